@@ -1,0 +1,215 @@
+#include "binary_stream.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+void TBinaryWriter::raw(const void *data, qint64 n)
+{
+    if (!ok_ || n <= 0)
+        return;
+    if (device_.write(static_cast<const char *>(data), n) != n)
+        ok_ = false;
+}
+
+void TBinaryWriter::u16(uint16_t v)
+{
+    const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    raw(b, 2);
+}
+
+void TBinaryWriter::u32(uint32_t v)
+{
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    raw(b, 4);
+}
+
+void TBinaryWriter::u64(uint64_t v)
+{
+    u32(uint32_t(v));
+    u32(uint32_t(v >> 32));
+}
+
+void TBinaryWriter::f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
+void TBinaryWriter::f64(double v) { u64(std::bit_cast<uint64_t>(v)); }
+
+void TBinaryWriter::extended(double v)
+{
+    uint8_t b[10];
+    DoubleToExtended(v, b);
+    raw(b, 10);
+}
+
+void TBinaryWriter::utf16(const QString &s)
+{
+    for (QChar c : s)
+        u16(c.unicode());
+}
+
+void TBinaryWriter::zeros(qint64 n)
+{
+    static const char block[256] = {};
+    while (ok_ && n > 0) {
+        const qint64 chunk = n < 256 ? n : 256;
+        raw(block, chunk);
+        n -= chunk;
+    }
+}
+
+qint64 TBinaryReader::left() const
+{
+    if (device_.isSequential())
+        return device_.bytesAvailable();
+    return device_.size() - device_.pos();
+}
+
+bool TBinaryReader::need(qint64 n)
+{
+    if (!ok_ || n < 0 || n > left()) {
+        ok_ = false;
+        return false;
+    }
+    return true;
+}
+
+bool TBinaryReader::readRaw(void *data, qint64 n)
+{
+    if (!need(n)) {
+        std::memset(data, 0, size_t(n > 0 ? n : 0));
+        return false;
+    }
+    if (device_.read(static_cast<char *>(data), n) != n) {
+        ok_ = false;
+        std::memset(data, 0, size_t(n));
+        return false;
+    }
+    return true;
+}
+
+uint8_t TBinaryReader::u8()
+{
+    uint8_t b = 0;
+    readRaw(&b, 1);
+    return b;
+}
+
+uint16_t TBinaryReader::u16()
+{
+    uint8_t b[2];
+    readRaw(b, 2);
+    return uint16_t(b[0] | (b[1] << 8));
+}
+
+uint32_t TBinaryReader::u32()
+{
+    uint8_t b[4];
+    readRaw(b, 4);
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+
+uint64_t TBinaryReader::u64()
+{
+    const uint64_t lo = u32();
+    const uint64_t hi = u32();
+    return lo | (hi << 32);
+}
+
+float TBinaryReader::f32() { return std::bit_cast<float>(u32()); }
+double TBinaryReader::f64() { return std::bit_cast<double>(u64()); }
+
+double TBinaryReader::extended()
+{
+    uint8_t b[10];
+    readRaw(b, 10);
+    return ExtendedToDouble(b);
+}
+
+QByteArray TBinaryReader::bytes(qint64 n)
+{
+    if (!need(n))
+        return {};
+    QByteArray out = device_.read(n);
+    if (out.size() != n) {
+        ok_ = false;
+        return {};
+    }
+    return out;
+}
+
+QString TBinaryReader::utf16(qint64 units)
+{
+    if (units < 0 || !need(units * 2))
+        return {};
+    const QByteArray raw = bytes(units * 2);
+    QString out(units, Qt::Uninitialized);
+    for (qint64 i = 0; i < units && ok_; ++i)
+        out[i] = QChar(uint16_t(uint8_t(raw[2 * i]) | (uint8_t(raw[2 * i + 1]) << 8)));
+    return ok_ ? out : QString();
+}
+
+void TBinaryReader::skip(qint64 n)
+{
+    if (!need(n))
+        return;
+    if (device_.isSequential()) {
+        if (device_.skip(n) != n)
+            ok_ = false;
+    } else if (!device_.seek(device_.pos() + n)) {
+        ok_ = false;
+    }
+}
+
+void DoubleToExtended(double value, uint8_t out[10])
+{
+    std::memset(out, 0, 10);
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const bool negative = bits >> 63;
+    const int exp = int((bits >> 52) & 0x7FF);
+    uint64_t frac = bits & ((uint64_t(1) << 52) - 1);
+    uint16_t outExp = 0;
+    uint64_t mantissa = 0;
+    if (exp == 0 && frac == 0) {
+        // zero keeps its sign
+    } else if (exp == 0x7FF) {
+        outExp = 0x7FFF;
+        mantissa = (uint64_t(1) << 63) | (frac << 11);
+    } else if (exp == 0) {
+        // Subnormal double: normalise it, Extended has range to spare.
+        int shift = 0;
+        while (!(frac & (uint64_t(1) << 52))) {
+            frac <<= 1;
+            ++shift;
+        }
+        outExp = uint16_t(1 - 1023 - shift + 16383);
+        mantissa = frac << 11;
+    } else {
+        outExp = uint16_t(exp - 1023 + 16383);
+        mantissa = (uint64_t(1) << 63) | (frac << 11);
+    }
+    for (int i = 0; i < 8; ++i)
+        out[i] = uint8_t(mantissa >> (8 * i));
+    const uint16_t signExp = uint16_t(outExp | (negative ? 0x8000 : 0));
+    out[8] = uint8_t(signExp);
+    out[9] = uint8_t(signExp >> 8);
+}
+
+double ExtendedToDouble(const uint8_t in[10])
+{
+    uint64_t mantissa = 0;
+    for (int i = 0; i < 8; ++i)
+        mantissa |= uint64_t(in[i]) << (8 * i);
+    const uint16_t signExp = uint16_t(in[8] | (in[9] << 8));
+    const bool negative = signExp & 0x8000;
+    const int exp = signExp & 0x7FFF;
+    double result;
+    if (exp == 0x7FFF) {
+        result = (mantissa << 1) ? std::numeric_limits<double>::quiet_NaN()
+                                 : std::numeric_limits<double>::infinity();
+    } else if (mantissa == 0) {
+        result = 0.0;
+    } else {
+        result = std::ldexp(double(mantissa), exp - 16383 - 63);
+    }
+    return negative ? -result : result;
+}

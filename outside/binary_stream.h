@@ -1,0 +1,90 @@
+#pragma once
+// Little-endian field-by-field reading and writing over any QIODevice.
+//
+// Every stored format of the suite goes through these two classes: a writer
+// never dumps a struct's memory, and a reader checks each count or length
+// against the bytes left before it allocates or reads.
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+
+// Writes fields in little-endian order. A failed device write sets ok() to
+// false; later writes are skipped so the caller can test once at the end.
+class TBinaryWriter {
+public:
+    explicit TBinaryWriter(QIODevice &device) : device_(device) {}
+
+    bool ok() const { return ok_; }
+    QIODevice &device() { return device_; }
+
+    void u8(uint8_t v) { raw(&v, 1); }
+    void i8(int8_t v) { u8(static_cast<uint8_t>(v)); }
+    void boolean(bool v) { u8(v ? 1 : 0); }
+    void u16(uint16_t v);
+    void i16(int16_t v) { u16(static_cast<uint16_t>(v)); }
+    void u32(uint32_t v);
+    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+    void u64(uint64_t v);
+    void i64(int64_t v) { u64(static_cast<uint64_t>(v)); }
+    void f32(float v);
+    void f64(double v);
+    // A Delphi Extended: ten bytes, 64-bit mantissa with explicit integer bit.
+    void extended(double v);
+    void bytes(const QByteArray &b) { raw(b.constData(), b.size()); }
+    // UTF-16 code units, little-endian, no count.
+    void utf16(const QString &s);
+    // Exactly n bytes of zeros.
+    void zeros(qint64 n);
+    void raw(const void *data, qint64 n);
+
+private:
+    QIODevice &device_;
+    bool ok_ = true;
+};
+
+// Reads fields in little-endian order. Reading past the end, or a count the
+// stream cannot hold, sets ok() to false and yields zeros from then on.
+class TBinaryReader {
+public:
+    explicit TBinaryReader(QIODevice &device) : device_(device) {}
+
+    bool ok() const { return ok_; }
+    void fail() { ok_ = false; }
+    QIODevice &device() { return device_; }
+    // Bytes between the current position and the end of the device.
+    qint64 left() const;
+
+    uint8_t u8();
+    int8_t i8() { return static_cast<int8_t>(u8()); }
+    bool boolean() { return u8() != 0; }
+    uint16_t u16();
+    int16_t i16() { return static_cast<int16_t>(u16()); }
+    uint32_t u32();
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+    uint64_t u64();
+    int64_t i64() { return static_cast<int64_t>(u64()); }
+    float f32();
+    double f64();
+    double extended();
+    // n bytes; fails (and returns empty) when fewer are left.
+    QByteArray bytes(qint64 n);
+    // n UTF-16 code units; fails when fewer than 2n bytes are left.
+    QString utf16(qint64 units);
+    void skip(qint64 n);
+    // True when n more bytes can be read; otherwise fails the reader.
+    bool need(qint64 n);
+
+private:
+    bool readRaw(void *data, qint64 n);
+
+    QIODevice &device_;
+    bool ok_ = true;
+};
+
+// Ten-byte Extended <-> double. The conversion keeps every double exactly;
+// Extended values outside double's range become +/- infinity.
+void DoubleToExtended(double value, uint8_t out[10]);
+double ExtendedToDouble(const uint8_t in[10]);

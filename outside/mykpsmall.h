@@ -1,0 +1,52 @@
+#pragma once
+// The yield routine and the program-wide stop request.
+//
+// Long loops call MyYieldProcess() once per step and then look at panic_mode.
+// The routine runs the installed event pump at most once every 50 ms, however
+// often it is called, so calling it per comparison or per tree node is cheap.
+
+#include <atomic>
+
+using TYieldProcessProc = void (*)();
+
+// The event pump each program installs; null means "nothing to pump".
+extern TYieldProcessProc AYieldProcessProc;
+
+// 0 go on, 1 stop at the end of the current file, 2 stop now,
+// 3 stop now and end the program.
+extern std::atomic<int> panic_mode;
+
+// Runs AYieldProcessProc when 50 ms have passed since it last ran. Nested
+// calls made from inside the pump return at once.
+void MyYieldProcess();
+
+// The pump a Qt program installs: QCoreApplication::processEvents().
+void QtYieldProcess();
+
+// Forgets when the pump last ran, so the next MyYieldProcess() pumps.
+void ResetYieldThrottle();
+
+// Guards a routine that yields against being entered again from the event
+// loop while it runs: construct it with the routine's busy flag and test
+// entered(); the flag is cleared when the guard goes out of scope.
+class TReentryGuard {
+public:
+    explicit TReentryGuard(bool &busyFlag) : flag_(busyFlag), entered_(!busyFlag)
+    {
+        if (entered_)
+            flag_ = true;
+    }
+    ~TReentryGuard()
+    {
+        if (entered_)
+            flag_ = false;
+    }
+    TReentryGuard(const TReentryGuard &) = delete;
+    TReentryGuard &operator=(const TReentryGuard &) = delete;
+    // False when the routine was already running.
+    bool entered() const { return entered_; }
+
+private:
+    bool &flag_;
+    bool entered_;
+};

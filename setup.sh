@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what a new Debian 12 machine lacks, then configures and builds the
+# suite in build/. Sourced by run.sh and test.sh; a second run rebuilds only
+# what changed.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-speech-dev qt6-speech-flite-plugin qt6-declarative-dev
+  libxkbcommon-dev libicu-dev zlib1g-dev libminizip-dev libpoppler-cpp-dev
+  libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev xvfb python3-olefile python3-xlrd python3-xlwt
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "These packages are missing; run as root or install them: ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+export CCACHE_BASEDIR="$here"
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_NOHASHDIR=1
+build="$here/build"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build" --parallel "$(nproc)"
