@@ -1,0 +1,152 @@
+#pragma once
+// Code pages: 8-bit and double-byte text to UTF-16 and back, and the tests
+// that tell UTF-16, UTF-8 and 8-bit text apart.
+//
+// Every conversion of the code base goes through this unit. Single-byte and
+// double-byte pages are table driven: the tables are built once from ICU's
+// converter for the page, with a small pinned table of corrections where
+// ICU's data differs from what Windows and glibc agree on (the DOS pages'
+// control-character rotation, a few DOS letters). Code page 771, which ICU
+// lacks, is a table of our own. Other pages that ICU knows (UTF-7, GB 18030,
+// ...) go through ICU directly.
+//
+// Linux has no system ANSI code page: "the system code page" is windows-1252
+// unless the text settings name another (SetSystemCodePage); the OEM page is
+// 437.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+
+// Code page numbers with a meaning of their own.
+constexpr uint32_t CP_ACP = 0;         // the system code page
+constexpr uint32_t CP_OEMCP = 1;       // the OEM code page (437)
+constexpr uint32_t CP_MACCP = 2;       // Mac Roman (10000)
+constexpr uint32_t CP_THREAD_ACP = 3;  // the system code page
+constexpr uint32_t CP_UTF7 = 65000;
+constexpr uint32_t CP_UTF8 = 65001;
+
+// Flags of MultiByteToWideChar.
+constexpr uint32_t MB_PRECOMPOSED = 0x01;        // the result is brought into NFC
+constexpr uint32_t MB_COMPOSITE = 0x02;          // the result is brought into NFD
+constexpr uint32_t MB_ERR_INVALID_CHARS = 0x08;  // an undefined or broken sequence fails the call
+
+// Flags of WideCharToMultiByte.
+constexpr uint32_t WC_COMPOSITECHECK = 0x200;     // compose base + combining mark before converting
+constexpr uint32_t WC_ERR_INVALID_CHARS = 0x80;   // a lone surrogate fails a UTF-8 conversion
+
+// What a conversion reports besides its result.
+struct TCodePageStatus {
+    bool ok = true;                // false: nothing was converted (see error)
+    bool usedDefaultChar = false;  // some character became "?" (encoding) or U+FFFD (decoding)
+    QString error;                 // names the code page or the fault
+};
+
+// The system code page (1252 unless set) and the OEM code page (437).
+uint32_t GetACP();
+uint32_t GetOEMCP();
+// Makes cp the system code page; a page that cannot be converted is refused
+// (false) and the system page stays as it was.
+bool SetSystemCodePage(uint32_t cp);
+
+// The real page a code page number stands for: 0 and 3 the system page,
+// 1 the OEM page, 2 Mac Roman; any other number as it is.
+uint32_t ResolvedCodePage(uint32_t cp);
+// Whether text in cp can be converted (after ResolvedCodePage).
+bool IsValidCodePage(uint32_t cp);
+// Whether every character of cp is one byte.
+bool IsSingleByteCodePage(uint32_t cp);
+// The error text for a code page that cannot be converted.
+QString CodePageError(uint32_t cp);
+
+// Bytes in code page cp to UTF-16. A byte sequence that the page does not
+// define becomes U+FFFD (double-byte pages, a lead byte cut off at the end);
+// every byte of a single-byte page has a character, so nothing is lost. A code
+// page that cannot be converted gives an empty text and status->ok false.
+QString MultiByteToWideChar(uint32_t codePage, uint32_t flags, QByteArrayView bytes,
+                            TCodePageStatus *status = nullptr);
+
+// UTF-16 to code page cp. A character that the page lacks becomes "?" (one per
+// character, a surrogate pair included); a lone surrogate too. The result's
+// size is the true byte length, which differs from the number of code units
+// in double-byte pages.
+QByteArray WideCharToMultiByte(uint32_t codePage, uint32_t flags, QStringView text,
+                               TCodePageStatus *status = nullptr);
+
+// The character that byte b stands for in single-byte page cp (after
+// ResolvedCodePage); U+FFFD for a page that is not single-byte.
+char16_t SingleByteToWideChar(uint32_t cp, uint8_t b);
+
+// Reads one character of cp-encoded text from bytes[pos]: returns its UTF-16
+// code unit (U+FFFD for a sequence the page does not define) and its length
+// in bytes (1 or 2; never past the end). For table-driven pages only; other
+// pages give U+FFFD and length 1.
+char16_t NextCodePageCharacter(uint32_t cp, QByteArrayView bytes, qsizetype pos, int *byteLength);
+// Encodes one BMP character in cp: writes one or two bytes to out and returns
+// their number, or 0 when the page lacks the character. Table-driven pages only.
+int CodePageBytesOf(uint32_t cp, char16_t ch, uint8_t out[2]);
+
+// The text in Unicode normalisation form C (composed) or D (decomposed). The
+// result is a new text of its own length: NFC can be longer than its input
+// (U+0958 becomes U+0915 U+093C).
+QString NFCForm(QStringView text);
+QString NFDForm(QStringView text);
+
+// ---------------------------------------------------------------------------
+// Unicode detection and byte order
+
+// FF FE or FE FF at the start of the buffer (at least 2 bytes).
+bool UnicodeSigned(const void *buffer, qsizetype byteCount);
+// FE FF at the start: big-endian UTF-16, whose units must be swapped.
+bool UnicodeByteReversed(const void *buffer, qsizetype byteCount);
+// EF BB BF at the start (at least 3 bytes).
+bool IsUTF8Signature(const void *buffer, qsizetype byteCount);
+bool IsUTF8Signature(QByteArrayView bytes);
+
+// Swaps the two bytes of every UTF-16 code unit in place; units is the number
+// of 16-bit units (an odd final byte is not touched).
+void StrSwapByteOrder(void *buffer, qsizetype units);
+void StrSwapByteOrder(QString &text);
+
+// The verdict of the UTF-8 test over a buffer.
+struct TUTF8Check {
+    bool valid = true;          // no wrong sequence (a cut-off end is not wrong)
+    bool cutOffAtEnd = false;   // the last sequence lacks its final bytes
+    bool hasMultiByte = false;  // at least one sequence of 2 to 4 bytes
+    qsizetype firstBadOffset = -1;  // where the first wrong sequence starts
+};
+// Refuses overlong forms, encoded surrogates, values above U+10FFFF, the bytes
+// C0, C1 and F5 to FF, and stray continuation bytes. A sequence that the end
+// of the buffer cuts off is reported in cutOffAtEnd, not as wrong.
+TUTF8Check CheckUTF8(QByteArrayView bytes);
+// The runtime package's UTF-8 test: true when the bytes hold no wrong
+// sequence; cutOffAtEnd tells that the last sequence was cut off by the end
+// of the buffer (a chunk boundary), so the caller can keep those bytes for the
+// next chunk.
+bool CheckedUTF(QByteArrayView bytes, bool &cutOffAtEnd);
+
+// Whether bytes without a byte-order mark are UTF-16 little-endian text. The
+// heuristic, and why it holds:
+// - Bytes that are valid UTF-8 without any NUL (pure ASCII included) are never
+//   UTF-16; neither are fewer than two bytes.
+// - The bytes are read as UTF-16LE units. A unit that is unassigned, private
+//   use, a noncharacter or a surrogate out of its pair counts as bad; C0 and C1
+//   controls other than tab, line feed and carriage return count as bad too.
+//   More than one bad unit in 16 refuses the text.
+// - At least one byte in eight must be one that 8-bit text does not hold:
+//   NUL, another C0 control, or 0x7F to 0x9F. English, Greek and Cyrillic
+//   UTF-16 has a NUL or a script byte (0x03, 0x04) in every other place;
+//   Chinese has them from its spread of low bytes; 8-bit text in any Windows
+//   page and UTF-8 text have almost none.
+// - NUL bytes mostly in the even places (big-endian order) refuse the text.
+// - Without any NUL byte the text must also be of even length, hold at least
+//   four units, and every unit must lie in a script block that real text
+//   without ASCII uses: Greek, Cyrillic, Armenian, Hebrew, Arabic, general
+//   punctuation, CJK punctuation, kana, CJK ideographs or full-width forms.
+//   So 8-bit or UTF-8 text without NUL bytes is never taken for UTF-16: it
+//   would need every second byte to be a letter of those blocks and one byte
+//   in eight outside what 8-bit text holds.
+bool IsTextUnicode(QByteArrayView bytes);
