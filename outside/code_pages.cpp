@@ -773,19 +773,21 @@ bool IsTextUnicode(QByteArrayView bytes)
         return false;
     const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
 
-    qsizetype evenNuls = 0, oddNuls = 0, unusual = 0;
+    qsizetype evenNuls = 0, oddNuls = 0, unusual = 0, controls = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (p[i] == 0)
             ++((i & 1) ? oddNuls : evenNuls);
-        if (isUnusualIn8BitText(p[i]))
+        if (isUnusualIn8BitText(p[i])) {
             ++unusual;
+            if (p[i] < 0x20)
+                ++controls;
+        }
     }
     const bool hasNul = evenNuls + oddNuls > 0;
     if (!hasNul) {
-        TUTF8Check utf8 = CheckUTF8(bytes);
-        if (utf8.valid)
+        if (bytes.size() & 1 || controls == 0)
             return false;
-        if (bytes.size() & 1)
+        if (CheckUTF8(bytes).valid)
             return false;
     }
     if (unusual * 8 < bytes.size())

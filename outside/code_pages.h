@@ -143,10 +143,14 @@ bool CheckedUTF(QByteArrayView bytes, bool &cutOffAtEnd);
 //   page and UTF-8 text have almost none.
 // - NUL bytes mostly in the even places (big-endian order) refuse the text.
 // - Without any NUL byte the text must also be of even length, hold at least
-//   four units, and every unit must lie in a script block that real text
-//   without ASCII uses: Greek, Cyrillic, Armenian, Hebrew, Arabic, general
+//   four units, hold a C0 control byte other than tab, line feed and carriage
+//   return, and every unit must lie in a script block that real text without
+//   ASCII uses: Greek, Cyrillic, Armenian, Hebrew, Arabic, general
 //   punctuation, CJK punctuation, kana, CJK ideographs or full-width forms.
-//   So 8-bit or UTF-8 text without NUL bytes is never taken for UTF-16: it
-//   would need every second byte to be a letter of those blocks and one byte
-//   in eight outside what 8-bit text holds.
+//   UTF-16 text without any ASCII character has such control bytes: Greek and
+//   Cyrillic letters have 0x03 and 0x04 as high bytes, and the CJK comma and
+//   full stops (U+3001, U+3002, U+FF0C) have low bytes 0x01, 0x02 and 0x0C.
+//   Text in any 8-bit or double-byte Windows page, and UTF-8 text, has none,
+//   so it is never taken for UTF-16 when it has no NUL byte. (Chinese with
+//   neither ASCII nor CJK punctuation is then not recognised.)
 bool IsTextUnicode(QByteArrayView bytes);

@@ -1,0 +1,389 @@
+#include "outside/code_pages.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <optional>
+#include <random>
+
+namespace {
+
+// glibc's iconv is the reference the tables are held against.
+std::optional<QString> iconvDecode(const char *from, const QByteArray &bytes)
+{
+    iconv_t cd = iconv_open("UTF-16LE", from);
+    if (cd == iconv_t(-1))
+        return std::nullopt;
+    QByteArray out(bytes.size() * 4 + 16, '\0');
+    char *in = const_cast<char *>(bytes.data());
+    size_t inLeft = bytes.size();
+    char *dst = out.data();
+    size_t outLeft = out.size();
+    size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    if (r != size_t(-1))
+        r = iconv(cd, nullptr, nullptr, &dst, &outLeft);  // flush a held base character
+    iconv_close(cd);
+    if (r == size_t(-1) || inLeft != 0)
+        return std::nullopt;
+    qsizetype produced = out.size() - qsizetype(outLeft);
+    return QString(reinterpret_cast<const QChar *>(out.constData()), produced / 2);
+}
+
+std::optional<QByteArray> iconvEncode(const char *to, const QString &text)
+{
+    iconv_t cd = iconv_open(to, "UTF-16LE");
+    if (cd == iconv_t(-1))
+        return std::nullopt;
+    QByteArray in(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QByteArray out(text.size() * 4 + 16, '\0');
+    char *src = in.data();
+    size_t inLeft = in.size();
+    char *dst = out.data();
+    size_t outLeft = out.size();
+    size_t r = iconv(cd, &src, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    if (r == size_t(-1))
+        return std::nullopt;
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+QString hex(const QString &s)
+{
+    QString out;
+    for (QChar c : s)
+        out += QStringLiteral("%1 ").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    return out;
+}
+
+struct EightBitPage {
+    uint32_t cp;
+    const char *iconvName;
+};
+const EightBitPage kEightBitPages[] = {
+    {874, "CP874"},   {1250, "CP1250"}, {1251, "CP1251"}, {1252, "CP1252"}, {1253, "CP1253"},
+    {1254, "CP1254"}, {1255, "CP1255"}, {1256, "CP1256"}, {1257, "CP1257"}, {1258, "CP1258"},
+    {437, "CP437"},   {737, "CP737"},   {850, "CP850"},   {852, "CP852"},   {860, "CP860"},
+    {863, "CP863"},   {865, "CP865"},   {866, "CP866"},   {771, "CP771"},
+};
+
+}  // namespace
+
+TEST(CodePages, EveryByteDecodesAsIconvDecodesIt)
+{
+    for (const EightBitPage &page : kEightBitPages) {
+        ASSERT_TRUE(IsSingleByteCodePage(page.cp)) << page.cp;
+        int defined = 0;
+        for (int b = 0; b < 256; ++b) {
+            QByteArray byte(1, char(b));
+            std::optional<QString> expected = iconvDecode(page.iconvName, byte);
+            if (!expected)
+                continue;
+            ++defined;
+            QString got = MultiByteToWideChar(page.cp, 0, byte);
+            EXPECT_EQ(hex(got), hex(*expected)) << "code page " << page.cp << " byte " << b;
+        }
+        EXPECT_GE(defined, 200) << page.cp;  // iconv knows the page
+    }
+}
+
+TEST(CodePages, EveryByteSurvivesDecodeAndReencode)
+{
+    QByteArray all(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        all[b] = char(b);
+    for (const EightBitPage &page : kEightBitPages) {
+        QString text = MultiByteToWideChar(page.cp, 0, all);
+        ASSERT_EQ(text.size(), 256) << page.cp;
+        TCodePageStatus status;
+        EXPECT_EQ(WideCharToMultiByte(page.cp, 0, text, &status), all) << page.cp;
+        EXPECT_TRUE(status.ok);
+        EXPECT_FALSE(status.usedDefaultChar) << page.cp;
+    }
+}
+
+TEST(CodePages, Windows1252UndefinedBytesBecomeC1Controls)
+{
+    const uint8_t holes[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+    for (uint8_t b : holes) {
+        QString text = MultiByteToWideChar(1252, 0, QByteArray(1, char(b)));
+        ASSERT_EQ(text.size(), 1);
+        EXPECT_EQ(text[0].unicode(), b);
+        EXPECT_EQ(WideCharToMultiByte(1252, 0, text), QByteArray(1, char(b)));
+    }
+    // Wrongly guessed pages lose nothing: 1251 bytes read as 1252 go back whole.
+    QByteArray cyrillic = *iconvEncode("CP1251", QStringLiteral("Съешь же ещё этих мягких булок"));
+    QString misread = MultiByteToWideChar(1252, 0, cyrillic);
+    EXPECT_EQ(WideCharToMultiByte(1252, 0, misread), cyrillic);
+}
+
+TEST(CodePages, DoubleBytePagesConvertWholeTextsAsIconv)
+{
+    struct Case {
+        uint32_t cp;
+        const char *iconvName;
+        QString text;
+    } cases[] = {
+        {932, "CP932", QStringLiteral("日本語のテキスト、ｶﾀｶﾅと漢字。ABC 123\r\n①～")},
+        {936, "CP936", QStringLiteral("简体中文文本，包括标点符号。ABC 123\r\n")},
+        {949, "CP949", QStringLiteral("한국어 텍스트입니다. 漢字 ABC 123\r\n")},
+        {950, "CP950", QStringLiteral("繁體中文文本，包括標點符號。ABC 123\r\n")},
+    };
+    for (const Case &c : cases) {
+        std::optional<QByteArray> bytes = iconvEncode(c.iconvName, c.text);
+        ASSERT_TRUE(bytes) << c.cp;
+        QString decoded = MultiByteToWideChar(c.cp, 0, *bytes);
+        EXPECT_EQ(decoded, *iconvDecode(c.iconvName, *bytes)) << c.cp;
+        EXPECT_EQ(decoded, c.text) << c.cp;
+        EXPECT_EQ(WideCharToMultiByte(c.cp, 0, c.text), *bytes) << c.cp;
+        // The controls that ICU's IBM-derived tables rotate stay themselves.
+        QByteArray controls("\x1a\x1c\x7f", 3);
+        EXPECT_EQ(hex(MultiByteToWideChar(c.cp, 0, controls)), hex(*iconvDecode(c.iconvName, controls))) << c.cp;
+        EXPECT_EQ(WideCharToMultiByte(c.cp, 0, QString::fromLatin1(controls)), controls) << c.cp;
+    }
+}
+
+TEST(CodePages, CodePageZeroIsTheSystemPage)
+{
+    EXPECT_EQ(GetACP(), 1252u);
+    EXPECT_EQ(GetOEMCP(), 437u);
+    QByteArray bytes("\x80\xe9\xff", 3);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, bytes), QStringLiteral("€éÿ"));
+    EXPECT_EQ(MultiByteToWideChar(CP_OEMCP, 0, bytes), QStringLiteral("ÇΘ\u00a0"));
+
+    EXPECT_FALSE(SetSystemCodePage(12345));
+    EXPECT_EQ(GetACP(), 1252u);
+    ASSERT_TRUE(SetSystemCodePage(1251));
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, QByteArray("\xc0", 1)), QStringLiteral("А"));
+    ASSERT_TRUE(SetSystemCodePage(1252));
+}
+
+TEST(CodePages, EncodingGivesQuestionMarksAndTheTrueByteLength)
+{
+    struct Case {
+        uint32_t cp;
+        uint32_t flags;
+        QString text;
+        QByteArray bytes;
+        bool defaultUsed;
+    } cases[] = {
+        {1252, WC_COMPOSITECHECK, QStringLiteral("e\u0301t\u00e9"), QByteArray("\xe9t\xe9"), false},
+        {1252, 0, QStringLiteral("e\u0301"), QByteArray("e?"), true},
+        {1252, 0, QStringLiteral("a\u4e2db"), QByteArray("a?b"), true},
+        {1252, 0, QStringLiteral("a\U0001F600b"), QByteArray("a?b"), true},   // one "?" for the pair
+        {1252, 0, QString(QChar(0xD800)) + QLatin1Char('x'), QByteArray("?x"), true},  // lone surrogate
+        {932, 0, QStringLiteral("日本a"), QByteArray("\x93\xfa\x96\x7b" "a"), false},
+        {1252, 0, QString::fromUtf16(u"a\0b", 3), QByteArray("a\0b", 3), false},
+    };
+    for (const Case &c : cases) {
+        TCodePageStatus status;
+        QByteArray got = WideCharToMultiByte(c.cp, c.flags, c.text, &status);
+        EXPECT_EQ(got.toHex(), c.bytes.toHex()) << hex(c.text).toStdString();
+        EXPECT_EQ(status.usedDefaultChar, c.defaultUsed) << hex(c.text).toStdString();
+        EXPECT_TRUE(status.ok);
+    }
+}
+
+TEST(CodePages, PrecomposedFlagFoldsTheResult)
+{
+    // 1258 writes the acute accent as a combining byte (0xEC).
+    QByteArray bytes("A\xec", 2);
+    EXPECT_EQ(MultiByteToWideChar(1258, 0, bytes), QStringLiteral("A\u0301"));
+    EXPECT_EQ(MultiByteToWideChar(1258, MB_PRECOMPOSED, bytes), QStringLiteral("\u00c1"));
+    EXPECT_EQ(*iconvDecode("CP1258", bytes), QStringLiteral("\u00c1"));
+}
+
+TEST(CodePages, UnknownCodePageIsAClearError)
+{
+    for (uint32_t cp : {12345u, 8u, 99999u}) {
+        TCodePageStatus status;
+        EXPECT_TRUE(MultiByteToWideChar(cp, 0, QByteArray("abc"), &status).isEmpty());
+        EXPECT_FALSE(status.ok);
+        EXPECT_TRUE(status.error.contains(QString::number(cp))) << status.error.toStdString();
+        TCodePageStatus encodeStatus;
+        EXPECT_TRUE(WideCharToMultiByte(cp, 0, u"abc", &encodeStatus).isEmpty());
+        EXPECT_FALSE(encodeStatus.ok);
+        EXPECT_FALSE(IsValidCodePage(cp));
+    }
+}
+
+TEST(CodePages, BrokenDoubleByteInputHasADefinedResult)
+{
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {QByteArray("a\x93", 2), QStringLiteral("a\ufffd")},          // lead byte cut off by the end
+        {QByteArray("\x93 ", 2), QStringLiteral("\ufffd ")},          // an ASCII non-trail is kept
+        {QByteArray("\x81\x7f" "b", 3), QStringLiteral("\ufffd\u007fb")},
+        {QByteArray("\x00" "b", 2), QString::fromUtf16(u"\0b", 2)},
+    };
+    for (const Case &c : cases) {
+        TCodePageStatus status;
+        EXPECT_EQ(hex(MultiByteToWideChar(932, 0, c.bytes, &status)), hex(c.text)) << c.bytes.toHex().constData();
+        TCodePageStatus strict;
+        QString none = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, c.bytes, &strict);
+        EXPECT_EQ(strict.ok, !c.text.contains(QChar(0xFFFD)));
+    }
+    // Random bytes in every page: a result, never a crash or an overrun.
+    std::mt19937 random(7);
+    QByteArray noise(4096, '\0');
+    for (char &b : noise)
+        b = char(random());
+    for (uint32_t cp : {932u, 936u, 949u, 950u, 1252u, 65001u, 65000u, 54936u}) {
+        QString text = MultiByteToWideChar(cp, 0, noise);
+        EXPECT_LE(text.size(), noise.size() * 2) << cp;
+        EXPECT_FALSE(text.isEmpty()) << cp;
+        WideCharToMultiByte(cp, 0, text);
+    }
+}
+
+TEST(CodePages, Utf8StrictModeRefusesBrokenText)
+{
+    TCodePageStatus status;
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, QByteArray("gr\xc3\xbc\xc3\x9f" "e")), QStringLiteral("grüße"));
+    EXPECT_TRUE(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, QByteArray("a\xc0\xaf"), &status).isEmpty());
+    EXPECT_FALSE(status.ok);
+    TCodePageStatus loneSurrogate;
+    EXPECT_TRUE(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, QString(QChar(0xDC00)), &loneSurrogate).isEmpty());
+    EXPECT_FALSE(loneSurrogate.ok);
+}
+
+TEST(Utf8Test, RefusesWrongFormsAndReportsACutOffEndApart)
+{
+    struct Case {
+        QByteArray bytes;
+        bool valid;
+        bool cutOff;
+        qsizetype firstBad;
+    } cases[] = {
+        {QByteArray("plain ascii"), true, false, -1},
+        {QByteArray("\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80"), true, false, -1},
+        {QByteArray("\xf4\x8f\xbf\xbf"), true, false, -1},         // U+10FFFF
+        {QByteArray("ab\xc0\xaf"), false, false, 2},               // overlong "/"
+        {QByteArray("\xe0\x80\xaf"), false, false, 0},             // overlong, three bytes
+        {QByteArray("\xf0\x80\x80\xaf"), false, false, 0},         // overlong, four bytes
+        {QByteArray("x\xed\xa0\x80"), false, false, 1},            // encoded surrogate
+        {QByteArray("\xf4\x90\x80\x80"), false, false, 0},         // above U+10FFFF
+        {QByteArray("\xf5\x80\x80\x80"), false, false, 0},
+        {QByteArray("a\x80" "b"), false, false, 1},                // stray continuation
+        {QByteArray("\xc3" "a"), false, false, 0},                 // lead without continuation
+        {QByteArray("ok\xe4\xb8"), true, true, -1},                // cut off by the end
+        {QByteArray("ok\xf0"), true, true, -1},
+        {QByteArray("ok\xe0\x80"), false, false, 2},               // wrong, not merely cut off
+        {QByteArray("nul\0inside", 10), true, false, -1},
+        {QByteArray(), true, false, -1},
+    };
+    for (const Case &c : cases) {
+        TUTF8Check check = CheckUTF8(c.bytes);
+        EXPECT_EQ(check.valid, c.valid) << c.bytes.toHex().constData();
+        EXPECT_EQ(check.cutOffAtEnd, c.cutOff) << c.bytes.toHex().constData();
+        EXPECT_EQ(check.firstBadOffset, c.firstBad) << c.bytes.toHex().constData();
+        bool cutOff = !c.cutOff;
+        EXPECT_EQ(CheckedUTF(c.bytes, cutOff), c.valid);
+        EXPECT_EQ(cutOff, c.cutOff);
+    }
+}
+
+TEST(UnicodeSignatures, ByteOrderMarksAndSwapping)
+{
+    QByteArray le("\xff\xfe" "a\0", 4), be("\xfe\xff\0a", 4), utf8("\xef\xbb\xbfx");
+    EXPECT_TRUE(UnicodeSigned(le.data(), le.size()));
+    EXPECT_FALSE(UnicodeByteReversed(le.data(), le.size()));
+    EXPECT_TRUE(UnicodeSigned(be.data(), be.size()));
+    EXPECT_TRUE(UnicodeByteReversed(be.data(), be.size()));
+    EXPECT_FALSE(UnicodeSigned(utf8.data(), utf8.size()));
+    EXPECT_FALSE(UnicodeSigned(le.data(), 1));
+    EXPECT_TRUE(IsUTF8Signature(utf8));
+    EXPECT_FALSE(IsUTF8Signature(QByteArray("\xef\xbb")));
+    EXPECT_FALSE(IsUTF8Signature(le));
+
+    QByteArray swapped = be;
+    StrSwapByteOrder(swapped.data(), swapped.size() / 2);
+    EXPECT_EQ(swapped, le);
+    QByteArray odd("\x01\x02\x03", 3);
+    StrSwapByteOrder(odd.data(), odd.size() / 2);
+    EXPECT_EQ(odd, QByteArray("\x02\x01\x03", 3));
+    QString text = QStringLiteral("\u4e2dA");
+    StrSwapByteOrder(text);
+    EXPECT_EQ(text, QString::fromUtf16(u"\u2d4e\u4100"));
+}
+
+namespace {
+
+QByteArray utf16le(const QString &s)
+{
+    return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+}
+
+}  // namespace
+
+TEST(UnicodeDetection, AcceptsUtf16TextWithoutAMark)
+{
+    const QString texts[] = {
+        QStringLiteral("The quick brown fox jumps over the lazy dog.\r\n"),
+        QStringLiteral("Ab"),
+        QStringLiteral("Η γρήγορη καφέ αλεπού πηδάει πάνω από το τεμπέλικο σκυλί."),
+        QStringLiteral("Ελληνικά"),
+        QStringLiteral("我们今天去北京。"),
+        QStringLiteral("这是一个测试文本，用来检查编码。\r\n"),
+        QStringLiteral("Съешь же ещё этих мягких французских булок"),
+    };
+    for (const QString &t : texts)
+        EXPECT_TRUE(IsTextUnicode(utf16le(t))) << t.toStdString();
+}
+
+TEST(UnicodeDetection, NeverTakes8BitOrUtf8TextWithoutNulsForUtf16)
+{
+    const QString samples[] = {
+        QStringLiteral("The quick brown fox jumps over the lazy dog. 0123456789"),
+        QStringLiteral("Grüße aus Köln, wo das Öl über die Straße fließt."),
+        QStringLiteral("Über Öl cœur naïve façade «ça» — “quotes” ‘single’ …"),
+        QStringLiteral("Le cœur a ses raisons que la raison ne connaît point."),
+        QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю."),
+        QStringLiteral("Η γρήγορη καφέ αλεπού πηδάει πάνω από το τεμπέλικο σκυλί."),
+        QStringLiteral("זוהי בדיקה של טקסט בעברית."),
+        QStringLiteral("这是一个测试文本，用来检查编码。"),
+        QStringLiteral("日本語のテキストです。"),
+    };
+    struct Encoding {
+        uint32_t cp;
+    } encodings[] = {{1252}, {1251}, {1253}, {1255}, {936}, {932}, {850}, {CP_UTF8}};
+    for (const QString &sample : samples) {
+        for (const Encoding &e : encodings) {
+            QByteArray bytes = WideCharToMultiByte(e.cp, 0, sample);
+            for (qsizetype length = 0; length <= bytes.size(); ++length) {
+                QByteArray prefix = bytes.left(length);
+                EXPECT_FALSE(IsTextUnicode(prefix))
+                    << "code page " << e.cp << ": " << prefix.toHex(' ').constData();
+            }
+        }
+    }
+}
+
+TEST(UnicodeDetection, EdgeCases)
+{
+    EXPECT_FALSE(IsTextUnicode(QByteArray()));
+    EXPECT_FALSE(IsTextUnicode(QByteArray("a", 1)));
+    EXPECT_FALSE(IsTextUnicode(utf16le(QStringLiteral("big-endian")).mid(1)));  // shifted by one byte
+    QByteArray be = utf16le(QStringLiteral("big-endian text here"));
+    StrSwapByteOrder(be.data(), be.size() / 2);
+    EXPECT_FALSE(IsTextUnicode(be));
+    // An odd trailing byte does not hide UTF-16 text.
+    EXPECT_TRUE(IsTextUnicode(utf16le(QStringLiteral("odd length")) + 'x'));
+    // 8-bit text with a stray NUL is still 8-bit text.
+    EXPECT_FALSE(IsTextUnicode(QByteArray("Hello\0World, this is plain text", 31)));
+}
+
+TEST(Normalisation, NfcHasItsOwnResultAndLength)
+{
+    EXPECT_EQ(NFCForm(u"e\u0301"), QStringLiteral("\u00e9"));
+    EXPECT_EQ(NFCForm(u"\u0958"), QStringLiteral("\u0915\u093c"));  // longer than its input
+    EXPECT_EQ(NFDForm(u"\u00e9"), QStringLiteral("e\u0301"));
+    EXPECT_EQ(NFCForm(u""), QString());
+    QString lone = QString(QChar(0xD800)) + QStringLiteral("a\0b");
+    lone.append(QChar(0));
+    EXPECT_EQ(NFCForm(lone), lone);
+}
