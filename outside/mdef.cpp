@@ -10,6 +10,11 @@ template <class T>
 concept FixedRecordType = requires { T::Size; };
 
 template <class T>
+struct IsMemorySlot : std::false_type {};
+template <class T>
+struct IsMemorySlot<TMemorySlot<T>> : std::true_type {};
+
+template <class T>
 struct IsStdArray : std::false_type {};
 template <class T, size_t N>
 struct IsStdArray<std::array<T, N>> : std::true_type {};
@@ -47,7 +52,7 @@ private:
         } else if constexpr (std::is_same_v<T, bool>) {
             w_.boolean(value);
             pos_ += 1;
-        } else if constexpr (std::is_same_v<T, QString> || std::is_pointer_v<T>) {
+        } else if constexpr (std::is_same_v<T, QString> || std::is_pointer_v<T> || IsMemorySlot<T>::value) {
             w_.u32(0);  // a pointer in memory carries nothing on disk
             pos_ += 4;
         } else if constexpr (std::is_same_v<T, float>) {
@@ -113,7 +118,7 @@ private:
         } else if constexpr (std::is_same_v<T, bool>) {
             value = r_.boolean();
             pos_ += 1;
-        } else if constexpr (std::is_same_v<T, QString> || std::is_pointer_v<T>) {
+        } else if constexpr (std::is_same_v<T, QString> || std::is_pointer_v<T> || IsMemorySlot<T>::value) {
             r_.skip(4);
             pos_ += 4;
         } else if constexpr (std::is_same_v<T, float>) {
@@ -234,4 +239,43 @@ MDEF_RECORD(TMediaMarkersRec)
 MDEF_RECORD(Ttext_select_betweensW)
 MDEF_RECORD(Ttext_select_betweensA)
 MDEF_RECORD(TConcSettingsRec32)
+MDEF_RECORD(TCheckSignature)
+MDEF_RECORD(TChosenFile_BaseRec)
+MDEF_RECORD(TChosenFileDetailsFullRec)
+MDEF_RECORD(TFileInfoExtraStatsRec)
+MDEF_RECORD(TFileHandledRec)
+MDEF_RECORD(TSearchStatsRec)
+MDEF_RECORD(one_text_stats_rec)
+MDEF_RECORD(TTimeLineDataRec)
+MDEF_RECORD(grid_head_type32)
+MDEF_RECORD(drawgrid_data_rec)
+MDEF_RECORD(TMVPrinter_rec)
+MDEF_RECORD(MV_keywords_settings_type32)
+MDEF_RECORD(TKeyWord_Database_settings)
+MDEF_RECORD(TDetConsistSettings)
+MDEF_RECORD(wordlist_settings_rec)
+MDEF_RECORD(TMutual_info_settings32)
+MDEF_RECORD(TWordClusterSettingsRec)
+MDEF_RECORD(wordlist_index_settings_rec)
+MDEF_RECORD(TCollocateEntryRec32)
+MDEF_RECORD(TKeyword_entry_rec)
+MDEF_RECORD(TLangFilenameAndColour)
+MDEF_RECORD(TGeneralPlotSettings)
+MDEF_RECORD(TMovingWindowSettingsRec)
+MDEF_RECORD(TConcplotChoices)
 #undef MDEF_RECORD
+
+QByteArray TCheckSignature::SignatureText() const
+{
+    const int n = std::min<int>(signature_length, MaxSignatureLength);
+    return QByteArray(reinterpret_cast<const char *>(signature.data()), n);
+}
+
+void TCheckSignature::SetSignatureText(const QByteArray &text)
+{
+    signature.fill(0);
+    const int n = std::min<int>(int(text.size()), MaxSignatureLength);
+    for (int i = 0; i < n; ++i)
+        signature[size_t(i)] = uint8_t(text.at(i));
+    signature_length = uint8_t(n);
+}

@@ -15,12 +15,22 @@
 #include "binary_stream.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 class TMVLongintList;
+class TExtraFontList;
+
+// A value that lives only in memory (a dynamic array, a list) but takes a
+// 4-byte pointer slot in a stored record: written as 0, kept on reading.
+template <class T>
+struct TMemorySlot {
+    T value{};
+};
 
 // ---------------------------------------------------------------------------
 // Fixed-record machinery
@@ -471,4 +481,880 @@ struct TConcSettingsRec32 : TFixedRecord<TConcSettingsRec32, 2580> {
         f(1784, r.avoid_hits_within);
         f(1788, r.reserved_1788);
     }
+};
+
+// The 57-byte stored-file header that begins every saved results file: the
+// writing tool's signature, the header length, two values of the writer and
+// the list-kind signature as a short string of at most 40 characters. The
+// last signature byte (offset 56) doubles as the block marker: 9 when the
+// extra-stuff block follows the header.
+struct TCheckSignature : TFixedRecord<TCheckSignature, 57> {
+    static constexpr int MaxSignatureLength = 40;
+    int32_t tool_signature = 0;
+    int32_t header_length = 0;  // always 57
+    int32_t CheckHeight = 0;
+    int32_t CheckWidth = 0;
+    uint8_t signature_length = 0;
+    std::array<uint8_t, 40> signature{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.tool_signature);
+        f(4, r.header_length);
+        f(8, r.CheckHeight);
+        f(12, r.CheckWidth);
+        f(16, r.signature_length);
+        f(17, r.signature);
+    }
+    // The signature text (its stated length, at most 40 bytes).
+    QByteArray SignatureText() const;
+    // Stores at most 40 bytes; the bytes after the text become 0.
+    void SetSignatureText(const QByteArray &text);
+    uint8_t BlockMarker() const { return signature[39]; }
+    void SetBlockMarker(uint8_t marker) { signature[39] = marker; }
+};
+
+// One chosen text: where it is, what it is and what was found in it.
+struct TChosenFile_BaseRec : TFixedRecord<TChosenFile_BaseRec, 72> {
+    int32_t folder_index = -1;  // into the set's folder list; -1 while not placed
+    int32_t zip_entry = 0;      // 0 plain file; from 1 the member of the zip archive
+    double last_write = 0;      // TDateTime
+    int64_t size = 0;
+    int32_t words = -1;         // running words; below 1 while unknown
+    bool scrambled = false;     // a ".MVencrypted" text
+    std::array<uint8_t, 3> reserved_29{};
+    uint8_t status = 0;  // 0 not checked, 1 wanted, 2 not found
+    uint8_t kind = 0;    // 1 ANSI, 2 UTF-8, 4 UTF-16, 64 UTF-16 big-endian, 32 in a zip, 8/16 further formats
+    std::array<uint8_t, 2> reserved_34{};
+    int32_t version = 0;
+    double text_date = 0;  // Julian day number (with the suite's added constant)
+    int32_t entries_found = 0;
+    std::array<uint8_t, 8> reserved_52{};
+    TMVLongintList *jump_list = nullptr;  // not owned by the record
+    QString file_name;                    // without folder
+    std::array<uint8_t, 4> reserved_68{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.folder_index);
+        f(4, r.zip_entry);
+        f(8, r.last_write);
+        f(16, r.size);
+        f(24, r.words);
+        f(28, r.scrambled);
+        f(29, r.reserved_29);
+        f(32, r.status);
+        f(33, r.kind);
+        f(34, r.reserved_34);
+        f(36, r.version);
+        f(40, r.text_date);
+        f(48, r.entries_found);
+        f(52, r.reserved_52);
+        f(60, r.jump_list);
+        f(64, r.file_name);
+        f(68, r.reserved_68);
+    }
+};
+
+// A chosen text with its folder name.
+struct TChosenFileDetailsFullRec : TFixedRecord<TChosenFileDetailsFullRec, 80> {
+    TChosenFile_BaseRec base;
+    QString folder;
+    std::array<uint8_t, 4> reserved_76{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.base);
+        f(72, r.folder);
+        f(76, r.reserved_76);
+    }
+};
+
+// Totals kept with a chosen-texts set.
+struct TFileInfoExtraStatsRec : TFixedRecord<TFileInfoExtraStatsRec, 40> {
+    int64_t TotalBytes = 0;
+    int32_t ZipsAdded = 0;
+    int32_t version = 0;  // at least 2 when written
+    std::array<uint8_t, 24> reserved_16{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.TotalBytes);
+        f(8, r.ZipsAdded);
+        f(12, r.version);
+        f(16, r.reserved_16);
+    }
+};
+
+// What the text reader found about one text file.
+struct TFileHandledRec : TFixedRecord<TFileHandledRec, 56> {
+    int64_t size = 0;
+    bool is_html = false;
+    bool is_zip_member = false;
+    bool is_unicode = false;             // the buffer is UTF-16
+    bool rejected_by_criteria = false;   // the text-selection criteria refused it
+    bool converted_to_unicode = false;   // converted from 8-bit text
+    bool utf8_signature = false;         // the file began with a UTF-8 signature
+    std::array<uint8_t, 42> reserved_14{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.size);
+        f(8, r.is_html);
+        f(9, r.is_zip_member);
+        f(10, r.is_unicode);
+        f(11, r.rejected_by_criteria);
+        f(12, r.converted_to_unicode);
+        f(13, r.utf8_signature);
+        f(14, r.reserved_14);
+    }
+};
+
+// Running counts of the text scanner up to a point of a text: words; the
+// number of the sentence, paragraph, heading and section; the position
+// within each of those units; the length of each unit once it has ended.
+struct TSearchStatsRec : TFixedRecord<TSearchStatsRec, 60> {
+    int32_t words = 0;
+    std::array<int32_t, 4> unit_numbers{};  // sentence, paragraph, heading, section
+    int32_t reserved_value20 = 0;
+    std::array<int32_t, 4> positions_in_units{};
+    int32_t reserved_value40 = 0;
+    std::array<int32_t, 4> unit_lengths{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.words);
+        f(4, r.unit_numbers);
+        f(20, r.reserved_value20);
+        f(24, r.positions_in_units);
+        f(40, r.reserved_value40);
+        f(44, r.unit_lengths);
+    }
+};
+
+// Statistics of one text (or of all texts, the overall record). Counts are
+// int32, means and deviations singles. The file name is stored apart from
+// the first 328 bytes.
+struct one_text_stats_rec : TFixedRecord<one_text_stats_rec, 332> {
+    int32_t tokens_used = 0;
+    float tokens_mean = 0;
+    float tokens_deviation = 0;
+    int32_t sentences = 0;
+    float sentences_mean = 0;
+    float sentences_deviation = 0;
+    int32_t paragraphs = 0;
+    float paragraphs_mean = 0;
+    float paragraphs_deviation = 0;
+    int32_t headings = 0;
+    float headings_mean = 0;
+    float headings_deviation = 0;
+    int32_t sections = 0;
+    float sections_mean = 0;
+    float sections_deviation = 0;
+    int32_t running_words = 0;
+    int32_t stop_list_tokens = 0;
+    int32_t stop_list_types = 0;
+    int32_t numbers_removed = 0;
+    int32_t types = 0;
+    int32_t sttr_basis = 0;  // words per segment of the standardised type/token ratio
+    int32_t running_words_used = 0;
+    double date = 0;  // Julian day number
+    bool file_exists = false;
+    std::array<uint8_t, 3> reserved_97{};
+    int32_t text_size = 0;
+    int32_t sttr_segments = 0;
+    float sttr_mean = 0;
+    float sttr_deviation = 0;
+    std::array<int32_t, 51> word_lengths{};  // words of length 0..50
+    int32_t text_number = 0;
+    int32_t folder_index = 0;
+    QString file_name;
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.tokens_used);
+        f(4, r.tokens_mean);
+        f(8, r.tokens_deviation);
+        f(12, r.sentences);
+        f(16, r.sentences_mean);
+        f(20, r.sentences_deviation);
+        f(24, r.paragraphs);
+        f(28, r.paragraphs_mean);
+        f(32, r.paragraphs_deviation);
+        f(36, r.headings);
+        f(40, r.headings_mean);
+        f(44, r.headings_deviation);
+        f(48, r.sections);
+        f(52, r.sections_mean);
+        f(56, r.sections_deviation);
+        f(60, r.running_words);
+        f(64, r.stop_list_tokens);
+        f(68, r.stop_list_types);
+        f(72, r.numbers_removed);
+        f(76, r.types);
+        f(80, r.sttr_basis);
+        f(84, r.running_words_used);
+        f(88, r.date);
+        f(96, r.file_exists);
+        f(97, r.reserved_97);
+        f(100, r.text_size);
+        f(104, r.sttr_segments);
+        f(108, r.sttr_mean);
+        f(112, r.sttr_deviation);
+        f(116, r.word_lengths);
+        f(320, r.text_number);
+        f(324, r.folder_index);
+        f(328, r.file_name);
+    }
+};
+
+// One point of a plot: a word position and a text.
+struct TV2GeneralPlotDataRec {
+    int32_t position = 0;
+    QString text;
+};
+using TGeneralPlotArray = QList<TV2GeneralPlotDataRec>;
+
+// Hits and words of one period of a time line.
+struct THitsAndWordCount {
+    int32_t hits = 0;
+    int32_t words = 0;
+};
+using TArrayOfHitsAndWordCounts = QList<THitsAndWordCount>;
+
+// A time line of one search word (packed; its first 109 bytes are stored).
+struct TTimeLineDataRec : TFixedRecord<TTimeLineDataRec, 117> {
+    uint8_t plot_base = 0;
+    std::array<double, 2> period_range{};  // first and last period dates
+    uint32_t word_count = 0;
+    uint32_t hit_count = 0;
+    int32_t period_count = 0;
+    int32_t max_period_hits = 0;
+    int32_t max_period_words = 0;
+    float hits_per_1000 = 0;
+    float dispersion = 0;
+    std::array<uint8_t, 64> spare{};
+    TMemorySlot<TArrayOfHitsAndWordCounts> periods;
+    QString sw_string;
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.plot_base);
+        f(1, r.period_range);
+        f(17, r.word_count);
+        f(21, r.hit_count);
+        f(25, r.period_count);
+        f(29, r.max_period_hits);
+        f(33, r.max_period_words);
+        f(37, r.hits_per_1000);
+        f(41, r.dispersion);
+        f(45, r.spare);
+        f(109, r.periods);
+        f(113, r.sw_string);
+    }
+};
+
+// The heading of one results-grid column. Its first 196 bytes are stored in
+// saved lists; the hint and the caption follow there as stored strings.
+struct grid_head_type32 : TFixedRecord<grid_head_type32, 204> {
+    static constexpr int StoredBytes = 196;
+    uint8_t Alignment = 0;     // 0 centred, 1/5 left, 2 right, 3 decimal, 6 concordance line
+    uint8_t TypefaceBits = 0;  // 2 bold, 4 italic, 8 underlined, 16 strike-out
+    bool Editable = false;     // the column's cells can be edited
+    std::array<uint8_t, 1> reserved_3{};
+    float VisibilityThreshold = 0;
+    uint8_t DecimalPlaces = 0;
+    std::array<uint8_t, 3> reserved_9{};
+    int32_t TextColour = 0;
+    int32_t BackgroundColour = 0;
+    bool CaseSettable = false;  // also set on the collocate position columns
+    bool IsComputed = false;
+    bool IsNumeric = false;
+    bool Visible = false;
+    int16_t OriginalColumn = 0;
+    int16_t ScreenWidth = 0;  // negative while hidden
+    uint8_t LetterCase = 0;   // 0 upper, 1 title, 2 lower, 3 as in the source
+    std::array<uint8_t, 3> reserved_29{};
+    bool WrapText = false;
+    bool CaptionEdited = false;
+    bool ShowAsPercentages = false;
+    uint8_t HeadingVersion = 0;  // stamped when written
+    int32_t HelpContext = 0;     // also the column identifier
+    int32_t HeadingStringNumber = 0;
+    std::array<float, 17> ColumnTotals{};  // total, max, min, mean, sd, 12 division shares
+    uint8_t TimelineBase = 0;
+    bool DatesRounded = false;
+    uint8_t SortMark = 0;  // 0 none, 1 descending, 2 ascending
+    bool HasBackground = false;
+    uint8_t CollocatePosition = 0;  // 50 the node
+    std::array<uint8_t, 3> reserved_117{};
+    uint8_t IsSetColumn = 0;  // column kind; 1 a set column
+    std::array<uint8_t, 3> reserved_121{};
+    bool BackgroundWanted = false;
+    bool ColourWanted = false;
+    std::array<uint8_t, 70> reserved_126{};
+    QString Hint;
+    QString Caption;
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.Alignment);
+        f(1, r.TypefaceBits);
+        f(2, r.Editable);
+        f(3, r.reserved_3);
+        f(4, r.VisibilityThreshold);
+        f(8, r.DecimalPlaces);
+        f(9, r.reserved_9);
+        f(12, r.TextColour);
+        f(16, r.BackgroundColour);
+        f(20, r.CaseSettable);
+        f(21, r.IsComputed);
+        f(22, r.IsNumeric);
+        f(23, r.Visible);
+        f(24, r.OriginalColumn);
+        f(26, r.ScreenWidth);
+        f(28, r.LetterCase);
+        f(29, r.reserved_29);
+        f(32, r.WrapText);
+        f(33, r.CaptionEdited);
+        f(34, r.ShowAsPercentages);
+        f(35, r.HeadingVersion);
+        f(36, r.HelpContext);
+        f(40, r.HeadingStringNumber);
+        f(44, r.ColumnTotals);
+        f(112, r.TimelineBase);
+        f(113, r.DatesRounded);
+        f(114, r.SortMark);
+        f(115, r.HasBackground);
+        f(116, r.CollocatePosition);
+        f(117, r.reserved_117);
+        f(120, r.IsSetColumn);
+        f(121, r.reserved_121);
+        f(124, r.BackgroundWanted);
+        f(125, r.ColourWanted);
+        f(126, r.reserved_126);
+        f(196, r.Hint);
+        f(200, r.Caption);
+    }
+};
+using TGrid_header_array = QList<grid_head_type32>;
+
+// What a results list tells the grid about one cell. It begins with the
+// column's heading; the shown text is Prefix + Text + Suffix.
+struct drawgrid_data_rec : TFixedRecord<drawgrid_data_rec, 504> {
+    grid_head_type32 heading;
+    uint8_t DataType = 0;  // 0 text, 1 integer, 2 real, 3 plot, 4 date, 5 time line
+    std::array<uint8_t, 3> reserved_205{};
+    int32_t Column = 0;
+    int32_t Row = 0;
+    TExtraFontList *ExtraFont = nullptr;  // the entry's extra fonts, not owned
+    bool Deleted = false;
+    bool JoinedElsewhere = false;
+    bool HasJoined = false;
+    bool Matched = false;
+    uint8_t Marking = 0;  // 0 none, 1 first marking kind, 2 another
+    std::array<uint8_t, 3> reserved_225{};
+    TMemorySlot<TGeneralPlotArray> PlotData;
+    TTimeLineDataRec TimelineData;
+    std::array<uint8_t, 3> reserved_349{};
+    QString Prefix;
+    QString Suffix;
+    QString Text;
+    QString Text2;
+    float Value = 0;
+    bool InRange = false;  // the row shows an entry (or a total row)
+    bool TopLeft = false;
+    bool MainColumn = false;
+    bool TwoValues = false;
+    bool NumberFlag = false;  // the number is a percentage
+    std::array<uint8_t, 7> reserved_377{};
+    double JulianDate = 0;
+    float Value1 = 0;  // the two values of a TwoValues cell
+    float Value2 = 0;
+    int32_t PlotLength = 0;        // plotted length of a plot cell
+    int32_t PlotLongestWords = 0;  // words of the largest text
+    int32_t PlotAllWords = 0;      // words of all texts
+    float RawValue = 0;
+    bool PercentageColouring = false;
+    bool LemmaDisplay = false;
+    bool IsDataCell = false;
+    std::array<uint8_t, 1> reserved_419{};
+    int32_t HitLength = 0;  // concordance column: the hit's length
+    int32_t SWColumn = 0;   // ... and the search word's character column
+    uint8_t DateType = 0;
+    std::array<uint8_t, 75> reserved_429{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.heading);
+        f(204, r.DataType);
+        f(205, r.reserved_205);
+        f(208, r.Column);
+        f(212, r.Row);
+        f(216, r.ExtraFont);
+        f(220, r.Deleted);
+        f(221, r.JoinedElsewhere);
+        f(222, r.HasJoined);
+        f(223, r.Matched);
+        f(224, r.Marking);
+        f(225, r.reserved_225);
+        f(228, r.PlotData);
+        f(232, r.TimelineData);
+        f(349, r.reserved_349);
+        f(352, r.Prefix);
+        f(356, r.Suffix);
+        f(360, r.Text);
+        f(364, r.Text2);
+        f(368, r.Value);
+        f(372, r.InRange);
+        f(373, r.TopLeft);
+        f(374, r.MainColumn);
+        f(375, r.TwoValues);
+        f(376, r.NumberFlag);
+        f(377, r.reserved_377);
+        f(384, r.JulianDate);
+        f(392, r.Value1);
+        f(396, r.Value2);
+        f(400, r.PlotLength);
+        f(404, r.PlotLongestWords);
+        f(408, r.PlotAllWords);
+        f(412, r.RawValue);
+        f(416, r.PercentageColouring);
+        f(417, r.LemmaDisplay);
+        f(418, r.IsDataCell);
+        f(419, r.reserved_419);
+        f(420, r.HitLength);
+        f(424, r.SWColumn);
+        f(428, r.DateType);
+        f(429, r.reserved_429);
+    }
+};
+
+// The results grid's printing state: page geometry, scale, header and footer.
+struct TMVPrinter_rec : TFixedRecord<TMVPrinter_rec, 920> {
+    int16_t filled = 0;  // 0 while the record was never filled
+    std::array<uint8_t, 482> reserved_2{};
+    int32_t rows_height = 0;  // height for rows on one page, printer pixels
+    int32_t preview_pixels_per_inch = 0;
+    std::array<uint8_t, 4> reserved_492{};
+    std::array<int32_t, 4> paper_mm{};      // left, top, right, bottom
+    std::array<int32_t, 4> printable_mm{};  // left margin, top margin, right edge, bottom edge
+    std::array<int32_t, 4> printable_px{};  // the same in printer pixels
+    std::array<uint8_t, 16> reserved_544{};
+    int32_t paper_width_mm = 0;
+    int32_t paper_height_mm = 0;
+    float scale = 0;  // screen pixels to printer pixels
+    bool header_shown = false;
+    bool footer_shown = false;
+    std::array<char16_t, 81> header_text{};
+    std::array<char16_t, 81> footer_text{};
+    std::array<uint8_t, 2> reserved_898{};
+    std::array<float, 4> margins{};  // in `units`
+    uint8_t units = 0;               // TPrint_measurement_units
+    uint8_t colour = 0;              // colour or monochrome
+    uint8_t orientation = 0;         // 1 landscape, otherwise portrait
+    std::array<uint8_t, 1> reserved_919{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.filled);
+        f(2, r.reserved_2);
+        f(484, r.rows_height);
+        f(488, r.preview_pixels_per_inch);
+        f(492, r.reserved_492);
+        f(496, r.paper_mm);
+        f(512, r.printable_mm);
+        f(528, r.printable_px);
+        f(544, r.reserved_544);
+        f(560, r.paper_width_mm);
+        f(564, r.paper_height_mm);
+        f(568, r.scale);
+        f(572, r.header_shown);
+        f(573, r.footer_shown);
+        f(574, r.header_text);
+        f(736, r.footer_text);
+        f(898, r.reserved_898);
+        f(900, r.margins);
+        f(916, r.units);
+        f(917, r.colour);
+        f(918, r.orientation);
+        f(919, r.reserved_919);
+    }
+};
+
+// The key-word settings of a key-word computation. `max_wanted` is kept
+// positive in memory; the document stores it negated.
+struct MV_keywords_settings_type32 : TFixedRecord<MV_keywords_settings_type32, 2664> {
+    fixed_lang_details_rec32 lang_details;
+    float max_p_value = 0;
+    int16_t kw_min_freq = 0;
+    std::array<uint8_t, 2> reserved_1046{};
+    int32_t max_wanted = 0;
+    int32_t study_running_words = 0;
+    int32_t reference_running_words = 0;
+    int32_t min_cluster_freq = 0;
+    int32_t min_links_per_kw = 0;
+    int32_t max_hits_for_links = 0;
+    int32_t min_link_strength = 0;
+    int32_t min_link_span = 0;
+    int32_t max_link_span = 0;
+    std::array<uint8_t, 488> reserved_1084{};
+    uint8_t keyness_procedure = 0;
+    std::array<uint8_t, 6> reserved_1573{};
+    bool exclude_negative_kws = false;
+    uint8_t handling_amount = 0;
+    bool plots_done = false;
+    bool links_done = false;
+    std::array<uint8_t, 5> reserved_1583{};
+    bool several_texts = false;
+    bool full_lemmas = false;
+    std::array<uint8_t, 2> reserved_1590{};
+    int32_t kws_version = 0;
+    int32_t percent_found = 0;
+    float consistency_percent = 0;
+    std::array<uint8_t, 16> reserved_1604{};
+    std::array<char16_t, 261> source_text_name{};
+    std::array<char16_t, 261> reference_corpus_name{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.lang_details);
+        f(1040, r.max_p_value);
+        f(1044, r.kw_min_freq);
+        f(1046, r.reserved_1046);
+        f(1048, r.max_wanted);
+        f(1052, r.study_running_words);
+        f(1056, r.reference_running_words);
+        f(1060, r.min_cluster_freq);
+        f(1064, r.min_links_per_kw);
+        f(1068, r.max_hits_for_links);
+        f(1072, r.min_link_strength);
+        f(1076, r.min_link_span);
+        f(1080, r.max_link_span);
+        f(1084, r.reserved_1084);
+        f(1572, r.keyness_procedure);
+        f(1573, r.reserved_1573);
+        f(1579, r.exclude_negative_kws);
+        f(1580, r.handling_amount);
+        f(1581, r.plots_done);
+        f(1582, r.links_done);
+        f(1583, r.reserved_1583);
+        f(1588, r.several_texts);
+        f(1589, r.full_lemmas);
+        f(1590, r.reserved_1590);
+        f(1592, r.kws_version);
+        f(1596, r.percent_found);
+        f(1600, r.consistency_percent);
+        f(1604, r.reserved_1604);
+        f(1620, r.source_text_name);
+        f(2142, r.reference_corpus_name);
+    }
+};
+
+// The key-word database settings.
+struct TKeyWord_Database_settings : TFixedRecord<TKeyWord_Database_settings, 68> {
+    int32_t n_texts_in_database = 0;
+    int32_t min_texts_per_word = 0;
+    int32_t min_associate_texts = 0;
+    int32_t min_kws_per_text = 0;
+    uint8_t associate_procedure = 0;  // TMutualInfoProc
+    bool showing_related_clusters = false;
+    std::array<uint8_t, 2> reserved_18{};
+    float min_associate_strength = 0;
+    int32_t n_related_clusters = 0;
+    std::array<uint8_t, 40> reserved_28{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.n_texts_in_database);
+        f(4, r.min_texts_per_word);
+        f(8, r.min_associate_texts);
+        f(12, r.min_kws_per_text);
+        f(16, r.associate_procedure);
+        f(17, r.showing_related_clusters);
+        f(18, r.reserved_18);
+        f(20, r.min_associate_strength);
+        f(24, r.n_related_clusters);
+        f(28, r.reserved_28);
+    }
+};
+
+// The detailed-consistency settings.
+struct TDetConsistSettings : TFixedRecord<TDetConsistSettings, 56> {
+    int32_t n_texts = 0;
+    bool show_as_percentages = false;  // frequencies as shares of the word's total
+    std::array<uint8_t, 7> reserved_5{};
+    int32_t min_total_frequency = 0;
+    int32_t min_texts = 0;
+    std::array<uint8_t, 36> reserved_20{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.n_texts);
+        f(4, r.show_as_percentages);
+        f(5, r.reserved_5);
+        f(12, r.min_total_frequency);
+        f(16, r.min_texts);
+        f(20, r.reserved_20);
+    }
+};
+
+// The word-list settings of one word-list run.
+struct wordlist_settings_rec : TFixedRecord<wordlist_settings_rec, 24> {
+    int16_t sttr_block_size = 0;
+    std::array<uint8_t, 2> reserved_2{};
+    int32_t running_words = 0;
+    int32_t types_count = 0;
+    int32_t entry_count = 0;
+    int32_t max_frequency = 0;
+    uint8_t case_sensitive = 0;
+    uint8_t min_frequency = 0;
+    uint8_t min_word_length = 0;
+    uint8_t max_word_length = 0;
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.sttr_block_size);
+        f(2, r.reserved_2);
+        f(4, r.running_words);
+        f(8, r.types_count);
+        f(12, r.entry_count);
+        f(16, r.max_frequency);
+        f(20, r.case_sensitive);
+        f(21, r.min_frequency);
+        f(22, r.min_word_length);
+        f(23, r.max_word_length);
+    }
+};
+
+// The association (mutual information) settings of an index.
+struct TMutual_info_settings32 : TFixedRecord<TMutual_info_settings32, 180> {
+    uint8_t version = 0;  // 7 when saved
+    uint8_t stop_at = 0;  // 0 no limits .. 6 end of text
+    bool omit_same_type = false;
+    bool omit_numbers = false;
+    bool both_ways = false;
+    std::array<uint8_t, 1> reserved_5{};
+    bool left_and_right = false;
+    uint8_t stop_list_filter = 0;  // 0 none, 1 word 1, 2 word 2, 3 either
+    uint8_t threshold_mode = 0;    // 0 every measure must reach its minimum
+    std::array<uint8_t, 7> reserved_9{};
+    int32_t span = 0;
+    int32_t min_frequency = 0;
+    float max_working_percent = 0;
+    std::array<float, 6> min_scores{};
+    std::array<uint8_t, 44> reserved_52{};
+    int32_t min_texts = 0;
+    std::array<uint8_t, 80> reserved_100{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.version);
+        f(1, r.stop_at);
+        f(2, r.omit_same_type);
+        f(3, r.omit_numbers);
+        f(4, r.both_ways);
+        f(5, r.reserved_5);
+        f(6, r.left_and_right);
+        f(7, r.stop_list_filter);
+        f(8, r.threshold_mode);
+        f(9, r.reserved_9);
+        f(16, r.span);
+        f(20, r.min_frequency);
+        f(24, r.max_working_percent);
+        f(28, r.min_scores);
+        f(52, r.reserved_52);
+        f(96, r.min_texts);
+        f(100, r.reserved_100);
+    }
+};
+
+// The word-cluster settings of an index.
+struct TWordClusterSettingsRec : TFixedRecord<TWordClusterSettingsRec, 40> {
+    int32_t min_cluster_length = 0;
+    int32_t min_frequency = 0;
+    float max_working_percent = 0;
+    uint8_t break_mode = 0;  // 0 none, 1 punctuation, 2 sentence .. 5 section end
+    std::array<uint8_t, 3> reserved_13{};
+    int32_t max_cluster_length = 0;  // at most 102
+    int32_t max_seconds_per_type = 0;
+    std::array<uint8_t, 16> reserved_24{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.min_cluster_length);
+        f(4, r.min_frequency);
+        f(8, r.max_working_percent);
+        f(12, r.break_mode);
+        f(13, r.reserved_13);
+        f(16, r.max_cluster_length);
+        f(20, r.max_seconds_per_type);
+        f(24, r.reserved_24);
+    }
+};
+
+// The settings of a word-list index, stored at the end of its ".tokens" file.
+struct wordlist_index_settings_rec : TFixedRecord<wordlist_index_settings_rec, 3352> {
+    int32_t running_words_at_open = 0;  // stored as -(value+1)
+    textsett_rec32 text_settings;
+    TMutual_info_settings32 mutual_info;
+    int32_t colloc_horizons = 0;  // the concordance settings' collocate horizons
+    wordlist_settings_rec wordlist_settings;
+    int32_t uncounted_tokens = 0;
+    TWordClusterSettingsRec cluster_settings;
+    bool process_all = false;
+    bool clusters_per_text = false;
+    uint8_t index_is_unicode = 0;
+    uint8_t unicode_decided = 0;
+    int32_t save_counter = 0;
+    int32_t min_type_frequency = 0;
+    bool listed_words_only = false;  // token totals from the listed words only
+    std::array<uint8_t, 55> reserved_3297{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.running_words_at_open);
+        f(4, r.text_settings);
+        f(3032, r.mutual_info);
+        f(3212, r.colloc_horizons);
+        f(3216, r.wordlist_settings);
+        f(3240, r.uncounted_tokens);
+        f(3244, r.cluster_settings);
+        f(3284, r.process_all);
+        f(3285, r.clusters_per_text);
+        f(3286, r.index_is_unicode);
+        f(3287, r.unicode_decided);
+        f(3288, r.save_counter);
+        f(3292, r.min_type_frequency);
+        f(3296, r.listed_words_only);
+        f(3297, r.reserved_3297);
+    }
+};
+
+// One collocate of a concordance's search word.
+struct TCollocateEntryRec32 : TFixedRecord<TCollocateEntryRec32, 272> {
+    float relation = 0;
+    int32_t max_position_freq = 0;
+    int32_t total = 0;
+    int32_t total_left = 0;
+    int32_t total_right = 0;
+    int32_t texts = 0;
+    int32_t sw_number = 0;
+    TMemorySlot<QList<int32_t>> position_freqs;
+    QString word;
+    QString prefix;
+    QString suffix;
+    QString sw_text;
+    int32_t lemma_total = 0;
+    int32_t lemma_total_left = 0;
+    int32_t lemma_total_right = 0;
+    int32_t lemma_texts = 0;
+    int32_t lemma_max_position_freq = 0;
+    TMemorySlot<QList<int32_t>> lemma_position_freqs;
+    bool is_lemmatised = false;
+    std::array<uint8_t, 3> spare_73{};
+    float *relationship = nullptr;  // the row's six scores while scoring runs
+    std::array<uint8_t, 192> spare_80{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.relation);
+        f(4, r.max_position_freq);
+        f(8, r.total);
+        f(12, r.total_left);
+        f(16, r.total_right);
+        f(20, r.texts);
+        f(24, r.sw_number);
+        f(28, r.position_freqs);
+        f(32, r.word);
+        f(36, r.prefix);
+        f(40, r.suffix);
+        f(44, r.sw_text);
+        f(48, r.lemma_total);
+        f(52, r.lemma_total_left);
+        f(56, r.lemma_total_right);
+        f(60, r.lemma_texts);
+        f(64, r.lemma_max_position_freq);
+        f(68, r.lemma_position_freqs);
+        f(72, r.is_lemmatised);
+        f(73, r.spare_73);
+        f(76, r.relationship);
+        f(80, r.spare_80);
+    }
+};
+
+// One key word: frequencies, key-ness and texts; its first 48 bytes are
+// stored, the three texts follow as stored strings.
+struct TKeyword_entry_rec : TFixedRecord<TKeyword_entry_rec, 60> {
+    static constexpr int StoredBytes = 48;
+    int32_t kw_freq = 0;
+    int32_t kw_rc_freq = 0;
+    float kw_keyness = 0;  // negative for a negative key word
+    int32_t kw_texts = 0;
+    std::array<uint8_t, 32> kw_stats{};
+    QString kw_word;
+    QString kw_prefix;
+    QString kw_suffix;
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.kw_freq);
+        f(4, r.kw_rc_freq);
+        f(8, r.kw_keyness);
+        f(12, r.kw_texts);
+        f(16, r.kw_stats);
+        f(48, r.kw_word);
+        f(52, r.kw_prefix);
+        f(56, r.kw_suffix);
+    }
+};
+
+// How a text is shown: writing direction, language details and colours.
+struct TLangFilenameAndColour : TFixedRecord<TLangFilenameAndColour, 1060> {
+    bool right_to_left = false;
+    std::array<uint8_t, 3> reserved_1{};
+    fixed_lang_details_rec32 lang_details;
+    int32_t selected_text_colour = 0;
+    int32_t selected_background = 0;
+    int32_t text_colour = 0;
+    int32_t text_background = 0;
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.right_to_left);
+        f(1, r.reserved_1);
+        f(4, r.lang_details);
+        f(1044, r.selected_text_colour);
+        f(1048, r.selected_background);
+        f(1052, r.text_colour);
+        f(1056, r.text_background);
+    }
+};
+
+// The plot settings of a tool document.
+struct TGeneralPlotSettings : TFixedRecord<TGeneralPlotSettings, 60> {
+    bool with_context = false;  // a plot point carries the text around the hit
+    std::array<uint8_t, 3> reserved_1{};
+    int32_t context_characters = 0;
+    std::array<uint8_t, 52> reserved_8{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.with_context);
+        f(1, r.reserved_1);
+        f(4, r.context_characters);
+        f(8, r.reserved_8);
+    }
+};
+
+// The moving-window settings of an index.
+struct TMovingWindowSettingsRec : TFixedRecord<TMovingWindowSettingsRec, 32> {
+    int32_t window_size = 0;  // running words per window
+    int32_t grammar_words = 0;
+    std::array<uint8_t, 24> reserved_8{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.window_size);
+        f(4, r.grammar_words);
+        f(8, r.reserved_8);
+    }
+};
+
+// The display choices of a concordance's dispersion plot.
+struct TConcplotChoices : TFixedRecord<TConcplotChoices, 28> {
+    TMemorySlot<QList<QList<int32_t>>> text_groups;  // groups of 0-based text indexes
+    TMemorySlot<QList<QList<int32_t>>> sw_groups;    // groups of 0-based search-word numbers
+    uint8_t row_order = 0;
+    std::array<uint8_t, 19> reserved_9{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.text_groups);
+        f(4, r.sw_groups);
+        f(8, r.row_order);
+        f(9, r.reserved_9);
+    }
+};
+
+// A stored results file being opened or merged.
+struct TMVStored_File_rec {
+    QString filename;
+    list_type list = ListTypeNotRecognised;
 };
