@@ -2,28 +2,49 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 
 bool keeping_log = false;
 
 namespace {
-QString logName;
+
+QMutex &logMutex()
+{
+    static QMutex mutex;
+    return mutex;
 }
+
+QString logName;
+
+void appendRaw(const QByteArray &bytes)
+{
+    QFile log(logName);
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(bytes);
+}
+
+}  // namespace
 
 void SetLogFilename(const QString &name)
 {
+    QMutexLocker lock(&logMutex());
     logName = name;
     if (name.isEmpty())
         keeping_log = false;
 }
 
-QString LogFilename() { return logName; }
+QString LogFilename()
+{
+    QMutexLocker lock(&logMutex());
+    return logName;
+}
+
+QString GetLogFilename() { return LogFilename(); }
 
 void AddToLogFile(const QString &text, bool withTime)
 {
-    if (!keeping_log || logName.isEmpty())
-        return;
-    QFile log(logName);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!keeping_log)
         return;
     QString line;
     if (withTime)
@@ -31,5 +52,19 @@ void AddToLogFile(const QString &text, bool withTime)
     else
         line = text;
     line += QLatin1Char('\n');
-    log.write(line.toUtf8());
+    QMutexLocker lock(&logMutex());
+    if (!logName.isEmpty())
+        appendRaw(line.toUtf8());
+}
+
+void StartNewLogSection()
+{
+    if (!keeping_log)
+        return;
+    const QString line = QStringLiteral("\n========== ")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                         + QStringLiteral(" ==========\n");
+    QMutexLocker lock(&logMutex());
+    if (!logName.isEmpty())
+        appendRaw(line.toUtf8());
 }

@@ -7,21 +7,44 @@ TYieldProcessProc AYieldProcessProc = nullptr;
 std::atomic<int> panic_mode{0};
 
 namespace {
+
 constexpr qint64 kYieldIntervalMs = 50;
-QElapsedTimer lastPump;
-bool pumping = false;
+
+qint64 monotonicMs()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
+
+std::atomic<TYieldClock> yieldClock{&monotonicMs};
+
+// Per thread, so that a worker thread that happens to call the yield routine
+// neither races with the user-interface thread nor steals its time slot.
+thread_local bool hasPumped = false;
+thread_local qint64 lastPumpMs = 0;
+thread_local bool pumping = false;
+
 }  // namespace
 
 void MyYieldProcess()
 {
-    if (!AYieldProcessProc || pumping)
+    const TYieldProcessProc pump = AYieldProcessProc;
+    if (!pump || pumping)
         return;
-    if (lastPump.isValid() && lastPump.elapsed() < kYieldIntervalMs)
+    const qint64 now = yieldClock.load(std::memory_order_relaxed)();
+    if (hasPumped && now - lastPumpMs < kYieldIntervalMs)
         return;
     pumping = true;
-    AYieldProcessProc();
-    lastPump.start();
+    pump();
     pumping = false;
+    hasPumped = true;
+    // Measured from the end of the pump: a slow pump (a dialog, a long event
+    // handler) still leaves the loop 50 ms of real work before the next one.
+    lastPumpMs = yieldClock.load(std::memory_order_relaxed)();
 }
 
 void QtYieldProcess()
@@ -30,4 +53,6 @@ void QtYieldProcess()
         QCoreApplication::processEvents();
 }
 
-void ResetYieldThrottle() { lastPump.invalidate(); }
+void ResetYieldThrottle() { hasPumped = false; }
+
+void SetYieldClock(TYieldClock clock) { yieldClock.store(clock ? clock : &monotonicMs); }

@@ -5,6 +5,8 @@
 // The routine runs the installed event pump at most once every 50 ms, however
 // often it is called, so calling it per comparison or per tree node is cheap.
 
+#include <QtGlobal>
+
 #include <atomic>
 
 using TYieldProcessProc = void (*)();
@@ -16,8 +18,9 @@ extern TYieldProcessProc AYieldProcessProc;
 // 3 stop now and end the program.
 extern std::atomic<int> panic_mode;
 
-// Runs AYieldProcessProc when 50 ms have passed since it last ran. Nested
-// calls made from inside the pump return at once.
+// Runs AYieldProcessProc when 50 ms have passed since it last ran on this
+// thread (or it has not run yet). Calls made from inside the pump return at
+// once, so an event handler that yields does not pump recursively.
 void MyYieldProcess();
 
 // The pump a Qt program installs: QCoreApplication::processEvents().
@@ -25,6 +28,12 @@ void QtYieldProcess();
 
 // Forgets when the pump last ran, so the next MyYieldProcess() pumps.
 void ResetYieldThrottle();
+
+// The clock the throttle reads, in milliseconds; tests install a clock of
+// their own so that the 50 ms rule is checked without waiting. Null restores
+// the real monotonic clock.
+using TYieldClock = qint64 (*)();
+void SetYieldClock(TYieldClock clock);
 
 // Guards a routine that yields against being entered again from the event
 // loop while it runs: construct it with the routine's busy flag and test
