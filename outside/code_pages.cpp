@@ -582,20 +582,24 @@ QByteArray WideCharToMultiByte(uint32_t codePage, uint32_t flags, QStringView te
     return {};
 }
 
-char16_t SingleByteToWideChar(uint32_t cp, uint8_t b)
+TCodePageTable::TCodePageTable(uint32_t cp) : codePage_(ResolvedCodePage(cp))
 {
-    const TPage &page = pageFor(ResolvedCodePage(cp));
-    if (page.kind != TPage::Table || page.doubleByte)
-        return kReplacement;
-    return page.single[b];
+    const TPage &page = pageFor(codePage_);
+    if (page.kind == TPage::Table)
+        page_ = &page;
 }
 
-char16_t NextCodePageCharacter(uint32_t cp, QByteArrayView bytes, qsizetype pos, int *byteLength)
+bool TCodePageTable::isDoubleByte() const
+{
+    return page_ && static_cast<const TPage *>(page_)->doubleByte;
+}
+
+char16_t TCodePageTable::next(QByteArrayView bytes, qsizetype pos, int *byteLength) const
 {
     *byteLength = 1;
-    const TPage &page = pageFor(ResolvedCodePage(cp));
-    if (page.kind != TPage::Table || pos < 0 || pos >= bytes.size())
+    if (!page_ || pos < 0 || pos >= bytes.size())
         return kReplacement;
+    const TPage &page = *static_cast<const TPage *>(page_);
     uint8_t b = uint8_t(bytes[pos]);
     if (!page.lead[b])
         return page.single[b] == kUndefined ? kReplacement : page.single[b];
@@ -611,12 +615,11 @@ char16_t NextCodePageCharacter(uint32_t cp, QByteArrayView bytes, qsizetype pos,
     return u;
 }
 
-int CodePageBytesOf(uint32_t cp, char16_t ch, uint8_t out[2])
+int TCodePageTable::bytesOf(char16_t ch, uint8_t out[2]) const
 {
-    const TPage &page = pageFor(ResolvedCodePage(cp));
-    if (page.kind != TPage::Table || QChar::isSurrogate(ch))
+    if (!page_ || QChar::isSurrogate(ch))
         return 0;
-    uint16_t code = page.encode[ch];
+    uint16_t code = static_cast<const TPage *>(page_)->encode[ch];
     if (code == kUnmapped)
         return 0;
     if (code > 0xFF) {

@@ -76,18 +76,28 @@ QString MultiByteToWideChar(uint32_t codePage, uint32_t flags, QByteArrayView by
 QByteArray WideCharToMultiByte(uint32_t codePage, uint32_t flags, QStringView text,
                                TCodePageStatus *status = nullptr);
 
-// The character that byte b stands for in single-byte page cp (after
-// ResolvedCodePage); U+FFFD for a page that is not single-byte.
-char16_t SingleByteToWideChar(uint32_t cp, uint8_t b);
+// One table-driven code page (single- or double-byte), looked up once, for
+// routines that walk 8-bit text character by character. Cheap to copy; the
+// tables it reads live as long as the program.
+class TCodePageTable {
+public:
+    // cp is resolved first (0 is the system page); a page that is not
+    // table-driven (UTF-8, UTF-7, GB 18030, unknown) gives an invalid table.
+    explicit TCodePageTable(uint32_t cp);
+    bool isValid() const { return page_ != nullptr; }
+    bool isDoubleByte() const;
+    uint32_t codePage() const { return codePage_; }
+    // The character at bytes[pos] and its length in bytes (1 or 2, never
+    // past the end); U+FFFD for a sequence the page does not define.
+    char16_t next(QByteArrayView bytes, qsizetype pos, int *byteLength) const;
+    // The bytes of one BMP character: writes one or two bytes and returns
+    // their number, or 0 when the page lacks the character.
+    int bytesOf(char16_t ch, uint8_t out[2]) const;
 
-// Reads one character of cp-encoded text from bytes[pos]: returns its UTF-16
-// code unit (U+FFFD for a sequence the page does not define) and its length
-// in bytes (1 or 2; never past the end). For table-driven pages only; other
-// pages give U+FFFD and length 1.
-char16_t NextCodePageCharacter(uint32_t cp, QByteArrayView bytes, qsizetype pos, int *byteLength);
-// Encodes one BMP character in cp: writes one or two bytes to out and returns
-// their number, or 0 when the page lacks the character. Table-driven pages only.
-int CodePageBytesOf(uint32_t cp, char16_t ch, uint8_t out[2]);
+private:
+    const void *page_ = nullptr;
+    uint32_t codePage_ = 0;
+};
 
 // The text in Unicode normalisation form C (composed) or D (decomposed). The
 // result is a new text of its own length: NFC can be longer than its input

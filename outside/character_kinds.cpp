@@ -1,0 +1,235 @@
+#include "outside/character_kinds.h"
+
+#include "outside/code_pages.h"
+#include "outside/locale_utilities.h"
+
+#include <unicode/uchar.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// CT_CTYPE1 flags by ICU general category (UCharCategory order).
+constexpr uint16_t kKindByCategory[U_CHAR_CATEGORY_COUNT] = {
+    /* U_UNASSIGNED */ 0,
+    /* U_UPPERCASE_LETTER */ C1_UPPER | C1_ALPHA,
+    /* U_LOWERCASE_LETTER */ C1_LOWER | C1_ALPHA,
+    /* U_TITLECASE_LETTER */ C1_UPPER | C1_ALPHA,
+    /* U_MODIFIER_LETTER */ C1_ALPHA,
+    /* U_OTHER_LETTER */ C1_ALPHA,
+    /* U_NON_SPACING_MARK */ C1_ALPHA,
+    /* U_ENCLOSING_MARK */ C1_ALPHA,
+    /* U_COMBINING_SPACING_MARK */ C1_ALPHA,
+    /* U_DECIMAL_DIGIT_NUMBER */ C1_DIGIT,
+    /* U_LETTER_NUMBER */ C1_ALPHA,
+    /* U_OTHER_NUMBER */ C1_PUNCT,
+    /* U_SPACE_SEPARATOR */ C1_SPACE | C1_BLANK,
+    /* U_LINE_SEPARATOR */ C1_SPACE,
+    /* U_PARAGRAPH_SEPARATOR */ C1_SPACE,
+    /* U_CONTROL_CHAR */ C1_CNTRL,
+    /* U_FORMAT_CHAR */ C1_PUNCT,
+    /* U_PRIVATE_USE_CHAR */ 0,
+    /* U_SURROGATE */ 0,
+    /* U_DASH_PUNCTUATION */ C1_PUNCT,
+    /* U_START_PUNCTUATION */ C1_PUNCT,
+    /* U_END_PUNCTUATION */ C1_PUNCT,
+    /* U_CONNECTOR_PUNCTUATION */ C1_PUNCT,
+    /* U_OTHER_PUNCTUATION */ C1_PUNCT,
+    /* U_MATH_SYMBOL */ C1_PUNCT,
+    /* U_CURRENCY_SYMBOL */ C1_PUNCT,
+    /* U_MODIFIER_SYMBOL */ C1_PUNCT,
+    /* U_OTHER_SYMBOL */ C1_PUNCT,
+    /* U_INITIAL_PUNCTUATION */ C1_PUNCT,
+    /* U_FINAL_PUNCTUATION */ C1_PUNCT,
+};
+
+// A non-spacing mark's class is taken from the character before it.
+constexpr uint8_t kFromPrevious = 0xFF;
+
+// CT_CTYPE2 classes by ICU bidirectional class (UCharDirection order).
+constexpr uint8_t kClassByDirection[] = {
+    /* U_LEFT_TO_RIGHT */ C2_LEFTTORIGHT,
+    /* U_RIGHT_TO_LEFT */ C2_RIGHTTOLEFT,
+    /* U_EUROPEAN_NUMBER */ C2_EUROPENUMBER,
+    /* U_EUROPEAN_NUMBER_SEPARATOR */ C2_EUROPESEPARATOR,
+    /* U_EUROPEAN_NUMBER_TERMINATOR */ C2_EUROPETERMINATOR,
+    /* U_ARABIC_NUMBER */ C2_ARABICNUMBER,
+    /* U_COMMON_NUMBER_SEPARATOR */ C2_COMMONSEPARATOR,
+    /* U_BLOCK_SEPARATOR */ C2_BLOCKSEPARATOR,
+    /* U_SEGMENT_SEPARATOR */ C2_SEGMENTSEPARATOR,
+    /* U_WHITE_SPACE_NEUTRAL */ C2_WHITESPACE,
+    /* U_OTHER_NEUTRAL */ C2_OTHERNEUTRAL,
+    /* U_LEFT_TO_RIGHT_EMBEDDING */ C2_NOTAPPLICABLE,
+    /* U_LEFT_TO_RIGHT_OVERRIDE */ C2_NOTAPPLICABLE,
+    /* U_RIGHT_TO_LEFT_ARABIC */ C2_RIGHTTOLEFT,
+    /* U_RIGHT_TO_LEFT_EMBEDDING */ C2_NOTAPPLICABLE,
+    /* U_RIGHT_TO_LEFT_OVERRIDE */ C2_NOTAPPLICABLE,
+    /* U_POP_DIRECTIONAL_FORMAT */ C2_NOTAPPLICABLE,
+    /* U_DIR_NON_SPACING_MARK */ kFromPrevious,
+    /* U_BOUNDARY_NEUTRAL */ C2_NOTAPPLICABLE,
+    /* U_FIRST_STRONG_ISOLATE */ C2_NOTAPPLICABLE,
+    /* U_LEFT_TO_RIGHT_ISOLATE */ C2_NOTAPPLICABLE,
+    /* U_RIGHT_TO_LEFT_ISOLATE */ C2_NOTAPPLICABLE,
+    /* U_POP_DIRECTIONAL_ISOLATE */ C2_NOTAPPLICABLE,
+};
+
+uint16_t computeKind(char32_t c)
+{
+    int8_t category = u_charType(UChar32(c));
+    if (category == U_UNASSIGNED || category == U_SURROGATE || category < 0 || category >= U_CHAR_CATEGORY_COUNT)
+        return 0;
+    uint16_t kind = kKindByCategory[category] | C1_DEFINED;
+    if (u_isUWhiteSpace(UChar32(c)))
+        kind |= C1_SPACE;
+    if (u_isblank(UChar32(c)))
+        kind |= C1_BLANK;
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_HEX_DIGIT))
+        kind |= C1_XDIGIT;
+    return kind;
+}
+
+uint8_t computeClass(char32_t c)
+{
+    UCharDirection direction = u_charDirection(UChar32(c));
+    if (direction < 0 || size_t(direction) >= sizeof kClassByDirection)
+        return C2_OTHERNEUTRAL;
+    return kClassByDirection[direction];
+}
+
+// Both properties of every BMP character, made once: the text reader asks for
+// millions of characters per file.
+struct TBmpTables {
+    std::vector<uint16_t> kinds;
+    std::vector<uint8_t> classes;
+};
+
+const TBmpTables &bmpTables()
+{
+    static const TBmpTables tables = [] {
+        TBmpTables t;
+        t.kinds.resize(0x10000);
+        t.classes.resize(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            t.kinds[c] = computeKind(c);
+            t.classes[c] = computeClass(c);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+uint16_t kindOf(char32_t c)
+{
+    return c < 0x10000 ? bmpTables().kinds[c] : computeKind(c);
+}
+
+uint8_t rawClassOf(char32_t c)
+{
+    return c < 0x10000 ? bmpTables().classes[c] : computeClass(c);
+}
+
+uint16_t resolvedClass(char32_t c, uint16_t previous)
+{
+    uint8_t cls = rawClassOf(c);
+    return cls == kFromPrevious ? previous : cls;
+}
+
+void typesOfUtf16(const char16_t *text, int32_t count, uint32_t infoType, uint16_t *kinds)
+{
+    uint16_t previousClass = C2_OTHERNEUTRAL;
+    for (int32_t i = 0; i < count; ++i) {
+        char16_t u = text[i];
+        char32_t c = u;
+        bool pair = QChar::isHighSurrogate(u) && i + 1 < count && QChar::isLowSurrogate(text[i + 1]);
+        if (pair)
+            c = QChar::surrogateToUcs4(u, text[i + 1]);
+        uint16_t value;
+        if (QChar::isSurrogate(c))
+            value = infoType == CT_CTYPE1 ? 0 : C2_NOTAPPLICABLE;
+        else if (infoType == CT_CTYPE1)
+            value = kindOf(c);
+        else
+            value = previousClass = resolvedClass(c, previousClass);
+        kinds[i] = value;
+        if (pair)
+            kinds[++i] = value;
+    }
+}
+
+void typesOf8Bit(const char *text, int32_t count, const TCodePageTable &page, uint32_t infoType, uint16_t *kinds)
+{
+    QByteArrayView bytes(text, count);
+    uint16_t previousClass = C2_OTHERNEUTRAL;
+    for (int32_t i = 0; i < count;) {
+        int length = 1;
+        char16_t u = page.next(bytes, i, &length);
+        uint16_t value;
+        if (infoType == CT_CTYPE1)
+            value = u == 0xFFFD && uint8_t(text[i]) != 0 ? 0 : kindOf(u);
+        else
+            value = previousClass = resolvedClass(u, previousClass);
+        for (int k = 0; k < length && i < count; ++k)
+            kinds[i++] = value;
+    }
+}
+
+}  // namespace
+
+uint16_t CharacterKindOf(char32_t c)
+{
+    if (c > 0x10FFFF)
+        return 0;
+    return kindOf(c);
+}
+
+uint16_t BidiClassOf(char32_t c)
+{
+    if (c > 0x10FFFF)
+        return C2_NOTAPPLICABLE;
+    return resolvedClass(c, C2_OTHERNEUTRAL);
+}
+
+bool GetStringTypeExNT2000(bool in_Unicode, uint32_t LCID, uint32_t infoType, const void *text, int32_t count,
+                           uint16_t *kinds)
+{
+    if (infoType != CT_CTYPE1 && infoType != CT_CTYPE2)
+        return false;
+    if (count < 0)
+        return false;
+    if (count == 0)
+        return true;
+    if (!text || !kinds)
+        return false;
+    if (in_Unicode) {
+        typesOfUtf16(static_cast<const char16_t *>(text), count, infoType, kinds);
+        return true;
+    }
+    TCodePageTable page(LCIDToCodePage(LCID));
+    if (!page.isValid())  // no page that an LCID names; the system page then serves
+        page = TCodePageTable(CP_ACP);
+    if (!page.isValid())
+        page = TCodePageTable(1252);
+    typesOf8Bit(static_cast<const char *>(text), count, page, infoType, kinds);
+    return true;
+}
+
+QList<uint16_t> StringTypesOf(QStringView text, uint32_t infoType)
+{
+    QList<uint16_t> kinds(text.size());
+    if (!GetStringTypeExNT2000(true, 0, infoType, text.utf16(), int32_t(text.size()), kinds.data()))
+        kinds.fill(0);
+    return kinds;
+}
+
+void SetZeroWidthJoinersToDefined(const char16_t *text, uint16_t *kinds, int32_t count)
+{
+    if (!text || !kinds)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        if (text[i] == 0x200C || text[i] == 0x200D)
+            kinds[i] = C1_DEFINED;
+}
