@@ -1,6 +1,12 @@
 #include "mdef.h"
 
+#include "my_types.h"
+
 #include <QBuffer>
+#include <QFile>
+
+#include <algorithm>
+#include <utility>
 
 #include <type_traits>
 
@@ -278,4 +284,221 @@ void TCheckSignature::SetSignatureText(const QByteArray &text)
     for (int i = 0; i < n; ++i)
         signature[size_t(i)] = uint8_t(text.at(i));
     signature_length = uint8_t(n);
+}
+
+// ---------------------------------------------------------------------------
+// List kinds
+
+namespace {
+
+struct TListKindEntry {
+    const char *name;
+    const char *signature;
+    const char *extension;
+    uint8_t tool;
+    bool likeWordList;
+};
+
+constexpr std::array<TListKindEntry, MaxListType + 1> kListKinds{{
+    {"Word List", "MORVELIN_WORDLIST_32", ".lst", 0, true},                             // 0
+    {"KeyWords List", "MORVELIN_KEYWORDS_32", ".kws", 2, false},                         // 1
+    {"KeyWords Database", "MORVELIN_KEYWORDS_DATABASE_32", ".kdb", 2, false},            // 2
+    {"Consistency Relations", "MORVELIN_CONSISTENCY_RELATIONS_32", ".dcr", 0, false},    // 3
+    {"Detailed Consistency", "MORVELIN_DETAILED_CONSISTENCY_32", ".dcl", 0, false},      // 4
+    {"Collocates", "MORVELIN_COLLOCATES_32", ".col", 1, false},                          // 5
+    {"Lemma List", "MORVELIN_LEMMA_LIST_32", ".lem", 0, true},                           // 6
+    {"Stop List", "MORVELIN_STOP_LIST_32", ".stp", 0, true},                             // 7
+    {"Match List", "MORVELIN_MATCH_LIST_32", ".mtc", 0, true},                           // 8
+    {"Word Clusters", "MORVELIN_WORD_CLUSTERS_32", ".wcl", 0, true},                     // 9
+    {"Concordance", "MORVELIN_CONCORDANCE_32", ".cnc", 1, false},                        // 10
+    {"KeyWords Plot", "MORVELIN_KEYWORDS_PLOT_32", ".kwp", 2, false},                    // 11
+    {"Concordance Plot", "MORVELIN_CONCORDANCE_PLOT_32", ".cpl", 1, false},              // 12
+    {"Clusters", "MORVELIN_CONCORDANCE_CLUSTERS_32", ".ccl", 1, false},                  // 13
+    {"Patterns", "MORVELIN_PATTERNS_32", ".pat", 1, false},                              // 14
+    {"Associates", "MORVELIN_ASSOCIATES_32", ".ass", 2, false},                          // 15
+    {"Clumps", "MORVELIN_CLUMPS_32", ".clm", 2, false},                                  // 16
+    {"File Names", "MORVELIN_FILENAMES_32", ".fnl", 1, false},                           // 17
+    {"Links", "MORVELIN_LINKS_32", ".kwl", 2, false},                                    // 18
+    {"Statistics", "MORVELIN_STATISTICS_32", ".stats", 0, false},                        // 19
+    {"Timeline", "MORVELIN_TIMELINE_32", ".tml", 1, false},                              // 20
+    {"Aligned Texts", "MORVELIN_ALIGNER_32", ".aln", 3, false},                          // 21
+    {"Text List", "MORVELIN_TEXT_LIST_32", ".txl", 3, false},                            // 22
+    {"Index", "MORVELIN_INDEX_32", ".tokens", 0, false},                                 // 23
+    {"KeyWord Clusters", "MORVELIN_KEYWORD_CLUSTERS_32", ".kwc", 2, false},              // 24
+    {"Concgrams", "MORVELIN_CONCGRAMS_32", ".cgr", 1, false},                            // 25
+    {"Word List Comparison", "MORVELIN_WORDLIST_COMPARISON_32", ".wlc", 0, true},        // 26
+    {"Multi-Word Units", "MORVELIN_MULTI_WORD_UNITS_32", ".mwu", 0, true},               // 27
+    {"Mutual Information", "MORVELIN_MUTUAL_INFORMATION_32", ".mut", 0, false},          // 28
+    {"Moving Window", "MORVELIN_MOVING_WINDOW_32", ".mvw", 0, false},                    // 29
+    {"Phrase Frames", "MORVELIN_PHRASE_FRAMES_32", ".phf", 0, true},                     // 30
+    {"Key KeyWords", "MORVELIN_KEY_KEYWORDS_32", ".kkw", 2, false},                      // 31
+    {"Tag List", "MORVELIN_TAG_LIST_32", ".tgl", 11, false},                             // 32
+    {"Chargrams", "MORVELIN_CHARGRAMS_32", ".chg", 13, false},                           // 33
+    {"Character Profile", "MORVELIN_CHARACTER_PROFILE_32", ".chp", 13, false},           // 34
+    {"Minimal Pairs", "MORVELIN_MINIMAL_PAIRS_32", ".mpl", 14, false},                   // 35
+    {"File Comparison", "MORVELIN_FILE_COMPARISON_32", ".fcp", 15, false},               // 36
+    {"Converted Texts", "MORVELIN_CONVERTED_TEXTS_32", ".cvt", 6, false},                // 37
+    {"Downloaded Pages", "MORVELIN_DOWNLOADED_PAGES_32", ".dwn", 8, false},              // 38
+    {"Text Catalogue", "MORVELIN_TEXT_CATALOGUE_32", ".tct", 3, false},                  // 39
+    {"Source Texts", "MORVELIN_SOURCE_TEXTS_32", ".stx", 1, false},                      // 40
+    {"Settings", "MORVELIN_SETTINGS_32", ".mvs", 4, false},                              // 41
+    {"Sorting", "MORVELIN_SORTING_32", ".srg", 4, false},                                // 42
+}};
+
+bool validList(int list) { return list >= 0 && list <= MaxListType; }
+
+template <size_t... I>
+constexpr std::array<const char *, MaxListType + 1> signatures(std::index_sequence<I...>)
+{
+    return {kListKinds[I].signature...};
+}
+
+template <size_t... I>
+constexpr std::array<const char *, MaxListType + 1> names(std::index_sequence<I...>)
+{
+    return {kListKinds[I].name...};
+}
+
+bool IsKnownToolSignature(int32_t signature)
+{
+    return std::find(CurrentSignature.begin(), CurrentSignature.end(), signature) != CurrentSignature.end();
+}
+
+// The header form shared by the current and the earlier 32-bit files.
+bool HasStoredFileHeaderForm(const TCheckSignature &check)
+{
+    if (check.header_length != TCheckSignature::Size || !IsKnownToolSignature(check.tool_signature))
+        return false;
+    if (check.signature_length < 1 || check.signature_length > TCheckSignature::MaxSignatureLength)
+        return false;
+    for (char c : check.SignatureText()) {
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::array<const char *, MaxListType + 1> list_signature32 =
+    signatures(std::make_index_sequence<MaxListType + 1>());
+const std::array<const char *, MaxListType + 1> list_type_as_string =
+    names(std::make_index_sequence<MaxListType + 1>());
+const std::array<uint16_t, 15> win_codepages = {0, 1250, 1251, 1252, 1253, 1254, 1255, 1256,
+                                                1257, 1258, 874, 932, 936, 949, 950};
+
+QString ListSignature(int list)
+{
+    return validList(list) ? QString::fromLatin1(kListKinds[size_t(list)].signature) : QString();
+}
+
+QString DefaultExtFromListType(int list)
+{
+    return validList(list) ? QString::fromLatin1(kListKinds[size_t(list)].extension) : QString();
+}
+
+uint8_t ToolTypeFromListType(int list)
+{
+    return validList(list) ? kListKinds[size_t(list)].tool : uint8_t(MaxToolNumber);
+}
+
+bool IsLikeWordList(int list)
+{
+    return validList(list) && kListKinds[size_t(list)].likeWordList;
+}
+
+int MyWordLength(const QString &word)
+{
+    int length = 0;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        char32_t code = word.at(i).unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < word.size() && word.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(word.at(i), word.at(i + 1));
+            ++i;
+        }
+        switch (QChar::category(code)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_Enclosing:
+        case QChar::Other_Format:
+            break;
+        default:
+            ++length;
+        }
+    }
+    return length;
+}
+
+list_type DiskFileType(const TCheckSignature &check)
+{
+    if (check.signature_length > TCheckSignature::MaxSignatureLength)
+        return ListTypeNotRecognised;
+    const QByteArray text = check.SignatureText();
+    for (int list = 0; list <= MaxListType; ++list) {
+        if (text == QByteArray(list_signature32[size_t(list)]))
+            return list_type(list);
+    }
+    return ListTypeNotRecognised;
+}
+
+bool ReadStoredFileHeader(const QString &filename, TCheckSignature &check)
+{
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    TBinaryReader r(file);
+    TCheckSignature header;
+    if (!header.LoadFrom(r))
+        return false;
+    check = header;
+    return true;
+}
+
+bool IsAMorvelin32BitFile(TMVStored_File_rec &file)
+{
+    TCheckSignature check;
+    if (!ReadStoredFileHeader(file.filename, check) || !HasStoredFileHeaderForm(check))
+        return false;
+    const list_type list = DiskFileType(check);
+    if (list == ListTypeNotRecognised)
+        return false;
+    file.list = list;
+    return true;
+}
+
+bool WasAMorvelin32BitFile(TMVStored_File_rec &file)
+{
+    TCheckSignature check;
+    if (!ReadStoredFileHeader(file.filename, check) || !HasStoredFileHeaderForm(check))
+        return false;
+    if (DiskFileType(check) != ListTypeNotRecognised)
+        return false;
+    file.list = ListTypeNotRecognised;
+    return true;
+}
+
+TCheckSignature MakeCheckSignature(int tool, int list, int32_t checkHeight, int32_t checkWidth)
+{
+    TCheckSignature check;
+    if (tool >= 0 && tool <= MaxToolNumber)
+        check.tool_signature = CurrentSignature[size_t(tool)];
+    check.header_length = TCheckSignature::Size;
+    check.CheckHeight = checkHeight;
+    check.CheckWidth = checkWidth;
+    check.SetSignatureText(QByteArray(validList(list) ? list_signature32[size_t(list)] : ""));
+    return check;
+}
+
+bool DiskSignatureISOKForToolAndList(QIODevice &device, int tool, int list, bool writing)
+{
+    if (tool < 0 || tool > MaxToolNumber || !validList(list))
+        return false;
+    if (writing) {
+        TBinaryWriter w(device);
+        return MakeCheckSignature(tool, list).SaveTo(w);
+    }
+    TBinaryReader r(device);
+    TCheckSignature check;
+    if (!check.LoadFrom(r))
+        return false;
+    return check.tool_signature == CurrentSignature[size_t(tool)] && DiskFileType(check) == list_type(list);
 }

@@ -10,7 +10,8 @@
 // carried unchanged through a read and a write, so a record read and written
 // back is byte-identical. A slot that holds a pointer or a string in memory
 // (a QString, a list pointer) takes 4 bytes on disk, written as 0 and left
-// untouched on reading.
+// untouched on reading. Flags are bytes (0 false, anything else true), so a
+// stored value other than 1 also survives a read and a write.
 
 #include "binary_stream.h"
 
@@ -108,13 +109,13 @@ struct fixed_character_format_rec32 : TFixedRecord<fixed_character_format_rec32,
 // Language details: the word rules, locale, code page, display font and
 // name of the language the texts are in.
 struct fixed_lang_details_rec32 : TFixedRecord<fixed_lang_details_rec32, 1040> {
-    bool symbols_allowed_at_end = false;    // symbols count as characters at a word's end
-    bool symbols_allowed_at_start = false;  // ... and at its start
+    uint8_t symbols_allowed_at_end = 0;    // symbols count as characters at a word's end
+    uint8_t symbols_allowed_at_start = 0;  // ... and at its start
     uint8_t saved = 0;                      // set to 1 whenever the record is written
     std::array<uint8_t, 1> reserved_3{};
     int32_t LCID = 0;
     std::array<uint8_t, 37> reserved_8{};
-    bool hyphens_separate_words = false;
+    uint8_t hyphens_separate_words = 0;
     uint16_t codepage = 0;
     std::array<uint8_t, 2> reserved_48{};
     std::array<char16_t, 10> allowed_in_words{};  // up to ten in-word characters
@@ -152,7 +153,7 @@ struct fixed_lang_details_rec32 : TFixedRecord<fixed_lang_details_rec32, 1040> {
 struct TSectionMarkerRec : TFixedRecord<TSectionMarkerRec, 204> {
     std::array<char16_t, 100> marker{};
     std::array<uint8_t, 1> reserved_200{};
-    bool automatic = false;
+    uint8_t automatic = 0;
     std::array<uint8_t, 2> reserved_202{};
     template <class S, class F> static void Fields(S &r, F &&f)
     {
@@ -172,12 +173,12 @@ struct textsett_rec32 : TFixedRecord<textsett_rec32, 3028> {
     // How tags are treated in word lists; the word-list display reads the
     // same byte as its affix display switch (0 off, above 0 on, 2 ...).
     uint8_t tag_treatment = 0;
-    bool must_use_unicode = false;
-    bool precomposed_characters = false;
-    bool middle_chars_in_numbers = false;  // characters inside numbers are kept
+    uint8_t must_use_unicode = 0;
+    uint8_t precomposed_characters = 0;
+    uint8_t middle_chars_in_numbers = 0;  // characters inside numbers are kept
     std::array<uint8_t, 2> reserved_1044{};
-    bool ignore_tags = false;
-    bool numbers_included = false;
+    uint8_t ignore_tags = 0;
+    uint8_t numbers_included = 0;
     ignore_tag_type default_tag_brackets;
     std::array<TSectionMarkerRec, 8> section_markers{};
     std::array<uint8_t, 324> reserved_2704{};
@@ -312,8 +313,8 @@ struct Ttext_select_betweensW : TFixedRecord<Ttext_select_betweensW, 496> {
     std::array<char16_t, 81> text3{};
     std::array<uint8_t, 2> reserved_486{};
     int32_t in_use = 0;  // above 0 when the entry is in use
-    bool flag1 = false;
-    bool flag2 = false;
+    uint8_t flag1 = 0;
+    uint8_t flag2 = 0;
     std::array<uint8_t, 2> reserved_494{};
     template <class S, class F> static void Fields(S &r, F &&f)
     {
@@ -335,8 +336,8 @@ struct Ttext_select_betweensA : TFixedRecord<Ttext_select_betweensA, 252> {
     std::array<uint8_t, 81> text3{};
     std::array<uint8_t, 1> reserved_243{};
     int32_t in_use = 0;
-    bool flag1 = false;
-    bool flag2 = false;
+    uint8_t flag1 = 0;
+    uint8_t flag2 = 0;
     std::array<uint8_t, 2> reserved_250{};
     template <class S, class F> static void Fields(S &r, F &&f)
     {
@@ -370,29 +371,29 @@ struct TConcSettingsRec32 : TFixedRecord<TConcSettingsRec32, 2580> {
     uint16_t min_cluster_freq = 0;
     uint8_t keep_case_for_clusters = 0;
     std::array<uint8_t, 2> reserved_1721{};
-    bool plot_computed = false;
-    bool clusters_computed = false;
-    bool patterns_computed = false;
-    bool collocates_computed = false;
+    uint8_t plot_computed = 0;
+    uint8_t clusters_computed = 0;
+    uint8_t patterns_computed = 0;
+    uint8_t collocates_computed = 0;
     std::array<uint8_t, 2> reserved_1727{};
-    bool association_computed = false;
-    bool ShowRawNumbers = false;
-    bool stop_list_for_collocates = false;
+    uint8_t association_computed = 0;
+    uint8_t ShowRawNumbers = 0;
+    uint8_t stop_list_for_collocates = 0;
     std::array<uint8_t, 1> reserved_1732{};
-    bool Blanking = false;
+    uint8_t Blanking = 0;
     std::array<uint8_t, 1> reserved_1734{};
-    bool exclusion_words_in_use = false;
-    bool context_words_in_use = false;
+    uint8_t exclusion_words_in_use = 0;
+    uint8_t context_words_in_use = 0;
     uint8_t collocate_stop_at = 0;  // 0 no limits .. 6 end of text
     uint8_t pattern_min_length = 0;
-    bool SWPadded = false;
+    uint8_t SWPadded = 0;
     uint16_t CharactersToSaveOnDisk = 0;
     uint16_t pattern_min_frequency = 0;
     uint8_t display_set = 0;  // bit 0 hide tag-file tags, bit 3 sentence only, bit 4 tag string only
     std::array<uint8_t, 3> sort_kinds{};
-    std::array<bool, 3> sort_case_sensitive{};
+    std::array<uint8_t, 3> sort_case_sensitive{};
     std::array<uint8_t, 3> reserved_1751{};
-    std::array<bool, 3> sort_level_in_use{};
+    std::array<uint8_t, 3> sort_level_in_use{};
     uint8_t context_stop_at = 0;
     std::array<int16_t, 2> cluster_words{};  // shortest, longest
     uint8_t association_measure = 0;         // TMutualInfoProc 0..5
@@ -401,17 +402,17 @@ struct TConcSettingsRec32 : TFixedRecord<TConcSettingsRec32, 2580> {
     uint8_t collocate_min_texts = 0;
     uint8_t tag_hiding_set = 0;  // bit 0 undefined tags .. bit 4 sections
     std::array<uint8_t, 1> reserved_1767{};
-    bool ShowFullFilenamePath = false;
-    bool skip_punctuation = false;
-    bool merge_sws_for_collocates = false;
+    uint8_t ShowFullFilenamePath = 0;
+    uint8_t skip_punctuation = 0;
+    uint8_t merge_sws_for_collocates = 0;
     std::array<uint8_t, 1> reserved_1771{};
     int32_t CharactersForTextOnly = 0;
     std::array<uint8_t, 1> reserved_1776{};
-    bool lemma_mode = false;
-    bool keep_case = false;
-    bool timeline_computed = false;
+    uint8_t lemma_mode = 0;
+    uint8_t keep_case = 0;
+    uint8_t timeline_computed = 0;
     std::array<uint8_t, 1> reserved_1780{};
-    bool stop_list_for_concordances = false;
+    uint8_t stop_list_for_concordances = 0;
     uint8_t plot_row_order = 0;  // copied into byte 8 of the plot choices
     uint8_t brackets_translated = 0;
     int32_t avoid_hits_within = 0;  // below 0: off
@@ -520,7 +521,7 @@ struct TChosenFile_BaseRec : TFixedRecord<TChosenFile_BaseRec, 72> {
     double last_write = 0;      // TDateTime
     int64_t size = 0;
     int32_t words = -1;         // running words; below 1 while unknown
-    bool scrambled = false;     // a ".MVencrypted" text
+    uint8_t scrambled = 0;     // a ".MVencrypted" text
     std::array<uint8_t, 3> reserved_29{};
     uint8_t status = 0;  // 0 not checked, 1 wanted, 2 not found
     uint8_t kind = 0;    // 1 ANSI, 2 UTF-8, 4 UTF-16, 64 UTF-16 big-endian, 32 in a zip, 8/16 further formats
@@ -585,12 +586,12 @@ struct TFileInfoExtraStatsRec : TFixedRecord<TFileInfoExtraStatsRec, 40> {
 // What the text reader found about one text file.
 struct TFileHandledRec : TFixedRecord<TFileHandledRec, 56> {
     int64_t size = 0;
-    bool is_html = false;
-    bool is_zip_member = false;
-    bool is_unicode = false;             // the buffer is UTF-16
-    bool rejected_by_criteria = false;   // the text-selection criteria refused it
-    bool converted_to_unicode = false;   // converted from 8-bit text
-    bool utf8_signature = false;         // the file began with a UTF-8 signature
+    uint8_t is_html = 0;
+    uint8_t is_zip_member = 0;
+    uint8_t is_unicode = 0;             // the buffer is UTF-16
+    uint8_t rejected_by_criteria = 0;   // the text-selection criteria refused it
+    uint8_t converted_to_unicode = 0;   // converted from 8-bit text
+    uint8_t utf8_signature = 0;         // the file began with a UTF-8 signature
     std::array<uint8_t, 42> reserved_14{};
     template <class S, class F> static void Fields(S &r, F &&f)
     {
@@ -653,7 +654,7 @@ struct one_text_stats_rec : TFixedRecord<one_text_stats_rec, 332> {
     int32_t sttr_basis = 0;  // words per segment of the standardised type/token ratio
     int32_t running_words_used = 0;
     double date = 0;  // Julian day number
-    bool file_exists = false;
+    uint8_t file_exists = 0;
     std::array<uint8_t, 3> reserved_97{};
     int32_t text_size = 0;
     int32_t sttr_segments = 0;
@@ -752,38 +753,38 @@ struct grid_head_type32 : TFixedRecord<grid_head_type32, 204> {
     static constexpr int StoredBytes = 196;
     uint8_t Alignment = 0;     // 0 centred, 1/5 left, 2 right, 3 decimal, 6 concordance line
     uint8_t TypefaceBits = 0;  // 2 bold, 4 italic, 8 underlined, 16 strike-out
-    bool Editable = false;     // the column's cells can be edited
+    uint8_t Editable = 0;     // the column's cells can be edited
     std::array<uint8_t, 1> reserved_3{};
     float VisibilityThreshold = 0;
     uint8_t DecimalPlaces = 0;
     std::array<uint8_t, 3> reserved_9{};
     int32_t TextColour = 0;
     int32_t BackgroundColour = 0;
-    bool CaseSettable = false;  // also set on the collocate position columns
-    bool IsComputed = false;
-    bool IsNumeric = false;
-    bool Visible = false;
+    uint8_t CaseSettable = 0;  // also set on the collocate position columns
+    uint8_t IsComputed = 0;
+    uint8_t IsNumeric = 0;
+    uint8_t Visible = 0;
     int16_t OriginalColumn = 0;
     int16_t ScreenWidth = 0;  // negative while hidden
     uint8_t LetterCase = 0;   // 0 upper, 1 title, 2 lower, 3 as in the source
     std::array<uint8_t, 3> reserved_29{};
-    bool WrapText = false;
-    bool CaptionEdited = false;
-    bool ShowAsPercentages = false;
+    uint8_t WrapText = 0;
+    uint8_t CaptionEdited = 0;
+    uint8_t ShowAsPercentages = 0;
     uint8_t HeadingVersion = 0;  // stamped when written
     int32_t HelpContext = 0;     // also the column identifier
     int32_t HeadingStringNumber = 0;
     std::array<float, 17> ColumnTotals{};  // total, max, min, mean, sd, 12 division shares
     uint8_t TimelineBase = 0;
-    bool DatesRounded = false;
+    uint8_t DatesRounded = 0;
     uint8_t SortMark = 0;  // 0 none, 1 descending, 2 ascending
-    bool HasBackground = false;
+    uint8_t HasBackground = 0;
     uint8_t CollocatePosition = 0;  // 50 the node
     std::array<uint8_t, 3> reserved_117{};
     uint8_t IsSetColumn = 0;  // column kind; 1 a set column
     std::array<uint8_t, 3> reserved_121{};
-    bool BackgroundWanted = false;
-    bool ColourWanted = false;
+    uint8_t BackgroundWanted = 0;
+    uint8_t ColourWanted = 0;
     std::array<uint8_t, 70> reserved_126{};
     QString Hint;
     QString Caption;
@@ -839,10 +840,10 @@ struct drawgrid_data_rec : TFixedRecord<drawgrid_data_rec, 504> {
     int32_t Column = 0;
     int32_t Row = 0;
     TExtraFontList *ExtraFont = nullptr;  // the entry's extra fonts, not owned
-    bool Deleted = false;
-    bool JoinedElsewhere = false;
-    bool HasJoined = false;
-    bool Matched = false;
+    uint8_t Deleted = 0;
+    uint8_t JoinedElsewhere = 0;
+    uint8_t HasJoined = 0;
+    uint8_t Matched = 0;
     uint8_t Marking = 0;  // 0 none, 1 first marking kind, 2 another
     std::array<uint8_t, 3> reserved_225{};
     TMemorySlot<TGeneralPlotArray> PlotData;
@@ -853,11 +854,11 @@ struct drawgrid_data_rec : TFixedRecord<drawgrid_data_rec, 504> {
     QString Text;
     QString Text2;
     float Value = 0;
-    bool InRange = false;  // the row shows an entry (or a total row)
-    bool TopLeft = false;
-    bool MainColumn = false;
-    bool TwoValues = false;
-    bool NumberFlag = false;  // the number is a percentage
+    uint8_t InRange = 0;  // the row shows an entry (or a total row)
+    uint8_t TopLeft = 0;
+    uint8_t MainColumn = 0;
+    uint8_t TwoValues = 0;
+    uint8_t NumberFlag = 0;  // the number is a percentage
     std::array<uint8_t, 7> reserved_377{};
     double JulianDate = 0;
     float Value1 = 0;  // the two values of a TwoValues cell
@@ -866,9 +867,9 @@ struct drawgrid_data_rec : TFixedRecord<drawgrid_data_rec, 504> {
     int32_t PlotLongestWords = 0;  // words of the largest text
     int32_t PlotAllWords = 0;      // words of all texts
     float RawValue = 0;
-    bool PercentageColouring = false;
-    bool LemmaDisplay = false;
-    bool IsDataCell = false;
+    uint8_t PercentageColouring = 0;
+    uint8_t LemmaDisplay = 0;
+    uint8_t IsDataCell = 0;
     std::array<uint8_t, 1> reserved_419{};
     int32_t HitLength = 0;  // concordance column: the hit's length
     int32_t SWColumn = 0;   // ... and the search word's character column
@@ -934,8 +935,8 @@ struct TMVPrinter_rec : TFixedRecord<TMVPrinter_rec, 920> {
     int32_t paper_width_mm = 0;
     int32_t paper_height_mm = 0;
     float scale = 0;  // screen pixels to printer pixels
-    bool header_shown = false;
-    bool footer_shown = false;
+    uint8_t header_shown = 0;
+    uint8_t footer_shown = 0;
     std::array<char16_t, 81> header_text{};
     std::array<char16_t, 81> footer_text{};
     std::array<uint8_t, 2> reserved_898{};
@@ -990,13 +991,13 @@ struct MV_keywords_settings_type32 : TFixedRecord<MV_keywords_settings_type32, 2
     std::array<uint8_t, 488> reserved_1084{};
     uint8_t keyness_procedure = 0;
     std::array<uint8_t, 6> reserved_1573{};
-    bool exclude_negative_kws = false;
+    uint8_t exclude_negative_kws = 0;
     uint8_t handling_amount = 0;
-    bool plots_done = false;
-    bool links_done = false;
+    uint8_t plots_done = 0;
+    uint8_t links_done = 0;
     std::array<uint8_t, 5> reserved_1583{};
-    bool several_texts = false;
-    bool full_lemmas = false;
+    uint8_t several_texts = 0;
+    uint8_t full_lemmas = 0;
     std::array<uint8_t, 2> reserved_1590{};
     int32_t kws_version = 0;
     int32_t percent_found = 0;
@@ -1046,7 +1047,7 @@ struct TKeyWord_Database_settings : TFixedRecord<TKeyWord_Database_settings, 68>
     int32_t min_associate_texts = 0;
     int32_t min_kws_per_text = 0;
     uint8_t associate_procedure = 0;  // TMutualInfoProc
-    bool showing_related_clusters = false;
+    uint8_t showing_related_clusters = 0;
     std::array<uint8_t, 2> reserved_18{};
     float min_associate_strength = 0;
     int32_t n_related_clusters = 0;
@@ -1069,7 +1070,7 @@ struct TKeyWord_Database_settings : TFixedRecord<TKeyWord_Database_settings, 68>
 // The detailed-consistency settings.
 struct TDetConsistSettings : TFixedRecord<TDetConsistSettings, 56> {
     int32_t n_texts = 0;
-    bool show_as_percentages = false;  // frequencies as shares of the word's total
+    uint8_t show_as_percentages = 0;  // frequencies as shares of the word's total
     std::array<uint8_t, 7> reserved_5{};
     int32_t min_total_frequency = 0;
     int32_t min_texts = 0;
@@ -1116,11 +1117,11 @@ struct wordlist_settings_rec : TFixedRecord<wordlist_settings_rec, 24> {
 struct TMutual_info_settings32 : TFixedRecord<TMutual_info_settings32, 180> {
     uint8_t version = 0;  // 7 when saved
     uint8_t stop_at = 0;  // 0 no limits .. 6 end of text
-    bool omit_same_type = false;
-    bool omit_numbers = false;
-    bool both_ways = false;
+    uint8_t omit_same_type = 0;
+    uint8_t omit_numbers = 0;
+    uint8_t both_ways = 0;
     std::array<uint8_t, 1> reserved_5{};
-    bool left_and_right = false;
+    uint8_t left_and_right = 0;
     uint8_t stop_list_filter = 0;  // 0 none, 1 word 1, 2 word 2, 3 either
     uint8_t threshold_mode = 0;    // 0 every measure must reach its minimum
     std::array<uint8_t, 7> reserved_9{};
@@ -1185,13 +1186,13 @@ struct wordlist_index_settings_rec : TFixedRecord<wordlist_index_settings_rec, 3
     wordlist_settings_rec wordlist_settings;
     int32_t uncounted_tokens = 0;
     TWordClusterSettingsRec cluster_settings;
-    bool process_all = false;
-    bool clusters_per_text = false;
+    uint8_t process_all = 0;
+    uint8_t clusters_per_text = 0;
     uint8_t index_is_unicode = 0;
     uint8_t unicode_decided = 0;
     int32_t save_counter = 0;
     int32_t min_type_frequency = 0;
-    bool listed_words_only = false;  // token totals from the listed words only
+    uint8_t listed_words_only = 0;  // token totals from the listed words only
     std::array<uint8_t, 55> reserved_3297{};
     template <class S, class F> static void Fields(S &r, F &&f)
     {
@@ -1233,7 +1234,7 @@ struct TCollocateEntryRec32 : TFixedRecord<TCollocateEntryRec32, 272> {
     int32_t lemma_texts = 0;
     int32_t lemma_max_position_freq = 0;
     TMemorySlot<QList<int32_t>> lemma_position_freqs;
-    bool is_lemmatised = false;
+    uint8_t is_lemmatised = 0;
     std::array<uint8_t, 3> spare_73{};
     float *relationship = nullptr;  // the row's six scores while scoring runs
     std::array<uint8_t, 192> spare_80{};
@@ -1291,7 +1292,7 @@ struct TKeyword_entry_rec : TFixedRecord<TKeyword_entry_rec, 60> {
 
 // How a text is shown: writing direction, language details and colours.
 struct TLangFilenameAndColour : TFixedRecord<TLangFilenameAndColour, 1060> {
-    bool right_to_left = false;
+    uint8_t right_to_left = 0;
     std::array<uint8_t, 3> reserved_1{};
     fixed_lang_details_rec32 lang_details;
     int32_t selected_text_colour = 0;
@@ -1312,7 +1313,7 @@ struct TLangFilenameAndColour : TFixedRecord<TLangFilenameAndColour, 1060> {
 
 // The plot settings of a tool document.
 struct TGeneralPlotSettings : TFixedRecord<TGeneralPlotSettings, 60> {
-    bool with_context = false;  // a plot point carries the text around the hit
+    uint8_t with_context = 0;  // a plot point carries the text around the hit
     std::array<uint8_t, 3> reserved_1{};
     int32_t context_characters = 0;
     std::array<uint8_t, 52> reserved_8{};
@@ -1358,3 +1359,59 @@ struct TMVStored_File_rec {
     QString filename;
     list_type list = ListTypeNotRecognised;
 };
+
+// ---------------------------------------------------------------------------
+// List kinds
+//
+// Every list kind 0..42 has a display name, a signature text (the list-kind
+// text of the stored-file header, under 40 characters, all distinct), a
+// default extension and the tool that owns it.
+
+// The list-kind text of a stored-file header, by list kind.
+extern const std::array<const char *, MaxListType + 1> list_signature32;
+// The display name of each list kind.
+extern const std::array<const char *, MaxListType + 1> list_type_as_string;
+// The Windows code pages offered by code-page choices; entry 0 is "none".
+extern const std::array<uint16_t, 15> win_codepages;
+
+// The signature text of a list kind as a string; empty outside 0..42.
+QString ListSignature(int list);
+// The default extension of a list kind, with its dot (".lst"); empty
+// outside 0..42.
+QString DefaultExtFromListType(int list);
+// The tool that owns a list kind; 21 (no particular tool) outside 0..42.
+uint8_t ToolTypeFromListType(int list);
+// True for the kinds that are word lists in all but name (word lists, lemma,
+// stop and match lists, cluster and comparison lists and the like).
+bool IsLikeWordList(int list);
+// The length of a word as the suite counts it: its characters, a surrogate
+// pair counting once, combining marks and invisible format characters
+// (joiners, marks of direction) not at all.
+int MyWordLength(const QString &word);
+
+// The list kind whose signature text a stored-file header carries;
+// ListTypeNotRecognised when none.
+list_type DiskFileType(const TCheckSignature &check);
+
+// Reads the first 57 bytes of a file as a stored-file header; false when the
+// file cannot be opened or is shorter.
+bool ReadStoredFileHeader(const QString &filename, TCheckSignature &check);
+// True when the file is a results file of the current format: a whole header
+// whose length field is 57, whose tool signature is one of the tool table's
+// and whose list-kind text is one of list_signature32. Sets `list` of the
+// record to that kind.
+bool IsAMorvelin32BitFile(TMVStored_File_rec &file);
+// True when the file has the header of an earlier 32-bit version of the
+// suite: the same header form (length field 57, a tool signature of the
+// table, a list-kind text of 1 to 40 printable characters) but a list-kind
+// text that is no current one. `list` of the record becomes
+// ListTypeNotRecognised.
+bool WasAMorvelin32BitFile(TMVStored_File_rec &file);
+
+// The stored-file header for a tool and list kind: zero-filled, the tool's
+// signature, 57, the two caller values and the list kind's signature text.
+TCheckSignature MakeCheckSignature(int tool, int list, int32_t checkHeight = 0, int32_t checkWidth = 0);
+// Writes the header for the tool and list kind at the device's position
+// (`writing`), or reads 57 bytes there and checks them: true only when the
+// tool signature is the tool's and the list-kind text the kind's.
+bool DiskSignatureISOKForToolAndList(QIODevice &device, int tool, int list, bool writing);
