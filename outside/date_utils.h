@@ -1,0 +1,34 @@
+#pragma once
+// TDateTime: a double counting days since 1899-12-30 00:00, the fraction
+// being the time of day. For dates before 1899-12-30 the whole part is
+// negative and the fraction still counts forward from midnight: -1.25 is
+// 1899-12-29 06:00, not 1899-12-28 18:00. Values between -1 and 1 share day
+// 0, so -0.5 and 0.5 are both 1899-12-30 12:00.
+//
+// Conversions keep milliseconds; a time that rounds up to midnight moves to
+// the next day. An invalid date or time, NaN, or a value outside the years
+// 1 to 9999 gives 0 (to TDateTime) or an invalid Qt value (from TDateTime).
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+using TDateTime = double;
+
+// The clock date and time that dt shows, whatever its time zone.
+TDateTime QDateTimeToDateTime(const QDateTime &dt);
+TDateTime QDateToDateTime(const QDate &date);
+// The date and time as clock time of spec (local time unless told).
+QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec spec = Qt::LocalTime);
+QDate DateTimeToQDate(TDateTime value);
+QTime DateTimeToQTime(TDateTime value);
+
+// The current local date and time; today's date at midnight.
+TDateTime Now();
+TDateTime Date();
+
+// Texts in the user's short date and time formats (QLocale::system()).
+QString DateToStr(TDateTime value);
+QString TimeToStr(TDateTime value);
+QString DateTimeToStr(TDateTime value);

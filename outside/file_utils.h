@@ -1,0 +1,46 @@
+#pragma once
+// File helpers that every part of the suite shares: the atomic save, the
+// file-name sanitiser, the per-user working folder under the temporary
+// folder and the user's read-write folder.
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <functional>
+
+// Saves a file without ever overwriting it in place: write() fills a
+// temporary file in the target's folder, which replaces the old file only
+// when write() returned true and every byte reached the disk. On failure the
+// old file is left whole, the temporary file is removed, false is returned
+// and error (when given) says why.
+bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write,
+                        QString *error = nullptr);
+bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QString *error = nullptr);
+
+// A file name made from outside text (a URL, a word, a tag, a zip entry)
+// that stays inside the folder it is put in: "/" and "\" and control
+// characters (and lone surrogates) become "_", a name made only of dots has
+// its dots replaced, an empty name becomes "_", and the name is cut to at
+// most maxBytes bytes of UTF-8 (the extension kept when there is a short one).
+QString SafeFileName(const QString &name, int maxBytes = 200);
+// folder + "/" + SafeFileName(name).
+QString SafeFilePath(const QString &folder, const QString &name, int maxBytes = 200);
+
+// This user's private folder under the temporary folder (QDir::tempPath()),
+// mode 0700, named with the user's id so that users never share one; made
+// on first use and again when it has gone. When a folder of that name exists
+// but is not this user's own, a fresh uniquely named one is used instead.
+// Empty when no folder can be made. No trailing separator.
+QString PrivateWorkingFolder();
+
+// The user's read-write folder (QStandardPaths::AppDataLocation), made on
+// first use. No trailing separator.
+QString UserReadWriteFolder();
+
+// Whether a file (DriveAndFileExist) or a folder (DriveAndFolderExist) of
+// that name exists on this system; an empty name does not. A path in Windows
+// form (drive letter, backslashes) is kept as it is, so it exists only when
+// something of exactly that name does.
+bool DriveAndFileExist(const QString &fileName);
+bool DriveAndFolderExist(const QString &folder);
