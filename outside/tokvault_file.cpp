@@ -1,0 +1,390 @@
+#include "tokvault_file.h"
+
+#include "binary_stream.h"
+#include "logging_utilities.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtDebug>
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <memory>
+
+namespace {
+
+constexpr char kMagic[8] = {'M', 'V', '6', 'V', 'A', 'U', 'L', 'T'};
+constexpr uint32_t kVersion = 1;
+// A store file holds settings, not data: anything bigger is not ours.
+constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+constexpr int kLockWaitMs = 10000;
+constexpr int kStaleLockMs = 30000;
+
+enum : uint8_t { kindBool = 1, kindInt32 = 2, kindInt64 = 3, kindDouble = 4, kindText = 5, kindBytes = 6 };
+
+void Report(const QString &text)
+{
+    qWarning().noquote() << text;
+    if (keeping_log)
+        AddToLogFile(text, true);
+}
+
+uint32_t Crc32Of(const QByteArray &bytes, qint64 length)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    return static_cast<uint32_t>(
+        crc32(crc, reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uInt>(length)));
+}
+
+void WriteValue(TBinaryWriter &out, const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        out.u8(kindBool);
+        out.boolean(value.toBool());
+        break;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+    case QMetaType::Char:
+        out.u8(kindInt32);
+        out.i32(value.toInt());
+        break;
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        out.u8(kindInt64);
+        out.i64(value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        out.u8(kindDouble);
+        out.f64(value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        out.u8(kindBytes);
+        out.u32(static_cast<uint32_t>(bytes.size()));
+        out.bytes(bytes);
+        break;
+    }
+    default: {
+        const QString text = value.toString();
+        out.u8(kindText);
+        out.u32(static_cast<uint32_t>(text.size()));
+        out.utf16(text);
+        break;
+    }
+    }
+}
+
+bool ReadValue(TBinaryReader &in, QVariant &value)
+{
+    switch (in.u8()) {
+    case kindBool: {
+        const uint8_t b = in.u8();
+        if (b > 1)
+            return false;
+        value = QVariant(b == 1);
+        return in.ok();
+    }
+    case kindInt32:
+        value = QVariant(static_cast<int>(in.i32()));
+        return in.ok();
+    case kindInt64:
+        value = QVariant(static_cast<qlonglong>(in.i64()));
+        return in.ok();
+    case kindDouble:
+        value = QVariant(in.f64());
+        return in.ok();
+    case kindText: {
+        const uint32_t units = in.u32();
+        if (!in.ok() || static_cast<qint64>(units) * 2 > in.left())
+            return false;
+        value = QVariant(in.utf16(units));
+        return in.ok();
+    }
+    case kindBytes: {
+        const uint32_t length = in.u32();
+        if (!in.ok() || static_cast<qint64>(length) > in.left())
+            return false;
+        value = QVariant(in.bytes(length));
+        return in.ok();
+    }
+    default:
+        return false;
+    }
+}
+
+QString &OverridePath()
+{
+    static QString path;
+    return path;
+}
+
+}  // namespace
+
+TTokvaultFile::TTokvaultFile(const QString &path) : path_(path) {}
+
+QByteArray TTokvaultFile::Serialise(const QHash<QString, QVariant> &values)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        TBinaryWriter out(buffer);
+        out.raw(kMagic, sizeof kMagic);
+        out.u32(kVersion);
+        out.u32(static_cast<uint32_t>(values.size()));
+        // Sorted keys make the same values give the same bytes.
+        QStringList keys = values.keys();
+        keys.sort();
+        for (const QString &key : keys) {
+            out.u32(static_cast<uint32_t>(key.size()));
+            out.utf16(key);
+            WriteValue(out, values.value(key));
+        }
+    }
+    const uint32_t crc = Crc32Of(bytes, bytes.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.append(static_cast<char>((crc >> shift) & 0xFF));
+    return bytes;
+}
+
+bool TTokvaultFile::Deserialise(const QByteArray &bytes, QHash<QString, QVariant> &values)
+{
+    values.clear();
+    constexpr qint64 headerAndCrc = sizeof kMagic + 4 + 4 + 4;
+    if (bytes.size() < headerAndCrc || bytes.size() > kMaxFileSize)
+        return false;
+    const qint64 bodyLength = bytes.size() - 4;
+    uint32_t storedCrc = 0;
+    for (int i = 0; i < 4; ++i)
+        storedCrc |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[bodyLength + i])) << (8 * i);
+    if (storedCrc != Crc32Of(bytes, bodyLength))
+        return false;
+
+    QByteArray body = bytes.left(bodyLength);
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::ReadOnly);
+    TBinaryReader in(buffer);
+    if (in.bytes(sizeof kMagic) != QByteArray(kMagic, sizeof kMagic) || in.u32() != kVersion)
+        return false;
+    const uint32_t count = in.u32();
+    // Each entry needs at least a key length, one unit of key, a kind and a byte.
+    if (!in.ok() || static_cast<qint64>(count) * 8 > in.left())
+        return false;
+    QHash<QString, QVariant> read;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t keyUnits = in.u32();
+        if (!in.ok() || keyUnits == 0 || static_cast<qint64>(keyUnits) * 2 > in.left())
+            return false;
+        const QString key = in.utf16(keyUnits);
+        QVariant value;
+        if (!in.ok() || !ReadValue(in, value) || read.contains(key))
+            return false;
+        read.insert(key, value);
+    }
+    if (!in.ok() || in.left() != 0)
+        return false;
+    values = std::move(read);
+    return true;
+}
+
+TTokvaultFile::FileIdentity TTokvaultFile::identityNow() const
+{
+    FileIdentity id;
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path_);
+    if (::stat(native.constData(), &st) != 0)
+        return id;
+    id.exists = true;
+    id.device = static_cast<quint64>(st.st_dev);
+    id.inode = static_cast<quint64>(st.st_ino);
+    id.size = static_cast<qint64>(st.st_size);
+    id.mtimeNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.ctimeNs = static_cast<qint64>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
+void TTokvaultFile::readLocked(const FileIdentity &identity)
+{
+    everRead_ = true;
+    lastRead_ = identity;
+    damaged_ = false;
+    values_.clear();
+    if (!identity.exists)
+        return;
+    QFile file(path_);
+    QByteArray bytes;
+    bool readable = file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileSize;
+    if (readable)
+        bytes = file.read(kMaxFileSize + 1);
+    file.close();
+    if (readable && Deserialise(bytes, values_))
+        return;
+
+    damaged_ = true;
+    values_.clear();
+    if (identity == lastReportedDamage_)
+        return;
+    lastReportedDamage_ = identity;
+    const QString backup = path_ + QStringLiteral(".damaged");
+    QFile::remove(backup);
+    const bool copied = QFile::copy(path_, backup);
+    Report(QStringLiteral("settings store: %1 is damaged or not a store file; using defaults%2")
+               .arg(path_, copied ? QStringLiteral(" (copy kept as ") + backup + QLatin1Char(')')
+                                  : QString()));
+}
+
+void TTokvaultFile::refreshLocked()
+{
+    const FileIdentity now = identityNow();
+    if (!everRead_ || !(now == lastRead_))
+        readLocked(now);
+}
+
+QVariant TTokvaultFile::value(const QString &key)
+{
+    QMutexLocker guard(&mutex_);
+    refreshLocked();
+    return values_.value(key);
+}
+
+QHash<QString, QVariant> TTokvaultFile::values()
+{
+    QMutexLocker guard(&mutex_);
+    refreshLocked();
+    return values_;
+}
+
+bool TTokvaultFile::lastReadDamaged()
+{
+    QMutexLocker guard(&mutex_);
+    refreshLocked();
+    return damaged_;
+}
+
+bool TTokvaultFile::modifyLocked(const std::function<bool(QHash<QString, QVariant> &)> &change)
+{
+    const QFileInfo info(path_);
+    QDir().mkpath(info.absolutePath());
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    lock.setStaleLockTime(kStaleLockMs);
+    if (!lock.tryLock(kLockWaitMs)) {
+        refreshLocked();
+        change(values_);
+        Report(QStringLiteral("settings store: cannot lock %1; the change is kept in this program only").arg(path_));
+        return false;
+    }
+    // Another process may have written since the last read; start from its values.
+    refreshLocked();
+    QHash<QString, QVariant> updated = values_;
+    if (!change(updated))
+        return true;
+
+    QSaveFile out(path_);
+    out.setDirectWriteFallback(false);
+    const QByteArray bytes = Serialise(updated);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        values_ = updated;
+        Report(QStringLiteral("settings store: cannot write %1; the change is kept in this program only").arg(path_));
+        return false;
+    }
+    QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    values_ = std::move(updated);
+    damaged_ = false;
+    lastRead_ = identityNow();
+    everRead_ = true;
+    return true;
+}
+
+bool TTokvaultFile::setValue(const QString &key, const QVariant &value)
+{
+    QMutexLocker guard(&mutex_);
+    return modifyLocked([&](QHash<QString, QVariant> &values) {
+        if (!value.isValid())
+            return values.remove(key) > 0;
+        const auto found = values.constFind(key);
+        if (found != values.constEnd() && found->metaType() == value.metaType() && *found == value)
+            return false;
+        values.insert(key, value);
+        return true;
+    });
+}
+
+bool TTokvaultFile::update(const QString &key, const std::function<QVariant(const QVariant &)> &change)
+{
+    QMutexLocker guard(&mutex_);
+    return modifyLocked([&](QHash<QString, QVariant> &values) {
+        const QVariant next = change(values.value(key));
+        if (!next.isValid())
+            return values.remove(key) > 0;
+        values.insert(key, next);
+        return true;
+    });
+}
+
+bool TTokvaultFile::removeKeys(const std::function<bool(const QString &)> &chosen)
+{
+    QMutexLocker guard(&mutex_);
+    return modifyLocked([&](QHash<QString, QVariant> &values) {
+        bool removed = false;
+        for (auto it = values.begin(); it != values.end();) {
+            if (chosen(it.key())) {
+                it = values.erase(it);
+                removed = true;
+            } else {
+                ++it;
+            }
+        }
+        return removed;
+    });
+}
+
+QString DefaultTokvaultFilename()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/morvelin6/tokvault6.dat");
+}
+
+namespace {
+std::unique_ptr<TTokvaultFile> &Instance()
+{
+    static std::unique_ptr<TTokvaultFile> instance;
+    return instance;
+}
+}  // namespace
+
+TTokvaultFile &Tokvault()
+{
+    auto &instance = Instance();
+    if (!instance) {
+        const QString path = OverridePath().isEmpty() ? DefaultTokvaultFilename() : OverridePath();
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QFileInfo::exists(folder)) {
+            QDir().mkpath(folder);
+            // Proxy passwords and paths live here: only the user may look.
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        instance = std::make_unique<TTokvaultFile>(path);
+    }
+    return *instance;
+}
+
+void SetTokvaultFilename(const QString &path)
+{
+    OverridePath() = path;
+    Instance().reset();
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The file behind the settings store, shared by the suite's processes.
+//
+// Every value lives under a key. Reading takes in another process's changes:
+// before each read the file's identity (inode, size, change times) is
+// compared with the one last read, and the file is read again when it
+// differs. Writing takes the lock file beside the store, reads the file again,
+// changes only the keys being set and renames a complete new file over the
+// old one, so two processes writing at once both keep their changes and a
+// reader never sees half a file.
+//
+// File layout (little-endian):
+//   8 bytes  "MV6VAULT"
+//   uint32   format version (1)
+//   uint32   number of entries
+//   entries  uint32 key length in UTF-16 units, the key's units,
+//            uint8 kind, the value:
+//              1 bool      uint8 0 or 1
+//              2 int32     4 bytes
+//              3 int64     8 bytes
+//              4 double    8 bytes
+//              5 text      uint32 length in UTF-16 units, the units
+//              6 bytes     uint32 length, the bytes
+//   uint32   CRC-32 (zlib) of every byte before it
+// A file that does not follow this exactly (foreign, truncated, damaged) is
+// read as empty: every value falls back to its default, a line goes to the
+// log and a copy is kept beside it with ".damaged" added. The damaged file is
+// left as it is until a value is set, which writes a sound file in its place.
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+
+class TTokvaultFile {
+public:
+    explicit TTokvaultFile(const QString &path);
+
+    QString path() const { return path_; }
+
+    // The stored value of a key, or an invalid QVariant when none is stored.
+    QVariant value(const QString &key);
+    // Stores one value (an invalid QVariant removes the key). False when the
+    // file could not be locked or written; the value is then kept in this
+    // process only.
+    bool setValue(const QString &key, const QVariant &value);
+    // Replaces a value by a function of the stored one, all under the lock, so
+    // that counters raised by several processes at once lose no step.
+    bool update(const QString &key, const std::function<QVariant(const QVariant &)> &change);
+    // Removes every key the predicate chooses, under the lock.
+    bool removeKeys(const std::function<bool(const QString &)> &chosen);
+    // Every stored key and value.
+    QHash<QString, QVariant> values();
+
+    // True when the file last read was damaged or foreign.
+    bool lastReadDamaged();
+
+    // The byte form of a set of values, and the reader of it; the reader
+    // returns false for anything but a sound file.
+    static QByteArray Serialise(const QHash<QString, QVariant> &values);
+    static bool Deserialise(const QByteArray &bytes, QHash<QString, QVariant> &values);
+
+private:
+    struct FileIdentity {
+        bool exists = false;
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, mtimeNs = 0, ctimeNs = 0;
+        bool operator==(const FileIdentity &) const = default;
+    };
+    FileIdentity identityNow() const;
+    // Reads the file again when it changed since the last read.
+    void refreshLocked();
+    void readLocked(const FileIdentity &identity);
+    // Takes the lock file, reads the latest values, lets change alter them and
+    // writes them back when it reports a change.
+    bool modifyLocked(const std::function<bool(QHash<QString, QVariant> &)> &change);
+
+    QString path_;
+    QMutex mutex_;
+    QHash<QString, QVariant> values_;
+    FileIdentity lastRead_;
+    bool everRead_ = false;
+    bool damaged_ = false;
+    FileIdentity lastReportedDamage_;
+};
+
+// The store file of this process: a file under the user's configuration
+// folder unless another was named.
+TTokvaultFile &Tokvault();
+QString DefaultTokvaultFilename();
+// Points the process's store at another file (tests, private runs); an empty
+// name goes back to the default.
+void SetTokvaultFilename(const QString &path);
