@@ -1,90 +1,58 @@
 #include "spreadsheet/XLSText.h"
 
-#include <unicode/ucnv.h>
+#include "outside/code_pages.h"
+#include "outside/locale_utilities.h"
+#include "outside/my_string_functions.h"
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 
 namespace {
 
 std::atomic<uint32_t> libraryCodePage{0};
 
-// Stand-ins for the shared code-page unit until it lands.
-uint32_t systemAnsiCodePage() { return 1252; }
-
-struct ConverterCloser {
-    void operator()(UConverter *c) const { ucnv_close(c); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
-Converter openConverter(uint32_t codePage)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const QByteArray name = "windows-" + QByteArray::number(codePage);
-    UConverter *c = ucnv_open(name.constData(), &status);
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        c = ucnv_open("windows-1252", &status);
-    }
-    status = U_ZERO_ERROR;
-    ucnv_setSubstChars(c, "?", 1, &status);
-    return Converter(c);
-}
+// Case and collation follow one fixed language, so a file's name order and a
+// format's kind come out the same on every machine.
+constexpr uint32_t kFixedLCID = 1033;
 
 QString codePageToUnicode(const QByteArray &bytes, uint32_t codePage)
 {
     if (bytes.isEmpty())
         return QString();
-    Converter c = openConverter(codePage);
-    QString out(bytes.size() * 2 + 4, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar *>(out.data()), out.size(), bytes.constData(),
-                                    bytes.size(), &status);
-    out.resize(U_FAILURE(status) ? 0 : n);
-    return out;
+    TCodePageStatus status;
+    QString text = MultiByteToWideChar(codePage, 0, bytes, &status);
+    // A page that cannot be converted is read as the system page's neighbour
+    // windows-1252 rather than losing the text.
+    return status.ok ? text : ConvertedToWideString(bytes, codePage);
 }
 
 QByteArray unicodeToCodePage(const QString &text, uint32_t codePage)
 {
     if (text.isEmpty())
         return QByteArray();
-    Converter c = openConverter(codePage);
-    QByteArray out(text.size() * 4 + 4, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucnv_fromUChars(c.get(), out.data(), out.size(), reinterpret_cast<const UChar *>(text.constData()),
-                                      text.size(), &status);
-    out.resize(U_FAILURE(status) ? 0 : n);
-    return out;
+    TCodePageStatus status;
+    QByteArray bytes = WideCharToMultiByte(codePage, 0, text, &status);
+    return status.ok ? bytes : WideCharToMultiByte(1252, 0, text);
 }
 
-QByteArray upperAnsiBytes(const QByteArray &bytes, uint32_t codePage)
+// Each non-zero byte on its own, as a character of the system page.
+QByteArray upperAnsiBytes(const QByteArray &bytes)
 {
+    const TCodePageTable page(GetACP());
+    if (!page.isValid())
+        return WinUpperCased(bytes, kFixedLCID);
     QByteArray out = bytes;
     for (qsizetype i = 0; i < out.size(); ++i) {
         if (out[i] == 0)
             continue;
-        const QString u = codePageToUnicode(out.mid(i, 1), codePage);
-        if (u.size() != 1)
-            continue;
-        const QByteArray back = unicodeToCodePage(QString(u[0].toUpper()), codePage);
-        if (back.size() == 1)
-            out[i] = back[0];
+        int length = 0;
+        const char16_t ch = page.next(QByteArrayView(out.constData() + i, 1), 0, &length);
+        const QString upper = WinUpperCased(QStringView(&ch, 1), kFixedLCID);
+        uint8_t encoded[2];
+        if (upper.size() == 1 && page.bytesOf(upper[0].unicode(), encoded) == 1)
+            out[i] = static_cast<char>(encoded[0]);
     }
     return out;
-}
-
-QString lowerWide(const QString &text)
-{
-    QString out = text;
-    for (QChar &ch : out)
-        ch = ch.toLower();
-    return out;
-}
-
-int compareAnsi(const QByteArray &a, const QByteArray &b)
-{
-    return a.compare(b);
 }
 
 const QByteArray &propertyMarker()
@@ -100,7 +68,7 @@ void SetXLSCodePage(uint32_t ACodePage) { libraryCodePage.store(ACodePage); }
 uint32_t XLSEffectiveCodePage()
 {
     const uint32_t page = libraryCodePage.load();
-    return page == 0 ? systemAnsiCodePage() : page;
+    return page == 0 ? GetACP() : page;
 }
 
 bool IsValidRow(int32_t ARow) { return ARow >= 0 && ARow <= 65535; }
@@ -207,14 +175,17 @@ QString WideReplaceAll(const QString &Source, const QString &OldPattern, const Q
     return dest;
 }
 
-QString WideLowerCase(const QString &W) { return lowerWide(W); }
+QString WideLowerCase(const QString &W) { return WinLowerCased(W, kFixedLCID); }
 
 QByteArray AnsiUpperCaseBytes(const QByteArray &S)
 {
-    return upperAnsiBytes(S, systemAnsiCodePage());
+    return upperAnsiBytes(S);
 }
 
-int XLSCompareAnsiStrings(const QByteArray &A, const QByteArray &B) { return compareAnsi(A, B); }
+int XLSCompareAnsiStrings(const QByteArray &A, const QByteArray &B)
+{
+    return CompareStringA(kFixedLCID, 0, A, B) - CSTR_EQUAL;
+}
 
 QByteArray SetPropertyValue(const QByteArray &Data, const QByteArray &Key, const QByteArray &Value)
 {

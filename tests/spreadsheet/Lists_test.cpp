@@ -51,6 +51,20 @@ TEST(AnsiStringList, SortIsAscendingAndStable)
     EXPECT_EQ(list.Strings(3), QByteArray("pear"));
 }
 
+TEST(AnsiStringList, SortFollowsTheCollatorNotTheBytes)
+{
+    TAnsiStringList list;
+    for (const char *s : {"Zebra", "apple", "Apple", "\xE9t\xE9", "ezra"})
+        list.Add(s);
+    list.Sort();
+    ASSERT_EQ(list.Count(), 5);
+    EXPECT_EQ(list.Strings(0), QByteArray("apple"));
+    EXPECT_EQ(list.Strings(1), QByteArray("Apple"));
+    EXPECT_EQ(list.Strings(2), QByteArray("\xE9t\xE9"));
+    EXPECT_EQ(list.Strings(3), QByteArray("ezra"));
+    EXPECT_EQ(list.Strings(4), QByteArray("Zebra"));
+}
+
 TEST(Stack, LastInFirstOut)
 {
     int a = 1, b = 2;

@@ -128,6 +128,8 @@ TEST(XLSText, CaseRoutines)
     EXPECT_EQ(AnsiUpperCaseBytes("sheet1"), QByteArray("SHEET1"));
     // Zero bytes stay; 1252's lower-case letters above 127 rise too.
     EXPECT_EQ(AnsiUpperCaseBytes(QByteArray("a\0\xE9", 3)), QByteArray("A\0\xC9", 3));
+    // "ÿ" rises to "Ÿ" (0x9F) in windows-1252; "µ" has no upper case there.
+    EXPECT_EQ(AnsiUpperCaseBytes(QByteArray("\xFF\xB5", 2)), QByteArray("\x9F\xB5", 2));
     EXPECT_EQ(WideLowerCase(QStringLiteral("GeNeRaL")), QStringLiteral("general"));
     EXPECT_EQ(WideLowerCase(QStringLiteral("Stra\u00DFE")), QStringLiteral("stra\u00DFe"));
     EXPECT_EQ(WideLowerCase(QStringLiteral("\u0130")).size(), 1);
