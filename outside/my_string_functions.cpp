@@ -188,16 +188,13 @@ QStringList splitLetters(QStringView basis)
     return letters;
 }
 
-QString escapedForRules(const QString &text)
+// A letter quoted for ICU's rule syntax, so that no character of it is read
+// as syntax: inside apostrophes, an apostrophe doubled.
+QString quotedForRules(const QString &text)
 {
-    QString out;
-    for (char32_t c : text.toUcs4()) {
-        if (c > 0xFFFF)
-            out += QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
-        else
-            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
-    }
-    return out;
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
 }
 
 QString simplyMapped(const QString &letter, CaseMapping map)
@@ -214,7 +211,7 @@ QString rulesFor(const QStringList &letters, const QString &anchor)
     QString rules = anchor;
     QStringList placed;
     for (const QString &letter : letters) {
-        rules += QStringLiteral(" < ") + escapedForRules(letter);
+        rules += QStringLiteral(" < ") + quotedForRules(letter);
         placed.append(letter);
         // Simple mappings only: "SS" is no form of "ß".
         const QString variants[] = {simplyMapped(letter, upperOf), TitleCase(letter, true),
@@ -222,7 +219,7 @@ QString rulesFor(const QStringList &letters, const QString &anchor)
         for (const QString &variant : variants) {
             if (variant == letter || placed.contains(variant) || letters.contains(variant))
                 continue;
-            rules += QStringLiteral(" <<< ") + escapedForRules(variant);
+            rules += QStringLiteral(" <<< ") + quotedForRules(variant);
             placed.append(variant);
         }
     }
@@ -246,7 +243,7 @@ std::unique_ptr<icu::Collator> makeCustomCollator(const QStringList &letters, ui
         icu::UnicodeString languageRules = ruleBased->getRules();
         // Before the first letter's own place; if the collator cannot put
         // anything there, after the last letter of every script.
-        const QString anchors[] = {QStringLiteral("&[before 1]") + escapedForRules(letters.first().left(1)),
+        const QString anchors[] = {QStringLiteral("&[before 1]") + quotedForRules(letters.first().left(1)),
                                    QStringLiteral("&[last regular]")};
         for (const QString &anchor : anchors) {
             QString custom = rulesFor(letters, anchor);

@@ -76,10 +76,12 @@ QString TitleCase(QStringView text, bool restLowerCased = true);
 // at most 1000 letters are kept. The prepared list holds the letters in
 // order, one per line, in NFC.
 QStringList CustomSortPreparedStringlist(QStringView basis);
-// The line as a sort key for the prepared alphabet: listed letters come
-// before every other letter of the LCID's language (0: the user's), in the
-// listed order, each with its upper-case and title-case forms right after it;
-// characters not listed keep the language's order. The key is a text that
+// The line as a sort key for the prepared alphabet, in the order of the
+// LCID's language (0: the user's) tailored by it: the listed letters take the
+// place of the first listed letter, one after the other in the listed order,
+// each with its upper-case and title-case forms right after it; characters
+// not listed keep their places. An alphabet from "a" to "z" thus comes before
+// every other letter, and "h ch" puts "ch" between "h" and "i". The key is a text that
 // only CrudeStringComparison compares; an empty list gives the language's
 // own order. With ignore-case in my_default_sort, case is not keyed.
 QString NormalisedLineForCustomSort(QStringView line, const QStringList &customList, uint32_t LCID = 0);

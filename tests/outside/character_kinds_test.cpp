@@ -1,0 +1,136 @@
+#include "outside/character_kinds.h"
+#include "outside/code_pages.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<uint16_t> kindsOf(const QString &text, uint32_t type = CT_CTYPE1)
+{
+    std::vector<uint16_t> kinds(text.size() + 2, 0xEEEE);
+    EXPECT_TRUE(GetStringTypeExNT2000(true, 1033, type, text.utf16(), int32_t(text.size()), kinds.data()));
+    EXPECT_EQ(kinds[text.size()], 0xEEEE);  // nothing written past the count
+    kinds.resize(text.size());
+    return kinds;
+}
+
+std::vector<uint16_t> kindsOf8Bit(const QByteArray &bytes, uint32_t lcid, uint32_t type = CT_CTYPE1)
+{
+    std::vector<uint16_t> kinds(bytes.size() + 1, 0xEEEE);
+    EXPECT_TRUE(GetStringTypeExNT2000(false, lcid, type, bytes.constData(), int32_t(bytes.size()), kinds.data()));
+    EXPECT_EQ(kinds[bytes.size()], 0xEEEE);
+    kinds.resize(bytes.size());
+    return kinds;
+}
+
+}  // namespace
+
+TEST(CharacterKinds, TableOfCtype1Flags)
+{
+    struct Case {
+        char32_t c;
+        uint16_t kind;
+    } cases[] = {
+        {U'A', 0x0381},    {U'a', 0x0382},    {U'5', 0x0284},    {U' ', 0x0248},    {U'\t', 0x0268},
+        {U'\n', 0x0228},   {U'.', 0x0210},    {U'é', 0x0302},    {U'中', 0x0300},   {0x00A0, 0x0248},
+        {0x0378, 0},       // unassigned
+        {0xFFFE, 0},       // noncharacter
+        {U'G', 0x0301},    {U'f', 0x0382},    {U'g', 0x0302},    {U'\r', 0x0228},   {0x0000, 0x0220},
+        {0x0081, 0x0220},  // C1 control
+        {0x3000, 0x0248},  // ideographic space
+        {0x2028, 0x0208},  // line separator
+        {0x0663, 0x0204},  // Arabic-Indic digit: a digit, not a hex digit
+        {0xFF21, 0x0381},  // full-width A
+        {0x0301, 0x0300},  // combining acute: part of its word
+        {0x093F, 0x0300},  // Devanagari vowel sign
+        {0x2167, 0x0300},  // Roman numeral eight
+        {0x00B2, 0x0210},  // superscript two
+        {0x01C5, 0x0301},  // title-case Dž
+        {0x05D0, 0x0300},  // Hebrew alef
+        {U'$', 0x0210},    {U'+', 0x0210},    {0x200D, 0x0210},  {0x00AD, 0x0210},
+        {0xE000, 0x0200},  // private use
+        {0x1F600, 0x0210}, // emoji
+        {0x20000, 0x0300}, // CJK beyond the BMP
+        {0x110000, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CharacterKindOf(c.c), c.kind) << std::hex << uint32_t(c.c);
+}
+
+TEST(CharacterKinds, StringQueryMatchesTheTable)
+{
+    QString text = QStringLiteral("Aa5 \t\n.é中\u00a0x");
+    std::vector<uint16_t> kinds = kindsOf(text);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        EXPECT_EQ(kinds[i], CharacterKindOf(text[i].unicode())) << i;
+}
+
+TEST(CharacterKinds, SurrogatePairsShareTheKindOfTheWholeCharacter)
+{
+    QString text = QStringLiteral("a\U00020000b\U0001F600");
+    std::vector<uint16_t> kinds = kindsOf(text);
+    EXPECT_EQ(kinds, (std::vector<uint16_t>{0x0382, 0x0300, 0x0300, 0x0382, 0x0210, 0x0210}));
+
+    // Lone surrogates, also at the very end, have no kind.
+    QString lone = QString(QChar(0xDC00)) + QLatin1Char('a') + QChar(0xD800);
+    EXPECT_EQ(kindsOf(lone), (std::vector<uint16_t>{0, 0x0382, 0}));
+}
+
+TEST(CharacterKinds, EightBitTextFollowsTheLanguagesCodePage)
+{
+    QByteArray bytes("\xe0" "A\x81", 3);
+    EXPECT_EQ(kindsOf8Bit(bytes, 1033), (std::vector<uint16_t>{0x0302, 0x0381, 0x0220}));
+    EXPECT_EQ(kindsOf8Bit(bytes, 1037)[0], 0x0300);  // alef under windows-1255
+    EXPECT_EQ(kindsOf8Bit(bytes, 1049)[0], 0x0302);  // а under windows-1251
+    EXPECT_EQ(kindsOf8Bit(bytes, 0x7777)[0], 0x0302); // unknown LCID: windows-1252
+
+    // Double-byte: both bytes of 日 (93 FA) get its kind; a cut-off lead byte none.
+    QByteArray japanese("\x93\xfa" "a\x93", 4);
+    EXPECT_EQ(kindsOf8Bit(japanese, 1041), (std::vector<uint16_t>{0x0300, 0x0300, 0x0382, 0}));
+}
+
+TEST(CharacterKinds, ZeroWidthJoinersBecomeDefined)
+{
+    QString text = QStringLiteral("a\u200cb\u200dc\u200b");
+    std::vector<uint16_t> kinds = kindsOf(text);
+    SetZeroWidthJoinersToDefined(reinterpret_cast<const char16_t *>(text.utf16()), kinds.data(), int32_t(kinds.size()));
+    EXPECT_EQ(kinds, (std::vector<uint16_t>{0x0382, 0x0200, 0x0382, 0x0200, 0x0382, 0x0210}));
+}
+
+TEST(CharacterKinds, BidirectionalClasses)
+{
+    struct Case {
+        char32_t c;
+        uint16_t cls;
+    } cases[] = {
+        {U'a', 1},    {0x05D0, 2}, {U'5', 3},    {U',', 7},    {U' ', 10},   {0x0661, 6},  {U'!', 11},
+        {0x0627, 2},  // Arabic letter
+        {U'+', 4},    {U'%', 5},   {0x2029, 8},  {U'\t', 9},   {0x200D, 0},  {0x202B, 0},  {0x2067, 0},
+        {0x0301, 11}, // a mark on its own
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BidiClassOf(c.c), c.cls) << std::hex << uint32_t(c.c);
+
+    // A non-spacing mark takes the class of the character before it.
+    QString text = QStringLiteral("\u05d1\u05b8a\u0301\u0301");
+    EXPECT_EQ(kindsOf(text, CT_CTYPE2), (std::vector<uint16_t>{2, 2, 1, 1, 1}));
+    EXPECT_EQ(kindsOf(QStringLiteral("\u0301a"), CT_CTYPE2), (std::vector<uint16_t>{11, 1}));
+    // 8-bit Hebrew under 1037.
+    EXPECT_EQ(kindsOf8Bit(QByteArray("\xe0 5"), 1037, CT_CTYPE2), (std::vector<uint16_t>{2, 10, 3}));
+}
+
+TEST(CharacterKinds, BadArgumentsAreRefusedWithoutWriting)
+{
+    uint16_t kinds[4] = {7, 7, 7, 7};
+    const char16_t text[] = u"abc";
+    EXPECT_FALSE(GetStringTypeExNT2000(true, 1033, 4, text, 3, kinds));  // type 3 is not offered
+    EXPECT_FALSE(GetStringTypeExNT2000(true, 1033, CT_CTYPE1, text, -1, kinds));
+    EXPECT_FALSE(GetStringTypeExNT2000(true, 1033, CT_CTYPE1, nullptr, 3, kinds));
+    EXPECT_FALSE(GetStringTypeExNT2000(true, 1033, CT_CTYPE1, text, 3, nullptr));
+    EXPECT_TRUE(GetStringTypeExNT2000(true, 1033, CT_CTYPE1, nullptr, 0, nullptr));
+    EXPECT_EQ(kinds[0], 7);
+    EXPECT_EQ(StringTypesOf(u"a."), (QList<uint16_t>{0x0382, 0x0210}));
+}

@@ -1,0 +1,159 @@
+#include "outside/code_pages.h"
+#include "outside/locale_utilities.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+TEST(LcidTable, KnownRowsGiveLocalePagesAndDirection)
+{
+    struct Case {
+        uint32_t lcid;
+        const char *locale;
+        uint32_t ansi;
+        uint32_t oem;
+        bool rtl;
+    } cases[] = {
+        {1033, "en_US", 1252, 437, false}, {1049, "ru_RU", 1251, 866, false}, {1032, "el_GR", 1253, 737, false},
+        {1037, "he_IL", 1255, 862, true},  {1025, "ar_SA", 1256, 720, true},  {1041, "ja_JP", 932, 932, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(IsKnownLCID(c.lcid)) << c.lcid;
+        EXPECT_STREQ(LocaleEntryFor(c.lcid).localeName, c.locale);
+        EXPECT_EQ(LCIDToCodePage(c.lcid), c.ansi) << c.lcid;
+        EXPECT_EQ(LCIDToOEMCodePage(c.lcid), c.oem) << c.lcid;
+        EXPECT_EQ(LCIDIsRightToLeft(c.lcid), c.rtl) << c.lcid;
+    }
+}
+
+TEST(LcidTable, EveryLanguageOfOldWordListsIsInTheTable)
+{
+    const uint32_t oldLanguages[] = {2057, 1052, 1069, 1026, 1059, 1027, 1050, 1029, 1030, 1043, 1061, 1035,
+                                     1036, 1031, 1032, 1038, 1039, 1040, 1062, 1063, 1071, 1044, 2068, 1045,
+                                     1046, 1048, 1049, 2074, 3098, 1051, 1060, 1034, 1053, 1055, 1058};
+    for (uint32_t lcid : oldLanguages)
+        EXPECT_TRUE(IsKnownLCID(lcid)) << lcid;
+}
+
+TEST(LcidTable, EveryRowHasWorkingPagesAndACollator)
+{
+    for (uint32_t lcid : KnownLCIDs()) {
+        const TLocaleEntry &e = LocaleEntryFor(lcid);
+        EXPECT_EQ(e.LCID, lcid);
+        EXPECT_TRUE(e.ansiCodePage == 0 || IsValidCodePage(e.ansiCodePage)) << lcid;
+        EXPECT_TRUE(e.oemCodePage == 0 || IsValidCodePage(e.oemCodePage)) << lcid;
+        UErrorCode err = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> c(
+            icu::Collator::createInstance(icu::Locale(LCIDToLocaleName(lcid).toUtf8().constData()), err));
+        EXPECT_TRUE(U_SUCCESS(err) && c) << lcid;
+        // Its locale name leads back to a row of the same locale.
+        EXPECT_STREQ(LocaleEntryFor(LocaleNameToLCID(QString::fromLatin1(e.localeName))).localeName, e.localeName);
+    }
+}
+
+TEST(LcidTable, UnknownLcidGetsTheEnglishRowWithoutFailing)
+{
+    for (uint32_t lcid : {0x7777u, 9999u, 0x0001u, 0xFFFFu, 0x12345678u}) {
+        EXPECT_FALSE(IsKnownLCID(lcid)) << lcid;
+        const TLocaleEntry &e = LocaleEntryFor(lcid);
+        EXPECT_EQ(e.LCID, 1033u);
+        EXPECT_EQ(LCIDToCodePage(lcid), 1252u);
+        EXPECT_EQ(LCIDToOEMCodePage(lcid), 437u);
+        EXPECT_EQ(CollatedCompare(lcid, 0, u"a", u"b"), -1);
+    }
+    // The sort bits do not hide a known language.
+    EXPECT_EQ(LocaleEntryFor(0x10407).LCID, 1031u);
+}
+
+TEST(LcidTable, SortOrdersGetTheirCollation)
+{
+    EXPECT_EQ(LCIDToLocaleName(1034), QStringLiteral("es_ES@collation=traditional"));
+    EXPECT_EQ(LCIDToLocaleName(3082), QStringLiteral("es_ES"));
+    EXPECT_EQ(LCIDToLocaleName(0x10407), QStringLiteral("de_DE@collation=phonebook"));
+    EXPECT_EQ(LCIDToLocaleName(0x20804), QStringLiteral("zh_CN@collation=stroke"));
+    EXPECT_EQ(LCIDToLocaleName(0x50407), QStringLiteral("de_DE"));  // no such German order
+
+    EXPECT_EQ(CollatedCompare(1034, 0, u"cuna", u"chico"), -1);
+    EXPECT_EQ(CollatedCompare(3082, 0, u"cuna", u"chico"), 1);
+    EXPECT_EQ(CollatedCompare(0x10407, 0, u"Müller", u"Muffler"), -1);
+    EXPECT_EQ(CollatedCompare(1031, 0, u"Müller", u"Muffler"), 1);
+}
+
+TEST(LcidTable, LocaleNamesMapBackToLcids)
+{
+    struct Case {
+        const char *name;
+        uint32_t lcid;
+    } cases[] = {
+        {"sv_SE", 1053}, {"sv-SE", 1053}, {"sv", 1053},       {"es", 3082},   {"es_ES", 3082},
+        {"de_CH", 2055}, {"sr_RS", 3098}, {"pt", 1046},       {"en_US.UTF-8", 1033},
+        {"C", 1033},     {"", 1033},      {"xx_YY", 1033},    {"fr_XX", 1036}, {"zh_TW", 1028},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LocaleNameToLCID(QString::fromLatin1(c.name)), c.lcid) << c.name;
+    EXPECT_TRUE(IsKnownLCID(GetSystemDefaultLCID()));
+    EXPECT_EQ(GetUserDefaultLCID(), GetSystemDefaultLCID());
+    EXPECT_EQ(LocaleEntryFor(LOCALE_USER_DEFAULT).LCID, GetUserDefaultLCID());
+}
+
+TEST(LcidTable, TurkicCasingLanguages)
+{
+    EXPECT_TRUE(LCIDUsesTurkicCasing(1055));
+    EXPECT_TRUE(LCIDUsesTurkicCasing(1068));
+    EXPECT_FALSE(LCIDUsesTurkicCasing(2092));  // Azeri in Cyrillic
+    EXPECT_FALSE(LCIDUsesTurkicCasing(1033));
+}
+
+TEST(Collation, LanguageOrderAndCase)
+{
+    struct Case {
+        uint32_t lcid;
+        uint32_t flags;
+        const char16_t *a;
+        const char16_t *b;
+        int32_t result;
+    } cases[] = {
+        {1053, 0, u"zebra", u"ångström", -1},
+        {1033, 0, u"zebra", u"ångström", 1},
+        {1033, 0, u"apple", u"Apple", -1},
+        {1033, NORM_IGNORECASE, u"apple", u"Apple", 0},
+        {1033, NORM_IGNORECASE, u"apple", u"apply", -1},
+        {1033, 0, u"b", u"a", 1},
+        {1033, 0, u"same", u"same", 0},
+        {1033, 0, u"", u"a", -1},
+        // Canonically equivalent texts are equal; any other difference counts.
+        {1033, 0, u"\u00e9t\u00e9", u"e\u0301te\u0301", 0},
+        {1033, 0, u"Straße", u"Strasse", 1},
+        {1033, 0, u"ab", u"a\u00adb", -1},
+        {1033, 0, u"ab", u"a\u200bb", -1},
+        {1033, 0, u"A", u"\uff21", -1},
+        {1033, NORM_IGNORECASE, u"résumé", u"resume", 1},
+        {1033, NORM_IGNORENONSPACE, u"résumé", u"resume", 0},
+        {1033, NORM_IGNORENONSPACE, u"Resume", u"resume", 1},
+        {1033, NORM_IGNORENONSPACE | NORM_IGNORECASE, u"Résumé", u"resume", 0},
+        {1033, NORM_IGNORESYMBOLS, u"co-op", u"coop", 0},
+        {1033, SORT_DIGITSASNUMBERS, u"file10", u"file9", 1},
+        {1033, 0, u"file10", u"file9", -1},
+        {1033, NORM_IGNOREWIDTH, u"A", u"\uff41", 0},
+        {1055, 0, u"ı", u"i", -1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(CollatedCompare(c.lcid, c.flags, c.a, c.b), c.result)
+            << c.lcid << " " << QString::fromUtf16(c.a).toStdString() << " / " << QString::fromUtf16(c.b).toStdString();
+        EXPECT_EQ(CompareStringW(c.lcid, c.flags, c.a, c.b), c.result + 2);
+    }
+}
+
+TEST(Collation, EightBitTextIsReadInTheLanguagesPage)
+{
+    // 0xE0 0xE1 is "аб" in windows-1251 and "àá" in windows-1252.
+    QByteArray ab("\xe0", 1), b("\xe1", 1);
+    EXPECT_EQ(CompareStringA(1049, 0, ab, b), CSTR_LESS_THAN);
+    EXPECT_EQ(CompareStringA(1049, 0, QByteArray("\xc0"), QByteArray("\xe0")), CSTR_GREATER_THAN);  // А after а
+    EXPECT_EQ(CompareStringA(1049, NORM_IGNORECASE, QByteArray("\xc0"), QByteArray("\xe0")), CSTR_EQUAL);
+    // Under 1252 the same bytes are à and À.
+    EXPECT_EQ(CompareStringA(1033, NORM_IGNORECASE, QByteArray("\xc0"), QByteArray("\xe0")), CSTR_EQUAL);
+    EXPECT_EQ(CompareStringA(1033, 0, QByteArray("\xe0"), QByteArray("b")), CSTR_LESS_THAN);
+}
