@@ -1,5 +1,6 @@
 #include "message_bus.h"
 
+#include "file_utils.h"
 #include "logging_utilities.h"
 
 #include <QCoreApplication>
@@ -333,9 +334,11 @@ bool WriteFrame(QLocalSocket *socket, const Frame &frame)
 
 QString MessageBusFolder()
 {
-    const QString base = QDir::tempPath() + QStringLiteral("/morvelin6-") + QString::number(::geteuid());
+    const QString base = PrivateWorkingFolder();
+    if (base.isEmpty())
+        return {};
     const QString bus = base + QStringLiteral("/bus");
-    if (!MakePrivateFolder(base) || !MakePrivateFolder(bus))
+    if (!MakePrivateFolder(bus))
         return {};
     return bus;
 }

@@ -1,5 +1,6 @@
 #include "tokvault.h"
 
+#include "file_utils.h"
 #include "mdef.h"
 #include "tokvault_file.h"
 
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <functional>
 
-#include <unistd.h>
 
 namespace {
 
@@ -38,11 +38,6 @@ QString MakeFolder(const QString &path)
 {
     QDir().mkpath(path);
     return path;
-}
-
-QString SuiteDataFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/morvelin6");
 }
 
 // The store's defaults: what every value reads as until it is set. Names
@@ -125,20 +120,17 @@ const QHash<QString, QVariant> &Defaults()
 QVariant ComputedDefault(const QString &name)
 {
     if (name == QLatin1String("UserReadWriteFolder"))
-        return MakeFolder(SuiteDataFolder());
+        return UserReadWriteFolder();
     if (name == QLatin1String("DefaultFolder")) {
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         return documents.isEmpty() ? QDir::homePath() : documents;
     }
     if (name == QLatin1String("TempZipFolder")) {
-        const QString bus = MessageBusFolder();
-        const QString base = bus.isEmpty() ? QDir::tempPath() + QStringLiteral("/morvelin6-") +
-                                                 QString::number(::geteuid())
-                                           : bus.section(QLatin1Char('/'), 0, -2);
-        return MakeFolder(base + QStringLiteral("/zip"));
+        const QString base = PrivateWorkingFolder();
+        return base.isEmpty() ? QString() : MakeFolder(base + QStringLiteral("/zip"));
     }
     if (name == QLatin1String("LogFilename"))
-        return SuiteDataFolder() + QStringLiteral("/log.txt");
+        return UserReadWriteFolder() + QStringLiteral("/log.txt");
     if (name == QLatin1String("InstructionsFolder"))
         return QCoreApplication::applicationDirPath() + QStringLiteral("/instructions");
     return {};

@@ -1,6 +1,7 @@
 #include "tokvault_file.h"
 
 #include "binary_stream.h"
+#include "file_utils.h"
 #include "logging_utilities.h"
 
 #include <QBuffer>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -294,10 +294,7 @@ bool TTokvaultFile::modifyLocked(const std::function<bool(QHash<QString, QVarian
     if (!change(updated))
         return true;
 
-    QSaveFile out(path_);
-    out.setDirectWriteFallback(false);
-    const QByteArray bytes = Serialise(updated);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    if (!SaveBytesAtomically(path_, Serialise(updated))) {
         values_ = updated;
         Report(QStringLiteral("settings store: cannot write %1; the change is kept in this program only").arg(path_));
         return false;
