@@ -1,9 +1,13 @@
-#include "help_topics.h"
+#include "core/help_topics.h"
+
+#include "outside/my_types.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace {
+
+constexpr int legacyliftTool = 10;
 
 const THelpTopicRow helpTopicTable[] = {
     {1000, "getting_started", false},
@@ -437,4 +441,14 @@ QString HelpContextToTopicName(int32_t context, bool withLegacyliftRows)
     if (row == std::end(helpTopicTable) || row->context != context || (row->legacyliftOnly && !withLegacyliftRows))
         return QLatin1String(DefaultHelpTopic);
     return QLatin1String(row->topic);
+}
+
+QString HelpContextToTopicName(int32_t context)
+{
+    return HelpContextToTopicName(context, current_tool_var == legacyliftTool);
+}
+
+QString BuildHelpPageURL(int32_t context)
+{
+    return QLatin1String(MorvelinHelpURL) + HelpContextToTopicName(context) + QStringLiteral(".htm");
 }

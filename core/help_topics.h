@@ -24,6 +24,13 @@ inline constexpr const char *DefaultHelpTopic = "getting_started";
 // The table, sorted by context number, each number once.
 std::span<const THelpTopicRow> HelpTopicRows();
 
-// The topic name for a context number in a program that does or does not
-// carry the Legacylift-only rows; "getting_started" for any number not listed.
+// The topic name for a context number in the running program; the
+// Legacylift-only rows count when the current tool is Legacylift (tool 10).
+// "getting_started" for any number not listed.
+QString HelpContextToTopicName(int32_t context);
+// The same for a program that does or does not carry the Legacylift-only rows.
 QString HelpContextToTopicName(int32_t context, bool withLegacyliftRows);
+
+// The web address of the topic's page: the suite's help base address, the
+// topic name (with its "#" anchor, if any) and ".htm".
+QString BuildHelpPageURL(int32_t context);

@@ -1,4 +1,5 @@
 #include "core/help_topics.h"
+#include "outside/my_types.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -88,4 +89,27 @@ TEST(HelpTopics, LegacyliftRowsCountOnlyInLegacylift)
         EXPECT_EQ(HelpContextToTopicName(c.context, true), QLatin1String(c.topic)) << c.context;
         EXPECT_EQ(HelpContextToTopicName(c.context, false), QLatin1String("getting_started")) << c.context;
     }
+}
+
+TEST(HelpTopics, RunningProgramDecidesOnTheLegacyliftRows)
+{
+    const tool_type saved = current_tool_var;
+    SetCurrentTool(10);
+    EXPECT_EQ(HelpContextToTopicName(5460), QStringLiteral("Summary_statistics"));
+    EXPECT_EQ(HelpContextToTopicName(1191), QStringLiteral("text_characteristics#end_of_section"));
+    for (int tool : {6, 13, 15, 17}) {
+        SetCurrentTool(tool);
+        EXPECT_EQ(HelpContextToTopicName(5460), QStringLiteral("getting_started")) << tool;
+        EXPECT_EQ(HelpContextToTopicName(5450), QStringLiteral("Collocates_and_lemmas")) << tool;
+    }
+    current_tool_var = saved;
+}
+
+TEST(HelpTopics, PageAddressJoinsBaseTopicAndExtension)
+{
+    const QString base = QLatin1String(MorvelinHelpURL);
+    ASSERT_FALSE(base.isEmpty());
+    EXPECT_EQ(BuildHelpPageURL(1150), base + QStringLiteral("text_characteristics#hyphens.htm"));
+    EXPECT_EQ(BuildHelpPageURL(2182), base + QStringLiteral("morvelincontrollerconcordsett#KwickerCharactersToSave.htm"));
+    EXPECT_EQ(BuildHelpPageURL(-5), base + QStringLiteral("getting_started.htm"));
 }

@@ -1,0 +1,149 @@
+#include "core/mvelin_minimal.h"
+
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/logging_utilities.h"
+#include "outside/mdef_mini.h"
+#include "outside/my_types.h"
+#include "outside/notifier.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+QStringList custom_sort_list;
+TOpenUrlProc OpenUrlProc = nullptr;
+
+namespace {
+
+constexpr int shellTool = 4;
+
+QString currentActivity;
+QString currentRoutine;
+
+// A target that begins with a URL scheme of two or more letters ("https:",
+// "mailto:") is a web address; a Windows drive letter ("C:") is not a scheme.
+bool LooksLikeWebAddress(const QString &target)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return scheme.match(target).hasMatch();
+}
+
+// Opens the URL through the installed opener and reports a failure under the
+// name of what was to be started.
+void OpenAndReport(const QUrl &url, const QString &description, const QString &starterName)
+{
+    if (url.isValid() && !url.isEmpty() && OpenUrlProc && OpenUrlProc(url))
+        return;
+    NotifyMessage(TNoticeKind::Warning, _MVError,
+                  QStringLiteral("Can't start the ") + starterName + QStringLiteral(" for ") + description);
+}
+
+}  // namespace
+
+QString IniFilenameFor(const QString &readWriteFolder, const QString &programFile)
+{
+    QString folder = readWriteFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QString name = programFile.mid(programFile.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return folder + name + QStringLiteral(".ini");
+}
+
+QString GetIniFilename()
+{
+    return IniFilenameFor(GetUserReadWriteFolder(), QCoreApplication::applicationFilePath());
+}
+
+void RegisterMainWindow()
+{
+    SetNewWnd(current_tool_var, global_own_HWnd);
+    SetActiveMainToolWindow(current_tool_var, global_own_HWnd);
+}
+
+void PostToolWindowToShell()
+{
+    PostMessage(GetShellWnd(), MV_WM_TOOL_WINDOW, qintptr(current_tool_var), global_own_HWnd);
+}
+
+bool PostStatusToShell(uint16_t code)
+{
+    const TWindowHandle shell = GetShellWnd();
+    if (global_own_HWnd == 0 || shell == 0 || shell == global_own_HWnd)
+        return false;
+    PostToolWindowToShell();
+    // Bits 0..15 the code, 16..23 the tool, 24..31 zero.
+    const uint32_t command = (uint32_t(current_tool_var) << 16) | code;
+    PostMessage(shell, MV_WM_COMMAND, qintptr(command), global_own_HWnd);
+    return true;
+}
+
+void NoteCurrentActivity(const QString &activity, const QString &routine)
+{
+    if (keeping_log)
+        AddToLogFile(routine + QStringLiteral(" : ") + activity, true);
+    currentActivity = activity;
+    currentRoutine = routine;
+}
+
+QString BugReportText() { return Format(_MVBugReport, {currentActivity, currentRoutine}); }
+
+void StoreLanguageDetails(fixed_lang_details_rec32 details)
+{
+    SetLangDetails(details);
+    const int32_t index = details.custom_sort;
+    if (index > 0 && index <= custom_sort_list.size())
+        SetCurrentCustomSortString(custom_sort_list.at(index - 1));
+}
+
+void OpenWithShell(TWindowHandle wnd, const QString &target)
+{
+    Q_UNUSED(wnd);
+    QUrl url;
+    if (LooksLikeWebAddress(target) && !QFileInfo::exists(target))
+        url = QUrl(target, QUrl::TolerantMode);
+    else if (DriveAndFileExist(target) || DriveAndFolderExist(target))
+        url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
+    OpenAndReport(url, target, QStringLiteral("browser"));
+}
+
+void OpenInNotepad(TWindowHandle wnd, const QString &file, const QString &folder)
+{
+    Q_UNUSED(wnd);
+    const bool fileFound = !file.isEmpty() && DriveAndFileExist(file);
+    const QString target = fileFound ? file : folder;
+    QUrl url;
+    if (fileFound || DriveAndFolderExist(folder))
+        url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
+    OpenAndReport(url, target, QStringLiteral("notepad"));
+}
+
+void UnregisterMainWindow()
+{
+    if (keeping_log) {
+        AddToLogFile(QStringLiteral("unsetting ") + GetShortToolFilename(current_tool_var) +
+                         QStringLiteral(" main window ") + QString::number(global_own_HWnd),
+                     true);
+        AddToLogFile(QStringLiteral("quit mvelin_minimal, "), true);
+    }
+    if (global_own_HWnd != 0 && current_tool_var != shellTool)
+        UnSetWnd(current_tool_var, global_own_HWnd);
+    global_own_HWnd = 0;
+}
+
+void InitialiseMvelinMinimal()
+{
+    global_own_HWnd = 0;
+    custom_sort_list.clear();
+}
+
+void FinaliseMvelinMinimal()
+{
+    UnregisterMainWindow();
+    custom_sort_list.clear();
+}
