@@ -380,11 +380,11 @@ bool HasStoredFileHeaderForm(const TCheckSignature &check)
 
 }  // namespace
 
-const std::array<const char *, MaxListType + 1> list_signature32 =
+constinit const std::array<const char *, MaxListType + 1> list_signature32 =
     signatures(std::make_index_sequence<MaxListType + 1>());
-const std::array<const char *, MaxListType + 1> list_type_as_string =
+constinit const std::array<const char *, MaxListType + 1> list_type_as_string =
     names(std::make_index_sequence<MaxListType + 1>());
-const std::array<uint16_t, 15> win_codepages = {0, 1250, 1251, 1252, 1253, 1254, 1255, 1256,
+constinit const std::array<uint16_t, 15> win_codepages = {0, 1250, 1251, 1252, 1253, 1254, 1255, 1256,
                                                 1257, 1258, 874, 932, 936, 949, 950};
 
 QString ListSignature(int list)

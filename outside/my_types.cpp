@@ -44,7 +44,7 @@ bool validTool(int tool) { return tool >= 0 && tool <= MaxToolNumber; }
 
 // "MV" in the high half and the tool number in the low half: distinct per
 // tool and unlikely at the start of a foreign file.
-const std::array<int32_t, MaxToolNumber + 1> CurrentSignature = [] {
+constinit const std::array<int32_t, MaxToolNumber + 1> CurrentSignature = [] {
     std::array<int32_t, MaxToolNumber + 1> s{};
     for (int tool = 0; tool <= MaxToolNumber; ++tool)
         s[size_t(tool)] = int32_t(0x4D560000 | (0x0600 + tool));
