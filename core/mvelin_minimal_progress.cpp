@@ -1,0 +1,240 @@
+#include "core/mvelin_minimal_progress.h"
+
+#include "core/mvelin_minimal.h"
+#include "outside/generalruntime_const.h"
+#include "outside/logging_utilities.h"
+#include "outside/mykpsmall.h"
+#include "outside/notifier.h"
+#include "outside/tokvault.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+// Constant-initialised, so it is usable before any dynamic initialisation runs.
+constinit TProgressClass reporterInstance;
+
+// Shell codes by report kind; 0 posts nothing (kinds 6, 10 and 11).
+constexpr uint16_t shellCodes[12] = {6104, 6105, 6113, 6106, 6100, 6108, 0, 6101, 6112, 6111, 0, 0};
+constexpr uint16_t hideCode = 6107;
+
+// A message field holds at most 200 code units and a terminating zero. The
+// text ends at an embedded NUL, as the zero-terminated field would end it, and
+// a cut never leaves the first half of a surrogate pair behind.
+QString ClipProgressText(const QString &text)
+{
+    qsizetype n = text.indexOf(QChar(0));
+    if (n < 0)
+        n = text.size();
+    if (n > ProgressMessageMax) {
+        n = ProgressMessageMax;
+        if (text.at(n - 1).isHighSurrogate())
+            --n;
+    }
+    return text.left(n);
+}
+
+int32_t PercentOf(int64_t position, int64_t outOf)
+{
+    // position * 100 cannot overflow 64 bits for any 32-bit position; larger
+    // positions are limited so the product stays in range.
+    constexpr int64_t limit = std::numeric_limits<int64_t>::max() / 100;
+    if (position > limit)
+        position = limit;
+    else if (position < -limit)
+        position = -limit;
+    const int64_t percent = position * 100 / outOf;
+    if (percent > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (percent < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(percent);
+}
+
+QString PercentText(int32_t value) { return QString::number(value) + QLatin1Char('%'); }
+
+[[noreturn]] void HaltProgram()
+{
+    // The log is written line by line and closed after each line; flushing
+    // the standard streams is all that is left before ending at once.
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+}  // namespace
+
+TProgressClass *const ProgressReporter = &reporterInstance;
+TBringToFrontProc BringApplicationToFrontProc = nullptr;
+
+void TProgressClass::ClearAllAndShow(QPoint centre, uint8_t atShellOrTool)
+{
+    AtShellOrTool = atShellOrTool;
+    Show(atShellOrTool);
+    ClearAndPlace(centre);
+}
+
+void TProgressClass::ClearAndPlace(QPoint centre)
+{
+    fparams = TProgressParamsRec();
+    fparams.centre_x = centre.x();
+    fparams.centre_y = centre.y();
+    ReportProgress(prClearAll);
+}
+
+void TProgressClass::ClearBarsOnly()
+{
+    ThisPercent(0);
+    OverallPercent(0);
+}
+
+void TProgressClass::ThisPercent(int32_t value)
+{
+    if (value == fparams.this_step_percent)
+        return;
+    fparams.this_step_percent = value;
+    ReportProgress(prThisPercent);
+}
+
+void TProgressClass::OverallPercent(int32_t value)
+{
+    if (value == fparams.overall_percent)
+        return;
+    fparams.overall_percent = value;
+    ReportProgress(prOverallPercent);
+}
+
+void TProgressClass::ProgressShortMessage(const QString &text)
+{
+    SetWideText(fparams.short_message, ClipProgressText(text));
+    ReportProgress(prShortMessage);
+}
+
+void TProgressClass::ProgressLongMessage(const QString &text)
+{
+    SetWideText(fparams.long_message, ClipProgressText(text));
+    ReportProgress(prLongMessage);
+}
+
+void TProgressClass::ProgressShortMessageOutOf(const QString &text, int64_t position, int64_t outOf)
+{
+    ProgressShortMessage(text);
+    if (outOf > 0)
+        ThisPercent(PercentOf(position, outOf));
+}
+
+void TProgressClass::Show(uint8_t atShellOrTool)
+{
+    AtShellOrTool = atShellOrTool;
+    Hidden = false;
+    ReportProgress(prShow);
+}
+
+void TProgressClass::RunningWords(int32_t count)
+{
+    fparams.running_words = count;
+    ReportProgress(prRunningWords);
+}
+
+void TProgressClass::Memory() { ReportProgress(prMemory); }
+
+void TProgressClass::ShowError(const QString &text)
+{
+    SetWideText(fparams.long_message, ClipProgressText(text));
+    ReportProgress(prError);
+}
+
+void TProgressClass::FatalError(const QString &text)
+{
+    SetWideText(fparams.long_message, ClipProgressText(text));
+    ReportProgress(prFatalError);
+}
+
+void TProgressClass::Hide()
+{
+    PostStatusToShell(hideCode);
+    if (ProgressStatusBar)
+        SetStatusPanelText(ProgressStatusBar, QString(), 2);
+    Hidden = true;
+    if (BringApplicationToFrontProc)
+        BringApplicationToFrontProc();
+}
+
+void TProgressClass::SetProgressStatusBar(TStatusPanelBar *statusBar) { ProgressStatusBar = statusBar; }
+
+void TProgressClass::ReportProgress(int kind)
+{
+    MyYieldProcess();
+    if (Hidden)
+        return;
+    if (AtShellOrTool == 1 && ProgressStatusBar && ProgressStatusBar->PanelCount() > 0)
+        ShowInStatusBar(kind);
+    else
+        HandToShell(kind);
+    MyYieldProcess();
+}
+
+void TProgressClass::ShowInStatusBar(int kind)
+{
+    TStatusPanelBar *bar = ProgressStatusBar;
+    switch (kind) {
+    case prThisPercent:
+        SetStatusPanelText(bar, PercentText(fparams.this_step_percent), 0);
+        break;
+    case prOverallPercent:
+        SetStatusPanelText(bar, PercentText(fparams.overall_percent), 1);
+        break;
+    case prShortMessage:
+        SetStatusPanelText(bar, WideText(fparams.short_message), 3);
+        break;
+    case prLongMessage:
+        SetStatusPanelText(bar, WideText(fparams.long_message), 8);
+        break;
+    case prClearAll:
+        SetStatusPanelText(bar, PercentText(0), 0);
+        SetStatusPanelText(bar, PercentText(0), 1);
+        SetStatusPanelText(bar, QString(), 8);
+        SetStatusPanelText(bar, QString(), 3);
+        break;
+    case prClearBars:
+        SetStatusPanelText(bar, PercentText(0), 0);
+        SetStatusPanelText(bar, PercentText(0), 1);
+        break;
+    case prError:
+    case prFatalError:
+        ShowErrorBox(kind);
+        break;
+    default:
+        break;
+    }
+}
+
+void TProgressClass::HandToShell(int kind)
+{
+    SetProgressParams(fparams);
+    if (kind == prError || kind == prFatalError) {
+        ShowErrorBox(kind);
+        return;
+    }
+    if (kind >= 0 && kind < int(std::size(shellCodes)) && shellCodes[kind] != 0)
+        PostStatusToShell(shellCodes[kind]);
+}
+
+void TProgressClass::ShowErrorBox(int kind)
+{
+    const bool fatal = kind == prFatalError;
+    NotifyMessage(TNoticeKind::Warning, fatal ? QString(_MVHalting) : QString(_MVError), WideText(fparams.long_message));
+    if (fatal)
+        HaltProgram();
+}
+
+void InitialiseProgressUnit() { reporterInstance = TProgressClass(); }
+
+void FinaliseProgressUnit()
+{
+    if (keeping_log)
+        AddToLogFile(QStringLiteral("quit mvelin_minimal_progress, "), false);
+    reporterInstance = TProgressClass();
+}
