@@ -500,7 +500,7 @@ QString GetUserReadWriteFolder()
 QString GetDefaultFolder(int32_t tool) { return TextOf(tool, QStringLiteral("DefaultFolder")); }
 QString GetLastOpenedFolder(int32_t tool) { return TextOf(tool, QStringLiteral("LastOpenedFolder")); }
 QString GetTempZipFolder() { return TextOf(-1, QStringLiteral("TempZipFolder")); }
-QString GetLogFilename() { return TextOf(-1, QStringLiteral("LogFilename")); }
+QString tokvault6::GetLogFilename() { return TextOf(-1, QStringLiteral("LogFilename")); }
 bool GetLogging() { return BoolOf(-1, QStringLiteral("Logging")); }
 QString GetInstructionsFolder() { return TextOf(-1, QStringLiteral("InstructionsFolder")); }
 

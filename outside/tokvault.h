@@ -146,8 +146,13 @@ QString GetDefaultFolder(int32_t tool);
 QString GetLastOpenedFolder(int32_t tool);
 // A private temporary folder for zip work.
 QString GetTempZipFolder();
-// Default "log.txt" in the read-write folder.
+// The log file the suite's settings name; default "log.txt" in the
+// read-write folder. It lives in the namespace tokvault6 because the logging
+// unit has a GetLogFilename of its own (the name the log now writes to);
+// call this one as tokvault6::GetLogFilename().
+namespace tokvault6 {
 QString GetLogFilename();
+}
 bool GetLogging();  // default false
 // The instructions folder; default "instructions" beside the program.
 QString GetInstructionsFolder();

@@ -1,0 +1,442 @@
+#include "outside/mdef.h"
+#include "outside/message_bus.h"
+#include "outside/tokvault.h"
+#include "outside/tokvault_file.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Every test gets a store file of its own.
+class TokvaultStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.file(QStringLiteral("tokvault6.dat"));
+        SetTokvaultFilename(path);
+    }
+    void TearDown() override { SetTokvaultFilename(QString()); }
+
+    testsupport::ScratchDir dir;
+    QString path;
+};
+
+struct ScalarDefault {
+    const char *name;
+    std::function<QVariant()> get;
+    QVariant expected;
+};
+
+}  // namespace
+
+TEST_F(TokvaultStore, EveryValueReadsAsItsDefaultUntilSet)
+{
+    const QList<ScalarDefault> cases = {
+        {"GetTagsWanted", [] { return QVariant(GetTagsWanted()); }, false},
+        {"GetIgnoreTagsSpan", [] { return QVariant(GetIgnoreTagsSpan()); }, 1000},
+        {"GetEndOfTextHeader", [] { return QVariant(GetEndOfTextHeader()); }, QString()},
+        {"GetTimesEndOfTextHeaderCut", [] { return QVariant(GetTimesEndOfTextHeaderCut()); }, 0},
+        {"GetCutStartOfTextLine", [] { return QVariant(GetCutStartOfTextLine()); }, 0},
+        {"GetLogging", [] { return QVariant(GetLogging()); }, false},
+        {"GetConvertTextFileOptions", [] { return QVariant(GetConvertTextFileOptions()); }, 0u},
+        {"GetMatchActionWanted", [] { return QVariant(GetMatchActionWanted(3)); }, 0},
+        {"GetLemmaMatchStopFilename", [] { return QVariant(GetLemmaMatchStopFilename(3, 2)); }, QString()},
+        {"GetLemmaMatchStopWanted", [] { return QVariant(GetLemmaMatchStopWanted(3, 2)); }, false},
+        {"GetMenuItemChecked", [] { return QVariant(GetMenuItemChecked(17)); }, false},
+        {"GetMenuShortcut", [] { return QVariant(int(GetMenuShortcut(17, 0))); }, 0},
+        {"GetMVHelpAccessMode", [] { return QVariant(GetMVHelpAccessMode()); }, 1},
+        {"GetTMSOfficeStyleNum", [] { return QVariant(GetTMSOfficeStyleNum()); }, 1},
+        {"GetTokenLimit", [] { return QVariant(GetTokenLimit()); }, 1000},
+        {"GetMinimumWordLength", [] { return QVariant(GetMinimumWordLength()); }, 1},
+        {"GetMaximumWordLength", [] { return QVariant(GetMaximumWordLength()); }, 50},
+        {"GetMaximumWordFrequency", [] { return QVariant(GetMaximumWordFrequency()); }, 2147483647},
+        {"GetMinimumAssociateTexts", [] { return QVariant(int(GetMinimumAssociateTexts())); }, 5},
+        {"GetRandomRange", [] { return QVariant(GetRandomRange()); }, 10},
+        {"GetBaseHeadingsWidth", [] { return QVariant(GetBaseHeadingsWidth(0)); }, 500},
+        {"GetCarryoutProcedureTagBoolean", [] { return QVariant(GetCarryoutProcedureTagBoolean(58)); }, true},
+        {"GetConc_SW_TXT_Marker", [] { return QVariant(GetConc_SW_TXT_Marker()); }, QStringLiteral("*")},
+        {"GetConc_Context_W_TXT_Marker", [] { return QVariant(GetConc_Context_W_TXT_Marker()); }, QStringLiteral("#")},
+        {"GetShellWnd", [] { return QVariant(qlonglong(GetShellWnd())); }, qlonglong(0)},
+        {"GetMVShellInitialised", [] { return QVariant(GetMVShellInitialised()); }, false},
+    };
+    for (const ScalarDefault &c : cases)
+        EXPECT_EQ(c.get(), c.expected) << c.name;
+    EXPECT_EQ(GetDefaultColumns(0), QList<bool>(21, true));
+    EXPECT_EQ(GetMenuCurrentShortcuts(), QList<uint16_t>(200, 0));
+    EXPECT_FALSE(GetUserReadWriteFolder().isEmpty());
+    EXPECT_FALSE(GetUserReadWriteFolder().endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(tokvault6::GetLogFilename().startsWith(GetUserReadWriteFolder()));
+    EXPECT_TRUE(QFileInfo(GetTempZipFolder()).isDir());
+    // Reading defaults writes nothing.
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(TokvaultStore, ValuesAreKeptPerTool)
+{
+    SetTokvaultValue(3, QStringLiteral("MatchActionWanted"), 2);
+    SetTokvaultValue(3, QStringLiteral("LemmaMatchStopFilename.2"), QStringLiteral("/lists/stop.txt"));
+    SetFastMinimalProcessing(true, 0);
+    EXPECT_EQ(GetMatchActionWanted(3), 2);
+    EXPECT_EQ(GetMatchActionWanted(5), 0);
+    EXPECT_EQ(GetLemmaMatchStopFilename(3, 2), QStringLiteral("/lists/stop.txt"));
+    EXPECT_EQ(GetLemmaMatchStopFilename(3, 0), QString());
+    EXPECT_EQ(GetLemmaMatchStopFilename(4, 2), QString());
+    EXPECT_TRUE(GetFastMinimalProcessing(0));
+    EXPECT_FALSE(GetFastMinimalProcessing(1));
+}
+
+TEST_F(TokvaultStore, SettersRoundTripThroughTheFile)
+{
+    SetMenuItemChecked(100, true);
+    SetMenuShortcut(12, 0, 0x4043);
+    SetMenuShortcut(13, 1, 0x4044);  // another set: not the current table
+    SetPopupMenuTagInUse(5, true);
+    SetCurrentCustomSortString(QStringLiteral("a\u00e1bc\U0001F600"));
+    SetTimesEndOfTextHeaderCut(7);
+    IncTimesEndOfTextHeaderCut();
+    SetTempURL(QStringLiteral("/media/a.mp3"));
+    SetTempFilename(QStringLiteral("/texts/a.txt"));
+    SetTempDoubleInt64(-5, int64_t(1) << 40);
+    SetNewChoiceOfTextFiles(true, true);
+
+    // A second store on the same file sees all of it.
+    SetTokvaultFilename(path);
+    EXPECT_TRUE(GetMenuItemChecked(100));
+    EXPECT_FALSE(GetMenuItemChecked(101));
+    EXPECT_EQ(GetMenuShortcut(12, 0), 0x4043);
+    EXPECT_EQ(GetMenuShortcut(13, 1), 0x4044);
+    const QList<uint16_t> shortcuts = GetMenuCurrentShortcuts();
+    EXPECT_EQ(shortcuts.at(12), 0x4043);
+    EXPECT_EQ(shortcuts.at(13), 0);
+    EXPECT_TRUE(GetPopupMenuTagInUse(5));
+    EXPECT_EQ(GetCurrentCustomSortString(), QStringLiteral("a\u00e1bc\U0001F600"));
+    EXPECT_EQ(GetTimesEndOfTextHeaderCut(), 8);
+    EXPECT_EQ(GetTempURL(), QStringLiteral("/media/a.mp3"));
+    EXPECT_EQ(GetTempFilename(), QStringLiteral("/texts/a.txt"));
+    int64_t start = 0, duration = 0;
+    GetTempDoubleInt64(start, duration);
+    EXPECT_EQ(start, -5);
+    EXPECT_EQ(duration, int64_t(1) << 40);
+
+    ClearPopupMenuTagsInUse();
+    EXPECT_FALSE(GetPopupMenuTagInUse(5));
+    EXPECT_TRUE(GetMenuItemChecked(100));
+}
+
+TEST_F(TokvaultStore, TextsComeBackAsCopies)
+{
+    SetTokvaultValue(-1, QStringLiteral("EndOfTextHeader"), QStringLiteral("</head>;<body>"));
+    QString marker = GetEndOfTextHeader();
+    marker[0] = QLatin1Char('X');
+    EXPECT_EQ(GetEndOfTextHeader(), QStringLiteral("</head>;<body>"));
+}
+
+TEST_F(TokvaultStore, RecordsDefaultAndRoundTripWhole)
+{
+    textsett_rec32 settings;
+    GetTextSettings(settings);
+    EXPECT_EQ(settings.lang_details.LCID, 1033);
+    EXPECT_EQ(settings.lang_details.codepage, 1252);
+    EXPECT_EQ(WideText(settings.lang_details.language_name), QStringLiteral("English"));
+    EXPECT_EQ(WideText(settings.default_tag_brackets.opening), QStringLiteral("<"));
+
+    settings.tag_treatment = 2;
+    settings.must_use_unicode = true;
+    SetTokvaultValue(-1, QStringLiteral("TextSettings"), settings.ToBytes());
+
+    fixed_lang_details_rec32 greek;
+    greek.LCID = 1032;
+    greek.codepage = 1253;
+    SetWideText(greek.language_name, QStringLiteral("Greek"));
+    SetLangDetails(greek);
+
+    textsett_rec32 read;
+    GetTextSettings(read);
+    EXPECT_EQ(read.lang_details.LCID, 1032);
+    EXPECT_EQ(WideText(read.lang_details.language_name), QStringLiteral("Greek"));
+    // The rest of the record is untouched by SetLangDetails.
+    EXPECT_EQ(read.tag_treatment, 2);
+    EXPECT_TRUE(read.must_use_unicode);
+
+    // A stored record of the wrong size is not taken.
+    SetTokvaultValue(-1, QStringLiteral("TextSettings"), QByteArray(100, '\x01'));
+    GetTextSettings(read);
+    EXPECT_EQ(read.lang_details.LCID, 1033);
+
+    colour_and_typeface_rec colours;
+    GetDefaultColoursAndTypefaces(colours);
+    EXPECT_EQ(colours.plain_background, 0xFFFFFF);
+    EXPECT_EQ(colours.plain_text_colour, 0);
+
+    TProgressParamsRec progress;
+    progress.overall_percent = 42;
+    SetWideText(progress.long_message, QStringLiteral("reading"));
+    SetProgressParams(progress);
+    TProgressParamsRec shellSide;
+    GetProgressParams(shellSide);
+    EXPECT_EQ(shellSide.ToBytes(), progress.ToBytes());
+
+    Ttext_select_betweensW criterion;
+    SetWideText(criterion.text, QStringLiteral("Chapter"));
+    criterion.in_use = 1;
+    SetTokvaultValue(-1, QStringLiteral("TextSelectWithin.28"), criterion.ToBytes());
+    Ttext_select_betweensW got;
+    GetTextSelectWithinContext(28, got);
+    EXPECT_EQ(WideText(got.text), QStringLiteral("Chapter"));
+    for (int outside : {0, 29, -1}) {
+        SetWideText(got.text, QStringLiteral("stale"));
+        GetTextSelectWithinContext(outside, got);
+        EXPECT_EQ(got.ToBytes(), QByteArray(496, '\0')) << outside;
+    }
+}
+
+TEST_F(TokvaultStore, ConcordanceFieldSettersKeepTheRestOfTheRecord)
+{
+    TConcSettingsRec32 settings;
+    GetConcSaveRec(settings);
+    EXPECT_EQ(settings.entries_wanted_per_sw, 100);
+    EXPECT_EQ(GetConcSaveRecCollocHorizons(), (std::array<int16_t, 2>{45, 55}));
+
+    settings.CollocateHorizons = {40, 60};
+    SetWideText(settings.search_word, QStringLiteral("house"));
+    SetConcSaveRec(settings);
+    SetConcSaveRecHideOptions(0x11);
+    SetConcSaveRecDisplayOptions(0x08);
+    SetConcSaveRecEntriesWantedPerSw(0x7FFFFFFF);
+    SetConcSaveRecSkipPunctuation(true);
+
+    TConcSettingsRec32 read;
+    GetConcSaveRec(read);
+    EXPECT_EQ(WideText(read.search_word), QStringLiteral("house"));
+    EXPECT_EQ(read.tag_hiding_set, 0x11);
+    EXPECT_EQ(read.display_set, 0x08);
+    EXPECT_EQ(read.entries_wanted_per_sw, 0x7FFFFFFF);
+    EXPECT_TRUE(read.skip_punctuation);
+    EXPECT_EQ(GetConcSaveRecCollocHorizons(), (std::array<int16_t, 2>{40, 60}));
+    const QByteArray bytes = read.ToBytes();
+    EXPECT_EQ(uint8_t(bytes[1766]), 0x11);
+    EXPECT_EQ(uint8_t(bytes[1744]), 0x08);
+    EXPECT_EQ(uint8_t(bytes[1769]), 1);
+}
+
+TEST_F(TokvaultStore, PercentageColourRunsFromBlueToRed)
+{
+    struct Case {
+        int percentage;
+        int32_t colour;
+    };
+    for (const Case &c : {Case{0, 0xFF0000}, Case{-5, 0xFF0000}, Case{100, 0x0000FF}, Case{250, 0x0000FF},
+                          Case{50, 0x80007F}})
+        EXPECT_EQ(GetAPercentageColour(c.percentage), c.colour) << c.percentage;
+}
+
+TEST_F(TokvaultStore, WindowsAreRegisteredAndDeadOnesAreNotGiven)
+{
+    const TWindowHandle shell = RegisterWindowHandle([](uint32_t, qintptr, qintptr) { return qintptr(0); });
+    const TWindowHandle other = RegisterWindowHandle([](uint32_t, qintptr, qintptr) { return qintptr(0); });
+    ASSERT_NE(shell, 0);
+    SetupTokvaultSharing(4);
+    EXPECT_EQ(TokvaultTool(), 4);
+    SetNewWnd(4, shell);
+    EXPECT_EQ(GetShellWnd(), shell);
+    EXPECT_FALSE(GetMVShellInitialised());
+    SetActiveMainToolWindow(4, shell);
+    EXPECT_TRUE(GetMVShellInitialised());
+
+    SetNewWnd(6, other);
+    EXPECT_EQ(GetToolWnd(6), other);
+    UnSetWnd(6, shell);  // not the window recorded for tool 6
+    EXPECT_EQ(GetToolWnd(6), other);
+    UnSetWnd(6, other);
+    EXPECT_EQ(GetToolWnd(6), 0);
+
+    // Settings go, windows stay.
+    SetMenuItemChecked(3, true);
+    SetAllDefaults();
+    EXPECT_FALSE(GetMenuItemChecked(3));
+    EXPECT_EQ(GetShellWnd(), shell);
+
+    // A window whose owner went away is not handed out.
+    UnregisterWindowHandle(shell);
+    EXPECT_EQ(GetShellWnd(), 0);
+    EXPECT_FALSE(GetMVShellInitialised());
+    UnregisterWindowHandle(other);
+}
+
+TEST_F(TokvaultStore, TwoStoresOnOneFileSeeEachOthersChangesAndLoseNone)
+{
+    TTokvaultFile first(path);
+    TTokvaultFile second(path);
+    EXPECT_FALSE(first.value(QStringLiteral("a")).isValid());
+    EXPECT_TRUE(first.setValue(QStringLiteral("a"), 1));
+    EXPECT_TRUE(second.setValue(QStringLiteral("b"), QStringLiteral("two")));
+    EXPECT_EQ(first.value(QStringLiteral("b")), QVariant(QStringLiteral("two")));
+    EXPECT_EQ(second.value(QStringLiteral("a")), QVariant(1));
+    for (int i = 0; i < 10; ++i) {
+        TTokvaultFile &writer = i % 2 ? first : second;
+        writer.update(QStringLiteral("n"), [](const QVariant &v) { return QVariant(v.toInt() + 1); });
+    }
+    EXPECT_EQ(first.value(QStringLiteral("n")), QVariant(10));
+    EXPECT_EQ(second.values().size(), 3);
+    EXPECT_TRUE(second.setValue(QStringLiteral("a"), QVariant()));
+    EXPECT_FALSE(first.value(QStringLiteral("a")).isValid());
+}
+
+TEST(TokvaultFileFormat, BytesMatchTheLayout)
+{
+    QHash<QString, QVariant> values;
+    values.insert(QStringLiteral("b"), true);
+    values.insert(QStringLiteral("a"), QStringLiteral("\u00e9"));
+    const QByteArray bytes = TTokvaultFile::Serialise(values);
+    const QByteArray body = testsupport::hexBytes(
+        "4d 56 36 56 41 55 4c 54"  // "MV6VAULT"
+        "01000000 02000000"        // version, entries
+        "01000000 6100 05 01000000 e900"  // "a": text "é" (keys in order)
+        "01000000 6200 01 01");           // "b": bool true
+    ASSERT_EQ(bytes.size(), body.size() + 4);
+    EXPECT_EQ(bytes.left(body.size()), body);
+
+    QHash<QString, QVariant> read;
+    ASSERT_TRUE(TTokvaultFile::Deserialise(bytes, read));
+    EXPECT_EQ(read, values);
+}
+
+TEST(TokvaultFileFormat, AllKindsRoundTrip)
+{
+    QHash<QString, QVariant> values;
+    values.insert(QStringLiteral("bool"), false);
+    values.insert(QStringLiteral("int"), -7);
+    values.insert(QStringLiteral("int64"), qlonglong(-1) << 40);
+    values.insert(QStringLiteral("double"), 0.1);
+    values.insert(QStringLiteral("text"), QString());
+    values.insert(QStringLiteral("bytes"), QByteArray("\0\1\2", 3));
+    QHash<QString, QVariant> read;
+    ASSERT_TRUE(TTokvaultFile::Deserialise(TTokvaultFile::Serialise(values), read));
+    EXPECT_EQ(read, values);
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        EXPECT_EQ(read.value(it.key()).metaType(), it.value().metaType()) << it.key().toStdString();
+}
+
+TEST(TokvaultFileFormat, BadFilesAreRefused)
+{
+    QHash<QString, QVariant> values;
+    values.insert(QStringLiteral("key"), QStringLiteral("value"));
+    const QByteArray good = TTokvaultFile::Serialise(values);
+
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    QByteArray flipped = good;
+    flipped[20] = char(flipped[20] ^ 0x01);
+    QByteArray foreign = good;
+    foreign[0] = 'X';
+    const QList<Case> cases = {
+        {"empty", QByteArray()},
+        {"truncated by one byte", good.left(good.size() - 1)},
+        {"truncated to the header", good.left(16)},
+        {"one bit flipped", flipped},
+        {"foreign magic", foreign},
+        {"text file", QByteArray("[settings]\nkey=value\n")},
+        {"trailing byte", good + '\0'},
+    };
+    for (const Case &c : cases) {
+        QHash<QString, QVariant> read;
+        read.insert(QStringLiteral("stale"), 1);
+        EXPECT_FALSE(TTokvaultFile::Deserialise(c.bytes, read)) << c.what;
+        EXPECT_TRUE(read.isEmpty()) << c.what;
+    }
+}
+
+TEST_F(TokvaultStore, DamagedFileGivesDefaultsAndIsKeptUntilASet)
+{
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    QHash<QString, QVariant> values;
+    values.insert(QStringLiteral("TokenLimit"), 250);
+    const QByteArray good = TTokvaultFile::Serialise(values);
+    const QList<Case> cases = {
+        {"truncated", good.left(good.size() - 3)},
+        {"foreign", QByteArray("PK\x03\x04 not a store at all")},
+        {"zeros", QByteArray(4096, '\0')},
+    };
+    for (const Case &c : cases) {
+        testsupport::ScratchDir here;
+        const QString file = here.write(QStringLiteral("store.dat"), c.bytes);
+        SetTokvaultFilename(file);
+        EXPECT_EQ(GetTokenLimit(), 1000) << c.what;
+        EXPECT_TRUE(::Tokvault().lastReadDamaged()) << c.what;
+        EXPECT_EQ(testsupport::ScratchDir::read(file), c.bytes) << c.what;
+        EXPECT_EQ(testsupport::ScratchDir::read(file + QStringLiteral(".damaged")), c.bytes) << c.what;
+
+        SetMenuItemChecked(9, true);
+        EXPECT_FALSE(::Tokvault().lastReadDamaged()) << c.what;
+        SetTokvaultFilename(file);
+        EXPECT_TRUE(GetMenuItemChecked(9)) << c.what;
+        EXPECT_EQ(GetTokenLimit(), 1000) << c.what;
+        EXPECT_EQ(testsupport::ScratchDir::read(file + QStringLiteral(".damaged")), c.bytes) << c.what;
+    }
+}
+
+// ------------------------------------------------------------ two processes
+
+namespace {
+constexpr int kChildSteps = 40;
+const char *const kChildStoreVar = "TOKVAULT_TEST_CHILD_STORE";
+const char *const kChildNameVar = "TOKVAULT_TEST_CHILD_NAME";
+}  // namespace
+
+// Run only as a child of the test below: raises the shared counter and sets
+// keys of its own, all through the locked store, and checks that it sees the
+// value its parent set before starting it.
+TEST(TokvaultChild, WritesBesideAnotherProcess)
+{
+    const QByteArray store = qgetenv(kChildStoreVar);
+    const QString name = QString::fromLocal8Bit(qgetenv(kChildNameVar));
+    if (store.isEmpty())
+        GTEST_SKIP() << "runs only as a child process";
+    SetTokvaultFilename(QString::fromLocal8Bit(store));
+    ASSERT_EQ(GetTokvaultValue(-1, QStringLiteral("FromParent")), QVariant(QStringLiteral("hello")));
+    for (int i = 0; i < kChildSteps; ++i) {
+        IncTimesEndOfTextHeaderCut();
+        SetTokvaultValue(-1, name + QString::number(i), i);
+    }
+}
+
+TEST_F(TokvaultStore, TwoProcessesWritingAtOnceLoseNothing)
+{
+    SetTokvaultValue(-1, QStringLiteral("FromParent"), QStringLiteral("hello"));
+    QList<QProcess *> children;
+    for (const char *name : {"first", "second"}) {
+        auto *child = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildStoreVar), path);
+        env.insert(QString::fromLatin1(kChildNameVar), QString::fromLatin1(name));
+        child->setProcessEnvironment(env);
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=TokvaultChild.WritesBesideAnotherProcess")});
+        children.append(child);
+    }
+    for (QProcess *child : children) {
+        ASSERT_TRUE(child->waitForFinished(120000));
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardOutput().toStdString();
+        delete child;
+    }
+    EXPECT_EQ(GetTimesEndOfTextHeaderCut(), 2 * kChildSteps);
+    for (const char *name : {"first", "second"})
+        for (int i = 0; i < kChildSteps; ++i)
+            EXPECT_EQ(GetTokvaultValue(-1, QString::fromLatin1(name) + QString::number(i)), QVariant(i));
+    EXPECT_FALSE(::Tokvault().lastReadDamaged());
+}
