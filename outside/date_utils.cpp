@@ -1,7 +1,5 @@
 #include "date_utils.h"
 
-#include <QLocale>
-
 #include <cmath>
 
 namespace {
@@ -81,12 +79,3 @@ QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec spec)
 TDateTime Now() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
 
 TDateTime Date() { return QDateToDateTime(QDate::currentDate()); }
-
-QString DateToStr(TDateTime value) { return QLocale::system().toString(DateTimeToQDate(value), QLocale::ShortFormat); }
-
-QString TimeToStr(TDateTime value) { return QLocale::system().toString(DateTimeToQTime(value), QLocale::ShortFormat); }
-
-QString DateTimeToStr(TDateTime value)
-{
-    return QLocale::system().toString(DateTimeToQDateTime(value), QLocale::ShortFormat);
-}

@@ -1,4 +1,7 @@
 #pragma once
+// TDateTime and Qt's dates and times. (The texts of dates and times are made
+// by FormatDateTime in rtl_formatting.h.)
+//
 // TDateTime: a double counting days since 1899-12-30 00:00, the fraction
 // being the time of day. For dates before 1899-12-30 the whole part is
 // negative and the fraction still counts forward from midnight: -1.25 is
@@ -27,8 +30,3 @@ QTime DateTimeToQTime(TDateTime value);
 // The current local date and time; today's date at midnight.
 TDateTime Now();
 TDateTime Date();
-
-// Texts in the user's short date and time formats (QLocale::system()).
-QString DateToStr(TDateTime value);
-QString TimeToStr(TDateTime value);
-QString DateTimeToStr(TDateTime value);

@@ -1,7 +1,5 @@
 #include "sysutils_format.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,18 +11,12 @@ namespace {
 // than allowed to build a huge text.
 constexpr int kMaxWidth = 100000;
 constexpr int kMaxFloatDigits = 18;
+// What a double shows of itself, as FormatFloat and FloatToStr take it.
+constexpr int kSignificantDigits = 15;
 
-TFormatSettings &defaultSettings()
-{
-    static TFormatSettings settings = [] {
-        const QLocale locale = QLocale::system();
-        TFormatSettings s;
-        s.DecimalSeparator = locale.decimalPoint();
-        s.ThousandSeparator = locale.groupSeparator();
-        return s;
-    }();
-    return settings;
-}
+using TFormatSettings = TLocaleFormatSettings;
+
+QString separatorText(QChar c) { return c.isNull() ? QString() : QString(c); }
 
 // A non-negative finite value as decimal digits: value = 0.digits x 10^point.
 struct TDecimal {
@@ -49,9 +41,8 @@ TDecimal toDecimal(double magnitude)
         d.point = 1;
         return d;
     }
-    // 18 significant digits, correctly rounded from the binary value.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17e", magnitude);
+    std::snprintf(buf, sizeof buf, "%.*e", kSignificantDigits - 1, magnitude);
     const char *p = buf;
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
@@ -115,10 +106,10 @@ QString fixedText(double value, int decimals, bool thousands, const TFormatSetti
         for (int k = 0; k < d.point; ++k)
             whole += QLatin1Char(d.at(k));
     if (thousands)
-        whole = groupThousands(whole, settings.ThousandSeparator);
+        whole = groupThousands(whole, separatorText(settings.ThousandSeparator));
     QString text = whole;
     if (decimals > 0) {
-        text += settings.DecimalSeparator;
+        text += separatorText(settings.DecimalSeparator);
         for (int k = d.point; k < d.point + decimals; ++k)
             text += QLatin1Char(d.at(k));
     }
@@ -144,7 +135,7 @@ QString scientificText(double value, int significant, const TFormatSettings &set
     const bool zero = d.isZero();
     QString text(QLatin1Char(d.at(0)));
     if (significant > 1) {
-        text += settings.DecimalSeparator;
+        text += separatorText(settings.DecimalSeparator);
         for (int k = 1; k < significant; ++k)
             text += QLatin1Char(d.at(k));
     }
@@ -175,11 +166,11 @@ QString generalText(double value, int significant, const TFormatSettings &settin
             if (d.digits.size() > d.point)
                 fraction = QString::fromLatin1(d.digits.mid(d.point));
         }
-        text = fraction.isEmpty() ? whole : whole + settings.DecimalSeparator + fraction;
+        text = fraction.isEmpty() ? whole : whole + separatorText(settings.DecimalSeparator) + fraction;
     } else {
         text = QLatin1Char(d.at(0));
         if (d.digits.size() > 1)
-            text += settings.DecimalSeparator + QString::fromLatin1(d.digits.mid(1));
+            text += separatorText(settings.DecimalSeparator) + QString::fromLatin1(d.digits.mid(1));
         text += exponentText(exponent, 0, false);
     }
     if (value < 0)
@@ -448,16 +439,13 @@ double TFormatArg::toDouble() const
     return 0;
 }
 
-const TFormatSettings &DefaultFormatSettings() { return defaultSettings(); }
-
-void SetDefaultFormatSettings(const TFormatSettings &settings) { defaultSettings() = settings; }
-
 QString Format(const QString &format, const QList<TFormatArg> &args)
 {
-    return Format(format, args, DefaultFormatSettings());
+    return Format(format, args, FormatSettings());
 }
 
-QString Format(const QString &format, const QList<TFormatArg> &args, const TFormatSettings &settings, bool *ok)
+QString Format(const QString &format, const QList<TFormatArg> &args, const TLocaleFormatSettings &settings,
+               bool *ok)
 {
     TFormatter formatter(format, args, settings);
     QString result = formatter.run();

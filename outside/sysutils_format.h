@@ -21,13 +21,17 @@
 // integer arguments too; integer conversions take no floating-point ones.
 // Arguments beyond the last one used are ignored.
 //
-// Floating-point values are rounded the way the suite's saved texts always
-// showed them: the value's 18 significant digits are rounded half away from
-// zero (2.5 gives "3", 0.125 with two decimals "0.13").
+// Floating-point values are rounded as FormatFloat rounds them: the value is
+// taken to 15 significant digits, which are then rounded half away from zero
+// (2.5 gives "3", 1.005 with two decimals "1.01"). The decimal and thousands
+// separators come from the run-time library's settings record
+// (rtl_formatting.h), the one FormatFloat and FormatDateTime use.
 //
 // A specifier that is malformed, lacks its argument or does not fit it never
 // raises: its place in the result holds a marked text such as "[%d: bad
 // argument]", the rest is formatted, and the optional ok flag is false.
+
+#include "outside/rtl_formatting.h"
 
 #include <QList>
 #include <QString>
@@ -36,17 +40,6 @@
 #include <concepts>
 #include <cstdint>
 #include <type_traits>
-
-// The decimal and thousands separators of floating-point conversions.
-struct TFormatSettings {
-    QString DecimalSeparator = QStringLiteral(".");
-    QString ThousandSeparator = QStringLiteral(",");
-};
-
-// The settings the one-argument-list Format uses: taken from the user's
-// locale (QLocale::system()) on first use, until set otherwise.
-const TFormatSettings &DefaultFormatSettings();
-void SetDefaultFormatSettings(const TFormatSettings &settings);
 
 // One argument of Format.
 class TFormatArg {
@@ -97,6 +90,7 @@ private:
     QString s_;
 };
 
+// With the process-wide settings (FormatSettings()).
 QString Format(const QString &format, const QList<TFormatArg> &args = {});
-QString Format(const QString &format, const QList<TFormatArg> &args, const TFormatSettings &settings,
+QString Format(const QString &format, const QList<TFormatArg> &args, const TLocaleFormatSettings &settings,
                bool *ok = nullptr);
