@@ -150,6 +150,9 @@ public:
     }
     ~TBusEndpoint() override { server_.close(); }
 
+    // Stops taking connections and removes the socket file.
+    void close() { server_.close(); }
+
     bool listen()
     {
         const QString path = SocketPathFor(handle_);
@@ -257,7 +260,9 @@ public:
     {
         auto found = endpoints_.find(handle);
         if (found != endpoints_.end()) {
-            // Deleted later: the handle may be closed from inside its own receiver.
+            // Deleted later: the handle may be closed from inside its own
+            // receiver. Its socket goes now, so nobody reaches it meanwhile.
+            found->second->close();
             found->second.release()->deleteLater();
             endpoints_.erase(found);
         }

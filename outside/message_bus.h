@@ -14,7 +14,12 @@
 // - Handles are unique across processes: the process id in the high bits and
 //   a counter in the low 16 bits.
 // - A post to an unknown or dead handle does nothing and returns false at
-//   once. Messages from one process to one handle arrive in the order posted.
+//   once. Posts from one process to one handle arrive in the order posted.
+//   A send is handled as soon as it arrives, ahead of posts still waiting in
+//   the receiver's queue, as sent window messages are.
+// - A send waits for its answer without running the event loop; two
+//   processes sending to each other at the same moment each give up after the
+//   wait and get 0.
 //
 // The bus is used from the thread that runs the program's event loop.
 

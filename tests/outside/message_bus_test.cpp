@@ -1,0 +1,317 @@
+#include "outside/message_bus.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+struct Received {
+    uint32_t msg;
+    qintptr wParam;
+    qintptr lParam;
+    bool operator==(const Received &) const = default;
+};
+
+// A handle whose receiver records what reaches it; closed with the object.
+class Recorder {
+public:
+    Recorder()
+    {
+        handle = RegisterWindowHandle([this](uint32_t msg, qintptr w, qintptr l) {
+            got.append(Received{msg, w, l});
+            return qintptr(msg) + w;
+        });
+    }
+    ~Recorder() { UnregisterWindowHandle(handle); }
+    TWindowHandle handle = 0;
+    QList<Received> got;
+};
+
+// Runs the event loop until the condition holds or the time is up.
+bool PumpUntil(const std::function<bool()> &done, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QByteArray Frame(uint32_t magic, uint32_t kind, uint32_t msg, qint64 target, qint64 w, qint64 l)
+{
+    QByteArray out;
+    auto put = [&out](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    put(magic, 4);
+    put(kind, 4);
+    put(msg, 4);
+    put(7, 4);
+    put(uint64_t(target), 8);
+    put(uint64_t(w), 8);
+    put(uint64_t(l), 8);
+    return out;
+}
+
+constexpr uint32_t kMagic = 0x4D57564D;
+
+QString SocketPath(TWindowHandle handle)
+{
+    return MessageBusFolder() + QStringLiteral("/wnd-") + QString::number(handle);
+}
+
+}  // namespace
+
+TEST(MessageBus, HandlesAreUniqueAndCarryTheProcessId)
+{
+    Recorder a, b;
+    ASSERT_NE(a.handle, 0);
+    EXPECT_NE(a.handle, b.handle);
+    EXPECT_EQ(ProcessIdOfWindowHandle(a.handle), ::getpid());
+    EXPECT_TRUE(IsOwnWindowHandle(a.handle));
+    EXPECT_TRUE(IsWindowHandleAlive(a.handle));
+}
+
+TEST(MessageBus, PostsArriveInOrderOnTheEventLoop)
+{
+    Recorder r;
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(PostMessage(r.handle, 1025, i, -i));
+    // Nothing is delivered before the event loop runs.
+    EXPECT_TRUE(r.got.isEmpty());
+    ASSERT_TRUE(PumpUntil([&] { return r.got.size() == 50; }));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(r.got.at(i), (Received{1025, i, -i})) << i;
+}
+
+TEST(MessageBus, SendCallsTheReceiverAtOnce)
+{
+    Recorder r;
+    EXPECT_EQ(SendMessage(r.handle, 1000, 5, 9), 1005);
+    ASSERT_EQ(r.got.size(), 1);
+    EXPECT_EQ(r.got.at(0), (Received{1000, 5, 9}));
+}
+
+TEST(MessageBus, UnknownAndDeadHandlesTakeNothing)
+{
+    TWindowHandle closed = 0;
+    {
+        Recorder gone;
+        closed = gone.handle;
+    }
+    // A pid above the kernel's limit, and a handle of this process never made.
+    const TWindowHandle noProcess = (TWindowHandle(0x3FFFFFFF) << 16) | 1;
+    const TWindowHandle neverMade = (TWindowHandle(::getpid()) << 16) | 0xFFFF;
+    for (TWindowHandle h : {TWindowHandle(0), TWindowHandle(-1), closed, noProcess, neverMade}) {
+        EXPECT_FALSE(IsWindowHandleAlive(h)) << h;
+        EXPECT_FALSE(PostMessage(h, 1025, 1, 2)) << h;
+        EXPECT_EQ(SendMessage(h, 1025, 1, 2), 0) << h;
+    }
+    EXPECT_FALSE(QFileInfo::exists(SocketPath(closed)));
+}
+
+TEST(MessageBus, SocketsLiveInAFolderOnlyTheUserCanOpen)
+{
+    Recorder r;
+    const QString folder = MessageBusFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    ASSERT_EQ(::lstat(QFile::encodeName(SocketPath(r.handle)).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST(MessageBus, MalformedFramesCloseTheConnection)
+{
+    Recorder r;
+    const QByteArray good = Frame(kMagic, 1, 1025, r.handle, 1, 2);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    const QList<Case> cases = {
+        {"bad magic", Frame(0x12345678, 1, 1025, r.handle, 1, 2)},
+        {"unknown kind", Frame(kMagic, 9, 1025, r.handle, 1, 2)},
+        {"a reply sent to a server", Frame(kMagic, 3, 1025, r.handle, 1, 2)},
+        {"another handle", Frame(kMagic, 1, 1025, r.handle + 1, 1, 2)},
+    };
+    for (const Case &c : cases) {
+        QLocalSocket socket;
+        socket.connectToServer(SocketPath(r.handle));
+        ASSERT_TRUE(socket.waitForConnected(2000)) << c.what;
+        // The bad frame first, then a good one: the good one must not arrive.
+        socket.write(c.bytes + good);
+        socket.flush();
+        EXPECT_TRUE(PumpUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; })) << c.what;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(r.got.isEmpty()) << c.what;
+    }
+    // A half frame stays pending and delivers nothing.
+    QLocalSocket socket;
+    socket.connectToServer(SocketPath(r.handle));
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write(good.left(20));
+    socket.flush();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(r.got.isEmpty());
+    // The rest of it completes the frame.
+    socket.write(good.mid(20));
+    socket.flush();
+    ASSERT_TRUE(PumpUntil([&] { return r.got.size() == 1; }));
+    EXPECT_EQ(r.got.at(0), (Received{1025, 1, 2}));
+}
+
+// ------------------------------------------------------------ another user
+
+namespace {
+// In a forked child: become another user and post one frame to path; returns
+// 0 when the frame was written and the server closed the connection without
+// an answer, 1 when the connection itself was refused, 2 on anything else.
+int PostAsNobody(const QByteArray &path, const QByteArray &frame)
+{
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        return 2;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        return 1;
+    if (::write(fd, frame.constData(), frame.size()) != frame.size())
+        return 2;
+    // Closed (end of file, or reset because the frame was never read).
+    char byte = 0;
+    return ::read(fd, &byte, 1) <= 0 ? 0 : 2;
+}
+
+int RunChild(const std::function<int()> &body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body());
+    int status = 0;
+    // The parent keeps its event loop running so the server can answer.
+    PumpUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+TEST(MessageBus, ProcessesOfAnotherUserAreKeptOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    Recorder r;
+    const QByteArray path = QFile::encodeName(SocketPath(r.handle));
+    const QByteArray frame = Frame(kMagic, 1, 1025, r.handle, 1, 2);
+
+    // The folder alone keeps another user from reaching the socket.
+    EXPECT_EQ(RunChild([&] { return PostAsNobody(path, frame); }), 1);
+
+    // With the folders on the way and the socket opened to everyone, the
+    // server still drops the connection because the peer is another user.
+    QList<QPair<QByteArray, mode_t>> opened;
+    for (QString dir = MessageBusFolder(); dir != QLatin1String("/") && dir != QLatin1String("/tmp");
+         dir = QFileInfo(dir).absolutePath()) {
+        struct stat st {};
+        const QByteArray native = QFile::encodeName(dir);
+        if (::stat(native.constData(), &st) != 0)
+            break;
+        opened.append({native, st.st_mode & 07777});
+        ::chmod(native.constData(), (st.st_mode & 07777) | 0011);
+    }
+    ASSERT_EQ(::chmod(path.constData(), 0777), 0);
+    const int status = RunChild([&] { return PostAsNobody(path, frame); });
+    ::chmod(path.constData(), 0700);
+    for (const auto &[dir, mode] : opened)
+        ::chmod(dir.constData(), mode);
+    EXPECT_EQ(status, 0);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(r.got.isEmpty());
+}
+
+// ------------------------------------------------------------ two processes
+
+namespace {
+const char *const kTargetVar = "MESSAGE_BUS_TEST_TARGET";
+const char *const kTempVar = "MESSAGE_BUS_TEST_TMPDIR";
+constexpr int kChildPosts = 200;
+}  // namespace
+
+// Run only as a child of the test below: posts numbered messages to the
+// parent's handle, then sends one and checks the answer.
+TEST(MessageBusChild, PostsToTheParent)
+{
+    const QByteArray target = qgetenv(kTargetVar);
+    if (target.isEmpty())
+        GTEST_SKIP() << "runs only as a child process";
+    // Every test program has a temporary folder of its own; the sockets are
+    // found under the parent's.
+    qputenv("TMPDIR", qgetenv(kTempVar));
+    const TWindowHandle handle = target.toLongLong();
+    ASSERT_TRUE(IsWindowHandleAlive(handle));
+    EXPECT_FALSE(IsOwnWindowHandle(handle));
+    for (int i = 0; i < kChildPosts; ++i)
+        ASSERT_TRUE(PostMessage(handle, 1025, i, ::getpid()));
+    EXPECT_EQ(SendMessage(handle, 1252, 4, 0), 1252 + 4);
+}
+
+TEST(MessageBus, AnotherProcessPostsInOrderAndSends)
+{
+    Recorder r;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kTargetVar), QString::number(r.handle));
+    env.insert(QString::fromLatin1(kTempVar), QDir::tempPath());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MessageBusChild.*")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(PumpUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(r.got.size(), kChildPosts + 1);
+    // A send is handled at once, ahead of posts still queued; the posts keep
+    // their order.
+    QList<Received> posts;
+    int sends = 0;
+    for (const Received &m : std::as_const(r.got)) {
+        if (m.msg == 1252) {
+            EXPECT_EQ(m, (Received{1252, 4, 0}));
+            ++sends;
+        } else {
+            posts.append(m);
+        }
+    }
+    EXPECT_EQ(sends, 1);
+    ASSERT_EQ(posts.size(), kChildPosts);
+    const qintptr childPid = posts.at(0).lParam;
+    EXPECT_NE(childPid, ::getpid());
+    for (int i = 0; i < kChildPosts; ++i)
+        EXPECT_EQ(posts.at(i), (Received{1025, i, childPid})) << i;
+}
