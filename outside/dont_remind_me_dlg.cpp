@@ -1,0 +1,80 @@
+#include "dont_remind_me_dlg.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+bool Global_TimedOut = false;
+
+namespace {
+
+TCentredDialogExtras *currentExtras = nullptr;
+
+// Texts the user asked not to be reminded of, with the answer given then.
+QHash<QString, int> &DontRemindAnswers()
+{
+    static QHash<QString, int> answers;
+    return answers;
+}
+
+// Makes the extras current for one call and puts back the previous ones, so
+// that a box opened from inside another box's notifier finds its own.
+class TExtrasScope {
+public:
+    explicit TExtrasScope(TCentredDialogExtras &extras) : previous_(currentExtras) { currentExtras = &extras; }
+    ~TExtrasScope() { currentExtras = previous_; }
+    TExtrasScope(const TExtrasScope &) = delete;
+    TExtrasScope &operator=(const TExtrasScope &) = delete;
+
+private:
+    TCentredDialogExtras *previous_;
+};
+
+}  // namespace
+
+TCentredDialogExtras *CurrentCentredDialogExtras() { return currentExtras; }
+
+int FormCentredMessageDlg(QObject *form, const QString &text, TNoticeKind kind, const QList<int> &buttons,
+                          int32_t helpContext, bool &timedOut, int timeoutSeconds, bool offerDontRemind,
+                          int defaultButton)
+{
+    if (offerDontRemind) {
+        const auto remembered = DontRemindAnswers().constFind(text);
+        if (remembered != DontRemindAnswers().constEnd()) {
+            timedOut = false;
+            return remembered.value();
+        }
+    }
+    TNotice notice;
+    notice.kind = kind;
+    notice.caption = QCoreApplication::applicationName();
+    notice.text = text;
+    notice.buttons = buttons;
+    if (defaultButton != 0)
+        notice.defaultButton = defaultButton;
+    else {
+        // The first button that is an answer; Help never is.
+        notice.defaultButton = nbOK;
+        for (int button : buttons)
+            if (button != nbHelp) {
+                notice.defaultButton = button;
+                break;
+            }
+    }
+
+    TCentredDialogExtras extras;
+    extras.form = form;
+    extras.helpContext = helpContext;
+    extras.timeoutSeconds = std::max(0, timeoutSeconds);
+    extras.offerDontRemind = offerDontRemind;
+    int answer = 0;
+    {
+        TExtrasScope scope(extras);
+        answer = Notifier().Notify(notice);
+    }
+    timedOut = extras.timedOut;
+    if (offerDontRemind && extras.dontRemindChosen && !extras.timedOut)
+        DontRemindAnswers().insert(text, answer);
+    return answer;
+}
+
+void ClearDontRemindChoices() { DontRemindAnswers().clear(); }
