@@ -1,6 +1,7 @@
 #include "spreadsheet/XLSProtect.h"
 
 #include "outside/rtl_exceptions.h"
+#include "spreadsheet/XLSText.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -132,6 +133,11 @@ uint16_t SheetPasswordHash(const QByteArray &Password)
         fold(static_cast<uint8_t>(Password[i]));
     fold(static_cast<uint8_t>(Password.size()));
     return static_cast<uint16_t>(verifier ^ 0xCE4B);
+}
+
+uint16_t SheetPasswordHash(const QString &Password)
+{
+    return SheetPasswordHash(WideToAnsi(Password));
 }
 
 TMD5Digest MakeKeyDigest(const QString &Password, const QByteArray &Salt)

@@ -62,6 +62,10 @@ void RC4Crypt(TRC4Key &Key, const uint8_t *Source, uint8_t *Dest, qint64 Size);
 // more than 15 characters raises Exception("Sheet protection password must
 // have 0-15 characters.").
 uint16_t SheetPasswordHash(const QByteArray &Password);
+// The same for a password given as text: it is converted to the library code
+// page first, a character that page lacks becoming its substitution
+// character, so the same text always gives the same verifier.
+uint16_t SheetPasswordHash(const QString &Password);
 
 // The key digest (H1) of a file password and a 16-byte salt. A password of
 // more than 15 UTF-16 units raises Exception("File protection password must

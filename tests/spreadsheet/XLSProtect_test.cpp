@@ -3,6 +3,7 @@
 #include "spreadsheet/XLSProtect.h"
 
 #include "outside/rtl_exceptions.h"
+#include "spreadsheet/XLSText.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,23 @@ TEST(SheetPasswordHash, AcceptsFifteenCharactersAndRefusesSixteen)
 {
     EXPECT_NO_THROW(SheetPasswordHash(QByteArray(15, 'x')));
     EXPECT_EQ(exceptionText([] { SheetPasswordHash(QByteArray(16, 'x')); }),
+              QStringLiteral("Sheet protection password must have 0-15 characters."));
+}
+
+TEST(SheetPasswordHash, TakesTextInTheLibraryCodePage)
+{
+    const uint32_t saved = XLSCodePage();
+    SetXLSCodePage(1252);
+    EXPECT_EQ(SheetPasswordHash(QStringLiteral("password")), 0x83AF);
+    EXPECT_EQ(SheetPasswordHash(QStringLiteral("caf\u00e9\u20ac")), SheetPasswordHash(QByteArray("caf\xe9\x80")));
+    // A character the page lacks becomes its substitution character, every time.
+    const uint16_t cyrillic = SheetPasswordHash(QStringLiteral("x\u0416"));
+    EXPECT_EQ(cyrillic, SheetPasswordHash(QByteArray("x?")));
+    EXPECT_EQ(SheetPasswordHash(QStringLiteral("x\u0416")), cyrillic);
+    SetXLSCodePage(1251);
+    EXPECT_EQ(SheetPasswordHash(QStringLiteral("x\u0416")), SheetPasswordHash(QByteArray("x\xc6")));
+    SetXLSCodePage(saved);
+    EXPECT_EQ(exceptionText([] { SheetPasswordHash(QString(16, QChar(u'k'))); }),
               QStringLiteral("Sheet protection password must have 0-15 characters."));
 }
 
