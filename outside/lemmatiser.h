@@ -43,6 +43,7 @@ inline constexpr int32_t ExtraListKind = 3;
 struct TLemmaPair {
     QString word;
     QString head;
+    bool operator==(const TLemmaPair &) const = default;
 };
 
 // Told, once the file is read, how many lines it holds and its name (at most
