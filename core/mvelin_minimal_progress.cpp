@@ -37,16 +37,11 @@ QString ClipProgressText(const QString &text)
     return text.left(n);
 }
 
+// The product is formed in 128 bits, so no position and total can overflow
+// it; the result is limited to the 32-bit range of the percent fields.
 int32_t PercentOf(int64_t position, int64_t outOf)
 {
-    // position * 100 cannot overflow 64 bits for any 32-bit position; larger
-    // positions are limited so the product stays in range.
-    constexpr int64_t limit = std::numeric_limits<int64_t>::max() / 100;
-    if (position > limit)
-        position = limit;
-    else if (position < -limit)
-        position = -limit;
-    const int64_t percent = position * 100 / outOf;
+    const __int128 percent = static_cast<__int128>(position) * 100 / outOf;
     if (percent > std::numeric_limits<int32_t>::max())
         return std::numeric_limits<int32_t>::max();
     if (percent < std::numeric_limits<int32_t>::min())

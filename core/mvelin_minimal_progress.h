@@ -49,8 +49,9 @@ public:
     void ProgressShortMessage(const QString &text);
     void ProgressLongMessage(const QString &text);
     // Sets the short message and, when outOf > 0, the this-step percent
-    // position * 100 / outOf (64-bit arithmetic, so large byte offsets and
-    // token counts give the right figure).
+    // position * 100 / outOf, computed so that no product overflows (large
+    // byte offsets and token counts give the right figure) and limited to the
+    // 32-bit range.
     void ProgressShortMessageOutOf(const QString &text, int64_t position, int64_t outOf);
     void Show(uint8_t atShellOrTool);
     void RunningWords(int32_t count);
