@@ -3,6 +3,7 @@
 #include "file_utils.h"
 #include "mdef.h"
 #include "tokvault_file.h"
+#include "tokvault_records.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -268,6 +269,35 @@ MV_keywords_settings_type32 Defaulted<MV_keywords_settings_type32>()
     return settings;
 }
 
+template <>
+TRulerAndPlotColoursRec Defaulted<TRulerAndPlotColoursRec>()
+{
+    TRulerAndPlotColoursRec colours;
+    colours.mark_colour = Rgb(255, 0, 0);
+    colours.coincidence_colour = Rgb(0, 0, 255);
+    colours.ruler_colour = Rgb(192, 192, 192);
+    colours.frame_colour = Rgb(0, 0, 0);
+    colours.ruler_divisions = 8;
+    return colours;
+}
+
+template <>
+TCollocateScriptSettingsRec Defaulted<TCollocateScriptSettingsRec>()
+{
+    TCollocateScriptSettingsRec criteria;
+    criteria.max_word_length = 50;
+    criteria.min_word_length = 1;
+    criteria.max_frequency = 2147483647;
+    criteria.min_frequency = 1;
+    criteria.max_texts = 2147483647;
+    criteria.min_texts = 1;
+    criteria.max_collocate_frequency = 2147483647;
+    criteria.min_collocate_frequency = 2;
+    criteria.max_collocates = 2147483647;
+    criteria.min_collocates = 1;
+    return criteria;
+}
+
 template <class Rec>
 Rec Defaulted()
 {
@@ -459,6 +489,16 @@ void GetKeywordsDatabaseSettings(TKeyWord_Database_settings &settings)
 }
 
 void GetPlotSettings(TGeneralPlotSettings &settings) { ReadRecord(QStringLiteral("PlotSettings"), settings); }
+
+void GetRulerAndPlotColours(TRulerAndPlotColoursRec &colours)
+{
+    ReadRecord(QStringLiteral("RulerAndPlotColours"), colours);
+}
+
+void GetCollocateScriptSettings(TCollocateScriptSettingsRec &criteria)
+{
+    ReadRecord(QStringLiteral("CollocateScriptSettings"), criteria);
+}
 
 // ---------------------------------------------------------------- tags
 

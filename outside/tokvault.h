@@ -36,6 +36,9 @@ struct TDetConsistSettings;
 struct wordlist_index_settings_rec;
 struct TGeneralPlotSettings;
 struct TMovingWindowSettingsRec;
+// Records of the store's own (outside/tokvault_records.h).
+struct TRulerAndPlotColoursRec;
+struct TCollocateScriptSettingsRec;
 
 // ---------------------------------------------------------------- registration
 
@@ -112,6 +115,13 @@ void GetKeywordsSettings(MV_keywords_settings_type32 &settings);
 void GetKeywordsDatabaseSettings(TKeyWord_Database_settings &settings);
 // [PlotSettings] Default: no context.
 void GetPlotSettings(TGeneralPlotSettings &settings);
+// [RulerAndPlotColours] Default: red marks, blue coincidences, grey ruler,
+// black frame, 8 ruler divisions.
+void GetRulerAndPlotColours(TRulerAndPlotColoursRec &colours);
+// [CollocateScriptSettings] Default: words of 1 to 50 characters, frequency
+// 1 to 2147483647, texts 1 to 2147483647, collocate frequency 2 to
+// 2147483647, 1 to 2147483647 collocates.
+void GetCollocateScriptSettings(TCollocateScriptSettingsRec &criteria);
 
 // ---------------------------------------------------------------- tags
 

@@ -2,6 +2,7 @@
 #include "outside/message_bus.h"
 #include "outside/tokvault.h"
 #include "outside/tokvault_file.h"
+#include "outside/tokvault_records.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -225,6 +226,35 @@ TEST_F(TokvaultStore, ConcordanceFieldSettersKeepTheRestOfTheRecord)
     EXPECT_EQ(uint8_t(bytes[1766]), 0x11);
     EXPECT_EQ(uint8_t(bytes[1744]), 0x08);
     EXPECT_EQ(uint8_t(bytes[1769]), 1);
+}
+
+TEST_F(TokvaultStore, OwnRecordsHaveTheirLayoutAndDefaults)
+{
+    TRulerAndPlotColoursRec colours;
+    GetRulerAndPlotColours(colours);
+    EXPECT_EQ(colours.ruler_divisions, 8);
+    colours = TRulerAndPlotColoursRec{};
+    colours.mark_colour = 0x0000FF;
+    colours.frame_colour = -1;
+    colours.ruler_divisions = 12;
+    EXPECT_EQ(colours.ToBytes(), testsupport::hexBytes("ff000000 00000000 00000000 ffffffff 0c000000"));
+    SetTokvaultValue(-1, QStringLiteral("RulerAndPlotColours"), colours.ToBytes());
+    TRulerAndPlotColoursRec read;
+    GetRulerAndPlotColours(read);
+    EXPECT_EQ(read.ToBytes(), colours.ToBytes());
+    EXPECT_FALSE(read.FromBytes(QByteArray(19, '\0')));
+    EXPECT_EQ(read.ruler_divisions, 12);
+
+    TCollocateScriptSettingsRec criteria;
+    GetCollocateScriptSettings(criteria);
+    EXPECT_EQ(criteria.max_word_length, 50);
+    EXPECT_EQ(criteria.min_collocate_frequency, 2);
+    QByteArray bytes = criteria.ToBytes();
+    ASSERT_EQ(bytes.size(), 84);
+    EXPECT_EQ(bytes.left(8), testsupport::hexBytes("32000000 01000000"));
+    bytes[83] = '\x5a';  // space no caller reads is carried through
+    ASSERT_TRUE(criteria.FromBytes(bytes));
+    EXPECT_EQ(criteria.ToBytes(), bytes);
 }
 
 TEST_F(TokvaultStore, PercentageColourRunsFromBlueToRed)
