@@ -21,7 +21,7 @@ void InitialiseTextSettingsUnit(int tool)
     SetupTokvaultSharing(SetCurrentTool(tool));
     if (current_tool_var == shellTool && GetShellWnd() == 0)
         SetAllDefaults();
-    SetLogFilename(GetLogFilename());
+    SetLogFilename(tokvault6::GetLogFilename());
     GetDefaultColoursAndTypefaces(global_colours_and_typefaces);
 }
 
