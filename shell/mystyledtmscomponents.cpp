@@ -357,5 +357,8 @@ void DrawTriangleMarker(QPainter &canvas, TColor colour, const QPoint &point, in
     canvas.setPen(c);
     canvas.setBrush(c);
     canvas.drawPolygon(corners);
+    // Qt's outline may stop one pixel short of a corner; the marker's
+    // corners are always part of it.
+    canvas.drawPoints(corners);
     canvas.restore();
 }
