@@ -1,4 +1,5 @@
 #include "spreadsheet/XLSError.h"
+#include "spreadsheet/XLSText.h"
 
 #include <iterator>
 
@@ -86,6 +87,11 @@ EXLSError EXLSError::CreateFmt(TXLSErrorCode ACode, const QStringList &Args)
 EXLSError EXLSError::CreateWithText(TXLSErrorCode ACode, const QString &AText)
 {
     return EXLSError(ACode, XLSErrorMessage(ACode) + QLatin1Char(' ') + AText);
+}
+
+EXLSError EXLSError::CreateWithText(TXLSErrorCode ACode, const QByteArray &AText)
+{
+    return CreateWithText(ACode, AnsiToWide(AText));
 }
 
 ECFileError::ECFileError(TCFileErrorCode ACode)

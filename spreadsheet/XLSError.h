@@ -60,6 +60,8 @@ public:
     static EXLSError CreateFmt(TXLSErrorCode ACode, const QStringList &Args);
     // The table text, one blank, then AText (code 8 with the formula text).
     static EXLSError CreateWithText(TXLSErrorCode ACode, const QString &AText);
+    // An 8-bit text is converted with the library code page first.
+    static EXLSError CreateWithText(TXLSErrorCode ACode, const QByteArray &AText);
 
     TXLSErrorCode ErrorCode() const { return FErrorCode; }
 

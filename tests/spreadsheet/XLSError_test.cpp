@@ -1,4 +1,5 @@
 #include "spreadsheet/XLSError.h"
+#include "spreadsheet/XLSText.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,12 @@ TEST(XLSError, CreateWithTextAppendsAfterOneBlank)
     EXPECT_EQ(e.Message(), QStringLiteral("Invalid formula. =SUM(A1"));
     EXPECT_EQ(e.ErrorCode(), EXLS_BADFORMULA);
     EXPECT_EQ(EXLSError::CreateWithText(EXLS_BADFORMULA, QString()).Message(), QStringLiteral("Invalid formula. "));
+    // 8-bit formula texts are read in the library code page.
+    const uint32_t old = XLSCodePage();
+    SetXLSCodePage(1252);
+    EXPECT_EQ(EXLSError::CreateWithText(EXLS_BADFORMULA, QByteArray("=\x80")).Message(),
+              QStringLiteral("Invalid formula. =") + QChar(0x20AC));
+    SetXLSCodePage(old);
 }
 
 TEST(XLSError, CFileCodesMatchTheirRows)
