@@ -5,12 +5,14 @@
 #include "logging_utilities.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutexLocker>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtDebug>
 
 #include <sys/stat.h>
@@ -125,6 +127,19 @@ bool ReadValue(TBinaryReader &in, QVariant &value)
     default:
         return false;
     }
+}
+
+// QLockFile's own wait sleeps 100 ms and more between tries; a store write
+// takes well under a millisecond, so try often for a short while instead.
+bool TakeLock(QLockFile &lock)
+{
+    QDeadlineTimer deadline(kLockWaitMs);
+    while (!lock.tryLock(0)) {
+        if (deadline.hasExpired() || lock.error() == QLockFile::PermissionError)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 QString &OverridePath()
@@ -282,7 +297,7 @@ bool TTokvaultFile::modifyLocked(const std::function<bool(QHash<QString, QVarian
     QDir().mkpath(info.absolutePath());
     QLockFile lock(path_ + QStringLiteral(".lock"));
     lock.setStaleLockTime(kStaleLockMs);
-    if (!lock.tryLock(kLockWaitMs)) {
+    if (!TakeLock(lock)) {
         refreshLocked();
         change(values_);
         Report(QStringLiteral("settings store: cannot lock %1; the change is kept in this program only").arg(path_));

@@ -6,6 +6,8 @@
 #include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -424,6 +426,7 @@ namespace {
 constexpr int kChildSteps = 40;
 const char *const kChildStoreVar = "TOKVAULT_TEST_CHILD_STORE";
 const char *const kChildNameVar = "TOKVAULT_TEST_CHILD_NAME";
+const char *const kChildTempVar = "TOKVAULT_TEST_CHILD_TMPDIR";
 }  // namespace
 
 // Run only as a child of the test below: raises the shared counter and sets
@@ -435,8 +438,15 @@ TEST(TokvaultChild, WritesBesideAnotherProcess)
     const QString name = QString::fromLocal8Bit(qgetenv(kChildNameVar));
     if (store.isEmpty())
         GTEST_SKIP() << "runs only as a child process";
+    // The parent's message-bus sockets lie under its temporary folder.
+    qputenv("TMPDIR", qgetenv(kChildTempVar));
     SetTokvaultFilename(QString::fromLocal8Bit(store));
     ASSERT_EQ(GetTokvaultValue(-1, QStringLiteral("FromParent")), QVariant(QStringLiteral("hello")));
+    // The parent plays the shell: its window, recorded in the store, takes posts.
+    ASSERT_TRUE(GetMVShellInitialised());
+    const TWindowHandle shell = GetShellWnd();
+    ASSERT_NE(shell, 0);
+    EXPECT_TRUE(PostMessage(shell, 1252, 6, 0));
     for (int i = 0; i < kChildSteps; ++i) {
         IncTimesEndOfTextHeaderCut();
         SetTokvaultValue(-1, name + QString::number(i), i);
@@ -446,12 +456,20 @@ TEST(TokvaultChild, WritesBesideAnotherProcess)
 TEST_F(TokvaultStore, TwoProcessesWritingAtOnceLoseNothing)
 {
     SetTokvaultValue(-1, QStringLiteral("FromParent"), QStringLiteral("hello"));
+    int shellPosts = 0;
+    const TWindowHandle shell = RegisterWindowHandle([&](uint32_t msg, qintptr, qintptr) {
+        shellPosts += msg == 1252 ? 1 : 0;
+        return qintptr(0);
+    });
+    SetNewWnd(4, shell);
+    SetActiveMainToolWindow(4, shell);
     QList<QProcess *> children;
     for (const char *name : {"first", "second"}) {
         auto *child = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChildStoreVar), path);
         env.insert(QString::fromLatin1(kChildNameVar), QString::fromLatin1(name));
+        env.insert(QString::fromLatin1(kChildTempVar), QDir::tempPath());
         child->setProcessEnvironment(env);
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child->start(QCoreApplication::applicationFilePath(),
@@ -459,7 +477,11 @@ TEST_F(TokvaultStore, TwoProcessesWritingAtOnceLoseNothing)
         children.append(child);
     }
     for (QProcess *child : children) {
-        ASSERT_TRUE(child->waitForFinished(120000));
+        // The shell's event loop runs while the children work.
+        QDeadlineTimer deadline(120000);
+        while (child->state() != QProcess::NotRunning && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(child->state(), QProcess::NotRunning);
         EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardOutput().toStdString();
         delete child;
@@ -469,4 +491,7 @@ TEST_F(TokvaultStore, TwoProcessesWritingAtOnceLoseNothing)
         for (int i = 0; i < kChildSteps; ++i)
             EXPECT_EQ(GetTokvaultValue(-1, QString::fromLatin1(name) + QString::number(i)), QVariant(i));
     EXPECT_FALSE(::Tokvault().lastReadDamaged());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shellPosts, 2);
+    UnregisterWindowHandle(shell);
 }
