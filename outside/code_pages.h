@@ -154,9 +154,11 @@ bool CheckedUTF(QByteArrayView bytes, bool &cutOffAtEnd);
 // - NUL bytes mostly in the even places (big-endian order) refuse the text.
 // - Without any NUL byte the text must also be of even length, hold at least
 //   four units, hold a C0 control byte other than tab, line feed and carriage
-//   return, and every unit must lie in a script block that real text without
-//   ASCII uses: Greek, Cyrillic, Armenian, Hebrew, Arabic, general
-//   punctuation, CJK punctuation, kana, CJK ideographs or full-width forms.
+//   return, hold no bad unit at all, and every unit must lie in a script
+//   block that real text without ASCII uses: Greek, Cyrillic, Armenian,
+//   Hebrew, Arabic, general punctuation, CJK punctuation, kana, CJK
+//   ideographs or full-width forms. (A control byte inside a unit makes no
+//   bad unit: U+3002 is 02 30.)
 //   UTF-16 text without any ASCII character has such control bytes: Greek and
 //   Cyrillic letters have 0x03 and 0x04 as high bytes, and the CJK comma and
 //   full stops (U+3001, U+3002, U+FF0C) have low bytes 0x01, 0x02 and 0x0C.

@@ -269,15 +269,32 @@ std::unique_ptr<icu::Collator> makeCustomCollator(const QStringList &letters, ui
 
 icu::Collator *customCollatorFor(const QStringList &letters, uint32_t LCID, uint32_t flags)
 {
+    // A sort asks again and again with the same (shared) list: the last one
+    // is known by its data and kept apart from the full look-up.
+    struct TLast {
+        QStringList letters;
+        uint32_t LCID = 0;
+        uint32_t flags = 0;
+        icu::Collator *collator = nullptr;
+    };
+    thread_local TLast last;
+    if (last.collator && last.LCID == LCID && last.flags == flags && last.letters.constData() == letters.constData()
+        && last.letters.size() == letters.size())
+        return last.collator;
+
     thread_local std::unordered_map<QString, std::unique_ptr<icu::Collator>> cache;
     QString key = QString::number(LCID) + QLatin1Char(':') + QString::number(flags) + QLatin1Char('\n')
                   + letters.join(QLatin1Char('\n'));
     auto found = cache.find(key);
-    if (found != cache.end())
-        return found->second.get();
-    if (cache.size() > 16)
-        cache.clear();
-    return cache.emplace(key, makeCustomCollator(letters, LCID, flags)).first->second.get();
+    if (found == cache.end()) {
+        if (cache.size() > 16) {
+            cache.clear();
+            last.collator = nullptr;
+        }
+        found = cache.emplace(key, makeCustomCollator(letters, LCID, flags)).first;
+    }
+    last = {letters, LCID, flags, found->second.get()};
+    return last.collator;
 }
 
 }  // namespace
