@@ -4,6 +4,8 @@
 // colour table, the PALETTE record body, border widths, and the conversions
 // between pixels, points, characters and column-width units.
 
+#include "outside/rtl_graphics.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -128,16 +130,6 @@ enum TXLPaperSize : uint8_t {
 // index k + 7; 57 and 58 stand for 64 and 65, the system's window-text and
 // window-background colours.
 using TXLColorIndex = uint8_t;
-
-// A screen colour, red in the low byte, then green, then blue. Values with
-// the top byte $FF name a system colour.
-using TColor = int32_t;
-
-constexpr TColor RGBColor(uint8_t r, uint8_t g, uint8_t b) { return TColor(r | (g << 8) | (b << 16)); }
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clWindowText = TColor(0xFF000008);
-constexpr TColor clWindow = TColor(0xFF000005);
 
 // A plain red-green-blue value: system colours resolve through a fixed
 // table (window text black, window white, any other black).

@@ -75,12 +75,12 @@ TEST(XLSFormat, NearestPaletteColour)
 {
     TXLPalette palette;
     EXPECT_EQ(palette.ColorCount(), 56);
-    EXPECT_EQ(palette.ColorToXLSColorIndex(RGBColor(0xFF, 0, 0)), 3);
-    EXPECT_EQ(palette.XLSColorIndexToColorRGB(3), RGBColor(0xFF, 0, 0));
+    EXPECT_EQ(palette.ColorToXLSColorIndex(RGB(0xFF, 0, 0)), 3);
+    EXPECT_EQ(palette.XLSColorIndexToColorRGB(3), RGB(0xFF, 0, 0));
     // Navy appears as numbers 11 and 25: the lower wins.
-    EXPECT_EQ(palette.ColorToXLSColorIndex(RGBColor(0, 0, 0x80)), 11);
+    EXPECT_EQ(palette.ColorToXLSColorIndex(RGB(0, 0, 0x80)), 11);
     // 0x000040 is 64 away from black (1) and from navy (11).
-    EXPECT_EQ(palette.ColorToXLSColorIndex(RGBColor(0, 0, 0x40)), 1);
+    EXPECT_EQ(palette.ColorToXLSColorIndex(RGB(0, 0, 0x40)), 1);
     EXPECT_EQ(palette.ColorToXLSColorIndex(clWindow), 2);
     EXPECT_EQ(palette.ColorToXLSColorIndex(clWindowText), 1);
     EXPECT_THROW(palette.XLSColorIndexToColorRGB(0), EListError);
@@ -90,16 +90,16 @@ TEST(XLSFormat, NearestPaletteColour)
 TEST(XLSFormat, DefaultColourTable)
 {
     EXPECT_EQ(DefaultColor(1), clBlack);
-    EXPECT_EQ(DefaultColor(3), RGBColor(0xFF, 0, 0));
-    EXPECT_EQ(DefaultColor(17), RGBColor(0x99, 0x99, 0xFF));
-    EXPECT_EQ(DefaultColor(56), RGBColor(0x33, 0x33, 0x33));
+    EXPECT_EQ(DefaultColor(3), RGB(0xFF, 0, 0));
+    EXPECT_EQ(DefaultColor(17), RGB(0x99, 0x99, 0xFF));
+    EXPECT_EQ(DefaultColor(56), RGB(0x33, 0x33, 0x33));
     EXPECT_EQ(DefaultColor(57), clBlack);
     EXPECT_EQ(DefaultColor(58), clBlack);
     EXPECT_EQ(DefaultColor(0), clBlack);
     EXPECT_EQ(DefaultColor(59), clBlack);
     // 57 and 58 are black too, but never win over number 1.
     EXPECT_EQ(NearestDefaultColorIndex(clBlack), 1);
-    EXPECT_EQ(NearestDefaultColorIndex(RGBColor(0xFF, 0x99, 0x00)), 45);
+    EXPECT_EQ(NearestDefaultColorIndex(RGB(0xFF, 0x99, 0x00)), 45);
     EXPECT_EQ(ColorValue(0x123456), 0x123456);
 }
 
@@ -129,11 +129,11 @@ TEST(XLSFormat, ReadingAPaletteFillsThatWorkbookOnly)
     TXLPalette read;
     TEasyStream body(hexBytes("0300 00000000 ffffff00 12345600"));
     PaletteRecordToPalette(body, read);
-    EXPECT_EQ(read.XLSColorIndexToColorRGB(3), RGBColor(0x12, 0x34, 0x56));
-    EXPECT_EQ(read.XLSColorIndexToColorRGB(4), RGBColor(0, 0xFF, 0));
+    EXPECT_EQ(read.XLSColorIndexToColorRGB(3), RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(read.XLSColorIndexToColorRGB(4), RGB(0, 0xFF, 0));
     // The process-wide defaults and later workbooks keep pure red at 3.
-    EXPECT_EQ(DefaultColor(3), RGBColor(0xFF, 0, 0));
-    EXPECT_EQ(TXLPalette().XLSColorIndexToColorRGB(3), RGBColor(0xFF, 0, 0));
+    EXPECT_EQ(DefaultColor(3), RGB(0xFF, 0, 0));
+    EXPECT_EQ(TXLPalette().XLSColorIndexToColorRGB(3), RGB(0xFF, 0, 0));
     EXPECT_EQ(PaletteToPaletteRecord(read).mid(10, 4), hexBytes("12345600"));
 }
 
@@ -144,9 +144,9 @@ TEST(XLSFormat, ShortOrLongPaletteBodies)
     TXLPalette cut;
     TEasyStream shortBody(hexBytes("3800 01020300 aabb"));
     PaletteRecordToPalette(shortBody, cut);
-    EXPECT_EQ(cut.XLSColorIndexToColorRGB(1), RGBColor(1, 2, 3));
-    EXPECT_EQ(cut.XLSColorIndexToColorRGB(2), RGBColor(0xAA, 0xBB, 0));
-    EXPECT_EQ(cut.XLSColorIndexToColorRGB(3), RGBColor(0xFF, 0, 0));
+    EXPECT_EQ(cut.XLSColorIndexToColorRGB(1), RGB(1, 2, 3));
+    EXPECT_EQ(cut.XLSColorIndexToColorRGB(2), RGB(0xAA, 0xBB, 0));
+    EXPECT_EQ(cut.XLSColorIndexToColorRGB(3), RGB(0xFF, 0, 0));
 
     // More than 56 colours: the extra ones are read and dropped.
     QByteArray many = hexBytes("3a00");
@@ -156,11 +156,11 @@ TEST(XLSFormat, ShortOrLongPaletteBodies)
     TEasyStream longBody(many);
     PaletteRecordToPalette(longBody, full);
     EXPECT_EQ(full.ColorCount(), 56);
-    EXPECT_EQ(full.XLSColorIndexToColorRGB(56), RGBColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(full.XLSColorIndexToColorRGB(56), RGB(0x10, 0x20, 0x30));
     EXPECT_EQ(longBody.ReadableSize(), 0);
 
     TXLPalette empty;
     TEasyStream nothing;
     PaletteRecordToPalette(nothing, empty);
-    EXPECT_EQ(empty.XLSColorIndexToColorRGB(3), RGBColor(0xFF, 0, 0));
+    EXPECT_EQ(empty.XLSColorIndexToColorRGB(3), RGB(0xFF, 0, 0));
 }
