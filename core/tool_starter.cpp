@@ -21,8 +21,8 @@ constexpr int64_t waitLimitSeconds = 30;
 // Each pass of the wait lets events run for up to this long.
 constexpr int waitPassMs = 50;
 
-// Set by nothing yet: a tool other than the shell has no way to say it is
-// ready, so its wait runs to the limit.
+// Nothing sets this flag: a tool other than the shell has no way to report
+// that it is ready, so its wait runs to the limit and gives false.
 bool started = false;
 
 int64_t NowMs()
