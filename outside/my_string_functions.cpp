@@ -327,6 +327,11 @@ int32_t ComparePchar(uint32_t LCID, QByteArrayView a, QByteArrayView b)
     return CollatedCompare(LCID, my_default_sort, ConvertedToWideString(a, cp), ConvertedToWideString(b, cp));
 }
 
+int32_t ComparePchar(uint32_t LCID, const QByteArray &a, const QByteArray &b)
+{
+    return ComparePchar(LCID, QByteArrayView(a), QByteArrayView(b));
+}
+
 QString ConvertedToWideString(QByteArrayView bytes, uint32_t codePage)
 {
     if (!IsValidCodePage(codePage))

@@ -34,6 +34,7 @@ int32_t ComparePWidechar(uint32_t LCID, QStringView a, QStringView b);
 // 8-bit texts in the LCID's ANSI code page.
 int32_t ComparePchar(uint32_t LCID, const char *a, const char *b);
 int32_t ComparePchar(uint32_t LCID, QByteArrayView a, QByteArrayView b);
+int32_t ComparePchar(uint32_t LCID, const QByteArray &a, const QByteArray &b);
 
 // 8-bit text in a code page to UTF-16. A code page that cannot be converted
 // is read as windows-1252, so no text is lost.

@@ -146,6 +146,8 @@ TEST(Comparison, LanguageRoutinesAndNullPointers)
     // windows-1251 bytes under Russian: а (E0) before б (E1), which 1252 reads as à and á.
     EXPECT_EQ(ComparePchar(1049, QByteArrayView("\xe1"), QByteArrayView("\xe0")), 1);
     EXPECT_EQ(ComparePchar(1049, QByteArrayView("\xe0\xe1"), QByteArrayView("\xe0\xe1")), 0);
+    // Byte arrays keep what follows a NUL.
+    EXPECT_EQ(ComparePchar(1033, QByteArray("a\0b", 3), QByteArray("a\0c", 3)), -1);
 }
 
 TEST(CustomAlphabet, PreparedListAndItsForm)
