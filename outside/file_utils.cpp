@@ -163,9 +163,13 @@ QString PrivateWorkingFolder()
 
 QString UserReadWriteFolder()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QStringLiteral("/.local/share/textwork");
+    // One folder for the whole suite: the programs share its working files
+    // (entity list, tag files, customised layouts), so it must not depend on
+    // the running program's name.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString folder = base + QStringLiteral("/textwork");
     QDir().mkpath(folder);
     return folder;
 }

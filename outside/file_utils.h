@@ -34,8 +34,8 @@ QString SafeFilePath(const QString &folder, const QString &name, int maxBytes = 
 // Empty when no folder can be made. No trailing separator.
 QString PrivateWorkingFolder();
 
-// The user's read-write folder (QStandardPaths::AppDataLocation), made on
-// first use. No trailing separator.
+// The user's read-write folder, shared by every program of the suite
+// (<generic data folder>/textwork), made on first use. No trailing separator.
 QString UserReadWriteFolder();
 
 // Whether a file (DriveAndFileExist) or a folder (DriveAndFolderExist) of
