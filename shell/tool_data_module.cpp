@@ -218,10 +218,10 @@ constexpr std::pair<int, int> kNotCustomisable[] = {
     {187, 193}, {195, 195}, {199, 199},
 };
 
-constexpr int kCheckableTags[] = {46,  55,  77,  80,  81,  87,  100, 101, 112, 114, 117, 118,
-                                  119, 120, 121, 131, 176, 177, 178, 181, 185};
-
 }  // namespace
+
+const std::array<int32_t, 21> CheckableMenuItems = {46,  55,  77,  80,  81,  87,  100, 101, 112, 114, 117,
+                                                    118, 119, 120, 121, 131, 176, 177, 178, 181, 185};
 
 int HelpContextOf(const QObject *component)
 {
@@ -246,7 +246,7 @@ bool IsCheckableMenuTag(int tag)
 {
     if (tag < 0 || tag > kHighestMenuTag)
         return false;
-    return std::find(std::begin(kCheckableTags), std::end(kCheckableTags), tag) != std::end(kCheckableTags);
+    return std::find(CheckableMenuItems.begin(), CheckableMenuItems.end(), tag) != CheckableMenuItems.end();
 }
 
 std::span<const TMainMenuRow> MainMenuRows() { return kMainMenu; }

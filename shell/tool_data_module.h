@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QObject>
 
+#include <array>
 #include <memory>
 #include <span>
 #include <vector>
@@ -40,6 +41,7 @@ void SetHelpContext(QObject *component, int helpContext);
 bool IsCustomisableMenuTag(int tag);
 // The tags whose tick the settings store keeps: the self-ticking and radio
 // commands of the menu.
+extern const std::array<int32_t, 21> CheckableMenuItems;
 bool IsCheckableMenuTag(int tag);
 
 // One row of the menu table.

@@ -1,0 +1,111 @@
+#include "outside/dont_remind_me_dlg.h"
+#include "shell/message_box_notifier.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Plays the user once the box is up: `act` gets the box.
+void WhenTheBoxIsUp(std::function<void(QMessageBox *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            WhenTheBoxIsUp(act);
+            return;
+        }
+        act(box);
+    });
+}
+
+QAbstractButton *ButtonOf(QMessageBox *box, QMessageBox::StandardButton which) { return box->button(which); }
+
+class MessageBoxes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearDontRemindChoices();
+        NoticeHelpHandler = [this](int32_t context) { helpShown.append(context); };
+    }
+    void TearDown() override { NoticeHelpHandler = nullptr; }
+    TMessageBoxNotifier notifier;
+    TScopedNotifier scope{notifier};
+    QList<int32_t> helpShown;
+};
+
+}  // namespace
+
+TEST_F(MessageBoxes, TheClickedButtonIsTheAnswer)
+{
+    QWidget form;
+    form.show();
+    QString shownText;
+    QWidget *shownOver = nullptr;
+    WhenTheBoxIsUp([&](QMessageBox *box) {
+        shownText = box->text();
+        shownOver = box->parentWidget();
+        ButtonOf(box, QMessageBox::No)->click();
+    });
+    bool timedOut = true;
+    EXPECT_EQ(FormCentredMessageDlg(&form, QStringLiteral("one\rtwo"), TNoticeKind::Confirmation, {nbYes, nbNo}, 0,
+                                    timedOut),
+              nbNo);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(shownText, QStringLiteral("one\ntwo"));
+    EXPECT_EQ(shownOver, &form);
+}
+
+TEST_F(MessageBoxes, HelpShowsTheTopicAndKeepsTheBoxOpen)
+{
+    WhenTheBoxIsUp([](QMessageBox *box) {
+        ButtonOf(box, QMessageBox::Help)->click();
+        WhenTheBoxIsUp([](QMessageBox *again) { ButtonOf(again, QMessageBox::Ok)->click(); });
+    });
+    bool timedOut = false;
+    EXPECT_EQ(FormCentredMessageDlg(nullptr, QStringLiteral("x"), TNoticeKind::Error, {nbOK, nbHelp}, 4850, timedOut),
+              nbOK);
+    EXPECT_EQ(helpShown, QList<int32_t>{4850});
+}
+
+TEST_F(MessageBoxes, DontRemindMeIsHonoured)
+{
+    WhenTheBoxIsUp([](QMessageBox *box) {
+        ASSERT_NE(box->checkBox(), nullptr);
+        EXPECT_EQ(box->checkBox()->text(), DontRemindMeText());
+        box->checkBox()->setChecked(true);
+        ButtonOf(box, QMessageBox::Yes)->click();
+    });
+    bool timedOut = false;
+    const QString text = QStringLiteral("Again?");
+    EXPECT_EQ(FormCentredMessageDlg(nullptr, text, TNoticeKind::Confirmation, {nbYes, nbNo}, 0, timedOut, 0, true),
+              nbYes);
+    // No box this time: a box would wait for ever, as nobody clicks.
+    EXPECT_EQ(FormCentredMessageDlg(nullptr, text, TNoticeKind::Confirmation, {nbYes, nbNo}, 0, timedOut, 0, true),
+              nbYes);
+}
+
+TEST_F(MessageBoxes, ClosingWithoutAButtonTakesTheWayOut)
+{
+    WhenTheBoxIsUp([](QMessageBox *box) { box->reject(); });
+    TNotice notice;
+    notice.text = QStringLiteral("x");
+    notice.buttons = {nbYes, nbNo};
+    notice.defaultButton = nbYes;
+    EXPECT_EQ(Notifier().Notify(notice), nbNo);
+}
+
+TEST_F(MessageBoxes, ABoxThatTimesOutGivesItsDefault)
+{
+    bool timedOut = false;
+    EXPECT_EQ(FormCentredMessageDlg(nullptr, QStringLiteral("Waiting"), TNoticeKind::Confirmation, {nbYes, nbNo}, 0,
+                                    timedOut, 1, false, nbNo),
+              nbNo);
+    EXPECT_TRUE(timedOut);
+}
