@@ -40,8 +40,10 @@ QByteArray hexBytes(const char *hex)
 
 QString dataFile(const QString &name)
 {
+    // The environment wins so a moved checkout still finds its fixtures; the
+    // folder the tests were built from serves when a test program is run by hand.
     const char *root = std::getenv("TEXTWORK_SOURCE_DIR");
-    return QDir(QString::fromLocal8Bit(root ? root : ".")).filePath(QStringLiteral("tests/data/") + name);
+    return QDir(QString::fromLocal8Bit(root ? root : TEXTWORK_BUILT_FROM)).filePath(QStringLiteral("tests/data/") + name);
 }
 
 }  // namespace testsupport
