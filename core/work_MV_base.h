@@ -1,0 +1,826 @@
+#pragma once
+// The results-list data model: list entries with their marks, annotations
+// and joined entries (TMVBaseListObject, TPrivateObj), the list base that
+// every results list derives from (TMVBaseDataClass) with its entry array,
+// three-level sort, finds and comparisons, marking, joining and zapping, and
+// the undo list.
+//
+// Ownership. An entry is held through a shared reference by everything that
+// needs it to stay alive: the list's entry array, the join list of the entry
+// it was joined into, and a zapping action that can put it back. An entry is
+// freed when the last of these lets it go, so a join list never refers to a
+// freed entry and freeing the undo list never frees an entry a list still
+// holds. A join that would make an entry reachable from its own join list is
+// refused, so join lists never form a cycle.
+//
+// Stored words. An entry of a list working in Unicode stores its words as
+// UTF-16 text, one of a list working in ANSI as 8-bit text in the list's code
+// page; TStoredWord holds either kind, and its mode replaces the allocation
+// and release routines of the two kinds.
+//
+// Index errors on the list raise EListError with a message naming the index
+// and the count ("trying to get data index 7 (Count = 3)").
+
+#include "core/Parser.h"
+#include "core/headingsU.h"
+#include "outside/extra_font_list.h"
+#include "outside/mdef.h"
+#include "outside/useful_classes.h"
+
+#include <QIODevice>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <variant>
+#include <vector>
+
+class TMVBaseDataClass;
+class TMVBaseListObject;
+class TUndoList;
+struct TColourCategoryRecArrayArray;
+
+using TMVEntryRef = std::shared_ptr<TMVBaseListObject>;
+
+// The largest capacity of a list's entry array.
+constexpr int32_t MaxListCapacity = 134217727;
+
+// ---------------------------------------------------------------------------
+// Stored words
+
+class TStoredWord {
+public:
+    TStoredWord() = default;
+    static TStoredWord Wide(const QString &text);
+    static TStoredWord Ansi(const QByteArray &text);
+
+    bool IsNull() const { return kind_ == Kind::Null; }
+    bool IsUnicode() const { return kind_ == Kind::Wide; }
+    bool IsEmpty() const { return kind_ == Kind::Wide ? wide_.isEmpty() : ansi_.isEmpty(); }
+    // Code units (UTF-16) or bytes (ANSI).
+    qsizetype Length() const { return kind_ == Kind::Wide ? wide_.size() : ansi_.size(); }
+    const QString &WideText() const { return wide_; }
+    const QByteArray &AnsiText() const { return ansi_; }
+    // The text as UTF-16: ANSI text converted from codePage.
+    QString ToWideString(uint32_t codePage) const;
+    // Reverses the code units or bytes in place.
+    void Reverse();
+
+private:
+    enum class Kind : uint8_t { Null, Wide, Ansi };
+    Kind kind_ = Kind::Null;
+    QString wide_;
+    QByteArray ansi_;
+};
+
+// ---------------------------------------------------------------------------
+// Private data of an entry
+
+// The marks of a row; 28 bytes in saved lists.
+struct TPrivateDetailsRec3 {
+    int32_t version = 0;
+    uint8_t joined_elsewhere = 0;
+    uint8_t matched = 0;
+    uint8_t deleted = 0;
+    uint8_t marcacao = 0;  // 0 none, 1 and 2 the two user markings
+    int32_t to_v3_category_colour = 0;
+    int32_t spare_n_annotations = 0;
+    std::array<uint8_t, 12> spare{};
+};
+
+// Per-column annotation texts and colours; at most one per column.
+class TPrivateSetCols : public TStringColumnAndColourList {};
+
+// The entries joined to an entry, in the order they were joined.
+using TJoinlist = QList<TMVEntryRef>;
+
+class TPrivateObj {
+public:
+    TPrivateObj() = default;
+    TPrivateObj(const TPrivateObj &) = delete;
+    TPrivateObj &operator=(const TPrivateObj &) = delete;
+
+    bool Deleted() const { return fdetails.deleted != 0; }
+    void SetDeleted(bool value) { fdetails.deleted = value ? 1 : 0; }
+    bool JoinedElsewhere() const { return fdetails.joined_elsewhere != 0; }
+    void SetJoinedElsewhere(bool value) { fdetails.joined_elsewhere = value ? 1 : 0; }
+    uint8_t Marcacao() const { return fdetails.marcacao; }
+    void SetMarcacao(uint8_t value) { fdetails.marcacao = value; }
+    bool Matched() const { return fdetails.matched != 0; }
+    void SetMatched(bool value) { fdetails.matched = value ? 1 : 0; }
+    const TPrivateDetailsRec3 &Details() const { return fdetails; }
+
+    // The index of the first annotation of column n, -1 when none.
+    int FindAnnotationNumOfColumnN(int32_t n) const { return annotations.IndexOfColumn(n); }
+
+    TPrivateDetailsRec3 fdetails{};
+    TPrivateSetCols annotations;
+    TExtraFontList ExtraFontList;
+    TJoinlist joinlist;
+};
+
+// ---------------------------------------------------------------------------
+// List entries
+
+// The class of a list's entries: makes a new entry for a list in its mode.
+using TMVBaseListObjectClass = TMVEntryRef (*)(TMVBaseDataClass *AParent, bool using_Unicode);
+
+class TMVBaseListObject {
+public:
+    // Stores the list (not owned) and takes its string mode; no private
+    // object yet. Use CreateEntry, which also runs the descendant's own
+    // ChangeUnicode.
+    TMVBaseListObject(TMVBaseDataClass *AParent, bool using_Unicode);
+    virtual ~TMVBaseListObject();
+    TMVBaseListObject(const TMVBaseListObject &) = delete;
+    TMVBaseListObject &operator=(const TMVBaseListObject &) = delete;
+
+    // The operations through which lists, the grid, sorting, saving and the
+    // colour categories reach an entry's data; the base gives neutral
+    // answers.
+    virtual void ClearData();
+    virtual void ChangeUnicode(bool Value);
+    virtual void ConvertToUnicode(uint32_t cp);
+    virtual bool Duplicates(TMVBaseListObject *Another, bool using_Unicode);
+    virtual int32_t FrequencyNum();
+    virtual float GetAValueAsSingle(int32_t RowNum, int32_t ColNum);
+    virtual int32_t GetFreq();
+    virtual int32_t GetNTexts();
+    // The list's value of the cell, formatted "###0." + its decimal places.
+    virtual QString GetAWordAsString(int32_t RowNum, int32_t ColNum, bool use_Unicode);
+    virtual void SetAWordAsString(int32_t RowNum, int32_t ColNum, const QString &Value, bool use_Unicode);
+    virtual QString GetAPrefixAsString(int32_t RowNum, int32_t ColNum, bool use_Unicode);
+    virtual void SetAPrefixAsString(int32_t RowNum, int32_t ColNum, const QString &Value, bool use_Unicode);
+    virtual QString GetASuffixAsWideString(int32_t RowNum, int32_t ColNum, bool use_Unicode);
+    virtual void SetASuffixAsString(int32_t RowNum, int32_t ColNum, const QString &Value, bool use_Unicode);
+    virtual bool ReadFromStream(QIODevice &Stream, bool use_Unicode);
+    virtual bool SaveToStream(QIODevice &Stream, bool use_Unicode);
+    virtual int32_t ThisListsConcordanceMidpoint();
+    // "f" in the entry's mode.
+    virtual TStoredWord ThisListsMainWord();
+    virtual int32_t ThisListsMainWordColumn();
+    virtual int32_t WordFrequency();
+    virtual int32_t MyWordLength(bool use_Unicode);
+    virtual int32_t WordLength(bool use_Unicode);
+
+    void EnsurePrivateObjExists();
+    bool PrivateObjExists() const { return privateobj != nullptr; }
+    void SetParentAs(TMVBaseDataClass *Value) { Parent = Value; }
+    // Appends to the join list; the private object must exist.
+    void AddPrivateJoinInstance(const TMVEntryRef &AJoinInstance);
+    // Joins Another and everything joined to it into this entry; Another is
+    // marked joined elsewhere and keeps no joins of its own.
+    void JoinFrom(const TMVEntryRef &Another);
+
+    // The annotation of column col; zero-filled when there is none.
+    TStringColumnAndColourRec GetCategory(int32_t col) const;
+    void SetCategory(const TStringColumnAndColourRec &Value);
+    // An empty Value changes nothing.
+    void SetCategoryString(const QString &Value, int32_t col);
+    void SetCategoryColour(int32_t background_colour, int32_t col);
+    void ClearCategoryColour(int32_t n) {}
+
+    // Marks as seen by readers: an entry without a private object is
+    // unmarked and has no joins.
+    bool Deleted() const { return privateobj && privateobj->Deleted(); }
+    bool JoinedElsewhere() const { return privateobj && privateobj->JoinedElsewhere(); }
+    bool Matched() const { return privateobj && privateobj->Matched(); }
+    uint8_t Marcacao() const { return privateobj ? privateobj->Marcacao() : 0; }
+    int JoinedCount() const { return privateobj ? int(privateobj->joinlist.size()) : 0; }
+
+    // A stored word as UTF-16: empty for a null word, the text itself in
+    // Unicode, else converted from aCodepage.
+    static QString DataPointerToString(const TStoredWord &p, uint32_t aCodepage, bool using_Unicode);
+    // A UTF-16 copy of the ANSI word w in code page cp, composed; w is
+    // released (left null).
+    TStoredWord BaseConvertedToUnicode(uint32_t cp, TStoredWord &w);
+    // A stored word of this entry's kind made from text: the text itself in
+    // Unicode, else the text in the list's code page.
+    TStoredWord NewStoredWord(const QString &text) const;
+    bool StoresUnicode() const { return fUnicodeStrings; }
+
+    TMVBaseDataClass *Parent = nullptr;
+    std::unique_ptr<TPrivateObj> privateobj;
+
+protected:
+    bool fUnicodeStrings = true;
+};
+
+// A new entry of class T for a list, in the list's string mode; the
+// descendant's ChangeUnicode runs once construction is complete.
+template <class T, class... Args>
+std::shared_ptr<T> CreateEntry(TMVBaseDataClass *AParent, bool using_Unicode, Args &&...args)
+{
+    auto entry = std::make_shared<T>(AParent, using_Unicode, std::forward<Args>(args)...);
+    entry->ChangeUnicode(using_Unicode);
+    return entry;
+}
+
+// The entry class of T, as a list's EntriesClass.
+template <class T>
+TMVEntryRef EntryClassOf(TMVBaseDataClass *AParent, bool using_Unicode)
+{
+    return CreateEntry<T>(AParent, using_Unicode);
+}
+
+// ---------------------------------------------------------------------------
+// Sort settings
+
+// A compare routine: a method of the list (code and object) that compares
+// an entry with the base the list's SetBase prepared; negative when the entry
+// sorts before the base, 0 when equal, positive after.
+struct TMVBaseListSortCompare {
+    using Method = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item);
+    Method code = nullptr;
+    TMVBaseDataClass *data = nullptr;
+
+    explicit operator bool() const { return code != nullptr && data != nullptr; }
+    int32_t operator()(TMVBaseListObject *Item) const { return (data->*code)(Item); }
+    bool SameRoutine(const TMVBaseListSortCompare &other) const { return code == other.code; }
+};
+
+// A compare routine from a method of a descendant list.
+template <class L>
+TMVBaseListSortCompare SortCompareOf(L *list, int32_t (L::*method)(TMVBaseListObject *))
+{
+    return {static_cast<TMVBaseListSortCompare::Method>(method), list};
+}
+
+struct TSortFurtherDetails {
+    uint8_t wanted = 0;
+    uint8_t case_sensitive = 0;
+    uint8_t alloW_case_sensitive_choice = 0;
+    uint8_t spare2 = 0;
+    int32_t spare = 0;
+};
+
+// The sort of a list on up to three levels; 104 bytes in saved lists, where
+// the compare routines take no information.
+struct TSortSettings {
+    std::array<int32_t, 3> ThreeWaysortItemIndexes{};
+    int32_t VersionNumber = 0;
+    uint8_t sparebytes = 0;
+    uint8_t knows_whether_alph_ascending = 0;
+    uint8_t main_sort_is_alphabetical = 0;
+    uint8_t sort_is_alph_ascending = 0;
+    std::array<TMVBaseListSortCompare, 3> mainsorts{};
+    std::array<TSortFurtherDetails, 3> FurtherDetails{};
+    std::array<TMVBaseListSortCompare, 3> privatesorts{};
+    std::array<uint8_t, 3> ascending_orders{};
+    uint8_t SortLevelsAvailable = 0;
+    std::array<uint8_t, 3> SortIsPrivate{};
+};
+
+// ---------------------------------------------------------------------------
+// Stored-list information
+
+struct TStoredListInfo {
+    int32_t version_number = 0;
+    int32_t spare_number_stoplisted = 0;
+    uint8_t can_save_deleted = 0;
+    uint8_t has_affixes = 0;
+    uint8_t spareB2 = 0;
+    uint8_t spareB3 = 0;
+    int32_t entries = 0;
+    int32_t lifetimezaps = 0;
+    QString info_derives_from_filename;
+    QString matchlist_filename;
+    QString stoplist_filename;
+};
+
+class TStoredListInfoHolder {
+public:
+    TStoredListInfoHolder() = default;
+    explicit TStoredListInfoHolder(const TStoredListInfo &d) : data(d) {}
+    void Clear()
+    {
+        data = TStoredListInfo();
+        SavedPosition = 0;
+    }
+
+    int64_t SavedPosition = 0;
+    TStoredListInfo data;
+};
+
+// ---------------------------------------------------------------------------
+// Small holders of the list
+
+struct TWordOrTagFormat {
+    bool IsATag = false;
+    int32_t ExtraFont = 0;
+};
+
+struct TWordsAndTagsRec {
+    QStringList wordchunks;
+    QList<TWordOrTagFormat> extras;
+};
+
+// How a cell's words and tags are displayed: its text chunks and, per chunk,
+// whether it is mark-up.
+class TWordsAndTagsDisplayer {
+public:
+    TWordsAndTagsDisplayer() = default;
+    explicit TWordsAndTagsDisplayer(const TWordsAndTagsRec &e) : data(e) {}
+    void AddAChunk(const QString &chunk, bool IsMarkup)
+    {
+        data.wordchunks.append(chunk);
+        data.extras.append({IsMarkup, 0});
+    }
+    void Clear()
+    {
+        data.wordchunks.clear();
+        data.extras.clear();
+    }
+
+    TWordsAndTagsRec data;
+};
+
+// A string list in which each string may carry a list of integers.
+class TStringlistWithIntegerList {
+public:
+    int Count() const { return int(strings_.size()); }
+    const QString &Strings(int index) const;
+    // The integers of string index; null when it carries none.
+    TIntegerList *Objects(int index) const;
+    int Add(const QString &text, std::unique_ptr<TIntegerList> numbers = nullptr);
+    int IndexOf(const QString &text) const { return int(strings_.indexOf(text)); }
+    void Clear();
+
+private:
+    void check(int index) const;
+    QStringList strings_;
+    std::vector<std::unique_ptr<TIntegerList>> objects_;
+};
+
+// A cell rectangle of the grid (columns and rows, inclusive).
+struct TGridRect {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+};
+
+// One word of word-cloud data.
+struct TWordFreqAndSourceRec {
+    QString word;
+    int32_t freq = 0;
+    int32_t source = 0;
+};
+
+// What JoinedWordData tells of one joined entry.
+struct TWord_entry_String_rec {
+    int32_t n_files = 0;
+    int32_t freq = 0;
+    QString wd;
+    QString prefix;
+    QString suffix;
+};
+
+// ---------------------------------------------------------------------------
+// Undo
+
+enum TUndoActions : uint8_t { a_zapping, a_joining, a_matching, a_deleting, a_editing, a_sorting };
+
+// The entries a zap removed, kept so that the zap can be undone.
+class TZapHolderList : public QList<TMVEntryRef> {
+public:
+    // Lets every held entry go, yielding after each.
+    void Free(TMVBaseListObjectClass anEntriesClass);
+};
+
+struct TWorkBaseSortInfoRec {
+    TSortSettings oldsettings;
+    TSortSettings newsettings;
+    int32_t start = 0;
+    int32_t finish = 0;
+};
+
+class TWorkBaseSortInfo {
+public:
+    explicit TWorkBaseSortInfo(const TWorkBaseSortInfoRec &d) : data(d) {}
+    TWorkBaseSortInfoRec data;
+};
+
+class TUndoActionHolder {
+public:
+    using Payload = std::variant<std::monostate, int32_t, std::unique_ptr<TMVLongintList>,
+                                 std::unique_ptr<TZapHolderList>, std::unique_ptr<TWorkBaseSortInfo>>;
+
+    TUndoActionHolder(TMVBaseListObjectClass entriesClass, TUndoActions anAction, Payload payload);
+
+    // The action's name for the undo and redo menu items.
+    QString GetName() const;
+    int32_t Index() const;
+    TMVLongintList *Indices() const;
+    TZapHolderList *Zapped() const;
+    TWorkBaseSortInfo *SortInfo() const;
+
+    TMVBaseListObjectClass fEntriesClass = nullptr;
+    // The holder owns its payload: every payload but a single index.
+    bool must_free_p = false;
+    Payload p;
+    TUndoActions action = a_editing;
+};
+
+// The undo actions, most recent first.
+class TMyActionList {
+public:
+    int Count() const { return int(items_.size()); }
+    bool IsEmpty() const { return items_.empty(); }
+    TUndoActionHolder &First() const { return *items_.front(); }
+    TUndoActionHolder &Items(int index) const;
+    void InsertFront(std::unique_ptr<TUndoActionHolder> holder);
+    std::unique_ptr<TUndoActionHolder> TakeFirst();
+    void Clear() { items_.clear(); }
+
+    TMVBaseListObjectClass fEntriesClass = nullptr;
+
+private:
+    std::vector<std::unique_ptr<TUndoActionHolder>> items_;
+};
+
+class TUndoList {
+public:
+    explicit TUndoList(TMVBaseListObjectClass entriesClass);
+
+    // Each records a new action at the front of the action list; a new
+    // action empties the redo list, whose actions would replay indices and
+    // sort states of a list that has changed since.
+    void InsertOne(TUndoActions act, int32_t index);
+    void InsertOne(TUndoActions act, const TWorkBaseSortInfoRec &info);
+    void InsertOne(TUndoActions act, const TMVLongintList &indices);
+    void InsertOne(TUndoActions act, std::unique_ptr<TZapHolderList> zapped);
+
+    TMyActionList &Actions() { return fActions; }
+    TMyActionList &RedoActions() { return fRedoActions; }
+    const TMyActionList &Actions() const { return fActions; }
+    const TMyActionList &RedoActions() const { return fRedoActions; }
+
+private:
+    void record(TUndoActions act, TUndoActionHolder::Payload payload);
+
+    TMyActionList fActions;
+    TMyActionList fRedoActions;
+    TMVBaseListObjectClass fEntriesClass = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// The results-list base
+
+// The value of one cell of a list as the formulas of computed columns ask
+// for it: the cell of column col at row row, or the column's running total
+// through that row.
+struct TGeneralValue {
+    int32_t col = 0;
+    int32_t row = 0;
+    double GetValueElsewhere(TMVBaseDataClass &from, bool cumulative) const;
+};
+
+class TMVBaseDataClass {
+public:
+    using TNumericalDataEvent = std::function<float(int32_t ACol, int32_t ARow)>;
+    using TGetCentreOfMainFormEvent = std::function<QPoint()>;
+    // Positional compare (LCID, item, sought, at_start, at_end, is_number):
+    // 0 for a match.
+    using TComparePosFunct = int32_t (*)(uint32_t LCID, const TStoredWord *item, const TStoredWord *sought,
+                                         bool at_start, bool at_end, bool is_number);
+    // Whole-word compare of two stored words.
+    using TCompareFunct = int32_t (*)(uint32_t LCID, const TStoredWord &a, const TStoredWord &b);
+    using TStringCompareFunct = int32_t (*)(QStringView a, QStringView b);
+    using TFindWordPosMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item, bool at_start, bool at_end,
+                                                            bool is_number);
+    using TCompareWordsMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item);
+
+    // The list's own overrides of SetUnicode and EnsureAlphabeticalAscendingSort
+    // are not reached from here: a descendant whose overrides matter calls
+    // them from its own constructor.
+    TMVBaseDataClass(TMVBaseListObjectClass TheEntriesClass, uint8_t AbaseGridKind, list_type AlistType,
+                     bool in_unicode, int32_t codepg, uint32_t anLCID, int32_t ASignature);
+    virtual ~TMVBaseDataClass();
+    TMVBaseDataClass(const TMVBaseDataClass &) = delete;
+    TMVBaseDataClass &operator=(const TMVBaseDataClass &) = delete;
+
+    // --- hooks for growing, entry creation, comparison and progress
+    virtual void Grow();
+    virtual int32_t AddNewWordEntry(const QString &w);
+    virtual void LemmaEntryAdded();
+    virtual void AdjustStopListWordLengths(TMVBaseListObject *entry);
+    virtual bool MayRemoveEntry(int32_t n);
+    virtual void CheckCustomSortLevels();
+    virtual int32_t CompareReversedWithBase(TMVBaseListObject *Item);
+    virtual int32_t CompareWordLength(TMVBaseListObject *Item);
+    virtual void AfterSort();
+    virtual bool GetEntryFileStatus(int32_t n);
+    virtual void SetEntryFileStatus(int32_t n, bool status);
+    virtual void ReportPercent(int32_t percent);
+    virtual void ReportShortMessage(const QString &text);
+
+    // --- the list's operations
+    virtual int32_t Add(TMVEntryRef AObject);
+    virtual bool CanEdit(int32_t ACol);
+    virtual void ChangeListType(list_type to_);
+    // No categories at this level: nothing is coloured.
+    virtual int32_t ColourCategorise(TColourCategoryRecArrayArray &condits);
+    // No totals at this level.
+    virtual void ComputeColumnTotals(int32_t divisions);
+    virtual void ConvertToUnicode();
+    virtual int32_t Cumulative_distinguisher();
+    virtual int32_t DoAFilenameSearchAndReplace(const QString &search, const QString &replace,
+                                                bool within_path_only);
+    virtual void DoASort(int32_t ACol, int32_t start, int32_t finish, bool with_undo);
+    virtual bool DonePreMergeChecks(TMVBaseDataClass &Another);
+    virtual TWordFreqAndSourceRec GetNextCloudDatum();
+    virtual int32_t ConvertedForFrequency(int32_t i, uint8_t window_type);
+    virtual void DoPostJoinOrUnjoiningOperation();
+    // The column's heading as the cell record; lists fill in their cells.
+    virtual drawgrid_data_rec DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly);
+    virtual bool DataHasAssociatedIndexData();
+    virtual void EnsureAlphabeticalAscendingSort();
+    virtual int32_t Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end,
+                                 bool is_number, int32_t from_row);
+    virtual int32_t Find_Word(const TStoredWord &w);
+    virtual int32_t Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix);
+    virtual int32_t Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix,
+                              int32_t upto);
+    virtual int32_t ImportDataFromStringList(const QStringList &AWSLIst, int32_t aTotal);
+    virtual float NumericalData(int32_t ACol, int32_t ARow);
+    virtual void RecomputeTokens();
+    virtual int32_t SaveAsCharacters();
+    virtual int32_t LemmaWordColumn();
+    virtual int32_t MainWordColumn();
+    // No saved form at this level: false, nothing read or written.
+    virtual bool ReadFromStream(QIODevice &Stream);
+    virtual void Remove(int32_t index);
+    virtual bool SaveToStream(QIODevice &Stream);
+    virtual void SetBase(TMVBaseListObject *p, uint8_t SortStage);
+    virtual void SetUnicode(bool Value);
+    virtual int32_t OverallCount();
+    virtual void TellLemmasNoLongerJoined(int32_t index);
+
+    // --- the entry array
+    int32_t Count() const { return fCount; }
+    int32_t Capacity() const { return FCapacity; }
+    void SetCapacity(int32_t capacity);
+    int32_t Insert(int32_t index, TMVEntryRef AObject);
+    TMVBaseListObject *GetEntry(int32_t n) const;
+    const TMVEntryRef &EntryRef(int32_t n) const;
+    void PutEntry(int32_t n, TMVEntryRef entry);
+    QString EntryWordAsString(int32_t n, int32_t c);
+    QString MainWordOfEntry(int32_t n);
+    int32_t IndexOf(const TMVBaseListObject *Item) const;
+    TMVBaseListObject *Find_an_Entry(const TMVBaseListObject *p) const;
+    void Pack();
+    void ClearButNotGridHeadings();
+    void Clear();
+    void RandomReduceTo(int32_t n);
+    std::unique_ptr<TMVLongintList> CopyOfTheSelectedRows(const TMVLongintList *AList, const TGridRect &Selection,
+                                                          uint8_t grid_type);
+    QStringList AllCurrentHeadings() const;
+    QString PointerToWideString(const TStoredWord &p) const;
+
+    // --- properties
+    uint32_t LCID() const { return fLCID; }
+    // A new LCID brings the code page that follows from it.
+    void SetLCID(uint32_t lcid);
+    int32_t CodepageFromLCID() const { return fCodepage; }
+    bool ListBusy() const { return fListBusy; }
+    void SetListBusy(bool value) { fListBusy = value; }
+    list_type ListType() const { return fList_type; }
+    bool Modified() const { return fModified; }
+    // Any change marks the list modified, which also forgets the running
+    // totals worked out so far.
+    void SetModified(bool value);
+    bool OperatingInUnicode() const { return fOperatingInUnicode; }
+    TGridHeaderList &GridHeadings() const { return *fGridHeadings; }
+    // Replaces the heading list (the list owns the new one).
+    void SetGridHeadings(std::unique_ptr<TGridHeaderList> Value);
+    TParseFormulaHandler &ParseFormulaHandler() const { return *fParseFormulaHandler; }
+    void SetParseFormulaHandler(std::unique_ptr<TParseFormulaHandler> handler);
+    TIntegerList &ColumnSetnums() { return fColumnSetnums; }
+    TExtraFontList &MainExtraFontList() { return fMainExtraFontList; }
+    TWordsAndTagsDisplayer &WordsAndTagsDisplayer() { return fWordsAndTagsDisplayer; }
+    TUndoList &GetUndoList() const { return *UndoList; }
+    TMVBaseListObjectClass EntriesClass() const { return fEntriesClass; }
+    void SetEntriesClass(TMVBaseListObjectClass value) { fEntriesClass = value; }
+    int32_t ColumnBeingEdited() const { return fColumnBeingEdited; }
+    bool ColumnBeingEditedIsNumerical() const;
+    bool ColumnTotalsComputed() const { return fColumnTotalsComputed; }
+    void SetColumnTotalsComputed(bool value) { fColumnTotalsComputed = value; }
+    int32_t NearestWordNumber() const { return fnearest_word_num; }
+    int32_t Signature() const { return fSignature; }
+    int32_t GetVersionNumber() const { return StoredListInfo.data.version_number; }
+    void SetVersionNumber(int32_t v) { StoredListInfo.data.version_number = v; }
+    const TNumericalDataEvent &OnNumericalData() const { return fOnNumericalData; }
+    void SetOnNumericalData(TNumericalDataEvent handler);
+    const TGetCentreOfMainFormEvent &OnGetCentreOfMainForm() const { return fOnGetCentreOfMainForm; }
+    void SetOnGetCentreOfMainForm(TGetCentreOfMainFormEvent handler) { fOnGetCentreOfMainForm = std::move(handler); }
+
+    // --- computed columns and running totals
+    bool NewParseStringAdded(const QString &input_string);
+    double GetParsedValue(int32_t n, int32_t R, int32_t c);
+    // The sum of column col over rows 0..row (row limited to the last
+    // entry; 0 for an empty list or a row below 0), from a cache of block
+    // sums that every change of the list resets.
+    double CumulativeValue(int32_t col, int32_t row);
+
+    // --- sort settings
+    void ClearSorts() { SortSettings = TSortSettings(); }
+    void SetMainSortAlphabetical(bool Value);
+    bool SortLevelAscends(int n) const;
+    void SetSortLevelAscends(int n, bool v);
+    void ToggleASortAscends(int level);
+    void ToggleMainSortAscends() { ToggleASortAscends(0); }
+    int32_t SortLevelColumn(int n) const;
+    void SetSortLevelColumn(int n, int32_t v);
+    uint8_t SortLevelsAvailable() const { return SortSettings.SortLevelsAvailable; }
+    void SetSortLevelsAvailable(uint8_t v) { SortSettings.SortLevelsAvailable = v; }
+    uint8_t SortStage() const { return FSortStage; }
+    void DoAlphabeticalAscendingSort();
+    int32_t TopIdenticallySorted(int t);
+
+    // --- finds
+    int32_t Find_WordStr(const QString &w, bool case_sensitive);
+    int32_t Find_WordStr(const QByteArray &w, bool case_sensitive);
+    int32_t Find_PosWordStr(const QString &w, bool case_sensitive, bool at_start, bool at_end, bool is_number,
+                            int32_t from_row);
+    int32_t Find_PosWordStr(const QByteArray &w, bool case_sensitive, bool at_start, bool at_end, bool is_number,
+                            int32_t from_row);
+
+    // --- comparisons with the base
+    int32_t IntegerComparison(int32_t x) const;
+    static int32_t IntegerComparisonSwapped(int32_t original) { return -original; }
+    int32_t FloatComparison(float x) const;
+    int32_t AnsiStringComparison(const QByteArray &x) const;
+    int32_t CompareWithBaseWideString(const QString &x) const;
+    void SetReverseBaseWord(const TStoredWord &p);
+    int32_t CompareJoinedCountWithBase(TMVBaseListObject *Item);
+    int32_t CompareCategoryWithBase(TMVBaseListObject *Item);
+    int32_t CompareBoundedWithBase(TMVBaseListObject *Item, bool at_start, bool at_end, bool is_number);
+    static bool BeginsWithCapital(const QString &w);
+    // The annotation text of entry index in column col, then its colour in
+    // decimal digits.
+    QString CategorySortKey(int32_t index, int32_t col);
+    static int32_t ComparePosWide(uint32_t LCID, const TStoredWord *item, const TStoredWord *sought, bool at_start,
+                                  bool at_end, bool is_number);
+    static int32_t ComparePosAnsi(uint32_t LCID, const TStoredWord *item, const TStoredWord *sought, bool at_start,
+                                  bool at_end, bool is_number);
+
+    // --- marks
+    bool SetEntryDeleted(int32_t n, bool value);
+    bool EntryDeleted(int32_t n) const;
+    void SetEntryDeletedWithUndo(int32_t n, bool value);
+    bool DeleteARange(const TMVLongintList &temp, bool with_undo, bool deleting);
+    void SetEntryMatched(int32_t n, bool value);
+    bool EntryMatched(int32_t n) const;
+    bool MatchARange(const TMVLongintList *temp, bool with_undo, bool yes);
+    void UnmarkAll();
+    void SetMarcacao(int32_t n, uint8_t value);
+    uint8_t GetMarcacao(int32_t n) const;
+    void ClearMarcacao();
+    std::unique_ptr<TMVLongintList> MVLongintListOfMarkedRows() const;
+
+    // --- joins
+    bool Join(int32_t destination, int32_t source, bool with_undo);
+    bool Join(int32_t destination, const TMVEntryRef &source);
+    bool JoinARange(const TMVLongintList &temp, bool with_undo, bool yes);
+    bool UnJoin(int32_t index);
+    void UnJoinAll();
+    bool HasJoinedEntries(int32_t n) const;
+    bool JoinedElsewhere(int32_t n) const;
+    int32_t JoinedCount(int32_t n) const;
+    // Null when the entry has no private object.
+    const TJoinlist *GetJoinList(int32_t n) const;
+    int32_t JoinedFrequencyTotal(int32_t n) const;
+    QList<TWord_entry_String_rec> JoinedWordData(int32_t i, uint8_t entry_type);
+
+    // --- zapping, undo and redo
+    bool Zap(bool with_undo);
+    bool CanUnDo() const;
+    bool CanReDo() const;
+    QString LastUndoAction() const;
+    QString LastRedoAction() const;
+    bool Undo();
+    bool Redo();
+
+    // --- fields
+    int32_t FCapacity = 0;
+    uint8_t FSortStage = 0;
+    int32_t fColumnBeingEdited = -1;
+    int32_t fSort_start = 0;
+    int32_t fSort_Finish = 0;
+    int32_t fnearest_word_num = 0;
+    std::array<TPrivateObj *, 3> fPrivateSortData{};
+    TStoredWord freverse_word;
+    TSortSettings SortSettings;
+    TSortSettings LastSortSettings;
+    int32_t current_sort_column = 0;
+    int32_t lemma_entries_added = 0;
+    int32_t compare_ID_with = 0;
+    int32_t compare_ID_base = 0;
+    int32_t base_compare_int = 0;
+    int32_t MarcacoesExistentes = 0;
+    int32_t Codepage = 0;
+    int32_t ColumnTotalRows = 0;
+    int32_t nextWordCloudNum = 0;
+    int32_t cloudDataCol = 1;
+    int32_t highest_frequency = 0;
+    uint8_t BaseGridKind = 0;
+    bool comparing_case_sensitively = false;
+    bool ShowColumnTotals = false;
+    bool DoingClipboardOperation = false;
+    uint8_t OutputMode = 0;
+    QList<uint8_t> Alignments;
+    QString decimal_places_string = QStringLiteral("00");
+    float base_compare_float = 0;
+    QByteArray base_compare_ansistring;
+    TStoredWord base_compare_prefix_Pointer;
+    TStoredWord base_compare_suffix_Pointer;
+    TStoredWord base_compare_pointer;
+    QString base_compare_prefix_string;
+    QString base_compare_suffix_string;
+    QString base_compare_widestring;
+    QStringList CustomSortStringList;
+    TStoredListInfoHolder StoredListInfo;
+    TStringCompareFunct CustomCompareFunct = nullptr;
+    TComparePosFunct ComparePosFunct = nullptr;
+    TCompareFunct comparefunct = nullptr;
+    TFindWordPosMethod FindWordPosFunct = nullptr;
+    TCompareWordsMethod CompareWordsFunct = nullptr;
+
+protected:
+    // The defaults of FindWordPosFunct and CompareWordsFunct: no match.
+    int32_t DefaultFindWordPos(TMVBaseListObject *Item, bool at_start, bool at_end, bool is_number);
+    int32_t DefaultCompareWords(TMVBaseListObject *Item);
+    void SetCodepageAndUnicode(bool in_unicode, int32_t codepg);
+    // Every change of the entries' values goes through Changed, every change
+    // of the entry array (adding, removing, replacing) through
+    // StructureChanged.
+    void Changed();
+    void StructureChanged();
+
+    std::unique_ptr<TUndoList> UndoList;
+
+private:
+    TMVBaseListObject *checkedEntry(int32_t n, const char *message) const;
+    void sortRange(int32_t start, int32_t finish);
+    // False when the sort must stop.
+    bool sortLevelRange(int32_t level, int32_t lo, int32_t hi);
+    void quickSort(TMVBaseListSortCompare routine, int32_t lo, int32_t hi);
+    void sortRuns(int32_t level, int32_t start, int32_t finish);
+    bool sortStillValid() const;
+    int32_t bisect(int32_t upto);
+    bool undoOrRedo(bool undoing);
+    bool undoZap(TZapHolderList &zapped);
+    bool redoZap(TZapHolderList &zapped);
+    void setMarks(const TMVLongintList &indices, bool matched, bool value);
+    void sortAllEntries();
+    bool joinOne(int32_t destination, int32_t source);
+    bool joinWouldLoop(const TMVBaseListObject *destination, const TMVBaseListObject *source) const;
+
+    int32_t fCodepage = 0;
+    int32_t fSignature = 0;
+    uint32_t fLCID = 0;
+    std::vector<TMVEntryRef> CurrentList;
+    int32_t fCount = 0;
+    bool fModified = false;
+    bool fOperatingInUnicode = true;
+    bool fListBusy = false;
+    TIntegerList fColumnSetnums;
+    std::unique_ptr<TGridHeaderList> fGridHeadings;
+    TWordsAndTagsDisplayer fWordsAndTagsDisplayer;
+    TExtraFontList fMainExtraFontList;
+    TMVBaseListObjectClass fEntriesClass = nullptr;
+    TNumericalDataEvent fOnNumericalData;
+    TGetCentreOfMainFormEvent fOnGetCentreOfMainForm;
+    std::unique_ptr<TParseFormulaHandler> fParseFormulaHandler;
+    list_type fList_type = 0;
+    bool fColumnTotalsComputed = false;
+
+    // Counts every change of the entries (and of their order); a sort that
+    // finds it moved while it yielded gives up.
+    uint64_t fStructureStamp = 0;
+    // Counts every change at all; the running-total cache belongs to one
+    // value of it.
+    uint64_t fChangeStamp = 0;
+    // Sorting state.
+    bool fSortStop = false;
+    uint64_t fSortStamp = 0;
+
+    struct TCumulativeCache {
+        static constexpr int Slots = 112;
+        bool valid = false;
+        uint64_t stamp = 0;
+        int32_t distinguisher = 0;
+        int32_t col = 0;
+        int32_t blockSize = 0;
+        std::array<double, Slots> sums{};
+        std::bitset<Slots> filled;
+    };
+    std::unique_ptr<TCumulativeCache> intermediate_values;
+};
