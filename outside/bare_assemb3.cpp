@@ -1,0 +1,572 @@
+#include "outside/bare_assemb3.h"
+
+#include "outside/char_kinds_buffer.h"
+#include "outside/character_kinds.h"
+#include "outside/user_input_wildcard_parsing.h"
+
+#include <vector>
+
+int32_t Global_LowestJumpTo = 0;
+bool Global_in_heading = false;
+std::array<TUnitEndHandler, 4> UnitEndHandlers;
+
+namespace {
+
+constexpr int32_t MaxRun = 1000;           // longest stretch a "*" or any-string covers
+constexpr int32_t MaxHitSpan = 65535;      // a hit's lengths are 16-bit
+constexpr int32_t MatchStepBudget = 100000;
+constexpr int32_t SentenceLookAhead = 1000;
+constexpr int32_t WordStateLookBack = 65536;
+
+enum class TElem : uint8_t { Literal, Space, OpenTag, CloseTag, AnyString, AnyWord, Digits, OneChar, AnyRun, OneLetter };
+
+TElem elementOf(uint16_t unit)
+{
+    switch (unit) {
+    case u' ':
+        return TElem::Space;
+    case OPENING_TAG_CODE:
+        return TElem::OpenTag;
+    case CLOSING_TAG_CODE:
+        return TElem::CloseTag;
+    case ANY_STRING_CODE:
+        return TElem::AnyString;
+    case ANY_WORD_CODE:
+        return TElem::AnyWord;
+    case DIGITS_CODE:
+        return TElem::Digits;
+    case ONE_CHARACTER_CODE:
+        return TElem::OneChar;
+    case ANY_RUN_CODE:
+        return TElem::AnyRun;
+    case ONE_LETTER_CODE:
+        return TElem::OneLetter;
+    default:
+        return TElem::Literal;
+    }
+}
+
+bool isFullStop(char32_t c)
+{
+    switch (c) {
+    case u'.': case 0x0589: case 0x06D4: case 0x1362: case 0x1803: case 0x1809: case 0x3002: case 0xFE52:
+    case 0xFF0E: case 0xFF61:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isQuestionOrExclamation(char32_t c)
+{
+    switch (c) {
+    case u'?': case 0x061F: case 0x1367: case 0x2047: case 0x2048: case 0x2049: case 0x203D: case 0x2E2E:
+    case 0xFE56: case 0xFF1F: case u'!': case 0x203C: case 0xFE57: case 0xFF01:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLineBreak(char32_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; }
+
+// One choice point of the matcher: an element that can take several lengths.
+struct TFrame {
+    int element;
+    bool inTag;
+    int32_t start;    // where the element began
+    int32_t next;     // the end it is trying
+    int32_t bound;    // the last end to try (shortest first) or the first (longest first)
+    int32_t skipped;  // passed-over mark-up before `next`
+};
+
+template <class Unit>
+class TScanner {
+public:
+    TScanner(const Unit *text, int32_t left, const uint16_t *kinds, const uint16_t *kindsStart,
+             const uint16_t *kindsEnd, const Unit *upper, const Unit *lower, const Unit *title, int length,
+             bool atWordStart, bool atWordEnd, bool inUnicode, bool skipPunctuation, bool skipTags,
+             TSearchStatsRec &stats, bool &inHeading, const bool endTags[4])
+        : text_(text), left_(left), kinds_(kinds), upper_(upper), lower_(lower), title_(title),
+          atWordStart_(atWordStart), atWordEnd_(atWordEnd), inUnicode_(inUnicode),
+          skipPunctuation_(skipPunctuation), skipTags_(skipTags), stats_(stats), inHeading_(inHeading)
+    {
+        kindsBefore_ = kindsStart && kindsStart <= kinds ? int64_t(kinds - kindsStart) : 0;
+        kindsAfter_ = kindsEnd && kindsEnd >= kinds ? int64_t(kindsEnd - kinds) + 1 : 0;
+        for (int u = 0; u < 4; ++u)
+            endTags_[u] = endTags[u];
+        elements_.resize(size_t(length));
+        for (int i = 0; i < length; ++i)
+            elements_[size_t(i)] = elementOf(upper[i]);
+    }
+
+    const Unit *scan(uint16_t &hitCharacters, uint16_t &exactHitLen)
+    {
+        const int32_t firstPassed = kindsBefore_ > 0 ? -1 : 0;
+        inWord_ = firstPassed < 0 && insideWordUpTo(-2);
+        for (int32_t t0 = 0;; ++t0) {
+            if (t0 - 1 >= firstPassed)
+                pass(t0 - 1);
+            if (t0 >= left_)
+                return nullptr;
+            if (!mayStartAt(t0))
+                continue;
+            int32_t end = 0, skipped = 0;
+            if (matchAt(t0, end, skipped)) {
+                exactHitLen = uint16_t(end - t0);
+                hitCharacters = uint16_t(end - t0 - skipped);
+                return text_ + t0;
+            }
+        }
+    }
+
+private:
+    uint16_t kindAt(int64_t i) const { return i >= -kindsBefore_ && i < kindsAfter_ ? kinds_[i] : 0; }
+    // The text the scanner may read: the given stretch, and the character
+    // before it when the kinds reach back that far.
+    uint16_t unitAt(int32_t i) const
+    {
+        if (i >= left_ || i < -1 || (i == -1 && kindsBefore_ == 0))
+            return 0;
+        return uint16_t(text_[i]);
+    }
+    bool markupAt(int32_t i) const { return IsMarkupKind(kindAt(i)); }
+    bool passable(int32_t i, bool inTag) const { return skipTags_ && !inTag && markupAt(i); }
+
+    // The character-type flags of a character: its kind, or for mark-up (whose
+    // kind no longer says what it is) the flags of the character itself.
+    uint16_t classAt(int32_t i) const
+    {
+        const uint16_t kind = kindAt(i);
+        if ((kind & 0x8800) == 0)
+            return kind;
+        const uint16_t u = unitAt(i);
+        return inUnicode_ || u < 0x80 ? CharacterKindOf(u) : 0;
+    }
+
+    bool spaceLikeAt(int32_t i) const
+    {
+        const uint16_t u = unitAt(i);
+        if (u == u' ')
+            return true;
+        const uint16_t flags = classAt(i);
+        return (flags & (C1_SPACE | C1_BLANK | C1_CNTRL)) || (skipPunctuation_ && (flags & C1_PUNCT));
+    }
+
+    // ---------------------------------------------------------------- counting
+
+    // Whether the character at c (and so the place after it) lies inside a
+    // word, walking back over kinds that go on with a word but cannot start
+    // one.
+    bool insideWordUpTo(int64_t c) const
+    {
+        for (int32_t steps = 0; steps < WordStateLookBack && c >= -kindsBefore_; ++steps, --c) {
+            const uint16_t kind = kindAt(c);
+            if (StartsAWord(kind))
+                return true;
+            if (!ContinuesAWord(kind))
+                return false;
+        }
+        return false;
+    }
+
+    void pass(int32_t c)
+    {
+        const uint16_t kind = kindAt(c);
+        const bool starts = StartsAWord(kind);
+        if (starts && !inWord_)
+            countWord();
+        inWord_ = ContinuesAWord(kind) && (inWord_ || starts);
+        if (IsMarkerKind(kind)) {
+            marker(MarkerCode(kind));
+            return;
+        }
+        if (IsMarkupKind(kind))
+            return;
+        const uint16_t u = unitAt(c);
+        if (!endTags_[TU_sentence] && endsSentence(c, u))
+            endUnit(TU_sentence);
+        if (!endTags_[TU_paragraph] && isLineBreak(u))
+            endParagraph();
+    }
+
+    bool endsSentence(int32_t c, uint16_t u) const
+    {
+        if (isFullStop(u)) {
+            if (classAt(c + 1) & C1_DIGIT)
+                return false;
+        } else if (!isQuestionOrExclamation(u)) {
+            return false;
+        }
+        for (int32_t j = c + 1; j <= c + SentenceLookAhead; ++j) {
+            const uint16_t kind = kindAt(j);
+            if (kind == 0)
+                return true;
+            if (IsMarkupKind(kind))
+                continue;
+            const uint16_t flags = classAt(j);
+            if (flags & C1_ALPHA)
+                return !(flags & C1_LOWER);
+        }
+        return true;
+    }
+
+    void countWord()
+    {
+        ++stats_.words;
+        for (int u : {TU_sentence, TU_paragraph, TU_section}) {
+            if (stats_.unit_numbers[u] == 0 || stats_.unit_lengths[u] > 0) {
+                ++stats_.unit_numbers[u];
+                stats_.unit_lengths[u] = 0;
+                stats_.positions_in_units[u] = 0;
+            }
+            ++stats_.positions_in_units[u];
+        }
+        if (inHeading_)
+            ++stats_.positions_in_units[TU_heading];
+    }
+
+    static void report(int unit, int32_t number, int32_t length)
+    {
+        if (UnitEndHandlers[size_t(unit)])
+            UnitEndHandlers[size_t(unit)](number, length);
+    }
+
+    void endUnit(int u)
+    {
+        if (stats_.positions_in_units[u] <= 0)
+            return;
+        stats_.unit_lengths[u] = stats_.positions_in_units[u];
+        stats_.positions_in_units[u] = 0;
+        report(u, stats_.unit_numbers[u], stats_.unit_lengths[u]);
+    }
+
+    void startUnit(int u)
+    {
+        if (!endTags_[u])
+            endUnit(u);
+    }
+
+    void endParagraph()
+    {
+        endUnit(TU_paragraph);
+        if (!endTags_[TU_heading])
+            endHeading();
+    }
+
+    void startHeading()
+    {
+        if (inHeading_ && !endTags_[TU_heading])
+            endHeading();
+        inHeading_ = true;
+        ++stats_.unit_numbers[TU_heading];
+        stats_.positions_in_units[TU_heading] = 0;
+        stats_.unit_lengths[TU_heading] = 0;
+    }
+
+    void endHeading()
+    {
+        if (!inHeading_)
+            return;
+        inHeading_ = false;
+        stats_.unit_lengths[TU_heading] = stats_.positions_in_units[TU_heading];
+        stats_.positions_in_units[TU_heading] = 0;
+        report(TU_heading, stats_.unit_numbers[TU_heading], stats_.unit_lengths[TU_heading]);
+    }
+
+    void marker(int code)
+    {
+        switch (code) {
+        case SEGMENT_SENTENCE_START: startUnit(TU_sentence); break;
+        case SEGMENT_SENTENCE_END: endUnit(TU_sentence); break;
+        case SEGMENT_PARAGRAPH_START: startUnit(TU_paragraph); break;
+        case SEGMENT_PARAGRAPH_END: endParagraph(); break;
+        case SEGMENT_HEADING_START: startHeading(); break;
+        case SEGMENT_HEADING_END: endHeading(); break;
+        case SEGMENT_SECTION_START: startUnit(TU_section); break;
+        case SEGMENT_SECTION_END: endUnit(TU_section); break;
+        default: break;
+        }
+    }
+
+    // ---------------------------------------------------------------- matching
+
+    bool literalAt(int element, int32_t t) const
+    {
+        const Unit u = text_[t];
+        return u == upper_[element] || u == lower_[element] || u == title_[element];
+    }
+
+    bool mayStartAt(int32_t t0) const
+    {
+        const TElem first = elements_.empty() ? TElem::Literal : elements_.front();
+        if (skipTags_ && first != TElem::OpenTag && first != TElem::CloseTag && markupAt(t0))
+            return false;
+        if (first == TElem::Literal && !literalAt(0, t0))
+            return false;
+        return !atWordStart_ || !IsWordCharKind(kindAt(t0 - 1));
+    }
+
+    bool matchAt(int32_t t0, int32_t &end, int32_t &skipped)
+    {
+        frames_.clear();
+        const int count = int(elements_.size());
+        const int32_t limit = left_ < int64_t(t0) + MaxHitSpan ? left_ : t0 + MaxHitSpan;
+        int element = 0;
+        int32_t t = t0;
+        int32_t sk = 0;
+        bool inTag = false;
+        for (int32_t steps = 0; steps < MatchStepBudget; ++steps) {
+            bool advanced = false;
+            if (element == count) {
+                if (!atWordEnd_ || !IsWordCharKind(kindAt(t))) {
+                    end = t;
+                    skipped = sk;
+                    return true;
+                }
+            } else {
+                advanced = step(element, t, sk, inTag, limit);
+            }
+            if (!advanced && !resume(element, t, sk, inTag))
+                return false;
+        }
+        return false;
+    }
+
+    // Matches element at t; on success moves on to the next element.
+    bool step(int &element, int32_t &t, int32_t &sk, bool &inTag, int32_t limit)
+    {
+        const TElem kind = elements_[size_t(element)];
+        if (element > 0 && skipTags_ && !inTag) {
+            const bool bracketHere = t < limit && ((kind == TElem::OpenTag && unitAt(t) == OPENING_TAG_CODE) ||
+                                                   (kind == TElem::CloseTag && unitAt(t) == CLOSING_TAG_CODE));
+            if (!bracketHere) {
+                while (t < limit && markupAt(t)) {
+                    ++t;
+                    ++sk;
+                }
+            }
+        }
+        switch (kind) {
+        case TElem::Literal:
+            if (t >= limit || passable(t, inTag) || !literalAt(element, t))
+                return false;
+            ++t;
+            break;
+        case TElem::OpenTag:
+        case TElem::CloseTag: {
+            const uint16_t code = kind == TElem::OpenTag ? OPENING_TAG_CODE : CLOSING_TAG_CODE;
+            if (t >= limit || unitAt(t) != code)
+                return false;
+            ++t;
+            inTag = kind == TElem::OpenTag;
+            break;
+        }
+        case TElem::OneChar:
+            if (t >= limit || passable(t, inTag))
+                return false;
+            if (!(classAt(t) & (C1_ALPHA | C1_DIGIT | C1_PUNCT)) && !IsWordCharKind(kindAt(t)))
+                return false;
+            ++t;
+            break;
+        case TElem::OneLetter:
+            if (t >= limit || passable(t, inTag) || !(classAt(t) & C1_ALPHA))
+                return false;
+            ++t;
+            break;
+        case TElem::AnyWord:
+            if (t >= limit || !IsWordCharKind(kindAt(t)) || IsWordCharKind(kindAt(t - 1)))
+                return false;
+            while (t < limit && IsWordCharKind(kindAt(t)))
+                ++t;
+            if (t >= limit && IsWordCharKind(kindAt(t)))
+                return false;  // the word goes on past what may be read
+            break;
+        case TElem::Digits:
+            return startDigits(element, t, sk, inTag, limit);
+        case TElem::Space:
+            return startSpace(element, t, sk, inTag, limit);
+        case TElem::AnyRun:
+        case TElem::AnyString:
+            return startRun(element, t, sk, inTag, limit);
+        }
+        ++element;
+        return true;
+    }
+
+    void apply(const TFrame &f, int &element, int32_t &t, int32_t &sk, bool &inTag) const
+    {
+        element = f.element + 1;
+        t = f.next;
+        sk = f.skipped;
+        inTag = f.inTag;
+    }
+
+    int32_t markupIn(int32_t from, int32_t to, bool inTag) const
+    {
+        int32_t n = 0;
+        for (int32_t i = from; i < to; ++i)
+            n += passable(i, inTag) ? 1 : 0;
+        return n;
+    }
+
+    bool digitAt(int32_t i) const { return (kindAt(i) & 0x8800) == 0 && (kindAt(i) & C1_DIGIT); }
+
+    // "#": digits and in-number marks, the longest number first.
+    bool startDigits(int &element, int32_t &t, int32_t &sk, bool &inTag, int32_t limit)
+    {
+        if (t >= limit || passable(t, inTag) || !digitAt(t))
+            return false;
+        int32_t j = t + 1;
+        int32_t longest = j;
+        while (j < limit) {
+            if (digitAt(j))
+                longest = ++j;
+            else if (kindAt(j) == KIND_WORD_INTERNAL && j + 1 < limit && digitAt(j + 1))
+                ++j;
+            else
+                break;
+        }
+        frames_.push_back({element, inTag, t, longest, t + 1, sk});
+        apply(frames_.back(), element, t, sk, inTag);
+        return true;
+    }
+
+    // A space: the longest run first, down to the shortest that holds one
+    // real space-like character.
+    bool startSpace(int &element, int32_t &t, int32_t &sk, bool &inTag, int32_t limit)
+    {
+        int32_t j = t;
+        int32_t firstReal = -1;
+        int32_t runSkipped = 0;
+        while (j < limit) {
+            if (passable(j, inTag)) {
+                ++runSkipped;
+            } else if (spaceLikeAt(j)) {
+                if (firstReal < 0)
+                    firstReal = j;
+            } else {
+                break;
+            }
+            ++j;
+        }
+        if (firstReal < 0)
+            return false;
+        frames_.push_back({element, inTag, t, j, firstReal + 1, sk + runSkipped});
+        apply(frames_.back(), element, t, sk, inTag);
+        return true;
+    }
+
+    // "*" and any string: the shortest run first.
+    bool startRun(int &element, int32_t &t, int32_t &sk, bool &inTag, int32_t limit)
+    {
+        const bool anyString = elements_[size_t(element)] == TElem::AnyString;
+        int32_t j = t;
+        int32_t taken = 0;
+        while (j < limit && taken < MaxRun) {
+            if (!passable(j, inTag)) {
+                if (!anyString && (inTag ? unitAt(j) == CLOSING_TAG_CODE : spaceLikeAt(j)))
+                    break;
+                ++taken;
+            }
+            ++j;
+        }
+        frames_.push_back({element, inTag, t, t, j, sk});
+        apply(frames_.back(), element, t, sk, inTag);
+        return true;
+    }
+
+    // Takes the next choice of the latest choice point that has one left.
+    bool resume(int &element, int32_t &t, int32_t &sk, bool &inTag)
+    {
+        while (!frames_.empty()) {
+            TFrame &f = frames_.back();
+            const TElem kind = elements_[size_t(f.element)];
+            bool another = false;
+            if (kind == TElem::AnyRun || kind == TElem::AnyString) {
+                if (f.next < f.bound) {
+                    f.skipped += passable(f.next, f.inTag) ? 1 : 0;
+                    ++f.next;
+                    another = true;
+                }
+            } else if (kind == TElem::Digits) {
+                while (f.next > f.bound) {
+                    --f.next;
+                    if (digitAt(f.next - 1)) {
+                        another = true;
+                        break;
+                    }
+                }
+            } else if (f.next > f.bound) {  // a space run
+                --f.next;
+                f.skipped -= passable(f.next, f.inTag) ? 1 : 0;
+                another = true;
+            }
+            if (another) {
+                apply(f, element, t, sk, inTag);
+                return true;
+            }
+            frames_.pop_back();
+        }
+        return false;
+    }
+
+    const Unit *text_;
+    int32_t left_;
+    const uint16_t *kinds_;
+    int64_t kindsBefore_ = 0;
+    int64_t kindsAfter_ = 0;
+    const Unit *upper_;
+    const Unit *lower_;
+    const Unit *title_;
+    bool atWordStart_;
+    bool atWordEnd_;
+    bool inUnicode_;
+    bool skipPunctuation_;
+    bool skipTags_;
+    TSearchStatsRec &stats_;
+    bool &inHeading_;
+    bool endTags_[4] = {};
+    bool inWord_ = false;
+    std::vector<TElem> elements_;
+    std::vector<TFrame> frames_;
+};
+
+template <class Unit>
+const void *scanFor(const void *position, int32_t left, const uint16_t *kinds, const uint16_t *kindsStart,
+                    const uint16_t *kindsEnd, const void *upperCopy, const void *lowerCopy, const void *titleCopy,
+                    uint16_t searchLength, bool exactCase, bool atWordStart, bool atWordEnd, bool inUnicode,
+                    bool skipPunctuation, bool skipTags, uint16_t &hitCharacters, uint16_t &exactHitLen,
+                    TSearchStatsRec &stats, bool &inHeading, const bool endTags[4])
+{
+    const Unit *upper = static_cast<const Unit *>(upperCopy);
+    const Unit *lower = exactCase ? upper : static_cast<const Unit *>(lowerCopy);
+    const Unit *title = exactCase ? upper : static_cast<const Unit *>(titleCopy);
+    TScanner<Unit> scanner(static_cast<const Unit *>(position), left, kinds, kindsStart, kindsEnd, upper, lower,
+                           title, searchLength, atWordStart, atWordEnd, inUnicode, skipPunctuation, skipTags, stats,
+                           inHeading, endTags);
+    return scanner.scan(hitCharacters, exactHitLen);
+}
+
+}  // namespace
+
+const void *NewFindWantedInBuffer(const void *position, int32_t left, const uint16_t *kinds,
+                                  const uint16_t *kindsStart, const uint16_t *kindsEnd, const void *upperCopy,
+                                  const void *lowerCopy, const void *titleCopy, uint16_t searchLength,
+                                  bool exactCase, bool atWordStart, bool atWordEnd, bool inUnicode,
+                                  bool skipPunctuation, bool skipTags, uint16_t &hitCharacters,
+                                  uint16_t &exactHitLen, TSearchStatsRec &stats, bool &inHeading,
+                                  bool sentenceEndTags, bool paragraphEndTags, bool headingEndTags,
+                                  bool sectionEndTags)
+{
+    if (!position || !kinds || left < 0 || searchLength == 0 || !upperCopy || (!exactCase && (!lowerCopy || !titleCopy)))
+        return nullptr;
+    const bool endTags[4] = {sentenceEndTags, paragraphEndTags, headingEndTags, sectionEndTags};
+    if (inUnicode)
+        return scanFor<char16_t>(position, left, kinds, kindsStart, kindsEnd, upperCopy, lowerCopy, titleCopy,
+                                 searchLength, exactCase, atWordStart, atWordEnd, inUnicode, skipPunctuation,
+                                 skipTags, hitCharacters, exactHitLen, stats, inHeading, endTags);
+    return scanFor<uint8_t>(position, left, kinds, kindsStart, kindsEnd, upperCopy, lowerCopy, titleCopy,
+                            searchLength, exactCase, atWordStart, atWordEnd, inUnicode, skipPunctuation, skipTags,
+                            hitCharacters, exactHitLen, stats, inHeading, endTags);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The buffer scanner: finds the next place in a processed text buffer where
+// a search word matches, and counts words, sentences, paragraphs, headings
+// and sections as it passes the text on its way there.
+//
+// The text is UTF-16 units or the bytes of an 8-bit text; its character
+// kinds (char_kinds_buffer.h) lie parallel to it, one per unit. The search
+// word comes as three copies of equal length (upper, lower and title case,
+// all three the same for an exact-case search) in the buffer's own form, with
+// its wildcards as the codes of user_input_wildcard_parsing.h.
+//
+// Matching, element by element of the search word:
+//   a character   matches a text character equal to the upper, lower or title
+//                 copy at that place;
+//   a space       a run of spaces, blanks and control characters (line breaks,
+//                 tabs), and with skipPunctuation also punctuation; the run
+//                 holds at least one of them;
+//   27 "#"        one or more digits, with the marks the word rules keep
+//                 inside numbers ("3.5");
+//   28 "?"        one letter, digit or punctuation mark;
+//   30 "^"        one letter;
+//   29 "*"        the shortest run of at most 1000 characters that lets the
+//                 rest match, not crossing a space (inside a tag it may cross
+//                 spaces but not the closing bracket);
+//   21 any string the shortest stretch of at most 1000 characters, anything;
+//   26 any word   one whole word;
+//   25, 24        the opening and closing tag brackets of marked tags.
+// With skipTags, mark-up (tag characters 0x0800 and 0x0801+n, and marker
+// characters other than an automatic sentence end) is passed over anywhere
+// inside a hit, and is never matched by a character or wildcard of the word
+// outside its own tag brackets; a hit never begins on mark-up unless the word
+// begins with a tag bracket. Without skipTags mark-up is plain text.
+// With atWordStart the character before the hit is no word character, with
+// atWordEnd the one after it is none (a word character is 0x0200 alone, a
+// letter or a digit). exactHitLen is every character the hit spans (what a
+// replacement overwrites), hitCharacters those of them that are not passed-
+// over mark-up. A hit never spans more than 65535 characters; a search that
+// needs more than 100 000 steps at one place is taken as no match there, so
+// no wildcard pattern can make the scan hang.
+//
+// Counting, as the scan passes each character (every character before the
+// hit, so a hit's statistics count what precedes it; a scan that finds
+// nothing passes everything). A call starting at position p first passes the
+// character at p - 1 when the kinds reach back that far: the engine restarts
+// one character after each hit, so every character is passed once.
+//   [0] words     one wherever the word splitter of the word lists starts a
+//                 word (StartsAWord after a character that is not inside a
+//                 word); for plain text this is the count of `wc -w`.
+//   sentences, paragraphs, headings, sections: [1]-[4] the unit's number
+//   (from 1, given when its first word is passed), [6]-[9] the words passed in
+//   it so far, [11]-[14] its length in words once it has ended (0 while it
+//   runs). [5] and [10] are not used.
+//   A unit ends at its end marker (0x8800 + 15, 17, 19, 21, and 0x880F),
+//   and at its start marker (14, 16, 18, 20) when the text has no end markers
+//   of that unit. Without sentence end markers a sentence ends at a full stop
+//   not directly followed by a digit, a question mark or an exclamation mark
+//   (the scripts' own forms included) when the next letter is not lower case
+//   or the kinds end first; without paragraph end markers a paragraph ends at
+//   a line break. A heading runs only from a heading start marker to its end
+//   marker (or, without heading end markers, to the end of the paragraph);
+//   inHeading says whether one is open. An ending sentence, paragraph or
+//   section that holds at least one word, and every closing heading, is
+//   reported to the unit's handler with its number and length.
+
+#include "outside/mdef.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+// Where searching a buffer begins, in bytes from its start; 0 (or below)
+// means the start. Set by the text reader from a text's jump-to positions.
+extern int32_t Global_LowestJumpTo;
+// Whether the scan is inside a heading; the scanner keeps it up to date.
+extern bool Global_in_heading;
+
+// The four units the scanner counts, in the order of TSearchStatsRec.
+enum TTextUnitKind { TU_sentence = 0, TU_paragraph = 1, TU_heading = 2, TU_section = 3 };
+
+// Told of each unit that ends: its number and its length in words.
+using TUnitEndHandler = std::function<void(int32_t number, int32_t length)>;
+// One handler per unit, indexed by TTextUnitKind; an empty one is not called.
+extern std::array<TUnitEndHandler, 4> UnitEndHandlers;
+
+// Scans left characters from position (kinds is the kind of that character,
+// kindsStart the first kind of the buffer, kindsEnd the last kind entry that
+// may be read) for the searchLength units of the copies. Returns the hit's
+// first character, or null when there is none; sets the two hit lengths on a
+// hit. The end-tags flags say whether the text's mark-up ends sentences,
+// paragraphs, headings and sections itself. Reads no text outside
+// [position - 1, position + left) and no kind outside [kindsStart, kindsEnd].
+const void *NewFindWantedInBuffer(const void *position, int32_t left, const uint16_t *kinds,
+                                  const uint16_t *kindsStart, const uint16_t *kindsEnd, const void *upperCopy,
+                                  const void *lowerCopy, const void *titleCopy, uint16_t searchLength,
+                                  bool exactCase, bool atWordStart, bool atWordEnd, bool inUnicode,
+                                  bool skipPunctuation, bool skipTags, uint16_t &hitCharacters,
+                                  uint16_t &exactHitLen, TSearchStatsRec &stats, bool &inHeading,
+                                  bool sentenceEndTags, bool paragraphEndTags, bool headingEndTags,
+                                  bool sectionEndTags);

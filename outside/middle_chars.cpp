@@ -1,0 +1,76 @@
+#include "outside/middle_chars.h"
+
+#include "outside/char_kinds_buffer.h"
+#include "outside/code_pages.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace {
+
+uint16_t unitAt(const void *text, bool inUnicode, int32_t i)
+{
+    return inUnicode ? static_cast<const char16_t *>(text)[i] : static_cast<const uint8_t *>(text)[i];
+}
+
+bool mayBeReMarked(uint16_t kind) { return (kind & 0x8800) == 0; }
+
+}  // namespace
+
+void HandleMiddleCharsInNumbers(bool inUnicode, bool numbersSwitch, const void *text, uint16_t *kinds,
+                                int32_t count)
+{
+    if (!numbersSwitch || !text || !kinds || count < 3)
+        return;
+    // The kind before i as it was before the call; the one after i is not
+    // changed yet.
+    uint16_t left = kinds[0];
+    for (int32_t i = 1; i + 1 < count; ++i) {
+        const uint16_t current = kinds[i];
+        const uint16_t right = kinds[i + 1];
+        const uint16_t c = unitAt(text, inUnicode, i);
+        if ((c == u'.' || c == u',') && mayBeReMarked(current) && (left & 0x8800) == 0 && (left & C1_DIGIT) &&
+            (right & 0x8800) == 0 && (right & C1_DIGIT))
+            kinds[i] = KIND_WORD_INTERNAL;
+        left = current;
+    }
+}
+
+void HandleMiddleChars(const void *text, uint16_t *kinds, const char16_t *allowed, uint16_t allowedCount,
+                       int32_t count, bool inUnicode, bool allowAtRight, bool allowAtLeft, uint32_t codePage)
+{
+    if (!text || !kinds || !allowed || allowedCount == 0 || count < 1)
+        return;
+    std::vector<uint16_t> wanted;
+    if (inUnicode) {
+        wanted.assign(allowed, allowed + allowedCount);
+    } else {
+        for (uint16_t i = 0; i < allowedCount; ++i) {
+            const QByteArray bytes = WideCharToMultiByte(codePage, 0, QStringView(allowed + i, 1));
+            if (bytes.size() == 1 && !(allowed[i] != u'?' && bytes.at(0) == '?'))
+                wanted.push_back(uint8_t(bytes.at(0)));
+        }
+    }
+    if (wanted.empty())
+        return;
+    uint16_t left = 0;  // the kind before i as it was before the call
+    for (int32_t i = 0; i < count; ++i) {
+        const uint16_t current = kinds[i];
+        const uint16_t right = i + 1 < count ? kinds[i + 1] : 0;
+        const uint16_t previous = left;
+        left = current;
+        if (!mayBeReMarked(current) || IsWordCharKind(current))
+            continue;
+        const uint16_t c = unitAt(text, inUnicode, i);
+        bool isAllowed = false;
+        for (uint16_t w : wanted)
+            isAllowed = isAllowed || w == c;
+        if (!isAllowed)
+            continue;
+        const bool wordBefore = IsWordCharKind(previous);
+        const bool wordAfter = IsWordCharKind(right);
+        if ((wordBefore && wordAfter) || (wordBefore && allowAtRight) || (wordAfter && allowAtLeft))
+            kinds[i] = KIND_WORD_INTERNAL;
+    }
+}
