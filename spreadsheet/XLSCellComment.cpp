@@ -316,24 +316,28 @@ QByteArray TCellComments::KeyOf(uint16_t ARow, uint16_t AColumn)
     return key;
 }
 
-void TCellComments::CheckCommentColumn(uint16_t AColumn)
+void TCellComments::CheckCommentColumn(int32_t AColumn)
 {
-    if (AColumn >= 256)
+    if (!IsValidColumn(AColumn))
         throw EXLSError(EXLS_BADROWCOL);
 }
 
-std::shared_ptr<TCellComment> TCellComments::FindComment(uint16_t ARow, uint16_t AColumn) const
+std::shared_ptr<TCellComment> TCellComments::FindComment(int32_t ARow, int32_t AColumn) const
 {
-    const int32_t index = FItems->IndexByKey(KeyOf(ARow, AColumn));
+    if (!IsValidRow(ARow) || !IsValidColumn(AColumn))
+        return nullptr;
+    const int32_t index = FItems->IndexByKey(KeyOf(uint16_t(ARow), uint16_t(AColumn)));
     return index >= 0 ? FStoredComments[index] : nullptr;
 }
 
-std::shared_ptr<TCellComment> TCellComments::GetComment(uint16_t ARow, uint16_t AColumn)
+std::shared_ptr<TCellComment> TCellComments::GetComment(int32_t ARow, int32_t AColumn)
 {
     CheckCommentColumn(AColumn);
+    if (!IsValidRow(ARow))
+        throw EXLSError(EXLS_BADROWCOL);
     if (std::shared_ptr<TCellComment> stored = FindComment(ARow, AColumn))
         return stored;
-    FTmpItem = std::make_shared<TCellComment>(this, ARow, AColumn);
+    FTmpItem = std::make_shared<TCellComment>(this, uint16_t(ARow), uint16_t(AColumn));
     return FTmpItem;
 }
 

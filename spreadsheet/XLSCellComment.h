@@ -94,13 +94,15 @@ public:
     TCellComments &operator=(const TCellComments &) = delete;
 
     // Raises EXLSError 5 "Invalid row or column number." for a column of
-    // 256 or more.
-    static void CheckCommentColumn(uint16_t AColumn);
+    // 256 or more (or below 0).
+    static void CheckCommentColumn(int32_t AColumn);
     // The stored comment of the cell, or a new temporary comment for it
     // (the previous temporary comment is released). Never changes Count.
-    std::shared_ptr<TCellComment> GetComment(uint16_t ARow, uint16_t AColumn);
+    // Raises EXLSError 5 for a column outside 0..255 or a row outside
+    // 0..65535, and then keeps the temporary comment it had.
+    std::shared_ptr<TCellComment> GetComment(int32_t ARow, int32_t AColumn);
     // The stored comment of the cell, or null.
-    std::shared_ptr<TCellComment> FindComment(uint16_t ARow, uint16_t AColumn) const;
+    std::shared_ptr<TCellComment> FindComment(int32_t ARow, int32_t AColumn) const;
 
     // Stores AComment unless it is stored already or another stored comment
     // holds its cell (a stale handle then stays unstored).

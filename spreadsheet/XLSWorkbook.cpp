@@ -1,0 +1,1834 @@
+#include "spreadsheet/XLSWorkbook.h"
+#include "spreadsheet/XLSError.h"
+#include "spreadsheet/XLSText.h"
+#include "outside/date_utils.h"
+#include "outside/rtl_exceptions.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kItemSlots = 0x1FFFF;
+constexpr int32_t kLastRow = 65535;
+constexpr int32_t kLastColumn = 255;
+constexpr qsizetype kMaxCellText = 65535;
+constexpr TXLColorIndex kWindowTextColor = 57;
+constexpr TXLColorIndex kWindowColor = 58;
+constexpr std::array<TCellBorderIndex, 4> kEdges = {xlBorderLeft, xlBorderRight, xlBorderTop, xlBorderBottom};
+
+// The list-index range error of the item lists: "List index (N) out of
+// bounds". The run-time class carries its fixed text, so the message is put
+// into its base part.
+[[noreturn]] void raiseListIndexError(int32_t Index)
+{
+    ERangeError error;
+    static_cast<Exception &>(error) = Exception(QStringLiteral("List index (%1) out of bounds").arg(Index));
+    throw error;
+}
+
+template <typename T, typename U>
+bool assignField(T &Field, U Value)
+{
+    if (Field == T(Value))
+        return false;
+    Field = T(Value);
+    return true;
+}
+
+// One edge's field of an XF record, or all four for xlBorderAll; false when
+// every field asked already holds the value.
+template <typename T>
+bool assignEdge(TXFData &XF, TCellBorderIndex Edge, T Value, T TXFData::*Left, T TXFData::*Right, T TXFData::*Top,
+                T TXFData::*Bottom)
+{
+    T TXFData::*fields[4] = {Left, Right, Top, Bottom};
+    if (Edge == xlBorderAll) {
+        bool changed = false;
+        for (T TXFData::*field : fields)
+            changed = assignField(XF.*field, Value) || changed;
+        return changed;
+    }
+    if (Edge > xlBorderAll)
+        return false;
+    return assignField(XF.*fields[Edge], Value);
+}
+
+template <typename T>
+T edgeField(const TXFData &XF, TCellBorderIndex Edge, T TXFData::*Left, T TXFData::*Right, T TXFData::*Top,
+            T TXFData::*Bottom, T AllValue)
+{
+    switch (Edge) {
+    case xlBorderLeft:
+        return XF.*Left;
+    case xlBorderRight:
+        return XF.*Right;
+    case xlBorderTop:
+        return XF.*Top;
+    case xlBorderBottom:
+        return XF.*Bottom;
+    default:
+        return AllValue;
+    }
+}
+
+bool acceptedCellValueType(uint16_t type)
+{
+    switch (type) {
+    case varEmpty:
+    case varNull:
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
+    case varOleStr:
+    case varBoolean:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varString:
+    case varUString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isIntegerType(uint16_t type)
+{
+    switch (type) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varUInt64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloatType(uint16_t type) { return type == varSingle || type == varDouble || type == varDate; }
+
+// Raises and lowers a list's store guard around one operation, putting back
+// whatever it was.
+class TPreventStores {
+public:
+    explicit TPreventStores(TCustomXLSItems &AItems) : FItems(AItems), FWas(AItems.PreventStoreItems())
+    {
+        FItems.SetPreventStoreItems(true);
+    }
+    ~TPreventStores() { FItems.SetPreventStoreItems(FWas); }
+    TPreventStores(const TPreventStores &) = delete;
+    TPreventStores &operator=(const TPreventStores &) = delete;
+
+private:
+    TCustomXLSItems &FItems;
+    bool FWas;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TCellValue
+
+TCellValue TCellValue::Null()
+{
+    TCellValue value;
+    value.FType = varNull;
+    return value;
+}
+
+TCellValue TCellValue::FromDate(double ADateTime)
+{
+    TCellValue value;
+    value.FType = varDate;
+    value.FDouble = ADateTime;
+    return value;
+}
+
+TCellValue TCellValue::FromCurrency(double AValue)
+{
+    TCellValue value;
+    value.FType = varCurrency;
+    value.FInt = int64_t(std::nearbyint(AValue * 10000.0));
+    return value;
+}
+
+TCellValue TCellValue::FromOleStr(const QString &AText)
+{
+    TCellValue value;
+    value.FType = varOleStr;
+    value.FWide = AText;
+    return value;
+}
+
+TCellValue TCellValue::Opaque(uint16_t AVarType)
+{
+    TCellValue value;
+    value.FType = AVarType;
+    return value;
+}
+
+bool TCellValue::IsNumeric() const { return isIntegerType(FType) || isFloatType(FType) || FType == varCurrency; }
+
+qsizetype TCellValue::TextLength() const
+{
+    switch (FType) {
+    case varOleStr:
+    case varUString:
+        return FWide.size();
+    case varString:
+        return FAnsi.size();
+    default:
+        return 0;
+    }
+}
+
+int64_t TCellValue::AsInt64() const
+{
+    if (isIntegerType(FType) || FType == varBoolean)
+        return FInt;
+    if (isFloatType(FType))
+        return int64_t(std::nearbyint(FDouble));
+    if (FType == varCurrency)
+        return int64_t(std::nearbyint(double(FInt) / 10000.0));
+    return 0;
+}
+
+double TCellValue::AsDouble() const
+{
+    if (FType == varUInt64)
+        return double(uint64_t(FInt));
+    if (isIntegerType(FType) || FType == varBoolean)
+        return double(FInt);
+    if (isFloatType(FType))
+        return FDouble;
+    if (FType == varCurrency)
+        return double(FInt) / 10000.0;
+    return 0;
+}
+
+bool TCellValue::AsBoolean() const
+{
+    if (FType == varBoolean || isIntegerType(FType) || FType == varCurrency)
+        return FInt != 0;
+    if (isFloatType(FType))
+        return FDouble != 0;
+    return false;
+}
+
+QString TCellValue::AsString() const
+{
+    switch (FType) {
+    case varOleStr:
+    case varUString:
+        return FWide;
+    case varString:
+        return AnsiToWide(FAnsi);
+    default:
+        return QString();
+    }
+}
+
+QVariant TCellValue::ToQVariant() const
+{
+    switch (FType) {
+    case varEmpty:
+        return QVariant();
+    case varNull:
+        return QVariant::fromValue(nullptr);
+    case varBoolean:
+        return QVariant(FInt != 0);
+    case varUInt64:
+        return QVariant(qulonglong(FInt));
+    case varSingle:
+    case varDouble:
+        return QVariant(FDouble);
+    case varCurrency:
+        return QVariant(double(FInt) / 10000.0);
+    case varDate:
+        return QVariant(DateTimeToQDateTime(FDouble, Qt::UTC));
+    case varOleStr:
+    case varUString:
+        return QVariant(FWide);
+    case varString:
+        return QVariant(FAnsi);
+    default:
+        if (isIntegerType(FType))
+            return QVariant(qlonglong(FInt));
+        return QVariant();
+    }
+}
+
+bool TCellValue::operator==(const TCellValue &Other) const
+{
+    if (FType != Other.FType)
+        return false;
+    if (isFloatType(FType))
+        return FDouble == Other.FDouble;
+    switch (FType) {
+    case varOleStr:
+    case varUString:
+        return FWide == Other.FWide;
+    case varString:
+        return FAnsi == Other.FAnsi;
+    default:
+        return FInt == Other.FInt;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TCustomXLSItem
+
+TCustomXLSItem::TCustomXLSItem(TCustomXLSItems *AOwner, PCommonWorkbookCellData ACommonCellData)
+    : FOwner(AOwner), FCommonCellData(ACommonCellData)
+{
+    if (AOwner)
+        FOwnerAlive = AOwner->FAlive;
+    if (ACommonCellData && ACommonCellData->XFTable)
+        FXFTableIndex = ACommonCellData->XFTable->DefaultIndex();
+}
+
+TCustomXLSItems *TCustomXLSItem::Owner() const { return FOwnerAlive.expired() ? nullptr : FOwner; }
+
+PCommonWorkbookCellData TCustomXLSItem::CommonData() const
+{
+    if (FOwner && FOwnerAlive.expired())
+        return nullptr;
+    return FCommonCellData;
+}
+
+void TCustomXLSItem::StoreSelf()
+{
+    if (TCustomXLSItems *owner = Owner())
+        owner->StoreItem(this);
+}
+
+bool TCustomXLSItem::ChangeXF(const std::function<bool(TXFData &)> &Change)
+{
+    PCommonWorkbookCellData data = CommonData();
+    if (!data || !data->XFTable)
+        return false;
+    PXFData xf = data->XFTable->LoadXFToBuffer(FXFTableIndex);
+    if (!Change(*xf))
+        return false;
+    FXFTableIndex = data->XFTable->SaveChangedBuffer();
+    return true;
+}
+
+bool TCustomXLSItem::ChangeFont(const std::function<bool(TFontData &)> &Change)
+{
+    PCommonWorkbookCellData data = CommonData();
+    if (!data || !data->XFTable || !data->FontTable)
+        return false;
+    PFontData font = data->FontTable->LoadFontToBuffer(FontTableIndex());
+    if (!Change(*font))
+        return false;
+    const int32_t newFont = data->FontTable->SaveChangedBuffer();
+    if (ChangeXF([newFont](TXFData &xf) { return assignField(xf.FontIndex, newFont); }) && newFont != 0)
+        StoreSelf();
+    StoreSelf();
+    return true;
+}
+
+TXFData TCustomXLSItem::XF() const
+{
+    PCommonWorkbookCellData data = CommonData();
+    if (!data || !data->XFTable)
+        return TXFData();
+    return *data->XFTable->LoadXFToBuffer(FXFTableIndex);
+}
+
+TFontData TCustomXLSItem::Font() const
+{
+    PCommonWorkbookCellData data = CommonData();
+    if (!data || !data->FontTable)
+        return TFontData();
+    return *data->FontTable->LoadFontToBuffer(XF().FontIndex);
+}
+
+TColor TCustomXLSItem::ColorOf(TXLColorIndex Index) const
+{
+    if (Index == kWindowTextColor)
+        return clBlack;
+    if (Index == kWindowColor)
+        return clWhite;
+    PCommonWorkbookCellData data = CommonData();
+    if (!data || !data->Palette)
+        return DefaultColor(Index);
+    return data->Palette->XLSColorIndexToColorRGB(Index);
+}
+
+void TCustomXLSItem::SetFillPatternBGColorIndex(TXLColorIndex Value)
+{
+    if (ChangeXF([Value](TXFData &xf) { return assignField(xf.BgColor, Value); }) && Value != kWindowColor)
+        StoreSelf();
+}
+
+void TCustomXLSItem::SetFillPatternFGColorIndex(TXLColorIndex Value)
+{
+    if (ChangeXF([Value](TXFData &xf) { return assignField(xf.FgColor, Value); }) && Value != kWindowTextColor)
+        StoreSelf();
+}
+
+void TCustomXLSItem::SetFillPatternBGColorRGB(TColor Value)
+{
+    PCommonWorkbookCellData data = CommonData();
+    if (data && data->Palette)
+        SetFillPatternBGColorIndex(data->Palette->ColorToXLSColorIndex(Value));
+}
+
+void TCustomXLSItem::SetFillPatternFGColorRGB(TColor Value)
+{
+    PCommonWorkbookCellData data = CommonData();
+    if (data && data->Palette)
+        SetFillPatternFGColorIndex(data->Palette->ColorToXLSColorIndex(Value));
+}
+
+void TCustomXLSItem::SetFillPattern(TXLPattern Value)
+{
+    if (ChangeXF([Value](TXFData &xf) { return assignField(xf.FillPattern, Value); }) && Value != xlPatternNone)
+        StoreSelf();
+}
+
+void TCustomXLSItem::SetHAlign(TCellHAlignment Value)
+{
+    if (ChangeXF([Value](TXFData &xf) { return assignField(xf.HAlign, Value); }) && Value != xlHAlignGeneral)
+        StoreSelf();
+}
+
+// Bottom is the default format's alignment, so it is the value that keeps
+// a temporary item temporary; top is kept like any other choice.
+void TCustomXLSItem::SetVAlign(TCellVAlignment Value)
+{
+    if (ChangeXF([Value](TXFData &xf) { return assignField(xf.VAlign, Value); }) && Value != xlVAlignBottom)
+        StoreSelf();
+}
+
+void TCustomXLSItem::SetMerged(bool Value)
+{
+    if (ChangeXF([Value](TXFData &xf) { return assignField(xf.Merge, Value); }) && Value)
+        StoreSelf();
+}
+
+void TCustomXLSItem::SetWrap(bool Value)
+{
+    if (ChangeXF([Value](TXFData &xf) { return assignField(xf.Wrap, Value); }) && Value)
+        StoreSelf();
+}
+
+void TCustomXLSItem::SetRotation(uint8_t Value)
+{
+    if (ChangeXF([Value](TXFData &xf) { return assignField(xf.Rotation, Value); }) && Value != 0)
+        StoreSelf();
+}
+
+void TCustomXLSItem::SetIndent(uint8_t Value)
+{
+    const uint8_t indent = std::min<uint8_t>(Value, 15);
+    if (ChangeXF([indent](TXFData &xf) { return assignField(xf.Indent, indent); }) && indent != 0)
+        StoreSelf();
+}
+
+void TCustomXLSItem::SetLocked(bool Value)
+{
+    if (ChangeXF([Value](TXFData &xf) { return assignField(xf.Locked, Value); }) && !Value)
+        StoreSelf();
+}
+
+void TCustomXLSItem::SetBorderColorIndex(TCellBorderIndex Edge, TXLColorIndex Value)
+{
+    if (ChangeXF([&](TXFData &xf) {
+            return assignEdge<TXLColorIndex>(xf, Edge, Value, &TXFData::LeftBorderColor, &TXFData::RightBorderColor,
+                                             &TXFData::TopBorderColor, &TXFData::BottomBorderColor);
+        }))
+        StoreSelf();
+}
+
+void TCustomXLSItem::SetBorderColorRGB(TCellBorderIndex Edge, TColor Value)
+{
+    PCommonWorkbookCellData data = CommonData();
+    if (data && data->Palette)
+        SetBorderColorIndex(Edge, data->Palette->ColorToXLSColorIndex(Value));
+}
+
+void TCustomXLSItem::SetBorderStyle(TCellBorderIndex Edge, TXLBorderStyle Value)
+{
+    if (ChangeXF([&](TXFData &xf) {
+            return assignEdge<TXLBorderStyle>(xf, Edge, Value, &TXFData::LeftBorderStyle, &TXFData::RightBorderStyle,
+                                              &TXFData::TopBorderStyle, &TXFData::BottomBorderStyle);
+        }))
+        StoreSelf();
+}
+
+void TCustomXLSItem::SetFormatStringIndex(int32_t Value)
+{
+    PCommonWorkbookCellData data = CommonData();
+    if (!data || !data->FormatStringsTable)
+        return;
+    if (Value < 0 || Value >= data->FormatStringsTable->FormatsCount())
+        raiseListIndexError(Value);
+    if (ChangeXF([Value](TXFData &xf) { return assignField(xf.FormatIndex, Value); }))
+        StoreSelf();
+}
+
+void TCustomXLSItem::SetFontBold(bool Value)
+{
+    ChangeFont([Value](TFontData &font) { return assignField(font.Bold, Value); });
+}
+
+void TCustomXLSItem::SetFontItalic(bool Value)
+{
+    ChangeFont([Value](TFontData &font) { return assignField(font.Italic, Value); });
+}
+
+void TCustomXLSItem::SetFontUnderline(bool Value)
+{
+    ChangeFont([Value](TFontData &font) { return assignField(font.Underline, Value); });
+}
+
+void TCustomXLSItem::SetFontStrikeOut(bool Value)
+{
+    ChangeFont([Value](TFontData &font) { return assignField(font.StrikeOut, Value); });
+}
+
+void TCustomXLSItem::SetFontUnderlineStyle(TXLFontUnderlineStyle Value)
+{
+    ChangeFont([Value](TFontData &font) { return assignField(font.UnderlineStyle, Value); });
+}
+
+void TCustomXLSItem::SetFontSSStyle(TXLFontSSStyle Value)
+{
+    ChangeFont([Value](TFontData &font) { return assignField(font.SSStyle, Value); });
+}
+
+void TCustomXLSItem::SetFontName(const QString &Value)
+{
+    // The record keeps at most 99 units, so a longer name compares cut.
+    const QString name = Value.left(kFontNameUnits - 1);
+    ChangeFont([&name](TFontData &font) {
+        if (GetFontDataName(font) == name)
+            return false;
+        SetFontDataName(font, name);
+        return true;
+    });
+}
+
+void TCustomXLSItem::SetFontColorIndex(TXLColorIndex Value)
+{
+    ChangeFont([Value](TFontData &font) { return assignField(font.ColorIndex, Value); });
+}
+
+void TCustomXLSItem::SetFontColorRGB(TColor Value)
+{
+    PCommonWorkbookCellData data = CommonData();
+    if (!data || !data->Palette)
+        return;
+    SetFontColorIndex(data->Palette->ColorToXLSColorIndex(Value));
+    StoreSelf();
+}
+
+void TCustomXLSItem::SetFontHeight(uint16_t Value)
+{
+    ChangeFont([Value](TFontData &font) { return assignField(font.Height, Value); });
+}
+
+TXLColorIndex TCustomXLSItem::FillPatternBGColorIndex() const { return XF().BgColor; }
+TXLColorIndex TCustomXLSItem::FillPatternFGColorIndex() const { return XF().FgColor; }
+TColor TCustomXLSItem::FillPatternBGColorRGB() const { return ColorOf(FillPatternBGColorIndex()); }
+TColor TCustomXLSItem::FillPatternFGColorRGB() const { return ColorOf(FillPatternFGColorIndex()); }
+TXLPattern TCustomXLSItem::FillPattern() const { return XF().FillPattern; }
+TCellHAlignment TCustomXLSItem::HAlign() const { return XF().HAlign; }
+TCellVAlignment TCustomXLSItem::VAlign() const { return XF().VAlign; }
+bool TCustomXLSItem::Merged() const { return XF().Merge; }
+bool TCustomXLSItem::Wrap() const { return XF().Wrap; }
+uint8_t TCustomXLSItem::Rotation() const { return XF().Rotation; }
+uint8_t TCustomXLSItem::Indent() const { return XF().Indent; }
+bool TCustomXLSItem::Locked() const { return XF().Locked; }
+
+TXLColorIndex TCustomXLSItem::BorderColorIndex(TCellBorderIndex Edge) const
+{
+    return edgeField<TXLColorIndex>(XF(), Edge, &TXFData::LeftBorderColor, &TXFData::RightBorderColor,
+                                    &TXFData::TopBorderColor, &TXFData::BottomBorderColor, kWindowColor);
+}
+
+TColor TCustomXLSItem::BorderColorRGB(TCellBorderIndex Edge) const { return ColorOf(BorderColorIndex(Edge)); }
+
+TXLBorderStyle TCustomXLSItem::BorderStyle(TCellBorderIndex Edge) const
+{
+    return edgeField<TXLBorderStyle>(XF(), Edge, &TXFData::LeftBorderStyle, &TXFData::RightBorderStyle,
+                                     &TXFData::TopBorderStyle, &TXFData::BottomBorderStyle, bsNone);
+}
+
+int32_t TCustomXLSItem::FormatStringIndex() const { return XF().FormatIndex; }
+bool TCustomXLSItem::FontBold() const { return Font().Bold; }
+bool TCustomXLSItem::FontItalic() const { return Font().Italic; }
+bool TCustomXLSItem::FontUnderline() const { return Font().Underline; }
+bool TCustomXLSItem::FontStrikeOut() const { return Font().StrikeOut; }
+TXLFontUnderlineStyle TCustomXLSItem::FontUnderlineStyle() const { return Font().UnderlineStyle; }
+TXLFontSSStyle TCustomXLSItem::FontSSStyle() const { return Font().SSStyle; }
+QString TCustomXLSItem::FontName() const { return GetFontDataName(Font()); }
+TXLColorIndex TCustomXLSItem::FontColorIndex() const { return Font().ColorIndex; }
+TColor TCustomXLSItem::FontColorRGB() const { return ColorOf(FontColorIndex()); }
+uint16_t TCustomXLSItem::FontHeight() const { return Font().Height; }
+int32_t TCustomXLSItem::FontTableIndex() const { return XF().FontIndex; }
+
+void TCustomXLSItem::SetXFTableIndex(int32_t Value)
+{
+    if (Value == FXFTableIndex)
+        return;
+    FXFTableIndex = Value;
+    StoreSelf();
+}
+
+// ---------------------------------------------------------------------------
+// TCustomXLSItems
+
+TCustomXLSItems::TCustomXLSItems(TSheet *AOwner)
+    : FOwner(AOwner),
+      FCommonWorkbookCellData(AOwner ? AOwner->CommonWorkbookCellData() : nullptr),
+      FAlive(std::make_shared<int>(0))
+{
+    FItems = std::make_unique<THashedList>(kItemSlots, [this](void *AItem, QByteArray &Key) {
+        GetItemKey(static_cast<const TCustomXLSItem *>(AItem), Key);
+    });
+}
+
+TCustomXLSItems::~TCustomXLSItems()
+{
+    // Handles that outlive the list find it gone: detached and unstored.
+    FAlive.reset();
+    for (const std::shared_ptr<TCustomXLSItem> &item : FStoredItems)
+        item->FStored = false;
+}
+
+void TCustomXLSItems::StoreItem(TCustomXLSItem *AItem)
+{
+    if (FPreventStoreItems || !AItem || AItem->FOwner != this)
+        return;
+    if (!AItem->FStored) {
+        QByteArray key;
+        GetItemKey(AItem, key);
+        // A stale handle whose position another item now holds must not
+        // give the position two items.
+        if (FItems->IndexByKey(key) >= 0)
+            return;
+        AddItem(AItem);
+    }
+    if (FTmpItem.get() == AItem)
+        FTmpItem.reset();
+}
+
+int32_t TCustomXLSItems::IndexOfItem(const TCustomXLSItem *AItem) const
+{
+    QByteArray key;
+    GetItemKey(AItem, key);
+    return IndexByKey(key);
+}
+
+void TCustomXLSItems::AddItem(TCustomXLSItem *AItem)
+{
+    FStoredItems.append(AItem->shared_from_this());
+    FItems->Add(AItem);
+    AItem->FStored = true;
+}
+
+const std::shared_ptr<TCustomXLSItem> &TCustomXLSItems::ItemAt(int32_t Index) const
+{
+    if (Index < 0 || Index >= FStoredItems.size())
+        raiseListIndexError(Index);
+    return FStoredItems[Index];
+}
+
+int32_t TCustomXLSItems::IndexByKey(const QByteArray &Key) const { return FItems->IndexByKey(Key); }
+
+std::shared_ptr<TCustomXLSItem> TCustomXLSItems::ItemByKey(const QByteArray &Key) const
+{
+    const int32_t index = IndexByKey(Key);
+    return index >= 0 ? FStoredItems[index] : nullptr;
+}
+
+void TCustomXLSItems::SetTmpItem(std::shared_ptr<TCustomXLSItem> AItem) { FTmpItem = std::move(AItem); }
+
+void TCustomXLSItems::RemoveItem(TCustomXLSItem *AItem)
+{
+    if (!AItem || !AItem->FStored || AItem->FOwner != this)
+        return;
+    const qsizetype index = std::find_if(FStoredItems.cbegin(), FStoredItems.cend(),
+                                         [AItem](const std::shared_ptr<TCustomXLSItem> &item) {
+                                             return item.get() == AItem;
+                                         })
+                            - FStoredItems.cbegin();
+    if (index >= FStoredItems.size())
+        return;
+    std::vector<bool> remove(FStoredItems.size(), false);
+    remove[index] = true;
+    RemoveItemsAt(std::move(remove));
+}
+
+void TCustomXLSItems::RemoveItemsAt(std::vector<bool> ARemove)
+{
+    ARemove.resize(FStoredItems.size(), false);
+    QList<std::shared_ptr<TCustomXLSItem>> kept;
+    QList<std::shared_ptr<TCustomXLSItem>> released;  // alive until the index is whole again
+    kept.reserve(FStoredItems.size());
+    for (qsizetype i = 0; i < FStoredItems.size(); ++i) {
+        if (ARemove[size_t(i)]) {
+            FStoredItems[i]->FStored = false;
+            released.append(FStoredItems[i]);
+        } else {
+            kept.append(FStoredItems[i]);
+        }
+    }
+    FStoredItems.swap(kept);
+    FItems->Clear();
+    for (const std::shared_ptr<TCustomXLSItem> &item : FStoredItems)
+        FItems->Add(item.get());
+}
+
+// ---------------------------------------------------------------------------
+// TCell
+
+TCell::TCell(TCells *AOwner, uint16_t ARow, uint16_t ACol, PCommonWorkbookCellData ACommonCellData)
+    : TCustomXLSItem(AOwner, ACommonCellData)
+{
+    FData.Row = ARow;
+    FData.Col = ACol;
+}
+
+TCells *TCell::Cells() const { return static_cast<TCells *>(Owner()); }
+
+void TCell::SetTag(char ATag, const QByteArray &AValue)
+{
+    FData.StringData = SetPropertyValue(FData.StringData, QByteArray(1, ATag), AValue);
+}
+
+QByteArray TCell::Tag(char ATag) const { return GetPropertyValue(FData.StringData, QByteArray(1, ATag)); }
+
+void TCell::SetValue(const TCellValue &AValue)
+{
+    const uint16_t type = AValue.VarType();
+    if (!acceptedCellValueType(type))
+        throw EXLSError(EXLS_BADCELLVALUE);
+    if (AValue.IsString() && AValue.TextLength() > kMaxCellText)
+        throw EXLSError(EXLS_BADCELLVALUE);
+    if (type == varDate && FData.Value.VarType() != varDate && FormatStringIndex() == 0)
+        SetFormatStringIndex(13);
+    if (type != FData.Value.VarType() || AValue != FData.Value)
+        FData.Value = AValue;
+    if (!FData.Value.IsNull())
+        StoreSelf();
+}
+
+QString TCell::ValueAsString() const
+{
+    const QVariant value = FData.Value.ToQVariant();
+    PCommonWorkbookCellData data = CommonData();
+    if (!data || !data->FormatStringsTable)
+        return FormatCellValueAsText(value, 0, QString());
+    const TNumberFormat format = data->FormatStringsTable->Formats(FormatStringIndex());
+    const bool useText = data->ProcessingState == psDataFromFile || IsUserFormatIndex(format.ifmt);
+    return FormatCellValueAsText(value, format.ifmt, useText ? format.FormatString : QString());
+}
+
+QByteArray TCell::Formula() const { return Tag('F'); }
+
+void TCell::SetFormula(const QByteArray &AFormula)
+{
+    if (AFormula == Formula())
+        return;
+    SetTag('F', AFormula);
+    StoreSelf();
+}
+
+QString TCell::Hyperlink() const { return RawBytesToWide(Tag('H')); }
+
+void TCell::SetHyperlink(const QString &AHyperlink)
+{
+    const QByteArray bytes = WideToRawBytes(AHyperlink);
+    if (bytes == Tag('H'))
+        return;
+    SetTag('H', bytes);
+    SetFontColorIndex(5);
+    SetFontUnderline(true);
+    if (FData.Value.IsEmpty())
+        SetValue(TCellValue(AHyperlink));
+    StoreSelf();
+}
+
+TCellHyperlinkType TCell::HyperlinkType() const
+{
+    const QByteArray tag = Tag('L');
+    if (tag.isEmpty())
+        return hltAuto;
+    const uint8_t code = uint8_t(tag[0]);
+    return code <= hltCurrentWorkbook ? TCellHyperlinkType(code) : hltAuto;
+}
+
+void TCell::SetHyperlinkType(TCellHyperlinkType AType) { SetTag('L', QByteArray(1, char(AType))); }
+
+QByteArray TCell::RichFormat() const { return Tag('R'); }
+
+void TCell::SetRichFormat(const QByteArray &ARichFormat)
+{
+    if (ARichFormat == RichFormat())
+        return;
+    SetTag('R', ARichFormat);
+    StoreSelf();
+}
+
+void TCell::Clear()
+{
+    if (TCells *cells = Cells())
+        cells->DeleteCell(this);
+}
+
+void TCell::CopyDataFrom(const TCell *ASource)
+{
+    if (!ASource)
+        return;
+    FData.Value = ASource->FData.Value;
+    FData.StringData = ASource->FData.StringData;
+    FXFTableIndex = ASource->FXFTableIndex;
+    if (ASource->FStored)
+        StoreSelf();
+}
+
+void TCell::InheritRowColFormat()
+{
+    TCells *cells = Cells();
+    PCommonWorkbookCellData data = CommonData();
+    if (!cells || !cells->Sheet() || !data || !data->XFTable)
+        return;
+    TSheet *sheet = cells->Sheet();
+    const int32_t defaultIndex = data->XFTable->DefaultIndex();
+    const std::shared_ptr<TRow> row = sheet->Rows()->FindRow(FData.Row);
+    const std::shared_ptr<TColumn> column = sheet->Columns()->FindColumn(FData.Col);
+    const int32_t rowFormat = row ? row->XFTableIndex() : defaultIndex;
+    const int32_t columnFormat = column ? column->XFTableIndex() : defaultIndex;
+    if (rowFormat == defaultIndex) {
+        FXFTableIndex = columnFormat;
+        return;
+    }
+    if (columnFormat == defaultIndex) {
+        FXFTableIndex = rowFormat;
+        return;
+    }
+
+    const TPreventStores guard(*cells);
+    const TCustomXLSItem &r = *row;
+    const TCustomXLSItem &c = *column;
+    for (TCellBorderIndex edge : kEdges) {
+        const TXLColorIndex colour = r.BorderColorIndex(edge);
+        SetBorderColorIndex(edge, colour != kWindowColor ? colour : c.BorderColorIndex(edge));
+        const TXLBorderStyle style = r.BorderStyle(edge);
+        SetBorderStyle(edge, style != bsNone ? style : c.BorderStyle(edge));
+    }
+    const TXLColorIndex background = r.FillPatternBGColorIndex();
+    SetFillPatternBGColorIndex(background != kWindowColor ? background : c.FillPatternBGColorIndex());
+    const TXLColorIndex foreground = r.FillPatternFGColorIndex();
+    SetFillPatternFGColorIndex(foreground != kWindowTextColor ? foreground : c.FillPatternFGColorIndex());
+    SetFillPattern(r.FillPattern() != 0 ? r.FillPattern() : c.FillPattern());
+    SetFormatStringIndex(r.FormatStringIndex() != 0 ? r.FormatStringIndex() : c.FormatStringIndex());
+    SetHAlign(r.HAlign() != 0 ? r.HAlign() : c.HAlign());
+    SetVAlign(r.VAlign() != 0 ? r.VAlign() : c.VAlign());
+    SetRotation(r.Rotation() != 0 ? r.Rotation() : c.Rotation());
+    SetIndent(r.Indent() != 0 ? r.Indent() : c.Indent());
+    SetFontUnderlineStyle(r.FontUnderlineStyle() != 0 ? r.FontUnderlineStyle() : c.FontUnderlineStyle());
+    SetFontSSStyle(r.FontSSStyle() != 0 ? r.FontSSStyle() : c.FontSSStyle());
+    SetWrap(r.Wrap() || c.Wrap());
+    SetFontBold(r.FontBold() || c.FontBold());
+    SetFontItalic(r.FontItalic() || c.FontItalic());
+    SetFontUnderline(r.FontUnderline() || c.FontUnderline());
+    SetFontStrikeOut(r.FontStrikeOut() || c.FontStrikeOut());
+    const QString name = r.FontName();
+    SetFontName(name != QLatin1String("Arial") ? name : c.FontName());
+    const TXLColorIndex fontColour = r.FontColorIndex();
+    SetFontColorIndex(fontColour != kWindowTextColor ? fontColour : c.FontColorIndex());
+    SetFontHeight(r.FontHeight() != 10 ? r.FontHeight() : c.FontHeight());
+}
+
+// ---------------------------------------------------------------------------
+// TCells
+
+TCells::TCells(TSheet *AOwner) : TCustomXLSItems(AOwner) {}
+
+QByteArray TCells::CellKey(uint16_t ARow, uint16_t ACol)
+{
+    QByteArray key(4, '\0');
+    key[0] = char(ARow & 0xFF);
+    key[1] = char(ARow >> 8);
+    key[2] = char(ACol & 0xFF);
+    key[3] = char(ACol >> 8);
+    return key;
+}
+
+void TCells::GetItemKey(const TCustomXLSItem *AItem, QByteArray &Key) const
+{
+    const auto *cell = static_cast<const TCell *>(AItem);
+    Key = CellKey(cell->Row(), cell->Col());
+}
+
+std::shared_ptr<TCell> TCells::FindCell(int32_t ARow, int32_t ACol) const
+{
+    if (!IsValidRow(ARow) || !IsValidColumn(ACol))
+        return nullptr;
+    return std::static_pointer_cast<TCell>(ItemByKey(CellKey(uint16_t(ARow), uint16_t(ACol))));
+}
+
+std::shared_ptr<TCell> TCells::GetCell(int32_t ARow, int32_t ACol)
+{
+    if (!IsValidRow(ARow) || !IsValidColumn(ACol))
+        throw EXLSError(EXLS_BADROWCOL);
+    if (std::shared_ptr<TCell> stored = FindCell(ARow, ACol))
+        return stored;
+    auto cell = std::make_shared<TCell>(this, uint16_t(ARow), uint16_t(ACol), FCommonWorkbookCellData);
+    if (!FCommonWorkbookCellData || FCommonWorkbookCellData->ProcessingState != psReading)
+        cell->InheritRowColFormat();
+    SetTmpItem(cell);
+    return cell;
+}
+
+std::shared_ptr<TCell> TCells::GetItemByIndex(int32_t Index) const
+{
+    return std::static_pointer_cast<TCell>(ItemAt(Index));
+}
+
+void TCells::DeleteCell(TCell *ACell)
+{
+    if (ACell && ACell->Stored())
+        RemoveItem(ACell);
+}
+
+void TCells::ClearCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t ALeftColumn, int32_t ARightColumn)
+{
+    std::vector<bool> remove(size_t(Count()), false);
+    bool any = false;
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        const TCell &cell = static_cast<const TCell &>(*FStoredItems[i]);
+        if (cell.Row() >= ATopRow && cell.Row() <= ABottomRow && cell.Col() >= ALeftColumn
+            && cell.Col() <= ARightColumn) {
+            remove[size_t(i)] = true;
+            any = true;
+        }
+    }
+    if (any)
+        RemoveItemsAt(std::move(remove));
+}
+
+void TCells::SetCellRowCol(int32_t Index, uint16_t ARow, uint16_t ACol)
+{
+    TCell &cell = static_cast<TCell &>(*ItemAt(Index));
+    const QByteArray oldKey = CellKey(cell.Row(), cell.Col());
+    cell.FData.Row = ARow;
+    cell.FData.Col = ACol;
+    FItems->ItemKeyChanged(Index, oldKey);
+}
+
+void TCells::MoveCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t ALeftColumn, int32_t ARightColumn,
+                            int32_t ADestTopRow, int32_t ADestLeftColumn)
+{
+    MoveOrCopyCellsRange(ATopRow, ABottomRow, ALeftColumn, ARightColumn, ADestTopRow, ADestLeftColumn, true, true);
+}
+
+void TCells::CopyCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t ALeftColumn, int32_t ARightColumn,
+                            int32_t ADestTopRow, int32_t ADestLeftColumn)
+{
+    MoveOrCopyCellsRange(ATopRow, ABottomRow, ALeftColumn, ARightColumn, ADestTopRow, ADestLeftColumn, true, false);
+}
+
+void TCells::MoveOrCopyCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t ALeftColumn, int32_t ARightColumn,
+                                  int32_t ADestTopRow, int32_t ADestLeftColumn, bool UpdateMerged, bool Move)
+{
+    if (ABottomRow < ATopRow || ARightColumn < ALeftColumn || (ADestTopRow == ATopRow && ADestLeftColumn == ALeftColumn))
+        return;
+    const int64_t rowDelta = int64_t(ADestTopRow) - ATopRow;
+    const int64_t columnDelta = int64_t(ADestLeftColumn) - ALeftColumn;
+    auto cellAt = [this](int32_t index) -> TCell & { return static_cast<TCell &>(*FStoredItems[index]); };
+    auto inSource = [&](const TCell &cell) {
+        return cell.Row() >= ATopRow && cell.Row() <= ABottomRow && cell.Col() >= ALeftColumn
+               && cell.Col() <= ARightColumn;
+    };
+    // The target of a source cell, when it lies on the sheet.
+    auto targetOf = [&](const TCell &cell, int32_t &row, int32_t &column) {
+        const int64_t r = cell.Row() + rowDelta;
+        const int64_t c = cell.Col() + columnDelta;
+        if (r < 0 || r > kLastRow || c < 0 || c > kLastColumn)
+            return false;
+        row = int32_t(r);
+        column = int32_t(c);
+        return true;
+    };
+    const int32_t n = Count();
+
+    if (Move) {
+        const int64_t destBottom = int64_t(ADestTopRow) + ABottomRow - ATopRow;
+        const int64_t destRight = int64_t(ADestLeftColumn) + ARightColumn - ALeftColumn;
+        std::vector<bool> remove(size_t(n), false);
+        for (int32_t i = 0; i < n; ++i) {
+            const TCell &cell = cellAt(i);
+            if (!inSource(cell) && cell.Row() >= ADestTopRow && cell.Row() <= destBottom
+                && cell.Col() >= ADestLeftColumn && cell.Col() <= destRight)
+                remove[size_t(i)] = true;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            TCell &cell = cellAt(i);
+            if (!inSource(cell))
+                continue;
+            int32_t row = 0, column = 0;
+            if (targetOf(cell, row, column)) {
+                cell.FData.Row = uint16_t(row);
+                cell.FData.Col = uint16_t(column);
+            } else {
+                remove[size_t(i)] = true;
+            }
+        }
+        // Keys changed in place: the index is rebuilt whole.
+        RemoveItemsAt(std::move(remove));
+    } else {
+        std::vector<bool> done(size_t(n), false);
+        for (int32_t i = 0; i < n; ++i) {
+            if (done[size_t(i)] || !inSource(cellAt(i)))
+                continue;
+            QList<int32_t> chain{i};
+            for (;;) {
+                int32_t row = 0, column = 0;
+                if (!targetOf(cellAt(chain.last()), row, column))
+                    break;
+                const int32_t next = IndexByKey(CellKey(uint16_t(row), uint16_t(column)));
+                if (next < 0 || next >= n || done[size_t(next)] || !inSource(cellAt(next)) || chain.contains(next))
+                    break;
+                chain.append(next);
+            }
+            // Holding the chain's cells keeps them alive whatever a copy
+            // does to the list.
+            QList<std::shared_ptr<TCell>> cells;
+            for (int32_t index : chain)
+                cells.append(std::static_pointer_cast<TCell>(FStoredItems[index]));
+            int32_t row = 0, column = 0;
+            if (targetOf(*cells.last(), row, column))
+                GetCell(row, column)->CopyDataFrom(cells.last().get());
+            for (qsizetype k = cells.size() - 2; k >= 0; --k)
+                cells[k + 1]->CopyDataFrom(cells[k].get());
+            for (int32_t index : chain)
+                done[size_t(index)] = true;
+        }
+    }
+
+    if (!UpdateMerged || !Sheet())
+        return;
+    TRanges *ranges = Sheet()->Ranges();
+    for (int32_t i = 0; i < ranges->RangesCount(); ++i) {
+        TRange *range = ranges->GetRange(i);
+        if (!range->Merged())
+            continue;
+        range->InternalShift(ATopRow, ABottomRow, ALeftColumn, ARightColumn, ADestTopRow, ADestLeftColumn, Move);
+        range->MergeCells();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rows and columns
+
+TCustomRowCol::TCustomRowCol(TCustomRowCols *AOwner, uint16_t AIndex, PCommonWorkbookCellData ACommonCellData)
+    : TCustomXLSItem(AOwner, ACommonCellData), FIndex(AIndex)
+{
+}
+
+void TCustomRowCol::SetHidden(bool Value)
+{
+    if (!Value && !FHidden)
+        return;
+    FHidden = Value;
+    FChanged = true;
+    StoreSelf();
+}
+
+void TCustomRowCol::IncOutlineLevel()
+{
+    if (FOutlineLevel >= 7)
+        return;
+    ++FOutlineLevel;
+    FChanged = true;
+    StoreSelf();
+}
+
+void TCustomRowCol::DecOutlineLevel()
+{
+    if (FOutlineLevel == 0)
+        return;
+    --FOutlineLevel;
+    FChanged = true;
+    StoreSelf();
+}
+
+void TCustomRowCol::TakeSize(double ASize, int32_t ASizePx)
+{
+    FSize = ASize;
+    FSizePx = ASizePx;
+    FChanged = true;
+    FSizeChanged = true;
+    StoreSelf();
+}
+
+void TCustomRowCol::ForEachStoredCell(const std::function<void(TCell &)> &Apply)
+{
+    TCustomXLSItems *owner = Owner();
+    if (!owner || !owner->Sheet())
+        return;
+    TCells *cells = owner->Sheet()->Cells();
+    for (int32_t i = 0; i < cells->Count(); ++i) {
+        const std::shared_ptr<TCell> cell = cells->GetItemByIndex(i);
+        if (HoldsCell(*cell))
+            Apply(*cell);
+    }
+}
+
+// Each slot: the row or column itself, then its stored cells.
+#define TEXTWORK_ROWCOL_SLOT(Setter, Type)                                   \
+    void TCustomRowCol::Setter(Type Value)                                   \
+    {                                                                        \
+        TCustomXLSItem::Setter(Value);                                       \
+        ForEachStoredCell([&Value](TCell &cell) { cell.Setter(Value); });    \
+    }
+
+TEXTWORK_ROWCOL_SLOT(SetFillPatternBGColorIndex, TXLColorIndex)
+TEXTWORK_ROWCOL_SLOT(SetFillPatternFGColorIndex, TXLColorIndex)
+TEXTWORK_ROWCOL_SLOT(SetFillPatternBGColorRGB, TColor)
+TEXTWORK_ROWCOL_SLOT(SetFillPatternFGColorRGB, TColor)
+TEXTWORK_ROWCOL_SLOT(SetFillPattern, TXLPattern)
+TEXTWORK_ROWCOL_SLOT(SetHAlign, TCellHAlignment)
+TEXTWORK_ROWCOL_SLOT(SetVAlign, TCellVAlignment)
+TEXTWORK_ROWCOL_SLOT(SetWrap, bool)
+TEXTWORK_ROWCOL_SLOT(SetRotation, uint8_t)
+TEXTWORK_ROWCOL_SLOT(SetIndent, uint8_t)
+TEXTWORK_ROWCOL_SLOT(SetFormatStringIndex, int32_t)
+TEXTWORK_ROWCOL_SLOT(SetFontBold, bool)
+TEXTWORK_ROWCOL_SLOT(SetFontItalic, bool)
+TEXTWORK_ROWCOL_SLOT(SetFontUnderline, bool)
+TEXTWORK_ROWCOL_SLOT(SetFontStrikeOut, bool)
+TEXTWORK_ROWCOL_SLOT(SetFontUnderlineStyle, TXLFontUnderlineStyle)
+TEXTWORK_ROWCOL_SLOT(SetFontSSStyle, TXLFontSSStyle)
+TEXTWORK_ROWCOL_SLOT(SetFontName, const QString &)
+TEXTWORK_ROWCOL_SLOT(SetFontColorIndex, TXLColorIndex)
+TEXTWORK_ROWCOL_SLOT(SetFontColorRGB, TColor)
+TEXTWORK_ROWCOL_SLOT(SetFontHeight, uint16_t)
+
+#undef TEXTWORK_ROWCOL_SLOT
+
+// Merging is the cells' own business: a row or column only keeps the flag.
+void TCustomRowCol::SetMerged(bool Value) { TCustomXLSItem::SetMerged(Value); }
+
+void TCustomRowCol::SetBorderColorIndex(TCellBorderIndex Edge, TXLColorIndex Value)
+{
+    TCustomXLSItem::SetBorderColorIndex(Edge, Value);
+    ForEachStoredCell([&](TCell &cell) { cell.SetBorderColorIndex(Edge, Value); });
+}
+
+void TCustomRowCol::SetBorderColorRGB(TCellBorderIndex Edge, TColor Value)
+{
+    TCustomXLSItem::SetBorderColorRGB(Edge, Value);
+    ForEachStoredCell([&](TCell &cell) { cell.SetBorderColorRGB(Edge, Value); });
+}
+
+void TCustomRowCol::SetBorderStyle(TCellBorderIndex Edge, TXLBorderStyle Value)
+{
+    TCustomXLSItem::SetBorderStyle(Edge, Value);
+    ForEachStoredCell([&](TCell &cell) { cell.SetBorderStyle(Edge, Value); });
+}
+
+TRow::TRow(TCustomRowCols *AOwner, uint16_t AIndex, PCommonWorkbookCellData ACommonCellData)
+    : TCustomRowCol(AOwner, AIndex, ACommonCellData)
+{
+    ResetToDefaults();
+}
+
+void TRow::ResetToDefaults()
+{
+    FSizePx = DefaultRowHeightPx();
+    FSize = PixelsToPoints(FSizePx);
+    FHidden = false;
+    PCommonWorkbookCellData data = CommonData();
+    if (data && data->XFTable)
+        FXFTableIndex = data->XFTable->DefaultIndex();
+}
+
+void TRow::SetHeight(double Value)
+{
+    if (Value == FSize)
+        return;
+    TakeSize(Value, int32_t(std::nearbyint(PointsToPixels(Value))));
+}
+
+void TRow::SetHeightPx(int32_t Value)
+{
+    if (Value == FSizePx)
+        return;
+    TakeSize(PixelsToPoints(Value), Value);
+}
+
+void TRow::Clear()
+{
+    if (auto *rows = static_cast<TRows *>(Owner()))
+        rows->ClearRows(FIndex, FIndex);
+}
+
+void TRow::AssignFrom(const TRow &ASource)
+{
+    SetHeight(ASource.Height());
+    SetHidden(ASource.Hidden());
+    FXFTableIndex = ASource.XFTableIndex();
+    StoreSelf();
+}
+
+void TRow::AssignFromItem(const TCustomRowCol &ASource)
+{
+    if (const auto *row = dynamic_cast<const TRow *>(&ASource))
+        AssignFrom(*row);
+}
+
+bool TRow::HoldsCell(const TCell &ACell) const { return ACell.Row() == FIndex; }
+
+TColumn::TColumn(TCustomRowCols *AOwner, uint16_t AIndex, PCommonWorkbookCellData ACommonCellData)
+    : TCustomRowCol(AOwner, AIndex, ACommonCellData)
+{
+    ResetToDefaults();
+}
+
+void TColumn::ResetToDefaults()
+{
+    FSizePx = DefaultColumnWidthPx();
+    FSize = PixelsToChars(FSizePx);
+    FHidden = false;
+    PCommonWorkbookCellData data = CommonData();
+    if (data && data->XFTable)
+        FXFTableIndex = data->XFTable->DefaultIndex();
+}
+
+void TColumn::SetWidth(double Value)
+{
+    if (Value == FSize)
+        return;
+    TakeSize(Value, int32_t(std::nearbyint(CharsToPixels(Value))));
+}
+
+void TColumn::SetWidthPx(int32_t Value)
+{
+    if (Value == FSizePx)
+        return;
+    TakeSize(PixelsToChars(Value), Value);
+}
+
+void TColumn::Clear()
+{
+    if (auto *columns = static_cast<TColumns *>(Owner()))
+        columns->ClearColumns(FIndex, FIndex);
+}
+
+void TColumn::AssignFrom(const TColumn &ASource)
+{
+    SetWidth(ASource.Width());
+    SetHidden(ASource.Hidden());
+    FXFTableIndex = ASource.XFTableIndex();
+    StoreSelf();
+}
+
+void TColumn::AssignFromItem(const TCustomRowCol &ASource)
+{
+    if (const auto *column = dynamic_cast<const TColumn *>(&ASource))
+        AssignFrom(*column);
+}
+
+bool TColumn::HoldsCell(const TCell &ACell) const { return ACell.Col() == FIndex; }
+
+TCustomRowCols::TCustomRowCols(TSheet *AOwner) : TCustomXLSItems(AOwner) {}
+
+QByteArray TCustomRowCols::IndexKey(uint16_t AIndex)
+{
+    QByteArray key(2, '\0');
+    key[0] = char(AIndex & 0xFF);
+    key[1] = char(AIndex >> 8);
+    return key;
+}
+
+void TCustomRowCols::GetItemKey(const TCustomXLSItem *AItem, QByteArray &Key) const
+{
+    Key = IndexKey(static_cast<const TCustomRowCol *>(AItem)->Index());
+}
+
+std::shared_ptr<TCustomRowCol> TCustomRowCols::FindItem(int32_t AIndex) const
+{
+    if (AIndex < 0 || AIndex > kLastRow)
+        return nullptr;
+    return std::static_pointer_cast<TCustomRowCol>(ItemByKey(IndexKey(uint16_t(AIndex))));
+}
+
+std::shared_ptr<TCustomRowCol> TCustomRowCols::GetItemByIndex(int32_t Index) const
+{
+    return std::static_pointer_cast<TCustomRowCol>(ItemAt(Index));
+}
+
+void TCustomRowCols::DeleteItem(TCustomRowCol *AItem)
+{
+    if (AItem && AItem->Stored())
+        RemoveItem(AItem);
+}
+
+std::shared_ptr<TCustomRowCol> TCustomRowCols::ItemOrTemporary(uint16_t AIndex)
+{
+    if (std::shared_ptr<TCustomRowCol> stored = FindItem(AIndex))
+        return stored;
+    std::shared_ptr<TCustomRowCol> item = NewItem(AIndex);
+    SetTmpItem(item);
+    return item;
+}
+
+void TCustomRowCols::ResetItems(int32_t AFrom, int32_t ATo)
+{
+    for (int32_t i = 0; i < Count(); ++i) {
+        TCustomRowCol &item = static_cast<TCustomRowCol &>(*FStoredItems[i]);
+        if (item.Index() >= AFrom && item.Index() <= ATo)
+            item.ResetToDefaults();
+    }
+}
+
+void TCustomRowCols::MoveOrCopyItems(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest, int32_t ALast)
+{
+    if (ATo < AFrom || AFrom == ADest)
+        return;
+    const int32_t n = Count();
+    if (n == 0)
+        return;
+    const int64_t delta = int64_t(ADest) - AFrom;
+    const int64_t destLast = int64_t(ADest) + ATo - AFrom;
+    auto itemAt = [this](int32_t index) { return std::static_pointer_cast<TCustomRowCol>(FStoredItems[index]); };
+    auto inSource = [&](int64_t index) { return index >= AFrom && index <= ATo; };
+    auto targetOf = [&](const TCustomRowCol &item, int32_t &target) {
+        const int64_t t = item.Index() + delta;
+        if (t < 0 || t > ALast)
+            return false;
+        target = int32_t(t);
+        return true;
+    };
+
+    std::vector<bool> remove(size_t(n), false);
+    std::vector<bool> done(size_t(n), false);
+    if (Move) {
+        for (int32_t i = 0; i < n; ++i) {
+            const int64_t index = itemAt(i)->Index();
+            if (!inSource(index) && index >= ADest && index <= destLast)
+                remove[size_t(i)] = true;
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if (done[size_t(i)] || !inSource(itemAt(i)->Index()))
+            continue;
+        QList<int32_t> chain{i};
+        for (;;) {
+            int32_t target = 0;
+            if (!targetOf(*itemAt(chain.last()), target))
+                break;
+            const int32_t next = IndexByKey(IndexKey(uint16_t(target)));
+            if (next < 0 || next >= n || done[size_t(next)] || !inSource(target) || chain.contains(next))
+                break;
+            chain.append(next);
+        }
+        int32_t target = 0;
+        if (targetOf(*itemAt(chain.last()), target)) {
+            const std::shared_ptr<TCustomRowCol> receiver = ItemOrTemporary(uint16_t(target));
+            receiver->AssignFromItem(*itemAt(chain.last()));
+            const int32_t at = IndexByKey(IndexKey(uint16_t(target)));
+            if (at >= 0 && at < n)
+                remove[size_t(at)] = false;
+        }
+        for (qsizetype k = chain.size() - 2; k >= 0; --k) {
+            itemAt(chain[k + 1])->AssignFromItem(*itemAt(chain[k]));
+            remove[size_t(chain[k + 1])] = false;
+        }
+        for (int32_t index : chain)
+            done[size_t(index)] = true;
+        if (Move)
+            remove[size_t(chain.first())] = true;
+    }
+    if (std::find(remove.begin(), remove.end(), true) != remove.end())
+        RemoveItemsAt(std::move(remove));
+}
+
+TRows::TRows(TSheet *AOwner) : TCustomRowCols(AOwner) {}
+
+std::shared_ptr<TCustomRowCol> TRows::NewItem(uint16_t AIndex)
+{
+    return std::make_shared<TRow>(this, AIndex, FCommonWorkbookCellData);
+}
+
+std::shared_ptr<TRow> TRows::GetRow(int32_t AIndex)
+{
+    if (!IsValidRow(AIndex))
+        throw EXLSError(EXLS_BADROWCOL);
+    return std::static_pointer_cast<TRow>(ItemOrTemporary(uint16_t(AIndex)));
+}
+
+std::shared_ptr<TRow> TRows::FindRow(int32_t AIndex) const { return std::static_pointer_cast<TRow>(FindItem(AIndex)); }
+
+void TRows::ClearRows(int32_t ATopRow, int32_t ABottomRow)
+{
+    if (ABottomRow < ATopRow)
+        return;
+    ResetItems(ATopRow, ABottomRow);
+    if (Sheet())
+        Sheet()->Cells()->ClearCellsRange(ATopRow, ABottomRow, 0, kLastColumn);
+}
+
+void TRows::DeleteRows(int32_t ATopRow, int32_t ABottomRow)
+{
+    // A reversed span deletes nothing; moving the rows below it up would
+    // insert rows instead.
+    if (ABottomRow < ATopRow)
+        return;
+    ClearRows(ATopRow, ABottomRow);
+    MoveOrCopyRows(ABottomRow + 1, kLastRow, true, ATopRow);
+}
+
+void TRows::InsertRows(int32_t ARowAfter, int32_t RowCountToInsert)
+{
+    if (RowCountToInsert <= 0)
+        return;
+    MoveOrCopyRows(ARowAfter + 1, kLastRow, true, ARowAfter + RowCountToInsert + 1);
+}
+
+void TRows::CopyRows(int32_t ATopRow, int32_t ABottomRow, int32_t ADestTopRow)
+{
+    MoveOrCopyRows(ATopRow, ABottomRow, false, ADestTopRow);
+}
+
+void TRows::MoveRows(int32_t ATopRow, int32_t ABottomRow, int32_t ADestTopRow)
+{
+    MoveOrCopyRows(ATopRow, ABottomRow, true, ADestTopRow);
+}
+
+void TRows::MoveOrCopyRows(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest)
+{
+    if (ATo < AFrom || AFrom == ADest)
+        return;
+    MoveOrCopyItems(AFrom, ATo, Move, ADest, kLastRow);
+    TSheet *sheet = Sheet();
+    if (!sheet)
+        return;
+    sheet->Cells()->MoveOrCopyCellsRange(AFrom, ATo, 0, kLastColumn, ADest, 0, !Move, Move);
+    if (!Move)
+        return;
+    TRanges *ranges = sheet->Ranges();
+    for (int32_t i = 0; i < ranges->RangesCount(); ++i) {
+        TRange *range = ranges->GetRange(i);
+        const bool wasMerged = range->Merged();
+        if (wasMerged)
+            range->UnMergeCells();
+        ShiftRectsForRowMove(*range, AFrom, ATo, ADest);
+        if (wasMerged)
+            range->MergeCells();
+    }
+}
+
+TColumns::TColumns(TSheet *AOwner) : TCustomRowCols(AOwner) {}
+
+std::shared_ptr<TCustomRowCol> TColumns::NewItem(uint16_t AIndex)
+{
+    return std::make_shared<TColumn>(this, AIndex, FCommonWorkbookCellData);
+}
+
+std::shared_ptr<TColumn> TColumns::GetColumn(int32_t AIndex)
+{
+    if (!IsValidColumn(AIndex))
+        throw EXLSError(EXLS_BADROWCOL);
+    return std::static_pointer_cast<TColumn>(ItemOrTemporary(uint16_t(AIndex)));
+}
+
+std::shared_ptr<TColumn> TColumns::FindColumn(int32_t AIndex) const
+{
+    return std::static_pointer_cast<TColumn>(FindItem(AIndex));
+}
+
+void TColumns::ClearColumns(int32_t ALeftColumn, int32_t ARightColumn)
+{
+    if (ARightColumn < ALeftColumn)
+        return;
+    ResetItems(ALeftColumn, ARightColumn);
+    if (Sheet())
+        Sheet()->Cells()->ClearCellsRange(0, kLastRow, ALeftColumn, ARightColumn);
+}
+
+void TColumns::DeleteColumns(int32_t ALeftColumn, int32_t ARightColumn)
+{
+    if (ARightColumn < ALeftColumn)
+        return;
+    ClearColumns(ALeftColumn, ARightColumn);
+    MoveOrCopyColumns(ARightColumn + 1, kLastColumn, true, ALeftColumn);
+}
+
+void TColumns::InsertColumns(int32_t AColumnAfter, int32_t ColumnCountToInsert)
+{
+    if (ColumnCountToInsert <= 0)
+        return;
+    MoveOrCopyColumns(AColumnAfter + 1, kLastColumn, true, AColumnAfter + ColumnCountToInsert + 1);
+}
+
+void TColumns::CopyColumns(int32_t ALeftColumn, int32_t ARightColumn, int32_t ADestLeftColumn)
+{
+    MoveOrCopyColumns(ALeftColumn, ARightColumn, false, ADestLeftColumn);
+}
+
+void TColumns::MoveColumns(int32_t ALeftColumn, int32_t ARightColumn, int32_t ADestLeftColumn)
+{
+    MoveOrCopyColumns(ALeftColumn, ARightColumn, true, ADestLeftColumn);
+}
+
+void TColumns::MoveOrCopyColumns(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest)
+{
+    if (ATo < AFrom || AFrom == ADest)
+        return;
+    MoveOrCopyItems(AFrom, ATo, Move, ADest, kLastColumn);
+    TSheet *sheet = Sheet();
+    if (!sheet)
+        return;
+    sheet->Cells()->MoveOrCopyCellsRange(0, kLastRow, AFrom, ATo, 0, ADest, !Move, Move);
+    if (!Move)
+        return;
+    TRanges *ranges = sheet->Ranges();
+    for (int32_t i = 0; i < ranges->RangesCount(); ++i) {
+        TRange *range = ranges->GetRange(i);
+        const bool wasMerged = range->Merged();
+        if (wasMerged)
+            range->UnMergeCells();
+        ShiftRectsForColumnMove(*range, AFrom, ATo, ADest);
+        if (wasMerged)
+            range->MergeCells();
+    }
+}
+
+void TColumns::AutoFit(int32_t ALeftColumn, int32_t ARightColumn, int32_t ATopRow, int32_t ABottomRow,
+                       int32_t AMaxWidthPx)
+{
+    TSheet *sheet = Sheet();
+    PCommonWorkbookCellData data = FCommonWorkbookCellData;
+    if (!sheet || !data || !data->FontTable)
+        return;
+    std::array<int32_t, kLastColumn + 1> newWidth{};
+    std::array<int32_t, kLastColumn + 1> currentWidth{};
+    for (int32_t i = 0; i <= kLastColumn; ++i) {
+        const std::shared_ptr<TColumn> column = FindColumn(i);
+        currentWidth[size_t(i)] = column ? column->WidthPx() : DefaultColumnWidthPx();
+    }
+    TCells *cells = sheet->Cells();
+    for (int32_t i = 0; i < cells->Count(); ++i) {
+        const std::shared_ptr<TCell> cell = cells->GetItemByIndex(i);
+        const int32_t col = cell->Col();
+        if (col < ALeftColumn || col > ARightColumn || cell->Row() < ATopRow || cell->Row() > ABottomRow)
+            continue;
+        int32_t width = RichTextWidthPx(cell->ValueAsString(), cell->Rotation(), cell->RichFormat(),
+                                        *data->FontTable, cell->FontTableIndex());
+        if (cell->Wrap() && width > currentWidth[size_t(col)])
+            width = 0;
+        if (cell->Merged())
+            width = 0;
+        if (width > 0) {
+            width = std::min(width, AMaxWidthPx);
+            newWidth[size_t(col)] = std::max(newWidth[size_t(col)], width);
+        }
+    }
+    for (int32_t i = 0; i <= kLastColumn; ++i) {
+        if (newWidth[size_t(i)] > 0)
+            GetColumn(i)->SetWidthPx(newWidth[size_t(i)]);
+    }
+}
+
+void TColumns::AutoFit(int32_t ALeftColumn, int32_t ARightColumn, int32_t AMaxWidthPx)
+{
+    AutoFit(ALeftColumn, ARightColumn, 0, kLastRow, AMaxWidthPx);
+}
+
+void TColumns::AutoFit(int32_t ALeftColumn, int32_t ARightColumn) { AutoFit(ALeftColumn, ARightColumn, 10000); }
+
+void TColumns::AutoFit() { AutoFit(0, kLastColumn); }
+
+// ---------------------------------------------------------------------------
+// Ranges
+
+TRange::TRange(TSheet *ASheet) : FSheet(ASheet) {}
+
+std::unique_ptr<TRange> TRange::CreateFromA1Ref(TSheet *ASheet, const QByteArray &ARangeA1Ref)
+{
+    const std::unique_ptr<TRangeRects> rects = RangeListFromText(ARangeA1Ref);
+    auto range = std::make_unique<TRange>(ASheet);
+    range->AddRangeRects(*rects);
+    return range;
+}
+
+void TRange::SetName(const QString &AName)
+{
+    if (AName.contains(QLatin1Char(' ')))
+        throw EXLSError::CreateFmt(EXLS_INVALIDNAME, {AName});
+    FName = AName;
+}
+
+void TRange::AssignFrom(const TRange &ASource)
+{
+    FName = ASource.FName;
+    FMerged = ASource.FMerged;
+    AddRangeRects(ASource);
+}
+
+TCells *TRange::Cells() const { return FSheet ? FSheet->Cells() : nullptr; }
+
+void TRange::ForEachPosition(const std::function<bool(int32_t, int32_t, const TRangeRect &)> &Visit) const
+{
+    for (int32_t i = 0; i < RectsCount(); ++i) {
+        TRangeRect rect;
+        GetRect(i, rect);
+        if (rect.RowTo < rect.RowFrom || rect.ColumnTo < rect.ColumnFrom)
+            continue;
+        for (int32_t row = rect.RowFrom; row <= rect.RowTo; ++row) {
+            for (int32_t column = rect.ColumnFrom; column <= rect.ColumnTo; ++column) {
+                if (!Visit(row, column, rect))
+                    return;
+            }
+        }
+    }
+}
+
+void TRange::ForEachCell(const std::function<void(TCell &)> &Apply)
+{
+    TCells *cells = Cells();
+    if (!cells)
+        return;
+    ForEachPosition([&](int32_t row, int32_t column, const TRangeRect &) {
+        Apply(*cells->GetCell(row, column));
+        return true;
+    });
+}
+
+void TRange::ForValueCells(const std::function<void(TCell &)> &Apply)
+{
+    TCells *cells = Cells();
+    if (!cells)
+        return;
+    const bool onlyFirst = FMerged;
+    ForEachPosition([&](int32_t row, int32_t column, const TRangeRect &) {
+        Apply(*cells->GetCell(row, column));
+        return !onlyFirst;
+    });
+}
+
+void TRange::Clear()
+{
+    TCells *cells = Cells();
+    if (!cells)
+        return;
+    for (int32_t i = 0; i < RectsCount(); ++i) {
+        TRangeRect rect;
+        GetRect(i, rect);
+        if (rect.RowTo < rect.RowFrom || rect.ColumnTo < rect.ColumnFrom)
+            continue;
+        cells->ClearCellsRange(rect.RowFrom, rect.RowTo, rect.ColumnFrom, rect.ColumnTo);
+    }
+}
+
+void TRange::SetValue(const TCellValue &AValue)
+{
+    ForValueCells([&](TCell &cell) { cell.SetValue(AValue); });
+}
+
+void TRange::SetFormula(const QByteArray &AFormula)
+{
+    ForValueCells([&](TCell &cell) { cell.SetFormula(AFormula); });
+}
+
+void TRange::SetHyperlink(const QString &AHyperlink)
+{
+    ForValueCells([&](TCell &cell) { cell.SetHyperlink(AHyperlink); });
+}
+
+void TRange::SetHyperlinkType(TCellHyperlinkType AType)
+{
+    ForValueCells([&](TCell &cell) { cell.SetHyperlinkType(AType); });
+}
+
+#define TEXTWORK_RANGE_SETTER(Setter, Type)                                  \
+    void TRange::Setter(Type Value)                                          \
+    {                                                                        \
+        ForEachCell([&Value](TCell &cell) { cell.Setter(Value); });          \
+    }
+
+TEXTWORK_RANGE_SETTER(SetFillPatternBGColorIndex, TXLColorIndex)
+TEXTWORK_RANGE_SETTER(SetFillPatternFGColorIndex, TXLColorIndex)
+TEXTWORK_RANGE_SETTER(SetFillPatternBGColorRGB, TColor)
+TEXTWORK_RANGE_SETTER(SetFillPatternFGColorRGB, TColor)
+TEXTWORK_RANGE_SETTER(SetFillPattern, TXLPattern)
+TEXTWORK_RANGE_SETTER(SetHAlign, TCellHAlignment)
+TEXTWORK_RANGE_SETTER(SetVAlign, TCellVAlignment)
+TEXTWORK_RANGE_SETTER(SetWrap, bool)
+TEXTWORK_RANGE_SETTER(SetLocked, bool)
+TEXTWORK_RANGE_SETTER(SetRotation, uint8_t)
+TEXTWORK_RANGE_SETTER(SetIndent, uint8_t)
+TEXTWORK_RANGE_SETTER(SetFormatStringIndex, int32_t)
+TEXTWORK_RANGE_SETTER(SetFontBold, bool)
+TEXTWORK_RANGE_SETTER(SetFontItalic, bool)
+TEXTWORK_RANGE_SETTER(SetFontUnderline, bool)
+TEXTWORK_RANGE_SETTER(SetFontStrikeOut, bool)
+TEXTWORK_RANGE_SETTER(SetFontUnderlineStyle, TXLFontUnderlineStyle)
+TEXTWORK_RANGE_SETTER(SetFontSSStyle, TXLFontSSStyle)
+TEXTWORK_RANGE_SETTER(SetFontName, const QString &)
+TEXTWORK_RANGE_SETTER(SetFontColorIndex, TXLColorIndex)
+TEXTWORK_RANGE_SETTER(SetFontColorRGB, TColor)
+TEXTWORK_RANGE_SETTER(SetFontHeight, uint16_t)
+
+#undef TEXTWORK_RANGE_SETTER
+
+void TRange::MergeCells()
+{
+    FMerged = true;
+    ForEachCell([](TCell &cell) { cell.SetMerged(true); });
+}
+
+void TRange::UnMergeCells()
+{
+    FMerged = false;
+    ForEachCell([](TCell &cell) { cell.SetMerged(false); });
+}
+
+TXLColorIndex TRange::PaletteIndexOf(TColor AColor) const
+{
+    PCommonWorkbookCellData data = FSheet ? FSheet->CommonWorkbookCellData() : nullptr;
+    if (!data || !data->Palette)
+        return NearestDefaultColorIndex(AColor);
+    return data->Palette->ColorToXLSColorIndex(AColor);
+}
+
+void TRange::BordersOutline(TXLColorIndex AColorIndex, TXLBorderStyle AStyle)
+{
+    TCells *cells = Cells();
+    if (!cells)
+        return;
+    ForEachPosition([&](int32_t row, int32_t column, const TRangeRect &rect) {
+        const bool top = row == rect.RowFrom, bottom = row == rect.RowTo;
+        const bool left = column == rect.ColumnFrom, right = column == rect.ColumnTo;
+        if (!(top || bottom || left || right))
+            return true;
+        const std::shared_ptr<TCell> cell = cells->GetCell(row, column);
+        auto edge = [&](TCellBorderIndex e) {
+            cell->SetBorderStyle(e, AStyle);
+            cell->SetBorderColorIndex(e, AColorIndex);
+        };
+        if (top)
+            edge(xlBorderTop);
+        if (bottom)
+            edge(xlBorderBottom);
+        if (left)
+            edge(xlBorderLeft);
+        if (right)
+            edge(xlBorderRight);
+        return true;
+    });
+}
+
+void TRange::BordersOutlineRGB(TColor AColorRGB, TXLBorderStyle AStyle)
+{
+    BordersOutline(PaletteIndexOf(AColorRGB), AStyle);
+}
+
+void TRange::BordersEdge(TXLColorIndex AColorIndex, TXLBorderStyle AStyle, TCellBorderIndex Edge)
+{
+    if (Edge == xlBorderAll) {
+        BordersOutline(AColorIndex, AStyle);
+        return;
+    }
+    TCells *cells = Cells();
+    if (!cells || Edge > xlBorderAll)
+        return;
+    auto mark = [&](int32_t row, int32_t column) {
+        const std::shared_ptr<TCell> cell = cells->GetCell(row, column);
+        cell->SetBorderStyle(Edge, AStyle);
+        cell->SetBorderColorIndex(Edge, AColorIndex);
+    };
+    for (int32_t i = 0; i < RectsCount(); ++i) {
+        TRangeRect rect;
+        GetRect(i, rect);
+        if (rect.RowTo < rect.RowFrom || rect.ColumnTo < rect.ColumnFrom)
+            continue;
+        if (Edge == xlBorderLeft || Edge == xlBorderRight) {
+            const int32_t column = Edge == xlBorderLeft ? rect.ColumnFrom : rect.ColumnTo;
+            for (int32_t row = rect.RowFrom; row <= rect.RowTo; ++row)
+                mark(row, column);
+        } else {
+            const int32_t row = Edge == xlBorderTop ? rect.RowFrom : rect.RowTo;
+            for (int32_t column = rect.ColumnFrom; column <= rect.ColumnTo; ++column)
+                mark(row, column);
+        }
+    }
+}
+
+void TRange::BordersEdgeRGB(TColor AColorRGB, TXLBorderStyle AStyle, TCellBorderIndex Edge)
+{
+    BordersEdge(PaletteIndexOf(AColorRGB), AStyle, Edge);
+}
+
+TRanges::TRanges(TSheet *ASheet) : FSheet(ASheet) {}
+
+TRange *TRanges::Add()
+{
+    FItems.push_back(std::make_unique<TRange>(FSheet));
+    return FItems.back().get();
+}
+
+TRange *TRanges::AddFromA1Ref(const QByteArray &ARangeA1Ref)
+{
+    std::unique_ptr<TRange> range = TRange::CreateFromA1Ref(FSheet, ARangeA1Ref);
+    FItems.push_back(std::move(range));
+    return FItems.back().get();
+}
+
+TRange *TRanges::GetRange(int32_t Index) const
+{
+    if (Index < 0 || size_t(Index) >= FItems.size())
+        throw EListError(Index);
+    return FItems[size_t(Index)].get();
+}
+
+// ---------------------------------------------------------------------------
+// Sheet and workbook
+
+TSheet::TSheet(TWorkbook *AWbk)
+    : FWbk(AWbk),
+      FCommonWorkbookCellData(AWbk ? AWbk->CommonWorkbookCellData() : nullptr),
+      FCells(std::make_unique<TCells>(this)),
+      FColumns(std::make_unique<TColumns>(this)),
+      FRows(std::make_unique<TRows>(this)),
+      FRanges(std::make_unique<TRanges>(this)),
+      FCellComments(std::make_unique<TCellComments>())
+{
+}
+
+TSheet::~TSheet() = default;
+
+TWorkbook::TWorkbook()
+    : FFormatStrings(std::make_unique<TFormatStrings>()),
+      FFontTable(std::make_unique<TVirtualFontTable>()),
+      FXFTable(std::make_unique<TVirtualXFTable>()),
+      FPalette(std::make_unique<TXLPalette>())
+{
+    FCommonWorkbookCellData.FormatStringsTable = FFormatStrings.get();
+    FCommonWorkbookCellData.FontTable = FFontTable.get();
+    FCommonWorkbookCellData.XFTable = FXFTable.get();
+    FCommonWorkbookCellData.Palette = FPalette.get();
+    FCommonWorkbookCellData.ProcessingState = psNothing;
+}
+
+TWorkbook::~TWorkbook() = default;
