@@ -415,6 +415,11 @@ void TDataModuleMorvelin::SetContextMenuHelp(QWidget *Form, QMenu *PopupActionBa
         return;
     }
     Form->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A pop-up that goes away before the form is forgotten by it.
+    connect(PopupActionBar, &QObject::destroyed, Form, [Form, PopupActionBar] {
+        if (Form->property(kPopupMenuProperty).value<QObject *>() == PopupActionBar)
+            Form->setProperty(kPopupMenuProperty, QVariant::fromValue<QObject *>(nullptr));
+    });
     if (connected)
         return;
     connect(Form, &QWidget::customContextMenuRequested, Form, [Form](const QPoint &pos) {

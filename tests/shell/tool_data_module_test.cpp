@@ -245,6 +245,13 @@ TEST_F(DataModule, ContextHelpPopUp)
     EXPECT_EQ(form.contextMenuPolicy(), Qt::CustomContextMenu);
     module->SetContextMenuHelp(&form, module->PopupActionBar1());  // twice: still one pop-up
     module->SetContextMenuHelp(nullptr, module->PopupActionBar1());
+
+    // A pop-up that goes away is forgotten by the form.
+    auto other = std::make_unique<QMenu>();
+    module->SetContextMenuHelp(&form, other.get());
+    EXPECT_EQ(form.property("popupMenu").value<QObject *>(), other.get());
+    other.reset();
+    EXPECT_EQ(form.property("popupMenu").value<QObject *>(), nullptr);
 }
 
 // ---------------------------------------------------------------------------
