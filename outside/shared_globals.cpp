@@ -1,0 +1,25 @@
+#include "shared_globals.h"
+
+#include "mykpsmall.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+std::array<bool, 4> Global_stopLemmaMatchLoaded{};
+bool Global_ErrorMessageBusy = false;
+QString Global_user_ReadWrite_folder;
+
+bool WaitedFor(const bool &busy, int maxSeconds)
+{
+    if (!busy)
+        return true;
+    if (maxSeconds <= 0)
+        return false;
+    const QDeadlineTimer deadline(qint64(maxSeconds) * 1000);
+    while (busy && !deadline.hasExpired()) {
+        MyYieldProcess();
+        if (busy)
+            QThread::msleep(10);
+    }
+    return !busy;
+}

@@ -1,0 +1,86 @@
+#include "zip_utils.h"
+
+#include "mdef.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <unzip.h>
+
+#include <memory>
+
+namespace {
+
+struct TUnzCloser {
+    void operator()(void *handle) const
+    {
+        if (handle)
+            unzClose(static_cast<unzFile>(handle));
+    }
+};
+using TUnzHandle = std::unique_ptr<void, TUnzCloser>;
+
+// Opens only regular files: minizip would otherwise try whatever the name
+// points at (a fifo blocks, a folder fails late).
+TUnzHandle OpenZip(const QString &fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return TUnzHandle();
+    return TUnzHandle(unzOpen64(QFile::encodeName(fileName).constData()));
+}
+
+}  // namespace
+
+bool IsAZipFile(const QString &fileName) { return ZipEntryCount(fileName) >= 0; }
+
+int32_t ZipEntryCount(const QString &fileName)
+{
+    TUnzHandle zip = OpenZip(fileName);
+    if (!zip)
+        return -1;
+    unz_global_info64 info {};
+    if (unzGetGlobalInfo64(zip.get(), &info) != UNZ_OK)
+        return -1;
+    // The end record's count is only a claim: walk the central directory and
+    // count the records that read.
+    int32_t count = 0;
+    int status = unzGoToFirstFile(zip.get());
+    while (status == UNZ_OK && count < INT32_MAX) {
+        ++count;
+        status = unzGoToNextFile(zip.get());
+    }
+    // A directory that breaks off is a damaged archive, not a shorter one.
+    if (status != UNZ_OK && status != UNZ_END_OF_LIST_OF_FILE)
+        return -1;
+    return count;
+}
+
+QByteArray ZipArchiveComment(const QString &fileName)
+{
+    TUnzHandle zip = OpenZip(fileName);
+    if (!zip)
+        return {};
+    unz_global_info64 info {};
+    if (unzGetGlobalInfo64(zip.get(), &info) != UNZ_OK || info.size_comment == 0)
+        return {};
+    // A zip comment is at most 65535 bytes by the format.
+    QByteArray comment(int(qMin<uLong>(info.size_comment, 0xFFFF)) + 1, '\0');
+    const int got = unzGetGlobalComment(zip.get(), comment.data(), uLong(comment.size()));
+    if (got < 0)
+        return {};
+    comment.truncate(got);
+    return comment;
+}
+
+QByteArray BatchZipComment(int listType)
+{
+    if (listType < 0 || listType > MaxListType)
+        return {};
+    return QByteArrayLiteral("Mvelin Batch file ") + DefaultExtFromListType(listType).toLatin1();
+}
+
+bool IsABatchZipFileForListType(const QString &fileName, int listType)
+{
+    const QByteArray wanted = BatchZipComment(listType);
+    return !wanted.isEmpty() && IsAZipFile(fileName) && ZipArchiveComment(fileName) == wanted;
+}
