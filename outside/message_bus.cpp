@@ -150,8 +150,14 @@ public:
     }
     ~TBusEndpoint() override { server_.close(); }
 
-    // Stops taking connections and removes the socket file.
-    void close() { server_.close(); }
+    // Stops taking connections and removes the socket file. Messages still
+    // queued for this handle are dropped from now on: their receiver may be
+    // gone as soon as the handle is unregistered.
+    void close()
+    {
+        server_.close();
+        receiver_ = nullptr;
+    }
 
     bool listen()
     {
@@ -165,7 +171,9 @@ public:
 
     qintptr deliver(uint32_t msg, qintptr wParam, qintptr lParam)
     {
-        return receiver_ ? receiver_(msg, wParam, lParam) : 0;
+        // A copy: the receiver may close its own handle while it runs.
+        const TMessageReceiver receiver = receiver_;
+        return receiver ? receiver(msg, wParam, lParam) : 0;
     }
 
     void queue(uint32_t msg, qintptr wParam, qintptr lParam)

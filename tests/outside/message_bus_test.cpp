@@ -315,3 +315,34 @@ TEST(MessageBus, AnotherProcessPostsInOrderAndSends)
     for (int i = 0; i < kChildPosts; ++i)
         EXPECT_EQ(posts.at(i), (Received{1025, i, childPid})) << i;
 }
+
+// A message queued for a handle that is unregistered before the event loop
+// runs must not reach the receiver, which may already be gone.
+TEST(MessageBus, MessagesQueuedBeforeUnregisteringAreDropped)
+{
+    int calls = 0;
+    const TWindowHandle handle = RegisterWindowHandle([&calls](uint32_t, qintptr, qintptr) {
+        ++calls;
+        return qintptr(0);
+    });
+    ASSERT_TRUE(PostMessage(handle, 1025, 1, 2));
+    UnregisterWindowHandle(handle);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(MessageBus, AReceiverMayCloseItsOwnHandle)
+{
+    TWindowHandle handle = 0;
+    QString trail;
+    handle = RegisterWindowHandle([&handle, &trail, kept = QStringLiteral("kept")](uint32_t, qintptr, qintptr) {
+        UnregisterWindowHandle(handle);
+        trail = kept;  // the receiver's own state is still there
+        return qintptr(5);
+    });
+    EXPECT_EQ(SendMessage(handle, 1025, 0, 0), 5);
+    EXPECT_EQ(trail, QStringLiteral("kept"));
+    EXPECT_FALSE(IsWindowHandleAlive(handle));
+    EXPECT_FALSE(PostMessage(handle, 1025, 0, 0));
+}
