@@ -1,0 +1,457 @@
+#include "outside/bare_assemb3.h"
+#include "outside/char_kinds_buffer.h"
+#include "outside/character_kinds.h"
+#include "outside/middle_chars.h"
+#include "outside/my_string_functions.h"
+#include "outside/user_input_wildcard_parsing.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A UTF-16 buffer with its kinds. In the text, "<...>" stands for a marked
+// tag when tags are asked for: its brackets become 25 and 24 and all its
+// characters get the kind 0x0800, as the pre-processing leaves them.
+struct TBuf {
+    QString text;
+    std::vector<uint16_t> kinds;
+
+    explicit TBuf(const QString &t, bool markTags = false) : text(t)
+    {
+        kinds.assign(size_t(text.size()) + 2, 0);
+        GetStringTypeExNT2000(true, 1033, CT_CTYPE1, text.utf16(), int32_t(text.size()), kinds.data());
+        if (!markTags)
+            return;
+        for (qsizetype open = text.indexOf(u'<'); open >= 0; open = text.indexOf(u'<', open + 1)) {
+            const qsizetype close = text.indexOf(u'>', open);
+            text[open] = QChar(OPENING_TAG_CODE);
+            text[close] = QChar(CLOSING_TAG_CODE);
+            for (qsizetype i = open; i <= close; ++i)
+                kinds[size_t(i)] = KIND_LEAVE_ALONE;
+        }
+    }
+    // A text-segment marker over len characters.
+    void marker(qsizetype from, qsizetype len, int code)
+    {
+        kinds[size_t(from)] = uint16_t(KIND_MARKER + code);
+        for (qsizetype i = from + 1; i < from + len; ++i)
+            kinds[size_t(i)] = KIND_MARKER;
+    }
+    qsizetype at(const QString &s) const { return text.indexOf(s); }
+};
+
+// A search word in working form: the wildcard characters of the table are
+// turned into their codes, "<" and ">" into tag brackets.
+struct TWord {
+    QString upper, lower, title;
+    uint8_t flags;
+};
+
+TWord word(const QString &typed, uint8_t flags)
+{
+    QString w = typed;
+    Parse_Translate(w, u'#', DIGITS_CODE);
+    Parse_Translate(w, u'?', ONE_CHARACTER_CODE);
+    Parse_Translate(w, u'*', ANY_RUN_CODE);
+    Parse_Translate(w, u'^', ONE_LETTER_CODE);
+    Parse_Translate(w, u'~', ANY_STRING_CODE);
+    Parse_Translate(w, u'@', ANY_WORD_CODE);
+    Parse_Translate(w, u'<', OPENING_TAG_CODE);
+    Parse_Translate(w, u'>', CLOSING_TAG_CODE);
+    if (flags & 0x04)
+        return {w, w, w, flags};
+    const QString upper = WinUpperCased(w, 1033);
+    const QString lower = WinLowerCased(w, 1033);
+    return {upper, lower, upper.left(1) + lower.mid(1), flags};
+}
+
+struct THit {
+    int pos = -1;
+    int exact = 0;
+    int chars = 0;
+};
+
+struct TOptions {
+    int from = 0;
+    bool skipPunctuation = false;
+    bool skipTags = false;
+    std::array<bool, 4> endTags{};
+};
+
+THit scan(const TBuf &b, const TWord &w, const TOptions &o, TSearchStatsRec &stats, bool &inHeading)
+{
+    const char16_t *text = reinterpret_cast<const char16_t *>(b.text.utf16());
+    uint16_t chars = 0, exact = 0;
+    const void *hit = NewFindWantedInBuffer(
+        text + o.from, int32_t(b.text.size() - o.from), b.kinds.data() + o.from, b.kinds.data(),
+        b.kinds.data() + b.text.size() + 1, w.upper.utf16(), w.lower.utf16(), w.title.utf16(),
+        uint16_t(w.upper.size()), w.flags & 0x04, w.flags & 0x10, w.flags & 0x20, true, o.skipPunctuation,
+        o.skipTags, chars, exact, stats, inHeading, o.endTags[0], o.endTags[1], o.endTags[2], o.endTags[3]);
+    if (!hit)
+        return {};
+    return {int(static_cast<const char16_t *>(hit) - text), exact, chars};
+}
+
+THit scan(const TBuf &b, const TWord &w, const TOptions &o = {})
+{
+    TSearchStatsRec stats;
+    bool inHeading = false;
+    return scan(b, w, o, stats, inHeading);
+}
+
+// Scans from the start to the end as the engine does, restarting one
+// character after each hit; gives the hit positions.
+std::vector<int> allHits(const TBuf &b, const TWord &w, TSearchStatsRec &stats, const TOptions &base = {})
+{
+    std::vector<int> hits;
+    bool inHeading = false;
+    TOptions o = base;
+    for (o.from = 0; o.from <= b.text.size();) {
+        const THit h = scan(b, w, o, stats, inHeading);
+        if (h.pos < 0)
+            break;
+        hits.push_back(h.pos);
+        o.from = h.pos + 1;
+    }
+    return hits;
+}
+
+// The words of plain text as `wc -w` counts them.
+int whitespaceWords(const QString &text)
+{
+    return int(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
+}
+
+const TWord Never = word(QString(QChar(0xFFFF)), 0x04);
+
+class BufferScanner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int u = 0; u < 4; ++u)
+            UnitEndHandlers[size_t(u)] = [this, u](int32_t number, int32_t length) {
+                ended[size_t(u)].push_back({number, length});
+            };
+    }
+    void TearDown() override { UnitEndHandlers = {}; }
+
+    std::array<std::vector<std::pair<int32_t, int32_t>>, 4> ended;
+};
+
+}  // namespace
+
+TEST(BufferScannerMatching, TableOfCodesFlagsAndSkips)
+{
+    struct Case {
+        const char16_t *text;
+        const char16_t *search;
+        uint8_t flags;
+        bool skipPunctuation;
+        bool skipTags;  // also marks the tags of the text
+        int from;
+        int pos, exact, chars;
+    } cases[] = {
+        // characters, case and anchors
+        {u"the cat sat", u"cat", 0x30, false, false, 0, 4, 3, 3},
+        {u"The Cat", u"cat", 0x30, false, false, 0, 4, 3, 3},
+        {u"The Cat", u"cat", 0x34, false, false, 0, -1, 0, 0},
+        {u"The Cat", u"Cat", 0x34, false, false, 0, 4, 3, 3},
+        {u"cat at", u"at", 0x30, false, false, 0, 4, 2, 2},
+        {u"cat at", u"at", 0x20, false, false, 0, 1, 2, 2},
+        {u"cattle cat", u"cat", 0x10, false, false, 0, 0, 3, 3},
+        {u"cattle cat", u"cat", 0x30, false, false, 0, 7, 3, 3},
+        {u"colour colours", u"colour", 0x30, false, false, 0, 0, 6, 6},
+        {u"colour colours", u"colour", 0x30, false, false, 1, -1, 0, 0},
+        {u"ab", u"abc", 0x00, false, false, 0, -1, 0, 0},
+        // 27 "#": digits, with the marks kept in numbers
+        {u"page 12", u"#", 0x30, false, false, 0, 5, 2, 2},
+        {u"page 12 of 3", u"#", 0x30, false, false, 6, 11, 1, 1},
+        {u"room 3b", u"#", 0x30, false, false, 0, -1, 0, 0},
+        {u"room 3b", u"#^", 0x30, false, false, 0, 5, 2, 2},
+        {u"121", u"#1", 0x30, false, false, 0, 0, 3, 3},  // gives back digits to let the rest match
+        // 28 "?" and 30 "^"
+        {u"cut", u"c?t", 0x30, false, false, 0, 0, 3, 3},
+        {u"c t", u"c?t", 0x30, false, false, 0, -1, 0, 0},
+        {u"c,t", u"c?t", 0x30, false, false, 0, 0, 3, 3},
+        {u"c5t", u"c^t", 0x30, false, false, 0, -1, 0, 0},
+        {u"cat", u"c^t", 0x30, false, false, 0, 0, 3, 3},
+        // 29 "*": shortest run, not across a space
+        {u"cart", u"c*t", 0x30, false, false, 0, 0, 4, 4},
+        {u"ct", u"c*t", 0x30, false, false, 0, 0, 2, 2},
+        {u"c at", u"c*t", 0x30, false, false, 0, -1, 0, 0},
+        {u"catat", u"c*t", 0x10, false, false, 0, 0, 3, 3},
+        {u"catat", u"c*t", 0x30, false, false, 0, 0, 5, 5},
+        // 21 any string, 26 any word
+        {u"a x y b", u"a~b", 0x30, false, false, 0, 0, 7, 7},
+        {u"the cat sat", u"the @ sat", 0x30, false, false, 0, 0, 11, 11},
+        {u"the ca t sat", u"the @ sat", 0x30, false, false, 0, -1, 0, 0},
+        {u"the cat sat", u"@ sat", 0x30, false, false, 0, 4, 7, 7},
+        // a space: runs of spaces, blanks and controls; punctuation only when skipped
+        {u"new   york", u"new york", 0x30, false, false, 0, 0, 10, 10},
+        {u"new\tyork", u"new york", 0x30, false, false, 0, 0, 8, 8},
+        {u"new\r\nyork", u"new york", 0x30, false, false, 0, 0, 9, 9},
+        {u"new, york", u"new york", 0x30, false, false, 0, -1, 0, 0},
+        {u"new, york", u"new york", 0x30, true, false, 0, 0, 9, 9},
+        {u"newyork", u"new york", 0x30, false, false, 0, -1, 0, 0},
+        // tags passed over, tag brackets matched
+        {u"c<b>at", u"cat", 0x30, false, true, 0, 0, 6, 3},
+        {u"x <b> b", u"b", 0x30, false, true, 0, 6, 1, 1},
+        {u"a <p>x", u"<p>", 0x10, false, true, 0, 2, 3, 3},
+        {u"<p class=x>", u"<*>", 0x30, false, true, 0, 0, 11, 11},
+        {u"new <br> york", u"new york", 0x30, false, true, 0, 0, 13, 9},
+    };
+    for (const Case &c : cases) {
+        const TBuf b(QString::fromUtf16(c.text), c.skipTags);
+        TOptions o;
+        o.from = c.from;
+        o.skipPunctuation = c.skipPunctuation;
+        o.skipTags = c.skipTags;
+        const THit h = scan(b, word(QString::fromUtf16(c.search), c.flags), o);
+        const std::string what = QString::fromUtf16(c.text).toStdString() + " / " + QString::fromUtf16(c.search).toStdString();
+        EXPECT_EQ(h.pos, c.pos) << what;
+        EXPECT_EQ(h.exact, c.exact) << what;
+        EXPECT_EQ(h.chars, c.chars) << what;
+    }
+}
+
+TEST(BufferScannerMatching, WithoutSkippingTagsMarkUpIsPlainText)
+{
+    const TBuf b(QStringLiteral("c<b>at x <b> b"), true);
+    EXPECT_EQ(scan(b, word(QStringLiteral("cat"), 0x30)).pos, -1);
+    // The 'b' inside the tag counts: its neighbours are mark-up, no word characters.
+    EXPECT_EQ(scan(b, word(QStringLiteral("b"), 0x30)).pos, 2);
+    TOptions skipping;
+    skipping.skipTags = true;
+    EXPECT_EQ(scan(b, word(QStringLiteral("b"), 0x30), skipping).pos, 13);
+}
+
+TEST(BufferScannerMatching, EightBitBuffersMatchByteByByte)
+{
+    const QByteArray text("un CAFE noir");
+    std::vector<uint16_t> kinds(size_t(text.size()) + 2, 0);
+    GetStringTypeExNT2000(false, 1033, CT_CTYPE1, text.constData(), int32_t(text.size()), kinds.data());
+    TSearchStatsRec stats;
+    bool inHeading = false;
+    uint16_t chars = 0, exact = 0;
+    const void *hit = NewFindWantedInBuffer(text.constData(), int32_t(text.size()), kinds.data(), kinds.data(),
+                                            kinds.data() + text.size() + 1, "CAFE", "cafe", "Cafe", 4, false, true,
+                                            true, false, false, false, chars, exact, stats, inHeading, false, false,
+                                            false, false);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(static_cast<const char *>(hit) - text.constData(), 3);
+    EXPECT_EQ(exact, 4);
+    EXPECT_EQ(stats.words, 1);
+}
+
+TEST(BufferScannerMatching, ReadsNothingBeyondTheStretchOrTheKinds)
+{
+    // Exactly sized arrays: the text "catalogue" but only three characters
+    // may be scanned.
+    const QString whole = QStringLiteral("catalogue");
+    std::vector<char16_t> text(whole.utf16(), whole.utf16() + 3);
+    std::vector<uint16_t> kinds(whole.size() + 2, 0);
+    GetStringTypeExNT2000(true, 1033, CT_CTYPE1, whole.utf16(), int32_t(whole.size()), kinds.data());
+    TSearchStatsRec stats;
+    bool inHeading = false;
+    uint16_t chars = 0, exact = 0;
+    auto find = [&](const TWord &w, const uint16_t *kindsEnd) {
+        return NewFindWantedInBuffer(text.data(), 3, kinds.data(), kinds.data(), kindsEnd, w.upper.utf16(),
+                                     w.lower.utf16(), w.title.utf16(), uint16_t(w.upper.size()), false,
+                                     w.flags & 0x10, w.flags & 0x20, true, false, false, chars, exact, stats,
+                                     inHeading, false, false, false, false);
+    };
+    const uint16_t *allKinds = kinds.data() + whole.size() + 1;
+    const uint16_t *threeKinds = kinds.data() + 2;
+    EXPECT_EQ(find(word(QStringLiteral("cata"), 0x10), allKinds), nullptr);
+    EXPECT_EQ(find(word(QStringLiteral("c~a"), 0x10), allKinds), text.data());
+    EXPECT_EQ(exact, 2);
+    // The kind after the stretch says the word goes on; kinds cut short say nothing.
+    EXPECT_EQ(find(word(QStringLiteral("cat"), 0x30), allKinds), nullptr);
+    EXPECT_EQ(find(word(QStringLiteral("c*"), 0x30), allKinds), nullptr);
+    EXPECT_EQ(find(word(QStringLiteral("cat"), 0x30), threeKinds), text.data());
+    EXPECT_EQ(find(word(QStringLiteral("c*"), 0x30), threeKinds), text.data());
+    EXPECT_EQ(exact, 3);
+    // No kinds, no copies, a negative count: nothing found.
+    const TWord w = word(QStringLiteral("cat"), 0);
+    EXPECT_EQ(NewFindWantedInBuffer(text.data(), 3, nullptr, nullptr, nullptr, w.upper.utf16(), w.lower.utf16(),
+                                    w.title.utf16(), 3, false, false, false, true, false, false, chars, exact, stats,
+                                    inHeading, false, false, false, false),
+              nullptr);
+    EXPECT_EQ(NewFindWantedInBuffer(text.data(), -4, kinds.data(), kinds.data(), kinds.data() + 3, w.upper.utf16(),
+                                    nullptr, nullptr, 3, false, false, false, true, false, false, chars, exact, stats,
+                                    inHeading, false, false, false, false),
+              nullptr);
+}
+
+TEST(BufferScannerMatching, PathologicalWildcardsGiveUpInsteadOfHanging)
+{
+    const TBuf b(QString(200, u'a'));
+    EXPECT_EQ(scan(b, word(QStringLiteral("a~a~a~a~a~b"), 0x00)).pos, -1);
+    EXPECT_EQ(scan(b, word(QStringLiteral("a*a*a*a*a*b"), 0x00)).pos, -1);
+    // A hit never spans more than 65535 characters.
+    const TBuf wide(QStringLiteral("a") + QString(70000, u' ') + QStringLiteral("b"));
+    EXPECT_EQ(scan(wide, word(QStringLiteral("a b"), 0x30)).pos, -1);
+}
+
+TEST_F(BufferScanner, WordCountIsThatOfWcForPlainText)
+{
+    const QString text = QStringLiteral(
+        "The quick brown fox jumps over the lazy dog. It was 42 degrees, or so they said!\r\n"
+        "New line here\n\n   spaced   out words\t tabbed (in brackets) \"quoted\" -- dashes - end\n");
+    const TBuf b(text);
+    TSearchStatsRec stats;
+    bool inHeading = false;
+    EXPECT_EQ(scan(b, Never, {}, stats, inHeading).pos, -1);
+    EXPECT_EQ(stats.words, whitespaceWords(text) - 2);  // "--" and "-" are no words
+    // Scanning hit by hit passes every character once.
+    TSearchStatsRec stepped;
+    const std::vector<int> hits = allHits(b, word(QStringLiteral("e"), 0x00), stepped);
+    EXPECT_EQ(hits.size(), size_t(text.count(u'e') + text.count(u'E')));
+    EXPECT_EQ(stepped.words, stats.words);
+    // A hit on the very last character still lets the scan pass it.
+    const TBuf endsInHit(QStringLiteral("one two x"));
+    TSearchStatsRec atEnd;
+    EXPECT_EQ(allHits(endsInHit, word(QStringLiteral("x"), 0x30), atEnd), std::vector<int>{8});
+    EXPECT_EQ(atEnd.words, 3);
+}
+
+TEST_F(BufferScanner, AHitsStatisticsCountWhatPrecedesIt)
+{
+    const TBuf b(QStringLiteral("a b c d"));
+    TSearchStatsRec stats;
+    bool inHeading = false;
+    EXPECT_EQ(scan(b, word(QStringLiteral("c"), 0x30), {}, stats, inHeading).pos, 4);
+    EXPECT_EQ(stats.words, 2);
+    EXPECT_EQ(stats.unit_numbers[TU_sentence], 1);
+    EXPECT_EQ(stats.positions_in_units[TU_sentence], 2);
+    EXPECT_EQ(stats.unit_lengths[TU_sentence], 0);  // the sentence has not ended
+}
+
+TEST_F(BufferScanner, SentencesWithoutMarkersEndByTheSentenceRule)
+{
+    struct Case {
+        const char16_t *text;
+        bool numbersSwitch;
+        std::vector<std::pair<int32_t, int32_t>> sentences;
+    } cases[] = {
+        {u"One two. Three four five? six seven.", false, {{1, 2}, {2, 5}}},
+        {u"It was 3.5 percent. Next", true, {{1, 4}}},
+        {u"e.g. this is it.", false, {{1, 5}}},
+        {u"Wow?! Yes.", false, {{1, 1}, {2, 1}}},
+        {u"\u00BFQu\u00E9? S\u00ED\u3002\u4E2D", false, {{1, 1}, {2, 1}}},
+    };
+    for (const Case &c : cases) {
+        ended = {};
+        TBuf b(QString::fromUtf16(c.text));
+        HandleMiddleCharsInNumbers(true, c.numbersSwitch, b.text.utf16(), b.kinds.data(), int32_t(b.text.size()));
+        TSearchStatsRec stats;
+        bool inHeading = false;
+        scan(b, Never, {}, stats, inHeading);
+        EXPECT_EQ(ended[TU_sentence], c.sentences) << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+TEST_F(BufferScanner, ParagraphsWithoutMarkersEndAtLineBreaks)
+{
+    const TBuf b(QStringLiteral("a b\r\nc\n\nd e f"));
+    TSearchStatsRec stats;
+    bool inHeading = false;
+    scan(b, Never, {}, stats, inHeading);
+    const std::vector<std::pair<int32_t, int32_t>> paragraphs{{1, 2}, {2, 1}};
+    EXPECT_EQ(ended[TU_paragraph], paragraphs);
+    EXPECT_EQ(stats.unit_numbers[TU_paragraph], 3);
+    EXPECT_EQ(stats.positions_in_units[TU_paragraph], 3);
+    EXPECT_EQ(stats.words, 6);
+}
+
+TEST_F(BufferScanner, UnitsFollowTheirMarkers)
+{
+    // Sentence ends marked by mark-up: a full stop is then no end.
+    TBuf b(QStringLiteral("A b</s> C d. E</s> F"));
+    b.marker(b.at(QStringLiteral("</s>")), 4, SEGMENT_SENTENCE_END);
+    b.marker(b.text.lastIndexOf(QStringLiteral("</s>")), 4, SEGMENT_SENTENCE_END);
+    TOptions o;
+    o.endTags[TU_sentence] = true;
+    TSearchStatsRec stats;
+    bool inHeading = false;
+    const THit f = scan(b, word(QStringLiteral("F"), 0x34), o, stats, inHeading);
+    EXPECT_EQ(f.pos, b.text.size() - 1);
+    const std::vector<std::pair<int32_t, int32_t>> sentences{{1, 2}, {2, 3}};
+    EXPECT_EQ(ended[TU_sentence], sentences);
+    // Between the end and the next word the record shows the ended unit.
+    EXPECT_EQ(stats.unit_numbers[TU_sentence], 2);
+    EXPECT_EQ(stats.unit_lengths[TU_sentence], 3);
+    EXPECT_EQ(stats.positions_in_units[TU_sentence], 0);
+    EXPECT_EQ(stats.words, 5);
+}
+
+TEST_F(BufferScanner, StartMarkersEndTheUnitBeforeOnlyWithoutEndMarkers)
+{
+    TBuf b(QStringLiteral("[s]a b[s]c d[s]e"));
+    for (qsizetype at = b.at(QStringLiteral("[s]")); at >= 0; at = b.text.indexOf(QStringLiteral("[s]"), at + 1))
+        b.marker(at, 3, SEGMENT_SECTION_START);
+    TSearchStatsRec stats;
+    bool inHeading = false;
+    const THit e = scan(b, word(QStringLiteral("e"), 0x30), {}, stats, inHeading);
+    EXPECT_EQ(e.pos, b.text.size() - 1);
+    const std::vector<std::pair<int32_t, int32_t>> sections{{1, 2}, {2, 2}};
+    EXPECT_EQ(ended[TU_section], sections);
+    EXPECT_EQ(stats.unit_numbers[TU_section], 2);  // "e" is not passed yet
+    ended = {};
+    TOptions withEnds;
+    withEnds.endTags[TU_section] = true;
+    TSearchStatsRec stats2;
+    scan(b, Never, withEnds, stats2, inHeading);
+    EXPECT_TRUE(ended[TU_section].empty());
+    EXPECT_EQ(stats2.unit_numbers[TU_section], 1);
+}
+
+TEST_F(BufferScanner, HeadingsRunFromTheirStartMarkerToTheirEnd)
+{
+    TBuf b(QStringLiteral("<h>Big title</h> body text"));
+    b.marker(b.at(QStringLiteral("<h>")), 3, SEGMENT_HEADING_START);
+    b.marker(b.at(QStringLiteral("</h>")), 4, SEGMENT_HEADING_END);
+    TOptions o;
+    o.endTags[TU_heading] = true;
+    TSearchStatsRec stats;
+    bool inHeading = false;
+    EXPECT_EQ(scan(b, word(QStringLiteral("title"), 0x30), o, stats, inHeading).pos, b.at(QStringLiteral("title")));
+    EXPECT_TRUE(inHeading);
+    EXPECT_EQ(stats.unit_numbers[TU_heading], 1);
+    EXPECT_EQ(stats.positions_in_units[TU_heading], 1);
+    TSearchStatsRec later;
+    bool inHeadingLater = false;
+    EXPECT_EQ(scan(b, word(QStringLiteral("body"), 0x30), o, later, inHeadingLater).pos, b.at(QStringLiteral("body")));
+    EXPECT_FALSE(inHeadingLater);
+    const std::vector<std::pair<int32_t, int32_t>> headings{{1, 2}};
+    EXPECT_EQ(ended[TU_heading], headings);
+    EXPECT_EQ(later.unit_lengths[TU_heading], 2);
+
+    // Without heading end markers a heading ends with its paragraph.
+    ended = {};
+    TBuf open(QStringLiteral("<h>Title\nbody"));
+    open.marker(0, 3, SEGMENT_HEADING_START);
+    TSearchStatsRec s;
+    bool h = false;
+    scan(open, Never, {}, s, h);
+    EXPECT_FALSE(h);
+    const std::vector<std::pair<int32_t, int32_t>> one{{1, 1}};
+    EXPECT_EQ(ended[TU_heading], one);
+}
+
+TEST_F(BufferScanner, MarkUpIsNoWordAndNoSentenceEnd)
+{
+    // A tag glued to a word does not start a second word; a "?" inside a tag
+    // ends no sentence.
+    TBuf b(QStringLiteral("Who <a?b> Is here"), true);
+    TSearchStatsRec stats;
+    bool inHeading = false;
+    scan(b, Never, {}, stats, inHeading);
+    EXPECT_EQ(stats.words, 3);
+    EXPECT_TRUE(ended[TU_sentence].empty());
+}
