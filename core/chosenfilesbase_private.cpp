@@ -266,6 +266,17 @@ bool readCurrentMember(unzFile zip, qint64 maxBytes, const std::function<bool(co
     return ok;
 }
 
+// An archive of no members is only its 22-byte end record, which the zip
+// library does not open.
+bool isEmptyZip(const QString &archive)
+{
+    QFile file(archive);
+    if (file.size() != 22 || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    return bytes.startsWith(QByteArrayView("PK\x05\x06", 4)) && bytes.mid(4, 18).count('\0') == 18;
+}
+
 // The members of archives looked up by name, each archive listed once.
 class TZipLookup {
 public:
@@ -300,12 +311,28 @@ double DateTimeToJulianAddingConst(TDateTime value) { return value + JulianAdded
 
 TDateTime JulianToDateTimeRemovingConst(double julian) { return julian - JulianAddedConst; }
 
+namespace {
+
+// The format with four-digit years: a two-digit year of a short notation
+// would read back a century out.
+QString withFourDigitYears(QString format)
+{
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
+}  // namespace
+
 QString JulianToStringRemovingConst(double julian)
 {
     if (!std::isfinite(julian))
         return {};
     const QDate date = DateTimeToQDate(JulianToDateTimeRemovingConst(julian));
-    return date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString();
+    if (!date.isValid())
+        return {};
+    const QLocale locale;
+    return locale.toString(date, withFourDigitYears(locale.dateFormat(QLocale::ShortFormat)));
 }
 
 bool UserStrDateAndTimeParsed(const QString &text, double &julian)
@@ -317,23 +344,30 @@ bool UserStrDateAndTimeParsed(const QString &text, double &julian)
         julian = DateTimeToJulianAddingConst(value);
         return true;
     };
-    const QDate isoDate = QDate::fromString(t, Qt::ISODate);
-    if (isoDate.isValid())
-        return take(QDateToDateTime(isoDate));
-    QString isoText = t;
-    if (isoText.size() > 10 && isoText[10] == u' ')
-        isoText[10] = u'T';
-    const QDateTime iso = QDateTime::fromString(isoText, Qt::ISODate);
-    if (iso.isValid())
-        return take(QDateTimeToDateTime(iso));
+    if (t.size() > 10) {
+        QString isoText = t;
+        if (isoText[10] == u' ')
+            isoText[10] = u'T';
+        const QDateTime iso = QDateTime::fromString(isoText, Qt::ISODate);
+        if (iso.isValid())
+            return take(QDateTimeToDateTime(iso));
+    } else {
+        const QDate isoDate = QDate::fromString(t, Qt::ISODate);
+        if (isoDate.isValid())
+            return take(QDateToDateTime(isoDate));
+    }
     const QLocale locale;
     for (QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat}) {
-        const QDateTime dt = locale.toDateTime(t, locale.dateTimeFormat(type));
-        if (dt.isValid())
-            return take(QDateTimeToDateTime(dt));
-        const QDate d = locale.toDate(t, locale.dateFormat(type));
-        if (d.isValid())
-            return take(QDateToDateTime(d));
+        for (const QString &format : {withFourDigitYears(locale.dateTimeFormat(type)), locale.dateTimeFormat(type)}) {
+            const QDateTime dt = locale.toDateTime(t, format);
+            if (dt.isValid())
+                return take(QDateTimeToDateTime(dt));
+        }
+        for (const QString &format : {withFourDigitYears(locale.dateFormat(type)), locale.dateFormat(type)}) {
+            const QDate d = locale.toDate(t, format);
+            if (d.isValid())
+                return take(QDateToDateTime(d));
+        }
     }
     return false;
 }
@@ -420,6 +454,8 @@ bool ListZipMembers(const QString &archive, QList<TZipMemberInfo> &members, QStr
     members.clear();
     TUnzip zip(archive);
     if (!zip) {
+        if (isEmptyZip(archive))
+            return true;
         if (error)
             *error = QStringLiteral("%1 is no readable zip archive").arg(archive);
         return false;
@@ -713,10 +749,10 @@ bool TSharedChosenFilesClass::AddFolderFiles(TPeruseDir &walk, const QString &fo
         return false;
     const QFileInfo here(folder);
     const QString canonical = here.canonicalFilePath();
-    if (canonical.isEmpty() || walk.visited.contains(canonical))
+    if (!canonical.isEmpty() && walk.visited.contains(canonical))
         return true;
     walk.visited.insert(canonical);
-    if (!here.isDir() || !here.isReadable() || !here.isExecutable()) {
+    if (canonical.isEmpty() || !here.isDir() || !here.isReadable() || !here.isExecutable()) {
         ReportError(QStringLiteral("cannot read the folder %1").arg(folder));
         return true;
     }
