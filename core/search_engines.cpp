@@ -579,15 +579,26 @@ bool TSearchWordItems::InsertParsedSearchWords(int index, const QString &text)
 {
     if (TypeInIndexOf(text) >= 0)
         return false;
-    const QStringList parts = SplitSearchWordsAtSlashes(strippedDoubleSpaces(text), fSplitting_at_slashes);
-    QStringList fresh;
-    for (const QString &part : parts)
-        if (!fresh.contains(part) && TypeInIndexOf(part) < 0)
-            fresh.append(part);
-    if (fresh.isEmpty() && !parts.isEmpty())
-        return false;
+    // A part that would search for what a word already held searches for
+    // (the same working form, flags and context word) is not added: every hit
+    // would be reported twice.
+    int refused = 0;
+    const auto isNew = [this, &refused](const new_search_word_format_rec &rec) {
+        for (int i = 0; i < Count(); ++i) {
+            const new_search_word_format_rec &held = fSearchWordList.Items(i)->data;
+            if (held.search_text == rec.search_text && held.flags == rec.flags &&
+                held.has_context_word == rec.has_context_word && held.sw_context_needed == rec.sw_context_needed) {
+                ++refused;
+                return false;
+            }
+        }
+        return true;
+    };
     int inserted = 0;
-    const int first = InsertParts(index, fresh, nullptr, inserted);
+    const int first = InsertParts(index, SplitSearchWordsAtSlashes(strippedDoubleSpaces(text), fSplitting_at_slashes),
+                                  isNew, inserted);
+    if (inserted == 0 && refused > 0)
+        return false;
     bool contextWordAdded = false;
     for (int i = first; i < first + inserted; ++i)
         contextWordAdded = contextWordAdded || fSearchWordList.Items(i)->data.has_context_word;

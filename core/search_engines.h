@@ -245,9 +245,10 @@ public:
     using TBaseSearchItems::TBaseSearchItems;
 };
 
-// The search words of a run. A typed text already held is refused (false),
-// and so are parts already held or repeated within the text, so no word is
-// searched twice. Once any word has a context word of its own, the set
+// The search words of a run. A typed text already held is refused (false);
+// so is a part that searches for what a word held already searches for (the
+// same working form, flags and context word), whether typed earlier or
+// repeated within the text, so that no hit is reported twice. Once any word has a context word of its own, the set
 // keeps a context-word set and an engine for searching it.
 class TSearchWordItems : public TBaseSearchItems {
 public:
