@@ -663,15 +663,20 @@ void TCustomXLSItems::RemoveItem(TCustomXLSItem *AItem)
 {
     if (!AItem || !AItem->FStored || AItem->FOwner != this)
         return;
-    const qsizetype index = std::find_if(FStoredItems.cbegin(), FStoredItems.cend(),
-                                         [AItem](const std::shared_ptr<TCustomXLSItem> &item) {
-                                             return item.get() == AItem;
-                                         })
-                            - FStoredItems.cbegin();
-    if (index >= FStoredItems.size())
+    QByteArray key;
+    GetItemKey(AItem, key);
+    const int32_t index = IndexByKey(key);
+    if (index >= 0 && FStoredItems[index].get() == AItem) {
+        const std::shared_ptr<TCustomXLSItem> keep = FStoredItems[index];  // alive until the lists agree
+        FItems->RemoveItemByKey(key);
+        FStoredItems.removeAt(index);
+        AItem->FStored = false;
         return;
-    std::vector<bool> remove(FStoredItems.size(), false);
-    remove[index] = true;
+    }
+    // The key index does not lead to the item: take it out by identity.
+    std::vector<bool> remove(size_t(FStoredItems.size()), false);
+    for (qsizetype i = 0; i < FStoredItems.size(); ++i)
+        remove[size_t(i)] = FStoredItems[i].get() == AItem;
     RemoveItemsAt(std::move(remove));
 }
 
