@@ -690,6 +690,22 @@ TEST_F(ChosenTextsWalk, DamagedArchivesAndMissingFoldersAreReportedAndSkipped)
     EXPECT_TRUE(errors[1].contains(QStringLiteral("nowhere")));
 }
 
+TEST_F(ChosenTextsWalk, UnreadableFoldersAreReportedAndSkipped)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "every folder is readable to root";
+    const QString locked = root + QStringLiteral("/sub1");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    TSharedChosenFilesClass set(false, {}, 10);
+    QStringList errors;
+    set.SetOnError([&errors](TSharedChosenFilesClass &s) { errors << s.LastError(); });
+    const int added = set.AddedFolderContents(root, QStringLiteral("*.txt"), true, false);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(added, 5);  // without d.txt and f.txt
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(locked));
+}
+
 TEST_F(ChosenTextsWalk, StopCollectingEndsTheWalk)
 {
     TSharedChosenFilesClass set(false, {}, 10);
