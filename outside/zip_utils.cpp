@@ -29,6 +29,30 @@ TUnzHandle OpenZip(const QString &fileName)
     return TUnzHandle(unzOpen64(QFile::encodeName(fileName).constData()));
 }
 
+// An archive without entries is its end record alone, at offset 0, where
+// minizip does not look for it: 22 bytes with zero counts and sizes, then the
+// comment, which must fill the rest of the file exactly.
+bool ReadEmptyArchive(const QString &fileName, QByteArray *comment)
+{
+    constexpr qint64 kEndRecord = 22;
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || file.size() < kEndRecord || file.size() > kEndRecord + 0xFFFF
+        || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith(QByteArray("PK\x05\x06", 4)))
+        return false;
+    for (int at = 4; at < 20; ++at)
+        if (bytes[at] != '\0')
+            return false;
+    const qsizetype commentLength = qsizetype(uint8_t(bytes[20])) | (qsizetype(uint8_t(bytes[21])) << 8);
+    if (kEndRecord + commentLength != bytes.size())
+        return false;
+    if (comment)
+        *comment = bytes.mid(kEndRecord);
+    return true;
+}
+
 }  // namespace
 
 bool IsAZipFile(const QString &fileName) { return ZipEntryCount(fileName) >= 0; }
@@ -37,10 +61,12 @@ int32_t ZipEntryCount(const QString &fileName)
 {
     TUnzHandle zip = OpenZip(fileName);
     if (!zip)
-        return -1;
+        return ReadEmptyArchive(fileName, nullptr) ? 0 : -1;
     unz_global_info64 info {};
     if (unzGetGlobalInfo64(zip.get(), &info) != UNZ_OK)
         return -1;
+    if (info.number_entry == 0)
+        return 0;
     // The end record's count is only a claim: walk the central directory and
     // count the records that read.
     int32_t count = 0;
@@ -58,8 +84,11 @@ int32_t ZipEntryCount(const QString &fileName)
 QByteArray ZipArchiveComment(const QString &fileName)
 {
     TUnzHandle zip = OpenZip(fileName);
-    if (!zip)
-        return {};
+    if (!zip) {
+        QByteArray comment;
+        ReadEmptyArchive(fileName, &comment);
+        return comment;
+    }
     unz_global_info64 info {};
     if (unzGetGlobalInfo64(zip.get(), &info) != UNZ_OK || info.size_comment == 0)
         return {};
