@@ -653,6 +653,8 @@ void TSearchAndDoEngine::SetABuffer(const void *buffer)
     fBuffer_Characters = buffer ? terminatedLength(buffer, fBufferInUnicode) : 0;
     if (buffer && !fPreAssigned)
         ComputeOwnKinds(buffer, fBuffer_Characters);
+    else if (buffer && fBufferDetails)
+        fBufferDetailsEnd = fBufferDetails + fBuffer_Characters + 1;  // the caller's array holds count + 2 kinds
 }
 
 void TSearchAndDoEngine::PrepareFirst(const void *buffer, int32_t completeFileSize, int32_t bufferStartPosInFile,

@@ -293,8 +293,9 @@ using TWordCountEvent = std::function<void(TSearchAndDoEngine *Sender, TSearchSt
 
 class TSearchAndDoEngine {
 public:
-    // preAssignedKinds: the caller's kinds array for the buffers to come, or
-    // null for kinds the engine works out itself for each buffer.
+    // preAssignedKinds: the caller's kinds array for the buffers to come (two
+    // entries more than a buffer has characters), or null for kinds the
+    // engine works out itself for each buffer.
     TSearchAndDoEngine(bool bufferInUnicode, bool searchWordsInUnicode, uint32_t LCID,
                        uint16_t *preAssignedKinds = nullptr);
     virtual ~TSearchAndDoEngine();

@@ -412,6 +412,26 @@ TEST_F(SearchEngine, AllowedCharactersAreKeptInsideWords)
     EXPECT_EQ(engine.ThisFileChunk_Stats.words, 2);
 }
 
+TEST_F(SearchEngine, PreAssignedKindsServeEveryBuffer)
+{
+    // The caller's array, two entries longer than the longest buffer.
+    const QString first = QStringLiteral("the cat");
+    const QString second = QStringLiteral("cats and a cat");
+    std::vector<uint16_t> kinds(32, 0);
+    TSearchAndDoEngine engine(true, true, 1033, kinds.data());
+    for (const QString &text : {first, second}) {
+        std::fill(kinds.begin(), kinds.end(), 0);
+        GetStringTypeExNT2000(true, 1033, CT_CTYPE1, text.utf16(), int32_t(text.size()), kinds.data());
+        TRecorder rec;
+        engine.PrepareFirst(text.utf16(), 0, 0, rec.event(), nullptr);
+        EXPECT_EQ(engine.BufferDetails(), kinds.data());
+        EXPECT_EQ(engine.BufferDetailsEnd(), kinds.data() + text.size() + 1);
+        new_search_word_format_rec cat = parsed(QStringLiteral("cat"));
+        engine.SearchAndDo(&cat);
+        EXPECT_EQ(rec.positions(), std::vector<int>{int(text.size()) - 3}) << text.toStdString();
+    }
+}
+
 TEST_F(SearchEngine, LocaleChangesSetTheCodePage)
 {
     TSearchAndDoEngine engine(false, true, 1049);

@@ -302,12 +302,17 @@ TEST_F(BufferScanner, WordCountIsThatOfWcForPlainText)
 {
     const QString text = QStringLiteral(
         "The quick brown fox jumps over the lazy dog. It was 42 degrees, or so they said!\r\n"
-        "New line here\n\n   spaced   out words\t tabbed (in brackets) \"quoted\" -- dashes - end\n");
+        "New line here\n\n   spaced   out words\t tabbed (in brackets) \"quoted\" end.\n");
     const TBuf b(text);
     TSearchStatsRec stats;
     bool inHeading = false;
     EXPECT_EQ(scan(b, Never, {}, stats, inHeading).pos, -1);
-    EXPECT_EQ(stats.words, whitespaceWords(text) - 2);  // "--" and "-" are no words
+    EXPECT_EQ(stats.words, whitespaceWords(text));
+    // A token without a letter or digit is no word, as in the word lists.
+    const TBuf dashes(QStringLiteral("one -- two - three"));
+    TSearchStatsRec dashStats;
+    scan(dashes, Never, {}, dashStats, inHeading);
+    EXPECT_EQ(dashStats.words, 3);
     // Scanning hit by hit passes every character once.
     TSearchStatsRec stepped;
     const std::vector<int> hits = allHits(b, word(QStringLiteral("e"), 0x00), stepped);
