@@ -992,19 +992,29 @@ QTextBlockFormat TRtfParser::BlockFormatOf(const TParaState &para) const
     format.setTopMargin(PixelsOf(para.spaceBefore));
     format.setBottomMargin(PixelsOf(para.spaceAfter));
     format.setLayoutDirection(para.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    if (para.tabCount > 0) {
-        QList<QTextOption::Tab> tabs;
-        for (int i = 0; i < para.tabCount; ++i) {
-            const TTabStop &stop = para.tabs[size_t(i)];
-            switch (stop.kind) {
-            case TTabKind::Left: tabs.append(QTextOption::Tab(PixelsOf(stop.twips), QTextOption::LeftTab)); break;
-            case TTabKind::Centre: tabs.append(QTextOption::Tab(PixelsOf(stop.twips), QTextOption::CenterTab)); break;
-            case TTabKind::Right: tabs.append(QTextOption::Tab(PixelsOf(stop.twips), QTextOption::RightTab)); break;
-            case TTabKind::Decimal:
-                tabs.append(QTextOption::Tab(PixelsOf(stop.twips), QTextOption::DelimiterTab, QLatin1Char('.')));
-                break;
-            }
+    // RTF measures tab stops from the left edge of the text column, the view
+    // from the start of the line; the first line (where a hanging indent's
+    // tab is) starts at the left plus the first-line indent. A negative
+    // first-line indent is a tab stop of its own at the left indent.
+    const int32_t lineStart = para.leftIndent + para.firstIndent;
+    QList<QTextOption::Tab> tabs;
+    if (para.firstIndent < 0)
+        tabs.append(QTextOption::Tab(PixelsOf(-para.firstIndent), QTextOption::LeftTab));
+    for (int i = 0; i < para.tabCount; ++i) {
+        const TTabStop &stop = para.tabs[size_t(i)];
+        const qreal position = PixelsOf(stop.twips - lineStart);
+        if (position <= 0)
+            continue;
+        switch (stop.kind) {
+        case TTabKind::Left: tabs.append(QTextOption::Tab(position, QTextOption::LeftTab)); break;
+        case TTabKind::Centre: tabs.append(QTextOption::Tab(position, QTextOption::CenterTab)); break;
+        case TTabKind::Right: tabs.append(QTextOption::Tab(position, QTextOption::RightTab)); break;
+        case TTabKind::Decimal:
+            tabs.append(QTextOption::Tab(position, QTextOption::DelimiterTab, QLatin1Char('.')));
+            break;
         }
+    }
+    if (!tabs.isEmpty()) {
         std::sort(tabs.begin(), tabs.end(),
                   [](const QTextOption::Tab &a, const QTextOption::Tab &b) { return a.position < b.position; });
         format.setTabPositions(tabs);

@@ -285,6 +285,8 @@ TEST(RtfReader, ParagraphLayoutIsKept)
     ReadRtfIntoDocument(Page("\\pard\\qc centred\\par\\pard\\qr right\\par\\pard\\qj justified\\par"
                              "\\pard\\li720\\ri360\\fi-360\\sb120\\sa240 indented\\par"
                              "\\pard\\tx1440\\tqr\\tx4320\\tqc\\tx2880\\tqdec\\tx5760 tabbed\\par"
+                             "\\pard\\li720\\fi-360 hanging\\par\\pard\\li720\\fi-360\\tx2880 moved\\par"
+                             "\\pard\\li720\\tx360\\tqr\\tx1440 shifted\\par"
                              "\\pard\\rtlpar rtl\\par\\pard left\\par"
                              "{\\pard\\qc last}"),
                         document);
@@ -303,6 +305,15 @@ TEST(RtfReader, ParagraphLayoutIsKept)
     EXPECT_EQ(tabs[1], QTextOption::Tab(192, QTextOption::CenterTab));
     EXPECT_EQ(tabs[2], QTextOption::Tab(288, QTextOption::RightTab));
     EXPECT_EQ(tabs[3], QTextOption::Tab(384, QTextOption::DelimiterTab, QLatin1Char('.')));
+    // Tab stops count from the column's left edge, the view's from the line's
+    // start; a hanging indent is a tab stop of its own.
+    EXPECT_EQ(BlockFormatOfWord(document, "hanging").tabPositions(),
+              (QList<QTextOption::Tab>{QTextOption::Tab(24, QTextOption::LeftTab)}));
+    EXPECT_EQ(BlockFormatOfWord(document, "moved").tabPositions(),
+              (QList<QTextOption::Tab>{QTextOption::Tab(24, QTextOption::LeftTab),
+                                       QTextOption::Tab(168, QTextOption::LeftTab)}));
+    EXPECT_EQ(BlockFormatOfWord(document, "shifted").tabPositions(),
+              (QList<QTextOption::Tab>{QTextOption::Tab(48, QTextOption::RightTab)}));
     EXPECT_EQ(BlockFormatOfWord(document, "rtl").layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(BlockFormatOfWord(document, "left").alignment(), Qt::AlignLeft);
     EXPECT_EQ(BlockFormatOfWord(document, "left").layoutDirection(), Qt::LeftToRight);

@@ -1,0 +1,110 @@
+#include "programs/classnote/teacherform.h"
+
+#include "core/mvelin_minimal.h"
+#include "outside/file_utils.h"
+#include "outside/logging_utilities.h"
+#include "outside/tokvault.h"
+#include "shell/richedit_with_links.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+
+// "https:", "mailto:", "file:": a scheme of its own, which a bare e-mail
+// address never has.
+bool HasScheme(const QString &text)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    return scheme.match(text).hasMatch();
+}
+
+// The link as it may appear in one log line.
+QString ForLog(const QString &text)
+{
+    QString shown = text.left(300);
+    for (QChar &c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('?');
+    return shown;
+}
+
+}  // namespace
+
+QString TeacherPageFileName()
+{
+    QString folder = GetInstructionsFolder();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + QStringLiteral("teacher.rtf");
+}
+
+QUrl InstructionsLinkUrl(const QString &linkText)
+{
+    QString target = linkText;
+    // A web address can hold "@" too (a user name, a path): only a text
+    // without a scheme is taken for a bare e-mail address.
+    if (target.contains(QLatin1Char('@')) && !target.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive) &&
+        !HasScheme(target))
+        target.prepend(QStringLiteral("mailto:"));
+    const QUrl url(target, QUrl::StrictMode);
+    if (!url.isValid())
+        return {};
+    const QString scheme = url.scheme();
+    const bool web = scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+                     scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (web && !url.host().isEmpty())
+        return url;
+    if (scheme.compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0 && !url.path().isEmpty())
+        return url;
+    return {};
+}
+
+TFormTeacher::TFormTeacher(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("FormTeacher"));
+    resize(kTeacherFormWidth, kTeacherFormHeight);
+
+    RichEditWithLinks1 = new TRichEditWithLinks(this);
+    RichEditWithLinks1->setObjectName(QStringLiteral("RichEditWithLinks1"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(RichEditWithLinks1);
+    connect(RichEditWithLinks1, &TRichEditWithLinks::HyperlinkClicked, this,
+            &TFormTeacher::RichEditWithLinks1HyperlinkClicked);
+
+    FormCreate();
+}
+
+void TFormTeacher::FormCreate()
+{
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    const QString page = TeacherPageFileName();
+    // TODO(frame start-up): call SetHelpFileAndReportFolder() here (the crash
+    // reports' folder and the help file) once the shell's start-up unit
+    // provides it.
+    if (DriveAndFileExist(page)) {
+        RichEditWithLinks1->LoadFromFile(page);
+        RichEditWithLinks1->FindAndSelectMailtos();
+    }
+}
+
+void TFormTeacher::RichEditWithLinks1HyperlinkClicked(int cpMin, const QString &lpstrText, int cpMax)
+{
+    Q_UNUSED(cpMin);
+    Q_UNUSED(cpMax);
+    if (lpstrText.isEmpty())
+        return;
+    // The page is a file anyone could have put there: a link may open a web
+    // page or a new mail, never a program or a local file.
+    const QUrl url = InstructionsLinkUrl(lpstrText);
+    if (url.isEmpty()) {
+        if (keeping_log)
+            AddToLogFile(QStringLiteral("instructions link not opened: ") + ForLog(lpstrText), true);
+        return;
+    }
+    if (OpenUrlProc)
+        OpenUrlProc(url);  // a link the desktop cannot open fails silently
+}

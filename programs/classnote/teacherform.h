@@ -1,0 +1,41 @@
+#pragma once
+// The instructions window: one read-only rich-text page, "teacher.rtf" from
+// the suite's instructions folder, whose web and e-mail links can be clicked.
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+class TRichEditWithLinks;
+
+// The application title of the program and the caption of its window.
+inline constexpr char kInstructionsTitle[] = "Instructions";
+// The size of the window's client area.
+inline constexpr int kTeacherFormWidth = 629;
+inline constexpr int kTeacherFormHeight = 426;
+
+// The page's file: the instructions folder with a trailing separator, then
+// "teacher.rtf".
+QString TeacherPageFileName();
+
+// What a clicked link's text opens: an address that holds "@" and has no
+// scheme of its own gets "mailto:" in front; the result is parsed as a URL in
+// strict mode and kept only when its scheme is http or https (with a host) or
+// mailto (with an address), case ignored. Anything else gives an empty URL.
+QUrl InstructionsLinkUrl(const QString &linkText);
+
+class TFormTeacher : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormTeacher(QWidget *parent = nullptr);
+
+    TRichEditWithLinks *RichEditWithLinks1 = nullptr;
+
+    // Opens the clicked link through the suite's URL opener when it is one
+    // the page may open; an empty text, a refused link and a failed open do
+    // nothing visible (a refused link is logged when logging is on).
+    void RichEditWithLinks1HyperlinkClicked(int cpMin, const QString &lpstrText, int cpMax);
+
+private:
+    void FormCreate();
+};
