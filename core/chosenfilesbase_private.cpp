@@ -280,26 +280,35 @@ bool isEmptyZip(const QString &archive)
 // The members of archives looked up by name, each archive listed once.
 class TZipLookup {
 public:
-    // The number of the member of that name, or 0 when the archive lacks it
+    // The member's number: the recorded one while that entry still has the
+    // name, else the first entry of that name; 0 when the archive lacks it
     // or cannot be read.
-    int32_t NumberOf(const QString &archive, const QString &member)
+    int32_t NumberOf(const QString &archive, const QString &member, int32_t recorded)
     {
         auto found = archives_.find(archive);
         if (found == archives_.end()) {
-            QHash<QString, int32_t> names;
+            TArchive listed;
             QList<TZipMemberInfo> members;
             if (ListZipMembers(archive, members)) {
-                // From the last to the first, so a repeated name keeps its first number.
-                for (auto it = members.crbegin(); it != members.crend(); ++it)
-                    names.insert(it->name, it->number);
+                for (const TZipMemberInfo &m : members) {
+                    listed.names.append(m.name);
+                    if (!listed.numbers.contains(m.name))
+                        listed.numbers.insert(m.name, m.number);
+                }
             }
-            found = archives_.insert(archive, names);
+            found = archives_.insert(archive, listed);
         }
-        return found->value(member, 0);
+        if (recorded >= 1 && recorded <= found->names.size() && found->names[recorded - 1] == member)
+            return recorded;
+        return found->numbers.value(member, 0);
     }
 
 private:
-    QHash<QString, QHash<QString, int32_t>> archives_;
+    struct TArchive {
+        QStringList names;  // by number - 1
+        QHash<QString, int32_t> numbers;
+    };
+    QHash<QString, TArchive> archives_;
 };
 
 }  // namespace
@@ -1079,7 +1088,7 @@ int TSharedChosenFilesClass::CheckFilesExist()
         } else {
             QString archive, member;
             if (SplitZipMemberFullName(full, archive, member)) {
-                const int32_t number = zips.NumberOf(archive, member);
+                const int32_t number = zips.NumberOf(archive, member, holder->data.zip_entry);
                 there = number > 0;
                 // The member moved within a rewritten archive: keep reading the right one.
                 if (there)

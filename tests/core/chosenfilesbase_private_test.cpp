@@ -426,8 +426,9 @@ TEST(ChosenTextsAdding, ExtensionRules)
         TSharedChosenFilesClass set(c.restricted, {}, 10);
         EXPECT_EQ(set.AddedAFile(record(QString::fromLatin1(c.name), 10), QStringLiteral("/d")), c.added);
         ASSERT_EQ(set.FileCount(), c.added ? 1 : 0);
-        if (c.added)
+        if (c.added) {
             EXPECT_EQ(set.Files().Items(0)->data.scrambled, c.scrambled ? 1 : 0);
+        }
     }
 }
 
@@ -743,8 +744,9 @@ TEST_F(ChosenTextsWalk, MemberNamesNeverLeaveThePrivateFolder)
         EXPECT_EQ(QFileInfo(copy).absolutePath(), privateFolder);
         EXPECT_EQ(ScratchDir::read(copy), contents[i]);
     }
-    if (!escapedExisted)
+    if (!escapedExisted) {
         EXPECT_FALSE(QFile::exists(escaped));
+    }
     EXPECT_EQ(set.FullFilename(0), archive + QStringLiteral("/../../evil.txt"));
 }
 
