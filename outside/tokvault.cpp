@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -137,9 +138,40 @@ QVariant ComputedDefault(const QString &name)
     return {};
 }
 
+// The main menu's shortcuts and ticks as a fresh store gives them, by tag
+// (set 0). The key values are the classic shortcut codes: the virtual key in
+// the low byte, $2000 Shift, $4000 Ctrl, $8000 Alt.
+QVariant IndexedDefault(const QString &name)
+{
+    static const QHash<int, int> shortcuts = {
+        {8, 0x404E},   {3, 0x404F},   {26, 0x4057},  {1, 0x4071},   {4, 0x4050},   {5, 0x0072},
+        {95, 0x404D},  {91, 0x8058},  {82, 0x4055},  {180, 0xC045}, {22, 0x4043},  {19, 0x0073},
+        {20, 0x4073},  {18, 0x8074},  {167, 0xA074}, {10, 0x0075},  {97, 0x4075},  {98, 0x6075},
+        {11, 0x405A},  {57, 0x4072},  {165, 0x8044}, {40, 0x0076},  {29, 0x404C},  {30, 0x0077},
+        {31, 0x4077},  {32, 0x6077},  {33, 0x0074},  {34, 0x0079},  {69, 0x007A},  {144, 0x0070},
+        {145, 0x0078},
+    };
+    static const QSet<int> ticked = {176, 185};
+    static const QString shortcutPrefix = QStringLiteral("MenuShortcut.0.");
+    static const QString tickPrefix = QStringLiteral("MenuItemChecked.");
+    bool ok = false;
+    if (name.startsWith(shortcutPrefix)) {
+        const int tag = name.mid(shortcutPrefix.size()).toInt(&ok);
+        if (ok)
+            return shortcuts.value(tag, 0);
+    } else if (name.startsWith(tickPrefix)) {
+        const int tag = name.mid(tickPrefix.size()).toInt(&ok);
+        if (ok)
+            return ticked.contains(tag);
+    }
+    return {};
+}
+
 QVariant DefaultOf(const QString &key)
 {
     QString name = key.section(QLatin1Char('/'), -1);
+    if (const QVariant indexed = IndexedDefault(name); indexed.isValid())
+        return indexed;
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     if (dot >= 0)
         name.truncate(dot);
@@ -623,7 +655,10 @@ QList<uint16_t> GetMenuCurrentShortcuts()
     const QHash<QString, QVariant> values = Tokvault().values();
     QList<uint16_t> shortcuts(kShortcutTags, 0);
     for (int tag = 0; tag < kShortcutTags; ++tag)
-        shortcuts[tag] = static_cast<uint16_t>(values.value(QStringLiteral("MenuShortcut.0.%1").arg(tag)).toInt());
+    {
+        const QString key = QStringLiteral("MenuShortcut.0.%1").arg(tag);
+        shortcuts[tag] = static_cast<uint16_t>(values.value(key, DefaultOf(key)).toInt());
+    }
     return shortcuts;
 }
 

@@ -73,7 +73,7 @@ TEST_F(TokvaultStore, EveryValueReadsAsItsDefaultUntilSet)
     for (const ScalarDefault &c : cases)
         EXPECT_EQ(c.get(), c.expected) << c.name;
     EXPECT_EQ(GetDefaultColumns(0), QList<bool>(21, true));
-    EXPECT_EQ(GetMenuCurrentShortcuts(), QList<uint16_t>(200, 0));
+    EXPECT_EQ(GetMenuCurrentShortcuts().size(), 200);
     EXPECT_FALSE(GetUserReadWriteFolder().isEmpty());
     EXPECT_FALSE(GetUserReadWriteFolder().endsWith(QLatin1Char('/')));
     EXPECT_TRUE(tokvault6::GetLogFilename().startsWith(GetUserReadWriteFolder()));
@@ -494,4 +494,27 @@ TEST_F(TokvaultStore, TwoProcessesWritingAtOnceLoseNothing)
     QCoreApplication::processEvents();
     EXPECT_EQ(shellPosts, 2);
     UnregisterWindowHandle(shell);
+}
+
+// A fresh store gives the main menu's standard shortcuts and ticks, and a
+// value once set replaces its default.
+TEST_F(TokvaultStore, MenuShortcutsAndTicksHaveTheirStandardDefaults)
+{
+    struct Case {
+        int32_t tag;
+        uint16_t shortcut;
+    } cases[] = {{26, 0x4057}, {1, 0x4071}, {180, 0xC045}, {167, 0xA074}, {145, 0x0078}, {2, 0}};
+    const QList<uint16_t> all = GetMenuCurrentShortcuts();
+    for (const Case &c : cases) {
+        EXPECT_EQ(GetMenuShortcut(c.tag, 0), c.shortcut) << c.tag;
+        EXPECT_EQ(all.value(c.tag), c.shortcut) << c.tag;
+    }
+    EXPECT_TRUE(GetMenuItemChecked(176));
+    EXPECT_TRUE(GetMenuItemChecked(185));
+    EXPECT_FALSE(GetMenuItemChecked(46));
+    SetMenuShortcut(26, 0, 0);
+    SetMenuItemChecked(176, false);
+    EXPECT_EQ(GetMenuShortcut(26, 0), 0);
+    EXPECT_EQ(GetMenuCurrentShortcuts().value(26), 0);
+    EXPECT_FALSE(GetMenuItemChecked(176));
 }
