@@ -1,12 +1,11 @@
 // Classnote: the instructions page for teachers, with working links.
 #include "programs/classnote/teacherform.h"
 
-#include "core/mvelin_minimal.h"
-#include "core/suite_startup.h"
-
-#include <QApplication>
-#include <QDesktopServices>
-#include <QUrl>
+#include "core/chosenfilesbaseU_new.h"
+#include "shell/exception_handling_unit.h"
+#include "shell/multi_tool_base.h"
+#include "shell/shell_services.h"
+#include "shell/suite_gui_startup.h"
 
 namespace {
 
@@ -16,15 +15,18 @@ constexpr int classnoteTool = 9;
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kInstructionsTitle));
-    StartUpSuiteUnits(classnoteTool);
-    // The links of the page open through the desktop; the window vets them.
-    OpenUrlProc = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    TMorvelinApplication app(argc, argv);
+    StartUpSuiteGui(classnoteTool);
+    // The window creates no data module and no styled form, so nothing else
+    // reads the store's logging switch.
+    SetUpLogging();
+    InitApplicationTitle(QString::fromLatin1(kInstructionsTitle));
 
     TFormTeacher form;
     form.show();
     const int result = app.exec();
-    ShutDownSuiteUnits();
+
+    FinaliseChosenFilesBaseU();
+    ShutDownSuiteGui();
     return result;
 }

@@ -4,6 +4,7 @@
 #include "outside/file_utils.h"
 #include "outside/logging_utilities.h"
 #include "outside/tokvault.h"
+#include "shell/multi_tool_base.h"
 #include "shell/richedit_with_links.h"
 
 #include <QGuiApplication>
@@ -82,9 +83,7 @@ void TFormTeacher::FormCreate()
 {
     setWindowTitle(QGuiApplication::applicationDisplayName());
     const QString page = TeacherPageFileName();
-    // TODO(frame start-up): call SetHelpFileAndReportFolder() here (the crash
-    // reports' folder and the help file) once the shell's start-up unit
-    // provides it.
+    SetHelpFileAndReportFolder();
     if (DriveAndFileExist(page)) {
         RichEditWithLinks1->LoadFromFile(page);
         RichEditWithLinks1->FindAndSelectMailtos();

@@ -590,7 +590,9 @@ QStringList WordsOf(const QString &text)
 }
 
 // Our page's text without its links: unrtf writes a placeholder in place of a
-// link's result, so links are compared apart.
+// link's result, so links are compared apart. (unrtf knows a link only when
+// its instruction has a group of its own, so the pages here give it one; the
+// reader's own tests cover the other form.)
 QString TextOutsideLinks(const QTextDocument &document)
 {
     QString text;
@@ -652,6 +654,20 @@ TEST(RtfReader, WordsAgreeWithUnrtf)
          "{\\listtext\\pard\\plain \\f3 \\'b7\\tab}Sort it by frequency; compare na\\'efve guesses.\\par"
          "\\pard\\plain \\ltrpar\\ql Ask at {\\field{\\*\\fldinst {HYPERLINK \"mailto:office@example.org\" }}"
          "{\\fldrslt {\\cf2\\ul office}}} before Friday.\\par}"},
+        {"an office suite's page",
+         "{\\rtf1\\ansi\\deff3\\adeflang1025{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}"
+         "{\\f3\\froman\\fprq2\\fcharset0 Liberation Serif{\\*\\falt Times New Roman};}}"
+         "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue128;}"
+         "{\\stylesheet{\\s0\\snext0\\dbch\\af7\\langfe2052\\loch\\f3\\fs24\\lang2057 Default Paragraph Style;}"
+         "{\\*\\cs15\\cf2\\ul Internet Link;}}{\\*\\generator Office/7.4;}"
+         "{\\info{\\creatim\\yr2024\\mo1\\dy1\\hr10\\min0}{\\revtim\\yr2024\\mo1\\dy2}}\\deftab709\\viewscale100"
+         "{\\*\\pgdsctbl{\\pgdsc0\\pgdscuse451\\pgwsxn11906\\pghsxn16838\\pgdscnxt0 Default Page Style;}}"
+         "\\formshade{\\*\\pgdscno0}\\paperh16838\\paperw11906\\margl1134\\sectd\\sbknone\\pgndec"
+         "\\pard\\plain \\s0\\dbch\\af7\\loch\\f3\\fs24\\lang2057{\\rtlch \\ltrch\\loch Homework for "
+         "\\u8222\\'84Monday\\u8220\\'93: read pages 3\\u8211\\'969}\\par "
+         "\\pard\\plain \\s0\\qc{\\b\\rtlch \\ltrch\\loch Stra\\u223\\'dfe und Gr\\u252\\'fc\\u223\\'dfe}"
+         "{\\rtlch \\ltrch\\loch  at }{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/de\"}}{\\fldrslt "
+         "{\\cf2\\ul\\ulc0\\rtlch \\ltrch\\loch the German page}}}\\par }"},
         {"Cyrillic in 1251",
          "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Arial;}}\\pard\\f0 "
          "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2, \\'ec\\'e8\\'f0! \\u1044\\'c4\\u1072\\'e0 \\par}"},

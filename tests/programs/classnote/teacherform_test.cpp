@@ -4,6 +4,8 @@
 #include "outside/logging_utilities.h"
 #include "outside/notifier.h"
 #include "outside/tokvault.h"
+#include "shell/exception_handling_unit.h"
+#include "shell/multi_tool_base.h"
 #include "shell/richedit_with_links.h"
 #include "shell/rtf_reader.h"
 #include "testsupport.h"
@@ -143,6 +145,17 @@ TEST_F(TeacherFormTest, WithoutAPageTheWindowIsEmptyAndSaysNothing)
     EXPECT_TRUE(openedUrls.isEmpty());
     // No form state is kept: no ini file anywhere in the read-write folder.
     EXPECT_TRUE(QDir(GetUserReadWriteFolder()).entryList({QStringLiteral("*.ini")}, QDir::Files).isEmpty());
+}
+
+TEST_F(TeacherFormTest, CreationSetsTheCrashReportFolderAndTheHelpFile)
+{
+    SetCrashReportOutputPath(folder_.path());
+    SetTokvaultValue(-1, QStringLiteral("Helpfilename"), QStringLiteral("/opt/help/textwork.html"));
+    ApplicationHelpFile.clear();
+    TFormTeacher form;
+    EXPECT_EQ(CrashReportOutputPath(), GetUserReadWriteFolder());
+    EXPECT_EQ(ApplicationHelpFile, QStringLiteral("/opt/help/textwork.html"));
+    SetTokvaultValue(-1, QStringLiteral("Helpfilename"), QVariant());
 }
 
 TEST_F(TeacherFormTest, ThePageFileIsTeacherRtfInTheInstructionsFolder)
