@@ -27,6 +27,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -413,6 +414,36 @@ TEST_F(ShellCommands, AProcessOfAnotherUserCannotReachTheWindow)
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(panic_mode, 0);
+    form.reset();
+}
+
+TEST_F(ShellCommands, GarbledRecordsFloodsAndSilentPeersLeaveTheWindowWorking)
+{
+    global_own_HWnd = 0;
+    auto form = std::make_unique<QWidget>();
+    SetUpToolForm(form.get());
+    const TWindowHandle handle = global_own_HWnd;
+    const QString socketPath = MessageBusFolder() + QStringLiteral("/wnd-") + QString::number(handle);
+
+    QLocalSocket silent;
+    silent.connectToServer(socketPath);
+    ASSERT_TRUE(silent.waitForConnected(2000));
+    for (const QByteArray &junk : {QByteArray("short"), QByteArray(40, '\xAB'), QByteArray(4096, '\0')}) {
+        QLocalSocket peer;
+        peer.connectToServer(socketPath);
+        ASSERT_TRUE(peer.waitForConnected(2000));
+        peer.write(junk);
+        peer.waitForBytesWritten(2000);
+        peer.disconnectFromServer();
+    }
+    for (int i = 0; i < 2000; ++i)
+        PostMessage(handle, kCommandMessage, Command(4242 + i % 7), 0);
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(panic_mode, 0);
+    ASSERT_TRUE(PostMessage(handle, kCommandMessage, Command(6121), 0));
+    EXPECT_TRUE(PumpUntil([] { return panic_mode == 2; }, 10000));
+    silent.abort();
     form.reset();
 }
 
