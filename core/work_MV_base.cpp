@@ -31,9 +31,9 @@ int32_t sign(int64_t v)
 // compared in UTF-16.
 int32_t compareWideWords(uint32_t LCID, const TStoredWord &a, const TStoredWord &b)
 {
-    const uint32_t cp = LCIDToCodePage(LCID);
     if (a.IsUnicode() && b.IsUnicode())
         return ComparePWidechar(LCID, QStringView(a.WideText()), QStringView(b.WideText()));
+    const uint32_t cp = LCIDToCodePage(LCID);
     return ComparePWidechar(LCID, QStringView(a.ToWideString(cp)), QStringView(b.ToWideString(cp)));
 }
 

@@ -299,6 +299,30 @@ INSTANTIATE_TEST_SUITE_P(
         return name.toStdString();
     });
 
+TEST(HeadingHolder, ReadsOnlyAWholeRecordAndBlankIsVisible)
+{
+    TGridHeaderList list(0);
+    QByteArray bytes = handHeading(QStringLiteral("a"), QStringLiteral("b"), 0);
+    for (qsizetype cut : {qsizetype(0), qsizetype(1), qsizetype(195), bytes.size() - 1}) {
+        QByteArray part = bytes.left(cut);
+        QBuffer buffer(&part);
+        buffer.open(QIODevice::ReadOnly);
+        TGridHeaderHolder holder;
+        EXPECT_FALSE(holder.ReadFromStream(buffer, 5, list)) << "cut at " << cut;
+    }
+    QBuffer whole(&bytes);
+    whole.open(QIODevice::ReadOnly);
+    TGridHeaderHolder holder;
+    EXPECT_TRUE(holder.ReadFromStream(whole, 5, list));
+    EXPECT_EQ(holder.data.Caption, QStringLiteral("b"));
+
+    const auto blank = TGridHeaderHolder::CreateBlank();
+    EXPECT_EQ(blank->data.Visible, 1);
+    EXPECT_EQ(blank->data.TextColour, MyColourToRGB(clWindowText));
+    EXPECT_EQ(blank->data.BackgroundColour, MyColourToRGB(clWindow));
+    EXPECT_EQ(blank->data.IsNumeric, 0);
+}
+
 TEST(HeadingBlock, ClustersWithTooFewHeadingsGetTheStandardSet)
 {
     TGridHeaderList source(13);

@@ -1,0 +1,137 @@
+// Sorting a results list of word-frequency entries, frequency descending and
+// then alphabetically under the English (1033) collation, against the peer
+//   LC_ALL=en_US.UTF-8 sort -k1,1nr -k2,2
+// run on the same pairs ("frequency word" lines) in the same run.
+// 1,000,000 entries; TEXTWORK_BENCH_ENTRIES sets another number.
+
+#include "core/work_MV_base.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+class TBenchEntry : public TMVBaseListObject {
+public:
+    using TMVBaseListObject::TMVBaseListObject;
+    TStoredWord ThisListsMainWord() override { return word; }
+    int32_t WordFrequency() override { return freq; }
+
+    TStoredWord word;
+    int32_t freq = 0;
+};
+
+class TBenchList : public TMVBaseDataClass {
+public:
+    TBenchList() : TMVBaseDataClass(&EntryClassOf<TBenchEntry>, 0, 0, true, 1252, 1033, 0)
+    {
+        SortSettings.mainsorts[0] = SortCompareOf(this, &TBenchList::CompareFreq);
+        SortSettings.ascending_orders[0] = 0;
+        SortSettings.mainsorts[1] = SortCompareOf(this, &TBenchList::CompareWord);
+        SortSettings.ascending_orders[1] = 1;
+        SortSettings.SortLevelsAvailable = 1;
+    }
+    void SetBase(TMVBaseListObject *p, uint8_t) override
+    {
+        auto *entry = static_cast<TBenchEntry *>(p);
+        base_compare_int = entry->freq;
+        base_compare_pointer = entry->word;
+    }
+    int32_t CompareFreq(TMVBaseListObject *Item) { return IntegerComparison(static_cast<TBenchEntry *>(Item)->freq); }
+    int32_t CompareWord(TMVBaseListObject *Item)
+    {
+        return comparefunct(LCID(), static_cast<TBenchEntry *>(Item)->word, base_compare_pointer);
+    }
+};
+
+int benchEntries()
+{
+    const char *n = std::getenv("TEXTWORK_BENCH_ENTRIES");
+    const int entries = n ? std::atoi(n) : 1000000;
+    return entries > 0 ? entries : 1000000;
+}
+
+struct TBenchData {
+    QTemporaryDir dir;
+    QString pairsPath;
+    TBenchList list;
+    std::vector<TMVEntryRef> unsorted;  // the entries in the order they were made
+};
+
+// Words of 2 to 11 lower-case letters, partly with accented letters, and
+// Zipf-like frequencies: a few frequent words and a long tail of rare ones,
+// so the alphabetical level has long runs of equal frequency to order.
+TBenchData &data()
+{
+    static TBenchData *made = [] {
+        auto *d = new TBenchData;
+        std::mt19937 random(20240601);
+        const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz\u00e9\u00e8\u00e0\u00fc\u00f6");
+        std::uniform_int_distribution<int> length(2, 11);
+        std::uniform_int_distribution<int> letter(0, int(letters.size()) - 1);
+        const int n = benchEntries();
+        QByteArray pairs;
+        pairs.reserve(qsizetype(n) * 14);
+        d->list.SetCapacity(n);
+        for (int i = 0; i < n; ++i) {
+            QString word;
+            const int len = length(random);
+            for (int k = 0; k < len; ++k)
+                word += letters.at(letter(random));
+            auto entry = CreateEntry<TBenchEntry>(&d->list, true);
+            entry->word = TStoredWord::Wide(word);
+            entry->freq = std::max(1, int(1000000.0 / double(1 + (i * 7919LL) % n)));
+            pairs += QByteArray::number(entry->freq) + ' ' + word.toUtf8() + '\n';
+            d->unsorted.push_back(entry);
+            d->list.Add(entry);
+        }
+        d->pairsPath = d->dir.filePath(QStringLiteral("pairs.txt"));
+        QFile f(d->pairsPath);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(pairs);
+        return d;
+    }();
+    return *made;
+}
+
+void BM_SortWordFrequencyList(benchmark::State &state)
+{
+    TBenchData &d = data();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < d.list.Count(); ++i)
+            d.list.PutEntry(i, d.unsorted[size_t(i)]);
+        state.ResumeTiming();
+        d.list.DoASort(-1, 0, d.list.Count() - 1, false);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * d.list.Count());
+}
+
+void BM_Peer_sort_k1nr_k2(benchmark::State &state)
+{
+    TBenchData &d = data();
+    if (std::system("locale -a 2>/dev/null | grep -qi '^en_US\\.utf-\\?8$'") != 0)
+        std::fprintf(stderr, "note: the en_US.UTF-8 locale is not installed here; sort compares the words "
+                             "in the C locale's byte order\n");
+    const QByteArray command =
+        QStringLiteral("LC_ALL=en_US.UTF-8 sort -k1,1nr -k2,2 '%1' > /dev/null").arg(d.pairsPath).toLocal8Bit();
+    for (auto _ : state) {
+        if (std::system(command.constData()) != 0)
+            state.SkipWithError("the peer command failed");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * d.list.Count());
+}
+
+}  // namespace
+
+BENCHMARK(BM_SortWordFrequencyList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Peer_sort_k1nr_k2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK_MAIN();
