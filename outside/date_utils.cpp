@@ -68,12 +68,12 @@ QTime DateTimeToQTime(TDateTime value)
     return QTime::fromMSecsSinceStartOfDay(int(msecs));
 }
 
-QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec spec)
+QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec timeSpec)
 {
     const QDate date = DateTimeToQDate(value);
     if (!date.isValid())
         return {};
-    return QDateTime(date, DateTimeToQTime(value), spec);
+    return QDateTime(date, DateTimeToQTime(value), timeSpec);
 }
 
 TDateTime Now() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }

@@ -22,8 +22,8 @@ using TDateTime = double;
 // The clock date and time that dt shows, whatever its time zone.
 TDateTime QDateTimeToDateTime(const QDateTime &dt);
 TDateTime QDateToDateTime(const QDate &date);
-// The date and time as clock time of spec (local time unless told).
-QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec spec = Qt::LocalTime);
+// The date and time as clock time of timeSpec (local time unless told).
+QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec timeSpec = Qt::LocalTime);
 QDate DateTimeToQDate(TDateTime value);
 QTime DateTimeToQTime(TDateTime value);
 

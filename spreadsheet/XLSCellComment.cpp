@@ -77,15 +77,15 @@ struct FontSpec {
 };
 
 // The value of a key: from after its first occurrence to the next ";".
-std::optional<QByteArray> keyValue(const QByteArray &spec, const char *key)
+std::optional<QByteArray> keyValue(const QByteArray &fontSpec, const char *key)
 {
     const QByteArray k(key);
-    const qsizetype at = spec.indexOf(k);
+    const qsizetype at = fontSpec.indexOf(k);
     if (at < 0)
         return std::nullopt;
     const qsizetype from = at + k.size();
-    const qsizetype end = spec.indexOf(';', from);
-    return spec.mid(from, end < 0 ? -1 : end - from);
+    const qsizetype end = fontSpec.indexOf(';', from);
+    return fontSpec.mid(from, end < 0 ? -1 : end - from);
 }
 
 FontSpec parseFontSpec(const QByteArray &ASpec)
@@ -93,54 +93,54 @@ FontSpec parseFontSpec(const QByteArray &ASpec)
     QByteArray s = ASpec;
     s.replace('(', QByteArray()).replace(')', QByteArray());
     s = trimmed(s) + ';';
-    FontSpec spec;
+    FontSpec fontSpec;
     if (auto v = keyValue(s, "style:"))
-        spec.Style = trimmed(lowerCased(*v));
+        fontSpec.Style = trimmed(lowerCased(*v));
     if (auto v = keyValue(s, "script:"))
-        spec.Script = trimmed(lowerCased(*v));
+        fontSpec.Script = trimmed(lowerCased(*v));
     if (auto v = keyValue(s, "color:")) {
         QByteArray hex = trimmed(lowerCased(*v));
         if (!hex.startsWith('$'))
             hex.prepend('$');
-        spec.Color = TColor(StrToInt(QString::fromLatin1(hex)));
+        fontSpec.Color = TColor(StrToInt(QString::fromLatin1(hex)));
     }
     if (auto v = keyValue(s, "size:")) {
         const QByteArray text = trimmed(lowerCased(*v));
         const int32_t size = StrToInt(QString::fromLatin1(text));
         if (size < 0 || size > 0xFFFF)
             throw EConvertError::InvalidInteger(QString::fromLatin1(text));
-        spec.Size = uint16_t(size);
+        fontSpec.Size = uint16_t(size);
     }
     if (auto v = keyValue(s, "font:"))
-        spec.Name = AnsiToWide(trimmed(*v));
-    return spec;
+        fontSpec.Name = AnsiToWide(trimmed(*v));
+    return fontSpec;
 }
 
-int32_t applyFontSpec(const FontSpec &spec, int32_t ABaseFont, TVirtualFontTable &AFontTable)
+int32_t applyFontSpec(const FontSpec &fontSpec, int32_t ABaseFont, TVirtualFontTable &AFontTable)
 {
     PFontData font = AFontTable.LoadFontToBuffer(ABaseFont);
-    if (!spec.any())
+    if (!fontSpec.any())
         return ABaseFont;
-    if (spec.Style) {
-        if (spec.Style->contains('b'))
+    if (fontSpec.Style) {
+        if (fontSpec.Style->contains('b'))
             font->Bold = true;
-        if (spec.Style->contains('i'))
+        if (fontSpec.Style->contains('i'))
             font->Italic = true;
-        if (spec.Style->contains('u'))
+        if (fontSpec.Style->contains('u'))
             font->Underline = true;
     }
-    if (spec.Script) {
-        if (spec.Script->contains("sub"))
+    if (fontSpec.Script) {
+        if (fontSpec.Script->contains("sub"))
             font->SSStyle = xlFontSSSub;
-        if (spec.Script->contains("super"))
+        if (fontSpec.Script->contains("super"))
             font->SSStyle = xlFontSSSuper;
     }
-    if (spec.Color)
-        font->ColorIndex = NearestDefaultColorIndex(*spec.Color);
-    if (spec.Size)
-        font->Height = *spec.Size;
-    if (spec.Name)
-        SetFontDataName(*font, *spec.Name);
+    if (fontSpec.Color)
+        font->ColorIndex = NearestDefaultColorIndex(*fontSpec.Color);
+    if (fontSpec.Size)
+        font->Height = *fontSpec.Size;
+    if (fontSpec.Name)
+        SetFontDataName(*font, *fontSpec.Name);
     return AFontTable.SaveChangedBuffer();
 }
 
