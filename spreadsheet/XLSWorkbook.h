@@ -91,8 +91,10 @@ public:
     TCellValue(double V) : FType(varDouble), FDouble(V) {}
     TCellValue(const QString &V) : FType(varUString), FWide(V) {}
     TCellValue(const QByteArray &V) : FType(varString), FAnsi(V) {}
-    // A character pointer would silently become a Boolean.
-    TCellValue(const char *) = delete;
+    // A pointer (a character pointer above all) would silently become a
+    // Boolean.
+    template <typename T>
+    TCellValue(T *) = delete;
 
     static TCellValue Null();
     static TCellValue FromDate(double ADateTime);
