@@ -154,9 +154,9 @@ QList<FontedGroup> fontedGroups(const QByteArray &description, int32_t textLengt
                                 TVirtualFontTable &table)
 {
     const QList<RichGroup> groups = richGroups(description);
-    QList<FontSpec> specs;
+    QList<FontSpec> fontSpecs;
     for (const RichGroup &g : groups)
-        specs.append(parseFontSpec(g.FontPart));
+        fontSpecs.append(parseFontSpec(g.FontPart));
     const int32_t length = std::clamp(textLength, 0, 0xFFFF);
     QList<FontedGroup> result;
     for (qsizetype i = 0; i < groups.size(); ++i) {
@@ -164,7 +164,7 @@ QList<FontedGroup> fontedGroups(const QByteArray &description, int32_t textLengt
         const int32_t last = std::min(groups[i].Last, length);
         if (last < first)
             continue;
-        result.append({first, last, applyFontSpec(specs[i], baseFont, table)});
+        result.append({first, last, applyFontSpec(fontSpecs[i], baseFont, table)});
     }
     return result;
 }
@@ -476,9 +476,9 @@ int32_t RichTextWidthPx(const QString &AText, int32_t ARotation, const QByteArra
     if (AText.isEmpty())
         return 0;
     const QList<RichGroup> groups = richGroups(ADescription);
-    QList<FontSpec> specs;
+    QList<FontSpec> fontSpecs;
     for (const RichGroup &g : groups)
-        specs.append(parseFontSpec(g.FontPart));
+        fontSpecs.append(parseFontSpec(g.FontPart));
 
     double width = 0;
     int height = 0;
@@ -495,7 +495,7 @@ int32_t RichTextWidthPx(const QString &AText, int32_t ARotation, const QByteArra
         if (first - (previous + 1) > 0)
             measure(charsOf(AText, previous + 1, first - previous), ABaseFont);
         if (last - first > 0)
-            measure(charsOf(AText, first, last - first + 1), applyFontSpec(specs[i], ABaseFont, AFontTable));
+            measure(charsOf(AText, first, last - first + 1), applyFontSpec(fontSpecs[i], ABaseFont, AFontTable));
         previous = last;
     }
     if (previous < AText.size())

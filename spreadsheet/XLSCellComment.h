@@ -134,7 +134,7 @@ private:
 // before the table changes.
 
 // The font described by one group's inside, on top of the base font: the
-// position of an equal table font, added when new. A spec with no known key
+// position of an equal table font, added when new. An inside with no known key
 // gives ABaseFont.
 int32_t FontFromRichFormatSpec(const QByteArray &ASpec, int32_t ABaseFont, TVirtualFontTable &AFontTable);
 // The group describing table font AFont over AFirst..ALast; empty for a
