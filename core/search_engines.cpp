@@ -900,10 +900,13 @@ bool TWLSearchAndDo::QuickSearchFoundIgnoringTags()
         --n;
     if (!fBuffer || n < 1 || n > MaxSearchLength || fBuffer_Characters < n)
         return false;
-    const void *copies[3] = {search_text.utf16(), lo_copy.utf16(), title_copy.utf16()};
+    // Forms set by hand to other lengths are not read past their ends.
+    const QString &lower = lo_copy.size() == search_text.size() ? lo_copy : search_text;
+    const QString &title = title_copy.size() == search_text.size() ? title_copy : search_text;
+    const void *copies[3] = {search_text.utf16(), lower.utf16(), title.utf16()};
     QByteArray converted[3];
     if (!fBufferInUnicode) {
-        const QString *forms[3] = {&search_text, &lo_copy, &title_copy};
+        const QString *forms[3] = {&search_text, &lower, &title};
         for (int c = 0; c < 3; ++c)
             converted[c] = WideCharToMultiByte(uint32_t(Codepage), WC_COMPOSITECHECK, forms[c]->left(n));
         n = converted[0].size();
