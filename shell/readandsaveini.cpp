@@ -26,6 +26,7 @@
 #include <QStringDecoder>
 
 #include <exception>
+#include <utility>
 
 std::function<QString()> ProgramDriveSource;
 
@@ -142,8 +143,7 @@ void TMyIniFile::Parse(const QString &text)
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))
             && !trimmed.contains(QLatin1Char('='))) {
             const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
-            const TSection *known = FindSection(name);
-            current = known ? const_cast<TSection *>(known) : &AddSection(name);
+            current = &AddSection(name);
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
@@ -168,10 +168,15 @@ const TMyIniFile::TSection *TMyIniFile::FindSection(const QString &name) const
     return nullptr;
 }
 
+TMyIniFile::TSection *TMyIniFile::FindSection(const QString &name)
+{
+    return const_cast<TSection *>(std::as_const(*this).FindSection(name));
+}
+
 TMyIniFile::TSection &TMyIniFile::AddSection(const QString &name)
 {
-    if (const TSection *known = FindSection(name))
-        return const_cast<TSection &>(*known);
+    if (TSection *known = FindSection(name))
+        return *known;
     sections_.append({OneLine(name), {}});
     return sections_.last();
 }
@@ -257,8 +262,8 @@ void TMyIniFile::EraseSection(const QString &section)
 
 void TMyIniFile::DeleteKey(const QString &section, const QString &key)
 {
-    if (const TSection *known = FindSection(section)) {
-        auto &values = const_cast<TSection *>(known)->values;
+    if (TSection *known = FindSection(section)) {
+        auto &values = known->values;
         for (qsizetype i = 0; i < values.size(); ++i)
             if (values[i].key.compare(key, Qt::CaseInsensitive) == 0) {
                 values.removeAt(i);
@@ -689,9 +694,9 @@ void ReadOrWriteMultiLineControl(TMyIniFile &ini, bool load, QWidget *component)
     if (load) {
         QStringList lines;
         ini.ReadMultiString(section, lines);
-        // The "text" key is the last of the section; it is no file of the list.
-        if (!lines.isEmpty() && ini.ValueExists(section, kText)
-            && ini.ReadSectionValues(section).last().startsWith(kText + QLatin1Char('='), Qt::CaseInsensitive))
+        // The "text" key comes last in the section; it is no file of the list.
+        const QStringList values = ini.ReadSectionValues(section);
+        if (!lines.isEmpty() && values.last().startsWith(kText + QLatin1Char('='), Qt::CaseInsensitive))
             lines.removeLast();
         QStringList files;
         for (const QString &line : lines)

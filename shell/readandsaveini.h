@@ -32,7 +32,8 @@
 //     kind                          keys
 //     list views                    none: not saved, not entered
 //     TCheckGroup                   "checked0", "checked1", ... (1 or 0)
-//     QDateEdit / QDateTimeEdit     "text": the date in the locale's short form
+//     QDateEdit / QDateTimeEdit     "text": the date in the locale's short form,
+//                                     with a four-digit year
 //     QCheckBox, QRadioButton       "checked" (1 or 0)
 //     QSpinBox                      "value"
 //     TRadioGroup                   "i": the chosen item, -1 for none
@@ -131,6 +132,7 @@ private:
 
     void Parse(const QString &text);
     const TSection *FindSection(const QString &name) const;
+    TSection *FindSection(const QString &name);
     TSection &AddSection(const QString &name);
 
     QString fileName_;
