@@ -458,8 +458,8 @@ QString FormatNumberWithExcelFormat(const QString &Format, double value)
     qsizetype specEnd = F.indexOf(QLatin1Char(' '), specStart);
     if (specEnd < 0)
         specEnd = F.size();
-    const QString spec = F.mid(specStart, specEnd - specStart);
-    const QString fraction = FormatFraction(spec, value);
+    const QString fractionFormat = F.mid(specStart, specEnd - specStart);
+    const QString fraction = FormatFraction(fractionFormat, value);
     F.replace(fractionAt, specEnd - fractionAt, quoted(fraction));
     F.remove(QLatin1Char('?'));
     const double magnitude = std::fabs(value);

@@ -521,9 +521,9 @@ const Named kAll[] = {
 // numeric ones (a floating-point value, as the callers pass counts).
 QList<TFormatArg> fittingArgs(const QString &text)
 {
-    static const QRegularExpression spec(QStringLiteral("%(?:\\d+:)?-?\\d*(?:\\.\\d*)?([a-zA-Z%])"));
+    static const QRegularExpression specifier(QStringLiteral("%(?:\\d+:)?-?\\d*(?:\\.\\d*)?([a-zA-Z%])"));
     QList<TFormatArg> args;
-    auto it = spec.globalMatch(text);
+    auto it = specifier.globalMatch(text);
     while (it.hasNext()) {
         const QChar type = it.next().captured(1).at(0).toLower();
         if (type == u's')
