@@ -103,3 +103,12 @@ void ForceColoursToDiffer(TColor &textColour, TColor &backgroundColour)
     if (lookAlike(textColour, backgroundColour))
         textColour = isLight(backgroundColour) ? clBlack : clWhite;
 }
+
+TColor MixColors(TColor a, TColor b, int weight)
+{
+    const int w = weight < 0 ? 0 : weight > 255 ? 255 : weight;
+    const TColor ra = MyColourToRGB(a);
+    const TColor rb = MyColourToRGB(b);
+    const auto mix = [w](int x, int y) { return uint8_t((x * w + y * (255 - w) + 127) / 255); };
+    return RGB(mix(GetRValue(ra), GetRValue(rb)), mix(GetGValue(ra), GetGValue(rb)), mix(GetBValue(ra), GetBValue(rb)));
+}

@@ -25,3 +25,9 @@ void ResetSystemColours();
 // the text colour becomes black on a light background and white on a dark
 // one. Both come back as plain RGB values.
 void ForceColoursToDiffer(TColor &textColour, TColor &backgroundColour);
+
+// The per-channel weighted mean of two colours (system colours taken as
+// their RGB values): each channel is (a * weight + b * (255 - weight)) / 255,
+// rounded, weight limited to 0..255. 255 gives a, 0 gives b, 128 the two at
+// (nearly) half weight each.
+TColor MixColors(TColor a, TColor b, int weight);
