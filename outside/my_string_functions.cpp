@@ -519,3 +519,10 @@ bool IsANumber(const QString &source)
     }
     return digitSeen;
 }
+
+void AddWithTab(QString &line, const QString &item)
+{
+    if (!line.isEmpty())
+        line += QLatin1Char('\t');
+    line += item;
+}

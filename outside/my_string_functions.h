@@ -107,3 +107,7 @@ int32_t FirstCharPosAboveSpace(QStringView text);
 // Whether the trimmed text is a number: an optional sign, digits with "," or
 // "." among them, and an optional "%" at the end.
 bool IsANumber(const QString &source);
+
+// Appends item to a tab-separated line: a tab goes between items, none
+// before the first (an empty line just becomes item).
+void AddWithTab(QString &line, const QString &item);
