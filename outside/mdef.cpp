@@ -387,6 +387,12 @@ constinit const std::array<const char *, MaxListType + 1> list_type_as_string =
 constinit const std::array<uint16_t, 15> win_codepages = {0, 1250, 1251, 1252, 1253, 1254, 1255, 1256,
                                                 1257, 1258, 874, 932, 936, 949, 950};
 
+constinit const std::array<int32_t, MaxListType + 1> progress_show_in_Shell_thresholds = [] {
+    std::array<int32_t, MaxListType + 1> thresholds{};
+    thresholds.fill(20000);
+    return thresholds;
+}();
+
 QString ListSignature(int list)
 {
     return validList(list) ? QString::fromLatin1(kListKinds[size_t(list)].signature) : QString();

@@ -1374,6 +1374,9 @@ extern const std::array<const char *, MaxListType + 1> list_type_as_string;
 // The Windows code pages offered by code-page choices; entry 0 is "none".
 extern const std::array<uint16_t, 15> win_codepages;
 
+// The number of entries from which reading a saved list of each kind hands
+// its progress display to the shell.
+extern const std::array<int32_t, MaxListType + 1> progress_show_in_Shell_thresholds;
 // The signature text of a list kind as a string; empty outside 0..42.
 QString ListSignature(int list);
 // The default extension of a list kind, with its dot (".lst"); empty
