@@ -7,6 +7,7 @@
 #include "outside/rtl_graphics.h"
 #include "outside/rtl_exceptions.h"
 
+#include <QIODevice>
 #include <QList>
 
 #include <algorithm>
@@ -53,6 +54,15 @@ public:
     }
     void Clear() { items_.clear(); }
     const QList<TExtraFontRec> &Values() const { return items_; }
+
+    // The extra-font block of saved lists: int32 count, then per item
+    // 28 bytes: start, finish and the four colours as int32, then the
+    // typeface, marking and replace bytes and one zero byte. versionNumber
+    // is the saving list's data-format version; every version so far has
+    // this form. The reader refuses a negative count or one the stream
+    // cannot hold, and replaces the items only when the whole block came.
+    bool XSaveToStream(QIODevice &stream, int32_t versionNumber) const;
+    bool XReadFromStream(QIODevice &stream, int32_t versionNumber);
 
 private:
     QList<TExtraFontRec> items_;
