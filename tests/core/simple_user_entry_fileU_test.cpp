@@ -1,0 +1,140 @@
+#include "core/simple_user_entry_fileU.h"
+#include "outside/rtl_exceptions.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Keeps every item it is handed, in order.
+class TItemRecorder : public TSimpleUserTextFileReader {
+public:
+    QStringList items;
+    bool throwOnItem = false;
+
+protected:
+    void AddIfFormatOK(const QString &item) override
+    {
+        if (throwOnItem)
+            throw Exception(QStringLiteral("refused"));
+        items << item;
+    }
+};
+
+QStringList ItemsOf(const QByteArray &bytes, bool *result = nullptr)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    TItemRecorder reader;
+    const bool loaded = reader.LoadedFromStream(buffer);
+    if (result)
+        *result = loaded;
+    return reader.items;
+}
+
+QByteArray Utf16(const QString &text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (QChar ch : text) {
+        const char low = char(ch.unicode() & 0xFF);
+        const char high = char(ch.unicode() >> 8);
+        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST(SimpleUserTextFile, EightBitTextIsCutIntoTrimmedItems)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QStringList items;
+    } cases[] = {
+        {"lines and commas", QByteArray("one\r\ntwo, three\nfour"), {"one", "two", "three", "four"}},
+        {"form feed and lone CR", QByteArray("a\fb\rc"), {"a", "b", "c"}},
+        {"blank items skipped", QByteArray("\r\n\r\n , ,x,\n"), {"x"}},
+        {"controls trimmed", QByteArray("\t  word \t\n", 10), {"word"}},
+        {"comment hides its commas", QByteArray("; a, b, c\nkept"), {"kept"}},
+        {"comment after an item", QByteArray("item, ;note, more\nnext"), {"item", "next"}},
+        {"comment ending at CR keeps the next line", QByteArray(";c\r\nnext"), {"next"}},
+        {"8-bit text is Windows-1252", QByteArray("caf\xE9,\x80"), {QString::fromUtf8("café"), QString(QChar(0x20AC))}},
+        {"UTF-8 signature read as 8-bit", QByteArray("\xEF\xBB\xBFx"), {QString::fromUtf8("ï»¿x")}},
+        {"vertical tab does not cut 8-bit text", QByteArray("a\vb"), {"a\vb"}},
+        {"NUL inside an item stays", QByteArray("a\0b\n\0\n", 6), {QString("a") + QChar(0) + "b"}},
+        {"two bytes", QByteArray("ab"), {"ab"}},
+    };
+    for (const Case &c : cases) {
+        bool loaded = false;
+        EXPECT_EQ(ItemsOf(c.bytes, &loaded), c.items) << c.name;
+        EXPECT_TRUE(loaded) << c.name;
+    }
+}
+
+TEST(SimpleUserTextFile, Utf16EitherByteOrder)
+{
+    const QString text = QString::fromUtf8("&gt; 62\r\n; x, y\r\nα\u2028β\u2029γ\vδ");
+    const QStringList expected = {"&gt; 62", QString::fromUtf8("α"), QString::fromUtf8("β"), QString::fromUtf8("γ"),
+                                  QString::fromUtf8("δ")};
+    EXPECT_EQ(ItemsOf(Utf16(text, false)), expected);
+    EXPECT_EQ(ItemsOf(Utf16(text, true)), expected);
+    // U+2029 ends a comment's line in UTF-16 text; U+2028 does not.
+    EXPECT_EQ(ItemsOf(Utf16(QString::fromUtf8(";c,d\u2029e"), false)), QStringList{"e"});
+    EXPECT_EQ(ItemsOf(Utf16(QString::fromUtf8(";c,d\u2028e\nf"), false)), QStringList{"f"});
+    // An odd final byte is no code unit.
+    EXPECT_EQ(ItemsOf(Utf16(QStringLiteral("ab"), false) + 'c'), QStringList{"ab"});
+    EXPECT_EQ(ItemsOf(QByteArray("\xFF\xFE", 2)), QStringList{});
+}
+
+TEST(SimpleUserTextFile, ShortStreamGivesFalse)
+{
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("x")}) {
+        bool loaded = true;
+        EXPECT_TRUE(ItemsOf(bytes, &loaded).isEmpty());
+        EXPECT_FALSE(loaded);
+    }
+}
+
+TEST(SimpleUserTextFile, StreamIsReadFromItsStart)
+{
+    QByteArray bytes("first,second");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(6);
+    TItemRecorder reader;
+    EXPECT_TRUE(reader.LoadedFromStream(buffer));
+    EXPECT_EQ(reader.items, (QStringList{"first", "second"}));
+}
+
+TEST(SimpleUserTextFile, FailuresBecomeTheReaderException)
+{
+    QByteArray bytes("one");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TItemRecorder reader;
+    reader.throwOnItem = true;
+    try {
+        reader.LoadedFromStream(buffer);
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("TSimpleUserTextFileReader.LoadedFromStream"));
+    }
+
+    QBuffer unopened(&bytes);
+    EXPECT_THROW(reader.LoadedFromStream(unopened), Exception);
+}
+
+TEST(SimpleUserTextFile, FilesThatDoNotExistGiveFalse)
+{
+    testsupport::ScratchDir dir;
+    TItemRecorder reader;
+    EXPECT_FALSE(reader.LoadedFromFile(dir.file(QStringLiteral("missing.txt"))));
+    EXPECT_FALSE(reader.LoadedFromFile(QString()));
+    EXPECT_FALSE(reader.LoadedFromFile(QStringLiteral("C:\\Users\\x\\html_entities.txt")));
+    EXPECT_FALSE(reader.LoadedFromFile(dir.path()));
+    EXPECT_TRUE(reader.LoadedFromFile(dir.write(QStringLiteral("list.txt"), "a,b")));
+    EXPECT_EQ(reader.items, (QStringList{"a", "b"}));
+}
