@@ -1,12 +1,15 @@
 #include "zip_utils.h"
 
+#include "code_pages.h"
 #include "mdef.h"
+#include "my_string_functions.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <unzip.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -112,4 +115,44 @@ bool IsABatchZipFileForListType(const QString &fileName, int listType)
 {
     const QByteArray wanted = BatchZipComment(listType);
     return !wanted.isEmpty() && IsAZipFile(fileName) && ZipArchiveComment(fileName) == wanted;
+}
+
+bool ListZipEntries(const QString &fileName, QList<TZipEntryInfo> &entries)
+{
+    entries.clear();
+    TUnzHandle zip = OpenZip(fileName);
+    if (!zip)
+        return ReadEmptyArchive(fileName, nullptr);
+    QList<TZipEntryInfo> found;
+    int status = unzGoToFirstFile(zip.get());
+    while (status == UNZ_OK && found.size() < INT32_MAX) {
+        unz_file_info64 raw {};
+        if (unzGetCurrentFileInfo64(zip.get(), &raw, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        QByteArray name(qsizetype(raw.size_filename), '\0');
+        if (raw.size_filename > 0
+            && unzGetCurrentFileInfo64(zip.get(), &raw, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        TZipEntryInfo entry;
+        bool cutOff = false;
+        entry.name = (raw.flag & (1u << 11)) != 0 || (CheckedUTF(name, cutOff) && !cutOff)
+                         ? QString::fromUtf8(name)
+                         : ConvertedToWideString(name, 437);
+        entry.number = int32_t(found.size() + 1);
+        entry.size = raw.uncompressed_size > uint64_t(std::numeric_limits<int64_t>::max())
+                         ? std::numeric_limits<int64_t>::max()
+                         : int64_t(raw.uncompressed_size);
+        entry.isFolder = entry.name.endsWith(u'/') || entry.name.endsWith(u'\\');
+        const tm_unz &t = raw.tmu_date;
+        const QDate date(int(t.tm_year), int(t.tm_mon) + 1, int(t.tm_mday));
+        const QTime time(int(t.tm_hour), int(t.tm_min), int(t.tm_sec));
+        if (date.isValid())
+            entry.lastWrite = QDateTime(date, time.isValid() ? time : QTime(0, 0));
+        found.append(entry);
+        status = unzGoToNextFile(zip.get());
+    }
+    if (status != UNZ_END_OF_LIST_OF_FILE)
+        return false;
+    entries = std::move(found);
+    return true;
 }

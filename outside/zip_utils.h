@@ -9,6 +9,8 @@
 // here extracts or creates a file.
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -28,3 +30,16 @@ QByteArray ZipArchiveComment(const QString &fileName);
 QByteArray BatchZipComment(int listType);
 // True when the file is a zip archive whose comment is BatchZipComment(listType).
 bool IsABatchZipFileForListType(const QString &fileName, int listType);
+
+// One entry of an archive's central directory.
+struct TZipEntryInfo {
+    QString name;        // as stored (UTF-8 when flagged or valid, else code page 437), "/" between folders
+    int32_t number = 0;  // 1-based place in the central directory
+    int64_t size = 0;    // uncompressed bytes, as the archive claims
+    QDateTime lastWrite; // invalid when the stored date is none
+    bool isFolder = false;
+};
+// Every entry, folders included, in central-directory order. False (and no
+// entries) for a file that is no readable zip archive or whose directory
+// breaks off; an archive without entries gives true and none.
+bool ListZipEntries(const QString &fileName, QList<TZipEntryInfo> &entries);
