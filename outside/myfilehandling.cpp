@@ -1,0 +1,384 @@
+#include "myfilehandling.h"
+
+#include "mykpsmall.h"
+#include "zip_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// A list of masks, compiled once for a whole walk.
+class TMaskSet {
+public:
+    explicit TMaskSet(const QString &masks)
+    {
+        for (QString mask : masks.split(u';', Qt::SkipEmptyParts)) {
+            mask = mask.trimmed();
+            if (mask.isEmpty())
+                continue;
+            // Every name matches, the dotless ones too, as the masks of the
+            // platform the suite's users learnt them on do.
+            if (mask == QLatin1String("*.*") || mask == QLatin1String("*")) {
+                any_ = true;
+                continue;
+            }
+            QString pattern;
+            for (const QChar c : std::as_const(mask)) {
+                if (c == u'*')
+                    pattern += QLatin1String(".*");
+                else if (c == u'?')
+                    pattern += QLatin1Char('.');
+                else
+                    pattern += QRegularExpression::escape(QString(c));
+            }
+            patterns_.append(QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                                QRegularExpression::CaseInsensitiveOption
+                                                    | QRegularExpression::DotMatchesEverythingOption));
+        }
+        if (patterns_.isEmpty())
+            any_ = true;
+    }
+    bool Matches(const QString &name) const
+    {
+        if (any_)
+            return true;
+        return std::any_of(patterns_.cbegin(), patterns_.cend(),
+                           [&name](const QRegularExpression &re) { return re.match(name).hasMatch(); });
+    }
+
+private:
+    QList<QRegularExpression> patterns_;
+    bool any_ = false;
+};
+
+enum class TEntryKind { Missing, RegularFile, LinkToFile, Folder, Other };
+
+struct TEntry {
+    QString name;
+    TEntryKind kind = TEntryKind::Missing;
+    int64_t size = 0;
+    QDateTime time;
+};
+
+QDateTime ModificationTime(const struct stat &st)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+// The entry as lstat sees it: links are never taken for what they point to,
+// except that a link to a regular file is told apart for AcceptSystem.
+TEntry Examine(const QString &path, const QString &name)
+{
+    TEntry entry;
+    entry.name = name;
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) != 0)
+        return entry;
+    if (S_ISREG(st.st_mode)) {
+        entry.kind = TEntryKind::RegularFile;
+    } else if (S_ISDIR(st.st_mode)) {
+        entry.kind = TEntryKind::Folder;
+    } else if (S_ISLNK(st.st_mode)) {
+        struct stat target {};
+        entry.kind = ::stat(encoded.constData(), &target) == 0 && S_ISREG(target.st_mode) ? TEntryKind::LinkToFile
+                                                                                           : TEntryKind::Other;
+        if (entry.kind == TEntryKind::LinkToFile)
+            st = target;
+    } else {
+        entry.kind = TEntryKind::Other;
+    }
+    entry.size = int64_t(st.st_size);
+    entry.time = ModificationTime(st);
+    return entry;
+}
+
+bool NameOrder(const TEntry &a, const TEntry &b)
+{
+    const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a.name < b.name;
+}
+
+bool IsZipName(const QString &name) { return name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive); }
+
+QString CleanFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return folder;
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+}  // namespace
+
+bool FileNameMatchesMask(const QString &name, const QString &masks) { return TMaskSet(masks).Matches(name); }
+
+QString FileFilterWithinFilterText(const QString &filterText)
+{
+    const QString text = filterText.trimmed();
+    const qsizetype open = text.lastIndexOf(u'(');
+    const qsizetype close = open >= 0 ? text.indexOf(u')', open) : -1;
+    const QString mask = close > open ? text.mid(open + 1, close - open - 1).trimmed() : text;
+    return mask.isEmpty() ? QStringLiteral("*.*") : mask;
+}
+
+QString DriveWithMostFreeSpace()
+{
+    QString best;
+    qint64 mostFree = -1;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady() || volume.isReadOnly())
+            continue;
+        const qint64 free = volume.bytesAvailable();
+        if (free > mostFree) {
+            mostFree = free;
+            best = volume.rootPath();
+        }
+    }
+    if (best.size() > 1 && best.endsWith(u'/'))
+        best.chop(1);
+    return best;
+}
+
+// ---------------------------------------------------------------------------
+
+void TFileAndDirIterator::SetExcludedDirs(const QStringList &folders)
+{
+    excluded_.clear();
+    for (const QString &folder : folders)
+        if (!folder.trimmed().isEmpty())
+            excluded_.append(CleanFolder(folder.trimmed()));
+}
+
+void TFileAndDirIterator::Clear()
+{
+    dirs_.clear();
+    files_.clear();
+    inHeadDir_ = 0;
+    stopped_ = false;
+}
+
+bool TFileAndDirIterator::IsExcluded(const QString &folder) const
+{
+    return std::any_of(excluded_.cbegin(), excluded_.cend(), [&folder](const QString &ex) {
+        return folder == ex || (folder.startsWith(ex) && (ex.endsWith(u'/') || folder.at(ex.size()) == u'/'));
+    });
+}
+
+void TFileAndDirIterator::Skipped(const QString &name, const QString &why)
+{
+    if (OnSkipped)
+        OnSkipped(name, why);
+}
+
+QList<TMySearchRec> TFileAndDirIterator::FilesInDir(int dirIndex) const
+{
+    QList<TMySearchRec> inDir;
+    for (const TMySearchRec &rec : files_)
+        if (rec.DirIndex == dirIndex)
+            inDir.append(rec);
+    return inDir;
+}
+
+// What one walk carries from folder to folder.
+struct TFileAndDirIterator::TWalk {
+    TMaskSet files;
+    TMaskSet folders;
+    TMaskSet members;
+    QSet<QPair<dev_t, ino_t>> visited;
+};
+
+int TFileAndDirIterator::IterateFindingFiles()
+{
+    const QString head = CleanFolder(HeadDir);
+    if (head.isEmpty() || stopped_)
+        return FilesFound();
+    TWalk walk{TMaskSet(FileMask), TMaskSet(DirMask), TMaskSet(ZipMask), {}};
+    WalkFolder(walk, head, 0);
+    return FilesFound();
+}
+
+void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int depth)
+{
+    // The head folder may be named through a link; below it links are not
+    // followed (they are not listed as folders at all).
+    const QByteArray encoded = QFile::encodeName(folder);
+    struct stat st {};
+    const int rc = depth == 0 ? ::stat(encoded.constData(), &st) : ::lstat(encoded.constData(), &st);
+    if (rc != 0 || !S_ISDIR(st.st_mode)) {
+        Skipped(folder, QStringLiteral("not a folder"));
+        return;
+    }
+    const QPair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    if (walk.visited.contains(id))
+        return;
+    walk.visited.insert(id);
+    // readdir rather than QDirIterator: the latter drops names that are not
+    // valid UTF-8 without a word, and they are to be reported.
+    std::unique_ptr<DIR, int (*)(DIR *)> listing(
+        ::access(encoded.constData(), R_OK | X_OK) == 0 ? ::opendir(encoded.constData()) : nullptr, ::closedir);
+    if (!listing) {
+        Skipped(folder, QStringLiteral("cannot read the folder"));
+        return;
+    }
+
+    const int dirIndex = int(dirs_.size());
+    dirs_.append(folder);
+    if (OnFoundDir)
+        OnFoundDir(folder);
+
+    QList<TEntry> fileEntries;
+    QList<TEntry> folderEntries;
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + QLatin1Char('/');
+    while (const dirent *raw = ::readdir(listing.get())) {
+        const QByteArray rawName(raw->d_name);
+        if (rawName == "." || rawName == "..")
+            continue;
+        const QString name = QFile::decodeName(rawName);
+        if (QFile::encodeName(name) != rawName) {
+            Skipped(prefix + name, QStringLiteral("name is not valid UTF-8"));
+            continue;
+        }
+        const TEntry entry = Examine(prefix + name, name);
+        if (entry.kind == TEntryKind::Missing)
+            Skipped(prefix + name, QStringLiteral("cannot be read"));
+        else if (entry.kind == TEntryKind::Folder)
+            folderEntries.append(entry);
+        else if (entry.kind == TEntryKind::RegularFile || entry.kind == TEntryKind::LinkToFile)
+            fileEntries.append(entry);
+    }
+    if (SortByName) {
+        std::sort(fileEntries.begin(), fileEntries.end(), NameOrder);
+        std::sort(folderEntries.begin(), folderEntries.end(), NameOrder);
+    }
+
+    int matched = 0;
+    int regular = 0;
+    for (const TEntry &entry : std::as_const(fileEntries)) {
+        if (stopped_)
+            return;
+        MyYieldProcess();
+        if (entry.kind == TEntryKind::RegularFile)
+            ++regular;
+        if (entry.kind == TEntryKind::LinkToFile && !AcceptSystem)
+            continue;
+        if (!AcceptHidden && entry.name.startsWith(u'.'))
+            continue;
+        const QString full = prefix + entry.name;
+        if (ReadZipFiles && IsZipName(entry.name)) {
+            const int before = FilesFound();
+            AddZipMembers(walk, full, dirIndex, depth == 0);
+            matched += FilesFound() - before;
+            continue;
+        }
+        if (!walk.files.Matches(entry.name))
+            continue;
+        TMySearchRec rec;
+        rec.Name = entry.name;
+        rec.Folder = folder;
+        rec.FullName = full;
+        rec.Size = entry.size;
+        rec.Time = entry.time;
+        rec.DirIndex = dirIndex;
+        files_.append(rec);
+        ++matched;
+        if (depth == 0)
+            ++inHeadDir_;
+    }
+    const int folderNumber = dirIndex + 1;
+    if (OnDirExamining)
+        OnDirExamining(folder, folderNumber, matched, regular);
+    if (OnDirProgress)
+        OnDirProgress(folderNumber);
+
+    if (!IncludeSubFolders)
+        return;
+    for (const TEntry &entry : std::as_const(folderEntries)) {
+        if (stopped_)
+            return;
+        if (!AcceptHidden && entry.name.startsWith(u'.'))
+            continue;
+        if (!walk.folders.Matches(entry.name))
+            continue;
+        const QString sub = prefix + entry.name;
+        if (IsExcluded(sub))
+            continue;
+        WalkFolder(walk, sub, depth + 1);
+    }
+}
+
+void TFileAndDirIterator::AddZipMembers(TWalk &walk, const QString &archive, int dirIndex, bool inHead)
+{
+    QList<TZipEntryInfo> members;
+    if (!ListZipEntries(archive, members)) {
+        Skipped(archive, QStringLiteral("damaged zip archive"));
+        return;
+    }
+    for (const TZipEntryInfo &member : std::as_const(members)) {
+        if (stopped_)
+            return;
+        if (member.isFolder)
+            continue;
+        const qsizetype slash = member.name.lastIndexOf(u'/');
+        const QString name = member.name.mid(slash + 1);
+        if (name.isEmpty() || !walk.files.Matches(name) || !walk.members.Matches(name))
+            continue;
+        TMySearchRec rec;
+        rec.Name = name;
+        rec.Folder = slash < 0 ? archive : archive + QLatin1Char('/') + member.name.left(slash);
+        rec.FullName = archive + QLatin1Char('/') + member.name;
+        rec.Size = member.size;
+        rec.Time = member.lastWrite;
+        rec.ZipEntry = member.number;
+        rec.ZipArchive = archive;
+        rec.DirIndex = dirIndex;
+        files_.append(rec);
+        if (inHead)
+            ++inHeadDir_;
+    }
+}
+
+int TFileAndDirIterator::ProcessAllFilesFound()
+{
+    const int count = FilesFound();
+    int handed = 0;
+    int lastDir = -1;
+    int lastPercent = -1;
+    // A copy: a handler may Clear() or gather again.
+    const QList<TMySearchRec> files = files_;
+    const QStringList dirs = dirs_;
+    for (const TMySearchRec &rec : files) {
+        MyYieldProcess();
+        if (stopped_)
+            break;
+        if (rec.DirIndex != lastDir) {
+            lastDir = rec.DirIndex;
+            if (OnProcessingADir)
+                OnProcessingADir(dirs.value(rec.DirIndex), rec.DirIndex + 1);
+            if (stopped_)
+                break;
+        }
+        if (OnProcessingAFile)
+            OnProcessingAFile(rec.FullName, rec);
+        ++handed;
+        const int percent = int(int64_t(handed) * 100 / count);
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            if (OnFilesProgress)
+                OnFilesProgress(percent);
+        }
+    }
+    return handed;
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The file-and-folder iterator the programs walk folders with, and the
+// mask helpers it shares with them.
+//
+// Use:
+//     TFileAndDirIterator it;
+//     it.Clear();
+//     it.HeadDir = folder;  it.FileMask = "*.txt;*.xml";  it.IncludeSubFolders = true;
+//     it.OnProcessingAFile = [&](const QString &name, const TMySearchRec &rec) { ... };
+//     it.IterateFindingFiles();     // gathers; FilesFound(), FilesFoundInHeadDir()
+//     it.ProcessAllFilesFound();    // hands each gathered file over, in order
+//
+// Gathering walks the head folder, then (when asked) each sub-folder depth
+// first, the entries of every folder in name order (case ignored, ties in
+// code order). Only regular files are listed: links (to files or folders),
+// FIFOs, sockets and devices never are, and links to folders are not
+// followed. "Hidden" is a name that begins with "."; AcceptSystem lets
+// links to regular files in too. A folder that cannot be read, a name that is
+// not valid in the file-name encoding and a damaged zip archive are reported
+// through OnSkipped and left alone.
+//
+// With ReadZipFiles a file ending in ".zip" (any case) is not listed itself:
+// its members that match both FileMask and ZipMask are, in central-directory
+// order, each under the combined name "<archive>/<member name>" with its
+// 1-based entry number (ZipEntry); a damaged archive lists no members.
+//
+// Events (all on the calling thread; the walk yields between files):
+//   gathering   OnFoundDir(folder) as a folder is entered, before its files;
+//               OnDirExamining(folder, n, matched, outOf) and OnDirProgress(n)
+//               once its entries are read (n counts folders from 1; matched
+//               is the number of its files gathered, outOf its regular files)
+//   handing     OnProcessingADir(folder, n) before the first file of each
+//               folder that has files; OnProcessingAFile(full name, record)
+//               per file; OnFilesProgress(percent) as the share handed rises
+// Stop() ends either run before its next file; Clear() and a new run start
+// afresh.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+// One gathered file.
+struct TMySearchRec {
+    QString Name;        // the file's own name (a member's name without its folders)
+    QString Folder;      // its folder without trailing "/"; for a member "<archive>[/<member folder>]"
+    QString FullName;    // Folder + "/" + Name
+    int64_t Size = 0;    // bytes; a member's uncompressed size as its archive claims
+    QDateTime Time;      // last modification
+    int32_t ZipEntry = 0;  // 0 for a plain file, else the member's 1-based number
+    QString ZipArchive;  // the archive's full name for a member, else empty
+    int32_t DirIndex = 0;  // index in FoundDirs() of the folder that was walked to find it
+};
+
+// True when the name matches one of the masks separated by ";" (blanks
+// around each are dropped). "*" stands for any run of characters, "?" for
+// one; letters match in either case; "*.*" and "*" match every name, with or
+// without a dot. An empty mask list matches every name.
+bool FileNameMatchesMask(const QString &name, const QString &masks);
+
+// The file mask inside the text of a filter choice: "Text files (*.txt)"
+// gives "*.txt", "Web files (*.xml;*.htm)" gives "*.xml;*.htm"; a text
+// without brackets is the mask itself, trimmed; an empty text gives "*.*".
+QString FileFilterWithinFilterText(const QString &filterText);
+
+// The root of the mounted, ready, writable file system with the most bytes
+// free for this user, without trailing "/" (except for "/" itself); empty
+// when there is none. Only looked at, never written to.
+QString DriveWithMostFreeSpace();
+
+class TFileAndDirIterator {
+public:
+    using TFolderEvent = std::function<void(const QString &folder)>;
+    using TFolderNumberEvent = std::function<void(int folderNumber)>;
+    using TDirExaminingEvent = std::function<void(const QString &folder, int folderNumber, int matched, int outOf)>;
+    using TProcessingADirEvent = std::function<void(const QString &folder, int folderNumber)>;
+    using TFileEvent = std::function<void(const QString &fullName, const TMySearchRec &rec)>;
+    using TPercentEvent = std::function<void(int percent)>;
+    using TSkippedEvent = std::function<void(const QString &name, const QString &why)>;
+
+    // Settings; Clear() leaves them as they are.
+    QString HeadDir;
+    QString FileMask = QStringLiteral("*.*");
+    QString DirMask = QStringLiteral("*.*");  // sub-folders entered
+    QString ZipMask = QStringLiteral("*.*");  // members listed (besides FileMask)
+    bool IncludeSubFolders = false;
+    bool AcceptHidden = false;
+    bool AcceptSystem = false;
+    bool SortByName = true;  // otherwise the order the system lists them in
+    bool ReadZipFiles = false;
+
+    TFolderEvent OnFoundDir;
+    TDirExaminingEvent OnDirExamining;
+    TFolderNumberEvent OnDirProgress;
+    TProcessingADirEvent OnProcessingADir;
+    TFileEvent OnProcessingAFile;
+    TPercentEvent OnFilesProgress;
+    TSkippedEvent OnSkipped;
+
+    // Folders (full paths) that are not entered, nor anything below them.
+    void SetExcludedDirs(const QStringList &folders);
+    QStringList ExcludedDirs() const { return excluded_; }
+
+    // Forgets what was gathered and a stop request.
+    void Clear();
+    // Gathers the matching files below HeadDir (adding to what an earlier
+    // run gathered unless Clear() came between); the number gathered in all.
+    // An empty or missing head folder gathers nothing.
+    int IterateFindingFiles();
+    // Hands every gathered file to OnProcessingAFile in order; ends early
+    // after Stop(). The number handed over.
+    int ProcessAllFilesFound();
+    void Stop() { stopped_ = true; }
+    bool Stopped() const { return stopped_; }
+
+    int FilesFound() const { return int(files_.size()); }
+    // Gathered files that lie directly in the head folder (members of its
+    // archives included).
+    int FilesFoundInHeadDir() const { return inHeadDir_; }
+    const QList<TMySearchRec> &FoundFiles() const { return files_; }
+    // Every folder walked, in walking order (the head folder first).
+    const QStringList &FoundDirs() const { return dirs_; }
+    // The files gathered in folder `dirIndex`, in order.
+    QList<TMySearchRec> FilesInDir(int dirIndex) const;
+
+private:
+    struct TWalk;
+    void WalkFolder(TWalk &walk, const QString &folder, int depth);
+    void AddZipMembers(TWalk &walk, const QString &archive, int dirIndex, bool inHead);
+    bool IsExcluded(const QString &folder) const;
+    void Skipped(const QString &name, const QString &why);
+
+    QStringList excluded_;
+    QStringList dirs_;
+    QList<TMySearchRec> files_;
+    int inHeadDir_ = 0;
+    bool stopped_ = false;
+};

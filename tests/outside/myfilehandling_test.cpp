@@ -1,0 +1,349 @@
+#include "outside/myfilehandling.h"
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using testsupport::ScratchDir;
+
+namespace {
+
+void Touch(const QString &path, const QByteArray &bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QStringList FullNames(const TFileAndDirIterator &it)
+{
+    QStringList names;
+    for (const TMySearchRec &rec : it.FoundFiles())
+        names.append(rec.FullName);
+    return names;
+}
+
+// The tree most tests walk:
+//   a.txt  B.TXT  c.xml  noext  .hidden.txt
+//   sub/d.txt  sub/deeper/e.Txt  sub/f.doc
+//   zz/g.txt   skip/h.txt
+struct Tree {
+    Tree()
+    {
+        for (const char *name : {"a.txt", "B.TXT", "c.xml", "noext", ".hidden.txt", "sub/d.txt", "sub/deeper/e.Txt",
+                                 "sub/f.doc", "zz/g.txt", "skip/h.txt"})
+            Touch(dir.file(QString::fromUtf8(name)));
+    }
+    QString at(const char *name) const { return dir.file(QString::fromUtf8(name)); }
+    ScratchDir dir;
+};
+
+}  // namespace
+
+TEST(FileMasks, MatchLikeTheUsersMasksCaseIgnored)
+{
+    struct Case {
+        const char *name;
+        const char *masks;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"a.txt", "*.TXT", true},
+        {"A.TxT", "*.txt", true},
+        {"a.txt.bak", "*.txt", false},
+        {"noext", "*.*", true},
+        {"noext", "*", true},
+        {"noext", "*.txt", false},
+        {"baby12.doll", "*.txt;*.xml;baby??.doll", true},
+        {"baby1.doll", "*.txt;*.xml;baby??.doll", false},
+        {"x.xml", " *.txt ; *.xml ", true},
+        {"a+b(1).txt", "a+b(?).txt", true},
+        {"a[1].txt", "a[1].*", true},
+        {"anything", "", true},
+        {"anything", ";", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FileNameMatchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.masks)), c.matches)
+            << c.name << " / " << c.masks;
+}
+
+TEST(FileMasks, MaskInsideAFilterText)
+{
+    EXPECT_EQ(FileFilterWithinFilterText(QStringLiteral("Text files (*.txt)")), QStringLiteral("*.txt"));
+    EXPECT_EQ(FileFilterWithinFilterText(QStringLiteral("Web files (*.xml;*.htm;*.html)")),
+              QStringLiteral("*.xml;*.htm;*.html"));
+    EXPECT_EQ(FileFilterWithinFilterText(QStringLiteral("  *.doc ")), QStringLiteral("*.doc"));
+    EXPECT_EQ(FileFilterWithinFilterText(QString()), QStringLiteral("*.*"));
+    EXPECT_EQ(FileFilterWithinFilterText(QStringLiteral("All ()")), QStringLiteral("*.*"));
+}
+
+TEST(FileMasks, DriveWithMostFreeSpaceIsAWritableMountPoint)
+{
+    const QString drive = DriveWithMostFreeSpace();
+    ASSERT_FALSE(drive.isEmpty());
+    EXPECT_TRUE(QFileInfo(drive).isDir());
+    EXPECT_TRUE(drive == QLatin1String("/") || !drive.endsWith(u'/'));
+}
+
+TEST(FileAndDirIterator, ListEqualsFindOnAGeneratedTree)
+{
+    ScratchDir dir;
+    // Folders three deep, names in mixed case, some with blanks and non-ASCII.
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (const char *name : {"One.txt", "two.TXT", "three.xml", "vier.txt.bak", "fünf ü.Txt"})
+                Touch(dir.file(QStringLiteral("f%1/g %2/%3").arg(i).arg(j).arg(QString::fromUtf8(name))));
+    Touch(dir.file(QStringLiteral("top.txt")));
+    for (const char *mask : {"*.txt", "*.xml", "t*", "*.*"}) {
+        TFileAndDirIterator it;
+        it.HeadDir = dir.path();
+        it.FileMask = QString::fromUtf8(mask);
+        it.IncludeSubFolders = true;
+        it.IterateFindingFiles();
+
+        QProcess find;
+        find.start(QStringLiteral("find"), {dir.path(), QStringLiteral("-type"), QStringLiteral("f"),
+                                             QStringLiteral("-iname"), QString::fromUtf8(mask)});
+        ASSERT_TRUE(find.waitForFinished());
+        QStringList expected = QString::fromUtf8(find.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QStringList got = FullNames(it);
+        expected.sort();
+        got.sort();
+        EXPECT_EQ(got, expected) << mask;
+        EXPECT_EQ(it.FilesFound(), got.size());
+    }
+}
+
+TEST(FileAndDirIterator, FoldersComeBeforeTheirFilesInNameOrder)
+{
+    Tree tree;
+    TFileAndDirIterator it;
+    it.HeadDir = tree.dir.path() + QStringLiteral("/");
+    it.FileMask = QStringLiteral("*.TXT");
+    it.IncludeSubFolders = true;
+    QStringList events;
+    it.OnFoundDir = [&](const QString &folder) { events.append(QStringLiteral("dir ") + folder); };
+    it.OnDirExamining = [&](const QString &, int n, int matched, int outOf) {
+        events.append(QStringLiteral("examined %1 %2/%3").arg(n).arg(matched).arg(outOf));
+    };
+    EXPECT_EQ(it.IterateFindingFiles(), 6);
+
+    const QString root = tree.dir.path();
+    EXPECT_EQ(events, (QStringList{QStringLiteral("dir ") + root, QStringLiteral("examined 1 2/5"),
+                                   QStringLiteral("dir ") + root + QStringLiteral("/skip"), QStringLiteral("examined 2 1/1"),
+                                   QStringLiteral("dir ") + root + QStringLiteral("/sub"), QStringLiteral("examined 3 1/2"),
+                                   QStringLiteral("dir ") + root + QStringLiteral("/sub/deeper"),
+                                   QStringLiteral("examined 4 1/1"), QStringLiteral("dir ") + root + QStringLiteral("/zz"),
+                                   QStringLiteral("examined 5 1/1")}));
+    EXPECT_EQ(FullNames(it), (QStringList{tree.at("a.txt"), tree.at("B.TXT"), tree.at("skip/h.txt"), tree.at("sub/d.txt"),
+                                          tree.at("sub/deeper/e.Txt"), tree.at("zz/g.txt")}));
+    EXPECT_EQ(it.FilesFoundInHeadDir(), 2);
+    EXPECT_EQ(it.FoundDirs().size(), 5);
+    EXPECT_EQ(it.FilesInDir(2).size(), 1);
+    const TMySearchRec &first = it.FoundFiles().first();
+    EXPECT_EQ(first.Name, QStringLiteral("a.txt"));
+    EXPECT_EQ(first.Folder, root);
+    EXPECT_EQ(first.Size, 1);
+    EXPECT_EQ(first.ZipEntry, 0);
+    EXPECT_TRUE(first.Time.isValid());
+
+    // Handing over: each folder with files before its files, percent rising to 100.
+    QStringList handed;
+    QList<int> percents;
+    it.OnProcessingADir = [&](const QString &folder, int n) { handed.append(QStringLiteral("dir %1 ").arg(n) + folder); };
+    it.OnProcessingAFile = [&](const QString &name, const TMySearchRec &rec) {
+        EXPECT_EQ(name, rec.FullName);
+        handed.append(QFileInfo(name).fileName());
+    };
+    it.OnFilesProgress = [&](int percent) { percents.append(percent); };
+    EXPECT_EQ(it.ProcessAllFilesFound(), 6);
+    EXPECT_EQ(handed, (QStringList{QStringLiteral("dir 1 ") + root, QStringLiteral("a.txt"), QStringLiteral("B.TXT"),
+                                   QStringLiteral("dir 2 ") + root + QStringLiteral("/skip"), QStringLiteral("h.txt"),
+                                   QStringLiteral("dir 3 ") + root + QStringLiteral("/sub"), QStringLiteral("d.txt"),
+                                   QStringLiteral("dir 4 ") + root + QStringLiteral("/sub/deeper"), QStringLiteral("e.Txt"),
+                                   QStringLiteral("dir 5 ") + root + QStringLiteral("/zz"), QStringLiteral("g.txt")}));
+    EXPECT_EQ(percents.last(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+}
+
+TEST(FileAndDirIterator, SwitchesForSubFoldersHiddenFilesAndExcludedFolders)
+{
+    Tree tree;
+    struct Case {
+        bool subFolders;
+        bool hidden;
+        QStringList excluded;
+        int found;
+    };
+    const Case cases[] = {
+        {false, false, {}, 2},                                          // a.txt B.TXT
+        {false, true, {}, 3},                                           // + .hidden.txt
+        {true, false, {tree.at("sub")}, 4},                             // not d.txt, e.Txt
+        {true, false, {tree.at("sub/deeper/"), tree.at("skip")}, 4},    // not e.Txt, h.txt
+        {true, true, {}, 7},
+    };
+    for (const Case &c : cases) {
+        TFileAndDirIterator it;
+        it.HeadDir = tree.dir.path();
+        it.FileMask = QStringLiteral("*.txt");
+        it.IncludeSubFolders = c.subFolders;
+        it.AcceptHidden = c.hidden;
+        it.SetExcludedDirs(c.excluded);
+        EXPECT_EQ(it.IterateFindingFiles(), c.found) << c.subFolders << c.hidden << c.excluded.join(u',').toStdString();
+    }
+    // Clear forgets the gathered files; without it a second run adds to them.
+    TFileAndDirIterator it;
+    it.HeadDir = tree.dir.path();
+    it.FileMask = QStringLiteral("*.xml");
+    EXPECT_EQ(it.IterateFindingFiles(), 1);
+    EXPECT_EQ(it.IterateFindingFiles(), 2);
+    it.Clear();
+    EXPECT_EQ(it.FilesFound(), 0);
+    EXPECT_EQ(it.IterateFindingFiles(), 1);
+    it.HeadDir = tree.at("missing");
+    it.Clear();
+    EXPECT_EQ(it.IterateFindingFiles(), 0);
+}
+
+TEST(FileAndDirIterator, ListsOnlyRegularFilesAndReportsWhatItSkips)
+{
+    ScratchDir dir;
+    Touch(dir.file(QStringLiteral("real.txt")));
+    Touch(dir.file(QStringLiteral("elsewhere/inside.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("pipe.txt"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("real.txt")), dir.file(QStringLiteral("link.txt"))));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("elsewhere")), dir.file(QStringLiteral("linkdir"))));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray sockPath = QFile::encodeName(dir.file(QStringLiteral("s.txt")));
+    if (sockPath.size() < qsizetype(sizeof(address.sun_path))) {
+        std::memcpy(address.sun_path, sockPath.constData(), size_t(sockPath.size()));
+        ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    }
+    // A name that is not valid UTF-8.
+    const QByteArray badName = QFile::encodeName(dir.path()) + "/bad\xff.txt";
+    const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // Qt cannot see the name, so the scratch folder could not remove it.
+    const std::unique_ptr<const char, void (*)(const char *)> unlinkBad(badName.constData(),
+                                                                        [](const char *p) { ::unlink(p); });
+    // A folder that cannot be read (the owner can when root).
+    Touch(dir.file(QStringLiteral("locked/secret.txt")));
+    const QByteArray locked = QFile::encodeName(dir.file(QStringLiteral("locked")));
+    ::chmod(locked.constData(), 0);
+    const std::unique_ptr<const char, void (*)(const char *)> unlock(locked.constData(),
+                                                                     [](const char *p) { ::chmod(p, 0700); });
+
+    TFileAndDirIterator it;
+    it.HeadDir = dir.path();
+    it.FileMask = QStringLiteral("*.txt");
+    it.IncludeSubFolders = true;
+    QStringList skipped;
+    it.OnSkipped = [&](const QString &name, const QString &) { skipped.append(name); };
+    it.IterateFindingFiles();
+    QStringList found = FullNames(it);
+    found.removeAll(dir.file(QStringLiteral("locked/secret.txt")));  // root reads it anyway
+    EXPECT_EQ(found, (QStringList{dir.file(QStringLiteral("real.txt")), dir.file(QStringLiteral("elsewhere/inside.txt"))}))
+        << found.join(u' ').toStdString();
+    EXPECT_TRUE(std::any_of(skipped.cbegin(), skipped.cend(), [](const QString &s) { return s.contains(u"bad"); }));
+    if (::geteuid() != 0)
+        EXPECT_TRUE(skipped.contains(dir.file(QStringLiteral("locked"))));
+
+    it.Clear();
+    it.AcceptSystem = true;
+    it.IterateFindingFiles();
+    EXPECT_TRUE(FullNames(it).contains(dir.file(QStringLiteral("link.txt")))) << "a link to a file counts as system";
+    EXPECT_FALSE(FullNames(it).contains(dir.file(QStringLiteral("linkdir/inside.txt")))) << "links to folders are not followed";
+    EXPECT_FALSE(FullNames(it).contains(dir.file(QStringLiteral("pipe.txt"))));
+
+    ::close(sock);
+}
+
+TEST(FileAndDirIterator, ListsZipMembersUnderTheirCombinedNames)
+{
+    ScratchDir dir;
+    Touch(dir.file(QStringLiteral("pack/one.txt")), "1");
+    Touch(dir.file(QStringLiteral("pack/in/two.TXT")), "22");
+    Touch(dir.file(QStringLiteral("pack/three.xml")), "333");
+    QProcess zip;
+    zip.setWorkingDirectory(dir.file(QStringLiteral("pack")));
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), dir.file(QStringLiteral("a.ZIP")),
+                                       QStringLiteral("one.txt"), QStringLiteral("in"), QStringLiteral("three.xml")});
+    ASSERT_TRUE(zip.waitForFinished());
+    ASSERT_EQ(zip.exitCode(), 0);
+    Touch(dir.file(QStringLiteral("broken.zip")), QByteArray("PK\x03\x04garbage", 12));
+    QDir(dir.file(QStringLiteral("pack"))).removeRecursively();
+
+    TFileAndDirIterator it;
+    it.HeadDir = dir.path();
+    it.FileMask = QStringLiteral("*.txt");
+    it.ReadZipFiles = true;
+    QStringList skipped;
+    it.OnSkipped = [&](const QString &name, const QString &) { skipped.append(name); };
+    ASSERT_EQ(it.IterateFindingFiles(), 2);
+    const TMySearchRec one = it.FoundFiles().at(0);
+    const TMySearchRec two = it.FoundFiles().at(1);
+    EXPECT_EQ(one.FullName, dir.file(QStringLiteral("a.ZIP/one.txt")));
+    EXPECT_EQ(one.ZipEntry, 1);
+    EXPECT_EQ(one.ZipArchive, dir.file(QStringLiteral("a.ZIP")));
+    EXPECT_EQ(one.Size, 1);
+    EXPECT_EQ(two.FullName, dir.file(QStringLiteral("a.ZIP/in/two.TXT")));
+    EXPECT_EQ(two.Name, QStringLiteral("two.TXT"));
+    EXPECT_EQ(two.Folder, dir.file(QStringLiteral("a.ZIP/in")));
+    EXPECT_EQ(two.ZipEntry, 3) << "entry 2 is the folder in/";
+    EXPECT_EQ(it.FilesFoundInHeadDir(), 2);
+    EXPECT_EQ(skipped, QStringList{dir.file(QStringLiteral("broken.zip"))});
+
+    // ZipMask narrows the members; without zip reading the archives are files.
+    it.Clear();
+    it.ZipMask = QStringLiteral("t*");
+    EXPECT_EQ(it.IterateFindingFiles(), 1);
+    it.Clear();
+    it.ReadZipFiles = false;
+    it.FileMask = QStringLiteral("*.zip");
+    EXPECT_EQ(it.IterateFindingFiles(), 2);
+}
+
+TEST(FileAndDirIterator, StopEndsTheRunBeforeTheNextFile)
+{
+    Tree tree;
+    TFileAndDirIterator it;
+    it.HeadDir = tree.dir.path();
+    it.IncludeSubFolders = true;
+    ASSERT_EQ(it.IterateFindingFiles(), 9);
+    QStringList handed;
+    it.OnProcessingAFile = [&](const QString &name, const TMySearchRec &) {
+        handed.append(name);
+        if (handed.size() == 3)
+            it.Stop();
+    };
+    EXPECT_EQ(it.ProcessAllFilesFound(), 3);
+    EXPECT_EQ(handed.size(), 3);
+    EXPECT_TRUE(it.Stopped());
+    EXPECT_EQ(it.ProcessAllFilesFound(), 0) << "stopped until cleared";
+
+    // Stopping while gathering: the folder being read gives no further file.
+    it.Clear();
+    it.OnFoundDir = [&](const QString &folder) {
+        if (folder.endsWith(QLatin1String("/sub")))
+            it.Stop();
+    };
+    it.IterateFindingFiles();
+    for (const TMySearchRec &rec : it.FoundFiles())
+        EXPECT_FALSE(rec.Folder.contains(QLatin1String("/sub"))) << rec.FullName.toStdString();
+    EXPECT_TRUE(it.Stopped());
+}
