@@ -1,0 +1,337 @@
+#include "core/General_Trees.h"
+
+#include "outside/mykpsmall.h"
+
+#include <utility>
+
+// Nodes are handed out from blocks and released all at once, as the tree
+// only ever deletes every node together.
+class TGeneral_Tree::TNodeBlocks {
+public:
+    anything_ptr Allocate()
+    {
+        if (used_ == kBlockNodes || blocks_.empty()) {
+            blocks_.push_back(std::make_unique<anything[]>(kBlockNodes));
+            used_ = 0;
+        }
+        return &blocks_.back()[used_++];
+    }
+    void ReleaseAll()
+    {
+        blocks_.clear();
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t kBlockNodes = 4096;
+    std::vector<std::unique_ptr<anything[]>> blocks_;
+    size_t used_ = 0;
+};
+
+TGeneral_Tree::TGeneral_Tree(TTreeCompareFunction compare) : nodes_(std::make_unique<TNodeBlocks>())
+{
+    SetCompareFunction(std::move(compare));
+    fDoFoundMatchFunct = [this](anything_ptr item) { Do_Found_Match(item); };
+    fDoDeletingFunct = [this](anything_ptr item) { Do_Deleting(item); };
+    fDoAddedOneFunct = [this](anything_ptr item) { Do_Added_One(item); };
+    fDoInOrderFunct = [this](anything_ptr item) { Do_In_Order(item); };
+}
+
+TGeneral_Tree::~TGeneral_Tree() = default;
+
+void TGeneral_Tree::SetCompareFunction(TTreeCompareFunction compare)
+{
+    if (compare)
+        fCompareFunct = std::move(compare);
+    else
+        fCompareFunct = [](void *, void *) { return int32_t(0); };
+}
+
+void TGeneral_Tree::Free()
+{
+    DeleteAllNodes();
+    delete this;
+}
+
+void TGeneral_Tree::Clear()
+{
+    fModified = true;
+    DeleteAllNodes();
+    fBuiltPtrArray.clear();
+    built_len = 0;
+    counter = 0;
+    froot = nullptr;
+    // The remembered node has gone with the others.
+    nearest_find = nullptr;
+}
+
+bool TGeneral_Tree::Add_One(const anything &new_one)
+{
+    bool found = false;
+    Insert(froot, new_one, &found);
+    return !found;
+}
+
+bool TGeneral_Tree::Add_One_To_Nearest(const anything &new_one)
+{
+    bool found = false;
+    Insert(nearest_find ? nearest_find : froot, new_one, &found);
+    return !found;
+}
+
+anything_ptr TGeneral_Tree::Add_OnePtr(const anything &new_one)
+{
+    bool found = false;
+    return Insert(froot, new_one, &found);
+}
+
+anything_ptr TGeneral_Tree::Insert(anything_ptr start, const anything &new_one, bool *found)
+{
+    MyYieldProcess();
+    anything_ptr last = nullptr;
+    for (anything_ptr node = start; node != nullptr;) {
+        MyYieldProcess();
+        const int32_t order = fCompareFunct(new_one.this_, node->this_);
+        if (order == 0) {
+            *found = true;
+            if (fDoFoundMatchFunct)
+                fDoFoundMatchFunct(node);
+            return nullptr;
+        }
+        last = node;
+        node = order < 0 ? node->left : node->right;
+    }
+    anything_ptr added = nodes_->Allocate();
+    *added = new_one;
+    if (fDoAddedOneFunct)
+        fDoAddedOneFunct(added);
+    added->left = nullptr;
+    added->right = nullptr;
+    if (froot == nullptr || last == nullptr)
+        froot = added;
+    else if (fCompareFunct(new_one.this_, last->this_) < 0)
+        last->left = added;
+    else
+        last->right = added;
+    ++counter;
+    fModified = true;
+    return added;
+}
+
+anything_ptr TGeneral_Tree::WhereIs(const anything &new_one)
+{
+    anything_ptr node = froot;
+    while (node != nullptr) {
+        MyYieldProcess();
+        nearest_find = node;
+        const int32_t order = fCompareFunct(new_one.this_, node->this_);
+        if (order == 0)
+            return node;
+        node = order < 0 ? node->left : node->right;
+    }
+    return nullptr;
+}
+
+anything_ptr TGeneral_Tree::WhereIsApproxMatch(const anything &new_one)
+{
+    anything_ptr node = froot;
+    while (node != nullptr) {
+        const int32_t order = ApproxCompare(new_one.this_, node->this_);
+        if (order == 0)
+            return node;
+        node = order < 0 ? node->left : node->right;
+    }
+    return nullptr;
+}
+
+void TGeneral_Tree::WalkInOrder(const TDo_Something &visit)
+{
+    // The nodes whose left subtree is being walked; a chain of left children
+    // as long as the tree itself (items added in descending order) only
+    // makes the stack grow.
+    std::vector<anything_ptr> stack;
+    anything_ptr node = froot;
+    do {
+        MyYieldProcess();
+        for (; node != nullptr; node = node->left)
+            stack.push_back(node);
+        if (!stack.empty()) {
+            anything_ptr popped = stack.back();
+            stack.pop_back();
+            node = popped->right;
+            visit(popped);
+        }
+    } while (node != nullptr || !stack.empty());
+}
+
+void TGeneral_Tree::Traverse() { Traverse(fDoInOrderFunct); }
+
+void TGeneral_Tree::Traverse(const TDo_Something &inOrder)
+{
+    fModified = false;
+    if (froot == nullptr)
+        return;
+    going = 0;
+    // A copy: the hook may install another in-order hook while it runs.
+    const TDo_Something hook = inOrder;
+    WalkInOrder([&](anything_ptr node) {
+        ++going;
+        MyYieldProcess();
+        if (hook)
+            hook(node);
+    });
+}
+
+void TGeneral_Tree::DeleteAllNodes()
+{
+    if (froot != nullptr) {
+        going = counter;
+        const TDo_Something deleting = fDoDeletingFunct;
+        WalkInOrder([&](anything_ptr node) {
+            --going;
+            MyYieldProcess();
+            if (deleting)
+                deleting(node);
+        });
+        nodes_->ReleaseAll();
+        // The nodes are gone: no pointer into them may stay behind.
+        froot = nullptr;
+        nearest_find = nullptr;
+    }
+    fReorderPtrArray.clear();
+}
+
+int32_t TGeneral_Tree::BuildPtrArray(TFilterItOut filter, TDo_Something inOrderAfterwards)
+{
+    fFilterItOut = std::move(filter);
+    fBuiltPtrArray.assign(size_t(counter), nullptr);
+    built_len = 0;
+    Traverse([&](anything_ptr node) {
+        if (fFilterItOut && fFilterItOut(node))
+            return;
+        if (IsASeed(node->this_))
+            return;
+        if (size_t(built_len) < fBuiltPtrArray.size())
+            fBuiltPtrArray[size_t(built_len)] = node->this_;
+        else
+            fBuiltPtrArray.push_back(node->this_);
+        ++built_len;
+    });
+    fBuiltPtrArray.resize(size_t(built_len));
+    if (inOrderAfterwards) {
+        fDoInOrderFunct = std::move(inOrderAfterwards);
+        TraverseArray(fBuiltPtrArray);
+    }
+    return built_len;
+}
+
+void TGeneral_Tree::SortBuiltArray() { SortArray(fBuiltPtrArray); }
+
+void TGeneral_Tree::SortBuiltArray(TTreeCompareFunction newCompare)
+{
+    SetCompareFunction(std::move(newCompare));
+    SortArray(fBuiltPtrArray);
+}
+
+void TGeneral_Tree::SortArray(TTreeArrayOfPointer &array)
+{
+    if (array.size() < 2)
+        return;
+    // Quicksort on the middle element. The smaller part is sorted by
+    // recursion and the larger one by the loop, so the depth stays
+    // logarithmic whatever the data; the order of the parts does not change
+    // the result. The index guards only matter for a compare function that
+    // says an element comes before itself.
+    auto sortRange = [this, &array](auto &self, ptrdiff_t low, ptrdiff_t high) -> void {
+        while (low < high) {
+            void *const pivot = array[size_t((low + high) / 2)];
+            ptrdiff_t i = low;
+            ptrdiff_t j = high;
+            do {
+                while (i < high && fCompareFunct(array[size_t(i)], pivot) < 0)
+                    ++i;
+                while (j > low && fCompareFunct(pivot, array[size_t(j)]) < 0)
+                    --j;
+                if (i <= j) {
+                    std::swap(array[size_t(i)], array[size_t(j)]);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            if (j - low < high - i) {
+                if (low < j)
+                    self(self, low, j);
+                low = i;
+            } else {
+                if (i < high)
+                    self(self, i, high);
+                high = j;
+            }
+        }
+    };
+    sortRange(sortRange, 0, ptrdiff_t(array.size()) - 1);
+}
+
+void TGeneral_Tree::TraverseArray(const TTreeArrayOfPointer &array)
+{
+    going = 0;
+    const TDo_Something hook = fDoInOrderFunct;
+    for (void *data : array) {
+        ++going;
+        if (data == nullptr || !hook)
+            continue;
+        anything item;
+        item.this_ = data;
+        hook(&item);
+    }
+}
+
+void TGeneral_Tree::TraverseArray(const Tarray_of_anything_ptr &array)
+{
+    going = 0;
+    const TDo_Something hook = fDoInOrderFunct;
+    for (anything_ptr node : array) {
+        ++going;
+        if (node != nullptr && hook)
+            hook(node);
+    }
+}
+
+void TGeneral_Tree::TraverseReordering(TDo_Something newInOrder, TTreeCompareFunction newCompare)
+{
+    fReorderPtrArray.assign(size_t(counter), nullptr);
+    Traverse([&](anything_ptr node) {
+        const size_t position = size_t(going - 1);
+        if (position < fReorderPtrArray.size())
+            fReorderPtrArray[position] = node->this_;
+        else
+            fReorderPtrArray.push_back(node->this_);
+        current.this_ = node->this_;
+    });
+    SetCompareFunction(std::move(newCompare));
+    SortArray(fReorderPtrArray);
+    fDoInOrderFunct = std::move(newInOrder);
+    // The hook may change the tree; walk a copy of what was gathered.
+    const TTreeArrayOfPointer ordered = fReorderPtrArray;
+    TraverseArray(ordered);
+}
+
+void TGeneral_Tree::CopyFrom(TGeneral_Tree &another, TDo_Something anothersInOrder, bool clearSelf, bool clearAnother)
+{
+    if (&another == this)
+        return;
+    if (clearSelf)
+        Clear();
+    another.fDoInOrderFunct = std::move(anothersInOrder);
+    another.Traverse();
+    if (clearAnother)
+        another.Clear();
+}
+
+int32_t TGeneral_Tree::ApproxCompare(void *, void *) { return 0; }
+bool TGeneral_Tree::IsASeed(void *) { return false; }
+void TGeneral_Tree::Do_Found_Match(anything_ptr) {}
+void TGeneral_Tree::Do_Added_One(anything_ptr) {}
+void TGeneral_Tree::Do_In_Order(anything_ptr) {}
+void TGeneral_Tree::Do_Deleting(anything_ptr) {}
+void TGeneral_Tree::Seed_Tree() {}

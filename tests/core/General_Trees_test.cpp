@@ -1,0 +1,429 @@
+#include "core/General_Trees.h"
+#include "outside/mykpsmall.h"
+#include "testsupport.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+struct TWordCount {
+    std::string word;
+    int32_t count = 1;
+};
+
+int32_t CompareWords(void *a, void *b)
+{
+    const auto &x = static_cast<TWordCount *>(a)->word;
+    const auto &y = static_cast<TWordCount *>(b)->word;
+    return x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
+}
+
+// Counts words: the key record of a lookup is copied into a record the tree
+// owns when a word is new, and counted when it is found again.
+class TWordCountTree : public TGeneral_Tree {
+public:
+    TWordCountTree() : TGeneral_Tree(&CompareWords) {}
+    ~TWordCountTree() override { Clear(); }
+
+    bool AddWord(const std::string &word)
+    {
+        TWordCount key{word, 1};
+        anything item;
+        item.this_ = &key;
+        return Add_One(item);
+    }
+    std::vector<std::pair<std::string, int32_t>> InOrder()
+    {
+        std::vector<std::pair<std::string, int32_t>> words;
+        Traverse([&](anything_ptr node) {
+            const auto *rec = static_cast<TWordCount *>(node->this_);
+            words.emplace_back(rec->word, rec->count);
+        });
+        return words;
+    }
+
+    int found = 0;
+    int deleted = 0;
+    std::vector<int32_t> deletingGoing;
+
+protected:
+    void Do_Found_Match(anything_ptr item) override
+    {
+        ++found;
+        ++static_cast<TWordCount *>(item->this_)->count;
+    }
+    void Do_Added_One(anything_ptr item) override { item->this_ = new TWordCount(*static_cast<TWordCount *>(item->this_)); }
+    void Do_Deleting(anything_ptr item) override
+    {
+        ++deleted;
+        deletingGoing.push_back(going);
+        delete static_cast<TWordCount *>(item->this_);
+        item->this_ = nullptr;
+    }
+};
+
+// A tree of integers carried in the data pointers themselves.
+intptr_t Value(void *p) { return reinterpret_cast<intptr_t>(p); }
+void *Pointer(intptr_t v) { return reinterpret_cast<void *>(v); }
+anything Item(intptr_t v)
+{
+    anything item;
+    item.this_ = Pointer(v);
+    return item;
+}
+int32_t Ascending(void *a, void *b) { return Value(a) < Value(b) ? -1 : Value(a) > Value(b) ? 1 : 0; }
+int32_t Descending(void *a, void *b) { return Ascending(b, a); }
+
+std::vector<intptr_t> Walk(TGeneral_Tree &tree)
+{
+    std::vector<intptr_t> values;
+    tree.Traverse([&](anything_ptr node) { values.push_back(Value(node->this_)); });
+    return values;
+}
+
+int Depth(anything_ptr node)
+{
+    int depth = 0;
+    for (std::vector<std::pair<anything_ptr, int>> stack{{node, 1}}; !stack.empty();) {
+        auto [n, d] = stack.back();
+        stack.pop_back();
+        if (!n)
+            continue;
+        depth = std::max(depth, d);
+        stack.push_back({n->left, d + 1});
+        stack.push_back({n->right, d + 1});
+    }
+    return depth;
+}
+
+}  // namespace
+
+TEST(GeneralTree, CountsWordsAsSortAndUniqDo)
+{
+    // Words with shared prefixes, capitals and punctuation, several blanks.
+    QRandomGenerator random(7);
+    const char *pool[] = {"the", "The", "then", "a", "an", "and", "zebra", "x-ray", "it's", "9lives", "THE", "ant"};
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i) {
+        text += pool[random.bounded(int(std::size(pool)))];
+        if (random.bounded(10) == 0)
+            text += QByteArray::number(random.bounded(500));
+        text += random.bounded(5) == 0 ? "  \t\n" : " ";
+    }
+    testsupport::ScratchDir dir;
+    const QString file = dir.write(QStringLiteral("words.txt"), text);
+
+    TWordCountTree tree;
+    for (const QByteArray &word : text.simplified().split(' '))
+        tree.AddWord(word.toStdString());
+
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    shell.setProcessEnvironment(env);
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("tr -s '[:space:]' '\\n' < \"$0\" | sort | uniq -c"), file});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    std::vector<std::pair<std::string, int32_t>> expected;
+    for (const QByteArray &line : shell.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 2)
+            expected.emplace_back(fields[1].toStdString(), fields[0].toInt());
+    }
+    ASSERT_GT(expected.size(), 100u);
+    EXPECT_EQ(tree.InOrder(), expected);
+    EXPECT_EQ(tree.counter, int32_t(expected.size()));
+}
+
+TEST(GeneralTree, DescendingInsertionsAreWalkedInOrderAndFreed)
+{
+    auto *tree = new TWordCountTree;
+    for (int i = 10000; i >= 1; --i) {
+        char word[8];
+        std::snprintf(word, sizeof word, "%05d", i);
+        ASSERT_TRUE(tree->AddWord(word));
+    }
+    EXPECT_EQ(Depth(tree->froot), 10000);  // one chain of left children
+    const auto words = tree->InOrder();
+    ASSERT_EQ(words.size(), 10000u);
+    EXPECT_EQ(words.front().first, "00001");
+    EXPECT_EQ(words.back().first, "10000");
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    EXPECT_EQ(tree->going, 10000);
+
+    int deleted = 0;
+    tree->SetDoDeletingFunction([&](anything_ptr item) {
+        ++deleted;
+        delete static_cast<TWordCount *>(item->this_);
+    });
+    tree->Free();
+    EXPECT_EQ(deleted, 10000);
+}
+
+TEST(GeneralTree, AnEqualItemIsCountedNotAdded)
+{
+    TWordCountTree tree;
+    EXPECT_TRUE(tree.AddWord("b"));
+    EXPECT_TRUE(tree.AddWord("a"));
+    EXPECT_FALSE(tree.AddWord("b"));
+    EXPECT_EQ(tree.found, 1);
+    EXPECT_EQ(tree.counter, 2);
+    EXPECT_EQ(tree.InOrder(), (std::vector<std::pair<std::string, int32_t>>{{"a", 1}, {"b", 2}}));
+
+    TWordCount key{"a", 1};
+    anything item;
+    item.this_ = &key;
+    EXPECT_EQ(tree.Add_OnePtr(item), nullptr);
+    key.word = "c";
+    anything_ptr added = tree.Add_OnePtr(item);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(static_cast<TWordCount *>(added->this_)->word, "c");
+    EXPECT_NE(added->this_, &key);  // the added-one hook replaced it by a copy
+    EXPECT_EQ(tree.froot->right, added);
+}
+
+TEST(GeneralTree, WithoutCompareFunctionOneNodeIsKept)
+{
+    TGeneral_Tree tree;
+    int found = 0;
+    tree.SetDoFoundMatchFunction([&](anything_ptr) { ++found; });
+    EXPECT_TRUE(tree.Add_One(Item(5)));
+    for (intptr_t v : {1, 9, 5})
+        EXPECT_FALSE(tree.Add_One(Item(v)));
+    EXPECT_EQ(tree.counter, 1);
+    EXPECT_EQ(found, 3);
+    EXPECT_EQ(Walk(tree), std::vector<intptr_t>{5});
+}
+
+TEST(GeneralTree, AddToNearestFollowsAFailedLookup)
+{
+    TGeneral_Tree tree(&Ascending);
+    EXPECT_TRUE(tree.Add_One_To_Nearest(Item(50)));
+    EXPECT_EQ(Value(tree.froot->this_), 50);
+    for (intptr_t v : {20, 80, 10, 30, 70, 90, 25, 75}) {
+        ASSERT_EQ(tree.WhereIs(Item(v)), nullptr);
+        ASSERT_TRUE(tree.Add_One_To_Nearest(Item(v)));
+    }
+    EXPECT_EQ(Walk(tree), (std::vector<intptr_t>{10, 20, 25, 30, 50, 70, 75, 80, 90}));
+    ASSERT_NE(tree.WhereIs(Item(25)), nullptr);
+    EXPECT_EQ(Value(tree.WhereIs(Item(25))->this_), 25);
+    EXPECT_EQ(Value(tree.nearest_find->this_), 25);
+    EXPECT_EQ(tree.WhereIs(Item(26)), nullptr);
+    EXPECT_EQ(Value(tree.nearest_find->this_), 25);
+    tree.Clear();
+    EXPECT_EQ(tree.nearest_find, nullptr);
+    EXPECT_TRUE(tree.Add_One_To_Nearest(Item(3)));
+    EXPECT_EQ(Walk(tree), std::vector<intptr_t>{3});
+}
+
+TEST(GeneralTree, LookupUsesTheWholeCompareResult)
+{
+    // Results of ±65536 have their low 16 bits 0.
+    TGeneral_Tree tree([](void *a, void *b) { return int32_t(65536) * Ascending(a, b); });
+    for (intptr_t v : {10, 5, 15})
+        tree.Add_One(Item(v));
+    EXPECT_EQ(tree.WhereIs(Item(12)), nullptr);
+    EXPECT_EQ(tree.WhereIs(Item(4)), nullptr);
+    ASSERT_NE(tree.WhereIs(Item(15)), nullptr);
+    EXPECT_EQ(Value(tree.WhereIs(Item(15))->this_), 15);
+}
+
+TEST(GeneralTree, ApproximateLookupFollowsTheInsertionShape)
+{
+    // Equal when within 2 of each other; the descent takes the first such
+    // node on its path, which depends on the order the items came in.
+    class TNearTree : public TGeneral_Tree {
+    public:
+        TNearTree() : TGeneral_Tree(&Ascending) {}
+        int32_t ApproxCompare(void *a, void *b) override
+        {
+            const intptr_t d = Value(a) - Value(b);
+            return d < -2 ? -1 : d > 2 ? 1 : 0;
+        }
+    };
+    TNearTree tree;
+    for (intptr_t v : {50, 20, 80, 21, 79})
+        tree.Add_One(Item(v));
+    const intptr_t oldNearest = Value(tree.WhereIs(Item(21))->this_);
+    EXPECT_EQ(Value(tree.WhereIsApproxMatch(Item(22))->this_), 20);
+    EXPECT_EQ(Value(tree.WhereIsApproxMatch(Item(78))->this_), 80);
+    EXPECT_EQ(tree.WhereIsApproxMatch(Item(60)), nullptr);
+    EXPECT_EQ(Value(tree.nearest_find->this_), oldNearest);
+    TGeneral_Tree plain(&Ascending);
+    EXPECT_EQ(plain.WhereIsApproxMatch(Item(1)), nullptr);
+    plain.Add_One(Item(7));
+    EXPECT_EQ(Value(plain.WhereIsApproxMatch(Item(1))->this_), 7);  // 0 in the base: the root
+}
+
+TEST(GeneralTree, BuildPtrArrayFiltersSeedsAndRunsTheHook)
+{
+    class TSeededTree : public TGeneral_Tree {
+    public:
+        TSeededTree() : TGeneral_Tree(&Ascending) {}
+        bool IsASeed(void *data) override { return Value(data) == 0; }
+    };
+    TSeededTree tree;
+    for (intptr_t v : {4, 0, 7, 1, 9, 2})
+        tree.Add_One(Item(v));
+    EXPECT_EQ(tree.BuildPtrArray([](anything_ptr) { return true; }), 0);
+    EXPECT_TRUE(tree.BuiltArray().empty());
+    EXPECT_EQ(tree.built_len, 0);
+
+    std::vector<intptr_t> seen;
+    const int32_t kept = tree.BuildPtrArray([](anything_ptr item) { return Value(item->this_) == 7; },
+                                            [&](anything_ptr item) { seen.push_back(Value(item->this_)); });
+    EXPECT_EQ(kept, 4);
+    EXPECT_EQ(seen, (std::vector<intptr_t>{1, 2, 4, 9}));
+    EXPECT_EQ(tree.going, 4);
+    EXPECT_EQ(tree.BuiltArray().size(), 4u);
+
+    tree.SortBuiltArray(&Descending);
+    std::vector<intptr_t> sorted;
+    for (void *p : tree.BuiltArray())
+        sorted.push_back(Value(p));
+    EXPECT_EQ(sorted, (std::vector<intptr_t>{9, 4, 2, 1}));
+    // The new compare function stays: 5 now goes left of the root 4 and of 0.
+    tree.Add_One(Item(5));
+    ASSERT_EQ(Value(tree.froot->left->this_), 0);
+    ASSERT_NE(tree.froot->left->left, nullptr);
+    EXPECT_EQ(Value(tree.froot->left->left->this_), 5);
+}
+
+TEST(GeneralTree, TraverseArrayCountsEveryElement)
+{
+    TGeneral_Tree tree(&Ascending);
+    std::vector<intptr_t> seen;
+    tree.SetDoInOrderFunction([&](anything_ptr item) { seen.push_back(Value(item->this_)); });
+    tree.TraverseArray(TTreeArrayOfPointer{Pointer(3), nullptr, Pointer(1)});
+    EXPECT_EQ(seen, (std::vector<intptr_t>{3, 1}));
+    EXPECT_EQ(tree.going, 3);
+    anything a = Item(8);
+    seen.clear();
+    tree.TraverseArray(Tarray_of_anything_ptr{nullptr, &a});
+    EXPECT_EQ(seen, std::vector<intptr_t>{8});
+    EXPECT_EQ(tree.going, 2);
+}
+
+TEST(GeneralTree, SortHandlesOrderedRandomAndEqualData)
+{
+    TGeneral_Tree tree(&Ascending);
+    QRandomGenerator random(3);
+    std::vector<std::vector<intptr_t>> inputs = {{}, {1}, {2, 1}};
+    std::vector<intptr_t> ascending(50000), descending(50000), equal(50000, 4), noisy(50000);
+    for (int i = 0; i < 50000; ++i) {
+        ascending[size_t(i)] = i;
+        descending[size_t(i)] = 50000 - i;
+        noisy[size_t(i)] = random.bounded(100);
+    }
+    inputs.insert(inputs.end(), {ascending, descending, equal, noisy});
+    for (const auto &input : inputs) {
+        tree.fBuiltPtrArray.clear();
+        for (intptr_t v : input)
+            tree.fBuiltPtrArray.push_back(Pointer(v));
+        tree.SortBuiltArray();
+        std::vector<intptr_t> result;
+        for (void *p : tree.BuiltArray())
+            result.push_back(Value(p));
+        std::vector<intptr_t> expected = input;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(result, expected) << input.size();
+    }
+    // A compare function that puts everything first must not run off the array.
+    tree.fBuiltPtrArray.assign(100, Pointer(1));
+    tree.SortBuiltArray([](void *, void *) { return int32_t(-1); });
+    EXPECT_EQ(tree.BuiltArray().size(), 100u);
+}
+
+TEST(GeneralTree, TraverseReorderingSortsByTheNewOrder)
+{
+    TWordCountTree tree;
+    for (const char *w : {"b", "a", "c", "a", "c", "c"})
+        tree.AddWord(w);
+    std::vector<std::string> byCount;
+    tree.TraverseReordering(
+        [&](anything_ptr item) { byCount.push_back(static_cast<TWordCount *>(item->this_)->word); },
+        [](void *a, void *b) {
+            return static_cast<TWordCount *>(b)->count - static_cast<TWordCount *>(a)->count;
+        });
+    EXPECT_EQ(byCount, (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(tree.fReorderPtrArray.size(), 3u);
+    EXPECT_EQ(static_cast<TWordCount *>(tree.current.this_)->word, "c");  // the last in tree order
+    EXPECT_FALSE(tree.Modified());
+}
+
+TEST(GeneralTree, CopyFromAddsTheOtherTreesItems)
+{
+    TGeneral_Tree source(&Ascending), target(&Ascending);
+    for (intptr_t v : {3, 1, 2})
+        source.Add_One(Item(v));
+    target.Add_One(Item(9));
+    target.CopyFrom(source, [&](anything_ptr item) { target.Add_One(*item); }, true, true);
+    EXPECT_EQ(Walk(target), (std::vector<intptr_t>{1, 2, 3}));
+    EXPECT_EQ(source.counter, 0);
+    EXPECT_EQ(source.froot, nullptr);
+    target.CopyFrom(target, [&](anything_ptr item) { target.Add_One(*item); }, false, false);
+    EXPECT_EQ(target.counter, 3);
+}
+
+TEST(GeneralTree, ModifiedFollowsInsertionsWalksAndClear)
+{
+    TGeneral_Tree tree(&Ascending);
+    EXPECT_FALSE(tree.Modified());
+    tree.Add_One(Item(1));
+    EXPECT_TRUE(tree.Modified());
+    tree.Traverse();
+    EXPECT_FALSE(tree.Modified());
+    tree.Clear();
+    EXPECT_TRUE(tree.Modified());
+    EXPECT_EQ(tree.counter, 0);
+    tree.Traverse();
+    EXPECT_FALSE(tree.Modified());
+}
+
+TEST(GeneralTree, ClearDeletesEveryNodeThroughTheHook)
+{
+    TWordCountTree tree;
+    for (const char *w : {"m", "c", "x", "a"})
+        tree.AddWord(w);
+    tree.BuildPtrArray();
+    tree.Clear();
+    EXPECT_EQ(tree.deleted, 4);
+    EXPECT_EQ(tree.deletingGoing, (std::vector<int32_t>{3, 2, 1, 0}));
+    EXPECT_TRUE(tree.BuiltArray().empty());
+    EXPECT_EQ(tree.froot, nullptr);
+    EXPECT_TRUE(tree.AddWord("a"));
+    EXPECT_EQ(tree.counter, 1);
+}
+
+namespace {
+int pumps = 0;
+qint64 fakeNow = 0;
+void CountingPump() { ++pumps; }
+qint64 StridingClock() { return fakeNow += 100; }  // every call is 100 ms later
+}  // namespace
+
+TEST(GeneralTree, EveryNodeVisitYields)
+{
+    AYieldProcessProc = &CountingPump;
+    SetYieldClock(&StridingClock);
+    TGeneral_Tree tree(&Ascending);
+    for (intptr_t v : {1, 2, 3})
+        tree.Add_One(Item(v));
+    pumps = 0;
+    tree.Add_One(Item(4));  // once on entry, once per node passed
+    EXPECT_EQ(pumps, 4);
+    pumps = 0;
+    tree.WhereIs(Item(4));
+    EXPECT_EQ(pumps, 4);
+    pumps = 0;
+    tree.Traverse();
+    EXPECT_GE(pumps, 4);
+    AYieldProcessProc = nullptr;
+    SetYieldClock(nullptr);
+    ResetYieldThrottle();
+}
