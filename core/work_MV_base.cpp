@@ -1,16 +1,24 @@
 #include "core/work_MV_base.h"
 
+#include "core/chosenfilesbase_private.h"
 #include "outside/base_headingsu.h"
+#include "outside/binary_stream.h"
 #include "outside/code_pages.h"
+#include "outside/colour_routines.h"
 #include "outside/generalruntime_const.h"
 #include "outside/locale_utilities.h"
 #include "outside/my_string_functions.h"
 #include "outside/mykpsmall.h"
 #include "outside/rtl_formatting.h"
+#include "outside/myfilestreamu.h"
 #include "outside/sysutils_format.h"
+
+#include <QLocale>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <unordered_set>
 
@@ -520,8 +528,6 @@ bool TMVBaseDataClass::ColumnBeingEditedIsNumerical() const
 }
 
 void TMVBaseDataClass::ChangeListType(list_type to_) { fList_type = to_; }
-int32_t TMVBaseDataClass::ColourCategorise(TColourCategoryRecArrayArray &) { return 0; }
-void TMVBaseDataClass::ComputeColumnTotals(int32_t) {}
 
 void TMVBaseDataClass::ConvertToUnicode()
 {
@@ -563,14 +569,6 @@ TWordFreqAndSourceRec TMVBaseDataClass::GetNextCloudDatum() { return {}; }
 int32_t TMVBaseDataClass::ConvertedForFrequency(int32_t i, uint8_t) { return i; }
 void TMVBaseDataClass::DoPostJoinOrUnjoiningOperation() {}
 
-drawgrid_data_rec TMVBaseDataClass::DrawgridDataRec(int32_t ACol, int32_t &, uint8_t, bool)
-{
-    drawgrid_data_rec cell;
-    cell.heading = fGridHeadings->GetHeadingRec(ACol);
-    cell.Column = ACol;
-    return cell;
-}
-
 bool TMVBaseDataClass::DataHasAssociatedIndexData() { return false; }
 void TMVBaseDataClass::EnsureAlphabeticalAscendingSort() {}
 int32_t TMVBaseDataClass::ImportDataFromStringList(const QStringList &, int32_t) { return 0; }
@@ -579,8 +577,6 @@ void TMVBaseDataClass::RecomputeTokens() {}
 int32_t TMVBaseDataClass::SaveAsCharacters() { return 60; }
 int32_t TMVBaseDataClass::LemmaWordColumn() { return -1; }
 int32_t TMVBaseDataClass::MainWordColumn() { return 1; }
-bool TMVBaseDataClass::ReadFromStream(QIODevice &) { return false; }
-bool TMVBaseDataClass::SaveToStream(QIODevice &) { return false; }
 void TMVBaseDataClass::SetBase(TMVBaseListObject *, uint8_t) {}
 
 void TMVBaseDataClass::SetUnicode(bool Value)
@@ -1825,4 +1821,628 @@ bool TMVBaseDataClass::undoOrRedo(bool undoing)
     std::unique_ptr<TUndoActionHolder> moved = from.TakeFirst();
     (undoing ? UndoList->RedoActions() : UndoList->Actions()).InsertFront(std::move(moved));
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// Saved lists: the sort settings, the stored-list information and the
+// private data of an entry
+
+namespace {
+
+// The marker of the private-data block; a smaller value there is the
+// oldest form, one UTF-16 unit of category text.
+constexpr uint16_t PrivateMarker = 254;
+constexpr int32_t LeastPrivateVersion = 4;
+constexpr int PrivateDetailsSize = 28;
+// The part of the details that version-2 private data stores: the version
+// and the four mark bytes.
+constexpr int PrivateDetailsV2Size = 8;
+// The code page of the stored file names.
+constexpr uint32_t StoredNamesCodePage = 1252;
+
+void writeDetails(TBinaryWriter &w, const TPrivateDetailsRec3 &d)
+{
+    w.i32(d.version);
+    w.u8(d.joined_elsewhere);
+    w.u8(d.matched);
+    w.u8(d.deleted);
+    w.u8(d.marcacao);
+    w.i32(d.to_v3_category_colour);
+    w.i32(d.spare_n_annotations);
+    w.raw(d.spare.data(), qint64(d.spare.size()));
+}
+
+// Reads the first `bytes` bytes of the details (8 or 28).
+bool readDetails(TBinaryReader &r, TPrivateDetailsRec3 &d, int bytes)
+{
+    if (!r.need(bytes))
+        return false;
+    d.version = r.i32();
+    d.joined_elsewhere = r.u8();
+    d.matched = r.u8();
+    d.deleted = r.u8();
+    d.marcacao = r.u8();
+    if (bytes > PrivateDetailsV2Size) {
+        d.to_v3_category_colour = r.i32();
+        d.spare_n_annotations = r.i32();
+        for (uint8_t &b : d.spare)
+            b = r.u8();
+    }
+    return r.ok();
+}
+
+bool writeStoredName(TBinaryWriter &w, const QString &name)
+{
+    return WriteShortString(w, WideCharToMultiByte(StoredNamesCodePage, 0, name));
+}
+
+bool readStoredName(TBinaryReader &r, QString &name)
+{
+    QByteArray bytes;
+    if (!ReadShortString(r, bytes))
+        return false;
+    name = MultiByteToWideChar(StoredNamesCodePage, 0, bytes);
+    return true;
+}
+
+void writeInfoRaw(TBinaryWriter &w, const TStoredListInfo &d)
+{
+    w.i32(d.version_number);
+    w.i32(d.spare_number_stoplisted);
+    w.u8(d.can_save_deleted);
+    w.u8(d.has_affixes);
+    w.u8(d.spareB2);
+    w.u8(d.spareB3);
+    w.i32(d.entries);
+    w.i32(d.lifetimezaps);
+}
+
+}  // namespace
+
+bool TSortSettings::SaveToStream(QIODevice &Stream) const
+{
+    TBinaryWriter w(Stream);
+    for (int32_t index : ThreeWaysortItemIndexes)
+        w.i32(index);
+    w.i32(VersionNumber);
+    w.u8(sparebytes);
+    w.u8(knows_whether_alph_ascending);
+    w.u8(main_sort_is_alphabetical);
+    w.u8(sort_is_alph_ascending);
+    w.zeros(4 + 24);
+    for (const TSortFurtherDetails &f : FurtherDetails) {
+        w.u8(f.wanted);
+        w.u8(f.case_sensitive);
+        w.u8(f.alloW_case_sensitive_choice);
+        w.u8(f.spare2);
+        w.i32(f.spare);
+    }
+    w.zeros(24);
+    w.raw(ascending_orders.data(), 3);
+    w.u8(SortLevelsAvailable);
+    w.raw(SortIsPrivate.data(), 3);
+    w.u8(0);
+    return w.ok();
+}
+
+bool TSortSettings::ReadFromStream(QIODevice &Stream)
+{
+    TBinaryReader r(Stream);
+    if (!r.need(StoredSize))
+        return false;
+    TSortSettings read = *this;
+    for (int32_t &index : read.ThreeWaysortItemIndexes)
+        index = r.i32();
+    read.VersionNumber = r.i32();
+    read.sparebytes = r.u8();
+    read.knows_whether_alph_ascending = r.u8();
+    read.main_sort_is_alphabetical = r.u8();
+    read.sort_is_alph_ascending = r.u8();
+    r.skip(4 + 24);
+    for (TSortFurtherDetails &f : read.FurtherDetails) {
+        f.wanted = r.u8();
+        f.case_sensitive = r.u8();
+        f.alloW_case_sensitive_choice = r.u8();
+        f.spare2 = r.u8();
+        f.spare = r.i32();
+    }
+    r.skip(24);
+    for (uint8_t &b : read.ascending_orders)
+        b = r.u8();
+    read.SortLevelsAvailable = std::min<uint8_t>(r.u8(), 2);
+    for (uint8_t &b : read.SortIsPrivate)
+        b = r.u8();
+    r.u8();
+    if (!r.ok())
+        return false;
+    *this = read;
+    return true;
+}
+
+bool TStoredListInfoHolder::SaveToStream(QIODevice &Stream)
+{
+    SavedPosition = Stream.pos();
+    data.can_save_deleted = 1;
+    TBinaryWriter w(Stream);
+    writeInfoRaw(w, data);
+    return w.ok() && writeStoredName(w, data.info_derives_from_filename) && writeStoredName(w, data.matchlist_filename)
+           && writeStoredName(w, data.stoplist_filename);
+}
+
+bool TStoredListInfoHolder::ReadFromStream(QIODevice &Stream)
+{
+    Clear();
+    TBinaryReader r(Stream);
+    if (!r.need(RawSize))
+        return false;
+    data.version_number = r.i32();
+    data.spare_number_stoplisted = r.i32();
+    data.can_save_deleted = r.u8();
+    data.has_affixes = r.u8();
+    data.spareB2 = r.u8();
+    data.spareB3 = r.u8();
+    data.entries = r.i32();
+    data.lifetimezaps = r.i32();
+    return r.ok() && readStoredName(r, data.info_derives_from_filename) && readStoredName(r, data.matchlist_filename)
+           && readStoredName(r, data.stoplist_filename);
+}
+
+bool TStoredListInfoHolder::ResaveEntries(QIODevice &Stream)
+{
+    const qint64 here = Stream.pos();
+    if (!Stream.seek(SavedPosition))
+        return false;
+    TBinaryWriter w(Stream);
+    writeInfoRaw(w, data);
+    return Stream.seek(here) && w.ok();
+}
+
+bool TPrivateObj::SaveToStream(QIODevice &Stream, const TStoredListInfo &aData)
+{
+    fdetails.version = std::max(fdetails.version, LeastPrivateVersion);
+    const bool fontsWritten = ExtraFontList.XSaveToStream(Stream, aData.version_number);
+    TBinaryWriter w(Stream);
+    if (aData.can_save_deleted == 1)
+        w.u8(fdetails.deleted);
+    w.u16(PrivateMarker);
+    w.i32(fdetails.version);
+    if (!fontsWritten || !w.ok())
+        return false;
+    writeDetails(w, fdetails);
+    return w.ok() && annotations.SaveToStream(w);
+}
+
+bool TPrivateObj::ReadFromStream(TMVBaseDataClass &Papai, QIODevice &Stream, const TStoredListInfo &aData)
+{
+    fdetails = TPrivateDetailsRec3();
+    if (!ExtraFontList.XReadFromStream(Stream, aData.version_number))
+        return false;
+    TBinaryReader r(Stream);
+    const uint8_t deleted = aData.can_save_deleted == 1 ? r.u8() : 0;
+    const uint16_t marker = r.u16();
+    if (!r.ok())
+        return false;
+    int32_t version = 0;
+    if (marker == PrivateMarker) {
+        version = r.i32();
+        if (!r.ok() || version < 0)
+            return false;
+        fdetails.version = version;
+        if (version <= 1)
+            fdetails.joined_elsewhere = r.u8();
+        else if (!readDetails(r, fdetails, version == 2 ? PrivateDetailsV2Size : PrivateDetailsSize))
+            return false;
+        if (fdetails.marcacao != 0)
+            ++Papai.MarcacoesExistentes;
+    }
+    fdetails.deleted = deleted;
+    const int32_t lastColumn = Papai.GridHeadings().Count() - 1;
+    if (marker < PrivateMarker) {
+        annotations.Add(lastColumn, fdetails.to_v3_category_colour, QString(QChar(marker)));
+        fdetails.matched = r.u8();
+        return r.ok();
+    }
+    if (version >= LeastPrivateVersion)
+        return annotations.ReadFromStream(r);
+    QString text;
+    if (!ReadAString(r, text))
+        return false;
+    annotations.Add(lastColumn, fdetails.to_v3_category_colour, text);
+    if (version < 2)
+        fdetails.matched = r.u8();
+    return r.ok();
+}
+
+bool TMVBaseListObject::SavePrivateToStream(TMVBaseDataClass &, QIODevice &Stream, const TStoredListInfo &aData)
+{
+    return privateobj && privateobj->SaveToStream(Stream, aData);
+}
+
+bool TMVBaseListObject::ReadPrivateFromStream(TMVBaseDataClass &Papai, QIODevice &Stream, const TStoredListInfo &aData)
+{
+    EnsurePrivateObjExists();
+    return privateobj->ReadFromStream(Papai, Stream, aData);
+}
+
+// ---------------------------------------------------------------------------
+// Saved lists: the head of the list block
+
+namespace {
+
+constexpr int32_t EndOfHeaderMarker = 6789;
+constexpr int32_t LeastSavedListVersion = 21;
+// Lists of this version or lower carry no end-of-header marker.
+constexpr int32_t LastVersionWithoutMarker = 9;
+
+}  // namespace
+
+bool TMVBaseDataClass::SaveToStream(QIODevice &Stream)
+{
+    try {
+        if (!fParseFormulaHandler->SaveToStream(Stream) || !fGridHeadings->SaveToStream(Stream))
+            return false;
+        StoredListInfo.data.can_save_deleted = 1;
+        StoredListInfo.data.entries = fCount;
+        StoredListInfo.data.version_number = std::max(StoredListInfo.data.version_number, LeastSavedListVersion);
+        if (!StoredListInfo.SaveToStream(Stream))
+            return false;
+        TBinaryWriter w(Stream);
+        w.i32(EndOfHeaderMarker);
+        return w.ok();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TMVBaseDataClass::ReadFromStream(QIODevice &Stream)
+{
+    try {
+        Clear();
+        UndoList = std::make_unique<TUndoList>(fEntriesClass);
+        if (!fParseFormulaHandler->ReadFromStream(Stream) || !fGridHeadings->ReadFromStream(Stream))
+            return false;
+        StoredListInfo = TStoredListInfoHolder();
+        if (!StoredListInfo.ReadFromStream(Stream))
+            return false;
+        if (StoredListInfo.data.version_number <= LastVersionWithoutMarker)
+            return true;
+        TBinaryReader r(Stream);
+        const int32_t marker = r.i32();
+        return r.ok() && marker == EndOfHeaderMarker;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Annotations of the set columns
+
+TStringColumnAndColourRec TMVBaseDataClass::GetACategoryAndColour(int32_t index, int32_t col) const
+{
+    return GetEntry(index)->GetCategory(col);
+}
+
+int32_t TMVBaseDataClass::GetACategoryColour(int32_t index, int32_t col) const
+{
+    return GetACategoryAndColour(index, col).colour;
+}
+
+QString TMVBaseDataClass::GetACategoryString(int32_t index, int32_t col) const
+{
+    return GetACategoryAndColour(index, col).text;
+}
+
+void TMVBaseDataClass::SetACategoryAndColour(int32_t index, const TStringColumnAndColourRec &Value)
+{
+    GetEntry(index)->SetCategory(Value);
+    SetModified(true);
+}
+
+void TMVBaseDataClass::SetACategoryString(int32_t index, int32_t col, const QString &Value)
+{
+    GetEntry(index)->SetCategoryString(Value, col);
+    SetModified(true);
+}
+
+void TMVBaseDataClass::SetACategoryColour(int32_t index, int32_t col, int32_t background_colour)
+{
+    GetEntry(index)->SetCategoryColour(background_colour, col);
+    SetModified(true);
+}
+
+void TMVBaseDataClass::ClearACategory(int32_t index, int32_t col)
+{
+    // Any colour counts, system colours (negative numbers) too.
+    const TStringColumnAndColourRec annotation = GetACategoryAndColour(index, col);
+    if (annotation.colour != 0 || !annotation.text.isEmpty())
+        SetACategoryAndColour(index, {col, 0, QString()});
+}
+
+void TMVBaseDataClass::ClearCategories(int32_t col)
+{
+    for (int32_t i = 0; i < fCount; ++i) {
+        ClearACategory(i, col);
+        MyYieldProcess();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Colour categories
+
+int32_t TMVBaseDataClass::ColourCategorise(TColourCategoryRecArrayArray &condits)
+{
+    for (TColourCategoryRecArray &category : condits) {
+        category[0].found = 0;
+        category[0].found_percent = 0;
+    }
+    const int32_t setColumn = fList_type <= MaxListType ? PredefinedSetColumnNumber[fList_type] : -1;
+    for (int32_t row = 0; row < fCount; ++row) {
+        MyYieldProcess();
+        if (panic_mode)
+            return 0;
+        const int32_t b = ConvertedForFrequency(row, BaseGridKind);
+        TMVBaseListObject *entry = GetEntry(b);
+        entry->ClearCategoryColour(0);
+        if (condits.empty())
+            continue;
+        for (TColourCategoryRecArray &category : condits) {
+            for (TColourCategoryRec &condition : category) {
+                if (condition.how == 0)
+                    continue;
+                if (condition.data_numerical) {
+                    condition.n_actual = entry->GetAValueAsSingle(b, condition.data_column);
+                    continue;
+                }
+                QString text = entry->GetAWordAsString(b, condition.data_column, fOperatingInUnicode);
+                if ((condition.seek_low_flags & MySearchExactCase) == 0)
+                    text = WinUpperCased(text, fLCID);
+                if (condition.how >= 2 && condition.how <= 4)
+                    text = NeighbourWindow(text, condition.how, condition.neighbour_word, condition.neighbour_flags,
+                                           condition.word_span, entry->ThisListsConcordanceMidpoint());
+                condition.s_actual = text;
+            }
+        }
+        TConditionsMetRecArray met;
+        for (size_t j = 0; j < condits.size(); ++j) {
+            if (ColourConditionsMet(condits[j], fLCID)) {
+                met.append({int32_t(j), condits[j][0].colour});
+                ++condits[j][0].found;
+            }
+        }
+        if (!met.isEmpty() && setColumn >= 0)
+            SetACategoryColour(b, setColumn, MixConditionColours(met));
+    }
+    int32_t hits = 0;
+    for (TColourCategoryRecArray &category : condits) {
+        hits += category[0].found;
+        category[0].found_percent = fCount > 0 ? float(double(category[0].found) * 100.0 / fCount) : 0.0f;
+    }
+    return hits;
+}
+
+// ---------------------------------------------------------------------------
+// Grid cells and column totals
+
+namespace {
+
+constexpr int ColumnTotalValues = 17;
+constexpr int MostDivisions = 12;
+// The first of the division shares among the column-total values.
+constexpr int FirstDivisionValue = 5;
+
+}  // namespace
+
+grid_head_type32 TMVBaseDataClass::OneGridHeading(int32_t index) const
+{
+    grid_head_type32 heading = fGridHeadings->GetHeadingRec(index);
+    TColor text = heading.TextColour;
+    TColor background = heading.BackgroundColour;
+    ForceColoursToDiffer(text, background);
+    heading.TextColour = text;
+    heading.BackgroundColour = background;
+    return heading;
+}
+
+int32_t TMVBaseDataClass::Original_Column(int32_t ACol) const
+{
+    return fGridHeadings->GetHeadingRec(ACol).OriginalColumn;
+}
+
+void TMVBaseDataClass::TopRowDataRec(int32_t, drawgrid_data_rec &d) const
+{
+    d.TopLeft = 1;
+    d.DataType = 0;
+    d.Text = d.heading.Caption;
+}
+
+void TMVBaseDataClass::LeftmostColumnDataRec(int32_t ARow, drawgrid_data_rec &d) const
+{
+    d.TopLeft = 1;
+    d.heading.Alignment = 0;
+    d.heading.DecimalPlaces = 0;
+    d.DataType = 1;
+    d.Value = float(ARow);
+}
+
+void TMVBaseDataClass::SetDDT_Type(drawgrid_data_rec &d)
+{
+    if (d.heading.IsNumeric)
+        d.DataType = d.heading.DecimalPlaces > 0 ? 2 : 1;
+}
+
+uint8_t TMVBaseDataClass::ColumnSortMark(int32_t n) const
+{
+    if (fListBusy || n < 0 || n >= fGridHeadings->Count())
+        return 0;
+    return fGridHeadings->GetHeadingRec(n).SortMark;
+}
+
+uint8_t TMVBaseDataClass::EntryStatusFlags(int32_t n) const
+{
+    const TMVBaseListObject *entry = checkedEntry(n, "trying to get Special Features index %d (Count = %d)");
+    if (!entry || !entry->privateobj)
+        return 0;
+    const TPrivateObj &p = *entry->privateobj;
+    uint8_t flags = 0;
+    for (int i = 0; i < p.annotations.Count(); ++i)
+        if (p.annotations.Items(i).colour != 0)
+            flags |= 128;
+    if (p.JoinedElsewhere())
+        flags |= 2;
+    if (!p.ExtraFontList.IsEmpty())
+        flags |= 16;
+    if (!p.joinlist.isEmpty())
+        flags |= 1;
+    if (p.Matched())
+        flags |= 8;
+    if (p.Marcacao() == 1)
+        flags |= 64;
+    else if (p.Marcacao() != 0)
+        flags |= 32;
+    if (p.Deleted())
+        flags |= 4;
+    return flags;
+}
+
+drawgrid_data_rec TMVBaseDataClass::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool)
+{
+    drawgrid_data_rec d;
+    d.heading = OneGridHeading(ACol);
+    d.Column = d.heading.OriginalColumn;
+    d.Row = ARow;
+    const int32_t totalRows = std::max(ColumnTotalRows, 0);
+    if (ARow == 0 && d.Column == 0) {
+        d.TopLeft = 1;
+        d.heading.Alignment = 0;
+        d.DataType = 0;
+        d.Text = QString(_MVN);
+    } else if (ARow == 0) {
+        TopRowDataRec(ACol, d);
+    } else if (d.Column == 0) {
+        LeftmostColumnDataRec(ARow, d);
+        d.Value = float(ARow - totalRows);
+        if (fColumnTotalsComputed && ARow > 0 && ARow <= totalRows && ARow <= ColumnTotalValues) {
+            d.DataType = 0;
+            const QString label(TBaseDescriptivesStrings[size_t(ARow - 1)]);
+            d.Text = ARow - 1 >= FirstDivisionValue ? Format(label, {ARow - FirstDivisionValue, totalRows - FirstDivisionValue})
+                                                    : label;
+        }
+    }
+    d.MainColumn = MainWordColumn() == d.Column ? 1 : 0;
+
+    const int32_t position = ARow - 1;
+    const int32_t entryPosition = position - totalRows;
+    if (position >= 0 && position < totalRows) {
+        // A total row.
+        d.InRange = 1;
+        if (ShowColumnTotals && d.heading.IsNumeric && d.Column != 0 && position < ColumnTotalValues) {
+            d.heading.VisibilityThreshold = -99999.0f;
+            d.Value = d.heading.ColumnTotals[size_t(position)];
+            d.heading.DecimalPlaces = position <= 2 ? 0 : std::max<uint8_t>(d.heading.DecimalPlaces, 1);
+            SetDDT_Type(d);
+        }
+    } else if (position >= 0) {
+        d.InRange = entryPosition < OverallCount() + fCount ? 1 : 0;
+        if (d.InRange && entryPosition < fCount) {
+            const int32_t e = ConvertedForFrequency(entryPosition, aGridKind);
+            const uint8_t flags = EntryStatusFlags(e);
+            if ((flags & 128) && fColumnSetnums.IndexOf(d.Column) >= 0) {
+                d.heading.BackgroundColour = GetACategoryColour(e, d.Column);
+                d.heading.HasBackground = d.heading.BackgroundColour != 0 ? 1 : 0;
+            }
+            d.Deleted = (flags & 4) ? 1 : 0;
+            d.Marking = (flags & 64) ? 1 : (flags & 32) ? 2 : 0;
+            d.Matched = (flags & 8) ? 1 : 0;
+            d.HasJoined = (flags & 1) ? 1 : 0;
+            d.JoinedElsewhere = (flags & 2) ? 1 : 0;
+            if (flags & 16)
+                d.ExtraFont = &GetEntry(e)->privateobj->ExtraFontList;
+        }
+    }
+    ARow = entryPosition;
+    return d;
+}
+
+QString TMVBaseDataClass::EntryDetailsAsString(int32_t index)
+{
+    const TLocaleFormatSettings settings = FormatSettingsFromLocale(QLocale());
+    QString line;
+    for (int32_t column = 1; column < fGridHeadings->Count(); ++column) {
+        const grid_head_type32 heading = fGridHeadings->GetHeadingRec(column);
+        if (!heading.Visible || heading.ScreenWidth < 3)
+            continue;
+        int32_t row = index + 1 + std::max(ColumnTotalRows, 0);
+        const drawgrid_data_rec d = DrawgridDataRec(column, row, BaseGridKind, true);
+        QString cell;
+        switch (d.DataType) {
+        case 0: cell = d.Prefix + d.Text + d.Suffix; break;
+        case 1:
+        case 2:
+            cell = FormatFloat(QStringLiteral("###0,.") + QString(d.heading.DecimalPlaces, QLatin1Char('0')), d.Value,
+                               settings);
+            break;
+        case 4: cell = d.JulianDate == 0 ? QStringLiteral("??") : JulianToStringRemovingConst(d.JulianDate); break;
+        default: break;
+        }
+        AddWithTab(line, heading.Caption + QStringLiteral(": ") + cell);
+    }
+    return line;
+}
+
+void TMVBaseDataClass::ComputeColumnTotals(int32_t divisions)
+{
+    fColumnTotalsComputed = divisions > 0;
+    if (divisions <= 0)
+        return;
+    divisions = std::min(divisions, MostDivisions);
+    ShowColumnTotals = true;
+
+    struct TColumnSums {
+        double total = 0;
+        double mean = 0;
+        double squaredDeviations = 0;
+        double maximum = -std::numeric_limits<double>::infinity();
+        double minimum = std::numeric_limits<double>::infinity();
+        std::array<double, MostDivisions> divisionSums{};
+    };
+    const int32_t headings = fGridHeadings->Count();
+    std::vector<TColumnSums> sums(size_t(std::max(headings, 0)));
+    std::vector<bool> numeric(sums.size(), false);
+    for (int32_t c = 0; c < headings; ++c) {
+        fGridHeadings->SetColumnTotalRec(c, {});
+        numeric[size_t(c)] = fGridHeadings->GetHeadingRec(c).IsNumeric != 0;
+    }
+    const double divisionSize = double(fCount) / divisions;
+    for (int32_t i = 0; i < fCount; ++i) {
+        const int division = std::clamp(int(std::trunc(i / divisionSize)), 0, divisions - 1);
+        for (int32_t c = 1; c < headings; ++c) {
+            if (!numeric[size_t(c)])
+                continue;
+            TColumnSums &s = sums[size_t(c)];
+            const double v = NumericalData(c, i);
+            s.minimum = std::min(s.minimum, v);
+            if (!(v <= s.maximum))
+                s.maximum = v;
+            s.divisionSums[size_t(division)] += v;
+            s.total += v;
+            s.squaredDeviations += (v - s.mean) * (v - s.mean) * i / (i + 1.0);
+            s.mean = (i * s.mean + v) / (i + 1.0);
+        }
+        MyYieldProcess();
+    }
+    for (int32_t c = 1; c < headings; ++c) {
+        std::array<float, ColumnTotalValues> record{};
+        if (numeric[size_t(c)] && fCount > 0) {
+            const TColumnSums &s = sums[size_t(c)];
+            const double deviation = fCount < 2 ? 0.0 : std::sqrt(s.squaredDeviations / (fCount - 1));
+            record[0] = float(s.total);
+            record[1] = float(s.maximum);
+            record[2] = float(s.minimum);
+            record[3] = float(s.mean);
+            record[4] = float(deviation);
+            for (int k = 0; k < divisions; ++k)
+                record[size_t(FirstDivisionValue + k)] = s.total > 0 ? float(s.divisionSums[size_t(k)] * 100.0 / s.total) : 0.0f;
+        }
+        fGridHeadings->SetColumnTotalRec(c, record);
+    }
 }

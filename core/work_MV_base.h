@@ -22,6 +22,7 @@
 // and the count ("trying to get data index 7 (Count = 3)").
 
 #include "core/Parser.h"
+#include "core/colour_categorising.h"
 #include "core/headingsU.h"
 #include "outside/extra_font_list.h"
 #include "outside/mdef.h"
@@ -44,7 +45,7 @@
 class TMVBaseDataClass;
 class TMVBaseListObject;
 class TUndoList;
-struct TColourCategoryRecArrayArray;
+struct TStoredListInfo;
 
 using TMVEntryRef = std::shared_ptr<TMVBaseListObject>;
 
@@ -119,6 +120,17 @@ public:
     // The index of the first annotation of column n, -1 when none.
     int FindAnnotationNumOfColumnN(int32_t n) const { return annotations.IndexOfColumn(n); }
 
+    // The private-data block of a saved entry: the extra-font block, the
+    // deleted byte (when aData.can_save_deleted is 1), the uint16 marker
+    // 254, the int32 version (at least 4), the 28 detail bytes and the
+    // annotation list. True only when all of it was written.
+    bool SaveToStream(QIODevice &Stream, const TStoredListInfo &aData);
+    // Reads any form a list has ever written (the marker and version pick
+    // it). Papai is the owning list: its heading count places the single
+    // annotation of the oldest forms and its marking count grows for a
+    // marked entry. False when any part is missing or broken.
+    bool ReadFromStream(TMVBaseDataClass &Papai, QIODevice &Stream, const TStoredListInfo &aData);
+
     TPrivateDetailsRec3 fdetails{};
     TPrivateSetCols annotations;
     TExtraFontList ExtraFontList;
@@ -184,7 +196,15 @@ public:
     // An empty Value changes nothing.
     void SetCategoryString(const QString &Value, int32_t col);
     void SetCategoryColour(int32_t background_colour, int32_t col);
-    void ClearCategoryColour(int32_t n) {}
+    // Nothing at this level; the colour categories call it before they
+    // recolour a row.
+    virtual void ClearCategoryColour(int32_t n) {}
+
+    // The entry's private data in a saved list (TPrivateObj's stream form);
+    // the private object must exist.
+    bool SavePrivateToStream(TMVBaseDataClass &Papai, QIODevice &Stream, const TStoredListInfo &aData);
+    // Creates the private object when there is none.
+    bool ReadPrivateFromStream(TMVBaseDataClass &Papai, QIODevice &Stream, const TStoredListInfo &aData);
 
     // Marks as seen by readers: an entry without a private object is
     // unmarked and has no joins.
@@ -275,6 +295,14 @@ struct TSortSettings {
     std::array<uint8_t, 3> ascending_orders{};
     uint8_t SortLevelsAvailable = 0;
     std::array<uint8_t, 3> SortIsPrivate{};
+
+    static constexpr int StoredSize = 104;
+    // The 104 stored bytes; the compare routines' 48 bytes are zeros.
+    bool SaveToStream(QIODevice &Stream) const;
+    // Takes every field but the compare routines, which stay as they were;
+    // a level count above 2 reads as 2. False, with nothing changed, when
+    // fewer than 104 bytes are left.
+    bool ReadFromStream(QIODevice &Stream);
 };
 
 // ---------------------------------------------------------------------------
@@ -294,8 +322,13 @@ struct TStoredListInfo {
     QString stoplist_filename;
 };
 
+// Stored form: the eight numbers and flags above as 20 raw bytes, then the
+// three file names as 8-bit short strings in windows-1252 (a character the
+// code page lacks is stored as "?").
 class TStoredListInfoHolder {
 public:
+    static constexpr int RawSize = 20;
+
     TStoredListInfoHolder() = default;
     explicit TStoredListInfoHolder(const TStoredListInfo &d) : data(d) {}
     void Clear()
@@ -303,6 +336,14 @@ public:
         data = TStoredListInfo();
         SavedPosition = 0;
     }
+
+    // Records the position in SavedPosition, sets can_save_deleted, writes
+    // the 20 bytes and the three names.
+    bool SaveToStream(QIODevice &Stream);
+    // Clears, then reads; false unless all 20 bytes and the three names came.
+    bool ReadFromStream(QIODevice &Stream);
+    // Rewrites the 20 bytes at SavedPosition and comes back.
+    bool ResaveEntries(QIODevice &Stream);
 
     int64_t SavedPosition = 0;
     TStoredListInfo data;
@@ -525,9 +566,15 @@ public:
     virtual int32_t Add(TMVEntryRef AObject);
     virtual bool CanEdit(int32_t ACol);
     virtual void ChangeListType(list_type to_);
-    // No categories at this level: nothing is coloured.
+    // Tests every row's entry against the categories and colours its
+    // predefined set column with the mix of the colours of the categories it
+    // meets; the number of category hits, 0 when stopped. Each category's
+    // found count starts again from 0.
     virtual int32_t ColourCategorise(TColourCategoryRecArrayArray &condits);
-    // No totals at this level.
+    // The total, maximum, minimum, mean, standard deviation and the share of
+    // each of up to 12 equal divisions of the list, for every numeric
+    // heading from column 1. 0 or less only clears ColumnTotalsComputed;
+    // more than 12 divisions count as 12.
     virtual void ComputeColumnTotals(int32_t divisions);
     virtual void ConvertToUnicode();
     virtual int32_t Cumulative_distinguisher();
@@ -538,7 +585,13 @@ public:
     virtual TWordFreqAndSourceRec GetNextCloudDatum();
     virtual int32_t ConvertedForFrequency(int32_t i, uint8_t window_type);
     virtual void DoPostJoinOrUnjoiningOperation();
-    // The column's heading as the cell record; lists fill in their cells.
+    // What every list shows of a grid cell: the column's heading, the title
+    // row and the row-number column, the total rows and the entry's marks
+    // and category colour. Grid rows 1 to ColumnTotalRows are total rows
+    // (total values 0 to ColumnTotalRows - 1); the entries follow. On return
+    // ARow holds the entry position the row shows (negative above the
+    // entries); overriders call this first and fill the texts and values of
+    // the entry at ConvertedForFrequency(ARow, aGridKind).
     virtual drawgrid_data_rec DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly);
     virtual bool DataHasAssociatedIndexData();
     virtual void EnsureAlphabeticalAscendingSort();
@@ -554,9 +607,13 @@ public:
     virtual int32_t SaveAsCharacters();
     virtual int32_t LemmaWordColumn();
     virtual int32_t MainWordColumn();
-    // No saved form at this level: false, nothing read or written.
+    // The head of a saved list: the formula block, the heading block, the
+    // stored-list information and (from version 10) the marker 6789. Clears
+    // the list and its undo list first. False when any of them is missing or
+    // broken.
     virtual bool ReadFromStream(QIODevice &Stream);
     virtual void Remove(int32_t index);
+    // Writes that head with the entry count and a version of at least 21.
     virtual bool SaveToStream(QIODevice &Stream);
     virtual void SetBase(TMVBaseListObject *p, uint8_t SortStage);
     virtual void SetUnicode(bool Value);
@@ -666,6 +723,36 @@ public:
     // The annotation text of entry index in column col, then its colour in
     // decimal digits.
     QString CategorySortKey(int32_t index, int32_t col);
+
+    // --- annotations of the set columns (index: entry; col: grid column)
+    // A zero-filled record when the entry has none for col.
+    TStringColumnAndColourRec GetACategoryAndColour(int32_t index, int32_t col) const;
+    int32_t GetACategoryColour(int32_t index, int32_t col) const;
+    QString GetACategoryString(int32_t index, int32_t col) const;
+    void SetACategoryAndColour(int32_t index, const TStringColumnAndColourRec &Value);
+    void SetACategoryString(int32_t index, int32_t col, const QString &Value);
+    void SetACategoryColour(int32_t index, int32_t col, int32_t background_colour);
+    // Empties an annotation that has a colour or a text; it keeps its place.
+    void ClearACategory(int32_t index, int32_t col);
+    void ClearCategories(int32_t col);
+
+    // --- grid cells
+    // The heading of column index with text and background colours that differ.
+    grid_head_type32 OneGridHeading(int32_t index) const;
+    int32_t Original_Column(int32_t ACol) const;
+    void TopRowDataRec(int32_t ACol, drawgrid_data_rec &d) const;
+    void LeftmostColumnDataRec(int32_t ARow, drawgrid_data_rec &d) const;
+    static void SetDDT_Type(drawgrid_data_rec &d);
+    bool GetColumnBeingEditedIsNumerical() const { return ColumnBeingEditedIsNumerical(); }
+    // 0 while busy, without headings or for a column out of range.
+    uint8_t ColumnSortMark(int32_t n) const;
+    // The marks of entry n as bits: 128 an annotation with a colour, 2
+    // joined elsewhere, 16 extra fonts, 1 has joined entries, 8 matched, 64
+    // marking 1, 32 another marking, 4 deleted; 0 without a private object.
+    uint8_t EntryStatusFlags(int32_t n) const;
+    // The cells of entry index, as "caption: cell" items joined by tabs, for
+    // every visible column from 1 that is at least 3 pixels wide.
+    QString EntryDetailsAsString(int32_t index);
     static int32_t ComparePosWide(uint32_t LCID, const TStoredWord *item, const TStoredWord *sought, bool at_start,
                                   bool at_end, bool is_number);
     static int32_t ComparePosAnsi(uint32_t LCID, const TStoredWord *item, const TStoredWord *sought, bool at_start,

@@ -5,6 +5,7 @@
 
 #include "core/work_MV_base.h"
 
+#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
@@ -24,4 +25,19 @@ public:
     // Replaces the custom alphabet by the one prepared from basis; an empty
     // basis keeps the alphabet as it is.
     void SetCustomSorting(const QString &basis);
+
+    // The saved list: the head (formulas, headings, stored-list information,
+    // 6789), the 104-byte sort settings, the Unicode byte, a zero byte, then
+    // per entry its own record, a private flag and the private data, a join
+    // flag and the joined count and records. A failed entry stops the
+    // writing and the entry count is rewritten to the entries attempted.
+    bool SaveToStream(QIODevice &Stream) override;
+    // Reads all of that back; false at the first part that is missing or
+    // broken, keeping the entries read so far. A list saved without knowing
+    // its alphabetical order is sorted alphabetically (except key-word
+    // databases and statistics lists). The list is unmodified afterwards.
+    bool ReadFromStream(QIODevice &Stream) override;
+
+    int32_t current_entry_saving = 0;
+    int32_t current_entry_loading = 0;
 };

@@ -1,0 +1,141 @@
+#pragma once
+// The tool document holder: the whole document of one corpus tool, saved
+// as one results file. Every results file starts with the 57-byte
+// stored-file header (TCheckSignature, outside/mdef.h); the holder then
+// writes its extra-stuff block and offers the fixed blocks (notes, colours,
+// text settings, key-word settings) from which the derived holders of the
+// corpus results build the rest of their files, each list following as its
+// saved-list stream.
+//
+// File layout written by the base holder, little-endian:
+//   0    57   stored-file header: tool signature, 57, CheckHeight,
+//             CheckWidth, the list-kind text as a short string of at most
+//             40 bytes; byte 56 is 9 once the extra-stuff block follows
+//   57   484  extra-stuff block: the 472-byte TMorvelinHolderExtraStuff
+//             (version at 0, main-list count at 56), then three int32
+//             counts of spare lists (0)
+// Notes block: int32 minus the number of lines, then each line as a stored
+// string (a count of 0 or more is the old form: that many 8-bit short
+// strings). Colours: 192 bytes (the first 144 before holder version 2).
+// Text settings: 3028 bytes. Key-word settings: 2664 bytes.
+
+#include "outside/mdef.h"
+
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The holder's version block: the document's format version and the number
+// of entries of its main list, with spare room. 472 bytes.
+struct TMorvelinHolderExtraStuff {
+    static constexpr int Size = 472;
+    int32_t MorvelinHolderVersion = 0;
+    std::array<uint8_t, 52> spare_Bools{};
+    int32_t main_list_count = 0;
+    std::array<int32_t, 25> spare_integers{};
+    std::array<float, 26> spare_singles{};
+    std::array<double, 26> spare_doubles{};
+};
+
+class TMorvelinHolderExtraStuffHolder {
+public:
+    static constexpr int StreamSize = TMorvelinHolderExtraStuff::Size + 3 * 4;
+
+    virtual ~TMorvelinHolderExtraStuffHolder() = default;
+    // The record and the three spare counts (read and dropped); false, with
+    // nothing changed, when fewer than 484 bytes are left.
+    virtual bool ReadFromStream(QIODevice &Stream);
+    virtual bool SaveToStream(QIODevice &Stream);
+
+    TMorvelinHolderExtraStuff data;
+    // Spare lists that nothing fills; only their counts are stored.
+    QList<int32_t> spare1;
+    QList<int32_t> spare2;
+    QList<int32_t> spare3;
+};
+
+// The notes of a document.
+class TMorvelinStringlist : public QStringList {
+public:
+    using QStringList::QStringList;
+    bool SaveToStream(QIODevice &Stream) const;
+    // Clears the list, then reads either form; a count the stream cannot
+    // hold or a line cut short fails, keeping the lines read before it.
+    bool ReadFromStream(QIODevice &Stream);
+};
+
+// The holder's version never goes below this once it is saved.
+constexpr int32_t LeastMorvelinHolderVersion = 7;
+
+class TMorvelinholder {
+public:
+    using TOnMainListEntriesKnown = std::function<void(int32_t entries)>;
+
+    TMorvelinholder();
+    virtual ~TMorvelinholder();
+    TMorvelinholder(const TMorvelinholder &) = delete;
+    TMorvelinholder &operator=(const TMorvelinholder &) = delete;
+
+    // Raising only: a smaller value leaves the version as it is.
+    int32_t MorvelinHolderVersionNumber() const { return MorvelinExtraStuff->data.MorvelinHolderVersion; }
+    void SetMorvelinHolderVersionNumber(int32_t value);
+    int32_t MorvelinHolderMainListCount() const { return MorvelinExtraStuff->data.main_list_count; }
+    void SetMorvelinHolderMainListCount(int32_t value) { MorvelinExtraStuff->data.main_list_count = value; }
+    TMorvelinStringlist &MainNotes() { return fNotes; }
+
+    // Writes the header for the current tool and ThisList at the stream's
+    // position (fname is not used), sets the text settings' saved flag and
+    // raises the version to at least 7.
+    bool StartSaveToFile(QIODevice &s, const QString &fname, int32_t cheight, int32_t cwidth);
+    // Rewrites the header at 0 with the block marker 9, then writes the
+    // extra-stuff block at the position it was called from. Derived holders
+    // call it first and write their own blocks after it.
+    virtual bool SaveToStream(QIODevice &Stream);
+    // Saves the document as fname (with the list kind's default extension
+    // when it has none; SavedFilename becomes that name). The old file is
+    // replaced only when the whole document was written: a failed save
+    // leaves it as it was and returns false.
+    virtual bool SaveToFile(const QString &fname, int32_t cheight, int32_t cwidth);
+    // Reads a results file of tool as_tool; false for a file that cannot be
+    // opened, is shorter than its header, carries another tool's signature
+    // or whose body does not read. SavedFilename changes only on success.
+    virtual bool ReadWholeFromFile(const QString &fname, int as_tool);
+    // Reads what follows the header: ThisList from it (false for a list
+    // kind this system does not know), then the extra-stuff block when the
+    // header's marker says it is there.
+    virtual bool ReadWholeFromStream(QIODevice &Stream);
+    // Reads 57 bytes into Check; true when they came and carry the current
+    // tool's signature.
+    bool StartReadFromStream(QIODevice &Stream);
+
+    bool SavedColours(QIODevice &Stream);
+    bool ReadColours(QIODevice &Stream, int32_t aVersionNumber);
+    bool SavedTextSettings(QIODevice &Stream);
+    // Keeps the current display font of the language when the settings read
+    // are for the language the settings store has now.
+    bool ReadTextSettings(QIODevice &Stream);
+    // ASett is changed as it is stored: format version at least 7,
+    // max_wanted negated (at most -1), saved flag set.
+    bool KWSettingsSaved(QIODevice &Stream, MV_keywords_settings_type32 &ASett);
+    // Reads the form of the holder's version into ASett (cleared first),
+    // max_wanted positive again.
+    bool KWSettingsRead(QIODevice &Stream, MV_keywords_settings_type32 &ASett);
+
+    TCheckSignature Check;
+    list_type ThisList = 0;
+    colour_and_typeface_rec Colours;
+    textsett_rec32 TextSettings;
+    QString SavedFilename;
+    uint8_t batch_mode = 0;  // 0 when not saving a batch
+    std::unique_ptr<TMorvelinHolderExtraStuffHolder> MorvelinExtraStuff;
+    TOnMainListEntriesKnown OnMainListEntriesKnown;
+
+protected:
+    TMorvelinStringlist fNotes;
+};
