@@ -1,6 +1,10 @@
 #include "spreadsheet/XLSWorkbook.h"
 #include "spreadsheet/XLSError.h"
+#include "spreadsheet/XLSFileSave.h"
+#include "spreadsheet/XLSMsoDraw.h"
+#include "spreadsheet/XLSProtect.h"
 #include "spreadsheet/XLSText.h"
+#include "spreadsheet/XLSWriterHTML.h"
 #include "outside/date_utils.h"
 #include "outside/rtl_exceptions.h"
 
@@ -1044,10 +1048,95 @@ void TCells::MoveOrCopyCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t A
 // ---------------------------------------------------------------------------
 // Rows and columns
 
-TCustomRowCol::TCustomRowCol(TCustomRowCols *AOwner, uint16_t AIndex, PCommonWorkbookCellData ACommonCellData)
-    : TCustomXLSItem(AOwner, ACommonCellData), FIndex(AIndex)
+struct TRowColAxis {
+    int32_t LastIndex;
+    int32_t (*DefaultSizePx)();
+    double (*PxToSize)(double);
+    double (*SizeToPx)(double);
+    uint16_t (*CellIndex)(const TCell &);
+    void (*ClearCells)(TCells &, int32_t AFrom, int32_t ATo);
+    void (*MoveOrCopyCells)(TCells &, int32_t AFrom, int32_t ATo, int32_t ADest, bool Move);
+    void (*ShiftRects)(TRangeRects &, int32_t AFrom, int32_t ATo, int32_t ADest);
+};
+
+namespace {
+
+const TRowColAxis kRowAxis = {
+    kLastRow,
+    DefaultRowHeightPx,
+    PixelsToPoints,
+    PointsToPixels,
+    [](const TCell &ACell) { return ACell.Row(); },
+    [](TCells &ACells, int32_t AFrom, int32_t ATo) { ACells.ClearCellsRange(AFrom, ATo, 0, kLastColumn); },
+    [](TCells &ACells, int32_t AFrom, int32_t ATo, int32_t ADest, bool Move) {
+        ACells.MoveOrCopyCellsRange(AFrom, ATo, 0, kLastColumn, ADest, 0, !Move, Move);
+    },
+    ShiftRectsForRowMove,
+};
+
+const TRowColAxis kColumnAxis = {
+    kLastColumn,
+    DefaultColumnWidthPx,
+    PixelsToChars,
+    CharsToPixels,
+    [](const TCell &ACell) { return ACell.Col(); },
+    [](TCells &ACells, int32_t AFrom, int32_t ATo) { ACells.ClearCellsRange(0, kLastRow, AFrom, ATo); },
+    [](TCells &ACells, int32_t AFrom, int32_t ATo, int32_t ADest, bool Move) {
+        ACells.MoveOrCopyCellsRange(0, kLastRow, AFrom, ATo, 0, ADest, !Move, Move);
+    },
+    ShiftRectsForColumnMove,
+};
+
+}  // namespace
+
+TCustomRowCol::TCustomRowCol(TCustomRowCols *AOwner, uint16_t AIndex, PCommonWorkbookCellData ACommonCellData,
+                             const TRowColAxis &AAxis)
+    : TCustomXLSItem(AOwner, ACommonCellData), FAxis(AAxis), FIndex(AIndex)
 {
+    ResetToDefaults();
 }
+
+void TCustomRowCol::ResetToDefaults()
+{
+    FSizePx = FAxis.DefaultSizePx();
+    FSize = FAxis.PxToSize(FSizePx);
+    FHidden = false;
+    PCommonWorkbookCellData data = CommonData();
+    if (data && data->XFTable)
+        FXFTableIndex = data->XFTable->DefaultIndex();
+}
+
+void TCustomRowCol::SetSize(double ASize)
+{
+    if (ASize == FSize)
+        return;
+    TakeSize(ASize, int32_t(std::nearbyint(FAxis.SizeToPx(ASize))));
+}
+
+void TCustomRowCol::SetSizePx(int32_t ASizePx)
+{
+    if (ASizePx == FSizePx)
+        return;
+    TakeSize(FAxis.PxToSize(ASizePx), ASizePx);
+}
+
+void TCustomRowCol::Clear()
+{
+    if (auto *items = static_cast<TCustomRowCols *>(Owner()))
+        items->ClearItems(FIndex, FIndex);
+}
+
+void TCustomRowCol::AssignFromItem(const TCustomRowCol &ASource)
+{
+    if (&ASource.FAxis != &FAxis)
+        return;
+    SetSize(ASource.FSize);
+    SetHidden(ASource.Hidden());
+    FXFTableIndex = ASource.XFTableIndex();
+    StoreSelf();
+}
+
+bool TCustomRowCol::HoldsCell(const TCell &ACell) const { return FAxis.CellIndex(ACell) == FIndex; }
 
 void TCustomRowCol::SetHidden(bool Value)
 {
@@ -1152,110 +1241,16 @@ void TCustomRowCol::SetBorderStyle(TCellBorderIndex Edge, TXLBorderStyle Value)
 }
 
 TRow::TRow(TCustomRowCols *AOwner, uint16_t AIndex, PCommonWorkbookCellData ACommonCellData)
-    : TCustomRowCol(AOwner, AIndex, ACommonCellData)
+    : TCustomRowCol(AOwner, AIndex, ACommonCellData, kRowAxis)
 {
-    ResetToDefaults();
 }
-
-void TRow::ResetToDefaults()
-{
-    FSizePx = DefaultRowHeightPx();
-    FSize = PixelsToPoints(FSizePx);
-    FHidden = false;
-    PCommonWorkbookCellData data = CommonData();
-    if (data && data->XFTable)
-        FXFTableIndex = data->XFTable->DefaultIndex();
-}
-
-void TRow::SetHeight(double Value)
-{
-    if (Value == FSize)
-        return;
-    TakeSize(Value, int32_t(std::nearbyint(PointsToPixels(Value))));
-}
-
-void TRow::SetHeightPx(int32_t Value)
-{
-    if (Value == FSizePx)
-        return;
-    TakeSize(PixelsToPoints(Value), Value);
-}
-
-void TRow::Clear()
-{
-    if (auto *rows = static_cast<TRows *>(Owner()))
-        rows->ClearRows(FIndex, FIndex);
-}
-
-void TRow::AssignFrom(const TRow &ASource)
-{
-    SetHeight(ASource.Height());
-    SetHidden(ASource.Hidden());
-    FXFTableIndex = ASource.XFTableIndex();
-    StoreSelf();
-}
-
-void TRow::AssignFromItem(const TCustomRowCol &ASource)
-{
-    if (const auto *row = dynamic_cast<const TRow *>(&ASource))
-        AssignFrom(*row);
-}
-
-bool TRow::HoldsCell(const TCell &ACell) const { return ACell.Row() == FIndex; }
 
 TColumn::TColumn(TCustomRowCols *AOwner, uint16_t AIndex, PCommonWorkbookCellData ACommonCellData)
-    : TCustomRowCol(AOwner, AIndex, ACommonCellData)
+    : TCustomRowCol(AOwner, AIndex, ACommonCellData, kColumnAxis)
 {
-    ResetToDefaults();
 }
 
-void TColumn::ResetToDefaults()
-{
-    FSizePx = DefaultColumnWidthPx();
-    FSize = PixelsToChars(FSizePx);
-    FHidden = false;
-    PCommonWorkbookCellData data = CommonData();
-    if (data && data->XFTable)
-        FXFTableIndex = data->XFTable->DefaultIndex();
-}
-
-void TColumn::SetWidth(double Value)
-{
-    if (Value == FSize)
-        return;
-    TakeSize(Value, int32_t(std::nearbyint(CharsToPixels(Value))));
-}
-
-void TColumn::SetWidthPx(int32_t Value)
-{
-    if (Value == FSizePx)
-        return;
-    TakeSize(PixelsToChars(Value), Value);
-}
-
-void TColumn::Clear()
-{
-    if (auto *columns = static_cast<TColumns *>(Owner()))
-        columns->ClearColumns(FIndex, FIndex);
-}
-
-void TColumn::AssignFrom(const TColumn &ASource)
-{
-    SetWidth(ASource.Width());
-    SetHidden(ASource.Hidden());
-    FXFTableIndex = ASource.XFTableIndex();
-    StoreSelf();
-}
-
-void TColumn::AssignFromItem(const TCustomRowCol &ASource)
-{
-    if (const auto *column = dynamic_cast<const TColumn *>(&ASource))
-        AssignFrom(*column);
-}
-
-bool TColumn::HoldsCell(const TCell &ACell) const { return ACell.Col() == FIndex; }
-
-TCustomRowCols::TCustomRowCols(TSheet *AOwner) : TCustomXLSItems(AOwner) {}
+TCustomRowCols::TCustomRowCols(TSheet *AOwner, const TRowColAxis &AAxis) : TCustomXLSItems(AOwner), FAxis(AAxis) {}
 
 QByteArray TCustomRowCols::IndexKey(uint16_t AIndex)
 {
@@ -1306,8 +1301,9 @@ void TCustomRowCols::ResetItems(int32_t AFrom, int32_t ATo)
     }
 }
 
-void TCustomRowCols::MoveOrCopyItems(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest, int32_t ALast)
+void TCustomRowCols::MoveOrCopyItems(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest)
 {
+    const int32_t last = FAxis.LastIndex;
     if (ATo < AFrom || AFrom == ADest)
         return;
     const int32_t n = Count();
@@ -1319,7 +1315,7 @@ void TCustomRowCols::MoveOrCopyItems(int32_t AFrom, int32_t ATo, bool Move, int3
     auto inSource = [&](int64_t index) { return index >= AFrom && index <= ATo; };
     auto targetOf = [&](const TCustomRowCol &item, int32_t &target) {
         const int64_t t = item.Index() + delta;
-        if (t < 0 || t > ALast)
+        if (t < 0 || t > last)
             return false;
         target = int32_t(t);
         return true;
@@ -1368,7 +1364,56 @@ void TCustomRowCols::MoveOrCopyItems(int32_t AFrom, int32_t ATo, bool Move, int3
         RemoveItemsAt(std::move(remove));
 }
 
-TRows::TRows(TSheet *AOwner) : TCustomRowCols(AOwner) {}
+void TCustomRowCols::ClearItems(int32_t AFrom, int32_t ATo)
+{
+    if (ATo < AFrom)
+        return;
+    ResetItems(AFrom, ATo);
+    if (Sheet())
+        FAxis.ClearCells(*Sheet()->Cells(), AFrom, ATo);
+}
+
+void TCustomRowCols::DeleteItems(int32_t AFrom, int32_t ATo)
+{
+    // A reversed span deletes nothing; moving what lies beyond it back
+    // would insert instead.
+    if (ATo < AFrom)
+        return;
+    ClearItems(AFrom, ATo);
+    MoveOrCopy(ATo + 1, FAxis.LastIndex, true, AFrom);
+}
+
+void TCustomRowCols::InsertItems(int32_t AAfter, int32_t ACount)
+{
+    if (ACount <= 0)
+        return;
+    MoveOrCopy(AAfter + 1, FAxis.LastIndex, true, AAfter + ACount + 1);
+}
+
+void TCustomRowCols::MoveOrCopy(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest)
+{
+    if (ATo < AFrom || AFrom == ADest)
+        return;
+    MoveOrCopyItems(AFrom, ATo, Move, ADest);
+    TSheet *sheet = Sheet();
+    if (!sheet)
+        return;
+    FAxis.MoveOrCopyCells(*sheet->Cells(), AFrom, ATo, ADest, Move);
+    if (!Move)
+        return;
+    TRanges *ranges = sheet->Ranges();
+    for (int32_t i = 0; i < ranges->RangesCount(); ++i) {
+        TRange *range = ranges->GetRange(i);
+        const bool wasMerged = range->Merged();
+        if (wasMerged)
+            range->UnMergeCells();
+        FAxis.ShiftRects(*range, AFrom, ATo, ADest);
+        if (wasMerged)
+            range->MergeCells();
+    }
+}
+
+TRows::TRows(TSheet *AOwner) : TCustomRowCols(AOwner, kRowAxis) {}
 
 std::shared_ptr<TCustomRowCol> TRows::NewItem(uint16_t AIndex)
 {
@@ -1384,66 +1429,7 @@ std::shared_ptr<TRow> TRows::GetRow(int32_t AIndex)
 
 std::shared_ptr<TRow> TRows::FindRow(int32_t AIndex) const { return std::static_pointer_cast<TRow>(FindItem(AIndex)); }
 
-void TRows::ClearRows(int32_t ATopRow, int32_t ABottomRow)
-{
-    if (ABottomRow < ATopRow)
-        return;
-    ResetItems(ATopRow, ABottomRow);
-    if (Sheet())
-        Sheet()->Cells()->ClearCellsRange(ATopRow, ABottomRow, 0, kLastColumn);
-}
-
-void TRows::DeleteRows(int32_t ATopRow, int32_t ABottomRow)
-{
-    // A reversed span deletes nothing; moving the rows below it up would
-    // insert rows instead.
-    if (ABottomRow < ATopRow)
-        return;
-    ClearRows(ATopRow, ABottomRow);
-    MoveOrCopyRows(ABottomRow + 1, kLastRow, true, ATopRow);
-}
-
-void TRows::InsertRows(int32_t ARowAfter, int32_t RowCountToInsert)
-{
-    if (RowCountToInsert <= 0)
-        return;
-    MoveOrCopyRows(ARowAfter + 1, kLastRow, true, ARowAfter + RowCountToInsert + 1);
-}
-
-void TRows::CopyRows(int32_t ATopRow, int32_t ABottomRow, int32_t ADestTopRow)
-{
-    MoveOrCopyRows(ATopRow, ABottomRow, false, ADestTopRow);
-}
-
-void TRows::MoveRows(int32_t ATopRow, int32_t ABottomRow, int32_t ADestTopRow)
-{
-    MoveOrCopyRows(ATopRow, ABottomRow, true, ADestTopRow);
-}
-
-void TRows::MoveOrCopyRows(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest)
-{
-    if (ATo < AFrom || AFrom == ADest)
-        return;
-    MoveOrCopyItems(AFrom, ATo, Move, ADest, kLastRow);
-    TSheet *sheet = Sheet();
-    if (!sheet)
-        return;
-    sheet->Cells()->MoveOrCopyCellsRange(AFrom, ATo, 0, kLastColumn, ADest, 0, !Move, Move);
-    if (!Move)
-        return;
-    TRanges *ranges = sheet->Ranges();
-    for (int32_t i = 0; i < ranges->RangesCount(); ++i) {
-        TRange *range = ranges->GetRange(i);
-        const bool wasMerged = range->Merged();
-        if (wasMerged)
-            range->UnMergeCells();
-        ShiftRectsForRowMove(*range, AFrom, ATo, ADest);
-        if (wasMerged)
-            range->MergeCells();
-    }
-}
-
-TColumns::TColumns(TSheet *AOwner) : TCustomRowCols(AOwner) {}
+TColumns::TColumns(TSheet *AOwner) : TCustomRowCols(AOwner, kColumnAxis) {}
 
 std::shared_ptr<TCustomRowCol> TColumns::NewItem(uint16_t AIndex)
 {
@@ -1460,63 +1446,6 @@ std::shared_ptr<TColumn> TColumns::GetColumn(int32_t AIndex)
 std::shared_ptr<TColumn> TColumns::FindColumn(int32_t AIndex) const
 {
     return std::static_pointer_cast<TColumn>(FindItem(AIndex));
-}
-
-void TColumns::ClearColumns(int32_t ALeftColumn, int32_t ARightColumn)
-{
-    if (ARightColumn < ALeftColumn)
-        return;
-    ResetItems(ALeftColumn, ARightColumn);
-    if (Sheet())
-        Sheet()->Cells()->ClearCellsRange(0, kLastRow, ALeftColumn, ARightColumn);
-}
-
-void TColumns::DeleteColumns(int32_t ALeftColumn, int32_t ARightColumn)
-{
-    if (ARightColumn < ALeftColumn)
-        return;
-    ClearColumns(ALeftColumn, ARightColumn);
-    MoveOrCopyColumns(ARightColumn + 1, kLastColumn, true, ALeftColumn);
-}
-
-void TColumns::InsertColumns(int32_t AColumnAfter, int32_t ColumnCountToInsert)
-{
-    if (ColumnCountToInsert <= 0)
-        return;
-    MoveOrCopyColumns(AColumnAfter + 1, kLastColumn, true, AColumnAfter + ColumnCountToInsert + 1);
-}
-
-void TColumns::CopyColumns(int32_t ALeftColumn, int32_t ARightColumn, int32_t ADestLeftColumn)
-{
-    MoveOrCopyColumns(ALeftColumn, ARightColumn, false, ADestLeftColumn);
-}
-
-void TColumns::MoveColumns(int32_t ALeftColumn, int32_t ARightColumn, int32_t ADestLeftColumn)
-{
-    MoveOrCopyColumns(ALeftColumn, ARightColumn, true, ADestLeftColumn);
-}
-
-void TColumns::MoveOrCopyColumns(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest)
-{
-    if (ATo < AFrom || AFrom == ADest)
-        return;
-    MoveOrCopyItems(AFrom, ATo, Move, ADest, kLastColumn);
-    TSheet *sheet = Sheet();
-    if (!sheet)
-        return;
-    sheet->Cells()->MoveOrCopyCellsRange(0, kLastRow, AFrom, ATo, 0, ADest, !Move, Move);
-    if (!Move)
-        return;
-    TRanges *ranges = sheet->Ranges();
-    for (int32_t i = 0; i < ranges->RangesCount(); ++i) {
-        TRange *range = ranges->GetRange(i);
-        const bool wasMerged = range->Merged();
-        if (wasMerged)
-            range->UnMergeCells();
-        ShiftRectsForColumnMove(*range, AFrom, ATo, ADest);
-        if (wasMerged)
-            range->MergeCells();
-    }
 }
 
 void TColumns::AutoFit(int32_t ALeftColumn, int32_t ARightColumn, int32_t ATopRow, int32_t ABottomRow,
@@ -1808,7 +1737,240 @@ TRange *TRanges::GetRange(int32_t Index) const
 }
 
 // ---------------------------------------------------------------------------
-// Sheet and workbook
+// Page set-up
+
+TPageSetup::TPageSetup(TSheet *ASheet) : FSheet(ASheet), FPrintArea(std::make_unique<TRange>(ASheet)) {}
+
+TPageSetup::~TPageSetup() = default;
+
+void TPageSetup::PrintTitleRows(int32_t RowFrom, int32_t RowTo)
+{
+    FPrintRowsOnEachPageFrom = RowFrom;
+    FPrintRowsOnEachPageTo = RowTo;
+}
+
+void TPageSetup::PrintTitleColumns(int32_t ColumnFrom, int32_t ColumnTo)
+{
+    FPrintColumnsOnEachPageFrom = ColumnFrom;
+    FPrintColumnsOnEachPageTo = ColumnTo;
+}
+
+void TPageSetup::AssignFrom(const TPageSetup &ASource)
+{
+    // TRange::AssignFrom appends rectangles, so the copy starts empty.
+    auto printArea = std::make_unique<TRange>(FSheet);
+    printArea->AssignFrom(*ASource.FPrintArea);
+    FPrintArea = std::move(printArea);
+    static_cast<TPageSetupOptions &>(*this) = ASource;
+    FPrintRowsOnEachPageFrom = ASource.FPrintRowsOnEachPageFrom;
+    FPrintRowsOnEachPageTo = ASource.FPrintRowsOnEachPageTo;
+    FPrintColumnsOnEachPageFrom = ASource.FPrintColumnsOnEachPageFrom;
+    FPrintColumnsOnEachPageTo = ASource.FPrintColumnsOnEachPageTo;
+}
+
+// ---------------------------------------------------------------------------
+// Sheet pictures
+
+TXLSImage::TXLSImage(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow, int32_t ARightColumn,
+                     int32_t ABottomRow)
+    : FFileName(AFileName), FLeftColumn(ALeftColumn), FTopRow(ATopRow), FRightColumn(ARightColumn),
+      FBottomRow(ABottomRow)
+{
+}
+
+TXLSImage::~TXLSImage() = default;
+
+std::unique_ptr<TXLSImage> TXLSImage::CreateFromStream(std::unique_ptr<TEasyStream> Stream, int32_t ALeftColumn,
+                                                       int32_t ATopRow, int32_t ARightColumn, int32_t ABottomRow)
+{
+    auto image = std::make_unique<TXLSImage>(QString(), ALeftColumn, ATopRow, ARightColumn, ABottomRow);
+    image->FImageData = std::move(Stream);
+    return image;
+}
+
+std::unique_ptr<TXLSImage> TXLSImage::CreatePx(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow,
+                                               int32_t ALeftColumnOffsetPx, int32_t ATopRowOffsetPx,
+                                               int32_t AStretchToWidthPx, int32_t AStretchToHeightPx)
+{
+    auto image = std::make_unique<TXLSImage>(AFileName, ALeftColumn, ATopRow, -1, -1);
+    image->FLeftColumnOffsetPx = ALeftColumnOffsetPx;
+    image->FTopRowOffsetPx = ATopRowOffsetPx;
+    image->FStretchToWidthPx = AStretchToWidthPx;
+    image->FStretchToHeightPx = AStretchToHeightPx;
+    return image;
+}
+
+std::unique_ptr<TXLSImage> TXLSImage::CreateFromStreamPx(std::unique_ptr<TEasyStream> Stream, int32_t ALeftColumn,
+                                                         int32_t ATopRow, int32_t ALeftColumnOffsetPx,
+                                                         int32_t ATopRowOffsetPx, int32_t AStretchToWidthPx,
+                                                         int32_t AStretchToHeightPx)
+{
+    std::unique_ptr<TXLSImage> image = CreatePx(QString(), ALeftColumn, ATopRow, ALeftColumnOffsetPx,
+                                                ATopRowOffsetPx, AStretchToWidthPx, AStretchToHeightPx);
+    image->FImageData = std::move(Stream);
+    return image;
+}
+
+std::unique_ptr<TXLSImage> TXLSImage::Clone() const
+{
+    auto copy = std::make_unique<TXLSImage>(FFileName, FLeftColumn, FTopRow, FRightColumn, FBottomRow);
+    copy->FLeftColumnOffsetPx = FLeftColumnOffsetPx;
+    copy->FTopRowOffsetPx = FTopRowOffsetPx;
+    copy->FStretchToWidthPx = FStretchToWidthPx;
+    copy->FStretchToHeightPx = FStretchToHeightPx;
+    if (FImageData)
+        copy->FImageData = std::make_unique<TEasyStream>(FImageData->Bytes());
+    copy->FImageType = FImageType;
+    copy->FBLIPType = FBLIPType;
+    return copy;
+}
+
+QByteArray TXLSImage::Bytes() const { return FImageData ? FImageData->Bytes() : ReadXLSFileBytes(FFileName); }
+
+TXLSImageType TXLSImage::ImageType()
+{
+    if (FImageType != xlimgNone)
+        return FImageType;
+    QByteArray head;
+    if (FImageData) {
+        head = FImageData->Bytes().left(10);
+        FImageData->SetPosition(0);
+    } else {
+        head = ReadXLSFileHead(FFileName, 10);
+    }
+    FBLIPType = DetectBLIPType(head);
+    switch (FBLIPType) {
+    case BLIP_EMF:
+        FImageType = xlimgEMF;
+        break;
+    case BLIP_WMF:
+        FImageType = xlimgWMF;
+        break;
+    case BLIP_JPEG:
+        FImageType = xlimgJPG;
+        break;
+    case BLIP_PNG:
+        FImageType = xlimgPNG;
+        break;
+    case BLIP_DIB:
+        FImageType = xlimgBMP;
+        break;
+    default:
+        FImageType = xlimgNone;
+        break;
+    }
+    return FImageType;
+}
+
+void TXLSImage::SaveAs(const QString &AFileName, bool AutoExtension)
+{
+    const TEasyStream data(Bytes());
+    QString fileName = AFileName;
+    if (AutoExtension) {
+        static const char *const extensions[] = {"", ".bmp", ".jpg", ".png", ".wmz", ".emz"};
+        fileName += QLatin1String(extensions[ImageType()]);
+    } else {
+        ImageType();
+    }
+    SaveBLIPDataToFile(data, fileName, FBLIPType);
+}
+
+TXLSImage *TXLSImages::GetImage(int32_t Index) const
+{
+    if (Index < 0 || size_t(Index) >= FItems.size())
+        throw EListError(Index);
+    return FItems[size_t(Index)].get();
+}
+
+TXLSImage *TXLSImages::AddItem(std::unique_ptr<TXLSImage> AImage)
+{
+    FItems.push_back(std::move(AImage));
+    return FItems.back().get();
+}
+
+TXLSImage *TXLSImages::AddStretch(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow,
+                                  int32_t ARightColumn, int32_t ABottomRow)
+{
+    return AddItem(std::make_unique<TXLSImage>(AFileName, ALeftColumn, ATopRow, ARightColumn, ABottomRow));
+}
+
+TXLSImage *TXLSImages::Add(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow)
+{
+    return AddStretch(AFileName, ALeftColumn, ATopRow, -1, -1);
+}
+
+namespace {
+
+// The run-time library's stream copy: a count of 0 takes the whole stream
+// from its start.
+std::unique_ptr<TEasyStream> copiedPictureBytes(QIODevice &AStream, qint64 APositionFrom, qint64 ABytesToRead)
+{
+    auto data = std::make_unique<TEasyStream>();
+    if (ABytesToRead != 0 && (APositionFrom < 0 || ABytesToRead < 0 || !AStream.seek(APositionFrom)))
+        throw Exception(QStringLiteral("Stream read error"));
+    const qint64 copied = data->CopyFrom(AStream, ABytesToRead);
+    if (ABytesToRead != 0 && copied != ABytesToRead)
+        throw Exception(QStringLiteral("Stream read error"));
+    data->SetPosition(0);
+    return data;
+}
+
+}  // namespace
+
+TXLSImage *TXLSImages::AddStretchFromStream(QIODevice &AStream, qint64 AStreamPositionFrom, qint64 AStreamBytesToRead,
+                                            int32_t ALeftColumn, int32_t ATopRow, int32_t ARightColumn,
+                                            int32_t ABottomRow)
+{
+    return AddItem(TXLSImage::CreateFromStream(copiedPictureBytes(AStream, AStreamPositionFrom, AStreamBytesToRead),
+                                               ALeftColumn, ATopRow, ARightColumn, ABottomRow));
+}
+
+TXLSImage *TXLSImages::AddFromStream(QIODevice &AStream, qint64 AStreamPositionFrom, qint64 AStreamBytesToRead,
+                                     int32_t ALeftColumn, int32_t ATopRow)
+{
+    return AddStretchFromStream(AStream, AStreamPositionFrom, AStreamBytesToRead, ALeftColumn, ATopRow, -1, -1);
+}
+
+TXLSImage *TXLSImages::AddStretchPx(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow,
+                                    int32_t ALeftColumnOffsetPx, int32_t ATopRowOffsetPx, int32_t AStretchToWidthPx,
+                                    int32_t AStretchToHeightPx)
+{
+    return AddItem(TXLSImage::CreatePx(AFileName, ALeftColumn, ATopRow, ALeftColumnOffsetPx, ATopRowOffsetPx,
+                                       AStretchToWidthPx, AStretchToHeightPx));
+}
+
+TXLSImage *TXLSImages::AddPx(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow,
+                             int32_t ALeftColumnOffsetPx, int32_t ATopRowOffsetPx)
+{
+    return AddStretchPx(AFileName, ALeftColumn, ATopRow, ALeftColumnOffsetPx, ATopRowOffsetPx, 0, 0);
+}
+
+TXLSImage *TXLSImages::AddStretchFromStreamPx(QIODevice &AStream, qint64 AStreamPositionFrom,
+                                              qint64 AStreamBytesToRead, int32_t ALeftColumn, int32_t ATopRow,
+                                              int32_t ALeftColumnOffsetPx, int32_t ATopRowOffsetPx,
+                                              int32_t AStretchToWidthPx, int32_t AStretchToHeightPx)
+{
+    return AddItem(TXLSImage::CreateFromStreamPx(copiedPictureBytes(AStream, AStreamPositionFrom, AStreamBytesToRead),
+                                                 ALeftColumn, ATopRow, ALeftColumnOffsetPx, ATopRowOffsetPx,
+                                                 AStretchToWidthPx, AStretchToHeightPx));
+}
+
+TXLSImage *TXLSImages::AddFromStreamPx(QIODevice &AStream, qint64 AStreamPositionFrom, qint64 AStreamBytesToRead,
+                                       int32_t ALeftColumn, int32_t ATopRow, int32_t ALeftColumnOffsetPx,
+                                       int32_t ATopRowOffsetPx)
+{
+    return AddStretchFromStreamPx(AStream, AStreamPositionFrom, AStreamBytesToRead, ALeftColumn, ATopRow,
+                                  ALeftColumnOffsetPx, ATopRowOffsetPx, 0, 0);
+}
+
+void TXLSImages::Delete(int32_t Index)
+{
+    GetImage(Index);
+    FItems.erase(FItems.begin() + Index);
+}
+
+// ---------------------------------------------------------------------------
+// The sheet
 
 TSheet::TSheet(TWorkbook *AWbk)
     : FWbk(AWbk),
@@ -1817,23 +1979,410 @@ TSheet::TSheet(TWorkbook *AWbk)
       FColumns(std::make_unique<TColumns>(this)),
       FRows(std::make_unique<TRows>(this)),
       FRanges(std::make_unique<TRanges>(this)),
+      FPageSetup(std::make_unique<TPageSetup>(this)),
+      FPageBreaks(std::make_unique<TCellCoords>()),
+      FImages(std::make_unique<TXLSImages>(this)),
+      FCellValidations(std::make_unique<TCellValidations>()),
       FCellComments(std::make_unique<TCellComments>())
 {
 }
 
 TSheet::~TSheet() = default;
 
-TWorkbook::TWorkbook()
+void TSheet::UpdateIndex()
+{
+    FIndex = -1;
+    if (!FWbk || !FWbk->Sheets())
+        return;
+    for (int32_t i = 0; i < FWbk->Sheets()->Count(); ++i) {
+        if (FWbk->Sheets()->GetSheet(i) == this)
+            FIndex = i;
+    }
+}
+
+void TSheet::SetName(const QString &AName)
+{
+    TXLSErrorCode code = EXLS_NOERROR;
+    if (FWbk && FWbk->Sheets())
+        code = FWbk->Sheets()->ValidateSheetName(AName, this);
+    else
+        code = TSheets(nullptr).ValidateSheetName(AName);
+    if (code != EXLS_NOERROR)
+        throw EXLSError(code);
+    FName = AName;
+}
+
+namespace {
+
+void changeOutlineLevels(int32_t AFrom, int32_t ATo, bool ADeeper,
+                         const std::function<std::shared_ptr<TCustomRowCol>(int32_t)> &AItem)
+{
+    for (int32_t index = AFrom; index <= ATo; ++index) {
+        if (ADeeper)
+            AItem(index)->IncOutlineLevel();
+        else
+            AItem(index)->DecOutlineLevel();
+    }
+}
+
+}  // namespace
+
+void TSheet::GroupRows(uint16_t ARowFrom, uint16_t ARowTo)
+{
+    changeOutlineLevels(ARowFrom, ARowTo, true, [this](int32_t row) { return FRows->GetRow(row); });
+}
+
+void TSheet::GroupColumns(uint8_t AColumnFrom, uint8_t AColumnTo)
+{
+    changeOutlineLevels(AColumnFrom, AColumnTo, true, [this](int32_t column) { return FColumns->GetColumn(column); });
+}
+
+void TSheet::UnGroupRows(uint16_t ARowFrom, uint16_t ARowTo)
+{
+    changeOutlineLevels(ARowFrom, ARowTo, false, [this](int32_t row) { return FRows->GetRow(row); });
+}
+
+void TSheet::UnGroupColumns(uint8_t AColumnFrom, uint8_t AColumnTo)
+{
+    changeOutlineLevels(AColumnFrom, AColumnTo, false, [this](int32_t column) { return FColumns->GetColumn(column); });
+}
+
+bool TSheet::FindMergedRectContainingCellCoord(uint16_t ARow, uint8_t AColumn, TRangeRect &ARect) const
+{
+    for (int32_t i = 0; i < FRanges->RangesCount(); ++i) {
+        const TRange *range = FRanges->GetRange(i);
+        TRangeRect rect;
+        if (range->Merged() && range->FindRectContainingCellCoord(ARow, AColumn, rect)) {
+            ARect = rect;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSheet::FindMergedRectContainingCell(const TCell &ACell, TRangeRect &ARect) const
+{
+    return FindMergedRectContainingCellCoord(ACell.Row(), uint8_t(ACell.Col() & 0xFF), ARect);
+}
+
+bool TSheet::GetUsedRect(TRangeRect &ARect) const
+{
+    if (FCells->Count() == 0)
+        return false;
+    uint16_t rowFrom = uint16_t(kLastRow);
+    uint16_t rowTo = 0;
+    uint16_t columnFrom = uint16_t(kLastColumn);
+    uint16_t columnTo = 0;
+    for (int32_t i = 0; i < FCells->Count(); ++i) {
+        const std::shared_ptr<TCell> cell = FCells->GetItemByIndex(i);
+        rowFrom = std::min(rowFrom, cell->Row());
+        rowTo = std::max(rowTo, cell->Row());
+        columnFrom = std::min(columnFrom, cell->Col());
+        columnTo = std::max(columnTo, cell->Col());
+    }
+    ARect.RowFrom = rowFrom;
+    ARect.RowTo = rowTo;
+    ARect.ColumnFrom = uint8_t(columnFrom);
+    ARect.ColumnTo = uint8_t(columnTo);
+    return true;
+}
+
+void TSheet::Freeze(uint16_t ARow, uint8_t AColumn)
+{
+    WindowOptions.FreezePoint.Row = ARow;
+    WindowOptions.FreezePoint.Column = AColumn;
+}
+
+void TSheet::Protect(const QByteArray &APassword) { ProtectWithMode(APassword, kDefaultProtectMode); }
+
+void TSheet::ProtectWithMode(const QByteArray &APassword, uint16_t AProtectMode)
+{
+    const uint16_t hash = SheetPasswordHash(APassword);
+    FProtectPassword = APassword;
+    FProtectPasswordHash = hash;
+    FProtectMode = AProtectMode;
+}
+
+namespace {
+
+// A password too long to have been set can never match.
+bool passwordMatches(const QByteArray &APassword, uint16_t AHash)
+{
+    return APassword.size() <= MaxProtectPasswordLength && SheetPasswordHash(APassword) == AHash;
+}
+
+}  // namespace
+
+bool TSheet::UnProtect(const QByteArray &APassword)
+{
+    if (!passwordMatches(APassword, FProtectPasswordHash))
+        return false;
+    UnProtectWithoutPassword();
+    return true;
+}
+
+void TSheet::UnProtectWithoutPassword()
+{
+    FProtectPassword.clear();
+    FProtectPasswordHash = 0;
+    FProtectMode = kDefaultProtectMode;
+}
+
+void TSheet::SaveAsHTML(const QString &AFileName)
+{
+    TRangeRect rect;
+    if (GetUsedRect(rect))
+        SaveRectAsHTML(AFileName, rect);
+}
+
+void TSheet::SaveToStreamAsHTML(QIODevice &AStream)
+{
+    TRangeRect rect;
+    if (GetUsedRect(rect))
+        SaveRectToStreamAsHTML(AStream, rect);
+}
+
+void TSheet::SaveRectAsHTML(const QString &AFileName, const TRangeRect &ARect)
+{
+    TXLSWriterHTML(this).Save(AFileName, ARect);
+}
+
+void TSheet::SaveRectToStreamAsHTML(QIODevice &AStream, const TRangeRect &ARect)
+{
+    TXLSWriterHTML(this).SaveToStream(AStream, ARect);
+}
+
+void TSheet::SaveAsTXT(const QString &AFileName, TTXTFileType AFileType, TTXTEncoding AEncoding)
+{
+    TRangeRect rect;
+    if (GetUsedRect(rect))
+        SaveRectAsTXT(AFileName, AFileType, rect, AEncoding);
+}
+
+void TSheet::SaveToStreamAsTXT(QIODevice &AStream, TTXTFileType AFileType, TTXTEncoding AEncoding)
+{
+    TRangeRect rect;
+    if (GetUsedRect(rect))
+        SaveRectToStreamAsTXT(AStream, AFileType, rect, AEncoding);
+}
+
+void TSheet::SaveRectAsTXT(const QString &AFileName, TTXTFileType AFileType, const TRangeRect &ARect,
+                           TTXTEncoding AEncoding)
+{
+    TXLSWriterTXT(this).Save(AFileName, AFileType, ARect, AEncoding);
+}
+
+void TSheet::SaveRectToStreamAsTXT(QIODevice &AStream, TTXTFileType AFileType, const TRangeRect &ARect,
+                                   TTXTEncoding AEncoding)
+{
+    TXLSWriterTXT(this).SaveToStream(AStream, AFileType, ARect, AEncoding);
+}
+
+void TSheet::CopyContentsFrom(const TSheet &ASource)
+{
+    for (int32_t i = 0; i < ASource.FCells->Count(); ++i) {
+        const std::shared_ptr<TCell> source = ASource.FCells->GetItemByIndex(i);
+        FCells->GetCell(source->Row(), source->Col())->CopyDataFrom(source.get());
+    }
+    for (int32_t i = 0; i < ASource.FRows->Count(); ++i) {
+        const auto source = std::static_pointer_cast<TRow>(ASource.FRows->GetItemByIndex(i));
+        FRows->GetRow(source->Index())->AssignFrom(*source);
+    }
+    for (int32_t i = 0; i < ASource.FColumns->Count(); ++i) {
+        const auto source = std::static_pointer_cast<TColumn>(ASource.FColumns->GetItemByIndex(i));
+        FColumns->GetColumn(source->Index())->AssignFrom(*source);
+    }
+    for (int32_t i = 0; i < ASource.FRanges->RangesCount(); ++i)
+        FRanges->Add()->AssignFrom(*ASource.FRanges->GetRange(i));
+    FPageSetup->AssignFrom(*ASource.FPageSetup);
+    FPageBreaks->AddCellCoords(*ASource.FPageBreaks);
+    // Held bytes go with the picture: a picture read from a file has no file
+    // name to load them from again.
+    for (int32_t i = 0; i < ASource.FImages->Count(); ++i)
+        FImages->AddItem(ASource.FImages->GetImage(i)->Clone());
+    WindowOptions = ASource.WindowOptions;
+}
+
+// ---------------------------------------------------------------------------
+// The sheet list
+
+namespace {
+
+constexpr qsizetype kMaxSheetNameLength = 255;
+
+[[noreturn]] void raiseSheetIndexError(int32_t Index)
+{
+    ERangeError error;
+    static_cast<Exception &>(error) = Exception(QStringLiteral("List index (%1) out of bounds !").arg(Index));
+    throw error;
+}
+
+void checkListIndex(int32_t Index, int32_t Count)
+{
+    if (Index < 0 || Index >= Count)
+        throw EListError(Index);
+}
+
+}  // namespace
+
+TSheets::~TSheets() = default;
+
+TSheet *TSheets::GetSheet(int32_t Index) const
+{
+    if (Index < 0 || Index >= Count())
+        raiseSheetIndexError(Index);
+    return FSheets[size_t(Index)].get();
+}
+
+TXLSErrorCode TSheets::ValidateSheetName(const QString &ASheetName, const TSheet *AExcept) const
+{
+    if (ASheetName.isEmpty() || ASheetName.size() > kMaxSheetNameLength)
+        return EXLS_BADSHEETNAMELENGTH;
+    if (std::all_of(ASheetName.begin(), ASheetName.end(), [](QChar ch) { return ch.unicode() <= 0x20; }))
+        return EXLS_BADSHEETNAME;
+    for (const std::unique_ptr<TSheet> &sheet : FSheets) {
+        if (sheet.get() != AExcept && sheet->Name() == ASheetName)
+            return EXLS_BADSHEETNAME;
+    }
+    return EXLS_NOERROR;
+}
+
+void TSheets::CheckName(const QString &ASheetName) const
+{
+    const TXLSErrorCode code = ValidateSheetName(ASheetName);
+    if (code != EXLS_NOERROR)
+        throw EXLSError(code);
+}
+
+void TSheets::Renumber()
+{
+    for (size_t i = 0; i < FSheets.size(); ++i)
+        FSheets[i]->FIndex = int32_t(i);
+}
+
+TSheet *TSheets::Add(const QString &ASheetName)
+{
+    CheckName(ASheetName);
+    auto sheet = std::make_unique<TSheet>(FWbk);
+    sheet->SetName(ASheetName);
+    FSheets.push_back(std::move(sheet));
+    FSheets.back()->FIndex = Count() - 1;
+    return FSheets.back().get();
+}
+
+TSheet *TSheets::AddTo(int32_t ADestInd, const QString &ASheetName)
+{
+    // The destination is checked first, so that a bad one adds nothing.
+    checkListIndex(ADestInd, Count() + 1);
+    TSheet *sheet = Add(ASheetName);
+    Move(Count() - 1, ADestInd);
+    return sheet;
+}
+
+void TSheets::Move(int32_t ASourceInd, int32_t ADestInd)
+{
+    checkListIndex(ASourceInd, Count());
+    checkListIndex(ADestInd, Count());
+    std::unique_ptr<TSheet> sheet = std::move(FSheets[size_t(ASourceInd)]);
+    FSheets.erase(FSheets.begin() + ASourceInd);
+    FSheets.insert(FSheets.begin() + ADestInd, std::move(sheet));
+    Renumber();
+}
+
+TSheet *TSheets::Copy(int32_t ASourceInd, int32_t ADestInd, const QString &ANewSheetName)
+{
+    CheckName(ANewSheetName);
+    const TSheet *source = GetSheet(ASourceInd);
+    checkListIndex(ADestInd, Count() + 1);
+    auto sheet = std::make_unique<TSheet>(FWbk);
+    sheet->SetName(ANewSheetName);
+    sheet->CopyContentsFrom(*source);
+    TSheet *copy = sheet.get();
+    FSheets.insert(FSheets.begin() + ADestInd, std::move(sheet));
+    Renumber();
+    return copy;
+}
+
+void TSheets::Delete(int32_t Ind)
+{
+    checkListIndex(Ind, Count());
+    FSheets.erase(FSheets.begin() + Ind);
+    Renumber();
+}
+
+void TSheets::DeleteByName(const QString &ASheetName)
+{
+    if (TSheet *sheet = FindByName(ASheetName))
+        Delete(sheet->Index());
+}
+
+void TSheets::Clear() { FSheets.clear(); }
+
+TSheet *TSheets::FindByName(const QString &ASheetName) const
+{
+    for (const std::unique_ptr<TSheet> &sheet : FSheets) {
+        if (sheet->Name() == ASheetName)
+            return sheet.get();
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The workbook
+
+TWorkbook::TWorkbook(int32_t ASheetCount)
     : FFormatStrings(std::make_unique<TFormatStrings>()),
       FFontTable(std::make_unique<TVirtualFontTable>()),
       FXFTable(std::make_unique<TVirtualXFTable>()),
       FPalette(std::make_unique<TXLPalette>())
 {
+    LinkTables();
+    FCommonWorkbookCellData.Palette = FPalette.get();
+    FCommonWorkbookCellData.ProcessingState = psNothing;
+    FSheets = std::make_unique<TSheets>(this);
+    for (int32_t n = 1; n <= ASheetCount; ++n)
+        FSheets->Add(QStringLiteral("Sheet%1").arg(n));
+    if (ASheetCount > 0)
+        FSheets->GetSheet(0)->SetSelected(true);
+}
+
+// The sheets go before the tables their items point into.
+TWorkbook::~TWorkbook() { FSheets.reset(); }
+
+void TWorkbook::LinkTables()
+{
     FCommonWorkbookCellData.FormatStringsTable = FFormatStrings.get();
     FCommonWorkbookCellData.FontTable = FFontTable.get();
     FCommonWorkbookCellData.XFTable = FXFTable.get();
-    FCommonWorkbookCellData.Palette = FPalette.get();
-    FCommonWorkbookCellData.ProcessingState = psNothing;
 }
 
-TWorkbook::~TWorkbook() = default;
+void TWorkbook::Clear()
+{
+    FSheets = std::make_unique<TSheets>(this);
+    FFormatStrings = std::make_unique<TFormatStrings>();
+    FFontTable = std::make_unique<TVirtualFontTable>();
+    FXFTable = std::make_unique<TVirtualXFTable>();
+    LinkTables();
+    UnProtectWithoutPassword();
+}
+
+void TWorkbook::Protect(const QByteArray &APassword)
+{
+    const uint16_t hash = SheetPasswordHash(APassword);
+    FProtectPassword = APassword;
+    FProtectPasswordHash = hash;
+}
+
+bool TWorkbook::UnProtect(const QByteArray &APassword)
+{
+    if (!passwordMatches(APassword, FProtectPasswordHash))
+        return false;
+    UnProtectWithoutPassword();
+    return true;
+}
+
+void TWorkbook::UnProtectWithoutPassword()
+{
+    FProtectPassword.clear();
+    FProtectPasswordHash = 0;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The workbook model: cell values, formatted items and their sparse lists,
-// cells, rows and columns, ranges, the sheet and the workbook.
+// cells, rows and columns, ranges, page set-up, pictures, the sheet, the
+// sheet list and the workbook.
 //
 // A sheet stores only the items that carry something. Looking at a position
 // that holds nothing gives the list's temporary item, made fresh for that
@@ -20,15 +21,20 @@
 // properties).
 
 #include "spreadsheet/HList.h"
+#include "spreadsheet/Streams.h"
 #include "spreadsheet/XLSCellComment.h"
+#include "spreadsheet/XLSCellValidation.h"
+#include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSFont.h"
 #include "spreadsheet/XLSFormat.h"
 #include "spreadsheet/XLSFormatStr.h"
 #include "spreadsheet/XLSFormatXF.h"
 #include "spreadsheet/XLSHyperlink.h"
 #include "spreadsheet/XLSRects.h"
+#include "spreadsheet/XLSWriterTXT.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -419,11 +425,16 @@ public:
 // Rows and columns
 
 class TCustomRowCols;
+// What tells rows and columns apart: the size unit and default size, the
+// cells' coordinate along the axis, and how cells and ranges on the sheet
+// follow a span that is cleared or moved. One code serves both kinds.
+struct TRowColAxis;
 
 class TCustomRowCol : public TCustomXLSItem {
 public:
-    // Size 0, level 0, visible, unchanged.
-    TCustomRowCol(TCustomRowCols *AOwner, uint16_t AIndex, PCommonWorkbookCellData ACommonCellData);
+    // Default size, level 0, visible, unchanged.
+    TCustomRowCol(TCustomRowCols *AOwner, uint16_t AIndex, PCommonWorkbookCellData ACommonCellData,
+                  const TRowColAxis &AAxis);
 
     uint16_t Index() const { return FIndex; }
     uint8_t OutlineLevel() const { return FOutlineLevel; }
@@ -436,10 +447,14 @@ public:
     void IncOutlineLevel();
     void DecOutlineLevel();
 
-    virtual void ResetToDefaults() = 0;
+    // Default size, visible, default format; level and flags stay.
+    void ResetToDefaults();
     // Size, hidden flag and format of another item of the same kind; the
-    // outline level is not taken. Stores this item.
-    virtual void AssignFromItem(const TCustomRowCol &ASource) = 0;
+    // outline level is not taken. Stores this item. An item of the other
+    // kind changes nothing.
+    void AssignFromItem(const TCustomRowCol &ASource);
+    // The row or column and its cells cleared on the sheet.
+    void Clear();
 
     // Every format property but Merged and Locked also goes to each stored
     // cell of the row or column.
@@ -470,11 +485,16 @@ public:
     void SetFontHeight(uint16_t Value) override;
 
 protected:
-    virtual bool HoldsCell(const TCell &ACell) const = 0;
+    bool HoldsCell(const TCell &ACell) const;
     void ForEachStoredCell(const std::function<void(TCell &)> &Apply);
-    // A new size in points or characters (with its pixels) or in pixels
-    // (with its points or characters).
+    // In the kind's unit (points for rows, characters for columns), the
+    // pixels following rounded half to even; or in pixels, the unit
+    // following.
+    void SetSize(double ASize);
+    void SetSizePx(int32_t ASizePx);
     void TakeSize(double ASize, int32_t ASizePx);
+
+    const TRowColAxis &FAxis;
 
     uint8_t FOutlineLevel = 0;
     double FSize = 0;
@@ -493,20 +513,13 @@ public:
     int32_t HeightPx() const { return FSizePx; }
     double VisibleHeight() const { return FHidden ? 0 : FSize; }
     int32_t VisibleHeightPx() const { return FHidden ? 0 : FSizePx; }
-    // In points; the pixels follow, rounded half to even.
-    void SetHeight(double Value);
-    void SetHeightPx(int32_t Value);
+    // In points.
+    void SetHeight(double Value) { SetSize(Value); }
+    void SetHeightPx(int32_t Value) { SetSizePx(Value); }
 
-    // Default height, visible, default format; level and flags stay.
-    void ResetToDefaults() override;
     // The height counts as automatic again.
     void AutoFit() { FSizeChanged = false; }
-    void Clear();
-    void AssignFrom(const TRow &ASource);
-    void AssignFromItem(const TCustomRowCol &ASource) override;
-
-protected:
-    bool HoldsCell(const TCell &ACell) const override;
+    void AssignFrom(const TRow &ASource) { AssignFromItem(ASource); }
 };
 
 class TColumn : public TCustomRowCol {
@@ -517,22 +530,16 @@ public:
     int32_t WidthPx() const { return FSizePx; }
     double VisibleWidth() const { return FHidden ? 0 : FSize; }
     int32_t VisibleWidthPx() const { return FHidden ? 0 : FSizePx; }
-    // In characters; the pixels follow, rounded half to even.
-    void SetWidth(double Value);
-    void SetWidthPx(int32_t Value);
+    // In characters.
+    void SetWidth(double Value) { SetSize(Value); }
+    void SetWidthPx(int32_t Value) { SetSizePx(Value); }
 
-    void ResetToDefaults() override;
-    void Clear();
-    void AssignFrom(const TColumn &ASource);
-    void AssignFromItem(const TCustomRowCol &ASource) override;
-
-protected:
-    bool HoldsCell(const TCell &ACell) const override;
+    void AssignFrom(const TColumn &ASource) { AssignFromItem(ASource); }
 };
 
 class TCustomRowCols : public TCustomXLSItems {
 public:
-    explicit TCustomRowCols(TSheet *AOwner);
+    TCustomRowCols(TSheet *AOwner, const TRowColAxis &AAxis);
 
     // Index low byte, then high byte.
     void GetItemKey(const TCustomXLSItem *AItem, QByteArray &Key) const override;
@@ -543,16 +550,27 @@ public:
     std::shared_ptr<TCustomRowCol> GetItemByIndex(int32_t Index) const;
     void DeleteItem(TCustomRowCol *AItem);
 
+    // Every stored item of the span back to its defaults, and the span's
+    // cells cleared; nothing for a reversed span.
+    void ClearItems(int32_t AFrom, int32_t ATo);
+    // Cleared, then what lies beyond moved up to close the gap.
+    void DeleteItems(int32_t AFrom, int32_t ATo);
+    // What lies after AAfter moved on by ACount; nothing for a count below 1.
+    void InsertItems(int32_t AAfter, int32_t ACount);
+    // Items, then the sheet's cells, then (when moving) every range.
+    void MoveOrCopy(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest);
+
 protected:
     // The stored item or a new temporary one.
     std::shared_ptr<TCustomRowCol> ItemOrTemporary(uint16_t AIndex);
     virtual std::shared_ptr<TCustomRowCol> NewItem(uint16_t AIndex) = 0;
     // The items of AFrom..ATo go to ADest (moved or copied); an item whose
-    // target lies past ALast is dropped. The items only: cells and ranges
-    // are the callers'.
-    void MoveOrCopyItems(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest, int32_t ALast);
+    // target lies past the sheet is dropped. The items only.
+    void MoveOrCopyItems(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest);
     // Every stored item of AFrom..ATo back to its defaults (it stays stored).
     void ResetItems(int32_t AFrom, int32_t ATo);
+
+    const TRowColAxis &FAxis;
 };
 
 class TRows : public TCustomRowCols {
@@ -563,13 +581,18 @@ public:
     std::shared_ptr<TRow> GetRow(int32_t AIndex);
     std::shared_ptr<TRow> FindRow(int32_t AIndex) const;
 
-    void ClearRows(int32_t ATopRow, int32_t ABottomRow);
-    void DeleteRows(int32_t ATopRow, int32_t ABottomRow);
-    void InsertRows(int32_t ARowAfter, int32_t RowCountToInsert);
-    void CopyRows(int32_t ATopRow, int32_t ABottomRow, int32_t ADestTopRow);
-    void MoveRows(int32_t ATopRow, int32_t ABottomRow, int32_t ADestTopRow);
-    // Rows, then the sheet's cells, then (when moving) every range.
-    void MoveOrCopyRows(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest);
+    void ClearRows(int32_t ATopRow, int32_t ABottomRow) { ClearItems(ATopRow, ABottomRow); }
+    void DeleteRows(int32_t ATopRow, int32_t ABottomRow) { DeleteItems(ATopRow, ABottomRow); }
+    void InsertRows(int32_t ARowAfter, int32_t RowCountToInsert) { InsertItems(ARowAfter, RowCountToInsert); }
+    void CopyRows(int32_t ATopRow, int32_t ABottomRow, int32_t ADestTopRow)
+    {
+        MoveOrCopy(ATopRow, ABottomRow, false, ADestTopRow);
+    }
+    void MoveRows(int32_t ATopRow, int32_t ABottomRow, int32_t ADestTopRow)
+    {
+        MoveOrCopy(ATopRow, ABottomRow, true, ADestTopRow);
+    }
+    void MoveOrCopyRows(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest) { MoveOrCopy(AFrom, ATo, Move, ADest); }
 
 protected:
     std::shared_ptr<TCustomRowCol> NewItem(uint16_t AIndex) override;
@@ -584,12 +607,24 @@ public:
     std::shared_ptr<TColumn> GetColumn(int32_t AIndex);
     std::shared_ptr<TColumn> FindColumn(int32_t AIndex) const;
 
-    void ClearColumns(int32_t ALeftColumn, int32_t ARightColumn);
-    void DeleteColumns(int32_t ALeftColumn, int32_t ARightColumn);
-    void InsertColumns(int32_t AColumnAfter, int32_t ColumnCountToInsert);
-    void CopyColumns(int32_t ALeftColumn, int32_t ARightColumn, int32_t ADestLeftColumn);
-    void MoveColumns(int32_t ALeftColumn, int32_t ARightColumn, int32_t ADestLeftColumn);
-    void MoveOrCopyColumns(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest);
+    void ClearColumns(int32_t ALeftColumn, int32_t ARightColumn) { ClearItems(ALeftColumn, ARightColumn); }
+    void DeleteColumns(int32_t ALeftColumn, int32_t ARightColumn) { DeleteItems(ALeftColumn, ARightColumn); }
+    void InsertColumns(int32_t AColumnAfter, int32_t ColumnCountToInsert)
+    {
+        InsertItems(AColumnAfter, ColumnCountToInsert);
+    }
+    void CopyColumns(int32_t ALeftColumn, int32_t ARightColumn, int32_t ADestLeftColumn)
+    {
+        MoveOrCopy(ALeftColumn, ARightColumn, false, ADestLeftColumn);
+    }
+    void MoveColumns(int32_t ALeftColumn, int32_t ARightColumn, int32_t ADestLeftColumn)
+    {
+        MoveOrCopy(ALeftColumn, ARightColumn, true, ADestLeftColumn);
+    }
+    void MoveOrCopyColumns(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest)
+    {
+        MoveOrCopy(AFrom, ATo, Move, ADest);
+    }
 
     // Each column of the span that holds a measured cell of the rows gets
     // the width of its widest text, at most AMaxWidthPx; wrapping cells
@@ -708,10 +743,223 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// The sheet and the workbook, as far as the item lists reach them
+// Page set-up
+
+// The printing options of a sheet that are plain values.
+struct TPageSetupOptions {
+    TXLPaperSize PaperSize = xlPaperDefault;
+    // True: print at Scale percent; false: fit to FitPagesWidth by
+    // FitPagesHeight pages.
+    bool Zoom = true;
+    uint16_t Scale = 100;
+    uint16_t StartPageNum = 0xFFFF;  // the first page number chosen automatically
+    uint16_t FitPagesWidth = 1;
+    uint16_t FitPagesHeight = 1;
+    TXLSPrintOrder PrintPagesOrder = xlDownOver;
+    TXLSPageOrientation Orientation = xlPortrait;
+    // Inches.
+    double HeaderMargin = 0.5;
+    double FooterMargin = 0.5;
+    double TopMargin = 1.0;
+    double BottomMargin = 1.0;
+    double LeftMargin = 0.8;
+    double RightMargin = 0.8;
+    bool BlackAndWhite = false;
+    bool Draft = false;
+    bool PrintGrid = false;
+    bool PrintRowColLabels = false;
+    bool CenterHorizontally = false;
+    bool CenterVertically = false;
+    // The centre, right and left parts of the page header and footer.
+    QString HeaderText;
+    QString HeaderTextRight;
+    QString HeaderTextLeft;
+    QString FooterText;
+    QString FooterTextRight;
+    QString FooterTextLeft;
+    // False: summary rows below their detail, summary columns to its right.
+    bool RowGroupAtTop = false;
+    bool ColumnGroupAtLeft = false;
+};
+
+class TPageSetup : public TPageSetupOptions {
+public:
+    explicit TPageSetup(TSheet *ASheet);
+    ~TPageSetup();
+    TPageSetup(const TPageSetup &) = delete;
+    TPageSetup &operator=(const TPageSetup &) = delete;
+
+    TSheet *Sheet() const { return FSheet; }
+    // Empty unless set; the writer names it as the sheet's print area.
+    TRange *PrintArea() const { return FPrintArea.get(); }
+
+    // The rows and columns repeated on every printed page; -1 for none.
+    int32_t PrintRowsOnEachPageFrom() const { return FPrintRowsOnEachPageFrom; }
+    int32_t PrintRowsOnEachPageTo() const { return FPrintRowsOnEachPageTo; }
+    int32_t PrintColumnsOnEachPageFrom() const { return FPrintColumnsOnEachPageFrom; }
+    int32_t PrintColumnsOnEachPageTo() const { return FPrintColumnsOnEachPageTo; }
+    void SetPrintRowsOnEachPageFrom(int32_t Value) { FPrintRowsOnEachPageFrom = Value; }
+    void SetPrintRowsOnEachPageTo(int32_t Value) { FPrintRowsOnEachPageTo = Value; }
+    void SetPrintColumnsOnEachPageFrom(int32_t Value) { FPrintColumnsOnEachPageFrom = Value; }
+    void SetPrintColumnsOnEachPageTo(int32_t Value) { FPrintColumnsOnEachPageTo = Value; }
+    // Nothing is checked.
+    void PrintTitleRows(int32_t RowFrom, int32_t RowTo);
+    void PrintTitleColumns(int32_t ColumnFrom, int32_t ColumnTo);
+
+    // Every field of the source; the print area becomes a copy of the
+    // source's (what it held before is dropped).
+    void AssignFrom(const TPageSetup &ASource);
+
+private:
+    TSheet *FSheet;
+    std::unique_ptr<TRange> FPrintArea;
+    int32_t FPrintRowsOnEachPageFrom = -1;
+    int32_t FPrintRowsOnEachPageTo = -1;
+    int32_t FPrintColumnsOnEachPageFrom = -1;
+    int32_t FPrintColumnsOnEachPageTo = -1;
+};
+
+// ---------------------------------------------------------------------------
+// Sheet pictures
+
+enum TXLSImageType : uint8_t { xlimgNone, xlimgBMP, xlimgJPG, xlimgPNG, xlimgWMF, xlimgEMF };
+
+// A picture on a sheet: a file, whose bytes are read when they are needed,
+// or picture bytes held in memory (in the forms the drawing unit describes).
+// It is stretched over a rectangle of cells, or placed at its top-left cell
+// with pixel offsets and an optional size (right column and bottom row -1).
+class TXLSImage {
+public:
+    // A file picture stretched over the cells; nothing is read yet.
+    TXLSImage(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow, int32_t ARightColumn,
+              int32_t ABottomRow);
+    // Takes the bytes over; empty file name.
+    static std::unique_ptr<TXLSImage> CreateFromStream(std::unique_ptr<TEasyStream> Stream, int32_t ALeftColumn,
+                                                       int32_t ATopRow, int32_t ARightColumn, int32_t ABottomRow);
+    static std::unique_ptr<TXLSImage> CreatePx(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow,
+                                               int32_t ALeftColumnOffsetPx, int32_t ATopRowOffsetPx,
+                                               int32_t AStretchToWidthPx, int32_t AStretchToHeightPx);
+    static std::unique_ptr<TXLSImage> CreateFromStreamPx(std::unique_ptr<TEasyStream> Stream, int32_t ALeftColumn,
+                                                         int32_t ATopRow, int32_t ALeftColumnOffsetPx,
+                                                         int32_t ATopRowOffsetPx, int32_t AStretchToWidthPx,
+                                                         int32_t AStretchToHeightPx);
+    ~TXLSImage();
+    TXLSImage(const TXLSImage &) = delete;
+    TXLSImage &operator=(const TXLSImage &) = delete;
+
+    // File name, held bytes, anchors, offsets and sizes.
+    std::unique_ptr<TXLSImage> Clone() const;
+
+    const QString &FileName() const { return FFileName; }
+    // Null for a file picture.
+    TEasyStream *ImageData() const { return FImageData.get(); }
+    int32_t LeftColumn() const { return FLeftColumn; }
+    int32_t TopRow() const { return FTopRow; }
+    int32_t RightColumn() const { return FRightColumn; }
+    int32_t BottomRow() const { return FBottomRow; }
+    int32_t LeftColumnOffsetPx() const { return FLeftColumnOffsetPx; }
+    int32_t TopRowOffsetPx() const { return FTopRowOffsetPx; }
+    // 0: the picture's own size.
+    int32_t StretchToWidthPx() const { return FStretchToWidthPx; }
+    int32_t StretchToHeightPx() const { return FStretchToHeightPx; }
+
+    // Found from the first bytes when first asked (again at every ask while
+    // it is xlimgNone). A file that cannot be read raises Exception "Cannot
+    // open file "NAME". REASON".
+    TXLSImageType ImageType();
+    // The drawing records' kind code found with the type.
+    int32_t BLIPType() const { return FBLIPType; }
+    // The whole picture data: the held bytes or the file's.
+    QByteArray Bytes() const;
+    // Writes the picture as a file (SaveBLIPDataToFile); with AutoExtension
+    // ".bmp", ".jpg", ".png", ".wmz" or ".emz" is appended by type (nothing
+    // for xlimgNone).
+    void SaveAs(const QString &AFileName, bool AutoExtension);
+
+private:
+    TXLSImage() = default;
+
+    QString FFileName;
+    int32_t FLeftColumn = 0;
+    int32_t FTopRow = 0;
+    int32_t FRightColumn = -1;
+    int32_t FBottomRow = -1;
+    int32_t FStretchToWidthPx = 0;
+    int32_t FStretchToHeightPx = 0;
+    int32_t FLeftColumnOffsetPx = 0;
+    int32_t FTopRowOffsetPx = 0;
+    std::unique_ptr<TEasyStream> FImageData;
+    TXLSImageType FImageType = xlimgNone;
+    int32_t FBLIPType = 1;
+};
+
+class TXLSImages {
+public:
+    explicit TXLSImages(TSheet *ASheet) : FSheet(ASheet) {}
+    TXLSImages(const TXLSImages &) = delete;
+    TXLSImages &operator=(const TXLSImages &) = delete;
+
+    TSheet *Sheet() const { return FSheet; }
+    int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+    // Raises EListError outside 0..Count-1.
+    TXLSImage *GetImage(int32_t Index) const;
+    TXLSImage *AddItem(std::unique_ptr<TXLSImage> AImage);
+
+    TXLSImage *AddStretch(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow, int32_t ARightColumn,
+                          int32_t ABottomRow);
+    TXLSImage *Add(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow);
+    // AStreamBytesToRead bytes of AStream from AStreamPositionFrom are
+    // copied (0: the whole stream from its start); the caller's stream is not
+    // kept. Bytes the stream does not hold raise Exception "Stream read
+    // error" and nothing is added.
+    TXLSImage *AddStretchFromStream(QIODevice &AStream, qint64 AStreamPositionFrom, qint64 AStreamBytesToRead,
+                                    int32_t ALeftColumn, int32_t ATopRow, int32_t ARightColumn, int32_t ABottomRow);
+    TXLSImage *AddFromStream(QIODevice &AStream, qint64 AStreamPositionFrom, qint64 AStreamBytesToRead,
+                             int32_t ALeftColumn, int32_t ATopRow);
+    TXLSImage *AddStretchPx(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow,
+                            int32_t ALeftColumnOffsetPx, int32_t ATopRowOffsetPx, int32_t AStretchToWidthPx,
+                            int32_t AStretchToHeightPx);
+    TXLSImage *AddPx(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow, int32_t ALeftColumnOffsetPx,
+                     int32_t ATopRowOffsetPx);
+    TXLSImage *AddStretchFromStreamPx(QIODevice &AStream, qint64 AStreamPositionFrom, qint64 AStreamBytesToRead,
+                                      int32_t ALeftColumn, int32_t ATopRow, int32_t ALeftColumnOffsetPx,
+                                      int32_t ATopRowOffsetPx, int32_t AStretchToWidthPx,
+                                      int32_t AStretchToHeightPx);
+    TXLSImage *AddFromStreamPx(QIODevice &AStream, qint64 AStreamPositionFrom, qint64 AStreamBytesToRead,
+                               int32_t ALeftColumn, int32_t ATopRow, int32_t ALeftColumnOffsetPx,
+                               int32_t ATopRowOffsetPx);
+
+    // Raises EListError outside 0..Count-1.
+    void Delete(int32_t Index);
+    void Clear() { FItems.clear(); }
+
+private:
+    TSheet *FSheet;
+    std::vector<std::unique_ptr<TXLSImage>> FItems;
+};
+
+// ---------------------------------------------------------------------------
+// The sheet
+
+struct TSheetWindowOptions {
+    bool DisplayGrids = true;
+    bool DisplayRightToLeft = false;
+    bool DisplayRowColHeaders = true;
+    bool DisplayZero = true;
+    // Row 0, column 0: no frozen panes.
+    TCellCoord FreezePoint;
+    // 16 bits, so that zooms up to the 400 % the file format allows fit.
+    uint16_t ZoomPercent = 100;
+    bool PageBreakPreview = false;
+};
+
+// The protection mode of a sheet protected without a mode of its own.
+constexpr uint16_t kDefaultProtectMode = 0x4400;
 
 class TSheet {
 public:
+    // Not in the workbook's sheet list yet: Index -1 and an empty name
+    // until TSheets adds it.
     explicit TSheet(TWorkbook *AWbk);
     ~TSheet();
     TSheet(const TSheet &) = delete;
@@ -723,37 +971,204 @@ public:
     TColumns *Columns() const { return FColumns.get(); }
     TRows *Rows() const { return FRows.get(); }
     TRanges *Ranges() const { return FRanges.get(); }
+    TPageSetup *PageSetup() const { return FPageSetup.get(); }
+    // The manual page breaks, each a (row, column).
+    TCellCoords *PageBreaks() const { return FPageBreaks.get(); }
+    TXLSImages *Images() const { return FImages.get(); }
+    TCellValidations *CellValidations() const { return FCellValidations.get(); }
     TCellComments *CellComments() const { return FCellComments.get(); }
 
+    int32_t Index() const { return FIndex; }
+    // The position in the workbook's sheet list (-1 outside it).
+    void UpdateIndex();
+    const QString &Name() const { return FName; }
+    // The workbook's name rules (ValidateSheetName); a refused name raises
+    // EXLSError 7 or 6 and the old name stays. The sheet's own current name
+    // is accepted and changes nothing.
+    void SetName(const QString &AName);
+
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value) { FVisible = Value; }
+    bool Selected() const { return FSelected; }
+    void SetSelected(bool Value) { FSelected = Value; }
+
+    TSheetWindowOptions WindowOptions;
+
+    // Each row (column) of the span one outline level deeper (shallower),
+    // at most 7 and at least 0; nothing for a reversed span.
+    void GroupRows(uint16_t ARowFrom, uint16_t ARowTo);
+    void GroupColumns(uint8_t AColumnFrom, uint8_t AColumnTo);
+    void UnGroupRows(uint16_t ARowFrom, uint16_t ARowTo);
+    void UnGroupColumns(uint8_t AColumnFrom, uint8_t AColumnTo);
+
+    // The rectangle, of the first merged range (in list order) holding the
+    // position, that holds it.
+    bool FindMergedRectContainingCellCoord(uint16_t ARow, uint8_t AColumn, TRangeRect &ARect) const;
+    bool FindMergedRectContainingCell(const TCell &ACell, TRangeRect &ARect) const;
+
+    // The smallest rectangle holding every stored cell; false, with ARect
+    // left alone, when there is none. Formatted rows and columns, pictures
+    // and comments do not count; a stored cell holding nothing does.
+    bool GetUsedRect(TRangeRect &ARect) const;
+
+    // Frozen panes above ARow and left of AColumn; (0, 0) is none.
+    void Freeze(uint16_t ARow, uint8_t AColumn);
+    void UnFreeze() { Freeze(0, 0); }
+
+    bool IsProtected() const { return FProtectPasswordHash != 0; }
+    uint16_t ProtectPasswordHash() const { return FProtectPasswordHash; }
+    void SetProtectPasswordHash(uint16_t Value) { FProtectPasswordHash = Value; }
+    uint16_t ProtectMode() const { return FProtectMode; }
+    void SetProtectMode(uint16_t Value) { FProtectMode = Value; }
+    const QByteArray &ProtectPassword() const { return FProtectPassword; }
+    // An empty password protects too. A password over 15 characters raises
+    // Exception "Sheet protection password must have 0-15 characters." and
+    // leaves the protection as it was.
+    void Protect(const QByteArray &APassword);
+    void ProtectWithMode(const QByteArray &APassword, uint16_t AProtectMode);
+    // True, with password and hash cleared and the mode back to $4400, when
+    // the password matches; otherwise false and nothing changes.
+    bool UnProtect(const QByteArray &APassword);
+    void UnProtectWithoutPassword();
+
+    // The used rectangle as HTML or text; a sheet without stored cells
+    // writes nothing and makes no file. The file forms follow the export
+    // file rule: a failure raises and leaves an existing file whole.
+    void SaveAsHTML(const QString &AFileName);
+    void SaveToStreamAsHTML(QIODevice &AStream);
+    void SaveRectAsHTML(const QString &AFileName, const TRangeRect &ARect);
+    void SaveRectToStreamAsHTML(QIODevice &AStream, const TRangeRect &ARect);
+    void SaveAsTXT(const QString &AFileName, TTXTFileType AFileType, TTXTEncoding AEncoding = txtEncodingAnsi);
+    void SaveToStreamAsTXT(QIODevice &AStream, TTXTFileType AFileType, TTXTEncoding AEncoding = txtEncodingAnsi);
+    void SaveRectAsTXT(const QString &AFileName, TTXTFileType AFileType, const TRangeRect &ARect,
+                       TTXTEncoding AEncoding = txtEncodingAnsi);
+    // The spreadsheet importer reads sheets with txtTab and
+    // txtEncodingUTF16LE, so that no character is lost.
+    void SaveRectToStreamAsTXT(QIODevice &AStream, TTXTFileType AFileType, const TRangeRect &ARect,
+                               TTXTEncoding AEncoding = txtEncodingAnsi);
+
+    // Cells, rows, columns, ranges, page set-up, page breaks, pictures (with
+    // their held bytes, anchors, offsets and sizes) and window options of
+    // another sheet of the same workbook. Comments, validations,
+    // protection, visibility, selection and outline levels are not copied.
+    void CopyContentsFrom(const TSheet &ASource);
+
 private:
+    friend class TSheets;
+
     TWorkbook *FWbk;
     PCommonWorkbookCellData FCommonWorkbookCellData;
     std::unique_ptr<TCells> FCells;
     std::unique_ptr<TColumns> FColumns;
     std::unique_ptr<TRows> FRows;
     std::unique_ptr<TRanges> FRanges;
+    int32_t FIndex = -1;
+    QString FName;
+    std::unique_ptr<TPageSetup> FPageSetup;
+    std::unique_ptr<TCellCoords> FPageBreaks;
+    std::unique_ptr<TXLSImages> FImages;
+    QByteArray FProtectPassword;
+    uint16_t FProtectPasswordHash = 0;
+    uint16_t FProtectMode = kDefaultProtectMode;
+    std::unique_ptr<TCellValidations> FCellValidations;
     std::unique_ptr<TCellComments> FCellComments;
+    bool FVisible = true;
+    bool FSelected = false;
+};
+
+// ---------------------------------------------------------------------------
+// The sheet list and the workbook
+
+// The sheets of a workbook in order; every sheet knows its position.
+class TSheets {
+public:
+    explicit TSheets(TWorkbook *AWbk) : FWbk(AWbk) {}
+    ~TSheets();
+    TSheets(const TSheets &) = delete;
+    TSheets &operator=(const TSheets &) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(FSheets.size()); }
+    int32_t GetCount() const { return Count(); }
+    // Raises ERangeError "List index (N) out of bounds !" outside
+    // 0..Count-1.
+    TSheet *GetSheet(int32_t Index) const;
+
+    // A refused name (ValidateSheetName) raises EXLSError with its code and
+    // adds nothing.
+    TSheet *Add(const QString &ASheetName);
+    // Add, then the new sheet moves to ADestInd.
+    TSheet *AddTo(int32_t ADestInd, const QString &ASheetName);
+    // Raises EListError for a position outside the list.
+    void Move(int32_t ASourceInd, int32_t ADestInd);
+    // A new sheet named ANewSheetName with the contents of sheet ASourceInd
+    // (CopyContentsFrom), inserted at ADestInd (0..Count). A refused name,
+    // a bad source or a bad destination adds nothing.
+    TSheet *Copy(int32_t ASourceInd, int32_t ADestInd, const QString &ANewSheetName);
+    // Raises EListError for a position outside the list.
+    void Delete(int32_t Ind);
+    // Nothing when no sheet has the name.
+    void DeleteByName(const QString &ASheetName);
+    void Clear();
+    // The first sheet whose name equals ASheetName exactly (case matters).
+    TSheet *FindByName(const QString &ASheetName) const;
+
+    // 0 when the name may be used; 7 (EXLS_BADSHEETNAMELENGTH) for a length
+    // outside 1..255; 6 (EXLS_BADSHEETNAME) for a name of nothing but blanks
+    // and control characters, or one that a sheet other than AExcept holds.
+    // No character is refused.
+    TXLSErrorCode ValidateSheetName(const QString &ASheetName, const TSheet *AExcept = nullptr) const;
+
+private:
+    void Renumber();
+    void CheckName(const QString &ASheetName) const;
+
+    std::vector<std::unique_ptr<TSheet>> FSheets;
+    TWorkbook *FWbk;
 };
 
 class TWorkbook {
 public:
-    TWorkbook();
+    // Sheet1 to SheetN, the first one selected; none for a count of 0 or
+    // less.
+    explicit TWorkbook(int32_t ASheetCount = 0);
     ~TWorkbook();
     TWorkbook(const TWorkbook &) = delete;
     TWorkbook &operator=(const TWorkbook &) = delete;
 
+    TSheets *Sheets() const { return FSheets.get(); }
     TFormatStrings *FormatStrings() const { return FFormatStrings.get(); }
     TVirtualFontTable *FontTable() const { return FFontTable.get(); }
     TVirtualXFTable *XFTable() const { return FXFTable.get(); }
     TXLPalette *Palette() const { return FPalette.get(); }
-    // At a fixed place for the workbook's whole life.
+    // At a fixed place for the workbook's whole life; the table references
+    // in it follow every replacement of a table.
     PCommonWorkbookCellData CommonWorkbookCellData() { return &FCommonWorkbookCellData; }
     void SetProcessingState(TXLSProcessingState State) { FCommonWorkbookCellData.ProcessingState = State; }
 
+    TSheet *SheetByName(const QString &ASheetName) const { return FSheets->FindByName(ASheetName); }
+    // Every sheet goes, and the format strings, fonts and cell formats start
+    // afresh; the palette and the processing state stay. A caller must add
+    // a sheet before it writes cells.
+    void Clear();
+
+    bool IsProtected() const { return FProtectPasswordHash != 0; }
+    uint16_t ProtectPasswordHash() const { return FProtectPasswordHash; }
+    void SetProtectPasswordHash(uint16_t Value) { FProtectPasswordHash = Value; }
+    // The sheet rules: an empty password protects too; one over 15
+    // characters raises and changes nothing.
+    void Protect(const QByteArray &APassword);
+    bool UnProtect(const QByteArray &APassword);
+    void UnProtectWithoutPassword();
+
 private:
+    void LinkTables();
+
+    std::unique_ptr<TSheets> FSheets;
     std::unique_ptr<TFormatStrings> FFormatStrings;
     std::unique_ptr<TVirtualFontTable> FFontTable;
     std::unique_ptr<TVirtualXFTable> FXFTable;
     TCommonWorkbookCellData FCommonWorkbookCellData;
+    QByteArray FProtectPassword;
+    uint16_t FProtectPasswordHash = 0;
     std::unique_ptr<TXLPalette> FPalette;
 };

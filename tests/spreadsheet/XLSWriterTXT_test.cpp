@@ -1,0 +1,134 @@
+#include "spreadsheet/XLSWriterTXT.h"
+#include "spreadsheet/XLSFileSave.h"
+#include "spreadsheet/XLSText.h"
+#include "spreadsheet/XLSWorkbook.h"
+#include "outside/rtl_exceptions.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class TextExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedCodePage_ = XLSCodePage();
+        SetXLSCodePage(1252);
+    }
+    void TearDown() override { SetXLSCodePage(savedCodePage_); }
+
+    TSheet &sheet() { return *wbk.Sheets()->GetSheet(0); }
+    void put(int row, int column, const TCellValue &value) { sheet().Cells()->GetCell(row, column)->SetValue(value); }
+    static TRangeRect rect(int rowFrom, int rowTo, int columnFrom, int columnTo)
+    {
+        TRangeRect r;
+        r.RowFrom = uint16_t(rowFrom);
+        r.RowTo = uint16_t(rowTo);
+        r.ColumnFrom = uint8_t(columnFrom);
+        r.ColumnTo = uint8_t(columnTo);
+        return r;
+    }
+    QByteArray exported(TTXTFileType type, const TRangeRect &r, TTXTEncoding encoding = txtEncodingAnsi)
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        sheet().SaveRectToStreamAsTXT(buffer, type, r, encoding);
+        return buffer.data();
+    }
+
+    TWorkbook wbk{1};
+
+private:
+    uint32_t savedCodePage_ = 0;
+};
+
+QByteArray utf16le(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+}  // namespace
+
+TEST_F(TextExportTest, TwoByTwoAsCSVAndTab)
+{
+    put(0, 0, TCellValue(QStringLiteral("x")));
+    put(1, 1, TCellValue(2));
+    EXPECT_EQ(exported(txtCSV, rect(0, 1, 0, 1)), QByteArray("\"x\",\"\"\r\n\"\",\"2\"\r\n"));
+    EXPECT_EQ(exported(txtTab, rect(0, 1, 0, 1)), QByteArray("x\t\r\n\t2\r\n"));
+    // The UTF-16LE form carries the same text and no byte-order mark.
+    EXPECT_EQ(exported(txtTab, rect(0, 1, 0, 1), txtEncodingUTF16LE), utf16le(QStringLiteral("x\t\r\n\t2\r\n")));
+    // Another type: the values only.
+    EXPECT_EQ(exported(TTXTFileType(2), rect(0, 1, 0, 1)), QByteArray("x\r\n2\r\n"));
+}
+
+TEST_F(TextExportTest, RectangleShapes)
+{
+    put(0, 0, TCellValue(QStringLiteral("a")));
+    put(0, 2, TCellValue(QStringLiteral("c")));
+    put(1, 1, TCellValue(QStringLiteral("e")));
+    EXPECT_EQ(exported(txtCSV, rect(0, 1, 0, 2)), QByteArray("\"a\",\"\",\"c\"\r\n\"\",\"e\",\"\"\r\n"));
+    EXPECT_EQ(exported(txtTab, rect(0, 1, 0, 2)), QByteArray("a\t\tc\r\n\te\t\r\n"));
+    EXPECT_EQ(exported(txtCSV, rect(0, 1, 2, 1)), QByteArray("\r\n\r\n"));
+    EXPECT_EQ(exported(txtCSV, rect(1, 0, 0, 2)), QByteArray());
+    // Only the rectangle: cells outside it are not written.
+    EXPECT_EQ(exported(txtTab, rect(1, 1, 1, 1)), QByteArray("e\r\n"));
+}
+
+TEST_F(TextExportTest, QuotesInsideACSVValueAreDoubled)
+{
+    put(0, 0, TCellValue(QStringLiteral("say \"hi\", then\r\ngo")));
+    put(0, 1, TCellValue(QStringLiteral("tab\there")));
+    EXPECT_EQ(exported(txtCSV, rect(0, 0, 0, 1)), QByteArray("\"say \"\"hi\"\", then\r\ngo\",\"tab\there\"\r\n"));
+    EXPECT_EQ(exported(txtTab, rect(0, 0, 0, 0)), QByteArray("say \"hi\", then\r\ngo\r\n"));
+}
+
+TEST_F(TextExportTest, UTF16KeepsWhatTheCodePageCannotHold)
+{
+    const QString text = QStringLiteral("\u03B1\u03B2 \u4E2D\u6587 \U0001F600 caf\u00E9");
+    put(0, 0, TCellValue(text));
+    EXPECT_EQ(exported(txtTab, rect(0, 0, 0, 0), txtEncodingUTF16LE), utf16le(text + QStringLiteral("\r\n")));
+    // The 8-bit form is the library code page's: é stays one byte.
+    const QByteArray ansi = exported(txtTab, rect(0, 0, 0, 0));
+    EXPECT_TRUE(ansi.endsWith("caf\xE9\r\n"));
+    EXPECT_EQ(ansi, WideToAnsi(text) + "\r\n");
+}
+
+TEST_F(TextExportTest, FileExportFollowsTheSaveRule)
+{
+    testsupport::ScratchDir dir;
+    put(0, 0, TCellValue(QStringLiteral("new")));
+    const QString name = dir.write(QStringLiteral("out.txt"), "old contents");
+    sheet().SaveRectAsTXT(name, txtTab, rect(0, 0, 0, 0));
+    EXPECT_EQ(testsupport::ScratchDir::read(name), QByteArray("new\r\n"));
+
+    const QString missing = dir.file(QStringLiteral("no/such/folder/out.txt"));
+    try {
+        sheet().SaveRectAsTXT(missing, txtTab, rect(0, 0, 0, 0));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot create file \"%1\".").arg(missing)))
+            << e.Message().toStdString();
+    }
+
+    // A write that fails half-way leaves the old file whole.
+    EXPECT_THROW(SaveXLSExportFile(name,
+                                   [](QIODevice &file) {
+                                       file.write("partial");
+                                       throw Exception(QStringLiteral("failed"));
+                                   }),
+                 Exception);
+    EXPECT_EQ(testsupport::ScratchDir::read(name), QByteArray("new\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.txt")});
+}
+
+TEST_F(TextExportTest, AStreamThatTakesNothingRaises)
+{
+    put(0, 0, TCellValue(QStringLiteral("x")));
+    QBuffer closed;
+    EXPECT_THROW(TXLSWriterTXT(&sheet()).SaveToStream(closed, txtCSV, rect(0, 0, 0, 0)), Exception);
+}
