@@ -1,0 +1,390 @@
+#include "file_chunker.h"
+
+#include "file_utils.h"
+#include "mykpsmall.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <zlib.h>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 kBlock = 1 << 20;
+// A manifest is a few lines; anything much larger is not one.
+constexpr qint64 kMaxManifestBytes = 64 * 1024;
+const QByteArray kManifestHeader = QByteArrayLiteral("Diskkit chunks 1");
+
+QString InFolder(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// Deflates into one gzip member, block by block.
+class TGzipWriter {
+public:
+    explicit TGzipWriter(QIODevice &out) : out_(out)
+    {
+        ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~TGzipWriter() { deflateEnd(&z_); }
+    bool Write(const QByteArray &bytes) { return Run(bytes, Z_NO_FLUSH); }
+    bool Finish() { return Run(QByteArray(), Z_FINISH); }
+
+private:
+    bool Run(const QByteArray &bytes, int flush)
+    {
+        if (!ok_)
+            return false;
+        z_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+        z_.avail_in = uInt(bytes.size());
+        char buffer[64 * 1024];
+        int rc = Z_OK;
+        do {
+            z_.next_out = reinterpret_cast<Bytef *>(buffer);
+            z_.avail_out = sizeof buffer;
+            rc = deflate(&z_, flush);
+            if (rc == Z_STREAM_ERROR)
+                return ok_ = false;
+            const qint64 n = qint64(sizeof buffer - z_.avail_out);
+            if (n > 0 && out_.write(buffer, n) != n)
+                return ok_ = false;
+        } while (z_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+        return true;
+    }
+    QIODevice &out_;
+    z_stream z_{};
+    bool ok_ = false;
+};
+
+// Reads one chunk's bytes, plain or from one gzip member, block by block.
+class TChunkReader {
+public:
+    TChunkReader(QFile &in, bool compressed) : in_(in), compressed_(compressed)
+    {
+        if (compressed_)
+            ok_ = inflateInit2(&z_, 15 + 16) == Z_OK;
+    }
+    ~TChunkReader()
+    {
+        if (compressed_)
+            inflateEnd(&z_);
+    }
+    // The next bytes, at most `most`; empty at the end; failed() on a
+    // read error or damaged data.
+    QByteArray Next(qint64 most)
+    {
+        if (!ok_ || most <= 0)
+            return {};
+        if (!compressed_) {
+            QByteArray bytes = in_.read(std::min(most, kBlock));
+            if (bytes.isEmpty() && in_.error() != QFileDevice::NoError)
+                ok_ = false;
+            return bytes;
+        }
+        QByteArray out(qsizetype(std::min(most, kBlock)), Qt::Uninitialized);
+        z_.next_out = reinterpret_cast<Bytef *>(out.data());
+        z_.avail_out = uInt(out.size());
+        while (z_.avail_out > 0 && !ended_) {
+            if (z_.avail_in == 0) {
+                input_ = in_.read(kBlock);
+                if (input_.isEmpty()) {
+                    ok_ = false;  // the member breaks off
+                    break;
+                }
+                z_.next_in = reinterpret_cast<Bytef *>(input_.data());
+                z_.avail_in = uInt(input_.size());
+            }
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) {
+                ended_ = true;
+            } else if (rc != Z_OK) {
+                ok_ = false;
+                break;
+            }
+        }
+        out.truncate(out.size() - qsizetype(z_.avail_out));
+        return out;
+    }
+    // For a compressed chunk: the member ended and nothing follows it.
+    bool EndedCleanly()
+    {
+        if (!compressed_)
+            return in_.atEnd();
+        return ended_ && z_.avail_in == 0 && in_.atEnd();
+    }
+    bool failed() const { return !ok_; }
+
+private:
+    QFile &in_;
+    bool compressed_;
+    z_stream z_{};
+    QByteArray input_;
+    bool ok_ = true;
+    bool ended_ = false;
+};
+
+struct TManifest {
+    QString name;
+    int64_t size = -1;
+    int32_t chunks = 0;
+    int64_t chunkSize = 0;
+    bool compressed = false;
+    uint32_t crc = 0;
+    qint64 modified = 0;
+};
+
+QByteArray ManifestText(const TManifest &m)
+{
+    QByteArray text = kManifestHeader + '\n';
+    text += "name=" + m.name.toUtf8() + '\n';
+    text += "size=" + QByteArray::number(m.size) + '\n';
+    text += "chunks=" + QByteArray::number(m.chunks) + '\n';
+    text += "chunksize=" + QByteArray::number(m.chunkSize) + '\n';
+    text += QByteArray("compressed=") + (m.compressed ? "1" : "0") + '\n';
+    text += "crc32=" + QByteArray::number(m.crc, 16).rightJustified(8, '0') + '\n';
+    text += "modified=" + QByteArray::number(m.modified) + '\n';
+    return text;
+}
+
+// A manifest whose values are all present and consistent: the chunk count
+// follows from the size and the chunk size, so a damaged one cannot make the
+// restore loop long or read past the chunks.
+bool ParseManifest(const QByteArray &text, TManifest &m)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.isEmpty() || lines.first() != kManifestHeader)
+        return false;
+    QHash<QByteArray, QByteArray> values;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype eq = lines[i].indexOf('=');
+        if (eq > 0)
+            values.insert(lines[i].left(eq), lines[i].mid(eq + 1));
+    }
+    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false, ok5 = false;
+    m.name = QString::fromUtf8(values.value("name"));
+    m.size = values.value("size").toLongLong(&ok1);
+    m.chunks = values.value("chunks").toInt(&ok2);
+    m.chunkSize = values.value("chunksize").toLongLong(&ok3);
+    m.crc = values.value("crc32").toUInt(&ok4, 16);
+    m.modified = values.value("modified").toLongLong(&ok5);
+    const QByteArray compressed = values.value("compressed");
+    m.compressed = compressed == "1";
+    if (!ok1 || !ok2 || !ok3 || !ok4 || !ok5 || (compressed != "0" && compressed != "1"))
+        return false;
+    if (m.name.isEmpty() || SafeFileName(m.name) != m.name || m.size < 0 || m.chunkSize <= 0 || m.chunks < 1)
+        return false;
+    const int64_t needed = m.size == 0 ? 1 : (m.size - 1) / m.chunkSize + 1;
+    return needed == m.chunks;
+}
+
+int Digits(int32_t count)
+{
+    int digits = 1;
+    for (int32_t n = count; n >= 10; n /= 10)
+        ++digits;
+    return std::max(3, digits);
+}
+
+}  // namespace
+
+QString TFileChunker::ChunkName(const QString &baseName, int32_t number, int32_t count, bool compressed)
+{
+    QString name = baseName + QLatin1Char('.') + QString::number(number).rightJustified(Digits(count), u'0');
+    if (compressed)
+        name += QLatin1String(".gz");
+    return name;
+}
+
+QString TFileChunker::ManifestName(const QString &baseName) { return baseName + QLatin1String(".chunks"); }
+
+int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize, const QString &chunkFolder,
+                                     bool compress)
+{
+    ErrorText.clear();
+    FirstChunkName.clear();
+    const QFileInfo source(fileName);
+    if (!source.isFile()) {
+        ErrorText = QStringLiteral("%1 not found").arg(fileName);
+        return 0;
+    }
+    if (chunkSize <= 0 || !QFileInfo(chunkFolder).isDir()) {
+        ErrorText = QStringLiteral("%1 isn't a folder").arg(chunkFolder);
+        return 0;
+    }
+    const int64_t size = source.size();
+    const int64_t count64 = size == 0 ? 1 : (size - 1) / chunkSize + 1;
+    if (count64 > 999999) {
+        ErrorText = QStringLiteral("%1 would make too many chunks").arg(fileName);
+        return 0;
+    }
+    const int32_t count = int32_t(count64);
+    const QString base = source.fileName();
+    QStringList targets;
+    for (int32_t i = 1; i <= count; ++i)
+        targets.append(InFolder(chunkFolder, ChunkName(base, i, count, compress)));
+    targets.append(InFolder(chunkFolder, ManifestName(base)));
+    for (const QString &target : std::as_const(targets)) {
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+            ErrorText = QStringLiteral("%1 already exists").arg(target);
+            return 0;
+        }
+    }
+
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly)) {
+        ErrorText = QStringLiteral("cannot read %1").arg(fileName);
+        return 0;
+    }
+    QStringList made;
+    const auto fail = [&](const QString &why) {
+        for (const QString &name : std::as_const(made))
+            QFile::remove(name);
+        ErrorText = why;
+        return 0;
+    };
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        QTemporaryFile out(InFolder(chunkFolder, QStringLiteral(".chunk-XXXXXX.part")));
+        if (!out.open())
+            return fail(QStringLiteral("cannot write in %1").arg(chunkFolder));
+        std::unique_ptr<TGzipWriter> gzip(compress ? new TGzipWriter(out) : nullptr);
+        int64_t left = std::min(chunkSize, size - int64_t(i) * chunkSize);
+        while (left > 0) {
+            const QByteArray block = in.read(std::min<int64_t>(left, kBlock));
+            if (block.isEmpty())
+                return fail(QStringLiteral("cannot read %1").arg(fileName));
+            crc = crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(block.size()));
+            const bool written = gzip ? gzip->Write(block) : out.write(block) == block.size();
+            if (!written)
+                return fail(QStringLiteral("cannot write %1: %2").arg(targets[i], out.errorString()));
+            left -= block.size();
+            MyYieldProcess();
+        }
+        if ((gzip && !gzip->Finish()) || !out.flush())
+            return fail(QStringLiteral("cannot write %1: %2").arg(targets[i], out.errorString()));
+        // rename refuses a name taken meanwhile, so nothing is replaced.
+        if (!out.rename(targets[i]))
+            return fail(QStringLiteral("cannot make %1").arg(targets[i]));
+        out.setAutoRemove(false);
+        made.append(targets[i]);
+    }
+    TManifest manifest;
+    manifest.name = base;
+    manifest.size = size;
+    manifest.chunks = count;
+    manifest.chunkSize = chunkSize;
+    manifest.compressed = compress;
+    manifest.crc = uint32_t(crc);
+    manifest.modified = source.lastModified().toMSecsSinceEpoch();
+    QTemporaryFile out(InFolder(chunkFolder, QStringLiteral(".chunks-XXXXXX.part")));
+    const QByteArray text = ManifestText(manifest);
+    if (!out.open() || out.write(text) != text.size() || !out.flush() || !out.rename(targets.last()))
+        return fail(QStringLiteral("cannot make %1").arg(targets.last()));
+    out.setAutoRemove(false);
+    CreatingFolder = chunkFolder;
+    FirstChunkName = targets.first();
+    return count;
+}
+
+bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QString &targetFolder, bool deleteChunks)
+{
+    ErrorText.clear();
+    RestoredFileName.clear();
+    const QFileInfo first(firstChunk);
+    // "<name>.<digits>" or "<name>.<digits>.gz".
+    static const QRegularExpression chunkPattern(QStringLiteral("^(.+)\\.\\d{3,}(\\.gz)?$"));
+    const QRegularExpressionMatch match = chunkPattern.match(first.fileName());
+    if (!first.isFile() || !match.hasMatch()) {
+        ErrorText = QStringLiteral("%1 is no first chunk").arg(firstChunk);
+        RestoredFileName = firstChunk;
+        return false;
+    }
+    const QString chunkFolder = first.absolutePath();
+    const QString base = match.captured(1);
+    RestoredFileName = InFolder(targetFolder, base);
+    QFile manifestFile(InFolder(chunkFolder, ManifestName(base)));
+    TManifest manifest;
+    if (!manifestFile.open(QIODevice::ReadOnly) || manifestFile.size() > kMaxManifestBytes
+        || !ParseManifest(manifestFile.readAll(), manifest) || manifest.name != base) {
+        ErrorText = QStringLiteral("no sound manifest %1").arg(manifestFile.fileName());
+        return false;
+    }
+    RestoredFileName = InFolder(targetFolder, manifest.name);
+    if (QFileInfo::exists(RestoredFileName) || QFileInfo(RestoredFileName).isSymLink()) {
+        ErrorText = QStringLiteral("%1 already exists").arg(RestoredFileName);
+        return false;
+    }
+    QStringList chunks;
+    for (int32_t i = 1; i <= manifest.chunks; ++i)
+        chunks.append(InFolder(chunkFolder, ChunkName(base, i, manifest.chunks, manifest.compressed)));
+    if (chunks.first() != first.absoluteFilePath() && chunks.first() != firstChunk) {
+        ErrorText = QStringLiteral("%1 is not the first chunk %2").arg(firstChunk, chunks.first());
+        return false;
+    }
+
+    QTemporaryFile out(InFolder(targetFolder, QStringLiteral(".restore-XXXXXX.part")));
+    if (!out.open()) {
+        ErrorText = QStringLiteral("cannot write in %1").arg(targetFolder);
+        return false;
+    }
+    uLong crc = crc32(0L, Z_NULL, 0);
+    int64_t total = 0;
+    for (int32_t i = 0; i < manifest.chunks; ++i) {
+        const int64_t expected = std::min(manifest.chunkSize, manifest.size - int64_t(i) * manifest.chunkSize);
+        QFile in(chunks[i]);
+        if (!in.open(QIODevice::ReadOnly)) {
+            ErrorText = QStringLiteral("%1 not found").arg(chunks[i]);
+            return false;
+        }
+        TChunkReader reader(in, manifest.compressed);
+        int64_t got = 0;
+        for (;;) {
+            const QByteArray block = reader.Next(expected - got);
+            if (block.isEmpty())
+                break;
+            crc = crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(block.size()));
+            if (out.write(block) != block.size()) {
+                ErrorText = QStringLiteral("cannot write %1: %2").arg(RestoredFileName, out.errorString());
+                return false;
+            }
+            got += block.size();
+            MyYieldProcess();
+        }
+        // A chunk longer than its share is as damaged as a short one.
+        if (reader.failed() || got != expected || !(manifest.compressed ? reader.EndedCleanly() : in.atEnd())) {
+            ErrorText = QStringLiteral("%1 is damaged").arg(chunks[i]);
+            return false;
+        }
+        total += got;
+    }
+    if (total != manifest.size || uint32_t(crc) != manifest.crc) {
+        ErrorText = QStringLiteral("the chunks of %1 do not make the file whole").arg(manifest.name);
+        return false;
+    }
+    if (!out.flush()) {
+        ErrorText = QStringLiteral("cannot write %1: %2").arg(RestoredFileName, out.errorString());
+        return false;
+    }
+    out.setFileTime(QDateTime::fromMSecsSinceEpoch(manifest.modified), QFileDevice::FileModificationTime);
+    if (!out.rename(RestoredFileName)) {
+        ErrorText = QStringLiteral("cannot make %1").arg(RestoredFileName);
+        return false;
+    }
+    out.setAutoRemove(false);
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                       | QFileDevice::ReadOther);
+    RestoringFolder = targetFolder;
+    if (deleteChunks) {
+        for (const QString &chunk : std::as_const(chunks))
+            QFile::remove(chunk);
+        QFile::remove(manifestFile.fileName());
+    }
+    return true;
+}

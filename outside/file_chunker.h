@@ -1,0 +1,59 @@
+#pragma once
+// Cuts a large file into chunks and puts it together again.
+//
+// Chunk n of "big.dat" is "big.dat.001" (the digits widened to the count:
+// at least three), each the next chunk-size slice of the file; compressed,
+// each chunk is one gzip member named "big.dat.001.gz", so that cat of the
+// plain chunks or zcat of the compressed ones gives the file back. Beside
+// them lies the manifest "big.dat.chunks", UTF-8 text of key=value lines:
+//
+//     Diskkit chunks 1
+//     name=big.dat
+//     size=<bytes>
+//     chunks=<count>
+//     chunksize=<bytes>
+//     compressed=0|1
+//     crc32=<CRC-32 of the whole file, 8 hex digits>
+//     modified=<modification time, ms since 1970>
+//
+// Restoring reads the manifest, writes the file to a temporary file beside
+// its target and renames it into place only once every chunk had its size
+// and the whole its size and CRC-32. Nothing is ever replaced: a taken chunk
+// name, manifest or target is refused, naming it. A failed run removes what
+// it wrote and leaves the source (or the chunks) as they were. Files and
+// chunk sizes are 64-bit; everything is streamed in blocks and the work
+// yields between blocks.
+
+#include <QString>
+
+#include <cstdint>
+
+class TFileChunker {
+public:
+    // Folders of the last run, cleared by the window at start.
+    QString CreatingFolder;
+    QString RestoringFolder;
+    // A spare folder on the drive with most room; nothing is written there.
+    QString WorkingFolder;
+
+    // Cuts fileName into chunks of chunkSize bytes in chunkFolder. The number
+    // of chunks, or 0 on failure (ErrorText says why). FirstChunkName is the
+    // full name of the first chunk made.
+    int32_t MakeChunkFiles(const QString &fileName, int64_t chunkSize, const QString &chunkFolder, bool compress);
+    QString FirstChunkName;
+
+    // Restores the file the chunks of firstChunk belong to into
+    // targetFolder, under its own name; the chunk size comes from the
+    // manifest (chunkSize is not used). With deleteChunks the chunks and the
+    // manifest are removed, only after a verified restore. False on failure
+    // (ErrorText says why); no partial file remains then and the chunks are
+    // kept. RestoredFileName is the file's full name (also on failure).
+    bool RestoreAllChunks(const QString &firstChunk, int64_t chunkSize, const QString &targetFolder, bool deleteChunks);
+    QString RestoredFileName;
+
+    QString ErrorText;
+
+    // The name of chunk `number` (from 1) of `count` for the file's name.
+    static QString ChunkName(const QString &baseName, int32_t number, int32_t count, bool compressed);
+    static QString ManifestName(const QString &baseName);
+};

@@ -1,0 +1,188 @@
+#include "outside/file_chunker.h"
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using testsupport::ScratchDir;
+
+namespace {
+
+QByteArray Bytes(qsizetype n)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    uint32_t x = 12345;
+    for (qsizetype i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = char(x >> 24);
+    }
+    return bytes;
+}
+
+QByteArray OutputOf(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+QStringList Listing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+}  // namespace
+
+TEST(FileChunker, ChunksComeBackWholeWithAndWithoutCompression)
+{
+    for (const bool compress : {false, true}) {
+        ScratchDir dir;
+        QDir().mkpath(dir.file(QStringLiteral("chunks")));
+        QDir().mkpath(dir.file(QStringLiteral("back")));
+        const QByteArray content = Bytes(2500 * 1000 + 7);
+        const QString source = dir.write(QStringLiteral("big.dat"), content);
+        TFileChunker chunker;
+        const int32_t count = chunker.MakeChunkFiles(source, 1000 * 1000, dir.file(QStringLiteral("chunks")), compress);
+        ASSERT_EQ(count, 3) << chunker.ErrorText.toStdString();
+        const QString ext = compress ? QStringLiteral(".gz") : QString();
+        EXPECT_EQ(chunker.FirstChunkName, dir.file(QStringLiteral("chunks/big.dat.001") + ext));
+        EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))),
+                  (QStringList{QStringLiteral("big.dat.001") + ext, QStringLiteral("big.dat.002") + ext,
+                               QStringLiteral("big.dat.003") + ext, QStringLiteral("big.dat.chunks")}));
+        QStringList chunkFiles;
+        for (int i = 1; i <= 3; ++i)
+            chunkFiles.append(dir.file(QStringLiteral("chunks/big.dat.00%1").arg(i) + ext));
+        EXPECT_EQ(OutputOf(compress ? QStringLiteral("zcat") : QStringLiteral("cat"), chunkFiles), content);
+
+        ASSERT_TRUE(chunker.RestoreAllChunks(chunker.FirstChunkName, 12345, dir.file(QStringLiteral("back")), false))
+            << chunker.ErrorText.toStdString();
+        EXPECT_EQ(chunker.RestoredFileName, dir.file(QStringLiteral("back/big.dat")));
+        EXPECT_EQ(ScratchDir::read(chunker.RestoredFileName), content);
+        EXPECT_EQ(QFileInfo(chunker.RestoredFileName).lastModified().toSecsSinceEpoch(),
+                  QFileInfo(source).lastModified().toSecsSinceEpoch());
+        EXPECT_EQ(Listing(dir.file(QStringLiteral("back"))), QStringList{QStringLiteral("big.dat")});
+        EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))).size(), 4) << "chunks kept";
+
+        // The target is taken now: refused, nothing replaced, chunks kept.
+        const QByteArray other("other");
+        dir.write(QStringLiteral("back/big.dat"), other);
+        EXPECT_FALSE(chunker.RestoreAllChunks(chunker.FirstChunkName, 0, dir.file(QStringLiteral("back")), true));
+        EXPECT_TRUE(chunker.ErrorText.contains(dir.file(QStringLiteral("back/big.dat"))));
+        EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("back/big.dat"))), other);
+        EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))).size(), 4);
+
+        // Deleting afterwards, after a verified restore.
+        QFile::remove(dir.file(QStringLiteral("back/big.dat")));
+        ASSERT_TRUE(chunker.RestoreAllChunks(chunker.FirstChunkName, 0, dir.file(QStringLiteral("back")), true));
+        EXPECT_TRUE(Listing(dir.file(QStringLiteral("chunks"))).isEmpty());
+        EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("back/big.dat"))), content);
+    }
+}
+
+TEST(FileChunker, DigitsWidenToTheCount)
+{
+    EXPECT_EQ(TFileChunker::ChunkName(QStringLiteral("a"), 7, 12, false), QStringLiteral("a.007"));
+    EXPECT_EQ(TFileChunker::ChunkName(QStringLiteral("a"), 7, 1234, true), QStringLiteral("a.0007.gz"));
+    ScratchDir dir;
+    const QString source = dir.write(QStringLiteral("f"), Bytes(1001));
+    TFileChunker chunker;
+    ASSERT_EQ(chunker.MakeChunkFiles(source, 1, dir.path(), false), 1001);
+    EXPECT_EQ(chunker.FirstChunkName, dir.file(QStringLiteral("f.0001")));
+    EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("f.1001"))), Bytes(1001).right(1));
+}
+
+TEST(FileChunker, ATakenChunkNameIsRefusedBeforeAnythingIsWritten)
+{
+    ScratchDir dir;
+    const QString source = dir.write(QStringLiteral("big.dat"), Bytes(3000));
+    for (const char *taken : {"big.dat.002", "big.dat.chunks"}) {
+        ScratchDir out;
+        out.write(QString::fromUtf8(taken), "mine");
+        TFileChunker chunker;
+        EXPECT_EQ(chunker.MakeChunkFiles(source, 1000, out.path(), false), 0);
+        EXPECT_TRUE(chunker.ErrorText.contains(out.file(QString::fromUtf8(taken)))) << taken;
+        EXPECT_EQ(Listing(out.path()), QStringList{QString::fromUtf8(taken)});
+        EXPECT_EQ(ScratchDir::read(out.file(QString::fromUtf8(taken))), QByteArray("mine"));
+    }
+    TFileChunker chunker;
+    EXPECT_EQ(chunker.MakeChunkFiles(dir.file(QStringLiteral("missing")), 1000, dir.path(), false), 0);
+    EXPECT_EQ(chunker.MakeChunkFiles(source, 1000, dir.file(QStringLiteral("nofolder")), false), 0);
+}
+
+TEST(FileChunker, DamagedOrMissingChunksRestoreNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &folder)> damage;
+    };
+    const Case cases[] = {
+        {"missing chunk", [](const QString &f) { QFile::remove(f + QStringLiteral("/big.dat.002.gz")); }},
+        {"no manifest", [](const QString &f) { QFile::remove(f + QStringLiteral("/big.dat.chunks")); }},
+        {"short chunk",
+         [](const QString &f) {
+             QFile c(f + QStringLiteral("/big.dat.002.gz"));
+             c.open(QIODevice::ReadWrite);
+             c.resize(c.size() / 2);
+         }},
+        {"flipped byte",
+         [](const QString &f) {
+             QFile c(f + QStringLiteral("/big.dat.003.gz"));
+             c.open(QIODevice::ReadWrite);
+             c.seek(c.size() / 2);
+             char b = 0;
+             c.getChar(&b);
+             c.seek(c.size() / 2);
+             c.putChar(char(b ^ 0x40));
+         }},
+        {"swapped chunks",
+         [](const QString &f) {
+             QFile::rename(f + QStringLiteral("/big.dat.001.gz"), f + QStringLiteral("/t"));
+             QFile::rename(f + QStringLiteral("/big.dat.002.gz"), f + QStringLiteral("/big.dat.001.gz"));
+             QFile::rename(f + QStringLiteral("/t"), f + QStringLiteral("/big.dat.002.gz"));
+         }},
+        {"manifest claims a huge count",
+         [](const QString &f) {
+             QFile m(f + QStringLiteral("/big.dat.chunks"));
+             m.open(QIODevice::ReadOnly);
+             QByteArray text = m.readAll();
+             m.close();
+             text.replace("chunks=3", "chunks=2000000000");
+             QFile w(f + QStringLiteral("/big.dat.chunks"));
+             w.open(QIODevice::WriteOnly | QIODevice::Truncate);
+             w.write(text);
+         }},
+        {"manifest names another folder",
+         [](const QString &f) {
+             QFile m(f + QStringLiteral("/big.dat.chunks"));
+             m.open(QIODevice::ReadOnly);
+             QByteArray text = m.readAll();
+             m.close();
+             text.replace("name=big.dat", "name=../big.dat");
+             QFile w(f + QStringLiteral("/big.dat.chunks"));
+             w.open(QIODevice::WriteOnly | QIODevice::Truncate);
+             w.write(text);
+         }},
+    };
+    for (const Case &c : cases) {
+        ScratchDir dir;
+        QDir().mkpath(dir.file(QStringLiteral("chunks")));
+        QDir().mkpath(dir.file(QStringLiteral("back")));
+        const QString source = dir.write(QStringLiteral("big.dat"), Bytes(2500));
+        TFileChunker chunker;
+        ASSERT_EQ(chunker.MakeChunkFiles(source, 1000, dir.file(QStringLiteral("chunks")), true), 3);
+        c.damage(dir.file(QStringLiteral("chunks")));
+        const QStringList before = Listing(dir.file(QStringLiteral("chunks")));
+        EXPECT_FALSE(chunker.RestoreAllChunks(chunker.FirstChunkName, 1000, dir.file(QStringLiteral("back")), true))
+            << c.name;
+        EXPECT_TRUE(Listing(dir.file(QStringLiteral("back"))).isEmpty()) << c.name << ": no partial file";
+        EXPECT_TRUE(Listing(dir.path()).contains(QStringLiteral("big.dat"))) << c.name;
+        EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))), before) << c.name << ": chunks kept";
+        EXPECT_EQ(chunker.RestoredFileName, dir.file(QStringLiteral("back/big.dat"))) << c.name;
+    }
+}
