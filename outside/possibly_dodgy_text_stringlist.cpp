@@ -1,0 +1,161 @@
+#include "outside/possibly_dodgy_text_stringlist.h"
+
+#include "outside/code_pages.h"
+#include "outside/file_utils.h"
+
+#include <QFile>
+
+namespace {
+
+QString utf16FromBytes(QByteArrayView bytes, bool bigEndian)
+{
+    const qsizetype units = bytes.size() / 2;
+    QString text(units, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = bigEndian ? char16_t((in[2 * i] << 8) | in[2 * i + 1]) : char16_t(in[2 * i] | (in[2 * i + 1] << 8));
+    return text;
+}
+
+QByteArray utf16ToBytes(const QString &text, bool bigEndian, bool mark)
+{
+    QByteArray bytes;
+    bytes.reserve((text.size() + 1) * 2);
+    auto put = [&](char16_t u) {
+        const char low = char(u & 0xFF);
+        const char high = char(u >> 8);
+        if (bigEndian) {
+            bytes.append(high);
+            bytes.append(low);
+        } else {
+            bytes.append(low);
+            bytes.append(high);
+        }
+    };
+    if (mark)
+        put(0xFEFF);
+    for (QChar c : text)
+        put(c.unicode());
+    return bytes;
+}
+
+}  // namespace
+
+QString TPossiblyDodgyTextStringlist::Text() const
+{
+    qsizetype size = 0;
+    for (const QString &line : fLines)
+        size += line.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString &line : fLines) {
+        text.append(line);
+        text.append(QStringLiteral("\r\n"));
+    }
+    return text;
+}
+
+void TPossiblyDodgyTextStringlist::SetText(const QString &text) { StoreLines(text); }
+
+void TPossiblyDodgyTextStringlist::StoreLines(const QString &text)
+{
+    fLines.clear();
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        fLines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        fLines.append(text.mid(start));
+}
+
+void TPossiblyDodgyTextStringlist::Clear() { fLines.clear(); }
+
+QString TPossiblyDodgyTextStringlist::DecodedText(QByteArrayView bytes, TTextFileEncoding &found)
+{
+    const bool even = bytes.size() % 2 == 0;
+    if (bytes.size() >= 2 && even && UnicodeSigned(bytes.data(), bytes.size())) {
+        const bool bigEndian = UnicodeByteReversed(bytes.data(), bytes.size());
+        found = {bigEndian ? TTextFileEncodingKind::UTF16BE : TTextFileEncodingKind::UTF16LE, 0, true};
+        return utf16FromBytes(bytes.sliced(2), bigEndian);
+    }
+    if (IsUTF8Signature(bytes) && CheckUTF8(bytes.sliced(3)).valid && !CheckUTF8(bytes.sliced(3)).cutOffAtEnd) {
+        found = {TTextFileEncodingKind::UTF8, 0, true};
+        return QString::fromUtf8(bytes.sliced(3));
+    }
+    if (even && IsTextUnicode(bytes)) {
+        found = {TTextFileEncodingKind::UTF16LE, 0, false};
+        return utf16FromBytes(bytes, false);
+    }
+    const TUTF8Check check = CheckUTF8(bytes);
+    if (check.valid && !check.cutOffAtEnd && check.hasMultiByte) {
+        found = {TTextFileEncodingKind::UTF8, 0, false};
+        return QString::fromUtf8(bytes);
+    }
+    found = TTextFileEncoding::SystemEightBit();
+    return MultiByteToWideChar(CP_ACP, 0, bytes);
+}
+
+QByteArray TPossiblyDodgyTextStringlist::EncodedText(const QString &text, const TTextFileEncoding &encoding)
+{
+    switch (encoding.kind) {
+    case TTextFileEncodingKind::UTF16LE:
+        return utf16ToBytes(text, false, encoding.byteOrderMark);
+    case TTextFileEncodingKind::UTF16BE:
+        return utf16ToBytes(text, true, encoding.byteOrderMark);
+    case TTextFileEncodingKind::UTF8: {
+        QByteArray bytes = encoding.byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        bytes.append(text.toUtf8());
+        return bytes;
+    }
+    case TTextFileEncodingKind::EightBit:
+        break;
+    }
+    return WideCharToMultiByte(encoding.codePage, 0, text);
+}
+
+bool TPossiblyDodgyTextStringlist::LoadFromFile(const QString &fileName, QString *error)
+{
+    fLines.clear();
+    fEncoding = TTextFileEncoding::SystemEightBit();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.size() >= MaxDodgyTextFileSize) {
+        if (error)
+            *error = QStringLiteral("the file is too large to convert: ") + fileName;
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    TTextFileEncoding found;
+    const QString text = DecodedText(bytes, found);
+    fEncoding = found;
+    SetText(text);
+    return true;
+}
+
+bool TPossiblyDodgyTextStringlist::SaveToFile(const QString &fileName, const TTextFileEncoding &encoding,
+                                              QString *error) const
+{
+    return SaveBytesAtomically(fileName, EncodedText(Text(), encoding), error);
+}
+
+bool TPossiblyDodgyTextStringlist::SaveToFile(const QString &fileName, QString *error) const
+{
+    return SaveToFile(fileName, fEncoding, error);
+}

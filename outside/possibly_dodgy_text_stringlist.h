@@ -1,0 +1,88 @@
+#pragma once
+// A text file held as lines, read in whatever encoding it turns out to be in
+// and written back in the encoding it was read in (or one the caller names).
+//
+// The text of the list is its lines, each followed by CR LF: setting a text
+// cuts it at every CR LF, lone CR and lone LF, and reading it back joins the
+// lines again, so a last line without a break gains one. A NUL is an
+// ordinary character here.
+//
+// Reading a file, in this order:
+//   FF FE, even length            UTF-16 little-endian, mark dropped
+//   FE FF, even length            UTF-16 big-endian, mark dropped
+//   EF BB BF, valid UTF-8 after   UTF-8, mark dropped
+//   no mark, IsTextUnicode        UTF-16 little-endian without mark
+//   valid UTF-8 with a sequence   UTF-8 without mark
+//     of two or more bytes
+//   anything else                 8-bit text in the system code page
+// The system code page (windows-1252) reads every byte as a character of its
+// own and writes it back as the same byte, so the last case never loses
+// anything: binary files, odd-length UTF-16 and broken UTF-8 come back byte
+// for byte when saved in their own encoding.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+enum class TTextFileEncodingKind : uint8_t { EightBit, UTF8, UTF16LE, UTF16BE };
+
+struct TTextFileEncoding {
+    TTextFileEncodingKind kind = TTextFileEncodingKind::EightBit;
+    uint32_t codePage = 0;     // of 8-bit text; 0 is the system code page
+    bool byteOrderMark = false;  // written (and was read) at the start
+
+    // The suite's Unicode encoding: UTF-16 little-endian with its mark.
+    static TTextFileEncoding Unicode() { return {TTextFileEncodingKind::UTF16LE, 0, true}; }
+    static TTextFileEncoding SystemEightBit() { return {}; }
+    bool isSystemEightBit() const { return kind == TTextFileEncodingKind::EightBit && codePage == 0; }
+    bool operator==(const TTextFileEncoding &) const = default;
+};
+
+// Files this size or larger are refused: the whole text is held in memory,
+// several times over while it is converted.
+constexpr qint64 MaxDodgyTextFileSize = qint64(256) << 20;
+
+class TPossiblyDodgyTextStringlist {
+public:
+    TPossiblyDodgyTextStringlist() = default;
+    virtual ~TPossiblyDodgyTextStringlist() = default;
+
+    // The lines joined, each followed by CR LF.
+    virtual QString Text() const;
+    virtual void SetText(const QString &text);
+
+    int Count() const { return int(fLines.size()); }
+    const QStringList &Lines() const { return fLines; }
+    void Clear();
+
+    // Reads the file, finding its encoding as above; false (with error set)
+    // for a file that cannot be read or is too large; the list is then empty
+    // and the encoding is the system 8-bit one.
+    virtual bool LoadFromFile(const QString &fileName, QString *error = nullptr);
+    // Writes the lines in the encoding, atomically: a failed write leaves an
+    // old file whole. Characters that an 8-bit page lacks become "?".
+    virtual bool SaveToFile(const QString &fileName, const TTextFileEncoding &encoding,
+                            QString *error = nullptr) const;
+    // The same in the list's own encoding.
+    bool SaveToFile(const QString &fileName, QString *error = nullptr) const;
+
+    // The encoding of the last load, or the one set since.
+    const TTextFileEncoding &Encoding() const { return fEncoding; }
+    void SetEncoding(const TTextFileEncoding &encoding) { fEncoding = encoding; }
+
+    // The decoding of LoadFromFile and the encoding of SaveToFile, for bytes
+    // in memory.
+    static QString DecodedText(QByteArrayView bytes, TTextFileEncoding &found);
+    static QByteArray EncodedText(const QString &text, const TTextFileEncoding &encoding);
+
+protected:
+    // Stores the text as lines without any further work.
+    void StoreLines(const QString &text);
+
+private:
+    QStringList fLines;
+    TTextFileEncoding fEncoding;
+};
