@@ -1,0 +1,185 @@
+#pragma once
+// The text memory stream: the bytes of one text file, or of one 2 MiB chunk
+// or one window of it, read from a plain file, a zip member or a scrambled
+// text; and the preparation of each chunk into the buffer text that the
+// pre-processing works on: encoding detection (8-bit in the language's code
+// page, UTF-8, UTF-16 either way round, with or without a byte-order mark,
+// HTML), conversion to UTF-16, folding to precomposed characters, character
+// entities of HTML texts, NULs, and where a chunk ends.
+//
+// After every read the memory holds the bytes read and then 20 00 00 00 (a
+// space and a terminator for 8-bit and UTF-16 text alike): its size is the
+// bytes read plus 8.
+//
+// Chunks: a chunk read takes at most 2 MiB from the position asked for. A
+// chunk that does not reach the end of the file (and every chunk numbered
+// below the number of whole chunks) is cut back, in its source bytes, to
+// just after its last line break (any control character), so that no
+// character and no UTF-8 sequence is split and the next chunk starts right
+// after it (Last_chunk_ended_at). A chunk without any control character is
+// cut only so far as not to split a UTF-8 sequence or a UTF-16 unit. Read
+// chunks 0, 1, 2, ... while MoreToRead().
+//
+// Windows: a window read rounds the start down to a multiple of 256 bytes
+// and takes at most the window size less 2 bytes (9998 for 10000).
+//
+// Zip members are extracted once, into a private temporary file, and served
+// from there like a plain file. Scrambled texts (text_scrambling.h) are
+// unscrambled as they are read, by the mark in the file itself.
+//
+// Files of 2 GiB or more are refused with a message: sizes are kept in
+// 32 bits where they are stored.
+
+#include "outside/mdef.h"
+#include "outside/rtl_exceptions.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QTemporaryFile;
+
+constexpr uint32_t TextChunkSize = 2097152;  // 2 MiB
+constexpr int32_t PreparsedFileResult = 0x7FFFFFFF;
+constexpr int64_t LargestTextFile = (int64_t(1) << 31) - 1;
+
+// Suppresses the questions the reader would otherwise ask (batch runs).
+extern bool Global_run_without_error_messages;
+
+// A text file that cannot be opened.
+class EFOpenError : public Exception {
+public:
+    explicit EFOpenError(const QString &fileName);
+};
+
+// What the stream needs of its owner, the buffer processor, while it
+// prepares a chunk: the tool document's text settings and the tag handler's
+// Unicode switch.
+class TTextChunkOwner {
+public:
+    virtual ~TTextChunkOwner() = default;
+    // The document's text settings say that Unicode must be used.
+    virtual bool TextSettingsMustUseUnicode() const = 0;
+    virtual void SetTextSettingsMustUseUnicode() = 0;
+    // The code page of the text settings' language.
+    virtual uint32_t TextSettingsCodePage() const = 0;
+    virtual bool RequiringPrecomposedCharacters() const = 0;
+    // The tag handler's fUse_Unicode.
+    virtual void SetUseUnicode(bool useUnicode) = 0;
+    // The OnUnicodeChange event.
+    virtual void UnicodeChanged(bool useUnicode) { (void)useUnicode; }
+};
+
+// An owner that keeps the settings in plain fields.
+class TPlainTextChunkOwner : public TTextChunkOwner {
+public:
+    bool TextSettingsMustUseUnicode() const override { return must_use_unicode; }
+    void SetTextSettingsMustUseUnicode() override { must_use_unicode = true; }
+    uint32_t TextSettingsCodePage() const override { return code_page; }
+    bool RequiringPrecomposedCharacters() const override { return precomposed; }
+    void SetUseUnicode(bool useUnicode) override { use_unicode = useUnicode; }
+    void UnicodeChanged(bool useUnicode) override { unicode_changes += useUnicode ? 1 : 0; }
+
+    bool must_use_unicode = false;
+    uint32_t code_page = 1252;
+    bool precomposed = false;
+    bool use_unicode = false;
+    int unicode_changes = 0;
+};
+
+class TMyMemoryStream {
+public:
+    TMyMemoryStream(TTextChunkOwner *ABufferProcessor, bool AMay_Save_MVbufferfile, bool whole_lot,
+                    uint32_t *APointerToStartReadingFrom, uint32_t ASpareBufferSize);
+    ~TMyMemoryStream();
+    TMyMemoryStream(const TMyMemoryStream &) = delete;
+    TMyMemoryStream &operator=(const TMyMemoryStream &) = delete;
+
+    // Sets fcomplete_file_size and fchunks_altogether from the file (of a
+    // zip member: its stated size). False, with a message, for a file that
+    // cannot be measured or is 2 GiB or more.
+    bool MeasureTheFile(const TChosenFileDetailsFullRec &d);
+
+    // Loads chunk chunknum (0 also for a window read) of the text, from byte
+    // GetChunkFrom. The bytes read; PreparsedFileResult when the pre-parsed
+    // file is to be used instead; -1 for a text that cannot be read (too
+    // large, a damaged or encrypted zip, a damaged scrambled text: LastError
+    // says why). A plain file that cannot be opened raises EFOpenError.
+    int32_t LoadFromAFile(int32_t chunknum, const TChosenFileDetailsFullRec &d, uint32_t GetChunkFrom);
+    // Reads from an open stream; fReadThisChunk, or -1 for a stream of
+    // 2 GiB or more or a damaged scrambled text.
+    int32_t LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFrom);
+
+    // Prepares the chunk just loaded into the buffer text and records what
+    // was found in rec. False when the chunk yields no text: refused (a UTF-8
+    // file the options say must be converted first, PleaseConvertTheFileToUnicode
+    // set) or nothing was read.
+    bool PrepareChunk(int32_t chunknum, TFileHandledRec &rec);
+
+    // Another chunk follows the one loaded last.
+    bool MoreToRead() const;
+
+    // The memory: the bytes read, then 20 00 00 00 and four more 0 bytes.
+    const QByteArray &Memory() const { return memory_; }
+    int64_t Size() const { return memory_.size(); }
+
+    // The prepared text: UTF-16 (TextIsUnicode) or 8-bit, Count characters
+    // (the closing space included), followed by a terminator.
+    bool TextIsUnicode() const { return textIsUnicode_; }
+    const char16_t *TextW() const { return reinterpret_cast<const char16_t *>(fUnicode_Buffer.utf16()); }
+    const char *TextA() const { return fAnsi_Buffer.constData(); }
+    int32_t Count() const { return count_; }
+
+    QString FullFilename() const { return fullFilename_; }
+    QString LastError() const { return lastError_; }
+
+    TTextChunkOwner *BufferProcessor;
+    uint32_t *fPointerToStartReadingFrom;
+    int32_t fchunks_altogether = 0;
+    uint32_t encryption_mark_size = 0;
+    uint32_t fGetChunkFrom = 0;
+    uint32_t fReadThisChunk = 0;
+    uint32_t fMemSize = 0;
+    uint32_t fcomplete_file_size = 0;
+    QString fUnicode_Buffer;
+    bool has_MVBufferFile = false;
+    bool May_Save_MVbufferfile;
+    bool encrypted_stream = false;
+    bool the_lot;
+    uint32_t fSpareBufferSize;
+    uint32_t Last_chunk_ended_at = 0;
+    QString bufferFilename;  // the pre-parsed copy's name
+
+    // What the detection on chunk 0 found.
+    std::array<uint8_t, 4> fTextSignature{};
+    int32_t FileSignatureBytes = 0;
+    bool LittleEndian = false;  // the units must be swapped (the file is big-endian UTF-16)
+    bool PleaseConvertTheFileToUnicode = false;
+
+private:
+    bool openZipMember(const TChosenFileDetailsFullRec &d);
+    bool readScrambleMark(QIODevice &stream);
+    void cutBackToLineBreak(qsizetype start, qsizetype &end) const;
+    bool detectEncoding(TFileHandledRec &rec, qsizetype &start);
+    void fail(const QString &message);
+
+    QByteArray memory_;
+    QByteArray fAnsi_Buffer;
+    QByteArray head_;  // the file's first bytes, for windows that do not start at 0
+    std::unique_ptr<QTemporaryFile> extractedMember_;
+    QString fullFilename_;
+    QString lastError_;
+    int64_t streamSize_ = 0;
+    uint64_t scrambleSeed_ = 0;
+    bool scrambleMarkRead_ = false;
+    bool detected_ = false;
+    bool fileIsUtf16_ = false;
+    bool isHtml_ = false;
+    bool refused_ = false;
+    bool textIsUnicode_ = false;
+    int32_t count_ = 0;
+};
