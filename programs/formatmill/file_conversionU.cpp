@@ -1,0 +1,617 @@
+#include "programs/formatmill/file_conversionU.h"
+
+#include "core/html_utils.h"
+#include "outside/bare_assemb3.h"
+#include "outside/code_pages.h"
+#include "outside/file_utils.h"
+#include "outside/locale_utilities.h"
+#include "outside/logging_utilities.h"
+#include "outside/my_string_functions.h"
+#include "outside/mykpsmall.h"
+#include "outside/text_conversion_routines.h"
+#include "outside/text_scrambling.h"
+#include "outside/user_input_wildcard_parsing.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+const std::array<QString, 15> CodepageConversionNames = {
+    QStringLiteral("none"),
+    QStringLiteral("1250 Central European"),
+    QStringLiteral("1251 Cyrillic"),
+    QStringLiteral("1252 Latin1"),
+    QStringLiteral("1253 Greek"),
+    QStringLiteral("1254 Turkish"),
+    QStringLiteral("1255 Hebrew"),
+    QStringLiteral("1256 Arabic"),
+    QStringLiteral("1257 Baltic"),
+    QStringLiteral("1258 Vietnamese"),
+    QStringLiteral("874 Thai"),
+    QStringLiteral("932 ShiftJis"),
+    QStringLiteral("936 Simpl. Chinese GB2312"),
+    QStringLiteral("949 Korean U. Hangul"),
+    QStringLiteral("950 Trad. Chinese Big5"),
+};
+
+namespace {
+
+void logLine(const QString &text)
+{
+    if (keeping_log)
+        AddToLogFile(text, false);
+}
+
+// Blanks and control characters off both ends.
+QString trimmedText(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start).unicode() <= 32)
+        ++start;
+    while (end > start && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(start, end - start);
+}
+
+// The position of the extension's dot in the name part of a path, or -1. A
+// name whose only dot leads it (".profile") has no extension.
+qsizetype extensionDot(const QString &path)
+{
+    const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot > nameStart ? dot : -1;
+}
+
+QString ChangeFileExt(const QString &path, const QString &extension)
+{
+    const qsizetype dot = extensionDot(path);
+    return (dot < 0 ? path : path.left(dot)) + extension;
+}
+
+bool saveAsUnicode(const QString &fileName, const QString &text)
+{
+    QString error;
+    const bool ok = SaveBytesAtomically(
+        fileName, TPossiblyDodgyTextStringlist::EncodedText(EnsurePrecomposed(text), TTextFileEncoding::Unicode()),
+        &error);
+    if (!ok)
+        logLine(QStringLiteral("cannot save ") + fileName + QStringLiteral(": ") + error);
+    return ok;
+}
+
+bool saveThroughReader(const TPlainTextReaderCType1 &plain, const QString &fileName)
+{
+    QString error;
+    const bool ok = plain.SaveToFile(fileName, &error);
+    if (!ok)
+        logLine(QStringLiteral("cannot save ") + fileName + QStringLiteral(": ") + error);
+    return ok;
+}
+
+}  // namespace
+
+TFormatmill::TFormatmill(bool ABufferInUnicode, bool ASearchWordsInUnicode, uint32_t anLCID,
+                         uint16_t *ABufferDetails, TOnConfirmMessage AConfirmMessage)
+    : TSearchAndDoEngine(ABufferInUnicode, ASearchWordsInUnicode, anLCID, ABufferDetails),
+      sws(std::make_unique<TTextConvertSWItems>(anLCID, false))
+{
+    SetOnConfirmMessage(std::move(AConfirmMessage));
+}
+
+TFormatmill::~TFormatmill() = default;
+
+void TFormatmill::SetOnConfirmMessage(TOnConfirmMessage handler)
+{
+    if (handler)
+        fOnConfirmMessage = std::move(handler);
+    else
+        fOnConfirmMessage = [](const QString &, const QString &) -> int32_t { return ConfirmSkip; };
+}
+
+void TFormatmill::LemmasInLemmaFile(int32_t n, const QString &mess)
+{
+    (void)mess;
+    lemma_total = n;
+}
+
+// ---------------------------------------------------------------------------
+// Instructions
+
+bool TFormatmill::TranslationFileProcessed(const QString &FileName, TFileConvertType how)
+{
+    ConversionSeparator = QStringLiteral("\" -> \"");
+    conversionlist.mode = how;
+    return conversionlist.LoadFromFile(FileName);
+}
+
+bool TFormatmill::TranslationOneOffStringsProcessed(const QString &antes, const QString &depois, bool sensit,
+                                                    bool whole, bool confirm, bool cut_space, bool cut_enter,
+                                                    bool is_literal)
+{
+    ConversionSeparator = QStringLiteral("\" -> \"");
+    QString line = u'"' + antes + ConversionSeparator + depois + u'"';
+    QString letters;
+    if (is_literal)
+        letters += u'L';
+    if (!sensit)
+        letters += u'I';
+    if (whole)
+        letters += u'W';
+    if (confirm)
+        letters += u'C';
+    if (cut_space)
+        letters += u'S';
+    if (cut_enter)
+        letters += u'E';
+    if (!letters.isEmpty())
+        line = u'/' + letters + u' ' + line;
+    // The one line is parsed by its own options, whatever the last file load
+    // left as the mode; the mode of the file loads stays as it was.
+    const TFileConvertType fileMode = conversionlist.mode;
+    conversionlist.mode = TC_one_change;
+    conversionlist.SetTextStr(line);
+    conversionlist.mode = fileMode;
+    if (conversionlist.Count() > 0)
+        return true;
+    logLine(line + QStringLiteral("-- no search words!"));
+    return false;
+}
+
+bool TFormatmill::PreparedForConversion()
+{
+    if (inserting_para_numbers)
+        return true;
+    sws->ClearAll();
+    confirm_status = 0;
+    for (int i = 0; i < conversionlist.Count(); ++i)
+        sws->AddASearchWord(conversionlist.Item(i));
+    fcut_all_tags = conversionlist.fcut_all_tags;
+    fcut_space = conversionlist.Cut_Spaces;
+    fcut_double_crlf = conversionlist.fcut_double_crlf;
+    const bool ready = sws->Count() > 0 || fcut_all_tags || fcut_space || fcut_double_crlf;
+    if (!ready && sws->Count() == 0)
+        logLine(QStringLiteral("No search-words"));
+    return ready;
+}
+
+// ---------------------------------------------------------------------------
+// One file
+
+bool TFormatmill::ConvertedAFile(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
+                                 int32_t tag_span, uint32_t anLCID, TSetOfTFileConvertType conv_actions,
+                                 bool AWithNoConfirmation, bool ConvertToOtherDir)
+{
+    Codepage = int32_t(LCIDToCodePage(anLCID));
+    // "Yes to all" holds for this file only; the answers of the run stay for
+    // the files after it.
+    const uint16_t runStatus = confirm_status;
+    if (AWithNoConfirmation)
+        confirm_status = ConfirmYesToAll;
+    bool result = false;
+    try {
+        result = convertedAFile(fullname, head_dir, alternate_dir, tag_span, conv_actions, ConvertToOtherDir);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("converting ") + fullname + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+        result = false;
+    } catch (...) {
+        logLine(QStringLiteral("converting ") + fullname + QStringLiteral(" failed"));
+        result = false;
+    }
+    if (AWithNoConfirmation)
+        confirm_status = runStatus;
+    return result;
+}
+
+bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
+                                 int32_t tag_span, TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
+{
+    SaveInUnicode = false;
+    plain.Encrypted = false;
+    plain.SetEncryptedString(QString());
+    if (!QFileInfo(fullname).isFile())
+        return false;
+    QString outputName = fullname;
+    MyYieldProcess();
+
+    const bool importing = conv_actions.Contains(TC_from_PDF) || conv_actions.Contains(TC_from_Word_or_Excel);
+    if (importing) {
+        // An imported text has no encoding of its own: it is saved as UTF-16
+        // (or as the bytes step 6 narrows it to).
+        plain.Clear();
+        plain.SetEncoding(TTextFileEncoding::Unicode());
+    } else {
+        QString error;
+        if (!plain.LoadFromFile(fullname, &error)) {
+            logLine(QStringLiteral("cannot read ") + fullname + QStringLiteral(": ") + error);
+            return false;
+        }
+        if (plain.Count() == 0)
+            return false;
+    }
+
+    if (!HeaderToCut.isEmpty()) {  // 3
+        const QString text = plain.Text();
+        const qsizetype at = text.indexOf(HeaderToCut);
+        if (at >= 0)
+            plain.StoreTextDirect(text.mid(at + HeaderToCut.size()));
+    }
+    if (conv_actions.Contains(TC_InsertingParaNumbers) && Steps.ParagraphNumbering)  // 4
+        Steps.ParagraphNumbering(*this);
+    if (conv_actions.Contains(TC_from_Word_or_Excel) && !importedWordOrExcel(fullname, outputName))  // 5
+        return false;
+    if (conv_actions.Contains(TC_from_Codepage))  // 6
+        ConvertCodepage();
+    if (conv_actions.Contains(TC_into_Unicode))  // 7
+        SaveInUnicode = true;
+    if (conv_actions.Contains(TC_from_Unix))  // 8
+        plain.StoreTextDirect(UnixStringToWindowsStringW(plain.Text()));
+    if (conv_actions.Contains(TC_MWU_Underscoring) && Steps.JoinMultiWordUnits)  // 9
+        Steps.JoinMultiWordUnits(*this);
+    if (conv_actions.Contains(TC_lemmatising)) {  // 10
+        lemmas_handled = 0;
+        if (Steps.Lemmatise)
+            Steps.Lemmatise(*this);
+    }
+    if (conv_actions.Contains(TC_extracting) && !(Steps.ExtractChunks && Steps.ExtractChunks(*this)))  // 11
+        return false;
+    if (conv_actions.Contains(TC_from_columned_text) && Steps.ColumnTaggedInput)  // 12
+        Steps.ColumnTaggedInput(*this);
+    if (conv_actions.Contains(TC_from_PDF)) {  // 13
+        const QString text = Steps.PDFText ? Steps.PDFText(*this, fullname) : QString();
+        if (text.isEmpty())
+            return false;
+        plain.StoreTextDirect(text);
+        outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
+    }
+    if (conv_actions.Contains(TC_RemovingLineBreaks) && Steps.RemoveLineBreaks)  // 14
+        Steps.RemoveLineBreaks(*this);
+    if (conv_actions.Contains(TC_COCOA_To_Word_Tag) && Steps.COCOAToWordTag)  // 15
+        Steps.COCOAToWordTag(*this);
+    if (conv_actions.Contains(TC_COCOA_To_Tag_Word) && Steps.COCOAToTagWord)  // 16
+        Steps.COCOAToTagWord(*this);
+    if (conv_actions.Contains(TC_swapping_tag_and_word) && Steps.SwapTagAndWord)  // 17
+        Steps.SwapTagAndWord(*this);
+    if (conv_actions.Contains(TC_from_HTML_entities))  // 18
+        plain.StoreTextDirect(HtmlEntitiesToText(plain.Text()));
+    if (conv_actions.Contains(TC_clearing_Markup)) {  // 19
+        plain.StoreTextDirect(WithoutMarkup(ParaDivHeadingEndToCRLF(plain.Text()), tag_span));
+        Yikes();
+    }
+    if (conv_actions.Contains(TC_XML_simplify) && Steps.XMLSimplify)  // 20
+        Steps.XMLSimplify(*this);
+    if (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes)  // 21
+        Steps.StraightenQuotes(*this);
+    if (conv_actions.Contains(TC_Replace_chars) && Steps.ReplaceChars)  // 22
+        Steps.ReplaceChars(*this);
+    if ((conv_actions.Contains(TC_one_change) || conv_actions.Contains(TC_multiple_changes)) &&
+        !conv_actions.Contains(TC_InsertingParaNumbers))  // 23
+        SearchAndReplace();
+    if (fcut_double_crlf) {  // 24
+        QString text = plain.Text();
+        text.truncate(CutDoubleCRLFsW(reinterpret_cast<char16_t *>(text.data()), int32_t(text.size())));
+        plain.StoreTextDirect(text);
+    }
+    if (fcut_space) {  // 25
+        QString text = plain.Text();
+        text.truncate(RemoveRedundantSpaceW(reinterpret_cast<char16_t *>(text.data()), int32_t(text.size())));
+        plain.StoreTextDirect(text);
+    }
+    if (conv_actions.Contains(TC_SRT_TRanscripts) && Steps.SubtitleTiming)  // 26
+        Steps.SubtitleTiming(*this, outputName);
+    if (conv_actions.Contains(TC_encrypting)) {  // 27
+        if (Steps.Scramble)
+            Steps.Scramble(*this);
+        if (plain.encrypted_string.isEmpty()) {
+            logLine(QStringLiteral("no scrambled form of ") + fullname);
+            return false;
+        }
+    }
+
+    MyYieldProcess();
+    saved_filename = outputName;
+    QString text = trimmedText(plain.Text());
+    const qsizetype nul = text.indexOf(QChar(0));
+    const bool cutAtInnerNul = nul >= 0;
+    if (cutAtInnerNul)
+        text.truncate(nul);
+    if (text.isEmpty())
+        return false;
+    plain.StoreTextDirect(text);
+    return saved(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir, cutAtInnerNul);
+}
+
+bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputName)
+{
+    plain.Clear();
+    const QString extension = QFileInfo(fullname).suffix().toLower();
+    QString text;
+    bool ok = false;
+    if (extension == QStringLiteral("doc")) {
+        ok = Steps.ReadWordDocument && Steps.ReadWordDocument(*this, fullname, text);
+    } else if (extension == QStringLiteral("docx")) {
+        ok = Steps.ReadDOCXDocument && Steps.ReadDOCXDocument(*this, fullname, text);
+    } else if (extension == QStringLiteral("xls")) {
+        ok = Steps.ImportSpreadsheet && Steps.ImportSpreadsheet(*this, fullname, text);
+        SaveInUnicode = ok;
+    } else if (extension == QStringLiteral("xlsx")) {
+        XLSXReadNotImplemented();
+        return false;
+    }
+    if (!ok)
+        return false;
+    plain.StoreTextDirect(text);
+    plain.SetEncoding(TTextFileEncoding::Unicode());
+    outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
+    return true;
+}
+
+bool TFormatmill::saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
+                        TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool cutAtInnerNul)
+{
+    // The text as saved: the lines without the break the list adds after the
+    // last one.
+    QString text = plain.Text();
+    text.chop(2);
+    if (!ConvertToOtherDir) {
+        if (cutAtInnerNul && QFileInfo(outputName).isFile()) {
+            logLine(QStringLiteral("not saved over ") + outputName +
+                    QStringLiteral(": the text stops at a NUL before its end"));
+            return false;
+        }
+        return SaveInUnicode ? saveAsUnicode(outputName, text) : saveThroughReader(plain, outputName);
+    }
+
+    const QString subFolder = NewSubFolderFrom(outputName, head_dir);
+    const QString targetFolder = subFolder.isEmpty() ? alternate_dir : alternate_dir + u'/' + subFolder;
+    if (!QDir().mkpath(targetFolder)) {
+        logLine(QStringLiteral("cannot make the folder ") + targetFolder);
+        return false;
+    }
+    QString name = QDir::cleanPath(targetFolder) + u'/' + QFileInfo(outputName).fileName();
+    if (conv_actions.Contains(TC_encrypting)) {
+        plain.Encrypted = true;
+        SaveInUnicode = true;
+        name = ChangeFileExt(name, QString::fromUtf16(ScrambledTextExtension));
+    } else if (conv_actions.Contains(TC_adding_TXT) && (force_TXT_regardless || extensionDot(name) < 0)) {
+        name = ChangeFileExt(name, QStringLiteral(".txt"));
+    }
+    saved_filename = name;
+    if (plain.Encrypted)
+        return saveThroughReader(plain, name);
+    return SaveInUnicode ? saveAsUnicode(name, text) : saveThroughReader(plain, name);
+}
+
+// ---------------------------------------------------------------------------
+// Step 6: code page
+
+void TFormatmill::ConvertCodepage()
+{
+    const uint32_t codePage = fWinCodepageConvert;
+    if (codePage == 0 || !IsValidCodePage(codePage)) {
+        logLine(QStringLiteral("code page %1 cannot be converted").arg(codePage));
+        return;
+    }
+    const QString text = plain.Text();
+    TCodePageStatus status;
+    if (SaveInUnicode) {
+        // Into the code page: the bytes are held as system-page characters,
+        // which the 8-bit save writes back as exactly those bytes.
+        const QByteArray bytes = WideCharToMultiByte(codePage, 0, text, &status);
+        if (!status.ok)
+            return;
+        SaveInUnicode = false;
+        plain.StoreTextDirect(MultiByteToWideChar(CP_ACP, 0, bytes));
+        plain.SetEncoding(TTextFileEncoding::SystemEightBit());
+        return;
+    }
+    // From the code page: back to the bytes the text was read from, then
+    // read in the code page. Text that was not read from 8-bit bytes (UTF-16,
+    // or characters the system page lacks) has no such bytes and stays.
+    QByteArray bytes;
+    const TTextFileEncoding &encoding = plain.Encoding();
+    if (encoding.kind == TTextFileEncodingKind::UTF8) {
+        bytes = text.toUtf8();
+    } else {
+        bytes = WideCharToMultiByte(encoding.kind == TTextFileEncodingKind::EightBit ? encoding.codePage : CP_ACP, 0,
+                                    text, &status);
+        if (!status.ok || status.usedDefaultChar) {
+            logLine(QStringLiteral("the text is not 8-bit text; code page %1 not applied").arg(codePage));
+            return;
+        }
+    }
+    TCodePageStatus decoded;
+    const QString converted = MultiByteToWideChar(codePage, 0, bytes, &decoded);
+    if (!decoded.ok)
+        return;
+    plain.StoreTextDirect(converted);
+    SaveInUnicode = true;
+}
+
+// ---------------------------------------------------------------------------
+// Step 23: search and replace
+
+QString TFormatmill::replacementWithNumber(const TConverterParametersRec &rec, int32_t number) const
+{
+    QString replacement = rec.convert_to;
+    if (rec.number_pos > 0) {
+        const qsizetype at = replacement.indexOf(QChar(DIGITS_CODE));
+        if (at >= 0)
+            replacement.replace(at, 1, QString::number(number));
+    }
+    return replacement;
+}
+
+void TFormatmill::SearchAndReplace()
+{
+    const int32_t savedJumpTo = Global_LowestJumpTo;
+    Global_LowestJumpTo = 0;
+    SetBufferInUnicode(true);
+    QString text = plain.Text();
+    const int items = std::min(sws->Count(), int(sws->arr.size()));
+    for (int i = 0; i < items; ++i) {
+        const TConverterParametersRec rec = sws->arr[size_t(i)];
+        // The text is the buffer; QString keeps a NUL after its last unit.
+        char16_t *buffer = reinterpret_cast<char16_t *>(text.data());
+        const qsizetype length = text.size();
+        insert_positions.Clear();
+        current_search_num = i;
+        PrepareFirst(
+            buffer, -1, 0,
+            [this, buffer, length](TSearchAndDoEngine *, TSearchFound_Rec &found) {
+                return hitFound(found, buffer, length);
+            },
+            {});
+        if (rec.params & CONV_SPAN) {
+            applySpan(rec, buffer, length);
+        } else if (rec.params & CONV_REMOVE_ALL_TAGS) {
+            text = WithoutMarkup(text, rec.asterisk_search);
+            break;  // the tags are gone: the instructions after this one are not applied
+        } else if (!(rec.params & CONV_ADD)) {
+            SearchAndDo(sws->SearchWordRecPtr(i), i);
+        }
+        text = appliedInstruction(buffer, length);
+    }
+    PrepareFirst(nullptr, -1, 0, {}, {});
+    Global_LowestJumpTo = savedJumpTo;
+    plain.StoreTextDirect(text);
+}
+
+bool TFormatmill::hitFound(TSearchFound_Rec &found, char16_t *buffer, qsizetype bufferLength)
+{
+    const auto *start = static_cast<const char16_t *>(found.start_of_memory);
+    const qsizetype place = static_cast<const char16_t *>(found.where_hit_started) - start;
+    if (start != buffer || place < 0 || place > bufferLength || size_t(current_search_num) >= sws->arr.size())
+        return true;
+    const qsizetype hitLength = std::min<qsizetype>(std::max(found.exact_hit_len, 0), bufferLength - place);
+    const TConverterParametersRec &rec = sws->arr[size_t(current_search_num)];
+    char16_t *hit = buffer + place;
+
+    const bool confirming = rec.flags & CONV_CONFIRM;
+    if (confirming && confirm_status < 8) {
+        const qsizetype contextStart = std::max<qsizetype>(0, place - 25);
+        const qsizetype contextLength = std::min<qsizetype>(50, bufferLength - contextStart);
+        QString context = QString::fromUtf16(buffer + contextStart, contextLength);
+        context.remove(QChar(ConversionFiller));
+        confirm_status = uint16_t(fOnConfirmMessage(context, rec.original_string));
+    }
+    if (confirming && confirm_status != ConfirmYes && confirm_status != ConfirmYesToAll)
+        return true;
+
+    int32_t number = 0;
+    if (rec.number_pos > 0 && hitLength > 0) {
+        const qsizetype last = std::min<qsizetype>(hitLength, rec.convert_from.size());
+        for (qsizetype k = 0; k < last; ++k) {
+            if (rec.convert_from.at(k) != QChar(DIGITS_CODE))
+                continue;
+            qsizetype end = k;
+            while (end < hitLength && hit[end] >= u'0' && hit[end] <= u'9')
+                ++end;
+            bool ok = false;
+            const int value = QString::fromUtf16(hit + k, end - k).toInt(&ok);
+            number = ok ? value : 0;
+            break;
+        }
+    }
+
+    const qsizetype T = rec.convert_to.size();
+    const qsizetype F = rec.convert_from.size();
+    const qsizetype H = hitLength;
+    auto writeWithFillers = [&](const QString &replacement) {
+        std::copy_n(reinterpret_cast<const char16_t *>(replacement.utf16()), replacement.size(), hit);
+        std::fill(hit + replacement.size(), hit + H, ConversionFiller);
+    };
+    auto splice = [&] {
+        insert_positions.Add({current_search_num, number, int32_t(place), int32_t(H)});
+    };
+
+    if (rec.number_pos > 0 && rec.convert_to.contains(QChar(DIGITS_CODE))) {
+        // The number goes in whatever the lengths.
+        const QString replacement = replacementWithNumber(rec, number);
+        if (replacement.size() <= H)
+            writeWithFillers(replacement);
+        else
+            splice();
+    } else if (T == F && T == H) {
+        std::copy_n(reinterpret_cast<const char16_t *>(rec.convert_to.utf16()), T, hit);
+    } else if (T == F && H > T) {
+        // The text keeps its length: what the hit held of line breaks and
+        // tabs stays after the replacement, the rest of the room is blanks.
+        const qsizetype crs = std::count(hit, hit + H, u'\r');
+        const qsizetype tabs = std::count(hit, hit + H, u'\t');
+        std::copy_n(reinterpret_cast<const char16_t *>(rec.convert_to.utf16()), T, hit);
+        qsizetype at = T;
+        for (qsizetype n = 0; n < crs && at < H; ++n)
+            hit[at++] = u'\r';
+        for (qsizetype n = 0; n < tabs && at < H; ++n)
+            hit[at++] = u'\t';
+        std::fill(hit + at, hit + H, u' ');
+    } else if (T < F && T <= H) {
+        writeWithFillers(rec.convert_to);
+    } else {
+        // Longer than the hit (also where wildcards matched fewer characters
+        // than the search text has): spliced in once the search is done.
+        splice();
+    }
+    return true;
+}
+
+void TFormatmill::applySpan(const TConverterParametersRec &rec, char16_t *buffer, qsizetype bufferLength)
+{
+    qsizetype end = 0;
+    while (end < bufferLength && buffer[end] != 0)
+        ++end;
+    const QStringView text(buffer, end);
+    const qsizetype left = text.indexOf(rec.convert_from_left);
+    if (left < 0)
+        return;
+    const qsizetype right = text.indexOf(rec.convert_from_right, left + rec.convert_from_left.size());
+    if (right < 0)
+        return;
+    const qsizetype spanLength = right + rec.convert_from_right.size() - left;
+    if (rec.convert_to.size() <= spanLength) {
+        std::copy_n(reinterpret_cast<const char16_t *>(rec.convert_to.utf16()), rec.convert_to.size(), buffer + left);
+        std::fill(buffer + left + rec.convert_to.size(), buffer + left + spanLength, ConversionFiller);
+    } else {
+        insert_positions.Add({current_search_num, 0, int32_t(left), int32_t(spanLength)});
+    }
+}
+
+QString TFormatmill::appliedInstruction(const char16_t *buffer, qsizetype bufferLength)
+{
+    // One pass: fillers go, pending replacements go in at their hits'
+    // places in the buffer as the search saw it. A hit that overlaps one
+    // already replaced is passed over.
+    qsizetype grows = 0;
+    for (int r = 0; r < insert_positions.Count(); ++r)
+        grows += sws->arr.size() > size_t(insert_positions.Item(r).text_convert_num)
+                     ? sws->arr[size_t(insert_positions.Item(r).text_convert_num)].convert_to.size() + 12
+                     : 0;
+    QString out;
+    out.reserve(bufferLength + grows);
+    qsizetype pos = 0;
+    int next = 0;
+    const int count = insert_positions.Count();
+    const int items = sws->Count();
+    while (pos < bufferLength || next < count) {
+        while (next < count && (insert_positions.Item(next).text_convert_num >= items ||
+                                size_t(insert_positions.Item(next).text_convert_num) >= sws->arr.size() ||
+                                insert_positions.Item(next).hit_place_in_chars < pos ||
+                                insert_positions.Item(next).hit_place_in_chars > bufferLength))
+            ++next;
+        const qsizetype stop = next < count ? insert_positions.Item(next).hit_place_in_chars : bufferLength;
+        for (; pos < stop; ++pos)
+            if (buffer[pos] != ConversionFiller)
+                out.append(QChar(buffer[pos]));
+        if (next >= count)
+            break;
+        MyYieldProcess();
+        const TInsertedTextRec &record = insert_positions.Item(next);
+        converted_str = replacementWithNumber(sws->arr[size_t(record.text_convert_num)], record.hit_number);
+        out.append(converted_str);
+        pos = std::min<qsizetype>(bufferLength, pos + std::max(record.exact_hit_len, 0));
+        ++next;
+    }
+    return out;
+}

@@ -1,0 +1,218 @@
+#pragma once
+// The batch converter's engine: reads one text file (or imports one), applies
+// the chosen steps in their fixed order and saves the result in place or
+// into a target folder that mirrors the folders below the search root.
+//
+// The order of the steps (each runs only when its operation is chosen):
+//   1 code page of the locale; no-confirmation files answer "yes to all"
+//   2 load (unless a Word, spreadsheet or PDF import makes the text)
+//   3 cut up to and including HeaderToCut     4 paragraph numbering
+//   5 Word / spreadsheet import               6 code page
+//   7 into Unicode                            8 Unix line ends
+//   9 multi-word units                       10 lemmatising
+//  11 chunk extraction                       12 column-tagged input
+//  13 PDF import                             14 line-break removal
+//  15 word_TAG to word<TAG>                  16 word_TAG to <TAG>word
+//  17 swap tag and word                      18 HTML entities
+//  19 mark-up removal                        20 XML simplification
+//  21 quotes and dashes                      22 character replacement
+//  23 search and replace                     24 redundant line ends
+//  25 redundant spaces                       26 subtitle timing
+//  27 scrambling
+// Steps that other units provide reach the engine through TFormatmillSteps.
+
+#include "core/search_engines.h"
+#include "programs/formatmill/file_convert_type.h"
+#include "programs/formatmill/formatmillsearchengine.h"
+#include "programs/formatmill/plaintextreader_unit.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct TXML_SimplicationRec {
+    QString XML_start;
+    QString XML_End;
+    QStringList Removals;
+};
+
+struct TNumberInsertRec {
+    int32_t min_characters = 0;
+    QString required_text;
+    QString template_;  // "template" is a C++ keyword
+    bool at_para_start = false;
+};
+
+// Answers a confirmation question: 6 yes, 5 skip this one, 9 no to all, 10
+// yes to all.
+using TOnConfirmMessage = std::function<int32_t(const QString &context, const QString &rule)>;
+using TOnProgress = std::function<void(int32_t n, int32_t out_of)>;
+
+// The answers of TOnConfirmMessage.
+constexpr uint16_t ConfirmYes = 6;
+constexpr uint16_t ConfirmSkip = 5;
+constexpr uint16_t ConfirmNoToAll = 9;
+constexpr uint16_t ConfirmYesToAll = 10;
+
+// The filler that a replacement leaves where it gives characters up; every
+// filler (the text's own U+F8FF among them) goes once an instruction is done.
+constexpr char16_t ConversionFiller = 0xF8FF;
+
+// The code pages offered for step 6, "none" first.
+extern const std::array<QString, 15> CodepageConversionNames;
+
+class TFormatmill;
+
+// One pending longer replacement.
+struct TInsertedTextRec {
+    int32_t text_convert_num = 0;    // index of the instruction
+    int32_t hit_number = 0;          // the number at the number wildcard, 0 when none
+    int32_t hit_place_in_chars = 0;  // offset of the hit from the buffer's start
+    int32_t exact_hit_len = 0;
+};
+
+class TInsertedTextHolder {
+public:
+    explicit TInsertedTextHolder(const TInsertedTextRec &e) : data(e) {}
+    TInsertedTextRec data;
+};
+
+// The pending replacements of one instruction, in the order of their hits.
+class TInsertedTextPositionList {
+public:
+    void Add(const TInsertedTextRec &e) { items_.push_back(std::make_unique<TInsertedTextHolder>(e)); }
+    int Count() const { return int(items_.size()); }
+    const TInsertedTextRec &Item(int i) const { return items_.at(size_t(i))->data; }
+    void Clear() { items_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TInsertedTextHolder>> items_;
+};
+
+// The steps other units provide. Each reads and writes the engine's text
+// (engine.plain, storing through StoreTextDirect). An empty entry leaves the
+// text as it is, except where its line says otherwise.
+struct TFormatmillSteps {
+    std::function<void(TFormatmill &)> ParagraphNumbering;  // 4
+    // 5, by extension: the text of a .doc or .docx file, or of every sheet of
+    // an .xls workbook; false gives the file up. Missing: the file is not
+    // converted.
+    std::function<bool(TFormatmill &, const QString &fullname, QString &text)> ReadWordDocument;
+    std::function<bool(TFormatmill &, const QString &fullname, QString &text)> ReadDOCXDocument;
+    std::function<bool(TFormatmill &, const QString &fullname, QString &text)> ImportSpreadsheet;
+    std::function<void(TFormatmill &)> JoinMultiWordUnits;  // 9
+    std::function<void(TFormatmill &)> Lemmatise;           // 10
+    // 11: false when no chunk was found. Missing: the file is not saved.
+    std::function<bool(TFormatmill &)> ExtractChunks;
+    std::function<void(TFormatmill &)> ColumnTaggedInput;   // 12
+    // 13: the PDF text of the file; empty gives the file up (also when missing).
+    std::function<QString(TFormatmill &, const QString &fullname)> PDFText;
+    std::function<void(TFormatmill &)> RemoveLineBreaks;    // 14
+    std::function<void(TFormatmill &)> COCOAToWordTag;      // 15
+    std::function<void(TFormatmill &)> COCOAToTagWord;      // 16
+    std::function<void(TFormatmill &)> SwapTagAndWord;      // 17
+    std::function<void(TFormatmill &)> XMLSimplify;         // 20
+    std::function<void(TFormatmill &)> StraightenQuotes;    // 21
+    std::function<void(TFormatmill &)> ReplaceChars;        // 22
+    // 26: may change the output name.
+    std::function<void(TFormatmill &, QString &outputName)> SubtitleTiming;
+    // 27: holds the scrambled form in plain (SetEncryptedString). Missing,
+    // or leaving no scrambled form: the file is not saved.
+    std::function<void(TFormatmill &)> Scramble;
+};
+
+class TFormatmill : public TSearchAndDoEngine {
+public:
+    // An empty AConfirmMessage installs the built-in handler, which answers 5
+    // (skip, ask again) to every question.
+    TFormatmill(bool ABufferInUnicode, bool ASearchWordsInUnicode, uint32_t anLCID, uint16_t *ABufferDetails,
+                TOnConfirmMessage AConfirmMessage = {});
+    ~TFormatmill() override;
+
+    // Instructions (once per run).
+    bool TranslationFileProcessed(const QString &FileName, TFileConvertType how);
+    bool TranslationOneOffStringsProcessed(const QString &antes, const QString &depois, bool sensit, bool whole,
+                                           bool confirm, bool cut_space, bool cut_enter, bool is_literal);
+    bool PreparedForConversion();
+    // The lemma library's count callback.
+    void LemmasInLemmaFile(int32_t n, const QString &mess);
+
+    // Converts and saves one file; true when it was converted and saved.
+    bool ConvertedAFile(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
+                        int32_t tag_span, uint32_t anLCID, TSetOfTFileConvertType conv_actions,
+                        bool AWithNoConfirmation, bool ConvertToOtherDir);
+
+    // Step 6 on the current text.
+    void ConvertCodepage();
+    // Step 23 on the current text.
+    void SearchAndReplace();
+
+    const TOnConfirmMessage &OnConfirmMessage() const { return fOnConfirmMessage; }
+    void SetOnConfirmMessage(TOnConfirmMessage handler);
+    const TOnProgress &OnProgress() const { return fOnProgress; }
+    void SetOnProgress(TOnProgress handler) { fOnProgress = std::move(handler); }
+    uint16_t WinCodepageConvert() const { return fWinCodepageConvert; }
+    void SetWinCodepageConvert(uint16_t cp) { fWinCodepageConvert = cp; }
+
+    TFormatmillSteps Steps;
+
+    QString converted_str;
+    bool SaveInUnicode = false;
+    TPlainTextReaderCType1 plain;
+    TFormatmillTranslationList conversionlist;
+    std::unique_ptr<TTextConvertSWItems> sws;
+    TInsertedTextPositionList insert_positions;
+    uint16_t confirm_status = 0;
+    int32_t lemmas_handled = 0;
+    int32_t current_search_num = 0;
+    bool fcut_all_tags = false;
+    bool fcut_double_crlf = false;
+    bool fcut_space = false;
+
+    bool MWU_UnderscoreIgnoreCase = false;
+    bool inserting_para_numbers = false;
+    bool force_TXT_regardless = false;
+    int32_t SRT_seconds_to_add = 0;
+    int32_t lemma_total = 0;
+    QList<QPair<QString, int32_t>> ColumnTaggedTemplate;
+    QString TargetFolder;
+    QString CopyOrMoveFolder;
+    QString CharsToReplace;
+    TXML_SimplicationRec XML_Simplication;
+    QChar MWU_LinkingChar = u'_';
+    QChar COCOA_divider = u'_';
+    QChar ReplacementChar = QChar(0xFFFF);  // U+FFFF deletes
+    std::unique_ptr<QStringList> TagsNotToSwap;
+    QStringList MWU_UnderscoreList;
+    QStringList FilterSearchStrings;
+    QString Encrypt_Str;
+    QString Lemma_Filename;
+    QString ExtractBegin, ExtractContains, ExtractEnd, ExtractChunkMarker;
+    QString FilterIfContaining, FilterBeforeStr, FilterBetween1, FilterBetween2;
+    QString saved_filename;
+    QString HeaderToCut;
+    QString ParaGraphMarker;
+    TNumberInsertRec numbering_specs;
+
+private:
+    bool convertedAFile(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
+                        int32_t tag_span, TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
+    bool importedWordOrExcel(const QString &fullname, QString &outputName);
+    bool saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
+               TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool cutAtInnerNul);
+    bool hitFound(TSearchFound_Rec &found, char16_t *buffer, qsizetype bufferLength);
+    void applySpan(const TConverterParametersRec &rec, char16_t *buffer, qsizetype bufferLength);
+    QString appliedInstruction(const char16_t *buffer, qsizetype bufferLength);
+    QString replacementWithNumber(const TConverterParametersRec &rec, int32_t number) const;
+
+    TOnConfirmMessage fOnConfirmMessage;
+    TOnProgress fOnProgress;
+    uint16_t fWinCodepageConvert = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The text of the file the batch converter is working on, as lines, with the
+// character kinds of the text, the repair of UTF-8 text that was read as
+// 8-bit text, and the scrambled form of the text for saving.
+
+#include "outside/possibly_dodgy_text_stringlist.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TPlainTextReaderCType1 : public TPossiblyDodgyTextStringlist {
+public:
+    TPlainTextReaderCType1() = default;
+
+    // The lines, each followed by CR LF.
+    QString Text() const override;
+    // When the list holds 8-bit text and the incoming text, narrowed back to
+    // the bytes of that code page, is valid UTF-8 with at least one sequence
+    // of two or more bytes, the UTF-8 decoding is stored instead and the
+    // list's encoding becomes UTF-8 (without mark). The character kinds are
+    // worked out for what is stored.
+    void SetText(const QString &text) override;
+    // Stores a step's result as it is: no repair, no kinds.
+    void StoreTextDirect(const QString &text) { StoreLines(text); }
+
+    // With Encrypted set, writes encrypted_string as a scrambled file (the
+    // encoding is then not used); otherwise the lines in the encoding. A
+    // scrambled save of a string that is not a scrambled form fails.
+    bool SaveToFile(const QString &fileName, const TTextFileEncoding &encoding,
+                    QString *error = nullptr) const override;
+    using TPossiblyDodgyTextStringlist::SaveToFile;
+
+    void SetEncryptedString(const QString &value) { encrypted_string = value; }
+
+    QString encrypted_string;
+    // The CT_CTYPE1 kinds of the text last set through SetText, two entries
+    // more than it has characters (the last two 0).
+    std::vector<uint16_t> Wchar_kinds_start;
+    bool Encrypted = false;
+};

@@ -1,0 +1,475 @@
+#include "programs/formatmill/file_conversionU.h"
+
+#include "core/html_utils.h"
+#include "outside/notifier.h"
+#include "outside/text_scrambling.h"
+#include "outside/user_input_wildcard_parsing.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <optional>
+
+using testsupport::hexBytes;
+using testsupport::ScratchDir;
+
+namespace {
+
+std::optional<QByteArray> iconvBytes(const char *from, const char *to, const QByteArray &bytes)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return std::nullopt;
+    QByteArray out(bytes.size() * 4 + 16, '\0');
+    char *in = const_cast<char *>(bytes.data());
+    size_t inLeft = size_t(bytes.size());
+    char *dst = out.data();
+    size_t outLeft = size_t(out.size());
+    size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    if (r == size_t(-1) || inLeft != 0)
+        return std::nullopt;
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+QByteArray utf16leWithMark(const QString &text)
+{
+    return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+// An engine with the instructions of a file of these lines.
+struct EngineWithInstructions {
+    explicit EngineWithInstructions(const QString &lines, TOnConfirmMessage handler = {})
+        : engine(true, true, 0, nullptr, std::move(handler))
+    {
+        const QString file = dir.write("convert.txt", lines.toUtf8());
+        EXPECT_TRUE(engine.TranslationFileProcessed(file, TC_multiple_changes));
+        EXPECT_TRUE(engine.PreparedForConversion());
+    }
+    QString replaced(const QString &text)
+    {
+        engine.plain.SetText(text);
+        engine.SearchAndReplace();
+        QString result = engine.plain.Text();
+        result.chop(2);
+        return result;
+    }
+    ScratchDir dir;
+    TFormatmill engine;
+};
+
+}  // namespace
+
+TEST(FormatmillEngine, OperationBitsAreTwoToTheOrdinal)
+{
+    EXPECT_EQ(TSetOfTFileConvertType::Bit(TC_from_Unix), 0x1u);
+    EXPECT_EQ(TSetOfTFileConvertType::Bit(TC_into_Unicode), 0x20u);
+    EXPECT_EQ(TSetOfTFileConvertType::Bit(TC_adding_TXT), 0x4000u);
+    EXPECT_EQ(TSetOfTFileConvertType::Bit(TC_InsertingParaNumbers), 0x200000u);
+    EXPECT_EQ(TSetOfTFileConvertType::Bit(TC_encrypting), 0x400000u);
+    EXPECT_EQ(TSetOfTFileConvertType::Bit(TC_MWU_Underscoring), 0x1000000u);
+    EXPECT_EQ(TSetOfTFileConvertType({TC_from_Unix, TC_into_Unicode}).Bits(), 0x21u);
+    EXPECT_EQ(CodepageConversionNames.front(), QStringLiteral("none"));
+    EXPECT_EQ(CodepageConversionNames.back(), QStringLiteral("950 Trad. Chinese Big5"));
+}
+
+TEST(FormatmillSearchAndReplace, Replacements)
+{
+    struct Case {
+        const char *instruction;
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"\"colour\" -> \"color\"", "colour colours", "color colours"},
+        {"\"a\" -> \"bb\"", "a a", "bb bb"},
+        {"\"#\" -> \"no. #\"", "page 12", "page no. 12"},
+        {"\"#\" -> \"number\"", "see 3", "see number"},
+        {"\"p#\" -> \"#\"", "p12 and p7", "12 and 7"},       // the number also where the text gets shorter
+        {"\"colour\" -> \"hue\"", "colour, colour.", "hue, hue."},
+        {"\"cat\" -> \"dog\"", "a cat", "a dog"},                 // a hit at the very end
+        {"/U \"ph\" -> \"f\"", "phone graph", "fone graf"},
+        {"\"<~>\" -> \"\"", "a<b>c<d>e", "ac<d>e"},             // only the first span
+        {"\"[~]\" -> \"(a longer text)\"", "x[y]z[w]", "x(a longer text)z[w]"},
+        {"\"<*>\" -> \"\"\n\"a\" -> \"b\"", "<p>a</p>", "a"},    // tags gone, later lines off
+        {"\"a\" -> \"b\"\n\"b\" -> \"c\"", "a b", "c c"},        // each instruction sees the last one's result
+    };
+    for (const Case &c : cases) {
+        EngineWithInstructions e(QString::fromUtf8(c.instruction));
+        EXPECT_EQ(e.replaced(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.instruction;
+    }
+}
+
+TEST(FormatmillSearchAndReplace, LongerHitKeepsItsTabAndLength)
+{
+    // "x#y" (three characters) against "x1\t2y"? The number wildcard takes
+    // digits only, so the hit of five is made with the run wildcard inside a
+    // word and a tab held by a readable token.
+    EngineWithInstructions e(QStringLiteral("/U \"a<Tab>*z\" -> \"QRST\""));
+    ASSERT_EQ(e.engine.sws->Count(), 1);
+    const TConverterParametersRec &rec = e.engine.sws->arr[0];
+    ASSERT_EQ(rec.convert_from.size(), 4);
+    // T = F = 4 and a hit of six characters holding one tab.
+    EXPECT_EQ(e.replaced(QStringLiteral("a\tbcz")), QStringLiteral("QRST\t"));
+}
+
+TEST(FormatmillSearchAndReplace, FillerAndNumberEdges)
+{
+    // The text's own fillers go with those the replacements leave.
+    EngineWithInstructions e(QStringLiteral("\"colour\" -> \"hue\""));
+    QString text{QChar(ConversionFiller)};
+    text.append(QStringLiteral(" colour x"));
+    EXPECT_EQ(e.replaced(text), QStringLiteral(" hue x"));
+    EngineWithInstructions digits(QStringLiteral("\"#\" -> \"n=#\""));
+    EXPECT_EQ(digits.replaced(QStringLiteral("99999999999999")), QStringLiteral("n=0"));  // too long to be a number
+}
+
+TEST(FormatmillSearchAndReplace, ConfirmationAnswers)
+{
+    QStringList contexts;
+    QList<int32_t> answers;
+    auto handler = [&](const QString &context, const QString &rule) -> int32_t {
+        contexts.append(context);
+        EXPECT_EQ(rule, QStringLiteral("/C \"x\" -> \"y\""));
+        return answers.isEmpty() ? ConfirmSkip : answers.takeFirst();
+    };
+    {
+        // Inside a one-change line C asks; in a file it has no effect.
+        TFormatmill engine(true, true, 0, nullptr, handler);
+        ASSERT_TRUE(engine.TranslationOneOffStringsProcessed("x", "y", true, false, true, false, false, false));
+        ASSERT_TRUE(engine.PreparedForConversion());
+        struct Case {
+            QList<int32_t> answers;
+            const char *expected;
+            int questions;
+        };
+        const Case cases[] = {
+            {{ConfirmYes, ConfirmSkip, ConfirmYes}, "y x y", 3},
+            {{ConfirmSkip, ConfirmYesToAll}, "x y y", 2},
+            {{ConfirmYes, ConfirmNoToAll}, "y x x", 2},
+        };
+        for (const Case &c : cases) {
+            engine.confirm_status = 0;
+            answers = c.answers;
+            contexts.clear();
+            engine.plain.SetText(QStringLiteral("x x x"));
+            engine.SearchAndReplace();
+            EXPECT_EQ(engine.plain.Text(), QString::fromUtf8(c.expected) + QStringLiteral("\r\n"));
+            EXPECT_EQ(contexts.size(), c.questions);
+        }
+        // After "no to all" nothing more is asked or replaced in the run.
+        contexts.clear();
+        engine.plain.SetText(QStringLiteral("x"));
+        engine.SearchAndReplace();
+        EXPECT_EQ(engine.plain.Text(), QStringLiteral("x\r\n"));
+        EXPECT_TRUE(contexts.isEmpty());
+    }
+    {
+        // The question shows 50 characters from 25 before the hit, fillers gone.
+        TFormatmill engine(true, true, 0, nullptr, handler);
+        ASSERT_TRUE(engine.TranslationOneOffStringsProcessed("x", "y", true, false, true, false, false, false));
+        ASSERT_TRUE(engine.PreparedForConversion());
+        const QString before = QStringLiteral("0123456789").repeated(4);
+        const QString after = QStringLiteral("ABCDEFGHIJ").repeated(4);
+        contexts.clear();
+        answers.clear();
+        engine.plain.SetText(before + QStringLiteral(" x ") + after);
+        engine.SearchAndReplace();
+        ASSERT_EQ(contexts.size(), 1);
+        EXPECT_EQ(contexts[0], (before + QStringLiteral(" x ") + after).mid(41 - 25, 50));
+        // A hit near the start: the context starts at the text's start.
+        contexts.clear();
+        engine.confirm_status = 0;
+        engine.plain.SetText(QStringLiteral("x tail"));
+        engine.SearchAndReplace();
+        ASSERT_EQ(contexts.size(), 1);
+        EXPECT_EQ(contexts[0], QStringLiteral("x tail\r\n"));
+    }
+    {
+        // The built-in handler skips every hit.
+        TFormatmill engine(true, true, 0, nullptr);
+        ASSERT_TRUE(engine.TranslationOneOffStringsProcessed("x", "y", true, false, true, false, false, false));
+        ASSERT_TRUE(engine.PreparedForConversion());
+        engine.plain.SetText(QStringLiteral("x x"));
+        engine.SearchAndReplace();
+        EXPECT_EQ(engine.plain.Text(), QStringLiteral("x x\r\n"));
+        EXPECT_EQ(engine.OnConfirmMessage()(QString(), QString()), ConfirmSkip);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+namespace {
+
+struct TConversionRun {
+    TConversionRun() : engine(true, true, 0, nullptr) {}
+    QString root() const { return dir.file("source"); }
+    QString target() const { return dir.file("target"); }
+    QString source(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = root() + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    bool toTarget(const QString &path, TSetOfTFileConvertType actions)
+    {
+        return engine.ConvertedAFile(path, root(), target(), 1000, 0, actions, true, true);
+    }
+    bool inPlace(const QString &path, TSetOfTFileConvertType actions)
+    {
+        return engine.ConvertedAFile(path, root(), target(), 1000, 0, actions, true, false);
+    }
+    ScratchDir dir;
+    TFormatmill engine;
+};
+
+}  // namespace
+
+TEST(FormatmillConversion, EntitiesMarkupLineEndsIntoUnicode)
+{
+    // The program's entity list as the user's entity file fills it.
+    ScratchDir entities;
+    ASSERT_TRUE(EntityList->LoadedFromFile(entities.write("html_entities.txt", "&amp; 38\r\n&gt; 62\r\n")));
+    TConversionRun run;
+    const QString path =
+        run.source("page.htm", QByteArray("&amp;\n<p>a</p><p>b</p>\ne\xCC\x81\n"));
+    ASSERT_TRUE(run.toTarget(path, {TC_from_Unix, TC_from_HTML_entities, TC_clearing_Markup, TC_into_Unicode}));
+    EXPECT_EQ(run.engine.saved_filename, run.target() + QStringLiteral("/page.htm"));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename),
+              utf16leWithMark(QString::fromUtf16(u"&\r\na\r\nb\r\n\r\n\u00e9")));
+    // The source is left as it was.
+    EXPECT_EQ(ScratchDir::read(path), QByteArray("&amp;\n<p>a</p><p>b</p>\ne\xCC\x81\n"));
+}
+
+TEST(FormatmillConversion, TargetFolderMirrorsTheFoldersBelowTheRoot)
+{
+    TConversionRun run;
+    const QString deep = run.source("a/b/deep.txt", "deep");
+    ASSERT_TRUE(run.toTarget(deep, {TC_into_Unicode}));
+    EXPECT_EQ(run.engine.saved_filename, run.target() + QStringLiteral("/a/b/deep.txt"));
+    EXPECT_TRUE(QFile::exists(run.target() + QStringLiteral("/a/b/deep.txt")));
+    const QString top = run.source("top.txt", "top");
+    ASSERT_TRUE(run.toTarget(top, {TC_into_Unicode}));
+    EXPECT_EQ(run.engine.saved_filename, run.target() + QStringLiteral("/top.txt"));
+}
+
+TEST(FormatmillConversion, AddingTxtAndScrambledNames)
+{
+    struct Case {
+        const char *name;
+        bool force;
+        uint32_t actions;
+        const char *saved;
+    };
+    const uint32_t addTxt = TSetOfTFileConvertType::Bit(TC_adding_TXT);
+    const uint32_t scramble = TSetOfTFileConvertType::Bit(TC_encrypting);
+    const Case cases[] = {
+        {"README", false, addTxt, "README.txt"},
+        {"notes.csv", false, addTxt, "notes.csv"},
+        {"notes.csv", true, addTxt, "notes.txt"},
+        {".profile", false, addTxt, ".profile.txt"},
+        {"notes.csv", false, addTxt | scramble, "notes.MVencrypted"},
+        {"README", true, addTxt | scramble, "README.MVencrypted"},
+    };
+    for (const Case &c : cases) {
+        TConversionRun run;
+        run.engine.force_TXT_regardless = c.force;
+        run.engine.Encrypt_Str = QStringLiteral("secret");
+        run.engine.Steps.Scramble = [](TFormatmill &e) {
+            QString text = e.plain.Text();
+            text.chop(2);
+            e.plain.SetEncryptedString(TextFileContentsEsculhambado(text, e.Encrypt_Str));
+        };
+        const QString path = run.source(QString::fromUtf8(c.name), "some text\r\nline two");
+        ASSERT_TRUE(run.toTarget(path, TSetOfTFileConvertType(c.actions))) << c.name;
+        EXPECT_EQ(run.engine.saved_filename, run.target() + u'/' + QString::fromUtf8(c.saved)) << c.name;
+        if (c.actions & scramble) {
+            QString back;
+            ASSERT_TRUE(LoadedScrambledTextFile(run.engine.saved_filename, back)) << c.name;
+            EXPECT_EQ(back, QStringLiteral("some text\r\nline two")) << c.name;
+        }
+    }
+}
+
+TEST(FormatmillConversion, ScramblingWithoutAScrambledFormSavesNothing)
+{
+    TConversionRun run;
+    const QString path = run.source("a.txt", "text");
+    EXPECT_FALSE(run.toTarget(path, {TC_encrypting}));
+    EXPECT_FALSE(QFile::exists(run.target() + QStringLiteral("/a.MVencrypted")));
+}
+
+TEST(FormatmillConversion, InPlaceSaves)
+{
+    TConversionRun run;
+    // Unicode asked for: UTF-16 with mark.
+    const QString eightBit = run.source("latin.txt", "caf\xE9");
+    ASSERT_TRUE(run.inPlace(eightBit, {TC_into_Unicode}));
+    EXPECT_EQ(ScratchDir::read(eightBit), utf16leWithMark(QString::fromUtf16(u"caf\u00e9")));
+    // Otherwise the encoding it was read in.
+    const QString utf8 = run.source("utf8.txt", "\xEF\xBB\xBF" "caf\xC3\xA9\n");
+    ASSERT_TRUE(run.inPlace(utf8, {TC_from_Unix}));
+    EXPECT_EQ(ScratchDir::read(utf8), QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\n"));
+    const QString latin = run.source("latin2.txt", "na\xEFve\n");
+    ASSERT_TRUE(run.inPlace(latin, {TC_from_Unix}));
+    EXPECT_EQ(ScratchDir::read(latin), QByteArray("na\xEFve\r\n"));
+}
+
+TEST(FormatmillConversion, FilesThatAreNotConverted)
+{
+    TConversionRun run;
+    TRecordingNotifier recorder;
+    TScopedNotifier scoped(recorder);
+    EXPECT_FALSE(run.toTarget(run.root() + QStringLiteral("/missing.txt"), {TC_into_Unicode}));
+    EXPECT_FALSE(run.toTarget(run.source("empty.txt", ""), {TC_into_Unicode}));
+    EXPECT_FALSE(run.toTarget(run.source("blank.txt", " \r\n\t\r\n"), {TC_into_Unicode}));
+    EXPECT_FALSE(run.toTarget(run.source("book.xlsx", "PK"), {TC_from_Word_or_Excel}));
+    ASSERT_EQ(recorder.notices.size(), 1);
+    EXPECT_TRUE(recorder.notices.front().text.contains(QStringLiteral(".xlsx")));
+    EXPECT_FALSE(run.toTarget(run.source("plain.txt", "text"), {TC_from_Word_or_Excel}));
+    // No importer installed: not converted either.
+    EXPECT_FALSE(run.toTarget(run.source("letter.doc", "text"), {TC_from_Word_or_Excel}));
+    // An empty result is not saved: in place the source stays.
+    const QString tagsOnly = run.source("tags.htm", "<p></p>");
+    EXPECT_FALSE(run.inPlace(tagsOnly, {TC_clearing_Markup}));
+    EXPECT_EQ(ScratchDir::read(tagsOnly), QByteArray("<p></p>"));
+    EXPECT_FALSE(QDir(run.target()).exists());
+}
+
+TEST(FormatmillConversion, ExceptionFailsTheFileAndTheRunGoesOn)
+{
+    TConversionRun run;
+    run.engine.Steps.StraightenQuotes = [](TFormatmill &) { throw std::runtime_error("broken step"); };
+    EXPECT_FALSE(run.toTarget(run.source("a.txt", "text"), {TC_curlies_and_dashes}));
+    EXPECT_TRUE(run.toTarget(run.source("b.txt", "text"), {TC_into_Unicode}));
+}
+
+TEST(FormatmillConversion, TextCutAtAnInnerNulIsNotSavedInPlace)
+{
+    TConversionRun run;
+    const QByteArray bytes("before\0after", 12);
+    const QString path = run.source("nul.txt", bytes);
+    EXPECT_FALSE(run.inPlace(path, {TC_from_Unix}));
+    EXPECT_EQ(ScratchDir::read(path), bytes);
+}
+
+TEST(FormatmillConversion, UnwritableTargetFails)
+{
+    TConversionRun run;
+    QDir().mkpath(run.root());
+    {
+        QFile blocker(run.target());  // a file where the target folder should be
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(run.toTarget(run.source("a.txt", "text"), {TC_into_Unicode}));
+    EXPECT_FALSE(run.toTarget(run.source("sub/b.txt", "text"), {TC_into_Unicode}));
+}
+
+TEST(FormatmillConversion, HeaderToCut)
+{
+    TConversionRun run;
+    run.engine.HeaderToCut = QStringLiteral("*** START ***");
+    ASSERT_TRUE(run.toTarget(run.source("a.txt", "preamble *** START *** body"), {TC_into_Unicode}));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("body")));
+    ASSERT_TRUE(run.toTarget(run.source("b.txt", "no header here"), {TC_into_Unicode}));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("no header here")));
+}
+
+TEST(FormatmillConversion, NumberingSuppressesSearchAndReplace)
+{
+    TConversionRun run;
+    ASSERT_TRUE(run.engine.TranslationOneOffStringsProcessed("a", "b", true, false, false, false, false, false));
+    ASSERT_TRUE(run.engine.PreparedForConversion());
+    ASSERT_TRUE(run.toTarget(run.source("x.txt", "a a"), {TC_one_change, TC_into_Unicode}));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("b b")));
+    ASSERT_TRUE(run.toTarget(run.source("y.txt", "a a"), {TC_one_change, TC_InsertingParaNumbers, TC_into_Unicode}));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("a a")));
+}
+
+TEST(FormatmillConversion, NoConfirmationHoldsForItsFileOnly)
+{
+    TConversionRun run;
+    int questions = 0;
+    run.engine.SetOnConfirmMessage([&](const QString &, const QString &) {
+        ++questions;
+        return int32_t(ConfirmSkip);
+    });
+    ASSERT_TRUE(run.engine.TranslationOneOffStringsProcessed("a", "b", true, false, true, false, false, false));
+    ASSERT_TRUE(run.engine.PreparedForConversion());
+    ASSERT_TRUE(run.engine.ConvertedAFile(run.source("x.txt", "a"), run.root(), run.target(), 1000, 0,
+                                          {TC_one_change}, true, true));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), QByteArray("b\r\n"));
+    EXPECT_EQ(questions, 0);
+    ASSERT_TRUE(run.engine.ConvertedAFile(run.source("y.txt", "a"), run.root(), run.target(), 1000, 0,
+                                          {TC_one_change}, false, true));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), QByteArray("a\r\n"));
+    EXPECT_EQ(questions, 1);
+}
+
+TEST(FormatmillCodePage, EightBitTextsComeOutAsIconvReadsThem)
+{
+    struct Case {
+        uint16_t codePage;
+        const char *iconvName;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        // 0x81, 0x8D, 0x8F, 0x90 and 0x9D are letters in 1251 but holes in 1252.
+        {1251, "CP1251", QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2 \x81\x8D\x8F\x90\x9D\r\n\xE4\xE0")},
+        {1250, "CP1250", QByteArray("\x8A\x9A\x8E\x9E \xC8\xE8\xF8 \xB9\xE6")},
+        {1253, "CP1253", QByteArray("\xC1\xE8\xDE\xED\xE1 \xE1\xE2\xE3")},
+        {936, "CP936", QByteArray("\xD6\xD0\xCE\xC4\xA3\xAC\xC4\xE3\xBA\xC3\r\n\xB1\xB1\xBE\xA9")},
+    };
+    for (const Case &c : cases) {
+        TConversionRun run;
+        run.engine.SetWinCodepageConvert(c.codePage);
+        const QString path = run.source(QStringLiteral("t%1.txt").arg(c.codePage), c.bytes);
+        ASSERT_TRUE(run.toTarget(path, {TC_from_Codepage})) << c.codePage;
+        const std::optional<QByteArray> expected = iconvBytes(c.iconvName, "UTF-16LE", c.bytes);
+        ASSERT_TRUE(expected.has_value()) << c.codePage;
+        EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), QByteArray("\xFF\xFE") + *expected) << c.codePage;
+    }
+}
+
+TEST(FormatmillCodePage, SpreadsheetTextIsNarrowedToTheCodePage)
+{
+    TConversionRun run;
+    const QString sheetText = QString::fromUtf16(u"\u041f\u0440\u0438\u0432\u0435\u0442\t\u0402\u040c");
+    run.engine.Steps.ImportSpreadsheet = [&](TFormatmill &, const QString &, QString &text) {
+        text = sheetText;
+        return true;
+    };
+    run.engine.SetWinCodepageConvert(1251);
+    const QString path = run.source("book.xls", "not read");
+    ASSERT_TRUE(run.toTarget(path, {TC_from_Word_or_Excel, TC_from_Codepage}));
+    EXPECT_EQ(run.engine.saved_filename, run.target() + QStringLiteral("/book.txt"));
+    const std::optional<QByteArray> expected = iconvBytes("UTF-16LE", "CP1251",
+        QByteArray(reinterpret_cast<const char *>(sheetText.utf16()), sheetText.size() * 2) + QByteArray("\r\0\n\0", 4));
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), *expected);
+}
+
+TEST(FormatmillCodePage, FailedConversionLeavesTheText)
+{
+    TConversionRun run;
+    run.engine.SetWinCodepageConvert(12345);
+    ASSERT_TRUE(run.toTarget(run.source("a.txt", "caf\xE9"), {TC_from_Codepage}));
+    // Not converted, so not turned into UTF-16 either.
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), QByteArray("caf\xE9\r\n"));
+    // Text that was not read from 8-bit bytes has none to re-read.
+    TConversionRun unicode;
+    unicode.engine.SetWinCodepageConvert(1251);
+    const QByteArray greek = hexBytes("ff fe b1 03 b2 03");
+    ASSERT_TRUE(unicode.toTarget(unicode.source("g.txt", greek), {TC_from_Codepage}));
+    EXPECT_EQ(ScratchDir::read(unicode.engine.saved_filename), hexBytes("ff fe b1 03 b2 03 0d 00 0a 00"));
+}

@@ -1,0 +1,60 @@
+#include "programs/formatmill/plaintextreader_unit.h"
+
+#include "outside/text_scrambling.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::ScratchDir;
+
+TEST(PlainTextReader, LinesReadBackEachWithCRLF)
+{
+    TPlainTextReaderCType1 reader;
+    reader.SetText(QStringLiteral("first\nsecond"));
+    EXPECT_EQ(reader.Text(), QStringLiteral("first\r\nsecond\r\n"));
+    // The kinds: one per character of the text, and two more.
+    ASSERT_EQ(reader.Wchar_kinds_start.size(), size_t(reader.Text().size()) + 2);
+    EXPECT_NE(reader.Wchar_kinds_start[0], 0);
+    EXPECT_EQ(reader.Wchar_kinds_start.back(), 0);
+}
+
+TEST(PlainTextReader, UTF8ReadAs8BitIsRepaired)
+{
+    ScratchDir dir;
+    TPlainTextReaderCType1 reader;
+    ASSERT_TRUE(reader.LoadFromFile(dir.write("utf8.txt", "caf\xC3\xA9\r\n")));
+    EXPECT_EQ(reader.Text(), QString::fromUtf16(u"caf\u00e9\r\n"));
+
+    // The same bytes taken as 8-bit characters and set as text.
+    reader.SetEncoding(TTextFileEncoding::SystemEightBit());
+    reader.SetText(QString::fromUtf16(u"caf\u00c3\u00a9"));
+    EXPECT_EQ(reader.Text(), QString::fromUtf16(u"caf\u00e9\r\n"));
+    EXPECT_EQ(reader.Encoding().kind, TTextFileEncodingKind::UTF8);
+
+    // The direct store repairs nothing; 8-bit text that is no UTF-8 stays.
+    reader.SetEncoding(TTextFileEncoding::SystemEightBit());
+    reader.StoreTextDirect(QString::fromUtf16(u"caf\u00c3\u00a9"));
+    EXPECT_EQ(reader.Text(), QString::fromUtf16(u"caf\u00c3\u00a9\r\n"));
+    reader.SetText(QString::fromUtf16(u"na\u00efve"));
+    EXPECT_EQ(reader.Text(), QString::fromUtf16(u"na\u00efve\r\n"));
+    EXPECT_TRUE(reader.Encoding().isSystemEightBit());
+}
+
+TEST(PlainTextReader, EncryptedSaveWritesTheScrambledForm)
+{
+    ScratchDir dir;
+    TPlainTextReaderCType1 reader;
+    reader.SetText(QStringLiteral("the lines"));
+    reader.SetEncryptedString(TextFileContentsEsculhambado(u"hidden text", u"key"));
+    reader.Encrypted = true;
+    const QString path = dir.file("x.MVencrypted");
+    ASSERT_TRUE(reader.SaveToFile(path));
+    QString back;
+    ASSERT_TRUE(LoadedScrambledTextFile(path, back));
+    EXPECT_EQ(back, QStringLiteral("hidden text"));
+
+    // A string that is no scrambled form is not saved.
+    reader.SetEncryptedString(QStringLiteral("plain"));
+    EXPECT_FALSE(reader.SaveToFile(dir.file("y.MVencrypted")));
+    EXPECT_FALSE(QFile::exists(dir.file("y.MVencrypted")));
+}
