@@ -68,29 +68,39 @@ void TGeneral_Tree::Clear()
 bool TGeneral_Tree::Add_One(const anything &new_one)
 {
     bool found = false;
-    Insert(froot, new_one, &found);
+    Insert(false, new_one, &found);
     return !found;
 }
 
 bool TGeneral_Tree::Add_One_To_Nearest(const anything &new_one)
 {
     bool found = false;
-    Insert(nearest_find ? nearest_find : froot, new_one, &found);
+    Insert(true, new_one, &found);
     return !found;
 }
 
 anything_ptr TGeneral_Tree::Add_OnePtr(const anything &new_one)
 {
     bool found = false;
-    return Insert(froot, new_one, &found);
+    return Insert(false, new_one, &found);
 }
 
-anything_ptr TGeneral_Tree::Insert(anything_ptr start, const anything &new_one, bool *found)
+anything_ptr TGeneral_Tree::Insert(bool fromNearest, const anything &new_one, bool *found)
 {
     MyYieldProcess();
+    // An event handled during a yield may clear the tree; the descent then
+    // starts again from the (new) root instead of touching freed nodes.
+    uint64_t generation = generation_;
     anything_ptr last = nullptr;
-    for (anything_ptr node = start; node != nullptr;) {
+    anything_ptr node = fromNearest && nearest_find ? nearest_find : froot;
+    while (node != nullptr) {
         MyYieldProcess();
+        if (generation != generation_) {
+            generation = generation_;
+            last = nullptr;
+            node = froot;
+            continue;
+        }
         const int32_t order = fCompareFunct(new_one.this_, node->this_);
         if (order == 0) {
             *found = true;
@@ -107,7 +117,7 @@ anything_ptr TGeneral_Tree::Insert(anything_ptr start, const anything &new_one, 
         fDoAddedOneFunct(added);
     added->left = nullptr;
     added->right = nullptr;
-    if (froot == nullptr || last == nullptr)
+    if (last == nullptr)
         froot = added;
     else if (fCompareFunct(new_one.this_, last->this_) < 0)
         last->left = added;
@@ -120,9 +130,15 @@ anything_ptr TGeneral_Tree::Insert(anything_ptr start, const anything &new_one, 
 
 anything_ptr TGeneral_Tree::WhereIs(const anything &new_one)
 {
+    uint64_t generation = generation_;
     anything_ptr node = froot;
     while (node != nullptr) {
         MyYieldProcess();
+        if (generation != generation_) {
+            generation = generation_;
+            node = froot;
+            continue;
+        }
         nearest_find = node;
         const int32_t order = fCompareFunct(new_one.this_, node->this_);
         if (order == 0)
@@ -148,11 +164,15 @@ void TGeneral_Tree::WalkInOrder(const TDo_Something &visit)
 {
     // The nodes whose left subtree is being walked; a chain of left children
     // as long as the tree itself (items added in descending order) only
-    // makes the stack grow.
+    // makes the stack grow. When the nodes are deleted meanwhile (an event
+    // during a yield, or the hook itself), the walk is abandoned.
+    const uint64_t generation = generation_;
     std::vector<anything_ptr> stack;
     anything_ptr node = froot;
     do {
         MyYieldProcess();
+        if (generation != generation_)
+            return;
         for (; node != nullptr; node = node->left)
             stack.push_back(node);
         if (!stack.empty()) {
@@ -160,6 +180,8 @@ void TGeneral_Tree::WalkInOrder(const TDo_Something &visit)
             stack.pop_back();
             node = popped->right;
             visit(popped);
+            if (generation != generation_)
+                return;
         }
     } while (node != nullptr || !stack.empty());
 }
@@ -184,6 +206,11 @@ void TGeneral_Tree::Traverse(const TDo_Something &inOrder)
 
 void TGeneral_Tree::DeleteAllNodes()
 {
+    // A deletion asked for while one runs (from an event during a yield)
+    // leaves the nodes to the one running, so no hook sees a node twice.
+    TReentryGuard guard(deleting_);
+    if (!guard.entered())
+        return;
     if (froot != nullptr) {
         going = counter;
         const TDo_Something deleting = fDoDeletingFunct;
@@ -194,6 +221,7 @@ void TGeneral_Tree::DeleteAllNodes()
                 deleting(node);
         });
         nodes_->ReleaseAll();
+        ++generation_;
         // The nodes are gone: no pointer into them may stay behind.
         froot = nullptr;
         nearest_find = nullptr;

@@ -150,10 +150,14 @@ public:
 private:
     class TNodeBlocks;
 
-    anything_ptr Insert(anything_ptr start, const anything &new_one, bool *found);
+    anything_ptr Insert(bool fromNearest, const anything &new_one, bool *found);
     void WalkInOrder(const TDo_Something &visit);
     void DeleteAllNodes();
     void SortArray(TTreeArrayOfPointer &array);
 
     std::unique_ptr<TNodeBlocks> nodes_;
+    // Counts the deletions of all nodes, so a descent or walk that yielded
+    // can tell that its nodes have gone.
+    uint64_t generation_ = 0;
+    bool deleting_ = false;
 };

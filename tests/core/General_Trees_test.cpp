@@ -427,3 +427,74 @@ TEST(GeneralTree, EveryNodeVisitYields)
     SetYieldClock(nullptr);
     ResetYieldThrottle();
 }
+
+namespace {
+TGeneral_Tree *treeToClear = nullptr;
+int clearsLeft = 0;
+void ClearingPump()
+{
+    if (treeToClear && clearsLeft > 0) {
+        --clearsLeft;
+        treeToClear->Clear();
+    }
+}
+class TPumpScope {
+public:
+    explicit TPumpScope(TYieldProcessProc pump)
+    {
+        AYieldProcessProc = pump;
+        SetYieldClock(&StridingClock);
+    }
+    ~TPumpScope()
+    {
+        AYieldProcessProc = nullptr;
+        SetYieldClock(nullptr);
+        ResetYieldThrottle();
+        treeToClear = nullptr;
+    }
+};
+}  // namespace
+
+TEST(GeneralTree, ClearedByAnEventDuringAYield)
+{
+    // The walk that was running stops; the tree stays usable.
+    TWordCountTree walked;
+    for (const char *w : {"m", "c", "x", "a", "d"})
+        walked.AddWord(w);
+    {
+        TPumpScope scope(&ClearingPump);
+        treeToClear = &walked;
+        clearsLeft = 1;
+        std::vector<std::string> seen;
+        walked.Traverse([&](anything_ptr node) { seen.push_back(static_cast<TWordCount *>(node->this_)->word); });
+        EXPECT_TRUE(seen.empty());
+    }
+    EXPECT_EQ(walked.deleted, 5);
+    EXPECT_EQ(walked.counter, 0);
+    EXPECT_TRUE(walked.AddWord("b"));
+
+    // An insertion starts again at the new root.
+    TWordCountTree inserted;
+    for (const char *w : {"m", "c", "x"})
+        inserted.AddWord(w);
+    {
+        TPumpScope scope(&ClearingPump);
+        treeToClear = &inserted;
+        clearsLeft = 1;
+        EXPECT_TRUE(inserted.AddWord("a"));
+    }
+    EXPECT_EQ(inserted.InOrder(), (std::vector<std::pair<std::string, int32_t>>{{"a", 1}}));
+
+    // A clear asked for during the deletion walk deletes nothing twice.
+    TWordCountTree deleting;
+    for (const char *w : {"m", "c", "x", "a"})
+        deleting.AddWord(w);
+    {
+        TPumpScope scope(&ClearingPump);
+        treeToClear = &deleting;
+        clearsLeft = 3;
+        deleting.Clear();
+    }
+    EXPECT_EQ(deleting.deleted, 4);
+    EXPECT_EQ(deleting.froot, nullptr);
+}
