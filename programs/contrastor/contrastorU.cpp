@@ -1,0 +1,613 @@
+#include "programs/contrastor/contrastorU.h"
+
+#include "core/mvelin_minimal.h"
+#include "core/tool_starter.h"
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/mdef_mini.h"
+#include "outside/mvelin_error_dlgs_1.h"
+#include "outside/mykpsmall.h"
+#include "outside/rtl_exceptions.h"
+#include "outside/rtl_formatting.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
+#include "programs/contrastor/file_name_line_edit.h"
+#include "programs/contrastor/text_file_lines.h"
+#include "programs/contrastor/text_format_checkerU.h"
+#include "shell/multi_tool_base.h"
+#include "shell/shell_services.h"
+#include "shell/small_program_ini.h"
+#include "shell/suite_gui_startup.h"
+#include "shell/tool_data_module.h"
+#include "shell/tool_imagelist.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStringEncoder>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+TFormChooseColsAndRows *FormChooseColsAndRows = nullptr;
+
+namespace {
+
+constexpr int kStatusPanels = 5;
+constexpr int kMessagePanel = 4;
+constexpr int kLinesPanel = 2;
+constexpr int kTimeLeftPanel = 1;
+constexpr int kElapsedPanel = 0;
+const QString kStarLine = QStringLiteral("**************************");
+
+QCheckBox *NewCheckBox(const char *name, const QString &caption, QWidget *parent)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+QSpinBox *NewSpinEdit(const char *name, int minimum, int maximum, QWidget *parent)
+{
+    auto *spin = new QSpinBox(parent);
+    spin->setObjectName(QString::fromLatin1(name));
+    spin->setRange(minimum, maximum);
+    return spin;
+}
+
+QPushButton *NewButton(const char *name, const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+QString YesOrNo(const QCheckBox *box) { return box->isChecked() ? MVYes.toString() : MVNo.toString(); }
+
+// The same file, also when named through a link or another spelling of its path.
+bool SameFile(const QString &a, const QString &b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (!first.exists() || !second.exists())
+        return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
+    return first.canonicalFilePath() == second.canonicalFilePath();
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    BuildControls();
+    FormCreate();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::BuildControls()
+{
+    resize(560, 400);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+
+    TabSheetFiles = new QWidget;
+    TabSheetFiles->setObjectName(QStringLiteral("TabSheetFiles"));
+    ElFilenameEditInput = new TFileNameLineEdit(TabSheetFiles);
+    ElFilenameEditInput->setObjectName(QStringLiteral("ElFilenameEditInput"));
+    ElFilenameEditOutput = new TFileNameLineEdit(TabSheetFiles);
+    ElFilenameEditOutput->setObjectName(QStringLiteral("ElFilenameEditOutput"));
+    ElFilenameEditOutput->SetForSaving(true);
+    CheckBoxNumberOutput = NewCheckBox("CheckBoxNumberOutput", QStringLiteral("number each &line"), TabSheetFiles);
+    CheckBoxShowFrequency = NewCheckBox("CheckBoxShowFrequency", QStringLiteral("show frequencies"), TabSheetFiles);
+    CheckBoxShowFrequency->setChecked(true);
+    CheckBoxShowRule = NewCheckBox("CheckBoxShowRule", QStringLiteral("show rule"), TabSheetFiles);
+    CheckBoxShowRule->setChecked(true);
+    AdvComboBoxSeparator = new QComboBox(TabSheetFiles);
+    AdvComboBoxSeparator->setObjectName(QStringLiteral("AdvComboBoxSeparator"));
+    AdvComboBoxSeparator->addItems({QStringLiteral("comma"), QStringLiteral("space"), QStringLiteral("tab")});
+    auto *files = new QFormLayout(TabSheetFiles);
+    files->addRow(QStringLiteral("input .txt wordlist:"), ElFilenameEditInput);
+    files->addRow(QStringLiteral("save in:"), ElFilenameEditOutput);
+    files->addRow(CheckBoxNumberOutput);
+    files->addRow(CheckBoxShowFrequency);
+    files->addRow(CheckBoxShowRule);
+    files->addRow(QStringLiteral("separate multiple corrections with:"), AdvComboBoxSeparator);
+
+    TabSheetRules = new QWidget;
+    TabSheetRules->setObjectName(QStringLiteral("TabSheetRules"));
+    EditSuffixes = new QLineEdit(TabSheetRules);
+    EditSuffixes->setObjectName(QStringLiteral("EditSuffixes"));
+    SpinEditMinLength = NewSpinEdit("SpinEditMinLength", 1, kMaxWordLength, TabSheetRules);
+    SpinEditMaxFreq = NewSpinEdit("SpinEditMaxFreq", 1, 2147483647, TabSheetRules);
+    SpinEditStartMatch = NewSpinEdit("SpinEditStartMatch", 0, 999, TabSheetRules);
+    CheckBoxAnagrams = NewCheckBox("CheckBoxAnagrams", QStringLiteral("Anagrams too (abcd v. adbc)"), TabSheetRules);
+    CheckBoxInsertions =
+        NewCheckBox("CheckBoxInsertions", QStringLiteral("Insertions (abxcd v. abcd)"), TabSheetRules);
+    CheckBoxSwappedLetters =
+        NewCheckBox("CheckBoxSwappedLetters", QStringLiteral("Swapped letters (abcd v. acbd)"), TabSheetRules);
+    CheckBox1LetterDifference = NewCheckBox("CheckBox1LetterDifference",
+                                            QStringLiteral("1 letter difference (abcd v. abxd)"), TabSheetRules);
+    CheckBoxAllWords = NewCheckBox("CheckBoxAllWords", QStringLiteral("only words starting with"), TabSheetRules);
+    EditAllWordsStartLetters = new QLineEdit(QStringLiteral("A"), TabSheetRules);
+    EditAllWordsStartLetters->setObjectName(QStringLiteral("EditAllWordsStartLetters"));
+    ButtonFactoryDefaults = NewButton("ButtonFactoryDefaults", QStringLiteral("Factory Defaults"), TabSheetRules);
+    LabelMaxFreq = new QLabel(QStringLiteral("max. word frequency:"), TabSheetRules);
+    LabelMaxFreq->setBuddy(SpinEditMaxFreq);
+    auto *rules = new QFormLayout(TabSheetRules);
+    rules->addRow(QStringLiteral("end letters to ignore if at last letter:"), EditSuffixes);
+    rules->addRow(QStringLiteral("minimum word length:"), SpinEditMinLength);
+    rules->addRow(LabelMaxFreq, SpinEditMaxFreq);
+    rules->addRow(QStringLiteral("letters to ignore at start of word"), SpinEditStartMatch);
+    rules->addRow(CheckBoxAnagrams);
+    rules->addRow(CheckBoxInsertions);
+    rules->addRow(CheckBoxSwappedLetters);
+    rules->addRow(CheckBox1LetterDifference);
+    rules->addRow(CheckBoxAllWords, EditAllWordsStartLetters);
+    rules->addRow(ButtonFactoryDefaults);
+
+    PageControl1->addTab(TabSheetFiles, QStringLiteral("Files"));
+    PageControl1->addTab(TabSheetRules, QStringLiteral("Rules"));
+
+    ButtonCompute = NewButton("ButtonCompute", QStringLiteral("Compute"), this);
+    ButtonStop = NewButton("ButtonStop", QStringLiteral("Stop"), this);
+    ButtonResults = NewButton("ButtonResults", QStringLiteral("Results"), this);
+    PCProgressBar1 = new QProgressBar(this);
+    PCProgressBar1->setObjectName(QStringLiteral("PCProgressBar1"));
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    statusPanels_ = std::make_unique<TQtStatusPanelBar>(StatusBar1, kStatusPanels);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1000);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonCompute);
+    buttons->addWidget(ButtonStop);
+    buttons->addWidget(ButtonResults);
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl1, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(PCProgressBar1);
+    layout->addWidget(StatusBar1);
+
+    connect(ButtonCompute, &QPushButton::clicked, this, &TForm1::ButtonComputeClick);
+    connect(ButtonStop, &QPushButton::clicked, this, &TForm1::ButtonStopClick);
+    connect(ButtonResults, &QPushButton::clicked, this, &TForm1::ButtonResultsClick);
+    connect(ButtonFactoryDefaults, &QPushButton::clicked, this, &TForm1::ButtonFactoryDefaultsClick);
+    connect(CheckBoxAllWords, &QCheckBox::toggled, this, &TForm1::CheckBoxAllWordsClick);
+    connect(AdvComboBoxSeparator, &QComboBox::currentIndexChanged, this, &TForm1::AdvComboBoxSeparatorChange);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+}
+
+void TForm1::FormCreate()
+{
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    LoadupTheImageLists();
+    ButtonCompute->setIcon(ImageListMain.Icon(ToolTypeToImageListNumber(kContrastorTool)));
+    ButtonStop->setIcon(ImageListHelpOKCancel16.Icon(3));
+    ElFilenameEditInput->SetFilter(MVTextAllFilesFilter);
+    ElFilenameEditOutput->SetFilter(MVTextAllFilesFilter);
+    AYieldProcessProc = QtYieldProcess;
+    // The window's handle takes message 1025 from the shell or a calling
+    // program; it is only decoded.
+    SetUpToolForm(this, [](uint32_t msg, qintptr wParam, qintptr lParam) -> qintptr {
+        int32_t command = 0;
+        MessageFromCallingProgram(msg, wParam, lParam, command);
+        return 0;
+    });
+    StartTool(4, QString(), false);
+    PostStatusToShell(4601);
+    computing = false;
+    work_.ClearWordLists();
+    PCProgressBar1->setRange(0, 100);
+    PCProgressBar1->setValue(0);
+    n_words = 0;
+    ButtonFactoryDefaultsClick();
+    // Without a documents folder the window starts with the factory defaults.
+    try {
+        LoadFormState(this, true);
+    } catch (const std::exception &) {
+    }
+    // The ini file may hold other items than the three separators.
+    if (AdvComboBoxSeparator->count() != 3 || AdvComboBoxSeparator->currentIndex() < 0) {
+        AdvComboBoxSeparator->clear();
+        AdvComboBoxSeparator->addItems({QStringLiteral("comma"), QStringLiteral("space"), QStringLiteral("tab")});
+        AdvComboBoxSeparator->setCurrentIndex(0);
+    }
+    AdvComboBoxSeparatorChange();
+    CheckBoxAllWordsClick();
+    PageControl1->setCurrentWidget(TabSheetFiles);
+    OnActivate = [this](QObject *) { FormActivate(); };
+    Timer1->start();
+    Timer2->start();
+}
+
+void TForm1::FormDestroy()
+{
+    Timer1->stop();
+    Timer2->stop();
+    // Closing goes on without a documents folder; the settings are then lost.
+    try {
+        SaveFormState(this, true);
+    } catch (const std::exception &) {
+    }
+    LogClosingTool();
+    work_.ClearWordLists();
+    PostStatusToShell(4600);
+    if (FormChooseColsAndRows == ownChooser_)
+        FormChooseColsAndRows = nullptr;
+}
+
+void TForm1::FormActivate()
+{
+    ActivateEuzinho(this);
+    if (DataModuleMorvelin)
+        DataModuleMorvelin->SetContextMenuHelp(this, DataModuleMorvelin->PopupActionBar1());
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    TTMSStylableForm::showEvent(event);
+    if (DataModuleMorvelin)
+        DataModuleMorvelin->SetContextMenuHelp(this, DataModuleMorvelin->PopupActionBar1());
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // The run yields to the event loop: the window must outlive it, so a
+    // close during a run stops the run and closes once it has unwound.
+    if (computing) {
+        work_.stop_flag = true;
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    TTMSStylableForm::closeEvent(event);
+}
+
+TFormChooseColsAndRows *TForm1::Chooser()
+{
+    if (FormChooseColsAndRows)
+        return FormChooseColsAndRows;
+    if (!ownChooser_) {
+        ownChooser_ = new TFormChooseColsAndRows(this);
+        ownChooser_->setWindowFlag(Qt::Window);
+    }
+    return ownChooser_;
+}
+
+QString TForm1::StatusPanelText(int index) const { return statusPanels_->PanelText(index); }
+
+void TForm1::SetStatus(int panel, const QString &text) { statusPanels_->SetPanelText(panel, text); }
+
+void TForm1::ShowProgress(int position) { PCProgressBar1->setValue(std::clamp(position, 0, 100)); }
+
+// ---------------------------------------------------------------- small handlers
+
+void TForm1::ButtonStopClick() { work_.stop_flag = true; }
+
+void TForm1::AdvComboBoxSeparatorChange()
+{
+    switch (AdvComboBoxSeparator->currentIndex()) {
+    case 1:
+        work_.separator = QLatin1Char(' ');
+        break;
+    case 2:
+        work_.separator = QLatin1Char('\t');
+        break;
+    default:
+        work_.separator = QLatin1Char(',');
+        break;
+    }
+}
+
+void TForm1::ButtonFactoryDefaultsClick()
+{
+    AdvComboBoxSeparator->setCurrentIndex(0);
+    AdvComboBoxSeparatorChange();
+    CheckBoxAnagrams->setChecked(false);
+    CheckBox1LetterDifference->setChecked(true);
+    CheckBoxSwappedLetters->setChecked(true);
+    CheckBoxInsertions->setChecked(true);
+    SpinEditStartMatch->setValue(1);
+    SpinEditMinLength->setValue(5);
+    SpinEditMaxFreq->setValue(10);
+    EditSuffixes->clear();
+    ElFilenameEditInput->SetText(GetDefaultFolder(0));
+    const QString tempFolder = GetUserReadWriteFolder() + QDir::separator() + QStringLiteral("temp");
+    QDir().mkpath(tempFolder);
+    ElFilenameEditOutput->SetText(tempFolder + QDir::separator() + QStringLiteral("typos.txt"));
+    CheckBoxNumberOutput->setChecked(true);
+    SetStatus(kMessagePanel, MVFactoryDefaults);
+}
+
+void TForm1::ButtonResultsClick()
+{
+    const QString output = ElFilenameEditOutput->Text().trimmed();
+    const QFileInfo info(output);
+    if (info.isFile())
+        OpenInNotepad(global_own_HWnd, output, info.absolutePath());
+}
+
+void TForm1::CheckBoxAllWordsClick()
+{
+    SpinEditMaxFreq->setEnabled(!CheckBoxAllWords->isChecked());
+    LabelMaxFreq->setEnabled(SpinEditMaxFreq->isEnabled());
+}
+
+void TForm1::Timer2Timer()
+{
+    if (!computing)
+        return;
+    SetStatus(kElapsedPanel, FormatDateTime(QStringLiteral("tt"), Now() - start_time));
+}
+
+void TForm1::Timer1Timer()
+{
+    if (!computing)
+        return;
+    last_time = Now();
+    const int64_t seconds = int64_t(std::floor((last_time - start_time) * 86400.0 + 1e-6));
+    if (seconds <= 0 || words_handled <= 0)
+        return;
+    const double rate = double(words_handled) / double(seconds);
+    const double left = std::round(double(n_words - words_handled) / rate);
+    // An estimate that is no time of day (negative, a day or more) is not shown.
+    if (!(left >= 0 && left < 86400))
+        return;
+    const int64_t whole = int64_t(left);
+    const int hours = int(whole / 3600);
+    const int minutes = int(whole / 60 % 60);
+    const int secs = int(whole % 60);
+    SetStatus(kTimeLeftPanel,
+              FormatDateTime(QStringLiteral("tt"), (hours * 3600.0 + minutes * 60.0 + secs) / 86400.0));
+}
+
+// ---------------------------------------------------------------- Compute
+
+void TForm1::ButtonComputeClick()
+{
+    // The run yields to the event loop: a second press waits for the first.
+    if (computing)
+        return;
+    max_freq = SpinEditMaxFreq->value();
+    min_word_length = SpinEditMinLength->value();
+    work_.start_position = std::max(1, SpinEditStartMatch->value());
+    work_.stop_flag = false;
+    current_count = 0;
+    current_letter = 0;
+    work_.ClearWordLists();
+
+    const QString input = ElFilenameEditInput->Text();
+    if (!QFileInfo(input).isFile()) {
+        WordlistTXTFilenameNeeded();
+        return;
+    }
+    const QString output = ElFilenameEditOutput->Text().trimmed();
+    // The report must never replace its own word list.
+    if (output.isEmpty() || QFileInfo(output).isDir() || SameFile(output, input)) {
+        OutputFilenameNeeded();
+        return;
+    }
+
+    computing = true;
+    start_time = last_time = Now();
+    if (!LoadWordList()) {
+        computing = false;
+        if (columns_chosen)
+            ProblemWithXOrStopPressed(input);
+        if (closeAfterRun_)
+            QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+
+    work_.end_letters_to_ignore = EditSuffixes->text();
+    work_.anagrams = CheckBoxAnagrams->isChecked();
+    work_.insertions = CheckBoxInsertions->isChecked();
+    work_.swapped_letters = CheckBoxSwappedLetters->isChecked();
+    work_.one_letter_difference = CheckBox1LetterDifference->isChecked();
+    work_.show_frequencies = CheckBoxShowFrequency->isChecked();
+    work_.show_rule = CheckBoxShowRule->isChecked();
+    work_.status_bar = statusPanels_.get();
+    work_.status_panel = kMessagePanel;
+
+    results_.clear();
+    lines_saved = 0;
+    words_handled = 0;
+    WriteReportHeader();
+
+    bool failed = false;
+    try {
+        for (int length = min_word_length; length <= kMaxWordLength && !work_.stop_flag; ++length) {
+            ShowProgress(length);
+            const TWordList &list = work_.WordList(length);
+            for (qsizetype i = 0; i < list.size() && !work_.stop_flag; ++i) {
+                MyYieldProcess();
+                ++words_handled;
+                work_.CompareWordWithLists(min_word_length, list[i]);
+                SaveResultLine();
+            }
+        }
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (work_.stop_flag)
+        results_.append(QStringLiteral("***** ") + MVStopped.toString());
+    results_.append(kStarLine);
+    if (failed)
+        ProblemWithXOrStopPressed(input);
+    if (!SaveReport(output))
+        FailedToSave(output);
+
+    work_.current_rule = ruleNone;
+    SetStatus(kMessagePanel, Format(MVNLinesOfOutput, {lines_saved}));
+    results_.clear();
+    computing = false;
+    if (closeAfterRun_)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+bool TForm1::SaveReport(const QString &fileName)
+{
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    return SaveFileAtomically(fileName, [&](QIODevice &device) {
+        for (const QString &line : std::as_const(results_)) {
+            const QByteArray bytes = encoder.encode(line + QStringLiteral("\r\n"));
+            if (device.write(bytes) != bytes.size())
+                return false;
+        }
+        return true;
+    });
+}
+
+bool TForm1::ChooseColumnsAndRows()
+{
+    TFormChooseColsAndRows *chooser = Chooser();
+    chooser->filename = ElFilenameEditInput->Text();
+    chooser->SetColumnRangeAllowed(2);
+    chooser->ElSpinEditColumnStart->setValue(1);
+    chooser->ElSpinEditRowStart->setValue(4);
+    columns_chosen = chooser->ShowModal() == mrOk;
+    return columns_chosen;
+}
+
+bool TForm1::LoadWordList()
+{
+    SetStatus(kMessagePanel, Format(MVReadingS, {QStringLiteral(".txt")}));
+    columns_chosen = false;
+    if (!ChooseColumnsAndRows())
+        return false;
+    n_words = 0;
+    TFormChooseColsAndRows *chooser = Chooser();
+    const int firstRow = chooser->ElSpinEditRowStart->value();
+    wordColumn_ = chooser->ElSpinEditColumnStart->value();
+    frequencyColumn_ = wordColumn_ + 1;
+
+    QStringList lines;
+    if (!LoadTextFileLines(ElFilenameEditInput->Text(), lines))
+        return false;
+    try {
+        const qsizetype lineCount = lines.size();
+        for (qsizetype row = 0; row < lineCount && !work_.stop_flag; ++row) {
+            MyYieldProcess();
+            const QString line = lines[row].trimmed();
+            if (row + 1 < firstRow || line.isEmpty())
+                continue;
+            ++n_words;
+            if (n_words % 256 == 0)
+                ShowProgress(int(qint64(n_words) * 100 / lineCount));
+            // A word the line does not give is never the previous line's.
+            lineWord_.clear();
+            int fieldNumber = 1;
+            qsizetype from = 0;
+            while (fieldNumber <= frequencyColumn_) {
+                const qsizetype tab = line.indexOf(QLatin1Char('\t'), from);
+                if (tab < 0) {
+                    AddWordField(fieldNumber, line.mid(from));
+                    break;
+                }
+                AddWordField(fieldNumber, line.mid(from, tab - from).trimmed());
+                from = tab + 1;
+                ++fieldNumber;
+            }
+        }
+    } catch (const std::exception &) {
+        return false;
+    }
+    lines.clear();
+    work_.SortWordLists();
+    SetStatus(kMessagePanel, Format(MVNFound, {n_words}));
+    return true;
+}
+
+void TForm1::AddWordField(int fieldNumber, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (fieldNumber == wordColumn_) {
+        if (CheckBoxAllWords->isChecked() && !EditAllWordsStartLetters->text().contains(text[0]))
+            lineWord_.clear();
+        else
+            lineWord_ = text;
+        return;
+    }
+    if (fieldNumber != frequencyColumn_ || lineWord_.isEmpty())
+        return;
+    QString number = text;
+    number.remove(QLatin1Char(','));
+    number.remove(QLatin1Char('.'));
+    if (number.isEmpty())
+        return;
+    int32_t frequency = 0;
+    try {
+        frequency = StrToInt(number);
+    } catch (const EConvertError &) {
+        InvalidNumber(QLatin1Char('"') + lineWord_ + QStringLiteral("\" + (\"") + number + QStringLiteral("\")"));
+        lineWord_.clear();
+        return;
+    }
+    if (lineWord_.size() >= min_word_length && lineWord_.size() <= kMaxWordLength && frequency > 0 &&
+        frequency <= max_freq)
+        work_.AddWord(lineWord_, frequency);
+    lineWord_.clear();
+}
+
+void TForm1::WriteReportHeader()
+{
+    results_.append(MVContrastorAnalysis.toString() + QStringLiteral("  ") +
+                    FormatDateTime(QStringLiteral("ddddd"), Date()));
+    results_.append(Format(MVNWordsInFileX, {n_words, ElFilenameEditInput->Text()}));
+    results_.append(MVRules.toString() + QLatin1Char(':'));
+    const QString tab(QLatin1Char('\t'));
+    results_.append(tab + Format(MVInsertionDeletionRule, {YesOrNo(CheckBoxInsertions)}));
+    results_.append(tab + Format(MVSwappedLetterRule, {YesOrNo(CheckBoxSwappedLetters)}));
+    results_.append(tab + Format(MV1LetterDifferenceRule, {YesOrNo(CheckBox1LetterDifference)}));
+    results_.append(tab + Format(MVAnagramsRule, {YesOrNo(CheckBoxAnagrams)}));
+    results_.append(MVSettings.toString() + QLatin1Char(':'));
+    if (!EditSuffixes->text().isEmpty())
+        results_.append(tab + Format(MVEndLettersToIgnore, {EditSuffixes->text()}));
+    results_.append(tab + Format(MVMinimumMatchLetters, {SpinEditStartMatch->value()}));
+    results_.append(tab + Format(MVMinimumLengthLetters, {min_word_length}));
+    results_.append(tab + Format(MVDisregardingFirstNLetters, {work_.start_position - 1}));
+    if (CheckBoxAllWords->isChecked()) {
+        results_.append(tab + Format(MVCheckingAllWordsBeginningWith, {EditAllWordsStartLetters->text()}));
+    } else {
+        results_.append(tab + MVCheckingAllWords.toString());
+        results_.append(tab + Format(MVMaxFreqFor1LetterDifference, {max_freq}));
+    }
+    results_.append(kStarLine);
+}
+
+void TForm1::SaveResultLine()
+{
+    if (work_.output_line.isEmpty())
+        return;
+    ++lines_saved;
+    const QString number = Format(QStringLiteral("%.0n"), {lines_saved});
+    if (CheckBoxNumberOutput->isChecked())
+        results_.append(number + QLatin1Char('\t') + work_.output_line);
+    else
+        results_.append(work_.output_line);
+    SetStatus(kLinesPanel, number);
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The main window of Contrastor: the user names a tab-separated word list
+// and an output file, chooses the rules and options and presses Compute; the
+// words and frequencies are read (the columns and first row chosen in the
+// column-and-row chooser), the word pairs found, and a UTF-16 report written
+// with a header and one line per word that has partners.
+
+#include "outside/date_utils.h"
+#include "programs/contrastor/contrastor_work.h"
+#include "shell/tmsstyleablef.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class TFileNameLineEdit;
+class TFormChooseColsAndRows;
+class TQtStatusPanelBar;
+
+// The tool number of Contrastor in the suite's tool table.
+inline constexpr int kContrastorTool = 14;
+
+// The chooser the program block creates; the window makes its own when
+// there is none.
+extern TFormChooseColsAndRows *FormChooseColsAndRows;
+
+class TForm1 : public TTMSStylableForm {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabSheetFiles = nullptr;
+    QWidget *TabSheetRules = nullptr;
+    TFileNameLineEdit *ElFilenameEditInput = nullptr;
+    TFileNameLineEdit *ElFilenameEditOutput = nullptr;
+    QCheckBox *CheckBoxNumberOutput = nullptr;
+    QCheckBox *CheckBoxShowFrequency = nullptr;
+    QCheckBox *CheckBoxShowRule = nullptr;
+    QComboBox *AdvComboBoxSeparator = nullptr;
+    QLineEdit *EditSuffixes = nullptr;
+    QSpinBox *SpinEditMinLength = nullptr;
+    QSpinBox *SpinEditMaxFreq = nullptr;
+    QLabel *LabelMaxFreq = nullptr;
+    QSpinBox *SpinEditStartMatch = nullptr;
+    QCheckBox *CheckBoxAnagrams = nullptr;
+    QCheckBox *CheckBoxInsertions = nullptr;
+    QCheckBox *CheckBoxSwappedLetters = nullptr;
+    QCheckBox *CheckBox1LetterDifference = nullptr;
+    QCheckBox *CheckBoxAllWords = nullptr;
+    QLineEdit *EditAllWordsStartLetters = nullptr;
+    QPushButton *ButtonFactoryDefaults = nullptr;
+    QPushButton *ButtonCompute = nullptr;
+    QPushButton *ButtonStop = nullptr;
+    QPushButton *ButtonResults = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QProgressBar *PCProgressBar1 = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+
+    TDateTime start_time = 0;
+    TDateTime last_time = 0;
+    bool columns_chosen = false;
+    bool computing = false;
+    int32_t min_word_length = 0;
+    int32_t max_freq = 0;
+    int32_t lines_saved = 0;
+    int32_t words_handled = 0;
+    int32_t current_count = 0;
+    int32_t current_letter = 0;
+    int32_t n_words = 0;
+
+    // The word lists, the rules and the line of the word in hand.
+    TContrastorWork &Work() { return work_; }
+    // The status bar's five panels: 0 elapsed time, 1 estimated time left,
+    // 2 lines written, 4 messages and the word being processed.
+    TQtStatusPanelBar *StatusPanels() const { return statusPanels_.get(); }
+    QString StatusPanelText(int index) const;
+    // The chooser this window asks for columns and rows.
+    TFormChooseColsAndRows *Chooser();
+
+    void ButtonComputeClick();
+    void ButtonStopClick();
+    void ButtonFactoryDefaultsClick();
+    void ButtonResultsClick();
+    void CheckBoxAllWordsClick();
+    void AdvComboBoxSeparatorChange();
+    void Timer1Timer();
+    void Timer2Timer();
+    void FormActivate();
+
+    // The parts of a Compute run.
+    bool LoadWordList();
+    bool ChooseColumnsAndRows();
+    void AddWordField(int fieldNumber, const QString &text);
+    void WriteReportHeader();
+    void SaveResultLine();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void BuildControls();
+    void ShowProgress(int position);
+    void SetStatus(int panel, const QString &text);
+    bool SaveReport(const QString &fileName);
+
+    TContrastorWork work_;
+    std::unique_ptr<TQtStatusPanelBar> statusPanels_;
+    TFormChooseColsAndRows *ownChooser_ = nullptr;
+    QStringList results_;
+    // The line being read: its word, once the word column gave one.
+    QString lineWord_;
+    int wordColumn_ = 1;
+    int frequencyColumn_ = 2;
+    bool closeAfterRun_ = false;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Reading a plain-text file into lines, for the word list and its preview.
+//
+// The encoding is the byte-order mark's (UTF-8, UTF-16 little- or
+// big-endian); without one the bytes are in the system's 8-bit code page.
+// Lines end at CR LF, LF or CR; a line break at the very end starts no
+// further line.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The lines of a text held in bytes.
+QStringList TextLinesFromBytes(const QByteArray &bytes);
+// The lines of a file; false (and no lines) when it cannot be read.
+bool LoadTextFileLines(const QString &fileName, QStringList &lines);

@@ -1,0 +1,669 @@
+#include "programs/contrastor/contrastorU.h"
+
+#include "core/mvelin_minimal.h"
+#include "outside/date_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/my_types.h"
+#include "outside/mykpsmall.h"
+#include "outside/notifier.h"
+#include "outside/rtl_formatting.h"
+#include "outside/tokvault.h"
+#include "outside/tokvault_file.h"
+#include "programs/contrastor/text_format_checkerU.h"
+#include "programs/contrastor/file_name_line_edit.h"
+#include "shell/readandsaveini.h"
+#include "shell/small_program_ini.h"
+#include "shell/suite_gui_startup.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace {
+
+using testsupport::ScratchDir;
+
+QList<QUrl> openedUrls;
+bool RecordOpen(const QUrl &url)
+{
+    openedUrls.append(url);
+    return true;
+}
+
+bool PumpUntil(const std::function<bool()> &done, int ms = 30000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// A clock that moves on 100 ms at every reading: every yield of a run
+// processes the pending events.
+qint64 fastClockMs = 0;
+qint64 FastClock() { return fastClockMs += 100; }
+
+const QString kStars = QStringLiteral("**************************");
+
+// The window in a scratch folder that holds its documents folder, the
+// settings store, the read-write folder and the texts; the message boxes and
+// the editor are recorders.
+class ContrastorWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetTokvaultFilename(dir.file(QStringLiteral("store/tokvault6.dat")));
+        readWrite = dir.file(QStringLiteral("rw"));
+        QDir().mkpath(readWrite);
+        SetTokvaultValue(-1, QStringLiteral("UserReadWriteFolder"), readWrite);
+        texts = dir.file(QStringLiteral("texts"));
+        QDir().mkpath(texts);
+        SetTokvaultValue(0, QStringLiteral("DefaultFolder"), texts);
+        documents = dir.file(QStringLiteral("documents"));
+        QDir().mkpath(documents);
+        DocumentsFolderSource = [this] { return documents; };
+        SmallProgramFileSource = [this] { return dir.file(QStringLiteral("bin/contrastor")); };
+        previousTitle = QGuiApplication::applicationDisplayName();
+        QGuiApplication::setApplicationDisplayName(Tool_Name(kContrastorTool));
+        openedUrls.clear();
+        OpenUrlProc = &RecordOpen;
+    }
+    void TearDown() override
+    {
+        SetYieldClock(nullptr);
+        AYieldProcessProc = nullptr;
+        OpenUrlProc = nullptr;
+        DocumentsFolderSource = nullptr;
+        SmallProgramFileSource = nullptr;
+        QGuiApplication::setApplicationDisplayName(previousTitle);
+        SetAllDefaults();
+        SetTokvaultFilename(DefaultTokvaultFilename());
+    }
+
+    QString IniFile() const { return documents + QStringLiteral("/mvelin6/contrastor.ini"); }
+
+    // A word list with three heading lines, then word and frequency.
+    QString WriteList(const QString &name, const QStringList &rows)
+    {
+        QByteArray bytes = "Word list\r\nmade for a test\r\nword\tfrequency\r\n";
+        for (const QString &row : rows)
+            bytes += row.toUtf8() + "\r\n";
+        return dir.write(name, QByteArray("\xEF\xBB\xBF") + bytes);
+    }
+
+    // Presses Compute, confirming the chooser at the column and row given
+    // (0: as offered); `whileRunning` is called at every yield of the run.
+    void Compute(TForm1 &form, int column = 0, int row = 0, std::function<void()> whileRunning = {})
+    {
+        chooserOffered = {};
+        chooserShown = false;
+        QTimer::singleShot(0, &form, [&, column, row] {
+            TFormChooseColsAndRows *chooser = form.Chooser();
+            if (!chooser->isVisible())
+                return;
+            chooserShown = true;
+            chooserOffered = {chooser->ElSpinEditColumnStart->value(), chooser->ElSpinEditRowStart->value()};
+            if (column)
+                chooser->ElSpinEditColumnStart->setValue(column);
+            if (row)
+                chooser->ElSpinEditRowStart->setValue(row);
+            if (whileRunning) {
+                SetYieldClock(&FastClock);
+                auto *ticker = new QTimer(&form);
+                QObject::connect(ticker, &QTimer::timeout, ticker, [whileRunning] { whileRunning(); });
+                ticker->start(0);
+            }
+            chooser->Button1->click();
+        });
+        form.ButtonCompute->click();
+        SetYieldClock(nullptr);
+        for (QTimer *ticker : form.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            if (ticker->objectName().isEmpty())
+                delete ticker;
+    }
+
+    // The report: UTF-16 LE with its mark, CR LF after every line.
+    QStringList Report(const QString &file, bool *marked = nullptr)
+    {
+        const QByteArray bytes = ScratchDir::read(file);
+        if (marked)
+            *marked = bytes.startsWith("\xFF\xFE");
+        QStringDecoder decoder(QStringDecoder::Utf16LE);
+        QString text = decoder.decode(bytes.mid(2));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+        text.chop(2);
+        return text.split(QStringLiteral("\r\n"));
+    }
+
+    // The report's lines after its header.
+    static QStringList Body(const QStringList &report)
+    {
+        const qsizetype star = report.indexOf(kStars);
+        return star < 0 ? QStringList() : report.mid(star + 1);
+    }
+
+    void FillFiles(TForm1 &form, const QString &input, const QString &output)
+    {
+        form.ElFilenameEditInput->LineEdit()->setText(input);
+        form.ElFilenameEditOutput->LineEdit()->setText(output);
+    }
+
+    QStringList NoticeTexts() const
+    {
+        QStringList texts;
+        for (const TNotice &notice : notices.notices)
+            texts.append(notice.text);
+        return texts;
+    }
+
+    ScratchDir dir;
+    QString readWrite;
+    QString texts;
+    QString documents;
+    QString previousTitle;
+    TRecordingNotifier notices;
+    TScopedNotifier scoped{notices};
+    std::pair<int, int> chooserOffered;
+    bool chooserShown = false;
+};
+
+}  // namespace
+
+TEST_F(ContrastorWindow, FirstStartShowsTheFactoryDefaultsOnNamedControls)
+{
+    TForm1 form;
+    EXPECT_EQ(form.windowTitle(), Tool_Name(kContrastorTool));
+    for (const char *name :
+         {"ElFilenameEditInput", "ElFilenameEditOutput", "CheckBoxNumberOutput", "CheckBoxShowFrequency",
+          "CheckBoxShowRule", "AdvComboBoxSeparator", "EditSuffixes", "SpinEditMinLength", "SpinEditMaxFreq",
+          "SpinEditStartMatch", "CheckBoxAnagrams", "CheckBoxInsertions", "CheckBoxSwappedLetters",
+          "CheckBox1LetterDifference", "CheckBoxAllWords", "EditAllWordsStartLetters", "ButtonFactoryDefaults",
+          "ButtonCompute", "ButtonStop", "ButtonResults", "StatusBar1", "PCProgressBar1", "TabSheetFiles",
+          "TabSheetRules"})
+        EXPECT_NE(form.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(form.AdvComboBoxSeparator->currentIndex(), 0);
+    EXPECT_EQ(form.AdvComboBoxSeparator->count(), 3);
+    EXPECT_EQ(form.Work().separator, QLatin1Char(','));
+    EXPECT_FALSE(form.CheckBoxAnagrams->isChecked());
+    EXPECT_TRUE(form.CheckBoxInsertions->isChecked());
+    EXPECT_TRUE(form.CheckBoxSwappedLetters->isChecked());
+    EXPECT_TRUE(form.CheckBox1LetterDifference->isChecked());
+    EXPECT_EQ(form.SpinEditStartMatch->value(), 1);
+    EXPECT_EQ(form.SpinEditMinLength->value(), 5);
+    EXPECT_EQ(form.SpinEditMaxFreq->value(), 10);
+    EXPECT_TRUE(form.CheckBoxNumberOutput->isChecked());
+    EXPECT_TRUE(form.EditSuffixes->text().isEmpty());
+    EXPECT_EQ(form.EditAllWordsStartLetters->text(), QStringLiteral("A"));
+    EXPECT_EQ(form.ElFilenameEditInput->Text(), texts);
+    EXPECT_EQ(form.ElFilenameEditOutput->Text(), readWrite + QStringLiteral("/temp/typos.txt"));
+    EXPECT_TRUE(QFileInfo(readWrite + QStringLiteral("/temp")).isDir());
+    EXPECT_EQ(form.StatusPanelText(4), MVFactoryDefaults.toString());
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheetFiles);
+    EXPECT_EQ(form.ElFilenameEditInput->DialogFilter(), QStringLiteral("Text files (*.txt);;All files (*.*)"));
+}
+
+TEST_F(ContrastorWindow, OptionsSpinValuesAndFileNamesSurviveARestart)
+{
+    const QString input = dir.write(QStringLiteral("words.txt"), "x");
+    const QString output = dir.file(QStringLiteral("out.txt"));
+    {
+        TForm1 form;
+        FillFiles(form, input, output);
+        form.AdvComboBoxSeparator->setCurrentIndex(2);
+        form.CheckBoxAnagrams->setChecked(true);
+        form.CheckBoxInsertions->setChecked(false);
+        form.CheckBoxNumberOutput->setChecked(false);
+        form.CheckBoxAllWords->setChecked(true);
+        form.EditSuffixes->setText(QStringLiteral("se"));
+        form.SpinEditMinLength->setValue(3);
+        form.SpinEditMaxFreq->setValue(77);
+        form.SpinEditStartMatch->setValue(2);
+    }
+    const QByteArray ini = ScratchDir::read(IniFile());
+    EXPECT_TRUE(ini.startsWith("\xFF\xFE"));
+
+    TForm1 form;
+    EXPECT_EQ(form.ElFilenameEditInput->Text(), input);
+    EXPECT_EQ(form.ElFilenameEditOutput->Text(), output);
+    EXPECT_EQ(form.AdvComboBoxSeparator->currentIndex(), 2);
+    EXPECT_EQ(form.Work().separator, QLatin1Char('\t'));
+    EXPECT_TRUE(form.CheckBoxAnagrams->isChecked());
+    EXPECT_FALSE(form.CheckBoxInsertions->isChecked());
+    EXPECT_FALSE(form.CheckBoxNumberOutput->isChecked());
+    EXPECT_TRUE(form.CheckBoxAllWords->isChecked());
+    EXPECT_FALSE(form.SpinEditMaxFreq->isEnabled());
+    EXPECT_EQ(form.EditSuffixes->text(), QStringLiteral("se"));
+    EXPECT_EQ(form.SpinEditMinLength->value(), 3);
+    EXPECT_EQ(form.SpinEditMaxFreq->value(), 77);
+    EXPECT_EQ(form.SpinEditStartMatch->value(), 2);
+
+    // Factory defaults put the rules back.
+    form.ButtonFactoryDefaults->click();
+    EXPECT_FALSE(form.CheckBoxAnagrams->isChecked());
+    EXPECT_TRUE(form.CheckBoxInsertions->isChecked());
+    EXPECT_EQ(form.AdvComboBoxSeparator->currentIndex(), 0);
+    EXPECT_EQ(form.SpinEditMinLength->value(), 5);
+    // Nothing went to the test program's own documents folder.
+    EXPECT_FALSE(QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                                   QStringLiteral("/mvelin6")));
+}
+
+TEST_F(ContrastorWindow, ComputeWritesTheHeaderTheNumberedLinesAndTheClosingStars)
+{
+    const QString input = WriteList(QStringLiteral("words.txt"), {QStringLiteral("house\t3"), QStringLiteral("horse\t2"),
+                                                                 QStringLiteral("houses\t1"), QStringLiteral("shoe\t4"),
+                                                                 QStringLiteral("hose\t5"), QStringLiteral("mouse\t1")});
+    const QString output = dir.file(QStringLiteral("out/report.txt"));
+    QDir().mkpath(dir.file(QStringLiteral("out")));
+    TForm1 form;
+    form.SpinEditMinLength->setValue(4);
+    FillFiles(form, input, output);
+    Compute(form, 1, 4);
+    EXPECT_TRUE(chooserShown);
+    EXPECT_EQ(chooserOffered, std::make_pair(1, 4));
+    EXPECT_TRUE(notices.notices.isEmpty()) << NoticeTexts().join(QLatin1Char('|')).toStdString();
+
+    bool marked = false;
+    const QStringList report = Report(output, &marked);
+    EXPECT_TRUE(marked);
+    const QStringList header = {
+        QStringLiteral("Contrastor analysis  ") + FormatDateTime(QStringLiteral("ddddd"), Date()),
+        QStringLiteral("6 words in ") + input,
+        QStringLiteral("Rules:"),
+        QStringLiteral("\tone letter inserted or deleted: yes"),
+        QStringLiteral("\ttwo letters swapped: yes"),
+        QStringLiteral("\tone letter different: yes"),
+        QStringLiteral("\tanagrams: no"),
+        QStringLiteral("Settings:"),
+        QStringLiteral("\tminimum match: 1 letters"),
+        QStringLiteral("\tminimum length: 4 letters"),
+        QStringLiteral("\tdisregarding the first 0 letters"),
+        QStringLiteral("\tchecking all words"),
+        QStringLiteral("\tmaximum frequency for one letter different: 10"),
+        kStars,
+    };
+    ASSERT_GE(report.size(), header.size());
+    EXPECT_EQ(report.mid(0, header.size()), header);
+    // Sorted words of each length from the minimum on; partners in list order.
+    const QStringList body = {
+        QStringLiteral("1\those\t(5)\thorse(2)[Insert],house(3)[Insert] "),
+        QStringLiteral("2\thorse\t(2)\those(5)[Insert],house(3)[1-letter] "),
+        QStringLiteral("3\thouse\t(3)\those(5)[Insert],horse(2)[1-letter] ,mouse(1)[1-letter] ,houses(1)[Insert] "),
+        QStringLiteral("4\tmouse\t(1)\thouse(3)[1-letter]"),
+        QStringLiteral("5\thouses\t(1)\thouse(3)[Insert]"),
+        kStars,
+    };
+    EXPECT_EQ(Body(report), body);
+    EXPECT_EQ(form.StatusPanelText(4), QStringLiteral("5 lines of output"));
+    EXPECT_EQ(form.StatusPanelText(2), QStringLiteral("5"));
+    EXPECT_FALSE(form.computing);
+
+    // Results opens the report in the editor.
+    form.ButtonResults->click();
+    ASSERT_EQ(openedUrls.size(), 1);
+    EXPECT_EQ(openedUrls[0].toLocalFile(), output);
+    QFile::remove(output);
+    form.ButtonResults->click();
+    EXPECT_EQ(openedUrls.size(), 1);
+}
+
+TEST_F(ContrastorWindow, LoadingRefusesWhatThePartsOfALineDoNotAllow)
+{
+    const QString input = WriteList(
+        QStringLiteral("words.txt"),
+        {QStringLiteral("plant\t1,234"),          // 1234: above the maximum of 10
+         QStringLiteral("plans\t0"),              // never loaded
+         QStringLiteral("plane\tmany"),           // not a number
+         QStringLiteral("plank\t99999999999"),    // beyond 32 bits
+         QStringLiteral("plait\t1.0"),            // "10"
+         QStringLiteral("plain\t3\textra\tmore"), // extra fields
+         QStringLiteral("place"),                 // no tab
+         QStringLiteral("Apple\t2"),
+         QStringLiteral("Ample\t,."),             // nothing left of the number
+         QStringLiteral("\x01\x02\x7f\t2"),       // junk, shorter than the minimum
+         QString(101, QLatin1Char('a')) + QStringLiteral("\t1"),
+         QStringLiteral("  plate  \t  4  ")});
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    FillFiles(form, input, output);
+    Compute(form);
+    EXPECT_EQ(NoticeTexts(), (QStringList{QStringLiteral("Invalid number: \"plane\" + (\"many\")"),
+                                          QStringLiteral("Invalid number: \"plank\" + (\"99999999999\")")}));
+    QStringList loaded;
+    for (const TWordRecord &word : form.Work().WordList(5))
+        loaded.append(word.word + QLatin1Char('/') + QString::number(word.frequency));
+    EXPECT_EQ(loaded, (QStringList{QStringLiteral("Apple/2"), QStringLiteral("plain/3"), QStringLiteral("plait/10"),
+                                   QStringLiteral("plate/4")}));
+    EXPECT_TRUE(form.Work().WordList(3).isEmpty());
+    EXPECT_EQ(form.Work().WordCount(), 4);
+    // Every non-empty line from the first row on counts as a word read.
+    EXPECT_EQ(form.n_words, 12);
+
+    // The start-letter filter: a refused word never brings back the previous one.
+    notices.notices.clear();
+    const QString filtered = WriteList(QStringLiteral("filtered.txt"),
+                                       {QStringLiteral("Apple\t2"), QStringLiteral("apply\t3"),
+                                        QStringLiteral("Baker\t2"), QStringLiteral("Bakes\t2"),
+                                        QStringLiteral("Amble\t1")});
+    form.CheckBoxAllWords->setChecked(true);
+    form.EditAllWordsStartLetters->setText(QStringLiteral("AB"));
+    form.ElFilenameEditInput->LineEdit()->setText(filtered);
+    Compute(form);
+    loaded.clear();
+    for (const TWordRecord &word : form.Work().WordList(5))
+        loaded.append(word.word + QLatin1Char('/') + QString::number(word.frequency));
+    EXPECT_EQ(loaded, (QStringList{QStringLiteral("Amble/1"), QStringLiteral("Apple/2"), QStringLiteral("Baker/2"),
+                                   QStringLiteral("Bakes/2")}));
+    form.EditAllWordsStartLetters->setText(QStringLiteral("B"));
+    Compute(form);
+    loaded.clear();
+    for (const TWordRecord &word : form.Work().WordList(5))
+        loaded.append(word.word);
+    EXPECT_EQ(loaded, (QStringList{QStringLiteral("Baker"), QStringLiteral("Bakes")}));
+    const QStringList report = Report(output);
+    EXPECT_TRUE(report.contains(QStringLiteral("\tchecking all words beginning with B")));
+    EXPECT_FALSE(report.contains(QStringLiteral("\tchecking all words")));
+    EXPECT_TRUE(notices.notices.isEmpty());
+}
+
+TEST_F(ContrastorWindow, BadFileNamesAreRefusedBeforeAnythingIsRead)
+{
+    const QString input = WriteList(QStringLiteral("words.txt"), {QStringLiteral("house\t3")});
+    const QString wanted = QStringLiteral("Please choose an existing word-list text file (.txt).");
+    const QString outputNeeded = QStringLiteral("Please give a name for the output file.");
+    struct Case {
+        const char *note;
+        QString input;
+        QString output;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no input", dir.file(QStringLiteral("missing.txt")), dir.file(QStringLiteral("r.txt")), wanted},
+        {"a folder as input", dir.path(), dir.file(QStringLiteral("r.txt")), wanted},
+        {"no output", input, QStringLiteral("   "), outputNeeded},
+        {"a folder as output", input, dir.path(), outputNeeded},
+        {"the input as output", input, input, outputNeeded},
+        {"the input by another path", input, dir.file(QStringLiteral("out/../words.txt")), outputNeeded},
+    };
+    QDir().mkpath(dir.file(QStringLiteral("out")));
+    const QByteArray before = ScratchDir::read(input);
+    for (const Case &c : cases) {
+        TForm1 form;
+        FillFiles(form, c.input, c.output);
+        notices.notices.clear();
+        Compute(form);
+        EXPECT_FALSE(chooserShown) << c.note;
+        EXPECT_EQ(NoticeTexts(), QStringList{c.message}) << c.note;
+        EXPECT_FALSE(form.computing);
+    }
+    EXPECT_EQ(ScratchDir::read(input), before);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("r.txt"))));
+}
+
+TEST_F(ContrastorWindow, AReportThatCannotBeWrittenIsReportedAndAnEarlierOneIsReplacedWhole)
+{
+    const QString input = WriteList(QStringLiteral("words.txt"), {QStringLiteral("house\t3"), QStringLiteral("mouse\t3")});
+    TForm1 form;
+    // A folder that cannot exist: its parent is a file.
+    const QString blocked = input + QStringLiteral("/report.txt");
+    FillFiles(form, input, blocked);
+    Compute(form);
+    EXPECT_EQ(NoticeTexts(), QStringList{QStringLiteral("Failed to save ") + blocked});
+    EXPECT_FALSE(form.computing);
+
+    notices.notices.clear();
+    const QString output = dir.write(QStringLiteral("report.txt"), QByteArray(100000, 'x'));
+    form.ElFilenameEditOutput->LineEdit()->setText(output);
+    Compute(form);
+    EXPECT_TRUE(notices.notices.isEmpty());
+    const QStringList body = Body(Report(output));
+    EXPECT_EQ(body, (QStringList{QStringLiteral("1\thouse\t(3)\tmouse(3)[1-letter]"),
+                                 QStringLiteral("2\tmouse\t(3)\thouse(3)[1-letter]"), kStars}));
+
+    // Without the chooser's OK nothing is read and nothing is written.
+    QFile::remove(output);
+    QTimer::singleShot(0, &form, [&] { form.Chooser()->close(); });
+    form.ButtonCompute->click();
+    EXPECT_TRUE(notices.notices.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_FALSE(form.computing);
+}
+
+TEST_F(ContrastorWindow, StopDuringTheComparisonWritesTheLinesFoundSoFar)
+{
+    QStringList rows;
+    for (int i = 0; i < 400; ++i)
+        rows.append(QStringLiteral("wor%1d%2\t1").arg(QChar(u'a' + i % 26)).arg(QChar(u'a' + i / 26)));
+    const QString input = WriteList(QStringLiteral("words.txt"), rows);
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    struct Case {
+        const char *note;
+        int startMatch;
+    };
+    for (const Case c : {Case{"normal", 1}, Case{"start beyond the words", 50}}) {
+        TForm1 form;
+        FillFiles(form, input, output);
+        form.SpinEditStartMatch->setValue(c.startMatch);
+        Compute(form, 0, 0, [&form] {
+            if (form.lines_saved >= 3)
+                form.ButtonStop->click();
+        });
+        const QStringList body = Body(Report(output));
+        ASSERT_GE(body.size(), 5) << c.note;
+        EXPECT_LT(body.size(), 400) << c.note;
+        EXPECT_EQ(body.mid(body.size() - 2),
+                  (QStringList{QStringLiteral("***** stopped"), kStars}))
+            << c.note;
+        for (qsizetype i = 0; i + 2 < body.size(); ++i)
+            EXPECT_TRUE(body[i].startsWith(QString::number(i + 1) + QLatin1Char('\t'))) << c.note;
+        EXPECT_FALSE(form.computing);
+    }
+}
+
+TEST_F(ContrastorWindow, TheReportEqualsThePlainScanOnAListOfThousandsOfWords)
+{
+    std::mt19937 random(7);
+    const QString letters = QStringLiteral("aeioulnrst");
+    QStringList rows;
+    QList<TWordRecord> words;
+    for (int i = 0; i < 3000; ++i) {
+        QString word;
+        const int length = 4 + int(random() % 4);
+        for (int k = 0; k < length; ++k)
+            word += letters[int(random() % letters.size())];
+        const int frequency = 1 + int(random() % 10);
+        rows.append(word + QLatin1Char('\t') + QString::number(frequency));
+        words.append({word, frequency});
+    }
+    const QString input = WriteList(QStringLiteral("words.txt"), rows);
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    FillFiles(form, input, output);
+    form.CheckBoxAnagrams->setChecked(true);
+    form.SpinEditMinLength->setValue(4);
+    form.AdvComboBoxSeparator->setCurrentIndex(1);
+    Compute(form);
+    const QStringList body = Body(Report(output));
+
+    TContrastorWork scan;
+    scan.anagrams = true;
+    scan.show_frequencies = true;
+    scan.show_rule = true;
+    scan.separator = QLatin1Char(' ');
+    for (const TWordRecord &word : words)
+        scan.AddWord(word.word, word.frequency);
+    scan.SortWordLists();
+    QStringList expected;
+    for (int length = 4; length <= kMaxWordLength; ++length) {
+        for (const TWordRecord &word : scan.WordList(length)) {
+            scan.CompareWordWithListsByScan(4, word);
+            if (!scan.output_line.isEmpty())
+                expected.append(FormatFloat(QStringLiteral("#,##0"), double(expected.size() + 1)) +
+                                QLatin1Char('\t') + scan.output_line);
+        }
+    }
+    expected.append(kStars);
+    EXPECT_GT(expected.size(), 1000);
+    ASSERT_EQ(body.size(), expected.size());
+    for (qsizetype i = 0; i < body.size(); ++i)
+        ASSERT_EQ(body[i], expected[i]) << "line " << i + 1;
+}
+
+TEST_F(ContrastorWindow, TimersShowElapsedAndEstimatedTimeOnlyWhileComputing)
+{
+    TForm1 form;
+    form.Timer1Timer();
+    form.Timer2Timer();
+    EXPECT_TRUE(form.StatusPanelText(0).isEmpty());
+    EXPECT_TRUE(form.StatusPanelText(1).isEmpty());
+    struct Case {
+        int secondsAgo;
+        int handled;
+        int words;
+        const char *left;  // null: not shown
+    };
+    const Case cases[] = {
+        {10, 5, 15, "12:00:20 AM"},
+        {10, 5, 5, "12:00:00 AM"},
+        {1, 1, 200000, nullptr},  // more than a day
+        {10, 0, 15, nullptr},
+    };
+    form.computing = true;
+    for (const Case &c : cases) {
+        form.StatusPanels()->SetPanelText(1, QString());
+        form.start_time = Now() - c.secondsAgo / 86400.0;
+        form.words_handled = c.handled;
+        form.n_words = c.words;
+        form.Timer1Timer();
+        EXPECT_EQ(form.StatusPanelText(1).toStdString(), c.left ? c.left : "") << c.secondsAgo;
+    }
+    form.start_time = Now() - 65 / 86400.0;
+    form.Timer2Timer();
+    EXPECT_EQ(form.StatusPanelText(0), QStringLiteral("12:01:05 AM"));
+    form.computing = false;
+}
+
+TEST_F(ContrastorWindow, OnlyWordsStartingWithDisablesTheMaximumFrequency)
+{
+    TForm1 form;
+    form.CheckBoxAllWords->setChecked(true);
+    EXPECT_FALSE(form.SpinEditMaxFreq->isEnabled());
+    EXPECT_FALSE(form.LabelMaxFreq->isEnabled());
+    form.CheckBoxAllWords->setChecked(false);
+    EXPECT_TRUE(form.SpinEditMaxFreq->isEnabled());
+    EXPECT_TRUE(form.LabelMaxFreq->isEnabled());
+    for (const auto &[index, separator] : {std::pair{1, u' '}, std::pair{2, u'\t'}, std::pair{0, u','}}) {
+        form.AdvComboBoxSeparator->setCurrentIndex(index);
+        EXPECT_EQ(form.Work().separator, QChar(separator));
+    }
+}
+
+// The program itself, started as ./run.sh starts it: its window registers
+// with the settings store under tool 14 and, on an X server, shows under the
+// tool's display name.
+TEST(ContrastorProgram, OpensItsWindowOffscreenAndUnderX)
+{
+    const QString program =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../../../programs/contrastor"));
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "the program is not built: " << program.toStdString();
+    ScratchDir dir;
+    const QString store = dir.file(QStringLiteral("config/morvelin6/tokvault6.dat"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *sub : {"home", "config", "data", "cache", "runtime"})
+        QDir().mkpath(dir.file(QString::fromLatin1(sub)));
+    QFile::setPermissions(dir.file(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("HOME"), dir.file(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.file(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.file(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.file(QStringLiteral("runtime")));
+    // The window handles' sockets live under the temporary folder: the child
+    // shares this process's, so that its handle is seen to be alive here.
+    env.insert(QStringLiteral("TMPDIR"), QDir::tempPath());
+    SetTokvaultFilename(store);
+
+    auto runOnce = [&](const QProcessEnvironment &platform, const std::function<void()> &whileShown) {
+        QProcessEnvironment childEnv = env;
+        for (const QString &key : platform.keys())
+            childEnv.insert(key, platform.value(key));
+        QProcess child;
+        child.setProcessEnvironment(childEnv);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(program, {});
+        ASSERT_TRUE(child.waitForStarted());
+        TWindowHandle window = 0;
+        PumpUntil([&] { return (window = GetToolWnd(kContrastorTool)) != 0 || child.state() == QProcess::NotRunning; });
+        EXPECT_NE(window, 0) << child.readAll().toStdString();
+        EXPECT_EQ(child.state(), QProcess::Running);
+        if (window && whileShown)
+            whileShown();
+        child.terminate();
+        if (!child.waitForFinished(5000)) {
+            child.kill();
+            child.waitForFinished();
+        }
+        if (window)
+            UnSetWnd(kContrastorTool, window);
+    };
+
+    QProcessEnvironment offscreen;
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    runOnce(offscreen, {});
+
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+    if (xvfb.isEmpty() || xwininfo.isEmpty()) {
+        SetTokvaultFilename(DefaultTokvaultFilename());
+        GTEST_SKIP() << "needs Xvfb and xwininfo for the X window";
+    }
+    QProcess server;
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("800x600x24")});
+    ASSERT_TRUE(server.waitForStarted());
+    QByteArray number;
+    PumpUntil([&] {
+        number += server.readAllStandardOutput();
+        return number.contains('\n') || server.state() == QProcess::NotRunning;
+    });
+    const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    QProcessEnvironment x;
+    x.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    x.insert(QStringLiteral("DISPLAY"), display);
+    if (!number.trimmed().isEmpty()) {
+        runOnce(x, [&] {
+            const bool found = PumpUntil([&] {
+                QProcess finder;
+                finder.start(xwininfo,
+                             {QStringLiteral("-display"), display, QStringLiteral("-name"), Tool_Name(kContrastorTool)});
+                return finder.waitForFinished(5000) && finder.exitCode() == 0;
+            });
+            EXPECT_TRUE(found);
+        });
+    }
+    server.terminate();
+    server.waitForFinished();
+    SetTokvaultFilename(DefaultTokvaultFilename());
+}
