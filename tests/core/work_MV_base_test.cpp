@@ -346,12 +346,14 @@ TEST(ListBase, EditableColumns)
     EXPECT_FALSE(list.CanEdit(99));
 }
 
-TEST(ListBase, FormulasWithoutHandlerContent)
+TEST(ListBase, FormulaNumbersOutsideTheHandlerGiveOne)
 {
     TTestList list;
     EXPECT_EQ(list.GetParsedValue(-1, 0, 0), 1.0);
     EXPECT_EQ(list.GetParsedValue(0, 0, 0), 1.0);
-    EXPECT_FALSE(list.NewParseStringAdded(QStringLiteral("2+3")));
+    EXPECT_TRUE(list.NewParseStringAdded(QStringLiteral("2+3")));
+    EXPECT_EQ(list.GetParsedValue(0, 0, 0), 5.0);
+    EXPECT_EQ(list.GetParsedValue(1, 0, 0), 1.0);
 }
 
 TEST(ListBase, ConvertToUnicodeConvertsEveryEntry)
