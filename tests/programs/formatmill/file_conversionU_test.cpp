@@ -94,6 +94,8 @@ TEST(FormatmillSearchAndReplace, Replacements)
         {"\"p#\" -> \"#\"", "p12 and p7", "12 and 7"},       // the number also where the text gets shorter
         {"\"colour\" -> \"hue\"", "colour, colour.", "hue, hue."},
         {"\"cat\" -> \"dog\"", "a cat", "a dog"},                 // a hit at the very end
+        {"\"a\" -> \"bb\"", "x a", "x bb"},                       // spliced at the very end
+        {"\"a{CHR(42)}b\" -> \"c\"", "a*b ab axb", "c ab axb"},   // a plain asterisk
         {"/U \"ph\" -> \"f\"", "phone graph", "fone graf"},
         {"\"<~>\" -> \"\"", "a<b>c<d>e", "ac<d>e"},             // only the first span
         {"\"[~]\" -> \"(a longer text)\"", "x[y]z[w]", "x(a longer text)z[w]"},
@@ -108,6 +110,13 @@ TEST(FormatmillSearchAndReplace, Replacements)
 
 TEST(FormatmillSearchAndReplace, LongerHitKeepsItsTabAndLength)
 {
+    {
+        // A hit of five holding one tab under T = F = 3.
+        EngineWithInstructions e(QStringLiteral("/U \"<Tab>*z\" -> \"QRS\""));
+        ASSERT_EQ(e.engine.sws->Count(), 1);
+        ASSERT_EQ(e.engine.sws->arr[0].convert_from.size(), 3);
+        EXPECT_EQ(e.replaced(QStringLiteral("a \tbcdz.")), QStringLiteral("a QRS\t ."));
+    }
     // "x#y" (three characters) against "x1\t2y"? The number wildcard takes
     // digits only, so the hit of five is made with the run wildcard inside a
     // word and a tab held by a readable token.
@@ -472,4 +481,80 @@ TEST(FormatmillCodePage, FailedConversionLeavesTheText)
     const QByteArray greek = hexBytes("ff fe b1 03 b2 03");
     ASSERT_TRUE(unicode.toTarget(unicode.source("g.txt", greek), {TC_from_Codepage}));
     EXPECT_EQ(ScratchDir::read(unicode.engine.saved_filename), hexBytes("ff fe b1 03 b2 03 0d 00 0a 00"));
+}
+
+TEST(FormatmillConversion, StepsRunInTheirOrder)
+{
+    TConversionRun run;
+    QList<int> order;
+    QStringList seen;
+    auto record = [&](int step) {
+        return [&order, &seen, step](TFormatmill &e) {
+            order.append(step);
+            seen.append(e.plain.Text());
+        };
+    };
+    TFormatmillSteps &steps = run.engine.Steps;
+    steps.ParagraphNumbering = record(4);
+    steps.JoinMultiWordUnits = record(9);
+    steps.Lemmatise = record(10);
+    steps.ExtractChunks = [&](TFormatmill &e) {
+        record(11)(e);
+        return true;
+    };
+    steps.ColumnTaggedInput = record(12);
+    steps.RemoveLineBreaks = record(14);
+    steps.COCOAToWordTag = record(15);
+    steps.COCOAToTagWord = record(16);
+    steps.SwapTagAndWord = record(17);
+    steps.XMLSimplify = record(20);
+    steps.StraightenQuotes = record(21);
+    steps.ReplaceChars = record(22);
+    steps.SubtitleTiming = [&](TFormatmill &e, QString &) { record(26)(e); };
+    steps.Scramble = [&](TFormatmill &e) {
+        record(27)(e);
+        e.plain.SetEncryptedString(TextFileContentsEsculhambado(u"x", u"k"));
+    };
+    ASSERT_TRUE(run.engine.TranslationOneOffStringsProcessed("b", "c", true, false, false, false, false, false));
+    ASSERT_TRUE(run.engine.PreparedForConversion());
+    const uint32_t everyStep = 0x01FFFFFF & ~(TSetOfTFileConvertType::Bit(TC_from_Word_or_Excel) |
+                                              TSetOfTFileConvertType::Bit(TC_from_PDF) |
+                                              TSetOfTFileConvertType::Bit(TC_InsertingParaNumbers));
+    ASSERT_TRUE(run.toTarget(run.source("a.txt", "&gt;<i>b</i>"), TSetOfTFileConvertType(everyStep)));
+    EXPECT_EQ(order, QList<int>({9, 10, 11, 12, 14, 15, 16, 17, 20, 21, 22, 26, 27}));
+    ASSERT_EQ(seen.size(), order.size());
+    EXPECT_EQ(seen[order.indexOf(17)], QStringLiteral("&gt;<i>b</i>\r\n"));  // before entities (18)
+    EXPECT_EQ(seen[order.indexOf(20)], QStringLiteral(">b\r\n"));             // after mark-up (19)
+    EXPECT_EQ(seen[order.indexOf(26)], QStringLiteral(">c\r\n"));             // after search and replace (23)
+    // Numbering comes before the import and turns search and replace off.
+    order.clear();
+    seen.clear();
+    ASSERT_TRUE(run.toTarget(run.source("b.txt", "b"), {TC_InsertingParaNumbers, TC_one_change, TC_into_Unicode}));
+    EXPECT_EQ(order, QList<int>({4}));
+}
+
+TEST(FormatmillConversion, DodgyTextsAreReadWithTheFallback)
+{
+    TConversionRun run;
+    QByteArray binary;
+    for (int i = 1; i < 256; ++i)
+        binary.append(char(i));
+    EXPECT_TRUE(run.toTarget(run.source("bin.dat", binary), {TC_from_Unix}));
+    // Odd-length text behind a UTF-16 mark is 8-bit text, saved back byte for byte.
+    const QString odd = run.source("odd.txt", QByteArray("\xFF\xFE" "A\r\n"));
+    ASSERT_TRUE(run.inPlace(odd, {TC_from_Unix}));
+    EXPECT_EQ(ScratchDir::read(odd), QByteArray("\xFF\xFE" "A\r\n"));
+    const QString broken = run.source("broken.txt", QByteArray("a\xC3(b\xE2\x82"));
+    ASSERT_TRUE(run.inPlace(broken, {TC_from_Unix}));
+    EXPECT_EQ(ScratchDir::read(broken), QByteArray("a\xC3(b\xE2\x82\r\n"));
+}
+
+TEST(FormatmillCodePage, InPlaceStepSixSavesAsUnicode)
+{
+    TConversionRun run;
+    run.engine.SetWinCodepageConvert(1251);
+    const QByteArray bytes("\xCF\xF0\xE8\xE2\xE5\xF2");
+    const QString path = run.source("ru.txt", bytes);
+    ASSERT_TRUE(run.inPlace(path, {TC_from_Codepage}));
+    EXPECT_EQ(ScratchDir::read(path), QByteArray("\xFF\xFE") + *iconvBytes("CP1251", "UTF-16LE", bytes));
 }

@@ -1,5 +1,6 @@
 #include "programs/formatmill/formatmillsearchengine.h"
 
+#include "outside/logging_utilities.h"
 #include "outside/user_input_wildcard_parsing.h"
 #include "testsupport.h"
 
@@ -233,4 +234,21 @@ TEST(ConversionInstructions, SearchItemsKeepTheirInstructions)
     ASSERT_TRUE(items.AddASearchWord(oneChange.Item(0)));
     EXPECT_EQ(items.GetSearchWordRec(2).search_text, QStringLiteral("*x=="));
     EXPECT_EQ(items.GetSearchWordRec(2).flags, 0x04);
+}
+
+TEST(ConversionInstructions, SkippedAndEmptyLinesAreLogged)
+{
+    ScratchDir dir;
+    const QString log = dir.file("log.txt");
+    SetLogFilename(log);
+    keeping_log = true;
+    TFormatmillTranslationList list;
+    list.mode = TC_multiple_changes;
+    list.SetTextStr(QStringLiteral(" \"a\" -> \"b\"\n\"nothing here\"\n\"x\" -> \"y\""));
+    keeping_log = false;
+    SetLogFilename(QString());
+    EXPECT_EQ(list.Count(), 1);
+    const QString written = QString::fromUtf8(ScratchDir::read(log));
+    EXPECT_TRUE(written.contains(QStringLiteral(" \"a\" -> \"b\"-- not formatted right")));
+    EXPECT_TRUE(written.contains(QStringLiteral("** no \" -> \" found in \"nothing here\"")));
 }
