@@ -6,6 +6,25 @@
 
 #include <algorithm>
 
+// A key and the place in its list of the word it was made from. Outside the
+// anonymous namespace because the finder's index holds tables of them.
+namespace contrastor_keys {
+
+struct TKeyEntry {
+    uint64_t key;
+    int32_t index;
+    bool operator<(const TKeyEntry &other) const
+    {
+        return key != other.key ? key < other.key : index < other.index;
+    }
+};
+using TKeyTable = std::vector<TKeyEntry>;
+
+}  // namespace contrastor_keys
+
+using contrastor_keys::TKeyEntry;
+using contrastor_keys::TKeyTable;
+
 namespace {
 
 constexpr int kCodeUnits = 0x10000;
@@ -93,16 +112,6 @@ uint64_t SortedLettersKey(QStringView letters)
         hash = hash * kHashBase + uint64_t(sorted[i]) + 1;
     return Mix(hash ^ uint64_t(n));
 }
-
-struct TKeyEntry {
-    uint64_t key;
-    int32_t index;
-    bool operator<(const TKeyEntry &other) const
-    {
-        return key != other.key ? key < other.key : index < other.index;
-    }
-};
-using TKeyTable = std::vector<TKeyEntry>;
 
 void AppendMatches(const TKeyTable &table, uint64_t key, std::vector<int32_t> &found)
 {
