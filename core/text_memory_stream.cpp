@@ -329,16 +329,16 @@ bool TMyMemoryStream::detectEncoding(TFileHandledRec &rec, qsizetype &start)
     FileSignatureBytes = 0;
     fileIsUtf16_ = false;
     LittleEndian = false;
-    if (available >= 3) {
-        if (UnicodeSigned(source.constData(), available)) {
-            fileIsUtf16_ = true;
-            FileSignatureBytes = 2;
-            LittleEndian = UnicodeByteReversed(source.constData(), available);
-            if (atFileStart)
-                start = qsizetype(encryption_mark_size) + 2;
-        } else {
-            fileIsUtf16_ = IsTextUnicode(QByteArrayView(source.constData(), available));
-        }
+    // A file of only a byte-order mark is an empty UTF-16 text, not two
+    // 8-bit characters.
+    if (available >= 2 && UnicodeSigned(source.constData(), available)) {
+        fileIsUtf16_ = true;
+        FileSignatureBytes = 2;
+        LittleEndian = UnicodeByteReversed(source.constData(), available);
+        if (atFileStart)
+            start = qsizetype(encryption_mark_size) + 2;
+    } else if (available >= 3) {
+        fileIsUtf16_ = IsTextUnicode(QByteArrayView(source.constData(), available));
     }
     rec.is_unicode = fileIsUtf16_ ? 1 : 0;
     rec.is_html = 0;
@@ -452,6 +452,8 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
         if (!fileIsUtf16_) {
             rec.converted_to_unicode = 1;
             const TUTF8Check check = CheckUTF8(source);
+            // A UTF-8 signature is no character of the text: the decoder
+            // drops it.
             if (check.valid && !check.cutOffAtEnd)
                 fUnicode_Buffer = QString::fromUtf8(source);
             else
