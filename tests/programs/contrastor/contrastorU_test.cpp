@@ -386,6 +386,69 @@ TEST_F(ContrastorWindow, LoadingRefusesWhatThePartsOfALineDoNotAllow)
     EXPECT_TRUE(notices.notices.isEmpty());
 }
 
+TEST_F(ContrastorWindow, JunkAndChoicesBeyondTheFileGiveAWholeReportWithoutWords)
+{
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    std::mt19937 random(3);
+    QByteArray junk;
+    for (int i = 0; i < 200000; ++i)
+        junk.append(char(random() % 256));
+    const QString binary = dir.write(QStringLiteral("junk.bin"), junk);
+    const QString list = WriteList(QStringLiteral("words.txt"), {QStringLiteral("house\t3"), QStringLiteral("mouse\t3")});
+    struct Case {
+        const char *note;
+        QString input;
+        int column;
+        int row;
+    };
+    const Case cases[] = {
+        {"binary junk", binary, 1, 1},
+        {"a start row beyond the lines", list, 1, 500},
+        {"a start column beyond the fields", list, 9, 1},
+    };
+    for (const Case &c : cases) {
+        TForm1 form;
+        form.SpinEditMinLength->setValue(1);
+        form.SpinEditMaxFreq->setValue(2147483647);
+        FillFiles(form, c.input, output);
+        QFile::remove(output);
+        Compute(form, c.column, c.row);
+        EXPECT_FALSE(form.computing) << c.note;
+        const QStringList report = Report(output);
+        ASSERT_FALSE(report.isEmpty()) << c.note;
+        EXPECT_TRUE(report[0].startsWith(QStringLiteral("Contrastor analysis  "))) << c.note;
+        EXPECT_EQ(report.last(), kStars) << c.note;
+        if (c.input == list) {
+            EXPECT_EQ(form.Work().WordCount(), 0) << c.note;
+            EXPECT_EQ(Body(report), QStringList{kStars}) << c.note;
+        }
+    }
+}
+
+TEST_F(ContrastorWindow, ClosingDuringARunStopsItAndClosesOnceTheReportIsWritten)
+{
+    QStringList rows;
+    for (int i = 0; i < 300; ++i)
+        rows.append(QStringLiteral("wor%1d%2\t1").arg(QChar(u'a' + i % 26)).arg(QChar(u'a' + i / 26)));
+    const QString input = WriteList(QStringLiteral("words.txt"), rows);
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    form.show();
+    FillFiles(form, input, output);
+    bool closed = false;
+    Compute(form, 0, 0, [&] {
+        if (form.lines_saved >= 2 && !closed) {
+            closed = true;
+            form.close();
+        }
+    });
+    EXPECT_TRUE(closed);
+    const QStringList body = Body(Report(output));
+    ASSERT_GE(body.size(), 4);
+    EXPECT_EQ(body.mid(body.size() - 2), (QStringList{QStringLiteral("***** stopped"), kStars}));
+    EXPECT_TRUE(PumpUntil([&] { return !form.isVisible(); }, 5000));
+}
+
 TEST_F(ContrastorWindow, BadFileNamesAreRefusedBeforeAnythingIsRead)
 {
     const QString input = WriteList(QStringLiteral("words.txt"), {QStringLiteral("house\t3")});
