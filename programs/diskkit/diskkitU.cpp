@@ -1,0 +1,547 @@
+#include "programs/diskkit/diskkitU.h"
+
+#include "core/mvelin_minimal.h"
+#include "core/tool_starter.h"
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/logging_utilities.h"
+#include "outside/mdef_mini.h"
+#include "outside/mykpsmall.h"
+#include "outside/notifier.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
+#include "shell/activate_tool_main_form.h"
+#include "shell/form_controls.h"
+#include "shell/multi_tool_base.h"
+#include "shell/shell_services.h"
+#include "shell/small_program_ini.h"
+#include "shell/tool_data_module.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+// The suite's shell and the commands a tool hands it when it starts and ends.
+constexpr uint8_t shellTool = 4;
+constexpr uint16_t toolStartedCode = 4601;
+constexpr uint16_t toolEndingCode = 4600;
+
+// The status when both names lead to one file, so that neither may go.
+const QString kOneFileUnderTwoNames = QStringLiteral("%s and %s are one and the same file");
+
+const QString kNotDeleted = QStringLiteral("%s could not be deleted");
+
+QString WithoutTrailingSeparator(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+QString ShortName(const QString &path) { return QFileInfo(path).fileName(); }
+
+QWidget *NewPage(QTabWidget *pager, const char *name, const QString &caption)
+{
+    auto *page = new QWidget(pager);
+    page->setObjectName(QString::fromLatin1(name));
+    pager->addTab(page, caption);
+    return page;
+}
+
+template <class T>
+T *Named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// Asks, then deletes the file; true when it was deleted.
+bool OKToDeleteFile(const QString &fileName)
+{
+    if (!DriveAndFileExist(fileName))
+        return false;
+    if (!NotifyConfirm(QGuiApplication::applicationDisplayName(), Format(_MVDeleteS, {fileName}), false))
+        return false;
+    if (QFile::remove(fileName))
+        return true;
+    NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), Format(kNotDeleted, {fileName}));
+    return false;
+}
+
+// The rename mask's parts: the text before the first "#", the width of the
+// first "#" run, and the extension from its last dot.
+struct TRenameMask {
+    explicit TRenameMask(const QString &mask)
+    {
+        const qsizetype hash = mask.indexOf(u'#');
+        if (hash >= 0) {
+            prefix = mask.left(hash);
+            qsizetype end = hash;
+            while (end < mask.size() && mask[end] == u'#')
+                ++end;
+            digits = int(end - hash);
+        }
+        const qsizetype dot = mask.lastIndexOf(u'.');
+        if (dot >= 0)
+            extension = mask.mid(dot);
+    }
+    QString prefix;
+    int digits = 1;
+    QString extension;
+};
+
+}  // namespace
+
+QString RenamedFileName(const QString &mask, int32_t counter, const QString &fileName)
+{
+    const TRenameMask parts(mask);
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString extension = dot >= 0 ? fileName.mid(dot) : parts.extension;
+    return parts.prefix + QString::number(counter).rightJustified(parts.digits, u'0') + extension;
+}
+
+QString RenameMaskProblem(const QString &mask)
+{
+    if (mask.contains(u'/') || mask.contains(u'\\') || mask.contains(QChar(0)))
+        return QStringLiteral("The mask for new names must not hold a path separator.");
+    // The counter gives at least one digit, so only the extension part
+    // could make a name of dots; test with and without the file's own.
+    for (const QString &sample : {RenamedFileName(mask, 0, QStringLiteral("x")), RenamedFileName(mask, 0, QString())}) {
+        if (sample.isEmpty() || sample == QLatin1String(".") || sample == QLatin1String(".."))
+            return QStringLiteral("The mask for new names gives no usable name.");
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+
+TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Morvelin Diskkit"));
+    resize(760, 520);
+
+    auto *layout = new QVBoxLayout(this);
+    PageControl1 = Named(new QTabWidget(this), "PageControl1");
+    layout->addWidget(PageControl1);
+    StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
+    layout->addWidget(StatusBar1);
+
+    TabSheetCompare2Files = NewPage(PageControl1, "TabSheetCompare2Files", QStringLiteral("Compare 2 Files"));
+    TabSheetChunker = NewPage(PageControl1, "TabSheetChunker", QStringLiteral("File Chunker"));
+    TabSheetFindDuplicates = NewPage(PageControl1, "TabSheetFindDuplicates", QStringLiteral("Duplicates"));
+    TabSheetRename = NewPage(PageControl1, "TabSheetRename", QStringLiteral("Rename"));
+    TabSheetSplitter = NewPage(PageControl1, "TabSheetSplitter", QStringLiteral("Zerorudi"));
+    TabSheetJoiner = NewPage(PageControl1, "TabSheetJoiner", QStringLiteral("Joiner"));
+    AdvOfficePageDates = NewPage(PageControl1, "AdvOfficePageDates", QStringLiteral("Dates"));
+    AdvOfficePageMoveToSubFolders = NewPage(PageControl1, "AdvOfficePageMoveToSubFolders", QStringLiteral("Move"));
+    TabSheetHoles = NewPage(PageControl1, "TabSheetHoles", QStringLiteral("Find Holes"));
+    BuildComparePage();
+    BuildChunkerPage();
+    BuildRenamePage();
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    connect(ButtonCompare, &QPushButton::clicked, this, [this] { ButtonCompareClick(); });
+    connect(ButtonDeleteFile1, &QPushButton::clicked, this, [this] { ButtonDeleteFile1Click(); });
+    connect(ButtonDeleteFile2, &QPushButton::clicked, this, [this] { ButtonDeleteFile2Click(); });
+    connect(ButtonCopyBigFile, &QPushButton::clicked, this, [this] { ButtonCopyBigFileClick(); });
+    connect(ButtonRestoreBigFile, &QPushButton::clicked, this, [this] { ButtonRestoreBigFileClick(); });
+    connect(ButtonFindRenames, &QPushButton::clicked, this, [this] { ButtonFindRenamesClick(); });
+    connect(ButtonRename, &QPushButton::clicked, this, [this] { ButtonRenameClick(); });
+    connect(ElFileNameEditCompare1->LineEdit(), &QLineEdit::editingFinished, this,
+            [this] { ElFileNameEditCompareDialogExecute(); });
+
+    FormCreate();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::BuildComparePage()
+{
+    auto *form = new QFormLayout(TabSheetCompare2Files);
+    ElFileNameEditCompare1 = Named(new TFileNameEdit(TabSheetCompare2Files), "ElFileNameEditCompare1");
+    ElFileNameEditCompare2 = Named(new TFileNameEdit(TabSheetCompare2Files), "ElFileNameEditCompare2");
+    form->addRow(Named(new QLabel(QStringLiteral("File 1"), TabSheetCompare2Files), "LabelCompare1"),
+                 ElFileNameEditCompare1);
+    form->addRow(Named(new QLabel(QStringLiteral("File 2"), TabSheetCompare2Files), "LabelCompare2"),
+                 ElFileNameEditCompare2);
+    ElCheckGroupCompareResults = Named(new TCheckGroup(TabSheetCompare2Files), "ElCheckGroupCompareResults");
+    ElCheckGroupCompareResults->setTitle(QStringLiteral("Results"));
+    ElCheckGroupCompareResults->SetItems({QStringLiteral("same size"), QStringLiteral("same contents"),
+                                          QStringLiteral("same file attributes"), QStringLiteral("same time && date")});
+    form->addRow(ElCheckGroupCompareResults);
+    LabelMatchPercent = Named(new QLabel(TabSheetCompare2Files), "LabelMatchPercent");
+    form->addRow(LabelMatchPercent);
+    auto *buttons = new QHBoxLayout;
+    ButtonDeleteFile1 = Named(new QPushButton(QStringLiteral("Delete File 1"), TabSheetCompare2Files), "ButtonDeleteFile1");
+    ButtonDeleteFile2 = Named(new QPushButton(QStringLiteral("Delete File 2"), TabSheetCompare2Files), "ButtonDeleteFile2");
+    ButtonCompare = Named(new QPushButton(QStringLiteral("Compare"), TabSheetCompare2Files), "ButtonCompare");
+    buttons->addWidget(ButtonDeleteFile1);
+    buttons->addWidget(ButtonDeleteFile2);
+    buttons->addStretch();
+    buttons->addWidget(ButtonCompare);
+    form->addRow(buttons);
+}
+
+void TForm1::BuildChunkerPage()
+{
+    auto *page = new QVBoxLayout(TabSheetChunker);
+    auto *copy = Named(new QGroupBox(QStringLiteral("Copy a Large File"), TabSheetChunker), "GroupBoxCopyLargeFile");
+    auto *copyForm = new QFormLayout(copy);
+    ElFileNameEditChunkFile = Named(new TFileNameEdit(copy), "ElFileNameEditChunkFile");
+    copyForm->addRow(new QLabel(QStringLiteral("file to chunk"), copy), ElFileNameEditChunkFile);
+    ElFolderNameEditChunkFolder = Named(new TFolderNameEdit(copy), "ElFolderNameEditChunkFolder");
+    copyForm->addRow(new QLabel(QStringLiteral("drive & folder for chunks"), copy), ElFolderNameEditChunkFolder);
+    ElSpinEditChunkSize = Named(new QSpinBox(copy), "ElSpinEditChunkSize");
+    ElSpinEditChunkSize->setRange(100, 10000000);
+    ElSpinEditChunkSize->setSingleStep(100);
+    ElSpinEditChunkSize->setValue(1000);
+    copyForm->addRow(new QLabel(QStringLiteral("size of each chunk (Kb)"), copy), ElSpinEditChunkSize);
+    CheckBoxCompress = Named(new QCheckBox(QStringLiteral("compress while chunking"), copy), "CheckBoxCompress");
+    copyForm->addRow(CheckBoxCompress);
+    ButtonCopyBigFile = Named(new QPushButton(QStringLiteral("Copy"), copy), "ButtonCopyBigFile");
+    copyForm->addRow(ButtonCopyBigFile);
+    page->addWidget(copy);
+
+    auto *restore =
+        Named(new QGroupBox(QStringLiteral("Restore from Chunks"), TabSheetChunker), "GroupBoxRestoreFromChunks");
+    auto *restoreForm = new QFormLayout(restore);
+    ElFileNameEditFirstChunk = Named(new TFileNameEdit(restore), "ElFileNameEditFirstChunk");
+    restoreForm->addRow(new QLabel(QStringLiteral("first chunk"), restore), ElFileNameEditFirstChunk);
+    ElFolderNameEditRestoreTo = Named(new TFolderNameEdit(restore), "ElFolderNameEditRestoreTo");
+    restoreForm->addRow(new QLabel(QStringLiteral("restore to"), restore), ElFolderNameEditRestoreTo);
+    CheckBoxDeleteChunks = Named(new QCheckBox(QStringLiteral("delete chunks afterwards"), restore), "CheckBoxDeleteChunks");
+    restoreForm->addRow(CheckBoxDeleteChunks);
+    ButtonRestoreBigFile = Named(new QPushButton(QStringLiteral("Restore"), restore), "ButtonRestoreBigFile");
+    restoreForm->addRow(ButtonRestoreBigFile);
+    page->addWidget(restore);
+    page->addStretch();
+}
+
+void TForm1::BuildRenamePage()
+{
+    auto *page = new QVBoxLayout(TabSheetRename);
+    MemoRename = Named(new QPlainTextEdit(TabSheetRename), "MemoRename");
+    MemoRename->setReadOnly(true);
+    page->addWidget(MemoRename);
+    auto *form = new QFormLayout;
+    ElFolderNameEditRename = Named(new TFolderNameEdit(TabSheetRename), "ElFolderNameEditRename");
+    form->addRow(new QLabel(QStringLiteral("Folder"), TabSheetRename), ElFolderNameEditRename);
+    EditRenameFileMask = Named(new QLineEdit(QStringLiteral("*.TXT"), TabSheetRename), "EditRenameFileMask");
+    form->addRow(new QLabel(QStringLiteral("Files to find (e.g. *.txt;*.xml;baby??.doll)"), TabSheetRename),
+                 EditRenameFileMask);
+    EditRenameNewNameMask = Named(new QLineEdit(TabSheetRename), "EditRenameNewNameMask");
+    form->addRow(new QLabel(QStringLiteral("Mask for new name (e.g. SUN###)"), TabSheetRename), EditRenameNewNameMask);
+    SpinEditRenameStartNumber = Named(new QSpinBox(TabSheetRename), "SpinEditRenameStartNumber");
+    SpinEditRenameStartNumber->setRange(0, kRenameCounterBound);
+    SpinEditRenameStartNumber->setValue(0);
+    form->addRow(new QLabel(QStringLiteral("Start number"), TabSheetRename), SpinEditRenameStartNumber);
+    CheckBoxRenameSubFolders =
+        Named(new QCheckBox(QStringLiteral("and sub-folders too"), TabSheetRename), "CheckBoxRenameSubFolders");
+    form->addRow(CheckBoxRenameSubFolders);
+    page->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    ButtonFindRenames = Named(new QPushButton(QStringLiteral("Find Files"), TabSheetRename), "ButtonFindRenames");
+    ButtonRename = Named(new QPushButton(QStringLiteral("Rename"), TabSheetRename), "ButtonRename");
+    ButtonRename->setEnabled(false);
+    buttons->addStretch();
+    buttons->addWidget(ButtonFindRenames);
+    buttons->addWidget(ButtonRename);
+    page->addLayout(buttons);
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TForm1::FormCreate()
+{
+    AYieldProcessProc = QtYieldProcess;
+    LabelMatchPercent->clear();
+    last_treeview_search = 0;
+    // The window handle answers the shell's command message with 0 and
+    // decodes it, acting on no command.
+    SetUpToolForm(this, [](uint32_t msg, qintptr wParam, qintptr lParam) -> qintptr {
+        int32_t command = 0;
+        MessageFromCallingProgram(msg, wParam, lParam, command);
+        return 0;
+    });
+    PrepareFormControls(this);
+    // The shell may not be installed: StartTool then returns at once.
+    StartTool(shellTool, QString(), false);
+    PostStatusToShell(toolStartedCode);
+
+    ButtonDeleteFile1->setEnabled(false);
+    ButtonDeleteFile2->setEnabled(false);
+    DatesAndTimesStringlist.clear();
+    FileChunker1.CreatingFolder.clear();
+    FileChunker1.RestoringFolder.clear();
+    FileChunker1.WorkingFolder = DriveWithMostFreeSpace();
+
+    // A missing documents folder or a damaged file leaves the designed
+    // defaults.
+    try {
+        LoadFormState(this, true);
+    } catch (const std::exception &e) {
+        if (keeping_log)
+            AddToLogFile(QStringLiteral("diskkit form state not loaded: ") + QString::fromUtf8(e.what()), true);
+    }
+    ButtonDeleteFile1->setEnabled(false);
+    ButtonDeleteFile2->setEnabled(false);
+    ButtonRename->setEnabled(false);
+
+    OnActivate = [this](QObject *) { FormActivate(); };
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            FormActivate();
+    });
+}
+
+void TForm1::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    DatesAndTimesStringlist.clear();
+    try {
+        SaveFormState(this, true);
+    } catch (const std::exception &e) {
+        if (keeping_log)
+            AddToLogFile(QStringLiteral("diskkit form state not saved: ") + QString::fromUtf8(e.what()), true);
+    }
+    LogClosingTool();
+    PostStatusToShell(toolEndingCode);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    TTMSStylableForm::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    if (DataModuleMorvelin)
+        DataModuleMorvelin->SetContextMenuHelp(this, DataModuleMorvelin->PopupActionBar1());
+}
+
+void TForm1::FormActivate()
+{
+    ActivateToolMainForm(this, nullptr, {});
+}
+
+void TForm1::PageControl1Change()
+{
+    textsett_rec32 settings;
+    GetTextSettings(settings);
+    ApplyFontToForm(this, settings.lang_details.font);
+    ButtonDeleteFile1->setEnabled(false);
+    ButtonDeleteFile2->setEnabled(false);
+}
+
+void TForm1::ShowErrors(const QStringList &errors)
+{
+    if (errors.isEmpty())
+        return;
+    NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), errors.join(QStringLiteral("\r&& ")));
+}
+
+// ---------------------------------------------------------------- compare
+
+void TForm1::ButtonCompareClick()
+{
+    LabelMatchPercent->clear();
+    ButtonDeleteFile1->setEnabled(false);
+    ButtonDeleteFile2->setEnabled(false);
+    for (int i = 0; i < ElCheckGroupCompareResults->Count(); ++i)
+        ElCheckGroupCompareResults->SetChecked(i, false);
+
+    const QString file1 = ElFileNameEditCompare1->Text().trimmed();
+    const QString file2 = ElFileNameEditCompare2->Text().trimmed();
+    if (!QFileInfo(file1).isFile() || !QFileInfo(file2).isFile()) {
+        QStringList errors;
+        for (const QString &name : {file1, file2}) {
+            if (name.isEmpty())
+                errors.append(_MVNoFileSpecified);
+            else if (!QFileInfo(name).isFile())
+                errors.append(Format(_MVXNotFound, {name}));
+        }
+        ShowErrors(errors);
+        return;
+    }
+    FileComparer1.FileName1 = file1;
+    FileComparer1.FileName2 = file2;
+    StatusBar1->showMessage(Format(_MVComparingS1S2, {ShortName(file1), ShortName(file2)}));
+    if (!FileComparer1.Compare()) {
+        ShowErrors({Format(_MVXNotFound, {FileComparer1.ErrorText})});
+        return;
+    }
+    QString match = Format(_MVFirstXPercentMatch, {FileComparer1.PercentMatching()});
+    if (FileComparer1.LineEndsIgnored)
+        match += QLatin1Char('\r') + QString(_MVCRLFSWereIgnored);
+    LabelMatchPercent->setText(match);
+    const bool findings[] = {FileComparer1.SameSize, FileComparer1.SameContents, FileComparer1.SameAttributes,
+                             FileComparer1.SameTimeAndDate};
+    for (int i = 0; i < 4; ++i)
+        ElCheckGroupCompareResults->SetChecked(i, findings[i]);
+
+    if (FileComparer1.SameFile) {
+        // Two names of one file are no duplicates: deleting either loses it.
+        StatusBar1->showMessage(Format(kOneFileUnderTwoNames, {ShortName(file1), ShortName(file2)}));
+    } else if (findings[0] && findings[1] && findings[2] && findings[3]) {
+        StatusBar1->showMessage(_MVPerfectDuplicates);
+        ButtonDeleteFile1->setEnabled(true);
+        ButtonDeleteFile2->setEnabled(true);
+    } else {
+        StatusBar1->showMessage(Format(_MVS1S2Differ, {ShortName(file1), ShortName(file2)}));
+    }
+}
+
+bool TForm1::DeleteComparedFile(TFileNameEdit *edit)
+{
+    const bool deleted = OKToDeleteFile(edit->Text().trimmed());
+    if (deleted) {
+        // With one copy gone the other is no duplicate to delete any more.
+        ButtonDeleteFile1->setEnabled(false);
+        ButtonDeleteFile2->setEnabled(false);
+    }
+    return deleted;
+}
+
+void TForm1::ButtonDeleteFile1Click() { DeleteComparedFile(ElFileNameEditCompare1); }
+
+void TForm1::ButtonDeleteFile2Click() { DeleteComparedFile(ElFileNameEditCompare2); }
+
+void TForm1::ElFileNameEditCompareDialogExecute()
+{
+    // The second file is most often beside the first: an empty second edit
+    // takes the first file's folder, where its dialog then starts.
+    const QString first = ElFileNameEditCompare1->Text().trimmed();
+    if (ElFileNameEditCompare2->Text().trimmed().isEmpty() && QFileInfo(first).isFile())
+        ElFileNameEditCompare2->SetText(QFileInfo(first).absolutePath() + QLatin1Char('/'));
+}
+
+// ---------------------------------------------------------------- chunker
+
+void TForm1::ButtonCopyBigFileClick()
+{
+    const int64_t chunkSize = int64_t(ElSpinEditChunkSize->value()) * 1000;
+    const QString file = ElFileNameEditChunkFile->Text().trimmed();
+    const QString folder = WithoutTrailingSeparator(ElFolderNameEditChunkFolder->Text().trimmed());
+    const QFileInfo info(file);
+    QStringList errors;
+    if (file.isEmpty())
+        errors.append(_MVNoFileSpecified);
+    else if (!info.isFile())
+        errors.append(Format(_MVXNotFound, {file}));
+    else if (info.size() <= chunkSize)
+        errors.append(_MVFileIsntBiggerThanChunkSize);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        errors.append(Format(_MVSIsntAFolder, {QLatin1Char('"') + folder + QLatin1Char('"')}));
+    if (!errors.isEmpty()) {
+        ShowErrors(errors);
+        return;
+    }
+    const int32_t chunks = FileChunker1.MakeChunkFiles(file, chunkSize, folder, CheckBoxCompress->isChecked());
+    if (chunks <= 0) {
+        ShowErrors({FileChunker1.ErrorText});
+        return;
+    }
+    StatusBar1->showMessage(Format(_MVDChunksCreatedInS, {double(chunks), folder}));
+    ElFileNameEditFirstChunk->SetText(FileChunker1.FirstChunkName);
+}
+
+void TForm1::ButtonRestoreBigFileClick()
+{
+    const QString first = ElFileNameEditFirstChunk->Text().trimmed();
+    const QString folder = WithoutTrailingSeparator(ElFolderNameEditRestoreTo->Text().trimmed());
+    QStringList errors;
+    if (first.isEmpty())
+        errors.append(_MVNoFileSpecified);
+    else if (!QFileInfo(first).isFile())
+        errors.append(Format(_MVXNotFound, {first}));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        errors.append(Format(_MVSIsntAFolder, {QLatin1Char('"') + folder + QLatin1Char('"')}));
+    if (!errors.isEmpty()) {
+        ShowErrors(errors);
+        return;
+    }
+    const int64_t chunkSize = int64_t(ElSpinEditChunkSize->value()) * 1000;
+    if (FileChunker1.RestoreAllChunks(first, chunkSize, folder, CheckBoxDeleteChunks->isChecked()))
+        StatusBar1->showMessage(Format(_MVChunksRestoredAs, {FileChunker1.RestoredFileName}));
+    else
+        ShowErrors({Format(_MVProblemRestoring, {FileChunker1.RestoredFileName}), FileChunker1.ErrorText});
+}
+
+// ---------------------------------------------------------------- rename
+
+void TForm1::ButtonFindRenamesClick()
+{
+    const QString folder = WithoutTrailingSeparator(ElFolderNameEditRename->Text().trimmed());
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        ShowErrors({_MVChooseADriveAndFolder});
+        return;
+    }
+    MemoRename->clear();
+    FileAndDirIteratorRename.Clear();
+    FileAndDirIteratorRename.FileMask = EditRenameFileMask->text().trimmed();
+    FileAndDirIteratorRename.HeadDir = folder;
+    FileAndDirIteratorRename.IncludeSubFolders = CheckBoxRenameSubFolders->isChecked();
+    FileAndDirIteratorRename.OnSkipped = [this](const QString &name, const QString &why) {
+        MemoRename->appendPlainText(name + QStringLiteral(": ") + why);
+    };
+    const int found = FileAndDirIteratorRename.IterateFindingFiles();
+    ButtonRename->setEnabled(found > 0);
+    for (const TMySearchRec &rec : FileAndDirIteratorRename.FoundFiles())
+        MemoRename->appendPlainText(rec.FullName);
+    MemoRename->appendPlainText(Format(_MVNmanyFiles, {double(found)}));
+}
+
+void TForm1::ButtonRenameClick()
+{
+    const QString mask = EditRenameNewNameMask->text().trimmed();
+    const QString problem = RenameMaskProblem(mask);
+    if (!problem.isEmpty()) {
+        ShowErrors({problem});
+        return;
+    }
+    MemoRename->clear();
+    int32_t counter = SpinEditRenameStartNumber->value();
+    for (const TMySearchRec &rec : FileAndDirIteratorRename.FoundFiles()) {
+        MyYieldProcess();
+        if (rec.ZipEntry != 0 || !QFileInfo(rec.FullName).isFile())
+            continue;
+        const QString folder = rec.Folder + QLatin1Char('/');
+        QString newName = RenamedFileName(mask, counter, rec.Name);
+        while (QFileInfo::exists(folder + newName) || QFileInfo(folder + newName).isSymLink()) {
+            if (counter + 1 > kRenameCounterBound)
+                break;
+            ++counter;
+            newName = RenamedFileName(mask, counter, rec.Name);
+        }
+        // QFile::rename refuses a taken name, so no run ever replaces a file,
+        // also when the search for a free name stopped at the bound.
+        if (QFile::rename(rec.FullName, folder + newName))
+            MemoRename->appendPlainText(Format(_MVSRenamedAsS, {rec.FullName, newName}));
+        else
+            MemoRename->appendPlainText(Format(_MVSNotRenamed, {rec.FullName}));
+    }
+    MemoRename->appendPlainText(_MVFinished);
+}

@@ -1,0 +1,396 @@
+#include "programs/diskkit/diskkitU.h"
+
+#include "outside/generalruntime_const.h"
+#include "outside/notifier.h"
+#include "outside/sysutils_format.h"
+#include "shell/form_controls.h"
+#include "shell/small_program_ini.h"
+#include "testsupport.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utime.h>
+
+using testsupport::ScratchDir;
+
+namespace {
+
+void SetTime(const QString &path, time_t seconds)
+{
+    utimbuf times{seconds, seconds};
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+// The contents of every file of a folder as sorted hashes: what a run may
+// never change, whatever it renames.
+QStringList ContentHashes(const QString &folder)
+{
+    QStringList hashes;
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        hashes.append(QString::fromLatin1(
+            QCryptographicHash::hash(ScratchDir::read(folder + QLatin1Char('/') + name), QCryptographicHash::Sha256)
+                .toHex()));
+    hashes.sort();
+    return hashes;
+}
+
+QStringList MemoLines(QPlainTextEdit *memo) { return memo->toPlainText().split(u'\n'); }
+
+class Diskkit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        documents = work.file(QStringLiteral("Documents"));
+        DocumentsFolderSource = [this] { return documents; };
+        SmallProgramFileSource = [this] { return work.file(QStringLiteral("bin/diskkit")); };
+        notifier = std::make_unique<TScopedNotifier>(recorder);
+        form = std::make_unique<TForm1>();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        notifier.reset();
+        DocumentsFolderSource = nullptr;
+        SmallProgramFileSource = nullptr;
+    }
+
+    template <class T>
+    T *Control(const char *name)
+    {
+        T *control = form->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    void Click(const char *button) { Control<QPushButton>(button)->click(); }
+    QString Status() { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
+    QList<bool> Ticks()
+    {
+        auto *group = Control<TCheckGroup>("ElCheckGroupCompareResults");
+        QList<bool> ticks;
+        for (int i = 0; i < group->Count(); ++i)
+            ticks.append(group->Checked(i));
+        return ticks;
+    }
+    QString LastError() { return recorder.notices.isEmpty() ? QString() : recorder.notices.last().text; }
+    void Restart()
+    {
+        form.reset();
+        form = std::make_unique<TForm1>();
+    }
+
+    ScratchDir work;
+    QString documents;
+    TRecordingNotifier recorder{nbYes};
+    std::unique_ptr<TScopedNotifier> notifier;
+    std::unique_ptr<TForm1> form;
+};
+
+}  // namespace
+
+TEST_F(Diskkit, NinePagesAndTheNamedControls)
+{
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvelin Diskkit"));
+    auto *pager = Control<QTabWidget>("PageControl1");
+    ASSERT_EQ(pager->count(), 9);
+    const char *pages[][2] = {{"TabSheetCompare2Files", "Compare 2 Files"}, {"TabSheetChunker", "File Chunker"},
+                              {"TabSheetFindDuplicates", "Duplicates"},     {"TabSheetRename", "Rename"},
+                              {"TabSheetSplitter", "Zerorudi"},             {"TabSheetJoiner", "Joiner"},
+                              {"AdvOfficePageDates", "Dates"},              {"AdvOfficePageMoveToSubFolders", "Move"},
+                              {"TabSheetHoles", "Find Holes"}};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(pager->widget(i)->objectName(), QString::fromLatin1(pages[i][0]));
+        EXPECT_EQ(pager->tabText(i), QString::fromLatin1(pages[i][1]));
+    }
+    for (const char *name : {"ElFileNameEditCompare1", "ElFileNameEditCompare2", "ElFileNameEditChunkFile",
+                             "ElFileNameEditFirstChunk"})
+        Control<TFileNameEdit>(name);
+    for (const char *name : {"ElFolderNameEditChunkFolder", "ElFolderNameEditRestoreTo", "ElFolderNameEditRename"})
+        Control<TFolderNameEdit>(name);
+    for (const char *name : {"ButtonCompare", "ButtonDeleteFile1", "ButtonDeleteFile2", "ButtonCopyBigFile",
+                             "ButtonRestoreBigFile", "ButtonFindRenames", "ButtonRename"})
+        Control<QPushButton>(name);
+    EXPECT_EQ(Control<TCheckGroup>("ElCheckGroupCompareResults")->Items(),
+              (QStringList{QStringLiteral("same size"), QStringLiteral("same contents"),
+                           QStringLiteral("same file attributes"), QStringLiteral("same time && date")}));
+    Control<QLabel>("LabelMatchPercent");
+    Control<QPlainTextEdit>("MemoRename");
+    auto *chunk = Control<QSpinBox>("ElSpinEditChunkSize");
+    EXPECT_EQ(chunk->minimum(), 100);
+    EXPECT_EQ(chunk->maximum(), 10000000);
+    EXPECT_EQ(chunk->singleStep(), 100);
+    EXPECT_GE(Control<QSpinBox>("SpinEditRenameStartNumber")->minimum(), 0);
+    EXPECT_FALSE(Control<QPushButton>("ButtonDeleteFile1")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>("ButtonDeleteFile2")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>("ButtonRename")->isEnabled());
+}
+
+TEST_F(Diskkit, PagesKeepTheirValuesThroughARestart)
+{
+    // A first start shows the designed defaults.
+    EXPECT_EQ(Control<QSpinBox>("ElSpinEditChunkSize")->value(), 1000);
+    EXPECT_EQ(Control<QLineEdit>("EditRenameFileMask")->text(), QStringLiteral("*.TXT"));
+    EXPECT_EQ(Control<QSpinBox>("SpinEditRenameStartNumber")->value(), 0);
+
+    Control<QSpinBox>("ElSpinEditChunkSize")->setValue(2500);
+    Control<QLineEdit>("EditRenameFileMask")->setText(QStringLiteral("*.xml"));
+    Control<QLineEdit>("EditRenameNewNameMask")->setText(QStringLiteral("SUN###"));
+    Control<QSpinBox>("SpinEditRenameStartNumber")->setValue(7);
+    Control<QCheckBox>("CheckBoxCompress")->setChecked(true);
+    Control<TFolderNameEdit>("ElFolderNameEditRename")->SetText(work.path());
+    Restart();
+    const QString ini = documents + QStringLiteral("/mvelin6/diskkit.ini");
+    ASSERT_TRUE(QFile::exists(ini));
+    EXPECT_EQ(ScratchDir::read(ini).left(4), testsupport::hexBytes("FF FE 41 00"));
+    EXPECT_EQ(Control<QSpinBox>("ElSpinEditChunkSize")->value(), 2500);
+    EXPECT_EQ(Control<QLineEdit>("EditRenameFileMask")->text(), QStringLiteral("*.xml"));
+    EXPECT_EQ(Control<QLineEdit>("EditRenameNewNameMask")->text(), QStringLiteral("SUN###"));
+    EXPECT_EQ(Control<QSpinBox>("SpinEditRenameStartNumber")->value(), 7);
+    EXPECT_TRUE(Control<QCheckBox>("CheckBoxCompress")->isChecked());
+    EXPECT_EQ(Control<TFolderNameEdit>("ElFolderNameEditRename")->Text(), work.path());
+
+    // A damaged file never stops the start.
+    form.reset();
+    QFile damaged(ini);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray("\xFF\xFE[\0E\0l\0\x00\xD8\xFF", 11));
+    damaged.close();
+    form = std::make_unique<TForm1>();
+    EXPECT_EQ(Control<QSpinBox>("ElSpinEditChunkSize")->value(), 1000);
+
+    // Nor does a system without a documents folder.
+    form.reset();
+    documents.clear();
+    EXPECT_NO_THROW(form = std::make_unique<TForm1>());
+    EXPECT_NO_THROW(form.reset());
+}
+
+TEST_F(Diskkit, CompareTicksTheFindingsAndGuardsTheOnlyCopy)
+{
+    const QString a = work.write(QStringLiteral("a.txt"), "same contents here");
+    const QString b = work.write(QStringLiteral("b.txt"), "same contents here");
+    SetTime(a, 1500000000);
+    SetTime(b, 1500000000);
+    Control<TFileNameEdit>("ElFileNameEditCompare1")->SetText(a);
+    Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(b);
+    Click("ButtonCompare");
+    EXPECT_EQ(Ticks(), (QList<bool>{true, true, true, true}));
+    EXPECT_EQ(Status(), QString(_MVPerfectDuplicates));
+    EXPECT_EQ(Control<QLabel>("LabelMatchPercent")->text(), Format(_MVFirstXPercentMatch, {100.0}));
+    EXPECT_TRUE(Control<QPushButton>("ButtonDeleteFile1")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>("ButtonDeleteFile2")->isEnabled());
+
+    // Another time: three ticks, nothing to delete.
+    SetTime(b, 1500000100);
+    Click("ButtonCompare");
+    EXPECT_EQ(Ticks(), (QList<bool>{true, true, true, false}));
+    EXPECT_EQ(Status(), Format(_MVS1S2Differ, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_FALSE(Control<QPushButton>("ButtonDeleteFile1")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>("ButtonDeleteFile2")->isEnabled());
+
+    // Line ends only: the match ignores them, the contents still differ.
+    work.write(QStringLiteral("b.txt"), "same\r\ncontents");
+    work.write(QStringLiteral("a.txt"), "same\ncontents");
+    Click("ButtonCompare");
+    EXPECT_EQ(Ticks()[1], false);
+    EXPECT_EQ(Control<QLabel>("LabelMatchPercent")->text(),
+              Format(_MVFirstXPercentMatch, {100.0}) + QLatin1Char('\r') + QString(_MVCRLFSWereIgnored));
+
+    // One file under two names: all four hold, yet neither may be deleted.
+    SetTime(a, 1500000000);
+    Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(work.path() + QStringLiteral("/./a.txt"));
+    Click("ButtonCompare");
+    EXPECT_EQ(Ticks(), (QList<bool>{true, true, true, true}));
+    EXPECT_TRUE(Status().contains(QLatin1String("one and the same file"))) << Status().toStdString();
+    EXPECT_FALSE(Control<QPushButton>("ButtonDeleteFile1")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>("ButtonDeleteFile2")->isEnabled());
+
+    // A perfect duplicate deleted after the question.
+    work.write(QStringLiteral("b.txt"), "same\ncontents");
+    SetTime(a, 1500000000);
+    SetTime(b, 1500000000);
+    Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(b);
+    Click("ButtonCompare");
+    ASSERT_TRUE(Control<QPushButton>("ButtonDeleteFile2")->isEnabled());
+    Click("ButtonDeleteFile2");
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_TRUE(QFile::exists(a));
+    EXPECT_EQ(recorder.notices.last().kind, TNoticeKind::Confirmation);
+
+    // A missing file or a folder: a message, nothing ticked.
+    const int before = int(recorder.notices.size());
+    Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(work.path());
+    Click("ButtonCompare");
+    EXPECT_EQ(Ticks(), (QList<bool>{false, false, false, false}));
+    EXPECT_EQ(recorder.notices.size(), before + 1);
+    EXPECT_TRUE(QFile::exists(a));
+}
+
+TEST_F(Diskkit, ChunkAndRestoreThroughThePage)
+{
+    QDir().mkpath(work.file(QStringLiteral("chunks")));
+    QDir().mkpath(work.file(QStringLiteral("back")));
+    QByteArray content(2500 * 1000 + 5, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char((i * 7919) >> 3);
+    const QString big = work.write(QStringLiteral("big.dat"), content);
+    Control<TFileNameEdit>("ElFileNameEditChunkFile")->SetText(big);
+    Control<TFolderNameEdit>("ElFolderNameEditChunkFolder")->SetText(work.file(QStringLiteral("chunks/")));
+    Control<QCheckBox>("CheckBoxCompress")->setChecked(true);
+    Click("ButtonCopyBigFile");
+    EXPECT_EQ(Status(), Format(_MVDChunksCreatedInS, {3.0, work.file(QStringLiteral("chunks"))}));
+    EXPECT_EQ(Control<TFileNameEdit>("ElFileNameEditFirstChunk")->Text(),
+              work.file(QStringLiteral("chunks/big.dat.001.gz")));
+
+    Control<TFolderNameEdit>("ElFolderNameEditRestoreTo")->SetText(work.file(QStringLiteral("back")));
+    Control<QCheckBox>("CheckBoxDeleteChunks")->setChecked(true);
+    Control<QSpinBox>("ElSpinEditChunkSize")->setValue(100);  // restoring ignores it
+    Click("ButtonRestoreBigFile");
+    EXPECT_EQ(Status(), Format(_MVChunksRestoredAs, {work.file(QStringLiteral("back/big.dat"))}));
+    EXPECT_EQ(ScratchDir::read(work.file(QStringLiteral("back/big.dat"))), content);
+    EXPECT_TRUE(QDir(work.file(QStringLiteral("chunks"))).isEmpty()) << "deleted after a verified restore";
+
+    // Restoring again: the chunks are gone, one box names the problem.
+    Click("ButtonRestoreBigFile");
+    EXPECT_EQ(recorder.notices.last().kind, TNoticeKind::Error);
+    EXPECT_TRUE(LastError().startsWith(Format(_MVXNotFound, {work.file(QStringLiteral("chunks/big.dat.001.gz"))})));
+}
+
+TEST_F(Diskkit, ChunkerRefusesWhatItCannotDoInOneBox)
+{
+    Control<QSpinBox>("ElSpinEditChunkSize")->setValue(100);
+    const QString exact = work.write(QStringLiteral("exact.dat"), QByteArray(100 * 1000, 'x'));
+    struct Case {
+        QString file;
+        QString folder;
+        QString message;
+    };
+    const QString quotedMissing = QLatin1Char('"') + work.file(QStringLiteral("nowhere")) + QLatin1Char('"');
+    const Case cases[] = {
+        {exact, work.path(), _MVFileIsntBiggerThanChunkSize},
+        {QString(), work.path(), _MVNoFileSpecified},
+        {work.file(QStringLiteral("gone.dat")), work.path(), Format(_MVXNotFound, {work.file(QStringLiteral("gone.dat"))})},
+        {QString(), work.file(QStringLiteral("nowhere")),
+         QString(_MVNoFileSpecified) + QStringLiteral("\r&& ") + Format(_MVSIsntAFolder, {quotedMissing})},
+        {exact, exact, QString(_MVFileIsntBiggerThanChunkSize) + QStringLiteral("\r&& ")
+                           + Format(_MVSIsntAFolder, {QLatin1Char('"') + exact + QLatin1Char('"')})},
+    };
+    for (const Case &c : cases) {
+        Control<TFileNameEdit>("ElFileNameEditChunkFile")->SetText(c.file);
+        Control<TFolderNameEdit>("ElFolderNameEditChunkFolder")->SetText(c.folder);
+        const int before = int(recorder.notices.size());
+        Click("ButtonCopyBigFile");
+        ASSERT_EQ(recorder.notices.size(), before + 1) << c.message.toStdString();
+        EXPECT_EQ(LastError(), c.message);
+    }
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList{QStringLiteral("exact.dat")}) << "nothing made";
+}
+
+TEST_F(Diskkit, RenameByANumberedMaskNeverReplacesAFile)
+{
+    const QString folder = work.file(QStringLiteral("texts"));
+    QDir().mkpath(folder);
+    for (const char *name : {"a.txt", "b.txt", "c.TXT", "SUN008.txt", "notes.doc"})
+        work.write(QStringLiteral("texts/") + QString::fromUtf8(name), QByteArray("content of ") + name);
+    const QStringList hashes = ContentHashes(folder);
+
+    Control<TFolderNameEdit>("ElFolderNameEditRename")->SetText(folder);
+    Click("ButtonFindRenames");
+    auto *memo = Control<QPlainTextEdit>("MemoRename");
+    EXPECT_EQ(MemoLines(memo), (QStringList{folder + QStringLiteral("/a.txt"), folder + QStringLiteral("/b.txt"),
+                                            folder + QStringLiteral("/c.TXT"), folder + QStringLiteral("/SUN008.txt"),
+                                            Format(_MVNmanyFiles, {4.0})}));
+    ASSERT_TRUE(Control<QPushButton>("ButtonRename")->isEnabled());
+
+    Control<QLineEdit>("EditRenameNewNameMask")->setText(QStringLiteral("SUN###"));
+    Control<QSpinBox>("SpinEditRenameStartNumber")->setValue(7);
+    Click("ButtonRename");
+    EXPECT_EQ(MemoLines(memo),
+              (QStringList{Format(_MVSRenamedAsS, {folder + QStringLiteral("/a.txt"), QStringLiteral("SUN007.txt")}),
+                           Format(_MVSRenamedAsS, {folder + QStringLiteral("/b.txt"), QStringLiteral("SUN009.txt")}),
+                           Format(_MVSRenamedAsS, {folder + QStringLiteral("/c.TXT"), QStringLiteral("SUN009.TXT")}),
+                           Format(_MVSRenamedAsS, {folder + QStringLiteral("/SUN008.txt"), QStringLiteral("SUN010.txt")}),
+                           QString(_MVFinished)}));
+    EXPECT_EQ(ContentHashes(folder), hashes);
+    EXPECT_EQ(ScratchDir::read(folder + QStringLiteral("/SUN009.txt")), QByteArray("content of b.txt"));
+}
+
+TEST_F(Diskkit, RenameMasksWithoutHashesAndExtensions)
+{
+    struct Case {
+        const char *mask;
+        int start;
+        QStringList files;
+        QStringList newNames;
+    };
+    const Case cases[] = {
+        {"", 7, {QStringLiteral("a.txt"), QStringLiteral("b.xml")}, {QStringLiteral("7.txt"), QStringLiteral("7.xml")}},
+        {"abc", 7, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}, {QStringLiteral("7.txt"), QStringLiteral("8.txt")}},
+        {"N##.dat", 1, {QStringLiteral("bare"), QStringLiteral("x.txt")}, {QStringLiteral("N01.dat"), QStringLiteral("N01.txt")}},
+        {"P#x#.dat", 9, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}, {QStringLiteral("P9.txt"), QStringLiteral("P10.txt")}},
+    };
+    for (const Case &c : cases) {
+        ScratchDir dir;
+        for (const QString &name : c.files)
+            dir.write(name, name.toUtf8());
+        Control<TFolderNameEdit>("ElFolderNameEditRename")->SetText(dir.path());
+        Control<QLineEdit>("EditRenameFileMask")->setText(QStringLiteral("*.*"));
+        Control<QLineEdit>("EditRenameNewNameMask")->setText(QString::fromUtf8(c.mask));
+        Control<QSpinBox>("SpinEditRenameStartNumber")->setValue(c.start);
+        Click("ButtonFindRenames");
+        Click("ButtonRename");
+        QStringList expected = c.newNames;
+        expected.sort();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected) << c.mask;
+    }
+}
+
+TEST_F(Diskkit, RenameRefusesBadMasksAndStopsAtTheBound)
+{
+    const QString folder = work.file(QStringLiteral("t"));
+    QDir().mkpath(folder);
+    for (const char *name : {"a.txt", "49999.txt", "50000.txt"})
+        work.write(QStringLiteral("t/") + QString::fromUtf8(name), QByteArray("content of ") + name);
+    const QStringList hashes = ContentHashes(folder);
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    Control<TFolderNameEdit>("ElFolderNameEditRename")->SetText(folder);
+    Control<QLineEdit>("EditRenameFileMask")->setText(QStringLiteral("a.txt"));
+    Click("ButtonFindRenames");
+
+    for (const char *bad : {"../SUN###", "sub/N#", "x\\#"}) {
+        Control<QLineEdit>("EditRenameNewNameMask")->setText(QString::fromUtf8(bad));
+        const int before = int(recorder.notices.size());
+        Click("ButtonRename");
+        EXPECT_EQ(recorder.notices.size(), before + 1) << bad;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), names) << bad;
+    }
+    EXPECT_EQ(RenameMaskProblem(QStringLiteral("..")), QString()) << "a counter always follows";
+    EXPECT_FALSE(RenameMaskProblem(QStringLiteral("a/b")).isEmpty());
+
+    // 49999 and 50000 are taken: the search stops at the bound and the file
+    // keeps its name.
+    Control<QLineEdit>("EditRenameNewNameMask")->setText(QString());
+    Control<QSpinBox>("SpinEditRenameStartNumber")->setValue(49999);
+    Click("ButtonRename");
+    auto *memo = Control<QPlainTextEdit>("MemoRename");
+    EXPECT_EQ(MemoLines(memo),
+              (QStringList{Format(_MVSNotRenamed, {folder + QStringLiteral("/a.txt")}), QString(_MVFinished)}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), names);
+    EXPECT_EQ(ContentHashes(folder), hashes);
+
+    // No folder: the message, nothing found.
+    Control<TFolderNameEdit>("ElFolderNameEditRename")->SetText(QString());
+    Click("ButtonFindRenames");
+    EXPECT_EQ(LastError(), QString(_MVChooseADriveAndFolder));
+}
