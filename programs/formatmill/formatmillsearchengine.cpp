@@ -74,7 +74,7 @@ void dropAsteriskSpans(QString &search)
     }
 }
 
-void logLine(const QString &text)
+void logInstructionLine(const QString &text)
 {
     if (keeping_log)
         AddToLogFile(text, false);
@@ -90,7 +90,7 @@ bool TUserSuppliedTextReader::LoadFromFile(const QString &fileName)
     Clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        logLine(QStringLiteral("cannot open ") + fileName + QStringLiteral(": ") + file.errorString());
+        logInstructionLine(QStringLiteral("cannot open ") + fileName + QStringLiteral(": ") + file.errorString());
         return false;
     }
     return LoadFromStream(file);
@@ -101,7 +101,7 @@ bool TUserSuppliedTextReader::LoadFromStream(QIODevice &stream)
     try {
         const QByteArray bytes = stream.read(MaxUserTextFileSize);
         if (!stream.atEnd() && !stream.read(1).isEmpty()) {
-            logLine(QStringLiteral("instruction file too large"));
+            logInstructionLine(QStringLiteral("instruction file too large"));
             return false;
         }
         if (bytes.size() < 2)
@@ -159,7 +159,7 @@ int TUserSuppliedTextReader::Add(const QString &line)
 {
     MyYieldProcess();
     if (!LineWellFormed(line)) {
-        logLine(line + QStringLiteral("-- not formatted right"));
+        logInstructionLine(line + QStringLiteral("-- not formatted right"));
         return -1;
     }
     std::unique_ptr<TUserSuppliedItem> item = MakeItem(line);
@@ -188,7 +188,7 @@ bool TFormatmillTranslationList::LineWellFormed(const QString &line)
 
 std::unique_ptr<TUserSuppliedItem> TFormatmillTranslationList::MakeItem(const QString &line)
 {
-    logLine(QStringLiteral("looking at ") + line);
+    logInstructionLine(QStringLiteral("looking at ") + line);
     const QString trimmedLine = trimmed(line);
     if (trimmedLine.isEmpty())
         return nullptr;
@@ -254,10 +254,10 @@ std::unique_ptr<TUserSuppliedItem> TFormatmillTranslationList::MakeItem(const QS
     QString replacement;
     const qsizetype separator = rest.indexOf(ConversionSeparator);
     if (separator < 0) {
-        logLine(QStringLiteral("** no \" -> \" found in ") + rest);
+        logInstructionLine(QStringLiteral("** no \" -> \" found in ") + rest);
     } else {
         search = unquoted(trimmed(QStringView(rest).left(separator + 1)));
-        logLine(QStringLiteral("convert from =") + search);
+        logInstructionLine(QStringLiteral("convert from =") + search);
         if (mode == TC_multiple_changes) {
             if (U_Specified) {
                 if (!search.startsWith(u'*'))
@@ -268,7 +268,7 @@ std::unique_ptr<TUserSuppliedItem> TFormatmillTranslationList::MakeItem(const QS
             rec.flags = ParseSearchWordEnds(search);
         }
         replacement = unquoted(trimmed(QStringView(rest).mid(separator + ConversionSeparator.size() - 1)));
-        logLine(QStringLiteral("convert to =") + replacement);
+        logInstructionLine(QStringLiteral("convert to =") + replacement);
     }
 
     setEscapesAside(search, 0);
