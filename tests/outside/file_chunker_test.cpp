@@ -1,5 +1,7 @@
 #include "outside/file_chunker.h"
 
+#include "outside/mykpsmall.h"
+
 #include "testsupport.h"
 
 #include <QDir>
@@ -185,4 +187,80 @@ TEST(FileChunker, DamagedOrMissingChunksRestoreNothing)
         EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))), before) << c.name << ": chunks kept";
         EXPECT_EQ(chunker.RestoredFileName, dir.file(QStringLiteral("back/big.dat"))) << c.name;
     }
+}
+
+namespace {
+
+// The yield routine of a run, made to pump at every call: the test acts in
+// the middle of the run through it.
+std::function<void()> duringRun;
+qint64 fakeNow = 0;
+qint64 FakeClock() { return fakeNow += 1000; }
+void RunDuringRun()
+{
+    if (duringRun)
+        duringRun();
+}
+
+class DuringRun {
+public:
+    explicit DuringRun(std::function<void()> action)
+    {
+        duringRun = std::move(action);
+        saved_ = AYieldProcessProc;
+        AYieldProcessProc = RunDuringRun;
+        SetYieldClock(FakeClock);
+        ResetYieldThrottle();
+    }
+    ~DuringRun()
+    {
+        duringRun = nullptr;
+        AYieldProcessProc = saved_;
+        SetYieldClock(nullptr);
+        ResetYieldThrottle();
+    }
+
+private:
+    TYieldProcessProc saved_;
+};
+
+}  // namespace
+
+TEST(FileChunker, ANameTakenDuringTheRunFailsItAndRemovesWhatItMade)
+{
+    ScratchDir dir;
+    QDir().mkpath(dir.file(QStringLiteral("chunks")));
+    const QByteArray content = Bytes(3 << 20);
+    const QString source = dir.write(QStringLiteral("big.dat"), content);
+    const QString taken = dir.file(QStringLiteral("chunks/big.dat.002"));
+    {
+        DuringRun race([&] {
+            if (!QFile::exists(taken) && QFile::exists(dir.file(QStringLiteral("chunks/big.dat.001"))))
+                dir.write(QStringLiteral("chunks/big.dat.002"), "someone else's");
+        });
+        TFileChunker chunker;
+        EXPECT_EQ(chunker.MakeChunkFiles(source, 1 << 20, dir.file(QStringLiteral("chunks")), false), 0);
+        EXPECT_TRUE(chunker.ErrorText.contains(taken)) << chunker.ErrorText.toStdString();
+    }
+    EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))), QStringList{QStringLiteral("big.dat.002")})
+        << "the first chunk removed, temporary files gone, the other file kept";
+    EXPECT_EQ(ScratchDir::read(taken), QByteArray("someone else's"));
+    EXPECT_EQ(ScratchDir::read(source), content) << "source untouched";
+
+    // The same for the restored file: taken while the chunks are read.
+    TFileChunker chunker;
+    QFile::remove(taken);
+    ASSERT_EQ(chunker.MakeChunkFiles(source, 1 << 20, dir.file(QStringLiteral("chunks")), true), 3);
+    QDir().mkpath(dir.file(QStringLiteral("back")));
+    const QString target = dir.file(QStringLiteral("back/big.dat"));
+    {
+        DuringRun race([&] {
+            if (!QFile::exists(target))
+                dir.write(QStringLiteral("back/big.dat"), "mine");
+        });
+        EXPECT_FALSE(chunker.RestoreAllChunks(chunker.FirstChunkName, 0, dir.file(QStringLiteral("back")), true));
+    }
+    EXPECT_EQ(Listing(dir.file(QStringLiteral("back"))), QStringList{QStringLiteral("big.dat")});
+    EXPECT_EQ(ScratchDir::read(target), QByteArray("mine"));
+    EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))).size(), 4) << "chunks kept";
 }
