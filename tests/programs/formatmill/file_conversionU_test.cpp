@@ -558,3 +558,20 @@ TEST(FormatmillCodePage, InPlaceStepSixSavesAsUnicode)
     ASSERT_TRUE(run.inPlace(path, {TC_from_Codepage}));
     EXPECT_EQ(ScratchDir::read(path), QByteArray("\xFF\xFE") + *iconvBytes("CP1251", "UTF-16LE", bytes));
 }
+
+TEST(FormatmillConversion, ImportedTextIsSavedAsUnicodeBesideItsSource)
+{
+    TConversionRun run;
+    // The last file loaded was 8-bit; the import does not inherit that.
+    ASSERT_TRUE(run.inPlace(run.source("before.txt", "caf\xE9"), {TC_from_Unix}));
+    run.engine.Steps.ReadWordDocument = [](TFormatmill &, const QString &, QString &text) {
+        text = QString::fromUtf16(u"\u0416\u00e9 \u4e2d");
+        return true;
+    };
+    const QString doc = run.source("letter.doc", "word bytes");
+    ASSERT_TRUE(run.inPlace(doc, {TC_from_Word_or_Excel}));
+    EXPECT_EQ(run.engine.saved_filename, run.root() + QStringLiteral("/letter.txt"));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename),
+              utf16leWithMark(QString::fromUtf16(u"\u0416\u00e9 \u4e2d\r\n")));
+    EXPECT_EQ(ScratchDir::read(doc), QByteArray("word bytes"));
+}
