@@ -100,7 +100,9 @@ public:
 
     // Builds the word's output line from the lists of lengths L-1, L and L+1
     // (L the word's length) that are at least minimumLength and at most
-    // kMaxWordLength, through the indexed search. Always true.
+    // kMaxWordLength, through the indexed search. An entry with the word's
+    // text and frequency is the word itself and never its partner; a word of
+    // no length or longer than kMaxWordLength has none. Always true.
     bool CompareWordWithLists(int32_t minimumLength, const TWordRecord &word);
     // The same line through the plain scan of the three lists.
     bool CompareWordWithListsByScan(int32_t minimumLength, const TWordRecord &word);

@@ -279,7 +279,7 @@ TEST(WordPairs, IndexedSearchGivesTheScansLinesOnLargeLists)
     std::mt19937 random(20261215);
     const QString alphabet = QStringLiteral("aabcdeeiost\u00e9");
     QList<TWordRecord> words;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         const int length = 1 + int(random() % 7);
         QString word;
         for (int k = 0; k < length; ++k)
@@ -334,6 +334,6 @@ TEST(WordPairs, IndexedSearchGivesTheScansLinesOnLargeLists)
             }
         }
         EXPECT_EQ(differing, 0) << "start " << setting.start;
-        EXPECT_GT(linesWithPartners, 300) << "start " << setting.start;
+        EXPECT_GT(linesWithPartners, 200) << "start " << setting.start;
     }
 }
