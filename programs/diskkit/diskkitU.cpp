@@ -304,7 +304,6 @@ void TForm1::FormCreate()
     ButtonDeleteFile2->setEnabled(false);
     ButtonRename->setEnabled(false);
 
-    OnActivate = [this](QObject *) { FormActivate(); };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             FormActivate();

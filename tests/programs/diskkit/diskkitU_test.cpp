@@ -228,6 +228,12 @@ TEST_F(Diskkit, CompareTicksTheFindingsAndGuardsTheOnlyCopy)
     EXPECT_TRUE(QFile::exists(a));
     EXPECT_EQ(recorder.notices.last().kind, TNoticeKind::Confirmation);
 
+    // Choosing the first file gives an empty second edit its folder, where
+    // the second dialog then starts.
+    Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(QString());
+    emit Control<TFileNameEdit>("ElFileNameEditCompare1")->LineEdit()->editingFinished();
+    EXPECT_EQ(Control<TFileNameEdit>("ElFileNameEditCompare2")->Text(), work.path() + QLatin1Char('/'));
+
     // A missing file or a folder: a message, nothing ticked.
     const int before = int(recorder.notices.size());
     Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(work.path());
@@ -388,6 +394,14 @@ TEST_F(Diskkit, RenameRefusesBadMasksAndStopsAtTheBound)
               (QStringList{Format(_MVSNotRenamed, {folder + QStringLiteral("/a.txt")}), QString(_MVFinished)}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), names);
     EXPECT_EQ(ContentHashes(folder), hashes);
+
+    // A name too long for the file system: that file is not renamed.
+    Control<QLineEdit>("EditRenameNewNameMask")->setText(QString(300, u'L') + QStringLiteral("#"));
+    Control<QSpinBox>("SpinEditRenameStartNumber")->setValue(1);
+    Click("ButtonRename");
+    EXPECT_EQ(MemoLines(memo),
+              (QStringList{Format(_MVSNotRenamed, {folder + QStringLiteral("/a.txt")}), QString(_MVFinished)}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), names);
 
     // No folder: the message, nothing found.
     Control<TFolderNameEdit>("ElFolderNameEditRename")->SetText(QString());
