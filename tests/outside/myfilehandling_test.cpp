@@ -286,6 +286,8 @@ TEST(FileAndDirIterator, ListsZipMembersUnderTheirCombinedNames)
     ASSERT_TRUE(zip.waitForFinished());
     ASSERT_EQ(zip.exitCode(), 0);
     Touch(dir.file(QStringLiteral("broken.zip")), QByteArray("PK\x03\x04garbage", 12));
+    // An archive without entries: its end record alone; no members, no complaint.
+    Touch(dir.file(QStringLiteral("empty.zip")), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
     QDir(dir.file(QStringLiteral("pack"))).removeRecursively();
 
     TFileAndDirIterator it;
@@ -315,7 +317,7 @@ TEST(FileAndDirIterator, ListsZipMembersUnderTheirCombinedNames)
     it.Clear();
     it.ReadZipFiles = false;
     it.FileMask = QStringLiteral("*.zip");
-    EXPECT_EQ(it.IterateFindingFiles(), 2);
+    EXPECT_EQ(it.IterateFindingFiles(), 3);
 }
 
 TEST(FileAndDirIterator, StopEndsTheRunBeforeTheNextFile)
