@@ -1,6 +1,9 @@
 #include "programs/diskkit/diskkitU.h"
 
 #include "outside/generalruntime_const.h"
+#include "outside/mdef_mini.h"
+#include "outside/message_bus.h"
+#include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
 #include "shell/form_controls.h"
@@ -407,4 +410,16 @@ TEST_F(Diskkit, RenameRefusesBadMasksAndStopsAtTheBound)
     Control<TFolderNameEdit>("ElFolderNameEditRename")->SetText(QString());
     Click("ButtonFindRenames");
     EXPECT_EQ(LastError(), QString(_MVChooseADriveAndFolder));
+}
+
+TEST_F(Diskkit, TheShellsCommandsAreAnsweredWithZeroAndNotActedOn)
+{
+    ASSERT_NE(global_own_HWnd, 0);
+    // 1350 would end the program and 6122 stop everything: the window only
+    // decodes them.
+    for (const int command : {233, 1350, 6122}) {
+        EXPECT_EQ(SendMessage(global_own_HWnd, MessageFromCaller, (qintptr(4) << 16) | command, 0), 0) << command;
+        EXPECT_EQ(panic_mode.load(), 0) << command;
+    }
+    EXPECT_TRUE(form->isEnabled());
 }
