@@ -13,6 +13,7 @@
 #include "outside/useful_classes.h"
 #include "outside/tokvault.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -196,10 +197,17 @@ bool TMorvelinholder::ReadWholeFromFile(const QString &fname, int as_tool)
     QFile file(fname);
     if (!validTool(as_tool) || !file.open(QIODevice::ReadOnly))
         return false;
-    TBinaryReader r(file);
+    // The document is read from a copy in memory: the readers check the
+    // bytes left before every field, which costs a system call each on a
+    // file, and a writer changing the file meanwhile cannot cut a read short.
+    QByteArray bytes = file.readAll();
+    file.close();
+    QBuffer document(&bytes);
+    document.open(QIODevice::ReadOnly);
+    TBinaryReader r(document);
     if (!Check.LoadFrom(r) || Check.tool_signature != CurrentSignature[size_t(as_tool)])
         return false;
-    if (!ReadWholeFromStream(file))
+    if (!ReadWholeFromStream(document))
         return false;
     SavedFilename = fname;
     return true;
