@@ -138,3 +138,20 @@ public:
 private:
     std::vector<std::unique_ptr<TCellValidation>> FValidations;
 };
+
+// ---------------------------------------------------------------------------
+// DV record bodies
+
+class TXLSFormulaParser;
+class TPtgParser;
+
+// The DV body of a validation: flags, the four texts, the two formulas
+// compiled relative to the first cell of the first area, the areas. A
+// formula the compiler refuses raises its EXLSError.
+void BuildDVRecord(const TCellValidation &AValidation, TXLSFormulaParser &AParser, QByteArray &ABody);
+// Fills AValidation from a DV body. Fields cut off by the end of the body
+// are left as they were, and reading stops there. An undecodable formula
+// gives an empty expression, or with AStrict raises EXLSError 13 "Formula
+// not recognized.".
+void ReadDVRecord(const QByteArray &ABody, TCellValidation &AValidation, TPtgParser &AParser, bool AStrict,
+                  uint16_t ASheetIndex);

@@ -2334,6 +2334,7 @@ TWorkbook::TWorkbook(int32_t ASheetCount)
     : FFormatStrings(std::make_unique<TFormatStrings>()),
       FFontTable(std::make_unique<TVirtualFontTable>()),
       FXFTable(std::make_unique<TVirtualXFTable>()),
+      FLinkTable(std::make_unique<TXLSLinkTable>()),
       FPalette(std::make_unique<TXLPalette>())
 {
     LinkTables();
@@ -2359,6 +2360,7 @@ void TWorkbook::LinkTables()
 void TWorkbook::Clear()
 {
     FSheets = std::make_unique<TSheets>(this);
+    FLinkTable->Clear();
     FFormatStrings = std::make_unique<TFormatStrings>();
     FFontTable = std::make_unique<TVirtualFontTable>();
     FXFTable = std::make_unique<TVirtualXFTable>();

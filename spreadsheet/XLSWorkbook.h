@@ -30,6 +30,7 @@
 #include "spreadsheet/XLSFormatStr.h"
 #include "spreadsheet/XLSFormatXF.h"
 #include "spreadsheet/XLSHyperlink.h"
+#include "spreadsheet/XLSLinkTable.h"
 #include "spreadsheet/XLSRects.h"
 #include "spreadsheet/XLSWriterTXT.h"
 
@@ -1140,14 +1141,15 @@ public:
     TVirtualFontTable *FontTable() const { return FFontTable.get(); }
     TVirtualXFTable *XFTable() const { return FXFTable.get(); }
     TXLPalette *Palette() const { return FPalette.get(); }
+    TXLSLinkTable *LinkTable() const { return FLinkTable.get(); }
     // At a fixed place for the workbook's whole life; the table references
     // in it follow every replacement of a table.
     PCommonWorkbookCellData CommonWorkbookCellData() { return &FCommonWorkbookCellData; }
     void SetProcessingState(TXLSProcessingState State) { FCommonWorkbookCellData.ProcessingState = State; }
 
     TSheet *SheetByName(const QString &ASheetName) const { return FSheets->FindByName(ASheetName); }
-    // Every sheet goes, and the format strings, fonts and cell formats start
-    // afresh; the palette and the processing state stay. A caller must add
+    // Every sheet goes, the link table is cleared, and the format strings,
+    // fonts and cell formats start afresh; the palette and the processing state stay. A caller must add
     // a sheet before it writes cells.
     void Clear();
 
@@ -1170,5 +1172,6 @@ private:
     TCommonWorkbookCellData FCommonWorkbookCellData;
     QByteArray FProtectPassword;
     uint16_t FProtectPasswordHash = 0;
+    std::unique_ptr<TXLSLinkTable> FLinkTable;
     std::unique_ptr<TXLPalette> FPalette;
 };
