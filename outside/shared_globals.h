@@ -10,6 +10,10 @@
 // cleared on the shell's request.
 extern std::array<bool, 4> Global_stopLemmaMatchLoaded;
 
+// Set while lists are being rebuilt: results grids then paint blank cells
+// instead of reading a list in the middle of its change.
+extern bool Global_Busy_Dont_Show_Data;
+
 // Set while an error message is on the screen, so that a second one waits
 // for it.
 extern bool Global_ErrorMessageBusy;
