@@ -1,6 +1,10 @@
 #include "core/work_base.h"
 
 #include "core/mvelin_minimal_progress.h"
+#include "core/search_engines.h"
+#include "outside/base_headingsu.h"
+#include "outside/my_types_mini.h"
+#include "outside/tokvault.h"
 #include "outside/binary_stream.h"
 #include "outside/my_string_functions.h"
 #include "outside/mykpsmall.h"
@@ -185,4 +189,313 @@ bool TMVBaseList::ReadFromStream(QIODevice &Stream)
     }
     SetModified(false);
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// Lemma, stop and match lists
+
+namespace {
+
+// Entries are compared for duplicates and their progress told this often.
+constexpr int32_t DuplicateProgressStep = 256;
+
+}  // namespace
+
+QString TMVBaseList::wordOf(const QString &text, bool) const
+{
+    // The library hands every word over as UTF-16.
+    return text;
+}
+
+void TMVBaseList::reportWalk(int32_t position, int32_t total)
+{
+    if (total > 0)
+        ReportPercent(int32_t(int64_t(position) * 100 / total));
+}
+
+int32_t TMVBaseList::mainWordColumnOfFirstEntry() const
+{
+    return Count() > 0 ? GetEntry(0)->ThisListsMainWordColumn() : -1;
+}
+
+void TMVBaseList::LemmaPairFound(const TLemmaPair &pair, bool wordIsUnicode, int32_t position, int32_t total)
+{
+    reportWalk(position, total);
+    const QString word = wordOf(pair.word, wordIsUnicode);
+    const int32_t form = Find_WordStr(word, false);
+    if (form < 0)
+        return;
+    const int32_t head = Find_WordStr(pair.head, false);
+    if (head >= 0) {
+        Join(head, form, false);  // refused for an entry joined to itself
+        return;
+    }
+    int index = TempLemmaAddList.IndexOf(pair.head);
+    if (index < 0)
+        index = TempLemmaAddList.Add(pair.head, std::make_unique<TIntegerList>());
+    TIntegerList *forms = TempLemmaAddList.Objects(index);
+    if (forms->IndexOf(form) < 0)
+        forms->Add(form);
+}
+
+void TMVBaseList::CheckLemmas(bool)
+{
+    ReportPercent(0);
+    TempLemmaAddList.Clear();
+    DoAlphabeticalAscendingSort();
+    lemma_entries_added = 0;
+    TraverseLemmasDoing(
+        current_tool_var,
+        [this](void *, const TLemmaPair &pair, bool unicode, int32_t position, int32_t total) {
+            LemmaPairFound(pair, unicode, position, total);
+        },
+        this);
+    // New head words go to the end, so the gathered indices still name
+    // their forms.
+    for (int i = 0; i < TempLemmaAddList.Count(); ++i) {
+        const int32_t head = AddNewWordEntry(TempLemmaAddList.Strings(i));
+        const TIntegerList *forms = TempLemmaAddList.Objects(i);
+        for (int k = 0; forms && k < forms->Count(); ++k)
+            Join(head, forms->Items(k), false);
+    }
+    TempLemmaAddList.Clear();
+    if (lemma_entries_added > 0) {
+        ReportPercent(0);
+        DoAlphabeticalAscendingSort();
+    }
+}
+
+void TMVBaseList::StoplistWordFound(const QString &text, bool text_is_unicode, int32_t position, int32_t total)
+{
+    reportWalk(position, total);
+    const int32_t n = Find_WordStr(wordOf(text, text_is_unicode), false);
+    if (n < 0)
+        return;
+    TMVBaseListObject *entry = GetEntry(n);
+    ++stoplist_types;
+    AdjustStopListWordLengths(entry);
+    stoplist_tokens += entry->WordFrequency();
+    SetEntryDeleted(n, true);
+}
+
+void TMVBaseList::CheckStops()
+{
+    ReportPercent(0);
+    DoAlphabeticalAscendingSort();
+    stoplist_types = 0;
+    stoplist_tokens = 0;
+    stoplist_wordlengths.fill(0);
+    TraverseStopsDoing(
+        current_tool_var,
+        [this](void *, const QString &word, bool unicode, int32_t position, int32_t total) {
+            StoplistWordFound(word, unicode, position, total);
+        },
+        this);
+    Zap(true);
+}
+
+void TMVBaseList::actOnMatch(int32_t n)
+{
+    if (n < 0 || n >= Count())
+        return;
+    ++fmatch_words_found;
+    switch (fmatch_action) {
+    case ma_mark_matched: SetEntryMatched(n, true); break;
+    case ma_mark_deleted: SetEntryDeleted(n, true); break;
+    case ma_keep: SetEntryDeleted(n, false); break;
+    case ma_count_and_unmark: SetEntryMatched(n, false); break;
+    default: break;
+    }
+}
+
+void TMVBaseList::MatchWordFound(const QString &text, bool text_is_unicode, int32_t position, int32_t total)
+{
+    reportWalk(position, total);
+    QString word = wordOf(text, text_is_unicode);
+    const bool leadingStar = word.startsWith(QLatin1Char('*'));
+    const bool trailingStar = word.endsWith(QLatin1Char('*'));
+    const bool number = word.startsWith(QLatin1Char('#'));
+    if (!leadingStar && !trailingStar && !number) {
+        actOnMatch(Find_WordStr(word, false));
+        return;
+    }
+    if (leadingStar)
+        word.remove(0, 1);
+    if (trailingStar && !word.isEmpty())
+        word.chop(1);
+    if (word.isEmpty())
+        return;
+    int32_t from = 0;
+    while (from < Count()) {
+        const int32_t hit = Find_PosWordStr(word, false, !leadingStar, !trailingStar, number, from);
+        if (hit < 0 || hit < from)
+            break;
+        actOnMatch(hit);
+        from = hit + 1;
+        MyYieldProcess();
+    }
+}
+
+int32_t TMVBaseList::CheckMatches()
+{
+    ReportPercent(0);
+    DoAlphabeticalAscendingSort();
+    fmatch_words_found = 0;
+    const int32_t action = GetMatchActionWanted(current_tool_var);
+    fmatch_action = uint8_t(action >= ma_mark_matched && action <= ma_nothing ? action : ma_nothing);
+    if (fmatch_action == ma_nothing)
+        return 0;
+    if (fmatch_action == ma_keep)
+        for (int32_t n = 0; n < Count(); ++n)
+            SetEntryDeletedWithUndo(n, true);
+    const int32_t column = mainWordColumnOfFirstEntry();
+    fmatch_basis = GetMatchBasis(current_tool_var) == mb_search_words ? mb_search_words : mb_match_list;
+    if (fmatch_basis == mb_match_list) {
+        TraverseMatchesDoing(
+            current_tool_var,
+            [this](void *, const QString &word, bool unicode, int32_t position, int32_t total) {
+                MatchWordFound(word, unicode, position, total);
+            },
+            this);
+        return fmatch_words_found;
+    }
+    textsett_rec32 settings;
+    GetTextSettings(settings);
+    TSearchWordItems sw(settings.default_tag_brackets, LCID(), false);
+    sw.AddASearchWord(GetMatchFiftyWidechar(current_tool_var), false);
+    if (fmatch_action == ma_count_and_unmark) {
+        for (int32_t n = 0; n < Count(); ++n)
+            if (EntryMatched(n)) {
+                ++fmatch_words_found;
+                SetEntryMatched(n, false);
+            }
+        return fmatch_words_found;
+    }
+    const std::unique_ptr<TMVLongintList> found = ItemsWhichMatch(sw, LCID(), column, true);
+    fmatch_words_found += found->Count();
+    if (!found->IsEmpty()) {
+        if (fmatch_action == ma_mark_matched)
+            MatchARange(found.get(), true, true);
+        else
+            DeleteARange(*found, true, fmatch_action == ma_mark_deleted);
+    }
+    return fmatch_words_found;
+}
+
+namespace {
+
+// Whether the text of a cell holds any of the search words.
+bool cellMatches(TWLSearchAndDo &engine, TSearchWordItems &sw, const QString &text)
+{
+    const QString buffer = text + QLatin1Char(' ');
+    engine.SetABuffer(buffer.utf16());
+    for (int i = 0; i < sw.Count(); ++i) {
+        const new_search_word_format_rec rec = sw.GetSearchWordRec(i);
+        engine.SetSearchWord(rec.search_text, rec.flags);
+        if (engine.QuickSearchFoundIgnoringTags())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<TMVLongintList> TMVBaseList::ItemsWhichMatch(TSearchWordItems &sw, uint32_t fLCID, int32_t Column,
+                                                             bool)
+{
+    auto found = std::make_unique<TMVLongintList>();
+    TWLSearchAndDo engine(true, true, fLCID);
+    for (int32_t n = 0; n < Count(); ++n) {
+        MyYieldProcess();
+        if (n % ProgressStep == 0 && Count() > 0)
+            ReportPercent(int32_t(int64_t(n) * 100 / Count()));
+        if (EntryDeleted(n))
+            continue;
+        if (cellMatches(engine, sw, GetEntry(n)->GetAWordAsString(n, Column, OperatingInUnicode())))
+            found->Add(n);
+    }
+    return found;
+}
+
+std::unique_ptr<TMVLongintList> TMVBaseList::ItemsWhichMatchBreakdown(TSearchWordItems &sw, uint32_t fLCID,
+                                                                      int32_t MainColumn, int32_t BreakdownColumn,
+                                                                      const QString &BreakdownMustMatch)
+{
+    auto found = std::make_unique<TMVLongintList>();
+    TWLSearchAndDo engine(true, true, fLCID);
+    for (int32_t n = 0; n < Count(); ++n) {
+        MyYieldProcess();
+        TMVBaseListObject *entry = GetEntry(n);
+        if (entry->GetAWordAsString(n, BreakdownColumn, OperatingInUnicode()) != BreakdownMustMatch)
+            continue;
+        if (cellMatches(engine, sw, entry->GetAWordAsString(n, MainColumn, OperatingInUnicode())))
+            found->Add(n);
+    }
+    return found;
+}
+
+std::unique_ptr<QStringList> TMVBaseList::LemmaListFromThisList() { return std::make_unique<QStringList>(); }
+
+int32_t TMVBaseList::ModifySourceTexts(TModifySourceTexts, QChar, const QString &, bool) { return -1; }
+
+// ---------------------------------------------------------------------------
+// Merging and duplicates
+
+bool TMVBaseList::MergeWith(TMVBaseList &Another)
+{
+    if (&Another == this)
+        return false;
+    const bool checked = DonePreMergeChecks(Another);
+    for (int32_t i = 0; i < Another.Count(); ++i) {
+        MyYieldProcess();
+        TMVEntryRef entry = Another.EntryRef(i);
+        entry->SetParentAs(this);
+        Add(entry);
+        Another.PutEntry(i, nullptr);
+    }
+    Another.Pack();
+    return checked;
+}
+
+int32_t TMVBaseList::RemoveDuplicates(const TRemoveDuplicatesProgress &AProgress)
+{
+    const bool wasBusy = ListBusy();
+    SetListBusy(true);
+    int32_t marked = 0;
+    const int32_t count = Count();
+    const int32_t step = count / 100;
+    for (int32_t a = 0; a < count && !panic_mode; ++a) {
+        if (EntryDeleted(a))
+            continue;
+        MyYieldProcess();
+        if (step > 0 && AProgress && a % step == 0)
+            AProgress(int32_t(int64_t(a) * 100 / count), true);
+        TMVBaseListObject *base = GetEntry(a);
+        for (int32_t i = a + 1; i < count; ++i) {
+            if (AProgress && i % DuplicateProgressStep == 0)
+                AProgress(int32_t(int64_t(count - i) * 100 / count), false);
+            if (EntryDeleted(i))
+                continue;
+            if (GetEntry(i)->Duplicates(base, OperatingInUnicode())) {
+                SetEntryDeletedWithUndo(i, true);
+                ++marked;
+            }
+        }
+    }
+    SetListBusy(wasBusy);
+    return marked;
+}
+
+int32_t TMVBaseList::NewSetColumnAddedNum() const
+{
+    int32_t number = 1;
+    if (ListType() <= MaxListType && PredefinedSetColumnNumber[ListType()] >= 0)
+        ++number;
+    const TGridHeaderList &headings = GridHeadings();
+    for (int i = headings.LastNonComputedColumn() + 1; i < headings.Count(); ++i) {
+        const grid_head_type32 h = headings.GetHeadingRec(i);
+        if (h.IsComputed && h.IsSetColumn == 1)
+            ++number;
+    }
+    return number;
 }

@@ -32,6 +32,11 @@ public:
     }
     float GetAValueAsSingle(int32_t, int32_t ColNum) override { return ColNum == 2 ? float(freq) : 0.0f; }
     TStoredWord ThisListsMainWord() override { return TStoredWord::Wide(word); }
+    int32_t WordFrequency() override { return freq; }
+    bool Duplicates(TMVBaseListObject *Another, bool) override
+    {
+        return word == static_cast<TWordEntry *>(Another)->word;
+    }
     bool SaveToStream(QIODevice &Stream, bool) override
     {
         if (failSaving)
@@ -61,6 +66,8 @@ public:
         : TMVBaseList(&EntryClassOf<TWordEntry>, 0, true, 1252, 1033, kind, 0)
     {
         EnsureAlphabeticalAscendingSort();
+        FindWordPosFunct = &TMVBaseDataClass::CompareBoundedWithBase;
+        CompareWordsFunct = static_cast<TCompareWordsMethod>(&TWordList::CompareWord);
     }
 
     int AddWord(const QString &w, int32_t freq = 1)
@@ -77,10 +84,13 @@ public:
             words << E(i)->word;
         return words;
     }
-    void SetBase(TMVBaseListObject *p, uint8_t) override { base_compare_widestring = static_cast<TWordEntry *>(p)->word; }
+    void SetBase(TMVBaseListObject *p, uint8_t) override
+    {
+        base_compare_pointer = TStoredWord::Wide(static_cast<TWordEntry *>(p)->word);
+    }
     int32_t CompareWord(TMVBaseListObject *Item)
     {
-        return static_cast<TWordEntry *>(Item)->word.compare(base_compare_widestring);
+        return comparefunct(LCID(), TStoredWord::Wide(static_cast<TWordEntry *>(Item)->word), base_compare_pointer);
     }
     void EnsureAlphabeticalAscendingSort() override
     {
