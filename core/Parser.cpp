@@ -372,25 +372,32 @@ bool TParseFormulaHandler::Translate_A_String(const TGridHeaderList &Headings, c
         ~TForgetTyped() { typed = nullptr; }
     } forgetTyped{fTypedString};
 
-    QString text = ATypedString;
     // Column names in double quotes become column numbers, left to right.
-    for (qsizetype open = text.indexOf(u'"'); open >= 0; open = text.indexOf(u'"')) {
-        const qsizetype close = text.indexOf(u'"', open + 1);
+    // No replacement holds a quote, so one pass does it, however many
+    // quotes a long typed text holds.
+    QString text;
+    for (qsizetype from = 0;;) {
+        const qsizetype open = ATypedString.indexOf(u'"', from);
+        if (open < 0) {
+            text += QStringView(ATypedString).mid(from);
+            break;
+        }
+        text += QStringView(ATypedString).mid(from, open - from);
+        const qsizetype close = ATypedString.indexOf(u'"', open + 1);
         if (close < 0)
-            ReportError(7, text.mid(open + 1));
-        QString name = text.mid(open + 1, close - open - 1);
-        QString replacement;
+            ReportError(7, ATypedString.mid(open + 1));
+        QString name = ATypedString.mid(open + 1, close - open - 1);
         if (name.contains(u'#')) {
-            replacement = name.remove(u'#');
+            text += name.remove(u'#');
         } else {
             for (int i = 0; i < Headings.Count(); ++i) {
                 if (Headings.Caption(i) == name) {
-                    replacement = QString::number(Headings.Items(i).data.OriginalColumn);
+                    text += QString::number(Headings.Items(i).data.OriginalColumn);
                     break;
                 }
             }
         }
-        text.replace(open, close - open + 1, replacement);
+        from = close + 1;
     }
     text.remove(u' ');
     const QString original = text;

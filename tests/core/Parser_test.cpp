@@ -234,10 +234,15 @@ TEST_F(FormulaTest, AFormulaTheBlockWouldCutIsRefused)
     EXPECT_EQ(list.ParseFormulaHandler().Count(), 1);
 }
 
-TEST_F(FormulaTest, DeepNestingWithinTheLimitBuilds)
+TEST_F(FormulaTest, DeepNestingWithinTheLimitBuildsAndHugeTypedTextsAreHandled)
 {
     const QString nested = QString(127, u'(') + QStringLiteral("1") + QString(127, u')');
     EXPECT_DOUBLE_EQ(Value(nested), 1);
+    TranslationError(QString(100000, u'('));
+    // Column names that are not there shrink a long text to a short formula.
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("\"nothing\"").repeated(100000) + QStringLiteral("\"Freq\"")), 2);
+    EXPECT_TRUE(TranslationError(QStringLiteral("\"Freq\"+").repeated(100000) + QStringLiteral("\""))
+                    .endsWith(_MVQuotesForColumnNamesOnly.view()));
 }
 
 // --- evaluation against the list -----------------------------------------
