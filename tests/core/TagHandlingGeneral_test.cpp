@@ -318,3 +318,18 @@ TEST_F(TagHandlerTest, ReloadTakesTheListsTheStoreMarksModified)
     EXPECT_TRUE(handler.ArrayOfTranslationTagfileTags.empty());
     EXPECT_EQ(handler.ArrayOfTagFileExcludeTags.size(), 1u);
 }
+
+TEST_F(TagHandlerTest, EightBitSentenceEndsAndTagText)
+{
+    TTagsFoundArray counts{};
+    handler.ArrayOfTextMarkersFoundP = &counts;
+    handler.ArrayOfTextMarkers[SEGMENT_SENTENCE_END - 14].auto_process = true;
+    TAnsiBuffer b("Caf\xe9. \xc9t\xe9 ici? oui. Fin");
+    handler.CheckBufferForTextMarkerTags(b.bytes.data(), b.kinds.data(), int32_t(b.bytes.size()));
+    EXPECT_EQ(counts[1], 2);  // before É and before "Fin"; not before "oui"
+    EXPECT_EQ(b.kinds[4], KIND_AUTO_SENTENCE_END);
+    EXPECT_NE(b.kinds[size_t(b.bytes.indexOf('?'))], KIND_AUTO_SENTENCE_END);
+
+    const QByteArray tag("<\xe9\x01>");
+    EXPECT_EQ(handler.Above32PointerToWide(tag.constData(), int32_t(tag.size())), QStringLiteral("<\u00e9>"));
+}

@@ -487,3 +487,25 @@ TEST_F(TextStreamTest, APreparsedCopyIsUsedInsteadOfTheText)
     EXPECT_TRUE(stream.has_MVBufferFile);
     EXPECT_EQ(stream.LoadFromAFile(1, chosen(name), 0), 6);
 }
+
+TEST_F(TextStreamTest, MemberTwoOfAnArchiveMadeByTheZipTool)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
+        GTEST_SKIP() << "no zip tool";
+    dir.write(QStringLiteral("first.txt"), "first text\n");
+    dir.write(QStringLiteral("second.txt"), "second text\r\nwith two lines\r\n");
+    QProcess zip;
+    zip.setWorkingDirectory(dir.path());
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("made.zip"), QStringLiteral("first.txt"),
+                                      QStringLiteral("second.txt")});
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_EQ(zip.exitCode(), 0);
+    const TChosenFileDetailsFullRec d = chosen(dir.file(QStringLiteral("made.zip/second.txt")), 2);
+    uint32_t startFrom = 0;
+    TMyMemoryStream stream(&owner, false, true, &startFrom, 10000);
+    ASSERT_TRUE(stream.MeasureTheFile(d));
+    EXPECT_EQ(stream.fcomplete_file_size, 29u);
+    const TReadResult r = ReadInChunks(d, owner);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.text, QStringLiteral("second text\r\nwith two lines\r\n"));
+}
