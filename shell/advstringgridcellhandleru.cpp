@@ -1,0 +1,1104 @@
+#include "shell/advstringgridcellhandleru.h"
+
+#include "outside/base_headingsu.h"
+#include "outside/colour_routines.h"
+#include "outside/generalruntime_const.h"
+#include "outside/locale_utilities.h"
+#include "outside/mdef_mini.h"
+#include "outside/mingenok.h"
+#include "outside/my_string_functions.h"
+#include "outside/shared_globals.h"
+#include "outside/sysutils_format.h"
+#include "outside/text_measure.h"
+#include "shell/mystyledtmscomponents.h"
+#include "shell/rtl_and_ltr_painting.h"
+#include "shell/tms_style_colours.h"
+
+#include <QAbstractTableModel>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QLocale>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The longest text a cell paints; the list may hold more.
+constexpr int MaxPaintedCharacters = 4096;
+constexpr int MaxColumnWidth = 32767;
+constexpr int MaxRowHeight = 4096;
+constexpr int MinRowHeight = 1;
+
+enum TGridPart { MainPart = 0, TopPart = 1, LeftPart = 2, CornerPart = 3 };
+
+QString limitedText(const QString &text)
+{
+    return text.size() > MaxPaintedCharacters ? text.left(MaxPaintedCharacters) : text;
+}
+
+}  // namespace
+
+// One part of the grid as a model: it only knows counts and where its cells
+// lie in grid coordinates; it holds and fetches no cell content.
+class TMVGridModel : public QAbstractTableModel {
+public:
+    TMVGridModel(TMVAdvStringGrid *grid, TGridPart part) : grid_(grid), part_(part) {}
+    int rowOffset() const { return part_ == MainPart || part_ == LeftPart ? grid_->FixedRows() : 0; }
+    int colOffset() const { return part_ == MainPart || part_ == TopPart ? 1 : 0; }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        if (parent.isValid())
+            return 0;
+        return part_ == MainPart || part_ == LeftPart ? std::max(0, grid_->RowCount() - grid_->FixedRows())
+                                                      : grid_->FixedRows();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        if (parent.isValid())
+            return 0;
+        return part_ == MainPart || part_ == TopPart ? std::max(0, grid_->ColCount() - 1) : 1;
+    }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    TMVAdvStringGrid *grid_;
+    TGridPart part_;
+};
+
+class TMVAdvStringGrid::TCellDelegate : public QStyledItemDelegate {
+public:
+    explicit TCellDelegate(TMVAdvStringGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *model = static_cast<const TMVGridModel *>(index.model());
+        const int r = model->rowOffset() + index.row();
+        const int c = model->colOffset() + index.column();
+        const bool selectedLook = (option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Selected);
+        grid_->DrawOneCell(*painter, option.rect, selectedLook, r, c);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return QSize(64, 20); }
+
+private:
+    TMVAdvStringGrid *grid_;
+};
+
+void TheGridDefaultColours(TMyCanvasColourRec &rec)
+{
+    rec.text = MyColourToRGB(clWindowText);
+    rec.highlighted_text = MyColourToRGB(clHighlightText);
+    rec.background = MyColourToRGB(clWindow);
+    rec.highlighted_background = MyColourToRGB(clHighlight);
+}
+
+void StoredStyleToFontStyles(uint8_t bits, QFont &font)
+{
+    font.setBold((bits & 2) != 0);
+    font.setItalic((bits & 4) != 0);
+    font.setUnderline((bits & 8) != 0);
+    font.setStrikeOut((bits & 16) != 0);
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+TMVAdvStringGrid::TMVAdvStringGrid(QWidget *AOwner) : QTableView(AOwner)
+{
+    OwnerForm = AOwner && AOwner->isWindow() ? AOwner : nullptr;
+    _MinimumColumn1Width = ScreenPixelsPerInch();
+    GridFormatSettings = FormatSettings();
+    delegate_ = new TCellDelegate(this);
+
+    models_[MainPart] = std::make_unique<TMVGridModel>(this, MainPart);
+    models_[TopPart] = std::make_unique<TMVGridModel>(this, TopPart);
+    models_[LeftPart] = std::make_unique<TMVGridModel>(this, LeftPart);
+    models_[CornerPart] = std::make_unique<TMVGridModel>(this, CornerPart);
+
+    auto setUpView = [&](QTableView *view, TMVGridModel *model) {
+        view->setModel(model);
+        view->setItemDelegate(delegate_);
+        view->horizontalHeader()->hide();
+        view->verticalHeader()->hide();
+        view->horizontalHeader()->setMinimumSectionSize(0);
+        view->verticalHeader()->setMinimumSectionSize(MinRowHeight);
+        view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->setWordWrap(false);
+    };
+    setUpView(this, models_[MainPart].get());
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setObjectName(QStringLiteral("TMVAdvStringGrid"));
+
+    top_ = new QTableView(this);
+    left_ = new QTableView(this);
+    corner_ = new QTableView(this);
+    top_->setObjectName(QStringLiteral("FixedRows"));
+    left_->setObjectName(QStringLiteral("FixedColumn"));
+    corner_->setObjectName(QStringLiteral("FixedCorner"));
+    for (auto [view, part] : {std::pair{top_, TopPart}, std::pair{left_, LeftPart}, std::pair{corner_, CornerPart}}) {
+        setUpView(view, models_[part].get());
+        view->setFrameShape(QFrame::NoFrame);
+        view->setFocusPolicy(Qt::NoFocus);
+        view->setSelectionMode(QAbstractItemView::NoSelection);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, top_->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, left_->verticalScrollBar(), &QScrollBar::setValue);
+
+    fFixedFont = font();
+    fFooterFont = font();
+    SetComponentStyle(CurrentTMSStyle);
+    TMyCanvasColourRec colours;
+    TheGridDefaultColours(colours);
+    DrawTextForGrid.SetBaseColour(colours.text);
+    DrawTextForGrid.SetHighlightColour(colours.highlighted_text);
+    DrawTextForGrid.SetBaseBackground(colours.background);
+    DrawTextForGrid.SetHighlightBackground(colours.highlighted_background);
+    recountRows();
+    SetColWidths(0, 64);
+    UpdateRowHeights();
+}
+
+TMVAdvStringGrid::~TMVAdvStringGrid()
+{
+    // The views go before their models.
+    delete top_;
+    delete left_;
+    delete corner_;
+    setModel(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Rows, columns and the frozen parts
+
+void TMVAdvStringGrid::recountRows()
+{
+    const int H = int(header_strings.size());
+    fFixedRows = H + 1;
+    const int overall = CurrentMVList ? std::max(0, CurrentMVList->OverallCount()) : 0;
+    const int count = CurrentMVList ? std::max(0, CurrentMVList->Count()) : 0;
+    const int64_t rows = int64_t(H) + overall + count + 1;
+    fRowCount = int(std::min<int64_t>(rows, INT32_MAX));
+    for (auto &model : models_)
+        model->reset();
+    layoutFrozenParts();
+}
+
+void TMVAdvStringGrid::setFixedRows(int) { recountRows(); }
+void TMVAdvStringGrid::setRowCount(int) { recountRows(); }
+
+void TMVAdvStringGrid::SetColCount(int n)
+{
+    const int old = fColCount;
+    QList<int> widths;
+    for (int c = 0; c < old; ++c)
+        widths << ColWidths(c);
+    fColCount = std::max(1, n);
+    for (auto &model : models_)
+        model->reset();
+    for (int c = 0; c < std::min(old, fColCount); ++c)
+        SetColWidths(c, widths[c]);
+    layoutFrozenParts();
+}
+
+int TMVAdvStringGrid::ColWidths(int ACol) const
+{
+    if (ACol == 0)
+        return corner_->columnWidth(0);
+    if (ACol < 0 || ACol >= fColCount)
+        return 0;
+    return columnWidth(ACol - 1);
+}
+
+void TMVAdvStringGrid::SetColWidths(int ACol, int AWidth)
+{
+    const int w = std::clamp(AWidth, 0, MaxColumnWidth);
+    if (ACol == 0) {
+        corner_->setColumnWidth(0, w);
+        left_->setColumnWidth(0, w);
+        layoutFrozenParts();
+    } else if (ACol > 0 && ACol < fColCount) {
+        setColumnWidth(ACol - 1, w);
+        top_->setColumnWidth(ACol - 1, w);
+    }
+}
+
+int TMVAdvStringGrid::RowHeights(int ARow) const
+{
+    if (ARow < 0 || ARow >= fRowCount)
+        return 0;
+    if (ARow < fFixedRows)
+        return fFixedRowHeight;
+    return verticalHeader()->defaultSectionSize();
+}
+
+void TMVAdvStringGrid::layoutFrozenParts()
+{
+    if (!top_)
+        return;
+    const int leftWidth = corner_->columnWidth(0);
+    const int topHeight = fFixedRows * fFixedRowHeight;
+    setViewportMargins(leftWidth, topHeight, 0, 0);
+    const QRect vp = viewport()->geometry();
+    corner_->setGeometry(vp.left() - leftWidth, vp.top() - topHeight, leftWidth, topHeight);
+    top_->setGeometry(vp.left(), vp.top() - topHeight, vp.width(), topHeight);
+    left_->setGeometry(vp.left() - leftWidth, vp.top(), leftWidth, vp.height());
+    top_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    left_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TMVAdvStringGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    layoutFrozenParts();
+}
+
+void TMVAdvStringGrid::repaintAll()
+{
+    viewport()->update();
+    for (QTableView *view : {top_, left_, corner_})
+        view->viewport()->update();
+}
+
+int TMVAdvStringGrid::GridRowToDataRow(int r) const
+{
+    const int H = int(header_strings.size());
+    return r >= H ? r - H : -(r + 1);
+}
+
+int TMVAdvStringGrid::CurrentRow() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + fFixedRows : fFixedRows;
+}
+
+int TMVAdvStringGrid::CurrentCol() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() + 1 : 1;
+}
+
+int TMVAdvStringGrid::TopRow() const
+{
+    const int r = rowAt(0);
+    return r < 0 ? fFixedRows : r + fFixedRows;
+}
+
+int TMVAdvStringGrid::LeftCol() const
+{
+    const int c = columnAt(0);
+    return c < 0 ? 1 : c + 1;
+}
+
+int TMVAdvStringGrid::RowToMVBaseListRow() const
+{
+    const int dataRow = GridRowToDataRow(CurrentRow());
+    return dataRow < 1 ? -1 : dataRow - 1;
+}
+
+void TMVAdvStringGrid::SelectACell(int ACol, int ARow)
+{
+    if (!IsValidCell(ACol, ARow) || ACol < 1 || ARow < fFixedRows)
+        return;
+    const QModelIndex index = model()->index(ARow - fFixedRows, ACol - 1);
+    setCurrentIndex(index);
+}
+
+void TMVAdvStringGrid::ShowTotalEntriesandSetRowAndColTo1()
+{
+    if (!isVisible() || fRowCount <= fFixedRows || fColCount < 2)
+        return;
+    SelectACell(1, fFixedRows);
+    scrollTo(model()->index(0, 0));
+}
+
+bool TMVAdvStringGrid::CellAt(const QPoint &point, int &ACol, int &ARow, QRect *cellRect) const
+{
+    const QRect vp = viewport()->geometry();
+    const QPoint inTop = point - top_->geometry().topLeft();
+    int r = -1, c = -1;
+    QRect rect;
+    auto from = [&](const QTableView *view, int rowOffset, int colOffset) {
+        const QPoint p = point - view->geometry().topLeft() - view->viewport()->geometry().topLeft();
+        const int vr = view->rowAt(p.y()), vc = view->columnAt(p.x());
+        if (vr < 0 || vc < 0)
+            return;
+        r = vr + rowOffset;
+        c = vc + colOffset;
+        rect = view->visualRect(view->model()->index(vr, vc)).translated(view->geometry().topLeft() +
+                                                                          view->viewport()->geometry().topLeft());
+    };
+    Q_UNUSED(inTop);
+    const bool inLeft = point.x() < vp.left();
+    const bool inTopRows = point.y() < vp.top();
+    if (inLeft && inTopRows)
+        from(corner_, 0, 0);
+    else if (inTopRows)
+        from(top_, 0, 1);
+    else if (inLeft)
+        from(left_, fFixedRows, 0);
+    else
+        from(this, fFixedRows, 1);
+    if (r < 0 || c < 0)
+        return false;
+    ACol = c;
+    ARow = r;
+    if (cellRect)
+        *cellRect = rect;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Binding and cells
+
+void TMVAdvStringGrid::MatchGridToListType(list_type aList_type, grid_alternatives aKindOfDisplay,
+                                           TMVBaseDataClass *aMVList)
+{
+    On_GetSaveAsCharacters = [](TMVAdvStringGrid *grid) {
+        return grid->CurrentMVList ? grid->CurrentMVList->SaveAsCharacters() : 0;
+    };
+    fCurrentListType = aList_type;
+    fKindOfDisplay = aKindOfDisplay;
+    CurrentMVList = aMVList;
+    const int standard = std::max(0, OfficialStandardNOfHeaders(aList_type));
+    const int listHeadings = aMVList ? aMVList->GridHeadings().Count() : 0;
+    int n = std::max(standard, listHeadings);
+    if (aList_type == 17 && n > 10) {
+        n = std::max(1, standard);
+        grid_headers = StandardGridHeadingsForListType(aList_type);
+    } else {
+        GetGridHeaders(aList_type, grid_headers, aMVList);
+    }
+    n = std::max(n, 1);
+    if (aMVList) {
+        aMVList->Alignments.resize(n);
+        std::fill(aMVList->Alignments.begin(), aMVList->Alignments.end(), uint8_t(0));
+    }
+    SetColCount(n);
+    const int shown = std::min(n, int(grid_headers.size()));
+    if (!grid_headers.isEmpty())
+        grid_headers[0].ScreenWidth = int16_t(std::max<int>(grid_headers[0].ScreenWidth, _MinimumColumn1Width / 2));
+    for (int i = 0; i < shown; ++i) {
+        const grid_head_type32 &h = grid_headers[i];
+        SetColWidths(i, h.Visible ? std::max<int>(0, h.ScreenWidth) : 0);
+        if (aMVList)
+            aMVList->Alignments[i] = (i == 0 || h.IsNumeric) ? 2 : h.Alignment;
+    }
+    if (shown > 1 && grid_headers[1].Visible)
+        SetColumn1Width();
+    // Header lines stay shown and are counted in the fixed rows.
+    recountRows();
+    SetComponentStyle(CurrentTMSStyle);
+    repaintAll();
+}
+
+drawgrid_data_rec TMVAdvStringGrid::GetADrawgridDataRec(int ACol, int dataRow, bool textonly)
+{
+    if (Global_Busy_Dont_Show_Data || !CurrentMVList || CurrentMVList->ListBusy())
+        return drawgrid_data_rec();
+    int32_t row = dataRow;
+    drawgrid_data_rec d = CurrentMVList->DrawgridDataRec(ACol, row, fKindOfDisplay, textonly);
+    if (On_DataTweak)
+        On_DataTweak(this, d.Column, row, fKindOfDisplay, textonly, d);
+    return d;
+}
+
+drawgrid_data_rec TMVAdvStringGrid::HeaderStringRowRec(int ACol, int dataRow) const
+{
+    drawgrid_data_rec d;
+    const int line = -dataRow - 1;
+    if (ACol == 1 && line >= 0 && line < header_strings.size()) {
+        d.Text = header_strings[line];
+        d.heading.BackgroundColour = 0xFFFF00;
+        d.heading.Alignment = 0;
+    }
+    return d;
+}
+
+bool TMVAdvStringGrid::GridDataHasIndex() const { return CurrentMVList && CurrentMVList->DataHasAssociatedIndexData(); }
+
+std::unique_ptr<TMVLongintList> TMVAdvStringGrid::GetSelectedRowsAsList() const
+{
+    if (!CurrentMVList)
+        return std::make_unique<TMVLongintList>();
+    if (CurrentMVList->MarcacoesExistentes >= 2)
+        return CurrentMVList->MVLongintListOfMarkedRows();
+    // Selected data rows, in order, each once.
+    TMVLongintList rows;
+    TGridRect rect;
+    const QModelIndexList indexes = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    QList<int> dataRows;
+    for (const QModelIndex &i : indexes)
+        dataRows << GridRowToDataRow(i.row() + fFixedRows);
+    std::sort(dataRows.begin(), dataRows.end());
+    dataRows.erase(std::unique(dataRows.begin(), dataRows.end()), dataRows.end());
+    for (int r : dataRows)
+        if (r >= 1)
+            rows.Add(r);
+    const int current = GridRowToDataRow(CurrentRow());
+    rect.Top = rect.Bottom = std::max(1, current);
+    rect.Left = rect.Right = CurrentCol();
+    return CurrentMVList->CopyOfTheSelectedRows(&rows, rect, fKindOfDisplay);
+}
+
+// ---------------------------------------------------------------------------
+// Number and text formatting
+
+void TMVAdvStringGrid::DecimalFormatIt(drawgrid_data_rec &d, int ACol, int dataRow)
+{
+    Q_UNUSED(ACol);
+    if (dataRow == 0 && d.heading.Alignment >= 4 && d.heading.Alignment <= 7)
+        d.heading.Alignment = 0;
+    const uint32_t lcid = uint32_t(flanguage.LCID);
+    switch (d.DataType) {
+    case 0:
+        if (dataRow >= 1 && d.heading.CaseSettable) {
+            switch (d.heading.LetterCase) {
+            case 0: d.Text = WinUpperCased(d.Text, lcid); break;
+            case 1: d.Text = TitleCasedString(d.Text, lcid); break;
+            case 2: d.Text = WinLowerCased(d.Text, lcid); break;
+            default: break;
+            }
+        }
+        break;
+    case 1:
+    case 2:
+        if (d.Value >= d.heading.VisibilityThreshold)
+            d.Text = FormattedWithDecimals(d.Value, d.heading.DecimalPlaces, separating_thousands && !DoingExcel,
+                                           d.NumberFlag != 0, GridFormatSettings);
+        else
+            d.Text.clear();
+        break;
+    case 3:
+        if (DataIsForStatusbar && On_GetPlotDataAsString)
+            d.Text = On_GetPlotDataAsString(this, d.PlotData.value);
+        else
+            d.Text = QStringLiteral("(") + QString(MVPLotData) + QStringLiteral(")");
+        break;
+    case 4:
+        d.DataType = 0;
+        d.Text = d.JulianDate == 0 ? QStringLiteral("??") : JulianToStringRemovingConst(d.JulianDate, d.heading.TimelineBase);
+        break;
+    case 5:
+        if (DataIsForStatusbar && On_GetTimeLineDataAsString)
+            d.Text = On_GetTimeLineDataAsString(this, d.TimelineData);
+        else
+            d.Text = QStringLiteral("(") + QString(MVTimeLineData) + QStringLiteral(")");
+        break;
+    default: break;
+    }
+}
+
+TCanvasSettings TMVAdvStringGrid::GridFontSettings() const
+{
+    TCanvasSettings s;
+    s.fontname = font().family();
+    s.fontsize = font().pointSize();
+    s.brushcolour = fBackground;
+    s.fontcolour = global_colours_and_typefaces.plain_text_colour;
+    return s;
+}
+
+TCanvasSettings TMVAdvStringGrid::FixedFontSettings() const
+{
+    TCanvasSettings s;
+    s.fontname = fFixedFont.family();
+    s.fontsize = fFixedFont.pointSize();
+    s.brushcolour = fGradientFrom;
+    s.fontcolour = global_colours_and_typefaces.fixed_text_colour;
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void TMVAdvStringGrid::DrawOneCell(QPainter &canvas, const QRect &rect, bool selectedLook, int gridRow, int ACol)
+{
+    if (!CurrentMVList)
+        return;
+    const bool clip = selectedLook && fOutputMode == 2;
+    Q_UNUSED(clip);
+    const int r = GridRowToDataRow(gridRow);
+    drawgrid_data_rec d = r < 0 ? HeaderStringRowRec(ACol, r) : GetADrawgridDataRec(ACol, r, fOutputMode == 3);
+    canvas.save();
+    canvas.setClipRect(rect, Qt::IntersectClip);
+    const bool fixedCell = IsFixedOrHeaderRow(gridRow) || ACol == 0;
+    canvas.setFont(fixedCell ? fFixedFont : font());
+    if (r < 0) {
+        canvas.fillRect(rect, ToQColor(fBackground));
+    } else if (selectedLook && fOutputMode == 0 && !fixedCell) {
+        canvas.fillRect(rect, ToQColor(global_colours_and_typefaces.highlight_background));
+    } else if (fixedCell) {
+        DrawGradientRect(canvas, fGradientFrom, fGradientTo, false, rect, 128);
+        if (fOutputMode == 0) {
+            if (r == 0 && ACol != 0 && fKindOfDisplay != 7) {
+                const uint8_t mark = CurrentMVList->ColumnSortMark(d.Column);
+                if (mark == 1 || mark == 2)
+                    DrawTriangleMarker(canvas, clRed, QPoint(rect.right() + 1 - 10, rect.bottom() + 1 - 5 - 6), 5, 6,
+                                       mark == 1);
+            } else if (ACol == 0 && r >= 1) {
+                drawIndicatorBoxes(canvas, rect, d);
+            }
+        }
+    } else {
+        if (d.heading.ColourWanted)
+            DrawTextForGrid.SetBaseColour(d.heading.TextColour);
+        const TColor brush = (d.heading.HasBackground || d.heading.BackgroundWanted)
+                                 ? d.heading.BackgroundColour
+                                 : global_colours_and_typefaces.plain_background;
+        canvas.fillRect(rect, ToQColor(brush));
+    }
+    DecimalFormatIt(d, ACol, r);
+    fthis_cell_data = d;
+    DrawCellText(canvas, rect, gridRow, ACol, d, selectedLook && fOutputMode != 2);
+    canvas.restore();
+}
+
+void TMVAdvStringGrid::drawIndicatorBoxes(QPainter &canvas, const QRect &rect, const drawgrid_data_rec &d)
+{
+    const int w = std::max(1, QFontMetrics(canvas.font(), canvas.device()).horizontalAdvance(QLatin1Char('i')));
+    const int top = rect.top() + 1;
+    const int height = std::max(1, rect.height() - 2);
+    canvas.save();
+    auto box = [&](int from, int to, TColor pen, const QColor &fill) {
+        const QRect b(rect.left() + from, top, std::max(1, to - from), height);
+        if (fill.isValid())
+            canvas.fillRect(b.adjusted(1, 1, -1, -1), fill);
+        canvas.setPen(ToQColor(pen));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(b.adjusted(0, 0, -1, -1));
+    };
+    if (d.Matched)
+        box(0, w, clBlue, QColor());
+    if (d.HasJoined)
+        box(w, 2 * w, clRed, QColor());
+    if (d.Marking == 1 || d.Marking == 2)
+        box(2 * w, 4 * w, clPurple, d.Marking == 1 ? ToQColor(clYellow) : ToQColor(clAqua));
+    canvas.restore();
+}
+
+void TMVAdvStringGrid::DrawCellText(QPainter &canvas, const QRect &rect, int gridRow, int ACol, drawgrid_data_rec &d,
+                                    bool keepColours)
+{
+    if (d.Text.isEmpty())
+        return;
+    const QFontMetrics fm(canvas.font(), canvas.device());
+    const int m = fm.horizontalAdvance(QLatin1Char('I'));
+    const QString prefix = limitedText(d.Prefix), text = limitedText(d.Text), suffix = limitedText(d.Suffix);
+    const int w = fm.horizontalAdvance(prefix + text + suffix);
+    if (d.DataType == 3) {
+        drawPlot(canvas, rect, d);
+        return;
+    }
+    if (d.DataType == 5) {
+        drawTimeLine(canvas, rect, d);
+        return;
+    }
+    const bool fixedCell = IsFixedOrHeaderRow(gridRow) || ACol == 0;
+    const bool concordanceLine = d.heading.Alignment == 6;
+    if (d.Deleted || d.JoinedElsewhere) {
+        d.heading.TypefaceBits = global_colours_and_typefaces.deleted_style;
+        d.heading.TextColour = global_colours_and_typefaces.deleted_text_colour;
+        if (concordanceLine) {
+            DrawTextForGrid.SetBaseBackground(global_colours_and_typefaces.deleted_background);
+            DrawTextForGrid.SetBaseColour(global_colours_and_typefaces.deleted_text_colour);
+            DrawTextForGrid.SetBaseTypeface(global_colours_and_typefaces.deleted_style);
+        }
+    } else {
+        if (fixedCell)
+            d.heading.TextColour = global_colours_and_typefaces.fixed_text_colour;
+        if (_SpecialColourOrFontWanted)
+            d.heading.TextColour = global_colours_and_typefaces.special_colour;
+        if (concordanceLine) {
+            DrawTextForGrid.SetBaseBackground(global_colours_and_typefaces.plain_background);
+            DrawTextForGrid.SetBaseColour(global_colours_and_typefaces.fixed_text_colour);
+            DrawTextForGrid.SetBaseTypeface(global_colours_and_typefaces.plain_style);
+        }
+    }
+    if (concordanceLine) {
+        drawConcordanceLine(canvas, rect, gridRow, d, keepColours);
+        return;
+    }
+    const bool rtl = DrawTextForGrid.Bidi() == Qt::RightToLeft;
+    int x;
+    switch (d.heading.Alignment) {
+    case 0: x = rect.left() + (rect.width() - w) / 2; break;
+    case 2:
+    case 3: x = rtl ? rect.right() + 1 - m : std::max(rect.left() + m, rect.right() + 1 - w - m); break;
+    case 4:
+    case 7: return;
+    default: x = rtl ? rect.right() + 1 - m : rect.left() + m; break;  // 1, 5 and unknown values
+    }
+    QFont f = canvas.font();
+    StoredStyleToFontStyles(d.heading.TypefaceBits, f);
+    canvas.setFont(f);
+    const QFontMetrics sfm(f, canvas.device());
+    const int lineHeight = sfm.height();
+    const int y = lineHeight <= rect.height() ? rect.top() + (rect.height() - lineHeight) / 2 : rect.top();
+    auto drawAffix = [&](const QString &affix) {
+        if (affix.isEmpty())
+            return;
+        if (!keepColours)
+            canvas.setPen(ToQColor(global_colours_and_typefaces.affix_colour));
+        PaintALine(canvas, x, y, rect, affix, rtl, true);
+        const int aw = sfm.horizontalAdvance(affix);
+        x += rtl ? -aw : aw;
+    };
+    drawAffix(prefix);
+    if (!keepColours)
+        canvas.setPen(ToQColor(d.heading.TextColour));
+    const bool wrap = d.heading.WrapText || GridRowToDataRow(gridRow) == 0;
+    const int tw = sfm.horizontalAdvance(text);
+    if (wrap && tw > rect.width() - 2 * m) {
+        DrawWordWrapped(canvas, rect, x, text, m, true, rtl, d.heading.Alignment == 2);
+        x += rtl ? -tw : tw;
+    } else {
+        DrawWordWrapped(canvas, rect, x, text, m, false, rtl, d.heading.Alignment == 2);
+        x += rtl ? -tw : tw;
+    }
+    drawAffix(suffix);
+}
+
+void TMVAdvStringGrid::drawConcordanceLine(QPainter &canvas, const QRect &rect, int gridRow, drawgrid_data_rec &d,
+                                           bool selected)
+{
+    DrawTextForGrid.SetHighlightBackground(global_colours_and_typefaces.highlight_background);
+    DrawTextForGrid.SetBidi(BiDiModeFromLCID(uint32_t(flanguage.LCID)));
+    const int dataRow = GridRowToDataRow(gridRow);
+    const int midpoint = d.SWColumn > 0 ? d.SWColumn : std::max(1, int(d.Text.size()) / 2);
+    const int hitLength = std::max(1, d.HitLength);
+    QRect needed = DrawTextForGrid.DrawConcText(canvas, limitedText(d.Text), midpoint, hitLength, canvas.font(),
+                                                uint32_t(flanguage.LCID), d.ExtraFont, rect, selected,
+                                                fpadding_search_word, fOutputMode);
+    Q_UNUSED(needed);
+    if (rect.height() > single_line_height * 2 && DrawTextForGrid.text_fits_within_Rect &&
+        On_SourceFileNeededAndAvailable && On_SourceFileReRead) {
+        drawgrid_data_rec widened = d;
+        for (int attempt = 0; attempt < 11; ++attempt) {
+            if (!On_SourceFileNeededAndAvailable(this, d.Column, dataRow))
+                break;
+            drawgrid_data_rec again = On_SourceFileReRead(this, d.Column, dataRow);
+            if (again.Text.size() <= widened.Text.size())
+                break;
+            const bool measuring = DrawTextForGrid.JustMeasuring();
+            DrawTextForGrid.SetJustMeasuring(true);
+            DrawTextForGrid.DrawConcText(canvas, limitedText(again.Text), std::max(1, again.SWColumn),
+                                         std::max(1, again.HitLength), canvas.font(), uint32_t(flanguage.LCID),
+                                         again.ExtraFont, rect, selected, fpadding_search_word, fOutputMode);
+            DrawTextForGrid.SetJustMeasuring(measuring);
+            if (!DrawTextForGrid.text_fits_within_Rect)
+                break;
+            widened = again;
+        }
+        if (On_DataTweak)
+            On_DataTweak(this, widened.Column, dataRow, fKindOfDisplay, false, widened);
+        if (widened.Text != d.Text)
+            DrawTextForGrid.DrawConcText(canvas, limitedText(widened.Text), std::max(1, widened.SWColumn),
+                                         std::max(1, widened.HitLength), canvas.font(), uint32_t(flanguage.LCID),
+                                         widened.ExtraFont, rect, selected, fpadding_search_word, fOutputMode);
+    }
+}
+
+void TMVAdvStringGrid::drawPlot(QPainter &canvas, const QRect &rect, const drawgrid_data_rec &d)
+{
+    const TGeneralPlotArray &plot = d.PlotData.value;
+    const int64_t total = std::llabs(int64_t(d.PlotLength));
+    if (plot.isEmpty() || total == 0 || rect.width() < 1)
+        return;
+    QRect band = rect;
+    if (fPreferredLinesPerRow >= 2) {
+        const int L = int(std::lround(double(rect.height()) / fPreferredLinesPerRow));
+        band = QRect(rect.left(), rect.top() + (rect.height() - L) / 2, rect.width(), std::max(1, L));
+    }
+    canvas.save();
+    canvas.setPen(ToQColor(RulerAndPlotFeatures.frame_colour));
+    canvas.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom());
+    int width = rect.width();
+    const int64_t longest = std::max<int64_t>({int64_t(LongestPlotTotal), int64_t(d.PlotLongestWords), 0});
+    if (Uniform_plot && longest > 0 && total < longest)
+        width = std::max(1, int(double(rect.width()) * double(total) / double(longest)));
+    canvas.drawLine(rect.left() + width - 1, rect.top(), rect.left() + width - 1, rect.bottom());
+    const int divisions = RulerAndPlotFeatures.divisions;
+    if (showGrid() && divisions > 0 && divisions < 1000) {
+        canvas.setPen(ToQColor(RulerAndPlotFeatures.ruler_colour));
+        for (int i = 1; i < divisions; ++i) {
+            const int x = rect.left() + int(std::lround(double(width) * i / divisions));
+            canvas.drawLine(x, rect.top(), x, rect.bottom());
+        }
+    }
+    int lastX = INT32_MIN;
+    int merged = 0;
+    for (const TV2GeneralPlotDataRec &mark : plot) {
+        const double position = std::min<double>(std::fabs(double(mark.position)), double(total));
+        const int x = rect.left() + int(std::lround(position * width / double(total)));
+        const int xx = std::min(x, rect.left() + width - 1);
+        if (xx == lastX) {
+            ++merged;
+            const int grow = merged / 2;
+            canvas.setPen(ToQColor(RulerAndPlotFeatures.coincidence_colour));
+            canvas.drawLine(xx, std::max(rect.top(), band.top() - grow), xx, std::min(rect.bottom(), band.bottom() + grow));
+        } else {
+            merged = 0;
+            canvas.setPen(ToQColor(RulerAndPlotFeatures.mark_colour));
+            canvas.drawLine(xx, band.top(), xx, band.bottom());
+        }
+        lastX = xx;
+    }
+    canvas.restore();
+}
+
+void TMVAdvStringGrid::drawTimeLine(QPainter &canvas, const QRect &rect, const drawgrid_data_rec &d)
+{
+    const TArrayOfHitsAndWordCounts &periods = d.TimelineData.periods.value;
+    bool anyCount = false;
+    for (const THitsAndWordCount &p : periods)
+        anyCount = anyCount || p.hits != 0 || p.words != 0;
+    if (periods.isEmpty() || !anyCount || rect.width() < 1)
+        return;
+    const int n = std::max<int>(1, int(periods.size()));
+    const int L = std::max(1, int(std::lround(double(rect.height()) / std::max(1, fPreferredLinesPerRow))));
+    canvas.save();
+    canvas.setPen(ToQColor(RulerAndPlotFeatures.frame_colour));
+    canvas.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom());
+    canvas.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+    QFont small = canvas.font();
+    small.setPointSize(8);
+    canvas.setFont(small);
+    const QFontMetrics fm(small, canvas.device());
+    const int bottom = rect.bottom();
+    canvas.setPen(QPen(Qt::black));
+    canvas.drawLine(rect.left(), bottom, rect.right(), bottom);
+    QPen guide(ToQColor(clSilver));
+    guide.setStyle(Qt::DashDotDotLine);
+    canvas.setPen(guide);
+    canvas.drawLine(rect.left(), bottom - L, rect.right(), bottom - L);
+    canvas.drawLine(rect.left(), bottom - 2 * L, rect.right(), bottom - 2 * L);
+    int largestFirst = 1, largestSecond = 1;
+    for (const THitsAndWordCount &p : periods) {
+        largestFirst = std::max(largestFirst, p.hits);
+        largestSecond = std::max(largestSecond, p.words);
+    }
+    const double t = double(rect.width()) / n;
+    const int dot = n <= 2 ? 6 : 4;
+    QPoint lastFirst, lastSecond;
+    for (int u = 1; u <= n; ++u) {
+        const THitsAndWordCount &p = periods[u - 1];
+        const int right = rect.left() + int(std::lround(t * u)) - 1;
+        const int left = rect.left() + int(std::lround(t * (u - 1)));
+        QString label = JulianDateStrFromTimelineData(d.TimelineData, u);
+        while (!label.isEmpty() && fm.horizontalAdvance(label) >= t - 2)
+            label.remove(0, 1);
+        int labelTop = rect.top();
+        if (u % 2 == 0)
+            labelTop = std::min(rect.top() + fm.height() / 2, rect.top() + L - fm.height());
+        canvas.setPen(QPen(Qt::black));
+        canvas.drawText(QRect(left, std::max(rect.top(), labelTop), std::max(1, right - left), fm.height()),
+                        Qt::AlignRight | Qt::AlignTop, label);
+        canvas.setPen(ToQColor(u == n ? RulerAndPlotFeatures.frame_colour : RulerAndPlotFeatures.ruler_colour));
+        canvas.drawLine(right, rect.top(), right, rect.bottom());
+        const int barHeight = std::max(1, int(std::lround(double(L) * std::max(0, p.hits) / largestFirst)));
+        canvas.fillRect(QRect(left + 1, bottom - barHeight + 1, std::max(1, right - left - 1), barHeight),
+                        ToQColor(clSilver));
+        const int mid = (left + right) / 2;
+        const QPoint second(mid, bottom - int(2.0 * L * std::max(0, p.words) / largestSecond));
+        const QPoint first(mid, bottom - int(2.0 * L * std::max(0, p.hits) / largestFirst));
+        if (u > 1) {
+            canvas.setPen(ToQColor(clSilver));
+            canvas.drawLine(lastSecond, second);
+            canvas.setPen(ToQColor(clGreen));
+            canvas.drawLine(lastFirst, first);
+        }
+        canvas.fillRect(QRect(second.x() - dot / 2, second.y() - dot / 2, dot, dot), ToQColor(clSilver));
+        canvas.fillRect(QRect(first.x() - dot / 2, first.y() - dot / 2, dot, dot), ToQColor(clRed));
+        lastFirst = first;
+        lastSecond = second;
+    }
+    canvas.restore();
+}
+
+// ---------------------------------------------------------------------------
+// Headings, header lines and columns
+
+void TMVAdvStringGrid::GetGridHeaders(list_type aList_type, TGrid_header_array &result, TMVBaseDataClass *aMVList) const
+{
+    Q_UNUSED(aList_type);
+    if (aMVList)
+        result = aMVList->GridHeadings().ToHeaderArray(_MinimumColumn1Width);
+    else
+        result = StandardGridHeadingsForListType(fCurrentListType);
+}
+
+void TMVAdvStringGrid::SetupHeaderOriginalColumns()
+{
+    setUpdatesEnabled(false);
+    GetGridHeaders(fCurrentListType, grid_headers, CurrentMVList);
+    const int n = std::min(fColCount, int(grid_headers.size()));
+    for (int i = 1; i < n; ++i) {
+        if (!grid_headers[i].Visible)
+            SetColWidths(i, 0);
+        else if (i == 1)
+            SetColumn1Width();
+        else
+            SetColWidths(i, std::max<int>(0, grid_headers[i].ScreenWidth));
+    }
+    setUpdatesEnabled(true);
+}
+
+void TMVAdvStringGrid::SetColumn1Width()
+{
+    if (grid_headers.size() < 2)
+        return;
+    SetColWidths(1, std::max<int>(_MinimumColumn1Width, grid_headers[1].ScreenWidth));
+}
+
+void TMVAdvStringGrid::UpdateColSize(int ACol, int AWidth)
+{
+    const int w = std::clamp(AWidth, 0, int(INT16_MAX));
+    SetColWidths(ACol, w);
+    if (!CurrentMVList || ACol < 0 || ACol >= CurrentMVList->GridHeadings().Count())
+        return;
+    if (ACol < grid_headers.size())
+        grid_headers[ACol].ScreenWidth = int16_t(w);
+    if (CurrentMVList->GridHeadings().GetHeadingRec(ACol).ScreenWidth != w)
+        CurrentMVList->GridHeadings().SetColumnWidth(ACol, int16_t(w));
+}
+
+void TMVAdvStringGrid::SetHeaderStrings(const QStringList &h)
+{
+    header_strings = h;
+    top_->clearSpans();
+    recountRows();
+    repaintAll();
+}
+
+void TMVAdvStringGrid::ShowOrHideHeaderStrings(bool hiding)
+{
+    if (hiding && HeadersShowing()) {
+        last_header_strings = header_strings;
+        SetHeaderStrings({});
+    } else if (!hiding) {
+        SetHeaderStrings(last_header_strings);
+    }
+}
+
+void TMVAdvStringGrid::OfferToMergeCells()
+{
+    if (!HeadersShowing())
+        return;
+    const QString prompt = Format(QString(MVChooseHeaderRowAndColumnsToMerge), {1.0});
+    const QString caption = QString(MVMergeHeaderColumns);
+    QString answer = QStringLiteral("1,4");
+    bool ok = false;
+    if (fAskMergeAnswer)
+        ok = fAskMergeAnswer(caption, prompt, answer);
+    else
+        answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, answer, &ok);
+    if (ok)
+        MergeHeaderCellsFromAnswer(answer);
+}
+
+bool TMVAdvStringGrid::MergeHeaderCellsFromAnswer(const QString &answer)
+{
+    const QString trimmed = answer.trimmed();
+    if (trimmed.isEmpty() || !HeadersShowing())
+        return false;
+    const QList<int32_t> numbers = HumanAbbreviatedNumberListStringAsIntegers(trimmed, 1);
+    if (numbers.size() != 2)
+        return false;
+    const int r = numbers[0], n = numbers[1];
+    if (r < 0 || r >= header_strings.size())
+        return false;
+    if (n == -1) {
+        for (int c = 0; c < top_->model()->columnCount(); ++c)
+            if (top_->columnSpan(r, c) > 1 || top_->rowSpan(r, c) > 1)
+                top_->setSpan(r, c, 1, 1);
+        return true;
+    }
+    // Columns 1 .. n of the grid are columns 0 .. n-1 of the fixed rows' table.
+    if (n < 1 || int64_t(n) + 1 > fColCount)
+        return false;
+    if (n > 1)
+        top_->setSpan(r, 0, 1, n);
+    return true;
+}
+
+int TMVAdvStringGrid::CellColumnSpan(int ACol, int ARow) const
+{
+    if (ARow < 0 || ARow >= fFixedRows || ACol < 1 || ACol >= fColCount)
+        return 1;
+    return std::max(1, top_->columnSpan(ARow, ACol - 1));
+}
+
+void TMVAdvStringGrid::HintString(const QPoint &aMousePoint, QRect &aCellRect, QString &result)
+{
+    result.clear();
+    int c = -1, r = -1;
+    QRect rect;
+    if (!CellAt(aMousePoint, c, r, &rect))
+        return;
+    if (c == 0 && RowSizing && r > 0) {
+        result = QString(MVExpandThisLine);
+        HelpContext = 2040;
+        return;
+    }
+    if (GridRowToDataRow(r) == 0 && CurrentMVList) {
+        TGrid_header_array headings;
+        GetGridHeaders(fCurrentListType, headings, CurrentMVList);
+        if (c < headings.size()) {
+            result = headings[c].Hint;
+            aCellRect = rect;
+            HelpContext = headings[c].HelpContext;
+        }
+    }
+}
+
+void TMVAdvStringGrid::SaveCurrentPositions()
+{
+    FCurrent = QPoint(CurrentCol(), CurrentRow());
+    FCurrentTopLeft = QPoint(LeftCol(), TopRow());
+    FAllColWidths.clear();
+    for (int c = 0; c < fColCount; ++c)
+        FAllColWidths << ColWidths(c);
+    FAllRowHeights.clear();
+    // Rows below the fixed ones share one height, so the fixed rows and that
+    // height are what there is to keep, however long the list.
+    if (RowSizing || fPreferredLinesPerRow > 1)
+        for (int r = 0; r <= std::min(fFixedRows, fRowCount - 1); ++r)
+            FAllRowHeights << RowHeights(r);
+}
+
+void TMVAdvStringGrid::RestoreCurrentPositions()
+{
+    if (!IsValidCell(FCurrent.x(), FCurrent.y()) || !IsValidCell(FCurrentTopLeft.x(), FCurrent.y()))
+        return;
+    const bool wasVisible = isVisible();
+    setUpdatesEnabled(false);
+    SelectACell(FCurrent.x(), FCurrent.y());
+    if (FCurrentTopLeft.y() >= fFixedRows && FCurrentTopLeft.y() < fRowCount)
+        verticalScrollBar()->setValue(FCurrentTopLeft.y() - fFixedRows);
+    if (fColCount >= FAllColWidths.size())
+        for (int c = 1; c < FAllColWidths.size(); ++c)
+            SetColWidths(c, FAllColWidths[c]);
+    if (FAllRowHeights.size() > fFixedRows && fRowCount > fFixedRows) {
+        verticalHeader()->setDefaultSectionSize(std::clamp(FAllRowHeights[fFixedRows], MinRowHeight, MaxRowHeight));
+        left_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    }
+    setUpdatesEnabled(true);
+    if (wasVisible)
+        repaintAll();
+}
+
+void TMVAdvStringGrid::SetTheFont(const fixed_character_format_rec32 &Value)
+{
+    if (Value.ToBytes() != flanguage.font.ToBytes())
+        flanguage.font = Value;
+    const QString name = WideText(flanguage.font.name);
+    const int size = flanguage.font.size;
+    if (font().family() == name && font().pointSize() == std::max(8, size))
+        return;
+    QFont gridFont = font();
+    if (!name.isEmpty())
+        gridFont.setFamily(name);
+    gridFont.setPointSize(std::max(8, size));
+    setFont(gridFont);
+    const int small = std::max(8, size * 2 / 3);
+    fFixedFont = gridFont;
+    fFixedFont.setPointSize(small);
+    fFooterFont = fFixedFont;
+    UpdateRowHeights();
+}
+
+void TMVAdvStringGrid::SetLanguage(const fixed_lang_details_rec32 &Value)
+{
+    if (Value.ToBytes() == flanguage.ToBytes())
+        return;
+    const fixed_character_format_rec32 font = Value.font;
+    flanguage = Value;
+    // The font record is compared again by SetTheFont, against the old one.
+    flanguage.font = fixed_character_format_rec32();
+    const Qt::LayoutDirection direction = BiDiModeFromLCID(uint32_t(Value.LCID));
+    DrawTextForGrid.SetBidi(direction);
+    if (fGridCanBeRTL)
+        setLayoutDirection(direction);
+    GridFormatSettings = FormatSettingsFromLocale(QLocale(LCIDToLocaleName(uint32_t(Value.LCID)).section(QLatin1Char('@'), 0, 0)));
+    SetTheFont(font);
+}
+
+void TMVAdvStringGrid::MoveHorizontalConcDisplacement(int n)
+{
+    DrawTextForGrid.SetHorizontalConcDisplacement(DrawTextForGrid.HorizontalConcDisplacement() + n);
+}
+
+void TMVAdvStringGrid::UpdateRowHeights()
+{
+    const bool wasVisible = isVisible();
+    setUpdatesEnabled(false);
+    const int hf = QFontMetrics(fFixedFont).height();
+    const int h = QFontMetrics(font()).height();
+    const int line = std::clamp(h + h / 8, MinRowHeight, MaxRowHeight);
+    single_line_height = line;
+    const int fixedLines = fCurrentListType == 19 ? 3 : 2;
+    fFixedRowHeight = std::clamp(fixedLines * (hf + hf / 8), MinRowHeight, MaxRowHeight);
+    const int rowHeight = std::clamp(line * std::max(1, fPreferredLinesPerRow), MinRowHeight, MaxRowHeight);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    left_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    top_->verticalHeader()->setDefaultSectionSize(fFixedRowHeight);
+    corner_->verticalHeader()->setDefaultSectionSize(fFixedRowHeight);
+    layoutFrozenParts();
+    setUpdatesEnabled(true);
+    if (wasVisible)
+        repaintAll();
+}
+
+void TMVAdvStringGrid::Set_PreferredLinesPerRow(int n)
+{
+    const int v = std::clamp(n, 1, 100);
+    if (v == fPreferredLinesPerRow)
+        return;
+    fPreferredLinesPerRow = v;
+    UpdateRowHeights();
+}
+
+void TMVAdvStringGrid::Set_KeyPressMode(uint8_t v)
+{
+    const bool changed = v != fKeyPressMode;
+    fKeyPressMode = v;
+    if (changed && On_KeyPressModeChanged)
+        On_KeyPressModeChanged(this, v);
+}
+
+void TMVAdvStringGrid::SetOutputMode(TMVoutput mode)
+{
+    fOutputMode = mode;
+    if (CurrentMVList)
+        CurrentMVList->OutputMode = mode;
+}
+
+void TMVAdvStringGrid::TellGrid(int Atag)
+{
+    Q_UNUSED(Atag);
+    repaintAll();
+}
+
+void TMVAdvStringGrid::SetComponentStyle(int AStyle)
+{
+    if (AStyle == fCurrentStyle)
+        return;
+    fCurrentStyle = AStyle;
+    fGradientFrom = GetStyleGradientFromColour(AStyle);
+    fGradientTo = GetStyleGradientToColour(AStyle);
+    fBackground = GetStyleNormalBackColour(AStyle);
+    repaintAll();
+}

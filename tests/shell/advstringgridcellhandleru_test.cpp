@@ -1,0 +1,697 @@
+// The results grid over a stand-in list: row mapping with header lines,
+// cells fetched only as they are painted, busy lists, number and text
+// formatting, the geometry of painted cells, headings, merges, hints, saved
+// positions, fonts, row heights and styles.
+#include "shell/advstringgridcellhandleru.h"
+
+#include "outside/colour_routines.h"
+#include "outside/generalruntime_const.h"
+#include "outside/mdef_mini.h"
+#include "outside/shared_globals.h"
+#include "shell/rtl_and_ltr_painting.h"
+#include "shell/tms_style_colours.h"
+#include "shell/toolpagesu.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+grid_head_type32 Heading(int16_t original, const QString &caption, int16_t width, uint8_t alignment = 1)
+{
+    grid_head_type32 h;
+    h.OriginalColumn = original;
+    h.Caption = caption;
+    h.Hint = caption + QStringLiteral(" hint");
+    h.HelpContext = 100 + original;
+    h.Visible = 1;
+    h.ScreenWidth = width;
+    h.Alignment = alignment;
+    h.TextColour = clBlack;
+    h.BackgroundColour = clWhite;
+    return h;
+}
+
+// A list of plain entries whose cells are made on request and counted.
+class TStandInList : public TMVBaseDataClass {
+public:
+    explicit TStandInList(int entries, list_type type = 21, int headings = 4)
+        : TMVBaseDataClass(nullptr, 0, type, true, 1252, 1033, 0)
+    {
+        GridHeadings().Clear();
+        const char *captions[] = {"N", "Word", "Freq", "More"};
+        for (int i = 0; i < headings; ++i)
+            GridHeadings().AddOne(Heading(int16_t(i), QString::fromLatin1(captions[i % 4]), 80));
+        SetEntries(entries);
+    }
+    void SetEntries(int entries)
+    {
+        Clear();
+        SetCapacity(std::max(entries, 1));
+        for (int i = 0; i < entries; ++i)
+            Add(std::make_shared<TMVBaseListObject>(this, true));
+    }
+    drawgrid_data_rec DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t, bool) override
+    {
+        ++calls;
+        asked.insert({ACol, ARow});
+        drawgrid_data_rec d;
+        d.heading = GridHeadings().GetHeadingRec(ACol);
+        d.Column = d.heading.OriginalColumn;
+        d.Row = ARow;
+        d.Text = ARow == 0 ? d.heading.Caption : QStringLiteral("w%1").arg(ARow);
+        if (cell)
+            cell(ACol, ARow, d);
+        return d;
+    }
+    int32_t OverallCount() override { return overall; }
+
+    int calls = 0;
+    std::set<std::pair<int, int>> asked;
+    int overall = 0;
+    std::function<void(int, int, drawgrid_data_rec &)> cell;
+};
+
+void Settle(QWidget &w)
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    Q_UNUSED(w);
+}
+
+QImage Render(TMVAdvStringGrid &grid)
+{
+    Settle(grid);
+    QImage image(grid.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    grid.render(&image);
+    return image;
+}
+
+// One cell painted on its own, on white.
+QImage Cell(TMVAdvStringGrid &grid, int gridRow, int col, QSize size = QSize(200, 30))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    grid.DrawOneCell(p, QRect(QPoint(0, 0), size), false, gridRow, col);
+    return image;
+}
+
+bool IsColour(QRgb pixel, TColor colour)
+{
+    const QColor c = ToQColor(colour);
+    return qRed(pixel) == c.red() && qGreen(pixel) == c.green() && qBlue(pixel) == c.blue();
+}
+
+int CountColour(const QImage &image, TColor colour, QRect area = QRect())
+{
+    if (area.isNull())
+        area = image.rect();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += IsColour(image.pixel(x, y), colour) ? 1 : 0;
+    return n;
+}
+
+// Columns holding a pixel darker than mid grey.
+std::pair<int, int> DarkSpan(const QImage &image)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = global_colours_and_typefaces;
+        global_colours_and_typefaces.plain_background = clWhite;
+        global_colours_and_typefaces.fixed_text_colour = clBlack;
+        global_colours_and_typefaces.affix_colour = clGreen;
+        global_colours_and_typefaces.deleted_text_colour = clRed;
+        global_colours_and_typefaces.highlight_background = clYellow;
+        Global_Busy_Dont_Show_Data = false;
+    }
+    void TearDown() override
+    {
+        global_colours_and_typefaces = saved_;
+        Global_Busy_Dont_Show_Data = false;
+    }
+    colour_and_typeface_rec saved_;
+};
+
+TEST_F(GridTest, HeaderLinesAndRowMapping)
+{
+    TStandInList list(10);
+    list.overall = 1;
+    TMVAdvStringGrid grid;
+    grid.SetHeaderStrings({QStringLiteral("line A"), QStringLiteral("line B"), QStringLiteral("line C")});
+    grid.MatchGridToListType(21, 0, &list);
+    EXPECT_EQ(grid.FixedRows(), 4);
+    EXPECT_EQ(grid.RowCount(), 3 + 1 + 10 + 1);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(grid.GridRowToDataRow(r), -(r + 1));
+        const drawgrid_data_rec line = grid.HeaderStringRowRec(1, grid.GridRowToDataRow(r));
+        EXPECT_EQ(line.Text, grid.header_strings[r]);
+        EXPECT_EQ(line.heading.BackgroundColour, 0xFFFF00);
+        EXPECT_TRUE(grid.HeaderStringRowRec(2, grid.GridRowToDataRow(r)).Text.isEmpty());
+    }
+    EXPECT_EQ(grid.GridRowToDataRow(3), 0);
+    EXPECT_EQ(grid.GridRowToDataRow(4), 1);
+    EXPECT_TRUE(grid.IsHeaderStringRow(2));
+    EXPECT_TRUE(grid.IsFixedOrHeaderRow(3));
+    EXPECT_FALSE(grid.IsFixedOrHeaderRow(4));
+
+    // The first entry is list row 0 for every event, lines or none.
+    grid.SelectACell(1, 4);
+    EXPECT_EQ(grid.RowToMVBaseListRow(), 0);
+    grid.ShowOrHideHeaderStrings(true);
+    EXPECT_EQ(grid.FixedRows(), 1);
+    EXPECT_EQ(grid.RowCount(), 1 + 10 + 1);
+    grid.SelectACell(1, 1);
+    EXPECT_EQ(grid.RowToMVBaseListRow(), 0);
+    grid.ShowOrHideHeaderStrings(false);
+    EXPECT_EQ(grid.FixedRows(), 4);
+    EXPECT_EQ(grid.RowCount(), 15);
+    // Rebinding keeps the lines and counts them.
+    list.overall = 0;
+    grid.MatchGridToListType(21, 0, &list);
+    EXPECT_EQ(grid.RowCount(), 3 + 0 + 10 + 1);
+    EXPECT_EQ(grid.FixedRows(), 4);
+}
+
+TEST_F(GridTest, PaintsOnlyWhatShowsAndKeepsFixedPartsInView)
+{
+    TStandInList list(200000);
+    TMVAdvStringGrid grid;
+    grid.resize(500, 300);
+    grid.MatchGridToListType(21, 0, &list);
+    grid.show();
+    Render(grid);
+    const int visibleRows = 300 / grid.RowHeights(grid.FixedRows()) + 2;
+    EXPECT_GT(list.calls, 0);
+    EXPECT_LE(list.calls, 2 * visibleRows * grid.ColCount());
+    int highest = 0;
+    for (auto [c, r] : list.asked)
+        highest = std::max(highest, r);
+    EXPECT_LE(highest, visibleRows);
+
+    list.asked.clear();
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    Render(grid);
+    std::set<int> rows, cols;
+    for (auto [c, r] : list.asked) {
+        rows.insert(r);
+        cols.insert(c);
+    }
+    EXPECT_TRUE(rows.count(200000)) << "last entry shown";
+    EXPECT_TRUE(rows.count(0)) << "heading row stays in view";
+    EXPECT_TRUE(list.asked.count({0, 200000})) << "column 0 stays in view";
+    EXPECT_LE(int(rows.size()), visibleRows + 1);
+    // The model itself holds and answers nothing.
+    EXPECT_FALSE(grid.model()->data(grid.model()->index(5, 1)).isValid());
+}
+
+TEST_F(GridTest, BusyListsPaintBlankAndDataTweakGetsTheRecordsColumn)
+{
+    TStandInList list(5);
+    list.GridHeadings().Items(2).data.OriginalColumn = 7;
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 0, &list);
+    int tweakedColumn = -1;
+    grid.On_DataTweak = [&](TMVAdvStringGrid *, int ACol, int, grid_alternatives, bool, drawgrid_data_rec &d) {
+        tweakedColumn = ACol;
+        d.Suffix = QStringLiteral("!");
+    };
+    drawgrid_data_rec d = grid.GetADrawgridDataRec(2, 1, false);
+    EXPECT_EQ(tweakedColumn, 7);
+    EXPECT_EQ(d.Text + d.Suffix, QStringLiteral("w1!"));
+
+    const int before = list.calls;
+    Global_Busy_Dont_Show_Data = true;
+    d = grid.GetADrawgridDataRec(2, 1, false);
+    EXPECT_TRUE(d.Text.isEmpty());
+    EXPECT_EQ(list.calls, before);
+    EXPECT_EQ(CountColour(Cell(grid, 2, 1), clBlack), 0);
+    Global_Busy_Dont_Show_Data = false;
+    list.SetListBusy(true);
+    EXPECT_TRUE(grid.GetADrawgridDataRec(2, 1, false).Text.isEmpty());
+    EXPECT_EQ(list.calls, before);
+    list.SetListBusy(false);
+
+    // No list bound: nothing painted, no selection.
+    TMVAdvStringGrid empty;
+    EXPECT_TRUE(empty.GetSelectedRowsAsList()->IsEmpty());
+    EXPECT_EQ(CountColour(Cell(empty, 1, 1), clWhite), 200 * 30);
+}
+
+TEST_F(GridTest, FileNameListWithTooManyHeadingsShowsTheStandardCount)
+{
+    TStandInList list(3, 17, 12);
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(17, 0, &list);
+    EXPECT_EQ(grid.ColCount(), OfficialStandardNOfHeaders(17));
+}
+
+TEST_F(GridTest, DecimalFormatItFollowsTheRecord)
+{
+    TMVAdvStringGrid grid;
+    auto rec = [](uint8_t type, float value) {
+        drawgrid_data_rec d;
+        d.DataType = type;
+        d.Value = value;
+        return d;
+    };
+    struct Case {
+        drawgrid_data_rec d;
+        int row;
+        QString expected;
+    };
+    std::vector<Case> cases;
+    {
+        drawgrid_data_rec d = rec(1, 3);
+        d.heading.VisibilityThreshold = 5;
+        cases.push_back({d, 1, QString()});
+    }
+    {
+        drawgrid_data_rec d = rec(2, 1234.5f);
+        d.heading.DecimalPlaces = 2;
+        cases.push_back({d, 1, QStringLiteral("1,234.50")});
+    }
+    {
+        drawgrid_data_rec d = rec(2, 12.25f);
+        d.heading.DecimalPlaces = 1;
+        d.NumberFlag = 1;
+        cases.push_back({d, 1, QStringLiteral("12.2%")});
+    }
+    {
+        drawgrid_data_rec d = rec(1, 5);
+        d.heading.DecimalPlaces = 200;  // out of range: limited
+        cases.push_back({d, 1, QStringLiteral("5.000000000000000")});
+    }
+    cases.push_back({rec(4, 0), 1, QStringLiteral("??")});
+    cases.push_back({rec(3, 0), 1, QStringLiteral("(") + QString(MVPLotData) + QStringLiteral(")")});
+    cases.push_back({rec(5, 0), 1, QStringLiteral("(") + QString(MVTimeLineData) + QStringLiteral(")")});
+    {
+        drawgrid_data_rec d = rec(9, 0);  // unknown type: left alone
+        d.Text = QStringLiteral("keep");
+        cases.push_back({d, 1, QStringLiteral("keep")});
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        drawgrid_data_rec d = cases[i].d;
+        grid.DecimalFormatIt(d, 1, cases[i].row);
+        EXPECT_EQ(d.Text, cases[i].expected) << "case " << i;
+    }
+    // Thousands are left out for a workbook.
+    drawgrid_data_rec excel = rec(1, 1234567);
+    grid.DoingExcel = true;
+    grid.DecimalFormatIt(excel, 1, 1);
+    EXPECT_EQ(excel.Text, QStringLiteral("1234567"));
+    grid.DoingExcel = false;
+
+    // Letter case in the grid's language.
+    drawgrid_data_rec text = rec(0, 0);
+    text.Text = QStringLiteral("istanbul");
+    text.heading.CaseSettable = 1;
+    text.heading.LetterCase = 0;
+    fixed_lang_details_rec32 turkish;
+    turkish.LCID = 1055;
+    grid.SetLanguage(turkish);
+    drawgrid_data_rec upper = text;
+    grid.DecimalFormatIt(upper, 1, 1);
+    EXPECT_EQ(upper.Text, QStringLiteral("\u0130STANBUL"));
+    drawgrid_data_rec heading = text;
+    grid.DecimalFormatIt(heading, 1, 0);
+    EXPECT_EQ(heading.Text, QStringLiteral("istanbul")) << "the heading row keeps its case";
+    drawgrid_data_rec odd = text;
+    odd.heading.LetterCase = 77;
+    grid.DecimalFormatIt(odd, 1, 1);
+    EXPECT_EQ(odd.Text, QStringLiteral("istanbul"));
+
+    // A heading with Alignment 5 is centred.
+    drawgrid_data_rec centred = rec(0, 0);
+    centred.heading.Alignment = 5;
+    grid.DecimalFormatIt(centred, 1, 0);
+    EXPECT_EQ(centred.heading.Alignment, 0);
+
+    // Plot text for the status bar comes from the event.
+    grid.DataIsForStatusbar = true;
+    grid.On_GetPlotDataAsString = [](TMVAdvStringGrid *, const TGeneralPlotArray &p) {
+        return QStringLiteral("%1 marks").arg(p.size());
+    };
+    drawgrid_data_rec plot = rec(3, 0);
+    plot.PlotData.value = {TV2GeneralPlotDataRec{5, {}}, TV2GeneralPlotDataRec{9, {}}};
+    grid.DecimalFormatIt(plot, 1, 1);
+    EXPECT_EQ(plot.Text, QStringLiteral("2 marks"));
+}
+
+TEST_F(GridTest, TextStartsWhereItsAlignmentSays)
+{
+    TStandInList list(3);
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 0, &list);
+    const int m = QFontMetrics(grid.font()).horizontalAdvance(QLatin1Char('I'));
+    const int w = QFontMetrics(grid.font()).horizontalAdvance(QStringLiteral("MMMM"));
+    for (uint8_t alignment : {0, 1, 2, 3, 5, 4, 200}) {
+        list.cell = [&](int, int, drawgrid_data_rec &d) {
+            d.Text = QStringLiteral("MMMM");
+            d.heading.Alignment = alignment;
+        };
+        const auto [first, last] = DarkSpan(Cell(grid, 2, 1));
+        switch (alignment) {
+        case 0: EXPECT_NEAR(first, (200 - w) / 2, 3); break;
+        case 2:
+        case 3: EXPECT_NEAR(last, 200 - m, 3) << int(alignment); break;
+        case 4: EXPECT_EQ(first, -1); break;
+        default: EXPECT_NEAR(first, m, 3) << int(alignment); break;  // 1, 5 and unknown values
+        }
+    }
+}
+
+TEST_F(GridTest, SortTriangleIndicatorBoxesDeletedAndAffixes)
+{
+    TStandInList list(3);
+    list.GridHeadings().SetMainSortColumn(1, true);
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 0, &list);
+    const QImage heading = Cell(grid, 0, 1, QSize(120, 30));
+    // Corner 10 px left of the right edge, 5 px above the bottom.
+    EXPECT_GT(CountColour(heading, clRed, QRect(120 - 10 - 4, 30 - 5 - 7, 9, 8)), 5);
+    EXPECT_EQ(CountColour(heading, clRed, QRect(0, 0, 90, 30)), 0);
+    EXPECT_EQ(CountColour(Cell(grid, 0, 2, QSize(120, 30)), clRed), 0) << "unsorted column";
+
+    list.cell = [](int ACol, int, drawgrid_data_rec &d) {
+        if (ACol == 0) {
+            d.Text.clear();
+            d.Matched = 1;
+            d.HasJoined = 1;
+            d.Marking = 1;
+        }
+    };
+    const QImage boxes = Cell(grid, 1, 0, QSize(80, 24));
+    const int wi = QFontMetrics(grid.FixedFont()).horizontalAdvance(QLatin1Char('i'));
+    EXPECT_TRUE(IsColour(boxes.pixel(0, 5), clBlue));
+    EXPECT_TRUE(IsColour(boxes.pixel(wi, 5), clRed));
+    EXPECT_TRUE(IsColour(boxes.pixel(2 * wi, 5), clPurple));
+    EXPECT_EQ(CountColour(boxes, clPurple, QRect(4 * wi + 1, 0, 80 - 4 * wi - 1, 24)), 0);
+
+    list.cell = [](int, int, drawgrid_data_rec &d) {
+        d.Prefix = QStringLiteral("##");
+        d.Text = QStringLiteral("MMMM");
+        d.Deleted = 1;
+    };
+    const QImage deleted = Cell(grid, 2, 1);
+    EXPECT_GT(CountColour(deleted, clRed), 10) << "deleted colour";
+    EXPECT_GT(CountColour(deleted, clGreen), 5) << "affix colour";
+}
+
+TEST_F(GridTest, PlotMarksScaleMergeAndEndEarly)
+{
+    TStandInList list(3);
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 0, &list);
+    grid.RulerAndPlotFeatures.mark_colour = clBlue;
+    grid.RulerAndPlotFeatures.coincidence_colour = clRed;
+    grid.RulerAndPlotFeatures.frame_colour = clBlack;
+    auto plot = [&](QList<int> positions, int total) {
+        list.cell = [positions, total](int, int, drawgrid_data_rec &d) {
+            d.DataType = 3;
+            d.PlotLength = total;
+            for (int p : positions)
+                d.PlotData.value.append(TV2GeneralPlotDataRec{p, {}});
+        };
+        return Cell(grid, 2, 1, QSize(200, 20));
+    };
+    QImage image = plot({25, -50, 75, 75, 75}, 100);
+    EXPECT_TRUE(IsColour(image.pixel(50, 10), clBlue));
+    EXPECT_TRUE(IsColour(image.pixel(100, 10), clBlue)) << "|position| is used";
+    EXPECT_TRUE(IsColour(image.pixel(150, 10), clRed)) << "coinciding marks merge";
+    EXPECT_TRUE(IsColour(image.pixel(0, 10), clBlack)) << "frame line";
+    EXPECT_TRUE(IsColour(image.pixel(199, 10), clBlack)) << "end line at the right edge";
+
+    grid.Uniform_plot = true;
+    grid.LongestPlotTotal = 200;
+    image = plot({50}, 100);
+    EXPECT_TRUE(IsColour(image.pixel(99, 10), clBlack)) << "a short plot ends early";
+    EXPECT_TRUE(IsColour(image.pixel(50, 10), clBlue)) << "scaled to its own width";
+    grid.Uniform_plot = false;
+
+    // Bad plots draw nothing and do not divide by zero.
+    for (auto [positions, total] : {std::pair{QList<int>{5}, 0}, std::pair{QList<int>{}, 10},
+                                    std::pair{QList<int>{1000000, INT32_MIN + 1}, 10}}) {
+        image = plot(positions, total);
+        if (total == 0 || positions.isEmpty())
+            EXPECT_EQ(CountColour(image, clBlue) + CountColour(image, clBlack), 0);
+    }
+}
+
+TEST_F(GridTest, TimeLineBarsAndGuideLines)
+{
+    TStandInList list(3);
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 0, &list);
+    grid.RulerAndPlotFeatures.ruler_colour = clBlue;
+    list.cell = [](int, int, drawgrid_data_rec &d) {
+        d.DataType = 5;
+        d.TimelineData.period_count = 2;
+        d.TimelineData.periods.value = {THitsAndWordCount{10, 100}, THitsAndWordCount{5, 50}};
+    };
+    const QImage image = Cell(grid, 2, 1, QSize(200, 60));
+    const int L = 60;
+    // The first period's bar is L high, the second's round(L * 5 / 10).
+    EXPECT_TRUE(IsColour(image.pixel(20, 59 - L + 2), clSilver));
+    EXPECT_TRUE(IsColour(image.pixel(120, 59 - 30 + 2), clSilver));
+    EXPECT_FALSE(IsColour(image.pixel(120, 59 - 30 - 3), clSilver));
+
+    // Zero counts draw nothing.
+    list.cell = [](int, int, drawgrid_data_rec &d) {
+        d.DataType = 5;
+        d.TimelineData.periods.value = {THitsAndWordCount{0, 0}};
+    };
+    EXPECT_EQ(CountColour(Cell(grid, 2, 1, QSize(200, 60)), clSilver), 0);
+}
+
+TEST_F(GridTest, HeadingWidthsAndResizingSurviveSaving)
+{
+    TStandInList list(3);
+    list.GridHeadings().Items(1).data.ScreenWidth = 10;
+    list.GridHeadings().Items(3).data.Visible = 0;
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 0, &list);
+    EXPECT_EQ(grid.ColWidths(3), 0);
+    EXPECT_GE(grid.ColWidths(1), grid._MinimumColumn1Width);
+    EXPECT_EQ(grid.ColWidths(2), 80);
+
+    grid.UpdateColSize(2, 133);
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(list.GridHeadings().SaveToStream(buffer));
+    buffer.seek(0);
+    TStandInList reread(3);
+    ASSERT_TRUE(reread.GridHeadings().ReadFromStream(buffer));
+    TMVAdvStringGrid again;
+    again.MatchGridToListType(21, 0, &reread);
+    EXPECT_EQ(again.ColWidths(2), 133);
+
+    // Negative and huge widths stay in bounds.
+    grid.UpdateColSize(2, -50);
+    EXPECT_EQ(grid.ColWidths(2), 0);
+    grid.UpdateColSize(2, 1 << 30);
+    EXPECT_EQ(grid.ColWidths(2), 32767);
+}
+
+TEST_F(GridTest, MergeAnswers)
+{
+    TStandInList list(3);
+    TMVAdvStringGrid grid;
+    grid.SetHeaderStrings({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    grid.MatchGridToListType(21, 0, &list);
+    QString offered;
+    grid.fAskMergeAnswer = [&](const QString &, const QString &, QString &answer) {
+        offered = answer;
+        answer = QStringLiteral("0,3");
+        return true;
+    };
+    grid.OfferToMergeCells();
+    EXPECT_EQ(offered, QStringLiteral("1,4"));
+    EXPECT_EQ(grid.CellColumnSpan(1, 0), 3);
+    EXPECT_TRUE(grid.MergeHeaderCellsFromAnswer(QStringLiteral("2,3")));
+    EXPECT_EQ(grid.CellColumnSpan(1, 2), 3);
+    EXPECT_TRUE(grid.MergeHeaderCellsFromAnswer(QStringLiteral("2,-1")));
+    EXPECT_EQ(grid.CellColumnSpan(1, 2), 1);
+    EXPECT_EQ(grid.CellColumnSpan(1, 0), 3) << "other lines keep their merges";
+    for (const char *bad : {"", "1", "1,2,3", "x,y", "3,2", "-1,2", "0,99", "0,0"})
+        EXPECT_FALSE(grid.MergeHeaderCellsFromAnswer(QString::fromLatin1(bad))) << bad;
+    EXPECT_EQ(grid.CellColumnSpan(1, 1), 1);
+}
+
+TEST_F(GridTest, HintsOfHeadingsAndColumnZero)
+{
+    TStandInList list(3);
+    TMVAdvStringGrid grid;
+    grid.resize(500, 300);
+    grid.MatchGridToListType(21, 0, &list);
+    grid.show();
+    Settle(grid);
+    const QRect top = grid.FixedRowsView()->geometry();
+    QRect cell;
+    QString hint;
+    grid.HintString(QPoint(top.left() + grid.ColWidths(1) + 5, top.top() + 5), cell, hint);
+    EXPECT_EQ(hint, QStringLiteral("Freq hint"));
+    EXPECT_EQ(grid.HelpContext, 102);
+    EXPECT_FALSE(cell.isEmpty());
+
+    grid.RowSizing = true;
+    grid.HintString(QPoint(5, top.bottom() + 5), cell, hint);
+    EXPECT_EQ(hint, QString(MVExpandThisLine));
+    EXPECT_EQ(grid.HelpContext, 2040);
+}
+
+TEST_F(GridTest, PositionsComeBackUnlessTheListShrank)
+{
+    TStandInList list(1000);
+    TMVAdvStringGrid grid;
+    grid.resize(500, 300);
+    grid.MatchGridToListType(21, 0, &list);
+    grid.show();
+    Settle(grid);
+    grid.SelectACell(2, 500);
+    grid.SetColWidths(2, 111);
+    grid.SaveCurrentPositions();
+    grid.SelectACell(1, 3);
+    grid.SetColWidths(2, 50);
+    grid.MatchGridToListType(21, 0, &list);  // the owner re-sorted and rebound
+    grid.RestoreCurrentPositions();
+    EXPECT_EQ(grid.CurrentRow(), 500);
+    EXPECT_EQ(grid.CurrentCol(), 2);
+    EXPECT_EQ(grid.ColWidths(2), 111);
+
+    grid.SaveCurrentPositions();
+    list.SetEntries(10);
+    grid.MatchGridToListType(21, 0, &list);
+    grid.SelectACell(1, 2);
+    grid.RestoreCurrentPositions();
+    EXPECT_EQ(grid.CurrentRow(), 2);
+}
+
+TEST_F(GridTest, FontsLanguageRowHeightsAndStyle)
+{
+    TStandInList list(3);
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 0, &list);
+    fixed_character_format_rec32 small;
+    small.size = 6;
+    SetWideText(small.name, QStringLiteral("DejaVu Sans"));
+    grid.SetTheFont(small);
+    EXPECT_EQ(grid.font().pointSize(), 8);
+    EXPECT_EQ(grid.FixedFont().pointSize(), 8);
+
+    // An unterminated name and size 0 are safe.
+    fixed_character_format_rec32 odd;
+    odd.name.fill(u'A');
+    grid.SetTheFont(odd);
+    EXPECT_EQ(grid.font().pointSize(), 8);
+
+    fixed_character_format_rec32 big;
+    big.size = 18;
+    SetWideText(big.name, QStringLiteral("DejaVu Sans"));
+    grid.SetTheFont(big);
+    EXPECT_EQ(grid.font().pointSize(), 18);
+    EXPECT_EQ(grid.FixedFont().pointSize(), 12);
+    const int h = QFontMetrics(grid.font()).height();
+    const int hf = QFontMetrics(grid.FixedFont()).height();
+    EXPECT_EQ(grid.RowHeights(grid.FixedRows()), h + h / 8);
+    EXPECT_EQ(grid.RowHeights(0), 2 * (hf + hf / 8));
+    grid.Set_PreferredLinesPerRow(3);
+    EXPECT_EQ(grid.RowHeights(grid.FixedRows()), 3 * (h + h / 8));
+    grid.Set_CurrentListType(19);
+    grid.UpdateRowHeights();
+    EXPECT_EQ(grid.RowHeights(0), 3 * (hf + hf / 8));
+
+    fixed_lang_details_rec32 hebrew;
+    hebrew.LCID = 1037;
+    hebrew.font = big;
+    grid.SetLanguage(hebrew);
+    EXPECT_EQ(grid.DrawTextForGrid.Bidi(), Qt::RightToLeft);
+    grid.DrawTextForGrid.SetBidi(Qt::LeftToRight);
+    grid.SetLanguage(hebrew);  // the same again: nothing happens
+    EXPECT_EQ(grid.DrawTextForGrid.Bidi(), Qt::LeftToRight);
+    fixed_lang_details_rec32 unknown;
+    unknown.LCID = 0x7777;
+    grid.SetLanguage(unknown);
+    EXPECT_EQ(grid.DrawTextForGrid.Bidi(), Qt::LeftToRight);
+
+    grid.SetComponentStyle(3);
+    EXPECT_EQ(grid.GradientFromColour(), GetStyleGradientFromColour(3));
+    EXPECT_EQ(grid.GradientToColour(), GetStyleGradientToColour(3));
+    EXPECT_EQ(grid.GridBackgroundColour(), GetStyleNormalBackColour(3));
+    grid.SetComponentStyle(5);
+    EXPECT_EQ(grid.GridBackgroundColour(), GetStyleNormalBackColour(5));
+
+    grid.MoveHorizontalConcDisplacement(80);
+    EXPECT_EQ(grid._HorizontalConcDisplacement(), 50);
+    grid.MoveHorizontalConcDisplacement(-200);
+    EXPECT_EQ(grid._HorizontalConcDisplacement(), -50);
+}
+
+TEST_F(GridTest, ReachedThroughTheToolWindowList)
+{
+    TStandInList list(3);
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 4, &list);
+    TToolWindowList windows;
+    windows.Add(std::make_unique<TToolWindowHolder>(QStringLiteral("main"), nullptr, tw_mainscreen, 0));
+    const int i = windows.Add(std::make_unique<TToolWindowHolder>(QStringLiteral("grid"), &grid, tw_grid, 1));
+    EXPECT_EQ(windows.Items(i)->KindOfDisplay, 4);
+    EXPECT_EQ(windows.Items(i)->ListType, 21);
+    windows.SetCurrentPageTab(1);
+    EXPECT_EQ(windows.CurrentGrid(), static_cast<IToolWindowGrid *>(&grid));
+    windows.SetAllGridsToStyle(6);
+    EXPECT_EQ(grid.GridBackgroundColour(), GetStyleNormalBackColour(6));
+}
+
+TEST_F(GridTest, HostileCellRecordsDrawSafely)
+{
+    TStandInList list(3);
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 0, &list);
+    const QString longText(100000, QLatin1Char('x'));
+    const QString control = QStringLiteral("a\x01\x02\tb\r\n");
+    const QString lone = QString(QChar(0xD800)) + QStringLiteral("z") + QString(QChar(0xDFFF));
+    for (int variant = 0; variant < 6; ++variant) {
+        list.cell = [&](int, int, drawgrid_data_rec &d) {
+            d.Text = variant == 0 ? longText : variant == 1 ? control : lone;
+            d.heading.Alignment = uint8_t(variant * 50);
+            d.DataType = uint8_t(variant * 40);
+            d.heading.LetterCase = 250;
+            d.heading.CaseSettable = 1;
+            d.heading.DecimalPlaces = 255;
+            d.heading.WrapText = 1;
+            d.SWColumn = variant == 5 ? -7 : 100000000;
+            d.HitLength = -3;
+        };
+        Cell(grid, 2, 1);
+        Cell(grid, 2, 1, QSize(200, 80));
+        Cell(grid, 2, 1, QSize(0, 0));
+    }
+    SUCCEED();
+}
+
+}  // namespace
