@@ -1,0 +1,213 @@
+#include "programs/glyphcensus/glyphcensus_analysis.h"
+
+#include "outside/character_kinds.h"
+#include "outside/code_pages.h"
+#include "outside/generalruntime_const.h"
+#include "outside/locale_utilities.h"
+#include "outside/middle_chars.h"
+#include "outside/mykpsmall.h"
+
+#include <QStringDecoder>
+
+#include <unicode/uchar.h>
+
+namespace {
+
+constexpr uint16_t kAlpha = 0x0100;  // the alphabetic bit of the character-type flags
+
+}  // namespace
+
+TGlyphAnalysis::TGlyphAnalysis() : data(65536, 0), word_position_data(size_t(kLetterPositions) * 65536, 0) {}
+
+void TGlyphAnalysis::StartRun()
+{
+    CharGramTree.Clear();
+    pending_.clear();
+    std::fill(data.begin(), data.end(), 0);
+    std::fill(word_position_data.begin(), word_position_data.end(), 0);
+    last_text.clear();
+    unicode_texts = unicode_reversed_texts = UTF8_Texts = files_processed = 0;
+}
+
+int64_t TGlyphAnalysis::PositionCount(int position, int code) const
+{
+    if (position < 1 || position > kLetterPositions || code < 0 || code > 0xFFFF)
+        return 0;
+    return word_position_data[size_t(position - 1) * 65536 + size_t(code)];
+}
+
+QString TGlyphAnalysis::DecodedText(QByteArray bytes)
+{
+    if (IsUTF8Signature(bytes)) {
+        ++UTF8_Texts;
+        // The mark stays in the text as U+FEFF; invalid sequences become U+FFFD.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        return QChar(0xFEFF) + decoder.decode(QByteArrayView(bytes).sliced(3));
+    }
+    if (UnicodeSigned(bytes.constData(), bytes.size()) || IsTextUnicode(bytes)) {
+        if (UnicodeByteReversed(bytes.constData(), bytes.size())) {
+            ++unicode_reversed_texts;
+            StrSwapByteOrder(bytes.data(), bytes.size() / 2);
+        }
+        ++unicode_texts;
+        // An odd last byte is dropped; the first unit goes only when it is the mark.
+        const qsizetype units = bytes.size() / 2;
+        QString text(units, Qt::Uninitialized);
+        for (qsizetype i = 0; i < units; ++i)
+            text[i] = QChar(uint16_t(uint8_t(bytes[2 * i]) | (uint16_t(uint8_t(bytes[2 * i + 1])) << 8)));
+        if (!text.isEmpty() && text.at(0).unicode() == 0xFEFF)
+            text.remove(0, 1);
+        return text;
+    }
+    return MultiByteToWideChar(LCIDToCodePage(uint32_t(li.LCID)), 0, bytes);
+}
+
+bool TGlyphAnalysis::AnalyseBytes(const QByteArray &bytes)
+{
+    if (bytes.size() < 3)
+        return true;
+    AnalyseText(DecodedText(bytes));
+    return true;
+}
+
+void TGlyphAnalysis::AnalyseText(QString text)
+{
+    if (!header_to_cut.isEmpty()) {
+        // Everything up to and including the header goes.
+        const qsizetype at = text.indexOf(header_to_cut);
+        if (at >= 0)
+            text.remove(0, at + header_to_cut.size());
+    }
+    if (merge_case)
+        text = text.toUpper();
+    last_text = text;
+    CharacterKinds(text);
+    if (analysis == chargrams)
+        CountCharGrams(text);
+    else
+        CountCharacters(text);
+}
+
+void TGlyphAnalysis::CharacterKinds(const QString &text)
+{
+    const int32_t count = int32_t(std::min<qsizetype>(text.size(), INT32_MAX - 2));
+    fwchar_kinds.assign(size_t(count) + 2, 0);
+    if (count == 0)
+        return;
+    GetStringTypeExNT2000(true, uint32_t(li.LCID), CT_CTYPE1, text.utf16(), count, fwchar_kinds.data());
+    HandleMiddleCharsInNumbers(true, middle_chars_in_numbers, text.utf16(), fwchar_kinds.data(), count);
+    std::u16string allowed;
+    for (char16_t c : li.allowed_in_words)
+        if (c != 0)
+            allowed.push_back(c);
+    if (!li.hyphens_separate_words)
+        allowed.push_back(u'-');
+    HandleMiddleChars(text.utf16(), fwchar_kinds.data(), allowed.data(), uint16_t(allowed.size()), count, true,
+                      li.symbols_allowed_at_end != 0, li.symbols_allowed_at_start != 0);
+}
+
+void TGlyphAnalysis::CountCharacters(const QString &text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = qsizetype(fwchar_kinds.size()) - 2;
+    int position = 0;
+    bool previousLetter = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        MyYieldProcess();
+        const uint16_t code = units[i];
+        if (fwchar_kinds[size_t(i)] & kAlpha) {
+            position = previousLetter ? position + 1 : 1;
+            previousLetter = true;
+            if (position <= kLetterPositions && code >= kFirstPositionCode && code <= kLastPositionCode)
+                ++word_position_data[size_t(position - 1) * 65536 + code];
+        } else {
+            previousLetter = false;
+        }
+        ++data[code];
+    }
+}
+
+void TGlyphAnalysis::CountCharGrams(const QString &text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = qsizetype(fwchar_kinds.size()) - 2;
+    const qsizetype length = std::max<int32_t>(chargram_length, 1);
+    auto isLetter = [this](qsizetype i) { return (fwchar_kinds[size_t(i)] & kAlpha) != 0; };
+    auto usable = [&](qsizetype i) {
+        return i >= 0 && i < n && (isLetter(i) || (allow_spaces_in_chargrams && units[i] == u' '));
+    };
+    QString gram;
+    for (qsizetype i = 0; i < n; ++i) {
+        MyYieldProcess();
+        if (!usable(i) || i + length > n)
+            continue;
+        qsizetype j = i;
+        while (j < i + length && usable(j))
+            ++j;
+        if (j < i + length)
+            continue;
+        gram.resize(length);
+        for (qsizetype k = 0; k < length; ++k)
+            gram[k] = units[i + k] == u' ' ? QChar(u'_') : QChar(units[i + k]);
+        TInitialMedialFinal position = word_medial;
+        if (!usable(i - 1) || units[i] == u' ')
+            position = word_initial;
+        else if (!(i + length < n && isLetter(i + length)) || units[i + length - 1] == u' ')
+            position = word_final;
+        ++pending_[gram][position];
+    }
+}
+
+void TGlyphAnalysis::FlushCharGrams()
+{
+    for (auto it = pending_.cbegin(); it != pending_.cend(); ++it)
+        for (int p = 0; p < 3; ++p)
+            if (it.value()[size_t(p)] > 0)
+                CharGramTree.AddCharGram(it.key(), TInitialMedialFinal(p), it.value()[size_t(p)]);
+    pending_.clear();
+}
+
+void TGlyphAnalysis::BuildCharGramRows(TCharGramList &list)
+{
+    FlushCharGrams();
+    list.Clear();
+    CharGramTree.FillList(list);
+}
+
+void TGlyphAnalysis::BuildCharacterRows(TCharDataList &list) const
+{
+    list.Clear();
+    int64_t total = 0;
+    for (int code = 0; code <= 0xFFFF; ++code) {
+        const int64_t count = data[size_t(code)];
+        if (code >= 32)
+            total += count;
+        if (count <= 0 && code != 9 && code != 13)
+            continue;
+        TCharDataRec rec;
+        rec.code_number = code;
+        rec.freq = count;
+        switch (code) {
+        case 9: rec.code_name = _MVTab; break;
+        case 10: rec.code_name = _MVLineFeed; break;
+        case 13: rec.code_name = _MVCarriageReturn; break;
+        case 32: rec.code_name = _MVSpace; break;
+        default: rec.code_name = QString(QChar(char16_t(code))); break;
+        }
+        if (U_GET_GC_MASK(UChar32(code)) & U_GC_L_MASK)
+            rec.charkind = c_letter;
+        else if (u_charType(UChar32(code)) == U_DECIMAL_DIGIT_NUMBER)
+            rec.charkind = c_digit;
+        else if (U_GET_GC_MASK(UChar32(code)) & U_GC_P_MASK)
+            rec.charkind = c_punct;
+        else {
+            rec.charkind = c_other;
+            rec.wd_class = GeneralCategoryName(char32_t(code));
+        }
+        if (rec.charkind == c_letter && code >= kFirstPositionCode && code <= kLastPositionCode)
+            for (int p = 1; p <= kLetterPositions; ++p)
+                rec.word_positions[size_t(p)] = PositionCount(p, code);
+        list.Add(std::make_unique<TCharDataHolder>(rec, &list));
+    }
+    list.total_characters = total;
+}

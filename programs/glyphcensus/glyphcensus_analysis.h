@@ -1,0 +1,79 @@
+#pragma once
+// The analysis behind Glyphcensus, without a window: decoding the bytes of a
+// text (UTF-8 with its mark, UTF-16 in either byte order, or the code page of
+// the language), cutting a header, and counting either every UTF-16 code unit
+// with the letter positions 1 to 10 of words, or the character n-grams of
+// words with their position in the word.
+
+#include "programs/glyphcensus/glyphcensus_lists.h"
+#include "outside/mdef.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+enum TMyAnalysis : uint8_t { characters = 0, chargrams = 1 };
+
+inline constexpr int kLetterPositions = 10;
+// Letter positions are counted for these codes only.
+inline constexpr int kFirstPositionCode = 65;
+inline constexpr int kLastPositionCode = 65500;
+
+class TGlyphAnalysis {
+public:
+    TGlyphAnalysis();
+
+    // Settings of a run.
+    TMyAnalysis analysis = characters;
+    int32_t chargram_length = 3;
+    bool allow_spaces_in_chargrams = false;
+    bool merge_case = false;
+    QString header_to_cut;
+    fixed_lang_details_rec32 li;
+    bool middle_chars_in_numbers = false;
+
+    // Zeroes the counts and empties the tree (a new run).
+    void StartRun();
+    // Decodes and analyses one text; false never happens for bytes in memory,
+    // the result is kept for the caller's count of processed texts.
+    bool AnalyseBytes(const QByteArray &bytes);
+    // The text that the bytes decode to, as AnalyseBytes analyses it (before
+    // the header cut), counting its encoding.
+    QString DecodedText(QByteArray bytes);
+    // Cut and case merge, then the counting of the chosen analysis.
+    void AnalyseText(QString text);
+
+    // The character rows: every code with a count, and 9 and 13 always.
+    void BuildCharacterRows(TCharDataList &list) const;
+    // The n-gram rows in the tree's order.
+    void BuildCharGramRows(TCharGramList &list);
+
+    int64_t Count(int code) const { return data[size_t(code & 0xFFFF)]; }
+    int64_t PositionCount(int position, int code) const;
+
+    int32_t unicode_texts = 0;
+    int32_t unicode_reversed_texts = 0;
+    int32_t UTF8_Texts = 0;
+    int32_t files_processed = 0;
+    QString last_text;
+
+    TCharGramTree CharGramTree;
+
+private:
+    void CharacterKinds(const QString &text);
+    void CountCharacters(const QString &text);
+    void CountCharGrams(const QString &text);
+    void FlushCharGrams();
+
+    std::vector<uint16_t> fwchar_kinds;
+    std::vector<int64_t> data;                 // 65536 counts
+    std::vector<int64_t> word_position_data;   // kLetterPositions x 65536
+    // N-grams are counted here during the run and handed to the tree once,
+    // in hash order, so that texts whose n-grams come sorted (word lists) do
+    // not degrade the unbalanced tree into a list.
+    QHash<QString, std::array<int64_t, 3>> pending_;
+};

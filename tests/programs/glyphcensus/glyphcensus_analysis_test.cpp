@@ -1,0 +1,154 @@
+#include "programs/glyphcensus/glyphcensus_analysis.h"
+
+#include "outside/generalruntime_const.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+struct Analysis : ::testing::Test {
+    TGlyphAnalysis a;
+    void SetUp() override
+    {
+        a.li.LCID = 0x0409;
+        a.StartRun();
+    }
+    std::map<QString, int64_t> Grams()
+    {
+        TCharGramList list;
+        a.BuildCharGramRows(list);
+        std::map<QString, int64_t> out;
+        for (int i = 0; i < list.Count(); ++i)
+            out[list[i]->data.chargram + QLatin1Char('/') + WordPositionText(list[i]->data.word_position)] =
+                list[i]->data.freq;
+        return out;
+    }
+};
+
+TEST_F(Analysis, MississippiLetterPositions)
+{
+    a.AnalyseText(QStringLiteral("MISSISSIPPIX"));
+    for (int p : {3, 4, 6, 7})
+        EXPECT_EQ(a.PositionCount(p, 'S'), 1) << p;
+    for (int p : {2, 5, 8, 11})
+        EXPECT_EQ(a.PositionCount(p, 'I'), p == 11 ? 0 : 1) << p;
+    EXPECT_EQ(a.Count('I'), 4);
+    EXPECT_EQ(a.Count('X'), 1);
+    EXPECT_EQ(a.PositionCount(12, 'X'), 0);
+    EXPECT_EQ(a.PositionCount(1, 'M'), 1);
+}
+
+TEST_F(Analysis, CharGramsWithAndWithoutSpaces)
+{
+    a.analysis = chargrams;
+    a.AnalyseText(QStringLiteral("abc abcd"));
+    const std::map<QString, int64_t> plain{{"abc/" + QString(_MVWordInitial), 2},
+                                           {"bcd/" + QString(_MVWordFinal), 1}};
+    EXPECT_EQ(Grams(), plain);
+
+    a.StartRun();
+    a.allow_spaces_in_chargrams = true;
+    a.AnalyseText(QStringLiteral("abc abcd"));
+    const auto spaced = Grams();
+    EXPECT_EQ(spaced.at("abc/" + QString(_MVWordInitial)), 1);
+    EXPECT_EQ(spaced.at("abc/" + QString(_MVWordMedial)), 1);
+    EXPECT_EQ(spaced.at("_ab/" + QString(_MVWordInitial)), 1);
+    EXPECT_TRUE(spaced.count("bc_/" + QString(_MVWordFinal)));
+    EXPECT_TRUE(spaced.count("c_a/" + QString(_MVWordMedial)));
+}
+
+TEST_F(Analysis, SortedWordListKeepsEveryGram)
+{
+    a.analysis = chargrams;
+    QString words;
+    for (char c1 = 'a'; c1 <= 'z'; ++c1)
+        for (char c2 = 'a'; c2 <= 'z'; ++c2)
+            words += QString::fromLatin1(QByteArray() + c1 + c2 + "x\n");
+    a.AnalyseText(words);
+    TCharGramList list;
+    a.BuildCharGramRows(list);
+    EXPECT_EQ(list.Count(), 26 * 26);
+    EXPECT_EQ(list.total_chargrams, 26 * 26);
+}
+
+struct DecodeCase {
+    const char *name;
+    QByteArray bytes;
+    QString text;
+    int utf8, utf16, reversed;
+};
+
+TEST_F(Analysis, DecodesEachEncoding)
+{
+    const DecodeCase cases[] = {
+        {"utf8 mark", QByteArray("\xEF\xBB\xBF" "ab\xC3\xA9"), QString(QChar(0xFEFF)) + QStringLiteral("ab\u00e9"), 1, 0, 0},
+        {"utf16le mark", QByteArray("\xFF\xFE" "a\0b\0", 6), QStringLiteral("ab"), 0, 1, 0},
+        {"utf16be mark", QByteArray("\xFE\xFF\0a\0b", 6), QStringLiteral("ab"), 0, 1, 1},
+        {"utf16le odd", QByteArray("\xFF\xFE" "a\0b\0c", 7), QStringLiteral("ab"), 0, 1, 0},
+        {"cp1252", QByteArray("caf\xE9 \x80"), QStringLiteral("caf\u00e9 \u20ac"), 0, 0, 0},
+        {"bad utf8", QByteArray("\xEF\xBB\xBF" "a\xFF"), QString(QChar(0xFEFF)) + QStringLiteral("a\ufffd"), 1, 0, 0},
+    };
+    for (const auto &c : cases) {
+        TGlyphAnalysis t;
+        t.li.LCID = 0x0409;
+        EXPECT_EQ(t.DecodedText(c.bytes), c.text) << c.name;
+        EXPECT_EQ(t.UTF8_Texts, c.utf8) << c.name;
+        EXPECT_EQ(t.unicode_texts, c.utf16) << c.name;
+        EXPECT_EQ(t.unicode_reversed_texts, c.reversed) << c.name;
+    }
+}
+
+TEST_F(Analysis, ShortTextsAddNothingAndMarkCountsOnce)
+{
+    EXPECT_TRUE(a.AnalyseBytes(QByteArray("ab")));
+    EXPECT_TRUE(a.AnalyseBytes(QByteArray("a")));
+    EXPECT_EQ(a.Count('a'), 0);
+    a.AnalyseBytes(QByteArray("\xEF\xBB\xBF" "x"));
+    EXPECT_EQ(a.Count(0xFEFF), 1);
+    EXPECT_EQ(a.Count('x'), 1);
+}
+
+TEST_F(Analysis, HeaderIsCutWholeAndCaseMerges)
+{
+    a.header_to_cut = QStringLiteral("HEAD");
+    a.merge_case = true;
+    a.AnalyseText(QStringLiteral("zzHEADab"));
+    EXPECT_EQ(a.Count('Z'), 0);
+    EXPECT_EQ(a.Count('H'), 0);
+    EXPECT_EQ(a.Count('E'), 0);
+    EXPECT_EQ(a.Count('A'), 1);
+    EXPECT_EQ(a.Count('B'), 1);
+    EXPECT_EQ(a.Count('a'), 0);
+}
+
+TEST_F(Analysis, RowsListTabAndReturnAlwaysAndLineFeedWhenPresent)
+{
+    a.AnalyseText(QStringLiteral("a b"));
+    TCharDataList list;
+    a.BuildCharacterRows(list);
+    QList<int> codes;
+    for (int i = 0; i < list.Count(); ++i)
+        codes << list[i]->data.code_number;
+    EXPECT_EQ(codes, (QList<int>{9, 13, 32, 'a', 'b'}));
+    EXPECT_EQ(list.total_characters, 3);
+    a.AnalyseText(QStringLiteral("\n1."));
+    a.BuildCharacterRows(list);
+    codes.clear();
+    for (int i = 0; i < list.Count(); ++i)
+        codes << list[i]->data.code_number;
+    EXPECT_TRUE(codes.contains(10));
+    EXPECT_EQ(list.total_characters, 5);
+    for (int i = 0; i < list.Count(); ++i) {
+        const auto &d = list[i]->data;
+        if (d.code_number == '1')
+            EXPECT_EQ(d.charkind, c_digit);
+        if (d.code_number == '.')
+            EXPECT_EQ(d.charkind, c_punct);
+        if (d.code_number == 10)
+            EXPECT_EQ(d.wd_class, QStringLiteral("Control"));
+    }
+}
+
+}  // namespace
