@@ -11,7 +11,7 @@ packages=(
   libxkbcommon-dev libicu-dev zlib1g-dev libminizip-dev libpoppler-cpp-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev xvfb python3-olefile python3-xlrd python3-xlwt
-  zip unzip unrtf
+  zip unzip unrtf wamerican
 )
 
 missing=()

@@ -7,9 +7,7 @@
 // same run. The scan's cost grows with the square of the list, so its rate on
 // the full list is extrapolated from the largest prefix.
 
-// The benchmarks link the suite's libraries but not the programs' own; the
-// finder is one self-contained unit, built into this program directly.
-#include "programs/contrastor/contrastor_work.cpp"
+#include "programs/contrastor/contrastor_work.h"
 
 #include <QFile>
 #include <QStringList>

@@ -7,13 +7,9 @@
 // The round trip must give back every original byte; the bench fails
 // otherwise. 20 files per code page, 100 MB in all (TEXTWORK_BENCH_MB sets
 // another size).
-//
-// The benchmarks link the subsystems' libraries, not the programs' own, so
-// the engine's sources are compiled in here.
 
-#include "programs/formatmill/file_conversionU.cpp"
-#include "programs/formatmill/formatmillsearchengine.cpp"
-#include "programs/formatmill/plaintextreader_unit.cpp"
+#include "outside/code_pages.h"
+#include "programs/formatmill/file_conversionU.h"
 
 #include <benchmark/benchmark.h>
 
