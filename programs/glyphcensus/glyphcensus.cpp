@@ -1,0 +1,579 @@
+#include "programs/glyphcensus/glyphcensus.h"
+
+#include "core/chosenfilesbase_private.h"
+#include "core/mvelin_minimal.h"
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/mdef_mini.h"
+#include "outside/mvelin_error_dlgs_1.h"
+#include "outside/mykpsmall.h"
+#include "outside/notifier.h"
+#include "outside/rtl_exceptions.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
+#include "shell/form_controls.h"
+#include "shell/multi_tool_base.h"
+#include "shell/readandsaveini.h"
+#include "shell/shell_services.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRawFont>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+// A text bigger than this is not read into memory.
+constexpr qint64 kMaxTextBytes = qint64(1) << 30;
+
+template <class W>
+W *Named(W *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+}  // namespace
+
+// Asks the list for every cell; stores none.
+class TGlyphGridModel : public QAbstractTableModel {
+public:
+    TGlyphGridModel(TFormGlyphcensus *form, bool grams) : QAbstractTableModel(form), form_(form), grams_(grams) {}
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        if (parent.isValid() || form_->Running())
+            return 0;
+        return grams_ ? form_->CharGramList.Count() : form_->CharDataList.Count();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : (grams_ ? 5 : 13);
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        const QStringList h = grams_ ? form_->CharGramHeadings() : form_->CharacterHeadings();
+        return section < h.size() ? QVariant(h[section]) : QVariant();
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        return grams_ ? gramCell(index, role) : charCell(index, role);
+    }
+    void Reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    QVariant charCell(const QModelIndex &index, int role) const
+    {
+        const TCharDataRec &d = form_->CharDataList[index.row()]->data;
+        const int c = index.column();
+        if (role == Qt::TextAlignmentRole)
+            return int((c == 1 || c == 2 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        if (role == Qt::ForegroundRole) {
+            const int code = d.code_number;
+            return QColor(code < 32 ? Qt::red : code <= 127 ? Qt::black : code <= 256 ? QColor(0, 0, 128) : Qt::darkGreen);
+        }
+        if (role == Qt::FontRole && c == 1) {
+            QFont f = form_->AdvStringGridCharacters->font();
+            f.setBold(true);
+            return f;
+        }
+        if (role != Qt::DisplayRole)
+            return {};
+        switch (c) {
+        case 0: return QString::number(d.code_number);
+        case 1: return d.code_name;
+        case 2: return CharKindText(d);
+        case 3: return PercentText(d.freq, form_->CharDataList.total_characters);
+        case 4: return IntToDecStr(d.freq);
+        default: return d.charkind == c_letter ? IntToDecStr(d.word_positions[size_t(c - 4)]) : QString();
+        }
+    }
+    QVariant gramCell(const QModelIndex &index, int role) const
+    {
+        const TCharGramRec &d = form_->CharGramList[index.row()]->data;
+        const int c = index.column();
+        if (role == Qt::TextAlignmentRole)
+            return int((c == 1 ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter);
+        if (role == Qt::FontRole && c == 1) {
+            QFont f = form_->AdvStringGridCharGrams->font();
+            f.setBold(true);
+            return f;
+        }
+        if (role != Qt::DisplayRole)
+            return {};
+        switch (c) {
+        case 0: return index.row() + 1;
+        case 1: return d.chargram;
+        case 2: return IntToDecStr(d.freq);
+        case 3: return PercentText(d.freq, form_->CharGramList.total_chargrams);
+        default: return WordPositionText(d.word_position);
+        }
+    }
+    TFormGlyphcensus *form_;
+    bool grams_;
+};
+
+bool SetClipboardText(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const int waits[] = {100, 200};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (clipboard) {
+            clipboard->setText(text);
+            if (clipboard->text() == text)
+                return true;
+        }
+        if (attempt < 2)
+            QThread::msleep(waits[attempt]);
+    }
+    throw Exception(QStringLiteral("Cannot set clipboard"));
+}
+
+TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
+{
+    setObjectName(QStringLiteral("FormGlyphcensus"));
+    setWindowTitle(QStringLiteral("Glyphcensus"));
+    auto *main = new QVBoxLayout(this);
+    auto *top = new QGridLayout;
+    Label1 = Named(new QLabel(QStringLiteral("file(s)"), this), "Label1");
+    ElFolderNameEdit1 = Named(new TFolderNameEdit(this), "ElFolderNameEdit1");
+    ElComboBoxFileSpecs = Named(new QComboBox(this), "ElComboBoxFileSpecs");
+    ElComboBoxFileSpecs->setEditable(true);
+    ElComboBoxFileSpecs->addItems({QStringLiteral("*.txt"), QStringLiteral("*.xml"), QStringLiteral("*.htm"),
+                                   QStringLiteral("*.*")});
+    ElComboBoxFileSpecs->setCurrentIndex(0);
+    CheckBoxZips = Named(new QCheckBox(QStringLiteral(".zip files too"), this), "CheckBoxZips");
+    CheckBoxZips->setChecked(true);
+    CheckBoxFolders = Named(new QCheckBox(QStringLiteral("sub-folders too"), this), "CheckBoxFolders");
+    ButtonAnalyse = Named(new QPushButton(QStringLiteral("Analyse"), this), "ButtonAnalyse");
+    ButtonStop = Named(new QPushButton(QStringLiteral("Stop"), this), "ButtonStop");
+    ElPopupButtonCopy = Named(new QPushButton(QStringLiteral("Copy"), this), "ElPopupButtonCopy");
+    ButtonHelp = Named(new QPushButton(QStringLiteral("Help"), this), "ButtonHelp");
+    top->addWidget(Label1, 0, 0);
+    top->addWidget(ElFolderNameEdit1, 0, 1, 1, 3);
+    top->addWidget(ElComboBoxFileSpecs, 0, 4);
+    top->addWidget(CheckBoxZips, 1, 1);
+    top->addWidget(CheckBoxFolders, 1, 2);
+    top->addWidget(ButtonAnalyse, 1, 3);
+    top->addWidget(ButtonStop, 1, 4);
+    top->addWidget(ElPopupButtonCopy, 1, 5);
+    top->addWidget(ButtonHelp, 0, 5);
+    main->addLayout(top);
+    auto *labels = new QHBoxLayout;
+    LabelResults = Named(new QLabel(this), "LabelResults");
+    LabelFileInfo = Named(new QLabel(this), "LabelFileInfo");
+    LabelTotalCharacters = Named(new QLabel(QStringLiteral("Total"), this), "LabelTotalCharacters");
+    PCProgressBar1 = Named(new QProgressBar(this), "PCProgressBar1");
+    for (QWidget *w : {static_cast<QWidget *>(LabelResults), static_cast<QWidget *>(LabelFileInfo),
+                       static_cast<QWidget *>(LabelTotalCharacters), static_cast<QWidget *>(PCProgressBar1)})
+        labels->addWidget(w);
+    main->addLayout(labels);
+
+    PageControl1 = Named(new QTabWidget(this), "PageControl1");
+    main->addWidget(PageControl1, 1);
+    TabSheetCharacters = Named(new QWidget, "TabSheetCharacters");
+    AdvOfficePageCharGrams = Named(new QWidget, "AdvOfficePageCharGrams");
+    TabSheetSettings = Named(new QWidget, "TabSheetSettings");
+    TabSheetHelp = Named(new QWidget, "TabSheetHelp");
+    PageControl1->addTab(TabSheetCharacters, QStringLiteral("Characters"));
+    PageControl1->addTab(AdvOfficePageCharGrams, QStringLiteral("CharGrams"));
+    PageControl1->addTab(TabSheetSettings, QStringLiteral("Settings"));
+    PageControl1->addTab(TabSheetHelp, QStringLiteral("Source Text"));
+
+    auto *chars = new QVBoxLayout(TabSheetCharacters);
+    AdvStringGridCharacters = Named(new QTableView(TabSheetCharacters), "AdvStringGridCharacters");
+    StatusBar1 = Named(new QStatusBar(TabSheetCharacters), "StatusBar1");
+    for (int i = 0; i < 4; ++i)
+        StatusBar1->addWidget(Named(new QLabel(StatusBar1), "StatusPanel"), 1);
+    chars->addWidget(AdvStringGridCharacters);
+    chars->addWidget(StatusBar1);
+
+    auto *grams = new QVBoxLayout(AdvOfficePageCharGrams);
+    AdvStringGridCharGrams = Named(new QTableView(AdvOfficePageCharGrams), "AdvStringGridCharGrams");
+    auto *gramRow = new QHBoxLayout;
+    AdvSpinEditCharGramLength = Named(new QSpinBox(AdvOfficePageCharGrams), "AdvSpinEditCharGramLength");
+    AdvSpinEditCharGramLength->setRange(2, 1000);
+    AdvSpinEditCharGramLength->setValue(3);
+    gramRow->addWidget(new QLabel(QStringLiteral("CharGram size (>1) "), AdvOfficePageCharGrams));
+    gramRow->addWidget(AdvSpinEditCharGramLength);
+    gramRow->addStretch();
+    grams->addLayout(gramRow);
+    grams->addWidget(AdvStringGridCharGrams);
+
+    auto *settings = new QFormLayout(TabSheetSettings);
+    ElFontComboBox1 = Named(new QFontComboBox(TabSheetSettings), "ElFontComboBox1");
+    ElSpinEditFontSize = Named(new QSpinBox(TabSheetSettings), "ElSpinEditFontSize");
+    ElSpinEditFontSize->setRange(8, 40);
+    ElSpinEditFontSize->setValue(10);
+    ElEditHeaderToCut = Named(new QLineEdit(TabSheetSettings), "ElEditHeaderToCut");
+    ElCheckBoxCopyCharactersOnly =
+        Named(new QCheckBox(QStringLiteral("copy letter characters only"), TabSheetSettings), "ElCheckBoxCopyCharactersOnly");
+    AdvOfficeCheckBoxCaseINsensitive = Named(new QCheckBox(QStringLiteral("merge lower and UPPER case"), TabSheetSettings),
+                                             "AdvOfficeCheckBoxCaseINsensitive");
+    AdvOfficeCheckBoxIncludeSpacesInCharGrams = Named(
+        new QCheckBox(QStringLiteral("include spaces in chargrams"), TabSheetSettings), "AdvOfficeCheckBoxIncludeSpacesInCharGrams");
+    settings->addRow(ElFontComboBox1, ElSpinEditFontSize);
+    settings->addRow(new QLabel(QStringLiteral("header to cut"), TabSheetSettings), ElEditHeaderToCut);
+    settings->addRow(ElCheckBoxCopyCharactersOnly);
+    settings->addRow(AdvOfficeCheckBoxCaseINsensitive);
+    settings->addRow(AdvOfficeCheckBoxIncludeSpacesInCharGrams);
+
+    auto *help = new QVBoxLayout(TabSheetHelp);
+    Memo = Named(new QPlainTextEdit(TabSheetHelp), "Memo");
+    Memo->setReadOnly(true);
+    help->addWidget(Memo);
+
+    charModel_ = new TGlyphGridModel(this, false);
+    gramModel_ = new TGlyphGridModel(this, true);
+    AdvStringGridCharacters->setModel(charModel_);
+    AdvStringGridCharGrams->setModel(gramModel_);
+    for (QTableView *grid : {AdvStringGridCharacters, AdvStringGridCharGrams}) {
+        grid->verticalHeader()->hide();
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+
+    FileAndDirIterator1.OnProcessingAFile = [this](const QString &name, const TMySearchRec &rec) {
+        FileAndDirIterator1FoundFile(name, rec);
+    };
+    FileAndDirIterator1.OnFoundDir = [this](const QString &folder) {
+        if (auto *panel = qobject_cast<QLabel *>(StatusBar1->findChildren<QLabel *>().value(3)))
+            panel->setText(folder);
+    };
+
+    connect(ButtonAnalyse, &QPushButton::clicked, this, [this] { ButtonAnalyseClick(); });
+    connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
+    connect(ElPopupButtonCopy, &QPushButton::clicked, this, [this] { ElPopupButtonCopyClick(); });
+    connect(ElFontComboBox1, &QFontComboBox::currentFontChanged, this, [this] { FontComboBoxChange(); });
+    connect(ElSpinEditFontSize, &QSpinBox::valueChanged, this, [this] { FontComboBoxChange(); });
+    connect(AdvStringGridCharacters->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { AdvStringGridCharactersClickCell(c); });
+    connect(AdvStringGridCharGrams->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { AdvStringGridCharGramsFixedCellClick(c); });
+
+    // Form creation.
+    AYieldProcessProc = QtYieldProcess;
+    SetUpToolForm(this, [](uint32_t msg, qintptr wParam, qintptr lParam) -> qintptr {
+        int32_t command = 0;
+        MessageFromCallingProgram(msg, wParam, lParam, command);
+        return 0;
+    });
+    PrepareFormControls(this);
+    try {
+        ReadFormSettingsFromIni(this, GetIniFilename());
+    } catch (const std::exception &) {
+    }
+    // The ini holds only the chosen family; the full list comes back here.
+    const QString family = ElFontComboBox1->currentText();
+    ElFontComboBox1->setWritingSystem(QFontDatabase::Any);
+    if (!family.isEmpty())
+        ElFontComboBox1->setCurrentFont(QFont(family));
+    LabelFileInfo->clear();
+    LabelResults->clear();
+    PageControl1->setCurrentIndex(0);
+    FontComboBoxChange();
+}
+
+TFormGlyphcensus::~TFormGlyphcensus()
+{
+    if (!saved_) {
+        saved_ = true;
+        // Only the chosen family goes to the ini file, not every font.
+        const QString family = ElFontComboBox1->currentText();
+        ElFontComboBox1->blockSignals(true);
+        ElFontComboBox1->clear();
+        ElFontComboBox1->addItem(family);
+        ElFontComboBox1->setCurrentIndex(0);
+        SaveFormSettingsToIni(this, GetIniFilename());
+        LogClosingTool();
+    }
+}
+
+void TFormGlyphcensus::closeEvent(QCloseEvent *event)
+{
+    if (running_) {
+        // The run stops; the window closes once it has unwound.
+        closeWanted_ = true;
+        FileAndDirIterator1.Stop();
+        event->ignore();
+        return;
+    }
+    TTMSStylableForm::closeEvent(event);
+}
+
+QStringList TFormGlyphcensus::CharacterHeadings() const
+{
+    return {_MVCode, _MVCharacter, _MVType, QStringLiteral("%"), _MVFreq, _MVPosition1, _MV2nd,
+            _MV3rd,  _MV4th,       _MV5th,  _MV6th,             _MV7th,  _MV8th};
+}
+
+QStringList TFormGlyphcensus::CharGramHeadings() const
+{
+    return {_MVN, _MVChargram, _MVFreq, QStringLiteral("%"), _MVPosition};
+}
+
+int TFormGlyphcensus::PrepareAndSearch()
+{
+    const QString name = ElFolderNameEdit1->Text().trimmed();
+    if (name.isEmpty())
+        return -1;
+    const QFileInfo info(name);
+    const bool folder = DriveAndFolderExist(name);
+    if (!folder && !info.isFile())
+        return -1;
+    FileAndDirIterator1.Clear();
+    FileAndDirIterator1.ReadZipFiles = CheckBoxZips->isChecked();
+    FileAndDirIterator1.IncludeSubFolders = CheckBoxFolders->isChecked();
+    if (folder) {
+        FileAndDirIterator1.FileMask = ElComboBoxFileSpecs->currentText();
+        FileAndDirIterator1.HeadDir = name;
+    } else {
+        FileAndDirIterator1.HeadDir = info.absolutePath();
+        FileAndDirIterator1.FileMask = info.fileName();
+    }
+    LabelResults->setText(QStringLiteral("..."));
+    CharDataList.Clear();
+    CharGramList.Clear();
+    work.chargram_length = AdvSpinEditCharGramLength->value();
+    work.StartRun();
+    const int found = FileAndDirIterator1.IterateFindingFiles();
+    LabelResults->setText(IntToDecStr(found));
+    PCProgressBar1->setRange(0, std::max(found, 1));
+    QCoreApplication::processEvents();
+    return found;
+}
+
+void TFormGlyphcensus::ButtonAnalyseClick()
+{
+    if (running_)
+        return;
+    running_ = true;
+    charModel_->Reset();
+    gramModel_->Reset();
+    work.allow_spaces_in_chargrams = AdvOfficeCheckBoxIncludeSpacesInCharGrams->isChecked();
+    textsett_rec32 settings;
+    GetTextSettings(settings);
+    work.li = settings.lang_details;
+    work.middle_chars_in_numbers = settings.middle_chars_in_numbers != 0;
+    work.header_to_cut = ElEditHeaderToCut->text();
+    work.merge_case = AdvOfficeCheckBoxCaseINsensitive->isChecked();
+    LabelTotalCharacters->setText(_MVTotal);
+    work.analysis = PageControl1->currentWidget() == AdvOfficePageCharGrams ? chargrams : characters;
+    const int found = PrepareAndSearch();
+    if (found > 0) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        FileAndDirIterator1.ProcessAllFilesFound();
+        QApplication::restoreOverrideCursor();
+        PCProgressBar1->setValue(0);
+    }
+    if (found >= 0) {
+        work.BuildCharacterRows(CharDataList);
+        Memo->setPlainText(work.last_text);
+        SetFileLabels();
+        LabelTotalCharacters->setText(Format(_MVNmanyCharacters, {double(CharDataList.total_characters)}));
+        if (work.analysis == chargrams) {
+            work.BuildCharGramRows(CharGramList);
+            LabelTotalCharacters->setText(Format(_MVNmanyCharGrams, {double(CharGramList.Count())}));
+        }
+    }
+    running_ = false;
+    RefreshGrids();
+    if (found >= 0) {
+        const QString missing = MissingGlyphText(ElFontComboBox1->currentFont().family());
+        if (!missing.isEmpty())
+            TextHasCharactersNeedingDifferentFont(this, missing, ElFontComboBox1->currentFont().family());
+    }
+    if (closeWanted_)
+        close();
+}
+
+void TFormGlyphcensus::FileAndDirIterator1FoundFile(const QString &name, const TMySearchRec &rec)
+{
+    if (rec.ZipEntry > 0) {
+        QByteArray bytes;
+        // Damaged, encrypted or too big members are skipped silently.
+        if (rec.Size <= kMaxTextBytes && QFileInfo(rec.ZipArchive).isFile()
+            && ReadZipMember(rec.ZipArchive, rec.ZipEntry, kMaxTextBytes, bytes) && bytes.size() > 0
+            && bytes.size() < kMaxTextBytes && work.AnalyseBytes(bytes))
+            ++work.files_processed;
+    } else {
+        const QFileInfo info(name);
+        if (info.isFile()) {
+            QFile file(name);
+            if (info.size() == 0) {
+                FileIsEmpty(name);
+            } else if (info.size() > kMaxTextBytes || !file.open(QIODevice::ReadOnly)) {
+                FailedToRead(name);
+            } else {
+                const QByteArray bytes = file.readAll();
+                if (file.error() != QFileDevice::NoError)
+                    FailedToRead(name);
+                else if (bytes.isEmpty())
+                    FileIsEmpty(name);
+                else if (work.AnalyseBytes(bytes))
+                    ++work.files_processed;
+            }
+        }
+    }
+    PCProgressBar1->setValue(work.files_processed);
+    QCoreApplication::processEvents();
+}
+
+void TFormGlyphcensus::SetFileLabels()
+{
+    const int utf16 = work.unicode_texts, big = work.unicode_reversed_texts, utf8 = work.UTF8_Texts;
+    if (work.files_processed == 1) {
+        QString kind = _MVAnsi;
+        if (utf16 > 0)
+            kind = _MVUnicode;
+        if (big > 0)
+            kind = _MVUnicodeBigEndian;
+        if (utf8 > 0)
+            kind = _MVUTF8;
+        LabelFileInfo->setText(kind);
+        LabelResults->setText(ElFolderNameEdit1->Text());
+        return;
+    }
+    QStringList parts;
+    const int ansi = work.files_processed - utf16 - utf8;
+    if (ansi > 0)
+        parts << QString(_MVAnsi) + QStringLiteral(": ") + QString::number(ansi);
+    if (utf16 - big > 0)
+        parts << QString(_MVUnicode) + QStringLiteral(": ") + QString::number(big > 0 ? utf16 - big : utf16);
+    if (big > 0)
+        parts << QString(_MVUnicodeBigEndian) + QStringLiteral(": ") + QString::number(big);
+    if (utf8 > 0)
+        parts << QString(_MVUTF8) + QStringLiteral(": ") + QString::number(utf8);
+    LabelFileInfo->setText(parts.join(QStringLiteral("; ")));
+    LabelResults->setText(Format(_MVBasedOnNmanyFiles, {double(work.files_processed)}));
+}
+
+void TFormGlyphcensus::ButtonStopClick() { FileAndDirIterator1.Stop(); }
+
+QString TFormGlyphcensus::CopyText() const
+{
+    const bool grams = PageControl1->currentWidget() == AdvOfficePageCharGrams;
+    QString text = (grams ? CharGramHeadings() : CharacterHeadings()).join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    const int rows = grams ? CharGramList.Count() : CharDataList.Count();
+    for (int i = 0; i < rows; ++i)
+        text += (grams ? CharGramList.CopyLine(i) : CharDataList.CopyLine(i)) + QStringLiteral("\r\n");
+    return text;
+}
+
+void TFormGlyphcensus::ElPopupButtonCopyClick()
+{
+    if (running_)
+        return;
+    try {
+        if (SetClipboardText(CopyText()))
+            ClipboardHasText();
+    } catch (const std::exception &e) {
+        NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), QString::fromUtf8(e.what()));
+    }
+}
+
+void TFormGlyphcensus::AdvStringGridCharactersClickCell(int column)
+{
+    if (running_ || CharDataList.Sorting())
+        return;
+    bool a1 = true, a2 = true;
+    if (column == 0)
+        CharDataList.currentsort = {0, 0, 0};
+    else if (column == 1)
+        CharDataList.currentsort = {1, 1, 0};
+    else if (column == 2) {
+        CharDataList.currentsort = {2, 1, 0};
+        a1 = false;
+    } else if (column == 3 || column == 4) {
+        CharDataList.currentsort = {4, 1, 0};
+        a1 = false;
+    } else {
+        CharDataList.currentsort = {2, 5, 0};
+        CharDataList.position_to_sort = column - 4;
+        a2 = false;
+    }
+    CharDataList.DoADoubleSort(a1, a2);
+    RefreshGrids();
+}
+
+void TFormGlyphcensus::AdvStringGridCharGramsFixedCellClick(int column)
+{
+    if (running_ || CharGramList.Sorting())
+        return;
+    bool a2 = false;
+    if (column == 1)
+        CharGramList.currentsort = {0, 1, 0};
+    else if (column == 4)
+        CharGramList.currentsort = {2, 1, 0};
+    else {
+        CharGramList.currentsort = {1, 0, 0};
+        a2 = true;
+    }
+    const bool a1 = CharGramList.ToggledMainSortAscending();
+    CharGramList.DoADoubleSort(a1, a2);
+    RefreshGrids();
+}
+
+QString TFormGlyphcensus::MissingGlyphText(const QString &family) const
+{
+    const QRawFont raw = QRawFont::fromFont(QFont(family));
+    QString text;
+    for (int code = 256; code <= 0xFFFF; ++code) {
+        if (work.Count(code) <= 0 || (raw.isValid() && raw.supportsCharacter(QChar(char16_t(code)))))
+            continue;
+        text += QStringLiteral("$%1 ").arg(code, 4, 16, QLatin1Char('0')).toUpper();
+        if (text.size() > 100) {
+            text += _MVEtc;
+            break;
+        }
+    }
+    return text;
+}
+
+void TFormGlyphcensus::FontComboBoxChange()
+{
+    for (QTableView *grid : {AdvStringGridCharacters, AdvStringGridCharGrams}) {
+        QFont font = ElFontComboBox1->currentFont();
+        font.setPointSize(ElSpinEditFontSize->value());
+        grid->setFont(font);
+        const QFontMetrics metrics(font);
+        const QString sample = Format(QStringLiteral("%0.n "), {double(CharDataList.Count())});
+        grid->verticalHeader()->setDefaultSectionSize(qRound(metrics.height() * 1.2));
+        grid->setColumnWidth(0, std::max(3 * metrics.horizontalAdvance(sample), 30));
+    }
+    RefreshGrids();
+}
+
+void TFormGlyphcensus::RefreshGrids()
+{
+    charModel_->Reset();
+    gramModel_->Reset();
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Glyphcensus's main window: the user names a folder (or a file) and a
+// mask, and the open page decides the analysis: "CharGrams" counts
+// character n-grams, any other page every UTF-16 code unit with its letter
+// positions. The results are two sortable grids, copied as tab-separated text.
+//
+// Every control keeps its name as objectName(), also its ini section.
+
+#include "programs/glyphcensus/glyphcensus_analysis.h"
+#include "outside/myfilehandling.h"
+#include "shell/tmsstyleablef.h"
+
+#include <QAbstractTableModel>
+
+class QCheckBox;
+class QComboBox;
+class QFontComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class TFolderNameEdit;
+
+inline constexpr int kGlyphcensusTool = 13;
+
+// Puts the text on the clipboard: up to three attempts, 100 ms and then
+// 200 ms apart; an attempt fails when the text does not read back. A third
+// failure raises "Cannot set clipboard".
+bool SetClipboardText(const QString &text);
+
+class TGlyphGridModel;
+
+class TFormGlyphcensus : public TTMSStylableForm {
+public:
+    explicit TFormGlyphcensus(QWidget *parent = nullptr);
+    ~TFormGlyphcensus() override;
+
+    void ButtonAnalyseClick();
+    void ButtonStopClick();
+    void ElPopupButtonCopyClick();
+    void FontComboBoxChange();
+    void AdvStringGridCharactersClickCell(int column);
+    void AdvStringGridCharGramsFixedCellClick(int column);
+
+    // The headings of the two grids.
+    QStringList CharacterHeadings() const;
+    QStringList CharGramHeadings() const;
+    // The text Copy puts on the clipboard.
+    QString CopyText() const;
+    // The "$XXXX " list of counted codes from 256 on that the font lacks.
+    QString MissingGlyphText(const QString &family) const;
+    bool Running() const { return running_; }
+
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabSheetCharacters = nullptr, *AdvOfficePageCharGrams = nullptr, *TabSheetSettings = nullptr,
+            *TabSheetHelp = nullptr;
+    QLabel *Label1 = nullptr, *LabelResults = nullptr, *LabelFileInfo = nullptr, *LabelTotalCharacters = nullptr;
+    TFolderNameEdit *ElFolderNameEdit1 = nullptr;
+    QComboBox *ElComboBoxFileSpecs = nullptr;
+    QCheckBox *CheckBoxZips = nullptr, *CheckBoxFolders = nullptr;
+    QPushButton *ButtonAnalyse = nullptr, *ButtonStop = nullptr, *ElPopupButtonCopy = nullptr, *ButtonHelp = nullptr;
+    QProgressBar *PCProgressBar1 = nullptr;
+    QTableView *AdvStringGridCharacters = nullptr, *AdvStringGridCharGrams = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QSpinBox *AdvSpinEditCharGramLength = nullptr, *ElSpinEditFontSize = nullptr;
+    QFontComboBox *ElFontComboBox1 = nullptr;
+    QLineEdit *ElEditHeaderToCut = nullptr;
+    QCheckBox *ElCheckBoxCopyCharactersOnly = nullptr, *AdvOfficeCheckBoxCaseINsensitive = nullptr,
+              *AdvOfficeCheckBoxIncludeSpacesInCharGrams = nullptr;
+    QPlainTextEdit *Memo = nullptr;
+
+    TFileAndDirIterator FileAndDirIterator1;
+    TGlyphAnalysis work;
+    TCharGramList CharGramList;
+    TCharDataList CharDataList;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    int PrepareAndSearch();
+    void FileAndDirIterator1FoundFile(const QString &name, const TMySearchRec &rec);
+    void SetFileLabels();
+    void RefreshGrids();
+
+    TGlyphGridModel *charModel_ = nullptr;
+    TGlyphGridModel *gramModel_ = nullptr;
+    bool running_ = false;
+    bool closeWanted_ = false;
+    bool saved_ = false;
+};
