@@ -1,5 +1,6 @@
 #include "core/chosenfilesbase_private.h"
 
+
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
@@ -8,6 +9,7 @@
 #include "outside/my_types.h"
 #include "outside/mykpsmall.h"
 #include "outside/sysutils_format.h"
+#include "outside/zip_utils.h"
 
 #include <QDir>
 #include <QFile>
@@ -266,17 +268,6 @@ bool readCurrentMember(unzFile zip, qint64 maxBytes, const std::function<bool(co
     return ok;
 }
 
-// An archive of no members is only its 22-byte end record, which the zip
-// library does not open.
-bool isEmptyZip(const QString &archive)
-{
-    QFile file(archive);
-    if (file.size() != 22 || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    return bytes.startsWith(QByteArrayView("PK\x05\x06", 4)) && bytes.mid(4, 18).count('\0') == 18;
-}
-
 // The members of archives looked up by name, each archive listed once.
 class TZipLookup {
 public:
@@ -461,33 +452,23 @@ bool SplitZipMemberFullName(const QString &fullName, QString &archive, QString &
 bool ListZipMembers(const QString &archive, QList<TZipMemberInfo> &members, QString *error)
 {
     members.clear();
-    TUnzip zip(archive);
-    if (!zip) {
-        if (isEmptyZip(archive))
-            return true;
+    QList<TZipEntryInfo> entries;
+    if (!ListZipEntries(archive, entries)) {
         if (error)
-            *error = QStringLiteral("%1 is no readable zip archive").arg(archive);
+            *error = TUnzip(archive) ? QStringLiteral("%1 is a damaged zip archive").arg(archive)
+                                     : QStringLiteral("%1 is no readable zip archive").arg(archive);
         return false;
     }
-    QList<TZipMemberInfo> found;
-    int rc = unzGoToFirstFile(zip.get());
-    int32_t number = 0;
-    while (rc == UNZ_OK) {
+    members.reserve(entries.size());
+    for (const TZipEntryInfo &entry : entries) {
         TZipMemberInfo info;
-        if (!currentMember(zip.get(), info)) {
-            rc = UNZ_BADZIPFILE;
-            break;
-        }
-        info.number = ++number;
-        found.append(info);
-        rc = unzGoToNextFile(zip.get());
+        info.name = entry.name;
+        info.number = entry.number;
+        info.size = entry.size;
+        info.lastWrite = entry.lastWrite.isValid() ? QDateTimeToDateTime(entry.lastWrite) : 0;
+        info.isFolder = entry.isFolder;
+        members.append(info);
     }
-    if (rc != UNZ_END_OF_LIST_OF_FILE) {
-        if (error)
-            *error = QStringLiteral("%1 is a damaged zip archive").arg(archive);
-        return false;
-    }
-    members = std::move(found);
     return true;
 }
 
