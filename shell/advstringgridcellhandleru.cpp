@@ -174,9 +174,10 @@ TMVAdvStringGrid::TMVAdvStringGrid(QWidget *AOwner) : QTableView(AOwner)
 TMVAdvStringGrid::~TMVAdvStringGrid()
 {
     // The views go before their models.
-    delete top_;
-    delete left_;
-    delete corner_;
+    for (QTableView **view : {&top_, &left_, &corner_}) {
+        delete *view;
+        *view = nullptr;
+    }
     setModel(nullptr);
 }
 
@@ -246,17 +247,26 @@ int TMVAdvStringGrid::RowHeights(int ARow) const
 
 void TMVAdvStringGrid::layoutFrozenParts()
 {
-    if (!top_)
+    if (!top_ || !left_ || !corner_ || fInLayout)
         return;
+    fInLayout = true;
     const int leftWidth = corner_->columnWidth(0);
     const int topHeight = fFixedRows * fFixedRowHeight;
-    setViewportMargins(leftWidth, topHeight, 0, 0);
+    if (viewportMargins() != QMargins(leftWidth, topHeight, 0, 0))
+        setViewportMargins(leftWidth, topHeight, 0, 0);
     const QRect vp = viewport()->geometry();
     corner_->setGeometry(vp.left() - leftWidth, vp.top() - topHeight, leftWidth, topHeight);
     top_->setGeometry(vp.left(), vp.top() - topHeight, vp.width(), topHeight);
     left_->setGeometry(vp.left() - leftWidth, vp.top(), leftWidth, vp.height());
     top_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
     left_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    fInLayout = false;
+}
+
+void TMVAdvStringGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    layoutFrozenParts();
 }
 
 void TMVAdvStringGrid::resizeEvent(QResizeEvent *event)

@@ -226,6 +226,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The table's own geometry pass sets the viewport margins for its
+    // headers; the frozen parts take them back afterwards.
+    void updateGeometries() override;
 
 private:
     friend class TMVGridModel;
@@ -242,6 +245,7 @@ private:
     void drawIndicatorBoxes(QPainter &canvas, const QRect &rect, const drawgrid_data_rec &d);
     QTableView *viewForGridCell(int ACol, int ARow, int &r, int &c) const;
 
+    bool fInLayout = false;
     int fRowCount = 1;
     int fColCount = 1;
     int fFixedRows = 1;
