@@ -1,0 +1,619 @@
+#include "programs/formatmill/file_conversion_steps.h"
+
+#include "outside/conversion_string_routines.h"
+#include "outside/lemmatiser.h"
+#include "outside/my_string_functions.h"
+#include "outside/mykpsmall.h"
+#include "outside/text_scrambling.h"
+
+#include <utility>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+bool isControlOrBlank(char16_t c)
+{
+    return c >= 0x0001 && c <= 0x0020;
+}
+
+// Lines cut at CR LF, CR or LF; a break at the very end gives no empty line.
+QStringList linesOf(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString joinedWithCRLF(const QStringList &lines)
+{
+    QString result;
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    result.reserve(size);
+    for (const QString &line : lines) {
+        result += line;
+        result += CRLF;
+    }
+    return result;
+}
+
+// A non-empty run of ASCII digits as a number; false when it is none or
+// does not fit.
+bool digitsValue(QStringView text, int64_t &value)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return false;
+    value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return true;
+}
+
+QString capitalisedForm(const QString &text, uint32_t LCID)
+{
+    if (text.isEmpty())
+        return text;
+    const qsizetype first =
+        text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate() ? 2 : 1;
+    return WinUpperCased(QStringView(text).left(first), LCID) + WinLowerCased(QStringView(text).mid(first), LCID);
+}
+
+// One case form of the lemma step: whole-word occurrences of form become
+// replacement, the search going on after each replacement. Built as a new
+// text, which is the same as deleting and inserting in place and searching on
+// after the insertion: the character before an occurrence is taken from the
+// text as it has become.
+QString wholeWordsReplaced(const QString &text, const QString &form, const QString &replacement)
+{
+    QString result;
+    qsizetype copied = 0;  // text before this is in result
+    qsizetype from = 0;
+    bool changed = false;
+    const qsizetype len = form.size();
+    for (;;) {
+        const qsizetype at = text.indexOf(form, from, Qt::CaseSensitive);
+        if (at < 0)
+            break;
+        // Whole word in the text as changed so far: the character before is
+        // the result's last one when the occurrence follows a replacement.
+        bool whole;
+        if (at == copied && changed && copied > 0) {
+            QString probe;
+            if (!result.isEmpty())
+                probe = result.right(2);
+            const qsizetype probeLen = probe.size();
+            probe += QStringView(text).mid(at, len + 2);
+            whole = IsWholeWord(probe, probeLen, len);
+        } else {
+            const qsizetype left = qMax<qsizetype>(0, at - 2);
+            whole = IsWholeWord(QStringView(text).mid(left, at - left + len + 2), at - left, len);
+        }
+        if (!whole) {
+            from = at + 1;
+            continue;
+        }
+        if (!changed) {
+            result.reserve(text.size() + text.size() / 8);
+            changed = true;
+        }
+        result += QStringView(text).mid(copied, at - copied);
+        result += replacement;
+        copied = at + len;
+        from = copied;
+        MyYieldProcess();
+    }
+    if (!changed)
+        return text;
+    result += QStringView(text).mid(copied);
+    return result;
+}
+
+QString placeholderOf(const QString &tag, int k)
+{
+    static const QString marker = QStringLiteral("/\\/ytshibs[)[");
+    const QString inner = tag.size() >= 2 ? tag.mid(1, tag.size() - 2) : QString();
+    return marker + QString::number(k) + inner + QString::number(k) + marker;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- step 4
+
+QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &specs)
+{
+    QStringList lines = linesOf(text);
+    int32_t number = 0;
+    for (QString &line : lines) {
+        if (line.size() < specs.min_characters)
+            continue;
+        if (!specs.required_text.isEmpty() && !line.contains(specs.required_text, Qt::CaseSensitive))
+            continue;
+        ++number;
+        QString label = specs.template_;
+        label.replace(QLatin1Char('#'), QString::number(number));
+        line = specs.at_para_start ? label + line : line + label;
+        MyYieldProcess();
+    }
+    return joinedWithCRLF(lines);
+}
+
+// ---------------------------------------------------------------- step 9
+
+QString MultiWordUnitsJoined(const QString &text, const QStringList &phrases, QChar linkingChar, bool ignoreCase)
+{
+    QString result = text;
+    for (const QString &phrase : phrases) {
+        if (phrase.isEmpty())
+            continue;
+        const QString joined = ReplaceAnyOfTheseWithChar(phrase, u" ", linkingChar);
+        if (joined == phrase)
+            continue;
+        // QString::replace goes on after each replacement.
+        result.replace(phrase, joined, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        MyYieldProcess();
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- step 10
+
+QString LemmaFormReplaced(const QString &text, const QString &wordForm, const QString &replacement, uint32_t LCID)
+{
+    if (wordForm.isEmpty())
+        return text;
+    const QString forms[3] = {WinUpperCased(wordForm, LCID), WinLowerCased(wordForm, LCID),
+                              capitalisedForm(wordForm, LCID)};
+    const QString replacements[3] = {WinUpperCased(replacement, LCID), WinLowerCased(replacement, LCID),
+                                     capitalisedForm(replacement, LCID)};
+    QString result = text;
+    for (int i = 0; i < 3; ++i)
+        result = wholeWordsReplaced(result, forms[i], replacements[i]);
+    return result;
+}
+
+void LemmatiseEngineText(TFormatmill &engine, int32_t tool)
+{
+    QString text = engine.plain.Text();
+    const uint32_t LCID = engine.TheLCID();
+    TraverseLemmasDoing(
+        tool,
+        [&](void *, const TLemmaPair &pair, bool, int32_t, int32_t) {
+            ++engine.lemmas_handled;
+            if (engine.OnProgress())
+                engine.OnProgress()(engine.lemmas_handled, engine.lemma_total);
+            MyYieldProcess();
+            text = LemmaFormReplaced(text, pair.word, pair.head, LCID);
+        },
+        nullptr);
+    engine.plain.StoreTextDirect(text);
+}
+
+// ---------------------------------------------------------------- step 11
+
+bool ChunksExtracted(const QString &text, const QString &begin, const QString &requiredTexts, const QString &end,
+                     const QString &marker, QString &result)
+{
+    result.clear();
+    if (begin.isEmpty() || end.isEmpty())
+        return false;
+    QStringList required;
+    if (!requiredTexts.isEmpty()) {
+        for (QString piece : WideStringListFromWideString(requiredTexts, u'\n')) {
+            if (piece.endsWith(u'\r'))
+                piece.chop(1);
+            if (!piece.isEmpty())
+                required.append(piece);
+        }
+    }
+    int32_t number = 0;
+    qsizetype position = 0;
+    for (;;) {
+        MyYieldProcess();
+        const qsizetype b = text.indexOf(begin, position);
+        if (b < 0)
+            break;
+        position = b + 1;
+        const qsizetype e = text.indexOf(end, position);
+        if (e < 0)
+            break;
+        const QStringView chunk = QStringView(text).mid(b, e + end.size() - b);
+        bool holdsAll = true;
+        for (const QString &r : required)
+            if (!chunk.contains(r)) {
+                holdsAll = false;
+                break;
+            }
+        if (!holdsAll)
+            continue;
+        ++number;
+        result += TagOnNumbered(marker, number);
+        result += chunk;
+        result += TagSwitchedOff(marker);
+        result += CRLF;
+    }
+    return number > 0;
+}
+
+// ---------------------------------------------------------------- step 12
+
+QString ColumnTaggedToRunningText(const QString &text, const TColumnTemplate &columnTemplate)
+{
+    QString result;
+    int64_t runningLength = 0;
+    int64_t block = 0;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype stop = text.indexOf(CRLF, start);
+        if (stop < 0)
+            stop = text.size();
+        const QString line = text.mid(start, stop - start);
+        start = stop + 2;
+        if (line.isEmpty())
+            continue;
+        MyYieldProcess();
+        const QStringList cells = WideStringListFromWideString(line, u'\t');
+        QString piece;
+        for (const auto &pair : columnTemplate) {
+            if (pair.second <= 0 || pair.second > cells.size())
+                continue;
+            QString part = pair.first;
+            const qsizetype at = part.indexOf(QChar(ColumnTemplateMarker));
+            if (at >= 0)
+                part.replace(at, 1, cells[pair.second - 1]);
+            piece += part;
+        }
+        if (piece.isEmpty())
+            continue;
+        piece += u' ';
+        runningLength += piece.size();
+        if (runningLength / 80 > block) {
+            result += CRLF;
+            block = runningLength / 80;
+        }
+        result += piece;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- step 14
+
+QString LineBreaksRemoved(const QString &text, const QString &paragraphMarker)
+{
+    if (paragraphMarker.isEmpty() || !text.contains(paragraphMarker))
+        return text;
+    static const QString placeholder = QString::fromUtf16(u"\u0003\u0009\u0008\u0007\u0007&\u00A3\"!;");
+    QString result = text;
+    result.replace(paragraphMarker, placeholder);
+    result.replace(CRLF, QStringLiteral(" "));
+    result.replace(placeholder, CRLF);
+    return result;
+}
+
+// ---------------------------------------------------------------- step 15
+
+QString COCOAConvertedToWordTag(QStringView text, QChar divider)
+{
+    QString result;
+    result.reserve(text.size() + 16);
+    bool insideTag = false;
+    bool dividerPending = false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'<') {
+            insideTag = true;
+            result += c;
+        } else if (u == u'>') {
+            insideTag = false;
+            result += c;
+        } else if (insideTag) {
+            result += c;
+        } else if (c == divider) {
+            dividerPending = true;
+            result += u'<';
+        } else if (isControlOrBlank(u) && dividerPending) {
+            result += u'>';
+            result += u' ';
+            dividerPending = false;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- step 16
+
+QString COCOAConvertedToTagWord(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 4 + 1);
+    bool insideTag = false;
+    qsizetype wordStart = -1;   // in out
+    qsizetype underscore = -1;  // in out, of the current word
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'<') {
+            insideTag = true;
+            out += c;
+            continue;
+        }
+        if (insideTag) {
+            if (u == u'>')
+                insideTag = false;
+            out += c;
+            continue;
+        }
+        if (u == u'_') {
+            underscore = out.size();
+            out += c;
+        } else if (u == u'\'' || u == u'"') {
+            out += c;
+        } else if (u > 0x20) {
+            if (wordStart < 0)
+                wordStart = out.size();
+            out += c;
+        } else if (isControlOrBlank(u)) {
+            if (wordStart >= 0 && underscore > wordStart) {
+                const QString before = out.mid(wordStart, underscore - wordStart);
+                const QString after = out.mid(underscore + 1);
+                out.truncate(wordStart);
+                out += u'<';
+                out += after;
+                out += u'>';
+                out += before;
+            }
+            wordStart = -1;
+            underscore = -1;
+            out += c;
+        } else {
+            out += c;  // NUL
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- step 17
+
+QString TagsAndWordsSwapped(QStringView text, const QStringList *tagsNotToSwap)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    QString buffer = (nul >= 0 ? text.left(nul) : text).toString();
+
+    QStringList protectedTags;
+    if (tagsNotToSwap)
+        protectedTags = *tagsNotToSwap;
+    for (int k = 0; k < protectedTags.size(); ++k)
+        if (!protectedTags[k].isEmpty())
+            buffer.replace(protectedTags[k], placeholderOf(protectedTags[k], k), Qt::CaseSensitive);
+
+    char16_t *b = reinterpret_cast<char16_t *>(buffer.data());
+    const qsizetype n = buffer.size();
+    const bool tagsFirst = n > 0 && b[0] == u'<';
+    qsizetype wordCount = 0;
+    qsizetype tagCount = 0;
+    bool insideTag = false;
+    QString scratch;
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t u = b[i];
+        if (insideTag || u == u'<') {
+            insideTag = u != u'>';
+            ++tagCount;
+            ++i;
+            continue;
+        }
+        if (!isControlOrBlank(u)) {
+            ++wordCount;
+            ++i;
+            continue;
+        }
+        // Both counts cover characters since the last swap point, so the
+        // stretch lies inside the buffer.
+        const qsizetype total = wordCount + tagCount;
+        const qsizetype first = tagsFirst ? tagCount : wordCount;
+        if (first > 0 && first < total) {
+            char16_t *stretch = b + (i - total);
+            scratch = QString(reinterpret_cast<const QChar *>(stretch), first);
+            std::copy(stretch + first, stretch + total, stretch);
+            std::copy(reinterpret_cast<const char16_t *>(scratch.constData()),
+                      reinterpret_cast<const char16_t *>(scratch.constData()) + first, stretch + (total - first));
+        }
+        wordCount = 0;
+        tagCount = 0;
+        while (i < n && isControlOrBlank(b[i]))
+            ++i;
+    }
+
+    for (int k = 0; k < protectedTags.size(); ++k)
+        if (!protectedTags[k].isEmpty())
+            buffer.replace(placeholderOf(protectedTags[k], k), protectedTags[k], Qt::CaseSensitive);
+    return buffer;
+}
+
+// ---------------------------------------------------------------- step 20
+
+QString XMLSimplified(const QString &text, const TXML_SimplicationRec &settings)
+{
+    const QString &start = settings.XML_start;
+    const QString &end = settings.XML_End;
+    if (start.isEmpty() || end.isEmpty())
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype position = 0;
+    for (;;) {
+        MyYieldProcess();
+        const qsizetype s = text.indexOf(start, position);
+        if (s < 0) {
+            result += QStringView(text).mid(position);
+            break;
+        }
+        result += QStringView(text).mid(position, s + start.size() - position);
+        position = s + start.size();
+        const qsizetype e = text.indexOf(end, position);
+        if (e < 0)
+            continue;
+        QString inner = text.mid(position, e - position);
+        for (const QString &r : settings.Removals) {
+            MyYieldProcess();
+            if (r.isEmpty())
+                continue;
+            const qsizetype at = inner.indexOf(r + u'"');
+            if (at < 0)
+                continue;
+            const qsizetype close = inner.indexOf(u'"', at + r.size() + 1);
+            if (close < 0)
+                continue;
+            qsizetype stop = close + 1;
+            if (stop < inner.size() && inner[stop] == u' ')
+                ++stop;
+            inner.remove(at, stop - at);
+        }
+        result += inner;
+        result += end;
+        position = e + end.size();
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- steps 21, 22
+
+QString QuotesAndDashesStraightened(QStringView text)
+{
+    QString result;
+    result.reserve(text.size() + 8);
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case 0x0091: case 0x0092: case 0x2018: case 0x2019:
+            result += u'\'';
+            break;
+        case 0x0093: case 0x0094: case 0x201C: case 0x201D:
+            result += u'"';
+            break;
+        case 0x2026:
+            result += QLatin1StringView("...");
+            break;
+        case 0x2014: case 0x2013:
+            result += u'-';
+            break;
+        default:
+            result += c;
+        }
+    }
+    return result;
+}
+
+QString CharsReplaced(QStringView text, QStringView chars, QChar replacement)
+{
+    if (replacement.unicode() == 0xFFFF)
+        return StrippedOfChars(text, chars);
+    return ReplaceAnyOfTheseWithChar(text, chars, replacement);
+}
+
+// ---------------------------------------------------------------- step 26
+
+QString SubtitleTimed(const QString &text, int32_t secondsToAdd)
+{
+    QStringList lines = linesOf(text);
+    for (QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        int64_t number = 0;
+        if (digitsValue(trimmed, number)) {
+            line = QLatin1Char('<') + QString::number(number) + QLatin1Char('>');
+            continue;
+        }
+        if (!trimmed.contains(QLatin1StringView(" --> ")) || trimmed.size() < 12)
+            continue;
+        int64_t hours = 0, minutes = 0, millis = 0;
+        QString ms = trimmed.mid(6, 6);
+        ms.remove(u',');
+        ms.remove(u'.');
+        if (!digitsValue(QStringView(trimmed).mid(0, 2), hours) || !digitsValue(QStringView(trimmed).mid(3, 2), minutes) ||
+            !digitsValue(QStringView(ms).trimmed(), millis))
+            continue;
+        const int64_t seconds = hours * 3600 + minutes * 60 + millis / 1000 + int64_t(secondsToAdd);
+        line = QStringLiteral("<start=") + QString::number(seconds) + QLatin1Char('>');
+    }
+    return joinedWithCRLF(lines);
+}
+
+QString SubtitleOutputName(const QString &name)
+{
+    const qsizetype n = name.size();
+    if (n < 7 || !name.endsWith(QLatin1StringView(".srt"), Qt::CaseInsensitive) || name[n - 7] != u'.')
+        return name;
+    QString result = name;
+    result[n - 4] = u'_';
+    return result;
+}
+
+// ---------------------------------------------------------------- installing
+
+void InstallFormatmillSteps(TFormatmill &engine)
+{
+    TFormatmillSteps &s = engine.Steps;
+    s.ParagraphNumbering = [](TFormatmill &e) {
+        e.plain.StoreTextDirect(ParagraphsNumbered(e.plain.Text(), e.numbering_specs));
+    };
+    s.JoinMultiWordUnits = [](TFormatmill &e) {
+        e.plain.StoreTextDirect(
+            MultiWordUnitsJoined(e.plain.Text(), e.MWU_UnderscoreList, e.MWU_LinkingChar, e.MWU_UnderscoreIgnoreCase));
+    };
+    s.Lemmatise = [](TFormatmill &e) { LemmatiseEngineText(e); };
+    s.ExtractChunks = [](TFormatmill &e) {
+        QString result;
+        if (!ChunksExtracted(e.plain.Text(), e.ExtractBegin, e.ExtractContains, e.ExtractEnd, e.ExtractChunkMarker,
+                             result))
+            return false;
+        e.plain.StoreTextDirect(result);
+        return true;
+    };
+    s.ColumnTaggedInput = [](TFormatmill &e) {
+        e.plain.StoreTextDirect(ColumnTaggedToRunningText(e.plain.Text(), e.ColumnTaggedTemplate));
+    };
+    s.RemoveLineBreaks = [](TFormatmill &e) {
+        e.plain.StoreTextDirect(LineBreaksRemoved(e.plain.Text(), e.ParaGraphMarker));
+    };
+    s.COCOAToWordTag = [](TFormatmill &e) {
+        e.plain.StoreTextDirect(COCOAConvertedToWordTag(e.plain.Text(), e.COCOA_divider));
+    };
+    s.COCOAToTagWord = [](TFormatmill &e) { e.plain.StoreTextDirect(COCOAConvertedToTagWord(e.plain.Text())); };
+    s.SwapTagAndWord = [](TFormatmill &e) {
+        e.plain.StoreTextDirect(TagsAndWordsSwapped(e.plain.Text(), e.TagsNotToSwap.get()));
+    };
+    s.XMLSimplify = [](TFormatmill &e) {
+        e.plain.StoreTextDirect(XMLSimplified(e.plain.Text(), e.XML_Simplication));
+    };
+    s.StraightenQuotes = [](TFormatmill &e) {
+        e.plain.StoreTextDirect(QuotesAndDashesStraightened(e.plain.Text()));
+    };
+    s.ReplaceChars = [](TFormatmill &e) {
+        e.plain.StoreTextDirect(CharsReplaced(e.plain.Text(), e.CharsToReplace, e.ReplacementChar));
+    };
+    s.SubtitleTiming = [](TFormatmill &e, QString &outputName) {
+        e.plain.StoreTextDirect(SubtitleTimed(e.plain.Text(), e.SRT_seconds_to_add));
+        outputName = SubtitleOutputName(outputName);
+    };
+    s.Scramble = [](TFormatmill &e) {
+        if (e.Encrypt_Str.isEmpty())
+            return;  // no key: no scrambled form, so the file is not saved
+        e.plain.SetEncryptedString(TextFileContentsEsculhambado(e.plain.Text(), e.Encrypt_Str));
+    };
+}
