@@ -1,0 +1,15 @@
+#pragma once
+// Whole-text clean-ups of page text: runs of spaces and runs of line ends.
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+
+// Every run of blanks (U+0020) becomes one blank; nothing else changes.
+QString StrippedDoubleSpaces(QStringView text);
+
+// A line end is CR LF, or a lone CR or LF. A run of more than maxLineEnds
+// line ends with nothing between them keeps its first maxLineEnds; a
+// maxLineEnds below 0 counts as 0 (every run removed).
+QString StrippedMultipleLineEnds(QStringView text, int32_t maxLineEnds);

@@ -1,0 +1,162 @@
+#include "programs/netharvest/netharvest_page_saving.h"
+
+#include "core/html_utils.h"
+#include "outside/file_utils.h"
+#include "outside/text_conversion_routines.h"
+#include "outside/text_stripping.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+QString RemoveHtmlComments(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(u"<!--", i);
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(u"-->", open + 4);
+        if (close < 0)
+            break;
+        out += text.mid(i, open - i);
+        i = close + 3;
+    }
+    out += text.mid(i);
+    return out;
+}
+
+QString RemoveMarkedSpans(QStringView startMarker, QStringView endMarker, QStringView text)
+{
+    QString out = text.toString();
+    if (startMarker.isEmpty() || endMarker.isEmpty())
+        return out;
+    // Before a cut nothing holds either marker, so each search may start just
+    // before the cut, where the join can form a new marker.
+    const qsizetype back = std::max(startMarker.size(), endMarker.size()) - 1;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype p1 = out.indexOf(startMarker, from);
+        const qsizetype p2 = out.indexOf(endMarker, from);
+        if (p1 < 0 || p2 < 0 || p1 >= p2)
+            break;
+        out.remove(p1, p2 + endMarker.size() - p1);
+        from = std::max<qsizetype>(0, p1 - back);
+    }
+    return out;
+}
+
+int32_t CountWordsUpTo(QStringView text, int32_t limit)
+{
+    int32_t count = 0;
+    bool inRun = false;
+    for (const QChar c : text) {
+        if (count >= limit)
+            break;
+        const bool blank = c.unicode() <= 32;
+        if (blank && !inRun)
+            ++count;
+        inRun = blank;
+    }
+    return count;
+}
+
+bool ContainsRequiredWords(QStringView text, const TNetharvParams &params)
+{
+    const Qt::CaseSensitivity cs = params.KWSCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QString upper = params.KWSCaseSensitive ? QString() : text.toString().toUpper();
+    bool anyWord = false;
+    for (const QString &word : params.KWList) {
+        if (word.isEmpty())
+            continue;
+        anyWord = true;
+        const bool found = params.KWSCaseSensitive ? text.contains(word, cs) : upper.contains(word.toUpper());
+        if (params.allKWs && !found)
+            return false;
+        if (!params.allKWs && found)
+            return true;
+    }
+    return params.allKWs || !anyWord;
+}
+
+QString CleanedPage(const QString &page, bool removeMarkup, int32_t tagSpan)
+{
+    QString s = RemoveHtmlComments(page);
+    s = RemoveMarkedSpans(u"<SCRIPT", u"</SCRIPT>", s);
+    s = RemoveMarkedSpans(u"<script", u"</script>", s);
+    s = HtmlEntitiesToText(s);
+    s = StrippedDoubleSpaces(s);
+    if (removeMarkup) {
+        s = ParaDivHeadingEndToCRLF(s);
+        s = WithoutMarkup(s, tagSpan);
+    }
+    s = UnixStringToWindowsStringW(s);
+    return StrippedMultipleLineEnds(s, 2);
+}
+
+QString AcceptableFilename(const QString &name)
+{
+    QString s = name;
+    for (QChar &c : s)
+        if (c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|')
+            c = u'_';
+    return SafeFileName(s);
+}
+
+QString PageFileName(const QString &url)
+{
+    QString n = AcceptableFilename(url.left(50));
+    if (n.startsWith(u"http___www", Qt::CaseInsensitive))
+        n.remove(0, 10);
+    else if (n.startsWith(u"http___", Qt::CaseInsensitive))
+        n.remove(0, 7);
+    n.replace(u'.', u'_');
+    if (n.isEmpty())
+        n = QStringLiteral("_");
+    return n + QStringLiteral(".txt");
+}
+
+TPageSaveResult SavePage(const QString &page, const QString &url, TPageSaveJob &job, int32_t tagSpan)
+{
+    TPageSaveResult result;
+    const QString text = CleanedPage(page, job.params.RemoveMarkup, tagSpan);
+    if ((job.params.MinWordsActive && CountWordsUpTo(text, job.params.MinWords) < job.params.MinWords)
+        || (job.params.KWsActive && !ContainsRequiredWords(text, job.params))) {
+        result.dropped = true;
+        return result;
+    }
+    QString name = PageFileName(url);
+    if (job.takenNames.contains(name)) {
+        const QString stem = name.left(name.size() - 4);
+        for (int i = 2;; ++i) {
+            const QString candidate = stem + u'_' + QString::number(i) + QStringLiteral(".txt");
+            if (!job.takenNames.contains(candidate)) {
+                name = candidate;
+                break;
+            }
+        }
+    }
+    QString folder = job.folder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    folder += AcceptableFilename(job.searchWords) + u'/';
+    result.saveFolder = folder;
+    result.fileName = name;
+    if (!QDir().mkpath(folder)) {
+        result.error = QStringLiteral("cannot make the folder ") + folder;
+        return result;
+    }
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        bytes[2 * i] = char(u & 0xFF);
+        bytes[2 * i + 1] = char(u >> 8);
+    }
+    if (!SaveBytesAtomically(folder + name, bytes, &result.error))
+        return result;
+    job.takenNames.insert(name);
+    result.saved = true;
+    return result;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// How Netharvest turns a fetched page into a saved text: the clean-up, the
+// word filters, the file and folder names and the UTF-16 writing.
+
+#include "programs/netharvest/web_bot_threaded_unit_new.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+
+// Removes every span from "<!--" to the next "-->"; a "<!--" without "-->"
+// stays with the text after it.
+QString RemoveHtmlComments(QStringView text);
+
+// Repeatedly cuts out the text from the first startMarker to the end of the
+// first endMarker (both searched from the start, case-sensitive) while the
+// start marker comes first; an end marker before the first start marker, or
+// a missing one, ends the removal.
+QString RemoveMarkedSpans(QStringView startMarker, QStringView endMarker, QStringView text);
+
+// The number of maximal runs of characters of code at most 32, counting from
+// the start and stopping when the count reaches limit.
+int32_t CountWordsUpTo(QStringView text, int32_t limit);
+
+// The required-words test of the parameters' list (KWSCaseSensitive, allKWs);
+// an empty list, or one of empty lines only, accepts.
+bool ContainsRequiredWords(QStringView text, const TNetharvParams &params);
+
+// The clean-up of a page in its fixed order: comments, upper- then
+// lower-case script spans, entities, double spaces, (when removeMarkup) end
+// tags to line ends and mark-up within tagSpan, CR LF, at most two line ends
+// in a row.
+QString CleanedPage(const QString &page, bool removeMarkup, int32_t tagSpan);
+
+// A name made safe for a file: ":" and the other characters a file name on
+// Windows cannot hold become "_", then the suite's sanitiser.
+QString AcceptableFilename(const QString &name);
+
+// The file name of a page: the first 50 characters of its URL made safe,
+// without a leading "http___www" or "http___" (any case), dots turned to "_",
+// ".txt" added.
+QString PageFileName(const QString &url);
+
+// One Download's saving: its folder and words, taken when it started, its
+// parameters and the names it has written.
+struct TPageSaveJob {
+    QString folder;       // the save folder box's text
+    QString searchWords;  // the search-word box's text
+    TNetharvParams params;
+    QSet<QString> takenNames;  // file names written by this Download
+};
+
+struct TPageSaveResult {
+    bool saved = false;
+    bool dropped = false;  // failed a filter (not an error)
+    QString fileName;      // name within the folder
+    QString saveFolder;    // folder + safe words, with a trailing "/"
+    QString error;
+};
+
+// Cleans, filters and writes one page as UTF-16 LE without a byte-order mark
+// (atomically) into folder/<safe search words>/. Within one job a name
+// already written gets "_2", "_3", ... before ".txt"; a file left by an
+// earlier job is replaced.
+TPageSaveResult SavePage(const QString &page, const QString &url, TPageSaveJob &job, int32_t tagSpan);

@@ -1,0 +1,298 @@
+#include "programs/netharvest/web_bot_threaded_unit_new.h"
+
+#include "outside/code_pages.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace {
+
+constexpr int programVersion = 6;
+constexpr long maxRedirects = 5;
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct TTransfer {
+    QByteArray body;
+    qint64 maxBytes = 0;
+    bool tooBig = false;
+    const std::atomic<bool> *cancel = nullptr;
+};
+
+size_t WriteBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<TTransfer *>(user);
+    const size_t n = size * count;
+    if (qint64(t->body.size()) + qint64(n) > t->maxBytes) {
+        t->tooBig = true;
+        return 0;  // aborts the transfer
+    }
+    t->body.append(data, qsizetype(n));
+    return n;
+}
+
+int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *t = static_cast<TTransfer *>(user);
+    return (t->cancel && t->cancel->load()) ? 1 : 0;
+}
+
+QByteArray CharsetIn(const QByteArray &text)
+{
+    static const QRegularExpression re(QStringLiteral("charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9._:-]+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(QString::fromLatin1(text));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+
+bool DecodeAs(const QByteArray &charset, const QByteArray &body, QString &out)
+{
+    const QByteArray name = charset.toLower();
+    if (name == "windows-1252" || name == "cp1252" || name == "iso-8859-1" || name == "latin1"
+        || name == "us-ascii" || name == "ascii") {
+        // Browsers read Latin-1 and ASCII labels as Windows-1252 too.
+        out = MultiByteToWideChar(1252, 0, body);
+        return true;
+    }
+    QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        return false;
+    out = decoder.decode(body);
+    return true;
+}
+
+}  // namespace
+
+QString UserAgentText()
+{
+    return QStringLiteral("Morvelin Netharvest ") + QString::number(programVersion);
+}
+
+bool IsHttpOrHttpsUrl(const QString &url)
+{
+    return url.startsWith(u"http://", Qt::CaseInsensitive) || url.startsWith(u"https://", Qt::CaseInsensitive);
+}
+
+QString EncodedUrl(const QString &url)
+{
+    return QString::fromLatin1(QUrl(url, QUrl::TolerantMode).toEncoded());
+}
+
+QString DecodePageBytes(const QByteArray &body, const QByteArray &contentType)
+{
+    QString text;
+    QByteArray charset = CharsetIn(contentType);
+    if (!charset.isEmpty() && DecodeAs(charset, body, text))
+        return text;
+    charset = CharsetIn(body.left(4096));
+    if (!charset.isEmpty() && DecodeAs(charset, body, text))
+        return text;
+    if (CheckUTF8(body).valid)
+        return QString::fromUtf8(body);
+    return MultiByteToWideChar(1252, 0, body);
+}
+
+TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const std::atomic<bool> *cancel,
+                       qint64 maxBytes)
+{
+    TFetchResult result;
+    if (!IsHttpOrHttpsUrl(url)) {
+        result.error = QStringLiteral("not an http or https address");
+        return result;
+    }
+    InitCurlOnce();
+    CURL *curl = curl_easy_init();
+    if (!curl) {
+        result.error = QStringLiteral("no HTTP client");
+        return result;
+    }
+    TTransfer transfer;
+    transfer.maxBytes = maxBytes;
+    transfer.cancel = cancel;
+    QByteArray contentType;
+
+    const QByteArray u = url.toUtf8();
+    const QByteArray agent = UserAgentText().toUtf8();
+    const QByteArray server = params.ProxyServer.toUtf8();
+    const QByteArray user = params.ProxyUsername.toUtf8();
+    const QByteArray password = params.ProxyPassWord.toUtf8();
+    curl_slist *headers = nullptr;
+    if (!params.Language.isEmpty())
+        headers = curl_slist_append(headers, ("Accept-Language: " + params.Language.toUtf8()).constData());
+
+    curl_easy_setopt(curl, CURLOPT_URL, u.constData());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maxRedirects);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // decoded bytes reach the bound
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
+    if (server.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy, environment ignored
+    } else {
+        curl_easy_setopt(curl, CURLOPT_PROXY, server.constData());
+        curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(params.ProxyPort));
+        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, password.constData());
+    }
+    if (headers)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    const long timeoutMs = params.ConnectTimeoutMS > 0 ? long(params.ConnectTimeoutMS) : 0L;
+    if (timeoutMs > 0) {
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+        // A server that stops sending for as long fails too.
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeoutMs + 999) / 1000));
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK) {
+        char *type = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+            contentType = QByteArray(type);
+        result.ok = true;
+        result.text = DecodePageBytes(transfer.body, contentType);
+    } else {
+        result.error = transfer.tooBig ? QStringLiteral("page too large")
+                                       : QString::fromUtf8(curl_easy_strerror(code));
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return result;
+}
+
+QStringList ScanResultPageLinks(const QString &page, const std::function<bool()> &goOn)
+{
+    // One lower-case unit per unit of the page, so positions agree.
+    QString t = page;
+    for (QChar &c : t)
+        c = c.toLower();
+    QStringList links;
+    qsizetype p = 0;
+    for (;;) {
+        if (goOn && !goOn())
+            break;
+        p = t.indexOf(u"href=\"http", p);
+        if (p < 0)
+            break;
+        const qsizetype linkStart = p + 6;
+        const qsizetype quote = t.indexOf(u'"', linkStart);
+        if (quote < 0)
+            break;
+        const qsizetype close = t.indexOf(u'>', quote);
+        if (close < 0)
+            break;
+        p = close + 1;
+        if (QStringView(t).mid(linkStart, quote - linkStart).contains(u"google"))
+            continue;
+        const qsizetype anchorEnd = t.indexOf(u"</a>", p);
+        const QStringView anchor = anchorEnd < 0 ? QStringView() : QStringView(t).mid(p, anchorEnd - p);
+        if (anchor.contains(u"cache"))
+            continue;
+        links.append(page.mid(linkStart, quote - linkStart));
+    }
+    return links;
+}
+
+TMainWebDownloader::TMainWebDownloader(QObject *parent) : QObject(parent)
+{
+    pool_.setMaxThreadCount(MaxPageJobs);
+}
+
+TMainWebDownloader::~TMainWebDownloader()
+{
+    Shutdown();
+}
+
+void TMainWebDownloader::SetMainUrlAndParms(const QString &u, const TNetharvParams &params)
+{
+    MainUrl = u;
+    parameters = params;
+}
+
+void TMainWebDownloader::Start()
+{
+    if (search_.joinable() || Busy)
+        return;
+    Busy = true;
+    running_ = 1;
+    search_ = std::thread([this] { Execute(); });
+}
+
+void TMainWebDownloader::Execute()
+{
+    emit Contacting(MainUrl);
+    const TFetchResult page = FetchPage(EncodedUrl(MainUrl), parameters, &cancel_);
+    if (page.ok) {
+        const auto goOn = [this] { return OK.load() && !cancel_.load(); };
+        // Links are taken while the scan runs, so Stop ends it at once.
+        QString t = page.text;
+        const QStringList links = ScanResultPageLinks(t, goOn);
+        for (const QString &link : links) {
+            if (!goOn())
+                break;
+            const QString key = link.toLower();
+            if (seen_.contains(key))
+                continue;
+            seen_.insert(key);
+            ++running_;
+            pool_.start([this, link] {
+                if (!cancel_)
+                    FetchOne(link);
+                JobEnded();
+            });
+        }
+    }
+    Busy = false;
+    emit SearchEnded();
+    JobEnded();
+}
+
+void TMainWebDownloader::FetchOne(const QString &url)
+{
+    emit TryingNewUrl(url);
+    const QString encoded = EncodedUrl(url);
+    const TFetchResult page = FetchPage(encoded, parameters, &cancel_);
+    if (page.ok && !cancel_ && page.text.size() >= parameters.MinBytes)
+        emit PageFetched(page.text, url);
+}
+
+void TMainWebDownloader::JobEnded()
+{
+    if (--running_ == 0)
+        emit AllEnded();
+}
+
+void TMainWebDownloader::Shutdown()
+{
+    OK = false;
+    cancel_ = true;
+    WaitForAll();
+}
+
+void TMainWebDownloader::WaitForAll()
+{
+    if (search_.joinable())
+        search_.join();
+    // Queued page jobs still run, but skip their fetch once cancelled.
+    pool_.waitForDone();
+}
