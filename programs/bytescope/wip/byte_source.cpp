@@ -1,0 +1,104 @@
+#include "programs/bytescope/byte_source.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+bool TByteSource::Open(const QString &fileName, QString *error)
+{
+    Close();
+    const QFileInfo info(fileName);
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (fileName.isEmpty() || !info.exists())
+        return fail(QStringLiteral("missing"));
+    if (info.isDir())
+        return fail(QStringLiteral("%1 is a folder, not a file").arg(fileName));
+    if (!info.isFile())
+        return fail(QStringLiteral("%1 is not a regular file").arg(fileName));
+    file_.setFileName(fileName);
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return fail(QStringLiteral("%1 cannot be read: %2").arg(fileName, file_.errorString()));
+    size_ = file_.size();
+    return true;
+}
+
+void TByteSource::Close()
+{
+    if (file_.isOpen())
+        file_.close();
+    size_ = 0;
+    Invalidate();
+}
+
+void TByteSource::Invalidate() const
+{
+    blocks_.clear();
+    last_ = -1;
+}
+
+const TByteSource::TBlock &TByteSource::BlockAt(int64_t index) const
+{
+    if (last_ >= 0 && blocks_[size_t(last_)].index == index) {
+        blocks_[size_t(last_)].used = ++clock_;
+        return blocks_[size_t(last_)];
+    }
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        if (blocks_[i].index == index) {
+            blocks_[i].used = ++clock_;
+            last_ = int(i);
+            return blocks_[i];
+        }
+    }
+    size_t slot = blocks_.size();
+    if (blocks_.size() < size_t(kBlockCount)) {
+        blocks_.emplace_back();
+    } else {
+        slot = size_t(std::min_element(blocks_.begin(), blocks_.end(),
+                                       [](const TBlock &a, const TBlock &b) { return a.used < b.used; })
+                      - blocks_.begin());
+    }
+    TBlock &block = blocks_[slot];
+    block.index = index;
+    block.data.resize(kBlockSize);
+    qint64 got = -1;
+    if (file_.isOpen() && file_.seek(index * kBlockSize))
+        got = file_.read(block.data.data(), kBlockSize);
+    block.data.resize(got > 0 ? got : 0);
+    block.used = ++clock_;
+    last_ = int(slot);
+    return block;
+}
+
+int64_t TByteSource::Read(int64_t offset, char *dest, int64_t length) const
+{
+    int64_t copied = 0;
+    while (length > 0 && offset >= 0) {
+        const TBlock &block = BlockAt(offset / kBlockSize);
+        const int64_t within = offset % kBlockSize;
+        const int64_t available = block.data.size() - within;
+        if (available <= 0)
+            break;
+        const int64_t take = std::min(available, length);
+        std::memcpy(dest + copied, block.data.constData() + within, size_t(take));
+        copied += take;
+        offset += take;
+        length -= take;
+        if (block.data.size() < kBlockSize)
+            break;
+    }
+    return copied;
+}
+
+int TByteSource::Byte(int64_t offset) const
+{
+    if (offset < 0)
+        return -1;
+    const TBlock &block = BlockAt(offset / kBlockSize);
+    const int64_t within = offset % kBlockSize;
+    return within < block.data.size() ? uint8_t(block.data.at(within)) : -1;
+}

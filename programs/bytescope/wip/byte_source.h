@@ -1,0 +1,46 @@
+#pragma once
+// The bytes of one file, read in blocks through a small bounded cache. The
+// file stays open for others to read and write; nothing is mapped, so a file
+// that another program truncates only makes reads come back short.
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TByteSource {
+public:
+    static constexpr int64_t kBlockSize = 64 * 1024;
+    static constexpr int kBlockCount = 32;
+
+    // Opens a regular file for reading. False, with a reason in `error`, for
+    // a missing file, a folder, a FIFO or device, or a file that cannot be
+    // read.
+    bool Open(const QString &fileName, QString *error = nullptr);
+    void Close();
+    bool IsOpen() const { return file_.isOpen(); }
+    // The size when the file was opened.
+    int64_t Size() const { return size_; }
+    // Copies up to `length` bytes from `offset` into `dest`; the number
+    // copied, fewer past the file's present end.
+    int64_t Read(int64_t offset, char *dest, int64_t length) const;
+    // The byte at `offset`, or -1 past the file's present end.
+    int Byte(int64_t offset) const;
+    // Forgets the cached blocks (the file may have changed).
+    void Invalidate() const;
+
+private:
+    struct TBlock {
+        int64_t index = -1;
+        QByteArray data;
+        uint64_t used = 0;
+    };
+    const TBlock &BlockAt(int64_t index) const;
+
+    mutable QFile file_;
+    int64_t size_ = 0;
+    mutable std::vector<TBlock> blocks_;
+    mutable uint64_t clock_ = 0;
+    mutable int last_ = -1;
+};

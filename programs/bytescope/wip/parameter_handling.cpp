@@ -1,0 +1,126 @@
+#include "programs/bytescope/parameter_handling.h"
+
+#include "outside/file_utils.h"
+#include "outside/logging_utilities.h"
+#include "outside/my_types.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+int parameters_consumed = 0;
+
+// A log file that cannot be written (a folder, a read-only file, a missing
+// folder) would fail on every line; logging then stays off.
+bool LogFileWritable(const QString &name)
+{
+    const QFileInfo info(name);
+    if (info.isDir())
+        return false;
+    QFile file(name);
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::Append | QIODevice::WriteOnly))
+        return false;
+    file.close();
+    if (!existed)
+        file.remove();
+    return true;
+}
+
+void StartLogging(const QString &name, TMVParamsFound &Found)
+{
+    Found.parms_found |= kParamLog;
+    if (!LogFileWritable(name)) {
+        SetLogFilename(QString());
+        keeping_log = false;
+        Found.logfilename.clear();
+        return;
+    }
+    SetLogFilename(name);
+    Found.logfilename = GetLogFilename();
+    keeping_log = true;
+    StartNewLogSection();
+}
+
+uint16_t SwitchFlag(QChar letter)
+{
+    switch (letter.unicode()) {
+    case 'C': return kParamC;
+    case 'F': return kParamF;
+    case 'G': return kParamG;
+    case 'I': return kParamI;
+    case 'K': return kParamK;
+    case 'W': return kParamW;
+    default: return 0;
+    }
+}
+
+bool IsSwitch(const QString &p)
+{
+    if (p.size() != 2 || p == QLatin1String("\\\\") || p == QLatin1String("//"))
+        return false;
+    const QChar first = p.at(0);
+    return first == u'/' || first == u'-' || first == u'\\';
+}
+
+}  // namespace
+
+void ResetParametersConsumed() { parameters_consumed = 0; }
+
+void ParseCommandLine(TMVParamsFound &Found)
+{
+    QStringList parameters = QCoreApplication::arguments();
+    if (!parameters.isEmpty())
+        parameters.removeFirst();
+    ParseCommandLine(parameters, Found);
+}
+
+void ParseCommandLine(const QStringList &parameters, TMVParamsFound &Found)
+{
+    Found = TMVParamsFound();
+    Found.tool_wanted = 21;
+    // Empty parameters are skipped without being counted, so the walk
+    // starts after the last non-empty parameter consumed.
+    int nonEmptySeen = 0;
+    for (int i = 0; i < parameters.size(); ++i) {
+        const QString &p = parameters.at(i);
+        if (p.isEmpty())
+            continue;
+        if (nonEmptySeen++ < parameters_consumed)
+            continue;
+        ++parameters_consumed;
+        if (p == QLatin1String("/log")) {
+            int next = i + 1;
+            while (next < parameters.size() && parameters.at(next).isEmpty())
+                ++next;
+            QString name;
+            if (next >= parameters.size()) {
+                name = PrivateWorkingFolder() + QDir::separator() + QStringLiteral("MVlog.txt");
+            } else {
+                name = parameters.at(next);
+                ++parameters_consumed;
+                ++nonEmptySeen;
+                i = next;
+            }
+            StartLogging(name, Found);
+            continue;
+        }
+        if (IsSwitch(p)) {
+            Found.parms_found |= SwitchFlag(p.at(1));
+            continue;
+        }
+        for (int tool = 0; tool <= 21; ++tool) {
+            if (p == GetShortToolFilename(tool)) {
+                Found.parms_found |= kParamTool;
+                Found.tool_wanted = static_cast<uint8_t>(tool);
+                break;
+            }
+        }
+        if (!Found.formatted_params.isEmpty())
+            Found.formatted_params += u' ';
+        Found.formatted_params += p;
+    }
+}
