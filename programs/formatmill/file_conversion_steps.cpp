@@ -136,19 +136,19 @@ QString placeholderOf(const QString &tag, int k)
 
 // ---------------------------------------------------------------- step 4
 
-QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &specs)
+QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &numbering)
 {
     QStringList lines = linesOf(text);
     int32_t number = 0;
     for (QString &line : lines) {
-        if (line.size() < specs.min_characters)
+        if (line.size() < numbering.min_characters)
             continue;
-        if (!specs.required_text.isEmpty() && !line.contains(specs.required_text, Qt::CaseSensitive))
+        if (!numbering.required_text.isEmpty() && !line.contains(numbering.required_text, Qt::CaseSensitive))
             continue;
         ++number;
-        QString label = specs.template_;
+        QString label = numbering.template_;
         label.replace(QLatin1Char('#'), QString::number(number));
-        line = specs.at_para_start ? label + line : line + label;
+        line = numbering.at_para_start ? label + line : line + label;
         MyYieldProcess();
     }
     return joinedWithCRLF(lines);

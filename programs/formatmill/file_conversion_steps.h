@@ -32,7 +32,7 @@ using TColumnTemplate = QList<QPair<QString, int32_t>>;
 // min_characters long that holds required_text (exact comparison; an empty
 // one is held by every line) is counted, and the template with each "#"
 // replaced by the count goes before it (at_para_start) or after it.
-QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &specs);
+QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &numbering);
 
 // Step 9. For each non-empty phrase, in order, whose joined form (blanks
 // replaced by linkingChar) differs from it, every occurrence of the phrase
