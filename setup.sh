@@ -10,9 +10,11 @@ packages=(
   qt6-base-dev qt6-speech-dev qt6-speech-flite-plugin qt6-declarative-dev
   libxkbcommon-dev libicu-dev zlib1g-dev libminizip-dev libpoppler-cpp-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev xvfb python3-olefile python3-xlrd python3-xlwt
-  zip unzip unrtf wamerican
+  libcpp-httplib-dev xvfb zip unzip unrtf wamerican
 )
+# test.sh adds the packages only the tests use (independent workbook readers
+# and writers) before sourcing this file.
+packages+=("${test_packages[@]+"${test_packages[@]}"}")
 
 missing=()
 for p in "${packages[@]}"; do
