@@ -7,6 +7,7 @@
 #include "outside/locale_utilities.h"
 #include "outside/my_string_functions.h"
 #include "outside/my_types.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/sysutils_format.h"
 #include "outside/zip_utils.h"
@@ -598,28 +599,25 @@ void TChosenTextLines::SetText(const QString &text)
 // ---------------------------------------------------------------------------
 // The folder walker
 
+// The chosen texts walk folders with the suite's file iterator, listing
+// hidden files and links to files as well, and zip members when asked. The
+// walk remembers the folders it added itself: files going into a folder that
+// was there before call for the duplicate check.
 class TPeruseDir {
 public:
     TPeruseDir(const QString &mask, bool withSubFolders, bool withinZips)
-        : withSubFolders(withSubFolders), withinZips(withinZips)
     {
-        for (QString part : mask.split(u';', Qt::SkipEmptyParts)) {
-            part = part.trimmed();
-            if (part == QLatin1String("*.*"))
-                part = QStringLiteral("*");
-            if (!part.isEmpty())
-                masks.append(QRegularExpression::fromWildcard(part, Qt::CaseInsensitive));
-        }
-        if (masks.isEmpty())
-            masks.append(QRegularExpression::fromWildcard(QStringLiteral("*"), Qt::CaseInsensitive));
+        iterator.FileMask = mask;
+        iterator.IncludeSubFolders = withSubFolders;
+        iterator.ReadZipFiles = withinZips;
+        iterator.AcceptHidden = true;
+        iterator.AcceptSystem = true;
     }
-    void Stop() { stopped = true; }
-    bool Matches(const QString &name) const
+    void Stop()
     {
-        return std::any_of(masks.begin(), masks.end(),
-                           [&name](const QRegularExpression &re) { return re.match(name).hasMatch(); });
+        stopped = true;
+        iterator.Stop();
     }
-    // A folder made by this walk does not call for the duplicate check.
     void NoteFolder(TSharedChosenFilesClass &set, const TChosenDirRec &info)
     {
         if (info.brand_new)
@@ -628,10 +626,7 @@ public:
             set.check_duplicates_needed = true;
     }
 
-    const bool withSubFolders;
-    const bool withinZips;
-    QList<QRegularExpression> masks;
-    QSet<QString> visited;  // canonical names of the folders walked
+    TFileAndDirIterator iterator;
     QSet<int32_t> madeHere;
     bool stopped = false;
 };
@@ -733,93 +728,22 @@ bool TSharedChosenFilesClass::ToolAddAFile(const QString &longFileName)
     return AddIfNotInAlready(rec, file.absolutePath());
 }
 
-bool TSharedChosenFilesClass::AddFolderFiles(TPeruseDir &walk, const QString &folder)
+void TSharedChosenFilesClass::AddFoundFile(TPeruseDir &walk, const TMySearchRec &found)
 {
-    if (walk.stopped)
-        return false;
-    const QFileInfo here(folder);
-    const QString canonical = here.canonicalFilePath();
-    if (!canonical.isEmpty() && walk.visited.contains(canonical))
-        return true;
-    walk.visited.insert(canonical);
-    if (canonical.isEmpty() || !here.isDir() || !here.isReadable() || !here.isExecutable()) {
-        ReportError(QStringLiteral("cannot read the folder %1").arg(folder));
-        return true;
-    }
-    const TChosenDirRec info = GetFolderInfo(folder);
+    const TChosenDirRec info = GetFolderInfo(found.Folder);
+    if (info.index < 0)
+        return;
     tempfolderPos = info.index;
-    if (info.index >= 0)
-        walk.NoteFolder(*this, info);
-    if (fOnFolder)
-        fOnFolder(*this, folder);
-
-    const QDir dir(folder);
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo &file : files) {
-        if (walk.stopped)
-            return false;
-        if (walk.withinZips && file.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) {
-            if (!AddZipMembers(walk, file.filePath()))
-                return false;
-            continue;
-        }
-        if (info.index < 0 || !walk.Matches(file.fileName()))
-            continue;
-        TChosenFile_BaseRec rec;
-        rec.folder_index = info.index;
-        rec.zip_entry = 0;
-        rec.size = file.size();
-        rec.last_write = QDateTimeToDateTime(file.lastModified());
-        rec.text_date = DateTimeToJulianAddingConst(rec.last_write);
-        rec.words = -1;
-        rec.file_name = file.fileName();
-        AddedAFile(rec, folder);
-    }
-    if (walk.withSubFolders) {
-        const QFileInfoList subFolders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-        for (const QFileInfo &sub : subFolders)
-            if (!AddFolderFiles(walk, sub.filePath()))
-                return false;
-    }
-    return true;
-}
-
-bool TSharedChosenFilesClass::AddZipMembers(TPeruseDir &walk, const QString &archive)
-{
-    QList<TZipMemberInfo> members;
-    QString error;
-    if (!ListZipMembers(archive, members, &error)) {
-        ReportError(error);
-        return true;
-    }
-    for (const TZipMemberInfo &member : members) {
-        if (walk.stopped)
-            return false;
-        if (member.isFolder)
-            continue;
-        const qsizetype slash = member.name.lastIndexOf(u'/');
-        const QString name = member.name.mid(slash + 1);
-        if (name.isEmpty() || !walk.Matches(name))
-            continue;
-        const QString folder = slash < 0 ? archive : archive + QLatin1Char('/') + member.name.left(slash);
-        const TChosenDirRec info = GetFolderInfo(folder);
-        if (info.index < 0)
-            continue;
-        walk.NoteFolder(*this, info);
-        TChosenFile_BaseRec rec;
-        rec.folder_index = info.index;
-        rec.zip_entry = member.number;
-        rec.size = member.size;
-        rec.last_write = member.lastWrite;
-        rec.text_date = DateTimeToJulianAddingConst(rec.last_write);
-        rec.words = -1;
-        rec.file_name = name;
-        AddedAFile(rec, folder);
-    }
-    if (fOnZipRead)
-        fOnZipRead(*this, archive);
-    MyYieldProcess();
-    return true;
+    walk.NoteFolder(*this, info);
+    TChosenFile_BaseRec rec;
+    rec.folder_index = info.index;
+    rec.zip_entry = found.ZipEntry;
+    rec.size = found.Size;
+    rec.last_write = found.Time.isValid() ? QDateTimeToDateTime(found.Time) : 0;
+    rec.text_date = DateTimeToJulianAddingConst(rec.last_write);
+    rec.words = -1;
+    rec.file_name = found.Name;
+    AddedAFile(rec, found.Folder);
 }
 
 int TSharedChosenFilesClass::AddedFolderContents(const QString &path, const QString &mask, bool withSubFolders,
@@ -831,7 +755,27 @@ int TSharedChosenFilesClass::AddedFolderContents(const QString &path, const QStr
     TPeruseDir walk(mask, withSubFolders, withinZips);
     peruse = &walk;
     check_duplicates_needed = false;
-    AddFolderFiles(walk, QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    TFileAndDirIterator &files = walk.iterator;
+    files.HeadDir = path;
+    files.OnFoundDir = [this](const QString &folder) {
+        if (fOnFolder)
+            fOnFolder(*this, folder);
+    };
+    files.OnZipRead = [this](const QString &archive) {
+        if (fOnZipRead)
+            fOnZipRead(*this, archive);
+    };
+    files.OnSkipped = [this](const QString &name, const QString &why) {
+        ReportError(QStringLiteral("%1: %2").arg(name, why));
+    };
+    files.IterateFindingFiles();
+    // What was gathered before a stop is kept; a stop while adding ends it.
+    walk.stopped = false;
+    for (const TMySearchRec &found : files.FoundFiles()) {
+        if (walk.stopped)
+            break;
+        AddFoundFile(walk, found);
+    }
     peruse = nullptr;
     if (check_duplicates_needed) {
         CheckDuplicates();

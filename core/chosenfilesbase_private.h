@@ -192,6 +192,7 @@ class TChosenFoldersList : public TChosenTextLines {};
 class TChosenNotesList : public TChosenTextLines {};
 
 class TPeruseDir;
+struct TMySearchRec;
 
 class TSharedChosenFilesClass {
 public:
@@ -218,12 +219,14 @@ public:
     // One file by its full name; an empty or missing file is not added.
     bool ToolAddAFile(const QString &longFileName);
     // Adds the files of a folder that match the mask (wildcards, several
-    // separated by ";", any letter case; "*.*" is every file), with its
-    // sub-folders when asked (a folder reached twice, through a link, is
-    // walked once), and with the members of its zip archives when asked (an
-    // archive is then not added itself). Unreadable folders and damaged
-    // archives are reported through OnError and skipped. Returns the number
-    // of files added.
+    // separated by ";", any letter case; "*.*" is every file; hidden files and
+    // links to files included), with its sub-folders when asked (links to
+    // folders are not followed, so a walk stays inside the folder's own tree
+    // and never loops), and with the members of its zip archives when asked
+    // (an archive is then not added itself). Unreadable folders and damaged
+    // archives are reported through OnError and skipped; StopCollecting ends
+    // the walk, keeping what was found so far. Returns the number of files
+    // added.
     int AddedFolderContents(const QString &path, const QString &mask, bool withSubFolders, bool withinZips);
     // Adds the other set's files (without their jump lists) in their folders.
     void CopyFrom(const TSharedChosenFilesClass &other);
@@ -343,8 +346,7 @@ protected:
 private:
     friend class TPeruseDir;
 
-    bool AddFolderFiles(TPeruseDir &walk, const QString &folder);
-    bool AddZipMembers(TPeruseDir &walk, const QString &archive);
+    void AddFoundFile(TPeruseDir &walk, const TMySearchRec &found);
     // Takes every holder out of the list, in order.
     std::vector<std::unique_ptr<TChosenFileHolder>> TakeAllFiles();
 

@@ -348,6 +348,8 @@ void TFileAndDirIterator::AddZipMembers(TWalk &walk, const QString &archive, int
         if (inHead)
             ++inHeadDir_;
     }
+    if (OnZipRead)
+        OnZipRead(archive);
 }
 
 int TFileAndDirIterator::ProcessAllFilesFound()

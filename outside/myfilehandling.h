@@ -28,7 +28,8 @@
 //   gathering   OnFoundDir(folder) as a folder is entered, before its files;
 //               OnDirExamining(folder, n, matched, outOf) and OnDirProgress(n)
 //               once its entries are read (n counts folders from 1; matched
-//               is the number of its files gathered, outOf its regular files)
+//               is the number of its files gathered, outOf its regular files);
+//               OnZipRead(archive) once an archive's members are listed
 //   handing     OnProcessingADir(folder, n) before the first file of each
 //               folder that has files; OnProcessingAFile(full name, record)
 //               per file; OnFilesProgress(percent) as the share handed rises
@@ -93,6 +94,7 @@ public:
     bool ReadZipFiles = false;
 
     TFolderEvent OnFoundDir;
+    TFolderEvent OnZipRead;
     TDirExaminingEvent OnDirExamining;
     TFolderNumberEvent OnDirProgress;
     TProcessingADirEvent OnProcessingADir;

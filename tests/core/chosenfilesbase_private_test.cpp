@@ -623,7 +623,7 @@ TEST_F(ChosenTextsWalk, CountsWhatFindAndUnzipList)
     EXPECT_EQ(added, plainFiles.size() + matchingMembers.size());
     EXPECT_EQ(set.FileCount(), added);
     EXPECT_EQ(zipsRead, QStringList{root + QStringLiteral("/sub2/arch.zip")});
-    EXPECT_EQ(foldersEntered.size(), 4);  // root, sub1, sub1/deeper, sub2; the link leads back to root
+    EXPECT_EQ(foldersEntered.size(), 4);  // root, sub1, sub1/deeper, sub2; the link back to root is not followed
     std::set<QString> plainSeen, membersSeen;
     for (int i = 0; i < set.FileCount(); ++i) {
         const TChosenFile_BaseRec &d = set.Files().Items(i)->data;
