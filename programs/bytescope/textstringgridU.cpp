@@ -4,7 +4,8 @@
 #include "outside/file_utils.h"
 #include "outside/locale_utilities.h"
 #include "outside/mykpsmall.h"
-#include "shell/rtf_writer.h"
+#include "outside/text_stripping.h"
+#include "programs/bytescope/rtf_writer.h"
 #include "shell/rtl_and_ltr_painting.h"
 #include "shell/tms_style_colours.h"
 
@@ -20,16 +21,19 @@
 
 namespace {
 
-QString StrippedDoubleSpaces(const QString &text)
+// The height of text word-wrapped into `width` pixels. Only as much of the
+// text is laid out as can fill `cap` pixels of height, so a line of many
+// megabytes costs no more than a cell can show.
+int WordWrappedHeight(const QFont &font, int width, const QString &text, bool rightToLeft, int cap)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u' ' && out.endsWith(u' '))
-            continue;
-        out += c;
-    }
-    return out;
+    const QFontMetrics metrics(font);
+    const int lineHeight = std::max(1, metrics.height());
+    const int perLine = std::max(1, width / std::max(1, metrics.averageCharWidth())) * 2 + 16;
+    const qsizetype shown = qsizetype(perLine) * (cap / lineHeight + 2);
+    const QString measured = text.size() > shown ? text.left(shown) : text;
+    const int flags = Qt::TextWordWrap | Qt::TextWrapAnywhere | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    const QRect box = metrics.boundingRect(QRect(0, 0, std::max(1, width), std::max(cap, lineHeight)), flags, measured);
+    return std::min(box.height(), std::max(cap, lineHeight));
 }
 
 QString Trimmed(const QString &text) { return StrippedDoubleSpaces(text).trimmed(); }
@@ -108,7 +112,7 @@ void TTextStringGridVirtual::SetOneLanguage(int32_t number, const fixed_lang_det
         return;
     TLangFilenameAndColour &lc = (*StringArray)[size_t(number)].lang_and_colour;
     lc.lang_details = details;
-    if (LCIDIsRightToLeft(uint32_t(details.LCID)))
+    if (BiDiModeFromLCID(uint32_t(details.LCID)) == Qt::RightToLeft)
         lc.right_to_left = 1;
     viewport()->update();
 }
@@ -630,7 +634,9 @@ void TTextStringGridVirtual::paintEvent(QPaintEvent *)
         painter.fillRect(cell1, ColorToQColor(selected ? lc.selected_background : lc.text_background));
         painter.setPen(ColorToQColor(selected ? lc.selected_text_colour : lc.text_colour));
         painter.setFont(FontOf(text, IsHeading(whole)));
-        DrawWordWrapped(painter, cell1.adjusted(5, 0, -5, 0), WithoutHeadingMarks(whole), lc.right_to_left != 0);
+        const bool rtl = lc.right_to_left != 0;
+        DrawWordWrapped(painter, cell1, rtl ? cell1.right() - 5 : cell1.left() + 5, WithoutHeadingMarks(whole), 5, true,
+                        rtl, false);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "shell/rtf_writer.h"
+#include "programs/bytescope/rtf_writer.h"
 
 #include <QStringList>
 
