@@ -3,10 +3,11 @@
 #include "outside/code_pages.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 #include <mutex>
 
@@ -54,20 +55,51 @@ QByteArray CharsetIn(const QByteArray &text)
     return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
 }
 
+// Bytes the charset cannot read become U+FFFD, whatever the converter's own
+// substitute would be (single-byte converters would give U+001A).
+void ToUnicodeReplacement(const void *, UConverterToUnicodeArgs *args, const char *, int32_t,
+                          UConverterCallbackReason reason, UErrorCode *err)
+{
+    if (reason > UCNV_IRREGULAR)
+        return;
+    *err = U_ZERO_ERROR;
+    static const UChar replacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
+}
+
 bool DecodeAs(const QByteArray &charset, const QByteArray &body, QString &out)
 {
     const QByteArray name = charset.toLower();
+    if (name == "utf-8" || name == "utf8") {
+        out = QString::fromUtf8(body);
+        return true;
+    }
     if (name == "windows-1252" || name == "cp1252" || name == "iso-8859-1" || name == "latin1"
         || name == "us-ascii" || name == "ascii") {
         // Browsers read Latin-1 and ASCII labels as Windows-1252 too.
         out = MultiByteToWideChar(1252, 0, body);
         return true;
     }
-    QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
-    if (!decoder.isValid())
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *conv = ucnv_open(name.constData(), &err);
+    if (U_FAILURE(err) || !conv)
         return false;
-    out = decoder.decode(body);
-    return true;
+    ucnv_setToUCallBack(conv, ToUnicodeReplacement, nullptr, nullptr, nullptr, &err);
+    out.clear();
+    out.reserve(body.size());
+    const char *source = body.constData();
+    const char *const sourceEnd = source + body.size();
+    UChar buffer[4096];
+    for (;;) {
+        UChar *target = buffer;
+        err = U_ZERO_ERROR;
+        ucnv_toUnicode(conv, &target, buffer + 4096, &source, sourceEnd, nullptr, true, &err);
+        out.append(reinterpret_cast<const QChar *>(buffer), target - buffer);
+        if (err != U_BUFFER_OVERFLOW_ERROR)
+            break;
+    }
+    ucnv_close(conv);
+    return U_SUCCESS(err);
 }
 
 }  // namespace
@@ -145,6 +177,8 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
         curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy, environment ignored
     } else {
         curl_easy_setopt(curl, CURLOPT_PROXY, server.constData());
+        // The proxy is used for every host, whatever no_proxy says.
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
         curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(params.ProxyPort));
         curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, password.constData());

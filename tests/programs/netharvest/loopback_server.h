@@ -1,0 +1,198 @@
+#pragma once
+// A loopback HTTP server for the downloader tests: it plays the search
+// engine, the linked pages and a proxy, and records every request it sees.
+
+#include <httplib.h>
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace netharvest_test {
+
+struct TSeenRequest {
+    std::string target;  // path with its query, or the absolute URL a proxy is sent
+    std::string userAgent;
+    std::string acceptLanguage;
+    bool hasAcceptLanguage = false;
+    std::string proxyAuthorization;
+};
+
+class TLoopbackServer {
+    struct TAnswer {
+        int status = 200;
+        std::string body;
+        std::string type;
+        std::multimap<std::string, std::string> headers;
+    };
+
+public:
+    TLoopbackServer()
+    {
+        // More server threads than the downloader may use, so that its own
+        // bound is what limits how many requests run at once.
+        server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        server_.Get(R"(.*)", [this](const httplib::Request &req, httplib::Response &res) { Handle(req, res); });
+    }
+    ~TLoopbackServer() { Stop(); }
+
+    void Start()
+    {
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void Stop()
+    {
+        released_ = true;
+        if (thread_.joinable()) {
+            server_.stop();
+            thread_.join();
+        }
+    }
+
+    int port() const { return port_; }
+    QString base() const { return QStringLiteral("http://127.0.0.1:") + QString::number(port_); }
+
+    // A page served at path (a 200 answer).
+    void Page(const std::string &path, const std::string &body, const std::string &type = "text/html")
+    {
+        std::lock_guard lock(mutex_);
+        pages_[path] = TAnswer{200, body, type, {}};
+    }
+    // Any answer at path; headers are added to it.
+    void Answer(const std::string &path, int status, const std::string &body, const std::string &type,
+                const std::multimap<std::string, std::string> &headers = {})
+    {
+        std::lock_guard lock(mutex_);
+        pages_[path] = TAnswer{status, body, type, headers};
+    }
+    // A path whose answer never comes, until the server stops.
+    void Stall(const std::string &path)
+    {
+        std::lock_guard lock(mutex_);
+        stalls_.push_back(path);
+    }
+    // A path whose answer waits until OpenGates.
+    void Gate(const std::string &path)
+    {
+        std::lock_guard lock(mutex_);
+        gates_.push_back(path);
+    }
+    void OpenGates() { gatesOpen_ = true; }
+    // A path that sends without end.
+    void Endless(const std::string &path)
+    {
+        std::lock_guard lock(mutex_);
+        endless_.push_back(path);
+    }
+    // Every request, absolute targets too, answers with this page: the
+    // server plays a proxy.
+    void ActAsProxy(const std::string &body)
+    {
+        std::lock_guard lock(mutex_);
+        proxyBody_ = body;
+        proxy_ = true;
+    }
+
+    std::vector<TSeenRequest> Seen() const
+    {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+    int CountOf(const std::string &target) const
+    {
+        int n = 0;
+        for (const TSeenRequest &r : Seen())
+            n += r.target == target ? 1 : 0;
+        return n;
+    }
+    int MostAtOnce() const { return mostAtOnce_; }
+
+private:
+    void Handle(const httplib::Request &req, httplib::Response &res)
+    {
+        const int now = ++atOnce_;
+        int most = mostAtOnce_;
+        while (now > most && !mostAtOnce_.compare_exchange_weak(most, now)) {
+        }
+        std::string target = req.target.empty() ? req.path : req.target;
+        TSeenRequest seen{target, req.get_header_value("User-Agent"), req.get_header_value("Accept-Language"),
+                          req.has_header("Accept-Language"), req.get_header_value("Proxy-Authorization")};
+        bool stall = false;
+        bool gated = false;
+        bool endless = false;
+        TAnswer answer{404, "not here", "text/plain", {}};
+        bool proxy = false;
+        std::string proxyBody;
+        {
+            std::lock_guard lock(mutex_);
+            seen_.push_back(seen);
+            const std::string path = target.substr(0, target.find('?'));
+            for (const std::string &s : stalls_)
+                stall = stall || s == path;
+            for (const std::string &s : gates_)
+                gated = gated || s == path;
+            for (const std::string &s : endless_)
+                endless = endless || s == path;
+            if (auto it = pages_.find(path); it != pages_.end())
+                answer = it->second;
+            proxy = proxy_;
+            proxyBody = proxyBody_;
+        }
+        while (gated && !gatesOpen_ && !released_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (stall) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!released_ && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            --atOnce_;
+            return;
+        }
+        if (endless) {
+            res.set_chunked_content_provider("text/html", [this](size_t, httplib::DataSink &sink) {
+                static const std::string block(16384, 'x');
+                return !released_ && sink.write(block.data(), block.size());
+            });
+            --atOnce_;
+            return;
+        }
+        if (proxy) {
+            res.status = 200;
+            res.set_content(proxyBody, "text/html");
+        } else {
+            res.status = answer.status;
+            for (const auto &[name, value] : answer.headers)
+                res.set_header(name.c_str(), value);
+            res.set_content(answer.body, answer.type.c_str());
+        }
+        // A little time in the handler lets overlapping requests show.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        --atOnce_;
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = -1;
+    mutable std::mutex mutex_;
+    std::map<std::string, TAnswer> pages_;
+    std::vector<std::string> stalls_;
+    std::vector<std::string> endless_;
+    std::vector<std::string> gates_;
+    std::atomic<bool> gatesOpen_{false};
+    std::vector<TSeenRequest> seen_;
+    bool proxy_ = false;
+    std::string proxyBody_;
+    std::atomic<bool> released_{false};
+    std::atomic<int> atOnce_{0};
+    std::atomic<int> mostAtOnce_{0};
+};
+
+}  // namespace netharvest_test

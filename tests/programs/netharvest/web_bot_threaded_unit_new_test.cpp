@@ -1,0 +1,462 @@
+#include "programs/netharvest/web_bot_threaded_unit_new.h"
+
+#include "loopback_server.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using netharvest_test::TLoopbackServer;
+
+namespace {
+
+// Runs the event loop until done() holds; a guard against hanging, not a
+// measure of speed.
+template <class F> bool RunUntil(F done, int guardMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > guardMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// A port on which nothing listens.
+int ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+TNetharvParams Params(int timeoutMs = 5000)
+{
+    TNetharvParams p;
+    p.ConnectTimeoutMS = timeoutMs;
+    return p;
+}
+
+}  // namespace
+
+TEST(LinkScan, TakesLinksAsThePageWritesThemAndSkipsTheRightOnes)
+{
+    struct Case {
+        const char *name;
+        QString page;
+        QStringList links;
+    };
+    const QList<Case> cases = {
+        {"plain", u"<a href=\"http://a.org/x\">X</a>"_qs, {u"http://a.org/x"_qs}},
+        {"own case kept", u"<A HREF=\"HTTP://A.org/UpPer\">x</A>"_qs, {u"HTTP://A.org/UpPer"_qs}},
+        {"https", u"<a href=\"https://a.org/s\">s</a>"_qs, {u"https://a.org/s"_qs}},
+        {"google in any case", u"<a href=\"http://www.GooGLE.com/x\">g</a><a href=\"http://b/\">b</a>"_qs,
+         {u"http://b/"_qs}},
+        {"cache in the anchor", u"<a href=\"http://c/1\">in CaChE</a><a href=\"http://c/2\">two</a>"_qs,
+         {u"http://c/2"_qs}},
+        {"not http", u"<a href=\"ftp://f/\">f</a><a href=\"/rel\">r</a><a href='http://q/'>q</a>"_qs, {}},
+        {"no closing quote ends", u"<a href=\"http://a/1\">1</a><a href=\"http://a/2>2</a>"_qs,
+         {u"http://a/1"_qs}},
+        {"no > ends", u"<a href=\"http://a/1\">1</a><a href=\"http://a/2\""_qs, {u"http://a/1"_qs}},
+        {"no </a> means an empty anchor", u"<a href=\"http://a/1\">cache-free"_qs, {u"http://a/1"_qs}},
+        // A dotted capital I lower-cases to two units in a whole-string
+        // lower-casing; per unit the positions still agree.
+        {"positions kept", u"\u0130\u0130\u0130<a href=\"http://a/\u0130X\">x</a>"_qs, {u"http://a/\u0130X"_qs}},
+        {"duplicates are the caller's", u"<a href=\"http://d/\">1</a><a href=\"http://D/\">2</a>"_qs,
+         {u"http://d/"_qs, u"http://D/"_qs}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ScanResultPageLinks(c.page), c.links) << c.name;
+}
+
+TEST(LinkScan, GoOnFalseEndsTheScan)
+{
+    const QString page = u"<a href=\"http://a/1\">1</a><a href=\"http://a/2\">2</a>"_qs;
+    int asked = 0;
+    EXPECT_EQ(ScanResultPageLinks(page, [&] { return ++asked <= 1; }), QStringList{u"http://a/1"_qs});
+    EXPECT_TRUE(ScanResultPageLinks(page, [] { return false; }).isEmpty());
+}
+
+TEST(Urls, OnlyHttpAndHttpsAndEncoding)
+{
+    const QList<std::pair<QString, bool>> schemes = {
+        {u"http://a"_qs, true},   {u"HTTPS://a"_qs, true},     {u"Http://a"_qs, true},
+        {u"file:///etc"_qs, false}, {u"ftp://a"_qs, false},    {u"javascript:x"_qs, false},
+        {u"httpx://a"_qs, false}, {u" http://a"_qs, false},   {u""_qs, false},
+    };
+    for (const auto &[url, ok] : schemes)
+        EXPECT_EQ(IsHttpOrHttpsUrl(url), ok) << url.toStdString();
+
+    EXPECT_EQ(EncodedUrl(u"http://h/a b"_qs), u"http://h/a%20b"_qs);
+    EXPECT_EQ(EncodedUrl(u"http://h/a%20b"_qs), u"http://h/a%20b"_qs);
+    EXPECT_EQ(EncodedUrl(u"http://h/\u00e4?q=x y"_qs), u"http://h/%C3%A4?q=x%20y"_qs);
+}
+
+TEST(PageDecoding, CharsetFromHeaderThenMetaThenUtf8ThenWindows1252)
+{
+    struct Case {
+        const char *name;
+        QByteArray body;
+        QByteArray contentType;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"header wins", "\xc0\xc1", "text/html; charset=windows-1251", u"\u0410\u0411"_qs},
+        {"header quoted, any case", "\xe9", "text/html; CHARSET=\"ISO-8859-1\"", u"\u00e9"_qs},
+        {"meta charset", "<meta charset=\"koi8-r\">\xc1", "text/html", u"<meta charset=\"koi8-r\">\u0430"_qs},
+        {"meta http-equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\xc0",
+         "", u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\u0410"_qs},
+        {"valid UTF-8", "caf\xc3\xa9", "text/html", u"caf\u00e9"_qs},
+        {"else Windows-1252", "caf\xe9 \x80", "text/html", u"caf\u00e9 \u20ac"_qs},
+        {"bad UTF-8 under a UTF-8 header", "a\xff" "b", "text/html; charset=utf-8", u"a\ufffdb"_qs},
+        {"bad Shift-JIS byte", "a\x81\x20" "b", "text/html; charset=shift_jis", u"a\ufffd b"_qs},
+        {"unknown label falls through", "caf\xc3\xa9", "text/html; charset=no-such-set", u"caf\u00e9"_qs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DecodePageBytes(c.body, c.contentType), c.text) << c.name;
+}
+
+class Fetching : public ::testing::Test {
+protected:
+    void SetUp() override { server.Start(); }
+    TLoopbackServer server;
+};
+
+TEST_F(Fetching, SendsUserAgentAndLanguageOnlyWhenGiven)
+{
+    server.Page("/p", "<p>hello</p>");
+    TNetharvParams p = Params();
+    p.Language = u"de"_qs;
+    TFetchResult r = FetchPage(server.base() + u"/p"_qs, p);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.text, u"<p>hello</p>"_qs);
+    p.Language.clear();
+    ASSERT_TRUE(FetchPage(server.base() + u"/p"_qs, p).ok);
+    const auto seen = server.Seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].userAgent, "Morvelin Netharvest 6");
+    EXPECT_EQ(seen[0].acceptLanguage, "de");
+    EXPECT_FALSE(seen[1].hasAcceptLanguage);
+    EXPECT_EQ(UserAgentText(), u"Morvelin Netharvest 6"_qs);
+}
+
+TEST_F(Fetching, FailuresGiveNoText)
+{
+    server.Answer("/missing", 404, "<p>not found page</p>", "text/html");
+    server.Answer("/broken", 500, "<p>error page</p>", "text/html");
+    server.Answer("/to-file", 302, "", "text/plain", {{"Location", "file:///etc/passwd"}});
+    server.Answer("/to-ftp", 302, "", "text/plain", {{"Location", "ftp://127.0.0.1/x"}});
+    server.Answer("/loop", 302, "", "text/plain", {{"Location", "/loop"}});
+    const QString closed = u"http://127.0.0.1:"_qs + QString::number(ClosedPort()) + u"/x"_qs;
+    struct Case {
+        const char *name;
+        QString url;
+    };
+    const QList<Case> cases = {
+        {"404", server.base() + u"/missing"_qs},
+        {"500", server.base() + u"/broken"_qs},
+        {"redirect to file", server.base() + u"/to-file"_qs},
+        {"redirect to ftp", server.base() + u"/to-ftp"_qs},
+        {"endless redirects", server.base() + u"/loop"_qs},
+        {"refused", closed},
+        {"file scheme", u"file:///etc/passwd"_qs},
+        {"ftp scheme", u"ftp://127.0.0.1/"_qs},
+    };
+    for (const Case &c : cases) {
+        const TFetchResult r = FetchPage(c.url, Params());
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_TRUE(r.text.isEmpty()) << c.name;
+    }
+    EXPECT_LE(server.CountOf("/loop"), 6);
+}
+
+TEST_F(Fetching, FollowsAFewHttpRedirects)
+{
+    server.Answer("/r1", 301, "", "text/plain", {{"Location", "/r2"}});
+    server.Answer("/r2", 302, "", "text/plain", {{"Location", server.base().toStdString() + "/end"}});
+    server.Page("/end", "arrived");
+    const TFetchResult r = FetchPage(server.base() + u"/r1"_qs, Params());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.text, u"arrived"_qs);
+}
+
+TEST_F(Fetching, BodiesAreBounded)
+{
+    server.Page("/big", std::string(200000, 'a'), "text/plain");
+    server.Page("/fits", std::string(100000, 'a'), "text/plain");
+    server.Endless("/endless");
+    // Ten megabytes of zeros in a deflate stream of a few kilobytes.
+    const QByteArray packed = qCompress(QByteArray(10 * 1024 * 1024, '\0'), 9).mid(4);
+    server.Answer("/bomb", 200, packed.toStdString(), "application/octet-stream", {{"Content-Encoding", "deflate"}});
+    EXPECT_FALSE(FetchPage(server.base() + u"/big"_qs, Params(), nullptr, 100000).ok);
+    EXPECT_TRUE(FetchPage(server.base() + u"/fits"_qs, Params(), nullptr, 100000).ok);
+    EXPECT_FALSE(FetchPage(server.base() + u"/endless"_qs, Params(), nullptr, 1000000).ok);
+    const TFetchResult bomb = FetchPage(server.base() + u"/bomb"_qs, Params(), nullptr, 1000000);
+    EXPECT_FALSE(bomb.ok);
+    EXPECT_TRUE(bomb.text.isEmpty());
+}
+
+TEST_F(Fetching, AStalledServerFailsAfterTheTimeOut)
+{
+    server.Stall("/stall");
+    const TFetchResult r = FetchPage(server.base() + u"/stall"_qs, Params(500));
+    EXPECT_FALSE(r.ok);
+}
+
+TEST_F(Fetching, CancelAbortsARunningTransfer)
+{
+    server.Stall("/stall");
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        while (server.CountOf("/stall") == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        cancel = true;
+    });
+    // Without cancelling, the time-out would not end this for a minute.
+    const TFetchResult r = FetchPage(server.base() + u"/stall"_qs, Params(60000), &cancel);
+    canceller.join();
+    EXPECT_FALSE(r.ok);
+}
+
+TEST_F(Fetching, ProxyGetsCredentialsAndEnvironmentProxiesAreIgnored)
+{
+    TLoopbackServer proxy;
+    proxy.ActAsProxy("via proxy");
+    proxy.Start();
+    server.Page("/p", "direct");
+
+    TNetharvParams p = Params();
+    p.ProxyServer = u"127.0.0.1"_qs;
+    p.ProxyPort = proxy.port();
+    p.ProxyUsername = u"user"_qs;
+    p.ProxyPassWord = u"secret"_qs;
+    const TFetchResult viaProxy = FetchPage(server.base() + u"/p"_qs, p);
+    ASSERT_TRUE(viaProxy.ok) << viaProxy.error.toStdString();
+    EXPECT_EQ(viaProxy.text, u"via proxy"_qs);
+    ASSERT_EQ(proxy.Seen().size(), 1u);
+    EXPECT_EQ(proxy.Seen()[0].target, server.base().toStdString() + "/p");
+    EXPECT_EQ(proxy.Seen()[0].proxyAuthorization, "Basic " + QByteArray("user:secret").toBase64().toStdString());
+    EXPECT_EQ(server.CountOf("/p"), 0);
+
+    // No proxy chosen: the environment's proxy is not used either.
+    const std::string proxyUrl = proxy.base().toStdString();
+    setenv("http_proxy", proxyUrl.c_str(), 1);
+    setenv("HTTP_PROXY", proxyUrl.c_str(), 1);
+    const TFetchResult direct = FetchPage(server.base() + u"/p"_qs, Params());
+    unsetenv("http_proxy");
+    unsetenv("HTTP_PROXY");
+    ASSERT_TRUE(direct.ok);
+    EXPECT_EQ(direct.text, u"direct"_qs);
+    EXPECT_EQ(proxy.Seen().size(), 1u);
+}
+
+TEST_F(Fetching, ErrorsNeverHoldTheProxyPassword)
+{
+    TNetharvParams p = Params();
+    p.ProxyServer = u"127.0.0.1"_qs;
+    p.ProxyPort = ClosedPort();
+    p.ProxyUsername = u"user"_qs;
+    p.ProxyPassWord = u"pw-7c1e"_qs;
+    const TFetchResult r = FetchPage(server.base() + u"/p"_qs, p);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.contains(u"pw-7c1e"_qs));
+}
+
+// ---------------------------------------------------------------- the search
+
+class Search : public ::testing::Test {
+protected:
+    void SetUp() override { server.Start(); }
+
+    // Runs one search to its end and gathers what the window would see.
+    void Run(TMainWebDownloader &d, const QString &url, const TNetharvParams &p)
+    {
+        QObject context;
+        QObject::connect(&d, &TMainWebDownloader::TryingNewUrl, &context, [this](const QString &u) { tried << u; });
+        QObject::connect(&d, &TMainWebDownloader::PageFetched, &context,
+                         [this](const QString &, const QString &u) { fetched << u; });
+        QObject::connect(&d, &TMainWebDownloader::Contacting, &context, [this](const QString &u) { contacted << u; });
+        bool ended = false;
+        QObject::connect(&d, &TMainWebDownloader::AllEnded, &context, [&] { ended = true; });
+        d.SetMainUrlAndParms(url, p);
+        d.Start();
+        ASSERT_TRUE(RunUntil([&] { return ended; }));
+        // Signals queued before AllEnded are already delivered.
+        EXPECT_FALSE(d.Busy);
+    }
+
+    TLoopbackServer server;
+    QStringList tried, fetched, contacted;
+};
+
+TEST_F(Search, EachAcceptedLinkIsFetchedOnceInItsOwnCase)
+{
+    const std::string b = server.base().toStdString();
+    server.Page("/search", "<a href=\"" + b + "/One\">1</a>"
+                           "<a href=\"" + b + "/one\">again</a>"
+                           "<a href=\"" + b + "/Two\">2</a>"
+                           "<a href=\"" + b + "/google/x\">skip</a>"
+                           "<a href=\"" + b + "/c\">Cached</a>"
+                           "<a href=\"" + b + "/short\">s</a>"
+                           "<a href=\"" + b + "/Two\">2 again</a>");
+    server.Page("/One", std::string(40, 'a'));
+    server.Page("/Two", std::string(40, 'b'));
+    server.Page("/short", "tiny");
+    TNetharvParams p = Params();
+    p.MinBytes = 20;
+    TMainWebDownloader d;
+    Run(d, server.base() + u"/search?as_q=w&num=1000"_qs, p);
+
+    EXPECT_EQ(server.CountOf("/search?as_q=w&num=1000"), 1);
+    EXPECT_EQ(server.CountOf("/One"), 1);
+    EXPECT_EQ(server.CountOf("/one"), 0);
+    EXPECT_EQ(server.CountOf("/Two"), 1);
+    EXPECT_EQ(server.CountOf("/short"), 1);
+    EXPECT_EQ(server.CountOf("/google/x"), 0);
+    EXPECT_EQ(server.CountOf("/c"), 0);
+    EXPECT_EQ(contacted, QStringList{server.base() + u"/search?as_q=w&num=1000"_qs});
+    tried.sort();
+    fetched.sort();
+    EXPECT_EQ(tried, (QStringList{server.base() + u"/One"_qs, server.base() + u"/Two"_qs, server.base() + u"/short"_qs}));
+    EXPECT_EQ(fetched, (QStringList{server.base() + u"/One"_qs, server.base() + u"/Two"_qs}));
+}
+
+TEST_F(Search, ThousandsOfLinksAreFetchedOnceAFewAtATime)
+{
+    const std::string b = server.base().toStdString();
+    std::string page;
+    for (int i = 0; i < 1500; ++i) {
+        page += "<a href=\"" + b + "/p" + std::to_string(i) + "\">x</a>";
+        server.Page("/p" + std::to_string(i), "page " + std::to_string(i));
+    }
+    server.Page("/search", page);
+    TMainWebDownloader d;
+    Run(d, server.base() + u"/search"_qs, Params());
+    EXPECT_EQ(fetched.size(), 1500);
+    EXPECT_EQ(int(server.Seen().size()), 1501);
+    for (int i = 0; i < 1500; i += 97)
+        EXPECT_EQ(server.CountOf("/p" + std::to_string(i)), 1) << i;
+    EXPECT_LE(server.MostAtOnce(), TMainWebDownloader::MaxPageJobs);
+}
+
+TEST_F(Search, FailedPagesAreDroppedAndTheRunGoesOn)
+{
+    const std::string b = server.base().toStdString();
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    server.Page("/search", "<a href=\"" + closed + "/x\">refused</a>"
+                           "<a href=\"" + b + "/gone\">404</a>"
+                           "<a href=\"" + b + "/empty\">empty</a>"
+                           "<a href=\"" + b + "/stall\">stall</a>"
+                           "<a href=\"" + b + "/good\">good</a>");
+    server.Answer("/gone", 404, "not here at all, a long error page", "text/html");
+    server.Page("/empty", "");
+    server.Stall("/stall");
+    server.Page("/good", "a good page");
+    TNetharvParams p = Params(500);
+    p.MinBytes = 1;
+    TMainWebDownloader d;
+    Run(d, server.base() + u"/search"_qs, p);
+    EXPECT_EQ(fetched, QStringList{server.base() + u"/good"_qs});
+    EXPECT_EQ(tried.size(), 5);
+}
+
+TEST_F(Search, AFailedResultPageEndsTheSearch)
+{
+    TMainWebDownloader d;
+    Run(d, server.base() + u"/nothing-here"_qs, Params());
+    EXPECT_TRUE(tried.isEmpty());
+    TMainWebDownloader refused;
+    Run(refused, u"file:///etc/passwd"_qs, Params());
+    EXPECT_TRUE(tried.isEmpty());
+}
+
+TEST_F(Search, StopBeforeTheScanFetchesNoLink)
+{
+    const std::string b = server.base().toStdString();
+    server.Page("/search", "<a href=\"" + b + "/a\">a</a><a href=\"" + b + "/b\">b</a>");
+    server.Gate("/search");
+    server.Page("/a", "page a");
+    TMainWebDownloader d;
+    QObject context;
+    bool ended = false;
+    QObject::connect(&d, &TMainWebDownloader::AllEnded, &context, [&] { ended = true; });
+    d.SetMainUrlAndParms(server.base() + u"/search"_qs, Params());
+    d.Start();
+    ASSERT_TRUE(RunUntil([&] { return server.CountOf("/search") == 1; }));
+    d.Stop();
+    server.OpenGates();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    EXPECT_EQ(server.Seen().size(), 1u);
+}
+
+TEST_F(Search, StopAfterTheScanStillFetchesEveryAcceptedLink)
+{
+    const std::string b = server.base().toStdString();
+    std::string page;
+    for (int i = 0; i < 40; ++i) {
+        page += "<a href=\"" + b + "/s" + std::to_string(i) + "\">x</a>";
+        server.Page("/s" + std::to_string(i), "page");
+        server.Gate("/s" + std::to_string(i));
+    }
+    server.Page("/search", page);
+    TMainWebDownloader d;
+    QObject context;
+    bool searchEnded = false, ended = false;
+    QObject::connect(&d, &TMainWebDownloader::PageFetched, &context,
+                     [&](const QString &, const QString &u) { fetched << u; });
+    QObject::connect(&d, &TMainWebDownloader::SearchEnded, &context, [&] { searchEnded = true; });
+    QObject::connect(&d, &TMainWebDownloader::AllEnded, &context, [&] { ended = true; });
+    d.SetMainUrlAndParms(server.base() + u"/search"_qs, Params());
+    d.Start();
+    ASSERT_TRUE(RunUntil([&] { return searchEnded; }));
+    d.Stop();
+    server.OpenGates();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    EXPECT_EQ(fetched.size(), 40);
+}
+
+TEST_F(Search, ShutdownCancelsQueuedFetchesAndWaits)
+{
+    const std::string b = server.base().toStdString();
+    std::string page;
+    for (int i = 0; i < 100; ++i) {
+        page += "<a href=\"" + b + "/w" + std::to_string(i) + "\">x</a>";
+        server.Stall("/w" + std::to_string(i));
+    }
+    server.Page("/search", page);
+    auto d = std::make_unique<TMainWebDownloader>();
+    QObject context;
+    int started = 0;
+    QObject::connect(d.get(), &TMainWebDownloader::TryingNewUrl, &context, [&](const QString &) { ++started; });
+    d->SetMainUrlAndParms(server.base() + u"/search"_qs, Params(60000));
+    d->Start();
+    ASSERT_TRUE(RunUntil([&] { return server.Seen().size() > 1; }));
+    d->Shutdown();
+    const size_t seenAtShutdown = server.Seen().size();
+    d.reset();
+    EXPECT_LE(seenAtShutdown, size_t(1 + TMainWebDownloader::MaxPageJobs));
+    EXPECT_EQ(server.Seen().size(), seenAtShutdown);
+}
+
+TEST_F(Search, StartTwiceRunsOneSearch)
+{
+    server.Page("/search", "no links");
+    TMainWebDownloader d;
+    QObject context;
+    bool ended = false;
+    QObject::connect(&d, &TMainWebDownloader::AllEnded, &context, [&] { ended = true; });
+    d.SetMainUrlAndParms(server.base() + u"/search"_qs, Params());
+    d.Start();
+    d.Start();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    d.Start();
+    d.WaitForAll();
+    EXPECT_EQ(server.CountOf("/search"), 1);
+}
