@@ -250,6 +250,8 @@ MDEF_RECORD(TChosenFile_BaseRec)
 MDEF_RECORD(TChosenFileDetailsFullRec)
 MDEF_RECORD(TFileInfoExtraStatsRec)
 MDEF_RECORD(TFileHandledRec)
+MDEF_RECORD(TBufferSignature)
+MDEF_RECORD(TBufferDetailsRec)
 MDEF_RECORD(TSearchStatsRec)
 MDEF_RECORD(one_text_stats_rec)
 MDEF_RECORD(TTimeLineDataRec)
@@ -507,4 +509,21 @@ bool DiskSignatureISOKForToolAndList(QIODevice &device, int tool, int list, bool
     if (!check.LoadFrom(r))
         return false;
     return check.tool_signature == CurrentSignature[size_t(tool)] && DiskFileType(check) == list_type(list);
+}
+
+one_text_stats_rec Global_OneTextStats;
+
+void ClearGlobalOneTextStats() { Global_OneTextStats = one_text_stats_rec(); }
+
+QString TenWideCharTostring(const std::array<char16_t, 10> &chars) { return WideText(chars); }
+
+int32_t SelectWithinTypeFromNumber(int32_t i)
+{
+    if (i < 1 || i > 28)
+        return 0;
+    if (i <= 14)
+        return 1;
+    if (i <= 22)
+        return 2;
+    return 3;
 }

@@ -606,6 +606,62 @@ struct TFileHandledRec : TFixedRecord<TFileHandledRec, 56> {
     }
 };
 
+// Header of a pre-parsed copy of a text (840 bytes). The first bytes after
+// the version tie the copy to what it was made from: the text's size and
+// modification time, a fingerprint of the settings that shaped the prepared
+// text, and the number of chunks the copy holds.
+struct TBufferSignature : TFixedRecord<TBufferSignature, 840> {
+    int32_t version_num = 0;
+    int64_t text_size = 0;             // @4
+    int64_t text_modified_ms = 0;      // @12, milliseconds since 1970 (UTC)
+    int64_t settings_fingerprint = 0;  // @20
+    int32_t chunk_count = 0;           // @28
+    std::array<uint8_t, 800> spare{};
+    std::array<char16_t, 4> signature_const{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.version_num);
+        f(4, r.text_size);
+        f(12, r.text_modified_ms);
+        f(20, r.settings_fingerprint);
+        f(28, r.chunk_count);
+        f(32, r.spare);
+        f(832, r.signature_const);
+    }
+};
+inline constexpr std::array<char16_t, 4> BufferSignatureChars{0x0008, 0x0063, 0xFEFF, 0xAE99};
+
+// Details of one prepared buffer (80 bytes): media and section tags found,
+// the characters of the buffer, the eight text-segment marker counts (codes
+// 14 to 21). The section-starts list lives in memory only. A pre-parsed copy
+// also keeps where the chunk lay in the text file and whether its text is
+// UTF-16.
+struct TBufferDetailsRec : TFixedRecord<TBufferDetailsRec, 80> {
+    uint8_t HasMediaTags = 0;
+    uint8_t HasSectionTags = 0;
+    std::array<uint8_t, 2> reserved_2{};
+    int32_t ValidBufferCharacters = 0;
+    std::array<uint8_t, 4> SectionStarts_slot{};
+    std::array<int32_t, 8> ArrayOfTextMarkersFound{};
+    uint32_t chunk_from = 0;      // @44, the chunk's first byte in the text file
+    uint32_t chunk_ended_at = 0;  // @48, the byte after its last one
+    uint8_t text_is_unicode = 0;  // @52
+    std::array<uint8_t, 27> spare{};
+    template <class S, class F> static void Fields(S &r, F &&f)
+    {
+        f(0, r.HasMediaTags);
+        f(1, r.HasSectionTags);
+        f(2, r.reserved_2);
+        f(4, r.ValidBufferCharacters);
+        f(8, r.SectionStarts_slot);
+        f(12, r.ArrayOfTextMarkersFound);
+        f(44, r.chunk_from);
+        f(48, r.chunk_ended_at);
+        f(52, r.text_is_unicode);
+        f(53, r.spare);
+    }
+};
+
 // Running counts of the text scanner up to a point of a text: words; the
 // number of the sentence, paragraph, heading and section; the position
 // within each of those units; the length of each unit once it has ended.
@@ -1418,3 +1474,18 @@ TCheckSignature MakeCheckSignature(int tool, int list, int32_t checkHeight = 0, 
 // (`writing`), or reads 57 bytes there and checks them: true only when the
 // tool signature is the tool's and the list-kind text the kind's.
 bool DiskSignatureISOKForToolAndList(QIODevice &device, int tool, int list, bool writing);
+
+// The statistics of the text being read, shared by the document's counting
+// routines; cleared before each text.
+extern one_text_stats_rec Global_OneTextStats;
+void ClearGlobalOneTextStats();
+
+// The allowed in-word characters of a language, up to the first 0.
+QString TenWideCharTostring(const std::array<char16_t, 10> &chars);
+
+// The kind of a within-text criterion pair by its entry number (1 to 28):
+// entries 1 to 14 (pairs 1 to 7) select parts to keep (1); entries 15 to 22
+// (pairs 8 to 11) parts to remove (2); entries 23 to 28 (pairs 12 to 14)
+// parts to keep that do not blank a chunk in which no pair is found (3).
+// Any other number gives 0.
+int32_t SelectWithinTypeFromNumber(int32_t i);
