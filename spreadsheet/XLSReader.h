@@ -1,0 +1,181 @@
+#pragma once
+// TXLSReader: fills a TXLSFile's workbook from an Excel 97-2003 workbook, a
+// compound document whose stream "Workbook" holds BIFF8 records.
+//
+// The records are read one at a time: the workbook globals first (sheets,
+// fonts, cell formats, number formats, palette, names, shared strings,
+// pictures), then one substream per sheet in the order of the sheet records
+// (cells, rows, columns, merged ranges, page set-up, window options,
+// protection, validations, hyperlinks, drawings). Files encrypted with the
+// format's RC4 scheme are deciphered. After the last record, defined names
+// become print areas, print titles and named ranges, formula tokens become
+// formula texts and drawing shapes become pictures and cell comments.
+//
+// Text stored as 8-bit "compressed" characters is the low bytes of UTF-16
+// units and is widened byte by byte; a cell text stays an 8-bit value only
+// when it goes to the library code page and back unchanged.
+//
+// Dates of a workbook counting from 1904 are moved onto the 1900 count, so
+// both give the same dates.
+//
+// Reading ends with the end-of-file record of the last sheet's substream;
+// bytes after it are not read. A stream that ends before it, or inside a
+// record, is refused with XLSReaderErrorTruncated.
+//
+// Merged ranges and hyperlinks touch every cell they cover; a file whose
+// merged ranges and hyperlinks together cover more than
+// kXLSReaderMaxRangeCells cells is refused with XLSReaderErrorTooManyCells
+// before memory runs out.
+
+#include "spreadsheet/Lists.h"
+#include "spreadsheet/XLSFile.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class TBIFFStream;
+class TBIFFRecord;
+class TCFile;
+class TCFileStream;
+class TCell;
+class TMSOData;
+class TPtgParser;
+class TSheet;
+class TWorkbook;
+class TXLSLinkTable;
+
+extern const char *const XLSReaderErrorTruncated;
+extern const char *const XLSReaderErrorTooManyCells;
+
+constexpr qint64 kXLSReaderMaxRangeCells = 4000000;
+
+class TXLSReader : public TXLSFileReader {
+public:
+    explicit TXLSReader(TXLSFile &AXLSFile);
+    ~TXLSReader() override;
+    TXLSReader(const TXLSReader &) = delete;
+    TXLSReader &operator=(const TXLSReader &) = delete;
+
+    const TProgressEvent &OnProgress() const { return FOnProgress; }
+    void SetOnProgress(TProgressEvent Value) { FOnProgress = std::move(Value); }
+
+    // Clears the file object's workbook, then reads. The document is closed
+    // also when reading fails; the workbook then holds what was read.
+    void ReadFromFile(const QString &AFileName, const QString &APassword, const TReaderOptions &AOptions) override;
+    void ReadFromStream(QIODevice &AStream, const QString &APassword, const TReaderOptions &AOptions) override;
+
+    // 8 for a compound document holding an element "Workbook" (any case),
+    // 0 otherwise, also when the file cannot be opened.
+    static uint8_t GetFileVersion(const QString &AFileName);
+    // 0: not encrypted, or encrypted with the format's default password;
+    // 10: RC4 with a password of its own; -1: another encryption. The
+    // document's errors pass through; no "Workbook" raises EXLSError 2.
+    static int32_t GetFileProtectionMethod(const QString &AFileName);
+
+private:
+    void Prepare(const QString &APassword, const TReaderOptions &AOptions);
+    void ReadWorkbookStream();
+    bool FetchRecord();
+    // Marks the current record handled and fetches the next: true when it
+    // is a CONTINUE (then handled too), false otherwise (left for the main
+    // loop, or the end of the records).
+    bool NextContinue();
+    void Dispatch();
+    TSheet *CurrentSheet() const;
+    void FormatCell(TCell &ACell, int32_t AXFIndex);
+    void CountRangeCells(qint64 ACells);
+
+    void ReadBOF();
+    void ReadEOF();
+    void ReadBoundSheet();
+    void ReadFilePass();
+    void ReadFont();
+    void ReadXF();
+    void ReadFormat();
+    void ReadSST();
+    void ReadLabelSST();
+    void ReadLabel();
+    void ReadRK();
+    void ReadMulRK();
+    void ReadNumber();
+    void ReadBlank();
+    void ReadMulBlank();
+    void ReadBoolErr();
+    void ReadFormula();
+    void ReadString();
+    void ReadSharedFormula();
+    void ReadRow();
+    void ReadColInfo();
+    void ReadMergedCells();
+    void ReadSetup();
+    void ReadWsBool();
+    void ReadHeaderFooter(bool AHeader);
+    void ReadPane();
+    void ReadScl();
+    void ReadWindow2();
+    void ReadPassword();
+    void ReadFeatHeadr();
+    void ReadDV();
+    void ReadHLink();
+    void ReadMSODrawingGroup();
+    void ReadObj();
+    void ReadTxo();
+
+    // Characters of a string (shared string or string result), across
+    // CONTINUE records, each of which starts with its own option byte.
+    // False, AFlagged holding the characters read so far, when the records
+    // end first or a record other than CONTINUE comes (left unhandled).
+    bool ReadContinuedChars(int32_t ACount, bool AWide, QByteArray &AFlagged);
+    // Bytes across CONTINUE records without option bytes.
+    bool SkipContinuedBytes(qint64 ACount);
+    TPtgParser &PtgParser();
+
+    // Reader post-processing, after the last record.
+    void PostProcess();
+    void ApplyDefinedNames();
+    void ApplyFormulas();
+    void ApplyDrawings();
+
+    TXLSFile *FXLSFile;
+    TWorkbook *FWorkbook;
+    std::unique_ptr<TCFile> FCFile;
+    TProgressEvent FOnProgress;
+    TReaderOptions FOptions;
+    int32_t FBOFEOFCounter = 0;
+    bool FGlobalSubstreamRead = false;
+    int32_t FCurrentSheetIndex = 0;
+    bool FBIFFRecordProcessed = true;
+    uint8_t FBIFFRecordFetchCount = 0;
+    bool FFontRecordsExist = false;
+    bool FXFRecordsExist = false;
+    int32_t FRow = -1;
+    int32_t FColumn = -1;
+    int32_t FXFIndex = -1;
+    QString FPassword;
+    int32_t FCacheXFIndex = -1;
+    QByteArray FCacheBaseValueType;
+    std::unique_ptr<TBIFFStream> FWorkbookStream;
+    TBIFFRecord *FBIFFRecord = nullptr;
+    TAnsiStringList FSST;
+    std::unique_ptr<TPtgParser> FPtgParser;
+    TAnsiStringList FFormulas;
+    TXLSLinkTable *FLinkTable;
+    std::unique_ptr<TMSOData> FMSOData;
+
+    // 1 when the workbook counts its dates from 1904.
+    bool FDate1904 = false;
+    // The current sheet's window shows frozen panes.
+    bool FPanesFrozen = false;
+    // The last announced substream has ended: reading is complete.
+    bool FStreamComplete = false;
+    // The records ran out inside a handler.
+    bool FRecordsEnded = false;
+    qint64 FRangeCells = 0;
+};
+
+// Registers TXLSReader as the reader of every TXLSFile.
+void InstallXLSReader();
