@@ -1,0 +1,570 @@
+#include "spreadsheet/XLSReader.h"
+
+#include "spreadsheet/BiffStream.h"
+#include "spreadsheet/CFile.h"
+#include "spreadsheet/XLSError.h"
+#include "spreadsheet/XLSFormatXF.h"
+#include "spreadsheet/XLSProtect.h"
+#include "spreadsheet/XLSText.h"
+#include "spreadsheet/XLSWorkbook.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDate>
+#include <QFile>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// --- Record bodies -------------------------------------------------------
+
+struct Body {
+    QByteArray b;
+    Body &w(uint16_t v)
+    {
+        b.append(char(v & 0xFF)).append(char(v >> 8));
+        return *this;
+    }
+    Body &d(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    Body &f(double v)
+    {
+        char bytes[8];
+        std::memcpy(bytes, &v, 8);
+        b.append(bytes, 8);
+        return *this;
+    }
+    Body &c(uint8_t v)
+    {
+        b.append(char(v));
+        return *this;
+    }
+    Body &raw(const QByteArray &bytes)
+    {
+        b.append(bytes);
+        return *this;
+    }
+    operator QByteArray() const { return b; }
+};
+
+struct Rec {
+    uint16_t type;
+    QByteArray body;
+};
+
+Rec bof(uint16_t kind) { return {0x0809, Body().w(0x0600).w(kind).w(0x0DBB).w(0x07CC).d(0).d(6)}; }
+Rec eof() { return {0x000A, {}}; }
+Rec boundSheet(const QString &name, uint16_t options = 0)
+{
+    return {0x0085, Body().d(0).w(options).c(uint8_t(name.size())).c(1).raw(WideToRawBytes(name))};
+}
+Rec number(uint16_t row, uint16_t col, uint16_t xf, double v) { return {0x0203, Body().w(row).w(col).w(xf).f(v)}; }
+Rec rk(uint16_t row, uint16_t col, uint16_t xf, uint32_t v) { return {0x027E, Body().w(row).w(col).w(xf).d(v)}; }
+Rec labelSst(uint16_t row, uint16_t col, uint16_t xf, uint32_t index)
+{
+    return {0x00FD, Body().w(row).w(col).w(xf).d(index)};
+}
+// A cell format for number-format code ifmt.
+Rec xf(uint16_t ifmt)
+{
+    TXFData data;
+    data.FormatIndex = ifmt;
+    return {0x00E0, XFDataToXFRecord(data)};
+}
+
+// The workbook stream of the records, in a compound document; with a
+// password the records after the first BOF are encrypted behind a FILEPASS.
+QByteArray document(const std::vector<Rec> &records, const QString &password = QString(),
+                    const QByteArray &streamName = "Workbook")
+{
+    TCFile file(cfCreateNewInMemory, QString());
+    TCFileStream *stream = file.Root()->AddNewStream(streamName);
+    TBIFFStream biff(stream);
+    auto put = [&biff](uint16_t type, const QByteArray &body) {
+        biff.BIFFRecord()->RecNum = type;
+        biff.BIFFRecord()->Data().Clear();
+        biff.BIFFRecord()->Data().WriteBytes(body);
+        biff.WriteBIFFRecord();
+    };
+    bool first = true;
+    for (const Rec &r : records) {
+        put(r.type, r.body);
+        if (first && !password.isNull()) {
+            QByteArray salt, verifier, hash;
+            TMD5Digest digest;
+            CreateBIFF8PasswordData(password, salt, verifier, digest, hash);
+            put(0x002F, Body().w(1).w(1).w(1).raw(salt).raw(verifier).raw(hash));
+            biff.SetBIFF8EncryptionForWrite(digest);
+        }
+        first = false;
+    }
+    biff.WriteBIFFRecordFinal();
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    file.SaveLockBytesToStream(out);
+    return out.data();
+}
+
+// A workbook of one sheet "S" holding the sheet records; globals records
+// go before the sheet record.
+std::vector<Rec> oneSheet(const std::vector<Rec> &sheetRecords, const std::vector<Rec> &globals = {})
+{
+    std::vector<Rec> all{bof(0x0005)};
+    all.insert(all.end(), globals.begin(), globals.end());
+    all.push_back(boundSheet(QStringLiteral("S")));
+    all.push_back(eof());
+    all.push_back(bof(0x0010));
+    all.insert(all.end(), sheetRecords.begin(), sheetRecords.end());
+    all.push_back(eof());
+    return all;
+}
+
+class XLSReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallXLSReader();
+        SetXLSCodePage(1252);
+    }
+    void open(const QByteArray &bytes, const QString &password = QString())
+    {
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        if (password.isEmpty())
+            file.OpenStream(in);
+        else
+            file.OpenProtectedStream(in, password);
+    }
+    // The message of what opening raises, or empty.
+    QString openError(const QByteArray &bytes, const QString &password = QString())
+    {
+        try {
+            open(bytes, password);
+        } catch (const Exception &e) {
+            return e.Message();
+        }
+        return QString();
+    }
+    TSheet *sheet(int i = 0) { return file.Workbook()->Sheets()->GetSheet(i); }
+    std::shared_ptr<TCell> cell(int r, int c, int s = 0) { return sheet(s)->Cells()->FindCell(r, c); }
+
+    TXLSFile file;
+};
+
+QString isoDate(const TCellValue &v)
+{
+    if (v.VarType() != varDate)
+        return QStringLiteral("not a date");
+    return QDate(1899, 12, 30).addDays(qint64(v.AsDouble())).toString(Qt::ISODate);
+}
+
+// --- Cell values ----------------------------------------------------------
+
+TEST_F(XLSReaderTest, RKValuesDecodeIntegersAndDoublesWithTheHundredthsFlag)
+{
+    struct Case {
+        uint32_t rk;
+        double value;
+    } cases[] = {
+        {2 + (123u << 2), 123.0},
+        {3 + (12345u << 2), 123.45},
+        {2 + (uint32_t(-5) << 2), -5.0},
+        {0x3FF80000u, 1.5},       // the high 30 bits of a double
+        {0x3FF80000u | 1, 0.015}, // the same, divided by 100
+    };
+    std::vector<Rec> records;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        records.push_back(rk(uint16_t(i), 0, 0, cases[i].rk));
+    open(document(oneSheet(records)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(cell(i, 0));
+        EXPECT_EQ(cell(i, 0)->Value().VarType(), varDouble);
+        EXPECT_DOUBLE_EQ(cell(i, 0)->Value().AsDouble(), cases[i].value);
+    }
+    EXPECT_TRUE(file.DataFromFile());
+}
+
+TEST_F(XLSReaderTest, NumbersUnderADateFormatBecomeDatesAcrossTheLeapDayOf1900)
+{
+    // XF 1 shows number-format code 14 (a date).
+    const std::vector<Rec> globals{xf(0), xf(14)};
+    struct Case {
+        double serial;
+        const char *date;
+    } cases[] = {{1, "1900-01-01"}, {59, "1900-02-28"}, {60, "1900-03-01"}, {61, "1900-03-01"},
+                 {43831, "2020-01-01"}};
+    std::vector<Rec> records;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        records.push_back(number(uint16_t(i), 0, 1, cases[i].serial));
+    records.push_back(number(10, 0, 0, 61));  // general format: stays a number
+    open(document(oneSheet(records, globals)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].date);
+        EXPECT_EQ(isoDate(cell(i, 0)->Value()), QString::fromLatin1(cases[i].date));
+    }
+    EXPECT_EQ(cell(10, 0)->Value().VarType(), varDouble);
+}
+
+TEST_F(XLSReaderTest, AWorkbookCountingFrom1904GivesTheSameDatesAsIts1900Twin)
+{
+    const std::vector<Rec> base{xf(0), xf(14)};
+    std::vector<Rec> with1904 = base;
+    with1904.push_back({0x0022, Body().w(1)});
+    std::vector<Rec> with1900 = base;
+    with1900.push_back({0x0022, Body().w(0)});
+    // 2020-01-01 and 2024-02-29 12:00.
+    open(document(oneSheet({number(0, 0, 1, 43831), number(1, 0, 1, 45351.5)}, with1900)));
+    const double a1900 = cell(0, 0)->Value().AsDouble(), b1900 = cell(1, 0)->Value().AsDouble();
+    open(document(oneSheet({number(0, 0, 1, 43831 - 1462), number(1, 0, 1, 45351.5 - 1462)}, with1904)));
+    EXPECT_EQ(isoDate(cell(0, 0)->Value()), QStringLiteral("2020-01-01"));
+    EXPECT_DOUBLE_EQ(cell(0, 0)->Value().AsDouble(), a1900);
+    EXPECT_DOUBLE_EQ(cell(1, 0)->Value().AsDouble(), b1900);
+}
+
+TEST_F(XLSReaderTest, LabelsBooleansAndFormulaResults)
+{
+    std::vector<Rec> records{
+        {0x0204, Body().w(0).w(0).w(0).w(3).c(0).raw("abc")},
+        {0x0204, Body().w(1).w(0).w(0).w(2).c(1).raw(WideToRawBytes(QStringLiteral("\u0416\u0436")))},
+        {0x0204, Body().w(2).w(0).w(0).w(0)},
+        {0x0205, Body().w(3).w(0).w(0).c(1).c(0)},
+        {0x0205, Body().w(4).w(0).w(0).c(7).c(1)},  // an error value makes no cell
+        // Formula with a Boolean result, then one with a string result that
+        // follows in a STRING record, split over a CONTINUE.
+        {0x0006, Body().w(5).w(0).w(0).c(1).c(0).c(1).c(0).c(0).c(0).w(0xFFFF).w(0).d(0).w(0)},
+        {0x0006, Body().w(6).w(0).w(0).c(0).c(0).c(0).c(0).c(0).c(0).w(0xFFFF).w(0).d(0).w(0)},
+        {0x0207, Body().w(5).c(0).raw("ab")},
+        {0x003C, Body().c(1).raw(WideToRawBytes(QStringLiteral("c\u0416d")))},
+        number(7, 0, 0, 2.5),
+    };
+    open(document(oneSheet(records)));
+    EXPECT_EQ(cell(0, 0)->Value(), TCellValue(QByteArray("abc")));
+    EXPECT_EQ(cell(1, 0)->Value(), TCellValue(QStringLiteral("\u0416\u0436")));
+    EXPECT_EQ(cell(2, 0)->Value(), TCellValue(QByteArray()));
+    EXPECT_EQ(cell(3, 0)->Value(), TCellValue(true));
+    EXPECT_FALSE(cell(4, 0));
+    EXPECT_EQ(cell(5, 0)->Value(), TCellValue(true));
+    EXPECT_EQ(cell(6, 0)->Value(), TCellValue(QStringLiteral("abc\u0416d")));
+    // The record after the STRING's CONTINUE is read as usual.
+    ASSERT_TRUE(cell(7, 0));
+    EXPECT_EQ(cell(7, 0)->Value(), TCellValue(2.5));
+}
+
+TEST_F(XLSReaderTest, EightBitTextIsWidenedAndStaysEightBitOnlyWhenTheCodePageHoldsIt)
+{
+    // 8-bit characters are the low bytes of UTF-16: E9 is U+00E9, which
+    // code page 1252 holds; 80 is U+0080, which it does not.
+    QByteArray sst = Body().d(3).d(3);
+    sst += Body().w(2).c(0).raw("\xE9t");
+    sst += Body().w(1).c(0).raw("\x80");
+    sst += Body().w(1).c(1).raw(WideToRawBytes(QStringLiteral("\u0101")));
+    open(document(oneSheet({labelSst(0, 0, 0, 0), labelSst(1, 0, 0, 1), labelSst(2, 0, 0, 2)}, {{0x00FC, sst}})));
+    EXPECT_EQ(cell(0, 0)->Value(), TCellValue(QByteArray("\xE9t")));
+    EXPECT_EQ(cell(1, 0)->Value(), TCellValue(QStringLiteral("\u0080")));
+    EXPECT_EQ(cell(2, 0)->Value(), TCellValue(QStringLiteral("\u0101")));
+}
+
+TEST_F(XLSReaderTest, ASharedStringSplitEightBitThenUtf16OverSstAndContinueReadsWhole)
+{
+    QString expected;
+    for (int i = 0; i < 10000; ++i)
+        expected += QChar(i < 8000 ? 'a' + i % 26 : 0x0400 + i % 200);
+    // SST: counts, then 10000 characters: 8000 8-bit in the SST and 2000
+    // UTF-16 in a CONTINUE whose first byte says so. A second string and its
+    // runs are cut over another CONTINUE (no option byte before runs).
+    QByteArray sst = Body().d(2).d(2).w(10000).c(0).raw(expected.left(8000).toLatin1());
+    QByteArray cont = Body().c(1).raw(WideToRawBytes(expected.mid(8000)));
+    cont += Body().w(2).c(0x08).w(2).raw("xy").d(0x00010000);
+    QByteArray cont2 = Body().d(0x00020001);
+    open(document(oneSheet({labelSst(0, 0, 0, 0), labelSst(1, 0, 0, 1)},
+                           {{0x00FC, sst}, {0x003C, cont}, {0x003C, cont2}, {0x00FF, Body().w(8)}})));
+    EXPECT_EQ(cell(0, 0)->Value().VarType(), varUString);
+    EXPECT_EQ(cell(0, 0)->Value().AsString(), expected);
+    EXPECT_EQ(cell(1, 0)->Value(), TCellValue(QByteArray("xy")));
+}
+
+TEST_F(XLSReaderTest, EmptyCellsAreMadeOnlyForFormattedBlanksWhenAsked)
+{
+    // XF 1 has a fill: not plain.
+    TXFData filled;
+    filled.FillPattern = xlPatternSolid;
+    const std::vector<Rec> globals{xf(0), {0x00E0, XFDataToXFRecord(filled)}};
+    const std::vector<Rec> records{
+        {0x0201, Body().w(0).w(0).w(0)},
+        {0x0201, Body().w(0).w(1).w(1)},
+        {0x00BE, Body().w(1).w(0).w(1).w(0).w(5).w(2)},  // formats 1, 0 and 5 (beyond)
+    };
+    file.SetReadEmptyCells(false);
+    open(document(oneSheet(records, globals)));
+    EXPECT_EQ(sheet()->Cells()->Count(), 0);
+    file.SetReadEmptyCells(true);
+    open(document(oneSheet(records, globals)));
+    EXPECT_FALSE(cell(0, 0));
+    ASSERT_TRUE(cell(0, 1));
+    EXPECT_EQ(cell(0, 1)->XFTableIndex(), 1);
+    ASSERT_TRUE(cell(1, 0));
+    EXPECT_FALSE(cell(1, 1));
+    EXPECT_FALSE(cell(1, 2));
+}
+
+// --- Sheet records --------------------------------------------------------
+
+TEST_F(XLSReaderTest, RowsGetHeightHiddenFlagOutlineAndCustomHeight)
+{
+    open(document(oneSheet({
+        {0x0208, Body().w(0).w(0).w(1).w(300).w(0).w(0).w(0x01C0).w(0x000F)},
+        {0x0208, Body().w(1).w(0).w(1).w(300).w(0).w(0).w(0x0102).w(0x000F)},
+        {0x0208, Body().w(2).w(0).w(1).w(255).w(0).w(0).w(0x0060).w(0x000F)},
+    })));
+    auto row0 = sheet()->Rows()->FindRow(0), row1 = sheet()->Rows()->FindRow(1), row2 = sheet()->Rows()->FindRow(2);
+    ASSERT_TRUE(row0 && row1 && row2);
+    EXPECT_DOUBLE_EQ(row0->Height(), 15.0);
+    EXPECT_TRUE(row0->SizeChanged());
+    EXPECT_DOUBLE_EQ(row1->Height(), 15.0);
+    EXPECT_FALSE(row1->SizeChanged());
+    EXPECT_EQ(row1->OutlineLevel(), 2);
+    EXPECT_TRUE(row2->Hidden());
+}
+
+TEST_F(XLSReaderTest, ColumnInfoPastTheLastColumnStopsThereAndAnUnknownFormatIsIgnored)
+{
+    open(document(oneSheet({
+        {0x007D, Body().w(0).w(300).w(2743).w(200).w(0x0101).w(0)},
+    })));
+    for (int c : {0, 128, 255}) {
+        auto column = sheet()->Columns()->FindColumn(c);
+        ASSERT_TRUE(column) << c;
+        EXPECT_DOUBLE_EQ(column->Width(), WidthUnitsToChars(2743));
+        EXPECT_TRUE(column->Hidden());
+        EXPECT_EQ(column->OutlineLevel(), 1);
+        EXPECT_EQ(column->XFTableIndex(), 0);
+    }
+}
+
+TEST_F(XLSReaderTest, HeaderAndFooterAreCutIntoTheirThreeParts)
+{
+    auto text = [](uint16_t type, const QString &t) {
+        return Rec{type, Body().w(uint16_t(t.size())).c(1).raw(WideToRawBytes(t))};
+    };
+    open(document(oneSheet({text(0x0014, QStringLiteral("&LLeft&CCenter&RRight")),
+                            text(0x0015, QStringLiteral("&RR only&Lleft")), {0x0014, {}}})));
+    const TPageSetup *setup = sheet()->PageSetup();
+    EXPECT_EQ(setup->HeaderTextLeft, QStringLiteral("Left"));
+    EXPECT_EQ(setup->HeaderText, QStringLiteral("Center"));
+    EXPECT_EQ(setup->HeaderTextRight, QStringLiteral("Right"));
+    EXPECT_EQ(setup->FooterTextRight, QStringLiteral("R only"));
+    EXPECT_EQ(setup->FooterTextLeft, QStringLiteral("left"));
+    EXPECT_EQ(setup->FooterText, QString());
+
+    open(document(oneSheet({text(0x0014, QStringLiteral("Page"))})));
+    EXPECT_EQ(sheet()->PageSetup()->HeaderText, QString());
+    EXPECT_EQ(sheet()->PageSetup()->HeaderTextLeft, QString());
+}
+
+TEST_F(XLSReaderTest, WindowZoomAndPanes)
+{
+    const Rec pane{0x0041, Body().w(2).w(3).w(3).w(2).w(0)};
+    const Rec zoom{0x00A0, Body().w(3).w(1)};
+    // Frozen (bit 3) with gridlines off and selected.
+    open(document(oneSheet({{0x023E, Body().w(0x0208 | 0x04 | 0x10)}, pane, zoom})));
+    EXPECT_EQ(sheet()->WindowOptions.FreezePoint.Row, 3);
+    EXPECT_EQ(sheet()->WindowOptions.FreezePoint.Column, 2);
+    EXPECT_EQ(sheet()->WindowOptions.ZoomPercent, 300);
+    EXPECT_FALSE(sheet()->WindowOptions.DisplayGrids);
+    EXPECT_TRUE(sheet()->Selected());
+    // A split window gives its split in twips: no frozen cell.
+    open(document(oneSheet({{0x023E, Body().w(0x06B6 & ~0x08)}, {0x0041, Body().w(1200).w(900).w(0).w(0).w(0)}})));
+    EXPECT_EQ(sheet()->WindowOptions.FreezePoint.Row, 0);
+    EXPECT_EQ(sheet()->WindowOptions.FreezePoint.Column, 0);
+}
+
+TEST_F(XLSReaderTest, HiddenAndVeryHiddenSheetsReadHidden)
+{
+    open(document({bof(5), boundSheet("A", 0), boundSheet("B", 1), boundSheet("C", 2), eof(), bof(0x10), eof(),
+                   bof(0x10), eof(), bof(0x10), number(0, 0, 0, 7), eof()}));
+    ASSERT_EQ(file.Workbook()->Sheets()->Count(), 3);
+    EXPECT_TRUE(sheet(0)->Visible());
+    EXPECT_FALSE(sheet(1)->Visible());
+    EXPECT_FALSE(sheet(2)->Visible());
+    EXPECT_EQ(sheet(2)->Name(), QStringLiteral("C"));
+    EXPECT_TRUE(cell(0, 0, 2));
+}
+
+TEST_F(XLSReaderTest, MergedCellsAndPageSetup)
+{
+    open(document(oneSheet({
+        {0x00E5, Body().w(2).w(0).w(1).w(0).w(2).w(4).w(4).w(3).w(5)},
+        {0x00A1, Body().w(9).w(80).w(3).w(1).w(2).w(0x0082).d(0).f(0.3).f(0.4).w(0)},
+        {0x0026, Body().f(1.25)},
+        {0x002B, Body().w(1)},
+    })));
+    ASSERT_EQ(sheet()->Ranges()->RangesCount(), 2);
+    TRangeRect rect;
+    sheet()->Ranges()->GetRange(1)->GetRect(0, rect);
+    EXPECT_EQ(rect.RowFrom, 4);
+    EXPECT_EQ(rect.ColumnTo, 5);
+    EXPECT_TRUE(cell(1, 2)->Merged());
+    const TPageSetup *setup = sheet()->PageSetup();
+    EXPECT_EQ(setup->PaperSize, TXLPaperSize(9));
+    EXPECT_EQ(setup->Scale, 80);
+    EXPECT_EQ(setup->StartPageNum, 3);
+    EXPECT_EQ(setup->Orientation, xlPortrait);
+    EXPECT_DOUBLE_EQ(setup->FooterMargin, 0.4);
+    EXPECT_DOUBLE_EQ(setup->LeftMargin, 1.25);
+    EXPECT_TRUE(setup->PrintGrid);
+}
+
+// --- Failures ---------------------------------------------------------------
+
+TEST_F(XLSReaderTest, EncryptedFilesOpenWithTheirPasswordOrTheDefaultOne)
+{
+    const std::vector<Rec> records = oneSheet({number(0, 0, 0, 42.5)});
+    const QByteArray own = document(records, QStringLiteral("secret"));
+    EXPECT_EQ(openError(own), QString::fromLatin1(XLSReaderErrorBadPassword));
+    EXPECT_FALSE(file.DataFromFile());
+    EXPECT_EQ(openError(own, QStringLiteral("wrong")), QString::fromLatin1(XLSReaderErrorBadPassword));
+    ASSERT_EQ(openError(own, QStringLiteral("secret")), QString());
+    EXPECT_EQ(cell(0, 0)->Value(), TCellValue(42.5));
+
+    ASSERT_EQ(openError(document(records, BIFF8DefaultPassword)), QString());
+    EXPECT_EQ(cell(0, 0)->Value(), TCellValue(42.5));
+}
+
+TEST_F(XLSReaderTest, OtherEncryptionsAreRefusedWithTheirMessages)
+{
+    struct Case {
+        QByteArray filePass;
+        const char *message;
+        int32_t method;
+    } cases[] = {
+        {Body().w(0).w(0x1234).w(0x5678), XLSReaderErrorUnsupportedEncryption, -1},
+        {Body().w(1).w(2).w(2).raw(QByteArray(200, '\0')), XLSReaderErrorStrongEncryption, -1},
+    };
+    testsupport::ScratchDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        const QByteArray bytes = document({bof(5), {0x002F, c.filePass}, boundSheet("S"), eof(), bof(0x10), eof()});
+        EXPECT_EQ(openError(bytes), QString::fromLatin1(c.message));
+        EXPECT_FALSE(file.DataFromFile());
+        EXPECT_EQ(TXLSReader::GetFileProtectionMethod(dir.write("x.xls", bytes)), c.method);
+    }
+    EXPECT_EQ(TXLSReader::GetFileProtectionMethod(dir.write("p.xls", document(oneSheet({}), "pw"))), 10);
+    EXPECT_EQ(TXLSReader::GetFileProtectionMethod(dir.write("d.xls", document(oneSheet({}), BIFF8DefaultPassword))),
+              0);
+    EXPECT_EQ(TXLSReader::GetFileProtectionMethod(dir.write("n.xls", document(oneSheet({})))), 0);
+    EXPECT_EQ(TXLSReader::GetFileVersion(dir.write("n.xls", document(oneSheet({})))), 8);
+    EXPECT_EQ(TXLSReader::GetFileVersion(dir.write("t.txt", "just text\n")), 0);
+    EXPECT_EQ(TXLSReader::GetFileVersion(dir.file("missing.xls")), 0);
+}
+
+TEST_F(XLSReaderTest, ADocumentWithoutAWorkbookStreamIsRefused)
+{
+    const QByteArray bytes = document(oneSheet({}), QString(), "Book");
+    EXPECT_EQ(openError(bytes), QStringLiteral("Stream not found: Workbook. File format is not Excel 97 or higher."));
+    testsupport::ScratchDir dir;
+    EXPECT_THROW(TXLSReader::GetFileProtectionMethod(dir.write("b.xls", bytes)), EXLSError);
+    EXPECT_EQ(TXLSReader::GetFileVersion(dir.write("b.xls", bytes)), 0);
+}
+
+TEST_F(XLSReaderTest, AStreamCutShortIsRefusedAndBytesAfterTheLastEndAreIgnored)
+{
+    std::vector<Rec> noLastEof = oneSheet({number(0, 0, 0, 1)});
+    noLastEof.pop_back();
+    EXPECT_EQ(openError(document(noLastEof)), QString::fromLatin1(XLSReaderErrorTruncated));
+    EXPECT_FALSE(file.DataFromFile());
+
+    // The stream ends inside a record: the last header announces 100 bytes.
+    std::vector<Rec> cut = oneSheet({number(0, 0, 0, 1)});
+    cut.pop_back();
+    TCFile doc(cfCreateNewInMemory, QString());
+    TCFileStream *stream = doc.Root()->AddNewStream("Workbook");
+    {
+        TBIFFStream biff(stream);
+        for (const Rec &r : cut) {
+            biff.BIFFRecord()->RecNum = r.type;
+            biff.BIFFRecord()->Data().Clear();
+            biff.BIFFRecord()->Data().WriteBytes(r.body);
+            biff.WriteBIFFRecord();
+        }
+        biff.WriteBIFFRecordFinal();
+    }
+    // Cut the zero fill and add a header whose body is missing.
+    QByteArray records;
+    stream->Seek(0, 0);
+    records.resize(stream->Size());
+    stream->Read(records.data(), int32_t(records.size()));
+    int end = 0;
+    while (end + 4 <= records.size()) {
+        const int type = uint8_t(records[end]) | (uint8_t(records[end + 1]) << 8);
+        const int len = uint8_t(records[end + 2]) | (uint8_t(records[end + 3]) << 8);
+        if (type == 0)
+            break;
+        end += 4 + len;
+    }
+    records.truncate(end);
+    records += QByteArray("\x0A\x00\x64\x00\x01\x02", 6);
+    TCFile doc2(cfCreateNewInMemory, QString());
+    TCFileStream *s2 = doc2.Root()->AddNewStream("Workbook");
+    s2->WriteBytes(records.constData(), uint32_t(records.size()));
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    doc2.SaveLockBytesToStream(out);
+    EXPECT_EQ(openError(out.data()), QString::fromLatin1(XLSReaderErrorTruncated));
+
+    // Records after the last sheet's end are not read.
+    std::vector<Rec> extra = oneSheet({number(0, 0, 0, 1)});
+    extra.push_back(number(5, 5, 0, 2));
+    ASSERT_EQ(openError(document(extra)), QString());
+    EXPECT_FALSE(cell(5, 5));
+    EXPECT_TRUE(file.DataFromFile());
+}
+
+TEST_F(XLSReaderTest, BadContentFailsWithAClearErrorAndNoDataFromFile)
+{
+    const std::vector<Rec> sst{{0x00FC, Body().d(1).d(1).w(1).c(0).raw("a")}};
+    struct Case {
+        const char *name;
+        std::vector<Rec> records;
+    } cases[] = {
+        {"cell beyond column 255", oneSheet({number(0, 256, 0, 1)})},
+        {"shared string index beyond the table", oneSheet({labelSst(0, 0, 0, 1)}, sst)},
+        {"blank format beyond the table", oneSheet({{0x0201, Body().w(0).w(0).w(40)}})},
+        {"more substreams than sheets", [] {
+             auto r = oneSheet({});
+             r.push_back(bof(0x10));
+             r.push_back(eof());
+             return r;
+         }()},
+        {"merged ranges over too many cells",
+         oneSheet({{0x00E5, Body().w(1).w(0).w(65535).w(0).w(255)}})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(openError(document(c.records)), QString());
+        EXPECT_FALSE(file.DataFromFile());
+    }
+    EXPECT_EQ(openError(document(cases[4].records)), QString::fromLatin1(XLSReaderErrorTooManyCells));
+}
+
+TEST_F(XLSReaderTest, ProgressIsReportedUpToTheWholeStream)
+{
+    std::vector<double> rates;
+    file.SetOnProgress([&rates](double r) { rates.push_back(r); });
+    open(document(oneSheet({number(0, 0, 0, 1)})));
+    ASSERT_FALSE(rates.empty());
+    EXPECT_TRUE(std::is_sorted(rates.begin(), rates.end()));
+    EXPECT_LE(rates.back(), 1.0);
+    EXPECT_GT(rates.back(), 0.0);
+}
+
+}  // namespace
