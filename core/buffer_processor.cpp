@@ -3,8 +3,12 @@
 #include "core/chosenfilesbase_private.h"
 #include "core/mvelin_minimal.h"
 #include "core/mvelin_minimal_progress.h"
+#include "core/TagHandlingOnlyParts.h"
 
+#include "outside/bare_assemb.h"
 #include "outside/bare_assemb3.h"
+#include "outside/code_pages.h"
+#include "outside/myfilestreamu.h"
 #include "outside/character_kinds.h"
 #include "outside/logging_utilities.h"
 #include "outside/middle_chars.h"
@@ -12,7 +16,13 @@
 #include "outside/mykpsmall.h"
 #include "outside/tokvault.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QTime>
 
 #include <cstring>
@@ -66,6 +76,126 @@ void findTags(char16_t on, char16_t off, const void *text, const uint16_t *p, in
     }
 }
 
+
+// A zero-terminated 8-bit string of at most N bytes.
+template <size_t N>
+QByteArray narrowText(const std::array<uint8_t, N> &a)
+{
+    size_t n = 0;
+    while (n < N && a[n] != 0)
+        ++n;
+    return QByteArray(reinterpret_cast<const char *>(a.data()), qsizetype(n));
+}
+
+template <class C>
+bool sameAt(const C *text, int32_t count, int32_t at, const C *what, int32_t length)
+{
+    if (at < 0 || length > count - at)
+        return false;
+    for (int32_t j = 0; j < length; ++j)
+        if (text[at + j] != what[j])
+            return false;
+    return true;
+}
+
+template <class C>
+int32_t findExact(const C *text, int32_t count, const C *what, int32_t length, int32_t from)
+{
+    if (length <= 0)
+        return -1;
+    for (int32_t at = std::max(from, 0); at <= count - length; ++at)
+        if (sameAt(text, count, at, what, length))
+            return at;
+    return -1;
+}
+
+// The end of the pattern matched from `at`, or -1 when it does not fit.
+template <class C>
+int32_t patternEnd(const C *pattern, int32_t patternLength, const uint16_t *kinds, int32_t count, int32_t at)
+{
+    for (int32_t j = 0; j < patternLength; ++j) {
+        if (at >= count)
+            return -1;
+        const uint32_t code = uint32_t(pattern[j]);
+        if (code == 27) {
+            if (!(kinds[at] & C1_DIGIT))
+                return -1;
+            while (at < count && (kinds[at] & C1_DIGIT))
+                ++at;
+        } else if (code == 30) {
+            if (!(kinds[at] & C1_ALPHA))
+                return -1;
+            ++at;
+        } else {
+            ++at;
+        }
+    }
+    return at;
+}
+
+template <class C>
+int32_t findEntry(const C *text, const uint16_t *kinds, int32_t count, int32_t from, const C *first,
+                  int32_t firstLength, const C *pattern, int32_t patternLength, bool usePattern, const C *third,
+                  int32_t thirdLength, int32_t *matchEnd)
+{
+    if (!text || count <= 0)
+        return -1;
+    for (int32_t at = findExact(text, count, first, firstLength, from); at >= 0;
+         at = findExact(text, count, first, firstLength, at + 1)) {
+        int32_t end = at + firstLength;
+        if (usePattern && patternLength > 0) {
+            end = patternEnd(pattern, patternLength, kinds, count, end);
+            if (end < 0)
+                continue;
+        }
+        if (thirdLength > 0 && findExact(text, count, third, thirdLength, at) < 0)
+            return -1;
+        if (matchEnd)
+            *matchEnd = end;
+        return at;
+    }
+    return -1;
+}
+
+// The section starts of a pre-parsed chunk: int32 count, then for each the
+// tag (int32 count and UTF-16 units) and its int64 byte position.
+bool saveSectionStarts(QIODevice &stream, const TSectionStartsList &list)
+{
+    TBinaryWriter w(stream);
+    w.i32(list.Count());
+    for (int i = 0; i < list.Count() && w.ok(); ++i) {
+        WriteUnknownLengthPointer(w, list.Items(i).tag, true);
+        w.i64(list.Items(i).byte_position);
+    }
+    return w.ok();
+}
+
+bool readSectionStarts(QIODevice &stream, TSectionStartsList *list)
+{
+    TBinaryReader r(stream);
+    const int32_t count = r.i32();
+    // Every start takes at least 12 bytes.
+    if (!r.ok() || count < 0 || int64_t(count) * 12 > r.left())
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        QString tag;
+        if (!ReadUnknownLengthPointer(r, true, tag))
+            return false;
+        const int64_t position = r.i64();
+        if (!r.ok())
+            return false;
+        if (list)
+            list->Add(tag, position);
+    }
+    return true;
+}
+
+// The largest text block a chunk can give, in units: a chunk's bytes, its
+// closing space and terminator; a UTF-16 text has no more units than the
+// bytes it came from.
+constexpr int32_t MaxPreParsedUnits = int32_t(TextChunkSize) + 8;
+constexpr int32_t PreParsedVersion = 1;
+
 }  // namespace
 
 void MarkUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfText, uint16_t *p, int32_t n_characters,
@@ -105,6 +235,84 @@ void BlankOutUnwantedsTest(void *fStartOfText, uint16_t *p, uint16_t unwanted, i
     for (int32_t i = 0; i < n_characters; ++i)
         if ((p[i] & unwanted) && !(p[i] & KIND_LEAVE_ALONE))
             setChar(fStartOfText, in_Unicode, i, u' ');
+}
+
+int32_t ShrinkOutUnwanteds(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters, bool in_Unicode)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n_characters; ++i) {
+        if (p[i] == unwanted)
+            continue;
+        if (kept != i) {
+            setChar(fStartOfText, in_Unicode, kept, charAt(fStartOfText, in_Unicode, i));
+            p[kept] = p[i];
+        }
+        ++kept;
+    }
+    return kept;
+}
+
+void BlankOutUnwanteds(int32_t hit_place, void *fStartOfText, uint16_t *p, uint16_t unwanted, uint16_t replacement,
+                       int32_t hit_characters, int32_t n_characters, bool in_Unicode)
+{
+    int32_t i = 0;
+    while (i < n_characters) {
+        if (p[i] != unwanted) {
+            ++i;
+            continue;
+        }
+        const int32_t runStart = i;
+        while (i < n_characters && p[i] == unwanted)
+            ++i;
+        const bool insideHit = runStart >= hit_place && runStart < hit_place + hit_characters;
+        if (!insideHit)
+            for (int32_t k = runStart; k < i; ++k)
+                setChar(fStartOfText, in_Unicode, k, replacement);
+    }
+}
+
+int32_t RemoveNumbers(uint16_t *p, int32_t n_characters)
+{
+    constexpr uint16_t stops = 0x8868;  // marker, tag, blank, control, space
+    int32_t stretches = 0;
+    int32_t i = 0;
+    while (i < n_characters) {
+        if (!(p[i] & C1_DIGIT) || (p[i] & KIND_LEAVE_ALONE)) {
+            ++i;
+            continue;
+        }
+        int32_t from = i;
+        while (from > 0 && !(p[from - 1] & stops))
+            --from;
+        int32_t to = i;
+        while (to + 1 < n_characters && !(p[to + 1] & stops))
+            ++to;
+        std::fill(p + from, p + to + 1, uint16_t(0));
+        ++stretches;
+        i = to + 1;
+    }
+    return stretches;
+}
+
+int32_t FindSelectionEntryW(const Ttext_select_betweensW &entry, const char16_t *text, const uint16_t *kinds,
+                            int32_t count, int32_t from, int32_t *matchEnd)
+{
+    const QString first = WideText(entry.text);
+    const QString pattern = WideText(entry.text2);
+    const QString third = WideText(entry.text3);
+    const auto units = [](const QString &s) { return reinterpret_cast<const char16_t *>(s.utf16()); };
+    return findEntry(text, kinds, count, from, units(first), int32_t(first.size()), units(pattern),
+                     int32_t(pattern.size()), entry.flag2 != 0, units(third), int32_t(third.size()), matchEnd);
+}
+
+int32_t FindSelectionEntryA(const Ttext_select_betweensA &entry, const char *text, const uint16_t *kinds,
+                            int32_t count, int32_t from, int32_t *matchEnd)
+{
+    const QByteArray first = narrowText(entry.text);
+    const QByteArray pattern = narrowText(entry.text2);
+    const QByteArray third = narrowText(entry.text3);
+    return findEntry(text, kinds, count, from, first.constData(), int32_t(first.size()), pattern.constData(),
+                     int32_t(pattern.size()), entry.flag2 != 0, third.constData(), int32_t(third.size()), matchEnd);
 }
 
 TBufferProcessor::TBufferProcessor(TBufferDocument *AWH, bool aIsFirstFile, bool AMay_Save_MVbufferfile,
@@ -159,6 +367,7 @@ void TBufferProcessor::UnicodeChanged(bool useUnicode)
 
 bool TBufferProcessor::SetupTheBuffer()
 {
+    ClearGlobalOneTextStats();
     {
         TMyMemoryStream probe(this, false, true, &StartReadingFrom, uint32_t(SpareBufferSize));
         const bool measured = probe.MeasureTheFile(fone_data_to_process);
@@ -181,12 +390,7 @@ bool TBufferProcessor::SetupTheBuffer()
         const textsett_rec32 &ts = WH->TextSettings();
         Removing_IgnoreTags = Marking_IgnoreTags =
             ts.default_tag_brackets.opening[0] != 0 && ts.default_tag_brackets.closing[0] != 0;
-        wide_allowables.clear();
-        for (char16_t c : ts.lang_details.allowed_in_words) {
-            if (c == 0)
-                break;
-            wide_allowables += QChar(c);
-        }
+        wide_allowables = TenWideCharTostring(ts.lang_details.allowed_in_words);
         if (!ts.lang_details.hyphens_separate_words)
             wide_allowables += u'-';
     }
@@ -194,9 +398,32 @@ bool TBufferProcessor::SetupTheBuffer()
     fMarking_Text_Elements = true;
     Removing_unwanted_TagFile_Tags = GetTagsExcludeWanted();
     fCheckingBetween = false;
+    ftext_select_atall_W.fill(Ttext_select_betweensW());
+    ftext_select_atall_A.fill(Ttext_select_betweensA());
+    if (GetTextSelectingAtAll()) {
+        for (int32_t i = 1; i <= TextSelectionEntries; ++i) {
+            Ttext_select_betweensW entry;
+            GetTextSelectAtAllString(i, entry);
+            if (entry.text[0] == 0)
+                continue;
+            fCheckingBetween = true;
+            ftext_select_atall_W[size_t(i - 1)] = entry;
+            Ttext_select_betweensA &narrow = ftext_select_atall_A[size_t(i - 1)];
+            const auto copyNarrow = [](const std::array<char16_t, 81> &wide, std::array<uint8_t, 81> &to) {
+                const QByteArray bytes = WideCharToMultiByte(CP_ACP, 0, WideText(wide));
+                to.fill(0);
+                std::copy_n(bytes.constData(), std::min<qsizetype>(bytes.size(), 80), to.begin());
+            };
+            copyNarrow(entry.text, narrow.text);
+            copyNarrow(entry.text2, narrow.text2);
+            copyNarrow(entry.text3, narrow.text3);
+            narrow.in_use = entry.in_use;
+            narrow.flag1 = entry.flag1;
+            narrow.flag2 = entry.flag2;
+        }
+    }
     fHandlingOnlyPartsOfTexts = fTagHandler && fTagHandler->HandlingOnlyPartsOfText;
-    // Pre-parsed files are not written yet by this processor.
-    May_Save_MVbufferfile = false;
+    May_Save_MVbufferfile = May_Save_MVbufferfile && !fHandlingOnlyPartsOfTexts && !fCheckingBetween;
     if (fTagHandler)
         fTagHandler->ClearArrayOfTagsPresent();
     return true;
@@ -221,18 +448,52 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
     const uint32_t from = chunknum == 0 ? 0 : stream.Last_chunk_ended_at;
     if (fTagHandler)
         fTagHandler->FileBytePos = int32_t(from);
-    bool ok = stream.LoadFromAFile(chunknum, fone_data_to_process, from) > 0;
-    if (ok)
+    bool ok = false;
+    bool fromCopy = false;
+    if (fReadingPreParsed) {
+        // Every block of the copy was checked with chunk 0, so a failure
+        // here is a copy changed under us: the chunk fails.
+        ok = fromCopy = ReadPreParsedBuffer(chunknum);
+        if (!ok)
+            FinishPreParsedFile(false);
+    } else {
+        const int32_t loaded = stream.LoadFromAFile(chunknum, fone_data_to_process, from);
+        if (loaded == PreparsedFileResult && chunknum == 0) {
+            ok = fromCopy = ReadPreParsedBuffer(0);
+            if (!ok) {
+                // Not used: the text is read and a new copy written.
+                stream.May_Save_MVbufferfile = false;
+                ok = stream.LoadFromAFile(chunknum, fone_data_to_process, from) > 0;
+            }
+        } else {
+            ok = loaded > 0;
+        }
+    }
+    if (fromCopy) {
+        fReadingPreParsed = true;
+        stream.fGetChunkFrom = BufferDetails.chunk_from;
+        stream.Last_chunk_ended_at = BufferDetails.chunk_ended_at;
+    } else if (ok) {
         ok = stream.PrepareChunk(chunknum, FileHandledInfo);
-    if (ok) {
-        fUnicode = stream.TextIsUnicode();
-        const int32_t count = stream.Count();
-        const qsizetype bytes = qsizetype(count) * (fUnicode ? 2 : 1);
-        fText = QByteArray(bytes + 4, '\0');
-        std::memcpy(fText.data(), fUnicode ? static_cast<const void *>(stream.TextW()) : stream.TextA(), size_t(bytes));
-        BufferDetails.ValidBufferCharacters = count;
-        FileHandledInfo.is_unicode = fUnicode ? 1 : 0;
-        ok = MakeKinds() && DoAllPreProcessing(count, chunknum, fChunksToDo);
+        if (chunknum == 0) {
+            LittleEndian = stream.LittleEndian;
+            FileSignatureBytes = stream.FileSignatureBytes;
+            PleaseConvertTheFileToUnicode = stream.PleaseConvertTheFileToUnicode;
+            std::memcpy(&fTextSignature, stream.fTextSignature.data(), 4);
+        }
+        if (ok) {
+            fUnicode = stream.TextIsUnicode();
+            const int32_t count = stream.Count();
+            const qsizetype bytes = qsizetype(count) * (fUnicode ? 2 : 1);
+            fText = QByteArray(bytes + 4, '\0');
+            std::memcpy(fText.data(), fUnicode ? static_cast<const void *>(stream.TextW()) : stream.TextA(),
+                        size_t(bytes));
+            BufferDetails.ValidBufferCharacters = count;
+            FileHandledInfo.is_unicode = fUnicode ? 1 : 0;
+            fChunkFrom = stream.fGetChunkFrom;
+            fChunkEndedAt = stream.Last_chunk_ended_at;
+            ok = MakeKinds() && DoAllPreProcessing(count, chunknum, fChunksToDo);
+        }
     }
     if (ok && !FileHandledInfo.rejected_by_criteria) {
         MyYieldProcess();
@@ -248,7 +509,12 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
 
 bool TBufferProcessor::ReadAndProcess(int32_t fnum)
 {
-    TMyMemoryStream stream(this, May_Save_MVbufferfile, fReadTheWholeFile, &StartReadingFrom,
+    // Pre-parsed copies hold whole chunks of plain files: a window or a zip
+    // member never uses one.
+    fPreParsedWanted = May_Save_MVbufferfile && fReadTheWholeFile && fone_data_to_process.base.zip_entry <= 0;
+    fReadingPreParsed = false;
+    fChunksWritten = 0;
+    TMyMemoryStream stream(this, fPreParsedWanted, fReadTheWholeFile, &StartReadingFrom,
                            uint32_t(SpareBufferSize));
     ProgressReporter->ProgressLongMessage(fFullFilename);
     if (keeping_log)
@@ -266,28 +532,41 @@ bool TBufferProcessor::ReadAndProcess(int32_t fnum)
     bool result = true;
     if (FileHandledInfo.size <= 0)
         return result;
-    if (fReadTheWholeFile) {
-        // The stream cuts chunks back to line breaks, so a text may need a
-        // chunk more than its size says: go on while it has more to read.
-        for (int32_t i = 0; i <= fChunksToDo; ++i) {
-            if (result && panic_mode == 0) {
-                if (keeping_log)
-                    AddToLogFile(fone_data_to_process.base.file_name + QStringLiteral(" chunk ") +
-                                     QString::number(i + 1) + QStringLiteral(" of ") +
-                                     QString::number(fChunksToDo + 1) + QStringLiteral(" *************"),
-                                 false);
-                result = ReadAndProcessAChunk(i, fnum, stream);
-                if (result && i == fChunksToDo && stream.MoreToRead())
-                    ++fChunksToDo;
-            }
-            HandleTextStatsAtEndOfBuffer(i + 1, fChunksToDo + 1);
-        }
-    } else {
-        result = panic_mode == 0 && ReadAndProcessAChunk(0, -1, stream);
+    if (fPreParsedWanted) {
+        bufferFilename = fFullFilename + QStringLiteral(".MVpreparsed");
+        fFingerprint = SettingsFingerprint();
     }
+    try {
+        if (fReadTheWholeFile) {
+            // The stream cuts chunks back to line breaks, so a text may need a
+            // chunk more than its size says: go on while it has more to read.
+            for (int32_t i = 0; i <= fChunksToDo; ++i) {
+                if (result && panic_mode == 0) {
+                    if (keeping_log)
+                        AddToLogFile(fone_data_to_process.base.file_name + QStringLiteral(" chunk ") +
+                                         QString::number(i + 1) + QStringLiteral(" of ") +
+                                         QString::number(fChunksToDo + 1) + QStringLiteral(" *************"),
+                                     false);
+                    result = ReadAndProcessAChunk(i, fnum, stream);
+                    if (result && !fReadingPreParsed && i == fChunksToDo && stream.MoreToRead())
+                        ++fChunksToDo;
+                }
+                HandleTextStatsAtEndOfBuffer(i + 1, fChunksToDo + 1);
+            }
+        } else {
+            result = panic_mode == 0 && ReadAndProcessAChunk(0, -1, stream);
+        }
+    } catch (...) {
+        FinishPreParsedFile(false);
+        fPreParsedIn.reset();
+        throw;
+    }
+    FinishPreParsedFile(result && panic_mode == 0 && fChunksWritten == fChunksToDo + 1);
+    fPreParsedIn.reset();
     if (keeping_log)
         AddToLogFile(QStringLiteral("TEXT FILE analysed. Size = ") + QString::number(FileHandledInfo.size) +
-                         QStringLiteral(" (whole file = ") + (fReadTheWholeFile ? QStringLiteral("True") : QStringLiteral("False")) +
+                         QStringLiteral(" (whole file = ") +
+                         (fReadTheWholeFile ? QStringLiteral("True") : QStringLiteral("False")) +
                          QStringLiteral(") & processed = ") + (result ? QStringLiteral("True") : QStringLiteral("False")),
                      false);
     return result;
@@ -299,54 +578,88 @@ bool TBufferProcessor::DoAllPreProcessing(int32_t count, int32_t chunknum, int32
     fHeaderLengthInChars = 0;
     void *text = fText.data();
     uint16_t *kinds = fwchar_kinds.data();
+    const QString step = QStringLiteral("PreProcessing");
     NoteCurrentActivity(QStringLiteral("pre-processing"), QStringLiteral("DoAllPreProcessing"));
+    NoteCurrentActivity(QStringLiteral("ensuring text file meets your criteria"), QStringLiteral("DoAllPreProcessing"));
+    if (chunknum == 0 && fCheckingBetween) {
+        try {
+            TextMeetsCriteria();
+        } catch (const std::exception &) {
+            throw Exception(BugReportText());
+        }
+    }
+    if (FileHandledInfo.rejected_by_criteria)
+        return true;
     try {
         const bool wordLists = WH && WH->CurrentTool() == 0;
-        if (fMarking_Text_Elements && fTagHandler) {
-            NoteCurrentActivity(QStringLiteral("text segments"), QStringLiteral("PreProcessing"));
+        MyYieldProcess();
+        NoteCurrentActivity(QStringLiteral("checking within text"), step);
+        if (fHandlingOnlyPartsOfTexts && fTagHandler)
+            HandleOnlyPartsOfText(*fTagHandler, text, kinds, count);
+        MyYieldProcess();
+        NoteCurrentActivity(QStringLiteral("cutting header"), step);
+        if (chunknum == 0 && Cutting_Header && CutHeader())
+            IncTimesEndOfTextHeaderCut();
+        MyYieldProcess();
+        NoteCurrentActivity(QStringLiteral("text segments"), step);
+        if (fMarking_Text_Elements && fTagHandler)
             fTagHandler->CheckBufferForTextMarkerTags(text, kinds, count);
-        }
-        if (Removing_unwanted_TagFile_Tags && fTagHandler) {
-            NoteCurrentActivity(QStringLiteral("removing unwanted tagfile tags"), QStringLiteral("PreProcessing"));
+        MyYieldProcess();
+        NoteCurrentActivity(QStringLiteral("removing unwanted tagfile tags"), step);
+        if (Removing_unwanted_TagFile_Tags && fTagHandler)
             fTagHandler->CheckBufferForTagFileMarkup(ttho_exclude, false, text, kinds, ftag_clearing_max, 0, count);
-        }
-        if (fTagHandler && ((wordLists && Retaining_Section_Starts) || (Retaining_TagFileTags && !Retaining_Section_Starts))) {
-            NoteCurrentActivity(QStringLiteral("tags to retain file"), QStringLiteral("PreProcessing"));
+        MyYieldProcess();
+        NoteCurrentActivity(QStringLiteral("tags to retain file"), step);
+        if (fTagHandler && ((wordLists && Retaining_Section_Starts) || (Retaining_TagFileTags && !Retaining_Section_Starts)))
             fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, Retaining_Section_Starts, text, kinds,
                                                      ftag_clearing_max, 0, count);
-        }
-        if (Translating_Tags && fTagHandler) {
-            NoteCurrentActivity(QStringLiteral("translation tags"), QStringLiteral("PreProcessing"));
+        MyYieldProcess();
+        NoteCurrentActivity(QStringLiteral("translation tags"), step);
+        if (Translating_Tags && fTagHandler)
             fTagHandler->CheckBufferForTranslationTags(text, kinds, count);
-        }
+        MyYieldProcess();
         if (Removing_IgnoreTags) {
-            NoteCurrentActivity(QStringLiteral("removing default tags"), QStringLiteral("PreProcessing"));
+            NoteCurrentActivity(QStringLiteral("removing default tags"), step);
             RemoveDefaultTags();
-        } else if (Marking_IgnoreTags) {
-            NoteCurrentActivity(QStringLiteral("marking unwanted tags"), QStringLiteral("PreProcessing"));
-            MarkDefaultTags();
+        } else {
+            NoteCurrentActivity(QStringLiteral("marking unwanted tags"), step);
+            if (Marking_IgnoreTags)
+                MarkDefaultTags();
         }
-        if (fTagHandler && !wordLists && Retaining_Section_Starts) {
-            NoteCurrentActivity(QStringLiteral("tags to retain with sections file"), QStringLiteral("PreProcessing"));
+        MyYieldProcess();
+        NoteCurrentActivity(QStringLiteral("tags to retain with sections file"), step);
+        if (fTagHandler && !wordLists && Retaining_Section_Starts)
             fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, true, text, kinds, ftag_clearing_max, 0, count);
-        }
         HandleAllowables();
-        if (Removing_Punctuation) {
-            NoteCurrentActivity(QStringLiteral("filtering punctuation"), QStringLiteral("PreProcessing"));
+        MyYieldProcess();
+        NoteCurrentActivity(QStringLiteral("filtering punctuation"), step);
+        if (Removing_Punctuation)
             BlankOutMidWordPunctuation(text, kinds, C1_PUNCT, C1_ALPHA | C1_DIGIT, count, fUnicode);
-        }
-        if (Clearing_All_Control_Chars) {
-            NoteCurrentActivity(QStringLiteral("filtering control characters"), QStringLiteral("PreProcessing"));
+        MyYieldProcess();
+        NoteCurrentActivity(QStringLiteral("filtering control characters"), step);
+        if (Clearing_All_Control_Chars)
             BlankOutUnwantedsTest(text, kinds, C1_CNTRL, count, fUnicode);
+        NoteCurrentActivity(QStringLiteral("clearing blank spaces"), step);
+        if (Clearing_Excess_Spaces) {
+            // The kinds move with the text, so that they still describe it.
+            const int32_t shrunk = ShrinkOutUnwanteds(text, kinds, KIND_LEAVE_ALONE, count, fUnicode);
+            BufferDetails.ValidBufferCharacters = shrunk;
+            fwchar_kinds.resize(size_t(shrunk) + 2);
+            fwchar_kinds[size_t(shrunk)] = fwchar_kinds[size_t(shrunk) + 1] = 0;
+            std::memset(fText.data() + qsizetype(shrunk) * (fUnicode ? 2 : 1), 0,
+                        size_t(fText.size() - qsizetype(shrunk) * (fUnicode ? 2 : 1)));
         }
     } catch (const std::exception &) {
         throw Exception(BugReportText());
     }
-    (void)chunknum;
     const bool accepted = AcceptPreProcessedText();
-    if (accepted && fTagHandler) {
-        BufferDetails.HasMediaTags = fTagHandler->HasMediaTags ? 1 : 0;
-        BufferDetails.HasSectionTags = fTagHandler->HasSectionTags ? 1 : 0;
+    if (accepted) {
+        if (fTagHandler) {
+            BufferDetails.HasMediaTags = fTagHandler->HasMediaTags ? 1 : 0;
+            BufferDetails.HasSectionTags = fTagHandler->HasSectionTags ? 1 : 0;
+        }
+        if (fPreParsedWanted && May_Save_MVbufferfile && !has_MVBufferFile && !fReadingPreParsed)
+            SavePreParsedFile(chunknum);
     }
     return accepted;
 }
@@ -417,4 +730,332 @@ QString TBufferProcessor::TextAsString() const
     if (fUnicode)
         return QString(reinterpret_cast<const QChar *>(fText.constData()), n);
     return QString::fromLatin1(fText.constData(), n);
+}
+
+bool TBufferProcessor::TextMeetsCriteria()
+{
+    FileHandledInfo.rejected_by_criteria = 1;
+    const int32_t count = BufferDetails.ValidBufferCharacters;
+    const uint16_t *kinds = fwchar_kinds.data();
+    const auto found = [&](int32_t entry) {
+        const size_t k = size_t(entry - 1);
+        if (fUnicode)
+            return FindSelectionEntryW(ftext_select_atall_W[k], reinterpret_cast<const char16_t *>(fText.constData()),
+                                       kinds, count) >= 0;
+        return FindSelectionEntryA(ftext_select_atall_A[k], fText.constData(), kinds, count) >= 0;
+    };
+    const auto used = [&](int32_t entry) {
+        const size_t k = size_t(entry - 1);
+        return fUnicode ? ftext_select_atall_W[k].text[0] != 0 : ftext_select_atall_A[k].text[0] != 0;
+    };
+    for (int32_t entry = 13; entry <= TextSelectionEntries; ++entry)
+        if (used(entry) && found(entry))
+            return false;
+    // Entries 1 to 12 form four groups of three: every group in use needs
+    // one of its entries found.
+    std::array<bool, 4> groupUsed{}, groupFound{};
+    bool anyUsed = false, anyFound = false;
+    for (int32_t entry = 1; entry <= 12; ++entry) {
+        if (!used(entry))
+            continue;
+        const size_t group = size_t((entry - 1) / 3);
+        anyUsed = groupUsed[group] = true;
+        if (found(entry))
+            anyFound = groupFound[group] = true;
+    }
+    bool accepted = !anyUsed;
+    if (anyUsed && anyFound) {
+        accepted = true;
+        for (size_t g = 0; g < 4; ++g)
+            if (groupUsed[g] && !groupFound[g])
+                accepted = false;
+    }
+    FileHandledInfo.rejected_by_criteria = accepted ? 0 : 1;
+    return accepted;
+}
+
+bool TBufferProcessor::CutHeader()
+{
+    NoteCurrentActivity(QStringLiteral("cutting header"), QStringLiteral("PreProcessing"));
+    // A ";" at the very end belongs to the last marker; empty markers
+    // between separators are skipped.
+    QString markersText = End_Of_Header;
+    const bool closingSemicolon = markersText.endsWith(u';');
+    if (closingSemicolon)
+        markersText.chop(1);
+    QStringList markers = markersText.split(u';');
+    if (closingSemicolon)
+        markers.last() += u';';
+    const int32_t count = BufferDetails.ValidBufferCharacters;
+    const uint32_t lcid = WH ? uint32_t(WH->TextSettings().lang_details.LCID) : 1033;
+    const uint32_t codePage = WH ? uint32_t(WH->TextSettings().lang_details.codepage) : CP_ACP;
+    for (const QString &marker : std::as_const(markers)) {
+        if (marker.isEmpty())
+            continue;
+        QString lower = marker.toLower();
+        QString upper = marker;
+        UppercaseIt(upper, lcid);
+        if (lower.size() != marker.size())
+            lower = marker;
+        if (upper.size() != marker.size())
+            upper = marker;
+        int32_t at = -1;
+        int32_t length = int32_t(marker.size());
+        if (fUnicode) {
+            at = FastStrIPosW(reinterpret_cast<const char16_t *>(fText.constData()), count,
+                              reinterpret_cast<const char16_t *>(lower.utf16()),
+                              reinterpret_cast<const char16_t *>(upper.utf16()), length);
+        } else {
+            QByteArray lowerA = WideCharToMultiByte(codePage, 0, lower);
+            QByteArray upperA = WideCharToMultiByte(codePage, 0, marker);
+            ::Capitalise(upperA, lcid);
+            if (upperA.size() != lowerA.size())
+                upperA = lowerA;
+            length = int32_t(lowerA.size());
+            at = FastStrIPos(fText.constData(), count, lowerA.constData(), upperA.constData(), length);
+        }
+        if (at < 0)
+            continue;
+        fHeaderLengthInChars = at + length;
+        if (fUnicode)
+            BlankOutSomeBytesW(reinterpret_cast<char16_t *>(fText.data()), fHeaderLengthInChars);
+        else
+            BlankOutSomeBytesA(fText.data(), fHeaderLengthInChars);
+        std::fill(fwchar_kinds.begin(), fwchar_kinds.begin() + fHeaderLengthInChars, KIND_CUT_HEADER);
+        return true;
+    }
+    return false;
+}
+
+int64_t TBufferProcessor::SettingsFingerprint() const
+{
+    // Everything that shapes the prepared text or its kinds.
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    TBinaryWriter w(buffer);
+    if (WH) {
+        w.bytes(WH->TextSettings().ToBytes());
+        w.i32(WH->CurrentTool());
+    }
+    w.i32(fThis_List);
+    for (bool b : {fMarking_Text_Elements, Removing_Punctuation, Retaining_TagFileTags, Retaining_Section_Starts,
+                   Clearing_All_Control_Chars, Cutting_Header, Marking_IgnoreTags, Removing_unwanted_TagFile_Tags,
+                   Removing_IgnoreTags, Translating_Tags, Clearing_Excess_Spaces, fRequiringPrecomposedCharacters})
+        w.boolean(b);
+    w.i32(ftag_clearing_max);
+    w.i32(WordListTagTreatment);
+    w.u32(GetConvertTextFileOptions());
+    WriteUnknownLengthPointer(w, wide_allowables, true);
+    WriteUnknownLengthPointer(w, End_Of_Header, true);
+    if (fTagHandler) {
+        w.bytes(fTagHandler->fUnwantedTags.ToBytes());
+        for (const TextMarkerTagrec &m : fTagHandler->ArrayOfTextMarkers) {
+            WriteUnknownLengthPointer(w, m.tag, true);
+            w.boolean(m.auto_process);
+        }
+        for (const auto *tags : {&fTagHandler->ArrayOfTagfileTags, &fTagHandler->ArrayOfTagFileExcludeTags}) {
+            w.i32(int32_t(tags->size()));
+            for (const TextTagRec &t : *tags)
+                WriteUnknownLengthPointer(w, t.copy_of_tag, true);
+        }
+        w.i32(int32_t(fTagHandler->ArrayOfTranslationTagfileTags.size()));
+        for (const TTranslateTagRec &t : fTagHandler->ArrayOfTranslationTagfileTags) {
+            w.u16(t.short_form);
+            WriteUnknownLengthPointer(w, t.long_form, true);
+        }
+    }
+    const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    int64_t value = 0;
+    std::memcpy(&value, digest.constData(), sizeof value);
+    return value;
+}
+
+TBufferSignature TBufferProcessor::CurrentSignature() const
+{
+    TBufferSignature head;
+    head.version_num = PreParsedVersion;
+    const QFileInfo info(fFullFilename);
+    head.text_size = info.size();
+    head.text_modified_ms = info.lastModified().toMSecsSinceEpoch();
+    head.settings_fingerprint = fFingerprint;
+    head.signature_const = BufferSignatureChars;
+    return head;
+}
+
+bool TBufferProcessor::SaveBufferToStream(QIODevice &Stream, int32_t chunknum, int32_t chunksToDo)
+{
+    (void)chunksToDo;
+    TBinaryWriter w(Stream);
+    bool ok = true;
+    if (chunknum == 0)
+        ok = FileHandledInfo.SaveTo(w);
+    const int32_t count = BufferDetails.ValidBufferCharacters;
+    ok = ok && WriteKnownLengthPointer(Stream, fText.constData(), fUnicode, count);
+    if (ok) {
+        w.i32(int32_t(fwchar_kinds.size()));
+        for (uint16_t kind : fwchar_kinds)
+            w.u16(kind);
+        ok = w.ok();
+    }
+    if (ok) {
+        TBufferDetailsRec details = BufferDetails;
+        details.chunk_from = fChunkFrom;
+        details.chunk_ended_at = fChunkEndedAt;
+        details.text_is_unicode = fUnicode ? 1 : 0;
+        ok = details.SaveTo(w);
+    }
+    return ok && saveSectionStarts(Stream, SectionStarts);
+}
+
+bool TBufferProcessor::ReadBufferFromStream(QIODevice &Stream, int32_t chunknum, int32_t chunksToDo)
+{
+    (void)chunksToDo;
+    TBinaryReader r(Stream);
+    if (chunknum == 0) {
+        TFileHandledRec handled;
+        if (!handled.LoadFrom(r))
+            return false;
+        FileHandledInfo = handled;
+        const bool unicode = handled.is_unicode != 0;
+        if (fTagHandler)
+            fTagHandler->fUse_Unicode = unicode;
+        if (unicode) {
+            SetTextSettingsMustUseUnicode();
+            if (fOnUnicodeChange)
+                fOnUnicodeChange(true);
+        }
+    }
+    // A block is at most a chunk's characters, whatever the file says.
+    QByteArray block;
+    if (!ReadUnknownLengthPointerMaxSize(Stream, FileHandledInfo.is_unicode != 0, MaxPreParsedUnits, block))
+        return false;
+    const int32_t units = int32_t(block.size() / (FileHandledInfo.is_unicode ? 2 : 1));
+    const int32_t n = r.i32();
+    if (!r.ok() || n != units + 2 || !r.need(qint64(n) * 2))
+        return false;
+    std::vector<uint16_t> kinds(size_t(n), 0);
+    for (uint16_t &kind : kinds)
+        kind = r.u16();
+    TBufferDetailsRec details;
+    if (!r.ok() || !details.LoadFrom(r) || details.ValidBufferCharacters != units ||
+        (details.text_is_unicode != 0) != (FileHandledInfo.is_unicode != 0))
+        return false;
+    SectionStarts.Clear();
+    if (!readSectionStarts(Stream, &SectionStarts))
+        return false;
+    fUnicode = details.text_is_unicode != 0;
+    fText = block;
+    fText.append(4, '\0');
+    fwchar_kinds = std::move(kinds);
+    BufferDetails = details;
+    CurrentStreamSize = Stream.pos();
+    return true;
+}
+
+bool TBufferProcessor::PreParsedFileIsWhole(QIODevice &file, const TBufferSignature &head)
+{
+    // Walks every chunk's blocks without keeping them: counts that do not
+    // fit what is left, kinds that do not cover the text, chunks that do not
+    // follow one another through the whole text, or bytes left over make
+    // the copy unusable.
+    if (head.chunk_count < 1)
+        return false;
+    TBinaryReader r(file);
+    TFileHandledRec handled;
+    if (!handled.LoadFrom(r) || handled.size != head.text_size)
+        return false;
+    const int unitBytes = handled.is_unicode ? 2 : 1;
+    uint32_t expectedFrom = 0;
+    for (int32_t chunk = 0; chunk < head.chunk_count; ++chunk) {
+        const int32_t units = r.i32();
+        if (!r.ok() || units < 0 || units > MaxPreParsedUnits || !r.need(qint64(units) * unitBytes))
+            return false;
+        r.skip(qint64(units) * unitBytes);
+        const int32_t n = r.i32();
+        if (!r.ok() || n != units + 2 || !r.need(qint64(n) * 2))
+            return false;
+        r.skip(qint64(n) * 2);
+        TBufferDetailsRec details;
+        if (!details.LoadFrom(r) || details.ValidBufferCharacters != units ||
+            (details.text_is_unicode != 0) != (handled.is_unicode != 0) || details.chunk_from != expectedFrom ||
+            details.chunk_ended_at < details.chunk_from || int64_t(details.chunk_ended_at) > head.text_size)
+            return false;
+        expectedFrom = details.chunk_ended_at;
+        if (!readSectionStarts(file, nullptr))
+            return false;
+    }
+    return r.ok() && int64_t(expectedFrom) == head.text_size && file.pos() == file.size();
+}
+
+bool TBufferProcessor::ReadPreParsedBuffer(int32_t chunknum)
+{
+    if (chunknum == 0) {
+        auto file = std::make_unique<QFile>(bufferFilename);
+        if (!file->open(QIODevice::ReadOnly))
+            return false;
+        TBinaryReader r(*file);
+        TBufferSignature head;
+        if (!head.LoadFrom(r) || head.signature_const != BufferSignatureChars)
+            return false;
+        const TBufferSignature now = CurrentSignature();
+        if (head.version_num != PreParsedVersion || head.text_size != now.text_size ||
+            head.text_modified_ms != now.text_modified_ms || head.settings_fingerprint != fFingerprint)
+            return false;
+        if (!PreParsedFileIsWhole(*file, head) || !file->seek(TBufferSignature::Size))
+            return false;
+        if (!ReadBufferFromStream(*file, 0, fChunksToDo))
+            return false;
+        fChunksToDo = head.chunk_count - 1;
+        fPreParsedIn = std::move(file);
+        return true;
+    }
+    if (!fPreParsedIn || !fPreParsedIn->seek(CurrentStreamSize))
+        return false;
+    return ReadBufferFromStream(*fPreParsedIn, chunknum, fChunksToDo);
+}
+
+void TBufferProcessor::SavePreParsedFile(int32_t chunknum)
+{
+    if (chunknum == 0) {
+        FinishPreParsedFile(false);
+        auto file = std::make_unique<QSaveFile>(bufferFilename);
+        if (!file->open(QIODevice::WriteOnly))
+            return;
+        TBinaryWriter w(*file);
+        Save_MVbufferfile_check = CurrentSignature();
+        if (!Save_MVbufferfile_check.SaveTo(w)) {
+            file->cancelWriting();
+            return;
+        }
+        fPreParsedOut = std::move(file);
+        fChunksWritten = 0;
+    }
+    if (!fPreParsedOut)
+        return;
+    if (!SaveBufferToStream(*fPreParsedOut, chunknum, fChunksToDo)) {
+        FinishPreParsedFile(false);
+        return;
+    }
+    CurrentStreamSize = fPreParsedOut->pos();
+    ++fChunksWritten;
+}
+
+void TBufferProcessor::FinishPreParsedFile(bool complete)
+{
+    if (!fPreParsedOut)
+        return;
+    auto *file = static_cast<QSaveFile *>(fPreParsedOut.get());
+    bool ok = complete;
+    if (ok) {
+        // The header is final only now: it gives the number of chunks.
+        Save_MVbufferfile_check.chunk_count = fChunksWritten;
+        TBinaryWriter w(*file);
+        ok = file->seek(0) && Save_MVbufferfile_check.SaveTo(w);
+    }
+    if (ok)
+        file->commit();
+    else
+        file->cancelWriting();
+    fPreParsedOut.reset();
 }

@@ -7,6 +7,20 @@
 //
 // The tool document is reached through TBufferDocument: only its text
 // settings and the current tool are needed here.
+//
+// Pre-parsed copies: with May_Save_MVbufferfile set, the prepared chunks of a
+// text are kept in "<text>.MVpreparsed" next to it and taken from there the
+// next time instead of reading and preparing the text again. The copy is
+// written under a temporary name and appears only once every chunk of a run
+// is in it; its header (TBufferSignature) records the text's size and
+// modification time and a fingerprint of every setting that shapes the
+// prepared text, and a copy that does not match them, or whose blocks do not
+// add up, is ignored and written anew. Layout after the 840-byte header, for
+// each chunk: (chunk 0 only) the 56-byte TFileHandledRec; the text as an
+// int32 count and its units; int32 n and n uint16 kinds (count + 2); the
+// 80-byte TBufferDetailsRec; the section starts as an int32 count and, for
+// each, the tag as an int32 count and UTF-16 units and its int64 byte
+// position.
 
 #include "core/TagHandlingGeneral.h"
 #include "core/text_memory_stream.h"
@@ -16,6 +30,7 @@
 #include "outside/mdef_section_starts.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <array>
@@ -23,49 +38,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// Header of a pre-parsed file (840 bytes). The first bytes of spareB record
-// what the file was made from: the text's size and modification time and a
-// fingerprint of the settings that shaped the prepared text.
-struct TBufferSignature : TFixedRecord<TBufferSignature, 840> {
-    int32_t version_num = 0;
-    int64_t text_size = 0;          // spareB @4
-    int64_t text_modified_ms = 0;   // spareB @12
-    int64_t settings_fingerprint = 0;  // spareB @20
-    std::array<uint8_t, 804> spare{};
-    std::array<char16_t, 4> signature_const{};
-    template <class S, class F> static void Fields(S &r, F &&f)
-    {
-        f(0, r.version_num);
-        f(4, r.text_size);
-        f(12, r.text_modified_ms);
-        f(20, r.settings_fingerprint);
-        f(28, r.spare);
-        f(832, r.signature_const);
-    }
-};
-constexpr std::array<char16_t, 4> BufferSignatureChars{0x0008, 0x0063, 0xFEFF, 0xAE99};
-
-// Details of the current buffer (80 bytes).
-struct TBufferDetailsRec : TFixedRecord<TBufferDetailsRec, 80> {
-    uint8_t HasMediaTags = 0;
-    uint8_t HasSectionTags = 0;
-    std::array<uint8_t, 2> reserved_2{};
-    int32_t ValidBufferCharacters = 0;
-    std::array<uint8_t, 4> SectionStarts_slot{};  // the list lives in memory only
-    TTagsFoundArray ArrayOfTextMarkersFound{};
-    std::array<uint8_t, 36> spare{};
-    template <class S, class F> static void Fields(S &r, F &&f)
-    {
-        f(0, r.HasMediaTags);
-        f(1, r.HasSectionTags);
-        f(2, r.reserved_2);
-        f(4, r.ValidBufferCharacters);
-        f(8, r.SectionStarts_slot);
-        f(12, r.ArrayOfTextMarkersFound);
-        f(44, r.spare);
-    }
-};
 
 // What the processor needs of the tool document.
 class TBufferDocument {
@@ -75,6 +47,20 @@ public:
     // The tool the document belongs to (0 word lists).
     virtual int32_t CurrentTool() const = 0;
 };
+
+constexpr int TextSelectionEntries = 28;
+
+// Finds a selection entry in a text of count characters, from `from`: the
+// first string exactly; when the second flag is set, the characters after it
+// must fit the second string as a pattern (code 27 a digit and the digits
+// that follow it, 30 a letter, any other code one character); when the third
+// string is set it must occur at or after the match. The 0-based place of
+// the first such match, or -1; matchEnd (when given) receives the place
+// after the first string and the pattern.
+int32_t FindSelectionEntryW(const Ttext_select_betweensW &entry, const char16_t *text, const uint16_t *kinds,
+                            int32_t count, int32_t from = 0, int32_t *matchEnd = nullptr);
+int32_t FindSelectionEntryA(const Ttext_select_betweensA &entry, const char *text, const uint16_t *kinds,
+                            int32_t count, int32_t from = 0, int32_t *matchEnd = nullptr);
 
 using TOnUnicodeChangeEvent = std::function<void(bool IsUnicode)>;
 using TUpdateAllFileHandledInfoEvent = std::function<void(const TFileHandledRec &thisfile, bool first_file)>;
@@ -105,6 +91,11 @@ public:
         return false;
     }
 
+    // One chunk of a pre-parsed copy, read from or written to the stream at
+    // its position. False when a block is short or does not fit.
+    virtual bool ReadBufferFromStream(QIODevice &Stream, int32_t chunknum, int32_t chunksToDo);
+    virtual bool SaveBufferToStream(QIODevice &Stream, int32_t chunknum, int32_t chunksToDo);
+
     bool ReadAndProcess(int32_t fnum);
 
     // Kinds 8 for each lower-case word.
@@ -114,6 +105,11 @@ public:
 
     // The pre-processing of one chunk.
     bool DoAllPreProcessing(int32_t count, int32_t chunknum, int32_t chunksToDo);
+    // Marks the text rejected unless it meets the selection criteria.
+    bool TextMeetsCriteria();
+    // Blanks the header up to and including the first end-of-header marker
+    // found (in list order, ignoring case); true when one was found.
+    bool CutHeader();
     void HandleAllowables();
     void RemoveDefaultTags();
     void MarkDefaultTags();
@@ -170,17 +166,43 @@ public:
     bool Translating_Tags = false;
     bool Clearing_Excess_Spaces = false;
     uint32_t StartReadingFrom = 0;
+    std::array<Ttext_select_betweensW, TextSelectionEntries> ftext_select_atall_W{};
+    std::array<Ttext_select_betweensA, TextSelectionEntries> ftext_select_atall_A{};
+    int64_t CurrentStreamSize = 0;
+    QString bufferFilename;
+    int64_t KnownBytePosition = 0;
+    bool LittleEndian = false;
+    int32_t FileSignatureBytes = 0;
+    bool PleaseConvertTheFileToUnicode = false;
+    uint32_t fTextSignature = 0;
     QString wide_allowables;
     QString End_Of_Header;
 
 protected:
     bool ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyMemoryStream &stream);
     bool MakeKinds();
+    // The pre-parsed copy of the text.
+    bool ReadPreParsedBuffer(int32_t chunknum);
+    void SavePreParsedFile(int32_t chunknum);
+    void FinishPreParsedFile(bool complete);
+    bool PreParsedFileIsWhole(QIODevice &file, const TBufferSignature &head);
+    int64_t SettingsFingerprint() const;
+    TBufferSignature CurrentSignature() const;
 
     std::vector<uint16_t> fwchar_kinds;
     QByteArray fText;  // the chunk's text, with room for a terminator
     bool fUnicode = false;
     bool fRequiringPrecomposedCharacters = false;
+    // Where the chunk being prepared lay in the text file.
+    uint32_t fChunkFrom = 0;
+    uint32_t fChunkEndedAt = 0;
+    // The pre-parsed copy of this run: read from, or being written.
+    bool fPreParsedWanted = false;
+    bool fReadingPreParsed = false;
+    std::unique_ptr<QIODevice> fPreParsedIn;
+    std::unique_ptr<QIODevice> fPreParsedOut;
+    int32_t fChunksWritten = 0;
+    int64_t fFingerprint = 0;
 };
 
 // Buffer routines of the pre-processing. Text is UTF-16 (in_Unicode) or
@@ -193,3 +215,15 @@ void BlankOutMidWordPunctuation(void *fStartOfText, uint16_t *p, uint16_t unwant
                                 int32_t n_characters, bool in_Unicode);
 void BlankOutUnwantedsTest(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters,
                            bool in_Unicode);
+// Removes every character whose kind is exactly `unwanted`, moving the rest
+// of the text and its kinds down; the new length in characters.
+int32_t ShrinkOutUnwanteds(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters,
+                           bool in_Unicode);
+// Overwrites with `replacement` every run of characters of kind `unwanted`
+// that does not start inside [hit_place, hit_place + hit_characters).
+void BlankOutUnwanteds(int32_t hit_place, void *fStartOfText, uint16_t *p, uint16_t unwanted,
+                       uint16_t replacement, int32_t hit_characters, int32_t n_characters, bool in_Unicode);
+// Clears the kinds of every stretch holding a digit, out to the nearest
+// space, blank, control, tag or marker kind on either side; the number of
+// stretches.
+int32_t RemoveNumbers(uint16_t *p, int32_t n_characters);
