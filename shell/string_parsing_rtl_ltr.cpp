@@ -91,7 +91,7 @@ int TWordChunkList::LoadFrom(const QString &the_lot, int midpoint, int hit_chara
     first_coloured = 0x7FFFFFFF;
     has_odd_directions = false;
     midpoint_ = midpoint;
-    hitEnd_ = midpoint + std::max(hit_characters, 1) - 1;
+    hitEnd_ = int(std::min<int64_t>(int64_t(midpoint) + std::max(hit_characters, 1) - 1, INT32_MAX));
     pad_ = pad_SWord;
     hitStartTaken_ = false;
     base_ = aBaseDirection;
