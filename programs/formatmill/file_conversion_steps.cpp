@@ -132,6 +132,54 @@ QString placeholderOf(const QString &tag, int k)
     return marker + QString::number(k) + inner + QString::number(k) + marker;
 }
 
+// The character that decides the order of words and tags: the first one of
+// the text that is neither a blank or control character nor part of a
+// protected tag's placeholder. A text that opens with "<s>" or with blanks
+// would otherwise be taken the wrong way round, whichever way its words
+// and tags stand. 0 when there is none.
+char16_t firstWordOrTagChar(const QString &buffer, const QStringList &protectedTags)
+{
+    qsizetype i = 0;
+    const qsizetype n = buffer.size();
+    while (i < n) {
+        if (isControlOrBlank(buffer[i].unicode())) {
+            ++i;
+            continue;
+        }
+        bool skipped = false;
+        for (int k = 0; k < protectedTags.size() && !skipped; ++k) {
+            if (protectedTags[k].isEmpty())
+                continue;
+            const QString placeholder = placeholderOf(protectedTags[k], k);
+            if (QStringView(buffer).mid(i).startsWith(placeholder)) {
+                i += placeholder.size();
+                skipped = true;
+            }
+        }
+        if (!skipped)
+            return buffer[i].unicode();
+    }
+    return 0;
+}
+
+// The text as the engine saves it: blanks and control characters off both
+// ends, cut at a NUL; what a scrambled file holds must be what a plain save
+// would have written.
+QString textAsSaved(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start].unicode() <= 32)
+        ++start;
+    while (end > start && text[end - 1].unicode() <= 32)
+        --end;
+    QString saved = text.mid(start, end - start);
+    const qsizetype nul = saved.indexOf(QChar(0));
+    if (nul >= 0)
+        saved.truncate(nul);
+    return saved;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- step 4
@@ -405,7 +453,7 @@ QString TagsAndWordsSwapped(QStringView text, const QStringList *tagsNotToSwap)
 
     char16_t *b = reinterpret_cast<char16_t *>(buffer.data());
     const qsizetype n = buffer.size();
-    const bool tagsFirst = n > 0 && b[0] == u'<';
+    const bool tagsFirst = firstWordOrTagChar(buffer, protectedTags) == u'<';
     qsizetype wordCount = 0;
     qsizetype tagCount = 0;
     bool insideTag = false;
@@ -614,6 +662,13 @@ void InstallFormatmillSteps(TFormatmill &engine)
     s.Scramble = [](TFormatmill &e) {
         if (e.Encrypt_Str.isEmpty())
             return;  // no key: no scrambled form, so the file is not saved
-        e.plain.SetEncryptedString(TextFileContentsEsculhambado(e.plain.Text(), e.Encrypt_Str));
+        e.plain.SetEncryptedString(TextFileContentsEsculhambado(textAsSaved(e.plain.Text()), e.Encrypt_Str));
     };
+}
+
+std::unique_ptr<TFormatmill> NewFormatmillEngine(uint32_t anLCID, TOnConfirmMessage AConfirmMessage)
+{
+    auto engine = std::make_unique<TFormatmill>(true, true, anLCID, nullptr, std::move(AConfirmMessage));
+    InstallFormatmillSteps(*engine);
+    return engine;
 }

@@ -20,6 +20,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 
 // The marker that stands for the cell in a column template part.
 constexpr char16_t ColumnTemplateMarker = 0x0001;
@@ -80,7 +81,8 @@ QString COCOAConvertedToWordTag(QStringView text, QChar divider);
 // it. A word at the very end of the text stays.
 QString COCOAConvertedToTagWord(QStringView text);
 
-// Step 17. Words with their tags swap places: when the text begins with "<"
+// Step 17. Words with their tags swap places: when the text's first character
+// that is no blank or control character and not in a protected tag is "<",
 // tags stand before their words, otherwise after them; at each character from
 // U+0001 to U+0020 outside a tag, the word characters and tag characters
 // since the last such character change places. The tags of tagsNotToSwap
@@ -116,8 +118,15 @@ QString SubtitleTimed(const QString &text, int32_t secondsToAdd);
 QString SubtitleOutputName(const QString &name);
 
 // Plugs every step above, and scrambling with the engine's key text, into
-// the engine's Steps. Lemmatising walks the lemma list of the batch
+// the engine's Steps. Scrambling holds the scrambled form of the text as a
+// plain save would write it (trimmed, up to a NUL); without a key text it
+// holds none, so the file is not saved. Lemmatising walks the lemma list of the batch
 // converter's tool (6), reporting progress out of lemma_total.
 void InstallFormatmillSteps(TFormatmill &engine);
+// The engine as the main window creates it: buffer and search words in
+// Unicode, the given language, no buffer details, the given answer to its
+// confirmation questions (none: the built-in one), and every step above
+// installed.
+std::unique_ptr<TFormatmill> NewFormatmillEngine(uint32_t anLCID, TOnConfirmMessage AConfirmMessage = {});
 // The lemma step on the engine's text (InstallFormatmillSteps installs it).
 void LemmatiseEngineText(TFormatmill &engine, int32_t tool = 6);
