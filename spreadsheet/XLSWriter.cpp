@@ -14,12 +14,15 @@
 #include "spreadsheet/XLSFormula.h"
 #include "spreadsheet/XLSHyperlink.h"
 #include "spreadsheet/XLSLinkTable.h"
+#include "spreadsheet/XLSMsoDraw.h"
+#include "spreadsheet/Streams.h"
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -336,6 +339,7 @@ QByteArray TXLSWriter::BuildWorkbookStream(const QString &APassword)
         {
             W.FSST.reset();
             W.FSSTIndex.clear();
+            W.FMSOData.reset();
         }
     } freeSaveData{*this};
     WriteWorkbookStream();
@@ -474,7 +478,16 @@ void TXLSWriter::BuildSharedStrings()
     }
 }
 
-void TXLSWriter::PrepareDrawings() {}
+void TXLSWriter::PrepareDrawings()
+{
+    FMSOData = std::make_unique<TMSOData>();
+    TSheets &sheets = *FWorkbook->Sheets();
+    for (int32_t i = 0; i < sheets.Count(); ++i)
+        AddPictures(i, *sheets.GetSheet(i));
+    for (int32_t i = 0; i < sheets.Count(); ++i)
+        AddComments(i, *sheets.GetSheet(i));
+    FMSOData->PrepareWriteMSOData();
+}
 
 void TXLSWriter::WriteGlobals()
 {
@@ -594,6 +607,11 @@ void TXLSWriter::WriteGlobals()
     WriteRecord(RecCOUNTRY, country);
 
     WriteLinkTableRecords();
+
+    TEasyStream drawingGroup;
+    FMSOData->WriteMSODataGlobal(drawingGroup);
+    if (drawingGroup.Size() > 0)
+        WriteRecordWithContinues(RecMSODRAWINGGROUP, drawingGroup.Bytes(), kMaxBIFFRecordBody, kMaxBIFFRecordBody);
 
     WriteRecord(RecRECALCID, QByteArray("\xC1\x01\x00\x00\x60\x69\x01\x00", 8));
     WriteSST();
@@ -736,6 +754,7 @@ void TXLSWriter::WriteSheet(int32_t ASheetIndex)
 
     WriteRows(sheet);
     WriteCells(ASheetIndex, sheet);
+    WriteSheetDrawing(ASheetIndex);
     WriteSheetWindow(sheet);
     WriteMergedCells(sheet);
     WriteHyperlinks(sheet);
@@ -1073,9 +1092,146 @@ void TXLSWriter::WriteValidations(TSheet &ASheet)
     }
 }
 
-void TXLSWriter::AddPictures(int32_t, TSheet &) {}
+// ---------------------------------------------------------------------------
+// Pictures and comments on the grid
 
-void TXLSWriter::AddComments(int32_t, TSheet &) {}
+namespace {
+
+struct TAnchorPoint {
+    int32_t Cell = 0;
+    int32_t Offset = 0;
+};
+
+// From AStart, the cell into which a distance of APx pixels falls, and the
+// offset of the pixels that fall into it. A distance ending exactly at a
+// cell's end takes that cell whole; the walk stops at the last cell of the
+// sheet, taken whole.
+TAnchorPoint walkCells(int32_t AStart, int32_t APx, const std::function<int32_t(int32_t)> &AVisiblePx,
+                       bool (*AIsValid)(int32_t), int32_t (*AToOffset)(int32_t, int32_t))
+{
+    int32_t cell = AStart;
+    int64_t sum = 0;
+    for (;;) {
+        const int32_t size = AVisiblePx(cell);
+        if (sum + size >= APx)
+            return {cell, AToOffset(int32_t(APx - sum), size)};
+        if (!AIsValid(cell + 1))
+            return {cell, AToOffset(size, size)};
+        sum += size;
+        ++cell;
+    }
+}
+
+TAnchorPoint walkRows(TSheet &ASheet, int32_t AStart, int32_t APx)
+{
+    TRows &rows = *ASheet.Rows();
+    return walkCells(
+        AStart, APx,
+        [&rows](int32_t r) {
+            const std::shared_ptr<TRow> row = rows.FindRow(r);
+            return row ? row->VisibleHeightPx() : DefaultRowHeightPx();
+        },
+        IsValidRow, RowPxToAnchorOffset);
+}
+
+TAnchorPoint walkColumns(TSheet &ASheet, int32_t AStart, int32_t APx)
+{
+    TColumns &columns = *ASheet.Columns();
+    return walkCells(
+        AStart, APx,
+        [&columns](int32_t c) {
+            const std::shared_ptr<TColumn> column = columns.FindColumn(c);
+            return column ? column->VisibleWidthPx() : DefaultColumnWidthPx();
+        },
+        IsValidColumn, ColumnPxToAnchorOffset);
+}
+
+}  // namespace
+
+void TXLSWriter::AddPictures(int32_t ASheetIndex, TSheet &ASheet)
+{
+    TXLSImages &images = *ASheet.Images();
+    for (int32_t i = 0; i < images.Count(); ++i) {
+        TXLSImage &image = *images.GetImage(i);
+        int32_t blip = 0, widthPx = 0, heightPx = 0;
+        if (TEasyStream *data = image.ImageData())
+            data->SetPosition(0);
+        FMSOData->AddBLIPData(image.FileName(), image.ImageData(), blip, widthPx, heightPx);
+        const TAnchorPoint top = walkRows(ASheet, image.TopRow(), image.TopRowOffsetPx());
+        const TAnchorPoint left = walkColumns(ASheet, image.LeftColumn(), image.LeftColumnOffsetPx());
+        TAnchorPoint bottom{image.BottomRow() + 1, 0};
+        TAnchorPoint right{image.RightColumn() + 1, 0};
+        if (image.RightColumn() == -1 && image.BottomRow() == -1) {
+            const int32_t height = image.StretchToHeightPx() > 0 ? image.StretchToHeightPx() : heightPx;
+            const int32_t width = image.StretchToWidthPx() > 0 ? image.StretchToWidthPx() : widthPx;
+            bottom = walkRows(ASheet, image.TopRow(), image.TopRowOffsetPx() + height);
+            right = walkColumns(ASheet, image.LeftColumn(), image.LeftColumnOffsetPx() + width);
+        }
+        FMSOData->AddShapeImage(ASheetIndex, blip, left.Cell, left.Offset, top.Cell, top.Offset, right.Cell,
+                                right.Offset, bottom.Cell, bottom.Offset);
+    }
+}
+
+void TXLSWriter::AddComments(int32_t ASheetIndex, TSheet &ASheet)
+{
+    TCellComments &comments = *ASheet.CellComments();
+    TVirtualFontTable &fonts = *FWorkbook->FontTable();
+    for (int32_t i = 0; i < comments.Count(); ++i) {
+        const std::shared_ptr<TCellComment> comment = comments.GetItem(i);
+        const int32_t r = comment->Row();
+        const int32_t c = comment->Column();
+        const int32_t boxRow = r + 10 > 65536 ? r - 10 : std::max(r - 1, 0);
+        const int32_t boxColumn = c + 6 > 256 ? c - 6 : c + 1;
+        const TAnchorPoint top = walkRows(ASheet, boxRow, 10);
+        const TAnchorPoint left = walkColumns(ASheet, boxColumn, 15);
+        const TAnchorPoint bottom = walkRows(ASheet, boxRow, comment->HeightPx() + 10);
+        const TAnchorPoint right = walkColumns(ASheet, boxColumn, comment->WidthPx() + 15);
+
+        QByteArray runs;
+        const QString &text = comment->Text();
+        if (!text.isEmpty()) {
+            RichFormatToTxoRuns(comment->RichFormat(), int32_t(text.size()), 0, fonts, runs);
+            QByteArray closing;
+            putWord(closing, uint16_t(text.size()));
+            closing.append(QByteArray(6, '\0'));
+            if (runs.size() >= 8 && runs.right(8) != closing)
+                runs.append(closing);
+        }
+        FMSOData->AddShapeComment(ASheetIndex, r, c, text, comment->Author(), runs, left.Cell, left.Offset, top.Cell,
+                                  top.Offset, right.Cell, right.Offset, bottom.Cell, bottom.Offset);
+    }
+}
+
+void TXLSWriter::WriteSheetDrawing(int32_t ASheetIndex)
+{
+    if (!FMSOData || !FMSOData->ShapeMap().GetSheetCluster(ASheetIndex))
+        return;
+    TCFile scratch(cfCreateNewInMemory, QString());
+    TCFileStream *stream = scratch.Root()->AddNewStream("Drawing");
+    {
+        TBIFFStream biff(stream);
+        FMSOData->WriteMSODataSheet(biff, ASheetIndex);
+        biff.WriteBIFFRecordFinal();
+    }
+    QByteArray bytes(qsizetype(stream->Size()), '\0');
+    stream->SetPosition(0);
+    stream->Read(bytes.data(), int32_t(bytes.size()));
+    CopyRecords(bytes);
+}
+
+void TXLSWriter::CopyRecords(const QByteArray &ARecords)
+{
+    qsizetype pos = 0;
+    while (pos + 4 <= ARecords.size()) {
+        const auto *p = reinterpret_cast<const uint8_t *>(ARecords.constData()) + pos;
+        const uint16_t type = uint16_t(p[0] | (p[1] << 8));
+        const uint16_t size = uint16_t(p[2] | (p[3] << 8));
+        if (type == 0 || pos + 4 + size > ARecords.size())
+            break;
+        WriteRecord(type, ARecords.mid(pos + 4, size));
+        pos += 4 + size;
+    }
+}
 
 // ---------------------------------------------------------------------------
 

@@ -34,6 +34,7 @@ class TCFile;
 class TCellValue;
 class TCFileStream;
 class THashedStringList;
+class TMSOData;
 class TSheet;
 class TWorkbook;
 class TXLSFormulaParser;
@@ -97,6 +98,9 @@ private:
                           const TCellValue &AValue);
     void AddPictures(int32_t ASheetIndex, TSheet &ASheet);
     void AddComments(int32_t ASheetIndex, TSheet &ASheet);
+    void WriteSheetDrawing(int32_t ASheetIndex);
+    // Appends the records of a record stream's bytes (up to its zero fill).
+    void CopyRecords(const QByteArray &ARecords);
     // The records rewritten through the record stream, enciphered after FILEPASS.
     void WriteEncrypted(const QByteArray &APlain, TCFileStream &AOut) const;
 
@@ -119,6 +123,7 @@ private:
     TMD5Digest FBIFF8EncryptionDigest;
     std::vector<std::vector<int32_t>> FSSTIndex;
     std::unique_ptr<THashedStringList> FSST;
+    std::unique_ptr<TMSOData> FMSOData;
     std::vector<uint32_t> FSheetsOffsets;
     double FProgressRate = 0;
     double FProgressForOneCell = 0;

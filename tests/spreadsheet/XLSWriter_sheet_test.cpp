@@ -7,10 +7,14 @@
 #include "outside/text_measure.h"
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSFormatXF.h"
+#include "spreadsheet/XLSMsoDraw.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "testsupport.h"
 #include "XLSWriterTestSupport.h"
 
+#include <QBuffer>
+#include <QDate>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace xlswritertest;
@@ -295,4 +299,125 @@ TEST_F(SheetWriterTest, HyperlinksAndValidationsFollowTheWindow)
     EXPECT_EQ(types[size_t(dval) + 1], 0x01BE);
     EXPECT_EQ(records[size_t(link)].Body.left(8), hexBytes("01 00 01 00 02 00 02 00"));
     EXPECT_EQ(records[size_t(dval)].Body, hexBytes("04 00 00 00 00 00 00 00 00 00 FF FF FF FF 01 00 00 00"));
+}
+
+namespace {
+
+struct Anchor {
+    int colFrom, dxFrom, rowFrom, dyFrom, colTo, dxTo, rowTo, dyTo;
+};
+
+// The client anchors of a sheet's drawing records, in shape order.
+std::vector<Anchor> anchorsOf(const std::vector<Record> &ASheetRecords)
+{
+    std::vector<Anchor> anchors;
+    const QByteArray marker = hexBytes("10 F0 12 00 00 00");
+    for (const Record &r : ofType(ASheetRecords, 0x00EC)) {
+        for (qsizetype at = r.Body.indexOf(marker); at >= 0; at = r.Body.indexOf(marker, at + 1)) {
+            const qsizetype p = at + 6 + 2;
+            anchors.push_back({word(r.Body, p), word(r.Body, p + 2), word(r.Body, p + 4), word(r.Body, p + 6),
+                               word(r.Body, p + 8), word(r.Body, p + 10), word(r.Body, p + 12),
+                               word(r.Body, p + 14)});
+        }
+    }
+    return anchors;
+}
+
+QByteArray pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+}  // namespace
+
+TEST_F(SheetWriterTest, PictureAnchorsFollowTheRowsAndColumnsItCovers)
+{
+    QBuffer png;
+    png.setData(pngOf(100, 50));
+    png.open(QIODevice::ReadOnly);
+    sheet().Images()->AddFromStream(png, 0, 0, 1, 2);
+    // Stretched over given cells: the corner of the cell after them.
+    sheet().Images()->AddStretchFromStream(png, 0, 0, 3, 5, 4, 8);
+    const std::vector<Record> all = recordsOf(savedStream(file));
+    EXPECT_EQ(ofType(all, 0x00EB).size(), 1u) << "drawing group";
+    const std::vector<Anchor> anchors = anchorsOf(sheetRecords(all, 0));
+    ASSERT_EQ(anchors.size(), 2u);
+    // Rows of 17 and columns of 64 pixels: 50 pixels from row 2 end 16
+    // pixels into row 4, 100 pixels from column 1 end 36 pixels into column 2.
+    EXPECT_EQ(anchors[0].rowFrom, 2);
+    EXPECT_EQ(anchors[0].colFrom, 1);
+    EXPECT_EQ(anchors[0].dxFrom, 0);
+    EXPECT_EQ(anchors[0].dyFrom, 0);
+    EXPECT_EQ(anchors[0].rowTo, 4);
+    EXPECT_EQ(anchors[0].colTo, 2);
+    EXPECT_EQ(anchors[0].dyTo, RowPxToAnchorOffset(16, 17));
+    EXPECT_EQ(anchors[0].dxTo, ColumnPxToAnchorOffset(36, 64));
+    EXPECT_EQ(anchors[1].colFrom, 3);
+    EXPECT_EQ(anchors[1].rowFrom, 5);
+    EXPECT_EQ(anchors[1].colTo, 5);
+    EXPECT_EQ(anchors[1].rowTo, 9);
+    EXPECT_EQ(anchors[1].dxTo, 0);
+}
+
+TEST_F(SheetWriterTest, HiddenRowsCountNothingInTheCellWalk)
+{
+    QBuffer png;
+    png.setData(pngOf(10, 40));
+    png.open(QIODevice::ReadOnly);
+    sheet().Rows()->GetRow(1)->SetHidden(true);
+    sheet().Rows()->GetRow(2)->SetHeightPx(23);
+    sheet().Images()->AddFromStreamPx(png, 0, 0, 0, 0, 0, 0);
+    const std::vector<Anchor> anchors = anchorsOf(sheetPart());
+    ASSERT_EQ(anchors.size(), 1u);
+    // 17 + 0 + 23 = 40: the walk ends exactly at the end of row 2.
+    EXPECT_EQ(anchors[0].rowTo, 2);
+    EXPECT_EQ(anchors[0].dyTo, RowPxToAnchorOffset(23, 23));
+}
+
+TEST_F(SheetWriterTest, CommentBoxesStayOnTheSheet)
+{
+    struct Case {
+        int row, column;
+        int boxRow, boxColumn;
+    };
+    const std::vector<Case> cases = {
+        {0, 255, 0, 249},
+        {65530, 0, 65520, 1},
+        {5, 3, 4, 4},
+    };
+    for (const Case &c : cases) {
+        TXLSFile f;
+        TSheet &s = *f.Workbook()->Sheets()->GetSheet(0);
+        s.CellComments()->GetComment(c.row, c.column)->Assign(QStringLiteral("Note text"), QStringLiteral("Ann"), "",
+                                                               true);
+        const std::vector<Record> records = sheetRecords(recordsOf(savedStream(f)), 0);
+        const std::vector<Anchor> anchors = anchorsOf(records);
+        ASSERT_EQ(anchors.size(), 1u) << c.row;
+        EXPECT_EQ(anchors[0].rowFrom, c.boxRow) << c.row;
+        EXPECT_EQ(anchors[0].colFrom, c.boxColumn) << c.row;
+        EXPECT_EQ(anchors[0].dyFrom, RowPxToAnchorOffset(10, 17)) << c.row;
+        EXPECT_EQ(anchors[0].dxFrom, ColumnPxToAnchorOffset(15, 64)) << c.row;
+        const std::vector<Record> notes = ofType(records, 0x001C);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(word(notes[0].Body, 0), c.row);
+        EXPECT_EQ(word(notes[0].Body, 2), c.column);
+        // The TXO runs end with the closing run at the text's length.
+        const std::vector<Record> txo = ofType(records, 0x01B6);
+        ASSERT_EQ(txo.size(), 1u);
+        const uint16_t runBytes = word(txo[0].Body, 12);
+        ASSERT_GE(runBytes, 16);
+        size_t at = 0;
+        while (records[at].Type != 0x01B6)
+            ++at;
+        const QByteArray runs = records[at + 2].Body;
+        EXPECT_EQ(runs.size(), runBytes);
+        const auto length = uint16_t(s.CellComments()->GetComment(c.row, c.column)->Text().size());
+        EXPECT_EQ(word(runs, runs.size() - 8), length) << "author and text";
+        EXPECT_EQ(runs.right(6), QByteArray(6, '\0'));
+    }
 }
