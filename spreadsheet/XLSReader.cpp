@@ -822,12 +822,18 @@ void TXLSReader::ReadFormula()
     if (result[6] == 0xFF && result[7] == 0xFF) {
         switch (result[0]) {
         case 0:
+            // The text follows in a STRING record; until then (and for a
+            // file that has none) the result is an empty text.
+            cell->SetValue(TCellValue(QByteArray()));
             FRow = row;
             FColumn = column;
             FXFIndex = xf;
             break;
         case 1:
             cell->SetValue(TCellValue(result[2] == 1));
+            break;
+        case 3:
+            cell->SetValue(TCellValue(QByteArray()));  // an empty text
             break;
         default:
             break;

@@ -1,0 +1,259 @@
+// Workbooks written by other programs (python3-xlwt, and LibreOffice saving
+// the same workbook again) read with what python3-xlrd reports for them.
+
+#include "spreadsheet/XLSReader.h"
+
+#include "spreadsheet/XLSFormat.h"
+#include "spreadsheet/XLSText.h"
+#include "spreadsheet/XLSWorkbook.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace {
+
+const char *kMakeWorkbook = R"PY(
+import sys, datetime, xlwt
+out = sys.argv[1]
+wb = xlwt.Workbook(encoding='utf-8')
+date = xlwt.easyxf(num_format_str='YYYY-MM-DD')
+stamp = xlwt.easyxf(num_format_str='YYYY-MM-DD HH:MM:SS')
+ws = wb.add_sheet('Numbers')
+ws.write(0, 0, 1)
+ws.write(0, 1, 2.5)
+ws.write(0, 2, -123456789.125)
+ws.write(0, 3, 1e300)
+ws.write(1, 0, datetime.date(1900, 2, 28), date)
+ws.write(1, 1, datetime.date(1900, 3, 1), date)
+ws.write(1, 2, datetime.datetime(2024, 2, 29, 13, 45, 30), stamp)
+ws.write(2, 0, True)
+ws.write(2, 1, False)
+ws.write(3, 0, u'plain')
+ws.write(3, 1, u'\u00e9t\u00e9')
+ws.write(3, 2, u'\u03a9mega \u65e5\u672c')
+ws.write(3, 3, u'')
+ws.write(4, 0, xlwt.Formula('A1+B1'))
+ws.write(4, 1, xlwt.Formula('SUM(A1:C1)'))
+ws.write(4, 2, xlwt.Formula('"ab"&"cd"'))
+ws.write(4, 3, xlwt.Formula('A1>B1'))
+ws.write_merge(6, 7, 0, 2, u'merged')
+ws.write_merge(9, 9, 3, 5, 42)
+ws.col(0).width = 5000
+ws.col(3).width = 300
+ws.row(3).height_mismatch = True
+ws.row(3).height = 600
+ws2 = wb.add_sheet(u'Zweite \u00fc')
+for r in range(30):
+    ws2.write(r, 0, r * 1.5)
+    ws2.write(r, 1, u'row %d \u0416' % r)
+ws3 = wb.add_sheet('Hidden')
+ws3.write(0, 0, u'secret')
+ws3.visibility = 1
+wb.save(out)
+)PY";
+
+const char *kDumpWorkbook = R"PY(
+import sys, json, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheets = []
+for sh in book.sheets():
+    cells = []
+    for r in range(sh.nrows):
+        for c in range(sh.ncols):
+            cell = sh.cell(r, c)
+            if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+                continue
+            value = cell.value
+            if cell.ctype == xlrd.XL_CELL_DATE:
+                value = xlrd.xldate.xldate_as_datetime(value, book.datemode).isoformat()
+            cells.append([r, c, cell.ctype, value])
+    widths = {str(c): info.width for c, info in sh.colinfo_map.items() if c < 256}
+    sheets.append({'name': sh.name, 'hidden': sh.visibility != 0, 'cells': cells,
+                   'merged': [list(m) for m in sh.merged_cells], 'widths': widths})
+json.dump({'datemode': book.datemode, 'sheets': sheets}, sys.stdout)
+)PY";
+
+QString pythonPath() { return QStringLiteral("/usr/bin/python3"); }
+
+bool pythonHas(const QString &modules)
+{
+    if (!QFile::exists(pythonPath()))
+        return false;
+    QProcess p;
+    p.start(pythonPath(), {QStringLiteral("-c"), QStringLiteral("import ") + modules});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Runs a script; its standard output, or a failure naming its errors.
+QByteArray runPython(const testsupport::ScratchDir &dir, const char *script, const QStringList &args)
+{
+    const QString path = dir.write(QStringLiteral("script.py"), QByteArray(script));
+    QProcess p;
+    p.start(pythonPath(), QStringList{path} + args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+QString isoDateTime(double ADateTime)
+{
+    const qint64 ms = qint64(std::llround(ADateTime * 86400000.0));
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC).addMSecs(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+// Our reading of a file against xlrd's report of it.
+void compareWithXlrd(const QString &AFile, const QJsonObject &AReport)
+{
+    TXLSFile file;
+    ASSERT_NO_THROW(file.OpenFile(AFile));
+    const QJsonArray sheets = AReport[QStringLiteral("sheets")].toArray();
+    ASSERT_EQ(file.Workbook()->Sheets()->Count(), sheets.size());
+    for (int s = 0; s < sheets.size(); ++s) {
+        const QJsonObject expected = sheets[s].toObject();
+        TSheet *sheet = file.Workbook()->Sheets()->GetSheet(s);
+        SCOPED_TRACE(sheet->Name().toStdString());
+        EXPECT_EQ(sheet->Name(), expected[QStringLiteral("name")].toString());
+        EXPECT_EQ(!sheet->Visible(), expected[QStringLiteral("hidden")].toBool());
+
+        QSet<QPair<int, int>> seen;
+        for (const QJsonValue &v : expected[QStringLiteral("cells")].toArray()) {
+            const QJsonArray c = v.toArray();
+            const int row = c[0].toInt(), col = c[1].toInt(), type = c[2].toInt();
+            SCOPED_TRACE(QStringLiteral("cell %1,%2").arg(row).arg(col).toStdString());
+            seen.insert({row, col});
+            const auto cell = sheet->Cells()->FindCell(row, col);
+            ASSERT_TRUE(cell);
+            const TCellValue &value = cell->Value();
+            switch (type) {
+            case 1:  // text
+                EXPECT_TRUE(value.IsString());
+                EXPECT_EQ(value.AsString().toStdString(), c[3].toString().toStdString());
+                break;
+            case 2:  // number
+                EXPECT_EQ(value.VarType(), varDouble);
+                EXPECT_DOUBLE_EQ(value.AsDouble(), c[3].toDouble());
+                break;
+            case 3:  // date
+                EXPECT_EQ(value.VarType(), varDate);
+                EXPECT_EQ(isoDateTime(value.AsDouble()).toStdString(), c[3].toString().toStdString());
+                break;
+            case 4:  // Boolean
+                EXPECT_EQ(value.VarType(), varBoolean);
+                EXPECT_EQ(value.AsBoolean(), c[3].toInt() != 0);
+                break;
+            default:
+                break;
+            }
+        }
+        // No value xlrd does not see (error results read as no value here).
+        for (int i = 0; i < sheet->Cells()->Count(); ++i) {
+            const auto cell = sheet->Cells()->GetItemByIndex(i);
+            if (!cell->Value().IsEmpty())
+                EXPECT_TRUE(seen.contains({cell->Row(), cell->Col()})) << cell->Row() << "," << cell->Col();
+        }
+
+        QSet<QList<int>> merged, ours;
+        for (const QJsonValue &m : expected[QStringLiteral("merged")].toArray()) {
+            const QJsonArray a = m.toArray();
+            merged.insert({a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()});
+        }
+        for (int r = 0; r < sheet->Ranges()->RangesCount(); ++r) {
+            TRange *range = sheet->Ranges()->GetRange(r);
+            if (!range->Merged())
+                continue;
+            for (int i = 0; i < range->RectsCount(); ++i) {
+                TRangeRect rect;
+                range->GetRect(i, rect);
+                ours.insert({rect.RowFrom, rect.RowTo + 1, rect.ColumnFrom, rect.ColumnTo + 1});
+            }
+        }
+        EXPECT_EQ(ours, merged);
+
+        const QJsonObject widths = expected[QStringLiteral("widths")].toObject();
+        for (auto it = widths.begin(); it != widths.end(); ++it) {
+            const auto column = sheet->Columns()->FindColumn(it.key().toInt());
+            ASSERT_TRUE(column) << it.key().toStdString();
+            EXPECT_DOUBLE_EQ(column->Width(), WidthUnitsToChars(it.value().toInt())) << it.key().toStdString();
+        }
+    }
+}
+
+class XLSReaderInteropTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallXLSReader();
+        if (!pythonHas(QStringLiteral("xlwt, xlrd")))
+            GTEST_SKIP() << "python3 with xlwt and xlrd is needed (test.sh installs python3-xlwt and python3-xlrd)";
+        xlwtFile = dir.file(QStringLiteral("made.xls"));
+        runPython(dir, kMakeWorkbook, {xlwtFile});
+        ASSERT_TRUE(QFile::exists(xlwtFile));
+    }
+    QJsonObject report(const QString &AFile)
+    {
+        return QJsonDocument::fromJson(runPython(dir, kDumpWorkbook, {AFile})).object();
+    }
+
+    testsupport::ScratchDir dir;
+    QString xlwtFile;
+};
+
+TEST_F(XLSReaderInteropTest, AWorkbookWrittenByXlwtReadsAsXlrdReportsIt)
+{
+    const QJsonObject expected = report(xlwtFile);
+    ASSERT_FALSE(expected.isEmpty());
+    compareWithXlrd(xlwtFile, expected);
+
+    // The formulas come back as formula text.
+    TXLSFile file;
+    file.OpenFile(xlwtFile);
+    TCells *cells = file.Workbook()->Sheets()->GetSheet(0)->Cells();
+    EXPECT_EQ(cells->FindCell(4, 0)->Formula(), QByteArray("A1+B1"));
+    EXPECT_EQ(cells->FindCell(4, 1)->Formula(), QByteArray("SUM(A1:C1)"));
+    EXPECT_FALSE(cells->FindCell(4, 2)->Formula().isEmpty());
+    // A custom row height and a hidden sheet.
+    EXPECT_DOUBLE_EQ(file.Workbook()->Sheets()->GetSheet(0)->Rows()->FindRow(3)->Height(), 30.0);
+    EXPECT_FALSE(file.Workbook()->Sheets()->GetSheet(2)->Visible());
+}
+
+TEST_F(XLSReaderInteropTest, TheSameWorkbookSavedByLibreOfficeReadsAsXlrdReportsIt)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is needed (test.sh installs libreoffice-calc-nogui)";
+    const QString outDir = dir.file(QStringLiteral("lo-out"));
+    QDir().mkpath(outDir);
+    QProcess p;
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.file(QStringLiteral("lo-profile")),
+                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
+                      QStringLiteral("--outdir"), outDir, xlwtFile});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    const QString converted = outDir + QStringLiteral("/made.xls");
+    ASSERT_TRUE(QFile::exists(converted)) << p.readAllStandardError().toStdString();
+
+    const QJsonObject expected = report(converted);
+    ASSERT_FALSE(expected.isEmpty());
+    compareWithXlrd(converted, expected);
+    TXLSFile file;
+    file.OpenFile(converted);
+    TCells *cells = file.Workbook()->Sheets()->GetSheet(0)->Cells();
+    EXPECT_EQ(cells->FindCell(4, 0)->Formula(), QByteArray("A1+B1"));
+    EXPECT_EQ(cells->FindCell(4, 1)->Formula(), QByteArray("SUM(A1:C1)"));
+}
+
+}  // namespace
