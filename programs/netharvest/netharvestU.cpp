@@ -1,0 +1,478 @@
+#include "programs/netharvest/netharvestU.h"
+
+#include "programs/netharvest/netharvest_data.h"
+#include "core/html_utils.h"
+#include "core/mvelin_minimal.h"
+#include "core/tool_starter.h"
+#include "outside/generalruntime_const.h"
+#include "outside/logging_utilities.h"
+#include "outside/mdef_mini.h"
+#include "outside/mvelin_error_dlgs_1.h"
+#include "outside/mykpsmall.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
+#include "shell/activate_tool_main_form.h"
+#include "shell/form_controls.h"
+#include "shell/multi_tool_base.h"
+#include "shell/readandsaveini.h"
+#include "shell/shell_services.h"
+#include "shell/tool_data_module.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <limits>
+
+namespace {
+
+constexpr uint8_t shellTool = 4;
+// The history boxes keep at most this many entries.
+constexpr int historyLimit = 30;
+
+template <class W> W *Named(W *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QString FixedText(const char16_t *chars, std::size_t size)
+{
+    std::size_t n = 0;
+    while (n < size && chars[n] != 0)
+        ++n;
+    return QString(reinterpret_cast<const QChar *>(chars), qsizetype(n));
+}
+
+QListWidgetItem *CheckableItem(const QString &text, Qt::CheckState state)
+{
+    auto *item = new QListWidgetItem(text);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(state);
+    return item;
+}
+
+}  // namespace
+
+QString LanguageItemText(int row)
+{
+    const TNetharvLanguage &l = NetharvLanguages[std::size_t(row)];
+    return l.code.toString() + QStringLiteral(" (") + l.name.toString() + u')';
+}
+
+TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent)
+{
+    BuildControls();
+    OpenUrl = [](const QString &url) { OpenWithShell(global_own_HWnd, url); };
+    OpenFile = [](const QString &file, const QString &folder) { OpenInNotepad(global_own_HWnd, file, folder); };
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+void TForm1::BuildControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Netharvest"));
+    auto *main = new QVBoxLayout(this);
+
+    auto *top = new QGridLayout;
+    ElComboBoxSearch = Named(new QComboBox(this), "ElComboBoxSearch");
+    ElComboBoxSearch->setEditable(true);
+    ElComboBoxLanguage = Named(new QComboBox(this), "ElComboBoxLanguage");
+    ElComboBoxGoogle = Named(new QComboBox(this), "ElComboBoxGoogle");
+    ElComboBoxGoogle->setEditable(true);
+    ElComboBoxGoogle->addItem(QStringLiteral("www.google.com"));
+    ElComboBoxGoogle->setCurrentIndex(0);
+    ElPopupButtonDownload = Named(new QPushButton(QStringLiteral("Download"), this), "ElPopupButtonDownload");
+    ButtonStop = Named(new QPushButton(QStringLiteral("Stop"), this), "ButtonStop");
+    top->addWidget(new QLabel(QStringLiteral("Search-word(s) (use + to separate values)"), this), 0, 0);
+    top->addWidget(ElComboBoxSearch, 1, 0);
+    top->addWidget(new QLabel(QStringLiteral("Language"), this), 0, 1);
+    top->addWidget(ElComboBoxLanguage, 1, 1);
+    top->addWidget(new QLabel(QStringLiteral("your search-engine"), this), 0, 2);
+    top->addWidget(ElComboBoxGoogle, 1, 2);
+    top->addWidget(ElPopupButtonDownload, 1, 3);
+    top->addWidget(ButtonStop, 1, 4);
+    top->setColumnStretch(0, 2);
+    top->setColumnStretch(2, 1);
+    main->addLayout(top);
+
+    PageControl1 = Named(new QTabWidget(this), "PageControl1");
+    main->addWidget(PageControl1, 1);
+    TabSheetURLs = Named(new QWidget, "TabSheetURLs");
+    TabSheetFilesSaved = Named(new QWidget, "TabSheetFilesSaved");
+    TabSheetAdvanced = Named(new QWidget, "TabSheetAdvanced");
+    TabSheetSettings = Named(new QWidget, "TabSheetSettings");
+    PageControl1->addTab(TabSheetURLs, QStringLiteral("URLs"));
+    PageControl1->addTab(TabSheetFilesSaved, QStringLiteral("Files Saved"));
+    PageControl1->addTab(TabSheetAdvanced, QStringLiteral("Advanced"));
+    PageControl1->addTab(TabSheetSettings, QStringLiteral("Settings"));
+
+    auto *urls = new QVBoxLayout(TabSheetURLs);
+    ListBoxURLs = Named(new QListWidget(TabSheetURLs), "ListBoxURLs");
+    urls->addWidget(ListBoxURLs);
+    auto *files = new QVBoxLayout(TabSheetFilesSaved);
+    ListBoxFilesSaved = Named(new QListWidget(TabSheetFilesSaved), "ListBoxFilesSaved");
+    files->addWidget(ListBoxFilesSaved);
+
+    auto *advanced = new QVBoxLayout(TabSheetAdvanced);
+    auto *custom = new QFormLayout;
+    ElEditCustomSearchString = Named(new QLineEdit(TabSheetAdvanced), "ElEditCustomSearchString");
+    custom->addRow(QStringLiteral("custom search string"), ElEditCustomSearchString);
+    advanced->addLayout(custom);
+    auto *proxyBox = Named(new QGroupBox(QStringLiteral("proxy server"), TabSheetAdvanced), "GroupBoxProxy");
+    auto *proxy = new QFormLayout(proxyBox);
+    CheckBoxProxy = Named(new QCheckBox(QStringLiteral("Use a proxy server"), proxyBox), "CheckBoxProxy");
+    ElEditProxyServer = Named(new QLineEdit(proxyBox), "ElEditProxyServer");
+    ElSpinEditProxyPort = Named(new QSpinBox(proxyBox), "ElSpinEditProxyPort");
+    ElSpinEditProxyPort->setRange(0, 1000000);
+    ElEditProxyUsername = Named(new QLineEdit(proxyBox), "ElEditProxyUsername");
+    ElEditProxyPassword = Named(new QLineEdit(proxyBox), "ElEditProxyPassword");
+    ElEditProxyPassword->setEchoMode(QLineEdit::Password);
+    proxy->addRow(CheckBoxProxy);
+    proxy->addRow(QStringLiteral("server"), ElEditProxyServer);
+    proxy->addRow(QStringLiteral("port"), ElSpinEditProxyPort);
+    proxy->addRow(QStringLiteral("user name"), ElEditProxyUsername);
+    proxy->addRow(QStringLiteral("password"), ElEditProxyPassword);
+    advanced->addWidget(proxyBox);
+    advanced->addStretch();
+
+    auto *settings = new QVBoxLayout(TabSheetSettings);
+    auto *general = new QFormLayout;
+    ElFolderNameEditFolder = Named(new TFolderNameEdit(TabSheetSettings), "ElFolderNameEditFolder");
+    ElSpinEditTimeOut = Named(new QSpinBox(TabSheetSettings), "ElSpinEditTimeOut");
+    // At least a second: without a time-out a stalled server would hold a
+    // page job until the window closes.
+    ElSpinEditTimeOut->setRange(1, 100000);
+    ElSpinEditTimeOut->setValue(50);
+    general->addRow(QStringLiteral("save results in:"), ElFolderNameEditFolder);
+    general->addRow(QStringLiteral("timeout:"), ElSpinEditTimeOut);
+    settings->addLayout(general);
+
+    auto *cleanBox = Named(new QGroupBox(QStringLiteral("clean-up"), TabSheetSettings), "GroupBoxCleanUp");
+    auto *clean = new QFormLayout(cleanBox);
+    ElCheckBoxRemoveMarkup = Named(new QCheckBox(QStringLiteral("remove all mark-up"), cleanBox), "ElCheckBoxRemoveMarkup");
+    ElCheckBoxRemoveMarkup->setChecked(true);
+    ElSpinEditTagSpan = Named(new QSpinBox(cleanBox), "ElSpinEditTagSpan");
+    ElSpinEditTagSpan->setRange(100, 10000);
+    ElSpinEditTagSpan->setSingleStep(10);
+    ElSpinEditTagSpan->setValue(1000);
+    clean->addRow(ElCheckBoxRemoveMarkup);
+    clean->addRow(QStringLiteral("span"), ElSpinEditTagSpan);
+    settings->addWidget(cleanBox);
+
+    auto *needBox = Named(new QGroupBox(QStringLiteral("requirements"), TabSheetSettings), "GroupBoxRequirements");
+    auto *need = new QFormLayout(needBox);
+    ElSpinEditMinFileLength = Named(new QSpinBox(needBox), "ElSpinEditMinFileLength");
+    ElSpinEditMinFileLength->setRange(0, 10000000);
+    ElSpinEditMinFileLength->setValue(50);
+    ElSpinEditMinWords = Named(new QSpinBox(needBox), "ElSpinEditMinWords");
+    ElSpinEditMinWords->setRange(0, 1000000);
+    ElSpinEditMinWords->setValue(500);
+    CheckBoxMinWords = Named(new QCheckBox(QStringLiteral("Activated"), needBox), "CheckBoxMinWords");
+    need->addRow(QStringLiteral("minimum file length (Kb):"), ElSpinEditMinFileLength);
+    need->addRow(QStringLiteral("minimum words:"), ElSpinEditMinWords);
+    need->addRow(CheckBoxMinWords);
+    settings->addWidget(needBox);
+
+    auto *wordsBox = Named(new QGroupBox(QStringLiteral("words required"), TabSheetSettings), "GroupBoxWordsRequired");
+    auto *words = new QGridLayout(wordsBox);
+    CheckboxContainedWords = Named(new QCheckBox(QStringLiteral("Activated"), wordsBox), "CheckboxContainedWords");
+    RadioButtonALL = Named(new QRadioButton(QStringLiteral("ALL"), wordsBox), "RadioButtonALL");
+    RadioButtonANY = Named(new QRadioButton(QStringLiteral("ANY"), wordsBox), "RadioButtonANY");
+    RadioButtonANY->setChecked(true);
+    ElEditRequiredWords = Named(new QPlainTextEdit(wordsBox), "ElEditRequiredWords");
+    ElCheckBoxCaseSensitive = Named(new QCheckBox(QStringLiteral("case sensitive"), wordsBox), "ElCheckBoxCaseSensitive");
+    words->addWidget(CheckboxContainedWords, 0, 0);
+    words->addWidget(RadioButtonALL, 0, 1);
+    words->addWidget(RadioButtonANY, 0, 2);
+    words->addWidget(new QLabel(QStringLiteral("containing:"), wordsBox), 1, 0);
+    words->addWidget(ElEditRequiredWords, 1, 1, 1, 2);
+    words->addWidget(ElCheckBoxCaseSensitive, 2, 1);
+    settings->addWidget(wordsBox);
+    settings->addStretch();
+
+    ElStatusBar1 = Named(new QStatusBar(this), "ElStatusBar1");
+    StatusPanel0 = Named(new QLabel(ElStatusBar1), "StatusPanel0");
+    StatusPanel1 = Named(new QLabel(ElStatusBar1), "StatusPanel1");
+    ElStatusBar1->addWidget(StatusPanel0, 1);
+    ElStatusBar1->addWidget(StatusPanel1, 3);
+    main->addWidget(ElStatusBar1);
+
+    connect(ElPopupButtonDownload, &QPushButton::clicked, this, [this] { DownloadClick(); });
+    connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
+    connect(ListBoxURLs, &QListWidget::itemDoubleClicked, this, [this] { ListBoxURLsDblClick(); });
+    connect(ListBoxFilesSaved, &QListWidget::itemDoubleClicked, this, [this] { ListBoxFilesSavedDblClick(); });
+}
+
+void TForm1::FormCreate()
+{
+    AYieldProcessProc = QtYieldProcess;
+    // The shell's commands (stop, end the program) reach the standard handler.
+    SetUpToolForm(this);
+    // The shell may not be installed: StartTool then returns at once.
+    StartTool(shellTool, QString(), false);
+    PrepareFormControls(this);
+    SetHelpFileAndReportFolder();
+    required_words.clear();
+
+    GetProxySettings(ppts);
+    ElSpinEditProxyPort->setValue(0);
+    bool portOk = false;
+    const int port = FixedText(ppts.port.data(), ppts.port.size()).trimmed().toInt(&portOk);
+    if (portOk && port >= ElSpinEditProxyPort->minimum() && port <= ElSpinEditProxyPort->maximum())
+        ElSpinEditProxyPort->setValue(port);
+    ElEditProxyServer->setText(FixedText(ppts.server.data(), ppts.server.size()));
+    ElEditProxyUsername->setText(FixedText(ppts.user_name.data(), ppts.user_name.size()));
+    const QString storePassword = FixedText(ppts.password.data(), ppts.password.size());
+    ElEditProxyPassword->setText(storePassword);
+
+    ElFolderNameEditFolder->SetText(GetUserReadWriteFolder());
+    try {
+        ReadFormSettingsFromIni(this, GetIniFilename());
+    } catch (const std::exception &e) {
+        if (keeping_log)
+            AddToLogFile(QStringLiteral("Netharvest settings not read: ") + QString::fromLocal8Bit(e.what()), true);
+    }
+    // The ini file never holds the password in readable form: without a
+    // protector it comes back empty, and the settings store's one stands.
+    if (ElEditProxyPassword->text().isEmpty())
+        ElEditProxyPassword->setText(storePassword);
+
+    if (ElComboBoxLanguage->count() == 0) {
+        for (int row = 0; row < NetharvLanguageCount; ++row)
+            ElComboBoxLanguage->addItem(LanguageItemText(row));
+        ElComboBoxLanguage->setCurrentIndex(-1);
+    }
+    if (EntityList->Count() == 0)
+        EntityList->LoadedFromFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"));
+
+    PageControl1->setCurrentIndex(0);
+    n_saved = 0;
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    TTMSStylableForm::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    if (DataModuleMorvelin)
+        DataModuleMorvelin->SetContextMenuHelp(this, DataModuleMorvelin->PopupActionBar1());
+    UnderMaintenance(QStringLiteral("Google parameters need further research"));
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    ShutDownRuns();
+    TTMSStylableForm::closeEvent(event);
+}
+
+void TForm1::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    ShutDownRuns();
+    required_words.clear();
+    SaveFormSettingsToIni(this, GetIniFilename());
+    LogClosingTool();
+}
+
+void TForm1::ShutDownRuns()
+{
+    for (TRun &run : runs_)
+        run.downloader->Shutdown();
+    // Every job has ended: what they handed over is queued for this window.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    runs_.clear();
+    current_ = nullptr;
+}
+
+bool TForm1::Searching() const
+{
+    return current_ && current_->downloader->Busy;
+}
+
+void TForm1::RememberInHistory(QComboBox *box)
+{
+    const QString text = box->currentText();
+    if (text.isEmpty())
+        return;
+    const int at = box->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (at > 0)
+        box->removeItem(at);
+    if (at != 0)
+        box->insertItem(0, text);
+    while (box->count() > historyLimit)
+        box->removeItem(box->count() - 1);
+    box->setCurrentIndex(0);
+}
+
+void TForm1::DownloadClick()
+{
+    if (Searching())
+        return;
+    const QString folder = ElFolderNameEditFolder->Text();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        ShowFormNotFilledInRight(this, MVSelectFolder);
+        return;
+    }
+    if (ElComboBoxSearch->currentText().isEmpty()) {
+        ShowFormNotFilledInRight(this, MVSearchWord);
+        return;
+    }
+    if (ElComboBoxGoogle->currentText().isEmpty()) {
+        ShowFormNotFilledInRight(this, MVSearchEngineURL);
+        return;
+    }
+    const QString custom = ElEditCustomSearchString->text();
+    // Only http and https are ever fetched.
+    if (!custom.isEmpty() && !IsHttpOrHttpsUrl(custom)) {
+        ShowFormNotFilledInRight(this, MVSearchEngineURL);
+        return;
+    }
+
+    ListBoxURLs->clear();
+    ListBoxFilesSaved->clear();
+    parameters = TNetharvParams();
+
+    parameters.KWsActive = CheckboxContainedWords->isChecked();
+    if (parameters.KWsActive) {
+        parameters.KWSCaseSensitive = ElCheckBoxCaseSensitive->isChecked();
+        required_words = ElEditRequiredWords->toPlainText().split(u'\n');
+        for (QString &word : required_words)
+            if (word.endsWith(u'\r'))
+                word.chop(1);
+        parameters.KWList = required_words;
+        parameters.allKWs = RadioButtonALL->isChecked();
+    }
+    parameters.ConnectTimeoutMS = ElSpinEditTimeOut->value() * 1000;
+    if (CheckBoxProxy->isChecked()) {
+        parameters.ProxyUsername = ElEditProxyUsername->text();
+        parameters.ProxyPassWord = ElEditProxyPassword->text();
+        parameters.ProxyServer = ElEditProxyServer->text();
+        parameters.ProxyPort = ElSpinEditProxyPort->value();
+    }
+    parameters.RemoveMarkup = ElCheckBoxRemoveMarkup->isChecked();
+    const int language = ElComboBoxLanguage->currentIndex();
+    if (language >= 0 && language < NetharvLanguageCount)
+        parameters.Language = NetharvLanguages[std::size_t(language)].code.toString();
+    // 1 Kb taken as 1000 bytes of 2-byte characters; the box's top value
+    // would overflow 32 bits.
+    parameters.MinBytes = int32_t(std::min<qint64>(qint64(ElSpinEditMinFileLength->value()) * 500,
+                                                   std::numeric_limits<int32_t>::max()));
+    parameters.MinWordsActive = CheckBoxMinWords->isChecked();
+    parameters.MinWords = ElSpinEditMinWords->value();
+
+    QString engine = ElComboBoxGoogle->currentText();
+    if (!IsHttpOrHttpsUrl(engine))
+        engine.prepend(QStringLiteral("http://"));
+    const QString url = !custom.isEmpty()
+                            ? custom
+                            : engine + QStringLiteral("/search?as_q=") + ElComboBoxSearch->currentText()
+                                  + QStringLiteral("&num=1000");
+
+    RememberInHistory(ElComboBoxSearch);
+    RememberInHistory(ElComboBoxGoogle);
+
+    runs_.emplace_back();
+    TRun *run = &runs_.back();
+    run->downloader = std::make_unique<TMainWebDownloader>();
+    run->job.folder = folder;
+    run->job.searchWords = ElComboBoxSearch->currentText();
+    run->job.params = parameters;
+    TMainWebDownloader *d = run->downloader.get();
+    connect(d, &TMainWebDownloader::Contacting, this,
+            [this](const QString &u) { StatusPanel1->setText(Format(MVContactingX, {u})); });
+    connect(d, &TMainWebDownloader::TryingNewUrl, this, [this](const QString &u) { TryingNewUrl(u); });
+    connect(d, &TMainWebDownloader::PageFetched, this,
+            [this, run](const QString &text, const QString &u) { Save(text, u, *run); });
+    connect(d, &TMainWebDownloader::AllEnded, this, [this, run] { RunEnded(run); });
+    d->SetMainUrlAndParms(url, parameters);
+    current_ = run;
+    d->Start();
+}
+
+void TForm1::ButtonStopClick()
+{
+    if (current_)
+        current_->downloader->Stop();
+}
+
+void TForm1::RunEnded(TRun *run)
+{
+    if (current_ == run)
+        current_ = nullptr;
+    runs_.remove_if([run](const TRun &r) { return &r == run; });
+}
+
+void TForm1::TryingNewUrl(const QString &anURl)
+{
+    ListBoxURLs->addItem(CheckableItem(anURl, Qt::Unchecked));
+    StatusPanel1->setText(anURl);
+}
+
+void TForm1::Save(const QString &s, const QString &fname, TRun &run)
+{
+    const TPageSaveResult result = SavePage(s, fname, run.job, ElSpinEditTagSpan->value());
+    if (!result.saved) {
+        if (!result.dropped && keeping_log)
+            AddToLogFile(QStringLiteral("Netharvest could not save ") + fname + QStringLiteral(": ") + result.error,
+                         true);
+        return;
+    }
+    ++n_saved;
+    save_folder = result.saveFolder;
+    QListWidgetItem *saved = CheckableItem(result.fileName, Qt::Checked);
+    saved->setData(Qt::UserRole, result.saveFolder + result.fileName);
+    ListBoxFilesSaved->addItem(saved);
+    const QList<QListWidgetItem *> lines = ListBoxURLs->findItems(fname, Qt::MatchFixedString);
+    if (!lines.isEmpty())
+        lines.first()->setCheckState(Qt::Checked);
+    StatusPanel0->setText(Format(MVNFilesSaved, {double(n_saved)}));
+}
+
+void TForm1::ListBoxURLsDblClick()
+{
+    const QListWidgetItem *item = ListBoxURLs->currentItem();
+    // A URL comes from a web page: only http and https go to the desktop.
+    if (item && IsHttpOrHttpsUrl(item->text()) && OpenUrl)
+        OpenUrl(item->text());
+}
+
+void TForm1::ListBoxFilesSavedDblClick()
+{
+    const QListWidgetItem *item = ListBoxFilesSaved->currentItem();
+    if (!item)
+        return;
+    const QString file = item->data(Qt::UserRole).toString();
+    if (QFileInfo(file).isFile() && OpenFile)
+        OpenFile(file, QFileInfo(file).path() + u'/');
+}

@@ -1,0 +1,141 @@
+#pragma once
+// Netharvest's main window: search words, language and engine go in, the
+// search runs in the downloader's jobs, and every page that comes back is
+// cleaned, filtered and saved as a UTF-16 text in a folder named after the
+// search. Two check lists show the URLs tried and the files saved.
+//
+// Each Download is a run of its own: its downloader, and the folder, words
+// and parameters its pages are saved under, so pages arriving late from a
+// stopped search never land in the next search's folder. Closing the window
+// cancels every run, waits for its jobs and saves the pages already handed
+// over before the ini file is written.
+
+#include "programs/netharvest/netharvest_page_saving.h"
+#include "programs/netharvest/web_bot_threaded_unit_new.h"
+#include "outside/mdef.h"
+#include "shell/tmsstyleablef.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStatusBar;
+class QTabWidget;
+class QWidget;
+class TFolderNameEdit;
+
+// The tool number of Netharvest in the suite's tool table.
+inline constexpr int netharvestTool = 8;
+
+// What the language box shows for a row: code + " (" + name + ")".
+QString LanguageItemText(int row);
+
+class TForm1 : public TTMSStylableForm {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Event handlers.
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void DownloadClick();
+    void ButtonStopClick();
+    void ListBoxURLsDblClick();
+    void ListBoxFilesSavedDblClick();
+
+    // Reached from the downloader's jobs, on the window's thread.
+    void TryingNewUrl(const QString &anURl);
+
+    // Whether the current search is still scanning.
+    bool Searching() const;
+    // Whether any run still has jobs.
+    bool Running() const { return !runs_.empty(); }
+
+    // How a URL line and a saved file are opened; tests put their own.
+    std::function<void(const QString &url)> OpenUrl;
+    std::function<void(const QString &file, const QString &folder)> OpenFile;
+
+    // Top panel.
+    QComboBox *ElComboBoxSearch = nullptr;
+    QComboBox *ElComboBoxLanguage = nullptr;
+    QComboBox *ElComboBoxGoogle = nullptr;
+    QPushButton *ElPopupButtonDownload = nullptr;
+    QPushButton *ButtonStop = nullptr;
+
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabSheetURLs = nullptr;
+    QWidget *TabSheetFilesSaved = nullptr;
+    QWidget *TabSheetAdvanced = nullptr;
+    QWidget *TabSheetSettings = nullptr;
+    QListWidget *ListBoxURLs = nullptr;
+    QListWidget *ListBoxFilesSaved = nullptr;
+
+    // Advanced page.
+    QLineEdit *ElEditCustomSearchString = nullptr;
+    QCheckBox *CheckBoxProxy = nullptr;
+    QLineEdit *ElEditProxyServer = nullptr;
+    QSpinBox *ElSpinEditProxyPort = nullptr;
+    QLineEdit *ElEditProxyUsername = nullptr;
+    QLineEdit *ElEditProxyPassword = nullptr;
+
+    // Settings page.
+    TFolderNameEdit *ElFolderNameEditFolder = nullptr;
+    QSpinBox *ElSpinEditTimeOut = nullptr;
+    QCheckBox *ElCheckBoxRemoveMarkup = nullptr;
+    QSpinBox *ElSpinEditTagSpan = nullptr;
+    QSpinBox *ElSpinEditMinFileLength = nullptr;
+    QSpinBox *ElSpinEditMinWords = nullptr;
+    QCheckBox *CheckBoxMinWords = nullptr;
+    QCheckBox *CheckboxContainedWords = nullptr;
+    QRadioButton *RadioButtonALL = nullptr;
+    QRadioButton *RadioButtonANY = nullptr;
+    QPlainTextEdit *ElEditRequiredWords = nullptr;
+    QCheckBox *ElCheckBoxCaseSensitive = nullptr;
+
+    QStatusBar *ElStatusBar1 = nullptr;
+    QLabel *StatusPanel0 = nullptr;  // files saved
+    QLabel *StatusPanel1 = nullptr;  // the URL being contacted or tried
+
+    // Fields of the window.
+    QString save_folder;         // folder of the last saved file, with a trailing "/"
+    QStringList required_words;  // the lines of ElEditRequiredWords
+    TProxySettingsRec ppts;      // proxy settings read from the settings store at start
+    TNetharvParams parameters;   // parameters of the current search
+    int32_t n_saved = 0;         // files written
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct TRun {
+        std::unique_ptr<TMainWebDownloader> downloader;
+        TPageSaveJob job;
+    };
+
+    void BuildControls();
+    void Save(const QString &s, const QString &fname, TRun &run);
+    void RunEnded(TRun *run);
+    void ShutDownRuns();
+    void RememberInHistory(QComboBox *box);
+
+    std::list<TRun> runs_;    // every run whose jobs have not all ended
+    TRun *current_ = nullptr;  // the run of the last accepted Download
+    bool shown_ = false;
+    bool destroyed_ = false;
+};
