@@ -561,9 +561,20 @@ TEST(FormatmillSteps, SubtitleOutputNames)
 
 TEST(FormatmillSteps, InstalledStepsReadTheEngineSettings)
 {
-    TFormatmill engine(true, true, 0, nullptr);
-    InstallFormatmillSteps(engine);
+    const std::unique_ptr<TFormatmill> owned = NewFormatmillEngine(0x0407);
+    TFormatmill &engine = *owned;
+    EXPECT_EQ(engine.TheLCID(), 0x0407u);
+    EXPECT_EQ(engine.OnConfirmMessage()(QStringLiteral("context"), QStringLiteral("rule")), 5);
     const TFormatmillSteps &s = engine.Steps;
+    EXPECT_TRUE(s.ParagraphNumbering && s.JoinMultiWordUnits && s.Lemmatise && s.ExtractChunks &&
+                s.ColumnTaggedInput && s.RemoveLineBreaks && s.COCOAToWordTag && s.COCOAToTagWord &&
+                s.SwapTagAndWord && s.XMLSimplify && s.StraightenQuotes && s.ReplaceChars && s.SubtitleTiming &&
+                s.Scramble);
+    // The imports are other units' steps.
+    EXPECT_FALSE(s.ReadWordDocument || s.ReadDOCXDocument || s.ImportSpreadsheet || s.PDFText);
+    EXPECT_EQ(NewFormatmillEngine(0, [](const QString &, const QString &) { return 10; })
+                  ->OnConfirmMessage()(QString(), QString()),
+              10);
 
     engine.numbering_specs.template_ = QStringLiteral("#. ");
     engine.numbering_specs.at_para_start = true;
