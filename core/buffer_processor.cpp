@@ -528,6 +528,10 @@ bool TBufferProcessor::ReadAndProcess(int32_t fnum)
             FileHandledInfo.size = stream.fcomplete_file_size;
         }
         file_analysed = true;
+    } else {
+        // The stream hands the size on to the record of every chunk.
+        stream.fcomplete_file_size = uint32_t(std::max<int64_t>(FileHandledInfo.size, 0));
+        stream.fchunks_altogether = fChunksToDo;
     }
     bool result = true;
     if (FileHandledInfo.size <= 0)

@@ -1,0 +1,73 @@
+#pragma once
+// A small tool document and a processor that records every chunk it is
+// handed, for the buffer processor's tests.
+
+#include "core/buffer_processor.h"
+
+#include "outside/mykpsmall.h"
+#include "outside/tokvault.h"
+
+#include <QFileInfo>
+
+#include <optional>
+#include <vector>
+
+namespace bpfixture {
+
+class TDoc : public TBufferDocument {
+public:
+    TDoc() { GetTextSettings(ts); }
+    textsett_rec32 &TextSettings() override { return ts; }
+    int32_t CurrentTool() const override { return tool; }
+    textsett_rec32 ts;
+    int32_t tool = 0;
+};
+
+inline TChosenFileDetailsFullRec chosen(const QString &fullName)
+{
+    TChosenFileDetailsFullRec d;
+    QFileInfo fi(fullName);
+    d.folder = fi.absolutePath();
+    d.base.file_name = fi.fileName();
+    return d;
+}
+
+struct TChunkSeen {
+    int32_t chunknum = 0;
+    QString text;
+    std::vector<uint16_t> kinds;
+};
+
+class TRecordingProcessor : public TBufferProcessor {
+public:
+    using TBufferProcessor::TBufferProcessor;
+    bool ProcessAChunkOfFile(int32_t, int32_t chunknum, int32_t) override
+    {
+        chunks.push_back({chunknum, TextAsString(), Kinds()});
+        fromCopy.push_back(fReadingPreParsed);
+        if (stopAt && *stopAt == chunknum)
+            panic_mode = 1;
+        return !failAt || chunknum != *failAt;
+    }
+    void HandleTextStatsAtEndOfBuffer(int32_t thisChunk, int32_t total) override
+    {
+        stats.push_back(thisChunk);
+        lastTotal = total;
+    }
+    std::vector<TChunkSeen> chunks;
+    std::vector<bool> fromCopy;
+    std::vector<int32_t> stats;
+    std::optional<int32_t> failAt, stopAt;
+    int32_t lastTotal = 0;
+};
+
+// The text of the chunks joined, and whether every chunk came from a copy.
+inline QString allText(const TRecordingProcessor &p)
+{
+    QString all;
+    for (const TChunkSeen &c : p.chunks)
+        all += c.text;
+    return all;
+}
+
+}  // namespace bpfixture
