@@ -13,10 +13,14 @@
 #include "shell/mystyledtmscomponents.h"
 #include "shell/rtl_and_ltr_painting.h"
 #include "shell/tms_style_colours.h"
+#include "shell/tool_data_module.h"
 
 #include <QAbstractTableModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLocale>
@@ -108,6 +112,36 @@ void StoredStyleToFontStyles(uint8_t bits, QFont &font)
     font.setStrikeOut((bits & 16) != 0);
 }
 
+uint8_t FontStylesToStoredStyle(const QFont &font)
+{
+    return uint8_t((font.bold() ? 2 : 0) | (font.italic() ? 4 : 0) | (font.underline() ? 8 : 0) |
+                   (font.strikeOut() ? 16 : 0));
+}
+
+TCanvasSettings FontSettingsFromCanvas(const QPainter &canvas)
+{
+    TCanvasSettings s;
+    s.fontname = canvas.font().family();
+    s.fontsize = canvas.font().pointSize();
+    s.fontstyle = FontStylesToStoredStyle(canvas.font());
+    s.brushcolour = FromQColor(canvas.brush().color());
+    s.fontcolour = FromQColor(canvas.pen().color());
+    return s;
+}
+
+void ApplyCanvasSettings(QPainter &canvas, const TCanvasSettings &settings)
+{
+    QFont font = canvas.font();
+    if (!settings.fontname.isEmpty())
+        font.setFamily(settings.fontname);
+    if (settings.fontsize > 0)
+        font.setPointSize(std::min<int32_t>(settings.fontsize, 1000));
+    StoredStyleToFontStyles(settings.fontstyle, font);
+    canvas.setFont(font);
+    canvas.setBrush(ToQColor(settings.brushcolour));
+    canvas.setPen(ToQColor(settings.fontcolour));
+}
+
 // ---------------------------------------------------------------------------
 // Creation
 
@@ -154,6 +188,10 @@ TMVAdvStringGrid::TMVAdvStringGrid(QWidget *AOwner) : QTableView(AOwner)
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+    for (QTableView *view : {static_cast<QTableView *>(this), top_, left_, corner_})
+        view->viewport()->installEventFilter(this);
+    top_->viewport()->setMouseTracking(true);
+    corner_->viewport()->setMouseTracking(true);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, top_->horizontalScrollBar(), &QScrollBar::setValue);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, left_->verticalScrollBar(), &QScrollBar::setValue);
 
@@ -174,7 +212,9 @@ TMVAdvStringGrid::TMVAdvStringGrid(QWidget *AOwner) : QTableView(AOwner)
 TMVAdvStringGrid::~TMVAdvStringGrid()
 {
     // The views go before their models.
+    viewport()->removeEventFilter(this);
     for (QTableView **view : {&top_, &left_, &corner_}) {
+        (*view)->viewport()->removeEventFilter(this);
         delete *view;
         *view = nullptr;
     }
@@ -241,8 +281,64 @@ int TMVAdvStringGrid::RowHeights(int ARow) const
     if (ARow < 0 || ARow >= fRowCount)
         return 0;
     if (ARow < fFixedRows)
-        return fFixedRowHeight;
-    return verticalHeader()->defaultSectionSize();
+        return top_->rowHeight(ARow);
+    return rowHeight(ARow - fFixedRows);
+}
+
+void TMVAdvStringGrid::SetRowHeights(int ARow, int AHeight)
+{
+    if (ARow < 0 || ARow >= fRowCount)
+        return;
+    const int h = std::clamp(AHeight, MinRowHeight, MaxRowHeight);
+    if (ARow < fFixedRows) {
+        top_->setRowHeight(ARow, h);
+        corner_->setRowHeight(ARow, h);
+        layoutFrozenParts();
+    } else {
+        setRowHeight(ARow - fFixedRows, h);
+        left_->setRowHeight(ARow - fFixedRows, h);
+    }
+}
+
+int TMVAdvStringGrid::ColumnAtPosition(int screenColumn) const
+{
+    if (screenColumn == 0)
+        return 0;
+    if (screenColumn < 0 || screenColumn >= fColCount)
+        return -1;
+    const int logical = horizontalHeader()->logicalIndex(screenColumn - 1);
+    return logical < 0 ? -1 : logical + 1;
+}
+
+int TMVAdvStringGrid::PositionOfColumn(int ACol) const
+{
+    if (ACol == 0)
+        return 0;
+    if (ACol < 0 || ACol >= fColCount)
+        return -1;
+    const int visual = horizontalHeader()->visualIndex(ACol - 1);
+    return visual < 0 ? -1 : visual + 1;
+}
+
+void TMVAdvStringGrid::MoveColumn(int fromPosition, int toPosition)
+{
+    if (fromPosition < 1 || toPosition < 1 || fromPosition >= fColCount || toPosition >= fColCount ||
+        fromPosition == toPosition)
+        return;
+    // The fixed rows' table shows the same columns and moves with the grid.
+    horizontalHeader()->moveSection(fromPosition - 1, toPosition - 1);
+    top_->horizontalHeader()->moveSection(fromPosition - 1, toPosition - 1);
+    repaintAll();
+}
+
+void TMVAdvStringGrid::ResetColumnOrder()
+{
+    for (QHeaderView *header : {horizontalHeader(), top_->horizontalHeader()})
+        for (int logical = 0; logical < header->count(); ++logical) {
+            const int visual = header->visualIndex(logical);
+            if (visual != logical)
+                header->moveSection(visual, logical);
+        }
 }
 
 void TMVAdvStringGrid::layoutFrozenParts()
@@ -251,7 +347,9 @@ void TMVAdvStringGrid::layoutFrozenParts()
         return;
     fInLayout = true;
     const int leftWidth = corner_->columnWidth(0);
-    const int topHeight = fFixedRows * fFixedRowHeight;
+    int topHeight = 0;
+    for (int r = 0; r < fFixedRows; ++r)
+        topHeight += top_->rowHeight(r);
     if (viewportMargins() != QMargins(leftWidth, topHeight, 0, 0))
         setViewportMargins(leftWidth, topHeight, 0, 0);
     const QRect vp = viewport()->geometry();
@@ -273,6 +371,120 @@ void TMVAdvStringGrid::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
     layoutFrozenParts();
+}
+
+int TMVAdvStringGrid::columnEdgeAt(int x) const
+{
+    constexpr int Reach = 3;
+    const QRect vp = viewport()->geometry();
+    int best = -1, bestDistance = Reach + 1;
+    auto consider = [&](int ACol, int edge) {
+        const int distance = std::abs(x - edge);
+        if (ColWidths(ACol) > 0 && distance < bestDistance) {
+            best = ACol;
+            bestDistance = distance;
+        }
+    };
+    consider(0, vp.left());
+    const QHeaderView *header = horizontalHeader();
+    int firstVisual = header->visualIndexAt(0);
+    int lastVisual = header->visualIndexAt(vp.width() - 1);
+    if (firstVisual < 0)
+        firstVisual = 0;
+    if (lastVisual < 0)
+        lastVisual = header->count() - 1;
+    for (int visual = firstVisual; visual <= lastVisual; ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical >= 0)
+            consider(logical + 1, vp.left() + columnViewportPosition(logical) + columnWidth(logical));
+    }
+    return best;
+}
+
+bool TMVAdvStringGrid::headingMouse(QWidget *part, QMouseEvent *event)
+{
+    const QPoint p = part->mapTo(this, event->position().toPoint());
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        if (fResizingCol >= 0) {
+            SetColWidths(fResizingCol, fResizeStartWidth + p.x() - fResizeStartX);
+            return true;
+        }
+        if (event->buttons() == Qt::NoButton) {
+            if (columnEdgeAt(p.x()) >= 0)
+                part->setCursor(Qt::SplitHCursor);
+            else
+                part->unsetCursor();
+        }
+        return fMovingCol >= 0;
+    case QEvent::MouseButtonPress: {
+        if (event->button() != Qt::LeftButton)
+            return false;
+        const int edge = columnEdgeAt(p.x());
+        if (edge >= 0) {
+            fResizingCol = edge;
+            fResizeStartX = p.x();
+            fResizeStartWidth = ColWidths(edge);
+            return true;
+        }
+        int c = -1, r = -1;
+        if (CellAt(p, c, r) && GridRowToDataRow(r) == 0 && c >= 1) {
+            fMovingCol = c;
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (event->button() != Qt::LeftButton)
+            return false;
+        if (fResizingCol >= 0) {
+            const int col = fResizingCol;
+            fResizingCol = -1;
+            UpdateColSize(col, fResizeStartWidth + p.x() - fResizeStartX);
+            return true;
+        }
+        if (fMovingCol >= 0) {
+            const int from = fMovingCol;
+            fMovingCol = -1;
+            int c = -1, r = -1;
+            if (CellAt(p, c, r) && c >= 1 && c != from)
+                MoveColumn(PositionOfColumn(from), PositionOfColumn(c));
+            return true;
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+bool TMVAdvStringGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *part = qobject_cast<QWidget *>(watched);
+    const bool inFixedRows = top_ && corner_ && (part == top_->viewport() || part == corner_->viewport());
+    const bool inGrid = part && (inFixedRows || part == viewport() || (left_ && part == left_->viewport()));
+    if (!inGrid)
+        return QTableView::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        QRect cellRect;
+        HintString(part->mapTo(this, help->pos()), cellRect, LastHint);
+        if (LastHint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), LastHint, part,
+                               QRect(part->mapFrom(this, cellRect.topLeft()), cellRect.size()));
+        return true;
+    }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        if (inFixedRows && headingMouse(part, static_cast<QMouseEvent *>(event)))
+            return true;
+        break;
+    default: break;
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void TMVAdvStringGrid::repaintAll()
@@ -392,6 +604,7 @@ void TMVAdvStringGrid::MatchGridToListType(list_type aList_type, grid_alternativ
         GetGridHeaders(aList_type, grid_headers, aMVList);
     }
     n = std::max(n, 1);
+    ResetColumnOrder();
     if (aMVList) {
         aMVList->Alignments.resize(n);
         std::fill(aMVList->Alignments.begin(), aMVList->Alignments.end(), uint8_t(0));
@@ -516,9 +729,59 @@ TCanvasSettings TMVAdvStringGrid::GridFontSettings() const
     TCanvasSettings s;
     s.fontname = font().family();
     s.fontsize = font().pointSize();
+    s.fontstyle = FontStylesToStoredStyle(font());
     s.brushcolour = fBackground;
     s.fontcolour = global_colours_and_typefaces.plain_text_colour;
     return s;
+}
+
+TCanvasSettings TMVAdvStringGrid::BoldGridFontSettings() const
+{
+    TCanvasSettings s = GridFontSettings();
+    s.fontstyle = uint8_t(s.fontstyle | 2);
+    return s;
+}
+
+void TMVAdvStringGrid::GetFormattedCell(int ACol, int ARow, QString &Text)
+{
+    Text.clear();
+    if (CurrentMVList && IsValidCell(ACol, ARow)) {
+        const int r = GridRowToDataRow(ARow);
+        drawgrid_data_rec d = r < 0 ? HeaderStringRowRec(ACol, r) : GetADrawgridDataRec(ACol, r, true);
+        DecimalFormatIt(d, ACol, r);
+        Text = d.Prefix + d.Text + d.Suffix;
+    }
+    if (FAutoResizing && Text.isEmpty())
+        Text = QStringLiteral("Yj");
+}
+
+int TMVAdvStringGrid::textHeightOfCell(int ACol, int ARow)
+{
+    QString text;
+    GetFormattedCell(ACol, ARow, text);
+    text = limitedText(text);
+    const bool fixedCell = IsFixedOrHeaderRow(ARow) || ACol == 0;
+    const QFontMetrics fm(fixedCell ? fFixedFont : font());
+    const bool wrap = GridRowToDataRow(ARow) == 0 ||
+                      (ACol < grid_headers.size() && grid_headers[ACol].WrapText != 0);
+    const int width = std::max(1, ColWidths(ACol) - 2 * fm.horizontalAdvance(QLatin1Char('I')));
+    if (wrap)
+        return fm.boundingRect(QRect(0, 0, width, MaxRowHeight), Qt::TextWordWrap, text).height();
+    return fm.height() * (1 + int(text.count(QLatin1Char('\n'))));
+}
+
+void TMVAdvStringGrid::AutoSizeRows(bool DoFixedRows, int Padding)
+{
+    FAutoResizing = true;
+    const int padding = std::clamp(Padding, 0, MaxRowHeight);
+    for (int r = DoFixedRows ? 0 : fFixedRows; r < fRowCount; ++r) {
+        int h = 0;
+        for (int c = 0; c < fColCount; ++c)
+            if (ColWidths(c) > 0)
+                h = std::max(h, textHeightOfCell(c, r));
+        SetRowHeights(r, h + padding);
+    }
+    FAutoResizing = false;
 }
 
 TCanvasSettings TMVAdvStringGrid::FixedFontSettings() const
@@ -526,6 +789,7 @@ TCanvasSettings TMVAdvStringGrid::FixedFontSettings() const
     TCanvasSettings s;
     s.fontname = fFixedFont.family();
     s.fontsize = fFixedFont.pointSize();
+    s.fontstyle = FontStylesToStoredStyle(fFixedFont);
     s.brushcolour = fGradientFrom;
     s.fontcolour = global_colours_and_typefaces.fixed_text_colour;
     return s;
@@ -539,14 +803,21 @@ void TMVAdvStringGrid::DrawOneCell(QPainter &canvas, const QRect &rect, bool sel
     if (!CurrentMVList)
         return;
     const bool clip = selectedLook && fOutputMode == 2;
-    Q_UNUSED(clip);
     const int r = GridRowToDataRow(gridRow);
     drawgrid_data_rec d = r < 0 ? HeaderStringRowRec(ACol, r) : GetADrawgridDataRec(ACol, r, fOutputMode == 3);
     canvas.save();
     canvas.setClipRect(rect, Qt::IntersectClip);
     const bool fixedCell = IsFixedOrHeaderRow(gridRow) || ACol == 0;
     canvas.setFont(fixedCell ? fFixedFont : font());
-    if (r < 0) {
+    if (clip) {
+        // A cell copied to the clipboard: drawn in the painter's default font
+        // and background, its text taken from a text-only record.
+        drawgrid_data_rec textOnly = r < 0 ? HeaderStringRowRec(ACol, r) : GetADrawgridDataRec(ACol, r, true);
+        DecimalFormatIt(textOnly, ACol, r);
+        ClipboardCellText = textOnly.Prefix + textOnly.Text + textOnly.Suffix;
+        canvas.setFont(font());
+        canvas.fillRect(rect, ToQColor(DrawTextForGrid.BaseBackground()));
+    } else if (r < 0) {
         canvas.fillRect(rect, ToQColor(fBackground));
     } else if (selectedLook && fOutputMode == 0 && !fixedCell) {
         canvas.fillRect(rect, ToQColor(global_colours_and_typefaces.highlight_background));
@@ -961,6 +1232,7 @@ void TMVAdvStringGrid::HintString(const QPoint &aMousePoint, QRect &aCellRect, Q
     if (c == 0 && RowSizing && r > 0) {
         result = QString(MVExpandThisLine);
         HelpContext = 2040;
+        SetHelpContext(this, HelpContext);
         return;
     }
     if (GridRowToDataRow(r) == 0 && CurrentMVList) {
@@ -970,6 +1242,7 @@ void TMVAdvStringGrid::HintString(const QPoint &aMousePoint, QRect &aCellRect, Q
             result = headings[c].Hint;
             aCellRect = rect;
             HelpContext = headings[c].HelpContext;
+            SetHelpContext(this, HelpContext);
         }
     }
 }

@@ -34,9 +34,26 @@
 #include <memory>
 
 class QAbstractTableModel;
+class QMouseEvent;
 class TMVGridModel;
 
 using grid_alternatives = uint8_t;
+using TKeyPressMode = uint8_t;       // 0 type-in, 1 set categories, 2 editing data
+using Talphabetical_sort = uint8_t;  // sort kind of the last sort command, 0..5
+using TNewColumnType = uint8_t;      // 0 a typed formula, 1 from the columns dialog
+using TDeleteOrKeep = uint8_t;
+using TStatusbarInfoType = uint8_t;
+
+// A three-way answer of a sort event.
+enum TtriBool : uint8_t { tbFalse, tbTrue, tbUnknown };
+
+// What a copy to the clipboard includes; every option is on at creation.
+struct TMVClipboardSettings {
+    uint8_t ClipboardInclude_Text = 1;
+    uint8_t ClipboardInclude_Image = 1;
+    uint8_t ClipboardInclude_Headings = 1;      // the header lines and the heading row
+    uint8_t ClipboardInclude_FixedColumn = 1;   // column 0
+};
 
 // One cell's font and colours, carried to a painter.
 struct TCanvasSettings {
@@ -67,6 +84,13 @@ void TheGridDefaultColours(TMyCanvasColourRec &rec);
 
 // Stored style bits (2 bold, 4 italic, 8 underline, 16 strike-out) on a font.
 void StoredStyleToFontStyles(uint8_t bits, QFont &font);
+// The stored style bits of a font.
+uint8_t FontStylesToStoredStyle(const QFont &font);
+
+// The painter's font, brush colour and pen colour.
+TCanvasSettings FontSettingsFromCanvas(const QPainter &canvas);
+// Font name (when given), size (when above 0), styles, brush and pen colour.
+void ApplyCanvasSettings(QPainter &canvas, const TCanvasSettings &settings);
 
 class TMVAdvStringGrid : public QTableView, public IToolWindowGrid {
 public:
@@ -97,8 +121,16 @@ public:
     bool IsValidCell(int c, int r) const { return c >= 0 && c < fColCount && r >= 0 && r < fRowCount; }
     // The list row of the current row; -1 on a fixed row.
     int RowToMVBaseListRow() const;
-    // The real column shown at a screen column.
-    int ColumnAtPosition(int screenColumn) const { return screenColumn; }
+    // The real column shown at a screen column (columns can be moved; column
+    // 0 stays in place); -1 outside the columns.
+    int ColumnAtPosition(int screenColumn) const;
+    // The screen column that shows a real column; -1 outside the columns.
+    int PositionOfColumn(int ACol) const;
+    // Moves the column shown at screen column fromPosition to toPosition
+    // (both 1 or more).
+    void MoveColumn(int fromPosition, int toPosition);
+    void ResetColumnOrder();
+    void SetRowHeights(int ARow, int AHeight);
     int CurrentRow() const;
     int CurrentCol() const;
     int TopRow() const;
@@ -114,7 +146,14 @@ public:
                       bool keepColours);
     void DecimalFormatIt(drawgrid_data_rec &d, int ACol, int dataRow);
     TCanvasSettings GridFontSettings() const;
+    TCanvasSettings BoldGridFontSettings() const;
     TCanvasSettings FixedFontSettings() const;
+    // The shown text of a grid cell; while rows are auto-sized an empty text
+    // is "Yj", so that no row is lower than one line.
+    void GetFormattedCell(int ACol, int ARow, QString &Text);
+    // Each row (the fixed rows too when DoFixedRows) as high as its tallest
+    // cell text plus Padding.
+    void AutoSizeRows(bool DoFixedRows, int Padding);
 
     // --- headings and header lines
     void GetGridHeaders(list_type aList_type, TGrid_header_array &result, TMVBaseDataClass *aMVList) const;
@@ -174,16 +213,109 @@ public:
     TColor GridBackgroundColour() const { return fBackground; }
     QTableView *FixedRowsView() const { return top_; }
 
-    // --- events (each optional)
-    std::function<void(TMVAdvStringGrid *, int ACol, int ADataRow, grid_alternatives aGridKind, bool text_only,
-                       drawgrid_data_rec &d)>
-        On_DataTweak;
-    std::function<int(TMVAdvStringGrid *)> On_GetSaveAsCharacters;
-    std::function<QString(TMVAdvStringGrid *, const TGeneralPlotArray &)> On_GetPlotDataAsString;
-    std::function<QString(TMVAdvStringGrid *, const TTimeLineDataRec &)> On_GetTimeLineDataAsString;
-    std::function<bool(TMVAdvStringGrid *, int ACol, int ADataRow)> On_SourceFileNeededAndAvailable;
-    std::function<drawgrid_data_rec(TMVAdvStringGrid *, int ACol, int ARow)> On_SourceFileReRead;
-    std::function<void(TMVAdvStringGrid *, uint8_t NewValue)> On_KeyPressModeChanged;
+    // --- events (each optional: the grid fires only those assigned). Rows
+    // handed to events are data rows or list rows, never grid rows.
+    using TMVAdvStringGridNotifyEvent = std::function<void(TMVAdvStringGrid *Sender)>;
+    using TMVAdvStringBooleanFunctionEvent = std::function<bool(TMVAdvStringGrid *Sender)>;
+    using TMVAdvStringBooleanKeyFunctionEvent = std::function<bool(TMVAdvStringGrid *Sender, uint16_t Key)>;
+    using TMVAdvStringGridCategoryChangedEvent =
+        std::function<void(TMVAdvStringGrid *Sender, int ADataRow, int ACol, uint16_t &Key)>;
+    using TMVAdvStringGridColAndRowEvent = std::function<void(TMVAdvStringGrid *Sender, int ACol, int ADataRow)>;
+    using TMVAdvStringGridColandRowBoolEvent = std::function<bool(TMVAdvStringGrid *Sender, int ACol, int ADataRow)>;
+    using TMVAdvStringGridDataTweakEvent =
+        std::function<void(TMVAdvStringGrid *Sender, int ACol, int ADataRow, grid_alternatives aGridKind,
+                           bool text_only, drawgrid_data_rec &d)>;
+    using TMVAdvStringGridDoOrUndoEvent = std::function<void(TMVAdvStringGrid *Sender, int ADataRow, bool pos_or_neg)>;
+    using TMVAdvStringGridGetFilenameEvent = std::function<QString(TMVAdvStringGrid *Sender)>;
+    using TMVAdvStringGridGetPlotDataAsStringEvent =
+        std::function<QString(TMVAdvStringGrid *Sender, const TGeneralPlotArray &plot_data)>;
+    using TMVAdvStringGridGetPrinterInfoEvent = std::function<TMVPrinter_rec(TMVAdvStringGrid *Sender)>;
+    using TMVAdvStringGridSetPrinterInfoEvent =
+        std::function<void(TMVAdvStringGrid *Sender, const TMVPrinter_rec &info)>;
+    using TMVAdvStringGridGetSaveAsCharactersEvent = std::function<int(TMVAdvStringGrid *Sender)>;
+    using TMVAdvStringGridGetTimeLineDataAsStringEvent =
+        std::function<QString(TMVAdvStringGrid *Sender, const TTimeLineDataRec &timeline_data)>;
+    using TMVAdvStringGridGridHeadersChangedEvent =
+        std::function<void(TMVAdvStringGrid *Sender, const TGrid_header_array &new_headers)>;
+    using TMVAdvStringGridGrowOrShrinkEvent =
+        std::function<void(TMVAdvStringGrid *Sender, const TGridRect &Selection, bool growing)>;
+    using TMVAdvStringGridJoinOrUnjoinRowEvent =
+        std::function<void(TMVAdvStringGrid *Sender, int ADataRow, bool pos_or_neg, bool DoToAll)>;
+    using TMVAdvStringGridKeyPressModeChangedEvent =
+        std::function<void(TMVAdvStringGrid *Sender, TKeyPressMode NewValue)>;
+    using TMVAdvStringGridNewColumnEvent = std::function<void(TMVAdvStringGrid *Sender, TNewColumnType ANewColType,
+                                                              TDeleteOrKeep keeping, int Col_to_delete)>;
+    using TMVAdvStringGridNewFileEvent = std::function<void(int type_wanted)>;
+    using TMVAdvStringGridPosOrNegEvent = std::function<void(TMVAdvStringGrid *Sender, bool pos_or_neg)>;
+    using TMVAdvStringGridReportIntegerEvent = std::function<void(TMVAdvStringGrid *Sender, int Value)>;
+    using TMVAdvStringGridSaveDlgEvent = std::function<void(TMVAdvStringGrid *Sender, bool &OK)>;
+    using TMVAdvStringGridSaveToClipboardEvent =
+        std::function<void(TMVAdvStringGrid *Sender, TMVClipboardSettings &ClipSettings)>;
+    using TMVAdvStringGridSaveWithFilenameEvent =
+        std::function<bool(TMVAdvStringGrid *Sender, const QString &Afilename)>;
+    using TMVAdvStringGridSelectionEvent = std::function<void(TMVAdvStringGrid *Sender, const TGridRect &Selection)>;
+    using TMVAdvStringGridSetSaveAsCharactersEvent = std::function<void(TMVAdvStringGrid *Sender, int n)>;
+    using TMVAdvStringGridSortEvent = std::function<void(TMVAdvStringGrid *Sender, int AColumn, bool IsASetColumn,
+                                                         TtriBool &mainsort_ascending)>;
+    using TMVAdvStringGridSourceFileReReadEvent =
+        std::function<drawgrid_data_rec(TMVAdvStringGrid *Sender, int ACol, int ARow)>;
+    using TMVAdvStringGridStatusBarMessageEvent =
+        std::function<void(TMVAdvStringGrid *Sender, int ARow, int aTotalRows, const QString &Info,
+                           TStatusbarInfoType aType)>;
+    using TMVAdvStringGridStringToStringFunctEvent =
+        std::function<QString(TMVAdvStringGrid *Sender, const QString &aText)>;
+    using TMVAdvStringGridTXTStringEvent = std::function<QString(TMVAdvStringGrid *Sender)>;
+    using TMVAdvStringGridTagEvent = std::function<void(TMVAdvStringGrid *Sender, int ATag)>;
+    using TMVAdvStringGridTryNewColumnEvent =
+        std::function<bool(TMVAdvStringGrid *Sender, TNewColumnType ANewColType, const QString &ATypedString)>;
+    using TMVAdvStringGridTypedinKeyEvent =
+        std::function<void(TMVAdvStringGrid *Sender, int ACol, int ADataRow, uint16_t &Key)>;
+
+    TMVAdvStringGridNotifyEvent On_Associates, On_AutoHeight, On_AutoJoin, On_AutosizeAllColumns,
+        On_ChangeLanguageNow, On_ClearSetColumn, On_Clumps, On_Clusters, On_Collocates, On_ColourCategorise,
+        On_ComputeConcordance, On_ComputeLinks, On_ComputeRelationships, On_ComputeTimeline, On_CopyDataLine,
+        On_ComputeWordCloud, On_DeleteIf, On_EditLine, On_EditSetColumn, On_EscapePressed, On_FindDuplicates,
+        On_FindUnusual, On_FollowCollocates, On_FreezeColumns, On_GetStarted, On_HighlightCollocate,
+        On_JoinClusters, On_Layout, On_Lemmas, On_LoadAKeyWordList, On_Match, On_MergeWith, On_Patterns,
+        On_PlayMedia, On_Plot, On_PlotDisplayChange, On_RandomReduce, On_RecomputeTokens, On_Redo, On_Refresh,
+        On_ReverseDelete, On_SaveLemmasAsLemmaFile, On_SearchAndReplace, On_SearchAndReplaceFilenames,
+        On_ShowFilenames, On_SpeakACell, On_Statistics, On_SummaryStats, On_ToggleShowRawNumbers, On_Undo, On_Zap;
+    // For the owners' use: the grid never fires it.
+    TMVAdvStringGridNotifyEvent On_ColourOrFontChanged;
+    TMVAdvStringBooleanFunctionEvent On_ComputeColumnTotals, On_IsToolbarShowing, On_OKtoSaveCustomisedHeadings;
+    TMVAdvStringBooleanKeyFunctionEvent On_TypedKeyPreFiltered;
+    TMVAdvStringGridCategoryChangedEvent On_CategoryChanged;
+    TMVAdvStringGridColAndRowEvent On_Search, On_ShowSameFilenameTextFiles;
+    TMVAdvStringGridColandRowBoolEvent On_SourceFileNeededAndAvailable, On_TryStartingNewEdit;
+    TMVAdvStringGridDataTweakEvent On_DataTweak;
+    TMVAdvStringGridDoOrUndoEvent On_DeleteOrRestoreToEnd, On_MarkOrUnmark;
+    TMVAdvStringGridGetFilenameEvent On_GetFilename;
+    TMVAdvStringGridGetPlotDataAsStringEvent On_GetPlotDataAsString;
+    TMVAdvStringGridGetPrinterInfoEvent On_GetPrinterInfo;
+    TMVAdvStringGridSetPrinterInfoEvent SetPrinterInfo;
+    TMVAdvStringGridGetSaveAsCharactersEvent On_GetSaveAsCharacters;
+    TMVAdvStringGridGetTimeLineDataAsStringEvent On_GetTimeLineDataAsString;
+    TMVAdvStringGridGridHeadersChangedEvent On_GridHeadersChanged;
+    TMVAdvStringGridGrowOrShrinkEvent On_GrowOrShrink;
+    TMVAdvStringGridJoinOrUnjoinRowEvent On_JoinOrUnjoin;
+    TMVAdvStringGridKeyPressModeChangedEvent On_KeyPressModeChanged;
+    TMVAdvStringGridNewColumnEvent On_NewColumnCreating;
+    TMVAdvStringGridNewFileEvent On_NewFile;
+    TMVAdvStringGridPosOrNegEvent On_DeleteOrRestoreRow, On_ShowOrHideToolbar;
+    TMVAdvStringGridReportIntegerEvent On_FindNextDeleted;
+    TMVAdvStringGridSaveDlgEvent On_Save, On_SaveDlg;
+    TMVAdvStringGridSaveToClipboardEvent On_SaveToClipboard;
+    TMVAdvStringGridSaveWithFilenameEvent On_SaveWithFilename;
+    TMVAdvStringGridSelectionEvent On_FindFiles, On_SourceTexts;
+    TMVAdvStringGridSetSaveAsCharactersEvent On_SetSaveAsCharacters;
+    TMVAdvStringGridSortEvent On_Sort;
+    TMVAdvStringGridSourceFileReReadEvent On_SourceFileReRead;
+    TMVAdvStringGridStatusBarMessageEvent On_StatusbarMessage;
+    TMVAdvStringGridStringToStringFunctEvent On_AddColumnNumberToText, On_GetInitialSaveASFolder;
+    TMVAdvStringGridTXTStringEvent On_GetViewerTXTString;
+    TMVAdvStringGridTagEvent On_ModifySourceTexts, On_ShowGridColumnData;
+    TMVAdvStringGridTryNewColumnEvent On_NewColumnToTry;
+    TMVAdvStringGridTypedinKeyEvent On_TypedInKey;
     // The merge prompt's answer; null asks the user with an input box.
     std::function<bool(const QString &caption, const QString &prompt, QString &answer)> fAskMergeAnswer;
 
@@ -223,9 +355,17 @@ public:
     TTimeLineDataRec OverallTimeLineData;
     // The longest plot total of the list, for plots on one scale.
     int32_t LongestPlotTotal = 0;
+    TMVClipboardSettings clipboard_settings;
+    // The shown text of the last cell drawn for the clipboard (OutputMode 2),
+    // from a text-only record of the cell.
+    QString ClipboardCellText;
+    // The text of the last tooltip the grid gave (empty: none).
+    QString LastHint;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Tooltips over every part; column resizing and moving in the fixed rows.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // The table's own geometry pass sets the viewport margins for its
     // headers; the frozen parts take them back afterwards.
     void updateGeometries() override;
@@ -244,6 +384,17 @@ private:
                              bool selected);
     void drawIndicatorBoxes(QPainter &canvas, const QRect &rect, const drawgrid_data_rec &d);
     QTableView *viewForGridCell(int ACol, int ARow, int &r, int &c) const;
+    // The grid column whose right edge lies within a few pixels of x (x in
+    // the grid widget's coordinates); -1 when none.
+    int columnEdgeAt(int x) const;
+    bool headingMouse(QWidget *part, QMouseEvent *event);
+    int textHeightOfCell(int ACol, int ARow);
+
+    // Mouse work in the fixed rows: a column being resized or moved.
+    int fResizingCol = -1;
+    int fResizeStartX = 0;
+    int fResizeStartWidth = 0;
+    int fMovingCol = -1;
 
     bool fInLayout = false;
     int fRowCount = 1;

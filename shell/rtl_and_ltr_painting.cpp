@@ -19,6 +19,11 @@ QColor ToQColor(TColor colour)
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
+TColor FromQColor(const QColor &colour)
+{
+    return TColor(colour.red()) | (TColor(colour.green()) << 8) | (TColor(colour.blue()) << 16);
+}
+
 QSize CanvasPixelWidthAndHeight(const QPainter &canvas, const QString &text)
 {
     const QFontMetrics fm(canvas.font(), canvas.device());

@@ -20,6 +20,8 @@ Qt::LayoutDirection BiDiModeFromLCID(uint32_t LCID);
 // A $00BBGGRR colour (system colours through the screen's palette) as a Qt
 // colour.
 QColor ToQColor(TColor colour);
+// A Qt colour as $00BBGGRR.
+TColor FromQColor(const QColor &colour);
 
 // Width and height in pixels of text in the painter's font.
 QSize CanvasPixelWidthAndHeight(const QPainter &canvas, const QString &text);
