@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@ namespace testsupport {
 QString ScratchDir::write(const QString &name, const QByteArray &bytes) const
 {
     const QString path = file(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
         ADD_FAILURE() << "cannot write fixture " << path.toStdString();
