@@ -13,7 +13,6 @@ public:
     ScratchDir() { dir_.setAutoRemove(true); }
     QString path() const { return dir_.path(); }
     QString file(const QString &name) const { return dir_.filePath(name); }
-    // Writes bytes to a file in the folder and returns its full path.
     // Writes a fixture file, making the folders on its way.
     QString write(const QString &name, const QByteArray &bytes) const;
     static QByteArray read(const QString &path);
