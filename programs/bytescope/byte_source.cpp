@@ -1,5 +1,8 @@
 #include "programs/bytescope/byte_source.h"
 
+#include "outside/mykpsmall.h"
+
+#include <QByteArrayView>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -24,6 +27,7 @@ bool TByteSource::Open(const QString &fileName, QString *error)
     if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("%1 cannot be read: %2").arg(fileName, file_.errorString()));
     size_ = file_.size();
+    seenSize_ = size_;
     return true;
 }
 
@@ -33,6 +37,17 @@ void TByteSource::Close()
         file_.close();
     size_ = 0;
     Invalidate();
+}
+
+void TByteSource::Refresh() const
+{
+    if (!file_.isOpen())
+        return;
+    const int64_t now = file_.size();
+    if (now != seenSize_) {
+        seenSize_ = now;
+        Invalidate();
+    }
 }
 
 void TByteSource::Invalidate() const
@@ -101,4 +116,42 @@ int TByteSource::Byte(int64_t offset) const
     const TBlock &block = BlockAt(offset / kBlockSize);
     const int64_t within = offset % kBlockSize;
     return within < block.data.size() ? uint8_t(block.data.at(within)) : -1;
+}
+
+int64_t TByteSource::Find(const QByteArray &pattern, int64_t from, int64_t end, int alignment) const
+{
+    constexpr int64_t kPiece = 1024 * 1024;
+    const int64_t length = pattern.size();
+    if (length == 0 || alignment < 1 || !file_.isOpen())
+        return -1;
+    end = std::min(end, size_);
+    from = std::max<int64_t>(from, 0);
+    if (from % alignment)
+        from += alignment - from % alignment;
+    QByteArray piece;
+    // Each piece overlaps the next by length - 1 bytes, so a match across
+    // the join is found in the later piece.
+    while (from + length <= end) {
+        const int64_t want = std::min(kPiece + length - 1, end - from);
+        piece.resize(want);
+        file_.seek(from);
+        const int64_t got = file_.read(piece.data(), want);
+        if (got < length)
+            return -1;
+        const QByteArrayView view(piece.constData(), got);
+        qsizetype at = view.indexOf(QByteArrayView(pattern));
+        while (at >= 0 && (from + at) % alignment != 0)
+            at = view.indexOf(QByteArrayView(pattern), at + 1);
+        if (at >= 0)
+            return from + at;
+        if (got < want)
+            return -1;  // the file shrank
+        from += want - (length - 1);
+        if (from % alignment)
+            from += alignment - from % alignment;
+        MyYieldProcess();
+        if (panic_mode.load() != 0)
+            return -1;
+    }
+    return -1;
 }

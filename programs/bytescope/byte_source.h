@@ -29,6 +29,15 @@ public:
     int Byte(int64_t offset) const;
     // Forgets the cached blocks (the file may have changed).
     void Invalidate() const;
+    // Forgets the cached blocks when the file's present size differs from
+    // the size last seen, so a file another program truncated or extended
+    // reads as it now is.
+    void Refresh() const;
+    // The first offset from `from` on, a multiple of `alignment`, where
+    // `pattern` lies wholly below `end`; -1 when there is none. Reads the
+    // file in large pieces past the cache, yielding between them; gives up
+    // (-1) when the suite's stop flag is set.
+    int64_t Find(const QByteArray &pattern, int64_t from, int64_t end, int alignment = 1) const;
 
 private:
     struct TBlock {
@@ -43,4 +52,5 @@ private:
     mutable std::vector<TBlock> blocks_;
     mutable uint64_t clock_ = 0;
     mutable int last_ = -1;
+    mutable int64_t seenSize_ = 0;
 };

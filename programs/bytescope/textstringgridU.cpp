@@ -21,16 +21,22 @@
 
 namespace {
 
-// The height of text word-wrapped into `width` pixels. Only as much of the
-// text is laid out as can fill `cap` pixels of height, so a line of many
-// megabytes costs no more than a cell can show.
+// As much of a text as can fill `height` pixels when word-wrapped into
+// `width`: a line of many megabytes is laid out no further than its cell.
+QString ShownPart(const QFontMetrics &metrics, int width, int height, const QString &text)
+{
+    const int lineHeight = std::max(1, metrics.height());
+    const int perLine = std::max(1, width / std::max(1, metrics.averageCharWidth())) * 2 + 16;
+    const qsizetype shown = qsizetype(perLine) * (height / lineHeight + 2);
+    return text.size() > shown ? text.left(shown) : text;
+}
+
+// The height of text word-wrapped into `width` pixels, at most `cap`.
 int WordWrappedHeight(const QFont &font, int width, const QString &text, bool rightToLeft, int cap)
 {
     const QFontMetrics metrics(font);
     const int lineHeight = std::max(1, metrics.height());
-    const int perLine = std::max(1, width / std::max(1, metrics.averageCharWidth())) * 2 + 16;
-    const qsizetype shown = qsizetype(perLine) * (cap / lineHeight + 2);
-    const QString measured = text.size() > shown ? text.left(shown) : text;
+    const QString measured = ShownPart(metrics, width, cap, text);
     const int flags = Qt::TextWordWrap | Qt::TextWrapAnywhere | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     const QRect box = metrics.boundingRect(QRect(0, 0, std::max(1, width), std::max(cap, lineHeight)), flags, measured);
     return std::min(box.height(), std::max(cap, lineHeight));
@@ -97,6 +103,12 @@ void TTextStringGridVirtual::SetupTheStrings(const TArrayOfStringlistAndColour &
     BottomRowHeightComputed = -1;
     heights_.clear();
     verticalScrollBar()->setValue(0);
+    if (GetLanguages() == 0) {
+        rowCount_ = 0;
+        UpdateScrollBar();
+        viewport()->update();
+        return;
+    }
     ComputeHeightsAndWidths();
 }
 
@@ -635,8 +647,8 @@ void TTextStringGridVirtual::paintEvent(QPaintEvent *)
         painter.setPen(ColorToQColor(selected ? lc.selected_text_colour : lc.text_colour));
         painter.setFont(FontOf(text, IsHeading(whole)));
         const bool rtl = lc.right_to_left != 0;
-        DrawWordWrapped(painter, cell1, rtl ? cell1.right() - 5 : cell1.left() + 5, WithoutHeadingMarks(whole), 5, true,
-                        rtl, false);
+        const QString shown = ShownPart(QFontMetrics(painter.font()), cell1.width(), cell1.height(), WithoutHeadingMarks(whole));
+        DrawWordWrapped(painter, cell1, rtl ? cell1.right() - 5 : cell1.left() + 5, shown, 5, true, rtl, false);
     }
 }
 
