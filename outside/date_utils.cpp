@@ -1,5 +1,8 @@
 #include "date_utils.h"
 
+#include <QDate>
+#include <QLocale>
+
 #include <cmath>
 
 namespace {
@@ -79,3 +82,11 @@ QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec timeSpec)
 TDateTime Now() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
 
 TDateTime Date() { return QDateToDateTime(QDate::currentDate()); }
+
+QString YearMonthDayAsString(int year, int month, int day, int kind)
+{
+    const QDate date(year, month, day);
+    if (kind == 6)
+        return QStringLiteral("%1-%2-%3").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+    return QLocale().toString(date, QLocale::ShortFormat);
+}

@@ -28,5 +28,9 @@ QDate DateTimeToQDate(TDateTime value);
 QTime DateTimeToQTime(TDateTime value);
 
 // The current local date and time; today's date at midnight.
+// A calendar day as text. Kind 6 is the ISO form "YYYY-MM-DD"; the other
+// kinds give the user's short date.
+QString YearMonthDayAsString(int year, int month, int day, int kind);
+
 TDateTime Now();
 TDateTime Date();

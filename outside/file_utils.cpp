@@ -1,6 +1,8 @@
 #include "file_utils.h"
 
+#include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -177,3 +179,23 @@ QString UserReadWriteFolder()
 bool DriveAndFileExist(const QString &fileName) { return !fileName.isEmpty() && QFileInfo(fileName).isFile(); }
 
 bool DriveAndFolderExist(const QString &folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }
+
+QString RemoveDotsFromFilename(const QString &name)
+{
+    QString result = name;
+    result.remove(QLatin1Char('.'));
+    return result.isEmpty() ? QStringLiteral("_") : result;
+}
+
+bool SetFileDate(const QString &fileName, int year, int month, int day)
+{
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return false;
+    QFile file(fileName);
+    // Setting the times needs ownership, not write access: an open for
+    // reading serves read-only files too.
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.setFileTime(date.startOfDay(), QFileDevice::FileModificationTime);
+}

@@ -24,6 +24,12 @@ bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QStri
 // its dots replaced, an empty name becomes "_", and the name is cut to at
 // most maxBytes bytes of UTF-8 (the extension kept when there is a short one).
 QString SafeFileName(const QString &name, int maxBytes = 200);
+// A file name with every dot taken out ("a.b.txt" gives "abtxt"), for a
+// folder named after a file; a name of dots only gives "_".
+QString RemoveDotsFromFilename(const QString &name);
+// Sets the file's modification time to the start of the day (local time);
+// false for a day that does not exist or a file whose time cannot be set.
+bool SetFileDate(const QString &fileName, int year, int month, int day);
 // folder + "/" + SafeFileName(name).
 QString SafeFilePath(const QString &folder, const QString &name, int maxBytes = 200);
 

@@ -1,0 +1,70 @@
+#pragma once
+// The work of three whole-folder pages of Diskkit: reading a date from a
+// file's name, naming a sub-folder from letters of a file's name, and
+// finding files with holes (a zero character before their end, as an
+// interrupted copy leaves) or no bytes at all.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+// A date read from a file name; year -4001 when none was found.
+struct TFileNameDate {
+    int32_t year = -4001;
+    int32_t month = -1;
+    int32_t day = -1;
+    bool Found() const { return year != -4001; }
+};
+
+// Reads a date from the name (without folder and extension) by the mask:
+// "Y", "M" and "D" (any case) take the digits at their places into the year,
+// month and day; other mask characters keep the field before them. A mask
+// that begins with "*" starts at the name's first number. A two-digit year is
+// of the 1900s; a year alone gives 15 July, a year and month the 15th. A day
+// that does not exist (month 13, 30 February) is no date.
+TFileNameDate DateFromFileName(const QString &mask, const QString &fileName);
+
+// The sub-folder a file moves to: the characters of its base name at the
+// places where the mask (its "*" removed) holds anything but "?". Empty when
+// nothing is left, or when that would be "." or "..".
+QString SubFolderNameFromMask(const QString &mask, const QString &fileName);
+
+// What a look through one file found.
+struct THoleScan {
+    bool readable = false;   // opened and read to its end
+    int64_t size = 0;
+    bool empty = false;
+    bool hasHole = false;
+    int32_t percent = 0;     // where the hole lies, in per cent of the file
+    QString sample;          // up to 50 characters after the first zero
+};
+// Looks through the file in blocks: UTF-16 when it begins with a UTF-16 mark
+// or with a non-zero byte then a zero byte (3 bytes at least), else bytes.
+THoleScan ScanFileForHole(const QString &fileName);
+
+// The answers to "this file has a hole: skip it?".
+enum class THoleAnswer { Skip, Delete, SkipAll, DeleteAll, Dismissed };
+
+// One run of the holes page over found files.
+class THoleFinder {
+public:
+    bool confirmFirst = true;
+    bool deleteAllFound = true;
+    // Asked for each file with a hole while questions are on.
+    std::function<THoleAnswer(const QString &fileName, int32_t percent, const QString &sample)> Ask;
+
+    // Handles one file, adding its line to lines.
+    void HandleFile(const QString &fileName, QStringList &lines);
+    // The closing lines for `found` files.
+    QStringList Summary(int32_t found) const;
+
+    int32_t holes_deleted = 0;
+    int32_t holes_skipped = 0;
+    int32_t unreadable = 0;
+
+private:
+    bool keepAsking_ = true;
+    bool skipAll_ = false;
+};

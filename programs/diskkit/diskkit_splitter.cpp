@@ -1,0 +1,202 @@
+#include "programs/diskkit/diskkit_splitter.h"
+
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/mykpsmall.h"
+#include "outside/possibly_dodgy_text_stringlist.h"
+#include "outside/sysutils_format.h"
+#include "outside/text_conversion_routines.h"
+#include "outside/user_input_wildcard_parsing.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+bool IsWildcardCode(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ONE_LETTER_CODE || u == DIGITS_CODE || u == ANY_RUN_CODE || u == ONE_CHARACTER_CODE;
+}
+
+// The title's first 50 characters (a surrogate pair kept whole), made safe
+// for a file name; empty when nothing is left. Leading dots are dropped, so
+// that no piece becomes a hidden file.
+QString TitleForFileName(const QString &title)
+{
+    qsizetype cut = std::min<qsizetype>(title.size(), 50);
+    if (cut > 0 && cut < title.size() && title.at(cut - 1).isHighSurrogate())
+        --cut;
+    QString text = title.left(cut).trimmed();
+    while (text.startsWith(u'.'))
+        text.remove(0, 1);
+    text = text.trimmed();
+    if (text.isEmpty())
+        return {};
+    return SafeFileName(text).trimmed();
+}
+
+}  // namespace
+
+TSplitterPattern MakeSplitterPattern(const QString &separator)
+{
+    TSplitterPattern result;
+    QString text = separator;
+    Parse_Retain(text, 0);
+    Parse_Translate(text, u'^', ONE_LETTER_CODE);
+    Parse_Translate(text, u'#', DIGITS_CODE);
+    Parse_Translate(text, u'*', ANY_RUN_CODE);
+    Parse_Translate(text, u'?', ONE_CHARACTER_CODE);
+    Parse_Restore(text, 0);
+    result.pattern = text;
+    qsizetype first = 0;
+    while (first < text.size() && !IsWildcardCode(text.at(first)))
+        ++first;
+    result.start = text.left(first);
+    for (qsizetype i = first; i < text.size(); ++i)
+        if (!IsWildcardCode(text.at(i)))
+            result.end.append(text.at(i));
+    return result;
+}
+
+bool IsSeparatorLine(const QString &line, const TSplitterPattern &pattern)
+{
+    if (pattern.start.isEmpty() || line.isEmpty() || line.at(0) != pattern.start.at(0) || !line.startsWith(pattern.start))
+        return false;
+    if (!pattern.end.isEmpty() && !line.contains(pattern.end))
+        return false;
+    const QStringView rest = QStringView(line).mid(pattern.start.size());
+    const QStringView wild = QStringView(pattern.pattern).mid(pattern.start.size());
+    for (qsizetype j = 0; j < wild.size() && j < rest.size(); ++j) {
+        const QChar c = rest.at(j);
+        switch (wild.at(j).unicode()) {
+        case ANY_RUN_CODE:
+            return true;
+        case DIGITS_CODE:
+            if (!c.isDigit())
+                return false;
+            break;
+        case ONE_CHARACTER_CODE:
+            if (!c.isLetterOrNumber() && !c.isPunct())
+                return false;
+            break;
+        case ONE_LETTER_CODE:
+            if (!c.isLetter())
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+QString SplitterSeparatorProblem(const QString &separator)
+{
+    if (separator.isEmpty())
+        return _MVChooseAnEndOfTextSeparator;
+    if (QStringLiteral("^#*?").contains(separator.at(0)))
+        return _MVEndOfTextSeparatorMustntStartWild;
+    return {};
+}
+
+int32_t TTextSplitter::SplitOneFile(QStringList &workList, const QString &fileName)
+{
+    workList.clear();
+    pieces_ = 0;
+    title_.clear();
+    TPossiblyDodgyTextStringlist file;
+    QString why;
+    const QFileInfo info(fileName);
+    if (!file.LoadFromFile(fileName, &why)) {
+        workList.append(info.fileName() + QStringLiteral(": ") + why);
+        return 0;
+    }
+    lines_ = file.Lines();
+    unicode_ = file.Encoding().kind != TTextFileEncodingKind::EightBit;
+    codePage_ = file.Encoding().codePage;
+
+    QString pieceFolder = settings_.destination.endsWith(u'/') ? settings_.destination : settings_.destination + u'/';
+    const QString relative = NewSubFolderFrom(fileName, settings_.source);
+    if (!relative.isEmpty())
+        pieceFolder += relative + u'/';
+    pieceFolder += RemoveDotsFromFilename(info.fileName());
+
+    const int n = int(lines_.size());
+    workList.append(Format(_MVFilenameNmanyLines, {info.fileName(), double(n)}));
+    int next = 0;
+    int run = 0;
+    for (int i = 0; i < n; ++i) {
+        ++run;
+        if (i % 10000 == 0) {
+            if (OnLineProgress)
+                OnLineProgress(i, n);
+            MyYieldProcess();
+        }
+        const QString &line = lines_.at(i);
+        if (line.isEmpty())
+            continue;
+        if (run == settings_.titleLines - 1)
+            title_ = line;
+        if (!IsSeparatorLine(line, settings_.pattern))
+            continue;
+        if (i > 0 && run >= settings_.minSize && run <= settings_.maxSize) {
+            if (settings_.endOfText) {
+                WritePiece(workList, pieceFolder, next, i);
+                next = i + 1;
+            } else {
+                WritePiece(workList, pieceFolder, next, i - 1);
+                next = i;
+            }
+            while (next < n - 1 && lines_.at(next).isEmpty())
+                ++next;
+        }
+        run = 0;
+        title_.clear();
+    }
+    const int left = n - next;
+    if (pieces_ > 0 && left >= settings_.minSize && left <= settings_.maxSize)
+        WritePiece(workList, pieceFolder, next, n - 1);
+    lines_.clear();
+    return pieces_;
+}
+
+bool TTextSplitter::WritePiece(QStringList &workList, const QString &pieceFolder, int first, int last)
+{
+    QString folder = pieceFolder + u'/';
+    if (pieces_ >= 512)
+        folder += QString::number(pieces_ / 512) + u'/';
+    QStringList piece;
+    for (int i = std::max(0, first); i <= last && i < lines_.size(); ++i)
+        piece.append(lines_.at(i));
+    if (settings_.bracketFirst && !piece.isEmpty()) {
+        QString head = piece.first().trimmed();
+        if (!head.startsWith(u'<'))
+            head.prepend(u'<');
+        if (!head.endsWith(u'>'))
+            head.append(u'>');
+        piece.first() = head;
+    }
+    const int32_t number = settings_.endOfText ? pieces_ + 1 : pieces_;
+    QString name = QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')) + QStringLiteral(".txt");
+    const QString title = title_.isEmpty() ? QString() : TitleForFileName(title_);
+    if (!title.isEmpty())
+        name = title + u' ' + name;
+    const QString fileName = folder + SafeFileName(name);
+
+    TPossiblyDodgyTextStringlist out;
+    out.SetText(piece.isEmpty() ? QString() : piece.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    const TTextFileEncoding encoding =
+        unicode_ ? TTextFileEncoding::Unicode() : TTextFileEncoding{TTextFileEncodingKind::EightBit, codePage_, false};
+    QString why;
+    if (!QDir().mkpath(folder) || !out.SaveToFile(fileName, encoding, &why)) {
+        workList.append(fileName + QStringLiteral(": ") + (why.isEmpty() ? QStringLiteral("cannot be written") : why));
+        return false;
+    }
+    ++pieces_;
+    workList.append(QLocale().toString(pieces_) + u' ' + fileName);
+    return true;
+}

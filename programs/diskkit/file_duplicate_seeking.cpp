@@ -1,0 +1,369 @@
+#include "programs/diskkit/file_duplicate_seeking.h"
+
+#include "outside/generalruntime_const.h"
+#include "outside/my_string_functions.h"
+#include "outside/mykpsmall.h"
+#include "outside/sysutils_format.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+QString CanonicalFolder(const QString &folder)
+{
+    const QString trimmed = folder.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const QString canonical = QFileInfo(trimmed).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QDir(trimmed).absolutePath()) : canonical;
+}
+
+int32_t Sign(int64_t value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TDupRecord TDupRecList::Record(int i) const
+{
+    if (i < 0 || i >= Count())
+        return {};
+    return items_[size_t(i)]->data;
+}
+
+bool TDupRecList::SameName(const TDupRecord &a, const TDupRecord &b) const
+{
+    return FonCompare ? FonCompare(a, b) == 0 : a.sr.Name == b.sr.Name;
+}
+
+bool TDupRecList::PassesTests(const TDupRecord &record, const TDupRecord &base) const
+{
+    if (must_be_same_date && FonCompareDate && FonCompareDate(record.sr.Time, base) != 0)
+        return false;
+    if (must_be_same_size && FonCompareSize && FonCompareSize(record.sr.Size, base) != 0)
+        return false;
+    return true;
+}
+
+void TDupRecList::Sort(bool byDate)
+{
+    if (byDate) {
+        std::stable_sort(items_.begin(), items_.end(), [](const auto &a, const auto &b) {
+            return a->data.sr.Time.toSecsSinceEpoch() < b->data.sr.Time.toSecsSinceEpoch();
+        });
+        return;
+    }
+    std::stable_sort(items_.begin(), items_.end(), [this](const auto &a, const auto &b) {
+        return FonCompare ? FonCompare(a->data, b->data) < 0 : Compare2Strings(a->data.sr.Name, b->data.sr.Name) < 0;
+    });
+}
+
+int TDupRecList::FoundExactSameName(const QString &aName) const
+{
+    TDupRecord probe;
+    probe.sr.Name = aName;
+    int low = 0;
+    int high = Count() - 1;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        const TDupRecord &here = items_[size_t(mid)]->data;
+        const int32_t c = FonCompare ? FonCompare(here, probe) : Compare2Strings(here.sr.Name, aName);
+        if (c == 0)
+            return mid;
+        if (c < 0)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return -1;
+}
+
+void TDupRecList::SameNameRange(int i, int &first, int &last) const
+{
+    first = last = i;
+    if (i < 0 || i >= Count())
+        return;
+    const TDupRecord &base = items_[size_t(i)]->data;
+    while (first > 0 && SameName(items_[size_t(first - 1)]->data, base))
+        --first;
+    while (last + 1 < Count() && SameName(items_[size_t(last + 1)]->data, base))
+        ++last;
+}
+
+TMVLongintList TDupRecList::ListOfAllSameShortFName(int i) const
+{
+    TMVLongintList found;
+    if (i < 0 || i >= Count())
+        return found;
+    const TDupRecord &base = items_[size_t(i)]->data;
+    if (pai)
+        pai->SetBaseCompare(base);
+    int first = 0;
+    int last = 0;
+    SameNameRange(i, first, last);
+    for (int k = first; k <= last; ++k)
+        if (k == i || PassesTests(items_[size_t(k)]->data, base))
+            found.Add(k);
+    return found;
+}
+
+TMVLongintList TDupRecList::ListOfAllSameDate(int i) const
+{
+    TMVLongintList found;
+    if (i < 0 || i >= Count())
+        return found;
+    found.Add(i);
+    for (int k = i + 1; k < Count(); ++k) {
+        if (items_[size_t(k)]->data.sr.Time.toSecsSinceEpoch() != items_[size_t(k - 1)]->data.sr.Time.toSecsSinceEpoch())
+            break;
+        found.Add(k);
+    }
+    return found;
+}
+
+QList<QList<int>> TDupRecList::GroupsWithin(int first, int last) const
+{
+    QList<QList<int>> groups;
+    if (keyed_tests) {
+        // The seeker's own tests are equality of the time (to the second) and
+        // the size: the groups are the runs of one key, in order of first
+        // appearance.
+        QHash<QPair<qint64, qint64>, int> groupOf;
+        for (int k = first; k <= last; ++k) {
+            const TMySearchRec &sr = items_[size_t(k)]->data.sr;
+            const QPair<qint64, qint64> key{must_be_same_date ? sr.Time.toSecsSinceEpoch() : 0,
+                                            must_be_same_size ? sr.Size : 0};
+            const auto found = groupOf.constFind(key);
+            if (found == groupOf.constEnd()) {
+                groupOf.insert(key, int(groups.size()));
+                groups.append(QList<int>{k});
+            } else {
+                groups[found.value()].append(k);
+            }
+        }
+        return groups;
+    }
+    std::vector<bool> placed(size_t(std::max(0, last - first + 1)), false);
+    for (int k = first; k <= last; ++k) {
+        if (placed[size_t(k - first)])
+            continue;
+        const TDupRecord &base = items_[size_t(k)]->data;
+        if (pai)
+            pai->SetBaseCompare(base);
+        QList<int> group{k};
+        placed[size_t(k - first)] = true;
+        for (int m = k + 1; m <= last; ++m)
+            if (!placed[size_t(m - first)] && PassesTests(items_[size_t(m)]->data, base)) {
+                group.append(m);
+                placed[size_t(m - first)] = true;
+            }
+        groups.append(group);
+    }
+    return groups;
+}
+
+// ---------------------------------------------------------------------------
+
+TFileDuplicatesSeeker::TFileDuplicatesSeeker(TBaseCompareSetEvent aOnBaseCompareSet,
+                                             TDuplicatesCompareDatesFunct aOnCompareDates,
+                                             TDuplicatesCompareSizesFunct aOnCompareSizes,
+                                             TDuplicatesCompareFunct aOnCompare, TDuplicatesProgressEvent aOnProgressShow,
+                                             TDuplicatesStatusEvent aOnFoundDir,
+                                             TDuplicatesHandleEvent aOnDuplicatesHandle)
+    : DupRecList1(this), DupRecList2(this), fOnBaseCompareSet(std::move(aOnBaseCompareSet)),
+      fOnDuplicatesStatus(aOnFoundDir), fOnDuplicatesHandle(std::move(aOnDuplicatesHandle)),
+      fOnProgressShow(std::move(aOnProgressShow))
+{
+    ownCompare_ = [](const TDupRecord &record, const TDupRecord &base) {
+        return Compare2Strings(record.sr.Name, base.sr.Name);
+    };
+    ownCompareSize_ = [](int64_t size, const TDupRecord &base) { return Sign(base.sr.Size - size); };
+    ownCompareDate_ = [](const QDateTime &time, const TDupRecord &base) {
+        return Sign(base.sr.Time.toSecsSinceEpoch() - time.toSecsSinceEpoch());
+    };
+    for (TDupRecList *list : {&DupRecList1, &DupRecList2}) {
+        list->keyed_tests = !aOnCompareSizes && !aOnCompareDates;
+        list->FonCompare = aOnCompare ? aOnCompare : ownCompare_;
+        list->FonCompareSize = aOnCompareSizes ? aOnCompareSizes : ownCompareSize_;
+        list->FonCompareDate = aOnCompareDates ? aOnCompareDates : ownCompareDate_;
+    }
+    Iterator1.OnFoundDir = [this](const QString &folder) { Status(folder); };
+    Iterator1.ReadZipFiles = false;
+    Iterator2.ReadZipFiles = false;
+}
+
+void TFileDuplicatesSeeker::SetBaseCompare(const TDupRecord &value)
+{
+    fbase_compare = value;
+    if (fOnBaseCompareSet)
+        fOnBaseCompareSet(fbase_compare);
+}
+
+void TFileDuplicatesSeeker::Status(const QString &text) const
+{
+    if (fOnDuplicatesStatus)
+        fOnDuplicatesStatus(text);
+}
+
+void TFileDuplicatesSeeker::Handle(int32_t indexInGroup, int32_t groupSize, const TDupRecord &record)
+{
+    if (fOnDuplicatesHandle)
+        fOnDuplicatesHandle(indexInGroup, groupSize, record);
+}
+
+bool TFileDuplicatesSeeker::SameFolder(const QString &folder1, const QString &folder2)
+{
+    const QString one = CanonicalFolder(folder1);
+    return !one.isEmpty() && one == CanonicalFolder(folder2);
+}
+
+void TFileDuplicatesSeeker::PrepareIterator(TFileAndDirIterator &iterator, TDupRecList &list, const QString &folder,
+                                            bool subFolders, const QString &fileMask, const QStringList &excluded)
+{
+    iterator.Clear();
+    iterator.FileMask = fileMask;
+    iterator.IncludeSubFolders = subFolders;
+    iterator.HeadDir = CanonicalFolder(folder);
+    iterator.SetExcludedDirs(excluded);
+    iterator.OnProcessingAFile = [&list](const QString &, const TMySearchRec &rec) {
+        TDupRecord record;
+        record.sr = rec;
+        record.sr.Name = rec.Name.toLower();
+        record.dir = rec.Folder.endsWith(u'/') ? rec.Folder : rec.Folder + QLatin1Char('/');
+        list.Add(std::move(record));
+    };
+}
+
+int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QString &folder2,
+                                                bool folder2SubFolders, bool folder1SubFolders, bool sortOnDate,
+                                                bool datesMustMatch, bool sizesMustMatch, bool folder1Only,
+                                                const TDuplicatesCompareFunct &customCompare,
+                                                const QString &fileMask, const QString &foldersToExclude)
+{
+    RedundantDuplicatesFound = 0;
+    Processing_files = true;
+    sort_on_date = sortOnDate;
+    using_folder1_only = folder1Only || folder2.trimmed().isEmpty() || SameFolder(folder1, folder2);
+    for (TDupRecList *list : {&DupRecList1, &DupRecList2}) {
+        list->Clear();
+        if (customCompare)
+            list->FonCompare = customCompare;
+        list->must_be_same_date = datesMustMatch;
+        list->must_be_same_size = sizesMustMatch;
+    }
+
+    // Excluded folders are compared as canonical paths, as the heads are.
+    QStringList excluded;
+    for (const QString &line : foldersToExclude.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        if (!line.trimmed().isEmpty())
+            excluded.append(CanonicalFolder(line));
+
+    PrepareIterator(Iterator1, DupRecList1, folder1, folder1SubFolders, fileMask, excluded);
+    Iterator1.IterateFindingFiles();
+    QString folderStatus = Format(_MVFolderNNmanyFiles, {1.0, double(Iterator1.FilesFound())});
+    if (!using_folder1_only) {
+        PrepareIterator(Iterator2, DupRecList2, folder2, folder2SubFolders, fileMask, excluded);
+        Iterator2.IterateFindingFiles();
+        folderStatus += QStringLiteral(" ; ") + Format(_MVFolderNNmanyFiles, {2.0, double(Iterator2.FilesFound())});
+    }
+    Status(folderStatus);
+
+    if (Processing_files) {
+        Iterator1.ProcessAllFilesFound();
+        DupRecList1.Sort(sort_on_date);
+        if (!using_folder1_only) {
+            Iterator2.ProcessAllFilesFound();
+            DupRecList2.Sort(sort_on_date);
+        }
+    }
+
+    const int count = DupRecList1.Count();
+    int q = 0;
+    while (Processing_files && q < count) {
+        if (fOnProgressShow)
+            fOnProgressShow(int32_t(int64_t(q) * 100 / count));
+        Status(folderStatus + QLatin1Char(' ') + Format(_MVNDuplicatesFound, {double(RedundantDuplicatesFound)}));
+        MyYieldProcess();
+        if (!Processing_files)
+            break;
+
+        if (using_folder1_only) {
+            if (sort_on_date) {
+                const TMVLongintList group = DupRecList1.ListOfAllSameDate(q);
+                const int size = group.Count();
+                if (size > 1)
+                    for (int k = 0; k < size; ++k) {
+                        Handle(k, size, DupRecList1.Record(group.Items(k)));
+                        if (k > 0)
+                            ++RedundantDuplicatesFound;
+                    }
+                q += size;
+                continue;
+            }
+            // Every file of the name once, in the groups that pass together.
+            int first = 0;
+            int last = 0;
+            DupRecList1.SameNameRange(q, first, last);
+            if (last > first)
+                for (const QList<int> &group : DupRecList1.GroupsWithin(first, last)) {
+                    const int size = int(group.size());
+                    if (size < 2)
+                        continue;
+                    for (int k = 0; k < size; ++k) {
+                        Handle(k, size, DupRecList1.Record(group[k]));
+                        if (k > 0)
+                            ++RedundantDuplicatesFound;
+                    }
+                }
+            q = last + 1;
+            continue;
+        }
+
+        const TDupRecord here = DupRecList1.Record(q);
+        const int at = DupRecList2.FoundExactSameName(here.sr.Name);
+        if (at >= 0) {
+            SetBaseCompare(here);
+            int first = 0;
+            int last = 0;
+            DupRecList2.SameNameRange(at, first, last);
+            QList<TDupRecord> matches;
+            QString hereCanonical;
+            for (int k = first; k <= last; ++k) {
+                const TDupRecord other = DupRecList2.Record(k);
+                if (datesMustMatch && DupRecList2.FonCompareDate(other.sr.Time, here) != 0)
+                    continue;
+                if (sizesMustMatch && DupRecList2.FonCompareSize(other.sr.Size, here) != 0)
+                    continue;
+                // The same file reached through both trees is no duplicate.
+                if (hereCanonical.isEmpty())
+                    hereCanonical = QFileInfo(here.sr.FullName).canonicalFilePath();
+                if (!hereCanonical.isEmpty() && QFileInfo(other.sr.FullName).canonicalFilePath() == hereCanonical)
+                    continue;
+                matches.append(other);
+            }
+            for (int k = 0; k < matches.size(); ++k) {
+                Handle(k, int32_t(matches.size()), matches[k]);
+                ++RedundantDuplicatesFound;
+            }
+        }
+        ++q;
+    }
+    if (fOnProgressShow && Processing_files)
+        fOnProgressShow(100);
+    Status(Format(_MVNDuplicatesFound, {double(RedundantDuplicatesFound)}) + QStringLiteral(" (") +
+           Format(_MVBasedOnNmanyFiles, {double(count)}) + QLatin1Char(')'));
+    Processing_files = false;
+    return RedundantDuplicatesFound;
+}
+
+void TFileDuplicatesSeeker::Stop()
+{
+    Iterator1.Stop();
+    Iterator2.Stop();
+    Processing_files = false;
+}

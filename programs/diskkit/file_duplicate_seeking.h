@@ -1,0 +1,149 @@
+#pragma once
+// Finding files that share a name (letter case ignored) within one folder
+// tree or between two, optionally only those of the same date and size.
+//
+// Folder 1 only: every run of files of one name is split into the groups
+// whose members pass the date and size tests together, and each group of two
+// or more is handed over once, member by member. Two folders: each file of
+// folder 1 is looked up in folder 2, and the folder-2 files of its name (and
+// date and size, as asked) are handed over, once for every folder-1 file.
+// A file reached by both walks (one tree inside the other) is never its own
+// duplicate.
+
+#include "outside/myfilehandling.h"
+#include "outside/useful_classes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TFileDuplicatesSeeker;
+
+// One found file: its search record, the short name lower-cased, and its
+// folder as it is on disk, with a trailing "/".
+struct TDupRecord {
+    TMySearchRec sr;
+    QString dir;
+};
+
+class TDupSearchRecHolder {
+public:
+    explicit TDupSearchRecHolder(TDupRecord record) : data(std::move(record)) {}
+    TDupRecord data;
+};
+
+// Each comparison returns 0 for equal.
+using TDuplicatesCompareFunct = std::function<int32_t(const TDupRecord &record, const TDupRecord &base)>;
+using TDuplicatesCompareSizesFunct = std::function<int32_t(int64_t size, const TDupRecord &base)>;
+using TDuplicatesCompareDatesFunct = std::function<int32_t(const QDateTime &time, const TDupRecord &base)>;
+using TBaseCompareSetEvent = std::function<void(const TDupRecord &base)>;
+using TDuplicatesStatusEvent = std::function<void(const QString &status)>;
+// One duplicate: its place in its group (from 0), the group's size, the file.
+using TDuplicatesHandleEvent = std::function<void(int32_t indexInGroup, int32_t groupSize, const TDupRecord &record)>;
+using TDuplicatesProgressEvent = std::function<void(int32_t percent)>;
+
+class TDupRecList {
+public:
+    explicit TDupRecList(TFileDuplicatesSeeker *owner) : pai(owner) {}
+
+    void Clear() { items_.clear(); }
+    int Count() const { return int(items_.size()); }
+    void Add(TDupRecord record) { items_.push_back(std::make_unique<TDupSearchRecHolder>(std::move(record))); }
+    // A copy of record i; an empty record for an index outside the list.
+    TDupRecord Record(int i) const;
+    // Sorts by name (by time stamp with byDate); equal keys keep their order.
+    void Sort(bool byDate);
+
+    // The index of a record whose name equals aName (the list sorted by
+    // name), or -1.
+    int FoundExactSameName(const QString &aName) const;
+    // Makes record i the seeker's base; the indexes of the records around i
+    // of the same name that pass the date and size tests against it (i
+    // itself always does).
+    TMVLongintList ListOfAllSameShortFName(int i) const;
+    // i, i + 1, ... while each next record has the time stamp of the one
+    // before.
+    TMVLongintList ListOfAllSameDate(int i) const;
+    // The run of records of record i's name: [first, last].
+    void SameNameRange(int i, int &first, int &last) const;
+    // The records of the run [first, last] split into groups that pass the
+    // date and size tests together, in list order.
+    QList<QList<int>> GroupsWithin(int first, int last) const;
+
+    TDuplicatesCompareFunct FonCompare;
+    TDuplicatesCompareSizesFunct FonCompareSize;
+    TDuplicatesCompareDatesFunct FonCompareDate;
+    bool must_be_same_date = false;
+    bool must_be_same_size = false;
+    TFileDuplicatesSeeker *pai;
+    // The date and size tests are the seeker's own (plain equality), so
+    // groups can be formed by key.
+    bool keyed_tests = false;
+
+private:
+    bool SameName(const TDupRecord &a, const TDupRecord &b) const;
+    bool PassesTests(const TDupRecord &record, const TDupRecord &base) const;
+
+    std::vector<std::unique_ptr<TDupSearchRecHolder>> items_;
+};
+
+class TFileDuplicatesSeeker {
+public:
+    // Empty comparisons stand for the seeker's own: names by the suite's
+    // string comparison, sizes by value, dates to the second.
+    TFileDuplicatesSeeker(TBaseCompareSetEvent aOnBaseCompareSet, TDuplicatesCompareDatesFunct aOnCompareDates,
+                          TDuplicatesCompareSizesFunct aOnCompareSizes, TDuplicatesCompareFunct aOnCompare,
+                          TDuplicatesProgressEvent aOnProgressShow, TDuplicatesStatusEvent aOnFoundDir,
+                          TDuplicatesHandleEvent aOnDuplicatesHandle);
+    TFileDuplicatesSeeker(const TFileDuplicatesSeeker &) = delete;
+    TFileDuplicatesSeeker &operator=(const TFileDuplicatesSeeker &) = delete;
+
+    const TDupRecord &BaseCompare() const { return fbase_compare; }
+    void SetBaseCompare(const TDupRecord &value);
+
+    // Runs one search (see the top of this file). folder2 empty, or the same
+    // folder as folder1 (compared by canonical path), or folder1Only: folder 1
+    // only. foldersToExclude: one folder per line; blank lines are ignored.
+    // The number of redundant duplicates found.
+    int32_t SeekDuplicatesIn(const QString &folder1, const QString &folder2, bool folder2SubFolders,
+                             bool folder1SubFolders, bool sortOnDate, bool datesMustMatch, bool sizesMustMatch,
+                             bool folder1Only, const TDuplicatesCompareFunct &customCompare,
+                             const QString &fileMask, const QString &foldersToExclude);
+    // Ends the search at its next step; the status then shows the counts so far.
+    void Stop();
+
+    // True when the two folders name the same folder (links and trailing
+    // separators aside).
+    static bool SameFolder(const QString &folder1, const QString &folder2);
+
+    TDuplicatesStatusEvent &OnDuplicatesStatus() { return fOnDuplicatesStatus; }
+    TDuplicatesHandleEvent &OnDuplicatesHandle() { return fOnDuplicatesHandle; }
+
+    bool sort_on_date = false;
+    bool using_folder1_only = false;
+    TDupRecList DupRecList1;
+    TDupRecList DupRecList2;
+    TFileAndDirIterator Iterator1;
+    TFileAndDirIterator Iterator2;
+    int32_t RedundantDuplicatesFound = 0;
+    bool Processing_files = false;
+
+private:
+    void Status(const QString &text) const;
+    void Handle(int32_t indexInGroup, int32_t groupSize, const TDupRecord &record);
+    void PrepareIterator(TFileAndDirIterator &iterator, TDupRecList &list, const QString &folder, bool subFolders,
+                         const QString &fileMask, const QStringList &excluded);
+
+    TDupRecord fbase_compare;
+    TBaseCompareSetEvent fOnBaseCompareSet;
+    TDuplicatesStatusEvent fOnDuplicatesStatus;
+    TDuplicatesHandleEvent fOnDuplicatesHandle;
+    TDuplicatesProgressEvent fOnProgressShow;
+    TDuplicatesCompareFunct ownCompare_;
+    TDuplicatesCompareSizesFunct ownCompareSize_;
+    TDuplicatesCompareDatesFunct ownCompareDate_;
+};

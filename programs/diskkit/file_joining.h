@@ -1,0 +1,71 @@
+#pragma once
+// Joining many small text files into fewer large ones: each input is
+// appended to the current output file after a separator line, and a new
+// output file is started when the current one would grow past the maximum
+// (in characters). The output may mirror the input's sub-folders, or make
+// one file of each input folder.
+//
+// New output files are UTF-8 with a byte-order mark and CR LF line ends; an
+// output file that exists already (from an earlier run) is appended to in its
+// own encoding, told by its mark (none: the 8-bit system code page). An input
+// that encoding cannot hold is reported and not written, and a failed append
+// is cut back to the file's former length, so no output file ever holds half
+// a text or characters replaced by "?".
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+struct TJoinerSettingsRec {
+    QString base_output_dir;
+    QString base_input_dir;
+    QString filemask;
+    QString eot;
+    int32_t max_size = 0;  // characters
+    bool create_same_structure = false;
+    bool one_file_per_folder = false;
+    bool sub_folders_too = false;
+};
+
+struct TJoinerFolderRec {
+    int32_t create_bytes = 0;  // characters in the current output, 2 more per line for its end
+    int32_t create_file_num = 0;
+    QString create_filename;
+};
+
+class TFileJoiner {
+public:
+    explicit TFileJoiner(const QString &outputFolder);
+
+    // Appends one input file; true when it was written. A missing file is
+    // passed over; a file that cannot be read or written is named in Failures().
+    bool AddToJoinerFile(const QString &filename);
+    void StartOutputFile(int32_t n);
+    // Prepares the output for the input folder sourceFolder (a folder of the
+    // input tree): its output folder is made and output file 0 chosen there.
+    bool CreateDirStructure(const QString &sourceFolder);
+    // eot with every "#" replaced by joiner_files_handled.
+    QString SeparatorText() const;
+
+    // Input files taken in hand (the "#" of the separator counts these).
+    int32_t FilesHandled() const { return joiner_files_handled; }
+    // Input files whose text is now in an output file.
+    int32_t FilesWritten() const { return joiner_files_written; }
+    // One line per input file that could not be joined: its name and why.
+    const QStringList &Failures() const { return failures_; }
+
+    bool has_saved = false;
+    QString current_filename;
+    QString current_folder;
+    TJoinerFolderRec current_joiner_rec;
+    int32_t joiner_files_handled = 0;
+    int32_t joiner_files_written = 0;
+    TJoinerSettingsRec joiner_settings;
+
+private:
+    bool AppendText(const QString &outputName, const QStringList &lines, QString &why);
+    void Fail(const QString &filename, const QString &why);
+
+    QStringList failures_;
+};

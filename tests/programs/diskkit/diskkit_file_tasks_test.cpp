@@ -1,0 +1,158 @@
+#include "programs/diskkit/diskkit_file_tasks.h"
+
+#include "outside/generalruntime_const.h"
+#include "outside/sysutils_format.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testsupport::ScratchDir;
+
+TEST(DateFromFileName, MasksAndNames)
+{
+    const struct {
+        const char *mask;
+        const char *name;
+        int year, month, day;  // year -4001: no date
+    } cases[] = {
+        {"YYYYMMDD", "/texts/19990412 letter.txt", 1999, 4, 12},
+        {"*DD-MM-YY", "minutes of the meeting 05-11-98.txt", 1998, 11, 5},
+        {"yyyymmdd", "19990412.txt", 1999, 4, 12},
+        {"YYYY", "2003.txt", 2003, 7, 15},           // a year alone: 15 July
+        {"YYYYMM", "200302.txt", 2003, 2, 15},
+        {"YYYY", "report 2003.txt", -4001, -1, -1},   // positions 1-4 hold no digits
+        {"YYYYMMDD", "no digits at all.txt", -4001, -1, -1},
+        {"", "19990412.txt", -4001, -1, -1},
+        {"YYYYMMDD", "19991312.txt", -4001, -1, -1},  // month 13
+        {"YYYYMMDD", "20010230.txt", -4001, -1, -1},  // 30 February
+        {"*YYYYYYYYYYYY", "x99999999999999999999.txt", -4001, -1, -1},  // an overflowing run
+        {"YYYYMMDD", "19690101.txt", 1969, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.mask) + " on " + c.name);
+        const TFileNameDate date = DateFromFileName(QString::fromLatin1(c.mask), QString::fromLatin1(c.name));
+        EXPECT_EQ(date.year, c.year);
+        if (c.year != -4001) {
+            EXPECT_EQ(date.month, c.month);
+            EXPECT_EQ(date.day, c.day);
+        }
+        EXPECT_EQ(date.Found(), c.year != -4001);
+    }
+}
+
+TEST(SubFolderNameFromMask, LettersOfTheBaseName)
+{
+    const struct {
+        const char *mask, *name, *folder;
+    } cases[] = {
+        {"??AA*", "abcdef.txt", "cd"},
+        {"AAAA*", "abcdef.txt", "abcd"},
+        {"??AA*", "ab.txt", ""},       // under three characters: stays
+        {"??AA*", "abc.txt", "c"},
+        {"AA*", "..abc", ""},          // would name the parent
+        {"A*", ".hidden", ""},
+        {"AA*", "Ab.x", "Ab"},         // letters keep their case
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SubFolderNameFromMask(QString::fromLatin1(c.mask), QString::fromLatin1(c.name)),
+                  QString::fromLatin1(c.folder));
+    }
+}
+
+TEST(ScanFileForHole, WhereTheFirstZeroLies)
+{
+    ScratchDir dir;
+    QByteArray utf16(1000, 'a');
+    for (int i = 1; i < 1000; i += 2)
+        utf16[i] = 0;
+    utf16[200] = 0;  // unit 100 is zero
+    utf16[201] = 0;
+    const QByteArray big = QByteArray(3 << 20, 'x') + QByteArray(1, '\0') + "tail";
+
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool hole, empty;
+        int percent;
+    } cases[] = {
+        {"u16.txt", utf16, true, false, 20},
+        {"plain.txt", "no hole in here", false, false, 0},
+        {"zero.txt", QByteArray("abc\0def", 7), true, false, 43},
+        {"empty.txt", QByteArray(), false, true, 0},
+        {"big.bin", big, true, false, 100},  // found in a later block
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const THoleScan scan = ScanFileForHole(dir.write(QString::fromLatin1(c.name), c.bytes));
+        EXPECT_TRUE(scan.readable);
+        EXPECT_EQ(scan.hasHole, c.hole);
+        EXPECT_EQ(scan.empty, c.empty);
+        if (c.hole)
+            EXPECT_EQ(scan.percent, c.percent);
+    }
+    EXPECT_EQ(ScanFileForHole(dir.file(QStringLiteral("zero.txt"))).sample, QStringLiteral("def"));
+    EXPECT_FALSE(ScanFileForHole(dir.file(QStringLiteral("missing"))).readable);
+}
+
+// The holes run: answers, deletions and the closing lines.
+TEST(HoleFinder, AnswersDecideWhatIsDeleted)
+{
+    ScratchDir dir;
+    QStringList files;
+    for (int i = 0; i < 4; ++i)
+        files << dir.write(QStringLiteral("h%1.txt").arg(i), QByteArray("ab\0cd", 5));
+    const QString empty = dir.write(QStringLiteral("empty.txt"), {});
+    const QString whole = dir.write(QStringLiteral("whole.txt"), "fine");
+
+    const struct {
+        const char *what;
+        QList<THoleAnswer> answers;   // per question, in order
+        QList<bool> remaining;        // the four holed files afterwards
+        int asked;
+    } cases[] = {
+        {"yes skips, no deletes", {THoleAnswer::Skip, THoleAnswer::Delete, THoleAnswer::Skip, THoleAnswer::Delete},
+         {true, false, true, false}, 4},
+        {"yes to all skips the rest", {THoleAnswer::Delete, THoleAnswer::SkipAll}, {false, true, true, true}, 2},
+        {"no to all deletes the rest", {THoleAnswer::Skip, THoleAnswer::DeleteAll}, {true, false, false, false}, 2},
+        {"a dismissed question skips", {THoleAnswer::Dismissed, THoleAnswer::Dismissed, THoleAnswer::Dismissed,
+                                        THoleAnswer::Dismissed}, {true, true, true, true}, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 4; ++i)
+            dir.write(QStringLiteral("h%1.txt").arg(i), QByteArray("ab\0cd", 5));
+        THoleFinder finder;
+        finder.deleteAllFound = true;
+        finder.confirmFirst = true;
+        int asked = 0;
+        finder.Ask = [&](const QString &, int32_t percent, const QString &sample) {
+            EXPECT_EQ(percent, 40);
+            EXPECT_EQ(sample, QStringLiteral("cd"));
+            return c.answers.value(asked++, THoleAnswer::Skip);
+        };
+        QStringList lines;
+        for (const QString &f : files)
+            finder.HandleFile(f, lines);
+        EXPECT_EQ(asked, c.asked);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(QFile::exists(files[i]), c.remaining[i]) << i;
+    }
+
+    // Deleting off: holes and the empty file are only listed.
+    dir.write(QStringLiteral("empty.txt"), {});
+    THoleFinder lister;
+    lister.deleteAllFound = false;
+    lister.confirmFirst = false;
+    QStringList lines;
+    for (const QString &f : QStringList{files[0], empty, whole})
+        lister.HandleFile(f, lines);
+    EXPECT_TRUE(QFile::exists(files[0]) && QFile::exists(empty));
+    EXPECT_EQ(lines, QStringList({Format(_MVFileHasaHole, {files[0]}), Format(_MVSHasZeroSize, {empty})}));
+    EXPECT_EQ(lister.holes_skipped, 1);
+    EXPECT_EQ(lister.holes_deleted, 0);
+    EXPECT_EQ(lister.Summary(3).last(), QStringLiteral("2(67%) ") + QString(_MVWithoutHoles));
+    EXPECT_EQ(THoleFinder().Summary(0), QStringList({Format(_MVNmanyDeleted, {0.0}),
+                                                     QStringLiteral("0(0%) ") + QString(_MVWithoutHoles)}));
+}

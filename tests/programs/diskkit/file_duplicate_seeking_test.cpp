@@ -1,0 +1,164 @@
+#include "programs/diskkit/file_duplicate_seeking.h"
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utime.h>
+
+using testsupport::ScratchDir;
+
+namespace {
+
+// What a search handed over: groups in order, each a list of full names.
+struct TFound {
+    QList<QStringList> groups;
+    QStringList statuses;
+};
+
+class Duplicates : public ::testing::Test {
+protected:
+    TFound Seek(const QString &folder1, const QString &folder2, bool sizes, bool dates = false,
+                const QString &excluded = {})
+    {
+        TFound found;
+        TFileDuplicatesSeeker seeker({}, {}, {}, {}, {}, [&found](const QString &s) { found.statuses << s; },
+                                     [&found](int32_t index, int32_t, const TDupRecord &r) {
+                                         if (index == 0)
+                                             found.groups.append(QStringList());
+                                         found.groups.last().append(r.sr.FullName);
+                                     });
+        redundant = seeker.SeekDuplicatesIn(folder1, folder2, true, true, false, dates, sizes, false, {},
+                                            QStringLiteral("*.*"), excluded);
+        return found;
+    }
+    void SetTime(const QString &path, time_t seconds)
+    {
+        utimbuf times{seconds, seconds};
+        ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+    }
+    ScratchDir dir;
+    int32_t redundant = 0;
+};
+
+}  // namespace
+
+TEST_F(Duplicates, NamesDifferingInCaseFormOneGroup)
+{
+    dir.write(QStringLiteral("t/a/Report.txt"), "1");
+    dir.write(QStringLiteral("t/b/report.TXT"), "2");
+    dir.write(QStringLiteral("t/c/REPORT.txt"), "3");
+    dir.write(QStringLiteral("t/c/other.txt"), "x");
+    const TFound found = Seek(dir.file(QStringLiteral("t")), {}, false);
+    ASSERT_EQ(found.groups.size(), 1);
+    EXPECT_EQ(found.groups[0].size(), 3);
+    EXPECT_EQ(redundant, 2);
+    EXPECT_TRUE(found.statuses.last().startsWith(QStringLiteral("2 duplicates found")));
+}
+
+TEST_F(Duplicates, SizeTestSplitsARunIntoGroupsReportedOnce)
+{
+    // Sizes A, B, A, B under one name: two groups of two, each once.
+    dir.write(QStringLiteral("t/1/x.txt"), "aa");
+    dir.write(QStringLiteral("t/2/x.txt"), "bbb");
+    dir.write(QStringLiteral("t/3/x.txt"), "cc");
+    dir.write(QStringLiteral("t/4/x.txt"), "ddd");
+    dir.write(QStringLiteral("t/5/y.txt"), "1");
+    dir.write(QStringLiteral("t/6/y.txt"), "22");  // odd size: a lone remainder reports nothing
+    const TFound found = Seek(dir.file(QStringLiteral("t")), {}, true);
+    ASSERT_EQ(found.groups.size(), 2);
+    for (const QStringList &group : found.groups)
+        EXPECT_EQ(group.size(), 2);
+    EXPECT_EQ(redundant, 2);
+    QStringList all = found.groups[0] + found.groups[1];
+    all.removeDuplicates();
+    EXPECT_EQ(all.size(), 4);
+}
+
+TEST_F(Duplicates, TwoFoldersAndTheSameFolderTwice)
+{
+    dir.write(QStringLiteral("one/x.txt"), "1");
+    dir.write(QStringLiteral("one/sub/x.txt"), "1");
+    dir.write(QStringLiteral("two/X.txt"), "1");
+    const TFound found = Seek(dir.file(QStringLiteral("one")), dir.file(QStringLiteral("two")), false);
+    // The folder-2 copy once for each folder-1 copy.
+    ASSERT_EQ(found.groups.size(), 2);
+    EXPECT_EQ(found.groups[0], QStringList{dir.file(QStringLiteral("two/X.txt"))});
+    EXPECT_EQ(redundant, 2);
+
+    // "/a/" against "/a", or a link to it: folder 1 alone, no file its own duplicate.
+    QFile::link(dir.file(QStringLiteral("one")), dir.file(QStringLiteral("link")));
+    for (const QString &second : {dir.file(QStringLiteral("one/")), dir.file(QStringLiteral("link"))}) {
+        SCOPED_TRACE(second.toStdString());
+        const TFound same = Seek(dir.file(QStringLiteral("one")), second, false);
+        ASSERT_EQ(same.groups.size(), 1);
+        EXPECT_EQ(same.groups[0].size(), 2);
+        EXPECT_EQ(redundant, 1);
+    }
+    // One tree inside the other: a file both walks reach is not reported.
+    const TFound nested = Seek(dir.file(QStringLiteral("one")), dir.file(QStringLiteral("one/sub")), false);
+    ASSERT_EQ(nested.groups.size(), 1);
+    EXPECT_EQ(nested.groups[0], QStringList{dir.file(QStringLiteral("one/sub/x.txt"))});
+}
+
+TEST_F(Duplicates, DatesAndExcludedFolders)
+{
+    const QString a = dir.write(QStringLiteral("t/a/n.txt"), "1");
+    const QString b = dir.write(QStringLiteral("t/b/n.txt"), "1");
+    dir.write(QStringLiteral("t/skip/n.txt"), "1");
+    SetTime(a, 1000000000);
+    SetTime(b, 1000000000);
+    EXPECT_EQ(Seek(dir.file(QStringLiteral("t")), {}, false, true,
+                   QStringLiteral("\n  \n") + dir.file(QStringLiteral("t/skip/")) + QStringLiteral("\n"))
+                  .groups.value(0).size(),
+              2);
+    SetTime(b, 1000000100);
+    EXPECT_TRUE(Seek(dir.file(QStringLiteral("t")), {}, false, true, dir.file(QStringLiteral("t/skip"))).groups.isEmpty());
+}
+
+TEST_F(Duplicates, NamesMatchWhatSortAndUniqFind)
+{
+    const QStringList names{"alpha.txt", "Beta.txt", "gamma.txt", "delta.dat", "ALPHA.txt", "beta.TXT", "epsilon"};
+    for (int folder = 0; folder < 12; ++folder)
+        for (int k = 0; k < names.size(); ++k)
+            if ((folder * 7 + k * 3) % 5 < 2)
+                dir.write(QStringLiteral("t/f%1/%2").arg(folder).arg(names[k]), "x");
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find \"$1\" -type f -printf '%f\\n' | sort -f | uniq -di"),
+                                       QStringLiteral("sh"), dir.file(QStringLiteral("t"))});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    QStringList expected = QString::fromUtf8(shell.readAllStandardOutput()).toLower().split(u'\n', Qt::SkipEmptyParts);
+    expected.sort();
+    QStringList seen;
+    for (const QStringList &group : Seek(dir.file(QStringLiteral("t")), {}, false).groups)
+        seen << group.first().section(u'/', -1).toLower();
+    seen.sort();
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(expected.isEmpty());
+}
+
+TEST_F(Duplicates, StopEndsWithTheCountsSoFar)
+{
+    for (int i = 0; i < 5; ++i) {
+        dir.write(QStringLiteral("t/a/n%1.txt").arg(i), "1");
+        dir.write(QStringLiteral("t/b/n%1.txt").arg(i), "1");
+    }
+    int handed = 0;
+    QString last;
+    TFileDuplicatesSeeker *self = nullptr;
+    TFileDuplicatesSeeker seeker({}, {}, {}, {}, {}, [&last](const QString &s) { last = s; },
+                                 [&](int32_t, int32_t, const TDupRecord &) {
+                                     if (++handed == 4)
+                                         self->Stop();
+                                 });
+    self = &seeker;
+    const int32_t redundant = seeker.SeekDuplicatesIn(dir.file(QStringLiteral("t")), {}, true, true, false, false,
+                                                      false, false, {}, QStringLiteral("*.*"), {});
+    EXPECT_EQ(handed, 4);
+    EXPECT_EQ(redundant, 2);
+    EXPECT_TRUE(last.startsWith(QStringLiteral("2 duplicates found"))) << last.toStdString();
+}
