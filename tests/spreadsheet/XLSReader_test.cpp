@@ -556,6 +556,132 @@ TEST_F(XLSReaderTest, BadContentFailsWithAClearErrorAndNoDataFromFile)
     EXPECT_EQ(openError(document(cases[4].records)), QString::fromLatin1(XLSReaderErrorTooManyCells));
 }
 
+// --- After the last record ----------------------------------------------
+
+// The local link-table records of two sheets: SUPBOOK, then EXTERNSHEET
+// entries for sheet 0 and sheet 1.
+std::vector<Rec> localLinks()
+{
+    return {{0x01AE, Body().w(2).w(0x0401)}, {0x0017, Body().w(2).w(0).w(0).w(0).w(0).w(1).w(1)}};
+}
+
+QByteArray area3d(uint16_t ixti, uint16_t r1, uint16_t r2, uint16_t c1, uint16_t c2)
+{
+    return Body().c(0x3B).w(ixti).w(r1).w(r2).w(c1).w(c2);
+}
+
+// A NAME record: built-in code (or a text for a user name), the sheet it
+// belongs to (itab, 0 for the workbook) and the formula.
+Rec name(const QByteArray &text, bool builtIn, uint16_t itab, const QByteArray &formula)
+{
+    return {0x0018, Body()
+                        .w(builtIn ? 0x0020 : 0)
+                        .c(0)
+                        .c(uint8_t(text.size()))
+                        .w(uint16_t(formula.size()))
+                        .w(0)
+                        .w(itab)
+                        .d(0)
+                        .c(0)
+                        .raw(text)
+                        .raw(formula)};
+}
+
+QByteArray twoAreas(const QByteArray &a, const QByteArray &b)
+{
+    return Body().c(0x29).w(uint16_t(a.size() + b.size() + 1)).raw(a).raw(b).c(0x10);
+}
+
+std::vector<Rec> twoSheets(const std::vector<Rec> &globals, const std::vector<Rec> &first = {},
+                           const std::vector<Rec> &second = {})
+{
+    std::vector<Rec> all{bof(5), boundSheet("A"), boundSheet("B")};
+    all.insert(all.end(), globals.begin(), globals.end());
+    all.push_back(eof());
+    all.push_back(bof(0x10));
+    all.insert(all.end(), first.begin(), first.end());
+    all.push_back(eof());
+    all.push_back(bof(0x10));
+    all.insert(all.end(), second.begin(), second.end());
+    all.push_back(eof());
+    return all;
+}
+
+TEST_F(XLSReaderTest, DefinedNamesBecomePrintAreasPrintTitlesAndNamedRanges)
+{
+    std::vector<Rec> globals = localLinks();
+    globals.push_back(name("\x06", true, 1, area3d(0, 0, 9, 0, 3)));
+    // Column titles alone: one rectangle over every row.
+    globals.push_back(name("\x07", true, 1, area3d(0, 0, 65535, 1, 2)));
+    // Sheet B: columns first, then rows, as spreadsheet programs write them.
+    globals.push_back(name("\x07", true, 2, twoAreas(area3d(1, 0, 65535, 0, 0), area3d(1, 2, 4, 0, 255))));
+    globals.push_back(name("Totals", false, 0, area3d(1, 5, 6, 1, 1)));
+    open(document(twoSheets(globals)));
+
+    TPageSetup *a = sheet(0)->PageSetup();
+    ASSERT_EQ(a->PrintArea()->RectsCount(), 1);
+    TRangeRect rect;
+    a->PrintArea()->GetRect(0, rect);
+    EXPECT_EQ(rect.RowTo, 9);
+    EXPECT_EQ(rect.ColumnTo, 3);
+    EXPECT_EQ(a->PrintRowsOnEachPageFrom(), -1);
+    EXPECT_EQ(a->PrintColumnsOnEachPageFrom(), 1);
+    EXPECT_EQ(a->PrintColumnsOnEachPageTo(), 2);
+
+    TPageSetup *b = sheet(1)->PageSetup();
+    EXPECT_EQ(b->PrintRowsOnEachPageFrom(), 2);
+    EXPECT_EQ(b->PrintRowsOnEachPageTo(), 4);
+    EXPECT_EQ(b->PrintColumnsOnEachPageFrom(), 0);
+    EXPECT_EQ(b->PrintColumnsOnEachPageTo(), 0);
+
+    ASSERT_EQ(sheet(1)->Ranges()->RangesCount(), 1);
+    EXPECT_EQ(sheet(1)->Ranges()->GetRange(0)->Name(), QStringLiteral("Totals"));
+    EXPECT_EQ(sheet(0)->Ranges()->RangesCount(), 0);
+}
+
+TEST_F(XLSReaderTest, ANameOfASheetBeyondTheWorkbookIsPassedOver)
+{
+    std::vector<Rec> globals{{0x01AE, Body().w(3).w(0x0401)}, {0x0017, Body().w(1).w(0).w(2).w(2)}};
+    globals.push_back(name("Far", false, 0, area3d(0, 0, 0, 0, 0)));
+    ASSERT_EQ(openError(document(twoSheets(globals))), QString());
+    EXPECT_EQ(sheet(0)->Ranges()->RangesCount() + sheet(1)->Ranges()->RangesCount(), 0);
+}
+
+TEST_F(XLSReaderTest, FormulaTokensBecomeTextAndUnknownOnesAreDroppedOrRefused)
+{
+    auto formula = [](uint16_t row, double cached, const QByteArray &tokens) {
+        return Rec{0x0006, Body().w(row).w(0).w(0).f(cached).w(0).d(0).w(uint16_t(tokens.size())).raw(tokens)};
+    };
+    const QByteArray known = Body().c(0x1E).w(1).c(0x1E).w(2).c(0x03);
+    const QByteArray power = Body().c(0x1E).w(1).c(0x1E).w(2).c(0x07);
+    const std::vector<Rec> records{formula(0, 3, known), formula(1, 1, power), formula(2, 5, QByteArray("\x1E", 1))};
+    open(document(oneSheet(records)));
+    EXPECT_EQ(cell(0, 0)->Formula(), QByteArray("1+2"));
+    EXPECT_EQ(cell(1, 0)->Formula(), QByteArray());
+    EXPECT_EQ(cell(1, 0)->Value(), TCellValue(1.0));
+    EXPECT_EQ(cell(2, 0)->Formula(), QByteArray());
+    EXPECT_EQ(cell(2, 0)->Value(), TCellValue(5.0));
+
+    file.SetRaiseErrorOnReadUnknownFormula(true);
+    EXPECT_EQ(openError(document(oneSheet(records))), XLSErrorMessage(EXLS_UNKNOWNFORMULA));
+    EXPECT_FALSE(file.DataFromFile());
+
+    file.SetRaiseErrorOnReadUnknownFormula(false);
+    file.SetReadFormulas(false);
+    open(document(oneSheet(records)));
+    EXPECT_EQ(cell(0, 0)->Formula(), QByteArray());
+    EXPECT_EQ(cell(0, 0)->Value(), TCellValue(3.0));
+}
+
+TEST_F(XLSReaderTest, ProtectionHashesGoToTheWorkbookAndToEachSheet)
+{
+    open(document(oneSheet({{0x0013, Body().w(0xCE4B)}, {0x0867, QByteArray(19, '\0') + QByteArray("\x03\x44\x00", 3)}},
+                           {{0x0013, Body().w(0x1234)}})));
+    EXPECT_EQ(file.Workbook()->ProtectPasswordHash(), 0x1234);
+    EXPECT_EQ(sheet()->ProtectPasswordHash(), 0xCE4B);
+    EXPECT_EQ(sheet()->ProtectMode(), 0x4403);
+}
+
 TEST_F(XLSReaderTest, ProgressIsReportedUpToTheWholeStream)
 {
     std::vector<double> rates;
