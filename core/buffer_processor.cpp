@@ -17,6 +17,7 @@
 #include "outside/tokvault.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -898,8 +899,9 @@ bool TBufferProcessor::SaveBufferToStream(QIODevice &Stream, int32_t chunknum, i
     ok = ok && WriteKnownLengthPointer(Stream, fText.constData(), fUnicode, count);
     if (ok) {
         w.i32(int32_t(fwchar_kinds.size()));
-        for (uint16_t kind : fwchar_kinds)
-            w.u16(kind);
+        QByteArray kindBytes(qsizetype(fwchar_kinds.size()) * 2, Qt::Uninitialized);
+        qToLittleEndian<uint16_t>(fwchar_kinds.data(), qsizetype(fwchar_kinds.size()), kindBytes.data());
+        w.bytes(kindBytes);
         ok = w.ok();
     }
     if (ok) {
@@ -939,8 +941,10 @@ bool TBufferProcessor::ReadBufferFromStream(QIODevice &Stream, int32_t chunknum,
     if (!r.ok() || n != units + 2 || !r.need(qint64(n) * 2))
         return false;
     std::vector<uint16_t> kinds(size_t(n), 0);
-    for (uint16_t &kind : kinds)
-        kind = r.u16();
+    const QByteArray kindBytes = r.bytes(qint64(n) * 2);
+    if (!r.ok() || kindBytes.size() != qsizetype(n) * 2)
+        return false;
+    qFromLittleEndian<uint16_t>(kindBytes.constData(), n, kinds.data());
     TBufferDetailsRec details;
     if (!r.ok() || !details.LoadFrom(r) || details.ValidBufferCharacters != units ||
         (details.text_is_unicode != 0) != (FileHandledInfo.is_unicode != 0))
