@@ -306,7 +306,8 @@ void TMainWebDownloader::FetchOne(const QString &url)
     emit TryingNewUrl(url);
     const QString encoded = EncodedUrl(url);
     const TFetchResult page = FetchPage(encoded, parameters, &cancel_);
-    if (page.ok && !cancel_ && page.text.size() >= parameters.MinBytes)
+    // An empty page is never handed over, whatever the minimum length.
+    if (page.ok && !cancel_ && !page.text.isEmpty() && page.text.size() >= parameters.MinBytes)
         emit PageFetched(page.text, url);
 }
 

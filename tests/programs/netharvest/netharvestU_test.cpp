@@ -1,0 +1,495 @@
+#include "programs/netharvest/netharvestU.h"
+
+#include "loopback_server.h"
+
+#include "core/mvelin_minimal.h"
+#include "outside/generalruntime_const.h"
+#include "outside/notifier.h"
+#include "outside/sysutils_format.h"
+#include "shell/form_controls.h"
+#include "shell/readandsaveini.h"
+#include "testsupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using netharvest_test::TLoopbackServer;
+using testsupport::ScratchDir;
+
+namespace {
+
+template <class F> bool RunUntil(F done, int guardMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > guardMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+QStringList ItemTexts(const QListWidget *list, bool checkedOnly = false)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        if (!checkedOnly || list->item(i)->checkState() == Qt::Checked)
+            texts << list->item(i)->text();
+    return texts;
+}
+
+// Every file below a folder, relative to it.
+QStringList FilesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+QByteArray Utf16Le(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+class NetharvestWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.Start();
+        NewForm();
+    }
+    void TearDown() override { form.reset(); }
+
+    // A window with a fresh ini file, pointed at the loopback server.
+    void NewForm()
+    {
+        form.reset();
+        QFile::remove(GetIniFilename());
+        form = std::make_unique<TForm1>();
+        form->ElComboBoxGoogle->setCurrentText(server.base());
+        form->ElFolderNameEditFolder->SetText(scratch.path());
+        form->ElComboBoxSearch->setCurrentText(u"alpha+beta"_qs);
+        form->ElSpinEditMinFileLength->setValue(0);
+        form->ElSpinEditTimeOut->setValue(5);
+        form->OpenUrl = [this](const QString &url) { openedUrls << url; };
+        form->OpenFile = [this](const QString &file, const QString &) { openedFiles << file; };
+    }
+
+    std::string Link(const std::string &path, const std::string &anchor) const
+    {
+        return "<a href=\"" + server.base().toStdString() + path + "\">" + anchor + "</a>";
+    }
+    // Presses Download and lets the search and its pages run to their end.
+    void Download()
+    {
+        form->ElPopupButtonDownload->click();
+        ASSERT_TRUE(RunUntil([this] { return !form->Running(); }));
+    }
+    QString PageFile(const QString &path) const
+    {
+        return u"127_0_0_1_"_qs + QString::number(server.port()) + u'_' + path.mid(1).replace(u'.', u'_')
+               + u".txt"_qs;
+    }
+
+    ScratchDir scratch;
+    TLoopbackServer server;
+    TRecordingNotifier notices;
+    TScopedNotifier scopedNotifier{notices};
+    std::unique_ptr<TForm1> form;
+    QStringList openedUrls, openedFiles;
+};
+
+TEST_F(NetharvestWindow, ControlsCarryTheirNamesAndTheLanguageTable)
+{
+    for (const char *name : {"ElComboBoxSearch", "ElComboBoxLanguage", "ElComboBoxGoogle", "ElPopupButtonDownload",
+                             "ButtonStop", "PageControl1", "ListBoxURLs", "ListBoxFilesSaved",
+                             "ElEditCustomSearchString", "CheckBoxProxy", "ElEditProxyServer", "ElSpinEditProxyPort",
+                             "ElEditProxyUsername", "ElEditProxyPassword", "ElFolderNameEditFolder",
+                             "ElSpinEditTimeOut", "ElCheckBoxRemoveMarkup", "ElSpinEditTagSpan",
+                             "ElSpinEditMinFileLength", "ElSpinEditMinWords", "CheckBoxMinWords",
+                             "CheckboxContainedWords", "RadioButtonALL", "RadioButtonANY", "ElEditRequiredWords",
+                             "ElCheckBoxCaseSensitive", "ElStatusBar1"})
+        EXPECT_NE(form->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(form->windowTitle(), u"Netharvest"_qs);
+    EXPECT_EQ(form->ElEditProxyPassword->echoMode(), QLineEdit::Password);
+
+    const QComboBox *languages = form->ElComboBoxLanguage;
+    ASSERT_EQ(languages->count(), 139);
+    EXPECT_EQ(languages->currentIndex(), -1);
+    const QList<std::pair<int, QString>> rows = {
+        {0, u"aa (Afar)"_qs},      {1, u"ab (Abkhazian)"_qs}, {22, u"dz (Dzongkha)"_qs},
+        {24, u"en (English)"_qs},  {54, u"jw (Javanese)"_qs}, {137, u"zh (Chinese)"_qs},
+        {138, u"zu (Zulu)"_qs},
+    };
+    for (const auto &[row, text] : rows)
+        EXPECT_EQ(languages->itemText(row), text) << row;
+    QStringList serbian, named;
+    for (int i = 0; i < languages->count(); ++i) {
+        const QString t = languages->itemText(i);
+        if (t.startsWith(u"sr ("_qs))
+            serbian << t;
+        for (const QString &telling : {u"bh (Bihari)"_qs, u"mo (Moldavian)"_qs, u"sg (Sangho)"_qs,
+                                       u"si (Sinhalese)"_qs, u"tw (Twi)"_qs})
+            if (t == telling)
+                named << t;
+    }
+    EXPECT_EQ(serbian, (QStringList{u"sr (Serbian)"_qs, u"sr (Serbian)"_qs}));
+    EXPECT_EQ(named.size(), 5);
+
+    form->show();
+    ASSERT_FALSE(notices.notices.isEmpty());
+    EXPECT_TRUE(notices.notices.last().text.contains(u"Google parameters need further research"_qs));
+}
+
+TEST_F(NetharvestWindow, DownloadFetchesTheResultPageAndSavesTheAcceptedLinks)
+{
+    server.Page("/search", Link("/A.html", "first") + Link("/a.html", "again, other case") +
+                               Link("/google-skip.html", "skip") + Link("/cached.html", "a CaChE copy") +
+                               Link("/Second.html", "second") + Link("/A.html", "first again"));
+    server.Page("/A.html", "<html><body><p>Alpha   page</p><!-- note --></body></html>");
+    server.Page("/a.html", "lower");
+    server.Page("/google-skip.html", "skip");
+    server.Page("/cached.html", "cache");
+    server.Page("/Second.html", "<script>x()</script><div>Second &gt; first</div>");
+    form->ElComboBoxLanguage->setCurrentIndex(21);  // de
+    Download();
+
+    ASSERT_GE(server.Seen().size(), 1u);
+    const auto first = server.Seen().front();
+    EXPECT_EQ(first.target, "/search?as_q=alpha+beta&num=1000");
+    EXPECT_EQ(first.userAgent, "Morvelin Netharvest 6");
+    EXPECT_EQ(first.acceptLanguage, "de");
+    EXPECT_EQ(server.CountOf("/A.html"), 1);
+    EXPECT_EQ(server.CountOf("/Second.html"), 1);
+    for (const char *never : {"/a.html", "/google-skip.html", "/cached.html"})
+        EXPECT_EQ(server.CountOf(never), 0) << never;
+    EXPECT_EQ(server.Seen().size(), 3u);
+
+    const QString folder = u"alpha+beta/"_qs;
+    EXPECT_EQ(FilesBelow(scratch.path()), (QStringList{folder + PageFile(u"/A.html"_qs), folder + PageFile(u"/Second.html"_qs)}));
+    EXPECT_EQ(ScratchDir::read(scratch.file(folder + PageFile(u"/A.html"_qs))), Utf16Le(u"Alpha page\r\n"_qs));
+    EXPECT_EQ(ScratchDir::read(scratch.file(folder + PageFile(u"/Second.html"_qs))), Utf16Le(u"Second > first\r\n"_qs));
+    EXPECT_EQ(form->save_folder, scratch.path() + u"/alpha+beta/"_qs);
+
+    QStringList saved = ItemTexts(form->ListBoxFilesSaved, true);
+    saved.sort();
+    EXPECT_EQ(saved, (QStringList{PageFile(u"/A.html"_qs), PageFile(u"/Second.html"_qs)}));
+    QStringList ticked = ItemTexts(form->ListBoxURLs, true);
+    ticked.sort();
+    EXPECT_EQ(ticked, (QStringList{server.base() + u"/A.html"_qs, server.base() + u"/Second.html"_qs}));
+    EXPECT_EQ(form->n_saved, 2);
+    EXPECT_EQ(form->StatusPanel0->text(), Format(MVNFilesSaved, {2.0}));
+}
+
+TEST_F(NetharvestWindow, NoLanguageSendsNoAcceptLanguage)
+{
+    server.Page("/search", "no links");
+    Download();
+    ASSERT_EQ(server.Seen().size(), 1u);
+    EXPECT_FALSE(server.Seen()[0].hasAcceptLanguage);
+}
+
+TEST_F(NetharvestWindow, SettingsReachTheParameters)
+{
+    server.Page("/search", "no links");
+    form->ElSpinEditTimeOut->setValue(7);
+    form->ElSpinEditMinFileLength->setValue(50);
+    form->CheckboxContainedWords->setChecked(true);
+    form->ElEditRequiredWords->setPlainText(u"alpha\n\nbeta"_qs);
+    form->RadioButtonALL->setChecked(true);
+    form->CheckBoxMinWords->setChecked(true);
+    form->ElSpinEditMinWords->setValue(500);
+    Download();
+    EXPECT_EQ(form->parameters.ConnectTimeoutMS, 7000);
+    EXPECT_EQ(form->parameters.MinBytes, 25000);
+    EXPECT_TRUE(form->parameters.KWsActive);
+    EXPECT_TRUE(form->parameters.allKWs);
+    EXPECT_EQ(form->parameters.KWList, (QStringList{u"alpha"_qs, u""_qs, u"beta"_qs}));
+    EXPECT_TRUE(form->parameters.MinWordsActive);
+    EXPECT_EQ(form->parameters.MinWords, 500);
+    EXPECT_TRUE(form->parameters.ProxyServer.isEmpty());
+
+    // The largest minimum length does not overflow.
+    form->ElSpinEditMinFileLength->setValue(form->ElSpinEditMinFileLength->maximum());
+    Download();
+    EXPECT_EQ(form->parameters.MinBytes, std::numeric_limits<int32_t>::max());
+}
+
+TEST_F(NetharvestWindow, MinimumLengthAndRequiredWordsDropPagesSilently)
+{
+    server.Page("/search", Link("/short", "s") + Link("/long", "l") + Link("/longer", "l2"));
+    server.Page("/short", std::string(24999, 'a'));
+    server.Page("/long", std::string(25000, 'b'), "text/plain");
+    server.Page("/longer", "beta " + std::string(25000, 'c'), "text/plain");
+    form->ElSpinEditMinFileLength->setValue(50);
+    form->CheckboxContainedWords->setChecked(true);
+    form->ElEditRequiredWords->setPlainText(u"alpha\nbeta"_qs);
+    Download();
+    EXPECT_EQ(server.Seen().size(), 4u);
+    EXPECT_EQ(ItemTexts(form->ListBoxFilesSaved), QStringList{PageFile(u"/longer"_qs)});
+    EXPECT_EQ(form->n_saved, 1);
+    EXPECT_TRUE(notices.notices.isEmpty());
+}
+
+TEST_F(NetharvestWindow, InputChecksStartNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TForm1 &)> spoil;
+        QString detail;
+    };
+    const QString missing = scratch.file(u"no-such-folder"_qs);
+    const QList<Case> cases = {
+        {"no folder", [&](TForm1 &f) { f.ElFolderNameEditFolder->SetText(missing); }, MVSelectFolder},
+        {"empty folder", [](TForm1 &f) { f.ElFolderNameEditFolder->SetText(QString()); }, MVSelectFolder},
+        {"no search words", [](TForm1 &f) { f.ElComboBoxSearch->setCurrentText(QString()); }, MVSearchWord},
+        {"no engine", [](TForm1 &f) { f.ElComboBoxGoogle->setCurrentText(QString()); }, MVSearchEngineURL},
+        {"custom file address", [](TForm1 &f) { f.ElEditCustomSearchString->setText(u"file:///etc/passwd"_qs); },
+         MVSearchEngineURL},
+    };
+    for (const Case &c : cases) {
+        NewForm();
+        c.spoil(*form);
+        notices.notices.clear();
+        form->ElPopupButtonDownload->click();
+        EXPECT_FALSE(form->Running()) << c.name;
+        ASSERT_EQ(notices.notices.size(), 1) << c.name;
+        EXPECT_TRUE(notices.notices[0].text.contains(c.detail)) << c.name;
+    }
+    EXPECT_TRUE(server.Seen().empty());
+}
+
+TEST_F(NetharvestWindow, EngineAndCustomSearchStrings)
+{
+    server.Page("/search", "no links");
+    server.Page("/custom", "no links");
+    struct Case {
+        QString engine;
+        QString custom;
+        std::string target;
+    };
+    const QString hostPort = u"127.0.0.1:"_qs + QString::number(server.port());
+    const QList<Case> cases = {
+        {hostPort, {}, "/search?as_q=alpha+beta&num=1000"},
+        {u"HTTP://"_qs + hostPort, {}, "/search?as_q=alpha+beta&num=1000"},
+        {u"http://no-such-engine.invalid"_qs, server.base() + u"/custom?q=x y"_qs, "/custom?q=x%20y"},
+    };
+    for (const Case &c : cases) {
+        form->ElComboBoxGoogle->setCurrentText(c.engine);
+        form->ElEditCustomSearchString->setText(c.custom);
+        const size_t before = server.Seen().size();
+        Download();
+        ASSERT_EQ(server.Seen().size(), before + 1) << c.engine.toStdString();
+        EXPECT_EQ(server.Seen().back().target, c.target);
+    }
+    // Both boxes remember what was used, newest first.
+    EXPECT_EQ(form->ElComboBoxGoogle->itemText(0), u"http://no-such-engine.invalid"_qs);
+    EXPECT_EQ(form->ElComboBoxGoogle->itemText(1), u"HTTP://"_qs + hostPort);
+    EXPECT_EQ(form->ElComboBoxSearch->itemText(0), u"alpha+beta"_qs);
+    EXPECT_EQ(form->ElComboBoxSearch->count(), 1);
+}
+
+TEST_F(NetharvestWindow, ProxyOnlyWhenTicked)
+{
+    TLoopbackServer proxy;
+    proxy.ActAsProxy("no links");
+    proxy.Start();
+    server.Page("/search", "no links");
+    form->ElEditProxyServer->setText(u"127.0.0.1"_qs);
+    form->ElSpinEditProxyPort->setValue(proxy.port());
+    form->ElEditProxyUsername->setText(u"user"_qs);
+    form->ElEditProxyPassword->setText(u"secret"_qs);
+
+    const std::string proxyUrl = proxy.base().toStdString();
+    setenv("http_proxy", proxyUrl.c_str(), 1);
+    Download();
+    unsetenv("http_proxy");
+    EXPECT_TRUE(proxy.Seen().empty());
+    EXPECT_EQ(server.Seen().size(), 1u);
+
+    form->CheckBoxProxy->setChecked(true);
+    Download();
+    ASSERT_EQ(proxy.Seen().size(), 1u);
+    EXPECT_EQ(proxy.Seen()[0].target, server.base().toStdString() + "/search?as_q=alpha+beta&num=1000");
+    EXPECT_EQ(proxy.Seen()[0].proxyAuthorization, "Basic " + QByteArray("user:secret").toBase64().toStdString());
+    EXPECT_EQ(server.Seen().size(), 1u);
+}
+
+TEST_F(NetharvestWindow, StopEndsTheScanAndADoubleClickStartsOneSearch)
+{
+    server.Page("/search", Link("/p1", "1") + Link("/p2", "2"));
+    server.Gate("/search");
+    server.Page("/p1", "page");
+    form->ElPopupButtonDownload->click();
+    form->ElPopupButtonDownload->click();
+    ASSERT_TRUE(RunUntil([this] { return server.CountOf("/search?as_q=alpha+beta&num=1000") == 1; }));
+    form->ElPopupButtonDownload->click();
+    form->ButtonStop->click();
+    server.OpenGates();
+    ASSERT_TRUE(RunUntil([this] { return !form->Running(); }));
+    EXPECT_EQ(server.Seen().size(), 1u);
+    EXPECT_EQ(form->ListBoxURLs->count(), 0);
+}
+
+TEST_F(NetharvestWindow, LatePagesOfAStoppedSearchKeepTheirOwnFolder)
+{
+    server.Page("/search", Link("/late", "l"));
+    server.Page("/late", "late page");
+    server.Gate("/late");
+    form->ElComboBoxSearch->setCurrentText(u"first"_qs);
+    form->ElPopupButtonDownload->click();
+    ASSERT_TRUE(RunUntil([this] { return server.CountOf("/late") == 1 && !form->Searching(); }));
+    form->ElComboBoxSearch->setCurrentText(u"second"_qs);
+    form->ElEditCustomSearchString->setText(server.base() + u"/other"_qs);
+    server.Page("/other", Link("/now", "n"));
+    server.Page("/now", "now page");
+    form->ElPopupButtonDownload->click();
+    server.OpenGates();
+    ASSERT_TRUE(RunUntil([this] { return !form->Running(); }));
+    EXPECT_EQ(FilesBelow(scratch.path()),
+              (QStringList{u"first/"_qs + PageFile(u"/late"_qs), u"second/"_qs + PageFile(u"/now"_qs)}));
+    EXPECT_EQ(form->n_saved, 2);
+}
+
+TEST_F(NetharvestWindow, FailedFetchesAndUnwritablePagesAreDroppedAndTheRunGoesOn)
+{
+    server.Page("/search", Link("/gone", "g") + Link("/empty", "e") + Link("/ok", "o"));
+    server.Answer("/gone", 404, "an error page", "text/html");
+    server.Page("/empty", "");
+    server.Page("/ok", "fine");
+    form->ElSpinEditMinFileLength->setValue(0);
+    Download();
+    // An empty page is as short as any and is not saved either.
+    EXPECT_EQ(ItemTexts(form->ListBoxFilesSaved), (QStringList{PageFile(u"/ok"_qs)}));
+
+    // A file where the search folder would go: nothing can be written.
+    scratch.write(u"blocked"_qs, "in the way");
+    form->ElComboBoxSearch->setCurrentText(u"blocked"_qs);
+    const int before = form->n_saved;
+    Download();
+    EXPECT_EQ(form->n_saved, before);
+    EXPECT_EQ(form->ListBoxFilesSaved->count(), 0);
+    EXPECT_TRUE(ItemTexts(form->ListBoxURLs, true).isEmpty());
+    EXPECT_EQ(ScratchDir::read(scratch.file(u"blocked"_qs)), QByteArray("in the way"));
+    EXPECT_TRUE(notices.notices.isEmpty());
+}
+
+TEST_F(NetharvestWindow, DoubleClicksOpenOnlyWebAddressesAndSavedFiles)
+{
+    server.Page("/search", Link("/f", "f"));
+    server.Page("/f", "saved");
+    Download();
+    form->TryingNewUrl(u"file:///etc/passwd"_qs);
+    form->TryingNewUrl(u"javascript:alert(1)"_qs);
+    for (int i = 0; i < form->ListBoxURLs->count(); ++i) {
+        form->ListBoxURLs->setCurrentRow(i);
+        form->ListBoxURLsDblClick();
+    }
+    EXPECT_EQ(openedUrls, QStringList{server.base() + u"/f"_qs});
+
+    ASSERT_EQ(form->ListBoxFilesSaved->count(), 1);
+    form->ListBoxFilesSaved->setCurrentRow(0);
+    form->ListBoxFilesSavedDblClick();
+    const QString file = scratch.path() + u"/alpha+beta/"_qs + PageFile(u"/f"_qs);
+    EXPECT_EQ(openedFiles, QStringList{file});
+    QFile::remove(file);
+    form->ListBoxFilesSavedDblClick();
+    EXPECT_EQ(openedFiles.size(), 1);
+
+    // Without a selection nothing happens.
+    form->ListBoxURLs->setCurrentRow(-1);
+    form->ListBoxURLsDblClick();
+    EXPECT_EQ(openedUrls.size(), 1);
+}
+
+TEST_F(NetharvestWindow, ClosingWhileFetchesRunWaitsForThemAndWritesTheIni)
+{
+    std::string page = Link("/quick", "q");
+    for (int i = 0; i < 20; ++i) {
+        page += Link("/slow" + std::to_string(i), "s");
+        server.Stall("/slow" + std::to_string(i));
+    }
+    server.Page("/search", page);
+    server.Page("/quick", "quick page");
+    form->ElSpinEditTimeOut->setValue(60);
+    form->ElPopupButtonDownload->click();
+    ASSERT_TRUE(RunUntil([this] { return form->ListBoxFilesSaved->count() == 1 && server.Seen().size() > 2; }));
+    form->close();
+    EXPECT_FALSE(form->Running());
+    const size_t seenAtClose = server.Seen().size();
+    form.reset();
+    EXPECT_EQ(server.Seen().size(), seenAtClose);
+    EXPECT_LE(seenAtClose, size_t(2 + TMainWebDownloader::MaxPageJobs));
+    EXPECT_EQ(FilesBelow(scratch.path()), QStringList{u"alpha+beta/"_qs + PageFile(u"/quick"_qs)});
+    EXPECT_EQ(ScratchDir::read(scratch.file(u"alpha+beta/"_qs + PageFile(u"/quick"_qs))), Utf16Le(u"quick page"_qs));
+    EXPECT_TRUE(QFile::exists(GetIniFilename()));
+}
+
+TEST_F(NetharvestWindow, SettingsSurviveARestartButThePasswordNeverReachesTheIni)
+{
+    server.Page("/search", "no links");
+    form->ElComboBoxSearch->setCurrentText(u"corpus words"_qs);
+    form->ElComboBoxLanguage->setCurrentIndex(24);
+    form->CheckboxContainedWords->setChecked(true);
+    form->RadioButtonALL->setChecked(true);
+    form->ElEditRequiredWords->setPlainText(u"alpha\nbeta"_qs);
+    form->ElSpinEditMinWords->setValue(321);
+    form->CheckBoxProxy->setChecked(true);
+    form->ElEditProxyServer->setText(u"proxy.example"_qs);
+    form->ElSpinEditProxyPort->setValue(8080);
+    form->ElEditProxyUsername->setText(u"someone"_qs);
+    form->ElEditProxyPassword->setText(u"pw-19af"_qs);
+    Download();
+    form.reset();
+
+    const QString ini = TMyIniFile(GetIniFilename()).GetStrings().join(u'\n');
+    EXPECT_FALSE(ini.contains(u"pw-19af"_qs));
+    QFile raw(GetIniFilename());
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    EXPECT_EQ(bytes.indexOf(Utf16Le(u"pw-19af"_qs)), -1);
+    EXPECT_EQ(bytes.indexOf("pw-19af"), -1);
+
+    TForm1 again;
+    EXPECT_EQ(again.ElComboBoxSearch->currentText(), u"corpus words"_qs);
+    EXPECT_EQ(again.ElComboBoxGoogle->currentText(), server.base());
+    EXPECT_EQ(again.ElComboBoxLanguage->currentIndex(), 24);
+    EXPECT_EQ(again.ElComboBoxLanguage->count(), 139);
+    EXPECT_TRUE(again.CheckboxContainedWords->isChecked());
+    EXPECT_TRUE(again.RadioButtonALL->isChecked());
+    EXPECT_FALSE(again.RadioButtonANY->isChecked());
+    EXPECT_EQ(again.ElEditRequiredWords->toPlainText(), u"alpha\nbeta"_qs);
+    EXPECT_EQ(again.ElSpinEditMinWords->value(), 321);
+    EXPECT_EQ(again.ElFolderNameEditFolder->Text(), scratch.path());
+    EXPECT_TRUE(again.CheckBoxProxy->isChecked());
+    EXPECT_EQ(again.ElEditProxyServer->text(), u"proxy.example"_qs);
+    EXPECT_EQ(again.ElSpinEditProxyPort->value(), 8080);
+    EXPECT_EQ(again.ElEditProxyUsername->text(), u"someone"_qs);
+    EXPECT_TRUE(again.ElEditProxyPassword->text().isEmpty());
+}
