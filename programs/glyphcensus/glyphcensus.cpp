@@ -2,6 +2,8 @@
 
 #include "core/chosenfilesbase_private.h"
 #include "core/mvelin_minimal.h"
+#include "core/mvelin_minimal_progress.h"
+#include "core/tool_starter.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"
@@ -9,12 +11,16 @@
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/rtl_exceptions.h"
+#include "outside/suite_mutex.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
 #include "shell/form_controls.h"
 #include "shell/multi_tool_base.h"
 #include "shell/readandsaveini.h"
 #include "shell/shell_services.h"
+#include "shell/suite_gui_startup.h"
+#include "shell/tool_data_module.h"
+#include "shell/tool_imagelist.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,12 +35,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRawFont>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
@@ -81,7 +91,21 @@ public:
     {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
-        return grams_ ? gramCell(index, role) : charCell(index, role);
+        const TGlyphCellLook look = form_->CellLook(grams_, index.row(), index.column());
+        switch (role) {
+        case Qt::DisplayRole: return look.text;
+        case Qt::TextAlignmentRole: return int(look.alignment);
+        case Qt::ForegroundRole: return look.fore;
+        case Qt::BackgroundRole: return look.back;
+        case Qt::FontRole:
+            if (look.bold) {
+                QFont f = grams_ ? form_->AdvStringGridCharGrams->font() : form_->AdvStringGridCharacters->font();
+                f.setBold(true);
+                return f;
+            }
+            return {};
+        default: return {};
+        }
     }
     void Reset()
     {
@@ -90,67 +114,66 @@ public:
     }
 
 private:
-    QVariant charCell(const QModelIndex &index, int role) const
-    {
-        const TCharDataRec &d = form_->CharDataList[index.row()]->data;
-        const int c = index.column();
-        if (role == Qt::TextAlignmentRole)
-            return int((c == 1 || c == 2 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-        if (role == Qt::ForegroundRole) {
-            const int code = d.code_number;
-            return QColor(code < 32 ? Qt::red : code <= 127 ? Qt::black : code <= 256 ? QColor(0, 0, 128) : Qt::darkGreen);
-        }
-        if (role == Qt::FontRole && c == 1) {
-            QFont f = form_->AdvStringGridCharacters->font();
-            f.setBold(true);
-            return f;
-        }
-        if (role != Qt::DisplayRole)
-            return {};
-        switch (c) {
-        case 0: return QString::number(d.code_number);
-        case 1: return d.code_name;
-        case 2: return CharKindText(d);
-        case 3: return PercentText(d.freq, form_->CharDataList.total_characters);
-        case 4: return IntToDecStr(d.freq);
-        default: return d.charkind == c_letter ? IntToDecStr(d.word_positions[size_t(c - 4)]) : QString();
-        }
-    }
-    QVariant gramCell(const QModelIndex &index, int role) const
-    {
-        const TCharGramRec &d = form_->CharGramList[index.row()]->data;
-        const int c = index.column();
-        if (role == Qt::TextAlignmentRole)
-            return int((c == 1 ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter);
-        if (role == Qt::FontRole && c == 1) {
-            QFont f = form_->AdvStringGridCharGrams->font();
-            f.setBold(true);
-            return f;
-        }
-        if (role != Qt::DisplayRole)
-            return {};
-        switch (c) {
-        case 0: return index.row() + 1;
-        case 1: return d.chargram;
-        case 2: return IntToDecStr(d.freq);
-        case 3: return PercentText(d.freq, form_->CharGramList.total_chargrams);
-        default: return WordPositionText(d.word_position);
-        }
-    }
     TFormGlyphcensus *form_;
     bool grams_;
 };
 
-bool SetClipboardText(const QString &text)
+// Paints a cell as the grid's look says: its background over the whole cell,
+// its text in a rectangle narrowed by 2 pixels on either side.
+class TGlyphGridDelegate : public QStyledItemDelegate {
+public:
+    TGlyphGridDelegate(TFormGlyphcensus *form, bool grams) : QStyledItemDelegate(form), form_(form), grams_(grams) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (form_->Running() || index.row() >= index.model()->rowCount())
+            return;
+        const TGlyphCellLook look = form_->CellLook(grams_, index.row(), index.column());
+        painter->save();
+        painter->fillRect(option.rect, look.back);
+        QFont font = option.font;
+        font.setBold(look.bold);
+        painter->setFont(font);
+        painter->setPen(look.fore);
+        const QRect textRect = option.rect.adjusted(2, 0, -2, 0);
+        const QString text = QFontMetrics(font).elidedText(look.text, Qt::ElideRight, textRect.width());
+        painter->drawText(textRect, int(look.alignment), text);
+        painter->restore();
+    }
+
+private:
+    TFormGlyphcensus *form_;
+    bool grams_;
+};
+
+std::function<bool(const QString &text)> ClipboardAttemptProc;
+
+namespace {
+
+bool ApplicationClipboardAttempt(const QString &text)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return clipboard->text() == text;
+}
+
+}  // namespace
+
+bool StartShellWhenSuiteMutexAbsent()
+{
+    if (SuiteMutexExists())
+        return false;
+    StartTool(kShellTool, QString(), false);
+    return true;
+}
+
+bool SetClipboardText(const QString &text)
+{
     const int waits[] = {100, 200};
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (clipboard) {
-            clipboard->setText(text);
-            if (clipboard->text() == text)
-                return true;
-        }
+        if (ClipboardAttemptProc ? ClipboardAttemptProc(text) : ApplicationClipboardAttempt(text))
+            return true;
         if (attempt < 2)
             QThread::msleep(waits[attempt]);
     }
@@ -162,21 +185,23 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     setObjectName(QStringLiteral("FormGlyphcensus"));
     setWindowTitle(QStringLiteral("Glyphcensus"));
     auto *main = new QVBoxLayout(this);
-    auto *top = new QGridLayout;
-    Label1 = Named(new QLabel(QStringLiteral("file(s)"), this), "Label1");
-    ElFolderNameEdit1 = Named(new TFolderNameEdit(this), "ElFolderNameEdit1");
-    ElComboBoxFileSpecs = Named(new QComboBox(this), "ElComboBoxFileSpecs");
+    PanelTop = Named(new QWidget(this), "PanelTop");
+    auto *top = new QGridLayout(PanelTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    Label1 = Named(new QLabel(QStringLiteral("file(s)"), PanelTop), "Label1");
+    ElFolderNameEdit1 = Named(new TFolderNameEdit(PanelTop), "ElFolderNameEdit1");
+    ElComboBoxFileSpecs = Named(new QComboBox(PanelTop), "ElComboBoxFileSpecs");
     ElComboBoxFileSpecs->setEditable(true);
     ElComboBoxFileSpecs->addItems({QStringLiteral("*.txt"), QStringLiteral("*.xml"), QStringLiteral("*.htm"),
                                    QStringLiteral("*.*")});
     ElComboBoxFileSpecs->setCurrentIndex(0);
-    CheckBoxZips = Named(new QCheckBox(QStringLiteral(".zip files too"), this), "CheckBoxZips");
+    CheckBoxZips = Named(new QCheckBox(QStringLiteral(".zip files too"), PanelTop), "CheckBoxZips");
     CheckBoxZips->setChecked(true);
-    CheckBoxFolders = Named(new QCheckBox(QStringLiteral("sub-folders too"), this), "CheckBoxFolders");
-    ButtonAnalyse = Named(new QPushButton(QStringLiteral("Analyse"), this), "ButtonAnalyse");
-    ButtonStop = Named(new QPushButton(QStringLiteral("Stop"), this), "ButtonStop");
-    ElPopupButtonCopy = Named(new QPushButton(QStringLiteral("Copy"), this), "ElPopupButtonCopy");
-    ButtonHelp = Named(new QPushButton(QStringLiteral("Help"), this), "ButtonHelp");
+    CheckBoxFolders = Named(new QCheckBox(QStringLiteral("sub-folders too"), PanelTop), "CheckBoxFolders");
+    ButtonAnalyse = Named(new QPushButton(QStringLiteral("Analyse"), PanelTop), "ButtonAnalyse");
+    ButtonStop = Named(new QPushButton(QStringLiteral("Stop"), PanelTop), "ButtonStop");
+    ElPopupButtonCopy = Named(new QPushButton(QStringLiteral("Copy"), PanelTop), "ElPopupButtonCopy");
+    ButtonHelp = Named(new QPushButton(QStringLiteral("Help"), PanelTop), "ButtonHelp");
     top->addWidget(Label1, 0, 0);
     top->addWidget(ElFolderNameEdit1, 0, 1, 1, 3);
     top->addWidget(ElComboBoxFileSpecs, 0, 4);
@@ -186,7 +211,7 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     top->addWidget(ButtonStop, 1, 4);
     top->addWidget(ElPopupButtonCopy, 1, 5);
     top->addWidget(ButtonHelp, 0, 5);
-    main->addLayout(top);
+    main->addWidget(PanelTop);
     auto *labels = new QHBoxLayout;
     LabelResults = Named(new QLabel(this), "LabelResults");
     LabelFileInfo = Named(new QLabel(this), "LabelFileInfo");
@@ -211,8 +236,8 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     auto *chars = new QVBoxLayout(TabSheetCharacters);
     AdvStringGridCharacters = Named(new QTableView(TabSheetCharacters), "AdvStringGridCharacters");
     StatusBar1 = Named(new QStatusBar(TabSheetCharacters), "StatusBar1");
-    for (int i = 0; i < 4; ++i)
-        StatusBar1->addWidget(Named(new QLabel(StatusBar1), "StatusPanel"), 1);
+    StatusBar1->setSizeGripEnabled(false);
+    statusPanels_ = std::make_unique<TQtStatusPanelBar>(StatusBar1, 4);
     chars->addWidget(AdvStringGridCharacters);
     chars->addWidget(StatusBar1);
 
@@ -255,8 +280,13 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     gramModel_ = new TGlyphGridModel(this, true);
     AdvStringGridCharacters->setModel(charModel_);
     AdvStringGridCharGrams->setModel(gramModel_);
+    AdvStringGridCharacters->setItemDelegate(new TGlyphGridDelegate(this, false));
+    AdvStringGridCharGrams->setItemDelegate(new TGlyphGridDelegate(this, true));
     for (QTableView *grid : {AdvStringGridCharacters, AdvStringGridCharGrams}) {
         grid->verticalHeader()->hide();
+        grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        grid->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+        grid->horizontalHeader()->setSectionsClickable(true);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
@@ -264,14 +294,12 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     FileAndDirIterator1.OnProcessingAFile = [this](const QString &name, const TMySearchRec &rec) {
         FileAndDirIterator1FoundFile(name, rec);
     };
-    FileAndDirIterator1.OnFoundDir = [this](const QString &folder) {
-        if (auto *panel = qobject_cast<QLabel *>(StatusBar1->findChildren<QLabel *>().value(3)))
-            panel->setText(folder);
-    };
+    FileAndDirIterator1.OnFoundDir = [this](const QString &folder) { statusPanels_->SetPanelText(3, folder); };
 
     connect(ButtonAnalyse, &QPushButton::clicked, this, [this] { ButtonAnalyseClick(); });
     connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
     connect(ElPopupButtonCopy, &QPushButton::clicked, this, [this] { ElPopupButtonCopyClick(); });
+    connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
     connect(ElFontComboBox1, &QFontComboBox::currentFontChanged, this, [this] { FontComboBoxChange(); });
     connect(ElSpinEditFontSize, &QSpinBox::valueChanged, this, [this] { FontComboBoxChange(); });
     connect(AdvStringGridCharacters->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -280,10 +308,21 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
             [this](int c) { AdvStringGridCharGramsFixedCellClick(c); });
 
     // Form creation.
-    AYieldProcessProc = QtYieldProcess;
+    ButtonAnalyse->setIcon(ImageListMain.Icon(23));
+    ButtonStop->setIcon(ImageListMain.Icon(55));
+    ElPopupButtonCopy->setIcon(ImageListMain.Icon(137));
+    ButtonHelp->setIcon(ImageListHelpOKCancel16.Icon(0));
+    SetHelpContext(PanelTop, kGlyphcensusHelpContext);
+    SetHelpContext(PageControl1, kGlyphcensusHelpContext);
+    if (DataModuleMorvelin)
+        DataModuleMorvelin->SetContextMenuHelp(this, DataModuleMorvelin->PopupActionBar1());
+    // A command from the shell or a calling program is decoded and answered
+    // with 0; this program acts on none of them.
     SetUpToolForm(this, [](uint32_t msg, qintptr wParam, qintptr lParam) -> qintptr {
-        int32_t command = 0;
-        MessageFromCallingProgram(msg, wParam, lParam, command);
+        if (msg == 1025) {
+            int32_t command = 0;
+            MessageFromCallingProgram(msg, wParam, lParam, command);
+        }
         return 0;
     });
     PrepareFormControls(this);
@@ -296,14 +335,25 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     ElFontComboBox1->setWritingSystem(QFontDatabase::Any);
     if (!family.isEmpty())
         ElFontComboBox1->setCurrentFont(QFont(family));
+    const qreal dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
+    AdvStringGridCharGrams->setColumnWidth(1, qRound(dpi));
+    AYieldProcessProc = QtYieldProcess;
     LabelFileInfo->clear();
     LabelResults->clear();
     PageControl1->setCurrentIndex(0);
+    OnActivate = [this](QObject *) { FormActivate(); };
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            FormActivate();
+    });
+    FormActivate();
     FontComboBoxChange();
 }
 
 TFormGlyphcensus::~TFormGlyphcensus()
 {
+    if (ProgressReporter->ProgressStatusBar == statusPanels_.get())
+        ProgressReporter->SetProgressStatusBar(nullptr);
     if (!saved_) {
         saved_ = true;
         // Only the chosen family goes to the ini file, not every font.
@@ -389,12 +439,14 @@ void TFormGlyphcensus::ButtonAnalyseClick()
     work.analysis = PageControl1->currentWidget() == AdvOfficePageCharGrams ? chargrams : characters;
     const int found = PrepareAndSearch();
     if (found > 0) {
+        ProgressReporter->SetProgressStatusBar(statusPanels_.get());
+        ProgressReporter->ClearAllAndShow(mapToGlobal(rect().center()), 1);
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents();
         FileAndDirIterator1.ProcessAllFilesFound();
-        QApplication::restoreOverrideCursor();
         PCProgressBar1->setValue(0);
-    }
-    if (found >= 0) {
+        ProgressReporter->Hide();
+        QApplication::restoreOverrideCursor();
         work.BuildCharacterRows(CharDataList);
         Memo->setPlainText(work.last_text);
         SetFileLabels();
@@ -406,7 +458,7 @@ void TFormGlyphcensus::ButtonAnalyseClick()
     }
     running_ = false;
     RefreshGrids();
-    if (found >= 0) {
+    if (found > 0) {
         const QString missing = MissingGlyphText(ElFontComboBox1->currentFont().family());
         if (!missing.isEmpty())
             TextHasCharactersNeedingDifferentFont(this, missing, ElFontComboBox1->currentFont().family());
@@ -430,8 +482,12 @@ void TFormGlyphcensus::FileAndDirIterator1FoundFile(const QString &name, const T
             QFile file(name);
             if (info.size() == 0) {
                 FileIsEmpty(name);
-            } else if (info.size() > kMaxTextBytes || !file.open(QIODevice::ReadOnly)) {
+            } else if (info.size() > kMaxTextBytes) {
                 FailedToRead(name);
+            } else if (!file.open(QIODevice::ReadOnly)) {
+                // A file that went between the search and now is not counted.
+                if (QFileInfo::exists(name))
+                    FailedToRead(name);
             } else {
                 const QByteArray bytes = file.readAll();
                 if (file.error() != QFileDevice::NoError)
@@ -477,6 +533,111 @@ void TFormGlyphcensus::SetFileLabels()
 }
 
 void TFormGlyphcensus::ButtonStopClick() { FileAndDirIterator1.Stop(); }
+
+void TFormGlyphcensus::ButtonHelpClick()
+{
+    if (DataModuleMorvelin)
+        DataModuleMorvelin->HandleAHelpFileChoice(kGlyphcensusHelpContext);
+}
+
+void TFormGlyphcensus::FormActivate()
+{
+    styleNum_ = std::max(0, GetTMSOfficeStyleNum() - 1);
+    const QColor fixed = ColorToQColor(GetStyleHeaderBackColour(styleNum_));
+    for (QTableView *grid : {AdvStringGridCharacters, AdvStringGridCharGrams}) {
+        QPalette palette = grid->horizontalHeader()->palette();
+        palette.setColor(QPalette::Button, fixed);
+        palette.setColor(QPalette::Window, fixed);
+        grid->horizontalHeader()->setPalette(palette);
+        grid->viewport()->update();
+    }
+    ActivateEuzinho(this);
+}
+
+TGlyphCellLook TFormGlyphcensus::CellLook(bool grams, int row, int column) const
+{
+    TGlyphCellLook look;
+    const QTableView *grid = grams ? AdvStringGridCharGrams : AdvStringGridCharacters;
+    const bool current = grid->currentIndex().isValid() && grid->currentIndex().row() == row;
+    if (current)
+        look.back = ColorToQColor(GetStyleSelectionColour(styleNum_));
+    else if (grams)
+        look.back = ColorToQColor(GetStyleNormalBackColour(styleNum_));
+    else
+        look.back = grid->palette().color(QPalette::Base);
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    if (grams) {
+        if (row < 0 || row >= CharGramList.Count())
+            return look;
+        const TCharGramRec &d = CharGramList[row]->data;
+        look.fore = ColorToQColor(current ? GetStyleSelectionTextColour(styleNum_) : GetStyleNormalTextColour(styleNum_));
+        look.alignment = right;
+        switch (column) {
+        case 0: look.text = QString::number(row + 1); break;
+        case 1:
+            look.text = d.chargram;
+            look.bold = true;
+            look.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+            break;
+        case 2: look.text = IntToDecStr(d.freq); break;
+        case 3: look.text = PercentText(d.freq, CharGramList.total_chargrams); break;
+        case 4: look.text = WordPositionText(d.word_position); break;
+        default: break;
+        }
+        return look;
+    }
+    if (row < 0 || row >= CharDataList.Count())
+        return look;
+    const TCharDataRec &d = CharDataList[row]->data;
+    const int code = d.code_number;
+    look.fore = code < 32     ? QColor(Qt::red)
+                : code <= 127 ? grid->palette().color(QPalette::WindowText)
+                : code <= 256 ? QColor(0, 0, 128)
+                              : QColor(0, 128, 0);
+    look.alignment = right;
+    switch (column) {
+    case 0: look.text = QString::number(code); break;
+    case 1:
+        look.text = d.code_name;
+        look.bold = true;
+        look.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        break;
+    case 2:
+        look.text = CharKindText(d);
+        look.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        break;
+    case 3: look.text = PercentText(d.freq, CharDataList.total_characters); break;
+    case 4: look.text = IntToDecStr(d.freq); break;
+    default:
+        if (column >= 5 && column <= 12 && d.charkind == c_letter)
+            look.text = IntToDecStr(d.word_positions[size_t(column - 4)]);
+        break;
+    }
+    return look;
+}
+
+void TFormGlyphcensus::resizeEvent(QResizeEvent *event)
+{
+    TTMSStylableForm::resizeEvent(event);
+    FormResize();
+}
+
+void TFormGlyphcensus::FormResize()
+{
+    QTableView *grid = AdvStringGridCharGrams;
+    const qreal dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
+    const QFontMetrics metrics(grid->font());
+    const int columns = grid->model()->columnCount();
+    grid->setColumnWidth(0, metrics.horizontalAdvance(IntToDecStr(grid->model()->rowCount() + 1)) + 10);
+    int used = grid->columnWidth(0);
+    for (int c = 1; c < columns - 1; ++c) {
+        grid->setColumnWidth(c, std::max(grid->columnWidth(c), qRound(dpi / 2)));
+        used += grid->columnWidth(c);
+    }
+    grid->setColumnWidth(columns - 1, std::max(0, grid->viewport()->width() - used - qRound(dpi / 4)));
+    AdvStringGridCharacters->viewport()->update();
+    grid->viewport()->update();
+}
 
 QString TFormGlyphcensus::CopyText() const
 {

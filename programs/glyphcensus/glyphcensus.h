@@ -11,6 +11,10 @@
 #include "shell/tmsstyleablef.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+
+#include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -25,8 +29,20 @@ class QStatusBar;
 class QTabWidget;
 class QTableView;
 class TFolderNameEdit;
+class TQtStatusPanelBar;
 
 inline constexpr int kGlyphcensusTool = 13;
+inline constexpr int kGlyphcensusHelpContext = 5410;
+// The suite's shell, which holds the suite's mutex while it runs.
+inline constexpr int kShellTool = 4;
+
+// Starts the suite's shell when the suite's mutex is absent. True when a
+// start was tried; a missing shell file makes it a silent no-op.
+bool StartShellWhenSuiteMutexAbsent();
+
+// One attempt to put the text on the clipboard, true when it reads back; an
+// empty function means the application's clipboard. Tests put their own.
+extern std::function<bool(const QString &text)> ClipboardAttemptProc;
 
 // Puts the text on the clipboard: up to three attempts, 100 ms and then
 // 200 ms apart; an attempt fails when the text does not read back. A third
@@ -34,6 +50,15 @@ inline constexpr int kGlyphcensusTool = 13;
 bool SetClipboardText(const QString &text);
 
 class TGlyphGridModel;
+
+// How one data cell of a grid is painted.
+struct TGlyphCellLook {
+    QString text;
+    QColor back;
+    QColor fore;
+    bool bold = false;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
 
 class TFormGlyphcensus : public TTMSStylableForm {
 public:
@@ -46,6 +71,14 @@ public:
     void FontComboBoxChange();
     void AdvStringGridCharactersClickCell(int column);
     void AdvStringGridCharGramsFixedCellClick(int column);
+    void ButtonHelpClick();
+    void FormActivate();
+
+    // The look of row `row` (0 = the first list row), column `column`.
+    TGlyphCellLook CellLook(bool grams, int row, int column) const;
+    // The theme the grids are drawn in, kept by FormActivate.
+    int StyleNumber() const { return styleNum_; }
+    TQtStatusPanelBar *StatusPanels() const { return statusPanels_.get(); }
 
     // The headings of the two grids.
     QStringList CharacterHeadings() const;
@@ -73,6 +106,7 @@ public:
     QCheckBox *ElCheckBoxCopyCharactersOnly = nullptr, *AdvOfficeCheckBoxCaseINsensitive = nullptr,
               *AdvOfficeCheckBoxIncludeSpacesInCharGrams = nullptr;
     QPlainTextEdit *Memo = nullptr;
+    QWidget *PanelTop = nullptr;
 
     TFileAndDirIterator FileAndDirIterator1;
     TGlyphAnalysis work;
@@ -81,15 +115,19 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     int PrepareAndSearch();
     void FileAndDirIterator1FoundFile(const QString &name, const TMySearchRec &rec);
     void SetFileLabels();
     void RefreshGrids();
+    void FormResize();
 
     TGlyphGridModel *charModel_ = nullptr;
     TGlyphGridModel *gramModel_ = nullptr;
+    std::unique_ptr<TQtStatusPanelBar> statusPanels_;
+    int styleNum_ = 0;
     bool running_ = false;
     bool closeWanted_ = false;
     bool saved_ = false;

@@ -2,7 +2,6 @@
 #include "programs/glyphcensus/glyphcensus.h"
 
 #include "core/chosenfilesbaseU_new.h"
-#include "core/tool_starter.h"
 #include "outside/my_types.h"
 #include "shell/exception_handling_unit.h"
 #include "shell/shell_services.h"
@@ -13,6 +12,7 @@ int main(int argc, char **argv)
 {
     TMorvelinApplication app(argc, argv);
     StartUpSuiteGui(kGlyphcensusTool);
+    StartShellWhenSuiteMutexAbsent();
     InitApplicationTitle(Tool_Name(kGlyphcensusTool));
     int result = 0;
     {

@@ -1,96 +1,679 @@
 #include "programs/glyphcensus/glyphcensus.h"
 
+#include "core/help_topics.h"
+#include "core/mvelin_minimal.h"
+#include "core/mvelin_minimal_progress.h"
+#include "core/tool_starter.h"
+#include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
+#include "outside/mdef_mini.h"
+#include "outside/message_bus.h"
+#include "outside/mykpsmall.h"
 #include "outside/notifier.h"
+#include "outside/suite_mutex.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
 #include "shell/form_controls.h"
+#include "shell/multi_tool_base.h"
+#include "shell/suite_gui_startup.h"
+#include "shell/tool_data_module.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
 namespace {
 
-void Write(const QString &path, const QByteArray &bytes)
+using Members = QList<QPair<QString, QByteArray>>;
+
+void WriteZip(const QString &path, const Members &members, const char *password = nullptr)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const auto &[name, bytes] : members) {
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
+        ASSERT_EQ(zipOpenNewFileInZip3_64(zip, name.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                          Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                          Z_DEFAULT_STRATEGY, password, crc, 0),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
 }
 
-TEST(GlyphcensusWindow, AnalysesEveryEncodingOfAFolder)
+std::map<int, int64_t> GridCounts(const TFormGlyphcensus &form)
 {
-    testsupport::ScratchDir dir;
-    TRecordingNotifier notes;
-    TScopedNotifier scoped(notes);
-    const QString root = dir.path();
-    Write(root + "/a.txt", QByteArray("\xEF\xBB\xBF" "ab\xC3\xA9"));  // UTF-8: FEFF a b é
-    Write(root + "/b.txt", QByteArray("\xFF\xFE" "a\0\x01\x04", 6));  // UTF-16LE: a Ё
-    Write(root + "/c.txt", QByteArray("\xFE\xFF\0b\0c", 6));          // UTF-16BE: b c
-    Write(root + "/d.txt", QByteArray("caf\xE9\r\n"));                 // Windows-1252
-    Write(root + "/e.txt", QByteArray("zz"));                          // too short to count
-    Write(root + "/f.dat", QByteArray("ignored by the mask"));
-
-    TFormGlyphcensus form;
-    form.ElFolderNameEdit1->SetText(root);
-    form.findChild<QCheckBox *>("CheckBoxZips")->setChecked(true);
-    form.findChild<QPushButton *>("ButtonAnalyse")->click();
-
-    EXPECT_EQ(form.work.files_processed, 5);
-    EXPECT_EQ(form.LabelFileInfo->text(), QString(_MVAnsi) + ": 2; " + QString(_MVUnicode) + ": 1; "
-                                              + QString(_MVUnicodeBigEndian) + ": 1; " + QString(_MVUTF8) + ": 1");
-    const std::map<int, int64_t> expected{{0xFEFF, 1}, {'a', 3}, {'b', 2}, {'c', 2}, {0xE9, 2}, {0x401, 1},
-                                          {'f', 1},    {13, 1},  {10, 1},  {9, 0}};
-    std::map<int, int64_t> got;
+    std::map<int, int64_t> counts;
     for (int i = 0; i < form.CharDataList.Count(); ++i)
-        got[form.CharDataList[i]->data.code_number] = form.CharDataList[i]->data.freq;
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(form.AdvStringGridCharacters->model()->rowCount(), form.CharDataList.Count());
-    EXPECT_EQ(form.AdvStringGridCharacters->model()->columnCount(), 13);
-
-    const QString copy = form.CopyText();
-    EXPECT_TRUE(copy.startsWith(form.CharacterHeadings().join('\t') + "\r\n"));
-    EXPECT_TRUE(copy.contains("\r\n97\t' a '\t"));
+        counts[form.CharDataList[i]->data.code_number] = form.CharDataList[i]->data.freq;
+    return counts;
 }
 
-TEST(GlyphcensusWindow, CharGramPageAndHeadingSorts)
+QString Codes(const TCharDataList &list)
 {
+    QString s;
+    for (int i = 0; i < list.Count(); ++i)
+        s += QChar(char16_t(list[i]->data.code_number));
+    return s;
+}
+
+QStringList FilesUnder(const QString &root)
+{
+    QStringList names;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(root).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+class Glyphcensus : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(GetIniFilename()); }
+    void TearDown() override
+    {
+        ClipboardAttemptProc = nullptr;
+        QFile::remove(GetIniFilename());
+    }
+    // Analyses the scratch folder on the given page.
+    void Analyse(TFormGlyphcensus &form, QWidget *page = nullptr)
+    {
+        form.ElFolderNameEdit1->SetText(dir.path());
+        form.PageControl1->setCurrentWidget(page ? page : form.TabSheetCharacters);
+        form.findChild<QPushButton *>(QStringLiteral("ButtonAnalyse"))->click();
+    }
+    QStringList NoticeTexts() const
+    {
+        QStringList texts;
+        for (const TNotice &n : notes.notices)
+            texts << n.text;
+        return texts;
+    }
+
     testsupport::ScratchDir dir;
     TRecordingNotifier notes;
-    TScopedNotifier scoped(notes);
-    Write(dir.path() + "/t.txt", QByteArray("abc abcd abcd"));
-    TFormGlyphcensus form;
-    form.ElFolderNameEdit1->SetText(dir.path());
-    form.PageControl1->setCurrentWidget(form.AdvOfficePageCharGrams);
-    form.ButtonAnalyse->click();
-    ASSERT_EQ(form.CharGramList.Count(), 2);
-    EXPECT_EQ(form.CharGramList.total_chargrams, 5);
-    auto header = form.AdvStringGridCharGrams->horizontalHeader();
-    emit header->sectionClicked(2);
-    const int64_t first = form.CharGramList[0]->data.freq;
-    emit header->sectionClicked(2);
-    EXPECT_NE(form.CharGramList[0]->data.freq, first);
-    EXPECT_EQ(form.CharGramList[0]->data.freq + form.CharGramList[1]->data.freq, 5);
-}
+    TScopedNotifier scoped{notes};
+};
 
-TEST(GlyphcensusWindow, MissingOrEmptyFolderDoesNothing)
+TEST_F(Glyphcensus, WindowPagesHeadingsNamesAndFirstStartDefaults)
 {
     TFormGlyphcensus form;
-    form.ElFolderNameEdit1->SetText(QString());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Glyphcensus"));
+    for (const char *name :
+         {"ElFolderNameEdit1", "ElComboBoxFileSpecs", "CheckBoxZips", "CheckBoxFolders", "ButtonAnalyse", "ButtonStop",
+          "ElPopupButtonCopy", "ButtonHelp", "AdvStringGridCharacters", "AdvStringGridCharGrams",
+          "AdvSpinEditCharGramLength", "ElEditHeaderToCut", "ElFontComboBox1", "ElSpinEditFontSize",
+          "ElCheckBoxCopyCharactersOnly", "AdvOfficeCheckBoxCaseINsensitive",
+          "AdvOfficeCheckBoxIncludeSpacesInCharGrams", "PCProgressBar1", "PageControl1", "StatusBar1", "Memo",
+          "LabelResults", "LabelFileInfo", "LabelTotalCharacters"})
+        EXPECT_NE(form.findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
+    QStringList pages;
+    for (int i = 0; i < form.PageControl1->count(); ++i)
+        pages << form.PageControl1->tabText(i);
+    EXPECT_EQ(pages, (QStringList{"Characters", "CharGrams", "Settings", "Source Text"}));
+    QStringList headings;
+    for (int c = 0; c < form.AdvStringGridCharacters->model()->columnCount(); ++c)
+        headings << form.AdvStringGridCharacters->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headings, (QStringList{_MVCode, _MVCharacter, _MVType, "%", _MVFreq, _MVPosition1, _MV2nd, _MV3rd,
+                                     _MV4th, _MV5th, _MV6th, _MV7th, _MV8th}));
+    EXPECT_EQ(form.AdvStringGridCharGrams->model()->columnCount(), 5);
+
+    EXPECT_EQ(form.ElComboBoxFileSpecs->currentText(), QStringLiteral("*.txt"));
+    EXPECT_EQ(form.ElComboBoxFileSpecs->count(), 4);
+    EXPECT_TRUE(form.CheckBoxZips->isChecked());
+    EXPECT_FALSE(form.CheckBoxFolders->isChecked());
+    EXPECT_EQ(form.AdvSpinEditCharGramLength->value(), 3);
+    EXPECT_EQ(form.AdvSpinEditCharGramLength->minimum(), 2);
+    EXPECT_EQ(form.AdvSpinEditCharGramLength->maximum(), 1000);
+    EXPECT_EQ(form.ElSpinEditFontSize->value(), 10);
+    EXPECT_EQ(form.ElSpinEditFontSize->minimum(), 8);
+    EXPECT_EQ(form.ElSpinEditFontSize->maximum(), 40);
+    EXPECT_TRUE(form.ElEditHeaderToCut->text().isEmpty());
+    EXPECT_FALSE(form.ElCheckBoxCopyCharactersOnly->isChecked());
+    EXPECT_FALSE(form.AdvOfficeCheckBoxCaseINsensitive->isChecked());
+    EXPECT_FALSE(form.AdvOfficeCheckBoxIncludeSpacesInCharGrams->isChecked());
+    EXPECT_EQ(HelpContextOf(form.PanelTop), kGlyphcensusHelpContext);
+    EXPECT_EQ(HelpContextOf(form.PageControl1), kGlyphcensusHelpContext);
+}
+
+TEST_F(Glyphcensus, SettingsSurviveARestart)
+{
+    QString family;
+    {
+        TFormGlyphcensus form;
+        for (const QString &f : QFontDatabase::families())
+            if (f != form.ElFontComboBox1->currentFont().family()) {
+                family = f;
+                break;
+            }
+        ASSERT_FALSE(family.isEmpty());
+        form.ElComboBoxFileSpecs->setCurrentIndex(3);
+        form.CheckBoxZips->setChecked(false);
+        form.CheckBoxFolders->setChecked(true);
+        form.AdvSpinEditCharGramLength->setValue(7);
+        form.ElFontComboBox1->setCurrentFont(QFont(family));
+        form.ElSpinEditFontSize->setValue(17);
+        form.ElEditHeaderToCut->setText(QStringLiteral("<body>"));
+        form.ElCheckBoxCopyCharactersOnly->setChecked(true);
+        form.AdvOfficeCheckBoxCaseINsensitive->setChecked(true);
+        form.AdvOfficeCheckBoxIncludeSpacesInCharGrams->setChecked(true);
+    }
+    ASSERT_TRUE(QFile::exists(GetIniFilename()));
+    TFormGlyphcensus form;
+    EXPECT_EQ(form.ElComboBoxFileSpecs->currentText(), QStringLiteral("*.*"));
+    EXPECT_FALSE(form.CheckBoxZips->isChecked());
+    EXPECT_TRUE(form.CheckBoxFolders->isChecked());
+    EXPECT_EQ(form.AdvSpinEditCharGramLength->value(), 7);
+    EXPECT_EQ(form.ElFontComboBox1->currentFont().family(), family);
+    EXPECT_EQ(form.ElSpinEditFontSize->value(), 17);
+    EXPECT_EQ(form.ElEditHeaderToCut->text(), QStringLiteral("<body>"));
+    EXPECT_TRUE(form.ElCheckBoxCopyCharactersOnly->isChecked());
+    EXPECT_TRUE(form.AdvOfficeCheckBoxCaseINsensitive->isChecked());
+    EXPECT_TRUE(form.AdvOfficeCheckBoxIncludeSpacesInCharGrams->isChecked());
+    EXPECT_EQ(form.AdvStringGridCharacters->font().family(), family);
+    EXPECT_EQ(form.AdvStringGridCharacters->font().pointSize(), 17);
+}
+
+// The independent count: Python decodes each text as the program should and
+// counts its UTF-16 code units with collections.Counter.
+std::map<int, int64_t> PythonCounts(const QString &folder)
+{
+    const char *script = R"(
+import collections, json, os, sys, zipfile
+counts = collections.Counter()
+def add(b):
+    if len(b) < 3:
+        return
+    if b[:3] == b'\xef\xbb\xbf':
+        t = b.decode('utf-8', 'replace')
+    elif b[:2] in (b'\xff\xfe', b'\xfe\xff'):
+        t = b[:len(b) // 2 * 2].decode('utf-16', 'surrogatepass')
+    else:
+        t = b.decode('cp1252', 'replace')
+    u = t.encode('utf-16-le', 'surrogatepass')
+    counts.update(int.from_bytes(u[i:i + 2], 'little') for i in range(0, len(u), 2))
+for n in sorted(os.listdir(sys.argv[1])):
+    p = os.path.join(sys.argv[1], n)
+    if n.endswith('.zip'):
+        with zipfile.ZipFile(p) as z:
+            for m in z.namelist():
+                if m.endswith('.txt'):
+                    add(z.read(m))
+    elif n.endswith('.txt'):
+        add(open(p, 'rb').read())
+print(json.dumps({str(k): v for k, v in counts.items()}))
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), folder});
+    std::map<int, int64_t> counts;
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        ADD_FAILURE() << python.readAllStandardError().toStdString();
+        return counts;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        counts[it.key().toInt()] = it.value().toInteger();
+    return counts;
+}
+
+TEST_F(Glyphcensus, AnalysesEveryEncodingOfAFolderAndItsZips)
+{
+    dir.write("a.txt", QByteArray("\xEF\xBB\xBF" "ab\xC3\xA9 \xF0\x9F\x98\x80"));  // UTF-8 with mark, a non-BMP character
+    dir.write("b.txt", QByteArray("\xFF\xFE" "a\0\x01\x04\t\0", 8));               // UTF-16 LE
+    dir.write("c.txt", QByteArray("\xFE\xFF\0b\0c\0\r\0\n", 10));                  // UTF-16 BE
+    dir.write("d.txt", QByteArray("caf\xE9 \x80\r\n"));                             // Windows-1252
+    dir.write("e.txt", QByteArray("zz"));                                           // too short to add anything
+    dir.write("f.dat", QByteArray("not matched by the mask"));
+    WriteZip(dir.file("g.zip"), {{"one.txt", QByteArray("Zip text")}, {"two.txt", QByteArray("\xFF\xFE" "q\0r\0", 6)},
+                                 {"three.dat", QByteArray("masked out")}});
+    const QStringList before = FilesUnder(dir.path());
+
+    TFormGlyphcensus form;
+    form.CheckBoxZips->setChecked(true);
+    Analyse(form);
+
+    EXPECT_EQ(form.work.files_processed, 7);
+    EXPECT_EQ(form.LabelFileInfo->text(), QString(_MVAnsi) + ": 3; " + QString(_MVUnicode) + ": 2; "
+                                              + QString(_MVUnicodeBigEndian) + ": 1; " + QString(_MVUTF8) + ": 1");
+    EXPECT_EQ(form.LabelResults->text(), Format(_MVBasedOnNmanyFiles, {7.0}));
+    std::map<int, int64_t> expected = PythonCounts(dir.path());
+    expected.try_emplace(9, 0);
+    expected.try_emplace(13, 0);
+    EXPECT_EQ(GridCounts(form), expected);
+    EXPECT_EQ(form.AdvStringGridCharacters->model()->rowCount(), form.CharDataList.Count());
+    // The halves of the non-BMP character are codes no font shows.
+    ASSERT_EQ(notes.notices.size(), 1) << NoticeTexts().join('|').toStdString();
+    EXPECT_TRUE(notes.notices[0].text.endsWith(QStringLiteral("$D83D $DE00 ")));
+
+    // The program writes nothing into the texts' folder; its settings live
+    // under the private home the tests run in.
+    EXPECT_EQ(FilesUnder(dir.path()), before);
+    const QString home = QDir::homePath();
+    EXPECT_TRUE(home.startsWith(QDir::tempPath()));
+    for (const QString &path : {GetIniFilename(), UserReadWriteFolder(), NamedMutexPath(QStringLiteral("x"))})
+        EXPECT_TRUE(path.startsWith(home)) << path.toStdString();
+}
+
+TEST_F(Glyphcensus, OneFileGivesItsKindAndName)
+{
+    const QString path = dir.write("only.txt", QByteArray("\xFE\xFF\0x\0y", 6));
+    TFormGlyphcensus form;
+    form.ElFolderNameEdit1->SetText(path);
     form.ButtonAnalyse->click();
-    EXPECT_EQ(form.CharDataList.Count(), 0);
-    form.ElFolderNameEdit1->SetText("/no/such/folder/at/all");
-    form.ButtonAnalyse->click();
-    EXPECT_EQ(form.CharDataList.Count(), 0);
+    EXPECT_EQ(form.work.files_processed, 1);
+    EXPECT_EQ(form.LabelFileInfo->text(), QString(_MVUnicodeBigEndian));
+    EXPECT_EQ(form.LabelResults->text(), path);
+    EXPECT_EQ(GridCounts(form), (std::map<int, int64_t>{{9, 0}, {13, 0}, {'x', 1}, {'y', 1}}));
+}
+
+TEST_F(Glyphcensus, BadFilesAreToldOrSkippedAndTheRunGoesOn)
+{
+    dir.write("empty.txt", QByteArray());
+    const QString big = dir.write("huge.txt", QByteArray());
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize((qint64(1) << 30) + 1));  // sparse: nothing is written
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.txt")).constData(), 0600), 0);
+    dir.write("good.txt", QByteArray("good"));
+    dir.write("damaged.zip", QByteArray("PK\x03\x04 this is no archive"));
+    WriteZip(dir.file("whole.zip"), {{"in.txt", QByteArray("member")}});
+    const QByteArray whole = testsupport::ScratchDir::read(dir.file("whole.zip"));
+    dir.write("truncated.zip", whole.left(whole.size() - 10));
+    WriteZip(dir.file("locked.zip"), {{"secret.txt", QByteArray("secret")}}, "password");
+    const bool root = ::geteuid() == 0;
+    if (!root) {
+        dir.write("closed.txt", QByteArray("closed"));
+        QFile::setPermissions(dir.file("closed.txt"), QFileDevice::Permissions());
+    }
+
+    TFormGlyphcensus form;
+    Analyse(form);
+    // good.txt and in.txt are counted; nothing else adds a character.
+    EXPECT_EQ(form.work.files_processed, 2);
+    EXPECT_EQ(form.work.Count('g'), 1);
+    EXPECT_EQ(form.work.Count('m'), 2);
+    EXPECT_EQ(form.work.Count('s'), 0);
+    EXPECT_EQ(form.work.Count('c'), 0);
+    QStringList expected{dir.file("empty.txt") + " is empty.", Format(_MVFailedToReadX, {big})};
+    if (!root)
+        expected.insert(0, Format(_MVFailedToReadX, {dir.file("closed.txt")}));
+    EXPECT_EQ(NoticeTexts(), expected);
+}
+
+TEST_F(Glyphcensus, NothingToAnalyseDoesNothing)
+{
+    dir.write("t.txt", QByteArray("abc"));
+    TFormGlyphcensus form;
+    Analyse(form);
+    ASSERT_GT(form.CharDataList.Count(), 0);
+    const QString labels = form.LabelResults->text() + form.LabelFileInfo->text();
+    for (const QString &name : {QString(), QStringLiteral("   "), dir.file("no such folder")}) {
+        form.ElFolderNameEdit1->SetText(name);
+        form.ButtonAnalyse->click();
+        EXPECT_GT(form.CharDataList.Count(), 0) << name.toStdString();
+        EXPECT_EQ(form.LabelResults->text() + form.LabelFileInfo->text(), labels);
+    }
+    EXPECT_TRUE(notes.notices.isEmpty());
+}
+
+struct RunSettingsCase {
+    const char *what;
+    QByteArray text;
+    const char *header;
+    bool merge;
+    std::map<int, int64_t> counts;  // the codes that must have these counts
+};
+
+TEST_F(Glyphcensus, HeaderAndCaseSettingsReachTheRun)
+{
+    const RunSettingsCase cases[] = {
+        {"header cut whole", "xx<h>ab", "<h>", false, {{'x', 0}, {'<', 0}, {'h', 0}, {'>', 0}, {'a', 1}}},
+        {"header not in the text", "xxab", "<h>", false, {{'x', 2}, {'a', 1}}},
+        {"case merged", "aAbB", "", true, {{'a', 0}, {'A', 2}, {'B', 2}}},
+        {"case kept", "aAbB", "", false, {{'a', 1}, {'A', 1}}},
+    };
+    for (const auto &c : cases) {
+        dir.write("t.txt", c.text);
+        TFormGlyphcensus form;
+        form.ElEditHeaderToCut->setText(QString::fromLatin1(c.header));
+        form.AdvOfficeCheckBoxCaseINsensitive->setChecked(c.merge);
+        Analyse(form);
+        for (const auto &[code, count] : c.counts)
+            EXPECT_EQ(form.work.Count(code), count) << c.what << " " << char(code);
+    }
+}
+
+TEST_F(Glyphcensus, CopyPutsHeadingsAndRowsOnTheClipboard)
+{
+    dir.write("t.txt", QByteArray("abc abcd abcd"));
+    TFormGlyphcensus form;
+    Analyse(form);
+    form.ElPopupButtonCopy->click();
+    const QString copied = QGuiApplication::clipboard()->text();
+    QStringList lines = copied.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.takeLast(), QString());
+    ASSERT_EQ(lines.size(), form.CharDataList.Count() + 1);
+    EXPECT_EQ(lines[0], form.CharacterHeadings().join('\t'));
+    for (int i = 0; i < form.CharDataList.Count(); ++i)
+        EXPECT_EQ(lines[i + 1], form.CharDataList.CopyLine(i));
+    EXPECT_TRUE(copied.contains(QStringLiteral("\r\n97\t' a '\t")));
+    EXPECT_EQ(NoticeTexts(), QStringList{"The text is on the clipboard."});
+
+    Analyse(form, form.AdvOfficePageCharGrams);
+    form.ElPopupButtonCopy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              form.CharGramHeadings().join('\t') + "\r\n" + form.CharGramList.CopyLine(0) + "\r\n"
+                  + form.CharGramList.CopyLine(1) + "\r\n");
+}
+
+TEST_F(Glyphcensus, AClipboardThatRefusesIsToldAfterThreeAttempts)
+{
+    dir.write("t.txt", QByteArray("abc"));
+    TFormGlyphcensus form;
+    Analyse(form);
+    int attempts = 0;
+    ClipboardAttemptProc = [&](const QString &) { return ++attempts == 3; };
+    EXPECT_TRUE(SetClipboardText(QStringLiteral("x")));
+    EXPECT_EQ(attempts, 3);
+
+    attempts = 0;
+    ClipboardAttemptProc = [&](const QString &) {
+        ++attempts;
+        return false;
+    };
+    form.ElPopupButtonCopy->click();
+    EXPECT_EQ(attempts, 3);
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_EQ(notes.notices[0].text, QStringLiteral("Cannot set clipboard"));
+    EXPECT_EQ(notes.notices[0].kind, TNoticeKind::Error);
+}
+
+TEST_F(Glyphcensus, MissingGlyphsAreListedByCode)
+{
+    // Unassigned code points: no font has them.
+    QString text = QStringLiteral("a\u00e9");
+    const QList<int> unassigned{0x0378, 0x0379, 0x0380};
+    for (int c : unassigned)
+        text += QChar(char16_t(c));
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    dir.write("t.txt", utf16);
+    TFormGlyphcensus form;
+    Analyse(form);
+    const QString family = form.ElFontComboBox1->currentFont().family();
+    EXPECT_EQ(form.MissingGlyphText(family), QStringLiteral("$0378 $0379 $0380 "));
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_TRUE(notes.notices[0].text.endsWith(QStringLiteral("$0378 $0379 $0380 ")));
+    EXPECT_TRUE(notes.notices[0].text.contains(family));
+
+    // Many: the list stops once it is longer than 100 characters.
+    text.clear();
+    for (int c = 0xE000; c < 0xE040; ++c)
+        text += QChar(char16_t(c));
+    for (int c = 0x0378; c <= 0x0380; ++c)
+        text += QChar(char16_t(c));
+    utf16 = QByteArray("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    dir.write("t.txt", utf16);
+    Analyse(form);
+    const QString many = form.MissingGlyphText(family);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^(\\$[0-9A-F]{4} ){17}") + QString(_MVEtc) + "$").match(many).hasMatch())
+        << many.toStdString();
+    EXPECT_TRUE(many.startsWith(QStringLiteral("$0378 $0379 ")));
+}
+
+TEST_F(Glyphcensus, HeadingClicksSortAsTheTableSays)
+{
+    dir.write("t.txt", QByteArray("bba1.a.b"));
+    TFormGlyphcensus form;
+    Analyse(form);
+    auto *header = form.AdvStringGridCharacters->horizontalHeader();
+    const QString tab = QStringLiteral("\t"), cr = QStringLiteral("\r");
+    struct Case {
+        int column;
+        QString order;  // the codes, in the order the rows must show them
+    };
+    const Case cases[] = {
+        {0, cr.isEmpty() ? QString() : QStringLiteral("\t\r.1ab")},
+        {4, QStringLiteral("b.a1") + cr + tab},    // frequency down, then name ("carriage return" < "tab")
+        {2, cr + tab + QStringLiteral(".1ab")},    // kind down: other, punctuation, digit, letter; then name
+        {5, QStringLiteral("ba1.") + cr + tab},    // letters first, most often at position 1 first
+        {1, QStringLiteral(".1ab") + cr + tab},    // name
+    };
+    for (const Case &c : cases) {
+        emit header->sectionClicked(c.column);
+        EXPECT_EQ(Codes(form.CharDataList), c.order) << c.column;
+    }
+
+    Analyse(form, form.AdvOfficePageCharGrams);
+    dir.write("t.txt", QByteArray("abc abcd abcd xyz"));
+    Analyse(form, form.AdvOfficePageCharGrams);
+    auto *gramHeader = form.AdvStringGridCharGrams->horizontalHeader();
+    auto grams = [&] {
+        QStringList s;
+        for (int i = 0; i < form.CharGramList.Count(); ++i)
+            s << form.CharGramList[i]->data.chargram;
+        return s;
+    };
+    for (int column : {2, 1, 4}) {
+        emit gramHeader->sectionClicked(column);
+        const QStringList once = grams();
+        emit gramHeader->sectionClicked(column);
+        QStringList reversed = grams();
+        std::reverse(reversed.begin(), reversed.end());
+        if (column == 2)
+            EXPECT_EQ(reversed, once) << column;  // abc 3, bcd 2, xyz 1: no ties
+        else
+            EXPECT_NE(grams(), once) << column;
+    }
+}
+
+TEST_F(Glyphcensus, EqualKeysKeepOneOrderFromRunToRun)
+{
+    dir.write("t.txt", QByteArray("one two six ten the and"));
+    QString first;
+    for (int run = 0; run < 2; ++run) {
+        TFormGlyphcensus form;
+        Analyse(form, form.AdvOfficePageCharGrams);
+        emit form.AdvStringGridCharGrams->horizontalHeader()->sectionClicked(2);
+        Analyse(form);
+        emit form.AdvStringGridCharacters->horizontalHeader()->sectionClicked(4);
+        const QString text = Codes(form.CharDataList);
+        if (run == 0)
+            first = text;
+        else
+            EXPECT_EQ(text, first);
+    }
+}
+
+// Stop, Analyse, Copy and closing, pressed while the run is under way: the
+// handler is called as each file is handed over.
+TEST_F(Glyphcensus, ButtonsAndClosingDuringARun)
+{
+    for (int i = 0; i < 5; ++i)
+        dir.write(QStringLiteral("f%1.txt").arg(i), QByteArray("text"));
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing" : "stop");
+        TFormGlyphcensus form;
+        form.show();
+        auto inner = form.FileAndDirIterator1.OnProcessingAFile;
+        int handed = 0;
+        bool progressInStatusBar = false;
+        form.FileAndDirIterator1.OnProcessingAFile = [&](const QString &name, const TMySearchRec &rec) {
+            inner(name, rec);
+            if (++handed != 2)
+                return;
+            EXPECT_TRUE(form.Running());
+            progressInStatusBar = ProgressReporter->ProgressStatusBar == form.StatusPanels() && !ProgressReporter->Hidden;
+            form.ButtonAnalyse->click();  // no nested run
+            form.ElPopupButtonCopy->click();
+            EXPECT_EQ(form.AdvStringGridCharacters->model()->rowCount(), 0);
+            if (closing)
+                form.close();
+            else
+                form.ButtonStop->click();
+            QApplication::processEvents();
+        };
+        ClipboardAttemptProc = [](const QString &) -> bool {
+            ADD_FAILURE() << "copied during the run";
+            return true;
+        };
+        Analyse(form);
+        EXPECT_EQ(handed, 2);
+        EXPECT_EQ(form.work.files_processed, 2);
+        EXPECT_EQ(form.work.Count('t'), 4);
+        EXPECT_TRUE(progressInStatusBar);
+        EXPECT_TRUE(ProgressReporter->Hidden);
+        EXPECT_FALSE(form.Running());
+        EXPECT_EQ(form.isVisible(), !closing);
+        EXPECT_EQ(form.AdvStringGridCharacters->model()->rowCount(), form.CharDataList.Count());
+    }
+}
+
+TEST_F(Glyphcensus, TheSearchedFolderShowsInTheFourthPanel)
+{
+    dir.write("t.txt", QByteArray("abc"));
+    TFormGlyphcensus form;
+    auto inner = form.FileAndDirIterator1.OnFoundDir;
+    QStringList shown;
+    form.FileAndDirIterator1.OnFoundDir = [&](const QString &folder) {
+        inner(folder);
+        shown << form.StatusPanels()->PanelText(3);
+    };
+    Analyse(form);
+    EXPECT_EQ(form.StatusPanels()->PanelCount(), 4);
+    EXPECT_EQ(shown, QStringList{QDir::cleanPath(dir.path())});
+}
+
+TEST_F(Glyphcensus, CellsArePaintedInTheirColours)
+{
+    QString text = QStringLiteral("\tA\u00e9\u0401");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    dir.write("t.txt", utf16);
+    TFormGlyphcensus form;
+    form.resize(900, 600);
+    form.show();
+    Analyse(form);
+    ASSERT_EQ(Codes(form.CharDataList), QStringLiteral("\t\rA\u00e9\u0401"));
+    const QColor window = form.AdvStringGridCharacters->palette().color(QPalette::WindowText);
+    const QColor fore[] = {Qt::red, Qt::red, window, QColor(0, 0, 128), QColor(0, 128, 0)};
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(form.CellLook(false, row, 0).fore, fore[row]) << row;
+    const TGlyphCellLook name = form.CellLook(false, 2, 1);
+    EXPECT_EQ(name.text, QStringLiteral("A"));
+    EXPECT_TRUE(name.bold);
+    EXPECT_EQ(name.alignment & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_EQ(form.CellLook(false, 2, 4).alignment & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(form.CellLook(false, 2, 5).text, QStringLiteral("1"));   // A is a first letter
+    EXPECT_EQ(form.CellLook(false, 0, 5).text, QString());            // tab: no positions
+    EXPECT_EQ(form.CellLook(false, 2, 13).text, QString());
+
+    // The current row is drawn in the style's selection colour.
+    QTableView *grid = form.AdvStringGridCharacters;
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    const QColor selection = ColorToQColor(GetStyleSelectionColour(form.StyleNumber()));
+    EXPECT_EQ(form.CellLook(false, 2, 3).back, selection);
+    EXPECT_NE(form.CellLook(false, 1, 3).back, selection);
+    const QRect cell = grid->visualRect(grid->model()->index(2, 3));
+    const QImage image = grid->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(cell.left() + 1, cell.center().y())), selection);
+    EXPECT_EQ(grid->horizontalHeader()->palette().color(QPalette::Button),
+              ColorToQColor(GetStyleHeaderBackColour(form.StyleNumber())));
+
+    dir.write("t.txt", QByteArray("abc"));
+    Analyse(form, form.AdvOfficePageCharGrams);
+    form.AdvStringGridCharGrams->setCurrentIndex(form.AdvStringGridCharGrams->model()->index(0, 0));
+    const TGlyphCellLook gram = form.CellLook(true, 0, 1);
+    EXPECT_EQ(gram.text, QStringLiteral("abc"));
+    EXPECT_TRUE(gram.bold);
+    EXPECT_EQ(gram.alignment & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(gram.fore, ColorToQColor(GetStyleSelectionTextColour(form.StyleNumber())));
+    EXPECT_EQ(form.CellLook(true, 0, 0).text, QStringLiteral("1"));
+    EXPECT_EQ(form.CellLook(true, 0, 4).text, QString(_MVWordInitial));
+}
+
+TEST_F(Glyphcensus, TheShellStartsOnlyWithoutTheSuiteMutex)
+{
+    QList<int> asked;
+    StartToolFilenameSource = [&](int tool) {
+        asked << tool;
+        return dir.file(QStringLiteral("no-shell-here"));
+    };
+    {
+        TNamedMutex suite(QString::fromUtf16(SuiteMutexName));
+        ASSERT_TRUE(suite.Acquire());
+        EXPECT_FALSE(StartShellWhenSuiteMutexAbsent());
+        EXPECT_TRUE(asked.isEmpty());
+    }
+    EXPECT_TRUE(StartShellWhenSuiteMutexAbsent());
+    EXPECT_EQ(asked, QList<int>{kShellTool});
+    EXPECT_TRUE(notes.notices.isEmpty());  // a missing shell file is no error
+    StartToolFilenameSource = nullptr;
+}
+
+TEST_F(Glyphcensus, ShellCommandsAreAnsweredAndIgnored)
+{
+    TFormGlyphcensus form;
+    ASSERT_NE(global_own_HWnd, TWindowHandle(0));
+    int terminated = 0;
+    auto oldTerminate = TerminateApplicationProc;
+    TerminateApplicationProc = [&] { ++terminated; };
+    for (int command : {1350, 6121, 6122})
+        EXPECT_EQ(SendMessage(global_own_HWnd, 1025, command, 0), 0) << command;
+    QApplication::processEvents();
+    EXPECT_EQ(terminated, 0);
+    EXPECT_EQ(panic_mode, 0);
+    TerminateApplicationProc = oldTerminate;
+}
+
+TEST_F(Glyphcensus, HelpShowsTheProgramsTopic)
+{
+    static QList<QUrl> opened;
+    opened.clear();
+    OpenUrlProc = [](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    SetTokvaultValue(-1, QStringLiteral("MVHelpAccessMode"), 1);
+    TDataModuleMorvelin module;
+    TFormGlyphcensus form;
+    form.ButtonHelp->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(BuildHelpPageURL(kGlyphcensusHelpContext))});
+    OpenUrlProc = nullptr;
+    SetAllDefaults();
 }
 
 }  // namespace
