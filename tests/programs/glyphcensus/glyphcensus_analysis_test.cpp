@@ -89,6 +89,11 @@ TEST_F(Analysis, DecodesEachEncoding)
         {"utf16le odd", QByteArray("\xFF\xFE" "a\0b\0c", 7), QStringLiteral("ab"), 0, 1, 0},
         {"cp1252", QByteArray("caf\xE9 \x80"), QStringLiteral("caf\u00e9 \u20ac"), 0, 0, 0},
         {"bad utf8", QByteArray("\xEF\xBB\xBF" "a\xFF"), QString(QChar(0xFEFF)) + QStringLiteral("a\ufffd"), 1, 0, 0},
+        // Without a mark the first unit is text and stays.
+        {"utf16le unmarked", QByteArray("T\0h\0e\0 \0c\0a\0t\0 \0s\0a\0t\0.\0", 24), QStringLiteral("The cat sat."), 0, 1, 0},
+        {"utf16be only the mark", QByteArray("\xFE\xFF\0", 3), QString(), 0, 1, 1},
+        {"utf16 nul and lone surrogate", QByteArray("\xFF\xFE\0\0\x00\xD8z\0", 8),
+         QString(QChar(0)) + QChar(0xD800) + QChar(u'z'), 0, 1, 0},
     };
     for (const auto &c : cases) {
         TGlyphAnalysis t;
@@ -108,6 +113,22 @@ TEST_F(Analysis, ShortTextsAddNothingAndMarkCountsOnce)
     a.AnalyseBytes(QByteArray("\xEF\xBB\xBF" "x"));
     EXPECT_EQ(a.Count(0xFEFF), 1);
     EXPECT_EQ(a.Count('x'), 1);
+}
+
+TEST_F(Analysis, UnitsAreCountedAsTheyStand)
+{
+    // A non-BMP character is two code units; NUL and a lone surrogate one each.
+    a.AnalyseBytes(QByteArray("\xEF\xBB\xBF" "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"));
+    a.AnalyseBytes(QByteArray("\xFF\xFE\0\0\x00\xD8z\0", 8));
+    EXPECT_EQ(a.Count(0xD83D), 2);
+    EXPECT_EQ(a.Count(0xDE00), 2);
+    EXPECT_EQ(a.Count(0), 1);
+    EXPECT_EQ(a.Count(0xD800), 1);
+    EXPECT_EQ(a.Count('z'), 1);
+    EXPECT_EQ(a.Count(0xFEFF), 1);
+    TCharDataList list;
+    a.BuildCharacterRows(list);
+    EXPECT_EQ(list.total_characters, 2 + 2 + 1 + 1 + 1);  // NUL is below 32
 }
 
 TEST_F(Analysis, HeaderIsCutWholeAndCaseMerges)

@@ -43,10 +43,43 @@ TEST(CharacterRows, TextForms)
     EXPECT_EQ(list.CopyLine(-1), QString());
 }
 
-TEST(CharacterRows, ZeroTotalGivesFreqTimesHundred)
+TEST(CharacterRows, PercentagesOfZeroAndOfHugeTotals)
 {
-    EXPECT_EQ(PercentText(3, 0), QStringLiteral("300.00 %"));
-    EXPECT_EQ(PercentText(1, 3), QStringLiteral("33.33 %"));
+    struct Case {
+        int64_t freq, total;
+        const char *text;
+    } const cases[] = {
+        {3, 0, "300.00 %"},
+        {3, -1, "300.00 %"},
+        {1, 3, "33.33 %"},
+        {3000000000LL, 6000000000LL, "50.00 %"},
+        {6000000000LL, 6000000000LL, "100.00 %"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PercentText(c.freq, c.total), QString::fromLatin1(c.text)) << c.freq << "/" << c.total;
+}
+
+TEST(CharacterRows, CountsBeyond32BitsKeepTheirValue)
+{
+    TCharDataList list;
+    list.total_characters = 6000000000LL;
+    TCharDataRec digit;
+    digit.charkind = c_digit;
+    digit.code_number = '7';
+    digit.code_name = QStringLiteral("7");
+    digit.freq = 3000000000LL;
+    list.Add(std::make_unique<TCharDataHolder>(digit, &list));
+    EXPECT_EQ(list.CopyLine(0), QStringLiteral("55\t' 7 '\t50.00 %\t") + QString(_MVDigit)
+                                    + QStringLiteral("\t3000000000\t\t\t\t\t\t\t\t\t"));
+    TCharGramList grams;
+    TCharGramTree tree;
+    tree.AddCharGram(QStringLiteral("abc"), word_final, 5000000000LL);
+    tree.AddCharGram(QStringLiteral("abc"), word_final);
+    tree.FillList(grams);
+    ASSERT_EQ(grams.Count(), 1);
+    EXPECT_EQ(grams[0]->data.freq, 5000000001LL);
+    EXPECT_EQ(grams.total_chargrams, 5000000001LL);
+    EXPECT_EQ(grams.CopyLine(0), QStringLiteral("abc\t5000000001\t100.00 %\t") + QString(_MVWordFinal));
 }
 
 TEST(CharacterRows, SortsAreStableAndKindsAboveFiveKeepOrder)
