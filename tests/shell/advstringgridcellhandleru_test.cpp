@@ -702,4 +702,162 @@ TEST_F(GridTest, HostileCellRecordsDrawSafely)
     SUCCEED();
 }
 
+TEST_F(GridTest, AutoSizedRowsNeverFallBelowOneLine)
+{
+    TStandInList list(4);
+    list.cell = [](int ACol, int ARow, drawgrid_data_rec &d) {
+        if (ARow >= 1)
+            d.Text.clear();  // every entry cell empty
+        if (ARow == 2 && ACol == 2) {
+            d.Text = QStringLiteral("one two three four five six seven eight nine ten");
+            d.heading.WrapText = 1;
+        }
+    };
+    list.GridHeadings().Items(2).data.WrapText = 1;
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 0, &list);
+    grid.SetColWidths(2, 60);
+    QString text;
+    grid.GetFormattedCell(1, 1 + 1, text);
+    EXPECT_TRUE(text.isEmpty()) << "outside auto-sizing an empty cell stays empty";
+
+    grid.AutoSizeRows(false, 4);
+    EXPECT_FALSE(grid.FAutoResizing);
+    const int line = QFontMetrics(grid.font()).height();
+    EXPECT_EQ(grid.RowHeights(1), line + 4) << "empty cells give one line";
+    EXPECT_GT(grid.RowHeights(2), 2 * line) << "wrapped text gives several lines";
+    EXPECT_EQ(grid.RowHeights(4), line + 4);
+    EXPECT_EQ(grid.RowHeights(0), 2 * (QFontMetrics(grid.FixedFont()).height() +
+                                       QFontMetrics(grid.FixedFont()).height() / 8))
+        << "fixed rows left alone";
+    grid.AutoSizeRows(true, 0);
+    EXPECT_GE(grid.RowHeights(0), QFontMetrics(grid.FixedFont()).height());
+
+    // Formatted text follows the record; header lines come from the grid.
+    list.cell = [](int, int ARow, drawgrid_data_rec &d) {
+        if (ARow >= 1) {
+            d.DataType = 1;
+            d.Value = 1234;
+            d.Prefix = QStringLiteral("<");
+            d.Suffix = QStringLiteral(">");
+        }
+    };
+    grid.GetFormattedCell(2, 1, text);
+    EXPECT_EQ(text, QStringLiteral("<1,234>"));
+    grid.SetHeaderStrings({QStringLiteral("a line")});
+    grid.GetFormattedCell(1, 0, text);
+    EXPECT_EQ(text, QStringLiteral("a line"));
+    grid.GetFormattedCell(99, 99999, text);
+    EXPECT_TRUE(text.isEmpty());
+}
+
+TEST_F(GridTest, CanvasSettingsCarryFontAndColours)
+{
+    TMVAdvStringGrid grid;
+    QImage image(10, 10, QImage::Format_RGB32);
+    QPainter p(&image);
+    TCanvasSettings s;
+    s.fontname = QStringLiteral("DejaVu Sans Mono");
+    s.fontsize = 13;
+    s.fontstyle = 2 | 8;
+    s.brushcolour = 0x00FF8040;  // $00BBGGRR
+    s.fontcolour = clRed;
+    ApplyCanvasSettings(p, s);
+    EXPECT_EQ(p.font().family(), s.fontname);
+    EXPECT_EQ(p.font().pointSize(), 13);
+    EXPECT_TRUE(p.font().bold());
+    EXPECT_TRUE(p.font().underline());
+    EXPECT_FALSE(p.font().italic());
+    EXPECT_EQ(p.brush().color(), QColor(0x40, 0x80, 0xFF));
+    EXPECT_EQ(p.pen().color(), QColor(Qt::red));
+    const TCanvasSettings back = FontSettingsFromCanvas(p);
+    EXPECT_EQ(back.fontname, s.fontname);
+    EXPECT_EQ(back.fontsize, s.fontsize);
+    EXPECT_EQ(back.fontstyle, s.fontstyle);
+    EXPECT_EQ(back.brushcolour, s.brushcolour);
+    EXPECT_EQ(back.fontcolour, s.fontcolour);
+
+    // An empty name and size 0 leave the font as it was.
+    TCanvasSettings blank;
+    ApplyCanvasSettings(p, blank);
+    EXPECT_EQ(p.font().family(), s.fontname);
+    EXPECT_EQ(p.font().pointSize(), 13);
+    EXPECT_FALSE(p.font().bold());
+
+    const TCanvasSettings plain = grid.GridFontSettings();
+    const TCanvasSettings bold = grid.BoldGridFontSettings();
+    EXPECT_EQ(bold.fontname, plain.fontname);
+    EXPECT_EQ(bold.fontsize, plain.fontsize);
+    EXPECT_EQ(bold.fontstyle, uint8_t(plain.fontstyle | 2));
+    EXPECT_EQ(grid.FixedFontSettings().fontsize, grid.FixedFont().pointSize());
+}
+
+TEST_F(GridTest, ClipboardCellsUseTheTextOnlyRecordAndDefaultColours)
+{
+    TStandInList list(3);
+    std::vector<bool> textOnlyAsked;
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 0, &list);
+    grid.On_DataTweak = [&](TMVAdvStringGrid *, int, int, grid_alternatives, bool text_only, drawgrid_data_rec &d) {
+        textOnlyAsked.push_back(text_only);
+        d.heading.HasBackground = 1;
+        d.heading.BackgroundColour = clAqua;
+        if (text_only)
+            d.Text = QStringLiteral("plain");
+    };
+    grid.DrawTextForGrid.SetBaseBackground(clLime);
+    grid.SetOutputMode(2);
+    EXPECT_EQ(list.OutputMode, 2) << "the list follows the grid's output mode";
+    QImage image(100, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        grid.DrawOneCell(p, QRect(0, 0, 100, 20), true, 2, 1);
+    }
+    EXPECT_EQ(grid.ClipboardCellText, QStringLiteral("plain"));
+    EXPECT_EQ(textOnlyAsked, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(IsColour(image.pixel(98, 1), clLime)) << "the painter's default background";
+
+    // Not selected, or on the screen: the record's own colours, no copy.
+    grid.ClipboardCellText.clear();
+    grid.SetOutputMode(0);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        grid.DrawOneCell(p, QRect(0, 0, 100, 20), false, 2, 1);
+    }
+    EXPECT_TRUE(grid.ClipboardCellText.isEmpty());
+    EXPECT_TRUE(IsColour(image.pixel(98, 1), clAqua));
+    // A file export asks for text only.
+    textOnlyAsked.clear();
+    grid.SetOutputMode(3);
+    {
+        QPainter p(&image);
+        grid.DrawOneCell(p, QRect(0, 0, 100, 20), false, 2, 1);
+    }
+    EXPECT_EQ(textOnlyAsked, (std::vector<bool>{true}));
+    grid.SetOutputMode(0);
+}
+
+TEST_F(GridTest, KeyPressModeEventFiresOnChangeOnly)
+{
+    TMVAdvStringGrid grid;
+    std::vector<int> told;
+    grid.On_KeyPressModeChanged = [&](TMVAdvStringGrid *, TKeyPressMode v) { told.push_back(v); };
+    grid.Set_KeyPressMode(0);
+    grid.Set_KeyPressMode(2);
+    grid.Set_KeyPressMode(2);
+    grid.Set_KeyPressMode(1);
+    EXPECT_EQ(told, (std::vector<int>{2, 1}));
+    // Every event is optional.
+    grid.On_KeyPressModeChanged = nullptr;
+    grid.Set_KeyPressMode(0);
+    EXPECT_EQ(grid._KeyPressMode(), 0);
+    // Every clipboard option is on at creation.
+    EXPECT_EQ(grid.clipboard_settings.ClipboardInclude_Text, 1);
+    EXPECT_EQ(grid.clipboard_settings.ClipboardInclude_Image, 1);
+    EXPECT_EQ(grid.clipboard_settings.ClipboardInclude_Headings, 1);
+    EXPECT_EQ(grid.clipboard_settings.ClipboardInclude_FixedColumn, 1);
+}
+
 }  // namespace

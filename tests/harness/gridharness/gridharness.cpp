@@ -110,7 +110,7 @@ drawgrid_data_rec THarnessList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uin
         break;
     case 5:
         d.DataType = 4;
-        d.JulianDate = 45000 + ARow % 3650;
+        d.JulianDate = 2415018.5 + 45000 + ARow % 3650;  // a Julian day number
         break;
     default: break;
     }
