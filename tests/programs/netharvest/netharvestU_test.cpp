@@ -4,8 +4,11 @@
 
 #include "core/mvelin_minimal.h"
 #include "outside/generalruntime_const.h"
+#include "outside/logging_utilities.h"
+#include "outside/mdef.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
+#include "outside/tokvault_file.h"
 #include "shell/form_controls.h"
 #include "shell/readandsaveini.h"
 #include "testsupport.h"
@@ -308,9 +311,17 @@ TEST_F(NetharvestWindow, EngineAndCustomSearchStrings)
         ASSERT_EQ(server.Seen().size(), before + 1) << c.engine.toStdString();
         EXPECT_EQ(server.Seen().back().target, c.target);
     }
+    // An https engine keeps its scheme.
+    server.Page("/s", "no links");
+    form->ElEditCustomSearchString->clear();
+    form->ElComboBoxGoogle->setCurrentText(u"HTTPS://"_qs + hostPort);
+    Download();
+    EXPECT_EQ(form->StatusPanel1->text(),
+              Format(MVContactingX, {u"HTTPS://"_qs + hostPort + u"/search?as_q=alpha+beta&num=1000"_qs}));
     // Both boxes remember what was used, newest first.
-    EXPECT_EQ(form->ElComboBoxGoogle->itemText(0), u"http://no-such-engine.invalid"_qs);
-    EXPECT_EQ(form->ElComboBoxGoogle->itemText(1), u"HTTP://"_qs + hostPort);
+    EXPECT_EQ(form->ElComboBoxGoogle->itemText(0), u"HTTPS://"_qs + hostPort);
+    EXPECT_EQ(form->ElComboBoxGoogle->itemText(1), u"http://no-such-engine.invalid"_qs);
+    EXPECT_EQ(form->ElComboBoxGoogle->itemText(2), u"HTTP://"_qs + hostPort);
     EXPECT_EQ(form->ElComboBoxSearch->itemText(0), u"alpha+beta"_qs);
     EXPECT_EQ(form->ElComboBoxSearch->count(), 1);
 }
@@ -492,4 +503,63 @@ TEST_F(NetharvestWindow, SettingsSurviveARestartButThePasswordNeverReachesTheIni
     EXPECT_EQ(again.ElSpinEditProxyPort->value(), 8080);
     EXPECT_EQ(again.ElEditProxyUsername->text(), u"someone"_qs);
     EXPECT_TRUE(again.ElEditProxyPassword->text().isEmpty());
+}
+
+TEST_F(NetharvestWindow, ProxyBoxesStartFromTheSettingsStore)
+{
+    struct Case {
+        QString port;
+        int value;
+    };
+    const QList<Case> cases = {{u"8080"_qs, 8080}, {u"abc"_qs, 0}, {u""_qs, 0}, {u"99999999"_qs, 0}, {u"-5"_qs, 0}};
+    for (const Case &c : cases) {
+        TProxySettingsRec rec;
+        auto put = [](auto &field, const QString &text) {
+            for (qsizetype i = 0; i < text.size() && i + 1 < qsizetype(field.size()); ++i)
+                field[std::size_t(i)] = text[i].unicode();
+        };
+        put(rec.server, u"store.proxy"_qs);
+        put(rec.port, c.port);
+        put(rec.user_name, u"store-user"_qs);
+        put(rec.password, u"store-pw"_qs);
+        ASSERT_TRUE(Tokvault().setValue(u"ProxySettings"_qs, rec.ToBytes()));
+        NewForm();
+        EXPECT_EQ(form->ElSpinEditProxyPort->value(), c.value) << c.port.toStdString();
+        EXPECT_EQ(form->ElEditProxyServer->text(), u"store.proxy"_qs);
+        EXPECT_EQ(form->ElEditProxyUsername->text(), u"store-user"_qs);
+        EXPECT_EQ(form->ElEditProxyPassword->text(), u"store-pw"_qs);
+    }
+    // After a restart the ini's boxes win, but the password still comes
+    // from the store.
+    form->ElEditProxyServer->setText(u"ini.proxy"_qs);
+    form.reset();
+    TForm1 again;
+    EXPECT_EQ(again.ElEditProxyServer->text(), u"ini.proxy"_qs);
+    EXPECT_EQ(again.ElEditProxyPassword->text(), u"store-pw"_qs);
+    Tokvault().setValue(u"ProxySettings"_qs, QVariant());
+}
+
+TEST_F(NetharvestWindow, TheLogNeverHoldsTheProxyPassword)
+{
+    const QString log = scratch.file(u"run.log"_qs);
+    QFile(log).open(QIODevice::WriteOnly);
+    SetLogFilename(log);
+    keeping_log = true;
+    // The proxy answers the result page and the page it links alike.
+    TLoopbackServer proxy;
+    proxy.ActAsProxy(Link("/p", "p"));
+    proxy.Start();
+    scratch.write(u"blocked"_qs, "in the way");
+    form->ElComboBoxSearch->setCurrentText(u"blocked"_qs);
+    form->CheckBoxProxy->setChecked(true);
+    form->ElEditProxyServer->setText(u"127.0.0.1"_qs);
+    form->ElSpinEditProxyPort->setValue(proxy.port());
+    form->ElEditProxyPassword->setText(u"pw-4d2b"_qs);
+    Download();
+    form.reset();
+    SetLogFilename(QString());
+    keeping_log = false;
+    const QByteArray written = ScratchDir::read(log);
+    EXPECT_TRUE(written.contains("could not save")) << written.toStdString();
+    EXPECT_FALSE(written.contains("pw-4d2b"));
 }

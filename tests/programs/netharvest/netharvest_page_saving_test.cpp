@@ -129,6 +129,7 @@ TEST(PageNames, SafeNamesFromUrlsAndWords)
         {u"a+b"_qs, u"a+b"_qs},
         {u"a/b:c"_qs, u"a_b_c"_qs},
         {u".."_qs, u"__"_qs},
+        {u"../up"_qs, u".._up"_qs},
         {u"x\ny"_qs, u"x_y"_qs},
     };
     for (const auto &[word, name] : words)
