@@ -1,7 +1,8 @@
-// The analysis core of Glyphcensus (decoding, character counts with letter
-// positions, 3-grams) over texts in UTF-8, UTF-16 and Windows-1252 built
-// from the system word list, against a Python peer that decodes the same
-// files and counts code units and 3-grams with collections.Counter.
+// The analysis core of Glyphcensus (reading, decoding, character counts with
+// letter positions, 3-grams) over about 200 MB of texts in UTF-8, UTF-16 and
+// Windows-1252 built from the system word list (wamerican), plus the sorted
+// list itself, against a Python peer that reads and decodes the same files
+// and counts code units and in-word 3-grams with collections.Counter.
 #include "programs/glyphcensus/glyphcensus_analysis.h"
 
 #include "outside/code_pages.h"
@@ -17,28 +18,69 @@
 
 namespace {
 
-constexpr qint64 kBytesPerText = 8 << 20;
+// The corpus size in MB; GLYPHCENSUS_BENCH_MB sets another.
+qint64 CorpusBytes()
+{
+    const qint64 mb = qEnvironmentVariableIntValue("GLYPHCENSUS_BENCH_MB");
+    return (mb > 0 ? mb : 200) << 20;
+}
 
+// Prose-like text from the word list: sentences of 5 to 16 words, the first
+// capitalised, commas now and then, lines of about 70 characters.
+QString Prose(const QStringList &words, qsizetype units)
+{
+    QString prose;
+    prose.reserve(units + 100);
+    qsizetype pick = 13, line = 0;
+    int inSentence = 0, sentenceLength = 5;
+    while (prose.size() < units) {
+        pick = (pick * 7919 + 13) % words.size();
+        QString word = words[pick];
+        if (inSentence == 0)
+            word[0] = word[0].toUpper();
+        prose += word;
+        line += word.size() + 1;
+        if (++inSentence == sentenceLength) {
+            prose += u'.';
+            inSentence = 0;
+            sentenceLength = 5 + int(pick % 12);
+        } else if (pick % 9 == 0) {
+            prose += u',';
+        }
+        if (line > 70) {
+            prose += u'\n';
+            line = 0;
+        } else {
+            prose += u' ';
+        }
+    }
+    return prose;
+}
+
+// The files are written once and read again by every run, as the program
+// reads them.
 struct Corpus {
     QTemporaryDir dir;
-    QList<QPair<QString, QByteArray>> files;
+    QStringList files;
     qint64 bytes = 0;
     Corpus()
     {
-        QFile words(QStringLiteral("/usr/share/dict/words"));
-        if (!words.open(QIODevice::ReadOnly))
+        QFile wordFile(QStringLiteral("/usr/share/dict/words"));
+        if (!wordFile.open(QIODevice::ReadOnly))
             return;
-        const QString list = QString::fromUtf8(words.readAll());
-        QString prose;
-        const QStringList w = list.split(u'\n', Qt::SkipEmptyParts);
-        for (qsizetype i = 0; prose.size() < kBytesPerText; i = (i * 7919 + 13) % w.size())
-            prose += w[i] + ((i % 11) ? u' ' : u'\n');
-        QByteArray utf16("\xFF\xFE", 2);
-        utf16.append(reinterpret_cast<const char *>(prose.utf16()), prose.size() * 2);
-        add("prose_utf8.txt", QByteArray("\xEF\xBB\xBF") + prose.toUtf8());
-        add("prose_utf16.txt", utf16);
-        add("prose_1252.txt", WideCharToMultiByte(1252, 0, prose));
-        add("sorted_words.txt", list.toUtf8());  // a sorted word list
+        const QByteArray list = wordFile.readAll();
+        const QStringList words = QString::fromUtf8(list).split(u'\n', Qt::SkipEmptyParts);
+        // UTF-8, UTF-16 and Windows-1252 take 1, 2 and 1 bytes a character.
+        const qsizetype units = std::max<qint64>((CorpusBytes() - list.size()) / 4, 1000);
+        {
+            const QString prose = Prose(words, units);
+            add("prose_utf8.txt", QByteArray("\xEF\xBB\xBF") + prose.toUtf8());
+            QByteArray utf16("\xFF\xFE", 2);
+            utf16.append(reinterpret_cast<const char *>(prose.utf16()), prose.size() * 2);
+            add("prose_utf16.txt", utf16);
+            add("prose_1252.txt", WideCharToMultiByte(1252, 0, prose));
+        }
+        add("sorted_words.txt", list);  // a sorted word list
     }
     void add(const char *name, const QByteArray &data)
     {
@@ -46,7 +88,7 @@ struct Corpus {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write(data);
-        files.append({path, data});
+        files.append(path);
         bytes += data.size();
     }
 };
@@ -66,8 +108,11 @@ void BM_GlyphcensusCharacters(benchmark::State &state, TMyAnalysis analysis)
         a.li.LCID = 0x0409;
         a.analysis = analysis;
         a.StartRun();
-        for (const auto &f : c.files)
-            a.AnalyseBytes(f.second);
+        for (const QString &name : c.files) {
+            QFile file(name);
+            if (file.open(QIODevice::ReadOnly))
+                a.AnalyseBytes(file.readAll());
+        }
         TCharGramList grams;
         if (analysis == chargrams)
             a.BuildCharGramRows(grams);
@@ -80,9 +125,7 @@ void BM_GlyphcensusCharacters(benchmark::State &state, TMyAnalysis analysis)
 void BM_PythonCounterPeer(benchmark::State &state)
 {
     Corpus &c = TheCorpus();
-    QStringList names;
-    for (const auto &f : c.files)
-        names << f.first;
+    const QStringList &names = c.files;
     const QString script = QStringLiteral(
         "import sys, collections\n"
         "units = collections.Counter(); grams = collections.Counter()\n"
