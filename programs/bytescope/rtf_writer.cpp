@@ -21,6 +21,9 @@ void AppendEscaped(QByteArray &out, const QString &text)
             out += char(c);
         } else if (c < 32) {
             continue;
+        } else if (c >= 0xA0 && c <= 0xFF) {
+            // The same code in Windows-1252, which every reader knows.
+            out += "\\'" + QByteArray::number(int(c), 16).rightJustified(2, '0');
         } else {
             // \uN takes a signed 16-bit value; "?" is the fallback for old readers.
             out += "\\u" + QByteArray::number(int(int16_t(c))) + '?';

@@ -265,10 +265,14 @@ TEST_F(Grid, SavesNumberedUtf16AndRtfAndRefusesOtherFormats)
     QProcess process;
     process.start(unrtf, {QStringLiteral("--text"), rtf});
     ASSERT_TRUE(process.waitForFinished(30000));
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
-    for (const QString &line : {QStringLiteral("<1><English>\tfirst"), QString::fromUtf8("<1><French>\ttr\xC3\xA8s"),
-                                QStringLiteral("<2><English>\tsecond")})
-        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    // The reader shows a tab as blanks and a line break: compare the words.
+    // It writes 8-bit characters in the document's code page or in UTF-8.
+    const QByteArray output = process.readAllStandardOutput();
+    const QString text = QString::fromUtf8(output).simplified();
+    const QString text8 = QString::fromLatin1(output).simplified();
+    for (const QString &line : {QStringLiteral("<1><English> first"), QString::fromUtf8("<1><French> tr\xC3\xA8s"),
+                                QStringLiteral("<2><English> second")})
+        EXPECT_TRUE(text.contains(line) || text8.contains(line)) << line.toStdString() << "\n" << text.toStdString();
 }
 
 TEST_F(Grid, CharacterAndOffsetFormulasForTextsWithoutOffsets)

@@ -1,0 +1,616 @@
+#include "programs/bytescope/bytescopeU.h"
+
+#include "programs/bytescope/bytescope_views.h"
+#include "programs/bytescope/unicode_names.h"
+#include "core/chosenfilesbase_private.h"
+#include "core/mvelin_minimal.h"
+#include "core/tool_starter.h"
+#include "outside/dont_remind_me_dlg.h"
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/logging_utilities.h"
+#include "outside/mykpsmall.h"
+#include "outside/notifier.h"
+#include "outside/tokvault.h"
+#include "shell/form_controls.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using testsupport::ScratchDir;
+
+QString RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    return QString::fromLatin1(process.readAllStandardOutput());
+}
+
+QByteArray RandomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, '\0');
+    for (char &b : bytes)
+        b = char(random.bounded(256));
+    return bytes;
+}
+
+QByteArray Utf16(const QString &text, bool littleEndian)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
+}
+
+class Bytescope : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartToolFilenameSource = [this](int) { return dir.file(QStringLiteral("no-shell-here")); };
+        QFile::remove(GetIniFilename());
+        panic_mode.store(0);
+        ClearDontRemindChoices();
+    }
+    void TearDown() override
+    {
+        QFile::remove(GetIniFilename());
+        StartToolFilenameSource = nullptr;
+        panic_mode.store(0);
+    }
+    void Show(TFormBytescope &form, const QString &name)
+    {
+        form.AdvFileNameEdit1->SetText(name);
+        form.ButtonShow->click();
+    }
+    QStringList NoticeTexts() const
+    {
+        QStringList texts;
+        for (const TNotice &n : notes.notices)
+            texts << n.text;
+        return texts;
+    }
+    QString ColourFile(const TFormBytescope &form) const { return form.ColourFileName(); }
+
+    ScratchDir dir;
+    TRecordingNotifier notes{nbYes};
+    TScopedNotifier scoped{notes};
+};
+
+TEST_F(Bytescope, ControlsCarryTheirNames)
+{
+    TFormBytescope form;
+    for (const char *name :
+         {"ListBoxLeft", "ElEdit1", "AdvFileNameEdit1", "TextStringGridVirtual1", "ListBoxCharacterColours",
+          "LabelSelectedCharacter", "LMDColorListBoxFore", "LMDColorListBoxBack", "ElSpinEditHexColumns",
+          "ElCheckBoxMarginHex", "ElSpinEditDummyLeftPane", "ElSpinEditDummyTotalWidth", "ElCheckBoxDummy", "ButtonShow",
+          "ButtonStop", "ElPopupButtonSearch", "AdvGlowButtonSynch", "RadioButtonDelicacy", "ElCheckBoxRightToLeft",
+          "AdvOfficeCheckBoxShowTextToo", "ButtonFromHereDown", "LMDFontComboBox1", "LMDFontSizeComboBox1", "StatusBar1"})
+        EXPECT_NE(form.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(form.AdvOfficePager1->tabText(0), QStringLiteral("Main"));
+    EXPECT_EQ(form.AdvOfficePager1->tabText(1), QStringLiteral("Settings"));
+    EXPECT_EQ(form.RadioButtonDelicacy->Items(), (QStringList{"1 byte", "2 bytes"}));
+    EXPECT_EQ(form.ListBoxCharacterColours->model()->rowCount(), 65536);
+    EXPECT_TRUE(form.ListBoxCharacterColours->uniformItemSizes());
+    EXPECT_EQ(form.ElSpinEditHexColumns->value(), 16);
+    EXPECT_TRUE(notes.notices.isEmpty()) << NoticeTexts().join(u'|').toStdString();
+}
+
+TEST_F(Bytescope, RowsAgreeWithOd)
+{
+    const QString od = QStandardPaths::findExecutable(QStringLiteral("od"));
+    if (od.isEmpty())
+        GTEST_SKIP() << "no od";
+    TFormBytescope form;
+    form.resize(900, 600);
+    form.show();
+    for (int size : {1, 5, 37, 1000, 4097}) {
+        const QString name = dir.write(QStringLiteral("r%1.bin").arg(size), RandomBytes(size, quint32(size)));
+        for (bool words : {false, true}) {
+            for (int columns : words ? QList<int>{2, 8, 16, 34} : QList<int>{1, 7, 16, 33}) {
+                SCOPED_TRACE(QStringLiteral("size %1, columns %2, words %3").arg(size).arg(columns).arg(words).toStdString());
+                form.ElSpinEditHexColumns->setValue(columns);
+                form.RadioButtonDelicacy->SetItemIndex(words ? 1 : 0);
+                form.RadioButtonDelicacyClick();
+                Show(form, name);
+                const QStringList lines =
+                    RunTool(od, {QStringLiteral("-An"), QStringLiteral("-v"), words ? QStringLiteral("-tx2") : QStringLiteral("-tx1"),
+                             QStringLiteral("--endian=little"), QStringLiteral("-w%1").arg(columns), name})
+                        .split(u'\n', Qt::SkipEmptyParts);
+                ASSERT_EQ(form.ListBoxLeft->Count(), (size + columns) / columns + 1);
+                int64_t row = 0;
+                for (; form.RowShown(row); ++row) {
+                    ASSERT_LT(row, lines.size());
+                    QString expected = lines.at(row).simplified();
+                    // Past an odd-sized file's end the buffer holds 0xFF, where od puts 0.
+                    if (words && size % 2 == 1 && row == lines.size() - 1)
+                        expected = expected.left(expected.size() - 4) + QStringLiteral("ff") + expected.right(2);
+                    EXPECT_EQ(form.RowHexText(row).toLower(), expected) << row;
+                }
+                EXPECT_EQ(row, lines.size());
+                const int64_t last = row - 1;
+                form.ElCheckBoxMarginHex->setChecked(true);
+                EXPECT_EQ(form.RowOffsetText(last), QStringLiteral("%1").arg(last * columns, 8, 16, QLatin1Char('0')).toUpper());
+                form.ElCheckBoxMarginHex->setChecked(false);
+                EXPECT_EQ(form.RowOffsetText(last), IntToDecStr(last * columns));
+                form.ListBoxLeft->viewport()->grab();  // drawing the rows must not fail either
+            }
+        }
+    }
+    EXPECT_TRUE(notes.notices.isEmpty()) << NoticeTexts().join(u'|').toStdString();
+}
+
+TEST_F(Bytescope, SmallEmptyAndOddFilesAndTheColumnCount)
+{
+    TFormBytescope form;
+    form.show();
+    // A 5-byte file in 16 columns is one row; the second stays blank.
+    Show(form, dir.write(QStringLiteral("five.txt"), "ab\ncd"));
+    EXPECT_EQ(form.ListBoxLeft->Count(), 2);
+    EXPECT_TRUE(form.RowShown(0));
+    EXPECT_FALSE(form.RowShown(1));
+    EXPECT_EQ(form.RowHexText(0), QStringLiteral("61 62 0A 63 64"));
+    EXPECT_EQ(form.RowCharacterText(0), QStringLiteral("ab cd"));
+
+    const QString empty = dir.write(QStringLiteral("empty.txt"), QByteArray());
+    Show(form, empty);
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_TRUE(notes.notices.last().text.contains(empty));
+    EXPECT_EQ(form.ListBoxLeft->Count(), 0);
+    Show(form, dir.file(QStringLiteral("five.txt")));
+    EXPECT_EQ(form.RowHexText(0), QStringLiteral("61 62 0A 63 64"));
+    EXPECT_FALSE(form.ListBoxLeft->viewport()->grab().isNull());
+
+    // 7 and the up arrow give 8; typed counts stay within the range.
+    form.ElSpinEditHexColumns->setValue(7);
+    form.ElSpinEditHexColumns->stepUp();
+    EXPECT_EQ(form.ElSpinEditHexColumns->value(), 8);
+    form.ElSpinEditHexColumns->stepUp();
+    EXPECT_EQ(form.ElSpinEditHexColumns->value(), 10);
+    form.ElSpinEditHexColumns->setValue(7);
+    form.ElSpinEditHexColumns->stepDown();
+    EXPECT_EQ(form.ElSpinEditHexColumns->value(), 6);
+    for (const QString &typed : {QStringLiteral("0"), QStringLiteral("-5"), QStringLiteral("99999999999")}) {
+        form.ElSpinEditHexColumns->findChild<QLineEdit *>()->setText(typed);
+        form.ElSpinEditHexColumns->interpretText();
+        EXPECT_GE(form.ElSpinEditHexColumns->value(), 1) << typed.toStdString();
+        EXPECT_GE(form.hex_columns, 1);
+    }
+    form.ElSpinEditHexColumns->setValue(0);
+    EXPECT_EQ(form.hex_columns, 1);
+
+    // An odd count in "2 bytes": no unit reads past the file; the last unit of
+    // an odd-sized file has FF as its high byte.
+    form.RadioButtonDelicacy->SetItemIndex(1);
+    form.RadioButtonDelicacyClick();
+    form.ElSpinEditHexColumns->setValue(3);
+    EXPECT_EQ(form.RowHexText(0), QStringLiteral("6261 630A"));
+    EXPECT_EQ(form.RowHexText(1), QStringLiteral("6463"));
+    EXPECT_FALSE(form.RowShown(2));
+    form.ListBoxLeft->viewport()->grab();
+    form.ElSpinEditHexColumns->setValue(2);
+    EXPECT_EQ(form.RowHexText(1), QStringLiteral("630A"));
+    EXPECT_EQ(form.RowHexText(2), QStringLiteral("FF64"));
+    EXPECT_EQ(form.RowCharacterText(2), QString(QChar(0xFF64)));
+}
+
+TEST_F(Bytescope, FilesThatCannotBeShown)
+{
+    TFormBytescope form;
+    const QString fifo = dir.file(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QString &name : {QString(), dir.file(QStringLiteral("missing.txt")), dir.path(), fifo}) {
+        notes.notices.clear();
+        Show(form, name);
+        ASSERT_EQ(notes.notices.size(), 1) << name.toStdString();
+        EXPECT_TRUE(notes.notices.first().text.contains(name)) << notes.notices.first().text.toStdString();
+        EXPECT_EQ(form.ListBoxLeft->Count(), 0);
+        EXPECT_FALSE(form.loading);
+    }
+}
+
+TEST_F(Bytescope, AFileThatShrinksOrGrowsWhileShown)
+{
+    TFormBytescope form;
+    form.resize(900, 600);
+    form.show();
+    const QString name = dir.write(QStringLiteral("big.bin"), QByteArray(3 * 1024 * 1024, 'q'));
+    Show(form, name);
+    const int64_t far = form.ListBoxLeft->Count() - 10;
+    ASSERT_FALSE(form.RowHexText(far).isEmpty());
+    QFile::resize(name, 100);
+    form.ListBoxLeft->SetTopIndex(far);
+    form.ListBoxLeft->viewport()->grab();
+    EXPECT_TRUE(form.RowHexText(far).isEmpty());
+    EXPECT_FALSE(form.RowHexText(0).isEmpty());
+    QFile::resize(name, 5 * 1024 * 1024);
+    form.ListBoxLeft->viewport()->grab();
+    EXPECT_EQ(form.RowHexText(far).size(), 16 * 3 - 1);
+    EXPECT_TRUE(form.TextStringGridVirtual1->grab().width() > 0);
+}
+
+// The offsets grep lists, one a line as "offset:match".
+QList<int64_t> GrepOffsets(const QString &pattern, const QString &file)
+{
+    QList<int64_t> offsets;
+    const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
+    for (const QString &line : RunTool(grep, {QStringLiteral("-obUaF"), pattern, file}).split(u'\n', Qt::SkipEmptyParts))
+        offsets << line.section(u':', 0, 0).toLongLong();
+    return offsets;
+}
+
+TEST_F(Bytescope, RepeatedSearchesWalkTheMatchesGrepFinds)
+{
+    TFormBytescope form;
+    form.ElSpinEditHexColumns->setValue(1);  // a row per byte: the row is the offset
+    const QString name = dir.write(QStringLiteral("s.txt"), "hellollo\nhelxhello\n\nlhel");
+    for (const QString &pattern : {QStringLiteral("l"), QStringLiteral("hel"), QStringLiteral("lo"), QStringLiteral("x")}) {
+        SCOPED_TRACE(pattern.toStdString());
+        Show(form, name);
+        const QList<int64_t> expected = GrepOffsets(pattern, name);
+        ASSERT_FALSE(expected.isEmpty());
+        form.ElEdit1->setText(pattern);
+        notes.notices.clear();
+        QList<int64_t> found;
+        for (int i = 0; i < expected.size() + 1 && notes.notices.isEmpty(); ++i) {
+            form.ElPopupButtonSearch->click();
+            if (notes.notices.isEmpty())
+                found << form.ListBoxLeft->ItemIndex();
+        }
+        EXPECT_EQ(found, expected);
+        ASSERT_EQ(notes.notices.size(), 1);
+        EXPECT_EQ(notes.notices.first().text, QString(_MVSearchFailedToFindS).replace(QStringLiteral("%s"), form.ElEdit1->text()));
+    }
+
+    // A new text starts again at offset 0; a click in the list does too.
+    form.ElEdit1->setText(QStringLiteral("h"));
+    form.ElPopupButtonSearch->click();
+    EXPECT_EQ(form.ListBoxLeft->ItemIndex(), 0);
+    form.ElPopupButtonSearch->click();
+    EXPECT_EQ(form.ListBoxLeft->ItemIndex(), 9);
+    form.ListBoxLeftClick();
+    form.ElPopupButtonSearch->click();
+    EXPECT_EQ(form.ListBoxLeft->ItemIndex(), 0);
+}
+
+TEST_F(Bytescope, TwoByteSearchAndTheUnicodeQuestion)
+{
+    TFormBytescope form;
+    form.ElSpinEditHexColumns->setValue(2);
+    // "ab" + "ba" in UTF-16: the bytes 62 00 61 00 also hold "\0a" at an odd offset.
+    const QString name = dir.write(QStringLiteral("u.txt"), "\xFF\xFE" + Utf16(QStringLiteral("abba\nab"), true));
+    notes.setAnswer(nbNo);
+    Show(form, name);
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_EQ(notes.notices.first().text, QString(_MVFileInUnicodeShowInUnicode).replace(QStringLiteral("%s"), name));
+    EXPECT_EQ(form.delicacy, TDelicacy::as_bytes);
+    EXPECT_EQ(form.RowHexText(0), QStringLiteral("FF FE"));
+
+    notes.notices.clear();
+    notes.setAnswer(nbYes);
+    Show(form, name);
+    EXPECT_EQ(notes.notices.size(), 1);
+    EXPECT_EQ(form.delicacy, TDelicacy::as_words);
+    EXPECT_EQ(form.RadioButtonDelicacy->ItemIndex(), 1);
+    EXPECT_EQ(form.RowHexText(1), QStringLiteral("0061"));
+    notes.notices.clear();
+    Show(form, name);  // already in "2 bytes": no question
+    EXPECT_TRUE(notes.notices.isEmpty());
+
+    form.ElEdit1->setText(QStringLiteral("ab"));
+    QList<int64_t> rows;
+    for (int i = 0; i < 3; ++i) {
+        form.ElPopupButtonSearch->click();
+        rows << form.ListBoxLeft->ItemIndex();
+    }
+    // Units at bytes 2 and 12: rows 1 and 6, then the search fails.
+    EXPECT_EQ(rows.mid(0, 2), (QList<int64_t>{1, 6}));
+    ASSERT_EQ(notes.notices.size(), 1);
+}
+
+TEST_F(Bytescope, CharacterItemsAndNames)
+{
+    TFormBytescope form;
+    EXPECT_EQ(TFormBytescope::CharacterItemText(10), QStringLiteral("000A ") + QString(_MVLineFeed));
+    EXPECT_EQ(TFormBytescope::CharacterItemText(9), QStringLiteral("0009 ") + QString(_MVTab));
+    EXPECT_EQ(TFormBytescope::CharacterItemText(13), QStringLiteral("000D ") + QString(_MVCarriageReturn));
+    EXPECT_EQ(TFormBytescope::CharacterItemText(11), QStringLiteral("000B vertical tab"));
+    EXPECT_EQ(TFormBytescope::CharacterItemText(12), QStringLiteral("000C formfeed"));
+    EXPECT_EQ(TFormBytescope::CharacterItemText(31), QStringLiteral("001F "));
+    EXPECT_EQ(TFormBytescope::CharacterItemText(32), QStringLiteral("0020 "));
+    EXPECT_EQ(TFormBytescope::CharacterItemText(0x41), QStringLiteral("0041 A"));
+    EXPECT_EQ(form.ListBoxCharacterColours->model()->index(0x20AC, 0).data().toString(), QStringLiteral("20AC ") + QChar(0x20AC));
+
+    form.SelectCode(10);
+    EXPECT_EQ(form.LabelSelectedCharacter->text(), QStringLiteral("<control-000A>"));
+    // Every code shows the name the names unit gives; spot checks of kinds.
+    for (int code = 0; code <= 0xFFFF; ++code) {
+        form.SelectCode(code);
+        ASSERT_EQ(form.LabelSelectedCharacter->text(), UnicodeCharacterName(uint32_t(code))) << code;
+    }
+    form.SelectCode(0x20AC);
+    EXPECT_EQ(form.LabelSelectedCharacter->text(), QStringLiteral("EURO SIGN"));
+    form.SelectCode(0xD800);
+    EXPECT_EQ(form.LabelSelectedCharacter->text(), QStringLiteral("<lead surrogate-D800>"));
+    form.SelectCode(-1);
+    EXPECT_TRUE(form.LabelSelectedCharacter->text().isEmpty());
+    EXPECT_EQ(form.LMDColorListBoxBack->SelectedColor(), clBlack);
+    EXPECT_EQ(form.LMDColorListBoxFore->SelectedColor(), clWhite);
+}
+
+TEST_F(Bytescope, DefaultColours)
+{
+    TCharacterColours fore, back;
+    SetDefaultCharacterColours(fore, back);
+    struct Case {
+        int code;
+        TColor fore, back;
+    };
+    const Case cases[] = {
+        {0, 0x008080, 12632256}, {1, 0x008080, clWhite}, {8, 0x008080, clWhite}, {9, 255, 0x00FFFF},
+        {10, 255, 0x00FFFF},     {11, 0xFF0000, 0x00FFFF}, {12, 0xFF0000, 0x00FFFF}, {13, 255, 0x00FFFF},
+        {14, 0x008080, clWhite}, {31, 0x008080, clWhite}, {32, clBlack, clWhite}, {'0', 0xFF0000, clWhite},
+        {'9', 0xFF0000, clWhite}, {'A', clBlack, clWhite}, {65535, clBlack, clWhite},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(fore[size_t(c.code)], c.fore) << c.code;
+        EXPECT_EQ(back[size_t(c.code)], c.back) << c.code;
+    }
+    struct Style {
+        int style;
+        TColor colour;
+    };
+    for (const Style s : {Style{0, 0xFADDC6}, Style{5, 0x414141}, Style{6, clBtnFace}, Style{12, clBtnFace},
+                          Style{15, 0xA6A6A6}, Style{16, 0xF3F3F3}, Style{23, 0xF3F3F3}, Style{24, clBtnFace},
+                          Style{-1, clBtnFace}})
+        EXPECT_EQ(GetStyleTextColumnBackColour(s.style), s.colour) << s.style;
+}
+
+TEST_F(Bytescope, ColoursAreEditedSavedAndReadBack)
+{
+    QString colourFile;
+    {
+        TFormBytescope form;
+        colourFile = ColourFile(form);
+        QFile::remove(colourFile);
+        EXPECT_TRUE(colourFile.endsWith(QStringLiteral(".colours")));
+        EXPECT_EQ(QFileInfo(colourFile).completeBaseName(), QFileInfo(GetIniFilename()).completeBaseName());
+
+        form.SelectCode(-1);
+        form.LMDColorListBoxFore->ChooseColor(clRed);  // no code chosen
+        ASSERT_EQ(notes.notices.size(), 1);
+        EXPECT_EQ(notes.notices.first().text, QString(_MVChooseACharacterNumber));
+
+        form.SelectCode('A');
+        EXPECT_EQ(form.LMDColorListBoxFore->SelectedColor(), clBlack);
+        EXPECT_EQ(form.LMDColorListBoxBack->SelectedColor(), clWhite);
+        form.LMDColorListBoxFore->ChooseColor(clRed);
+        form.LMDColorListBoxBack->ChooseColor(0x123456);  // a colour not in the list
+        EXPECT_EQ(form.character_colours['A'], clRed);
+        EXPECT_EQ(form.background_colours['A'], 0x123456);
+
+        form.SelectCode(0xFF00);
+        form.LMDColorListBoxFore->SetSelectedColor(clBlue);
+        form.LMDColorListBoxBack->SetSelectedColor(clBtnFace);
+        form.ButtonFromHereDown->click();
+        EXPECT_EQ(form.character_colours[0xFEFF], clBlack);
+        EXPECT_EQ(form.character_colours[0xFF00], clBlue);
+        EXPECT_EQ(form.background_colours[0xFFFF], clBtnFace);
+        form.ListBoxCharacterColours->viewport()->grab();
+    }
+    const QByteArray bytes = ScratchDir::read(colourFile);
+    ASSERT_EQ(bytes.size(), 524288);
+    EXPECT_EQ(bytes.mid('A' * 4, 4), testsupport::hexBytes("ff 00 00 00"));
+    EXPECT_EQ(bytes.mid('0' * 4, 4), testsupport::hexBytes("00 00 ff 00"));
+    EXPECT_EQ(bytes.mid(262144, 4), testsupport::hexBytes("c0 c0 c0 00"));
+    EXPECT_EQ(bytes.mid(262144 + 'A' * 4, 4), testsupport::hexBytes("56 34 12 00"));
+    EXPECT_EQ(bytes.mid(262144 + 0xFFFF * 4, 4), testsupport::hexBytes("0f 00 00 ff"));
+    {
+        TFormBytescope form;
+        EXPECT_EQ(form.character_colours['A'], clRed);
+        EXPECT_EQ(form.background_colours['A'], 0x123456);
+        EXPECT_EQ(form.background_colours[0xFF00], clBtnFace);
+        EXPECT_EQ(form.character_colours['0'], clBlue);
+    }
+    // A file of another size, or one that is no file, gives the defaults.
+    TCharacterColours fore(65536, 7), back(65536, 7);
+    for (const QByteArray &wrong : {bytes.left(1000), bytes + "x", QByteArray()}) {
+        ASSERT_TRUE(SaveBytesAtomically(colourFile, wrong));
+        EXPECT_FALSE(ReadColourFile(colourFile, fore, back));
+        EXPECT_EQ(fore['A'], 7);
+        TFormBytescope form;
+        EXPECT_EQ(form.character_colours['A'], clBlack);
+        EXPECT_EQ(form.background_colours[0], 12632256);
+    }
+    EXPECT_EQ(ScratchDir::read(colourFile).size(), 0);  // nothing changed: nothing written
+    QFile::remove(colourFile);
+    ASSERT_TRUE(QDir().mkpath(colourFile));
+    EXPECT_FALSE(ReadColourFile(colourFile, fore, back));
+    {
+        TFormBytescope form;
+        EXPECT_EQ(form.character_colours['0'], clBlue);
+    }
+    QDir().rmdir(colourFile);
+    QFile::remove(colourFile);
+}
+
+TEST_F(Bytescope, SettingsComeBackAfterARestart)
+{
+    const QString family = QStringLiteral("DejaVu Sans Mono");
+    int leftWidth = 0;
+    {
+        TFormBytescope form;
+        form.show();
+        form.ElSpinEditHexColumns->setValue(24);
+        form.ElCheckBoxMarginHex->setChecked(true);
+        form.RadioButtonDelicacy->SetItemIndex(1);
+        form.RadioButtonDelicacyClick();
+        form.LMDFontComboBox1->setCurrentFont(QFont(family));
+        form.LMDFontSizeComboBox1->setCurrentText(QStringLiteral("14"));
+        form.resize(1111, 600);
+        form.Splitter1->setSizes({400, 700});
+        QApplication::processEvents();
+        leftWidth = form.PanelLeft->width();
+    }
+    ASSERT_TRUE(QFile::exists(GetIniFilename()));
+    EXPECT_TRUE(GetIniFilename().startsWith(UserReadWriteFolder()));
+    TFormBytescope form;
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.ElSpinEditHexColumns->value(), 24);
+    EXPECT_EQ(form.hex_columns, 24);
+    EXPECT_TRUE(form.ElCheckBoxMarginHex->isChecked());
+    EXPECT_EQ(form.delicacy, TDelicacy::as_words);
+    EXPECT_EQ(form.LMDFontComboBox1->currentFont().family(), QFont(family).family());
+    EXPECT_GT(form.LMDFontComboBox1->count(), 1);  // the whole list is back
+    EXPECT_EQ(form.LMDFontSizeComboBox1->currentText(), QStringLiteral("14"));
+    EXPECT_EQ(form.width(), 1111);
+    EXPECT_EQ(form.ElSpinEditDummyLeftPane->value(), leftWidth);
+    EXPECT_NEAR(form.Splitter1->sizes().first(), leftWidth, 30);
+}
+
+TEST_F(Bytescope, TextSettingsCommandAppliesTheirFont)
+{
+    TFormBytescope form;
+    textsett_rec32 settings;
+    GetTextSettings(settings);
+    fixed_lang_details_rec32 details = settings.lang_details;
+    const QString family = QStringLiteral("DejaVu Serif");
+    details.font.name.fill(0);
+    for (qsizetype i = 0; i < family.size(); ++i)
+        details.font.name[size_t(i)] = family.at(i).unicode();
+    details.font.size = 15;
+    SetLangDetails(details);
+    EXPECT_EQ(form.HandleMessage(1025, qintptr((4 << 16) | 233), 0), 0);
+    EXPECT_EQ(form.ElEdit1->font().family(), QFont(family).family());
+    EXPECT_EQ(form.HandleMessage(1025, qintptr((4 << 16) | 9999), 0), 0);
+}
+
+struct SynchCase {
+    const char *name;
+    QByteArray mark;
+    std::function<QByteArray(const QString &)> encode;
+};
+
+TEST_F(Bytescope, SynchMapsRowsAndLinesThroughByteOffsets)
+{
+    const QStringList lines{QStringLiteral("first line"), QString(), QString::fromUtf8("caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9e"),
+                            QStringLiteral("x"), QString(40, u'y') + QChar(0xE9) + QString(30, u'z'), QStringLiteral("last")};
+    const SynchCase encodings[] = {
+        {"windows-1252", QByteArray(), [](const QString &t) { return t.toLatin1(); }},
+        {"utf-8", "\xEF\xBB\xBF", [](const QString &t) { return t.toUtf8(); }},
+        {"utf-16le", "\xFF\xFE", [](const QString &t) { return Utf16(t, true); }},
+        {"utf-16be", "\xFE\xFF", [](const QString &t) { return Utf16(t, false); }},
+    };
+    TFormBytescope form;
+    form.resize(1000, 700);
+    form.show();
+    form.ElSpinEditHexColumns->setValue(8);
+    for (const SynchCase &e : encodings) {
+        for (const QString &end : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+            SCOPED_TRACE(std::string(e.name) + (end.size() == 2 ? " crlf" : " lf"));
+            QByteArray bytes = e.mark;
+            QList<int64_t> starts;
+            for (const QString &line : lines) {
+                starts << bytes.size();
+                bytes += e.encode(line + end);
+            }
+            const QString name = dir.write(QStringLiteral("synch.txt"), bytes);
+            form.RadioButtonDelicacy->SetItemIndex(0);
+            form.RadioButtonDelicacyClick();
+            notes.setAnswer(nbNo);
+            Show(form, name);
+            ASSERT_EQ(form.TextStringGridVirtual1->RowCount(), lines.size());
+            for (int i = 0; i < lines.size(); ++i)
+                ASSERT_EQ(form.TextStringGridVirtual1->CellText(i, 1), lines.at(i)) << i;
+            // From each hex row: the line holding its first byte.
+            for (int64_t row = 0; form.RowShown(row); ++row) {
+                const int64_t offset = row * 8;
+                int expected = 0;
+                while (expected + 1 < starts.size() && starts.at(expected + 1) <= offset)
+                    ++expected;
+                form.ListBoxLeft->SetItemIndex(row);
+                form.ListBoxLeftClick();
+                form.AdvGlowButtonSynch->click();
+                ASSERT_EQ(form.TextStringGridVirtual1->Row(), expected) << row;
+            }
+            // From each line: the row holding its middle character.
+            for (int i = 0; i < lines.size(); ++i) {
+                const int64_t middle = starts.at(i) + e.encode(lines.at(i).left(lines.at(i).size() / 2)).size();
+                form.TextStringGridVirtual1->SetRow(i);
+                form.TextStringGridVirtual1Click();
+                form.AdvGlowButtonSynch->click();
+                ASSERT_EQ(form.ListBoxLeft->ItemIndex(), middle / 8) << i;
+            }
+        }
+    }
+}
+
+TEST_F(Bytescope, ShowAfterStopMeasuresTheTextAgainAndDisplayTextSwitches)
+{
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    const QString name = dir.write(QStringLiteral("t.txt"), text);
+    TFormBytescope form;
+    form.resize(900, 600);
+    form.show();
+    form.ButtonStop->click();
+    EXPECT_TRUE(form.escaping);
+    EXPECT_NE(panic_mode.load(), 0);
+    Show(form, name);
+    EXPECT_FALSE(form.escaping);
+    EXPECT_EQ(panic_mode.load(), 0);
+    EXPECT_EQ(form.TextStringGridVirtual1->RowCount(), 200);
+    EXPECT_GE(form.TextStringGridVirtual1->BottomRowHeightComputed, 5);
+
+    form.AdvOfficeCheckBoxShowTextToo->click();  // off
+    EXPECT_EQ(form.TextStringGridVirtual1->RowCount(), 0);
+    form.AdvOfficeCheckBoxShowTextToo->click();  // on again
+    EXPECT_EQ(form.TextStringGridVirtual1->RowCount(), 200);
+    form.ElCheckBoxRightToLeft->click();
+    EXPECT_EQ((*form.right_display)[0].lang_and_colour.right_to_left, 1);
+    EXPECT_FALSE(form.TextStringGridVirtual1->grab().isNull());
+}
+
+TEST_F(Bytescope, NothingIsWrittenBesideTheShownFile)
+{
+    const QString name = dir.write(QStringLiteral("only.txt"), "some text\n");
+    {
+        TFormBytescope form;
+        Show(form, name);
+        form.ElEdit1->setText(QStringLiteral("text"));
+        form.ElPopupButtonSearch->click();
+        form.AdvGlowButtonSynch->click();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"only.txt"});
+    EXPECT_TRUE(QDir::homePath().startsWith(QDir::tempPath()));
+    EXPECT_TRUE(GetIniFilename().startsWith(QDir::homePath()));
+}
+
+}  // namespace
