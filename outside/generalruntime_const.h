@@ -437,7 +437,7 @@ inline constexpr TResourceString _MVTags{u"tags"};
 inline constexpr TResourceString _MVTagsToExcludeHandled{u"%.0n tags to exclude handled"};
 inline constexpr TResourceString _MVTagsToKeepHandled{u"%.0n tags to keep handled"};
 inline constexpr TResourceString _MVTagsToTranslateHandled{u"%.0n tags to translate handled"};
-inline constexpr TResourceString MVTemplateNeedsHash{u"The template needs a # where the column number goes."};
+inline constexpr TResourceString MVTemplateNeedsHash{u"The template needs a # where the number goes."};
 inline constexpr TResourceString _MVTextAllFilesFilter{u"Text files (*.txt)|*.txt|All files (*.*)|*.*"};
 inline constexpr TResourceString _MVTextFile{u"text file"};
 inline constexpr TResourceString MVTextFileChangesNotSpecified{u"the changes to make"};
