@@ -13,7 +13,9 @@
 #include "testsupport.h"
 #include "XLSWriterTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace xlswritertest;
@@ -318,6 +320,13 @@ TEST_F(XLSWriterTest, FailedSavesLeaveTheOldFileWhole)
     }
     TXLSFile f;
     EXPECT_THROW(f.SaveAs(dir.file(QStringLiteral("no/such/folder/book.xls"))), Exception);
+    // A name taken by a folder: the last step, replacing it, fails.
+    const QString folder = dir.file(QStringLiteral("taken.xls"));
+    QDir().mkpath(folder);
+    const QString inside = dir.write(QStringLiteral("taken.xls/keep.txt"), "kept");
+    EXPECT_THROW(f.SaveAs(folder), Exception);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(ScratchDir::read(inside), QByteArray("kept"));
 }
 
 TEST_F(XLSWriterTest, SaveAsReplacesAnExistingFile)
