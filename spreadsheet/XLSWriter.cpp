@@ -186,7 +186,9 @@ QByteArray sstCharacters(const TCellValue &AValue, bool &AWide)
 
 double roundHalfEven(double V) { return std::nearbyint(V); }
 
-uint16_t headerWord(const QString &ALeft, const QString &ACenter, const QString &ARight, QString &AText)
+// The header or footer text: each non-empty part after its code (&L, &C,
+// &R); returns the length.
+uint16_t headerFooterText(const QString &ALeft, const QString &ACenter, const QString &ARight, QString &AText)
 {
     AText.clear();
     if (!ALeft.isEmpty())
@@ -322,10 +324,8 @@ void TXLSWriter::SaveIntoDocument(TCFile &ADocument, const QString &APassword)
     } else {
         WriteEncrypted(plain, *stream);
     }
-    if (FOnProgress) {
-        FProgressRate = 1.0;
-        ReportProgress();
-    }
+    FProgressRate = 1.0;
+    ReportProgress();
 }
 
 QByteArray TXLSWriter::BuildWorkbookStream(const QString &APassword)
@@ -822,9 +822,9 @@ void TXLSWriter::WriteSheetPageSetup(TSheet &ASheet)
     WriteRecord(RecVCENTER, wordBody(setup.CenterVertically ? 1 : 0));
 
     QString text;
-    if (headerWord(setup.HeaderTextLeft, setup.HeaderText, setup.HeaderTextRight, text) > 0)
+    if (headerFooterText(setup.HeaderTextLeft, setup.HeaderText, setup.HeaderTextRight, text) > 0)
         WriteRecord(RecHEADER, wideTextBody(text));
-    if (headerWord(setup.FooterTextLeft, setup.FooterText, setup.FooterTextRight, text) > 0)
+    if (headerFooterText(setup.FooterTextLeft, setup.FooterText, setup.FooterTextRight, text) > 0)
         WriteRecord(RecFOOTER, wideTextBody(text));
 }
 

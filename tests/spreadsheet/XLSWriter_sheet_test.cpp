@@ -38,7 +38,7 @@ protected:
 
     TSheet &sheet() { return *file.Workbook()->Sheets()->GetSheet(0); }
     std::shared_ptr<TCell> cell(int row, int col) { return sheet().Cells()->GetCell(row, col); }
-    std::vector<Record> sheetPart() { return sheetRecords(recordsOf(savedStream(file)), 0); }
+    std::vector<Record> sheetSubstream() { return sheetRecords(recordsOf(savedStream(file)), 0); }
 
     TXLSFile file;
 
@@ -77,7 +77,7 @@ TEST_F(SheetWriterTest, EachValueKindGetsItsCellRecord)
     cell(0, 5)->SetFontBold(true);  // stored, empty
     cell(0, 6)->SetValue(QStringLiteral("t"));
     cell(0, 7)->SetValue(TCellValue::FromCurrency(2.5));
-    const std::vector<Record> records = sheetPart();
+    const std::vector<Record> records = sheetSubstream();
     std::vector<Record> cells;
     for (const Record &r : records)
         if (r.Type == 0x0203 || r.Type == 0x0205 || r.Type == 0x0201 || r.Type == 0x00FD)
@@ -143,7 +143,7 @@ TEST_F(SheetWriterTest, LongFormulaTextGoesOnInContinue)
         text.append(QChar(u'A' + i % 26));
     cell(0, 0)->SetValue(text);
     cell(0, 0)->SetFormula("=1");
-    const std::vector<Record> records = sheetPart();
+    const std::vector<Record> records = sheetSubstream();
     size_t at = 0;
     while (records[at].Type != 0x0207)
         ++at;
@@ -169,7 +169,7 @@ TEST_F(SheetWriterTest, ColumnsRowsAndOutlines)
     sheet().GroupRows(6, 6);
     sheet().GroupRows(6, 6);
     sheet().GroupColumns(5, 5);
-    const std::vector<Record> records = sheetPart();
+    const std::vector<Record> records = sheetSubstream();
 
     const std::vector<Record> columns = ofType(records, 0x007D);
     ASSERT_GE(columns.size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(SheetWriterTest, WindowZoomAndFrozenPanes)
     sheet().WindowOptions.PageBreakPreview = true;
     sheet().SetSelected(false);
     file.Workbook()->Sheets()->Add(QStringLiteral("Other"))->SetSelected(true);
-    const std::vector<Record> records = sheetPart();
+    const std::vector<Record> records = sheetSubstream();
     EXPECT_EQ(word(ofType(records, 0x023E).front().Body, 0), 0x04A0 | 0x0004 | 0x0010 | 0x0800);
     EXPECT_TRUE(ofType(records, 0x0041).empty());
     EXPECT_TRUE(ofType(records, 0x00A0).empty());
@@ -227,7 +227,7 @@ TEST_F(SheetWriterTest, MergedRectanglesGoInRecordsOf1024)
     range->MergeCells();
     TRange *plain = sheet().Ranges()->Add();
     plain->AddRect(0, 5, 4, 5);
-    const std::vector<Record> merged = ofType(sheetPart(), 0x00E5);
+    const std::vector<Record> merged = ofType(sheetSubstream(), 0x00E5);
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(word(merged[0].Body, 0), 1024);
     EXPECT_EQ(merged[0].Body.size(), 2 + 8 * 1024);
@@ -251,7 +251,7 @@ TEST_F(SheetWriterTest, PageSetUpRecords)
     setup.HeaderTextRight = QStringLiteral("Right");
     setup.FooterText = QStringLiteral("Seite");
     sheet().PageBreaks()->Add(10, 3);
-    const std::vector<Record> records = sheetPart();
+    const std::vector<Record> records = sheetSubstream();
     const QByteArray setupBody = ofType(records, 0x00A1).front().Body;
     ASSERT_EQ(setupBody.size(), 34);
     EXPECT_EQ(setupBody.mid(2, 8), hexBytes("64 00 05 00 02 00 03 00"));
@@ -273,7 +273,7 @@ TEST_F(SheetWriterTest, PageSetUpRecords)
 TEST_F(SheetWriterTest, SheetProtectionRecords)
 {
     sheet().ProtectWithMode("pw", 0x4401);
-    const std::vector<Record> records = sheetPart();
+    const std::vector<Record> records = sheetSubstream();
     std::vector<uint16_t> types;
     for (const Record &r : records)
         if (r.Type == 0x0012 || r.Type == 0x00DD || r.Type == 0x0063 || r.Type == 0x0013 || r.Type == 0x0867)
@@ -289,7 +289,7 @@ TEST_F(SheetWriterTest, HyperlinksAndValidationsFollowTheWindow)
     cell(1, 2)->SetHyperlink(QStringLiteral("http://example.org/"));
     sheet().CellValidations()->AddValidation(cvtIsInteger, cvoGT, "1", "", true, true, true, cveStop,
                                              QString(), QString(), QString(), QString(), 0, 0, 0, 0);
-    const std::vector<Record> records = sheetPart();
+    const std::vector<Record> records = sheetSubstream();
     const std::vector<uint16_t> types = typesOf(records);
     const auto window = std::find(types.begin(), types.end(), 0x023E) - types.begin();
     const auto link = std::find(types.begin(), types.end(), 0x01B8) - types.begin();
@@ -372,7 +372,7 @@ TEST_F(SheetWriterTest, HiddenRowsCountNothingInTheCellWalk)
     sheet().Rows()->GetRow(1)->SetHidden(true);
     sheet().Rows()->GetRow(2)->SetHeightPx(23);
     sheet().Images()->AddFromStreamPx(png, 0, 0, 0, 0, 0, 0);
-    const std::vector<Anchor> anchors = anchorsOf(sheetPart());
+    const std::vector<Anchor> anchors = anchorsOf(sheetSubstream());
     ASSERT_EQ(anchors.size(), 1u);
     // 17 + 0 + 23 = 40: the walk ends exactly at the end of row 2.
     EXPECT_EQ(anchors[0].rowTo, 2);

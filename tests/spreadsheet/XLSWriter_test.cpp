@@ -74,8 +74,8 @@ TEST_F(XLSWriterTest, OneNumberWorkbookHasTheFixedGlobalsInOrder)
 
     const QByteArray bofTail = hexBytes("46 18 CD 07 C1 40 00 00 06 01 00 00");
     EXPECT_EQ(records.front().Body, hexBytes("00 06 05 00") + bofTail);
-    const std::vector<Record> sheetPart = sheetRecords(records, 0);
-    EXPECT_EQ(sheetPart.front().Body, hexBytes("00 06 10 00") + bofTail);
+    const std::vector<Record> sheetSubstream = sheetRecords(records, 0);
+    EXPECT_EQ(sheetSubstream.front().Body, hexBytes("00 06 10 00") + bofTail);
     EXPECT_EQ(ofType(records, 0x01C1).front().Body, hexBytes("C1 01 00 00 60 69 01 00"));
     EXPECT_EQ(ofType(records, 0x00FC).front().Body, hexBytes("00 00 00 00 00 00 00 00"));
     EXPECT_EQ(ofType(records, 0x00FF).front().Body, hexBytes("00 00"));
@@ -87,13 +87,13 @@ TEST_F(XLSWriterTest, OneNumberWorkbookHasTheFixedGlobalsInOrder)
 
     const Record boundSheet = ofType(records, 0x0085).front();
     EXPECT_EQ(boundSheet.Body.mid(4), hexBytes("00 00 06 01 53 00 68 00 65 00 65 00 74 00 31 00"));
-    EXPECT_EQ(qsizetype(dword(boundSheet.Body, 0)), sheetPart.front().Offset);
+    EXPECT_EQ(qsizetype(dword(boundSheet.Body, 0)), sheetSubstream.front().Offset);
 
-    const Record number = ofType(sheetPart, 0x0203).front();
+    const Record number = ofType(sheetSubstream, 0x0203).front();
     EXPECT_EQ(word(number.Body, 4), kFixedXFCount);
     EXPECT_EQ(doubleAt(number.Body, 6), 1.5);
-    EXPECT_EQ(ofType(sheetPart, 0x0200).front().Body, hexBytes("00 00 00 00 01 00 00 00 00 00 01 00 00 00"));
-    EXPECT_EQ(ofType(sheetPart, 0x023E).front().Body,
+    EXPECT_EQ(ofType(sheetSubstream, 0x0200).front().Body, hexBytes("00 00 00 00 01 00 00 00 00 00 01 00 00 00"));
+    EXPECT_EQ(ofType(sheetSubstream, 0x023E).front().Body,
               hexBytes("B6 06 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
 }
 
@@ -339,7 +339,7 @@ TEST_F(XLSWriterTest, SaveAsReplacesAnExistingFile)
     EXPECT_EQ(workbookStreamOf(onDisk), savedStream(file));
 }
 
-TEST_F(XLSWriterTest, EncryptedStreamKeepsTheFormatsPlainParts)
+TEST_F(XLSWriterTest, EncryptedStreamKeepsHeadersAndPlainRecords)
 {
     file.Workbook()->Sheets()->Add(QStringLiteral("Second"));
     put(0, 0, QStringLiteral("secret text"));
