@@ -131,8 +131,9 @@ TEST_F(SheetWriterTest, FormulaResultsAndTheTextThatFollows)
         EXPECT_EQ(body.mid(14, 6), hexBytes("02 00 00 00 00 00")) << i;
         EXPECT_EQ(word(body, 20), body.size() - 22) << i;
         EXPECT_EQ(records[at + 1].Type == 0x0207, cases[i].followedByString) << i;
-        if (cases[i].followedByString)
+        if (cases[i].followedByString) {
             EXPECT_EQ(records[at + 1].Body, hexBytes("03 00 01 61 00 62 00 63 00")) << i;
+        }
     }
 }
 
