@@ -9,6 +9,7 @@
 #include "spreadsheet/XLSFormatXF.h"
 #include "spreadsheet/XLSLinkTable.h"
 #include "spreadsheet/XLSProtect.h"
+#include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "testsupport.h"
 #include "XLSWriterTestSupport.h"
@@ -157,6 +158,30 @@ TEST_F(XLSWriterTest, EqualTextsShareOneSharedStringAndRichTextGetsItsOwn)
     for (const Record &r : ofType(sheetRecords(records, 0), 0x00FD))
         indexes.push_back(dword(r.Body, 6));
     EXPECT_EQ(indexes, (std::vector<uint32_t>{0, 0, 1, 2, 3}));
+}
+
+TEST_F(XLSWriterTest, EightBitTextIsStoredAsTheCharactersOfItsCodePage)
+{
+    const uint32_t saved = XLSCodePage();
+    struct Case {
+        uint32_t codePage;
+        QByteArray text;
+        QByteArray stored;  // count, option byte, characters
+    };
+    const std::vector<Case> cases = {
+        {1252, QByteArray("caf\xE9"), hexBytes("04 00 00 63 61 66 E9")},
+        // In page 850 byte 82 is e-acute: stored as its UTF-16 unit's low byte.
+        {850, QByteArray("caf\x82"), hexBytes("04 00 00 63 61 66 E9")},
+        // Cyrillic A in page 1251 has no 8-bit form in the file.
+        {1251, QByteArray("\xC0"), hexBytes("01 00 01 10 04")},
+    };
+    for (const Case &c : cases) {
+        TXLSFile f;
+        f.SetCodePage(c.codePage);
+        f.Workbook()->Sheets()->GetSheet(0)->Cells()->GetCell(0, 0)->SetValue(c.text);
+        EXPECT_EQ(ofType(recordsOf(savedStream(f)), 0x00FC).front().Body.mid(8), c.stored) << c.codePage;
+    }
+    SetXLSCodePage(saved);
 }
 
 TEST_F(XLSWriterTest, LongStringResumesInContinueWithWidthByteAndWholeCharacters)
