@@ -309,3 +309,43 @@ TEST_F(RoundTripTest, PasswordSaveOpensWithItsPasswordOnly)
     opened.OpenFile(defaultPath);
     EXPECT_EQ(opened.Workbook()->Sheets()->GetSheet(0)->Cells()->FindCell(0, 0)->Value(), TCellValue(9.0));
 }
+
+TEST_F(RoundTripTest, SharedStringsOverManyRecordsReadBackWhole)
+{
+    TXLSFile out;
+    TCells &cells = *out.Workbook()->Sheets()->GetSheet(0)->Cells();
+    QList<QString> texts;
+    for (int i = 0; i < 3000; ++i) {
+        const QString text = QString::number(i) + QString(i % 53, QChar(i % 3 ? u'z' : u'ω'));
+        texts << text;
+        cells.GetCell(i, 0)->SetValue(text);
+        if (i % 4 == 0)
+            cells.GetCell(i, 0)->SetRichFormat("1-2(style:b;);");
+    }
+    QString huge;
+    for (int i = 0; i < 20000; ++i)
+        huge.append(QChar(i % 2 ? u'q' : u'Ж'));
+    cells.GetCell(3000, 0)->SetValue(huge);
+
+    TXLSFile in;
+    roundTrip(out, in);
+    TCells &back = *in.Workbook()->Sheets()->GetSheet(0)->Cells();
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(back.FindCell(i, 0)->Value().AsString(), texts[i]) << i;
+    EXPECT_EQ(back.FindCell(3000, 0)->Value().AsString(), huge);
+}
+
+TEST_F(RoundTripTest, CommentBoxKeepsItsSize)
+{
+    TXLSFile out;
+    TSheet &s = *out.Workbook()->Sheets()->GetSheet(0);
+    s.CellComments()->GetComment(3, 2)->AssignWithSize(QStringLiteral("Sized"), QStringLiteral("Me"), "", 200, 90,
+                                                       false);
+    TXLSFile in;
+    roundTrip(out, in);
+    const auto comment = in.Workbook()->Sheets()->GetSheet(0)->CellComments()->FindComment(3, 2);
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->Text(), QStringLiteral("Sized"));
+    EXPECT_EQ(comment->WidthPx(), 200);
+    EXPECT_EQ(comment->HeightPx(), 90);
+}
