@@ -278,9 +278,9 @@ void TMainWebDownloader::Execute()
     const TFetchResult page = FetchPage(EncodedUrl(MainUrl), parameters, &cancel_);
     if (page.ok) {
         const auto goOn = [this] { return OK.load() && !cancel_.load(); };
-        // Links are taken while the scan runs, so Stop ends it at once.
-        QString t = page.text;
-        const QStringList links = ScanResultPageLinks(t, goOn);
+        // Stop is looked at while the page is scanned and before each link
+        // is handed to the pool.
+        const QStringList links = ScanResultPageLinks(page.text, goOn);
         for (const QString &link : links) {
             if (!goOn())
                 break;
