@@ -77,12 +77,12 @@ QString capitalisedForm(const QString &text, uint32_t LCID)
 
 // One case form of the lemma step: whole-word occurrences of form become
 // replacement, the search going on after each replacement. Built as a new
-// text, which is the same as deleting and inserting in place and searching on
-// after the insertion: the character before an occurrence is taken from the
-// text as it has become.
-QString wholeWordsReplaced(const QString &text, const QString &form, const QString &replacement)
+// text in result, which is the same as deleting and inserting in place and
+// searching on after the insertion: the character before an occurrence is
+// taken from the text as it has become. False (result left as it was) when
+// nothing was replaced.
+bool wholeWordsReplaced(const QString &text, const QString &form, const QString &replacement, QString &result)
 {
-    QString result;
     qsizetype copied = 0;  // text before this is in result
     qsizetype from = 0;
     bool changed = false;
@@ -110,6 +110,7 @@ QString wholeWordsReplaced(const QString &text, const QString &form, const QStri
             continue;
         }
         if (!changed) {
+            result.resize(0);  // keeps the room of the pass before
             result.reserve(text.size() + text.size() / 8);
             changed = true;
         }
@@ -120,9 +121,9 @@ QString wholeWordsReplaced(const QString &text, const QString &form, const QStri
         MyYieldProcess();
     }
     if (!changed)
-        return text;
+        return false;
     result += QStringView(text).mid(copied);
-    return result;
+    return true;
 }
 
 QString placeholderOf(const QString &tag, int k)
@@ -189,6 +190,7 @@ QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &numberin
     QStringList lines = linesOf(text);
     int32_t number = 0;
     for (QString &line : lines) {
+        MyYieldProcess();
         if (line.size() < numbering.min_characters)
             continue;
         if (!numbering.required_text.isEmpty() && !line.contains(numbering.required_text, Qt::CaseSensitive))
@@ -197,7 +199,6 @@ QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &numberin
         QString label = numbering.template_;
         label.replace(QLatin1Char('#'), QString::number(number));
         line = numbering.at_para_start ? label + line : line + label;
-        MyYieldProcess();
     }
     return joinedWithCRLF(lines);
 }
@@ -222,23 +223,39 @@ QString MultiWordUnitsJoined(const QString &text, const QStringList &phrases, QC
 
 // ---------------------------------------------------------------- step 10
 
-QString LemmaFormReplaced(const QString &text, const QString &wordForm, const QString &replacement, uint32_t LCID)
+namespace {
+
+// The lemma step's replacement on text itself; scratch is the second buffer
+// of each pass, kept from one entry to the next so that a long list does
+// not allocate the whole text anew for every form.
+void lemmaFormReplacedInPlace(QString &text, QString &scratch, const QString &wordForm, const QString &replacement,
+                              uint32_t LCID)
 {
     if (wordForm.isEmpty())
-        return text;
+        return;
     const QString forms[3] = {WinUpperCased(wordForm, LCID), WinLowerCased(wordForm, LCID),
                               capitalisedForm(wordForm, LCID)};
     const QString replacements[3] = {WinUpperCased(replacement, LCID), WinLowerCased(replacement, LCID),
                                      capitalisedForm(replacement, LCID)};
-    QString result = text;
     for (int i = 0; i < 3; ++i)
-        result = wholeWordsReplaced(result, forms[i], replacements[i]);
+        if (wholeWordsReplaced(text, forms[i], replacements[i], scratch))
+            text.swap(scratch);
+}
+
+}  // namespace
+
+QString LemmaFormReplaced(const QString &text, const QString &wordForm, const QString &replacement, uint32_t LCID)
+{
+    QString result = text;
+    QString scratch;
+    lemmaFormReplacedInPlace(result, scratch, wordForm, replacement, LCID);
     return result;
 }
 
 void LemmatiseEngineText(TFormatmill &engine, int32_t tool)
 {
     QString text = engine.plain.Text();
+    QString scratch;
     const uint32_t LCID = engine.TheLCID();
     TraverseLemmasDoing(
         tool,
@@ -247,7 +264,7 @@ void LemmatiseEngineText(TFormatmill &engine, int32_t tool)
             if (engine.OnProgress())
                 engine.OnProgress()(engine.lemmas_handled, engine.lemma_total);
             MyYieldProcess();
-            text = LemmaFormReplaced(text, pair.word, pair.head, LCID);
+            lemmaFormReplacedInPlace(text, scratch, pair.word, pair.head, LCID);
         },
         nullptr);
     engine.plain.StoreTextDirect(text);
