@@ -34,7 +34,7 @@ const char *kXlwtScript =
     "wb.save(sys.argv[1])\n";
 
 const char *kXlrdScript =
-    "import sys, resource, xlrd\n"
+    "import sys, xlrd\n"
     "book = xlrd.open_workbook(sys.argv[1])\n"
     "total = 0.0; chars = 0\n"
     "for sh in book.sheets():\n"
@@ -42,7 +42,7 @@ const char *kXlrdScript =
     "        for v in sh.row_values(r):\n"
     "            if isinstance(v, float): total += v\n"
     "            else: chars += len(v)\n"
-    "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n";
+    "print([l.split()[1] for l in open('/proc/self/status') if l.startswith('VmHWM')][0])\n";
 
 double peakKiB()
 {
