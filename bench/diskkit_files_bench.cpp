@@ -6,10 +6,18 @@
 // after the run, which stays flat however large the file is, as everything
 // is streamed in blocks. The restored file must equal the original (the run
 // fails otherwise).
+//
+// The duplicate finder on a generated tree of 50,000 files in 2,000 folders
+// (TEXTWORK_BENCH_DUP_FILES to change it), by name and by name and size,
+// against jdupes -r and fdupes -r when they are installed (they compare
+// contents, so they do more work), with find | sort -f | uniq -di as the
+// name-only baseline; the number of duplicated names must equal the
+// baseline's.
 
 #include "outside/file_chunker.h"
 #include "outside/file_comparer.h"
 #include "outside/mykpsmall.h"
+#include "programs/diskkit/file_duplicate_seeking.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -144,8 +154,109 @@ void BM_Restore_cat(benchmark::State &state)
         RunPeer(QStringLiteral("cat"), chunks, f.in("back") + QStringLiteral("/by-cat.dat"));
 }
 
+struct TDupTree {
+    TDupTree()
+    {
+        const char *count = std::getenv("TEXTWORK_BENCH_DUP_FILES");
+        const int files = count ? std::atoi(count) : 50000;
+        const int folders = std::max(1, files / 25);
+        uint32_t x = 7;
+        for (int f = 0; f < folders; ++f) {
+            const QString folder = dir.filePath(QStringLiteral("f%1/g%2").arg(f % 40).arg(f));
+            QDir().mkpath(folder);
+            for (int k = 0; k < files / folders; ++k) {
+                x = x * 1664525u + 1013904223u;
+                // About one name in six recurs somewhere in the tree.
+                const uint32_t name = (x >> 8) % uint32_t(files * 5 / 6);
+                QFile out(folder + QStringLiteral("/t%1.txt").arg(name));
+                if (out.open(QIODevice::WriteOnly))
+                    out.write(QByteArray::number(name % 97));
+            }
+        }
+    }
+    QTemporaryDir dir;
+};
+
+TDupTree &DupTree()
+{
+    static TDupTree tree;
+    return tree;
+}
+
+int32_t SeekOnce(bool sizes, int &names)
+{
+    QSet<QString> seen;
+    TFileDuplicatesSeeker seeker({}, {}, {}, {}, {}, {}, [&seen](int32_t, int32_t, const TDupRecord &r) {
+        seen.insert(r.sr.Name);
+    });
+    const int32_t redundant = seeker.SeekDuplicatesIn(DupTree().dir.path(), {}, true, true, false, false, sizes,
+                                                      true, {}, QStringLiteral("*.*"), {});
+    names = int(seen.size());
+    return redundant;
+}
+
+int BaselineNames()
+{
+    QProcess sh;
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find \"$1\" -type f -printf '%f\\n' | sort -f | uniq -di | wc -l"),
+                                    QStringLiteral("sh"), DupTree().dir.path()});
+    sh.waitForFinished(-1);
+    return sh.readAllStandardOutput().trimmed().toInt();
+}
+
+void BM_Duplicates_ByName(benchmark::State &state)
+{
+    DupTree();
+    int names = 0;
+    for (auto _ : state)
+        SeekOnce(false, names);
+    if (names != BaselineNames())
+        state.SkipWithError("the names differ from find | sort | uniq");
+    state.counters["names"] = names;
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
+void BM_Duplicates_ByNameAndSize(benchmark::State &state)
+{
+    DupTree();
+    int names = 0;
+    for (auto _ : state)
+        SeekOnce(true, names);
+    state.counters["names"] = names;
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
+void BM_Duplicates_find_sort_uniq(benchmark::State &state)
+{
+    DupTree();
+    for (auto _ : state)
+        BaselineNames();
+}
+
+void PeerDupes(benchmark::State &state, const char *tool)
+{
+    DupTree();
+    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+    if (program.isEmpty()) {
+        state.SkipWithError("not installed");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    for (auto _ : state)
+        RunPeer(program, {QStringLiteral("-r"), DupTree().dir.path()}, QStringLiteral("/dev/null"));
+}
+
+void BM_Duplicates_jdupes(benchmark::State &state) { PeerDupes(state, "jdupes"); }
+void BM_Duplicates_fdupes(benchmark::State &state) { PeerDupes(state, "fdupes"); }
+
 }  // namespace
 
+BENCHMARK(BM_Duplicates_ByName)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Duplicates_ByNameAndSize)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Duplicates_find_sort_uniq)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Duplicates_jdupes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Duplicates_fdupes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Compare_TFileComparer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Compare_cmp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Chunk_TFileChunker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

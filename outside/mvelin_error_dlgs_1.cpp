@@ -116,3 +116,26 @@ void MenuShortcutAlreadyInUse(const QString &shortcutText, const QString &functi
              QStringLiteral("."),
          TNoticeKind::Warning);
 }
+
+bool OKtoCreateDir(const QString &folder)
+{
+    return Ask(Quoted(folder) + QStringLiteral(" does not exist.\rCreate it?"));
+}
+
+bool OKtoMoveFilesToSubFolders(QObject *form, const QString &folder, const QString &mask)
+{
+    return Show(form,
+                QStringLiteral("OK to move the files of ") + Quoted(folder) +
+                    QStringLiteral(" into sub-folders named by the mask ") + Quoted(mask) + QStringLiteral("?"),
+                TNoticeKind::Confirmation, {nbYes, nbNo}) == nbYes;
+}
+
+void NoFilesSelected() { Tell(QStringLiteral("No files selected."), TNoticeKind::Information); }
+
+int FileHasHolesSoSkipIt(const QString &fileName, int32_t percent, const QString &sample)
+{
+    const QString text = Quoted(fileName) + QStringLiteral(" has a hole %1% of the way in").arg(percent) +
+                         (sample.isEmpty() ? QString() : QStringLiteral(", followed by \"") + sample + QLatin1Char('"')) +
+                         QStringLiteral(".\rSkip it (keep the file)?");
+    return Show(nullptr, text, TNoticeKind::Confirmation, {nbYes, nbNo, nbYesToAll, nbNoToAll, nbCancel});
+}

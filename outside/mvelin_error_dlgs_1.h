@@ -31,5 +31,13 @@ void UnMatchedBracketInX(const QString &formula);
 bool InsertBrackets(const QString &formula);
 void ClipboardHasText();
 void TextHasCharactersNeedingDifferentFont(QObject *form, const QString &text, const QString &fontName);
+// Offers to make a folder that does not exist; true for Yes.
+bool OKtoCreateDir(const QString &folder);
+// Asks before files of a folder are moved into sub-folders named by the mask.
+bool OKtoMoveFilesToSubFolders(QObject *form, const QString &folder, const QString &mask);
+void NoFilesSelected();
+// Asks whether a file with a hole is to be kept (skipped): nbYes, nbNo,
+// nbYesToAll or nbNoToAll, or nbCancel when the question was closed.
+int FileHasHolesSoSkipIt(const QString &fileName, int32_t percent, const QString &sample);
 // A keyboard shortcut that another command already holds.
 void MenuShortcutAlreadyInUse(const QString &shortcutText, const QString &functionName, const QString &otherCaption);

@@ -131,7 +131,7 @@ QString RenameMaskProblem(const QString &mask)
 
 // ---------------------------------------------------------------------------
 
-TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent)
+TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent), FileDuplicatesSeeker1({}, {}, {}, {}, {}, {}, {})
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Morvelin Diskkit"));
@@ -155,6 +155,13 @@ TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent)
     BuildComparePage();
     BuildChunkerPage();
     BuildRenamePage();
+    BuildDuplicatesPage();
+    BuildJoinerPage();
+    BuildSplitterPage();
+    BuildDatesPage();
+    BuildMovePage();
+    BuildHolesPage();
+    ConnectOtherPages();
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
     connect(ButtonCompare, &QPushButton::clicked, this, [this] { ButtonCompareClick(); });

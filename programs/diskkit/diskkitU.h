@@ -13,10 +13,19 @@
 //            ButtonRestoreBigFile
 //   rename   EditRenameFileMask, EditRenameNewNameMask, SpinEditRenameStartNumber,
 //            CheckBoxRenameSubFolders, ButtonFindRenames, ButtonRename
+//   duplicates  CheckBoxDuplicatesSubFolders1, CheckBoxDuplicatesDate, CheckBoxDuplicatesSize,
+//            CheckBoxDuplicatesSubFolders2, ButtonFindDuplicates, ElPopupButtonDuplicatesStop
+//   joiner   CheckBoxJoinerSubFolders, CheckBoxJoinerSameStructure,
+//            CheckBoxJoinerOneFilePerFolder, ButtonJoin, ButtonJoinerStop
+//   splitter ButtonSplitterOK, AdvGlowButtonStop
+//   dates    CheckBoxDatesSubFolders, AdvGlowButtonDatesTimesOK
+//   move     AdvGlowButtonMoveToSubFolders
+//   holes    CheckBoxHolesConfirm, CheckBoxHolesDeleteAll, CheckBoxHolesSubFolders, ButtonHoles
 
 #include "outside/file_chunker.h"
 #include "outside/file_comparer.h"
 #include "outside/myfilehandling.h"
+#include "programs/diskkit/file_duplicate_seeking.h"
 #include "shell/tmsstyleablef.h"
 
 #include <QString>
@@ -25,6 +34,12 @@
 #include <cstdint>
 
 class QCheckBox;
+class QComboBox;
+class QHeaderView;
+class QListWidget;
+class QProgressBar;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -73,6 +88,19 @@ public:
     void ButtonRestoreBigFileClick();
     void ButtonFindRenamesClick();
     void ButtonRenameClick();
+    void ButtonFindDuplicatesClick();
+    void ElPopupButtonDuplicatesStopClick();
+    void HeaderControl1SectionClick(int section);
+    void ElFolderNameEditDuplicates1DialogExecute();
+    void ButtonJoinClick();
+    void ButtonJoinerStopClick();
+    void CheckBoxJoinerOneFilePerFolderClick();
+    void ButtonSplitterOKClick();
+    void AdvGlowButtonStopClick();
+    void ElFolderNameEditSplitterSourceDialogExecute();
+    void AdvGlowButtonDatesTimesOKClick();
+    void AdvGlowButtonMoveToSubFoldersClick();
+    void ButtonHolesClick();
 
     // The pager and its pages.
     QTabWidget *PageControl1 = nullptr;
@@ -117,6 +145,71 @@ public:
     QPushButton *ButtonFindRenames = nullptr;
     QPushButton *ButtonRename = nullptr;
 
+    // Duplicates page.
+    TFolderNameEdit *ElFolderNameEditDuplicates1 = nullptr;
+    QCheckBox *CheckBoxDuplicatesSubFolders1 = nullptr;
+    QCheckBox *CheckBoxDuplicatesDate = nullptr;
+    QCheckBox *CheckBoxDuplicatesSize = nullptr;
+    TFolderNameEdit *ElFolderNameEditDuplicates2 = nullptr;
+    QCheckBox *CheckBoxDuplicatesSubFolders2 = nullptr;
+    QPlainTextEdit *ElMemoDuplicatesIgnore = nullptr;
+    QPushButton *ButtonFindDuplicates = nullptr;
+    QPushButton *ElPopupButtonDuplicatesStop = nullptr;
+    QProgressBar *PCProgressBarDuplicates = nullptr;
+    QHeaderView *HeaderControl1 = nullptr;
+    QTreeWidget *TreeView1 = nullptr;
+
+    // Joiner page.
+    TFolderNameEdit *ElFolderNameEditJoinerSource = nullptr;
+    TFolderNameEdit *ElFolderNameEditJoinerDestination = nullptr;
+    QSpinBox *ElSpinEditJoinerMaxSize = nullptr;
+    QLineEdit *ElEditJoinerFileSpecs = nullptr;
+    QLineEdit *AdvEditJoinerEOT = nullptr;
+    QCheckBox *CheckBoxJoinerSubFolders = nullptr;
+    QCheckBox *CheckBoxJoinerSameStructure = nullptr;
+    QCheckBox *CheckBoxJoinerOneFilePerFolder = nullptr;
+    QPushButton *ButtonJoin = nullptr;
+    QPushButton *ButtonJoinerStop = nullptr;
+    QProgressBar *PCProgressBarJoiner = nullptr;
+
+    // Splitter page.
+    TFolderNameEdit *ElFolderNameEditSplitterSource = nullptr;
+    QComboBox *ELFilterComboSplitter = nullptr;
+    QCheckBox *AdvOfficeCheckBoxSplitterSubFolders = nullptr;
+    TFolderNameEdit *ElFolderNameEditSplitterDest = nullptr;
+    QLineEdit *AdvEditSplitterEOT = nullptr;
+    QCheckBox *AdvOfficeCheckBoxIsEOTSeparator = nullptr;
+    QSpinBox *ElSpinEditSplitterMin = nullptr;
+    QSpinBox *ElSpinEditSplitterMax = nullptr;
+    QSpinBox *ElSpinEditSplitterTitleLineNum = nullptr;
+    QCheckBox *CheckBoxSplitterBracketFirst = nullptr;
+    QPushButton *ButtonSplitterOK = nullptr;
+    QPushButton *AdvGlowButtonStop = nullptr;
+    QLabel *LabelSplitterFolder = nullptr;
+    QListWidget *ListBoxSplitter = nullptr;
+
+    // Dates page.
+    TFolderNameEdit *ElFolderNameEditDateTimeInput = nullptr;
+    TFileNameEdit *AdvFileNameEditDatesAndTimes = nullptr;
+    QLineEdit *AdvEditMaskTime = nullptr;
+    QCheckBox *CheckBoxDatesSubFolders = nullptr;
+    QPushButton *AdvGlowButtonDatesTimesOK = nullptr;
+
+    // Move page.
+    TFolderNameEdit *AdvDirectoryEditMoveSubFolders = nullptr;
+    QLineEdit *AdvEditMoveSubFoldersMask = nullptr;
+    QPushButton *AdvGlowButtonMoveToSubFolders = nullptr;
+
+    // Holes page.
+    QListWidget *ListBoxHoles = nullptr;
+    TFolderNameEdit *ElFolderNameEditHoles = nullptr;
+    QComboBox *ELFilterComboHoles = nullptr;
+    QCheckBox *CheckBoxHolesConfirm = nullptr;
+    QCheckBox *CheckBoxHolesDeleteAll = nullptr;
+    QCheckBox *CheckBoxHolesSubFolders = nullptr;
+    QProgressBar *PCProgressBarHoles = nullptr;
+    QPushButton *ButtonHoles = nullptr;
+
     // Non-visual parts.
     TFileComparer FileComparer1;
     TFileChunker FileChunker1;
@@ -126,6 +219,7 @@ public:
     TFileAndDirIterator FileAndDirIteratorMoveSubFolders;
     TFileAndDirIterator FileAndDirIteratorSplitter;
     TFileAndDirIterator FileAndDirIteratorTimeDate;
+    TFileDuplicatesSeeker FileDuplicatesSeeker1;
 
     // State of the other pages.
     int32_t holes_skipped = 0;
@@ -142,9 +236,20 @@ private:
     void BuildComparePage();
     void BuildChunkerPage();
     void BuildRenamePage();
+    void BuildDuplicatesPage();
+    void BuildJoinerPage();
+    void BuildSplitterPage();
+    void BuildDatesPage();
+    void BuildMovePage();
+    void BuildHolesPage();
+    void ConnectOtherPages();
+    void ShowStatus(const QString &text);
+    void DuplicateFound(int32_t indexInGroup, int32_t groupSize, const TDupRecord &record);
+    int ShowHelpedError(const QString &text, int32_t helpContext);
     void ShowErrors(const QStringList &errors);
     bool DeleteComparedFile(TFileNameEdit *edit);
 
+    QTreeWidgetItem *lastGroupNode_ = nullptr;
     bool shown_ = false;
     bool destroyed_ = false;
 };

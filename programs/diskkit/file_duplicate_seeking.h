@@ -122,6 +122,7 @@ public:
 
     TDuplicatesStatusEvent &OnDuplicatesStatus() { return fOnDuplicatesStatus; }
     TDuplicatesHandleEvent &OnDuplicatesHandle() { return fOnDuplicatesHandle; }
+    TDuplicatesProgressEvent &OnProgressShow() { return fOnProgressShow; }
 
     bool sort_on_date = false;
     bool using_folder1_only = false;

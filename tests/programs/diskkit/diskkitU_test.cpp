@@ -1,5 +1,7 @@
 #include "programs/diskkit/diskkitU.h"
 
+#include "diskkit_form_fixture.h"
+
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"
 #include "outside/message_bus.h"
@@ -51,54 +53,6 @@ QStringList ContentHashes(const QString &folder)
 
 QStringList MemoLines(QPlainTextEdit *memo) { return memo->toPlainText().split(u'\n'); }
 
-class Diskkit : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        documents = work.file(QStringLiteral("Documents"));
-        DocumentsFolderSource = [this] { return documents; };
-        SmallProgramFileSource = [this] { return work.file(QStringLiteral("bin/diskkit")); };
-        notifier = std::make_unique<TScopedNotifier>(recorder);
-        form = std::make_unique<TForm1>();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        notifier.reset();
-        DocumentsFolderSource = nullptr;
-        SmallProgramFileSource = nullptr;
-    }
-
-    template <class T>
-    T *Control(const char *name)
-    {
-        T *control = form->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
-    void Click(const char *button) { Control<QPushButton>(button)->click(); }
-    QString Status() { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
-    QList<bool> Ticks()
-    {
-        auto *group = Control<TCheckGroup>("ElCheckGroupCompareResults");
-        QList<bool> ticks;
-        for (int i = 0; i < group->Count(); ++i)
-            ticks.append(group->Checked(i));
-        return ticks;
-    }
-    QString LastError() { return recorder.notices.isEmpty() ? QString() : recorder.notices.last().text; }
-    void Restart()
-    {
-        form.reset();
-        form = std::make_unique<TForm1>();
-    }
-
-    ScratchDir work;
-    QString documents;
-    TRecordingNotifier recorder{nbYes};
-    std::unique_ptr<TScopedNotifier> notifier;
-    std::unique_ptr<TForm1> form;
-};
 
 }  // namespace
 
