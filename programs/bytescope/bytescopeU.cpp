@@ -405,6 +405,9 @@ void TFormBytescope::FormCreate()
     PrepareFormControls(this);
 
     right_display = std::make_shared<std::vector<TStringlistAndColour_rec>>(1);
+    // The text shows in the style's colours from the start, not only once
+    // the window has been activated.
+    ApplyStyleColoursToGrid();
     list_clicked = nullptr;
     loading = false;
     delicacy = TDelicacy::as_bytes;
@@ -544,6 +547,11 @@ void TFormBytescope::FormShow()
 void TFormBytescope::FormActivate()
 {
     ActivateToolMainForm(this, nullptr, [this](int) { ApplyChangedTextSettings(); });
+    ApplyStyleColoursToGrid();
+}
+
+void TFormBytescope::ApplyStyleColoursToGrid()
+{
     const int style = CurrentTMSStyle;
     TextStringGridVirtual1->SetTheColours(GetStyleHeaderBackColour(style), GetStyleSelectionTextColour(style),
                                           GetStyleNormalBackColour(style), GetStyleNormalTextColour(style),

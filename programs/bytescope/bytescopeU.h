@@ -171,6 +171,7 @@ private:
     void FormCreate();
     void FormDestroy();
     void ApplyFont();
+    void ApplyStyleColoursToGrid();
     QFont UserFont() const;
     // The unit at `offset` in the present mode: a byte, or the 16-bit
     // little-endian unit whose missing high byte reads as 0xFF.
