@@ -450,13 +450,23 @@ TEST_F(NetharvestWindow, ClosingWhileFetchesRunWaitsForThemAndWritesTheIni)
     server.Page("/quick", "quick page");
     form->ElSpinEditTimeOut->setValue(60);
     form->ElPopupButtonDownload->click();
-    ASSERT_TRUE(RunUntil([this] { return form->ListBoxFilesSaved->count() == 1 && server.Seen().size() > 2; }));
+    // The window handles no event until it closes. With every page job
+    // stalled but the quick one, a ninth page request means the quick page
+    // has been handed over: its hand-over waits in the window's queue.
+    const size_t ninthPage = 2 + TMainWebDownloader::MaxPageJobs;
+    QElapsedTimer guard;
+    guard.start();
+    while (server.Seen().size() < ninthPage && guard.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(server.Seen().size(), ninthPage);
+    EXPECT_EQ(form->ListBoxFilesSaved->count(), 0);
     form->close();
+    EXPECT_EQ(ItemTexts(form->ListBoxFilesSaved), QStringList{PageFile(u"/quick"_qs)});
     EXPECT_FALSE(form->Running());
     const size_t seenAtClose = server.Seen().size();
     form.reset();
     EXPECT_EQ(server.Seen().size(), seenAtClose);
-    EXPECT_LE(seenAtClose, size_t(2 + TMainWebDownloader::MaxPageJobs));
+    EXPECT_EQ(seenAtClose, ninthPage);
     EXPECT_EQ(FilesBelow(scratch.path()), QStringList{u"alpha+beta/"_qs + PageFile(u"/quick"_qs)});
     EXPECT_EQ(ScratchDir::read(scratch.file(u"alpha+beta/"_qs + PageFile(u"/quick"_qs))), Utf16Le(u"quick page"_qs));
     EXPECT_TRUE(QFile::exists(GetIniFilename()));
