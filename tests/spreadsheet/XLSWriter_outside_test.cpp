@@ -64,7 +64,9 @@ for path in sys.argv[1:]:
                     value = xlrd.xldate.xldate_as_datetime(value, book.datemode).isoformat()
                 cells.append([r, c, cell.ctype, value])
         widths = {str(c): info.width for c, info in sh.colinfo_map.items()}
-        sheets.append({"name": sh.name, "visibility": sh.visibility, "cells": cells,
+        runs = [[r, c, [[pos, book.font_list[f].weight] for pos, f in rl]]
+                for (r, c), rl in sorted(sh.rich_text_runlist_map.items())]
+        sheets.append({"name": sh.name, "visibility": sh.visibility, "cells": cells, "runs": runs,
                        "merged": [list(m) for m in sh.merged_cells], "widths": widths})
     out.append({"streams": streams, "sheets": sheets})
 print(json.dumps(out))
@@ -103,6 +105,8 @@ void buildSample(TXLSFile &AFile)
     cells.GetCell(4, 1)->SetValue(QStringLiteral("abc"));
     cells.GetCell(4, 1)->SetFormula("=\"ab\"&\"c\"");
     cells.GetCell(5, 1)->SetValue(QStringLiteral("merged"));
+    cells.GetCell(6, 0)->SetValue(QStringLiteral("rich text"));
+    cells.GetCell(6, 0)->SetRichFormat("1-4(style:b;);");
     TRange *merged = first.Ranges()->AddFromA1Ref("B6:C7");
     merged->MergeCells();
     first.Columns()->GetColumn(2)->SetWidth(20);
@@ -169,8 +173,11 @@ TEST_F(OutsideReadersTest, OlefileAndXlrdReadWhatWasWritten)
         [2,0,4,1],[2,1,4,0],
         [3,0,1,"Grüße"],[3,1,1,"Ωmega Ж 中文"],[3,2,1,"plain 8-bit"],
         [4,0,2,3],[4,1,1,"abc"],
-        [5,1,1,"merged"]])").toUtf8()).array();
+        [5,1,1,"merged"],[6,0,1,"rich text"]])").toUtf8()).array();
     EXPECT_EQ(sheets[0]["cells"].toArray(), expected);
+    // Characters 1-4 bold (weight 700), then the cell's own font again.
+    EXPECT_EQ(QJsonDocument(sheets[0]["runs"].toArray()).toJson(QJsonDocument::Compact),
+              QByteArray("[[6,0,[[0,700],[4,400]]]]"));
     EXPECT_EQ(sheets[0]["merged"].toArray(), QJsonArray({QJsonArray({5, 7, 1, 3})}));
     EXPECT_EQ(sheets[0]["widths"].toObject()["2"].toInt(), 5303);
     EXPECT_EQ(sheets[0]["widths"].toObject()["0"].toInt(), 2743);
