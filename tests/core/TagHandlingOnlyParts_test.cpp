@@ -176,6 +176,8 @@ TEST(MediaTimes, StartDurationMarkersAndMargins)
         {"800 900", "", "4000", 0, 1, 800, 4000},
         {"1000 2000", "", "", 0.5f, 3, 0, 4000},
         {"5000 2000", "", "", 0.25f, 2, 4750, 2500},
+        {"x y", "", "", 0, 1, 0, 5000},
+        {"S=abc", "S=", "", 0, 1, 0, 5000},
     };
     for (const Case &c : cases) {
         TMediaMarkersRec markers;
@@ -188,6 +190,14 @@ TEST(MediaTimes, StartDurationMarkersAndMargins)
         EXPECT_EQ(start, c.start) << c.part;
         EXPECT_EQ(duration, c.duration) << c.part;
     }
+
+    // A marker filling all 11 units, unterminated, counts with 10.
+    TMediaMarkersRec markers;
+    markers.default_duration = 5;
+    markers.start_marker.fill(u'S');
+    int64_t start = 0, duration = 0;
+    ReadMediaTimes(QString(10, u's') + QStringLiteral("=700"), markers, 1, start, duration);
+    EXPECT_EQ(start, 700);
 }
 
 TEST(MediaTimes, MarkersRecordOffsets)

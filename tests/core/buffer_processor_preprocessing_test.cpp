@@ -335,3 +335,51 @@ TEST(BufferRoutines, RemoveNumbersClearsWholeStretchesUpToSeparators)
     EXPECT_EQ(RemoveNumbers(tagged.data(), 3), 0);
     EXPECT_EQ(tagged[0], C1_ALPHA);
 }
+
+namespace {
+class TCapitalising : public TBufferProcessor {
+public:
+    using TBufferProcessor::TBufferProcessor;
+    bool ProcessAChunkOfFile(int32_t, int32_t, int32_t) override
+    {
+        Capitalise();
+        text = TextAsString();
+        return true;
+    }
+    QString text;
+};
+}  // namespace
+
+TEST_F(BufferPreProcessing, CapitaliseWorksOnEitherTextForm)
+{
+    const QString s = QStringLiteral("grüße aus köln");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"8-bit", QByteArray("gr\xFC\xDF""e aus k\xF6ln")},
+        {"UTF-16", QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2)},
+    };
+    for (const Case &c : cases) {
+        ScratchDir dir;
+        const QString path = dir.write("t.txt", c.bytes);
+        TDoc doc;
+        TCapitalising p(&doc, true, false, false, 0, chosen(path), nullptr);
+        ASSERT_TRUE(p.SetupTheBuffer());
+        ASSERT_TRUE(p.ReadAndProcess(1));
+        EXPECT_TRUE(p.text.startsWith(QStringLiteral("GR\u00DC"))) << c.name;
+        EXPECT_TRUE(p.text.contains(QStringLiteral("AUS K\u00D6LN"))) << c.name;
+    }
+}
+
+TEST_F(BufferPreProcessing, SetupClearsTheCurrentTextStatistics)
+{
+    ScratchDir dir;
+    const QString path = dir.write("t.txt", QByteArray("words"));
+    Global_OneTextStats.tokens_used = 12;
+    TDoc doc;
+    TRecordingProcessor p(&doc, true, false, false, 0, chosen(path), nullptr);
+    ASSERT_TRUE(p.SetupTheBuffer());
+    EXPECT_EQ(Global_OneTextStats.tokens_used, 0);
+}
