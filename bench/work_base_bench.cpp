@@ -5,6 +5,7 @@
 // sets another number.
 
 #include "core/work_base.h"
+#include "tests/core/saved_list_stream_fixture.h"
 #include "outside/binary_stream.h"
 #include "outside/useful_classes.h"
 
@@ -20,28 +21,8 @@
 
 namespace {
 
-// Entry record: the word as a stored string, then the int32 frequency.
-class TBenchEntry : public TMVBaseListObject {
-public:
-    using TMVBaseListObject::TMVBaseListObject;
-    bool SaveToStream(QIODevice &Stream, bool) override
-    {
-        TBinaryWriter w(Stream);
-        WriteAString(w, word);
-        w.i32(freq);
-        return w.ok();
-    }
-    bool ReadFromStream(QIODevice &Stream, bool) override
-    {
-        TBinaryReader r(Stream);
-        if (!ReadAString(r, word))
-            return false;
-        freq = r.i32();
-        return r.ok();
-    }
-    QString word;
-    int32_t freq = 0;
-};
+// Entries save a word and a frequency, as in the tests of saved lists.
+using TBenchEntry = savedlist::TWordEntry;
 
 class TBenchList : public TMVBaseList {
 public:
