@@ -11,7 +11,9 @@
 #include "outside/logging_utilities.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
+#include "outside/my_types.h"
 #include "outside/tokvault.h"
+#include "shell/shell_services.h"
 #include "shell/form_controls.h"
 #include "testsupport.h"
 
@@ -104,7 +106,10 @@ protected:
 
 TEST_F(Bytescope, ControlsCarryTheirNames)
 {
+    InitApplicationTitle(Tool_Name(kBytescopeTool));
     TFormBytescope form;
+    EXPECT_EQ(form.windowTitle(), Tool_Name(17));
+    EXPECT_FALSE(form.windowTitle().isEmpty());
     for (const char *name :
          {"ListBoxLeft", "ElEdit1", "AdvFileNameEdit1", "TextStringGridVirtual1", "ListBoxCharacterColours",
           "LabelSelectedCharacter", "LMDColorListBoxFore", "LMDColorListBoxBack", "ElSpinEditHexColumns",
@@ -252,6 +257,35 @@ TEST_F(Bytescope, AFileThatShrinksOrGrowsWhileShown)
     form.ListBoxLeft->viewport()->grab();
     EXPECT_EQ(form.RowHexText(far).size(), 16 * 3 - 1);
     EXPECT_TRUE(form.TextStringGridVirtual1->grab().width() > 0);
+}
+
+TEST_F(Bytescope, OffsetsPastFourGibibytesDoNotWrap)
+{
+    // A sparse file: no disk space is used for its zeros.
+    const int64_t size = (int64_t(5) << 30) + 7;
+    const QString name = dir.file(QStringLiteral("sparse.bin"));
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.seek(size - 7));
+        ASSERT_EQ(file.write("NEEDLE\n"), 7);
+    }
+    TByteSource source;
+    ASSERT_TRUE(source.Open(name));
+    EXPECT_EQ(source.Size(), size);
+    EXPECT_EQ(source.Byte(size - 7), 'N');
+    EXPECT_EQ(source.Byte(size), -1);
+    EXPECT_EQ(source.Find("NEEDLE", size - 4096, size), size - 7);
+
+    THexListView list;
+    list.resize(300, 200);
+    list.SetCount(size / 1 + 2);
+    list.SetTopIndex(size - 5);
+    EXPECT_GE(list.TopIndex(), size - 5 - 1024);
+    EXPECT_LE(list.TopIndex(), size - 5);
+    list.SetItemIndex(size - 3);
+    EXPECT_EQ(list.ItemIndex(), size - 3);
+    EXPECT_GE(list.TopIndex() + list.RowsShown(), size - 3);
 }
 
 // The offsets grep lists, one a line as "offset:match".
