@@ -229,7 +229,8 @@ TEST_F(OutsideReadersTest, LibreOfficeConvertsEverySheetAlsoOfAnEncryptedFile)
     QStringList lines = zahlen.split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 6) << zahlen.toStdString() << QString::fromUtf8(p.readAllStandardError()).toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("1.5,-20,10000000000"));
-    EXPECT_EQ(lines[2], QStringLiteral("1,0,")) << "Booleans under the general format, as LibreOffice shows those of xlwt";
+    // Booleans under the general format, as LibreOffice shows those of xlwt.
+    EXPECT_EQ(lines[2], QStringLiteral("1,0,"));
     EXPECT_EQ(lines[3], QStringLiteral("Grüße,Ωmega Ж 中文,plain 8-bit"));
     EXPECT_EQ(lines[4], QStringLiteral("3,abc,"));
     EXPECT_EQ(lines[5], QStringLiteral(",merged,"));

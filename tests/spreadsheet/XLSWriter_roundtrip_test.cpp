@@ -182,7 +182,8 @@ TEST_F(RoundTripTest, WholeModelReadsBackEqual)
     const auto rich = b.Cells()->FindCell(0, 0);
     ASSERT_TRUE(rich);
     EXPECT_EQ(rich->Value().AsString(), QStringLiteral("rich text"));
-    EXPECT_EQ(b.Cells()->FindCell(1, 0)->FormatStringIndex(), back.FormatStrings()->AddOrFindFormat(QStringLiteral("0.00%")));
+    EXPECT_EQ(b.Cells()->FindCell(1, 0)->FormatStringIndex(),
+              back.FormatStrings()->AddOrFindFormat(QStringLiteral("0.00%")));
     EXPECT_EQ(b.Cells()->FindCell(1, 1)->FillPattern(), xlPatternSolid);
     EXPECT_EQ(b.Cells()->FindCell(1, 1)->FillPatternBGColorIndex(), 10);
     EXPECT_EQ(b.Cells()->FindCell(2, 1)->Formula(), QByteArray("A3*2"));

@@ -174,10 +174,10 @@ TEST_F(SheetWriterTest, ColumnsRowsAndOutlines)
 
     const std::vector<Record> columns = ofType(records, 0x007D);
     ASSERT_GE(columns.size(), 1u);
-    QByteArray expectedColumn = hexBytes("03 00 03 00 B7 0A");
-    expectedColumn += QByteArray::fromHex(QByteArray::number(kFixedXFCount + sheet().Columns()->GetColumn(3)->XFTableIndex(), 16).rightJustified(2, '0'));
-    expectedColumn += hexBytes("00 00 00 00");
-    EXPECT_EQ(columns[0].Body, expectedColumn) << "11 bytes: width 2743";
+    ASSERT_EQ(sheet().Columns()->GetColumn(3)->XFTableIndex(), 0);
+    // Column 3 twice, width 2743, XF 21 (the first after the fixed ones),
+    // options 0 and one zero byte: 11 bytes.
+    EXPECT_EQ(columns[0].Body, hexBytes("03 00 03 00 B7 0A 15 00 00 00 00"));
     EXPECT_EQ(columns.back().Body.mid(8, 2), hexBytes("00 01")) << "outline level 1 in bits 8-10";
 
     const std::vector<Record> rows = ofType(records, 0x0208);
