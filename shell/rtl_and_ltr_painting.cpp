@@ -69,13 +69,13 @@ void PaintALine(QPainter &canvas, int x, int y, const QRect &clip, const QString
         return;
     QTextLine l = line.layout.lineAt(0);
     // With a huge line width a right-to-left line sits at the far right of it;
-    // draw from its own left edge instead.
-    const qreal leftOfText = l.cursorToX(rightToLeft ? text.size() : 0);
-    const qreal left = rightToLeft ? qreal(x) - line.width : qreal(x);
+    // draw from the text's own left edge instead.
+    const QRectF textRect = l.naturalTextRect();
+    const qreal left = rightToLeft ? qreal(x) - textRect.width() : qreal(x);
     canvas.save();
     if (clipped)
         canvas.setClipRect(clip, Qt::IntersectClip);
-    l.draw(&canvas, QPointF(left - (rightToLeft ? leftOfText : 0), y));
+    l.draw(&canvas, QPointF(left - textRect.left(), y));
     canvas.restore();
 }
 
