@@ -10,7 +10,8 @@
 //
 // Pre-parsed copies: with May_Save_MVbufferfile set, the prepared chunks of a
 // text are kept in "<text>.MVpreparsed" next to it and taken from there the
-// next time instead of reading and preparing the text again. The copy is
+// next time instead of reading and preparing the text again (whole-file
+// reads of plain files only: never for a window or a zip member). The copy is
 // written under a temporary name and appears only once every chunk of a run
 // is in it; its header (TBufferSignature) records the text's size and
 // modification time and a fingerprint of every setting that shapes the
