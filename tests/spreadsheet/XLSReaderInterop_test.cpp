@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -193,28 +195,106 @@ void compareWithXlrd(const QString &AFile, const QJsonObject &AReport)
     }
 }
 
+QByteArray notesDocument()
+{
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:dc="http://purl.org/dc/elements/1.1/" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet><table:table table:name="Notes"><table:table-row>
+<table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p>
+<office:annotation><dc:creator>Anna )") +
+           QStringLiteral("\u00c4").toUtf8() + QByteArray(R"(</dc:creator><text:p>Check this )") +
+           QStringLiteral("\u00fc \u0416").toUtf8() + QByteArray(R"(</text:p></office:annotation></table:table-cell>
+<table:table-cell><draw:frame draw:name="pic" svg:width="2cm" svg:height="1cm" svg:x="0cm" svg:y="0cm">
+<draw:image><office:binary-data>)") +
+           png.data().toBase64() + QByteArray(R"(</office:binary-data></draw:image></draw:frame></table:table-cell>
+</table:table-row></table:table></office:spreadsheet></office:body></office:document>
+)");
+}
+
+// The source files are made once: a workbook by xlwt and a flat
+// OpenDocument spreadsheet with a comment and a PNG picture; LibreOffice
+// converts both to workbooks in one call.
 class XLSReaderInteropTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
-        InstallXLSReader();
-        if (!pythonHas(QStringLiteral("xlwt, xlrd")))
+        dir = new testsupport::ScratchDir;
+        havePython = pythonHas(QStringLiteral("xlwt, xlrd"));
+        xlwtFile = dir->file(QStringLiteral("made.xls"));
+        if (havePython)
+            runPython(*dir, kMakeWorkbook, {xlwtFile});
+        const QString notes = dir->write(QStringLiteral("notes.fods"), notesDocument());
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            return;
+        QStringList sources{notes};
+        if (QFile::exists(xlwtFile))
+            sources << xlwtFile;
+        const QString outDir = dir->file(QStringLiteral("lo-out"));
+        QDir().mkpath(outDir);
+        QProcess p;
+        p.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=file://") +
+                                         dir->file(QStringLiteral("lo-profile")),
+                                     QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                     QStringLiteral("xls"), QStringLiteral("--outdir"), outDir} +
+                             sources);
+        p.waitForFinished(600000);
+        loErrors = p.readAllStandardError();
+        loRan = true;
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override { InstallXLSReader(); }
+    void needPython()
+    {
+        if (!havePython)
             GTEST_SKIP() << "python3 with xlwt and xlrd is needed (test.sh installs python3-xlwt and python3-xlrd)";
-        xlwtFile = dir.file(QStringLiteral("made.xls"));
-        runPython(dir, kMakeWorkbook, {xlwtFile});
         ASSERT_TRUE(QFile::exists(xlwtFile));
     }
-    QJsonObject report(const QString &AFile)
+    // The converted file, or a skip when LibreOffice is missing.
+    QString converted(const QString &AName)
     {
-        return QJsonDocument::fromJson(runPython(dir, kDumpWorkbook, {AFile})).object();
+        if (!loRan)
+            return QString();
+        const QString path = dir->file(QStringLiteral("lo-out/") + AName);
+        EXPECT_TRUE(QFile::exists(path)) << loErrors.toStdString();
+        return path;
+    }
+    static QJsonObject report(const QString &AFile)
+    {
+        return QJsonDocument::fromJson(runPython(*dir, kDumpWorkbook, {AFile})).object();
     }
 
-    testsupport::ScratchDir dir;
-    QString xlwtFile;
+    static inline testsupport::ScratchDir *dir = nullptr;
+    static inline bool havePython = false;
+    static inline bool loRan = false;
+    static inline QByteArray loErrors;
+    static inline QString xlwtFile;
 };
+
+#define NEED_LIBREOFFICE(path)                                                                                    \
+    if (path.isEmpty())                                                                                           \
+    GTEST_SKIP() << "LibreOffice (soffice) is needed (test.sh installs libreoffice-calc-nogui)"
 
 TEST_F(XLSReaderInteropTest, AWorkbookWrittenByXlwtReadsAsXlrdReportsIt)
 {
+    needPython();
+    if (HasFatalFailure() || IsSkipped())
+        return;
     const QJsonObject expected = report(xlwtFile);
     ASSERT_FALSE(expected.isEmpty());
     compareWithXlrd(xlwtFile, expected);
@@ -233,27 +313,46 @@ TEST_F(XLSReaderInteropTest, AWorkbookWrittenByXlwtReadsAsXlrdReportsIt)
 
 TEST_F(XLSReaderInteropTest, TheSameWorkbookSavedByLibreOfficeReadsAsXlrdReportsIt)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) is needed (test.sh installs libreoffice-calc-nogui)";
-    const QString outDir = dir.file(QStringLiteral("lo-out"));
-    QDir().mkpath(outDir);
-    QProcess p;
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.file(QStringLiteral("lo-profile")),
-                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
-                      QStringLiteral("--outdir"), outDir, xlwtFile});
-    ASSERT_TRUE(p.waitForFinished(300000));
-    const QString converted = outDir + QStringLiteral("/made.xls");
-    ASSERT_TRUE(QFile::exists(converted)) << p.readAllStandardError().toStdString();
-
-    const QJsonObject expected = report(converted);
+    needPython();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const QString path = converted(QStringLiteral("made.xls"));
+    NEED_LIBREOFFICE(path);
+    const QJsonObject expected = report(path);
     ASSERT_FALSE(expected.isEmpty());
-    compareWithXlrd(converted, expected);
+    compareWithXlrd(path, expected);
     TXLSFile file;
-    file.OpenFile(converted);
+    file.OpenFile(path);
     TCells *cells = file.Workbook()->Sheets()->GetSheet(0)->Cells();
     EXPECT_EQ(cells->FindCell(4, 0)->Formula(), QByteArray("A1+B1"));
     EXPECT_EQ(cells->FindCell(4, 1)->Formula(), QByteArray("SUM(A1:C1)"));
+}
+
+TEST_F(XLSReaderInteropTest, ACommentAndAPictureSavedByLibreOfficeRead)
+{
+    const QString path = converted(QStringLiteral("notes.xls"));
+    NEED_LIBREOFFICE(path);
+    TXLSFile file;
+    ASSERT_NO_THROW(file.OpenFile(path));
+    TSheet *sheet = file.Workbook()->Sheets()->GetSheet(0);
+    ASSERT_EQ(sheet->CellComments()->Count(), 1);
+    const auto comment = sheet->CellComments()->FindComment(0, 0);
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->Text().toStdString(), QStringLiteral("Check this \u00fc \u0416").toStdString());
+    EXPECT_EQ(comment->Author().toStdString(), QStringLiteral("Anna \u00c4").toStdString());
+    ASSERT_EQ(sheet->Images()->Count(), 1);
+    TXLSImage *picture = sheet->Images()->GetImage(0);
+    EXPECT_EQ(picture->LeftColumn(), 1);
+    ASSERT_TRUE(picture->ImageData());
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(picture->ImageData()->Bytes()));
+    EXPECT_EQ(back.size(), QSize(30, 20));
+
+    // Without drawings neither is made.
+    file.SetReadDrawings(false);
+    file.OpenFile(path);
+    EXPECT_EQ(file.Workbook()->Sheets()->GetSheet(0)->CellComments()->Count(), 0);
+    EXPECT_EQ(file.Workbook()->Sheets()->GetSheet(0)->Images()->Count(), 0);
 }
 
 }  // namespace
