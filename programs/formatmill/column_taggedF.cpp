@@ -79,6 +79,7 @@ void TFormColumnTagged::FormCreate()
     ButtonHelp->setIcon(ImageListHelpOKCancel16.Icon(0));
     ButtonOK->setIcon(ImageListHelpOKCancel16.Icon(1));
     OnActivate = [this](QObject *) { FormActivate(); };
+    ParsedColumnTemplate(ElEditTemplate->text(), Templates);
 }
 
 void TFormColumnTagged::FormActivate()
@@ -95,7 +96,9 @@ void TFormColumnTagged::ButtonHelpClick()
 void TFormColumnTagged::ButtonOKClick()
 {
     const QString templateText = ElEditTemplate->text();
-    if (ParsedColumnTemplate(templateText, Templates)) {
+    TColumnTemplate parsed;
+    if (ParsedColumnTemplate(templateText, parsed)) {
+        Templates = parsed;
         SetModalResult(mrOk);
         return;
     }

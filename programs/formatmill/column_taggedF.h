@@ -39,7 +39,9 @@ public:
     QPushButton *ButtonOK = nullptr;
     QPushButton *ButtonHelp = nullptr;
 
-    // The template as last parsed by OK.
+    // The template last accepted with OK; at first the default template's,
+    // so that the step has the template the dialog shows before it is ever
+    // opened. A refused template leaves it as it was.
     TColumnTemplate Templates;
 
     void FormActivate();

@@ -97,6 +97,9 @@ TEST_F(StepDialogs, ColumnTemplateDialogClosesOnlyWithAValidTemplate)
         EXPECT_NE(form.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(HelpContextOf(form.ButtonHelp), ColumnTaggedHelp);
     EXPECT_EQ(ColumnTaggedHelp, 4857);
+    // Before it is first opened, the dialog holds the default template.
+    const TColumnTemplate posThenWord = {{marked("<POS=\"@\">"), 2}, {marked("@"), 1}};
+    EXPECT_EQ(form.Templates, posThenWord);
 
     // A template without a column keeps the dialog open with the message;
     // the next, valid one closes it with OK.
@@ -122,6 +125,12 @@ TEST_F(StepDialogs, ColumnTemplateDialogClosesOnlyWithAValidTemplate)
     EXPECT_EQ(recorder.notices[0].buttons, (QList<int>{nbOK, nbHelp}));
     EXPECT_EQ(recorder.helpContexts[0], 4853);
     EXPECT_EQ(recorder.forms[0], &form);
+    EXPECT_EQ(form.Templates, (TColumnTemplate{{marked("@"), 1}, {marked("<@>"), 3}, {marked("<@>"), 2}}));
+
+    // A refused template keeps the one accepted before.
+    form.ElEditTemplate->setText(QStringLiteral("none"));
+    form.ButtonOK->click();
+    EXPECT_EQ(recorder.notices.size(), 2);
     EXPECT_EQ(form.Templates, (TColumnTemplate{{marked("@"), 1}, {marked("<@>"), 3}, {marked("<@>"), 2}}));
 }
 
