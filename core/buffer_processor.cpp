@@ -455,8 +455,6 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
         // Every block of the copy was checked with chunk 0, so a failure
         // here is a copy changed under us: the chunk fails.
         ok = fromCopy = ReadPreParsedBuffer(chunknum);
-        if (!ok)
-            FinishPreParsedFile(false);
     } else {
         const int32_t loaded = stream.LoadFromAFile(chunknum, fone_data_to_process, from);
         if (loaded == PreparsedFileResult && chunknum == 0) {

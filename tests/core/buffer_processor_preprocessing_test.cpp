@@ -4,6 +4,8 @@
 
 #include "buffer_processor_fixture.h"
 
+#include "core/mvelin_minimal.h"
+
 #include "outside/character_kinds.h"
 #include "outside/logging_utilities.h"
 #include "outside/useful_classes.h"
@@ -382,4 +384,29 @@ TEST_F(BufferPreProcessing, SetupClearsTheCurrentTextStatistics)
     TRecordingProcessor p(&doc, true, false, false, 0, chosen(path), nullptr);
     ASSERT_TRUE(p.SetupTheBuffer());
     EXPECT_EQ(Global_OneTextStats.tokens_used, 0);
+}
+
+TEST_F(BufferPreProcessing, FailingStepBecomesABugReportNamingIt)
+{
+    ScratchDir dir;
+    const QString path = dir.write("t.txt", QByteArray("a <b>bold</b> text"));
+    TTextTagHandler handler(1033, 1252);
+    handler.AddTagFromText(QStringLiteral("<b>"));
+    handler.PrepareKeepTags();
+    ASSERT_FALSE(handler.ArrayOfTagfileTags.empty());
+    handler.fTagFoundHandler = [](uint16_t *, const void *, int32_t, int32_t, bool, const TextTagRec *) -> int32_t {
+        throw std::runtime_error("broken");
+    };
+    TDoc doc;
+    TRecordingProcessor p(&doc, true, false, false, 0, chosen(path), &handler);
+    ASSERT_TRUE(p.SetupTheBuffer());
+    p.Retaining_TagFileTags = true;
+    try {
+        p.ReadAndProcess(1);
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), BugReportText());
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("tags to retain file"))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(p.chunks.empty());
 }
