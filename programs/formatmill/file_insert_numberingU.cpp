@@ -66,6 +66,9 @@ void TFormInsertNumbering::FormCreate()
     LoadupTheImageLists();
     ElPopupButtonOK->setIcon(ImageListHelpOKCancel16.Icon(1));
     OnActivate = [this](QObject *) { FormActivate(); };
+    specifications.at_para_start = true;
+    specifications.template_ = ElEditTemplate->text();
+    specifications.min_characters = ElSpinEditMinCharacters->value();
 }
 
 void TFormInsertNumbering::FormActivate()

@@ -24,7 +24,7 @@ public:
     TRadioGroup *ElRadioGroup1 = nullptr;  // "at the start", "at the end"
     QPushButton *ElPopupButtonOK = nullptr;
 
-    // The settings last accepted with OK.
+    // The settings last accepted with OK; at first those the dialog shows.
     TNumberInsertRec specifications;
 
     // Follows the style chosen in the settings store, then restyles.

@@ -143,6 +143,10 @@ TEST_F(StepDialogs, NumberingDialogTakesItsSettingsOnOK)
     EXPECT_EQ(form.ElLabel3->text(), QStringLiteral("insertion template (# = the number)"));
     EXPECT_EQ(form.ElRadioGroup1->Items(), (QStringList{QStringLiteral("at the start"), QStringLiteral("at the end")}));
     EXPECT_EQ(form.ElRadioGroup1->ItemIndex(), 0);
+    EXPECT_EQ(form.specifications.template_, QStringLiteral("<para \"#\">"));
+    EXPECT_TRUE(form.specifications.at_para_start);
+    EXPECT_EQ(form.specifications.min_characters, 0);
+    EXPECT_TRUE(form.specifications.required_text.isEmpty());
     for (const char *name : {"ElLabel1", "ElEditRequiredText", "ElLabel3", "ElEditTemplate", "ElSpinEditMinCharacters",
                              "ElRadioGroup1", "ElPopupButtonOK"})
         EXPECT_NE(form.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
