@@ -522,6 +522,9 @@ void TTextStringGridVirtual::ComputeHeightsAndWidths()
     const int32_t top = TopRow();
     TopRowHeightComputed = top;
     BottomRowHeightComputed = top - 1;
+    // Before the grid has been laid out the screenful is unknown: the rows
+    // its present height can show are measured, never every row.
+    ScreenFulOfRows = std::max(1, viewport()->height() / std::max(1, MinLineHeight));
     const int64_t limit = int64_t(ScreenFulOfRows) + 1;
     for (int32_t row = top; row < rowCount_ && row - int64_t(top) < limit && panic_mode.load() == 0; ++row) {
         BottomRowHeightComputed = row;

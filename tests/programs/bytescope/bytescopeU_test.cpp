@@ -332,6 +332,24 @@ TEST_F(Bytescope, RepeatedSearchesWalkTheMatchesGrepFinds)
     EXPECT_EQ(form.ListBoxLeft->ItemIndex(), 0);
 }
 
+TEST_F(Bytescope, SearchTakesTheNearerOfThePatternAndItsSpacedForm)
+{
+    TFormBytescope form;
+    form.ElSpinEditHexColumns->setValue(1);
+    Show(form, dir.write(QStringLiteral("spaced.txt"), "xa b cxabcya b c"));
+    form.ElEdit1->setText(QStringLiteral("abc"));
+    QList<int64_t> found;
+    for (int i = 0; i < 3; ++i) {
+        form.ElPopupButtonSearch->click();
+        found << form.ListBoxLeft->ItemIndex();
+    }
+    EXPECT_EQ(found, (QList<int64_t>{1, 7, 11}));
+    EXPECT_TRUE(notes.notices.isEmpty());
+    EXPECT_EQ(SearchBytesOf(QString::fromUtf16(u"a\u20ACb")), testsupport::hexBytes("61 ac 20 62"));
+    EXPECT_EQ(InterspersedWithSpaces(QStringLiteral("abc")), QStringLiteral("a b c"));
+    EXPECT_EQ(InterspersedWithSpaces(QString()), QString());
+}
+
 TEST_F(Bytescope, TwoByteSearchAndTheUnicodeQuestion)
 {
     TFormBytescope form;

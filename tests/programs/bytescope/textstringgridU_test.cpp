@@ -309,6 +309,14 @@ TEST_F(Grid, MeasuresOnlyTheRowsOnScreenAndAgainAfterScrolling)
     EXPECT_EQ(grid.TopRowHeightComputed, 4000);
     EXPECT_GE(grid.BottomRowHeightComputed, 4010);
 
+    // A grid never shown measures no more than its present height can show.
+    TTextStringGridVirtual hidden;
+    auto texts = std::make_shared<std::vector<TStringlistAndColour_rec>>();
+    texts->push_back(Text(many));
+    hidden.SetupTheStrings(texts, true);
+    EXPECT_EQ(hidden.RowCount(), 5000);
+    EXPECT_LT(hidden.BottomRowHeightComputed, 1000);
+
     // The stop flag keeps rows from being measured; clearing it measures again.
     panic_mode.store(1);
     grid.ComputeHeightsAndWidths();
