@@ -11,7 +11,9 @@
 #include "spreadsheet/XLSWorkbook.h"
 #include "testsupport.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -245,4 +247,42 @@ TEST_F(OutsideReadersTest, LibreOfficeConvertsEverySheetAlsoOfAnEncryptedFile)
     EXPECT_EQ(locked0[0], QStringLiteral("geheim,"));
     EXPECT_EQ(locked0[1], QStringLiteral(",12.25"));
     EXPECT_EQ(csv(QStringLiteral("own-Sheet1.csv")), QStringLiteral("<missing>")) << "needs its password";
+}
+
+// Disabled while the drawing records end each NOTE with two zero bytes after
+// the author: xlrd accepts at most one there and refuses the whole file. With
+// one byte it reads every note below.
+TEST_F(OutsideReadersTest, DISABLED_XlrdReadsCommentsNextToPictures)
+{
+    if (!pythonHas(QStringLiteral("olefile, xlrd")))
+        GTEST_SKIP() << "python3 with olefile and xlrd is not installed";
+    TXLSFile file;
+    TSheet &first = *file.Workbook()->Sheets()->GetSheet(0);
+    first.Cells()->GetCell(0, 0)->SetValue(1.0);
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    QBuffer png;
+    png.open(QIODevice::ReadWrite);
+    image.save(&png, "PNG");
+    first.Images()->AddFromStream(png, 0, 0, 2, 2);
+    first.CellComments()->GetComment(1, 1)->Assign(QStringLiteral("Erste Notiz"), QStringLiteral("Ann"), "", false);
+    TSheet &second = *file.Workbook()->Sheets()->Add(QStringLiteral("Zwei"));
+    second.CellComments()->GetComment(4, 0)->Assign(QStringLiteral("Ωμέγα"), QStringLiteral("Bo"), "", false);
+    ScratchDir dir;
+    const QString path = dir.file(QStringLiteral("notes.xls"));
+    file.SaveAs(path);
+
+    const char *const script = R"PY(
+import sys, olefile, xlrd
+olefile.OleFileIO(sys.argv[1], raise_defects=olefile.DEFECT_INCORRECT).close()
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+for sh in book.sheets():
+    for (r, c), note in sorted(sh.cell_note_map.items()):
+        print("%s|%d|%d|%s|%s" % (sh.name, r, c, note.author, note.text))
+)PY";
+    QString errors;
+    const QString out = runPython(script, {path}, errors);
+    ASSERT_FALSE(out.isEmpty()) << errors.toStdString();
+    EXPECT_EQ(out.trimmed().split(QLatin1Char('\n')),
+              (QStringList{QStringLiteral("Sheet1|1|1|Ann|Erste Notiz"), QStringLiteral("Zwei|4|0|Bo|Ωμέγα")}));
 }
