@@ -682,6 +682,31 @@ TEST_F(XLSReaderTest, ProtectionHashesGoToTheWorkbookAndToEachSheet)
     EXPECT_EQ(sheet()->ProtectMode(), 0x4403);
 }
 
+TEST_F(XLSReaderTest, AWorkbookStreamCutAnywhereBeforeItsLastEndIsRefused)
+{
+    // The record bytes of a small two-sheet workbook, cut at every length.
+    std::vector<Rec> records = twoSheets({{0x00FC, Body().d(1).d(1).w(3).c(0).raw("abc")}},
+                                         {number(0, 0, 0, 1.5), labelSst(1, 0, 0, 0)}, {rk(0, 0, 0, 2 + (9u << 2))});
+    QByteArray stream;
+    for (const Rec &r : records)
+        stream += Body().w(r.type).w(uint16_t(r.body.size())).raw(r.body);
+    auto withStream = [](const QByteArray &bytes) {
+        TCFile doc(cfCreateNewInMemory, QString());
+        doc.Root()->AddNewStream("Workbook")->WriteBytes(bytes.constData(), uint32_t(bytes.size()));
+        QBuffer out;
+        out.open(QIODevice::ReadWrite);
+        doc.SaveLockBytesToStream(out);
+        return out.data();
+    };
+    ASSERT_EQ(openError(withStream(stream)), QString());
+    EXPECT_EQ(cell(0, 0, 1)->Value(), TCellValue(9.0));
+    for (qsizetype cut = 1; cut < stream.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(openError(withStream(stream.left(cut))), QString::fromLatin1(XLSReaderErrorTruncated));
+        EXPECT_FALSE(file.DataFromFile());
+    }
+}
+
 TEST_F(XLSReaderTest, ProgressIsReportedUpToTheWholeStream)
 {
     std::vector<double> rates;
