@@ -573,3 +573,17 @@ TEST_F(NetharvestWindow, TheLogNeverHoldsTheProxyPassword)
     EXPECT_TRUE(written.contains("could not save")) << written.toStdString();
     EXPECT_FALSE(written.contains("pw-4d2b"));
 }
+
+TEST_F(NetharvestWindow, SearchWordsAndUrlsNeverLeaveTheSaveFolder)
+{
+    server.Page("/search", Link("/../../x/..%2F..%2Fy.txt", "p"));
+    server.Page("/x/..%2F..%2Fy.txt", "page");
+    server.Page("/y.txt", "page");
+    form->ElComboBoxSearch->setCurrentText(u"../../up:\t.."_qs);
+    Download();
+    const QStringList files = FilesBelow(scratch.path());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(u".._.._up__../"_qs)) << files[0].toStdString();
+    EXPECT_FALSE(files[0].mid(files[0].indexOf(u'/') + 1).contains(u'/'));
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+}
