@@ -184,6 +184,7 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
 {
     setObjectName(QStringLiteral("FormGlyphcensus"));
     setWindowTitle(QStringLiteral("Glyphcensus"));
+    resize(960, 640);
     auto *main = new QVBoxLayout(this);
     PanelTop = Named(new QWidget(this), "PanelTop");
     auto *top = new QGridLayout(PanelTop);
@@ -337,6 +338,10 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
         ElFontComboBox1->setCurrentFont(QFont(family));
     const qreal dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
     AdvStringGridCharGrams->setColumnWidth(1, qRound(dpi));
+    // Wide enough at first for all thirteen headings of the characters grid.
+    const int charWidths[] = {0, 90, 130, 70, 70, 48, 48, 48, 48, 48, 48, 48, 48};
+    for (int c = 1; c < 13; ++c)
+        AdvStringGridCharacters->setColumnWidth(c, charWidths[c]);
     AYieldProcessProc = QtYieldProcess;
     LabelFileInfo->clear();
     LabelResults->clear();
@@ -471,11 +476,14 @@ void TFormGlyphcensus::FileAndDirIterator1FoundFile(const QString &name, const T
 {
     if (rec.ZipEntry > 0) {
         QByteArray bytes;
-        // Damaged, encrypted or too big members are skipped silently.
-        if (rec.Size <= kMaxTextBytes && QFileInfo(rec.ZipArchive).isFile()
-            && ReadZipMember(rec.ZipArchive, rec.ZipEntry, kMaxTextBytes, bytes) && bytes.size() > 0
-            && bytes.size() < kMaxTextBytes && work.AnalyseBytes(bytes))
+        if (rec.Size > kMaxTextBytes) {
+            // Its archive says it inflates to more than a text may hold.
+            FailedToRead(name);
+        } else if (QFileInfo(rec.ZipArchive).isFile() && ReadZipMember(rec.ZipArchive, rec.ZipEntry, kMaxTextBytes, bytes)
+                   && bytes.size() > 0 && work.AnalyseBytes(bytes)) {
             ++work.files_processed;
+        }
+        // Damaged, truncated and encrypted members are skipped silently.
     } else {
         const QFileInfo info(name);
         if (info.isFile()) {

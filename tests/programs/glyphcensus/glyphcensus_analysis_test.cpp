@@ -59,18 +59,27 @@ TEST_F(Analysis, CharGramsWithAndWithoutSpaces)
     EXPECT_TRUE(spaced.count("c_a/" + QString(_MVWordMedial)));
 }
 
-TEST_F(Analysis, SortedWordListKeepsEveryGram)
+TEST_F(Analysis, SortedAndReverseSortedWordListsKeepEveryGram)
 {
-    a.analysis = chargrams;
-    QString words;
+    QStringList words;
     for (char c1 = 'a'; c1 <= 'z'; ++c1)
         for (char c2 = 'a'; c2 <= 'z'; ++c2)
-            words += QString::fromLatin1(QByteArray() + c1 + c2 + "x\n");
-    a.AnalyseText(words);
-    TCharGramList list;
-    a.BuildCharGramRows(list);
-    EXPECT_EQ(list.Count(), 26 * 26);
-    EXPECT_EQ(list.total_chargrams, 26 * 26);
+            for (char c3 : {'x', 'y'})
+                words << QString::fromLatin1(QByteArray() + c1 + c2 + c3);
+    for (const bool reversed : {false, true}) {
+        if (reversed)
+            std::reverse(words.begin(), words.end());
+        a.StartRun();
+        a.analysis = chargrams;
+        a.AnalyseText(words.join(u'\n'));
+        TCharGramList list;
+        a.BuildCharGramRows(list);
+        EXPECT_EQ(list.Count(), words.size()) << reversed;
+        EXPECT_EQ(list.total_chargrams, words.size()) << reversed;
+        ASSERT_GT(list.Count(), 1);
+        EXPECT_EQ(list[0]->data.chargram, QStringLiteral("aax"));  // the tree's order either way
+        EXPECT_EQ(list[list.Count() - 1]->data.chargram, QStringLiteral("zzy"));
+    }
 }
 
 struct DecodeCase {

@@ -312,6 +312,16 @@ TEST_F(Glyphcensus, BadFilesAreToldOrSkippedAndTheRunGoesOn)
     const QByteArray whole = testsupport::ScratchDir::read(dir.file("whole.zip"));
     dir.write("truncated.zip", whole.left(whole.size() - 10));
     WriteZip(dir.file("locked.zip"), {{"secret.txt", QByteArray("secret")}}, "password");
+    // A member whose archive claims it inflates to 2 GB.
+    WriteZip(dir.file("bomb.zip"), {{"bomb.txt", QByteArray("bomb")}});
+    QByteArray bomb = testsupport::ScratchDir::read(dir.file("bomb.zip"));
+    for (const QByteArray &signature : {QByteArray("PK\x01\x02"), QByteArray("PK\x03\x04")}) {
+        const qsizetype at = bomb.indexOf(signature);
+        ASSERT_GE(at, 0);
+        const qsizetype field = at + (signature[2] == 1 ? 24 : 22);  // the uncompressed size
+        bomb.replace(field, 4, QByteArray("\x00\x00\x00\x80", 4));
+    }
+    dir.write("bomb.zip", bomb);
     const bool root = ::geteuid() == 0;
     if (!root) {
         dir.write("closed.txt", QByteArray("closed"));
@@ -326,10 +336,29 @@ TEST_F(Glyphcensus, BadFilesAreToldOrSkippedAndTheRunGoesOn)
     EXPECT_EQ(form.work.Count('m'), 2);
     EXPECT_EQ(form.work.Count('s'), 0);
     EXPECT_EQ(form.work.Count('c'), 0);
-    QStringList expected{dir.file("empty.txt") + " is empty.", Format(_MVFailedToReadX, {big})};
+    QStringList expected{Format(_MVFailedToReadX, {dir.file("bomb.zip") + "/bomb.txt"}),
+                         dir.file("empty.txt") + " is empty.", Format(_MVFailedToReadX, {big})};
     if (!root)
-        expected.insert(0, Format(_MVFailedToReadX, {dir.file("closed.txt")}));
+        expected.insert(1, Format(_MVFailedToReadX, {dir.file("closed.txt")}));
     EXPECT_EQ(NoticeTexts(), expected);
+}
+
+TEST_F(Glyphcensus, AFileThatVanishesBeforeItIsReadIsNotCounted)
+{
+    dir.write("a.txt", QByteArray("aaa"));
+    dir.write("b.txt", QByteArray("bbb"));
+    TFormGlyphcensus form;
+    auto inner = form.FileAndDirIterator1.OnProcessingAFile;
+    form.FileAndDirIterator1.OnProcessingAFile = [&](const QString &name, const TMySearchRec &rec) {
+        if (name.endsWith(QStringLiteral("a.txt")))
+            QFile::remove(name);
+        inner(name, rec);
+    };
+    Analyse(form);
+    EXPECT_EQ(form.work.files_processed, 1);
+    EXPECT_EQ(form.work.Count('a'), 0);
+    EXPECT_EQ(form.work.Count('b'), 3);
+    EXPECT_TRUE(notes.notices.isEmpty());
 }
 
 TEST_F(Glyphcensus, NothingToAnalyseDoesNothing)
