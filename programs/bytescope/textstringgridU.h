@@ -10,6 +10,7 @@
 // the heights of the rows it has on screen.
 
 #include "outside/mdef.h"
+#include "shell/tms_style_colours.h"
 
 #include <QAbstractScrollArea>
 #include <QList>
@@ -90,7 +91,7 @@ struct TLineAndNumberStrs {
 // Percent done, with the caller's data.
 using TProgressProc = std::function<void(int percent)>;
 
-class TTextStringGridVirtual : public QAbstractScrollArea {
+class TTextStringGridVirtual : public QAbstractScrollArea, public IStylable {
     Q_OBJECT
 public:
     explicit TTextStringGridVirtual(QWidget *parent = nullptr);
@@ -115,7 +116,7 @@ public:
     void SetDefaultColours();
     void SetOneColour(int32_t number, int32_t seltext, int32_t textbk, int32_t text, int32_t selbkg);
     void SetTheColours(int32_t fixed, int32_t seltext, int32_t textbk, int32_t text, int32_t selbkg);
-    void SetComponentStyle(int style);
+    void SetComponentStyle(int style) override;
 
     // The character position of the middle of the current line in the whole
     // text: over the text's rows up to the current one, the sum of (line

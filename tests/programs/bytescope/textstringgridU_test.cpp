@@ -334,3 +334,33 @@ TEST_F(Grid, AHugeLineIsMeasuredOnlyAsFarAsTheCellShows)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GridStyle, AStyleColoursTheGridAndItsFixedColumnAndDefaultsRestoreThem)
+{
+    TTextStringGridVirtual grid;
+    for (int style : {0, 5, 14}) {
+        static_cast<IStylable &>(grid).SetComponentStyle(style);
+        EXPECT_EQ(grid.TMSStyle, style);
+        EXPECT_EQ(grid.GridColor, ColorToQColor(GetStyleNormalBackColour(style))) << style;
+        EXPECT_EQ(grid.FixedColor, ColorToQColor(GetStyleHeaderBackColour(style))) << style;
+    }
+    auto texts = std::make_shared<std::vector<TStringlistAndColour_rec>>(1);
+    grid.SetupTheStrings(texts, true);
+    grid.SetDefaultColours();
+    EXPECT_EQ(grid.FixedColor, QColor(192, 192, 192));
+    const TLangFilenameAndColour &lc = (*texts)[0].lang_and_colour;
+    EXPECT_EQ(lc.selected_text_colour, 0xFFFFFF);
+    EXPECT_EQ(lc.selected_background, 0);
+    EXPECT_EQ(lc.text_colour, 0);
+    EXPECT_EQ(lc.text_background, 0xFFFFFF);
+    grid.SetTheColours(0x00FF00, 1, 2, 3, 4);
+    EXPECT_EQ(grid.FixedColor, QColor(0, 255, 0));
+    EXPECT_EQ(lc.selected_text_colour, 1);
+    EXPECT_EQ(lc.text_background, 2);
+    EXPECT_EQ(lc.text_colour, 3);
+    EXPECT_EQ(lc.selected_background, 4);
+}
+
+}  // namespace
