@@ -1255,11 +1255,11 @@ void TMVAdvStringGrid::SaveCurrentPositions()
     for (int c = 0; c < fColCount; ++c)
         FAllColWidths << ColWidths(c);
     FAllRowHeights.clear();
-    // Rows below the fixed ones share one height, so the fixed rows and that
-    // height are what there is to keep, however long the list.
-    if (RowSizing || fPreferredLinesPerRow > 1)
-        for (int r = 0; r <= std::min(fFixedRows, fRowCount - 1); ++r)
+    if (RowSizing || fPreferredLinesPerRow > 1) {
+        FAllRowHeights.reserve(fRowCount);
+        for (int r = 0; r < fRowCount; ++r)
             FAllRowHeights << RowHeights(r);
+    }
 }
 
 void TMVAdvStringGrid::RestoreCurrentPositions()
@@ -1268,16 +1268,18 @@ void TMVAdvStringGrid::RestoreCurrentPositions()
         return;
     const bool wasVisible = isVisible();
     setUpdatesEnabled(false);
-    SelectACell(FCurrent.x(), FCurrent.y());
-    if (FCurrentTopLeft.y() >= fFixedRows && FCurrentTopLeft.y() < fRowCount)
-        verticalScrollBar()->setValue(FCurrentTopLeft.y() - fFixedRows);
     if (fColCount >= FAllColWidths.size())
         for (int c = 1; c < FAllColWidths.size(); ++c)
             SetColWidths(c, FAllColWidths[c]);
-    if (FAllRowHeights.size() > fFixedRows && fRowCount > fFixedRows) {
-        verticalHeader()->setDefaultSectionSize(std::clamp(FAllRowHeights[fFixedRows], MinRowHeight, MaxRowHeight));
-        left_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-    }
+    // Heights first, so that the top row scrolls to where it was. Rows that
+    // already have their height are left alone: most rows share one.
+    if (fRowCount >= FAllRowHeights.size())
+        for (int r = fFixedRows; r < FAllRowHeights.size(); ++r)
+            if (RowHeights(r) != FAllRowHeights[r])
+                SetRowHeights(r, FAllRowHeights[r]);
+    SelectACell(FCurrent.x(), FCurrent.y());
+    if (FCurrentTopLeft.y() >= fFixedRows && FCurrentTopLeft.y() < fRowCount)
+        verticalScrollBar()->setValue(FCurrentTopLeft.y() - fFixedRows);
     setUpdatesEnabled(true);
     if (wasVisible)
         repaintAll();

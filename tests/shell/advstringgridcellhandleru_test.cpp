@@ -591,6 +591,16 @@ TEST_F(GridTest, PositionsComeBackUnlessTheListShrank)
     EXPECT_EQ(grid.CurrentCol(), 2);
     EXPECT_EQ(grid.ColWidths(2), 111);
 
+    // Row heights come back too once rows can be sized.
+    grid.RowSizing = true;
+    grid.SetRowHeights(7, 55);
+    grid.SaveCurrentPositions();
+    grid.UpdateRowHeights();  // the owner changed the font meanwhile
+    EXPECT_NE(grid.RowHeights(7), 55);
+    grid.RestoreCurrentPositions();
+    EXPECT_EQ(grid.RowHeights(7), 55);
+    EXPECT_EQ(grid.RowHeights(8), grid.RowHeights(9));
+
     grid.SaveCurrentPositions();
     list.SetEntries(10);
     grid.MatchGridToListType(21, 0, &list);
