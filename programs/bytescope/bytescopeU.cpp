@@ -870,6 +870,11 @@ void TFormBytescope::ListBoxLeftDrawItem(QPainter &canvas, int64_t row, const QR
         canvas.drawText(cell, Qt::AlignHCenter | Qt::AlignVCenter, QString(c));
         x += mWidth;
     }
+    if (selected) {
+        canvas.setPen(QPen(rowText, 1, Qt::DotLine));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(rect.adjusted(0, 0, -1, -1));
+    }
 }
 
 void TFormBytescope::SelectHexRow(int64_t row, int64_t topRow)

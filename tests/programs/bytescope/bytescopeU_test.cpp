@@ -9,6 +9,8 @@
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
+#include "outside/mdef_mini.h"
+#include "outside/message_bus.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/my_types.h"
@@ -558,7 +560,9 @@ TEST_F(Bytescope, TextSettingsCommandAppliesTheirFont)
         details.font.name[size_t(i)] = family.at(i).unicode();
     details.font.size = 15;
     SetLangDetails(details);
-    EXPECT_EQ(form.HandleMessage(1025, qintptr((4 << 16) | 233), 0), 0);
+    // Through the window's own handle, as the shell sends it.
+    ASSERT_NE(global_own_HWnd, 0);
+    EXPECT_EQ(SendMessage(global_own_HWnd, 1025, qintptr((4 << 16) | 233), 0), 0);
     EXPECT_EQ(form.ElEdit1->font().family(), QFont(family).family());
     EXPECT_EQ(form.HandleMessage(1025, qintptr((4 << 16) | 9999), 0), 0);
 }
