@@ -5,6 +5,7 @@
 
 #include "core/headingsU.h"
 #include "outside/generalruntime_const.h"
+#include "outside/shared_globals.h"
 #include "shell/tool_data_module.h"
 
 #include <QApplication>
@@ -202,6 +203,37 @@ TEST(GridHarness, TooltipsGiveHeadingHintsAndHelp)
     // An entry cell has no hint.
     const QPoint cell = grid.viewport()->geometry().topLeft() + QPoint(20, 5);
     EXPECT_TRUE(hover(grid.viewport(), cell).isEmpty());
+}
+
+TEST(GridHarness, BusyListsPaintBlank)
+{
+    TGridHarnessWindow window(1000);
+    TMVAdvStringGrid &grid = window.Grid();
+    THarnessList &list = window.List();
+    window.show();
+    const QImage shown = window.Snapshot();
+    auto dark = [&](const QImage &image) {
+        const QRect vp(grid.mapTo(&window, grid.viewport()->geometry().topLeft()), grid.viewport()->size());
+        int n = 0;
+        for (int y = vp.top(); y <= vp.bottom(); ++y)
+            for (int x = vp.left(); x <= vp.right(); ++x)
+                n += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(dark(shown), 100);
+    for (int way = 0; way < 2; ++way) {
+        if (way == 0)
+            Global_Busy_Dont_Show_Data = true;
+        else
+            list.SetListBusy(true);
+        list.calls = 0;
+        grid.viewport()->update();
+        const QImage busy = window.Snapshot();
+        EXPECT_EQ(list.calls, 0) << way;
+        EXPECT_LT(dark(busy), dark(shown) / 10) << way;
+        Global_Busy_Dont_Show_Data = false;
+        list.SetListBusy(false);
+    }
 }
 
 }  // namespace

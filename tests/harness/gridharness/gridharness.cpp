@@ -1,6 +1,8 @@
 #include "tests/harness/gridharness/gridharness.h"
 
+#include "outside/mdef_mini.h"
 #include "outside/rtl_graphics.h"
+#include "outside/tokvault.h"
 
 #include <QApplication>
 #include <QImage>
@@ -119,6 +121,8 @@ drawgrid_data_rec THarnessList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uin
 
 TGridHarnessWindow::TGridHarnessWindow(int entries, const QStringList &headerLines) : list_(entries)
 {
+    // The suite's colours and typefaces, as a tool takes them at start-up.
+    GetDefaultColoursAndTypefaces(global_colours_and_typefaces);
     setObjectName(QStringLiteral("GridHarness"));
     setWindowTitle(QStringLiteral("Grid harness"));
     grid_ = new TMVAdvStringGrid(this);

@@ -5,8 +5,6 @@
 // and quits (it runs headless with QT_QPA_PLATFORM=offscreen).
 #include "tests/harness/gridharness/gridharness.h"
 
-#include "outside/mdef_mini.h"
-#include "outside/tokvault.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -43,8 +41,6 @@ int main(int argc, char *argv[])
     for (int i = 0; i < lines; ++i)
         headerLines << QStringLiteral("Header line %1").arg(i + 1);
 
-    // The suite's colours and typefaces, as a tool takes them at start-up.
-    GetDefaultColoursAndTypefaces(global_colours_and_typefaces);
     TGridHarnessWindow window(entries, headerLines);
     window.show();
     if (parser.isSet(endOption))
