@@ -156,7 +156,7 @@ TEST_F(StepDialogs, NumberingDialogTakesItsSettingsOnOK)
         QString required, templateText;
         int minimum, location;
         bool accepted;
-        TNumberInsertRec specs;
+        TNumberInsertRec settings;
     } cases[] = {
         {"the defaults", QString(), QStringLiteral("<para \"#\">"), 0, 0, true,
          {0, QString(), QStringLiteral("<para \"#\">"), true}},
@@ -179,10 +179,10 @@ TEST_F(StepDialogs, NumberingDialogTakesItsSettingsOnOK)
         form.ElRadioGroup1->SetItemIndex(c.location);
         form.ElPopupButtonOK->click();
         EXPECT_EQ(form.ModalResult(), c.accepted ? int(mrOk) : int(mrNone)) << c.what;
-        EXPECT_EQ(form.specifications.min_characters, c.specs.min_characters) << c.what;
-        EXPECT_EQ(form.specifications.required_text, c.specs.required_text) << c.what;
-        EXPECT_EQ(form.specifications.template_, c.specs.template_) << c.what;
-        EXPECT_EQ(form.specifications.at_para_start, c.specs.at_para_start) << c.what;
+        EXPECT_EQ(form.specifications.min_characters, c.settings.min_characters) << c.what;
+        EXPECT_EQ(form.specifications.required_text, c.settings.required_text) << c.what;
+        EXPECT_EQ(form.specifications.template_, c.settings.template_) << c.what;
+        EXPECT_EQ(form.specifications.at_para_start, c.settings.at_para_start) << c.what;
         if (c.accepted) {
             EXPECT_TRUE(recorder.notices.isEmpty()) << c.what;
         } else {
