@@ -133,11 +133,27 @@ TFileNameEdit::TFileNameEdit(QWidget *parent) : QWidget(parent)
 QString TFileNameEdit::Text() const { return line_->text(); }
 void TFileNameEdit::SetText(const QString &text) { line_->setText(text); }
 
+void TFileNameEdit::SetFilter(const QString &filter)
+{
+    if (!filter.contains(u'|')) {
+        filter_ = filter;
+        return;
+    }
+    const QStringList parts = filter.split(u'|');
+    QStringList choices;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString caption = parts[i].trimmed();
+        const QString masks = QString(parts[i + 1]).replace(u';', u' ').trimmed();
+        choices << (caption.contains(u'(') ? caption : caption + QStringLiteral(" (") + masks + u')');
+    }
+    filter_ = choices.join(QStringLiteral(";;"));
+}
+
 void TFileNameEdit::Browse()
 {
     const QString start = Text();
     if (multiSelect_) {
-        const QStringList chosen = QFileDialog::getOpenFileNames(this, QString(), start, QString(), nullptr,
+        const QStringList chosen = QFileDialog::getOpenFileNames(this, QString(), start, filter_, nullptr,
                                                                  DialogOptions(dialogStyle_));
         if (chosen.isEmpty())
             return;
@@ -146,7 +162,7 @@ void TFileNameEdit::Browse()
         return;
     }
     const QString chosen =
-        QFileDialog::getOpenFileName(this, QString(), start, QString(), nullptr, DialogOptions(dialogStyle_));
+        QFileDialog::getOpenFileName(this, QString(), start, filter_, nullptr, DialogOptions(dialogStyle_));
     if (!chosen.isEmpty())
         SetText(chosen);
 }

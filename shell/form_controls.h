@@ -77,6 +77,11 @@ public:
     uint8_t FileDialogStyle() const { return dialogStyle_; }
     void SetFileDialogStyle(uint8_t style) { dialogStyle_ = style; }
     QLineEdit *LineEdit() const { return line_; }
+    // The dialog's filter, in the suite's form "Text files (*.txt)|*.txt|All
+    // files (*.*)|*.*" (pairs of caption and masks) or in Qt's form with
+    // ";;"; empty shows every file. Filter() gives Qt's form.
+    QString Filter() const { return filter_; }
+    void SetFilter(const QString &filter);
 
     // Opens the dialog and takes what the user chose.
     void Browse();
@@ -85,6 +90,7 @@ private:
     QLineEdit *line_;
     QToolButton *button_;
     QStringList files_;
+    QString filter_;
     bool multiSelect_ = false;
     uint8_t dialogStyle_ = 0;
 };

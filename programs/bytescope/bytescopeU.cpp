@@ -414,7 +414,7 @@ void TFormBytescope::FormCreate()
     LabelSelectedCharacter->clear();
     AdvFileNameEdit1->SetText(QString());
     ElEdit1->clear();
-    AdvFileNameEdit1->setProperty("Filter", QString(MVTextAllFilesFilter));
+    AdvFileNameEdit1->SetFilter(MVTextAllFilesFilter);
 
     ElCheckBoxDummy->setChecked(false);
     RadioButtonDelicacy->SetItemIndex(0);

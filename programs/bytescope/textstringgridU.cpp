@@ -5,7 +5,7 @@
 #include "outside/locale_utilities.h"
 #include "outside/mykpsmall.h"
 #include "outside/text_stripping.h"
-#include "programs/bytescope/rtf_writer.h"
+#include "shell/rtf_writer.h"
 #include "shell/rtl_and_ltr_painting.h"
 #include "shell/tms_style_colours.h"
 

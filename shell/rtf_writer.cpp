@@ -1,4 +1,4 @@
-#include "programs/bytescope/rtf_writer.h"
+#include "shell/rtf_writer.h"
 
 #include <QStringList>
 
