@@ -6,6 +6,7 @@
 #include "spreadsheet/XLSFormat.h"
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
+#include "spreadsheet/XLSWriter.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -222,9 +223,35 @@ QByteArray notesDocument()
 )");
 }
 
-// The source files are made once: a workbook by xlwt and a flat
-// OpenDocument spreadsheet with a comment and a PNG picture; LibreOffice
-// converts both to workbooks in one call.
+// A workbook of our own writer with a picture and comments on two sheets.
+void writeOwnWorkbook(const QString &APath)
+{
+    InstallXLSWriter();
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    png.close();
+    png.open(QIODevice::ReadOnly);
+    TXLSFile out;
+    TSheet *first = out.Workbook()->Sheets()->GetSheet(0);
+    first->Cells()->GetCell(0, 0)->SetValue(TCellValue(1.0));
+    first->Images()->AddStretchFromStreamPx(png, 0, 0, 2, 1, 0, 0, 40, 20);
+    auto note = first->CellComments()->GetComment(3, 1);
+    note->SetText(QStringLiteral("hello comment \u00e9"));
+    note->SetAuthor(QStringLiteral("Bob"));
+    TSheet *second = out.Workbook()->Sheets()->Add(QStringLiteral("Two"));
+    auto other = second->CellComments()->GetComment(0, 0);
+    other->SetText(QStringLiteral("second sheet note"));
+    other->SetAuthor(QStringLiteral("Al"));
+    out.SaveAs(APath);
+}
+
+// The source files are made once: a workbook by xlwt, a flat OpenDocument
+// spreadsheet with a comment and a PNG picture, and a workbook of our writer
+// with pictures and comments; LibreOffice saves all of them as workbooks in
+// one call.
 class XLSReaderInteropTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -235,10 +262,16 @@ protected:
         if (havePython)
             runPython(*dir, kMakeWorkbook, {xlwtFile});
         const QString notes = dir->write(QStringLiteral("notes.fods"), notesDocument());
+        const QString own = dir->file(QStringLiteral("ours.xls"));
+        try {
+            writeOwnWorkbook(own);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "our writer failed: " << e.what();
+        }
         const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
         if (soffice.isEmpty())
             return;
-        QStringList sources{notes};
+        QStringList sources{notes, own};
         if (QFile::exists(xlwtFile))
             sources << xlwtFile;
         const QString outDir = dir->file(QStringLiteral("lo-out"));
@@ -353,6 +386,30 @@ TEST_F(XLSReaderInteropTest, ACommentAndAPictureSavedByLibreOfficeRead)
     file.OpenFile(path);
     EXPECT_EQ(file.Workbook()->Sheets()->GetSheet(0)->CellComments()->Count(), 0);
     EXPECT_EQ(file.Workbook()->Sheets()->GetSheet(0)->Images()->Count(), 0);
+}
+
+TEST_F(XLSReaderInteropTest, CommentsAndAPictureWeWriteComeBackFromLibreOffice)
+{
+    // LibreOffice read our file and wrote its comments and picture again.
+    const QString path = converted(QStringLiteral("ours.xls"));
+    NEED_LIBREOFFICE(path);
+    TXLSFile file;
+    ASSERT_NO_THROW(file.OpenFile(path));
+    ASSERT_EQ(file.Workbook()->Sheets()->Count(), 2);
+    TSheet *first = file.Workbook()->Sheets()->GetSheet(0);
+    const auto note = first->CellComments()->FindComment(3, 1);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->Text().toStdString(), QStringLiteral("hello comment \u00e9").toStdString());
+    // LibreOffice keeps no author of a workbook's comments, its own included.
+    const auto other = file.Workbook()->Sheets()->GetSheet(1)->CellComments()->FindComment(0, 0);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->Text(), QStringLiteral("second sheet note"));
+    ASSERT_EQ(first->Images()->Count(), 1);
+    EXPECT_EQ(first->Images()->GetImage(0)->LeftColumn(), 2);
+    EXPECT_EQ(first->Images()->GetImage(0)->TopRow(), 1);
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(first->Images()->GetImage(0)->ImageData()->Bytes()));
+    EXPECT_EQ(back.size(), QSize(20, 10));
 }
 
 }  // namespace
