@@ -8,6 +8,7 @@
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"
 #include "outside/shared_globals.h"
+#include "outside/sysutils_format.h"
 #include "shell/rtl_and_ltr_painting.h"
 #include "shell/tms_style_colours.h"
 #include "shell/toolpagesu.h"
@@ -531,14 +532,22 @@ TEST_F(GridTest, MergeAnswers)
     TMVAdvStringGrid grid;
     grid.SetHeaderStrings({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     grid.MatchGridToListType(21, 0, &list);
-    QString offered;
-    grid.fAskMergeAnswer = [&](const QString &, const QString &, QString &answer) {
+    QString offered, shownCaption, shownPrompt;
+    bool accept = false;
+    grid.fAskMergeAnswer = [&](const QString &caption, const QString &prompt, QString &answer) {
         offered = answer;
+        shownCaption = caption;
+        shownPrompt = prompt;
         answer = QStringLiteral("0,3");
-        return true;
+        return accept;
     };
-    grid.OfferToMergeCells();
+    grid.OfferToMergeCells();  // cancelled: nothing merges
     EXPECT_EQ(offered, QStringLiteral("1,4"));
+    EXPECT_EQ(shownCaption, QString(MVMergeHeaderColumns));
+    EXPECT_EQ(shownPrompt, Format(QString(MVChooseHeaderRowAndColumnsToMerge), {1.0}));
+    EXPECT_EQ(grid.CellColumnSpan(1, 0), 1);
+    accept = true;
+    grid.OfferToMergeCells();
     EXPECT_EQ(grid.CellColumnSpan(1, 0), 3);
     EXPECT_TRUE(grid.MergeHeaderCellsFromAnswer(QStringLiteral("2,3")));
     EXPECT_EQ(grid.CellColumnSpan(1, 2), 3);
@@ -548,6 +557,14 @@ TEST_F(GridTest, MergeAnswers)
     for (const char *bad : {"", "1", "1,2,3", "x,y", "3,2", "-1,2", "0,99", "0,0"})
         EXPECT_FALSE(grid.MergeHeaderCellsFromAnswer(QString::fromLatin1(bad))) << bad;
     EXPECT_EQ(grid.CellColumnSpan(1, 1), 1);
+
+    // Without header lines there is nothing to offer.
+    TMVAdvStringGrid bare;
+    bare.MatchGridToListType(21, 0, &list);
+    offered.clear();
+    bare.fAskMergeAnswer = grid.fAskMergeAnswer;
+    bare.OfferToMergeCells();
+    EXPECT_TRUE(offered.isEmpty());
 }
 
 TEST_F(GridTest, HintsOfHeadingsAndColumnZero)
