@@ -13,6 +13,7 @@
 #include "outside/useful_classes.h"
 #include "outside/tokvault.h"
 
+#include <cmath>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -311,4 +312,16 @@ bool TMorvelinholder::KWSettingsRead(QIODevice &Stream, MV_keywords_settings_typ
     }
     ASett.max_wanted = readMaxWanted(ASett.max_wanted);
     return read;
+}
+
+void FinaliseStandardDeviations(one_text_stats_rec &d)
+{
+    auto finalise = [](int32_t count, float &deviation) {
+        deviation = count > 1 && deviation > 0 ? float(std::sqrt(double(deviation) / (count - 1))) : 0.0f;
+    };
+    finalise(d.sentences, d.sentences_deviation);
+    finalise(d.paragraphs, d.paragraphs_deviation);
+    finalise(d.headings, d.headings_deviation);
+    finalise(d.sections, d.sections_deviation);
+    finalise(d.sttr_segments, d.sttr_deviation);
 }

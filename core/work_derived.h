@@ -139,3 +139,8 @@ public:
 protected:
     TMorvelinStringlist fNotes;
 };
+
+// Turns the sums of squared deviations of the sentence, paragraph, heading,
+// section and standardised type/token triples into standard deviations:
+// sqrt(sum / (count - 1)) when the count is above 1, else 0.
+void FinaliseStandardDeviations(one_text_stats_rec &d);
