@@ -23,6 +23,7 @@
 
 #include "core/search_engines.h"
 #include "programs/formatmill/file_convert_type.h"
+#include "programs/formatmill/file_filter_type.h"
 #include "programs/formatmill/formatmillsearchengine.h"
 #include "programs/formatmill/plaintextreader_unit.h"
 
@@ -148,6 +149,21 @@ public:
     bool ConvertedAFile(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
                         int32_t tag_span, uint32_t anLCID, TSetOfTFileConvertType conv_actions,
                         bool AWithNoConfirmation, bool ConvertToOtherDir);
+
+    // The content filter: loads the file into plain, looks for the text (or
+    // any text of search_strings) where place says, and deletes, moves or
+    // copies the file into alternate_dir (optionally into a sub-folder named
+    // after the text found). With HandleMissing a file lacking the text is
+    // copied (or, for a move, moved) into PutMissingTo and is never deleted;
+    // the result then stays false. A destination that is the file itself is
+    // left alone, a destination file is replaced only by a complete copy,
+    // and an empty destination folder fails. True when the file held the
+    // text and the action succeeded.
+    bool FilteredAFile(const QString &fullname, const QString &alternate_dir, const QStringList *search_strings,
+                       const QString &text_string, const QString &before_string, const QString &between1_string,
+                       const QString &between2_string, TFileFilterType action_wanted, TFileFilterPlaceType place,
+                       bool HandleMissing, const QString &PutMissingTo, bool BuildASubDir,
+                       bool try_all_search_strings, bool addTXT, bool filterintoUnicode);
 
     // Step 6 on the current text.
     void ConvertCodepage();

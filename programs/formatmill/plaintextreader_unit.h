@@ -4,8 +4,10 @@
 // 8-bit text, and the scrambled form of the text for saving.
 
 #include "outside/possibly_dodgy_text_stringlist.h"
+#include "programs/formatmill/file_filter_type.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -33,6 +35,17 @@ public:
     using TPossiblyDodgyTextStringlist::SaveToFile;
 
     void SetEncryptedString(const QString &value) { encrypted_string = value; }
+
+    // Looks for a text in the lines (joined as Text() gives them): anywhere,
+    // before the first before_string, or after the first between1_string up
+    // to the next between2_string (markers excluded; a missing marker finds
+    // nothing). Without try_them_all, true when StringFound occurs there;
+    // with it, the items of AStrings are tried in order and the first that
+    // occurs is put into StringFound (an empty or missing list then finds
+    // nothing). Comparisons are exact and find text inside words too.
+    bool FoundInText(const QStringList *AStrings, const QString &before_string, const QString &between1_string,
+                     const QString &between2_string, QString &StringFound, TFileFilterPlaceType place,
+                     bool try_them_all) const;
 
     QString encrypted_string;
     // The CT_CTYPE1 kinds of the text last set through SetText, two entries

@@ -1,0 +1,193 @@
+// The batch converter's content filter: FoundInText on the reader and
+// FilteredAFile on the engine.
+
+#include "programs/formatmill/file_conversionU.h"
+
+#include "outside/file_utils.h"
+#include "outside/logging_utilities.h"
+#include "outside/mykpsmall.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+void filterLog(const QString &text)
+{
+    if (keeping_log)
+        AddToLogFile(text, false);
+}
+
+QString withTrailingDelimiter(const QString &folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// The canonical form of a path that may not exist yet: its folder made
+// canonical (when it exists) plus its name.
+QString canonicalPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString existing = info.canonicalFilePath();
+    if (!existing.isEmpty())
+        return existing;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+}
+
+// Copies source over destination; the destination is replaced only once the
+// whole copy is on the disk.
+bool copiedWhole(const QString &source, const QString &destination)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QString error;
+    const bool ok = SaveFileAtomically(
+        destination,
+        [&in](QIODevice &out) {
+            char buffer[65536];
+            for (;;) {
+                const qint64 got = in.read(buffer, sizeof buffer);
+                if (got < 0)
+                    return false;
+                if (got == 0)
+                    return true;
+                if (out.write(buffer, got) != got)
+                    return false;
+            }
+        },
+        &error);
+    if (!ok)
+        filterLog(QStringLiteral("cannot copy ") + source + QStringLiteral(" to ") + destination + QStringLiteral(": ") +
+                  error);
+    return ok;
+}
+
+}  // namespace
+
+bool TPlainTextReaderCType1::FoundInText(const QStringList *AStrings, const QString &before_string,
+                                         const QString &between1_string, const QString &between2_string,
+                                         QString &StringFound, TFileFilterPlaceType place, bool try_them_all) const
+{
+    if (try_them_all && (!AStrings || AStrings->isEmpty()))
+        return false;
+    const QString text = Text();
+    QStringView region(text);
+    switch (place) {
+    case TFFP_anywhere:
+        break;
+    case TFFP_before: {
+        const qsizetype at = before_string.isEmpty() ? -1 : text.indexOf(before_string);
+        if (at < 0)
+            return false;
+        region = region.first(at);
+        break;
+    }
+    case TFFP_between: {
+        const qsizetype start = between1_string.isEmpty() ? -1 : text.indexOf(between1_string);
+        if (start < 0)
+            return false;
+        const qsizetype from = start + between1_string.size();
+        const qsizetype end = between2_string.isEmpty() ? -1 : text.indexOf(between2_string, from);
+        if (end < 0)
+            return false;
+        region = region.mid(from, end - from);
+        break;
+    }
+    }
+    if (try_them_all) {
+        for (const QString &s : *AStrings)
+            if (!s.isEmpty() && region.contains(s)) {
+                StringFound = s;
+                return true;
+            }
+        return false;
+    }
+    return !StringFound.isEmpty() && region.contains(StringFound);
+}
+
+bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternate_dir,
+                                const QStringList *search_strings, const QString &text_string,
+                                const QString &before_string, const QString &between1_string,
+                                const QString &between2_string, TFileFilterType action_wanted,
+                                TFileFilterPlaceType place, bool HandleMissing, const QString &PutMissingTo,
+                                bool BuildASubDir, bool try_all_search_strings, bool addTXT, bool filterintoUnicode)
+{
+    try {
+        if (!QFileInfo(fullname).isFile())
+            return false;
+        MyYieldProcess();
+        QString found_text = text_string;
+        QString error;
+        if (!plain.LoadFromFile(fullname, &error)) {
+            filterLog(QStringLiteral("cannot read ") + fullname + QStringLiteral(": ") + error);
+            return false;
+        }
+        if (plain.Count() == 0)
+            return false;
+        const bool found = plain.FoundInText(search_strings, before_string, between1_string, between2_string,
+                                             found_text, place, try_all_search_strings);
+        bool result = found;
+        const bool missing = !found;
+        if (missing) {
+            if (!HandleMissing)
+                return false;
+            found_text.clear();
+        }
+        if (action_wanted == TFno_filtering)
+            return result;
+
+        // A file lacking the text is only ever copied or moved.
+        TFileFilterType action = action_wanted;
+        if (missing && action == TFdelete)
+            action = TFCopy;
+        if (action == TFdelete) {
+            if (!QFile::remove(fullname)) {
+                filterLog(QStringLiteral("cannot delete ") + fullname);
+                return false;
+            }
+            return result;
+        }
+
+        const QString folder = missing ? PutMissingTo : alternate_dir;
+        if (folder.trimmed().isEmpty()) {
+            filterLog(QStringLiteral("no folder to copy or move ") + fullname + QStringLiteral(" to"));
+            return false;
+        }
+        QString destination_folder = withTrailingDelimiter(folder);
+        if (!missing && BuildASubDir && !found_text.isEmpty()) {
+            QString sub = found_text;
+            sub.replace(u':', u' ');
+            destination_folder += SafeFileName(sub) + u'/';
+        }
+        if (!QDir().mkpath(destination_folder)) {
+            filterLog(QStringLiteral("cannot make the folder ") + destination_folder);
+            return false;
+        }
+        QString destination = destination_folder + QFileInfo(fullname).fileName();
+        if (addTXT && QFileInfo(destination).suffix().isEmpty())
+            destination += QStringLiteral(".txt");
+        if (canonicalPath(destination) == canonicalPath(fullname))
+            return result;
+        const bool copied = copiedWhole(fullname, destination);
+        if (filterintoUnicode)
+            SaveInUnicode = true;
+        if (!missing)
+            result = copied;
+        if (copied && action == TFMove && !QFile::remove(fullname)) {
+            filterLog(QStringLiteral("cannot delete ") + fullname + QStringLiteral(" after moving it"));
+            if (!missing)
+                result = false;
+        }
+        return result;
+    } catch (const std::exception &e) {
+        filterLog(QStringLiteral("cannot filter ") + fullname + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
