@@ -1,5 +1,7 @@
 #include "core/work_derived.h"
 
+#include "core/TagHandlingGeneral.h"
+#include "core/myTagSwapLists.h"
 #include "core/mvelin_minimal_progress.h"
 #include "outside/binary_stream.h"
 #include "outside/file_utils.h"
@@ -9,6 +11,10 @@
 #include "outside/my_types_mini.h"
 #include "outside/myfilestreamu.h"
 #include "outside/mykpsmall.h"
+#include "outside/notes_runtime.h"
+#include "outside/shared_globals.h"
+#include "outside/sysutils_format.h"
+#include "outside/user_input_wildcard_parsing.h"
 #include "outside/old_settings_conversions.h"
 #include "outside/useful_classes.h"
 #include "outside/tokvault.h"
@@ -16,7 +22,9 @@
 #include <cmath>
 #include <QBuffer>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <cstdlib>
@@ -324,4 +332,181 @@ void FinaliseStandardDeviations(one_text_stats_rec &d)
     finalise(d.headings, d.headings_deviation);
     finalise(d.sections, d.sections_deviation);
     finalise(d.sttr_segments, d.sttr_deviation);
+}
+
+// ---------------------------------------------------------------------------
+// Notes and timing
+
+namespace {
+
+QString ListKindName(list_type list)
+{
+    return list <= MaxListType ? QString::fromLatin1(list_type_as_string[list]) : QString();
+}
+
+QString Tabbed(const QString &text) { return QLatin1Char('\t') + text; }
+
+// A marker of the text settings as the notes show it.
+QString MarkerText(const TSectionMarkerRec &marker)
+{
+    if (marker.automatic)
+        return QStringLiteral("auto");
+    const QString text = WideText(marker.marker);
+    return text.isEmpty() ? QString(_MVNotMarked) : EncodedCRLFTABToReadableStr(text);
+}
+
+}  // namespace
+
+void TMorvelinholder::AddNotes(int32_t aNumber, const QString &aFilename, const QString &aMessage)
+{
+    SetStandardNotes(fNotes, aNumber, aFilename, aMessage);
+}
+
+void TMorvelinholder::SetStandardNotes(QStringList &ANotes, int32_t aNumber, const QString &aFilename,
+                                       const QString &aMessage)
+{
+    ANotes.clear();
+    ANotes << ListKindName(ThisList);
+    if (batch_mode != 0)
+        ANotes << QStringLiteral("# ") + QString::number(aNumber);
+    if (!aFilename.isEmpty())
+        ANotes << aFilename;
+    if (!aMessage.isEmpty())
+        ANotes << aMessage;
+
+    if (mixed_text_formats) {
+        ANotes << Tabbed(QString(_MVMixedTextFormats));
+    } else {
+        const TFileHandledRec &f = AllFileHandledInfo;
+        if (f.is_html)
+            ANotes << Tabbed(QString(_MVHTML));
+        if (f.is_zip_member)
+            ANotes << Tabbed(QString(_MVZippedText));
+        if (f.is_unicode)
+            ANotes << Tabbed(QString(_MVUnicode));
+        if (f.utf8_signature)
+            ANotes << Tabbed(QString(_MVUTF8));
+        if (f.converted_to_unicode)
+            ANotes << Tabbed(Format(QString(_MVConvertedTo), {QString(_MVUnicode)}));
+    }
+
+    const QString headerEnd = GetEndOfTextHeader();
+    if (!headerEnd.isEmpty())
+        ANotes << Tabbed(Format(QString(_MVDocumentHeader), {headerEnd}) + QStringLiteral(" (")
+                         + Format(QString(_MVCutInNTexts), {double(GetTimesEndOfTextHeaderCut())})
+                         + QStringLiteral(")"));
+
+    textsett_rec32 storeSettings;
+    GetTextSettings(storeSettings);
+    if (storeSettings.ignore_tags)
+        ANotes << Tabbed(Format(QString(_MVIgnoreTags),
+                                {IgnoreTag_TypeToString(storeSettings.default_tag_brackets.opening),
+                                 GetIgnoreTagsSpan()}));
+
+    if (GetTagsTranslateWanted()) {
+        const int translations = TextTranslateTagHandler ? TextTranslateTagHandler->Count() : 0;
+        ANotes << Tabbed(Format(QString(_MVTagsToTranslateHandled), {double(translations)}));
+    }
+    if (GetTagsWanted())
+        ANotes << Tabbed(Format(QString(_MVTagsToKeepHandled), {double(TextTagHandler ? TextTagHandler->Count() : 0)}));
+    if (GetTagsExcludeWanted())
+        ANotes << Tabbed(Format(QString(_MVTagsToExcludeHandled),
+                                {double(TextTagHandler ? TextTagHandler->FExcludeTagList.Count() : 0)}));
+
+    if (GetTextSelectingWithin())
+        ANotes << Tabbed(QString(_MVSelectingWithin));
+    if (GetTextSelectingAtAll())
+        ANotes << Tabbed(QString(_MVSelectingBetween));
+
+    for (int32_t kind = 0; kind < int32_t(Global_stopLemmaMatchLoaded.size()); ++kind)
+        if (Global_stopLemmaMatchLoaded[size_t(kind)])
+            ANotes << Tabbed(LemmaMatchStopFileTypeStr(kind) + QStringLiteral(": ")
+                             + GetLemmaMatchStopFilename(current_tool_var, kind));
+
+    SettingsSummary(ANotes);
+}
+
+void TMorvelinholder::SettingsSummary(QStringList &ANotes)
+{
+    const fixed_lang_details_rec32 &lang = TextSettings.lang_details;
+    ANotes << Tabbed(Format(QString(_MVLanguageUsed), {WideText(lang.language_name)}));
+    ANotes << Tabbed(Format(QString(_MVFontIsAndSizeIs), {WideText(lang.font.name), double(lang.font.size)}));
+    const QString symbols = TenWideCharTostring(lang.allowed_in_words);
+    if (!symbols.isEmpty()) {
+        QString where;
+        if (lang.symbols_allowed_at_start && lang.symbols_allowed_at_end)
+            where = QString(_MVAllowedAnywhereInWord);
+        else if (lang.symbols_allowed_at_start)
+            where = QString(_MVAllowedAtStartOfWord);
+        else if (lang.symbols_allowed_at_end)
+            where = QString(_MVAllowedAtEndOfWord);
+        else
+            where = QString(_MVAllowedInMiddleOfWord);
+        ANotes << Tabbed(Format(QString(_MVSymbolsTreatedAsCharacters), {symbols}) + where);
+    }
+    if (current_tool_var != 3)
+        ANotes << Tabbed(Format(QString(_MVXIncludedTF),
+                                {QString(_MVNumbers), BooleanToStr(TextSettings.numbers_included != 0)}));
+    ANotes << Tabbed(Format(QString(_MVHyphensSeparateWords), {BooleanToStr(lang.hyphens_separate_words != 0)}));
+
+    textsett_rec32 storeSettings;
+    GetTextSettings(storeSettings);
+    const QString markerFormats[8] = {
+        QString(_MVSentenceStartMarkedBy),  QString(_MVSentenceEndMarkedBy), QString(_MVParagraphStartMarkedBy),
+        QString(_MVParagraphEndMarkedBy),   QString(_MVHeadingStartMarkedBy), QString(_MVHeadingEndMarkedBy),
+        QString(_MVSectionStartMarkedBy),   QString(_MVSectionEndMarkedBy)};
+    for (size_t i = 0; i < 8; ++i)
+        ANotes << Tabbed(Format(markerFormats[i], {MarkerText(storeSettings.section_markers[i])}));
+
+    if (fTotalTextsToProcess > 0)
+        ANotes << Tabbed(Format(QString(_MVNTotalTextsToProcess), {double(fTotalTextsToProcess)}));
+}
+
+void TMorvelinholder::AddOneDuringMainComputationNote(const QString &aMessage)
+{
+    if (!aMessage.isEmpty())
+        fNotes << Tabbed(aMessage);
+}
+
+void TMorvelinholder::AddOneLaterNote(const QString &aMessage) { AddOneDuringMainComputationNote(aMessage); }
+
+QString TMorvelinholder::TimingText(double days)
+{
+    const int64_t totalMs = std::llround(std::max(days, 0.0) * 86400000.0);
+    const int64_t hours = totalMs / 3600000;
+    const int64_t minutes = totalMs / 60000 % 60;
+    const int64_t seconds = totalMs / 1000 % 60;
+    const int64_t ms = totalMs % 1000;
+    if (hours == 0 && minutes == 0 && seconds == 0)
+        return ms > 200 ? Format(QString(_MVTookNMs), {double(ms)}) : QString();
+    if (hours > 0 || minutes > 0)
+        return Format(QString(_MVTookX), {Format(QStringLiteral("%.2d:%.2d"), {hours * 60 + minutes, seconds})});
+    return Format(QString(_MVTookNSeconds), {double(seconds)});
+}
+
+void TMorvelinholder::AddATimingNote(list_type list)
+{
+    if (list > MaxListType)
+        return;
+    const QString took = TimingText(Global_process_times[list]);
+    if (!took.isEmpty())
+        fNotes << Tabbed(ListKindName(list) + QStringLiteral(" (") + took + QStringLiteral(")"));
+}
+
+bool TMorvelinholder::MergeWith(TMorvelinholder &Another, const QString &AnothersFilename)
+{
+    fNotes << Format(QString(_MVMergedWith), {AnothersFilename}) + QLatin1Char(' ')
+                  + QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    const QStringList others = Another.fNotes;
+    fNotes << others;
+    return true;
+}
+
+double TMorvelinholder::ElapsedTime(bool reset_time)
+{
+    const TDateTime now = Now();
+    const double elapsed = now - fstart_time;
+    if (reset_time)
+        fstart_time = now;
+    return elapsed;
 }

@@ -19,6 +19,7 @@
 // strings). Colours: 192 bytes (the first 144 before holder version 2).
 // Text settings: 3028 bytes. Key-word settings: 2664 bytes.
 
+#include "outside/date_utils.h"
 #include "outside/mdef.h"
 
 #include <QIODevice>
@@ -73,6 +74,9 @@ public:
 // The holder's version never goes below this once it is saved.
 constexpr int32_t LeastMorvelinHolderVersion = 7;
 
+class TTextTagHandler;
+class TTagsToTranslateList;
+
 class TMorvelinholder {
 public:
     using TOnMainListEntriesKnown = std::function<void(int32_t entries)>;
@@ -126,6 +130,46 @@ public:
     // Reads the form of the holder's version into ASett (cleared first),
     // max_wanted positive again.
     bool KWSettingsRead(QIODevice &Stream, MV_keywords_settings_type32 &ASett);
+
+    // --- notes and timing
+
+    // Replaces MainNotes by the standard notes.
+    void AddNotes(int32_t aNumber, const QString &aFilename, const QString &aMessage);
+    // Replaces ANotes by the standard notes: the list kind's name, "# "
+    // and aNumber in batch mode, aFilename and aMessage (each when not
+    // empty, no tab), then tab-led lines: the text formats read, the
+    // document header, ignored tags, tag lists, text selection, the lemma,
+    // match and stop lists loaded, and the settings summary.
+    void SetStandardNotes(QStringList &ANotes, int32_t aNumber, const QString &aFilename, const QString &aMessage);
+    // A tab and aMessage; nothing for an empty message.
+    void AddOneDuringMainComputationNote(const QString &aMessage);
+    void AddOneLaterNote(const QString &aMessage);
+    // A tab, the kind's name, " (", how long its computation took, ")";
+    // nothing for 200 ms or less.
+    void AddATimingNote(list_type list);
+    // The timing text of a duration in days: "took N ms" under a second,
+    // "took MM:SS" (hours counted as minutes) with minutes or hours, else
+    // "took N seconds"; empty for 200 ms or less.
+    static QString TimingText(double days);
+    // Language, font, symbols, numbers, hyphens, the eight markers and the
+    // number of texts to process, each a tab-led line.
+    virtual void SettingsSummary(QStringList &ANotes);
+    // Adds the merge line (no tab) and the other document's notes; true.
+    virtual bool MergeWith(TMorvelinholder &Another, const QString &AnothersFilename);
+    void StartTiming() { fstart_time = Now(); }
+    // Days since timing started; restarts it when reset_time is set.
+    double ElapsedTime(bool reset_time);
+
+    int32_t TotalTextsToProcess() const { return fTotalTextsToProcess; }
+    void SetTotalTextsToProcess(int32_t value) { fTotalTextsToProcess = value; }
+
+    TDateTime fstart_time = 0;
+    TFileHandledRec AllFileHandledInfo;
+    bool mixed_text_formats = false;
+    int32_t fTotalTextsToProcess = 0;
+    // Not owned.
+    TTextTagHandler *TextTagHandler = nullptr;
+    TTagsToTranslateList *TextTranslateTagHandler = nullptr;
 
     TCheckSignature Check;
     list_type ThisList = 0;
