@@ -1007,7 +1007,6 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
                                          : QString();
             const QByteArray name = WideToRawBytes(fileName) + QByteArray(2, '\0');
             const uint32_t n = uint32_t(name.size());
-            const qint64 sp = drawing.Position();
             writeHeader(drawing, 0x000F, FBT_SpContainer, 16 + (8 + 12 + n) + 26 + 8);
             writeHeader(drawing, 0x04B2, FBT_Sp, 8);
             drawing.WriteDWord(uint32_t(shape->SPID));
@@ -1018,7 +1017,6 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             drawing.WriteBytes(name);
             writeClientAnchor(drawing, shape->Anchor);
             writeHeader(drawing, 0x0000, FBT_ClientData, 0);
-            Q_UNUSED(sp);
             records.push_back({BIFF_MSODRAWING, drawing.Bytes()});
             TEasyStream more;
             more.WriteWord(0x0007);
