@@ -1096,7 +1096,8 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             note.WriteWord(uint16_t(comment->Author.size()));
             note.WriteByte(1);
             note.WriteBytes(author);
-            note.WriteWord(0);
+            // One pad byte ends the record: readers refuse a second one.
+            note.WriteByte(0);
             notes.push_back({BIFF_NOTE, note.Bytes()});
         }
     }

@@ -249,10 +249,9 @@ TEST_F(OutsideReadersTest, LibreOfficeConvertsEverySheetAlsoOfAnEncryptedFile)
     EXPECT_EQ(csv(QStringLiteral("own-Sheet1.csv")), QStringLiteral("<missing>")) << "needs its password";
 }
 
-// Disabled while the drawing records end each NOTE with two zero bytes after
-// the author: xlrd accepts at most one there and refuses the whole file. With
-// one byte it reads every note below.
-TEST_F(OutsideReadersTest, DISABLED_XlrdReadsCommentsNextToPictures)
+// Each NOTE ends with one pad byte after the author: xlrd refuses the whole
+// file when there are two.
+TEST_F(OutsideReadersTest, XlrdReadsCommentsNextToPictures)
 {
     if (!pythonHas(QStringLiteral("olefile, xlrd")))
         GTEST_SKIP() << "python3 with olefile and xlrd is not installed";
