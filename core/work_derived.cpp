@@ -1,6 +1,10 @@
 #include "core/work_derived.h"
 
 #include "core/TagHandlingGeneral.h"
+#include "core/batch_procedures.h"
+#include "core/chosenfilesbaseU_new.h"
+#include "core/chosenfilesbase_private.h"
+#include "core/mvelin_minimal.h"
 #include "core/myTagSwapLists.h"
 #include "core/mvelin_minimal_progress.h"
 #include "outside/binary_stream.h"
@@ -15,6 +19,7 @@
 #include "outside/shared_globals.h"
 #include "outside/sysutils_format.h"
 #include "outside/user_input_wildcard_parsing.h"
+#include "outside/zip_utils.h"
 #include "outside/old_settings_conversions.h"
 #include "outside/useful_classes.h"
 #include "outside/tokvault.h"
@@ -23,6 +28,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -509,4 +515,156 @@ double TMorvelinholder::ElapsedTime(bool reset_time)
     if (reset_time)
         fstart_time = now;
     return elapsed;
+}
+
+// ---------------------------------------------------------------------------
+// Batch saving and zipping
+
+namespace {
+
+// Texts per numbered sub-folder of a large batch.
+constexpr int32_t BatchFolderSize = 512;
+
+QString WithDelimiter(const QString &folder)
+{
+    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QByteArray Utf16WithBom(const QStringList &lines)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QString &line : lines) {
+        const QString text = line + QStringLiteral("\r\n");
+        for (QChar c : text) {
+            bytes.append(char(c.unicode() & 0xFF));
+            bytes.append(char(c.unicode() >> 8));
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+QString TMorvelinholder::BatchTargetFolder(int32_t n, int32_t out_of) const
+{
+    const TBatchProceduresRec &batch = BatchProcedures();
+    QString folder = WithDelimiter(batch.BatchRootFolder) + WithDelimiter(batch.FolderAddonName);
+    if (out_of >= BatchFolderSize && batch.mode <= 1)
+        folder += QString::number(n / BatchFolderSize) + QLatin1Char('/');
+    return folder;
+}
+
+bool TMorvelinholder::BatchSaveToTempDir(const QString &OriginalSourceFilename, int32_t n, int32_t out_of)
+{
+    QString folder = BatchTargetFolder(n, out_of);
+    folder.chop(1);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    qsizetype cut = OriginalSourceFilename.size();
+    while (cut > 0 && OriginalSourceFilename.at(cut - 1) != QLatin1Char('/')
+           && OriginalSourceFilename.at(cut - 1) != QLatin1Char('\\'))
+        --cut;
+    QString name = OriginalSourceFilename.mid(cut);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    name = SafeFileName(name + DefaultExtFromListType(ThisList));
+    const QString fileName = ForcedToBeNewFile(folder + QLatin1Char('/') + name);
+    if (!SaveToFile(fileName, 0, 0))
+        return false;
+    BatchSavednames << SavedFilename;
+    if (BatchProcedures().OnProgressing)
+        BatchProcedures().OnProgressing(n);
+    return true;
+}
+
+bool TMorvelinholder::BatchZipFromTempDir(const QString &SuggestedShortZipname, bool with_FolderAddonName,
+                                          const QStringList &Filenames)
+{
+    TBatchProceduresRec &batch = BatchProcedures();
+    ProgressReporter->Hide();
+    batch.ZipShortFilename = BatchZipShortName(SuggestedShortZipname);
+    fzips_added = 0;
+    if (batch.OnBatchFileNameAndMaxN)
+        batch.OnBatchFileNameAndMaxN(batch.ZipShortFilename, QString(_MVZipping), int32_t(Filenames.size()));
+    const QString baseFolder = WithDelimiter(batch.BatchRootFolder);
+    QString archive = baseFolder;
+    if (with_FolderAddonName)
+        archive += WithDelimiter(batch.FolderAddonName);
+    archive += batch.ZipShortFilename;
+    int32_t added = -1;
+    if (!batch.BatchRootFolder.isEmpty() && QFileInfo(batch.BatchRootFolder).isDir()
+        && QDir().mkpath(QFileInfo(archive).path()))
+        added = ZipFolderIntoArchive(archive, baseFolder, BatchZipComment(ThisList), batch.OnAddingToZip,
+                                     batch.OnZipProgress);
+    if (added >= 0)
+        last_batch_zip_Fullname = QFileInfo(archive).absoluteFilePath();
+    BatchSavednames.clear();
+    return added > 0;
+}
+
+bool TMorvelinholder::BatchZipFromTempDir(const QString &SuggestedShortZipname, bool with_FolderAddonName,
+                                          TSharedChosenFilesClass &DataToProcess)
+{
+    QStringList names;
+    for (int i = 0; i < DataToProcess.FileCount(); ++i)
+        names << DataToProcess.FullFilename(i);
+    return BatchZipFromTempDir(SuggestedShortZipname, with_FolderAddonName, names);
+}
+
+QStringList TMorvelinholder::FilenamesInfoLines(TSharedChosenFilesClass &DataToProcess, const QString &searchwords)
+{
+    QStringList found, notFound, notWanted;
+    const QString tab(QLatin1Char('\t'));
+    for (int i = 0; i < DataToProcess.FileCount(); ++i) {
+        const TChosenFileDetailsFullRec d = DataToProcess.GetFullFileDetails(i);
+        const QString fullName = DataToProcess.FullFilename(i);
+        QString line = QString::number(i + 1);
+        if (d.base.status == 1) {
+            line += tab + TMVFileDetails::KindAsString(d.base.kind) + tab
+                    + Format(QString(_MVXWanted), {QString(_MVTextFile)}) + tab
+                    + Format(QString(_MVNmanyWords), {double(d.base.words)});
+            if (d.base.entries_found > 0) {
+                line += tab + Format(QString(_MVNHits), {double(d.base.entries_found), fullName});
+                found << line;
+            } else {
+                line += tab + Format(QString(_MVXNotFound), {searchwords}) + tab + fullName;
+                notFound << line;
+            }
+        } else {
+            line += tab + Format(QString(_MVXNotWanted), {QString(_MVTextFile)}) + tab + fullName;
+            notWanted << line;
+        }
+    }
+    QStringList lines;
+    if (!found.isEmpty())
+        lines << Format(QString(_MVNFound), {double(found.size())}) << found;
+    if (!notFound.isEmpty())
+        lines << Format(QString(_MVXNotFound), {QString::number(notFound.size())}) << notFound;
+    if (!notWanted.isEmpty())
+        lines << Format(QString(_MVXNotWanted), {QString::number(notWanted.size())}) << notWanted;
+    return lines;
+}
+
+QString TMorvelinholder::FilenamesInfoReportName(const QString &folder, const QTime &at) const
+{
+    QString stem = QFileInfo(SuggestedFilename).fileName();
+    const qsizetype dot = stem.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        stem.truncate(dot);
+    stem += QLatin1Char('(') + at.toString(QStringLiteral("HHmm")) + QLatin1Char(')');
+    return WithDelimiter(folder) + Format(QStringLiteral("%s_FileInfo.txt"), {SafeFileName(stem)});
+}
+
+bool TMorvelinholder::CopyFilenamesInfoToNotepad(TSharedChosenFilesClass &DataToProcess, const QString &searchwords)
+{
+    const QString defaultFolder = GetDefaultFolder(current_tool_var);
+    QString folder = GetLastOpenedFolder(current_tool_var);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = defaultFolder;
+    const QString fileName = FilenamesInfoReportName(folder, QTime::currentTime());
+    if (!SaveBytesAtomically(fileName, Utf16WithBom(FilenamesInfoLines(DataToProcess, searchwords))))
+        return false;
+    OpenInNotepad(0, fileName, defaultFolder);
+    return true;
 }

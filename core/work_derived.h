@@ -26,6 +26,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <array>
 #include <cstdint>
@@ -76,6 +77,7 @@ constexpr int32_t LeastMorvelinHolderVersion = 7;
 
 class TTextTagHandler;
 class TTagsToTranslateList;
+class TSharedChosenFilesClass;
 
 class TMorvelinholder {
 public:
@@ -162,6 +164,40 @@ public:
 
     int32_t TotalTextsToProcess() const { return fTotalTextsToProcess; }
     void SetTotalTextsToProcess(int32_t value) { fTotalTextsToProcess = value; }
+
+    // --- batch saving and zipping
+
+    // Saves this document into the batch folder (numbered sub-folders of
+    // 512 texts when out_of is 512 or more), named after the text with the
+    // list kind's default extension and never over an existing file. False,
+    // with nothing recorded, when the folder cannot be made or the save
+    // fails.
+    bool BatchSaveToTempDir(const QString &OriginalSourceFilename, int32_t n, int32_t out_of);
+    // The folder BatchSaveToTempDir saves text n of out_of into, with a
+    // trailing delimiter.
+    QString BatchTargetFolder(int32_t n, int32_t out_of) const;
+    // Zips every file under the batch root into the archive (kept to the
+    // file-name part of SuggestedShortZipname) with the batch comment; true
+    // when at least one file was added. BatchSavednames is emptied.
+    bool BatchZipFromTempDir(const QString &SuggestedShortZipname, bool with_FolderAddonName,
+                             const QStringList &Filenames);
+    bool BatchZipFromTempDir(const QString &SuggestedShortZipname, bool with_FolderAddonName,
+                             TSharedChosenFilesClass &DataToProcess);
+    // Writes the report of the chosen texts (found, not found, not wanted)
+    // as UTF-16 with a byte-order mark beside the last opened folder's
+    // documents and opens it in the text editor; false when it cannot be
+    // saved.
+    bool CopyFilenamesInfoToNotepad(TSharedChosenFilesClass &DataToProcess, const QString &searchwords);
+    // The report's lines.
+    static QStringList FilenamesInfoLines(TSharedChosenFilesClass &DataToProcess, const QString &searchwords);
+    // The report's file name: the folder, then SuggestedFilename's stem with
+    // "(hhnn)_FileInfo.txt".
+    QString FilenamesInfoReportName(const QString &folder, const QTime &at) const;
+
+    QStringList BatchSavednames;
+    int32_t fzips_added = 0;
+    QString last_batch_zip_Fullname;
+    QString SuggestedFilename;
 
     TDateTime fstart_time = 0;
     TFileHandledRec AllFileHandledInfo;
