@@ -59,6 +59,12 @@ QByteArray RtfOfRuns(const QList<TRtfRun> &runs)
         body += "\\cb" + QByteArray::number(colourIndex(run.background));
         if (run.bold)
             body += "\\b";
+        if (run.italic)
+            body += "\\i";
+        if (run.underline)
+            body += "\\ul";
+        if (run.strikeOut)
+            body += "\\strike";
         body += ' ';
         AppendEscaped(body, run.text);
         body += "}";

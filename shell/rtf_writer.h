@@ -12,6 +12,9 @@ struct TRtfRun {
     QString fontName;
     int pointSize = 10;
     bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
     QColor colour = Qt::black;
     QColor background = Qt::white;
 };
