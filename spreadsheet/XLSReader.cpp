@@ -3,7 +3,9 @@
 #include "spreadsheet/BiffStream.h"
 #include "spreadsheet/CFile.h"
 #include "spreadsheet/PtgParser.h"
+#include "spreadsheet/XLSCellComment.h"
 #include "spreadsheet/XLSError.h"
+#include "spreadsheet/XLSFont.h"
 #include "spreadsheet/XLSMsoDraw.h"
 #include "spreadsheet/XLSProtect.h"
 #include "spreadsheet/XLSText.h"
@@ -615,6 +617,44 @@ bool TXLSReader::SkipContinuedBytes(qint64 ACount)
     return true;
 }
 
+bool TXLSReader::ReadContinuedBytes(qint64 ACount, QByteArray &ABytes)
+{
+    ABytes.clear();
+    while (ACount > 0) {
+        TEasyStream &data = FBIFFRecord->Data();
+        const qint64 take = std::min(ACount, data.ReadableSize());
+        QByteArray part;
+        data.ReadString(part, take);
+        ABytes += part;
+        ACount -= take;
+        if (ACount > 0 && !NextContinue())
+            return false;
+    }
+    return true;
+}
+
+// The rich-format description of a shared string's runs over a cell whose
+// own font is ABaseFont: each run covers the characters from its position to
+// the next run's (the last one to the text's end); runs back in the cell's
+// font and runs of no characters give no group.
+QByteArray TXLSReader::StringRunsToRichFormat(const QByteArray &ARuns, int32_t ATextLength, int32_t ABaseFont)
+{
+    QByteArray description;
+    const qsizetype count = ARuns.size() / 4;
+    auto word = [&ARuns](qsizetype at) { return uint16_t(uint8_t(ARuns[at]) | (uint8_t(ARuns[at + 1]) << 8)); };
+    for (qsizetype i = 0; i < count; ++i) {
+        const int32_t position = word(i * 4);
+        const int32_t font = FileFontToTableFont(word(i * 4 + 2));
+        const int32_t next = i + 1 < count ? std::min<int32_t>(word((i + 1) * 4), ATextLength) : ATextLength;
+        if (font == ABaseFont || next <= position || position >= ATextLength)
+            continue;
+        QByteArray group;
+        FontToRichFormatGroup(position + 1, next, font, group, *FWorkbook->FontTable());
+        description += group;
+    }
+    return description;
+}
+
 void TXLSReader::ReadSST()
 {
     FBIFFRecord->Data().SkipBytes(8);
@@ -638,9 +678,11 @@ void TXLSReader::ReadSST()
         QByteArray flagged;
         if (!ReadContinuedChars(count, (options & 1) != 0, flagged))
             return;
-        if (!SkipContinuedBytes(qint64(runs) * 4 + qint64(extension)))
+        QByteArray runBytes;
+        if (!ReadContinuedBytes(qint64(runs) * 4, runBytes) || !SkipContinuedBytes(qint64(extension)))
             return;
         FSST.Add(flagged);
+        FSSTRuns.append(runBytes);
     }
 }
 
@@ -708,10 +750,15 @@ void TXLSReader::ReadLabelSST()
     TEasyStream &body = FBIFFRecord->Data();
     const uint16_t row = readWord(body), column = readWord(body), xf = readWord(body);
     const uint32_t index = readDWord(body);
-    const QByteArray &flagged = FSST.Strings(int32_t(std::min<uint32_t>(index, uint32_t(INT32_MAX))));
+    const int32_t at = int32_t(std::min<uint32_t>(index, uint32_t(INT32_MAX)));
+    const QByteArray &flagged = FSST.Strings(at);
     auto cell = CurrentSheet()->Cells()->GetCell(row, column);
     cell->SetValue(flaggedToValue(flagged));
     FormatCell(*cell, xf);
+    if (at < FSSTRuns.size() && !FSSTRuns[at].isEmpty()) {
+        const int32_t length = int32_t((flagged.size() - 1) / (flagged.startsWith('\x01') ? 2 : 1));
+        cell->SetRichFormat(StringRunsToRichFormat(FSSTRuns[at], length, cell->FontTableIndex()));
+    }
 }
 
 void TXLSReader::ReadLabel()

@@ -132,6 +132,8 @@ private:
     bool ReadContinuedChars(int32_t ACount, bool AWide, QByteArray &AFlagged);
     // Bytes across CONTINUE records without option bytes.
     bool SkipContinuedBytes(qint64 ACount);
+    bool ReadContinuedBytes(qint64 ACount, QByteArray &ABytes);
+    QByteArray StringRunsToRichFormat(const QByteArray &ARuns, int32_t ATextLength, int32_t ABaseFont);
     TPtgParser &PtgParser();
 
     // Reader post-processing, after the last record.
@@ -161,6 +163,9 @@ private:
     std::unique_ptr<TBIFFStream> FWorkbookStream;
     TBIFFRecord *FBIFFRecord = nullptr;
     TAnsiStringList FSST;
+    // The formatting runs of each shared string (4 bytes each: position,
+    // file font number); empty for a plain string.
+    QList<QByteArray> FSSTRuns;
     std::unique_ptr<TPtgParser> FPtgParser;
     TAnsiStringList FFormulas;
     TXLSLinkTable *FLinkTable;

@@ -182,6 +182,11 @@ TEST_F(RoundTripTest, WholeModelReadsBackEqual)
     const auto rich = b.Cells()->FindCell(0, 0);
     ASSERT_TRUE(rich);
     EXPECT_EQ(rich->Value().AsString(), QStringLiteral("rich text"));
+    // The runs come back as a description of the whole font over 1-4; the
+    // rest of the text is in the cell's own font.
+    const QByteArray described = rich->RichFormat();
+    EXPECT_TRUE(described.startsWith("1-4(style:b;color:0000FF;")) << described.constData();
+    EXPECT_EQ(described.count('('), 1) << described.constData();
     EXPECT_EQ(b.Cells()->FindCell(1, 0)->FormatStringIndex(),
               back.FormatStrings()->AddOrFindFormat(QStringLiteral("0.00%")));
     EXPECT_EQ(b.Cells()->FindCell(1, 1)->FillPattern(), xlPatternSolid);
@@ -331,8 +336,15 @@ TEST_F(RoundTripTest, SharedStringsOverManyRecordsReadBackWhole)
     TXLSFile in;
     roundTrip(out, in);
     TCells &back = *in.Workbook()->Sheets()->GetSheet(0)->Cells();
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 3000; ++i) {
         ASSERT_EQ(back.FindCell(i, 0)->Value().AsString(), texts[i]) << i;
+        // Runs split over CONTINUE records come back whole, on their own strings.
+        if (i % 4 == 0)
+            ASSERT_TRUE(back.FindCell(i, 0)->RichFormat().startsWith(texts[i].size() >= 2 ? "1-2(style:b;" : "1-1(style:b;"))
+                << i << " " << back.FindCell(i, 0)->RichFormat().constData();
+        else
+            ASSERT_TRUE(back.FindCell(i, 0)->RichFormat().isEmpty()) << i;
+    }
     EXPECT_EQ(back.FindCell(3000, 0)->Value().AsString(), huge);
 }
 
