@@ -1,0 +1,698 @@
+#include "shell/advstringgrid_export.h"
+
+#include "outside/base_headingsu.h"
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/mdef.h"
+#include "outside/mykpsmall.h"
+#include "outside/notifier.h"
+#include "outside/sysutils_format.h"
+#include "shell/excel_utils.h"
+#include "shell/rtf_writer.h"
+#include "spreadsheet/XLSFile.h"
+#include "spreadsheet/XLSWorkbook.h"
+#include "spreadsheet/XLSWriter.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <exception>
+
+std::function<int(TSaveAsTxtDlgFeb2012 &dialog)> RunSaveAsDialog = [](TSaveAsTxtDlgFeb2012 &dialog) {
+    return dialog.ShowModal();
+};
+std::function<bool(const QString &fileName)> OpenSavedFile = [](const QString &fileName) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+};
+
+namespace {
+
+QPointer<TSaveAsTxtDlgFeb2012> TheSaveAsDialog;
+constexpr int MaxWorkbookCellText = 32767;
+
+// Sets the grid's output mode for one export and back to screen after it.
+class TOutputModeScope {
+public:
+    explicit TOutputModeScope(TMVAdvStringGrid &grid, bool *flag = nullptr) : grid_(grid), flag_(flag)
+    {
+        grid_.SetOutputMode(3);
+        if (flag_)
+            *flag_ = true;
+    }
+    ~TOutputModeScope()
+    {
+        grid_.SetOutputMode(0);
+        if (flag_)
+            *flag_ = false;
+    }
+
+private:
+    TMVAdvStringGrid &grid_;
+    bool *flag_;
+};
+
+const TMVExportSettings &Settings(TMVAdvStringGrid &grid) { return SaveAsDialog(grid).ExportSettings; }
+
+bool IsDirectoryWriteable(const QString &folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile trial(QDir(folder).filePath(QStringLiteral("writetest-XXXXXX")));
+    return trial.open();
+}
+
+// The record and its formatted texts of a grid cell.
+drawgrid_data_rec ExportCell(TMVAdvStringGrid &grid, int ACol, int ARow, bool thousands)
+{
+    const int dataRow = grid.GridRowToDataRow(ARow);
+    drawgrid_data_rec d = dataRow < 0 ? grid.HeaderStringRowRec(ACol, dataRow)
+                                      : grid.GetADrawgridDataRec(ACol, dataRow, true);
+    const bool keep = grid.separating_thousands;
+    grid.separating_thousands = keep && thousands;
+    grid.DecimalFormatIt(d, ACol, dataRow);
+    grid.separating_thousands = keep;
+    return d;
+}
+
+QString WholeText(const drawgrid_data_rec &d) { return ExportSafeText(d.Prefix + d.Text + d.Suffix); }
+
+// The export's rows: data rows only (header lines never go out as cells),
+// each yielding, reporting progress and honouring the stop flag.
+template <class F> void WalkRows(TMVAdvStringGrid &grid, F &&eachRow)
+{
+    const TMVExportSettings &s = Settings(grid);
+    const int total = std::max(1, grid.RowCount());
+    for (int32_t row : s.row_list) {
+        if (row >= grid.RowCount())
+            break;
+        if (grid.IsHeaderStringRow(row))
+            continue;
+        MyYieldProcess();
+        if (panic_mode.load() > 1)
+            break;
+        if (grid.On_StatusbarMessage)
+            grid.On_StatusbarMessage(&grid, row, grid.RowCount() - grid.FixedRows(),
+                                     QString::number(int64_t(row) * 100 / total) + QLatin1Char('%'), 2);
+        eachRow(row);
+    }
+}
+
+QList<int32_t> WantedColumns(TMVAdvStringGrid &grid)
+{
+    QList<int32_t> out;
+    for (int32_t c : Settings(grid).column_list)
+        if (c >= 0 && c < grid.ColCount())
+            out.append(c);
+    return out;
+}
+
+bool NothingToWrite(TMVAdvStringGrid &grid)
+{
+    if (!WantedColumns(grid).isEmpty() && !Settings(grid).row_list.isEmpty())
+        return false;
+    NotifyMessage(TNoticeKind::Warning, QString(), QStringLiteral("There is nothing to save: no rows or columns chosen."));
+    return true;
+}
+
+void ReportFailure(const QString &fileName, const QString &why)
+{
+    NotifyMessage(TNoticeKind::Error, QString(), QStringLiteral("%1 could not be saved. %2").arg(fileName, why));
+}
+
+bool HeaderLinesWanted(TMVAdvStringGrid &grid)
+{
+    return Settings(grid).include_headings && !grid.header_strings.isEmpty();
+}
+
+QString LegalXMLName(const QString &text)
+{
+    QString out;
+    for (QChar c : text)
+        out += (c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.') ? c : QChar(u'_');
+    if (out.isEmpty() || !(out.at(0).isLetter() || out.at(0) == u'_'))
+        out.prepend(u'_');
+    return out;
+}
+
+QColor ColourOf(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+QString GridFilename(TMVAdvStringGrid &grid)
+{
+    return grid.On_GetFilename ? grid.On_GetFilename(&grid) : QString();
+}
+
+bool ColumnTotalsShown(TMVAdvStringGrid &grid)
+{
+    return grid.CurrentMVList && grid.CurrentMVList->ColumnTotalsComputed() && grid.ColumnTotalsShowing();
+}
+
+}  // namespace
+
+QString ExportSafeText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (c.isSurrogate() || c == QChar(0xFFFE) || c == QChar(0xFFFF)
+                   || (c.unicode() < 32 && c != u'\t' && c != u'\n' && c != u'\r')) {
+            out += QChar(0xFFFD);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString SafeSheetName(const QString &name)
+{
+    QString out;
+    for (QChar c : name)
+        if (!QStringLiteral("[]:*?/\\").contains(c) && c.unicode() >= 32)
+            out += c;
+    out = out.left(31).trimmed();
+    return out.isEmpty() ? QStringLiteral("Sheet") : out;
+}
+
+TSaveAsTxtDlgFeb2012 &SaveAsDialog(TMVAdvStringGrid &grid)
+{
+    if (!TheSaveAsDialog) {
+        TheSaveAsDialog = new TSaveAsTxtDlgFeb2012(&grid);
+        TheSaveAsDialog->setWindowFlag(Qt::Window);
+        if (grid.On_GetInitialSaveASFolder)
+            TheSaveAsDialog->InitialDir = grid.On_GetInitialSaveASFolder(&grid, GridFilename(grid));
+    }
+    return *TheSaveAsDialog;
+}
+
+bool GotSaveAsChoices(TMVAdvStringGrid &grid, int defaultFormat)
+{
+    TSaveAsTxtDlgFeb2012 &dialog = SaveAsDialog(grid);
+    dialog.ExportSettings.format = uint8_t(defaultFormat);
+    const QString name = GridFilename(grid);
+    const QFileInfo info(name);
+    dialog.ExportSettings.file_name =
+        name.isEmpty() || info.suffix().isEmpty() ? name : name.left(name.size() - info.suffix().size() - 1);
+    const int characters = grid.On_GetSaveAsCharacters ? grid.On_GetSaveAsCharacters(&grid) : 0;
+    const TGridRect sel{grid.GridSelectionRect.left(), grid.GridSelectionRect.top(), grid.GridSelectionRect.right(),
+                        grid.GridSelectionRect.bottom()};
+    dialog.MainWindowHandle = grid.MainWindowHandle;
+    dialog.SetupSaveAs(characters, dialog.InitialDir, sel, grid.ColCount(), grid.RowCount(), grid._CurrentListType(),
+                       int(grid.header_strings.size()));
+    if (RunSaveAsDialog(dialog) != mrOk)
+        return false;
+    const QString folder = QFileInfo(dialog.ExportSettings.file_name).absolutePath();
+    if (!IsDirectoryWriteable(folder)) {
+        NotifyMessage(TNoticeKind::Error, QString(), Format(MVCannotWriteToX, {folder}));
+        return false;
+    }
+    grid.separating_thousands = dialog.ExportSettings.separate_thousands != 0;
+    grid.SetOutputMode(dialog.ExportSettings.output_mode);
+    panic_mode = 0;
+    if (characters != dialog.SaveAsConcCharacters && grid.On_SetSaveAsCharacters)
+        grid.On_SetSaveAsCharacters(&grid, dialog.SaveAsConcCharacters);
+    return true;
+}
+
+// ---------------------------------------------------------------- text
+
+bool SaveToTXT(TMVAdvStringGrid &grid, const QString &Filename)
+{
+    if (NothingToWrite(grid))
+        return false;
+    TOutputModeScope mode(grid);
+    const QString sep = Settings(grid).separator.isEmpty() ? QStringLiteral("\t") : Settings(grid).separator;
+    const QList<int32_t> columns = WantedColumns(grid);
+    QString error;
+    const bool ok = SaveFileAtomically(
+        Filename,
+        [&](QIODevice &out) {
+            QString chunk;
+            auto flush = [&](bool force) {
+                if (!force && chunk.size() < 32768)
+                    return true;
+                QByteArray bytes(reinterpret_cast<const char *>(chunk.utf16()), chunk.size() * 2);
+                chunk.clear();
+                return out.write(bytes) == bytes.size();
+            };
+            chunk += QChar(0xFEFF);
+            if (HeaderLinesWanted(grid))
+                for (const QString &line : grid.header_strings)
+                    chunk += ExportSafeText(line) + QStringLiteral("\r\n");
+            bool good = true;
+            WalkRows(grid, [&](int row) {
+                for (int c : columns)
+                    chunk += WholeText(ExportCell(grid, c, row, grid.separating_thousands)) + sep;
+                chunk += QStringLiteral("\r\n");
+                good = good && flush(false);
+            });
+            return good && flush(true);
+        },
+        &error);
+    if (!ok) {
+        ReportFailure(Filename, error);
+        return false;
+    }
+    OfferToViewSavedFile(grid.OwnerForm, Filename, QString());
+    return true;
+}
+
+// ---------------------------------------------------------------- XML
+
+bool SaveToXML(TMVAdvStringGrid &grid, const QString &Filename)
+{
+    if (NothingToWrite(grid))
+        return false;
+    TOutputModeScope mode(grid);
+    const QList<int32_t> columns = WantedColumns(grid);
+    QStringList fieldNames;
+    const int headingRow = grid.FixedRows() - 1;
+    for (int c : columns)
+        fieldNames.append(LegalXMLName(WholeText(ExportCell(grid, c, headingRow, false))));
+    QString error;
+    const bool ok = SaveFileAtomically(
+        Filename,
+        [&](QIODevice &out) {
+            QXmlStreamWriter xml(&out);
+            xml.setAutoFormatting(true);
+            xml.writeStartDocument();
+            xml.writeStartElement(LegalXMLName(Format(MVMorvelinList, {QString(MVXMLData)})));
+            for (const QString &line : grid.header_strings)
+                xml.writeTextElement(QStringLiteral("header"), ExportSafeText(line));
+            WalkRows(grid, [&](int row) {
+                if (row == headingRow)
+                    return;
+                xml.writeStartElement(LegalXMLName(MVXMLRow));
+                for (int i = 0; i < columns.size(); ++i)
+                    xml.writeTextElement(fieldNames.at(i),
+                                         WholeText(ExportCell(grid, columns.at(i), row, grid.separating_thousands)));
+                xml.writeEndElement();
+            });
+            xml.writeEndElement();
+            xml.writeEndDocument();
+            return !xml.hasError();
+        },
+        &error);
+    if (!ok) {
+        ReportFailure(Filename, error);
+        return false;
+    }
+    OfferToViewSavedFile(grid.OwnerForm, Filename, QString());
+    return true;
+}
+
+// ---------------------------------------------------------------- RTF
+
+void CellCanvasSettings(TMVAdvStringGrid &grid, int ACol, int ARow, TCanvasSettings &settings)
+{
+    if (grid.IsHeaderStringRow(ARow)) {
+        settings = grid.BoldGridFontSettings();
+        settings.brushcolour = grid.GridBackgroundColour();
+    } else if (ARow == grid.FixedRows() - 1 || ACol == 0) {
+        settings = grid.FixedFontSettings();
+    } else {
+        settings = grid.GridFontSettings();
+    }
+}
+
+bool SaveToRTF(TMVAdvStringGrid &grid, const QString &Filename)
+{
+    if (NothingToWrite(grid))
+        return false;
+    TOutputModeScope mode(grid, &grid.DoingRTF);
+    const QList<int32_t> columns = WantedColumns(grid);
+    const TCanvasSettings gridFont = grid.GridFontSettings();
+    QList<TRtfRun> runs;
+    if (HeaderLinesWanted(grid))
+        for (const QString &line : grid.header_strings) {
+            TRtfRun run;
+            run.text = QStringLiteral("\t") + ExportSafeText(line) + QStringLiteral("\r\n");
+            run.fontName = gridFont.fontname;
+            run.pointSize = gridFont.fontsize > 0 ? gridFont.fontsize : 10;
+            run.bold = true;
+            runs.append(run);
+        }
+    const int headingRow = grid.FixedRows() - 1;
+    WalkRows(grid, [&](int row) {
+        for (int c : columns) {
+            const drawgrid_data_rec d = ExportCell(grid, c, row, grid.separating_thousands);
+            TCanvasSettings cs;
+            CellCanvasSettings(grid, c, row, cs);
+            const QString parts[3] = {ExportSafeText(d.Prefix), ExportSafeText(d.Text), ExportSafeText(d.Suffix)};
+            const int last = !parts[2].isEmpty() ? 2 : (!parts[1].isEmpty() ? 1 : 0);
+            const uint8_t bits = d.heading.TypefaceBits;
+            for (int p = 0; p <= last; ++p) {
+                if (parts[p].isEmpty() && p < last)
+                    continue;
+                TRtfRun run;
+                run.text = parts[p] + (p == last ? QStringLiteral("\t") : QString());
+                run.fontName = cs.fontname;
+                run.pointSize = cs.fontsize > 0 ? cs.fontsize : 10;
+                run.bold = (bits & 2) || (cs.fontstyle & 2);
+                run.italic = (bits & 4) || (cs.fontstyle & 4);
+                run.underline = (bits & 8) || (cs.fontstyle & 8);
+                run.strikeOut = (bits & 16) || (cs.fontstyle & 16);
+                run.colour = p == 1 ? ColourOf(TColor(d.heading.TextColour)) : ColourOf(clSilver);
+                run.background = (c == 0 || row <= headingRow) ? ColourOf(clSilver) : ColourOf(clWhite);
+                runs.append(run);
+            }
+        }
+        TRtfRun end;
+        end.text = QStringLiteral("\r\n");
+        end.fontName = gridFont.fontname;
+        runs.append(end);
+    });
+    QString error;
+    if (!SaveBytesAtomically(Filename, RtfOfRuns(runs), &error)) {
+        ReportFailure(Filename, error);
+        return false;
+    }
+    OfferToViewSavedFile(grid.OwnerForm, Filename, QString());
+    return true;
+}
+
+// ---------------------------------------------------------------- workbook
+
+namespace {
+
+class TWorkbookExport {
+public:
+    TWorkbookExport(TMVAdvStringGrid &grid, const QList<int32_t> &columns, const QList<int32_t> &rows)
+        : grid_(grid), columns_(columns), rows_(rows)
+    {
+    }
+
+    void Build()
+    {
+        const int D = std::max(0, grid_.RulerAndPlotFeatures.divisions);
+        D_ = D;
+        totals_ = ColumnTotalsShown(grid_) && grid_._CurrentListType() != 19;
+        grid_.GetGridHeaders(grid_._CurrentListType(), grid_.grid_headers, grid_.CurrentMVList);
+        bottom_ = totals_ ? D + 9 : 2;
+        offset_ = totals_ ? 4 : 2;
+        int lastDataRow = 0;
+        for (int r : rows_)
+            lastDataRow = std::max(lastDataRow, grid_.GridRowToDataRow(r));
+        spread_ = SheetSpreadFor(lastDataRow + offset_, columns_.isEmpty() ? 0 : columns_.last(), 65534 - bottom_);
+        addSheets();
+        setWidths();
+        for (int c : columns_)
+            if (heading(c).Visible)
+                style(cellAt(0, c));
+        writeTitle();
+        if (totals_)
+            writeStatistics();
+        WalkRows(grid_, [&](int row) { writeRow(row); });
+    }
+
+    TXLSFile file;
+
+private:
+    const grid_head_type32 &heading(int c)
+    {
+        static const grid_head_type32 none;
+        return c >= 0 && c < grid_.grid_headers.size() ? grid_.grid_headers.at(c) : none;
+    }
+
+    std::shared_ptr<TCell> cellAt(int row, int column) { return SpreadWorkbookCell(row, column, spread_, file); }
+
+    void addSheets()
+    {
+        const QString typeName = QString::fromLatin1(list_type_as_string.at(
+            std::min<size_t>(grid_._CurrentListType(), list_type_as_string.size() - 1)));
+        TSheets *sheets = file.Workbook()->Sheets();
+        if (sheets->Count() == 0)
+            sheets->Add(QStringLiteral("Sheet1"));
+        sheets->GetSheet(0)->SetName(SafeSheetName(Format(MVMorvelinList, {typeName})));
+        const int count = SheetCountOf(spread_);
+        for (int n = 1; n < count; ++n) {
+            // Keep the sheet number whole when the name must be cut.
+            QString base = typeName;
+            QString name;
+            do {
+                name = SafeSheetName(Format(MVXcontinued, {base + QLatin1Char(' ') + QString::number(n)}));
+                base.chop(1);
+            } while (name.size() >= 31 && !base.isEmpty() && !name.contains(QString::number(n)));
+            sheets->Add(name);
+        }
+    }
+
+    void setWidths()
+    {
+        for (int c : columns_) {
+            const int width = std::max(100, int(heading(c).ScreenWidth));
+            for (int rb = 0; rb < spread_.RowBlocks; ++rb) {
+                int r = rb * spread_.RowsPerSheet, col = c;
+                const int sheet = SheetOfCell(r, col, spread_);
+                if (auto column = WorkbookColumnAt(sheet, col, file))
+                    column->SetWidthPx(width);
+            }
+        }
+    }
+
+    void style(const std::shared_ptr<TCell> &cell)
+    {
+        if (!cell)
+            return;
+        cell->SetFillPattern(xlPatternSolid);
+        cell->SetFillPatternFGColorIndex(19);
+        cell->SetFillPatternBGColorIndex(19);
+        cell->SetFontBold(true);
+    }
+
+    void writeTitle()
+    {
+        if (columns_.isEmpty())
+            return;
+        const int titleColumn = (columns_.first() + columns_.last()) / 2;
+        QString title;
+        if (grid_.On_GetPrinterInfo) {
+            const TMVPrinter_rec info = grid_.On_GetPrinterInfo(&grid_);
+            title = QString::fromUtf16(info.header_text.data());
+        }
+        if (auto cell = cellAt(0, titleColumn)) {
+            cell->SetHAlign(xlHAlignCenter);
+            if (!title.isEmpty())
+                cell->SetValue(TCellValue(ExportSafeText(ExpandHeaderFooterText(title, 0, 0))));
+        }
+    }
+
+    void writeStatistics()
+    {
+        if (auto cell = cellAt(1, 0)) {
+            style(cell);
+            cell->SetValue(TCellValue(QString(MVBasicStatistics)));
+        }
+        style(cellAt(7, 0));
+        const int kLast = std::min(D_ + 4, 16);
+        for (int i = 0; i < columns_.size(); ++i) {
+            const int c = columns_.at(i);
+            const grid_head_type32 &h = heading(c);
+            if (!h.Visible)
+                continue;
+            for (int k = 0; k <= kLast; ++k) {
+                const int row = k < 5 ? k + 2 : k + 3;
+                if (c == 0 || c < columns_.first()) {
+                    auto cell = cellAt(row, c == 0 ? 0 : i);
+                    style(cell);
+                    if (cell)
+                        cell->SetValue(TCellValue(Format(TBaseDescriptivesStrings.at(k), {k - 4, D_})));
+                } else if (h.IsNumeric) {
+                    auto cell = cellAt(row, c);
+                    if (!cell)
+                        continue;
+                    const double v = h.ColumnTotals.at(k);
+                    if (k <= 2) {
+                        cell->SetValue(TCellValue(v));
+                        cell->SetFormatStringIndex(1);
+                    } else if (k <= 4) {
+                        cell->SetValue(TCellValue(v));
+                        cell->SetFormatStringIndex(2);
+                    } else {
+                        cell->SetValue(TCellValue(v / 100.0));
+                        cell->SetFormatStringIndex(9);
+                    }
+                }
+            }
+        }
+    }
+
+    void writeHeading(int c, const QString &caption)
+    {
+        auto cell = cellAt(bottom_, c);
+        if (!cell)
+            return;
+        style(cell);
+        bool whole = false;
+        caption.trimmed().toLongLong(&whole);
+        cell->SetFormatStringIndex(whole ? 1 : 0);
+        cell->SetBorderStyle(xlBorderBottom, bsMedium);
+        cell->SetBorderColorIndex(xlBorderBottom, 1);
+        cell->SetHAlign(xlHAlignCenter);
+        cell->SetValue(TCellValue(ExportSafeText(caption).left(MaxWorkbookCellText)));
+    }
+
+    void writePlotHeadings()
+    {
+        TSheets *sheets = file.Workbook()->Sheets();
+        for (int j = 0; j <= D_ + 2 && j < WorkbookColumnsPerSheet; ++j) {
+            auto cell = WorkbookCellAt(1, bottom_, j, file, spread_);
+            if (!cell)
+                continue;
+            style(cell);
+            if (j == 0)
+                cell->SetValue(TCellValue(QString(MVDivisions)));
+            else if (j <= D_)
+                cell->SetValue(TCellValue(QStringLiteral("%1/%2").arg(j).arg(D_)));
+            else if (j == D_ + 2)
+                cell->SetValue(TCellValue(QString(MVFirstPlotPosition)));
+        }
+        (void)sheets;
+    }
+
+    void writeRow(int gridRow)
+    {
+        const int dataRow = grid_.GridRowToDataRow(gridRow);
+        const int wbRow = dataRow + offset_;
+        for (int c : columns_) {
+            const drawgrid_data_rec d = ExportCell(grid_, c, gridRow, false);
+            if (dataRow == 0) {
+                writeHeading(c, heading(c).Caption.isEmpty() ? d.Text : heading(c).Caption);
+                if (heading(c).Alignment == 4 && grid_._CurrentListType() != 20)
+                    writePlotHeadings();
+                if (!totals_)
+                    continue;  // the heading cell already holds the same text
+            }
+            if (wbRow < bottom_ + 1 && dataRow != 0)
+                continue;  // total rows: the statistics block stands in for them
+            if (dataRow == 0)
+                continue;
+            writeValue(d, wbRow, c);
+        }
+    }
+
+    void writeValue(const drawgrid_data_rec &d, int row, int c)
+    {
+        if (d.DataType == 3 || d.DataType == 5)
+            return;
+        if ((d.DataType == 1 || d.DataType == 2)) {
+            if (d.Text.isEmpty())
+                return;
+            auto cell = cellAt(row, c);
+            if (!cell)
+                return;
+            if (d.NumberFlag) {
+                cell->SetValue(TCellValue(double(d.Value) / 100.0));
+                cell->SetFormatStringIndex(9);
+            } else if (d.TwoValues) {
+                cell->SetValue(TCellValue(double(d.Value1)));
+                cell->SetFormatStringIndex(2);
+                if (auto right = cellAt(row, c + 1)) {
+                    right->SetValue(TCellValue(double(d.Value2)));
+                    right->SetFormatStringIndex(2);
+                }
+            } else {
+                cell->SetValue(TCellValue(double(d.Value)));
+                cell->SetFormatStringIndex(d.DataType == 1 ? 1 : 2);
+            }
+            return;
+        }
+        auto cell = cellAt(row, c);
+        if (!cell)
+            return;
+        switch (d.heading.Alignment) {
+        case 0: cell->SetHAlign(xlHAlignCenter); break;
+        case 1: cell->SetHAlign(xlHAlignLeft); break;
+        case 2: case 3: case 7: cell->SetHAlign(xlHAlignRight); break;
+        default: break;
+        }
+        cell->SetValue(TCellValue(WholeText(d).left(MaxWorkbookCellText)));
+    }
+
+    TMVAdvStringGrid &grid_;
+    QList<int32_t> columns_, rows_;
+    TSheetSpread spread_;
+    int D_ = 0, bottom_ = 2, offset_ = 2;
+    bool totals_ = false;
+};
+
+}  // namespace
+
+bool SaveToXLS(TMVAdvStringGrid &grid, const QString &Filename)
+{
+    if (NothingToWrite(grid))
+        return false;
+    TOutputModeScope mode(grid, &grid.DoingExcel);
+    try {
+        TWorkbookExport job(grid, WantedColumns(grid), Settings(grid).row_list);
+        job.Build();
+        job.file.SaveAs(Filename);
+    } catch (const std::exception &e) {
+        ReportFailure(Filename, QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    if (!QFileInfo::exists(Filename))
+        return false;
+    OfferToViewSavedFile(grid.OwnerForm, Filename, QString());
+    return true;
+}
+
+bool SaveToExcel(TMVAdvStringGrid &grid, const QString &Filename, int startcol, int endcol, int startrow,
+                 int endrow, bool include_headers, bool include_numbers)
+{
+    TMVExportSettings &s = SaveAsDialog(grid).ExportSettings;
+    const TMVExportSettings kept = s;
+    s.column_list.clear();
+    s.row_list.clear();
+    if (include_numbers)
+        s.column_list.append(0);
+    for (int c = std::max(1, startcol); c <= std::min(endcol, grid.ColCount() - 1); ++c)
+        s.column_list.append(c);
+    if (include_headers)
+        s.row_list.append(grid.FixedRows() - 1);
+    for (int r = std::max(grid.FixedRows(), startrow); r <= std::min(endrow, grid.RowCount() - 1); ++r)
+        s.row_list.append(r);
+    const bool ok = SaveToXLS(grid, Filename);
+    s = kept;
+    return ok;
+}
+
+bool SaveToExcel(TMVAdvStringGrid &grid, const QString &Filename)
+{
+    return SaveToExcel(grid, Filename, 1, grid.ColCount() - 1, grid.FixedRows(), grid.RowCount() - 1, true, true);
+}
+
+QString ExpandHeaderFooterText(const QString &text, int page, int total)
+{
+    QString out = text;
+    static const QString placeholder = QStringLiteral("<page number>");
+    const qsizetype at = out.indexOf(placeholder);
+    if (at >= 0 && page > 0)
+        out.replace(at, placeholder.size(), QStringLiteral("%1 / %2").arg(page).arg(total));
+    return out;
+}
+
+bool AskViewSavedFile(QWidget *form, const QString &text1, const QString &text2)
+{
+    (void)form;
+    return NotifyConfirm(QString(), text1 + text2 + QLatin1Char('\r') + QString(MVSavedOK) + QLatin1Char('\r')
+                                        + QString(MVViewFileNow),
+                         true);
+}
+
+void OfferToViewSavedFile(QWidget *form, const QString &filename, const QString &extra)
+{
+    if (!QFileInfo::exists(filename))
+        return;
+    if (AskViewSavedFile(form, filename, extra) && OpenSavedFile)
+        OpenSavedFile(filename);  // a failure to open is not the save's concern
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The save-as options dialog of the results grid: target file and format,
+// rows, columns, numbers, headings, separator and concordance characters.
+// It fills a TMVExportSettings that the grid's exports read. One dialog
+// lives per program, so its choices stay from one save to the next.
+//
+// Rows are grid rows counted from 0: with h header lines, rows 0..h-1 are
+// the lines, row h the heading row, rows from h + 1 the entries. Columns in
+// the columns box start at 1 for the grid's first column; column_list holds
+// 0-based grid columns.
+
+#include "core/work_MV_base.h"
+#include "outside/message_bus.h"
+#include "shell/tmsstyleablef.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+struct TMVExportSettings {
+    uint8_t output_mode = 0;
+    uint8_t separate_thousands = 1;
+    uint8_t include_numbers = 1;
+    uint8_t include_headings = 1;
+    uint8_t exclude_lemmatised = 0;
+    uint8_t format = 0;  // 0 text, 1 XML, 2 workbook, 3 rich text, 4 the list's own type, 5 all files
+    int32_t first_row = -1;
+    int32_t first_column = -1;
+    int32_t last_row = -1;
+    int32_t last_column = -1;
+    QList<int32_t> column_list;  // 0-based grid columns, ascending
+    QList<int32_t> row_list;     // grid rows, ascending
+    QString separator = QStringLiteral("\t");
+    QString file_name;
+};
+
+inline constexpr int SaveAsHelpContext = 1360;
+inline const QString ProvideAFilenameOrCancel = QStringLiteral("Please provide a file name or cancel.");
+
+// "%d" when a = b, else "%d-%d".
+QString SaveAsRange(int a, int b);
+// The rows box text: grid rows of the selection or of the whole grid.
+QString SaveAsRowsText(int allRows, int extraHeaders, bool includeHeadings, bool selectionOnly,
+                       const TGridRect &selection);
+// The columns box text, 1 for the grid's first column. toolIsNumber7: the
+// current tool is number 7 of the tool table (its column 1 holds data).
+QString SaveAsColumnsText(int allColumns, bool includeNumbers, bool selectionOnly, const TGridRect &selection,
+                          bool toolIsNumber7 = false);
+// The numbers of a rows (kind 0) or columns (kind 1, the text counts from 1)
+// text, 0-based, ascending, each once, cut to 0..limit-1: items are numbers
+// or ranges "a-b" joined by commas; an item that does not parse or runs
+// backwards is left out, so the list never grows past the grid.
+QList<int32_t> ExportNumberList(const QString &text, int kind, int limit);
+
+// The file extension (no dot) of an export format for a list type.
+QString DefaultExtFromSaveASFormat(int format, int listType);
+
+class TSaveAsTxtDlgFeb2012 : public TTMSStylableForm {
+public:
+    explicit TSaveAsTxtDlgFeb2012(QWidget *parent = nullptr);
+
+    void SetupSaveAs(int aSaveASCharacters, const QString &AInitialDir, const TGridRect &ASelection, int aColumns,
+                     int aRows, int AListType, int Aextra_headers);
+    // Collects the choices; the dialog's result is mrOk, or stays mrNone
+    // (the dialog stays open) for an empty name, a refused overwrite or a
+    // backup that could not be made.
+    void BtnOKClick();
+    void BtnHelpClick();
+    void FormatChange();
+    void ChkbxClick(QObject *Sender);
+
+    int32_t AllColumns = 0;
+    int32_t AllRows = 0;
+    int32_t extra_headers = 0;
+    uint8_t flist_type = 0;
+    uint16_t SaveAsConcCharacters = 0;
+    TMVExportSettings ExportSettings;
+    QString TopXML, BottomXML;
+    TGridRect selection;
+    QString InitialDir;
+    bool ToolIsNumber7 = false;
+    // The main window the help request goes to.
+    TWindowHandle MainWindowHandle = 0;
+
+    // Named controls (objectName as the member's name).
+    QLineEdit *FileNameEdit = nullptr;
+    QComboBox *FileTypeCombo = nullptr;
+    QCheckBox *ExcludeLemmatisedChk = nullptr, *IncludeNumbersChk = nullptr, *IncludeHeadingsChk = nullptr,
+              *SeparateThousandsChk = nullptr, *RowsSelectionChk = nullptr, *ColumnsSelectionChk = nullptr;
+    QLineEdit *RowsEdit = nullptr, *ColumnsEdit = nullptr, *SpecifyEdit = nullptr;
+    QRadioButton *TabRadio = nullptr, *SpecifyRadio = nullptr;
+    QSpinBox *ConcCharactersSpin = nullptr;
+    QLabel *ConcCharactersLabel = nullptr;
+    QPushButton *BtnOK = nullptr, *BtnCancel = nullptr, *BtnHelp = nullptr;
+
+private:
+    void fillRows();
+    void fillColumns();
+};

@@ -1,0 +1,163 @@
+// The save-as dialog's rows and columns texts, its number lists, its OK
+// checks and the workbook cell locator.
+#include "shell/excel_utils.h"
+#include "shell/saveasdlgfeb2012.h"
+#include "spreadsheet/XLSFile.h"
+#include "spreadsheet/XLSWorkbook.h"
+#include "outside/notifier.h"
+#include "tests/testsupport/testsupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+TEST(SaveAsTexts, RowsAndColumns)
+{
+    const TGridRect none{1, 4, 1, 4};
+    EXPECT_EQ(SaveAsRowsText(10, 3, true, false, none), "0,1,2,3,4-9");
+    EXPECT_EQ(SaveAsRowsText(5, 3, true, false, none), "0,1,2,3,4");
+    EXPECT_EQ(SaveAsRowsText(10, 0, false, false, none), "1-9");
+    EXPECT_EQ(SaveAsRowsText(10, 1, true, true, TGridRect{1, 3, 2, 6}), "0,1,3-6");
+    EXPECT_EQ(SaveAsColumnsText(2, true, false, none), "1,2");
+    EXPECT_EQ(SaveAsColumnsText(6, true, false, none), "1,2-6");
+    EXPECT_EQ(SaveAsColumnsText(6, false, false, none), "2-6");
+    EXPECT_EQ(SaveAsColumnsText(6, false, false, none, true), "1-6");
+    EXPECT_EQ(SaveAsColumnsText(6, true, true, TGridRect{2, 1, 3, 1}), "1,3-4");
+}
+
+TEST(SaveAsTexts, NumberListsAreCutToTheGrid)
+{
+    struct Case { const char *text; int kind; int limit; QList<int32_t> expected; };
+    const Case cases[] = {
+        {"0,1,2,3,4-9", 0, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"1-999999999", 0, 4, {1, 2, 3}},
+        {"1,2-3", 1, 6, {0, 1, 2}},
+        {"9-2,x,3", 0, 10, {3}},
+        {"", 0, 10, {}},
+        {"5,5,2", 0, 10, {2, 5}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ExportNumberList(QString::fromLatin1(c.text), c.kind, c.limit), c.expected) << c.text;
+}
+
+class SaveAsDialogTest : public ::testing::Test {
+protected:
+    testsupport::ScratchDir dir;
+    TRecordingNotifier notes{nbYes};
+    TScopedNotifier scope{notes};
+    TSaveAsTxtDlgFeb2012 dlg;
+
+    void Setup(const TGridRect &sel, int listType = 21, int headers = 0)
+    {
+        dlg.ExportSettings.file_name = dir.path() + QStringLiteral("/out");
+        dlg.SetupSaveAs(80, dir.path(), sel, 6, 10, listType, headers);
+    }
+};
+
+TEST_F(SaveAsDialogTest, SelectionBoxesFollowTheSelectedRows)
+{
+    Setup(TGridRect{1, 3, 2, 3});
+    EXPECT_FALSE(dlg.RowsSelectionChk->isChecked());
+    EXPECT_FALSE(dlg.ColumnsSelectionChk->isChecked());
+    Setup(TGridRect{1, 3, 2, 4});
+    EXPECT_TRUE(dlg.RowsSelectionChk->isChecked());
+    EXPECT_TRUE(dlg.ColumnsSelectionChk->isChecked());
+    EXPECT_EQ(dlg.RowsEdit->text(), "0,3-4");
+}
+
+TEST_F(SaveAsDialogTest, CharactersBoxOnlyForConcordances)
+{
+    Setup(TGridRect{}, 10);
+    EXPECT_FALSE(dlg.ConcCharactersSpin->isHidden());
+    Setup(TGridRect{}, 21);
+    EXPECT_TRUE(dlg.ConcCharactersSpin->isHidden());
+}
+
+TEST_F(SaveAsDialogTest, OkCollectsTheChoices)
+{
+    Setup(TGridRect{});
+    dlg.FileTypeCombo->setCurrentIndex(1);  // XML never takes the headings
+    dlg.SpecifyRadio->setChecked(true);
+    dlg.SpecifyEdit->setText(QStringLiteral(" ;, "));
+    dlg.BtnOKClick();
+    EXPECT_EQ(dlg.ModalResult(), mrOk);
+    EXPECT_FALSE(dlg.IncludeHeadingsChk->isChecked());
+    EXPECT_EQ(dlg.ExportSettings.include_headings, 0);
+    EXPECT_EQ(dlg.ExportSettings.separator, ";");
+    EXPECT_EQ(dlg.ExportSettings.row_list.first(), 1);
+    EXPECT_EQ(dlg.ExportSettings.first_column, 0);
+    EXPECT_EQ(dlg.ExportSettings.last_column, 5);
+    EXPECT_TRUE(dlg.ExportSettings.file_name.endsWith("/out.xml"));
+
+    Setup(TGridRect{});
+    dlg.SpecifyRadio->setChecked(true);
+    dlg.SpecifyEdit->setText(QString());
+    dlg.BtnOKClick();
+    EXPECT_EQ(dlg.ExportSettings.separator, "\t");
+}
+
+TEST_F(SaveAsDialogTest, EmptyNameStaysOpenAndOverwriteKeepsABackup)
+{
+    Setup(TGridRect{});
+    dlg.FileNameEdit->setText(QString());
+    dlg.BtnOKClick();
+    EXPECT_EQ(dlg.ModalResult(), mrNone);
+    ASSERT_FALSE(notes.notices.isEmpty());
+    EXPECT_EQ(notes.notices.last().text, ProvideAFilenameOrCancel);
+
+    const QString target = dir.path() + QStringLiteral("/old.txt");
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+    Setup(TGridRect{});
+    dlg.FileNameEdit->setText(target);
+    dlg.BtnOKClick();
+    EXPECT_EQ(dlg.ModalResult(), mrOk);
+    EXPECT_FALSE(QFile::exists(target));
+    QFile bak(dir.path() + QStringLiteral("/old.BAK"));
+    ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bak.readAll(), "old");
+
+    notes.setAnswer(nbNo);
+    QFile again(target);
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    again.close();
+    Setup(TGridRect{});
+    dlg.FileNameEdit->setText(target);
+    dlg.BtnOKClick();
+    EXPECT_EQ(dlg.ModalResult(), mrNone);
+}
+
+TEST(ExcelUtils, SheetOfCell)
+{
+    const TSheetSpread spread = SheetSpreadFor(140000, 600, 65000);  // 3 row blocks, 3 column blocks
+    struct Case { int row, col, sheet, outRow, outCol; };
+    const Case cases[] = {
+        {0, 255, 0, 0, 255}, {0, 256, 1, 0, 0}, {65000, 0, 1, 0, 0}, {130001, 3, 2, 1, 3},
+        {65000, 256, 3, 0, 0}, {65000, 512, 4, 0, 0}, {130000, 256, 5, 0, 0}, {130000, 512, 6, 0, 0},
+    };
+    for (const Case &c : cases) {
+        int r = c.row, col = c.col;
+        EXPECT_EQ(SheetOfCell(r, col, spread), c.sheet) << c.row << "," << c.col;
+        EXPECT_EQ(r, c.outRow);
+        EXPECT_EQ(col, c.outCol);
+    }
+    EXPECT_EQ(SheetCountOf(spread), 7);
+}
+
+TEST(ExcelUtils, CellsAndColumnsOnTheirSheets)
+{
+    TXLSFile file;
+    file.Workbook()->Sheets()->Add(QStringLiteral("two"));
+    const TSheetSpread spread = SheetSpreadFor(10, 300, 100);
+    ASSERT_TRUE(SpreadWorkbookCell(3, 260, spread, file));
+    EXPECT_EQ(file.Workbook()->Sheets()->GetSheet(1)->Cells()->GetCell(3, 4)->Row(), 3);
+    EXPECT_TRUE(WorkbookCellAt(1, 2, 2, file, spread));
+    EXPECT_FALSE(WorkbookColumnAt(5, 0, file));
+    EXPECT_TRUE(WorkbookColumnAt(1, 4, file));
+}
