@@ -5,6 +5,7 @@
 #include "outside/generalruntime_const.h"
 #include "outside/locale_utilities.h"
 #include "outside/mdef_mini.h"
+#include "outside/message_bus.h"
 #include "outside/mingenok.h"
 #include "outside/my_string_functions.h"
 #include "outside/shared_globals.h"
@@ -16,6 +17,7 @@
 #include "shell/tool_data_module.h"
 
 #include <QAbstractTableModel>
+#include <QMimeData>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -212,6 +214,8 @@ TMVAdvStringGrid::TMVAdvStringGrid(QWidget *AOwner) : QTableView(AOwner)
 TMVAdvStringGrid::~TMVAdvStringGrid()
 {
     // The views go before their models.
+    if (fWindowHandle)
+        UnregisterWindowHandle(fWindowHandle);
     viewport()->removeEventFilter(this);
     for (QTableView **view : {&top_, &left_, &corner_}) {
         (*view)->viewport()->removeEventFilter(this);
@@ -449,6 +453,8 @@ bool TMVAdvStringGrid::headingMouse(QWidget *part, QMouseEvent *event)
             int c = -1, r = -1;
             if (CellAt(p, c, r) && c >= 1 && c != from)
                 MoveColumn(PositionOfColumn(from), PositionOfColumn(c));
+            else if (c == from)
+                SortOnColumn(PositionOfColumn(from));  // a click on a heading
             return true;
         }
         return false;
@@ -480,6 +486,8 @@ bool TMVAdvStringGrid::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
         if (inFixedRows && headingMouse(part, static_cast<QMouseEvent *>(event)))
+            return true;
+        if (gridMouse(part, static_cast<QMouseEvent *>(event)))
             return true;
         break;
     default: break;

@@ -22,6 +22,7 @@
 #include "shell/unicode_conc_display2.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
@@ -34,6 +35,9 @@
 #include <memory>
 
 class QAbstractTableModel;
+class QComboBox;
+class QKeyEvent;
+class QMimeData;
 class QMouseEvent;
 class TMVGridModel;
 
@@ -43,6 +47,38 @@ using Talphabetical_sort = uint8_t;  // sort kind of the last sort command, 0..5
 using TNewColumnType = uint8_t;      // 0 a typed formula, 1 from the columns dialog
 using TDeleteOrKeep = uint8_t;
 using TStatusbarInfoType = uint8_t;
+
+// Set by the first typed key of the program run.
+extern bool Global_FirstKeypress;
+
+// Virtual key codes the grid's key table works in; the keyboard's events are
+// translated to them (the numeric pad's digits come as VK_NUMPAD0..9).
+enum : uint16_t {
+    VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35, VK_HOME = 36,
+    VK_UP = 38, VK_DOWN = 40, VK_INSERT = 45, VK_DELETE = 46, VK_NUMPAD0 = 0x60,
+    // The grid's own next-page and previous-page codes.
+    VK_GRID_NEXTPAGE = 256, VK_GRID_PREVPAGE = 257
+};
+
+// The command message a grid answers (its WParam is 5000 + a menu tag) and
+// the help request it posts to the main window (WParam the help context).
+inline constexpr uint32_t MV_WM_GRID_COMMAND = 0x0400 + 5000;  // 6024
+inline constexpr uint32_t MV_WM_HELP_REQUEST = 0x0400 + 144;   // 1168
+
+// A voice that speaks a text; the owner hands one to SpeakALine.
+class TSpeechVoice {
+public:
+    virtual ~TSpeechVoice() = default;
+    // False when no speech engine can be used.
+    virtual bool Available() const = 0;
+    // Speaks the text as data (never through a shell).
+    virtual void Speak(const QString &text) = 0;
+};
+// The system's speech engine; unavailable when there is none.
+std::unique_ptr<TSpeechVoice> MakeSystemVoice(QObject *parent = nullptr);
+
+// Shows that a column cannot be edited, naming the editable ones ("2,4").
+void CantEditThisColumnOfData(QWidget *OwnerForm, int column, const QString &editableColumns);
 
 // A three-way answer of a sort event.
 enum TtriBool : uint8_t { tbFalse, tbTrue, tbUnknown };
@@ -204,6 +240,73 @@ public:
     bool RowSizing = false;
     int HelpContext = 0;
 
+    // --- keys, typing, mouse, status bar, clipboard and speech
+    // The key table: a consumed key is set to 0.
+    void GridKeyDown(uint16_t &Key, Qt::KeyboardModifiers Shift);
+    void HandleTypedKey(uint16_t Key);
+    bool StartTypeInEdit(uint16_t Key);
+    // The left button: Ctrl-click on a row label marks the row; elsewhere a
+    // row drag may begin (with On_JoinOrUnjoin assigned).
+    void GridMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &gridPoint);
+    void GridMouseMove(const QPoint &gridPoint);
+    void GridMouseUp(Qt::MouseButton Button);
+    // True while a row drag that began at (drag_col, drag_row) is under way.
+    bool RowDragging() const { return fRowDragging; }
+    // Selects a cell as the user does: OnSelectCell may refuse; the cell
+    // is then reported to the status bar.
+    bool SelectCell(int ACol, int ARow);
+    void ShowCellInStatusbar(int ACol, int ARow);
+    bool IsDataCell(int ACol, int ARow) const;
+    void SaveToClipboard();
+    void StartOrStopClipboard(bool starting);
+    // The text and picture of the last copy, as set on the clipboard.
+    QMimeData *ClipboardMimeData() const;
+    bool SpeakALine(const QString &line, TSpeechVoice *aVoiceComponent);
+    bool SpeakALine(int C, int R, TSpeechVoice *aVoiceComponent);
+    // The selection in grid rows and screen columns (the current cell when
+    // nothing is selected).
+    TGridRect SelectionRect() const;
+    // Scrolls so that a grid row below the fixed rows shows at the top.
+    void SetTopRow(int ARow);
+    // Repaints every part of the grid; RefreshCount counts the calls.
+    void RefreshGrid();
+    int64_t RefreshCount() const { return fRefreshes; }
+    // The type-in box, handed over by the owner (not owned).
+    QComboBox *UnicodeTypeInEdit = nullptr;
+    std::function<bool(TMVAdvStringGrid *Sender, int ACol, int ARow)> OnSelectCell;
+    // The largest picture a copy makes (pixels each way); a bigger copy
+    // gives its text only.
+    int MaxClipboardImageSide = 8192;
+    QStringList Clipboard_Stringlist;
+    QImage WMetafile;
+    QRect GridSelectionRect;
+    int32_t current_page = 0;
+    QList<int32_t> page_starts_at_line;
+
+    // --- commands
+    // One command message: WParam is 5000 + a menu tag.
+    void handleCommand(qintptr WParam);
+    // The grid's handle on the message bus (made when first asked for).
+    qintptr WindowHandle();
+    void SaveOrSaveAs(bool withoutDialog);
+    void SortOnColumn(int screenColumn);
+    int FindNextDeletedRow();
+    Talphabetical_sort AlphabeticalSort() const { return fAlphabetical_sort; }
+    bool HandlingMessage() const { return fHandling_Message; }
+    // The main window the help request goes to (0: this program's own).
+    qintptr MainWindowHandle = 0;
+    // Save-as, printing and the columns dialog belong to the owner.
+    // GotSaveAsChoices(format wanted, chosen format, chosen file name).
+    std::function<bool(TMVAdvStringGrid *Sender, int formatWanted, int &chosenFormat, QString &filename)>
+        On_GotSaveAsChoices;
+    // Writes the list in a format (0 text, 1 XML, 2 workbook, 3 rich text).
+    std::function<void(TMVAdvStringGrid *Sender, int format, const QString &filename)> On_SaveToFormat;
+    std::function<void(TMVAdvStringGrid *Sender)> On_OfferToPrint, On_PrintPreview;
+    // Page 0 layout, 1 compute a new column.
+    std::function<void(TMVAdvStringGrid *Sender, int page)> On_ShowColumnsDialog;
+    // Closes the main form (default: the window of the grid).
+    std::function<void()> CloseMainForm;
+
     // --- IToolWindowGrid
     bool IsShowing() const override { return isVisible(); }
     void TellGrid(int Atag) override;
@@ -364,6 +467,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     // Tooltips over every part; column resizing and moving in the fixed rows.
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The table's own geometry pass sets the viewport margins for its
@@ -395,6 +500,16 @@ private:
     int fResizeStartX = 0;
     int fResizeStartWidth = 0;
     int fMovingCol = -1;
+    bool gridMouse(QWidget *part, QMouseEvent *event);
+    void runCommand(int WParam);
+    bool fHandling_Message = false;
+    Talphabetical_sort fAlphabetical_sort = 0;
+    qintptr fWindowHandle = 0;
+    QPoint fDragStart;
+    bool fRowDragging = false;
+    QString fLastKeyText;
+    int64_t fRefreshes = 0;
+    std::unique_ptr<QPainter> WmfCanvas;
 
     bool fInLayout = false;
     int fRowCount = 1;
