@@ -1,0 +1,28 @@
+#pragma once
+// The texts the batch converter's main window works out for itself: the
+// per-file progress, the closing results line, the file names of a results
+// line and the working text of a dragged token.
+
+#include <QString>
+
+#include <cstdint>
+
+// n * 100 / out_of rounded to the nearest whole number, halves to the even
+// one; 0 when out_of is not above 0.
+int32_t ProgressPercent(int64_t n, int64_t out_of);
+
+// The closing line of a run with lines results lines out of files found.
+QString ClosingLineText(int32_t lines, int32_t files);
+
+// The names a results line holds: the source is the text from the line's
+// start up to and including the first double quote found from the second
+// character on, the converted name the text from the first double quote at
+// or after the first " = " to the end (empty without " = "); one leading and
+// one trailing double quote go from each.
+void ResultLineFileNames(const QString &line, QString &source_file, QString &converted_file);
+
+// The working text of a token of the drag list ("<Enter>" CR LF, "<Tab>" a
+// tab, doubled ones twice, "*", "#", "?", "~" themselves); empty for others.
+QString TokenWorkingText(const QString &token);
+// What a dropped token inserts: the readable form of its working text.
+QString TokenDropText(const QString &token);
