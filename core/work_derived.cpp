@@ -2,6 +2,11 @@
 
 #include "core/TagHandlingGeneral.h"
 #include "core/batch_procedures.h"
+#include "core/headingsU.h"
+#include "core/mv_stats_list.h"
+#include "core/styled_column_lines.h"
+#include "core/work_base.h"
+#include "spreadsheet/XLSFile.h"
 #include "core/chosenfilesbaseU_new.h"
 #include "core/chosenfilesbase_private.h"
 #include "core/mvelin_minimal.h"
@@ -10,7 +15,12 @@
 #include "outside/binary_stream.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
+#include "outside/base_headingsu.h"
+#include "outside/logging_utilities.h"
+#include "outside/mvelin_error_dlgs_1.h"
 #include "outside/my_string_functions.h"
+#include "outside/string_list_sorting.h"
+#include "outside/text_conversion_routines.h"
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"
 #include "outside/myfilestreamu.h"
@@ -158,9 +168,36 @@ bool TMorvelinStringlist::ReadFromStream(QIODevice &Stream)
 // ---------------------------------------------------------------------------
 // The holder
 
-TMorvelinholder::TMorvelinholder() : MorvelinExtraStuff(std::make_unique<TMorvelinHolderExtraStuffHolder>()) {}
+TMorvelinholder::TMorvelinholder() : MorvelinExtraStuff(std::make_unique<TMorvelinHolderExtraStuffHolder>())
+{
+    Global_Busy_Dont_Show_Data = false;
+    GetDefaultColoursAndTypefaces(Colours);
+    GetPlotSettings(plot_settings);
+    panic_mode = 0;
+}
 
-TMorvelinholder::~TMorvelinholder() = default;
+TMorvelinholder::TMorvelinholder(TGetCentreOfMainFormEvent AOnCentreOfMainForm,
+                                 TOnMainListEntriesKnown AOnMainEntriesKnown, TOnFileInformation AOnDudFile,
+                                 const textsett_rec32 &ATextSettings, bool AUsingStoplist, bool AUsingLemmaList,
+                                 TTextTagHandler *ATextTagHandler, TTagsToTranslateList *aTextTranslateTagHandler)
+    : TMorvelinholder()
+{
+    OnGetCentreOfMainForm = std::move(AOnCentreOfMainForm);
+    OnMainListEntriesKnown = std::move(AOnMainEntriesKnown);
+    OnDudFile = std::move(AOnDudFile);
+    Using_Stoplist = AUsingStoplist;
+    Using_Lemmalist = AUsingLemmaList;
+    TextTagHandler = ATextTagHandler;
+    TextTranslateTagHandler = aTextTranslateTagHandler;
+    TextSettings = ATextSettings;
+}
+
+TMorvelinholder::~TMorvelinholder()
+{
+    Global_Busy_Dont_Show_Data = true;
+    if (keeping_log)
+        AddToLogFile(QStringLiteral("Closing Notes & lists"), false);
+}
 
 void TMorvelinholder::SetMorvelinHolderVersionNumber(int32_t value)
 {
@@ -667,4 +704,203 @@ bool TMorvelinholder::CopyFilenamesInfoToNotepad(TSharedChosenFilesClass &DataTo
         return false;
     OpenInNotepad(0, fileName, defaultFolder);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The document's lists and settings
+
+int TMVBaseListList::Add(TMVBaseList *p, const TGetCentreOfMainFormEvent &aOnGetFormCentre)
+{
+    if (p)
+        p->SetOnGetCentreOfMainForm(aOnGetFormCentre);
+    lists_.append(p);
+    return int(lists_.size()) - 1;
+}
+
+TMVBaseList *TMVBaseListList::Items(int index) const
+{
+    return index >= 0 && index < lists_.size() ? lists_.at(index) : nullptr;
+}
+
+list_type_set TMorvelinholder::GetModifiedLists() { return {}; }
+
+void TMorvelinholder::SetAllListsModified(bool value)
+{
+    for (int i = 0; i < fMVBaseLists.Count(); ++i)
+        if (TMVBaseList *list = fMVBaseLists.Items(i))
+            list->SetModified(value);
+}
+
+void TMorvelinholder::UpdateSettingsFromTextbuf(int32_t ATag)
+{
+    keeping_log = GetLogging();
+    if (keeping_log)
+        SetLogFilename(tokvault6::GetLogFilename());
+    if (ATag == 233)
+        ReCheckTags();
+    GetPlotSettings(plot_settings);
+    GetTextSettings(TextSettings);
+    GetDefaultColoursAndTypefaces(Colours);
+}
+
+void TMorvelinholder::CheckWhetherLogging()
+{
+    const QString name = tokvault6::GetLogFilename();
+    SetLogFilename(name);
+    keeping_log = GetLogging() && !name.isEmpty() && QFileInfo(name).isFile();
+}
+
+void TMorvelinholder::ReCheckTags()
+{
+    CheckWhetherLogging();
+    if (!TextTagHandler || !TextTranslateTagHandler)
+        return;
+    TextTagHandler->LoadCurrentTextMarkers();
+    if (GetTagsExcludeModified()) {
+        if (GetTagsExcludeWanted())
+            TextTagHandler->LoadExcludeTagListFromSwapFile();
+        else
+            TextTagHandler->FExcludeTagList.Clear();
+    }
+    if (GetTagModified()) {
+        if (GetTagsWanted())
+            TextTagHandler->LoadFromSwapFile();
+        else
+            TextTagHandler->Clear();
+        TextTagHandler->ConvertToTag_on_in_sw_symbols();
+    }
+    if (GetTagTranslateModified()) {
+        if (GetTagsTranslateWanted())
+            TextTagHandler->LoadTranslationTagsFromSwapFile(*TextTranslateTagHandler);
+        else
+            TextTranslateTagHandler->Clear();
+    }
+}
+
+void TMorvelinholder::UpdateAllFileHandledInfo(const TFileHandledRec &thisfile, bool first_file)
+{
+    if (first_file) {
+        mixed_text_formats = false;
+        AllFileHandledInfo = thisfile;
+        return;
+    }
+    const TFileHandledRec &kept = AllFileHandledInfo;
+    if (thisfile.is_html != kept.is_html || thisfile.is_zip_member != kept.is_zip_member
+        || thisfile.is_unicode != kept.is_unicode || thisfile.converted_to_unicode != kept.converted_to_unicode
+        || thisfile.utf8_signature != kept.utf8_signature)
+        mixed_text_formats = true;
+}
+
+void TMorvelinholder::DudTextFile(const TChosenFileDetailsFullRec &D)
+{
+    FailedToRead(WithDelimiter(D.folder) + D.base.file_name);
+}
+
+int32_t TMorvelinholder::Capitalised(QString &p) const
+{
+    Capitalise(p, uint32_t(TextSettings.lang_details.LCID));
+    return int32_t(p.size());
+}
+
+int32_t TMorvelinholder::Capitalised(QByteArray &p) const
+{
+    Capitalise(p, uint32_t(TextSettings.lang_details.LCID));
+    return int32_t(p.size());
+}
+
+void TMorvelinholder::SetTextSettings_Language(const fixed_lang_details_rec32 &Value)
+{
+    TextSettings.lang_details = Value;
+    SetMVBaseListsLCIDToTextSettingsLCID();
+}
+
+void TMorvelinholder::SetMVBaseListsLCIDToTextSettingsLCID()
+{
+    for (int i = 0; i < fMVBaseLists.Count(); ++i)
+        if (TMVBaseList *list = fMVBaseLists.Items(i))
+            list->SetLCID(uint32_t(TextSettings.lang_details.LCID));
+}
+
+bool TMorvelinholder::SetProgressShowProc(TShowProgressNOutOfandMessageProc AShowProgressNOutOfandMessageProc)
+{
+    ShowProgressNOutOfandMessageProc = std::move(AShowProgressNOutOfandMessageProc);
+    return true;
+}
+
+void TMorvelinholder::SortLemmaListShowing(QObject *Sender, int32_t column, bool ascending)
+{
+    auto *box = dynamic_cast<IStyledColumnLines *>(Sender);
+    if (!box)
+        return;
+    QStringList lines = box->ColumnLines();
+    SetSortDescendingAndSort(lines, !ascending,
+                             column != 0 ? &StringListCompareStringsIntegerAfterTab
+                                         : &StringListCompareStringsFilenamePreTab,
+                             column);
+    box->BeginLinesUpdate();
+    box->SetColumnLines(lines);
+    box->EndLinesUpdate();
+}
+
+drawgrid_data_rec TMorvelinholder::AStatsFilenameDataRec(TMVBaseDataClass *AList, int32_t TheCol, int32_t TheRow)
+{
+    drawgrid_data_rec d;
+    auto *stats = dynamic_cast<TMVStatsList *>(AList);
+    if (Global_Busy_Dont_Show_Data || !stats)
+        return d;
+    if (TheRow == 0) {
+        stats->TopRowDataRec(TheCol, d);
+    } else if (TheCol == 0) {
+        stats->LeftmostColumnDataRec(TheRow, d);
+    } else if (!stats->ListBusy() && TheRow - 1 >= 0 && TheRow - 1 < stats->Count()) {
+        const TStatsEntry *entry = stats->StatsEntry(TheRow - 1);
+        d.MainColumn = TheCol == stats->MainWordColumn() ? 1 : 0;
+        d.DataType = 0;
+        d.Text = entry->FullFilename();
+        d.JulianDate = entry->TextualDate();
+        DrawgridFileMissing(d) = QFileInfo(d.Text).isFile() ? 0 : 1;
+    }
+    return d;
+}
+
+bool TMorvelinholder::IsAColumnOrRowHeader(TMVBaseDataClass *AList, int32_t TheCol, int32_t TheRow, int32_t,
+                                           bool ShowingColTotals, drawgrid_data_rec &D)
+{
+    Yikes();
+    if (!AList || (TheRow > 0 && TheCol > 0))
+        return false;
+    if (dynamic_cast<TMVStatsList *>(AList)) {
+        if (TheRow == 0) {
+            AList->TopRowDataRec(TheCol, D);
+        } else {
+            AList->LeftmostColumnDataRec(TheRow, D);
+            D.Text = TheRow > 1 ? QString::number(TheRow - 1) : QString(_MVOverall);
+            D.DataType = 0;
+        }
+        return true;
+    }
+    if (TheRow == 0) {
+        AList->TopRowDataRec(TheCol, D);
+        return true;
+    }
+    AList->LeftmostColumnDataRec(TheRow, D);
+    const int32_t totalRows = AList->ColumnTotalRows;
+    D.Value -= float(totalRows);
+    if (ShowingColTotals && TheRow >= 1 && TheRow <= totalRows
+        && TheRow - 1 < int32_t(TBaseDescriptivesStrings.size())) {
+        D.DataType = 0;
+        const QString label(TBaseDescriptivesStrings[size_t(TheRow - 1)]);
+        D.Text = TheRow - 1 >= 5 ? Format(label, {TheRow - 5, totalRows - 5}) : label;
+    }
+    D.heading.IsNumeric = 1;
+    D.heading.Alignment = 1;
+    return true;
+}
+
+void TMorvelinholder::ApplyDefaultColumnVisibility(TGridHeaderList &headings)
+{
+    const QList<bool> wanted = GetDefaultColumns(current_tool_var);
+    const int last = std::min(20, headings.Count() - 1);
+    for (int c = 2; c <= last; ++c)
+        headings.SetVisible(c, c < wanted.size() ? wanted.at(c) : true);
 }

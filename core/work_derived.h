@@ -24,11 +24,13 @@
 
 #include <QIODevice>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTime>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,15 +77,53 @@ public:
 // The holder's version never goes below this once it is saved.
 constexpr int32_t LeastMorvelinHolderVersion = 7;
 
-class TTextTagHandler;
-class TTagsToTranslateList;
+class QObject;
+class TGridHeaderList;
+class TMVBaseDataClass;
+class TMVBaseList;
 class TSharedChosenFilesClass;
+class TTagsToTranslateList;
+class TTextTagHandler;
+class TXLSFile;
+
+// The missing-file flag of a file-name cell: the first byte after the date
+// kind (offset 429) of the grid cell record.
+inline uint8_t &DrawgridFileMissing(drawgrid_data_rec &d) { return d.reserved_429[0]; }
+
+// A set of list kinds (those below 48).
+using list_type_set = std::bitset<48>;
+
+// References to a document's results lists; the container never frees them.
+class TMVBaseListList {
+public:
+    using TGetCentreOfMainFormEvent = std::function<QPoint()>;
+    // Hands the event to the list and appends it; its index.
+    int Add(TMVBaseList *p, const TGetCentreOfMainFormEvent &aOnGetFormCentre);
+    // Null for an index outside 0 .. Count() - 1.
+    TMVBaseList *Items(int index) const;
+    int Count() const { return int(lists_.size()); }
+    void Clear() { lists_.clear(); }
+
+private:
+    QList<TMVBaseList *> lists_;
+};
 
 class TMorvelinholder {
 public:
     using TOnMainListEntriesKnown = std::function<void(int32_t entries)>;
+    using TOnFileInformation = std::function<void(const TChosenFileDetailsFullRec &D)>;
+    using TGetCentreOfMainFormEvent = std::function<QPoint()>;
+    using TShowProgressNOutOfandMessageProc = std::function<void(int32_t n, int32_t out_of, const QString &msg)>;
 
+    // A holder with the settings store's colours, typefaces and plot
+    // settings; clears the user's stop flag and lets lists show their data.
     TMorvelinholder();
+    TMorvelinholder(TGetCentreOfMainFormEvent AOnCentreOfMainForm, TOnMainListEntriesKnown AOnMainEntriesKnown,
+                    TOnFileInformation AOnDudFile, const textsett_rec32 &ATextSettings, bool AUsingStoplist,
+                    bool AUsingLemmaList, TTextTagHandler *ATextTagHandler,
+                    TTagsToTranslateList *aTextTranslateTagHandler);
+    // Stops lists showing data and logs "Closing Notes & lists" when a log
+    // is kept.
     virtual ~TMorvelinholder();
     TMorvelinholder(const TMorvelinholder &) = delete;
     TMorvelinholder &operator=(const TMorvelinholder &) = delete;
@@ -132,6 +172,74 @@ public:
     // Reads the form of the holder's version into ASett (cleared first),
     // max_wanted positive again.
     bool KWSettingsRead(QIODevice &Stream, MV_keywords_settings_type32 &ASett);
+
+    // --- the document's lists and settings
+
+    // The kind of every list in MVBaseLists whose Modified flag is set.
+    virtual list_type_set GetModifiedLists();
+    virtual void SetUpGridHeadings() {}
+    // Every list in MVBaseLists (nulls skipped).
+    virtual void SetAllListsModified(bool value);
+    virtual void CollectLists() {}
+    virtual void CheckMenuItemsAfterLoadFromFile() {}
+    virtual void ChangeAllToUnicode() {}
+    virtual bool SaveWholeListAsText(const QString &fname) { return false; }
+    // AZip is an open minizip archive (zipFile).
+    virtual bool AddToZipFile(void *AZip, const QString &fname) { return false; }
+    // The logging switch from the store, tags reloaded for command 233,
+    // then the store's plot settings, text settings and colours.
+    virtual void UpdateSettingsFromTextbuf(int32_t ATag);
+    virtual void WriteSettingsToLog() {}
+
+    // The text reader's report after each text: the first one is kept, a
+    // later one that differs in its HTML, zip, UTF-16, converted or UTF-8
+    // signature flags marks the formats mixed.
+    void UpdateAllFileHandledInfo(const TFileHandledRec &thisfile, bool first_file);
+    // Reports a text that could not be read.
+    void DudTextFile(const TChosenFileDetailsFullRec &D);
+    // Capitalises by the text settings' language; the length.
+    int32_t Capitalised(QString &p) const;
+    int32_t Capitalised(QByteArray &p) const;
+    void SetTextSettingsMustUseUnicode(bool Value) { TextSettings.must_use_unicode = Value ? 1 : 0; }
+    const fixed_lang_details_rec32 &TextSettings_Language() const { return TextSettings.lang_details; }
+    void SetTextSettings_Language(const fixed_lang_details_rec32 &Value);
+    void SetMVBaseListsLCIDToTextSettingsLCID();
+    bool SetProgressShowProc(TShowProgressNOutOfandMessageProc AShowProgressNOutOfandMessageProc);
+    // keeping_log only when the store's switch is on and its log file exists.
+    void CheckWhetherLogging();
+    // Reloads the tag lists the store says were modified (both tag handlers
+    // must be assigned).
+    void ReCheckTags();
+    // Re-sorts the lines of a styled column list box on a column; any other
+    // sender is left alone.
+    void SortLemmaListShowing(QObject *Sender, int32_t column, bool ascending);
+    // The file-name cell of a statistics list; all zero while busy or for
+    // another list.
+    drawgrid_data_rec AStatsFilenameDataRec(TMVBaseDataClass *AList, int32_t TheCol, int32_t TheRow);
+    // Fills D for a header cell (row 0 or column 0); false for a data cell.
+    bool IsAColumnOrRowHeader(TMVBaseDataClass *AList, int32_t TheCol, int32_t TheRow, int32_t ColumnTotalRows,
+                              bool ShowingColTotals, drawgrid_data_rec &D);
+    // Columns 2 to min(20, count - 1) visible as the tool's default columns say.
+    void ApplyDefaultColumnVisibility(TGridHeaderList &headings);
+
+    list_type_set ModifiedLists() { return GetModifiedLists(); }
+    TMVBaseListList &MVBaseLists() { return fMVBaseLists; }
+    int32_t ZipsAdded() const { return fzips_added; }
+
+    uint8_t fAtLeastOneTextFileInPlace = 2;  // false, true, unknown
+    TMVBaseList *MVBaseFilenames = nullptr;  // not owned
+    TOnFileInformation OnDudFile;
+    TGetCentreOfMainFormEvent OnGetCentreOfMainForm;
+    TShowProgressNOutOfandMessageProc ShowProgressNOutOfandMessageProc;
+    TGeneralPlotSettings plot_settings;
+    QStringList dudfiles;
+    std::unique_ptr<TXLSFile> ExcelFile;
+    QString error_filename;
+    QString ResultsToExcelFilenameSuffix;
+    QString ResultsToExcelFilename;
+    bool NewTabsheetMade = false;
+    bool Using_Stoplist = false;
+    bool Using_Lemmalist = false;
 
     // --- notes and timing
 
@@ -218,6 +326,7 @@ public:
 
 protected:
     TMorvelinStringlist fNotes;
+    TMVBaseListList fMVBaseLists;
 };
 
 // Turns the sums of squared deviations of the sentence, paragraph, heading,
