@@ -97,6 +97,24 @@ TStyledColumnListbox::TStyledColumnListbox(QWidget *parent) : QListWidget(parent
 
 TStyledColumnListbox::~TStyledColumnListbox() { DetachHeader(); }
 
+QStringList TStyledColumnListbox::ColumnLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < count(); ++i)
+        lines << item(i)->text();
+    return lines;
+}
+
+void TStyledColumnListbox::SetColumnLines(const QStringList &lines)
+{
+    clear();
+    addItems(lines);
+}
+
+void TStyledColumnListbox::BeginLinesUpdate() { setUpdatesEnabled(false); }
+
+void TStyledColumnListbox::EndLinesUpdate() { setUpdatesEnabled(true); }
+
 void TStyledColumnListbox::SetComponentStyle(int AStyle)
 {
     fTextColour = GetStyleNormalTextColour(AStyle);

@@ -6,6 +6,7 @@
 // an attached header; it can switch between several prepared string sets
 // (one per column sort or view) that its owner keeps.
 
+#include "core/styled_column_lines.h"
 #include "tms_style_colours.h"
 
 #include <QHeaderView>
@@ -44,7 +45,7 @@ private:
     QStandardItemModel sections_;
 };
 
-class TStyledColumnListbox : public QListWidget, public IStylable {
+class TStyledColumnListbox : public QListWidget, public IStylable, public IStyledColumnLines {
     Q_OBJECT
 public:
     // One prepared list per column sort or view; the lists belong to the
@@ -90,6 +91,13 @@ public:
     TColor _TextColour() const { return fTextColour; }
     int CurrentSortColumn() const { return fCurrentSortColumn; }
     bool SortAscending(int column) const;
+
+    // The item lines as the document's sorts see them; replacing them keeps
+    // the kept string sets as they are.
+    QStringList ColumnLines() const override;
+    void SetColumnLines(const QStringList &lines) override;
+    void BeginLinesUpdate() override;
+    void EndLinesUpdate() override;
 
     TOnConvertItemText OnConvertItemText;
     TSortStringsOnColumn OnSortTheColumn;
