@@ -187,6 +187,27 @@ TEST_F(GridUser, KeypadResizesRowsAndShiftsConcordanceLines)
     EXPECT_TRUE(events().contains(QStringLiteral("TypedInKey 4 2 50")));
 }
 
+TEST_F(GridUser, PageCodesMoveBetweenPages)
+{
+    make(300, {});
+    grid().page_starts_at_line = {1, 100, 200};
+    grid().current_page = 0;
+    struct Case {
+        uint16_t key;
+        int page, top;
+    };
+    const Case cases[] = {{VK_GRID_NEXTPAGE, 1, 100}, {VK_GRID_NEXTPAGE, 2, 200}, {VK_GRID_NEXTPAGE, 2, 200},
+                          {VK_GRID_PREVPAGE, 1, 100}, {VK_GRID_PREVPAGE, 0, 1},   {VK_GRID_PREVPAGE, 0, 1}};
+    for (const Case &c : cases) {
+        uint16_t key = c.key;
+        grid().GridKeyDown(key, Qt::NoModifier);
+        EXPECT_EQ(key, 0);
+        EXPECT_EQ(grid().current_page, c.page);
+        EXPECT_EQ(grid().CurrentRow(), c.top);
+        EXPECT_EQ(grid().TopRow(), c.top);
+    }
+}
+
 TEST_F(GridUser, NoKeyOrClickActsOnAnEmptyBusyOrMissingList)
 {
     auto tryEverything = [&] {

@@ -5,6 +5,8 @@
 // and quits (it runs headless with QT_QPA_PLATFORM=offscreen).
 #include "tests/harness/gridharness/gridharness.h"
 
+#include "shell/tool_data_module.h"
+
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -42,6 +44,10 @@ int main(int argc, char *argv[])
         headerLines << QStringLiteral("Header line %1").arg(i + 1);
 
     TGridHarnessWindow window(entries, headerLines);
+    window.OpenHelpTopic = [](int topic) {
+        if (DataModuleMorvelin)
+            DataModuleMorvelin->HandleAHelpFileChoice(topic);
+    };
     window.show();
     if (parser.isSet(endOption))
         window.ScrollToEnd();
