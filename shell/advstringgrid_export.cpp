@@ -22,6 +22,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 
 std::function<int(TSaveAsTxtDlgFeb2012 &dialog)> RunSaveAsDialog = [](TSaveAsTxtDlgFeb2012 &dialog) {
@@ -145,6 +146,17 @@ QColor ColourOf(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), i
 QString GridFilename(TMVAdvStringGrid &grid)
 {
     return grid.On_GetFilename ? grid.On_GetFilename(&grid) : QString();
+}
+
+// The double that a float's shortest decimal text stands for: a list's 0.45f
+// goes out as 0.45, not 0.449999988.
+double FloatAsDecimal(float v)
+{
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    double out = 0;
+    std::from_chars(buffer, end, out);
+    return out;
 }
 
 bool ColumnTotalsShown(TMVAdvStringGrid &grid)
@@ -423,6 +435,16 @@ private:
         return c >= 0 && c < grid_.grid_headers.size() ? grid_.grid_headers.at(c) : none;
     }
 
+    // Kind 1 "0", 2 "0.00", 9 "0%" (the spreadsheet's built-in ids), 0 General.
+    void SetNumberFormatOf(TCell &cell, int id)
+    {
+        TFormatStrings *formats = file.Workbook()->FormatStrings();
+        int32_t at = formats->IndexByIfmt(uint16_t(id));
+        if (at < 0)
+            at = 0;
+        cell.SetFormatStringIndex(at);
+    }
+
     std::shared_ptr<TCell> cellAt(int row, int column) { return SpreadWorkbookCell(row, column, spread_, file); }
 
     void addSheets()
@@ -464,6 +486,8 @@ private:
         if (!cell)
             return;
         cell->SetFillPattern(xlPatternSolid);
+        // Library colour 19 (the spreadsheet's palette entry 26) as the solid
+        // fill; foreground too, since that is the colour a solid fill shows.
         cell->SetFillPatternFGColorIndex(19);
         cell->SetFillPatternBGColorIndex(19);
         cell->SetFontBold(true);
@@ -510,16 +534,16 @@ private:
                     auto cell = cellAt(row, c);
                     if (!cell)
                         continue;
-                    const double v = h.ColumnTotals.at(k);
+                    const double v = FloatAsDecimal(h.ColumnTotals.at(k));
                     if (k <= 2) {
                         cell->SetValue(TCellValue(v));
-                        cell->SetFormatStringIndex(1);
+                        SetNumberFormatOf(*cell, 1);
                     } else if (k <= 4) {
                         cell->SetValue(TCellValue(v));
-                        cell->SetFormatStringIndex(2);
+                        SetNumberFormatOf(*cell, 2);
                     } else {
                         cell->SetValue(TCellValue(v / 100.0));
-                        cell->SetFormatStringIndex(9);
+                        SetNumberFormatOf(*cell, 9);
                     }
                 }
             }
@@ -534,7 +558,7 @@ private:
         style(cell);
         bool whole = false;
         caption.trimmed().toLongLong(&whole);
-        cell->SetFormatStringIndex(whole ? 1 : 0);
+        SetNumberFormatOf(*cell, whole ? 1 : 0);
         cell->SetBorderStyle(xlBorderBottom, bsMedium);
         cell->SetBorderColorIndex(xlBorderBottom, 1);
         cell->SetHAlign(xlHAlignCenter);
@@ -591,18 +615,18 @@ private:
             if (!cell)
                 return;
             if (d.NumberFlag) {
-                cell->SetValue(TCellValue(double(d.Value) / 100.0));
-                cell->SetFormatStringIndex(9);
+                cell->SetValue(TCellValue(FloatAsDecimal(d.Value) / 100.0));
+                SetNumberFormatOf(*cell, 9);
             } else if (d.TwoValues) {
-                cell->SetValue(TCellValue(double(d.Value1)));
-                cell->SetFormatStringIndex(2);
+                cell->SetValue(TCellValue(FloatAsDecimal(d.Value1)));
+                SetNumberFormatOf(*cell, 2);
                 if (auto right = cellAt(row, c + 1)) {
-                    right->SetValue(TCellValue(double(d.Value2)));
-                    right->SetFormatStringIndex(2);
+                    right->SetValue(TCellValue(FloatAsDecimal(d.Value2)));
+                    SetNumberFormatOf(*right, 2);
                 }
             } else {
-                cell->SetValue(TCellValue(double(d.Value)));
-                cell->SetFormatStringIndex(d.DataType == 1 ? 1 : 2);
+                cell->SetValue(TCellValue(FloatAsDecimal(d.Value)));
+                SetNumberFormatOf(*cell, d.DataType == 1 ? 1 : 2);
             }
             return;
         }
