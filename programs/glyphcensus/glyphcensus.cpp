@@ -357,6 +357,10 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
 
 TFormGlyphcensus::~TFormGlyphcensus()
 {
+    // Freeing the counting trees below yields to the event loop; the grids,
+    // whose lists go first, must not paint from them any more.
+    hide();
+    setUpdatesEnabled(false);
     if (ProgressReporter->ProgressStatusBar == statusPanels_.get())
         ProgressReporter->SetProgressStatusBar(nullptr);
     if (!saved_) {
