@@ -3,6 +3,7 @@
 // same run when pdftotext is on the PATH; each prints MB/s of PDF read.
 
 #include "programs/formatmill/convertpdftotextu.h"
+#include "tests/programs/formatmill/pdf_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,37 +21,16 @@ constexpr int kPages = 30;
 
 QByteArray generatedPDF(int seed)
 {
-    QList<QByteArray> objects;
-    QByteArray kids;
-    for (int i = 0; i < kPages; ++i)
-        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
-    objects << "<< /Type /Catalog /Pages 2 0 R >>";
-    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>";
-    objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    QList<QByteArray> contents;
     for (int i = 0; i < kPages; ++i) {
-        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
-                   "/Contents " +
-                       QByteArray::number(5 + 2 * i) + " 0 R >>";
         QByteArray content = "BT /F1 10 Tf 40 800 Td 12 TL ";
         for (int line = 0; line < 60; ++line)
             content += "(line " + QByteArray::number(line) + " of page " + QByteArray::number(i + 1) + " in file " +
                        QByteArray::number(seed) + " with some ordinary words of running text) Tj T* ";
         content += "ET";
-        objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        contents << content;
     }
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype off : offsets)
-        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return PDFOfPages(contents, 595, 842);
 }
 
 struct Folder {

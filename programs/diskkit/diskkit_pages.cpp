@@ -174,7 +174,7 @@ void TForm1::BuildJoinerPage()
     ElSpinEditJoinerMaxSize = NewSpin(group, "ElSpinEditJoinerMaxSize", 10, 10000000, 1000);
     form->addRow(QStringLiteral("Max. size (Kbytes) "), ElSpinEditJoinerMaxSize);
     ElEditJoinerFileSpecs = Named(new QLineEdit(QStringLiteral("*.*"), group), "ElEditJoinerFileSpecs");
-    form->addRow(QStringLiteral("file specifications:"), ElEditJoinerFileSpecs);
+    form->addRow(QStringLiteral("file masks:"), ElEditJoinerFileSpecs);
     AdvEditJoinerEOT = Named(new QLineEdit(group), "AdvEditJoinerEOT");
     form->addRow(QStringLiteral("End of text marker"), AdvEditJoinerEOT);
     CheckBoxJoinerSubFolders = NewCheck(group, "CheckBoxJoinerSubFolders", QStringLiteral("and sub-folders too"), true);
@@ -290,7 +290,7 @@ void TForm1::BuildHolesPage()
     ElFolderNameEditHoles = Named(new TFolderNameEdit(group), "ElFolderNameEditHoles");
     form->addRow(QStringLiteral("Folder"), ElFolderNameEditHoles);
     ELFilterComboHoles = NewFilterCombo(group, "ELFilterComboHoles");
-    form->addRow(QStringLiteral("File specifications"), ELFilterComboHoles);
+    form->addRow(QStringLiteral("File masks"), ELFilterComboHoles);
     CheckBoxHolesConfirm = NewCheck(group, "CheckBoxHolesConfirm", QStringLiteral("confirm first"), true);
     CheckBoxHolesDeleteAll = NewCheck(group, "CheckBoxHolesDeleteAll", QStringLiteral("delete all found"), true);
     CheckBoxHolesSubFolders = NewCheck(group, "CheckBoxHolesSubFolders", QStringLiteral("process sub-folders too"), true);

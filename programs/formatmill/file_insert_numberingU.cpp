@@ -66,9 +66,9 @@ void TFormInsertNumbering::FormCreate()
     LoadupTheImageLists();
     ElPopupButtonOK->setIcon(ImageListHelpOKCancel16.Icon(1));
     OnActivate = [this](QObject *) { FormActivate(); };
-    specifications.at_para_start = true;
-    specifications.template_ = ElEditTemplate->text();
-    specifications.min_characters = ElSpinEditMinCharacters->value();
+    accepted_numbering.at_para_start = true;
+    accepted_numbering.template_ = ElEditTemplate->text();
+    accepted_numbering.min_characters = ElSpinEditMinCharacters->value();
 }
 
 void TFormInsertNumbering::FormActivate()
@@ -84,9 +84,9 @@ void TFormInsertNumbering::ElPopupButtonOKClick()
         ShowFormNotFilledInRight(this, MVTemplateNeedsHash);
         return;
     }
-    specifications.at_para_start = ElRadioGroup1->ItemIndex() != 1;
-    specifications.required_text = ElEditRequiredText->text().trimmed();
-    specifications.template_ = templateText;
-    specifications.min_characters = ElSpinEditMinCharacters->value();
+    accepted_numbering.at_para_start = ElRadioGroup1->ItemIndex() != 1;
+    accepted_numbering.required_text = ElEditRequiredText->text().trimmed();
+    accepted_numbering.template_ = templateText;
+    accepted_numbering.min_characters = ElSpinEditMinCharacters->value();
     SetModalResult(mrOk);
 }

@@ -25,14 +25,14 @@ public:
     QPushButton *ElPopupButtonOK = nullptr;
 
     // The settings last accepted with OK; at first those the dialog shows.
-    TNumberInsertRec specifications;
+    TNumberInsertRec accepted_numbering;
 
     // Follows the style chosen in the settings store, then restyles.
     void FormActivate();
-    // A template holding "#" is taken into specifications (the required text
+    // A template holding "#" is taken into accepted_numbering (the required text
     // trimmed, the template as typed) and the dialog closes with OK; one
     // without "#" is refused with a message, the dialog stays open and
-    // specifications keeps what was accepted before.
+    // accepted_numbering keeps what was accepted before.
     void ElPopupButtonOKClick();
 
 private:

@@ -9,6 +9,7 @@
 #include "spreadsheet/XLSReader.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "spreadsheet/XLSWriter.h"
+#include "pdf_fixture.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -54,41 +55,18 @@ QStringList libreOfficeWords()
 // a correct cross-reference table.
 QByteArray handMadePDF(const QStringList &pages)
 {
-    QList<QByteArray> objects;
-    const int n = int(pages.size());
-    QByteArray kids;
-    for (int i = 0; i < n; ++i)
-        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
-    objects << "<< /Type /Catalog /Pages 2 0 R >>";
-    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>";
-    objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-    for (int i = 0; i < n; ++i) {
-        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 3 0 R >> >> "
-                   "/Contents " +
-                       QByteArray::number(5 + 2 * i) + " 0 R >>";
+    QList<QByteArray> contents;
+    for (const QString &page : pages) {
         QByteArray content;
-        if (!pages[i].isEmpty()) {
-            const QStringList lines = pages[i].split(u'\n');
+        if (!page.isEmpty()) {
             content = "BT /F1 12 Tf 20 250 Td 14 TL ";
-            for (const QString &line : lines)
+            for (const QString &line : page.split(u'\n'))
                 content += "(" + line.toLatin1() + ") Tj T* ";
             content += "ET";
         }
-        objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        contents << content;
     }
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype off : offsets)
-        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return PDFOfPages(contents, 300, 300);
 }
 
 void writeZip(const QString &path, const QList<QPair<QString, QByteArray>> &members)

@@ -143,10 +143,10 @@ TEST_F(StepDialogs, NumberingDialogTakesItsSettingsOnOK)
     EXPECT_EQ(form.ElLabel3->text(), QStringLiteral("insertion template (# = the number)"));
     EXPECT_EQ(form.ElRadioGroup1->Items(), (QStringList{QStringLiteral("at the start"), QStringLiteral("at the end")}));
     EXPECT_EQ(form.ElRadioGroup1->ItemIndex(), 0);
-    EXPECT_EQ(form.specifications.template_, QStringLiteral("<para \"#\">"));
-    EXPECT_TRUE(form.specifications.at_para_start);
-    EXPECT_EQ(form.specifications.min_characters, 0);
-    EXPECT_TRUE(form.specifications.required_text.isEmpty());
+    EXPECT_EQ(form.accepted_numbering.template_, QStringLiteral("<para \"#\">"));
+    EXPECT_TRUE(form.accepted_numbering.at_para_start);
+    EXPECT_EQ(form.accepted_numbering.min_characters, 0);
+    EXPECT_TRUE(form.accepted_numbering.required_text.isEmpty());
     for (const char *name : {"ElLabel1", "ElEditRequiredText", "ElLabel3", "ElEditTemplate", "ElSpinEditMinCharacters",
                              "ElRadioGroup1", "ElPopupButtonOK"})
         EXPECT_NE(form.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
@@ -179,10 +179,10 @@ TEST_F(StepDialogs, NumberingDialogTakesItsSettingsOnOK)
         form.ElRadioGroup1->SetItemIndex(c.location);
         form.ElPopupButtonOK->click();
         EXPECT_EQ(form.ModalResult(), c.accepted ? int(mrOk) : int(mrNone)) << c.what;
-        EXPECT_EQ(form.specifications.min_characters, c.settings.min_characters) << c.what;
-        EXPECT_EQ(form.specifications.required_text, c.settings.required_text) << c.what;
-        EXPECT_EQ(form.specifications.template_, c.settings.template_) << c.what;
-        EXPECT_EQ(form.specifications.at_para_start, c.settings.at_para_start) << c.what;
+        EXPECT_EQ(form.accepted_numbering.min_characters, c.settings.min_characters) << c.what;
+        EXPECT_EQ(form.accepted_numbering.required_text, c.settings.required_text) << c.what;
+        EXPECT_EQ(form.accepted_numbering.template_, c.settings.template_) << c.what;
+        EXPECT_EQ(form.accepted_numbering.at_para_start, c.settings.at_para_start) << c.what;
         if (c.accepted) {
             EXPECT_TRUE(recorder.notices.isEmpty()) << c.what;
         } else {
@@ -214,7 +214,7 @@ TEST_F(StepDialogs, NumberingDialogRefusesUntilTheTemplateHoldsAHash)
         Qt::QueuedConnection);
     EXPECT_EQ(form.ShowModal(), int(mrOk));
     EXPECT_EQ(recorder.notices.size(), 1);
-    EXPECT_EQ(form.specifications.template_, QStringLiteral("<p #>"));
+    EXPECT_EQ(form.accepted_numbering.template_, QStringLiteral("<p #>"));
 }
 
 TEST_F(StepDialogs, ActivationRestylesAndTheNumberingDialogFollowsTheStore)
