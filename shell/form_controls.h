@@ -111,6 +111,15 @@ private:
     QToolButton *button_;
 };
 
+// Gives a control its name (its objectName, also its section in the
+// form-state file) as it is made: Named(new QCheckBox(caption, page), "Box").
+template <class T>
+T *Named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
 // The widgets a form walk visits below `owner`: its direct child widgets, in
 // creation order. A compound control (IsCompoundControl) has none.
 QList<QWidget *> OwnedComponents(QWidget *owner);

@@ -5,6 +5,7 @@
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
 #include "shell/advstringgridcellhandleru.h"
+#include "shell/form_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,12 +40,6 @@ QString LegalXMLElementTypeNamefromString(const QString &text)
     if (out.isEmpty() || !(out.at(0).isLetter() || out.at(0) == u'_'))
         out.prepend(u'_');
     return out;
-}
-
-template <class T> T *Named(T *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
 }
 
 }  // namespace

@@ -64,13 +64,6 @@ constexpr int kSearchFailedHelp = 1440;
 constexpr uint16_t kToolStartedCode = 4601;
 constexpr uint16_t kToolEndingCode = 4600;
 
-template <class W>
-W *Named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 QFont HexFont()
 {
     QFont f(QStringLiteral("Courier New"), 10);

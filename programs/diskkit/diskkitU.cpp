@@ -64,13 +64,6 @@ QWidget *NewPage(QTabWidget *pager, const char *name, const QString &caption)
     return page;
 }
 
-template <class T>
-T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 // Asks, then deletes the file; true when it was deleted.
 bool OKToDeleteFile(const QString &fileName)
 {

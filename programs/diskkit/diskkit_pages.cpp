@@ -43,13 +43,6 @@
 
 namespace {
 
-template <class T>
-T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QCheckBox *NewCheck(QWidget *parent, const char *name, const QString &caption, bool checked)
 {
     auto *box = Named(new QCheckBox(caption, parent), name);

@@ -57,13 +57,6 @@ namespace {
 // A text bigger than this is not read into memory.
 constexpr qint64 kMaxTextBytes = qint64(1) << 30;
 
-template <class W>
-W *Named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 }  // namespace
 
 // Asks the list for every cell; stores none.

@@ -47,12 +47,6 @@ constexpr uint8_t shellTool = 4;
 // The history boxes keep at most this many entries.
 constexpr int historyLimit = 30;
 
-template <class W> W *Named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QString FixedText(const char16_t *chars, std::size_t size)
 {
     std::size_t n = 0;
