@@ -199,3 +199,12 @@ bool SetFileDate(const QString &fileName, int year, int month, int day)
         return false;
     return file.setFileTime(date.startOfDay(), QFileDevice::FileModificationTime);
 }
+
+QString CanonicalOrCleanPath(const QString &path)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const QString canonical = QFileInfo(trimmed).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QDir(trimmed).absolutePath()) : canonical;
+}

@@ -24,6 +24,10 @@ bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QStri
 // its dots replaced, an empty name becomes "_", and the name is cut to at
 // most maxBytes bytes of UTF-8 (the extension kept when there is a short one).
 QString SafeFileName(const QString &name, int maxBytes = 200);
+// The path with links resolved when it exists, else made absolute and
+// cleaned; surrounding blanks are dropped and an empty path stays empty. Two
+// names of one folder ("/a", "/a/", a link to it) give the same text.
+QString CanonicalOrCleanPath(const QString &path);
 // A file name with every dot taken out ("a.b.txt" gives "abtxt"), for a
 // folder named after a file; a name of dots only gives "_".
 QString RemoveDotsFromFilename(const QString &name);

@@ -77,17 +77,10 @@ QString Trimmed(const QString &folder)
     return path;
 }
 
-// The canonical form of an existing folder, for comparing two of them.
-QString CanonicalOrClean(const QString &folder)
-{
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
-}
-
 bool Inside(const QString &folder, const QString &tree)
 {
-    const QString a = CanonicalOrClean(folder);
-    const QString b = CanonicalOrClean(tree);
+    const QString a = CanonicalOrCleanPath(folder);
+    const QString b = CanonicalOrCleanPath(tree);
     return a == b || a.startsWith(b.endsWith(u'/') ? b : b + u'/');
 }
 
@@ -432,7 +425,7 @@ void TForm1::ButtonJoinClick()
         return;
     }
     // Linux names are case-sensitive: two folders differ unless they are one.
-    if (CanonicalOrClean(source) == CanonicalOrClean(destination)) {
+    if (CanonicalOrCleanPath(source) == CanonicalOrCleanPath(destination)) {
         ShowHelpedError(_MVSourceandDestinationMustDiffer, help);
         return;
     }
@@ -454,7 +447,7 @@ void TForm1::ButtonJoinClick()
     files.IncludeSubFolders = joiner.joiner_settings.sub_folders_too;
     files.ReadZipFiles = false;
     // A destination inside the source is never read: no run joins its own output.
-    files.SetExcludedDirs(Inside(destination, source) ? QStringList{destination, CanonicalOrClean(destination)} : QStringList());
+    files.SetExcludedDirs(Inside(destination, source) ? QStringList{destination, CanonicalOrCleanPath(destination)} : QStringList());
     files.OnFilesProgress = [this](int percent) {
         PCProgressBarJoiner->setValue(percent);
         MyYieldProcess();
@@ -550,7 +543,7 @@ void TForm1::ButtonSplitterOKClick()
     files.FileMask = mask;
     files.ReadZipFiles = false;
     // Pieces written under the source are not split again in the same run.
-    files.SetExcludedDirs(Inside(destination, folder) ? QStringList{destination, CanonicalOrClean(destination)} : QStringList());
+    files.SetExcludedDirs(Inside(destination, folder) ? QStringList{destination, CanonicalOrCleanPath(destination)} : QStringList());
     files.OnDirExamining = [this](const QString &dir, int, int valid, int) {
         LabelSplitterFolder->setText(QString::asprintf("%s (%d)", qPrintable(dir), valid));
     };

@@ -1,5 +1,6 @@
 #include "programs/diskkit/file_duplicate_seeking.h"
 
+#include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/my_string_functions.h"
 #include "outside/mykpsmall.h"
@@ -13,15 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-QString CanonicalFolder(const QString &folder)
-{
-    const QString trimmed = folder.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    const QString canonical = QFileInfo(trimmed).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QDir(trimmed).absolutePath()) : canonical;
-}
 
 int32_t Sign(int64_t value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
 
@@ -218,8 +210,8 @@ void TFileDuplicatesSeeker::Handle(int32_t indexInGroup, int32_t groupSize, cons
 
 bool TFileDuplicatesSeeker::SameFolder(const QString &folder1, const QString &folder2)
 {
-    const QString one = CanonicalFolder(folder1);
-    return !one.isEmpty() && one == CanonicalFolder(folder2);
+    const QString one = CanonicalOrCleanPath(folder1);
+    return !one.isEmpty() && one == CanonicalOrCleanPath(folder2);
 }
 
 void TFileDuplicatesSeeker::PrepareIterator(TFileAndDirIterator &iterator, TDupRecList &list, const QString &folder,
@@ -228,7 +220,7 @@ void TFileDuplicatesSeeker::PrepareIterator(TFileAndDirIterator &iterator, TDupR
     iterator.Clear();
     iterator.FileMask = fileMask;
     iterator.IncludeSubFolders = subFolders;
-    iterator.HeadDir = CanonicalFolder(folder);
+    iterator.HeadDir = CanonicalOrCleanPath(folder);
     iterator.SetExcludedDirs(excluded);
     iterator.OnProcessingAFile = [&list](const QString &, const TMySearchRec &rec) {
         TDupRecord record;
@@ -261,7 +253,7 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
     QStringList excluded;
     for (const QString &line : foldersToExclude.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
         if (!line.trimmed().isEmpty())
-            excluded.append(CanonicalFolder(line));
+            excluded.append(CanonicalOrCleanPath(line));
 
     PrepareIterator(Iterator1, DupRecList1, folder1, folder1SubFolders, fileMask, excluded);
     Iterator1.IterateFindingFiles();
