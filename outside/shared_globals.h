@@ -22,6 +22,10 @@ extern bool Global_ErrorMessageBusy;
 // store (at tool start-up); empty before.
 extern QString Global_user_ReadWrite_folder;
 
+// Switches on the parts of the user interface kept for the next version
+// (the columns dialog's set-column page); off unless a program sets it.
+extern bool Global_Reserved_For_Next_version;
+
 // Waits, yielding, while `busy` is set: true as soon as it is clear (at once
 // when it already is), false when it is still set after `maxSeconds` seconds
 // (0 or less: no wait at all).
