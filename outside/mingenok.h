@@ -46,3 +46,10 @@ QString JulianDateStrFromTimelineData(const TTimeLineDataRec &data, int u);
 // minus is a sign ("2,-1" gives 2 and -1). Any item that is not a whole
 // number or a range makes the whole list empty.
 QList<int32_t> HumanAbbreviatedNumberListStringAsIntegers(const QString &text, int32_t increment);
+
+// Inches per millimetre: a length of v millimetres covers
+// round(v * mm_to_inch * pixels per inch) pixels.
+inline constexpr double mm_to_inch = 1.0 / 25.4;
+
+// The units the margins of the printer record are kept in.
+enum TPrint_measurement_units : uint8_t { pmMillimetres = 0, pmInches = 1 };
