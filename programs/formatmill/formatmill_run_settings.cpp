@@ -1,0 +1,3 @@
+#include "programs/formatmill/formatmill_window.h"
+
+bool TFormTextConvert::RunSettingsAccepted() { return false; }
