@@ -283,7 +283,7 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
             matched += FilesFound() - before;
             continue;
         }
-        if (!walk.files.Matches(entry.name))
+        if (LiteralFileMask ? entry.name != FileMask : !walk.files.Matches(entry.name))
             continue;
         TMySearchRec rec;
         rec.Name = entry.name;

@@ -92,6 +92,9 @@ public:
     bool AcceptSystem = false;
     bool SortByName = true;  // otherwise the order the system lists them in
     bool ReadZipFiles = false;
+    // FileMask is one file name, matched exactly: "*", "?" and ";" in it are
+    // characters of the name, not wildcards or separators.
+    bool LiteralFileMask = false;
 
     TFolderEvent OnFoundDir;
     TFolderEvent OnZipRead;
