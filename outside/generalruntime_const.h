@@ -305,6 +305,7 @@ inline constexpr TResourceString _MVNoFilesToProcess{u"There are no files to pro
 inline constexpr TResourceString _MVNoLimits{u"no limits"};
 inline constexpr TResourceString _MVNoMediaFilenameExtensionFound{u"no media file found with any of the extensions"};
 inline constexpr TResourceString MVNoMWUsFoundInX{u"No multi-word units found in %s"};
+inline constexpr TResourceString MVNoPrinterInstalled{u"No printer is installed: nothing was printed. Choose to print to a file instead."};
 inline constexpr TResourceString MVNone{u"none"};
 inline constexpr TResourceString _MVNonNumerical{u"not numerical"};
 inline constexpr TResourceString _MVNotFoundIn{u"not found in %s"};
