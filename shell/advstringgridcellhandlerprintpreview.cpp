@@ -41,9 +41,9 @@ const QColor kSilver(0xC0, 0xC0, 0xC0);
 // Image indexes of the printing list for the buttons; the colour button's
 // two come from the colour byte.
 constexpr int kImagePrint = 0;
-constexpr int kImagePageSetUp = 1;
 constexpr int kImageZoomIn = 2;
-constexpr int kImageZoomOut = 3;
+// The help button's picture comes from the help list.
+constexpr int kImageHelp = 1000;
 constexpr int kImagePrevious = 5;
 constexpr int kImageNext = 6;
 constexpr int kImageMonochrome = 8;
@@ -66,6 +66,8 @@ QIcon ColourTile(bool colour)
 
 QIcon PrintingImage(int index)
 {
+    if (index == kImageHelp)
+        return ImageListHelpOKCancel16.Icon(0);
     QIcon icon = ImageListPrinting.Icon(index);
     if (icon.isNull() && (index == kImageColour || index == kImageMonochrome))
         icon = ColourTile(index == kImageColour);
@@ -181,18 +183,24 @@ void TMVFormPrintPreview::buildControls()
     AdvPanelTop = Named(new QFrame(this), "AdvPanelTop");
     auto *top = new QHBoxLayout(AdvPanelTop);
     top->setContentsMargins(4, 4, 4, 4);
+    // Pictures only, their hints telling them apart; a button without a
+    // picture of its own (image -1) shows its hint.
     const auto button = [this, top](const char *name, const char *hint, int image) {
         auto *b = Named(new QToolButton(AdvPanelTop), name);
         b->setToolTip(QString::fromUtf8(hint));
         b->setText(QString::fromUtf8(hint));
-        b->setIcon(PrintingImage(image));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        if (image >= 0) {
+            b->setIcon(PrintingImage(image));
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        } else {
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        }
         b->setAutoRaise(true);
         top->addWidget(b);
         return b;
     };
-    AdvGlowButton100 = button("AdvGlowButton100", "100%", kImageZoomIn);
-    AdvGlowButtonFitToPage = button("AdvGlowButtonFitToPage", "fit to page", kImageZoomOut);
+    AdvGlowButton100 = button("AdvGlowButton100", "100%", -1);
+    AdvGlowButtonFitToPage = button("AdvGlowButtonFitToPage", "fit to page", kImageZoomIn);
     ComboBoxZoom = Named(new QComboBox(AdvPanelTop), "ComboBoxZoom");
     ComboBoxZoom->setEditable(true);
     ComboBoxZoom->setInsertPolicy(QComboBox::NoInsert);
@@ -201,11 +209,10 @@ void TMVFormPrintPreview::buildControls()
     AdvGlowButtonBackOne = button("AdvGlowButtonBackOne", "back 1 page", kImagePrevious);
     AdvGlowButtonForwardAPage = button("AdvGlowButtonForwardAPage", "forward 1 page", kImageNext);
     AdvGlowButtonPrint = button("AdvGlowButtonPrint", "print", kImagePrint);
-    AdvGlowButtonPortrait = button("AdvGlowButtonPortrait", "portrait", kImagePageSetUp);
-    AdvGlowButtonLandscape = button("AdvGlowButtonLandscape", "landscape", kImagePageSetUp);
+    AdvGlowButtonPortrait = button("AdvGlowButtonPortrait", "portrait", -1);
+    AdvGlowButtonLandscape = button("AdvGlowButtonLandscape", "landscape", -1);
     AdvGlowButtonColour = button("AdvGlowButtonColour", "monochrome or colour", kImageColour);
-    AdvGlowButtonHelp = button("AdvGlowButtonHelp", "help", -1);
-    AdvGlowButtonHelp->setIcon(ImageListHelpOKCancel16.Icon(0));
+    AdvGlowButtonHelp = button("AdvGlowButtonHelp", "help", kImageHelp);
     top->addStretch(1);
     layout->addWidget(AdvPanelTop);
 
