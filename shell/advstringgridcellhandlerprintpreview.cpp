@@ -425,12 +425,14 @@ void TMVFormPrintPreview::SaveToAStream()
     if (!metaFile_.isNull() && !metaFile_.boundingRect().isEmpty())
         stream_ = QByteArray(metaFile_.data(), qsizetype(metaFile_.size()));
     fAnythingToShow = !stream_.isEmpty();
+    pageNotShown_ = fAnythingToShow;
 }
 
 void TMVFormPrintPreview::ShowTheMetafile()
 {
     if (!fAnythingToShow)
         return;
+    pageNotShown_ = false;
     // A picture of its own: the form's picture may be recording the next
     // page while the window repaints.
     QPicture page;
@@ -604,4 +606,11 @@ void TMVFormPrintPreview::resizeEvent(QResizeEvent *event)
 {
     TTMSStylableForm::resizeEvent(event);
     resizeStep();
+}
+
+void TMVFormPrintPreview::paintEvent(QPaintEvent *event)
+{
+    TTMSStylableForm::paintEvent(event);
+    if (pageNotShown_)
+        ShowTheMetafile();
 }

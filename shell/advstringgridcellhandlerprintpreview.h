@@ -121,7 +121,8 @@ public:
     // being recorded. A page with nothing drawn leaves nothing to show.
     void SaveToAStream();
     // Shows the kept page at the current zoom; nothing when there is none.
-    // The picture then replays it on every repaint.
+    // A repaint of the form shows a page kept since the last showing; the
+    // picture replays the shown page on every repaint of its own.
     void ShowTheMetafile();
     bool AnythingToShow() const { return fAnythingToShow; }
     // The last kept page, as the picture's own data (QPicture::data).
@@ -175,6 +176,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildControls();
@@ -206,6 +208,7 @@ private:
     int lastTab_ = 0;
     bool fAnythingToShow = false;
     QByteArray stream_;
+    bool pageNotShown_ = false;
     QPicture metaFile_;
     QSize metaFileSize_;
     std::unique_ptr<QPainter> metaFileCanvas_;

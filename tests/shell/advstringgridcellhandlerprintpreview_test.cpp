@@ -47,14 +47,20 @@ public:
         form->PrepareBlankPage();
         const int ppi = rec->preview_pixels_per_inch;
         const auto px = [ppi](int mm) { return int(std::lround(mm * mm_to_inch * ppi)); };
-        canvas->fillRect(QRect(px(rec->printable_mm[0]) + 2, px(rec->printable_mm[1]) + 2, 10, 6), QColor(kMarkRgb));
+        canvas->fillRect(QRect(px(rec->printable_mm[0]) + 2, px(rec->printable_mm[1]) + 2, 10, 6), QColor(mark));
         form->SaveToAStream();
-        form->ShowTheMetafile();
+        if (showsPage)
+            form->ShowTheMetafile();
+        else
+            form->update();
         form->setWindowTitle(form->PrinterAndOrientation());
     }
     TMVFormPrintPreview *form = nullptr;
     TMVPrinter_rec *rec = nullptr;
     QList<int> codes;
+    // False: leaves the showing to the form's next repaint.
+    bool showsPage = true;
+    QRgb mark = kMarkRgb;
 };
 
 class PrintPreviewTest : public ::testing::Test {
@@ -327,6 +333,20 @@ TEST_F(PrintPreviewTest, EmptyRecordingLeavesNothingToShow)
     back.setData(form->Stream().constData(), uint(form->Stream().size()));
     EXPECT_FALSE(back.isNull());
     EXPECT_FALSE(back.boundingRect().isEmpty());
+}
+
+TEST_F(PrintPreviewTest, RepaintShowsANewlyKeptPage)
+{
+    PrintPreviewZoom = 100;
+    Make();
+    handler.showsPage = false;
+    const QPoint mark(Px(rec->printable_mm[0]) + 3, Px(rec->printable_mm[1]) + 3);
+    ASSERT_EQ(form->Image1->Rendered().pixel(mark), kMarkRgb);
+    handler.mark = qRgb(0xF0, 0x10, 0x10);
+    handler.DrawPage();
+    EXPECT_EQ(form->Image1->Rendered().pixel(mark), kMarkRgb);
+    QApplication::processEvents();
+    EXPECT_EQ(form->Image1->Rendered().pixel(mark), handler.mark);
 }
 
 TEST_F(PrintPreviewTest, LandscapeAndBackTurnsTheRectanglesAndTheCaption)
