@@ -1,10 +1,42 @@
 #include "programs/formatmill/formatmill_window.h"
 
+#include "core/mvelin_minimal.h"
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/mdef.h"
+#include "outside/mdef_mini.h"
+#include "outside/mykpsmall.h"
+#include "outside/shared_globals.h"
+#include "outside/possibly_dodgy_text_stringlist.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
+#include "programs/formatmill/column_taggedF.h"
+#include "programs/formatmill/file_conversion_dlgs.h"
+#include "programs/formatmill/file_conversion_steps.h"
+#include "programs/formatmill/file_insert_numberingU.h"
+#include "programs/formatmill/formatmill_imports.h"
+#include "programs/formatmill/formatmill_window_text.h"
 #include "programs/formatmill/simplifyxmlf.h"
+#include "shell/activate_tool_main_form.h"
 #include "shell/form_controls.h"
+#include "shell/multi_tool_base.h"
+#include "shell/readandsaveini.h"
+#include "shell/shell_services.h"
 #include "shell/suite_gui_startup.h"
+#include "shell/tool_data_module.h"
+#include "shell/tool_imagelist.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QShowEvent>
+#include <QStandardPaths>
+#include <QTime>
+#include <QToolButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,7 +60,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-bool Global_Reserved_For_Next_version = false;
+#include <exception>
 
 namespace {
 
@@ -55,6 +87,7 @@ TFormTextConvert::TFormTextConvert(QWidget *parent) : TTMSStylableForm(parent)
     BuildConversionPage();
     BuildFiltersPage();
     BuildButtonsAndStatus();
+    OpenFileProc = [](const QString &file) { OpenInNotepad(global_own_HWnd, file, UserReadWriteFolder()); };
     FormCreate();
 }
 
@@ -507,49 +540,767 @@ void TFormTextConvert::BuildButtonsAndStatus()
     static_cast<QVBoxLayout *>(layout())->addWidget(StatusBar1);
 }
 
-void TFormTextConvert::FormCreate() {}
-void TFormTextConvert::FormDestroy() {}
-void TFormTextConvert::FormShow() {}
-void TFormTextConvert::FormActivate() {}
-void TFormTextConvert::FormKeyUp(int) {}
-void TFormTextConvert::ButtonGoClick() {}
-void TFormTextConvert::ButtonStopClick() {}
-void TFormTextConvert::ButtonHelpClick() {}
-void TFormTextConvert::PageControl1Change() {}
-void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &, const TMySearchRec &) {}
-void TFormTextConvert::FileAndDirIterator1FoundDir(const QString &) {}
-void TFormTextConvert::FileAndDirIterator1DirProgress(int) {}
-void TFormTextConvert::CheckBoxTextConvertClick() {}
-void TFormTextConvert::CheckBoxFilterClick() {}
-void TFormTextConvert::ElComboBoxDOStoANSIChange() {}
-void TFormTextConvert::ElFileNameEditConversionFileChange() {}
-void TFormTextConvert::ElComboBoxAntesChange() {}
-void TFormTextConvert::ElComboBoxDragDrop(QComboBox *) {}
-void TFormTextConvert::ElPopupButtonNumberingClick() {}
-void TFormTextConvert::ElPopupButtonLoadRefcorpClick(QObject *) {}
-void TFormTextConvert::ElFolderNameEditSourceDialogExecute() {}
-void TFormTextConvert::RadioFromPDFClick() {}
-void TFormTextConvert::AdvGlowButtonSimplifyXMLClick() {}
-void TFormTextConvert::AdvGlowButtonColumnTagClick() {}
-void TFormTextConvert::AdvGlowButtonUnderscoringClick() {}
-void TFormTextConvert::AdvFileNameEditUnderscoringChange() {}
-void TFormTextConvert::AdvOfficeRadioButtonNoOtherChangesClick() {}
-void TFormTextConvert::ButtonEditConversionFileClick() {}
-void TFormTextConvert::ListBoxResultsClick() {}
-void TFormTextConvert::ViewSource1Click() {}
-void TFormTextConvert::Viewconvertedfile1Click() {}
-int32_t TFormTextConvert::HandleMessage1025(uint32_t, qintptr, qintptr) { return 0; }
-void TFormTextConvert::EngineProgress(int32_t, int32_t) {}
-int32_t TFormTextConvert::EngineConfirm(const QString &, const QString &) { return 0; }
-void TFormTextConvert::LoadFilterList(const QString &) {}
-void TFormTextConvert::TextFontRefresh() {}
-void TFormTextConvert::ConnectHandlers() {}
-void TFormTextConvert::AddResultLine(const QString &, const QString &, const QString &) {}
-QString TFormTextConvert::ShortenedForLabel(const QString &text) const { return text; }
-void TFormTextConvert::closeEvent(QCloseEvent *event) { TTMSStylableForm::closeEvent(event); }
-void TFormTextConvert::showEvent(QShowEvent *event) { TTMSStylableForm::showEvent(event); }
+
+namespace {
+
+// A radio button switched on or off in code: a button that excludes others
+// (in a button group or by its parent) cannot be switched off directly.
+void SetRadioChecked(QAbstractButton *button, bool on)
+{
+    if (button->isChecked() == on)
+        return;
+    if (on) {
+        button->setChecked(true);
+        return;
+    }
+    QButtonGroup *group = button->group();
+    const bool exclusive = group && group->exclusive();
+    const bool autoExclusive = button->autoExclusive();
+    if (group)
+        group->setExclusive(false);
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(autoExclusive);
+    if (group)
+        group->setExclusive(exclusive);
+}
+
+QStringList ComboItems(const QComboBox *box)
+{
+    QStringList items;
+    items.reserve(box->count());
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+QString WithoutTrailingSlash(const QString &folder)
+{
+    QString f = folder;
+    while (f.size() > 1 && f.endsWith(u'/'))
+        f.chop(1);
+    return f;
+}
+
+QString Quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+// Where the suite's default "c:\temp" target goes on this system.
+QString DefaultTargetFolder()
+{
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty())
+        docs = QDir::homePath();
+    return QDir::cleanPath(docs + QStringLiteral("/temp"));
+}
+
+void SetFileFilterOf(TFileNameEdit *edit)
+{
+    edit->SetFilter(MVAllFilesTextFilesWebFilesFilter);
+}
+
+}  // namespace
+
+void TFormTextConvert::FormCreate()
+{
+    // 1. The suite's long loops serve the window's events.
+    AYieldProcessProc = QtYieldProcess;
+    // 2.
+    PrepareFormControls(this);
+    ButtonOK->setIcon(ImageListMain.Icon(23));
+    ButtonStop->setIcon(ImageListMain.Icon(55));
+    ButtonHelp->setIcon(ImageListHelpOKCancel16.Icon(0));
+    // 3.
+    RadioButtonConvertCopy->setChecked(true);
+    Label5->clear();
+    Label6->clear();
+    // 4. The window's handle answers message 1025 of the shell.
+    SetUpToolForm(this, [this](uint32_t msg, qintptr wParam, qintptr lParam) -> qintptr {
+        return HandleMessage1025(msg, wParam, lParam);
+    });
+    PostStatusToShell(4601);
+    // 5.
+    panic_mode = 0;
+    const QString readWrite = UserReadWriteFolder();
+    ElFolderNameEditSource->SetText(QString());
+    ElFileNameEditConversionFile->SetText(readWrite + QStringLiteral("/convert.txt"));
+    ElFolderNameEditTarget->SetText(DefaultTargetFolder());
+    ElFolderNameEditCopyOrMove->SetText(DefaultTargetFolder());
+    ElComboBoxAntes->setEditText(QString());
+    ElComboBoxDepois->setEditText(QString());
+    // 6.
+    try {
+        ReadFormSettingsFromIni(this, GetIniFilename());
+    } catch (const std::exception &) {
+    }
+    // 7.
+    for (TFileNameEdit *edit : {ElFileNameEditLemmaFile, ElFileNameEditHTMLEntities, ElFileNameEditConversionFile,
+                                AdvFileNameEditUnderscoring})
+        SetFileFilterOf(edit);
+    // 8.
+    for (QWidget *w : std::initializer_list<QWidget *>{AdvOfficeRadioButtonUnderscoring, AdvFileNameEditUnderscoring,
+                                                       AdvGlowButtonUnderscoring})
+        w->setVisible(Global_Reserved_For_Next_version);
+    // 9.
+    LoadFilterList(QStringLiteral("Refcorp World categories.txt"));
+    // 10. The mask the user left last time comes back when the window shows.
+    temp_ELFilterCombo_str = ELFilterCombo->currentText();
+    if (temp_ELFilterCombo_str.trimmed().isEmpty())
+        temp_ELFilterCombo_str = ELFilterCombo->count() > 0 ? ELFilterCombo->itemText(0) : QStringLiteral("*.*");
+    if (ELFilterCombo->count() == 0)
+        ELFilterCombo->setCurrentIndex(-1);
+    // 12.
+    CheckBoxTextConvertClick();
+    CheckBoxFilterClick();
+    StyledColumnListboxResults->clear();
+    StyledColumnListboxResults->addItem(QString(MVResults));
+    // 13.
+    textsett_rec32 settings;
+    GetTextSettings(settings);
+    engine = NewFormatmillEngine(uint32_t(settings.lang_details.LCID),
+                                 [this](const QString &context, const QString &rule) {
+                                     return EngineConfirm(context, rule);
+                                 });
+    InstallFormatmillImports(*engine);
+    // 14. The code pages, keeping the entry the ini file restored; that
+    // entry's code page reaches the engine, so a restored "codepage
+    // conversion" choice converts with it.
+    const int restored = ComboBoxWinCodepage->currentIndex();
+    ComboBoxWinCodepage->clear();
+    for (size_t i = 0; i < CodepageConversionNames.size(); ++i)
+        ComboBoxWinCodepage->addItem(CodepageConversionNames[i], int(win_codepages[i]));
+    if (restored >= 0 && restored < ComboBoxWinCodepage->count()) {
+        ComboBoxWinCodepage->setCurrentIndex(restored);
+        engine->SetWinCodepageConvert(uint16_t(ComboBoxWinCodepage->itemData(restored).toInt()));
+    }
+    PageControl1->setCurrentIndex(0);
+    OnActivate = [this](QObject *) { FormActivate(); };
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            FormActivate();
+    });
+
+    FileAndDirIterator1.AcceptHidden = false;
+    FileAndDirIterator1.AcceptSystem = false;
+    FileAndDirIterator1.SortByName = true;
+    FileAndDirIterator1.ReadZipFiles = false;
+    FileAndDirIterator1.DirMask = QStringLiteral("*.*");
+    FileAndDirIterator1.OnFoundDir = [this](const QString &dir) { FileAndDirIterator1FoundDir(dir); };
+    FileAndDirIterator1.OnDirProgress = [this](int n) { FileAndDirIterator1DirProgress(n); };
+    FileAndDirIterator1.OnProcessingAFile = [this](const QString &name, const TMySearchRec &rec) {
+        FileAndDirIterator1ProcessingAFile(name, rec);
+    };
+
+    clockTimer_ = new QTimer(this);
+    connect(clockTimer_, &QTimer::timeout, this,
+            [this] { StatusClock->setText(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat)); });
+    clockTimer_->start(1000);
+    StatusClock->setText(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+    qApp->installEventFilter(this);
+    ConnectHandlers();
+}
+
+void TFormTextConvert::ConnectHandlers()
+{
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonGoClick(); });
+    connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
+    connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(); });
+    connect(CheckBoxTextConvert, &QCheckBox::toggled, this, [this](bool) { CheckBoxTextConvertClick(); });
+    connect(CheckBoxFilter, &QCheckBox::toggled, this, [this](bool) { CheckBoxFilterClick(); });
+    connect(ComboBoxWinCodepage, &QComboBox::activated, this, [this](int) { ElComboBoxDOStoANSIChange(); });
+    connect(ElFileNameEditConversionFile->LineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString &) { ElFileNameEditConversionFileChange(); });
+    connect(ElComboBoxAntes->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString &) { ElComboBoxAntesChange(); });
+    connect(ElComboBoxAntes, &QComboBox::activated, this, [this](int) { ElComboBoxAntesChange(); });
+    connect(AdvFileNameEditUnderscoring->LineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString &) { AdvFileNameEditUnderscoringChange(); });
+    connect(ElPopupButtonNumbering, &QPushButton::clicked, this, [this] { ElPopupButtonNumberingClick(); });
+    connect(ElPopupButtonLoadRefcorpWorld, &QPushButton::clicked, this,
+            [this] { ElPopupButtonLoadRefcorpClick(ElPopupButtonLoadRefcorpWorld); });
+    connect(ElPopupButtonLoadRefcorpXML, &QPushButton::clicked, this,
+            [this] { ElPopupButtonLoadRefcorpClick(ElPopupButtonLoadRefcorpXML); });
+    connect(RadioFromPDF, &QRadioButton::clicked, this, [this](bool) { RadioFromPDFClick(); });
+    connect(AdvGlowButtonSimplifyXML, &QPushButton::clicked, this, [this] { AdvGlowButtonSimplifyXMLClick(); });
+    connect(AdvGlowButtonColumnTag, &QPushButton::clicked, this, [this] { AdvGlowButtonColumnTagClick(); });
+    connect(AdvGlowButtonUnderscoring, &QPushButton::clicked, this, [this] { AdvGlowButtonUnderscoringClick(); });
+    connect(AdvOfficeRadioButtonNoOtherChanges, &QRadioButton::clicked, this,
+            [this](bool) { AdvOfficeRadioButtonNoOtherChangesClick(); });
+    connect(ButtonEditConversionFile, &QPushButton::clicked, this, [this] { ButtonEditConversionFileClick(); });
+    connect(StyledColumnListboxResults, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *) { ListBoxResultsClick(); });
+    connect(StyledColumnListboxResults, &QListWidget::currentRowChanged, this, [this](int) { ListBoxResultsClick(); });
+    connect(StyledColumnListboxResults, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        ListBoxResultsClick();
+        PopupMenuResults->popup(StyledColumnListboxResults->viewport()->mapToGlobal(pos));
+    });
+    connect(ViewSource1, &QAction::triggered, this, [this] { ViewSource1Click(); });
+    connect(Viewconvertedfile1, &QAction::triggered, this, [this] { Viewconvertedfile1Click(); });
+
+    // The source box's browse dialog shows files too, so that one file can
+    // be chosen as the source.
+    if (auto *browse = ElFolderNameEditSource->findChild<QToolButton *>()) {
+        disconnect(browse, &QToolButton::clicked, nullptr, nullptr);
+        connect(browse, &QToolButton::clicked, this, [this] {
+            QFileDialog dialog(this, QString(), ElFolderNameEditSource->Text());
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly, false);
+            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                ElFolderNameEditSource->SetText(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+            ElFolderNameEditSourceDialogExecute();
+        });
+    }
+
+    // Tokens are dragged from the token list onto the from and to boxes.
+    for (QComboBox *box : {ElComboBoxAntes, ElComboBoxDepois}) {
+        box->setAcceptDrops(true);
+        box->lineEdit()->setAcceptDrops(true);
+        box->lineEdit()->installEventFilter(this);
+        box->installEventFilter(this);
+    }
+}
+
+void TFormTextConvert::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    qApp->removeEventFilter(this);
+    if (clockTimer_)
+        clockTimer_->stop();
+    LogClosingTool();
+    engine.reset();
+    SetBusyCursor(false);
+    SaveFormSettingsToIni(this, GetIniFilename());
+    PostStatusToShell(4600);
+}
+
+void TFormTextConvert::showEvent(QShowEvent *event)
+{
+    TTMSStylableForm::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormTextConvert::FormShow()
+{
+    if (DataModuleMorvelin)
+        DataModuleMorvelin->SetContextMenuHelp(this, DataModuleMorvelin->PopupActionBar1());
+    ELFilterCombo->setEditText(temp_ELFilterCombo_str);
+    TextFontRefresh();
+    StatusFilePanel->setCurrentWidget(StatusFileText);
+    StatusFilesProgress->setValue(0);
+    StatusFileProgress->setValue(0);
+}
+
+void TFormTextConvert::FormActivate()
+{
+    if (Global_ToolIsClosing || destroyed_)
+        return;
+    ActivateToolMainForm(this, nullptr, [this](int) { TextFontRefresh(); });
+}
+
+void TFormTextConvert::TextFontRefresh()
+{
+    textsett_rec32 settings;
+    GetTextSettings(settings);
+    ApplyFontToAllForms(settings.lang_details.font);
+}
+
+int32_t TFormTextConvert::HandleMessage1025(uint32_t msg, qintptr wParam, qintptr lParam)
+{
+    int32_t command = 0;
+    if (msg == MV_WM_COMMAND && MessageFromCallingProgram(msg, wParam, lParam, command) &&
+        command == kFormatmillFontRefreshCommand)
+        TextFontRefresh();
+    return 0;
+}
+
+void TFormTextConvert::SetBusyCursor(bool busy)
+{
+    if (busy == busyCursor_)
+        return;
+    busyCursor_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TFormTextConvert::QuitWhenIdle()
+{
+    if (running_) {
+        quitWanted_ = true;
+        return;
+    }
+    quitWanted_ = false;
+    if (TerminateProc)
+        TerminateProc();
+    else if (TerminateApplicationProc)
+        TerminateApplicationProc();
+    else
+        QCoreApplication::quit();
+}
+
+void TFormTextConvert::closeEvent(QCloseEvent *event)
+{
+    if (running_) {
+        // The run stops after the current file; the window closes then.
+        panic_mode = 1;
+        FileAndDirIterator1.Stop();
+        quitWanted_ = true;
+        event->ignore();
+        return;
+    }
+    TTMSStylableForm::closeEvent(event);
+}
+
 void TFormTextConvert::keyPressEvent(QKeyEvent *event) { TTMSStylableForm::keyPressEvent(event); }
+
 bool TFormTextConvert::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && widget && widget->window() == this) {
+            FormKeyUp(Qt::Key_Escape);
+            return true;
+        }
+        return false;
+    }
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        QComboBox *target = nullptr;
+        for (QComboBox *box : {ElComboBoxAntes, ElComboBoxDepois})
+            if (watched == box || watched == box->lineEdit())
+                target = box;
+        if (!target)
+            return false;
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!ElComboBoxDragOver(drop->source())) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        if (type == QEvent::Drop)
+            ElComboBoxDragDrop(target);
+        return true;
+    }
     return TTMSStylableForm::eventFilter(watched, event);
+}
+
+void TFormTextConvert::FormKeyUp(int key)
+{
+    if (key != Qt::Key_Escape)
+        return;
+    SetBusyCursor(false);
+    if (EscapePressed(this)) {
+        if (FinishThisFolderFirst(this)) {
+            panic_mode = 1;
+            FileAndDirIterator1.Stop();
+        } else {
+            panic_mode = 3;
+            FileAndDirIterator1.Stop();
+            // The file under way is finished first, so that no source is
+            // left half written; then the program ends (saving its settings).
+            QuitWhenIdle();
+        }
+    }
+    if (running_)
+        SetBusyCursor(true);
+}
+
+void TFormTextConvert::ButtonStopClick()
+{
+    FileAndDirIterator1.Stop();
+    panic_mode = 1;
+}
+
+void TFormTextConvert::ButtonHelpClick()
+{
+    int context = kFormatmillOtherHelp;
+    if (PageControl1->currentWidget() == TabSheetFiles)
+        context = kFormatmillFilesHelp;
+    else if (PageControl1->currentWidget() == TabSheetFilters)
+        context = kFormatmillFiltersHelp;
+    else if (PageControl2->currentWidget() == TabSheetWholeFiles)
+        context = kFormatmillWholeFilesHelp;
+    if (HelpProc)
+        HelpProc(context);
+    else if (DataModuleMorvelin)
+        DataModuleMorvelin->HandleAHelpFileChoice(context);
+}
+
+void TFormTextConvert::PageControl1Change()
+{
+    if (ButtonOK)
+        ButtonOK->setText(QString(MVOK));
+}
+
+void TFormTextConvert::ButtonGoClick()
+{
+    if (running_)
+        return;
+    // 1.
+    if (ButtonOK->text() == QString(MVClose)) {
+        QuitWhenIdle();
+        return;
+    }
+    running_ = true;
+    struct TRunEnd {
+        TFormTextConvert *form;
+        ~TRunEnd()
+        {
+            form->SetBusyCursor(false);
+            form->running_ = false;
+        }
+    } runEnd{this};
+
+    // 2.
+    PageControl1->setCurrentWidget(TabSheetFiles);
+    conversion_wanted = CheckBoxTextConvert->isChecked();
+    StatusFilesProgress->setRange(0, 1);
+    StatusFilesProgress->setValue(0);
+    panic_mode = 0;
+    FileAndDirIterator1.Clear();
+    FileAndDirIterator1.LiteralFileMask = false;
+    FileAndDirIterator1.AcceptHidden = false;
+    // 3.
+    if (SubDirsCheckBox->isChecked() && ELFilterCombo->currentText().isEmpty())
+        ELFilterCombo->setEditText(QStringLiteral("*.*"));
+    FileAndDirIterator1.FileMask = FileFilterWithinFilterText(ELFilterCombo->currentText());
+    SetBusyCursor(true);
+    // 4. and 5.
+    const QString source = ElFolderNameEditSource->Text().trimmed();
+    bool singleFile = false;
+    QString head;
+    if (!source.isEmpty() && DriveAndFolderExist(source)) {
+        head = WithoutTrailingSlash(QDir::cleanPath(QDir(source).absolutePath()));
+    } else if (!source.isEmpty() && QFileInfo(source).isFile()) {
+        // One file: only that file, taken by its exact name, however it
+        // looks, and not files of that name in sub-folders.
+        const QFileInfo info(source);
+        head = WithoutTrailingSlash(info.absolutePath());
+        ELFilterCombo->setEditText(info.fileName());
+        FileAndDirIterator1.FileMask = info.fileName();
+        FileAndDirIterator1.LiteralFileMask = true;
+        FileAndDirIterator1.AcceptHidden = true;
+        singleFile = true;
+    }
+    FileAndDirIterator1.HeadDir = head;
+    FileAndDirIterator1.IncludeSubFolders = SubDirsCheckBox->isChecked() && !singleFile;
+    StyledColumnListboxResults->clear();
+    source_file.clear();
+    converted_file.clear();
+    // 6.
+    if (!head.isEmpty())
+        FileAndDirIterator1.IterateFindingFiles();
+    SetBusyCursor(false);
+    if (quitWanted_ || panic_mode == 3) {
+        running_ = false;
+        QuitWhenIdle();
+        return;
+    }
+    // 7.
+    if (!RunSettingsAccepted())
+        return;
+    // 8.
+    if (conversion_actions.Contains(TC_lemmatising) && engine->lemma_total > 50)
+        Label6->setText(Format(MVNManyLemmaForms, {double(engine->lemma_total)}));
+    else
+        Label6->clear();
+    // 9.
+    const int found = FileAndDirIterator1.FilesFound();
+    StatusText->setText(Format(QStringLiteral("%.0n"), {double(found)}));
+    StatusFilesProgress->setRange(0, qMax(found, 1));
+    StatusFilesProgress->setValue(0);
+    // 10.
+    SetBusyCursor(true);
+    FileAndDirIterator1.ProcessAllFilesFound();
+    SetBusyCursor(false);
+    // 11.
+    const int lines = StyledColumnListboxResults->count();
+    AddResultLine(ClosingLineText(lines, found), QString(), QString());
+    // 12.
+    const int count = StyledColumnListboxResults->count();
+    const int top = qMax(0, count - 5);
+    if (count > 0) {
+        StyledColumnListboxResults->setCurrentRow(top);
+        StyledColumnListboxResults->scrollToItem(StyledColumnListboxResults->item(top),
+                                                 QAbstractItemView::PositionAtTop);
+    }
+    // 13.
+    if (conversion_wanted) {
+        PageControl1->setCurrentWidget(TabSheetConversion);
+        PageControl2->setCurrentWidget(AdvOfficePageResults);
+    }
+    ButtonOK->setText(QString(MVClose));
+    if (quitWanted_ || panic_mode == 3) {
+        running_ = false;
+        QuitWhenIdle();
+    }
+}
+
+QString TFormTextConvert::ShortenedForLabel(const QString &text) const
+{
+    const int width = qMax(40, GroupBoxFiles->width() - Label5->x());
+    return Label5->fontMetrics().elidedText(text, Qt::ElideMiddle, width);
+}
+
+void TFormTextConvert::AddResultLine(const QString &line, const QString &source, const QString &converted)
+{
+    auto *item = new QListWidgetItem(line);
+    item->setData(Qt::UserRole, source);
+    item->setData(Qt::UserRole + 1, converted);
+    StyledColumnListboxResults->addItem(item);
+}
+
+void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileName, const TMySearchRec &)
+{
+    // 1.
+    if (panic_mode != 0)
+        return;
+    // 2.
+    StatusFilesProgress->setValue(StatusFilesProgress->value() + 1);
+    engine->SetOnProgress([this](int32_t n, int32_t out_of) { EngineProgress(n, out_of); });
+    StatusFileProgress->setValue(0);
+    // 3.
+    if (filter_action != TFno_filtering) {
+        Label5->setText(ShortenedForLabel(Format(MVFilteringX, {FileName})));
+        QCoreApplication::processEvents();
+        if (panic_mode != 0)
+            return;
+        const QStringList searchStrings = ComboItems(ElComboBoxContaining);
+        if (engine->FilteredAFile(FileName, ElFolderNameEditCopyOrMove->Text(), &searchStrings,
+                                  ElComboBoxContaining->currentText(), ElComboBoxBefore->currentText(),
+                                  ElComboBoxBetween1->currentText(), ElComboBoxBetween2->currentText(),
+                                  filter_action, filter_place, ElCheckBoxMissingFromFilter->isChecked(),
+                                  ElFolderNameEditMissingFromFilter->Text(), BuildASubDir, try_all_search_strings,
+                                  addTxt, filterintoUnicode)) {
+            AddResultLine(Format(MVXFiltered, {Quoted(FileName)}), FileName, QString());
+            return;
+        }
+    }
+    // 4.
+    if (conversion_wanted && conversion_actions.Bits() != 0) {
+        Label5->setText(ShortenedForLabel(Format(MVConvertingX, {FileName})));
+        QCoreApplication::processEvents();
+        if (panic_mode != 0)
+            return;
+        const bool noConfirmation = conversion_actions.Contains(TC_one_change) && !CheckboxConfirm->isChecked();
+        if (engine->ConvertedAFile(FileName, FileAndDirIterator1.HeadDir, ElFolderNameEditTarget->Text(), tag_span,
+                                   uint32_t(conversion_LCID), conversion_actions, noConfirmation,
+                                   ConvertToOtherDir)) {
+            if (ConvertToOtherDir)
+                AddResultLine(Format(MVXconverted_equalsY, {Quoted(FileName), Quoted(engine->saved_filename)}),
+                              FileName, engine->saved_filename);
+            else
+                AddResultLine(Format(MVXconverted, {Quoted(FileName)}), FileName, QString());
+        }
+    }
+}
+
+void TFormTextConvert::FileAndDirIterator1FoundDir(const QString &DirName) { Label5->setText(ShortenedForLabel(DirName)); }
+
+void TFormTextConvert::FileAndDirIterator1DirProgress(int dirnum) { Label5->setText(QString::number(dirnum)); }
+
+void TFormTextConvert::EngineProgress(int32_t n, int32_t out_of)
+{
+    StatusFilePanel->setCurrentWidget(StatusFileProgress);
+    StatusFileProgress->setValue(ProgressPercent(n, out_of));
+}
+
+int32_t TFormTextConvert::EngineConfirm(const QString &context, const QString &rule)
+{
+    return OKToConvertUsingTheRule(this, context, rule);
+}
+
+void TFormTextConvert::CheckBoxTextConvertClick()
+{
+    const bool on = CheckBoxTextConvert->isChecked();
+    for (int i = 0; i < AdvOfficePagerWholeFileAlternatives->count(); ++i)
+        for (QWidget *w : AdvOfficePagerWholeFileAlternatives->widget(i)->findChildren<QWidget *>(
+                 QString(), Qt::FindDirectChildrenOnly))
+            w->setEnabled(on);
+    for (QGroupBox *group : {GroupBoxConversionType, GroupBoxTextConversion, GroupBoxConversionRules,
+                             GroupBoxExtracting})
+        for (QWidget *w : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w != CheckBoxTextConvert && !qobject_cast<QTabWidget *>(w))
+                w->setEnabled(on);
+}
+
+void TFormTextConvert::CheckBoxFilterClick()
+{
+    const bool on = CheckBoxFilter->isChecked();
+    for (QGroupBox *group : {GroupBoxFilters, GroupBoxAction, GroupBoxContaining, GroupBoxOtherwise})
+        for (QWidget *w : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w != CheckBoxFilter && !qobject_cast<QTabWidget *>(w))
+                w->setEnabled(on);
+}
+
+void TFormTextConvert::ElComboBoxDOStoANSIChange()
+{
+    const int index = ComboBoxWinCodepage->currentIndex();
+    if (index < 0)
+        return;
+    SetRadioChecked(RadioCodepageConvert, true);
+    engine->SetWinCodepageConvert(uint16_t(ComboBoxWinCodepage->itemData(index).toInt()));
+}
+
+void TFormTextConvert::ElFileNameEditConversionFileChange()
+{
+    ButtonEditConversionFile->setEnabled(true);
+    SetRadioChecked(RadioButtonTransFile, true);
+}
+
+void TFormTextConvert::ElComboBoxAntesChange() { SetRadioChecked(RadioButtonOneChange, true); }
+
+bool TFormTextConvert::ElComboBoxDragOver(QObject *Source) const
+{
+    return qobject_cast<QListWidget *>(Source) != nullptr;
+}
+
+void TFormTextConvert::ElComboBoxDragDrop(QComboBox *target)
+{
+    if (!target || !target->lineEdit())
+        return;
+    QListWidgetItem *item = ElListBox1->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const QString text = TokenDropText(item->text());
+    if (text.isEmpty())
+        return;
+    // QLineEdit::insert replaces the selected text, or inserts at the caret.
+    target->lineEdit()->insert(text);
+    if (target == ElComboBoxAntes)
+        ElComboBoxAntesChange();
+}
+
+void TFormTextConvert::ElPopupButtonNumberingClick()
+{
+    TFormInsertNumbering *dialog = FormInsertNumbering;
+    if (!dialog) {
+        if (!ownNumbering_)
+            ownNumbering_ = std::make_unique<TFormInsertNumbering>();
+        dialog = ownNumbering_.get();
+    }
+    SetRadioChecked(ElRadioButtonInsertNumbering, dialog->ShowModal() == mrOk);
+}
+
+void TFormTextConvert::AdvGlowButtonColumnTagClick()
+{
+    TFormColumnTagged *dialog = FormColumnTagged;
+    if (!dialog) {
+        if (!ownColumnTagged_)
+            ownColumnTagged_ = std::make_unique<TFormColumnTagged>();
+        dialog = ownColumnTagged_.get();
+    }
+    dialog->ShowModal();
+}
+
+void TFormTextConvert::AdvGlowButtonSimplifyXMLClick()
+{
+    if (!FormSimplifyXML)
+        FormSimplifyXML = std::make_unique<TFormSimplifyXML>();
+    engine->XML_Simplication.Removals.clear();
+    SetRadioChecked(AdvOfficeRadioButtonXMLSimplification, FormSimplifyXML->ShowModal() == mrOk);
+    if (AdvOfficeRadioButtonXMLSimplification->isChecked())
+        engine->XML_Simplication = FormSimplifyXML->XML_Simplifications;
+}
+
+void TFormTextConvert::AdvOfficeRadioButtonNoOtherChangesClick()
+{
+    if (!AdvOfficeRadioButtonNoOtherChanges->isChecked())
+        return;
+    for (QButtonGroup *group : {GroupMarkup99, GroupWordExcelPDF99, GroupPreUnicode99, GroupOther99})
+        for (QAbstractButton *b : group->buttons())
+            SetRadioChecked(b, false);
+}
+
+void TFormTextConvert::RadioFromPDFClick()
+{
+    if (RadioFromPDF->isChecked())
+        PDFConversionTricky(this);
+}
+
+void TFormTextConvert::ElPopupButtonLoadRefcorpClick(QObject *Sender)
+{
+    if (Sender == ElPopupButtonLoadRefcorpXML)
+        LoadFilterList(QStringLiteral("Refcorp XML categories.txt"));
+    else
+        LoadFilterList(QStringLiteral("Refcorp World categories.txt"));
+}
+
+void TFormTextConvert::LoadFilterList(const QString &name)
+{
+    ElComboBoxContaining->clear();
+    const QString fileName = UserReadWriteFolder() + u'/' + name;
+    if (!QFileInfo(fileName).isFile())
+        return;
+    TPossiblyDodgyTextStringlist list;
+    if (!list.LoadFromFile(fileName))
+        return;
+    for (const QString &line : list.Lines())
+        // An empty item would be found in every text.
+        if (!line.isEmpty())
+            ElComboBoxContaining->addItem(line);
+    if (ElComboBoxContaining->count() > 0)
+        ElComboBoxContaining->setCurrentIndex(ElComboBoxContaining->count() - 1);
+}
+
+void TFormTextConvert::ElFolderNameEditSourceDialogExecute()
+{
+    const QString source = ElFolderNameEditSource->Text();
+    if (!DriveAndFolderExist(source))
+        ELFilterCombo->setEditText(QFileInfo(source).fileName());
+}
+
+void TFormTextConvert::ButtonEditConversionFileClick()
+{
+    if (OpenFileProc)
+        OpenFileProc(ElFileNameEditConversionFile->Text());
+}
+
+void TFormTextConvert::AdvGlowButtonUnderscoringClick()
+{
+    if (OpenFileProc)
+        OpenFileProc(AdvFileNameEditUnderscoring->Text());
+}
+
+void TFormTextConvert::AdvFileNameEditUnderscoringChange()
+{
+    AdvGlowButtonUnderscoring->setEnabled(true);
+    SetRadioChecked(AdvOfficeRadioButtonUnderscoring, true);
+}
+
+void TFormTextConvert::ListBoxResultsClick()
+{
+    source_file.clear();
+    converted_file.clear();
+    QListWidgetItem *item = StyledColumnListboxResults->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    // A line made by a run keeps its names; Linux names may hold double
+    // quotes, which the text of the line cannot tell apart.
+    const QVariant source = item->data(Qt::UserRole);
+    if (source.isValid() && !source.toString().isEmpty()) {
+        source_file = source.toString();
+        converted_file = item->data(Qt::UserRole + 1).toString();
+        return;
+    }
+    if (!source.isValid())
+        ResultLineFileNames(item->text(), source_file, converted_file);
+}
+
+void TFormTextConvert::ViewSource1Click()
+{
+    if (OpenFileProc && !source_file.isEmpty())
+        OpenFileProc(source_file);
+}
+
+void TFormTextConvert::Viewconvertedfile1Click()
+{
+    if (OpenFileProc && !converted_file.isEmpty())
+        OpenFileProc(converted_file);
 }

@@ -12,6 +12,9 @@
 // the yield routine, so Stop, Escape and page changes work during a run.
 
 #include "outside/myfilehandling.h"
+// Global_Reserved_For_Next_version shows the multi-word linking choice; it is
+// read when the window is made.
+#include "outside/shared_globals.h"
 #include "programs/formatmill/file_conversionU.h"
 #include "programs/formatmill/file_convert_type.h"
 #include "programs/formatmill/file_filter_type.h"
@@ -44,6 +47,8 @@ class QTabWidget;
 class QTimer;
 class TFileNameEdit;
 class TFolderNameEdit;
+class TFormColumnTagged;
+class TFormInsertNumbering;
 class TFormSimplifyXML;
 class TQtStatusPanelBar;
 
@@ -57,10 +62,6 @@ inline constexpr int kFormatmillWholeFilesHelp = 4850;
 inline constexpr int kFormatmillOtherHelp = 2490;
 // The command of message 1025 that re-reads the text settings.
 inline constexpr int kFormatmillFontRefreshCommand = 233;
-
-// Reserved for the next version: shows the multi-word linking choice. Off
-// unless a program or test turns it on before the window is made.
-extern bool Global_Reserved_For_Next_version;
 
 class TFormTextConvert : public TTMSStylableForm {
     Q_OBJECT
@@ -90,6 +91,8 @@ public:
     // Drops the token list's selected token on the combo box at its caret
     // (or over its selected text).
     void ElComboBoxDragDrop(QComboBox *target);
+    // A combo box takes a drag only when it comes from a list box.
+    bool ElComboBoxDragOver(QObject *Source) const;
     void ElPopupButtonNumberingClick();
     void ElPopupButtonLoadRefcorpClick(QObject *Sender);
     void ElFolderNameEditSourceDialogExecute();
@@ -126,6 +129,8 @@ public:
     std::function<void(const QString &file)> OpenFileProc;
     // Ends the program (default: the application quits).
     std::function<void()> TerminateProc;
+    // Shows a help topic (default: the data module's help choice).
+    std::function<void(int helpContext)> HelpProc;
 
     // --- run fields ---
     bool conversion_wanted = false;
@@ -290,7 +295,15 @@ private:
     void AddResultLine(const QString &line, const QString &source, const QString &converted);
     QString ShortenedForLabel(const QString &text) const;
 
+    void SetBusyCursor(bool busy);
+    // Ends the program now or, during a run, once the current file is done.
+    void QuitWhenIdle();
+
     QTimer *clockTimer_ = nullptr;
+    std::unique_ptr<TFormColumnTagged> ownColumnTagged_;
+    std::unique_ptr<TFormInsertNumbering> ownNumbering_;
     bool running_ = false;
     bool destroyed_ = false;
+    bool busyCursor_ = false;
+    bool quitWanted_ = false;
 };
