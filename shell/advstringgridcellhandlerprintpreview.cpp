@@ -64,14 +64,15 @@ QIcon ColourTile(bool colour)
     return QIcon(pixmap);
 }
 
+// The shared printing list holds no colour or monochrome picture (its 8 is
+// "close"): the colour button draws its own two.
 QIcon PrintingImage(int index)
 {
     if (index == kImageHelp)
         return ImageListHelpOKCancel16.Icon(0);
-    QIcon icon = ImageListPrinting.Icon(index);
-    if (icon.isNull() && (index == kImageColour || index == kImageMonochrome))
-        icon = ColourTile(index == kImageColour);
-    return icon;
+    if (index == kImageColour || index == kImageMonochrome)
+        return ColourTile(index == kImageColour);
+    return ImageListPrinting.Icon(index);
 }
 
 int32_t MmToPixels(int32_t mm, int pixelsPerInch)

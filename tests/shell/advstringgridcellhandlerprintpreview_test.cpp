@@ -107,7 +107,7 @@ protected:
         QLineEdit *edit = form->ComboBoxZoom->lineEdit();
         edit->setText(text);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(edit, &press);
+        QApplication::sendEvent(form->ComboBoxZoom, &press);
     }
 
     QStringList ZoomEntries() const
@@ -230,6 +230,13 @@ TEST_F(PrintPreviewTest, HundredAndFitToPageButtons)
     EXPECT_EQ(PrintPreviewZoom, form->PageFitsScrollboxPercent());
     const int viewport = form->ScrollBox1->viewport()->height();
     EXPECT_NEAR(form->Image1->height(), viewport, viewport / 100 + 2);
+
+    // Picking an entry from the list.
+    const int index = form->ComboBoxZoom->findText(QStringLiteral("120%"));
+    ASSERT_GE(index, 0);
+    form->ComboBoxZoom->setCurrentIndex(index);
+    emit form->ComboBoxZoom->activated(index);
+    EXPECT_EQ(PrintPreviewZoom, 120);
 }
 
 TEST_F(PrintPreviewTest, ButtonsSendPageCommandsOnlyOnceShown)
@@ -415,7 +422,9 @@ TEST_F(PrintPreviewTest, ColourButtonFlipsTheByteAndItsImage)
     Make();
     EXPECT_EQ(Byte(917), 0);
     EXPECT_EQ(form->ColourImageIndex(), 9);
+    const QImage colourImage = form->AdvGlowButtonColour->icon().pixmap(16, 16).toImage();
     form->AdvGlowButtonColour->click();
+    EXPECT_NE(form->AdvGlowButtonColour->icon().pixmap(16, 16).toImage(), colourImage);
     EXPECT_EQ(Byte(917), 1);
     EXPECT_EQ(form->ColourImageIndex(), 8);
     EXPECT_EQ(notified, 1);
