@@ -309,11 +309,12 @@ void PrintOneRow(TMVAdvStringGrid &grid, QPainter &ACanvas, TMVoutput where_to, 
         limit = mmToPreview(info, info.printable_mm[2]);
     }
 
+    // The save-as choices decide once the dialog exists: column 0 goes with
+    // "include numbers", the others with the chosen columns.
     auto takesPart = [&](int col) {
-        if (col == 0 && first == 0)
-            return true;
         if (dialog)
-            return dialog->ExportSettings.column_list.contains(col);
+            return col == 0 ? dialog->ExportSettings.include_numbers != 0
+                            : dialog->ExportSettings.column_list.contains(col);
         return col < grid.grid_headers.size() && grid.grid_headers.at(col).Visible != 0;
     };
 
