@@ -4,9 +4,11 @@
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef.h"
+#include "outside/mingenok.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
+#include "outside/text_measure.h"
 #include "shell/excel_utils.h"
 #include "shell/rtf_writer.h"
 #include "spreadsheet/XLSFile.h"
@@ -36,6 +38,9 @@ namespace {
 
 QPointer<TSaveAsTxtDlgFeb2012> TheSaveAsDialog;
 constexpr int MaxWorkbookCellText = 32767;
+// A time line read from a file may claim any number of periods; more than
+// this would only make empty sheets.
+constexpr int MaxTimeLinePeriods = 4096;
 
 // Sets the grid's output mode for one export and back to screen after it.
 class TOutputModeScope {
@@ -124,6 +129,24 @@ bool NothingToWrite(TMVAdvStringGrid &grid)
 void ReportFailure(const QString &fileName, const QString &why)
 {
     NotifyMessage(TNoticeKind::Error, QString(), QStringLiteral("%1 could not be saved. %2").arg(fileName, why));
+}
+
+// Runs one save; an exception from the list or the writer is reported like
+// any failure, and the target is then left as it was.
+template <class F> bool ReportedSave(const QString &fileName, F &&save)
+{
+    QString error;
+    bool ok = false;
+    try {
+        ok = save(error);
+    } catch (const std::exception &e) {
+        error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        error = QStringLiteral("unknown error");
+    }
+    if (!ok)
+        ReportFailure(fileName, error);
+    return ok;
 }
 
 bool HeaderLinesWanted(TMVAdvStringGrid &grid)
@@ -218,6 +241,7 @@ bool GotSaveAsChoices(TMVAdvStringGrid &grid, int defaultFormat)
     const TGridRect sel{grid.GridSelectionRect.left(), grid.GridSelectionRect.top(), grid.GridSelectionRect.right(),
                         grid.GridSelectionRect.bottom()};
     dialog.MainWindowHandle = grid.MainWindowHandle;
+    dialog.HelpSender = grid.WindowHandle();
     dialog.SetupSaveAs(characters, dialog.InitialDir, sel, grid.ColCount(), grid.RowCount(), grid._CurrentListType(),
                        int(grid.header_strings.size()));
     if (RunSaveAsDialog(dialog) != mrOk)
@@ -244,8 +268,8 @@ bool SaveToTXT(TMVAdvStringGrid &grid, const QString &Filename)
     TOutputModeScope mode(grid);
     const QString sep = Settings(grid).separator.isEmpty() ? QStringLiteral("\t") : Settings(grid).separator;
     const QList<int32_t> columns = WantedColumns(grid);
-    QString error;
-    const bool ok = SaveFileAtomically(
+    const bool ok = ReportedSave(Filename, [&](QString &error) {
+      return SaveFileAtomically(
         Filename,
         [&](QIODevice &out) {
             QString chunk;
@@ -270,10 +294,9 @@ bool SaveToTXT(TMVAdvStringGrid &grid, const QString &Filename)
             return good && flush(true);
         },
         &error);
-    if (!ok) {
-        ReportFailure(Filename, error);
+    });
+    if (!ok)
         return false;
-    }
     OfferToViewSavedFile(grid.OwnerForm, Filename, QString());
     return true;
 }
@@ -286,12 +309,12 @@ bool SaveToXML(TMVAdvStringGrid &grid, const QString &Filename)
         return false;
     TOutputModeScope mode(grid);
     const QList<int32_t> columns = WantedColumns(grid);
-    QStringList fieldNames;
     const int headingRow = grid.FixedRows() - 1;
-    for (int c : columns)
-        fieldNames.append(LegalXMLName(WholeText(ExportCell(grid, c, headingRow, false))));
-    QString error;
-    const bool ok = SaveFileAtomically(
+    const bool ok = ReportedSave(Filename, [&](QString &error) {
+      QStringList fieldNames;
+      for (int c : columns)
+          fieldNames.append(LegalXMLName(WholeText(ExportCell(grid, c, headingRow, false))));
+      return SaveFileAtomically(
         Filename,
         [&](QIODevice &out) {
             QXmlStreamWriter xml(&out);
@@ -314,10 +337,9 @@ bool SaveToXML(TMVAdvStringGrid &grid, const QString &Filename)
             return !xml.hasError();
         },
         &error);
-    if (!ok) {
-        ReportFailure(Filename, error);
+    });
+    if (!ok)
         return false;
-    }
     OfferToViewSavedFile(grid.OwnerForm, Filename, QString());
     return true;
 }
@@ -336,11 +358,11 @@ void CellCanvasSettings(TMVAdvStringGrid &grid, int ACol, int ARow, TCanvasSetti
     }
 }
 
-bool SaveToRTF(TMVAdvStringGrid &grid, const QString &Filename)
+namespace {
+
+// The rich text of the chosen rows and columns, as runs of one style each.
+QList<TRtfRun> RtfRunsOfGrid(TMVAdvStringGrid &grid)
 {
-    if (NothingToWrite(grid))
-        return false;
-    TOutputModeScope mode(grid, &grid.DoingRTF);
     const QList<int32_t> columns = WantedColumns(grid);
     const TCanvasSettings gridFont = grid.GridFontSettings();
     QList<TRtfRun> runs;
@@ -383,11 +405,20 @@ bool SaveToRTF(TMVAdvStringGrid &grid, const QString &Filename)
         end.fontName = gridFont.fontname;
         runs.append(end);
     });
-    QString error;
-    if (!SaveBytesAtomically(Filename, RtfOfRuns(runs), &error)) {
-        ReportFailure(Filename, error);
+    return runs;
+}
+
+}  // namespace
+
+bool SaveToRTF(TMVAdvStringGrid &grid, const QString &Filename)
+{
+    if (NothingToWrite(grid))
         return false;
-    }
+    TOutputModeScope mode(grid, &grid.DoingRTF);
+    if (!ReportedSave(Filename, [&](QString &error) {
+            return SaveBytesAtomically(Filename, RtfOfRuns(RtfRunsOfGrid(grid)), &error);
+        }))
+        return false;
     OfferToViewSavedFile(grid.OwnerForm, Filename, QString());
     return true;
 }
@@ -405,16 +436,21 @@ public:
 
     void Build()
     {
-        const int D = std::max(0, grid_.RulerAndPlotFeatures.divisions);
-        D_ = D;
-        totals_ = ColumnTotalsShown(grid_) && grid_._CurrentListType() != 19;
-        grid_.GetGridHeaders(grid_._CurrentListType(), grid_.grid_headers, grid_.CurrentMVList);
-        bottom_ = totals_ ? D + 9 : 2;
+        listType_ = grid_._CurrentListType();
+        D_ = std::max(0, grid_.RulerAndPlotFeatures.divisions);
+        statisticsList_ = listType_ == 19;
+        totals_ = ColumnTotalsShown(grid_) && !statisticsList_;
+        grid_.GetGridHeaders(listType_, grid_.grid_headers, grid_.CurrentMVList);
+        bottom_ = totals_ ? D_ + 9 : 2;
         offset_ = totals_ ? 4 : 2;
+        periods_ = listType_ == 20 ? std::clamp(grid_.OverallTimeLineData.period_count, 0, MaxTimeLinePeriods) : 0;
         int lastDataRow = 0;
         for (int r : rows_)
             lastDataRow = std::max(lastDataRow, grid_.GridRowToDataRow(r));
-        spread_ = SheetSpreadFor(lastDataRow + offset_, columns_.isEmpty() ? 0 : columns_.last(), 65534 - bottom_);
+        int lastColumn = 0;
+        for (int c : columns_)
+            lastColumn = std::max(lastColumn, isTimeLine(c) ? c + 2 * periods_ : c);
+        spread_ = SheetSpreadFor(lastDataRow + offset_, lastColumn, 65534 - bottom_);
         addSheets();
         setWidths();
         for (int c : columns_)
@@ -447,6 +483,11 @@ private:
 
     std::shared_ptr<TCell> cellAt(int row, int column) { return SpreadWorkbookCell(row, column, spread_, file); }
 
+    // A time-line column spreads its periods over two columns each.
+    bool isTimeLine(int c) { return listType_ == 20 && heading(c).Alignment == 4; }
+    // Plot lists keep their division headings on a sheet of their own.
+    bool hasPlotSheet() const { return listType_ == 11 || listType_ == 12; }
+
     void addSheets()
     {
         const QString typeName = QString::fromLatin1(list_type_as_string.at(
@@ -466,6 +507,8 @@ private:
             } while (name.size() >= 31 && !base.isEmpty() && !name.contains(QString::number(n)));
             sheets->Add(name);
         }
+        if (hasPlotSheet())
+            sheets->Add(SafeSheetName(QString(MVPlotDivisions)));
     }
 
     void setWidths()
@@ -478,6 +521,25 @@ private:
                 if (auto column = WorkbookColumnAt(sheet, col, file))
                     column->SetWidthPx(width);
             }
+        }
+        if (hasPlotSheet() && !columns_.isEmpty()) {
+            TSheets *sheets = file.Workbook()->Sheets();
+            const int first = columns_.first();
+            if (auto column = WorkbookColumnAt(sheets->Count() - 1, first, file))
+                column->SetWidthPx(std::max(100, int(heading(first).ScreenWidth)));
+        }
+        if (statisticsList_) {
+            // The statistics list: a wide label column, narrow value columns.
+            const int ppi = ScreenPixelsPerInch();
+            if (auto column = WorkbookColumnAt(0, 0, file))
+                column->SetWidthPx(3 * ppi);
+            for (int i = 1; i < columns_.size(); ++i)
+                for (int rb = 0; rb < spread_.RowBlocks; ++rb) {
+                    int r = rb * spread_.RowsPerSheet, col = columns_.at(i);
+                    const int sheet = SheetOfCell(r, col, spread_);
+                    if (auto column = WorkbookColumnAt(sheet, col, file))
+                        column->SetWidthPx(ppi * 3 / 4);
+                }
         }
     }
 
@@ -497,7 +559,7 @@ private:
     {
         if (columns_.isEmpty())
             return;
-        const int titleColumn = (columns_.first() + columns_.last()) / 2;
+        const int titleColumn = statisticsList_ ? 0 : (columns_.first() + columns_.last()) / 2;
         QString title;
         if (grid_.On_GetPrinterInfo) {
             const TMVPrinter_rec info = grid_.On_GetPrinterInfo(&grid_);
@@ -550,24 +612,31 @@ private:
         }
     }
 
+    // A heading cell: styled, centred, with or without the medium line below.
+    void styleHeading(const std::shared_ptr<TCell> &cell, bool bottomBorder)
+    {
+        style(cell);
+        if (bottomBorder) {
+            cell->SetBorderStyle(xlBorderBottom, bsMedium);
+            cell->SetBorderColorIndex(xlBorderBottom, 1);
+        }
+        cell->SetHAlign(xlHAlignCenter);
+    }
+
     void writeHeading(int c, const QString &caption)
     {
         auto cell = cellAt(bottom_, c);
         if (!cell)
             return;
-        style(cell);
+        styleHeading(cell, true);
         bool whole = false;
         caption.trimmed().toLongLong(&whole);
         SetNumberFormatOf(*cell, whole ? 1 : 0);
-        cell->SetBorderStyle(xlBorderBottom, bsMedium);
-        cell->SetBorderColorIndex(xlBorderBottom, 1);
-        cell->SetHAlign(xlHAlignCenter);
         cell->SetValue(TCellValue(ExportSafeText(caption).left(MaxWorkbookCellText)));
     }
 
     void writePlotHeadings()
     {
-        TSheets *sheets = file.Workbook()->Sheets();
         for (int j = 0; j <= D_ + 2 && j < WorkbookColumnsPerSheet; ++j) {
             auto cell = WorkbookCellAt(1, bottom_, j, file, spread_);
             if (!cell)
@@ -580,7 +649,44 @@ private:
             else if (j == D_ + 2)
                 cell->SetValue(TCellValue(QString(MVFirstPlotPosition)));
         }
-        (void)sheets;
+    }
+
+    // Period i (from 1) of a time-line column c takes columns c + 2i - 1
+    // (hits) and c + 2i (words): its date in the row above the headings,
+    // "Hits" and "Words" in the heading row, its values under them. Column c
+    // keeps the column's own caption.
+    void writeTimeLineHeadings(int c)
+    {
+        for (int i = 1; i <= periods_; ++i) {
+            const QString date = ExportSafeText(JulianDateStrFromTimelineData(grid_.OverallTimeLineData, i));
+            for (int k = 0; k < 2; ++k) {
+                const int column = c + 2 * i - 1 + k;
+                if (auto above = cellAt(bottom_ - 1, column)) {
+                    styleHeading(above, false);
+                    above->SetValue(TCellValue(date));
+                }
+                if (auto cell = cellAt(bottom_, column)) {
+                    styleHeading(cell, true);
+                    cell->SetValue(TCellValue(QString(k == 0 ? MVHits : MVWords)));
+                }
+            }
+        }
+    }
+
+    void writeTimeLineCells(const drawgrid_data_rec &d, int row, int c)
+    {
+        const TArrayOfHitsAndWordCounts &periods = d.TimelineData.periods.value;
+        for (qsizetype p = 0; p < periods.size() && p < MaxTimeLinePeriods; ++p) {
+            const int column = c + 2 * int(p) + 1;
+            if (auto hits = cellAt(row, column)) {
+                hits->SetValue(TCellValue(double(periods.at(p).hits)));
+                SetNumberFormatOf(*hits, 1);
+            }
+            if (auto words = cellAt(row, column + 1)) {
+                words->SetValue(TCellValue(double(periods.at(p).words)));
+                SetNumberFormatOf(*words, 1);
+            }
+        }
     }
 
     void writeRow(int gridRow)
@@ -591,22 +697,25 @@ private:
             const drawgrid_data_rec d = ExportCell(grid_, c, gridRow, false);
             if (dataRow == 0) {
                 writeHeading(c, heading(c).Caption.isEmpty() ? d.Text : heading(c).Caption);
-                if (heading(c).Alignment == 4 && grid_._CurrentListType() != 20)
+                if (isTimeLine(c))
+                    writeTimeLineHeadings(c);
+                else if (heading(c).Alignment == 4 && hasPlotSheet())
                     writePlotHeadings();
-                if (!totals_)
-                    continue;  // the heading cell already holds the same text
-            }
-            if (wbRow < bottom_ + 1 && dataRow != 0)
-                continue;  // total rows: the statistics block stands in for them
-            if (dataRow == 0)
                 continue;
+            }
+            if (wbRow <= bottom_)
+                continue;  // total rows: the statistics block stands in for them
             writeValue(d, wbRow, c);
         }
     }
 
     void writeValue(const drawgrid_data_rec &d, int row, int c)
     {
-        if (d.DataType == 3 || d.DataType == 5)
+        if (d.DataType == 5) {
+            writeTimeLineCells(d, row, c);
+            return;
+        }
+        if (d.DataType == 3)
             return;
         if ((d.DataType == 1 || d.DataType == 2)) {
             if (d.Text.isEmpty())
@@ -645,8 +754,9 @@ private:
     TMVAdvStringGrid &grid_;
     QList<int32_t> columns_, rows_;
     TSheetSpread spread_;
-    int D_ = 0, bottom_ = 2, offset_ = 2;
-    bool totals_ = false;
+    int D_ = 0, bottom_ = 2, offset_ = 2, periods_ = 0;
+    uint8_t listType_ = 0;
+    bool totals_ = false, statisticsList_ = false;
 };
 
 }  // namespace
@@ -656,15 +766,12 @@ bool SaveToXLS(TMVAdvStringGrid &grid, const QString &Filename)
     if (NothingToWrite(grid))
         return false;
     TOutputModeScope mode(grid, &grid.DoingExcel);
-    try {
-        TWorkbookExport job(grid, WantedColumns(grid), Settings(grid).row_list);
-        job.Build();
-        job.file.SaveAs(Filename);
-    } catch (const std::exception &e) {
-        ReportFailure(Filename, QString::fromLocal8Bit(e.what()));
-        return false;
-    }
-    if (!QFileInfo::exists(Filename))
+    if (!ReportedSave(Filename, [&](QString &) {
+            TWorkbookExport job(grid, WantedColumns(grid), Settings(grid).row_list);
+            job.Build();
+            job.file.SaveAs(Filename);
+            return QFileInfo::exists(Filename);
+        }))
         return false;
     OfferToViewSavedFile(grid.OwnerForm, Filename, QString());
     return true;

@@ -2,6 +2,7 @@
 
 #include "outside/generalruntime_const.h"
 #include "outside/mdef.h"
+#include "outside/mdef_mini.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
 #include "shell/advstringgridcellhandleru.h"
@@ -338,5 +339,6 @@ void TSaveAsTxtDlgFeb2012::BtnOKClick()
 
 void TSaveAsTxtDlgFeb2012::BtnHelpClick()
 {
-    PostMessage(MainWindowHandle, MV_WM_HELP_REQUEST, SaveAsHelpContext, 0);
+    PostMessage(MainWindowHandle ? MainWindowHandle : global_own_HWnd, MV_WM_HELP_REQUEST, SaveAsHelpContext,
+                HelpSender);
 }

@@ -89,8 +89,10 @@ public:
     TGridRect selection;
     QString InitialDir;
     bool ToolIsNumber7 = false;
-    // The main window the help request goes to.
+    // The main window the help request goes to (0: the program's own), and
+    // the window the request names as its sender.
     TWindowHandle MainWindowHandle = 0;
+    TWindowHandle HelpSender = 0;
 
     // Named controls (objectName as the member's name).
     QLineEdit *FileNameEdit = nullptr;
