@@ -672,7 +672,8 @@ TEST_F(RunSettings, SwappingTakesTheTagsNotToSwap)
     form->ElEditTagsNotToSwap->setText(QStringLiteral(" <s>, </s>,,<p> "));
     ASSERT_TRUE(Accepted());
     ASSERT_TRUE(engine().TagsNotToSwap);
-    EXPECT_EQ(*engine().TagsNotToSwap, (QStringList{QStringLiteral("<s>"), QStringLiteral("</s>"), QStringLiteral("<p>")}));
+    EXPECT_EQ(*engine().TagsNotToSwap,
+              (QStringList{QStringLiteral("<s>"), QStringLiteral("</s>"), QStringLiteral("<p>")}));
 
     // An emptied box leaves no tag of the earlier run in place.
     form->ElEditTagsNotToSwap->setText(QStringLiteral("  "));
