@@ -133,6 +133,40 @@ TEST_F(SaveAsDialogTest, EmptyNameStaysOpenAndOverwriteKeepsABackup)
     EXPECT_EQ(dlg.ModalResult(), mrNone);
 }
 
+TEST_F(SaveAsDialogTest, NamesWithoutAFolderOrNamingOne)
+{
+    // A bare name goes into the initial folder; a folder's own name is no
+    // file name, and the dialog stays open.
+    Setup(TGridRect{});
+    dlg.FileNameEdit->setText(QStringLiteral("bare.txt"));
+    dlg.BtnOKClick();
+    EXPECT_EQ(dlg.ModalResult(), mrOk);
+    EXPECT_EQ(dlg.ExportSettings.file_name, dir.path() + QStringLiteral("/bare.txt"));
+
+    Setup(TGridRect{});
+    dlg.FileTypeCombo->setCurrentIndex(5);  // all files: the name keeps its form
+    dlg.FileNameEdit->setText(dir.path());
+    notes.notices.clear();
+    dlg.BtnOKClick();
+    EXPECT_EQ(dlg.ModalResult(), mrNone);
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_EQ(notes.notices.first().text, ProvideAFilenameOrCancel);
+}
+
+TEST_F(SaveAsDialogTest, ABackupThatCannotBeMadeKeepsTheDialogOpen)
+{
+    const QString target = dir.write(QStringLiteral("kept.txt"), "old");
+    dir.write(QStringLiteral("kept.BAK/inside"), "x");  // a folder in the backup's place
+    Setup(TGridRect{});
+    dlg.FileNameEdit->setText(target);
+    notes.notices.clear();
+    dlg.BtnOKClick();
+    EXPECT_EQ(dlg.ModalResult(), mrNone);
+    EXPECT_EQ(testsupport::ScratchDir::read(target), "old");
+    ASSERT_FALSE(notes.notices.isEmpty());
+    EXPECT_TRUE(notes.notices.last().text.contains(QStringLiteral("kept.BAK"))) << notes.notices.last().text.toStdString();
+}
+
 TEST(ExcelUtils, SheetOfCell)
 {
     const TSheetSpread spread = SheetSpreadFor(140000, 600, 65000);  // 3 row blocks, 3 column blocks
