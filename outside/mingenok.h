@@ -50,6 +50,8 @@ QList<int32_t> HumanAbbreviatedNumberListStringAsIntegers(const QString &text, i
 // Inches per millimetre: a length of v millimetres covers
 // round(v * mm_to_inch * pixels per inch) pixels.
 inline constexpr double mm_to_inch = 1.0 / 25.4;
+// Centimetres per inch.
+inline constexpr double inch_to_cm = 2.54;
 
 // The units the margins of the printer record are kept in.
 enum TPrint_measurement_units : uint8_t { pmMillimetres = 0, pmInches = 1 };
