@@ -63,9 +63,6 @@ namespace {
 
 QPointer<TFormColumns> TheColumnsForm;
 
-// Inches to centimetres, for the width box.
-constexpr double InchToCm = 2.54;
-
 struct TNamedColour {
     const char *name;
     TColor colour;
@@ -628,7 +625,7 @@ int16_t TFormColumns::widthBoxPixels() const
 {
     double inches = SpinEditWidth->value();
     if (fUnits == 1)
-        inches /= InchToCm;
+        inches /= inch_to_cm;
     return int16_t(std::clamp<long>(std::lround(pixelsPerInch() * inches), 0, INT16_MAX));
 }
 
@@ -668,7 +665,7 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
     // would.
     double width = std::abs(h.ScreenWidth) / pixelsPerInch();
     if (fUnits == 1)
-        width *= InchToCm;
+        width *= inch_to_cm;
     const double oldWidth = SpinEditWidth->value();
     {
         const QSignalBlocker blocker(SpinEditWidth);
@@ -766,9 +763,9 @@ void TFormColumns::UnitsClick(uint8_t units)
     if (units != fUnits) {
         const QSignalBlocker blocker(SpinEditWidth);
         if (units == 1) {
-            SpinEditWidth->setValue(SpinEditWidth->value() * InchToCm);
+            SpinEditWidth->setValue(SpinEditWidth->value() * inch_to_cm);
         } else {
-            SpinEditWidth->setValue(SpinEditWidth->value() / InchToCm);
+            SpinEditWidth->setValue(SpinEditWidth->value() / inch_to_cm);
         }
         fUnits = units;
     }
