@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 std::function<bool(QPrinter &printer, TPrintDialogRequest &request)> RunPrintDialog =
     [](QPrinter &printer, TPrintDialogRequest &request) {
@@ -43,7 +42,9 @@ std::function<bool(QPrinter &printer, TPrintDialogRequest &request)> RunPrintDia
         }
         request.fromPage = dialog.fromPage();
         request.toPage = dialog.toPage();
-        request.printerName = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+        // Printing into a file keeps the printer the pages were laid out for.
+        if (printer.outputFormat() == QPrinter::NativeFormat)
+            request.printerName = printer.printerName();
         return true;
     };
 
@@ -469,7 +470,10 @@ bool PrintChosenPages(TMVAdvStringGrid &grid, TGridPrintState &state)
     }
     QPainter painter;
     if (!painter.begin(&printer)) {
-        NotifyMessage(TNoticeKind::Error, QString(), MVNoPrinterInstalled);
+        if (printer.outputFormat() == QPrinter::PdfFormat)
+            FailedToSave(printer.outputFileName());
+        else
+            NotifyMessage(TNoticeKind::Error, QString(), MVNoPrinterInstalled);
         return false;
     }
     grid.SetOutputMode(4);
@@ -477,7 +481,7 @@ bool PrintChosenPages(TMVAdvStringGrid &grid, TGridPrintState &state)
         for (int number = 0; number <= choice.desired_end_page; ++number)
             OutputAPage(grid, painter, number, selectionOnly);
         painter.end();
-    } catch (const std::exception &) {
+    } catch (...) {
         printer.abort();
         painter.end();
     }
@@ -533,6 +537,7 @@ void PrintPreview(TMVAdvStringGrid &grid)
         OutputAPage(grid, *canvas, grid.current_page, false);
     }
     form.SaveToAStream();
+    grid.SetOutputMode(0);
     form.show();
     form.update();
     form.setWindowTitle(state.fprint_preview_row_col_done ? form.PrinterAndOrientation()

@@ -127,7 +127,9 @@ protected:
         ComputePageSizes(Grid());
         const int perPage = Grid().page_starts_at_line.value(1);
         ASSERT_GT(perPage, 1);
-        win.List().SetEntries(perPage * pages - 1);
+        // The rows besides the entries: header lines and the heading row.
+        const int extraRows = Grid().RowCount() - 200;
+        win.List().SetEntries(perPage * pages - extraRows);
         win.Bind();
         EvenRows(40);
         Info() = owners;
@@ -265,6 +267,20 @@ TEST_F(PrintingTest, PagesThreeToFiveOfTenGoToThreeSheets)
     EXPECT_EQ(Grid().OutputMode(), 0);
     EXPECT_EQ(ownerAsked, 1);
     EXPECT_TRUE(notes.notices.isEmpty());
+}
+
+TEST_F(PrintingTest, HeaderLinesAndHeadingsStandOnTheFirstPageOnly)
+{
+    Grid().SetHeaderStrings({QStringLiteral("Corpus Alpha")});
+    MakePages(2);
+    PrintToPdf(TPrintDialogRequest::AllPages);
+    ASSERT_EQ(PdfPages(pdf), 2);
+    const QStringList first = PdfWords(pdf, 1), second = PdfWords(pdf, 2);
+    EXPECT_TRUE(first.contains(QStringLiteral("Alpha")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Freq.")));
+    EXPECT_FALSE(second.contains(QStringLiteral("Alpha")));
+    EXPECT_FALSE(second.contains(QStringLiteral("Freq.")));
+    EXPECT_TRUE(second.contains(THarnessList::WordOf(Grid().page_starts_at_line.at(1) - Grid().FixedRows() + 1)));
 }
 
 TEST_F(PrintingTest, HeaderAsWrittenAndFooterAtTheBottomRight)
