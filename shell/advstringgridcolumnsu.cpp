@@ -15,6 +15,7 @@
 #include "shell/form_controls.h"
 #include "shell/shell_services.h"
 #include "shell/tms_style_colours.h"
+#include "shell/tool_data_module.h"
 #include "shell/tool_imagelist.h"
 
 #include <QAbstractButton>
@@ -244,6 +245,7 @@ TFormColumns::TFormColumns(QWidget *parent) : TTMSStylableForm(parent)
     ColumnsBusy = true;
     setObjectName(QStringLiteral("FormColumns"));
     setWindowTitle(QStringLiteral("Columns: Layout & Format"));
+    SetHelpContext(this, ColumnsLayoutHelpContext);
     // A window of its own, with its own task-bar entry.
     setWindowFlag(Qt::Window);
     auto *outer = new QVBoxLayout(this);

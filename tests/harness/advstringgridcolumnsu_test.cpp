@@ -15,6 +15,7 @@
 #include "outside/sysutils_format.h"
 #include "shell/advstringgridcolumnsu.h"
 #include "shell/form_controls.h"
+#include "shell/tool_data_module.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -158,6 +159,7 @@ TEST_F(ColumnsDialogTest, LayoutCommandOpensTheOneDialogWithTheGridsHeadings)
 {
     TFormColumns &f = Open();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Columns: Layout & Format"));
+    EXPECT_EQ(HelpContextOf(&f), ColumnsLayoutHelpContext);
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(win.Events.contains(QStringLiteral("Layout")));
     ASSERT_EQ(f.ListBoxHeadings->count(), 6);
