@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,7 +27,7 @@
 
 namespace {
 
-QString Run(const QString &program, const QStringList &args)
+QString RunTool(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
@@ -37,14 +38,14 @@ QString Run(const QString &program, const QStringList &args)
 
 int PdfPages(const QString &pdf)
 {
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(Run(QStringLiteral("pdfinfo"), {pdf}));
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(RunTool(QStringLiteral("pdfinfo"), {pdf}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 // The words of one page (1-based), as pdftotext reads them.
 QStringList PdfWords(const QString &pdf, int page)
 {
-    const QString text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
                                                            QStringLiteral("-l"), QString::number(page),
                                                            QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
@@ -55,7 +56,7 @@ QString PdfText(const QString &pdf, int page) { return PdfWords(pdf, page).join(
 // Each word of page 1 with its box in points (x min, y min, x max, y max).
 std::multimap<QString, QRectF> PdfWordBoxes(const QString &pdf)
 {
-    const QString html = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
+    const QString html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
                                                            QStringLiteral("1"), QStringLiteral("-l"),
                                                            QStringLiteral("1"), pdf, QStringLiteral("-")});
     std::multimap<QString, QRectF> boxes;
@@ -306,6 +307,43 @@ TEST_F(PrintingTest, HeaderAsWrittenAndFooterAtTheBottomRight)
     const QRectF made = boxes.find(QStringLiteral("Made"))->second;
     EXPECT_NEAR(made.left(), MmToPt(15), 3.0);
     EXPECT_NEAR(made.top(), MmToPt(15), 4.0);
+}
+
+TEST_F(PrintingTest, AFullHeaderWithoutTerminatorAndControlCharactersPrintsOnOneLine)
+{
+    // 81 units and no terminator, as a damaged record may hold them.
+    const QString head = QStringLiteral("Tab\there\r\nnext ");
+    const QString stored = head + QString(81 - head.size(), QLatin1Char('z'));
+    ASSERT_EQ(stored.size(), 81);
+    for (int i = 0; i < 81; ++i)
+        owners.header_text[size_t(i)] = stored.at(i).unicode();
+    owners.header_shown = 1;
+    PrintToPdf(TPrintDialogRequest::PageRange, 1, 1);
+    ASSERT_EQ(PdfPages(pdf), 1);
+    const QStringList words = PdfWords(pdf, 1);
+    ASSERT_GE(words.size(), 4);
+    EXPECT_EQ(words.mid(0, 4), (QStringList{QStringLiteral("Tab"), QStringLiteral("here"), QStringLiteral("next"),
+                                            QString(81 - head.size(), QLatin1Char('z'))}));
+}
+
+TEST_F(PrintingTest, PreviewChangesReachTheOwnerAndThePrintedPages)
+{
+    QList<TMVPrinter_rec> told;
+    Grid().SetPrinterInfo = [&](TMVAdvStringGrid *, const TMVPrinter_rec &info) { told.append(info); };
+    PrintPreview(Grid());
+    ASSERT_TRUE(State().APrintPreviewForm);
+    State().APrintPreviewForm->AdvGlowButtonLandscape->click();
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.last().orientation, 1);
+    EXPECT_EQ(told.last().paper_width_mm, 297);
+    EXPECT_EQ(Info().orientation, 1);
+
+    PrintToPdf(TPrintDialogRequest::PageRange, 1, 1);
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
+    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+    EXPECT_NEAR(size.captured(1).toDouble(), MmToPt(297), 1.0);
+    EXPECT_NEAR(size.captured(2).toDouble(), MmToPt(210), 1.0);
 }
 
 TEST_F(PrintingTest, HeaderIsBoldAndFooterNotOnThePreviewCanvas)
