@@ -10,6 +10,7 @@
 #include "outside/sysutils_format.h"
 #include "outside/text_measure.h"
 #include "shell/excel_utils.h"
+#include "shell/printutilities.h"
 #include "shell/rtf_writer.h"
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSWorkbook.h"
@@ -562,8 +563,7 @@ private:
         const int titleColumn = statisticsList_ ? 0 : (columns_.first() + columns_.last()) / 2;
         QString title;
         if (grid_.On_GetPrinterInfo) {
-            const TMVPrinter_rec info = grid_.On_GetPrinterInfo(&grid_);
-            title = QString::fromUtf16(info.header_text.data());
+            title = HeaderText(grid_.On_GetPrinterInfo(&grid_));
         }
         if (auto cell = cellAt(0, titleColumn)) {
             cell->SetHAlign(xlHAlignCenter);
@@ -804,7 +804,7 @@ bool SaveToExcel(TMVAdvStringGrid &grid, const QString &Filename)
 
 QString ExpandHeaderFooterText(const QString &text, int page, int total)
 {
-    QString out = text;
+    QString out = FormattedWithDateStr(text);
     static const QString placeholder = QStringLiteral("<page number>");
     const qsizetype at = out.indexOf(placeholder);
     if (at >= 0 && page > 0)

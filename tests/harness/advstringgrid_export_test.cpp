@@ -8,6 +8,7 @@
 #include "outside/notifier.h"
 #include "outside/text_measure.h"
 #include "shell/advstringgrid_export.h"
+#include "shell/printutilities.h"
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSReader.h"
 #include "spreadsheet/XLSWorkbook.h"
@@ -283,6 +284,12 @@ TEST_F(ExportTest, SafeTexts)
     EXPECT_EQ(SafeSheetName(QString(40, u'x')).size(), 31);
     EXPECT_EQ(ExpandHeaderFooterText(QStringLiteral("p <page number>!"), 2, 5), "p 2 / 5!");
     EXPECT_EQ(ExpandHeaderFooterText(QStringLiteral("p <page number>"), 0, 5), "p <page number>");
+    // Date and time placeholders are filled in first, at every place.
+    const QString today = ExpandHeaderFooterText(QStringLiteral("<date>"), 1, 1);
+    EXPECT_FALSE(today.isEmpty());
+    EXPECT_NE(today, "<date>");
+    EXPECT_EQ(ExpandHeaderFooterText(QStringLiteral("<date>, <date>: <page number> <page number>"), 3, 4),
+              today + QStringLiteral(", ") + today + QStringLiteral(": 3 / 4 <page number>"));
 }
 
 TEST_F(ExportTest, Xml)
@@ -627,8 +634,7 @@ TEST_F(ExportTest, WorkbookOfTheStatisticsList)
     win.Grid().RulerAndPlotFeatures.divisions = 2;
     win.Grid().On_GetPrinterInfo = [](TMVAdvStringGrid *) {
         TMVPrinter_rec info;
-        const QString title = QStringLiteral("Statistics <page number>");
-        std::copy(title.utf16(), title.utf16() + title.size(), info.header_text.begin());
+        SetHeader(QStringLiteral("Statistics <page number>"), info);
         return info;
     };
     const QString target = dir.file(QStringLiteral("stats.xls"));
