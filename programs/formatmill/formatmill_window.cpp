@@ -70,7 +70,8 @@ QComboBox *EditableCombo(QWidget *parent, const char *name)
 {
     auto *box = Named(new QComboBox(parent), name);
     box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
+    // What was typed joins the box's history, so the ini file keeps it.
+    box->setInsertPolicy(QComboBox::InsertAtTop);
     return box;
 }
 
