@@ -101,11 +101,12 @@ template <class F> void WalkRows(TMVAdvStringGrid &grid, F &&eachRow)
         if (grid.IsHeaderStringRow(row))
             continue;
         MyYieldProcess();
-        if (panic_mode.load() > 1)
-            break;
         if (grid.On_StatusbarMessage)
             grid.On_StatusbarMessage(&grid, row, grid.RowCount() - grid.FixedRows(),
                                      QString::number(int64_t(row) * 100 / total) + QLatin1Char('%'), 2);
+        // A stop asked for while yielding or reporting refuses this row on.
+        if (panic_mode.load() > 1)
+            break;
         eachRow(row);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "core/headingsU.h"
 #include "outside/mingenok.h"
+#include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/text_measure.h"
 #include "shell/advstringgrid_export.h"
@@ -828,6 +829,52 @@ TEST_F(ExportTest, ChoicesStayFromOneSaveToTheNext)
     EXPECT_FALSE(thousands);
     EXPECT_EQ(columns, "2-6");
     EXPECT_EQ(specify, ";");
+}
+
+TEST_F(ExportTest, ExportsReportProgressAndStopWhenAsked)
+{
+    // Grid rows: 0 the header line, 1 the headings, 2 to 4 the entries.
+    const QString target = dir.file(QStringLiteral("stopped.txt"));
+    ASSERT_TRUE(Choose(0, target, {}, QStringLiteral("1,2")));
+    win.StatusReports.clear();
+    ASSERT_TRUE(SaveToTXT(win.Grid(), target));
+    EXPECT_EQ(win.StatusReports, (QStringList{QStringLiteral("1 3 2 20%"), QStringLiteral("2 3 2 40%"),
+                                              QStringLiteral("3 3 2 60%"), QStringLiteral("4 3 2 80%")}));
+
+    // The user stops while row 3 is reported: the rows before it stay, and
+    // the saved file is still offered.
+    const auto report = win.Grid().On_StatusbarMessage;
+    win.Grid().On_StatusbarMessage = [&](TMVAdvStringGrid *g, int row, int total, const QString &info,
+                                         TStatusbarInfoType type) {
+        report(g, row, total, info, type);
+        if (row == 3)
+            panic_mode = 2;
+    };
+    opened.clear();
+    ASSERT_TRUE(Choose(0, target, {}, QStringLiteral("1,2")));  // clears the stop flag
+    ASSERT_TRUE(SaveToTXT(win.Grid(), target));
+    panic_mode = 0;
+    EXPECT_EQ(Utf16File(target).toStdString(), "Corpus A\r\nN\tWord\t\r\n1\tlo\t\r\n");
+    EXPECT_EQ(opened, QStringList{target});
+}
+
+TEST_F(ExportTest, XmlFieldNamesNeverTakeTheSeparator)
+{
+    const QString target = dir.file(QStringLiteral("dots.xml"));
+    RunSaveAsDialog = [&](TSaveAsTxtDlgFeb2012 &d) {
+        d.FileNameEdit->setText(target);
+        d.FileTypeCombo->setCurrentIndex(1);
+        d.ColumnsEdit->setText(QStringLiteral("2"));
+        d.SpecifyRadio->setChecked(true);
+        d.SpecifyEdit->setText(QStringLiteral("."));  // a character XML names may hold
+        d.BtnOKClick();
+        return d.ModalResult();
+    };
+    ASSERT_TRUE(GotSaveAsChoices(win.Grid(), 1));
+    ASSERT_TRUE(SaveToXML(win.Grid(), target));
+    const QByteArray xml = testsupport::ScratchDir::read(target);
+    EXPECT_EQ(xml.count("<Word>"), 3) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<Word>lo</Word>"));
 }
 
 TEST_F(ExportTest, LibreOfficeReadsTheWorkbookAndTheText)
