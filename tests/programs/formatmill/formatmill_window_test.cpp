@@ -688,6 +688,9 @@ TEST_F(FormatmillWindow, EscapeAsksAndOnlyYesThenNoEndsTheProgram)
 TEST_F(FormatmillWindow, WholeFilesIntoATargetFolderMirrorTheCorpus)
 {
     WriteTextCorpus();
+    // A link back up the tree and a link to a file are not walked or taken.
+    ASSERT_TRUE(QFile::link(corpus, corpus + QStringLiteral("/sub/loop")));
+    ASSERT_TRUE(QFile::link(corpus + QStringLiteral("/a.txt"), corpus + QStringLiteral("/sub/linked.txt")));
     const auto before = Snapshot(corpus);
     TFormTextConvert &f = Open();
     Source(f, corpus, QStringLiteral("Text files (*.txt)"));
