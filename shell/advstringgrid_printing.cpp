@@ -139,7 +139,6 @@ void TPreviewHandler::PageCommand(int code)
     switch (code) {
     case RedrawPage: PrintPreview(patrao_); return;
     case PrintPages: OfferToPrint(patrao_); return;
-    case PreviewHelp: return;
     case NextPage:
         if (patrao_.current_page < state.print_total_pages - 1)
             ++patrao_.current_page;
