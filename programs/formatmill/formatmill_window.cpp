@@ -83,7 +83,7 @@ TFormTextConvert::TFormTextConvert(QWidget *parent) : TTMSStylableForm(parent)
     setWindowTitle(S("Alter or filter lots of files"));
     auto *main = new QVBoxLayout(this);
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
-    main->addWidget(PageControl1);
+    main->addWidget(PageControl1, 1);
     BuildFilesPage();
     BuildConversionPage();
     BuildFiltersPage();
@@ -527,7 +527,8 @@ void TFormTextConvert::BuildButtonsAndStatus()
     StatusClock = new QLabel(StatusBar1);
     StatusText = new QLabel(StatusBar1);
     StatusFilesProgress = new QProgressBar(StatusBar1);
-    StatusFilesProgress->setRange(0, 0);
+    StatusFilesProgress->setRange(0, 1);
+    StatusFilesProgress->setValue(0);
     StatusFilePanel = new QStackedWidget(StatusBar1);
     StatusFileText = new QLabel(StatusFilePanel);
     StatusFileProgress = new QProgressBar(StatusFilePanel);
@@ -637,9 +638,10 @@ void TFormTextConvert::FormCreate()
     for (TFileNameEdit *edit : {ElFileNameEditLemmaFile, ElFileNameEditHTMLEntities, ElFileNameEditConversionFile,
                                 AdvFileNameEditUnderscoring})
         SetFileFilterOf(edit);
-    // 8.
+    // 8. The choice's own case box and linking character go with it.
     for (QWidget *w : std::initializer_list<QWidget *>{AdvOfficeRadioButtonUnderscoring, AdvFileNameEditUnderscoring,
-                                                       AdvGlowButtonUnderscoring})
+                                                       AdvGlowButtonUnderscoring, AdvOfficeCheckBoxMWUCaseSensitive,
+                                                       ElEditMWU_UnderscoreChar})
         w->setVisible(Global_Reserved_For_Next_version);
     // 9.
     LoadFilterList(QStringLiteral("Refcorp World categories.txt"));

@@ -477,6 +477,31 @@ TEST_F(FormatmillWindow, EditingABoxChoosesItsMode)
     EXPECT_EQ(opened, QStringList{dir.file(QStringLiteral("rules.txt"))});
 }
 
+TEST_F(FormatmillWindow, ReservedSwitchShowsTheMultiWordChoice)
+{
+    for (const bool reserved : {true, false}) {
+        Global_Reserved_For_Next_version = reserved;
+        TFormTextConvert &f = Open();
+        for (QWidget *w : std::initializer_list<QWidget *>{f.AdvOfficeRadioButtonUnderscoring,
+                                                           f.AdvFileNameEditUnderscoring, f.AdvGlowButtonUnderscoring})
+            EXPECT_EQ(w->isHidden(), !reserved) << w->objectName().toStdString();
+        form.reset();
+    }
+}
+
+TEST_F(FormatmillWindow, BrowsingToAFileMakesItsNameTheMask)
+{
+    const QString file = dir.write(QStringLiteral("corpus/one.txt"), "x");
+    TFormTextConvert &f = Open();
+    f.ELFilterCombo->setEditText(QStringLiteral("*.xml"));
+    f.ElFolderNameEditSource->SetText(corpus);
+    f.ElFolderNameEditSourceDialogExecute();
+    EXPECT_EQ(f.ELFilterCombo->currentText(), QStringLiteral("*.xml"));
+    f.ElFolderNameEditSource->SetText(file);
+    f.ElFolderNameEditSourceDialogExecute();
+    EXPECT_EQ(f.ELFilterCombo->currentText(), QStringLiteral("one.txt"));
+}
+
 TEST_F(FormatmillWindow, ControlStateSurvivesARestart)
 {
     // A folder comes back only while it exists.
@@ -729,6 +754,7 @@ TEST_F(FormatmillWindow, WholeFilesIntoATargetFolderMirrorTheCorpus)
     EXPECT_EQ(f.PageControl2->currentWidget(), f.AdvOfficePageResults);
     EXPECT_EQ(f.StatusFilesProgress->value(), 4);
     EXPECT_EQ(f.StatusFilesProgress->maximum(), 4);
+    EXPECT_EQ(f.StatusText->text(), QStringLiteral("4"));
 
     // A line gives both names to the view commands.
     f.StyledColumnListboxResults->setCurrentRow(2);
