@@ -454,6 +454,9 @@ void TFormTextConvert::BuildFiltersPage()
     l->addWidget(c);
     auto *cl = new QGridLayout(c);
     ElComboBoxContaining = EditableCombo(c, "ElComboBoxContaining");
+    // Its items are the filter list the run searches for: typed texts stay
+    // out of it.
+    ElComboBoxContaining->setInsertPolicy(QComboBox::NoInsert);
     RadioButtonAnywhere = Named(new QRadioButton(S("anywhere"), c), "RadioButtonAnywhere");
     RadioButtonAnywhere->setChecked(true);
     RadioButtonBefore = Named(new QRadioButton(S("before"), c), "RadioButtonBefore");

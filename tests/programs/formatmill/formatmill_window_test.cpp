@@ -665,10 +665,25 @@ TEST_F(FormatmillWindow, FilterListsComeFromTheUsersFolder)
     ASSERT_EQ(f.ElComboBoxContaining->count(), 2);
     EXPECT_EQ(f.ElComboBoxContaining->itemText(0), QStringLiteral("<classCode>A</classCode>"));
     EXPECT_EQ(f.ElComboBoxContaining->currentText(), QString::fromUtf8("<classCode>B\xC3\xA9</classCode>"));
+    // A typed text does not join the list the filter searches.
+    f.ElComboBoxContaining->setEditText(QStringLiteral("typed"));
+    form.reset();
+    TFormTextConvert &g = Open();
+    ASSERT_EQ(g.ElComboBoxContaining->count(), 0);
+    {
+        QFile file(xmlList);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("one\ntwo\n");
+    }
+    g.ElPopupButtonLoadRefcorpXML->click();
+    g.ElComboBoxContaining->setEditText(QStringLiteral("typed"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(g.ElComboBoxContaining->lineEdit(), &enter);
+    EXPECT_EQ(g.ElComboBoxContaining->count(), 2);
     // A missing list empties the box without a word.
     const int before = int(notifier.notices.size());
-    f.ElPopupButtonLoadRefcorpWorld->click();
-    EXPECT_EQ(f.ElComboBoxContaining->count(), 0);
+    g.ElPopupButtonLoadRefcorpWorld->click();
+    EXPECT_EQ(g.ElComboBoxContaining->count(), 0);
     EXPECT_EQ(notifier.notices.size(), before);
     QFile::remove(xmlList);
 }
