@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include <algorithm>
 #include <set>
@@ -134,6 +136,8 @@ TSaveAsTxtDlgFeb2012::TSaveAsTxtDlgFeb2012(QWidget *parent) : TTMSStylableForm(p
     auto *grid = new QGridLayout(this);
     FileNameEdit = Named(new QLineEdit(this), "FileNameEdit");
     FileTypeCombo = Named(new QComboBox(this), "FileTypeCombo");
+    BrowseBtn = Named(new QToolButton(this), "BrowseBtn");
+    BrowseBtn->setText(QStringLiteral("..."));
     ExcludeLemmatisedChk = Named(new QCheckBox(QStringLiteral("exclude lemmatised"), this), "ExcludeLemmatisedChk");
     IncludeNumbersChk = Named(new QCheckBox(QStringLiteral("include numbers"), this), "IncludeNumbersChk");
     IncludeHeadingsChk = Named(new QCheckBox(_MVIncludeHeadings, this), "IncludeHeadingsChk");
@@ -153,7 +157,8 @@ TSaveAsTxtDlgFeb2012::TSaveAsTxtDlgFeb2012(QWidget *parent) : TTMSStylableForm(p
     BtnHelp = Named(new QPushButton(QStringLiteral("Help"), this), "BtnHelp");
     int row = 0;
     grid->addWidget(FileNameEdit, row, 0, 1, 2);
-    grid->addWidget(FileTypeCombo, row++, 2);
+    grid->addWidget(FileTypeCombo, row, 2);
+    grid->addWidget(BrowseBtn, row++, 3);
     grid->addWidget(new QLabel(QStringLiteral("rows"), this), row, 0);
     grid->addWidget(RowsEdit, row, 1);
     grid->addWidget(RowsSelectionChk, row++, 2);
@@ -177,6 +182,7 @@ TSaveAsTxtDlgFeb2012::TSaveAsTxtDlgFeb2012(QWidget *parent) : TTMSStylableForm(p
     for (QCheckBox *box : {IncludeNumbersChk, ColumnsSelectionChk, IncludeHeadingsChk, RowsSelectionChk})
         connect(box, &QCheckBox::clicked, this, [this, box] { ChkbxClick(box); });
     connect(FileTypeCombo, &QComboBox::activated, this, [this] { FormatChange(); });
+    connect(BrowseBtn, &QToolButton::clicked, this, [this] { Browse(); });
     connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     connect(BtnHelp, &QPushButton::clicked, this, [this] { BtnHelpClick(); });
@@ -281,6 +287,29 @@ void TSaveAsTxtDlgFeb2012::FormatChange()
     case 4: setWindowTitle(Format(_MVSaveAsOther, {ext})); break;
     default: break;
     }
+}
+
+void TSaveAsTxtDlgFeb2012::Browse()
+{
+    // The type box's texts are already in the file dialog's form, "desc (*.ext)".
+    QStringList filters;
+    for (int i = 0; i < FileTypeCombo->count(); ++i)
+        filters << FileTypeCombo->itemText(i);
+    QString selected = FileTypeCombo->currentText();
+    const QString start = FileNameEdit->text().trimmed().isEmpty() ? InitialDir : FileNameEdit->text().trimmed();
+    // The dialog's own OK asks about overwriting, with the backup.
+    const QString chosen = QFileDialog::getSaveFileName(this, windowTitle(), start, filters.join(QStringLiteral(";;")),
+                                                        &selected, QFileDialog::DontConfirmOverwrite);
+    if (!chosen.isEmpty())
+        FileDialogClosed(chosen, int(filters.indexOf(selected)));
+}
+
+void TSaveAsTxtDlgFeb2012::FileDialogClosed(const QString &chosen, int filterIndex)
+{
+    if (filterIndex >= 0 && filterIndex < FileTypeCombo->count())
+        FileTypeCombo->setCurrentIndex(filterIndex);
+    FileNameEdit->setText(chosen);
+    FormatChange();
 }
 
 void TSaveAsTxtDlgFeb2012::BtnOKClick()

@@ -26,6 +26,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QToolButton;
 
 struct TMVExportSettings {
     uint8_t output_mode = 0;
@@ -78,6 +79,11 @@ public:
     void BtnHelpClick();
     void FormatChange();
     void ChkbxClick(QObject *Sender);
+    // Opens the desktop's save dialog over the file types of the type box.
+    void Browse();
+    // What the save dialog gave: the name, and the type chosen there (-1:
+    // none); the format follows the type.
+    void FileDialogClosed(const QString &chosen, int filterIndex);
 
     int32_t AllColumns = 0;
     int32_t AllRows = 0;
@@ -104,6 +110,7 @@ public:
     QSpinBox *ConcCharactersSpin = nullptr;
     QLabel *ConcCharactersLabel = nullptr;
     QPushButton *BtnOK = nullptr, *BtnCancel = nullptr, *BtnHelp = nullptr;
+    QToolButton *BrowseBtn = nullptr;
 
 private:
     void fillRows();

@@ -4,6 +4,7 @@
 #include "shell/saveasdlgfeb2012.h"
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSWorkbook.h"
+#include "outside/generalruntime_const.h"
 #include "outside/notifier.h"
 #include "tests/testsupport/testsupport.h"
 
@@ -131,6 +132,24 @@ TEST_F(SaveAsDialogTest, EmptyNameStaysOpenAndOverwriteKeepsABackup)
     dlg.FileNameEdit->setText(target);
     dlg.BtnOKClick();
     EXPECT_EQ(dlg.ModalResult(), mrNone);
+}
+
+TEST_F(SaveAsDialogTest, TheFileDialogsTypeSetsTheFormat)
+{
+    struct Case { int filterIndex; const char *name; int format; const char *shownName; QString caption; };
+    const Case cases[] = {
+        {2, "/tmp/a/book.txt", 2, "/tmp/a/book.xls", QString(_MVSaveAsExcel)},
+        {3, "/tmp/a/notes", 3, "/tmp/a/notes.rtf", QString(_MVSaveasRTF)},
+        {-1, "/tmp/a/kept.doc", 0, "/tmp/a/kept.txt", QString(_MVSaveAsPlainText)},
+    };
+    for (const Case &c : cases) {
+        Setup(TGridRect{});
+        dlg.FileTypeCombo->setCurrentIndex(0);
+        dlg.FileDialogClosed(QString::fromLatin1(c.name), c.filterIndex);
+        EXPECT_EQ(dlg.ExportSettings.format, c.format) << c.name;
+        EXPECT_EQ(dlg.FileNameEdit->text().toStdString(), c.shownName);
+        EXPECT_EQ(dlg.windowTitle(), c.caption) << c.name;
+    }
 }
 
 TEST_F(SaveAsDialogTest, NamesWithoutAFolderOrNamingOne)
