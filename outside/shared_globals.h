@@ -22,7 +22,7 @@ extern bool Global_ErrorMessageBusy;
 // store (at tool start-up); empty before.
 extern QString Global_user_ReadWrite_folder;
 
-// Switches on the parts of the user interface kept for the next version
+// Switches on the controls of the user interface kept for the next version
 // (the columns dialog's set-column page); off unless a program sets it.
 extern bool Global_Reserved_For_Next_version;
 

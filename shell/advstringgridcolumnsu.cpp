@@ -299,14 +299,14 @@ void TFormColumns::buildLayoutPage()
     };
     const char *alignCaptions[] = {"left", "centre", "right", "decimal"};
     int a = 0;
-    for (const auto &[member, spec] : aligns) {
-        auto *button = Named(new QToolButton(ToolBarAlignment), spec.first);
+    for (const auto &[member, entry] : aligns) {
+        auto *button = Named(new QToolButton(ToolBarAlignment), entry.first);
         button->setText(QString::fromLatin1(alignCaptions[a++]));
         button->setCheckable(true);
         alignGroup->addButton(button);
         ToolBarAlignment->addWidget(button);
         *member = button;
-        const uint8_t value = spec.second;
+        const uint8_t value = entry.second;
         connect(button, &QToolButton::clicked, this, [this, value] { AlignmentButtonClick(value); });
     }
     grid->addWidget(ToolBarAlignment, 1, 1, 1, 2);
@@ -322,11 +322,11 @@ void TFormColumns::buildLayoutPage()
     };
     const char *faceCaptions[] = {"Bold", "Italics", "Underlined", "Strikeout"};
     int f = 0;
-    for (const auto &[member, spec] : faces) {
-        auto *box = Named(new QCheckBox(QString::fromLatin1(faceCaptions[f++]), typeface), spec.first);
+    for (const auto &[member, entry] : faces) {
+        auto *box = Named(new QCheckBox(QString::fromLatin1(faceCaptions[f++]), typeface), entry.first);
         typefaceLayout->addWidget(box);
         *member = box;
-        const uint8_t bit = spec.second;
+        const uint8_t bit = entry.second;
         connect(box, &QCheckBox::toggled, this, [this, bit](bool checked) { TypefaceBoxClick(bit, checked); });
     }
     grid->addWidget(GroupBoxTypeface, 2, 1, 1, 2);
