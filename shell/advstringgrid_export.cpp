@@ -220,6 +220,8 @@ QString SafeSheetName(const QString &name)
     return out.isEmpty() ? QStringLiteral("Sheet") : out;
 }
 
+TSaveAsTxtDlgFeb2012 *ExistingSaveAsDialog() { return TheSaveAsDialog.data(); }
+
 TSaveAsTxtDlgFeb2012 &SaveAsDialog(TMVAdvStringGrid &grid)
 {
     if (!TheSaveAsDialog) {

@@ -18,6 +18,8 @@
 
 // The program's one save-as dialog (made on first use, owned by the grid).
 TSaveAsTxtDlgFeb2012 &SaveAsDialog(TMVAdvStringGrid &grid);
+// The save-as dialog when one was made already, else null (never makes it).
+TSaveAsTxtDlgFeb2012 *ExistingSaveAsDialog();
 // Runs the dialog modally and gives its result; tests put their own in.
 extern std::function<int(TSaveAsTxtDlgFeb2012 &dialog)> RunSaveAsDialog;
 // Opens a saved file in the desktop's program for it; tests put their own in.

@@ -63,15 +63,6 @@ int mmToPreview(const TMVPrinter_rec &rec, int32_t mm)
     return int(std::lround(double(mm) * mm_to_inch * double(rec.preview_pixels_per_inch)));
 }
 
-// The save-as dialog, when one was made already (printing never makes it).
-TSaveAsTxtDlgFeb2012 *existingSaveAsDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *dialog = dynamic_cast<TSaveAsTxtDlgFeb2012 *>(w))
-            return dialog;
-    return nullptr;
-}
-
 // Control characters would show as boxes or break the one line of text.
 QString printableLine(QString text)
 {
@@ -291,7 +282,7 @@ void PrintOneRow(TMVAdvStringGrid &grid, QPainter &ACanvas, TMVoutput where_to, 
 {
     TGridPrintState &state = GridPrintState(grid);
     const TMVPrinter_rec &info = state.fPrintInfo;
-    TSaveAsTxtDlgFeb2012 *dialog = existingSaveAsDialog();
+    TSaveAsTxtDlgFeb2012 *dialog = ExistingSaveAsDialog();
     const int first = (!dialog || dialog->ExportSettings.include_numbers) ? 0 : gauche;
     const int line = gridLineWidth(grid);
     const bool onPrinter = where_to == 4;
