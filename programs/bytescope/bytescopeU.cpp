@@ -596,10 +596,7 @@ void TFormBytescope::ApplyFont()
     ListBoxCharacterColours->doItemsLayout();
     if (right_display && !right_display->empty()) {
         fixed_character_format_rec32 &font = (*right_display)[0].lang_and_colour.lang_details.font;
-        font.name.fill(0);
-        const QString family = f.family().left(100);
-        for (qsizetype i = 0; i < family.size(); ++i)
-            font.name[size_t(i)] = family.at(i).unicode();
+        SetWideText(font.name, f.family());
         font.size = uint8_t(std::clamp(f.pointSize(), 8, 255));
         if (TextStringGridVirtual1->GetLanguages() > 0)
             TextStringGridVirtual1->ComputeHeightsAndWidths();

@@ -633,9 +633,7 @@ TEST_F(FormatmillWindow, Command233ReReadsTheTextSettings)
     GetTextSettings(settings);
     fixed_lang_details_rec32 details = settings.lang_details;
     const QString family = QStringLiteral("DejaVu Serif");
-    details.font.name.fill(0);
-    for (qsizetype i = 0; i < family.size(); ++i)
-        details.font.name[size_t(i)] = family.at(i).unicode();
+    SetWideText(details.font.name, family);
     details.font.size = 15;
     SetLangDetails(details);
     // Another command leaves the font alone.
