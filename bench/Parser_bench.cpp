@@ -6,6 +6,7 @@
 // must agree (the run fails otherwise). TEXTWORK_BENCH_ENTRIES sets another
 // number of rows.
 
+#include "bench/bench_support.h"
 #include "core/Parser.h"
 #include "core/work_MV_base.h"
 #include "outside/maths_functions.h"
@@ -42,13 +43,6 @@ public:
     std::vector<float> texts;
 };
 
-int benchEntries()
-{
-    const char *n = std::getenv("TEXTWORK_BENCH_ENTRIES");
-    const int entries = n ? std::atoi(n) : 1000000;
-    return entries > 0 ? entries : 1000000;
-}
-
 struct TBenchData {
     QTemporaryDir dir;
     QString pairsPath;
@@ -70,7 +64,7 @@ TBenchData &data()
         std::mt19937 random(20261215);
         std::uniform_int_distribution<int> frequency(1, 100000);
         std::uniform_int_distribution<int> textCount(1, 500);
-        const int n = benchEntries();
+        const int n = BenchEntries();
         QByteArray pairs;
         pairs.reserve(qsizetype(n) * 11);
         d->list.SetCapacity(n);

@@ -7,6 +7,7 @@
 // through /proc/self/clear_refs; for python the child's own high-water
 // mark). TEXTWORK_BENCH_ENTRIES sets another number of entries.
 
+#include "bench/bench_support.h"
 #include "core/work_base.h"
 #include "outside/notifier.h"
 #include "shell/advstringgrid_export.h"
@@ -26,13 +27,6 @@ namespace {
 
 constexpr int Columns = 5;
 constexpr int RowsPerSheet = 65532;  // a workbook sheet below its heading rows
-
-int Entries()
-{
-    const char *env = std::getenv("TEXTWORK_BENCH_ENTRIES");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 1000000;
-}
 
 // Starts a new high-water mark of the resident memory.
 void ResetPeakMemory()
@@ -114,7 +108,7 @@ public:
 };
 
 struct TExportFixture {
-    TExportFixture() : list(Entries())
+    TExportFixture() : list(BenchEntries())
     {
         InstallXLSWriter();
         grid.MatchGridToListType(21, 0, &list);

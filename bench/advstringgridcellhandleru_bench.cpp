@@ -8,6 +8,7 @@
 // that its memory does not grow with the list. TEXTWORK_BENCH_ENTRIES sets
 // another number of entries.
 
+#include "bench/bench_support.h"
 #include "core/work_base.h"
 #include "shell/advstringgridcellhandleru.h"
 
@@ -26,13 +27,6 @@
 namespace {
 
 constexpr int Columns = 6;
-
-int Entries()
-{
-    const char *env = std::getenv("TEXTWORK_BENCH_ENTRIES");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 1000000;
-}
 
 // Resident memory of the process in kB.
 double ResidentKB()
@@ -156,8 +150,8 @@ void BM_QStandardItemModelViewport(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_ResultsGridViewport)->Arg(10000)->Arg(Entries())->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_QStandardItemModelViewport)->Arg(Entries())->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ResultsGridViewport)->Arg(10000)->Arg(BenchEntries())->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_QStandardItemModelViewport)->Arg(BenchEntries())->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {

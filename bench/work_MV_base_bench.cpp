@@ -4,6 +4,7 @@
 // run on the same pairs ("frequency word" lines) in the same run.
 // 1,000,000 entries; TEXTWORK_BENCH_ENTRIES sets another number.
 
+#include "bench/bench_support.h"
 #include "core/work_MV_base.h"
 
 #include <benchmark/benchmark.h>
@@ -51,13 +52,6 @@ public:
     }
 };
 
-int benchEntries()
-{
-    const char *n = std::getenv("TEXTWORK_BENCH_ENTRIES");
-    const int entries = n ? std::atoi(n) : 1000000;
-    return entries > 0 ? entries : 1000000;
-}
-
 struct TBenchData {
     QTemporaryDir dir;
     QString pairsPath;
@@ -76,7 +70,7 @@ TBenchData &data()
         const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz\u00e9\u00e8\u00e0\u00fc\u00f6");
         std::uniform_int_distribution<int> length(2, 11);
         std::uniform_int_distribution<int> letter(0, int(letters.size()) - 1);
-        const int n = benchEntries();
+        const int n = BenchEntries();
         QByteArray pairs;
         pairs.reserve(qsizetype(n) * 14);
         d->list.SetCapacity(n);

@@ -4,6 +4,7 @@
 // on the saved file in the same run. 1,000,000 entries; TEXTWORK_BENCH_ENTRIES
 // sets another number.
 
+#include "bench/bench_support.h"
 #include "core/work_base.h"
 #include "tests/core/saved_list_stream_fixture.h"
 #include "outside/binary_stream.h"
@@ -29,13 +30,6 @@ public:
     TBenchList() : TMVBaseList(&EntryClassOf<TBenchEntry>, 0, true, 1252, 1033, 0, 0) {}
 };
 
-int benchEntries()
-{
-    const char *n = std::getenv("TEXTWORK_BENCH_ENTRIES");
-    const int entries = n ? std::atoi(n) : 1000000;
-    return entries > 0 ? entries : 1000000;
-}
-
 struct TBenchData {
     QTemporaryDir dir;
     QString savedPath;
@@ -51,7 +45,7 @@ TBenchData &data()
         std::mt19937 random(20261215);
         std::uniform_int_distribution<int> length(2, 11);
         std::uniform_int_distribution<int> letter('a', 'z');
-        const int n = benchEntries();
+        const int n = BenchEntries();
         d->list.SetCapacity(n);
         for (int i = 0; i < n; ++i) {
             auto entry = CreateEntry<TBenchEntry>(&d->list, true);
