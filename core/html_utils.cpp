@@ -1,5 +1,6 @@
 #include "core/html_utils.h"
 
+#include "outside/my_string_functions.h"
 #include "outside/rtl_exceptions.h"
 #include "outside/rtl_formatting.h"
 

@@ -2,6 +2,7 @@
 
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
+#include "outside/my_string_functions.h"
 #include "outside/rtl_exceptions.h"
 
 #include <QByteArray>
@@ -35,17 +36,6 @@ bool IsLineEnd(char16_t ch, bool wide)
 }
 
 }  // namespace
-
-QString TrimControlAndBlanks(QStringView text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 0x20)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 0x20)
-        --last;
-    return text.mid(first, last - first).toString();
-}
 
 bool TSimpleUserTextFileReader::LoadedFromFile(const QString &fileName)
 {

@@ -40,7 +40,3 @@ protected:
 private:
     void AddItemsOf(QStringView text, bool wide);
 };
-
-// The text with every character up to U+0020 (blanks and control characters,
-// NUL included) removed from both ends, as the run-time library's Trim does.
-QString TrimControlAndBlanks(QStringView text);

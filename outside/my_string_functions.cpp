@@ -492,6 +492,17 @@ QString EnsurePrecomposed(QStringView text)
     return NFCForm(text);
 }
 
+QString TrimControlAndBlanks(QStringView text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first].unicode() <= 0x20)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 0x20)
+        --last;
+    return text.mid(first, last - first).toString();
+}
+
 int32_t FirstCharPosAboveSpace(QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i)

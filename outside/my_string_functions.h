@@ -100,6 +100,10 @@ QString FoldStringW(uint32_t mapFlags, QStringView text);
 // The text in precomposed form (NFC).
 QString EnsurePrecomposed(QStringView text);
 
+// The text with every character up to U+0020 (blanks and control characters,
+// NUL included) removed from both ends, as the run-time library's Trim does.
+QString TrimControlAndBlanks(QStringView text);
+
 // The 1-based position of the first character above a blank (code above 32),
 // or 0 when there is none.
 int32_t FirstCharPosAboveSpace(QStringView text);

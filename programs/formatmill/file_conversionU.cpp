@@ -43,18 +43,6 @@ void logLine(const QString &text)
         AddToLogFile(text, false);
 }
 
-// Blanks and control characters off both ends.
-QString trimmedText(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= 32)
-        ++start;
-    while (end > start && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(start, end - start);
-}
-
 // The position of the extension's dot in the name part of a path, or -1. A
 // name whose only dot leads it (".profile") has no extension.
 qsizetype extensionDot(const QString &path)
@@ -311,7 +299,7 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
 
     MyYieldProcess();
     saved_filename = outputName;
-    QString text = trimmedText(plain.Text());
+    QString text = TrimControlAndBlanks(plain.Text());
     const qsizetype nul = text.indexOf(QChar(0));
     const bool cutAtInnerNul = nul >= 0;
     if (cutAtInnerNul)

@@ -168,13 +168,7 @@ char16_t firstWordOrTagChar(const QString &buffer, const QStringList &protectedT
 // would have written.
 QString textAsSaved(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start].unicode() <= 32)
-        ++start;
-    while (end > start && text[end - 1].unicode() <= 32)
-        --end;
-    QString saved = text.mid(start, end - start);
+    QString saved = TrimControlAndBlanks(text);
     const qsizetype nul = saved.indexOf(QChar(0));
     if (nul >= 0)
         saved.truncate(nul);

@@ -2,6 +2,7 @@
 
 #include "outside/code_pages.h"
 #include "outside/logging_utilities.h"
+#include "outside/my_string_functions.h"
 #include "outside/mykpsmall.h"
 #include "outside/user_input_wildcard_parsing.h"
 
@@ -10,18 +11,6 @@
 QString ConversionSeparator = QStringLiteral("\" -> \"");
 
 namespace {
-
-// Blanks and control characters off both ends.
-QString trimmed(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start].unicode() <= 32)
-        ++start;
-    while (end > start && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(start, end - start).toString();
-}
 
 // What lies between the first double quote and the last one after it; a
 // text with fewer than two quotes stays as it is.
@@ -189,7 +178,7 @@ bool TFormatmillTranslationList::LineWellFormed(const QString &line)
 std::unique_ptr<TUserSuppliedItem> TFormatmillTranslationList::MakeItem(const QString &line)
 {
     logInstructionLine(QStringLiteral("looking at ") + line);
-    const QString trimmedLine = trimmed(line);
+    const QString trimmedLine = TrimControlAndBlanks(line);
     if (trimmedLine.isEmpty())
         return nullptr;
 
@@ -227,7 +216,7 @@ std::unique_ptr<TUserSuppliedItem> TFormatmillTranslationList::MakeItem(const QS
             }
         }
         if (blank >= 0)
-            rest = trimmed(QStringView(trimmedLine).mid(blank + 1));
+            rest = TrimControlAndBlanks(QStringView(trimmedLine).mid(blank + 1));
     }
 
     if (rest == QStringLiteral("\"<*>\" -> \"\"")) {
@@ -242,7 +231,7 @@ std::unique_ptr<TUserSuppliedItem> TFormatmillTranslationList::MakeItem(const QS
         const qsizetype second = first < 0 ? -1 : rest.indexOf(u'"', first + 1);
         if (second > first) {
             rec.add_str = rest.mid(first + 1, second - first - 1);
-            const QString where = trimmed(QStringView(rest).mid(second + 1)).toUpper();
+            const QString where = TrimControlAndBlanks(QStringView(rest).mid(second + 1)).toUpper();
             if (where == QStringLiteral("START"))
                 rec.add_at_start = 1;
             else if (where == QStringLiteral("END"))
@@ -256,7 +245,7 @@ std::unique_ptr<TUserSuppliedItem> TFormatmillTranslationList::MakeItem(const QS
     if (separator < 0) {
         logInstructionLine(QStringLiteral("** no \" -> \" found in ") + rest);
     } else {
-        search = unquoted(trimmed(QStringView(rest).left(separator + 1)));
+        search = unquoted(TrimControlAndBlanks(QStringView(rest).left(separator + 1)));
         logInstructionLine(QStringLiteral("convert from =") + search);
         if (mode == TC_multiple_changes) {
             if (U_Specified) {
@@ -267,7 +256,8 @@ std::unique_ptr<TUserSuppliedItem> TFormatmillTranslationList::MakeItem(const QS
             }
             rec.flags = ParseSearchWordEnds(search);
         }
-        replacement = unquoted(trimmed(QStringView(rest).mid(separator + ConversionSeparator.size() - 1)));
+        replacement =
+            unquoted(TrimControlAndBlanks(QStringView(rest).mid(separator + ConversionSeparator.size() - 1)));
         logInstructionLine(QStringLiteral("convert to =") + replacement);
     }
 

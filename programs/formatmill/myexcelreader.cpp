@@ -1,5 +1,6 @@
 #include "programs/formatmill/myexcelreader.h"
 
+#include "outside/my_string_functions.h"
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "spreadsheet/XLSWriterTXT.h"
@@ -9,18 +10,6 @@
 #include <memory>
 
 namespace {
-
-// Blanks and control characters off both ends, as the run-time Trim does.
-QString trimmedCell(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= 32)
-        ++start;
-    while (end > start && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(start, end - start).toString();
-}
 
 QStringList sheetCells(const TXLSFile &file, int32_t SheetIndex, int32_t &Rows, int32_t &Columns,
                        const TExcelReadProgress &Progress)
@@ -68,7 +57,7 @@ QStringList CellsOfTabbedText(const QString &text, int32_t rows, const TExcelRea
         const QStringView line = QStringView(text).mid(at, end - at);
         if (!line.isEmpty()) {
             for (QStringView piece : line.split(u'\t')) {
-                QString cell = trimmedCell(piece);
+                QString cell = TrimControlAndBlanks(piece);
                 if (!cell.isEmpty())
                     cells.append(cell);
             }
