@@ -3,6 +3,7 @@
 // item's tag. Most commands fire the matching event for the owner; a few the
 // grid carries out itself.
 #include "shell/advstringgridcellhandleru.h"
+#include "shell/form_controls.h"
 
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"
@@ -29,15 +30,6 @@ public:
 
 private:
     bool &flag_;
-};
-
-// The hour-glass for the length of a scope.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
 };
 
 // Commands that act with no list bound or while it is busy.

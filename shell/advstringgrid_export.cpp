@@ -156,16 +156,6 @@ bool HeaderLinesWanted(TMVAdvStringGrid &grid)
     return Settings(grid).include_headings && !grid.header_strings.isEmpty();
 }
 
-QString LegalXMLName(const QString &text)
-{
-    QString out;
-    for (QChar c : text)
-        out += (c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.') ? c : QChar(u'_');
-    if (out.isEmpty() || !(out.at(0).isLetter() || out.at(0) == u'_'))
-        out.prepend(u'_');
-    return out;
-}
-
 QColor ColourOf(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 QString GridFilename(TMVAdvStringGrid &grid)
@@ -317,20 +307,20 @@ bool SaveToXML(TMVAdvStringGrid &grid, const QString &Filename)
     const bool ok = ReportedSave(Filename, [&](QString &error) {
       QStringList fieldNames;
       for (int c : columns)
-          fieldNames.append(LegalXMLName(WholeText(ExportCell(grid, c, headingRow, false))));
+          fieldNames.append(LegalXMLElementTypeNamefromString(WholeText(ExportCell(grid, c, headingRow, false))));
       return SaveFileAtomically(
         Filename,
         [&](QIODevice &out) {
             QXmlStreamWriter xml(&out);
             xml.setAutoFormatting(true);
             xml.writeStartDocument();
-            xml.writeStartElement(LegalXMLName(Format(MVMorvelinList, {QString(MVXMLData)})));
+            xml.writeStartElement(LegalXMLElementTypeNamefromString(Format(MVMorvelinList, {QString(MVXMLData)})));
             for (const QString &line : grid.header_strings)
                 xml.writeTextElement(QStringLiteral("header"), ExportSafeText(line));
             WalkRows(grid, [&](int row) {
                 if (row == headingRow)
                     return;
-                xml.writeStartElement(LegalXMLName(MVXMLRow));
+                xml.writeStartElement(LegalXMLElementTypeNamefromString(MVXMLRow));
                 for (int i = 0; i < columns.size(); ++i)
                     xml.writeTextElement(fieldNames.at(i),
                                          WholeText(ExportCell(grid, columns.at(i), row, grid.separating_thousands)));

@@ -1,6 +1,7 @@
 #include "form_controls.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QAbstractSpinBox>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -211,3 +212,7 @@ QList<QWidget *> OwnedComponents(QWidget *owner)
             owned.append(static_cast<QWidget *>(child));
     return owned;
 }
+
+TBusyCursor::TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+TBusyCursor::~TBusyCursor() { QApplication::restoreOverrideCursor(); }

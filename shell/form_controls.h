@@ -113,6 +113,15 @@ private:
 
 // Gives a control its name (its objectName, also its section in the
 // form-state file) as it is made: Named(new QCheckBox(caption, page), "Box").
+// The hour-glass for the length of a scope.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor &) = delete;
+    TBusyCursor &operator=(const TBusyCursor &) = delete;
+};
+
 template <class T>
 T *Named(T *widget, const char *name)
 {

@@ -35,6 +35,8 @@ QString HeaderRowsPrefix(int n)
     return s;
 }
 
+}  // namespace
+
 QString LegalXMLElementTypeNamefromString(const QString &text)
 {
     QString out;
@@ -44,8 +46,6 @@ QString LegalXMLElementTypeNamefromString(const QString &text)
         out.prepend(u'_');
     return out;
 }
-
-}  // namespace
 
 QString SaveAsRange(int a, int b)
 {

@@ -63,6 +63,11 @@ QString SaveAsColumnsText(int allColumns, bool includeNumbers, bool selectionOnl
 // backwards is left out, so the list never grows past the grid.
 QList<int32_t> ExportNumberList(const QString &text, int kind, int limit);
 
+// A text made into an XML element name: characters other than letters,
+// digits, "_", "-" and "." become "_", and a name that would not start
+// with a letter or "_" gets a leading "_".
+QString LegalXMLElementTypeNamefromString(const QString &text);
+
 // The file extension (no dot) of an export format for a list type.
 QString DefaultExtFromSaveASFormat(int format, int listType);
 

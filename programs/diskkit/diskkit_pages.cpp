@@ -87,14 +87,6 @@ bool Inside(const QString &folder, const QString &tree)
 // Runs the pending events while a long job goes on.
 void KeepResponding() { QCoreApplication::processEvents(); }
 
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- building
