@@ -60,7 +60,7 @@ int gridLineWidth(const TMVAdvStringGrid &grid) { return grid.showGrid() ? 1 : 0
 // A millimetre length in preview pixels.
 int mmToPreview(const TMVPrinter_rec &rec, int32_t mm)
 {
-    return int(std::lround(double(mm) * mm_to_inch * double(rec.preview_pixels_per_inch)));
+    return MillimetresToPixels(mm, rec.preview_pixels_per_inch);
 }
 
 // Control characters would show as boxes or break the one line of text.

@@ -77,8 +77,7 @@ QIcon PrintingImage(int index)
 
 int32_t MmToPixels(int32_t mm, int pixelsPerInch)
 {
-    const double v = std::round(double(mm) * mm_to_inch * pixelsPerInch);
-    return int32_t(std::clamp(v, -1e7, 1e7));
+    return std::clamp(MillimetresToPixels(mm, pixelsPerInch), -10000000, 10000000);
 }
 
 // The number the zoom box's text holds: its digits, read as one number;

@@ -151,7 +151,7 @@ void SetPrinterSizesToMargins(float leftMargin, float rightMargin, float topMarg
     }
 
     const int dpi = printerResolution();
-    const auto px = [dpi](double mm) { return roundToInt(mm * mm_to_inch * dpi); };
+    const auto px = [dpi](double mm) { return MillimetresToPixels(mm, dpi); };
     rec.paper_width_mm = roundToInt(width);
     rec.paper_height_mm = roundToInt(height);
     rec.paper_mm = {0, 0, rec.paper_width_mm, rec.paper_height_mm};
@@ -196,6 +196,8 @@ void FillPrinterInfoWhenNeeded(TMVPrinter_rec &rec)
     }
     ApplyRecordMargins(rec);
 }
+
+int32_t MillimetresToPixels(double mm, double pixelsPerInch) { return roundToInt(mm * mm_to_inch * pixelsPerInch); }
 
 void SetHeader(const QString &text, TMVPrinter_rec &rec) { SetWideText(rec.header_text, text.left(80)); }
 

@@ -58,6 +58,10 @@ bool PrinterInfoNeedsFilling(const TMVPrinter_rec &rec);
 // own margins, any other its margins; the texts and switches are kept.
 void FillPrinterInfoWhenNeeded(TMVPrinter_rec &rec);
 
+// A length in millimetres as pixels at pixelsPerInch, rounded; 0 for a
+// value that is not a number, at most 1e9 either way.
+int32_t MillimetresToPixels(double mm, double pixelsPerInch);
+
 // Store a header or footer text: at most 80 characters, then a terminator.
 void SetHeader(const QString &text, TMVPrinter_rec &rec);
 void SetFooter(const QString &text, TMVPrinter_rec &rec);

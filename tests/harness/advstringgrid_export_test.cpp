@@ -729,11 +729,13 @@ TEST_F(ExportTest, AwkwardCellTextsNeverBreakAFile)
     back.OpenFile(xls);
     EXPECT_EQ(back.Workbook()->Sheets()->GetSheet(0)->Cells()->GetCell(3, 1)->ValueAsString(), safe);
 
-    if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+    if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
         EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xml}), 0);
-    if (!QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty())
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty()) {
         EXPECT_TRUE(UnrtfHtml(rtf).contains(QStringLiteral("a&lt;&amp;&gt;&quot;z\\{}\uFFFD\uFFFD\uFFFD")))
             << UnrtfHtml(rtf).toStdString();
+    }
 }
 
 TEST_F(ExportTest, NumbersBelowTheirThresholdAreEmpty)
