@@ -82,6 +82,58 @@ using list_type = uint8_t;  // 0..42; 43 = not recognised
 constexpr int MaxListType = 42;
 constexpr list_type ListTypeNotRecognised = 43;
 
+// The kinds of results list, by the number stored in saved files and passed
+// as `list_type`. Compare against these names, never against bare numbers.
+enum class TListKind : list_type {
+    WordList = 0,
+    KeyWords = 1,
+    KeyWordsDatabase = 2,
+    ConsistencyRelations = 3,
+    DetailedConsistency = 4,
+    Collocates = 5,
+    LemmaList = 6,
+    StopList = 7,
+    MatchList = 8,
+    WordClusters = 9,
+    Concordance = 10,
+    KeyWordsPlot = 11,
+    ConcordancePlot = 12,
+    Clusters = 13,
+    Patterns = 14,
+    Associates = 15,
+    Clumps = 16,
+    FileNames = 17,
+    Links = 18,
+    Statistics = 19,
+    Timeline = 20,
+    AlignedTexts = 21,
+    TextList = 22,
+    Index = 23,
+    KeyWordClusters = 24,
+    Concgrams = 25,
+    WordListComparison = 26,
+    MultiWordUnits = 27,
+    MutualInformation = 28,
+    MovingWindow = 29,
+    PhraseFrames = 30,
+    KeyKeyWords = 31,
+    TagList = 32,
+    Chargrams = 33,
+    CharacterProfile = 34,
+    MinimalPairs = 35,
+    FileComparison = 36,
+    ConvertedTexts = 37,
+    DownloadedPages = 38,
+    TextCatalogue = 39,
+    SourceTexts = 40,
+    Settings = 41,
+    Sorting = 42,
+    NotRecognised = ListTypeNotRecognised,
+};
+
+constexpr list_type ListTypeOf(TListKind kind) { return static_cast<list_type>(kind); }
+constexpr bool IsListKind(int list, TListKind kind) { return list == static_cast<int>(kind); }
+
 // The six default tag-opening characters followed by the six closing ones.
 struct ignore_tag_type : TFixedRecord<ignore_tag_type, 24> {
     std::array<char16_t, 6> opening{};

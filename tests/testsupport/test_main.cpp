@@ -42,10 +42,19 @@ QByteArray hexBytes(const char *hex)
 
 QString dataFile(const QString &name)
 {
-    // The environment wins so a moved checkout still finds its fixtures; the
-    // folder the tests were built from serves when a test program is run by hand.
-    const char *root = std::getenv("TEXTWORK_SOURCE_DIR");
-    return QDir(QString::fromLocal8Bit(root ? root : TEXTWORK_BUILT_FROM)).filePath(QStringLiteral("tests/data/") + name);
+    // The test registration names the checkout; a test program run by hand
+    // finds it by walking up from the program (the build folder lies inside
+    // the checkout). No path is compiled in, so a clone in another folder
+    // reuses every cached test object.
+    const QString relative = QStringLiteral("tests/data/") + name;
+    if (const char *root = std::getenv("TEXTWORK_SOURCE_DIR"))
+        return QDir(QString::fromLocal8Bit(root)).filePath(relative);
+    QDir dir(QCoreApplication::applicationDirPath());
+    do {
+        if (QFileInfo(dir.filePath(QStringLiteral("tests/data"))).isDir())
+            return dir.filePath(relative);
+    } while (dir.cdUp());
+    return relative;
 }
 
 }  // namespace testsupport
