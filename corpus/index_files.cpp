@@ -1,0 +1,695 @@
+#include "corpus/index_files.h"
+
+#include "corpus/index_handler.h"
+
+#include "core/mvelin_minimal.h"
+#include "core/mvelin_minimal_progress.h"
+#include "outside/generalruntime_const.h"
+#include "outside/mdef_section_starts.h"
+#include "outside/my_string_functions.h"
+#include "outside/my_types.h"
+#include "outside/myfilestreamu.h"
+#include "outside/mykpsmall.h"
+#include "outside/useful_classes.h"
+
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <limits>
+#include <numeric>
+#include <random>
+
+// --- modes
+
+QIODevice::OpenMode OpenModeFor(TIndexFileMode mode)
+{
+    switch (mode) {
+    case fmOpenRead:
+        return QIODevice::ReadOnly;
+    case fmOpenReadWrite:
+        return QIODevice::ReadWrite;
+    case fmCreate:
+        return QIODevice::ReadWrite | QIODevice::Truncate;
+    }
+    return QIODevice::ReadOnly;
+}
+
+TIndexFileMode FileModeForIndexMode(TIndexFileOpeningMode mode)
+{
+    if (mode == imMakeNew)
+        return fmCreate;
+    if (mode == imAddTexts)
+        return fmOpenReadWrite;
+    return fmOpenRead;
+}
+
+// --- records
+
+void TTokensFileRec::ToBytes(char *out) const
+{
+    qToLittleEndian<uint32_t>(word_type_number, out);
+    qToLittleEndian<int32_t>(next_known_token, out + 4);
+    qToLittleEndian<int32_t>(file_number, out + 8);
+    qToLittleEndian<int32_t>(file_byte_position, out + 12);
+}
+
+TTokensFileRec TTokensFileRec::FromBytes(const char *in)
+{
+    TTokensFileRec rec;
+    rec.word_type_number = qFromLittleEndian<uint32_t>(in);
+    rec.next_known_token = qFromLittleEndian<int32_t>(in + 4);
+    rec.file_number = qFromLittleEndian<int32_t>(in + 8);
+    rec.file_byte_position = qFromLittleEndian<int32_t>(in + 12);
+    return rec;
+}
+
+bool TTokensFileRec::SaveTo(TBinaryWriter &w) const
+{
+    char bytes[Size];
+    ToBytes(bytes);
+    w.raw(bytes, Size);
+    return w.ok();
+}
+
+bool TTokensFileRec::LoadFrom(TBinaryReader &r)
+{
+    const QByteArray bytes = r.bytes(Size);
+    if (!r.ok())
+        return false;
+    *this = FromBytes(bytes.constData());
+    return true;
+}
+
+bool TIndexTypeRec::SaveHeadTo(TBinaryWriter &w) const
+{
+    w.i32(first_token_place);
+    w.i32(last_token_place);
+    w.u32(word_type_num);
+    w.i32(last_running_word_count);
+    w.i32(n_texts);
+    w.i32(freq);
+    return w.ok();
+}
+
+bool TIndexTypeRec::LoadHeadFrom(TBinaryReader &r)
+{
+    if (!r.need(StoredHeadSize))
+        return false;
+    first_token_place = r.i32();
+    last_token_place = r.i32();
+    word_type_num = r.u32();
+    last_running_word_count = r.i32();
+    n_texts = r.i32();
+    freq = r.i32();
+    return r.ok();
+}
+
+// --- file names
+
+TIndexFilenames IndexFilenamesFor(const QString &aFilename)
+{
+    TIndexFilenames names;
+    const qsizetype slash = std::max(aFilename.lastIndexOf(QLatin1Char('/')), aFilename.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = aFilename.lastIndexOf(QLatin1Char('.'));
+    names.base = dot > slash + 1 ? aFilename.left(dot) : aFilename;
+    names.markup = names.base + QStringLiteral(".markup");
+    names.stats = names.base + QStringLiteral(".stats");
+    names.tokens = names.base + QStringLiteral(".tokens");
+    names.types = names.base + QStringLiteral(".types");
+    return names;
+}
+
+QString IndexWorkingFilename(const QString &finalName)
+{
+    QTemporaryFile file(finalName + QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    const QString name = file.fileName();
+    file.close();
+    return name;
+}
+
+bool ReplaceIndexFile(const QString &workingName, const QString &finalName)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(workingName).toStdString()),
+                            std::filesystem::path(QFile::encodeName(finalName).toStdString()), error);
+    return !error;
+}
+
+// --- section starts
+
+bool SaveSectionStartsToStream(QIODevice &stream, const TSectionStartsList &list)
+{
+    TBinaryWriter w(stream);
+    w.i32(list.Count());
+    for (int i = 0; i < list.Count() && w.ok(); ++i) {
+        w.i64(list.Items(i).byte_position);
+        WriteAString(w, list.Items(i).tag);
+    }
+    return w.ok();
+}
+
+bool ReadSectionStartsFromStream(QIODevice &stream, TSectionStartsList &list)
+{
+    TBinaryReader r(stream);
+    const int32_t count = r.i32();
+    // Each start takes at least its position and an empty tag's count.
+    if (!r.ok() || count < 0 || !r.need(qint64(count) * 12))
+        return false;
+    TSectionStartsList read;
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t position = r.i64();
+        QString tag;
+        if (!r.ok() || !ReadAString(r, tag))
+            return false;
+        read.Add(tag, position);
+    }
+    for (int i = 0; i < read.Count(); ++i)
+        list.Add(read.Items(i).tag, read.Items(i).byte_position);
+    return true;
+}
+
+// --- TIndexFileStream
+
+TIndexFileStream::TIndexFileStream(TIndexHandler *AControlador, const QString &filename)
+    : QFile(filename), Controlador(AControlador)
+{
+}
+
+TIndexFileStream::~TIndexFileStream() = default;
+
+bool TIndexFileStream::OpenWith(TIndexFileMode Mode)
+{
+    if (isOpen())
+        close();
+    return open(OpenModeFor(Mode));
+}
+
+bool TIndexFileStream::ReopenOn(const QString &filename, TIndexFileMode Mode)
+{
+    if (isOpen())
+        close();
+    setFileName(filename);
+    return OpenWith(Mode);
+}
+
+void TIndexFileStream::SetUnicode(bool Value)
+{
+    fUnicode = Value;
+}
+
+bool TIndexFileStream::CheckSignature()
+{
+    if (!isOpen() || !seek(0))
+        return false;
+    TBinaryReader r(*this);
+    TCheckSignature read;
+    if (!read.LoadFrom(r))
+        return false;
+    check = read;
+    list = DiskFileType(check);
+    return check.header_length == IndexHeaderSize && check.tool_signature == CurrentSignature[current_tool_var]
+           && IsListKind(list, TListKind::Index);
+}
+
+int32_t TIndexFileStream::ReadNEntries()
+{
+    if (!CheckSignature())
+        return -1;
+    TBinaryReader r(*this);
+    const int32_t n = r.i32();
+    if (!r.ok() || n < 0 || IndexBodyStart + qint64(n) * BytesPerEntry() > size())
+        return -1;
+    return n;
+}
+
+bool TIndexFileStream::WriteNEntries(int32_t total_entries_now)
+{
+    if (!seek(0))
+        return false;
+    MyYieldProcess();
+    check = MakeCheckSignature(current_tool_var, ListTypeOf(TListKind::Index), 0, IndexCheckWidth);
+    TBinaryWriter w(*this);
+    check.SaveTo(w);
+    w.i32(total_entries_now);
+    return w.ok();
+}
+
+bool TIndexFileStream::StrReadFunct(TBinaryReader &r, QString &word) const
+{
+    if (fUnicode)
+        return ReadUnknownLengthPointer(r, true, word);
+    QByteArray bytes;
+    if (!ReadUnknownLengthPointer(r, bytes))
+        return false;
+    word = ConvertedToWideString(bytes, LCIDToCodePage(fLCID));
+    return true;
+}
+
+bool TIndexFileStream::StrWriteFunct(TBinaryWriter &w, const QString &word) const
+{
+    if (fUnicode)
+        return WriteUnknownLengthPointer(w, word, true);
+    return WriteUnknownLengthPointer(w, GetCopyOfWideSTringEncodedAsAnsi(word, fLCID));
+}
+
+// --- TTokenFileStream
+
+bool TTokenFileStream::OpenWith(TIndexFileMode Mode)
+{
+    fAtEnd = false;
+    fWriteFailed = false;
+    fRecordCount = 0;
+    return TIndexFileStream::OpenWith(Mode);
+}
+
+int32_t TTokenFileStream::ReadNEntries()
+{
+    fAtEnd = false;
+    const int32_t n = TIndexFileStream::ReadNEntries();
+    if (n >= 0) {
+        fTokenEntries = n;
+        fRecordCount = n;
+    }
+    return n;
+}
+
+bool TTokenFileStream::ReadTextOrderRec(int32_t index)
+{
+    MyYieldProcess();
+    if (index < 0 || index >= fRecordCount)
+        return false;
+    fAtEnd = false;
+    if (!seek(RecordOffset(index)))
+        return false;
+    char bytes[TTokensFileRec::Size];
+    if (read(bytes, TTokensFileRec::Size) != TTokensFileRec::Size)
+        return false;
+    fTokenFileRec = TTokensFileRec::FromBytes(bytes);
+    return true;
+}
+
+void TTokenFileStream::ReadTokenRecAt(int32_t index, TTokensFileRec &rec)
+{
+    if (!ReadTextOrderRec(index))
+        throw EIndexSeekError();
+    rec = fTokenFileRec;
+}
+
+void TTokenFileStream::ReadTokenRecUnmarked(int32_t index, TTokensFileRec &rec)
+{
+    ReadTokenRecAt(index, rec);
+    rec.word_type_number = TypeRecWithoutTextMarker(rec.word_type_number);
+}
+
+bool TTokenFileStream::ReadSeveralTextOrderRecs(int32_t index, int32_t how_many,
+                                                std::array<TTokensFileRec, MaxPhraseWords> &into)
+{
+    MyYieldProcess();
+    into.fill(TTokensFileRec{});
+    if (how_many < 1 || how_many > MaxPhraseWords || index < 0 || qint64(index) + how_many > fRecordCount)
+        return false;
+    fAtEnd = false;
+    if (!seek(RecordOffset(index)))
+        return false;
+    const qint64 bytes = qint64(how_many) * TTokensFileRec::Size;
+    const QByteArray data = read(bytes);
+    if (data.size() != bytes)
+        return false;
+    for (int32_t i = 0; i < how_many; ++i)
+        into[size_t(i)] = TTokensFileRec::FromBytes(data.constData() + qint64(i) * TTokensFileRec::Size);
+    return true;
+}
+
+bool TTokenFileStream::seekToEnd()
+{
+    if (fAtEnd)
+        return true;
+    if (!seek(RecordOffset(fRecordCount)))
+        return false;
+    fAtEnd = true;
+    return true;
+}
+
+bool TTokenFileStream::WriteAtEnd(const TTokensFileRec &data)
+{
+    if (fRecordCount == std::numeric_limits<int32_t>::max() || !seekToEnd())
+        return false;
+    char bytes[TTokensFileRec::Size];
+    data.ToBytes(bytes);
+    if (write(bytes, TTokensFileRec::Size) != TTokensFileRec::Size) {
+        fWriteFailed = true;
+        fAtEnd = false;
+        return false;
+    }
+    ++fRecordCount;
+    return true;
+}
+
+bool TTokenFileStream::UpdateNextKnownToken(int32_t old_index, int32_t new_next_known_position)
+{
+    if (!ReadTextOrderRec(old_index))
+        return false;
+    MyYieldProcess();
+    TTokensFileRec rec = fTokenFileRec;
+    rec.next_known_token = new_next_known_position;
+    char bytes[TTokensFileRec::Size];
+    rec.ToBytes(bytes);
+    if (!seek(RecordOffset(old_index)) || write(bytes, TTokensFileRec::Size) != TTokensFileRec::Size) {
+        fWriteFailed = true;
+        return false;
+    }
+    fTokenFileRec = rec;
+    return true;
+}
+
+bool TTokenFileStream::MakeLastEntryEOT()
+{
+    if (fRecordCount == 0)
+        return true;
+    const int32_t last = fRecordCount - 1;
+    if (!ReadTextOrderRec(last))
+        return false;
+    TTokensFileRec rec = fTokenFileRec;
+    rec.word_type_number = TypeRecWithoutTextMarker(rec.word_type_number) | TextEndBit;
+    char bytes[TTokensFileRec::Size];
+    rec.ToBytes(bytes);
+    const bool written = seek(RecordOffset(last)) && write(bytes, TTokensFileRec::Size) == TTokensFileRec::Size;
+    if (!written)
+        fWriteFailed = true;
+    fAtEnd = written;
+    MyYieldProcess();
+    return written;
+}
+
+bool TTokenFileStream::Truncate()
+{
+    fAtEnd = false;
+    if (!resize(RecordOffset(fTokenEntries)))
+        return false;
+    fRecordCount = fTokenEntries;
+    return seekToEnd();
+}
+
+bool TTokenFileStream::FlushAll()
+{
+    return flush() && !fWriteFailed;
+}
+
+bool TTokenFileStream::LinkChains(int32_t from, uint32_t typeCount)
+{
+    const int32_t to = fRecordCount;
+    if (from < 0 || from > to)
+        return false;
+    if (from == to)
+        return true;
+    std::vector<int32_t> next(typeCount, -1);
+    constexpr int32_t Chunk = 65536;
+    fAtEnd = false;
+    for (int32_t end = to; end > from;) {
+        MyYieldProcess();
+        const int32_t start = std::max(from, end - Chunk);
+        const qint64 bytes = qint64(end - start) * TTokensFileRec::Size;
+        if (!seek(RecordOffset(start)))
+            return false;
+        QByteArray chunk = read(bytes);
+        if (chunk.size() != bytes)
+            return false;
+        for (int32_t i = end - 1; i >= start; --i) {
+            char *record = chunk.data() + qint64(i - start) * TTokensFileRec::Size;
+            TTokensFileRec rec = TTokensFileRec::FromBytes(record);
+            const uint32_t type = TypeRecWithoutTextMarker(rec.word_type_number);
+            if (type >= typeCount)
+                return false;
+            rec.next_known_token = next[type];
+            next[type] = i;
+            rec.ToBytes(record);
+        }
+        if (!seek(RecordOffset(start)) || write(chunk) != bytes) {
+            fWriteFailed = true;
+            return false;
+        }
+        end = start;
+    }
+    return true;
+}
+
+// --- TTypeFileStream
+
+TTypeFileStream::TTypeFileStream(TIndexHandler *IndexHandler, const QString &FileName)
+    : TIndexFileStream(IndexHandler, FileName)
+{
+}
+
+bool TTypeFileStream::OpenWith(TIndexFileMode Mode)
+{
+    if (!TIndexFileStream::OpenWith(Mode))
+        return false;
+    if (Mode == fmCreate && fGridHeadings.Count() == 0)
+        fGridHeadings.LoadStandardSet(ListTypeOf(TListKind::Index));
+    return true;
+}
+
+int32_t TTypeFileStream::ReadNEntries()
+{
+    const int32_t n = TIndexFileStream::ReadNEntries();
+    if (n >= 0)
+        fTypeEntries = n;
+    return n;
+}
+
+std::unique_ptr<TIndexTypeRec> TTypeFileStream::ReadTypeEntry(int32_t n)
+{
+    if (n < 0 || n >= fTypeEntries || !seek(TypeSlotOffset(n)))
+        return nullptr;
+    TBinaryReader r(*this);
+    const int32_t offset = r.i32();
+    // An entry lies after the slots and leaves room for its head and the
+    // word's count.
+    if (!r.ok() || offset < TypeSlotOffset(fTypeEntries)
+        || qint64(offset) + TIndexTypeRec::StoredHeadSize + 4 > size() || !seek(offset))
+        return nullptr;
+    auto rec = std::make_unique<TIndexTypeRec>();
+    if (!rec->LoadHeadFrom(r) || rec->word_type_num != uint32_t(n) || !StrReadFunct(r, rec->w))
+        return nullptr;
+    fLastEntryEnd = pos();
+    return rec;
+}
+
+bool TTypeFileStream::ReadTypeEntryInto(int32_t n, TIndexTypeRec &rec)
+{
+    std::unique_ptr<TIndexTypeRec> read = ReadTypeEntry(n);
+    if (!read) {
+        rec = TIndexTypeRec{0, 0, 0, 0, 0, 0, QString()};
+        return false;
+    }
+    rec = *read;
+    return true;
+}
+
+qint64 TTypeFileStream::AppendTypeEntry(const TIndexTypeRec &rec)
+{
+    const qint64 p = fWriteEnd;
+    if (p > std::numeric_limits<int32_t>::max() || !seek(p))
+        throw EIndexSeekError();
+    TBinaryWriter w(*this);
+    rec.SaveHeadTo(w);
+    StrWriteFunct(w, rec.w);
+    if (!w.ok())
+        throw EIndexSeekError();
+    fWriteEnd = pos();
+    if (fTypeEntries > 0) {
+        const int32_t percent = int32_t(qint64(rec.word_type_num) * 100 / fTypeEntries);
+        if (percent != fLastPercent) {
+            fLastPercent = percent;
+            ProgressReporter->OverallPercent(percent);
+        }
+    }
+    if (!seek(TypeSlotOffset(int32_t(rec.word_type_num))))
+        throw EIndexSeekError();
+    w.i32(int32_t(p));
+    if (!w.ok())
+        throw EIndexSeekError();
+    return p;
+}
+
+bool TTypeFileStream::WriteAllData(TTypeIndexTree &ATree)
+{
+    try {
+        if (fTypeEntries < 0 || !WriteNEntries(fTypeEntries))
+            return false;
+        TBinaryWriter w(*this);
+        w.zeros(qint64(fTypeEntries) * 4);
+        if (!w.ok())
+            return false;
+        fWriteEnd = TypeSlotOffset(fTypeEntries);
+        fLastPercent = -1;
+        // The tree walks in ascending number order, so a whole set of types
+        // comes as 0, 1, 2 ... with no gap.
+        uint32_t expected = 0;
+        bool inOrder = true;
+        ATree.Traverse([&](anything_ptr item) {
+            const TIndexTypeRec *rec = TBaseIndexTree::Rec(item);
+            if (!inOrder || rec->word_type_num != expected || expected >= uint32_t(fTypeEntries)) {
+                inOrder = false;
+                return;
+            }
+            AppendTypeEntry(*rec);
+            ++expected;
+        });
+        if (!inOrder || expected != uint32_t(fTypeEntries) || fWriteEnd > std::numeric_limits<int32_t>::max())
+            return false;
+        if (!seek(fWriteEnd))
+            return false;
+        fGridHeadingsStart = int32_t(fWriteEnd);
+        return fGridHeadings.SaveToStream(*this) && fNotes.SaveToStream(*this) && flush();
+    } catch (const EIndexSeekError &) {
+        return false;
+    }
+}
+
+bool TTypeFileStream::RewriteHeadingsAndNotes(TMorvelinStringlist &notes, TGridHeaderList &headings)
+{
+    const QString target = fileName();
+    const QString working = IndexWorkingFilename(target);
+    if (working.isEmpty())
+        return false;
+    bool ok = false;
+    {
+        QFile out(working);
+        if (out.open(QIODevice::WriteOnly) && seek(0)) {
+            ok = true;
+            qint64 left = fGridHeadingsStart;
+            while (ok && left > 0) {
+                const QByteArray chunk = read(std::min<qint64>(left, 1 << 20));
+                ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+                left -= chunk.size();
+            }
+            ok = ok && headings.SaveToStream(out) && notes.SaveToStream(out) && out.flush();
+            out.close();
+            ok = ok && out.error() == QFileDevice::NoError;
+        }
+    }
+    if (!ok || !ReplaceIndexFile(working, target)) {
+        QFile::remove(working);
+        return false;
+    }
+    if (&headings != &fGridHeadings)
+        fGridHeadings.CopyFrom(headings);
+    if (&notes != &fNotes)
+        fNotes = notes;
+    const QIODevice::OpenMode mode = openMode();
+    close();
+    return open(mode & ~QIODevice::Truncate);
+}
+
+bool TTypeFileStream::Truncate()
+{
+    return seek(0) && resize(0) && seek(0);
+}
+
+bool TTypeFileStream::ReadOneTypeEntry(int32_t k, TIndexFileOpeningMode mode, TTypeIndexTree *TypeTree,
+                                       TTokenIndexTree *TokenTree, int32_t &count, qint64 &entriesEnd)
+{
+    std::unique_ptr<TIndexTypeRec> rec = ReadTypeEntry(k);
+    if (!rec)
+        return false;
+    // The places and counts must describe tokens the token file holds.
+    if (rec->freq < 1 || rec->n_texts < 1 || rec->n_texts > rec->freq || rec->first_token_place < 0
+        || rec->first_token_place > rec->last_token_place || rec->last_token_place >= fTokenPlacesBelow
+        || (rec->freq == 1 && rec->first_token_place != rec->last_token_place)
+        || rec->freq > fTokenPlacesBelow)
+        return false;
+    entriesEnd = std::max(entriesEnd, fLastEntryEnd);
+    ++count;
+    if (count % 1024 == 0)
+        ProgressReporter->OverallPercent(int32_t(std::lround(count * 100.0 / fTypeEntries)));
+    fTokensCounted += rec->freq;
+    TIndexHandler *handler = Controlador;
+    if (IndexModeWrites(mode)) {
+        if (!TokenTree)
+            return true;
+        TIndexTypeRec *raw = rec.release();
+        TokenTree->fFileReadData = raw;
+        TokenTree->fDuplicateRead = false;
+        const bool added = TokenTree->Add_One(anything{raw, nullptr, nullptr});
+        TokenTree->fFileReadData = nullptr;
+        if (!added && TokenTree->fDuplicateRead) {
+            delete raw;
+            return false;
+        }
+        if (handler)
+            handler->least_frequent_entry_showing = std::min(handler->least_frequent_entry_showing, raw->freq);
+        return true;
+    }
+    const int32_t minimum = handler ? handler->IndexSettings.min_type_frequency : 0;
+    if (rec->freq < minimum)
+        return true;
+    if (handler)
+        handler->least_frequent_entry_showing = std::min(handler->least_frequent_entry_showing, rec->freq);
+    return TypeTree->AddRecord(std::move(rec));
+}
+
+bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree *TypeTree, TTokenIndexTree *TokenTree)
+{
+    NoteCurrentActivity(QStringLiteral("reading type file"), QStringLiteral("ReadAllData"));
+    const uint64_t seed = fShuffleSeedSet
+                              ? fShuffleSeed
+                              : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    fTypeEntries = ReadNEntries();
+    if (fTypeEntries < 0)
+        return false;
+    if (!TypeTree || (IndexModeWrites(mode) && !TokenTree))
+        return false;
+    fTokensCounted = 0;
+    qint64 entriesEnd = TypeSlotOffset(fTypeEntries);
+    bool allRead = true;
+    try {
+        if (fTypeEntries > 0) {
+            // Type numbers follow first occurrence, which is close to
+            // alphabetical for sorted input: reading in shuffled order keeps
+            // the trees from degenerating into lists.
+            std::vector<int32_t> order(size_t(fTypeEntries - 1));
+            std::iota(order.begin(), order.end(), 0);
+            std::mt19937_64 generator(seed);
+            std::shuffle(order.begin(), order.end(), generator);
+            order.push_back(fTypeEntries - 1);
+            TypeTree->Clear();
+            if (TokenTree)
+                TokenTree->fTotal_tokens = 0;
+            ProgressReporter->ProgressLongMessage(MVReadingIndex);
+            int32_t count = 0;
+            for (int32_t k : order) {
+                MyYieldProcess();
+                if (!ReadOneTypeEntry(k, mode, TypeTree, TokenTree, count, entriesEnd)) {
+                    allRead = false;
+                    break;
+                }
+            }
+        }
+        if (fTokensCounted > std::numeric_limits<int32_t>::max())
+            allRead = false;
+        if (entriesEnd > std::numeric_limits<int32_t>::max())
+            allRead = false;
+        fGridHeadingsStart = int32_t(std::min<qint64>(entriesEnd, std::numeric_limits<int32_t>::max()));
+        if (TokenTree) {
+            TokenTree->fFileReadData = nullptr;
+            TokenTree->fTotal_tokens = int32_t(std::min<int64_t>(fTokensCounted, std::numeric_limits<int32_t>::max()));
+        }
+        TypeTree->fTotal_tokens = int32_t(std::min<int64_t>(fTokensCounted, std::numeric_limits<int32_t>::max()));
+        if (!allRead)
+            return false;
+        if (!seek(fGridHeadingsStart) || !fGridHeadings.ReadFromStream(*this) || !fNotes.ReadFromStream(*this))
+            return false;
+        ProgressReporter->ClearBarsOnly();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}

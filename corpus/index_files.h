@@ -1,0 +1,324 @@
+#pragma once
+// The files of a word-list index: every running word of a set of texts with
+// its word type, kept in four files that share one base name.
+//
+//   base.tokens   stored-file header (57 bytes: tool signature, 57,
+//                 CheckHeight 0, CheckWidth -1, the list-kind text of kind 23
+//                 as a short string padded to 41 bytes), int32 token count n
+//                 at 57, n 16-byte token records from 61, then the 3352-byte
+//                 index settings block (wordlist_index_settings_rec)
+//   base.types    header, int32 type count m at 57, m int32 slots from 61
+//                 (slot k: the file offset of type k's entry), the entries in
+//                 type-number order, then the grid headings (kind 23) and the
+//                 notes
+//   base.stats    the statistics list of the indexed texts (kind 19)
+//   base.markup   the mark-up section starts: int32 count, then per start an
+//                 int64 byte position and the tag as a stored string
+//
+// Token record (16 bytes): uint32 word_type_number (bits 0-27 the type, bits
+// 28-31 the text-feature bits below), int32 next_known_token (the next token
+// of the same type, -1 at the end of the chain), int32 file_number (from 1),
+// int32 file_byte_position.
+// Type entry: int32 first_token_place, int32 last_token_place, uint32
+// word_type_num, int32 last_running_word_count, int32 n_texts, int32 freq,
+// then the word: UTF-16 in a Unicode index, 8-bit in the index language's
+// code page otherwise (int32 count, then the units or bytes).
+//
+// A good index is never put at risk: an index being made or extended is
+// written into working files beside the real ones, which replace them only
+// once the whole save succeeded. Every count, offset and string length read
+// is checked against the file before it is used.
+
+#include "core/headingsU.h"
+#include "core/work_derived.h"
+#include "outside/binary_stream.h"
+#include "outside/mdef.h"
+
+#include <QFile>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+class TIndexHandler;
+class TTypeIndexTree;
+class TTokenIndexTree;
+class TSectionStartsList;
+
+// --- opening modes and file modes
+
+// 0 makes a new index, 1 adds texts to an existing one, anything else uses
+// the index read-only.
+using TIndexFileOpeningMode = int32_t;
+inline constexpr TIndexFileOpeningMode imMakeNew = 0;
+inline constexpr TIndexFileOpeningMode imAddTexts = 1;
+inline constexpr TIndexFileOpeningMode imReadOnly = 2;
+inline bool IndexModeWrites(TIndexFileOpeningMode mode) { return mode == imMakeNew || mode == imAddTexts; }
+
+// The file modes of the index streams.
+enum TIndexFileMode : uint32_t {
+    fmOpenRead = 0x40,       // read, others may read and write
+    fmOpenReadWrite = 0x42,  // read and write, others may read and write
+    fmCreate = 0xFF00,       // a new, empty file
+};
+QIODevice::OpenMode OpenModeFor(TIndexFileMode mode);
+// The mode ".types" is opened with for an opening mode.
+TIndexFileMode FileModeForIndexMode(TIndexFileOpeningMode mode);
+
+// --- layout
+
+inline constexpr int IndexHeaderSize = TCheckSignature::Size;  // 57
+inline constexpr qint64 IndexBodyStart = IndexHeaderSize + 4;  // 61
+inline constexpr int IndexCheckWidth = -1;
+// The most words a phrase look-up reads at one place.
+inline constexpr int MaxPhraseWords = 102;
+
+// --- type numbers and text-feature bits
+
+// The feature nibble in the top four bits of a token's type number.
+enum TTextFeature : uint32_t {
+    tfPunctuationFollows = 1,  // bit 28
+    tfSentenceEnd = 2,         // bit 29
+    tfParaHeadSectionEnd = 4,  // bit 30
+    tfTextEnd = 8,             // bit 31, set only by MakeLastEntryEOT
+};
+inline constexpr int TextFeatureShift = 28;
+inline constexpr uint32_t TypeNumberMask = 0x0FFFFFFF;
+inline constexpr uint32_t TextEndBit = uint32_t(tfTextEnd) << TextFeatureShift;
+// In a word sequence: any word, shown as "*". No type takes this number.
+inline constexpr uint32_t AnyWordTypeNumber = 0x0FFFFFFF;
+// The highest number a type is given.
+inline constexpr uint32_t LastTypeNumber = 0x0FFFFFFE;
+// The answer for a word that is not in the index.
+inline constexpr uint32_t NoTypeNumber = 0xFFFFFFFF;
+
+inline uint32_t TypeRecWithoutTextMarker(uint32_t n) { return n & TypeNumberMask; }
+inline uint32_t TextFeaturesOf(uint32_t n) { return n >> TextFeatureShift; }
+inline bool TypeRecIsPunctEnd(uint32_t n) { return TextFeaturesOf(n) & tfPunctuationFollows; }
+inline bool TypeRecIsSentEnd(uint32_t n) { return TextFeaturesOf(n) & tfSentenceEnd; }
+inline bool TypeRecIsParaHeadEnd(uint32_t n) { return TextFeaturesOf(n) & tfParaHeadSectionEnd; }
+inline bool TypeRecIsTextEnd(uint32_t n) { return TextFeaturesOf(n) & tfTextEnd; }
+inline bool TypeRecIsUnmarked(uint32_t n) { return TextFeaturesOf(n) == 0; }
+
+// A word sequence as type numbers.
+using TTypeRecArray = std::vector<uint32_t>;
+
+// --- records
+
+struct TTokensFileRec {
+    static constexpr int Size = 16;
+    // A new record is all $FF bytes.
+    uint32_t word_type_number = 0xFFFFFFFF;
+    int32_t next_known_token = -1;
+    int32_t file_number = -1;
+    int32_t file_byte_position = -1;
+
+    void ToBytes(char *out) const;
+    static TTokensFileRec FromBytes(const char *in);
+    bool SaveTo(TBinaryWriter &w) const;
+    bool LoadFrom(TBinaryReader &r);
+    bool operator==(const TTokensFileRec &) const = default;
+};
+
+// One word type. In memory the word is always UTF-16: in an 8-bit index it
+// is the stored bytes decoded in the index language's code page.
+struct TIndexTypeRec {
+    static constexpr int StoredHeadSize = 24;
+    int32_t first_token_place = -1;
+    int32_t last_token_place = -1;
+    uint32_t word_type_num = 0xFFFFFFFF;
+    int32_t last_running_word_count = -1;
+    int32_t n_texts = -1;
+    int32_t freq = -1;
+    QString w;
+
+    bool SaveHeadTo(TBinaryWriter &w) const;
+    bool LoadHeadFrom(TBinaryReader &r);
+};
+
+// --- file names
+
+struct TIndexFilenames {
+    QString base;  // the given name without its extension
+    QString markup, stats, tokens, types;
+};
+TIndexFilenames IndexFilenamesFor(const QString &aFilename);
+
+// A fresh name beside finalName for a working copy of it.
+QString IndexWorkingFilename(const QString &finalName);
+// Moves workingName over finalName in one step (replacing it).
+bool ReplaceIndexFile(const QString &workingName, const QString &finalName);
+
+// --- the mark-up section starts file
+
+bool SaveSectionStartsToStream(QIODevice &stream, const TSectionStartsList &list);
+// Appends the starts read; false, with nothing added, for a broken stream.
+bool ReadSectionStartsFromStream(QIODevice &stream, TSectionStartsList &list);
+
+// --- streams
+
+class TIndexFileStream : public QFile {
+public:
+    TIndexFileStream(TIndexHandler *AControlador, const QString &filename);
+    ~TIndexFileStream() override;
+
+    // Opens the file (fmCreate makes it empty); false when it cannot be.
+    virtual bool OpenWith(TIndexFileMode Mode);
+    // Closes the file and opens another one in its place.
+    bool ReopenOn(const QString &filename, TIndexFileMode Mode);
+
+    // Wide stored strings (true) or 8-bit ones in the code page of lcid.
+    void SetUnicode(bool Value);
+    void SetLCID(uint32_t lcid) { fLCID = lcid; }
+    bool Unicode() const { return fUnicode; }
+
+    // Reads the header at 0 into check: true only for the current tool's
+    // signature and list kind 23 (kept in list).
+    bool CheckSignature();
+    int32_t CheckSaveWidth() const { return check.CheckWidth; }
+    // -1 unless the header checks; otherwise the count at 57, -1 as well
+    // when it is negative or more than the file can hold.
+    virtual int32_t ReadNEntries();
+    // Writes the header (current tool, 57, 0, -1, kind 23) and the count at
+    // 0; true only when every byte was written.
+    bool WriteNEntries(int32_t total_entries_now);
+
+    bool StrReadFunct(TBinaryReader &r, QString &word) const;
+    bool StrWriteFunct(TBinaryWriter &w, const QString &word) const;
+
+    list_type list = ListTypeNotRecognised;
+    TIndexHandler *Controlador = nullptr;
+    TCheckSignature check;
+
+protected:
+    // The bytes one counted item takes after offset 61.
+    virtual qint64 BytesPerEntry() const = 0;
+
+    bool fUnicode = false;
+    uint32_t fLCID = 1033;
+};
+
+// Raised by ReadTokenRecAt for a record that is not there.
+class EIndexSeekError : public std::exception {
+public:
+    const char *what() const noexcept override { return "Index Seek problem"; }
+};
+
+class TTokenFileStream : public TIndexFileStream {
+public:
+    using TIndexFileStream::TIndexFileStream;
+
+    bool OpenWith(TIndexFileMode Mode) override;
+    // The count of the header; also the number of records from then on.
+    int32_t ReadNEntries() override;
+
+    // The records the file holds now (those appended included).
+    int32_t RecordCount() const { return fRecordCount; }
+    void SetRecordCount(int32_t n) { fRecordCount = n; }
+
+    bool ReadTextOrderRec(int32_t index);
+    // Throws EIndexSeekError when index is no record or the read falls short.
+    void ReadTokenRecAt(int32_t index, TTokensFileRec &rec);
+    void ReadTokenRecUnmarked(int32_t index, TTokensFileRec &rec);
+    // how_many consecutive records from index (1 to MaxPhraseWords of them);
+    // the buffer is first filled with $FF. True when all of them were read.
+    bool ReadSeveralTextOrderRecs(int32_t index, int32_t how_many,
+                                  std::array<TTokensFileRec, MaxPhraseWords> &into);
+    // Appends a record after the last one; false when the file would pass
+    // the int32 record count or the write is refused.
+    bool WriteAtEnd(const TTokensFileRec &data);
+    // Sets the chain link of an existing record.
+    bool UpdateNextKnownToken(int32_t old_index, int32_t new_next_known_position);
+    // Marks the last record as its text's last token: bit 31 set, bits 28-30
+    // cleared. With no record there is nothing to mark (true).
+    bool MakeLastEntryEOT();
+    // Cuts the file after record fTokenEntries - 1 (the settings block goes).
+    bool Truncate();
+    bool Saved() { return WriteNEntries(fTokenEntries); }
+    // Writes everything appended so far; true when it all reached the file.
+    bool FlushAll();
+    // Sets the chain links of the records from `from` on, in one backward
+    // pass: each record links to the next record of its type, the last of
+    // each type gets -1. False for a type number of typeCount or above.
+    bool LinkChains(int32_t from, uint32_t typeCount);
+
+    int32_t fTokenEntries = 0;
+    TTokensFileRec fTokenFileRec;
+
+protected:
+    qint64 BytesPerEntry() const override { return TTokensFileRec::Size; }
+
+private:
+    bool seekToEnd();
+    static qint64 RecordOffset(int32_t index) { return IndexBodyStart + qint64(index) * TTokensFileRec::Size; }
+
+    int32_t fRecordCount = 0;
+    bool fAtEnd = false;
+    bool fWriteFailed = false;
+};
+
+class TTypeFileStream : public TIndexFileStream {
+public:
+    TTypeFileStream(TIndexHandler *IndexHandler, const QString &FileName);
+
+    // fmCreate also fills empty headings with the standard set of kind 23.
+    bool OpenWith(TIndexFileMode Mode) override;
+    int32_t ReadNEntries() override;
+
+    static qint64 TypeSlotOffset(int32_t n) { return IndexBodyStart + qint64(n) * 4; }
+    // The entry of type n, or none when its slot does not lead to a whole
+    // entry of that number.
+    std::unique_ptr<TIndexTypeRec> ReadTypeEntry(int32_t n);
+    // The same into rec; a mismatch zero-fills the record (false).
+    bool ReadTypeEntryInto(int32_t n, TIndexTypeRec &rec);
+    // Writes the entry at the end and its offset into its slot; the offset.
+    // Throws EIndexSeekError when a write falls short.
+    qint64 AppendTypeEntry(const TIndexTypeRec &rec);
+    // Header, fTypeEntries zero slots, every type of the tree in number
+    // order, then the headings and notes. False unless the tree holds
+    // exactly the types 0 .. fTypeEntries - 1 and every byte was written.
+    bool WriteAllData(TTypeIndexTree &ATree);
+    // Replaces what follows the entries by the given headings and notes: the
+    // file is rewritten beside itself and then moved over the old one, and
+    // the stream reads the new file from then on.
+    bool RewriteHeadingsAndNotes(TMorvelinStringlist &notes, TGridHeaderList &headings);
+    // Reads every entry into the trees (modes 0 and 1: the token tree, by
+    // word; else the type tree, leaving out types rarer than the index's
+    // minimum type frequency), then the headings and notes.
+    bool ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree *TypeTree, TTokenIndexTree *TokenTree);
+    // Empties the file.
+    bool Truncate();
+
+    // The seed of the shuffled reading order; the clock when not set.
+    void SetShuffleSeed(uint64_t seed)
+    {
+        fShuffleSeed = seed;
+        fShuffleSeedSet = true;
+    }
+
+    TGridHeaderList fGridHeadings{ListTypeOf(TListKind::Index)};
+    bool fUse_Unicode = false;
+    TMorvelinStringlist fNotes;
+    int32_t fGridHeadingsStart = 0;
+    int32_t fTypeEntries = 0;
+    // The sum of the frequencies of every entry read (also those left out).
+    int64_t fTokensCounted = 0;
+    // Entries whose token places reach this are refused (the token count).
+    int32_t fTokenPlacesBelow = std::numeric_limits<int32_t>::max();
+
+protected:
+    qint64 BytesPerEntry() const override { return 4; }
+
+private:
+    bool ReadOneTypeEntry(int32_t k, TIndexFileOpeningMode mode, TTypeIndexTree *TypeTree,
+                          TTokenIndexTree *TokenTree, int32_t &count, qint64 &entriesEnd);
+
+    uint64_t fShuffleSeed = 0;
+    bool fShuffleSeedSet = false;
+    qint64 fLastEntryEnd = 0;
+    qint64 fWriteEnd = 0;
+    int32_t fLastPercent = -1;
+};

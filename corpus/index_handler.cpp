@@ -1,0 +1,1144 @@
+#include "corpus/index_handler.h"
+
+#include "core/mv_stats_list.h"
+#include "core/mvelin_minimal_progress.h"
+#include "core/work_derived.h"
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/logging_utilities.h"
+#include "outside/my_string_functions.h"
+#include "outside/my_types.h"
+#include "outside/mykpsmall.h"
+#include "outside/notifier.h"
+#include "outside/old_settings_conversions.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int32_t MaxInt32 = std::numeric_limits<int32_t>::max();
+
+// A file of the current tool's whose header names the list kind.
+bool IsStoredFileOfKind(const QString &name, TListKind kind)
+{
+    TMVStored_File_rec file{name, ListTypeNotRecognised};
+    if (!QFile::exists(name) || !IsAMorvelin32BitFile(file) || !IsListKind(file.list, kind))
+        return false;
+    TCheckSignature check;
+    return ReadStoredFileHeader(name, check) && check.tool_signature == CurrentSignature[current_tool_var];
+}
+
+void NotifyFailure(const QString &text)
+{
+    NotifyMessage(TNoticeKind::Error, MVError, text);
+}
+
+// Whether a character is a digit of a plain decimal number.
+bool IsOrdinaryNumberChar(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Appends value to the last number line of list, starting a new line when
+// there is none or it is over 200 characters long; count goes up by one and
+// value goes back to 0.
+void ExportNumberToLine(QStringList &list, int32_t &value, int32_t &count)
+{
+    if (list.isEmpty() || list.last().size() > 200 || list.last().isEmpty()
+        || !IsOrdinaryNumberChar(list.last().back()))
+        list.append(QString());
+    QString &line = list.last();
+    if (!line.isEmpty())
+        line += QLatin1Char(',');
+    line += QString::number(value);
+    ++count;
+    value = 0;
+}
+
+}  // namespace
+
+// --- trees
+
+TBaseIndexTree::TBaseIndexTree(TIndexHandler *aPai) : fIndexPai(aPai) {}
+
+TBaseIndexTree::~TBaseIndexTree()
+{
+    Clear();
+}
+
+bool TBaseIndexTree::AddRecord(std::unique_ptr<TIndexTypeRec> rec)
+{
+    TIndexTypeRec *raw = rec.release();
+    if (!Add_One(anything{raw, nullptr, nullptr})) {
+        delete raw;
+        return false;
+    }
+    return true;
+}
+
+void TBaseIndexTree::ReleaseAll()
+{
+    Traverse([](anything_ptr item) { item->this_ = nullptr; });
+    Clear();
+}
+
+void TBaseIndexTree::Do_Deleting(anything_ptr item)
+{
+    delete Rec(item);
+    item->this_ = nullptr;
+}
+
+TTypeIndexTree::TTypeIndexTree(TIndexHandler *aPai) : TBaseIndexTree(aPai)
+{
+    SetCompareFunction([](void *a, void *b) {
+        const uint32_t x = Rec(a)->word_type_num;
+        const uint32_t y = Rec(b)->word_type_num;
+        return x < y ? -1 : (x > y ? 1 : 0);
+    });
+}
+
+TTypeIndexTree::~TTypeIndexTree() = default;
+
+TIndexTypeRec *TTypeIndexTree::FindNumber(uint32_t n)
+{
+    TIndexTypeRec key;
+    key.word_type_num = n;
+    anything_ptr node = WhereIs(anything{&key, nullptr, nullptr});
+    return node ? Rec(node) : nullptr;
+}
+
+void TTypeIndexTree::DoInOrderFirstFilter(anything_ptr item)
+{
+    if (panic_mode.load() != 0 || !item->this_)
+        return;
+    ++fNodesWalked;
+    if (counter > 0)
+        ProgressReporter->ThisPercent(int32_t(qint64(fNodesWalked) * 100 / counter));
+    const TIndexTypeRec *rec = Rec(item);
+    if (fOmit_numbers && rec->w.contains(QLatin1Char('#'))) {
+        if (fIndexPai)
+            fIndexPai->HashNumber = int32_t(TypeRecWithoutTextMarker(rec->word_type_num));
+        return;
+    }
+    if (!fprocess_all && fIndexPai && !fIndexPai->ItemsToProcess.contains(rec->w, Qt::CaseInsensitive))
+        return;
+    const float percent = fTotal_tokens > 0 ? float(rec->freq) * 100.0f / float(fTotal_tokens) : 0.0f;
+    if (rec->freq >= fMin_show && percent <= fMax_working_percent && TokenTree)
+        TokenTree->AddRecord(std::make_unique<TIndexTypeRec>(*rec));
+}
+
+void TTypeIndexTree::DoInOrderBuildingWordOrderStringlist(anything_ptr item)
+{
+    if (item->this_)
+        WordsInNumberOrder.append(Rec(item)->w);
+}
+
+const std::array<const char16_t *, 19> TTokenIndexTree::SeedWords = {
+    u"M_8z", u"F_8z", u"S_8z", u"C_8z", u"U_8z", u"\u00C0_8z", u"}_8z", u"P_8z", u"\u00E0_8z", u"J_8z",
+    u"T_8z", u"m_8z", u"f_8z", u"s_8z", u"c_8z", u"u_8z", u"p_8z", u"j_8z", u"t_8z"};
+
+TTokenIndexTree::TTokenIndexTree(TIndexHandler *aPai) : TBaseIndexTree(aPai)
+{
+    SetCompareFunction([this](void *a, void *b) { return ComparePWidechar(fLCID, Rec(a)->w, Rec(b)->w); });
+}
+
+TTokenIndexTree::~TTokenIndexTree() = default;
+
+void TTokenIndexTree::Do_Found_Match(anything_ptr item)
+{
+    if (!fFileReadData)
+        return;
+    TIndexTypeRec *existing = Rec(item);
+    if (existing && existing->freq > 0) {
+        fDuplicateRead = true;
+        return;
+    }
+    delete existing;
+    item->this_ = fFileReadData;
+}
+
+void TTokenIndexTree::Do_In_Order(anything_ptr item)
+{
+    TIndexTypeRec *rec = Rec(item);
+    if (!rec)
+        return;
+    item->this_ = nullptr;
+    if (rec->freq <= 0) {
+        if (fIndexPai)
+            ++fIndexPai->DudSeeds;
+        delete rec;
+        return;
+    }
+    rec->word_type_num = TypeRecWithoutTextMarker(rec->word_type_num);
+    if (TypeTree)
+        TypeTree->AddRecord(std::unique_ptr<TIndexTypeRec>(rec));
+    else
+        delete rec;
+}
+
+void TTokenIndexTree::Seed_Tree()
+{
+    for (const char16_t *seed : SeedWords) {
+        auto rec = std::make_unique<TIndexTypeRec>();
+        rec->freq = SeedFrequency;
+        rec->w = QString::fromUtf16(seed);
+        AddRecord(std::move(rec));
+    }
+}
+
+// --- search array
+
+int TIndexTypeList::Find(QStringView S)
+{
+    int lower = 0;
+    int upper = Count() - 1;
+    while (lower <= upper) {
+        MyYieldProcess();
+        const int middle = (lower + upper) >> 1;
+        const int32_t order = pertenceA->CompareFunct(S, Items(middle)->data.w);
+        if (order == 0)
+            return middle;
+        if (order > 0)
+            lower = middle + 1;
+        else
+            upper = middle - 1;
+    }
+    return -1;
+}
+
+int TIndexTypeList::CompareWithBase(const TIndexTypeHolder &item)
+{
+    return pertenceA->CompareFunct(item.data.w, base_IndexTypeRec.w);
+}
+
+// --- handler
+
+TIndexHandler::TIndexHandler(TMorvelinholder *aPai, TMVStatsList *AStats, const QString &aFilename,
+                             TIndexFileOpeningMode AnIndexMode, const wordlist_settings_rec &aWLSettings)
+    : fIndexMode(AnIndexMode), fPai(aPai), fStats(AStats)
+{
+    if (aPai)
+        fTextTagHandler = aPai->TextTagHandler;
+    GetTextSettings(fOwnTextSettings);
+    fFilename.clear();
+    SetIndexFilenames(aFilename);
+
+    GetWordlistIndexSettings(IndexSettings);
+    IndexSettings.wordlist_settings = aWLSettings;
+    panic_mode = 0;
+    IndexSettings.wordlist_settings.running_words = 0;
+
+    if (!fStats) {
+        fOwnStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, CurrentSignature[current_tool_var]);
+        fStats = fOwnStats.get();
+    }
+
+    TypeIndexTree = std::make_unique<TTypeIndexTree>(this);
+    TokenIndexTree = std::make_unique<TTokenIndexTree>(this);
+    TypeIndexTree->TokenTree = TokenIndexTree.get();
+    TokenIndexTree->TypeTree = TypeIndexTree.get();
+    TypeIndexTree->fLCID = TokenIndexTree->fLCID = DocumentLCID();
+    SetUnicode(false);
+    IndexSettings.unicode_decided = 0;
+
+    fOk = !aFilename.isEmpty();
+}
+
+TIndexHandler::~TIndexHandler()
+{
+    DiscardWorkingFiles();
+    // The trees dispose their records while both still exist.
+    if (TypeIndexTree)
+        TypeIndexTree->Clear();
+    if (TokenIndexTree)
+        TokenIndexTree->Clear();
+}
+
+void TIndexHandler::SetIndexFilenames(const QString &aFilename)
+{
+    const TIndexFilenames names = IndexFilenamesFor(aFilename);
+    fFilename_changed = fFilename.isEmpty() || fFilename.toLower() != names.base.toLower();
+    fFilename = names.base;
+    StatsFilename = names.stats;
+    MarkupSectionsFilename = names.markup;
+    TypeOrderFilename = names.types;
+    TokenOrderFilename = names.tokens;
+}
+
+textsett_rec32 &TIndexHandler::DocumentTextSettings()
+{
+    return fPai ? fPai->TextSettings : fOwnTextSettings;
+}
+
+uint32_t TIndexHandler::DocumentLCID()
+{
+    return uint32_t(DocumentTextSettings().lang_details.LCID);
+}
+
+int32_t TIndexHandler::CompareFunct(QStringView a, QStringView b) const
+{
+    return ComparePWidechar(TokenIndexTree ? TokenIndexTree->fLCID : 1033, a, b);
+}
+
+QString TIndexHandler::DecodedWord(QByteArrayView w)
+{
+    return ConvertedToWideString(w, LCIDToCodePage(DocumentLCID()));
+}
+
+void TIndexHandler::SetShuffleSeed(uint64_t seed)
+{
+    fShuffleSeed = seed;
+    fShuffleSeedSet = true;
+    if (fTypeFileStream)
+        fTypeFileStream->SetShuffleSeed(seed);
+}
+
+void TIndexHandler::SetUnicode(bool Value)
+{
+    IndexSettings.unicode_decided = 1;
+    IndexSettings.index_is_unicode = Value ? 1 : 0;
+    if (fMutualInfoList)
+        fMutualInfoList->SetUnicode(Value);
+    if (fTypeFileStream)
+        fTypeFileStream->SetUnicode(Value);
+    if (fTokenFileStream)
+        fTokenFileStream->SetUnicode(Value);
+    if (TypeIndexTree)
+        TypeIndexTree->SetUnicode(Value);
+    if (TokenIndexTree)
+        TokenIndexTree->SetUnicode(Value);
+}
+
+void TIndexHandler::ConvertToUnicode()
+{
+    // Words are held as UTF-16 already (decoded in the language's code page
+    // when they came as 8-bit text), so only the stored form changes.
+    if (TokenIndexTree)
+        TokenIndexTree->temp_codepage = LCIDToCodePage(DocumentLCID());
+    SetUnicode(true);
+}
+
+void TIndexHandler::RefuseOnce(const QString &text)
+{
+    if (fRefusalShown)
+        return;
+    fRefusalShown = true;
+    NotifyFailure(text);
+}
+
+// --- opening
+
+bool TIndexHandler::LoadedTheFiles()
+{
+    if (!fOk)
+        return false;
+    const bool typesValid = IsStoredFileOfKind(TypeOrderFilename, TListKind::Index);
+    const bool tokensValid = IsStoredFileOfKind(TokenOrderFilename, TListKind::Index);
+    if (typesValid != tokensValid) {
+        NotifyMessage(TNoticeKind::Warning, MVError, Format(MVXORYNotFoundOrFaulty, {TypeOrderFilename, TokenOrderFilename}));
+        fOk = false;
+        return false;
+    }
+    TokenIndexTree->Clear();
+    TokenIndexTree->Seed_Tree();
+    fSortedWordsStale = true;
+    if (!typesValid)
+        return IndexModeWrites(fIndexMode) && StartNewIndex();
+    return OpenExistingIndex();
+}
+
+bool TIndexHandler::StartNewIndex()
+{
+    IndexSettings.running_words_at_open = 0;
+    fTypeFileStream = std::make_unique<TTypeFileStream>(this, TypeOrderFilename);
+    fTypeFileStream->fGridHeadings.LoadStandardSet(ListTypeOf(TListKind::Index));
+    fTokensWorking = IndexWorkingFilename(TokenOrderFilename);
+    fTokenFileStream = std::make_unique<TTokenFileStream>(this, fTokensWorking);
+    if (fTokensWorking.isEmpty() || !fTokenFileStream->OpenWith(fmCreate) || !fTokenFileStream->WriteNEntries(0)) {
+        fOk = false;
+        NotifyFailure(Format(MVFailedToSaveX, {TokenOrderFilename}));
+        DiscardWorkingFiles();
+        return false;
+    }
+    fTokenFileStream->fTokenEntries = 0;
+    fTokenFileStream->SetRecordCount(0);
+    fLinkedUpTo = 0;
+    overall_index_types = 0;
+    TokenIndexTree->fTotal_tokens = 0;
+    for (TIndexFileStream *s : {static_cast<TIndexFileStream *>(fTypeFileStream.get()),
+                                static_cast<TIndexFileStream *>(fTokenFileStream.get())}) {
+        s->SetUnicode(IndexSettings.index_is_unicode != 0);
+        s->SetLCID(DocumentLCID());
+    }
+    if (fShuffleSeedSet)
+        fTypeFileStream->SetShuffleSeed(fShuffleSeed);
+    return true;
+}
+
+bool TIndexHandler::OpenExistingIndex()
+{
+    if (fIndexMode == imMakeNew)
+        fIndexMode = imAddTexts;
+    fTypeFileStream = std::make_unique<TTypeFileStream>(this, TypeOrderFilename);
+    fTokenFileStream = std::make_unique<TTokenFileStream>(this, TokenOrderFilename);
+    if (fShuffleSeedSet)
+        fTypeFileStream->SetShuffleSeed(fShuffleSeed);
+    // The real files are only read here; a run that writes works on copies.
+    if (!fTokenFileStream->OpenWith(fmOpenRead) || !ReadTokensAndSettings()) {
+        fOk = false;
+        NotifyFailure(Format(MVFailedToReadX, {TokenOrderFilename}));
+        return false;
+    }
+    const int32_t tokens = fTokenFileStream->fTokenEntries;
+    fTypeFileStream->SetUnicode(IndexSettings.index_is_unicode != 0);
+    fTypeFileStream->SetLCID(TypeIndexTree->fLCID);
+    fTypeFileStream->fTokenPlacesBelow = tokens;
+    const bool typesRead = fTypeFileStream->OpenWith(fmOpenRead)
+                           && fTypeFileStream->ReadAllData(fIndexMode, TypeIndexTree.get(), TokenIndexTree.get())
+                           && fTypeFileStream->fTokensCounted == tokens;
+    if (!typesRead) {
+        fOk = false;
+        NotifyFailure(Format(MVFailedToReadX, {TypeOrderFilename}));
+        return false;
+    }
+    TotalTokensInIndex = tokens - IndexSettings.uncounted_tokens;
+    overall_index_types = uint32_t(fTypeFileStream->fTypeEntries);
+    if (IndexModeWrites(fIndexMode) && !StartTokenWorkingCopy()) {
+        fOk = false;
+        NotifyFailure(Format(MVFailedToReadX, {TokenOrderFilename}));
+        return false;
+    }
+    fSortedWordsStale = true;
+    return true;
+}
+
+bool TIndexHandler::ReadTokensAndSettings()
+{
+    TTokenFileStream &tokens = *fTokenFileStream;
+    const int32_t n = tokens.ReadNEntries();
+    const qint64 blockStart = IndexBodyStart + qint64(n) * TTokensFileRec::Size;
+    if (n < 0 || !tokens.seek(blockStart))
+        return false;
+    TBinaryReader r(tokens);
+    wordlist_index_settings_rec block = IndexSettings;
+    if (!block.LoadFrom(r))
+        return false;
+    // A negative first field marks the current layout: it holds -(value+1).
+    int32_t atOpen = block.running_words_at_open;
+    int32_t layout = 0;
+    if (atOpen < 0) {
+        atOpen = -(atOpen + 1);
+        layout = tokens.CheckSaveWidth() < 0 ? 7 : 5;
+    }
+    RunningWordsAtOpenRead = atOpen;
+    TextSettingsLayoutRead = layout;
+    textsett_rec32 textSettings;
+    if (!tokens.seek(blockStart + 4) || !ReadInTextSettings(tokens, layout, textSettings))
+        return false;
+    if (WideText(textSettings.lang_details.language_name).isEmpty())
+        GetTextSettings(textSettings);
+    block.text_settings = textSettings;
+    DocumentTextSettings() = textSettings;
+    if (block.uncounted_tokens < 0 || block.uncounted_tokens > n)
+        return false;
+    IndexSettings = block;
+    IndexSettings.running_words_at_open = atOpen;
+
+    least_frequent_entry_showing = MaxInt32;
+    wordlist_index_settings_rec store;
+    GetWordlistIndexSettings(store);
+    if (IndexSettings.min_type_frequency == 0)
+        IndexSettings.min_type_frequency = store.min_type_frequency;
+    IndexSettings.cluster_settings.min_frequency = store.cluster_settings.min_frequency;
+    TypeIndexTree->fLCID = TokenIndexTree->fLCID = uint32_t(textSettings.lang_details.LCID);
+    tokens.SetLCID(TypeIndexTree->fLCID);
+    if (IndexSettings.index_is_unicode)
+        SetUnicode(true);
+    IndexSettings.running_words_at_open = IndexSettings.wordlist_settings.running_words;
+    return LoadStatsFiles(blockStart + wordlist_index_settings_rec::Size);
+}
+
+bool TIndexHandler::LoadStatsFiles(qint64 statsPosition)
+{
+    if (!fStats) {
+        fOwnStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, CurrentSignature[current_tool_var]);
+        fStats = fOwnStats.get();
+    }
+    if (QFile::exists(StatsFilename)) {
+        if (!fStats->ReadFromFile(StatsFilename))
+            return false;
+        if (QFile::exists(MarkupSectionsFilename)) {
+            QFile markup(MarkupSectionsFilename);
+            TSectionStartsList read;
+            if (!markup.open(QIODevice::ReadOnly) || !ReadSectionStartsFromStream(markup, read))
+                return false;
+            UpdatedMarkupSections(read);
+        }
+        return true;
+    }
+    // Older indexes keep their statistics after the settings block; an index
+    // with nothing there simply has no statistics yet.
+    if (fTokenFileStream->size() <= statsPosition)
+        return true;
+    if (!fTokenFileStream->seek(statsPosition) || !fStats->ReadFromStream(*fTokenFileStream))
+        return false;
+    stats_total_running_words = fStats->Overall_stats.running_words;
+    return true;
+}
+
+bool TIndexHandler::StartTokenWorkingCopy()
+{
+    const QString source = TokenOrderFilename;
+    const int32_t records = fTokenFileStream->fTokenEntries;
+    const QString working = IndexWorkingFilename(source);
+    if (working.isEmpty())
+        return false;
+    bool copied = false;
+    {
+        QFile in(source);
+        QFile out(working);
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
+            copied = true;
+            qint64 left = IndexBodyStart + qint64(records) * TTokensFileRec::Size;
+            while (copied && left > 0) {
+                const QByteArray chunk = in.read(std::min<qint64>(left, 1 << 20));
+                copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+                left -= chunk.size();
+            }
+            copied = copied && out.flush();
+        }
+    }
+    const bool unicode = fTokenFileStream->Unicode();
+    if (!copied || !fTokenFileStream->ReopenOn(working, fmOpenReadWrite)) {
+        QFile::remove(working);
+        return false;
+    }
+    fTokensWorking = working;
+    fTokenFileStream->SetUnicode(unicode);
+    fTokenFileStream->fTokenEntries = records;
+    fTokenFileStream->SetRecordCount(records);
+    fLinkedUpTo = records;
+    fCrossLinks.clear();
+    return true;
+}
+
+void TIndexHandler::DiscardWorkingFiles()
+{
+    if (fTokenFileStream && !fTokensWorking.isEmpty() && fTokenFileStream->fileName() == fTokensWorking)
+        fTokenFileStream->close();
+    if (fTypeFileStream && !fTypesWorking.isEmpty() && fTypeFileStream->fileName() == fTypesWorking)
+        fTypeFileStream->close();
+    for (QString *name : {&fTokensWorking, &fTypesWorking}) {
+        if (!name->isEmpty())
+            QFile::remove(*name);
+        name->clear();
+    }
+}
+
+// --- indexing
+
+bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QByteArrayView w, QByteArrayView tag,
+                                int32_t w_len, int32_t defined_tag_chars, int32_t file_number, int64_t byte_position,
+                                int32_t overall_running_word_count, int32_t text_running_word_count,
+                                uint8_t Textfeature)
+{
+    const QString wide = DecodedWord(w);
+    const QString wideTag = DecodedWord(tag);
+    return HandleAWord(valid_type_token_ratio_types, QStringView(wide), QStringView(wideTag), w_len,
+                       defined_tag_chars, file_number, byte_position, overall_running_word_count,
+                       text_running_word_count, Textfeature);
+}
+
+bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringView w, QStringView /*tag*/,
+                                int32_t /*w_len*/, int32_t /*defined_tag_chars*/, int32_t file_number,
+                                int64_t byte_position, int32_t overall_running_word_count,
+                                int32_t /*text_running_word_count*/, uint8_t Textfeature)
+{
+    if (!fOk || !fTokenFileStream || fRunFailed || fTypesMoved || !IndexModeWrites(fIndexMode) || w.isEmpty())
+        return false;
+    if (byte_position < 0 || byte_position > MaxInt32) {
+        RefuseOnce(QStringLiteral("A word lies beyond byte 2147483647 of its text; the index cannot hold its place."));
+        return false;
+    }
+    TTokenIndexTree &tree = *TokenIndexTree;
+    if (tree.fTotal_tokens == MaxInt32) {
+        RefuseOnce(QStringLiteral("The index cannot hold more than 2147483647 tokens."));
+        return false;
+    }
+    MyYieldProcess();
+    TTokensFileRec token;
+    token.file_number = file_number;
+    token.file_byte_position = int32_t(byte_position);
+    auto search = std::make_unique<TIndexTypeRec>();
+    search->w = w.toString();
+
+    // Running-word numbers of earlier runs and of this one are compared on
+    // one scale: this run's numbers follow the words already indexed.
+    const int64_t atOpen = IndexSettings.running_words_at_open;
+    const int32_t overall = int32_t(std::min<int64_t>(overall_running_word_count + atOpen, MaxInt32));
+    const int64_t fileStart = run_ws_atFileStart + atOpen;
+    const uint32_t feature = uint32_t(Textfeature & (tfPunctuationFollows | tfSentenceEnd | tfParaHeadSectionEnd))
+                             << TextFeatureShift;
+    const int32_t place = tree.fTotal_tokens;
+
+    anything_ptr node = tree.WhereIs(anything{search.get(), nullptr, nullptr});
+    TIndexTypeRec *rec = node ? TBaseIndexTree::Rec(node) : nullptr;
+    if (!rec || rec->freq <= 0) {
+        if (overall_index_types > LastTypeNumber) {
+            RefuseOnce(QStringLiteral("The index cannot hold more than 268435455 word types."));
+            return false;
+        }
+        if (!rec)
+            rec = search.get();
+        ++valid_type_token_ratio_types;
+        rec->n_texts = 1;
+        rec->freq = 1;
+        rec->word_type_num = feature | overall_index_types;
+        rec->last_running_word_count = overall;
+        rec->first_token_place = rec->last_token_place = place;
+        ++overall_index_types;
+        ++this_files_index_entries;
+        token.word_type_number = rec->word_type_num;
+        if (!node)
+            tree.Add_One_To_Nearest(anything{search.release(), nullptr, nullptr});
+    } else {
+        ++rec->freq;
+        if (rec->last_running_word_count <= fileStart) {
+            ++this_files_index_entries;
+            ++rec->n_texts;
+        }
+        rec->last_running_word_count = overall;
+        // The links among this run's tokens are written by the save's
+        // backward pass; a link out of an older token is kept for it.
+        if (rec->last_token_place < fLinkedUpTo)
+            fCrossLinks.emplace_back(rec->last_token_place, place);
+        rec->last_token_place = place;
+        token.word_type_number = TypeRecWithoutTextMarker(rec->word_type_num) | feature;
+    }
+    fSortedWordsStale = true;
+    if (!fTokenFileStream->WriteAtEnd(token)) {
+        fRunFailed = true;
+        return false;
+    }
+    ++tree.fTotal_tokens;
+    return true;
+}
+
+bool TIndexHandler::MakeLastEntryEOT()
+{
+    if (!fOk || !fTokenFileStream || fTokensWorking.isEmpty())
+        return false;
+    if (!fTokenFileStream->MakeLastEntryEOT()) {
+        fRunFailed = true;
+        return false;
+    }
+    return true;
+}
+
+void TIndexHandler::SetRunningWordsAtFileStart(int32_t n)
+{
+    MyYieldProcess();
+    this_files_index_entries = 0;
+    run_ws_atFileStart = n;
+    IndexSettings.wordlist_settings.running_words =
+        int32_t(std::min<int64_t>(int64_t(n) + IndexSettings.running_words_at_open, MaxInt32));
+}
+
+int32_t TIndexHandler::CurrentTokenIndexSize() const
+{
+    return fTokenFileStream ? fTokenFileStream->RecordCount() : 0;
+}
+
+TTokensFileRec TIndexHandler::IndexTokenRecFromN(int32_t where_in_index)
+{
+    if (!fTokenFileStream)
+        throw EIndexSeekError();
+    TTokensFileRec rec;
+    fTokenFileStream->ReadTokenRecAt(where_in_index, rec);
+    return rec;
+}
+
+// --- saving
+
+bool TIndexHandler::LinkPendingChains()
+{
+    TTokenFileStream &tokens = *fTokenFileStream;
+    if (!tokens.FlushAll() || !tokens.LinkChains(fLinkedUpTo, overall_index_types))
+        return false;
+    for (const auto &[from, to] : fCrossLinks)
+        if (!tokens.UpdateNextKnownToken(from, to))
+            return false;
+    fCrossLinks.clear();
+    fLinkedUpTo = tokens.RecordCount();
+    return tokens.FlushAll();
+}
+
+bool TIndexHandler::SaveStatsFiles(const QString &statsTarget, const QString &markupTarget)
+{
+    if (!fStats)
+        return false;
+    ProgressReporter->ProgressShortMessage(MVStatistics);
+    const bool statsSaved = SaveFileAtomically(statsTarget, [this](QIODevice &device) {
+        return DiskSignatureISOKForToolAndList(device, current_tool_var, StatsListType, true)
+               && fStats->SaveToStream(device);
+    });
+    const bool markupSaved = statsSaved && SaveFileAtomically(markupTarget, [this](QIODevice &device) {
+        return SaveSectionStartsToStream(device, fMarkupSectionStarts);
+    });
+    return statsSaved && markupSaved;
+}
+
+bool TIndexHandler::SaveWriting()
+{
+    ProgressReporter->ProgressShortMessage(MVSaving);
+    TTokenFileStream &tokens = *fTokenFileStream;
+    // The types leave the word tree for the number tree once; a failed save
+    // can be tried again from there, but no further word can be indexed.
+    if (!fTypesMoved) {
+        fTypesMoved = true;
+        TokenIndexTree->Traverse();
+        TokenIndexTree->Clear();
+        fSortedWordsStale = true;
+    }
+    if (fTokensWorking.isEmpty() && !StartTokenWorkingCopy())
+        return false;
+
+    fTypesWorking = IndexWorkingFilename(TypeOrderFilename);
+    if (fTypesWorking.isEmpty() || !fTypeFileStream->ReopenOn(fTypesWorking, fmCreate))
+        return false;
+    fTypeFileStream->SetUnicode(IndexSettings.index_is_unicode != 0);
+    fTypeFileStream->SetLCID(TypeIndexTree->fLCID);
+    if (overall_index_types > uint32_t(MaxInt32))
+        return false;
+    fTypeFileStream->fTypeEntries = int32_t(overall_index_types);
+    if (!fTypeFileStream->WriteAllData(*TypeIndexTree))
+        return false;
+
+    tokens.fTokenEntries = TokenIndexTree->fTotal_tokens;
+    if (tokens.fTokenEntries != tokens.RecordCount() || !LinkPendingChains() || !tokens.WriteNEntries(tokens.fTokenEntries)
+        || !tokens.seek(IndexBodyStart + qint64(tokens.fTokenEntries) * TTokensFileRec::Size))
+        return false;
+
+    IndexSettings.save_counter = std::max(IndexSettings.save_counter, 1);
+    IndexSettings.mutual_info.version = 7;
+    IndexSettings.text_settings = DocumentTextSettings();
+    wordlist_index_settings_rec block = IndexSettings;
+    block.running_words_at_open = -std::abs(IndexSettings.running_words_at_open) - 1;
+    TBinaryWriter w(tokens);
+    if (!block.SaveTo(w) || !tokens.FlushAll())
+        return false;
+    if (!tokens.resize(tokens.pos()))
+        return false;
+
+    const QString statsWorking = IndexWorkingFilename(StatsFilename);
+    const QString markupWorking = IndexWorkingFilename(MarkupSectionsFilename);
+    auto dropStatsWorking = [&] {
+        QFile::remove(statsWorking);
+        QFile::remove(markupWorking);
+    };
+    if (statsWorking.isEmpty() || markupWorking.isEmpty() || !SaveStatsFiles(statsWorking, markupWorking)) {
+        dropStatsWorking();
+        return false;
+    }
+
+    // Everything is written: the working files take the real names.
+    tokens.close();
+    fTypeFileStream->close();
+    const bool moved = ReplaceIndexFile(fTokensWorking, TokenOrderFilename)
+                       && ReplaceIndexFile(fTypesWorking, TypeOrderFilename)
+                       && ReplaceIndexFile(statsWorking, StatsFilename)
+                       && ReplaceIndexFile(markupWorking, MarkupSectionsFilename);
+    dropStatsWorking();
+    if (!moved)
+        return false;
+    fTokensWorking.clear();
+    fTypesWorking.clear();
+    fSavedRun = true;
+    const bool reopened = tokens.ReopenOn(TokenOrderFilename, fmOpenRead) && tokens.ReadNEntries() >= 0
+                          && fTypeFileStream->ReopenOn(TypeOrderFilename, fmOpenRead)
+                          && fTypeFileStream->ReadNEntries() >= 0;
+    TotalTokensInIndex = tokens.fTokenEntries - IndexSettings.uncounted_tokens;
+    return reopened;
+}
+
+bool TIndexHandler::SaveReadOnly(TMorvelinStringlist *ANotes, TGridHeaderList *AHeadings)
+{
+    if (!fTypeFileStream)
+        return false;
+    const bool statsSaved = SaveStatsFiles(StatsFilename, MarkupSectionsFilename);
+    TMorvelinStringlist &notes = ANotes ? *ANotes : fTypeFileStream->fNotes;
+    TGridHeaderList &headings = AHeadings ? *AHeadings : fTypeFileStream->fGridHeadings;
+    const bool rewritten = fTypeFileStream->RewriteHeadingsAndNotes(notes, headings);
+    return statsSaved && rewritten;
+}
+
+bool TIndexHandler::Save(TMorvelinStringlist *ANotes, TGridHeaderList *AHeadings)
+{
+    if (!fOk || !fTypeFileStream || !fTokenFileStream)
+        return false;
+    bool saved = false;
+    if (IndexModeWrites(fIndexMode)) {
+        saved = !fRunFailed && SaveWriting();
+        if (!saved) {
+            if (!fTypesWorking.isEmpty()) {
+                fTypeFileStream->close();
+                QFile::remove(fTypesWorking);
+                fTypesWorking.clear();
+            }
+            NotifyFailure(Format(MVFailedToSaveX, {MVIndex}));
+        }
+    } else {
+        saved = SaveReadOnly(ANotes, AHeadings);
+    }
+    if (saved)
+        ProgressReporter->ProgressShortMessage(MVDone);
+    return saved;
+}
+
+bool TIndexHandler::ProcessAfterWordHandling(int32_t /*n_files*/, const wordlist_settings_rec &aSettings,
+                                             const QStringList &NotesToAdd)
+{
+    const int32_t atOpen = IndexSettings.running_words_at_open;
+    IndexSettings.wordlist_settings = aSettings;
+    // The stored running words count every run that went into the index.
+    IndexSettings.wordlist_settings.running_words =
+        int32_t(std::min<int64_t>(int64_t(aSettings.running_words) + atOpen, MaxInt32));
+    bool saved = false;
+    if (fTypeFileStream) {
+        if (fIndexMode == imAddTexts)
+            fTypeFileStream->fNotes.append(MVAddingToIndex);
+        fTypeFileStream->fNotes.append(NotesToAdd);
+        saved = Save(&fTypeFileStream->fNotes, &fTypeFileStream->fGridHeadings);
+    }
+    ProgressReporter->ClearBarsOnly();
+    return saved;
+}
+
+// --- computing
+
+bool TIndexHandler::ReadyToStartComputing()
+{
+    this_files_index_entries = 0;
+    DudSeeds = 0;
+    fHapaxes = 0;
+    return fOk;
+}
+
+bool TIndexHandler::SetGetAllTypes()
+{
+    IndexSettings.min_type_frequency = 1;
+    return true;
+}
+
+bool TIndexHandler::ReadAllTypesAgain()
+{
+    IndexSettings.min_type_frequency = 1;
+    // Only a whole ".types" can be read: in a run that writes, that is the
+    // one its own save left.
+    if (!fOk || !fTypeFileStream || !fTokenFileStream || (IndexModeWrites(fIndexMode) && !fSavedRun))
+        return false;
+    fTypeFileStream->fTokenPlacesBelow = fTokenFileStream->fTokenEntries;
+    if (!fTypeFileStream->ReadAllData(imReadOnly, TypeIndexTree.get(), TokenIndexTree.get()))
+        return false;
+    TotalTokensInIndex = fTokenFileStream->fTokenEntries - IndexSettings.uncounted_tokens;
+    overall_index_types = uint32_t(fTypeFileStream->fTypeEntries);
+    fSortedWordsStale = true;
+    return true;
+}
+
+void TIndexHandler::ResetTheSettingsFromTextbuf()
+{
+    wordlist_index_settings_rec store;
+    GetWordlistIndexSettings(store);
+    IndexSettings.mutual_info = store.mutual_info;
+    IndexSettings.cluster_settings = store.cluster_settings;
+    TConcSettingsRec32 conc;
+    GetConcSaveRec(conc);
+    IndexSettings.colloc_horizons = int32_t(uint32_t(uint16_t(conc.CollocateHorizons[0]))
+                                            | (uint32_t(uint16_t(conc.CollocateHorizons[1])) << 16));
+    IndexSettings.wordlist_settings = store.wordlist_settings;
+    wordlist_settings_rec &wl = IndexSettings.wordlist_settings;
+    wl.sttr_block_size = int16_t(GetTokenLimit());
+    wl.case_sensitive = GetWordlistCaseSensitive() ? 1 : 0;
+    wl.min_frequency = uint8_t(GetMinimumWordFrequency());
+    wl.min_word_length = uint8_t(GetMinimumWordLength());
+    wl.max_word_length = uint8_t(GetMaximumWordLength());
+    wl.max_frequency = GetMaximumWordFrequency();
+}
+
+int32_t TIndexHandler::FirstFilter(int32_t min_show, float max_working_percent, bool process_all, bool omit_numbers)
+{
+    TTypeIndexTree &types = *TypeIndexTree;
+    types.fMin_show = min_show;
+    types.fMax_working_percent = max_working_percent;
+    types.fprocess_all = process_all;
+    types.fOmit_numbers = omit_numbers;
+    types.fNodesWalked = 0;
+    TokenIndexTree->Clear();
+    types.Traverse([&types](anything_ptr item) { types.DoInOrderFirstFilter(item); });
+    return TokenIndexTree->counter;
+}
+
+// --- look-ups
+
+void TIndexHandler::SetupSortedWords()
+{
+    TTypeIndexTree &types = *TypeIndexTree;
+    types.SortedWords = std::make_unique<TIndexTypeList>(this, types.fLCID);
+    TIndexTypeList &list = *types.SortedWords;
+    types.Traverse([&list](anything_ptr item) {
+        if (item->this_)
+            list.Add(std::make_unique<TIndexTypeHolder>(*TBaseIndexTree::Rec(item)));
+    });
+    list.Sort();
+    fSortedWordsStale = false;
+}
+
+TIndexTypeRec *TIndexHandler::RecordOfWord(QStringView w)
+{
+    if (fSortedWordsStale || !TypeIndexTree->SortedWords)
+        SetupSortedWords();
+    TIndexTypeList &list = *TypeIndexTree->SortedWords;
+    const int position = list.Find(w);
+    return position >= 0 ? &list.Items(position)->data : nullptr;
+}
+
+uint32_t TIndexHandler::WordNumberFromWord(QStringView w)
+{
+    const TIndexTypeRec *rec = RecordOfWord(w);
+    return rec ? TypeRecWithoutTextMarker(rec->word_type_num) : NoTypeNumber;
+}
+
+TIndexTypeRec *TIndexHandler::PointerFromWordType(uint32_t w)
+{
+    return TypeIndexTree->FindNumber(w);
+}
+
+const QString *TIndexHandler::WordFromWordType(uint32_t w)
+{
+    const TIndexTypeRec *rec = PointerFromWordType(w);
+    return rec ? &rec->w : nullptr;
+}
+
+bool TIndexHandler::WalkChain(const TIndexTypeRec &rec,
+                              const std::function<void(int32_t, const TTokensFileRec &)> &visit)
+{
+    if (!fTokenFileStream)
+        return false;
+    const uint32_t type = TypeRecWithoutTextMarker(rec.word_type_num);
+    const int32_t records = fTokenFileStream->RecordCount();
+    int32_t place = rec.first_token_place;
+    int32_t steps = 0;
+    try {
+        // A sound chain runs forward through tokens of its own type and has
+        // exactly freq links; anything else ends the walk as a failure.
+        while (place != -1) {
+            if (steps >= rec.freq || place < 0 || place >= records)
+                return false;
+            TTokensFileRec token;
+            fTokenFileStream->ReadTokenRecAt(place, token);
+            if (TypeRecWithoutTextMarker(token.word_type_number) != type)
+                return false;
+            visit(place, token);
+            ++steps;
+            if (token.next_known_token != -1 && token.next_known_token <= place)
+                return false;
+            place = token.next_known_token;
+        }
+    } catch (const EIndexSeekError &) {
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TTokenRecAndPlaceList> TIndexHandler::ListOfAllContextsToAWord(QStringView w)
+{
+    auto list = std::make_unique<TTokenRecAndPlaceList>();
+    const TIndexTypeRec *found = RecordOfWord(w);
+    if (!found)
+        return list;
+    const TIndexTypeRec rec = *found;
+    if (!WalkChain(rec, [&list](int32_t index, const TTokensFileRec &token) { list->Add(index, token); }))
+        list->Clear();
+    return list;
+}
+
+void TIndexHandler::AddListOfAllContextsTo(QStringView w, TConcordJumpToList &AList)
+{
+    const std::unique_ptr<TTokenRecAndPlaceList> places = ListOfAllContextsToAWord(w);
+    for (int i = 0; i < places->Count(); ++i) {
+        const TTokensFileRec &token = places->Items(i).data.data;
+        AList.Add(TConcordJumpTo{token.file_number - 1, uint32_t(token.file_byte_position)});
+    }
+}
+
+std::unique_ptr<TConcordJumpToList> TIndexHandler::AllContextsOf(QStringView w)
+{
+    auto jumps = std::make_unique<TConcordJumpToList>();
+    // Runs of spaces and spaces at either end separate nothing.
+    const QStringList words = w.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty() || words.size() > MaxPhraseWords)
+        return jumps;
+    TTypeRecArray numbers;
+    for (const QString &word : words) {
+        numbers.push_back(WordNumberFromWord(word));
+        if (numbers.back() == NoTypeNumber)
+            return jumps;
+    }
+    const std::unique_ptr<TTokenRecAndPlaceList> places = ListOfAllContextsToAWord(words.first());
+    if (keeping_log) {
+        QString line = Format(QStringLiteral("%s has %d contexts: "), {words.first(), places->Count()});
+        for (int i = 0; i < places->Count(); ++i)
+            line += Format(QStringLiteral("%.6x,"), {places->Items(i).data.index_place});
+        AddToLogFile(line, false);
+    }
+    const int32_t n = int32_t(numbers.size());
+    std::array<TTokensFileRec, MaxPhraseWords> run;
+    for (int i = 0; i < places->Count(); ++i) {
+        const TTokenAndPlaceRec &place = places->Items(i).data;
+        if (!fTokenFileStream->ReadSeveralTextOrderRecs(place.index_place, n, run))
+            continue;
+        bool matches = true;
+        for (int32_t k = 0; k < n && matches; ++k)
+            matches = TypeRecWithoutTextMarker(run[size_t(k)].word_type_number) == numbers[size_t(k)];
+        if (matches)
+            jumps->Add(TConcordJumpTo{place.data.file_number - 1, uint32_t(place.data.file_byte_position)});
+    }
+    return jumps;
+}
+
+void TIndexHandler::AddToItemsToProcess(const QString &t)
+{
+    ItemsToProcess.append(WinUpperCased(t, DocumentLCID()));
+}
+
+void TIndexHandler::AddToItemsToProcess(QByteArrayView t)
+{
+    AddToItemsToProcess(ConvertedToWideString(t, 1252));
+}
+
+int32_t TIndexHandler::AddHeadWordToExtras(QStringView head_word, int32_t /*a_total*/)
+{
+    const uint32_t n = WordNumberFromWord(head_word);
+    return n == NoTypeNumber ? -1 : int32_t(n);
+}
+
+int32_t TIndexHandler::AddVariantToExtras(QStringView lemma_variant, int32_t /*head_word_number*/,
+                                          int32_t /*afreq*/)
+{
+    if (fSortedWordsStale || !TypeIndexTree->SortedWords)
+        SetupSortedWords();
+    return TypeIndexTree->SortedWords->Find(lemma_variant);
+}
+
+TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TTypeRecArray &nr)
+{
+    TStringAndBooleanRec result;
+    result.b = true;
+    for (size_t i = 0; i < nr.size(); ++i) {
+        QString word;
+        if (nr[i] == AnyWordTypeNumber) {
+            word = QStringLiteral("*");
+        } else {
+            const QString *found = WordFromWordType(TypeRecWithoutTextMarker(nr[i]));
+            if (!found) {
+                result.b = false;
+                return result;
+            }
+            word = *found;
+        }
+        if (i > 0)
+            result.s += QLatin1Char(' ');
+        result.s += word;
+    }
+    return result;
+}
+
+bool TIndexHandler::UpdatedMarkupSections(TSectionStartsList &ASectionStartsList)
+{
+    for (int i = 0; i < ASectionStartsList.Count(); ++i)
+        fMarkupSectionStarts.Add(ASectionStartsList.Items(i).tag, ASectionStartsList.Items(i).byte_position);
+    ASectionStartsList.Clear();
+    return true;
+}
+
+bool TIndexHandler::ExportData(const QString &aFilename, int32_t stats, const QString &aWord)
+{
+    if (!fTokenFileStream || !fTypeFileStream)
+        return false;
+    QStringList textLengths, sentenceLengths, positions;
+    int32_t texts = 0, sentences = 0, positionsFound = 0;
+
+    if (!aWord.isEmpty()) {
+        for (int32_t n = 0; n < fTypeFileStream->fTypeEntries; ++n) {
+            MyYieldProcess();
+            const std::unique_ptr<TIndexTypeRec> rec = fTypeFileStream->ReadTypeEntry(n);
+            if (!rec || rec->w.compare(aWord, Qt::CaseInsensitive) != 0)
+                continue;
+            int32_t lastText = std::numeric_limits<int32_t>::min();
+            WalkChain(*rec, [&](int32_t, const TTokensFileRec &token) {
+                if (token.file_number != lastText) {
+                    lastText = token.file_number;
+                    positions.append(fStats ? fStats->GetTextFilename(token.file_number - 1) : QString());
+                    positions.append(MVBytePositions);
+                }
+                int32_t value = token.file_byte_position;
+                ExportNumberToLine(positions, value, positionsFound);
+            });
+            break;
+        }
+    }
+
+    int32_t textWords = 0, sentenceWords = 0;
+    const int32_t records = fTokenFileStream->RecordCount();
+    constexpr int32_t Chunk = 65536;
+    for (int32_t start = 0; start < records; start += Chunk) {
+        MyYieldProcess();
+        const int32_t count = std::min(Chunk, records - start);
+        if (!fTokenFileStream->seek(IndexBodyStart + qint64(start) * TTokensFileRec::Size))
+            return false;
+        const QByteArray bytes = fTokenFileStream->read(qint64(count) * TTokensFileRec::Size);
+        if (bytes.size() != qint64(count) * TTokensFileRec::Size)
+            return false;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t type = TTokensFileRec::FromBytes(bytes.constData() + qint64(i) * TTokensFileRec::Size)
+                                      .word_type_number;
+            ++textWords;
+            ++sentenceWords;
+            // The text-end mark replaces the sentence-end mark of the text's
+            // last word, so a text end closes its last sentence as well.
+            if (stats == 1 && (TypeRecIsSentEnd(type) || TypeRecIsTextEnd(type)))
+                ExportNumberToLine(sentenceLengths, sentenceWords, sentences);
+            if (TypeRecIsTextEnd(type))
+                ExportNumberToLine(textLengths, textWords, texts);
+        }
+    }
+    if (textWords > 0)
+        ExportNumberToLine(textLengths, textWords, texts);
+    if (stats == 1 && sentenceWords > 0)
+        ExportNumberToLine(sentenceLengths, sentenceWords, sentences);
+
+    QStringList lines;
+    lines << Format(MVNmanyTexts, {double(texts)}) << (MVWordLengths + QStringLiteral(":"));
+    lines << textLengths;
+    if (positionsFound > 0) {
+        lines << (aWord.toUpper() + QStringLiteral(": ") + Format(MVNmanyEntriesFound, {double(positionsFound)}));
+        lines << positions;
+    }
+    if (stats == 1) {
+        lines << Format(MVNmanySentences, {double(sentences)}) << (MVWordLengths + QStringLiteral(":"));
+        lines << sentenceLengths;
+    }
+    QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return SaveBytesAtomically(aFilename, bytes);
+}

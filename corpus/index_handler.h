@@ -1,0 +1,350 @@
+#pragma once
+// The index handler: owns one word-list index on behalf of a word-list
+// document. It opens or makes the index files, takes every running word of
+// the texts being indexed and appends it, keeps the word types in two trees
+// (by word while indexing, by type number afterwards), saves the index and
+// answers look-ups: a word's type number, a type's word, the places of a word
+// or of a phrase.
+//
+// While texts are indexed the new tokens go to a working copy of ".tokens";
+// the chain links of the tokens met in this run are written in one backward
+// pass when the index is saved. The real files change only when a save
+// succeeds as a whole; a run that is stopped, fails or never saves leaves the
+// previous index as it was.
+
+#include "corpus/communicate_with_concord.h"
+#include "corpus/index_files.h"
+
+#include "core/General_Trees.h"
+#include "outside/mdef.h"
+#include "outside/mdef_section_starts.h"
+#include "outside/sortablelists.h"
+#include "outside/useful_classes.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TMorvelinholder;
+class TMVStatsList;
+class TTextTagHandler;
+
+// What the handler needs of the association list, which the association
+// unit builds on the finished index.
+class TIndexAssociationList {
+public:
+    virtual ~TIndexAssociationList() = default;
+    virtual void SetUnicode(bool Value) = 0;
+};
+
+// --- trees
+
+class TBaseIndexTree : public TGeneral_Tree {
+public:
+    explicit TBaseIndexTree(TIndexHandler *aPai);
+    // The records are the tree's: the destructor disposes them.
+    ~TBaseIndexTree() override;
+
+    static TIndexTypeRec *Rec(void *data) { return static_cast<TIndexTypeRec *>(data); }
+    static TIndexTypeRec *Rec(anything_ptr item) { return static_cast<TIndexTypeRec *>(item->this_); }
+    void SetUnicode(bool Value) { uses_unicode = Value; }
+    // Files a record the tree takes over; false (record disposed) when an
+    // equal one is there already.
+    bool AddRecord(std::unique_ptr<TIndexTypeRec> rec);
+    // Detaches every record without disposing it (the caller took them).
+    void ReleaseAll();
+
+    void Do_Deleting(anything_ptr item) override;
+
+    TIndexHandler *fIndexPai = nullptr;
+    uint32_t fLCID = 1033;
+    bool uses_unicode = false;
+    int32_t fMax_Seconds = 0;
+    int32_t fMin_show = 0;
+    float fMax_working_percent = 100;
+    bool fprocess_all = true;
+    bool fOmit_numbers = false;
+    int32_t fTotal_tokens = 0;
+    int32_t fNodesWalked = 0;
+};
+
+// The types by number.
+class TTypeIndexTree : public TBaseIndexTree {
+public:
+    explicit TTypeIndexTree(TIndexHandler *aPai);
+    ~TTypeIndexTree() override;
+
+    // The record of type number n, or null.
+    TIndexTypeRec *FindNumber(uint32_t n);
+
+    // The filter before a computation: files the types a computation takes
+    // into the token tree (which the pass cleared).
+    void DoInOrderFirstFilter(anything_ptr item);
+    // One line per type in tree order.
+    void DoInOrderBuildingWordOrderStringlist(anything_ptr item);
+
+    TCardinalList grammar_word_numbers;
+    QStringList WordsInNumberOrder;
+    std::unique_ptr<class TIndexTypeList> SortedWords;
+    TTokenIndexTree *TokenTree = nullptr;
+    TTypeFileStream *TypeStream = nullptr;
+    QStringList GrammarWordList;
+};
+
+// The types by word, while texts are indexed.
+class TTokenIndexTree : public TBaseIndexTree {
+public:
+    explicit TTokenIndexTree(TIndexHandler *aPai);
+    ~TTokenIndexTree() override;
+
+    // The 19 seed words that spread the first comparisons over the alphabet.
+    static const std::array<const char16_t *, 19> SeedWords;
+    static constexpr int32_t SeedFrequency = -10;
+
+    bool IsASeed(void *data) override { return Rec(data)->freq <= 0; }
+    void Do_Found_Match(anything_ptr item) override;
+    // The save's walk: real types lose their feature bits and move to the
+    // type tree; seeds and empty records are counted as dud seeds and go.
+    void Do_In_Order(anything_ptr item) override;
+    void Seed_Tree() override;
+
+    TTypeIndexTree *TypeTree = nullptr;
+    uint32_t temp_codepage = 0;
+    int32_t last_this_percent = 0;
+    int32_t last_overall_percent = 0;
+    // The record being filed while ".types" is read.
+    TIndexTypeRec *fFileReadData = nullptr;
+    // Set when a read record met a real type of the same word.
+    bool fDuplicateRead = false;
+    bool MI_store_all_positions = false;
+};
+
+// --- look-up lists
+
+class TIndexTypeHolder {
+public:
+    explicit TIndexTypeHolder(const TIndexTypeRec &rec) : data(rec) {}
+    TIndexTypeRec data;
+};
+
+// The alphabetical search array over the type tree.
+class TIndexTypeList : public T3SortYieldingList<TIndexTypeHolder> {
+public:
+    TIndexTypeList(TIndexHandler *aPai, uint32_t aLCID) : pertenceA(aPai), TheLCID(aLCID) {}
+    // The position of S, or -1.
+    int Find(QStringView S);
+    bool Sort() { return DoASingleSort(true); }
+
+    TIndexHandler *pertenceA = nullptr;
+    uint32_t TheLCID = 1033;
+    TIndexTypeRec base_IndexTypeRec;
+
+protected:
+    void SetBase(const TIndexTypeHolder &item, int key) override { base_IndexTypeRec = item.data; }
+    int CompareWithBase(const TIndexTypeHolder &item) override;
+};
+
+struct TTokenAndPlaceRec {
+    int32_t index_place = -1;
+    TTokensFileRec data;
+};
+
+class TTokenAndPlaceRecHolder {
+public:
+    TTokenAndPlaceRecHolder(int32_t index, const TTokensFileRec &rec) : data{index, rec} {}
+    TTokenAndPlaceRec data;
+};
+
+class TTokenRecAndPlaceList {
+public:
+    int Count() const { return int(items_.size()); }
+    const TTokenAndPlaceRecHolder &Items(int index) const { return *items_.at(size_t(index)); }
+    void Add(int32_t index, const TTokensFileRec &rec)
+    {
+        items_.push_back(std::make_unique<TTokenAndPlaceRecHolder>(index, rec));
+    }
+    void Clear() { items_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TTokenAndPlaceRecHolder>> items_;
+};
+
+struct TStringAndBooleanRec {
+    QString s;
+    bool b = false;
+};
+
+// --- the handler
+
+class TIndexHandler {
+public:
+    using TNotifyEvent = std::function<void(TIndexHandler *Sender)>;
+
+    // aPai may be null (tests, tools without a document): the text settings
+    // then come from the settings store. AStats is the caller's; without
+    // one the handler keeps a statistics list of its own.
+    TIndexHandler(TMorvelinholder *aPai, TMVStatsList *AStats, const QString &aFilename,
+                  TIndexFileOpeningMode AnIndexMode, const wordlist_settings_rec &aWLSettings);
+    ~TIndexHandler();
+    TIndexHandler(const TIndexHandler &) = delete;
+    TIndexHandler &operator=(const TIndexHandler &) = delete;
+
+    // The four file names from a name (its extension dropped); notes whether
+    // the base name changed (ignoring case; an empty old name counts).
+    void SetIndexFilenames(const QString &aFilename);
+
+    // Opens the index or makes a new one; false, with a message where the
+    // user must see one, when it cannot be used.
+    bool LoadedTheFiles();
+    // Saves the index (modes 0 and 1 with the ".types" stream's own notes and
+    // headings, else with the given ones); false when any part failed, in
+    // which case the files are as they were before.
+    bool Save(TMorvelinStringlist *ANotes, TGridHeaderList *AHeadings);
+    bool ProcessAfterWordHandling(int32_t n_files, const wordlist_settings_rec &aSettings,
+                                  const QStringList &NotesToAdd);
+
+    // Indexes one running word. w is wide text; the 8-bit form is decoded
+    // in the index language's code page. False for a refused word: before a
+    // successful opening, an empty word, no more type numbers, or a token
+    // count or byte position past int32.
+    bool HandleAWord(int32_t &valid_type_token_ratio_types, QStringView w, QStringView tag, int32_t w_len,
+                     int32_t defined_tag_chars, int32_t file_number, int64_t byte_position,
+                     int32_t overall_running_word_count, int32_t text_running_word_count, uint8_t Textfeature);
+    bool HandleAWord(int32_t &valid_type_token_ratio_types, QByteArrayView w, QByteArrayView tag, int32_t w_len,
+                     int32_t defined_tag_chars, int32_t file_number, int64_t byte_position,
+                     int32_t overall_running_word_count, int32_t text_running_word_count, uint8_t Textfeature);
+    // Marks the last token written as the end of its text.
+    bool MakeLastEntryEOT();
+    void SetRunningWordsAtFileStart(int32_t n);
+    void SetTotalTokensInIndex(int32_t n) { TotalTokensInIndex = n; }
+    int32_t CurrentTokenIndexSize() const;
+    // Throws EIndexSeekError for an index that is no record.
+    TTokensFileRec IndexTokenRecFromN(int32_t where_in_index);
+
+    bool ReadyToStartComputing();
+    bool SetGetAllTypes();
+    bool ReadAllTypesAgain();
+    void ResetTheSettingsFromTextbuf();
+
+    void SetUnicode(bool Value);
+    void ConvertToUnicode();
+
+    void SetupSortedWords();
+    uint32_t WordNumberFromWord(QStringView w);
+    TIndexTypeRec *PointerFromWordType(uint32_t w);
+    const QString *WordFromWordType(uint32_t w);
+    static QString WidestringFromPointer(const QString *P) { return P ? *P : QString(); }
+
+    std::unique_ptr<TTokenRecAndPlaceList> ListOfAllContextsToAWord(QStringView w);
+    void AddListOfAllContextsTo(QStringView w, TConcordJumpToList &AList);
+    std::unique_ptr<TConcordJumpToList> AllContextsOf(QStringView w);
+
+    void AddToItemsToProcess(const QString &t);
+    void AddToItemsToProcess(QByteArrayView t);
+    int32_t AddHeadWordToExtras(QStringView head_word, int32_t a_total);
+    int32_t AddVariantToExtras(QStringView lemma_variant, int32_t head_word_number, int32_t afreq);
+    TStringAndBooleanRec TypeRecArrayToString(const TTypeRecArray &nr);
+    bool UpdatedMarkupSections(TSectionStartsList &ASectionStartsList);
+    // Writes the text statistics of the index as UTF-16LE text with a
+    // byte-order mark: the number of texts and their lengths in words, the
+    // sentence lengths when stats is 1, and the byte positions of aWord in
+    // each text when aWord is given.
+    bool ExportData(const QString &aFilename, int32_t stats, const QString &aWord);
+
+    // The pre-computation filter over the type tree (see TTypeIndexTree).
+    int32_t FirstFilter(int32_t min_show, float max_working_percent, bool process_all, bool omit_numbers);
+
+    // The shuffled reading order of ".types" takes this seed (tests).
+    void SetShuffleSeed(uint64_t seed);
+
+    bool Ok() const { return fOk; }
+    TIndexFileOpeningMode IndexMode() const { return fIndexMode; }
+    TMVStatsList *Stats() const { return fStats; }
+    TTypeFileStream *TypeFileStream() const { return fTypeFileStream.get(); }
+    TTokenFileStream *TokenFileStream() const { return fTokenFileStream.get(); }
+    const TSectionStartsList &MarkupSectionStarts() const { return fMarkupSectionStarts; }
+    int32_t CompareFunct(QStringView a, QStringView b) const;
+
+    int32_t DudSeeds = 0;
+    int32_t fHapaxes = 0;
+    int32_t run_ws_atFileStart = 0;
+    int32_t stats_total_running_words = 2147483647;
+    int32_t fMost_frequent_cluster = 0;
+    int32_t stoplist_MI_words_found = 0;
+    TIndexTypeRec fTypesFileRec;
+    TTextTagHandler *fTextTagHandler = nullptr;
+    QString fFilename;
+    TIndexFileOpeningMode fIndexMode = imReadOnly;
+    bool fFilename_changed = true;
+    bool fCancel_pressed = false;
+    bool fOk = false;
+    bool fshow_iterated = false;
+    TNotifyEvent fOnClustersDoneFindPhrases;
+    std::unique_ptr<TIndexAssociationList> fMutualInfoList;
+    TMorvelinholder *fPai = nullptr;
+    std::unique_ptr<TTypeIndexTree> TypeIndexTree;
+    std::unique_ptr<TTokenIndexTree> TokenIndexTree;
+    int32_t least_frequent_entry_showing = 2147483647;
+    int32_t HashNumber = -1;
+    int32_t TotalTokensInIndex = 0;
+    uint32_t overall_index_types = 0;
+    int32_t this_files_index_entries = 0;
+    bool ClustersComputed = false;
+    bool RelationshipsComputed = false;
+    QString StatsFilename, MarkupSectionsFilename, TypeOrderFilename, TokenOrderFilename;
+    QStringList ItemsToProcess;
+    wordlist_index_settings_rec IndexSettings;
+    // What the opening found in the settings block: the running words at
+    // the last opening (its stored form decoded) and the text-settings
+    // layout that goes with its form (0 old, 5 or 7 current).
+    int32_t RunningWordsAtOpenRead = 0;
+    int32_t TextSettingsLayoutRead = 0;
+
+private:
+    friend class TTokenIndexTree;
+
+    textsett_rec32 &DocumentTextSettings();
+    uint32_t DocumentLCID();
+    QString DecodedWord(QByteArrayView w);
+    bool StartNewIndex();
+    bool OpenExistingIndex();
+    bool ReadTokensAndSettings();
+    bool LoadStatsFiles(qint64 statsPosition);
+    bool SaveStatsFiles(const QString &statsTarget, const QString &markupTarget);
+    bool StartTokenWorkingCopy();
+    bool LinkPendingChains();
+    bool SaveWriting();
+    bool SaveReadOnly(TMorvelinStringlist *ANotes, TGridHeaderList *AHeadings);
+    void DiscardWorkingFiles();
+    void RefuseOnce(const QString &text);
+    bool WalkChain(const TIndexTypeRec &rec, const std::function<void(int32_t, const TTokensFileRec &)> &visit);
+    TIndexTypeRec *RecordOfWord(QStringView w);
+
+    std::unique_ptr<TTypeFileStream> fTypeFileStream;
+    std::unique_ptr<TTokenFileStream> fTokenFileStream;
+    TMVStatsList *fStats = nullptr;
+    std::unique_ptr<TMVStatsList> fOwnStats;
+    TSectionStartsList fMarkupSectionStarts;
+    textsett_rec32 fOwnTextSettings;
+
+    // Working files of a run that writes; removed unless a save moved them.
+    QString fTokensWorking;
+    QString fTypesWorking;
+    // Tokens from this index on are linked by the save's backward pass;
+    // links from an older token into them are kept in fCrossLinks.
+    int32_t fLinkedUpTo = 0;
+    std::vector<std::pair<int32_t, int32_t>> fCrossLinks;
+    bool fRunFailed = false;
+    bool fTypesMoved = false;
+    bool fSavedRun = false;
+    bool fRefusalShown = false;
+    bool fSortedWordsStale = true;
+    uint64_t fShuffleSeed = 0;
+    bool fShuffleSeedSet = false;
+};
