@@ -515,7 +515,7 @@ TEST(IndexHandler, ReadOnlySaveRewritesHeadingsAndNotes)
         TMorvelinStringlist notes;
         notes << QStringLiteral("a note");
         TGridHeaderList headings(ListTypeOf(TListKind::Index));
-        headings.LoadStandardSet(ListTypeOf(TListKind::Index));
+        headings.AddOne(grid_head_type32{});
         headings.SetCaption(0, QStringLiteral("First"));
         ASSERT_TRUE(h->Save(&notes, &headings));
         // The index still answers from the rewritten file.
