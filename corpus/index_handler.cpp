@@ -749,10 +749,12 @@ bool TIndexHandler::SaveWriting()
     // Everything is written: the working files take the real names.
     tokens.close();
     fTypeFileStream->close();
-    const bool moved = ReplaceIndexFile(fTokensWorking, TokenOrderFilename)
-                       && ReplaceIndexFile(fTypesWorking, TypeOrderFilename)
-                       && ReplaceIndexFile(statsWorking, StatsFilename)
-                       && ReplaceIndexFile(markupWorking, MarkupSectionsFilename);
+    // The statistics go first, so that a refused move stops before the two
+    // files that must change together.
+    const bool moved = ReplaceIndexFile(statsWorking, StatsFilename)
+                       && ReplaceIndexFile(markupWorking, MarkupSectionsFilename)
+                       && ReplaceIndexFile(fTokensWorking, TokenOrderFilename)
+                       && ReplaceIndexFile(fTypesWorking, TypeOrderFilename);
     dropStatsWorking();
     if (!moved)
         return false;
