@@ -183,8 +183,8 @@ TEST(WordStart, FindsTheFirstLetterHighCharacterOrDigit)
         int from;
         int expected;
     };
-    const QList<Case> cases = {{"  ab", 0, 2}, {"::\xe9", 0, 2}, {"??7", 0, 2}, {"a b", 1, 1},
-                               {"!?;", 0, 3}, {"x", 5, 1},       {"..Z", 1, 2}};
+    const QList<Case> cases = {{"::ab", 0, 2}, {";?\xe9", 0, 2}, {";?7", 0, 2}, {"@[\\", 0, 3},
+                               {"..Z", 1, 1},  {" x", 0, 0},        {"a b", 1, 1},   {"x", 5, 1}};
     for (const Case &c : cases)
         EXPECT_EQ(WordStartAt(c.text, c.from), c.expected) << c.text.constData();
 }

@@ -185,10 +185,11 @@ TEST_F(CodePages, RankTablesGiveTheLastPositionOrTheOwnValueAndPartnersInTheCurr
                     last = p;
             }
             const uint8_t rank = s.rank_tables[size_t(group)][size_t(c) - 32];
-            if (last)
+            if (last) {
                 EXPECT_EQ(rank, last) << group << " " << c;
-            else if (group != Cyrillic)
+            } else if (group != Cyrillic) {
                 EXPECT_EQ(rank, c) << group << " " << c;
+            }
             EXPECT_NE(rank, 0);
         }
     }
@@ -249,7 +250,7 @@ TEST_F(CodePages, AMissingFileOrLanguageIsReportedAndChangesNothing)
     EXPECT_EQ(recorder.seen[0].notice.text, QStringLiteral("Couldn't find\r") + LegacyState().langinfo_file_name);
     EXPECT_EQ(recorder.seen[0].helpContext, 465);
 
-    writeLangInfo("French 1252] A B\nXEnglish 1252] A\n   \n");
+    writeLangInfo("French 1252] A B\nMiddle English 1252] A\n   \n");
     EXPECT_FALSE(LoadLanguageInfo(group));
     ASSERT_EQ(recorder.seen.size(), 2);
     EXPECT_EQ(recorder.seen[1].notice.text,
