@@ -92,6 +92,19 @@ TEST_F(CodePages, ACodePageThatSuitsIsKeptOneThatDoesNotIsResetWithAMessage)
     EXPECT_EQ(recorder.seen.last().notice.text, QStringLiteral("Codepage reset to 1251 to suit Russian"));
 }
 
+TEST_F(CodePages, ReconcilingTheCurrentValuesLoadsTheirLanguageLine)
+{
+    writeLangInfo("English 1252] Q ch\n");
+    ReconcileCurrentCodePage();
+    const TLegacyUnitState &s = LegacyState();
+    EXPECT_TRUE(recorder.seen.isEmpty());
+    EXPECT_EQ(s.current_code_page, 1252);
+    EXPECT_EQ(s.current_language, English);
+    EXPECT_EQ(s.special_count, 1);
+    EXPECT_EQ(s.sort_orders[0][167], 'Q');
+    EXPECT_EQ(s.rank_tables[0]['q' - 32], 168);
+}
+
 TEST_F(CodePages, TheLanguageLinesCodePageDecidesForOtherLanguages)
 {
     writeLangInfo("Other 10 1257] A\nOther 1  1250] A B\n");
