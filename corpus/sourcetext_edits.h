@@ -1,0 +1,72 @@
+#pragma once
+// The file and text services the concordancer uses when the user edits the
+// source texts from a concordance: a time stamp, space replacement inside a
+// character range of a file, user tags, the tab-separated modification log, a
+// one-time backup of each text before its first change, and the insertion of
+// a tag into a file.
+//
+// A text on disk is changed only where the edit asks: its encoding, its
+// byte-order mark and its line ends stay as they were, every save goes
+// through a temporary file, and an edit that cannot be made exactly leaves
+// the file untouched.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+// What a logged change did, by the action byte stored with it.
+enum class TSourceTextAction : uint8_t { None = 0, Set = 1, SearchWord = 2, Undo = 3 };
+extern const std::array<QString, 4> SourceTextActionNames;  // "", "SET", "SEARCHWORD", "UNDO"
+
+// The current local date and time as "yyyymmddhhnn" (year to minute).
+QString TimeStampString();
+
+// "<ut_" + text + "/>": the "<ut_" is left off when the text begins with "<",
+// the "/>" when it ends with ">".
+QString MakeUserTag(const QString &text);
+
+// Replaces every space of characters start .. start + length - 1 (1-based,
+// UTF-16 units of the text as read from the file, whatever its encoding) that
+// lies outside "<" .. ">" with the replacement, and returns that range as it
+// was before. A range reaching past the end takes what exists. A missing or
+// read-only file, a range outside the text, a text that would not come back
+// byte for byte from its encoding, or a failed save: empty text and the file
+// unchanged.
+QString ReplaceSpacesInFileRangeW(const QString &fileName, QChar replacement, int64_t start,
+                                  int64_t length);
+// The same over the bytes of an 8-bit text (1-based byte positions); the
+// range comes back as its bytes.
+QByteArray ReplaceSpacesInFileRangeA(const QString &fileName, char replacement, int64_t start,
+                                     int64_t length);
+
+// The modification log: UTF-16 little-endian with a byte-order mark, one
+// change a line, in the user's read-write folder.
+QString SourceTextModificationLogName();
+// Appends one line for a change and gives in tag the user tag made for it:
+// the tag base is the user's initials (or "_" when none are given, the
+// signed-in user's name being logged) followed by the number of lines already
+// logged + 1. Fields holding TAB, CR or LF get spaces there, so that every
+// change stays one line. False when the log cannot be read or saved.
+bool LogSourceTextModification(const QString &oldText, const QString &fileName, const QString &user,
+                               const QString &timeStamp, const QString &detail, int64_t position,
+                               TSourceTextAction action, QString &tag);
+
+// The name of a text's backup: its extension changed to ".original".
+QString OriginalCopyName(const QString &fileName);
+// Copies the text to its ".original" name before its first change in this
+// run, never over an existing copy, and records the name in backedUp. True
+// when a backup exists (made now, earlier in the run, or left from an earlier
+// run); false, and nothing recorded, when none could be made, so that no edit
+// goes ahead without one.
+bool BackUpSourceTextOnce(const QString &fileName, QStringList &backedUp);
+
+// Makes tag a user tag (MakeUserTag, given back in tag) and inserts it at
+// bytePosition: as UTF-16 units into a Unicode text (the position counted in
+// bytes from the start of the file, so it must be even), else as the bytes of
+// code page codePage. Returns the characters (UTF-16) or bytes (8-bit)
+// inserted, 0 when nothing was inserted.
+int InsertTagIntoTextFile(const QString &fileName, QString &tag, int64_t bytePosition, bool unicode,
+                          uint32_t codePage);

@@ -1,0 +1,61 @@
+#include "outside/file_insertion.h"
+
+#include "outside/file_utils.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Files larger than this are not loaded whole to insert a few characters.
+constexpr qint64 MaxInsertFileSize = qint64(1) << 31;
+
+bool ReadWholeFile(const QString &fileName, QByteArray &bytes)
+{
+    if (!FileMayBeChanged(fileName))
+        return false;
+    QFile file(fileName);
+    if (file.size() > MaxInsertFileSize || !file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return bytes.size() == file.size();
+}
+
+}  // namespace
+
+bool FileMayBeChanged(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    return !fileName.isEmpty() && info.isFile() && (info.permissions() & QFileDevice::WriteOwner);
+}
+
+bool InsertIntoFileW(const QString &fileName, const QString &text, bool, int64_t position)
+{
+    QByteArray bytes;
+    if (!ReadWholeFile(fileName, bytes) || bytes.size() % 2 != 0)
+        return false;
+    if (position < 0 || position > bytes.size() / 2)
+        return false;
+    const bool bigEndian = bytes.startsWith("\xFE\xFF");
+    QByteArray inserted;
+    inserted.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const uint16_t unit = c.unicode();
+        const char low = char(unit & 0xFF), high = char(unit >> 8);
+        inserted.append(bigEndian ? high : low);
+        inserted.append(bigEndian ? low : high);
+    }
+    bytes.insert(qsizetype(position * 2), inserted);
+    return SaveBytesAtomically(fileName, bytes);
+}
+
+bool InsertIntoFileA(const QString &fileName, const QByteArray &inserted, bool, int64_t position)
+{
+    QByteArray bytes;
+    if (!ReadWholeFile(fileName, bytes))
+        return false;
+    if (position < 0 || position > bytes.size())
+        return false;
+    bytes.insert(qsizetype(position), inserted);
+    return SaveBytesAtomically(fileName, bytes);
+}

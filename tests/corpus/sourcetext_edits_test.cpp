@@ -1,0 +1,197 @@
+#include "corpus/sourcetext_edits.h"
+
+#include "outside/code_pages.h"
+#include "testsupport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::ScratchDir;
+
+QByteArray Utf16LE(const QString &text, bool mark)
+{
+    QByteArray bytes = mark ? QByteArray("\xFF\xFE", 2) : QByteArray();
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+// The byte offsets at which two files of one size differ.
+QList<qsizetype> DifferingOffsets(const QByteArray &a, const QByteArray &b)
+{
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            offsets.append(i);
+    return offsets;
+}
+
+TEST(SourceTextEdits, UserTagsAndTimeStamp)
+{
+    const struct {
+        const char *text;
+        const char *tag;
+    } cases[] = {
+        {"word", "<ut_word/>"},
+        {"<ut_x/>", "<ut_x/>"},
+        {"<x", "<x/>"},
+        {"x>", "<ut_x>"},
+        {"", "<ut_/>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MakeUserTag(QString::fromUtf8(c.text)), QString::fromUtf8(c.tag)) << c.text;
+
+    const QString before = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm"));
+    const QString stamp = TimeStampString();
+    const QString after = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{12}$")).match(stamp).hasMatch()) << stamp.toStdString();
+    EXPECT_TRUE(stamp == before || stamp == after);
+}
+
+TEST(SourceTextEdits, SpacesReplacedInAUtf16TextWithLineFeeds)
+{
+    ScratchDir dir;
+    // Characters 2 .. 12 (1-based) hold " b\n<x y> c ".
+    const QString text = QStringLiteral("a b\n<x y> c d e");
+    const QByteArray old = Utf16LE(text, true);
+    const QString name = dir.write(QStringLiteral("t.txt"), old);
+
+    EXPECT_EQ(ReplaceSpacesInFileRangeW(name, QLatin1Char('_'), 2, 11), QStringLiteral(" b\n<x y> c "));
+    const QByteArray now = ScratchDir::read(name);
+    ASSERT_EQ(now.size(), old.size());
+    // The spaces at characters 2, 10 and 12 (1-based), not the one in the tag.
+    EXPECT_EQ(DifferingOffsets(old, now), (QList<qsizetype>{2 + 2 * 1, 2 + 2 * 9, 2 + 2 * 11}));
+    EXPECT_EQ(now.mid(2 + 2 * 1, 2), QByteArray("_\0", 2));
+    EXPECT_TRUE(now.contains(QByteArray("\n\0", 2))) << "line ends stay as they were";
+}
+
+TEST(SourceTextEdits, SpacesReplacedInAnEightBitText)
+{
+    ScratchDir dir;
+    const QByteArray old = WideCharToMultiByte(1251, 0, u"да нет <б в> г\r\nд е");
+    const QString name = dir.write(QStringLiteral("t.txt"), old);
+    EXPECT_EQ(ReplaceSpacesInFileRangeA(name, '~', 1, 200), old) << "past the end: what exists";
+    const QByteArray now = ScratchDir::read(name);
+    QByteArray expected = old;
+    for (const qsizetype i : {2, 6, 12, 17})
+        expected[i] = '~';
+    EXPECT_EQ(now, expected);
+}
+
+TEST(SourceTextEdits, ARangeStartingInsideATagReplacesUpToItsEnd)
+{
+    ScratchDir dir;
+    const QString name = dir.write(QStringLiteral("t.txt"), QByteArray("<a b c> d <e f>"));
+    EXPECT_EQ(ReplaceSpacesInFileRangeA(name, '_', 4, 12), QByteArray("b c> d <e f>"));
+    EXPECT_EQ(ScratchDir::read(name), QByteArray("<a b_c>_d_<e f>"));
+}
+
+TEST(SourceTextEdits, BadFilesAndRangesChangeNothing)
+{
+    ScratchDir dir;
+    const QByteArray old("a b c");
+    const QString name = dir.write(QStringLiteral("t.txt"), old);
+    EXPECT_TRUE(ReplaceSpacesInFileRangeA(dir.file(QStringLiteral("missing.txt")), '_', 1, 3).isEmpty());
+    EXPECT_TRUE(ReplaceSpacesInFileRangeA(name, '_', 0, 3).isEmpty());
+    EXPECT_TRUE(ReplaceSpacesInFileRangeA(name, '_', 6, 3).isEmpty());
+    EXPECT_TRUE(ReplaceSpacesInFileRangeA(name, '_', 1, 0).isEmpty());
+    EXPECT_TRUE(ReplaceSpacesInFileRangeW(name, QLatin1Char('_'), -4, 3).isEmpty());
+    EXPECT_EQ(ScratchDir::read(name), old);
+
+    QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    EXPECT_TRUE(ReplaceSpacesInFileRangeA(name, '_', 1, 3).isEmpty());
+    EXPECT_TRUE(ReplaceSpacesInFileRangeW(name, QLatin1Char('_'), 1, 3).isEmpty());
+    EXPECT_EQ(ScratchDir::read(name), old);
+}
+
+TEST(SourceTextEdits, LogLinesNumberTheirTagsFromOne)
+{
+    QFile::remove(SourceTextModificationLogName());
+    QString tag;
+    ASSERT_TRUE(LogSourceTextModification(QStringLiteral("old"), QStringLiteral("/t/a.txt"), QStringLiteral("MS"),
+                                          QStringLiteral("202612151200"), QString(), 40, TSourceTextAction::Set,
+                                          tag));
+    EXPECT_EQ(tag, QStringLiteral("<ut_MS1/>"));
+    ASSERT_TRUE(LogSourceTextModification(QStringLiteral("w\tx"), QStringLiteral("/t/a.txt"), QString(),
+                                          QStringLiteral("202612151201"), QStringLiteral("d\ne"), 7,
+                                          TSourceTextAction::SearchWord, tag));
+    EXPECT_EQ(tag, QStringLiteral("<ut__2/>"));
+    ASSERT_TRUE(LogSourceTextModification(QString(), QStringLiteral("/t/b.txt"), QStringLiteral("MS"),
+                                          QStringLiteral("202612151202"), QString(), 9, TSourceTextAction::Undo,
+                                          tag));
+    EXPECT_EQ(tag, QStringLiteral("<ut_MS3/>"));
+
+    const QByteArray bytes = ScratchDir::read(SourceTextModificationLogName());
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    QString text(reinterpret_cast<const QChar *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("MS\t202612151200\t/t/a.txt\t<ut_MS1/>\tSET\t40\t\t\t<ut_old/>\t"));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\t<ut__2/>\tSEARCHWORD\t7\tw x\td e\t\t")))
+        << lines[1].toStdString();
+    EXPECT_FALSE(lines[1].startsWith(QLatin1Char('\t'))) << "the signed-in user is logged";
+    EXPECT_EQ(lines[2], QStringLiteral("MS\t202612151202\t/t/b.txt\t<ut_MS3/>\tUNDO\t9\t\t"));
+    EXPECT_TRUE(lines[3].isEmpty());
+}
+
+TEST(SourceTextEdits, BackupIsMadeOnceAndNeverOverAnOldOne)
+{
+    ScratchDir dir;
+    const QString a = dir.write(QStringLiteral("a.txt"), "first");
+    const QString b = dir.write(QStringLiteral("b.txt"), "second");
+    const QString oldCopy = dir.write(QStringLiteral("b.original"), "from an earlier run");
+    QStringList done;
+
+    EXPECT_TRUE(BackUpSourceTextOnce(a, done));
+    EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("a.original"))), QByteArray("first"));
+    dir.write(QStringLiteral("a.txt"), "changed");
+    EXPECT_TRUE(BackUpSourceTextOnce(a, done));
+    EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("a.original"))), QByteArray("first"));
+
+    EXPECT_TRUE(BackUpSourceTextOnce(b, done));
+    EXPECT_EQ(ScratchDir::read(oldCopy), QByteArray("from an earlier run"));
+    EXPECT_EQ(done, (QStringList{a, b}));
+
+    EXPECT_FALSE(BackUpSourceTextOnce(dir.file(QStringLiteral("gone.txt")), done));
+    EXPECT_FALSE(BackUpSourceTextOnce(QString(), done));
+    EXPECT_EQ(done.size(), 2) << "a backup that could not be made is not recorded";
+    EXPECT_EQ(OriginalCopyName(QStringLiteral("/x/a.b.txt")), QStringLiteral("/x/a.b.original"));
+    EXPECT_EQ(OriginalCopyName(QStringLiteral("/x/plain")), QStringLiteral("/x/plain.original"));
+}
+
+TEST(SourceTextEdits, TagsInsertedIntoUnicodeAndEightBitTexts)
+{
+    ScratchDir dir;
+    const QByteArray unicodeText = Utf16LE(QStringLiteral("one two"), true);
+    const QString u = dir.write(QStringLiteral("u.txt"), unicodeText);
+    QString tag = QStringLiteral("MS1");
+    // Byte 10 is the place after "one " (2 bytes of mark + 4 units).
+    EXPECT_EQ(InsertTagIntoTextFile(u, tag, 10, true, 0), 9);
+    EXPECT_EQ(tag, QStringLiteral("<ut_MS1/>"));
+    QByteArray expected = unicodeText;
+    expected.insert(10, Utf16LE(QStringLiteral("<ut_MS1/>"), false));
+    EXPECT_EQ(ScratchDir::read(u), expected);
+    EXPECT_EQ(InsertTagIntoTextFile(u, tag = QStringLiteral("x"), 11, true, 0), 0) << "odd position";
+    EXPECT_EQ(ScratchDir::read(u), expected);
+
+    const QByteArray eightBit = WideCharToMultiByte(1251, 0, u"да нет");
+    const QString e = dir.write(QStringLiteral("e.txt"), eightBit);
+    tag = QStringLiteral("слово");
+    EXPECT_EQ(InsertTagIntoTextFile(e, tag, 3, false, 1251), 11);
+    QByteArray expected8 = eightBit;
+    expected8.insert(3, WideCharToMultiByte(1251, 0, u"<ut_слово/>"));
+    EXPECT_EQ(ScratchDir::read(e), expected8);
+
+    EXPECT_EQ(InsertTagIntoTextFile(e, tag = QStringLiteral("x"), 100, false, 1251), 0);
+    EXPECT_EQ(InsertTagIntoTextFile(dir.file(QStringLiteral("none.txt")), tag, 0, false, 1251), 0);
+    EXPECT_EQ(ScratchDir::read(e), expected8);
+}
+
+}  // namespace
