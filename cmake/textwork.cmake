@@ -1,5 +1,10 @@
-# Every subsystem folder is one static library made of the sources in it, so
-# adding a unit needs no edit of a build file.
+# The suite's own libraries are shared: about two hundred test programs link
+# them, and linking a shared library costs a fraction of copying the objects
+# and their debug information out of a static one into every program.
+set(TEXTWORK_LIBRARY_TYPE SHARED CACHE STRING "SHARED or STATIC: how the suite's own libraries are built")
+
+# Every subsystem folder is one library made of the sources in it, so adding
+# a unit needs no edit of a build file.
 function(textwork_library name)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -11,10 +16,28 @@ function(textwork_library name)
     target_link_libraries(${name} INTERFACE ${ARG_LINK})
     return()
   endif()
-  add_library(${name} STATIC ${sources} ${headers})
+  add_library(${name} ${TEXTWORK_LIBRARY_TYPE} ${sources} ${headers})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  # No per-library export macro: the objects compile with the same flags as
+  # a static build, so the compiler cache serves either.
+  set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   target_precompile_headers(${name} PRIVATE <QString> <QByteArray> <QList> <QStringList> <QIODevice>)
+endfunction()
+
+# Qt's meta-object compiler runs for a program only when its source declares
+# a Qt object: otherwise every test program would compile an empty moc unit.
+function(textwork_moc_only_if_needed target)
+  set(needs_moc FALSE)
+  foreach(src ${ARGN})
+    file(STRINGS ${src} qt_objects REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+    if(qt_objects)
+      set(needs_moc TRUE)
+    endif()
+  endforeach()
+  if(NOT needs_moc)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  endif()
 endfunction()
 
 # One test program per test source, so a unit's tests build and run on their
@@ -26,6 +49,7 @@ function(textwork_tests folder)
     get_filename_component(stem ${src} NAME_WE)
     set(target test_${folder}_${stem})
     add_executable(${target} ${src})
+    textwork_moc_only_if_needed(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock testsupport)
     target_precompile_headers(${target} REUSE_FROM testsupport)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
