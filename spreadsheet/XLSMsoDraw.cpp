@@ -3,6 +3,8 @@
 #include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSFileSave.h"
 #include "spreadsheet/BiffStream.h"
+#include "spreadsheet/XLSRecordIds.h"
+#include "spreadsheet/XLSRecords.h"
 #include "spreadsheet/XLSText.h"
 
 #include <zlib.h>
@@ -229,11 +231,6 @@ constexpr int32_t kObjNote = 25;
 constexpr int32_t kObjPicture = 8;
 constexpr uint16_t kPropPib = 0x0104;
 
-constexpr uint16_t BIFF_MSODRAWING = 0x00EC;
-constexpr uint16_t BIFF_OBJ = 0x005D;
-constexpr uint16_t BIFF_TXO = 0x01B6;
-constexpr uint16_t BIFF_CONTINUE = 0x003C;
-constexpr uint16_t BIFF_NOTE = 0x001C;
 // The longest record body of the format.
 constexpr int kMaxBIFFBody = 8224;
 
@@ -1017,7 +1014,7 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             drawing.WriteBytes(name);
             writeClientAnchor(drawing, shape->Anchor);
             writeHeader(drawing, 0x0000, FBT_ClientData, 0);
-            records.push_back({BIFF_MSODRAWING, drawing.Bytes()});
+            records.push_back({rtMSODRAWING, drawing.Bytes()});
             TEasyStream more;
             more.WriteWord(0x0007);
             more.WriteWord(2);
@@ -1025,7 +1022,7 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             more.WriteWord(0x0008);
             more.WriteWord(2);
             more.WriteWord(0x0001);
-            records.push_back({BIFF_OBJ, objRecord(kObjPicture, shape->ObjectID, 0x6011, more.Bytes())});
+            records.push_back({rtOBJ, objRecord(kObjPicture, shape->ObjectID, 0x6011, more.Bytes())});
         } else {
             const auto *comment = static_cast<const TMSOShapeComment *>(shape);
             writeHeader(drawing, 0x000F, FBT_SpContainer, 120);
@@ -1044,7 +1041,7 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             writeProperty(drawing, 0x03BF, 0x000A0002);
             writeClientAnchor(drawing, shape->Anchor);
             writeHeader(drawing, 0x0000, FBT_ClientData, 0);
-            records.push_back({BIFF_MSODRAWING, drawing.Bytes()});
+            records.push_back({rtMSODRAWING, drawing.Bytes()});
             static const char kNoteData[22] = {'\x38', '\x98', '\xEB', '\x79', '\x19', '\x2D', '\x92', '\x42',
                                                '\xBE', '\x49', '\x77', '\x64', '\xE2', '\xC4', '\x18', '\xED',
                                                '\x00', '\x00', '\x10', '\x00', '\x00', '\x00'};
@@ -1052,10 +1049,10 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             more.WriteWord(0x000D);
             more.WriteWord(22);
             more.WriteBytes(kNoteData, 22);
-            records.push_back({BIFF_OBJ, objRecord(kObjNote, shape->ObjectID, 0x4011, more.Bytes())});
+            records.push_back({rtOBJ, objRecord(kObjNote, shape->ObjectID, 0x4011, more.Bytes())});
             TEasyStream textbox;
             writeHeader(textbox, 0x0000, FBT_ClientTextbox, 0);
-            records.push_back({BIFF_MSODRAWING, textbox.Bytes()});
+            records.push_back({rtMSODRAWING, textbox.Bytes()});
 
             // The text goes in CONTINUE records of at most the format's body
             // size, each opening with its 01 (UTF-16) byte; a comment without
@@ -1073,19 +1070,16 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
                 def.WriteDWord(0);
                 runs = def.Bytes();
             }
-            TEasyStream txo;
-            txo.WriteWord(0x0212);
-            txo.WriteWord(0);
-            txo.WriteBytes(QByteArray(6, '\0'));
-            txo.WriteWord(uint16_t(text.size()));
-            txo.WriteWord(uint16_t(runs.size()));
-            txo.WriteDWord(0);
-            records.push_back({BIFF_TXO, txo.Bytes()});
+            TTxoRecord txo;
+            txo.Options = TTxoRecord::kCommentOptions;
+            txo.CharCount = uint16_t(text.size());
+            txo.RunsSize = uint16_t(runs.size());
+            records.push_back({rtTXO, txo.Write()});
             constexpr qsizetype kCharsPerRecord = (kMaxBIFFBody - 1) / 2;
             for (qsizetype at = 0; at < text.size(); at += kCharsPerRecord)
-                records.push_back({BIFF_CONTINUE, QByteArray(1, '\x01') + WideToRawBytes(text.mid(at, kCharsPerRecord))});
+                records.push_back({rtCONTINUE, QByteArray(1, '\x01') + WideToRawBytes(text.mid(at, kCharsPerRecord))});
             for (qsizetype at = 0; at < runs.size(); at += kMaxBIFFBody)
-                records.push_back({BIFF_CONTINUE, runs.mid(at, kMaxBIFFBody)});
+                records.push_back({rtCONTINUE, runs.mid(at, kMaxBIFFBody)});
 
             TEasyStream note;
             const QByteArray author = WideToRawBytes(comment->Author);
@@ -1098,13 +1092,13 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             note.WriteBytes(author);
             // One pad byte ends the record: readers refuse a second one.
             note.WriteByte(0);
-            notes.push_back({BIFF_NOTE, note.Bytes()});
+            notes.push_back({rtNOTE, note.Bytes()});
         }
     }
     if (records.empty())
         return;
     for (const auto &record : records)
-        if (record.RecNum == BIFF_MSODRAWING)
+        if (record.RecNum == rtMSODRAWING)
             drawingBytes += record.Body.size();
     // The first record opens with the drawing container (8 bytes), the
     // drawing record (16) and the shape-group container header (8).
