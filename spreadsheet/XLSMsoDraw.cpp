@@ -229,6 +229,9 @@ constexpr uint16_t kShapeTextBox = 202;
 constexpr uint16_t kShapePictureFrame = 75;
 constexpr int32_t kObjNote = 25;
 constexpr int32_t kObjPicture = 8;
+// OBJ sub-records: the common object data, and the end of the list.
+constexpr uint16_t kFtCmo = 0x0015;
+constexpr uint16_t kFtEnd = 0x0000;
 constexpr uint16_t kPropPib = 0x0104;
 
 // The longest record body of the format.
@@ -694,10 +697,10 @@ void TMSOData::AddDescribesObjectData(TEasyStream &AStream, int32_t ASheetIndex)
         uint16_t cb = 0;
         AStream.ReadWord(ft);
         AStream.ReadWord(cb);
-        if (ft == 0x0000)
+        if (ft == kFtEnd)
             break;  // the end of the sub-records
         const qint64 end = AStream.Position() + cb;
-        if (ft == 0x0015) {
+        if (ft == kFtCmo) {
             if (cb < 4 || AStream.ReadableSize() < 4)
                 raiseBadDrawing();
             uint16_t objectType = 0;
@@ -736,28 +739,17 @@ void TMSOData::AddTextObjectData(TEasyStream &AStream, int32_t ASheetIndex, int3
 
 void TMSOData::AddCommentData(TEasyStream &AStream, int32_t ASheetIndex)
 {
-    if (AStream.ReadableSize() < 10)
+    TNoteRecord note;
+    note.Read(AStream);
+    if (!note.Whole)
         raiseBadDrawing();
-    uint16_t row = 0, column = 0, flags = 0, objectId = 0, authorLength = 0;
-    AStream.ReadWord(row);
-    AStream.ReadWord(column);
-    AStream.ReadWord(flags);
-    AStream.ReadWord(objectId);
-    AStream.ReadWord(authorLength);
-    QString author;
-    if (authorLength != 0) {
-        uint8_t flag = 0;
-        if (!AStream.ReadByte(flag))
-            raiseBadDrawing();
-        author = readText(AStream, flag != 0 ? qint64(authorLength) * 2 : qint64(authorLength), flag != 0);
-    }
-    TMSOShape *shape = FindShape(ASheetIndex, objectId);
+    TMSOShape *shape = FindShape(ASheetIndex, note.ObjectId);
     if (!shape || shape->Kind() != mskComment)
         raiseBadDrawing();
     auto *comment = static_cast<TMSOShapeComment *>(shape);
-    comment->Author = author;
-    comment->LinkedToRow = row;
-    comment->LinkedToColumn = column;
+    comment->Author = note.Author;
+    comment->LinkedToRow = note.Row;
+    comment->LinkedToColumn = note.Column;
     comment->SheetIndex = ASheetIndex;
 }
 
@@ -954,14 +946,14 @@ void writeClientAnchor(TEasyStream &AStream, const TMSOClientAnchor &A)
 QByteArray objRecord(int32_t AObjectType, int32_t AObjectID, uint16_t AFlags, const QByteArray &AMore)
 {
     TEasyStream obj;
-    obj.WriteWord(0x0015);
+    obj.WriteWord(kFtCmo);
     obj.WriteWord(18);
     obj.WriteWord(uint16_t(AObjectType));
     obj.WriteWord(uint16_t(AObjectID));
     obj.WriteWord(AFlags);
     obj.WriteBytes(QByteArray(12, '\0'));
     obj.WriteBytes(AMore);
-    obj.WriteWord(0x0000);
+    obj.WriteWord(kFtEnd);
     obj.WriteWord(0);
     return obj.Bytes();
 }
@@ -1081,18 +1073,12 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             for (qsizetype at = 0; at < runs.size(); at += kMaxBIFFBody)
                 records.push_back({rtCONTINUE, runs.mid(at, kMaxBIFFBody)});
 
-            TEasyStream note;
-            const QByteArray author = WideToRawBytes(comment->Author);
-            note.WriteWord(uint16_t(comment->LinkedToRow));
-            note.WriteWord(uint16_t(comment->LinkedToColumn));
-            note.WriteWord(0);
-            note.WriteWord(uint16_t(shape->ObjectID));
-            note.WriteWord(uint16_t(comment->Author.size()));
-            note.WriteByte(1);
-            note.WriteBytes(author);
-            // One pad byte ends the record: readers refuse a second one.
-            note.WriteByte(0);
-            notes.push_back({rtNOTE, note.Bytes()});
+            TNoteRecord note;
+            note.Row = uint16_t(comment->LinkedToRow);
+            note.Column = uint16_t(comment->LinkedToColumn);
+            note.ObjectId = uint16_t(shape->ObjectID);
+            note.Author = comment->Author;
+            notes.push_back({rtNOTE, note.Write()});
         }
     }
     if (records.empty())

@@ -858,3 +858,40 @@ QByteArray TTxoRecord::Write() const
     putDWord(b, Formula);
     return b;
 }
+
+void TNoteRecord::Read(TEasyStream &Body)
+{
+    Author.clear();
+    Whole = Body.ReadableSize() >= kFixedSize;
+    if (!Whole)
+        return;
+    Row = readWord(Body);
+    Column = readWord(Body);
+    Options = readWord(Body);
+    ObjectId = readWord(Body);
+    const uint16_t length = readWord(Body);
+    if (length == 0)
+        return;
+    uint8_t flags = 0;
+    Whole = Body.ReadByte(flags);
+    if (!Whole)
+        return;
+    // Any option bit reads as UTF-16, as comments have always been read.
+    const bool wide = flags != 0;
+    QByteArray bytes;
+    Whole = Body.ReadString(bytes, wide ? qint64(length) * 2 : qint64(length));
+    if (Whole)
+        Author = wide ? RawBytesToWide(bytes) : QString::fromLatin1(bytes);
+}
+
+QByteArray TNoteRecord::Write() const
+{
+    QByteArray b;
+    for (uint16_t v : {Row, Column, Options, ObjectId, uint16_t(Author.size())})
+        putWord(b, v);
+    putByte(b, soWideChars);
+    b.append(WideToRawBytes(Author));
+    // One pad byte ends the record: readers refuse a second one.
+    putByte(b, 0);
+    return b;
+}

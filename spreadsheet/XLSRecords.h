@@ -14,7 +14,7 @@
 // FORMAT and PALETTE (XLSFormat.h), DV (XLSCellValidation.h), HLINK
 // (XLSHyperlink.h), NAME, SUPBOOK, EXTERNNAME and EXTERNSHEET (the link
 // table), SHRFMLA (the formula parser's shared formulas) and the drawing
-// records MSODRAWINGGROUP, MSODRAWING, OBJ and NOTE (XLSMsoDraw.h).
+// records MSODRAWINGGROUP, MSODRAWING and OBJ (XLSMsoDraw.h).
 // Record kinds of one shape share a type, named per kind below.
 
 #include "spreadsheet/XLSRecordIds.h"
@@ -624,6 +624,22 @@ struct TTxoRecord {
     uint16_t CharCount = 0;
     uint16_t RunsSize = 0;
     uint32_t Formula = 0;
+    void Read(TEasyStream &Body);
+    QByteArray Write() const;
+};
+
+// A comment's anchor cell, options, the drawing object that shows it and
+// its author. The author is read in either width and written as UTF-16,
+// followed by one pad byte. Whole is false when the body ends before the
+// fixed fields or inside the author.
+struct TNoteRecord {
+    static constexpr int kFixedSize = 10;
+    uint16_t Row = 0;
+    uint16_t Column = 0;
+    uint16_t Options = 0;
+    uint16_t ObjectId = 0;
+    QString Author;
+    bool Whole = false;
     void Read(TEasyStream &Body);
     QByteArray Write() const;
 };

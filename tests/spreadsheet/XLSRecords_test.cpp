@@ -479,3 +479,32 @@ TEST(SheetRecords, HyperlinkRecordIsItsRangeThenTheObject)
     EXPECT_EQ(columnTo, 4);
     EXPECT_EQ(address, QStringLiteral("http://example.org/"));
 }
+
+TEST(SheetRecords, NoteNamesItsCellObjectAndAuthor)
+{
+    const QByteArray fixed = hexBytes("01 00 02 00 00 00 03 00");
+    const auto note = roundTrip<TNoteRecord>(fixed + hexBytes("02 00 01") + utf16("AB") + hexBytes("00"));
+    EXPECT_TRUE(note.Whole);
+    EXPECT_EQ(note.Row, 1);
+    EXPECT_EQ(note.Column, 2);
+    EXPECT_EQ(note.ObjectId, 3);
+    EXPECT_EQ(note.Author, QStringLiteral("AB"));
+
+    struct Case {
+        QByteArray bytes;
+        bool whole;
+        QString author;
+    };
+    const Case cases[] = {
+        {fixed + hexBytes("03 00 00 41 42 E9"), true, QStringLiteral("AB\u00E9")},
+        {fixed + hexBytes("00 00"), true, QString()},
+        {fixed + hexBytes("00"), false, QString()},                 // before the author's length
+        {fixed + hexBytes("02 00"), false, QString()},              // no option byte
+        {fixed + hexBytes("03 00 01 41 00 42 00"), false, QString()},  // inside the author
+    };
+    for (const Case &c : cases) {
+        const auto read = readOnly<TNoteRecord>(c.bytes);
+        EXPECT_EQ(read.Whole, c.whole) << c.bytes.toHex(' ').constData();
+        EXPECT_EQ(read.Author, c.author) << c.bytes.toHex(' ').constData();
+    }
+}
