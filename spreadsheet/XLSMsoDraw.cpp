@@ -229,9 +229,6 @@ constexpr uint16_t kShapeTextBox = 202;
 constexpr uint16_t kShapePictureFrame = 75;
 constexpr int32_t kObjNote = 25;
 constexpr int32_t kObjPicture = 8;
-// OBJ sub-records: the common object data, and the end of the list.
-constexpr uint16_t kFtCmo = 0x0015;
-constexpr uint16_t kFtEnd = 0x0000;
 constexpr uint16_t kPropPib = 0x0104;
 
 // The longest record body of the format.
@@ -692,28 +689,16 @@ void TMSOData::ReadClientAnchor(TEasyStream &AStream)
 void TMSOData::AddDescribesObjectData(TEasyStream &AStream, int32_t ASheetIndex)
 {
     Q_UNUSED(ASheetIndex);
-    while (AStream.ReadableSize() >= 4) {
-        uint16_t ft = 0;
-        uint16_t cb = 0;
-        AStream.ReadWord(ft);
-        AStream.ReadWord(cb);
-        if (ft == kFtEnd)
-            break;  // the end of the sub-records
-        const qint64 end = AStream.Position() + cb;
-        if (ft == kFtCmo) {
-            if (cb < 4 || AStream.ReadableSize() < 4)
-                raiseBadDrawing();
-            uint16_t objectType = 0;
-            uint16_t objectId = 0;
-            AStream.ReadWord(objectType);
-            AStream.ReadWord(objectId);
-            TMSOShape *last = LastShape();
-            if ((objectType == kObjNote || objectType == kObjPicture) && last)
-                last->ObjectID = objectId;
-            FLastMSOOBJ = objectType;
-        }
-        AStream.SetPosition(std::min(end, AStream.Size()));
+    TObjRecord obj;
+    obj.Read(AStream);
+    for (const TObjRecord::TCommon &common : obj.Commons) {
+        TMSOShape *last = LastShape();
+        if ((common.ObjectType == kObjNote || common.ObjectType == kObjPicture) && last)
+            last->ObjectID = common.ObjectId;
+        FLastMSOOBJ = common.ObjectType;
     }
+    if (obj.CutShort)
+        raiseBadDrawing();
 }
 
 void TMSOData::AddTextObjectData(TEasyStream &AStream, int32_t ASheetIndex, int32_t AContinueNumber)
@@ -945,17 +930,10 @@ void writeClientAnchor(TEasyStream &AStream, const TMSOClientAnchor &A)
 
 QByteArray objRecord(int32_t AObjectType, int32_t AObjectID, uint16_t AFlags, const QByteArray &AMore)
 {
-    TEasyStream obj;
-    obj.WriteWord(kFtCmo);
-    obj.WriteWord(18);
-    obj.WriteWord(uint16_t(AObjectType));
-    obj.WriteWord(uint16_t(AObjectID));
-    obj.WriteWord(AFlags);
-    obj.WriteBytes(QByteArray(12, '\0'));
-    obj.WriteBytes(AMore);
-    obj.WriteWord(kFtEnd);
-    obj.WriteWord(0);
-    return obj.Bytes();
+    TObjRecord obj;
+    obj.Commons.append({uint16_t(AObjectType), uint16_t(AObjectID), AFlags});
+    obj.Others = AMore;
+    return obj.Write();
 }
 
 }  // namespace
@@ -1008,10 +986,10 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             writeHeader(drawing, 0x0000, FBT_ClientData, 0);
             records.push_back({rtMSODRAWING, drawing.Bytes()});
             TEasyStream more;
-            more.WriteWord(0x0007);
+            more.WriteWord(TObjRecord::ftCf);
             more.WriteWord(2);
             more.WriteWord(0xFFFF);
-            more.WriteWord(0x0008);
+            more.WriteWord(TObjRecord::ftPioGrbit);
             more.WriteWord(2);
             more.WriteWord(0x0001);
             records.push_back({rtOBJ, objRecord(kObjPicture, shape->ObjectID, 0x6011, more.Bytes())});
@@ -1038,7 +1016,7 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
                                                '\xBE', '\x49', '\x77', '\x64', '\xE2', '\xC4', '\x18', '\xED',
                                                '\x00', '\x00', '\x10', '\x00', '\x00', '\x00'};
             TEasyStream more;
-            more.WriteWord(0x000D);
+            more.WriteWord(TObjRecord::ftNts);
             more.WriteWord(22);
             more.WriteBytes(kNoteData, 22);
             records.push_back({rtOBJ, objRecord(kObjNote, shape->ObjectID, 0x4011, more.Bytes())});

@@ -895,3 +895,46 @@ QByteArray TNoteRecord::Write() const
     putByte(b, 0);
     return b;
 }
+
+void TObjRecord::Read(TEasyStream &Body)
+{
+    Commons.clear();
+    Others.clear();
+    CutShort = false;
+    while (Body.ReadableSize() >= 4) {
+        const qint64 start = Body.Position();
+        const uint16_t kind = readWord(Body);
+        const uint16_t size = readWord(Body);
+        if (kind == ftEnd)
+            break;
+        const qint64 end = std::min(Body.Position() + size, Body.Size());
+        if (kind == ftCmo) {
+            if (size < 4 || Body.ReadableSize() < 4) {
+                CutShort = true;
+                return;
+            }
+            TCommon common;
+            common.ObjectType = readWord(Body);
+            common.ObjectId = readWord(Body);
+            if (size >= 6)
+                common.Options = readWord(Body);
+            Commons.append(common);
+        } else {
+            Others.append(Body.Bytes().mid(start, end - start));
+        }
+        Body.SetPosition(end);
+    }
+}
+
+QByteArray TObjRecord::Write() const
+{
+    const TCommon common = Commons.isEmpty() ? TCommon{} : Commons.first();
+    QByteArray b;
+    for (uint16_t v : {uint16_t(ftCmo), kCommonSize, common.ObjectType, common.ObjectId, common.Options})
+        putWord(b, v);
+    b.append(QByteArray(kCommonReservedSize, '\0'));
+    b.append(Others);
+    putWord(b, ftEnd);
+    putWord(b, 0);
+    return b;
+}

@@ -14,7 +14,7 @@
 // FORMAT and PALETTE (XLSFormat.h), DV (XLSCellValidation.h), HLINK
 // (XLSHyperlink.h), NAME, SUPBOOK, EXTERNNAME and EXTERNSHEET (the link
 // table), SHRFMLA (the formula parser's shared formulas) and the drawing
-// records MSODRAWINGGROUP, MSODRAWING and OBJ (XLSMsoDraw.h).
+// records MSODRAWINGGROUP and MSODRAWING (XLSMsoDraw.h).
 // Record kinds of one shape share a type, named per kind below.
 
 #include "spreadsheet/XLSRecordIds.h"
@@ -640,6 +640,31 @@ struct TNoteRecord {
     uint16_t ObjectId = 0;
     QString Author;
     bool Whole = false;
+    void Read(TEasyStream &Body);
+    QByteArray Write() const;
+};
+
+// A drawing object: sub-records of a 16-bit kind and byte size. The common
+// sub-record comes first with the object's kind, number and options, the
+// others follow, the end sub-record closes the list.
+struct TObjRecord {
+    enum TSubRecord : uint16_t { ftEnd = 0x0000, ftCf = 0x0007, ftPioGrbit = 0x0008, ftNts = 0x000D, ftCmo = 0x0015 };
+    static constexpr uint16_t kCommonSize = 18;
+    static constexpr int kCommonReservedSize = 12;
+    struct TCommon {
+        uint16_t ObjectType = 0;
+        uint16_t ObjectId = 0;
+        uint16_t Options = 0;
+        bool operator==(const TCommon &) const = default;
+    };
+    // Every common sub-record in the order read (a well-formed object has
+    // one); the first is written.
+    QList<TCommon> Commons;
+    // The other sub-records, headers and bodies, as they stand.
+    QByteArray Others;
+    // Reading stopped at a common sub-record too short for the object's
+    // kind and number.
+    bool CutShort = false;
     void Read(TEasyStream &Body);
     QByteArray Write() const;
 };

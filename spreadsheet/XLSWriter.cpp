@@ -750,24 +750,14 @@ void TXLSWriter::WriteCells(int32_t ASheetIndex, TSheet &ASheet)
         if (!formula.isEmpty()) {
             WriteFormulaCell(address.Row, address.Column, address.XF, formula, value);
         } else if (value.IsEmpty() || value.IsNull()) {
-            TBlankRecord record;
-            static_cast<TCellAddress &>(record) = address;
-            WriteRecord(rtBLANK, record.Write());
+            WriteRecord(rtBLANK, TBlankRecord{address}.Write());
         } else if (value.VarType() == varDate || value.IsNumeric()) {
-            TNumberRecord record;
-            static_cast<TCellAddress &>(record) = address;
-            record.Value = value.VarType() == varDate ? DateToSerial(value.AsDouble()) : value.AsDouble();
-            WriteRecord(rtNUMBER, record.Write());
+            const double number = value.VarType() == varDate ? DateToSerial(value.AsDouble()) : value.AsDouble();
+            WriteRecord(rtNUMBER, TNumberRecord{address, number}.Write());
         } else if (value.IsString()) {
-            TLabelSSTRecord record;
-            static_cast<TCellAddress &>(record) = address;
-            record.SSTIndex = uint32_t(sstIndex[size_t(i)]);
-            WriteRecord(rtLABELSST, record.Write());
+            WriteRecord(rtLABELSST, TLabelSSTRecord{address, uint32_t(sstIndex[size_t(i)])}.Write());
         } else if (value.VarType() == varBoolean) {
-            TBoolErrRecord record;
-            static_cast<TCellAddress &>(record) = address;
-            record.Value = value.AsBoolean() ? 1 : 0;
-            WriteRecord(rtBOOLERR, record.Write());
+            WriteRecord(rtBOOLERR, TBoolErrRecord{address, uint8_t(value.AsBoolean() ? 1 : 0), 0}.Write());
         }
         FProgressRate += FProgressForOneCell;
         ReportProgress();

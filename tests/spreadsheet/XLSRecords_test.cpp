@@ -508,3 +508,20 @@ TEST(SheetRecords, NoteNamesItsCellObjectAndAuthor)
         EXPECT_EQ(read.Author, c.author) << c.bytes.toHex(' ').constData();
     }
 }
+
+TEST(SheetRecords, ObjKeepsItsCommonAndOtherSubRecords)
+{
+    const QByteArray common = hexBytes("15 00 12 00 08 00 01 00 11 60") + QByteArray(12, '\0');
+    const QByteArray others = hexBytes("07 00 02 00 FF FF 08 00 02 00 01 00");
+    const auto picture = roundTrip<TObjRecord>(common + others + hexBytes("00 00 00 00"));
+    EXPECT_EQ(picture.Commons, (QList<TObjRecord::TCommon>{{8, 1, 0x6011}}));
+    EXPECT_EQ(picture.Others, others);
+    EXPECT_FALSE(picture.CutShort);
+
+    EXPECT_TRUE(readOnly<TObjRecord>(others + hexBytes("00 00 00 00") + common).Commons.isEmpty())
+        << "nothing after the end sub-record is read";
+    EXPECT_TRUE(readOnly<TObjRecord>(hexBytes("15 00 02 00 08 00")).CutShort);
+    EXPECT_TRUE(readOnly<TObjRecord>(hexBytes("15 00 12 00 08 00")).CutShort);
+    const auto two = readOnly<TObjRecord>(hexBytes("15 00 04 00 19 00 02 00 15 00 04 00 08 00 03 00"));
+    EXPECT_EQ(two.Commons, (QList<TObjRecord::TCommon>{{25, 2, 0}, {8, 3, 0}}));
+}
