@@ -387,15 +387,14 @@ TEST(CellRecords, FormulaResultsAndTokens)
     const QByteArray tail = hexBytes("02 00 00 00 00 00 03 00 1E 02 00");
     struct Case {
         const char *result;
-        bool special;
         TFormulaRecord::TResultKind kind;
         uint8_t value;
     };
     const Case cases[] = {
-        {"00 00 00 00 00 00 FF FF", true, TFormulaRecord::frString, 0},
-        {"01 00 01 00 00 00 FF FF", true, TFormulaRecord::frBoolean, 1},
-        {"02 00 07 00 00 00 FF FF", true, TFormulaRecord::frError, 7},
-        {"03 00 00 00 00 00 FF FF", true, TFormulaRecord::frEmpty, 0},
+        {"00 00 00 00 00 00 FF FF", TFormulaRecord::frString, 0},
+        {"01 00 01 00 00 00 FF FF", TFormulaRecord::frBoolean, 1},
+        {"02 00 07 00 00 00 FF FF", TFormulaRecord::frError, 7},
+        {"03 00 00 00 00 00 FF FF", TFormulaRecord::frEmpty, 0},
     };
     for (const Case &c : cases) {
         const auto record = roundTrip<TFormulaRecord>(address + hexBytes(c.result) + tail);
