@@ -1,20 +1,13 @@
 #include "spreadsheet/BiffStream.h"
 
 #include "spreadsheet/CFile.h"
+#include "spreadsheet/XLSRecordIds.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr uint16_t RecBOF = 0x0809;
-constexpr uint16_t RecFILEPASS = 0x002F;
-constexpr uint16_t RecINTERFACEHDR = 0x00E1;
-constexpr uint16_t RecUSREXCL = 0x0194;
-constexpr uint16_t RecFILELOCK = 0x0195;
-constexpr uint16_t RecRRDINFO = 0x0196;
-constexpr uint16_t RecRRDHEAD = 0x0138;
-constexpr uint16_t RecBOUNDSHEET = 0x0085;
 // The substream position at the start of a BOUNDSHEET body.
 constexpr uint32_t BoundSheetPlainBytes = 4;
 
@@ -22,15 +15,15 @@ constexpr uint32_t BoundSheetPlainBytes = 4;
 uint32_t plainBodyBytes(uint32_t RecNum, uint32_t BodySize)
 {
     switch (RecNum) {
-    case RecBOF:
-    case RecFILEPASS:
-    case RecINTERFACEHDR:
-    case RecUSREXCL:
-    case RecFILELOCK:
-    case RecRRDINFO:
-    case RecRRDHEAD:
+    case rtBOF:
+    case rtFILEPASS:
+    case rtINTERFACEHDR:
+    case rtUSREXCL:
+    case rtFILELOCK:
+    case rtRRDINFO:
+    case rtRRDHEAD:
         return BodySize;
-    case RecBOUNDSHEET:
+    case rtBOUNDSHEET:
         return std::min(BodySize, BoundSheetPlainBytes);
     default:
         return 0;

@@ -183,6 +183,18 @@ QByteArray ReadHyperlinkString(TEasyStream &Body, uint32_t ASkipBytes, bool ACou
     return bytes;
 }
 
+QByteArray BuildHyperlinkRecord(uint16_t ARowFrom, uint16_t ARowTo, uint16_t AColumnFrom, uint16_t AColumnTo,
+                                const QByteArray &AObject)
+{
+    TEasyStream out;
+    out.WriteWord(ARowFrom);
+    out.WriteWord(ARowTo);
+    out.WriteWord(AColumnFrom);
+    out.WriteWord(AColumnTo);
+    out.WriteBytes(AObject);
+    return out.Bytes();
+}
+
 void ParseHyperlinkRecord(const QByteArray &Body, TCellHyperlinkType &AType, uint16_t &ARowFrom, uint16_t &ARowTo,
                           uint16_t &AColumnFrom, uint16_t &AColumnTo, QString &AAddress)
 {

@@ -19,8 +19,6 @@ enum TCellHyperlinkType : uint8_t {
     hltCurrentWorkbook,  // a place in this workbook, such as a sheet and cell
 };
 
-constexpr uint16_t kHLinkRecordType = 0x01B8;
-
 // The kind BuildHyperlinkObject writes for an address under AType: AType
 // itself unless it is hltAuto. An address that starts with a scheme and
 // "://" (http, ftp, file, ...) or with "mailto:" is a URL; otherwise "!"
@@ -32,6 +30,10 @@ TCellHyperlinkType HyperlinkKindOf(const QString &Address, TCellHyperlinkType AT
 // The hyperlink object for an address: a 24-byte header (standard link id,
 // 2, the flags), then the moniker or string of the kind.
 void BuildHyperlinkObject(const QString &Address, TCellHyperlinkType HyperlinkType, QByteArray &Bytes);
+
+// An HLINK body: the cell range the link covers, then the hyperlink object.
+QByteArray BuildHyperlinkRecord(uint16_t ARowFrom, uint16_t ARowTo, uint16_t AColumnFrom, uint16_t AColumnTo,
+                                const QByteArray &AObject);
 
 // Reads one length-prefixed string at Body's position: a 32-bit length,
 // ASkipBytes bytes that are passed over, then the text's bytes, the length

@@ -3,6 +3,8 @@
 #include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSFileSave.h"
 #include "spreadsheet/BiffStream.h"
+#include "spreadsheet/XLSRecordIds.h"
+#include "spreadsheet/XLSRecords.h"
 #include "spreadsheet/XLSText.h"
 
 #include <zlib.h>
@@ -229,11 +231,6 @@ constexpr int32_t kObjNote = 25;
 constexpr int32_t kObjPicture = 8;
 constexpr uint16_t kPropPib = 0x0104;
 
-constexpr uint16_t BIFF_MSODRAWING = 0x00EC;
-constexpr uint16_t BIFF_OBJ = 0x005D;
-constexpr uint16_t BIFF_TXO = 0x01B6;
-constexpr uint16_t BIFF_CONTINUE = 0x003C;
-constexpr uint16_t BIFF_NOTE = 0x001C;
 // The longest record body of the format.
 constexpr int kMaxBIFFBody = 8224;
 
@@ -692,28 +689,16 @@ void TMSOData::ReadClientAnchor(TEasyStream &AStream)
 void TMSOData::AddDescribesObjectData(TEasyStream &AStream, int32_t ASheetIndex)
 {
     Q_UNUSED(ASheetIndex);
-    while (AStream.ReadableSize() >= 4) {
-        uint16_t ft = 0;
-        uint16_t cb = 0;
-        AStream.ReadWord(ft);
-        AStream.ReadWord(cb);
-        if (ft == 0x0000)
-            break;  // the end of the sub-records
-        const qint64 end = AStream.Position() + cb;
-        if (ft == 0x0015) {
-            if (cb < 4 || AStream.ReadableSize() < 4)
-                raiseBadDrawing();
-            uint16_t objectType = 0;
-            uint16_t objectId = 0;
-            AStream.ReadWord(objectType);
-            AStream.ReadWord(objectId);
-            TMSOShape *last = LastShape();
-            if ((objectType == kObjNote || objectType == kObjPicture) && last)
-                last->ObjectID = objectId;
-            FLastMSOOBJ = objectType;
-        }
-        AStream.SetPosition(std::min(end, AStream.Size()));
+    TObjRecord obj;
+    obj.Read(AStream);
+    for (const TObjRecord::TCommon &common : obj.Commons) {
+        TMSOShape *last = LastShape();
+        if ((common.ObjectType == kObjNote || common.ObjectType == kObjPicture) && last)
+            last->ObjectID = common.ObjectId;
+        FLastMSOOBJ = common.ObjectType;
     }
+    if (obj.CutShort)
+        raiseBadDrawing();
 }
 
 void TMSOData::AddTextObjectData(TEasyStream &AStream, int32_t ASheetIndex, int32_t AContinueNumber)
@@ -739,28 +724,17 @@ void TMSOData::AddTextObjectData(TEasyStream &AStream, int32_t ASheetIndex, int3
 
 void TMSOData::AddCommentData(TEasyStream &AStream, int32_t ASheetIndex)
 {
-    if (AStream.ReadableSize() < 10)
+    TNoteRecord note;
+    note.Read(AStream);
+    if (!note.Whole)
         raiseBadDrawing();
-    uint16_t row = 0, column = 0, flags = 0, objectId = 0, authorLength = 0;
-    AStream.ReadWord(row);
-    AStream.ReadWord(column);
-    AStream.ReadWord(flags);
-    AStream.ReadWord(objectId);
-    AStream.ReadWord(authorLength);
-    QString author;
-    if (authorLength != 0) {
-        uint8_t flag = 0;
-        if (!AStream.ReadByte(flag))
-            raiseBadDrawing();
-        author = readText(AStream, flag != 0 ? qint64(authorLength) * 2 : qint64(authorLength), flag != 0);
-    }
-    TMSOShape *shape = FindShape(ASheetIndex, objectId);
+    TMSOShape *shape = FindShape(ASheetIndex, note.ObjectId);
     if (!shape || shape->Kind() != mskComment)
         raiseBadDrawing();
     auto *comment = static_cast<TMSOShapeComment *>(shape);
-    comment->Author = author;
-    comment->LinkedToRow = row;
-    comment->LinkedToColumn = column;
+    comment->Author = note.Author;
+    comment->LinkedToRow = note.Row;
+    comment->LinkedToColumn = note.Column;
     comment->SheetIndex = ASheetIndex;
 }
 
@@ -956,17 +930,10 @@ void writeClientAnchor(TEasyStream &AStream, const TMSOClientAnchor &A)
 
 QByteArray objRecord(int32_t AObjectType, int32_t AObjectID, uint16_t AFlags, const QByteArray &AMore)
 {
-    TEasyStream obj;
-    obj.WriteWord(0x0015);
-    obj.WriteWord(18);
-    obj.WriteWord(uint16_t(AObjectType));
-    obj.WriteWord(uint16_t(AObjectID));
-    obj.WriteWord(AFlags);
-    obj.WriteBytes(QByteArray(12, '\0'));
-    obj.WriteBytes(AMore);
-    obj.WriteWord(0x0000);
-    obj.WriteWord(0);
-    return obj.Bytes();
+    TObjRecord obj;
+    obj.Commons.append({uint16_t(AObjectType), uint16_t(AObjectID), AFlags});
+    obj.Others = AMore;
+    return obj.Write();
 }
 
 }  // namespace
@@ -1017,15 +984,15 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             drawing.WriteBytes(name);
             writeClientAnchor(drawing, shape->Anchor);
             writeHeader(drawing, 0x0000, FBT_ClientData, 0);
-            records.push_back({BIFF_MSODRAWING, drawing.Bytes()});
+            records.push_back({rtMSODRAWING, drawing.Bytes()});
             TEasyStream more;
-            more.WriteWord(0x0007);
+            more.WriteWord(TObjRecord::ftCf);
             more.WriteWord(2);
             more.WriteWord(0xFFFF);
-            more.WriteWord(0x0008);
+            more.WriteWord(TObjRecord::ftPioGrbit);
             more.WriteWord(2);
             more.WriteWord(0x0001);
-            records.push_back({BIFF_OBJ, objRecord(kObjPicture, shape->ObjectID, 0x6011, more.Bytes())});
+            records.push_back({rtOBJ, objRecord(kObjPicture, shape->ObjectID, 0x6011, more.Bytes())});
         } else {
             const auto *comment = static_cast<const TMSOShapeComment *>(shape);
             writeHeader(drawing, 0x000F, FBT_SpContainer, 120);
@@ -1044,18 +1011,18 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             writeProperty(drawing, 0x03BF, 0x000A0002);
             writeClientAnchor(drawing, shape->Anchor);
             writeHeader(drawing, 0x0000, FBT_ClientData, 0);
-            records.push_back({BIFF_MSODRAWING, drawing.Bytes()});
+            records.push_back({rtMSODRAWING, drawing.Bytes()});
             static const char kNoteData[22] = {'\x38', '\x98', '\xEB', '\x79', '\x19', '\x2D', '\x92', '\x42',
                                                '\xBE', '\x49', '\x77', '\x64', '\xE2', '\xC4', '\x18', '\xED',
                                                '\x00', '\x00', '\x10', '\x00', '\x00', '\x00'};
             TEasyStream more;
-            more.WriteWord(0x000D);
+            more.WriteWord(TObjRecord::ftNts);
             more.WriteWord(22);
             more.WriteBytes(kNoteData, 22);
-            records.push_back({BIFF_OBJ, objRecord(kObjNote, shape->ObjectID, 0x4011, more.Bytes())});
+            records.push_back({rtOBJ, objRecord(kObjNote, shape->ObjectID, 0x4011, more.Bytes())});
             TEasyStream textbox;
             writeHeader(textbox, 0x0000, FBT_ClientTextbox, 0);
-            records.push_back({BIFF_MSODRAWING, textbox.Bytes()});
+            records.push_back({rtMSODRAWING, textbox.Bytes()});
 
             // The text goes in CONTINUE records of at most the format's body
             // size, each opening with its 01 (UTF-16) byte; a comment without
@@ -1073,38 +1040,29 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
                 def.WriteDWord(0);
                 runs = def.Bytes();
             }
-            TEasyStream txo;
-            txo.WriteWord(0x0212);
-            txo.WriteWord(0);
-            txo.WriteBytes(QByteArray(6, '\0'));
-            txo.WriteWord(uint16_t(text.size()));
-            txo.WriteWord(uint16_t(runs.size()));
-            txo.WriteDWord(0);
-            records.push_back({BIFF_TXO, txo.Bytes()});
+            TTxoRecord txo;
+            txo.Options = TTxoRecord::kCommentOptions;
+            txo.CharCount = uint16_t(text.size());
+            txo.RunsSize = uint16_t(runs.size());
+            records.push_back({rtTXO, txo.Write()});
             constexpr qsizetype kCharsPerRecord = (kMaxBIFFBody - 1) / 2;
             for (qsizetype at = 0; at < text.size(); at += kCharsPerRecord)
-                records.push_back({BIFF_CONTINUE, QByteArray(1, '\x01') + WideToRawBytes(text.mid(at, kCharsPerRecord))});
+                records.push_back({rtCONTINUE, QByteArray(1, '\x01') + WideToRawBytes(text.mid(at, kCharsPerRecord))});
             for (qsizetype at = 0; at < runs.size(); at += kMaxBIFFBody)
-                records.push_back({BIFF_CONTINUE, runs.mid(at, kMaxBIFFBody)});
+                records.push_back({rtCONTINUE, runs.mid(at, kMaxBIFFBody)});
 
-            TEasyStream note;
-            const QByteArray author = WideToRawBytes(comment->Author);
-            note.WriteWord(uint16_t(comment->LinkedToRow));
-            note.WriteWord(uint16_t(comment->LinkedToColumn));
-            note.WriteWord(0);
-            note.WriteWord(uint16_t(shape->ObjectID));
-            note.WriteWord(uint16_t(comment->Author.size()));
-            note.WriteByte(1);
-            note.WriteBytes(author);
-            // One pad byte ends the record: readers refuse a second one.
-            note.WriteByte(0);
-            notes.push_back({BIFF_NOTE, note.Bytes()});
+            TNoteRecord note;
+            note.Row = uint16_t(comment->LinkedToRow);
+            note.Column = uint16_t(comment->LinkedToColumn);
+            note.ObjectId = uint16_t(shape->ObjectID);
+            note.Author = comment->Author;
+            notes.push_back({rtNOTE, note.Write()});
         }
     }
     if (records.empty())
         return;
     for (const auto &record : records)
-        if (record.RecNum == BIFF_MSODRAWING)
+        if (record.RecNum == rtMSODRAWING)
             drawingBytes += record.Body.size();
     // The first record opens with the drawing container (8 bytes), the
     // drawing record (16) and the shape-group container header (8).

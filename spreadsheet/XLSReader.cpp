@@ -8,6 +8,8 @@
 #include "spreadsheet/XLSFont.h"
 #include "spreadsheet/XLSMsoDraw.h"
 #include "spreadsheet/XLSProtect.h"
+#include "spreadsheet/XLSRecordIds.h"
+#include "spreadsheet/XLSRecords.h"
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
 
@@ -18,62 +20,6 @@ const char *const XLSReaderErrorTruncated = "Error: file is truncated.";
 const char *const XLSReaderErrorTooManyCells = "Error: merged ranges and hyperlinks cover too many cells.";
 
 namespace {
-
-enum : uint16_t {
-    rtFORMULA = 0x0006,
-    rtEOF = 0x000A,
-    rtPASSWORD = 0x0013,
-    rtHEADER = 0x0014,
-    rtFOOTER = 0x0015,
-    rtEXTERNSHEET = 0x0017,
-    rtNAME = 0x0018,
-    rtNOTE = 0x001C,
-    rtDATEMODE = 0x0022,
-    rtEXTERNNAME = 0x0023,
-    rtLEFTMARGIN = 0x0026,
-    rtRIGHTMARGIN = 0x0027,
-    rtTOPMARGIN = 0x0028,
-    rtBOTTOMMARGIN = 0x0029,
-    rtPRINTHEADERS = 0x002A,
-    rtPRINTGRIDLINES = 0x002B,
-    rtFILEPASS = 0x002F,
-    rtFONT = 0x0031,
-    rtCONTINUE = 0x003C,
-    rtPANE = 0x0041,
-    rtOBJ = 0x005D,
-    rtCOLINFO = 0x007D,
-    rtWSBOOL = 0x0081,
-    rtHCENTER = 0x0083,
-    rtVCENTER = 0x0084,
-    rtBOUNDSHEET = 0x0085,
-    rtPALETTE = 0x0092,
-    rtSCL = 0x00A0,
-    rtSETUP = 0x00A1,
-    rtMULRK = 0x00BD,
-    rtMULBLANK = 0x00BE,
-    rtXF = 0x00E0,
-    rtMERGEDCELLS = 0x00E5,
-    rtMSODRAWINGGROUP = 0x00EB,
-    rtMSODRAWING = 0x00EC,
-    rtSST = 0x00FC,
-    rtLABELSST = 0x00FD,
-    rtSUPBOOK = 0x01AE,
-    rtTXO = 0x01B6,
-    rtHLINK = 0x01B8,
-    rtDV = 0x01BE,
-    rtBLANK = 0x0201,
-    rtNUMBER = 0x0203,
-    rtLABEL = 0x0204,
-    rtBOOLERR = 0x0205,
-    rtSTRING = 0x0207,
-    rtROW = 0x0208,
-    rtWINDOW2 = 0x023E,
-    rtRK = 0x027E,
-    rtFORMAT = 0x041E,
-    rtSHRFMLA = 0x04BC,
-    rtBOF = 0x0809,
-    rtFEATHEADR = 0x0867,
-};
 
 // Days from 1904-01-01 back to 1900-01-01 on the file format's count.
 constexpr double k1904Offset = 1462.0;
@@ -95,50 +41,17 @@ uint8_t readByte(TEasyStream &S)
     return b;
 }
 
-uint32_t readDWord(TEasyStream &S)
+// The body of the current record read into its record type.
+template <typename TRecord>
+TRecord readBody(TEasyStream &ABody)
 {
-    uint32_t d = 0;
-    S.ReadDWord(d);
-    return d;
-}
-
-double readDouble(TEasyStream &S)
-{
-    uint8_t bytes[8] = {};
-    S.ReadBytes(bytes, 8);
-    double value = 0;
-    std::memcpy(&value, bytes, 8);
-    return value;
-}
-
-double decodeRK(uint32_t ARK)
-{
-    double value = 0;
-    if (ARK & 0x02) {
-        value = double(int32_t(ARK) >> 2);
-    } else {
-        const uint64_t bits = uint64_t(ARK & 0xFFFFFFFCu) << 32;
-        std::memcpy(&value, &bits, 8);
-    }
-    if (ARK & 0x01)
-        value /= 100.0;
-    return value;
+    TRecord record;
+    record.Read(ABody);
+    return record;
 }
 
 // Text of 8-bit "compressed" characters: the low bytes of UTF-16 units.
 QString widened(const QByteArray &ABytes) { return QString::fromLatin1(ABytes); }
-
-// An unformatted text of ACount characters at the stream's position: UTF-16
-// with AWide, else widened bytes. Characters the record does not hold are
-// not invented.
-QString readPlainText(TEasyStream &S, int32_t ACount, bool AWide)
-{
-    const qint64 want = AWide ? qint64(ACount) * 2 : qint64(ACount);
-    const qint64 have = std::min(want, S.ReadableSize());
-    QByteArray bytes;
-    S.ReadString(bytes, AWide ? have - have % 2 : have);
-    return AWide ? RawBytesToWide(bytes) : widened(bytes);
-}
 
 // A cell value from a flagged string: UTF-16 stays UTF-16; 8-bit characters
 // stay an 8-bit value only when the library code page holds them unchanged.
@@ -271,18 +184,12 @@ int32_t TXLSReader::GetFileProtectionMethod(const QString &AFileName)
         TBIFFRecord *record = records.BIFFRecord();
         if (record->RecNum != rtFILEPASS)
             continue;
-        TEasyStream &body = record->Data();
-        const uint16_t type = readWord(body);
-        readWord(body);
-        const uint16_t minor = readWord(body);
-        if (type != 1 || minor != 1)
+        const auto pass = readBody<TFilePassRecord>(record->Data());
+        if (pass.EncryptionType != TFilePassRecord::kRC4 || pass.MinorVersion != TFilePassRecord::kRC4Version)
             return -1;
-        QByteArray salt, verifier, hash;
-        body.ReadString(salt, 16);
-        body.ReadString(verifier, 16);
-        body.ReadString(hash, 16);
         TMD5Digest digest;
-        return VerifyBIFF8Password(BIFF8DefaultPassword, salt, verifier, digest, hash) ? 0 : 10;
+        return VerifyBIFF8Password(BIFF8DefaultPassword, pass.Salt, pass.Verifier, digest, pass.VerifierHash) ? 0
+                                                                                                              : 10;
     }
     return 0;
 }
@@ -384,7 +291,7 @@ void TXLSReader::Dispatch()
     case rtEXTERNSHEET: FLinkTable->AddExternsheet(FBIFFRecord->Data().Bytes()); break;
     case rtEXTERNNAME: FLinkTable->AddExternname(FBIFFRecord->Data().Bytes()); break;
     case rtSUPBOOK: FLinkTable->AddSupbook(FBIFFRecord->Data().Bytes()); break;
-    case rtDATEMODE: FDate1904 = readWord(FBIFFRecord->Data()) == 1; break;
+    case rtDATEMODE: FDate1904 = readBody<TDateModeRecord>(FBIFFRecord->Data()).On; break;
     case rtSST: ReadSST(); return;
     case rtLABELSST: ReadLabelSST(); break;
     case rtLABEL: ReadLabel(); break;
@@ -417,14 +324,14 @@ void TXLSReader::Dispatch()
     case rtMERGEDCELLS: ReadMergedCells(); break;
     case rtSETUP: ReadSetup(); break;
     case rtWSBOOL: ReadWsBool(); break;
-    case rtPRINTHEADERS: CurrentSheet()->PageSetup()->PrintRowColLabels = readWord(FBIFFRecord->Data()) == 1; break;
-    case rtPRINTGRIDLINES: CurrentSheet()->PageSetup()->PrintGrid = readWord(FBIFFRecord->Data()) == 1; break;
-    case rtLEFTMARGIN: CurrentSheet()->PageSetup()->LeftMargin = readDouble(FBIFFRecord->Data()); break;
-    case rtRIGHTMARGIN: CurrentSheet()->PageSetup()->RightMargin = readDouble(FBIFFRecord->Data()); break;
-    case rtTOPMARGIN: CurrentSheet()->PageSetup()->TopMargin = readDouble(FBIFFRecord->Data()); break;
-    case rtBOTTOMMARGIN: CurrentSheet()->PageSetup()->BottomMargin = readDouble(FBIFFRecord->Data()); break;
-    case rtHCENTER: CurrentSheet()->PageSetup()->CenterHorizontally = readWord(FBIFFRecord->Data()) == 1; break;
-    case rtVCENTER: CurrentSheet()->PageSetup()->CenterVertically = readWord(FBIFFRecord->Data()) == 1; break;
+    case rtPRINTHEADERS:
+    case rtPRINTGRIDLINES:
+    case rtHCENTER:
+    case rtVCENTER: ReadPageSetupSwitch(type); break;
+    case rtLEFTMARGIN:
+    case rtRIGHTMARGIN:
+    case rtTOPMARGIN:
+    case rtBOTTOMMARGIN: ReadMargin(type); break;
     case rtHEADER: ReadHeaderFooter(true); break;
     case rtFOOTER: ReadHeaderFooter(false); break;
     case rtPANE: ReadPane(); break;
@@ -492,42 +399,30 @@ void TXLSReader::ReadEOF()
 
 void TXLSReader::ReadBoundSheet()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    body.SkipBytes(4);
-    const uint16_t options = readWord(body);
-    const uint8_t length = readByte(body);
-    const uint8_t flags = readByte(body);
-    const QString name = readPlainText(body, length, (flags & 1) != 0);
-    TSheet *sheet = FWorkbook->Sheets()->Add(name);
+    const auto record = readBody<TBoundSheetRecord>(FBIFFRecord->Data());
+    TSheet *sheet = FWorkbook->Sheets()->Add(record.Name);
     if (FLinkTable->LocalDocument())
-        FLinkTable->LocalDocument()->AddSheetName(name);
-    // Hidden (1) and very hidden (2) sheets both read as hidden.
-    if ((options & 0x03) != 0)
+        FLinkTable->LocalDocument()->AddSheetName(record.Name);
+    // Hidden and very hidden sheets both read as hidden.
+    if (record.Visibility() != TBoundSheetRecord::bsVisible)
         sheet->SetVisible(false);
 }
 
 void TXLSReader::ReadFilePass()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t type = readWord(body);
-    if (type != 1)
+    const auto pass = readBody<TFilePassRecord>(FBIFFRecord->Data());
+    if (pass.EncryptionType != TFilePassRecord::kRC4)
         throw Exception(QString::fromLatin1(XLSReaderErrorUnsupportedEncryption));
-    readWord(body);
-    const uint16_t minor = readWord(body);
-    if (minor != 1)
+    if (pass.MinorVersion != TFilePassRecord::kRC4Version)
         throw Exception(QString::fromLatin1(XLSReaderErrorStrongEncryption));
-    QByteArray salt, verifier, hash;
-    body.ReadString(salt, 16);
-    body.ReadString(verifier, 16);
-    body.ReadString(hash, 16);
     TMD5Digest digest;
     bool fits = false;
     try {
-        fits = VerifyBIFF8Password(FPassword, salt, verifier, digest, hash);
+        fits = VerifyBIFF8Password(FPassword, pass.Salt, pass.Verifier, digest, pass.VerifierHash);
     } catch (const Exception &) {
         fits = false;  // a password too long for the scheme opens nothing
     }
-    if (!fits && !VerifyBIFF8Password(BIFF8DefaultPassword, salt, verifier, digest, hash))
+    if (!fits && !VerifyBIFF8Password(BIFF8DefaultPassword, pass.Salt, pass.Verifier, digest, pass.VerifierHash))
         throw Exception(QString::fromLatin1(XLSReaderErrorBadPassword));
     FBIFFRecordProcessed = true;
     FWorkbookStream->SetBIFF8Encryption(digest);
@@ -586,7 +481,7 @@ bool TXLSReader::ReadContinuedChars(int32_t ACount, bool AWide, QByteArray &AFla
                     return false;
                 }
             } while (FBIFFRecord->Data().ReadableSize() == 0);
-            pieceWide = (readByte(FBIFFRecord->Data()) & 1) != 0;
+            pieceWide = (readByte(FBIFFRecord->Data()) & soWideChars) != 0;
             continue;
         }
         const qint64 room = pieceWide ? data.ReadableSize() / 2 : data.ReadableSize();
@@ -657,7 +552,7 @@ QByteArray TXLSReader::StringRunsToRichFormat(const QByteArray &ARuns, int32_t A
 
 void TXLSReader::ReadSST()
 {
-    FBIFFRecord->Data().SkipBytes(8);
+    readBody<TSSTHeader>(FBIFFRecord->Data());
     while (true) {
         if (FBIFFRecord->Data().ReadableSize() < 2) {
             if (!NextContinue())
@@ -671,12 +566,12 @@ void TXLSReader::ReadSST()
         const uint8_t options = readByte(*data);
         uint16_t runs = 0;
         uint32_t extension = 0;
-        if (options & 0x08)
+        if (options & soRichText)
             runs = readWord(*data);
-        if (options & 0x04)
-            extension = readDWord(*data);
+        if (options & soExtended)
+            data->ReadDWord(extension);
         QByteArray flagged;
-        if (!ReadContinuedChars(count, (options & 1) != 0, flagged))
+        if (!ReadContinuedChars(count, (options & soWideChars) != 0, flagged))
             return;
         QByteArray runBytes;
         if (!ReadContinuedBytes(qint64(runs) * 4, runBytes) || !SkipContinuedBytes(qint64(extension)))
@@ -692,16 +587,14 @@ void TXLSReader::ReadString()
         FBIFFRecordProcessed = true;
         return;
     }
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t count = readWord(body);
-    const uint8_t options = readByte(body);
+    const auto head = readBody<TStringRecord>(FBIFFRecord->Data());
     const int32_t row = FRow, column = FColumn, xf = FXFIndex;
     FRow = FColumn = FXFIndex = -1;
     // Characters beyond this record go on in CONTINUE records. When the
     // records end first, the record that came instead is left for the main
     // loop; the characters read so far are the text.
     QByteArray flagged;
-    const bool whole = ReadContinuedChars(count, (options & 1) != 0, flagged);
+    const bool whole = ReadContinuedChars(head.CharCount, head.Wide(), flagged);
     if (whole)
         FBIFFRecordProcessed = true;
     auto cell = CurrentSheet()->Cells()->GetCell(row, column);
@@ -747,14 +640,12 @@ void TXLSReader::FormatCell(TCell &ACell, int32_t AXFIndex)
 
 void TXLSReader::ReadLabelSST()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t row = readWord(body), column = readWord(body), xf = readWord(body);
-    const uint32_t index = readDWord(body);
-    const int32_t at = int32_t(std::min<uint32_t>(index, uint32_t(INT32_MAX)));
+    const auto record = readBody<TLabelSSTRecord>(FBIFFRecord->Data());
+    const int32_t at = int32_t(std::min<uint32_t>(record.SSTIndex, uint32_t(INT32_MAX)));
     const QByteArray &flagged = FSST.Strings(at);
-    auto cell = CurrentSheet()->Cells()->GetCell(row, column);
+    auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
     cell->SetValue(flaggedToValue(flagged));
-    FormatCell(*cell, xf);
+    FormatCell(*cell, record.XF);
     if (at < FSSTRuns.size() && !FSSTRuns[at].isEmpty()) {
         const int32_t length = int32_t((flagged.size() - 1) / (flagged.startsWith('\x01') ? 2 : 1));
         cell->SetRichFormat(StringRunsToRichFormat(FSSTRuns[at], length, cell->FontTableIndex()));
@@ -763,83 +654,64 @@ void TXLSReader::ReadLabelSST()
 
 void TXLSReader::ReadLabel()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t row = readWord(body), column = readWord(body), xf = readWord(body);
-    const uint16_t count = readWord(body);
+    const auto record = readBody<TLabelRecord>(FBIFFRecord->Data());
     QByteArray flagged(1, '\0');
-    if (count != 0) {
-        const bool wide = (readByte(body) & 1) != 0;
-        qint64 have = std::min(wide ? qint64(count) * 2 : qint64(count), body.ReadableSize());
-        if (wide)
-            have -= have % 2;
-        QByteArray bytes;
-        body.ReadString(bytes, have);
-        flagged = QByteArray(1, wide ? '\x01' : '\x00') + bytes;
-    }
-    auto cell = CurrentSheet()->Cells()->GetCell(row, column);
+    if (record.CharCount != 0)
+        flagged = QByteArray(1, record.Wide() ? '\x01' : '\x00') + record.Characters;
+    auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
     cell->SetValue(flaggedToValue(flagged));
-    FormatCell(*cell, xf);
+    FormatCell(*cell, record.XF);
 }
 
 void TXLSReader::ReadRK()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t row = readWord(body), column = readWord(body), xf = readWord(body);
-    const uint32_t rk = readDWord(body);
-    auto cell = CurrentSheet()->Cells()->GetCell(row, column);
-    cell->SetValue(TCellValue(decodeRK(rk)));
-    FormatCell(*cell, xf);
+    const auto record = readBody<TRKRecord>(FBIFFRecord->Data());
+    auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
+    cell->SetValue(TCellValue(TRKRecord::Decode(record.RK)));
+    FormatCell(*cell, record.XF);
 }
 
 void TXLSReader::ReadMulRK()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t row = readWord(body);
-    int32_t column = readWord(body);
+    const auto record = readBody<TMulRKRecord>(FBIFFRecord->Data());
+    int32_t column = record.FirstColumn;
     TCells *cells = CurrentSheet()->Cells();
-    while (body.ReadableSize() > 6) {
-        const uint16_t xf = readWord(body);
-        const uint32_t rk = readDWord(body);
-        auto cell = cells->GetCell(row, column);
-        cell->SetValue(TCellValue(decodeRK(rk)));
-        FormatCell(*cell, xf);
+    for (const TMulRKRecord::TItem &item : record.Items) {
+        auto cell = cells->GetCell(record.Row, column);
+        cell->SetValue(TCellValue(TRKRecord::Decode(item.RK)));
+        FormatCell(*cell, item.XF);
         ++column;
     }
 }
 
 void TXLSReader::ReadNumber()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t row = readWord(body), column = readWord(body), xf = readWord(body);
-    const double value = readDouble(body);
-    auto cell = CurrentSheet()->Cells()->GetCell(row, column);
-    cell->SetValue(TCellValue(value));
-    FormatCell(*cell, xf);
+    const auto record = readBody<TNumberRecord>(FBIFFRecord->Data());
+    auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
+    cell->SetValue(TCellValue(record.Value));
+    FormatCell(*cell, record.XF);
 }
 
 void TXLSReader::ReadBlank()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t row = readWord(body), column = readWord(body), xf = readWord(body);
+    const auto record = readBody<TBlankRecord>(FBIFFRecord->Data());
     // A format outside the table raises the table's list-index error.
-    const TXFData format = *FWorkbook->XFTable()->LoadXFToBuffer(xf);
+    const TXFData format = *FWorkbook->XFTable()->LoadXFToBuffer(record.XF);
     if (IsPlainXF(format))
         return;
-    auto cell = CurrentSheet()->Cells()->GetCell(row, column);
-    FormatCell(*cell, xf);
+    auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
+    FormatCell(*cell, record.XF);
 }
 
 void TXLSReader::ReadMulBlank()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t row = readWord(body);
-    int32_t column = readWord(body);
+    const auto record = readBody<TMulBlankRecord>(FBIFFRecord->Data());
+    int32_t column = record.FirstColumn;
     TVirtualXFTable *xfs = FWorkbook->XFTable();
     TCells *cells = CurrentSheet()->Cells();
-    while (body.ReadableSize() > 2) {
-        const uint16_t xf = readWord(body);
+    for (const uint16_t xf : record.XFs) {
         if (xf < xfs->Count() && !IsPlainXF(*xfs->LoadXFToBuffer(xf))) {
-            auto cell = cells->GetCell(row, column);
+            auto cell = cells->GetCell(record.Row, column);
             FormatCell(*cell, xf);
         }
         ++column;
@@ -848,60 +720,48 @@ void TXLSReader::ReadMulBlank()
 
 void TXLSReader::ReadBoolErr()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t row = readWord(body), column = readWord(body), xf = readWord(body);
-    const uint8_t value = readByte(body);
-    const uint8_t isError = readByte(body);
-    if (isError != 0 || value > 1)
+    const auto record = readBody<TBoolErrRecord>(FBIFFRecord->Data());
+    if (record.IsError != 0 || record.Value > 1)
         return;
-    auto cell = CurrentSheet()->Cells()->GetCell(row, column);
-    cell->SetValue(TCellValue(value == 1));
-    FormatCell(*cell, xf);
+    auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
+    cell->SetValue(TCellValue(record.Value == 1));
+    FormatCell(*cell, record.XF);
 }
 
 void TXLSReader::ReadFormula()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t row = readWord(body), column = readWord(body), xf = readWord(body);
-    uint8_t result[8] = {};
-    body.ReadBytes(result, 8);
-    auto cell = CurrentSheet()->Cells()->GetCell(row, column);
-    if (result[6] == 0xFF && result[7] == 0xFF) {
-        switch (result[0]) {
-        case 0:
+    const auto record = readBody<TFormulaRecord>(FBIFFRecord->Data());
+    auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
+    if (record.SpecialResult()) {
+        switch (record.ResultKind()) {
+        case TFormulaRecord::frString:
             // The text follows in a STRING record; until then (and for a
             // file that has none) the result is an empty text.
             cell->SetValue(TCellValue(QByteArray()));
-            FRow = row;
-            FColumn = column;
-            FXFIndex = xf;
+            FRow = record.Row;
+            FColumn = record.Column;
+            FXFIndex = record.XF;
             break;
-        case 1:
-            cell->SetValue(TCellValue(result[2] == 1));
+        case TFormulaRecord::frBoolean:
+            cell->SetValue(TCellValue(record.ResultValue() == 1));
             break;
-        case 3:
+        case TFormulaRecord::frEmpty:
             cell->SetValue(TCellValue(QByteArray()));  // an empty text
             break;
         default:
             break;
         }
     } else {
-        double value = 0;
-        std::memcpy(&value, result, 8);
-        cell->SetValue(TCellValue(value));
+        cell->SetValue(TCellValue(record.ResultNumber()));
     }
-    FormatCell(*cell, xf);
-    if (FOptions.ReadFormulas) {
-        QByteArray options;
-        body.ReadString(options, 2);
-        body.SkipBytes(4);
-        const uint16_t length = readWord(body);
-        QByteArray tokens;
-        // Tokens cut off by the end of the body are no formula.
-        if (options.size() == 2 && body.ReadString(tokens, length)) {
-            FFormulas.Add(options + tokens);
-            cell->SetFormula(QByteArray::number(FFormulas.Count() - 1));
-        }
+    FormatCell(*cell, record.XF);
+    if (FOptions.ReadFormulas && record.TokensWhole) {
+        // The formula list keeps the options' two bytes before the tokens.
+        QByteArray options(2, '\0');
+        options[0] = char(record.Options & 0xFF);
+        options[1] = char(record.Options >> 8);
+        FFormulas.Add(options + record.Tokens);
+        cell->SetFormula(QByteArray::number(FFormulas.Count() - 1));
     }
 }
 
@@ -922,65 +782,51 @@ void TXLSReader::ReadSharedFormula()
 
 void TXLSReader::ReadRow()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t index = readWord(body);
-    body.SkipBytes(4);
-    const uint16_t height = readWord(body);
-    body.SkipBytes(4);
-    const uint16_t options = readWord(body);
-    // The format is the low 12 bits; the top bits are border flags.
-    const uint16_t format = readWord(body) & 0x0FFF;
+    const auto record = readBody<TRowRecord>(FBIFFRecord->Data());
     TSheet *sheet = CurrentSheet();
-    auto row = sheet->Rows()->GetRow(index);
-    row->SetHeight(height / 20.0);
-    if (options & 0x20)
+    auto row = sheet->Rows()->GetRow(record.Row);
+    row->SetHeight(record.Height / 20.0);
+    if (record.Has(TRowRecord::roZeroHeight))
         row->SetHidden(true);
-    for (int level = options & 0x07; level > 0; --level)
-        sheet->GroupRows(index, index);
-    if ((options & 0x40) == 0)
+    for (int level = record.OutlineLevel(); level > 0; --level)
+        sheet->GroupRows(record.Row, record.Row);
+    if (!record.Has(TRowRecord::roCustomHeight))
         row->AutoFit();
-    if ((options & 0x80) && format < FWorkbook->XFTable()->Count())
-        row->SetXFTableIndex(format);
+    if (record.Has(TRowRecord::roHasFormat) && record.XF() < FWorkbook->XFTable()->Count())
+        row->SetXFTableIndex(record.XF());
 }
 
 void TXLSReader::ReadColInfo()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t first = readWord(body);
-    uint16_t last = readWord(body);
-    const uint16_t width = readWord(body);
-    const uint16_t format = readWord(body);
-    const uint16_t options = readWord(body);
-    if (last > 255)
-        last = 255;
+    const auto record = readBody<TColInfoRecord>(FBIFFRecord->Data());
+    const uint16_t first = record.FirstColumn;
+    const uint16_t last = std::min<uint16_t>(record.LastColumn, 255);
     if (first > last)
         return;
     TSheet *sheet = CurrentSheet();
-    const bool formatKnown = format < FWorkbook->XFTable()->Count();
+    const bool formatKnown = record.XF < FWorkbook->XFTable()->Count();
     for (int32_t c = first; c <= last; ++c) {
         auto column = sheet->Columns()->GetColumn(c);
-        column->SetWidth(WidthUnitsToChars(width));
-        if (options & 0x01)
+        column->SetWidth(WidthUnitsToChars(record.Width));
+        if (record.Has(TColInfoRecord::ciHidden))
             column->SetHidden(true);
         if (formatKnown)
-            column->SetXFTableIndex(format);
+            column->SetXFTableIndex(record.XF);
     }
-    for (int level = (options >> 8) & 0x07; level > 0; --level)
+    for (int level = record.OutlineLevel(); level > 0; --level)
         sheet->GroupColumns(uint8_t(first), uint8_t(last));
 }
 
 void TXLSReader::ReadMergedCells()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    body.SkipBytes(2);
+    const auto record = readBody<TMergedCellsRecord>(FBIFFRecord->Data());
     TSheet *sheet = CurrentSheet();
-    while (body.ReadableSize() > 7) {
-        const uint16_t rowFrom = readWord(body), rowTo = readWord(body);
-        const uint16_t columnFrom = readWord(body), columnTo = readWord(body);
-        if (rowTo >= rowFrom && columnTo >= columnFrom)
-            CountRangeCells(qint64(rowTo - rowFrom + 1) * qint64(columnTo - columnFrom + 1));
+    for (const TCellRangeAddress &merged : record.Ranges) {
+        if (merged.RowTo >= merged.RowFrom && merged.ColumnTo >= merged.ColumnFrom)
+            CountRangeCells(qint64(merged.RowTo - merged.RowFrom + 1)
+                            * qint64(merged.ColumnTo - merged.ColumnFrom + 1));
         TRange *range = sheet->Ranges()->Add();
-        range->AddRect(rowFrom, rowTo, columnFrom, columnTo);
+        range->AddRect(merged.RowFrom, merged.RowTo, merged.ColumnFrom, merged.ColumnTo);
         range->MergeCells();
     }
 }
@@ -1008,42 +854,59 @@ void TXLSReader::ReadHLink()
 
 void TXLSReader::ReadSetup()
 {
-    TEasyStream &body = FBIFFRecord->Data();
+    const auto record = readBody<TSetupRecord>(FBIFFRecord->Data());
     TPageSetup *setup = CurrentSheet()->PageSetup();
-    setup->PaperSize = TXLPaperSize(readWord(body) & 0xFF);
-    setup->Scale = readWord(body);
-    setup->StartPageNum = readWord(body);
-    setup->FitPagesWidth = readWord(body);
-    setup->FitPagesHeight = readWord(body);
-    const uint16_t options = readWord(body);
-    setup->PrintPagesOrder = (options & 0x01) ? xlOverDown : xlDownOver;
-    setup->Orientation = (options & 0x02) ? xlPortrait : xlLandscape;
-    setup->BlackAndWhite = (options & 0x08) != 0;
-    setup->Draft = (options & 0x10) != 0;
-    if ((options & 0x80) == 0)
-        setup->StartPageNum = 0xFFFF;
-    body.SkipBytes(4);
-    setup->HeaderMargin = readDouble(body);
-    setup->FooterMargin = readDouble(body);
+    setup->PaperSize = TXLPaperSize(record.PaperSize & TSetupRecord::kPaperSizeMask);
+    setup->Scale = record.Scale;
+    setup->StartPageNum = record.Has(TSetupRecord::suUsePageStart) ? record.PageStart : 0xFFFF;
+    setup->FitPagesWidth = record.FitWidth;
+    setup->FitPagesHeight = record.FitHeight;
+    setup->PrintPagesOrder = record.Has(TSetupRecord::suLeftToRight) ? xlOverDown : xlDownOver;
+    setup->Orientation = record.Has(TSetupRecord::suPortrait) ? xlPortrait : xlLandscape;
+    setup->BlackAndWhite = record.Has(TSetupRecord::suBlackAndWhite);
+    setup->Draft = record.Has(TSetupRecord::suDraft);
+    setup->HeaderMargin = record.HeaderMargin;
+    setup->FooterMargin = record.FooterMargin;
 }
 
 void TXLSReader::ReadWsBool()
 {
-    const uint16_t options = readWord(FBIFFRecord->Data());
+    const auto record = readBody<TWsBoolRecord>(FBIFFRecord->Data());
     TPageSetup *setup = CurrentSheet()->PageSetup();
-    setup->RowGroupAtTop = (options & 0x40) == 0;
-    setup->ColumnGroupAtLeft = (options & 0x80) == 0;
-    setup->Zoom = (options & 0x100) == 0;
+    setup->RowGroupAtTop = !record.Has(TWsBoolRecord::wbRowSumsBelow);
+    setup->ColumnGroupAtLeft = !record.Has(TWsBoolRecord::wbColumnSumsRight);
+    setup->Zoom = !record.Has(TWsBoolRecord::wbFitToPage);
+}
+
+void TXLSReader::ReadPageSetupSwitch(uint16_t AType)
+{
+    const bool on = readBody<TSwitchRecord>(FBIFFRecord->Data()).On;
+    TPageSetup *setup = CurrentSheet()->PageSetup();
+    switch (AType) {
+    case rtPRINTHEADERS: setup->PrintRowColLabels = on; break;
+    case rtPRINTGRIDLINES: setup->PrintGrid = on; break;
+    case rtHCENTER: setup->CenterHorizontally = on; break;
+    case rtVCENTER: setup->CenterVertically = on; break;
+    default: break;
+    }
+}
+
+void TXLSReader::ReadMargin(uint16_t AType)
+{
+    const double inches = readBody<TDoubleRecord>(FBIFFRecord->Data()).Value;
+    TPageSetup *setup = CurrentSheet()->PageSetup();
+    switch (AType) {
+    case rtLEFTMARGIN: setup->LeftMargin = inches; break;
+    case rtRIGHTMARGIN: setup->RightMargin = inches; break;
+    case rtTOPMARGIN: setup->TopMargin = inches; break;
+    case rtBOTTOMMARGIN: setup->BottomMargin = inches; break;
+    default: break;
+    }
 }
 
 void TXLSReader::ReadHeaderFooter(bool AHeader)
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    if (body.Size() == 0)
-        return;
-    const uint16_t count = readWord(body);
-    const bool wide = (readByte(body) & 1) != 0;
-    const QString text = readPlainText(body, count, wide);
+    const QString text = readBody<THeaderFooterRecord>(FBIFFRecord->Data()).Text;
     TPageSetup *setup = CurrentSheet()->PageSetup();
     QString part;
     if (headerPart(text, QStringLiteral("&L"), part))
@@ -1059,39 +922,35 @@ void TXLSReader::ReadPane()
     // A split window (not frozen) gives its split in twips: no frozen cell.
     if (!FPanesFrozen)
         return;
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t column = readWord(body);
-    const uint16_t row = readWord(body);
+    const auto record = readBody<TPaneRecord>(FBIFFRecord->Data());
     TSheet *sheet = CurrentSheet();
-    sheet->WindowOptions.FreezePoint.Column = uint8_t(column & 0xFF);
-    sheet->WindowOptions.FreezePoint.Row = row;
+    sheet->WindowOptions.FreezePoint.Column = uint8_t(record.SplitX & 0xFF);
+    sheet->WindowOptions.FreezePoint.Row = record.SplitY;
 }
 
 void TXLSReader::ReadScl()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    const uint16_t numerator = readWord(body);
-    const uint16_t denominator = readWord(body);
-    if (denominator != 0)
-        CurrentSheet()->WindowOptions.ZoomPercent = uint16_t(uint32_t(numerator) * 100 / denominator);
+    const auto record = readBody<TSclRecord>(FBIFFRecord->Data());
+    if (record.Denominator != 0)
+        CurrentSheet()->WindowOptions.ZoomPercent = uint16_t(uint32_t(record.Numerator) * 100 / record.Denominator);
 }
 
 void TXLSReader::ReadWindow2()
 {
-    const uint16_t options = readWord(FBIFFRecord->Data());
+    const auto record = readBody<TWindow2Record>(FBIFFRecord->Data());
     TSheet *sheet = CurrentSheet();
-    sheet->WindowOptions.DisplayGrids = (options & 0x0002) != 0;
-    sheet->WindowOptions.DisplayRowColHeaders = (options & 0x0004) != 0;
-    sheet->WindowOptions.DisplayZero = (options & 0x0010) != 0;
-    sheet->WindowOptions.DisplayRightToLeft = (options & 0x0040) != 0;
-    sheet->WindowOptions.PageBreakPreview = (options & 0x0800) != 0;
-    sheet->SetSelected((options & 0x0200) != 0);
-    FPanesFrozen = (options & 0x0008) != 0;
+    sheet->WindowOptions.DisplayGrids = record.Has(TWindow2Record::w2ShowGrid);
+    sheet->WindowOptions.DisplayRowColHeaders = record.Has(TWindow2Record::w2ShowHeaders);
+    sheet->WindowOptions.DisplayZero = record.Has(TWindow2Record::w2ShowZeros);
+    sheet->WindowOptions.DisplayRightToLeft = record.Has(TWindow2Record::w2RightToLeft);
+    sheet->WindowOptions.PageBreakPreview = record.Has(TWindow2Record::w2PageBreakPreview);
+    sheet->SetSelected(record.Has(TWindow2Record::w2Selected));
+    FPanesFrozen = record.Has(TWindow2Record::w2Frozen);
 }
 
 void TXLSReader::ReadPassword()
 {
-    const uint16_t hash = readWord(FBIFFRecord->Data());
+    const uint16_t hash = readBody<TPasswordRecord>(FBIFFRecord->Data()).Value;
     if (!FGlobalSubstreamRead)
         FWorkbook->SetProtectPasswordHash(hash);
     else
@@ -1100,11 +959,9 @@ void TXLSReader::ReadPassword()
 
 void TXLSReader::ReadFeatHeadr()
 {
-    TEasyStream &body = FBIFFRecord->Data();
-    if (body.Size() <= 20)
-        return;
-    body.SetPosition(19);
-    CurrentSheet()->SetProtectMode(readWord(body));
+    const auto record = readBody<TFeatHeadrRecord>(FBIFFRecord->Data());
+    if (record.HasProtection)
+        CurrentSheet()->SetProtectMode(uint16_t(record.Protection & 0xFFFF));
 }
 
 void TXLSReader::ReadDV()
@@ -1147,8 +1004,8 @@ void TXLSReader::ReadTxo()
 {
     TEasyStream &body = FBIFFRecord->Data();
     FMSOData->AddTextObjectData(body, FCurrentSheetIndex, 0);
-    body.SetPosition(10);
-    const uint16_t characters = readWord(body);
+    body.SetPosition(0);
+    const uint16_t characters = readBody<TTxoRecord>(body).CharCount;
     FBIFFRecordProcessed = true;
     if (!FetchRecord() || FBIFFRecord->RecNum != rtCONTINUE)
         return;
@@ -1156,7 +1013,7 @@ void TXLSReader::ReadTxo()
     // its own option byte: they are joined into one UTF-16 text first.
     QByteArray flagged;
     FBIFFRecord->Data().SetPosition(0);
-    const bool wide = (readByte(FBIFFRecord->Data()) & 1) != 0;
+    const bool wide = (readByte(FBIFFRecord->Data()) & soWideChars) != 0;
     if (!ReadContinuedChars(characters, wide, flagged))
         return;
     FBIFFRecordProcessed = true;

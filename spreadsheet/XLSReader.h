@@ -113,6 +113,10 @@ private:
     void ReadMergedCells();
     void ReadSetup();
     void ReadWsBool();
+    // PRINTHEADERS, PRINTGRIDLINES, HCENTER, VCENTER.
+    void ReadPageSetupSwitch(uint16_t AType);
+    // LEFTMARGIN, RIGHTMARGIN, TOPMARGIN, BOTTOMMARGIN.
+    void ReadMargin(uint16_t AType);
     void ReadHeaderFooter(bool AHeader);
     void ReadPane();
     void ReadScl();

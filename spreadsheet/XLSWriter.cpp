@@ -15,6 +15,8 @@
 #include "spreadsheet/XLSHyperlink.h"
 #include "spreadsheet/XLSLinkTable.h"
 #include "spreadsheet/XLSMsoDraw.h"
+#include "spreadsheet/XLSRecordIds.h"
+#include "spreadsheet/XLSRecords.h"
 #include "spreadsheet/Streams.h"
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
@@ -26,80 +28,17 @@
 
 namespace {
 
-constexpr uint16_t RecFORMULA = 0x0006;
-constexpr uint16_t RecEOF = 0x000A;
-constexpr uint16_t RecPROTECT = 0x0012;
-constexpr uint16_t RecPASSWORD = 0x0013;
-constexpr uint16_t RecHEADER = 0x0014;
-constexpr uint16_t RecFOOTER = 0x0015;
-constexpr uint16_t RecEXTERNSHEET = 0x0017;
-constexpr uint16_t RecNAME = 0x0018;
-constexpr uint16_t RecWINDOWPROTECT = 0x0019;
-constexpr uint16_t RecVERTICALPAGEBREAKS = 0x001A;
-constexpr uint16_t RecHORIZONTALPAGEBREAKS = 0x001B;
-constexpr uint16_t RecDATEMODE = 0x0022;
-constexpr uint16_t RecEXTERNNAME = 0x0023;
-constexpr uint16_t RecLEFTMARGIN = 0x0026;
-constexpr uint16_t RecRIGHTMARGIN = 0x0027;
-constexpr uint16_t RecTOPMARGIN = 0x0028;
-constexpr uint16_t RecBOTTOMMARGIN = 0x0029;
-constexpr uint16_t RecPRINTHEADERS = 0x002A;
-constexpr uint16_t RecPRINTGRIDLINES = 0x002B;
-constexpr uint16_t RecFILEPASS = 0x002F;
-constexpr uint16_t RecFONT = 0x0031;
-constexpr uint16_t RecCONTINUE = 0x003C;
-constexpr uint16_t RecWINDOW1 = 0x003D;
-constexpr uint16_t RecPANE = 0x0041;
-constexpr uint16_t RecOBJPROTECT = 0x0063;
-constexpr uint16_t RecCOLINFO = 0x007D;
-constexpr uint16_t RecGUTS = 0x0080;
-constexpr uint16_t RecWSBOOL = 0x0081;
-constexpr uint16_t RecHCENTER = 0x0083;
-constexpr uint16_t RecVCENTER = 0x0084;
-constexpr uint16_t RecBOUNDSHEET = 0x0085;
-constexpr uint16_t RecCOUNTRY = 0x008C;
-constexpr uint16_t RecHIDEOBJ = 0x008D;
-constexpr uint16_t RecPALETTE = 0x0092;
-constexpr uint16_t RecSCL = 0x00A0;
-constexpr uint16_t RecSETUP = 0x00A1;
-constexpr uint16_t RecMMS = 0x00C1;
-constexpr uint16_t RecSCENPROTECT = 0x00DD;
-constexpr uint16_t RecXF = 0x00E0;
-constexpr uint16_t RecINTERFACEHDR = 0x00E1;
-constexpr uint16_t RecINTERFACEEND = 0x00E2;
-constexpr uint16_t RecMERGEDCELLS = 0x00E5;
-constexpr uint16_t RecMSODRAWINGGROUP = 0x00EB;
-constexpr uint16_t RecSST = 0x00FC;
-constexpr uint16_t RecLABELSST = 0x00FD;
-constexpr uint16_t RecEXTSST = 0x00FF;
-constexpr uint16_t RecTABID = 0x013D;
-constexpr uint16_t RecDSF = 0x0161;
-constexpr uint16_t RecSUPBOOK = 0x01AE;
-constexpr uint16_t RecDVAL = 0x01B2;
-constexpr uint16_t RecHLINK = 0x01B8;
-constexpr uint16_t RecDV = 0x01BE;
-constexpr uint16_t Rec01C0 = 0x01C0;
-constexpr uint16_t RecRECALCID = 0x01C1;
-constexpr uint16_t RecDIMENSIONS = 0x0200;
-constexpr uint16_t RecBLANK = 0x0201;
-constexpr uint16_t RecNUMBER = 0x0203;
-constexpr uint16_t RecBOOLERR = 0x0205;
-constexpr uint16_t RecSTRING = 0x0207;
-constexpr uint16_t RecROW = 0x0208;
-constexpr uint16_t RecINDEX = 0x020B;
-constexpr uint16_t RecDEFAULTROWHEIGHT = 0x0225;
-constexpr uint16_t RecWINDOW2 = 0x023E;
-constexpr uint16_t RecSTYLE = 0x0293;
-constexpr uint16_t RecFORMAT = 0x041E;
-constexpr uint16_t RecBOF = 0x0809;
-constexpr uint16_t RecFEATHEADR = 0x0867;
-
-constexpr uint16_t BOFGlobals = 0x0005;
-constexpr uint16_t BOFWorksheet = 0x0010;
-
-// Merged rectangles per MERGEDCELLS record.
-constexpr int32_t kMergedRectsPerRecord = 1024;
 constexpr int32_t kSSTHashSlots = 4095;
+// UTF-16.
+constexpr uint16_t kInterfaceCodePage = 1200;
+// The build named as the last to recalculate the workbook.
+constexpr uint32_t kRecalcBuild = 0x00016960;
+// The last row and column a page break spans.
+constexpr uint16_t kLastRow = 65535;
+constexpr uint16_t kLastColumn = 255;
+constexpr uint16_t kDefaultRowHeightTwips = 255;
+// The outline gutter's width per outline level.
+constexpr uint16_t kGutterPerLevel = 29;
 
 void putByte(QByteArray &B, uint8_t V) { B.append(char(V)); }
 
@@ -107,56 +46,6 @@ void putWord(QByteArray &B, uint16_t V)
 {
     B.append(char(V & 0xFF));
     B.append(char(V >> 8));
-}
-
-void putDWord(QByteArray &B, uint32_t V)
-{
-    putWord(B, uint16_t(V & 0xFFFF));
-    putWord(B, uint16_t(V >> 16));
-}
-
-void putDouble(QByteArray &B, double V)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &V, sizeof bits);
-    putDWord(B, uint32_t(bits & 0xFFFFFFFFu));
-    putDWord(B, uint32_t(bits >> 32));
-}
-
-QByteArray wordBody(uint16_t V)
-{
-    QByteArray b;
-    putWord(b, V);
-    return b;
-}
-
-QByteArray doubleBody(double V)
-{
-    QByteArray b;
-    putDouble(b, V);
-    return b;
-}
-
-QByteArray bofBody(uint16_t AKind)
-{
-    QByteArray b;
-    putWord(b, 0x0600);
-    putWord(b, AKind);
-    putWord(b, 6214);
-    putWord(b, 1997);
-    putDWord(b, 0x40C1);
-    putDWord(b, 0x0106);
-    return b;
-}
-
-// Count (word), option byte 1, UTF-16LE characters.
-QByteArray wideTextBody(const QString &AText)
-{
-    QByteArray b;
-    putWord(b, uint16_t(AText.size()));
-    putByte(b, 1);
-    b.append(WideToRawBytes(AText));
-    return b;
 }
 
 // A text value as UTF-16. An 8-bit value is converted with the library code
@@ -368,7 +257,7 @@ void TXLSWriter::WriteEncrypted(const QByteArray &APlain, TCFileStream &AOut) co
         record.Data().Clear();
         record.Data().WriteBytes(APlain.constData() + pos + 4, size);
         biff.WriteBIFFRecord();
-        if (type == RecFILEPASS)
+        if (type == rtFILEPASS)
             biff.SetBIFF8EncryptionForWrite(FBIFF8EncryptionDigest);
         pos += 4 + size;
     }
@@ -399,7 +288,7 @@ void TXLSWriter::WriteRecordWithContinues(uint16_t AType, const QByteArray &ABod
 {
     WriteRecord(AType, ABody.left(AFirstPiece));
     for (qsizetype pos = AFirstPiece; pos < ABody.size(); pos += AFurtherPiece)
-        WriteRecord(RecCONTINUE, ABody.mid(pos, AFurtherPiece));
+        WriteRecord(rtCONTINUE, ABody.mid(pos, AFurtherPiece));
 }
 
 // ---------------------------------------------------------------------------
@@ -463,7 +352,7 @@ void TXLSWriter::BuildSharedStrings()
             QByteArray key;
             key.reserve(characters.size() + runs.size() + 5);
             putWord(key, uint16_t(count));
-            putByte(key, uint8_t((wide ? 0x01 : 0) | (rich ? 0x08 : 0)));
+            putByte(key, uint8_t((wide ? soWideChars : 0) | (rich ? soRichText : 0)));
             if (rich)
                 putWord(key, uint16_t(runs.size() / 4));
             key.append(characters);
@@ -492,36 +381,30 @@ void TXLSWriter::PrepareDrawings()
 void TXLSWriter::WriteGlobals()
 {
     TSheets &sheets = *FWorkbook->Sheets();
-    WriteRecord(RecBOF, bofBody(BOFGlobals));
+    WriteRecord(rtBOF, TBOFRecord{}.Write());
     if (!FBIFF8EncryptionPassword.isEmpty()) {
-        QByteArray salt, verifier, verifierHash;
-        CreateBIFF8PasswordData(FBIFF8EncryptionPassword, salt, verifier, FBIFF8EncryptionDigest, verifierHash);
-        QByteArray body;
-        putWord(body, 1);
-        putWord(body, 1);
-        putWord(body, 1);
-        body.append(salt);
-        body.append(verifier);
-        body.append(verifierHash);
-        WriteRecord(RecFILEPASS, body);
+        TFilePassRecord pass;
+        CreateBIFF8PasswordData(FBIFF8EncryptionPassword, pass.Salt, pass.Verifier, FBIFF8EncryptionDigest,
+                                pass.VerifierHash);
+        WriteRecord(rtFILEPASS, pass.Write());
     }
-    WriteRecord(RecINTERFACEHDR, wordBody(1200));
-    WriteRecord(RecMMS, {});
-    WriteRecord(RecINTERFACEEND, {});
-    WriteRecord(Rec01C0, {});
-    WriteRecord(RecDSF, wordBody(0));
-    QByteArray tabs;
+    WriteRecord(rtINTERFACEHDR, TInterfaceHdrRecord{kInterfaceCodePage}.Write());
+    WriteRecord(rtMMS, TMMSRecord{}.Write());
+    WriteRecord(rtINTERFACEEND, TInterfaceEndRecord{}.Write());
+    WriteRecord(rtEXCEL9FILE, TExcel9FileRecord{}.Write());
+    WriteRecord(rtDSF, TDSFRecord{false}.Write());
+    TTabIdRecord tabs;
     for (int32_t i = 0; i < sheets.Count(); ++i)
-        putWord(tabs, uint16_t(i));
-    WriteRecord(RecTABID, tabs);
+        tabs.SheetIds.append(uint16_t(i));
+    WriteRecord(rtTABID, tabs.Write());
 
     if (FWorkbook->ProtectPasswordHash() == 0) {
-        WriteRecord(RecWINDOWPROTECT, wordBody(0));
-        WriteRecord(RecPROTECT, wordBody(0));
+        WriteRecord(rtWINDOWPROTECT, TWindowProtectRecord{false}.Write());
+        WriteRecord(rtPROTECT, TProtectRecord{false}.Write());
     } else {
-        WriteRecord(RecPROTECT, wordBody(1));
-        WriteRecord(RecWINDOWPROTECT, wordBody(0));
-        WriteRecord(RecPASSWORD, wordBody(FWorkbook->ProtectPasswordHash()));
+        WriteRecord(rtPROTECT, TProtectRecord{true}.Write());
+        WriteRecord(rtWINDOWPROTECT, TWindowProtectRecord{false}.Write());
+        WriteRecord(rtPASSWORD, TPasswordRecord{FWorkbook->ProtectPasswordHash()}.Write());
     }
 
     int32_t activeSheet = -1;
@@ -534,32 +417,33 @@ void TXLSWriter::WriteGlobals()
             activeSheet = i;
     }
     activeSheet = std::max(activeSheet, 0);
-    QByteArray window;
-    putWord(window, 360);
-    putWord(window, 15);
-    putWord(window, 11340);
-    putWord(window, 6795);
-    putWord(window, 0x0038);
-    putWord(window, uint16_t(activeSheet));
-    putWord(window, uint16_t(activeSheet >= 10 ? activeSheet : 0));
-    putWord(window, uint16_t(selectedCount));
-    putWord(window, 600);
-    WriteRecord(RecWINDOW1, window);
-    WriteRecord(RecHIDEOBJ, wordBody(0));
-    WriteRecord(RecDATEMODE, wordBody(0));
+    TWindow1Record window;
+    window.Left = 360;
+    window.Top = 15;
+    window.Width = 11340;
+    window.Height = 6795;
+    window.Options = TWindow1Record::w1HorizontalScroll | TWindow1Record::w1VerticalScroll
+                     | TWindow1Record::w1SheetTabs;
+    window.ActiveSheet = uint16_t(activeSheet);
+    window.FirstVisibleTab = uint16_t(activeSheet >= 10 ? activeSheet : 0);
+    window.SelectedTabs = uint16_t(selectedCount);
+    window.TabRatio = 600;
+    WriteRecord(rtWINDOW1, window.Write());
+    WriteRecord(rtHIDEOBJ, THideObjRecord{0}.Write());
+    WriteRecord(rtDATEMODE, TDateModeRecord{false}.Write());
 
     TVirtualFontTable &fonts = *FWorkbook->FontTable();
     for (int32_t i = 0; i < fonts.Count(); ++i)
-        WriteRecord(RecFONT, FontDataToFontRecord(*fonts.GetItem(i)));
+        WriteRecord(rtFONT, FontDataToFontRecord(*fonts.GetItem(i)));
 
     TFormatStrings &formats = *FWorkbook->FormatStrings();
     for (int32_t i = kBuiltInFormatCount; i < formats.FormatsCount(); ++i)
-        WriteRecord(RecFORMAT, NumberFormatToFormatRecord(formats.Formats(i)));
+        WriteRecord(rtFORMAT, NumberFormatToFormatRecord(formats.Formats(i)));
 
     FDefaultXFCount = FXLSFile->DataFromFile() ? 0 : kFixedXFCount;
     if (FDefaultXFCount > 0) {
         for (const QByteArray &fixed : FixedXFRecords())
-            WriteRecord(RecXF, fixed);
+            WriteRecord(rtXF, fixed);
     }
     TVirtualXFTable &xfs = *FWorkbook->XFTable();
     std::vector<bool> styleXF;
@@ -569,7 +453,7 @@ void TXLSWriter::WriteGlobals()
         xf.FontIndex = TableFontToFileFont(xf.FontIndex);
         const int32_t formatPosition = xf.FormatIndex;
         xf.FormatIndex = formatPosition < formats.FormatsCount() ? formats.Formats(formatPosition).ifmt : 0;
-        WriteRecord(RecXF, XFDataToXFRecord(xf));
+        WriteRecord(rtXF, XFDataToXFRecord(xf));
     }
 
     // Currency, currency without decimals, normal, percent, comma, comma
@@ -580,43 +464,38 @@ void TXLSWriter::WriteGlobals()
         const int32_t xf = style[0];
         if (FDefaultXFCount == 0 && !(xf < int32_t(styleXF.size()) && styleXF[size_t(xf)]))
             continue;
-        QByteArray body;
-        putWord(body, uint16_t(xf | 0x8000));
-        putByte(body, style[1]);
-        putByte(body, 0xFF);
-        WriteRecord(RecSTYLE, body);
+        TStyleRecord record;
+        record.XFField = uint16_t(xf | TStyleRecord::kBuiltIn);
+        record.BuiltInStyle = style[1];
+        WriteRecord(rtSTYLE, record.Write());
     }
 
-    WriteRecord(RecPALETTE, PaletteToPaletteRecord(*FWorkbook->Palette()));
+    WriteRecord(rtPALETTE, PaletteToPaletteRecord(*FWorkbook->Palette()));
 
     for (int32_t i = 0; i < sheets.Count(); ++i) {
         const TSheet &sheet = *sheets.GetSheet(i);
-        QByteArray body;
-        putDWord(body, 0);
-        putWord(body, sheet.Visible() ? 0 : 1);
-        putByte(body, uint8_t(sheet.Name().size()));
-        putByte(body, 1);
-        body.append(WideToRawBytes(sheet.Name()));
-        FSheetsOffsets.push_back(uint32_t(FStream.size() + 4));
-        WriteRecord(RecBOUNDSHEET, body);
+        TBoundSheetRecord record;
+        record.Options = sheet.Visible() ? TBoundSheetRecord::bsVisible : TBoundSheetRecord::bsHidden;
+        record.Name = sheet.Name();
+        FSheetsOffsets.push_back(uint32_t(FStream.size() + 4 + TBoundSheetRecord::kStreamPositionOffset));
+        WriteRecord(rtBOUNDSHEET, record.Write());
     }
 
-    QByteArray country;
-    putWord(country, 1);
-    putWord(country, 1);
-    WriteRecord(RecCOUNTRY, country);
+    WriteRecord(rtCOUNTRY, TCountryRecord{}.Write());
 
     WriteLinkTableRecords();
 
     TEasyStream drawingGroup;
     FMSOData->WriteMSODataGlobal(drawingGroup);
     if (drawingGroup.Size() > 0)
-        WriteRecordWithContinues(RecMSODRAWINGGROUP, drawingGroup.Bytes(), kMaxBIFFRecordBody, kMaxBIFFRecordBody);
+        WriteRecordWithContinues(rtMSODRAWINGGROUP, drawingGroup.Bytes(), kMaxBIFFRecordBody, kMaxBIFFRecordBody);
 
-    WriteRecord(RecRECALCID, QByteArray("\xC1\x01\x00\x00\x60\x69\x01\x00", 8));
+    TRecalcIdRecord recalc;
+    recalc.Build = kRecalcBuild;
+    WriteRecord(rtRECALCID, recalc.Write());
     WriteSST();
-    WriteRecord(RecEXTSST, wordBody(0));
-    WriteRecord(RecEOF, {});
+    WriteRecord(rtEXTSST, TExtSSTRecord{0}.Write());
+    WriteRecord(rtEOF, TEOFRecord{}.Write());
 }
 
 void TXLSWriter::WriteLinkTableRecords()
@@ -629,31 +508,31 @@ void TXLSWriter::WriteLinkTableRecords()
         names << FLinkTable->GetNameData(i);
 
     for (int32_t d = 0; d < FLinkTable->DocumentsCount(); ++d) {
-        WriteRecord(RecSUPBOOK, FLinkTable->GetSupbookData(d), EXLS_INVALIDLINKTABLE);
+        WriteRecord(rtSUPBOOK, FLinkTable->GetSupbookData(d), EXLS_INVALIDLINKTABLE);
         const TXLSLinkDocument &document = *FLinkTable->GetDocument(d);
         if (document.IsLocal())
             continue;
         for (int32_t n = 0; n < document.NamesCount(); ++n)
-            WriteRecord(RecEXTERNNAME, FLinkTable->GetExternalNameData(d, n), EXLS_INVALIDLINKTABLE);
+            WriteRecord(rtEXTERNNAME, FLinkTable->GetExternalNameData(d, n), EXLS_INVALIDLINKTABLE);
     }
     // Whole 6-byte entries in each piece, after the 2-byte count.
     const QByteArray externSheets = FLinkTable->GetExternsheetData();
     constexpr int32_t entriesPerRecord = (kMaxBIFFRecordBody - 2) / 6;
-    WriteRecordWithContinues(RecEXTERNSHEET, externSheets, 2 + 6 * entriesPerRecord, 6 * entriesPerRecord);
+    WriteRecordWithContinues(rtEXTERNSHEET, externSheets, 2 + 6 * entriesPerRecord, 6 * entriesPerRecord);
     for (const QByteArray &name : names)
-        WriteRecord(RecNAME, name, EXLS_INVALIDLINKTABLE);
+        WriteRecord(rtNAME, name, EXLS_INVALIDLINKTABLE);
 }
 
 void TXLSWriter::WriteSST()
 {
     // Each record is built whole in `record`, so its length is known when it
     // is written.
-    QByteArray record;
-    putDWord(record, uint32_t(FSST->Count()));
-    putDWord(record, uint32_t(FSST->Count()));
+    TSSTHeader header;
+    header.TotalCount = header.UniqueCount = uint32_t(FSST->Count());
+    QByteArray record = header.Write();
     bool first = true;
     auto flush = [&] {
-        WriteRecord(first ? RecSST : RecCONTINUE, record);
+        WriteRecord(first ? rtSST : rtCONTINUE, record);
         first = false;
         record.clear();
     };
@@ -662,8 +541,8 @@ void TXLSWriter::WriteSST()
     for (int32_t i = 0; i < FSST->Count(); ++i) {
         const QByteArray &key = FSST->Strings(i);
         const auto option = uint8_t(key[2]);
-        const bool wide = (option & 0x01) != 0;
-        const bool rich = (option & 0x08) != 0;
+        const bool wide = (option & soWideChars) != 0;
+        const bool rich = (option & soRichText) != 0;
         const int32_t headSize = rich ? 5 : 3;
         const int32_t runsSize = rich ? 4 * (uint8_t(key[3]) | (uint8_t(key[4]) << 8)) : 0;
         const int32_t charsEnd = int32_t(key.size()) - runsSize;
@@ -678,7 +557,7 @@ void TXLSWriter::WriteSST()
         while (pos < charsEnd) {
             if (left() < 4) {
                 flush();
-                putByte(record, wide ? 1 : 0);
+                putByte(record, wide ? soWideChars : 0);
             }
             int32_t piece = std::min(left(), charsEnd - pos);
             if (wide)
@@ -709,29 +588,23 @@ void TXLSWriter::WriteSheet(int32_t ASheetIndex)
     for (int b = 0; b < 4; ++b)
         FStream[field + b] = char((bofOffset >> (8 * b)) & 0xFF);
 
-    WriteRecord(RecBOF, bofBody(BOFWorksheet));
-    QByteArray index;
-    putDWord(index, 0);
-    putDWord(index, 0);
-    putDWord(index, 0xFFFF);
-    putDWord(index, 0);
-    WriteRecord(RecINDEX, index);
+    TBOFRecord bof;
+    bof.Kind = TBOFRecord::bofWorksheet;
+    WriteRecord(rtBOF, bof.Write());
+    TIndexRecord index;
+    index.LastRowPlusOne = 0xFFFF;
+    WriteRecord(rtINDEX, index.Write());
 
     TCellCoords &breaks = *sheet.PageBreaks();
-    QByteArray horizontal, vertical;
-    putWord(horizontal, uint16_t(breaks.ItemsCount()));
-    putWord(vertical, uint16_t(breaks.ItemsCount()));
+    THorizontalPageBreaksRecord horizontal;
+    TVerticalPageBreaksRecord vertical;
     for (int32_t i = 0; i < breaks.ItemsCount(); ++i) {
         const uint32_t item = breaks.GetItem(i);
-        putWord(horizontal, uint16_t(item & 0xFFFF));
-        putWord(horizontal, 0);
-        putWord(horizontal, 255);
-        putWord(vertical, uint16_t((item >> 16) & 0xFF));
-        putWord(vertical, 0);
-        putWord(vertical, 65535);
+        horizontal.Breaks.append({uint16_t(item & 0xFFFF), 0, kLastColumn});
+        vertical.Breaks.append({uint16_t((item >> 16) & 0xFF), 0, kLastRow});
     }
-    WriteRecord(RecHORIZONTALPAGEBREAKS, horizontal);
-    WriteRecord(RecVERTICALPAGEBREAKS, vertical);
+    WriteRecord(rtHORIZONTALPAGEBREAKS, horizontal.Write());
+    WriteRecord(rtVERTICALPAGEBREAKS, vertical.Write());
 
     WriteSheetPageSetup(sheet);
     WriteSheetProtection(sheet);
@@ -739,18 +612,16 @@ void TXLSWriter::WriteSheet(int32_t ASheetIndex)
 
     TRangeRect used;
     if (sheet.GetUsedRect(used)) {
-        QByteArray body;
-        putDWord(body, used.RowFrom);
-        putDWord(body, uint32_t(used.RowTo) + 1);
-        putWord(body, used.ColumnFrom);
-        putWord(body, uint16_t(used.ColumnTo + 1));
-        putWord(body, 0);
-        WriteRecord(RecDIMENSIONS, body);
+        TDimensionsRecord dimensions;
+        dimensions.FirstRow = used.RowFrom;
+        dimensions.LastRowPlusOne = uint32_t(used.RowTo) + 1;
+        dimensions.FirstColumn = used.ColumnFrom;
+        dimensions.LastColumnPlusOne = uint16_t(used.ColumnTo + 1);
+        WriteRecord(rtDIMENSIONS, dimensions.Write());
     }
-    QByteArray defaultHeight;
-    putWord(defaultHeight, 0);
-    putWord(defaultHeight, 255);
-    WriteRecord(RecDEFAULTROWHEIGHT, defaultHeight);
+    TDefaultRowHeightRecord defaultHeight;
+    defaultHeight.Height = kDefaultRowHeightTwips;
+    WriteRecord(rtDEFAULTROWHEIGHT, defaultHeight.Write());
 
     WriteRows(sheet);
     WriteCells(ASheetIndex, sheet);
@@ -759,47 +630,35 @@ void TXLSWriter::WriteSheet(int32_t ASheetIndex)
     WriteMergedCells(sheet);
     WriteHyperlinks(sheet);
     WriteValidations(sheet);
-    WriteRecord(RecEOF, {});
+    WriteRecord(rtEOF, TEOFRecord{}.Write());
 }
 
 void TXLSWriter::WriteSheetPageSetup(TSheet &ASheet)
 {
     const TPageSetup &setup = *ASheet.PageSetup();
-    QByteArray body;
-    putWord(body, uint16_t(setup.PaperSize));
-    putWord(body, setup.Scale);
-    putWord(body, setup.StartPageNum);
-    putWord(body, setup.Zoom ? 1 : setup.FitPagesWidth);
-    putWord(body, setup.Zoom ? 1 : setup.FitPagesHeight);
-    uint16_t options = 0;
-    if (setup.PrintPagesOrder == xlOverDown)
-        options |= 0x0001;
-    if (setup.Orientation == xlPortrait)
-        options |= 0x0002;
-    if (setup.BlackAndWhite)
-        options |= 0x0008;
-    if (setup.Draft)
-        options |= 0x0010;
-    if (setup.StartPageNum != 0xFFFF)
-        options |= 0x0080;
-    putWord(body, options);
-    putWord(body, 0);
-    putWord(body, 0);
-    putDouble(body, setup.HeaderMargin);
-    putDouble(body, setup.FooterMargin);
-    putWord(body, 0);
-    WriteRecord(RecSETUP, body);
+    TSetupRecord record;
+    record.PaperSize = uint16_t(setup.PaperSize);
+    record.Scale = setup.Scale;
+    record.PageStart = setup.StartPageNum;
+    record.FitWidth = setup.Zoom ? 1 : setup.FitPagesWidth;
+    record.FitHeight = setup.Zoom ? 1 : setup.FitPagesHeight;
+    record.Set(TSetupRecord::suLeftToRight, setup.PrintPagesOrder == xlOverDown);
+    record.Set(TSetupRecord::suPortrait, setup.Orientation == xlPortrait);
+    record.Set(TSetupRecord::suBlackAndWhite, setup.BlackAndWhite);
+    record.Set(TSetupRecord::suDraft, setup.Draft);
+    record.Set(TSetupRecord::suUsePageStart, setup.StartPageNum != 0xFFFF);
+    record.HeaderMargin = setup.HeaderMargin;
+    record.FooterMargin = setup.FooterMargin;
+    WriteRecord(rtSETUP, record.Write());
 
-    uint16_t wsBool = 0x0400;
-    if (!setup.Zoom)
-        wsBool |= 0x0100;
-    if (!setup.RowGroupAtTop)
-        wsBool |= 0x0040;
-    if (!setup.ColumnGroupAtLeft)
-        wsBool |= 0x0080;
-    WriteRecord(RecWSBOOL, wordBody(wsBool));
-    WriteRecord(RecPRINTHEADERS, wordBody(setup.PrintRowColLabels ? 1 : 0));
-    WriteRecord(RecPRINTGRIDLINES, wordBody(setup.PrintGrid ? 1 : 0));
+    TWsBoolRecord wsBool;
+    wsBool.Set(TWsBoolRecord::wbShowRowOutline, true);
+    wsBool.Set(TWsBoolRecord::wbFitToPage, !setup.Zoom);
+    wsBool.Set(TWsBoolRecord::wbRowSumsBelow, !setup.RowGroupAtTop);
+    wsBool.Set(TWsBoolRecord::wbColumnSumsRight, !setup.ColumnGroupAtLeft);
+    WriteRecord(rtWSBOOL, wsBool.Write());
+    WriteRecord(rtPRINTHEADERS, TPrintHeadersRecord{setup.PrintRowColLabels}.Write());
+    WriteRecord(rtPRINTGRIDLINES, TPrintGridlinesRecord{setup.PrintGrid}.Write());
 
     int32_t rowLevel = 0;
     int32_t columnLevel = 0;
@@ -807,45 +666,38 @@ void TXLSWriter::WriteSheetPageSetup(TSheet &ASheet)
         rowLevel = std::max<int32_t>(rowLevel, ASheet.Rows()->GetItemByIndex(i)->OutlineLevel());
     for (int32_t i = 0; i < ASheet.Columns()->Count(); ++i)
         columnLevel = std::max<int32_t>(columnLevel, ASheet.Columns()->GetItemByIndex(i)->OutlineLevel());
-    QByteArray guts;
-    putWord(guts, uint16_t(rowLevel * 29));
-    putWord(guts, uint16_t(columnLevel * 29));
-    putWord(guts, uint16_t(rowLevel > 0 ? rowLevel + 1 : 0));
-    putWord(guts, uint16_t(columnLevel > 0 ? columnLevel + 1 : 0));
-    WriteRecord(RecGUTS, guts);
+    TGutsRecord guts;
+    guts.RowGutter = uint16_t(rowLevel * kGutterPerLevel);
+    guts.ColumnGutter = uint16_t(columnLevel * kGutterPerLevel);
+    guts.RowLevels = uint16_t(rowLevel > 0 ? rowLevel + 1 : 0);
+    guts.ColumnLevels = uint16_t(columnLevel > 0 ? columnLevel + 1 : 0);
+    WriteRecord(rtGUTS, guts.Write());
 
-    WriteRecord(RecTOPMARGIN, doubleBody(setup.TopMargin));
-    WriteRecord(RecBOTTOMMARGIN, doubleBody(setup.BottomMargin));
-    WriteRecord(RecLEFTMARGIN, doubleBody(setup.LeftMargin));
-    WriteRecord(RecRIGHTMARGIN, doubleBody(setup.RightMargin));
-    WriteRecord(RecHCENTER, wordBody(setup.CenterHorizontally ? 1 : 0));
-    WriteRecord(RecVCENTER, wordBody(setup.CenterVertically ? 1 : 0));
+    WriteRecord(rtTOPMARGIN, TTopMarginRecord{setup.TopMargin}.Write());
+    WriteRecord(rtBOTTOMMARGIN, TBottomMarginRecord{setup.BottomMargin}.Write());
+    WriteRecord(rtLEFTMARGIN, TLeftMarginRecord{setup.LeftMargin}.Write());
+    WriteRecord(rtRIGHTMARGIN, TRightMarginRecord{setup.RightMargin}.Write());
+    WriteRecord(rtHCENTER, THCenterRecord{setup.CenterHorizontally}.Write());
+    WriteRecord(rtVCENTER, TVCenterRecord{setup.CenterVertically}.Write());
 
-    QString text;
-    if (headerFooterText(setup.HeaderTextLeft, setup.HeaderText, setup.HeaderTextRight, text) > 0)
-        WriteRecord(RecHEADER, wideTextBody(text));
-    if (headerFooterText(setup.FooterTextLeft, setup.FooterText, setup.FooterTextRight, text) > 0)
-        WriteRecord(RecFOOTER, wideTextBody(text));
+    THeaderFooterRecord text;
+    if (headerFooterText(setup.HeaderTextLeft, setup.HeaderText, setup.HeaderTextRight, text.Text) > 0)
+        WriteRecord(rtHEADER, text.Write());
+    if (headerFooterText(setup.FooterTextLeft, setup.FooterText, setup.FooterTextRight, text.Text) > 0)
+        WriteRecord(rtFOOTER, text.Write());
 }
 
 void TXLSWriter::WriteSheetProtection(TSheet &ASheet)
 {
     if (ASheet.ProtectPasswordHash() == 0)
         return;
-    WriteRecord(RecPROTECT, wordBody(1));
-    WriteRecord(RecSCENPROTECT, wordBody(1));
-    WriteRecord(RecOBJPROTECT, wordBody(1));
-    WriteRecord(RecPASSWORD, wordBody(ASheet.ProtectPasswordHash()));
-    QByteArray body;
-    putWord(body, RecFEATHEADR);
-    putWord(body, 0);
-    body.append(QByteArray(8, '\0'));
-    putWord(body, 2);
-    putByte(body, 1);
-    putDWord(body, 0xFFFFFFFFu);
-    putWord(body, ASheet.ProtectMode());
-    putWord(body, 0);
-    WriteRecord(RecFEATHEADR, body);
+    WriteRecord(rtPROTECT, TProtectRecord{true}.Write());
+    WriteRecord(rtSCENPROTECT, TScenProtectRecord{true}.Write());
+    WriteRecord(rtOBJPROTECT, TObjProtectRecord{true}.Write());
+    WriteRecord(rtPASSWORD, TPasswordRecord{ASheet.ProtectPasswordHash()}.Write());
+    TFeatHeadrRecord feature;
+    feature.Protection = ASheet.ProtectMode();
+    WriteRecord(rtFEATHEADR, feature.Write());
 }
 
 void TXLSWriter::WriteColumns(TSheet &ASheet)
@@ -853,14 +705,14 @@ void TXLSWriter::WriteColumns(TSheet &ASheet)
     TColumns &columns = *ASheet.Columns();
     for (int32_t i = 0; i < columns.Count(); ++i) {
         const auto column = std::static_pointer_cast<TColumn>(columns.GetItemByIndex(i));
-        QByteArray body;
-        putWord(body, column->Index());
-        putWord(body, column->Index());
-        putWord(body, uint16_t(CharsToWidthUnits(column->Width())));
-        putWord(body, uint16_t(FDefaultXFCount + column->XFTableIndex()));
-        putWord(body, uint16_t(((column->OutlineLevel() & 0x07) << 8) | (column->Hidden() ? 1 : 0)));
-        putByte(body, 0);
-        WriteRecord(RecCOLINFO, body);
+        TColInfoRecord record;
+        record.FirstColumn = record.LastColumn = column->Index();
+        record.Width = uint16_t(CharsToWidthUnits(column->Width()));
+        record.XF = uint16_t(FDefaultXFCount + column->XFTableIndex());
+        record.SetOutlineLevel(column->OutlineLevel());
+        if (column->Hidden())
+            record.Options |= TColInfoRecord::ciHidden;
+        WriteRecord(rtCOLINFO, record.Write());
     }
 }
 
@@ -869,21 +721,17 @@ void TXLSWriter::WriteRows(TSheet &ASheet)
     TRows &rows = *ASheet.Rows();
     for (int32_t i = 0; i < rows.Count(); ++i) {
         const auto row = std::static_pointer_cast<TRow>(rows.GetItemByIndex(i));
-        QByteArray body;
-        putWord(body, row->Index());
-        putWord(body, 0);
-        putWord(body, 0);
-        putWord(body, uint16_t(roundHalfEven(row->Height() * 20)));
-        putWord(body, 0);
-        putWord(body, 0);
-        uint16_t options = 0x0180 | (row->OutlineLevel() & 0x07);
+        TRowRecord record;
+        record.Row = row->Index();
+        record.Height = uint16_t(roundHalfEven(row->Height() * 20));
+        record.Options = uint16_t(TRowRecord::roAlwaysSet | TRowRecord::roHasFormat
+                                  | (row->OutlineLevel() & TRowRecord::kOutlineLevelMask));
         if (row->SizeChanged())
-            options |= 0x0040;
+            record.Options |= TRowRecord::roCustomHeight;
         if (row->Hidden())
-            options |= 0x0020;
-        putWord(body, options);
-        putWord(body, uint16_t(FDefaultXFCount + row->XFTableIndex()));
-        WriteRecord(RecROW, body);
+            record.Options |= TRowRecord::roZeroHeight;
+        record.XFField = uint16_t(FDefaultXFCount + row->XFTableIndex());
+        WriteRecord(rtROW, record.Write());
     }
 }
 
@@ -893,31 +741,23 @@ void TXLSWriter::WriteCells(int32_t ASheetIndex, TSheet &ASheet)
     const std::vector<int32_t> &sstIndex = FSSTIndex[size_t(ASheetIndex)];
     for (int32_t i = 0; i < cells.Count(); ++i) {
         const std::shared_ptr<TCell> cell = cells.GetItemByIndex(i);
-        const uint16_t row = cell->Row();
-        const uint16_t col = cell->Col();
-        const auto xf = uint16_t(FDefaultXFCount + cell->XFTableIndex());
+        TCellAddress address;
+        address.Row = cell->Row();
+        address.Column = cell->Col();
+        address.XF = uint16_t(FDefaultXFCount + cell->XFTableIndex());
         const TCellValue &value = cell->Value();
-        QByteArray body;
-        putWord(body, row);
-        putWord(body, col);
-        putWord(body, xf);
         const QByteArray formula = cell->Formula();
         if (!formula.isEmpty()) {
-            WriteFormulaCell(row, col, xf, formula, value);
+            WriteFormulaCell(address.Row, address.Column, address.XF, formula, value);
         } else if (value.IsEmpty() || value.IsNull()) {
-            WriteRecord(RecBLANK, body);
-        } else if (value.VarType() == varDate) {
-            putDouble(body, DateToSerial(value.AsDouble()));
-            WriteRecord(RecNUMBER, body);
-        } else if (value.IsNumeric()) {
-            putDouble(body, value.AsDouble());
-            WriteRecord(RecNUMBER, body);
+            WriteRecord(rtBLANK, TBlankRecord{address}.Write());
+        } else if (value.VarType() == varDate || value.IsNumeric()) {
+            const double number = value.VarType() == varDate ? DateToSerial(value.AsDouble()) : value.AsDouble();
+            WriteRecord(rtNUMBER, TNumberRecord{address, number}.Write());
         } else if (value.IsString()) {
-            putDWord(body, uint32_t(sstIndex[size_t(i)]));
-            WriteRecord(RecLABELSST, body);
+            WriteRecord(rtLABELSST, TLabelSSTRecord{address, uint32_t(sstIndex[size_t(i)])}.Write());
         } else if (value.VarType() == varBoolean) {
-            putWord(body, value.AsBoolean() ? 1 : 0);
-            WriteRecord(RecBOOLERR, body);
+            WriteRecord(rtBOOLERR, TBoolErrRecord{address, uint8_t(value.AsBoolean() ? 1 : 0), 0}.Write());
         }
         FProgressRate += FProgressForOneCell;
         ReportProgress();
@@ -927,37 +767,26 @@ void TXLSWriter::WriteCells(int32_t ASheetIndex, TSheet &ASheet)
 void TXLSWriter::WriteFormulaCell(uint16_t ARow, uint16_t ACol, uint16_t AXF, const QByteArray &AFormula,
                                   const TCellValue &AValue)
 {
-    const QByteArray tokens = FFormulaParser->Parse(AFormula);
-    QByteArray result(8, '\0');
+    TFormulaRecord record;
+    record.Row = ARow;
+    record.Column = ACol;
+    record.XF = AXF;
+    record.Tokens = FFormulaParser->Parse(AFormula);
+    record.Options = TFormulaRecord::foCalcOnLoad;
     bool followingString = false;
-    auto markSpecial = [&result](uint8_t kind) {
-        result[0] = char(kind);
-        result[6] = char(0xFF);
-        result[7] = char(0xFF);
-    };
     if (AValue.IsEmpty() || AValue.IsNull()) {
-        markSpecial(3);
+        record.SetSpecialResult(TFormulaRecord::frEmpty);
     } else if (AValue.VarType() == varDate) {
-        result = doubleBody(DateToSerial(AValue.AsDouble()));
+        record.SetResultNumber(DateToSerial(AValue.AsDouble()));
     } else if (AValue.IsNumeric()) {
-        result = doubleBody(AValue.AsDouble());
+        record.SetResultNumber(AValue.AsDouble());
     } else if (AValue.IsString()) {
         followingString = AValue.TextLength() > 0;
-        markSpecial(followingString ? 0 : 3);
+        record.SetSpecialResult(followingString ? TFormulaRecord::frString : TFormulaRecord::frEmpty);
     } else if (AValue.VarType() == varBoolean) {
-        markSpecial(1);
-        result[2] = char(AValue.AsBoolean() ? 1 : 0);
+        record.SetSpecialResult(TFormulaRecord::frBoolean, AValue.AsBoolean() ? 1 : 0);
     }
-    QByteArray body;
-    putWord(body, ARow);
-    putWord(body, ACol);
-    putWord(body, AXF);
-    body.append(result);
-    putWord(body, 2);
-    putDWord(body, 0);
-    putWord(body, uint16_t(tokens.size()));
-    body.append(tokens);
-    WriteRecord(RecFORMULA, body);
+    WriteRecord(rtFORMULA, record.Write());
     if (!followingString)
         return;
     // A long text goes on in CONTINUE records, each starting with the
@@ -965,15 +794,15 @@ void TXLSWriter::WriteFormulaCell(uint16_t ARow, uint16_t ACol, uint16_t AXF, co
     const QByteArray characters = WideToRawBytes(cellText(AValue));
     constexpr int32_t firstChars = (kMaxBIFFRecordBody - 3) / 2 * 2;
     constexpr int32_t furtherChars = (kMaxBIFFRecordBody - 1) / 2 * 2;
-    QByteArray first;
-    putWord(first, uint16_t(characters.size() / 2));
-    putByte(first, 1);
-    first.append(characters.left(firstChars));
-    WriteRecord(RecSTRING, first);
+    TStringRecord first;
+    first.CharCount = uint16_t(characters.size() / 2);
+    first.Options = soWideChars;
+    first.Characters = characters.left(firstChars);
+    WriteRecord(rtSTRING, first.Write());
     for (qsizetype pos = firstChars; pos < characters.size(); pos += furtherChars) {
-        QByteArray piece(1, char(1));
+        QByteArray piece(1, char(soWideChars));
         piece.append(characters.mid(pos, furtherChars));
-        WriteRecord(RecCONTINUE, piece);
+        WriteRecord(rtCONTINUE, piece);
     }
 }
 
@@ -981,51 +810,39 @@ void TXLSWriter::WriteSheetWindow(TSheet &ASheet)
 {
     const TSheetWindowOptions &window = ASheet.WindowOptions;
     const bool frozen = window.FreezePoint.Row != 0 || window.FreezePoint.Column != 0;
-    uint16_t options = 0x04A0;
-    if (frozen)
-        options |= 0x0108;
-    if (ASheet.Selected())
-        options |= 0x0200;
-    if (window.DisplayGrids)
-        options |= 0x0002;
-    if (window.DisplayRowColHeaders)
-        options |= 0x0004;
-    if (window.DisplayZero)
-        options |= 0x0010;
-    if (window.DisplayRightToLeft)
-        options |= 0x0040;
-    if (window.PageBreakPreview)
-        options |= 0x0800;
-    QByteArray body;
-    putWord(body, options);
-    putWord(body, 0);
-    putWord(body, 0);
-    putDWord(body, 0);
-    putWord(body, 0);
-    putWord(body, 0);
-    putDWord(body, 0);
-    WriteRecord(RecWINDOW2, body);
+    TWindow2Record record;
+    record.Options = TWindow2Record::w2DefaultGridColor | TWindow2Record::w2ShowOutline | TWindow2Record::w2Active;
+    record.Set(TWindow2Record::w2Frozen, frozen);
+    record.Set(TWindow2Record::w2FrozenNoSplit, frozen);
+    record.Set(TWindow2Record::w2Selected, ASheet.Selected());
+    record.Set(TWindow2Record::w2ShowGrid, window.DisplayGrids);
+    record.Set(TWindow2Record::w2ShowHeaders, window.DisplayRowColHeaders);
+    record.Set(TWindow2Record::w2ShowZeros, window.DisplayZero);
+    record.Set(TWindow2Record::w2RightToLeft, window.DisplayRightToLeft);
+    record.Set(TWindow2Record::w2PageBreakPreview, window.PageBreakPreview);
+    WriteRecord(rtWINDOW2, record.Write());
     if (window.ZoomPercent != 100) {
-        QByteArray scale;
-        putWord(scale, window.ZoomPercent);
-        putWord(scale, 100);
-        WriteRecord(RecSCL, scale);
+        TSclRecord scale;
+        scale.Numerator = window.ZoomPercent;
+        scale.Denominator = 100;
+        WriteRecord(rtSCL, scale.Write());
     }
     if (!frozen)
         return;
-    QByteArray pane;
-    putWord(pane, window.FreezePoint.Column);
-    putWord(pane, window.FreezePoint.Row);
-    putWord(pane, window.FreezePoint.Row);
-    putWord(pane, window.FreezePoint.Column);
-    const uint16_t activePane = window.FreezePoint.Column == 0 ? 2 : (window.FreezePoint.Row == 0 ? 1 : 0);
-    putWord(pane, activePane);
-    WriteRecord(RecPANE, pane);
+    TPaneRecord pane;
+    pane.SplitX = window.FreezePoint.Column;
+    pane.SplitY = window.FreezePoint.Row;
+    pane.TopRow = window.FreezePoint.Row;
+    pane.LeftColumn = window.FreezePoint.Column;
+    pane.ActivePane = window.FreezePoint.Column == 0 ? TPaneRecord::paLowerLeft
+                      : window.FreezePoint.Row == 0  ? TPaneRecord::paUpperRight
+                                                     : TPaneRecord::paLowerRight;
+    WriteRecord(rtPANE, pane.Write());
 }
 
 void TXLSWriter::WriteMergedCells(TSheet &ASheet)
 {
-    std::vector<TRangeRect> rects;
+    QList<TCellRangeAddress> merged;
     TRanges &ranges = *ASheet.Ranges();
     for (int32_t r = 0; r < ranges.RangesCount(); ++r) {
         const TRange &range = *ranges.GetRange(r);
@@ -1034,20 +851,13 @@ void TXLSWriter::WriteMergedCells(TSheet &ASheet)
         for (int32_t i = 0; i < range.RectsCount(); ++i) {
             TRangeRect rect;
             range.GetRect(i, rect);
-            rects.push_back(rect);
+            merged.append({rect.RowFrom, rect.RowTo, rect.ColumnFrom, rect.ColumnTo});
         }
     }
-    for (size_t start = 0; start < rects.size(); start += kMergedRectsPerRecord) {
-        const size_t count = std::min<size_t>(kMergedRectsPerRecord, rects.size() - start);
-        QByteArray body;
-        putWord(body, uint16_t(count));
-        for (size_t i = start; i < start + count; ++i) {
-            putWord(body, rects[i].RowFrom);
-            putWord(body, rects[i].RowTo);
-            putWord(body, rects[i].ColumnFrom);
-            putWord(body, rects[i].ColumnTo);
-        }
-        WriteRecord(RecMERGEDCELLS, body);
+    for (qsizetype start = 0; start < merged.size(); start += TMergedCellsRecord::kMaxRanges) {
+        TMergedCellsRecord record;
+        record.Ranges = merged.mid(start, TMergedCellsRecord::kMaxRanges);
+        WriteRecord(rtMERGEDCELLS, record.Write());
     }
 }
 
@@ -1063,13 +873,7 @@ void TXLSWriter::WriteHyperlinks(TSheet &ASheet)
         BuildHyperlinkObject(link, cell->HyperlinkType(), object);
         if (object.isEmpty())
             continue;
-        QByteArray body;
-        putWord(body, cell->Row());
-        putWord(body, cell->Row());
-        putWord(body, cell->Col());
-        putWord(body, cell->Col());
-        body.append(object);
-        WriteRecord(RecHLINK, body);
+        WriteRecord(rtHLINK, BuildHyperlinkRecord(cell->Row(), cell->Row(), cell->Col(), cell->Col(), object));
     }
 }
 
@@ -1078,17 +882,14 @@ void TXLSWriter::WriteValidations(TSheet &ASheet)
     TCellValidations &validations = *ASheet.CellValidations();
     if (validations.Count() == 0)
         return;
-    QByteArray header;
-    putWord(header, 4);
-    putDWord(header, 0);
-    putDWord(header, 0);
-    putDWord(header, 0xFFFFFFFFu);
-    putDWord(header, uint32_t(validations.Count()));
-    WriteRecord(RecDVAL, header);
+    TDValRecord header;
+    header.Options = TDValRecord::dvCached;
+    header.Count = uint32_t(validations.Count());
+    WriteRecord(rtDVAL, header.Write());
     for (int32_t i = 0; i < validations.Count(); ++i) {
         QByteArray body;
         BuildDVRecord(*validations.GetItem(i), *FFormulaParser, body);
-        WriteRecord(RecDV, body);
+        WriteRecord(rtDV, body);
     }
 }
 

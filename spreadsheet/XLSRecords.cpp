@@ -1,0 +1,940 @@
+#include "spreadsheet/XLSRecords.h"
+
+#include "spreadsheet/Streams.h"
+#include "spreadsheet/XLSText.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint16_t readWord(TEasyStream &S)
+{
+    uint16_t w = 0;
+    S.ReadWord(w);
+    return w;
+}
+
+uint8_t readByte(TEasyStream &S)
+{
+    uint8_t b = 0;
+    S.ReadByte(b);
+    return b;
+}
+
+uint32_t readDWord(TEasyStream &S)
+{
+    uint32_t d = 0;
+    S.ReadDWord(d);
+    return d;
+}
+
+double readDouble(TEasyStream &S)
+{
+    uint8_t bytes[8] = {};
+    S.ReadBytes(bytes, 8);
+    double value = 0;
+    std::memcpy(&value, bytes, 8);
+    return value;
+}
+
+void putByte(QByteArray &B, uint8_t V) { B.append(char(V)); }
+
+void putWord(QByteArray &B, uint16_t V)
+{
+    B.append(char(V & 0xFF));
+    B.append(char(V >> 8));
+}
+
+void putDWord(QByteArray &B, uint32_t V)
+{
+    putWord(B, uint16_t(V & 0xFFFF));
+    putWord(B, uint16_t(V >> 16));
+}
+
+void putDouble(QByteArray &B, double V)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &V, sizeof bits);
+    putDWord(B, uint32_t(bits & 0xFFFFFFFFu));
+    putDWord(B, uint32_t(bits >> 32));
+}
+
+template <typename TBits>
+void setBit(uint16_t &AOptions, TBits ABit, bool AOn)
+{
+    if (AOn)
+        AOptions = uint16_t(AOptions | ABit);
+    else
+        AOptions = uint16_t(AOptions & ~uint16_t(ABit));
+}
+
+// ACount characters at the stream's position: UTF-16 with AWide, else
+// 8-bit characters, the low bytes of UTF-16 units. Characters the body
+// does not hold are not invented.
+QString readPlainText(TEasyStream &S, int32_t ACount, bool AWide)
+{
+    const qint64 want = AWide ? qint64(ACount) * 2 : qint64(ACount);
+    const qint64 have = std::min(want, S.ReadableSize());
+    QByteArray bytes;
+    S.ReadString(bytes, AWide ? have - have % 2 : have);
+    return AWide ? RawBytesToWide(bytes) : QString::fromLatin1(bytes);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared shapes
+
+void TWordRecord::Read(TEasyStream &Body) { Value = readWord(Body); }
+
+QByteArray TWordRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, Value);
+    return b;
+}
+
+void TSwitchRecord::Read(TEasyStream &Body) { On = readWord(Body) == 1; }
+
+QByteArray TSwitchRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, On ? 1 : 0);
+    return b;
+}
+
+void TDoubleRecord::Read(TEasyStream &Body) { Value = readDouble(Body); }
+
+QByteArray TDoubleRecord::Write() const
+{
+    QByteArray b;
+    putDouble(b, Value);
+    return b;
+}
+
+// ---------------------------------------------------------------------------
+// Workbook globals
+
+void TBOFRecord::Read(TEasyStream &Body)
+{
+    Version = readWord(Body);
+    Kind = readWord(Body);
+    Build = readWord(Body);
+    Year = readWord(Body);
+    HistoryFlags = readDWord(Body);
+    LowestVersion = readDWord(Body);
+}
+
+QByteArray TBOFRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, Version);
+    putWord(b, Kind);
+    putWord(b, Build);
+    putWord(b, Year);
+    putDWord(b, HistoryFlags);
+    putDWord(b, LowestVersion);
+    return b;
+}
+
+void TFilePassRecord::Read(TEasyStream &Body)
+{
+    EncryptionType = readWord(Body);
+    MajorVersion = readWord(Body);
+    MinorVersion = readWord(Body);
+    Salt.clear();
+    Verifier.clear();
+    VerifierHash.clear();
+    Body.ReadString(Salt, kPartSize);
+    Body.ReadString(Verifier, kPartSize);
+    Body.ReadString(VerifierHash, kPartSize);
+}
+
+QByteArray TFilePassRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, EncryptionType);
+    putWord(b, MajorVersion);
+    putWord(b, MinorVersion);
+    b.append(Salt);
+    b.append(Verifier);
+    b.append(VerifierHash);
+    return b;
+}
+
+void TTabIdRecord::Read(TEasyStream &Body)
+{
+    SheetIds.clear();
+    while (Body.ReadableSize() >= 2)
+        SheetIds.append(readWord(Body));
+}
+
+QByteArray TTabIdRecord::Write() const
+{
+    QByteArray b;
+    for (uint16_t id : SheetIds)
+        putWord(b, id);
+    return b;
+}
+
+void TWindow1Record::Read(TEasyStream &Body)
+{
+    Left = readWord(Body);
+    Top = readWord(Body);
+    Width = readWord(Body);
+    Height = readWord(Body);
+    Options = readWord(Body);
+    ActiveSheet = readWord(Body);
+    FirstVisibleTab = readWord(Body);
+    SelectedTabs = readWord(Body);
+    TabRatio = readWord(Body);
+}
+
+QByteArray TWindow1Record::Write() const
+{
+    QByteArray b;
+    for (uint16_t v : {Left, Top, Width, Height, Options, ActiveSheet, FirstVisibleTab, SelectedTabs, TabRatio})
+        putWord(b, v);
+    return b;
+}
+
+void TStyleRecord::Read(TEasyStream &Body)
+{
+    XFField = readWord(Body);
+    BuiltInStyle = readByte(Body);
+    OutlineLevel = readByte(Body);
+}
+
+QByteArray TStyleRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, XFField);
+    putByte(b, BuiltInStyle);
+    putByte(b, OutlineLevel);
+    return b;
+}
+
+void TBoundSheetRecord::Read(TEasyStream &Body)
+{
+    StreamPosition = readDWord(Body);
+    Options = readWord(Body);
+    const uint8_t length = readByte(Body);
+    const uint8_t flags = readByte(Body);
+    Name = readPlainText(Body, length, (flags & soWideChars) != 0);
+}
+
+QByteArray TBoundSheetRecord::Write() const
+{
+    QByteArray b;
+    putDWord(b, StreamPosition);
+    putWord(b, Options);
+    putByte(b, uint8_t(Name.size()));
+    putByte(b, soWideChars);
+    b.append(WideToRawBytes(Name));
+    return b;
+}
+
+void TCountryRecord::Read(TEasyStream &Body)
+{
+    DefaultCountry = readWord(Body);
+    WinIniCountry = readWord(Body);
+}
+
+QByteArray TCountryRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, DefaultCountry);
+    putWord(b, WinIniCountry);
+    return b;
+}
+
+void TRecalcIdRecord::Read(TEasyStream &Body)
+{
+    RecordType = readWord(Body);
+    Reserved = readWord(Body);
+    Build = readDWord(Body);
+}
+
+QByteArray TRecalcIdRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, RecordType);
+    putWord(b, Reserved);
+    putDWord(b, Build);
+    return b;
+}
+
+void TSSTHeader::Read(TEasyStream &Body)
+{
+    TotalCount = readDWord(Body);
+    UniqueCount = readDWord(Body);
+}
+
+QByteArray TSSTHeader::Write() const
+{
+    QByteArray b;
+    putDWord(b, TotalCount);
+    putDWord(b, UniqueCount);
+    return b;
+}
+
+// ---------------------------------------------------------------------------
+// Sheet substream
+
+void TIndexRecord::Read(TEasyStream &Body)
+{
+    Reserved = readDWord(Body);
+    FirstRow = readDWord(Body);
+    LastRowPlusOne = readDWord(Body);
+    DefColWidthPosition = readDWord(Body);
+}
+
+QByteArray TIndexRecord::Write() const
+{
+    QByteArray b;
+    putDWord(b, Reserved);
+    putDWord(b, FirstRow);
+    putDWord(b, LastRowPlusOne);
+    putDWord(b, DefColWidthPosition);
+    return b;
+}
+
+void TPageBreaksRecord::Read(TEasyStream &Body)
+{
+    Breaks.clear();
+    const uint16_t count = readWord(Body);
+    for (int i = 0; i < count && Body.ReadableSize() >= 6; ++i) {
+        TBreak item;
+        item.Index = readWord(Body);
+        item.From = readWord(Body);
+        item.To = readWord(Body);
+        Breaks.append(item);
+    }
+}
+
+QByteArray TPageBreaksRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, uint16_t(Breaks.size()));
+    for (const TBreak &item : Breaks) {
+        putWord(b, item.Index);
+        putWord(b, item.From);
+        putWord(b, item.To);
+    }
+    return b;
+}
+
+void TSetupRecord::Set(TOption AOption, bool AOn) { setBit(Options, AOption, AOn); }
+
+void TSetupRecord::Read(TEasyStream &Body)
+{
+    PaperSize = readWord(Body);
+    Scale = readWord(Body);
+    PageStart = readWord(Body);
+    FitWidth = readWord(Body);
+    FitHeight = readWord(Body);
+    Options = readWord(Body);
+    HorizontalResolution = readWord(Body);
+    VerticalResolution = readWord(Body);
+    HeaderMargin = readDouble(Body);
+    FooterMargin = readDouble(Body);
+    Copies = readWord(Body);
+}
+
+QByteArray TSetupRecord::Write() const
+{
+    QByteArray b;
+    for (uint16_t v : {PaperSize, Scale, PageStart, FitWidth, FitHeight, Options, HorizontalResolution,
+                       VerticalResolution})
+        putWord(b, v);
+    putDouble(b, HeaderMargin);
+    putDouble(b, FooterMargin);
+    putWord(b, Copies);
+    return b;
+}
+
+void TWsBoolRecord::Set(TOption AOption, bool AOn) { setBit(Options, AOption, AOn); }
+
+void TWsBoolRecord::Read(TEasyStream &Body) { Options = readWord(Body); }
+
+QByteArray TWsBoolRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, Options);
+    return b;
+}
+
+void TGutsRecord::Read(TEasyStream &Body)
+{
+    RowGutter = readWord(Body);
+    ColumnGutter = readWord(Body);
+    RowLevels = readWord(Body);
+    ColumnLevels = readWord(Body);
+}
+
+QByteArray TGutsRecord::Write() const
+{
+    QByteArray b;
+    for (uint16_t v : {RowGutter, ColumnGutter, RowLevels, ColumnLevels})
+        putWord(b, v);
+    return b;
+}
+
+void THeaderFooterRecord::Read(TEasyStream &Body)
+{
+    Text.clear();
+    if (Body.ReadableSize() == 0)
+        return;
+    const uint16_t count = readWord(Body);
+    const bool wide = (readByte(Body) & soWideChars) != 0;
+    Text = readPlainText(Body, count, wide);
+}
+
+QByteArray THeaderFooterRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, uint16_t(Text.size()));
+    putByte(b, soWideChars);
+    b.append(WideToRawBytes(Text));
+    return b;
+}
+
+void TFeatHeadrRecord::Read(TEasyStream &Body)
+{
+    HasProtection = Body.Size() > kProtectionOffset + 1;
+    FrtType = readWord(Body);
+    FrtFlags = readWord(Body);
+    Body.SkipBytes(8);
+    SharedFeature = readWord(Body);
+    Reserved = readByte(Body);
+    HeaderDataSize = readDWord(Body);
+    Protection = readDWord(Body);
+}
+
+QByteArray TFeatHeadrRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, FrtType);
+    putWord(b, FrtFlags);
+    b.append(QByteArray(8, '\0'));
+    putWord(b, SharedFeature);
+    putByte(b, Reserved);
+    putDWord(b, HeaderDataSize);
+    putDWord(b, Protection);
+    return b;
+}
+
+void TColInfoRecord::SetOutlineLevel(uint16_t ALevel)
+{
+    Options = uint16_t((Options & ~kOutlineLevelMask) | ((ALevel << kOutlineLevelShift) & kOutlineLevelMask));
+}
+
+void TColInfoRecord::Read(TEasyStream &Body)
+{
+    FirstColumn = readWord(Body);
+    LastColumn = readWord(Body);
+    Width = readWord(Body);
+    XF = readWord(Body);
+    Options = readWord(Body);
+}
+
+QByteArray TColInfoRecord::Write() const
+{
+    QByteArray b;
+    for (uint16_t v : {FirstColumn, LastColumn, Width, XF, Options})
+        putWord(b, v);
+    putByte(b, 0);
+    return b;
+}
+
+void TDimensionsRecord::Read(TEasyStream &Body)
+{
+    FirstRow = readDWord(Body);
+    LastRowPlusOne = readDWord(Body);
+    FirstColumn = readWord(Body);
+    LastColumnPlusOne = readWord(Body);
+    Reserved = readWord(Body);
+}
+
+QByteArray TDimensionsRecord::Write() const
+{
+    QByteArray b;
+    putDWord(b, FirstRow);
+    putDWord(b, LastRowPlusOne);
+    putWord(b, FirstColumn);
+    putWord(b, LastColumnPlusOne);
+    putWord(b, Reserved);
+    return b;
+}
+
+void TDefaultRowHeightRecord::Read(TEasyStream &Body)
+{
+    Options = readWord(Body);
+    Height = readWord(Body);
+}
+
+QByteArray TDefaultRowHeightRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, Options);
+    putWord(b, Height);
+    return b;
+}
+
+void TRowRecord::Read(TEasyStream &Body)
+{
+    Row = readWord(Body);
+    FirstColumn = readWord(Body);
+    LastColumnPlusOne = readWord(Body);
+    Height = readWord(Body);
+    Reserved1 = readWord(Body);
+    Reserved2 = readWord(Body);
+    Options = readWord(Body);
+    XFField = readWord(Body);
+}
+
+QByteArray TRowRecord::Write() const
+{
+    QByteArray b;
+    for (uint16_t v : {Row, FirstColumn, LastColumnPlusOne, Height, Reserved1, Reserved2, Options, XFField})
+        putWord(b, v);
+    return b;
+}
+
+// ---------------------------------------------------------------------------
+// Cells
+
+void TCellAddress::Read(TEasyStream &Body)
+{
+    Row = readWord(Body);
+    Column = readWord(Body);
+    XF = readWord(Body);
+}
+
+void TCellAddress::Write(QByteArray &Body) const
+{
+    putWord(Body, Row);
+    putWord(Body, Column);
+    putWord(Body, XF);
+}
+
+QByteArray TBlankRecord::Write() const
+{
+    QByteArray b;
+    TCellAddress::Write(b);
+    return b;
+}
+
+void TNumberRecord::Read(TEasyStream &Body)
+{
+    TCellAddress::Read(Body);
+    Value = readDouble(Body);
+}
+
+QByteArray TNumberRecord::Write() const
+{
+    QByteArray b;
+    TCellAddress::Write(b);
+    putDouble(b, Value);
+    return b;
+}
+
+double TRKRecord::Decode(uint32_t ARK)
+{
+    double value = 0;
+    if (ARK & kInteger) {
+        value = double(int32_t(ARK) >> 2);
+    } else {
+        const uint64_t bits = uint64_t(ARK & ~(kInteger | kDividedBy100)) << 32;
+        std::memcpy(&value, &bits, 8);
+    }
+    if (ARK & kDividedBy100)
+        value /= 100.0;
+    return value;
+}
+
+void TRKRecord::Read(TEasyStream &Body)
+{
+    TCellAddress::Read(Body);
+    RK = readDWord(Body);
+}
+
+QByteArray TRKRecord::Write() const
+{
+    QByteArray b;
+    TCellAddress::Write(b);
+    putDWord(b, RK);
+    return b;
+}
+
+void TLabelSSTRecord::Read(TEasyStream &Body)
+{
+    TCellAddress::Read(Body);
+    SSTIndex = readDWord(Body);
+}
+
+QByteArray TLabelSSTRecord::Write() const
+{
+    QByteArray b;
+    TCellAddress::Write(b);
+    putDWord(b, SSTIndex);
+    return b;
+}
+
+void TBoolErrRecord::Read(TEasyStream &Body)
+{
+    TCellAddress::Read(Body);
+    Value = readByte(Body);
+    IsError = readByte(Body);
+}
+
+QByteArray TBoolErrRecord::Write() const
+{
+    QByteArray b;
+    TCellAddress::Write(b);
+    putByte(b, Value);
+    putByte(b, IsError);
+    return b;
+}
+
+void TLabelRecord::Read(TEasyStream &Body)
+{
+    TCellAddress::Read(Body);
+    CharCount = readWord(Body);
+    Options = 0;
+    Characters.clear();
+    if (CharCount == 0)
+        return;
+    Options = readByte(Body);
+    qint64 have = std::min(Wide() ? qint64(CharCount) * 2 : qint64(CharCount), Body.ReadableSize());
+    if (Wide())
+        have -= have % 2;
+    Body.ReadString(Characters, have);
+}
+
+QByteArray TLabelRecord::Write() const
+{
+    QByteArray b;
+    TCellAddress::Write(b);
+    putWord(b, CharCount);
+    if (CharCount == 0)
+        return b;
+    putByte(b, Options);
+    b.append(Characters);
+    return b;
+}
+
+void TMulRKRecord::Read(TEasyStream &Body)
+{
+    Row = readWord(Body);
+    FirstColumn = readWord(Body);
+    Items.clear();
+    while (Body.ReadableSize() > 6) {
+        TItem item;
+        item.XF = readWord(Body);
+        item.RK = readDWord(Body);
+        Items.append(item);
+    }
+    LastColumn = readWord(Body);
+}
+
+QByteArray TMulRKRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, Row);
+    putWord(b, FirstColumn);
+    for (const TItem &item : Items) {
+        putWord(b, item.XF);
+        putDWord(b, item.RK);
+    }
+    putWord(b, LastColumn);
+    return b;
+}
+
+void TMulBlankRecord::Read(TEasyStream &Body)
+{
+    Row = readWord(Body);
+    FirstColumn = readWord(Body);
+    XFs.clear();
+    while (Body.ReadableSize() > 2)
+        XFs.append(readWord(Body));
+    LastColumn = readWord(Body);
+}
+
+QByteArray TMulBlankRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, Row);
+    putWord(b, FirstColumn);
+    for (uint16_t xf : XFs)
+        putWord(b, xf);
+    putWord(b, LastColumn);
+    return b;
+}
+
+double TFormulaRecord::ResultNumber() const
+{
+    double value = 0;
+    std::memcpy(&value, Result, kResultSize);
+    return value;
+}
+
+void TFormulaRecord::SetResultNumber(double AValue) { std::memcpy(Result, &AValue, kResultSize); }
+
+void TFormulaRecord::SetSpecialResult(TResultKind AKind, uint8_t AValue)
+{
+    std::memset(Result, 0, kResultSize);
+    Result[0] = AKind;
+    Result[2] = AValue;
+    Result[6] = 0xFF;
+    Result[7] = 0xFF;
+}
+
+void TFormulaRecord::Read(TEasyStream &Body)
+{
+    TCellAddress::Read(Body);
+    Body.ReadBytes(Result, kResultSize);
+    QByteArray options;
+    const bool optionsThere = Body.ReadString(options, 2);
+    Options = optionsThere ? uint16_t(uint8_t(options[0]) | (uint8_t(options[1]) << 8)) : 0;
+    Reserved = readDWord(Body);
+    const uint16_t length = readWord(Body);
+    Tokens.clear();
+    // Tokens cut off by the end of the body are no formula.
+    TokensWhole = optionsThere && Body.ReadString(Tokens, length);
+}
+
+QByteArray TFormulaRecord::Write() const
+{
+    QByteArray b;
+    TCellAddress::Write(b);
+    b.append(reinterpret_cast<const char *>(Result), kResultSize);
+    putWord(b, Options);
+    putDWord(b, Reserved);
+    putWord(b, uint16_t(Tokens.size()));
+    b.append(Tokens);
+    return b;
+}
+
+void TStringRecord::Read(TEasyStream &Body)
+{
+    CharCount = readWord(Body);
+    Options = readByte(Body);
+    Characters.clear();
+}
+
+QByteArray TStringRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, CharCount);
+    putByte(b, Options);
+    b.append(Characters);
+    return b;
+}
+
+void TWindow2Record::Set(TOption AOption, bool AOn) { setBit(Options, AOption, AOn); }
+
+void TWindow2Record::Read(TEasyStream &Body)
+{
+    Options = readWord(Body);
+    TopRow = readWord(Body);
+    LeftColumn = readWord(Body);
+    GridColor = readDWord(Body);
+    PageBreakZoom = readWord(Body);
+    NormalZoom = readWord(Body);
+    Reserved = readDWord(Body);
+}
+
+QByteArray TWindow2Record::Write() const
+{
+    QByteArray b;
+    putWord(b, Options);
+    putWord(b, TopRow);
+    putWord(b, LeftColumn);
+    putDWord(b, GridColor);
+    putWord(b, PageBreakZoom);
+    putWord(b, NormalZoom);
+    putDWord(b, Reserved);
+    return b;
+}
+
+void TSclRecord::Read(TEasyStream &Body)
+{
+    Numerator = readWord(Body);
+    Denominator = readWord(Body);
+}
+
+QByteArray TSclRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, Numerator);
+    putWord(b, Denominator);
+    return b;
+}
+
+void TPaneRecord::Read(TEasyStream &Body)
+{
+    SplitX = readWord(Body);
+    SplitY = readWord(Body);
+    TopRow = readWord(Body);
+    LeftColumn = readWord(Body);
+    ActivePane = readWord(Body);
+}
+
+QByteArray TPaneRecord::Write() const
+{
+    QByteArray b;
+    for (uint16_t v : {SplitX, SplitY, TopRow, LeftColumn, ActivePane})
+        putWord(b, v);
+    return b;
+}
+
+void TMergedCellsRecord::Read(TEasyStream &Body)
+{
+    Ranges.clear();
+    Body.SkipBytes(2);
+    while (Body.ReadableSize() > 7) {
+        TCellRangeAddress range;
+        range.RowFrom = readWord(Body);
+        range.RowTo = readWord(Body);
+        range.ColumnFrom = readWord(Body);
+        range.ColumnTo = readWord(Body);
+        Ranges.append(range);
+    }
+}
+
+QByteArray TMergedCellsRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, uint16_t(Ranges.size()));
+    for (const TCellRangeAddress &range : Ranges) {
+        putWord(b, range.RowFrom);
+        putWord(b, range.RowTo);
+        putWord(b, range.ColumnFrom);
+        putWord(b, range.ColumnTo);
+    }
+    return b;
+}
+
+void TDValRecord::Read(TEasyStream &Body)
+{
+    Options = readWord(Body);
+    BoxLeft = readDWord(Body);
+    BoxTop = readDWord(Body);
+    ObjectId = readDWord(Body);
+    Count = readDWord(Body);
+}
+
+QByteArray TDValRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, Options);
+    putDWord(b, BoxLeft);
+    putDWord(b, BoxTop);
+    putDWord(b, ObjectId);
+    putDWord(b, Count);
+    return b;
+}
+
+void TTxoRecord::Read(TEasyStream &Body)
+{
+    Options = readWord(Body);
+    Rotation = readWord(Body);
+    Body.SkipBytes(kReservedSize);
+    CharCount = readWord(Body);
+    RunsSize = readWord(Body);
+    Formula = readDWord(Body);
+}
+
+QByteArray TTxoRecord::Write() const
+{
+    QByteArray b;
+    putWord(b, Options);
+    putWord(b, Rotation);
+    b.append(QByteArray(kReservedSize, '\0'));
+    putWord(b, CharCount);
+    putWord(b, RunsSize);
+    putDWord(b, Formula);
+    return b;
+}
+
+void TNoteRecord::Read(TEasyStream &Body)
+{
+    Author.clear();
+    Whole = Body.ReadableSize() >= kFixedSize;
+    if (!Whole)
+        return;
+    Row = readWord(Body);
+    Column = readWord(Body);
+    Options = readWord(Body);
+    ObjectId = readWord(Body);
+    const uint16_t length = readWord(Body);
+    if (length == 0)
+        return;
+    uint8_t flags = 0;
+    Whole = Body.ReadByte(flags);
+    if (!Whole)
+        return;
+    // Any option bit reads as UTF-16, as comments have always been read.
+    const bool wide = flags != 0;
+    QByteArray bytes;
+    Whole = Body.ReadString(bytes, wide ? qint64(length) * 2 : qint64(length));
+    if (Whole)
+        Author = wide ? RawBytesToWide(bytes) : QString::fromLatin1(bytes);
+}
+
+QByteArray TNoteRecord::Write() const
+{
+    QByteArray b;
+    for (uint16_t v : {Row, Column, Options, ObjectId, uint16_t(Author.size())})
+        putWord(b, v);
+    putByte(b, soWideChars);
+    b.append(WideToRawBytes(Author));
+    // One pad byte ends the record: readers refuse a second one.
+    putByte(b, 0);
+    return b;
+}
+
+void TObjRecord::Read(TEasyStream &Body)
+{
+    Commons.clear();
+    Others.clear();
+    CutShort = false;
+    while (Body.ReadableSize() >= 4) {
+        const qint64 start = Body.Position();
+        const uint16_t kind = readWord(Body);
+        const uint16_t size = readWord(Body);
+        if (kind == ftEnd)
+            break;
+        const qint64 end = std::min(Body.Position() + size, Body.Size());
+        if (kind == ftCmo) {
+            if (size < 4 || Body.ReadableSize() < 4) {
+                CutShort = true;
+                return;
+            }
+            TCommon common;
+            common.ObjectType = readWord(Body);
+            common.ObjectId = readWord(Body);
+            if (size >= 6)
+                common.Options = readWord(Body);
+            Commons.append(common);
+        } else {
+            Others.append(Body.Bytes().mid(start, end - start));
+        }
+        Body.SetPosition(end);
+    }
+}
+
+QByteArray TObjRecord::Write() const
+{
+    const TCommon common = Commons.isEmpty() ? TCommon{} : Commons.first();
+    QByteArray b;
+    for (uint16_t v : {uint16_t(ftCmo), kCommonSize, common.ObjectType, common.ObjectId, common.Options})
+        putWord(b, v);
+    b.append(QByteArray(kCommonReservedSize, '\0'));
+    b.append(Others);
+    putWord(b, ftEnd);
+    putWord(b, 0);
+    return b;
+}
