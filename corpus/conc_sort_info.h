@@ -137,7 +137,8 @@ public:
     TConcEntryMergeRec data;
 };
 
-// Ordinal comparisons of the third text field of two cluster-tree items,
-// 8-bit and UTF-16.
+// Exact ordinal comparisons of two texts, 8-bit and UTF-16: the cluster
+// tree compares its items' texts with them, and so do the sorts of the
+// lists computed from concordance lines.
 int32_t CompareClusterTextsA(const QByteArray &a, const QByteArray &b);
 int32_t CompareClusterTextsW(const QString &a, const QString &b);

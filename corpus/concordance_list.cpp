@@ -57,6 +57,12 @@ void SetConcordanceRereader(std::shared_ptr<TConcordanceRereader> rereader)
 }
 TConcordanceRereader *ConcordanceRereader() { return installedRereader().get(); }
 
+int32_t CompareIntegersDescendingYielding(int32_t a, int32_t b)
+{
+    MyYieldProcess();
+    return a == b ? 0 : (a > b ? -1 : 1);
+}
+
 // ---------------------------------------------------------------------------
 
 TConcordanceList::TConcordanceList(TMVBaseListObjectClass TheEntriesClass, T_WholeConcordHolder *patrao,

@@ -74,6 +74,12 @@ public:
 void SetConcordanceRereader(std::shared_ptr<TConcordanceRereader> rereader);
 TConcordanceRereader *ConcordanceRereader();
 
+// The comparison of the sorts of lists computed from the lines (clusters):
+// two int32 values, the larger first, letting the window process messages
+// on every call since those lists can be long. Their texts compare with
+// the ordinal comparisons of conc_sort_info.h.
+int32_t CompareIntegersDescendingYielding(int32_t a, int32_t b);
+
 class TConcordanceList : public TMVBaseList {
 public:
     static constexpr int32_t LeastSavedVersion = 22;

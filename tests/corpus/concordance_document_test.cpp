@@ -2,6 +2,7 @@
 
 #include "core/TagHandlingGeneral.h"
 #include "core/chosenfilesbase_private.h"
+#include "core/headingsU.h"
 #include "outside/my_types_mini.h"
 #include "outside/shared_globals.h"
 #include "outside/tokvault.h"
@@ -310,4 +311,32 @@ TEST(ConcordanceDocument, MeanWordRankAgainstTheReferenceList)
     EXPECT_EQ(plain->ComputeMeanWordRank(), 5);                // (1 + 5 + 9) / 3
     EXPECT_EQ(capitals->ComputeMeanWordRank(), 0);             // 0 over a count of 1
     EXPECT_EQ(missing->ComputeMeanWordRank(), 336);            // (1 + 1003 + 5) / 3: entries + 1000 for zebra
+}
+
+TEST(ConcordanceDocument, LineColumnTakesTheStoresWidthAtTheScreensResolution)
+{
+    T_WholeConcordHolder doc;
+    const TGridHeaderList &headings = doc.ConcordanceList().GridHeadings();
+    ASSERT_FALSE(headings.custom_list_read);
+    // 500 tenths of a millimetre at 96 pixels per inch.
+    EXPECT_EQ(headings.GetHeadingRec(1).ScreenWidth, 189);
+    EXPECT_EQ(GetBaseHeadingsWidth(current_tool_var), 500);
+    EXPECT_GT(doc.Filenames().GridHeadings().Count(), 0);
+}
+
+TEST(ConcordanceDocument, CustomSortReachesTheClusterAndCollocateLists)
+{
+    textsett_rec32 settings;
+    GetTextSettings(settings);
+    fixed_lang_details_rec32 lang = settings.lang_details;
+    lang.custom_sort = 1;
+    SetLangDetails(lang);
+    SetCurrentCustomSortString(QStringLiteral("b a c"));
+    T_WholeConcordHolder doc;
+    EXPECT_EQ(doc.ClusterList().CustomSortStringList.value(0), QStringLiteral("b"));
+    EXPECT_EQ(doc.CollocateList().CustomSortStringList.value(1), QStringLiteral("a"));
+    EXPECT_TRUE(doc.ConcordanceList().CustomSortStringList.isEmpty());
+    lang.custom_sort = 0;
+    SetLangDetails(lang);
+    SetCurrentCustomSortString(QString());
 }

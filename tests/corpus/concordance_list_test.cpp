@@ -379,3 +379,66 @@ TEST(ConcordanceList, AddingKeepsTheFattestHitAndLinesWithoutContextWordsAreUnkn
     AddLine(*list, d);
     EXPECT_TRUE(list->AnyUnknownAverageWordFrequency());
 }
+
+namespace {
+
+class TRecordingSorts : public TConcordanceSorts {
+public:
+    void SetMainSort(TConcordanceList &, uint8_t kind) override { mainKinds.append(kind); }
+    void CompleteResort(TConcordanceList &list, uint32_t newLCID, uint8_t how, int32_t, int32_t start,
+                        int32_t finish, bool) override
+    {
+        lcid = newLCID;
+        kind = how;
+        range = {start, finish};
+        highlightsSeen = list.Count() > 0 ? list.Line(0)->Highlight_number : 0;
+    }
+    void SetBase(TConcordanceList &, TMVBaseListObject *, uint8_t stage) override { stages.append(stage); }
+    QList<uint8_t> mainKinds;
+    uint32_t lcid = 0;
+    uint8_t kind = 0;
+    std::pair<int32_t, int32_t> range;
+    int32_t highlightsSeen = 0;
+    QList<uint8_t> stages;
+};
+
+}  // namespace
+
+TEST(ConcordanceList, SortsGoThroughTheInstalledSorts)
+{
+    auto sorts = std::make_shared<TRecordingSorts>();
+    SetConcordanceSorts(sorts);
+    T_WholeConcordHolder doc;
+    EXPECT_EQ(sorts->mainKinds, QList<uint8_t>{TConcordanceList::SourceFileSortKind});
+    TConcordanceList &list = doc.ConcordanceList();
+    AddLine(list, SampleLine()).Highlight_number = 4;
+    AddLine(list, SampleLine());
+    doc.fSettings.sort_kinds[0] = 18;
+    list.DoASort(-1, 0, 1, false);
+    EXPECT_EQ(sorts->kind, 18);
+    EXPECT_EQ(sorts->lcid, list.LCID());
+    EXPECT_EQ(sorts->range, (std::pair<int32_t, int32_t>{0, 1}));
+    EXPECT_EQ(sorts->highlightsSeen, -1);
+    list.SetBase(list.Line(1), 2);
+    EXPECT_EQ(sorts->stages, QList<uint8_t>{2});
+    SetConcordanceSorts(nullptr);
+}
+
+TEST(ConcordanceList, FindsLinesByTheirText)
+{
+    auto list = StandaloneList();
+    AddLine(*list, EmptyLine(QStringLiteral("a cat sat"), 2));
+    AddLine(*list, EmptyLine(QStringLiteral("the Fox ran"), 4));
+    EXPECT_EQ(list->Find_PosWordStr(QStringLiteral("fox"), false, false, false, false, 0), 1);
+    EXPECT_EQ(list->Find_PosWordStr(QStringLiteral("fox"), true, false, false, false, 0), -1);
+    EXPECT_EQ(list->Find_PosWordStr(QStringLiteral("a cat"), true, true, false, false, 0), 0);
+    EXPECT_EQ(list->Find_Word(TStoredWord::Wide(QStringLiteral("the Fox ran"))), 1);
+    EXPECT_EQ(list->Find_Word(TStoredWord::Wide(QStringLiteral("nothing"))), -1);
+}
+
+TEST(ConcordanceList, DescendingComparisonPutsTheLargerFirst)
+{
+    EXPECT_EQ(CompareIntegersDescendingYielding(5, 3), -1);
+    EXPECT_EQ(CompareIntegersDescendingYielding(3, 5), 1);
+    EXPECT_EQ(CompareIntegersDescendingYielding(4, 4), 0);
+}
