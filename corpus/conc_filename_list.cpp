@@ -115,13 +115,6 @@ float TConcordFilenameEntry::GetAValueAsSingle(int32_t rownum, int32_t ColNum)
     return Parent ? Parent->NumericalData(ColNum, rownum) : 0.0f;
 }
 
-QString TConcordFilenameEntry::GetAWordAsString(int32_t RowNum, int32_t ColNum, bool use_Unicode)
-{
-    if (ColNum == 1)
-        return fData.base.full_filename;
-    return TMVBaseListObject::GetAWordAsString(RowNum, ColNum, use_Unicode);
-}
-
 void TConcordFilenameEntry::SetAWordAsString(int32_t, int32_t, const QString &Value, bool)
 {
     fData.base.full_filename = Value;

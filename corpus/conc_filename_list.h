@@ -73,7 +73,6 @@ public:
 
     void ClearData() override;
     float GetAValueAsSingle(int32_t rownum, int32_t ColNum) override;
-    QString GetAWordAsString(int32_t RowNum, int32_t ColNum, bool use_Unicode) override;
     // Sets the full name, whatever the column.
     void SetAWordAsString(int32_t rownum, int32_t ColNum, const QString &Value, bool use_Unicode) override;
     // A row needs its 8 bytes and its name whole (and, from version 12, the

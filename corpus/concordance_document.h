@@ -111,7 +111,6 @@ public:
     // the file-name list).
     list_type_set GetModifiedLists() override;
     void SetUpGridHeadings() override;
-    void SetAllListsModified(bool value) override { TMorvelinholder::SetAllListsModified(value); }
     void CollectLists() override;
     void CheckMenuItemsAfterLoadFromFile() override;
     // Every list but the timeline and file-name lists works in Unicode.

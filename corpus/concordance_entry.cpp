@@ -6,6 +6,7 @@
 #include "outside/my_string_functions.h"
 #include "outside/myfilestreamu.h"
 
+#include <algorithm>
 #include <cmath>
 
 TConcordReadingState ConcordReadingState;

@@ -36,10 +36,13 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
 class TConcordanceList;
+
+constexpr int HighlightSpans = 104;
 
 struct TConcordEntryRec {
     static constexpr int SavedSize = 224;
@@ -147,7 +150,8 @@ public:
     QString LineText() const;
 
     TConcordEntryRec fData;
-    std::array<bool, HighestSpan + 3> Highlight_span_pos_set{};
+    // The span positions (below 104) whose words the collocate highlighting marks.
+    std::bitset<HighlightSpans> Highlight_span_pos_set;
     int32_t Highlight_number = -1;
     bool found_both_ends_of_sentence = false;
 
