@@ -369,3 +369,21 @@ TEST(ConcordanceEntry, ConvertToUnicodeReplacesBothTexts)
     EXPECT_EQ(line->fData.conc_line.WideText(), QString::fromUtf8("naïve"));
     EXPECT_EQ(line->fData.tag_context.WideText(), QString::fromUtf8("<é>"));
 }
+
+TEST(ConcordanceEntry, CellsShowTheLineItsCategoryAndItsTagContext)
+{
+    auto list = StandaloneList();
+    TConcordEntryRec d = SampleLine();
+    d.filename_num = 3;  // no document, so no file-name list
+    auto line = LineOf(list.get(), d);
+    EXPECT_EQ(line->GetAWordAsString(0, 1, true), QStringLiteral("the quick fox ran off"));
+    EXPECT_EQ(line->GetAWordAsString(0, 3, true), QStringLiteral("<p>"));
+    EXPECT_TRUE(line->GetAWordAsString(0, 13, true).isEmpty());
+    EXPECT_TRUE(line->GetAWordAsString(0, 2, true).isEmpty());
+    line->SetAWordAsString(0, 2, QStringLiteral("odd"), true);
+    line->SetAWordAsString(0, 1, QStringLiteral("ignored"), true);
+    EXPECT_EQ(line->GetAWordAsString(0, 2, true), QStringLiteral("odd"));
+    EXPECT_EQ(line->GetAWordAsString(0, 1, true), QStringLiteral("the quick fox ran off"));
+    EXPECT_EQ(line->WordLength(true), 21);
+    EXPECT_EQ(line->ThisListsConcordanceMidpoint(), 10);
+}

@@ -442,3 +442,22 @@ TEST(ConcordanceList, DescendingComparisonPutsTheLargerFirst)
     EXPECT_EQ(CompareIntegersDescendingYielding(3, 5), 1);
     EXPECT_EQ(CompareIntegersDescendingYielding(4, 4), 0);
 }
+
+TEST(ConcordanceList, TagColoursReachEveryLine)
+{
+    auto list = StandaloneList();
+    for (int i = 0; i < 2; ++i) {
+        TConcordEntryRec d = EmptyLine(QStringLiteral("x"), 0);
+        TTagPositionRec tag;
+        tag.tag_number = 1;
+        d.tag_positions_in_line->Add(tag);
+        AddLine(*list, d);
+    }
+    TextTagRec coloured;
+    coloured.FromSwapFile.foreground_colour = 0xAB;
+    coloured.FromSwapFile.background_colour = 0xCD;
+    list->ChangeTagColours({coloured});
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(list->Line(i)->fData.tag_positions_in_line->GetTagPosition(0).tag_colours,
+                  (TForeBackColoursArray{0xAB, 0xCD}));
+}
