@@ -98,11 +98,6 @@ TConcordanceEntry *TConcordanceList::Line(int32_t i) const
     return static_cast<TConcordanceEntry *>(GetEntry(i));
 }
 
-TMVBaseList *TConcordanceList::FilenameList() const
-{
-    return fpatrao ? fpatrao->fFilenames.get() : nullptr;
-}
-
 int32_t TConcordanceList::SourceFileIndex(const TConcordEntryRec &d) const
 {
     if (!fpatrao || !fpatrao->fFilenames)
@@ -233,14 +228,14 @@ TConcordEntryRec TConcordanceList::ConcordData(int32_t ARow, bool re_reading_fro
         return last_ConcordEntryRec;
     }
     TConcordanceRereader *rereader = ConcordanceRereader();
-    if (re_reading_from_source && rereader && line->fData.conc_line_chars < LongestRereadLine) {
+    if (re_reading_from_source && line->fData.conc_line_chars < LongestRereadLine) {
         const int32_t fileIndex = SourceFileIndex(line->fData);
         if (fileIndex >= 0) {
             TConcordFilenamelist &files = *fpatrao->fFilenames;
             const QString full = files.FullFilename(fileIndex);
             if (files.GetFileStatus(fileIndex) == fs_moved || !DriveAndFileExist(full)) {
                 markSourceMoved(fileIndex);
-            } else {
+            } else if (rereader) {
                 SetListBusy(true);
                 files.SetFileStatus(fileIndex, fs_exists);
                 line->fData.conc_line_chars += RereadWidening;

@@ -150,7 +150,6 @@ public:
     int32_t SourceFileIndex(const TConcordEntryRec &d) const;
 
     T_WholeConcordHolder *Document() const { return fpatrao; }
-    TMVBaseList *FilenameList() const;
 
     QString tag_string_only_on;
     QString tag_string_only_off;

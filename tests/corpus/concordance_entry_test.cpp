@@ -387,3 +387,27 @@ TEST(ConcordanceEntry, CellsShowTheLineItsCategoryAndItsTagContext)
     EXPECT_EQ(line->WordLength(true), 21);
     EXPECT_EQ(line->ThisListsConcordanceMidpoint(), 10);
 }
+
+TEST(ConcordanceEntry, OlderLineWhoseAdditionalBlockFailsHasNoKnownRank)
+{
+    auto list = StandaloneList();
+    list->SetVersionNumber(12);
+    TBytes b;
+    b.i32(7).u32(999).i32(55).zeros(4).i32(1).i32(0).u8(0).u8(0).u8(0).u8(0).i16(0).zeros(6);
+    for (int i = 0; i < FixedSortPositions; ++i)
+        b.pos(0, 0);
+    b.zeros(2);
+    b.i32(321).i32(-1);  // a block whose count cannot be
+    b.wide(QStringLiteral("old")).wide(QString()).i32(0).i32(0).i32(0);
+    auto line = CreateEntry<TConcordanceEntry>(list.get(), true);
+    TReadStream in(b.bytes);
+    ASSERT_TRUE(line->ReadFromStream(in.device(), true));
+    EXPECT_EQ(line->fData.other_context_words, nullptr);
+    EXPECT_EQ(line->fData.concordance_line_mean_word_rank, 0);
+    EXPECT_EQ(line->fData.conc_line.WideText(), QStringLiteral("old"));
+    list->Add(line);
+    EXPECT_TRUE(list->AnyUnknownAverageWordFrequency());
+    // Saved again, the line carries an empty context-word list.
+    const QByteArray saved = Written([&](QIODevice &s) { EXPECT_TRUE(line->SaveToStream(s, true)); });
+    EXPECT_EQ(saved.mid(224 + 4 + 6 + 4, 4), TBytes().i32(0).bytes);
+}

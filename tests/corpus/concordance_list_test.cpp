@@ -357,6 +357,18 @@ TEST(ConcordanceList, RereadingWidensALineWhileItsTextIsThere)
     SetConcordanceRereader(nullptr);
 }
 
+TEST(ConcordanceList, AGoneTextIsMarkedMovedWithoutAProcessor)
+{
+    T_WholeConcordHolder doc;
+    AddFile(doc, QStringLiteral("/nowhere/at/all.txt"), 2);
+    TConcordEntryRec d = SampleLine();
+    d.filename_num = 1;
+    AddLine(doc.ConcordanceList(), d);
+    doc.ConcordanceList().ConcordData(0, true);
+    EXPECT_EQ(doc.Filenames().GetFileStatus(0), fs_moved);
+    EXPECT_EQ(doc.ConcordanceList().Line(0)->fData.conc_line_chars, 30);
+}
+
 TEST(ConcordanceList, RecordsOutsideTheListAreEmpty)
 {
     auto list = StandaloneList();
