@@ -209,6 +209,7 @@ public:
     bool FormatPreChecked() const { return fFormatPreChecked; }
     void SetFormatPreChecked(bool value) { fFormatPreChecked = value; }
     bool FromAFile() const { return fFrom_a_file; }
+    void SetFromAFile(bool value) { fFrom_a_file = value; }
 
     ignore_tag_type ignore_tags;
 

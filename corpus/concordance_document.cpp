@@ -1,0 +1,278 @@
+#include "corpus/concordance_document.h"
+
+#include "core/TagHandlingGeneral.h"
+#include "core/chosenfilesbase_private.h"
+#include "core/headingsU.h"
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/locale_utilities.h"
+#include "outside/my_types.h"
+#include "outside/my_types_mini.h"
+#include "outside/mykpsmall.h"
+#include "outside/shared_globals.h"
+#include "outside/sysutils_format.h"
+#include "outside/text_measure.h"
+#include "outside/tokvault.h"
+#include "shell/printutilities.h"
+
+namespace {
+
+// The grid kinds the results grid shows the computed lists with.
+constexpr uint8_t PlainGridKind = 0;
+constexpr uint8_t PlottingGridKind = 2;
+constexpr uint8_t CollocateGridKind = 4;
+constexpr uint8_t TimelineGridKind = 10;
+// The heading whose width the settings store gives: the line column.
+constexpr int LineColumn = 1;
+
+textsett_rec32 currentTextSettings()
+{
+    textsett_rec32 settings;
+    GetTextSettings(settings);
+    return settings;
+}
+
+int32_t currentSignature()
+{
+    const int tool = int(current_tool_var);
+    return tool >= 0 && tool < int(CurrentSignature.size()) ? CurrentSignature[size_t(tool)] : 0;
+}
+
+QString tabbed(const QString &text) { return QLatin1Char('\t') + text; }
+
+}  // namespace
+
+T_WholeConcordHolder::T_WholeConcordHolder(list_type AThisList, const TConcordHolderCreationValues &values)
+    : TMorvelinholder(values.OnCentreOfMainForm, values.OnMainEntriesKnown, values.OnDudFile, currentTextSettings(),
+                      values.UsingStoplist, values.UsingLemmaList, values.TextTagHandler,
+                      values.TextTranslateTagHandler)
+{
+    fTagFileTagsVersion = 0;
+    preferred_column_for_joint = -1;
+    const int32_t signature = currentSignature();
+    const bool unicode = TextSettings.must_use_unicode != 0;
+    const uint32_t lcid = uint32_t(TextSettings.lang_details.LCID);
+    int32_t codepage = TextSettings.lang_details.codepage;
+    if (codepage == 0)
+        codepage = int32_t(LCIDToCodePage(lcid));
+    fFilenames = std::make_unique<TConcordFilenamelist>(&EntryClassOf<TConcordFilenameEntry>, signature, unicode,
+                                                        codepage, lcid, ListTypeOf(TListKind::FileNames));
+    MVBaseFilenames = fFilenames.get();
+    panic_mode = 0;
+    ThisList = AThisList;
+    GetConcSaveRec(fSettings);
+    auto plainList = [&](TListKind kind, uint8_t gridKind) {
+        return std::make_unique<TMVBaseList>(&EntryClassOf<TMVBaseListObject>, signature, unicode, codepage, lcid,
+                                             ListTypeOf(kind), gridKind);
+    };
+    fClusterList = plainList(TListKind::Clusters, PlainGridKind);
+    fConcPlotList = plainList(TListKind::ConcordancePlot, PlottingGridKind);
+    fPatternsList = plainList(TListKind::Patterns, PlainGridKind);
+    fConcordanceList = std::make_unique<TConcordanceList>(&EntryClassOf<TConcordanceEntry>, this, signature, ThisList,
+                                                          PlainGridKind);
+    fCollocateList = plainList(TListKind::Collocates, CollocateGridKind);
+    fTimeLineList = plainList(TListKind::Timeline, TimelineGridKind);
+    UnusedFiles.Clear();
+    NotFoundFiles = TNotFoundFiles();
+    if (TextSettings.lang_details.custom_sort > 0) {
+        const QString sortString = GetCurrentCustomSortString();
+        fClusterList->SetCustomSorting(sortString);
+        fCollocateList->SetCustomSorting(sortString);
+    }
+    SetUpGridHeadings();
+    CollectLists();
+    fSWs = std::make_unique<TSearchWordItems>();
+}
+
+T_WholeConcordHolder::~T_WholeConcordHolder()
+{
+    fArrayOfSavedTags.clear();
+    MVBaseFilenames = nullptr;
+    fMVBaseLists.Clear();
+}
+
+// ---------------------------------------------------------------------------
+// The holder's operations
+
+void T_WholeConcordHolder::SettingsSummary(QStringList &ANotes)
+{
+    TMorvelinholder::SettingsSummary(ANotes);
+    ANotes << QString(_MVSearchWord) + QLatin1Char(':') + WideText(fSettings.search_word);
+    for (qsizetype i = 0; i < NotFoundFiles.names.size(); ++i)
+        ANotes << tabbed(Format(QString(_MVNotFoundIn), {NotFoundFiles.names.at(i)}));
+    if (!NotFoundFiles.names.isEmpty() && NotFoundFiles.more_beyond_last) {
+        QString etc = tabbed(QString(_MVEtc));
+        if (Global_Reserved_For_Next_version)
+            etc += tabbed(QString(_MVSaveTextFileDataCanList));
+        ANotes << etc;
+    }
+    ANotes << tabbed(QString(_MVContextPlain) + QLatin1Char(':') + WideText(fSettings.context_words));
+    ANotes << tabbed(QString(_MVExcluding) + QLatin1Char(':') + WideText(fSettings.exclusion_words));
+    auto horizons = [](const TResourceString &format, const std::array<int16_t, 2> &h) {
+        return tabbed(Format(QString(format), {QString(_MVL) + QString::number(h[0]),
+                                               QString(_MVR) + QString::number(h[1])}));
+    };
+    ANotes << horizons(_MVCollocateHorizonsXToY, fSettings.CollocateHorizons);
+    ANotes << horizons(_MVContextWordHorizonsXToY, fSettings.context_horizons);
+    ANotes << tabbed(
+        Format(QString(_MVXWordClusters), {double(fSettings.cluster_words[0]), double(fSettings.cluster_words[1])}));
+    ANotes << tabbed(fConcordanceList->OperatingInUnicode() ? QString(_MVUnicode) : QString(_MVSingleByteFormat));
+    if (GetFastMinimalProcessing(current_tool_var)) {
+        ANotes << tabbed(QString(_MVMinimalProcessing));
+        return;
+    }
+    ANotes << tabbed(Format(QString(_MVCurrentSettingsForX), {QString(_MVCollocates)}));
+    static const std::array<TResourceString, 7> stopAt{_MVNoLimits,          _MVStopAtPunctuation, _MVStopAtSentenceBre,
+                                                       _MVStopAtParagraphBr, _MVStopAtHeadingBrea, _MVStopAtSectionBrea,
+                                                       _MVStopAtEndOfText};
+    if (fSettings.collocate_stop_at < stopAt.size())
+        ANotes << tabbed(QString(stopAt[fSettings.collocate_stop_at]));
+    auto found = [](const TResourceString &what, int32_t count) {
+        return tabbed(Format(QString(_MVFunctionNFound), {QString(what), double(count)}));
+    };
+    ANotes << found(_MVCollocates, fCollocateList->Count());
+    if (Using_Stoplist)
+        ANotes << tabbed(Format(QString(_MVNmanyStopListItemsFound), {double(fCollocateList->stoplist_types)}));
+    ANotes << found(_MVPatterns, fPatternsList->Count());
+    ANotes << found(_MVClusters, fClusterList->Count());
+    ANotes << found(_MVPlots, fConcPlotList->Count());
+    ANotes << found(_MVTimelines, fTimeLineList->Count());
+}
+
+list_type_set T_WholeConcordHolder::GetModifiedLists()
+{
+    list_type_set modified;
+    for (const TMVBaseList *list : {static_cast<TMVBaseList *>(fConcordanceList.get()), fClusterList.get(),
+                                    fConcPlotList.get(), fPatternsList.get(), fCollocateList.get(),
+                                    fTimeLineList.get()}) {
+        if (list && list->Modified() && list->ListType() < modified.size())
+            modified.set(list->ListType());
+    }
+    return modified;
+}
+
+void T_WholeConcordHolder::SetUpGridHeadings()
+{
+    const uint8_t basis = GetTimeLinePlotBase();
+    const bool rounded = GetTimeLinePlotBaseRounding() != 0;
+    for (TMVBaseList *list : {fClusterList.get(), fPatternsList.get(), fConcPlotList.get(), fCollocateList.get(),
+                              fTimeLineList.get(), static_cast<TMVBaseList *>(fConcordanceList.get())}) {
+        list->GridHeadings().Clear();
+        list->SetGridHeadings(MakeGridHeaderListForListType(list->ListType(), basis, rounded));
+    }
+    TGridHeaderList &lines = fConcordanceList->GridHeadings();
+    if (!lines.custom_list_read) {
+        // The store gives the width in tenths of a millimetre.
+        const double millimetres = GetBaseHeadingsWidth(current_tool_var) / 10.0;
+        lines.SetColumnWidth(LineColumn, int16_t(MillimetresToPixels(millimetres, ScreenPixelsPerInch())));
+        ApplyDefaultColumnVisibility(lines);
+    }
+    fFilenames->SetGridHeadings(
+        MakeGridHeaderListForListType(ListTypeOf(TListKind::FileNames), basis, rounded));
+    TMorvelinholder::SetUpGridHeadings();
+}
+
+void T_WholeConcordHolder::CollectLists()
+{
+    fMVBaseLists.Clear();
+    for (TMVBaseList *list : {static_cast<TMVBaseList *>(fConcordanceList.get()), fCollocateList.get(),
+                              fConcPlotList.get(), fPatternsList.get(), fClusterList.get(), fTimeLineList.get(),
+                              static_cast<TMVBaseList *>(fFilenames.get())})
+        fMVBaseLists.Add(list, OnGetCentreOfMainForm);
+    TMorvelinholder::CollectLists();
+}
+
+void T_WholeConcordHolder::CheckMenuItemsAfterLoadFromFile()
+{
+    SetMenuItemChecked(MenuTagFileTags, (fSettings.display_set & DisplayHideTagFileTags) != 0);
+    SetMenuItemChecked(MenuUndefinedTags, (fSettings.tag_hiding_set & HidingUndefinedTags) != 0);
+    SetMenuItemChecked(MenuTagStringOnly, (fSettings.display_set & DisplayTagStringOnly) != 0);
+    SetMenuItemChecked(MenuSentenceOnly, (fSettings.display_set & DisplaySentenceOnly) != 0);
+    SetMenuItemChecked(MenuPadding, SWPadded());
+    SetMenuItemChecked(MenuBlanking, Blanking());
+    if (!GetMenuItemChecked(MenuTagListColours))
+        SetMenuItemChecked(MenuTagListColours, !fArrayOfSavedTags.isEmpty());
+}
+
+void T_WholeConcordHolder::ChangeAllToUnicode()
+{
+    TMorvelinholder::ChangeAllToUnicode();
+    for (TMVBaseList *list : {static_cast<TMVBaseList *>(fConcordanceList.get()), fCollocateList.get(),
+                              fConcPlotList.get(), fPatternsList.get(), fClusterList.get()})
+        if (list)
+            list->SetUnicode(true);
+}
+
+// ---------------------------------------------------------------------------
+// Saved tags
+
+void T_WholeConcordHolder::CopyTagFileTagsToArrayOfSavedTags()
+{
+    fArrayOfSavedTags.clear();
+    DataHasColourTags = false;
+    if (TextTagHandler) {
+        for (const TextTagRec &tag : TextTagHandler->ArrayOfTagfileTags) {
+            fArrayOfSavedTags.append({tag.FromSwapFile, false});
+            if (tag.FromSwapFile.foreground_colour != Colours.plain_text_colour
+                || tag.FromSwapFile.background_colour != Colours.plain_background)
+                DataHasColourTags = true;
+        }
+    }
+    RederiveFromSavedTags();
+}
+
+void T_WholeConcordHolder::SetArrayOfSavedTags(const TarrayOfSavedTags &tags)
+{
+    fArrayOfSavedTags = tags;
+    RederiveFromSavedTags();
+}
+
+void T_WholeConcordHolder::RederiveFromSavedTags()
+{
+    HasMediaTags = false;
+    fConcordanceList->tag_string_only_on.clear();
+    fConcordanceList->tag_string_only_off.clear();
+    for (const TVisibleTagRec &saved : fArrayOfSavedTags) {
+        if (saved.tag.isMediaTag)
+            HasMediaTags = true;
+        if (!saved.tag.added.isTagForTagStringOnlyDisplay)
+            continue;
+        if (saved.tag.tag_type == on_tag)
+            fConcordanceList->tag_string_only_on = saved.tag.tag;
+        else if (saved.tag.tag_type == off_tag)
+            fConcordanceList->tag_string_only_off = saved.tag.tag;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Chosen texts and search words
+
+bool T_WholeConcordHolder::CopyFilenamesToChosenTexts(TSharedChosenFilesClass &chosen)
+{
+    chosen.ClearThem();
+    bool everyOneAdded = true;
+    for (int32_t i = 0; i < fFilenames->Count(); ++i) {
+        MyYieldProcess();
+        const QString full = fFilenames->FullFilename(i);
+        if (!DriveAndFileExist(full) || !chosen.ToolAddAFile(full))
+            everyOneAdded = false;
+    }
+    return chosen.FileCount() > 0 && everyOneAdded;
+}
+
+void T_WholeConcordHolder::CopySearchWordItemsToFSWSEtc(TBaseSearchItems &source)
+{
+    fSWs->ignore_tags = source.ignore_tags;
+    fSWs->SetTheLCID(source.TheLCID());
+    fSWs->SetSplittingAtSlashes(source.SplittingAtSlashes());
+    fSWs->Clear();
+    fSWs->SetFromAFile(source.FromAFile());
+    for (int i = 0; i < source.Count(); ++i) {
+        const QString typed = source.GetSearchWordRec(i).typed_in_widestr;
+        if (fSWs->TypeInIndexOf(typed) < 0)
+            fSWs->AddASearchWord(typed);
+    }
+    QList<int32_t> &counters = fConcordanceList->sws_found_counter;
+    while (counters.size() < fSWs->Count())
+        counters.append(0);
+}

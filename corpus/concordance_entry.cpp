@@ -1,0 +1,419 @@
+#include "corpus/concordance_entry.h"
+
+#include "corpus/concordance_document.h"
+#include "corpus/concordance_list.h"
+#include "outside/code_pages.h"
+#include "outside/my_string_functions.h"
+#include "outside/myfilestreamu.h"
+
+#include <algorithm>
+#include <cmath>
+
+TConcordReadingState ConcordReadingState;
+
+namespace {
+
+// Lists saved before this version did not keep conc_line_chars: it is
+// taken from the characters the text reader allocated.
+constexpr int32_t FirstVersionKeepingLineChars = 22;
+// Older lines carry their additional data from this list version on.
+constexpr int32_t FirstVersionWithOldAdditionalData = 12;
+// The element of the fixed positions that holds the search word.
+constexpr int SearchWordFixedIndex = SearchWordSpan - FirstFixedSpan;
+// The columns of a line in the grid.
+constexpr int32_t LineColumn = 1;
+constexpr int32_t CategoryColumn = 2;
+constexpr int32_t TagContextColumn = 3;
+constexpr int32_t FilenameColumn = 13;
+
+const QString ReadProblem = QStringLiteral("concordance entry read problem!");
+const QString SentinelProblem = QStringLiteral("concordance entry sentinel problem!");
+
+uint32_t codePageOf(const TMVBaseDataClass *list)
+{
+    const int32_t cp = list ? list->CodepageFromLCID() : 0;
+    return cp > 0 ? uint32_t(cp) : 1252u;
+}
+
+}  // namespace
+
+int32_t StoredStringCharsAllocated(const TStoredWord &w)
+{
+    return int32_t(w.Length()) + 1;
+}
+
+// ---------------------------------------------------------------------------
+// The record
+
+void TConcordEntryRec::SaveHead(TBinaryWriter &w) const
+{
+    w.i32(sentinel);
+    w.u32(byte_position);
+    w.i32(hit_characters);
+    w.i32(word_num);
+    w.i32(filename_num);
+    w.i32(sw_number);
+    w.i32(concordance_line_mean_word_rank);
+    w.u8(percent_of_file);
+    w.boolean(has_percent);
+    w.u8(ExtraConcordEntryDatNum);
+    w.u8(tag_context_sort_Ptrpos);
+    w.i16(midpoint);
+    for (const TSortInfoRec &p : fixed_sort_positions)
+        p.SaveTo(w);
+    w.i32(tag_context_distance_from_SW);
+    w.i16(sw_starts);
+    w.i16(sw_finishes);
+    w.boolean(ColouringTag_at_centre_word);
+    w.boolean(showing_empty_tag_by_SW);
+    w.boolean(sw_contains_a_tag);
+    w.u8(spareB);
+    w.i32(spare_int);
+    w.i32(conc_line_chars);
+    w.raw(spare.data(), qint64(spare.size()));
+    w.f64(textfile_date);
+    extras.SaveTo(w);
+    w.u32(0);  // once a pointer
+}
+
+void TConcordEntryRec::LoadHead(TBinaryReader &r)
+{
+    sentinel = r.i32();
+    byte_position = r.u32();
+    hit_characters = r.i32();
+    word_num = r.i32();
+    filename_num = r.i32();
+    sw_number = r.i32();
+    concordance_line_mean_word_rank = r.i32();
+    percent_of_file = r.u8();
+    has_percent = r.boolean();
+    ExtraConcordEntryDatNum = r.u8();
+    tag_context_sort_Ptrpos = r.u8();
+    midpoint = r.i16();
+    for (TSortInfoRec &p : fixed_sort_positions)
+        p.LoadFrom(r);
+    tag_context_distance_from_SW = r.i32();
+    sw_starts = r.i16();
+    sw_finishes = r.i16();
+    ColouringTag_at_centre_word = r.boolean();
+    showing_empty_tag_by_SW = r.boolean();
+    sw_contains_a_tag = r.boolean();
+    spareB = r.u8();
+    spare_int = r.i32();
+    conc_line_chars = r.i32();
+    for (uint8_t &b : spare)
+        b = r.u8();
+    textfile_date = r.f64();
+    extras.LoadFrom(r);
+    r.skip(4);
+}
+
+void TConcordEntryRec::LoadOldHead(TBinaryReader &r)
+{
+    hit_characters = r.i32();
+    byte_position = r.u32();
+    word_num = r.i32();
+    r.skip(4);
+    filename_num = r.i32();
+    sw_number = r.i32();
+    percent_of_file = r.u8();
+    has_percent = r.boolean();
+    ExtraConcordEntryDatNum = r.u8();
+    tag_context_sort_Ptrpos = r.u8();
+    midpoint = r.i16();
+    r.skip(6);
+    for (TSortInfoRec &p : fixed_sort_positions)
+        p.LoadFrom(r);
+    r.skip(2);
+}
+
+// ---------------------------------------------------------------------------
+// The line
+
+TConcordanceEntry::TConcordanceEntry(TMVBaseDataClass *AParent, bool using_Unicode)
+    : TMVBaseListObject(AParent, using_Unicode)
+{
+}
+
+TConcordanceEntry::TConcordanceEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TConcordEntryRec &d)
+    : TMVBaseListObject(AParent, using_Unicode), fData(d)
+{
+}
+
+TConcordanceList *TConcordanceEntry::ConcordanceList() const
+{
+    return dynamic_cast<TConcordanceList *>(Parent);
+}
+
+void TConcordanceEntry::ClearData()
+{
+    TMVBaseListObject::ClearData();
+    fData = TConcordEntryRec();
+}
+
+void TConcordanceEntry::ConvertToUnicode(uint32_t cp)
+{
+    if (!fData.conc_line.IsUnicode())
+        fData.conc_line = BaseConvertedToUnicode(cp, fData.conc_line);
+    if (!fData.tag_context.IsUnicode())
+        fData.tag_context = BaseConvertedToUnicode(cp, fData.tag_context);
+}
+
+bool TConcordanceEntry::Duplicates(TMVBaseListObject *Another, bool using_Unicode)
+{
+    auto *other = dynamic_cast<TConcordanceEntry *>(Another);
+    if (!other || other->fData.midpoint != fData.midpoint)
+        return false;
+    const TStoredWord &a = fData.conc_line;
+    const TStoredWord &b = other->fData.conc_line;
+    if (using_Unicode && a.IsUnicode() && b.IsUnicode())
+        return a.WideText() == b.WideText();
+    if (!a.IsUnicode() && !b.IsUnicode())
+        return a.AnsiText() == b.AnsiText();
+    const uint32_t cp = codePageOf(Parent);
+    return a.ToWideString(cp) == b.ToWideString(cp);
+}
+
+float TConcordanceEntry::GetAValueAsSingle(int32_t rownum, int32_t ColNum)
+{
+    return Parent ? Parent->NumericalData(ColNum, rownum) : 0.0f;
+}
+
+QString TConcordanceEntry::LineText() const
+{
+    return TMVBaseListObject::DataPointerToString(fData.conc_line, codePageOf(Parent), fData.conc_line.IsUnicode());
+}
+
+QString TConcordanceEntry::GetAWordAsString(int32_t ARowNum, int32_t AColNum, bool use_Unicode)
+{
+    switch (AColNum) {
+    case LineColumn: return LineText();
+    case CategoryColumn: return GetCategory(AColNum).text;
+    case TagContextColumn:
+        return DataPointerToString(fData.tag_context, codePageOf(Parent), fData.tag_context.IsUnicode());
+    case FilenameColumn: {
+        TConcordanceList *list = ConcordanceList();
+        if (!list || !list->Document())
+            return QString();
+        const int32_t index = list->SourceFileIndex(fData);
+        if (index < 0)
+            return QString();
+        const QString full = list->Document()->Filenames().FullFilename(index);
+        return list->Document()->ShowFullFilenamePath() ? full : NameOfFullFilename(full);
+    }
+    default: return TMVBaseListObject::GetAWordAsString(ARowNum, AColNum, use_Unicode);
+    }
+}
+
+void TConcordanceEntry::SetAWordAsString(int32_t, int32_t AColNum, const QString &Value, bool)
+{
+    if (AColNum == CategoryColumn)
+        SetCategoryString(Value, AColNum);
+}
+
+QString TConcordanceEntry::ConcordanceCharactersAroundMidpoint(int32_t numchars)
+{
+    if (numchars <= 0)
+        return QString();
+    const QString line = LineText();
+    // A 1-based start before the line's first character starts at it.
+    const int64_t start = std::max<int64_t>(1, int64_t(fData.midpoint) - numchars / 2);
+    if (start > line.size())
+        return QString();
+    return line.mid(qsizetype(start - 1), numchars);
+}
+
+int32_t TConcordanceEntry::ComputeMeanWordRank()
+{
+    TConcordanceList *list = ConcordanceList();
+    T_WholeConcordHolder *document = list ? list->Document() : nullptr;
+    const TConcReferenceWordlist *reference = document ? document->fReferenceCorpusWordlist.get() : nullptr;
+    if (!reference || !reference->HasWordList())
+        return 1;
+    float sum = 0;
+    int32_t pieces = 0;
+    const QStringList parts = LineText().split(QLatin1Char(' '));
+    for (QString piece : parts) {
+        piece = piece.trimmed();
+        qsizetype first = 0;
+        while (first < piece.size() && !piece.at(first).isLetter())
+            ++first;
+        qsizetype last = piece.size();
+        while (last > first && !piece.at(last - 1).isLetter())
+            --last;
+        piece = piece.mid(first, last - first);
+        if (piece.isEmpty() || TMVBaseDataClass::BeginsWithCapital(piece))
+            continue;
+        ++pieces;
+        const int32_t rank = reference->RankOfWord(piece);
+        sum += rank >= 0 ? float(rank) : float(reference->EntryCount()) + 1000.0f;
+    }
+    if (pieces == 0)
+        pieces = 1;
+    return int32_t(std::lround(sum / float(pieces)));
+}
+
+// ---------------------------------------------------------------------------
+// Stream
+
+void TConcordanceEntry::makeEmptyLists()
+{
+    fData.tag_positions_in_line = std::make_shared<TTagPositionsList>();
+    fData.other_left_collocs = std::make_shared<TSortInfoRecList>();
+    fData.other_right_collocs = std::make_shared<TSortInfoRecList>();
+}
+
+void TConcordanceEntry::noteTagFileData()
+{
+    if (TConcordanceList *list = ConcordanceList())
+        list->fHasTagFileData = true;
+}
+
+bool TConcordanceEntry::readText(TBinaryReader &r, bool use_Unicode, TStoredWord &w)
+{
+    if (use_Unicode) {
+        QString text;
+        if (!ReadUnknownLengthPointer(r, true, text))
+            return false;
+        w = TStoredWord::Wide(text);
+    } else {
+        QByteArray bytes;
+        if (!ReadUnknownLengthPointer(r, bytes))
+            return false;
+        w = TStoredWord::Ansi(bytes);
+    }
+    return true;
+}
+
+bool TConcordanceEntry::readPositions(TBinaryReader &r, int32_t version, TSortInfoRecList &list)
+{
+    const int32_t n = r.i32();
+    if (!r.ok() || n < 0)
+        return false;
+    return list.ReadFromStream(n, version, r);
+}
+
+bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
+{
+    try {
+        fLastReadProblem.clear();
+        fData = TConcordEntryRec();
+        const int32_t version = Parent ? Parent->GetVersionNumber() : FirstVersionKeepingLineChars;
+        TBinaryReader r(Stream);
+        const qint64 start = Stream.pos();
+        const int32_t s = r.i32();
+        if (!r.ok()) {
+            fLastReadProblem = ReadProblem;
+            return false;
+        }
+        if (!Stream.seek(start))
+            return false;
+        if (s != 0 && s != TConcordEntryRec::CurrentSentinel && s != -TConcordEntryRec::CurrentSentinel)
+            return readOlderLayout(r, use_Unicode, version);
+        if (s == 0) {
+            fLastReadProblem = SentinelProblem;
+            return false;
+        }
+        if (!r.need(TConcordEntryRec::SavedSize))
+            return false;
+        fData.LoadHead(r);
+        const TConcordReadingState &state = ConcordReadingState;
+        if (state.brackets_translated == 0 && fData.sw_number >= 0 && fData.sw_number < state.sw_contains_a_tag.size())
+            fData.sw_contains_a_tag = state.sw_contains_a_tag.at(fData.sw_number);
+        if (!readText(r, use_Unicode, fData.conc_line))
+            return false;
+        if (version < FirstVersionKeepingLineChars)
+            fData.conc_line_chars = StoredStringCharsAllocated(fData.conc_line);
+        if (!readText(r, use_Unicode, fData.tag_context))
+            return false;
+        makeEmptyLists();
+        fData.tag_positions_in_line->extrainfo.centre_sw_position =
+            fData.fixed_sort_positions[SearchWordFixedIndex].start_position + fData.midpoint;
+        fData.other_context_words = std::make_shared<TSortInfoRecList>();
+        if (!readPositions(r, version, *fData.other_context_words))
+            return false;
+        const int32_t tags = r.i32();
+        if (!r.ok())
+            return false;
+        if (tags != 0) {
+            if (!fData.tag_positions_in_line->ReadFromStream(tags, r))
+                return false;
+            noteTagFileData();
+        }
+        return readPositions(r, version, *fData.other_left_collocs)
+               && readPositions(r, version, *fData.other_right_collocs) && r.ok();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TConcordanceEntry::readOlderLayout(TBinaryReader &r, bool use_Unicode, int32_t version)
+{
+    fData = TConcordEntryRec();
+    if (!r.need(TConcordEntryRec::OldSavedSize))
+        return false;
+    fData.LoadOldHead(r);
+    if (version >= FirstVersionWithOldAdditionalData) {
+        TOldConcordanceAdditionalData additional;
+        if (additional.ReadFromStream(r, use_Unicode, version)) {
+            fData.other_context_words = std::shared_ptr<TSortInfoRecList>(additional.TakeOtherContextWords());
+            fData.concordance_line_mean_word_rank = additional.data.concordance_line_mean_word_rank;
+        } else if (!r.ok()) {
+            return false;
+        }
+    } else {
+        fData.other_context_words = std::make_shared<TSortInfoRecList>();
+    }
+    if (!readText(r, use_Unicode, fData.conc_line))
+        return false;
+    fData.conc_line_chars = StoredStringCharsAllocated(fData.conc_line);
+    if (!readText(r, use_Unicode, fData.tag_context))
+        return false;
+    makeEmptyLists();
+    if (fData.ExtraConcordEntryDatNum == TConcordEntryRec::FirstExtras)
+        fData.extras.LoadFrom(r, TConcordEntryRec::FirstExtrasBytes);
+    else if (fData.ExtraConcordEntryDatNum == TConcordEntryRec::AllExtras)
+        fData.extras.LoadFrom(r);
+    if (!r.ok())
+        return false;
+    const int32_t tags = r.i32();
+    if (!r.ok() || tags < 0)
+        return false;
+    if (tags > 0 && !fData.tag_positions_in_line->ReadFromStream(tags, r))
+        return false;
+    return readPositions(r, version, *fData.other_left_collocs)
+           && readPositions(r, version, *fData.other_right_collocs) && r.ok();
+}
+
+bool TConcordanceEntry::SaveToStream(QIODevice &Stream, bool use_Unicode)
+{
+    try {
+        fData.sentinel = TConcordEntryRec::CurrentSentinel;
+        fData.ExtraConcordEntryDatNum = TConcordEntryRec::AllExtras;
+        TBinaryWriter w(Stream);
+        fData.SaveHead(w);
+        const uint32_t cp = codePageOf(Parent);
+        for (const TStoredWord *text : {&fData.conc_line, &fData.tag_context}) {
+            if (use_Unicode)
+                WriteUnknownLengthPointer(w, text->ToWideString(cp), true);
+            else
+                WriteUnknownLengthPointer(
+                    w, text->IsUnicode() ? WideCharToMultiByte(cp, 0, text->WideText()) : text->AnsiText());
+        }
+        auto savePositions = [&w](const std::shared_ptr<TSortInfoRecList> &list) {
+            w.i32(list ? list->Count() : 0);
+            if (list)
+                list->SaveToStream(w);
+        };
+        savePositions(fData.other_context_words);
+        const int32_t tags = fData.tag_positions_in_line ? fData.tag_positions_in_line->Count() : 0;
+        w.i32(-tags);
+        if (tags != 0)
+            fData.tag_positions_in_line->SaveToStream(w);
+        savePositions(fData.other_left_collocs);
+        savePositions(fData.other_right_collocs);
+        return w.ok();
+    } catch (const std::exception &) {
+        return false;
+    }
+}

@@ -1,0 +1,167 @@
+#pragma once
+// One line of a concordance: the text round one hit of a search word in one
+// source text, the positions of the words round the hit, the tags inside
+// the line, the hit's place in its text and its running text statistics.
+//
+// Saved form of a line (little-endian), written from the stream's position:
+//   224 bytes   the record's head (table below)
+//   conc_line, tag_context   each a length-prefixed text (int32 count, then
+//               UTF-16 units or 8-bit bytes by the list's Unicode mode)
+//   int32 n, n x 6 bytes    other_context_words
+//   int32 -t    minus the number of tags; when not 0, the 64-byte tag extra
+//               record and t x 16 bytes (conc_tag_positions.h)
+//   int32 n, n x 6 bytes    other_left_collocs
+//   int32 n, n x 6 bytes    other_right_collocs
+//
+// Head (offsets): 0 sentinel (500), 4 byte_position, 8 hit_characters,
+// 12 word_num, 16 filename_num (1-based), 20 sw_number (0-based), 24 mean
+// word rank, 28 percent_of_file, 29 has_percent, 30 ExtraConcordEntryDatNum,
+// 31 tag_context_sort_Ptrpos, 32 midpoint (int16), 34 fixed_sort_positions
+// (11 x 6 bytes, spans 45 to 55), 100 tag_context_distance_from_SW, 104
+// sw_starts (int16), 106 sw_finishes (int16), 108 ColouringTag_at_centre_word,
+// 109 showing_empty_tag_by_SW, 110 sw_contains_a_tag, 111 spareB, 112
+// spare_int, 116 conc_line_chars, 120 spare (32 bytes), 152 textfile_date
+// (double, Julian), 160 extras (TSearchStatsRec, 60 bytes), 220 four bytes
+// that once held a pointer: written as zeros, ignored on reading.
+//
+// Lines of older lists begin with a 104-byte record (see ReadFromStream).
+
+#include "core/work_MV_base.h"
+#include "corpus/conc_sort_info.h"
+#include "corpus/conc_tag_positions.h"
+#include "outside/mdef.h"
+
+#include <QIODevice>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+
+class TConcordanceList;
+
+constexpr int HighlightSpans = 104;
+
+struct TConcordEntryRec {
+    static constexpr int SavedSize = 224;
+    static constexpr int OldSavedSize = 104;
+    // The sentinel of the current layout.
+    static constexpr int32_t CurrentSentinel = 500;
+    // ExtraConcordEntryDatNum: how much of extras a line carries.
+    static constexpr uint8_t NoExtras = 0;
+    static constexpr uint8_t FirstExtras = 1;  // its first 40 bytes
+    static constexpr uint8_t AllExtras = 2;    // all 60
+    static constexpr int FirstExtrasBytes = 40;
+
+    int32_t sentinel = 0;
+    uint32_t byte_position = 0;
+    int32_t hit_characters = 0;
+    int32_t word_num = 0;
+    int32_t filename_num = 0;
+    int32_t sw_number = 0;
+    int32_t concordance_line_mean_word_rank = 0;
+    uint8_t percent_of_file = 0;
+    bool has_percent = false;
+    uint8_t ExtraConcordEntryDatNum = 0;
+    uint8_t tag_context_sort_Ptrpos = 0;
+    int16_t midpoint = 0;
+    std::array<TSortInfoRec, FixedSortPositions> fixed_sort_positions{};
+    int32_t tag_context_distance_from_SW = 0;
+    int16_t sw_starts = 0;
+    int16_t sw_finishes = 0;
+    bool ColouringTag_at_centre_word = false;
+    bool showing_empty_tag_by_SW = false;
+    bool sw_contains_a_tag = false;
+    uint8_t spareB = 0;
+    int32_t spare_int = 0;
+    int32_t conc_line_chars = 0;
+    std::array<uint8_t, 32> spare{};
+    double textfile_date = 0;
+    TSearchStatsRec extras;
+    // In memory only. A copy of the record shares the lists with the line
+    // it was copied from.
+    std::shared_ptr<TSortInfoRecList> other_context_words;
+    std::shared_ptr<TTagPositionsList> tag_positions_in_line;
+    std::shared_ptr<TSortInfoRecList> other_left_collocs;
+    std::shared_ptr<TSortInfoRecList> other_right_collocs;
+    TStoredWord tag_context;
+    TStoredWord conc_line;
+
+    // The 224-byte head.
+    void SaveHead(TBinaryWriter &w) const;
+    void LoadHead(TBinaryReader &r);
+    // The 104-byte record of older lines mapped onto this one.
+    void LoadOldHead(TBinaryReader &r);
+};
+
+// The shared state of a concordance document being read: whether its search
+// words were stored with their tag brackets already translated, and, when
+// they were not, whether each search word contains a tag. The document
+// reader sets it before reading the lines; each line read takes its search
+// word's flag.
+struct TConcordReadingState {
+    uint8_t brackets_translated = 0;
+    QList<bool> sw_contains_a_tag;
+};
+extern TConcordReadingState ConcordReadingState;
+
+// The characters the stored-string reader allocates for a text: its
+// length and a terminator.
+int32_t StoredStringCharsAllocated(const TStoredWord &w);
+
+class TConcordanceEntry : public TMVBaseListObject {
+public:
+    TConcordanceEntry(TMVBaseDataClass *AParent, bool using_Unicode);
+    // Takes the record over: its lists and texts become the line's.
+    TConcordanceEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TConcordEntryRec &d);
+
+    void ClearData() override;
+    void ConvertToUnicode(uint32_t cp) override;
+    bool Duplicates(TMVBaseListObject *Another, bool using_Unicode) override;
+    float GetAValueAsSingle(int32_t rownum, int32_t ColNum) override;
+    // 1 the line, 2 its category, 3 its tag context, 13 its source text's
+    // name (with its path when the document shows full paths; empty for a
+    // line whose text number is outside the file-name list).
+    QString GetAWordAsString(int32_t ARowNum, int32_t AColNum, bool use_Unicode) override;
+    // Only the category (column 2) can be edited.
+    void SetAWordAsString(int32_t ARowNum, int32_t AColNum, const QString &Value, bool use_Unicode) override;
+    // Never raises: a short first int32 ("concordance entry read problem!"),
+    // a zero sentinel ("concordance entry sentinel problem!"), a short head
+    // or any part missing or out of bounds gives false.
+    bool ReadFromStream(QIODevice &Stream, bool use_Unicode) override;
+    bool SaveToStream(QIODevice &Stream, bool use_Unicode) override;
+    int32_t ThisListsConcordanceMidpoint() override { return fData.midpoint; }
+    TStoredWord ThisListsMainWord() override { return fData.conc_line; }
+    int32_t WordLength(bool use_Unicode) override { return int32_t(fData.conc_line.Length()); }
+
+    // The numchars characters of the line from the 1-based position
+    // midpoint - numchars div 2 on, clamped to the line.
+    QString ConcordanceCharactersAroundMidpoint(int32_t numchars);
+    // The mean frequency rank of the line's words in the document's
+    // reference word list; 1 without one.
+    int32_t ComputeMeanWordRank();
+    // Why the last read failed (empty after a good read).
+    const QString &LastReadProblem() const { return fLastReadProblem; }
+
+    // The list that owns the line, or null.
+    TConcordanceList *ConcordanceList() const;
+    QString LineText() const;
+
+    TConcordEntryRec fData;
+    // The span positions (below 104) whose words the collocate highlighting marks.
+    std::bitset<HighlightSpans> Highlight_span_pos_set;
+    int32_t Highlight_number = -1;
+    bool found_both_ends_of_sentence = false;
+
+private:
+    bool readOlderLayout(TBinaryReader &r, bool use_Unicode, int32_t version);
+    bool readText(TBinaryReader &r, bool use_Unicode, TStoredWord &w);
+    bool readPositions(TBinaryReader &r, int32_t version, TSortInfoRecList &list);
+    void makeEmptyLists();
+    // Marks the owning list as holding lines with saved tags.
+    void noteTagFileData();
+
+    QString fLastReadProblem;
+};

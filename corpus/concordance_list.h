@@ -1,0 +1,188 @@
+#pragma once
+// The lines of one concordance document: a results list of list kind 10
+// whose entries are TConcordanceEntry. It gives one line's record (and can
+// widen a line by reading it again from its source text), the grid's
+// numeric columns, the word at a span position for the computations, the
+// per-search-word line limit, the back-filling of unit lengths while the
+// text processor runs, merging and the stop-list hook.
+//
+// Saved form: the saved-list stream of the list base (version 22 or more)
+// followed by the list's 192-byte colour block (144 bytes in lists of
+// version 10 and below).
+//
+// The sorts and the text processor that re-reads a line are filled in by
+// their own units: the list reaches them through TConcordanceSorts and
+// TConcordanceRereader, installed once at start.
+
+#include "core/work_base.h"
+#include "corpus/concordance_entry.h"
+#include "outside/mdef.h"
+
+#include <QIODevice>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class T_WholeConcordHolder;
+class TConcordanceList;
+
+// The collocate whose occurrences the lines highlight.
+struct TConcordanceHighlightRec {
+    bool active = false;
+    bool only_left = false;
+    bool only_right = false;
+    int32_t sw_number = 0;
+    QString w;
+    TConcordance_span_type span_pos = 0;  // 101: anywhere within the horizons
+};
+
+// The concordance sorts: how a sort kind becomes a comparison.
+class TConcordanceSorts {
+public:
+    virtual ~TConcordanceSorts() = default;
+    // Makes kind the level-0 sort, alone.
+    virtual void SetMainSort(TConcordanceList &list, uint8_t kind) = 0;
+    // Sorts lines start..finish by sort kind how with the given LCID.
+    virtual void CompleteResort(TConcordanceList &list, uint32_t newLCID, uint8_t how, int32_t ACol, int32_t start,
+                                int32_t finish, bool with_undo) = 0;
+    // Fills the list's base values from the pivot line for the level's kind.
+    virtual void SetBase(TConcordanceList &list, TMVBaseListObject *P, uint8_t SortStage) = 0;
+};
+void SetConcordanceSorts(std::shared_ptr<TConcordanceSorts> sorts);
+TConcordanceSorts *ConcordanceSorts();
+
+// What a re-read of one line asks of the concordancer's text processor.
+struct TConcordRereadRequest {
+    TChosenFileDetailsFullRec file;  // the line's source text
+    uint32_t start_byte = 0;         // where to start reading
+    uint32_t known_hit = 0;          // the hit's byte position
+    int32_t characters_to_save = 0;  // characters of context to keep; twice as many are read
+};
+
+// The text processor reading a line again from its source text.
+class TConcordanceRereader {
+public:
+    virtual ~TConcordanceRereader() = default;
+    // Rebuilds line from the text; true when the processor set up and read
+    // the file, with file_size its size in bytes.
+    virtual bool Reread(T_WholeConcordHolder &document, const TConcordRereadRequest &request,
+                        TConcordEntryRec &line, int64_t &file_size) = 0;
+};
+void SetConcordanceRereader(std::shared_ptr<TConcordanceRereader> rereader);
+TConcordanceRereader *ConcordanceRereader();
+
+// The comparison of the sorts of lists computed from the lines (clusters):
+// two int32 values, the larger first, letting the window process messages
+// on every call since those lists can be long. Their texts compare with
+// the ordinal comparisons of conc_sort_info.h.
+int32_t CompareIntegersDescendingYielding(int32_t a, int32_t b);
+
+class TConcordanceList : public TMVBaseList {
+public:
+    static constexpr int32_t LeastSavedVersion = 22;
+    static constexpr int32_t LastVersionWithShortColours = 10;
+    static constexpr int OldColourBytes = 144;
+    // Lines this long are never widened from their source text.
+    static constexpr int32_t LongestRereadLine = 5000;
+    // Characters a re-read adds to a line.
+    static constexpr int32_t RereadWidening = 2000;
+    // The main sort of a new list: by source text name.
+    static constexpr uint8_t SourceFileSortKind = 13;
+    // The line statistics' units.
+    enum TLineUnit : int { SentenceUnit = 1, ParagraphUnit = 2, HeadingUnit = 3, SectionUnit = 4 };
+
+    TConcordanceList(TMVBaseListObjectClass TheEntriesClass, T_WholeConcordHolder *patrao, int32_t signature,
+                     list_type ListType, uint8_t AGridKind);
+    ~TConcordanceList() override;
+
+    int32_t CompareReversedWithBase(TMVBaseListObject *Item) override;
+    int32_t Add(TMVEntryRef AObject) override;
+    int32_t Cumulative_distinguisher() override { return -1; }
+    void DoASort(int32_t ACol, int32_t start, int32_t finish, bool with_undo) override;
+    int32_t Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end, bool is_number,
+                         int32_t from_row) override;
+    int32_t Find_Word(const TStoredWord &w) override;
+    float NumericalData(int32_t ACol, int32_t ARow) override;
+    // The characters-per-line value of the settings store's concordance
+    // settings.
+    int32_t SaveAsCharacters() override;
+    bool ReadFromStream(QIODevice &Stream) override;
+    bool SaveToStream(QIODevice &Stream) override;
+    void SetBase(TMVBaseListObject *p, uint8_t SortStage) override;
+    // Marks deleted every line whose search word, as it stands in the line,
+    // is the stop-list word in any case; position runs from 1 to total.
+    void StoplistWordFound(const QString &text, bool text_is_unicode, int32_t position, int32_t total) override;
+    // The other list's lines come over with no source text and no search
+    // word (-1) until the document merge gives them theirs.
+    bool MergeWith(TMVBaseList &Another) override;
+
+    TConcordanceEntry *Line(int32_t i) const;
+    // A copy of line ARow's record (all zero outside the list). With
+    // re_reading_from_source, a line under 5000 characters is first read
+    // again, wider, from its source text when that text is still there; a
+    // text found gone is marked moved and never tried again.
+    TConcordEntryRec ConcordData(int32_t ARow, bool re_reading_from_source);
+    void ClearHighlightRec() { HighlightRec = TConcordanceHighlightRec(); }
+    void ClearHighlightCollocFreqs();
+    // Every line's tags take the tag table's colours.
+    void ChangeTagColours(const std::vector<TextTagRec> &new_arr);
+    // True when some line has no context-word list (its mean word rank is
+    // unknown).
+    bool AnyUnknownAverageWordFrequency() const;
+    // The word at span of a line, trimmed of trailing non-letters (and, for
+    // the search word, of tags at either end when it holds one); null when
+    // there is none within limit characters. With the document's lemma
+    // setting, every span but 50 gives the lemma head; lemmatised tells
+    // whether the lemma list knew the word.
+    TStoredWord WordAtSpan(const TConcordEntryRec &d, TConcordance_span_type span, bool &lemmatised,
+                           int32_t limit);
+    // False while there are fewer lines than round(search words x limit).
+    bool LineLimitReached(int32_t limit) const;
+    // After unit `unit` (1 to 4) numbered `number` ended with `length`:
+    // while the unit is pending, every line of that unit since the first
+    // one not yet completed gets the length.
+    void CompleteUnitLengths(int unit, int32_t number, int32_t length);
+    // The source text of line d: -1 when its number is outside the
+    // file-name list.
+    int32_t SourceFileIndex(const TConcordEntryRec &d) const;
+
+    T_WholeConcordHolder *Document() const { return fpatrao; }
+
+    QString tag_string_only_on;
+    QString tag_string_only_off;
+    T_WholeConcordHolder *fpatrao = nullptr;  // not owned
+    std::array<int32_t, 3> fSpecialCmpFlags{};
+    std::array<TSortInfoRec, HighestSpan + 1> Srt_Pos_info{};
+    int32_t fsearch_words_to_seek = 1;
+    int32_t fFattest_hit = 0;
+    int32_t characters_to_copy = 0;
+    TConcordance_span_type fcurrentsort_span = SearchWordSpan;
+    std::array<bool, 2> fAtFileEdge{};  // start, end
+    colour_and_typeface_rec fSpare_colours;
+    bool fHasTagFileData = false;
+    TConcordanceEntry *last_ConcordEntry = nullptr;
+    TConcordEntryRec last_ConcordEntryRec;
+    TSortInfoRecList display_context_sorts;
+    TConcordanceHighlightRec HighlightRec;
+    TSortAndTagMergedList SortAndTagPosList;
+    bool releia_arquivo = false;
+    QString last_filename_to_reread;
+    int32_t centre_pos = 0;
+    int32_t left_padding = 0;
+    int32_t attempts_to_reread_source_file = 0;
+    bool sw_limit_reached = false;
+    QList<int32_t> sws_found_counter{0};
+
+    // The line statistics still waiting for their unit's length, per unit
+    // 1 to 4: whether one is pending and the first line not yet completed.
+    // The text processor sets them when a run starts.
+    std::array<bool, 5> unit_length_pending{};
+    std::array<int32_t, 5> first_uncompleted_line{};
+
+private:
+    int32_t CompareLineText(TMVBaseListObject *Item);
+    void markSourceMoved(int32_t fileIndex);
+};
