@@ -48,6 +48,23 @@ int MarkerBreakLevel(TScanKind kind)
     }
 }
 
+// One step of the break walks: the level raised by the kind; true when the
+// kind is the word character that ends the walk.
+static bool EndsBreakWalk(TScanKind kind, int &level)
+{
+    if (IsMarker(kind)) {
+        level = std::max(level, MarkerBreakLevel(kind));
+    } else if (!IsInsideWordMark(kind)) {
+        if (kind & ScanPunctuation) {
+            if (level == BreakNone)
+                level = BreakPunctuation;
+        } else if (IsWordChar(kind)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int CountWordCharsBackward(const TScanKind *p, int &remaining, int &marked)
 {
     int result = 0;
@@ -101,16 +118,8 @@ int StrongestBreakForward(const TScanKind *p, int available, int &walked, int &a
             break;
         }
         const TScanKind kind = p[i];
-        if (IsMarker(kind)) {
-            level = std::max(level, MarkerBreakLevel(kind));
-        } else if (!IsInsideWordMark(kind)) {
-            if (kind & ScanPunctuation) {
-                if (level == BreakNone)
-                    level = BreakPunctuation;
-            } else if (IsWordChar(kind)) {
-                break;
-            }
-        }
+        if (EndsBreakWalk(kind, level))
+            break;
         if (kind == 0) {
             atEnd = 1;
             break;
@@ -129,16 +138,8 @@ int StrongestBreakBackward(const TScanKind *p, int &remaining, int &atStart)
     }
     for (;;) {
         const TScanKind kind = *p;
-        if (IsMarker(kind)) {
-            level = std::max(level, MarkerBreakLevel(kind));
-        } else if (!IsInsideWordMark(kind)) {
-            if (kind & ScanPunctuation) {
-                if (level == BreakNone)
-                    level = BreakPunctuation;
-            } else if (IsWordChar(kind)) {
-                break;
-            }
-        }
+        if (EndsBreakWalk(kind, level))
+            break;
         if (remaining == 0) {
             atStart = 1;
             break;
