@@ -2,9 +2,11 @@
 // frequency view alone, against the peer
 //   LC_ALL=C sort -s -k2,2nr pairs.txt
 // on the same word-frequency pairs in the same run. 1,000,000 entries;
-// TEXTWORK_BENCH_ENTRIES sets another number.
+// TEXTWORK_BENCH_ENTRIES sets another number. Progress is hidden: handing
+// it to the settings store would be measured instead of the sort.
 
 #include "bench/bench_support.h"
+#include "core/mvelin_minimal_progress.h"
 #include "corpus/wordlist.h"
 
 #include <benchmark/benchmark.h>
@@ -30,6 +32,7 @@ TBenchData &data()
 {
     static TBenchData *made = [] {
         auto *d = new TBenchData;
+        ProgressReporter->Hidden = true;
         d->list = std::make_unique<TMVWordList>(&EntryClassOf<TWordlistEntry>, nullptr, 0);
         d->list->SetUnicode(true);
         std::mt19937 random(20261215);
