@@ -301,7 +301,7 @@ drawgrid_data_rec TKeyWordList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uin
     if (d.heading.IsNumeric) {
         SetDDT_Type(d);
         d.Value = NumericalData(kind, ARow);
-        d.reserved_377[0] = is_negative ? 1 : 0;
+        SetCellNegative(d, is_negative);
         return d;
     }
     d.DataType = 0;

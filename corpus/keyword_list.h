@@ -78,6 +78,12 @@ inline constexpr int KeyWordOldEntryBytes = 12;
 
 using two_KWlongints_type = std::array<int32_t, 2>;
 
+// Whether a cell shows a number of a negative key word. The cell record has
+// no field of its own for it: the first spare byte after NumberFlag (offset
+// 377) carries it.
+inline void SetCellNegative(drawgrid_data_rec &d, bool negative) { d.reserved_377[0] = negative ? 1 : 0; }
+inline bool CellIsNegative(const drawgrid_data_rec &d) { return d.reserved_377[0] != 0; }
+
 class TKeyWordList;
 
 class TKeyWordEntry : public TMVBaseListObject {

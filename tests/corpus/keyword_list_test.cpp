@@ -102,8 +102,8 @@ TEST_F(KeyWordListTest, NegativeKeyWordsAreMarkedAndSortByTheirSize)
     list->Settings.study_running_words = 1000;
     list->Settings.reference_running_words = 2000;
     for (int32_t column = kwcol_freq; column <= kwcol_p; ++column) {
-        EXPECT_EQ(Cell(*list, column, 1).reserved_377[0], 1) << column;
-        EXPECT_EQ(Cell(*list, column, 0).reserved_377[0], 0) << column;
+        EXPECT_TRUE(CellIsNegative(Cell(*list, column, 1))) << column;
+        EXPECT_FALSE(CellIsNegative(Cell(*list, column, 0))) << column;
     }
     EXPECT_FLOAT_EQ(Cell(*list, kwcol_keyness, 1).Value, -12.5f);
     EXPECT_FLOAT_EQ(Cell(*list, kwcol_freq_percent, 0).Value, 4.0f);
