@@ -205,7 +205,7 @@ void TKeyWordList::CheckCustomSortLevels()
         return;
     for (uint8_t level = 0; level < 3; ++level)
         if (fcurrentsort[level] == kw_alphabetical)
-            SetSortSystem(level, kw_customsort);
+            installSort(level, kw_customsort);
 }
 
 TWordFreqAndSourceRec TKeyWordList::GetNextCloudDatum()
@@ -368,14 +368,19 @@ uint8_t TKeyWordList::GetSortSystem(uint8_t level) const { return fcurrentsort[(
 
 void TKeyWordList::SetSortSystem(uint8_t level, uint8_t kind)
 {
-    const size_t l = (level & 0x7F) % 3;
-    fcurrentsort[l] = kind;
+    const uint8_t l = (level & 0x7F) % 3;
     // Only the main level says whether the list is in alphabetical order:
     // the binary word search relies on it.
     if (l == 0) {
         SortSettings.mainsorts = {};
         SetMainSortAlphabetical(kind == kw_alphabetical);
     }
+    installSort(l, kind);
+}
+
+void TKeyWordList::installSort(uint8_t l, uint8_t kind)
+{
+    fcurrentsort[l] = kind;
     TMVBaseListSortCompare routine;
     switch (kind) {
     case kw_alphabetical: routine = SortCompareOf(this, &TKeyWordList::CompareWords); break;
@@ -519,10 +524,7 @@ bool TKeyWordList::ReadFromStream(QIODevice &Stream)
         const uint8_t sortKind = r.u8();
         result = r.ok() && TMVBaseList::ReadFromStream(Stream);
         if (r.ok()) {
-            if (sortKind < KeyWordSortKindCount)
-                SetSortSystem(0, sortKind);
-            else
-                fcurrentsort[0] = sortKind;
+            SetSortSystem(0, sortKind < KeyWordSortKindCount ? sortKind : uint8_t(kw_alphabetical));
         }
         result = result && fStats->ReadFromStream(Stream);
     } catch (const std::exception &) {

@@ -184,6 +184,7 @@ private:
     TKeyWordEntry *entryOf(TMVBaseListObject *Item) const { return static_cast<TKeyWordEntry *>(Item); }
     int32_t compareTexts(const QString &a, const QString &b) const;
     QString lemmaText(int32_t entry);
+    void installSort(uint8_t level, uint8_t kind);
 
     std::unique_ptr<TMVStatsList> fStats;
 };

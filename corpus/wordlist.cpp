@@ -382,9 +382,11 @@ void TMVWordList::CheckCustomSortLevels()
     TMVBaseList::CheckCustomSortLevels();
     if (CustomSortStringList.isEmpty())
         return;
+    // Only the alphabetical levels change: the other levels keep their
+    // comparisons.
     for (uint8_t level = 0; level < 3; ++level)
         if (fcurrentsort[level] == wordlist_alphabetical)
-            SetSortSystem(level, wordlist_customstringsort);
+            installSort(level, wordlist_customstringsort);
 }
 
 void TMVWordList::AfterSort()
@@ -608,19 +610,22 @@ uint8_t TMVWordList::GetSortSystem(uint8_t level) const { return fcurrentsort[(l
 
 void TMVWordList::SetSortSystem(uint8_t level, uint8_t kind)
 {
-    const size_t l = (level & 0x7F) % 3;
-    fcurrentsort[l] = kind;
+    const uint8_t l = (level & 0x7F) % 3;
     if (l == 0) {
         SortSettings.mainsorts = {};
         SetMainSortAlphabetical(kind == wordlist_alphabetical || kind == wordlist_customstringsort);
     }
+    installSort(l, kind);
+}
+
+void TMVWordList::installSort(uint8_t level, uint8_t kind)
+{
+    fcurrentsort[level] = kind;
     TMVBaseListSortCompare routine;
     switch (kind) {
     case wordlist_alphabetical: routine = SortCompareOf(this, &TMVWordList::CompareWordWithBase); break;
     case wordlist_case_sensitive: routine = SortCompareOf(this, &TMVWordList::CompareCapitalWithBase); break;
-    case wordlist_reverse_alphabetical:
-        routine = {&TMVBaseDataClass::CompareReversedWithBase, this};
-        break;
+    case wordlist_reverse_alphabetical: routine = {&TMVBaseDataClass::CompareReversedWithBase, this}; break;
     case wordlist_word_length: routine = {&TMVBaseDataClass::CompareWordLength, this}; break;
     case wordlist_prefix: routine = SortCompareOf(this, &TMVWordList::ComparePrefixWithBase); break;
     case wordlist_suffix: routine = SortCompareOf(this, &TMVWordList::CompareSuffixWithBase); break;
@@ -631,7 +636,7 @@ void TMVWordList::SetSortSystem(uint8_t level, uint8_t kind)
     case wordlist_customstringsort: routine = SortCompareOf(this, &TMVWordList::CompareCustomSortWithBase); break;
     default: break;
     }
-    SortSettings.mainsorts[l] = routine;
+    SortSettings.mainsorts[level] = routine;
 }
 
 void TMVWordList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
@@ -803,10 +808,8 @@ bool TMVWordList::ReadFromStream(QIODevice &Stream)
             if (r.ok()) {
                 fFreqNums.clear();
                 result = TMVBaseList::ReadFromStream(Stream);
-                if (sortKind < WordlistSortKindCount)
-                    SetSortSystem(0, sortKind);
-                else
-                    fcurrentsort[0] = sortKind;
+                // A kind this list does not know sorts alphabetically.
+                SetSortSystem(0, sortKind < WordlistSortKindCount ? sortKind : uint8_t(wordlist_alphabetical));
                 fFreqNums = std::move(order);
                 if (result && !FrequencyOrderIsSound()) {
                     EnsureAlphabeticalAscendingSort();

@@ -245,6 +245,7 @@ private:
     TWordlistEntry *entryOf(TMVBaseListObject *Item) const { return static_cast<TWordlistEntry *>(Item); }
     int32_t compareStored(const TStoredWord &a, const TStoredWord &b) const;
     QString lemmaText(int32_t entry);
+    void installSort(uint8_t level, uint8_t kind);
 
     std::vector<int32_t> fRankOrders;
     std::vector<int32_t> fFreqNums;

@@ -173,6 +173,20 @@ TEST_F(WordListTest, AlphabeticalLevelsBecomeCustomWhenAnAlphabetIsSet)
     list->DoASort(-1, 0, list->Count() - 1, false);
     EXPECT_EQ(list->GetSortSystem(0), wordlist_customstringsort);
     EXPECT_EQ(WordsInListOrder(*list), (QStringList{"pear", "banana", "fig", "Apple"}));
+
+    // The other levels keep their own comparisons.
+    auto tied = MakeList({{"b", 1, 3}, {"b", 1, 1}, {"a", 1, 2}});
+    tied->SetCustomSorting(QStringLiteral("b a"));
+    tied->SetSortSystem(0, wordlist_alphabetical);
+    tied->SetSortSystem(1, wordlist_consistency);
+    tied->SetSortLevelsAvailable(1);
+    tied->SetSortLevelAscends(0, true);
+    tied->SetSortLevelAscends(1, true);
+    tied->DoASort(-1, 0, tied->Count() - 1, false);
+    EXPECT_EQ(tied->GetSortSystem(1), wordlist_consistency);
+    EXPECT_EQ(WordsInListOrder(*tied), (QStringList{"b", "b", "a"}));
+    EXPECT_EQ(tied->WordlistEntry(0)->data.n_files, 1);
+    EXPECT_EQ(tied->WordlistEntry(1)->data.n_files, 3);
 }
 
 TEST_F(WordListTest, FrequencyViewKeepsListOrderOnTiesAndRanksLemmasByTheirTotal)
@@ -390,6 +404,12 @@ TEST_F(WordListTest, RoundTripKeepsEveryField)
         EXPECT_EQ(back->StoredListInfo.data.has_affixes, 1);
         EXPECT_EQ(back->highest_frequency, 9);
         EXPECT_FALSE(back->Modified());
+        // A sort kind this list does not know reads as alphabetical.
+        QByteArray unknownKind = saved;
+        unknownKind[0] = char(200);
+        auto again = MakeList({}, unicode);
+        ASSERT_TRUE(savedlist::ReadInto(*again, unknownKind));
+        EXPECT_EQ(again->GetSortSystem(0), wordlist_alphabetical);
     }
 }
 
