@@ -419,3 +419,68 @@ TEST_F(DetailedConsistencyTest, BadStreamsFailCleanly)
     EXPECT_FALSE(savedlist::ReadInto(*back, wrongCount) && back->Count() == 1 &&
                  back->DCEntry(0)->data.w.AnsiText() == QByteArray("ab"));
 }
+
+TEST_F(DetailedConsistencyTest, RelationsCellsAndSorts)
+{
+    auto list = MakeList(3);
+    TDetailedConsistencyRelationsList &relations = list->Relations();
+    relations.SetGridHeadings(
+        MakeGridHeaderListForListType(ListTypeOf(TListKind::ConsistencyRelations), 0, false));
+    const TInterFileRelation pairs[] = {
+        {0.25f, 4, 10, 22, QStringLiteral("b.txt"), QStringLiteral("c.txt")},
+        {0.75f, 9, 12, 12, QStringLiteral("a.txt"), QStringLiteral("d.txt")},
+    };
+    for (const TInterFileRelation &pair : pairs)
+        relations.Add(CreateEntry<TDetailedConsistencyRelationsEntry>(&relations, true, pair));
+    struct Cell {
+        int32_t column;
+        float value;
+    } numbers[] = {
+        {dcrcol_N, 2}, {dcrcol_file1_Total, 12}, {dcrcol_file2_total, 12}, {dcrcol_word_type_matches, 9},
+        {dcrcol_relation, 0.75f}, {dcrcol_file1_name, 1}, {dcrcol_file2_name, 1}, {dcrcol_set, 1},
+    };
+    for (const Cell &c : numbers)
+        EXPECT_FLOAT_EQ(relations.NumericalData(c.column, 1), c.value) << c.column;
+    TDetailedConsistencyRelationsEntry *second = relations.Relation(1);
+    EXPECT_EQ(second->GetAWordAsString(1, dcrcol_file1_name, true), QStringLiteral("a.txt"));
+    EXPECT_EQ(second->GetAWordAsString(1, dcrcol_file2_name, true), QStringLiteral("d.txt"));
+    EXPECT_EQ(second->GetAWordAsString(1, dcrcol_relation, true), QString());
+
+    const auto firstNames = [&relations] {
+        QStringList names;
+        for (int32_t i = 0; i < relations.Count(); ++i)
+            names << relations.Relation(i)->dcr_data.file1_name;
+        return names;
+    };
+    struct Case {
+        uint8_t kind;
+        bool ascending;
+        QStringList expected;
+    } cases[] = {
+        {dcrss_relation, false, {"a.txt", "b.txt"}},
+        {dcrss_word_matches, true, {"b.txt", "a.txt"}},
+        {dcrss_file1_Total, false, {"a.txt", "b.txt"}},
+        {dcrss_file2_total, false, {"b.txt", "a.txt"}},
+        {dcrss_file1_name, true, {"a.txt", "b.txt"}},
+        {dcrss_file2_name, false, {"a.txt", "b.txt"}},
+    };
+    for (const Case &c : cases) {
+        relations.Set1Sort(0, c.kind);
+        relations.SetSortLevelAscends(0, c.ascending);
+        relations.SetSortLevelsAvailable(0);
+        relations.DoASort(-1, 0, relations.Count() - 1, false);
+        EXPECT_EQ(firstNames(), c.expected) << int(c.kind);
+    }
+}
+
+TEST_F(DetailedConsistencyTest, TextColumnsShowRawOrPercentDecimals)
+{
+    auto list = MakeList(2);
+    list->SetDecimalPlacesForRawOrPercent();
+    EXPECT_EQ(list->GridHeadings().GetHeadingRec(DCFirstTextColumn).DecimalPlaces, 0);
+    list->DetConsistSettings.show_as_percentages = 1;
+    list->SetDecimalPlacesForRawOrPercent();
+    EXPECT_EQ(list->GridHeadings().GetHeadingRec(DCFirstTextColumn).DecimalPlaces, 2);
+    EXPECT_EQ(list->GridHeadings().GetHeadingRec(DCFirstTextColumn + 1).DecimalPlaces, 2);
+    EXPECT_EQ(list->GridHeadings().GetHeadingRec(dccol_total).DecimalPlaces, 0) << "only the text columns";
+}
