@@ -142,7 +142,8 @@ bool TKeyWordEntry::SaveToStream(QIODevice &Stream, bool use_Unicode)
 {
     try {
         TBinaryWriter w(Stream);
-        return data.SaveTo(w, TKeyword_entry_rec::StoredBytes) && WriteUnknownLengthPointer(w, data.kw_prefix, use_Unicode) &&
+        return data.SaveTo(w, TKeyword_entry_rec::StoredBytes) &&
+               WriteUnknownLengthPointer(w, data.kw_prefix, use_Unicode) &&
                WriteUnknownLengthPointer(w, data.kw_suffix, use_Unicode) &&
                WriteUnknownLengthPointer(w, data.kw_word, use_Unicode);
     } catch (const std::exception &) {

@@ -262,7 +262,10 @@ bool TWordlistEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
     }
 }
 
-int32_t TWordlistEntry::MyWordLength(bool use_Unicode) { return ::MyWordLength(ThisListsMainWordAsWideString(use_Unicode)); }
+int32_t TWordlistEntry::MyWordLength(bool use_Unicode)
+{
+    return ::MyWordLength(ThisListsMainWordAsWideString(use_Unicode));
+}
 
 int32_t TWordlistEntry::WordLength(bool) { return int32_t(data.w.Length()); }
 

@@ -66,7 +66,8 @@ TEST(kMeansClustering, DegenerateRowsStayDefined)
         {"identical rows", {{3, 3}, {3, 3}, {3, 3}, {3, 3}}},
         {"zero rows", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
         {"no columns", {{}, {}, {}}},
-        {"broken values", {{std::numeric_limits<double>::quiet_NaN(), 1}, {std::numeric_limits<double>::infinity(), 1}, {0, 1}}},
+        {"broken values",
+         {{std::numeric_limits<double>::quiet_NaN(), 1}, {std::numeric_limits<double>::infinity(), 1}, {0, 1}}},
     };
     for (const Case &c : cases) {
         const TKMeansResult result = kMeansClustering(MatrixOf(c.rows), 3);
