@@ -1,6 +1,17 @@
 #pragma once
-// Statistics formulas shared by the tools.
+// Statistics formulas shared by the tools: dispersion, key-ness with its p
+// value, the six association measures of word pairs, the positions of pairs
+// of texts in one flat array, and mean with standard deviation.
+//
+// Every measure is defined on sound counts only. Zero or negative counts or
+// totals, a joint frequency above either frequency, or a table that cannot
+// exist give 0, never NaN or infinity, so that threshold tests on the scores
+// always compare defined values.
 
+#include "outside/mdef.h"
+
+#include <array>
+#include <cstdint>
 #include <span>
 
 // How evenly hits are spread over equal parts of a text or period range,
@@ -13,3 +24,100 @@
 // The dispersion plots and the time lines both use it.
 double DispersionValue(std::span<const double> counts);
 double DispersionValue(std::span<const float> counts);
+
+// ---------------------------------------------------------------------------
+// Key-ness
+
+// The statistic a key-word computation asks for (its keyness_procedure byte).
+// Any other stored value means log-likelihood; the byte itself is kept as
+// stored.
+enum TKeynessProcedure : uint8_t {
+    kp_chi_square = 0,      // 2 x 2 chi-square with Yates' continuity correction
+    kp_log_likelihood = 1,  // log-likelihood over the two observed cells
+};
+
+// The key-ness of a word from its frequency in the study and the reference
+// side (freqs[0], freqs[1]) and the running words of the two sides
+// (totals[0], totals[1]).
+//   log-likelihood: E_i = totals[i] * (freqs[0] + freqs[1]) / (totals[0] + totals[1]),
+//                   LL = 2 * sum O_i ln(O_i / E_i) (a cell with O_i = 0 adds 0);
+//   chi-square:     the 2 x 2 table (f0, t0 - f0 / f1, t1 - f1) with Yates'
+//                   correction, N (|ad - bc| - N/2)^2 / (row and column totals),
+//                   0 when |ad - bc| <= N/2.
+// The result is positive when the word is relatively more frequent in the
+// study side, negative when less, 0 for equal rates. Frequencies below 0 or
+// above their total, totals of 0 or less, or two zero frequencies give 0.
+// The record holds kw_freq = freqs[0], kw_rc_freq = freqs[1] and kw_keyness;
+// kw_stats is all zeros and everything else is left empty.
+TKeyword_entry_rec CalcX2(const std::array<int32_t, 2> &freqs, const std::array<int32_t, 2> &totals,
+                          uint8_t keyness_procedure);
+
+// The p value of a key-ness taken as a chi-square value of one degree of
+// freedom: erfc(sqrt(|x| / 2)). 1 for 0; a non-finite key-ness gives 0 for
+// infinity and 1 for NaN.
+double Velmaro(float keyness);
+
+// Exchanges the two values.
+void SwapAround(std::array<int32_t, 2> &pair);
+
+// ---------------------------------------------------------------------------
+// Association of two words (or two lists)
+
+// The association measures by number, in the order of a pair's scores.
+enum TMutualInfoProc : uint8_t {
+    mip_dice = 0,
+    mip_specific_MI = 1,
+    mip_MI3 = 2,
+    mip_z_score = 3,
+    mip_log_likelihood = 4,
+    mip_t_score = 5,
+};
+inline constexpr int MutualInfoProcCount = 6;
+
+// 2 shared / (a + b): how much two sets of sizes a and b overlap when they
+// share `shared` items. 0 unless 0 <= shared <= a, b and a + b > 0.
+float Dice_Coefficient(int32_t shared, int32_t a, int32_t b);
+
+// The word-pair measures. f1 and f2 are the frequencies of the two words,
+// joint how often they occur together, N the running words. All of them
+// need 0 < joint <= f1, f2 and f1 + f2 - joint <= N; anything else gives 0.
+// log2(joint N / (f1 f2))
+double SpecificMutualInformation(int32_t f1, int32_t f2, int32_t joint, int32_t N);
+// log2(joint^3 N / (f1 f2))
+double MI3(int32_t f1, int32_t f2, int32_t joint, int32_t N);
+// (joint - E) / sqrt(E (1 - p)) with p = f2 / (N - f1), E = p f1 window; the
+// window is the number of positions around word 1 in which word 2 was
+// counted (twice the span for a span on both sides). 0 when the window is
+// not positive, f1 = N or p reaches 1.
+double Z_Score(int32_t f1, int32_t f2, int32_t joint, int32_t N, int32_t window);
+// 2 sum O ln(O / E) over the 2 x 2 table joint, f1 - joint, f2 - joint,
+// N - f1 - f2 + joint with the expected values of independent words;
+// 0 when that last cell would be negative.
+double Log_Likelihood_SameCorpus_Classic(int32_t f1, int32_t f2, int32_t joint, int32_t N);
+// (joint - f1 f2 / N) / sqrt(joint)
+double T_Score(int32_t f1, int32_t f2, int32_t joint, int32_t N);
+
+// One measure (TMutualInfoProc 0 to 5) of a node word of frequency
+// node_freq and a collocate of frequency colloc_freq seen joint times within
+// the collocate horizons (words to the left and right of the node, each
+// counted whatever its sign and limited to 25) in total running words. The
+// Z score's window is the number of word positions the horizons cover. An
+// unknown measure gives 0.
+double RelationshipComputation(uint8_t measure, int32_t joint, int32_t node_freq, int32_t colloc_freq,
+                               int32_t total, const std::array<int16_t, 2> &horizons);
+
+// ---------------------------------------------------------------------------
+// Pairs of texts and means
+
+// The number of pairs i < j among x + 1 items: x (x + 1) / 2; 0 for x <= 0.
+// Called with n - 1 for n texts.
+int32_t SingleArrayLengthForXInterRelationships(int32_t x);
+// The position of the pair of items x and y (0-based, in either order)
+// among the pairs of n items, taken row by row: (0,1), (0,2) .. (0,n-1),
+// (1,2) ..; -1 when x = y or either is not below n.
+int32_t SingleArrayPosForXYValue(int32_t x, int32_t y, int32_t n);
+
+// The mean and the sample standard deviation (divided by n - 1). No values
+// give 0 and 0; one value gives that value and 0. Non-finite values are left
+// out.
+void MeanAndStdDev(std::span<const double> values, double &mean, double &std_dev);

@@ -49,3 +49,283 @@ TEST(DispersionValue, StaysBetweenZeroAndOne)
     }
     EXPECT_DOUBLE_EQ(DispersionValue(std::vector<double>{1e300, 1e300}), 1.0);
 }
+
+// ---------------------------------------------------------------------------
+// Key-ness, association, pairs and means
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <array>
+
+namespace {
+
+float Keyness(int32_t study, int32_t studyTotal, int32_t reference, int32_t referenceTotal, uint8_t procedure)
+{
+    return CalcX2({study, reference}, {studyTotal, referenceTotal}, procedure).kw_keyness;
+}
+
+// The pinned figures, each computed by the routine under test.
+QMap<QString, double> PinnedByTheRoutines()
+{
+    const int32_t f1 = 100, f2 = 50, joint = 10, N = 10000, span = 5;
+    QMap<QString, double> v;
+    v["ll_100_10000_100_100000"] = Keyness(100, 10000, 100, 100000, kp_log_likelihood);
+    v["chi_100_10000_100_100000"] = Keyness(100, 10000, 100, 100000, kp_chi_square);
+    v["ll_0_10000_50_100000"] = Keyness(0, 10000, 50, 100000, kp_log_likelihood);
+    v["ll_equal_rates"] = Keyness(10, 10000, 100, 100000, kp_log_likelihood);
+    v["p_3.8415"] = Velmaro(3.8415f);
+    v["p_6.6349"] = Velmaro(6.6349f);
+    v["p_10.8276"] = Velmaro(10.8276f);
+    v["smi"] = SpecificMutualInformation(f1, f2, joint, N);
+    v["mi3"] = MI3(f1, f2, joint, N);
+    v["t"] = T_Score(f1, f2, joint, N);
+    v["z"] = Z_Score(f1, f2, joint, N, span * 2);
+    v["ll_pair"] = Log_Likelihood_SameCorpus_Classic(f1, f2, joint, N);
+    v["dice"] = Dice_Coefficient(joint, f1, f2);
+    v["pos_0_1"] = SingleArrayPosForXYValue(0, 1, 3);
+    v["pos_0_2"] = SingleArrayPosForXYValue(0, 2, 3);
+    v["pos_1_2"] = SingleArrayPosForXYValue(1, 2, 3);
+    double mean = -1, sd = -1;
+    const std::array<double, 2> values = {12, 8};
+    MeanAndStdDev(values, mean, sd);
+    v["mean_12_8"] = mean;
+    v["sd_12_8"] = sd;
+    return v;
+}
+
+}  // namespace
+
+TEST(MathsRoutines, PinnedStatistics)
+{
+    // name, value to the stated places, places
+    struct Pin {
+        const char *name;
+        double expected;
+        double tolerance;
+    } pins[] = {
+        {"ll_100_10000_100_100000", 221.38, 0.005},
+        {"chi_100_10000_100_100000", 400.79, 0.005},
+        {"ll_0_10000_50_100000", -9.53, 0.005},
+        {"ll_equal_rates", 0.0, 0.0},
+        {"p_3.8415", 0.05, 0.00005},
+        {"p_6.6349", 0.01, 0.00005},
+        {"p_10.8276", 0.001, 0.00005},
+        {"smi", 4.3219, 0.00005},
+        {"mi3", 10.9658, 0.00005},
+        {"t", 3.0042, 0.00005},
+        {"z", 2.2080, 0.00005},
+        {"ll_pair", 43.8137, 0.00005},
+        {"dice", 0.1333, 0.00005},
+        {"pos_0_1", 0, 0},
+        {"pos_0_2", 1, 0},
+        {"pos_1_2", 2, 0},
+        {"mean_12_8", 10.0, 1e-12},
+        {"sd_12_8", 2.8284, 0.00005},
+    };
+    const QMap<QString, double> v = PinnedByTheRoutines();
+    for (const Pin &pin : pins) {
+        ASSERT_TRUE(v.contains(pin.name)) << pin.name;
+        EXPECT_NEAR(v[pin.name], pin.expected, pin.tolerance) << pin.name;
+    }
+}
+
+// The reference script recomputes every figure from the textbook formulas;
+// the routines must agree with it beyond the pinned places.
+TEST(MathsRoutines, AgreeWithTheReferenceScript)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const QString script =
+        QFileInfo(testsupport::dataFile(QStringLiteral("x"))).dir().filePath(
+            QStringLiteral("../outside/maths_routines_reference.py"));
+    ASSERT_TRUE(QFileInfo::exists(script)) << script.toStdString();
+    QProcess process;
+    process.start(python, {script});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QMap<QString, double> reference;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2)
+            reference[QString::fromLatin1(parts[0])] = parts[1].toDouble();
+    }
+    const QMap<QString, double> v = PinnedByTheRoutines();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        ASSERT_TRUE(reference.contains(it.key())) << it.key().toStdString();
+        const double expected = reference[it.key()];
+        // Key-ness is held as a Single.
+        const double tolerance = it.key().startsWith(QLatin1String("ll_1")) || it.key().startsWith(QLatin1String("chi"))
+                                     ? 1e-4
+                                     : 1e-5 * std::max(1.0, std::fabs(expected));
+        EXPECT_NEAR(it.value(), expected, tolerance) << it.key().toStdString();
+    }
+    EXPECT_TRUE(reference.contains(QStringLiteral("kmeans_2_0")));
+}
+
+TEST(CalcX2, RecordAndSign)
+{
+    struct Case {
+        const char *name;
+        int32_t study, studyTotal, reference, referenceTotal;
+        uint8_t procedure;
+        int sign;  // -1, 0, 1
+    } cases[] = {
+        {"more frequent in the study side", 50, 1000, 10, 1000, kp_log_likelihood, 1},
+        {"less frequent in the study side", 10, 1000, 50, 1000, kp_log_likelihood, -1},
+        {"chi-square keeps the sign", 10, 1000, 50, 1000, kp_chi_square, -1},
+        {"unknown procedure means log-likelihood", 50, 1000, 10, 1000, 7, 1},
+        {"equal rates", 3, 1000, 30, 10000, kp_chi_square, 0},
+        {"both zero", 0, 1000, 0, 1000, kp_log_likelihood, 0},
+        {"zero study total", 5, 0, 5, 1000, kp_log_likelihood, 0},
+        {"negative reference total", 5, 1000, 5, -3, kp_chi_square, 0},
+        {"negative frequency", -5, 1000, 5, 1000, kp_log_likelihood, 0},
+        {"frequency above its total", 2000, 1000, 5, 1000, kp_log_likelihood, 0},
+        {"chi-square inside the correction", 1, 1000, 1, 1000, kp_chi_square, 0},
+    };
+    for (const Case &c : cases) {
+        const TKeyword_entry_rec rec =
+            CalcX2({c.study, c.reference}, {c.studyTotal, c.referenceTotal}, c.procedure);
+        EXPECT_EQ(rec.kw_freq, c.study) << c.name;
+        EXPECT_EQ(rec.kw_rc_freq, c.reference) << c.name;
+        EXPECT_TRUE(std::isfinite(rec.kw_keyness)) << c.name;
+        EXPECT_EQ((rec.kw_keyness > 0) - (rec.kw_keyness < 0), c.sign) << c.name << " " << rec.kw_keyness;
+        EXPECT_EQ(rec.kw_stats, (std::array<uint8_t, 32>{})) << c.name;
+        EXPECT_EQ(rec.kw_texts, 0) << c.name;
+    }
+    // Swapping the sides swaps the sign and keeps the size.
+    const float forward = Keyness(100, 10000, 100, 100000, kp_log_likelihood);
+    const float backward = Keyness(100, 100000, 100, 10000, kp_log_likelihood);
+    EXPECT_FLOAT_EQ(forward, -backward);
+}
+
+TEST(Velmaro, PValues)
+{
+    EXPECT_DOUBLE_EQ(Velmaro(0.0f), 1.0);
+    EXPECT_DOUBLE_EQ(Velmaro(-3.8415f), Velmaro(3.8415f));
+    EXPECT_NEAR(Velmaro(-12.5f), 0.000407, 0.000001);
+    EXPECT_DOUBLE_EQ(Velmaro(std::numeric_limits<float>::infinity()), 0.0);
+    EXPECT_DOUBLE_EQ(Velmaro(std::numeric_limits<float>::quiet_NaN()), 1.0);
+    // Larger key-ness, smaller p.
+    EXPECT_GT(Velmaro(3.0f), Velmaro(4.0f));
+}
+
+TEST(SwapAround, ExchangesThePair)
+{
+    std::array<int32_t, 2> pair = {7, -3};
+    SwapAround(pair);
+    EXPECT_EQ(pair, (std::array<int32_t, 2>{-3, 7}));
+}
+
+TEST(Association, UnsoundCountsGiveZero)
+{
+    struct Case {
+        const char *name;
+        int32_t f1, f2, joint, N;
+    } cases[] = {
+        {"no joint", 100, 50, 0, 10000},
+        {"negative joint", 100, 50, -1, 10000},
+        {"joint above f1", 5, 50, 10, 10000},
+        {"joint above f2", 100, 5, 10, 10000},
+        {"zero f1", 0, 50, 0, 10000},
+        {"negative f2", 100, -50, 10, 10000},
+        {"zero total", 100, 50, 10, 0},
+        {"negative total", 100, 50, 10, -10000},
+        {"f1 above the total", 20000, 50, 10, 10000},
+        {"table cannot exist", 900, 900, 10, 1000},
+    };
+    for (const Case &c : cases) {
+        const double scores[] = {
+            SpecificMutualInformation(c.f1, c.f2, c.joint, c.N),
+            MI3(c.f1, c.f2, c.joint, c.N),
+            Z_Score(c.f1, c.f2, c.joint, c.N, 10),
+            Log_Likelihood_SameCorpus_Classic(c.f1, c.f2, c.joint, c.N),
+            T_Score(c.f1, c.f2, c.joint, c.N),
+        };
+        for (double score : scores)
+            EXPECT_EQ(score, 0.0) << c.name;
+    }
+    EXPECT_EQ(Z_Score(100, 50, 10, 10000, 0), 0.0);
+    EXPECT_EQ(Z_Score(10000, 50, 10, 10000, 10), 0.0) << "f1 = N leaves no room for f2";
+    EXPECT_EQ(Dice_Coefficient(0, 0, 0), 0.0f);
+    EXPECT_EQ(Dice_Coefficient(3, 2, 10), 0.0f);
+    EXPECT_EQ(Dice_Coefficient(-1, 2, 10), 0.0f);
+    EXPECT_FLOAT_EQ(Dice_Coefficient(4, 4, 4), 1.0f);
+}
+
+TEST(RelationshipComputation, MeasuresInScoreOrder)
+{
+    const int32_t joint = 10, node = 100, collocate = 50, total = 10000;
+    const std::array<int16_t, 2> horizons = {5, 5};
+    const double expected[] = {
+        Dice_Coefficient(joint, node, collocate),
+        SpecificMutualInformation(node, collocate, joint, total),
+        MI3(node, collocate, joint, total),
+        Z_Score(node, collocate, joint, total, 10),
+        Log_Likelihood_SameCorpus_Classic(node, collocate, joint, total),
+        T_Score(node, collocate, joint, total),
+    };
+    for (uint8_t m = 0; m < MutualInfoProcCount; ++m)
+        EXPECT_DOUBLE_EQ(RelationshipComputation(m, joint, node, collocate, total, horizons), expected[m]) << int(m);
+    EXPECT_EQ(RelationshipComputation(6, joint, node, collocate, total, horizons), 0.0);
+    // A left horizon given as a negative count covers the same positions;
+    // one-sided horizons halve the window.
+    EXPECT_DOUBLE_EQ(RelationshipComputation(mip_z_score, joint, node, collocate, total, {-5, 5}), expected[3]);
+    EXPECT_DOUBLE_EQ(RelationshipComputation(mip_z_score, joint, node, collocate, total, {0, 5}),
+                     Z_Score(node, collocate, joint, total, 5));
+    EXPECT_EQ(RelationshipComputation(mip_z_score, joint, node, collocate, total, {0, 0}), 0.0);
+}
+
+TEST(PairPositions, EveryPairHasItsOwnSlot)
+{
+    struct Case {
+        int32_t x, y, n, expected;
+    } cases[] = {
+        {0, 1, 3, 0}, {0, 2, 3, 1}, {1, 2, 3, 2}, {2, 1, 3, 2}, {1, 1, 3, -1},
+        {0, 3, 3, -1}, {-1, 2, 3, -1}, {0, 1, 1, -1}, {3, 4, 5, 9},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SingleArrayPosForXYValue(c.x, c.y, c.n), c.expected) << c.x << "," << c.y << " of " << c.n;
+    for (int32_t n = 1; n <= 12; ++n) {
+        const int32_t length = SingleArrayLengthForXInterRelationships(n - 1);
+        EXPECT_EQ(length, n * (n - 1) / 2);
+        std::vector<int> seen(size_t(length), 0);
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = i + 1; j < n; ++j) {
+                const int32_t p = SingleArrayPosForXYValue(i, j, n);
+                ASSERT_GE(p, 0);
+                ASSERT_LT(p, length);
+                ++seen[size_t(p)];
+            }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), length) << n;
+    }
+    EXPECT_EQ(SingleArrayLengthForXInterRelationships(0), 0);
+    EXPECT_EQ(SingleArrayLengthForXInterRelationships(-4), 0);
+}
+
+TEST(MeanAndStdDev, SmallSets)
+{
+    struct Case {
+        const char *name;
+        std::vector<double> values;
+        double mean, sd;
+    } cases[] = {
+        {"none", {}, 0, 0},
+        {"one", {7}, 7, 0},
+        {"two", {12, 8}, 10, std::sqrt(8.0)},
+        {"three", {1, 2, 3}, 2, 1},
+        {"NaN left out", {12, std::numeric_limits<double>::quiet_NaN(), 8}, 10, std::sqrt(8.0)},
+    };
+    for (const Case &c : cases) {
+        double mean = -1, sd = -1;
+        MeanAndStdDev(c.values, mean, sd);
+        EXPECT_DOUBLE_EQ(mean, c.mean) << c.name;
+        EXPECT_DOUBLE_EQ(sd, c.sd) << c.name;
+    }
+}

@@ -1,0 +1,831 @@
+#include "corpus/wordlist.h"
+
+#include "core/mv_stats_list.h"
+#include "core/mvelin_minimal_progress.h"
+#include "core/work_derived.h"
+#include "outside/base_headingsu.h"
+#include "outside/binary_stream.h"
+#include "outside/code_pages.h"
+#include "outside/generalruntime_const.h"
+#include "outside/my_string_functions.h"
+#include "outside/myfilestreamu.h"
+#include "outside/mykpsmall.h"
+#include "outside/text_conversion_routines.h"
+#include "outside/tokvault.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t DefaultCodepage = 1252;
+constexpr uint32_t DefaultLCID = 1033;
+// The frequency sort reports progress every this many items.
+constexpr int32_t FreqSortProgressStep = 1024;
+// The frequency-order loops report progress every this many entries.
+constexpr int32_t FreqOrderProgressStep = 4096;
+// The stop-list word-length table covers lengths 0 to 50.
+constexpr int32_t LongestCountedWordLength = 50;
+
+// The language name of the current text settings, for sort messages.
+QString CurrentLanguageName()
+{
+    textsett_rec32 settings;
+    GetTextSettings(settings);
+    return WideText(settings.lang_details.language_name);
+}
+
+// The text of a typed number; false for anything that is not an integer.
+bool TypedInteger(const QString &Value, int32_t &result)
+{
+    bool ok = false;
+    const int32_t v = Value.trimmed().toInt(&ok);
+    if (ok)
+        result = v;
+    return ok;
+}
+
+}  // namespace
+
+QString WordlistSortName(uint8_t kind)
+{
+    switch (kind) {
+    case wordlist_alphabetical: return QString(_MVAlphabetical);
+    case wordlist_case_sensitive: return QString(_MVCaseSensitive);
+    case wordlist_reverse_alphabetical: return QString(_MVReverseAlphabetical);
+    case wordlist_word_length: return QString(_MVWordLength);
+    case wordlist_prefix: return QString(_MVPrefix);
+    case wordlist_suffix: return QString(_MVSuffix);
+    case wordlist_consistency: return QString(_MVConsistency);
+    case wordlist_category: return QString(_MVSet);
+    case wordlist_lemmas: return QString(_MVLemmas);
+    case wordlist_computed_value: return QString(_MVComputed);
+    case wordlist_customstringsort: return QString(_MVCustomSort);
+    default: return QString();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TWordlistEntry
+
+TWordlistEntry::TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode)
+    : TMVBaseListObject(AParent, using_Unicode)
+{
+}
+
+TWordlistEntry::TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TWordlist_entry_rec &d)
+    : TMVBaseListObject(AParent, using_Unicode), data(d)
+{
+    if (data.prefix.IsNull())
+        data.prefix = emptyWord();
+    if (data.suffix.IsNull())
+        data.suffix = emptyWord();
+}
+
+TMVWordList *TWordlistEntry::list() const { return static_cast<TMVWordList *>(Parent); }
+
+TStoredWord TWordlistEntry::emptyWord() const
+{
+    return fUnicodeStrings ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
+}
+
+TWordlistEntry *TWordlistEntry::RowEntry(int32_t &row)
+{
+    TMVWordList *owner = list();
+    if (!owner || owner->BaseGridKind != WordlistFrequencyGridKind)
+        return this;
+    const std::vector<int32_t> &order = owner->FrequencyNums();
+    if (row < 0 || size_t(row) >= order.size())
+        return nullptr;
+    row = order[size_t(row)];
+    if (row < 0 || row >= owner->Count())
+        return nullptr;
+    return owner->WordlistEntry(row);
+}
+
+void TWordlistEntry::ClearData()
+{
+    TMVBaseListObject::ClearData();
+    data = TWordlist_entry_rec();
+}
+
+void TWordlistEntry::ConvertToUnicode(uint32_t cp)
+{
+    data.w = BaseConvertedToUnicode(cp, data.w);
+    data.prefix = BaseConvertedToUnicode(cp, data.prefix);
+    data.suffix = BaseConvertedToUnicode(cp, data.suffix);
+}
+
+float TWordlistEntry::GetAValueAsSingle(int32_t RowNum, int32_t ColNum)
+{
+    return Parent ? Parent->NumericalData(ColNum, RowNum) : 0.0f;
+}
+
+QString TWordlistEntry::ThisListsMainWordAsWideString(bool) const
+{
+    return data.w.ToWideString(Parent ? uint32_t(Parent->Codepage) : DefaultCodepage);
+}
+
+QString TWordlistEntry::GetAWordAsString(int32_t RowNum, int32_t ColNum, bool use_Unicode)
+{
+    int32_t row = RowNum;
+    TWordlistEntry *entry = RowEntry(row);
+    if (!entry)
+        return QString();
+    switch (ColNum) {
+    case wlcol_word: {
+        const QString word = entry->ThisListsMainWordAsWideString(use_Unicode);
+        const qsizetype tagEnd = word.indexOf(QChar(TagEndCharacter));
+        return tagEnd >= 0 ? word.mid(tagEnd + 1) : word;
+    }
+    case wlcol_freq: return QString::number(entry->data.f);
+    case wlcol_texts: return QString::number(entry->data.n_files);
+    case wlcol_set: return entry->GetCategory(ColNum).text;
+    default: return entry->TMVBaseListObject::GetAWordAsString(RowNum, ColNum, use_Unicode);
+    }
+}
+
+void TWordlistEntry::SetAWordAsString(int32_t RowNum, int32_t ColNum, const QString &Value, bool use_Unicode)
+{
+    int32_t row = RowNum;
+    TWordlistEntry *entry = RowEntry(row);
+    if (!entry)
+        return;
+    switch (ColNum) {
+    case wlcol_word: entry->data.w = entry->NewStoredWord(Value); break;
+    case wlcol_freq: TypedInteger(Value, entry->data.f); break;
+    case wlcol_texts: TypedInteger(Value, entry->data.n_files); break;
+    case wlcol_set: entry->SetCategoryString(Value, ColNum); break;
+    default: break;
+    }
+}
+
+QString TWordlistEntry::GetAPrefixAsString(int32_t RowNum, int32_t ColNum, bool)
+{
+    int32_t row = RowNum;
+    TWordlistEntry *entry = RowEntry(row);
+    if (!entry || ColNum != wlcol_word)
+        return QString();
+    return entry->data.prefix.ToWideString(Parent ? uint32_t(Parent->Codepage) : DefaultCodepage);
+}
+
+void TWordlistEntry::SetAPrefixAsString(int32_t RowNum, int32_t, const QString &Value, bool)
+{
+    int32_t row = RowNum;
+    if (TWordlistEntry *entry = RowEntry(row))
+        entry->data.prefix = entry->NewStoredWord(Value);
+}
+
+QString TWordlistEntry::GetASuffixAsWideString(int32_t RowNum, int32_t ColNum, bool)
+{
+    int32_t row = RowNum;
+    TWordlistEntry *entry = RowEntry(row);
+    if (!entry || ColNum != wlcol_word)
+        return QString();
+    return entry->data.suffix.ToWideString(Parent ? uint32_t(Parent->Codepage) : DefaultCodepage);
+}
+
+void TWordlistEntry::SetASuffixAsString(int32_t RowNum, int32_t, const QString &Value, bool)
+{
+    int32_t row = RowNum;
+    if (TWordlistEntry *entry = RowEntry(row))
+        entry->data.suffix = entry->NewStoredWord(Value);
+}
+
+namespace {
+
+bool WriteStoredWord(TBinaryWriter &w, const TStoredWord &word, bool use_Unicode)
+{
+    if (word.IsUnicode() || (word.IsNull() && use_Unicode))
+        return WriteUnknownLengthPointer(w, word.WideText(), true);
+    return WriteUnknownLengthPointer(w, word.AnsiText());
+}
+
+// A word read whole, in the list's mode; an empty stored word is an empty
+// string, never a null one.
+bool ReadStoredWord(TBinaryReader &r, bool use_Unicode, TStoredWord &word)
+{
+    if (use_Unicode) {
+        QString text;
+        if (!ReadUnknownLengthPointer(r, true, text))
+            return false;
+        word = TStoredWord::Wide(text);
+    } else {
+        QByteArray bytes;
+        if (!ReadUnknownLengthPointer(r, bytes))
+            return false;
+        word = TStoredWord::Ansi(bytes);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TWordlistEntry::SaveToStream(QIODevice &Stream, bool use_Unicode)
+{
+    try {
+        TBinaryWriter w(Stream);
+        w.i32(data.n_files);
+        w.i32(data.f);
+        return w.ok() && WriteStoredWord(w, data.w, use_Unicode) && WriteStoredWord(w, data.prefix, use_Unicode) &&
+               WriteStoredWord(w, data.suffix, use_Unicode);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TWordlistEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
+{
+    try {
+        data = TWordlist_entry_rec();
+        TBinaryReader r(Stream);
+        data.n_files = r.i32();
+        data.f = r.i32();
+        if (!r.ok())
+            return false;
+        TMVWordList *owner = list();
+        if (owner && owner->highest_frequency < data.f)
+            owner->highest_frequency = data.f;
+        data.prefix = use_Unicode ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
+        data.suffix = data.prefix;
+        if (!ReadStoredWord(r, use_Unicode, data.w))
+            return false;
+        if (!owner || owner->GetVersionNumber() < WordlistAffixesVersion)
+            return true;
+        if (!ReadStoredWord(r, use_Unicode, data.prefix) || !ReadStoredWord(r, use_Unicode, data.suffix))
+            return false;
+        if (!owner->StoredListInfo.data.has_affixes && (!data.prefix.IsEmpty() || !data.suffix.IsEmpty()))
+            owner->StoredListInfo.data.has_affixes = 1;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+int32_t TWordlistEntry::MyWordLength(bool use_Unicode)
+{
+    return ::MyWordLength(ThisListsMainWordAsWideString(use_Unicode));
+}
+
+int32_t TWordlistEntry::WordLength(bool) { return int32_t(data.w.Length()); }
+
+// ---------------------------------------------------------------------------
+// TFreqlist
+
+void TFreqlist::FreqSort(int32_t total)
+{
+    if (size() > 1)
+        quickSort(0, int32_t(size()) - 1, total);
+}
+
+namespace {
+
+// Negative when a comes first: higher key, then lower position.
+inline int compareOrder(const wordlist_next_order_rec_type &a, const wordlist_next_order_rec_type &b)
+{
+    if (a.f != b.f)
+        return a.f > b.f ? -1 : 1;
+    if (a.current_order != b.current_order)
+        return a.current_order < b.current_order ? -1 : 1;
+    return 0;
+}
+
+}  // namespace
+
+void TFreqlist::quickSort(int32_t lo, int32_t hi, int32_t total)
+{
+    TWordlistNextOrderHolder *items = data();
+    while (lo < hi) {
+        MyYieldProcess();
+        int32_t i = lo;
+        int32_t j = hi;
+        const wordlist_next_order_rec_type pivot = items[(int64_t(lo) + hi) / 2].data;
+        do {
+            while (compareOrder(items[i].data, pivot) < 0)
+                ++i;
+            while (compareOrder(items[j].data, pivot) > 0)
+                --j;
+            if (i <= j) {
+                std::swap(items[i], items[j]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (i % FreqSortProgressStep == 0 && total > 0 && !ProgressReporter->Hidden)
+            ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / total));
+        // The smaller part by recursion, the larger by the loop: the depth
+        // stays logarithmic.
+        if (j - lo < hi - i) {
+            if (lo < j)
+                quickSort(lo, j, total);
+            lo = i;
+        } else {
+            if (i < hi)
+                quickSort(i, hi, total);
+            hi = j;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TMVWordList
+
+namespace {
+
+uint32_t DocumentLCID(TMorvelinholder *patrao)
+{
+    const int32_t lcid = patrao ? patrao->TextSettings_Language().LCID : 0;
+    return lcid > 0 ? uint32_t(lcid) : DefaultLCID;
+}
+
+int32_t DocumentCodepage(TMorvelinholder *patrao)
+{
+    const uint16_t cp = patrao ? patrao->TextSettings_Language().codepage : 0;
+    return cp > 0 ? int32_t(cp) : int32_t(DefaultCodepage);
+}
+
+}  // namespace
+
+TMVWordList::TMVWordList(TMVBaseListObjectClass TheEntriesClass, TMorvelinholder *patrao, int32_t signature,
+                         list_type ListType)
+    : TMVBaseList(TheEntriesClass, signature, false, DocumentCodepage(patrao), DocumentLCID(patrao), ListType,
+                  WordlistGridKind)
+{
+    SetOnNumericalData([this](int32_t ACol, int32_t ARow) { return NumericalData(ACol, ARow); });
+    subtract_stoplist_wordlengths = GetStopListSubtractWordLengths(0);
+    fpatrao = patrao;
+    SetCodepageAndUnicode(false, DocumentCodepage(patrao));
+    CompareWordsFunct = static_cast<TCompareWordsMethod>(&TMVWordList::CompareWordWithBase);
+    FindWordPosFunct = static_cast<TFindWordPosMethod>(&TMVWordList::CompareBoundedWordWithBase);
+    EnsureAlphabeticalAscendingSort();
+    LastSortSettings = SortSettings;
+}
+
+TMVWordList::~TMVWordList() = default;
+
+void TMVWordList::LemmaEntryAdded()
+{
+    TMVBaseList::LemmaEntryAdded();
+    fFreqNums.push_back(Count() - 1);
+}
+
+void TMVWordList::AdjustStopListWordLengths(TMVBaseListObject *AObject)
+{
+    if (!subtract_stoplist_wordlengths || !AObject)
+        return;
+    auto *entry = entryOf(AObject);
+    const int32_t length = entry->MyWordLength(OperatingInUnicode());
+    // Longer words have no slot in the table.
+    if (length >= 0 && length <= LongestCountedWordLength)
+        stoplist_wordlengths[size_t(length)] += entry->data.f;
+}
+
+void TMVWordList::CheckCustomSortLevels()
+{
+    TMVBaseList::CheckCustomSortLevels();
+    if (CustomSortStringList.isEmpty())
+        return;
+    // Only the alphabetical levels change: the other levels keep their
+    // comparisons.
+    for (uint8_t level = 0; level < 3; ++level)
+        if (fcurrentsort[level] == wordlist_alphabetical)
+            installSort(level, wordlist_customstringsort);
+}
+
+void TMVWordList::AfterSort()
+{
+    TMVBaseList::AfterSort();
+    ComputeFrequencyOrder();
+}
+
+int32_t TMVWordList::Cumulative_distinguisher() { return BaseGridKind == WordlistFrequencyGridKind ? 2 : 1; }
+
+void TMVWordList::DoASort(int32_t ACol, int32_t start, int32_t finish, bool with_undo)
+{
+    SortWithProgress(LCID() & 0xFFFF, ACol, start, finish, with_undo);
+}
+
+void TMVWordList::SortWithProgress(uint32_t ALCID, int32_t ACol, int32_t start, int32_t finish, bool with_undo)
+{
+    SetLCID(ALCID & 0xFFFF);
+    if (Count() > SortMessageThreshold && !ProgressReporter->Hidden)
+        ProgressReporter->ProgressLongMessage(QString(_MVSort) + QStringLiteral(": ") +
+                                              WordlistSortName(fcurrentsort[0]) + QStringLiteral(" (") +
+                                              CurrentLanguageName() + QStringLiteral(")"));
+    TMVBaseList::DoASort(ACol, start, finish, with_undo);
+}
+
+TWordFreqAndSourceRec TMVWordList::GetNextCloudDatum()
+{
+    TWordFreqAndSourceRec result;
+    const int32_t n = nextWordCloudNum;
+    if (n >= 0 && n < Count()) {
+        int32_t row = n;
+        const TWordlist_entry_rec rec = WordlistData(BaseGridKind == WordlistFrequencyGridKind, row);
+        result.word = storedText(rec.w);
+        result.freq = rec.f;
+        result.source = n + 1;
+    }
+    ++nextWordCloudNum;
+    return result;
+}
+
+int32_t TMVWordList::ConvertedForFrequency(int32_t i, uint8_t window_type)
+{
+    if (window_type != WordlistFrequencyGridKind || i < 0 || size_t(i) >= fFreqNums.size())
+        return i;
+    const int32_t converted = fFreqNums[size_t(i)];
+    // An order left behind by a removal names no entry: list order then.
+    return converted >= 0 && converted < Count() ? converted : i;
+}
+
+TWordlist_entry_rec TMVWordList::WordlistData(bool ByFrequency, int32_t &ARow) const
+{
+    if (ByFrequency && ARow >= 0 && size_t(ARow) < fFreqNums.size()) {
+        const int32_t converted = fFreqNums[size_t(ARow)];
+        if (converted >= 0 && converted < Count())
+            ARow = converted;
+    }
+    return WordlistEntry(ARow)->data;
+}
+
+int32_t TMVWordList::CorrectFreq(int32_t ARow, bool Afull_lemma_processing) const
+{
+    int32_t result = WordlistEntry(ARow)->data.f;
+    if (Afull_lemma_processing)
+        result += JoinedFrequencyTotal(ARow);
+    return result;
+}
+
+int32_t TMVWordList::ComputedCurrentTokens() const
+{
+    int64_t sum = 0;
+    for (int32_t i = 0; i < Count(); ++i)
+        sum += WordlistEntry(i)->data.f;
+    return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+void TMVWordList::RecomputeTokens()
+{
+    if (fStats)
+        fStats->Overall_stats.running_words_used = ComputedCurrentTokens();
+}
+
+float TMVWordList::PercentOfTokens(float f) const
+{
+    if (fStats && fStats->Overall_stats.running_words > 0)
+        return float(double(f) * 100.0 / fStats->Overall_stats.running_words);
+    return f;
+}
+
+float TMVWordList::NumericalData(int32_t ACol, int32_t ARow)
+{
+    const int32_t displayRow = ARow;
+    int32_t row = ARow;
+    if (row < 0 || row >= Count())
+        return 0.0f;
+    const TWordlist_entry_rec rec = WordlistData(BaseGridKind == WordlistFrequencyGridKind, row);
+    if (ACol > wlcol_set)
+        return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), displayRow, ACol));
+    switch (ACol & 0x7F) {
+    case wlcol_N: return float(displayRow + 1);
+    case wlcol_freq: return float(rec.f);
+    case wlcol_freq_percent: return PercentOfTokens(float(rec.f));
+    case wlcol_texts: return float(rec.n_files);
+    case wlcol_texts_percent:
+        if (fStats && fStats->Count() >= 1)
+            return float(double(rec.n_files) * 100.0 / fStats->Count());
+        return float(rec.n_files);
+    case wlcol_lemmas: {
+        const int32_t joined = JoinedFrequencyTotal(row);
+        return float(GetLemmaHeadWordFreqOnly() ? joined : joined + rec.f);
+    }
+    default: return 1.0f;
+    }
+}
+
+QString TMVWordList::lemmaText(int32_t entry)
+{
+    const uint8_t savedKind = BaseGridKind;
+    BaseGridKind = WordlistGridKind;
+    const auto itemText = [](const QString &word, int32_t f) { return word + QStringLiteral("[%1] ").arg(f); };
+    QString text;
+    TWordlistEntry *head = WordlistEntry(entry);
+    if (!GetLemmaOmitHeadWordInWordlist())
+        text = itemText(head->GetAWordAsString(entry, wlcol_word, OperatingInUnicode()), head->data.f);
+    if (const TJoinlist *joined = GetJoinList(entry)) {
+        for (const TMVEntryRef &other : *joined) {
+            auto *form = static_cast<TWordlistEntry *>(other.get());
+            text += itemText(storedText(form->data.w), form->data.f);
+        }
+    }
+    BaseGridKind = savedKind;
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+drawgrid_data_rec TMVWordList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
+{
+    drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
+    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == wlcol_N)
+        return d;
+    const int32_t kind = d.Column;
+    const int32_t displayRow = ARow;
+    BaseGridKind = aGridKind;
+    int32_t entryIndex = ARow;
+    const TWordlist_entry_rec rec = WordlistData(aGridKind == WordlistFrequencyGridKind, entryIndex);
+    const bool hasJoined = HasJoinedEntries(entryIndex);
+    if (d.heading.IsNumeric) {
+        SetDDT_Type(d);
+        if (hasJoined) {
+            if (kind == wlcol_freq)
+                d.Value = NumericalData(wlcol_lemmas, displayRow);
+            else if (kind == wlcol_freq_percent)
+                d.Value = PercentOfTokens(NumericalData(wlcol_lemmas, displayRow));
+            else if ((kind == wlcol_texts || kind == wlcol_texts_percent) && rec.n_files == 1)
+                d.Value = NumericalData(kind, displayRow);
+        } else {
+            d.Value = NumericalData(kind, displayRow);
+        }
+        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
+            d.heading.TextColour = GetAPercentageColour(int32_t(std::lround(d.Value)));
+        return d;
+    }
+    d.DataType = 0;
+    if (kind == wlcol_word) {
+        textsett_rec32 settings;
+        GetTextSettings(settings);
+        d.Prefix.clear();
+        d.Suffix.clear();
+        d.Text = WordlistEntry(entryIndex)->GetAWordAsString(displayRow, wlcol_word, OperatingInUnicode());
+        // Affix display 2 shows the prefix in place of the word; the base
+        // supplies no prefix, so the word stays.
+        if (settings.tag_treatment == 2 && !d.Prefix.isEmpty()) {
+            d.Text = d.Prefix;
+            d.Prefix.clear();
+        }
+    } else if (kind == wlcol_lemmas) {
+        if (hasJoined)
+            d.Text = lemmaText(entryIndex);
+    } else if (kind >= wlcol_set) {
+        d.Text = GetACategoryString(entryIndex, kind);
+    }
+    return d;
+}
+
+bool TMVWordList::DataHasAssociatedIndexData() { return fHasIndexHandler && fHasIndexHandler(); }
+
+void TMVWordList::EnsureAlphabeticalAscendingSort()
+{
+    SetMainSortAlphabetical(true);
+    SetSortSystem(0, wordlist_alphabetical);
+    while (!SortLevelAscends(0))
+        ToggleMainSortAscends();
+}
+
+int32_t TMVWordList::Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end,
+                                  bool is_number, int32_t from_row)
+{
+    FindWordPosFunct = static_cast<TFindWordPosMethod>(&TMVWordList::CompareBoundedWordWithBase);
+    return TMVBaseList::Find_PosWord(w, case_sensitive, at_start, at_end, is_number, from_row);
+}
+
+int32_t TMVWordList::Find_Word(const TStoredWord &w)
+{
+    CompareWordsFunct = static_cast<TCompareWordsMethod>(&TMVWordList::CompareWordWithBase);
+    return TMVBaseList::Find_Word(w);
+}
+
+int32_t TMVWordList::Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix)
+{
+    CompareWordsFunct = static_cast<TCompareWordsMethod>(&TMVWordList::CompareWordWithBase);
+    return TMVBaseList::Find_Word(w, suffix, prefix);
+}
+
+void TMVWordList::Remove(int32_t index)
+{
+    // The base removal lets the entry go with its slot.
+    TMVBaseList::Remove(index);
+}
+
+uint8_t TMVWordList::GetSortSystem(uint8_t level) const { return fcurrentsort[(level & 0x7F) % 3]; }
+
+void TMVWordList::SetSortSystem(uint8_t level, uint8_t kind)
+{
+    const uint8_t l = (level & 0x7F) % 3;
+    if (l == 0) {
+        SortSettings.mainsorts = {};
+        SetMainSortAlphabetical(kind == wordlist_alphabetical || kind == wordlist_customstringsort);
+    }
+    installSort(l, kind);
+}
+
+void TMVWordList::installSort(uint8_t level, uint8_t kind)
+{
+    fcurrentsort[level] = kind;
+    TMVBaseListSortCompare routine;
+    switch (kind) {
+    case wordlist_alphabetical: routine = SortCompareOf(this, &TMVWordList::CompareWordWithBase); break;
+    case wordlist_case_sensitive: routine = SortCompareOf(this, &TMVWordList::CompareCapitalWithBase); break;
+    case wordlist_reverse_alphabetical: routine = {&TMVBaseDataClass::CompareReversedWithBase, this}; break;
+    case wordlist_word_length: routine = {&TMVBaseDataClass::CompareWordLength, this}; break;
+    case wordlist_prefix: routine = SortCompareOf(this, &TMVWordList::ComparePrefixWithBase); break;
+    case wordlist_suffix: routine = SortCompareOf(this, &TMVWordList::CompareSuffixWithBase); break;
+    case wordlist_consistency: routine = SortCompareOf(this, &TMVWordList::CompareTextsWithBase); break;
+    case wordlist_category: routine = {&TMVBaseDataClass::CompareCategoryWithBase, this}; break;
+    case wordlist_lemmas: routine = {&TMVBaseDataClass::CompareJoinedCountWithBase, this}; break;
+    case wordlist_computed_value: routine = SortCompareOf(this, &TMVWordList::CompareComputedWithBase); break;
+    case wordlist_customstringsort: routine = SortCompareOf(this, &TMVWordList::CompareCustomSortWithBase); break;
+    default: break;
+    }
+    SortSettings.mainsorts[level] = routine;
+}
+
+void TMVWordList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
+{
+    auto *entry = entryOf(P);
+    base_compare_pointer = entry->data.w;
+    base_compare_prefix_Pointer = entry->data.prefix;
+    base_compare_suffix_Pointer = entry->data.suffix;
+    switch (fcurrentsort[SortStage % 3]) {
+    case wordlist_case_sensitive: base_compare_int = BeginsWithCapital(storedText(entry->data.w)) ? 1 : 0; break;
+    case wordlist_reverse_alphabetical: SetReverseBaseWord(entry->data.w); break;
+    case wordlist_word_length: base_compare_int = entry->MyWordLength(OperatingInUnicode()); break;
+    case wordlist_consistency: base_compare_int = entry->data.n_files; break;
+    case wordlist_category: base_compare_widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
+    case wordlist_lemmas: base_compare_int = JoinedCount(compare_ID_base); break;
+    case wordlist_computed_value: base_compare_float = NumericalData(parse_compute_sort_column, compare_ID_base); break;
+    case wordlist_customstringsort:
+        base_compare_widestring = NormalisedLineForCustomSort(storedText(entry->data.w), CustomSortStringList, LCID());
+        break;
+    default: break;
+    }
+}
+
+QString TMVWordList::storedText(const TStoredWord &w) const
+{
+    return w.ToWideString(uint32_t(Codepage));
+}
+
+int32_t TMVWordList::compareStored(const TStoredWord &a, const TStoredWord &b) const
+{
+    return comparefunct(LCID(), a, b);
+}
+
+int32_t TMVWordList::CompareWordWithBase(TMVBaseListObject *Item)
+{
+    auto *entry = entryOf(Item);
+    int32_t result = compareStored(entry->data.w, base_compare_pointer);
+    if (result == 0) {
+        result = ComparePrefixWithBase(Item);
+        if (result == 0)
+            result = CompareSuffixWithBase(Item);
+        return result;
+    }
+    if (typed_search && !SortSettings.ascending_orders[0])
+        result = -result;
+    return result;
+}
+
+int32_t TMVWordList::ComparePrefixWithBase(TMVBaseListObject *Item)
+{
+    return compareStored(entryOf(Item)->data.prefix, base_compare_prefix_Pointer);
+}
+
+int32_t TMVWordList::CompareSuffixWithBase(TMVBaseListObject *Item)
+{
+    return compareStored(entryOf(Item)->data.suffix, base_compare_suffix_Pointer);
+}
+
+int32_t TMVWordList::CompareCapitalWithBase(TMVBaseListObject *Item)
+{
+    return IntegerComparison(BeginsWithCapital(storedText(entryOf(Item)->data.w)) ? 1 : 0);
+}
+
+int32_t TMVWordList::CompareTextsWithBase(TMVBaseListObject *Item)
+{
+    return IntegerComparison(entryOf(Item)->data.n_files);
+}
+
+int32_t TMVWordList::CompareComputedWithBase(TMVBaseListObject *)
+{
+    Yikes();
+    return FloatComparison(NumericalData(parse_compute_sort_column, compare_ID_with));
+}
+
+int32_t TMVWordList::CompareCustomSortWithBase(TMVBaseListObject *Item)
+{
+    const QString key = NormalisedLineForCustomSort(storedText(entryOf(Item)->data.w), CustomSortStringList, LCID());
+    return CustomCompareFunct(QStringView(key), QStringView(base_compare_widestring));
+}
+
+int32_t TMVWordList::CompareBoundedWordWithBase(TMVBaseListObject *Item, bool at_start, bool at_end, bool is_number)
+{
+    return CompareBoundedWithBase(Item, at_start, at_end, is_number);
+}
+
+// ---------------------------------------------------------------------------
+// Frequency order
+
+void TMVWordList::ComputeFrequencyOrder()
+{
+    const int32_t count = Count();
+    if (count == 0)
+        return;
+    const bool showing = count > SortMessageThreshold && !ProgressReporter->Hidden;
+    if (showing) {
+        ProgressReporter->ThisPercent(0);
+        ProgressReporter->ProgressShortMessage(QString(_MVFrequencyInput));
+    }
+    TFreqlist holders;
+    holders.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        if (showing && i % FreqOrderProgressStep == 0)
+            ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));
+        MyYieldProcess();
+        const int64_t key = int64_t(WordlistEntry(i)->data.f) + JoinedFrequencyTotal(i);
+        holders.emplace_back(wordlist_next_order_rec_type{i, key});
+    }
+    if (showing)
+        ProgressReporter->ProgressShortMessage(QString(_MVFrequencySort));
+    holders.FreqSort(count);
+    if (showing)
+        ProgressReporter->ProgressShortMessage(QString(_MVFrequencyOutput));
+    fFreqNums.assign(size_t(count), 0);
+    for (int32_t r = 0; r < count; ++r) {
+        if (showing && r % FreqOrderProgressStep == 0)
+            ProgressReporter->ThisPercent(int32_t(int64_t(count - r) * 100 / count));
+        MyYieldProcess();
+        fFreqNums[size_t(r)] = holders[size_t(r)].data.current_order;
+    }
+}
+
+bool TMVWordList::FrequencyOrderIsSound() const
+{
+    const int32_t count = Count();
+    if (fFreqNums.size() != size_t(count))
+        return false;
+    std::vector<bool> seen(size_t(count), false);
+    for (int32_t index : fFreqNums) {
+        if (index < 0 || index >= count || seen[size_t(index)])
+            return false;
+        seen[size_t(index)] = true;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Streams
+
+bool TMVWordList::SaveToStream(QIODevice &Stream)
+{
+    try {
+        if (!FrequencyOrderIsSound())
+            ComputeFrequencyOrder();
+        TBinaryWriter w(Stream);
+        w.u8(fcurrentsort[0]);
+        const int32_t n = Count();
+        w.i32(n);
+        for (int32_t i = 0; i < n && w.ok(); ++i)
+            w.i32(size_t(i) < fFreqNums.size() ? fFreqNums[size_t(i)] : i);
+        return w.ok() && TMVBaseList::SaveToStream(Stream);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TMVWordList::ReadFromStream(QIODevice &Stream)
+{
+    bool result = false;
+    try {
+        TBinaryReader r(Stream);
+        const uint8_t sortKind = r.u8();
+        const int32_t n = r.i32();
+        // Each order element takes 4 bytes: a count the stream cannot hold
+        // is refused before anything is allocated.
+        if (r.ok() && n >= 0 && int64_t(n) * 4 <= r.left()) {
+            std::vector<int32_t> order(static_cast<size_t>(n), 0);
+            for (int32_t i = 0; i < n; ++i)
+                order[size_t(i)] = r.i32();
+            if (r.ok()) {
+                fFreqNums.clear();
+                result = TMVBaseList::ReadFromStream(Stream);
+                // A kind this list does not know sorts alphabetically.
+                SetSortSystem(0, sortKind < WordlistSortKindCount ? sortKind : uint8_t(wordlist_alphabetical));
+                fFreqNums = std::move(order);
+                if (result && !FrequencyOrderIsSound()) {
+                    EnsureAlphabeticalAscendingSort();
+                    DoASort(-1, 0, Count() - 1, false);
+                    // An empty list has no order to sort into.
+                    if (Count() == 0)
+                        fFreqNums.clear();
+                }
+            }
+        }
+    } catch (const std::exception &) {
+        result = false;
+    }
+    SetModified(false);
+    return result;
+}

@@ -1,0 +1,544 @@
+#include "corpus/wordlist.h"
+
+#include "core/headingsU.h"
+#include "core/mv_stats_list.h"
+#include "core/mvelin_minimal_progress.h"
+#include "outside/generalruntime_const.h"
+#include "outside/tokvault.h"
+#include "tests/core/saved_list_stream_fixture.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <memory>
+#include <vector>
+
+using savedlist::TBytes;
+
+namespace {
+
+struct Word {
+    Word(QString word, int32_t freq, int32_t texts = 1, QString pre = {}, QString suf = {})
+        : w(std::move(word)), f(freq), n_files(texts), prefix(std::move(pre)), suffix(std::move(suf))
+    {
+    }
+    QString w;
+    int32_t f = 0;
+    int32_t n_files = 1;
+    QString prefix;
+    QString suffix;
+};
+
+std::unique_ptr<TMVWordList> MakeList(const std::vector<Word> &words, bool unicode = true)
+{
+    auto list = std::make_unique<TMVWordList>(&EntryClassOf<TWordlistEntry>, nullptr, 0);
+    list->SetUnicode(unicode);
+    list->SetGridHeadings(MakeGridHeaderListForListType(ListTypeOf(TListKind::WordList), 0, false));
+    for (const Word &word : words) {
+        TWordlist_entry_rec rec;
+        rec.n_files = word.n_files;
+        rec.f = word.f;
+        if (unicode) {
+            rec.w = TStoredWord::Wide(word.w);
+            rec.prefix = TStoredWord::Wide(word.prefix);
+            rec.suffix = TStoredWord::Wide(word.suffix);
+        } else {
+            rec.w = TStoredWord::Ansi(word.w.toLatin1());
+            rec.prefix = TStoredWord::Ansi(word.prefix.toLatin1());
+            rec.suffix = TStoredWord::Ansi(word.suffix.toLatin1());
+        }
+        list->Add(CreateEntry<TWordlistEntry>(list.get(), unicode, rec));
+    }
+    list->ComputeFrequencyOrder();
+    return list;
+}
+
+QString WordOf(const TMVWordList &list, int32_t i) { return list.WordlistEntry(i)->data.w.ToWideString(1252); }
+
+QStringList WordsInListOrder(const TMVWordList &list)
+{
+    QStringList words;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        words << WordOf(list, i);
+    return words;
+}
+
+QStringList WordsInFrequencyView(const TMVWordList &list)
+{
+    QStringList words;
+    for (int32_t index : list.FrequencyNums())
+        words << WordOf(list, index);
+    return words;
+}
+
+QByteArray BaseStreamOf(TMVWordList &list)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(list.TMVBaseList::SaveToStream(buffer));
+    return bytes;
+}
+
+QByteArray EntryBytes(TWordlistEntry &entry, bool unicode = true)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(entry.SaveToStream(buffer, unicode));
+    return bytes;
+}
+
+drawgrid_data_rec Cell(TMVWordList &list, int32_t column, int32_t displayRow, uint8_t gridKind)
+{
+    int32_t row = displayRow + 1;  // grid row 0 is the heading row
+    return list.DrawgridDataRec(column, row, gridKind, true);
+}
+
+// Four words whose every sort key differs.
+std::vector<Word> FourWords()
+{
+    return {
+        {QStringLiteral("pear"), 4, 2, QStringLiteral("x"), QStringLiteral("s")},
+        {QStringLiteral("Apple"), 9, 1, QStringLiteral("m"), QString()},
+        {QStringLiteral("fig"), 2, 3, QStringLiteral("a"), QStringLiteral("z")},
+        {QStringLiteral("banana"), 7, 4, QString(), QStringLiteral("k")},
+    };
+}
+
+class WordListTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetAllDefaults(); }
+    void TearDown() override { SetAllDefaults(); }
+};
+
+}  // namespace
+
+TEST_F(WordListTest, SortsByEveryKind)
+{
+    struct Case {
+        uint8_t kind;
+        QStringList expected;
+    } cases[] = {
+        {wordlist_alphabetical, {"Apple", "banana", "fig", "pear"}},
+        {wordlist_case_sensitive, {"banana", "fig", "pear", "Apple"}},
+        {wordlist_reverse_alphabetical, {"banana", "Apple", "fig", "pear"}},  // ananab elppA gif raep
+        {wordlist_word_length, {"fig", "pear", "Apple", "banana"}},
+        {wordlist_prefix, {"banana", "fig", "Apple", "pear"}},
+        {wordlist_suffix, {"Apple", "banana", "pear", "fig"}},
+        {wordlist_consistency, {"Apple", "pear", "fig", "banana"}},
+        // The list base's category comparison puts the later texts first.
+        {wordlist_category, {"banana", "Apple", "pear", "fig"}},
+        {wordlist_lemmas, {"Apple", "banana", "fig", "pear"}},
+        {wordlist_computed_value, {"fig", "pear", "banana", "Apple"}},
+        {wordlist_customstringsort, {"pear", "banana", "fig", "Apple"}},
+    };
+    ASSERT_EQ(std::size(cases), size_t(WordlistSortKindCount));
+    for (const Case &c : cases) {
+        auto list = MakeList(FourWords());
+        if (c.kind == wordlist_category) {
+            list->current_sort_column = wlcol_set;
+            const QString sets[] = {"b", "c", "a", "d"};
+            for (int i = 0; i < 4; ++i)
+                list->SetACategoryString(i, wlcol_set, sets[i]);
+        }
+        if (c.kind == wordlist_lemmas) {
+            ASSERT_TRUE(list->Join(0, 2, false));  // fig joins pear
+        }
+        if (c.kind == wordlist_computed_value)
+            list->parse_compute_sort_column = wlcol_freq;
+        if (c.kind == wordlist_customstringsort)
+            list->SetCustomSorting(QStringLiteral("p b f a"));
+        list->SetSortSystem(0, c.kind);
+        list->SetSortSystem(1, wordlist_alphabetical);
+        list->SetSortLevelsAvailable(1);
+        list->SetSortLevelAscends(0, true);
+        list->SetSortLevelAscends(1, true);
+        list->DoASort(-1, 0, list->Count() - 1, false);
+        EXPECT_EQ(WordsInListOrder(*list), c.expected) << "kind " << int(c.kind);
+        EXPECT_EQ(list->GetSortSystem(0), c.kind);
+        // Every sort rebuilds the frequency view, whatever the order.
+        EXPECT_EQ(WordsInFrequencyView(*list), (QStringList{"Apple", "banana", "pear", "fig"})) << int(c.kind);
+        EXPECT_TRUE(list->FrequencyOrderIsSound());
+    }
+}
+
+TEST_F(WordListTest, AlphabeticalLevelsBecomeCustomWhenAnAlphabetIsSet)
+{
+    auto list = MakeList(FourWords());
+    list->SetCustomSorting(QStringLiteral("p b f a"));
+    list->EnsureAlphabeticalAscendingSort();
+    list->DoASort(-1, 0, list->Count() - 1, false);
+    EXPECT_EQ(list->GetSortSystem(0), wordlist_customstringsort);
+    EXPECT_EQ(WordsInListOrder(*list), (QStringList{"pear", "banana", "fig", "Apple"}));
+
+    // The other levels keep their own comparisons.
+    auto tied = MakeList({{"b", 1, 3}, {"b", 1, 1}, {"a", 1, 2}});
+    tied->SetCustomSorting(QStringLiteral("b a"));
+    tied->SetSortSystem(0, wordlist_alphabetical);
+    tied->SetSortSystem(1, wordlist_consistency);
+    tied->SetSortLevelsAvailable(1);
+    tied->SetSortLevelAscends(0, true);
+    tied->SetSortLevelAscends(1, true);
+    tied->DoASort(-1, 0, tied->Count() - 1, false);
+    EXPECT_EQ(tied->GetSortSystem(1), wordlist_consistency);
+    EXPECT_EQ(WordsInListOrder(*tied), (QStringList{"b", "b", "a"}));
+    EXPECT_EQ(tied->WordlistEntry(0)->data.n_files, 1);
+    EXPECT_EQ(tied->WordlistEntry(1)->data.n_files, 3);
+}
+
+TEST_F(WordListTest, FrequencyViewKeepsListOrderOnTiesAndRanksLemmasByTheirTotal)
+{
+    auto list = MakeList({{"a", 5}, {"b", 7}, {"c", 5}, {"d", 5}, {"e", 6}, {"f", 3}});
+    EXPECT_EQ(WordsInFrequencyView(*list), (QStringList{"b", "e", "a", "c", "d", "f"}));
+    // f (3) with d (5) joined counts 8 and ranks first; d keeps its own place.
+    ASSERT_TRUE(list->Join(5, 3, false));
+    list->ComputeFrequencyOrder();
+    EXPECT_EQ(WordsInFrequencyView(*list), (QStringList{"f", "b", "e", "a", "c", "d"}));
+    // The same again on every run.
+    list->ComputeFrequencyOrder();
+    EXPECT_EQ(WordsInFrequencyView(*list), (QStringList{"f", "b", "e", "a", "c", "d"}));
+    // An empty list leaves the order as it was.
+    auto empty = MakeList({});
+    empty->SetFrequencyNums({4, 2});
+    empty->ComputeFrequencyOrder();
+    EXPECT_EQ(empty->FrequencyNums(), (std::vector<int32_t>{4, 2}));
+}
+
+TEST_F(WordListTest, RowsOfTheFrequencyViewNameItsEntries)
+{
+    auto list = MakeList({{"a", 1, 2}, {"b", 9, 3}, {"c", 4, 1}});
+    EXPECT_EQ(Cell(*list, wlcol_word, 0, WordlistFrequencyGridKind).Text, QStringLiteral("b"));
+    EXPECT_EQ(Cell(*list, wlcol_word, 0, WordlistGridKind).Text, QStringLiteral("a"));
+    EXPECT_FLOAT_EQ(Cell(*list, wlcol_freq, 1, WordlistFrequencyGridKind).Value, 4.0f);
+    EXPECT_FLOAT_EQ(Cell(*list, wlcol_texts, 0, WordlistFrequencyGridKind).Value, 3.0f);
+    // The last grid kind stays with the list for every row-based read.
+    int32_t row = 2;
+    EXPECT_EQ(list->WordlistData(true, row).f, 1);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(list->WordlistEntry(0)->GetAWordAsString(0, wlcol_freq, true), QStringLiteral("9"));
+    EXPECT_EQ(list->ConvertedForFrequency(0, WordlistFrequencyGridKind), 1);
+    EXPECT_EQ(list->ConvertedForFrequency(3, WordlistFrequencyGridKind), 3) << "past the order: not converted";
+    EXPECT_EQ(list->ConvertedForFrequency(0, WordlistGridKind), 0);
+    EXPECT_EQ(list->WordlistEntry(0)->GetAWordAsString(5, wlcol_word, true), QString()) << "no entry for the row";
+    // The word cloud follows the view too.
+    list->nextWordCloudNum = 0;
+    const TWordFreqAndSourceRec first = list->GetNextCloudDatum();
+    EXPECT_EQ(first.word, QStringLiteral("b"));
+    EXPECT_EQ(first.freq, 9);
+    EXPECT_EQ(first.source, 1);
+    list->nextWordCloudNum = 3;
+    const TWordFreqAndSourceRec past = list->GetNextCloudDatum();
+    EXPECT_TRUE(past.word.isEmpty());
+    EXPECT_EQ(past.freq, 0);
+    EXPECT_EQ(list->nextWordCloudNum, 4);
+}
+
+TEST_F(WordListTest, LemmaCellListsTheHeadAndItsForms)
+{
+    auto list = MakeList({{"GO", 120}, {"GOES", 30}, {"WENT", 12}, {"RUN", 5}});
+    ASSERT_TRUE(list->Join(0, 1, false));
+    ASSERT_TRUE(list->Join(0, 2, false));
+    EXPECT_EQ(Cell(*list, wlcol_lemmas, 0, WordlistGridKind).Text, QStringLiteral("GO[120] GOES[30] WENT[12]"));
+    EXPECT_EQ(Cell(*list, wlcol_lemmas, 3, WordlistGridKind).Text, QString()) << "no joined entries";
+    // The head's numbers show the lemma total.
+    EXPECT_FLOAT_EQ(Cell(*list, wlcol_freq, 0, WordlistGridKind).Value, 162.0f);
+    EXPECT_FLOAT_EQ(list->NumericalData(wlcol_lemmas, 0), 162.0f);
+    SetTokvaultValue(-1, QStringLiteral("LemmaHeadWordFreqOnly"), true);
+    EXPECT_FLOAT_EQ(list->NumericalData(wlcol_lemmas, 0), 42.0f);
+    SetTokvaultValue(-1, QStringLiteral("LemmaOmitHeadWordInWordlist"), true);
+    EXPECT_EQ(Cell(*list, wlcol_lemmas, 0, WordlistGridKind).Text, QStringLiteral("GOES[30] WENT[12]"));
+    // In the frequency view the head is on row 0 as well, and the list
+    // serves the frequency view again afterwards.
+    EXPECT_EQ(Cell(*list, wlcol_lemmas, 0, WordlistFrequencyGridKind).Text, QStringLiteral("GOES[30] WENT[12]"));
+    EXPECT_EQ(list->BaseGridKind, WordlistFrequencyGridKind);
+}
+
+TEST_F(WordListTest, WordCellHidesAttachedMarkup)
+{
+    const QString tagged = QStringLiteral("<b") + QChar(TagEndCharacter) + QStringLiteral("house");
+    const QString twice = QStringLiteral("<i") + QChar(TagEndCharacter) + QStringLiteral("x") +
+                          QChar(TagEndCharacter) + QStringLiteral("y");
+    auto list = MakeList({{tagged, 1}, {QStringLiteral("plain"), 1}, {twice, 1}});
+    EXPECT_EQ(Cell(*list, wlcol_word, 0, WordlistGridKind).Text, QStringLiteral("house"));
+    EXPECT_EQ(Cell(*list, wlcol_word, 1, WordlistGridKind).Text, QStringLiteral("plain"));
+    EXPECT_EQ(Cell(*list, wlcol_word, 2, WordlistGridKind).Text,
+              QStringLiteral("x") + QChar(TagEndCharacter) + QStringLiteral("y"));
+    EXPECT_EQ(Cell(*list, wlcol_word, 0, WordlistGridKind).DataType, 0);
+}
+
+TEST_F(WordListTest, PercentagesNeedTheStatistics)
+{
+    auto list = MakeList({{"a", 25, 1}, {"b", 75, 2}});
+    EXPECT_FLOAT_EQ(Cell(*list, wlcol_freq_percent, 0, WordlistGridKind).Value, 25.0f) << "no statistics list";
+    EXPECT_FLOAT_EQ(list->NumericalData(wlcol_texts_percent, 1), 2.0f);
+    TMVStatsList stats(&EntryClassOf<TStatsEntry>, 0);
+    list->SetDocumentStats(&stats);
+    EXPECT_FLOAT_EQ(list->NumericalData(wlcol_freq_percent, 0), 25.0f) << "no running words";
+    stats.Overall_stats.running_words = 200;
+    one_text_stats_rec text;
+    text.file_name = QStringLiteral("a.txt");
+    stats.AddStats(text);
+    text.file_name = QStringLiteral("b.txt");
+    stats.AddStats(text);
+    stats.AddStats(text);
+    stats.AddStats(text);
+    EXPECT_FLOAT_EQ(list->NumericalData(wlcol_freq_percent, 0), 12.5f);
+    EXPECT_FLOAT_EQ(Cell(*list, wlcol_freq_percent, 1, WordlistGridKind).Value, 37.5f);
+    EXPECT_FLOAT_EQ(list->NumericalData(wlcol_texts_percent, 1), 50.0f);
+    list->RecomputeTokens();
+    EXPECT_EQ(stats.Overall_stats.running_words_used, 100);
+    EXPECT_EQ(list->CorrectFreq(1, true), 75);
+    EXPECT_FLOAT_EQ(list->NumericalData(wlcol_N, 1), 2.0f);
+    EXPECT_FLOAT_EQ(list->NumericalData(wlcol_word, 1), 1.0f);
+    EXPECT_FLOAT_EQ(list->NumericalData(wlcol_set, 1), 1.0f);
+    EXPECT_FLOAT_EQ(list->NumericalData(wlcol_freq, 7), 0.0f) << "a row outside the list";
+}
+
+TEST_F(WordListTest, TypedNumbersMustBeIntegers)
+{
+    auto list = MakeList({{"a", 25, 3}});
+    TWordlistEntry *entry = list->WordlistEntry(0);
+    struct Case {
+        int32_t column;
+        const char *typed;
+        int32_t f, n_files;
+    } cases[] = {
+        {wlcol_freq, "40", 40, 3}, {wlcol_freq, "4x", 40, 3}, {wlcol_freq, "", 40, 3},
+        {wlcol_freq, "2.5", 40, 3}, {wlcol_texts, " 7 ", 40, 7}, {wlcol_texts, "seven", 40, 7},
+        {wlcol_freq_percent, "99", 40, 7},
+    };
+    for (const Case &c : cases) {
+        entry->SetAWordAsString(0, c.column, QString::fromLatin1(c.typed), true);
+        EXPECT_EQ(entry->data.f, c.f) << c.typed;
+        EXPECT_EQ(entry->data.n_files, c.n_files) << c.typed;
+    }
+    entry->SetAWordAsString(0, wlcol_word, QStringLiteral("new"), true);
+    EXPECT_EQ(entry->GetAWordAsString(0, wlcol_word, true), QStringLiteral("new"));
+    entry->SetAWordAsString(0, wlcol_set, QStringLiteral("mine"), true);
+    EXPECT_EQ(entry->GetAWordAsString(0, wlcol_set, true), QStringLiteral("mine"));
+    EXPECT_EQ(Cell(*list, wlcol_set, 0, WordlistGridKind).Text, QStringLiteral("mine"));
+}
+
+TEST_F(WordListTest, StopListLengthsSkipLongWords)
+{
+    auto list = MakeList({{QString(50, QLatin1Char('a')), 3}, {QString(51, QLatin1Char('b')), 5}, {"cat", 2}});
+    for (int i = 0; i < 3; ++i)
+        list->AdjustStopListWordLengths(list->WordlistEntry(i));
+    EXPECT_EQ(list->stoplist_wordlengths, TStatsWordLengths{}) << "off unless the store asks for it";
+    list->subtract_stoplist_wordlengths = true;
+    for (int i = 0; i < 3; ++i)
+        list->AdjustStopListWordLengths(list->WordlistEntry(i));
+    TStatsWordLengths expected{};
+    expected[50] = 3;
+    expected[3] = 2;
+    EXPECT_EQ(list->stoplist_wordlengths, expected);
+}
+
+TEST_F(WordListTest, EntriesMadeByTheBaseJoinTheFrequencyView)
+{
+    auto list = MakeList({});
+    list->AddNewWordEntry(QStringLiteral("one"));
+    list->AddNewWordEntry(QStringLiteral("two"));
+    EXPECT_EQ(list->FrequencyNums(), (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(list->WordlistEntry(0)->data.prefix.IsUnicode());
+    EXPECT_TRUE(list->WordlistEntry(0)->data.prefix.IsEmpty());
+}
+
+TEST_F(WordListTest, StreamBytes)
+{
+    auto list = MakeList({{"b", 3, 1}, {"a", 5, 2, "pre", "suf"}});
+    list->EnsureAlphabeticalAscendingSort();
+    list->DoASort(-1, 0, list->Count() - 1, false);
+    ASSERT_EQ(WordsInListOrder(*list), (QStringList{"a", "b"}));
+    bool ok = false;
+    const QByteArray saved = savedlist::Saved(*list, &ok);
+    ASSERT_TRUE(ok);
+    const QByteArray head = TBytes().u8(wordlist_alphabetical).i32(2).i32(0).i32(1).bytes;
+    EXPECT_EQ(saved.left(head.size()), head);
+    EXPECT_EQ(saved.mid(head.size()), BaseStreamOf(*list));
+    // Each entry: n_files, f, word, prefix, suffix.
+    const QByteArray entry = TBytes().i32(2).i32(5).str("a").str("pre").str("suf").bytes;
+    EXPECT_EQ(EntryBytes(*list->WordlistEntry(0)), entry);
+    EXPECT_TRUE(saved.contains(entry));
+    EXPECT_EQ(EntryBytes(*list->WordlistEntry(1)), TBytes().i32(1).i32(3).str("b").str("").str("").bytes);
+    // An 8-bit list stores its strings as bytes.
+    auto ansi = MakeList({{QStringLiteral("caf\u00e9"), 4, 1}}, false);
+    EXPECT_EQ(EntryBytes(*ansi->WordlistEntry(0), false),
+              TBytes().i32(1).i32(4).i32(4).add(QByteArray("caf\xe9", 4)).i32(0).i32(0).bytes);
+
+    auto empty = MakeList({});
+    const QByteArray emptySaved = savedlist::Saved(*empty, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(emptySaved.left(5), TBytes().u8(0).i32(0).bytes);
+    EXPECT_EQ(emptySaved.mid(5), BaseStreamOf(*empty));
+}
+
+TEST_F(WordListTest, RoundTripKeepsEveryField)
+{
+    for (bool unicode : {true, false}) {
+        auto list = MakeList({{"b", 3, 1}, {"a", 5, 2, "pre", "suf"}, {"c", 9, 4}}, unicode);
+        list->EnsureAlphabeticalAscendingSort();
+        list->DoASort(-1, 0, list->Count() - 1, false);
+        list->SetSortSystem(0, wordlist_word_length);
+        bool ok = false;
+        const QByteArray saved = savedlist::Saved(*list, &ok);
+        ASSERT_TRUE(ok);
+        auto back = MakeList({}, unicode);
+        ASSERT_TRUE(savedlist::ReadInto(*back, saved));
+        ASSERT_EQ(back->Count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const TWordlist_entry_rec &a = list->WordlistEntry(i)->data;
+            const TWordlist_entry_rec &b = back->WordlistEntry(i)->data;
+            EXPECT_EQ(b.w.ToWideString(1252), a.w.ToWideString(1252));
+            EXPECT_EQ(b.prefix.ToWideString(1252), a.prefix.ToWideString(1252));
+            EXPECT_EQ(b.suffix.ToWideString(1252), a.suffix.ToWideString(1252));
+            EXPECT_EQ(b.f, a.f);
+            EXPECT_EQ(b.n_files, a.n_files);
+            EXPECT_EQ(b.w.IsUnicode(), unicode);
+        }
+        EXPECT_EQ(back->FrequencyNums(), list->FrequencyNums());
+        EXPECT_EQ(back->GetSortSystem(0), wordlist_word_length);
+        EXPECT_EQ(back->StoredListInfo.data.has_affixes, 1);
+        EXPECT_EQ(back->highest_frequency, 9);
+        EXPECT_FALSE(back->Modified());
+        // A sort kind this list does not know reads as alphabetical.
+        QByteArray unknownKind = saved;
+        unknownKind[0] = char(200);
+        auto again = MakeList({}, unicode);
+        ASSERT_TRUE(savedlist::ReadInto(*again, unknownKind));
+        EXPECT_EQ(again->GetSortSystem(0), wordlist_alphabetical);
+    }
+}
+
+TEST_F(WordListTest, StoredOrderOutOfStepIsRebuilt)
+{
+    auto list = MakeList({{"b", 3}, {"a", 5}, {"c", 1}});
+    list->EnsureAlphabeticalAscendingSort();
+    list->DoASort(-1, 0, list->Count() - 1, false);
+    bool ok = false;
+    const QByteArray saved = savedlist::Saved(*list, &ok);
+    ASSERT_TRUE(ok);
+    const QByteArray base = saved.mid(1 + 4 + 3 * 4);
+    // A stored order of the wrong length, or one that is no permutation.
+    const QByteArray badOrders[] = {
+        TBytes().u8(wordlist_word_length).i32(2).i32(1).i32(0).add(base).bytes,
+        TBytes().u8(wordlist_word_length).i32(3).i32(0).i32(0).i32(1).add(base).bytes,
+        TBytes().u8(wordlist_word_length).i32(3).i32(0).i32(7).i32(1).add(base).bytes,
+    };
+    for (const QByteArray &bytes : badOrders) {
+        auto back = MakeList({});
+        ASSERT_TRUE(savedlist::ReadInto(*back, bytes));
+        EXPECT_EQ(WordsInListOrder(*back), (QStringList{"a", "b", "c"}));
+        EXPECT_EQ(back->GetSortSystem(0), wordlist_alphabetical) << "sorted alphabetically again";
+        EXPECT_EQ(WordsInFrequencyView(*back), (QStringList{"a", "b", "c"}));
+        EXPECT_TRUE(back->FrequencyOrderIsSound());
+    }
+    // A list filled without a sort saves an order that matches it.
+    auto unsorted = MakeList({});
+    for (const char *w : {"x", "y"}) {
+        TWordlist_entry_rec rec;
+        rec.w = TStoredWord::Wide(QString::fromLatin1(w));
+        rec.f = w[0] == 'x' ? 1 : 8;
+        unsorted->Add(CreateEntry<TWordlistEntry>(unsorted.get(), true, rec));
+    }
+    const QByteArray fresh = savedlist::Saved(*unsorted, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(fresh.left(13), TBytes().u8(0).i32(2).i32(1).i32(0).bytes);
+}
+
+TEST_F(WordListTest, Version10EntriesHoldTheWordOnly)
+{
+    auto shell = MakeList({});
+    QByteArray base = BaseStreamOf(*shell);
+    const int64_t info = shell->StoredListInfo.SavedPosition;
+    // Version 10, two entries.
+    base.replace(int(info), 4, TBytes().i32(10).bytes);
+    base.replace(int(info) + 12, 4, TBytes().i32(2).bytes);
+    QByteArray bytes = TBytes().u8(0).i32(2).i32(1).i32(0).add(base).bytes;
+    bytes += TBytes().i32(1).i32(2).str("alpha").u8(0).u8(0).bytes;
+    bytes += TBytes().i32(3).i32(7).str("beta").u8(0).u8(0).bytes;
+    auto back = MakeList({});
+    ASSERT_TRUE(savedlist::ReadInto(*back, bytes));
+    ASSERT_EQ(back->Count(), 2);
+    EXPECT_EQ(WordsInListOrder(*back), (QStringList{"alpha", "beta"}));
+    EXPECT_EQ(back->WordlistEntry(1)->data.f, 7);
+    EXPECT_EQ(back->WordlistEntry(1)->data.n_files, 3);
+    EXPECT_TRUE(back->WordlistEntry(0)->data.prefix.IsEmpty());
+    EXPECT_FALSE(back->WordlistEntry(0)->data.prefix.IsNull());
+    EXPECT_TRUE(back->WordlistEntry(0)->data.suffix.IsEmpty());
+    EXPECT_EQ(back->StoredListInfo.data.has_affixes, 0);
+    EXPECT_EQ(WordsInFrequencyView(*back), (QStringList{"beta", "alpha"}));
+}
+
+TEST_F(WordListTest, BadStreamsFailCleanly)
+{
+    auto list = MakeList({{"a", 5}, {"b", 3}});
+    bool ok = false;
+    const QByteArray saved = savedlist::Saved(*list, &ok);
+    ASSERT_TRUE(ok);
+    const QByteArray base = saved.mid(1 + 4 + 2 * 4);
+    QByteArray badString = saved;
+    // The first entry's word length (after n_files and f) made huge.
+    const QByteArray entry = TBytes().i32(1).i32(5).str("a").bytes;
+    const int at = int(badString.indexOf(entry));
+    ASSERT_GT(at, 0);
+    badString.replace(at + 8, 4, TBytes().i32(0x7FFFFFF0).bytes);
+    QByteArray negativeString = saved;
+    negativeString.replace(at + 8, 4, TBytes().i32(-2).bytes);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"nothing", QByteArray()},
+        {"sort byte only", TBytes().u8(0).bytes},
+        {"negative count", TBytes().u8(0).i32(-1).add(base).bytes},
+        {"count beyond the stream", TBytes().u8(0).i32(0x10000000).add(base).bytes},
+        {"order cut short", TBytes().u8(0).i32(2).i32(0).bytes},
+        {"huge word length", badString},
+        {"negative word length", negativeString},
+        {"entries cut short", saved.left(saved.size() - 3)},
+    };
+    for (const Case &c : cases) {
+        auto back = MakeList({});
+        EXPECT_FALSE(savedlist::ReadInto(*back, c.bytes)) << c.name;
+        EXPECT_FALSE(back->Modified()) << c.name;
+    }
+}
+
+TEST_F(WordListTest, LongSortsTellTheirProgress)
+{
+    for (int n : {2048, 2049}) {
+        std::vector<Word> words;
+        for (int i = 0; i < n; ++i)
+            words.push_back({QStringLiteral("w%1").arg(n - i, 5, 10, QLatin1Char('0')), i % 17});
+        auto list = MakeList(words);
+        ProgressReporter->Hidden = false;
+        ProgressReporter->fparams.long_message.fill(0);
+        list->EnsureAlphabeticalAscendingSort();
+        list->DoASort(-1, 0, list->Count() - 1, false);
+        const QString message = WideText(ProgressReporter->fparams.long_message);
+        if (n > SortMessageThreshold) {
+            EXPECT_EQ(message, QStringLiteral("Sort: alphabetical (English)"));
+        } else {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        }
+        EXPECT_EQ(WordOf(*list, 0), QStringLiteral("w00001"));
+        EXPECT_TRUE(list->FrequencyOrderIsSound());
+    }
+}
+
+TEST_F(WordListTest, FindsAWordByBisection)
+{
+    auto list = MakeList({{"b", 1}, {"a", 2, 1, "x", ""}, {"a", 3}, {"c", 4}});
+    list->EnsureAlphabeticalAscendingSort();
+    list->DoASort(-1, 0, list->Count() - 1, false);
+    ASSERT_EQ(WordsInListOrder(*list), (QStringList{"a", "a", "b", "c"}));
+    EXPECT_EQ(list->Find_Word(TStoredWord::Wide("c")), 3);
+    EXPECT_EQ(list->Find_Word(TStoredWord::Wide("zz")), -1);
+    const int32_t plain = list->Find_Word(TStoredWord::Wide("a"));
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(list->WordlistEntry(plain)->data.f, 3) << "the entry without affixes";
+}
