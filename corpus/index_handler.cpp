@@ -1,4 +1,5 @@
 #include "corpus/index_handler.h"
+#include "corpus/tree_seed_words.h"
 
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
@@ -138,10 +139,6 @@ void TTypeIndexTree::DoInOrderBuildingWordOrderStringlist(anything_ptr item)
         WordsInNumberOrder.append(Rec(item)->w);
 }
 
-const std::array<const char16_t *, 19> TTokenIndexTree::SeedWords = {
-    u"M_8z", u"F_8z", u"S_8z", u"C_8z", u"U_8z", u"\u00C0_8z", u"}_8z", u"P_8z", u"\u00E0_8z", u"J_8z",
-    u"T_8z", u"m_8z", u"f_8z", u"s_8z", u"c_8z", u"u_8z", u"p_8z", u"j_8z", u"t_8z"};
-
 TTokenIndexTree::TTokenIndexTree(TIndexHandler *aPai) : TBaseIndexTree(aPai)
 {
     SetCompareFunction([this](void *a, void *b) { return ComparePWidechar(fLCID, Rec(a)->w, Rec(b)->w); });
@@ -183,7 +180,7 @@ void TTokenIndexTree::Do_In_Order(anything_ptr item)
 
 void TTokenIndexTree::Seed_Tree()
 {
-    for (const char16_t *seed : SeedWords) {
+    for (const char16_t *seed : TreeSeedWords) {
         auto rec = std::make_unique<TIndexTypeRec>();
         rec->freq = SeedFrequency;
         rec->w = QString::fromUtf16(seed);

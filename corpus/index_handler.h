@@ -103,8 +103,7 @@ public:
     explicit TTokenIndexTree(TIndexHandler *aPai);
     ~TTokenIndexTree() override;
 
-    // The 19 seed words that spread the first comparisons over the alphabet.
-    static const std::array<const char16_t *, 19> SeedWords;
+    // The count the seed words (corpus/tree_seed_words.h) are filed with.
     static constexpr int32_t SeedFrequency = -10;
 
     bool IsASeed(void *data) override { return Rec(data)->freq <= 0; }
