@@ -74,10 +74,13 @@ constexpr TStandardHeading kKeyWordList[] = {kN, text(hKeyWord), count(hFreq), r
 constexpr TStandardHeading kKeyWordsDatabase[] = {kN, text(hKeyWord), count(hTexts), real(hPercent),
                                                   count(hAssociates), count(hAsKeyWord), count(hFreq),
                                                   text(hSet, 60)};
-constexpr TStandardHeading kConsistencyRelations[] = {kN, text(hWord), text(hWith), real(hRelation, 3),
-                                                      count(hTexts), count(hWordFreq), count(hWithFreq),
+// The consistency lists' columns: the relations list shows each pair of
+// texts with their totals, the word types they share and their relation;
+// the detailed list each word with its total, texts and lemmas.
+constexpr TStandardHeading kConsistencyRelations[] = {kN, text(hText1), count(hTotal), text(hText2),
+                                                      count(hTotal), count(hWords), real(hRelation, 3),
                                                       text(hSet, 60)};
-constexpr TStandardHeading kDetailedConsistency[] = {kN, text(hWord), count(hTexts), count(hTotal),
+constexpr TStandardHeading kDetailedConsistency[] = {kN, text(hWord), count(hTotal), count(hTexts),
                                                      text(hLemmas), text(hSet, 60)};
 constexpr TStandardHeading kCollocates[] = {kN, text(hWord), text(hWith), real(hRelation, 3), text(hSet, 60),
                                             count(hTexts), count(hTotal), count(hTotalLeft), count(hTotalRight)};
