@@ -97,7 +97,8 @@ const item_rec *TWdList::FoundInList(const QByteArray &Word)
     const TLegacyUnitState &state = LegacyState();
     const TSortOrder &order = state.sort_orders[std::min<size_t>(fLanguageGroup, language_group_count - 1)];
     searchedText() = decodedForDisplay(Word, order);
-    const int64_t held = int64_t(Count()) * word_block_entries;
+    // The entries held run up to the last one filled.
+    const int64_t held = Count() == 0 ? 0 : int64_t(Count() - 1) * word_block_entries + blocks_.back()->Filled();
     int32_t lo = 0;
     int32_t hi = int32_t(std::clamp<int64_t>(entries, 0, held));
     if (hi == 0)

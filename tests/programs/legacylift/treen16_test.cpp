@@ -176,7 +176,7 @@ TEST_F(OldHolders, FoundInListSearchesTheEntriesHeld)
         EXPECT_FALSE(words.FoundInList(coded("AAA")));
         EXPECT_FALSE(words.FoundInList(coded("ZZZ")));
         EXPECT_GE(words.tried_upto, 0);
-        EXPECT_LT(words.tried_upto, 10 + (held > 10 ? 502 : 0));
+        EXPECT_LT(words.tried_upto, 10);
     }
     words.entries = 10;
     ASSERT_TRUE(words.FoundInList(coded("MED")));
