@@ -61,6 +61,7 @@ protected:
 
         OldWordList w;
         w.with_language = true;
+        w.original_entries = 5;
         Stats s;
         s.file_size = 100;
         s.words = 20;
@@ -96,7 +97,7 @@ TEST_F(OldFileFaults, TheFixturesLoadWhole)
 TEST_F(OldFileFaults, EveryCutFailsCleanly)
 {
     for (const Fixture &f : fixtures()) {
-        for (qsizetype cut = 0; cut < f.bytes.size(); ++cut)
+        for (qsizetype cut = f.bytes.size() - 1; cut >= 0; --cut)
             EXPECT_FALSE(load(f.bytes.left(cut), f.concordance)) << f.name << " cut at " << cut;
     }
 }

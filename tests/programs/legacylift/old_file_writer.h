@@ -388,7 +388,7 @@ struct OldWordList {
     QByteArray signature = "Word Lister";
     uint16_t codepage = 1252;
     int32_t run_words = 0;
-    int32_t original_entries = 0;  // 16-bit: made negative when with_language
+    int32_t original_entries = 0;  // 16-bit: made negative when with_language (give it above 0)
     int32_t entries = 0;
     int32_t maximumWordFrequency = 0;
     uint8_t minimumWordFrequency = 0;

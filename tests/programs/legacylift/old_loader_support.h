@@ -7,6 +7,7 @@
 
 #include "programs/legacylift/msave16.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <memory>
@@ -44,10 +45,24 @@ struct TWordListLoadResult {
 
 class OldLoaderTest : public LegacyTest {
 protected:
+    // Writes the file over the one before it without first cutting it to
+    // nothing: many thousands of loads of small files stay quick where
+    // freeing a file's blocks is slow.
+    QString place(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = scratch.file(name);
+        QFile out(path);
+        const bool reuse = out.exists() && out.size() > 0 && !bytes.isEmpty();
+        if (!out.open(reuse ? QIODevice::ReadWrite : (QIODevice::WriteOnly | QIODevice::Truncate))
+            || out.write(bytes) != bytes.size() || !out.resize(bytes.size()))
+            ADD_FAILURE() << "cannot write " << path.toStdString();
+        return path;
+    }
+
     TConcLoadResult loadConc(const QByteArray &bytes)
     {
         TConcLoadResult r;
-        const QString name = scratch.write(QStringLiteral("old.cnc"), bytes);
+        const QString name = place(QStringLiteral("old.cnc"), bytes);
         r.ok = LoadOldConcordance(name, r.settings, r.group, r.folders, r.details, r.collocates, r.lines, r.notes);
         return r;
     }
@@ -56,7 +71,7 @@ protected:
     {
         TWordListLoadResult r;
         r.start = start;
-        const QString name = scratch.write(QStringLiteral("old.lst"), bytes);
+        const QString name = place(QStringLiteral("old.lst"), bytes);
         r.ok = LoadOldWordList(name, r.start, r.listCount, r.was16, r.moreFollows, r.languageStored,
                                r.codePageChanged, r.group, r.language, r.settings, r.stats, r.words, r.totalWords,
                                r.kind, statisticsOnly);
