@@ -141,10 +141,10 @@ void BM_LoadOldConcordance16(benchmark::State &state)
 
 void BM_LoadOldConcordance16_cat(benchmark::State &state) { catFile(state, files().concordance, conc_lines); }
 
-BENCHMARK(BM_LoadOldWordList32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOldWordList32_cat)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOldConcordance16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOldConcordance16_cat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOldWordList32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadOldWordList32_cat)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadOldConcordance16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadOldConcordance16_cat)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

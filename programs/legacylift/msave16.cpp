@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <exception>
 #include <cstdlib>
 #include <limits>
 
@@ -101,6 +102,8 @@ public:
 
     void raw(void *data, int32_t n)
     {
+        if (n < 1)
+            return;
         need(n);
         stream_.Read(data, n);
         if (!LegacyState().stream_ok)
@@ -438,6 +441,9 @@ bool LoadOldConcordance(const QString &FileName, old_conc_save_rec_type &Setting
                 wrongTag = load.wrongTag;
             }
         } catch (const TOldFileFault &) {
+        } catch (const std::exception &) {
+            // Any other failure while reading (memory) fails the load too.
+            LegacyState().stream_ok = false;
         }
         stream.Free();
     }
@@ -622,6 +628,8 @@ bool LoadOldWordList(const QString &FileName, int32_t &StartPosition, int32_t &L
                 }
             }
         } catch (const TOldFileFault &) {
+            result = false;
+        } catch (const std::exception &) {
             result = false;
         }
         stream.Free();
