@@ -599,6 +599,7 @@ bool LoadOldWordList(const QString &FileName, int32_t &StartPosition, int32_t &L
 {
     TLegacyUnitState &state = LegacyState();
     LanguageStored = false;
+    MoreFollows = false;
     Language = state.current_language != 0 ? state.current_language : uint8_t(English);
     TotalWords = 1;
     MyYieldProcess();
