@@ -231,6 +231,30 @@ TEST_F(OldLineSorting, OriginalOrderAndTagOrder)
         EXPECT_EQ(LastTagText(*at(i)), tags[i]) << i;
 }
 
+TEST_F(OldLineSorting, EqualKeysAreOrderedByTheNextLevels)
+{
+    TConcList list(English, Western);
+    struct Line {
+        uint8_t categ;
+        int32_t filenum, where;
+        const char *tag;
+    };
+    const Line lines[] = {{2, 1, 5, "<b>"}, {1, 3, 0, "<z>"}, {2, 1, 5, "<a>"}, {2, 0, 9, "<c>"}, {1, 2, 2, "<y>"}};
+    for (const Line &l : lines) {
+        conc_rec r;
+        r.categ = l.categ;
+        r.filenum = l.filenum;
+        r.where = l.where;
+        std::memcpy(r.last_tag.data(), l.tag, std::strlen(l.tag));
+        list.Add(new TConcHolder(r));
+    }
+    list.sort = {_number, _original, _by_tag};
+    list.Resort(0, list.Count() - 1);
+    const QByteArray expected[] = {"<y>", "<z>", "<c>", "<a>", "<b>"};
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(LastTagText(*dynamic_cast<TConcHolder *>(list.Items(i))), expected[i]) << i;
+}
+
 TEST_F(OldLineSorting, ANewListSortsByCentreThenLeftThenTag)
 {
     const TConcList list(French, Western);
