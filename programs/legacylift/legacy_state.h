@@ -91,6 +91,12 @@ struct TLegacyUnitState {
     bool second_sort_on = true;
     bool third_sort_on = true;
     bool tag_sort_case_sensitive = false;
+    // Whether sort-coded words compare from their last character backwards.
+    bool reverse_sorting = false;
+
+    // Whether the file kind last recognised was written in the later 32-bit
+    // layout.
+    bool is_32bit_layout = false;
 
     // Whether the last old stream was opened, read and closed without failure.
     bool stream_ok = true;

@@ -136,6 +136,8 @@ public:
         items_.push_back(std::move(holder));
         return Count() - 1;
     }
+    // Frees the holder at index and closes the gap.
+    void Delete(int index) { items_.erase(items_.begin() + index); }
     void Clear() { items_.clear(); }
 
 private:
