@@ -324,6 +324,11 @@ TEST(BufferScannerMatching, ReadsNothingBeyondTheStretchOrTheKinds)
     noCopies.lowerCopy = nullptr;
     noCopies.titleCopy = nullptr;
     EXPECT_EQ(NewFindWantedInBuffer(noCopies, chars, exact, stats, inHeading), nullptr);
+    // An exact-case search reads its upper copy alone.
+    TFindWantedOptions upperOnly = optionsOf(word(QStringLiteral("cat"), SW_EXACT_CASE), allKinds);
+    upperOnly.lowerCopy = nullptr;
+    upperOnly.titleCopy = nullptr;
+    EXPECT_EQ(NewFindWantedInBuffer(upperOnly, chars, exact, stats, inHeading), text.data());
 }
 
 TEST(BufferScannerMatching, PathologicalWildcardsGiveUpInsteadOfHanging)
