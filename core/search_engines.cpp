@@ -125,13 +125,37 @@ int32_t terminatedLength(const void *buffer, bool inUnicode)
     return int32_t(n);
 }
 
-// Up to 50 characters of text from a place, for the log.
-QString excerptAt(const void *at, qint64 left, bool inUnicode)
+int unitSizeOf(bool inUnicode) { return inUnicode ? 2 : 1; }
+
+// n units of a text in UTF-16 or in an 8-bit code page, for the log.
+QString unitsText(const void *at, qsizetype n, bool inUnicode)
 {
-    const qint64 n = std::clamp<qint64>(left, 0, 50);
     if (inUnicode)
         return QString::fromUtf16(static_cast<const char16_t *>(at), n);
     return QString::fromLatin1(static_cast<const char *>(at), n);
+}
+
+// Up to 50 characters of text from a place, for the log.
+QString excerptAt(const void *at, qint64 left, bool inUnicode)
+{
+    return unitsText(at, std::clamp<qint64>(left, 0, 50), inUnicode);
+}
+
+// Whether the text's own mark-up ends each unit: the second of each pair of
+// tags found (sentences, paragraphs, headings, sections).
+std::array<bool, 4> unitsEndedByTags(const TTagsFoundArray &tags)
+{
+    return {tags[1] > 0, tags[3] > 0, tags[5] > 0, tags[7] > 0};
+}
+
+// What a failed search throws: the file and the word it was searching, and
+// what went wrong there.
+Exception searchProblem(const QString &fileName, const QString &typedWord, const QString &cause)
+{
+    QString message = QStringLiteral("problem searching ") + fileName + QStringLiteral(" for \"") + typedWord + u'"';
+    if (!cause.isEmpty())
+        message += QStringLiteral(": ") + cause;
+    return Exception(message);
 }
 
 }  // namespace
@@ -729,146 +753,196 @@ bool TSearchAndDoEngine::SearchAndDo(new_search_word_format_rec *item, int32_t i
 
 bool TSearchAndDoEngine::SearchAndDo(new_search_word_format_rec *item)
 {
-    if (!fReady || !fBuffer || !item || item->search_text.isEmpty()) {
-        if (keeping_log)
-            AddToLogFile(QStringLiteral("item = nil ") + boolText(!item) + QStringLiteral(" buffer = nil ") +
-                             boolText(!fBuffer),
-                         false);
+    if (!SearchCanRun(item))
         return false;
-    }
     fCancelled = false;
     fChega = false;
-    const int32_t limit = item->n_to_find < 1 ? std::numeric_limits<int32_t>::max() : item->n_to_find;
-    const int unitSize = fBufferInUnicode ? 2 : 1;
+    TFindWantedOptions options;
+    if (!ScannerOptionsFor(*item, options))
+        return false;
+    fLowestJumpToChanged = false;
+    const qint64 position = JumpPosition();
+    if (keeping_log && !IsAdditionalEngine)
+        LogSeeking(options, position);
+    try {
+        ScanHitByHit(*item, options, position);
+    } catch (const Exception &e) {
+        throw searchProblem(fFilename, item->typed_in_widestr, e.Message());
+    } catch (const std::exception &e) {
+        throw searchProblem(fFilename, item->typed_in_widestr, QString::fromUtf8(e.what()));
+    } catch (...) {
+        throw searchProblem(fFilename, item->typed_in_widestr, QString());
+    }
+    if (fWordCountEvent)
+        fWordCountEvent(this, ThisFileChunk_Stats);
+    return true;
+}
 
-    // The three copies in the buffer's own form.
+bool TSearchAndDoEngine::SearchCanRun(const new_search_word_format_rec *item) const
+{
+    if (fReady && fBuffer && item && !item->search_text.isEmpty())
+        return true;
+    if (keeping_log)
+        AddToLogFile(QStringLiteral("item = nil ") + boolText(!item) + QStringLiteral(" buffer = nil ") +
+                         boolText(!fBuffer),
+                     false);
+    return false;
+}
+
+bool TSearchAndDoEngine::ScannerOptionsFor(new_search_word_format_rec &item, TFindWantedOptions &options) const
+{
+    // The four copies in the buffer's own form.
     const void *copy[4] = {};
-    qsizetype searchLength = item->search_text.size();
+    qsizetype searchLength = item.search_text.size();
     if (fBufferInUnicode) {
         // A record put back by a caller may hold copies of another length;
         // such a copy is not read past its end.
         for (size_t c = 0; c < 4; ++c) {
-            const QString &form = item->copies[c].size() == searchLength ? item->copies[c] : item->search_text;
+            const QString &form = item.copies[c].size() == searchLength ? item.copies[c] : item.search_text;
             copy[c] = form.utf16();
         }
     } else {
         const uint32_t cp = uint32_t(Codepage);
-        if (!item->copies_converted || item->converted_codepage != cp) {
-            item->copies_converted = true;
-            item->converted_codepage = cp;
+        if (!item.copies_converted || item.converted_codepage != cp) {
+            item.copies_converted = true;
+            item.converted_codepage = cp;
             for (size_t c = 0; c < 4; ++c)
-                item->converted_copies[c] = WideCharToMultiByte(cp, WC_COMPOSITECHECK, item->copies[c]);
+                item.converted_copies[c] = WideCharToMultiByte(cp, WC_COMPOSITECHECK, item.copies[c]);
         }
-        const QByteArray &unchanged = item->converted_copies[unchanged_copy];
+        const QByteArray &unchanged = item.converted_copies[unchanged_copy];
         searchLength = unchanged.size();
         for (size_t c = 0; c < 4; ++c) {
             // A case form that the page writes with other byte lengths cannot
             // be matched place by place: that form is not looked for.
-            const QByteArray &form = item->converted_copies[c];
+            const QByteArray &form = item.converted_copies[c];
             copy[c] = (form.size() == unchanged.size() ? form : unchanged).constData();
         }
     }
     if (searchLength < 1 || searchLength > MaxSearchLength) {
         if (keeping_log)
-            AddToLogFile(QStringLiteral("search word refused, too long: \"") + item->typed_in_widestr + u'"', false);
+            AddToLogFile(QStringLiteral("search word refused, too long: \"") + item.typed_in_widestr + u'"', false);
         return false;
     }
-    const bool exactCase = item->flags & SW_EXACT_CASE;
-    const void *upper = exactCase ? copy[unchanged_copy] : copy[upper_copy];
-    const void *lower = exactCase ? copy[unchanged_copy] : copy[lower_copy];
-    const void *title = exactCase ? copy[unchanged_copy] : copy[title_copy];
-
-    const auto jumpPosition = [&]() -> qint64 { return Global_LowestJumpTo > 0 ? Global_LowestJumpTo / unitSize : 0; };
-    qint64 position = jumpPosition();
-    fLowestJumpToChanged = false;
-
-    const char *text = static_cast<const char *>(fBuffer);
-    if (keeping_log && !IsAdditionalEngine) {
-        const QString upperText = fBufferInUnicode ? item->copies[upper_copy] : QString::fromLatin1(static_cast<const char *>(upper), searchLength);
-        const QString lowerText = fBufferInUnicode ? item->copies[lower_copy] : QString::fromLatin1(static_cast<const char *>(lower), searchLength);
-        const QString titleText = fBufferInUnicode ? item->copies[title_copy] : QString::fromLatin1(static_cast<const char *>(title), searchLength);
-        const qint64 at = std::min<qint64>(position, fBuffer_Characters);
-        AddToLogFile(QStringLiteral("seeking \n\"") + upperText + QStringLiteral("\"\n\"") + lowerText +
-                         QStringLiteral("\"\n\"") + titleText + QStringLiteral("\"\nwords and file begins \"") +
-                         ReadableHitExcerpt(excerptAt(text + at * unitSize, fBuffer_Characters - at, fBufferInUnicode)) +
-                         QStringLiteral("...\""),
-                     false);
-    }
-
-    const bool endTags[4] = {ArrayOfTagsFound[1] > 0, ArrayOfTagsFound[3] > 0, ArrayOfTagsFound[5] > 0,
-                             ArrayOfTagsFound[7] > 0};
-    int32_t count = 0;
-    try {
-        for (;;) {
-            MyYieldProcess();
-            const qint64 index = position;
-            const qint64 left = qint64(fBuffer_Characters) - index;
-            const void *hit = nullptr;
-            uint16_t hitCharacters = 0;
-            uint16_t exactHitLen = 0;
-            // With nothing left the scanner still passes the character
-            // before the place, so the statistics miss no word.
-            if (left >= 0 && fBufferDetails)
-                hit = NewFindWantedInBuffer(text + index * unitSize, int32_t(left), fBufferDetails + index,
-                                            fBufferDetailsStart, fBufferDetailsEnd, upper, lower, title,
-                                            uint16_t(searchLength), exactCase, item->flags & SW_AT_WORD_START,
-                                            item->flags & SW_AT_WORD_END, fBufferInUnicode, fSkipPunctuation,
-                                            fSkipAnyTags, hitCharacters, exactHitLen, ThisFileChunk_Stats,
-                                            Global_in_heading, endTags[0], endTags[1], endTags[2], endTags[3]);
-            if (hit) {
-                const qint64 hitIndex = (static_cast<const char *>(hit) - text) / unitSize;
-                TSearchFound_Rec found;
-                found.start_of_text = fBuffer;
-                found.start_of_memory = fBuffer;
-                found.where_hit_started = hit;
-                if (fComplete_file_size > 0) {
-                    const double bytePos = double(hitIndex * unitSize) + double(FileBytePos);
-                    found.percent_of_file =
-                        int32_t(std::clamp(std::round(bytePos * 100.0 / double(fComplete_file_size)), 0.0, 100.0));
-                }
-                found.hit_pos_in_wchar_kinds = int32_t(hitIndex);
-                found.hit_pos_in_characters = int32_t(hitIndex);
-                found.FileBytePos = FileBytePos;
-                found.exact_hit_len = exactHitLen;
-                found.hit_characters = hitCharacters;
-                found.search_number = current_search_number;
-                found.count_stats = ThisFileChunk_Stats;
-                if (!Global_in_heading) {
-                    found.count_stats.unit_numbers[TU_heading] = -1;
-                    found.count_stats.positions_in_units[TU_heading] = -1;
-                }
-                ++fHits_found;
-                ++count;
-                if (keeping_log && !IsAdditionalEngine)
-                    AddToLogFile(QStringLiteral("(%1) \"%2\" at chunk %3+%4= byte %5\tdone: %6\tto go: %7\t%8% words = %9")
-                                     .arg(fHits_found)
-                                     .arg(ReadableHitExcerpt(excerptAt(hit, left - (hitIndex - index), fBufferInUnicode)))
-                                     .arg(hex6(FileBytePos), hex6(hitIndex), hex6(FileBytePos + hitIndex * unitSize),
-                                          hex6(index), hex6(left))
-                                     .arg(found.percent_of_file)
-                                     .arg(found.count_stats.words),
-                                 false);
-                if (!fSearchFoundEvent(this, found))
-                    --count;
-                qint64 next = hitIndex + 1;
-                if (fLowestJumpToChanged) {
-                    fLowestJumpToChanged = false;
-                    // A jump back to or before this hit would find it again
-                    // for ever.
-                    next = std::max(jumpPosition(), hitIndex + 1);
-                }
-                position = next;
-            }
-            if (count >= limit || !hit || fChega || fCancelled)
-                break;
-        }
-    } catch (...) {
-        throw Exception(QStringLiteral("problem searching ") + fFilename + QStringLiteral(" for \"") +
-                        item->typed_in_widestr + u'"');
-    }
-    if (fWordCountEvent)
-        fWordCountEvent(this, ThisFileChunk_Stats);
+    options.SetWordFlags(item.flags);
+    options.upperCopy = options.exactCase ? copy[unchanged_copy] : copy[upper_copy];
+    options.lowerCopy = options.exactCase ? copy[unchanged_copy] : copy[lower_copy];
+    options.titleCopy = options.exactCase ? copy[unchanged_copy] : copy[title_copy];
+    options.searchLength = uint16_t(searchLength);
+    options.inUnicode = fBufferInUnicode;
+    options.endTags = unitsEndedByTags(ArrayOfTagsFound);
     return true;
+}
+
+qint64 TSearchAndDoEngine::JumpPosition() const
+{
+    return Global_LowestJumpTo > 0 ? Global_LowestJumpTo / unitSizeOf(fBufferInUnicode) : 0;
+}
+
+void TSearchAndDoEngine::LogSeeking(const TFindWantedOptions &options, qint64 position) const
+{
+    const auto copyText = [&](const void *copy) { return unitsText(copy, options.searchLength, fBufferInUnicode); };
+    const char *text = static_cast<const char *>(fBuffer);
+    const qint64 at = std::min<qint64>(position, fBuffer_Characters);
+    AddToLogFile(QStringLiteral("seeking \n\"") + copyText(options.upperCopy) + QStringLiteral("\"\n\"") +
+                     copyText(options.lowerCopy) + QStringLiteral("\"\n\"") + copyText(options.titleCopy) +
+                     QStringLiteral("\"\nwords and file begins \"") +
+                     ReadableHitExcerpt(excerptAt(text + at * unitSizeOf(fBufferInUnicode), fBuffer_Characters - at,
+                                                  fBufferInUnicode)) +
+                     QStringLiteral("...\""),
+                 false);
+}
+
+void TSearchAndDoEngine::ScanHitByHit(const new_search_word_format_rec &item, TFindWantedOptions &options,
+                                      qint64 position)
+{
+    const int32_t limit = item.n_to_find < 1 ? std::numeric_limits<int32_t>::max() : item.n_to_find;
+    const int unitSize = unitSizeOf(fBufferInUnicode);
+    const char *text = static_cast<const char *>(fBuffer);
+    int32_t accepted = 0;
+    for (;;) {
+        MyYieldProcess();
+        const qint64 index = position;
+        const qint64 left = qint64(fBuffer_Characters) - index;
+        const void *hit = nullptr;
+        uint16_t hitCharacters = 0;
+        uint16_t exactHitLen = 0;
+        // With nothing left the scanner still passes the character before
+        // the place, so the statistics miss no word.
+        if (left >= 0 && fBufferDetails) {
+            // Read afresh each round: the found event may change the kinds
+            // or the engine's switches.
+            options.position = text + index * unitSize;
+            options.left = int32_t(left);
+            options.kinds = fBufferDetails + index;
+            options.kindsStart = fBufferDetailsStart;
+            options.kindsEnd = fBufferDetailsEnd;
+            options.skipPunctuation = fSkipPunctuation;
+            options.skipTags = fSkipAnyTags;
+            hit = NewFindWantedInBuffer(options, hitCharacters, exactHitLen, ThisFileChunk_Stats, Global_in_heading);
+        }
+        if (hit) {
+            const qint64 hitIndex = (static_cast<const char *>(hit) - text) / unitSize;
+            TSearchFound_Rec found = HitRecord(hit, hitIndex, hitCharacters, exactHitLen);
+            ++fHits_found;
+            ++accepted;
+            if (keeping_log && !IsAdditionalEngine)
+                LogHit(found, hitIndex, index, left);
+            if (!fSearchFoundEvent(this, found))
+                --accepted;
+            position = NextPosition(hitIndex);
+        }
+        if (accepted >= limit || !hit || fChega || fCancelled)
+            break;
+    }
+}
+
+TSearchFound_Rec TSearchAndDoEngine::HitRecord(const void *hit, qint64 hitIndex, uint16_t hitCharacters,
+                                               uint16_t exactHitLen) const
+{
+    TSearchFound_Rec found;
+    found.start_of_text = fBuffer;
+    found.start_of_memory = fBuffer;
+    found.where_hit_started = hit;
+    if (fComplete_file_size > 0) {
+        const double bytePos = double(hitIndex * unitSizeOf(fBufferInUnicode)) + double(FileBytePos);
+        found.percent_of_file =
+            int32_t(std::clamp(std::round(bytePos * 100.0 / double(fComplete_file_size)), 0.0, 100.0));
+    }
+    found.hit_pos_in_wchar_kinds = int32_t(hitIndex);
+    found.hit_pos_in_characters = int32_t(hitIndex);
+    found.FileBytePos = FileBytePos;
+    found.exact_hit_len = exactHitLen;
+    found.hit_characters = hitCharacters;
+    found.search_number = current_search_number;
+    found.count_stats = ThisFileChunk_Stats;
+    if (!Global_in_heading) {
+        found.count_stats.unit_numbers[TU_heading] = -1;
+        found.count_stats.positions_in_units[TU_heading] = -1;
+    }
+    return found;
+}
+
+void TSearchAndDoEngine::LogHit(const TSearchFound_Rec &found, qint64 hitIndex, qint64 index, qint64 left) const
+{
+    const int unitSize = unitSizeOf(fBufferInUnicode);
+    AddToLogFile(QStringLiteral("(%1) \"%2\" at chunk %3+%4= byte %5\tdone: %6\tto go: %7\t%8% words = %9")
+                     .arg(fHits_found)
+                     .arg(ReadableHitExcerpt(
+                         excerptAt(found.where_hit_started, left - (hitIndex - index), fBufferInUnicode)))
+                     .arg(hex6(FileBytePos), hex6(hitIndex), hex6(FileBytePos + hitIndex * unitSize), hex6(index),
+                          hex6(left))
+                     .arg(found.percent_of_file)
+                     .arg(found.count_stats.words),
+                 false);
+}
+
+qint64 TSearchAndDoEngine::NextPosition(qint64 hitIndex)
+{
+    if (!fLowestJumpToChanged)
+        return hitIndex + 1;
+    fLowestJumpToChanged = false;
+    // A jump back to or before this hit would find it again for ever.
+    return std::max(JumpPosition(), hitIndex + 1);
 }
 
 TAdditionalSearchAndDoEngine::TAdditionalSearchAndDoEngine(bool bufferInUnicode, bool searchWordsInUnicode,
@@ -917,16 +991,26 @@ bool TWLSearchAndDo::QuickSearchFoundIgnoringTags()
     }
     fBufferPWChar.assign(size_t(fBuffer_Characters) + 2, 0);
     GetStringTypeExNT2000(fBufferInUnicode, fLCID, CT_CTYPE1, fBuffer, fBuffer_Characters, fBufferPWChar.data());
+    TFindWantedOptions options;
+    options.position = fBuffer;
+    options.left = fBuffer_Characters;
+    options.kinds = fBufferPWChar.data();
+    options.kindsStart = fBufferPWChar.data();
+    options.kindsEnd = fBufferPWChar.data() + fBuffer_Characters + 1;
+    options.inUnicode = fBufferInUnicode;
+    options.upperCopy = copies[0];
+    options.lowerCopy = copies[1];
+    options.titleCopy = copies[2];
+    options.searchLength = uint16_t(n);
+    options.SetWordFlags(flags);
+    options.skipPunctuation = fSkipPunctuation;
+    options.skipTags = false;
+    options.endTags = unitsEndedByTags(ArrayOfTagsFound);
     TSearchStatsRec stats;
     bool inHeading = false;
     uint16_t hitCharacters = 0;
     uint16_t exactHitLen = 0;
-    const void *hit = NewFindWantedInBuffer(
-        fBuffer, fBuffer_Characters, fBufferPWChar.data(), fBufferPWChar.data(),
-        fBufferPWChar.data() + fBuffer_Characters + 1, copies[0], copies[1], copies[2], uint16_t(n),
-        flags & SW_EXACT_CASE, flags & SW_AT_WORD_START, flags & SW_AT_WORD_END, fBufferInUnicode, fSkipPunctuation,
-        false, hitCharacters, exactHitLen, stats, inHeading, ArrayOfTagsFound[1] > 0, ArrayOfTagsFound[3] > 0,
-        ArrayOfTagsFound[5] > 0, ArrayOfTagsFound[7] > 0);
+    const void *hit = NewFindWantedInBuffer(options, hitCharacters, exactHitLen, stats, inHeading);
     fBufferPWChar.clear();
     fBufferPWChar.shrink_to_fit();
     return hit != nullptr;

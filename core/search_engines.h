@@ -39,10 +39,8 @@
 // The four forms of a search word that the scanner is given.
 enum sw_copy_type { unchanged_copy = 0, upper_copy = 1, lower_copy = 2, title_copy = 3 };
 
-// Bits of a search word's flags.
-constexpr uint8_t SW_EXACT_CASE = 0x04;     // typed with "=="
-constexpr uint8_t SW_AT_WORD_START = 0x10;  // the hit begins at a word start (no leading "*")
-constexpr uint8_t SW_AT_WORD_END = 0x20;    // the hit ends at a word end (no trailing "*")
+// The bits of a search word's flags (SW_EXACT_CASE, SW_AT_WORD_START,
+// SW_AT_WORD_END) are the scanner's, in outside/bare_assemb3.h.
 
 // The scanner measures search words and hits in 16-bit counts: a longer
 // search text is refused, never cut.
@@ -330,7 +328,9 @@ public:
     // with a line in the log, when it could not: not ready, no buffer, no
     // word, an empty search text, or one longer than MaxSearchLength (in
     // 8-bit bytes too). An exception inside the search comes out as
-    // Exception("problem searching <file> for \"<typed word>\"").
+    // Exception("problem searching <file> for \"<typed word>\": <cause>"),
+    // the cause being the message of what was thrown (left out, with the
+    // colon, when what was thrown carries none).
     bool SearchAndDo(new_search_word_format_rec *item);
     bool SearchAndDo(new_search_word_format_rec *item, int32_t item_num);
     // Either ends the running search after the current hit.
@@ -377,6 +377,30 @@ public:
 protected:
     // Worked-out kinds for the current buffer (unless pre-assigned).
     void ComputeOwnKinds(const void *text, int32_t length);
+
+private:
+    // The steps of SearchAndDo.
+    // Whether a search can run at all; logs why not.
+    bool SearchCanRun(const new_search_word_format_rec *item) const;
+    // The scanner's options for the word: its copies in the buffer's form
+    // (converted once per code page for an 8-bit buffer), length and flags. False, logged, for a word too long for
+    // the scanner or empty in the buffer's code page.
+    bool ScannerOptionsFor(new_search_word_format_rec &item, TFindWantedOptions &options) const;
+    // Where the search begins: Global_LowestJumpTo as a character index.
+    qint64 JumpPosition() const;
+    void LogSeeking(const TFindWantedOptions &options, qint64 position) const;
+    // Calls the scanner from position on, hit after hit, handing each hit to
+    // the found event, until the word's limit, the end of the buffer,
+    // FoundEnough or Cancel.
+    void ScanHitByHit(const new_search_word_format_rec &item, TFindWantedOptions &options, qint64 position);
+    TSearchFound_Rec HitRecord(const void *hit, qint64 hitIndex, uint16_t hitCharacters,
+                               uint16_t exactHitLen) const;
+    void LogHit(const TSearchFound_Rec &found, qint64 hitIndex, qint64 index, qint64 left) const;
+    // Where the scan goes on after a hit: the next character, or where the
+    // found event jumped to when that lies beyond the hit.
+    qint64 NextPosition(qint64 hitIndex);
+
+protected:
 
     TWordCountEvent fWordCountEvent;
     TSearchFoundEvent fSearchFoundEvent;

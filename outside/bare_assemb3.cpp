@@ -83,21 +83,21 @@ struct TFrame {
 template <class Unit>
 class TScanner {
 public:
-    TScanner(const Unit *text, int32_t left, const uint16_t *kinds, const uint16_t *kindsStart,
-             const uint16_t *kindsEnd, const Unit *upper, const Unit *lower, const Unit *title, int length,
-             bool atWordStart, bool atWordEnd, bool inUnicode, bool skipPunctuation, bool skipTags,
-             TSearchStatsRec &stats, bool &inHeading, const bool endTags[4])
-        : text_(text), left_(left), kinds_(kinds), upper_(upper), lower_(lower), title_(title),
-          atWordStart_(atWordStart), atWordEnd_(atWordEnd), inUnicode_(inUnicode),
-          skipPunctuation_(skipPunctuation), skipTags_(skipTags), stats_(stats), inHeading_(inHeading)
+    TScanner(const TFindWantedOptions &o, TSearchStatsRec &stats, bool &inHeading)
+        : text_(static_cast<const Unit *>(o.position)), left_(o.left), kinds_(o.kinds),
+          upper_(static_cast<const Unit *>(o.upperCopy)),
+          lower_(static_cast<const Unit *>(o.exactCase ? o.upperCopy : o.lowerCopy)),
+          title_(static_cast<const Unit *>(o.exactCase ? o.upperCopy : o.titleCopy)), atWordStart_(o.atWordStart),
+          atWordEnd_(o.atWordEnd), inUnicode_(o.inUnicode), skipPunctuation_(o.skipPunctuation),
+          skipTags_(o.skipTags), stats_(stats), inHeading_(inHeading)
     {
-        kindsBefore_ = kindsStart && kindsStart <= kinds ? int64_t(kinds - kindsStart) : 0;
-        kindsAfter_ = kindsEnd && kindsEnd >= kinds ? int64_t(kindsEnd - kinds) + 1 : 0;
+        kindsBefore_ = o.kindsStart && o.kindsStart <= o.kinds ? int64_t(o.kinds - o.kindsStart) : 0;
+        kindsAfter_ = o.kindsEnd && o.kindsEnd >= o.kinds ? int64_t(o.kindsEnd - o.kinds) + 1 : 0;
         for (int u = 0; u < 4; ++u)
-            endTags_[u] = endTags[u];
-        elements_.resize(size_t(length));
-        for (int i = 0; i < length; ++i)
-            elements_[size_t(i)] = elementOf(upper[i]);
+            endTags_[u] = o.endTags[size_t(u)];
+        elements_.resize(o.searchLength);
+        for (int i = 0; i < o.searchLength; ++i)
+            elements_[size_t(i)] = elementOf(upper_[i]);
     }
 
     const Unit *scan(uint16_t &hitCharacters, uint16_t &exactHitLen)
@@ -532,41 +532,16 @@ private:
     std::vector<TFrame> frames_;
 };
 
-template <class Unit>
-const void *scanFor(const void *position, int32_t left, const uint16_t *kinds, const uint16_t *kindsStart,
-                    const uint16_t *kindsEnd, const void *upperCopy, const void *lowerCopy, const void *titleCopy,
-                    uint16_t searchLength, bool exactCase, bool atWordStart, bool atWordEnd, bool inUnicode,
-                    bool skipPunctuation, bool skipTags, uint16_t &hitCharacters, uint16_t &exactHitLen,
-                    TSearchStatsRec &stats, bool &inHeading, const bool endTags[4])
-{
-    const Unit *upper = static_cast<const Unit *>(upperCopy);
-    const Unit *lower = exactCase ? upper : static_cast<const Unit *>(lowerCopy);
-    const Unit *title = exactCase ? upper : static_cast<const Unit *>(titleCopy);
-    TScanner<Unit> scanner(static_cast<const Unit *>(position), left, kinds, kindsStart, kindsEnd, upper, lower,
-                           title, searchLength, atWordStart, atWordEnd, inUnicode, skipPunctuation, skipTags, stats,
-                           inHeading, endTags);
-    return scanner.scan(hitCharacters, exactHitLen);
-}
-
 }  // namespace
 
-const void *NewFindWantedInBuffer(const void *position, int32_t left, const uint16_t *kinds,
-                                  const uint16_t *kindsStart, const uint16_t *kindsEnd, const void *upperCopy,
-                                  const void *lowerCopy, const void *titleCopy, uint16_t searchLength,
-                                  bool exactCase, bool atWordStart, bool atWordEnd, bool inUnicode,
-                                  bool skipPunctuation, bool skipTags, uint16_t &hitCharacters,
-                                  uint16_t &exactHitLen, TSearchStatsRec &stats, bool &inHeading,
-                                  bool sentenceEndTags, bool paragraphEndTags, bool headingEndTags,
-                                  bool sectionEndTags)
+const void *NewFindWantedInBuffer(const TFindWantedOptions &options, uint16_t &hitCharacters, uint16_t &exactHitLen,
+                                  TSearchStatsRec &stats, bool &inHeading)
 {
-    if (!position || !kinds || left < 0 || searchLength == 0 || !upperCopy || (!exactCase && (!lowerCopy || !titleCopy)))
+    const TFindWantedOptions &o = options;
+    if (!o.position || !o.kinds || o.left < 0 || o.searchLength == 0 || !o.upperCopy ||
+        (!o.exactCase && (!o.lowerCopy || !o.titleCopy)))
         return nullptr;
-    const bool endTags[4] = {sentenceEndTags, paragraphEndTags, headingEndTags, sectionEndTags};
-    if (inUnicode)
-        return scanFor<char16_t>(position, left, kinds, kindsStart, kindsEnd, upperCopy, lowerCopy, titleCopy,
-                                 searchLength, exactCase, atWordStart, atWordEnd, inUnicode, skipPunctuation,
-                                 skipTags, hitCharacters, exactHitLen, stats, inHeading, endTags);
-    return scanFor<uint8_t>(position, left, kinds, kindsStart, kindsEnd, upperCopy, lowerCopy, titleCopy,
-                            searchLength, exactCase, atWordStart, atWordEnd, inUnicode, skipPunctuation, skipTags,
-                            hitCharacters, exactHitLen, stats, inHeading, endTags);
+    if (o.inUnicode)
+        return TScanner<char16_t>(o, stats, inHeading).scan(hitCharacters, exactHitLen);
+    return TScanner<uint8_t>(o, stats, inHeading).scan(hitCharacters, exactHitLen);
 }

@@ -82,18 +82,53 @@ using TUnitEndHandler = std::function<void(int32_t number, int32_t length)>;
 // One handler per unit, indexed by TTextUnitKind; an empty one is not called.
 extern std::array<TUnitEndHandler, 4> UnitEndHandlers;
 
-// Scans left characters from position (kinds is the kind of that character,
-// kindsStart the first kind of the buffer, kindsEnd the last kind entry that
-// may be read) for the searchLength units of the copies. Returns the hit's
-// first character, or null when there is none; sets the two hit lengths on a
-// hit. The end-tags flags say whether the text's mark-up ends sentences,
-// paragraphs, headings and sections itself. Reads no text outside
-// [position - 1, position + left) and no kind outside [kindsStart, kindsEnd].
-const void *NewFindWantedInBuffer(const void *position, int32_t left, const uint16_t *kinds,
-                                  const uint16_t *kindsStart, const uint16_t *kindsEnd, const void *upperCopy,
-                                  const void *lowerCopy, const void *titleCopy, uint16_t searchLength,
-                                  bool exactCase, bool atWordStart, bool atWordEnd, bool inUnicode,
-                                  bool skipPunctuation, bool skipTags, uint16_t &hitCharacters,
-                                  uint16_t &exactHitLen, TSearchStatsRec &stats, bool &inHeading,
-                                  bool sentenceEndTags, bool paragraphEndTags, bool headingEndTags,
-                                  bool sectionEndTags);
+// The bits of a search word's flags that say how a hit must lie.
+constexpr uint8_t SW_EXACT_CASE = 0x04;     // typed with "=="
+constexpr uint8_t SW_AT_WORD_START = 0x10;  // the hit begins at a word start (no leading "*")
+constexpr uint8_t SW_AT_WORD_END = 0x20;    // the hit ends at a word end (no trailing "*")
+constexpr uint8_t SW_WHOLE_WORD = SW_AT_WORD_START | SW_AT_WORD_END;
+
+// What one scan is given: the stretch of text, the search word and how to
+// match it.
+struct TFindWantedOptions {
+    // The stretch: `left` characters from `position`. `kinds` is the kind of
+    // the character at position, `kindsStart` the first kind of the buffer,
+    // `kindsEnd` the last kind entry that may be read.
+    const void *position = nullptr;
+    int32_t left = 0;
+    const uint16_t *kinds = nullptr;
+    const uint16_t *kindsStart = nullptr;
+    const uint16_t *kindsEnd = nullptr;
+    bool inUnicode = true;  // UTF-16 units, else the bytes of an 8-bit text
+    // The search word: searchLength units of each copy. An exact-case search
+    // reads the upper copy alone.
+    const void *upperCopy = nullptr;
+    const void *lowerCopy = nullptr;
+    const void *titleCopy = nullptr;
+    uint16_t searchLength = 0;
+    bool exactCase = false;
+    bool atWordStart = false;
+    bool atWordEnd = false;
+    bool skipPunctuation = false;
+    bool skipTags = false;
+    // Whether the text's mark-up ends sentences, paragraphs, headings and
+    // sections itself (indexed by TTextUnitKind).
+    std::array<bool, 4> endTags{};
+
+    // exactCase, atWordStart and atWordEnd from a search word's flags.
+    void SetWordFlags(uint8_t flags)
+    {
+        exactCase = flags & SW_EXACT_CASE;
+        atWordStart = flags & SW_AT_WORD_START;
+        atWordEnd = flags & SW_AT_WORD_END;
+    }
+};
+
+// Scans the stretch for the search word. Returns the hit's first character,
+// or null when there is none (or the options name no text, no kinds, a
+// negative count, an empty word or a missing copy); sets the two hit lengths
+// on a hit and advances the running statistics and the in-heading flag as it
+// passes text. Reads no text outside [position - 1, position + left) and no
+// kind outside [kindsStart, kindsEnd].
+const void *NewFindWantedInBuffer(const TFindWantedOptions &options, uint16_t &hitCharacters, uint16_t &exactHitLen,
+                                  TSearchStatsRec &stats, bool &inHeading);

@@ -1,94 +1,21 @@
 #include "outside/rtl_formatting.h"
 
+#include "outside/decimal_rounding.h"
+
 #include <QDate>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace {
 
-constexpr int kSignificantDigits = 15;
 // An integer part this long leaves fixed notation for FloatToStr.
 constexpr int kLargestFixedWholeDigits = 18;
 constexpr int kMaxFormatDigits = 100;
 constexpr int kMaxNestedFormats = 2;
 
-// A non-negative value as decimal digits: value = 0.digits x 10^point, with
-// no trailing zeros; an empty digit string is zero.
-struct Decimal {
-    QByteArray digits;
-    int point = 0;
-
-    bool isZero() const { return digits.isEmpty(); }
-    char at(int k) const { return k >= 0 && k < digits.size() ? digits[k] : '0'; }
-};
-
-void trimZeros(Decimal &d)
-{
-    while (!d.digits.isEmpty() && d.digits.endsWith('0'))
-        d.digits.chop(1);
-    int lead = 0;
-    while (lead < d.digits.size() && d.digits[lead] == '0')
-        ++lead;
-    if (lead > 0) {
-        d.digits.remove(0, lead);
-        d.point -= lead;
-    }
-    if (d.digits.isEmpty())
-        d.point = 0;
-}
-
-Decimal toDecimal(double magnitude, int significant = kSignificantDigits)
-{
-    Decimal d;
-    if (!(magnitude > 0) || !std::isfinite(magnitude))
-        return d;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, magnitude);
-    const char *p = buf;
-    for (; *p && *p != 'e'; ++p) {
-        if (*p >= '0' && *p <= '9')
-            d.digits.append(*p);
-    }
-    d.point = (*p == 'e' ? std::atoi(p + 1) : 0) + 1;
-    trimZeros(d);
-    return d;
-}
-
-// Keeps the first `keep` digits, rounding half away from zero.
-void keepDigits(Decimal &d, int keep)
-{
-    if (keep >= d.digits.size())
-        return;
-    if (keep < 0) {
-        d.digits.clear();
-        d.point = 0;
-        return;
-    }
-    const bool up = d.digits[keep] >= '5';
-    d.digits.truncate(keep);
-    if (up) {
-        int i = int(d.digits.size()) - 1;
-        while (i >= 0 && d.digits[i] == '9') {
-            d.digits[i] = '0';
-            --i;
-        }
-        if (i >= 0) {
-            d.digits[i] = char(d.digits[i] + 1);
-        } else {
-            d.digits.prepend('1');
-            ++d.point;
-        }
-    }
-    trimZeros(d);
-}
-
-void roundToDecimals(Decimal &d, int decimals) { keepDigits(d, d.point + decimals); }
-
-QString digitsText(const Decimal &d, int from, int to)
+QString digitsText(const TDecimalDigits &d, int from, int to)
 {
     QString s;
     for (int k = from; k < to; ++k)
@@ -262,7 +189,7 @@ QString layOut(const Section &s, const QString &whole, const QString &fraction, 
     return out;
 }
 
-QString formatSection(const Section &s, const Decimal &value, const TLocaleFormatSettings &settings)
+QString formatSection(const Section &s, const TDecimalDigits &value, const TLocaleFormatSettings &settings)
 {
     const int mandatoryWhole = s.firstWholeZero < 0 ? 0 : s.wholePlaceholders - s.firstWholeZero;
     const int mandatoryFraction = s.lastFractionZero + 1;
@@ -271,8 +198,8 @@ QString formatSection(const Section &s, const Decimal &value, const TLocaleForma
     QString exponentText;
     if (s.scientific) {
         const int shownWhole = s.wholePlaceholders;
-        Decimal d = value;
-        keepDigits(d, shownWhole + s.fractionPlaceholders);
+        TDecimalDigits d = value;
+        KeepSignificantDigits(d, shownWhole + s.fractionPlaceholders);
         const int exponent = d.isZero() ? 0 : d.point - shownWhole;
         whole = digitsText(d, 0, s.wholePlaceholders);
         fraction = digitsText(d, shownWhole, shownWhole + s.fractionPlaceholders);
@@ -615,11 +542,11 @@ QString FormatFloat(const QString &Format, double Value, const TLocaleFormatSett
         return FloatToStr(Value, Settings);
 
     Section section = parseSection(sections[chosen]);
-    Decimal value = toDecimal(std::fabs(Value));
+    TDecimalDigits value = DecimalDigitsOf(std::fabs(Value));
     if (!section.scientific) {
         if (value.point >= kLargestFixedWholeDigits)
             return FloatToStr(Value, Settings);
-        roundToDecimals(value, std::min(section.fractionPlaceholders, kMaxFormatDigits));
+        RoundToDecimals(value, std::min(section.fractionPlaceholders, kMaxFormatDigits));
         // A value that rounds to zero shows as zero, in the zero section.
         if (value.isZero() && Value != 0 && sectionOr0(2) != chosen && sections.size() > 2) {
             chosen = sectionOr0(2);
@@ -638,12 +565,12 @@ QString FloatToStr(double Value, const TLocaleFormatSettings &Settings)
         return QStringLiteral("NAN");
     if (std::isinf(Value))
         return Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    const Decimal d = toDecimal(std::fabs(Value));
+    const TDecimalDigits d = DecimalDigitsOf(std::fabs(Value));
     if (d.isZero())
         return QStringLiteral("0");
     QString text = Value < 0 ? QStringLiteral("-") : QString();
     const int exponent = d.point - 1;
-    if (d.point <= kSignificantDigits && exponent >= -5) {
+    if (d.point <= kShownSignificantDigits && exponent >= -5) {
         if (d.point <= 0) {
             text += QLatin1Char('0') + QString(Settings.DecimalSeparator) + QString(-d.point, QLatin1Char('0'))
                 + QString::fromLatin1(d.digits);

@@ -1,9 +1,9 @@
-#include "sysutils_format.h"
+#include "outside/sysutils_format.h"
+
+#include "outside/decimal_rounding.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -11,75 +11,10 @@ namespace {
 // than allowed to build a huge text.
 constexpr int kMaxWidth = 100000;
 constexpr int kMaxFloatDigits = 18;
-// What a double shows of itself, as FormatFloat and FloatToStr take it.
-constexpr int kSignificantDigits = 15;
 
 using TFormatSettings = TLocaleFormatSettings;
 
 QString separatorText(QChar c) { return c.isNull() ? QString() : QString(c); }
-
-// A non-negative finite value as decimal digits: value = 0.digits x 10^point.
-struct TDecimal {
-    QByteArray digits;
-    int point = 0;
-
-    char at(int k) const { return k >= 0 && k < digits.size() ? digits[k] : '0'; }
-    bool isZero() const
-    {
-        for (char c : digits)
-            if (c != '0')
-                return false;
-        return true;
-    }
-};
-
-TDecimal toDecimal(double magnitude)
-{
-    TDecimal d;
-    if (magnitude == 0) {
-        d.digits = "0";
-        d.point = 1;
-        return d;
-    }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", kSignificantDigits - 1, magnitude);
-    const char *p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            d.digits.append(*p);
-    const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-    d.point = exponent + 1;
-    return d;
-}
-
-// Keeps the first `keep` digits, rounding half away from zero.
-void roundTo(TDecimal &d, int keep)
-{
-    if (keep >= d.digits.size())
-        return;
-    if (keep < 0) {
-        d.digits = "0";
-        return;
-    }
-    const bool up = d.digits[keep] >= '5';
-    d.digits.truncate(keep);
-    if (!up) {
-        if (d.digits.isEmpty())
-            d.digits = "0";
-        return;
-    }
-    int i = int(d.digits.size()) - 1;
-    while (i >= 0 && d.digits[i] == '9') {
-        d.digits[i] = '0';
-        --i;
-    }
-    if (i >= 0) {
-        d.digits[i] = char(d.digits[i] + 1);
-    } else {
-        d.digits.prepend('1');
-        ++d.point;
-    }
-}
 
 QString groupThousands(const QString &whole, const QString &separator)
 {
@@ -97,8 +32,8 @@ QString groupThousands(const QString &whole, const QString &separator)
 
 QString fixedText(double value, int decimals, bool thousands, const TFormatSettings &settings)
 {
-    TDecimal d = toDecimal(std::fabs(value));
-    roundTo(d, d.point + decimals);
+    TDecimalDigits d = DecimalDigitsOf(std::fabs(value));
+    RoundToDecimals(d, decimals);
     QString whole;
     if (d.point <= 0)
         whole = QStringLiteral("0");
@@ -130,8 +65,8 @@ QString exponentText(int exponent, int minDigits, bool plusSign)
 
 QString scientificText(double value, int significant, const TFormatSettings &settings)
 {
-    TDecimal d = toDecimal(std::fabs(value));
-    roundTo(d, significant);
+    TDecimalDigits d = DecimalDigitsOf(std::fabs(value));
+    KeepSignificantDigits(d, significant);
     const bool zero = d.isZero();
     QString text(QLatin1Char(d.at(0)));
     if (significant > 1) {
@@ -147,12 +82,10 @@ QString scientificText(double value, int significant, const TFormatSettings &set
 
 QString generalText(double value, int significant, const TFormatSettings &settings)
 {
-    TDecimal d = toDecimal(std::fabs(value));
-    roundTo(d, significant);
+    TDecimalDigits d = DecimalDigitsOf(std::fabs(value));
+    KeepSignificantDigits(d, significant);
     if (d.isZero())
         return QStringLiteral("0");
-    while (d.digits.size() > 1 && d.digits.endsWith('0'))
-        d.digits.chop(1);
     const int exponent = d.point - 1;
     QString text;
     if (d.point <= significant && exponent >= -5) {

@@ -123,241 +123,304 @@ bool TFormTextConvert::RunSettingsAccepted()
 {
     if (!engine)
         return false;
-    TFormatmill &e = *engine;
+    engine->inserting_para_numbers = false;
+    engine->HeaderToCut.clear();
 
-    e.inserting_para_numbers = false;
-    e.HeaderToCut.clear();
-
-    if (!CheckBoxTextConvert->isChecked() && !CheckBoxFilter->isChecked()) {
-        TNotice notice;
-        notice.kind = TNoticeKind::Warning;
-        notice.caption = QCoreApplication::applicationName();
-        notice.text = MVNeitherConversionNorFilteringActivated;
-        notice.buttons = {nbOK};
-        notice.defaultButton = nbOK;
-        Notifier().Notify(notice);
+    if (!JobChosen())
         return false;
-    }
-
-    auto refuse = [this](const QString &detail) {
-        ShowFormNotFilledInRight(this, detail);
-        return false;
-    };
-
     if (ElFolderNameEditSource->Text().isEmpty())
-        return refuse(MVFilesToAlter);
+        return RefusedAsNotFilledIn(MVFilesToAlter);
+    if (!FilterSettingsAccepted())
+        return false;
+    conversion_actions = TSetOfTFileConvertType();
+    if (conversion_wanted && !ConversionSettingsAccepted())
+        return false;
+    if (!RunSummaryConfirmed())
+        return false;
+    CopyFilterAndExtractSettingsIntoEngine();
+    return LastingChangesConfirmed();
+}
 
-    // The filter's choice.
+bool TFormTextConvert::RefusedAsNotFilledIn(const QString &detail)
+{
+    ShowFormNotFilledInRight(this, detail);
+    return false;
+}
+
+bool TFormTextConvert::JobChosen()
+{
+    if (CheckBoxTextConvert->isChecked() || CheckBoxFilter->isChecked())
+        return true;
+    TNotice notice;
+    notice.kind = TNoticeKind::Warning;
+    notice.caption = QCoreApplication::applicationName();
+    notice.text = MVNeitherConversionNorFilteringActivated;
+    notice.buttons = {nbOK};
+    notice.defaultButton = nbOK;
+    Notifier().Notify(notice);
+    return false;
+}
+
+bool TFormTextConvert::FilterSettingsAccepted()
+{
     filter_action = TFno_filtering;
     filter_place = TFFP_anywhere;
-    if (CheckBoxFilter->isChecked()) {
-        if (RadioButtonMove->isChecked())
-            filter_action = TFMove;
-        else if (RadioButtonDelete->isChecked())
-            filter_action = TFdelete;
-        else if (RadioButtonCopyTo->isChecked())
-            filter_action = TFCopy;
-        if (RadioButtonBefore->isChecked())
-            filter_place = TFFP_before;
-        else if (RadioButtonBetween->isChecked())
-            filter_place = TFFP_between;
-        // A move or copy needs somewhere to go: an empty folder name would
-        // put the files at the top of the file system.
-        if ((filter_action == TFMove || filter_action == TFCopy) &&
-            !FolderReadyForWriting(ElFolderNameEditCopyOrMove->Text()))
-            return refuse(MVFolderToCopy_moveTo);
+    if (!CheckBoxFilter->isChecked())
+        return true;
+    if (RadioButtonMove->isChecked())
+        filter_action = TFMove;
+    else if (RadioButtonDelete->isChecked())
+        filter_action = TFdelete;
+    else if (RadioButtonCopyTo->isChecked())
+        filter_action = TFCopy;
+    if (RadioButtonBefore->isChecked())
+        filter_place = TFFP_before;
+    else if (RadioButtonBetween->isChecked())
+        filter_place = TFFP_between;
+    // A move or copy needs somewhere to go: an empty folder name would put
+    // the files at the top of the file system.
+    if ((filter_action == TFMove || filter_action == TFCopy) &&
+        !FolderReadyForWriting(ElFolderNameEditCopyOrMove->Text()))
+        return RefusedAsNotFilledIn(MVFolderToCopy_moveTo);
+    return true;
+}
+
+bool TFormTextConvert::ConversionSettingsAccepted()
+{
+    QWidget *page = PageControl2->currentWidget();
+    if (page == TabSheetExtract) {
+        if (!ExtractPageAccepted())
+            return false;
+    } else if (page == TabSheetWithinFiles) {
+        ReadWithinFilesPage();
+    } else if (page == TabSheetWholeFiles) {
+        if (!WholeFilesPageAccepted())
+            return false;
+    }
+    return ConversionSetAccepted();
+}
+
+bool TFormTextConvert::ExtractPageAccepted()
+{
+    conversion_actions = {TC_extracting};
+    if (ElEditExtractBegin->text().isEmpty() || ElEditExtractEnd->text().isEmpty())
+        return RefusedAsNotFilledIn(MVExtractionStringNotSpecified);
+    return true;
+}
+
+void TFormTextConvert::ReadWithinFilesPage()
+{
+    TFormatmill &e = *engine;
+    TSetOfTFileConvertType &set = conversion_actions;
+    // The mode follows the chosen radio button alone; "cut header up to
+    // here" only hands over the header text once the set is known.
+    if (AdvOfficeRadioButtonReplaceChars->isChecked() && !EditCharsToReplace->text().isEmpty()) {
+        set = {TC_Replace_chars};
+        e.CharsToReplace = EditCharsToReplace->text();
+        const QString replaceChar = EditReplaceChar->text();
+        e.ReplacementChar = replaceChar.isEmpty() ? QChar(0xFFFF) : replaceChar.at(0);
+    } else if (RadioButtonOneChange->isChecked() || ElRadioButtonInsertNumbering->isChecked()) {
+        set = {TC_one_change};
+    } else if (RadioButtonTransFile->isChecked()) {
+        set = {TC_multiple_changes};
+    }
+    if (ElCheckBoxWithinFileIntoUnicode->isChecked())
+        set.Include(TC_into_Unicode);
+    if (AdvOfficeRadioButtonUnderscoring->isChecked()) {
+        const QString mwuFile = AdvFileNameEditUnderscoring->Text();
+        e.MWU_UnderscoreList = LinesOfUserFile(mwuFile);
+        if (HoldsANonBlankLine(e.MWU_UnderscoreList)) {
+            set.Include(TC_MWU_Underscoring);
+            e.MWU_LinkingChar = LinkingCharOfBox(ElEditMWU_UnderscoreChar->text());
+            e.MWU_UnderscoreIgnoreCase = !AdvOfficeCheckBoxMWUCaseSensitive->isChecked();
+        } else {
+            NoMWUsFoundInX(this, mwuFile);
+        }
+    }
+}
+
+bool TFormTextConvert::WholeFilesPageAccepted()
+{
+    TSetOfTFileConvertType &set = conversion_actions;
+    if (ElCheckBoxTXT->isChecked())
+        set.Include(TC_adding_TXT);
+    if (ElCheckBoxCurlies->isChecked())
+        set.Include(TC_curlies_and_dashes);
+    if (RadioButtonToUnicode->isChecked())
+        set.Include(TC_into_Unicode);
+    if (ElCheckBoxRemoveLineBreaks->isChecked()) {
+        const QString marker = ElEditRemoveLinebreaksParaStr->text().trimmed();
+        ElEditRemoveLinebreaksParaStr->setText(marker);
+        if (marker.isEmpty() || EncodedCRLFTABToReadableStr(marker) == QString(MVEnter)) {
+            ToRemoveLineBreaksParaMustBeDefined(this);
+            return false;
+        }
+        set.Include(TC_RemovingLineBreaks);
+        engine->ParaGraphMarker = MVFormattedReadableStringToWorkString(marker);
     }
 
-    conversion_actions = TSetOfTFileConvertType();
-    if (conversion_wanted) {
-        TSetOfTFileConvertType &set = conversion_actions;
-        QWidget *page = PageControl2->currentWidget();
-        if (page == TabSheetExtract) {
-            set = {TC_extracting};
-            if (ElEditExtractBegin->text().isEmpty() || ElEditExtractEnd->text().isEmpty())
-                return refuse(MVExtractionStringNotSpecified);
-        } else if (page == TabSheetWithinFiles) {
-            // The mode follows the chosen radio button alone; "cut header up
-            // to here" only hands over the header text further down.
-            if (AdvOfficeRadioButtonReplaceChars->isChecked() && !EditCharsToReplace->text().isEmpty()) {
-                set = {TC_Replace_chars};
-                e.CharsToReplace = EditCharsToReplace->text();
-                const QString replaceChar = EditReplaceChar->text();
-                e.ReplacementChar = replaceChar.isEmpty() ? QChar(0xFFFF) : replaceChar.at(0);
-            } else if (RadioButtonOneChange->isChecked() || ElRadioButtonInsertNumbering->isChecked()) {
-                set = {TC_one_change};
-            } else if (RadioButtonTransFile->isChecked()) {
-                set = {TC_multiple_changes};
-            }
-            if (ElCheckBoxWithinFileIntoUnicode->isChecked())
-                set.Include(TC_into_Unicode);
-            if (AdvOfficeRadioButtonUnderscoring->isChecked()) {
-                const QString mwuFile = AdvFileNameEditUnderscoring->Text();
-                e.MWU_UnderscoreList = LinesOfUserFile(mwuFile);
-                if (HoldsANonBlankLine(e.MWU_UnderscoreList)) {
-                    set.Include(TC_MWU_Underscoring);
-                    e.MWU_LinkingChar = LinkingCharOfBox(ElEditMWU_UnderscoreChar->text());
-                    e.MWU_UnderscoreIgnoreCase = !AdvOfficeCheckBoxMWUCaseSensitive->isChecked();
-                } else {
-                    NoMWUsFoundInX(this, mwuFile);
-                }
-            }
-        } else if (page == TabSheetWholeFiles) {
-            if (ElCheckBoxTXT->isChecked())
-                set.Include(TC_adding_TXT);
-            if (ElCheckBoxCurlies->isChecked())
-                set.Include(TC_curlies_and_dashes);
-            if (RadioButtonToUnicode->isChecked())
-                set.Include(TC_into_Unicode);
-            if (ElCheckBoxRemoveLineBreaks->isChecked()) {
-                const QString marker = ElEditRemoveLinebreaksParaStr->text().trimmed();
-                ElEditRemoveLinebreaksParaStr->setText(marker);
-                if (marker.isEmpty() || EncodedCRLFTABToReadableStr(marker) == QString(MVEnter)) {
-                    ToRemoveLineBreaksParaMustBeDefined(this);
-                    return false;
-                }
-                set.Include(TC_RemovingLineBreaks);
-                e.ParaGraphMarker = MVFormattedReadableStringToWorkString(marker);
-            }
+    QWidget *alternative = AdvOfficePagerWholeFileAlternatives->currentWidget();
+    if (alternative == AdvOfficePageOther)
+        return OtherAlternativeAccepted();
+    if (alternative == AdvOfficePageMarkup)
+        return MarkupAlternativeAccepted();
+    if (alternative == AdvOfficePagePreUnicode) {
+        if (RadioCodepageConvert->isChecked())
+            set.Include(TC_from_Codepage);
+    } else if (alternative == AdvOfficePageWordExcelPDF) {
+        if (RadioFromWordOrExcel->isChecked())
+            set.Include(TC_from_Word_or_Excel);
+        if (RadioFromPDF->isChecked())
+            set.Include(TC_from_PDF);
+    }
+    return true;
+}
 
-            QWidget *alternative = AdvOfficePagerWholeFileAlternatives->currentWidget();
-            if (alternative == AdvOfficePageOther) {
-                if (RadioFromUnix->isChecked())
-                    set.Include(TC_from_Unix);
-                if (RadioButtonLemmatising->isChecked()) {
-                    set.Include(TC_lemmatising);
-                    e.Lemma_Filename = ElFileNameEditLemmaFile->Text();
-                }
-                if (AdvOfficeRadioButtonSRT->isChecked()) {
-                    e.SRT_seconds_to_add = AdvSpinEditSRTSeconds->value();
-                    set.Include(TC_SRT_TRanscripts);
-                }
-                if (RadioEncrypting->isChecked()) {
-                    set.Include(TC_encrypting);
-                    e.Encrypt_Str = ElEditEncrypt->text();
-                    if (e.Encrypt_Str.isEmpty()) {
-                        CannotEncryptWithoutEncryptStr(this);
-                        return false;
-                    }
-                    if (RadioButtonConvertOverwrite->isChecked()) {
-                        EncryptCopiesOnly(this);
-                        return false;
-                    }
-                }
-            } else if (alternative == AdvOfficePageMarkup) {
-                if (AdvOfficeRadioButtonXMLSimplification->isChecked()) {
-                    set.Include(TC_XML_simplify);
-                    if (e.XML_Simplication.XML_start.isEmpty() || e.XML_Simplication.Removals.isEmpty())
-                        return refuse(MVSimplifyingXML);
-                }
-                if (RadioSwapTagAndWord->isChecked()) {
-                    // An emptied box means no tag stays put, rather than the
-                    // list of an earlier run.
-                    const QStringList tags = CommaSeparatedStrings(ElEditTagsNotToSwap->text().trimmed());
-                    if (tags.isEmpty())
-                        e.TagsNotToSwap.reset();
-                    else
-                        e.TagsNotToSwap = std::make_unique<QStringList>(tags);
-                    set.Include(TC_swapping_tag_and_word);
-                }
-                if (Radio_Cocoa_to_Word_Tag->isChecked()) {
-                    QString answer;
-                    if (RunSettingsInputQuestion &&
-                        RunSettingsInputQuestion(this, MVEnterTagDividerCharacter, QStringLiteral("/"),
-                                                 TagDividerHelp, answer)) {
-                        answer = answer.trimmed();
-                        if (!answer.isEmpty())
-                            e.COCOA_divider = answer.at(0);
-                    }
-                    set.Include(TC_COCOA_To_Word_Tag);
-                }
-                if (Radio_COCOA_To_Tag_Word->isChecked())
-                    set.Include(TC_COCOA_To_Tag_Word);
-                if (RadioEntityTranslate->isChecked()) {
-                    set.Include(TC_from_HTML_entities);
-                    const QString entityFile = ElFileNameEditHTMLEntities->Text();
-                    if (!DriveAndFileExist(entityFile))
-                        return refuse(MVHTMLEntityFilenameNotFound);
-                    if (!EntitiesLoadedFrom(entityFile)) {
-                        FailedToRead(entityFile);
-                        return false;
-                    }
-                }
-                if (RadioButtonRemoveTags->isChecked()) {
-                    tag_span = ElSpinEditMarkupSpan->value();
-                    e.HeaderToCut = ElEditHeaderEnds->text();
-                    set.Include(TC_clearing_Markup);
-                }
-                if (RadioFromColumnedText->isChecked()) {
-                    set.Include(TC_from_columned_text);
-                    if (FormColumnTagged)
-                        e.ColumnTaggedTemplate = FormColumnTagged->Templates;
-                }
-            } else if (alternative == AdvOfficePagePreUnicode) {
-                if (RadioCodepageConvert->isChecked())
-                    set.Include(TC_from_Codepage);
-            } else if (alternative == AdvOfficePageWordExcelPDF) {
-                if (RadioFromWordOrExcel->isChecked())
-                    set.Include(TC_from_Word_or_Excel);
-                if (RadioFromPDF->isChecked())
-                    set.Include(TC_from_PDF);
-            }
+bool TFormTextConvert::OtherAlternativeAccepted()
+{
+    TFormatmill &e = *engine;
+    TSetOfTFileConvertType &set = conversion_actions;
+    if (RadioFromUnix->isChecked())
+        set.Include(TC_from_Unix);
+    if (RadioButtonLemmatising->isChecked()) {
+        set.Include(TC_lemmatising);
+        e.Lemma_Filename = ElFileNameEditLemmaFile->Text();
+    }
+    if (AdvOfficeRadioButtonSRT->isChecked()) {
+        e.SRT_seconds_to_add = AdvSpinEditSRTSeconds->value();
+        set.Include(TC_SRT_TRanscripts);
+    }
+    if (RadioEncrypting->isChecked()) {
+        set.Include(TC_encrypting);
+        e.Encrypt_Str = ElEditEncrypt->text();
+        if (e.Encrypt_Str.isEmpty()) {
+            CannotEncryptWithoutEncryptStr(this);
+            return false;
         }
-
-        // Checks that follow the set.
-        const bool searchAndReplace = set.Contains(TC_one_change) || set.Contains(TC_multiple_changes);
-        if (searchAndReplace && CheckBoxRemoveHeader->isChecked())
-            e.HeaderToCut = ElComboBoxHeader->currentText();
-
-        if (set.Contains(TC_lemmatising)) {
-            if (!DriveAndFileExist(e.Lemma_Filename))
-                return refuse(MVLemmaFilenameNotFound);
-            if (LemmasLoadedFrom(e, e.Lemma_Filename) == 0) {
-                FailedToRead(e.Lemma_Filename);
-                return false;
-            }
-        }
-
-        if (set.Contains(TC_one_change)) {
-            if (ElRadioButtonInsertNumbering->isChecked()) {
-                set.Include(TC_InsertingParaNumbers);
-                e.inserting_para_numbers = true;
-                if (FormInsertNumbering)
-                    e.numbering_specs = FormInsertNumbering->accepted_numbering;
-            } else if (ElComboBoxAntes->currentText().isEmpty() && !ElCheckBoxCutSpaces->isChecked() &&
-                       !ElCheckBoxEnters->isChecked()) {
-                return refuse(MVTextFileChangesNotSpecified);
-            } else if (!e.TranslationOneOffStringsProcessed(
-                           ElComboBoxAntes->currentText(), ElComboBoxDepois->currentText(),
-                           CheckBoxCaseSensitive->isChecked(), CheckboxWholeWord->isChecked(),
-                           CheckboxConfirm->isChecked(), ElCheckBoxCutSpaces->isChecked(),
-                           ElCheckBoxEnters->isChecked(), ElCheckBoxLiteral->isChecked())) {
-                return refuse(MVOneChangeSpecificationFailed);
-            }
-        }
-
-        if (set.Contains(TC_multiple_changes)) {
-            const QString conversionFile = ElFileNameEditConversionFile->Text();
-            if (!e.TranslationFileProcessed(conversionFile, TC_multiple_changes)) {
-                FailedToRead(conversionFile);
-                return false;
-            }
-        }
-
-        if (set.Contains(TC_adding_TXT))
-            e.force_TXT_regardless = ConvertToTXTRegardlessOfExtension(this);
-
-        ConvertToOtherDir = !RadioButtonConvertOverwrite->isChecked();
-        if (ConvertToOtherDir && !FolderReadyForWriting(ElFolderNameEditTarget->Text()))
-            return refuse(MVFolderToCopy_moveTo);
-
-        if (searchAndReplace && !e.PreparedForConversion()) {
-            FailedToPrepareTextConversion();
+        if (RadioButtonConvertOverwrite->isChecked()) {
+            EncryptCopiesOnly(this);
             return false;
         }
     }
+    return true;
+}
 
-    // The summary, confirmed with "Yes to all".
+bool TFormTextConvert::MarkupAlternativeAccepted()
+{
+    TFormatmill &e = *engine;
+    TSetOfTFileConvertType &set = conversion_actions;
+    if (AdvOfficeRadioButtonXMLSimplification->isChecked()) {
+        set.Include(TC_XML_simplify);
+        if (e.XML_Simplication.XML_start.isEmpty() || e.XML_Simplication.Removals.isEmpty())
+            return RefusedAsNotFilledIn(MVSimplifyingXML);
+    }
+    if (RadioSwapTagAndWord->isChecked()) {
+        // An emptied box means no tag stays put, rather than the list of an
+        // earlier run.
+        const QStringList tags = CommaSeparatedStrings(ElEditTagsNotToSwap->text().trimmed());
+        if (tags.isEmpty())
+            e.TagsNotToSwap.reset();
+        else
+            e.TagsNotToSwap = std::make_unique<QStringList>(tags);
+        set.Include(TC_swapping_tag_and_word);
+    }
+    if (Radio_Cocoa_to_Word_Tag->isChecked()) {
+        QString answer;
+        if (RunSettingsInputQuestion &&
+            RunSettingsInputQuestion(this, MVEnterTagDividerCharacter, QStringLiteral("/"), TagDividerHelp, answer)) {
+            answer = answer.trimmed();
+            if (!answer.isEmpty())
+                e.COCOA_divider = answer.at(0);
+        }
+        set.Include(TC_COCOA_To_Word_Tag);
+    }
+    if (Radio_COCOA_To_Tag_Word->isChecked())
+        set.Include(TC_COCOA_To_Tag_Word);
+    if (RadioEntityTranslate->isChecked()) {
+        set.Include(TC_from_HTML_entities);
+        const QString entityFile = ElFileNameEditHTMLEntities->Text();
+        if (!DriveAndFileExist(entityFile))
+            return RefusedAsNotFilledIn(MVHTMLEntityFilenameNotFound);
+        if (!EntitiesLoadedFrom(entityFile)) {
+            FailedToRead(entityFile);
+            return false;
+        }
+    }
+    if (RadioButtonRemoveTags->isChecked()) {
+        tag_span = ElSpinEditMarkupSpan->value();
+        e.HeaderToCut = ElEditHeaderEnds->text();
+        set.Include(TC_clearing_Markup);
+    }
+    if (RadioFromColumnedText->isChecked()) {
+        set.Include(TC_from_columned_text);
+        if (FormColumnTagged)
+            e.ColumnTaggedTemplate = FormColumnTagged->Templates;
+    }
+    return true;
+}
+
+bool TFormTextConvert::ConversionSetAccepted()
+{
+    TFormatmill &e = *engine;
+    TSetOfTFileConvertType &set = conversion_actions;
+    const bool searchAndReplace = set.Contains(TC_one_change) || set.Contains(TC_multiple_changes);
+    if (searchAndReplace && CheckBoxRemoveHeader->isChecked())
+        e.HeaderToCut = ElComboBoxHeader->currentText();
+
+    if (set.Contains(TC_lemmatising)) {
+        if (!DriveAndFileExist(e.Lemma_Filename))
+            return RefusedAsNotFilledIn(MVLemmaFilenameNotFound);
+        if (LemmasLoadedFrom(e, e.Lemma_Filename) == 0) {
+            FailedToRead(e.Lemma_Filename);
+            return false;
+        }
+    }
+    if (set.Contains(TC_one_change) && !OneChangeAccepted())
+        return false;
+    if (set.Contains(TC_multiple_changes)) {
+        const QString conversionFile = ElFileNameEditConversionFile->Text();
+        if (!e.TranslationFileProcessed(conversionFile, TC_multiple_changes)) {
+            FailedToRead(conversionFile);
+            return false;
+        }
+    }
+    if (set.Contains(TC_adding_TXT))
+        e.force_TXT_regardless = ConvertToTXTRegardlessOfExtension(this);
+
+    ConvertToOtherDir = !RadioButtonConvertOverwrite->isChecked();
+    if (ConvertToOtherDir && !FolderReadyForWriting(ElFolderNameEditTarget->Text()))
+        return RefusedAsNotFilledIn(MVFolderToCopy_moveTo);
+
+    if (searchAndReplace && !e.PreparedForConversion()) {
+        FailedToPrepareTextConversion();
+        return false;
+    }
+    return true;
+}
+
+bool TFormTextConvert::OneChangeAccepted()
+{
+    TFormatmill &e = *engine;
+    if (ElRadioButtonInsertNumbering->isChecked()) {
+        conversion_actions.Include(TC_InsertingParaNumbers);
+        e.inserting_para_numbers = true;
+        if (FormInsertNumbering)
+            e.numbering_specs = FormInsertNumbering->accepted_numbering;
+        return true;
+    }
+    if (ElComboBoxAntes->currentText().isEmpty() && !ElCheckBoxCutSpaces->isChecked() &&
+        !ElCheckBoxEnters->isChecked())
+        return RefusedAsNotFilledIn(MVTextFileChangesNotSpecified);
+    if (!e.TranslationOneOffStringsProcessed(ElComboBoxAntes->currentText(), ElComboBoxDepois->currentText(),
+                                             CheckBoxCaseSensitive->isChecked(), CheckboxWholeWord->isChecked(),
+                                             CheckboxConfirm->isChecked(), ElCheckBoxCutSpaces->isChecked(),
+                                             ElCheckBoxEnters->isChecked(), ElCheckBoxLiteral->isChecked()))
+        return RefusedAsNotFilledIn(MVOneChangeSpecificationFailed);
+    return true;
+}
+
+bool TFormTextConvert::RunSummaryConfirmed()
+{
     TRunSummaryChoices choices;
     choices.files_found = FileAndDirIterator1.FilesFound();
     choices.files_in_head_folder = FileAndDirIterator1.FilesFoundInHeadDir();
@@ -386,10 +449,12 @@ bool TFormTextConvert::RunSettingsAccepted()
     addTxt = flags.addTxt;
     filterintoUnicode = flags.filterintoUnicode;
     BuildASubDir = flags.BuildASubDir;
-    if (Notifier().Notify(summary) != nbYesToAll)
-        return false;
+    return Notifier().Notify(summary) == nbYesToAll;
+}
 
-    // Into the engine.
+void TFormTextConvert::CopyFilterAndExtractSettingsIntoEngine()
+{
+    TFormatmill &e = *engine;
     e.ExtractBegin = ElEditExtractBegin->text();
     e.ExtractContains = ElEditExtractContains->toPlainText();
     e.ExtractEnd = ElEditExtractEnd->text();
@@ -403,7 +468,10 @@ bool TFormTextConvert::RunSettingsAccepted()
     e.FilterBeforeStr = ElComboBoxBefore->currentText();
     e.FilterBetween1 = ElComboBoxBetween1->currentText();
     e.FilterBetween2 = ElComboBoxBetween2->currentText();
+}
 
+bool TFormTextConvert::LastingChangesConfirmed()
+{
     if (filter_action == TFdelete)
         return OKtoDelete(MVSomeFiles);
     if (RadioButtonConvertOverwrite->isChecked() && conversion_wanted)

@@ -295,6 +295,30 @@ private:
     void AddResultLine(const QString &line, const QString &source, const QString &converted);
     QString ShortenedForLabel(const QString &text) const;
 
+    // The steps of RunSettingsAccepted. Each one that answers false has told
+    // the user why.
+    bool RefusedAsNotFilledIn(const QString &detail);
+    // A conversion or a filter, or both, is ticked.
+    bool JobChosen();
+    // The filter's action and place; a move or copy needs a folder to write.
+    bool FilterSettingsAccepted();
+    // The conversion page in front decides the set of conversions; then the
+    // checks that follow from the set.
+    bool ConversionSettingsAccepted();
+    bool ExtractPageAccepted();
+    void ReadWithinFilesPage();
+    bool WholeFilesPageAccepted();
+    bool OtherAlternativeAccepted();
+    bool MarkupAlternativeAccepted();
+    // The files the set needs are read and the changes it makes prepared.
+    bool ConversionSetAccepted();
+    bool OneChangeAccepted();
+    // The run's summary, confirmed with "Yes to all".
+    bool RunSummaryConfirmed();
+    void CopyFilterAndExtractSettingsIntoEngine();
+    // Deleting files, or converting them in place, is asked about once more.
+    bool LastingChangesConfirmed();
+
     void SetBusyCursor(bool busy);
     // Ends the program now or, during a run, once the current file is done.
     void QuitWhenIdle();

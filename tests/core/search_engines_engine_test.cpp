@@ -11,6 +11,8 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -183,20 +185,47 @@ TEST_F(SearchEngine, FoundEventsMayMoveTheJumpOnlyForwards)
     EXPECT_EQ(forwards.positions(), (std::vector<int>{0, 6, 12}));
 }
 
-TEST_F(SearchEngine, ExceptionsInTheSearchNameTheFileAndTheWord)
+TEST_F(SearchEngine, ExceptionsInTheSearchNameTheFileTheWordAndTheCause)
 {
-    const QString text = QStringLiteral("banana");
-    TSearchAndDoEngine engine(true, true, 1033);
-    engine.SetFilename(QStringLiteral("/texts/fruit.txt"));
-    TRecorder rec;
-    rec.answer = [](TSearchAndDoEngine *, TSearchFound_Rec &) -> bool { throw std::runtime_error("broken"); };
-    engine.PrepareFirst(text.utf16(), 0, 0, rec.event(), nullptr);
-    new_search_word_format_rec ana = parsed(QStringLiteral("*ana*"));
-    try {
-        engine.SearchAndDo(&ana);
-        FAIL() << "no exception";
-    } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("problem searching /texts/fruit.txt for \"*ana*\""));
+    struct Case {
+        const char *what;
+        std::function<void()> raise;
+        QString message;
+    } cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("broken"); },
+         QStringLiteral("problem searching /texts/fruit.txt for \"*ana*\": broken")},
+        {"one of ours, its text not ASCII", [] { throw EListError(QStringLiteral("Liste überlaufen")); },
+         QStringLiteral("problem searching /texts/fruit.txt for \"*ana*\": Liste überlaufen")},
+        {"an inner search that failed",
+         [] { throw Exception(QStringLiteral("problem searching /texts/fruit.txt for \"x\": broken")); },
+         QStringLiteral("problem searching /texts/fruit.txt for \"*ana*\": problem searching /texts/fruit.txt "
+                        "for \"x\": broken")},
+        {"something with no message", [] { throw 42; },
+         QStringLiteral("problem searching /texts/fruit.txt for \"*ana*\"")},
+    };
+    for (const Case &c : cases) {
+        const QString text = QStringLiteral("banana");
+        TSearchAndDoEngine engine(true, true, 1033);
+        engine.SetFilename(QStringLiteral("/texts/fruit.txt"));
+        int wordCounts = 0;
+        TRecorder rec;
+        rec.answer = [&c](TSearchAndDoEngine *, TSearchFound_Rec &) -> bool {
+            c.raise();
+            return true;
+        };
+        engine.PrepareFirst(text.utf16(), 0, 0, rec.event(),
+                            [&wordCounts](TSearchAndDoEngine *, TSearchStatsRec &) { ++wordCounts; });
+        new_search_word_format_rec ana = parsed(QStringLiteral("*ana*"));
+        try {
+            engine.SearchAndDo(&ana);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message) << c.what;
+        }
+        // The search stopped at the first hit; the chunk's counts were not
+        // handed on.
+        EXPECT_EQ(rec.hits.size(), 1u) << c.what;
+        EXPECT_EQ(wordCounts, 0) << c.what;
     }
 }
 
@@ -476,11 +505,11 @@ TEST_F(SearchEngine, QuickTestOfABuffer)
         }
     }
     TWLSearchAndDo quick(true, true, 1033);
-    quick.SetSearchWord(QStringLiteral("Straße"), 0x30);
+    quick.SetSearchWord(QStringLiteral("Straße"), SW_WHOLE_WORD);
     EXPECT_EQ(quick.search_text, QStringLiteral("STRAßE"));
     EXPECT_EQ(quick.lo_copy, QStringLiteral("straße"));
     EXPECT_EQ(quick.title_copy, QStringLiteral("Straße"));
-    quick.SetSearchWord(QStringLiteral("Straße"), 0x34);
+    quick.SetSearchWord(QStringLiteral("Straße"), SW_WHOLE_WORD | SW_EXACT_CASE);
     EXPECT_EQ(quick.search_text, QStringLiteral("Straße"));
     EXPECT_EQ(quick.lo_copy, QStringLiteral("Straße"));
     EXPECT_FALSE(quick.QuickSearchFoundIgnoringTags());  // no buffer

@@ -63,21 +63,21 @@ TEST(SearchWordParsing, TypedWordsGiveTheirFlagsAndWorkingForms)
         QString search;
         bool ambiguous;
     } cases[] = {
-        {QStringLiteral("==Cat"), 0x34, QStringLiteral("Cat"), true},
-        {QStringLiteral("Cat=="), 0x34, QStringLiteral("Cat"), true},
-        {QStringLiteral("cat*"), 0x10, QStringLiteral("cat"), true},
-        {QStringLiteral("*at"), 0x20, QStringLiteral("at"), true},
-        {QStringLiteral("*at*"), 0x00, QStringLiteral("at"), true},
-        {QStringLiteral("cat"), 0x30, QStringLiteral("cat"), false},
-        {QStringLiteral("c?t"), 0x30, codes({u'c', 28, u't'}), true},
-        {QStringLiteral("c*t"), 0x30, codes({u'c', 29, u't'}), true},
-        {QStringLiteral("#th"), 0x30, codes({27, u't', u'h'}), true},
-        {QStringLiteral("^at"), 0x30, codes({30, u'a', u't'}), true},
-        {QStringLiteral("a~b"), 0x30, codes({u'a', 21, u'b'}), true},
-        {QStringLiteral("the @ sat"), 0x30, codes({u't', u'h', u'e', u' ', 26, u' ', u's', u'a', u't'}), true},
-        {QStringLiteral("c\\*t"), 0x30, QStringLiteral("c*t"), true},  // an escaped wildcard stays plain
-        {QStringLiteral("  new york "), 0x30, QStringLiteral("new york"), true},
-        {QStringLiteral("tab<Tab>here"), 0x30, QStringLiteral("tab\there"), true},
+        {QStringLiteral("==Cat"), SW_WHOLE_WORD | SW_EXACT_CASE, QStringLiteral("Cat"), true},
+        {QStringLiteral("Cat=="), SW_WHOLE_WORD | SW_EXACT_CASE, QStringLiteral("Cat"), true},
+        {QStringLiteral("cat*"), SW_AT_WORD_START, QStringLiteral("cat"), true},
+        {QStringLiteral("*at"), SW_AT_WORD_END, QStringLiteral("at"), true},
+        {QStringLiteral("*at*"), 0, QStringLiteral("at"), true},
+        {QStringLiteral("cat"), SW_WHOLE_WORD, QStringLiteral("cat"), false},
+        {QStringLiteral("c?t"), SW_WHOLE_WORD, codes({u'c', 28, u't'}), true},
+        {QStringLiteral("c*t"), SW_WHOLE_WORD, codes({u'c', 29, u't'}), true},
+        {QStringLiteral("#th"), SW_WHOLE_WORD, codes({27, u't', u'h'}), true},
+        {QStringLiteral("^at"), SW_WHOLE_WORD, codes({30, u'a', u't'}), true},
+        {QStringLiteral("a~b"), SW_WHOLE_WORD, codes({u'a', 21, u'b'}), true},
+        {QStringLiteral("the @ sat"), SW_WHOLE_WORD, codes({u't', u'h', u'e', u' ', 26, u' ', u's', u'a', u't'}), true},
+        {QStringLiteral("c\\*t"), SW_WHOLE_WORD, QStringLiteral("c*t"), true},  // an escaped wildcard stays plain
+        {QStringLiteral("  new york "), SW_WHOLE_WORD, QStringLiteral("new york"), true},
+        {QStringLiteral("tab<Tab>here"), SW_WHOLE_WORD, QStringLiteral("tab\there"), true},
     };
     for (const Case &c : cases) {
         const new_search_word_format_rec rec = parsed(c.typed);
@@ -134,11 +134,11 @@ TEST(SearchWordParsing, PreCheckedWordsOnlyLoseTheirEndMarkers)
 {
     new_search_word_format_rec rec;
     ParseSearchWordPreChecked(QStringLiteral("==c?t*"), rec);
-    EXPECT_EQ(rec.flags, 0x14);
+    EXPECT_EQ(rec.flags, SW_AT_WORD_START | SW_EXACT_CASE);
     EXPECT_EQ(rec.search_text, QStringLiteral("c?t"));
     EXPECT_TRUE(rec.ambiguous);
     ParseSearchWordPreChecked(QStringLiteral("plain"), rec);
-    EXPECT_EQ(rec.flags, 0x30);
+    EXPECT_EQ(rec.flags, SW_WHOLE_WORD);
     EXPECT_FALSE(rec.ambiguous);
 }
 
@@ -288,12 +288,12 @@ TEST(SearchWordSets, LimitsLemmaMarksAndRecordAccess)
     EXPECT_EQ(items.Count(), 5);
     new_search_word_format_rec *p = items.SearchWordRecPtr(0);
     ASSERT_NE(p, nullptr);
-    p->flags = 0x04;
-    EXPECT_EQ(items.GetSearchWordRec(0).flags, 0x04);
+    p->flags = SW_EXACT_CASE;
+    EXPECT_EQ(items.GetSearchWordRec(0).flags, SW_EXACT_CASE);
     items.PutSearchWordRec(0, parsed(QStringLiteral("==Bat*")));
     uint8_t flags = 0;
     EXPECT_EQ(items.GetTypedSearchWord(0, flags), QStringLiteral("Bat"));
-    EXPECT_EQ(flags, 0x14);
+    EXPECT_EQ(flags, SW_AT_WORD_START | SW_EXACT_CASE);
     EXPECT_EQ(items.AllTypedSearchWordsAsOne(), QStringLiteral("Bat/dog/fox/run/ran"));
     EXPECT_EQ(items.PlainSearchWords(), (QStringList{QStringLiteral("Bat"), QStringLiteral("dog"), QStringLiteral("fox"),
                                                      QStringLiteral("run"), QStringLiteral("ran")}));
@@ -358,7 +358,7 @@ TEST(SearchWordFiles, StreamIsACountAndStoredStrings)
     back.AddASearchWord(QStringLiteral("kept"));
     EXPECT_TRUE(back.ReadFromStream(buffer));
     EXPECT_EQ(typedWords(back), (QStringList{QStringLiteral("kept"), QStringLiteral("ab"), QStringLiteral("==C")}));
-    EXPECT_EQ(back.GetSearchWordRec(2).flags, 0x34);
+    EXPECT_EQ(back.GetSearchWordRec(2).flags, SW_WHOLE_WORD | SW_EXACT_CASE);
 }
 
 TEST(SearchWordFiles, FilesInOtherEncodingsAreRead)

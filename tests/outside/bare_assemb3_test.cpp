@@ -63,7 +63,7 @@ TWord word(const QString &typed, uint8_t flags)
     Parse_Translate(w, u'@', ANY_WORD_CODE);
     Parse_Translate(w, u'<', OPENING_TAG_CODE);
     Parse_Translate(w, u'>', CLOSING_TAG_CODE);
-    if (flags & 0x04)
+    if (flags & SW_EXACT_CASE)
         return {w, w, w, flags};
     const QString upper = WinUpperCased(w, 1033);
     const QString lower = WinLowerCased(w, 1033);
@@ -83,15 +83,32 @@ struct TOptions {
     std::array<bool, 4> endTags{};
 };
 
+// The scanner's options for a word over a buffer from a place.
+TFindWantedOptions optionsFor(const TBuf &b, const TWord &w, const TOptions &o)
+{
+    const char16_t *text = reinterpret_cast<const char16_t *>(b.text.utf16());
+    TFindWantedOptions f;
+    f.position = text + o.from;
+    f.left = int32_t(b.text.size() - o.from);
+    f.kinds = b.kinds.data() + o.from;
+    f.kindsStart = b.kinds.data();
+    f.kindsEnd = b.kinds.data() + b.text.size() + 1;
+    f.upperCopy = w.upper.utf16();
+    f.lowerCopy = w.lower.utf16();
+    f.titleCopy = w.title.utf16();
+    f.searchLength = uint16_t(w.upper.size());
+    f.SetWordFlags(w.flags);
+    f.skipPunctuation = o.skipPunctuation;
+    f.skipTags = o.skipTags;
+    f.endTags = o.endTags;
+    return f;
+}
+
 THit scan(const TBuf &b, const TWord &w, const TOptions &o, TSearchStatsRec &stats, bool &inHeading)
 {
     const char16_t *text = reinterpret_cast<const char16_t *>(b.text.utf16());
     uint16_t chars = 0, exact = 0;
-    const void *hit = NewFindWantedInBuffer(
-        text + o.from, int32_t(b.text.size() - o.from), b.kinds.data() + o.from, b.kinds.data(),
-        b.kinds.data() + b.text.size() + 1, w.upper.utf16(), w.lower.utf16(), w.title.utf16(),
-        uint16_t(w.upper.size()), w.flags & 0x04, w.flags & 0x10, w.flags & 0x20, true, o.skipPunctuation,
-        o.skipTags, chars, exact, stats, inHeading, o.endTags[0], o.endTags[1], o.endTags[2], o.endTags[3]);
+    const void *hit = NewFindWantedInBuffer(optionsFor(b, w, o), chars, exact, stats, inHeading);
     if (!hit)
         return {};
     return {int(static_cast<const char16_t *>(hit) - text), exact, chars};
@@ -127,7 +144,7 @@ int whitespaceWords(const QString &text)
     return int(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
 }
 
-const TWord Never = word(QString(QChar(0xFFFF)), 0x04);
+const TWord Never = word(QString(QChar(0xFFFF)), SW_EXACT_CASE);
 
 class BufferScanner : public ::testing::Test {
 protected:
@@ -157,53 +174,53 @@ TEST(BufferScannerMatching, TableOfCodesFlagsAndSkips)
         int pos, exact, chars;
     } cases[] = {
         // characters, case and anchors
-        {u"the cat sat", u"cat", 0x30, false, false, 0, 4, 3, 3},
-        {u"The Cat", u"cat", 0x30, false, false, 0, 4, 3, 3},
-        {u"The Cat", u"cat", 0x34, false, false, 0, -1, 0, 0},
-        {u"The Cat", u"Cat", 0x34, false, false, 0, 4, 3, 3},
-        {u"cat at", u"at", 0x30, false, false, 0, 4, 2, 2},
-        {u"cat at", u"at", 0x20, false, false, 0, 1, 2, 2},
-        {u"cattle cat", u"cat", 0x10, false, false, 0, 0, 3, 3},
-        {u"cattle cat", u"cat", 0x30, false, false, 0, 7, 3, 3},
-        {u"colour colours", u"colour", 0x30, false, false, 0, 0, 6, 6},
-        {u"colour colours", u"colour", 0x30, false, false, 1, -1, 0, 0},
-        {u"ab", u"abc", 0x00, false, false, 0, -1, 0, 0},
+        {u"the cat sat", u"cat", SW_WHOLE_WORD, false, false, 0, 4, 3, 3},
+        {u"The Cat", u"cat", SW_WHOLE_WORD, false, false, 0, 4, 3, 3},
+        {u"The Cat", u"cat", SW_WHOLE_WORD | SW_EXACT_CASE, false, false, 0, -1, 0, 0},
+        {u"The Cat", u"Cat", SW_WHOLE_WORD | SW_EXACT_CASE, false, false, 0, 4, 3, 3},
+        {u"cat at", u"at", SW_WHOLE_WORD, false, false, 0, 4, 2, 2},
+        {u"cat at", u"at", SW_AT_WORD_END, false, false, 0, 1, 2, 2},
+        {u"cattle cat", u"cat", SW_AT_WORD_START, false, false, 0, 0, 3, 3},
+        {u"cattle cat", u"cat", SW_WHOLE_WORD, false, false, 0, 7, 3, 3},
+        {u"colour colours", u"colour", SW_WHOLE_WORD, false, false, 0, 0, 6, 6},
+        {u"colour colours", u"colour", SW_WHOLE_WORD, false, false, 1, -1, 0, 0},
+        {u"ab", u"abc", 0, false, false, 0, -1, 0, 0},
         // 27 "#": digits, with the marks kept in numbers
-        {u"page 12", u"#", 0x30, false, false, 0, 5, 2, 2},
-        {u"page 12 of 3", u"#", 0x30, false, false, 6, 11, 1, 1},
-        {u"room 3b", u"#", 0x30, false, false, 0, -1, 0, 0},
-        {u"room 3b", u"#^", 0x30, false, false, 0, 5, 2, 2},
-        {u"121", u"#1", 0x30, false, false, 0, 0, 3, 3},  // gives back digits to let the rest match
+        {u"page 12", u"#", SW_WHOLE_WORD, false, false, 0, 5, 2, 2},
+        {u"page 12 of 3", u"#", SW_WHOLE_WORD, false, false, 6, 11, 1, 1},
+        {u"room 3b", u"#", SW_WHOLE_WORD, false, false, 0, -1, 0, 0},
+        {u"room 3b", u"#^", SW_WHOLE_WORD, false, false, 0, 5, 2, 2},
+        {u"121", u"#1", SW_WHOLE_WORD, false, false, 0, 0, 3, 3},  // gives back digits to let the rest match
         // 28 "?" and 30 "^"
-        {u"cut", u"c?t", 0x30, false, false, 0, 0, 3, 3},
-        {u"c t", u"c?t", 0x30, false, false, 0, -1, 0, 0},
-        {u"c,t", u"c?t", 0x30, false, false, 0, 0, 3, 3},
-        {u"c5t", u"c^t", 0x30, false, false, 0, -1, 0, 0},
-        {u"cat", u"c^t", 0x30, false, false, 0, 0, 3, 3},
+        {u"cut", u"c?t", SW_WHOLE_WORD, false, false, 0, 0, 3, 3},
+        {u"c t", u"c?t", SW_WHOLE_WORD, false, false, 0, -1, 0, 0},
+        {u"c,t", u"c?t", SW_WHOLE_WORD, false, false, 0, 0, 3, 3},
+        {u"c5t", u"c^t", SW_WHOLE_WORD, false, false, 0, -1, 0, 0},
+        {u"cat", u"c^t", SW_WHOLE_WORD, false, false, 0, 0, 3, 3},
         // 29 "*": shortest run, not across a space
-        {u"cart", u"c*t", 0x30, false, false, 0, 0, 4, 4},
-        {u"ct", u"c*t", 0x30, false, false, 0, 0, 2, 2},
-        {u"c at", u"c*t", 0x30, false, false, 0, -1, 0, 0},
-        {u"catat", u"c*t", 0x10, false, false, 0, 0, 3, 3},
-        {u"catat", u"c*t", 0x30, false, false, 0, 0, 5, 5},
+        {u"cart", u"c*t", SW_WHOLE_WORD, false, false, 0, 0, 4, 4},
+        {u"ct", u"c*t", SW_WHOLE_WORD, false, false, 0, 0, 2, 2},
+        {u"c at", u"c*t", SW_WHOLE_WORD, false, false, 0, -1, 0, 0},
+        {u"catat", u"c*t", SW_AT_WORD_START, false, false, 0, 0, 3, 3},
+        {u"catat", u"c*t", SW_WHOLE_WORD, false, false, 0, 0, 5, 5},
         // 21 any string, 26 any word
-        {u"a x y b", u"a~b", 0x30, false, false, 0, 0, 7, 7},
-        {u"the cat sat", u"the @ sat", 0x30, false, false, 0, 0, 11, 11},
-        {u"the ca t sat", u"the @ sat", 0x30, false, false, 0, -1, 0, 0},
-        {u"the cat sat", u"@ sat", 0x30, false, false, 0, 4, 7, 7},
+        {u"a x y b", u"a~b", SW_WHOLE_WORD, false, false, 0, 0, 7, 7},
+        {u"the cat sat", u"the @ sat", SW_WHOLE_WORD, false, false, 0, 0, 11, 11},
+        {u"the ca t sat", u"the @ sat", SW_WHOLE_WORD, false, false, 0, -1, 0, 0},
+        {u"the cat sat", u"@ sat", SW_WHOLE_WORD, false, false, 0, 4, 7, 7},
         // a space: runs of spaces, blanks and controls; punctuation only when skipped
-        {u"new   york", u"new york", 0x30, false, false, 0, 0, 10, 10},
-        {u"new\tyork", u"new york", 0x30, false, false, 0, 0, 8, 8},
-        {u"new\r\nyork", u"new york", 0x30, false, false, 0, 0, 9, 9},
-        {u"new, york", u"new york", 0x30, false, false, 0, -1, 0, 0},
-        {u"new, york", u"new york", 0x30, true, false, 0, 0, 9, 9},
-        {u"newyork", u"new york", 0x30, false, false, 0, -1, 0, 0},
+        {u"new   york", u"new york", SW_WHOLE_WORD, false, false, 0, 0, 10, 10},
+        {u"new\tyork", u"new york", SW_WHOLE_WORD, false, false, 0, 0, 8, 8},
+        {u"new\r\nyork", u"new york", SW_WHOLE_WORD, false, false, 0, 0, 9, 9},
+        {u"new, york", u"new york", SW_WHOLE_WORD, false, false, 0, -1, 0, 0},
+        {u"new, york", u"new york", SW_WHOLE_WORD, true, false, 0, 0, 9, 9},
+        {u"newyork", u"new york", SW_WHOLE_WORD, false, false, 0, -1, 0, 0},
         // tags passed over, tag brackets matched
-        {u"c<b>at", u"cat", 0x30, false, true, 0, 0, 6, 3},
-        {u"x <b> b", u"b", 0x30, false, true, 0, 6, 1, 1},
-        {u"a <p>x", u"<p>", 0x10, false, true, 0, 2, 3, 3},
-        {u"<p class=x>", u"<*>", 0x30, false, true, 0, 0, 11, 11},
-        {u"new <br> york", u"new york", 0x30, false, true, 0, 0, 13, 9},
+        {u"c<b>at", u"cat", SW_WHOLE_WORD, false, true, 0, 0, 6, 3},
+        {u"x <b> b", u"b", SW_WHOLE_WORD, false, true, 0, 6, 1, 1},
+        {u"a <p>x", u"<p>", SW_AT_WORD_START, false, true, 0, 2, 3, 3},
+        {u"<p class=x>", u"<*>", SW_WHOLE_WORD, false, true, 0, 0, 11, 11},
+        {u"new <br> york", u"new york", SW_WHOLE_WORD, false, true, 0, 0, 13, 9},
     };
     for (const Case &c : cases) {
         const TBuf b(QString::fromUtf16(c.text), c.skipTags);
@@ -222,12 +239,12 @@ TEST(BufferScannerMatching, TableOfCodesFlagsAndSkips)
 TEST(BufferScannerMatching, WithoutSkippingTagsMarkUpIsPlainText)
 {
     const TBuf b(QStringLiteral("c<b>at x <b> b"), true);
-    EXPECT_EQ(scan(b, word(QStringLiteral("cat"), 0x30)).pos, -1);
+    EXPECT_EQ(scan(b, word(QStringLiteral("cat"), SW_WHOLE_WORD)).pos, -1);
     // The 'b' inside the tag counts: its neighbours are mark-up, no word characters.
-    EXPECT_EQ(scan(b, word(QStringLiteral("b"), 0x30)).pos, 2);
+    EXPECT_EQ(scan(b, word(QStringLiteral("b"), SW_WHOLE_WORD)).pos, 2);
     TOptions skipping;
     skipping.skipTags = true;
-    EXPECT_EQ(scan(b, word(QStringLiteral("b"), 0x30), skipping).pos, 13);
+    EXPECT_EQ(scan(b, word(QStringLiteral("b"), SW_WHOLE_WORD), skipping).pos, 13);
 }
 
 TEST(BufferScannerMatching, EightBitBuffersMatchByteByByte)
@@ -235,13 +252,22 @@ TEST(BufferScannerMatching, EightBitBuffersMatchByteByByte)
     const QByteArray text("un CAFE noir");
     std::vector<uint16_t> kinds(size_t(text.size()) + 2, 0);
     GetStringTypeExNT2000(false, 1033, CT_CTYPE1, text.constData(), int32_t(text.size()), kinds.data());
+    TFindWantedOptions o;
+    o.position = text.constData();
+    o.left = int32_t(text.size());
+    o.kinds = kinds.data();
+    o.kindsStart = kinds.data();
+    o.kindsEnd = kinds.data() + text.size() + 1;
+    o.inUnicode = false;
+    o.upperCopy = "CAFE";
+    o.lowerCopy = "cafe";
+    o.titleCopy = "Cafe";
+    o.searchLength = 4;
+    o.SetWordFlags(SW_WHOLE_WORD);
     TSearchStatsRec stats;
     bool inHeading = false;
     uint16_t chars = 0, exact = 0;
-    const void *hit = NewFindWantedInBuffer(text.constData(), int32_t(text.size()), kinds.data(), kinds.data(),
-                                            kinds.data() + text.size() + 1, "CAFE", "cafe", "Cafe", 4, false, true,
-                                            true, false, false, false, chars, exact, stats, inHeading, false, false,
-                                            false, false);
+    const void *hit = NewFindWantedInBuffer(o, chars, exact, stats, inHeading);
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(static_cast<const char *>(hit) - text.constData(), 3);
     EXPECT_EQ(exact, 4);
@@ -259,43 +285,60 @@ TEST(BufferScannerMatching, ReadsNothingBeyondTheStretchOrTheKinds)
     TSearchStatsRec stats;
     bool inHeading = false;
     uint16_t chars = 0, exact = 0;
+    auto optionsOf = [&](const TWord &w, const uint16_t *kindsEnd) {
+        TFindWantedOptions o;
+        o.position = text.data();
+        o.left = 3;
+        o.kinds = kinds.data();
+        o.kindsStart = kinds.data();
+        o.kindsEnd = kindsEnd;
+        o.upperCopy = w.upper.utf16();
+        o.lowerCopy = w.lower.utf16();
+        o.titleCopy = w.title.utf16();
+        o.searchLength = uint16_t(w.upper.size());
+        o.SetWordFlags(w.flags);
+        return o;
+    };
     auto find = [&](const TWord &w, const uint16_t *kindsEnd) {
-        return NewFindWantedInBuffer(text.data(), 3, kinds.data(), kinds.data(), kindsEnd, w.upper.utf16(),
-                                     w.lower.utf16(), w.title.utf16(), uint16_t(w.upper.size()), false,
-                                     w.flags & 0x10, w.flags & 0x20, true, false, false, chars, exact, stats,
-                                     inHeading, false, false, false, false);
+        return NewFindWantedInBuffer(optionsOf(w, kindsEnd), chars, exact, stats, inHeading);
     };
     const uint16_t *allKinds = kinds.data() + whole.size() + 1;
     const uint16_t *threeKinds = kinds.data() + 2;
-    EXPECT_EQ(find(word(QStringLiteral("cata"), 0x10), allKinds), nullptr);
-    EXPECT_EQ(find(word(QStringLiteral("c~a"), 0x10), allKinds), text.data());
+    EXPECT_EQ(find(word(QStringLiteral("cata"), SW_AT_WORD_START), allKinds), nullptr);
+    EXPECT_EQ(find(word(QStringLiteral("c~a"), SW_AT_WORD_START), allKinds), text.data());
     EXPECT_EQ(exact, 2);
     // The kind after the stretch says the word goes on; kinds cut short say nothing.
-    EXPECT_EQ(find(word(QStringLiteral("cat"), 0x30), allKinds), nullptr);
-    EXPECT_EQ(find(word(QStringLiteral("c*"), 0x30), allKinds), nullptr);
-    EXPECT_EQ(find(word(QStringLiteral("cat"), 0x30), threeKinds), text.data());
-    EXPECT_EQ(find(word(QStringLiteral("c*"), 0x30), threeKinds), text.data());
+    EXPECT_EQ(find(word(QStringLiteral("cat"), SW_WHOLE_WORD), allKinds), nullptr);
+    EXPECT_EQ(find(word(QStringLiteral("c*"), SW_WHOLE_WORD), allKinds), nullptr);
+    EXPECT_EQ(find(word(QStringLiteral("cat"), SW_WHOLE_WORD), threeKinds), text.data());
+    EXPECT_EQ(find(word(QStringLiteral("c*"), SW_WHOLE_WORD), threeKinds), text.data());
     EXPECT_EQ(exact, 3);
     // No kinds, no copies, a negative count: nothing found.
     const TWord w = word(QStringLiteral("cat"), 0);
-    EXPECT_EQ(NewFindWantedInBuffer(text.data(), 3, nullptr, nullptr, nullptr, w.upper.utf16(), w.lower.utf16(),
-                                    w.title.utf16(), 3, false, false, false, true, false, false, chars, exact, stats,
-                                    inHeading, false, false, false, false),
-              nullptr);
-    EXPECT_EQ(NewFindWantedInBuffer(text.data(), -4, kinds.data(), kinds.data(), kinds.data() + 3, w.upper.utf16(),
-                                    nullptr, nullptr, 3, false, false, false, true, false, false, chars, exact, stats,
-                                    inHeading, false, false, false, false),
-              nullptr);
+    TFindWantedOptions noKinds = optionsOf(w, nullptr);
+    noKinds.kinds = nullptr;
+    noKinds.kindsStart = nullptr;
+    EXPECT_EQ(NewFindWantedInBuffer(noKinds, chars, exact, stats, inHeading), nullptr);
+    TFindWantedOptions noCopies = optionsOf(w, kinds.data() + 3);
+    noCopies.left = -4;
+    noCopies.lowerCopy = nullptr;
+    noCopies.titleCopy = nullptr;
+    EXPECT_EQ(NewFindWantedInBuffer(noCopies, chars, exact, stats, inHeading), nullptr);
+    // An exact-case search reads its upper copy alone.
+    TFindWantedOptions upperOnly = optionsOf(word(QStringLiteral("cat"), SW_EXACT_CASE), allKinds);
+    upperOnly.lowerCopy = nullptr;
+    upperOnly.titleCopy = nullptr;
+    EXPECT_EQ(NewFindWantedInBuffer(upperOnly, chars, exact, stats, inHeading), text.data());
 }
 
 TEST(BufferScannerMatching, PathologicalWildcardsGiveUpInsteadOfHanging)
 {
     const TBuf b(QString(200, u'a'));
-    EXPECT_EQ(scan(b, word(QStringLiteral("a~a~a~a~a~b"), 0x00)).pos, -1);
-    EXPECT_EQ(scan(b, word(QStringLiteral("a*a*a*a*a*b"), 0x00)).pos, -1);
+    EXPECT_EQ(scan(b, word(QStringLiteral("a~a~a~a~a~b"), 0)).pos, -1);
+    EXPECT_EQ(scan(b, word(QStringLiteral("a*a*a*a*a*b"), 0)).pos, -1);
     // A hit never spans more than 65535 characters.
     const TBuf wide(QStringLiteral("a") + QString(70000, u' ') + QStringLiteral("b"));
-    EXPECT_EQ(scan(wide, word(QStringLiteral("a b"), 0x30)).pos, -1);
+    EXPECT_EQ(scan(wide, word(QStringLiteral("a b"), SW_WHOLE_WORD)).pos, -1);
 }
 
 TEST_F(BufferScanner, WordCountIsThatOfWcForPlainText)
@@ -315,13 +358,13 @@ TEST_F(BufferScanner, WordCountIsThatOfWcForPlainText)
     EXPECT_EQ(dashStats.words, 3);
     // Scanning hit by hit passes every character once.
     TSearchStatsRec stepped;
-    const std::vector<int> hits = allHits(b, word(QStringLiteral("e"), 0x00), stepped);
+    const std::vector<int> hits = allHits(b, word(QStringLiteral("e"), 0), stepped);
     EXPECT_EQ(hits.size(), size_t(text.count(u'e') + text.count(u'E')));
     EXPECT_EQ(stepped.words, stats.words);
     // A hit on the very last character still lets the scan pass it.
     const TBuf endsInHit(QStringLiteral("one two x"));
     TSearchStatsRec atEnd;
-    EXPECT_EQ(allHits(endsInHit, word(QStringLiteral("x"), 0x30), atEnd), std::vector<int>{8});
+    EXPECT_EQ(allHits(endsInHit, word(QStringLiteral("x"), SW_WHOLE_WORD), atEnd), std::vector<int>{8});
     EXPECT_EQ(atEnd.words, 3);
 }
 
@@ -330,7 +373,7 @@ TEST_F(BufferScanner, AHitsStatisticsCountWhatPrecedesIt)
     const TBuf b(QStringLiteral("a b c d"));
     TSearchStatsRec stats;
     bool inHeading = false;
-    EXPECT_EQ(scan(b, word(QStringLiteral("c"), 0x30), {}, stats, inHeading).pos, 4);
+    EXPECT_EQ(scan(b, word(QStringLiteral("c"), SW_WHOLE_WORD), {}, stats, inHeading).pos, 4);
     EXPECT_EQ(stats.words, 2);
     EXPECT_EQ(stats.unit_numbers[TU_sentence], 1);
     EXPECT_EQ(stats.positions_in_units[TU_sentence], 2);
@@ -384,7 +427,7 @@ TEST_F(BufferScanner, UnitsFollowTheirMarkers)
     o.endTags[TU_sentence] = true;
     TSearchStatsRec stats;
     bool inHeading = false;
-    const THit f = scan(b, word(QStringLiteral("F"), 0x34), o, stats, inHeading);
+    const THit f = scan(b, word(QStringLiteral("F"), SW_WHOLE_WORD | SW_EXACT_CASE), o, stats, inHeading);
     EXPECT_EQ(f.pos, b.text.size() - 1);
     const std::vector<std::pair<int32_t, int32_t>> sentences{{1, 2}, {2, 3}};
     EXPECT_EQ(ended[TU_sentence], sentences);
@@ -402,7 +445,7 @@ TEST_F(BufferScanner, StartMarkersEndTheUnitBeforeOnlyWithoutEndMarkers)
         b.marker(at, 3, SEGMENT_SECTION_START);
     TSearchStatsRec stats;
     bool inHeading = false;
-    const THit e = scan(b, word(QStringLiteral("e"), 0x30), {}, stats, inHeading);
+    const THit e = scan(b, word(QStringLiteral("e"), SW_WHOLE_WORD), {}, stats, inHeading);
     EXPECT_EQ(e.pos, b.text.size() - 1);
     const std::vector<std::pair<int32_t, int32_t>> sections{{1, 2}, {2, 2}};
     EXPECT_EQ(ended[TU_section], sections);
@@ -425,13 +468,13 @@ TEST_F(BufferScanner, HeadingsRunFromTheirStartMarkerToTheirEnd)
     o.endTags[TU_heading] = true;
     TSearchStatsRec stats;
     bool inHeading = false;
-    EXPECT_EQ(scan(b, word(QStringLiteral("title"), 0x30), o, stats, inHeading).pos, b.at(QStringLiteral("title")));
+    EXPECT_EQ(scan(b, word(QStringLiteral("title"), SW_WHOLE_WORD), o, stats, inHeading).pos, b.at(QStringLiteral("title")));
     EXPECT_TRUE(inHeading);
     EXPECT_EQ(stats.unit_numbers[TU_heading], 1);
     EXPECT_EQ(stats.positions_in_units[TU_heading], 1);
     TSearchStatsRec later;
     bool inHeadingLater = false;
-    EXPECT_EQ(scan(b, word(QStringLiteral("body"), 0x30), o, later, inHeadingLater).pos, b.at(QStringLiteral("body")));
+    EXPECT_EQ(scan(b, word(QStringLiteral("body"), SW_WHOLE_WORD), o, later, inHeadingLater).pos, b.at(QStringLiteral("body")));
     EXPECT_FALSE(inHeadingLater);
     const std::vector<std::pair<int32_t, int32_t>> headings{{1, 2}};
     EXPECT_EQ(ended[TU_heading], headings);

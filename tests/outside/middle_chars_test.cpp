@@ -25,9 +25,18 @@ int32_t wordsOf(const QString &text, const std::vector<uint16_t> &kinds)
     TSearchStatsRec stats;
     bool inHeading = false;
     uint16_t chars = 0, len = 0;
-    NewFindWantedInBuffer(text.utf16(), int32_t(text.size()), kinds.data(), kinds.data(),
-                          kinds.data() + text.size() + 1, never, never, never, 1, true, false, false, true, false,
-                          false, chars, len, stats, inHeading, false, false, false, false);
+    TFindWantedOptions o;
+    o.position = text.utf16();
+    o.left = int32_t(text.size());
+    o.kinds = kinds.data();
+    o.kindsStart = kinds.data();
+    o.kindsEnd = kinds.data() + text.size() + 1;
+    o.upperCopy = never;
+    o.lowerCopy = never;
+    o.titleCopy = never;
+    o.searchLength = 1;
+    o.exactCase = true;
+    NewFindWantedInBuffer(o, chars, len, stats, inHeading);
     return stats.words;
 }
 

@@ -44,12 +44,12 @@ TEST(ConversionInstructions, FlagsOfFileLines)
         const char16_t *to;
     };
     const Case cases[] = {
-        {"/CI \"colour\" -> \"color\"", 0x30, u"colour", u"color"},
-        {"\"*ing\" -> \"ed\"", 0x20, u"ing", u"ed"},
-        {"\"walk*\" -> \"run\"", 0x10, u"walk", u"run"},
-        {"/U \"cat\" -> \"dog\"", 0x00, u"cat", u"dog"},
-        {"\"==Bill==\" -> \"William\"", 0x34, u"Bill", u"William"},
-        {"\"New York\" -> \"New_York\"", 0x30, u"New York", u"New_York"},
+        {"/CI \"colour\" -> \"color\"", CONV_WORD_START | CONV_WORD_END, u"colour", u"color"},
+        {"\"*ing\" -> \"ed\"", CONV_WORD_END, u"ing", u"ed"},
+        {"\"walk*\" -> \"run\"", CONV_WORD_START, u"walk", u"run"},
+        {"/U \"cat\" -> \"dog\"", 0, u"cat", u"dog"},
+        {"\"==Bill==\" -> \"William\"", CONV_WORD_START | CONV_WORD_END | CONV_MATCH_CASE, u"Bill", u"William"},
+        {"\"New York\" -> \"New_York\"", CONV_WORD_START | CONV_WORD_END, u"New York", u"New_York"},
         {"  \"x\" -> \"y\" ", 0, nullptr, nullptr},  // a leading blank: not well formed
         {"x -> y", 0, nullptr, nullptr},
     };
@@ -139,10 +139,10 @@ TEST(ConversionInstructions, OneChangeLineFlagsFollowItsOptions)
         uint8_t flags;
     };
     const Case cases[] = {
-        {"/IC \"a\" -> \"b\"", 0x02},
-        {"\"a\" -> \"b\"", 0x04},          // case sensitive, no letters
-        {"/W \"a\" -> \"b\"", 0x34},
-        {"/IWC \"a\" -> \"b\"", 0x32},
+        {"/IC \"a\" -> \"b\"", CONV_CONFIRM},
+        {"\"a\" -> \"b\"", CONV_MATCH_CASE},  // case sensitive, no letters
+        {"/W \"a\" -> \"b\"", CONV_WORD_START | CONV_WORD_END | CONV_MATCH_CASE},
+        {"/IWC \"a\" -> \"b\"", CONV_WORD_START | CONV_WORD_END | CONV_CONFIRM},
     };
     for (const Case &c : cases) {
         TFormatmillTranslationList list;
@@ -222,7 +222,7 @@ TEST(ConversionInstructions, SearchItemsKeepTheirInstructions)
     ASSERT_EQ(items.arr.size(), 2u);
     EXPECT_EQ(items.GetSearchWordRec(0).flags, 0);
     EXPECT_EQ(items.arr[0].convert_to, QStringLiteral("dog"));
-    EXPECT_EQ(items.GetSearchWordRec(1).flags, 0x30);
+    EXPECT_EQ(items.GetSearchWordRec(1).flags, SW_WHOLE_WORD);
     EXPECT_EQ(items.GetSearchWordRec(1).search_text, QStringLiteral("a") + QChar(ANY_RUN_CODE) + u'b');
     EXPECT_EQ(items.arr[1].convert_to, QStringLiteral("c"));
 
@@ -233,7 +233,7 @@ TEST(ConversionInstructions, SearchItemsKeepTheirInstructions)
     ASSERT_EQ(oneChange.Count(), 1);
     ASSERT_TRUE(items.AddASearchWord(oneChange.Item(0)));
     EXPECT_EQ(items.GetSearchWordRec(2).search_text, QStringLiteral("*x=="));
-    EXPECT_EQ(items.GetSearchWordRec(2).flags, 0x04);
+    EXPECT_EQ(items.GetSearchWordRec(2).flags, SW_EXACT_CASE);
 }
 
 TEST(ConversionInstructions, SkippedAndEmptyLinesAreLogged)
