@@ -1,7 +1,10 @@
 #pragma once
 // The results grid: a table view bound to one results list that stores no
 // cell of its own. Every cell it paints is asked of the list at paint time as
-// a drawgrid_data_rec, so lists of any length show at once.
+// a drawgrid_data_rec, so lists of any length show at once. The grid's models
+// answer Qt's display, tool-tip, font, colour, alignment and accessible-text
+// roles from that record too, so item views, keyboard search and screen
+// readers see what is painted.
 //
 // Rows. With H header lines shown, grid rows 0..H-1 are the lines, row H is
 // the heading row and rows from H + 1 show the list's rows: FixedRows is
@@ -177,6 +180,10 @@ public:
     bool CellAt(const QPoint &point, int &ACol, int &ARow, QRect *cellRect = nullptr) const;
 
     // --- painting
+    // What the grid's delegate asks of its models besides Qt's own roles: a
+    // cell's record as the list gave it, and whether the cell needs the
+    // grid's own painter (false: Qt's roles describe it whole).
+    enum TGridItemRole { GridRecordRole = Qt::UserRole + 1, GridOwnPaintingRole };
     void DrawOneCell(QPainter &canvas, const QRect &rect, bool selectedLook, int gridRow, int ACol);
     void DrawCellText(QPainter &canvas, const QRect &rect, int gridRow, int ACol, drawgrid_data_rec &d,
                       bool keepColours);
@@ -207,6 +214,10 @@ public:
     // The grid cell (ACol, ARow) spans this many columns (1 when not merged).
     int CellColumnSpan(int ACol, int ARow) const;
     void HintString(const QPoint &aMousePoint, QRect &aCellRect, QString &result);
+    // The hint of grid cell (ACol, ARow) and its help topic; false for a cell
+    // that has none (only headings and, while rows can be sized, column 0
+    // have one).
+    bool CellHint(int ACol, int ARow, QString &hint, int &helpContext) const;
     void SaveCurrentPositions();
     void RestoreCurrentPositions();
     void SetTheFont(const fixed_character_format_rec32 &Value);
@@ -478,6 +489,22 @@ protected:
 private:
     friend class TMVGridModel;
     class TCellDelegate;
+    // The model's answers for one grid cell, from one record of the list.
+    void answerCellRoles(int gridRow, int ACol, QModelRoleDataSpan roles);
+    // DrawOneCell with the cell's record already fetched.
+    void drawCellFromRecord(QPainter &canvas, const QRect &rect, bool selectedLook, int gridRow, int ACol,
+                            drawgrid_data_rec &d);
+    // A cell the model's roles describe whole: background, then the text in
+    // its font and colour at its alignment, with the grid's margins.
+    void paintPlainCell(QPainter &canvas, const QRect &rect, const QString &text, const QFont &cellFont,
+                        const QColor &foreground, const QBrush &background, Qt::Alignment alignment);
+    // The fill of a cell that is neither selected nor a fixed cell's gradient.
+    TColor cellBackground(const drawgrid_data_rec &d, int dataRow, bool fixedCell) const;
+    // The style and text colour a record's text is drawn in: deleted and
+    // joined entries, fixed cells, the special colour.
+    void applyTextColours(drawgrid_data_rec &d, bool fixedCell) const;
+    // False when the model's roles describe the cell's painting whole.
+    bool needsOwnPainting(const drawgrid_data_rec &d, int dataRow, int ACol) const;
     void setFixedRows(int n);
     void setRowCount(int n);
     void recountRows();
