@@ -673,7 +673,7 @@ void TMVAdvStringGrid::MatchGridToListType(list_type aList_type, grid_alternativ
     const int standard = std::max(0, OfficialStandardNOfHeaders(aList_type));
     const int listHeadings = aMVList ? aMVList->GridHeadings().Count() : 0;
     int n = std::max(standard, listHeadings);
-    if (aList_type == 17 && n > 10) {
+    if (IsListKind(aList_type, TListKind::FileNames) && n > 10) {
         n = std::max(1, standard);
         grid_headers = StandardGridHeadingsForListType(aList_type);
     } else {
@@ -1557,7 +1557,7 @@ void TMVAdvStringGrid::UpdateRowHeights()
     const int h = QFontMetrics(font()).height();
     const int line = std::clamp(h + h / 8, MinRowHeight, MaxRowHeight);
     single_line_height = line;
-    const int fixedLines = fCurrentListType == 19 ? 3 : 2;
+    const int fixedLines = IsListKind(fCurrentListType, TListKind::Statistics) ? 3 : 2;
     fFixedRowHeight = std::clamp(fixedLines * (hf + hf / 8), MinRowHeight, MaxRowHeight);
     const int rowHeight = std::clamp(line * std::max(1, fPreferredLinesPerRow), MinRowHeight, MaxRowHeight);
     verticalHeader()->setDefaultSectionSize(rowHeight);
