@@ -82,29 +82,32 @@ TStandardHeadingTable standardTable(int type, int &rows)
         int rows;
     };
     auto choose = [type]() -> TChoice {
-        if (type == 0 || IsLikeWordList(type))
+        if (IsListKind(type, TListKind::WordList) || IsLikeWordList(type))
             return {MVBH_WORD_LIST, 8};
-        switch (type) {
-        case 1: return {MVBH_KEY_WORD_LIST, 11};
-        case 2: return {MVBH_KEYWORDS_DATABASE, 8};
-        case 3: return {MVBH_DETAILED_CONSISTENCY_RELATIONS_LIST, 8};
-        case 4: return {MVBH_DETAILED_CONSISTENCY_LIST, 6};
-        case 5: return {MVBH_COLLOCATE_LIST, 9};
-        case 10: return {MVBH_CONCORDANCE_LIST, 16};
-        case 11: return {MVBH_KEYWORDS_PLOT_LIST, 7};
-        case 12: return {MVBH_CONCORDANCE_PLOT_LIST, 7};
-        case 13: return {MVBH_CONCORDANCE_CLUSTER_LIST, 6};
-        case 14: return {MVBH_CONCORDANCE_PATTERN_LIST, 12};
-        case 15: return {MVBH_ASSOCIATE_LIST, 6};
-        case 17: return {MVBH_FILENAME_LIST, 2};
-        case 18: return {MVBH_LINK_LIST, 5};
-        case 19: return {MVBH_STATISTICS_LIST, 78};
-        case 20: return {MVBH_TIMELINE_LIST, 7};
-        case 21: return {MVBH_ALIGNER_LIST, 3};
-        case 22: return {MVBH_TEXT_LIST, 2};
-        case 24: return {MVBH_KEYWORDS_CLUSTER_LIST, 3};
-        case 28: return {MVBH_MUTUAL_INFORMATION_LIST, 15};
-        case 33: return {MVBH_CHARGRAM_LIST, 9};
+        if (type < 0 || type > MaxListType)
+            return {{}, 0};
+        using K = TListKind;
+        switch (K(type)) {
+        case K::KeyWords: return {MVBH_KEY_WORD_LIST, 11};
+        case K::KeyWordsDatabase: return {MVBH_KEYWORDS_DATABASE, 8};
+        case K::ConsistencyRelations: return {MVBH_DETAILED_CONSISTENCY_RELATIONS_LIST, 8};
+        case K::DetailedConsistency: return {MVBH_DETAILED_CONSISTENCY_LIST, 6};
+        case K::Collocates: return {MVBH_COLLOCATE_LIST, 9};
+        case K::Concordance: return {MVBH_CONCORDANCE_LIST, 16};
+        case K::KeyWordsPlot: return {MVBH_KEYWORDS_PLOT_LIST, 7};
+        case K::ConcordancePlot: return {MVBH_CONCORDANCE_PLOT_LIST, 7};
+        case K::Clusters: return {MVBH_CONCORDANCE_CLUSTER_LIST, 6};
+        case K::Patterns: return {MVBH_CONCORDANCE_PATTERN_LIST, 12};
+        case K::Associates: return {MVBH_ASSOCIATE_LIST, 6};
+        case K::FileNames: return {MVBH_FILENAME_LIST, 2};
+        case K::Links: return {MVBH_LINK_LIST, 5};
+        case K::Statistics: return {MVBH_STATISTICS_LIST, 78};
+        case K::Timeline: return {MVBH_TIMELINE_LIST, 7};
+        case K::AlignedTexts: return {MVBH_ALIGNER_LIST, 3};
+        case K::TextList: return {MVBH_TEXT_LIST, 2};
+        case K::KeyWordClusters: return {MVBH_KEYWORDS_CLUSTER_LIST, 3};
+        case K::MutualInformation: return {MVBH_MUTUAL_INFORMATION_LIST, 15};
+        case K::Chargrams: return {MVBH_CHARGRAM_LIST, 9};
         default: return {{}, 0};
         }
     };
@@ -522,7 +525,7 @@ bool TGridHeaderList::ReadFromStream(QIODevice &Stream)
         fellBackToStandard_ = true;
         return false;
     }
-    if (flist_type == 13 && Count() > 4)
+    if (IsListKind(flist_type, TListKind::Clusters) && Count() > 4)
         items_[4]->data.IsNumeric = 0;
     if (Count() < OfficialStandardNOfHeaders(flist_type)) {
         fellBackToStandard_ = true;
@@ -601,7 +604,9 @@ std::unique_ptr<TGridHeaderList> MakeGridHeaderListForListType(int type, uint8_t
         list->AddOne(h);
     const int official = list->Count();
 
-    if (type == 4 && official > 0) {
+    const bool detailedConsistency = IsListKind(type, TListKind::DetailedConsistency);
+    const bool collocates = IsListKind(type, TListKind::Collocates);
+    if (detailedConsistency && official > 0) {
         grid_head_type32 perText = list->GetHeadingRec(official - 1);
         perText.HelpContext = kPerTextColumnId;
         perText.IsNumeric = 1;
@@ -611,7 +616,7 @@ std::unique_ptr<TGridHeaderList> MakeGridHeaderListForListType(int type, uint8_t
             perText.Caption = QString::number(t);
             list->AddOne(perText);
         }
-    } else if (type == 5 && official > 0) {
+    } else if (collocates && official > 0) {
         grid_head_type32 position = list->GetHeadingRec(official - 1);
         position.HelpContext = kCollocatePositionColumnId;
         position.Hint = _MVClickToSort;
@@ -631,7 +636,7 @@ std::unique_ptr<TGridHeaderList> MakeGridHeaderListForListType(int type, uint8_t
             list->AddOne(position);
         }
     }
-    if ((type == 4 || type == 5) && official > 0)
+    if ((detailedConsistency || collocates) && official > 0)
         for (int i = official - 1; i < list->Count(); ++i)
             list->Items(i).data.OriginalColumn = int16_t(i);
 

@@ -51,7 +51,7 @@ enum stats_sort_system : int32_t {
     stats_50_letter,
 };
 inline constexpr int32_t StatsColumnCount = 77;
-inline constexpr list_type StatsListType = 19;
+inline constexpr list_type StatsListType = ListTypeOf(TListKind::Statistics);
 inline constexpr uint8_t StatsGridKind = 8;
 // The bytes of a statistics record stored raw; the file name follows apart.
 inline constexpr int StatsRecordStoredBytes = 328;

@@ -553,7 +553,7 @@ bool TMVBaseDataClass::DonePreMergeChecks(TMVBaseDataClass &Another)
         Another.ConvertToUnicode();
     else if (!fOperatingInUnicode && Another.OperatingInUnicode())
         ConvertToUnicode();
-    if (fList_type != 2 && fList_type != 19) {
+    if (!IsListKind(fList_type, TListKind::KeyWordsDatabase) && !IsListKind(fList_type, TListKind::Statistics)) {
         const bool resort = !SortSettings.knows_whether_alph_ascending ||
                             !SortSettings.mainsorts[0].SameRoutine(Another.SortSettings.mainsorts[0]) ||
                             SortSettings.ascending_orders[0] != Another.SortSettings.ascending_orders[0];

@@ -1,7 +1,7 @@
 // The results grid's command message: every menu and toolbar command about
 // the shown results arrives as one message whose WParam is 5000 + the menu
-// item's tag. Most commands fire the matching event for the owner; a few the
-// grid carries out itself.
+// item's tag. One table holds the grid's commands in code order; most fire
+// the matching event for the owner, a few the grid carries out itself.
 #include "shell/advstringgridcellhandleru.h"
 #include "shell/form_controls.h"
 
@@ -32,23 +32,260 @@ private:
     bool &flag_;
 };
 
-// Commands that act with no list bound or while it is busy.
-bool actsWithoutList(int WParam)
+}  // namespace
+
+// One command of the grid: its code, the name it goes by (the menu item's,
+// or the event's for the commands no menu item sends), whether it acts with
+// no list bound or while the list is busy, and what the grid does.
+struct TMVAdvStringGrid::TGridCommandEntry {
+    TGridCommand code;
+    const char *name;
+    bool actsWithoutList;
+    void (*action)(TMVAdvStringGrid &grid);
+};
+
+const TMVAdvStringGrid::TGridCommandEntry *TMVAdvStringGrid::gridCommandTable(size_t &count)
 {
-    switch (WParam) {
-    case 5000:  // get started
-    case 5009:  // new file
-    case 5091:  // exit
-    case 5103:  // context help
-    case 5176:
-    case 5177:
-    case 5178:  // typing modes
-        return true;
-    default: return false;
-    }
+    using C = TGridCommand;
+    constexpr bool Always = true, WithList = false;
+    static const TGridCommandEntry table[] = {
+        {C::GetStarted, "GetStarted", Always, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_GetStarted); }},
+        {C::Save1, "Save1", WithList, [](TMVAdvStringGrid &g) { g.SaveOrSaveAs(true); }},
+        {C::PlainText1, "PlainText1", WithList, [](TMVAdvStringGrid &g) { g.saveAsFormat(0); }},
+        {C::Print1, "Print1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_OfferToPrint)
+                 g.On_OfferToPrint(&g);
+         }},
+        {C::PrintSetup1, "PrintSetup1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_PrintPreview)
+                 g.On_PrintPreview(&g);
+         }},
+        {C::FindFiles1, "FindFiles1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_FindFiles)
+                 g.On_FindFiles(&g, g.SelectionRect());
+         }},
+        {C::Matchlist1, "Matchlist1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_Match); }},
+        {C::NewFile, "NewFile", Always,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_NewFile)
+                 g.On_NewFile(9);
+         }},
+        {C::Resort1, "Resort1", WithList, [](TMVAdvStringGrid &g) { g.sortCurrentColumn(0); }},
+        {C::Zap1, "Zap1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_Zap); }},
+        {C::Delete1, "Delete1", WithList, [](TMVAdvStringGrid &g) { g.deleteOrRestoreRows(true); }},
+        {C::Deletetoend1, "Deletetoend1", WithList, [](TMVAdvStringGrid &g) { g.deleteOrRestoreToEnd(true); }},
+        {C::Restore1, "Restore1", WithList, [](TMVAdvStringGrid &g) { g.deleteOrRestoreRows(false); }},
+        {C::Restoretoend1, "Restoretoend1", WithList, [](TMVAdvStringGrid &g) { g.deleteOrRestoreToEnd(false); }},
+        {C::Find1, "Find1", WithList,
+         [](TMVAdvStringGrid &g) {
+             const int listRow = g.RowToMVBaseListRow();
+             if (g.On_Search && listRow >= 0)
+                 g.On_Search(&g, listRow, g.CurrentCol());
+         }},
+        {C::SearchReplace1, "SearchReplace1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (IsListKind(g.fCurrentListType, TListKind::FileNames) ||
+                 IsListKind(g.fCurrentListType, TListKind::Statistics))
+                 g.fireCommandEvent(g.On_SearchAndReplaceFilenames);
+             else
+                 g.fireCommandEvent(g.On_SearchAndReplace);
+         }},
+        {C::Mark1, "Mark1", WithList, [](TMVAdvStringGrid &g) { g.markOrUnmarkRow(true); }},
+        {C::Joinrows1, "Joinrows1", WithList, [](TMVAdvStringGrid &g) { g.joinOrUnjoinRow(true, false); }},
+        {C::Unjoin1, "Unjoin1", WithList, [](TMVAdvStringGrid &g) { g.joinOrUnjoinRow(false, false); }},
+        {C::ReducetoN1, "ReducetoN1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_RandomReduce); }},
+        {C::Copy1, "Copy1", WithList, [](TMVAdvStringGrid &g) { g.SaveToClipboard(); }},
+        {C::EditData1, "EditData1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_EditLine)
+                 g.On_EditLine(&g);
+             else
+                 g.Set_KeyPressMode(2);
+         }},
+        {C::XMLText1, "XMLText1", WithList, [](TMVAdvStringGrid &g) { g.saveAsFormat(1); }},
+        {C::Lemmamatch1, "Lemmamatch1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_Lemmas); }},
+        {C::Excelspreadsheet1, "Excelspreadsheet1", WithList, [](TMVAdvStringGrid &g) { g.saveAsFormat(2); }},
+        {C::Layout1, "Layout1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_ShowColumnsDialog)
+                 g.On_ShowColumnsDialog(&g, 0);
+         }},
+        {C::Grow1, "Grow1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_GrowOrShrink)
+                 g.On_GrowOrShrink(&g, g.SelectionRect(), true);
+         }},
+        {C::Shrink1, "Shrink1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_GrowOrShrink)
+                 g.On_GrowOrShrink(&g, g.SelectionRect(), false);
+         }},
+        {C::Autosize1, "Autosize1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_AutoHeight); }},
+        {C::Refresh1, "Refresh1", WithList,
+         [](TMVAdvStringGrid &g) {
+             g.fireCommandEvent(g.On_Refresh);
+             g.RefreshGrid();
+         }},
+        {C::Collocates1, "Collocates1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_Collocates); }},
+        {C::Collocates, "Collocates", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_Collocates); }},
+        {C::Statistics, "Statistics", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_Statistics); }},
+        {C::Summarystatistics1, "Summarystatistics1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_SummaryStats); }},
+        {C::Filenames1, "Filenames1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_ShowFilenames); }},
+        {C::Plot1, "Plot1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_Plot); }},
+        {C::Sourcetext1, "Sourcetext1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_SourceTexts)
+                 g.On_SourceTexts(&g, g.SelectionRect());
+         }},
+        {C::Links1, "Links1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_ComputeLinks); }},
+        {C::Clusters1, "Clusters1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_Clusters); }},
+        {C::Clumps1, "Clumps1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_Clumps); }},
+        {C::Patterns1, "Patterns1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_Patterns); }},
+        {C::Associates1, "Associates1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_Associates); }},
+        {C::Unjoinall1, "Unjoinall1", WithList, [](TMVAdvStringGrid &g) { g.joinOrUnjoinRow(false, true); }},
+        {C::JoinClusters1, "JoinClusters1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_JoinClusters); }},
+        {C::Concordance1, "Concordance1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_ComputeConcordance); }},
+        {C::Newcolumn1, "Newcolumn1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_ShowColumnsDialog)
+                 g.On_ShowColumnsDialog(&g, 1);
+         }},
+        {C::Mutualinformation1, "Mutualinformation1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_ComputeRelationships); }},
+        {C::ClearSetcolumn1, "ClearSetcolumn1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_ClearSetColumn); }},
+        {C::Uniformplot1, "Uniformplot1", WithList,
+         [](TMVAdvStringGrid &g) {
+             g.Uniform_plot = !g.Uniform_plot;
+             g.fireCommandEvent(g.On_PlotDisplayChange);
+             g.RefreshGrid();
+         }},
+        {C::Timeline1, "Timeline1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_ComputeTimeline); }},
+        {C::LoadKeywords1, "LoadKeywords1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_LoadAKeyWordList); }},
+        {C::showrelatedtxts1, "showrelatedtxts1", WithList,
+         [](TMVAdvStringGrid &g) {
+             const int listRow = g.RowToMVBaseListRow();
+             if (g.On_ShowSameFilenameTextFiles && listRow >= 0)
+                 g.On_ShowSameFilenameTextFiles(&g, g.CurrentCol(), listRow);
+         }},
+        {C::Merge1, "Merge1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_MergeWith); }},
+        {C::SaveAsSameType1, "SaveAsSameType1", WithList, [](TMVAdvStringGrid &g) { g.SaveOrSaveAs(false); }},
+        {C::Undo1, "Undo1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_Undo) {
+                 g.On_Undo(&g);
+                 g.RefreshGrid();
+             }
+         }},
+        {C::ReDo1, "ReDo1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_Redo) {
+                 g.On_Redo(&g);
+                 g.RefreshGrid();
+             }
+         }},
+        {C::DeleteIf1, "DeleteIf1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_DeleteIf); }},
+        {C::Removeduplicates1, "Removeduplicates1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_FindDuplicates); }},
+        {C::MatchTexts1, "MatchTexts1", WithList, [](TMVAdvStringGrid &) { Yikes(); }},
+        {C::Exit1, "Exit1", Always,
+         [](TMVAdvStringGrid &g) {
+             if (g.CloseMainForm)
+                 g.CloseMainForm();
+             else if (QWidget *main = g.window())
+                 main->close();
+         }},
+        {C::Play1, "Play1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_PlayMedia); }},
+        {C::Alphabetical1, "Alphabetical1", WithList, [](TMVAdvStringGrid &g) { g.sortCurrentColumn(0); }},
+        {C::Reversewordsort2, "Reversewordsort2", WithList, [](TMVAdvStringGrid &g) { g.sortCurrentColumn(1); }},
+        {C::Wordlengthsort1, "Wordlengthsort1", WithList, [](TMVAdvStringGrid &g) { g.sortCurrentColumn(2); }},
+        {C::Casesensitive1, "Casesensitive1", WithList, [](TMVAdvStringGrid &g) { g.sortCurrentColumn(3); }},
+        {C::ContextHelp1, "ContextHelp1", Always, [](TMVAdvStringGrid &g) { g.postContextHelp(); }},
+        {C::AutoJoin1, "AutoJoin1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_AutoJoin); }},
+        {C::ColumnTotals1, "ColumnTotals1", WithList,
+         [](TMVAdvStringGrid &g) {
+             if (g.On_ComputeColumnTotals)
+                 g.On_ComputeColumnTotals(&g);
+         }},
+        {C::Prefix1, "Prefix1", WithList, [](TMVAdvStringGrid &g) { g.sortCurrentColumn(4); }},
+        {C::Suffix1, "Suffix1", WithList, [](TMVAdvStringGrid &g) { g.sortCurrentColumn(5); }},
+        {C::Align1, "Align1", WithList, [](TMVAdvStringGrid &) { Yikes(); }},
+        {C::FindUnusual1, "FindUnusual1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_FindUnusual); }},
+        {C::ModifySet1, "ModifySet1", WithList, [](TMVAdvStringGrid &g) { g.modifySourceTexts(C::ModifySet1); }},
+        {C::ModifySearchphrase1, "ModifySearchphrase1", WithList,
+         [](TMVAdvStringGrid &g) { g.modifySourceTexts(C::ModifySearchphrase1); }},
+        {C::UndoModifications1, "UndoModifications1", WithList,
+         [](TMVAdvStringGrid &g) { g.modifySourceTexts(C::UndoModifications1); }},
+        {C::Highlightselectedcollocate1, "Highlightselectedcollocate1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_HighlightCollocate); }},
+        {C::Follow1, "Follow1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_FollowCollocates); }},
+        {C::Tokens1, "Tokens1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_RecomputeTokens); }},
+        {C::Changelanguage1, "Changelanguage1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_ChangeLanguageNow); }},
+        {C::Findnextdeletedentry1, "Findnextdeletedentry1", WithList,
+         [](TMVAdvStringGrid &g) {
+             const int r = g.FindNextDeletedRow();
+             if (g.On_FindNextDeleted)
+                 g.On_FindNextDeleted(&g, r);
+         }},
+        {C::Autocolumnwidth1, "Autocolumnwidth1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_AutosizeAllColumns); }},
+        {C::Unmark1, "Unmark1", WithList, [](TMVAdvStringGrid &g) { g.markOrUnmarkRow(false); }},
+        {C::typeinchoice1, "typeinchoice1", Always, [](TMVAdvStringGrid &g) { g.Set_KeyPressMode(0); }},
+        {C::SetCategoriesChoice1, "SetCategoriesChoice1", Always, [](TMVAdvStringGrid &g) { g.Set_KeyPressMode(1); }},
+        {C::editingdataChoice1, "editingdataChoice1", Always, [](TMVAdvStringGrid &g) { g.Set_KeyPressMode(2); }},
+        {C::WordCloud1, "WordCloud1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_ComputeWordCloud); }},
+        {C::EditSetColumnItems, "EditSetColumnItems", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_EditSetColumn); }},
+        {C::RichTextRTF1, "RichTextRTF1", WithList, [](TMVAdvStringGrid &g) { g.saveAsFormat(3); }},
+        {C::Play2, "Play2", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_SpeakACell); }},
+        {C::Savelemmafile1, "Savelemmafile1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_SaveLemmasAsLemmaFile); }},
+        {C::Categorise1, "Categorise1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_ColourCategorise); }},
+        {C::Freezecolumns1, "Freezecolumns1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_FreezeColumns); }},
+        {C::Showas1, "Showas1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_ToggleShowRawNumbers); }},
+        {C::Reversedelete1, "Reversedelete1", WithList,
+         [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_ReverseDelete); }},
+    };
+    count = std::size(table);
+    return table;
 }
 
-}  // namespace
+const TMVAdvStringGrid::TGridCommandEntry *TMVAdvStringGrid::findGridCommand(int WParam)
+{
+    size_t count = 0;
+    const TGridCommandEntry *table = gridCommandTable(count);
+    const TGridCommandEntry *end = table + count;
+    // The table is in code order.
+    const TGridCommandEntry *found = std::lower_bound(
+        table, end, WParam, [](const TGridCommandEntry &e, int code) { return int(e.code) < code; });
+    return found != end && int(found->code) == WParam ? found : nullptr;
+}
+
+QList<TGridCommand> TMVAdvStringGrid::GridCommands()
+{
+    size_t count = 0;
+    const TGridCommandEntry *table = gridCommandTable(count);
+    QList<TGridCommand> codes;
+    for (size_t i = 0; i < count; ++i)
+        codes << table[i].code;
+    return codes;
+}
+
+QString TMVAdvStringGrid::GridCommandName(int WParam)
+{
+    const TGridCommandEntry *command = findGridCommand(WParam);
+    return command ? QString::fromLatin1(command->name) : QString();
+}
 
 qintptr TMVAdvStringGrid::WindowHandle()
 {
@@ -65,7 +302,7 @@ void TMVAdvStringGrid::handleCommand(qintptr WParam)
 {
     if (fHandling_Message)
         return;  // dropped while another command runs
-    if (WParam < 5000 || WParam > 5198)
+    if (WParam < FirstGridCommand || WParam > LastGridCommand)
         return;
     const TFlagClearer handling(fHandling_Message);
     try {
@@ -79,231 +316,90 @@ void TMVAdvStringGrid::handleCommand(qintptr WParam)
 
 void TMVAdvStringGrid::runCommand(int WParam)
 {
-    const bool listReady = CurrentMVList && !CurrentMVList->ListBusy();
-    if (!listReady && !actsWithoutList(WParam))
+    // Every code without an entry belongs to the menus' owners.
+    const TGridCommandEntry *command = findGridCommand(WParam);
+    if (!command)
         return;
-    auto fire = [this](const TMVAdvStringGridNotifyEvent &event) {
-        if (event)
-            event(this);
-    };
-    const int listRow = RowToMVBaseListRow();
-    const bool onARow = listRow >= 0;
-    auto sortBy = [this](Talphabetical_sort kind) {
-        fAlphabetical_sort = kind;
-        SortOnColumn(PositionOfColumn(CurrentCol()));
-    };
-    auto saveAs = [this](int format) {
-        int chosen = -1;
-        QString filename;
-        if (On_GotSaveAsChoices && On_GotSaveAsChoices(this, format, chosen, filename) && chosen == format &&
-            On_SaveToFormat)
-            On_SaveToFormat(this, format, filename);
-    };
-    auto deleteOrRestore = [&](bool deleting) {
-        if (On_DeleteOrRestoreRow) {
-            const TGridRect sel = SelectionRect();
-            On_DeleteOrRestoreRow(this, deleting);
-            if (sel.Bottom < fRowCount - 1)
-                SelectACell(CurrentCol(), sel.Bottom + 1);
-        }
-        RefreshGrid();
-    };
-    auto toEnd = [&](bool deleting) {
-        if (On_DeleteOrRestoreToEnd && onARow) {
-            {
-                const TBusyCursor busy;
-                On_DeleteOrRestoreToEnd(this, listRow, deleting);
-            }
-            RefreshGrid();
-        }
-    };
-    auto joinOrUnjoin = [&](bool pos, bool all) {
-        if (On_JoinOrUnjoin && onARow)
-            On_JoinOrUnjoin(this, listRow, pos, all);
-    };
-    auto markOrUnmark = [&](bool marking) {
-        if (On_MarkOrUnmark && onARow)
-            On_MarkOrUnmark(this, listRow, marking);
-    };
+    const bool listReady = CurrentMVList && !CurrentMVList->ListBusy();
+    if (!listReady && !command->actsWithoutList)
+        return;
+    command->action(*this);
+}
 
-    switch (WParam) {
-    case 5000: fire(On_GetStarted); break;
-    case 5001: SaveOrSaveAs(true); break;
-    case 5002: saveAs(0); break;
-    case 5004:
-        if (On_OfferToPrint)
-            On_OfferToPrint(this);
-        break;
-    case 5005:
-        if (On_PrintPreview)
-            On_PrintPreview(this);
-        break;
-    case 5006:
-        if (On_FindFiles)
-            On_FindFiles(this, SelectionRect());
-        break;
-    case 5007: fire(On_Match); break;
-    case 5009:
-        if (On_NewFile)
-            On_NewFile(9);
-        break;
-    case 5010: sortBy(0); break;
-    case 5011: fire(On_Zap); break;
-    case 5012: deleteOrRestore(true); break;
-    case 5013: toEnd(true); break;
-    case 5014: deleteOrRestore(false); break;
-    case 5015: toEnd(false); break;
-    case 5016:
-        if (On_Search && onARow)
-            On_Search(this, listRow, CurrentCol());
-        break;
-    case 5017:
-        if (fCurrentListType == 17 || fCurrentListType == 19)
-            fire(On_SearchAndReplaceFilenames);
-        else
-            fire(On_SearchAndReplace);
-        break;
-    case 5018: markOrUnmark(true); break;
-    case 5019: joinOrUnjoin(true, false); break;
-    case 5020: joinOrUnjoin(false, false); break;
-    case 5021: fire(On_RandomReduce); break;
-    case 5022: SaveToClipboard(); break;
-    case 5023:
-        if (On_EditLine)
-            On_EditLine(this);
-        else
-            Set_KeyPressMode(2);
-        break;
-    case 5024: saveAs(1); break;
-    case 5025: fire(On_Lemmas); break;
-    case 5028: saveAs(2); break;
-    case 5029:
-        if (On_ShowColumnsDialog)
-            On_ShowColumnsDialog(this, 0);
-        break;
-    case 5030:
-    case 5031:
-        if (On_GrowOrShrink)
-            On_GrowOrShrink(this, SelectionRect(), WParam == 5030);
-        break;
-    case 5032: fire(On_AutoHeight); break;
-    case 5033:
-        fire(On_Refresh);
-        RefreshGrid();
-        break;
-    case 5034:
-    case 5035: fire(On_Collocates); break;
-    case 5036: fire(On_Statistics); break;
-    case 5037: fire(On_SummaryStats); break;
-    case 5038: fire(On_ShowFilenames); break;
-    case 5039: fire(On_Plot); break;
-    case 5040:
-        if (On_SourceTexts)
-            On_SourceTexts(this, SelectionRect());
-        break;
-    case 5041: fire(On_ComputeLinks); break;
-    case 5042: fire(On_Clusters); break;
-    case 5043: fire(On_Clumps); break;
-    case 5044: fire(On_Patterns); break;
-    case 5045: fire(On_Associates); break;
-    case 5047: joinOrUnjoin(false, true); break;
-    case 5048: fire(On_JoinClusters); break;
-    case 5050: fire(On_ComputeConcordance); break;
-    case 5052:
-        if (On_ShowColumnsDialog)
-            On_ShowColumnsDialog(this, 1);
-        break;
-    case 5053: fire(On_ComputeRelationships); break;
-    case 5054: fire(On_ClearSetColumn); break;
-    case 5055:
-        Uniform_plot = !Uniform_plot;
-        fire(On_PlotDisplayChange);
-        RefreshGrid();
-        break;
-    case 5058: fire(On_ComputeTimeline); break;
-    case 5070: fire(On_LoadAKeyWordList); break;
-    case 5075:
-        if (On_ShowSameFilenameTextFiles && onARow)
-            On_ShowSameFilenameTextFiles(this, CurrentCol(), listRow);
-        break;
-    case 5078: fire(On_MergeWith); break;
-    case 5079: SaveOrSaveAs(false); break;
-    case 5082:
-        if (On_Undo) {
-            On_Undo(this);
-            RefreshGrid();
+void TMVAdvStringGrid::fireCommandEvent(const TMVAdvStringGridNotifyEvent &event)
+{
+    if (event)
+        event(this);
+}
+
+void TMVAdvStringGrid::sortCurrentColumn(Talphabetical_sort kind)
+{
+    // The owner's sort handler reads the kind.
+    fAlphabetical_sort = kind;
+    SortOnColumn(PositionOfColumn(CurrentCol()));
+}
+
+void TMVAdvStringGrid::saveAsFormat(int format)
+{
+    int chosen = -1;
+    QString filename;
+    if (On_GotSaveAsChoices && On_GotSaveAsChoices(this, format, chosen, filename) && chosen == format &&
+        On_SaveToFormat)
+        On_SaveToFormat(this, format, filename);
+}
+
+void TMVAdvStringGrid::deleteOrRestoreRows(bool deleting)
+{
+    if (On_DeleteOrRestoreRow) {
+        const TGridRect sel = SelectionRect();
+        On_DeleteOrRestoreRow(this, deleting);
+        if (sel.Bottom < fRowCount - 1)
+            SelectACell(CurrentCol(), sel.Bottom + 1);
+    }
+    RefreshGrid();
+}
+
+void TMVAdvStringGrid::deleteOrRestoreToEnd(bool deleting)
+{
+    const int listRow = RowToMVBaseListRow();
+    if (On_DeleteOrRestoreToEnd && listRow >= 0) {
+        {
+            const TBusyCursor busy;
+            On_DeleteOrRestoreToEnd(this, listRow, deleting);
         }
-        break;
-    case 5083:
-        if (On_Redo) {
-            On_Redo(this);
-            RefreshGrid();
-        }
-        break;
-    case 5085: fire(On_DeleteIf); break;
-    case 5086: fire(On_FindDuplicates); break;
-    case 5090:
-    case 5130: Yikes(); break;
-    case 5091:
-        if (CloseMainForm)
-            CloseMainForm();
-        else if (QWidget *main = window())
-            main->close();
-        break;
-    case 5095: fire(On_PlayMedia); break;
-    case 5096: sortBy(0); break;
-    case 5097: sortBy(1); break;
-    case 5098: sortBy(2); break;
-    case 5099: sortBy(3); break;
-    case 5103: {
-        const int c = CurrentCol();
-        if (c >= 0 && c < grid_headers.size())
-            HelpContext = grid_headers[c].HelpContext;
-        HelpContext = std::max(HelpContext, 1000);
-        PostMessage(MainWindowHandle ? MainWindowHandle : global_own_HWnd, MV_WM_HELP_REQUEST, HelpContext,
-                    WindowHandle());
-        break;
+        RefreshGrid();
     }
-    case 5104: fire(On_AutoJoin); break;
-    case 5114:
-        if (On_ComputeColumnTotals)
-            On_ComputeColumnTotals(this);
-        break;
-    case 5126: sortBy(4); break;
-    case 5127: sortBy(5); break;
-    case 5131: fire(On_FindUnusual); break;
-    case 5141:
-    case 5142:
-    case 5143:
-        if (On_ModifySourceTexts)
-            On_ModifySourceTexts(this, WParam - 5000);
-        break;
-    case 5150: fire(On_HighlightCollocate); break;
-    case 5155: fire(On_FollowCollocates); break;
-    case 5162: fire(On_RecomputeTokens); break;
-    case 5164: fire(On_ChangeLanguageNow); break;
-    case 5165: {
-        const int r = FindNextDeletedRow();
-        if (On_FindNextDeleted)
-            On_FindNextDeleted(this, r);
-        break;
-    }
-    case 5166: fire(On_AutosizeAllColumns); break;
-    case 5167: markOrUnmark(false); break;
-    case 5176: Set_KeyPressMode(0); break;
-    case 5177: Set_KeyPressMode(1); break;
-    case 5178: Set_KeyPressMode(2); break;
-    case 5179: fire(On_ComputeWordCloud); break;
-    case 5180: fire(On_EditSetColumn); break;
-    case 5184: saveAs(3); break;
-    case 5186: fire(On_SpeakACell); break;
-    case 5193: fire(On_SaveLemmasAsLemmaFile); break;
-    case 5194: fire(On_ColourCategorise); break;
-    case 5195: fire(On_FreezeColumns); break;
-    case 5196: fire(On_ToggleShowRawNumbers); break;
-    case 5198: fire(On_ReverseDelete); break;
-    default: break;  // the menus' owners handle every other tag
-    }
+}
+
+void TMVAdvStringGrid::joinOrUnjoinRow(bool joining, bool toAll)
+{
+    const int listRow = RowToMVBaseListRow();
+    if (On_JoinOrUnjoin && listRow >= 0)
+        On_JoinOrUnjoin(this, listRow, joining, toAll);
+}
+
+void TMVAdvStringGrid::markOrUnmarkRow(bool marking)
+{
+    const int listRow = RowToMVBaseListRow();
+    if (On_MarkOrUnmark && listRow >= 0)
+        On_MarkOrUnmark(this, listRow, marking);
+}
+
+void TMVAdvStringGrid::modifySourceTexts(TGridCommand command)
+{
+    // The owner is told the menu tag of the modification asked for.
+    if (On_ModifySourceTexts)
+        On_ModifySourceTexts(this, int(command) - FirstGridCommand);
+}
+
+void TMVAdvStringGrid::postContextHelp()
+{
+    const int c = CurrentCol();
+    if (c >= 0 && c < grid_headers.size())
+        HelpContext = grid_headers[c].HelpContext;
+    HelpContext = std::max(HelpContext, 1000);
+    PostMessage(MainWindowHandle ? MainWindowHandle : global_own_HWnd, MV_WM_HELP_REQUEST, HelpContext,
+                WindowHandle());
 }
 
 void TMVAdvStringGrid::SaveOrSaveAs(bool withoutDialog)

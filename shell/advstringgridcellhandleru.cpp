@@ -30,7 +30,10 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+Q_DECLARE_METATYPE(drawgrid_data_rec)
 
 namespace {
 
@@ -47,10 +50,41 @@ QString limitedText(const QString &text)
     return text.size() > MaxPaintedCharacters ? text.left(MaxPaintedCharacters) : text;
 }
 
+// True when a character of the text is written right to left (or opens a
+// right-to-left run): such text needs the painter's bidirectional layout.
+bool HasRightToLeftCharacters(const QString &text)
+{
+    for (const char32_t u : text.toUcs4()) {
+        switch (QChar::direction(u)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirFSI: return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
+// The screen placement of a stored text alignment: 0 centred, 2 and 3
+// right, 1, 5 and any other value left.
+Qt::Alignment QtAlignmentOf(uint8_t alignment)
+{
+    switch (alignment) {
+    case 0: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case 2:
+    case 3: return Qt::AlignRight | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
 }  // namespace
 
-// One part of the grid as a model: it only knows counts and where its cells
-// lie in grid coordinates; it holds and fetches no cell content.
+// One part of the grid as a model. It holds no cell: every answer is worked
+// out, when asked, from the record the list gives for the cell then.
 class TMVGridModel : public QAbstractTableModel {
 public:
     TMVGridModel(TMVAdvStringGrid *grid, TGridPart part) : grid_(grid), part_(part) {}
@@ -69,7 +103,21 @@ public:
             return 0;
         return part_ == MainPart || part_ == TopPart ? std::max(0, grid_->ColCount() - 1) : 1;
     }
-    QVariant data(const QModelIndex &, int) const override { return {}; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        QModelRoleData answer(role);
+        multiData(index, answer);
+        return answer.data();
+    }
+    // All roles asked together cost one record from the list.
+    void multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const override
+    {
+        for (QModelRoleData &answer : roleDataSpan)
+            answer.clearData();
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+            return;
+        grid_->answerCellRoles(rowOffset() + index.row(), colOffset() + index.column(), roleDataSpan);
+    }
     void reset()
     {
         beginResetModel();
@@ -81,6 +129,12 @@ private:
     TGridPart part_;
 };
 
+// Paints the cells from the model's answers. Plain text cells are painted
+// from Qt's roles alone, with the grid's own margins; plots, time lines,
+// concordance lines, right-to-left and mixed-direction text, text with a
+// prefix or suffix in its own colour, the fixed cells' gradient, sort marks
+// and row indicators, selected cells and cells drawn for a copy go to the
+// grid's painter, with the record the same answer brought.
 class TMVAdvStringGrid::TCellDelegate : public QStyledItemDelegate {
 public:
     explicit TCellDelegate(TMVAdvStringGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -90,7 +144,21 @@ public:
         const int r = model->rowOffset() + index.row();
         const int c = model->colOffset() + index.column();
         const bool selectedLook = (option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Selected);
-        grid_->DrawOneCell(*painter, option.rect, selectedLook, r, c);
+        std::array<QModelRoleData, 7> answers{QModelRoleData(GridOwnPaintingRole), QModelRoleData(GridRecordRole),
+                                              QModelRoleData(Qt::DisplayRole),     QModelRoleData(Qt::FontRole),
+                                              QModelRoleData(Qt::ForegroundRole),  QModelRoleData(Qt::BackgroundRole),
+                                              QModelRoleData(Qt::TextAlignmentRole)};
+        index.multiData(answers);
+        if (!answers[0].data().isValid())
+            return;  // no list bound: nothing is painted
+        if (selectedLook || answers[0].data().toBool()) {
+            drawgrid_data_rec d = answers[1].data().value<drawgrid_data_rec>();
+            grid_->drawCellFromRecord(*painter, option.rect, selectedLook, r, c, d);
+            return;
+        }
+        grid_->paintPlainCell(*painter, option.rect, answers[2].data().toString(), answers[3].data().value<QFont>(),
+                              answers[4].data().value<QBrush>().color(), answers[5].data().value<QBrush>(),
+                              Qt::Alignment(answers[6].data().toInt()));
     }
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return QSize(64, 20); }
 
@@ -605,7 +673,7 @@ void TMVAdvStringGrid::MatchGridToListType(list_type aList_type, grid_alternativ
     const int standard = std::max(0, OfficialStandardNOfHeaders(aList_type));
     const int listHeadings = aMVList ? aMVList->GridHeadings().Count() : 0;
     int n = std::max(standard, listHeadings);
-    if (aList_type == 17 && n > 10) {
+    if (IsListKind(aList_type, TListKind::FileNames) && n > 10) {
         n = std::max(1, standard);
         grid_headers = StandardGridHeadingsForListType(aList_type);
     } else {
@@ -810,9 +878,18 @@ void TMVAdvStringGrid::DrawOneCell(QPainter &canvas, const QRect &rect, bool sel
 {
     if (!CurrentMVList)
         return;
-    const bool clip = selectedLook && fOutputMode == 2;
     const int r = GridRowToDataRow(gridRow);
     drawgrid_data_rec d = r < 0 ? HeaderStringRowRec(ACol, r) : GetADrawgridDataRec(ACol, r, fOutputMode == 3);
+    drawCellFromRecord(canvas, rect, selectedLook, gridRow, ACol, d);
+}
+
+void TMVAdvStringGrid::drawCellFromRecord(QPainter &canvas, const QRect &rect, bool selectedLook, int gridRow,
+                                          int ACol, drawgrid_data_rec &d)
+{
+    if (!CurrentMVList)
+        return;
+    const bool clip = selectedLook && fOutputMode == 2;
+    const int r = GridRowToDataRow(gridRow);
     canvas.save();
     canvas.setClipRect(rect, Qt::IntersectClip);
     const bool fixedCell = IsFixedOrHeaderRow(gridRow) || ACol == 0;
@@ -826,7 +903,7 @@ void TMVAdvStringGrid::DrawOneCell(QPainter &canvas, const QRect &rect, bool sel
         canvas.setFont(font());
         canvas.fillRect(rect, ToQColor(DrawTextForGrid.BaseBackground()));
     } else if (r < 0) {
-        canvas.fillRect(rect, ToQColor(fBackground));
+        canvas.fillRect(rect, ToQColor(cellBackground(d, r, fixedCell)));
     } else if (selectedLook && fOutputMode == 0 && !fixedCell) {
         canvas.fillRect(rect, ToQColor(global_colours_and_typefaces.highlight_background));
     } else if (fixedCell) {
@@ -844,14 +921,146 @@ void TMVAdvStringGrid::DrawOneCell(QPainter &canvas, const QRect &rect, bool sel
     } else {
         if (d.heading.ColourWanted)
             DrawTextForGrid.SetBaseColour(d.heading.TextColour);
-        const TColor brush = (d.heading.HasBackground || d.heading.BackgroundWanted)
-                                 ? d.heading.BackgroundColour
-                                 : global_colours_and_typefaces.plain_background;
-        canvas.fillRect(rect, ToQColor(brush));
+        canvas.fillRect(rect, ToQColor(cellBackground(d, r, fixedCell)));
     }
     DecimalFormatIt(d, ACol, r);
     fthis_cell_data = d;
     DrawCellText(canvas, rect, gridRow, ACol, d, selectedLook && fOutputMode != 2);
+    canvas.restore();
+}
+
+TColor TMVAdvStringGrid::cellBackground(const drawgrid_data_rec &d, int dataRow, bool fixedCell) const
+{
+    if (dataRow < 0)
+        return fBackground;  // header lines take the grid's own colour, whatever their record says
+    if (fixedCell)
+        return fGradientFrom;
+    return d.heading.HasBackground || d.heading.BackgroundWanted ? d.heading.BackgroundColour
+                                                                 : global_colours_and_typefaces.plain_background;
+}
+
+void TMVAdvStringGrid::applyTextColours(drawgrid_data_rec &d, bool fixedCell) const
+{
+    if (d.Deleted || d.JoinedElsewhere) {
+        d.heading.TypefaceBits = global_colours_and_typefaces.deleted_style;
+        d.heading.TextColour = global_colours_and_typefaces.deleted_text_colour;
+        return;
+    }
+    if (fixedCell)
+        d.heading.TextColour = global_colours_and_typefaces.fixed_text_colour;
+    if (_SpecialColourOrFontWanted)
+        d.heading.TextColour = global_colours_and_typefaces.special_colour;
+}
+
+bool TMVAdvStringGrid::needsOwnPainting(const drawgrid_data_rec &d, int dataRow, int ACol) const
+{
+    if (fOutputMode != 0 || dataRow < 1 || ACol < 1)
+        return true;  // output other than the screen, header lines, headings and column 0
+    if (d.DataType == 3 || d.DataType == 5)
+        return true;  // plots and time lines
+    switch (d.heading.Alignment) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 5: break;
+    default: return true;  // concordance lines, and the alignments that draw no text
+    }
+    if (!d.Prefix.isEmpty() || !d.Suffix.isEmpty() || d.heading.WrapText || d.heading.ColourWanted)
+        return true;
+    return DrawTextForGrid.Bidi() == Qt::RightToLeft || HasRightToLeftCharacters(d.Text);
+}
+
+void TMVAdvStringGrid::answerCellRoles(int gridRow, int ACol, QModelRoleDataSpan roles)
+{
+    if (!CurrentMVList || !IsValidCell(ACol, gridRow))
+        return;
+    // Every role answered here but the tool-tip comes from the cell's record.
+    auto fromRecord = [](int role) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+        case Qt::FontRole:
+        case Qt::ForegroundRole:
+        case Qt::BackgroundRole:
+        case Qt::TextAlignmentRole:
+        case GridRecordRole:
+        case GridOwnPaintingRole: return true;
+        default: return false;
+        }
+    };
+    const bool needsRecord = std::any_of(roles.begin(), roles.end(),
+                                         [&](const QModelRoleData &answer) { return fromRecord(answer.role()); });
+    const int r = GridRowToDataRow(gridRow);
+    const bool fixedCell = IsFixedOrHeaderRow(gridRow) || ACol == 0;
+    drawgrid_data_rec record, shown;
+    if (needsRecord) {
+        // The record painting uses: text only while the grid writes a file.
+        record = r < 0 ? HeaderStringRowRec(ACol, r) : GetADrawgridDataRec(ACol, r, fOutputMode == 3);
+        shown = record;
+        DecimalFormatIt(shown, ACol, r);
+        applyTextColours(shown, fixedCell);
+    }
+    for (QModelRoleData &answer : roles) {
+        switch (answer.role()) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: answer.setData(shown.Prefix + shown.Text + shown.Suffix); break;
+        case Qt::ToolTipRole: {
+            QString hint;
+            int helpContext = 0;
+            if (CellHint(ACol, gridRow, hint, helpContext) && !hint.isEmpty())
+                answer.setData(hint);
+            break;
+        }
+        case Qt::FontRole: {
+            QFont f = fixedCell ? fFixedFont : font();
+            StoredStyleToFontStyles(shown.heading.TypefaceBits, f);
+            answer.setData(f);
+            break;
+        }
+        case Qt::ForegroundRole: answer.setData(QBrush(ToQColor(shown.heading.TextColour))); break;
+        case Qt::BackgroundRole:
+            if (fixedCell && r >= 0) {
+                QLinearGradient gradient(0, 0, 0, 1);
+                gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+                gradient.setColorAt(0, ToQColor(fGradientFrom));
+                gradient.setColorAt(1, ToQColor(fGradientTo));
+                answer.setData(QBrush(gradient));
+            } else {
+                answer.setData(QBrush(ToQColor(cellBackground(record, r, fixedCell))));
+            }
+            break;
+        case Qt::TextAlignmentRole: answer.setData(int(QtAlignmentOf(shown.heading.Alignment))); break;
+        case GridRecordRole: answer.setData(QVariant::fromValue(record)); break;
+        case GridOwnPaintingRole: answer.setData(needsOwnPainting(shown, r, ACol)); break;
+        default: break;
+        }
+    }
+}
+
+void TMVAdvStringGrid::paintPlainCell(QPainter &canvas, const QRect &rect, const QString &text, const QFont &cellFont,
+                                      const QColor &foreground, const QBrush &background, Qt::Alignment alignment)
+{
+    canvas.save();
+    canvas.setClipRect(rect, Qt::IntersectClip);
+    canvas.setFont(font());
+    canvas.fillRect(rect, background);
+    if (!text.isEmpty()) {
+        // The margin and the text's width are those of the grid's font,
+        // before the cell's own styles, as for every other cell.
+        const QFontMetrics fm(canvas.font(), canvas.device());
+        const int m = fm.horizontalAdvance(QLatin1Char('I'));
+        const QString shown = limitedText(text);
+        const int w = fm.horizontalAdvance(shown);
+        int x = rect.left() + m;
+        if (alignment & Qt::AlignHCenter)
+            x = rect.left() + (rect.width() - w) / 2;
+        else if (alignment & Qt::AlignRight)
+            x = std::max(rect.left() + m, rect.right() + 1 - w - m);
+        canvas.setFont(cellFont);
+        canvas.setPen(foreground);
+        DrawWordWrapped(canvas, rect, x, shown, m, false, false, (alignment & Qt::AlignRight) != 0);
+    }
     canvas.restore();
 }
 
@@ -897,19 +1106,14 @@ void TMVAdvStringGrid::DrawCellText(QPainter &canvas, const QRect &rect, int gri
     }
     const bool fixedCell = IsFixedOrHeaderRow(gridRow) || ACol == 0;
     const bool concordanceLine = d.heading.Alignment == 6;
+    applyTextColours(d, fixedCell);
     if (d.Deleted || d.JoinedElsewhere) {
-        d.heading.TypefaceBits = global_colours_and_typefaces.deleted_style;
-        d.heading.TextColour = global_colours_and_typefaces.deleted_text_colour;
         if (concordanceLine) {
             DrawTextForGrid.SetBaseBackground(global_colours_and_typefaces.deleted_background);
             DrawTextForGrid.SetBaseColour(global_colours_and_typefaces.deleted_text_colour);
             DrawTextForGrid.SetBaseTypeface(global_colours_and_typefaces.deleted_style);
         }
     } else {
-        if (fixedCell)
-            d.heading.TextColour = global_colours_and_typefaces.fixed_text_colour;
-        if (_SpecialColourOrFontWanted)
-            d.heading.TextColour = global_colours_and_typefaces.special_colour;
         if (concordanceLine) {
             DrawTextForGrid.SetBaseBackground(global_colours_and_typefaces.plain_background);
             DrawTextForGrid.SetBaseColour(global_colours_and_typefaces.fixed_text_colour);
@@ -1230,6 +1434,26 @@ int TMVAdvStringGrid::CellColumnSpan(int ACol, int ARow) const
     return std::max(1, top_->columnSpan(ARow, ACol - 1));
 }
 
+bool TMVAdvStringGrid::CellHint(int ACol, int ARow, QString &hint, int &helpContext) const
+{
+    hint.clear();
+    if (ACol == 0 && RowSizing && ARow > 0) {
+        hint = QString(MVExpandThisLine);
+        helpContext = 2040;
+        return true;
+    }
+    if (GridRowToDataRow(ARow) == 0 && CurrentMVList) {
+        TGrid_header_array headings;
+        GetGridHeaders(fCurrentListType, headings, CurrentMVList);
+        if (ACol >= 0 && ACol < headings.size()) {
+            hint = headings[ACol].Hint;
+            helpContext = headings[ACol].HelpContext;
+            return true;
+        }
+    }
+    return false;
+}
+
 void TMVAdvStringGrid::HintString(const QPoint &aMousePoint, QRect &aCellRect, QString &result)
 {
     result.clear();
@@ -1237,22 +1461,13 @@ void TMVAdvStringGrid::HintString(const QPoint &aMousePoint, QRect &aCellRect, Q
     QRect rect;
     if (!CellAt(aMousePoint, c, r, &rect))
         return;
-    if (c == 0 && RowSizing && r > 0) {
-        result = QString(MVExpandThisLine);
-        HelpContext = 2040;
-        SetHelpContext(this, HelpContext);
+    int helpContext = 0;
+    if (!CellHint(c, r, result, helpContext))
         return;
-    }
-    if (GridRowToDataRow(r) == 0 && CurrentMVList) {
-        TGrid_header_array headings;
-        GetGridHeaders(fCurrentListType, headings, CurrentMVList);
-        if (c < headings.size()) {
-            result = headings[c].Hint;
-            aCellRect = rect;
-            HelpContext = headings[c].HelpContext;
-            SetHelpContext(this, HelpContext);
-        }
-    }
+    if (!(c == 0 && RowSizing && r > 0))
+        aCellRect = rect;  // a heading's hint stays while the mouse is over its cell
+    HelpContext = helpContext;
+    SetHelpContext(this, HelpContext);
 }
 
 void TMVAdvStringGrid::SaveCurrentPositions()
@@ -1342,7 +1557,7 @@ void TMVAdvStringGrid::UpdateRowHeights()
     const int h = QFontMetrics(font()).height();
     const int line = std::clamp(h + h / 8, MinRowHeight, MaxRowHeight);
     single_line_height = line;
-    const int fixedLines = fCurrentListType == 19 ? 3 : 2;
+    const int fixedLines = IsListKind(fCurrentListType, TListKind::Statistics) ? 3 : 2;
     fFixedRowHeight = std::clamp(fixedLines * (hf + hf / 8), MinRowHeight, MaxRowHeight);
     const int rowHeight = std::clamp(line * std::max(1, fPreferredLinesPerRow), MinRowHeight, MaxRowHeight);
     verticalHeader()->setDefaultSectionSize(rowHeight);

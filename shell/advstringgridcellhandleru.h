@@ -1,7 +1,10 @@
 #pragma once
 // The results grid: a table view bound to one results list that stores no
 // cell of its own. Every cell it paints is asked of the list at paint time as
-// a drawgrid_data_rec, so lists of any length show at once.
+// a drawgrid_data_rec, so lists of any length show at once. The grid's models
+// answer Qt's display, tool-tip, font, colour, alignment and accessible-text
+// roles from that record too, so item views, keyboard search and screen
+// readers see what is painted.
 //
 // Rows. With H header lines shown, grid rows 0..H-1 are the lines, row H is
 // the heading row and rows from H + 1 show the list's rows: FixedRows is
@@ -64,6 +67,108 @@ enum : uint16_t {
 // the help request it posts to the main window (WParam the help context).
 inline constexpr uint32_t MV_WM_GRID_COMMAND = 0x0400 + 5000;  // 6024
 inline constexpr uint32_t MV_WM_HELP_REQUEST = 0x0400 + 144;   // 1168
+
+// The grid's commands: the WParam of its command message, 5000 + the tag of
+// the data module's menu item that sends it. Each is named after that menu
+// item; the few no menu item sends are named after the event they fire.
+inline constexpr int FirstGridCommand = 5000;
+inline constexpr int LastGridCommand = 5198;
+enum class TGridCommand : int {
+    GetStarted = 5000,
+    Save1 = 5001,
+    PlainText1 = 5002,
+    Print1 = 5004,
+    PrintSetup1 = 5005,
+    FindFiles1 = 5006,
+    Matchlist1 = 5007,
+    NewFile = 5009,
+    Resort1 = 5010,
+    Zap1 = 5011,
+    Delete1 = 5012,
+    Deletetoend1 = 5013,
+    Restore1 = 5014,
+    Restoretoend1 = 5015,
+    Find1 = 5016,
+    SearchReplace1 = 5017,
+    Mark1 = 5018,
+    Joinrows1 = 5019,
+    Unjoin1 = 5020,
+    ReducetoN1 = 5021,
+    Copy1 = 5022,
+    EditData1 = 5023,
+    XMLText1 = 5024,
+    Lemmamatch1 = 5025,
+    Excelspreadsheet1 = 5028,
+    Layout1 = 5029,
+    Grow1 = 5030,
+    Shrink1 = 5031,
+    Autosize1 = 5032,
+    Refresh1 = 5033,
+    Collocates1 = 5034,
+    Collocates = 5035,
+    Statistics = 5036,
+    Summarystatistics1 = 5037,
+    Filenames1 = 5038,
+    Plot1 = 5039,
+    Sourcetext1 = 5040,
+    Links1 = 5041,
+    Clusters1 = 5042,
+    Clumps1 = 5043,
+    Patterns1 = 5044,
+    Associates1 = 5045,
+    Unjoinall1 = 5047,
+    JoinClusters1 = 5048,
+    Concordance1 = 5050,
+    Newcolumn1 = 5052,
+    Mutualinformation1 = 5053,
+    ClearSetcolumn1 = 5054,
+    Uniformplot1 = 5055,
+    Timeline1 = 5058,
+    LoadKeywords1 = 5070,
+    showrelatedtxts1 = 5075,
+    Merge1 = 5078,
+    SaveAsSameType1 = 5079,
+    Undo1 = 5082,
+    ReDo1 = 5083,
+    DeleteIf1 = 5085,
+    Removeduplicates1 = 5086,
+    MatchTexts1 = 5090,
+    Exit1 = 5091,
+    Play1 = 5095,
+    Alphabetical1 = 5096,
+    Reversewordsort2 = 5097,
+    Wordlengthsort1 = 5098,
+    Casesensitive1 = 5099,
+    ContextHelp1 = 5103,
+    AutoJoin1 = 5104,
+    ColumnTotals1 = 5114,
+    Prefix1 = 5126,
+    Suffix1 = 5127,
+    Align1 = 5130,
+    FindUnusual1 = 5131,
+    ModifySet1 = 5141,
+    ModifySearchphrase1 = 5142,
+    UndoModifications1 = 5143,
+    Highlightselectedcollocate1 = 5150,
+    Follow1 = 5155,
+    Tokens1 = 5162,
+    Changelanguage1 = 5164,
+    Findnextdeletedentry1 = 5165,
+    Autocolumnwidth1 = 5166,
+    Unmark1 = 5167,
+    typeinchoice1 = 5176,
+    SetCategoriesChoice1 = 5177,
+    editingdataChoice1 = 5178,
+    WordCloud1 = 5179,
+    EditSetColumnItems = 5180,
+    RichTextRTF1 = 5184,
+    Play2 = 5186,
+    Savelemmafile1 = 5193,
+    Categorise1 = 5194,
+    Freezecolumns1 = 5195,
+    Showas1 = 5196,
+    Reversedelete1 = 5198,
+};
 
 // A voice that speaks a text; the owner hands one to SpeakALine.
 class TSpeechVoice {
@@ -177,6 +282,10 @@ public:
     bool CellAt(const QPoint &point, int &ACol, int &ARow, QRect *cellRect = nullptr) const;
 
     // --- painting
+    // What the grid's delegate asks of its models besides Qt's own roles: a
+    // cell's record as the list gave it, and whether the cell needs the
+    // grid's own painter (false: Qt's roles describe it whole).
+    enum TGridItemRole { GridRecordRole = Qt::UserRole + 1, GridOwnPaintingRole };
     void DrawOneCell(QPainter &canvas, const QRect &rect, bool selectedLook, int gridRow, int ACol);
     void DrawCellText(QPainter &canvas, const QRect &rect, int gridRow, int ACol, drawgrid_data_rec &d,
                       bool keepColours);
@@ -207,6 +316,10 @@ public:
     // The grid cell (ACol, ARow) spans this many columns (1 when not merged).
     int CellColumnSpan(int ACol, int ARow) const;
     void HintString(const QPoint &aMousePoint, QRect &aCellRect, QString &result);
+    // The hint of grid cell (ACol, ARow) and its help topic; false for a cell
+    // that has none (only headings and, while rows can be sized, column 0
+    // have one).
+    bool CellHint(int ACol, int ARow, QString &hint, int &helpContext) const;
     void SaveCurrentPositions();
     void RestoreCurrentPositions();
     void SetTheFont(const fixed_character_format_rec32 &Value);
@@ -286,6 +399,10 @@ public:
     // --- commands
     // One command message: WParam is 5000 + a menu tag.
     void handleCommand(qintptr WParam);
+    // The commands the grid carries out, in code order, and the name each
+    // goes by (empty for a code that is not one of them).
+    static QList<TGridCommand> GridCommands();
+    static QString GridCommandName(int WParam);
     // The grid's handle on the message bus (made when first asked for).
     qintptr WindowHandle();
     void SaveOrSaveAs(bool withoutDialog);
@@ -478,6 +595,22 @@ protected:
 private:
     friend class TMVGridModel;
     class TCellDelegate;
+    // The model's answers for one grid cell, from one record of the list.
+    void answerCellRoles(int gridRow, int ACol, QModelRoleDataSpan roles);
+    // DrawOneCell with the cell's record already fetched.
+    void drawCellFromRecord(QPainter &canvas, const QRect &rect, bool selectedLook, int gridRow, int ACol,
+                            drawgrid_data_rec &d);
+    // A cell the model's roles describe whole: background, then the text in
+    // its font and colour at its alignment, with the grid's margins.
+    void paintPlainCell(QPainter &canvas, const QRect &rect, const QString &text, const QFont &cellFont,
+                        const QColor &foreground, const QBrush &background, Qt::Alignment alignment);
+    // The fill of a cell that is neither selected nor a fixed cell's gradient.
+    TColor cellBackground(const drawgrid_data_rec &d, int dataRow, bool fixedCell) const;
+    // The style and text colour a record's text is drawn in: deleted and
+    // joined entries, fixed cells, the special colour.
+    void applyTextColours(drawgrid_data_rec &d, bool fixedCell) const;
+    // False when the model's roles describe the cell's painting whole.
+    bool needsOwnPainting(const drawgrid_data_rec &d, int dataRow, int ACol) const;
     void setFixedRows(int n);
     void setRowCount(int n);
     void recountRows();
@@ -501,7 +634,22 @@ private:
     int fResizeStartWidth = 0;
     int fMovingCol = -1;
     bool gridMouse(QWidget *part, QMouseEvent *event);
+    // The command table and its look-up (null for a code the grid leaves to
+    // the menus' owners).
+    struct TGridCommandEntry;
+    static const TGridCommandEntry *gridCommandTable(size_t &count);
+    static const TGridCommandEntry *findGridCommand(int WParam);
     void runCommand(int WParam);
+    // The steps the commands share.
+    void fireCommandEvent(const TMVAdvStringGridNotifyEvent &event);
+    void sortCurrentColumn(Talphabetical_sort kind);
+    void saveAsFormat(int format);
+    void deleteOrRestoreRows(bool deleting);
+    void deleteOrRestoreToEnd(bool deleting);
+    void joinOrUnjoinRow(bool joining, bool toAll);
+    void markOrUnmarkRow(bool marking);
+    void modifySourceTexts(TGridCommand command);
+    void postContextHelp();
     bool fHandling_Message = false;
     Talphabetical_sort fAlphabetical_sort = 0;
     qintptr fWindowHandle = 0;

@@ -59,11 +59,11 @@ TToolWindowHolder::TToolWindowHolder(const QString &aName, QObject *AnObject, TT
         break;
     case tw_Memo:
         KindOfDisplay = 29;
-        ListType = 26;
+        ListType = ListTypeOf(TListKind::WordListComparison);
         break;
     case tw_Richedit:
         KindOfDisplay = 29;
-        ListType = 27;
+        ListType = ListTypeOf(TListKind::MultiWordUnits);
         break;
     case tw_mainscreen: break;
     }

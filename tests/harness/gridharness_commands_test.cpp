@@ -5,9 +5,12 @@
 
 #include "core/headingsU.h"
 #include "outside/notifier.h"
+#include "shell/customise_menuu.h"
 #include "shell/tool_data_module.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -89,6 +92,32 @@ TEST_F(GridCommands, CommandsWithoutAMenuItem)
         window->SendCommand(wparam);
         EXPECT_EQ(events(), QStringList{QString::fromLatin1(event)}) << wparam;
     }
+}
+
+TEST_F(GridCommands, EachCommandIsNamedOnceAfterTheMenuItemThatSendsIt)
+{
+    const QList<TGridCommand> commands = TMVAdvStringGrid::GridCommands();
+    EXPECT_EQ(commands.size(), 94);
+    const QStringList withoutMenuItem = {QStringLiteral("GetStarted"), QStringLiteral("NewFile"),
+                                         QStringLiteral("Collocates"), QStringLiteral("Statistics")};
+    QSet<QString> names;
+    int previous = FirstGridCommand - 1;
+    for (TGridCommand command : commands) {
+        const int code = int(command);
+        EXPECT_GT(code, previous) << "in code order, each code once";
+        EXPECT_LE(code, LastGridCommand);
+        previous = code;
+        const QString name = TMVAdvStringGrid::GridCommandName(code);
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+        names.insert(name);
+        if (withoutMenuItem.contains(name))
+            continue;
+        const QAction *item = module->MenuItem(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        EXPECT_EQ(FirstGridCommand + TagOf(item), code) << name.toStdString();
+    }
+    for (int other : {5003, 5008, 5026, 5199, 4999})
+        EXPECT_TRUE(TMVAdvStringGrid::GridCommandName(other).isEmpty()) << other;
 }
 
 TEST_F(GridCommands, OtherValuesDoNothing)

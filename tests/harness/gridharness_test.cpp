@@ -83,7 +83,10 @@ TEST(GridHarness, MillionEntriesShowAtOnceAndScrollToTheEnd)
     EXPECT_LE(int(rows.size()), rowsInView + 1);
     EXPECT_LE(*rows.rbegin(), rowsInView);
     EXPECT_LE(list.calls, 3 * int64_t(list.asked.size()));
-    EXPECT_FALSE(grid.model()->data(grid.model()->index(10, 1)).isValid()) << "the grid keeps no cell text";
+    // The model answers from the list each time it is asked: it keeps no cell text.
+    const int64_t callsBefore = list.calls;
+    EXPECT_EQ(grid.model()->data(grid.model()->index(10, 0)).toString(), THarnessList::WordOf(11));
+    EXPECT_EQ(list.calls, callsBefore + 1);
 
     list.asked.clear();
     window.ScrollToEnd();

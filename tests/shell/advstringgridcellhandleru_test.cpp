@@ -13,11 +13,13 @@
 #include "shell/tms_style_colours.h"
 #include "shell/toolpagesu.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -103,6 +105,20 @@ QImage Cell(TMVAdvStringGrid &grid, int gridRow, int col, QSize size = QSize(200
     image.fill(Qt::white);
     QPainter p(&image);
     grid.DrawOneCell(p, QRect(QPoint(0, 0), size), false, gridRow, col);
+    return image;
+}
+
+// The same cell as the grid's view paints it: its delegate, from the
+// model's answers.
+QImage ViewCell(TMVAdvStringGrid &grid, int gridRow, int col, bool selected, QSize size = QSize(200, 30))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(QPoint(0, 0), size);
+    option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+    grid.itemDelegate()->paint(&p, option, grid.model()->index(gridRow - grid.FixedRows(), col - 1));
     return image;
 }
 
@@ -226,8 +242,12 @@ TEST_F(GridTest, PaintsOnlyWhatShowsAndKeepsFixedPartsInView)
     EXPECT_TRUE(rows.count(0)) << "heading row stays in view";
     EXPECT_TRUE(list.asked.count({0, 200000})) << "column 0 stays in view";
     EXPECT_LE(int(rows.size()), visibleRows + 1);
-    // The model itself holds and answers nothing.
-    EXPECT_FALSE(grid.model()->data(grid.model()->index(5, 1)).isValid());
+    // The model holds nothing: it asks the list again for every answer.
+    const int before = list.calls;
+    EXPECT_EQ(grid.model()->data(grid.model()->index(5, 1)).toString(), QStringLiteral("w6"));
+    list.cell = [](int, int, drawgrid_data_rec &d) { d.Text = QStringLiteral("changed"); };
+    EXPECT_EQ(grid.model()->data(grid.model()->index(5, 1)).toString(), QStringLiteral("changed"));
+    EXPECT_EQ(list.calls, before + 2);
 }
 
 TEST_F(GridTest, BusyListsPaintBlankAndDataTweakGetsTheRecordsColumn)
@@ -361,6 +381,113 @@ TEST_F(GridTest, DecimalFormatItFollowsTheRecord)
     plot.PlotData.value = {TV2GeneralPlotDataRec{5, {}}, TV2GeneralPlotDataRec{9, {}}};
     grid.DecimalFormatIt(plot, 1, 1);
     EXPECT_EQ(plot.Text, QStringLiteral("2 marks"));
+}
+
+TEST_F(GridTest, TheViewPaintsFromTheModelWhatTheGridsPainterDraws)
+{
+    TStandInList list(3);
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 0, &list);
+    global_colours_and_typefaces.special_colour = clFuchsia;
+    global_colours_and_typefaces.deleted_style = 16;
+    // Plain cells are painted from Qt's roles alone; the others by the
+    // grid's own painter. Either way the pixels are those DrawOneCell gives,
+    // which printing and copying use.
+    struct TCase {
+        const char *name;
+        bool plain;
+        std::function<void(drawgrid_data_rec &)> make;
+    };
+    const TCase cases[] = {
+        {"left", true, [](drawgrid_data_rec &d) { d.heading.Alignment = 1; }},
+        {"centred", true, [](drawgrid_data_rec &d) { d.heading.Alignment = 0; }},
+        {"right", true, [](drawgrid_data_rec &d) { d.heading.Alignment = 2; }},
+        {"on the decimal point", true,
+         [](drawgrid_data_rec &d) {
+             d.heading.Alignment = 3;
+             d.DataType = 2;
+             d.Value = 1234.5f;
+             d.heading.DecimalPlaces = 2;
+         }},
+        {"alignment 5", true, [](drawgrid_data_rec &d) { d.heading.Alignment = 5; }},
+        {"every style bit", true, [](drawgrid_data_rec &d) { d.heading.TypefaceBits = 2 | 4 | 8 | 16; }},
+        {"own background", true,
+         [](drawgrid_data_rec &d) {
+             d.heading.HasBackground = 1;
+             d.heading.BackgroundColour = clAqua;
+         }},
+        {"background wanted", true,
+         [](drawgrid_data_rec &d) {
+             d.heading.BackgroundWanted = 1;
+             d.heading.BackgroundColour = clYellow;
+         }},
+        {"coloured text", true, [](drawgrid_data_rec &d) { d.heading.TextColour = clBlue; }},
+        {"deleted", true, [](drawgrid_data_rec &d) { d.Deleted = 1; }},
+        {"joined elsewhere", true, [](drawgrid_data_rec &d) { d.JoinedElsewhere = 1; }},
+        {"number below its threshold", true,
+         [](drawgrid_data_rec &d) {
+             d.DataType = 1;
+             d.Value = 3;
+             d.heading.VisibilityThreshold = 5;
+         }},
+        {"date", true,
+         [](drawgrid_data_rec &d) {
+             d.DataType = 4;
+             d.JulianDate = 2450000;
+         }},
+        {"longer than the cell and than painting goes", true,
+         [](drawgrid_data_rec &d) { d.Text = QString(9000, QLatin1Char('W')); }},
+        {"empty", true, [](drawgrid_data_rec &d) { d.Text.clear(); }},
+        {"prefix and suffix", false,
+         [](drawgrid_data_rec &d) {
+             d.Prefix = QStringLiteral("<");
+             d.Suffix = QStringLiteral(">");
+         }},
+        {"right to left", false, [](drawgrid_data_rec &d) { d.Text = QStringLiteral("\u05e9\u05dc\u05d5\u05dd"); }},
+        {"mixed directions", false,
+         [](drawgrid_data_rec &d) { d.Text = QStringLiteral("abc \u05e9\u05dc\u05d5\u05dd def"); }},
+        {"wrapped", false, [](drawgrid_data_rec &d) { d.heading.WrapText = 1; }},
+        {"colour wanted", false,
+         [](drawgrid_data_rec &d) {
+             d.heading.ColourWanted = 1;
+             d.heading.TextColour = clGreen;
+         }},
+        {"plot", false,
+         [](drawgrid_data_rec &d) {
+             d.DataType = 3;
+             d.PlotLength = 100;
+             d.PlotData.value = {TV2GeneralPlotDataRec{20, {}}, TV2GeneralPlotDataRec{70, {}}};
+         }},
+        {"concordance line", false, [](drawgrid_data_rec &d) { d.heading.Alignment = 6; }},
+        {"not drawn", false, [](drawgrid_data_rec &d) { d.heading.Alignment = 4; }},
+    };
+    for (bool special : {false, true}) {
+        grid._SpecialColourOrFontWanted = special;
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (special ? ", special colour" : ""));
+            list.cell = [&](int, int ARow, drawgrid_data_rec &d) {
+                if (ARow < 1)
+                    return;
+                d.Text = QStringLiteral("MMMM word");
+                c.make(d);
+            };
+            const QModelIndex index = grid.model()->index(1, 0);
+            EXPECT_EQ(index.data(TMVAdvStringGrid::GridOwnPaintingRole).toBool(), !c.plain);
+            const QImage drawn = Cell(grid, 2, 1);
+            EXPECT_EQ(ViewCell(grid, 2, 1, false), drawn);
+            QImage selected(200, 30, QImage::Format_RGB32);
+            selected.fill(Qt::white);
+            {
+                QPainter p(&selected);
+                grid.DrawOneCell(p, QRect(0, 0, 200, 30), true, 2, 1);
+            }
+            EXPECT_EQ(ViewCell(grid, 2, 1, true), selected);
+        }
+    }
+    // The comparison is of painted text, not of two blank cells.
+    grid._SpecialColourOrFontWanted = false;
+    list.cell = [](int, int, drawgrid_data_rec &d) { d.Text = QStringLiteral("MMMM"); };
+    EXPECT_GE(DarkSpan(ViewCell(grid, 2, 1, false)).first, 0);
 }
 
 TEST_F(GridTest, TextStartsWhereItsAlignmentSays)
