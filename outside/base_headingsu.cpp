@@ -170,29 +170,32 @@ QString WideHStringFromN(int32_t n)
 
 int OfficialStandardNOfHeaders(int listType)
 {
-    if (listType == 0 || IsLikeWordList(listType))
-        return 8;
-    switch (listType) {
-    case 1: return 11;
-    case 2: return 8;
-    case 3: return 8;
-    case 4: return 6;
-    case 5: return 9;
-    case 10: return 16;
-    case 11: return 7;
-    case 12: return 7;
-    case 13: return 6;
-    case 14: return 12;
-    case 15: return 6;
-    case 17: return 2;
-    case 18: return 5;
-    case 19: return 78;
-    case 20: return 7;
-    case 21: return 3;
-    case 22: return 2;
-    case 24: return 3;
-    case 28: return 15;
-    case 33: return 9;
+    auto count = [](const TStandardHeadingTable &table) { return int(table.size()); };
+    if (IsListKind(listType, TListKind::WordList) || IsLikeWordList(listType))
+        return count(MVBH_WORD_LIST);
+    if (listType < 0 || listType > MaxListType)
+        return 0;
+    switch (TListKind(listType)) {
+    case TListKind::KeyWords: return count(MVBH_KEY_WORD_LIST);
+    case TListKind::KeyWordsDatabase: return count(MVBH_KEYWORDS_DATABASE);
+    case TListKind::ConsistencyRelations: return count(MVBH_DETAILED_CONSISTENCY_RELATIONS_LIST);
+    case TListKind::DetailedConsistency: return count(MVBH_DETAILED_CONSISTENCY_LIST);
+    case TListKind::Collocates: return count(MVBH_COLLOCATE_LIST);
+    case TListKind::Concordance: return count(MVBH_CONCORDANCE_LIST);
+    case TListKind::KeyWordsPlot: return count(MVBH_KEYWORDS_PLOT_LIST);
+    case TListKind::ConcordancePlot: return count(MVBH_CONCORDANCE_PLOT_LIST);
+    case TListKind::Clusters: return count(MVBH_CONCORDANCE_CLUSTER_LIST);
+    case TListKind::Patterns: return count(MVBH_CONCORDANCE_PATTERN_LIST);
+    case TListKind::Associates: return count(MVBH_ASSOCIATE_LIST);
+    case TListKind::FileNames: return count(MVBH_FILENAME_LIST);
+    case TListKind::Links: return count(MVBH_LINK_LIST);
+    case TListKind::Statistics: return count(MVBH_STATISTICS_LIST);
+    case TListKind::Timeline: return count(MVBH_TIMELINE_LIST);
+    case TListKind::AlignedTexts: return count(MVBH_ALIGNER_LIST);
+    case TListKind::TextList: return count(MVBH_TEXT_LIST);
+    case TListKind::KeyWordClusters: return count(MVBH_KEYWORDS_CLUSTER_LIST);
+    case TListKind::MutualInformation: return count(MVBH_MUTUAL_INFORMATION_LIST);
+    case TListKind::Chargrams: return count(MVBH_CHARGRAM_LIST);
     default: return 0;
     }
 }
