@@ -80,6 +80,12 @@ void TPossiblyDodgyTextStringlist::Clear() { fLines.clear(); }
 
 QString TPossiblyDodgyTextStringlist::DecodedText(QByteArrayView bytes, TTextFileEncoding &found)
 {
+    return DecodedText(bytes, found, 0);
+}
+
+QString TPossiblyDodgyTextStringlist::DecodedText(QByteArrayView bytes, TTextFileEncoding &found,
+                                                  uint32_t eightBitCodePage)
+{
     const bool even = bytes.size() % 2 == 0;
     if (bytes.size() >= 2 && even && UnicodeSigned(bytes.data(), bytes.size())) {
         const bool bigEndian = UnicodeByteReversed(bytes.data(), bytes.size());
@@ -100,7 +106,8 @@ QString TPossiblyDodgyTextStringlist::DecodedText(QByteArrayView bytes, TTextFil
         return QString::fromUtf8(bytes);
     }
     found = TTextFileEncoding::SystemEightBit();
-    return MultiByteToWideChar(CP_ACP, 0, bytes);
+    found.codePage = eightBitCodePage == CP_ACP ? 0 : eightBitCodePage;
+    return MultiByteToWideChar(eightBitCodePage, 0, bytes);
 }
 
 QByteArray TPossiblyDodgyTextStringlist::EncodedText(const QString &text, const TTextFileEncoding &encoding)

@@ -44,6 +44,8 @@ class TQtStatusPanelBar;
 class TRadioGroup;
 
 inline constexpr int kBytescopeTool = 17;
+// The help topic F1 opens: the program's overview.
+inline constexpr int kBytescopeHelpContext = 5000;
 
 enum class TDelicacy { as_bytes, as_words };
 

@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -271,6 +272,14 @@ void TForm1::BuildRenamePage()
 void TForm1::FormCreate()
 {
     AYieldProcessProc = QtYieldProcess;
+    // F1 opens the program's help topic from anywhere in the window.
+    auto *helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("ShortcutHelp"));
+    helpKey->setContext(Qt::WindowShortcut);
+    connect(helpKey, &QShortcut::activated, this, [] {
+        if (DataModuleMorvelin)
+            DataModuleMorvelin->HandleAHelpFileChoice(kDiskkitHelpContext);
+    });
     LabelMatchPercent->clear();
     last_treeview_search = 0;
     // The window handle answers the shell's command message with 0 and

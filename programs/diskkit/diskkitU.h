@@ -54,6 +54,8 @@ class TFolderNameEdit;
 
 // The tool number of Diskkit in the suite's tool table.
 inline constexpr int diskkitTool = 15;
+// The help topic F1 opens: the program's overview.
+inline constexpr int kDiskkitHelpContext = 4260;
 
 // The highest counter the renamer tries while looking for a free name.
 inline constexpr int32_t kRenameCounterBound = 50000;

@@ -123,6 +123,7 @@ private:
     void SetFileLabels();
     void RefreshGrids();
     void FormResize();
+    void FitCodeColumn();
 
     TGlyphGridModel *charModel_ = nullptr;
     TGlyphGridModel *gramModel_ = nullptr;
