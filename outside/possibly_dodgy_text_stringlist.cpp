@@ -2,6 +2,7 @@
 
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
+#include "outside/myfilehandling.h"
 
 #include <QFile>
 
@@ -132,8 +133,10 @@ bool TPossiblyDodgyTextStringlist::LoadFromFile(const QString &fileName, QString
 {
     fLines.clear();
     fEncoding = TTextFileEncoding::SystemEightBit();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // By the name's own bytes, so that a name the folder walker gave with
+    // bytes that are not UTF-8 still opens.
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
         return false;

@@ -466,10 +466,9 @@ void TForm1::ButtonComputeClick()
 
     computing = true;
     start_time = last_time = Now();
-    noWordsRead_ = false;
     if (!LoadWordList()) {
         computing = false;
-        if (columns_chosen && !noWordsRead_)
+        if (columns_chosen)
             ProblemWithXOrStopPressed(input);
         if (closeAfterRun_)
             QTimer::singleShot(0, this, &QWidget::close);
@@ -516,6 +515,13 @@ void TForm1::ButtonComputeClick()
 
     work_.current_rule = ruleNone;
     SetStatus(kMessagePanel, Format(MVNLinesOfOutput, {lines_saved}));
+    if (work_.WordCount() == 0 && !work_.stop_flag) {
+        // An empty report alone would not tell why: say what was looked for.
+        const QString why =
+            Format(kNoWordsReadFrom, {input, firstRowRead_, wordColumn_, min_word_length, max_freq});
+        SetStatus(kMessagePanel, why);
+        NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), why);
+    }
     results_.clear();
     computing = false;
     if (closeAfterRun_)
@@ -617,15 +623,7 @@ bool TForm1::LoadWordList()
     lines.clear();
     work_.SortWordLists();
     SetStatus(kMessagePanel, Format(MVNFound, {n_words}));
-    if (work_.WordCount() == 0 && !work_.stop_flag) {
-        // Nothing to compare: say why rather than write an empty report.
-        const QString why = Format(kNoWordsReadFrom, {ElFilenameEditInput->Text(), firstRow, wordColumn_,
-                                                      min_word_length, max_freq});
-        SetStatus(kMessagePanel, why);
-        NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), why);
-        noWordsRead_ = true;
-        return false;
-    }
+    firstRowRead_ = firstRow;
     return true;
 }
 

@@ -132,7 +132,7 @@ private:
     int wordColumn_ = 1;
     int frequencyColumn_ = 2;
     bool closeAfterRun_ = false;
-    bool noWordsRead_ = false;
+    int firstRowRead_ = 1;
     // The list whose columns and rows the chooser holds the user's choice for.
     QString chosenFor_;
 };

@@ -3,14 +3,18 @@
 #include "outside/possibly_dodgy_text_stringlist.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 QStringList TextLinesFromBytes(const QByteArray &bytes)
 {
     // The reader every program shares decides the encoding, so that an
     // unmarked UTF-8 list reads as UTF-8 here as everywhere else.
+    // A marked UTF-16 list with an odd last byte is still UTF-16: that half
+    // unit is dropped rather than the list read as 8-bit text.
+    QByteArrayView whole(bytes);
+    if (whole.size() % 2 == 1 && (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")))
+        whole.chop(1);
     TTextFileEncoding found;
-    const QString text = TPossiblyDodgyTextStringlist::DecodedText(bytes, found);
+    const QString text = TPossiblyDodgyTextStringlist::DecodedText(whole, found);
     QStringList lines;
     qsizetype start = 0;
     const qsizetype size = text.size();

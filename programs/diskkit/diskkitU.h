@@ -70,6 +70,10 @@ QString RenamedFileName(const QString &mask, int32_t counter, const QString &fil
 // made name that is empty, "." or "..".
 QString RenameMaskProblem(const QString &mask);
 
+// The file a compare box names: where an absolute path was typed after the
+// folder the box was filled with ("/folder//full/path"), the typed path.
+QString TypedOverAFolder(const QString &text);
+
 class TForm1 : public TTMSStylableForm {
     Q_OBJECT
 public:

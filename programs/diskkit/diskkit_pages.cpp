@@ -132,6 +132,9 @@ void TForm1::BuildDuplicatesPage()
     HeaderControl1->setModel(sections);
     HeaderControl1->setSectionsClickable(true);
     HeaderControl1->setStretchLastSection(true);
+    // One line of text high: the result rows below get the rest.
+    HeaderControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    HeaderControl1->setFixedHeight(HeaderControl1->fontMetrics().height() + 8);
     layout->addWidget(HeaderControl1);
     TreeView1 = Named(new QTreeWidget(page), "TreeView1");
     TreeView1->setHeaderHidden(true);

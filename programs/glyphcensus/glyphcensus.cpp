@@ -501,27 +501,28 @@ void TFormGlyphcensus::FileAndDirIterator1FoundFile(const QString &name, const T
         }
         // Damaged, truncated and encrypted members are skipped silently.
     } else {
-        const QFileInfo info(name);
-        if (info.isFile()) {
-            QFile file(name);
-            if (info.size() == 0) {
-                FileIsEmpty(name);
-            } else if (info.size() > kMaxTextBytes) {
-                FailedToRead(name);
-            } else if (!file.open(QIODevice::ReadOnly)) {
+        // By the name's own bytes: a name that is not valid UTF-8 is read too.
+        int64_t size = 0;
+        if (NamedFileIsRegular(name, &size)) {
+            QFile file;
+            if (size == 0) {
+                FileIsEmpty(FileNameForDisplay(name));
+            } else if (size > kMaxTextBytes) {
+                FailedToRead(FileNameForDisplay(name));
+            } else if (!OpenNamedFile(file, name, QIODevice::ReadOnly)) {
                 // A file that went between the search and now is not counted.
-                if (QFileInfo::exists(name))
-                    FailedToRead(name);
+                if (NamedFileIsRegular(name))
+                    FailedToRead(FileNameForDisplay(name));
             } else {
                 const QByteArray bytes = file.readAll();
                 if (file.error() != QFileDevice::NoError)
-                    FailedToRead(name);
+                    FailedToRead(FileNameForDisplay(name));
                 else if (bytes.isEmpty())
-                    FileIsEmpty(name);
+                    FileIsEmpty(FileNameForDisplay(name));
                 else if (work.AnalyseBytes(bytes))
                     ++work.files_processed;
                 else
-                    TellNotAText(name);
+                    TellNotAText(FileNameForDisplay(name));
             }
         }
     }

@@ -95,7 +95,8 @@ QString TGlyphAnalysis::DecodedText(QByteArray bytes)
 
 bool TGlyphAnalysis::LooksBinary(const QByteArray &bytes)
 {
-    if (UnicodeSigned(bytes.constData(), bytes.size()) || IsTextUnicode(bytes))
+    // UTF-16 as the shared reader takes it: marked, or even and of its look.
+    if (UnicodeSigned(bytes.constData(), bytes.size()) || (bytes.size() % 2 == 0 && IsTextUnicode(bytes)))
         return false;
     qsizetype controls = 0;
     for (const char byte : bytes) {

@@ -45,7 +45,8 @@ public:
     // Decodes and analyses one text; false (and nothing counted) for bytes
     // that are not a text (LooksBinary).
     bool AnalyseBytes(const QByteArray &bytes);
-    // Bytes that no text holds: outside UTF-16, a NUL byte, or more than one
+    // Bytes that no text holds: outside UTF-16 (marked, or unmarked of even
+    // length as the shared reader finds it), a NUL byte, or more than one
     // byte in 16 that is a control other than tab, line and page breaks,
     // escape and the old end-of-file mark.
     static bool LooksBinary(const QByteArray &bytes);
