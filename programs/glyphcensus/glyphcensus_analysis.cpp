@@ -193,11 +193,22 @@ void TGlyphAnalysis::CountCharacters(const QString &text)
 void TGlyphAnalysis::CountCharGrams(const QString &text)
 {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
-    const qsizetype n = qsizetype(fwchar_kinds.size()) - 2;
+    const qsizetype unitCount = qsizetype(fwchar_kinds.size()) - 2;
+    // The grams are of characters: a surrogate pair is one.
+    std::vector<qsizetype> starts;
+    starts.reserve(size_t(unitCount) + 1);
+    for (qsizetype i = 0; i < unitCount; ++i) {
+        starts.push_back(i);
+        if (QChar::isHighSurrogate(units[i]) && i + 1 < unitCount && QChar::isLowSurrogate(units[i + 1]))
+            ++i;
+    }
+    const qsizetype n = qsizetype(starts.size());
+    starts.push_back(unitCount);
     const qsizetype length = std::max<int32_t>(chargram_length, 1);
-    auto isLetter = [this](qsizetype i) { return (fwchar_kinds[size_t(i)] & kAlpha) != 0; };
-    auto usable = [&](qsizetype i) {
-        return i >= 0 && i < n && (isLetter(i) || (allow_spaces_in_chargrams && units[i] == u' '));
+    auto unitOf = [&](qsizetype c) { return units[starts[size_t(c)]]; };
+    auto isLetter = [&](qsizetype c) { return (fwchar_kinds[size_t(starts[size_t(c)])] & kAlpha) != 0; };
+    auto usable = [&](qsizetype c) {
+        return c >= 0 && c < n && (isLetter(c) || (allow_spaces_in_chargrams && unitOf(c) == u' '));
     };
     QString gram;
     for (qsizetype i = 0; i < n; ++i) {
@@ -209,13 +220,17 @@ void TGlyphAnalysis::CountCharGrams(const QString &text)
             ++j;
         if (j < i + length)
             continue;
-        gram.resize(length);
-        for (qsizetype k = 0; k < length; ++k)
-            gram[k] = units[i + k] == u' ' ? QChar(u'_') : QChar(units[i + k]);
+        gram.clear();
+        for (qsizetype k = i; k < i + length; ++k) {
+            if (unitOf(k) == u' ')
+                gram += QChar(u'_');
+            else
+                gram += QStringView(units + starts[size_t(k)], starts[size_t(k) + 1] - starts[size_t(k)]);
+        }
         TInitialMedialFinal position = word_medial;
-        if (!usable(i - 1) || units[i] == u' ')
+        if (!usable(i - 1) || unitOf(i) == u' ')
             position = word_initial;
-        else if (!(i + length < n && isLetter(i + length)) || units[i + length - 1] == u' ')
+        else if (!(i + length < n && isLetter(i + length)) || unitOf(i + length - 1) == u' ')
             position = word_final;
         ++pending_[gram][position];
     }

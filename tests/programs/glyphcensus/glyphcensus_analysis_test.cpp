@@ -59,6 +59,16 @@ TEST_F(Analysis, CharGramsWithAndWithoutSpaces)
     EXPECT_TRUE(spaced.count("c_a/" + QString(_MVWordMedial)));
 }
 
+TEST_F(Analysis, CharGramsCountAPairAsOneCharacter)
+{
+    // Gothic letters lie beyond the BMP: three of them are one 3-gram.
+    const QString gothic = QString::fromUtf8("\xF0\x90\x8C\xB0\xF0\x90\x8C\xB1\xF0\x90\x8C\xB2");
+    a.analysis = chargrams;
+    a.AnalyseText(gothic + QStringLiteral(" xy ") + gothic.left(4));
+    const std::map<QString, int64_t> expected{{gothic + "/" + QString(_MVWordInitial), 1}};
+    EXPECT_EQ(Grams(), expected);
+}
+
 TEST_F(Analysis, SortedAndReverseSortedWordListsKeepEveryGram)
 {
     QStringList words;
