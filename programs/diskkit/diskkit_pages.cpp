@@ -105,6 +105,7 @@ void TForm1::BuildDuplicatesPage()
     CheckBoxDuplicatesSize = NewCheck(group1, "CheckBoxDuplicatesSize", QStringLiteral("check size too"), false);
     for (QCheckBox *box : {CheckBoxDuplicatesSubFolders1, CheckBoxDuplicatesDate, CheckBoxDuplicatesSize})
         form1->addWidget(box);
+    form1->addStretch(1);
     // The three groups side by side: the results below get the height.
     auto *groups = new QHBoxLayout;
     layout->addLayout(groups);
