@@ -1,6 +1,7 @@
 #include "file_chunker.h"
 
 #include "file_utils.h"
+#include "myfilehandling.h"
 #include "mykpsmall.h"
 
 #include <QDateTime>
@@ -209,23 +210,26 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
 {
     ErrorText.clear();
     FirstChunkName.clear();
+    // The source is found by its own bytes: a name that is not valid UTF-8
+    // (as the folder walker gives it) is still the file.
     const QFileInfo source(fileName);
-    if (!source.isFile()) {
-        ErrorText = QStringLiteral("%1 not found").arg(fileName);
+    int64_t size = 0;
+    if (!NamedFileIsRegular(fileName, &size)) {
+        ErrorText = QStringLiteral("%1 not found").arg(FileNameForDisplay(fileName));
         return 0;
     }
     if (chunkSize <= 0 || !QFileInfo(chunkFolder).isDir()) {
         ErrorText = QStringLiteral("%1 isn't a folder").arg(chunkFolder);
         return 0;
     }
-    const int64_t size = source.size();
     const int64_t count64 = size == 0 ? 1 : (size - 1) / chunkSize + 1;
     if (count64 > 999999) {
         ErrorText = QStringLiteral("%1 would make too many chunks").arg(fileName);
         return 0;
     }
     const int32_t count = int32_t(count64);
-    const QString base = source.fileName();
+    // The chunks' own names are valid UTF-8, with any other byte shown as \xNN.
+    const QString base = FileNameForDisplay(source.fileName());
     QStringList targets;
     for (int32_t i = 1; i <= count; ++i)
         targets.append(InFolder(chunkFolder, ChunkName(base, i, count, compress)));
@@ -237,8 +241,8 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
         }
     }
 
-    QFile in(fileName);
-    if (!in.open(QIODevice::ReadOnly)) {
+    QFile in;
+    if (!OpenNamedFile(in, fileName, QIODevice::ReadOnly)) {
         ErrorText = QStringLiteral("cannot read %1").arg(fileName);
         return 0;
     }

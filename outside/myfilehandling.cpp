@@ -1,5 +1,6 @@
 #include "myfilehandling.h"
 
+#include "code_pages.h"
 #include "mykpsmall.h"
 #include "zip_utils.h"
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,8 +57,21 @@ public:
     {
         if (any_)
             return true;
+        // The regular expressions refuse a text with a lone surrogate (a
+        // byte of a name that is not UTF-8): such a byte matches as U+FFFD,
+        // which "?" and "*" take and no mask character is.
+        QString subject = name;
+        for (qsizetype i = 0; i < subject.size(); ++i) {
+            const bool pairStart = subject[i].isHighSurrogate() && i + 1 < subject.size() && subject[i + 1].isLowSurrogate();
+            if (pairStart) {
+                ++i;
+                continue;
+            }
+            if (subject[i].isSurrogate())
+                subject[i] = QChar::ReplacementCharacter;
+        }
         return std::any_of(patterns_.cbegin(), patterns_.cend(),
-                           [&name](const QRegularExpression &re) { return re.match(name).hasMatch(); });
+                           [&subject](const QRegularExpression &re) { return re.match(subject).hasMatch(); });
     }
 
 private:
@@ -84,7 +99,7 @@ TEntry Examine(const QString &path, const QString &name)
 {
     TEntry entry;
     entry.name = name;
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = NativeFileName(path);
     struct stat st {};
     if (::lstat(encoded.constData(), &st) != 0)
         return entry;
@@ -124,6 +139,109 @@ QString CleanFolder(const QString &folder)
 }  // namespace
 
 bool FileNameMatchesMask(const QString &name, const QString &masks) { return TMaskSet(masks).Matches(name); }
+
+namespace {
+
+constexpr char16_t kEscapedByteBase = 0xDC00;
+
+bool IsEscapedByte(QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; }
+
+bool HoldsEscapedBytes(const QString &name) { return std::any_of(name.cbegin(), name.cend(), IsEscapedByte); }
+
+}  // namespace
+
+QString DecodedFileName(const QByteArray &raw)
+{
+    const TUTF8Check whole = CheckUTF8(raw);
+    if (whole.valid && !whole.cutOffAtEnd)
+        return QString::fromUtf8(raw);
+    QString name;
+    const qsizetype size = raw.size();
+    for (qsizetype i = 0; i < size;) {
+        const auto lead = uint8_t(raw[i]);
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (length > 0 && i + length <= size) {
+            const QByteArrayView sequence(raw.constData() + i, length);
+            const TUTF8Check check = CheckUTF8(sequence);
+            if (check.valid && !check.cutOffAtEnd) {
+                name += QString::fromUtf8(sequence);
+                i += length;
+                continue;
+            }
+        }
+        name += QChar(char16_t(kEscapedByteBase + lead));
+        ++i;
+    }
+    return name;
+}
+
+QByteArray NativeFileName(const QString &name)
+{
+    if (!HoldsEscapedBytes(name))
+        return QFile::encodeName(name);
+    QByteArray bytes;
+    QString run;
+    for (const QChar c : name) {
+        if (IsEscapedByte(c)) {
+            bytes += run.toUtf8();
+            run.clear();
+            bytes += char(c.unicode() - kEscapedByteBase);
+        } else {
+            run += c;
+        }
+    }
+    bytes += run.toUtf8();
+    return bytes;
+}
+
+QString FileNameForDisplay(const QString &name)
+{
+    if (!HoldsEscapedBytes(name))
+        return name;
+    QString shown;
+    for (const QChar c : name) {
+        if (IsEscapedByte(c))
+            shown += QStringLiteral("\\x")
+                     + QStringLiteral("%1").arg(c.unicode() - kEscapedByteBase, 2, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+bool OpenNamedFile(QFile &file, const QString &name, QIODevice::OpenMode mode)
+{
+    if (!HoldsEscapedBytes(name)) {
+        file.setFileName(name);
+        return file.open(mode);
+    }
+    // Qt cannot spell such a name: the file is opened by its own bytes.
+    int flags = O_CLOEXEC;
+    if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite)
+        flags |= O_RDWR;
+    else if (mode & QIODevice::WriteOnly)
+        flags |= O_WRONLY | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : O_TRUNC);
+    else
+        flags |= O_RDONLY;
+    const int fd = ::open(NativeFileName(name).constData(), flags, 0666);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool NamedFileIsRegular(const QString &name, int64_t *size)
+{
+    struct stat st {};
+    if (::stat(NativeFileName(name).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (size)
+        *size = int64_t(st.st_size);
+    return true;
+}
 
 QString FileFilterWithinFilterText(const QString &filterText)
 {
@@ -214,7 +332,7 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
 {
     // The head folder may be named through a link; below it links are not
     // followed (they are not listed as folders at all).
-    const QByteArray encoded = QFile::encodeName(folder);
+    const QByteArray encoded = NativeFileName(folder);
     struct stat st {};
     const int rc = depth == 0 ? ::stat(encoded.constData(), &st) : ::lstat(encoded.constData(), &st);
     if (rc != 0 || !S_ISDIR(st.st_mode)) {
@@ -226,7 +344,7 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
         return;
     walk.visited.insert(id);
     // readdir rather than QDirIterator: the latter drops names that are not
-    // valid UTF-8 without a word, and they are to be reported.
+    // valid UTF-8 without a word, and every file is to be seen.
     std::unique_ptr<DIR, int (*)(DIR *)> listing(
         ::access(encoded.constData(), R_OK | X_OK) == 0 ? ::opendir(encoded.constData()) : nullptr, ::closedir);
     if (!listing) {
@@ -246,11 +364,7 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
         const QByteArray rawName(raw->d_name);
         if (rawName == "." || rawName == "..")
             continue;
-        const QString name = QFile::decodeName(rawName);
-        if (QFile::encodeName(name) != rawName) {
-            Skipped(prefix + name, QStringLiteral("name is not valid UTF-8"));
-            continue;
-        }
+        const QString name = DecodedFileName(rawName);
         const TEntry entry = Examine(prefix + name, name);
         if (entry.kind == TEntryKind::Missing)
             Skipped(prefix + name, QStringLiteral("cannot be read"));

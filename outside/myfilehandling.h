@@ -36,7 +36,9 @@
 // Stop() ends either run before its next file; Clear() and a new run start
 // afresh.
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,6 +63,18 @@ struct TMySearchRec {
 // one; letters match in either case; "*.*" and "*" match every name, with or
 // without a dot. An empty mask list matches every name.
 bool FileNameMatchesMask(const QString &name, const QString &masks);
+
+// A file name as the system spells it, in bytes, and back: valid UTF-8 is
+// decoded as such, any other byte becomes U+DC80 + (byte - 0x80).
+QString DecodedFileName(const QByteArray &raw);
+QByteArray NativeFileName(const QString &name);
+// The name with each such byte shown as "\xNN" (upper-case hex digits).
+QString FileNameForDisplay(const QString &name);
+// Opens the file by its own bytes where Qt could not spell its name; a plain
+// QFile::open otherwise. Write modes create or truncate as QFile does.
+bool OpenNamedFile(QFile &file, const QString &name, QIODevice::OpenMode mode);
+// Whether the name is a regular file (links followed), and its size.
+bool NamedFileIsRegular(const QString &name, int64_t *size = nullptr);
 
 // The file mask inside the text of a filter choice: "Text files (*.txt)"
 // gives "*.txt", "Web files (*.xml;*.htm)" gives "*.xml;*.htm"; a text

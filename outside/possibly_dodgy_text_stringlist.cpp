@@ -2,6 +2,7 @@
 
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
+#include "outside/myfilehandling.h"
 
 #include <QFile>
 
@@ -80,6 +81,12 @@ void TPossiblyDodgyTextStringlist::Clear() { fLines.clear(); }
 
 QString TPossiblyDodgyTextStringlist::DecodedText(QByteArrayView bytes, TTextFileEncoding &found)
 {
+    return DecodedText(bytes, found, 0);
+}
+
+QString TPossiblyDodgyTextStringlist::DecodedText(QByteArrayView bytes, TTextFileEncoding &found,
+                                                  uint32_t eightBitCodePage)
+{
     const bool even = bytes.size() % 2 == 0;
     if (bytes.size() >= 2 && even && UnicodeSigned(bytes.data(), bytes.size())) {
         const bool bigEndian = UnicodeByteReversed(bytes.data(), bytes.size());
@@ -100,7 +107,8 @@ QString TPossiblyDodgyTextStringlist::DecodedText(QByteArrayView bytes, TTextFil
         return QString::fromUtf8(bytes);
     }
     found = TTextFileEncoding::SystemEightBit();
-    return MultiByteToWideChar(CP_ACP, 0, bytes);
+    found.codePage = eightBitCodePage == CP_ACP ? 0 : eightBitCodePage;
+    return MultiByteToWideChar(eightBitCodePage, 0, bytes);
 }
 
 QByteArray TPossiblyDodgyTextStringlist::EncodedText(const QString &text, const TTextFileEncoding &encoding)
@@ -125,8 +133,10 @@ bool TPossiblyDodgyTextStringlist::LoadFromFile(const QString &fileName, QString
 {
     fLines.clear();
     fEncoding = TTextFileEncoding::SystemEightBit();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // By the name's own bytes, so that a name the folder walker gave with
+    // bytes that are not UTF-8 still opens.
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
         return false;

@@ -76,6 +76,9 @@ public:
     // The decoding of LoadFromFile and the encoding of SaveToFile, for bytes
     // in memory.
     static QString DecodedText(QByteArrayView bytes, TTextFileEncoding &found);
+    // The same with the 8-bit fallback in the code page given (0: the system
+    // code page), which `found` then names.
+    static QString DecodedText(QByteArrayView bytes, TTextFileEncoding &found, uint32_t eightBitCodePage);
     static QByteArray EncodedText(const QString &text, const TTextFileEncoding &encoding);
 
 protected:

@@ -47,6 +47,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -60,6 +61,8 @@
 namespace {
 
 constexpr int kMaxHexColumns = 1024;
+// Blank characters between the offset column and the first hex column.
+constexpr int kOffsetGapChars = 2;
 constexpr int kSearchFailedHelp = 1440;
 constexpr uint16_t kToolStartedCode = 4601;
 constexpr uint16_t kToolEndingCode = 4600;
@@ -355,7 +358,7 @@ void TFormBytescope::ConnectHandlers()
     connect(ElCheckBoxRightToLeft, &QCheckBox::clicked, this, [this] { ElCheckBoxRightToLeftClick(); });
     connect(AdvOfficeCheckBoxShowTextToo, &QCheckBox::clicked, this, [this] { AdvOfficeCheckBoxShowTextTooClick(); });
     connect(ElSpinEditHexColumns, &QSpinBox::valueChanged, this, [this] { ElSpinEditColumnsChange(); });
-    connect(ElCheckBoxMarginHex, &QCheckBox::toggled, ListBoxLeft->viewport(), qOverload<>(&QWidget::update));
+    connect(ElCheckBoxMarginHex, &QCheckBox::toggled, this, [this] { ListBoxLeft->SetContentWidth(HexRowWidth()); });
     connect(ListBoxLeft, &THexListView::Clicked, this, [this] { ListBoxLeftClick(); });
     connect(TextStringGridVirtual1, &TTextStringGridVirtual::Clicked, this, [this] { TextStringGridVirtual1Click(); });
     connect(ListBoxCharacterColours->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -385,6 +388,14 @@ void TFormBytescope::ConnectHandlers()
 void TFormBytescope::FormCreate()
 {
     AYieldProcessProc = QtYieldProcess;
+    // F1 opens the program's help topic from anywhere in the window.
+    auto *helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("ShortcutHelp"));
+    helpKey->setContext(Qt::WindowShortcut);
+    connect(helpKey, &QShortcut::activated, this, [] {
+        if (DataModuleMorvelin)
+            DataModuleMorvelin->HandleAHelpFileChoice(kBytescopeHelpContext);
+    });
     SetUpToolForm(this, [this](uint32_t msg, qintptr wParam, qintptr lParam) -> qintptr {
         return HandleMessage(msg, wParam, lParam);
     });
@@ -592,6 +603,7 @@ void TFormBytescope::ApplyFont()
     ListBoxLeft->setFont(f);
     const int textHeight = QFontMetrics(f).height();
     ListBoxLeft->SetItemHeight(std::max(textHeight, QFontMetrics(HexFont()).height()) + 10);
+    ListBoxLeft->SetContentWidth(HexRowWidth());
     ListBoxCharacterColours->reset();
     ListBoxCharacterColours->doItemsLayout();
     if (right_display && !right_display->empty()) {
@@ -622,6 +634,29 @@ void TFormBytescope::SetRowCount()
 {
     hex_columns = std::max(1, hex_columns);
     ListBoxLeft->SetCount(source && text_size > 0 ? buffer_size / hex_columns + 1 : 0);
+    ListBoxLeft->SetContentWidth(HexRowWidth());
+}
+
+int TFormBytescope::OffsetColumnChars() const
+{
+    // As wide as the offset of the last row needs, and never narrower
+    // than ten characters.
+    const int64_t rows = std::max<int64_t>(ListBoxLeft->Count(), 1);
+    const bool hex = ElCheckBoxMarginHex->isChecked();
+    const int64_t lastStart = (rows - 1) * int64_t(std::max(1, hex_columns));
+    const QString widest = hex ? QStringLiteral("%1").arg(qulonglong(lastStart), 8, 16, QLatin1Char('0'))
+                               : IntToDecStr(lastStart);
+    return std::max(10, int(widest.size()) + 1);
+}
+
+int TFormBytescope::HexRowWidth() const
+{
+    const QFontMetrics hexMetrics(HexFont());
+    const int xWidth = std::max(1, hexMetrics.horizontalAdvance(u'X'));
+    const int mWidth = std::max(1, QFontMetrics(UserFont()).horizontalAdvance(u'M'));
+    const int units = (std::max(1, hex_columns) + UnitBytes() - 1) / UnitBytes();
+    const int digits = 2 * UnitBytes();
+    return (OffsetColumnChars() + kOffsetGapChars) * xWidth + units * (digits + 1) * xWidth + units * mWidth + xWidth;
 }
 
 void TFormBytescope::SetUpGrid()
@@ -676,8 +711,15 @@ void TFormBytescope::ButtonShowClick()
         FileIsEmpty(name);
     } else {
         buffer_size = text_size + hex_columns;
+        // The hex rows read the byte source on demand and show at once; the
+        // line index the text grid needs is built while they are on screen.
+        SetRowCount();
+        ListBoxLeft->viewport()->update();
+        QCoreApplication::processEvents();
+        indexing_ = true;
         lines = std::make_shared<TFileTextLines>(source);
         lines->Build([this](int percent) { ShowProgress(percent); });
+        indexing_ = false;
         if (lines->IsUtf16() && delicacy == TDelicacy::as_bytes && !escaping && AskShowInUnicode(this, name)) {
             RadioButtonDelicacy->SetItemIndex(1);
             delicacy = TDelicacy::as_words;
@@ -712,6 +754,7 @@ void TFormBytescope::RadioButtonDelicacyClick()
     if (wanted == delicacy)
         return;
     delicacy = wanted;
+    ListBoxLeft->SetContentWidth(HexRowWidth());
     ListBoxLeft->viewport()->update();
 }
 
@@ -763,7 +806,7 @@ int TFormBytescope::UnitAt(int64_t offset) const
 
 bool TFormBytescope::RowShown(int64_t row) const
 {
-    return !loading && source && row >= 0 && row * int64_t(hex_columns) < text_size;
+    return source && row >= 0 && row * int64_t(hex_columns) < text_size;
 }
 
 QString TFormBytescope::RowOffsetText(int64_t row) const
@@ -812,8 +855,6 @@ QString TFormBytescope::RowCharacterText(int64_t row) const
 
 void TFormBytescope::ListBoxLeftDrawItem(QPainter &canvas, int64_t row, const QRect &rect, bool selected)
 {
-    if (loading)
-        return;
     const int style = CurrentTMSStyle;
     canvas.setFont(HexFont());
     if (!RowShown(row))
@@ -827,12 +868,13 @@ void TFormBytescope::ListBoxLeftDrawItem(QPainter &canvas, int64_t row, const QR
     const int textTop = rect.top() + (rect.height() - hexMetrics.height()) / 2;
     canvas.setPen(rowText);
     const QString offset = RowOffsetText(row);
-    canvas.drawText(QRect(rect.left(), textTop, 10 * xWidth, hexMetrics.height()), Qt::AlignRight | Qt::AlignVCenter,
-                    offset);
+    const int offsetChars = OffsetColumnChars();
+    canvas.drawText(QRect(rect.left(), textTop, offsetChars * xWidth, hexMetrics.height()),
+                    Qt::AlignRight | Qt::AlignVCenter, offset);
 
     const int64_t start = row * int64_t(hex_columns);
     const int digits = 2 * UnitBytes();
-    int x = rect.left() + 20 * xWidth;
+    int x = rect.left() + (offsetChars + kOffsetGapChars) * xWidth;
     for (int64_t at = start; at < start + hex_columns; at += UnitBytes()) {
         const int unit = UnitAt(at);
         const QRect piece(x, rect.top(), digits * xWidth, rect.height());

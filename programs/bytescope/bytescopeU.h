@@ -44,6 +44,8 @@ class TQtStatusPanelBar;
 class TRadioGroup;
 
 inline constexpr int kBytescopeTool = 17;
+// The help topic F1 opens: the program's overview.
+inline constexpr int kBytescopeHelpContext = 5000;
 
 enum class TDelicacy { as_bytes, as_words };
 
@@ -103,6 +105,11 @@ public:
     // What a hex row shows: its offset text, its units as hexadecimal digits
     // joined by blanks (only the units inside the file), and its characters.
     QString RowOffsetText(int64_t row) const;
+    // The offset column's width in characters: what the last row's offset
+    // needs, at least ten.
+    int OffsetColumnChars() const;
+    // The pixel width of a whole hex row: offsets, hex units and characters.
+    int HexRowWidth() const;
     QString RowHexText(int64_t row) const;
     QString RowCharacterText(int64_t row) const;
     // Whether a row draws anything beyond its background.
@@ -156,6 +163,8 @@ public:
     bool Getting_Library_info = false;
     bool loading = false;
     bool escaping = false;
+    // The line index is being built; the hex rows show meanwhile.
+    bool IndexingLines() const { return indexing_; }
     TCharacterColours background_colours, character_colours;
     std::shared_ptr<TByteSource> source;
     std::shared_ptr<TFileTextLines> lines;
@@ -187,6 +196,7 @@ private:
     TCharacterCodesDelegate *codesDelegate_ = nullptr;
     std::unique_ptr<TQtStatusPanelBar> statusPanels_;
     bool shownOnce_ = false;
+    bool indexing_ = false;
     bool destroyed_ = false;
     bool destroying_ = false;
     bool searching_ = false;

@@ -88,8 +88,18 @@ int64_t THexListView::RowAt(int y) const
     return row < count_ ? row : -1;
 }
 
+void THexListView::SetContentWidth(int width)
+{
+    contentWidth_ = std::max(0, width);
+    UpdateScrollBar();
+    viewport()->update();
+}
+
 void THexListView::UpdateScrollBar()
 {
+    horizontalScrollBar()->setRange(0, std::max(0, contentWidth_ - viewport()->width()));
+    horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+    horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().horizontalAdvance(u'X')));
     const int64_t last = std::max<int64_t>(count_ - RowsShown(), 0);
     scale_ = last / kMaxScrollSteps + 1;
     verticalScrollBar()->setRange(0, int(last / scale_));
@@ -115,10 +125,11 @@ void THexListView::paintEvent(QPaintEvent *)
     if (!OnDrawItem)
         return;
     const int64_t top = TopIndex();
-    const int width = std::max(viewport()->width(), 1);
+    const int width = std::max({viewport()->width(), contentWidth_, 1});
+    const int left = -horizontalScrollBar()->value();
     for (int64_t row = top, y = 0; row < count_ && y < viewport()->height(); ++row, y += itemHeight_) {
         painter.save();
-        OnDrawItem(painter, row, QRect(0, int(y), width, itemHeight_), row == current_);
+        OnDrawItem(painter, row, QRect(left, int(y), width, itemHeight_), row == current_);
         painter.restore();
     }
 }

@@ -42,6 +42,10 @@ public:
     int64_t RowsShown() const;
     // The row under a point of the view, -1 below the last row.
     int64_t RowAt(int y) const;
+    // How wide a row's drawing is: a wider row than the view scrolls
+    // sideways rather than being cut.
+    void SetContentWidth(int width);
+    int ContentWidth() const { return contentWidth_; }
 
 signals:
     void Clicked();
@@ -59,6 +63,7 @@ private:
 
     int64_t count_ = 0;
     int64_t current_ = -1;
+    int contentWidth_ = 0;
     int itemHeight_ = 20;
     // Rows per scroll-bar step: a list of more rows than the scroll bar's
     // range can hold scrolls in steps of several rows.

@@ -7,6 +7,7 @@
 #include "outside/mdef_mini.h"
 #include "outside/mvelin_error_dlgs_1.h"
 #include "outside/mykpsmall.h"
+#include "outside/notifier.h"
 #include "outside/rtl_exceptions.h"
 #include "outside/rtl_formatting.h"
 #include "outside/sysutils_format.h"
@@ -28,11 +29,13 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStringEncoder>
@@ -53,6 +56,9 @@ constexpr int kLinesPanel = 2;
 constexpr int kTimeLeftPanel = 1;
 constexpr int kElapsedPanel = 0;
 const QString kStarLine = QStringLiteral("**************************");
+const QString kNoWordsReadFrom = QStringLiteral(
+    "No words were read from %s: from row %d, column %d, none is of at least %d letters with a frequency "
+    "from 1 to %d.");
 
 QCheckBox *NewCheckBox(const char *name, const QString &caption, QWidget *parent)
 {
@@ -76,6 +82,22 @@ QPushButton *NewButton(const char *name, const QString &caption, QWidget *parent
     return button;
 }
 
+// A span of time as hours, minutes and seconds ("0:00:08"), never as a
+// clock time: a run of eight seconds is not "12:00:08 AM".
+QString DurationText(int64_t seconds)
+{
+    seconds = std::max<int64_t>(0, seconds);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+int64_t WholeSecondsBetween(TDateTime from, TDateTime to)
+{
+    return int64_t(std::floor((to - from) * 86400.0 + 1e-6));
+}
+
 QString YesOrNo(const QCheckBox *box) { return box->isChecked() ? MVYes.toString() : MVNo.toString(); }
 
 // The same file, also when named through a link or another spelling of its path.
@@ -89,6 +111,28 @@ bool SameFile(const QString &a, const QString &b)
 }
 
 }  // namespace
+
+TWordListLayout DetectWordListLayout(const QStringList &lines)
+{
+    TWordListLayout layout;
+    layout.hasFrequencies =
+        std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return line.contains(QLatin1Char('\t')); });
+    if (!layout.hasFrequencies)
+        return layout;
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        const QStringList fields = lines[row].trimmed().split(QLatin1Char('\t'));
+        if (fields.size() < 2)
+            continue;
+        QString number = fields[1].trimmed();
+        number.remove(QLatin1Char(','));
+        number.remove(QLatin1Char('.'));
+        if (!number.isEmpty() && std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); })) {
+            layout.firstRow = int(row + 1);
+            break;
+        }
+    }
+    return layout;
+}
 
 TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent)
 {
@@ -203,6 +247,14 @@ void TForm1::BuildControls()
 void TForm1::FormCreate()
 {
     setWindowTitle(QGuiApplication::applicationDisplayName());
+    // F1 opens the program's help topic from anywhere in the window.
+    auto *helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("ShortcutHelp"));
+    helpKey->setContext(Qt::WindowShortcut);
+    connect(helpKey, &QShortcut::activated, this, [] {
+        if (DataModuleMorvelin)
+            DataModuleMorvelin->HandleAHelpFileChoice(kContrastorHelpContext);
+    });
     LoadupTheImageLists();
     ButtonCompute->setIcon(ImageListMain.Icon(ToolTypeToImageListNumber(kContrastorTool)));
     ButtonStop->setIcon(ImageListHelpOKCancel16.Icon(3));
@@ -226,7 +278,11 @@ void TForm1::FormCreate()
     ButtonFactoryDefaultsClick();
     // Without a documents folder the window starts with the factory defaults.
     try {
+        const bool saved = QFileInfo::exists(SmallProgramIniFilename(true));
         LoadFormState(this, true);
+        // The user's own settings came back: they are not the factory defaults.
+        if (saved)
+            SetStatus(kMessagePanel, QString());
     } catch (const std::exception &) {
     }
     // The ini file may hold other items than the three separators.
@@ -330,7 +386,7 @@ void TForm1::ButtonFactoryDefaultsClick()
     CheckBox1LetterDifference->setChecked(true);
     CheckBoxSwappedLetters->setChecked(true);
     CheckBoxInsertions->setChecked(true);
-    SpinEditStartMatch->setValue(1);
+    SpinEditStartMatch->setValue(0);
     SpinEditMinLength->setValue(5);
     SpinEditMaxFreq->setValue(10);
     EditSuffixes->clear();
@@ -360,7 +416,7 @@ void TForm1::Timer2Timer()
 {
     if (!computing)
         return;
-    SetStatus(kElapsedPanel, FormatDateTime(QStringLiteral("tt"), Now() - start_time));
+    SetStatus(kElapsedPanel, DurationText(WholeSecondsBetween(start_time, Now())));
 }
 
 void TForm1::Timer1Timer()
@@ -368,20 +424,15 @@ void TForm1::Timer1Timer()
     if (!computing)
         return;
     last_time = Now();
-    const int64_t seconds = int64_t(std::floor((last_time - start_time) * 86400.0 + 1e-6));
+    const int64_t seconds = WholeSecondsBetween(start_time, last_time);
     if (seconds <= 0 || words_handled <= 0)
         return;
     const double rate = double(words_handled) / double(seconds);
     const double left = std::round(double(n_words - words_handled) / rate);
-    // An estimate that is no time of day (negative, a day or more) is not shown.
+    // An estimate that is no sensible span (negative, a day or more) is not shown.
     if (!(left >= 0 && left < 86400))
         return;
-    const int64_t whole = int64_t(left);
-    const int hours = int(whole / 3600);
-    const int minutes = int(whole / 60 % 60);
-    const int secs = int(whole % 60);
-    SetStatus(kTimeLeftPanel,
-              FormatDateTime(QStringLiteral("tt"), (hours * 3600.0 + minutes * 60.0 + secs) / 86400.0));
+    SetStatus(kTimeLeftPanel, DurationText(int64_t(left)));
 }
 
 // ---------------------------------------------------------------- Compute
@@ -393,7 +444,9 @@ void TForm1::ButtonComputeClick()
         return;
     max_freq = SpinEditMaxFreq->value();
     min_word_length = SpinEditMinLength->value();
-    work_.start_position = std::max(1, SpinEditStartMatch->value());
+    // The Rules page asks for the letters to ignore; the comparison starts
+    // at the letter after them.
+    work_.start_position = std::max(0, SpinEditStartMatch->value()) + 1;
     work_.stop_flag = false;
     current_count = 0;
     current_letter = 0;
@@ -462,6 +515,13 @@ void TForm1::ButtonComputeClick()
 
     work_.current_rule = ruleNone;
     SetStatus(kMessagePanel, Format(MVNLinesOfOutput, {lines_saved}));
+    if (work_.WordCount() == 0 && !work_.stop_flag) {
+        // An empty report alone would not tell why: say what was looked for.
+        const QString why =
+            Format(kNoWordsReadFrom, {input, firstRowRead_, wordColumn_, min_word_length, max_freq});
+        SetStatus(kMessagePanel, why);
+        NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), why);
+    }
     results_.clear();
     computing = false;
     if (closeAfterRun_)
@@ -484,11 +544,21 @@ bool TForm1::SaveReport(const QString &fileName)
 bool TForm1::ChooseColumnsAndRows()
 {
     TFormChooseColsAndRows *chooser = Chooser();
-    chooser->filename = ElFilenameEditInput->Text();
+    const QString input = ElFilenameEditInput->Text();
+    chooser->filename = input;
     chooser->SetColumnRangeAllowed(2);
-    chooser->ElSpinEditColumnStart->setValue(1);
-    chooser->ElSpinEditRowStart->setValue(4);
+    // A list met for the first time starts where its words start; the same
+    // list again keeps what the user chose for it last time.
+    if (input != chosenFor_) {
+        QStringList lines;
+        LoadTextFileLines(input, lines);
+        const TWordListLayout layout = DetectWordListLayout(lines);
+        chooser->ElSpinEditColumnStart->setValue(1);
+        chooser->ElSpinEditRowStart->setValue(layout.firstRow);
+    }
     columns_chosen = chooser->ShowModal() == mrOk;
+    if (columns_chosen)
+        chosenFor_ = input;
     return columns_chosen;
 }
 
@@ -507,6 +577,10 @@ bool TForm1::LoadWordList()
     QStringList lines;
     if (!LoadTextFileLines(ElFilenameEditInput->Text(), lines))
         return false;
+    // A list without frequencies gives each word the number of lines it is on.
+    const bool plainList = !DetectWordListLayout(lines).hasFrequencies;
+    QHash<QString, int32_t> plainCounts;
+    QStringList plainOrder;
     try {
         const qsizetype lineCount = lines.size();
         for (qsizetype row = 0; row < lineCount && !work_.stop_flag; ++row) {
@@ -531,6 +605,17 @@ bool TForm1::LoadWordList()
                 from = tab + 1;
                 ++fieldNumber;
             }
+            if (plainList && !lineWord_.isEmpty()) {
+                if (!plainCounts.contains(lineWord_))
+                    plainOrder.append(lineWord_);
+                ++plainCounts[lineWord_];
+                lineWord_.clear();
+            }
+        }
+        for (const QString &word : std::as_const(plainOrder)) {
+            const int32_t frequency = plainCounts.value(word);
+            if (word.size() >= min_word_length && frequency <= max_freq)
+                work_.AddWord(word, frequency);
         }
     } catch (const std::exception &) {
         return false;
@@ -538,6 +623,7 @@ bool TForm1::LoadWordList()
     lines.clear();
     work_.SortWordLists();
     SetStatus(kMessagePanel, Format(MVNFound, {n_words}));
+    firstRowRead_ = firstRow;
     return true;
 }
 

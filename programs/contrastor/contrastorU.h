@@ -31,6 +31,8 @@ class TQtStatusPanelBar;
 
 // The tool number of Contrastor in the suite's tool table.
 inline constexpr int kContrastorTool = 14;
+// The help topic F1 opens: the program's overview.
+inline constexpr int kContrastorHelpContext = 4270;
 
 // The chooser the program block creates; the window makes its own when
 // there is none.
@@ -130,4 +132,17 @@ private:
     int wordColumn_ = 1;
     int frequencyColumn_ = 2;
     bool closeAfterRun_ = false;
+    int firstRowRead_ = 1;
+    // The list whose columns and rows the chooser holds the user's choice for.
+    QString chosenFor_;
 };
+
+// Where the words of a list start and whether it has frequencies: a list
+// without any tab is a plain list of one word a line from its first row; a
+// tab-separated list starts at its first line whose second field is a
+// number (header lines come before), row 1 when none is.
+struct TWordListLayout {
+    int firstRow = 1;
+    bool hasFrequencies = false;
+};
+TWordListLayout DetectWordListLayout(const QStringList &lines);

@@ -1,31 +1,20 @@
 #include "programs/contrastor/text_file_lines.h"
 
-#include "outside/code_pages.h"
+#include "outside/possibly_dodgy_text_stringlist.h"
 
 #include <QFile>
-#include <QStringDecoder>
-
-namespace {
-
-QString DecodedText(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        // An odd last byte is half a code unit and is dropped.
-        const bool bigEndian = bytes[0] == '\xFE';
-        QStringDecoder decoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE);
-        const qsizetype units = (bytes.size() - 2) / 2;
-        return decoder.decode(QByteArrayView(bytes.constData() + 2, units * 2));
-    }
-    return MultiByteToWideChar(GetACP(), 0, bytes);
-}
-
-}  // namespace
 
 QStringList TextLinesFromBytes(const QByteArray &bytes)
 {
-    const QString text = DecodedText(bytes);
+    // The reader every program shares decides the encoding, so that an
+    // unmarked UTF-8 list reads as UTF-8 here as everywhere else.
+    // A marked UTF-16 list with an odd last byte is still UTF-16: that half
+    // unit is dropped rather than the list read as 8-bit text.
+    QByteArrayView whole(bytes);
+    if (whole.size() % 2 == 1 && (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")))
+        whole.chop(1);
+    TTextFileEncoding found;
+    const QString text = TPossiblyDodgyTextStringlist::DecodedText(whole, found);
     QStringList lines;
     qsizetype start = 0;
     const qsizetype size = text.size();

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -120,7 +121,27 @@ void TFormChooseColsAndRows::FormActivate()
 void TFormChooseColsAndRows::showEvent(QShowEvent *event)
 {
     TTMSStylableForm::showEvent(event);
+    PlaceOnScreen();
     FormShow();
+}
+
+void TFormChooseColsAndRows::PlaceOnScreen()
+{
+    // Centred over the window that asks, wholly on that window's screen.
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen *shown = owner && owner->screen() ? owner->screen() : screen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    QSize size = frameGeometry().size().boundedTo(available.size());
+    if (size != frameGeometry().size())
+        resize(size - (frameGeometry().size() - this->size()));
+    size = frameGeometry().size();
+    QPoint centre = owner && owner->isVisible() ? owner->frameGeometry().center() : available.center();
+    QPoint topLeft(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
+    topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() - size.width() + 1)));
+    topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() - size.height() + 1)));
+    move(topLeft);
 }
 
 void TFormChooseColsAndRows::FormShow()

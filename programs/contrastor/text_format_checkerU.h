@@ -56,6 +56,8 @@ public:
 
     // The colour a cell (0-based column and row) is painted in.
     QColor CellColour(int column, int row) const;
+    // Moves the dialog wholly onto the screen, centred over its owner.
+    void PlaceOnScreen();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -44,6 +45,7 @@ constexpr uint16_t toolEndingCode = 4600;
 
 // The status when both names lead to one file, so that neither may go.
 const QString kOneFileUnderTwoNames = QStringLiteral("%s and %s are one and the same file");
+const QString kSameContentsOnly = QStringLiteral("%s and %s have the same contents; they differ in %s");
 
 const QString kNotDeleted = QStringLiteral("%s could not be deleted");
 
@@ -271,6 +273,14 @@ void TForm1::BuildRenamePage()
 void TForm1::FormCreate()
 {
     AYieldProcessProc = QtYieldProcess;
+    // F1 opens the program's help topic from anywhere in the window.
+    auto *helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("ShortcutHelp"));
+    helpKey->setContext(Qt::WindowShortcut);
+    connect(helpKey, &QShortcut::activated, this, [] {
+        if (DataModuleMorvelin)
+            DataModuleMorvelin->HandleAHelpFileChoice(kDiskkitHelpContext);
+    });
     LabelMatchPercent->clear();
     last_treeview_search = 0;
     // The window handle answers the shell's command message with 0 and
@@ -372,8 +382,12 @@ void TForm1::ButtonCompareClick()
     for (int i = 0; i < ElCheckGroupCompareResults->Count(); ++i)
         ElCheckGroupCompareResults->SetChecked(i, false);
 
-    const QString file1 = ElFileNameEditCompare1->Text().trimmed();
-    const QString file2 = ElFileNameEditCompare2->Text().trimmed();
+    const QString file1 = TypedOverAFolder(ElFileNameEditCompare1->Text().trimmed());
+    const QString file2 = TypedOverAFolder(ElFileNameEditCompare2->Text().trimmed());
+    if (file1 != ElFileNameEditCompare1->Text().trimmed())
+        ElFileNameEditCompare1->SetText(file1);
+    if (file2 != ElFileNameEditCompare2->Text().trimmed())
+        ElFileNameEditCompare2->SetText(file2);
     if (!QFileInfo(file1).isFile() || !QFileInfo(file2).isFile()) {
         QStringList errors;
         for (const QString &name : {file1, file2}) {
@@ -408,9 +422,28 @@ void TForm1::ButtonCompareClick()
         StatusBar1->showMessage(_MVPerfectDuplicates);
         ButtonDeleteFile1->setEnabled(true);
         ButtonDeleteFile2->setEnabled(true);
+    } else if (findings[0] && findings[1]) {
+        // The same bytes: the verdict must not say they differ, only where.
+        QStringList where;
+        if (!findings[2])
+            where << QStringLiteral("file attributes");
+        if (!findings[3])
+            where << QStringLiteral("time and date");
+        StatusBar1->showMessage(
+            Format(kSameContentsOnly, {ShortName(file1), ShortName(file2), where.join(QStringLiteral(" and "))}));
     } else {
         StatusBar1->showMessage(Format(_MVS1S2Differ, {ShortName(file1), ShortName(file2)}));
     }
+}
+
+QString TypedOverAFolder(const QString &text)
+{
+    // "/folder/" + "/full/path": the folder was filled in for the user, who
+    // then typed a whole path of their own after it.
+    const qsizetype join = text.indexOf(QLatin1String("//"), 1);
+    if (join < 0 || QFileInfo(text).isFile())
+        return text;
+    return text.mid(join + 1);
 }
 
 bool TForm1::DeleteComparedFile(TFileNameEdit *edit)

@@ -54,6 +54,8 @@ class TFolderNameEdit;
 
 // The tool number of Diskkit in the suite's tool table.
 inline constexpr int diskkitTool = 15;
+// The help topic F1 opens: the program's overview.
+inline constexpr int kDiskkitHelpContext = 4260;
 
 // The highest counter the renamer tries while looking for a free name.
 inline constexpr int32_t kRenameCounterBound = 50000;
@@ -67,6 +69,10 @@ QString RenamedFileName(const QString &mask, int32_t counter, const QString &fil
 // Why a rename mask cannot be used ("" when it can): a path separator, or a
 // made name that is empty, "." or "..".
 QString RenameMaskProblem(const QString &mask);
+
+// The file a compare box names: where an absolute path was typed after the
+// folder the box was filled with ("/folder//full/path"), the typed path.
+QString TypedOverAFolder(const QString &text);
 
 class TForm1 : public TTMSStylableForm {
     Q_OBJECT

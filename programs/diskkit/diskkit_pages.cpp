@@ -9,6 +9,7 @@
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mvelin_error_dlgs_1.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
@@ -104,19 +105,24 @@ void TForm1::BuildDuplicatesPage()
     CheckBoxDuplicatesSize = NewCheck(group1, "CheckBoxDuplicatesSize", QStringLiteral("check size too"), false);
     for (QCheckBox *box : {CheckBoxDuplicatesSubFolders1, CheckBoxDuplicatesDate, CheckBoxDuplicatesSize})
         form1->addWidget(box);
-    layout->addWidget(group1);
+    form1->addStretch(1);
+    // The three groups side by side: the results below get the height.
+    auto *groups = new QHBoxLayout;
+    layout->addLayout(groups);
+    groups->addWidget(group1);
     auto *group2 = new QGroupBox(QStringLiteral("Folder 2 (optional)"), page);
     auto *form2 = new QVBoxLayout(group2);
     ElFolderNameEditDuplicates2 = Named(new TFolderNameEdit(group2), "ElFolderNameEditDuplicates2");
     form2->addWidget(ElFolderNameEditDuplicates2);
     CheckBoxDuplicatesSubFolders2 = NewCheck(group2, "CheckBoxDuplicatesSubFolders2", QStringLiteral("and sub-folders too"), true);
     form2->addWidget(CheckBoxDuplicatesSubFolders2);
-    layout->addWidget(group2);
+    form2->addStretch(1);
+    groups->addWidget(group2);
     auto *group3 = new QGroupBox(QStringLiteral("sub-folders to exclude"), page);
     auto *form3 = new QVBoxLayout(group3);
     ElMemoDuplicatesIgnore = Named(new QPlainTextEdit(group3), "ElMemoDuplicatesIgnore");
     form3->addWidget(ElMemoDuplicatesIgnore);
-    layout->addWidget(group3);
+    groups->addWidget(group3);
     auto *buttons = new QHBoxLayout;
     ButtonFindDuplicates = Named(new QPushButton(QStringLiteral("Search"), page), "ButtonFindDuplicates");
     ElPopupButtonDuplicatesStop = Named(new QPushButton(QStringLiteral("Stop"), page), "ElPopupButtonDuplicatesStop");
@@ -132,6 +138,9 @@ void TForm1::BuildDuplicatesPage()
     HeaderControl1->setModel(sections);
     HeaderControl1->setSectionsClickable(true);
     HeaderControl1->setStretchLastSection(true);
+    // One line of text high: the result rows below get the rest.
+    HeaderControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    HeaderControl1->setFixedHeight(HeaderControl1->fontMetrics().height() + 8);
     layout->addWidget(HeaderControl1);
     TreeView1 = Named(new QTreeWidget(page), "TreeView1");
     TreeView1->setHeaderHidden(true);
@@ -353,7 +362,9 @@ void TForm1::ButtonFindDuplicatesClick()
 
 void TForm1::DuplicateFound(int32_t indexInGroup, int32_t groupSize, const TDupRecord &record)
 {
-    const QString groupText = record.sr.Name + QStringLiteral(" (") + QString::number(groupSize) + u')';
+    // A name's bytes that are not UTF-8 are shown as \xNN, not as boxes.
+    const QString groupText =
+        FileNameForDisplay(record.sr.Name) + QStringLiteral(" (") + QString::number(groupSize) + u')';
     QTreeWidgetItem *node = nullptr;
     if (FileDuplicatesSeeker1.using_folder1_only) {
         // Each group is handed over whole, beginning at index 0: its own node.
@@ -375,7 +386,7 @@ void TForm1::DuplicateFound(int32_t indexInGroup, int32_t groupSize, const TDupR
     QString folder = record.dir;
     while (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
-    new QTreeWidgetItem(node, {folder + QStringLiteral(" (") +
+    new QTreeWidgetItem(node, {FileNameForDisplay(folder) + QStringLiteral(" (") +
                                QLocale().toString(record.sr.Time.date(), QLocale::ShortFormat) + u')'});
     KeepResponding();
 }

@@ -2,6 +2,7 @@
 
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
 #include "outside/sysutils_format.h"
@@ -111,8 +112,11 @@ int32_t TTextSplitter::SplitOneFile(QStringList &workList, const QString &fileNa
     TPossiblyDodgyTextStringlist file;
     QString why;
     const QFileInfo info(fileName);
+    // A name with bytes that are not UTF-8 is read by those bytes and shown,
+    // and its pieces' folder named, with them as \xNN.
+    const QString shownName = FileNameForDisplay(info.fileName());
     if (!file.LoadFromFile(fileName, &why)) {
-        workList.append(info.fileName() + QStringLiteral(": ") + why);
+        workList.append(shownName + QStringLiteral(": ") + why);
         return 0;
     }
     lines_ = file.Lines();
@@ -123,10 +127,10 @@ int32_t TTextSplitter::SplitOneFile(QStringList &workList, const QString &fileNa
     const QString relative = NewSubFolderFrom(fileName, settings_.source);
     if (!relative.isEmpty())
         pieceFolder += relative + u'/';
-    pieceFolder += RemoveDotsFromFilename(info.fileName());
+    pieceFolder += RemoveDotsFromFilename(shownName);
 
     const int n = int(lines_.size());
-    workList.append(Format(_MVFilenameNmanyLines, {info.fileName(), double(n)}));
+    workList.append(Format(_MVFilenameNmanyLines, {shownName, double(n)}));
     int next = 0;
     int run = 0;
     for (int i = 0; i < n; ++i) {

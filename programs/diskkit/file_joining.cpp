@@ -1,6 +1,7 @@
 #include "programs/diskkit/file_joining.h"
 
 #include "outside/code_pages.h"
+#include "outside/myfilehandling.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
 
 #include <QDir>
@@ -77,7 +78,10 @@ bool TFileJoiner::CreateDirStructure(const QString &sourceFolder)
     return made;
 }
 
-void TFileJoiner::Fail(const QString &filename, const QString &why) { failures_.append(filename + QStringLiteral(": ") + why); }
+void TFileJoiner::Fail(const QString &filename, const QString &why)
+{
+    failures_.append(FileNameForDisplay(filename) + QStringLiteral(": ") + why);
+}
 
 bool TFileJoiner::AppendText(const QString &outputName, const QStringList &lines, QString &why)
 {
@@ -115,7 +119,8 @@ bool TFileJoiner::AppendText(const QString &outputName, const QStringList &lines
 
 bool TFileJoiner::AddToJoinerFile(const QString &filename)
 {
-    if (!QFileInfo::exists(filename))
+    // By the name's own bytes: a name that is not UTF-8 is joined too.
+    if (!NamedFileIsRegular(filename))
         return false;
     if (!has_saved) {
         current_folder = joiner_settings.base_output_dir;

@@ -57,6 +57,12 @@ namespace {
 // A text bigger than this is not read into memory.
 constexpr qint64 kMaxTextBytes = qint64(1) << 30;
 
+void TellNotAText(const QString &name)
+{
+    NotifyMessage(TNoticeKind::Warning, QGuiApplication::applicationDisplayName(),
+                  name + QStringLiteral(" is not a text"));
+}
+
 }  // namespace
 
 // Asks the list for every cell; stores none.
@@ -399,8 +405,17 @@ int TFormGlyphcensus::PrepareAndSearch()
         return -1;
     const QFileInfo info(name);
     const bool folder = DriveAndFolderExist(name);
-    if (!folder && !info.isFile())
+    if (!folder && !info.isFile()) {
+        // Nothing of an earlier run may pass for this one's result.
+        CharDataList.Clear();
+        CharGramList.Clear();
+        work.StartRun();
+        LabelResults->clear();
+        LabelFileInfo->clear();
+        statusPanels_->SetPanelText(3, QString());
+        NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), Format(_MVXNotFound, {name}));
         return -1;
+    }
     FileAndDirIterator1.Clear();
     FileAndDirIterator1.ReadZipFiles = CheckBoxZips->isChecked();
     FileAndDirIterator1.IncludeSubFolders = CheckBoxFolders->isChecked();
@@ -419,6 +434,7 @@ int TFormGlyphcensus::PrepareAndSearch()
     const int found = FileAndDirIterator1.IterateFindingFiles();
     LabelResults->setText(IntToDecStr(found));
     PCProgressBar1->setRange(0, std::max(found, 1));
+    PCProgressBar1->setValue(0);
     QCoreApplication::processEvents();
     return found;
 }
@@ -445,8 +461,8 @@ void TFormGlyphcensus::ButtonAnalyseClick()
         ProgressReporter->ClearAllAndShow(mapToGlobal(rect().center()), 1);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QCoreApplication::processEvents();
+        // The bar stays where the run ended: full after a whole run.
         FileAndDirIterator1.ProcessAllFilesFound();
-        PCProgressBar1->setValue(0);
         ProgressReporter->Hide();
         QApplication::restoreOverrideCursor();
         work.BuildCharacterRows(CharDataList);
@@ -477,34 +493,40 @@ void TFormGlyphcensus::FileAndDirIterator1FoundFile(const QString &name, const T
             // Its archive says it inflates to more than a text may hold.
             FailedToRead(name);
         } else if (QFileInfo(rec.ZipArchive).isFile() && ReadZipMember(rec.ZipArchive, rec.ZipEntry, kMaxTextBytes, bytes)
-                   && bytes.size() > 0 && work.AnalyseBytes(bytes)) {
-            ++work.files_processed;
+                   && bytes.size() > 0) {
+            if (work.AnalyseBytes(bytes))
+                ++work.files_processed;
+            else
+                TellNotAText(name);
         }
         // Damaged, truncated and encrypted members are skipped silently.
     } else {
-        const QFileInfo info(name);
-        if (info.isFile()) {
-            QFile file(name);
-            if (info.size() == 0) {
-                FileIsEmpty(name);
-            } else if (info.size() > kMaxTextBytes) {
-                FailedToRead(name);
-            } else if (!file.open(QIODevice::ReadOnly)) {
+        // By the name's own bytes: a name that is not valid UTF-8 is read too.
+        int64_t size = 0;
+        if (NamedFileIsRegular(name, &size)) {
+            QFile file;
+            if (size == 0) {
+                FileIsEmpty(FileNameForDisplay(name));
+            } else if (size > kMaxTextBytes) {
+                FailedToRead(FileNameForDisplay(name));
+            } else if (!OpenNamedFile(file, name, QIODevice::ReadOnly)) {
                 // A file that went between the search and now is not counted.
-                if (QFileInfo::exists(name))
-                    FailedToRead(name);
+                if (NamedFileIsRegular(name))
+                    FailedToRead(FileNameForDisplay(name));
             } else {
                 const QByteArray bytes = file.readAll();
                 if (file.error() != QFileDevice::NoError)
-                    FailedToRead(name);
+                    FailedToRead(FileNameForDisplay(name));
                 else if (bytes.isEmpty())
-                    FileIsEmpty(name);
+                    FileIsEmpty(FileNameForDisplay(name));
                 else if (work.AnalyseBytes(bytes))
                     ++work.files_processed;
+                else
+                    TellNotAText(FileNameForDisplay(name));
             }
         }
     }
-    PCProgressBar1->setValue(work.files_processed);
+    PCProgressBar1->setValue(PCProgressBar1->value() + 1);
     QCoreApplication::processEvents();
 }
 
@@ -711,11 +733,16 @@ void TFormGlyphcensus::AdvStringGridCharGramsFixedCellClick(int column)
 QString TFormGlyphcensus::MissingGlyphText(const QString &family) const
 {
     const QRawFont raw = QRawFont::fromFont(QFont(family));
+    QList<char32_t> codes;
+    for (int code = 256; code <= 0xFFFF; ++code)
+        if (work.Count(code) > 0)
+            codes.append(char32_t(code));
+    codes.append(work.SupplementaryCodes());
     QString text;
-    for (int code = 256; code <= 0xFFFF; ++code) {
-        if (work.Count(code) <= 0 || (raw.isValid() && raw.supportsCharacter(QChar(char16_t(code)))))
+    for (const char32_t code : std::as_const(codes)) {
+        if (raw.isValid() && raw.supportsCharacter(uint(code)))
             continue;
-        text += QStringLiteral("$%1 ").arg(code, 4, 16, QLatin1Char('0')).toUpper();
+        text += QStringLiteral("$%1 ").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
         if (text.size() > 100) {
             text += _MVEtc;
             break;
@@ -738,8 +765,21 @@ void TFormGlyphcensus::FontComboBoxChange()
     RefreshGrids();
 }
 
+void TFormGlyphcensus::FitCodeColumn()
+{
+    // The code column holds up to seven digits (10FFFF is 1114111) and its
+    // heading; the cell text keeps 2 pixels either side.
+    QTableView *grid = AdvStringGridCharacters;
+    const QFontMetrics metrics(grid->font());
+    const QFontMetrics headerMetrics(grid->horizontalHeader()->font());
+    const int digits = metrics.horizontalAdvance(QStringLiteral("1114111"));
+    const int heading = headerMetrics.horizontalAdvance(CharacterHeadings().value(0));
+    grid->setColumnWidth(0, std::max(digits + 4, heading) + 12);
+}
+
 void TFormGlyphcensus::RefreshGrids()
 {
     charModel_->Reset();
     gramModel_->Reset();
+    FitCodeColumn();
 }

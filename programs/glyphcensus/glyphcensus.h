@@ -1,7 +1,7 @@
 #pragma once
 // Glyphcensus's main window: the user names a folder (or a file) and a
 // mask, and the open page decides the analysis: "CharGrams" counts
-// character n-grams, any other page every UTF-16 code unit with its letter
+// character n-grams, any other page every character (code point) with its letter
 // positions. The results are two sortable grids, copied as tab-separated text.
 //
 // Every control keeps its name as objectName(), also its ini section.
@@ -123,6 +123,7 @@ private:
     void SetFileLabels();
     void RefreshGrids();
     void FormResize();
+    void FitCodeColumn();
 
     TGlyphGridModel *charModel_ = nullptr;
     TGlyphGridModel *gramModel_ = nullptr;

@@ -6,6 +6,7 @@
 #include "outside/locale_utilities.h"
 #include "outside/middle_chars.h"
 #include "outside/mykpsmall.h"
+#include "outside/possibly_dodgy_text_stringlist.h"
 
 #include <QStringDecoder>
 
@@ -25,47 +26,95 @@ void TGlyphAnalysis::StartRun()
     pending_.clear();
     std::fill(data.begin(), data.end(), 0);
     std::fill(word_position_data.begin(), word_position_data.end(), 0);
+    supplementary_.clear();
     last_text.clear();
     unicode_texts = unicode_reversed_texts = UTF8_Texts = files_processed = 0;
 }
 
+int64_t TGlyphAnalysis::Count(int code) const
+{
+    if (code >= 0 && code <= 0xFFFF)
+        return data[size_t(code)];
+    const auto it = supplementary_.find(char32_t(code));
+    return it == supplementary_.end() ? 0 : it->second[0];
+}
+
 int64_t TGlyphAnalysis::PositionCount(int position, int code) const
 {
-    if (position < 1 || position > kLetterPositions || code < 0 || code > 0xFFFF)
+    if (position < 1 || position > kLetterPositions || code < 0)
         return 0;
+    if (code > 0xFFFF) {
+        const auto it = supplementary_.find(char32_t(code));
+        return it == supplementary_.end() ? 0 : it->second[size_t(position)];
+    }
     return word_position_data[size_t(position - 1) * 65536 + size_t(code)];
+}
+
+QList<char32_t> TGlyphAnalysis::SupplementaryCodes() const
+{
+    QList<char32_t> codes;
+    for (const auto &entry : supplementary_)
+        codes.append(entry.first);
+    return codes;
 }
 
 QString TGlyphAnalysis::DecodedText(QByteArray bytes)
 {
+    QString text;
     if (IsUTF8Signature(bytes)) {
+        // A marked text is UTF-8 even where a sequence is broken: those
+        // become U+FFFD rather than the whole text turning 8-bit.
         ++UTF8_Texts;
-        // The mark stays in the text as U+FEFF; invalid sequences become U+FFFD.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        return QChar(0xFEFF) + decoder.decode(QByteArrayView(bytes).sliced(3));
-    }
-    if (UnicodeSigned(bytes.constData(), bytes.size()) || IsTextUnicode(bytes)) {
+        text = decoder.decode(QByteArrayView(bytes).sliced(3));
+    } else if (UnicodeSigned(bytes.constData(), bytes.size())) {
         if (UnicodeByteReversed(bytes.constData(), bytes.size())) {
             ++unicode_reversed_texts;
             StrSwapByteOrder(bytes.data(), bytes.size() / 2);
         }
         ++unicode_texts;
-        // An odd last byte is dropped; the first unit goes only when it is the mark.
+        // An odd last byte is dropped.
         const qsizetype units = bytes.size() / 2;
-        QString text(units, Qt::Uninitialized);
+        text.resize(units);
         for (qsizetype i = 0; i < units; ++i)
             text[i] = QChar(uint16_t(uint8_t(bytes[2 * i]) | (uint16_t(uint8_t(bytes[2 * i + 1])) << 8)));
-        if (!text.isEmpty() && text.at(0).unicode() == 0xFEFF)
-            text.remove(0, 1);
-        return text;
+    } else {
+        // Unmarked texts go through the reader every program shares, so that
+        // a UTF-8 text without a mark is UTF-8 here as everywhere else.
+        TTextFileEncoding found;
+        text = TPossiblyDodgyTextStringlist::DecodedText(bytes, found, LCIDToCodePage(uint32_t(li.LCID)));
+        if (found.kind == TTextFileEncodingKind::UTF8)
+            ++UTF8_Texts;
+        else if (found.kind != TTextFileEncodingKind::EightBit)
+            ++unicode_texts;
     }
-    return MultiByteToWideChar(LCIDToCodePage(uint32_t(li.LCID)), 0, bytes);
+    if (!text.isEmpty() && text.at(0).unicode() == 0xFEFF)
+        text.remove(0, 1);
+    return text;
+}
+
+bool TGlyphAnalysis::LooksBinary(const QByteArray &bytes)
+{
+    // UTF-16 as the shared reader takes it: marked, or even and of its look.
+    if (UnicodeSigned(bytes.constData(), bytes.size()) || (bytes.size() % 2 == 0 && IsTextUnicode(bytes)))
+        return false;
+    qsizetype controls = 0;
+    for (const char byte : bytes) {
+        const auto b = uint8_t(byte);
+        if (b == 0)
+            return true;
+        if (b < 32 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1A && b != 0x1B)
+            ++controls;
+    }
+    return controls * 16 > bytes.size();
 }
 
 bool TGlyphAnalysis::AnalyseBytes(const QByteArray &bytes)
 {
     if (bytes.size() < 3)
         return true;
+    if (LooksBinary(bytes))
+        return false;
     AnalyseText(DecodedText(bytes));
     return true;
 }
@@ -114,15 +163,29 @@ void TGlyphAnalysis::CountCharacters(const QString &text)
     bool previousLetter = false;
     for (qsizetype i = 0; i < n; ++i) {
         MyYieldProcess();
-        const uint16_t code = units[i];
-        if (fwchar_kinds[size_t(i)] & kAlpha) {
+        char32_t code = units[i];
+        const bool pair = QChar::isHighSurrogate(code) && i + 1 < n && QChar::isLowSurrogate(units[i + 1]);
+        if (pair)
+            code = QChar::surrogateToUcs4(units[i], units[i + 1]);
+        // Both halves of a pair carry the whole character's kind.
+        const bool letter = (fwchar_kinds[size_t(i)] & kAlpha) != 0;
+        if (pair)
+            ++i;
+        if (letter) {
             position = previousLetter ? position + 1 : 1;
             previousLetter = true;
-            if (position <= kLetterPositions && code >= kFirstPositionCode && code <= kLastPositionCode)
-                ++word_position_data[size_t(position - 1) * 65536 + code];
         } else {
             previousLetter = false;
         }
+        if (code > 0xFFFF) {
+            auto &counts = supplementary_[code];
+            ++counts[0];
+            if (letter && position <= kLetterPositions)
+                ++counts[size_t(position)];
+            continue;
+        }
+        if (letter && position <= kLetterPositions && code >= kFirstPositionCode && code <= kLastPositionCode)
+            ++word_position_data[size_t(position - 1) * 65536 + code];
         ++data[code];
     }
 }
@@ -130,11 +193,22 @@ void TGlyphAnalysis::CountCharacters(const QString &text)
 void TGlyphAnalysis::CountCharGrams(const QString &text)
 {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
-    const qsizetype n = qsizetype(fwchar_kinds.size()) - 2;
+    const qsizetype unitCount = qsizetype(fwchar_kinds.size()) - 2;
+    // The grams are of characters: a surrogate pair is one.
+    std::vector<qsizetype> starts;
+    starts.reserve(size_t(unitCount) + 1);
+    for (qsizetype i = 0; i < unitCount; ++i) {
+        starts.push_back(i);
+        if (QChar::isHighSurrogate(units[i]) && i + 1 < unitCount && QChar::isLowSurrogate(units[i + 1]))
+            ++i;
+    }
+    const qsizetype n = qsizetype(starts.size());
+    starts.push_back(unitCount);
     const qsizetype length = std::max<int32_t>(chargram_length, 1);
-    auto isLetter = [this](qsizetype i) { return (fwchar_kinds[size_t(i)] & kAlpha) != 0; };
-    auto usable = [&](qsizetype i) {
-        return i >= 0 && i < n && (isLetter(i) || (allow_spaces_in_chargrams && units[i] == u' '));
+    auto unitOf = [&](qsizetype c) { return units[starts[size_t(c)]]; };
+    auto isLetter = [&](qsizetype c) { return (fwchar_kinds[size_t(starts[size_t(c)])] & kAlpha) != 0; };
+    auto usable = [&](qsizetype c) {
+        return c >= 0 && c < n && (isLetter(c) || (allow_spaces_in_chargrams && unitOf(c) == u' '));
     };
     QString gram;
     for (qsizetype i = 0; i < n; ++i) {
@@ -146,13 +220,17 @@ void TGlyphAnalysis::CountCharGrams(const QString &text)
             ++j;
         if (j < i + length)
             continue;
-        gram.resize(length);
-        for (qsizetype k = 0; k < length; ++k)
-            gram[k] = units[i + k] == u' ' ? QChar(u'_') : QChar(units[i + k]);
+        gram.clear();
+        for (qsizetype k = i; k < i + length; ++k) {
+            if (unitOf(k) == u' ')
+                gram += QChar(u'_');
+            else
+                gram += QStringView(units + starts[size_t(k)], starts[size_t(k) + 1] - starts[size_t(k)]);
+        }
         TInitialMedialFinal position = word_medial;
-        if (!usable(i - 1) || units[i] == u' ')
+        if (!usable(i - 1) || unitOf(i) == u' ')
             position = word_initial;
-        else if (!(i + length < n && isLetter(i + length)) || units[i + length - 1] == u' ')
+        else if (!(i + length < n && isLetter(i + length)) || unitOf(i + length - 1) == u' ')
             position = word_final;
         ++pending_[gram][position];
     }
@@ -178,21 +256,16 @@ void TGlyphAnalysis::BuildCharacterRows(TCharDataList &list) const
 {
     list.Clear();
     int64_t total = 0;
-    for (int code = 0; code <= 0xFFFF; ++code) {
-        const int64_t count = data[size_t(code)];
-        if (code >= 32)
-            total += count;
-        if (count <= 0 && code != 9 && code != 13)
-            continue;
+    auto addRow = [&](char32_t code, int64_t count) {
         TCharDataRec rec;
-        rec.code_number = code;
+        rec.code_number = int32_t(code);
         rec.freq = count;
         switch (code) {
         case 9: rec.code_name = _MVTab; break;
         case 10: rec.code_name = _MVLineFeed; break;
         case 13: rec.code_name = _MVCarriageReturn; break;
         case 32: rec.code_name = _MVSpace; break;
-        default: rec.code_name = QString(QChar(char16_t(code))); break;
+        default: rec.code_name = QString::fromUcs4(&code, 1); break;
         }
         if (U_GET_GC_MASK(UChar32(code)) & U_GC_L_MASK)
             rec.charkind = c_letter;
@@ -202,12 +275,25 @@ void TGlyphAnalysis::BuildCharacterRows(TCharDataList &list) const
             rec.charkind = c_punct;
         else {
             rec.charkind = c_other;
-            rec.wd_class = GeneralCategoryName(char32_t(code));
+            rec.wd_class = GeneralCategoryName(code);
         }
-        if (rec.charkind == c_letter && code >= kFirstPositionCode && code <= kLastPositionCode)
+        const bool positioned = code > 0xFFFF || (code >= kFirstPositionCode && code <= kLastPositionCode);
+        if (rec.charkind == c_letter && positioned)
             for (int p = 1; p <= kLetterPositions; ++p)
-                rec.word_positions[size_t(p)] = PositionCount(p, code);
+                rec.word_positions[size_t(p)] = PositionCount(p, int(code));
         list.Add(std::make_unique<TCharDataHolder>(rec, &list));
+    };
+    for (int code = 0; code <= 0xFFFF; ++code) {
+        const int64_t count = data[size_t(code)];
+        if (code >= 32)
+            total += count;
+        if (count <= 0 && code != 9 && code != 13)
+            continue;
+        addRow(char32_t(code), count);
+    }
+    for (const auto &[code, counts] : supplementary_) {
+        total += counts[0];
+        addRow(code, counts[0]);
     }
     list.total_characters = total;
 }

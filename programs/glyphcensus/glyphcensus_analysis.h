@@ -1,9 +1,11 @@
 #pragma once
 // The analysis behind Glyphcensus, without a window: decoding the bytes of a
-// text (UTF-8 with its mark, UTF-16 in either byte order, or the code page of
-// the language), cutting a header, and counting either every UTF-16 code unit
-// with the letter positions 1 to 10 of words, or the character n-grams of
-// words with their position in the word.
+// text (UTF-8 with or without its mark, UTF-16 in either byte order, or the
+// code page of the language, as the suite's shared text reader decides),
+// cutting a header, and counting either every character (a surrogate pair is
+// one character with its own code point) with the letter positions 1 to 10 of
+// words, or the character n-grams of words with their position in the word.
+// A byte-order mark is never counted, whichever encoding carries it.
 
 #include "programs/glyphcensus/glyphcensus_lists.h"
 #include "outside/mdef.h"
@@ -11,6 +13,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+
+#include <map>
 
 #include <array>
 #include <cstdint>
@@ -38,9 +42,14 @@ public:
 
     // Zeroes the counts and empties the tree (a new run).
     void StartRun();
-    // Decodes and analyses one text; false never happens for bytes in memory,
-    // the result is kept for the caller's count of processed texts.
+    // Decodes and analyses one text; false (and nothing counted) for bytes
+    // that are not a text (LooksBinary).
     bool AnalyseBytes(const QByteArray &bytes);
+    // Bytes that no text holds: outside UTF-16 (marked, or unmarked of even
+    // length as the shared reader finds it), a NUL byte, or more than one
+    // byte in 16 that is a control other than tab, line and page breaks,
+    // escape and the old end-of-file mark.
+    static bool LooksBinary(const QByteArray &bytes);
     // The text that the bytes decode to, as AnalyseBytes analyses it (before
     // the header cut), counting its encoding.
     QString DecodedText(QByteArray bytes);
@@ -52,8 +61,11 @@ public:
     // The n-gram rows in the tree's order.
     void BuildCharGramRows(TCharGramList &list);
 
-    int64_t Count(int code) const { return data[size_t(code & 0xFFFF)]; }
+    // Counts by code point (0 to 10FFFF).
+    int64_t Count(int code) const;
     int64_t PositionCount(int position, int code) const;
+    // The code points above FFFF that were counted, in order.
+    QList<char32_t> SupplementaryCodes() const;
 
     int32_t unicode_texts = 0;
     int32_t unicode_reversed_texts = 0;
@@ -72,6 +84,9 @@ private:
     std::vector<uint16_t> fwchar_kinds;
     std::vector<int64_t> data;                 // 65536 counts
     std::vector<int64_t> word_position_data;   // kLetterPositions x 65536
+    // Characters beyond the Basic Multilingual Plane are rare: a map keeps
+    // their counts and letter positions.
+    std::map<char32_t, std::array<int64_t, kLetterPositions + 1>> supplementary_;  // [0] the count
     // N-grams are counted here during the run and handed to the tree once,
     // in hash order, so that texts whose n-grams come sorted (word lists) do
     // not degrade the unbalanced tree into a list.

@@ -1,5 +1,6 @@
 #include "outside/file_chunker.h"
 
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 
 #include "testsupport.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <unistd.h>
 
 using testsupport::ScratchDir;
 
@@ -263,4 +266,25 @@ TEST(FileChunker, ANameTakenDuringTheRunFailsItAndRemovesWhatItMade)
     EXPECT_EQ(Listing(dir.file(QStringLiteral("back"))), QStringList{QStringLiteral("big.dat")});
     EXPECT_EQ(ScratchDir::read(target), QByteArray("mine"));
     EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))).size(), 4) << "chunks kept";
+}
+
+TEST(FileChunker, ASourceWhoseNameIsNotUTF8IsFoundAndChunked)
+{
+    ScratchDir dir;
+    QDir().mkpath(dir.file(QStringLiteral("chunks")));
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/r\xE9sum\xE9.dat";
+    const QString name = dir.file(QStringLiteral("r")) + QChar(0xDCE9) + QStringLiteral("sum") + QChar(0xDCE9)
+                         + QStringLiteral(".dat");
+    QFile writer;
+    ASSERT_TRUE(OpenNamedFile(writer, name, QIODevice::WriteOnly));
+    writer.write(Bytes(2500));
+    writer.close();
+    TFileChunker chunker;
+    EXPECT_EQ(chunker.MakeChunkFiles(name, 1000, dir.file(QStringLiteral("chunks")), false), 3)
+        << chunker.ErrorText.toStdString();
+    // The chunks' names are valid UTF-8 and show the stray bytes.
+    EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))),
+              (QStringList{QStringLiteral("r\\xE9sum\\xE9.dat.001"), QStringLiteral("r\\xE9sum\\xE9.dat.002"),
+                           QStringLiteral("r\\xE9sum\\xE9.dat.003"), QStringLiteral("r\\xE9sum\\xE9.dat.chunks")}));
+    ::unlink(raw.constData());
 }

@@ -233,11 +233,12 @@ TEST(FileAndDirIterator, ListsOnlyRegularFilesAndReportsWhatItSkips)
         std::memcpy(address.sun_path, sockPath.constData(), size_t(sockPath.size()));
         ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
     }
-    // A name that is not valid UTF-8.
+    // A name that is not valid UTF-8: listed like any other file.
     const QByteArray badName = QFile::encodeName(dir.path()) + "/bad\xff.txt";
     const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
+    const QString badListed = dir.file(QStringLiteral("bad")) + QChar(0xDCFF) + QStringLiteral(".txt");
     // Qt cannot see the name, so the scratch folder could not remove it.
     const std::unique_ptr<const char, void (*)(const char *)> unlinkBad(badName.constData(),
                                                                         [](const char *p) { ::unlink(p); });
@@ -257,9 +258,10 @@ TEST(FileAndDirIterator, ListsOnlyRegularFilesAndReportsWhatItSkips)
     it.IterateFindingFiles();
     QStringList found = FullNames(it);
     found.removeAll(dir.file(QStringLiteral("locked/secret.txt")));  // root reads it anyway
-    EXPECT_EQ(found, (QStringList{dir.file(QStringLiteral("real.txt")), dir.file(QStringLiteral("elsewhere/inside.txt"))}))
+    EXPECT_EQ(found, (QStringList{badListed, dir.file(QStringLiteral("real.txt")),
+                                  dir.file(QStringLiteral("elsewhere/inside.txt"))}))
         << found.join(u' ').toStdString();
-    EXPECT_TRUE(std::any_of(skipped.cbegin(), skipped.cend(), [](const QString &s) { return s.contains(u"bad"); }));
+    EXPECT_FALSE(std::any_of(skipped.cbegin(), skipped.cend(), [](const QString &s) { return s.contains(u"bad"); }));
     if (::geteuid() != 0)
         EXPECT_TRUE(skipped.contains(dir.file(QStringLiteral("locked"))));
 
@@ -271,6 +273,77 @@ TEST(FileAndDirIterator, ListsOnlyRegularFilesAndReportsWhatItSkips)
     EXPECT_FALSE(FullNames(it).contains(dir.file(QStringLiteral("pipe.txt"))));
 
     ::close(sock);
+}
+
+struct RawNameCase {
+    const char *what;
+    QByteArray raw;
+    QString decoded;
+    QString shown;
+};
+
+TEST(FileNames, BytesThatAreNotUTF8MapBackToThemselves)
+{
+    const RawNameCase cases[] = {
+        {"ascii", "plain.txt", QStringLiteral("plain.txt"), QStringLiteral("plain.txt")},
+        {"utf-8", "caf\xC3\xA9.txt", QStringLiteral("caf\u00e9.txt"), QStringLiteral("caf\u00e9.txt")},
+        {"latin-1", "caf\xE9.txt", QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral(".txt"),
+         QStringLiteral("caf\\xE9.txt")},
+        {"cut-off sequence", "a\xE2\x82", QStringLiteral("a") + QChar(0xDCE2) + QChar(0xDC82),
+         QStringLiteral("a\\xE2\\x82")},
+        {"overlong slash", "x\xC0\xAFy", QStringLiteral("x") + QChar(0xDCC0) + QChar(0xDCAF) + QStringLiteral("y"),
+         QStringLiteral("x\\xC0\\xAFy")},
+        {"mixed", "\xC3\xA9\xFF\xC3\xA9", QStringLiteral("\u00e9") + QChar(0xDCFF) + QStringLiteral("\u00e9"),
+         QStringLiteral("\u00e9\\xFF\u00e9")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(DecodedFileName(c.raw), c.decoded) << c.what;
+        EXPECT_EQ(NativeFileName(DecodedFileName(c.raw)), c.raw) << c.what;
+        EXPECT_EQ(FileNameForDisplay(DecodedFileName(c.raw)), c.shown) << c.what;
+    }
+}
+
+TEST(FileAndDirIterator, NamesThatAreNotUTF8AreListedAndOpen)
+{
+    ScratchDir dir;
+    Touch(dir.file(QStringLiteral("good.txt")), "good");
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xE9.txt";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "old bytes", 9), 9);
+    ::close(fd);
+    const std::unique_ptr<const char, void (*)(const char *)> unlinkRaw(raw.constData(),
+                                                                        [](const char *p) { ::unlink(p); });
+    TFileAndDirIterator it;
+    it.HeadDir = dir.path();
+    it.FileMask = QStringLiteral("*.txt");
+    QStringList skipped;
+    it.OnSkipped = [&](const QString &name, const QString &) { skipped.append(name); };
+    ASSERT_EQ(it.IterateFindingFiles(), 2);
+    EXPECT_TRUE(skipped.isEmpty());
+    const TMySearchRec rec = it.FoundFiles().at(0);
+    EXPECT_EQ(rec.Size, 9);
+    EXPECT_EQ(NativeFileName(rec.FullName), raw);
+    EXPECT_EQ(FileNameForDisplay(rec.Name), QStringLiteral("caf\\xE9.txt"));
+    int64_t size = 0;
+    EXPECT_TRUE(NamedFileIsRegular(rec.FullName, &size));
+    EXPECT_EQ(size, 9);
+    QFile file;
+    ASSERT_TRUE(OpenNamedFile(file, rec.FullName, QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old bytes"));
+    file.close();
+    // Written through the same name, the real file changes, no other.
+    ASSERT_TRUE(OpenNamedFile(file, rec.FullName, QIODevice::WriteOnly));
+    file.write("new");
+    file.close();
+    char back[16] = {};
+    const int again = ::open(raw.constData(), O_RDONLY);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(::read(again, back, sizeof back), 3);
+    ::close(again);
+    EXPECT_EQ(QByteArray(back), QByteArray("new"));
+    it.Clear();
+    EXPECT_EQ(it.IterateFindingFiles(), 2) << "no second file was made";
 }
 
 TEST(FileAndDirIterator, ListsZipMembersUnderTheirCombinedNames)

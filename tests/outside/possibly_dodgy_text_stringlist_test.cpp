@@ -1,8 +1,13 @@
 #include "outside/possibly_dodgy_text_stringlist.h"
 
+#include "outside/myfilehandling.h"
 #include "testsupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using testsupport::hexBytes;
 using testsupport::ScratchDir;
@@ -87,4 +92,38 @@ TEST(PossiblyDodgyTextStringlist, MissingFileAndFailedSave)
     EXPECT_EQ(list.Count(), 0);
     list.SetText(QStringLiteral("x"));
     EXPECT_FALSE(list.SaveToFile(dir.file("no/such/folder/x.txt")));
+}
+
+TEST(PossiblyDodgyTextStringlist, TheEightBitFallbackTakesTheCodePageGiven)
+{
+    TTextFileEncoding found;
+    // Not UTF-8: the page given reads it, and the encoding names that page.
+    EXPECT_EQ(TPossiblyDodgyTextStringlist::DecodedText(QByteArray("\xEC\xE8\xF0"), found, 1251),
+              QStringLiteral("\u043c\u0438\u0440"));
+    EXPECT_EQ(found.kind, TTextFileEncodingKind::EightBit);
+    EXPECT_EQ(found.codePage, 1251u);
+    EXPECT_EQ(TPossiblyDodgyTextStringlist::DecodedText(QByteArray("\xEC\xE8\xF0"), found, 0),
+              QStringLiteral("\u00ec\u00e8\u00f0"));
+    EXPECT_TRUE(found.isSystemEightBit());
+    // Valid UTF-8 that is not plain ASCII is UTF-8 whatever page is given.
+    EXPECT_EQ(TPossiblyDodgyTextStringlist::DecodedText(QByteArray("caf\xC3\xA9"), found, 1251), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(found.kind, TTextFileEncodingKind::UTF8);
+}
+
+TEST(PossiblyDodgyTextStringlist, ReadsAFileWhoseNameIsNotUTF8)
+{
+    ScratchDir dir;
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/old\xE9.txt";
+    QFile writer;
+    // The walker's form of the name: the stray byte as U+DCE9.
+    const QString name = dir.file(QStringLiteral("old")) + QChar(0xDCE9) + QStringLiteral(".txt");
+    ASSERT_EQ(NativeFileName(name), raw);
+    ASSERT_TRUE(OpenNamedFile(writer, name, QIODevice::WriteOnly));
+    writer.write("one\r\ntwo\r\n");
+    writer.close();
+    TPossiblyDodgyTextStringlist list;
+    QString error;
+    EXPECT_TRUE(list.LoadFromFile(name, &error)) << error.toStdString();
+    EXPECT_EQ(list.Lines(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    ::unlink(raw.constData());
 }

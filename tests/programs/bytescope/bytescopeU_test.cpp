@@ -3,6 +3,7 @@
 #include "programs/bytescope/bytescope_views.h"
 #include "programs/bytescope/unicode_names.h"
 #include "core/chosenfilesbase_private.h"
+#include "core/help_topics.h"
 #include "core/mvelin_minimal.h"
 #include "core/tool_starter.h"
 #include "outside/dont_remind_me_dlg.h"
@@ -17,6 +18,7 @@
 #include "outside/tokvault.h"
 #include "shell/shell_services.h"
 #include "shell/form_controls.h"
+#include "shell/tool_data_module.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -30,6 +32,10 @@
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QSplitter>
@@ -650,6 +656,109 @@ TEST_F(Bytescope, ShowAfterStopMeasuresTheTextAgainAndDisplayTextSwitches)
     form.ElCheckBoxRightToLeft->click();
     EXPECT_EQ((*form.right_display)[0].lang_and_colour.right_to_left, 1);
     EXPECT_FALSE(form.TextStringGridVirtual1->grab().isNull());
+}
+
+TEST_F(Bytescope, HexRowsScrollSidewaysRatherThanBeingCut)
+{
+    const QString name = dir.write(QStringLiteral("r.bin"), RandomBytes(1000, 5));
+    TFormBytescope form;
+    form.resize(700, 500);
+    form.show();
+    Show(form, name);
+    THexListView *list = form.ListBoxLeft;
+    ASSERT_EQ(form.ElSpinEditHexColumns->value(), 16);
+    EXPECT_EQ(list->ContentWidth(), form.HexRowWidth());
+    // The row holds the offsets, 16 hex columns of three characters and
+    // the 16 characters they stand for.
+    QFont hex(QStringLiteral("Courier New"), 10);
+    hex.setStyleHint(QFont::TypeWriter);
+    hex.setFixedPitch(true);
+    const int xWidth = QFontMetrics(hex).horizontalAdvance(u'X');
+    EXPECT_GE(form.HexRowWidth(), (form.OffsetColumnChars() + 16 * 3) * xWidth);
+    const int hidden = list->ContentWidth() - list->viewport()->width();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), std::max(0, hidden));
+    // Narrow enough to cut the row: the scroll bar reaches the rest.
+    form.resize(360, 500);
+    QCoreApplication::processEvents();
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), list->ContentWidth() - list->viewport()->width());
+    // More columns widen the row.
+    const int before = list->ContentWidth();
+    form.ElSpinEditHexColumns->setValue(32);
+    EXPECT_GT(list->ContentWidth(), before);
+    EXPECT_FALSE(list->grab().isNull());
+}
+
+TEST_F(Bytescope, TheOffsetColumnHoldsTenDigitOffsets)
+{
+    TFormBytescope form;
+    form.show();
+    // Rows up to the one that starts at 4,294,967,280.
+    form.ListBoxLeft->SetCount(int64_t(4294967280) / 16 + 1);
+    const QString offset = form.RowOffsetText(int64_t(4294967280) / 16);
+    EXPECT_EQ(offset, IntToDecStr(int64_t(4294967280)));
+    EXPECT_GE(form.OffsetColumnChars(), int(offset.size()));
+    form.ElCheckBoxMarginHex->setChecked(true);
+    EXPECT_GE(form.OffsetColumnChars(), int(form.RowOffsetText(int64_t(4294967280) / 16).size()));
+    // Small files keep the ten characters they always had.
+    form.ListBoxLeft->SetCount(3);
+    EXPECT_EQ(form.OffsetColumnChars(), 10);
+}
+
+TEST_F(Bytescope, TheBytesShowWhileTheLineIndexIsBuilt)
+{
+    QByteArray text;
+    while (text.size() < 3 * 1024 * 1024)
+        text += "a line of text for the index " + QByteArray::number(text.size()) + "\n";
+    const QString name = dir.write(QStringLiteral("big.txt"), text);
+    TFormBytescope form;
+    form.resize(900, 600);
+    form.show();
+    bool sawLoading = false;
+    bool rowsWhileLoading = true;
+    bool sawIndexing = false;
+    QString firstRow;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &form, [&] {
+        if (!form.loading)
+            return;
+        if (!sawLoading)
+            firstRow = form.RowHexText(0);
+        sawLoading = true;
+        sawIndexing = sawIndexing || form.IndexingLines();
+        rowsWhileLoading = rowsWhileLoading && form.ListBoxLeft->Count() > 0 && !form.RowHexText(0).isEmpty();
+    });
+    ticker.start(0);
+    Show(form, name);
+    ticker.stop();
+    ASSERT_TRUE(sawLoading) << "the first screen waits for the whole index";
+    EXPECT_TRUE(rowsWhileLoading);
+    EXPECT_EQ(firstRow, QStringLiteral("61 20 6C 69 6E 65 20 6F 66 20 74 65 78 74 20 66"));
+    EXPECT_FALSE(form.IndexingLines());
+    EXPECT_EQ(form.TextStringGridVirtual1->RowCount(), text.count('\n'));
+}
+
+TEST_F(Bytescope, F1OpensTheProgramsHelpTopic)
+{
+    TFormBytescope form;
+    auto *help = form.findChild<QShortcut *>(QStringLiteral("ShortcutHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->key(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(help->context(), Qt::WindowShortcut);
+    static QList<QUrl> opened;
+    opened.clear();
+    OpenUrlProc = [](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    SetTokvaultValue(-1, QStringLiteral("MVHelpAccessMode"), 1);
+    {
+        TDataModuleMorvelin module;
+        emit help->activated();
+    }
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(BuildHelpPageURL(kBytescopeHelpContext))});
+    OpenUrlProc = nullptr;
+    SetAllDefaults();
 }
 
 TEST_F(Bytescope, NothingIsWrittenBesideTheShownFile)

@@ -1,6 +1,7 @@
 #include "programs/contrastor/contrastorU.h"
 
 #include "core/mvelin_minimal.h"
+#include "core/help_topics.h"
 #include "outside/date_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/my_types.h"
@@ -14,6 +15,7 @@
 #include "shell/readandsaveini.h"
 #include "shell/small_program_ini.h"
 #include "shell/suite_gui_startup.h"
+#include "shell/tool_data_module.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -25,6 +27,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -208,7 +212,7 @@ TEST_F(ContrastorWindow, FirstStartShowsTheFactoryDefaultsOnNamedControls)
     EXPECT_TRUE(form.CheckBoxInsertions->isChecked());
     EXPECT_TRUE(form.CheckBoxSwappedLetters->isChecked());
     EXPECT_TRUE(form.CheckBox1LetterDifference->isChecked());
-    EXPECT_EQ(form.SpinEditStartMatch->value(), 1);
+    EXPECT_EQ(form.SpinEditStartMatch->value(), 0);
     EXPECT_EQ(form.SpinEditMinLength->value(), 5);
     EXPECT_EQ(form.SpinEditMaxFreq->value(), 10);
     EXPECT_TRUE(form.CheckBoxNumberOutput->isChecked());
@@ -295,7 +299,7 @@ TEST_F(ContrastorWindow, ComputeWritesTheHeaderTheNumberedLinesAndTheClosingStar
         QStringLiteral("\tone letter different: yes"),
         QStringLiteral("\tanagrams: no"),
         QStringLiteral("Settings:"),
-        QStringLiteral("\tminimum match: 1 letters"),
+        QStringLiteral("\tminimum match: 0 letters"),
         QStringLiteral("\tminimum length: 4 letters"),
         QStringLiteral("\tdisregarding the first 0 letters"),
         QStringLiteral("\tchecking all words"),
@@ -606,8 +610,9 @@ TEST_F(ContrastorWindow, TimersShowElapsedAndEstimatedTimeOnlyWhileComputing)
         const char *left;  // null: not shown
     };
     const Case cases[] = {
-        {10, 5, 15, "12:00:20 AM"},
-        {10, 5, 5, "12:00:00 AM"},
+        {10, 5, 15, "0:00:20"},
+        {10, 5, 5, "0:00:00"},
+        {100, 1, 200, "5:31:40"},
         {1, 1, 200000, nullptr},  // more than a day
         {10, 0, 15, nullptr},
     };
@@ -622,8 +627,122 @@ TEST_F(ContrastorWindow, TimersShowElapsedAndEstimatedTimeOnlyWhileComputing)
     }
     form.start_time = Now() - 65 / 86400.0;
     form.Timer2Timer();
-    EXPECT_EQ(form.StatusPanelText(0), QStringLiteral("12:01:05 AM"));
+    // A span, not a clock time.
+    EXPECT_EQ(form.StatusPanelText(0), QStringLiteral("0:01:05"));
+    form.start_time = Now() - 3725 / 86400.0;
+    form.Timer2Timer();
+    EXPECT_EQ(form.StatusPanelText(0), QStringLiteral("1:02:05"));
     form.computing = false;
+}
+
+TEST_F(ContrastorWindow, APlainListOfOneWordALineWorksWithTheDefaults)
+{
+    const QString input = dir.write(QStringLiteral("plain.txt"),
+                                    QByteArray("linguist\nlingiust\nreceive\nrecieve\nlinguist\ncorpus\n"));
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    FillFiles(form, input, output);
+    Compute(form);
+    EXPECT_TRUE(chooserShown);
+    // No heading rows to skip: the first word is on row 1.
+    EXPECT_EQ(chooserOffered, std::make_pair(1, 1));
+    EXPECT_TRUE(notices.notices.isEmpty()) << NoticeTexts().join(QLatin1Char('|')).toStdString();
+    const QStringList report = Report(output);
+    EXPECT_TRUE(report.contains(QStringLiteral("6 words in ") + input));
+    const QStringList body = Body(report);
+    ASSERT_GE(body.size(), 3);
+    // Each word's frequency is the number of its lines.
+    EXPECT_TRUE(body.join(QLatin1Char('|')).contains(QStringLiteral("linguist\t(2)\tlingiust(1)[Swap]")))
+        << body.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(body.join(QLatin1Char('|')).contains(QStringLiteral("receive\t(1)\trecieve(1)[Swap]")))
+        << body.join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(form.StatusPanelText(4), QStringLiteral("0 lines of output"));
+}
+
+TEST_F(ContrastorWindow, TheChooserOpensOnScreenAndKeepsTheUsersChoice)
+{
+    const QString input = WriteList(QStringLiteral("words.txt"), {QStringLiteral("house\t3"), QStringLiteral("mouse\t3")});
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    form.move(-400, -300);
+    form.show();
+    FillFiles(form, input, output);
+    QRect shownAt;
+    QRect screenArea;
+    QTimer::singleShot(0, &form, [&] {
+        TFormChooseColsAndRows *chooser = form.Chooser();
+        shownAt = chooser->frameGeometry();
+        screenArea = chooser->screen()->availableGeometry();
+        chooser->ElSpinEditRowStart->setValue(5);
+        chooser->Button1->click();
+    });
+    form.ButtonCompute->click();
+    EXPECT_TRUE(screenArea.contains(shownAt)) << shownAt.x() << "," << shownAt.y() << " " << shownAt.width() << "x"
+                                              << shownAt.height();
+    // The same list again: the user's row 5 is offered, not the detected 4.
+    Compute(form);
+    EXPECT_EQ(chooserOffered, std::make_pair(1, 5));
+    // Another list starts where its own words start.
+    const QString other = dir.write(QStringLiteral("other.txt"), QByteArray("one\ttwo\nhouse\t1\n"));
+    FillFiles(form, other, output);
+    Compute(form);
+    EXPECT_EQ(chooserOffered, std::make_pair(1, 2));
+}
+
+TEST_F(ContrastorWindow, ARunThatReadsNoWordsSaysSo)
+{
+    // Every frequency is above the maximum of 10.
+    const QString input = WriteList(QStringLiteral("words.txt"), {QStringLiteral("house\t30"), QStringLiteral("mouse\t30")});
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    FillFiles(form, input, output);
+    Compute(form);
+    ASSERT_EQ(notices.notices.size(), 1) << NoticeTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(notices.notices[0].text.startsWith(QStringLiteral("No words were read from ") + input))
+        << notices.notices[0].text.toStdString();
+    EXPECT_EQ(form.StatusPanelText(4), notices.notices[0].text);
+}
+
+TEST_F(ContrastorWindow, TheHeaderDisregardsTheLettersTheRulesPageIgnores)
+{
+    const QString input = WriteList(QStringLiteral("words.txt"), {QStringLiteral("house\t3"), QStringLiteral("mouse\t3")});
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    for (const int ignored : {0, 1, 2}) {
+        TForm1 form;
+        form.SpinEditStartMatch->setValue(ignored);
+        FillFiles(form, input, output);
+        Compute(form);
+        EXPECT_EQ(form.Work().start_position, ignored + 1);
+        EXPECT_TRUE(Report(output).contains(QStringLiteral("\tdisregarding the first %1 letters").arg(ignored)))
+            << ignored;
+    }
+}
+
+TEST_F(ContrastorWindow, ARestartWithTheUsersSettingsDoesNotClaimFactoryDefaults)
+{
+    {
+        TForm1 form;
+        EXPECT_EQ(form.StatusPanelText(4), MVFactoryDefaults.toString());
+        form.SpinEditMinLength->setValue(3);
+    }
+    TForm1 form;
+    EXPECT_EQ(form.SpinEditMinLength->value(), 3);
+    EXPECT_NE(form.StatusPanelText(4), MVFactoryDefaults.toString());
+    form.ButtonFactoryDefaults->click();
+    EXPECT_EQ(form.StatusPanelText(4), MVFactoryDefaults.toString());
+}
+
+TEST_F(ContrastorWindow, F1OpensTheProgramsHelpTopic)
+{
+    SetTokvaultValue(-1, QStringLiteral("MVHelpAccessMode"), 1);
+    TDataModuleMorvelin module;
+    TForm1 form;
+    auto *help = form.findChild<QShortcut *>(QStringLiteral("ShortcutHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->key(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(help->context(), Qt::WindowShortcut);
+    emit help->activated();
+    EXPECT_EQ(openedUrls, QList<QUrl>{QUrl(BuildHelpPageURL(kContrastorHelpContext))});
 }
 
 TEST_F(ContrastorWindow, OnlyWordsStartingWithDisablesTheMaximumFrequency)

@@ -56,6 +56,9 @@ TEST(TextFileLines, DecodesByTheByteOrderMarkOrTheEightBitPage)
         {"UTF-16 LE", QByteArray("\xFF\xFE" "a\0\t\0b\0\n\0", 10), {QStringLiteral("a\tb")}},
         {"UTF-16 BE, odd last byte dropped", QByteArray("\xFE\xFF\0a\0\r\0b\0", 9), {QStringLiteral("a"), QStringLiteral("b")}},
         {"Windows-1252", QByteArray("caf\xE9\r\x80"), {QStringLiteral("caf\u00e9"), QStringLiteral("\u20ac")}},
+        // As every program reads texts: valid UTF-8 that is not plain ASCII is UTF-8.
+        {"UTF-8 without a mark", QByteArray("lingu\xC3\xAFst\nr\xC3\xA9sum\xC3\xA9"),
+         {QStringLiteral("lingu\u00efst"), QStringLiteral("r\u00e9sum\u00e9")}},
         {"empty lines kept, last break ends the text", QByteArray("a\n\n\r\nb\n"), {QStringLiteral("a"), QString(), QString(), QStringLiteral("b")}},
         {"nothing", QByteArray(), {}},
     };

@@ -2,6 +2,8 @@
 
 #include "diskkit_form_fixture.h"
 
+#include "core/help_topics.h"
+#include "core/mvelin_minimal.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"
 #include "outside/message_bus.h"
@@ -9,13 +11,20 @@
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
 #include "shell/form_controls.h"
+#include "outside/tokvault.h"
 #include "shell/small_program_ini.h"
+#include "shell/tool_data_module.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -148,11 +157,13 @@ TEST_F(Diskkit, CompareTicksTheFindingsAndGuardsTheOnlyCopy)
     EXPECT_TRUE(Control<QPushButton>("ButtonDeleteFile1")->isEnabled());
     EXPECT_TRUE(Control<QPushButton>("ButtonDeleteFile2")->isEnabled());
 
-    // Another time: three ticks, nothing to delete.
+    // Another time: three ticks, nothing to delete, and the one verdict is
+    // that the contents are the same.
     SetTime(b, 1500000100);
     Click("ButtonCompare");
     EXPECT_EQ(Ticks(), (QList<bool>{true, true, true, false}));
-    EXPECT_EQ(Status(), Format(_MVS1S2Differ, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(Status(), QStringLiteral("a.txt and b.txt have the same contents; they differ in time and date"));
+    EXPECT_FALSE(Status().contains(QStringLiteral(" differ\b")));
     EXPECT_FALSE(Control<QPushButton>("ButtonDeleteFile1")->isEnabled());
     EXPECT_FALSE(Control<QPushButton>("ButtonDeleteFile2")->isEnabled());
 
@@ -198,6 +209,73 @@ TEST_F(Diskkit, CompareTicksTheFindingsAndGuardsTheOnlyCopy)
     EXPECT_EQ(Ticks(), (QList<bool>{false, false, false, false}));
     EXPECT_EQ(recorder.notices.size(), before + 1);
     EXPECT_TRUE(QFile::exists(a));
+}
+
+TEST_F(Diskkit, APathTypedAfterTheFilledInFolderIsThePathTyped)
+{
+    const QString a = work.write(QStringLiteral("first/a.txt"), "one");
+    const QString b = work.write(QStringLiteral("elsewhere/b.txt"), "two");
+    Control<TFileNameEdit>("ElFileNameEditCompare1")->SetText(a);
+    Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(QString());
+    emit Control<TFileNameEdit>("ElFileNameEditCompare1")->LineEdit()->editingFinished();
+    const QString filled = Control<TFileNameEdit>("ElFileNameEditCompare2")->Text();
+    ASSERT_EQ(filled, work.file(QStringLiteral("first")) + QLatin1Char('/'));
+    // The user types a whole path of their own after the folder.
+    Control<TFileNameEdit>("ElFileNameEditCompare2")->LineEdit()->setText(filled + b);
+    Click("ButtonCompare");
+    EXPECT_EQ(Control<TFileNameEdit>("ElFileNameEditCompare2")->Text(), b);
+    EXPECT_TRUE(recorder.notices.isEmpty()) << LastError().toStdString();
+    EXPECT_EQ(Ticks()[1], false);
+    EXPECT_EQ(Status(), Format(_MVS1S2Differ, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+    struct Case {
+        QString typed;
+        QString meant;
+    };
+    const Case cases[] = {
+        {b, b},
+        {work.file(QStringLiteral("first")) + QStringLiteral("//") + b.mid(1), b},
+        {work.file(QStringLiteral("elsewhere//b.txt")), work.file(QStringLiteral("elsewhere//b.txt"))},  // is the file
+        {QStringLiteral("/no/such//thing.txt"), QStringLiteral("/thing.txt")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TypedOverAFolder(c.typed), c.meant) << c.typed.toStdString();
+}
+
+TEST_F(Diskkit, TheExpandAndCollapseBarIsOneLineHigh)
+{
+    form->show();
+    auto *tabs = Control<QTabWidget>("PageControl1");
+    tabs->setCurrentWidget(Control<QWidget>("TabSheetFindDuplicates"));
+    QCoreApplication::processEvents();
+    auto *bar = Control<QHeaderView>("HeaderControl1");
+    EXPECT_LE(bar->height(), bar->fontMetrics().height() + 12);
+    EXPECT_GT(bar->height(), bar->fontMetrics().height());
+    // The results get the room: at least ten rows at the window's size.
+    auto *tree = Control<QTreeWidget>("TreeView1");
+    EXPECT_GE(tree->viewport()->height(), 10 * tree->fontMetrics().height());
+}
+
+TEST_F(Diskkit, F1OpensTheProgramsHelpTopic)
+{
+    auto *help = form->findChild<QShortcut *>(QStringLiteral("ShortcutHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->key(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(help->context(), Qt::WindowShortcut);
+    static QList<QUrl> opened;
+    opened.clear();
+    OpenUrlProc = [](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    SetTokvaultValue(-1, QStringLiteral("MVHelpAccessMode"), 1);
+    {
+        TDataModuleMorvelin module;
+        emit help->activated();
+    }
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(BuildHelpPageURL(kDiskkitHelpContext))});
+    OpenUrlProc = nullptr;
+    SetAllDefaults();
 }
 
 TEST_F(Diskkit, ChunkAndRestoreThroughThePage)

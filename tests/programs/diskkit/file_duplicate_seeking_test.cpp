@@ -1,5 +1,8 @@
 #include "programs/diskkit/file_duplicate_seeking.h"
 
+#include "outside/generalruntime_const.h"
+#include "outside/myfilehandling.h"
+#include "outside/sysutils_format.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <unistd.h>
 #include <utime.h>
 
 using testsupport::ScratchDir;
@@ -161,4 +165,28 @@ TEST_F(Duplicates, StopEndsWithTheCountsSoFar)
     EXPECT_EQ(handed, 4);
     EXPECT_EQ(redundant, 2);
     EXPECT_TRUE(last.startsWith(QStringLiteral("2 duplicates found"))) << last.toStdString();
+}
+
+TEST_F(Duplicates, NamesThatAreNotUTF8AreSeenAndCounted)
+{
+    dir.write(QStringLiteral("t/a/plain.txt"), "p");
+    QDir().mkpath(dir.file(QStringLiteral("t/b")));
+    QList<QByteArray> made;
+    for (const char *folder : {"/t/a/", "/t/b/"}) {
+        const QByteArray raw = QFile::encodeName(dir.path()) + folder + "caf\xE9.txt";
+        QFile file;
+        ASSERT_TRUE(OpenNamedFile(file, DecodedFileName(raw), QIODevice::WriteOnly));
+        file.write("same");
+        made << raw;
+    }
+    const TFound found = Seek(dir.file(QStringLiteral("t")), {}, true);
+    ASSERT_EQ(found.groups.size(), 1);
+    ASSERT_EQ(found.groups[0].size(), 2);
+    EXPECT_EQ(NativeFileName(found.groups[0][0]), made[0]);
+    EXPECT_EQ(NativeFileName(found.groups[0][1]), made[1]);
+    EXPECT_EQ(redundant, 1);
+    EXPECT_TRUE(found.statuses.last().endsWith(Format(_MVBasedOnNmanyFiles, {3.0}) + QLatin1Char(')')))
+        << found.statuses.last().toStdString();
+    for (const QByteArray &raw : made)
+        ::unlink(raw.constData());
 }

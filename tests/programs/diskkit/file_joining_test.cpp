@@ -1,11 +1,14 @@
 #include "programs/diskkit/file_joining.h"
 
+#include "outside/myfilehandling.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using testsupport::ScratchDir;
 
@@ -112,4 +115,20 @@ TEST(FileJoiner, OneFilePerFolderfulMirrorsTheTree)
     EXPECT_TRUE(joiner.AddToJoinerFile(inner));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("out/0.txt"))));
     EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/a/b.txt"))), "\xEF\xBB\xBF<text 2>\r\ninner\r\n");
+}
+
+TEST(FileJoiner, ATextWhoseNameIsNotUTF8IsJoined)
+{
+    ScratchDir dir;
+    QDir().mkpath(dir.file(QStringLiteral("in")));
+    const QByteArray raw = QFile::encodeName(dir.file(QStringLiteral("in"))) + "/old\xE9.txt";
+    QFile writer;
+    ASSERT_TRUE(OpenNamedFile(writer, DecodedFileName(raw), QIODevice::WriteOnly));
+    writer.write("old text");
+    writer.close();
+    TFileJoiner joiner = MakeJoiner(dir, 10000);
+    EXPECT_TRUE(joiner.AddToJoinerFile(DecodedFileName(raw)));
+    EXPECT_EQ(joiner.FilesWritten(), 1);
+    EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/0.txt"))), "\xEF\xBB\xBF<text 1>\r\nold text\r\n");
+    ::unlink(raw.constData());
 }

@@ -59,6 +59,16 @@ TEST_F(Analysis, CharGramsWithAndWithoutSpaces)
     EXPECT_TRUE(spaced.count("c_a/" + QString(_MVWordMedial)));
 }
 
+TEST_F(Analysis, CharGramsCountAPairAsOneCharacter)
+{
+    // Gothic letters lie beyond the BMP: three of them are one 3-gram.
+    const QString gothic = QString::fromUtf8("\xF0\x90\x8C\xB0\xF0\x90\x8C\xB1\xF0\x90\x8C\xB2");
+    a.analysis = chargrams;
+    a.AnalyseText(gothic + QStringLiteral(" xy ") + gothic.left(4));
+    const std::map<QString, int64_t> expected{{gothic + "/" + QString(_MVWordInitial), 1}};
+    EXPECT_EQ(Grams(), expected);
+}
+
 TEST_F(Analysis, SortedAndReverseSortedWordListsKeepEveryGram)
 {
     QStringList words;
@@ -92,12 +102,18 @@ struct DecodeCase {
 TEST_F(Analysis, DecodesEachEncoding)
 {
     const DecodeCase cases[] = {
-        {"utf8 mark", QByteArray("\xEF\xBB\xBF" "ab\xC3\xA9"), QString(QChar(0xFEFF)) + QStringLiteral("ab\u00e9"), 1, 0, 0},
+        // A mark is never part of the text, whichever encoding carries it.
+        {"utf8 mark", QByteArray("\xEF\xBB\xBF" "ab\xC3\xA9"), QStringLiteral("ab\u00e9"), 1, 0, 0},
         {"utf16le mark", QByteArray("\xFF\xFE" "a\0b\0", 6), QStringLiteral("ab"), 0, 1, 0},
         {"utf16be mark", QByteArray("\xFE\xFF\0a\0b", 6), QStringLiteral("ab"), 0, 1, 1},
         {"utf16le odd", QByteArray("\xFF\xFE" "a\0b\0c", 7), QStringLiteral("ab"), 0, 1, 0},
         {"cp1252", QByteArray("caf\xE9 \x80"), QStringLiteral("caf\u00e9 \u20ac"), 0, 0, 0},
-        {"bad utf8", QByteArray("\xEF\xBB\xBF" "a\xFF"), QString(QChar(0xFEFF)) + QStringLiteral("a\ufffd"), 1, 0, 0},
+        // Unmarked UTF-8 is UTF-8, as in every program that reads texts.
+        {"utf8 unmarked", QByteArray("caf\xC3\xA9"), QStringLiteral("caf\u00e9"), 1, 0, 0},
+        {"utf8 unmarked hebrew", QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), QStringLiteral("\u05e9\u05dc\u05d5\u05dd"),
+         1, 0, 0},
+        {"plain ascii", QByteArray("plain"), QStringLiteral("plain"), 0, 0, 0},
+        {"bad utf8 marked", QByteArray("\xEF\xBB\xBF" "a\xFF"), QStringLiteral("a\ufffd"), 1, 0, 0},
         // Without a mark the first unit is text and stays.
         {"utf16le unmarked", QByteArray("T\0h\0e\0 \0c\0a\0t\0 \0s\0a\0t\0.\0", 24), QStringLiteral("The cat sat."), 0, 1, 0},
         {"utf16be only the mark", QByteArray("\xFE\xFF\0", 3), QString(), 0, 1, 1},
@@ -114,30 +130,84 @@ TEST_F(Analysis, DecodesEachEncoding)
     }
 }
 
-TEST_F(Analysis, ShortTextsAddNothingAndMarkCountsOnce)
+TEST_F(Analysis, TheEightBitFallbackIsTheLanguagesPage)
+{
+    TGlyphAnalysis t;
+    t.li.LCID = 0x0419;  // Russian: windows-1251
+    EXPECT_EQ(t.DecodedText(QByteArray("\xEC\xE8\xF0")), QStringLiteral("\u043c\u0438\u0440"));
+    EXPECT_EQ(t.UTF8_Texts + t.unicode_texts, 0);
+}
+
+TEST_F(Analysis, ShortTextsAddNothingAndMarksAreNeverCounted)
 {
     EXPECT_TRUE(a.AnalyseBytes(QByteArray("ab")));
     EXPECT_TRUE(a.AnalyseBytes(QByteArray("a")));
     EXPECT_EQ(a.Count('a'), 0);
     a.AnalyseBytes(QByteArray("\xEF\xBB\xBF" "x"));
-    EXPECT_EQ(a.Count(0xFEFF), 1);
+    a.AnalyseBytes(QByteArray("\xFF\xFE" "y\0", 4));
+    a.AnalyseBytes(QByteArray("\xFE\xFF\0z", 4));
+    EXPECT_EQ(a.Count(0xFEFF), 0);
+    EXPECT_EQ(a.Count(0xFFFE), 0);
     EXPECT_EQ(a.Count('x'), 1);
+    EXPECT_EQ(a.Count('y'), 1);
+    EXPECT_EQ(a.Count('z'), 1);
 }
 
-TEST_F(Analysis, UnitsAreCountedAsTheyStand)
+TEST_F(Analysis, ASurrogatePairIsOneCharacter)
 {
-    // A non-BMP character is two code units; NUL and a lone surrogate one each.
-    a.AnalyseBytes(QByteArray("\xEF\xBB\xBF" "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"));
+    // Two emoji, a Gothic letter (a letter beyond the BMP), a lone surrogate.
+    a.AnalyseBytes(QByteArray("\xEF\xBB\xBF" "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x91\x8D \xF0\x90\x8C\xB0" "b"));
     a.AnalyseBytes(QByteArray("\xFF\xFE\0\0\x00\xD8z\0", 8));
-    EXPECT_EQ(a.Count(0xD83D), 2);
-    EXPECT_EQ(a.Count(0xDE00), 2);
+    EXPECT_EQ(a.Count(0x1F600), 2);
+    EXPECT_EQ(a.Count(0x1F44D), 1);
+    EXPECT_EQ(a.Count(0x10330), 1);
+    EXPECT_EQ(a.Count(0xD83D), 0);
+    EXPECT_EQ(a.Count(0xDE00), 0);
     EXPECT_EQ(a.Count(0), 1);
     EXPECT_EQ(a.Count(0xD800), 1);
     EXPECT_EQ(a.Count('z'), 1);
-    EXPECT_EQ(a.Count(0xFEFF), 1);
+    // The Gothic letter begins its word: "b" is the word's second letter.
+    EXPECT_EQ(a.PositionCount(1, 0x10330), 1);
+    EXPECT_EQ(a.PositionCount(2, 'b'), 1);
     TCharDataList list;
     a.BuildCharacterRows(list);
-    EXPECT_EQ(list.total_characters, 2 + 2 + 1 + 1 + 1);  // NUL is below 32
+    std::map<int, TCharDataRec> rows;
+    for (int i = 0; i < list.Count(); ++i)
+        rows[list[i]->data.code_number] = list[i]->data;
+    ASSERT_TRUE(rows.count(0x1F600) && rows.count(0x1F44D) && rows.count(0x10330));
+    EXPECT_EQ(rows[0x1F600].code_name, QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(rows[0x1F44D].code_name, QString::fromUtf8("\xF0\x9F\x91\x8D"));
+    EXPECT_EQ(rows[0x1F600].freq, 2);
+    EXPECT_EQ(rows[0x10330].charkind, c_letter);
+    EXPECT_EQ(rows[0x10330].word_positions[1], 1);
+    EXPECT_EQ(rows[0x1F600].charkind, c_other);
+    EXPECT_EQ(rows[0x1F600].wd_class, QStringLiteral("OtherSymbol"));
+    EXPECT_FALSE(rows.count(0xD83D));
+    // 2 + 1 + 1 + the blank + b + the lone surrogate + z; NUL is below 32.
+    EXPECT_EQ(list.total_characters, 2 + 1 + 1 + 1 + 1 + 1 + 1);
+}
+
+struct BinaryCase {
+    const char *what;
+    QByteArray bytes;
+    bool binary;
+};
+
+TEST_F(Analysis, BinaryFilesAreNoTexts)
+{
+    const BinaryCase cases[] = {
+        {"plain text", QByteArray("line one\r\nline two\tend\f\x1A"), false},
+        {"utf-16 with mark", QByteArray("\xFF\xFE" "a\0b\0", 6), false},
+        {"utf-16 without mark", QByteArray("T\0h\0e\0 \0c\0a\0t\0 \0s\0a\0t\0.\0", 24), false},
+        {"png header", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), true},
+        {"nul inside ascii", QByteArray("abc\0def", 7), true},
+        {"many controls", QByteArray("ab\x01\x02\x03\x04" "cdefghijklmn"), true},
+        {"one control in sixteen", QByteArray("abcdefghijklmno\x01"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TGlyphAnalysis::LooksBinary(c.bytes), c.binary) << c.what;
+    EXPECT_FALSE(a.AnalyseBytes(QByteArray("abc\0def", 7)));
+    EXPECT_EQ(a.Count('a'), 0);
 }
 
 TEST_F(Analysis, HeaderIsCutWholeAndCaseMerges)

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -205,7 +206,8 @@ TEST_F(Glyphcensus, SettingsSurviveARestart)
 }
 
 // The independent count: Python decodes each text as the program should and
-// counts its UTF-16 code units with collections.Counter.
+// counts its characters (code points; a lone surrogate stays one) with
+// collections.Counter. No byte-order mark is counted.
 std::map<int, int64_t> PythonCounts(const QString &folder)
 {
     const char *script = R"(
@@ -215,13 +217,19 @@ def add(b):
     if len(b) < 3:
         return
     if b[:3] == b'\xef\xbb\xbf':
-        t = b.decode('utf-8', 'replace')
+        t = b[3:].decode('utf-8', 'replace')
     elif b[:2] in (b'\xff\xfe', b'\xfe\xff'):
         t = b[:len(b) // 2 * 2].decode('utf-16', 'surrogatepass')
     else:
-        t = b.decode('cp1252', 'replace')
-    u = t.encode('utf-16-le', 'surrogatepass')
-    counts.update(int.from_bytes(u[i:i + 2], 'little') for i in range(0, len(u), 2))
+        try:
+            t = b.decode('utf-8')
+            if t.isascii():
+                t = b.decode('cp1252', 'replace')
+        except UnicodeDecodeError:
+            t = b.decode('cp1252', 'replace')
+    if t[:1] == '\ufeff':
+        t = t[1:]
+    counts.update(ord(c) for c in t)
 for n in sorted(os.listdir(sys.argv[1])):
     p = os.path.join(sys.argv[1], n)
     if n.endswith('.zip'):
@@ -271,9 +279,9 @@ TEST_F(Glyphcensus, AnalysesEveryEncodingOfAFolderAndItsZips)
     expected.try_emplace(13, 0);
     EXPECT_EQ(GridCounts(form), expected);
     EXPECT_EQ(form.AdvStringGridCharacters->model()->rowCount(), form.CharDataList.Count());
-    // The halves of the non-BMP character are codes no font shows.
-    ASSERT_EQ(notes.notices.size(), 1) << NoticeTexts().join('|').toStdString();
-    EXPECT_TRUE(notes.notices[0].text.endsWith(QStringLiteral("$D83D $DE00 ")));
+    // The non-BMP character is one code.
+    EXPECT_EQ(form.work.Count(0x1F600), 1);
+    EXPECT_EQ(form.work.Count(0xD83D), 0);
 
     // The program writes nothing into the texts' folder; its settings live
     // under the private home the tests run in.
@@ -368,13 +376,91 @@ TEST_F(Glyphcensus, NothingToAnalyseDoesNothing)
     Analyse(form);
     ASSERT_GT(form.CharDataList.Count(), 0);
     const QString labels = form.LabelResults->text() + form.LabelFileInfo->text();
-    for (const QString &name : {QString(), QStringLiteral("   "), dir.file("no such folder")}) {
+    for (const QString &name : {QString(), QStringLiteral("   ")}) {
         form.ElFolderNameEdit1->SetText(name);
         form.ButtonAnalyse->click();
         EXPECT_GT(form.CharDataList.Count(), 0) << name.toStdString();
         EXPECT_EQ(form.LabelResults->text() + form.LabelFileInfo->text(), labels);
     }
     EXPECT_TRUE(notes.notices.isEmpty());
+}
+
+TEST_F(Glyphcensus, AMissingFileIsToldAndNothingOfTheLastRunStays)
+{
+    dir.write("t.txt", QByteArray("abc"));
+    TFormGlyphcensus form;
+    Analyse(form);
+    ASSERT_GT(form.CharDataList.Count(), 0);
+    const QString missing = dir.file("no such file.txt");
+    form.ElFolderNameEdit1->SetText(missing);
+    form.ButtonAnalyse->click();
+    EXPECT_EQ(NoticeTexts(), QStringList{Format(_MVXNotFound, {missing})});
+    EXPECT_EQ(form.CharDataList.Count(), 0);
+    EXPECT_EQ(form.AdvStringGridCharacters->model()->rowCount(), 0);
+    EXPECT_EQ(form.work.Count('a'), 0);
+    EXPECT_TRUE(form.LabelResults->text().isEmpty());
+    EXPECT_TRUE(form.LabelFileInfo->text().isEmpty());
+    EXPECT_TRUE(form.StatusPanels()->PanelText(3).isEmpty());
+}
+
+TEST_F(Glyphcensus, ABinaryFileIsNotCountedAndIsTold)
+{
+    const QString binary = dir.write("picture.txt", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+    dir.write("words.txt", QByteArray("words"));
+    TFormGlyphcensus form;
+    Analyse(form);
+    EXPECT_EQ(form.work.files_processed, 1);
+    EXPECT_EQ(form.work.Count('P'), 0);
+    EXPECT_EQ(form.work.Count('w'), 1);
+    EXPECT_EQ(NoticeTexts(), QStringList{binary + " is not a text"});
+    // The bar ends full, not back at nothing.
+    EXPECT_EQ(form.PCProgressBar1->value(), form.PCProgressBar1->maximum());
+    EXPECT_EQ(form.PCProgressBar1->maximum(), 2);
+}
+
+TEST_F(Glyphcensus, TheSameWordsGiveTheSameRowsInEveryEncoding)
+{
+    const QString words = QStringLiteral("caf\u00e9 na\u00efve \u00fcber \u20ac5");
+    QByteArray utf16("\xFF\xFE");
+    for (const QChar c : words)
+        utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+    const QList<QPair<const char *, QByteArray>> encodings = {
+        {"utf8.txt", words.toUtf8()},
+        {"utf16.txt", utf16},
+        {"cp1252.txt", QByteArray("caf\xE9 na\xEFve \xFC" "ber \x80" "5")},
+    };
+    QList<std::map<int, int64_t>> rows;
+    QStringList kinds;
+    for (const auto &[name, bytes] : encodings) {
+        testsupport::ScratchDir one;
+        const QString path = one.write(name, bytes);
+        TFormGlyphcensus form;
+        form.ElFolderNameEdit1->SetText(path);
+        form.ButtonAnalyse->click();
+        rows << GridCounts(form);
+        kinds << form.LabelFileInfo->text();
+    }
+    EXPECT_EQ(rows[0], rows[1]);
+    EXPECT_EQ(rows[0], rows[2]);
+    EXPECT_EQ(rows[0].at(0xE9), 1);
+    EXPECT_EQ(rows[0].count(0xC3), 0u);
+    EXPECT_EQ(kinds, (QStringList{_MVUTF8, _MVUnicode, _MVAnsi}));
+}
+
+TEST_F(Glyphcensus, TheCodeColumnShowsTheLongestCode)
+{
+    dir.write("t.txt", QByteArray("\xEF\xBB\xBF\xF4\x8F\xBF\xBD \xE2\x80\x93"));  // U+10FFFD, U+2013
+    TFormGlyphcensus form;
+    form.show();
+    Analyse(form);
+    QTableView *grid = form.AdvStringGridCharacters;
+    const QFontMetrics metrics(grid->font());
+    EXPECT_GE(grid->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("1114109")) + 4);
+    EXPECT_GE(grid->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("8211")) + 4);
+    // A font change keeps it wide enough.
+    form.ElSpinEditFontSize->setValue(24);
+    form.FontComboBoxChange();
+    EXPECT_GE(grid->columnWidth(0), QFontMetrics(grid->font()).horizontalAdvance(QStringLiteral("1114109")) + 4);
 }
 
 struct RunSettingsCase {
