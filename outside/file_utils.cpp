@@ -8,9 +8,11 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +60,8 @@ QString cutToBytes(const QString &s, qsizetype maxBytes)
     return s.left(i);
 }
 
+// A folder only this user can use: a real folder (not a link), owned by the
+// user, mode 0700 (a wider mode is closed).
 bool ownPrivateFolder(const QByteArray &path)
 {
     struct stat st {};
@@ -70,21 +74,52 @@ bool ownPrivateFolder(const QByteArray &path)
     return true;
 }
 
+// The folder name made and checked, or empty when it is not this user's.
+QString madePrivateFolder(const QString &name)
+{
+    const QByteArray path = QFile::encodeName(name);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return ownPrivateFolder(path) ? name : QString();
+}
+
+// The user's runtime folder when the session has one that no one else can
+// change: a real folder of this user that group and others cannot write.
+QString runtimeFolder()
+{
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return {};
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        return {};
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::getuid() || (st.st_mode & 022) != 0)
+        return {};
+    return folder;
+}
+
+// Every process of the user derives the same folder from the same places, so
+// that the programs find each other's sockets and no start leaves a folder of
+// its own: the runtime folder of the session; else a name under the
+// temporary folder; else, when another user holds that name, one under the
+// user's own cache folder, which no one else can take.
 QString makePrivateFolder()
 {
-    const QString base = QDir::tempPath();
-    const QString name = base + QStringLiteral("/textwork-") + QString::number(::getuid());
-    const QByteArray path = QFile::encodeName(name);
-    if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST) {
-        if (ownPrivateFolder(path))
-            return name;
+    const QString suffix = QStringLiteral("textwork-") + QString::number(::getuid());
+    const QString runtime = runtimeFolder();
+    if (!runtime.isEmpty()) {
+        const QString made = madePrivateFolder(runtime + QStringLiteral("/textwork"));
+        if (!made.isEmpty())
+            return made;
     }
-    // Someone else holds that name (or it is not a folder): take a fresh
-    // one that nobody can have made before us.
-    QByteArray pattern = path + "-XXXXXX";
-    if (::mkdtemp(pattern.data()))
-        return QFile::decodeName(pattern);
-    return {};
+    const QString temporary = madePrivateFolder(QDir::tempPath() + QLatin1Char('/') + suffix);
+    if (!temporary.isEmpty())
+        return temporary;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir().mkpath(cache))
+        return {};
+    return madePrivateFolder(cache + QLatin1Char('/') + suffix);
 }
 
 }  // namespace
@@ -123,6 +158,44 @@ bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QStri
 {
     return SaveFileAtomically(
         fileName, [&bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); }, error);
+}
+
+bool CopyFileAtomically(const QString &source, const QString &target, QString *error)
+{
+    const auto failed = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(in.errorString());
+    const QFileInfo targetInfo(target);
+    // A temporary file is made readable by its owner only, so a private
+    // source is never open to others while it is copied.
+    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                       QStringLiteral(".XXXXXX"));
+    if (!out.open())
+        return failed(out.errorString());
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    while (true) {
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return failed(in.errorString());
+        if (got == 0)
+            break;
+        if (out.write(buffer.constData(), got) != got)
+            return failed(out.errorString());
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        return failed(QStringLiteral("writing %1 failed").arg(target));
+    if (!out.setPermissions(in.permissions()))
+        return failed(out.errorString());
+    // rename() replaces an old file in one step; QFile::rename would refuse it.
+    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    out.setAutoRemove(false);
+    return true;
 }
 
 QString SafeFileName(const QString &name, int maxBytes)

@@ -1,7 +1,7 @@
 #pragma once
 // File helpers that every part of the suite shares: the atomic save, the
-// file-name sanitiser, the per-user working folder under the temporary
-// folder and the user's read-write folder.
+// file-name sanitiser, the per-user working folder and the user's read-write
+// folder.
 
 #include <QByteArray>
 #include <QIODevice>
@@ -17,6 +17,11 @@
 bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write,
                         QString *error = nullptr);
 bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QString *error = nullptr);
+// Copies a file the same way: the copy is made whole under a temporary name
+// beside the target, with the source's permissions from the start, and only
+// then takes the target's name. On failure an old target is left whole, no
+// temporary file remains, false is returned and error (when given) says why.
+bool CopyFileAtomically(const QString &source, const QString &target, QString *error = nullptr);
 
 // A file name made from outside text (a URL, a word, a tag, a zip entry)
 // that stays inside the folder it is put in: "/" and "\" and control
@@ -37,11 +42,14 @@ bool SetFileDate(const QString &fileName, int year, int month, int day);
 // folder + "/" + SafeFileName(name).
 QString SafeFilePath(const QString &folder, const QString &name, int maxBytes = 200);
 
-// This user's private folder under the temporary folder (QDir::tempPath()),
-// mode 0700, named with the user's id so that users never share one; made
-// on first use and again when it has gone. When a folder of that name exists
-// but is not this user's own, a fresh uniquely named one is used instead.
-// Empty when no folder can be made. No trailing separator.
+// This user's private folder, mode 0700, shared by all of the user's
+// processes: "textwork" in the session's runtime folder (XDG_RUNTIME_DIR)
+// where there is one; else "textwork-<uid>" under the temporary folder
+// (QDir::tempPath()); else, when that name is taken by something that is not
+// this user's own folder, "textwork-<uid>" under the user's cache folder.
+// Each is used only as a real folder (not a link) owned by the user. Made on
+// first use and again when it has gone. Empty when no folder can be made.
+// No trailing separator.
 QString PrivateWorkingFolder();
 
 // The user's read-write folder, shared by every program of the suite

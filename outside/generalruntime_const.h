@@ -30,9 +30,9 @@ struct TResourceString {
     qsizetype size;
 };
 
-// The private working folder of this user under the temporary folder, where
-// the working files that every program shares are kept (created on first
-// use, see PrivateWorkingFolder in file_utils.h); no trailing separator.
+// The private working folder of this user, where the working files that
+// every program shares are kept (created on first use, see
+// PrivateWorkingFolder in file_utils.h); no trailing separator.
 QString my_temp_path();
 
 inline constexpr TResourceString MV1LetterDifferenceRule{u"one letter different: %s"};

@@ -25,7 +25,7 @@ namespace {
 constexpr char kMagic[8] = {'M', 'V', '6', 'V', 'A', 'U', 'L', 'T'};
 constexpr uint32_t kVersion = 1;
 // A store file holds settings, not data: anything bigger is not ours.
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+constexpr qint64 kMaxFileSize = TTokvaultFile::MaxFileSize;
 constexpr int kLockWaitMs = 10000;
 constexpr int kStaleLockMs = 30000;
 
@@ -142,6 +142,33 @@ bool TakeLock(QLockFile &lock)
     return true;
 }
 
+// Lays changes over values: an invalid value removes its key.
+void ApplyChanges(const QHash<QString, QVariant> &changes, QHash<QString, QVariant> &values)
+{
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        if (it.value().isValid())
+            values.insert(it.key(), it.value());
+        else
+            values.remove(it.key());
+    }
+}
+
+bool SameValue(const QVariant &a, const QVariant &b) { return a.metaType() == b.metaType() && a == b; }
+
+// Adds to changes what turns before into after.
+void RecordChanges(const QHash<QString, QVariant> &before, const QHash<QString, QVariant> &after,
+                   QHash<QString, QVariant> &changes)
+{
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        const auto found = before.constFind(it.key());
+        if (found == before.constEnd() || !SameValue(*found, it.value()))
+            changes.insert(it.key(), it.value());
+    }
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        if (!after.contains(it.key()))
+            changes.insert(it.key(), QVariant());
+}
+
 QString &OverridePath()
 {
     static QString path;
@@ -239,19 +266,24 @@ void TTokvaultFile::readLocked(const FileIdentity &identity)
     lastRead_ = identity;
     damaged_ = false;
     values_.clear();
-    if (!identity.exists)
+    if (!identity.exists) {
+        ApplyChanges(pending_, values_);
         return;
+    }
     QFile file(path_);
     QByteArray bytes;
     bool readable = file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileSize;
     if (readable)
         bytes = file.read(kMaxFileSize + 1);
     file.close();
-    if (readable && Deserialise(bytes, values_))
+    if (readable && Deserialise(bytes, values_)) {
+        ApplyChanges(pending_, values_);
         return;
+    }
 
     damaged_ = true;
     values_.clear();
+    ApplyChanges(pending_, values_);
     if (identity == lastReportedDamage_)
         return;
     lastReportedDamage_ = identity;
@@ -291,31 +323,48 @@ bool TTokvaultFile::lastReadDamaged()
     return damaged_;
 }
 
+bool TTokvaultFile::keepUnwritten(QHash<QString, QVariant> &&updated, const QString &why)
+{
+    RecordChanges(values_, updated, pending_);
+    values_ = std::move(updated);
+    Report(QStringLiteral("settings store: %1 %2; the change is kept in this program only until the next save")
+               .arg(why, path_));
+    return false;
+}
+
 bool TTokvaultFile::modifyLocked(const std::function<bool(QHash<QString, QVariant> &)> &change)
 {
     const QFileInfo info(path_);
     QDir().mkpath(info.absolutePath());
     QLockFile lock(path_ + QStringLiteral(".lock"));
     lock.setStaleLockTime(kStaleLockMs);
-    if (!TakeLock(lock)) {
-        refreshLocked();
-        change(values_);
-        Report(QStringLiteral("settings store: cannot lock %1; the change is kept in this program only").arg(path_));
-        return false;
-    }
-    // Another process may have written since the last read; start from its values.
+    const bool locked = TakeLock(lock);
+    // Another process may have written since the last read; start from its
+    // values, with the changes this program could not save yet laid over them.
     refreshLocked();
     QHash<QString, QVariant> updated = values_;
-    if (!change(updated))
-        return true;
+    const bool changed = change(updated);
+    if (!changed && (!locked || pending_.isEmpty()))
+        return locked;
 
-    if (!SaveBytesAtomically(path_, Serialise(updated))) {
-        values_ = updated;
-        Report(QStringLiteral("settings store: cannot write %1; the change is kept in this program only").arg(path_));
+    const QByteArray bytes = Serialise(updated);
+    if (bytes.size() > kMaxFileSize) {
+        // No reader would take such a file: it would be read as damaged and
+        // every other setting lost. The change is refused whole.
+        Report(QStringLiteral("settings store: a change to %1 is refused: the store would grow to %2 bytes, "
+                              "more than the %3 a store may hold")
+                   .arg(path_)
+                   .arg(bytes.size())
+                   .arg(kMaxFileSize));
         return false;
     }
+    if (!locked)
+        return keepUnwritten(std::move(updated), QStringLiteral("cannot lock"));
+    if (!SaveBytesAtomically(path_, bytes))
+        return keepUnwritten(std::move(updated), QStringLiteral("cannot write"));
     QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     values_ = std::move(updated);
+    pending_.clear();
     damaged_ = false;
     lastRead_ = identityNow();
     everRead_ = true;
@@ -329,7 +378,7 @@ bool TTokvaultFile::setValue(const QString &key, const QVariant &value)
         if (!value.isValid())
             return values.remove(key) > 0;
         const auto found = values.constFind(key);
-        if (found != values.constEnd() && found->metaType() == value.metaType() && *found == value)
+        if (found != values.constEnd() && SameValue(*found, value))
             return false;
         values.insert(key, value);
         return true;

@@ -41,11 +41,17 @@ public:
 
     QString path() const { return path_; }
 
+    // The largest store file a reader takes; a change that would make the
+    // file larger is refused.
+    static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+
     // The stored value of a key, or an invalid QVariant when none is stored.
     QVariant value(const QString &key);
     // Stores one value (an invalid QVariant removes the key). False when the
-    // file could not be locked or written; the value is then kept in this
-    // process only.
+    // file could not be locked or written: the change is then kept in this
+    // process, laid over every later read of the file, and written with the
+    // next change that is saved. False too, with nothing changed, when the
+    // saved store would be larger than a store may be (64 MB).
     bool setValue(const QString &key, const QVariant &value);
     // Replaces a value by a function of the stored one, all under the lock, so
     // that counters raised by several processes at once lose no step.
@@ -75,12 +81,16 @@ private:
     void refreshLocked();
     void readLocked(const FileIdentity &identity);
     // Takes the lock file, reads the latest values, lets change alter them and
-    // writes them back when it reports a change.
+    // writes them back when it reports a change or changes wait unsaved.
     bool modifyLocked(const std::function<bool(QHash<QString, QVariant> &)> &change);
+    // Keeps values that could not be saved, and what they change, in memory.
+    bool keepUnwritten(QHash<QString, QVariant> &&updated, const QString &why);
 
     QString path_;
     QMutex mutex_;
     QHash<QString, QVariant> values_;
+    // Changes not saved yet (an invalid value removes its key).
+    QHash<QString, QVariant> pending_;
     FileIdentity lastRead_;
     bool everRead_ = false;
     bool damaged_ = false;

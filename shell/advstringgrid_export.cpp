@@ -432,12 +432,14 @@ public:
     {
         listType_ = grid_._CurrentListType();
         D_ = std::max(0, grid_.RulerAndPlotFeatures.divisions);
-        statisticsList_ = listType_ == 19;
+        statisticsList_ = IsListKind(listType_, TListKind::Statistics);
         totals_ = ColumnTotalsShown(grid_) && !statisticsList_;
         grid_.GetGridHeaders(listType_, grid_.grid_headers, grid_.CurrentMVList);
         bottom_ = totals_ ? D_ + 9 : 2;
         offset_ = totals_ ? 4 : 2;
-        periods_ = listType_ == 20 ? std::clamp(grid_.OverallTimeLineData.period_count, 0, MaxTimeLinePeriods) : 0;
+        periods_ = IsListKind(listType_, TListKind::Timeline)
+                       ? std::clamp(grid_.OverallTimeLineData.period_count, 0, MaxTimeLinePeriods)
+                       : 0;
         int lastDataRow = 0;
         for (int r : rows_)
             lastDataRow = std::max(lastDataRow, grid_.GridRowToDataRow(r));
@@ -478,9 +480,12 @@ private:
     std::shared_ptr<TCell> cellAt(int row, int column) { return SpreadWorkbookCell(row, column, spread_, file); }
 
     // A time-line column spreads its periods over two columns each.
-    bool isTimeLine(int c) { return listType_ == 20 && heading(c).Alignment == 4; }
+    bool isTimeLine(int c) { return IsListKind(listType_, TListKind::Timeline) && heading(c).Alignment == 4; }
     // Plot lists keep their division headings on a sheet of their own.
-    bool hasPlotSheet() const { return listType_ == 11 || listType_ == 12; }
+    bool hasPlotSheet() const
+    {
+        return IsListKind(listType_, TListKind::KeyWordsPlot) || IsListKind(listType_, TListKind::ConcordancePlot);
+    }
 
     void addSheets()
     {

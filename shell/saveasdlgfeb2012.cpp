@@ -1,5 +1,6 @@
 #include "shell/saveasdlgfeb2012.h"
 
+#include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef.h"
 #include "outside/mdef_mini.h"
@@ -107,6 +108,23 @@ QList<int32_t> ExportNumberList(const QString &text, int kind, int limit)
     return QList<int32_t>(found.begin(), found.end());
 }
 
+QString SaveAsBackupFilename(const QString &fileName)
+{
+    static const QString backupSuffix = QStringLiteral("BAK");
+    const QFileInfo info(fileName);
+    const QString base = info.completeBaseName();
+    const QString wholeName = fileName + QLatin1Char('.') + backupSuffix;
+    if (base.isEmpty() || info.suffix().compare(backupSuffix, Qt::CaseInsensitive) == 0)
+        return wholeName;
+    const QFileInfoList inFolder = info.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &other : inFolder) {
+        if (other.fileName() != info.fileName() && other.completeBaseName() == base &&
+            other.suffix().compare(backupSuffix, Qt::CaseInsensitive) != 0)
+            return wholeName;
+    }
+    return info.absolutePath() + QLatin1Char('/') + base + QLatin1Char('.') + backupSuffix;
+}
+
 QString DefaultExtFromSaveASFormat(int format, int listType)
 {
     switch (format) {
@@ -208,7 +226,7 @@ void TSaveAsTxtDlgFeb2012::SetupSaveAs(int aSaveASCharacters, const QString &AIn
                                                    : QString(_MVIncludeHeadersAndHeadings));
 
     flist_type = uint8_t(AListType);
-    const bool conc = AListType == 10;
+    const bool conc = IsListKind(AListType, TListKind::Concordance);
     ConcCharactersSpin->setVisible(conc);
     ConcCharactersLabel->setVisible(conc);
     ConcCharactersSpin->setValue(SaveAsConcCharacters);
@@ -352,11 +370,9 @@ void TSaveAsTxtDlgFeb2012::BtnOKClick()
         if (!NotifyConfirm(windowTitle(), QStringLiteral("%1 exists. Overwrite it, keeping the old one as .BAK?")
                                               .arg(name)))
             return;
-        const QFileInfo info(name);
-        const QString bak = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".BAK");
-        if (QFileInfo::exists(bak))
-            QFile::remove(bak);
-        if (!QFile::rename(name, bak)) {
+        // A failed or stopped export then leaves the old file where it was.
+        const QString bak = SaveAsBackupFilename(name);
+        if (!CopyFileAtomically(name, bak)) {
             // Without the backup the old file would be lost: stay open.
             NotifyMessage(TNoticeKind::Error, windowTitle(),
                           QStringLiteral("Could not keep %1 as %2.").arg(name, bak));

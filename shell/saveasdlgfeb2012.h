@@ -68,6 +68,13 @@ QList<int32_t> ExportNumberList(const QString &text, int kind, int limit);
 // with a letter or "_" gets a leading "_".
 QString LegalXMLElementTypeNamefromString(const QString &text);
 
+// Where an existing file is kept when a save replaces it: the name with its
+// extension changed to ".BAK" ("list.txt" gives "list.BAK"), unless another
+// file in the folder has the same name before its extension ("list.xls"
+// beside "list.txt") and so would keep its own old copy there too; then the
+// whole name gets ".BAK" added ("list.txt.BAK"), as does a ".BAK" file itself.
+QString SaveAsBackupFilename(const QString &fileName);
+
 // The file extension (no dot) of an export format for a list type.
 QString DefaultExtFromSaveASFormat(int format, int listType);
 
@@ -79,7 +86,8 @@ public:
                      int aRows, int AListType, int Aextra_headers);
     // Collects the choices; the dialog's result is mrOk, or stays mrNone
     // (the dialog stays open) for an empty name, a refused overwrite or a
-    // backup that could not be made.
+    // backup that could not be made. The backup of an existing target is a
+    // copy: the old file stays at its name until an export replaces it whole.
     void BtnOKClick();
     void BtnHelpClick();
     void FormatChange();

@@ -7,6 +7,7 @@
 #include "outside/binary_stream.h"
 
 #include "testsupport.h"
+#include "unprivileged_run.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -338,8 +339,11 @@ TEST_F(PreParsedCopies, BrokenOffRunLeavesNoCopy)
 
 TEST_F(PreParsedCopies, ReadOnlyFolderGetsNoCopy)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not bind the superuser";
+    if (geteuid() == 0) {
+        // Folder permissions do not bind the superuser.
+        testsupport::ExpectThisTestPassesUnprivileged();
+        return;
+    }
     ScratchDir dir;
     const QString path = dir.write("t.txt", QByteArray("one two\n"));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);

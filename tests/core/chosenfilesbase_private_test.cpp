@@ -7,6 +7,7 @@
 #include "outside/my_types.h"
 #include "outside/sysutils_format.h"
 #include "testsupport.h"
+#include "unprivileged_run.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -693,8 +694,11 @@ TEST_F(ChosenTextsWalk, DamagedArchivesAndMissingFoldersAreReportedAndSkipped)
 
 TEST_F(ChosenTextsWalk, UnreadableFoldersAreReportedAndSkipped)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "every folder is readable to root";
+    if (::geteuid() == 0) {
+        // Every folder is readable to root.
+        testsupport::ExpectThisTestPassesUnprivileged();
+        return;
+    }
     const QString locked = root + QStringLiteral("/sub1");
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
     TSharedChosenFilesClass set(false, {}, 10);

@@ -780,6 +780,35 @@ TEST_F(ExportTest, AFailingListLeavesTheTargetAsItWas)
     }
 }
 
+TEST_F(ExportTest, AFailedExportOverAnOldFileLeavesItAtItsNameWithItsBackup)
+{
+    struct Case { int format; const char *name; const char *backup; std::function<bool(TMVAdvStringGrid &, const QString &)> save; };
+    const Case cases[] = {
+        {0, "old.txt", "old.BAK", SaveToTXT}, {1, "old.xml", "old.BAK", SaveToXML},
+        {3, "old.rtf", "old.BAK", SaveToRTF}, {2, "old.xls", "old.BAK", SaveToXLS},
+    };
+    for (const Case &c : cases) {
+        testsupport::ScratchDir here;
+        const QString target = here.write(QString::fromLatin1(c.name), "the old file");
+        ASSERT_TRUE(Choose(c.format, target, {}, QStringLiteral("1-3"))) << c.name;  // overwrite: yes
+        win.Grid().On_DataTweak = [](TMVAdvStringGrid *, int, int row, grid_alternatives, bool, drawgrid_data_rec &) {
+            if (row == 2)
+                throw std::runtime_error("the list went away");
+        };
+        EXPECT_FALSE(c.save(win.Grid(), target)) << c.name;
+        win.Grid().On_DataTweak = nullptr;
+        EXPECT_EQ(testsupport::ScratchDir::read(target), "the old file") << c.name;
+        EXPECT_EQ(testsupport::ScratchDir::read(here.file(QString::fromLatin1(c.backup))), "the old file") << c.name;
+        EXPECT_EQ(QDir(here.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << c.name;
+
+        // The next export that works replaces it; the backup keeps the old one.
+        ASSERT_TRUE(Choose(c.format, target, {}, QStringLiteral("1-3"))) << c.name;
+        EXPECT_TRUE(c.save(win.Grid(), target)) << c.name;
+        EXPECT_NE(testsupport::ScratchDir::read(target), "the old file") << c.name;
+        EXPECT_EQ(testsupport::ScratchDir::read(here.file(QString::fromLatin1(c.backup))), "the old file") << c.name;
+    }
+}
+
 TEST_F(ExportTest, ASaveThatCannotBeWrittenSaysSo)
 {
     const QString target = dir.file(QStringLiteral("gone/out.txt"));

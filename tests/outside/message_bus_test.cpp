@@ -260,6 +260,7 @@ TEST(MessageBus, ProcessesOfAnotherUserAreKeptOut)
 namespace {
 const char *const kTargetVar = "MESSAGE_BUS_TEST_TARGET";
 const char *const kTempVar = "MESSAGE_BUS_TEST_TMPDIR";
+const char *const kRuntimeVar = "MESSAGE_BUS_TEST_RUNTIME";
 constexpr int kChildPosts = 200;
 }  // namespace
 
@@ -270,9 +271,11 @@ TEST(MessageBusChild, PostsToTheParent)
     const QByteArray target = qgetenv(kTargetVar);
     if (target.isEmpty())
         GTEST_SKIP() << "runs only as a child process";
-    // Every test program has a temporary folder of its own; the sockets are
-    // found under the parent's.
+    // Every test program has temporary and runtime folders of its own; the
+    // sockets are found under the parent's, as a program's children find
+    // them under the session's.
     qputenv("TMPDIR", qgetenv(kTempVar));
+    qputenv("XDG_RUNTIME_DIR", qgetenv(kRuntimeVar));
     const TWindowHandle handle = target.toLongLong();
     ASSERT_TRUE(IsWindowHandleAlive(handle));
     EXPECT_FALSE(IsOwnWindowHandle(handle));
@@ -281,13 +284,16 @@ TEST(MessageBusChild, PostsToTheParent)
     EXPECT_EQ(SendMessage(handle, 1252, 4, 0), 1252 + 4);
 }
 
-TEST(MessageBus, AnotherProcessPostsInOrderAndSends)
+namespace {
+// Runs the child test above against the recorder's handle and checks that
+// every post and the send arrived.
+void ExpectAChildReaches(Recorder &r)
 {
-    Recorder r;
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kTargetVar), QString::number(r.handle));
     env.insert(QString::fromLatin1(kTempVar), QDir::tempPath());
+    env.insert(QString::fromLatin1(kRuntimeVar), qEnvironmentVariable("XDG_RUNTIME_DIR"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MessageBusChild.*")});
@@ -296,6 +302,15 @@ TEST(MessageBus, AnotherProcessPostsInOrderAndSends)
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
     QCoreApplication::processEvents();
     ASSERT_EQ(r.got.size(), kChildPosts + 1);
+}
+}  // namespace
+
+TEST(MessageBus, AnotherProcessPostsInOrderAndSends)
+{
+    Recorder r;
+    ExpectAChildReaches(r);
+    if (r.got.size() != kChildPosts + 1)
+        return;
     // A send is handled at once, ahead of posts still queued; the posts keep
     // their order.
     QList<Received> posts;
@@ -314,6 +329,24 @@ TEST(MessageBus, AnotherProcessPostsInOrderAndSends)
     EXPECT_NE(childPid, ::getpid());
     for (int i = 0; i < kChildPosts; ++i)
         EXPECT_EQ(posts.at(i), (Received{1025, i, childPid})) << i;
+}
+
+// Another local user may make the usual folder name under the shared
+// temporary folder before the suite does; the programs still reach each other.
+TEST(MessageBus, ANameTakenUnderTheTemporaryFolderLeavesTheProgramsConnected)
+{
+    const QString usual = QDir::tempPath() + QStringLiteral("/textwork-") + QString::number(::getuid());
+    QDir(usual).removeRecursively();
+    {
+        QFile squatter(usual);
+        ASSERT_TRUE(squatter.open(QIODevice::WriteOnly));
+    }
+    {
+        Recorder r;
+        ExpectAChildReaches(r);
+    }
+    EXPECT_TRUE(QFileInfo(usual).isFile());
+    QFile::remove(usual);
 }
 
 // A message queued for a handle that is unregistered before the event loop

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -322,6 +323,86 @@ TEST_F(TokvaultStore, TwoStoresOnOneFileSeeEachOthersChangesAndLoseNone)
     EXPECT_FALSE(first.value(QStringLiteral("a")).isValid());
 }
 
+namespace {
+// The values in the store file as a fresh reader finds them.
+QHash<QString, QVariant> StoredValues(const QString &path)
+{
+    QHash<QString, QVariant> values;
+    EXPECT_TRUE(TTokvaultFile::Deserialise(testsupport::ScratchDir::read(path), values));
+    return values;
+}
+}  // namespace
+
+TEST_F(TokvaultStore, AChangeThatCouldNotBeLockedOutlivesOtherWritersAndIsSavedNextTime)
+{
+    TTokvaultFile mine(path);
+    TTokvaultFile other(path);  // stands for another program on the same file
+    ASSERT_TRUE(mine.setValue(QStringLiteral("x"), 1));
+    ASSERT_TRUE(mine.setValue(QStringLiteral("old"), 5));
+    {
+        // Another program holds the lock for longer than a writer waits.
+        QLockFile holder(path + QStringLiteral(".lock"));
+        ASSERT_TRUE(holder.tryLock(0));
+        EXPECT_FALSE(mine.setValue(QStringLiteral("x"), 2));
+        EXPECT_FALSE(mine.removeKeys([](const QString &key) { return key == QLatin1String("old"); }));
+    }
+    EXPECT_EQ(mine.value(QStringLiteral("x")), QVariant(2));
+    EXPECT_FALSE(mine.value(QStringLiteral("old")).isValid());
+    EXPECT_EQ(other.value(QStringLiteral("x")), QVariant(1)) << "nothing reached the file";
+
+    // The other program writes; this one reads the file again and keeps its own changes over it.
+    ASSERT_TRUE(other.setValue(QStringLiteral("y"), QStringLiteral("theirs")));
+    EXPECT_EQ(mine.value(QStringLiteral("y")), QVariant(QStringLiteral("theirs")));
+    EXPECT_EQ(mine.value(QStringLiteral("x")), QVariant(2));
+    EXPECT_FALSE(mine.value(QStringLiteral("old")).isValid());
+    EXPECT_EQ(mine.values().size(), 2);
+
+    // The next save takes the kept changes along.
+    ASSERT_TRUE(mine.setValue(QStringLiteral("z"), true));
+    QHash<QString, QVariant> expected;
+    expected.insert(QStringLiteral("x"), 2);
+    expected.insert(QStringLiteral("y"), QStringLiteral("theirs"));
+    expected.insert(QStringLiteral("z"), true);
+    EXPECT_EQ(StoredValues(path), expected);
+    EXPECT_EQ(other.values(), expected);
+
+    // Once saved, they no longer override what others write.
+    ASSERT_TRUE(other.setValue(QStringLiteral("x"), 3));
+    EXPECT_EQ(mine.value(QStringLiteral("x")), QVariant(3));
+}
+
+TEST_F(TokvaultStore, AChangeThatWouldOutgrowTheStoreIsRefusedAndTheRestKept)
+{
+    TTokvaultFile mine(path);
+    TTokvaultFile other(path);
+    ASSERT_TRUE(mine.setValue(QStringLiteral("a"), 1));
+    // Magic, version, count and CRC, then the entry "big": key length, three
+    // units, kind, value length.
+    constexpr qint64 overhead = 8 + 4 + 4 + 4 + (4 + 3 * 2 + 1 + 4);
+    const qint64 fitting = TTokvaultFile::MaxFileSize - overhead - (4 + 2 + 1 + 4);  // room for "a" too
+
+    const QByteArray before = testsupport::ScratchDir::read(path);
+    EXPECT_FALSE(mine.setValue(QStringLiteral("big"), QByteArray(fitting + 1, 'x')));
+    EXPECT_EQ(testsupport::ScratchDir::read(path), before) << "the file is left as it was";
+    EXPECT_FALSE(mine.value(QStringLiteral("big")).isValid()) << "a refused change is not kept either";
+    EXPECT_FALSE(mine.update(QStringLiteral("a"), [&](const QVariant &) { return QVariant(QString(TTokvaultFile::MaxFileSize / 2, u'y')); }));
+    EXPECT_EQ(mine.value(QStringLiteral("a")), QVariant(1));
+
+    ASSERT_TRUE(other.setValue(QStringLiteral("b"), 2));
+    EXPECT_EQ(mine.value(QStringLiteral("a")), QVariant(1));
+    EXPECT_EQ(mine.value(QStringLiteral("b")), QVariant(2));
+    EXPECT_FALSE(mine.lastReadDamaged());
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".damaged")));
+
+    // A store of exactly the largest size is saved and read back.
+    ASSERT_TRUE(other.removeKeys([](const QString &key) { return key == QLatin1String("b"); }));
+    ASSERT_TRUE(mine.setValue(QStringLiteral("big"), QByteArray(fitting, 'x')));
+    EXPECT_EQ(QFileInfo(path).size(), TTokvaultFile::MaxFileSize);
+    EXPECT_EQ(other.value(QStringLiteral("big")).toByteArray().size(), fitting);
+    EXPECT_EQ(other.value(QStringLiteral("a")), QVariant(1));
+    EXPECT_FALSE(other.lastReadDamaged());
+}
+
 TEST(TokvaultFileFormat, BytesMatchTheLayout)
 {
     QHash<QString, QVariant> values;
@@ -427,6 +508,7 @@ constexpr int kChildSteps = 40;
 const char *const kChildStoreVar = "TOKVAULT_TEST_CHILD_STORE";
 const char *const kChildNameVar = "TOKVAULT_TEST_CHILD_NAME";
 const char *const kChildTempVar = "TOKVAULT_TEST_CHILD_TMPDIR";
+const char *const kChildRuntimeVar = "TOKVAULT_TEST_CHILD_RUNTIME";
 }  // namespace
 
 // Run only as a child of the test below: raises the shared counter and sets
@@ -438,8 +520,9 @@ TEST(TokvaultChild, WritesBesideAnotherProcess)
     const QString name = QString::fromLocal8Bit(qgetenv(kChildNameVar));
     if (store.isEmpty())
         GTEST_SKIP() << "runs only as a child process";
-    // The parent's message-bus sockets lie under its temporary folder.
+    // The parent's message-bus sockets lie under its runtime folder.
     qputenv("TMPDIR", qgetenv(kChildTempVar));
+    qputenv("XDG_RUNTIME_DIR", qgetenv(kChildRuntimeVar));
     SetTokvaultFilename(QString::fromLocal8Bit(store));
     ASSERT_EQ(GetTokvaultValue(-1, QStringLiteral("FromParent")), QVariant(QStringLiteral("hello")));
     // The parent plays the shell: its window, recorded in the store, takes posts.
@@ -470,6 +553,7 @@ TEST_F(TokvaultStore, TwoProcessesWritingAtOnceLoseNothing)
         env.insert(QString::fromLatin1(kChildStoreVar), path);
         env.insert(QString::fromLatin1(kChildNameVar), QString::fromLatin1(name));
         env.insert(QString::fromLatin1(kChildTempVar), QDir::tempPath());
+        env.insert(QString::fromLatin1(kChildRuntimeVar), qEnvironmentVariable("XDG_RUNTIME_DIR"));
         child->setProcessEnvironment(env);
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child->start(QCoreApplication::applicationFilePath(),

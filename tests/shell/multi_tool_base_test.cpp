@@ -453,6 +453,7 @@ namespace {
 
 const char *const kProgramStore = "MINIMAL_PROGRAM_STORE";
 const char *const kProgramTemp = "MINIMAL_PROGRAM_TMPDIR";
+const char *const kProgramRuntime = "MINIMAL_PROGRAM_RUNTIME";
 const char *const kProgramMode = "MINIMAL_PROGRAM_MODE";
 const char *const kProgramResult = "MINIMAL_PROGRAM_RESULT";
 
@@ -468,6 +469,7 @@ TEST(MinimalProgram, Runs)
     if (mode.isEmpty())
         GTEST_SKIP() << "runs only as a child process";
     qputenv("TMPDIR", qgetenv(kProgramTemp));
+    qputenv("XDG_RUNTIME_DIR", qgetenv(kProgramRuntime));
     SetTokvaultFilename(QString::fromLocal8Bit(qgetenv(kProgramStore)));
 
     StartUpSuiteGui(kTool);
@@ -527,6 +529,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kProgramStore), Tokvault().path());
         env.insert(QString::fromLatin1(kProgramTemp), QDir::tempPath());
+        env.insert(QString::fromLatin1(kProgramRuntime), qEnvironmentVariable("XDG_RUNTIME_DIR"));
         env.insert(QString::fromLatin1(kProgramMode), QString::fromLatin1(mode));
         env.insert(QString::fromLatin1(kProgramResult), dir.file(QStringLiteral("result.txt")));
         for (const QString &key : extra.keys())

@@ -10,11 +10,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 TEST(SaveAsTexts, RowsAndColumns)
 {
@@ -119,7 +123,8 @@ TEST_F(SaveAsDialogTest, EmptyNameStaysOpenAndOverwriteKeepsABackup)
     dlg.FileNameEdit->setText(target);
     dlg.BtnOKClick();
     EXPECT_EQ(dlg.ModalResult(), mrOk);
-    EXPECT_FALSE(QFile::exists(target));
+    // The old file stays at its name until an export replaces it whole.
+    EXPECT_EQ(testsupport::ScratchDir::read(target), "old");
     QFile bak(dir.path() + QStringLiteral("/old.BAK"));
     ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
     EXPECT_EQ(bak.readAll(), "old");
@@ -184,6 +189,76 @@ TEST_F(SaveAsDialogTest, ABackupThatCannotBeMadeKeepsTheDialogOpen)
     EXPECT_EQ(testsupport::ScratchDir::read(target), "old");
     ASSERT_FALSE(notes.notices.isEmpty());
     EXPECT_TRUE(notes.notices.last().text.contains(QStringLiteral("kept.BAK"))) << notes.notices.last().text.toStdString();
+}
+
+TEST(SaveAsBackup, NamesOfDifferentFilesNeverClash)
+{
+    struct Case {
+        const char *what;
+        QStringList inFolder;  // files; a name ending in "/" is a folder
+        const char *target;
+        const char *backup;
+    };
+    const Case cases[] = {
+        {"alone", {"list.txt"}, "list.txt", "list.BAK"},
+        {"beside its own old backup", {"list.txt", "list.BAK"}, "list.txt", "list.BAK"},
+        {"beside a file of the same name", {"list.txt", "list.xls"}, "list.txt", "list.txt.BAK"},
+        {"the other of the two", {"list.txt", "list.xls", "list.BAK"}, "list.xls", "list.xls.BAK"},
+        {"beside the same name without an extension", {"list.txt", "list"}, "list.txt", "list.txt.BAK"},
+        {"without an extension, alone", {"list"}, "list", "list.BAK"},
+        {"without an extension, beside another", {"list", "list.txt"}, "list", "list.BAK"},
+        {"two dots", {"list.tar.gz", "list.tar.txt", "list.gz"}, "list.tar.gz", "list.tar.gz.BAK"},
+        {"a backup itself", {"list.BAK"}, "list.BAK", "list.BAK.BAK"},
+        {"a lower-case backup beside it", {"list.txt", "list.bak"}, "list.txt", "list.BAK"},
+        {"a folder of the same name", {"list.txt", "list.d/"}, "list.txt", "list.BAK"},
+        {"a hidden file", {".list"}, ".list", ".list.BAK"},
+        {"a name that is a pattern", {"[a]*.txt", "x.txt"}, "[a]*.txt", "[a]*.BAK"},
+    };
+    for (const Case &c : cases) {
+        testsupport::ScratchDir dir;
+        for (const QString &name : c.inFolder) {
+            if (name.endsWith(u'/'))
+                ASSERT_TRUE(QDir().mkpath(dir.file(name)));
+            else
+                dir.write(name, "x");
+        }
+        EXPECT_EQ(SaveAsBackupFilename(dir.file(QString::fromLatin1(c.target))),
+                  dir.file(QString::fromLatin1(c.backup)))
+            << c.what;
+    }
+}
+
+TEST_F(SaveAsDialogTest, OneFilesBackupNeverReplacesAnothersAndTheOldFileStays)
+{
+    const QString text = dir.write(QStringLiteral("list.txt"), "old text");
+    auto overwrite = [&](int format, const QString &target) {
+        Setup(TGridRect{});
+        dlg.FileTypeCombo->setCurrentIndex(format);
+        dlg.FileNameEdit->setText(target);
+        dlg.BtnOKClick();
+        return dlg.ModalResult() == mrOk;
+    };
+    ASSERT_TRUE(overwrite(0, text));
+    EXPECT_EQ(testsupport::ScratchDir::read(dir.file(QStringLiteral("list.BAK"))), "old text");
+    EXPECT_EQ(testsupport::ScratchDir::read(text), "old text");
+
+    const QString book = dir.write(QStringLiteral("list.xls"), "old book");
+    ASSERT_TRUE(overwrite(2, book));
+    EXPECT_EQ(testsupport::ScratchDir::read(dir.file(QStringLiteral("list.xls.BAK"))), "old book");
+    EXPECT_EQ(testsupport::ScratchDir::read(dir.file(QStringLiteral("list.BAK"))), "old text");
+    EXPECT_EQ(testsupport::ScratchDir::read(book), "old book");
+
+    // A private file's copy is as private from the start.
+    ASSERT_TRUE(QFile::setPermissions(text, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(overwrite(0, text));
+    EXPECT_EQ(testsupport::ScratchDir::read(dir.file(QStringLiteral("list.txt.BAK"))), "old text");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.file(QStringLiteral("list.txt.BAK"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("list.BAK"), QStringLiteral("list.txt"), QStringLiteral("list.txt.BAK"),
+                           QStringLiteral("list.xls"), QStringLiteral("list.xls.BAK")}))
+        << "no temporary copy is left";
 }
 
 TEST(ExcelUtils, SheetOfCell)

@@ -141,7 +141,8 @@ TEST_F(SmallProgramIni, FirstStartOrADamagedFileKeepsTheDefaults)
     ASSERT_TRUE(QDir().mkpath(GetUserFolder()));
     QFile damaged(SmallProgramIniFilename(true));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write(QByteArray("\xFF\xFE[\0C\0h\0\x00\xD8=\0\xFF", 15));
+    // A UTF-16 byte-order mark, "[Ch", a lone high surrogate, "=" and half a unit.
+    damaged.write(testsupport::hexBytes("FF FE 5B 00 43 00 68 00 00 D8 3D 00 FF"));
     damaged.close();
     SmallForm afterDamage;
     EXPECT_NO_THROW(LoadFormState(&afterDamage.form, true));

@@ -780,9 +780,9 @@ TEST(ContrastorProgram, OpensItsWindowOffscreenAndUnderX)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir.file(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.file(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.file(QStringLiteral("runtime")));
-    // The window handles' sockets live under the temporary folder: the child
+    // The window handles' sockets live under the runtime folder: the child
     // shares this process's, so that its handle is seen to be alive here.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
     env.insert(QStringLiteral("TMPDIR"), QDir::tempPath());
     SetTokvaultFilename(store);
 
