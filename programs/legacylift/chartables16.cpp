@@ -10,10 +10,10 @@ namespace {
 
 // Reads a table written as the codes are listed: numbers, single letters
 // "A" to "Z" (themselves), and ranges "192-223" or "A-Z".
-std::vector<uint8_t> codes(const char *spec)
+std::vector<uint8_t> codes(const char *list)
 {
     std::vector<uint8_t> out;
-    const QList<QByteArray> tokens = QByteArray(spec).simplified().split(' ');
+    const QList<QByteArray> tokens = QByteArray(list).simplified().split(' ');
     auto value = [](const QByteArray &token) {
         if (token.size() == 1 && token[0] >= 'A' && token[0] <= 'Z')
             return int(uint8_t(token[0]));
