@@ -415,3 +415,16 @@ TEST(CollocateList, EveryKeySortsAndAMissingPositionComparesEqual)
         EXPECT_EQ(f.list().Count(), 3) << key;
     }
 }
+
+TEST(CollocateTree, WordsWithNulsAndLoneSurrogatesAreKeptByCodeUnits)
+{
+    TTreeFixture f;
+    const QString nul = QString(QStringLiteral("a")) + QChar(u'\0') + QStringLiteral("b");
+    const QString surrogate = QString(QChar(0xD800)) + QStringLiteral("z");
+    f.Add(nul, 49);
+    f.Add(QStringLiteral("a"), 49);
+    f.Add(surrogate, 49);
+    f.Add(QString(3000, QLatin1Char('x')), 49);
+    const QStringList rows = f.Rows();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("a"), nul, QString(3000, QLatin1Char('x')), surrogate}));
+}
