@@ -428,3 +428,21 @@ TEST(CollocateTree, WordsWithNulsAndLoneSurrogatesAreKeptByCodeUnits)
     const QStringList rows = f.Rows();
     EXPECT_EQ(rows, (QStringList{QStringLiteral("a"), nul, QString(3000, QLatin1Char('x')), surrogate}));
 }
+
+TEST(CollocateList, WordAndSearchWordCells)
+{
+    TDocWithLists f;
+    TCollocateEntryRec32 d = Row(QStringLiteral("went"), 2, {}, 0, QStringLiteral("GO"));
+    d.is_lemmatised = 1;
+    d.prefix = QStringLiteral("<");
+    f.list().Add(EntryOf(f.list(), d));
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("dog"), 2, {}, 0, QStringLiteral("GO"))));
+    int32_t row = 1;
+    const drawgrid_data_rec word = f.list().DrawgridDataRec(CollocWordColumn, row, 4, false);
+    EXPECT_EQ(word.Text, QStringLiteral("went"));
+    EXPECT_TRUE(word.Prefix.isEmpty());
+    EXPECT_EQ(word.LemmaDisplay, 1);
+    row = 2;
+    const drawgrid_data_rec sw = f.list().DrawgridDataRec(CollocSearchWordColumn, row, 4, false);
+    EXPECT_EQ(sw.Text, QStringLiteral("go"));
+}

@@ -234,3 +234,28 @@ TEST(Plotting, HitToHitAcrossRows)
     EXPECT_EQ(row, 2);
     EXPECT_EQ(list->GetPlotData(0).position, 3);
 }
+
+TEST(PlotList, PlotCellCopiesTheHitsOfItsRow)
+{
+    TPlotFixture f;
+    f.AddRow(1, 0, 1000, {});
+    f.AddRow(2, 0, 100, {50, 70});
+    f.list().ComputeOverall();
+    ASSERT_TRUE(f.list().overall_row_wanted);
+    struct {
+        int32_t gridRow;  // the grid's title row is row 0
+        int32_t points;
+        int32_t plotLength;
+    } cases[] = {{1, 2, 1000}, {2, 0, 1000}, {3, 2, 100}};
+    for (const auto &c : cases) {
+        int32_t row = c.gridRow;
+        const drawgrid_data_rec d = f.list().DrawgridDataRec(PlotGraphicColumn, row, 2, false);
+        EXPECT_EQ(d.DataType, PlotCellDataType) << c.gridRow;
+        EXPECT_EQ(d.PlotData.value.size(), c.points) << c.gridRow;
+        EXPECT_EQ(d.PlotLength, c.plotLength) << c.gridRow;
+        EXPECT_EQ(d.PlotLongestWords, 1000);
+        EXPECT_EQ(d.PlotAllWords, 1100);
+    }
+    int32_t row = 3;
+    EXPECT_EQ(f.list().DrawgridDataRec(PlotGraphicColumn, row, 2, false).PlotData.value.at(1).position, 70);
+}
