@@ -446,3 +446,17 @@ TEST(CollocateList, WordAndSearchWordCells)
     const drawgrid_data_rec sw = f.list().DrawgridDataRec(CollocSearchWordColumn, row, 4, false);
     EXPECT_EQ(sw.Text, QStringLiteral("go"));
 }
+
+TEST(CollocateList, TheFirstColumnAfterThePositionsIsFormulaZero)
+{
+    TDocWithLists f;
+    f.doc->fSettings.CollocateHorizons = {2, 2};
+    f.list().ComputeLeftAndRightSpan();
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("dog"), 6, {1, 0, 4, 1, 7})));
+    ASSERT_TRUE(f.list().NewParseStringAdded(QStringLiteral("2*3")));
+    ASSERT_TRUE(f.list().NewParseStringAdded(QStringLiteral("2*5")));
+    EXPECT_FLOAT_EQ(f.list().NumericalData(13, 0), 7.0f);
+    EXPECT_FLOAT_EQ(f.list().NumericalData(14, 0), 6.0f);
+    EXPECT_FLOAT_EQ(f.list().NumericalData(15, 0), 10.0f);
+    EXPECT_FLOAT_EQ(f.list().NumericalData(16, 0), 1.0f);
+}

@@ -2,6 +2,7 @@
 
 #include "corpus/conc_seed_words.h"
 #include "corpus/pattern_list.h"
+#include "core/headingsU.h"
 #include "outside/generalruntime_const.h"
 
 #include <QLocale>
@@ -126,4 +127,14 @@ TEST(PatternTree, MinimumLengthIsExclusiveAndSeedsStayOut)
     EXPECT_EQ(kept, (QStringList{QStringLiteral("Quick:1"), QStringLiteral("quick:2")}));
     for (const QString &seed : ConcordanceSeedWords())
         EXPECT_FALSE(kept.join(QLatin1Char(' ')).contains(seed));
+}
+
+TEST(PatternsList, TheFirstComputedColumnIsTwelve)
+{
+    auto list = PatternList();
+    list->SetGridHeadings(MakeGridHeaderListForListType(ListTypeOf(TListKind::Patterns), 0, false));
+    list->Add(CreateEntry<TPatternEntry>(list.get(), true, SamplePattern()));
+    ASSERT_TRUE(list->NewParseStringAdded(QStringLiteral("2*3")));
+    EXPECT_FLOAT_EQ(list->NumericalData(11, 0), 12.0f);
+    EXPECT_FLOAT_EQ(list->NumericalData(12, 0), 6.0f);
 }
