@@ -61,17 +61,20 @@ T_WholeConcordHolder::T_WholeConcordHolder(list_type AThisList, const TConcordHo
     panic_mode = 0;
     ThisList = AThisList;
     GetConcSaveRec(fSettings);
-    auto plainList = [&](TListKind kind, uint8_t gridKind) {
-        return std::make_unique<TMVBaseList>(&EntryClassOf<TMVBaseListObject>, signature, unicode, codepage, lcid,
-                                             ListTypeOf(kind), gridKind);
-    };
-    fClusterList = plainList(TListKind::Clusters, PlainGridKind);
-    fConcPlotList = plainList(TListKind::ConcordancePlot, PlottingGridKind);
-    fPatternsList = plainList(TListKind::Patterns, PlainGridKind);
     fConcordanceList = std::make_unique<TConcordanceList>(&EntryClassOf<TConcordanceEntry>, this, signature, ThisList,
                                                           PlainGridKind);
-    fCollocateList = plainList(TListKind::Collocates, CollocateGridKind);
-    fTimeLineList = plainList(TListKind::Timeline, TimelineGridKind);
+    fClusterList = std::make_unique<TConcordanceClusterList>(&EntryClassOf<TConcordanceClusterEntry>, signature,
+                                                             unicode, codepage, lcid,
+                                                             ListTypeOf(TListKind::Clusters), PlainGridKind);
+    fConcPlotList = std::make_unique<TConcPlotList>(&EntryClassOf<TConcordancePlotEntry>, this, signature, unicode,
+                                                    codepage, lcid, ListTypeOf(TListKind::ConcordancePlot),
+                                                    PlottingGridKind);
+    fPatternsList = std::make_unique<TPatternsList>(&EntryClassOf<TPatternEntry>, signature, unicode, codepage, lcid,
+                                                    ListTypeOf(TListKind::Patterns), PlainGridKind);
+    fCollocateList = std::make_unique<TCollocateList>(&EntryClassOf<TCollocateEntry>, this, signature,
+                                                      ListTypeOf(TListKind::Collocates), CollocateGridKind);
+    fTimeLineList = std::make_unique<TTimelineList>(&EntryClassOf<TTimeLineEntry>, this, signature, unicode, codepage,
+                                                    lcid, ListTypeOf(TListKind::Timeline), TimelineGridKind);
     UnusedFiles.Clear();
     NotFoundFiles = TNotFoundFiles();
     if (TextSettings.lang_details.custom_sort > 0) {
@@ -142,7 +145,7 @@ void T_WholeConcordHolder::SettingsSummary(QStringList &ANotes)
 list_type_set T_WholeConcordHolder::GetModifiedLists()
 {
     list_type_set modified;
-    for (const TMVBaseList *list : {static_cast<TMVBaseList *>(fConcordanceList.get()), fClusterList.get(),
+    for (const TMVBaseList *list : std::initializer_list<TMVBaseList *>{static_cast<TMVBaseList *>(fConcordanceList.get()), fClusterList.get(),
                                     fConcPlotList.get(), fPatternsList.get(), fCollocateList.get(),
                                     fTimeLineList.get()}) {
         if (list && list->Modified() && list->ListType() < modified.size())
@@ -155,7 +158,7 @@ void T_WholeConcordHolder::SetUpGridHeadings()
 {
     const uint8_t basis = GetTimeLinePlotBase();
     const bool rounded = GetTimeLinePlotBaseRounding() != 0;
-    for (TMVBaseList *list : {fClusterList.get(), fPatternsList.get(), fConcPlotList.get(), fCollocateList.get(),
+    for (TMVBaseList *list : std::initializer_list<TMVBaseList *>{fClusterList.get(), fPatternsList.get(), fConcPlotList.get(), fCollocateList.get(),
                               fTimeLineList.get(), static_cast<TMVBaseList *>(fConcordanceList.get())}) {
         list->GridHeadings().Clear();
         list->SetGridHeadings(MakeGridHeaderListForListType(list->ListType(), basis, rounded));
@@ -175,7 +178,7 @@ void T_WholeConcordHolder::SetUpGridHeadings()
 void T_WholeConcordHolder::CollectLists()
 {
     fMVBaseLists.Clear();
-    for (TMVBaseList *list : {static_cast<TMVBaseList *>(fConcordanceList.get()), fCollocateList.get(),
+    for (TMVBaseList *list : std::initializer_list<TMVBaseList *>{static_cast<TMVBaseList *>(fConcordanceList.get()), fCollocateList.get(),
                               fConcPlotList.get(), fPatternsList.get(), fClusterList.get(), fTimeLineList.get(),
                               static_cast<TMVBaseList *>(fFilenames.get())})
         fMVBaseLists.Add(list, OnGetCentreOfMainForm);
@@ -197,7 +200,7 @@ void T_WholeConcordHolder::CheckMenuItemsAfterLoadFromFile()
 void T_WholeConcordHolder::ChangeAllToUnicode()
 {
     TMorvelinholder::ChangeAllToUnicode();
-    for (TMVBaseList *list : {static_cast<TMVBaseList *>(fConcordanceList.get()), fCollocateList.get(),
+    for (TMVBaseList *list : std::initializer_list<TMVBaseList *>{static_cast<TMVBaseList *>(fConcordanceList.get()), fCollocateList.get(),
                               fConcPlotList.get(), fPatternsList.get(), fClusterList.get()})
         if (list)
             list->SetUnicode(true);

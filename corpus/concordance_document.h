@@ -8,16 +8,18 @@
 // taken from the settings store and handed back unchanged. The cluster
 // window's reach left and right of the search word sits at 1714 and 1716,
 // the shortest and longest cluster at 1758 and 1760.
-//
-// Until the collocate, plot, pattern, cluster and timeline lists have units
-// of their own, the document holds plain results lists of those kinds.
 
 #include "core/myTagSwapLists.h"
 #include "core/search_engines.h"
 #include "core/work_base.h"
 #include "core/work_derived.h"
+#include "corpus/collocate_list.h"
+#include "corpus/conc_cluster_list.h"
 #include "corpus/conc_filename_list.h"
+#include "corpus/conc_plot_list.h"
 #include "corpus/concordance_list.h"
+#include "corpus/pattern_list.h"
+#include "corpus/timeline_list.h"
 #include "outside/mdef.h"
 #include "outside/unused_file_list.h"
 
@@ -139,11 +141,11 @@ public:
     TSearchWordItems &SearchWords() const { return *fSWs; }
     TConcordanceList &ConcordanceList() const { return *fConcordanceList; }
     TConcordFilenamelist &Filenames() const { return *fFilenames; }
-    TMVBaseList &CollocateList() const { return *fCollocateList; }
-    TMVBaseList &ConcPlotList() const { return *fConcPlotList; }
-    TMVBaseList &PatternsList() const { return *fPatternsList; }
-    TMVBaseList &ClusterList() const { return *fClusterList; }
-    TMVBaseList &TimeLineList() const { return *fTimeLineList; }
+    TCollocateList &CollocateList() const { return *fCollocateList; }
+    TConcPlotList &ConcPlotList() const { return *fConcPlotList; }
+    TPatternsList &PatternsList() const { return *fPatternsList; }
+    TConcordanceClusterList &ClusterList() const { return *fClusterList; }
+    TTimelineList &TimeLineList() const { return *fTimeLineList; }
     const TarrayOfSavedTags &ArrayOfSavedTags() const { return fArrayOfSavedTags; }
     bool CollocateAssociationsComputed() const { return work_done.Association_computed; }
     bool ClustersComputed() const { return work_done.Clusters_computed; }
@@ -171,12 +173,12 @@ public:
     TConcordanceWorkDoneRec work_done;
     TConcSettingsRec32 fSettings;
     std::unique_ptr<TConcordFilenamelist> fFilenames;
-    std::unique_ptr<TMVBaseList> fCollocateList;
-    std::unique_ptr<TMVBaseList> fConcPlotList;
-    std::unique_ptr<TMVBaseList> fPatternsList;
-    std::unique_ptr<TMVBaseList> fClusterList;
+    std::unique_ptr<TCollocateList> fCollocateList;
+    std::unique_ptr<TConcPlotList> fConcPlotList;
+    std::unique_ptr<TPatternsList> fPatternsList;
+    std::unique_ptr<TConcordanceClusterList> fClusterList;
     std::unique_ptr<TConcordanceList> fConcordanceList;
-    std::unique_ptr<TMVBaseList> fTimeLineList;
+    std::unique_ptr<TTimelineList> fTimeLineList;
     std::unique_ptr<TConcReferenceWordlist> fReferenceCorpusWordlist;
     std::unique_ptr<TSearchWordItems> fSWs;
     TarrayOfSavedTags fArrayOfSavedTags;

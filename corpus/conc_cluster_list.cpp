@@ -1,0 +1,408 @@
+#include "corpus/conc_cluster_list.h"
+
+#include "corpus/conc_record_stretch.h"
+#include "corpus/conc_seed_words.h"
+#include "corpus/concordance_document.h"
+#include "outside/my_string_functions.h"
+#include "outside/myfilestreamu.h"
+#include "outside/tokvault.h"
+#include "outside/useful_classes.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int32_t CurrentListVersion = 22;
+
+int32_t ordered(const QString &a, const QString &b)
+{
+    const int c = QStringView(a).compare(QStringView(b));
+    return c == 0 ? 0 : (c > 0 ? 1 : -1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The entry
+
+TConcordanceClusterEntry::TConcordanceClusterEntry(TMVBaseDataClass *AParent, bool using_Unicode)
+    : TMVBaseListObject(AParent, using_Unicode)
+{
+}
+
+TConcordanceClusterEntry::TConcordanceClusterEntry(TMVBaseDataClass *AParent, bool using_Unicode,
+                                                   const TClusterEntryRec &d)
+    : TMVBaseListObject(AParent, using_Unicode), data(d)
+{
+}
+
+void TConcordanceClusterEntry::ClearData()
+{
+    TMVBaseListObject::ClearData();
+    data = TClusterEntryRec();
+}
+
+float TConcordanceClusterEntry::GetAValueAsSingle(int32_t rownum, int32_t ColNum)
+{
+    return Parent ? Parent->NumericalData(ColNum, rownum) : 0.0f;
+}
+
+QString TConcordanceClusterEntry::GetAWordAsString(int32_t ARowNum, int32_t AColNum, bool use_Unicode)
+{
+    if (AColNum == ClusterTextColumn)
+        return data.line;
+    return TMVBaseListObject::GetAWordAsString(ARowNum, AColNum, use_Unicode);
+}
+
+void TConcordanceClusterEntry::SetAWordAsString(int32_t, int32_t AColNum, const QString &Value, bool)
+{
+    if (AColNum == ClusterTextColumn)
+        data.line = Value;
+}
+
+bool TConcordanceClusterEntry::SaveToStream(QIODevice &Stream, bool use_Unicode)
+{
+    try {
+        TBinaryWriter w(Stream);
+        w.i32(data.frequency);
+        WriteUnknownLengthPointer(w, data.line, use_Unicode);
+        w.i32(data.cluster_length);
+        WriteAString(w, data.related_line);
+        return w.ok();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TConcordanceClusterEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
+{
+    try {
+        data = TClusterEntryRec();
+        TBinaryReader r(Stream);
+        data.frequency = r.i32();
+        if (!r.ok())
+            return false;
+        if (Parent)
+            Parent->highest_frequency = std::max(Parent->highest_frequency, data.frequency);
+        if (!ReadUnknownLengthPointer(r, use_Unicode, data.line))
+            return false;
+        const int32_t version = Parent ? Parent->GetVersionNumber() : CurrentListVersion;
+        if (version >= FirstClusterVersionWithLength) {
+            data.cluster_length = r.i32();
+            if (!r.ok() || !ReadAString(r, data.related_line))
+                return false;
+        }
+        return r.ok();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The list
+
+TConcordanceClusterList::TConcordanceClusterList(TMVBaseListObjectClass TheEntriesClass, int32_t signature,
+                                                 bool in_unicode, int32_t codepg, uint32_t anLCID,
+                                                 list_type AlistType, uint8_t AbaseGridKind)
+    : TMVBaseList(TheEntriesClass, signature, in_unicode, codepg, anLCID, AlistType, AbaseGridKind)
+{
+    SetSort(cs_by_cluster);
+}
+
+TClusterEntryRec TConcordanceClusterList::ClusterData(int32_t ARow) const
+{
+    if (ARow < 0 || ARow >= Count())
+        return TClusterEntryRec();
+    auto *e = dynamic_cast<TConcordanceClusterEntry *>(GetEntry(ARow));
+    return e ? e->data : TClusterEntryRec();
+}
+
+void TConcordanceClusterList::CheckCustomSortLevels()
+{
+    TMVBaseList::CheckCustomSortLevels();
+    if (!CustomSortStringList.isEmpty() && fcurrentsort == cs_by_cluster)
+        SetSort(cs_customsort);
+}
+
+TWordFreqAndSourceRec TConcordanceClusterList::GetNextCloudDatum()
+{
+    TWordFreqAndSourceRec datum;
+    if (nextWordCloudNum >= 0 && nextWordCloudNum < Count()) {
+        const TClusterEntryRec d = ClusterData(nextWordCloudNum);
+        datum.word = d.line;
+        datum.freq = d.frequency;
+        datum.source = nextWordCloudNum + 1;
+    }
+    ++nextWordCloudNum;
+    return datum;
+}
+
+drawgrid_data_rec TConcordanceClusterList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind,
+                                                          bool textOnly)
+{
+    drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
+    if (!d.InRange || ARow < 0 || ARow >= Count() || d.Column <= 0)
+        return d;
+    if (d.heading.IsNumeric) {
+        SetDDT_Type(d);
+        d.Value = NumericalData(d.Column, ARow);
+        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
+            d.heading.BackgroundColour = GetAPercentageColour(int32_t(std::lround(d.Value)));
+        return d;
+    }
+    const TClusterEntryRec row = ClusterData(ARow);
+    if (d.Column == ClusterTextColumn)
+        d.Text = row.line;
+    else if (d.Column == ClusterRelatedLineColumn)
+        d.Text = row.related_line;
+    else if (d.Column == ClusterSetColumn || d.Column > ClusterRelatedLineColumn)
+        d.Text = GetACategoryString(ARow, d.Column);
+    return d;
+}
+
+int32_t TConcordanceClusterList::compareTexts(const QString &a, const QString &b) const
+{
+    int32_t c = comparing_case_sensitively ? ordered(a, b) : ordered(a.toUpper(), b.toUpper());
+    if (c != 0 && typed_search && !SortLevelAscends(0))
+        c = -c;
+    return c;
+}
+
+int32_t TConcordanceClusterList::Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end,
+                                              bool is_number, int32_t from_row)
+{
+    return TMVBaseList::Find_PosWord(w, case_sensitive, at_start, at_end, is_number, from_row);
+}
+
+int32_t TConcordanceClusterList::Find_Word(const TStoredWord &w)
+{
+    const QString sought = w.IsUnicode() ? w.WideText() : w.ToWideString(uint32_t(std::max(1, CodepageFromLCID())));
+    for (int32_t i = 0; i < Count(); ++i)
+        if (ordered(ClusterData(i).line, sought) == 0)
+            return i;
+    return -1;
+}
+
+float TConcordanceClusterList::NumericalData(int32_t ACol, int32_t ARow)
+{
+    switch (ACol) {
+    case ClusterRowNumberColumn: return float(ARow + 1);
+    case ClusterFrequencyColumn: return float(ClusterData(ARow).frequency);
+    case ClusterLengthColumn: return float(ClusterData(ARow).cluster_length);
+    default: break;
+    }
+    if (ACol >= FirstClusterExtraColumn)
+        return float(GetParsedValue(ACol - FirstClusterExtraColumn, ARow, ACol));
+    return 1.0f;
+}
+
+void TConcordanceClusterList::Remove(int32_t index)
+{
+    if (index >= 0 && index < Count() && GetEntry(index))
+        PutEntry(index, nullptr);
+    TMVBaseList::Remove(index);
+}
+
+bool TConcordanceClusterList::SaveToStream(QIODevice &Stream)
+{
+    SetVersionNumber(std::max(FirstClusterVersionWithLength, GetVersionNumber()));
+    return TMVBaseList::SaveToStream(Stream);
+}
+
+void TConcordanceClusterList::SetBase(TMVBaseListObject *P, uint8_t)
+{
+    auto *e = dynamic_cast<TConcordanceClusterEntry *>(P);
+    if (!e)
+        return;
+    fBaseLine = e->data.line;
+    base_compare_int = e->data.frequency;
+    base_compare_widestring = e->data.related_line;
+    switch (fcurrentsort) {
+    case cs_cluster_set: base_compare_widestring = CategorySortKey(IndexOf(e), ClusterSetColumn); break;
+    case cs_by_cluster_length: base_compare_int = e->data.cluster_length; break;
+    case cs_customsort:
+        base_compare_widestring = NormalisedLineForCustomSort(e->data.line, CustomSortStringList, LCID());
+        break;
+    default: break;
+    }
+}
+
+void TConcordanceClusterList::SetSort(TClusterSort to_)
+{
+    const bool kindChanged = to_ != fcurrentsort;
+    fcurrentsort = to_;
+    auto set = [this](int level, int32_t (TConcordanceClusterList::*m)(TMVBaseListObject *)) {
+        SortSettings.mainsorts[size_t(level)] = SortCompareOf(this, m);
+    };
+    for (auto &routine : SortSettings.mainsorts)
+        routine = TMVBaseListSortCompare();
+    int levels = 1;
+    switch (to_) {
+    case cs_by_cluster: set(0, &TConcordanceClusterList::CompareClusterText); break;
+    case cs_cluster_set:
+        set(0, &TConcordanceClusterList::CompareCategory);
+        set(1, &TConcordanceClusterList::CompareClusterText);
+        levels = 2;
+        break;
+    case cs_by_frequency:
+        set(0, &TConcordanceClusterList::CompareFrequency);
+        set(1, &TConcordanceClusterList::CompareClusterText);
+        levels = 2;
+        break;
+    case cs_by_cluster_length:
+        set(0, &TConcordanceClusterList::CompareLength);
+        set(1, &TConcordanceClusterList::CompareClusterText);
+        levels = 2;
+        break;
+    case cs_by_related_lines: set(0, &TConcordanceClusterList::CompareRelatedLine); break;
+    case cs_customsort: set(0, &TConcordanceClusterList::CompareCustom); break;
+    }
+    // SortLevelsAvailable counts the levels after the first.
+    SetSortLevelsAvailable(uint8_t(levels - 1));
+    if (levels == 2) {
+        SetSortLevelAscends(1, true);
+        if (kindChanged)
+            SetSortLevelAscends(0, false);
+    }
+    SetMainSortAlphabetical(to_ == cs_by_cluster || to_ == cs_customsort);
+}
+
+int32_t TConcordanceClusterList::CompareClusterText(TMVBaseListObject *Item)
+{
+    auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
+    return e ? compareTexts(e->data.line, fBaseLine) : 0;
+}
+
+int32_t TConcordanceClusterList::CompareFrequency(TMVBaseListObject *Item)
+{
+    auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
+    return e ? IntegerComparison(e->data.frequency) : 0;
+}
+
+int32_t TConcordanceClusterList::CompareLength(TMVBaseListObject *Item)
+{
+    auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
+    return e ? IntegerComparison(e->data.cluster_length) : 0;
+}
+
+int32_t TConcordanceClusterList::CompareRelatedLine(TMVBaseListObject *Item)
+{
+    auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
+    return e ? CompareWithBaseWideString(e->data.related_line) : 0;
+}
+
+int32_t TConcordanceClusterList::CompareCategory(TMVBaseListObject *Item)
+{
+    auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
+    return e ? CompareWithBaseWideString(CategorySortKey(IndexOf(e), ClusterSetColumn)) : 0;
+}
+
+int32_t TConcordanceClusterList::CompareCustom(TMVBaseListObject *Item)
+{
+    auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
+    if (!e)
+        return 0;
+    const QString key = NormalisedLineForCustomSort(e->data.line, CustomSortStringList, LCID());
+    return CustomCompareFunct ? CustomCompareFunct(key, base_compare_widestring) : ordered(key, base_compare_widestring);
+}
+
+void TConcordanceClusterList::SetClusterLengths()
+{
+    for (int32_t i = 0; i < Count(); ++i)
+        if (auto *e = dynamic_cast<TConcordanceClusterEntry *>(GetEntry(i)))
+            e->data.cluster_length = 1 + int32_t(e->data.line.trimmed().count(QLatin1Char(' ')));
+}
+
+// ---------------------------------------------------------------------------
+// The counting tree
+
+TConcordanceClusterTree::TConcordanceClusterTree(T_WholeConcordHolder &APatrao)
+    : TConcordanceClusterTree(int16_t(APatrao.fSettings.min_cluster_freq), APatrao.ConcordanceList().OperatingInUnicode())
+{
+    fpatrao = &APatrao;
+}
+
+TConcordanceClusterTree::TConcordanceClusterTree(int32_t minimumFrequency, bool is_Unicode)
+    : TGeneral_Tree([this](void *a, void *b) { return Compare(a, b); }), fminimum_frequency(minimumFrequency)
+{
+    SetCompare(is_Unicode);
+    Seed_Tree();
+}
+
+TConcordanceClusterTree::~TConcordanceClusterTree() = default;
+
+int32_t TConcordanceClusterTree::Compare(void *a, void *b)
+{
+    return ordered(static_cast<TConcordanceClusterTreeRec *>(a)->data.line,
+                   static_cast<TConcordanceClusterTreeRec *>(b)->data.line);
+}
+
+void TConcordanceClusterTree::AddCluster(const QString &text, int32_t length, const QString &related_line)
+{
+    TConcordanceClusterTreeRec probe;
+    probe.data.line = text;
+    probe.data.frequency = 1;
+    probe.data.cluster_length = length;
+    probe.data.related_line = related_line;
+    anything item;
+    item.this_ = &probe;
+    pendingProbe_ = &probe;
+    Add_One(item);
+    pendingProbe_ = nullptr;
+}
+
+bool TConcordanceClusterTree::IsASeed(void *data)
+{
+    return data && static_cast<TConcordanceClusterTreeRec *>(data)->is_seed;
+}
+
+void TConcordanceClusterTree::Do_Found_Match(anything_ptr item)
+{
+    auto *node = static_cast<TConcordanceClusterTreeRec *>(item->this_);
+    if (!node)
+        return;
+    if (node->is_seed) {
+        if (pendingProbe_)
+            *node = *pendingProbe_;
+        return;
+    }
+    ++node->data.frequency;
+}
+
+void TConcordanceClusterTree::Do_Added_One(anything_ptr item)
+{
+    auto copy = std::make_unique<TConcordanceClusterTreeRec>(*static_cast<TConcordanceClusterTreeRec *>(item->this_));
+    item->this_ = copy.get();
+    nodes_.push_back(std::move(copy));
+}
+
+void TConcordanceClusterTree::Do_In_Order(anything_ptr item)
+{
+    auto *node = static_cast<TConcordanceClusterTreeRec *>(item->this_);
+    if (!node || node->is_seed)
+        return;
+    max_found = std::max(max_found, node->data.frequency);
+    if (node->data.frequency >= fminimum_frequency) {
+        fFreqList.push_back(std::make_unique<TConcordanceClusterTreeRecHolder>(node->data));
+        node->data.line.clear();
+    }
+}
+
+void TConcordanceClusterTree::Do_Deleting(anything_ptr item)
+{
+    if (auto *node = static_cast<TConcordanceClusterTreeRec *>(item->this_))
+        node->data.line.clear();
+    item->this_ = nullptr;
+}
+
+void TConcordanceClusterTree::Seed_Tree()
+{
+    for (const QString &word : ConcordanceSeedWords()) {
+        TConcordanceClusterTreeRec seed;
+        seed.data.line = word;
+        seed.is_seed = true;
+        anything item;
+        item.this_ = &seed;
+        Add_One(item);
+    }
+}

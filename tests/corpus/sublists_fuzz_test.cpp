@@ -1,0 +1,110 @@
+// Random and cut bytes fed to the readers of the concordance's sub-list
+// rows and lists: each must end cleanly, without a crash, a hang or an
+// allocation beyond its input.
+
+#include "concordance_fixture.h"
+
+#include "corpus/collocate_list.h"
+#include "corpus/conc_cluster_list.h"
+#include "corpus/conc_plot_list.h"
+#include "corpus/pattern_list.h"
+#include "corpus/timeline_list.h"
+
+#include "outside/tokvault.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace concfixture;
+
+namespace {
+
+QByteArray RandomBytes(std::mt19937 &rng, int size)
+{
+    QByteArray b(size, '\0');
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (char &c : b)
+        c = char(byte(rng));
+    return b;
+}
+
+template <class E>
+void FeedEntry(TMVBaseDataClass &list, const QByteArray &bytes)
+{
+    auto e = CreateEntry<E>(&list, true);
+    TReadStream in(bytes);
+    e->ReadFromStream(in.device(), true);
+}
+
+}  // namespace
+
+TEST(SublistReaders, SurviveRandomAndCutBytes)
+{
+    SetConcSaveRec(TConcSettingsRec32());
+    T_WholeConcordHolder doc;
+    std::mt19937 rng(48);
+    std::uniform_int_distribution<int> length(0, 400);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes = RandomBytes(rng, length(rng));
+        // Small counts now and then, so readers get past their first checks.
+        if (bytes.size() >= 8 && round % 3 == 0)
+            Poke32(bytes, 0, round % 5);
+        for (int32_t version : {10, 11, 12, 13, 14, 16, 21, 22}) {
+            doc.CollocateList().SetVersionNumber(version);
+            doc.PatternsList().SetVersionNumber(version);
+            doc.ClusterList().SetVersionNumber(version);
+            doc.ConcPlotList().SetVersionNumber(version);
+            FeedEntry<TCollocateEntry>(doc.CollocateList(), bytes);
+            FeedEntry<TPatternEntry>(doc.PatternsList(), bytes);
+            FeedEntry<TConcordanceClusterEntry>(doc.ClusterList(), bytes);
+            FeedEntry<TConcordancePlotEntry>(doc.ConcPlotList(), bytes);
+        }
+        FeedEntry<TTimeLineEntry>(doc.TimeLineList(), bytes);
+        for (TMVBaseList *list : std::initializer_list<TMVBaseList *>{
+                 &doc.CollocateList(), &doc.PatternsList(), &doc.ClusterList(), &doc.ConcPlotList(),
+                 &doc.TimeLineList()}) {
+            TReadStream in(bytes);
+            list->ReadFromStream(in.device());
+        }
+    }
+    SUCCEED();
+}
+
+TEST(SublistReaders, RefuseEveryCutOfASavedList)
+{
+    SetConcSaveRec(TConcSettingsRec32());
+    T_WholeConcordHolder doc;
+    TCollocateEntryRec32 colloc;
+    colloc.word = QStringLiteral("dog");
+    colloc.position_freqs.value = {1, 2};
+    doc.CollocateList().Add(CreateEntry<TCollocateEntry>(&doc.CollocateList(), true, colloc));
+    TPatternEntryRec pattern;
+    pattern.ws[3] = QStringLiteral("x");
+    doc.PatternsList().Add(CreateEntry<TPatternEntry>(&doc.PatternsList(), true, pattern));
+    TClusterEntryRec cluster;
+    cluster.line = QStringLiteral("a b");
+    doc.ClusterList().Add(CreateEntry<TConcordanceClusterEntry>(&doc.ClusterList(), true, cluster));
+    TVersion21PlotEntryRec plot;
+    plot.general_PlotEntryList = std::make_shared<TGeneralPlotDataList>(10, 8);
+    plot.general_PlotEntryList->Add({3, QStringLiteral("c")});
+    doc.ConcPlotList().Add(CreateEntry<TConcordancePlotEntry>(&doc.ConcPlotList(), true, plot, false));
+    TTimeLineDataRec timeline;
+    timeline.periods.value = {{1, 2}};
+    doc.TimeLineList().Add(CreateEntry<TTimeLineEntry>(&doc.TimeLineList(), true, timeline));
+    for (TMVBaseList *list : std::initializer_list<TMVBaseList *>{
+             &doc.CollocateList(), &doc.PatternsList(), &doc.ClusterList(), &doc.ConcPlotList(),
+             &doc.TimeLineList()}) {
+        const QByteArray saved = Written([&](QIODevice &s) { EXPECT_TRUE(list->SaveToStream(s)); });
+        {
+            TReadStream in(saved);
+            EXPECT_TRUE(list->ReadFromStream(in.device())) << int(list->ListType());
+            EXPECT_EQ(list->Count(), 1);
+        }
+        for (int cut = 0; cut < saved.size(); ++cut) {
+            TReadStream in(saved.left(cut));
+            EXPECT_FALSE(list->ReadFromStream(in.device())) << int(list->ListType()) << " " << cut;
+            EXPECT_LE(list->Count(), 1);
+        }
+    }
+}
