@@ -1,7 +1,7 @@
 #include "corpus/collocate_list.h"
 
 #include "corpus/conc_record_stretch.h"
-#include "corpus/conc_seed_words.h"
+#include "corpus/tree_seed_words.h"
 #include "corpus/conc_sort_info.h"
 #include "corpus/concordance_document.h"
 #include "outside/base_headingsu.h"
@@ -733,7 +733,7 @@ void TCollocateTree::Do_Deleting(anything_ptr item)
 
 void TCollocateTree::Seed_Tree()
 {
-    for (const QString &word : ConcordanceSeedWords()) {
+    for (const QString &word : TreeSeedWordStrings()) {
         TCollocTreeRec seed;
         seed.w = word;
         seed.s_w_number = SeedSearchWordNumber;

@@ -1,7 +1,7 @@
 #include "corpus/conc_cluster_list.h"
 
 #include "corpus/conc_record_stretch.h"
-#include "corpus/conc_seed_words.h"
+#include "corpus/tree_seed_words.h"
 #include "corpus/concordance_document.h"
 #include "outside/my_string_functions.h"
 #include "outside/myfilestreamu.h"
@@ -397,7 +397,7 @@ void TConcordanceClusterTree::Do_Deleting(anything_ptr item)
 
 void TConcordanceClusterTree::Seed_Tree()
 {
-    for (const QString &word : ConcordanceSeedWords()) {
+    for (const QString &word : TreeSeedWordStrings()) {
         TConcordanceClusterTreeRec seed;
         seed.data.line = word;
         seed.is_seed = true;

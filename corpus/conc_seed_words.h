@@ -11,4 +11,4 @@
 constexpr int ConcordanceSeedWordCount = 19;
 
 // In seeding order.
-const std::array<QString, ConcordanceSeedWordCount> &ConcordanceSeedWords();
+const std::array<QString, ConcordanceSeedWordCount> &TreeSeedWordStrings();

@@ -1,7 +1,7 @@
 #include "corpus/pattern_list.h"
 
 #include "corpus/conc_record_stretch.h"
-#include "corpus/conc_seed_words.h"
+#include "corpus/tree_seed_words.h"
 #include "corpus/concordance_document.h"
 #include "outside/generalruntime_const.h"
 #include "outside/locale_utilities.h"
@@ -275,7 +275,7 @@ void TPatternTree::Do_Deleting(anything_ptr item)
 
 void TPatternTree::Seed_Tree()
 {
-    for (const QString &word : ConcordanceSeedWords()) {
+    for (const QString &word : TreeSeedWordStrings()) {
         TPatternTreeRec seed;
         seed.w = word;
         seed.is_seed = true;

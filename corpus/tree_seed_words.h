@@ -19,3 +19,15 @@ inline constexpr std::array<const char16_t *, TreeSeedWordCount> TreeSeedWords =
 };
 
 inline QString TreeSeedWord(int i) { return QString::fromUtf16(TreeSeedWords[size_t(i)]); }
+
+// The seed words as strings, in seeding order.
+inline const std::array<QString, TreeSeedWordCount> &TreeSeedWordStrings()
+{
+    static const std::array<QString, TreeSeedWordCount> words = [] {
+        std::array<QString, TreeSeedWordCount> made;
+        for (int i = 0; i < TreeSeedWordCount; ++i)
+            made[size_t(i)] = TreeSeedWord(i);
+        return made;
+    }();
+    return words;
+}

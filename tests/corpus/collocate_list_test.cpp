@@ -1,7 +1,7 @@
 #include "concordance_fixture.h"
 
 #include "corpus/collocate_list.h"
-#include "corpus/conc_seed_words.h"
+#include "corpus/tree_seed_words.h"
 
 #include "outside/tokvault.h"
 
@@ -257,9 +257,9 @@ TEST(CollocateTree, SeedsNeverBecomeRowsEvenWithoutThresholds)
     TTreeFixture f(0, 0, 0);
     f.Add(QStringLiteral("dog"), 49);
     // A real word spelt like a seed is counted as itself.
-    f.Add(ConcordanceSeedWords()[0], 51);
+    f.Add(TreeSeedWordStrings()[0], 51);
     const QStringList rows = f.Rows();
-    EXPECT_EQ(rows, (QStringList{ConcordanceSeedWords()[0], QStringLiteral("dog")}));
+    EXPECT_EQ(rows, (QStringList{TreeSeedWordStrings()[0], QStringLiteral("dog")}));
     EXPECT_EQ(f.list().CollocateData(0).total, 1);
 }
 

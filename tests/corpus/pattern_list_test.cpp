@@ -1,6 +1,6 @@
 #include "concordance_fixture.h"
 
-#include "corpus/conc_seed_words.h"
+#include "corpus/tree_seed_words.h"
 #include "corpus/pattern_list.h"
 #include "core/headingsU.h"
 #include "outside/generalruntime_const.h"
@@ -125,7 +125,7 @@ TEST(PatternTree, MinimumLengthIsExclusiveAndSeedsStayOut)
     for (const auto &holder : tree.fFreqList)
         kept << QStringLiteral("%1:%2").arg(holder->data.w).arg(holder->data.freq);
     EXPECT_EQ(kept, (QStringList{QStringLiteral("Quick:1"), QStringLiteral("quick:2")}));
-    for (const QString &seed : ConcordanceSeedWords())
+    for (const QString &seed : TreeSeedWordStrings())
         EXPECT_FALSE(kept.join(QLatin1Char(' ')).contains(seed));
 }
 
