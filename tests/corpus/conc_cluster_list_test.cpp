@@ -1,7 +1,7 @@
 #include "concordance_fixture.h"
 
 #include "corpus/conc_cluster_list.h"
-#include "corpus/conc_seed_words.h"
+#include "corpus/tree_seed_words.h"
 
 #include <gtest/gtest.h>
 
