@@ -191,6 +191,8 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
         // A server that stops sending for as long fails too.
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeoutMs + 999) / 1000));
+        // And no request, name look-up to last byte, lasts longer.
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -208,6 +210,12 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
     } else {
         result.error = transfer.tooBig ? QStringLiteral("page too large")
                                        : QString::fromUtf8(curl_easy_strerror(code));
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        result.unreachable = status == 0 && (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
+                                             code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT ||
+                                             code == CURLE_GOT_NOTHING || code == CURLE_RECV_ERROR ||
+                                             code == CURLE_SEND_ERROR || code == CURLE_SSL_CONNECT_ERROR);
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
@@ -295,6 +303,8 @@ void TMainWebDownloader::Execute()
                 JobEnded();
             });
         }
+    } else if (!cancel_) {
+        emit SearchFailed(MainUrl, page.unreachable, page.error);
     }
     Busy = false;
     emit SearchEnded();
