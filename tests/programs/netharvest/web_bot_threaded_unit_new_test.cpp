@@ -210,6 +210,34 @@ TEST_F(Fetching, AStalledServerFailsAfterTheTimeOut)
     EXPECT_FALSE(r.ok);
 }
 
+TEST_F(Fetching, NoAnswerAtAllIsToldApartFromAnErrorAnswer)
+{
+    server.Stall("/stall");
+    server.Answer("/missing", 404, "gone", "text/plain");
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    struct Case {
+        QString url;
+        bool unreachable;
+    };
+    const Case cases[] = {
+        {u"http://127.0.0.1:"_qs + QString::number(ClosedPort()) + u"/"_qs, true},
+        {u"http://127.0.0.1:"_qs + QString::number(silent.serverPort()) + u"/"_qs, true},
+        {server.base() + u"/stall"_qs, true},
+        {server.base() + u"/missing"_qs, false},
+    };
+    for (const Case &c : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        const TFetchResult r = FetchPage(c.url, Params(800));
+        EXPECT_FALSE(r.ok) << c.url.toStdString();
+        EXPECT_EQ(r.unreachable, c.unreachable) << c.url.toStdString() << ": " << r.error.toStdString();
+        EXPECT_FALSE(r.error.isEmpty());
+        // The time-out bounds the whole request.
+        EXPECT_LT(timer.elapsed(), 3000) << c.url.toStdString();
+    }
+}
+
 TEST_F(Fetching, CancelAbortsARunningTransfer)
 {
     server.Stall("/stall");
