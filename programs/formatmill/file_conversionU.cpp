@@ -71,6 +71,30 @@ bool saveThroughReader(const TPlainTextReaderCType1 &plain, const QString &fileN
     return plain.SaveToFile(fileName, &error);
 }
 
+// Whether the file's text ends with a line break, read from its last bytes
+// in the encoding it was read in.
+bool FileEndsWithLineBreak(const QString &fileName, const TTextFileEncoding &encoding)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    const bool wide = encoding.kind == TTextFileEncodingKind::UTF16LE || encoding.kind == TTextFileEncodingKind::UTF16BE;
+    const qint64 width = wide ? 2 : 1;
+    if (file.size() < width || !file.seek(file.size() - width))
+        return false;
+    const QByteArray last = file.read(width);
+    if (last.size() != width)
+        return false;
+    char16_t unit = 0;
+    if (encoding.kind == TTextFileEncodingKind::UTF16LE)
+        unit = char16_t(uint8_t(last[0]) | (uint8_t(last[1]) << 8));
+    else if (encoding.kind == TTextFileEncodingKind::UTF16BE)
+        unit = char16_t((uint8_t(last[0]) << 8) | uint8_t(last[1]));
+    else
+        unit = char16_t(uint8_t(last[0]));
+    return unit == u'\n' || unit == u'\r';
+}
+
 // Why a file was not converted, as the run's summary and log give it.
 namespace reason {
 const QString notFound = QStringLiteral("not found");
@@ -243,6 +267,8 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
                                  int32_t tag_span, TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
 {
     SaveInUnicode = false;
+    // An imported text is saved with a line end after its last line.
+    sourceEndsWithBreak = true;
     plain.Encrypted = false;
     plain.SetEncryptedString(QString());
     if (!QFileInfo(fullname).isFile())
@@ -262,6 +288,7 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
             return failed(reason::cannotRead + error);
         if (plain.Count() == 0)
             return failed(reason::noText);
+        sourceEndsWithBreak = FileEndsWithLineBreak(fullname, plain.Encoding());
     }
 
     if (!HeaderToCut.isEmpty()) {  // 3
@@ -386,9 +413,12 @@ bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputNa
 bool TFormatmill::saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                         TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool cutAtInnerNul)
 {
-    // The text as saved: its lines, each with its line end, in either
-    // encoding.
-    const QString text = plain.Text();
+    // The text as saved into UTF-16: its lines with their line ends, the last
+    // line with one only when the source's last line had one; the encoding
+    // changes, not the text.
+    QString text = plain.Text();
+    if (!sourceEndsWithBreak && text.endsWith(QStringLiteral("\r\n")))
+        text.chop(2);
     QString error;
     // Writes under the name, or under a distinct one when an earlier file of
     // this run was saved there.

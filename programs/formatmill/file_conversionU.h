@@ -245,4 +245,6 @@ private:
     uint16_t fWinCodepageConvert = 0;
     // The files written in this run, by their cleaned absolute names.
     QSet<QString> writtenThisRun;
+    // Whether the file being converted ended with a line break.
+    bool sourceEndsWithBreak = true;
 };
