@@ -267,7 +267,6 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
                                  int32_t tag_span, TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
 {
     SaveInUnicode = false;
-    // An imported text is saved with a line end after its last line.
     sourceEndsWithBreak = true;
     plain.Encrypted = false;
     plain.SetEncryptedString(QString());
@@ -322,6 +321,7 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
         const QString text = Steps.PDFText ? Steps.PDFText(*this, fullname) : QString();
         if (text.isEmpty())
             return failed(reason::noPDFText);
+        sourceEndsWithBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
         plain.StoreTextDirect(text);
         outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
     }
@@ -404,6 +404,8 @@ bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputNa
     }
     if (!ok)
         return failed(extension == QStringLiteral("xls") ? reason::workbookUnreadable : reason::wordUnreadable);
+    // The imported text keeps a line end after its last line when it had one.
+    sourceEndsWithBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
     plain.StoreTextDirect(text);
     plain.SetEncoding(TTextFileEncoding::Unicode());
     outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));

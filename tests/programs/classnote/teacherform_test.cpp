@@ -171,7 +171,8 @@ TEST_F(TeacherFormTest, ThePageFileIsTeacherRtfInTheInstructionsFolder)
     // Only that name: another RTF file in the folder is not shown.
     folder_.write(QStringLiteral("Teacher.RTF"), "{\\rtf1 wrong page}");
     TFormTeacher form;
-    EXPECT_TRUE(form.RichEditWithLinks1->document()->isEmpty());
+    EXPECT_FALSE(form.RichEditWithLinks1->toPlainText().contains(QStringLiteral("wrong page")));
+    EXPECT_EQ(form.RichEditWithLinks1->toPlainText(), MissingTeacherPageText(TeacherPageFileName()));
 }
 
 // ---------------------------------------------------------------- the page

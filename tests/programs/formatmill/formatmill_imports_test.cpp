@@ -379,7 +379,7 @@ TEST(SpreadsheetImport, CellsRowByRowEmptyOnesLeftOut)
     ASSERT_GE(saved.size(), 2);
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(saved.constData()), saved.size() / 2)
                   .remove(QChar(0xFEFF)),
-              QStringLiteral("a\r\nb\r\n7\r\nz"));
+              QStringLiteral("a\r\nb\r\n7\r\nz\r\n"));
 }
 
 TEST(SpreadsheetImport, TabbedLinesKeepSingleCharacterEnds)

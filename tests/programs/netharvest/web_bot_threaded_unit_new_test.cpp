@@ -424,7 +424,7 @@ TEST_F(Search, StopBeforeTheScanFetchesNoLink)
     EXPECT_EQ(server.Seen().size(), 1u);
 }
 
-TEST_F(Search, StopAfterTheScanStillFetchesEveryAcceptedLink)
+TEST_F(Search, StopAfterTheScanEndsThePageFetchesAtOnce)
 {
     const std::string b = server.base().toStdString();
     std::string page;
@@ -444,10 +444,15 @@ TEST_F(Search, StopAfterTheScanStillFetchesEveryAcceptedLink)
     d.SetMainUrlAndParms(server.base() + u"/search"_qs, Params());
     d.Start();
     ASSERT_TRUE(RunUntil([&] { return searchEnded; }));
+    // The pages wait for their answers; Stop aborts them and ends the run
+    // without waiting for them.
+    QElapsedTimer timer;
+    timer.start();
     d.Stop();
-    server.OpenGates();
     ASSERT_TRUE(RunUntil([&] { return ended; }));
-    EXPECT_EQ(fetched.size(), 40);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_TRUE(fetched.isEmpty());
+    server.OpenGates();
 }
 
 TEST_F(Search, ShutdownCancelsQueuedFetchesAndWaits)
