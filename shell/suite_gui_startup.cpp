@@ -8,6 +8,7 @@
 #include "language_detailsu.h"
 #include "message_box_notifier.h"
 #include "multi_tool_base.h"
+#include "tool_data_module.h"
 #include "outside/mykpsmall.h"
 #include "toolpagesu.h"
 
@@ -45,7 +46,6 @@ void BringApplicationToFront()
     }
 }
 
-bool OpenUrl(const QUrl &url) { return QDesktopServices::openUrl(url); }
 
 }  // namespace
 
@@ -56,7 +56,7 @@ void StartUpSuiteGui(int tool)
     started = true;
     // The core's start-up collects the fonts: the collector must be there first.
     FontCharsetsCollector = CollectFontWritingSystems;
-    OpenUrlProc = OpenUrl;
+    OpenUrlProc = OpenUrlInDesktop;
     BringApplicationToFrontProc = BringApplicationToFront;
     InstallMessageBoxNotifier();
     StartUpSuiteUnits(tool);

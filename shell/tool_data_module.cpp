@@ -3,7 +3,9 @@
 #include "core/help_topics.h"
 #include "core/mvelin_minimal.h"
 #include "outside/mdef_mini.h"
+#include "outside/generalruntime_const.h"
 #include "outside/mvelin_error_dlgs_1.h"
+#include "outside/notifier.h"
 #include "outside/my_types_mini.h"
 #include "outside/tokvault.h"
 #include "tool_imagelist.h"
@@ -12,12 +14,83 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
 
 bool no_check_exit = false;
 TDataModuleMorvelin *DataModuleMorvelin = nullptr;
+
+std::function<bool()> WebBrowserCanBeStarted = WebBrowserFoundOnThisDesktop;
+
+bool WebBrowserFoundOnThisDesktop()
+{
+    if (!qEnvironmentVariableIsEmpty("BROWSER"))
+        return true;
+    // Programs that are browsers, or that stand for the one chosen on this
+    // system.
+    static const char *const browsers[] = {"x-www-browser", "gnome-www-browser", "firefox", "firefox-esr",
+                                           "chromium", "chromium-browser", "google-chrome", "epiphany",
+                                           "konqueror", "falkon", "midori", "qutebrowser", "opera", "brave-browser"};
+    for (const char *name : browsers)
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty())
+            return true;
+    // A desktop entry registered for web addresses.
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return false;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/https")});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+bool OpenUrlInDesktop(const QUrl &url)
+{
+    // The desktop's opener reports success once it has started, even when it
+    // then finds no browser: a web address needs a browser known beforehand.
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (web && (!WebBrowserCanBeStarted || !WebBrowserCanBeStarted()))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+QString HelpPageNotOpenedText(const QString &address)
+{
+    return QStringLiteral("No web browser could be started to show the help page. You can open it in a browser "
+                          "elsewhere at this address:\n") +
+           address;
+}
+
+void OpenHelpPage(const QString &address)
+{
+    const QUrl url(address, QUrl::TolerantMode);
+    if (url.isValid() && OpenUrlProc && OpenUrlProc(url))
+        return;
+    NotifyMessage(TNoticeKind::Warning, _MVError, HelpPageNotOpenedText(address));
+}
+
+void InstallHelpKey(QWidget *window, int helpContext)
+{
+    if (!window)
+        return;
+    auto *key = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    key->setObjectName(QStringLiteral("HelpKeyF1"));
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, window, [helpContext] {
+        if (DataModuleMorvelin)
+            DataModuleMorvelin->HandleAHelpFileChoice(helpContext);
+        else
+            OpenHelpPage(BuildHelpPageURL(helpContext));
+    });
+}
 
 namespace {
 
@@ -257,7 +330,7 @@ TDataModuleMorvelin::TDataModuleMorvelin(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DataModuleMorvelin"));
     if (!OpenUrlProc)
-        OpenUrlProc = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+        OpenUrlProc = OpenUrlInDesktop;
     LoadupTheImageLists();
     BuildMainMenu();
     BuildPopupMenu();
@@ -381,7 +454,7 @@ bool TDataModuleMorvelin::HandleAHelpFileChoice(int HelpContext)
         return true;
     }
     case 1:
-        OpenWithShell(global_own_HWnd, BuildHelpPageURL(HelpContext));
+        OpenHelpPage(BuildHelpPageURL(HelpContext));
         return false;
     default:
         return false;

@@ -19,8 +19,10 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QObject>
+#include <QUrl>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -32,6 +34,25 @@ extern bool no_check_exit;
 // The data module of the running program; null before it is created.
 class TDataModuleMorvelin;
 extern TDataModuleMorvelin *DataModuleMorvelin;
+
+// Whether this desktop has a web browser to start: one named by $BROWSER, a
+// browser registered for https addresses, or a known browser program on the
+// path. Replaceable, so a test can stand for a desktop with or without one.
+extern std::function<bool()> WebBrowserCanBeStarted;
+bool WebBrowserFoundOnThisDesktop();
+// The suite's URL opener: the desktop's, refusing a web address when no
+// browser can be started.
+bool OpenUrlInDesktop(const QUrl &url);
+
+// The message shown when a help page cannot be opened in a browser; it gives
+// the page's address, so that the page can be opened elsewhere.
+QString HelpPageNotOpenedText(const QString &address);
+// Opens a help page's web address in a browser. Where no browser can be
+// started (or the opener fails), a message gives the address instead.
+void OpenHelpPage(const QString &address);
+// F1 anywhere in the window opens the help topic of helpContext, as the
+// program's Help button does.
+void InstallHelpKey(QWidget *window, int helpContext);
 
 // A control's or menu item's help context (0 when it has none).
 int HelpContextOf(const QObject *component);

@@ -7,6 +7,7 @@
 #include "shell/multi_tool_base.h"
 #include "shell/richedit_with_links.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -39,6 +40,14 @@ QString TeacherPageFileName()
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder + QStringLiteral("teacher.rtf");
+}
+
+QString MissingTeacherPageText(const QString &page)
+{
+    const QFileInfo info(page);
+    return QStringLiteral("The instructions page \"") + info.fileName() +
+           QStringLiteral("\" was not found. It was looked for in the folder ") + info.path() +
+           QStringLiteral(" (full name: ") + page + QStringLiteral(").");
 }
 
 QUrl InstructionsLinkUrl(const QString &linkText)
@@ -87,6 +96,12 @@ void TFormTeacher::FormCreate()
     if (DriveAndFileExist(page)) {
         RichEditWithLinks1->LoadFromFile(page);
         RichEditWithLinks1->FindAndSelectMailtos();
+    } else {
+        // A blank window would leave the user guessing: the window says
+        // which file is missing and where it was looked for.
+        RichEditWithLinks1->setPlainText(MissingTeacherPageText(page));
+        if (keeping_log)
+            AddToLogFile(QStringLiteral("instructions page not found: ") + ForLog(page), true);
     }
 }
 

@@ -18,6 +18,10 @@ inline constexpr int kTeacherFormHeight = 426;
 // "teacher.rtf".
 QString TeacherPageFileName();
 
+// What the window shows when the page's file is missing: the file's name,
+// the folder it was looked for in and the full name.
+QString MissingTeacherPageText(const QString &page);
+
 // What a clicked link's text opens: an address that holds "@" and has no
 // scheme of its own gets "mailto:" in front; the result is parsed as a URL in
 // strict mode and kept only when its scheme is http or https (with a host) or

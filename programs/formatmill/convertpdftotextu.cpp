@@ -8,6 +8,7 @@
 #include <poppler-page.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 #include <memory>
@@ -79,7 +80,9 @@ QStringList ConvertPDFToText(const QString &FileName)
             return {};
         }
         const int n = doc->pages();
-        lines.append(QStringLiteral("<DOCUMENT: ") + FileName + QStringLiteral(": ") + QString::number(n) +
+        // The header names the file, not the folders it lies in.
+        lines.append(QStringLiteral("<DOCUMENT: ") + QFileInfo(FileName).fileName() + QStringLiteral(": ") +
+                     QString::number(n) +
                      QStringLiteral(" pages>"));
         bool any_text = false;
         for (int i = 1; i <= n; ++i) {

@@ -1,6 +1,6 @@
 #pragma once
 // The text of a PDF file for the batch converter, page by page:
-//   "<DOCUMENT: " + file name + ": " + n + " pages>"
+//   "<DOCUMENT: " + file name (without its folder) + ": " + n + " pages>"
 //   then per page i "<page i>", the page's text as one line, "</page i>"
 //   and at last "</DOCUMENT>".
 // A page's own line breaks become blanks; a page without text gives an empty

@@ -13,6 +13,7 @@
 #include "outside/user_input_wildcard_parsing.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -58,25 +59,60 @@ QString ChangeFileExt(const QString &path, const QString &extension)
     return (dot < 0 ? path : path.left(dot)) + extension;
 }
 
-bool saveAsUnicode(const QString &fileName, const QString &text)
+bool saveAsUnicode(const QString &fileName, const QString &text, QString &error)
 {
-    QString error;
-    const bool ok = SaveBytesAtomically(
+    return SaveBytesAtomically(
         fileName, TPossiblyDodgyTextStringlist::EncodedText(EnsurePrecomposed(text), TTextFileEncoding::Unicode()),
         &error);
-    if (!ok)
-        logLine(QStringLiteral("cannot save ") + fileName + QStringLiteral(": ") + error);
-    return ok;
 }
 
-bool saveThroughReader(const TPlainTextReaderCType1 &plain, const QString &fileName)
+bool saveThroughReader(const TPlainTextReaderCType1 &plain, const QString &fileName, QString &error)
 {
-    QString error;
-    const bool ok = plain.SaveToFile(fileName, &error);
-    if (!ok)
-        logLine(QStringLiteral("cannot save ") + fileName + QStringLiteral(": ") + error);
-    return ok;
+    return plain.SaveToFile(fileName, &error);
 }
+
+// Whether the file's text ends with a line break, read from its last bytes
+// in the encoding it was read in.
+bool FileEndsWithLineBreak(const QString &fileName, const TTextFileEncoding &encoding)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    const bool wide = encoding.kind == TTextFileEncodingKind::UTF16LE || encoding.kind == TTextFileEncodingKind::UTF16BE;
+    const qint64 width = wide ? 2 : 1;
+    if (file.size() < width || !file.seek(file.size() - width))
+        return false;
+    const QByteArray last = file.read(width);
+    if (last.size() != width)
+        return false;
+    char16_t unit = 0;
+    if (encoding.kind == TTextFileEncodingKind::UTF16LE)
+        unit = char16_t(uint8_t(last[0]) | (uint8_t(last[1]) << 8));
+    else if (encoding.kind == TTextFileEncodingKind::UTF16BE)
+        unit = char16_t((uint8_t(last[0]) << 8) | uint8_t(last[1]));
+    else
+        unit = char16_t(uint8_t(last[0]));
+    return unit == u'\n' || unit == u'\r';
+}
+
+// Why a file was not converted, as the run's summary and log give it.
+namespace reason {
+const QString notFound = QStringLiteral("not found");
+const QString noText = QStringLiteral("holds no text");
+const QString cannotRead = QStringLiteral("cannot be read: ");
+const QString wordUnreadable = QStringLiteral("the Word document could not be read");
+const QString workbookUnreadable = QStringLiteral("the workbook could not be read");
+const QString xlsxNotRead = QStringLiteral("reading .xlsx files is not implemented");
+const QString notWordOrExcel = QStringLiteral("not a .doc, .docx or .xls file");
+const QString noChunk = QStringLiteral("no chunk between the extraction markers");
+const QString noPDFText = QStringLiteral("no text could be read from the PDF file");
+const QString noScrambledForm = QStringLiteral("no scrambled form could be made");
+const QString nothingLeft = QStringLiteral("no text left to save");
+const QString cannotSave = QStringLiteral("cannot be saved as %1: %2");
+const QString cannotMakeFolder = QStringLiteral("the folder %1 cannot be made");
+const QString notOverNul = QStringLiteral("not saved over itself: the text stops at a NUL before its end");
+const QString failedWith = QStringLiteral("conversion failed: ");
+}  // namespace reason
 
 }  // namespace
 
@@ -89,6 +125,33 @@ TFormatmill::TFormatmill(bool ABufferInUnicode, bool ASearchWordsInUnicode, uint
 }
 
 TFormatmill::~TFormatmill() = default;
+
+void TFormatmill::StartRun() { writtenThisRun.clear(); }
+
+bool TFormatmill::failed(const QString &why)
+{
+    failure_reason = why;
+    return false;
+}
+
+// The name itself when no earlier file of this run was saved under it, else
+// the first of "name (2).ext", "name (3).ext", ... that neither this run wrote
+// nor exists.
+QString TFormatmill::unusedOutputName(const QString &name)
+{
+    const QString key = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+    if (!writtenThisRun.contains(key))
+        return name;
+    const qsizetype dot = extensionDot(name);
+    const QString stem = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
+        const QString candidateKey = QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
+        if (!writtenThisRun.contains(candidateKey) && !QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
 
 void TFormatmill::SetOnConfirmMessage(TOnConfirmMessage handler)
 {
@@ -178,14 +241,22 @@ bool TFormatmill::ConvertedAFile(const QString &fullname, const QString &head_di
     if (AWithNoConfirmation)
         confirm_status = ConfirmYesToAll;
     bool result = false;
+    failure_reason.clear();
+    renamed_from.clear();
     try {
         result = convertedAFile(fullname, head_dir, alternate_dir, tag_span, conv_actions, ConvertToOtherDir);
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("converting ") + fullname + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
-        result = false;
+        result = failed(reason::failedWith + QString::fromUtf8(e.what()));
     } catch (...) {
-        logLine(QStringLiteral("converting ") + fullname + QStringLiteral(" failed"));
-        result = false;
+        result = failed(reason::failedWith.trimmed());
+    }
+    if (!result) {
+        if (failure_reason.isEmpty())
+            failure_reason = reason::nothingLeft;
+        logLine(fullname + QStringLiteral(" not converted: ") + failure_reason);
+    } else if (!renamed_from.isEmpty()) {
+        logLine(fullname + QStringLiteral(" saved as ") + saved_filename + QStringLiteral(", as ") + renamed_from +
+                QStringLiteral(" was written earlier in this run"));
     }
     if (AWithNoConfirmation)
         confirm_status = runStatus;
@@ -196,10 +267,11 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
                                  int32_t tag_span, TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
 {
     SaveInUnicode = false;
+    sourceEndsWithBreak = true;
     plain.Encrypted = false;
     plain.SetEncryptedString(QString());
     if (!QFileInfo(fullname).isFile())
-        return false;
+        return failed(reason::notFound);
     QString outputName = fullname;
     MyYieldProcess();
 
@@ -211,12 +283,11 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
         plain.SetEncoding(TTextFileEncoding::Unicode());
     } else {
         QString error;
-        if (!plain.LoadFromFile(fullname, &error)) {
-            logLine(QStringLiteral("cannot read ") + fullname + QStringLiteral(": ") + error);
-            return false;
-        }
+        if (!plain.LoadFromFile(fullname, &error))
+            return failed(reason::cannotRead + error);
         if (plain.Count() == 0)
-            return false;
+            return failed(reason::noText);
+        sourceEndsWithBreak = FileEndsWithLineBreak(fullname, plain.Encoding());
     }
 
     if (!HeaderToCut.isEmpty()) {  // 3
@@ -243,13 +314,14 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
             Steps.Lemmatise(*this);
     }
     if (conv_actions.Contains(TC_extracting) && !(Steps.ExtractChunks && Steps.ExtractChunks(*this)))  // 11
-        return false;
+        return failed(reason::noChunk);
     if (conv_actions.Contains(TC_from_columned_text) && Steps.ColumnTaggedInput)  // 12
         Steps.ColumnTaggedInput(*this);
     if (conv_actions.Contains(TC_from_PDF)) {  // 13
         const QString text = Steps.PDFText ? Steps.PDFText(*this, fullname) : QString();
         if (text.isEmpty())
-            return false;
+            return failed(reason::noPDFText);
+        sourceEndsWithBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
         plain.StoreTextDirect(text);
         outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
     }
@@ -291,21 +363,22 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
     if (conv_actions.Contains(TC_encrypting)) {  // 27
         if (Steps.Scramble)
             Steps.Scramble(*this);
-        if (plain.encrypted_string.isEmpty()) {
-            logLine(QStringLiteral("no scrambled form of ") + fullname);
-            return false;
-        }
+        if (plain.encrypted_string.isEmpty())
+            return failed(reason::noScrambledForm);
     }
 
     MyYieldProcess();
     saved_filename = outputName;
-    QString text = TrimControlAndBlanks(plain.Text());
+    // A conversion changes the encoding, not the text: a text read from a
+    // file keeps its blanks and line ends. An imported text loses the blanks
+    // and control characters the import leaves at its ends.
+    QString text = importing ? TrimControlAndBlanks(plain.Text()) : plain.Text();
     const qsizetype nul = text.indexOf(QChar(0));
     const bool cutAtInnerNul = nul >= 0;
     if (cutAtInnerNul)
         text.truncate(nul);
-    if (text.isEmpty())
-        return false;
+    if (TrimControlAndBlanks(text).isEmpty())
+        return failed(reason::nothingLeft);
     plain.StoreTextDirect(text);
     return saved(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir, cutAtInnerNul);
 }
@@ -325,10 +398,14 @@ bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputNa
         SaveInUnicode = ok;
     } else if (extension == QStringLiteral("xlsx")) {
         XLSXReadNotImplemented();
-        return false;
+        return failed(reason::xlsxNotRead);
+    } else {
+        return failed(reason::notWordOrExcel);
     }
     if (!ok)
-        return false;
+        return failed(extension == QStringLiteral("xls") ? reason::workbookUnreadable : reason::wordUnreadable);
+    // The imported text keeps a line end after its last line when it had one.
+    sourceEndsWithBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
     plain.StoreTextDirect(text);
     plain.SetEncoding(TTextFileEncoding::Unicode());
     outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
@@ -338,25 +415,37 @@ bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputNa
 bool TFormatmill::saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                         TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool cutAtInnerNul)
 {
-    // The text as saved: the lines without the break the list adds after the
-    // last one.
+    // The text as saved into UTF-16: its lines with their line ends, the last
+    // line with one only when the source's last line had one; the encoding
+    // changes, not the text.
     QString text = plain.Text();
-    text.chop(2);
+    if (!sourceEndsWithBreak && text.endsWith(QStringLiteral("\r\n")))
+        text.chop(2);
+    QString error;
+    // Writes under the name, or under a distinct one when an earlier file of
+    // this run was saved there.
+    auto written = [&](const QString &wanted, const std::function<bool(const QString &)> &save) {
+        const QString name = unusedOutputName(wanted);
+        if (name != wanted)
+            renamed_from = wanted;
+        saved_filename = name;
+        if (!save(name))
+            return failed(reason::cannotSave.arg(name, error));
+        writtenThisRun.insert(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
+        return true;
+    };
     if (!ConvertToOtherDir) {
-        if (cutAtInnerNul && QFileInfo(outputName).isFile()) {
-            logLine(QStringLiteral("not saved over ") + outputName +
-                    QStringLiteral(": the text stops at a NUL before its end"));
-            return false;
-        }
-        return SaveInUnicode ? saveAsUnicode(outputName, text) : saveThroughReader(plain, outputName);
+        if (cutAtInnerNul && QFileInfo(outputName).isFile() && unusedOutputName(outputName) == outputName)
+            return failed(reason::notOverNul);
+        return written(outputName, [&](const QString &name) {
+            return SaveInUnicode ? saveAsUnicode(name, text, error) : saveThroughReader(plain, name, error);
+        });
     }
 
     const QString subFolder = NewSubFolderFrom(outputName, head_dir);
     const QString targetFolder = subFolder.isEmpty() ? alternate_dir : alternate_dir + u'/' + subFolder;
-    if (!QDir().mkpath(targetFolder)) {
-        logLine(QStringLiteral("cannot make the folder ") + targetFolder);
-        return false;
-    }
+    if (!QDir().mkpath(targetFolder))
+        return failed(reason::cannotMakeFolder.arg(targetFolder));
     QString name = QDir::cleanPath(targetFolder) + u'/' + QFileInfo(outputName).fileName();
     if (conv_actions.Contains(TC_encrypting)) {
         plain.Encrypted = true;
@@ -365,10 +454,11 @@ bool TFormatmill::saved(const QString &outputName, const QString &head_dir, cons
     } else if (conv_actions.Contains(TC_adding_TXT) && (force_TXT_regardless || extensionDot(name) < 0)) {
         name = ChangeFileExt(name, QStringLiteral(".txt"));
     }
-    saved_filename = name;
-    if (plain.Encrypted)
-        return saveThroughReader(plain, name);
-    return SaveInUnicode ? saveAsUnicode(name, text) : saveThroughReader(plain, name);
+    return written(name, [&](const QString &to) {
+        if (plain.Encrypted)
+            return saveThroughReader(plain, to, error);
+        return SaveInUnicode ? saveAsUnicode(to, text, error) : saveThroughReader(plain, to, error);
+    });
 }
 
 // ---------------------------------------------------------------------------

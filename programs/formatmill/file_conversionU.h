@@ -29,6 +29,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -145,7 +146,14 @@ public:
     // The lemma library's count callback.
     void LemmasInLemmaFile(int32_t n, const QString &mess);
 
+    // Forgets the outputs of the last run: a run never replaces a file it
+    // has written itself.
+    void StartRun();
+
     // Converts and saves one file; true when it was converted and saved.
+    // When false, failure_reason says why; when true and the output name was
+    // taken by an earlier file of the run, renamed_from holds the name the
+    // output would have had (saved_filename then holds the distinct one).
     bool ConvertedAFile(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
                         int32_t tag_span, uint32_t anLCID, TSetOfTFileConvertType conv_actions,
                         bool AWithNoConfirmation, bool ConvertToOtherDir);
@@ -213,6 +221,8 @@ public:
     QString ExtractBegin, ExtractContains, ExtractEnd, ExtractChunkMarker;
     QString FilterIfContaining, FilterBeforeStr, FilterBetween1, FilterBetween2;
     QString saved_filename;
+    QString failure_reason;
+    QString renamed_from;
     QString HeaderToCut;
     QString ParaGraphMarker;
     TNumberInsertRec numbering_specs;
@@ -223,6 +233,8 @@ private:
     bool importedWordOrExcel(const QString &fullname, QString &outputName);
     bool saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool cutAtInnerNul);
+    bool failed(const QString &reason);
+    QString unusedOutputName(const QString &name);
     bool hitFound(TSearchFound_Rec &found, char16_t *buffer, qsizetype bufferLength);
     void applySpan(const TConverterParametersRec &rec, char16_t *buffer, qsizetype bufferLength);
     QString appliedInstruction(const char16_t *buffer, qsizetype bufferLength);
@@ -231,4 +243,8 @@ private:
     TOnConfirmMessage fOnConfirmMessage;
     TOnProgress fOnProgress;
     uint16_t fWinCodepageConvert = 0;
+    // The files written in this run, by their cleaned absolute names.
+    QSet<QString> writtenThisRun;
+    // Whether the file being converted ended with a line break.
+    bool sourceEndsWithBreak = true;
 };

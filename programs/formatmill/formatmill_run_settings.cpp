@@ -9,6 +9,7 @@
 #include "outside/mvelin_error_dlgs_1.h"
 #include "outside/notifier.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
+#include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
 #include "outside/user_input_wildcard_parsing.h"
 #include "programs/formatmill/column_taggedF.h"
@@ -16,6 +17,7 @@
 #include "programs/formatmill/file_insert_numberingU.h"
 #include "programs/formatmill/formatmill_run_summary.h"
 #include "programs/formatmill/formatmill_window.h"
+#include "programs/formatmill/formatmill_window_text.h"
 #include "programs/formatmill/generalinputdlg.h"
 #include "shell/form_controls.h"
 #include "shell/shell_services.h"
@@ -388,6 +390,21 @@ bool TFormTextConvert::ConversionSetAccepted()
         e.force_TXT_regardless = ConvertToTXTRegardlessOfExtension(this);
 
     ConvertToOtherDir = !RadioButtonConvertOverwrite->isChecked();
+    // Copies saved into the source folder would replace the originals;
+    // copies saved below it, with sub-folders walked, would be taken as
+    // sources by a later run. Refused before anything is written.
+    if (ConvertToOtherDir &&
+        FolderIsOrLiesInside(ElFolderNameEditTarget->Text(), FileAndDirIterator1.HeadDir,
+                             FileAndDirIterator1.IncludeSubFolders)) {
+        TNotice notice;
+        notice.kind = TNoticeKind::Warning;
+        notice.caption = QCoreApplication::applicationName();
+        notice.text = Format(QString::fromUtf16(TargetIsSourceText), {ElFolderNameEditTarget->Text()});
+        notice.buttons = {nbOK};
+        notice.defaultButton = nbOK;
+        Notifier().Notify(notice);
+        return false;
+    }
     if (ConvertToOtherDir && !FolderReadyForWriting(ElFolderNameEditTarget->Text()))
         return RefusedAsNotFilledIn(MVFolderToCopy_moveTo);
 

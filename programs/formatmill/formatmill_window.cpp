@@ -5,6 +5,7 @@
 #include "outside/generalruntime_const.h"
 #include "outside/mdef.h"
 #include "outside/mdef_mini.h"
+#include "outside/mvelin_error_dlgs_1.h"
 #include "outside/mykpsmall.h"
 #include "outside/shared_globals.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
@@ -598,6 +599,16 @@ QString DefaultTargetFolder()
     return QDir::cleanPath(docs + QStringLiteral("/temp"));
 }
 
+// The file name part of what the ini file keeps for the conversion file box;
+// "convert.txt" when it keeps none.
+QString StoredConversionFileName(const QString &iniFile)
+{
+    const TMyIniFile ini(iniFile);
+    const QString stored = ini.ReadString(QStringLiteral("ElFileNameEditConversionFile"), QStringLiteral("text"), {});
+    const QString name = stored.mid(stored.lastIndexOf(u'/') + 1);
+    return name.isEmpty() ? QStringLiteral("convert.txt") : name;
+}
+
 void SetFileFilterOf(TFileNameEdit *edit)
 {
     edit->SetFilter(MVAllFilesTextFilesWebFilesFilter);
@@ -637,6 +648,12 @@ void TFormTextConvert::FormCreate()
         ReadFormSettingsFromIni(this, GetIniFilename());
     } catch (const std::exception &) {
     }
+    // The restored conversion file may not have been made yet; its box then
+    // holds only the folder, and the file's name is taken up again.
+    if (const QString restored = ElFileNameEditConversionFile->Text();
+        !restored.isEmpty() && QFileInfo(restored).isDir())
+        ElFileNameEditConversionFile->SetText(WithoutTrailingSlash(restored) + u'/' +
+                                              StoredConversionFileName(GetIniFilename()));
     // 7.
     for (TFileNameEdit *edit : {ElFileNameEditLemmaFile, ElFileNameEditHTMLEntities, ElFileNameEditConversionFile,
                                 AdvFileNameEditUnderscoring})
@@ -994,6 +1011,13 @@ void TFormTextConvert::ButtonGoClick()
         FileAndDirIterator1.AcceptHidden = true;
         singleFile = true;
     }
+    // A source that names nothing is not an empty folder: say so.
+    if (!source.isEmpty() && head.isEmpty()) {
+        SetBusyCursor(false);
+        StyledColumnListboxResults->clear();
+        FailedToFind(source);
+        return;
+    }
     FileAndDirIterator1.HeadDir = head;
     FileAndDirIterator1.IncludeSubFolders = SubDirsCheckBox->isChecked() && !singleFile;
     StyledColumnListboxResults->clear();
@@ -1002,6 +1026,8 @@ void TFormTextConvert::ButtonGoClick()
     // 6.
     if (!head.isEmpty())
         FileAndDirIterator1.IterateFindingFiles();
+    // The folder names and numbers of the gathering are not left standing.
+    Label5->clear();
     SetBusyCursor(false);
     if (quitWanted_ || panic_mode == 3) {
         running_ = false;
@@ -1022,12 +1048,13 @@ void TFormTextConvert::ButtonGoClick()
     StatusFilesProgress->setRange(0, qMax(found, 1));
     StatusFilesProgress->setValue(0);
     // 10.
+    handled_ = 0;
+    engine->StartRun();
     SetBusyCursor(true);
     FileAndDirIterator1.ProcessAllFilesFound();
     SetBusyCursor(false);
-    // 11.
-    const int lines = StyledColumnListboxResults->count();
-    AddResultLine(ClosingLineText(lines, found), QString(), QString());
+    // 11. The files handled, not the lines saying why others were not.
+    AddResultLine(ClosingLineText(handled_, found), QString(), QString());
     // 12.
     const int count = StyledColumnListboxResults->count();
     const int top = qMax(0, count - 5);
@@ -1085,6 +1112,7 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
                                   ElFolderNameEditMissingFromFilter->Text(), BuildASubDir, try_all_search_strings,
                                   addTxt, filterintoUnicode)) {
             AddResultLine(Format(MVXFiltered, {Quoted(FileName)}), FileName, QString());
+            ++handled_;
             return;
         }
     }
@@ -1098,11 +1126,19 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
         if (engine->ConvertedAFile(FileName, FileAndDirIterator1.HeadDir, ElFolderNameEditTarget->Text(), tag_span,
                                    uint32_t(conversion_LCID), conversion_actions, noConfirmation,
                                    ConvertToOtherDir)) {
-            if (ConvertToOtherDir)
-                AddResultLine(Format(MVXconverted_equalsY, {Quoted(FileName), Quoted(engine->saved_filename)}),
+            ++handled_;
+            // An output that would have replaced one of this run's own is
+            // saved under a name of its own, and the line says so.
+            const bool renamed = !engine->renamed_from.isEmpty();
+            if (ConvertToOtherDir || renamed)
+                AddResultLine(Format(MVXconverted_equalsY, {Quoted(FileName), Quoted(engine->saved_filename)}) +
+                                  (renamed ? Format(QString::fromUtf16(RenamedOutputNote), {Quoted(engine->renamed_from)}) : QString()),
                               FileName, engine->saved_filename);
             else
                 AddResultLine(Format(MVXconverted, {Quoted(FileName)}), FileName, QString());
+        } else {
+            // Every file that was not converted is listed with the reason.
+            AddResultLine(Format(QString::fromUtf16(NotConvertedLine), {Quoted(FileName), engine->failure_reason}), FileName, QString());
         }
     }
 }

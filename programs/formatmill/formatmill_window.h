@@ -327,6 +327,10 @@ private:
     std::unique_ptr<TFormColumnTagged> ownColumnTagged_;
     std::unique_ptr<TFormInsertNumbering> ownNumbering_;
     bool running_ = false;
+    // Lines of the results list that stand for a file handled by this run
+    // (filtered or converted), as against the lines that say why a file was
+    // not converted.
+    int handled_ = 0;
     bool destroyed_ = false;
     bool busyCursor_ = false;
     bool quitWanted_ = false;

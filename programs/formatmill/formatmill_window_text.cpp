@@ -4,6 +4,9 @@
 #include "outside/sysutils_format.h"
 #include "outside/user_input_wildcard_parsing.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cmath>
 
 int32_t ProgressPercent(int64_t n, int64_t out_of)
@@ -70,4 +73,39 @@ QString TokenWorkingText(const QString &token)
 QString TokenDropText(const QString &token)
 {
     return EncodedCRLFTABToReadableStr(TokenWorkingText(token));
+}
+
+namespace {
+QString ComparablePath(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // A folder still to be made: its nearest existing parent's real path
+    // plus the rest of the name.
+    QString rest;
+    QString path = QDir::cleanPath(info.absoluteFilePath());
+    while (!path.isEmpty() && path != QStringLiteral("/")) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        rest.prepend(path.mid(slash));
+        path = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+        const QString parent = QFileInfo(path).canonicalFilePath();
+        if (!parent.isEmpty())
+            return QDir::cleanPath(parent + rest);
+    }
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+}  // namespace
+
+bool FolderIsOrLiesInside(const QString &target, const QString &source, bool inside)
+{
+    if (target.isEmpty() || source.isEmpty())
+        return false;
+    const QString t = ComparablePath(target);
+    const QString s = ComparablePath(source);
+    if (t == s)
+        return true;
+    const QString prefix = s.endsWith(u'/') ? s : s + u'/';
+    return inside && t.startsWith(prefix);
 }

@@ -26,3 +26,18 @@ void ResultLineFileNames(const QString &line, QString &source_file, QString &con
 QString TokenWorkingText(const QString &token);
 // What a dropped token inserts: the readable form of its working text.
 QString TokenDropText(const QString &token);
+
+// The results line of a file that was not converted: its quoted name and why.
+inline constexpr char16_t NotConvertedLine[] = u"%s not converted: %s";
+// Added to the results line of an output saved under a name of its own
+// because an earlier file of the run was saved under the quoted name.
+inline constexpr char16_t RenamedOutputNote[] = u" (not %s, which this run had already written)";
+// Why a run that saves copies is refused when the target folder is the
+// source folder or, with sub-folders walked, lies inside it.
+inline constexpr char16_t TargetIsSourceText[] =
+    u"The target folder %s is the source folder or lies inside it: the copies would replace the originals or be "
+    u"taken as sources themselves. Choose a target folder outside the source folder.";
+
+// Whether the folder target is the folder source or, when inside counts,
+// lies below it. Links are followed where the folders exist.
+bool FolderIsOrLiesInside(const QString &target, const QString &source, bool inside);

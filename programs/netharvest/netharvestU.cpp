@@ -36,6 +36,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -69,6 +70,31 @@ QString LanguageItemText(int row)
 {
     const TNetharvLanguage &l = NetharvLanguages[std::size_t(row)];
     return l.code.toString() + QStringLiteral(" (") + l.name.toString() + u')';
+}
+
+QString SearchEngineBase(const QString &engine)
+{
+    QString base = engine.trimmed();
+    if (!IsHttpOrHttpsUrl(base))
+        base.prepend(QStringLiteral("https://"));
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base;
+}
+
+QString SearchRequestUrl(const QString &engine, const QString &searchWords)
+{
+    return SearchEngineBase(engine) + QStringLiteral("/search?as_q=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(searchWords, QByteArray("+"))) +
+           QStringLiteral("&num=1000");
+}
+
+QString SearchFailedText(const QString &url, bool unreachable, const QString &error)
+{
+    const QString host = QUrl(url).host();
+    const QString where = host.isEmpty() ? url : host;
+    return (unreachable ? QStringLiteral("Could not reach ") : QStringLiteral("Search failed at ")) + where +
+           QStringLiteral(": ") + error;
 }
 
 TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent)
@@ -258,7 +284,14 @@ void TForm1::FormCreate()
         for (int row = 0; row < NetharvLanguageCount; ++row)
             ElComboBoxLanguage->addItem(LanguageItemText(row));
         ElComboBoxLanguage->setCurrentIndex(-1);
+    } else {
+        // Restoring the box's items selects the first of them; a choice
+        // left unset stays unset.
+        const TMyIniFile ini(GetIniFilename());
+        if (ini.ReadInteger(ElComboBoxLanguage->objectName(), QStringLiteral("i"), -1) < 0)
+            ElComboBoxLanguage->setCurrentIndex(-1);
     }
+    InstallHelpKey(this, netharvestHelpContext);
     if (EntityList->Count() == 0)
         EntityList->LoadedFromFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"));
 
@@ -385,13 +418,8 @@ void TForm1::DownloadClick()
     parameters.MinWordsActive = CheckBoxMinWords->isChecked();
     parameters.MinWords = ElSpinEditMinWords->value();
 
-    QString engine = ElComboBoxGoogle->currentText();
-    if (!IsHttpOrHttpsUrl(engine))
-        engine.prepend(QStringLiteral("http://"));
-    const QString url = !custom.isEmpty()
-                            ? custom
-                            : engine + QStringLiteral("/search?as_q=") + ElComboBoxSearch->currentText()
-                                  + QStringLiteral("&num=1000");
+    const QString url =
+        !custom.isEmpty() ? custom : SearchRequestUrl(ElComboBoxGoogle->currentText(), ElComboBoxSearch->currentText());
 
     RememberInHistory(ElComboBoxSearch);
     RememberInHistory(ElComboBoxGoogle);
@@ -405,6 +433,11 @@ void TForm1::DownloadClick()
     TMainWebDownloader *d = run->downloader.get();
     connect(d, &TMainWebDownloader::Contacting, this,
             [this](const QString &u) { StatusPanel1->setText(Format(MVContactingX, {u})); });
+    connect(d, &TMainWebDownloader::SearchFailed, this,
+            [this, run](const QString &u, bool unreachable, const QString &error) {
+                if (current_ == run)
+                    StatusPanel1->setText(SearchFailedText(u, unreachable, error));
+            });
     connect(d, &TMainWebDownloader::TryingNewUrl, this, [this](const QString &u) { TryingNewUrl(u); });
     connect(d, &TMainWebDownloader::PageFetched, this,
             [this, run](const QString &text, const QString &u) { Save(text, u, *run); });
@@ -416,8 +449,10 @@ void TForm1::DownloadClick()
 
 void TForm1::ButtonStopClick()
 {
-    if (current_)
-        current_->downloader->Stop();
+    if (!current_)
+        return;
+    current_->downloader->Stop();
+    StatusPanel1->setText(QString(MVStopped));
 }
 
 void TForm1::RunEnded(TRun *run)

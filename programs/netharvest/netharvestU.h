@@ -40,8 +40,22 @@ class TFolderNameEdit;
 // The tool number of Netharvest in the suite's tool table.
 inline constexpr int netharvestTool = 8;
 
+// The help topic of the main window.
+inline constexpr int netharvestHelpContext = 4390;
+
 // What the language box shows for a row: code + " (" + name + ")".
 QString LanguageItemText(int row);
+
+// The address of the engine as typed: a scheme typed with it (http:// or
+// https://) is kept; without one the address gets https://, which every
+// current search engine offers.
+QString SearchEngineBase(const QString &engine);
+// The query URL: the engine's base, "/search?as_q=", the search words
+// percent-encoded (a "+" stays, as it separates the words), "&num=1000".
+QString SearchRequestUrl(const QString &engine, const QString &searchWords);
+// The status text for a search that failed: "Could not reach " + the host
+// when no answer came, else the address; then ": " + the reason.
+QString SearchFailedText(const QString &url, bool unreachable, const QString &error);
 
 class TForm1 : public TTMSStylableForm {
     Q_OBJECT

@@ -102,6 +102,46 @@ bool DecodeAs(const QByteArray &charset, const QByteArray &body, QString &out)
     return U_SUCCESS(err);
 }
 
+// How often a transfer that waits for the network looks at its cancel flag.
+constexpr int cancelPollMs = 100;
+
+// Runs the transfer through a multi handle that wakes every cancelPollMs, so
+// that a cancel ends even a transfer that waits for an answer at once (the
+// progress callback alone may be called only once a second while idle).
+CURLcode PerformWatchingCancel(CURL *curl, const std::atomic<bool> *cancel)
+{
+    CURLM *multi = curl_multi_init();
+    if (!multi)
+        return curl_easy_perform(curl);
+    curl_multi_add_handle(multi, curl);
+    CURLcode code = CURLE_OK;
+    bool done = false;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        int left = 0;
+        while (CURLMsg *msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg == CURLMSG_DONE) {
+                code = msg->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0)
+            break;
+        if (cancel && cancel->load()) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, cancelPollMs, nullptr);
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return code;
+}
+
 }  // namespace
 
 QString UserAgentText()
@@ -191,6 +231,8 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
         // A server that stops sending for as long fails too.
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeoutMs + 999) / 1000));
+        // And no request, name look-up to last byte, lasts longer.
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -198,7 +240,7 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = PerformWatchingCancel(curl, cancel);
     if (code == CURLE_OK) {
         char *type = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
@@ -208,6 +250,12 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
     } else {
         result.error = transfer.tooBig ? QStringLiteral("page too large")
                                        : QString::fromUtf8(curl_easy_strerror(code));
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        result.unreachable = status == 0 && (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
+                                             code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT ||
+                                             code == CURLE_GOT_NOTHING || code == CURLE_RECV_ERROR ||
+                                             code == CURLE_SEND_ERROR || code == CURLE_SSL_CONNECT_ERROR);
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
@@ -295,6 +343,8 @@ void TMainWebDownloader::Execute()
                 JobEnded();
             });
         }
+    } else if (!cancel_) {
+        emit SearchFailed(MainUrl, page.unreachable, page.error);
     }
     Busy = false;
     emit SearchEnded();

@@ -60,11 +60,15 @@ struct TFetchResult {
     bool ok = false;  // a 2xx answer whose whole body was taken
     QString text;     // the page (empty unless ok)
     QString error;    // why not (never holds the proxy password)
+    // No answer came from the server at all: it could not be found,
+    // connected to or heard from in time.
+    bool unreachable = false;
 };
 
 // One GET through its own libcurl easy handle: user agent, proxy (none at
 // all when ProxyServer is empty, whatever the environment says), Accept-
-// Language, connect time-out and a stall limit of ConnectTimeoutMS, only http
+// Language, a time-out of ConnectTimeoutMS for connecting, for a stall and
+// for the whole request (so no request outlasts it), only http
 // and https (redirects too, at most five), error statuses as failures, TLS
 // verification on, body bounded by maxBytes. cancel (when given) aborts the
 // transfer as soon as it turns true.
@@ -91,8 +95,14 @@ public:
     // Starts the search job; a second call does nothing.
     void Start();
 
-    // Stop: the scan accepts no further link; accepted links are still fetched.
-    void Stop() { OK = false; }
+    // Stop: the scan accepts no further link and every running transfer is
+    // aborted (within a fraction of a second); queued page jobs end without
+    // fetching. Does not wait.
+    void Stop()
+    {
+        OK = false;
+        cancel_ = true;
+    }
     // Close: Stop, drop queued page jobs, abort running transfers and wait
     // for every job to end.
     void Shutdown();
@@ -110,6 +120,9 @@ signals:
     void TryingNewUrl(const QString &url);         // a page job starts
     void PageFetched(const QString &text, const QString &url);  // long enough to save
     void SearchEnded();                            // the scan is over
+    // The result page could not be fetched (not sent after Stop): whether
+    // the server was not reached at all, and libcurl's reason.
+    void SearchFailed(const QString &url, bool unreachable, const QString &error);
     void AllEnded();                               // every job is over
 
 private:

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -530,6 +531,58 @@ TEST_F(DataModule, WebHelpOpensTheTopicPage)
     openSucceeds = false;
     module->HandleAHelpFileChoice(context);
     EXPECT_EQ(notices.notices.size(), 1);  // the failed open is told
+}
+
+TEST_F(DataModule, WithoutABrowserTheHelpMessageGivesThePageAddress)
+{
+    SetStore("MVHelpAccessMode", 1);
+    const auto previous = WebBrowserCanBeStarted;
+    WebBrowserCanBeStarted = [] { return false; };
+    // The suite's own opener: it refuses a web address when no browser is
+    // there, where the desktop's would report success and show nothing.
+    OpenUrlProc = OpenUrlInDesktop;
+    const int context = PlainTopicRow().context;
+    module->HandleAHelpFileChoice(context);
+    WebBrowserCanBeStarted = previous;
+    OpenUrlProc = RecordOpen;
+    ASSERT_EQ(notices.notices.size(), 1);
+    EXPECT_EQ(notices.notices[0].text, HelpPageNotOpenedText(BuildHelpPageURL(context)));
+    EXPECT_TRUE(notices.notices[0].text.endsWith(BuildHelpPageURL(context)));
+    EXPECT_FALSE(OpenUrlInDesktop(QUrl(QStringLiteral("https://help.example/page.htm"))));
+}
+
+TEST(HelpBrowser, FoundByBrowserVariableOrProgramOnThePath)
+{
+    testsupport::ScratchDir dir;
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldBrowser = qgetenv("BROWSER");
+    qunsetenv("BROWSER");
+    // An empty path: no browser, no desktop registry to ask.
+    qputenv("PATH", dir.path().toLocal8Bit());
+    EXPECT_FALSE(WebBrowserFoundOnThisDesktop());
+    qputenv("BROWSER", "somebrowser");
+    EXPECT_TRUE(WebBrowserFoundOnThisDesktop());
+    qunsetenv("BROWSER");
+    const QString fake = dir.write(QStringLiteral("x-www-browser"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(WebBrowserFoundOnThisDesktop());
+    qputenv("PATH", oldPath);
+    if (!oldBrowser.isEmpty())
+        qputenv("BROWSER", oldBrowser);
+}
+
+TEST_F(DataModule, F1OpensTheHelpTopicOfTheWindow)
+{
+    SetStore("MVHelpAccessMode", 1);
+    QWidget window;
+    InstallHelpKey(&window, PlainTopicRow().context);
+    auto *key = window.findChild<QShortcut *>(QStringLiteral("HelpKeyF1"));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->key(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(key->context(), Qt::WindowShortcut);
+    QMetaObject::invokeMethod(key, "activated");
+    ASSERT_EQ(openedUrls.size(), 1);
+    EXPECT_EQ(openedUrls[0], QUrl(BuildHelpPageURL(PlainTopicRow().context)));
 }
 
 TEST_F(DataModule, WhatsThisShowsHelpForItsContext)

@@ -133,14 +133,19 @@ TEST_F(TeacherFormTest, TheWindowIsAPlainResizableWindowWithOneReadOnlyView)
     EXPECT_EQ(edit->geometry(), form.rect());
 }
 
-TEST_F(TeacherFormTest, WithoutAPageTheWindowIsEmptyAndSaysNothing)
+TEST_F(TeacherFormTest, WithoutAPageTheWindowSaysWhichFileIsMissingAndWhere)
 {
     {
         TFormTeacher form;
         form.show();
         QApplication::processEvents();
-        EXPECT_TRUE(form.RichEditWithLinks1->document()->isEmpty());
+        const QString shown = form.RichEditWithLinks1->toPlainText();
+        EXPECT_EQ(shown, MissingTeacherPageText(TeacherPageFileName()));
+        EXPECT_TRUE(shown.contains(QStringLiteral("\"teacher.rtf\" was not found"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("in the folder ") + folder_.path())) << shown.toStdString();
+        EXPECT_TRUE(form.RichEditWithLinks1->isReadOnly());
     }
+    // The window says it; no message box stands in the way.
     EXPECT_TRUE(notices_.notices.isEmpty());
     EXPECT_TRUE(openedUrls.isEmpty());
     // No form state is kept: no ini file anywhere in the read-write folder.
@@ -166,7 +171,8 @@ TEST_F(TeacherFormTest, ThePageFileIsTeacherRtfInTheInstructionsFolder)
     // Only that name: another RTF file in the folder is not shown.
     folder_.write(QStringLiteral("Teacher.RTF"), "{\\rtf1 wrong page}");
     TFormTeacher form;
-    EXPECT_TRUE(form.RichEditWithLinks1->document()->isEmpty());
+    EXPECT_FALSE(form.RichEditWithLinks1->toPlainText().contains(QStringLiteral("wrong page")));
+    EXPECT_EQ(form.RichEditWithLinks1->toPlainText(), MissingTeacherPageText(TeacherPageFileName()));
 }
 
 // ---------------------------------------------------------------- the page

@@ -255,7 +255,7 @@ TEST(FormatmillConversion, EntitiesMarkupLineEndsIntoUnicode)
     ASSERT_TRUE(run.toTarget(path, {TC_from_Unix, TC_from_HTML_entities, TC_clearing_Markup, TC_into_Unicode}));
     EXPECT_EQ(run.engine.saved_filename, run.target() + QStringLiteral("/page.htm"));
     EXPECT_EQ(ScratchDir::read(run.engine.saved_filename),
-              utf16leWithMark(QString::fromUtf16(u"&\r\na\r\nb\r\n\r\n\u00e9")));
+              utf16leWithMark(QString::fromUtf16(u"&\r\na\r\nb\r\n\r\n\u00e9\r\n")));
     // The source is left as it was.
     EXPECT_EQ(ScratchDir::read(path), QByteArray("&amp;\n<p>a</p><p>b</p>\ne\xCC\x81\n"));
 }
@@ -389,7 +389,8 @@ TEST(FormatmillConversion, HeaderToCut)
     TConversionRun run;
     run.engine.HeaderToCut = QStringLiteral("*** START ***");
     ASSERT_TRUE(run.toTarget(run.source("a.txt", "preamble *** START *** body"), {TC_into_Unicode}));
-    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("body")));
+    // Only the header goes: the text after it is kept as it is.
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral(" body")));
     ASSERT_TRUE(run.toTarget(run.source("b.txt", "no header here"), {TC_into_Unicode}));
     EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("no header here")));
 }

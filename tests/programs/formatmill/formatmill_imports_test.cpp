@@ -107,7 +107,7 @@ TEST(Imports, LibreOfficeDocumentsGiveTheSameWordsInOrder)
     const QString pdfName = dataFile(QStringLiteral("fm_import_sample.pdf"));
     const QStringList lines = ConvertPDFToText(pdfName);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.first(), QStringLiteral("<DOCUMENT: ") + pdfName + QStringLiteral(": 3 pages>"));
+    EXPECT_EQ(lines.first(), QStringLiteral("<DOCUMENT: fm_import_sample.pdf: 3 pages>"));
     QString body;
     for (const QString &line : lines)
         if (!line.startsWith(u'<'))
@@ -132,7 +132,7 @@ TEST(PDFImport, PagesMarkedAndABlankMiddlePageGivesAnEmptyLine)
     const QString name = dir.path() + QStringLiteral("/three.pdf");
     ASSERT_TRUE(writeFile(name, handMadePDF({QStringLiteral("first page\nsecond line"), QString(),
                                              QStringLiteral("last page")})));
-    const QStringList expected{QStringLiteral("<DOCUMENT: ") + name + QStringLiteral(": 3 pages>"),
+    const QStringList expected{QStringLiteral("<DOCUMENT: three.pdf: 3 pages>"),
                                QStringLiteral("<page 1>"),
                                QStringLiteral("first page second line"),
                                QStringLiteral("</page 1>"),
@@ -379,7 +379,7 @@ TEST(SpreadsheetImport, CellsRowByRowEmptyOnesLeftOut)
     ASSERT_GE(saved.size(), 2);
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(saved.constData()), saved.size() / 2)
                   .remove(QChar(0xFEFF)),
-              QStringLiteral("a\r\nb\r\n7\r\nz"));
+              QStringLiteral("a\r\nb\r\n7\r\nz\r\n"));
 }
 
 TEST(SpreadsheetImport, TabbedLinesKeepSingleCharacterEnds)

@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QMap>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QPushButton>
@@ -524,6 +525,8 @@ TEST_F(FormatmillWindow, ControlStateSurvivesARestart)
         f.RadioButtonBetween->click();
         f.RadioButtonMove->click();
         f.ElEditExtractContains->setPlainText(QStringLiteral("one\ntwo"));
+        // A conversion file still to be written.
+        f.ElFileNameEditConversionFile->SetText(out + QStringLiteral("/my changes.txt"));
         form.reset();
     }
     ASSERT_TRUE(QFileInfo::exists(GetIniFilename()));
@@ -547,6 +550,8 @@ TEST_F(FormatmillWindow, ControlStateSurvivesARestart)
     EXPECT_TRUE(f.RadioButtonBetween->isChecked());
     EXPECT_TRUE(f.RadioButtonMove->isChecked());
     EXPECT_EQ(f.ElEditExtractContains->toPlainText(), QStringLiteral("one\ntwo"));
+    // Its folder and its name come back.
+    EXPECT_EQ(f.ElFileNameEditConversionFile->Text(), out + QStringLiteral("/my changes.txt"));
     // The enable states follow the restored boxes.
     EXPECT_TRUE(f.ElComboBoxAntes->isEnabled());
     EXPECT_TRUE(f.ElComboBoxContaining->isEnabled());
@@ -852,14 +857,155 @@ TEST_F(FormatmillWindow, ASingleFileAsSourceIsTheOnlyFileTakenEvenWithWildcardsI
     }
 }
 
-TEST_F(FormatmillWindow, AMissingSourceGathersNothing)
+TEST_F(FormatmillWindow, AMissingSourceIsReportedAndNothingRuns)
 {
     TFormTextConvert &f = Open();
-    Source(f, dir.file(QStringLiteral("no such folder")), QStringLiteral("*.*"));
+    const QString missing = dir.file(QStringLiteral("no such folder"));
+    Source(f, missing, QStringLiteral("*.*"));
     ChooseWholeFiles(f, true);
     f.ButtonOK->click();
-    EXPECT_EQ(ResultLines(f), QStringList{Format(MVAllNmanyProcessed, {0.0})});
-    EXPECT_TRUE(Snapshot(out).isEmpty());
+    EXPECT_TRUE(notifier.Saw(QStringLiteral("Couldn't find ") + missing));
+    // Not the summary of an empty folder, and no closing line.
+    EXPECT_FALSE(notifier.Saw(Format(MVNTotalTextsToProcess, {0.0})));
+    EXPECT_TRUE(ResultLines(f).isEmpty());
+    EXPECT_EQ(f.ButtonOK->text(), QString(MVOK));
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(FormatmillWindow, CopiesIntoTheSourceFolderAreRefusedBeforeAnythingIsWritten)
+{
+    WriteTextCorpus();
+    const auto before = Snapshot(corpus);
+    struct Case {
+        const char *name;
+        QString target;
+        bool subFolders;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the source itself", corpus, true, true},
+        {"the source, with a trailing slash", corpus + u'/', false, true},
+        {"the source by another path", corpus + QStringLiteral("/sub/.."), false, true},
+        {"inside the source, sub-folders walked", corpus + QStringLiteral("/converted"), true, true},
+        {"an existing sub-folder, walked", corpus + QStringLiteral("/sub"), true, true},
+        {"inside the source, sub-folders not walked", corpus + QStringLiteral("/converted"), false, false},
+        {"beside the source", out, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notifier.notices.clear();
+        TFormTextConvert &f = Open();
+        Source(f, corpus, QStringLiteral("*.txt"));
+        f.SubDirsCheckBox->setChecked(c.subFolders);
+        ChooseWholeFiles(f, true);
+        f.ElFolderNameEditTarget->SetText(c.target);
+        f.ButtonOK->click();
+        const bool sawRefusal = notifier.Saw(QStringLiteral("is the source folder or lies inside it"));
+        EXPECT_EQ(sawRefusal, c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(ResultLines(f).isEmpty());
+            EXPECT_EQ(Snapshot(corpus), before);
+            EXPECT_FALSE(QFileInfo::exists(corpus + QStringLiteral("/converted")));
+        } else {
+            EXPECT_FALSE(ResultLines(f).isEmpty());
+        }
+        form.reset();
+        QDir(corpus + QStringLiteral("/converted")).removeRecursively();
+        QDir(out).removeRecursively();
+    }
+    // A single file whose folder is the target is refused too.
+    notifier.notices.clear();
+    TFormTextConvert &f = Open();
+    Source(f, corpus + QStringLiteral("/a.txt"), QStringLiteral("*.*"));
+    ChooseWholeFiles(f, true);
+    f.ElFolderNameEditTarget->SetText(corpus);
+    f.ButtonOK->click();
+    EXPECT_TRUE(notifier.Saw(QStringLiteral("is the source folder or lies inside it")));
+    EXPECT_EQ(Snapshot(corpus), before);
+}
+
+TEST_F(FormatmillWindow, AConversionChangesTheEncodingNotTheTextAsIconvDoes)
+{
+    // windows-1252 lines, a blank one, an indented one and a last line end.
+    const QByteArray source("caf\xE9 one\r\n\r\n\t  indented \xBD\r\nlast\r\n");
+    dir.write(QStringLiteral("corpus/a.txt"), source);
+    TFormTextConvert &f = Open();
+    Source(f, corpus, QStringLiteral("*.txt"));
+    ChooseWholeFiles(f, true);
+    f.ElCheckBoxCurlies->setChecked(false);
+    f.ButtonOK->click();
+    ASSERT_EQ(ResultLines(f).size(), 2);
+
+    QProcess iconv;
+    iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("WINDOWS-1252"), QStringLiteral("-t"),
+                                          QStringLiteral("UTF-16LE")});
+    ASSERT_TRUE(iconv.waitForStarted());
+    iconv.write(source);
+    iconv.closeWriteChannel();
+    ASSERT_TRUE(iconv.waitForFinished());
+    ASSERT_EQ(iconv.exitCode(), 0);
+    const QByteArray expected = QByteArray("\xFF\xFE", 2) + iconv.readAllStandardOutput();
+    EXPECT_EQ(ScratchDir::read(out + QStringLiteral("/a.txt")), expected);
+}
+
+TEST_F(FormatmillWindow, TwoSourcesOfOneOutputNameNeverReplaceEachOther)
+{
+    QDir().mkpath(corpus);
+    for (const char *ext : {"doc", "docx"})
+        QFile::copy(dataFile(QStringLiteral("fm_import_sample.") + QLatin1String(ext)),
+                    dir.file(QStringLiteral("corpus/sample.") + QLatin1String(ext)));
+    for (bool intoTarget : {true, false}) {
+        SCOPED_TRACE(intoTarget);
+        const QString folder = intoTarget ? out : corpus;
+        QFile::remove(corpus + QStringLiteral("/sample.txt"));
+        QFile::remove(corpus + QStringLiteral("/sample (2).txt"));
+        TFormTextConvert &f = Open();
+        Source(f, corpus, QStringLiteral("Word files (*.doc;*.docx)"));
+        ChooseWholeFiles(f, intoTarget);
+        f.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f.AdvOfficePageWordExcelPDF);
+        f.RadioFromWordOrExcel->click();
+        f.ButtonOK->click();
+        const QString first = folder + QStringLiteral("/sample.txt");
+        const QString second = folder + QStringLiteral("/sample (2).txt");
+        const QString doc = corpus + QStringLiteral("/sample.doc");
+        const QStringList expected{
+            intoTarget ? Format(MVXconverted_equalsY, {Quoted(doc), Quoted(first)}) : Format(MVXconverted, {Quoted(doc)}),
+            Format(MVXconverted_equalsY, {Quoted(corpus + QStringLiteral("/sample.docx")), Quoted(second)}) +
+                Format(QString::fromUtf16(RenamedOutputNote), {Quoted(first)}),
+            Format(MVAllNmanyProcessed, {2.0})};
+        EXPECT_EQ(ResultLines(f), expected);
+        // Both texts are there, each whole.
+        for (const QString &name : {first, second})
+            EXPECT_TRUE(Decoded(ScratchDir::read(name)).contains(QString::fromUtf8("Caf\xC3\xA9"))) << name.toStdString();
+        form.reset();
+    }
+}
+
+TEST_F(FormatmillWindow, EveryFileThatWasNotConvertedIsListedWithTheReason)
+{
+    QDir().mkpath(corpus);
+    QFile::copy(dataFile(QStringLiteral("fm_import_sample.docx")), dir.file(QStringLiteral("corpus/good.docx")));
+    dir.write(QStringLiteral("corpus/broken.doc"), "not a Word document at all");
+    dir.write(QStringLiteral("corpus/broken.docx"), "not an archive");
+    dir.write(QStringLiteral("corpus/sheet.xlsx"), "x");
+    TFormTextConvert &f = Open();
+    Source(f, corpus, QStringLiteral("*.*"));
+    ChooseWholeFiles(f, true);
+    f.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f.AdvOfficePageWordExcelPDF);
+    f.RadioFromWordOrExcel->click();
+    f.ButtonOK->click();
+    auto notConverted = [&](const char *name, const char *why) {
+        return Format(QString::fromUtf16(NotConvertedLine),
+                      {Quoted(corpus + u'/' + QLatin1String(name)), QString::fromUtf8(why)});
+    };
+    const QStringList expected{
+        notConverted("broken.doc", "the Word document could not be read"),
+        notConverted("broken.docx", "the Word document could not be read"),
+        Format(MVXconverted_equalsY, {Quoted(corpus + QStringLiteral("/good.docx")), Quoted(out + QStringLiteral("/good.txt"))}),
+        notConverted("sheet.xlsx", "reading .xlsx files is not implemented"),
+        Format(MVNmanyProcessedOutOfNmany, {1.0, 4.0})};
+    EXPECT_EQ(ResultLines(f), expected);
 }
 
 TEST_F(FormatmillWindow, ARefusedCheckStartsNothing)
@@ -875,6 +1021,8 @@ TEST_F(FormatmillWindow, ARefusedCheckStartsNothing)
     EXPECT_EQ(f.ButtonOK->text(), QString(MVOK));
     EXPECT_EQ(Snapshot(corpus), before);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The gathering's folder count is not left under the mask box.
+    EXPECT_TRUE(f.Label5->text().isEmpty()) << f.Label5->text().toStdString();
 }
 
 TEST_F(FormatmillWindow, FilteredFilesAreDeletedAndNotConverted)

@@ -2,6 +2,10 @@
 
 #include "outside/generalruntime_const.h"
 #include "outside/sysutils_format.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -57,3 +61,34 @@ TEST(WindowText, DroppedTokens)
 }
 
 }  // namespace
+
+TEST(FormatmillWindowText, TargetFolderIsOrLiesInsideTheSource)
+{
+    testsupport::ScratchDir dir;
+    const QString source = dir.file(QStringLiteral("corpus"));
+    QDir().mkpath(source + QStringLiteral("/sub"));
+    QDir().mkpath(dir.file(QStringLiteral("corpus2")));
+    ASSERT_TRUE(QFile::link(source, dir.file(QStringLiteral("alias"))));
+    struct Case {
+        QString target;
+        bool same;    // the source itself
+        bool inside;  // below it
+    };
+    const Case cases[] = {
+        {source, true, false},
+        {source + QStringLiteral("/"), true, false},
+        {source + QStringLiteral("/sub/.."), true, false},
+        {dir.file(QStringLiteral("alias")), true, false},
+        {source + QStringLiteral("/sub"), false, true},
+        {source + QStringLiteral("/not/yet/made"), false, true},
+        {dir.file(QStringLiteral("alias/new")), false, true},
+        {dir.file(QStringLiteral("corpus2")), false, false},
+        {dir.file(QStringLiteral("corpus2/x")), false, false},
+        {dir.path(), false, false},
+        {QString(), false, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(FolderIsOrLiesInside(c.target, source, false), c.same) << c.target.toStdString();
+        EXPECT_EQ(FolderIsOrLiesInside(c.target, source, true), c.same || c.inside) << c.target.toStdString();
+    }
+}

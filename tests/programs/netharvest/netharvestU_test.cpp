@@ -2,6 +2,7 @@
 
 #include "loopback_server.h"
 
+#include "core/help_topics.h"
 #include "core/mvelin_minimal.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTcpServer>
+#include <QShortcut>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -299,7 +302,7 @@ TEST_F(NetharvestWindow, EngineAndCustomSearchStrings)
     };
     const QString hostPort = u"127.0.0.1:"_qs + QString::number(server.port());
     const QList<Case> cases = {
-        {hostPort, {}, "/search?as_q=alpha+beta&num=1000"},
+        {u"http://"_qs + hostPort, {}, "/search?as_q=alpha+beta&num=1000"},
         {u"HTTP://"_qs + hostPort, {}, "/search?as_q=alpha+beta&num=1000"},
         {u"http://no-such-engine.invalid"_qs, server.base() + u"/custom?q=x y"_qs, "/custom?q=x%20y"},
     };
@@ -311,19 +314,136 @@ TEST_F(NetharvestWindow, EngineAndCustomSearchStrings)
         ASSERT_EQ(server.Seen().size(), before + 1) << c.engine.toStdString();
         EXPECT_EQ(server.Seen().back().target, c.target);
     }
-    // An https engine keeps its scheme.
+    // An https engine keeps its scheme: the plain-http loopback server
+    // cannot answer it, and the run says so.
     server.Page("/s", "no links");
     form->ElEditCustomSearchString->clear();
     form->ElComboBoxGoogle->setCurrentText(u"HTTPS://"_qs + hostPort);
     Download();
-    EXPECT_EQ(form->StatusPanel1->text(),
-              Format(MVContactingX, {u"HTTPS://"_qs + hostPort + u"/search?as_q=alpha+beta&num=1000"_qs}));
+    EXPECT_TRUE(form->StatusPanel1->text().startsWith(u"Could not reach 127.0.0.1: "_qs))
+        << form->StatusPanel1->text().toStdString();
     // Both boxes remember what was used, newest first.
     EXPECT_EQ(form->ElComboBoxGoogle->itemText(0), u"HTTPS://"_qs + hostPort);
     EXPECT_EQ(form->ElComboBoxGoogle->itemText(1), u"http://no-such-engine.invalid"_qs);
     EXPECT_EQ(form->ElComboBoxGoogle->itemText(2), u"HTTP://"_qs + hostPort);
     EXPECT_EQ(form->ElComboBoxSearch->itemText(0), u"alpha+beta"_qs);
     EXPECT_EQ(form->ElComboBoxSearch->count(), 1);
+}
+
+TEST(NetharvestSearchUrl, EncodedQueryAndHttpsUnlessTypedOtherwise)
+{
+    struct Case {
+        const char *engine;
+        const char *words;
+        const char *url;
+    };
+    const Case cases[] = {
+        // No scheme typed: https, which the engines offer.
+        {"www.google.com", "corpus linguistics", "https://www.google.com/search?as_q=corpus%20linguistics&num=1000"},
+        {"www.google.com/", "a+b", "https://www.google.com/search?as_q=a+b&num=1000"},
+        // A typed scheme stays as typed.
+        {"http://127.0.0.1:8080", "x", "http://127.0.0.1:8080/search?as_q=x&num=1000"},
+        {"HTTPS://engine.example", "x", "HTTPS://engine.example/search?as_q=x&num=1000"},
+        // Characters that would end or change the query are encoded.
+        {"engine.example", "caf\xC3\xA9 & co=1#2?", "https://engine.example/search?as_q=caf%C3%A9%20%26%20co%3D1%232%3F&num=1000"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SearchRequestUrl(QString::fromUtf8(c.engine), QString::fromUtf8(c.words)), QString::fromUtf8(c.url))
+            << c.engine << " " << c.words;
+}
+
+TEST_F(NetharvestWindow, SearchWordsAreSentPercentEncoded)
+{
+    server.Page("/search", "no links");
+    form->ElComboBoxSearch->setCurrentText(u"corpus linguistics"_qs);
+    Download();
+    ASSERT_EQ(server.Seen().size(), 1u);
+    EXPECT_EQ(server.Seen()[0].target, "/search?as_q=corpus%20linguistics&num=1000");
+}
+
+TEST_F(NetharvestWindow, AnUnreachableEngineIsReportedAndTheRunEndsWithinTheTimeOut)
+{
+    // A closed port, and a port that takes the connection but never answers.
+    QTcpServer closedProbe;
+    ASSERT_TRUE(closedProbe.listen(QHostAddress::LocalHost, 0));
+    const int closedPort = closedProbe.serverPort();
+    closedProbe.close();
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    struct Case {
+        int port;
+        int timeoutSeconds;
+    };
+    for (const Case &c : {Case{closedPort, 5}, Case{int(silent.serverPort()), 1}}) {
+        SCOPED_TRACE(c.port);
+        form->ElComboBoxGoogle->setCurrentText(u"http://127.0.0.1:"_qs + QString::number(c.port));
+        form->ElSpinEditTimeOut->setValue(c.timeoutSeconds);
+        QElapsedTimer timer;
+        timer.start();
+        form->ElPopupButtonDownload->click();
+        ASSERT_TRUE(RunUntil([this] { return !form->Running(); }, 20000));
+        EXPECT_LT(timer.elapsed(), c.timeoutSeconds * 1000 + 3000);
+        EXPECT_TRUE(form->StatusPanel1->text().startsWith(u"Could not reach 127.0.0.1: "_qs))
+            << form->StatusPanel1->text().toStdString();
+        EXPECT_FALSE(form->Searching());
+    }
+}
+
+TEST_F(NetharvestWindow, StopEndsARunThatWaitsForAnAnswerWithinASecond)
+{
+    server.Stall("/search");
+    form->ElSpinEditTimeOut->setValue(100);
+    form->ElPopupButtonDownload->click();
+    ASSERT_TRUE(RunUntil([this] { return server.CountOf("/search?as_q=alpha+beta&num=1000") == 1; }));
+    QElapsedTimer timer;
+    timer.start();
+    form->ButtonStop->click();
+    ASSERT_TRUE(RunUntil([this] { return !form->Running(); }, 20000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(form->StatusPanel1->text(), QString(MVStopped));
+}
+
+TEST_F(NetharvestWindow, AnUnsetLanguageStaysUnsetAfterARestart)
+{
+    server.Page("/search", "no links");
+    EXPECT_EQ(form->ElComboBoxLanguage->currentIndex(), -1);
+    Download();
+    form.reset();
+    {
+        TForm1 again;
+        EXPECT_EQ(again.ElComboBoxLanguage->count(), 139);
+        EXPECT_EQ(again.ElComboBoxLanguage->currentIndex(), -1);
+        EXPECT_TRUE(again.ElComboBoxLanguage->currentText().isEmpty());
+        // A chosen one still comes back.
+        again.ElComboBoxLanguage->setCurrentIndex(3);
+    }
+    TForm1 third;
+    EXPECT_EQ(third.ElComboBoxLanguage->currentIndex(), 3);
+}
+
+namespace {
+QList<QUrl> helpOpened;
+bool RecordHelpOpen(const QUrl &url)
+{
+    helpOpened << url;
+    return true;
+}
+}  // namespace
+
+TEST_F(NetharvestWindow, F1OpensTheWindowsHelpTopic)
+{
+    helpOpened.clear();
+    const TOpenUrlProc previous = OpenUrlProc;
+    OpenUrlProc = RecordHelpOpen;
+    // The window's F1 key, anywhere in the window.
+    auto *key = form->findChild<QShortcut *>(u"HelpKeyF1"_qs);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->key(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(key->context(), Qt::WindowShortcut);
+    QMetaObject::invokeMethod(key, "activated");
+    OpenUrlProc = previous;
+    ASSERT_EQ(helpOpened.size(), 1);
+    EXPECT_EQ(helpOpened[0].toString(), BuildHelpPageURL(netharvestHelpContext));
 }
 
 TEST_F(NetharvestWindow, ProxyOnlyWhenTicked)

@@ -210,6 +210,34 @@ TEST_F(Fetching, AStalledServerFailsAfterTheTimeOut)
     EXPECT_FALSE(r.ok);
 }
 
+TEST_F(Fetching, NoAnswerAtAllIsToldApartFromAnErrorAnswer)
+{
+    server.Stall("/stall");
+    server.Answer("/missing", 404, "gone", "text/plain");
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    struct Case {
+        QString url;
+        bool unreachable;
+    };
+    const Case cases[] = {
+        {u"http://127.0.0.1:"_qs + QString::number(ClosedPort()) + u"/"_qs, true},
+        {u"http://127.0.0.1:"_qs + QString::number(silent.serverPort()) + u"/"_qs, true},
+        {server.base() + u"/stall"_qs, true},
+        {server.base() + u"/missing"_qs, false},
+    };
+    for (const Case &c : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        const TFetchResult r = FetchPage(c.url, Params(800));
+        EXPECT_FALSE(r.ok) << c.url.toStdString();
+        EXPECT_EQ(r.unreachable, c.unreachable) << c.url.toStdString() << ": " << r.error.toStdString();
+        EXPECT_FALSE(r.error.isEmpty());
+        // The time-out bounds the whole request.
+        EXPECT_LT(timer.elapsed(), 3000) << c.url.toStdString();
+    }
+}
+
 TEST_F(Fetching, CancelAbortsARunningTransfer)
 {
     server.Stall("/stall");
@@ -396,7 +424,7 @@ TEST_F(Search, StopBeforeTheScanFetchesNoLink)
     EXPECT_EQ(server.Seen().size(), 1u);
 }
 
-TEST_F(Search, StopAfterTheScanStillFetchesEveryAcceptedLink)
+TEST_F(Search, StopAfterTheScanEndsThePageFetchesAtOnce)
 {
     const std::string b = server.base().toStdString();
     std::string page;
@@ -416,10 +444,15 @@ TEST_F(Search, StopAfterTheScanStillFetchesEveryAcceptedLink)
     d.SetMainUrlAndParms(server.base() + u"/search"_qs, Params());
     d.Start();
     ASSERT_TRUE(RunUntil([&] { return searchEnded; }));
+    // The pages wait for their answers; Stop aborts them and ends the run
+    // without waiting for them.
+    QElapsedTimer timer;
+    timer.start();
     d.Stop();
-    server.OpenGates();
     ASSERT_TRUE(RunUntil([&] { return ended; }));
-    EXPECT_EQ(fetched.size(), 40);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_TRUE(fetched.isEmpty());
+    server.OpenGates();
 }
 
 TEST_F(Search, ShutdownCancelsQueuedFetchesAndWaits)
