@@ -389,13 +389,7 @@ void TFormBytescope::FormCreate()
 {
     AYieldProcessProc = QtYieldProcess;
     // F1 opens the program's help topic from anywhere in the window.
-    auto *helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    helpKey->setObjectName(QStringLiteral("ShortcutHelp"));
-    helpKey->setContext(Qt::WindowShortcut);
-    connect(helpKey, &QShortcut::activated, this, [] {
-        if (DataModuleMorvelin)
-            DataModuleMorvelin->HandleAHelpFileChoice(kBytescopeHelpContext);
-    });
+    InstallHelpKey(this, kBytescopeHelpContext);
     SetUpToolForm(this, [this](uint32_t msg, qintptr wParam, qintptr lParam) -> qintptr {
         return HandleMessage(msg, wParam, lParam);
     });

@@ -248,13 +248,7 @@ void TForm1::FormCreate()
 {
     setWindowTitle(QGuiApplication::applicationDisplayName());
     // F1 opens the program's help topic from anywhere in the window.
-    auto *helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    helpKey->setObjectName(QStringLiteral("ShortcutHelp"));
-    helpKey->setContext(Qt::WindowShortcut);
-    connect(helpKey, &QShortcut::activated, this, [] {
-        if (DataModuleMorvelin)
-            DataModuleMorvelin->HandleAHelpFileChoice(kContrastorHelpContext);
-    });
+    InstallHelpKey(this, kContrastorHelpContext);
     LoadupTheImageLists();
     ButtonCompute->setIcon(ImageListMain.Icon(ToolTypeToImageListNumber(kContrastorTool)));
     ButtonStop->setIcon(ImageListHelpOKCancel16.Icon(3));

@@ -274,13 +274,7 @@ void TForm1::FormCreate()
 {
     AYieldProcessProc = QtYieldProcess;
     // F1 opens the program's help topic from anywhere in the window.
-    auto *helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    helpKey->setObjectName(QStringLiteral("ShortcutHelp"));
-    helpKey->setContext(Qt::WindowShortcut);
-    connect(helpKey, &QShortcut::activated, this, [] {
-        if (DataModuleMorvelin)
-            DataModuleMorvelin->HandleAHelpFileChoice(kDiskkitHelpContext);
-    });
+    InstallHelpKey(this, kDiskkitHelpContext);
     LabelMatchPercent->clear();
     last_treeview_search = 0;
     // The window handle answers the shell's command message with 0 and

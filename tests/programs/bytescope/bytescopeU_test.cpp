@@ -741,7 +741,7 @@ TEST_F(Bytescope, TheBytesShowWhileTheLineIndexIsBuilt)
 TEST_F(Bytescope, F1OpensTheProgramsHelpTopic)
 {
     TFormBytescope form;
-    auto *help = form.findChild<QShortcut *>(QStringLiteral("ShortcutHelp"));
+    auto *help = form.findChild<QShortcut *>(QStringLiteral("HelpKeyF1"));
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->key(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(help->context(), Qt::WindowShortcut);

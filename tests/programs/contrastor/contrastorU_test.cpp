@@ -737,7 +737,7 @@ TEST_F(ContrastorWindow, F1OpensTheProgramsHelpTopic)
     SetTokvaultValue(-1, QStringLiteral("MVHelpAccessMode"), 1);
     TDataModuleMorvelin module;
     TForm1 form;
-    auto *help = form.findChild<QShortcut *>(QStringLiteral("ShortcutHelp"));
+    auto *help = form.findChild<QShortcut *>(QStringLiteral("HelpKeyF1"));
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->key(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(help->context(), Qt::WindowShortcut);

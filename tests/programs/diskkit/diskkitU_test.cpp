@@ -258,7 +258,7 @@ TEST_F(Diskkit, TheExpandAndCollapseBarIsOneLineHigh)
 
 TEST_F(Diskkit, F1OpensTheProgramsHelpTopic)
 {
-    auto *help = form->findChild<QShortcut *>(QStringLiteral("ShortcutHelp"));
+    auto *help = form->findChild<QShortcut *>(QStringLiteral("HelpKeyF1"));
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->key(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(help->context(), Qt::WindowShortcut);
