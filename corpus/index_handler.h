@@ -280,6 +280,9 @@ public:
     // again or a token's text has no cluster tree ("AddNGram cluster
     // problem").
     bool ComputeClusters();
+    // The association settings as one line of notes: today's date, what was
+    // computed, then each setting after a tab.
+    QString MISettingsAsString();
     // The association list, made when there is none yet.
     TMutualInfoList &MutualInfoList();
 

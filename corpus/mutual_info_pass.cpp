@@ -10,11 +10,15 @@
 #include "outside/maths_routines.h"
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
+#include "outside/notes_runtime.h"
 #include "outside/sysutils_format.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include <QDate>
+#include <QLocale>
 
 namespace {
 
@@ -322,4 +326,28 @@ void TIndexHandler::MIClusterAddToMIList(TIndexHandler *, uint32_t base_word_num
         std::swap(d.p1, d.p2);
         list.Add(CreateEntry<TMutualInfoEntry>(&list, unicode, d));
     }
+}
+
+QString TIndexHandler::MISettingsAsString()
+{
+    const TMutual_info_settings32 &s = IndexSettings.mutual_info;
+    static constexpr const TResourceString *StopAtNames[] = {&MVNoLimits,          &MVStopAtPunctuation,
+                                                             &MVStopAtSentenceBre, &MVStopAtParagraphBr,
+                                                             &MVStopAtHeadingBrea, &MVStopAtSectionBrea,
+                                                             &MVStopAtEndOfText};
+    const QString tab = QStringLiteral("\t");
+    QString text = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral(": ") +
+                   QString(MVComputed) + QStringLiteral(": ") + QString(MVMutualInformation);
+    text += tab + QString(s.left_and_right ? MVToLeftAndRight : MVOnlyToTheRight);
+    if (s.omit_same_type)
+        text += tab + QString(MVOmitIfWord1Word2);
+    text += tab + Format(QString(MVXIncludedTF), {QString(MVNumbers), BooleanToStr(s.omit_numbers != 0)});
+    if (s.both_ways)
+        text += tab + QString(MVShowPairsBothWays);
+    if (s.stop_list_filter >= slf_word1 && s.stop_list_filter <= slf_either)
+        text += tab + Format(QString(MVNStoplistTokensRemo), {double(stoplist_MI_words_found)}) + QLatin1Char('\n');
+    const QString stopName = s.stop_at < std::size(StopAtNames) ? QString(*StopAtNames[s.stop_at]) : QString();
+    text += tab + Format(QString(MVStopAt), {stopName}) + QLatin1Char('\n');
+    text += tab + Format(QString(MVExcludingFreqHigher), {double(s.max_working_percent)});
+    return text;
 }

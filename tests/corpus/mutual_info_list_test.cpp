@@ -425,3 +425,23 @@ TEST(MutualInfoPass, SpansOutsideTheWindowAreClamped)
         EXPECT_EQ(FindPair(h->MutualInfoList(), "a", "c") != nullptr, span > 1) << span;
     }
 }
+
+TEST(MutualInfoPass, SettingsAsText)
+{
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, {"a b"});
+    TMutual_info_settings32 &s = h->IndexSettings.mutual_info;
+    s = OpenSettings(2);
+    s.left_and_right = 1;
+    s.both_ways = 1;
+    s.stop_at = 2;
+    s.max_working_percent = 50;
+    const QStringList parts = h->MISettingsAsString().split('\t');
+    ASSERT_EQ(parts.size(), 6) << h->MISettingsAsString().toStdString();
+    EXPECT_TRUE(parts[0].endsWith(": computed: mutual information"));
+    EXPECT_EQ(parts[1], "to left and right");
+    EXPECT_EQ(parts[2], "numbers included: False");
+    EXPECT_EQ(parts[3], "pairs shown both ways");
+    EXPECT_EQ(parts[4], "stop at: stop at sentence breaks\n");
+    EXPECT_TRUE(parts[5].startsWith("excluding words with a frequency above 50")) << parts[5].toStdString();
+}
