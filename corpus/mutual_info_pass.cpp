@@ -145,6 +145,8 @@ TMutualInfoList &TIndexHandler::MutualInfoList()
         auto made = std::make_unique<TMutualInfoList>(this, &EntryClassOf<TMutualInfoEntry>, IndexFilenamesFor(fFilename).base,
                                                       IndexSettings.mutual_info, 0, TypeIndexTree->fLCID, 0);
         list = made.get();
+        // The list starts 8-bit; it takes the index's mode.
+        list->SetUnicode(TypeIndexTree->uses_unicode);
         fMutualInfoList = std::move(made);
     }
     return *list;
