@@ -14,6 +14,7 @@
 
 #include "corpus/communicate_with_concord.h"
 #include "corpus/index_files.h"
+#include "corpus/multi_word_units.h"
 
 #include "core/General_Trees.h"
 #include "outside/mdef.h"
@@ -26,14 +27,20 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class TMorvelinholder;
+class TMutualInfoList;
 class TMVStatsList;
+class TPairTree;
 class TTextTagHandler;
+struct TPairRec;
+using TOnClusterOfTokensHandler =
+    std::function<void(TIndexHandler *Sender, uint32_t base_word_number, int32_t base_freq, const TPairRec &WordInfo)>;
 
 // What the handler needs of the association list, which the association
 // unit builds on the finished index.
@@ -259,6 +266,26 @@ public:
     // The pre-computation filter over the type tree (see TTypeIndexTree).
     int32_t FirstFilter(int32_t min_show, float max_working_percent, bool process_all, bool omit_numbers);
 
+    // The association pass over the finished index with the settings of
+    // IndexSettings.mutual_info: every pair reaching the minimum joint
+    // frequency goes to AOnClusterIdentified (MIClusterAddToMIList fills
+    // the association list). True when the list holds entries.
+    bool ComputeMIAssociation(const TOnClusterOfTokensHandler &AOnClusterIdentified);
+    // Turns one pair into no entry, one, or two (both ways).
+    void MIClusterAddToMIList(TIndexHandler *Sender, uint32_t base_word_number, int32_t base_freq,
+                              const TPairRec &WordInfo);
+    // The cluster pass with IndexSettings.cluster_settings: every sequence
+    // counted often enough goes to fOnClusterAddToWordlist, then
+    // fOnClustersDoneFindPhrases runs. False when ".types" cannot be read
+    // again or a token's text has no cluster tree ("AddNGram cluster
+    // problem").
+    bool ComputeClusters();
+    // The association settings as one line of notes: today's date, what was
+    // computed, then each setting after a tab.
+    QString MISettingsAsString();
+    // The association list, made when there is none yet.
+    TMutualInfoList &MutualInfoList();
+
     // The shuffled reading order of ".types" takes this seed (tests).
     void SetShuffleSeed(uint64_t seed);
 
@@ -285,6 +312,7 @@ public:
     bool fOk = false;
     bool fshow_iterated = false;
     TNotifyEvent fOnClustersDoneFindPhrases;
+    TOnClusterAddToWordlist fOnClusterAddToWordlist;
     std::unique_ptr<TIndexAssociationList> fMutualInfoList;
     TMorvelinholder *fPai = nullptr;
     std::unique_ptr<TTypeIndexTree> TypeIndexTree;
@@ -324,6 +352,19 @@ private:
     void RefuseOnce(const QString &text);
     bool WalkChain(const TIndexTypeRec &rec, const std::function<void(int32_t, const TTokensFileRec &)> &visit);
     TIndexTypeRec *RecordOfWord(QStringView w);
+    void DoInOrderMI(const TIndexTypeRec &b, const TMutual_info_settings32 &settings);
+    // The window of the occurrence at token i; the next occurrence.
+    int32_t processMIOccurrence(TPairTree &pairs, int32_t i, const TMutual_info_settings32 &settings, int32_t window);
+
+    TOnClusterOfTokensHandler fOnMIClusterIdentified;
+    bool DoInOrderClustering(const TIndexTypeRec &b, const TWordClusterSettingsRec &settings, int32_t number,
+                             int32_t out_of);
+    // Counts the sequences from token s that reach the occurrence offset
+    // words on.
+    void processClusterWindow(std::vector<std::unique_ptr<TNeighbourTree>> &trees, int32_t s, int32_t offset,
+                              const TWordClusterSettingsRec &settings);
+    int32_t fLastClusterShare = -1;
+    std::chrono::steady_clock::time_point fLastClusterReport;
 
     std::unique_ptr<TTypeFileStream> fTypeFileStream;
     std::unique_ptr<TTokenFileStream> fTokenFileStream;

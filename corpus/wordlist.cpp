@@ -3,15 +3,26 @@
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
 #include "core/work_derived.h"
+#include "corpus/index_handler.h"
 #include "outside/base_headingsu.h"
 #include "outside/binary_stream.h"
 #include "outside/code_pages.h"
+#include "outside/lemmatiser.h"
+#include "outside/locale_utilities.h"
 #include "outside/generalruntime_const.h"
 #include "outside/my_string_functions.h"
+#include "outside/my_types_mini.h"
 #include "outside/myfilestreamu.h"
 #include "outside/mykpsmall.h"
+#include "outside/sysutils_format.h"
 #include "outside/text_conversion_routines.h"
 #include "outside/tokvault.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -827,5 +838,362 @@ bool TMVWordList::ReadFromStream(QIODevice &Stream)
         result = false;
     }
     SetModified(false);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Joining, merging, import and loading
+
+namespace {
+
+// The import reports its progress every this many lines.
+constexpr int32_t ImportProgressStep = 256;
+// Cluster joining reports the entry it is at every this many entries, and
+// the comparisons of one entry every this many.
+constexpr int32_t ClusterProgressStep = 64;
+constexpr int32_t ClusterInnerProgressStep = 4096;
+
+// The name of the user running the program, for the notes.
+QString CurrentUserName()
+{
+    if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::fromLocal8Bit(qgetenv("USER"));
+}
+
+// Whether the cluster inner (with its trailing space) is a whole-word part
+// of the cluster outer (with its own): it begins outer or follows a space
+// in it. A plain substring test would find "he " inside "the ".
+bool ClusterContains(const QString &outer, const QString &inner)
+{
+    if (inner.size() >= outer.size())
+        return false;
+    if (outer.startsWith(inner))
+        return true;
+    const QString spaced = QStringLiteral(" ") + inner;
+    return outer.indexOf(spaced) >= 0;
+}
+
+int32_t ClampedToInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+// Sets the default comparison mode for a scope and puts the old one back
+// when the scope ends, however it ends.
+class TDefaultSortScope {
+public:
+    explicit TDefaultSortScope(bool caseBlind) : saved_(my_default_sort)
+    {
+        if (caseBlind)
+            my_default_sort = NORM_IGNORECASE;
+    }
+    ~TDefaultSortScope() { my_default_sort = saved_; }
+    TDefaultSortScope(const TDefaultSortScope &) = delete;
+    TDefaultSortScope &operator=(const TDefaultSortScope &) = delete;
+
+private:
+    uint32_t saved_;
+};
+
+// A pending lemma join of an index load: the entry, its lemma group number
+// (-1 once used) and whether it is a form rather than the head.
+struct TIndexLemmaToAdd {
+    TMVEntryRef entry;
+    int32_t lemma_number = -1;
+    bool is_form = false;
+};
+using TIndexLemmasToAdd = std::vector<TIndexLemmaToAdd>;
+
+}  // namespace
+
+void TMVWordList::CheckLemmas(bool adjusting_frequencies_and_zapping)
+{
+    TMVBaseList::CheckLemmas(adjusting_frequencies_and_zapping);
+    if (!adjusting_frequencies_and_zapping)
+        return;
+    for (int32_t i = 0; i < Count(); ++i) {
+        TWordlistEntry *entry = WordlistEntry(i);
+        if (entry && entry->JoinedCount() > 0)
+            entry->data.f = ClampedToInt32(int64_t(entry->data.f) + JoinedFrequencyTotal(i));
+    }
+    Zap(false);
+}
+
+std::unique_ptr<QStringList> TMVWordList::LemmaListFromThisList()
+{
+    std::unique_ptr<QStringList> lines = TMVBaseList::LemmaListFromThisList();
+    const uint8_t savedKind = BaseGridKind;
+    BaseGridKind = WordlistGridKind;
+    for (int32_t i = 0; i < Count(); ++i) {
+        MyYieldProcess();
+        const TJoinlist *joined = GetJoinList(i);
+        if (!joined || joined->isEmpty())
+            continue;
+        QStringList forms;
+        for (const TMVEntryRef &form : *joined)
+            forms << storedText(static_cast<TWordlistEntry *>(form.get())->data.w);
+        lines->append(storedText(WordlistEntry(i)->data.w) + QStringLiteral(" -> ") + forms.join(QLatin1Char(',')));
+    }
+    BaseGridKind = savedKind;
+    return lines;
+}
+
+void TMVWordList::JoinClusters(bool small_to_large)
+{
+    ProgressReporter->ClearBarsOnly();
+    panic_mode = 0;
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i) {
+        if (panic_mode != 0)
+            break;
+        MyYieldProcess();
+        TWordlistEntry *first = WordlistEntry(i);
+        if (!first || first->data.w.Length() == 0)
+            continue;
+        const QString a = storedText(first->data.w) + QLatin1Char(' ');
+        if (i % ClusterProgressStep == 0 && !ProgressReporter->Hidden) {
+            ProgressReporter->ProgressLongMessage(a);
+            ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / n));
+        }
+        for (int32_t j = i + 1; j < n; ++j) {
+            TWordlistEntry *second = WordlistEntry(j);
+            if (!second)
+                continue;
+            if (j % ClusterInnerProgressStep == 0 && !ProgressReporter->Hidden)
+                ProgressReporter->ThisPercent(int32_t(int64_t(j) * 100 / n));
+            const QString b = storedText(second->data.w) + QLatin1Char(' ');
+            if (ClusterContains(b, a)) {
+                if (small_to_large)
+                    Join(j, i, false);
+                else
+                    Join(i, j, false);
+            } else if (ClusterContains(a, b)) {
+                if (small_to_large)
+                    Join(i, j, false);
+                else
+                    Join(j, i, false);
+            }
+        }
+    }
+}
+
+void TMVWordList::CopyLemmasToIndex(TIndexHandler &anIndex)
+{
+    for (int32_t i = 0; i < Count(); ++i) {
+        const TJoinlist *joined = GetJoinList(i);
+        if (!joined || joined->isEmpty())
+            continue;
+        TWordlistEntry *head = WordlistEntry(i);
+        const int32_t headNumber = anIndex.AddHeadWordToExtras(
+            storedText(head->data.w), ClampedToInt32(int64_t(head->data.f) + JoinedFrequencyTotal(i)));
+        for (const TMVEntryRef &other : *joined) {
+            auto *form = static_cast<TWordlistEntry *>(other.get());
+            anIndex.AddVariantToExtras(storedText(form->data.w), headNumber, -std::abs(form->data.f));
+        }
+    }
+}
+
+int32_t TMVWordList::ImportDataFromStringList(const TImportedWordLines &lines, int32_t aTotal)
+{
+    Clear();
+    SetCodepageAndUnicode(true, 0);
+    Codepage = 0;
+    one_text_stats_rec *overall = fStats ? &fStats->Overall_stats : nullptr;
+    int64_t total = 0;
+    int64_t weightedLengths = 0;
+    const int32_t count = int32_t(lines.size());
+    for (int32_t i = 0; i < count; ++i) {
+        if (i % ImportProgressStep == 0)
+            ReportPercent(int32_t(int64_t(count - i) * 100 / count));
+        MyYieldProcess();
+        const TImportedWordLine &line = lines[i];
+        if (line.word.isEmpty() || line.freq < 0)
+            continue;
+        total += line.freq;
+        if (total > INT32_MAX) {
+            ProgressReporter->ShowError(Format(QStringLiteral("The imported frequencies add up to more than %d"),
+                                               {int32_t(INT32_MAX)}));
+            ClearButNotGridHeadings();
+            return -1;
+        }
+        TWordlist_entry_rec rec;
+        rec.f = line.freq;
+        rec.w = TStoredWord::Wide(line.word);
+        const int32_t length = int32_t(line.word.size());
+        weightedLengths += int64_t(length) * line.freq;
+        if (overall) {
+            if (length <= LongestCountedWordLength)
+                overall->word_lengths[size_t(length)] += line.freq;
+            ++overall->tokens_used;
+        }
+        Add(CreateEntry<TWordlistEntry>(this, true, rec));
+    }
+    if (aTotal != 0)
+        total = aTotal;
+    if (total != 0 && Count() > 0) {
+        if (overall) {
+            // Mean over the running words: each word's length counts as
+            // often as the word occurs.
+            int64_t importedTokens = 0;
+            for (int32_t i = 0; i < Count(); ++i)
+                importedTokens += WordlistEntry(i)->data.f;
+            overall->tokens_mean = importedTokens > 0 ? float(double(weightedLengths) / double(importedTokens)) : 0.0f;
+            overall->tokens_used = Count();
+            overall->types = Count();
+            overall->file_name = QString(_MVimported);
+            FinaliseStandardDeviations(*overall);
+        }
+        if (fpatrao && fpatrao->Using_Stoplist)
+            CheckStops();
+        if (fStats)
+            fStats->SetStopListInfo(stoplist_types, stoplist_tokens, stoplist_wordlengths);
+        if (fpatrao && fpatrao->Using_Lemmalist)
+            CheckLemmas(true);
+        if (fpatrao) {
+            TMorvelinStringlist &notes = fpatrao->MainNotes();
+            notes.clear();
+            notes << Format(QString(_MVImportedByUser), {QString(_MVWordList), CurrentUserName()}) +
+                         QStringLiteral(" ") + QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+            notes << Format(QString(_MVLanguageUsed), {WideText(fpatrao->TextSettings.lang_details.language_name)});
+        }
+        SetSortSystem(0, wordlist_alphabetical);
+        SortWithProgress(LCID(), -1, 0, Count() - 1, false);
+    }
+    return int32_t(total);
+}
+
+bool TMVWordList::LoadedIndexData(TTypeIndexTree &DataSource, bool use_unicode,
+                                  const TWordClusterSettingsRec &AClusterSettings, uint32_t aCodepage)
+{
+    fClusterSettings = AClusterSettings;
+    SetCodepageAndUnicode(use_unicode, int32_t(aCodepage));
+    Codepage = int32_t(aCodepage);
+    TIndexLemmasToAdd lemmasToAdd;
+    highest_frequency = 0;
+    const bool skipStops = fpatrao && fpatrao->Using_Stoplist;
+    DataSource.Traverse([&](anything_ptr item) {
+        const TIndexTypeRec *type = TBaseIndexTree::Rec(item);
+        if (!type)
+            return;
+        if (skipStops && FoundInTheList(current_tool_var, type->w, true, StopListKind))
+            return;
+        TMVEntryRef made = CreateEntry<TWordlistEntry>(this, OperatingInUnicode());
+        auto *entry = static_cast<TWordlistEntry *>(made.get());
+        entry->data.w = entry->NewStoredWord(type->w);
+        entry->data.prefix = entry->NewStoredWord(QString());
+        entry->data.suffix = entry->NewStoredWord(QString());
+        entry->data.f = type->freq;
+        entry->data.n_files = type->n_texts;
+        highest_frequency = std::max(highest_frequency, entry->data.f);
+        Add(std::move(made));
+    });
+    // The index files keep no lemma groups yet, so nothing is pending here;
+    // the joins run for whatever a load puts in the list.
+    for (size_t i = 0; i < lemmasToAdd.size(); ++i) {
+        TIndexLemmaToAdd &head = lemmasToAdd[i];
+        if (head.lemma_number < 0 || head.is_form)
+            continue;
+        for (size_t k = 0; k < lemmasToAdd.size(); ++k) {
+            if (k == i || lemmasToAdd[k].lemma_number != head.lemma_number)
+                continue;
+            head.entry->JoinFrom(lemmasToAdd[k].entry);
+            lemmasToAdd[k].lemma_number = -1;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+void AddWordCounts(const TWordlistEntry &from, TWordlistEntry &to)
+{
+    to.data.f = ClampedToInt32(int64_t(to.data.f) + from.data.f);
+    to.data.n_files = ClampedToInt32(int64_t(to.data.n_files) + from.data.n_files);
+}
+
+}  // namespace
+
+void TMVWordList::addToMatchingForm(const TMVEntryRef &form, TJoinlist &destination, TJoinlist &source, int &k)
+{
+    auto *j = static_cast<TWordlistEntry *>(form.get());
+    SetBase(j, 0);
+    for (const TMVEntryRef &other : destination) {
+        if (CompareWordWithBase(other.get()) == 0) {
+            AddWordCounts(*j, *static_cast<TWordlistEntry *>(other.get()));
+            return;
+        }
+    }
+    destination.append(form);
+    source.removeAt(k--);
+}
+
+void TMVWordList::mergeJoinedEntries(TMVBaseListObject &sourceEntry, TMVBaseListObject *destinationEntry,
+                                     int32_t mergedUpTo)
+{
+    if (!sourceEntry.privateobj)
+        return;
+    TJoinlist &source = sourceEntry.privateobj->joinlist;
+    TJoinlist *destination = destinationEntry && destinationEntry->privateobj
+                                 ? &destinationEntry->privateobj->joinlist
+                                 : nullptr;
+    for (int k = 0; k < source.size(); ++k) {
+        const TMVEntryRef form = source[k];
+        auto *j = static_cast<TWordlistEntry *>(form.get());
+        const int32_t here = Find_Word(j->data.w, j->data.suffix, j->data.prefix, mergedUpTo);
+        if (here >= 0 && here < mergedUpTo) {
+            AddWordCounts(*j, *WordlistEntry(here));
+        } else if (destination) {
+            addToMatchingForm(form, *destination, source, k);
+        } else {
+            // A form with no namesake becomes an entry of its own here.
+            form->SetParentAs(this);
+            if (form->privateobj)
+                form->privateobj->SetJoinedElsewhere(false);
+            Add(form);
+            source.removeAt(k--);
+        }
+    }
+}
+
+bool TMVWordList::MergeWith(TMVBaseList &Another)
+{
+    if (&Another == this)
+        return false;
+    auto *other = dynamic_cast<TMVWordList *>(&Another);
+    if (!other)
+        return TMVBaseList::MergeWith(Another);
+    TDefaultSortScope caseBlind(!GetWordlistCaseSensitive());
+    BaseGridKind = WordlistGridKind;
+    other->BaseGridKind = WordlistGridKind;
+    bool result = false;
+    try {
+        result = DonePreMergeChecks(Another);
+        const int32_t mergedUpTo = Count();
+        CompareWordsFunct = static_cast<TCompareWordsMethod>(&TMVWordList::CompareWordWithBase);
+        for (int32_t i = 0; i < other->Count(); ++i) {
+            MyYieldProcess();
+            TMVEntryRef moving = other->EntryRef(i);
+            auto *e = static_cast<TWordlistEntry *>(moving.get());
+            if (!e)
+                continue;
+            const int32_t found = Find_Word(e->data.w, e->data.suffix, e->data.prefix, mergedUpTo);
+            if (found >= 0 && found < mergedUpTo) {
+                TWordlistEntry *d = WordlistEntry(found);
+                AddWordCounts(*e, *d);
+                d->EnsurePrivateObjExists();
+                mergeJoinedEntries(*e, d, mergedUpTo);
+                // Its counts live on in d: the merge consumes the entry.
+                other->PutEntry(i, nullptr);
+            } else {
+                moving->SetParentAs(this);
+                mergeJoinedEntries(*e, nullptr, mergedUpTo);
+                Add(moving);
+                other->PutEntry(i, nullptr);
+            }
+        }
+        other->Pack();
+    } catch (...) {
+        DoAlphabeticalAscendingSort();
+        throw;
+    }
+    DoAlphabeticalAscendingSort();
     return result;
 }

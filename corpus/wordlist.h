@@ -34,8 +34,10 @@
 #include <memory>
 #include <vector>
 
+class TIndexHandler;
 class TMorvelinholder;
 class TMVStatsList;
+class TTypeIndexTree;
 
 enum wordlist_sort_system : uint8_t {
     wordlist_alphabetical = 0,
@@ -78,6 +80,13 @@ inline constexpr char16_t TagEndCharacter = 24;
 inline constexpr int32_t WordlistAffixesVersion = 11;
 // Sorting shows its progress messages only for lists longer than this.
 inline constexpr int32_t SortMessageThreshold = 2048;
+
+// One line of an imported word list: the word and its frequency.
+struct TImportedWordLine {
+    QString word;
+    int32_t freq = 0;
+};
+using TImportedWordLines = QList<TImportedWordLine>;
 
 struct TWordlist_entry_rec {
     int32_t n_files = 0;
@@ -190,6 +199,37 @@ public:
     void SetBase(TMVBaseListObject *P, uint8_t SortStage) override;
     void TellLemmasNoLongerJoined(int32_t) override {}
 
+    // --- joining, merging, import and loading
+    // The base lemma joining; with the argument true every head's f then
+    // holds its joined frequencies too and the joined entries leave the list
+    // (no undo).
+    void CheckLemmas(bool adjusting_frequencies_and_zapping) override;
+    // One line "HEAD -> FORM,FORM" per entry that has joined entries.
+    std::unique_ptr<QStringList> LemmaListFromThisList() override;
+    // Joins clusters that contain one another as whole words: with
+    // small_to_large the shorter cluster goes into the longer one, else the
+    // other way. Stops early when the user asks.
+    void JoinClusters(bool small_to_large);
+    // Hands every lemma group to the index's extras: the head with its
+    // joined total, then each form.
+    void CopyLemmasToIndex(TIndexHandler &anIndex);
+    // Replaces the list by the imported lines (empty lines and negative
+    // frequencies skipped) in Unicode, fills the overall statistics record
+    // and the notes and sorts alphabetically. The total of the frequencies,
+    // or aTotal when that is not 0; -1 when the total passes the int32 range
+    // (the list is then left empty).
+    int32_t ImportDataFromStringList(const TImportedWordLines &lines, int32_t aTotal);
+    // One entry per type of the index tree (stop-listed types skipped when
+    // the document uses a stop list); the entries copy the words, so the
+    // tree may be freed afterwards.
+    bool LoadedIndexData(TTypeIndexTree &DataSource, bool use_unicode, const TWordClusterSettingsRec &AClusterSettings,
+                         uint32_t aCodepage);
+    // Moves Another's entries into this list: a word here already gets the
+    // counts, a new one is appended, joined forms reach their namesakes.
+    // Another ends empty; this list ends sorted alphabetically. The
+    // pre-merge checks' result.
+    bool MergeWith(TMVBaseList &Another) override;
+
     // --- rows
     TWordlistEntry *WordlistEntry(int32_t index) const { return static_cast<TWordlistEntry *>(GetEntry(index)); }
     // A copy of the record of row ARow; with ByFrequency and a row inside
@@ -246,6 +286,12 @@ private:
     int32_t compareStored(const TStoredWord &a, const TStoredWord &b) const;
     QString lemmaText(int32_t entry);
     void installSort(uint8_t level, uint8_t kind);
+    // The merge's handling of the forms joined to sourceEntry: a form whose
+    // word is among the first mergedUpTo entries adds its counts there; else
+    // it goes to a namesake in the destination's join list, or into it, or
+    // (with no destination) into this list as an entry of its own.
+    void mergeJoinedEntries(TMVBaseListObject &sourceEntry, TMVBaseListObject *destinationEntry, int32_t mergedUpTo);
+    void addToMatchingForm(const TMVEntryRef &form, TJoinlist &destination, TJoinlist &source, int &k);
 
     std::vector<int32_t> fRankOrders;
     std::vector<int32_t> fFreqNums;

@@ -1,0 +1,355 @@
+#include "corpus/multi_word_units.h"
+
+#include "corpus/index_handler.h"
+
+#include "core/mv_stats_list.h"
+#include "core/mvelin_minimal_progress.h"
+#include "outside/generalruntime_const.h"
+#include "outside/logging_utilities.h"
+#include "outside/mykpsmall.h"
+#include "outside/rtl_exceptions.h"
+#include "outside/sysutils_format.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+enum TClusterBreakMode : uint8_t {
+    cb_none = 0,
+    cb_punctuation = 1,
+    cb_sentence = 2,
+    cb_paragraph = 3,
+    cb_section = 5,
+};
+
+// The fewest words a gapped pattern has.
+constexpr size_t ShortestPattern = 3;
+constexpr int32_t ManyTokens = 300;
+constexpr int32_t TokenProgressStep = 4096;
+constexpr int64_t QuietReportSeconds = 5;
+
+// Whether a token with these feature bits breaks a sequence in break mode.
+bool IsBreak(uint32_t features, uint8_t mode)
+{
+    if (features & tfTextEnd)
+        return true;
+    if (mode == cb_punctuation)
+        return features != 0;
+    if (mode == cb_sentence)
+        return features >= tfSentenceEnd;
+    if (mode >= cb_paragraph && mode <= cb_section)
+        return features >= tfParaHeadSectionEnd;
+    return false;
+}
+
+}  // namespace
+
+int32_t CompareByMWIWordTypes(const TTypeRecArray &a, const TTypeRecArray &b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return a[i] > b[i] ? 1 : -1;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// TNeighbourTree
+
+TNeighbourTree::TNeighbourTree(int32_t min_freq, int32_t aCluster_size_min, int32_t aCluster_size_max)
+    : fcluster_size_min(aCluster_size_min), fcluster_size_max(aCluster_size_max), fmin_show_freq(min_freq)
+{
+}
+
+void TNeighbourTree::AddNGram(const TTypeRecArray &sequence, int32_t file_number)
+{
+    auto [it, added] = fRecords.try_emplace(sequence);
+    TNeighbourRec &rec = it->second;
+    if (added) {
+        rec.neighbours = sequence;
+        rec.freq = 1;
+        rec.neighbour_n_files = 1;
+        rec.file_number = file_number;
+        return;
+    }
+    ++rec.freq;
+    if (file_number != rec.file_number) {
+        ++rec.neighbour_n_files;
+        rec.file_number = file_number;
+    }
+}
+
+void TNeighbourTree::Traverse()
+{
+    identical_neighbour_Rec_lists.clear();
+    for (const auto &[sequence, rec] : fRecords) {
+        if (rec.freq < fmin_show_freq)
+            continue;
+        identical_neighbour_Rec_lists.push_back(&rec);
+        most_frequent_cluster = std::max(most_frequent_cluster, rec.freq);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Gapped patterns
+
+void TGappedComb::Generate(const TTypeRecArray &pattern)
+{
+    combis.clear();
+    const size_t n = pattern.size();
+    if (n < ShortestPattern)
+        return;
+    for (size_t k = n; k >= ShortestPattern; --k)
+        for (size_t g = 1; g < k; ++g)
+            for (size_t start = 0; start + k <= n; ++start) {
+                TTypeRecArray combi(pattern.begin() + qsizetype(start), pattern.begin() + qsizetype(start + k));
+                combi[g] = AnyWordTypeNumber;
+                combis.push_back(std::move(combi));
+            }
+}
+
+TNeighbourPatternTree::TNeighbourPatternTree(int32_t AMinFreq, int32_t AShortest, int32_t ALongest,
+                                             uint32_t ALowestInserted, uint32_t AHighestInserted,
+                                             TAddNeighbourPatternToWordlist AOnAddToWordList)
+    : lowest_inserted(ALowestInserted), highest_inserted(AHighestInserted), longest_inserted(ALongest),
+      shortest_inserted(AShortest), min_freq(AMinFreq), OnAddToWordlist(std::move(AOnAddToWordList))
+{
+    Seed_Tree();
+}
+
+void TNeighbourPatternTree::Seed_Tree()
+{
+    const uint32_t mid = highest_inserted >= lowest_inserted ? (highest_inserted - lowest_inserted) >> 1 : 0;
+    for (int32_t length = std::max(shortest_inserted, 1); length <= longest_inserted; ++length)
+        for (uint32_t value : {mid, mid >> 1, (mid >> 1) + mid}) {
+            TTypeRecArray seed(size_t(length), value);
+            fPatterns.try_emplace(seed, TNeighbourPatternRec{{}, 0, seed});
+        }
+}
+
+void TNeighbourPatternTree::AddPatternsOf(const TNeighbourPatternRec &e)
+{
+    current_item_frequency = e.frequency;
+    current_item_WL_Pointer = e.linked_WL_entries.empty() ? nullptr : e.linked_WL_entries.front();
+    TGappedComb comb;
+    comb.Generate(e.neighbour_pattern);
+    for (const TTypeRecArray &combi : comb.combis) {
+        MyYieldProcess();
+        auto [it, added] = fPatterns.try_emplace(combi);
+        TNeighbourPatternRec &rec = it->second;
+        if (added)
+            rec.neighbour_pattern = combi;
+        rec.linked_WL_entries.push_back(current_item_WL_Pointer);
+        rec.frequency += current_item_frequency;
+    }
+}
+
+void TNeighbourPatternTree::Traverse()
+{
+    if (!OnAddToWordlist)
+        return;
+    for (const auto &[pattern, rec] : fPatterns)
+        if (rec.linked_WL_entries.size() >= 2 && rec.frequency >= min_freq)
+            OnAddToWordlist(rec);
+}
+
+void TNeighbourRecList::Clear()
+{
+    fItems.clear();
+    shortest_inserted = 2147483647;
+    lowest_inserted = 2147483647;
+    longest_inserted = 0;
+    highest_inserted = 0;
+}
+
+void TNeighbourRecList::AddANeighbourRec(TMVBaseListObject *wordlistentryp, const TNeighbourRec &e)
+{
+    auto holder = std::make_unique<TNeighbourPatternHolder>();
+    holder->data.linked_WL_entries.push_back(wordlistentryp);
+    holder->data.frequency = e.freq;
+    holder->data.neighbour_pattern = e.neighbours;
+    const int32_t length = int32_t(e.neighbours.size());
+    shortest_inserted = std::min(shortest_inserted, length);
+    longest_inserted = std::max(longest_inserted, length);
+    if (!e.neighbours.empty()) {
+        lowest_inserted = std::min(lowest_inserted, e.neighbours.front());
+        highest_inserted = std::max(highest_inserted, e.neighbours.front());
+    }
+    fItems.push_back(std::move(holder));
+}
+
+std::unique_ptr<TNeighbourPatternTree> TNeighbourRecList::PhraseFrames(TAddNeighbourPatternToWordlist AOnAddToWordList)
+{
+    auto tree = std::make_unique<TNeighbourPatternTree>(min_freq, shortest_inserted, longest_inserted, lowest_inserted,
+                                                        highest_inserted, std::move(AOnAddToWordList));
+    const int32_t count = Count();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!ProgressReporter->Hidden)
+            ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));
+        tree->AddPatternsOf(fItems[size_t(i)]->data);
+    }
+    return tree;
+}
+
+// ---------------------------------------------------------------------------
+// The cluster pass
+
+void TIndexHandler::processClusterWindow(std::vector<std::unique_ptr<TNeighbourTree>> &trees, int32_t s,
+                                         int32_t offset, const TWordClusterSettingsRec &settings)
+{
+    MyYieldProcess();
+    const int32_t maxLength = settings.max_cluster_length;
+    const int32_t available = std::min(maxLength, fTokenFileStream->fTokenEntries - s);
+    std::array<TTokensFileRec, MaxPhraseWords> records;
+    if (available < 1 || !fTokenFileStream->ReadSeveralTextOrderRecs(s, available, records))
+        return;
+    std::array<bool, MaxPhraseWords> isBreak{};
+    for (int32_t k = 0; k < available; ++k)
+        isBreak[size_t(k)] = IsBreak(TextFeaturesOf(records[size_t(k)].word_type_number), settings.break_mode);
+    const int32_t textOfFirst = records[0].file_number;
+    TNeighbourTree *tree = nullptr;
+    if (IndexSettings.clusters_per_text) {
+        const int64_t index = int64_t(textOfFirst) - 1;
+        if (index < 0 || index >= int64_t(trees.size()))
+            throw Exception(QStringLiteral("AddNGram cluster problem"));
+        tree = trees[size_t(index)].get();
+    } else {
+        tree = trees.front().get();
+    }
+    TTypeRecArray sequence;
+    bool broken = false;
+    for (int32_t k = 0; k < available; ++k) {
+        // A break may end a sequence but not sit inside one.
+        if (k > 0 && isBreak[size_t(k - 1)])
+            broken = true;
+        if (broken)
+            break;
+        sequence.push_back(TypeRecWithoutTextMarker(records[size_t(k)].word_type_number));
+        const int32_t length = k + 1;
+        if (length >= offset + settings.min_cluster_length)
+            tree->AddNGram(sequence, textOfFirst);
+    }
+}
+
+bool TIndexHandler::DoInOrderClustering(const TIndexTypeRec &b, const TWordClusterSettingsRec &settings,
+                                        int32_t number, int32_t out_of)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const float percent = TotalTokensInIndex > 0 ? float(b.freq) * 100.0f / float(TotalTokensInIndex) : 0.0f;
+    const bool processAll = IndexSettings.process_all != 0;
+    const int32_t share = out_of > 0 ? int32_t(int64_t(number) * 100 / out_of) : 0;
+    const auto sinceReport = std::chrono::duration_cast<std::chrono::seconds>(started - fLastClusterReport).count();
+    if (!processAll || share != fLastClusterShare || sinceReport > QuietReportSeconds) {
+        ProgressReporter->OverallPercent(share);
+        ProgressReporter->ProgressShortMessageOutOf(b.w, number, out_of);
+        ProgressReporter->RunningWords(TotalTokensInIndex);
+        fLastClusterShare = share;
+        fLastClusterReport = started;
+    }
+    const int32_t treeCount = IndexSettings.clusters_per_text && fStats ? std::max(fStats->Count(), 1) : 1;
+    std::vector<std::unique_ptr<TNeighbourTree>> trees;
+    for (int32_t t = 0; t < treeCount; ++t)
+        trees.push_back(std::make_unique<TNeighbourTree>(TokenIndexTree->fMin_show, settings.min_cluster_length,
+                                                         settings.max_cluster_length));
+    const int32_t maxSeconds = settings.max_seconds_per_type;
+    int32_t place = b.first_token_place;
+    int32_t lastPercent = -1;
+    for (int32_t n = 0; n < b.freq && place >= 0 && panic_mode.load() == 0; ++n) {
+        if (maxSeconds > 0 &&
+            std::chrono::steady_clock::now() - started > std::chrono::seconds(maxSeconds))
+            break;
+        if (b.freq > ManyTokens && n % TokenProgressStep == 0) {
+            const int32_t p = int32_t(std::lround(double(n) * 100.0 / b.freq));
+            if (p != lastPercent)
+                ProgressReporter->ThisPercent(p);
+            lastPercent = p;
+        }
+        const int32_t first = processAll ? place : place - (settings.max_cluster_length - 1);
+        for (int32_t s = first; s <= place; ++s)
+            if (s >= 0)
+                processClusterWindow(trees, s, place - s, settings);
+        TTokensFileRec atPlace;
+        fTokenFileStream->ReadTokenRecAt(place, atPlace);
+        const int32_t next = atPlace.next_known_token;
+        if (next != -1 && next <= place)
+            break;
+        place = next;
+    }
+    for (int32_t t = 0; t < treeCount; ++t) {
+        TNeighbourTree &tree = *trees[size_t(t)];
+        tree.Traverse();
+        fMost_frequent_cluster = std::max(fMost_frequent_cluster, tree.most_frequent_cluster);
+        if (fOnClusterAddToWordlist)
+            for (const TNeighbourRec *rec : tree.identical_neighbour_Rec_lists)
+                fOnClusterAddToWordlist(this, b, percent, *rec, number, out_of,
+                                        IndexSettings.clusters_per_text ? t : 0, treeCount);
+    }
+    return true;
+}
+
+bool TIndexHandler::ComputeClusters()
+{
+    HashNumber = -1;
+    ClustersComputed = false;
+    panic_mode = 0;
+    ProgressReporter->ClearBarsOnly();
+    if (!fTokenFileStream || !TypeIndexTree || !TokenIndexTree)
+        return false;
+    if (TypeIndexTree->Modified() && !ReadAllTypesAgain())
+        return false;
+    const QString activity = Format(QString(MVComputingX), {QString(MVClusters)});
+    ProgressReporter->ProgressLongMessage(activity);
+    if (keeping_log)
+        AddToLogFile(activity, true);
+
+    TWordClusterSettingsRec settings = IndexSettings.cluster_settings;
+    const int32_t longest = std::clamp(settings.max_cluster_length, 1, MaxPhraseWords);
+    settings.min_cluster_length = std::clamp(settings.min_cluster_length, 1, MaxPhraseWords);
+    const int32_t clampedMax = std::max(longest, settings.min_cluster_length);
+    if (clampedMax != settings.max_cluster_length && keeping_log)
+        AddToLogFile(QStringLiteral("maximum cluster length %1 taken as %2")
+                         .arg(settings.max_cluster_length)
+                         .arg(clampedMax),
+                     false);
+    settings.max_cluster_length = clampedMax;
+
+    const int32_t minShow = std::min(IndexSettings.min_type_frequency, settings.min_frequency);
+    TypeIndexTree->fTotal_tokens = TotalTokensInIndex;
+    TypeIndexTree->fMax_Seconds = settings.max_seconds_per_type;
+    TokenIndexTree->fMin_show = minShow;
+    TokenIndexTree->fMax_working_percent = settings.max_working_percent;
+    TokenIndexTree->fMax_Seconds = settings.max_seconds_per_type;
+    TokenIndexTree->fprocess_all = IndexSettings.process_all != 0;
+    TokenIndexTree->fOmit_numbers = IndexSettings.mutual_info.omit_numbers != 0;
+    FirstFilter(minShow, settings.max_working_percent, IndexSettings.process_all != 0,
+                IndexSettings.mutual_info.omit_numbers != 0);
+
+    TokenIndexTree->last_this_percent = 0;
+    TokenIndexTree->last_overall_percent = 0;
+    fLastClusterShare = -1;
+    fLastClusterReport = std::chrono::steady_clock::now();
+    std::vector<TIndexTypeRec> chosen;
+    TokenIndexTree->Traverse([&chosen](anything_ptr item) {
+        if (item->this_)
+            chosen.push_back(*TBaseIndexTree::Rec(item));
+    });
+    try {
+        for (size_t k = 0; k < chosen.size() && panic_mode.load() == 0; ++k)
+            DoInOrderClustering(chosen[k], settings, int32_t(k + 1), int32_t(chosen.size()));
+    } catch (const Exception &e) {
+        ProgressReporter->ShowError(e.Message());
+        ProgressReporter->ClearBarsOnly();
+        return false;
+    } catch (const EIndexSeekError &) {
+        ProgressReporter->ClearBarsOnly();
+        return false;
+    }
+    if (fOnClustersDoneFindPhrases)
+        fOnClustersDoneFindPhrases(this);
+    ClustersComputed = true;
+    ProgressReporter->ClearBarsOnly();
+    return true;
+}

@@ -1,0 +1,355 @@
+#include "corpus/mutual_info_pass.h"
+
+#include "corpus/index_handler.h"
+#include "corpus/mutual_info_list.h"
+
+#include "core/mvelin_minimal_progress.h"
+#include "outside/generalruntime_const.h"
+#include "outside/lemmatiser.h"
+#include "outside/logging_utilities.h"
+#include "outside/maths_routines.h"
+#include "outside/my_types_mini.h"
+#include "outside/mykpsmall.h"
+#include "outside/notes_runtime.h"
+#include "outside/sysutils_format.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <QDate>
+#include <QLocale>
+
+namespace {
+
+enum TStopAtMode : uint8_t {
+    sa_no_limits = 0,
+    sa_punctuation = 1,
+    sa_sentence = 2,
+    sa_paragraph = 3,
+    sa_heading = 4,
+    sa_section = 5,
+    sa_end_of_text = 6,
+};
+
+enum TStopListFilter : uint8_t { slf_none = 0, slf_word1 = 1, slf_word2 = 2, slf_either = 3 };
+
+// A base type of more occurrences than this reports its own progress every
+// OccurrenceProgressStep occurrences.
+constexpr int32_t ManyOccurrences = 300;
+constexpr int32_t OccurrenceProgressStep = 256;
+
+int32_t ClampedSpan(int32_t span)
+{
+    const int32_t clamped = std::clamp(span, 1, MaxAssociationSpan);
+    if (clamped != span && keeping_log)
+        AddToLogFile(QStringLiteral("association span %1 taken as %2").arg(span).arg(clamped), false);
+    return clamped;
+}
+
+}  // namespace
+
+bool StopsAt(uint32_t features, uint8_t stop_at)
+{
+    if (features & tfTextEnd)
+        return true;
+    switch (stop_at) {
+    case sa_punctuation: return (features & tfPunctuationFollows) != 0;
+    case sa_sentence: return (features & tfSentenceEnd) != 0;
+    case sa_paragraph:
+    case sa_heading:
+    case sa_section: return (features & tfParaHeadSectionEnd) != 0;
+    default: return false;
+    }
+}
+
+int32_t CommonestGap(const std::vector<int32_t> &gaps)
+{
+    int32_t best = 0;
+    int32_t bestCount = 0;
+    for (size_t d = 1; d < gaps.size(); ++d) {
+        if (gaps[d] > bestCount) {
+            bestCount = gaps[d];
+            best = int32_t(d);
+        }
+    }
+    return best;
+}
+
+bool PairPassesThresholds(const TMutual_info_settings32 &settings, int32_t N, TMutualInfo_rec &d)
+{
+    const int32_t span = ClampedSpan(settings.span);
+    d.scores[mis_specific_MI] = float(SpecificMutualInformation(d.f1, d.f2, d.joint, N));
+    d.scores[mis_Z] = float(Z_Score(d.f1, d.f2, d.joint, N, span * 2));
+    d.scores[mis_log_likelihood] = float(Log_Likelihood_SameCorpus_Classic(d.f1, d.f2, d.joint, N));
+    d.scores[mis_MI3] = float(MI3(d.f1, d.f2, d.joint, N));
+    d.scores[mis_T] = float(T_Score(d.f1, d.f2, d.joint, N));
+    d.scores[mis_dice] = Dice_Coefficient(d.joint, d.f1, d.f2);
+    int reached = 0;
+    for (int k = 0; k < MutualInfoScoreCount; ++k)
+        if (d.scores[size_t(k)] >= settings.min_scores[size_t(k)])
+            ++reached;
+    return settings.threshold_mode == 0 ? reached == MutualInfoScoreCount : reached > 0;
+}
+
+// ---------------------------------------------------------------------------
+// TPairTree
+
+TPairTree::TPairTree(int32_t min_freq, int32_t abase_freq, uint32_t abase_word_type_number, TIndexHandler *aOwner,
+                     TOnClusterOfTokensHandler AOnClusterIdentified, bool astore_all_positions, int32_t window)
+    : fOwner(aOwner), OnClusterIdentified(std::move(AOnClusterIdentified)),
+      base_word_type_number(abase_word_type_number), base_freq(abase_freq), min_show_freq(min_freq),
+      store_all_positions(astore_all_positions), fWindow(window)
+{
+}
+
+void TPairTree::AddPair(uint32_t t, int32_t n, int32_t d)
+{
+    if (d < 1 || d >= fWindow)
+        return;
+    auto [it, added] = fPairs.try_emplace(t);
+    TPairRec &rec = it->second;
+    if (added) {
+        rec.word_type_number = t;
+        rec.gaps.assign(size_t(fWindow), 0);
+        rec.joint_freqs.assign(size_t(fWindow), 0);
+        rec.n_files = 1;
+        rec.file_number = n;
+    } else if (n != rec.file_number) {
+        ++rec.n_files;
+        rec.file_number = n;
+    }
+    ++rec.gaps[size_t(d)];
+    ++rec.joint_freqs[size_t(d)];
+}
+
+void TPairTree::Traverse()
+{
+    for (auto &[type, rec] : fPairs) {
+        int64_t joint = 0;
+        for (int32_t f : rec.joint_freqs)
+            joint += f;
+        rec.joint_freq_over_span = int32_t(std::min<int64_t>(joint, INT32_MAX));
+        if (rec.joint_freq_over_span >= min_show_freq && OnClusterIdentified)
+            OnClusterIdentified(fOwner, base_word_type_number, base_freq, rec);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The pass
+
+TMutualInfoList &TIndexHandler::MutualInfoList()
+{
+    auto *list = dynamic_cast<TMutualInfoList *>(fMutualInfoList.get());
+    if (!list) {
+        auto made = std::make_unique<TMutualInfoList>(this, &EntryClassOf<TMutualInfoEntry>, IndexFilenamesFor(fFilename).base,
+                                                      IndexSettings.mutual_info, 0, TypeIndexTree->fLCID, 0);
+        list = made.get();
+        // The list starts 8-bit; it takes the index's mode.
+        list->SetUnicode(TypeIndexTree->uses_unicode);
+        fMutualInfoList = std::move(made);
+    }
+    return *list;
+}
+
+int32_t TIndexHandler::processMIOccurrence(TPairTree &pairs, int32_t i, const TMutual_info_settings32 &settings,
+                                           int32_t window)
+{
+    MyYieldProcess();
+    const int32_t tokens = fTokenFileStream->fTokenEntries;
+    const uint32_t baseType = pairs.base_word_type_number;
+    const auto addPair = [&](const TTokensFileRec &rec, int32_t d) {
+        const uint32_t t = TypeRecWithoutTextMarker(rec.word_type_number);
+        if (settings.omit_same_type && t == baseType)
+            return;
+        if (settings.omit_numbers && HashNumber >= 0 && t == uint32_t(HashNumber))
+            return;
+        pairs.AddPair(t, rec.file_number, d);
+    };
+    std::array<TTokensFileRec, MaxPhraseWords> records;
+    if (settings.left_and_right && i > 0) {
+        const int32_t from = std::max(0, i - window);
+        const int32_t howMany = i - from;
+        if (fTokenFileStream->ReadSeveralTextOrderRecs(from, howMany, records)) {
+            for (int32_t d = 1; d <= howMany && d <= window; ++d) {
+                const TTokensFileRec &rec = records[size_t(howMany - d)];
+                const uint32_t features = TextFeaturesOf(rec.word_type_number);
+                if (features != 0 && StopsAt(features, settings.stop_at))
+                    break;
+                addPair(rec, d);
+            }
+        }
+    }
+    const int32_t howMany = std::min(window, tokens - i);
+    if (howMany < 1 || !fTokenFileStream->ReadSeveralTextOrderRecs(i, howMany, records))
+        return -1;
+    // A base word that ends its text has no neighbours to its right; any
+    // other feature of the base does not limit the window.
+    uint32_t previous = TextFeaturesOf(records[0].word_type_number) & tfTextEnd;
+    for (int32_t d = 1; d < howMany; ++d) {
+        if (previous != 0 && StopsAt(previous, settings.stop_at))
+            break;
+        addPair(records[size_t(d)], d);
+        previous = TextFeaturesOf(records[size_t(d)].word_type_number);
+    }
+    return records[0].next_known_token;
+}
+
+void TIndexHandler::DoInOrderMI(const TIndexTypeRec &b, const TMutual_info_settings32 &settings)
+{
+    const int32_t window = ClampedSpan(settings.span) + 1;
+    TPairTree pairs(settings.min_frequency, b.freq, TypeRecWithoutTextMarker(b.word_type_num), this,
+                    fOnMIClusterIdentified, TokenIndexTree->MI_store_all_positions, window);
+    int32_t place = b.first_token_place;
+    int32_t lastPercent = -1;
+    for (int32_t n = 0; n < b.freq && place >= 0 && panic_mode.load() == 0; ++n) {
+        if (b.freq > ManyOccurrences && n % OccurrenceProgressStep == 0) {
+            const int32_t percent = int32_t(std::lround(double(n) * 100.0 / b.freq));
+            if (percent != lastPercent)
+                ProgressReporter->ThisPercent(percent);
+            lastPercent = percent;
+        }
+        const int32_t next = processMIOccurrence(pairs, place, settings, window);
+        // A chain runs forward; anything else would walk for ever.
+        if (next != -1 && next <= place)
+            break;
+        place = next;
+    }
+    pairs.Traverse();
+}
+
+bool TIndexHandler::ComputeMIAssociation(const TOnClusterOfTokensHandler &AOnClusterIdentified)
+{
+    RelationshipsComputed = false;
+    stoplist_MI_words_found = 0;
+    HashNumber = -1;
+    fOnMIClusterIdentified = AOnClusterIdentified;
+    panic_mode = 0;
+    ProgressReporter->ClearBarsOnly();
+    ProgressReporter->ProgressShortMessage(QString(MVReadingIndex));
+    if (!fTokenFileStream || !TypeIndexTree || !TokenIndexTree)
+        return false;
+    if (TypeIndexTree->Modified() && !ReadAllTypesAgain())
+        return false;
+    const QString activity = Format(QString(MVComputingX), {QString(MVRelationships)});
+    ProgressReporter->ProgressLongMessage(activity);
+    if (keeping_log)
+        AddToLogFile(activity, true);
+
+    const TMutual_info_settings32 settings = IndexSettings.mutual_info;
+    TMutualInfoList &list = MutualInfoList();
+    list.fSettings = settings;
+    list.ClearEntries();
+    TypeIndexTree->fTotal_tokens = TotalTokensInIndex;
+    TokenIndexTree->fMin_show = settings.min_frequency;
+    TokenIndexTree->fMax_working_percent = settings.max_working_percent;
+    TokenIndexTree->fprocess_all = IndexSettings.process_all != 0;
+    TokenIndexTree->fOmit_numbers = settings.omit_numbers != 0;
+    FirstFilter(settings.min_frequency, settings.max_working_percent, IndexSettings.process_all != 0,
+                settings.omit_numbers != 0);
+
+    TokenIndexTree->last_this_percent = 0;
+    TokenIndexTree->last_overall_percent = 0;
+    if (panic_mode.load() == 0) {
+        // The token tree holds copies of the chosen types; walking it does
+        // not change them.
+        std::vector<TIndexTypeRec> chosen;
+        TokenIndexTree->Traverse([&chosen](anything_ptr item) {
+            if (item->this_)
+                chosen.push_back(*TBaseIndexTree::Rec(item));
+        });
+        for (size_t k = 0; k < chosen.size() && panic_mode.load() == 0; ++k) {
+            ProgressReporter->OverallPercent(int32_t(int64_t(k) * 100 / int64_t(chosen.size())));
+            DoInOrderMI(chosen[k], settings);
+        }
+    }
+    if (list.Count() > 0) {
+        ProgressReporter->ProgressShortMessage(QString(_MVSort));
+        for (int level = 0; level < 3; ++level)
+            list.SetSortLevelColumn(level, std::array<int32_t, 3>{micol_N, micol_joint, micol_f2}[size_t(level)]);
+        list.SetThreeSorts();
+        list.DoASort(-1, 0, list.Count() - 1, false);
+        RelationshipsComputed = true;
+    }
+    ProgressReporter->Hide();
+    return list.Count() > 0;
+}
+
+void TIndexHandler::MIClusterAddToMIList(TIndexHandler *, uint32_t base_word_number, int32_t base_freq,
+                                         const TPairRec &WordInfo)
+{
+    MyYieldProcess();
+    const TIndexTypeRec *collocate = PointerFromWordType(WordInfo.word_type_number);
+    if (!collocate)
+        return;
+    TMutualInfoList &list = MutualInfoList();
+    const TMutual_info_settings32 &settings = list.fSettings;
+    TMutualInfo_rec d;
+    d.commonest_gap_size = CommonestGap(WordInfo.gaps);
+    d.f1 = base_freq;
+    d.f2 = collocate->freq;
+    d.n_files = WordInfo.n_files;
+    if (d.n_files < settings.min_texts)
+        return;
+    d.joint = WordInfo.joint_freq_over_span;
+    const QString *word1 = WordFromWordType(base_word_number);
+    if (!word1)
+        return;
+    const QString &word2 = collocate->w;
+    const uint8_t filter = settings.stop_list_filter;
+    const bool unicode = list.OperatingInUnicode();
+    if (((filter == slf_word1 || filter == slf_either) &&
+         FoundInTheList(current_tool_var, *word1, unicode, StopListKind)) ||
+        ((filter == slf_word2 || filter == slf_either) &&
+         FoundInTheList(current_tool_var, word2, unicode, StopListKind))) {
+        ++stoplist_MI_words_found;
+        return;
+    }
+    d.w1 = base_word_number;
+    d.w2 = WordInfo.word_type_number;
+    d.p1 = *word1;
+    d.p2 = word2;
+    if (!PairPassesThresholds(settings, TotalTokensInIndex, d))
+        return;
+    if (keeping_log) {
+        AddToLogFile(QStringLiteral("WORD %1: ").arg(base_word_number), false);
+        AddToLogFile(QStringLiteral("%1 %2 freq = %3 freq = %4 joint = %5 total tokens = %6")
+                         .arg(d.p1, d.p2)
+                         .arg(d.f1)
+                         .arg(d.f2)
+                         .arg(d.joint)
+                         .arg(TotalTokensInIndex),
+                     false);
+    }
+    list.Add(CreateEntry<TMutualInfoEntry>(&list, unicode, d));
+    if (settings.both_ways) {
+        std::swap(d.f1, d.f2);
+        std::swap(d.w1, d.w2);
+        std::swap(d.p1, d.p2);
+        list.Add(CreateEntry<TMutualInfoEntry>(&list, unicode, d));
+    }
+}
+
+QString TIndexHandler::MISettingsAsString()
+{
+    const TMutual_info_settings32 &s = IndexSettings.mutual_info;
+    static constexpr const TResourceString *StopAtNames[] = {&MVNoLimits,          &MVStopAtPunctuation,
+                                                             &MVStopAtSentenceBre, &MVStopAtParagraphBr,
+                                                             &MVStopAtHeadingBrea, &MVStopAtSectionBrea,
+                                                             &MVStopAtEndOfText};
+    const QString tab = QStringLiteral("\t");
+    QString text = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral(": ") +
+                   QString(MVComputed) + QStringLiteral(": ") + QString(MVMutualInformation);
+    text += tab + QString(s.left_and_right ? MVToLeftAndRight : MVOnlyToTheRight);
+    if (s.omit_same_type)
+        text += tab + QString(MVOmitIfWord1Word2);
+    text += tab + Format(QString(MVXIncludedTF), {QString(MVNumbers), BooleanToStr(s.omit_numbers != 0)});
+    if (s.both_ways)
+        text += tab + QString(MVShowPairsBothWays);
+    if (s.stop_list_filter >= slf_word1 && s.stop_list_filter <= slf_either)
+        text += tab + Format(QString(MVNStoplistTokensRemo), {double(stoplist_MI_words_found)}) + QLatin1Char('\n');
+    const QString stopName = s.stop_at < std::size(StopAtNames) ? QString(*StopAtNames[s.stop_at]) : QString();
+    text += tab + Format(QString(MVStopAt), {stopName}) + QLatin1Char('\n');
+    text += tab + Format(QString(MVExcludingFreqHigher), {double(s.max_working_percent)});
+    return text;
+}

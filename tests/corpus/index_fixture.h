@@ -1,0 +1,73 @@
+#pragma once
+// Small word-list indexes made in a test: each text is split into words of
+// letters (a "." after a word marks a sentence end), indexed, saved and
+// opened again read-only.
+#include "core/mv_stats_list.h"
+#include "corpus/index_handler.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+
+namespace indexfixture {
+
+class Feeder {
+public:
+    explicit Feeder(TIndexHandler &handler) : h(handler) {}
+
+    // Words of letters; a "." after a word marks a sentence end.
+    void Text(const QByteArray &text)
+    {
+        ++textNumber;
+        h.SetRunningWordsAtFileStart(runningWords);
+        qsizetype i = 0;
+        while (i < text.size()) {
+            if (!std::isalpha(uint8_t(text[i]))) {
+                ++i;
+                continue;
+            }
+            const qsizetype start = i;
+            while (i < text.size() && std::isalpha(uint8_t(text[i])))
+                ++i;
+            const uint8_t feature = i < text.size() && text[i] == '.' ? tfSentenceEnd : 0;
+            ++runningWords;
+            const QString word = QString::fromLatin1(text.mid(start, i - start));
+            EXPECT_TRUE(h.HandleAWord(types, word, QStringView(), int32_t(word.size()), 0, textNumber, start,
+                                      runningWords, 0, feature));
+        }
+        EXPECT_TRUE(h.MakeLastEntryEOT());
+    }
+
+    TIndexHandler &h;
+    int32_t textNumber = 0;
+    int32_t runningWords = 0;
+    int32_t types = 0;
+};
+
+inline std::unique_ptr<TIndexHandler> FixtureIndex(const testsupport::ScratchDir &dir, const QList<QByteArray> &texts)
+{
+    const QString name = dir.file("fixture");
+    {
+        TIndexHandler made(nullptr, nullptr, name, imMakeNew, wordlist_settings_rec{});
+        made.SetShuffleSeed(1);
+        EXPECT_TRUE(made.LoadedTheFiles());
+        Feeder feed(made);
+        for (const QByteArray &text : texts) {
+            feed.Text(text);
+            one_text_stats_rec stats;
+            stats.file_name = QStringLiteral("/texts/%1.txt").arg(feed.textNumber);
+            made.Stats()->AddStats(stats);
+        }
+        wordlist_settings_rec settings;
+        settings.running_words = feed.runningWords;
+        EXPECT_TRUE(made.ProcessAfterWordHandling(int32_t(texts.size()), settings, {}));
+    }
+    auto h = std::make_unique<TIndexHandler>(nullptr, nullptr, name, imReadOnly, wordlist_settings_rec{});
+    h->SetShuffleSeed(1);
+    EXPECT_TRUE(h->LoadedTheFiles());
+    return h;
+}
+
+}  // namespace indexfixture

@@ -1,0 +1,214 @@
+// Multi-word units: the cluster pass over small fixture indexes (lengths,
+// breaks, counts per text, against an awk n-gram count) and the phrase
+// frames (gapped patterns shared by clusters).
+#include "corpus/multi_word_units.h"
+
+#include "core/mv_stats_list.h"
+#include "corpus/index_handler.h"
+#include "testsupport.h"
+#include "tests/corpus/index_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <map>
+
+using indexfixture::FixtureIndex;
+using testsupport::ScratchDir;
+
+namespace {
+
+struct Reported {
+    QString base;
+    int32_t freq = 0;
+    int32_t n_files = 0;
+    int32_t tree = 0;
+    int32_t trees = 0;
+};
+
+// Runs the pass; "base|w1 w2 ..." (with "@tree" when counting per text)
+// for every reported sequence.
+std::map<QString, Reported> RunClusters(TIndexHandler &h, int32_t minLength, int32_t maxLength, uint8_t breakMode,
+                                        bool perText, bool *result = nullptr)
+{
+    TWordClusterSettingsRec &s = h.IndexSettings.cluster_settings;
+    s.min_cluster_length = minLength;
+    s.max_cluster_length = maxLength;
+    s.min_frequency = 1;
+    s.max_working_percent = 100;
+    s.break_mode = breakMode;
+    h.IndexSettings.process_all = 1;
+    h.IndexSettings.clusters_per_text = perText ? 1 : 0;
+    std::map<QString, Reported> reported;
+    h.fOnClusterAddToWordlist = [&](TIndexHandler *sender, const TIndexTypeRec &base, float, const TNeighbourRec &rec,
+                                    int32_t, int32_t, int32_t file_number, int32_t n_files) {
+        QString key = sender->TypeRecArrayToString(rec.neighbours).s;
+        if (perText)
+            key += QStringLiteral("@%1").arg(file_number);
+        EXPECT_EQ(reported.count(key), 0u) << key.toStdString();
+        reported[key] = {base.w, rec.freq, rec.neighbour_n_files, file_number, n_files};
+    };
+    const bool ok = h.ComputeClusters();
+    if (result)
+        *result = ok;
+    else
+        EXPECT_TRUE(ok);
+    return reported;
+}
+
+QStringList Keys(const std::map<QString, Reported> &m)
+{
+    QStringList keys;
+    for (const auto &[k, v] : m)
+        keys << k;
+    keys.sort();
+    return keys;
+}
+
+}  // namespace
+
+TEST(ClusterPass, SequencesOfEveryLengthFollowTheWord)
+{
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, {"w a b c"});
+    const auto reported = RunClusters(*h, 2, 4, 0, false);
+    EXPECT_EQ(Keys(reported), (QStringList{"a b", "a b c", "b c", "w a", "w a b", "w a b c"}));
+    EXPECT_EQ(reported.at("w a b c").base, "w");
+    EXPECT_TRUE(h->ClustersComputed);
+}
+
+TEST(ClusterPass, BreaksEndSequencesButMayCloseThem)
+{
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, {"w a. b c"});
+    EXPECT_EQ(Keys(RunClusters(*h, 2, 4, 2, false)), (QStringList{"b c", "w a"}));
+    EXPECT_EQ(Keys(RunClusters(*h, 2, 4, 0, false)),
+              (QStringList{"a b", "a b c", "b c", "w a", "w a b", "w a b c"}));
+}
+
+TEST(ClusterPass, CountsTextsAndCountsPerText)
+{
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, {"x y z x y", "x y"});
+    const auto overall = RunClusters(*h, 2, 2, 0, false);
+    ASSERT_EQ(overall.count("x y"), 1u);
+    EXPECT_EQ(overall.at("x y").freq, 3);
+    EXPECT_EQ(overall.at("x y").n_files, 2);
+    EXPECT_EQ(overall.at("x y").trees, 1);
+    EXPECT_EQ(overall.count("y x"), 0u) << "sequences stay inside their text";
+
+    const auto perText = RunClusters(*h, 2, 2, 0, true);
+    ASSERT_EQ(perText.count("x y@0"), 1u);
+    ASSERT_EQ(perText.count("x y@1"), 1u);
+    EXPECT_EQ(perText.at("x y@0").freq, 2);
+    EXPECT_EQ(perText.at("x y@1").freq, 1);
+    EXPECT_EQ(perText.at("x y@1").trees, 2);
+}
+
+TEST(ClusterPass, ATextWithoutItsTreeEndsThePassWithFalse)
+{
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, {"a b", "c d"});
+    h->Stats()->Clear();
+    bool ok = true;
+    RunClusters(*h, 2, 2, 0, true, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(h->ClustersComputed);
+}
+
+TEST(ClusterPass, LengthsOutsideTheWindowAreClamped)
+{
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, {"a b c"});
+    EXPECT_EQ(Keys(RunClusters(*h, 2, 500, 0, false)), (QStringList{"a b", "a b c", "b c"}));
+    EXPECT_EQ(Keys(RunClusters(*h, 3, 2, 0, false)), (QStringList{"a b c"}));
+}
+
+TEST(ClusterPass, TwoAndThreeWordCountsEqualAwk)
+{
+    const QList<QByteArray> texts = {
+        "the cat sat on the mat and the cat ran",
+        "on the mat the dog sat and the cat sat on the mat",
+        "a dog and a cat and a dog",
+    };
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, texts);
+    const auto reported = RunClusters(*h, 2, 3, 0, false);
+    std::map<QString, int32_t> ours;
+    for (const auto &[key, rec] : reported)
+        ours[key] = rec.freq;
+
+    const QString input = dir.write("texts.txt", texts.join('\n') + '\n');
+    QProcess awk;
+    awk.start("awk", {"{ for (i = 1; i < NF; i++) { print $i \" \" $(i+1); if (i + 1 < NF) print $i \" \" $(i+1) \" \" "
+                      "$(i+2) } }",
+                      input});
+    ASSERT_TRUE(awk.waitForFinished(20000));
+    std::map<QString, int32_t> theirs;
+    for (const QString &line : QString::fromUtf8(awk.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        ++theirs[line];
+    EXPECT_EQ(ours, theirs);
+}
+
+// --- phrase frames
+
+TEST(PhraseFrames, GenerateGapsEveryWordButTheFirst)
+{
+    TGappedComb comb;
+    comb.Generate({1, 2, 3});
+    EXPECT_EQ(comb.combis, (std::vector<TTypeRecArray>{{1, AnyWordTypeNumber, 3}, {1, 2, AnyWordTypeNumber}}));
+    comb.Generate({1, 2});
+    EXPECT_TRUE(comb.combis.empty());
+    comb.Generate({1, 2, 3, 4});
+    EXPECT_EQ(comb.combis.size(), 3u * 1 + 2u * 2) << "three gaps at length 4, two at length 3 in two places";
+    EXPECT_EQ(comb.combis.front(), (TTypeRecArray{1, AnyWordTypeNumber, 3, 4}));
+}
+
+TEST(PhraseFrames, SharedPatternsAreReportedWithTheirClusters)
+{
+    // a=1, b=2, c=3, d=4
+    int entryA = 0, entryB = 0, entryC = 0;
+    auto *abc = reinterpret_cast<TMVBaseListObject *>(&entryA);
+    auto *adc = reinterpret_cast<TMVBaseListObject *>(&entryB);
+    auto *xyz = reinterpret_cast<TMVBaseListObject *>(&entryC);
+    TNeighbourRecList list;
+    list.AddANeighbourRec(abc, {1, 1, 5, {1, 2, 3}});
+    list.AddANeighbourRec(adc, {1, 1, 7, {1, 4, 3}});
+    list.AddANeighbourRec(xyz, {1, 1, 9, {6, 7, 8}});
+    EXPECT_EQ(list.shortest_inserted, 3);
+    EXPECT_EQ(list.longest_inserted, 3);
+    EXPECT_EQ(list.lowest_inserted, 1u);
+    EXPECT_EQ(list.highest_inserted, 6u);
+    list.min_freq = 2;
+    std::vector<TNeighbourPatternRec> reported;
+    auto tree = list.PhraseFrames([&reported](const TNeighbourPatternRec &p) { reported.push_back(p); });
+    tree->Traverse();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].neighbour_pattern, (TTypeRecArray{1, AnyWordTypeNumber, 3}));
+    EXPECT_EQ(reported[0].linked_WL_entries, (std::vector<TMVBaseListObject *>{abc, adc}));
+    EXPECT_EQ(reported[0].frequency, 12);
+
+    // Above the summed frequency nothing is reported.
+    list.min_freq = 13;
+    reported.clear();
+    list.PhraseFrames([&reported](const TNeighbourPatternRec &p) { reported.push_back(p); })->Traverse();
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST(PhraseFrames, SequenceOrderIsByLengthThenUnsignedElements)
+{
+    const struct {
+        TTypeRecArray a, b;
+        int32_t result;
+    } cases[] = {
+        {{1, 2}, {1, 2, 0}, -1},
+        {{1, 2, 0}, {1, 2}, 1},
+        {{1, 2}, {1, 2}, 0},
+        {{1, 3}, {1, 2}, 1},
+        {{0x80000000u}, {1}, 1},
+        {{1}, {0xFFFFFFFFu}, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CompareByMWIWordTypes(c.a, c.b), c.result);
+}
