@@ -343,7 +343,7 @@ QString TIndexHandler::MISettingsAsString()
     text += tab + QString(s.left_and_right ? MVToLeftAndRight : MVOnlyToTheRight);
     if (s.omit_same_type)
         text += tab + QString(MVOmitIfWord1Word2);
-    text += tab + Format(QString(MVXIncludedTF), {QString(MVNumbers), BooleanToStr(s.omit_numbers != 0)});
+    text += tab + Format(QString(MVXIncludedTF), {QString(MVNumbers), BooleanToStr(s.omit_numbers == 0)});
     if (s.both_ways)
         text += tab + QString(MVShowPairsBothWays);
     if (s.stop_list_filter >= slf_word1 && s.stop_list_filter <= slf_either)

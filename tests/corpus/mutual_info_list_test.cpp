@@ -440,8 +440,10 @@ TEST(MutualInfoPass, SettingsAsText)
     ASSERT_EQ(parts.size(), 6) << h->MISettingsAsString().toStdString();
     EXPECT_TRUE(parts[0].endsWith(": computed: mutual information"));
     EXPECT_EQ(parts[1], "to left and right");
-    EXPECT_EQ(parts[2], "numbers included: False");
+    EXPECT_EQ(parts[2], "numbers included: True");
     EXPECT_EQ(parts[3], "pairs shown both ways");
     EXPECT_EQ(parts[4], "stop at: stop at sentence breaks\n");
     EXPECT_TRUE(parts[5].startsWith("excluding words with a frequency above 50")) << parts[5].toStdString();
+    s.omit_numbers = 1;
+    EXPECT_EQ(h->MISettingsAsString().split('\t')[2], "numbers included: False");
 }
