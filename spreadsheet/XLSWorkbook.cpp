@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr uint32_t kItemSlots = 0x1FFFF;
+// The key table of a sheet's cells, rows or columns starts small and
+// doubles as its items grow, so an empty sheet costs a few hundred bytes.
+constexpr uint32_t kItemSlots = 63;
 constexpr int32_t kLastRow = 65535;
 constexpr int32_t kLastColumn = 255;
 constexpr qsizetype kMaxCellText = 65535;
@@ -179,6 +181,14 @@ TCellValue TCellValue::Opaque(uint16_t AVarType)
 {
     TCellValue value;
     value.FType = AVarType;
+    return value;
+}
+
+TCellValue TCellValue::FromError(uint8_t ACode)
+{
+    TCellValue value;
+    value.FType = varError;
+    value.FInt = ACode;
     return value;
 }
 

@@ -111,10 +111,15 @@ public:
     // A value of a kind no cell holds (an array, an interface), known only
     // by its type code.
     static TCellValue Opaque(uint16_t AVarType);
+    // An error value (#N/A, #DIV/0! ...) by its workbook code.
+    static TCellValue FromError(uint8_t ACode);
 
     uint16_t VarType() const { return FType; }
     bool IsEmpty() const { return FType == varEmpty; }
     bool IsNull() const { return FType == varNull; }
+    bool IsError() const { return FType == varError; }
+    // The workbook code of an error value, else 0.
+    uint8_t ErrorCode() const { return FType == varError ? uint8_t(FInt) : 0; }
     bool IsString() const { return FType == varOleStr || FType == varString || FType == varUString; }
     bool IsNumeric() const;
     // Characters of a text value (bytes of an 8-bit text), else 0.
@@ -298,6 +303,8 @@ public:
     void AddItem(TCustomXLSItem *AItem);
 
     int32_t Count() const { return static_cast<int32_t>(FStoredItems.size()); }
+    // The slots of the key table now: small for a new list, growing with it.
+    uint32_t KeySlots() const { return FItems->HTableSize(); }
     TSheet *Sheet() const { return FOwner; }
     PCommonWorkbookCellData CommonWorkbookCellData() const { return FCommonWorkbookCellData; }
     bool PreventStoreItems() const { return FPreventStoreItems; }
