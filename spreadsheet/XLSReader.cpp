@@ -648,7 +648,8 @@ void TXLSReader::FormatCell(TCell &ACell, int32_t AXFIndex)
     }
     if (kind == "date" && isNumberType(ACell.Value().VarType())) {
         double serial = ACell.Value().AsDouble();
-        if (FDate1904)
+        // A value below one is a time of day with no date, on either count.
+        if (FDate1904 && serial >= 1.0)
             serial += k1904Offset;
         double date = serial + kDate19000101 - 1.0;
         if (date > kDate19000301)

@@ -449,7 +449,7 @@ struct TLabelSSTRecord : TCellAddress {
 
 // The error values a cell or a formula result can hold, by their codes in
 // BOOLERR and FORMULA records.
-enum TXLSErrorCode : uint8_t {
+enum TXLSErrorValue : uint8_t {
     xeNull = 0x00,   // #NULL!
     xeDiv0 = 0x07,   // #DIV/0!
     xeValue = 0x0F,  // #VALUE!

@@ -188,7 +188,7 @@ TCellValue TCellValue::FromError(uint8_t ACode)
 {
     TCellValue value;
     value.FType = varError;
-    value.FInt = ACode;
+    value.FInt = kErrorValueMark | ACode;
     return value;
 }
 
@@ -736,7 +736,9 @@ QByteArray TCell::Tag(char ATag) const { return GetPropertyValue(FData.StringDat
 void TCell::SetValue(const TCellValue &AValue)
 {
     const uint16_t type = AValue.VarType();
-    if (!acceptedCellValueType(type))
+    // An error value read from a file (#N/A ...) is kept; any other value
+    // of the error type is refused.
+    if (!acceptedCellValueType(type) && !AValue.IsError())
         throw EXLSError(EXLS_BADCELLVALUE);
     if (AValue.IsString() && AValue.TextLength() > kMaxCellText)
         throw EXLSError(EXLS_BADCELLVALUE);

@@ -117,9 +117,10 @@ public:
     uint16_t VarType() const { return FType; }
     bool IsEmpty() const { return FType == varEmpty; }
     bool IsNull() const { return FType == varNull; }
-    bool IsError() const { return FType == varError; }
+    // Made by FromError; a bare value of the error type (Opaque) is none.
+    bool IsError() const { return FType == varError && (FInt & kErrorValueMark) != 0; }
     // The workbook code of an error value, else 0.
-    uint8_t ErrorCode() const { return FType == varError ? uint8_t(FInt) : 0; }
+    uint8_t ErrorCode() const { return IsError() ? uint8_t(FInt & 0xFF) : 0; }
     bool IsString() const { return FType == varOleStr || FType == varString || FType == varUString; }
     bool IsNumeric() const;
     // Characters of a text value (bytes of an 8-bit text), else 0.
@@ -143,6 +144,9 @@ public:
     bool operator!=(const TCellValue &Other) const { return !(*this == Other); }
 
 private:
+    // Set beside the code of an error value made by FromError.
+    static constexpr int64_t kErrorValueMark = 0x100;
+
     uint16_t FType = varEmpty;
     int64_t FInt = 0;
     double FDouble = 0;
