@@ -131,7 +131,7 @@ TEST_F(Lemmatiser, ASmallListIsReadWithoutReservingTheSizeLimit)
 {
     if (testsupport::SanitizedBuild())
         GTEST_SKIP() << "sanitizers reserve address space of their own";
-    const QString list = write("am be\n");
+    const QString list = write("am\nbe\n");
     EXPECT_TRUE(testsupport::RunsWithinAddressSpace(32LL << 20, [&] {
         return LoadedOne(kTool, list, StopListKind, nullptr, nullptr, kEnglish, 0, 0) == 1;
     }));
