@@ -522,7 +522,7 @@ bool TBaseSearchItems::LoadFromFile(const QString &fileName)
     QFile file(fileName);
     bool added = false;
     if (file.open(QIODevice::ReadOnly) && file.size() <= MaxSearchWordFileBytes) {
-        const QByteArray bytes = file.read(MaxSearchWordFileBytes + 1);
+        const QByteArray bytes = file.read(file.size());  // read(n) reserves n bytes: ask for the size
         if (bytes.size() <= MaxSearchWordFileBytes) {
             const QStringList lines = linesOf(decodedSearchWordFile(bytes));
             fSearchWordList.Clear();

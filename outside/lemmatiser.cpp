@@ -181,7 +181,7 @@ bool ReadList(qint64 key, const QString &fileName, int32_t kind, uint32_t lcid, 
         report.error = QStringLiteral("the file is too large for a list");
         return false;
     }
-    const QByteArray bytes = file.read(kMaxFileSize);
+    const QByteArray bytes = file.read(file.size());  // read(n) reserves n bytes: ask for the size
     file.close();
     const QString text = DecodeListFile(bytes, lcid, report.encoding);
     const QList<QStringView> lines = LinesOf(text);

@@ -274,7 +274,7 @@ void TTokvaultFile::readLocked(const FileIdentity &identity)
     QByteArray bytes;
     bool readable = file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileSize;
     if (readable)
-        bytes = file.read(kMaxFileSize + 1);
+        bytes = file.read(file.size());  // the size, not the limit: read(n) reserves n bytes
     file.close();
     if (readable && Deserialise(bytes, values_)) {
         ApplyChanges(pending_, values_);

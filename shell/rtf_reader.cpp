@@ -1167,7 +1167,7 @@ bool LoadRtfFile(const QString &fileName, QTextDocument &document)
         document.clear();
         return false;
     }
-    const QByteArray bytes = file.read(kRtfMaxFileSize + 1);
+    const QByteArray bytes = file.read(file.size());  // read(n) reserves n bytes: ask for the size
     if (bytes.size() > kRtfMaxFileSize) {
         document.clear();
         return false;

@@ -109,6 +109,8 @@ public:
     // False when the bytes hold no sound document: header, FAT, DIFAT, mini
     // FAT, directory chain, mini stream or the links of the tree.
     bool Load(const QByteArray &Bytes);
+    // What Load found wrong, for the report of a damaged file.
+    const QString &Problem() const { return problem_; }
 
     const Entry &At(uint32_t Id) const { return entries_[Id]; }
     // The elements of a storage, in the order of its tree.
@@ -131,6 +133,14 @@ private:
     bool buildTree();
     uint64_t entrySize(const Entry &E) const;
 
+    // Keeps what was wrong and gives false.
+    bool fail(const char *AWhat)
+    {
+        problem_ = QString::fromLatin1(AWhat);
+        return false;
+    }
+
+    QString problem_;
     QByteArray bytes_;
     bool version4_ = false;
     uint32_t sectorSize_ = 512;
@@ -198,19 +208,21 @@ uint64_t TCFDirectory::entrySize(const Entry &E) const
 bool TCFDirectory::Load(const QByteArray &Bytes)
 {
     bytes_ = Bytes;
-    if (bytes_.size() < HeaderSize || std::memcmp(bytes_.constData(), Signature, 8) != 0)
-        return false;
+    if (bytes_.size() < HeaderSize)
+        return fail("the file is shorter than a compound document's header");
+    if (std::memcmp(bytes_.constData(), Signature, 8) != 0)
+        return fail("the file has no compound document signature");
     const char *h = bytes_.constData();
     const uint16_t major = u16At(h + 0x1A);
     if (u16At(h + 0x1C) != 0xFFFE || u16At(h + 0x20) != 6 || u32At(h + 0x38) != MiniStreamCutoff)
-        return false;
+        return fail("the compound document header is damaged");
     const uint16_t sectorShift = u16At(h + 0x1E);
     if (major == 3 && sectorShift == 9)
         version4_ = false;
     else if (major == 4 && sectorShift == 12)
         version4_ = true;
     else
-        return false;
+        return fail("the compound document has an unknown sector size");
     sectorSize_ = 1u << sectorShift;
     const qint64 afterHeader = bytes_.size() - sectorSize_;
     sectorCount_ = afterHeader > 0 ? static_cast<uint32_t>(ceilDiv(static_cast<uint64_t>(afterHeader), sectorSize_))
@@ -221,7 +233,7 @@ bool TCFDirectory::Load(const QByteArray &Bytes)
     // chain of DIFAT sectors whose last entry leads to the next.
     const uint32_t fatSectors = u32At(h + 0x2C);
     if (fatSectors == 0 || fatSectors > sectorCount_)
-        return false;
+        return fail("the allocation table needs more sectors than the file holds (the file is cut short)");
     std::vector<uint32_t> difat;
     difat.reserve(fatSectors);
     for (int i = 0; i < HeaderDifatEntries && difat.size() < fatSectors; ++i)
@@ -229,7 +241,7 @@ bool TCFDirectory::Load(const QByteArray &Bytes)
     uint32_t difatSector = u32At(h + 0x44);
     for (uint32_t visited = 0; difat.size() < fatSectors; ++visited) {
         if (difatSector >= sectorCount_ || visited >= sectorCount_)
-            return false;
+            return fail("the chain of allocation table sectors is damaged");
         QByteArray sector;
         appendSector(sector, difatSector, sectorSize_);
         for (uint32_t i = 0; i + 1 < entriesPerSector && difat.size() < fatSectors; ++i)
@@ -241,7 +253,7 @@ bool TCFDirectory::Load(const QByteArray &Bytes)
     fat_.reserve(static_cast<size_t>(fatSectors) * entriesPerSector);
     for (uint32_t s : difat) {
         if (s >= sectorCount_)
-            return false;
+            return fail("an allocation table sector lies beyond the end of the file (the file is cut short)");
         QByteArray sector;
         appendSector(sector, s, sectorSize_);
         for (uint32_t i = 0; i < entriesPerSector; ++i)
@@ -253,7 +265,7 @@ bool TCFDirectory::Load(const QByteArray &Bytes)
     usedSectors_.assign(sectorCount_, false);
     if (!walk(fat_, u32At(h + 0x30), sectorCount_, std::numeric_limits<uint64_t>::max(), usedSectors_, chain)
         || chain.empty())
-        return false;
+        return fail("the directory chain is damaged");
     entries_.clear();
     entries_.reserve(chain.size() * (sectorSize_ / DirEntrySize));
     for (uint32_t s : chain) {
@@ -280,14 +292,14 @@ bool TCFDirectory::Load(const QByteArray &Bytes)
         }
     }
     if (entries_[0].type != STGTY_ROOT)
-        return false;
+        return fail("the directory does not start with its root");
 
     // The mini FAT and the mini stream, which the root entry holds.
     const uint32_t miniFatStart = u32At(h + 0x3C);
     miniFat_.clear();
     if (miniFatStart != ENDOFCHAIN && u32At(h + 0x40) != 0) {
         if (!walk(fat_, miniFatStart, sectorCount_, std::numeric_limits<uint64_t>::max(), usedSectors_, chain))
-            return false;
+            return fail("the mini allocation table chain is damaged");
         miniFat_.reserve(chain.size() * entriesPerSector);
         for (uint32_t s : chain) {
             QByteArray sector;
@@ -299,10 +311,10 @@ bool TCFDirectory::Load(const QByteArray &Bytes)
     const uint64_t miniStreamSize = entrySize(entries_[0]);
     if (miniStreamSize > static_cast<uint64_t>(MaxDocumentSize)
         || !readChain(entries_[0].start, miniStreamSize, miniStream_))
-        return false;
+        return fail("the mini stream is damaged");
     usedMiniSectors_.assign(static_cast<size_t>(ceilDiv(miniStream_.size(), MiniSectorSize)), false);
 
-    return buildTree();
+    return buildTree() || fail("the directory tree is damaged");
 }
 
 bool TCFDirectory::buildTree()
@@ -820,7 +832,7 @@ void TCFileStorage::FillFromIStorage(const TCFDirectory &ADirectory, uint32_t AE
             const TCFDirectory::Entry &e = ADirectory.At(id);
             if (e.type == STGTY_STORAGE) {
                 if (!e.nameOk)
-                    throw ECFileError(ECFILE_OPEN_STORAGE);
+                    throw ECFileError(ECFILE_OPEN_STORAGE, QStringLiteral("a storage name is damaged"));
                 auto sub = std::make_unique<TCFileStorage>(WideToAnsi(e.name));
                 sub->FElementName = e.name;
                 below.push_back({sub.get(), id});
@@ -828,7 +840,7 @@ void TCFileStorage::FillFromIStorage(const TCFDirectory &ADirectory, uint32_t AE
             } else if (e.type == STGTY_STREAM) {
                 QByteArray data;
                 if (!ADirectory.ReadStream(id, data))
-                    throw ECFileError(ECFILE_OPEN_STREAM);
+                    throw ECFileError(ECFILE_OPEN_STREAM, QStringLiteral("the data of stream %1 is damaged").arg(e.name));
                 auto stream = std::make_unique<TCFileStream>();
                 stream->FName = WideToAnsi(e.name);
                 stream->FElementName = e.name;
@@ -895,7 +907,7 @@ void TCFile::OpenDocument(const QByteArray &Bytes, uint8_t AErrorCode)
 {
     TCFDirectory directory;
     if (!directory.Load(Bytes))
-        throw ECFileError(static_cast<TCFileErrorCode>(AErrorCode));
+        throw ECFileError(static_cast<TCFileErrorCode>(AErrorCode), directory.Problem());
     FRoot->FillFromIStorage(directory, 0);
 }
 

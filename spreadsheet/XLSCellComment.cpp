@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr uint32_t kCommentSlots = 16383;
+// Starts small and grows with the comments, like the cell tables: an empty
+// sheet costs no 128 KiB table.
+constexpr uint32_t kCommentSlots = 63;
 // Case of rich-format values follows one fixed language, so a description
 // means the same on every machine.
 constexpr uint32_t kCaseLCID = 1033;

@@ -23,6 +23,7 @@ const char *const kXLSErrorTexts[] = {
     "Invalid data. Error in link table.",
     "Invalid data. Error in drawing stream.",
     "Invalid data. Error in hyperlink.",
+    "not a valid workbook: %s",
 };
 
 const char *const kCFileErrorTexts[] = {
@@ -96,5 +97,10 @@ EXLSError EXLSError::CreateWithText(TXLSErrorCode ACode, const QByteArray &AText
 
 ECFileError::ECFileError(TCFileErrorCode ACode)
     : Exception(CFileErrorMessage(ACode)), FErrorCode(ACode)
+{
+}
+
+ECFileError::ECFileError(TCFileErrorCode ACode, const QString &ADamage)
+    : Exception(CFileErrorMessage(ACode)), FErrorCode(ACode), FDamage(ADamage)
 {
 }

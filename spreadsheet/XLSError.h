@@ -29,6 +29,7 @@ enum TXLSErrorCode : uint8_t {
     EXLS_INVALIDLINKTABLE = 14,
     EXLS_INVALIDDRAWING = 15,
     EXLS_INVALIDHLINK = 16,
+    EXLS_NOTAWORKBOOK = 17,
 };
 
 enum TCFileErrorCode : uint8_t {
@@ -75,13 +76,18 @@ private:
 class ECFileError : public Exception {
 public:
     explicit ECFileError(TCFileErrorCode ACode);
+    // The same code and text, with what was found wrong in a damaged
+    // document (empty for a file that could not be opened at all).
+    ECFileError(TCFileErrorCode ACode, const QString &ADamage);
 
     static ECFileError Create(TCFileErrorCode ACode) { return ECFileError(ACode); }
 
     TCFileErrorCode ErrorCode() const { return FErrorCode; }
+    const QString &Damage() const { return FDamage; }
 
 private:
     TCFileErrorCode FErrorCode;
+    QString FDamage;
 };
 
 // The literal texts of the record reader's plain exceptions (class Exception).

@@ -138,6 +138,25 @@ void TXLSReader::Prepare(const QString &APassword, const TReaderOptions &AOption
     FXLSFile->Clear();
 }
 
+namespace {
+
+// The compound document a workbook lives in. A document that opens but is
+// damaged is refused as no valid workbook, saying what was wrong; a file
+// that cannot be opened at all keeps the document layer's text.
+template <typename F>
+std::unique_ptr<TCFile> openWorkbookDocument(F AOpen)
+{
+    try {
+        return AOpen();
+    } catch (const ECFileError &e) {
+        if (e.Damage().isEmpty())
+            throw;
+        throw EXLSError::CreateFmt(EXLS_NOTAWORKBOOK, {e.Damage()});
+    }
+}
+
+}  // namespace
+
 void TXLSReader::ReadFromFile(const QString &AFileName, const QString &APassword, const TReaderOptions &AOptions)
 {
     Prepare(APassword, AOptions);
@@ -145,7 +164,7 @@ void TXLSReader::ReadFromFile(const QString &AFileName, const QString &APassword
         std::unique_ptr<TCFile> &File;
         ~TCloser() { File.reset(); }
     } closer{FCFile};
-    FCFile = std::make_unique<TCFile>(cfCreateFromFile, AFileName);
+    FCFile = openWorkbookDocument([&AFileName] { return std::make_unique<TCFile>(cfCreateFromFile, AFileName); });
     ReadWorkbookStream();
     PostProcess();
 }
@@ -157,7 +176,7 @@ void TXLSReader::ReadFromStream(QIODevice &AStream, const QString &APassword, co
         std::unique_ptr<TCFile> &File;
         ~TCloser() { File.reset(); }
     } closer{FCFile};
-    FCFile = TCFile::CreateFromStream(AStream);
+    FCFile = openWorkbookDocument([&AStream] { return TCFile::CreateFromStream(AStream); });
     ReadWorkbookStream();
     PostProcess();
 }
@@ -629,7 +648,8 @@ void TXLSReader::FormatCell(TCell &ACell, int32_t AXFIndex)
     }
     if (kind == "date" && isNumberType(ACell.Value().VarType())) {
         double serial = ACell.Value().AsDouble();
-        if (FDate1904)
+        // A value below one is a time of day with no date, on either count.
+        if (FDate1904 && serial >= 1.0)
             serial += k1904Offset;
         double date = serial + kDate19000101 - 1.0;
         if (date > kDate19000301)
@@ -721,10 +741,11 @@ void TXLSReader::ReadMulBlank()
 void TXLSReader::ReadBoolErr()
 {
     const auto record = readBody<TBoolErrRecord>(FBIFFRecord->Data());
-    if (record.IsError != 0 || record.Value > 1)
+    const bool error = record.IsError != 0;
+    if (error ? !IsXLSErrorCode(record.Value) : record.Value > 1)
         return;
     auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
-    cell->SetValue(TCellValue(record.Value == 1));
+    cell->SetValue(error ? TCellValue::FromError(record.Value) : TCellValue(record.Value == 1));
     FormatCell(*cell, record.XF);
 }
 
@@ -747,6 +768,10 @@ void TXLSReader::ReadFormula()
             break;
         case TFormulaRecord::frEmpty:
             cell->SetValue(TCellValue(QByteArray()));  // an empty text
+            break;
+        case TFormulaRecord::frError:
+            if (IsXLSErrorCode(record.ResultValue()))
+                cell->SetValue(TCellValue::FromError(record.ResultValue()));
             break;
         default:
             break;

@@ -16,7 +16,8 @@
 // when it goes to the library code page and back unchanged.
 //
 // Dates of a workbook counting from 1904 are moved onto the 1900 count, so
-// both give the same dates.
+// both give the same dates; a value below one is a time alone and is not
+// moved.
 //
 // Reading ends with the end-of-file record of the last sheet's substream;
 // bytes after it are not read. A stream that ends before it, or inside a

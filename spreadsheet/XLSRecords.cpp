@@ -582,6 +582,22 @@ QByteArray TLabelSSTRecord::Write() const
     return b;
 }
 
+bool IsXLSErrorCode(uint8_t ACode)
+{
+    switch (ACode) {
+    case xeNull:
+    case xeDiv0:
+    case xeValue:
+    case xeRef:
+    case xeName:
+    case xeNum:
+    case xeNA:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TBoolErrRecord::Read(TEasyStream &Body)
 {
     TCellAddress::Read(Body);

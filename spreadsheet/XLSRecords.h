@@ -447,6 +447,20 @@ struct TLabelSSTRecord : TCellAddress {
     QByteArray Write() const;
 };
 
+// The error values a cell or a formula result can hold, by their codes in
+// BOOLERR and FORMULA records.
+enum TXLSErrorValue : uint8_t {
+    xeNull = 0x00,   // #NULL!
+    xeDiv0 = 0x07,   // #DIV/0!
+    xeValue = 0x0F,  // #VALUE!
+    xeRef = 0x17,    // #REF!
+    xeName = 0x1D,   // #NAME?
+    xeNum = 0x24,    // #NUM!
+    xeNA = 0x2A,     // #N/A
+};
+// True for the seven codes above; any other byte is no error value.
+bool IsXLSErrorCode(uint8_t ACode);
+
 // A Boolean (IsError 0, Value 0 or 1) or an error code (IsError 1).
 struct TBoolErrRecord : TCellAddress {
     uint8_t Value = 0;

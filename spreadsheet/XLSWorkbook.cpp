@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr uint32_t kItemSlots = 0x1FFFF;
+// The key table of a sheet's cells, rows or columns starts small and
+// doubles as its items grow, so an empty sheet costs a few hundred bytes.
+constexpr uint32_t kItemSlots = 63;
 constexpr int32_t kLastRow = 65535;
 constexpr int32_t kLastColumn = 255;
 constexpr qsizetype kMaxCellText = 65535;
@@ -179,6 +181,14 @@ TCellValue TCellValue::Opaque(uint16_t AVarType)
 {
     TCellValue value;
     value.FType = AVarType;
+    return value;
+}
+
+TCellValue TCellValue::FromError(uint8_t ACode)
+{
+    TCellValue value;
+    value.FType = varError;
+    value.FInt = kErrorValueMark | ACode;
     return value;
 }
 
@@ -726,7 +736,9 @@ QByteArray TCell::Tag(char ATag) const { return GetPropertyValue(FData.StringDat
 void TCell::SetValue(const TCellValue &AValue)
 {
     const uint16_t type = AValue.VarType();
-    if (!acceptedCellValueType(type))
+    // An error value read from a file (#N/A ...) is kept; any other value
+    // of the error type is refused.
+    if (!acceptedCellValueType(type) && !AValue.IsError())
         throw EXLSError(EXLS_BADCELLVALUE);
     if (AValue.IsString() && AValue.TextLength() > kMaxCellText)
         throw EXLSError(EXLS_BADCELLVALUE);

@@ -111,10 +111,16 @@ public:
     // A value of a kind no cell holds (an array, an interface), known only
     // by its type code.
     static TCellValue Opaque(uint16_t AVarType);
+    // An error value (#N/A, #DIV/0! ...) by its workbook code.
+    static TCellValue FromError(uint8_t ACode);
 
     uint16_t VarType() const { return FType; }
     bool IsEmpty() const { return FType == varEmpty; }
     bool IsNull() const { return FType == varNull; }
+    // Made by FromError; a bare value of the error type (Opaque) is none.
+    bool IsError() const { return FType == varError && (FInt & kErrorValueMark) != 0; }
+    // The workbook code of an error value, else 0.
+    uint8_t ErrorCode() const { return IsError() ? uint8_t(FInt & 0xFF) : 0; }
     bool IsString() const { return FType == varOleStr || FType == varString || FType == varUString; }
     bool IsNumeric() const;
     // Characters of a text value (bytes of an 8-bit text), else 0.
@@ -138,6 +144,9 @@ public:
     bool operator!=(const TCellValue &Other) const { return !(*this == Other); }
 
 private:
+    // Set beside the code of an error value made by FromError.
+    static constexpr int64_t kErrorValueMark = 0x100;
+
     uint16_t FType = varEmpty;
     int64_t FInt = 0;
     double FDouble = 0;
@@ -298,6 +307,8 @@ public:
     void AddItem(TCustomXLSItem *AItem);
 
     int32_t Count() const { return static_cast<int32_t>(FStoredItems.size()); }
+    // The slots of the key table now: small for a new list, growing with it.
+    uint32_t KeySlots() const { return FItems->HTableSize(); }
     TSheet *Sheet() const { return FOwner; }
     PCommonWorkbookCellData CommonWorkbookCellData() const { return FCommonWorkbookCellData; }
     bool PreventStoreItems() const { return FPreventStoreItems; }

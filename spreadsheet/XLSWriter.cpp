@@ -306,6 +306,7 @@ void TXLSWriter::WriteWorkbookStream()
         sheets.GetSheet(0)->SetSelected(true);
     if (sheets.Count() == 0)
         throw EXLSError(EXLS_NOSHEETS);
+    CheckWritable();
 
     BuildSharedStrings();
     FProgressRate = 0.05;
@@ -323,6 +324,55 @@ void TXLSWriter::WriteWorkbookStream()
     FProgressForOneCell = cellCount > 0 ? (0.9 - FProgressRate) / double(cellCount) : 0;
     for (int32_t i = 0; i < sheets.Count(); ++i)
         WriteSheet(i);
+}
+
+namespace {
+
+// The limits of the file format that a workbook in memory may exceed.
+constexpr qsizetype kMaxSheetNameChars = 31;
+constexpr qsizetype kMaxCellStringChars = 32767;
+constexpr char16_t kSheetNameForbidden[] = u"[]:*?/\\";
+
+bool sheetNameWritable(const QString &AName)
+{
+    if (AName.isEmpty() || AName.size() > kMaxSheetNameChars)
+        return false;
+    for (QChar c : AName)
+        for (char16_t forbidden : kSheetNameForbidden)
+            if (forbidden != 0 && c.unicode() == forbidden)
+                return false;
+    return true;
+}
+
+bool valueWritable(const TCellValue &AValue)
+{
+    if (AValue.IsString())
+        return AValue.TextLength() <= kMaxCellStringChars;
+    if (AValue.VarType() == varDate || AValue.IsNumeric())
+        return std::isfinite(AValue.AsDouble());
+    return true;
+}
+
+}  // namespace
+
+void TXLSWriter::CheckWritable() const
+{
+    // Everything is looked at before the first byte is made, so a refused
+    // workbook leaves no file and no old file harmed.
+    const TSheets &sheets = *FWorkbook->Sheets();
+    for (int32_t i = 0; i < sheets.Count(); ++i) {
+        TSheet &sheet = *sheets.GetSheet(i);
+        if (!sheetNameWritable(sheet.Name()))
+            throw EXLSError::CreateWithText(EXLS_BADSHEETNAME, sheet.Name());
+        TCells &cells = *sheet.Cells();
+        for (int32_t c = 0; c < cells.Count(); ++c) {
+            const std::shared_ptr<TCell> cell = cells.GetItemByIndex(c);
+            if (!valueWritable(cell->Value()))
+                throw EXLSError::CreateWithText(
+                    EXLS_BADCELLVALUE,
+                    QStringLiteral("%1 row %2 column %3").arg(sheet.Name()).arg(cell->Row() + 1).arg(cell->Col() + 1));
+        }
+    }
 }
 
 void TXLSWriter::BuildSharedStrings()
@@ -758,6 +808,8 @@ void TXLSWriter::WriteCells(int32_t ASheetIndex, TSheet &ASheet)
             WriteRecord(rtLABELSST, TLabelSSTRecord{address, uint32_t(sstIndex[size_t(i)])}.Write());
         } else if (value.VarType() == varBoolean) {
             WriteRecord(rtBOOLERR, TBoolErrRecord{address, uint8_t(value.AsBoolean() ? 1 : 0), 0}.Write());
+        } else if (value.IsError() && IsXLSErrorCode(value.ErrorCode())) {
+            WriteRecord(rtBOOLERR, TBoolErrRecord{address, value.ErrorCode(), 1}.Write());
         }
         FProgressRate += FProgressForOneCell;
         ReportProgress();
@@ -785,6 +837,8 @@ void TXLSWriter::WriteFormulaCell(uint16_t ARow, uint16_t ACol, uint16_t AXF, co
         record.SetSpecialResult(followingString ? TFormulaRecord::frString : TFormulaRecord::frEmpty);
     } else if (AValue.VarType() == varBoolean) {
         record.SetSpecialResult(TFormulaRecord::frBoolean, AValue.AsBoolean() ? 1 : 0);
+    } else if (AValue.IsError() && IsXLSErrorCode(AValue.ErrorCode())) {
+        record.SetSpecialResult(TFormulaRecord::frError, AValue.ErrorCode());
     }
     WriteRecord(rtFORMULA, record.Write());
     if (!followingString)

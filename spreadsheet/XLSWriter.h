@@ -79,6 +79,10 @@ private:
     void PrepareLinkTable();
     void SaveIntoDocument(TCFile &ADocument, const QString &APassword);
     void WriteWorkbookStream();
+    // Refuses what the file format cannot hold: a sheet name over 31
+    // characters or with [ ] : * ? / \, a cell text over 32767 characters,
+    // a number that is NaN or infinite (EXLSError 6 or 3, naming it).
+    void CheckWritable() const;
     void BuildSharedStrings();
     void PrepareDrawings();
     void WriteGlobals();

@@ -4,6 +4,11 @@
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
 namespace {
 
 QString cellText(TSheet &ASheet, int32_t ARow, int32_t AColumn)
@@ -25,13 +30,18 @@ QByteArray encoded(const QString &AText, TTXTEncoding AEncoding)
     return AEncoding == txtEncodingUTF16LE ? WideToRawBytes(AText) : WideToAnsi(AText);
 }
 
-}  // namespace
+// The display texts of one row's stored cells, by rising column.
+using TRowTexts = std::vector<std::pair<int32_t, QString>>;
 
-QString TXLSWriterTXT::RowText(int32_t ARow, TTXTFileType AFileType, const TRangeRect &ARect) const
+// A line from the texts of a row's cells; the columns between them are blank.
+QString lineOf(const TRowTexts &ATexts, TTXTFileType AFileType, const TRangeRect &ARect)
 {
     QString line;
+    auto next = ATexts.begin();
     for (int32_t column = ARect.ColumnFrom; column <= ARect.ColumnTo; ++column) {
-        const QString value = cellText(*FSheet, ARow, column);
+        QString value;
+        if (next != ATexts.end() && next->first == column)
+            value = (next++)->second;
         line += AFileType == txtCSV ? quotedCSV(value) : value;
         if (column < ARect.ColumnTo) {
             if (AFileType == txtCSV)
@@ -43,11 +53,53 @@ QString TXLSWriterTXT::RowText(int32_t ARow, TTXTFileType AFileType, const TRang
     return line + QLatin1String("\r\n");
 }
 
+}  // namespace
+
+QString TXLSWriterTXT::RowText(int32_t ARow, TTXTFileType AFileType, const TRangeRect &ARect) const
+{
+    TRowTexts texts;
+    for (int32_t column = ARect.ColumnFrom; column <= ARect.ColumnTo; ++column)
+        if (FSheet->Cells()->FindCell(ARow, column))
+            texts.emplace_back(column, cellText(*FSheet, ARow, column));
+    return lineOf(texts, AFileType, ARect);
+}
+
 void TXLSWriterTXT::SaveToStream(QIODevice &AStream, TTXTFileType AFileType, const TRangeRect &ARect,
                                  TTXTEncoding AEncoding)
 {
-    for (int32_t row = ARect.RowFrom; row <= ARect.RowTo; ++row)
-        WriteXLSBytes(AStream, encoded(RowText(row, AFileType, ARect), AEncoding));
+    FCellsVisited = 0;
+    if (ARect.RowTo < ARect.RowFrom)
+        return;
+    // Only the stored cells are looked at: a sheet of two cells far apart
+    // costs two cells, not every cell of the rectangle between them.
+    std::map<int32_t, TRowTexts> rows;
+    TCells &cells = *FSheet->Cells();
+    for (int32_t i = 0; i < cells.Count(); ++i) {
+        const std::shared_ptr<TCell> cell = cells.GetItemByIndex(i);
+        if (cell->Row() < ARect.RowFrom || cell->Row() > ARect.RowTo || cell->Col() < ARect.ColumnFrom
+            || cell->Col() > ARect.ColumnTo)
+            continue;
+        ++FCellsVisited;
+        rows[cell->Row()].emplace_back(cell->Col(), cell->ValueAsString());
+    }
+    const QByteArray blankLine = encoded(lineOf({}, AFileType, ARect), AEncoding);
+    // Runs of blank lines go out in pieces of about a megabyte.
+    const int32_t linesPerPiece = std::max<int32_t>(1, int32_t((1 << 20) / std::max<qsizetype>(1, blankLine.size())));
+    const auto writeBlankLines = [&](int64_t ACount) {
+        while (ACount > 0) {
+            const int32_t now = int32_t(std::min<int64_t>(ACount, linesPerPiece));
+            WriteXLSBytes(AStream, blankLine.repeated(now));
+            ACount -= now;
+        }
+    };
+    int64_t row = ARect.RowFrom;
+    for (auto &[at, texts] : rows) {
+        writeBlankLines(at - row);
+        std::sort(texts.begin(), texts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        WriteXLSBytes(AStream, encoded(lineOf(texts, AFileType, ARect), AEncoding));
+        row = int64_t(at) + 1;
+    }
+    writeBlankLines(int64_t(ARect.RowTo) + 1 - row);
 }
 
 void TXLSWriterTXT::Save(const QString &AFileName, TTXTFileType AFileType, const TRangeRect &ARect,

@@ -41,6 +41,11 @@ public:
     // One line of values, CR LF included, before encoding.
     QString RowText(int32_t ARow, TTXTFileType AFileType, const TRangeRect &ARect) const;
 
+    // The stored cells the last SaveToStream asked for their text: those
+    // inside the rectangle, never the blank positions between them.
+    int64_t CellsVisited() const { return FCellsVisited; }
+
 private:
     TSheet *FSheet;
+    int64_t FCellsVisited = 0;
 };

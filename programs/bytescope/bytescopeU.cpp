@@ -154,7 +154,7 @@ bool ReadColourFile(const QString &fileName, TCharacterColours &fore, TCharacter
     const QFileInfo info(fileName);
     if (!info.isFile() || info.size() != kColourFileSize || !file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.read(kColourFileSize + 1);
+    const QByteArray bytes = file.read(kColourFileSize);  // the size checked above
     if (bytes.size() != kColourFileSize)
         return false;
     fore.resize(65536);

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 QString ConversionSeparator = QStringLiteral("\" -> \"");
 
 namespace {
@@ -88,7 +90,11 @@ bool TUserSuppliedTextReader::LoadFromFile(const QString &fileName)
 bool TUserSuppliedTextReader::LoadFromStream(QIODevice &stream)
 {
     try {
-        const QByteArray bytes = stream.read(MaxUserTextFileSize);
+        // read(n) reserves n bytes: a file is asked for what it holds.
+        const qint64 wanted = stream.isSequential()
+                                  ? MaxUserTextFileSize
+                                  : std::clamp<qint64>(stream.size() - stream.pos(), 0, MaxUserTextFileSize);
+        const QByteArray bytes = stream.read(wanted);
         if (!stream.atEnd() && !stream.read(1).isEmpty()) {
             logInstructionLine(QStringLiteral("instruction file too large"));
             return false;

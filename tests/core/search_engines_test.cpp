@@ -384,6 +384,20 @@ TEST(SearchWordFiles, FilesInOtherEncodingsAreRead)
     }
 }
 
+// A file of a few bytes is read with a buffer of its size, not the 16 MiB
+// limit: held to 8 MiB more address space, the load still succeeds.
+TEST(SearchWordFiles, ASmallFileIsReadWithoutReservingTheSizeLimit)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    testsupport::ScratchDir dir;
+    const QString name = dir.write(QStringLiteral("few"), QByteArray("one\n"));
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(8LL << 20, [&] {
+        TBaseSearchItems items(ignore_tag_type(), 1033, true);
+        return items.LoadFromFile(name) && items.Count() == 1;
+    }));
+}
+
 TEST(SearchWordFiles, BadFilesAreRefusedWithFalse)
 {
     testsupport::ScratchDir dir;

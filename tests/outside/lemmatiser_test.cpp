@@ -124,6 +124,19 @@ TEST_F(Lemmatiser, SkippedLinesAreCounted)
     EXPECT_EQ(PairsOf(kTool), expected);
 }
 
+// A list of a few bytes is read with a buffer of its size: held to 32 MiB
+// more address space, the load still succeeds (the 64 MiB limit is no
+// reservation).
+TEST_F(Lemmatiser, ASmallListIsReadWithoutReservingTheSizeLimit)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    const QString list = write("am\nbe\n");
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(32LL << 20, [&] {
+        return LoadedOne(kTool, list, StopListKind, nullptr, nullptr, kEnglish, 0, 0) == 1;
+    }));
+}
+
 TEST_F(Lemmatiser, LineOfExactlyTheLimitIsKept)
 {
     const QByteArray word1000(1000, 'a');

@@ -401,6 +401,18 @@ TEST_F(TokvaultStore, AChangeThatWouldOutgrowTheStoreIsRefusedAndTheRestKept)
     EXPECT_EQ(other.value(QStringLiteral("big")).toByteArray().size(), fitting);
     EXPECT_EQ(other.value(QStringLiteral("a")), QVariant(1));
     EXPECT_FALSE(other.lastReadDamaged());
+// A re-read of a small store asks for the file's size, not the 64 MiB
+// limit: with 32 MiB more address space another process's change is seen.
+TEST_F(TokvaultStore, AReReadOfASmallStoreReservesNoMoreThanItsSize)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    TTokvaultFile reader(path);
+    EXPECT_FALSE(reader.value(QStringLiteral("a")).isValid());
+    TTokvaultFile writer(path);
+    ASSERT_TRUE(writer.setValue(QStringLiteral("a"), 7));
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(32LL << 20,
+                                                    [&] { return reader.value(QStringLiteral("a")) == QVariant(7); }));
 }
 
 TEST(TokvaultFileFormat, BytesMatchTheLayout)

@@ -552,6 +552,20 @@ TEST(RtfReader, AFileOfSeveralMegabytesReads)
 
 // ---------------------------------------------------------------- files
 
+// A small file is read with a buffer of its size, not the 64 MiB limit:
+// held to 32 MiB more address space, it still loads.
+TEST(RtfReader, ASmallFileIsReadWithoutReservingTheSizeLimit)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    testsupport::ScratchDir scratch;
+    const QString page = scratch.write("small.rtf", "{\\rtf1 text}");
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(32LL << 20, [&] {
+        QTextDocument document;
+        return LoadRtfFile(page, document) && document.toPlainText().contains(QStringLiteral("text"));
+    }));
+}
+
 TEST(RtfReader, LoadRtfFileRefusesWhatItCannotRead)
 {
     testsupport::ScratchDir scratch;

@@ -23,8 +23,9 @@ TEST(XLSError, EveryCodeCarriesItsTableText)
         "Invalid data. Error in link table.",
         "Invalid data. Error in drawing stream.",
         "Invalid data. Error in hyperlink.",
+        "not a valid workbook: %s",
     };
-    for (int code = 0; code <= 16; ++code) {
+    for (int code = 0; code <= 17; ++code) {
         const EXLSError e(static_cast<TXLSErrorCode>(code));
         EXPECT_EQ(e.ErrorCode(), code);
         EXPECT_EQ(e.Message(), QString::fromLatin1(texts[code])) << code;

@@ -163,7 +163,7 @@ void compareWithXlrd(const QString &AFile, const QJsonObject &AReport)
                 break;
             }
         }
-        // No value xlrd does not see (error results read as no value here).
+        // No value xlrd does not see.
         for (int i = 0; i < sheet->Cells()->Count(); ++i) {
             const auto cell = sheet->Cells()->GetItemByIndex(i);
             if (!cell->Value().IsEmpty())

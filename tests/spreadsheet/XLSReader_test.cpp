@@ -5,6 +5,7 @@
 #include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSFormatXF.h"
 #include "spreadsheet/XLSProtect.h"
+#include "spreadsheet/XLSRecords.h"
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "testsupport.h"
@@ -231,6 +232,94 @@ TEST_F(XLSReaderTest, AWorkbookCountingFrom1904GivesTheSameDatesAsIts1900Twin)
     EXPECT_DOUBLE_EQ(cell(1, 0)->Value().AsDouble(), b1900);
 }
 
+TEST_F(XLSReaderTest, ATimeAloneReadsTheSameOnBothDateCounts)
+{
+    // 13:14:15, 00:00 and one second before midnight, with no date: the
+    // 1462-day move between the counts is for dates only.
+    const double times[] = {(13 * 3600 + 14 * 60 + 15) / 86400.0, 0.0, 86399 / 86400.0};
+    std::vector<Rec> records;
+    for (int i = 0; i < int(std::size(times)); ++i)
+        records.push_back(number(uint16_t(i), 0, 1, times[i]));
+    records.push_back(number(5, 0, 1, 1.5));  // 1904-01-02 12:00 on the 1904 count
+    std::vector<double> on1900;
+    open(document(oneSheet(records, {xf(0), xf(14), {0x0022, Body().w(0)}})));
+    for (int i = 0; i < int(std::size(times)); ++i)
+        on1900.push_back(cell(i, 0)->Value().AsDouble());
+    open(document(oneSheet(records, {xf(0), xf(14), {0x0022, Body().w(1)}})));
+    for (int i = 0; i < int(std::size(times)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cell(i, 0)->Value().VarType(), varDate);
+        EXPECT_DOUBLE_EQ(cell(i, 0)->Value().AsDouble(), on1900[size_t(i)]);
+        EXPECT_LT(cell(i, 0)->Value().AsDouble(), 2.0);  // no date of 1904
+    }
+    EXPECT_EQ(isoDate(cell(5, 0)->Value()), QStringLiteral("1904-01-02"));
+}
+
+TEST_F(XLSReaderTest, ErrorValuesOfCellsAndFormulaResultsAreKept)
+{
+    const uint8_t codes[] = {xeNull, xeDiv0, xeValue, xeRef, xeName, xeNum, xeNA};
+    std::vector<Rec> records;
+    for (int i = 0; i < int(std::size(codes)); ++i) {
+        records.push_back({0x0205, Body().w(uint16_t(i)).w(0).w(0).c(codes[i]).c(1)});
+        // A formula (=1/0 as tokens) whose cached result is the error.
+        records.push_back({0x0006, Body().w(uint16_t(i)).w(1).w(0).c(2).c(0).c(codes[i]).c(0).c(0).c(0).w(0xFFFF)
+                                       .w(0).d(0).w(7).c(0x1E).w(1).c(0x1E).w(0).c(0x06)});
+    }
+    // Codes that are no error value make no value.
+    records.push_back({0x0205, Body().w(10).w(0).w(0).c(0x08).c(1)});
+    records.push_back({0x0006, Body().w(10).w(1).w(0).c(2).c(0).c(0x99).c(0).c(0).c(0).w(0xFFFF).w(0).d(0).w(0)});
+    open(document(oneSheet(records)));
+    for (int i = 0; i < int(std::size(codes)); ++i) {
+        SCOPED_TRACE(int(codes[i]));
+        ASSERT_TRUE(cell(i, 0));
+        EXPECT_TRUE(cell(i, 0)->Value().IsError());
+        EXPECT_EQ(cell(i, 0)->Value().ErrorCode(), codes[i]);
+        ASSERT_TRUE(cell(i, 1));
+        EXPECT_EQ(cell(i, 1)->Value(), TCellValue::FromError(codes[i]));
+    }
+    EXPECT_FALSE(cell(10, 0));
+    EXPECT_TRUE(cell(10, 1)->Value().IsEmpty());
+}
+
+TEST_F(XLSReaderTest, DamageIsReportedAsDamageAndAMissingFileAsMissing)
+{
+    const QByteArray good = document(oneSheet({number(0, 0, 0, 1)}));
+    testsupport::ScratchDir dir;
+    const QString missing = QStringLiteral("Can not open a file (probably it is already opened or does not exist)");
+    const QString damaged = QStringLiteral("not a valid workbook: ");
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        const char *problem;
+    } cases[] = {
+        {"cut inside the header", good.left(300), "shorter than a compound document's header"},
+        {"cut after the header", good.left(512), "the file is cut short"},
+        {"no signature", QByteArray("word\tcount\n").repeated(100), "no compound document signature"},
+        {"empty", QByteArray(), "shorter than a compound document's header"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.write(QStringLiteral("damaged.xls"), c.bytes);
+        QString message;
+        try {
+            file.OpenFile(path);
+        } catch (const Exception &e) {
+            message = e.Message();
+        }
+        EXPECT_TRUE(message.startsWith(damaged)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.problem))) << message.toStdString();
+        EXPECT_TRUE(openError(c.bytes).startsWith(damaged));
+        EXPECT_FALSE(file.DataFromFile());
+    }
+    QString message;
+    try {
+        file.OpenFile(dir.file(QStringLiteral("missing.xls")));
+    } catch (const Exception &e) {
+        message = e.Message();
+    }
+    EXPECT_EQ(message, missing);
+}
+
 TEST_F(XLSReaderTest, LabelsBooleansAndFormulaResults)
 {
     std::vector<Rec> records{
@@ -238,7 +327,7 @@ TEST_F(XLSReaderTest, LabelsBooleansAndFormulaResults)
         {0x0204, Body().w(1).w(0).w(0).w(2).c(1).raw(WideToRawBytes(QStringLiteral("\u0416\u0436")))},
         {0x0204, Body().w(2).w(0).w(0).w(0)},
         {0x0205, Body().w(3).w(0).w(0).c(1).c(0)},
-        {0x0205, Body().w(4).w(0).w(0).c(7).c(1)},  // an error value makes no cell
+        {0x0205, Body().w(4).w(0).w(0).c(7).c(1)},  // #DIV/0!
         // Formula with a Boolean result, then one with a string result that
         // follows in a STRING record, split over a CONTINUE.
         {0x0006, Body().w(5).w(0).w(0).c(1).c(0).c(1).c(0).c(0).c(0).w(0xFFFF).w(0).d(0).w(0)},
@@ -252,7 +341,8 @@ TEST_F(XLSReaderTest, LabelsBooleansAndFormulaResults)
     EXPECT_EQ(cell(1, 0)->Value(), TCellValue(QStringLiteral("\u0416\u0436")));
     EXPECT_EQ(cell(2, 0)->Value(), TCellValue(QByteArray()));
     EXPECT_EQ(cell(3, 0)->Value(), TCellValue(true));
-    EXPECT_FALSE(cell(4, 0));
+    ASSERT_TRUE(cell(4, 0));
+    EXPECT_EQ(cell(4, 0)->Value(), TCellValue::FromError(xeDiv0));
     EXPECT_EQ(cell(5, 0)->Value(), TCellValue(true));
     EXPECT_EQ(cell(6, 0)->Value(), TCellValue(QStringLiteral("abc\u0416d")));
     // The record after the STRING's CONTINUE is read as usual.

@@ -112,6 +112,38 @@ TEST_F(SheetTest, UsedRectangleCountsOnlyStoredCells)
     EXPECT_EQ(rect.ColumnTo, 255);
 }
 
+// The key tables of cells, rows and columns start small on every sheet (a
+// workbook declaring hundreds of sheets must not take a table of 0x1FFFF slots
+// each) and grow with what they hold, every item still found.
+TEST_F(SheetTest, KeyTablesStartSmallAndGrowWithTheirItems)
+{
+    for (int i = 0; i < 50; ++i)
+        wbk.Sheets()->Add(QStringLiteral("S%1").arg(i));
+    for (int s = 0; s < wbk.Sheets()->Count(); ++s) {
+        TSheet *each = wbk.Sheets()->GetSheet(s);
+        EXPECT_LE(each->Cells()->KeySlots(), 256u);
+        EXPECT_LE(each->Rows()->KeySlots(), 256u);
+        EXPECT_LE(each->Columns()->KeySlots(), 256u);
+    }
+
+    const uint32_t before = sheet().Cells()->KeySlots();
+    for (int row = 0; row < 200; ++row)
+        for (int column = 0; column < 20; ++column)
+            put(row, column, TCellValue(row * 1000 + column));
+    for (int row = 0; row < 200; ++row)
+        sheet().Rows()->GetRow(row)->SetHeight(20);
+    EXPECT_GT(sheet().Cells()->KeySlots(), before);
+    EXPECT_EQ(sheet().Cells()->Count(), 4000);
+    for (int row = 0; row < 200; row += 7)
+        for (int column = 0; column < 20; column += 3) {
+            const auto cell = sheet().Cells()->FindCell(row, column);
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->Value().AsInt64(), row * 1000 + column);
+        }
+    EXPECT_EQ(sheet().Rows()->Count(), 200);
+    EXPECT_FALSE(sheet().Cells()->FindCell(200, 0));
+}
+
 TEST_F(SheetTest, GroupingChangesOutlineLevels)
 {
     TSheet &s = sheet();

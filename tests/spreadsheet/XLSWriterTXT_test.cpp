@@ -132,3 +132,48 @@ TEST_F(TextExportTest, AStreamThatTakesNothingRaises)
     QBuffer closed;
     EXPECT_THROW(TXLSWriterTXT(&sheet()).SaveToStream(closed, txtCSV, rect(0, 0, 0, 0)), Exception);
 }
+
+// Only the stored cells are asked for their text: a sheet of a few cells far
+// apart exports the whole rectangle, blanks and all, after visiting those
+// few cells, and gives the bytes a cell-by-cell walk gives.
+TEST_F(TextExportTest, OnlyStoredCellsAreVisitedAndTheBlanksBetweenAreWritten)
+{
+    put(0, 0, TCellValue(QStringLiteral("a")));
+    put(2, 3, TCellValue(QStringLiteral("m")));
+    put(2, 1, TCellValue(QStringLiteral("l")));
+    put(65535, 255, TCellValue(QStringLiteral("z")));
+    const QString tabs(255, QLatin1Char('\t'));
+    const QByteArray blank = (tabs + QLatin1String("\r\n")).toLatin1();
+
+    TXLSWriterTXT writer(&sheet());
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    writer.SaveToStream(whole, txtTab, rect(0, 65535, 0, 255));
+    EXPECT_EQ(writer.CellsVisited(), 4);
+    QByteArray expected = "a" + blank + blank + "\tl\t\tm" + QByteArray(252, '\t') + "\r\n";
+    for (int row = 3; row < 65535; ++row)
+        expected += blank;
+    expected += QByteArray(255, '\t') + "z\r\n";
+    ASSERT_EQ(whole.data().size(), expected.size());
+    EXPECT_TRUE(whole.data() == expected);
+
+    // Inside a smaller rectangle the cells outside it are not visited, and
+    // each line is the line RowText makes for it.
+    const TRangeRect part = rect(1, 4, 1, 3);
+    QBuffer some;
+    some.open(QIODevice::WriteOnly);
+    writer.SaveToStream(some, txtCSV, part);
+    EXPECT_EQ(writer.CellsVisited(), 2);
+    QString lines;
+    for (int row = 1; row <= 4; ++row)
+        lines += writer.RowText(row, txtCSV, part);
+    EXPECT_EQ(some.data(), lines.toLatin1());
+    EXPECT_EQ(some.data(), QByteArray("\"\",\"\",\"\"\r\n\"l\",\"\",\"m\"\r\n\"\",\"\",\"\"\r\n\"\",\"\",\"\"\r\n"));
+
+    // No rows, no columns.
+    QBuffer none;
+    none.open(QIODevice::WriteOnly);
+    writer.SaveToStream(none, txtCSV, rect(5, 4, 0, 0));
+    EXPECT_TRUE(none.data().isEmpty());
+    EXPECT_EQ(writer.CellsVisited(), 0);
+}

@@ -9,6 +9,8 @@
 #include "spreadsheet/XLSFormatXF.h"
 #include "spreadsheet/XLSLinkTable.h"
 #include "spreadsheet/XLSProtect.h"
+#include "spreadsheet/XLSReader.h"
+#include "spreadsheet/XLSRecords.h"
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "testsupport.h"
@@ -19,6 +21,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 using namespace xlswritertest;
 using testsupport::hexBytes;
 using testsupport::ScratchDir;
@@ -28,7 +33,11 @@ namespace {
 class XLSWriterTest : public ::testing::Test {
 protected:
     void SetUp() override { InstallXLSWriter(); }
-    void TearDown() override { RegisterXLSWriter({}); }
+    void TearDown() override
+    {
+        RegisterXLSWriter({});
+        RegisterXLSReader({});
+    }
 
     TSheet &sheet(int i = 0) { return *file.Workbook()->Sheets()->GetSheet(i); }
     void put(int row, int col, const TCellValue &value, int s = 0)
@@ -451,4 +460,112 @@ TEST_F(XLSWriterTest, DataFromFileWorkbookKeepsItsXFNumbersAndStylesOfStyleXFsOn
               sheet().Cells()->GetCell(0, 0)->XFTableIndex());
     // XF 0 is a cell format here, and XFs 16-20 do not exist.
     EXPECT_TRUE(ofType(records, 0x0293).empty());
+}
+
+// What the file format forbids is refused before anything is written, with
+// the library's error naming it; what is just inside the limits is saved.
+TEST_F(XLSWriterTest, WhatTheFormatForbidsIsRefusedAndNothingIsWritten)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TXLSFile &)> make;
+        int code;
+    } cases[] = {
+        {"name of 32 characters", [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->SetName(QString(32, u'n')); },
+         EXLS_BADSHEETNAME},
+        {"name with [", [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("a[b")); },
+         EXLS_BADSHEETNAME},
+        {"name with ]", [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("a]")); },
+         EXLS_BADSHEETNAME},
+        {"name with :", [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("a:b")); },
+         EXLS_BADSHEETNAME},
+        {"name with *", [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("*")); },
+         EXLS_BADSHEETNAME},
+        {"name with ?", [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("why?")); },
+         EXLS_BADSHEETNAME},
+        {"name with /", [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("a/b")); },
+         EXLS_BADSHEETNAME},
+        {"name with \\", [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("a\\b")); },
+         EXLS_BADSHEETNAME},
+        {"text of 32768 characters",
+         [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->Cells()->GetCell(3, 3)->SetValue(QString(32768, u'x')); },
+         EXLS_BADCELLVALUE},
+        {"8-bit text of 32768 characters",
+         [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->Cells()->GetCell(0, 1)->SetValue(QByteArray(32768, 'x')); },
+         EXLS_BADCELLVALUE},
+        {"NaN", [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->Cells()->GetCell(0, 1)->SetValue(std::nan("")); },
+         EXLS_BADCELLVALUE},
+        {"infinity",
+         [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->Cells()->GetCell(0, 1)->SetValue(HUGE_VAL); },
+         EXLS_BADCELLVALUE},
+        {"minus infinity",
+         [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->Cells()->GetCell(0, 1)->SetValue(-HUGE_VAL); },
+         EXLS_BADCELLVALUE},
+        {"infinite date",
+         [](TXLSFile &f) {
+             f.Workbook()->Sheets()->GetSheet(0)->Cells()->GetCell(0, 1)->SetValue(TCellValue::FromDate(HUGE_VAL));
+         },
+         EXLS_BADCELLVALUE},
+    };
+    ScratchDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TXLSFile bad;
+        bad.Workbook()->Sheets()->GetSheet(0)->Cells()->GetCell(0, 0)->SetValue(1);
+        c.make(bad);
+        const QString path = dir.file(QStringLiteral("bad.xls"));
+        EXPECT_EQ(xlsErrorCode([&] { bad.SaveAs(path); }), c.code);
+        EXPECT_FALSE(QFile::exists(path));
+    }
+
+    // Just inside: 31 characters of a name, 32767 of a text.
+    InstallXLSReader();
+    sheet().SetName(QString(31, u'n'));
+    put(0, 0, QString(32767, u'x'));
+    put(1, 0, 1e308);
+    const QString path = dir.file(QStringLiteral("good.xls"));
+    ASSERT_EQ(xlsErrorCode([&] { file.SaveAs(path); }), -1);
+    TXLSFile back;
+    back.OpenFile(path);
+    EXPECT_EQ(back.Workbook()->Sheets()->GetSheet(0)->Name(), QString(31, u'n'));
+    EXPECT_EQ(back.Workbook()->Sheets()->GetSheet(0)->Cells()->FindCell(0, 0)->Value().TextLength(), 32767);
+}
+
+// Error values go out as BOOLERR records (code, then 1) and as formula
+// results of kind 2, and come back as they were.
+TEST_F(XLSWriterTest, ErrorValuesAreWrittenAndReadBack)
+{
+    const uint8_t codes[] = {xeNull, xeDiv0, xeValue, xeRef, xeName, xeNum, xeNA};
+    for (int i = 0; i < int(std::size(codes)); ++i) {
+        put(i, 0, TCellValue::FromError(codes[i]));
+        sheet().Cells()->GetCell(i, 1)->SetFormula(QByteArray("=1/0"));
+        put(i, 1, TCellValue::FromError(codes[i]));
+    }
+    const std::vector<Record> records = sheetRecords(recordsOf(savedStream(file)), 0);
+    std::vector<QByteArray> boolErr, formulaResults;
+    for (const Record &r : records) {
+        if (r.Type == 0x0205)
+            boolErr.push_back(r.Body.mid(6));
+        if (r.Type == 0x0006)
+            formulaResults.push_back(r.Body.mid(6, 8));
+    }
+    ASSERT_EQ(boolErr.size(), std::size(codes));
+    ASSERT_EQ(formulaResults.size(), std::size(codes));
+    for (size_t i = 0; i < std::size(codes); ++i) {
+        EXPECT_EQ(boolErr[i], QByteArray(1, char(codes[i])) + QByteArray(1, '\x01'));
+        EXPECT_EQ(formulaResults[i], hexBytes("02 00") + QByteArray(1, char(codes[i])) + hexBytes("00 00 00 ff ff"));
+    }
+
+    ScratchDir dir;
+    InstallXLSReader();
+    const QString path = dir.file(QStringLiteral("errors.xls"));
+    file.SaveAs(path);
+    TXLSFile back;
+    back.OpenFile(path);
+    for (int i = 0; i < int(std::size(codes)); ++i) {
+        SCOPED_TRACE(i);
+        TCells &cells = *back.Workbook()->Sheets()->GetSheet(0)->Cells();
+        EXPECT_EQ(cells.FindCell(i, 0)->Value(), TCellValue::FromError(codes[i]));
+        EXPECT_EQ(cells.FindCell(i, 1)->Value(), TCellValue::FromError(codes[i]));
+    }
 }

@@ -189,6 +189,20 @@ TEST(ConversionInstructions, FilesInEveryEncodingWithEveryBreak)
     EXPECT_FALSE(list.fInUnicode);
 }
 
+// A small instruction file is read with a buffer of its size, not the
+// 16 MiB limit: held to 8 MiB more address space, it still loads.
+TEST(ConversionInstructions, ASmallFileIsReadWithoutReservingTheSizeLimit)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    ScratchDir dir;
+    const QString file = dir.write("one.txt", "\"a\" -> \"b\"");
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(8LL << 20, [&] {
+        TFormatmillTranslationList list;
+        return list.LoadFromFile(file) && list.Count() == 1;
+    }));
+}
+
 TEST(ConversionInstructions, BadFilesFailCleanly)
 {
     ScratchDir dir;
