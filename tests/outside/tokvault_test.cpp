@@ -401,6 +401,8 @@ TEST_F(TokvaultStore, AChangeThatWouldOutgrowTheStoreIsRefusedAndTheRestKept)
     EXPECT_EQ(other.value(QStringLiteral("big")).toByteArray().size(), fitting);
     EXPECT_EQ(other.value(QStringLiteral("a")), QVariant(1));
     EXPECT_FALSE(other.lastReadDamaged());
+}
+
 // A re-read of a small store asks for the file's size, not the 64 MiB
 // limit: with 32 MiB more address space another process's change is seen.
 TEST_F(TokvaultStore, AReReadOfASmallStoreReservesNoMoreThanItsSize)
