@@ -3,6 +3,7 @@
 #include "core/search_engines.h"
 #include "outside/code_pages.h"
 #include "outside/user_input_wildcard_parsing.h"
+#include "address_space.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "outside/lemmatiser.h"
+#include "address_space.h"
 #include "testsupport.h"
 
 #include <QFileInfo>

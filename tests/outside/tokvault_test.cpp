@@ -3,6 +3,7 @@
 #include "outside/tokvault.h"
 #include "outside/tokvault_file.h"
 #include "outside/tokvault_records.h"
+#include "address_space.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>

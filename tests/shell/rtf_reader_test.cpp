@@ -1,4 +1,5 @@
 #include "shell/rtf_reader.h"
+#include "address_space.h"
 #include "testsupport.h"
 
 #include <QDir>

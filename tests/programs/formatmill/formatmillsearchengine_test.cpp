@@ -2,6 +2,7 @@
 
 #include "outside/logging_utilities.h"
 #include "outside/user_input_wildcard_parsing.h"
+#include "address_space.h"
 #include "testsupport.h"
 
 #include <QBuffer>
