@@ -31,7 +31,7 @@ public:
             const qsizetype start = i;
             while (i < text.size() && std::isalpha(uint8_t(text[i])))
                 ++i;
-            const uint8_t feature = i < text.size() && text[i] == '.' ? tfSentenceEnd : 0;
+            const uint8_t feature = i < text.size() && text[i] == '.' ? uint8_t(tfSentenceEnd) : uint8_t(0);
             ++runningWords;
             const QString word = QString::fromLatin1(text.mid(start, i - start));
             EXPECT_TRUE(h.HandleAWord(types, word, QStringView(), int32_t(word.size()), 0, textNumber, start,
