@@ -232,9 +232,12 @@ bool OpenNamedFile(QFile &file, const QString &name, QIODevice::OpenMode mode)
         return file.open(mode);
     }
     // Qt cannot spell such a name: the file is opened by its own bytes.
+    // As QFile: writing creates the file; write-only empties it unless it
+    // appends, reading and writing keeps it unless asked to empty it.
     int flags = O_CLOEXEC;
     if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite)
-        flags |= O_RDWR;
+        flags |= O_RDWR | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0)
+                 | ((mode & QIODevice::Truncate) ? O_TRUNC : 0);
     else if (mode & QIODevice::WriteOnly)
         flags |= O_WRONLY | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : O_TRUNC);
     else

@@ -301,3 +301,97 @@ TEST_F(DiskkitByteNames, HolesAreFoundAndDeletedByTheRealBytes)
         EXPECT_EQ(lines, expected);
     }
 }
+
+TEST(ByteNamedFiles, OpenLikeQtFiles)
+{
+    const struct {
+        const char *what;
+        QIODevice::OpenMode mode;
+        bool there;          // the file is there before
+        bool opens;
+        QByteArray after;    // after "new" is written ("" when nothing is)
+    } cases[] = {
+        {"read, missing", QIODevice::ReadOnly, false, false, "<none>"},
+        {"read", QIODevice::ReadOnly, true, true, "old bytes"},
+        {"write empties", QIODevice::WriteOnly, true, true, "new"},
+        {"write creates", QIODevice::WriteOnly, false, true, "new"},
+        {"append", QIODevice::WriteOnly | QIODevice::Append, true, true, "old bytesnew"},
+        {"read and write keeps", QIODevice::ReadWrite, true, true, "new bytes"},
+        {"read and write creates", QIODevice::ReadWrite, false, true, "new"},
+        {"read and write emptied", QIODevice::ReadWrite | QIODevice::Truncate, true, true, "new"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        RawFiles files(dir);
+        const QString name = c.there ? files.write("caf\xE9.txt", "old bytes") : files.held("caf\xE9.txt");
+        QFile file;
+        ASSERT_EQ(OpenNamedFile(file, name, c.mode), c.opens);
+        if (c.opens && (c.mode & QIODevice::WriteOnly))
+            file.write("new");
+        file.close();
+        EXPECT_EQ(files.read("caf\xE9.txt"), c.after);
+        EXPECT_EQ(files.list().size(), c.after == "<none>" ? 0 : 1) << "no file under another name";
+    }
+}
+
+TEST_F(DiskkitByteNames, JoinerAndSplitterMirrorSuchFoldersUnderReadableNames)
+{
+    ScratchDir dir;
+    RawFiles files(dir);
+    const QByteArray text = "x\r\ny\r\nz\r\nw\r\nv\r\n<end>\r\np\r\nq\r\nr\r\ns\r\nt\r\n<end>\r\n";
+    files.mkdir("in");
+    for (const char *tag : {"E8", "E9"}) {
+        const QByteArray folder = "in/sub" + QByteArray::fromHex(tag);
+        files.mkdir(folder);
+        files.write(folder + "/a\xFF.txt", QByteArray("from ") + tag + "\r\n" + text);
+    }
+    files.mkdir("split");
+
+    // Two folders whose names differ only in such a byte keep their outputs apart.
+    const struct {
+        const char *what;
+        bool perFolder;
+        QByteArrayList outputs;  // below "out", sorted
+    } joins[] = {
+        {"numbered outputs in mirrored folders", false, {"sub\\xE8/0.txt", "sub\\xE9/0.txt"}},
+        {"one output per folder", true, {"sub\\xE8.txt", "sub\\xE9.txt"}},
+    };
+    for (const auto &c : joins) {
+        SCOPED_TRACE(c.what);
+        ScratchDir out;
+        RawFiles made(out);
+        Folder("ElFolderNameEditJoinerSource", dir.file(QStringLiteral("in")));
+        Folder("ElFolderNameEditJoinerDestination", out.path());
+        Control<QLineEdit>("AdvEditJoinerEOT")->setText(QStringLiteral("<t #>"));
+        Control<QCheckBox>("CheckBoxJoinerSubFolders")->setChecked(true);
+        Control<QCheckBox>("CheckBoxJoinerSameStructure")->setChecked(true);
+        Control<QCheckBox>("CheckBoxJoinerOneFilePerFolder")->setChecked(c.perFolder);
+        Click("ButtonJoin");
+        EXPECT_EQ(LastError(), Format(_MVNmanyJoined, {2.0}));
+        QByteArrayList outputs;
+        for (const QByteArray &entry : made.list())
+            if (entry.endsWith(".txt"))
+                outputs << entry;
+            else
+                for (const QByteArray &inner : made.list(entry))
+                    outputs << entry + '/' + inner;
+        EXPECT_EQ(outputs, c.outputs);
+        for (const QByteArray &output : outputs)
+            EXPECT_TRUE(made.read(output).contains("from " + output.mid(5, 2))) << output.toStdString();
+    }
+
+    Folder("ElFolderNameEditSplitterSource", dir.file(QStringLiteral("in")));
+    Folder("ElFolderNameEditSplitterDest", dir.file(QStringLiteral("split")));
+    Control<QCheckBox>("AdvOfficeCheckBoxSplitterSubFolders")->setChecked(true);
+    Control<QLineEdit>("AdvEditSplitterEOT")->setText(QStringLiteral("<end>"));
+    Click("ButtonSplitterOK");
+    EXPECT_EQ(files.list("split"), (QByteArrayList{"sub\\xE8", "sub\\xE9"}));
+    for (const QByteArray folder : {"split/sub\\xE8", "split/sub\\xE9"}) {
+        EXPECT_EQ(files.list(folder), QByteArrayList{"a\\xFFtxt"});
+        EXPECT_EQ(files.list(folder + "/a\\xFFtxt"), (QByteArrayList{"0001.txt", "0002.txt"}));
+    }
+    const QStringList listed = Items(Control<QListWidget>("ListBoxSplitter"));
+    const QString last = dir.file(QStringLiteral("split/sub\\xE9/a\\xFFtxt/0002.txt"));
+    EXPECT_TRUE(listed.contains(QStringLiteral("2 ") + last)) << listed.join(u'|').toStdString();
+}
