@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -144,9 +145,22 @@ namespace {
 
 constexpr char16_t kEscapedByteBase = 0xDC00;
 
-bool IsEscapedByte(QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; }
+// A byte that is not UTF-8 is a low surrogate of its own. The same code
+// unit after a high surrogate is the second half of a character beyond the
+// first plane (U+1F4A9 is D83D DCA9), which a name in UTF-8 holds as such.
+bool IsEscapedByte(const QString &name, qsizetype i)
+{
+    const char16_t c = name.at(i).unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && !(i > 0 && name.at(i - 1).isHighSurrogate());
+}
 
-bool HoldsEscapedBytes(const QString &name) { return std::any_of(name.cbegin(), name.cend(), IsEscapedByte); }
+bool HoldsEscapedBytes(const QString &name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (IsEscapedByte(name, i))
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -181,8 +195,9 @@ QByteArray NativeFileName(const QString &name)
         return QFile::encodeName(name);
     QByteArray bytes;
     QString run;
-    for (const QChar c : name) {
-        if (IsEscapedByte(c)) {
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (IsEscapedByte(name, i)) {
             bytes += run.toUtf8();
             run.clear();
             bytes += char(c.unicode() - kEscapedByteBase);
@@ -199,8 +214,9 @@ QString FileNameForDisplay(const QString &name)
     if (!HoldsEscapedBytes(name))
         return name;
     QString shown;
-    for (const QChar c : name) {
-        if (IsEscapedByte(c))
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (IsEscapedByte(name, i))
             shown += QStringLiteral("\\x")
                      + QStringLiteral("%1").arg(c.unicode() - kEscapedByteBase, 2, 16, QLatin1Char('0')).toUpper();
         else
@@ -216,9 +232,12 @@ bool OpenNamedFile(QFile &file, const QString &name, QIODevice::OpenMode mode)
         return file.open(mode);
     }
     // Qt cannot spell such a name: the file is opened by its own bytes.
+    // As QFile: writing creates the file; write-only empties it unless it
+    // appends, reading and writing keeps it unless asked to empty it.
     int flags = O_CLOEXEC;
     if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite)
-        flags |= O_RDWR;
+        flags |= O_RDWR | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0)
+                 | ((mode & QIODevice::Truncate) ? O_TRUNC : 0);
     else if (mode & QIODevice::WriteOnly)
         flags |= O_WRONLY | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : O_TRUNC);
     else
@@ -241,6 +260,78 @@ bool NamedFileIsRegular(const QString &name, int64_t *size)
     if (size)
         *size = int64_t(st.st_size);
     return true;
+}
+
+bool NamedFileExists(const QString &name)
+{
+    struct stat st {};
+    return !name.isEmpty() && ::lstat(NativeFileName(name).constData(), &st) == 0;
+}
+
+bool RenameNamedFile(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    // Qt's rename never replaces and moves across file systems too; it only
+    // cannot spell a name that is not valid UTF-8.
+    if (!HoldsEscapedBytes(from) && !HoldsEscapedBytes(to))
+        return QFile::rename(from, to);
+    const QByteArray source = NativeFileName(from);
+    const QByteArray target = NativeFileName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // A file system without the no-replace rename: a new link fails where
+    // the name is taken, so nothing is replaced either.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    if (::unlink(source.constData()) == 0)
+        return true;
+    ::unlink(target.constData());
+    return false;
+}
+
+bool RemoveNamedFile(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    const QByteArray encoded = NativeFileName(name);
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return ::unlink(encoded.constData()) == 0;
+}
+
+bool MakeNamedFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray encoded = NativeFileName(path);
+    struct stat st {};
+    if (::stat(encoded.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    // Each missing folder on the way, from the top down.
+    for (qsizetype slash = encoded.indexOf('/', 1); ; slash = encoded.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? encoded : encoded.left(slash);
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            break;
+    }
+    return ::stat(encoded.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SetNamedFileModified(const QString &name, const QDateTime &when)
+{
+    if (name.isEmpty() || !when.isValid())
+        return false;
+    const qint64 ms = when.toMSecsSinceEpoch();
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    times[1].tv_nsec = long((ms - qint64(times[1].tv_sec) * 1000) * 1000000);
+    return ::utimensat(AT_FDCWD, NativeFileName(name).constData(), times, 0) == 0;
 }
 
 QString FileFilterWithinFilterText(const QString &filterText)

@@ -75,6 +75,18 @@ QString FileNameForDisplay(const QString &name);
 bool OpenNamedFile(QFile &file, const QString &name, QIODevice::OpenMode mode);
 // Whether the name is a regular file (links followed), and its size.
 bool NamedFileIsRegular(const QString &name, int64_t *size = nullptr);
+// Whether anything has the name, a link that leads nowhere too.
+bool NamedFileExists(const QString &name);
+// Renames by the names' own bytes; never replaces anything that has the new
+// name already (false then).
+bool RenameNamedFile(const QString &from, const QString &to);
+// Deletes the file (not a folder) by its own bytes.
+bool RemoveNamedFile(const QString &name);
+// Makes the folder, and any missing on its way; true when it is a folder now.
+bool MakeNamedFolder(const QString &path);
+// Sets the file's last modification time; ownership is enough, no write access
+// is needed.
+bool SetNamedFileModified(const QString &name, const QDateTime &when);
 
 // The file mask inside the text of a filter choice: "Text files (*.txt)"
 // gives "*.txt", "Web files (*.xml;*.htm)" gives "*.xml;*.htm"; a text

@@ -531,12 +531,12 @@ void TForm1::ButtonFindRenamesClick()
     FileAndDirIteratorRename.HeadDir = folder;
     FileAndDirIteratorRename.IncludeSubFolders = CheckBoxRenameSubFolders->isChecked();
     FileAndDirIteratorRename.OnSkipped = [this](const QString &name, const QString &why) {
-        MemoRename->appendPlainText(name + QStringLiteral(": ") + why);
+        MemoRename->appendPlainText(FileNameForDisplay(name) + QStringLiteral(": ") + why);
     };
     const int found = FileAndDirIteratorRename.IterateFindingFiles();
     ButtonRename->setEnabled(found > 0);
     for (const TMySearchRec &rec : FileAndDirIteratorRename.FoundFiles())
-        MemoRename->appendPlainText(rec.FullName);
+        MemoRename->appendPlainText(FileNameForDisplay(rec.FullName));
     MemoRename->appendPlainText(Format(_MVNmanyFiles, {double(found)}));
 }
 
@@ -550,24 +550,28 @@ void TForm1::ButtonRenameClick()
     }
     MemoRename->clear();
     int32_t counter = SpinEditRenameStartNumber->value();
+    // Names are held as the folder walker gives them, a byte that is not
+    // UTF-8 as a character of its own: the files are found, tested and
+    // renamed by their bytes on disk, and shown with such bytes spelt out.
     for (const TMySearchRec &rec : FileAndDirIteratorRename.FoundFiles()) {
         MyYieldProcess();
-        if (rec.ZipEntry != 0 || !QFileInfo(rec.FullName).isFile())
+        if (rec.ZipEntry != 0 || !NamedFileIsRegular(rec.FullName))
             continue;
         const QString folder = rec.Folder + QLatin1Char('/');
         QString newName = RenamedFileName(mask, counter, rec.Name);
-        while (QFileInfo::exists(folder + newName) || QFileInfo(folder + newName).isSymLink()) {
+        while (NamedFileExists(folder + newName)) {
             if (counter + 1 > kRenameCounterBound)
                 break;
             ++counter;
             newName = RenamedFileName(mask, counter, rec.Name);
         }
-        // QFile::rename refuses a taken name, so no run ever replaces a file,
+        // The rename refuses a taken name, so no run ever replaces a file,
         // also when the search for a free name stopped at the bound.
-        if (QFile::rename(rec.FullName, folder + newName))
-            MemoRename->appendPlainText(Format(_MVSRenamedAsS, {rec.FullName, newName}));
+        const QString shown = FileNameForDisplay(rec.FullName);
+        if (RenameNamedFile(rec.FullName, folder + newName))
+            MemoRename->appendPlainText(Format(_MVSRenamedAsS, {shown, FileNameForDisplay(newName)}));
         else
-            MemoRename->appendPlainText(Format(_MVSNotRenamed, {rec.FullName}));
+            MemoRename->appendPlainText(Format(_MVSNotRenamed, {shown}));
     }
     MemoRename->appendPlainText(_MVFinished);
 }

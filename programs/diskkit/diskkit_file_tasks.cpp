@@ -2,6 +2,7 @@
 
 #include "outside/code_pages.h"
 #include "outside/generalruntime_const.h"
+#include "outside/myfilehandling.h"
 #include "outside/sysutils_format.h"
 
 #include <QDate>
@@ -106,8 +107,8 @@ QString SubFolderNameFromMask(const QString &mask, const QString &fileName)
 THoleScan ScanFileForHole(const QString &fileName)
 {
     THoleScan scan;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly))
         return scan;
     scan.size = file.size();
     if (scan.size == 0) {
@@ -166,17 +167,20 @@ THoleScan ScanFileForHole(const QString &fileName)
 void THoleFinder::HandleFile(const QString &fileName, QStringList &lines)
 {
     const THoleScan scan = ScanFileForHole(fileName);
+    // The file is acted on by its own name; the user reads it with any
+    // bytes that are not UTF-8 spelt out.
+    const QString shown = FileNameForDisplay(fileName);
     if (!scan.readable) {
         ++unreadable;
-        lines.append(fileName + QStringLiteral(": cannot be read; left as it is"));
+        lines.append(shown + QStringLiteral(": cannot be read; left as it is"));
         return;
     }
     if (scan.empty) {
-        if (deleteAllFound && QFile::remove(fileName)) {
+        if (deleteAllFound && RemoveNamedFile(fileName)) {
             ++holes_deleted;
-            lines.append(Format(_MVSDeletedAsZeroSize, {fileName}));
+            lines.append(Format(_MVSDeletedAsZeroSize, {shown}));
         } else {
-            lines.append(Format(_MVSHasZeroSize, {fileName}));
+            lines.append(Format(_MVSHasZeroSize, {shown}));
         }
         return;
     }
@@ -184,7 +188,7 @@ void THoleFinder::HandleFile(const QString &fileName, QStringList &lines)
         return;
     bool skip = skipAll_;
     if (!skip && confirmFirst && keepAsking_ && Ask) {
-        switch (Ask(fileName, scan.percent, scan.sample)) {
+        switch (Ask(shown, scan.percent, scan.sample)) {
         case THoleAnswer::Delete:
             break;
         case THoleAnswer::DeleteAll:
@@ -202,17 +206,17 @@ void THoleFinder::HandleFile(const QString &fileName, QStringList &lines)
         }
     }
     if (!skip && deleteAllFound) {
-        if (QFile::remove(fileName)) {
+        if (RemoveNamedFile(fileName)) {
             ++holes_deleted;
-            lines.append(Format(_MVSDeleted, {fileName}));
+            lines.append(Format(_MVSDeleted, {shown}));
         } else {
             ++holes_skipped;
-            lines.append(fileName + QStringLiteral(": cannot be deleted"));
+            lines.append(shown + QStringLiteral(": cannot be deleted"));
         }
         return;
     }
     ++holes_skipped;
-    lines.append(Format(deleteAllFound ? _MVSSkipped : _MVFileHasaHole, {fileName}));
+    lines.append(Format(deleteAllFound ? _MVSSkipped : _MVFileHasaHole, {shown}));
 }
 
 QStringList THoleFinder::Summary(int32_t found) const

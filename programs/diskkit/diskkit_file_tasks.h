@@ -52,10 +52,13 @@ class THoleFinder {
 public:
     bool confirmFirst = true;
     bool deleteAllFound = true;
-    // Asked for each file with a hole while questions are on.
+    // Asked for each file with a hole while questions are on, with the name
+    // as it is shown (bytes that are not UTF-8 spelt "\xNN").
     std::function<THoleAnswer(const QString &fileName, int32_t percent, const QString &sample)> Ask;
 
-    // Handles one file, adding its line to lines.
+    // Handles one file (a name as the folder walker gives it: such bytes are
+    // read and deleted as they are on disk), adding its line to lines, which
+    // show the name as the question does.
     void HandleFile(const QString &fileName, QStringList &lines);
     // The closing lines for `found` files.
     QStringList Summary(int32_t found) const;

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -602,17 +603,20 @@ void TForm1::AdvGlowButtonDatesTimesOKClick()
     DatesAndTimesStringlist.clear();
     // The list file may lie in the folder: it is not dated itself.
     const QString listCanonical = QFileInfo(listFile).absoluteFilePath();
+    // A name with bytes that are not UTF-8 is dated by those bytes and listed
+    // with them spelt out, as the list is a text.
     files.OnProcessingAFile = [this, &listCanonical](const QString &name, const TMySearchRec &) {
         if (QFileInfo(name).absoluteFilePath() == listCanonical)
             return;
+        const QString shown = FileNameForDisplay(name);
         const TFileNameDate date = DateFromFileName(DatesAndTimeMask, name);
         if (!date.Found()) {
-            DatesAndTimesStringlist.append(name + u'\t' + QString(_MVUnknown_date_str));
+            DatesAndTimesStringlist.append(shown + u'\t' + QString(_MVUnknown_date_str));
             return;
         }
-        DatesAndTimesStringlist.append(name + u'\t' + YearMonthDayAsString(date.year, date.month, date.day, 6));
+        DatesAndTimesStringlist.append(shown + u'\t' + YearMonthDayAsString(date.year, date.month, date.day, 6));
         if (date.year >= 1970)
-            SetFileDate(name, date.year, date.month, date.day);
+            SetNamedFileModified(name, QDate(date.year, date.month, date.day).startOfDay());
     };
     if (files.IterateFindingFiles() == 0) {
         NoFilesSelected();
@@ -652,14 +656,16 @@ void TForm1::AdvGlowButtonMoveToSubFoldersClick()
     int32_t moved = 0;
     for (const TMySearchRec &file : files.FoundFiles()) {
         KeepResponding();
+        // The sub-folder's name takes the bytes at the mask's places, those
+        // that are not UTF-8 as they are, like the file's own name.
         const QString sub = SubFolderNameFromMask(mask, file.Name);
         if (sub.isEmpty())
             continue;
         const QString target = folder + u'/' + sub;
-        if (!QDir().mkpath(target))
+        if (!MakeNamedFolder(target))
             continue;
-        // QFile::rename never replaces a file already there.
-        if (QFile::rename(file.FullName, target + u'/' + file.Name)) {
+        // The rename never replaces a file already there.
+        if (RenameNamedFile(file.FullName, target + u'/' + file.Name)) {
             ++moved;
             AdvGlowButtonMoveToSubFolders->setText(Format(_MVNMoved, {double(moved)}));
         }

@@ -124,7 +124,10 @@ int32_t TTextSplitter::SplitOneFile(QStringList &workList, const QString &fileNa
     codePage_ = file.Encoding().codePage;
 
     QString pieceFolder = settings_.destination.endsWith(u'/') ? settings_.destination : settings_.destination + u'/';
-    const QString relative = NewSubFolderFrom(fileName, settings_.source);
+    // The source's sub-folders are mirrored under readable names too: a
+    // byte that is not UTF-8 in one is spelt \xNN, so two such folders stay
+    // apart and the pieces can be written and shown.
+    const QString relative = FileNameForDisplay(NewSubFolderFrom(fileName, settings_.source));
     if (!relative.isEmpty())
         pieceFolder += relative + u'/';
     pieceFolder += RemoveDotsFromFilename(shownName);

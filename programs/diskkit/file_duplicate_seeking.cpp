@@ -3,6 +3,7 @@
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/my_string_functions.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/sysutils_format.h"
 
@@ -12,8 +13,20 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace {
+
+// The file's path with links and "." and ".." resolved, by its own bytes so
+// that a name that is not UTF-8 resolves too; empty when it cannot be.
+QString ResolvedName(const QString &name)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(NativeFileName(name).constData(), resolved))
+        return {};
+    return DecodedFileName(QByteArray(resolved));
+}
 
 int32_t Sign(int64_t value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
 
@@ -333,8 +346,8 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
                     continue;
                 // The same file reached through both trees is no duplicate.
                 if (hereCanonical.isEmpty())
-                    hereCanonical = QFileInfo(here.sr.FullName).canonicalFilePath();
-                if (!hereCanonical.isEmpty() && QFileInfo(other.sr.FullName).canonicalFilePath() == hereCanonical)
+                    hereCanonical = ResolvedName(here.sr.FullName);
+                if (!hereCanonical.isEmpty() && ResolvedName(other.sr.FullName) == hereCanonical)
                     continue;
                 matches.append(other);
             }

@@ -60,9 +60,12 @@ bool TFileJoiner::CreateDirStructure(const QString &sourceFolder)
     current_filename.clear();
     const QString base = QDir::cleanPath(joiner_settings.base_input_dir);
     const QString folder = QDir::cleanPath(sourceFolder);
+    // A byte that is not UTF-8 in a source folder's name is spelt \xNN in
+    // the output folder's: such folders stay apart, and their outputs can
+    // be written and named in any report.
     QString relative;
     if (folder != base && folder.startsWith(WithSlash(base)))
-        relative = folder.mid(WithSlash(base).size());
+        relative = FileNameForDisplay(folder.mid(WithSlash(base).size()));
     if (relative.isEmpty()) {
         current_folder = joiner_settings.base_output_dir;
     } else {

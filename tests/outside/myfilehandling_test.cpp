@@ -295,6 +295,11 @@ TEST(FileNames, BytesThatAreNotUTF8MapBackToThemselves)
          QStringLiteral("x\\xC0\\xAFy")},
         {"mixed", "\xC3\xA9\xFF\xC3\xA9", QStringLiteral("\u00e9") + QChar(0xDCFF) + QStringLiteral("\u00e9"),
          QStringLiteral("\u00e9\\xFF\u00e9")},
+        // U+1F4A9 is D83D DCA9: its second half is no byte of its own.
+        {"beyond the first plane", "\xF0\x9F\x92\xA9.txt", QString::fromUtf8("\xF0\x9F\x92\xA9.txt"),
+         QString::fromUtf8("\xF0\x9F\x92\xA9.txt")},
+        {"a byte after such a character", "\xF0\x9F\x92\xA9\xA9",
+         QString::fromUtf8("\xF0\x9F\x92\xA9") + QChar(0xDCA9), QString::fromUtf8("\xF0\x9F\x92\xA9\\xA9")},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(DecodedFileName(c.raw), c.decoded) << c.what;

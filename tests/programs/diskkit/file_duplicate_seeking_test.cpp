@@ -1,4 +1,5 @@
 #include "programs/diskkit/file_duplicate_seeking.h"
+#include "raw_named_files.h"
 
 #include "outside/generalruntime_const.h"
 #include "outside/myfilehandling.h"
@@ -189,4 +190,22 @@ TEST_F(Duplicates, NamesThatAreNotUTF8AreSeenAndCounted)
         << found.statuses.last().toStdString();
     for (const QByteArray &raw : made)
         ::unlink(raw.constData());
+}
+
+TEST_F(Duplicates, AFileBothWalksReachIsNoDuplicateWhateverItsName)
+{
+    for (const QByteArray &name : {QByteArray("x.txt"), QByteArray("caf\xE9.txt"), QByteArray("\xFF\xFE.bin")}) {
+        SCOPED_TRACE(name.toStdString());
+        ScratchDir tree;
+        RawFiles files(tree);
+        files.mkdir("one");
+        files.mkdir("one/sub");
+        files.write("one/" + name, "1");
+        const QString inner = files.write("one/sub/" + name, "1");
+        // Folder 2 inside folder 1: its file is reached by both walks.
+        const TFound nested = Seek(files.held("one"), files.held("one/sub"), false);
+        ASSERT_EQ(nested.groups.size(), 1);
+        EXPECT_EQ(nested.groups[0], QStringList{inner});
+        EXPECT_EQ(redundant, 1);
+    }
 }
