@@ -396,13 +396,35 @@ void TKWDBEntry::ComputeAssociateMatchesIn(TKWDBEntry &Another)
     TKWDB_entry_rec &b = Another.data;
     if (a.n_files <= 0 || b.n_files <= 0 || b.KWDB_file_numbers.isEmpty())
         return;
-    const int32_t bFirst = b.KWDB_file_numbers.first();
-    TKWDBAssociate_rec forA;
+    // The shared texts of two ascending arrays: each text of the shorter one
+    // looked up, by binary search, in what is left of the longer one.
     const int32_t aCount = std::min(a.n_files, int32_t(a.KWDB_file_numbers.size()));
-    for (int32_t i = 0; i < aCount; ++i) {
-        const int32_t t = a.KWDB_file_numbers[i];
-        if (t >= bFirst && FindTextNumber(t, b.n_files, b.KWDB_file_numbers) >= 0)
+    const int32_t bCount = std::min(b.n_files, int32_t(b.KWDB_file_numbers.size()));
+    const bool aShorter = aCount <= bCount;
+    const QList<int32_t> &shorter = aShorter ? a.KWDB_file_numbers : b.KWDB_file_numbers;
+    const QList<int32_t> &longer = aShorter ? b.KWDB_file_numbers : a.KWDB_file_numbers;
+    const int32_t shortCount = aShorter ? aCount : bCount;
+    const int32_t longCount = aShorter ? bCount : aCount;
+    if (shortCount <= 0 || longCount <= 0)
+        return;
+    const int32_t longFirst = longer[0];
+    const int32_t longLast = longer[longCount - 1];
+    TKWDBAssociate_rec forA;
+    auto from = longer.cbegin();
+    const auto longEnd = longer.cbegin() + longCount;
+    for (int32_t i = 0; i < shortCount; ++i) {
+        const int32_t t = shorter[i];
+        if (t < longFirst)
+            continue;
+        if (t > longLast)
+            break;
+        from = std::lower_bound(from, longEnd, t);
+        if (from == longEnd)
+            break;
+        if (*from == t) {
             forA.linked_numbers.append(t);
+            ++from;
+        }
     }
     const int32_t count = int32_t(forA.linked_numbers.size());
     if (count == 0)
@@ -984,9 +1006,11 @@ bool TKWDBList::storedNumbersSound() const
     return true;
 }
 
-void TKWDBList::readFailed()
+void TKWDBList::readFailed(bool statisticsReached)
 {
     Clear();
+    if (statisticsReached)
+        fStatsFileList->Clear();
     BaseWords.clear();
     fSettings.n_related_clusters = 0;
     fSettings.showing_related_clusters = 0;
@@ -995,6 +1019,7 @@ void TKWDBList::readFailed()
 bool TKWDBList::ReadFromStream(QIODevice &Stream)
 {
     bool result = false;
+    bool statisticsReached = false;
     try {
         fcurrentsort = {};
         BaseWords.clear();
@@ -1004,7 +1029,9 @@ bool TKWDBList::ReadFromStream(QIODevice &Stream)
         if (result) {
             fcurrentsort[0] = sortKind;
             fSettings.n_related_clusters = 0;
-            result = TMVBaseList::ReadFromStream(Stream) && fStatsFileList->ReadFromStream(Stream);
+            result = TMVBaseList::ReadFromStream(Stream);
+            statisticsReached = result;
+            result = result && fStatsFileList->ReadFromStream(Stream);
         }
         if (result) {
             fSettings.showing_related_clusters = fSettings.n_related_clusters > 0 ? 1 : 0;
@@ -1017,7 +1044,7 @@ bool TKWDBList::ReadFromStream(QIODevice &Stream)
         result = false;
     }
     if (!result)
-        readFailed();
+        readFailed(statisticsReached);
     SetModified(false);
     return result;
 }

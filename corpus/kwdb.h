@@ -323,7 +323,9 @@ public:
 
 private:
     bool storedNumbersSound() const;
-    void readFailed();
+    // Empties what the failed read filled: the rows and words, and the
+    // statistics when the read got as far as them.
+    void readFailed(bool statisticsReached);
 
     TMVStatsList *fStatsFileList = nullptr;
     std::unique_ptr<TMVStatsList> fOwnStats;

@@ -467,6 +467,7 @@ TEST_F(KWDBTest, ListStreamAndReadBack)
         EXPECT_FALSE(ReadBack(saved.left(cut), [&](QIODevice &d) { return shortList.ReadFromStream(d); })) << cut;
         EXPECT_EQ(shortList.Count(), 0) << cut;
         EXPECT_TRUE(shortList.BaseWords.isEmpty()) << cut;
+        EXPECT_EQ(cutStats->Count(), 0) << cut;
     }
 }
 
