@@ -594,3 +594,28 @@ TEST_F(KWDBTest, ValuesCloudAndSorts)
     EXPECT_EQ(CompareKWDBWords("abc", "ABC"), 0);
     EXPECT_NE(CompareKWDBWords(QStringLiteral("\u00E9"), QStringLiteral("\u00C9")), 0);
 }
+
+TEST_F(KWDBTest, EveryCutOfAStoredDatabaseFailsAndLeavesItEmpty)
+{
+    db->BaseWords << "A" << "B" << "A B";
+    AddTextRows(*stats, 2);
+    AddRow(*db, {0, {1, 2}, {1, 4}});
+    AddRow(*db, {1, {2}, {2}});
+    AddRow(*db, {2, {2}, {1}});
+    AddAssociate(*db, 0, 1, 1, 0.5f, {2});
+    AddAssociate(*db, 1, 0, 1, 0.5f, {2});
+    db->ComputeRelatedClusters();
+    bool ok = false;
+    const QByteArray saved = Bytes([&](QIODevice &d) { return db->SaveToStream(d); }, &ok);
+    ASSERT_TRUE(ok);
+    auto backStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, 0);
+    TKWDBList back(nullptr, backStats.get());
+    // Every byte of the head and the first row, then every fifth.
+    for (qsizetype cut = 0; cut < saved.size(); cut += cut < 400 ? 1 : 5) {
+        ASSERT_FALSE(ReadBack(saved.left(cut), [&](QIODevice &d) { return back.ReadFromStream(d); })) << cut;
+        ASSERT_EQ(back.Count(), 0) << cut;
+        ASSERT_TRUE(back.BaseWords.isEmpty()) << cut;
+    }
+    ASSERT_TRUE(ReadBack(saved, [&](QIODevice &d) { return back.ReadFromStream(d); }));
+    EXPECT_EQ(back.Count(), 3);
+}
