@@ -4,6 +4,7 @@
 #include "outside/base_headingsu.h"
 #include "outside/binary_stream.h"
 #include "outside/myfilestreamu.h"
+#include "outside/mykpsmall.h"
 #include "outside/tokvault.h"
 #include "outside/tokvault_records.h"
 
@@ -193,6 +194,24 @@ TGeneralPlotDataList *TKWPlotList::PlotListOfRow(int32_t gridrow)
 }
 
 int32_t TKWPlotList::OverallCount() { return overall_row_wanted ? 1 : 0; }
+
+bool TKWPlotList::MergeWith(TMVBaseList &Another)
+{
+    if (&Another == this)
+        return false;
+    SetCapacity(int32_t(std::min<int64_t>(int64_t(Count()) + Another.Count(), MaxListCapacity)));
+    for (int32_t i = 0; i < Another.Count(); ++i) {
+        MyYieldProcess();
+        TMVEntryRef entry = Another.EntryRef(i);
+        if (!entry)
+            continue;
+        entry->SetParentAs(this);
+        Add(entry);
+        Another.PutEntry(i, nullptr);
+    }
+    Another.Pack();
+    return true;
+}
 
 float TKWPlotList::NumericalData(int32_t ACol, int32_t ARow)
 {

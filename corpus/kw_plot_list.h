@@ -108,6 +108,7 @@ public:
     ~TKWPlotList() override;
 
     using TMVBaseList::Find_Word;
+    using TMVBaseList::MergeWith;
 
     TWordFreqAndSourceRec GetNextCloudDatum() override;
     drawgrid_data_rec DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly) override;
@@ -120,6 +121,9 @@ public:
     TGeneralPlotDataList *PlotListOfRow(int32_t gridrow) override;
     // The overall row counts as a row while it is shown.
     int32_t OverallCount() override;
+    // Appends Another's rows in their order, with no re-sorting of either
+    // list: link rows name plot rows by their index.
+    bool MergeWith(TMVBaseList &Another) override;
 
     TKWPlotEntry *PlotEntry(int32_t i) const { return static_cast<TKWPlotEntry *>(GetEntry(i)); }
     // The record of display row ARow; a zero record outside the rows.

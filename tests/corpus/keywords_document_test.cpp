@@ -374,7 +374,7 @@ TEST_F(KeyWordsDocumentTest, TextExportIsUtf16WordTabFrequency)
 TEST_F(KeyWordsDocumentTest, MergedDocumentsHoldBothDocumentsLists)
 {
     auto doc = KeyWordDocument("/texts/a.txt", "CAT", "DOG");
-    auto other = KeyWordDocument("/texts/b.txt", "EMU", "FOX");
+    auto other = KeyWordDocument("/texts/b.txt", "FOX", "EMU");
     AddDBRow(doc->KWDBList(), "CAT", {1});
     doc->KWDBList().fSettings.n_texts_in_database = 1;
     AddDBRow(other->KWDBList(), "CAT", {1});
@@ -382,13 +382,17 @@ TEST_F(KeyWordsDocumentTest, MergedDocumentsHoldBothDocumentsLists)
     other->KWDBList().fSettings.n_texts_in_database = 1;
     other->KWDBList().fSettings.associate_procedure = mip_MI3;
 
+    // A plot list in another order is taken as it stands.
+    other->KWPlots().SetSort(by_hits);
+    other->KWPlots().SetSortLevelAscends(0, true);
     ASSERT_TRUE(doc->MergeWith(*other, "other.kws"));
     EXPECT_EQ(doc->KWs()->Count(), 4);
     EXPECT_EQ(doc->KWs()->KWStats().Count(), 2);
     EXPECT_EQ(doc->KWPlots().Count(), 4);
     ASSERT_EQ(doc->KWLinks().Count(), 2);
     // The other's link names its own second plot, now the fourth.
-    EXPECT_EQ(doc->KWLinks().LinkedWords(doc->KWLinks().LinkEntry(1)->data), QStringLiteral("FOX"));
+    EXPECT_EQ(doc->KWLinks().LinkedWords(doc->KWLinks().LinkEntry(1)->data), QStringLiteral("EMU"));
+    EXPECT_EQ(doc->KWPlots().PlotWord(2), QStringLiteral("FOX"));
     EXPECT_EQ(doc->ClusterList().Count(), 2);
     ASSERT_EQ(doc->KWDBList().Count(), 2);
     EXPECT_EQ(doc->KWDBList().DBEntry(0)->Word(), QStringLiteral("CAT"));
