@@ -15,6 +15,10 @@
 
 #include <QDate>
 #include <QDir>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QFile>
 
 #include <unzip.h>
@@ -440,6 +444,18 @@ TEST_F(KeyWordsDocumentTest, ZipEntryIsTheDocumentOfItsOwnKind)
         T_WholeKeywordsHolder back;
         ASSERT_TRUE(ReadFile(back, stored));
         EXPECT_EQ(back.ThisList, kind);
+
+        // What zipinfo, where it is installed, tells of the entry.
+        const QString zipinfo = QStandardPaths::findExecutable(QStringLiteral("zipinfo"));
+        if (zipinfo.isEmpty())
+            continue;
+        QProcess run;
+        run.start(zipinfo, {QStringLiteral("-v"), zipName});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        const QString report = QString::fromLocal8Bit(run.readAllStandardOutput());
+        EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("MS-DOS file attributes \\(20 hex\\):\\s+arc"))))
+            << database;
+        EXPECT_TRUE(report.contains(QLocale::c().toString(today, QStringLiteral("yyyy MMM d")))) << database;
     }
 }
 
