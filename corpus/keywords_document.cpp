@@ -151,16 +151,17 @@ list_type_set T_WholeKeywordsHolder::GetModifiedLists()
 
 void T_WholeKeywordsHolder::clearAllLists()
 {
+    // The headings stay: a list that is not read keeps the columns it shows.
     if (fKWList) {
-        fKWList->Clear();
-        fKWList->KWStats().Clear();
+        fKWList->ClearButNotGridHeadings();
+        EmptyStatistics(fKWList->KWStats());
     }
-    fPlots->Clear();
+    fPlots->ClearButNotGridHeadings();
     fPlots->overall_row_wanted = false;
     fPlots->words_in_file = 0;
-    fKWLinks->Clear();
-    fClusterList->Clear();
-    fKWDBList->Clear();
+    fKWLinks->ClearButNotGridHeadings();
+    fClusterList->ClearButNotGridHeadings();
+    fKWDBList->ClearButNotGridHeadings();
     fKWDBList->BaseWords.clear();
 }
 
@@ -260,6 +261,11 @@ bool T_WholeKeywordsHolder::MergeWith(TMorvelinholder &AnotherHolder, const QStr
     TMVStatsList &stats = fKWList->KWStats();
     TMVStatsList &otherStats = Another.fKWList->KWStats();
     const int32_t entries = stats.Overall_stats.types + otherStats.Overall_stats.types;
+    // A database's text k is statistics row k - 1: every text of the other
+    // database gets its row, even one whose name this document holds too.
+    if (Another.fKWDBList->Count() > 0)
+        for (int32_t i = 0; i < otherStats.Count(); ++i)
+            stats.AddStats(otherStats.StatsEntry(i)->DataFormatted());
     if (!stats.MergeWith(otherStats, entries, stats.Overall_stats.sttr_basis, otherStats.Overall_stats.sttr_basis))
         return false;
     // The other's links name rows of its own plot list, which will follow

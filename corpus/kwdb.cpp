@@ -52,6 +52,14 @@ void writeNumbers(TBinaryWriter &w, const QList<int32_t> &numbers, int32_t n)
 
 }  // namespace
 
+void EmptyStatistics(TMVStatsList &stats)
+{
+    stats.ClearButNotGridHeadings();
+    stats.ClearFolders();
+    stats.Overall_stats = one_text_stats_rec();
+    stats.Overall_stats.file_name = QString(_MVOverall);
+}
+
 int32_t CompareKWDBWords(const QString &a, const QString &b)
 {
     const qsizetype n = std::min(a.size(), b.size());
@@ -1008,9 +1016,9 @@ bool TKWDBList::storedNumbersSound() const
 
 void TKWDBList::readFailed(bool statisticsReached)
 {
-    Clear();
+    ClearButNotGridHeadings();
     if (statisticsReached)
-        fStatsFileList->Clear();
+        EmptyStatistics(*fStatsFileList);
     BaseWords.clear();
     fSettings.n_related_clusters = 0;
     fSettings.showing_related_clusters = 0;

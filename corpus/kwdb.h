@@ -333,6 +333,10 @@ private:
     std::unique_ptr<TKWDBAssociateList> fAssociatesList;
 };
 
+// Empties a statistics list (rows, folders, the overall record) and keeps
+// its headings.
+void EmptyStatistics(TMVStatsList &stats);
+
 // Words compared with only a to z folded to capitals; every other character
 // by its code: -1, 0 or 1.
 int32_t CompareKWDBWords(const QString &a, const QString &b);

@@ -408,6 +408,24 @@ TEST_F(KeyWordsDocumentTest, MergedDocumentsHoldBothDocumentsLists)
     EXPECT_TRUE(doc->MainNotes().join('\n').contains(QStringLiteral("other.kws")));
 }
 
+TEST_F(KeyWordsDocumentTest, MergedDatabasesOfTheSameTextsStillReadBack)
+{
+    auto doc = DatabaseDocument();
+    auto other = DatabaseDocument();
+    ASSERT_TRUE(doc->MergeWith(*other, "other.kdb"));
+    EXPECT_EQ(doc->KWs()->KWStats().Count(), 4);
+    EXPECT_EQ(doc->KWDBList().fSettings.n_texts_in_database, 4);
+    ASSERT_EQ(doc->KWDBList().Count(), 2);
+    EXPECT_EQ(doc->KWDBList().KWDBData(0).KWDB_file_numbers, (QList<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(doc->KWDBList().KWDBData(1).KWDB_file_numbers, (QList<int32_t>{2, 4}));
+
+    const QByteArray file = SavedFile(*doc, "merged");
+    T_WholeKeywordsHolder back(KeyWordsDatabaseDocumentKind);
+    ASSERT_TRUE(ReadFile(back, file));
+    EXPECT_EQ(back.KWDBList().Count(), 2);
+    EXPECT_EQ(back.KWs()->KWStats().Count(), 4);
+}
+
 TEST_F(KeyWordsDocumentTest, ZipEntryIsTheDocumentOfItsOwnKind)
 {
     for (const bool database : {false, true}) {
