@@ -6,9 +6,12 @@
 // sharing a text and the shared texts in all must agree, or the run fails.
 // Each text draws 60 key words, Zipf-distributed over the 5,000, as the key
 // words of a corpus fall. TEXTWORK_BENCH_ENTRIES sets another number of key
-// words.
+// words. Progress reports are hidden: each one the shell is handed goes
+// through the settings store, whose writes are synced to disk, and that is
+// the store's cost, not the computation's.
 
 #include "core/mv_stats_list.h"
+#include "core/mvelin_minimal_progress.h"
 #include "corpus/kwdb.h"
 #include "outside/maths_routines.h"
 #include "outside/mykpsmall.h"
@@ -181,6 +184,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     AYieldProcessProc = &QtYieldProcess;
+    ProgressReporter->Hide();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
