@@ -1,0 +1,125 @@
+#pragma once
+// The key-word document: the key-word list of one computation with its
+// statistics, the dispersion plots, links and clusters of its key words, or
+// a key-word database, saved together as one key-word file.
+//
+// A document is of kind 1 (key words) or 2 (key-word database), held in
+// ThisList. Its file, after the 57-byte header and the 484-byte extra-stuff
+// block of the tool document (core/work_derived.h):
+//   2664 bytes  the key-word settings (max_wanted stored negative, at most
+//               -1; kws_version at least 7)
+//   192 bytes   colours
+//               notes
+//   3028 bytes  text settings
+//   kind 1:     the key-word list, the cluster list, the plot list and the
+//               link list by their own streams, then int32 words_in_file of
+//               the plot list
+//   kind 2:     the database list
+// The main-list count of the extra-stuff block is the entry count of the
+// database (kind 2) or of the key-word list.
+
+#include "core/work_derived.h"
+#include "corpus/keyword_list.h"
+#include "corpus/kw_cluster_list.h"
+#include "corpus/kw_link_list.h"
+#include "corpus/kw_plot_list.h"
+#include "corpus/kwdb.h"
+#include "outside/mdef.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class TTextTagHandler;
+class TTagsToTranslateList;
+
+constexpr list_type KeyWordsDocumentKind = ListTypeOf(TListKind::KeyWords);
+constexpr list_type KeyWordsDatabaseDocumentKind = ListTypeOf(TListKind::KeyWordsDatabase);
+// The settings refresh that takes everything from the settings store.
+constexpr int32_t AllSettingsChangedTag = 233;
+// The summary marks a study list of which fewer than this percentage of the
+// words were found in the reference corpus.
+constexpr int32_t LeastPercentFoundUnmarked = 50;
+constexpr char PercentFoundWarning[] = "***!";
+
+class T_WholeKeywordsHolder : public TMorvelinholder {
+public:
+    T_WholeKeywordsHolder(TGetCentreOfMainFormEvent AOnCentreOfMainForm, TOnMainListEntriesKnown AOnMainEntriesKnown,
+                          TOnFileInformation AOnDudFile, list_type AListType, bool AUsingStoplist,
+                          bool AUsingLemmaList, TTextTagHandler *aTextTagHandler,
+                          TTagsToTranslateList *TagsToTranslateList);
+    explicit T_WholeKeywordsHolder(list_type AListType = KeyWordsDocumentKind);
+    ~T_WholeKeywordsHolder() override;
+
+    void SettingsSummary(QStringList &ANotes) override;
+    // The modified key-word, cluster, database, link and statistics lists;
+    // never the plot list.
+    list_type_set GetModifiedLists() override;
+    void CollectLists() override;
+    // Stops at the first list whose merge fails; lists merged before it stay
+    // merged.
+    bool MergeWith(TMorvelinholder &Another, const QString &AnothersFilename) override;
+    // False for a body cut anywhere or of a kind other than 1 and 2;
+    // nothing half read is kept.
+    bool ReadWholeFromStream(QIODevice &Stream) override;
+    bool SaveToStream(QIODevice &Stream) override;
+    // "word TAB frequency" lines as UTF-16LE with a byte-order mark, saved
+    // atomically; false (the old file whole) when the save fails.
+    bool SaveWholeListAsText(const QString &FName) override;
+    // Adds the document, as SaveToFile writes it and of its own kind, to the
+    // open minizip archive AZip under FName; the document is not changed.
+    bool AddToZipFile(void *AZip, const QString &FName) override;
+    void UpdateSettingsFromTextbuf(int32_t Atag) override;
+    void WriteSettingsToLog() override;
+
+    // The key-word list is handed away: the field is emptied, nothing freed.
+    void SetKWsToNil();
+    // The document takes aKWList as its key-word list; the previous one is
+    // not freed (its holder has taken it).
+    void SetKWsToThis(TKeyWordList *aKWList);
+    void ToggleSentenceOnly() { SourceTextKWSentencesOnly = !SourceTextKWSentencesOnly; }
+
+    TKeyWordList *KWs() const { return fKWList.get(); }
+    TKWPlotList &KWPlots() const { return *fPlots; }
+    TKWLinkList &KWLinks() const { return *fKWLinks; }
+    TKWClusterList &ClusterList() const { return *fClusterList; }
+    TKWDBList &KWDBList() const { return *fKWDBList; }
+    // A copy of the key-word list's settings (those of the store without a
+    // list).
+    MV_keywords_settings_type32 GetKWSettings() const;
+    MV_keywords_settings_type32 KWSettings() const { return GetKWSettings(); }
+    one_text_stats_rec GetOverall_stats() const;
+    one_text_stats_rec Overall_stats() const { return GetOverall_stats(); }
+
+    // The 261-unit name fields of the settings: at most 260 units and a
+    // terminator.
+    static void SetSettingsName(std::array<char16_t, 261> &field, const QString &name) { SetWideText(field, name); }
+
+    int32_t fmin_link_span = 0;
+    int32_t fmax_link_span = 0;
+    int32_t ref_corpus_and_KW_mismatch = 0;
+    int32_t temp_wds_not_found_this_file = 0;
+    int32_t temp_wds_found_this_file = 0;
+    int32_t temp_words_ignored_by_consistency = 0;
+    bool SourceTextKWSentencesOnly = false;
+    bool FailedToFindAText = false;
+
+private:
+    void makeLists(list_type AListType);
+    void clearAllLists();
+    bool readBody(QIODevice &Stream);
+    MV_keywords_settings_type32 &settingsRecord();
+
+    // Destroyed in the order the document frees them: clusters, links,
+    // plots, the database, the key words.
+    std::unique_ptr<TKeyWordList> fKWList;
+    std::unique_ptr<TKWDBList> fKWDBList;
+    std::unique_ptr<TKWPlotList> fPlots;
+    std::unique_ptr<TKWLinkList> fKWLinks;
+    std::unique_ptr<TKWClusterList> fClusterList;
+    // The settings while the document holds no key-word list.
+    MV_keywords_settings_type32 fSettingsWithoutList;
+};

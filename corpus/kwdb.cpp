@@ -1,0 +1,1058 @@
+#include "corpus/kwdb.h"
+
+#include "core/headingsU.h"
+#include "core/mv_stats_list.h"
+#include "core/mvelin_minimal_progress.h"
+#include "corpus/keyword_list.h"
+#include "corpus/kw_list_support.h"
+#include "corpus/tree_seed_words.h"
+#include "outside/base_headingsu.h"
+#include "outside/binary_stream.h"
+#include "outside/generalruntime_const.h"
+#include "outside/maths_routines.h"
+#include "outside/mykpsmall.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace kwlists;
+
+namespace {
+
+constexpr int32_t TreeRoomStep = 64;
+
+char16_t foldedAtoZ(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
+
+int32_t percentOf(int64_t k, int64_t n) { return n > 0 ? int32_t(k * 100 / n) : 0; }
+
+// A list of n int32 values, after checking that the stream holds them.
+bool readNumbers(TBinaryReader &r, int32_t n, QList<int32_t> &numbers)
+{
+    numbers.clear();
+    if (n <= 0)
+        return n == 0;
+    // The count is checked before anything is allocated for it.
+    if (!r.need(qint64(n) * 4))
+        return false;
+    numbers.resize(n);
+    for (int32_t i = 0; i < n; ++i)
+        numbers[i] = r.i32();
+    return r.ok();
+}
+
+void writeNumbers(TBinaryWriter &w, const QList<int32_t> &numbers, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        w.i32(i < numbers.size() ? numbers[i] : 0);
+}
+
+}  // namespace
+
+void EmptyStatistics(TMVStatsList &stats)
+{
+    stats.ClearButNotGridHeadings();
+    stats.ClearFolders();
+    stats.Overall_stats = one_text_stats_rec();
+    stats.Overall_stats.file_name = QString(_MVOverall);
+}
+
+int32_t CompareKWDBWords(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = foldedAtoZ(a[i].unicode());
+        const char16_t y = foldedAtoZ(b[i].unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return Ordered(int32_t(a.size()), int32_t(b.size()));
+}
+
+int32_t FindTextNumber(int32_t t, int32_t count, const QList<int32_t> &sorted)
+{
+    int32_t lo = 0;
+    int32_t hi = std::min(count, int32_t(sorted.size())) - 1;
+    while (lo <= hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const int32_t v = sorted[mid];
+        if (v == t)
+            return mid;
+        if (v < t)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Associates
+
+TKWDBAssociateEntry::TKWDBAssociateEntry(TMVBaseDataClass *AParent, bool using_Unicode)
+    : TMVBaseListObject(AParent, using_Unicode)
+{
+}
+
+TKWDBAssociateEntry::TKWDBAssociateEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TKWDBAssociate_rec &d)
+    : TMVBaseListObject(AParent, using_Unicode), data(d)
+{
+}
+
+TKWDBList *TKWDBAssociateEntry::database() const
+{
+    auto *list = static_cast<TKWDBAssociateList *>(Parent);
+    return list ? list->fpatrao : nullptr;
+}
+
+QString TKWDBAssociateEntry::Word() const
+{
+    TKWDBList *db = database();
+    return db ? db->BaseWord(data.parent_base_word_entry_number) : QString();
+}
+
+void TKWDBAssociateEntry::ClearData()
+{
+    TMVBaseListObject::ClearData();
+    data = TKWDBAssociate_rec();
+}
+
+float TKWDBAssociateEntry::GetAValueAsSingle(int32_t RowNum, int32_t ColNum)
+{
+    return Parent ? Parent->NumericalData(ColNum, RowNum) : 0.0f;
+}
+
+QString TKWDBAssociateEntry::GetAWordAsString(int32_t RowNum, int32_t ColNum, bool use_Unicode)
+{
+    if (ColNum == kwdbcol_word)
+        return Word();
+    if (ColNum == KWDBAssociateSetColumn)
+        return GetCategory(KWDBAssociateSetColumn).text;
+    return TMVBaseListObject::GetAWordAsString(RowNum, ColNum, use_Unicode);
+}
+
+void TKWDBAssociateEntry::SetAWordAsString(int32_t, int32_t ColNum, const QString &Value, bool)
+{
+    TKWDBList *db = database();
+    const int32_t n = data.parent_base_word_entry_number;
+    if (ColNum == kwdbcol_word && db && n >= 0 && n < db->BaseWords.size())
+        db->BaseWords[n] = Value;
+    else if (ColNum == KWDBAssociateSetColumn)
+        SetCategoryString(Value, KWDBAssociateSetColumn);
+}
+
+TStoredWord TKWDBAssociateEntry::ThisListsMainWord() { return TStoredWord::Wide(Word()); }
+
+int32_t TKWDBAssociateEntry::WordLength(bool) { return int32_t(Word().size()); }
+
+bool TKWDBAssociateEntry::WorthyOfDisplay() const
+{
+    TKWDBList *db = database();
+    if (!db)
+        return false;
+    return data.n_text_files >= db->fSettings.min_associate_texts
+           && data.association_strength > db->fSettings.min_associate_strength;
+}
+
+bool TKWDBAssociateEntry::SaveToStream(QIODevice &Stream, bool)
+{
+    try {
+        TBinaryWriter w(Stream);
+        w.i32(data.parent_base_word_entry_number);
+        w.i32(data.n_text_files);
+        w.f32(data.association_strength);
+        w.i32(int32_t(data.linked_numbers.size()));
+        for (int32_t t : data.linked_numbers)
+            w.i32(t);
+        return w.ok();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TKWDBAssociateEntry::ReadFromStream(QIODevice &Stream, bool)
+{
+    try {
+        data = TKWDBAssociate_rec();
+        TBinaryReader r(Stream);
+        if (!r.need(TKWDBAssociate_rec::FixedBytes + 4))
+            return false;
+        data.parent_base_word_entry_number = r.i32();
+        data.n_text_files = r.i32();
+        data.association_strength = r.f32();
+        const int32_t count = r.i32();
+        if (count < 0)
+            return false;
+        return readNumbers(r, count, data.linked_numbers);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+TKWDBAssociateList::TKWDBAssociateList(TKWDBList *patrao)
+    : TMVBaseList(&EntryClassOf<TKWDBAssociateEntry>, CurrentToolSignature(), false,
+                  patrao ? patrao->CodepageFromLCID() : int32_t(DefaultCodepage),
+                  patrao ? patrao->LCID() : DefaultLCID, ListTypeOf(TListKind::Associates), KWDBAssociateGridKind),
+      fpatrao(patrao)
+{
+    CompareWordsFunct = static_cast<TCompareWordsMethod>(&TKWDBAssociateList::CompareWordWithBase);
+    SetSort(KWDB_ass_by_word);
+}
+
+TKWDBAssociateList::~TKWDBAssociateList() { Clear(); }
+
+void TKWDBAssociateList::SetSort(uint8_t to_)
+{
+    SortSettings.mainsorts = {};
+    SetMainSortAlphabetical(false);
+    fcurrentsort[0] = to_;
+    TMVBaseListSortCompare routine;
+    switch (to_) {
+    case KWDB_ass_by_word:
+        routine = SortCompareOf(this, &TKWDBAssociateList::CompareWordWithBase);
+        SetMainSortAlphabetical(true);
+        break;
+    case kwdb_ass_reverse_alphabetical: routine = {&TMVBaseDataClass::CompareReversedWithBase, this}; break;
+    case KWDB_ass_by_texts: routine = SortCompareOf(this, &TKWDBAssociateList::CompareTextsWithBase); break;
+    case KWDB_ass_by_strength: routine = SortCompareOf(this, &TKWDBAssociateList::CompareStrengthWithBase); break;
+    case KWDB_ass_by_category: routine = {&TMVBaseDataClass::CompareCategoryWithBase, this}; break;
+    default: break;
+    }
+    SortSettings.mainsorts[0] = routine;
+    if (to_ <= kwdb_ass_reverse_alphabetical) {
+        SetSortLevelsAvailable(0);
+        return;
+    }
+    SortSettings.mainsorts[1] = SortCompareOf(this, &TKWDBAssociateList::CompareWordWithBase);
+    fcurrentsort[1] = KWDB_ass_by_word;
+    SetSortLevelAscends(1, true);
+    SetSortLevelsAvailable(1);
+}
+
+void TKWDBAssociateList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
+{
+    auto *e = static_cast<TKWDBAssociateEntry *>(P);
+    base_compare_widestring = e->Word();
+    switch (fcurrentsort[SortStage % 3]) {
+    case kwdb_ass_reverse_alphabetical: SetReverseBaseWord(TStoredWord::Wide(base_compare_widestring)); break;
+    case KWDB_ass_by_texts: base_compare_int = e->data.n_text_files; break;
+    case KWDB_ass_by_strength: base_compare_float = e->data.association_strength; break;
+    case KWDB_ass_by_category: base_compare_widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
+    default: break;
+    }
+}
+
+int32_t TKWDBAssociateList::Find_Word(const TStoredWord &w)
+{
+    CompareWordsFunct = static_cast<TCompareWordsMethod>(&TKWDBAssociateList::CompareWordWithBase);
+    base_compare_widestring = w.ToWideString(uint32_t(Codepage));
+    return TMVBaseList::Find_Word(w);
+}
+
+int32_t TKWDBAssociateList::CompareReversedWithBase(TMVBaseListObject *Item)
+{
+    return TMVBaseList::CompareReversedWithBase(Item);
+}
+
+int32_t TKWDBAssociateList::CompareWordWithBase(TMVBaseListObject *Item)
+{
+    int32_t result = CompareKWDBWords(static_cast<TKWDBAssociateEntry *>(Item)->Word(), base_compare_widestring);
+    if (result != 0 && typed_search && !SortLevelAscends(0))
+        result = -result;
+    return result;
+}
+
+int32_t TKWDBAssociateList::CompareTextsWithBase(TMVBaseListObject *Item)
+{
+    return IntegerComparison(static_cast<TKWDBAssociateEntry *>(Item)->data.n_text_files);
+}
+
+int32_t TKWDBAssociateList::CompareStrengthWithBase(TMVBaseListObject *Item)
+{
+    return FloatComparison(static_cast<TKWDBAssociateEntry *>(Item)->data.association_strength);
+}
+
+bool TKWDBAssociateList::SaveToStream(QIODevice &Stream)
+{
+    SortSettings.knows_whether_alph_ascending = 1;
+    return TMVBaseList::SaveToStream(Stream);
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+TKWDBEntry::TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode) : TMVBaseListObject(AParent, using_Unicode) {}
+
+TKWDBEntry::TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TKWDB_entry_rec &d)
+    : TMVBaseListObject(AParent, using_Unicode), data(d)
+{
+}
+
+TKWDBList *TKWDBEntry::database() const { return static_cast<TKWDBList *>(Parent); }
+
+QString TKWDBEntry::Word() const
+{
+    TKWDBList *db = database();
+    return db ? db->BaseWord(data.base_word_entry_number) : QString();
+}
+
+void TKWDBEntry::ClearData()
+{
+    TMVBaseListObject::ClearData();
+    data = TKWDB_entry_rec();
+}
+
+float TKWDBEntry::GetAValueAsSingle(int32_t RowNum, int32_t ColNum)
+{
+    return Parent ? Parent->NumericalData(ColNum, RowNum) : 0.0f;
+}
+
+QString TKWDBEntry::GetAWordAsString(int32_t RowNum, int32_t ColNum, bool use_Unicode)
+{
+    if (ColNum == kwdbcol_word)
+        return Word();
+    if (ColNum == kwdbcol_set)
+        return GetCategory(kwdbcol_set).text;
+    return TMVBaseListObject::GetAWordAsString(RowNum, ColNum, use_Unicode);
+}
+
+void TKWDBEntry::SetAWordAsString(int32_t, int32_t ColNum, const QString &Value, bool)
+{
+    TKWDBList *db = database();
+    const int32_t n = data.base_word_entry_number;
+    if (ColNum == kwdbcol_word && db && n >= 0 && n < db->BaseWords.size())
+        db->BaseWords[n] = Value;
+    else if (ColNum == kwdbcol_set)
+        SetCategoryString(Value, kwdbcol_set);
+}
+
+TStoredWord TKWDBEntry::ThisListsMainWord() { return TStoredWord::Wide(Word()); }
+
+int32_t TKWDBEntry::WordLength(bool) { return int32_t(Word().size()); }
+
+bool TKWDBEntry::SaveToStream(QIODevice &Stream, bool)
+{
+    try {
+        TKWDBList *db = database();
+        const int32_t version = db ? db->GetVersionNumber() : KWDBCurrentVersion;
+        if (db && db->StoredListInfo.data.entries > 0 && !ProgressReporter->Hidden)
+            ProgressReporter->OverallPercent(percentOf(db->current_entry_saving, db->StoredListInfo.data.entries));
+        TBinaryWriter w(Stream);
+        const int32_t n = std::max(data.n_files, 0);
+        w.i32(data.base_word_entry_number);
+        w.i32(data.n_files);
+        w.i32(data.overall_freq);
+        writeNumbers(w, data.KWDB_file_numbers, n);
+        if (version >= KWDBRelatedClustersVersion) {
+            const TMySaveStringList none;
+            if (!(data.related_clusters ? data.related_clusters->SaveToStream(w) : none.SaveToStream(w)))
+                return false;
+        }
+        if (version >= KWDBFrequenciesVersion)
+            writeNumbers(w, data.frequency_nums, n);
+        if (!w.ok())
+            return false;
+        if (data.associates)
+            return data.associates->SaveToStream(Stream);
+        TKWDBAssociateList none(db);
+        return none.SaveToStream(Stream);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TKWDBEntry::ReadFromStream(QIODevice &Stream, bool)
+{
+    try {
+        data = TKWDB_entry_rec();
+        TKWDBList *db = database();
+        const int32_t version = db ? db->GetVersionNumber() : KWDBCurrentVersion;
+        data.related_clusters = std::make_shared<TMySaveStringList>();
+        data.associates = db ? db->NewAssociateList() : std::make_shared<TKWDBAssociateList>(nullptr);
+        TBinaryReader r(Stream);
+        if (!r.need(TKWDB_entry_rec::FixedBytes))
+            return false;
+        data.base_word_entry_number = r.i32();
+        data.n_files = r.i32();
+        data.overall_freq = r.i32();
+        if (data.n_files < 0 || !readNumbers(r, data.n_files, data.KWDB_file_numbers))
+            return false;
+        if (version >= KWDBRelatedClustersVersion) {
+            if (!data.related_clusters->ReadFromStream(r))
+                return false;
+            if (db)
+                db->fSettings.n_related_clusters += int32_t(data.related_clusters->size());
+        }
+        if (version >= KWDBFrequenciesVersion) {
+            if (!readNumbers(r, data.n_files, data.frequency_nums))
+                return false;
+        } else {
+            data.frequency_nums = QList<int32_t>(data.n_files, 0);
+        }
+        return data.associates->ReadFromStream(Stream);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TKWDBEntry::ComputeAssociateMatchesIn(TKWDBEntry &Another)
+{
+    TKWDB_entry_rec &a = data;
+    TKWDB_entry_rec &b = Another.data;
+    if (a.n_files <= 0 || b.n_files <= 0 || b.KWDB_file_numbers.isEmpty())
+        return;
+    // The shared texts of two ascending arrays: each text of the shorter one
+    // looked up, by binary search, in what is left of the longer one.
+    const int32_t aCount = std::min(a.n_files, int32_t(a.KWDB_file_numbers.size()));
+    const int32_t bCount = std::min(b.n_files, int32_t(b.KWDB_file_numbers.size()));
+    const bool aShorter = aCount <= bCount;
+    const QList<int32_t> &shorter = aShorter ? a.KWDB_file_numbers : b.KWDB_file_numbers;
+    const QList<int32_t> &longer = aShorter ? b.KWDB_file_numbers : a.KWDB_file_numbers;
+    const int32_t shortCount = aShorter ? aCount : bCount;
+    const int32_t longCount = aShorter ? bCount : aCount;
+    if (shortCount <= 0 || longCount <= 0)
+        return;
+    const int32_t longFirst = longer[0];
+    const int32_t longLast = longer[longCount - 1];
+    TKWDBAssociate_rec forA;
+    auto from = longer.cbegin();
+    const auto longEnd = longer.cbegin() + longCount;
+    for (int32_t i = 0; i < shortCount; ++i) {
+        const int32_t t = shorter[i];
+        if (t < longFirst)
+            continue;
+        if (t > longLast)
+            break;
+        from = std::lower_bound(from, longEnd, t);
+        if (from == longEnd)
+            break;
+        if (*from == t) {
+            forA.linked_numbers.append(t);
+            ++from;
+        }
+    }
+    const int32_t count = int32_t(forA.linked_numbers.size());
+    if (count == 0)
+        return;
+    TKWDBList *db = database();
+    const int32_t total = db ? db->fSettings.n_texts_in_database : 0;
+    double score = 0;
+    switch (db ? db->fSettings.associate_procedure : uint8_t(mip_dice)) {
+    case mip_specific_MI: score = SpecificMutualInformation(a.n_files, b.n_files, count, total); break;
+    case mip_MI3: score = MI3(a.n_files, b.n_files, count, total); break;
+    case mip_log_likelihood: score = Log_Likelihood_SameCorpus_Classic(a.n_files, b.n_files, count, total); break;
+    case mip_t_score: score = T_Score(a.n_files, b.n_files, count, total); break;
+    default: break;
+    }
+    forA.n_text_files = count;
+    forA.association_strength = float(score);
+    TKWDBAssociate_rec forB = forA;
+    forA.parent_base_word_entry_number = b.base_word_entry_number;
+    forB.parent_base_word_entry_number = a.base_word_entry_number;
+    if (a.associates)
+        a.associates->Add(CreateEntry<TKWDBAssociateEntry>(a.associates.get(), true, forA));
+    if (b.associates)
+        b.associates->Add(CreateEntry<TKWDBAssociateEntry>(b.associates.get(), true, forB));
+}
+
+// ---------------------------------------------------------------------------
+// The counting tree
+
+TKWDBTree::TKWDBTree(TKWDBList *AList) : KWDBlist(AList)
+{
+    using_Unicode = !AList || AList->OperatingInUnicode();
+    // Words compare by their UTF-16 code units.
+    SetCompareFunction([](void *a, void *b) {
+        const QString &x = static_cast<TKWDB_tree_rec *>(a)->w;
+        const QString &y = static_cast<TKWDB_tree_rec *>(b)->w;
+        return x == y ? 0 : (x < y ? -1 : 1);
+    });
+}
+
+TKWDBTree::~TKWDBTree() { Clear(); }
+
+bool TKWDBTree::IsASeed(void *data) { return data && static_cast<TKWDB_tree_rec *>(data)->n_text_files <= 0; }
+
+void TKWDBTree::Seed_Tree()
+{
+    for (const QString &seed : TreeSeedWordStrings()) {
+        auto item = std::make_unique<TKWDB_tree_rec>();
+        item->frequency_nums = {0};
+        item->zipfile_nums = {0};
+        item->w = seed;
+        anything node;
+        node.this_ = item.get();
+        if (Add_One(node))
+            item.release();
+    }
+}
+
+void TKWDBTree::AddWord(std::unique_ptr<TKWDB_tree_rec> item, int32_t filenum, int32_t freq)
+{
+    current_KWDB_filenum = filenum;
+    new_one_freq = freq;
+    current_KW_freq = freq;
+    anything node;
+    node.this_ = item.get();
+    // An equal word takes this text in Do_Found_Match; the new record then
+    // goes with the unique_ptr.
+    if (Add_One(node))
+        item.release();
+}
+
+void TKWDBTree::Do_Found_Match(anything_ptr item)
+{
+    auto *d = static_cast<TKWDB_tree_rec *>(item->this_);
+    d->overall_freq += new_one_freq;
+    d->n_text_files += 1;
+    d->frequency_nums.resize(d->n_text_files);
+    if (d->zipfile_nums.size() < d->n_text_files)
+        d->zipfile_nums.resize(d->n_text_files + TreeRoomStep);
+    d->zipfile_nums[d->n_text_files - 1] = current_KWDB_filenum;
+    d->frequency_nums[d->n_text_files - 1] = current_KW_freq;
+}
+
+void TKWDBTree::Do_In_Order(anything_ptr item)
+{
+    std::unique_ptr<TKWDB_tree_rec> d(static_cast<TKWDB_tree_rec *>(item->this_));
+    item->this_ = nullptr;
+    if (!d || !KWDBlist)
+        return;
+    // Seeds carry no texts, whatever the minimum asks.
+    if (d->n_text_files < std::max(KWDBlist->fSettings.min_texts_per_word, 1))
+        return;
+    KWDBlist->BaseWords.append(d->w);
+    TKWDB_entry_rec rec;
+    rec.base_word_entry_number = int32_t(KWDBlist->BaseWords.size()) - 1;
+    rec.n_files = d->n_text_files;
+    rec.overall_freq = d->overall_freq;
+    rec.KWDB_file_numbers = d->zipfile_nums.mid(0, d->n_text_files);
+    rec.frequency_nums = d->frequency_nums.mid(0, d->n_text_files);
+    rec.related_clusters = std::make_shared<TMySaveStringList>();
+    rec.associates = KWDBlist->NewAssociateList();
+    KWDBlist->Add(CreateEntry<TKWDBEntry>(KWDBlist, KWDBlist->OperatingInUnicode(), rec));
+}
+
+void TKWDBTree::Do_Deleting(anything_ptr item)
+{
+    delete static_cast<TKWDB_tree_rec *>(item->this_);
+    item->this_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The clump list
+
+TKWDBClumpsList::TKWDBClumpsList(TKWDBList *patrao)
+    : TMVBaseList(&EntryClassOf<TKWDBClumpEntry>, CurrentToolSignature(), true,
+                  patrao ? patrao->CodepageFromLCID() : int32_t(DefaultCodepage), patrao ? patrao->LCID() : DefaultLCID,
+                  ListTypeOf(TListKind::Clumps), KWDBClumpsGridKind),
+      fpatrao(patrao)
+{
+}
+
+// ---------------------------------------------------------------------------
+// The database
+
+TKWDBList::TKWDBList(TMorvelinholder *patrao, TMVStatsList *AStatsList)
+    : TMVBaseList(&EntryClassOf<TKWDBEntry>, CurrentToolSignature(), true, DocumentCodepage(patrao),
+                  DocumentLCID(patrao), ListTypeOf(TListKind::KeyWordsDatabase), KWDBGridKind),
+      fpatrao(patrao), BaseWords(DocumentLCID(patrao))
+{
+    SetOnNumericalData([this](int32_t ACol, int32_t ARow) { return NumericalData(ACol, ARow); });
+    CompareWordsFunct = static_cast<TCompareWordsMethod>(&TKWDBList::CompareWordWithBase);
+    SetStatsFileList(AStatsList);
+    fClumpsList = std::make_unique<TKWDBClumpsList>(this);
+    fAssociatesList = std::make_unique<TKWDBAssociateList>(this);
+    fAssociatesList->SetGridHeadings(
+        MakeGridHeaderListForListType(ListTypeOf(TListKind::Associates), GetTimeLinePlotBase(), GetTimeLinePlotBaseRounding() != 0));
+    UpdateSettingsFromTextbuf(233);
+    TreeList = std::make_unique<TKWDBTree>(this);
+    if (fpatrao)
+        fpatrao->MVBaseLists().Add(fAssociatesList.get(), OnGetCentreOfMainForm());
+    SetSort(kwdb_KW);
+}
+
+TKWDBList::~TKWDBList()
+{
+    TreeList.reset();
+    Clear();
+}
+
+void TKWDBList::SetStatsFileList(TMVStatsList *AStatsList)
+{
+    if (!AStatsList) {
+        if (!fOwnStats)
+            fOwnStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, CurrentToolSignature());
+        AStatsList = fOwnStats.get();
+    }
+    fStatsFileList = AStatsList;
+    fStatsFileList->SetGridHeadings(MakeGridHeaderListForListType(StatsListType, GetTimeLinePlotBase(),
+                                                                  GetTimeLinePlotBaseRounding() != 0));
+}
+
+std::shared_ptr<TKWDBAssociateList> TKWDBList::NewAssociateList()
+{
+    return std::make_shared<TKWDBAssociateList>(this);
+}
+
+QString TKWDBList::BaseWord(int32_t n) const { return n >= 0 && n < BaseWords.size() ? BaseWords[n] : QString(); }
+
+TKWDB_entry_rec TKWDBList::KWDBData(int32_t ARow) const
+{
+    return ARow >= 0 && ARow < Count() ? DBEntry(ARow)->data : TKWDB_entry_rec();
+}
+
+void TKWDBList::UpdateSettingsFromTextbuf(int32_t aTag)
+{
+    TKeyWord_Database_settings store;
+    GetKeywordsDatabaseSettings(store);
+    if (aTag == 233)
+        fSettings = store;
+    fSettings.min_associate_texts = int32_t(GetMinimumAssociateTexts());
+    fSettings.min_associate_strength = store.min_associate_strength;
+}
+
+// --- building
+
+bool TKWDBList::BeganTheDatabase()
+{
+    if (!TreeList)
+        TreeList = std::make_unique<TKWDBTree>(this);
+    TreeList->Clear();
+    TreeList->Seed_Tree();
+    fSettings.n_texts_in_database = 0;
+    UpdateSettingsFromTextbuf(233);
+    return true;
+}
+
+bool TKWDBList::AddToDatabase(TKeyWordList &AList)
+{
+    if (!TreeList)
+        BeganTheDatabase();
+    // Every text gets its statistics row, so text k stays row k - 1; a text
+    // whose list holds none gets an empty row.
+    TMVStatsList &ownStats = AList.KWStats();
+    StatsFileList().AddStats(ownStats.Count() > 0 ? ownStats.StatsEntry(0)->DataFormatted() : one_text_stats_rec());
+    if (OperatingInUnicode() && !AList.OperatingInUnicode())
+        AList.ConvertToUnicode();
+    const int32_t textNumber = fSettings.n_texts_in_database + 1;
+    for (int32_t i = 0; i < AList.Count(); ++i) {
+        TKeyWordEntry *entry = AList.KeyWordEntry(i);
+        if (!entry || entry->JoinedElsewhere() || entry->data.kw_keyness < 0.0f)
+            continue;
+        MyYieldProcess();
+        auto item = std::make_unique<TKWDB_tree_rec>();
+        item->n_text_files = 1;
+        item->overall_freq = entry->data.kw_freq;
+        item->frequency_nums = {entry->data.kw_freq};
+        item->zipfile_nums = {textNumber};
+        item->w = std::move(entry->data.kw_word);
+        entry->data.kw_word.clear();
+        TreeList->AddWord(std::move(item), textNumber, entry->data.kw_freq);
+    }
+    fSettings.n_texts_in_database += 1;
+    return true;
+}
+
+bool TKWDBList::FinishedTheDatabase(int32_t total_texts)
+{
+    if (TreeList)
+        TreeList->Traverse();
+    const bool result = Count() > 0 && total_texts > 0;
+    TreeList.reset();
+    if (result)
+        ComputeAssociates(total_texts);
+    ProgressReporter->ProgressLongMessage(Format(QString(_MVXKWsInDatabase), {double(Count())}));
+    return result;
+}
+
+void TKWDBList::ComputeAssociates(int32_t total_texts)
+{
+    fSettings.showing_related_clusters = 0;
+    UpdateSettingsFromTextbuf(-1);
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i) {
+        TKWDBEntry *e = DBEntry(i);
+        if (!e->data.associates)
+            e->data.associates = NewAssociateList();
+        e->data.associates->Clear();
+        e->data.associates->SetCapacity(KWDBAssociateRoom);
+        e->data.associates->fpatrao = this;
+    }
+    DoAlphabeticalAscendingSort();
+    const int32_t threshold = std::max(int32_t(std::nearbyint(total_texts / 200.0)), 2);
+    for (int32_t i = 0; i < n && panic_mode <= 1; ++i) {
+        MyYieldProcess();
+        TKWDBEntry *a = DBEntry(i);
+        if (a->data.n_files > threshold)
+            ProgressReporter->ProgressLongMessage(a->Word());
+        for (int32_t j = i + 1; j < n; ++j) {
+            MyYieldProcess();
+            a->ComputeAssociateMatchesIn(*DBEntry(j));
+        }
+        TKWDBAssociateList &associates = *a->data.associates;
+        associates.Pack();
+        associates.SetCapacity(associates.Count());
+        if (associates.Count() > 1) {
+            associates.SetSort(KWDB_ass_by_strength);
+            associates.DoASort(-1, 0, associates.Count() - 1, false);
+        }
+    }
+    SetSort(kwdb_N_Texts);
+    while (SortLevelAscends(0))
+        ToggleMainSortAscends();
+    DoASort(-1, 0, Count() - 1, false);
+}
+
+void TKWDBList::ComputeRelatedClusters()
+{
+    fSettings.n_related_clusters = 0;
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i) {
+        TKWDBEntry *e = DBEntry(i);
+        if (!e->data.related_clusters)
+            e->data.related_clusters = std::make_shared<TMySaveStringList>();
+        e->data.related_clusters->clear();
+        const QString a = e->Word();
+        if (a.isEmpty())
+            continue;
+        const QString asFirst = a + QLatin1Char(' ');
+        const QString asLater = QLatin1Char(' ') + a;
+        for (int32_t j = i + 1; j < n; ++j) {
+            MyYieldProcess();
+            const QString b = DBEntry(j)->Word();
+            const qsizetype p = b.indexOf(a) + 1;
+            if ((p == 1 && b.contains(asFirst)) || (p > 1 && b.contains(asLater))) {
+                e->data.related_clusters->append(b);
+                fSettings.n_related_clusters += 1;
+            }
+        }
+    }
+    fSettings.showing_related_clusters = fSettings.n_related_clusters > 0 ? 1 : 0;
+}
+
+bool TKWDBList::MergeWith(TMVBaseList &AnotherList)
+{
+    auto *another = dynamic_cast<TKWDBList *>(&AnotherList);
+    if (!another || another == this)
+        return false;
+    TKWDBList &Another = *another;
+    const int32_t shift = fSettings.n_texts_in_database;
+    // The other's texts follow this database's own; the shared statistics
+    // list may have left out a text both hold, so its row count is not the
+    // measure.
+    fSettings.n_texts_in_database = shift + Another.fSettings.n_texts_in_database;
+
+    QHash<int32_t, TKWDBEntry *> byWord;
+    for (int32_t i = 0; i < Count(); ++i)
+        byWord.insert(DBEntry(i)->data.base_word_entry_number, DBEntry(i));
+    QHash<QString, int32_t> wordIndex;
+    for (int32_t i = 0; i < BaseWords.size(); ++i)
+        wordIndex.insert(BaseWords[i], i);
+
+    // Every entry is shifted and matched even when a stop is asked for, so
+    // that no text number or word of the other database is left half moved.
+    const int32_t m = Another.Count();
+    for (int32_t k = 0; k < m; ++k) {
+        MyYieldProcess();
+        ReportPercent(percentOf(k, m));
+        TKWDBEntry *e = Another.DBEntry(k);
+        if (e->data.associates)
+            e->data.associates->fpatrao = this;
+        for (int32_t &t : e->data.KWDB_file_numbers)
+            t += shift;
+        const auto found = wordIndex.constFind(Another.BaseWord(e->data.base_word_entry_number));
+        if (found == wordIndex.constEnd())
+            continue;
+        TKWDBEntry *mine = byWord.value(found.value(), nullptr);
+        if (!mine)
+            continue;
+        mine->data.KWDB_file_numbers += e->data.KWDB_file_numbers;
+        mine->data.frequency_nums += e->data.frequency_nums;
+        mine->data.n_files += e->data.n_files;
+        mine->data.overall_freq += e->data.overall_freq;
+        e->data.n_files = -1;
+    }
+    for (int32_t k = m - 1; k >= 0; --k)
+        if (Another.DBEntry(k)->data.n_files == -1)
+            Another.PutEntry(k, nullptr);
+    Another.Pack();
+
+    QHash<int32_t, int32_t> renumbered;
+    for (int32_t k = 0; k < Another.BaseWords.size(); ++k) {
+        const QString &w = Another.BaseWords[k];
+        auto found = wordIndex.constFind(w);
+        int32_t x = 0;
+        if (found != wordIndex.constEnd()) {
+            x = found.value();
+        } else {
+            BaseWords.append(w);
+            x = int32_t(BaseWords.size()) - 1;
+            wordIndex.insert(w, x);
+        }
+        renumbered.insert(k, x);
+    }
+    for (int32_t k = 0; k < Another.Count(); ++k) {
+        TKWDBEntry *e = Another.DBEntry(k);
+        e->data.base_word_entry_number = renumbered.value(e->data.base_word_entry_number, 0);
+    }
+    return TMVBaseList::MergeWith(Another);
+}
+
+// --- sorting
+
+void TKWDBList::SetSort(uint8_t to_)
+{
+    SortSettings.mainsorts = {};
+    SetMainSortAlphabetical(false);
+    fcurrentsort[0] = to_;
+    TMVBaseListSortCompare routine;
+    switch (to_) {
+    case kwdb_KW:
+        SetMainSortAlphabetical(true);
+        SortSettings.mainsorts[0] = SortCompareOf(this, &TKWDBList::CompareWordWithBase);
+        SetSortLevelsAvailable(0);
+        return;
+    case kwdb_reverse_alphabetical:
+        SortSettings.mainsorts[0] = {&TMVBaseDataClass::CompareReversedWithBase, this};
+        SetSortLevelsAvailable(0);
+        return;
+    case kwdb_N_Texts: routine = SortCompareOf(this, &TKWDBList::CompareTextsWithBase); break;
+    case kwdb_n_associates: routine = SortCompareOf(this, &TKWDBList::CompareAssociateCountWithBase); break;
+    case kwdb_associates:
+        routine = SortCompareOf(this, &TKWDBList::CompareRelatedClusterCountWithBase);
+        break;
+    case kwdb_overall_freq: routine = SortCompareOf(this, &TKWDBList::CompareFreqWithBase); break;
+    case kwdb_category: routine = {&TMVBaseDataClass::CompareCategoryWithBase, this}; break;
+    default: break;
+    }
+    SortSettings.mainsorts[0] = routine;
+    SortSettings.mainsorts[1] = SortCompareOf(this, &TKWDBList::CompareWordWithBase);
+    fcurrentsort[1] = kwdb_KW;
+    SetSortLevelAscends(1, true);
+    SetSortLevelsAvailable(1);
+}
+
+void TKWDBList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
+{
+    auto *e = static_cast<TKWDBEntry *>(P);
+    base_compare_widestring = e->Word();
+    switch (fcurrentsort[SortStage % 3]) {
+    case kwdb_reverse_alphabetical: SetReverseBaseWord(TStoredWord::Wide(base_compare_widestring)); break;
+    case kwdb_N_Texts: base_compare_int = e->data.n_files; break;
+    case kwdb_n_associates: base_compare_int = e->AssociateCount(); break;
+    case kwdb_associates:
+        base_compare_int = ShowingRelatedClusters() ? e->RelatedClusterCount() : e->AssociateCount();
+        break;
+    case kwdb_overall_freq: base_compare_int = e->data.overall_freq; break;
+    case kwdb_category: base_compare_widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
+    default: break;
+    }
+}
+
+int32_t TKWDBList::CompareWordWithBase(TMVBaseListObject *Item)
+{
+    int32_t result = CompareKWDBWords(static_cast<TKWDBEntry *>(Item)->Word(), base_compare_widestring);
+    if (result != 0 && typed_search && !SortLevelAscends(0))
+        result = -result;
+    return result;
+}
+
+int32_t TKWDBList::CompareReversedWithBase(TMVBaseListObject *Item)
+{
+    return TMVBaseList::CompareReversedWithBase(Item);
+}
+
+int32_t TKWDBList::CompareTextsWithBase(TMVBaseListObject *Item)
+{
+    return IntegerComparison(static_cast<TKWDBEntry *>(Item)->data.n_files);
+}
+
+int32_t TKWDBList::CompareAssociateCountWithBase(TMVBaseListObject *Item)
+{
+    return IntegerComparison(static_cast<TKWDBEntry *>(Item)->AssociateCount());
+}
+
+int32_t TKWDBList::CompareRelatedClusterCountWithBase(TMVBaseListObject *Item)
+{
+    auto *e = static_cast<TKWDBEntry *>(Item);
+    return IntegerComparison(ShowingRelatedClusters() ? e->RelatedClusterCount() : e->AssociateCount());
+}
+
+int32_t TKWDBList::CompareFreqWithBase(TMVBaseListObject *Item)
+{
+    return IntegerComparison(static_cast<TKWDBEntry *>(Item)->data.overall_freq);
+}
+
+int32_t TKWDBList::Find_Word(const TStoredWord &w)
+{
+    CompareWordsFunct = static_cast<TCompareWordsMethod>(&TKWDBList::CompareWordWithBase);
+    base_compare_widestring = w.ToWideString(uint32_t(Codepage));
+    return TMVBaseList::Find_Word(w);
+}
+
+void TKWDBList::EnsureAlphabeticalAscendingSort()
+{
+    SetMainSortAlphabetical(true);
+    SetSort(kwdb_KW);
+    while (!SortLevelAscends(0))
+        ToggleMainSortAscends();
+}
+
+// --- cells
+
+float TKWDBList::NumericalData(int32_t ACol, int32_t ARow)
+{
+    if (ARow < 0 || ARow >= Count())
+        return 0.0f;
+    const TKWDBEntry *e = DBEntry(ARow);
+    if (ACol > kwdbcol_set)
+        return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ARow, ACol));
+    switch (ACol & 0x7F) {
+    case kwdbcol_N: return float(ARow + 1);
+    case kwdbcol_texts: return float(e->data.n_files);
+    case kwdbcol_texts_percent:
+        return float(double(e->data.n_files) * 100.0 / std::max(1, fSettings.n_texts_in_database));
+    case kwdbcol_freq: return float(e->data.overall_freq);
+    case kwdbcol_n_associates: return float(e->AssociateCount());
+    default: return 1.0f;
+    }
+}
+
+drawgrid_data_rec TKWDBList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
+{
+    drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
+    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == kwdbcol_N)
+        return d;
+    const int32_t kind = d.Column;
+    if (d.heading.IsNumeric) {
+        SetDDT_Type(d);
+        d.Value = NumericalData(kind, ARow);
+        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
+            d.heading.TextColour = GetAPercentageColour(int32_t(std::nearbyint(d.Value)));
+        return d;
+    }
+    d.DataType = 0;
+    const TKWDB_entry_rec rec = KWDBData(ARow);
+    if (kind == kwdbcol_word) {
+        d.Text = BaseWord(rec.base_word_entry_number);
+    } else if (kind == kwdbcol_associates) {
+        QStringList words;
+        if (ShowingRelatedClusters()) {
+            if (rec.related_clusters)
+                words = *rec.related_clusters;
+        } else if (rec.associates) {
+            const int32_t examined = std::min<int32_t>(rec.associates->Count(), KWDBAssociatesShown);
+            for (int32_t i = 0; i < examined; ++i) {
+                const TKWDBAssociateEntry *a = rec.associates->AssociateEntry(i);
+                if (a->WorthyOfDisplay())
+                    words << a->Word();
+            }
+        }
+        d.Text = words.join(QChar(KWDBWordSeparator));
+    } else if (kind >= kwdbcol_set) {
+        d.Text = GetACategoryString(ARow, kind);
+    }
+    return d;
+}
+
+TWordFreqAndSourceRec TKWDBList::GetNextCloudDatum()
+{
+    TWordFreqAndSourceRec result;
+    const int32_t n = nextWordCloudNum;
+    if (n >= 0 && n < Count()) {
+        result.word = DBEntry(n)->Word();
+        result.freq = DBEntry(n)->data.overall_freq;
+        result.source = n + 1;
+    }
+    ++nextWordCloudNum;
+    return result;
+}
+
+// --- streams
+
+bool TKWDBList::SaveToStream(QIODevice &Stream)
+{
+    try {
+        SetVersionNumber(std::max(GetVersionNumber(), KWDBCurrentVersion));
+        TBinaryWriter w(Stream);
+        w.u8(fcurrentsort[0]);
+        if (!w.ok() || !fSettings.SaveTo(w))
+            return false;
+        return TMVBaseList::SaveToStream(Stream) && fStatsFileList->SaveToStream(Stream)
+               && BaseWords.SaveToStream(Stream);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TKWDBList::storedNumbersSound() const
+{
+    const int32_t words = int32_t(BaseWords.size());
+    const int32_t texts = fStatsFileList->Count();
+    for (int32_t i = 0; i < Count(); ++i) {
+        const TKWDB_entry_rec &d = DBEntry(i)->data;
+        if (d.base_word_entry_number < 0 || d.base_word_entry_number >= words)
+            return false;
+        int32_t previous = 0;
+        for (int32_t t : d.KWDB_file_numbers) {
+            if (t <= previous || t > texts)
+                return false;
+            previous = t;
+        }
+        if (!d.associates)
+            continue;
+        for (int32_t a = 0; a < d.associates->Count(); ++a) {
+            const int32_t n = d.associates->AssociateEntry(a)->data.parent_base_word_entry_number;
+            if (n < 0 || n >= words)
+                return false;
+        }
+    }
+    return true;
+}
+
+void TKWDBList::readFailed(bool statisticsReached)
+{
+    ClearButNotGridHeadings();
+    if (statisticsReached)
+        EmptyStatistics(*fStatsFileList);
+    BaseWords.clear();
+    fSettings.n_related_clusters = 0;
+    fSettings.showing_related_clusters = 0;
+}
+
+bool TKWDBList::ReadFromStream(QIODevice &Stream)
+{
+    bool result = false;
+    bool statisticsReached = false;
+    try {
+        fcurrentsort = {};
+        BaseWords.clear();
+        TBinaryReader r(Stream);
+        const uint8_t sortKind = r.u8();
+        result = r.ok() && fSettings.LoadFrom(r);
+        if (result) {
+            fcurrentsort[0] = sortKind;
+            fSettings.n_related_clusters = 0;
+            result = TMVBaseList::ReadFromStream(Stream);
+            statisticsReached = result;
+            result = result && fStatsFileList->ReadFromStream(Stream);
+        }
+        if (result) {
+            fSettings.showing_related_clusters = fSettings.n_related_clusters > 0 ? 1 : 0;
+            SetUnicode(true);
+            result = BaseWords.ReadFromStream(Stream) && storedNumbersSound();
+        }
+        if (result)
+            SetSort(sortKind <= kwdb_category ? sortKind : uint8_t(kwdb_KW));
+    } catch (const std::exception &) {
+        result = false;
+    }
+    if (!result)
+        readFailed(statisticsReached);
+    SetModified(false);
+    return result;
+}

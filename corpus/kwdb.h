@@ -1,0 +1,342 @@
+#pragma once
+// The key-word database: the key words of many texts gathered into one
+// list, one row per key word that is key in enough texts, with the texts it
+// is key in, its frequency in each, its associates (key words key in the
+// same texts, with a score) and its related clusters (later key words that
+// contain it as a word).
+//
+// Words are held once, in BaseWords; rows and associates name them by index.
+// Text number k (1-based, ascending in every row) is row k - 1 of the
+// statistics list, which holds one row per text fed in.
+//
+// List stream (little-endian):
+//   uint8      the principal sort kind
+//   68 bytes   the database settings, raw
+//   the saved list, each row as
+//     12 bytes   base_word_entry_number, n_files, overall_freq
+//     n_files int32   text numbers                          when n_files > 0
+//     related clusters as a string list (int32 count, stored strings)
+//                                                           from version 11
+//     n_files int32   frequencies              from version 12, n_files > 0
+//     the associate list as a saved list, each associate as
+//       12 bytes   parent_base_word_entry_number, n_text_files,
+//                  association_strength (float)
+//       int32 n, then n int32 shared text numbers
+//   the statistics list, by its own stream
+//   BaseWords as a string list
+
+#include "core/General_Trees.h"
+#include "core/work_base.h"
+#include "outside/mdef.h"
+#include "outside/useful_classes.h"
+
+#include <QIODevice>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class TKeyWordList;
+class TMorvelinholder;
+class TMVStatsList;
+class TKWDBList;
+
+constexpr int32_t KWDBCurrentVersion = 12;
+constexpr int32_t KWDBRelatedClustersVersion = 11;
+constexpr int32_t KWDBFrequenciesVersion = 12;
+constexpr uint8_t KWDBGridKind = 12;
+constexpr uint8_t KWDBAssociateGridKind = 13;
+constexpr uint8_t KWDBClumpsGridKind = 15;
+// Joins the words of the associates column.
+constexpr char16_t KWDBWordSeparator = u'\u00B7';
+constexpr int KWDBAssociatesShown = 8;
+// The room an associate list is given before the associates are computed.
+constexpr int32_t KWDBAssociateRoom = 128;
+
+enum keyword_database_sort_system : uint8_t {
+    kwdb_KW = 0,
+    kwdb_reverse_alphabetical = 1,
+    kwdb_N_Texts = 2,
+    kwdb_n_associates = 3,
+    kwdb_associates = 4,
+    kwdb_overall_freq = 5,
+    kwdb_category = 6,
+};
+using TKeyWordDBaseSortArray = std::array<uint8_t, 3>;
+
+enum KWDB_associate_sort_system : uint8_t {
+    KWDB_ass_by_word = 0,
+    kwdb_ass_reverse_alphabetical = 1,
+    KWDB_ass_by_texts = 2,
+    KWDB_ass_by_strength = 3,
+    KWDB_ass_by_category = 4,
+};
+using TKeyWordDBAssociatSortArray = std::array<uint8_t, 3>;
+
+enum TKWDBColumn : int32_t {
+    kwdbcol_N = 0,
+    kwdbcol_word = 1,
+    kwdbcol_texts = 2,
+    kwdbcol_texts_percent = 3,
+    kwdbcol_freq = 4,
+    kwdbcol_n_associates = 5,
+    kwdbcol_associates = 6,
+    kwdbcol_set = 7,
+};
+constexpr int32_t KWDBAssociateSetColumn = 5;
+
+// The words of a database: one text per index, looked up by its exact code
+// units (the counting tree told them apart the same way).
+class TLanguageStringlist : public TMySaveStringList {
+public:
+    explicit TLanguageStringlist(uint32_t lcid = 0) : LCID(lcid) {}
+    uint32_t LCID = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Associates
+
+struct TKWDBAssociate_rec {
+    static constexpr int FixedBytes = 12;
+    int32_t parent_base_word_entry_number = 0;
+    int32_t n_text_files = 0;
+    float association_strength = 0;
+    QList<int32_t> linked_numbers;
+};
+
+class TKWDBAssociateList;
+
+class TKWDBAssociateEntry : public TMVBaseListObject {
+public:
+    TKWDBAssociateEntry(TMVBaseDataClass *AParent, bool using_Unicode);
+    TKWDBAssociateEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TKWDBAssociate_rec &d);
+
+    void ClearData() override;
+    float GetAValueAsSingle(int32_t RowNum, int32_t ColNum) override;
+    QString GetAWordAsString(int32_t RowNum, int32_t ColNum, bool use_Unicode) override;
+    void SetAWordAsString(int32_t RowNum, int32_t ColNum, const QString &Value, bool use_Unicode) override;
+    // False unless the 12 bytes, the count and every text number were read.
+    bool ReadFromStream(QIODevice &Stream, bool use_Unicode) override;
+    bool SaveToStream(QIODevice &Stream, bool use_Unicode) override;
+    TStoredWord ThisListsMainWord() override;
+    int32_t WordLength(bool use_Unicode) override;
+
+    // Shares at least min_associate_texts texts and scores above
+    // min_associate_strength.
+    bool WorthyOfDisplay() const;
+    QString Word() const;
+
+    TKWDBAssociate_rec data;
+
+private:
+    TKWDBList *database() const;
+};
+
+class TKWDBAssociateList : public TMVBaseList {
+public:
+    explicit TKWDBAssociateList(TKWDBList *patrao);
+    ~TKWDBAssociateList() override;
+
+    using TMVBaseList::Find_Word;
+
+    int32_t CompareReversedWithBase(TMVBaseListObject *Item) override;
+    int32_t Find_Word(const TStoredWord &w) override;
+    void SetBase(TMVBaseListObject *P, uint8_t SortStage) override;
+    // The saved list, marked as knowing its order: associates keep the order
+    // they were stored in.
+    bool SaveToStream(QIODevice &Stream) override;
+
+    TKWDBAssociateEntry *AssociateEntry(int32_t i) const { return static_cast<TKWDBAssociateEntry *>(GetEntry(i)); }
+    void SetSort(uint8_t to_);
+    uint8_t PrincipalSort() const { return fcurrentsort[0]; }
+
+    int32_t CompareWordWithBase(TMVBaseListObject *Item);
+    int32_t CompareTextsWithBase(TMVBaseListObject *Item);
+    int32_t CompareStrengthWithBase(TMVBaseListObject *Item);
+
+    TKWDBList *fpatrao = nullptr;
+    TKeyWordDBAssociatSortArray fcurrentsort{};
+};
+
+// ---------------------------------------------------------------------------
+// Rows
+
+struct TKWDB_entry_rec {
+    static constexpr int FixedBytes = 12;
+    int32_t base_word_entry_number = 0;
+    int32_t n_files = 0;
+    int32_t overall_freq = 0;
+    std::shared_ptr<TMySaveStringList> related_clusters;
+    std::shared_ptr<TKWDBAssociateList> associates;
+    QList<int32_t> KWDB_file_numbers;
+    QList<int32_t> frequency_nums;
+};
+
+class TKWDBEntry : public TMVBaseListObject {
+public:
+    TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode);
+    TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TKWDB_entry_rec &d);
+
+    void ClearData() override;
+    float GetAValueAsSingle(int32_t RowNum, int32_t ColNum) override;
+    QString GetAWordAsString(int32_t RowNum, int32_t ColNum, bool use_Unicode) override;
+    void SetAWordAsString(int32_t RowNum, int32_t ColNum, const QString &Value, bool use_Unicode) override;
+    // False unless every part the row announces was read whole.
+    bool ReadFromStream(QIODevice &Stream, bool use_Unicode) override;
+    bool SaveToStream(QIODevice &Stream, bool use_Unicode) override;
+    TStoredWord ThisListsMainWord() override;
+    int32_t WordLength(bool use_Unicode) override;
+
+    // Adds an associate to both rows when they share a text.
+    void ComputeAssociateMatchesIn(TKWDBEntry &Another);
+    QString Word() const;
+    int32_t AssociateCount() const { return data.associates ? data.associates->Count() : 0; }
+    int32_t RelatedClusterCount() const { return data.related_clusters ? int32_t(data.related_clusters->size()) : 0; }
+
+    TKWDB_entry_rec data;
+
+private:
+    TKWDBList *database() const;
+};
+
+// The index of t among the first count elements of the ascending array, -1
+// when it is not there.
+int32_t FindTextNumber(int32_t t, int32_t count, const QList<int32_t> &sorted);
+
+// ---------------------------------------------------------------------------
+// The counting tree the database is built with
+
+struct TKWDB_tree_rec {
+    int32_t n_text_files = 0;
+    int32_t overall_freq = 0;
+    QList<int32_t> frequency_nums;
+    // Grows 64 slots at a time, so it may be longer than n_text_files.
+    QList<int32_t> zipfile_nums;
+    QString w;
+};
+
+class TKWDBTree : public TGeneral_Tree {
+public:
+    explicit TKWDBTree(TKWDBList *AList);
+    ~TKWDBTree() override;
+
+    bool IsASeed(void *data) override;
+    void Do_Found_Match(anything_ptr item) override;
+    void Do_In_Order(anything_ptr item) override;
+    void Do_Deleting(anything_ptr item) override;
+    void Seed_Tree() override;
+
+    // Files a word of text number filenum; the tree takes the record.
+    void AddWord(std::unique_ptr<TKWDB_tree_rec> item, int32_t filenum, int32_t freq);
+
+    int32_t new_one_freq = 0;
+    int32_t current_KWDB_filenum = 0;
+    int32_t current_KW_freq = 0;
+    TKWDBList *KWDBlist = nullptr;
+    bool using_Unicode = true;
+};
+
+// ---------------------------------------------------------------------------
+// The clump list (made with the database, filled by nothing)
+
+class TKWDBClumpEntry : public TMVBaseListObject {
+public:
+    using TMVBaseListObject::TMVBaseListObject;
+    void ClearData() override { TMVBaseListObject::ClearData(); }
+};
+
+class TKWDBClumpsList : public TMVBaseList {
+public:
+    explicit TKWDBClumpsList(TKWDBList *patrao);
+    TKWDBList *fpatrao = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// The database
+
+class TKWDBList : public TMVBaseList {
+public:
+    // AStatsList is the key-word list's statistics list (not owned); null
+    // gives the database an empty list of its own.
+    TKWDBList(TMorvelinholder *patrao, TMVStatsList *AStatsList);
+    ~TKWDBList() override;
+
+    using TMVBaseList::Find_Word;
+    using TMVBaseList::MergeWith;
+
+    int32_t CompareReversedWithBase(TMVBaseListObject *Item) override;
+    TWordFreqAndSourceRec GetNextCloudDatum() override;
+    drawgrid_data_rec DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly) override;
+    void EnsureAlphabeticalAscendingSort() override;
+    int32_t Find_Word(const TStoredWord &w) override;
+    float NumericalData(int32_t ACol, int32_t ARow) override;
+    // False for a stream cut anywhere, with counts it cannot hold, word
+    // numbers outside BaseWords or text numbers that do not ascend within
+    // the statistics rows; the list is then left empty.
+    bool ReadFromStream(QIODevice &Stream) override;
+    // True only when the settings, the rows, the statistics and BaseWords
+    // were all written.
+    bool SaveToStream(QIODevice &Stream) override;
+    void SetBase(TMVBaseListObject *P, uint8_t SortStage) override;
+    // Another must be a key-word database whose statistics rows the
+    // document has already appended to the shared statistics list.
+    bool MergeWith(TMVBaseList &Another) override;
+
+    // 233 takes the whole settings record from the settings store; every tag
+    // refreshes the two display thresholds of the associates.
+    void UpdateSettingsFromTextbuf(int32_t aTag);
+    bool BeganTheDatabase();
+    bool AddToDatabase(TKeyWordList &AList);
+    bool FinishedTheDatabase(int32_t total_texts);
+    void ComputeAssociates(int32_t total_texts);
+    void ComputeRelatedClusters();
+
+    TKWDBEntry *DBEntry(int32_t i) const { return static_cast<TKWDBEntry *>(GetEntry(i)); }
+    TKWDB_entry_rec KWDBData(int32_t ARow) const;
+    // The word of BaseWords index n; empty outside BaseWords.
+    QString BaseWord(int32_t n) const;
+    void SetSort(uint8_t to_);
+    uint8_t PrincipalSort() const { return fcurrentsort[0]; }
+
+    TMVStatsList &StatsFileList() const { return *fStatsFileList; }
+    // Points the database at another statistics list (null: an empty one of
+    // its own), as the key-word list holding it changes.
+    void SetStatsFileList(TMVStatsList *AStatsList);
+    TKWDBClumpsList &ClumpsList() const { return *fClumpsList; }
+    TKWDBAssociateList &AssociateList() const { return *fAssociatesList; }
+    bool ShowingRelatedClusters() const { return fSettings.showing_related_clusters != 0; }
+    std::shared_ptr<TKWDBAssociateList> NewAssociateList();
+
+    int32_t CompareWordWithBase(TMVBaseListObject *Item);
+    int32_t CompareTextsWithBase(TMVBaseListObject *Item);
+    int32_t CompareAssociateCountWithBase(TMVBaseListObject *Item);
+    int32_t CompareRelatedClusterCountWithBase(TMVBaseListObject *Item);
+    int32_t CompareFreqWithBase(TMVBaseListObject *Item);
+
+    std::unique_ptr<TKWDBTree> TreeList;
+    TKeyWord_Database_settings fSettings;
+    TKeyWordDBaseSortArray fcurrentsort{};
+    TMorvelinholder *fpatrao = nullptr;
+    TLanguageStringlist BaseWords;
+
+private:
+    bool storedNumbersSound() const;
+    // Empties what the failed read filled: the rows and words, and the
+    // statistics when the read got as far as them.
+    void readFailed(bool statisticsReached);
+
+    TMVStatsList *fStatsFileList = nullptr;
+    std::unique_ptr<TMVStatsList> fOwnStats;
+    std::unique_ptr<TKWDBClumpsList> fClumpsList;
+    std::unique_ptr<TKWDBAssociateList> fAssociatesList;
+};
+
+// Empties a statistics list (rows, folders, the overall record) and keeps
+// its headings.
+void EmptyStatistics(TMVStatsList &stats);
+
+// Words compared with only a to z folded to capitals; every other character
+// by its code: -1, 0 or 1.
+int32_t CompareKWDBWords(const QString &a, const QString &b);

@@ -1,0 +1,621 @@
+#include "corpus/kwdb.h"
+
+#include "core/mv_stats_list.h"
+#include "corpus/keyword_list.h"
+#include "outside/maths_routines.h"
+#include "outside/tokvault.h"
+#include "tests/corpus/kw_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace kwtest;
+
+namespace {
+
+struct KW {
+    QString word;
+    int32_t freq = 1;
+    float keyness = 10.0f;
+};
+
+// A text's key-word list with one statistics row named after the text.
+std::unique_ptr<TKeyWordList> TextList(const QString &name, const std::vector<KW> &words)
+{
+    auto list = std::make_unique<TKeyWordList>(&EntryClassOf<TKeyWordEntry>, nullptr, 0);
+    list->SetUnicode(true);
+    for (const KW &k : words) {
+        TKeyword_entry_rec rec;
+        rec.kw_word = k.word;
+        rec.kw_freq = k.freq;
+        rec.kw_keyness = k.keyness;
+        list->Add(CreateEntry<TKeyWordEntry>(list.get(), true, rec));
+    }
+    one_text_stats_rec row;
+    row.file_name = QStringLiteral("/texts/") + name;
+    row.types = int32_t(words.size());
+    list->KWStats().AddStats(row);
+    return list;
+}
+
+class KWDBTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetAllDefaults();
+        stats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, 0);
+        db = std::make_unique<TKWDBList>(nullptr, stats.get());
+    }
+    void TearDown() override { SetAllDefaults(); }
+
+    // Builds the database of the texts, one key-word list each.
+    void Build(const std::vector<std::vector<KW>> &texts, int32_t minTexts = 1, uint8_t procedure = mip_MI3)
+    {
+        ASSERT_TRUE(db->BeganTheDatabase());
+        db->fSettings.min_texts_per_word = minTexts;
+        db->fSettings.associate_procedure = procedure;
+        int n = 0;
+        for (const auto &words : texts) {
+            auto list = TextList(QStringLiteral("t%1.txt").arg(++n), words);
+            ASSERT_TRUE(db->AddToDatabase(*list));
+        }
+        db->FinishedTheDatabase(db->fSettings.n_texts_in_database);
+    }
+
+    QStringList Words() const
+    {
+        QStringList w;
+        for (int32_t i = 0; i < db->Count(); ++i)
+            w << db->DBEntry(i)->Word();
+        return w;
+    }
+    QStringList AssociatesOf(int32_t row) const
+    {
+        QStringList w;
+        const TKWDBAssociateList &a = *db->DBEntry(row)->data.associates;
+        for (int32_t i = 0; i < a.Count(); ++i)
+            w << a.AssociateEntry(i)->Word();
+        return w;
+    }
+
+    std::unique_ptr<TMVStatsList> stats;
+    std::unique_ptr<TKWDBList> db;
+};
+
+// A database made by hand: words, and per row its word and text numbers.
+struct Row {
+    int32_t word;
+    QList<int32_t> texts;
+    QList<int32_t> freqs;
+};
+
+void AddRow(TKWDBList &db, const Row &r)
+{
+    TKWDB_entry_rec rec;
+    rec.base_word_entry_number = r.word;
+    rec.n_files = int32_t(r.texts.size());
+    rec.KWDB_file_numbers = r.texts;
+    rec.frequency_nums = r.freqs.isEmpty() ? QList<int32_t>(r.texts.size(), 1) : r.freqs;
+    for (int32_t f : rec.frequency_nums)
+        rec.overall_freq += f;
+    rec.related_clusters = std::make_shared<TMySaveStringList>();
+    rec.associates = db.NewAssociateList();
+    db.Add(CreateEntry<TKWDBEntry>(&db, true, rec));
+}
+
+void AddAssociate(TKWDBList &db, int32_t row, int32_t word, int32_t texts, float strength,
+                  QList<int32_t> linked = {})
+{
+    TKWDBAssociate_rec a;
+    a.parent_base_word_entry_number = word;
+    a.n_text_files = texts;
+    a.association_strength = strength;
+    a.linked_numbers = std::move(linked);
+    TKWDBAssociateList &list = *db.DBEntry(row)->data.associates;
+    list.Add(CreateEntry<TKWDBAssociateEntry>(&list, true, a));
+}
+
+void AddTextRows(TMVStatsList &stats, int n, const QString &prefix = QStringLiteral("t"))
+{
+    for (int i = 1; i <= n; ++i) {
+        one_text_stats_rec row;
+        row.file_name = QStringLiteral("/texts/%1%2.txt").arg(prefix).arg(i);
+        stats.AddStats(row);
+    }
+}
+
+}  // namespace
+
+TEST_F(KWDBTest, TextsOfTwoKeyWordListsAndTheirAssociates)
+{
+    Build({{{"A", 3}, {"B", 2}}, {{"A", 5}, {"C", 1}}});
+    ASSERT_EQ(Words(), (QStringList{"A", "B", "C"}));
+    const TKWDB_entry_rec a = db->KWDBData(0);
+    EXPECT_EQ(a.n_files, 2);
+    EXPECT_EQ(a.KWDB_file_numbers, (QList<int32_t>{1, 2}));
+    EXPECT_EQ(a.frequency_nums, (QList<int32_t>{3, 5}));
+    EXPECT_EQ(a.overall_freq, 8);
+    EXPECT_EQ(db->KWDBData(1).KWDB_file_numbers, (QList<int32_t>{1}));
+    EXPECT_EQ(db->KWDBData(2).KWDB_file_numbers, (QList<int32_t>{2}));
+    EXPECT_EQ(stats->Count(), 2);
+    EXPECT_EQ(db->fSettings.n_texts_in_database, 2);
+
+    EXPECT_EQ(AssociatesOf(0).size(), 2);
+    EXPECT_TRUE(AssociatesOf(0).contains("B") && AssociatesOf(0).contains("C"));
+    EXPECT_EQ(AssociatesOf(1), QStringList{"A"});
+    EXPECT_EQ(AssociatesOf(2), QStringList{"A"});
+    const TKWDBAssociate_rec &ab = db->DBEntry(1)->data.associates->AssociateEntry(0)->data;
+    EXPECT_EQ(ab.n_text_files, 1);
+    EXPECT_EQ(ab.linked_numbers, (QList<int32_t>{1}));
+    EXPECT_EQ(db->DBEntry(2)->data.associates->AssociateEntry(0)->data.linked_numbers, (QList<int32_t>{2}));
+}
+
+TEST_F(KWDBTest, MinimumTextsPerWordKeepsOnlyTheWordsOfEnoughTexts)
+{
+    Build({{{"A", 3}, {"B", 2}}, {{"A", 5}, {"C", 1}}}, 2);
+    ASSERT_EQ(Words(), QStringList{"A"});
+    EXPECT_EQ(db->DBEntry(0)->AssociateCount(), 0);
+    EXPECT_EQ(db->BaseWord(db->KWDBData(0).base_word_entry_number), QStringLiteral("A"));
+}
+
+TEST_F(KWDBTest, SeedsNeverBecomeRowsWhateverTheMinimum)
+{
+    Build({{{"A", 3}}}, 0);
+    EXPECT_EQ(Words(), QStringList{"A"});
+}
+
+TEST_F(KWDBTest, NegativeAndJoinedKeyWordsAreNotTakenAndEveryTextIsNumbered)
+{
+    ASSERT_TRUE(db->BeganTheDatabase());
+    db->fSettings.min_texts_per_word = 1;
+    auto first = TextList("t1.txt", {{"A", 3}, {"D", 2, -4.0f}, {"E", 1}});
+    ASSERT_TRUE(first->Join(0, 2, false));
+    ASSERT_TRUE(db->AddToDatabase(*first));
+    for (const char *name : {"t2.txt", "t3.txt"}) {
+        auto text = TextList(QString::fromLatin1(name), {{"A", 1}});
+        ASSERT_TRUE(db->AddToDatabase(*text));
+    }
+    // A text whose list carries no statistics row still gets a row.
+    auto bare = std::make_unique<TKeyWordList>(&EntryClassOf<TKeyWordEntry>, nullptr, 0);
+    ASSERT_TRUE(db->AddToDatabase(*bare));
+    ASSERT_TRUE(db->FinishedTheDatabase(db->fSettings.n_texts_in_database));
+    EXPECT_EQ(Words(), QStringList{"A"});
+    EXPECT_EQ(db->KWDBData(0).KWDB_file_numbers, (QList<int32_t>{1, 2, 3}));
+    EXPECT_EQ(stats->Count(), 4);
+    EXPECT_EQ(db->fSettings.n_texts_in_database, 4);
+}
+
+TEST_F(KWDBTest, AssociateStrengthsFollowTheProcedure)
+{
+    struct Case {
+        uint8_t procedure;
+        double expected;
+    };
+    // A in texts 1, 2 and 3; B in texts 1 and 2; 4 texts in all.
+    const std::vector<Case> cases = {
+        {mip_dice, 0.0},
+        {mip_specific_MI, SpecificMutualInformation(3, 2, 2, 4)},
+        {mip_MI3, MI3(3, 2, 2, 4)},
+        {mip_z_score, 0.0},
+        {mip_log_likelihood, Log_Likelihood_SameCorpus_Classic(3, 2, 2, 4)},
+        {mip_t_score, T_Score(3, 2, 2, 4)},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        Build({{{"A"}, {"B"}}, {{"A"}, {"B"}}, {{"A"}}, {{"Z"}}}, 1, c.procedure);
+        ASSERT_EQ(Words().first(), QStringLiteral("A")) << int(c.procedure);
+        const TKWDBAssociateList &assoc = *db->DBEntry(0)->data.associates;
+        ASSERT_EQ(assoc.Count(), 1) << int(c.procedure);
+        EXPECT_FLOAT_EQ(assoc.AssociateEntry(0)->data.association_strength, float(c.expected)) << int(c.procedure);
+        EXPECT_EQ(assoc.AssociateEntry(0)->data.n_text_files, 2);
+    }
+}
+
+TEST_F(KWDBTest, AssociatesRunStrongestFirstAndTheDatabaseByTexts)
+{
+    // B shares 3 texts with A, C 1: B comes first under A.
+    Build({{{"A"}, {"B"}, {"C"}}, {{"A"}, {"B"}}, {{"A"}, {"B"}}, {{"D"}}, {{"D"}}, {{"A"}}}, 1, mip_MI3);
+    EXPECT_EQ(Words(), (QStringList{"A", "B", "D", "C"}));
+    EXPECT_EQ(AssociatesOf(0), (QStringList{"B", "C"}));
+    EXPECT_GT(db->DBEntry(0)->data.associates->AssociateEntry(0)->data.association_strength,
+              db->DBEntry(0)->data.associates->AssociateEntry(1)->data.association_strength);
+}
+
+TEST_F(KWDBTest, FindTextNumberFindsEveryPosition)
+{
+    const QList<int32_t> two{3, 8};
+    const QList<int32_t> five{1, 4, 6, 9, 12};
+    for (int i = 0; i < two.size(); ++i)
+        EXPECT_EQ(FindTextNumber(two[i], 2, two), i);
+    for (int i = 0; i < five.size(); ++i)
+        EXPECT_EQ(FindTextNumber(five[i], 5, five), i);
+    for (int32_t absent : {0, 2, 5, 13})
+        EXPECT_EQ(FindTextNumber(absent, 5, five), -1);
+    EXPECT_EQ(FindTextNumber(12, 4, five), -1);
+    EXPECT_EQ(FindTextNumber(1, 0, five), -1);
+    EXPECT_EQ(FindTextNumber(1, 3, {}), -1);
+}
+
+TEST_F(KWDBTest, AssociatesColumnShowsWorthyAssociatesOnlyAmongTheFirstEight)
+{
+    for (int i = 0; i < 11; ++i)
+        db->BaseWords << QStringLiteral("W%1").arg(i);
+    AddTextRows(*stats, 12);
+    AddRow(*db, {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {}});
+    db->fSettings.min_associate_texts = 3;
+    db->fSettings.min_associate_strength = 1.5f;
+    // At both minimums: not shown; just above the strength: shown.
+    AddAssociate(*db, 0, 1, 3, 1.5f);
+    AddAssociate(*db, 0, 2, 3, 1.5001f);
+    AddAssociate(*db, 0, 3, 2, 9.0f);
+    for (int w = 4; w <= 10; ++w)
+        AddAssociate(*db, 0, w, 5, 3.0f);
+    SetHeadings(*db, {true, false, true, true, true, true, false, false});
+    const QString sep{QChar(KWDBWordSeparator)};
+    EXPECT_EQ(Cell(*db, kwdbcol_associates, 0).Text,
+              QStringList({"W2", "W4", "W5", "W6", "W7", "W8"}).join(sep));
+    EXPECT_FALSE(db->DBEntry(0)->data.associates->AssociateEntry(0)->WorthyOfDisplay());
+    EXPECT_TRUE(db->DBEntry(0)->data.associates->AssociateEntry(1)->WorthyOfDisplay());
+    EXPECT_FALSE(db->DBEntry(0)->data.associates->AssociateEntry(2)->WorthyOfDisplay());
+
+    db->fSettings.min_associate_texts = 0;
+    db->fSettings.min_associate_strength = 0.0f;
+    EXPECT_EQ(Cell(*db, kwdbcol_associates, 0).Text.count(sep), 7);
+}
+
+TEST_F(KWDBTest, ProceduresWithoutAScoreShowNoAssociateAtStrengthZero)
+{
+    Build({{{"A"}, {"B"}}, {{"A"}, {"B"}}}, 1, mip_z_score);
+    db->fSettings.min_associate_texts = 0;
+    db->fSettings.min_associate_strength = 0.0f;
+    SetHeadings(*db, {true, false, true, true, true, true, false, false});
+    EXPECT_EQ(db->DBEntry(0)->AssociateCount(), 1);
+    EXPECT_TRUE(Cell(*db, kwdbcol_associates, 0).Text.isEmpty());
+}
+
+TEST_F(KWDBTest, RelatedClustersOfLaterRows)
+{
+    struct Case {
+        QString first;
+        QString second;
+        bool related;
+    };
+    const std::vector<Case> cases = {
+        {"NEW", "NEW YORK", true},
+        {"YORK", "NEW YORK", true},
+        {"NEW", "NEWS", false},
+        {"NEW YORK", "NEW", false},
+        {"ORK", "NEW YORK", false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        db->BaseWords << c.first << c.second;
+        AddTextRows(*stats, 1);
+        AddRow(*db, {0, {1}, {}});
+        AddRow(*db, {1, {1}, {}});
+        db->ComputeRelatedClusters();
+        const TMySaveStringList &related = *db->DBEntry(0)->data.related_clusters;
+        EXPECT_EQ(related.size(), c.related ? 1 : 0) << c.first.toStdString() << " / " << c.second.toStdString();
+        EXPECT_EQ(db->ShowingRelatedClusters(), c.related);
+        EXPECT_EQ(db->fSettings.n_related_clusters, c.related ? 1 : 0);
+        EXPECT_TRUE(db->DBEntry(1)->data.related_clusters->isEmpty());
+    }
+}
+
+TEST_F(KWDBTest, AssociateRecordBytes)
+{
+    TKWDBAssociateList list(db.get());
+    TKWDBAssociateEntry entry(&list, true, TKWDBAssociate_rec{1, 2, 2.5f, {3, 9}});
+    const QByteArray saved = Bytes([&](QIODevice &d) { return entry.SaveToStream(d, true); });
+    const QByteArray expected = TBytes().i32(1).i32(2).add(FloatBytes(2.5f)).i32(2).i32(3).i32(9).bytes;
+    EXPECT_EQ(saved.toHex(), expected.toHex());
+    TKWDBAssociateEntry back(&list, true);
+    ASSERT_TRUE(ReadBack(saved, [&](QIODevice &d) { return back.ReadFromStream(d, true); }));
+    EXPECT_EQ(back.data.parent_base_word_entry_number, 1);
+    EXPECT_EQ(back.data.n_text_files, 2);
+    EXPECT_FLOAT_EQ(back.data.association_strength, 2.5f);
+    EXPECT_EQ(back.data.linked_numbers, (QList<int32_t>{3, 9}));
+    for (int cut : {0, 4, 11, 12, 15, 16, 20}) {
+        TKWDBAssociateEntry shortOne(&list, true);
+        EXPECT_FALSE(ReadBack(saved.left(cut), [&](QIODevice &d) { return shortOne.ReadFromStream(d, true); }))
+            << cut;
+    }
+}
+
+TEST_F(KWDBTest, RowBytesOfEachVersion)
+{
+    db->BaseWords << "A" << "B";
+    AddTextRows(*stats, 2);
+    AddRow(*db, {0, {1, 2}, {3, 4}});
+    AddAssociate(*db, 0, 1, 1, 2.5f, {2});
+    db->DBEntry(0)->data.related_clusters->append(QStringLiteral("A B"));
+    TKWDBEntry &row = *db->DBEntry(0);
+    const QByteArray associates = Bytes([&](QIODevice &d) { return row.data.associates->SaveToStream(d); });
+
+    db->SetVersionNumber(KWDBCurrentVersion);
+    const QByteArray saved = Bytes([&](QIODevice &d) { return row.SaveToStream(d, true); });
+    const QByteArray v12 = TBytes()
+                               .i32(0)  // base_word_entry_number
+                               .i32(2)  // n_files
+                               .i32(7)  // overall_freq
+                               .i32(1)
+                               .i32(2)
+                               .i32(1)  // related clusters
+                               .str(QStringLiteral("A B"))
+                               .i32(3)
+                               .i32(4)
+                               .add(associates)
+                               .bytes;
+    EXPECT_EQ(saved.toHex(), v12.toHex());
+
+    struct Case {
+        int32_t version;
+        QByteArray bytes;
+        int relatedClusters;
+        QList<int32_t> freqs;
+    };
+    const QByteArray head = TBytes().i32(0).i32(2).i32(7).i32(1).i32(2).bytes;
+    const QByteArray related = TBytes().i32(1).str(QStringLiteral("A B")).bytes;
+    const std::vector<Case> cases = {
+        {10, head + associates, 0, {0, 0}},
+        {11, head + related + associates, 1, {0, 0}},
+        {12, v12, 1, {3, 4}},
+    };
+    for (const Case &c : cases) {
+        db->SetVersionNumber(c.version);
+        TKWDBEntry back(db.get(), true);
+        qint64 end = 0;
+        ASSERT_TRUE(ReadBack(c.bytes, [&](QIODevice &d) { return back.ReadFromStream(d, true); }, &end))
+            << c.version;
+        EXPECT_EQ(end, c.bytes.size());
+        EXPECT_EQ(back.data.base_word_entry_number, 0);
+        EXPECT_EQ(back.data.n_files, 2);
+        EXPECT_EQ(back.data.overall_freq, 7);
+        EXPECT_EQ(back.data.KWDB_file_numbers, (QList<int32_t>{1, 2}));
+        EXPECT_EQ(back.RelatedClusterCount(), c.relatedClusters) << c.version;
+        EXPECT_EQ(back.data.frequency_nums, c.freqs) << c.version;
+        ASSERT_EQ(back.AssociateCount(), 1);
+        EXPECT_EQ(back.data.associates->AssociateEntry(0)->data.linked_numbers, (QList<int32_t>{2}));
+        for (int cut : {0, 11, 14, int(c.bytes.size()) - 1}) {
+            TKWDBEntry shortRow(db.get(), true);
+            EXPECT_FALSE(ReadBack(c.bytes.left(cut), [&](QIODevice &d) { return shortRow.ReadFromStream(d, true); }))
+                << c.version << " " << cut;
+        }
+    }
+}
+
+TEST_F(KWDBTest, ListStreamAndReadBack)
+{
+    db->BaseWords << "NEW" << "NEW YORK";
+    AddTextRows(*stats, 3);
+    AddRow(*db, {0, {1, 3}, {2, 5}});
+    AddRow(*db, {1, {3}, {1}});
+    AddAssociate(*db, 0, 1, 1, 0.75f, {3});
+    AddAssociate(*db, 1, 0, 1, 0.75f, {3});
+    db->ComputeRelatedClusters();
+    db->fSettings.n_texts_in_database = 3;
+    db->fSettings.min_texts_per_word = 1;
+    db->fSettings.min_associate_texts = 2;
+    db->fSettings.min_kws_per_text = 4;
+    db->fSettings.associate_procedure = mip_log_likelihood;
+    db->fSettings.min_associate_strength = 1.25f;
+    db->fSettings.reserved_28[39] = 0x77;
+    db->SetSort(kwdb_overall_freq);
+
+    bool ok = false;
+    const QByteArray saved = Bytes([&](QIODevice &d) { return db->SaveToStream(d); }, &ok);
+    ASSERT_TRUE(ok);
+    const QByteArray head = TBytes()
+                                .u8(kwdb_overall_freq)
+                                .i32(3)  // n_texts_in_database
+                                .i32(1)
+                                .i32(2)
+                                .i32(4)
+                                .u8(mip_log_likelihood)
+                                .u8(1)  // showing related clusters
+                                .zeros(2)
+                                .add(FloatBytes(1.25f))
+                                .i32(1)  // n_related_clusters
+                                .zeros(39)
+                                .u8(0x77)
+                                .bytes;
+    ASSERT_EQ(head.size(), 69);
+    EXPECT_EQ(saved.left(69).toHex(), head.toHex());
+    const QByteArray statsBytes = Bytes([&](QIODevice &d) { return stats->SaveToStream(d); });
+    const QByteArray words = TBytes().i32(2).str(QStringLiteral("NEW")).str(QStringLiteral("NEW YORK")).bytes;
+    EXPECT_TRUE(saved.endsWith(statsBytes + words));
+    const QByteArray row1 = Bytes([&](QIODevice &d) { return db->DBEntry(1)->SaveToStream(d, true); });
+    EXPECT_TRUE(saved.contains(row1));
+
+    auto backStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, 0);
+    TKWDBList back(nullptr, backStats.get());
+    ASSERT_TRUE(ReadBack(saved, [&](QIODevice &d) { return back.ReadFromStream(d); }));
+    EXPECT_EQ(back.PrincipalSort(), kwdb_overall_freq);
+    EXPECT_EQ(back.BaseWords, db->BaseWords);
+    EXPECT_EQ(backStats->Count(), 3);
+    EXPECT_EQ(back.fSettings.n_texts_in_database, 3);
+    EXPECT_EQ(back.fSettings.min_kws_per_text, 4);
+    EXPECT_EQ(back.fSettings.associate_procedure, mip_log_likelihood);
+    EXPECT_EQ(back.fSettings.reserved_28[39], 0x77);
+    EXPECT_EQ(back.fSettings.n_related_clusters, 1);
+    EXPECT_TRUE(back.ShowingRelatedClusters());
+    ASSERT_EQ(back.Count(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        const TKWDB_entry_rec a = back.KWDBData(i);
+        const TKWDB_entry_rec b = db->KWDBData(i);
+        EXPECT_EQ(a.base_word_entry_number, b.base_word_entry_number);
+        EXPECT_EQ(a.n_files, b.n_files);
+        EXPECT_EQ(a.overall_freq, b.overall_freq);
+        EXPECT_EQ(a.KWDB_file_numbers, b.KWDB_file_numbers);
+        EXPECT_EQ(a.frequency_nums, b.frequency_nums);
+        EXPECT_EQ(*a.related_clusters, *b.related_clusters);
+        ASSERT_EQ(a.associates->Count(), 1);
+        EXPECT_EQ(a.associates->AssociateEntry(0)->Word(), b.associates->AssociateEntry(0)->Word());
+    }
+    // A database read with related clusters shows them in the associates
+    // column.
+    SetHeadings(back, {true, false, true, true, true, true, false, false});
+    EXPECT_EQ(Cell(back, kwdbcol_associates, 0).Text, QStringLiteral("NEW YORK"));
+
+    // Cut anywhere: false, and nothing half read is kept.
+    for (qsizetype cut : {qsizetype(0), qsizetype(1), qsizetype(50), qsizetype(69), saved.size() / 2,
+                          saved.size() - words.size(), saved.size() - 1}) {
+        auto cutStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, 0);
+        TKWDBList shortList(nullptr, cutStats.get());
+        EXPECT_FALSE(ReadBack(saved.left(cut), [&](QIODevice &d) { return shortList.ReadFromStream(d); })) << cut;
+        EXPECT_EQ(shortList.Count(), 0) << cut;
+        EXPECT_TRUE(shortList.BaseWords.isEmpty()) << cut;
+        EXPECT_EQ(cutStats->Count(), 0) << cut;
+    }
+}
+
+TEST_F(KWDBTest, StoredNumbersThatDoNotFitAreRefused)
+{
+    struct Case {
+        const char *what;
+        Row row;
+        int32_t associateWord;
+    };
+    const std::vector<Case> cases = {
+        {"word past BaseWords", {2, {1}, {}}, 0},
+        {"negative word", {-1, {1}, {}}, 0},
+        {"texts not ascending", {0, {2, 1}, {}}, 0},
+        {"text twice", {0, {1, 1}, {}}, 0},
+        {"text past the statistics rows", {0, {1, 4}, {}}, 0},
+        {"text 0", {0, {0, 1}, {}}, 0},
+        {"associate past BaseWords", {0, {1}, {}}, 5},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        db->BaseWords << "A" << "B";
+        AddTextRows(*stats, 3);
+        AddRow(*db, c.row);
+        AddAssociate(*db, 0, c.associateWord, 1, 1.0f);
+        bool ok = false;
+        const QByteArray saved = Bytes([&](QIODevice &d) { return db->SaveToStream(d); }, &ok);
+        ASSERT_TRUE(ok) << c.what;
+        auto backStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, 0);
+        TKWDBList back(nullptr, backStats.get());
+        EXPECT_FALSE(ReadBack(saved, [&](QIODevice &d) { return back.ReadFromStream(d); })) << c.what;
+        EXPECT_EQ(back.Count(), 0) << c.what;
+    }
+}
+
+TEST_F(KWDBTest, CountsBeyondTheStreamFailCleanly)
+{
+    for (int32_t n : {-1, 1 << 28}) {
+        const QByteArray bad = TBytes().i32(0).i32(n).i32(1).i32(1).bytes;
+        db->SetVersionNumber(KWDBCurrentVersion);
+        TKWDBEntry back(db.get(), true);
+        EXPECT_FALSE(ReadBack(bad, [&](QIODevice &d) { return back.ReadFromStream(d, true); })) << n;
+    }
+}
+
+TEST_F(KWDBTest, MergeNumbersTheOtherTextsAfterThisDatabasesOwn)
+{
+    Build({{{"A", 1}, {"B", 1}}, {{"B", 2}}, {{"A", 3}}});
+    auto otherStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, 0);
+    TKWDBList other(nullptr, otherStats.get());
+    ASSERT_TRUE(other.BeganTheDatabase());
+    other.fSettings.min_texts_per_word = 1;
+    for (const auto &[name, words] : std::vector<std::pair<QString, std::vector<KW>>>{
+             {"u1.txt", {{"A", 4}, {"C", 1}}}, {"u2.txt", {{"C", 6}}}}) {
+        auto list = TextList(name, words);
+        ASSERT_TRUE(other.AddToDatabase(*list));
+    }
+    ASSERT_TRUE(other.FinishedTheDatabase(2));
+
+    stats->MergeWith(*otherStats, 0, 0, 0);
+    ASSERT_EQ(stats->Count(), 5);
+    ASSERT_TRUE(db->MergeWith(other));
+    EXPECT_EQ(other.Count(), 0);
+    EXPECT_EQ(db->fSettings.n_texts_in_database, 5);
+    db->ComputeRelatedClusters();
+    db->ComputeAssociates(stats->Count());
+    ASSERT_EQ(Words(), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(db->KWDBData(0).KWDB_file_numbers, (QList<int32_t>{1, 3, 4}));
+    EXPECT_EQ(db->KWDBData(0).frequency_nums, (QList<int32_t>{1, 3, 4}));
+    EXPECT_EQ(db->KWDBData(0).overall_freq, 8);
+    EXPECT_EQ(db->KWDBData(2).KWDB_file_numbers, (QList<int32_t>{4, 5}));
+    EXPECT_EQ(db->BaseWords.size(), 3);
+    EXPECT_EQ(AssociatesOf(2), QStringList{"A"});
+    EXPECT_EQ(db->DBEntry(2)->data.associates->AssociateEntry(0)->data.linked_numbers, (QList<int32_t>{4}));
+    EXPECT_FALSE(db->ShowingRelatedClusters());
+}
+
+TEST_F(KWDBTest, ValuesCloudAndSorts)
+{
+    db->BaseWords << "b" << "A" << "c";
+    AddTextRows(*stats, 4);
+    AddRow(*db, {0, {1, 2}, {5, 5}});
+    AddRow(*db, {1, {1, 2}, {1, 1}});
+    AddRow(*db, {2, {3}, {7}});
+    db->fSettings.n_texts_in_database = 0;
+    EXPECT_FLOAT_EQ(db->NumericalData(kwdbcol_texts_percent, 0), 200.0f);
+    db->fSettings.n_texts_in_database = 4;
+    EXPECT_FLOAT_EQ(db->NumericalData(kwdbcol_texts_percent, 0), 50.0f);
+    EXPECT_FLOAT_EQ(db->NumericalData(kwdbcol_N, 2), 3.0f);
+    EXPECT_FLOAT_EQ(db->NumericalData(kwdbcol_texts, 2), 1.0f);
+    EXPECT_FLOAT_EQ(db->NumericalData(kwdbcol_freq, 0), 10.0f);
+    EXPECT_FLOAT_EQ(db->NumericalData(kwdbcol_word, 0), 1.0f);
+
+    db->nextWordCloudNum = 0;
+    const TWordFreqAndSourceRec first = db->GetNextCloudDatum();
+    EXPECT_EQ(first.word, QStringLiteral("b"));
+    EXPECT_EQ(first.freq, 10);
+    EXPECT_EQ(first.source, 1);
+    db->GetNextCloudDatum();
+    db->GetNextCloudDatum();
+    EXPECT_TRUE(db->GetNextCloudDatum().word.isEmpty());
+    EXPECT_EQ(db->nextWordCloudNum, 4);
+
+    struct Case {
+        uint8_t kind;
+        bool ascending;
+        QStringList order;
+    };
+    const std::vector<Case> cases = {
+        {kwdb_KW, true, {"A", "b", "c"}},
+        {kwdb_N_Texts, false, {"A", "b", "c"}},
+        {kwdb_overall_freq, false, {"b", "c", "A"}},
+        {kwdb_overall_freq, true, {"A", "c", "b"}},
+    };
+    for (const Case &c : cases) {
+        db->SetSort(c.kind);
+        db->SetSortLevelAscends(0, c.ascending);
+        db->DoASort(-1, 0, db->Count() - 1, false);
+        EXPECT_EQ(Words(), c.order) << int(c.kind);
+    }
+    db->EnsureAlphabeticalAscendingSort();
+    db->DoASort(-1, 0, db->Count() - 1, false);
+    EXPECT_EQ(db->Find_Word(TStoredWord::Wide(QStringLiteral("c"))), 2);
+    EXPECT_EQ(CompareKWDBWords("abc", "ABC"), 0);
+    EXPECT_NE(CompareKWDBWords(QStringLiteral("\u00E9"), QStringLiteral("\u00C9")), 0);
+}
+
+TEST_F(KWDBTest, EveryCutOfAStoredDatabaseFailsAndLeavesItEmpty)
+{
+    db->BaseWords << "A" << "B" << "A B";
+    AddTextRows(*stats, 2);
+    AddRow(*db, {0, {1, 2}, {1, 4}});
+    AddRow(*db, {1, {2}, {2}});
+    AddRow(*db, {2, {2}, {1}});
+    AddAssociate(*db, 0, 1, 1, 0.5f, {2});
+    AddAssociate(*db, 1, 0, 1, 0.5f, {2});
+    db->ComputeRelatedClusters();
+    bool ok = false;
+    const QByteArray saved = Bytes([&](QIODevice &d) { return db->SaveToStream(d); }, &ok);
+    ASSERT_TRUE(ok);
+    auto backStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, 0);
+    TKWDBList back(nullptr, backStats.get());
+    // Every byte of the head and the first row, then every fifth.
+    for (qsizetype cut = 0; cut < saved.size(); cut += cut < 400 ? 1 : 5) {
+        ASSERT_FALSE(ReadBack(saved.left(cut), [&](QIODevice &d) { return back.ReadFromStream(d); })) << cut;
+        ASSERT_EQ(back.Count(), 0) << cut;
+        ASSERT_TRUE(back.BaseWords.isEmpty()) << cut;
+    }
+    ASSERT_TRUE(ReadBack(saved, [&](QIODevice &d) { return back.ReadFromStream(d); }));
+    EXPECT_EQ(back.Count(), 3);
+}
