@@ -72,7 +72,7 @@ constexpr TStandardHeading kKeyWordList[] = {kN, text(hKeyWord), count(hFreq), r
                                              count(hTexts), count(hRCFreq), real(hPercent), real(hKeyness),
                                              real(hP, 6), text(hLemmas), text(hSet, 60)};
 constexpr TStandardHeading kKeyWordsDatabase[] = {kN, text(hKeyWord), count(hTexts), real(hPercent),
-                                                  count(hAssociates), count(hAsKeyWord), count(hFreq),
+                                                  count(hFreq), count(hAssociates), text(hAssociate, 250),
                                                   text(hSet, 60)};
 // The consistency lists' columns: the relations list shows each pair of
 // texts with their totals, the word types they share and their relation;
@@ -88,8 +88,8 @@ constexpr TStandardHeading kConcordance[] = {kN, text(hConcordance, 400), text(h
                                              count(hWordPos), count(hSent), real(hSentPos), count(hPara),
                                              real(hParaPos), count(hHead), real(hHeadPos), count(hSect),
                                              real(hSectPos), text(hFile, 200), text(hDate, 80), real(hPercent)};
-constexpr TStandardHeading kKeyWordsPlot[] = {kN, text(hKeyWord), count(hTexts), count(hHits),
-                                              real(hPer1000), real(hDispersion, 3), text(hPlot, 300)};
+constexpr TStandardHeading kKeyWordsPlot[] = {kN, text(hKeyWord), real(hDispersion, 3), real(hKeyness, 3),
+                                              count(hLinks), count(hHits), text(hPlot, 300)};
 constexpr TStandardHeading kConcordancePlot[] = {kN, text(hFile, 200), count(hWords), count(hHits),
                                                  real(hPer1000), real(hDispersion, 3), text(hPlot, 300)};
 constexpr TStandardHeading kClusters[] = {kN, text(hCluster, 250), count(hFreq), count(hLength),
@@ -99,7 +99,7 @@ constexpr TStandardHeading kPatterns[] = {kN, text(hL5), text(hL4), text(hL3), t
 constexpr TStandardHeading kAssociates[] = {kN, text(hKeyWord), text(hAssociate), count(hTexts),
                                             count(hFreq), real(hStrength, 3)};
 constexpr TStandardHeading kFilenames[] = {kN, text(hFile, 400)};
-constexpr TStandardHeading kLinks[] = {kN, text(hWord), text(hLink), count(hLinks), count(hTexts)};
+constexpr TStandardHeading kLinks[] = {kN, text(hKeyWord), count(hLinks), count(hHits), text(hWords, 250)};
 constexpr TStandardHeading kTimeline[] = {kN, text(hDate, 80), count(hHits), count(hTexts), real(hPer1000),
                                           count(hWords), text(hPlot, 300)};
 constexpr TStandardHeading kAligner[] = {kN, text(hText1, 400), text(hText2, 400)};

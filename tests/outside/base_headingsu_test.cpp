@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(BaseHeadings, EveryTableRowHasATextAndTheCountsAgree)
 {
@@ -30,6 +31,30 @@ TEST(BaseHeadings, EveryTableRowHasATextAndTheCountsAgree)
     EXPECT_EQ(OfficialStandardNOfHeaders(99), 0);
     EXPECT_EQ(WideHStringFromN(0), QString());
     EXPECT_EQ(WideHStringFromN(MVBH_STATISTICS_LIST[77].HeadingStringNumber), QStringLiteral("50-letter words"));
+}
+
+// A cell takes text or number from its column's heading, so a table must
+// say "numeric" exactly where its list's cells hold numbers.
+TEST(BaseHeadings, KeyWordTablesFitTheirListsColumns)
+{
+    struct Case {
+        const char *name;
+        TStandardHeadingTable table;
+        std::vector<bool> numeric;
+    };
+    const Case cases[] = {
+        // N, key word, texts, %, frequency, associates, associates' words, set
+        {"database", MVBH_KEYWORDS_DATABASE, {true, false, true, true, true, true, false, false}},
+        // N, key word, dispersion, keyness, links, hits, plot
+        {"plot", MVBH_KEYWORDS_PLOT_LIST, {true, false, true, true, true, true, false}},
+        // N, key word, number of links, hits, linked words
+        {"links", MVBH_LINK_LIST, {true, false, true, true, false}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(c.table.size(), c.numeric.size()) << c.name;
+        for (size_t i = 0; i < c.numeric.size(); ++i)
+            EXPECT_EQ(c.table[i].IsNumeric, c.numeric[i]) << c.name << " column " << i;
+    }
 }
 
 TEST(BaseHeadings, PredefinedSetColumnsPointAtSetColumns)
