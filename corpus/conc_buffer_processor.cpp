@@ -1,6 +1,7 @@
 #include "corpus/conc_buffer_processor.h"
 
 #include "core/chosenfilesbase_private.h"
+#include "core/mvelin_minimal_progress.h"
 #include "outside/bare_assemb3.h"
 #include "outside/base_headingsu.h"
 #include "outside/char_kinds_buffer.h"
@@ -30,6 +31,8 @@ QString WideLine(const TStoredWord &w, uint32_t codePage)
 }
 
 }  // namespace
+
+bool ConcordNoteNextLine = false;
 
 void SetConcordanceSamplingSeed(std::optional<uint32_t> seed) { SamplingSeed = seed; }
 
@@ -647,6 +650,14 @@ bool TConcordBufferProcessor::AddTheLine(TSearchAndDoEngine *engine, const TSear
         const int8_t column = PredefinedSetColumnNumber[size_t(lines.ListType())];
         if (column >= 0 && index >= 0)
             lines.SetACategoryString(index, column, word ? word->typed_in_widestr : QString());
+    }
+    if (ConcordNoteNextLine) {
+        const QString text = WideLine(d.conc_line, uint32_t(lines.CodepageFromLCID()));
+        const int32_t from = std::max(0, int32_t(d.midpoint) - 20);
+        ProgressReporter->ProgressShortMessage(QString::number(lines.Count()) + QStringLiteral(" .... ") +
+                                               text.mid(from, 50) + QStringLiteral(" ...."));
+        ConcordNoteNextLine = false;
+        fConcordShowIndividualProgress();
     }
     return true;
 }

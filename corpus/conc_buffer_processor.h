@@ -42,6 +42,11 @@ constexpr const char *HandleConcordanceLineExport = "HandleConcordanceLine";
 // The user-filter switch of the settings store for concordances.
 constexpr int32_t ConcordanceUserFilterKind = 1;
 
+// Set (by a window's timer, say) to have the next line that is added shown
+// as progress: the processor shows its number and text, calls the creator's
+// individual-progress event and clears the flag.
+extern bool ConcordNoteNextLine;
+
 // The seed of the sampling generator for the processors created from now on;
 // without one each is seeded from the clock.
 void SetConcordanceSamplingSeed(std::optional<uint32_t> seed);
