@@ -154,6 +154,7 @@ bool TConcordBufferProcessor::SetupTheBuffer()
     fBlankIgnoredTags = brackets.opening[0] != 0 && brackets.closing[0] != 0;
     Marking_IgnoreTags = fBlankIgnoredTags;
     fSkipPunctuation = fConcSettings.skip_punctuation != 0;
+    fTagsWanted = GetTagsWanted();
     Removing_IgnoreTags = false;
     Retaining_TagFileTags = false;
     Removing_Punctuation = false;
@@ -322,7 +323,7 @@ bool TConcordBufferProcessor::BuildLine(TSearchFound_Rec &hit, TConcordEntryRec 
     cut.exact_hit_len = std::max(hit.exact_hit_len, hit.hit_characters);
     cut.line_characters = fCharactersToSaveonDisk;
     cut.blank_ignored_tags = fBlankIgnoredTags;
-    if (GetTagsWanted() && fTagHandler && cut.characters > 0) {
+    if (fTagsWanted && fTagHandler && cut.characters > 0) {
         // Tag-file tags of the stretch get their kinds for the line.
         const int32_t from = std::max(0, cut.hit - cut.line_characters);
         const int32_t to = std::min(cut.characters, cut.hit + cut.line_characters);

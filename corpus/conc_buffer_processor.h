@@ -155,6 +155,7 @@ private:
     bool fSkipPunctuation = false;
     bool fusing_Unicode = false;
     bool fBlankIgnoredTags = false;
+    bool fTagsWanted = false;
     TTagContextWordItems *fTagContextWordItems = nullptr;
     TContextWordItems *fContextWordItems = nullptr;
     TExclusionWordItems *fExclusionWordItems = nullptr;
