@@ -116,6 +116,31 @@ TEST_F(ConcProcessor, EachHitBecomesALineWithItsPlaceInTheText)
     EXPECT_EQ(run.wordsInText, 9);
 }
 
+TEST_F(ConcProcessor, LinesLearnTheLengthsOfTheirSentencesAndParagraphs)
+{
+    const QString path = dir.write("s.txt", "One cat here. Two more words cat x y.\r\nA new cat paragraph here.");
+    TRun run(Settings());
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 3);
+    struct Want {
+        int sentence;
+        int inSentence;
+        int sentenceLength;
+        int paragraph;
+        int paragraphLength;
+    };
+    const Want want[] = {{1, 1, 3, 1, 9}, {2, 3, 6, 1, 9}, {3, 2, 5, 2, 5}};
+    for (int i = 0; i < 3; ++i) {
+        const TSearchStatsRec &x = run.Line(i).extras;
+        EXPECT_EQ(x.unit_numbers[0], want[i].sentence) << i;
+        EXPECT_EQ(x.positions_in_units[0], want[i].inSentence) << i;
+        EXPECT_EQ(x.unit_lengths[0], want[i].sentenceLength) << i;
+        EXPECT_EQ(x.unit_numbers[1], want[i].paragraph) << i;
+        EXPECT_EQ(x.unit_lengths[1], want[i].paragraphLength) << i;
+    }
+}
+
 TEST_F(ConcProcessor, BytePositionIsWhereTheHitsBytesStartInEveryEncoding)
 {
     const QString text = QStringLiteral("Caf\u00e9 na\u00efve \u00e0 cat. D\u00e9j\u00e0 vu, cat!");
@@ -216,6 +241,26 @@ TEST_F(ConcProcessor, RereadFromAPlaceOutsideOrInsideACharacter)
         } else {
             EXPECT_EQ(after, before) << c.shift;
         }
+        SetConcordanceRereader(nullptr);
+    }
+}
+
+TEST_F(ConcProcessor, RereadFromInsideAUtf8Sequence)
+{
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + QStringLiteral("un \u00e9t\u00e9 \u00e9cole ici").toUtf8();
+    const QString path = dir.write("u.txt", bytes);
+    for (int shift : {0, 1}) {
+        TRun run(Settings());
+        run.words->AddASearchWord(QStringLiteral("\u00e9cole"));
+        ASSERT_TRUE(run.Over(path));
+        ASSERT_EQ(run.Count(), 1);
+        TConcordanceList &lines = run.doc->ConcordanceList();
+        EXPECT_EQ(run.Line(0).byte_position, uint32_t(bytes.indexOf("\xC3\xA9" "cole")));
+        lines.Line(0)->fData.byte_position += uint32_t(shift);
+        SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
+        const TConcordEntryRec d = lines.ConcordData(0, true);
+        EXPECT_EQ(lines.Line(0)->LineText().mid(d.midpoint, 5), QStringLiteral("\u00e9cole")) << shift;
+        EXPECT_EQ(d.conc_line.Length(), 2040) << shift;
         SetConcordanceRereader(nullptr);
     }
 }
@@ -390,6 +435,11 @@ QString FilterLibraryPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/") + QStringLiteral(CONC_USER_FILTER_LIBRARY);
 }
 
+QString LibraryWithoutFilterPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/") + QStringLiteral(CONC_NO_FILTER_LIBRARY);
+}
+
 TEST_F(ConcProcessor, UserLibraryFiltersLinesAndGetsItsArgumentsInOrder)
 {
     QLibrary library(FilterLibraryPath());
@@ -444,6 +494,7 @@ TEST_F(ConcProcessor, UserLibraryMissingOrWithoutTheExportOrSwitchedOffIsNotUsed
         {true, dir.file("missing.so")},
         {true, notALibrary},
         {true, QString()},
+        {true, LibraryWithoutFilterPath()},
         {false, FilterLibraryPath()},
     };
     for (const Case &c : cases) {
