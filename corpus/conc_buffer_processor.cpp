@@ -6,6 +6,7 @@
 #include "outside/base_headingsu.h"
 #include "outside/char_kinds_buffer.h"
 #include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/mykpsmall.h"
 #include "outside/my_string_functions.h"
@@ -23,6 +24,8 @@
 namespace {
 
 std::optional<uint32_t> SamplingSeed;
+// With more search words than this, each one searched is shown as progress.
+constexpr int MoreWordsShowProgress = 10;
 
 // A UTF-16 text of the line for messages and the user filter.
 QString WideLine(const TStoredWord &w, uint32_t codePage)
@@ -154,9 +157,11 @@ bool TConcordBufferProcessor::SetupTheBuffer()
     fBlankIgnoredTags = brackets.opening[0] != 0 && brackets.closing[0] != 0;
     Marking_IgnoreTags = fBlankIgnoredTags;
     fSkipPunctuation = fConcSettings.skip_punctuation != 0;
+    // Tag-file tags are found while the text is prepared, before the other
+    // tags' brackets are marked (which would hide them from a later look).
     fTagsWanted = GetTagsWanted();
     Removing_IgnoreTags = false;
-    Retaining_TagFileTags = false;
+    Retaining_TagFileTags = fTagsWanted;
     Removing_Punctuation = false;
     fWordsBeforeBuffer = 0;
     fWordsInBuffer = 0;
@@ -225,7 +230,9 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
     (void)chunksToDo;
     if (panic_mode >= 2) {
         if (keeping_log)
-            AddToLogFile(QStringLiteral("**** panic mode = ") + QString::number(panic_mode), false);
+            AddToLogFile(QStringLiteral("**** ") + QString(_MVPanicMode) + QStringLiteral(" = ") +
+                             QString::number(panic_mode),
+                         false);
         return false;
     }
     if (fKnownConcordEntryPtr)
@@ -260,6 +267,9 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
         MyYieldProcess();
         if (lines.sws_found_counter[i] >= wanted)
             continue;
+        if (words > MoreWordsShowProgress)
+            ProgressReporter->ProgressShortMessageOutOf(fSearchWordItems->GetSearchWordRec(i).typed_in_widestr, i,
+                                                        words);
         const int32_t wordStartCount = lines.Count();
         last_hit_word_num = -1000;
         engine.ClearChunkTextStats();
@@ -323,13 +333,6 @@ bool TConcordBufferProcessor::BuildLine(TSearchFound_Rec &hit, TConcordEntryRec 
     cut.exact_hit_len = std::max(hit.exact_hit_len, hit.hit_characters);
     cut.line_characters = fCharactersToSaveonDisk;
     cut.blank_ignored_tags = fBlankIgnoredTags;
-    if (fTagsWanted && fTagHandler && cut.characters > 0) {
-        // Tag-file tags of the stretch get their kinds for the line.
-        const int32_t from = std::max(0, cut.hit - cut.line_characters);
-        const int32_t to = std::min(cut.characters, cut.hit + cut.line_characters);
-        fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, false, StartOfText(), WChar_Kinds_Start(),
-                                                 ftag_clearing_max, from, to);
-    }
     if (!CutConcordanceLine(cut, line))
         return false;
     if (!line.wide && Lines().OperatingInUnicode()) {
@@ -392,10 +395,10 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
         if (fCanUserFilter && !PassesUserFilter(d))
             return false;
         return AddTheLine(engine, hit, d, line, positions);
-    } catch (const Exception &) {
-        throw;
     } catch (const std::exception &e) {
-        throw Exception(QStringLiteral("problem copying a concordance line: ") + QString::fromUtf8(e.what()));
+        if (keeping_log)
+            AddToLogFile(QString(_MVSearchCopyProblem) + QStringLiteral(" ") + QString::fromUtf8(e.what()), false);
+        throw Exception(QString(_MVSearchCopyProblem));
     }
 }
 

@@ -54,7 +54,7 @@ struct TRun {
         doc->Filenames().Add(TConcordFilenameEntry::Create(&doc->Filenames(), d));
         TSearchAndDoEngine engine(lines.OperatingInUnicode(), true, words->TheLCID());
         TConcordBufferProcessor p(doc.get(), true, {}, words.get(), context.get(), exclusion.get(), nullptr, &engine,
-                                  10, false, d, nullptr);
+                                  10, false, d, tags);
         filterBound = p.UserFilterBound();
         const bool ok = p.SetupTheBuffer() && p.ReadAndProcess(1);
         wordsInText = p.WordsInText();
@@ -71,6 +71,7 @@ struct TRun {
     std::unique_ptr<TExclusionWordItems> exclusion;
     bool filterBound = false;
     int32_t wordsInText = 0;
+    TTextTagHandler *tags = nullptr;
 };
 
 class ConcProcessor : public ::testing::Test {
@@ -114,6 +115,36 @@ TEST_F(ConcProcessor, EachHitBecomesALineWithItsPlaceInTheText)
     EXPECT_EQ(run.Line(0).fixed_sort_positions[6].start_position, 4);  // "sat"
     EXPECT_EQ(run.doc->ConcordanceList().sws_found_counter[0], 2);
     EXPECT_EQ(run.wordsInText, 9);
+}
+
+TEST_F(ConcProcessor, TagFileTagsInTheLineAreKeptWithTheirColoursAndGiveTheTagContext)
+{
+    SetTokvaultValue(-1, QStringLiteral("TagsWanted"), true);
+    TTextTagHandler handler(1033, 1252);
+    handler.AddTagFromText(QStringLiteral("<b>"));
+    handler.PrepareKeepTags();
+    ASSERT_EQ(handler.ArrayOfTagfileTags.size(), 1u);
+    handler.ArrayOfTagfileTags[0].FromSwapFile.foreground_colour = 0x0000FF;
+    handler.ArrayOfTagfileTags[0].FromSwapFile.background_colour = 0xFFFFFF;
+    const QString path = dir.write("t.txt", "one <b> two <i> cat sat");
+    TRun run(Settings());
+    run.tags = &handler;
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 1);
+    const TConcordEntryRec &d = run.Line(0);
+    const QString line = run.Text(0);
+    EXPECT_TRUE(line.contains(QStringLiteral("one <b> two"))) << line.toStdString();
+    // The ignored tag outside the hit is gone from the line.
+    EXPECT_FALSE(line.contains(QStringLiteral("<i>"))) << line.toStdString();
+    ASSERT_GE(d.tag_positions_in_line->Count(), 1);
+    const TTagPositionRec b = d.tag_positions_in_line->GetTagPosition(0);
+    EXPECT_EQ(line.mid(b.tag_position, b.used_length), QStringLiteral("<b>"));
+    EXPECT_EQ(b.tag_number, 1);
+    EXPECT_EQ(b.tag_colours[0], 0x0000FF);
+    EXPECT_TRUE(run.doc->ConcordanceList().fHasTagFileData);
+    EXPECT_EQ(d.tag_context.ToWideString(1252), QStringLiteral("<b>"));
+    EXPECT_EQ(d.tag_context_distance_from_SW, d.midpoint - b.tag_position);
 }
 
 TEST_F(ConcProcessor, LinesLearnTheLengthsOfTheirSentencesAndParagraphs)
