@@ -94,8 +94,9 @@ TConcordBufferProcessor::TConcordBufferProcessor(
                                                                   : fConcSettings.CharactersToSaveOnDisk);
     fOnUnicodeChange = [this](bool flag) { UnicodeChange(flag); };
     fCollocSpan = CollocSpan(Doc().CollocateHorizons(), true);
-    fContextSpan = CollocSpan(fConcSettings.context_horizons,
-                              fConcSettings.context_words_in_use != 0 || fConcSettings.exclusion_words_in_use != 0);
+    // A search word's own context word is sought within the same horizons
+    // as the shared ones, whether those are in use or not.
+    fContextSpan = CollocSpan(fConcSettings.context_horizons, true);
     const uint32_t lcid = Doc().TextSettings.lang_details.LCID;
     const bool unicode = lines.OperatingInUnicode();
     if (fConcSettings.context_words_in_use)

@@ -340,9 +340,18 @@ TEST_F(ConcProcessor, ContextAndExclusionWordsInTheWindowDecide)
         bool requireAll;
         QStringList exclusion;
         int lines;
+        uint8_t stopAt = 0;  // the window ends at a break of this level
+        int contextSpan = 51;  // where the first context word found stands
     };
     const Case cases[] = {
         {"the cat sat on the mat", {"sat", "mat"}, true, {}, 1},
+        // Stopping at punctuation (1) or above: the window ends at the break.
+        {"the cat sat. On the mat", {"mat"}, false, {}, 1, 0, 54},
+        {"the cat sat. On the mat", {"mat"}, false, {}, 0, 1},
+        {"the cat sat on the mat", {"mat"}, false, {}, 1, 1, 54},
+        {"the cat sat, on the mat", {"mat"}, false, {}, 1, 2, 54},
+        {"The mat. The cat sat", {"mat"}, false, {}, 0, 1},
+        {"The mat the cat sat", {"mat"}, false, {}, 1, 1, 48},
         {"the cat sat on a rug", {"sat", "mat"}, true, {}, 0},
         {"the cat sat on a rug", {"sat", "mat"}, false, {}, 1},
         {"the cat lay on a rug", {"sat", "mat"}, false, {}, 0},
@@ -356,6 +365,7 @@ TEST_F(ConcProcessor, ContextAndExclusionWordsInTheWindowDecide)
         TConcSettingsRec32 s = Settings();
         s.context_words_in_use = c.context.isEmpty() ? 0 : 1;
         s.exclusion_words_in_use = c.exclusion.isEmpty() ? 0 : 1;
+        s.context_stop_at = c.stopAt;
         const QString path = dir.write("c.txt", c.text);
         TRun run(s);
         run.words->AddASearchWord(QStringLiteral("cat"));
@@ -367,12 +377,27 @@ TEST_F(ConcProcessor, ContextAndExclusionWordsInTheWindowDecide)
         ASSERT_TRUE(run.Over(path)) << c.text;
         EXPECT_EQ(run.Count(), c.lines) << c.text << " " << c.context.join(',').toStdString();
         if (run.Count() == 1 && !c.context.isEmpty()) {
-            // The context word's span position: "sat" is the first word right.
             ASSERT_GE(run.Line(0).other_context_words->Count(), 1) << c.text;
-            EXPECT_EQ(run.Line(0).other_context_words->GetSortInfo(0).start_position, 51) << c.text;
+            EXPECT_EQ(run.Line(0).other_context_words->GetSortInfo(0).start_position, c.contextSpan) << c.text;
             EXPECT_EQ(run.Line(0).other_context_words->GetSortInfo(0).word_length, 3) << c.text;
         }
     }
+}
+
+TEST_F(ConcProcessor, ASearchWordsOwnContextWordIsSoughtRoundItsHitsOnly)
+{
+    TConcSettingsRec32 s = Settings();
+    s.context_words_in_use = 0;
+    const QString path = dir.write("c.txt", "a cat on a mat. a dog on a rug. a cat on a rug. a dog on a mat.");
+    TRun run(s);
+    run.words->AddASearchWord(QStringLiteral("cat context:=mat"));
+    run.words->AddASearchWord(QStringLiteral("dog"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 3);
+    EXPECT_EQ(run.Line(0).sw_number, 0);
+    EXPECT_EQ(run.Line(0).word_num, 2);
+    EXPECT_EQ(run.Line(1).sw_number, 1);
+    EXPECT_EQ(run.Line(2).sw_number, 1);
 }
 
 TEST_F(ConcProcessor, SamplingKeepsAboutOneHitInItsRange)
