@@ -90,8 +90,11 @@ TConcordBufferProcessor::TConcordBufferProcessor(
     fRandom.seed(SamplingSeed ? *SamplingSeed : uint32_t(QDateTime::currentMSecsSinceEpoch()));
     fRandomRange = GetRandomRange();
     BindUserFilter();
-    SetCharactersToSaveOnDisk(Doc().CharactersToSaveOnDisk() > 0 ? Doc().CharactersToSaveOnDisk()
-                                                                  : fConcSettings.CharactersToSaveOnDisk);
+    // Settings that keep no characters would make every line empty.
+    int32_t characters = Doc().CharactersToSaveOnDisk();
+    if (characters < 1)
+        characters = fConcSettings.CharactersToSaveOnDisk;
+    SetCharactersToSaveOnDisk(characters > 0 ? characters : DefaultCharactersToSaveOnDisk);
     fOnUnicodeChange = [this](bool flag) { UnicodeChange(flag); };
     fCollocSpan = CollocSpan(Doc().CollocateHorizons(), true);
     // A search word's own context word is sought within the same horizons
@@ -651,7 +654,7 @@ bool TConcordBufferProcessor::AddTheLine(TSearchAndDoEngine *engine, const TSear
     d.tag_positions_in_line->extrainfo.centre_sw_position = d.midpoint + positions[SearchWordSpan].start_position;
     auto entry = CreateEntry<TConcordanceEntry>(&lines, lines.OperatingInUnicode(), d);
     const int32_t index = lines.Add(entry);
-    if (fSearchWordItems && fSearchWordItems->Count() >= 2) {
+    if (fSearchWordItems && fSearchWordItems->Count() >= 2 && lines.ListType() <= MaxListType) {
         const int8_t column = PredefinedSetColumnNumber[size_t(lines.ListType())];
         if (column >= 0 && index >= 0)
             lines.SetACategoryString(index, column, word ? word->typed_in_widestr : QString());

@@ -41,6 +41,8 @@ using THandleConcordanceLine = int32_t (*)(const void *, int32_t, int32_t, uint3
 constexpr const char *HandleConcordanceLineExport = "HandleConcordanceLine";
 // The user-filter switch of the settings store for concordances.
 constexpr int32_t ConcordanceUserFilterKind = 1;
+// Characters of context per line when the settings keep none.
+constexpr int32_t DefaultCharactersToSaveOnDisk = 200;
 
 // Set (by a window's timer, say) to have the next line that is added shown
 // as progress: the processor shows its number and text, calls the creator's

@@ -474,6 +474,19 @@ TEST_F(ConcProcessor, HitsAtTheTextsEdgesReadNothingOutside)
     }
 }
 
+TEST_F(ConcProcessor, SettingsThatKeepNoCharactersStillGiveLines)
+{
+    const QString path = dir.write("t.txt", "a cat");
+    TConcSettingsRec32 s = Settings();
+    s.CharactersToSaveOnDisk = 0;
+    TRun run(s);
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 1);
+    EXPECT_EQ(run.Line(0).conc_line_chars, DefaultCharactersToSaveOnDisk);
+    EXPECT_EQ(run.Hit(0, 3), QStringLiteral("cat"));
+}
+
 TEST_F(ConcProcessor, StopAtOnceSearchesNothing)
 {
     const QString path = dir.write("t.txt", "cat cat cat");
