@@ -51,6 +51,7 @@ struct TRun {
         QFileInfo fi(path);
         d.folder = fi.absolutePath();
         d.base.file_name = fi.fileName();
+        d.base.jump_list = jumps;
         doc->Filenames().Add(TConcordFilenameEntry::Create(&doc->Filenames(), d));
         TSearchAndDoEngine engine(lines.OperatingInUnicode(), true, words->TheLCID());
         TConcordBufferProcessor p(doc.get(), true, {}, words.get(), context.get(), exclusion.get(), nullptr, &engine,
@@ -72,6 +73,7 @@ struct TRun {
     bool filterBound = false;
     int32_t wordsInText = 0;
     TTextTagHandler *tags = nullptr;
+    TMVLongintList *jumps = nullptr;
 };
 
 class ConcProcessor : public ::testing::Test {
@@ -485,6 +487,27 @@ TEST_F(ConcProcessor, SettingsThatKeepNoCharactersStillGiveLines)
     ASSERT_EQ(run.Count(), 1);
     EXPECT_EQ(run.Line(0).conc_line_chars, DefaultCharactersToSaveOnDisk);
     EXPECT_EQ(run.Hit(0, 3), QStringLiteral("cat"));
+}
+
+TEST_F(ConcProcessor, ATextSearchedByJumpPositionsGivesOneLinePerPosition)
+{
+    //                                   0       8       16        26
+    const QString path = dir.write("j.txt", "cat one cat two cat three cat");
+    TMVLongintList jumps;
+    jumps.Add(5);
+    jumps.Add(17);
+    TRun run(Settings());
+    run.jumps = &jumps;
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 2);
+    EXPECT_EQ(run.Line(0).byte_position, 8u);
+    EXPECT_EQ(run.Line(1).byte_position, 26u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(run.Line(i).word_num, 0) << i;
+        EXPECT_EQ(run.Line(i).extras.words, 0) << i;
+    }
+    EXPECT_TRUE(jumps.IsEmpty());
 }
 
 TEST_F(ConcProcessor, StopAtOnceSearchesNothing)
