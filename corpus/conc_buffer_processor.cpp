@@ -1,0 +1,781 @@
+#include "corpus/conc_buffer_processor.h"
+
+#include "core/chosenfilesbase_private.h"
+#include "core/mvelin_minimal_progress.h"
+#include "outside/bare_assemb3.h"
+#include "outside/base_headingsu.h"
+#include "outside/char_kinds_buffer.h"
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/logging_utilities.h"
+#include "outside/mykpsmall.h"
+#include "outside/my_string_functions.h"
+#include "outside/my_types_mini.h"
+#include "outside/rtl_exceptions.h"
+#include "outside/tokvault.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::optional<uint32_t> SamplingSeed;
+// With more search words than this, each one searched is shown as progress.
+constexpr int MoreWordsShowProgress = 10;
+
+// A UTF-16 text of the line for messages and the user filter.
+QString WideLine(const TStoredWord &w, uint32_t codePage)
+{
+    return w.IsUnicode() ? w.WideText() : w.ToWideString(codePage);
+}
+
+}  // namespace
+
+bool ConcordNoteNextLine = false;
+
+void SetConcordanceSamplingSeed(std::optional<uint32_t> seed) { SamplingSeed = seed; }
+
+textsett_rec32 &TConcordBufferDocumentLink::TLink::TextSettings()
+{
+    return doc_ ? doc_->TextSettings : fallback_;
+}
+
+int32_t TConcordBufferDocumentLink::TLink::CurrentTool() const { return int32_t(current_tool_var); }
+
+// ---------------------------------------------------------------------------
+// Creating and freeing
+
+TConcordBufferProcessor::TConcordBufferProcessor(
+    T_WholeConcordHolder *document, bool aIsFirstFile, TConcordShowIndividualProgress aConcordShowIndividualProgress,
+    TSearchWordItems *searchWordItems, TContextWordItems *contextWordItems, TExclusionWordItems *exclusionWordItems,
+    TTagContextWordItems *tagContextWordItems, TSearchAndDoEngine *searchAndDoEngine, int32_t listType,
+    bool aRequiringPrecomposedCharacters, const TChosenFileDetailsFullRec &chosenText, TTextTagHandler *tagHandler)
+    : TConcordBufferDocumentLink(document),
+      TBufferProcessor(&fLink, aIsFirstFile, GetMaySaveMVBufferFile(), aRequiringPrecomposedCharacters, listType,
+                       chosenText, tagHandler, {},
+                       [document](const TFileHandledRec &handled, bool first) {
+                           if (document)
+                               document->UpdateAllFileHandledInfo(handled, first);
+                       }),
+      fDocument(document),
+      fConcordShowIndividualProgress(std::move(aConcordShowIndividualProgress)),
+      fTagContextWordItems(tagContextWordItems),
+      fContextWordItems(contextWordItems),
+      fExclusionWordItems(exclusionWordItems),
+      fSearchWordItems(searchWordItems),
+      fSearchAndDoEngine(searchAndDoEngine),
+      fThis_text_file(chosenText)
+{
+    GetConcSaveRec(fConcSettings);
+    last_hit_word_num = -1000;
+    allowed_last_word_gap = fConcSettings.avoid_hits_within;
+    Checking_avoid_hits_within_X_chars = allowed_last_word_gap >= 0;
+    if (!fConcordShowIndividualProgress)
+        fConcordShowIndividualProgress = [] {};
+
+    TConcordanceList &lines = Lines();
+    lines.unit_length_pending.fill(false);
+    lines.first_uncompleted_line.fill(lines.Count());
+    fPreviousUnitEndHandlers = UnitEndHandlers;
+    for (int u = 0; u < 4; ++u)
+        UnitEndHandlers[size_t(u)] = [&lines, u](int32_t number, int32_t length) {
+            lines.CompleteUnitLengths(u + 1, number, length);
+        };
+
+    fRandomising = GetRandomising();
+    fRandom.seed(SamplingSeed ? *SamplingSeed : uint32_t(QDateTime::currentMSecsSinceEpoch()));
+    fRandomRange = GetRandomRange();
+    BindUserFilter();
+    // Settings that keep no characters would make every line empty.
+    int32_t characters = Doc().CharactersToSaveOnDisk();
+    if (characters < 1)
+        characters = fConcSettings.CharactersToSaveOnDisk;
+    SetCharactersToSaveOnDisk(characters > 0 ? characters : DefaultCharactersToSaveOnDisk);
+    fOnUnicodeChange = [this](bool flag) { UnicodeChange(flag); };
+    fCollocSpan = CollocSpan(Doc().CollocateHorizons(), true);
+    // A search word's own context word is sought within the same horizons
+    // as the shared ones, whether those are in use or not.
+    fContextSpan = CollocSpan(fConcSettings.context_horizons, true);
+    const uint32_t lcid = Doc().TextSettings.lang_details.LCID;
+    const bool unicode = lines.OperatingInUnicode();
+    if (fConcSettings.context_words_in_use)
+        fContextEngine = std::make_unique<TAdditionalSearchAndDoEngine>(unicode, true, lcid);
+    if (fConcSettings.exclusion_words_in_use)
+        fExclusionEngine = std::make_unique<TAdditionalSearchAndDoEngine>(unicode, true, lcid);
+    fusing_Unicode = unicode;
+    if (fSearchAndDoEngine)
+        UnicodeChange(fSearchAndDoEngine->BufferInUnicode());
+}
+
+TConcordBufferProcessor::~TConcordBufferProcessor()
+{
+    UnitEndHandlers = fPreviousUnitEndHandlers;
+    // The user's library stays loaded: another processor of the run, or the
+    // caller, may still hold it, and unloading code that others use is unsafe.
+    fUserFilter = nullptr;
+}
+
+void TConcordBufferProcessor::SetCharactersToSaveOnDisk(int32_t value) { fCharactersToSaveonDisk = std::max(value, 0); }
+
+void TConcordBufferProcessor::BindUserFilter()
+{
+    fCanUserFilter = false;
+    fUserFilter = nullptr;
+    if (!GetUseUserFilter(ConcordanceUserFilterKind))
+        return;
+    const QString name = GetUserDLLFileName();
+    if (name.isEmpty() || !QFileInfo(name).isFile()) {
+        if (keeping_log)
+            AddToLogFile(QStringLiteral("user filter library not found: ") + name, false);
+        return;
+    }
+    fUserLibrary.setFileName(name);
+    if (fUserLibrary.load())
+        fUserFilter = reinterpret_cast<THandleConcordanceLine>(fUserLibrary.resolve(HandleConcordanceLineExport));
+    if (!fUserFilter) {
+        if (keeping_log)
+            AddToLogFile(QStringLiteral("user filter not bound: ") + fUserLibrary.errorString(), false);
+        if (fUserLibrary.isLoaded())
+            fUserLibrary.unload();
+        return;
+    }
+    fCanUserFilter = true;
+}
+
+bool TConcordBufferProcessor::SetupTheBuffer()
+{
+    const bool result = TBufferProcessor::SetupTheBuffer();
+    for (TSearchAndDoEngine *engine : {fSearchAndDoEngine, static_cast<TSearchAndDoEngine *>(fExclusionEngine.get()),
+                                       static_cast<TSearchAndDoEngine *>(fContextEngine.get())})
+        if (engine)
+            engine->ClearChunkTextStats();
+    if (fSearchWordItems)
+        fSearchWordItems->ClearHits();
+    if (fTagHandler)
+        Retaining_Section_Starts = fTagHandler->HasSectionTags || fTagHandler->HasMediaTags;
+    const ignore_tag_type &brackets = fLink.TextSettings().default_tag_brackets;
+    fBlankIgnoredTags = brackets.opening[0] != 0 && brackets.closing[0] != 0;
+    Marking_IgnoreTags = fBlankIgnoredTags;
+    fSkipPunctuation = fConcSettings.skip_punctuation != 0;
+    // Tag-file tags are found while the text is prepared, before the other
+    // tags' brackets are marked (which would hide them from a later look).
+    fTagsWanted = GetTagsWanted();
+    Removing_IgnoreTags = false;
+    Retaining_TagFileTags = fTagsWanted;
+    Removing_Punctuation = false;
+    fWordsBeforeBuffer = 0;
+    fWordsInBuffer = 0;
+    return result;
+}
+
+void TConcordBufferProcessor::UnicodeChange(bool flag)
+{
+    fusing_Unicode = flag;
+    TConcordanceList &lines = Lines();
+    if (lines.OperatingInUnicode() != flag) {
+        if (!lines.OperatingInUnicode())
+            lines.ConvertToUnicode();
+        if (flag)
+            Doc().ChangeAllToUnicode();
+    }
+    for (TSearchAndDoEngine *engine : {static_cast<TSearchAndDoEngine *>(fExclusionEngine.get()), fSearchAndDoEngine,
+                                       static_cast<TSearchAndDoEngine *>(fContextEngine.get()),
+                                       static_cast<TSearchAndDoEngine *>(fOwnContextEngine.get())})
+        if (engine)
+            engine->SetBufferInUnicode(flag);
+}
+
+// ---------------------------------------------------------------------------
+// Where the buffer's characters lie in the file
+
+TBufferSource TConcordBufferProcessor::SourceOfBuffer() const
+{
+    if (!fUnicode)
+        return TBufferSource::SingleByte;
+    if (!FileHandledInfo.converted_to_unicode)
+        return TBufferSource::Utf16;
+    if (FileHandledInfo.utf8_signature)
+        return TBufferSource::Utf8;
+    // Decoded from an unmarked text: UTF-8 when that is nearer to what its
+    // bytes add up to than one byte per character of its code page (the
+    // reader may add a space at the end).
+    const uint32_t from = fReadingPreParsed ? BufferDetails.chunk_from : fChunkFrom;
+    uint32_t to = fReadingPreParsed ? BufferDetails.chunk_ended_at : fChunkEndedAt;
+    if (fKnownConcordEntryPtr)
+        to = fKnownWindowEnd;
+    const QString text = TextAsString();
+    const int64_t bytes = int64_t(to) - int64_t(from);
+    const int64_t asUtf8 = Utf8BytesOf(text, 0, text.size());
+    return std::llabs(asUtf8 - bytes) <= std::llabs(int64_t(text.size()) - bytes) ? TBufferSource::Utf8
+                                                                                  : TBufferSource::SingleByte;
+}
+
+int64_t TConcordBufferProcessor::FirstByteOfBuffer() const
+{
+    const uint32_t from = fReadingPreParsed ? BufferDetails.chunk_from : fChunkFrom;
+    if (from > 0)
+        return from;
+    // The text of a file's first chunk begins after its signature.
+    if (FileHandledInfo.utf8_signature && FileHandledInfo.converted_to_unicode)
+        return 3;
+    return FileSignatureBytes;
+}
+
+// ---------------------------------------------------------------------------
+// One chunk
+
+bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunknum, int32_t chunksToDo)
+{
+    (void)filenum;
+    (void)chunksToDo;
+    if (panic_mode >= 2) {
+        if (keeping_log)
+            AddToLogFile(QStringLiteral("**** ") + QString(_MVPanicMode) + QStringLiteral(" = ") +
+                             QString::number(panic_mode),
+                         false);
+        return false;
+    }
+    if (fKnownConcordEntryPtr)
+        return RebuildKnownLine();
+    if (!fSearchAndDoEngine || !fSearchWordItems)
+        return false;
+    TConcordanceList &lines = Lines();
+    if (fUnicode && !lines.OperatingInUnicode())
+        UnicodeChange(true);
+    fCurrent_filenum = Doc().Filenames().Count();
+    const QString text = fUnicode ? TextAsString() : QString();
+    fBytePositions = THitBytePositions(fUnicode ? &text : nullptr, SourceOfBuffer(), FirstByteOfBuffer());
+    fWordsInBuffer = 0;
+
+    uint16_t *kinds = WChar_Kinds_Start();
+    TSearchAndDoEngine &engine = *fSearchAndDoEngine;
+    engine.SetBufferInUnicode(fUnicode);
+    engine.PrepareForConcordancing(
+        fFullFilename, StartOfText(), kinds, kinds + Count() + 1, int32_t(std::min<int64_t>(FileHandledInfo.size, INT32_MAX)),
+        Count(), int32_t(FirstByteOfBuffer()), fSkipPunctuation,
+        [this](TSearchAndDoEngine *sender, TSearchFound_Rec &hit) { return DoSearchFound(sender, hit); },
+        [this](TSearchAndDoEngine *sender, TSearchStatsRec &stats) { DoWordCount(sender, stats); });
+
+    const int32_t wanted = fConcSettings.entries_wanted_per_sw;
+    const int32_t chunkStartCount = lines.Count();
+    const int words = fSearchWordItems->Count();
+    while (lines.sws_found_counter.size() < words)
+        lines.sws_found_counter.append(0);
+    for (int i = 0; i < words && panic_mode == 0; ++i) {
+        engine.current_search_number = i;
+        fSearchWordItems->SetCurrentSearch(i);
+        MyYieldProcess();
+        if (lines.sws_found_counter[i] >= wanted)
+            continue;
+        if (words > MoreWordsShowProgress)
+            ProgressReporter->ProgressShortMessageOutOf(fSearchWordItems->GetSearchWordRec(i).typed_in_widestr, i,
+                                                        words);
+        const int32_t wordStartCount = lines.Count();
+        last_hit_word_num = -1000;
+        engine.ClearChunkTextStats();
+        engine.SearchAndDo(fSearchWordItems->SearchWordRecPtr(i), i);
+        if (Checking_avoid_hits_within_X_chars && i > 0)
+            SweepNearbyHits(chunkStartCount, wordStartCount, i);
+    }
+    fWordsBeforeBuffer += fWordsInBuffer;
+    Global_OneTextStats.tokens_used = fWordsBeforeBuffer;
+    return true;
+}
+
+void TConcordBufferProcessor::DoWordCount(TSearchAndDoEngine *engine, TSearchStatsRec &stats)
+{
+    (void)engine;
+    fWordsInBuffer = std::max(fWordsInBuffer, stats.words);
+    // Units still open at the end of the scan get the length they have so far.
+    for (int u = 0; u < 4; ++u)
+        Lines().CompleteUnitLengths(u + 1, stats.unit_numbers[size_t(u)], stats.positions_in_units[size_t(u)]);
+}
+
+void TConcordBufferProcessor::SweepNearbyHits(int32_t chunkStartCount, int32_t wordStartCount, int32_t searchWord)
+{
+    TConcordanceList &lines = Lines();
+    bool removed = false;
+    for (int32_t i = lines.Count() - 1; i >= wordStartCount; --i) {
+        const TConcordanceEntry *later = lines.Line(i);
+        if (!later)
+            continue;
+        for (int32_t j = chunkStartCount; j < wordStartCount; ++j) {
+            const TConcordanceEntry *earlier = lines.Line(j);
+            if (!earlier)
+                continue;
+            const int64_t gap = int64_t(later->fData.word_num) - earlier->fData.word_num;
+            if (gap >= 0 && gap <= allowed_last_word_gap) {
+                lines.PutEntry(i, nullptr);
+                // The line no longer counts towards its word's limit.
+                if (searchWord < lines.sws_found_counter.size() && lines.sws_found_counter[searchWord] > 0)
+                    --lines.sws_found_counter[searchWord];
+                removed = true;
+                break;
+            }
+        }
+    }
+    if (removed)
+        lines.Pack();
+}
+
+// ---------------------------------------------------------------------------
+// One hit
+
+bool TConcordBufferProcessor::BuildLine(TSearchFound_Rec &hit, TConcordEntryRec &d, TConcordLineCut &line,
+                                        TSpanPositions &positions)
+{
+    TLineCutRequest cut;
+    cut.text = StartOfText();
+    cut.wide = fUnicode;
+    cut.kinds = WChar_Kinds_Start();
+    cut.characters = Count();
+    cut.hit = hit.hit_pos_in_characters;
+    cut.exact_hit_len = std::max(hit.exact_hit_len, hit.hit_characters);
+    cut.line_characters = fCharactersToSaveonDisk;
+    cut.blank_ignored_tags = fBlankIgnoredTags;
+    if (!CutConcordanceLine(cut, line))
+        return false;
+    if (!line.wide && Lines().OperatingInUnicode()) {
+        // The lines of a Unicode list are UTF-16 whatever the text was.
+        const QString wide = ConvertedToWideString(line.narrowText, uint32_t(Lines().CodepageFromLCID()));
+        if (wide.size() == line.narrowText.size()) {
+            line.wideText = wide;
+            line.narrowText.clear();
+            line.wide = true;
+        }
+    }
+    d.conc_line = line.Line();
+    d.midpoint = int16_t(std::min(line.midpoint, 32767));
+    d.conc_line_chars = fCharactersToSaveonDisk;
+    const int spanLeft = std::min({45, int(fContextSpan.left), int(fCollocSpan.left)});
+    const int spanRight = std::max({55, int(fContextSpan.right), int(fCollocSpan.right)});
+    const new_search_word_format_rec *word = fSearchWordItems ? fSearchWordItems->SearchWordRecPtr(hit.search_number) : nullptr;
+    d.sw_contains_a_tag = word && word->contains_a_tag;
+    positions = ComputeWordPositions(line, spanLeft, spanRight, d.sw_contains_a_tag);
+    StoreWordPositions(positions, spanLeft, spanRight, d);
+    return true;
+}
+
+bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchFound_Rec &hit)
+{
+    TConcordanceList &lines = Lines();
+    const int32_t wanted = fConcSettings.entries_wanted_per_sw;
+    if (lines.LineLimitReached(wanted)) {
+        lines.sw_limit_reached = true;
+        if (engine)
+            engine->FoundEnough();
+        return false;
+    }
+    if (fRandomising && fRandomRange > 1 && fRandom() % uint32_t(fRandomRange) != 0)
+        return false;
+    try {
+        TConcordEntryRec d;
+        d.extras = hit.count_stats;
+        d.ExtraConcordEntryDatNum = TConcordEntryRec::AllExtras;
+        d.byte_position = uint32_t(std::clamp<int64_t>(fBytePositions.ByteOf(hit.hit_pos_in_characters), 0, UINT32_MAX));
+        d.percent_of_file = uint8_t(std::clamp(hit.percent_of_file, 0, 100));
+        d.has_percent = true;
+        d.other_context_words = std::make_shared<TSortInfoRecList>();
+        d.other_left_collocs = std::make_shared<TSortInfoRecList>();
+        d.other_right_collocs = std::make_shared<TSortInfoRecList>();
+        d.tag_positions_in_line = std::make_shared<TTagPositionsList>();
+        d.word_num = fWordsBeforeBuffer + hit.count_stats.words + 1;
+        d.filename_num = fCurrent_filenum;
+        d.hit_characters = hit.hit_characters;
+        TConcordLineCut line;
+        TSpanPositions positions{};
+        if (!BuildLine(hit, d, line, positions))
+            return false;
+        if (!ContextChecksPass(hit, line, positions, d))
+            return false;
+        CollectTagsAndContext(d, line);
+        if (Checking_avoid_hits_within_X_chars && last_hit_word_num >= 0 &&
+            d.word_num - last_hit_word_num <= allowed_last_word_gap)
+            return false;
+        if (fCanUserFilter && !PassesUserFilter(d))
+            return false;
+        return AddTheLine(engine, hit, d, line, positions);
+    } catch (const std::exception &e) {
+        if (keeping_log)
+            AddToLogFile(QString(_MVSearchCopyProblem) + QStringLiteral(" ") + QString::fromUtf8(e.what()), false);
+        throw Exception(QString(_MVSearchCopyProblem));
+    }
+}
+
+TConcordBufferProcessor::TWindow TConcordBufferProcessor::WindowOf(const TConcordLineCut &line,
+                                                                   const TSpanPositions &positions, int left,
+                                                                   int right) const
+{
+    const int level = fConcSettings.context_stop_at;
+    if (level > 0) {
+        for (int p = SearchWordSpan - 1; p >= left; --p)
+            if (positions[size_t(p)].barrier >= level) {
+                left = p + 1;
+                break;
+            }
+        for (int p = SearchWordSpan; p <= right; ++p)
+            if (positions[size_t(p)].barrier >= level) {
+                right = p;
+                break;
+            }
+    }
+    TWindow w;
+    const TSortInfoRec &l = positions[size_t(left)];
+    const TSortInfoRec &r = positions[size_t(right)];
+    w.start = std::clamp(line.midpoint + l.start_position, 0, line.Length());
+    w.end = std::clamp(line.midpoint + r.start_position + r.word_length, w.start, line.Length());
+    return w;
+}
+
+bool TConcordBufferProcessor::SearchWindow(TAdditionalSearchAndDoEngine &engine, TBaseSearchItems &items, int index,
+                                           const TConcordLineCut &line, const TWindow &window,
+                                           const TSearchFoundEvent &found)
+{
+    if (window.end <= window.start)
+        return false;
+    new_search_word_format_rec *item = items.SearchWordRecPtr(index);
+    if (!item)
+        return false;
+    QString wide;
+    QByteArray narrow;
+    engine.SetBufferInUnicode(line.wide);
+    if (line.wide) {
+        wide = line.wideText.mid(window.start, window.end - window.start);
+        if (item->contains_a_tag)
+            wide = MarkTagBracketsInSearchWord(wide + u' ');
+        engine.PrepareFirst(wide.utf16(), 0, 0, found, {});
+    } else {
+        narrow = line.narrowText.mid(window.start, window.end - window.start);
+        engine.PrepareFirst(narrow.constData(), 0, 0, found, {});
+    }
+    engine.HandleAllowables(wide_allowables, fLink.TextSettings().lang_details.symbols_allowed_at_end != 0,
+                            fLink.TextSettings().lang_details.symbols_allowed_at_start != 0);
+    engine.SearchAndDo(item, index);
+    return true;
+}
+
+TContextWordItems *TConcordBufferProcessor::OwnContextWords(int32_t searchWord)
+{
+    if (searchWord < 0 || !fSearchWordItems || searchWord >= fSearchWordItems->Count())
+        return nullptr;
+    if (fOwnContextWords.size() < size_t(fSearchWordItems->Count()))
+        fOwnContextWords.resize(size_t(fSearchWordItems->Count()));
+    std::unique_ptr<TContextWordItems> &own = fOwnContextWords[size_t(searchWord)];
+    if (!own) {
+        own = std::make_unique<TContextWordItems>(fSearchWordItems->ignore_tags, fSearchWordItems->TheLCID(), true);
+        own->AddASearchWord(fSearchWordItems->GetSearchWordRec(searchWord).sw_context_needed);
+    }
+    if (!fOwnContextEngine)
+        fOwnContextEngine =
+            std::make_unique<TAdditionalSearchAndDoEngine>(fusing_Unicode, true, fSearchWordItems->TheLCID());
+    return own.get();
+}
+
+bool TConcordBufferProcessor::ContextChecksPass(const TSearchFound_Rec &hit, const TConcordLineCut &line,
+                                                const TSpanPositions &positions, TConcordEntryRec &d)
+{
+    const new_search_word_format_rec *word =
+        fSearchWordItems ? fSearchWordItems->SearchWordRecPtr(hit.search_number) : nullptr;
+    const bool ownContext = word && word->has_context_word && !word->sw_context_needed.isEmpty();
+    const bool exclusionInUse =
+        fConcSettings.exclusion_words_in_use && fExclusionWordItems && fExclusionEngine && fExclusionWordItems->Count() > 0;
+    const bool contextInUse = ownContext || (fConcSettings.context_words_in_use && fContextWordItems && fContextEngine &&
+                                             fContextWordItems->Count() > 0);
+    if (!exclusionInUse && !contextInUse)
+        return true;
+    const int left = fContextSpan.left;
+    const int right = fContextSpan.right;
+    const TWindow window = WindowOf(line, positions, left, right);
+    const int32_t savedJump = Global_LowestJumpTo;
+    Global_LowestJumpTo = 0;
+    struct TRestore {
+        int32_t value;
+        ~TRestore() { Global_LowestJumpTo = value; }
+    } restore{savedJump};
+
+    if (exclusionInUse) {
+        fExclusionWordFound = false;
+        TAdditionalSearchAndDoEngine &engine = *fExclusionEngine;
+        const TSearchFoundEvent found = [this](TSearchAndDoEngine *sender, TSearchFound_Rec &) {
+            sender->FoundEnough();
+            fExclusionWordFound = true;
+            return true;
+        };
+        for (int j = 0; j < fExclusionWordItems->Count() && !fExclusionWordFound; ++j)
+            SearchWindow(engine, *fExclusionWordItems, j, line, window, found);
+        if (fExclusionWordFound)
+            return false;
+    }
+    if (!contextInUse)
+        return true;
+
+    TBaseSearchItems *items = nullptr;
+    TAdditionalSearchAndDoEngine *engine = nullptr;
+    if (ownContext) {
+        items = OwnContextWords(hit.search_number);
+        engine = fOwnContextEngine.get();
+        fRequiring_all_context_words = false;
+    } else {
+        items = fContextWordItems;
+        engine = fContextEngine.get();
+        fRequiring_all_context_words = fContextWordItems->require_all_context_words;
+    }
+    if (!items || !engine)
+        return true;
+    fContextWordDetails.clear();
+    fAllContextWordsFound = false;
+    const TSearchFoundEvent found = [this](TSearchAndDoEngine *sender, TSearchFound_Rec &h) {
+        fAContextWordFound = true;
+        if (!fRequiring_all_context_words) {
+            sender->FoundEnough();
+            fAllContextWordsFound = true;
+        }
+        fContextWordDetails.push_back(h);
+        return true;
+    };
+    bool survives = false;
+    for (int j = 0; j < items->Count(); ++j) {
+        fAContextWordFound = false;
+        SearchWindow(*engine, *items, j, line, window, found);
+        if (fRequiring_all_context_words) {
+            if (!fAContextWordFound)
+                break;
+            if (j == items->Count() - 1)
+                survives = true;
+        } else if (fAContextWordFound) {
+            survives = true;
+            break;
+        }
+    }
+    if (keeping_log) {
+        const QString shown = line.wide ? line.wideText.mid(window.start, window.end - window.start)
+                                        : QString::fromLatin1(line.narrowText.mid(window.start, window.end - window.start));
+        AddToLogFile((survives ? QStringLiteral("*** FOUND in ") : QStringLiteral("not found in ")) + shown, false);
+    }
+    if (!survives)
+        return false;
+    // Each context word found: its span position and length.
+    for (const TSearchFound_Rec &h : fContextWordDetails) {
+        const int at = window.start + h.hit_pos_in_characters - line.midpoint;
+        for (int p = 0; p <= HighestSpan; ++p) {
+            const TSortInfoRec &r = positions[size_t(p)];
+            if (r.word_length > 0 && at >= r.start_position && at < r.start_position + r.word_length) {
+                TSortInfoRec found;
+                found.start_position = int16_t(p);
+                found.word_length = int16_t(std::min(h.hit_characters, 32767));
+                d.other_context_words->Add(found);
+                break;
+            }
+        }
+    }
+    fContextWordDetails.clear();
+    return true;
+}
+
+void TConcordBufferProcessor::CollectTagsAndContext(TConcordEntryRec &d, const TConcordLineCut &line)
+{
+    static const std::vector<TextTagRec> noTags;
+    const std::vector<TextTagRec> &tags = fTagHandler ? fTagHandler->ArrayOfTagfileTags : noTags;
+    TTagColours defaults;
+    defaults.foreground = Doc().Colours.plain_text_colour;
+    defaults.background = Doc().Colours.plain_background;
+    bool holdsTagFileTags = false;
+    d.tag_positions_in_line->Clear();
+    CollectTagPositions(line, tags, defaults, *d.tag_positions_in_line, holdsTagFileTags);
+    if (holdsTagFileTags)
+        Lines().fHasTagFileData = true;
+    const TTagContext context = ComputeTagContext(Retaining_Section_Starts ? &SectionStarts : nullptr,
+                                                  d.byte_position, *d.tag_positions_in_line, line, tags, holdsTagFileTags);
+    fCurrent_tag_Context = context.text;
+    fCurrent_tag_context_sw_nearness = context.distance;
+    fCurrent_tag_context_Ptrpos = context.ptrpos;
+    d.tag_context = line.wide ? TStoredWord::Wide(context.text) : TStoredWord::Ansi(context.text.toLatin1());
+    d.tag_context_distance_from_SW = context.distance;
+    d.tag_context_sort_Ptrpos = uint8_t(std::clamp(context.ptrpos, 0, 255));
+}
+
+bool TConcordBufferProcessor::PassesUserFilter(const TConcordEntryRec &d)
+{
+    if (!fUserFilter)
+        return true;
+    const QString file = fFullFilename;
+    const void *text = d.conc_line.IsUnicode() ? static_cast<const void *>(d.conc_line.WideText().utf16())
+                                               : static_cast<const void *>(d.conc_line.AnsiText().constData());
+    try {
+        return fUserFilter(text, int32_t(d.midpoint), int32_t(d.hit_characters), d.byte_position,
+                           int32_t(Lines().LCID()), d.conc_line.IsUnicode() ? 65535 : 0,
+                           reinterpret_cast<const char16_t *>(file.utf16())) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TConcordBufferProcessor::AddTheLine(TSearchAndDoEngine *engine, const TSearchFound_Rec &hit, TConcordEntryRec &d,
+                                         const TConcordLineCut &line, const TSpanPositions &positions)
+{
+    TConcordanceList &lines = Lines();
+    last_hit_word_num = d.word_num;
+    const int sw = hit.search_number;
+    while (lines.sws_found_counter.size() <= sw)
+        lines.sws_found_counter.append(0);
+    ++lines.sws_found_counter[sw];
+    if (lines.sws_found_counter[sw] > fConcSettings.entries_wanted_per_sw) {
+        --lines.sws_found_counter[sw];
+        lines.sw_limit_reached = true;
+        if (engine)
+            engine->FoundEnough();
+        return false;
+    }
+    if (Global_LowestJumpTo > 0) {
+        d.extras = TSearchStatsRec();
+        d.word_num = 0;
+        const int32_t next = TSharedChosenFilesClass::NextJumpPosition(fThis_text_file);
+        const int64_t from = FirstByteOfBuffer();
+        if (next <= 0 || next < from) {
+            if (engine)
+                engine->FoundEnough();
+        } else if (engine) {
+            Global_LowestJumpTo = int32_t(next - from);
+            engine->SetLowestJumpToChanged(true);
+        }
+    }
+    d.sw_number = sw;
+    d.textfile_date = fThis_text_file.base.text_date;
+    const new_search_word_format_rec *word = fSearchWordItems ? fSearchWordItems->SearchWordRecPtr(sw) : nullptr;
+    if (word && word->ambiguous) {
+        d.sw_starts = int16_t(positions[SearchWordSpan].start_position);
+        d.sw_finishes = int16_t(std::min(line.hit_end - line.midpoint, 32767));
+    }
+    lines.unit_length_pending.fill(true);
+    d.tag_positions_in_line->extrainfo.centre_sw_position = d.midpoint + positions[SearchWordSpan].start_position;
+    auto entry = CreateEntry<TConcordanceEntry>(&lines, lines.OperatingInUnicode(), d);
+    const int32_t index = lines.Add(entry);
+    if (fSearchWordItems && fSearchWordItems->Count() >= 2 && lines.ListType() <= MaxListType) {
+        const int8_t column = PredefinedSetColumnNumber[size_t(lines.ListType())];
+        if (column >= 0 && index >= 0)
+            lines.SetACategoryString(index, column, word ? word->typed_in_widestr : QString());
+    }
+    if (ConcordNoteNextLine) {
+        const QString text = WideLine(d.conc_line, uint32_t(lines.CodepageFromLCID()));
+        const int32_t from = std::max(0, int32_t(d.midpoint) - 20);
+        ProgressReporter->ProgressShortMessage(QString::number(lines.Count()) + QStringLiteral(" .... ") +
+                                               text.mid(from, 50) + QStringLiteral(" ...."));
+        ConcordNoteNextLine = false;
+        fConcordShowIndividualProgress();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Re-reading one line
+
+bool TConcordBufferProcessor::RebuildKnownLine()
+{
+    TConcordEntryRec &d = *fKnownConcordEntryPtr;
+    const QString text = fUnicode ? TextAsString() : QString();
+    THitBytePositions bytes(fUnicode ? &text : nullptr, SourceOfBuffer(), FirstByteOfBuffer());
+    // The character holding the hit's byte (a byte inside a character, as an
+    // odd one of a UTF-16 text, means the character it belongs to).
+    int32_t hitIndex = -1;
+    for (int32_t i = 0; i < Count(); ++i) {
+        if (bytes.ByteOf(i) > int64_t(fKnownHitByte))
+            break;
+        hitIndex = i;
+    }
+    if (hitIndex < 0)
+        return true;
+    TSearchFound_Rec hit;
+    hit.search_number = d.sw_number;
+    hit.hit_characters = d.hit_characters;
+    hit.exact_hit_len = d.hit_characters;
+    hit.hit_pos_in_characters = hitIndex;
+    hit.hit_pos_in_wchar_kinds = hitIndex;
+    TConcordEntryRec rebuilt = d;
+    rebuilt.other_left_collocs = std::make_shared<TSortInfoRecList>();
+    rebuilt.other_right_collocs = std::make_shared<TSortInfoRecList>();
+    rebuilt.tag_positions_in_line = std::make_shared<TTagPositionsList>();
+    if (!rebuilt.other_context_words)
+        rebuilt.other_context_words = std::make_shared<TSortInfoRecList>();
+    TConcordLineCut line;
+    TSpanPositions positions{};
+    if (!BuildLine(hit, rebuilt, line, positions))
+        return true;
+    const bool hadContext = !d.tag_context.IsNull() && !d.tag_context.IsEmpty();
+    const TStoredWord oldContext = d.tag_context;
+    const int32_t oldDistance = d.tag_context_distance_from_SW;
+    const uint8_t oldPtr = d.tag_context_sort_Ptrpos;
+    CollectTagsAndContext(rebuilt, line);
+    if (hadContext) {
+        rebuilt.tag_context = oldContext;
+        rebuilt.tag_context_distance_from_SW = oldDistance;
+        rebuilt.tag_context_sort_Ptrpos = oldPtr;
+    }
+    d = rebuilt;
+    fKnownLineRebuilt = true;
+    return true;
+}
+
+bool TConcordBufferProcessor::RereadLine(TConcordEntryRec &line, uint32_t knownHit, int64_t &fileSize)
+{
+    fileSize = 0;
+    const QString name = fone_data_to_process.folder.isEmpty()
+                             ? fone_data_to_process.base.file_name
+                             : WithTrailingPathDelimiter(fone_data_to_process.folder) + fone_data_to_process.base.file_name;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    fileSize = file.size();
+    if (int64_t(knownHit) >= fileSize)
+        return false;
+    const QByteArray head = file.read(4);
+    const bool utf16 = head.size() >= 2 && ((uint8_t(head[0]) == 0xFF && uint8_t(head[1]) == 0xFE) ||
+                                            (uint8_t(head[0]) == 0xFE && uint8_t(head[1]) == 0xFF));
+    const int perChar = utf16 ? 2 : 4;
+    const int64_t C = std::max(fCharactersToSaveonDisk, line.conc_line_chars);
+    SetCharactersToSaveOnDisk(int32_t(C));
+    // The reader starts a window on a multiple of 256 bytes; one that does
+    // not fall inside a UTF-8 sequence, and an end that does not either.
+    constexpr int64_t alignment = 256;
+    int64_t start = std::max<int64_t>(0, int64_t(knownHit) - (C / 2 + 1) * perChar);
+    start -= start % alignment;
+    auto continuationAt = [&file](int64_t at) {
+        char b = 0;
+        return file.seek(at) && file.getChar(&b) && (uint8_t(b) & 0xC0) == 0x80;
+    };
+    if (!utf16)
+        while (start > 0 && continuationAt(start))
+            start -= alignment;
+    int64_t end = std::min<int64_t>(fileSize, int64_t(knownHit) + (C - C / 2 + line.hit_characters + 1) * perChar);
+    if (!utf16)
+        while (end < fileSize && end > int64_t(knownHit) && continuationAt(end))
+            --end;
+    if (utf16)
+        end -= (end - start) % 2;
+    file.close();
+
+    fReadTheWholeFile = false;
+    StartReadingFrom = uint32_t(start);
+    SpareBufferSize = int32_t(end - start) + 2;
+    fKnownConcordEntryPtr = &line;
+    fKnownHitByte = knownHit;
+    fKnownWindowEnd = uint32_t(end);
+    fKnownLineRebuilt = false;
+    const bool ok = SetupTheBuffer() && ReadAndProcess(-1);
+    fKnownConcordEntryPtr = nullptr;
+    return ok && fKnownLineRebuilt;
+}
+
+bool TConcordBufferRereader::Reread(T_WholeConcordHolder &document, const TConcordRereadRequest &request,
+                                    TConcordEntryRec &line, int64_t &file_size)
+{
+    TConcordBufferProcessor processor(&document, false, {}, document.fSWs.get(), nullptr, nullptr, nullptr, nullptr,
+                                      ListTypeOf(TListKind::Concordance),
+                                      document.TextSettings.precomposed_characters != 0, request.file,
+                                      document.TextTagHandler);
+    processor.SetCharactersToSaveOnDisk(request.characters_to_save);
+    return processor.RereadLine(line, request.known_hit, file_size);
+}

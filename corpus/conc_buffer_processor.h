@@ -1,0 +1,197 @@
+#pragma once
+// The concordancer's text processor: reads one source text through the
+// buffer processor and, chunk by chunk, searches it for every search word;
+// each hit becomes a concordance line of the document (cut round the hit,
+// with its word positions, tags and tag context) unless a filter drops it:
+// the context words, the exclusion words, random sampling, hits too close
+// to the line before, or the user's own line filter in a library.
+//
+// It can also rebuild one known line from a stretch read again from its
+// source text, wider than before (the re-read of the concordance list).
+//
+// The user's line filter is the export "HandleConcordanceLine" of the
+// library that the settings store names (used only while its concordance
+// switch is on):
+//   extern "C" int32_t HandleConcordanceLine(const void *line, int32_t midpoint,
+//       int32_t hit_characters, uint32_t byte_position, int32_t lcid,
+//       int32_t unicode, const char16_t *file_name);
+// line is the line's UTF-16 units or 8-bit bytes (unicode 65535 or 0); a
+// non-zero result keeps the line. A C++ exception thrown by it counts as 0
+// and drops that line only; a crash inside the user's code ends the program.
+
+#include "core/buffer_processor.h"
+#include "core/search_engines.h"
+#include "corpus/conc_line_building.h"
+#include "corpus/concordance_document.h"
+
+#include <QLibrary>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <vector>
+
+// Called after a line that was noted for the user.
+using TConcordShowIndividualProgress = std::function<void()>;
+
+using THandleConcordanceLine = int32_t (*)(const void *, int32_t, int32_t, uint32_t, int32_t, int32_t,
+                                           const char16_t *);
+constexpr const char *HandleConcordanceLineExport = "HandleConcordanceLine";
+// The user-filter switch of the settings store for concordances.
+constexpr int32_t ConcordanceUserFilterKind = 1;
+// Characters of context per line when the settings keep none.
+constexpr int32_t DefaultCharactersToSaveOnDisk = 200;
+
+// Set (by a window's timer, say) to have the next line that is added shown
+// as progress: the processor shows its number and text, calls the creator's
+// individual-progress event and clears the flag.
+extern bool ConcordNoteNextLine;
+
+// The seed of the sampling generator for the processors created from now on;
+// without one each is seeded from the clock.
+void SetConcordanceSamplingSeed(std::optional<uint32_t> seed);
+
+// The document as the buffer processor sees it; set up before the processor
+// itself (a base class of it).
+class TConcordBufferDocumentLink {
+protected:
+    class TLink : public TBufferDocument {
+    public:
+        explicit TLink(T_WholeConcordHolder *doc) : doc_(doc) {}
+        textsett_rec32 &TextSettings() override;
+        int32_t CurrentTool() const override;
+
+    private:
+        T_WholeConcordHolder *doc_;
+        textsett_rec32 fallback_;
+    };
+    explicit TConcordBufferDocumentLink(T_WholeConcordHolder *doc) : fLink(doc) {}
+    TLink fLink;
+};
+
+class TConcordBufferProcessor : private TConcordBufferDocumentLink, public TBufferProcessor {
+public:
+    // A run over one chosen text. The item sets and the engine are the
+    // caller's; context, exclusion and tag-context items may be null.
+    TConcordBufferProcessor(T_WholeConcordHolder *document, bool aIsFirstFile,
+                            TConcordShowIndividualProgress aConcordShowIndividualProgress,
+                            TSearchWordItems *searchWordItems, TContextWordItems *contextWordItems,
+                            TExclusionWordItems *exclusionWordItems, TTagContextWordItems *tagContextWordItems,
+                            TSearchAndDoEngine *searchAndDoEngine, int32_t listType,
+                            bool aRequiringPrecomposedCharacters, const TChosenFileDetailsFullRec &chosenText,
+                            TTextTagHandler *tagHandler);
+    ~TConcordBufferProcessor() override;
+
+    bool SetupTheBuffer() override;
+    bool ProcessAChunkOfFile(int32_t filenum, int32_t chunknum, int32_t chunksToDo) override;
+    void HandleTextStatsAtEndOfBuffer(int32_t, int32_t) override {}
+
+    // The found event of the search engine; true when the hit became a line.
+    bool DoSearchFound(TSearchAndDoEngine *engine, TSearchFound_Rec &hit);
+    void DoWordCount(TSearchAndDoEngine *engine, TSearchStatsRec &stats);
+    void UnicodeChange(bool flag);
+
+    // Rebuilds `line` from a window of its source text read round its byte
+    // position: cut again, C characters wide (C its conc_line_chars), its tags
+    // collected again and its tag context made when it had none. False (the
+    // line as it was) when the text cannot be read or the hit's byte lies
+    // outside it.
+    bool RereadLine(TConcordEntryRec &line, uint32_t knownHit, int64_t &fileSize);
+
+    int32_t CharactersToSaveOnDisk() const { return fCharactersToSaveonDisk; }
+    void SetCharactersToSaveOnDisk(int32_t value);
+    bool SkipPunctuation() const { return fSkipPunctuation; }
+    void SetSkipPunctuation(bool value) { fSkipPunctuation = value; }
+    const QString &CurrentTagContext() const { return fCurrent_tag_Context; }
+    bool UserFilterBound() const { return fCanUserFilter; }
+    // The words of the chunks processed so far.
+    int32_t WordsInText() const { return fWordsBeforeBuffer; }
+
+    bool Checking_avoid_hits_within_X_chars = false;
+    int32_t allowed_last_word_gap = 0;
+    int32_t last_hit_word_num = -1000;
+    int32_t fCurrent_filenum = 0;
+
+private:
+    struct TWindow {
+        int32_t start = 0;  // in the line
+        int32_t end = 0;
+    };
+
+    T_WholeConcordHolder &Doc() const { return *fDocument; }
+    TConcordanceList &Lines() const { return *fDocument->fConcordanceList; }
+    void BindUserFilter();
+    bool BuildLine(TSearchFound_Rec &hit, TConcordEntryRec &d, TConcordLineCut &line, TSpanPositions &positions);
+    bool ContextChecksPass(const TSearchFound_Rec &hit, const TConcordLineCut &line, const TSpanPositions &positions,
+                           TConcordEntryRec &d);
+    TWindow WindowOf(const TConcordLineCut &line, const TSpanPositions &positions, int left, int right) const;
+    // Searches the window of the line for the items with the engine; found
+    // is called per hit. False when the window is empty.
+    bool SearchWindow(TAdditionalSearchAndDoEngine &engine, TBaseSearchItems &items, int index,
+                      const TConcordLineCut &line, const TWindow &window, const TSearchFoundEvent &found);
+    void CollectTagsAndContext(TConcordEntryRec &d, const TConcordLineCut &line);
+    bool PassesUserFilter(const TConcordEntryRec &d);
+    bool AddTheLine(TSearchAndDoEngine *engine, const TSearchFound_Rec &hit, TConcordEntryRec &d,
+                    const TConcordLineCut &line, const TSpanPositions &positions);
+    void SweepNearbyHits(int32_t chunkStartCount, int32_t wordStartCount, int32_t searchWord);
+    bool RebuildKnownLine();
+    TBufferSource SourceOfBuffer() const;
+    int64_t FirstByteOfBuffer() const;
+    TContextWordItems *OwnContextWords(int32_t searchWord);
+
+    T_WholeConcordHolder *fDocument = nullptr;
+    TConcordShowIndividualProgress fConcordShowIndividualProgress;
+    TConcSettingsRec32 fConcSettings;
+    std::vector<TSearchFound_Rec> fContextWordDetails;
+    TCollocSpan fCollocSpan;
+    TCollocSpan fContextSpan;
+    bool fRequiring_all_context_words = false;
+    bool fCanUserFilter = false;
+    bool fRandomising = false;
+    bool fExclusionWordFound = false;
+    bool fTagContextWordFound = false;
+    bool fAContextWordFound = false;
+    bool fAllContextWordsFound = false;
+    bool fSkipPunctuation = false;
+    bool fusing_Unicode = false;
+    bool fBlankIgnoredTags = false;
+    bool fTagsWanted = false;
+    TTagContextWordItems *fTagContextWordItems = nullptr;
+    TContextWordItems *fContextWordItems = nullptr;
+    TExclusionWordItems *fExclusionWordItems = nullptr;
+    TSearchWordItems *fSearchWordItems = nullptr;
+    std::unique_ptr<TAdditionalSearchAndDoEngine> fContextEngine;
+    std::unique_ptr<TAdditionalSearchAndDoEngine> fExclusionEngine;
+    std::unique_ptr<TAdditionalSearchAndDoEngine> fOwnContextEngine;
+    std::vector<std::unique_ptr<TContextWordItems>> fOwnContextWords;
+    TSearchAndDoEngine *fSearchAndDoEngine = nullptr;
+    int32_t fCharactersToSaveonDisk = 0;
+    int32_t fCurrent_tag_context_sw_nearness = 0;
+    int32_t fCurrent_tag_context_Ptrpos = 0;
+    int32_t fRandomRange = 1;
+    std::mt19937 fRandom;
+    TConcordEntryRec *fKnownConcordEntryPtr = nullptr;
+    uint32_t fKnownHitByte = 0;
+    uint32_t fKnownWindowEnd = 0;
+    bool fKnownLineRebuilt = false;
+    QString fCurrent_tag_Context;
+    TChosenFileDetailsFullRec fThis_text_file;
+    QLibrary fUserLibrary;
+    THandleConcordanceLine fUserFilter = nullptr;
+    std::array<TUnitEndHandler, 4> fPreviousUnitEndHandlers;
+    // Words of the chunks before the current one, and of the current one as
+    // far as the scans have counted.
+    int32_t fWordsBeforeBuffer = 0;
+    int32_t fWordsInBuffer = 0;
+    THitBytePositions fBytePositions;
+};
+
+// The re-read of single lines for the concordance list, through the text
+// processor; installed with SetConcordanceRereader.
+class TConcordBufferRereader : public TConcordanceRereader {
+public:
+    bool Reread(T_WholeConcordHolder &document, const TConcordRereadRequest &request, TConcordEntryRec &line,
+                int64_t &file_size) override;
+};

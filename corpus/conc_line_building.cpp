@@ -1,0 +1,326 @@
+#include "corpus/conc_line_building.h"
+
+#include "outside/char_kinds_buffer.h"
+#include "outside/colour_routines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+int16_t Clamp16(int64_t v)
+{
+    return int16_t(std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+}
+
+// The characters of the line [from, from + length) as UTF-16.
+QString LineText(const TConcordLineCut &line, int from, int length)
+{
+    const int size = line.Length();
+    from = std::clamp(from, 0, size);
+    length = std::clamp(length, 0, size - from);
+    if (line.wide)
+        return line.wideText.mid(from, length);
+    return QString::fromLatin1(line.narrowText.mid(from, length));
+}
+
+}  // namespace
+
+bool CutConcordanceLine(const TLineCutRequest &request, TConcordLineCut &line)
+{
+    line = TConcordLineCut();
+    line.wide = request.wide;
+    const int32_t C = request.line_characters;
+    if (C < 1 || !request.text || !request.kinds || request.hit < 0 || request.hit >= request.characters)
+        return false;
+    const int wide = request.wide ? 1 : 0;
+    const int unit = request.wide ? 2 : 1;
+
+    const int32_t half = C / 2;
+    int32_t start = request.hit - half;
+    int32_t pad = 0;
+    if (start < 0) {
+        pad = -start;
+        start = 0;
+    }
+    const int32_t body = C - pad;
+    const int32_t n = std::max(0, std::min(body, request.characters - start));
+    const int32_t h = request.hit - start;
+    const int32_t exact = std::clamp(request.exact_hit_len, 0, n - h);
+
+    // The stretch and its kinds, with room for the scanners' two zero kinds.
+    QByteArray source(qsizetype(n + 2) * unit, '\0');
+    std::vector<TScanKind> sourceKinds(size_t(n) + 2, 0);
+    CopyTextAndKinds(request.kinds + start, sourceKinds.data(),
+                     static_cast<const char *>(request.text) + qsizetype(start) * unit, source.data(), n, wide);
+    if (request.blank_ignored_tags)
+        FillCodeRunsOutsideSpan(h, source.data(), sourceKinds.data(), KIND_LEAVE_ALONE, ScanDropped, exact, n, wide);
+
+    // The line: the pad as spaces, then the compacted stretch; what the
+    // stretch does not fill stays spaces of kind 0 (no text).
+    QByteArray target(qsizetype(C + 1) * unit, '\0');
+    for (int32_t i = 0; i < C; ++i) {
+        if (request.wide) {
+            const uint16_t space = ' ';
+            std::memcpy(target.data() + 2 * i, &space, 2);
+        } else {
+            target[i] = ' ';
+        }
+    }
+    line.kinds.assign(size_t(C) + 2, 0);
+    for (int32_t i = 0; i < pad; ++i)
+        line.kinds[size_t(i)] = ScanSpace;
+    uint16_t blanks = 0;
+    const int first = CompactConcordanceText(h, h + std::max(exact, 1), source.constData(),
+                                             target.data() + qsizetype(pad) * unit, blanks, sourceKinds.data(),
+                                             sourceKinds.data() + n, line.kinds.data() + pad, body, wide, body);
+    // Where the character after the hit went: the same compaction marking it.
+    int after = -1;
+    if (h + exact < n) {
+        QByteArray scratch(qsizetype(body + 1) * unit, '\0');
+        std::vector<TScanKind> scratchKinds(size_t(body) + 2, 0);
+        uint16_t unused = 0;
+        after = CompactConcordanceText(h + exact, h + exact + 1, source.constData(), scratch.data(), unused,
+                                       sourceKinds.data(), sourceKinds.data() + n, scratchKinds.data(), body, wide,
+                                       body);
+    }
+    line.pad = pad;
+    line.blanks_in_hit = blanks;
+    line.midpoint = pad + std::max(first, 0);
+    line.hit_end = after >= 0 ? pad + after : std::min(C, line.midpoint + exact);
+    if (request.wide)
+        line.wideText = QString(reinterpret_cast<const QChar *>(target.constData()), C);
+    else
+        line.narrowText = target.left(C);
+    return true;
+}
+
+TSpanPositions ComputeWordPositions(const TConcordLineCut &line, int spanLeft, int spanRight, bool sw_contains_a_tag)
+{
+    TSpanPositions pos{};
+    const int C = line.Length();
+    const int mid = std::clamp(line.midpoint, 0, std::max(C - 1, 0));
+    spanLeft = std::clamp(spanLeft, 0, int(FirstFixedSpan));
+    spanRight = std::clamp(spanRight, int(LastFixedSpan), int(HighestSpan));
+    for (int p = 0; p <= HighestSpan; ++p)
+        pos[size_t(p)].start_position = Clamp16(p < SearchWordSpan ? -mid : C - mid);
+    if (C < 1 || line.kinds.size() < size_t(C))
+        return pos;
+    const TScanKind *k = line.kinds.data();
+
+    // The node begins with the word the hit begins in.
+    int nodeFirst = mid;
+    const bool startsOnTag = sw_contains_a_tag && IsTagKind(k[mid]);
+    if (!startsOnTag && mid > 0) {
+        int remaining = mid - 1;
+        int marked = 0;
+        const int n = CountWordCharsBackward(k + mid - 1, remaining, marked);
+        nodeFirst = mid - (n + marked);
+    }
+    pos[SearchWordSpan].start_position = Clamp16(nodeFirst - mid);
+
+    // Leftwards, word by word.
+    int cur = nodeFirst - 1;
+    for (int p = SearchWordSpan - 1; p >= spanLeft && cur >= 0; --p) {
+        int remaining = cur;
+        int atStart = 0;
+        const int level = StrongestBreakBackward(k + cur, remaining, atStart);
+        if (atStart)
+            break;
+        const int end = remaining;  // the word's last character
+        int back = end;
+        int marked = 0;
+        const int n = CountWordCharsBackward(k + end, back, marked);
+        const int first = std::max(0, end - (n + marked) + 1);
+        TSortInfoRec &r = pos[size_t(p)];
+        r.start_position = Clamp16(first - mid);
+        r.word_length = Clamp16(end - first + 1);
+        r.barrier = uint8_t(level);
+        cur = first - 1;
+    }
+
+    // Rightwards: the words inside the hit make the node.
+    cur = nodeFirst;
+    int lastEnd = nodeFirst;
+    int level = BreakNone;
+    bool atEnd = false;
+    do {
+        int walked = 0;
+        int marked = 0;
+        const int n = CountWordCharsForward(k + cur, C - cur, walked, marked);
+        cur += std::max(n, 1);
+        lastEnd = std::min(cur, C);
+        int passed = 0;
+        int ended = 0;
+        level = cur < C ? StrongestBreakForward(k + cur, C - cur, passed, ended) : BreakNone;
+        cur += passed;
+        atEnd = ended != 0 || cur >= C;
+    } while (!atEnd && cur < line.hit_end);
+    pos[SearchWordSpan].word_length = Clamp16(lastEnd - nodeFirst);
+    pos[SearchWordSpan].barrier = uint8_t(level);
+
+    for (int p = SearchWordSpan + 1; !atEnd && p <= spanRight && cur < C; ++p) {
+        int walked = 0;
+        int marked = 0;
+        const int n = CountWordCharsForward(k + cur, C - cur, walked, marked);
+        if (n == 0)
+            break;
+        const int end = cur + n;
+        int passed = 0;
+        int ended = 0;
+        level = end < C ? StrongestBreakForward(k + end, C - end, passed, ended) : BreakNone;
+        TSortInfoRec &r = pos[size_t(p)];
+        r.start_position = Clamp16(cur - mid);
+        r.word_length = Clamp16(n);
+        r.barrier = uint8_t(level);
+        cur = end + passed;
+        atEnd = ended != 0 || cur >= C;
+    }
+    return pos;
+}
+
+void StoreWordPositions(const TSpanPositions &positions, int spanLeft, int spanRight, TConcordEntryRec &d)
+{
+    spanLeft = std::clamp(spanLeft, 0, int(FirstFixedSpan));
+    spanRight = std::clamp(spanRight, int(LastFixedSpan), int(HighestSpan));
+    for (int i = 0; i < FixedSortPositions; ++i)
+        d.fixed_sort_positions[size_t(i)] = positions[size_t(FirstFixedSpan + i)];
+    if (!d.other_left_collocs)
+        d.other_left_collocs = std::make_shared<TSortInfoRecList>();
+    if (!d.other_right_collocs)
+        d.other_right_collocs = std::make_shared<TSortInfoRecList>();
+    d.other_left_collocs->Clear();
+    d.other_right_collocs->Clear();
+    for (int p = FirstFixedSpan - 1; p >= spanLeft; --p)
+        d.other_left_collocs->Add(positions[size_t(p)]);
+    for (int p = LastFixedSpan + 1; p <= spanRight; ++p)
+        d.other_right_collocs->Add(positions[size_t(p)]);
+}
+
+void CollectTagPositions(const TConcordLineCut &line, const std::vector<TextTagRec> &tagFileTags,
+                         const TTagColours &defaults, TTagPositionsList &positions, bool &holdsTagFileTags)
+{
+    holdsTagFileTags = false;
+    const int C = std::min(line.Length(), int(line.kinds.size()));
+    const TScanKind *k = line.kinds.data();
+    const int tagCount = int(tagFileTags.size());
+    for (int i = 0; i < C;) {
+        const TScanKind kind = k[i];
+        int runEnd = i + 1;
+        int16_t number = 0;
+        if (kind == ScanOutsideSpanMark) {
+            while (runEnd < C && k[runEnd] == ScanOutsideSpanMark)
+                ++runEnd;
+            number = KeptIgnoredTagNumber;
+        } else if ((kind & 0x0800) && !(kind & 0x8000) && (kind & ScanMarkerCodeMask) != 0) {
+            while (runEnd < C && k[runEnd] == kind)
+                ++runEnd;
+            number = int16_t(kind & ScanMarkerCodeMask);
+        } else if ((kind & 0x8800) == 0x8800 && i + 1 < C && k[i + 1] == KIND_MARKER) {
+            while (runEnd < C && k[runEnd] == KIND_MARKER)
+                ++runEnd;
+            number = int16_t(MarkerTagNumberBase + (kind & ScanMarkerCodeMask));
+        } else {
+            ++i;
+            continue;
+        }
+        TTagPositionRec r;
+        r.tag_position = Clamp16(i);
+        r.used_length = Clamp16(runEnd - i);
+        r.tag_number = number;
+        TColor fore = defaults.foreground;
+        TColor back = defaults.background;
+        if (number >= 1 && number <= tagCount) {
+            fore = tagFileTags[size_t(number - 1)].FromSwapFile.foreground_colour;
+            back = tagFileTags[size_t(number - 1)].FromSwapFile.background_colour;
+            holdsTagFileTags = true;
+        }
+        ForceColoursToDiffer(fore, back);
+        r.tag_colours = {fore, back};
+        positions.Add(r);
+        i = runEnd;
+    }
+}
+
+TTagContext ComputeTagContext(const TSectionStartsList *sectionStarts, int64_t bytePosition,
+                              const TTagPositionsList &positions, const TConcordLineCut &line,
+                              const std::vector<TextTagRec> &tagFileTags, bool holdsTagFileTags)
+{
+    TTagContext context;
+    if (sectionStarts) {
+        for (int i = sectionStarts->Count() - 1; i >= 0; --i) {
+            const TSectionStartHolder &start = sectionStarts->Items(i);
+            if (start.byte_position <= bytePosition) {
+                context.text = start.tag;
+                context.distance =
+                    int32_t(std::min<int64_t>(bytePosition - start.byte_position, std::numeric_limits<int32_t>::max()));
+                return context;
+            }
+        }
+    }
+    if (!holdsTagFileTags)
+        return context;
+    const int tagCount = int(tagFileTags.size());
+    bool uniqueMet = false;
+    for (int i = positions.Count() - 1; i >= 0; --i) {
+        const TTagPositionRec r = positions.GetTagPosition(i);
+        if (r.tag_number < 1 || r.tag_number > tagCount || r.tag_position > line.midpoint)
+            continue;
+        const TTag_OnOffUnique type = tagFileTags[size_t(r.tag_number - 1)].FromSwapFile.tag_type;
+        if (type == unique_tag) {
+            if (uniqueMet)
+                continue;
+            uniqueMet = true;
+            context.distance = line.midpoint - r.tag_position;
+        } else if (type != on_tag) {
+            continue;
+        }
+        context.ptrpos = int32_t(context.text.size());
+        context.text += LineText(line, r.tag_position, r.used_length);
+    }
+    return context;
+}
+
+int64_t Utf8BytesOf(const QString &text, qsizetype from, qsizetype to)
+{
+    from = std::clamp<qsizetype>(from, 0, text.size());
+    to = std::clamp<qsizetype>(to, from, text.size());
+    int64_t bytes = 0;
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(u[i + 1])) {
+            bytes += 4;
+            ++i;  // both units of the pair: a hit never starts on the low one
+        } else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+int64_t THitBytePositions::ByteOf(int32_t index)
+{
+    index = std::max(index, 0);
+    switch (source_) {
+    case TBufferSource::SingleByte:
+        return firstByte_ + index;
+    case TBufferSource::Utf16:
+        return firstByte_ + int64_t(index) * 2;
+    case TBufferSource::Utf8:
+        break;
+    }
+    if (!text_)
+        return firstByte_ + index;
+    if (index < cursorIndex_) {
+        cursorIndex_ = 0;
+        cursorBytes_ = 0;
+    }
+    cursorBytes_ += Utf8BytesOf(*text_, cursorIndex_, index);
+    cursorIndex_ = index;
+    return firstByte_ + cursorBytes_;
+}

@@ -1,0 +1,603 @@
+#include "corpus/conc_buffer_processor.h"
+
+#include "outside/mykpsmall.h"
+#include "outside/tokvault.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+using testsupport::ScratchDir;
+
+namespace {
+
+TConcSettingsRec32 Settings(int32_t wanted = 100)
+{
+    TConcSettingsRec32 s;
+    GetConcSaveRec(s);
+    s.entries_wanted_per_sw = wanted;
+    s.CharactersToSaveOnDisk = 40;
+    s.avoid_hits_within = -1;
+    s.context_horizons = {5, 5};
+    return s;
+}
+
+// A concordance of some texts made with one processor per text, as the
+// driver makes it.
+struct TRun {
+    explicit TRun(const TConcSettingsRec32 &settings, bool mustUseUnicode = false)
+    {
+        SetConcSaveRec(settings);
+        doc = std::make_unique<T_WholeConcordHolder>();
+        doc->TextSettings.must_use_unicode = mustUseUnicode ? 1 : 0;
+        const textsett_rec32 &ts = doc->TextSettings;
+        words = std::make_unique<TSearchWordItems>(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
+        context = std::make_unique<TContextWordItems>(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
+        exclusion = std::make_unique<TExclusionWordItems>(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
+    }
+    bool Over(const QString &path)
+    {
+        doc->fSWs->Clear();
+        doc->CopySearchWordItemsToFSWSEtc(*words);
+        TConcordanceList &lines = doc->ConcordanceList();
+        lines.fsearch_words_to_seek = words->Count();
+        while (lines.sws_found_counter.size() < words->Count())
+            lines.sws_found_counter.append(0);
+        TChosenFileDetailsFullRec d;
+        QFileInfo fi(path);
+        d.folder = fi.absolutePath();
+        d.base.file_name = fi.fileName();
+        d.base.jump_list = jumps;
+        doc->Filenames().Add(TConcordFilenameEntry::Create(&doc->Filenames(), d));
+        TSearchAndDoEngine engine(lines.OperatingInUnicode(), true, words->TheLCID());
+        TConcordBufferProcessor p(doc.get(), true, {}, words.get(), context.get(), exclusion.get(), nullptr, &engine,
+                                  10, false, d, tags);
+        filterBound = p.UserFilterBound();
+        const bool ok = p.SetupTheBuffer() && p.ReadAndProcess(1);
+        wordsInText = p.WordsInText();
+        return ok;
+    }
+    int Count() const { return doc->ConcordanceList().Count(); }
+    const TConcordEntryRec &Line(int i) const { return doc->ConcordanceList().Line(i)->fData; }
+    QString Text(int i) const { return doc->ConcordanceList().Line(i)->LineText(); }
+    QString Hit(int i, int n) const { return Text(i).mid(Line(i).midpoint, n); }
+
+    std::unique_ptr<T_WholeConcordHolder> doc;
+    std::unique_ptr<TSearchWordItems> words;
+    std::unique_ptr<TContextWordItems> context;
+    std::unique_ptr<TExclusionWordItems> exclusion;
+    bool filterBound = false;
+    int32_t wordsInText = 0;
+    TTextTagHandler *tags = nullptr;
+    TMVLongintList *jumps = nullptr;
+};
+
+class ConcProcessor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetAllDefaults();
+        panic_mode = 0;
+        SetConcordanceSamplingSeed(std::nullopt);
+    }
+    void TearDown() override
+    {
+        SetAllDefaults();
+        SetConcordanceRereader(nullptr);
+    }
+    ScratchDir dir;
+};
+
+TEST_F(ConcProcessor, EachHitBecomesALineWithItsPlaceInTheText)
+{
+    const QString path = dir.write("t.txt", "The cat sat on the mat. A cat ran.");
+    TRun run(Settings());
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 2);
+    struct Want {
+        int word;
+        uint32_t byte;
+    };
+    const Want want[] = {{2, 4}, {8, 26}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(run.Line(i).word_num, want[i].word) << i;
+        EXPECT_EQ(run.Line(i).byte_position, want[i].byte) << i;
+        EXPECT_EQ(run.Line(i).filename_num, 1) << i;
+        EXPECT_EQ(run.Line(i).hit_characters, 3) << i;
+        EXPECT_EQ(run.Line(i).conc_line_chars, 40) << i;
+        EXPECT_EQ(run.Hit(i, 3), QStringLiteral("cat")) << i;
+        EXPECT_EQ(run.Line(i).ExtraConcordEntryDatNum, TConcordEntryRec::AllExtras) << i;
+        EXPECT_TRUE(run.Line(i).has_percent) << i;
+    }
+    EXPECT_EQ(run.Line(0).fixed_sort_positions[6].start_position, 4);  // "sat"
+    EXPECT_EQ(run.doc->ConcordanceList().sws_found_counter[0], 2);
+    EXPECT_EQ(run.wordsInText, 9);
+}
+
+TEST_F(ConcProcessor, TagFileTagsInTheLineAreKeptWithTheirColoursAndGiveTheTagContext)
+{
+    SetTokvaultValue(-1, QStringLiteral("TagsWanted"), true);
+    TTextTagHandler handler(1033, 1252);
+    handler.AddTagFromText(QStringLiteral("<b>"));
+    handler.PrepareKeepTags();
+    ASSERT_EQ(handler.ArrayOfTagfileTags.size(), 1u);
+    handler.ArrayOfTagfileTags[0].FromSwapFile.foreground_colour = 0x0000FF;
+    handler.ArrayOfTagfileTags[0].FromSwapFile.background_colour = 0xFFFFFF;
+    const QString path = dir.write("t.txt", "one <b> two <i> cat sat");
+    TRun run(Settings());
+    run.tags = &handler;
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 1);
+    const TConcordEntryRec &d = run.Line(0);
+    const QString line = run.Text(0);
+    EXPECT_TRUE(line.contains(QStringLiteral("one <b> two"))) << line.toStdString();
+    // The ignored tag outside the hit is gone from the line.
+    EXPECT_FALSE(line.contains(QStringLiteral("<i>"))) << line.toStdString();
+    ASSERT_GE(d.tag_positions_in_line->Count(), 1);
+    const TTagPositionRec b = d.tag_positions_in_line->GetTagPosition(0);
+    EXPECT_EQ(line.mid(b.tag_position, b.used_length), QStringLiteral("<b>"));
+    EXPECT_EQ(b.tag_number, 1);
+    EXPECT_EQ(b.tag_colours[0], 0x0000FF);
+    EXPECT_TRUE(run.doc->ConcordanceList().fHasTagFileData);
+    EXPECT_EQ(d.tag_context.ToWideString(1252), QStringLiteral("<b>"));
+    EXPECT_EQ(d.tag_context_distance_from_SW, d.midpoint - b.tag_position);
+}
+
+TEST_F(ConcProcessor, LinesLearnTheLengthsOfTheirSentencesAndParagraphs)
+{
+    const QString path = dir.write("s.txt", "One cat here. Two more words cat x y.\r\nA new cat paragraph here.");
+    TRun run(Settings());
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 3);
+    struct Want {
+        int sentence;
+        int inSentence;
+        int sentenceLength;
+        int paragraph;
+        int paragraphLength;
+    };
+    const Want want[] = {{1, 1, 3, 1, 9}, {2, 3, 6, 1, 9}, {3, 2, 5, 2, 5}};
+    for (int i = 0; i < 3; ++i) {
+        const TSearchStatsRec &x = run.Line(i).extras;
+        EXPECT_EQ(x.unit_numbers[0], want[i].sentence) << i;
+        EXPECT_EQ(x.positions_in_units[0], want[i].inSentence) << i;
+        EXPECT_EQ(x.unit_lengths[0], want[i].sentenceLength) << i;
+        EXPECT_EQ(x.unit_numbers[1], want[i].paragraph) << i;
+        EXPECT_EQ(x.unit_lengths[1], want[i].paragraphLength) << i;
+    }
+}
+
+TEST_F(ConcProcessor, BytePositionIsWhereTheHitsBytesStartInEveryEncoding)
+{
+    const QString text = QStringLiteral("Caf\u00e9 na\u00efve \u00e0 cat. D\u00e9j\u00e0 vu, cat!");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool mustUseUnicode;
+    };
+    QStringEncoder latin(QStringConverter::Latin1);
+    QByteArray utf16 = QByteArray("\xFF\xFE");
+    for (QChar c : text)
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const Case cases[] = {
+        {"windows-1252", latin(text), false},
+        {"UTF-16", utf16, false},
+        {"UTF-8 with signature", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), false},
+        {"UTF-8 read as Unicode", text.toUtf8(), true},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.write(QStringLiteral("%1.txt").arg(QLatin1String(c.name)), c.bytes);
+        TRun run(Settings(), c.mustUseUnicode);
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path)) << c.name;
+        ASSERT_EQ(run.Count(), 2) << c.name;
+        const QByteArray cat = c.bytes.startsWith("\xFF\xFE") ? QByteArray("c\0a\0t\0", 6) : QByteArray("cat");
+        EXPECT_EQ(run.Line(0).byte_position, uint32_t(c.bytes.indexOf(cat))) << c.name;
+        EXPECT_EQ(run.Line(1).byte_position, uint32_t(c.bytes.lastIndexOf(cat))) << c.name;
+        EXPECT_EQ(run.Line(0).word_num, 4) << c.name;
+        EXPECT_EQ(run.Line(1).word_num, 7) << c.name;
+        EXPECT_EQ(run.Hit(1, 3), QStringLiteral("cat")) << c.name;
+        EXPECT_TRUE(run.Text(0).contains(QStringLiteral("na\u00efve"))) << c.name;
+
+        // Read again, wider, from the text: the hit stays at the midpoint.
+        SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
+        TConcordanceList &lines = run.doc->ConcordanceList();
+        lines.fAtFileEdge = {false, false};
+        const TConcordEntryRec wider = lines.ConcordData(1, true);
+        EXPECT_EQ(wider.conc_line_chars, 2040) << c.name;
+        EXPECT_EQ(wider.conc_line.Length(), 2040) << c.name;
+        EXPECT_EQ(lines.Line(1)->LineText().mid(wider.midpoint, 3), QStringLiteral("cat")) << c.name;
+        EXPECT_EQ(wider.byte_position, run.Line(1).byte_position) << c.name;
+        EXPECT_TRUE(lines.fAtFileEdge[0]) << c.name;
+        EXPECT_TRUE(lines.fAtFileEdge[1]) << c.name;
+        SetConcordanceRereader(nullptr);
+    }
+}
+
+TEST_F(ConcProcessor, RereadInTheMiddleOfALongTextIsAtNoEdge)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 400; ++i)
+        bytes += "\xC3\xA9t\xC3\xA9 words here; ";
+    bytes += "the cat here";
+    for (int i = 0; i < 400; ++i)
+        bytes += " more \xE2\x82\xAC text";
+    const QString path = dir.write("long.txt", bytes);
+    TRun run(Settings(), true);
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 1);
+    EXPECT_EQ(run.Line(0).byte_position, uint32_t(bytes.indexOf("cat")));
+    SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
+    TConcordanceList &lines = run.doc->ConcordanceList();
+    const TConcordEntryRec wider = lines.ConcordData(0, true);
+    EXPECT_EQ(wider.conc_line_chars, 2040);
+    const QString line = lines.Line(0)->LineText();
+    EXPECT_EQ(line.mid(wider.midpoint, 8), QStringLiteral("cat here"));
+    EXPECT_TRUE(line.contains(QStringLiteral("\u00e9t\u00e9 words")));
+    EXPECT_TRUE(line.contains(QStringLiteral("more \u20ac text")));
+    EXPECT_FALSE(lines.fAtFileEdge[0]);
+    EXPECT_FALSE(lines.fAtFileEdge[1]);
+}
+
+TEST_F(ConcProcessor, RereadFromAPlaceOutsideOrInsideACharacter)
+{
+    QByteArray utf16("\xFF\xFE");
+    for (char c : QByteArray("one two cat three"))
+        utf16.append(c).append('\0');
+    const QString path = dir.write("w.txt", utf16);
+    struct Case {
+        int64_t shift;  // bytes added to the line's position
+        bool reread;
+    };
+    for (const Case c : {Case{1, true}, Case{0, true}, Case{10000, false}}) {
+        TRun run(Settings());
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path));
+        ASSERT_EQ(run.Count(), 1);
+        TConcordanceList &lines = run.doc->ConcordanceList();
+        const QString before = run.Text(0);
+        lines.Line(0)->fData.byte_position += uint32_t(c.shift);
+        SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
+        const TConcordEntryRec d = lines.ConcordData(0, true);
+        const QString after = lines.Line(0)->LineText();
+        if (c.reread) {
+            EXPECT_EQ(after.size(), 2040) << c.shift;
+            EXPECT_EQ(after.mid(d.midpoint, 3), QStringLiteral("cat")) << c.shift;
+        } else {
+            EXPECT_EQ(after, before) << c.shift;
+        }
+        SetConcordanceRereader(nullptr);
+    }
+}
+
+TEST_F(ConcProcessor, RereadFromInsideAUtf8Sequence)
+{
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + QStringLiteral("un \u00e9t\u00e9 \u00e9cole ici").toUtf8();
+    const QString path = dir.write("u.txt", bytes);
+    for (int shift : {0, 1}) {
+        TRun run(Settings());
+        run.words->AddASearchWord(QStringLiteral("\u00e9cole"));
+        ASSERT_TRUE(run.Over(path));
+        ASSERT_EQ(run.Count(), 1);
+        TConcordanceList &lines = run.doc->ConcordanceList();
+        EXPECT_EQ(run.Line(0).byte_position, uint32_t(bytes.indexOf("\xC3\xA9" "cole")));
+        lines.Line(0)->fData.byte_position += uint32_t(shift);
+        SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
+        const TConcordEntryRec d = lines.ConcordData(0, true);
+        EXPECT_EQ(lines.Line(0)->LineText().mid(d.midpoint, 5), QStringLiteral("\u00e9cole")) << shift;
+        EXPECT_EQ(d.conc_line.Length(), 2040) << shift;
+        SetConcordanceRereader(nullptr);
+    }
+}
+
+TEST_F(ConcProcessor, NearbyHitsOfOneWordAndOfALaterWordAreDropped)
+{
+    TConcSettingsRec32 s = Settings();
+    s.avoid_hits_within = 3;
+    {
+        const QString path = dir.write("one.txt", "cat a cat b c d e f cat");
+        TRun run(s);
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path));
+        ASSERT_EQ(run.Count(), 2);
+        EXPECT_EQ(run.Line(0).word_num, 1);
+        EXPECT_EQ(run.Line(1).word_num, 9);
+    }
+    {
+        const QString path = dir.write("two.txt", "cat dog x x x x x dog");
+        TRun run(s);
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        run.words->AddASearchWord(QStringLiteral("dog"));
+        ASSERT_TRUE(run.Over(path));
+        ASSERT_EQ(run.Count(), 2);
+        EXPECT_EQ(run.Line(0).word_num, 1);
+        EXPECT_EQ(run.Line(1).word_num, 8);
+        EXPECT_EQ(run.Line(1).sw_number, 1);
+        // The swept line no longer counts for its word.
+        EXPECT_EQ(run.doc->ConcordanceList().sws_found_counter[1], 1);
+    }
+    {
+        // Off (below 0): every hit is a line.
+        const QString path = dir.write("off.txt", "cat a cat b cat");
+        TRun run(Settings());
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path));
+        EXPECT_EQ(run.Count(), 3);
+    }
+}
+
+TEST_F(ConcProcessor, ContextAndExclusionWordsInTheWindowDecide)
+{
+    struct Case {
+        const char *text;
+        QStringList context;
+        bool requireAll;
+        QStringList exclusion;
+        int lines;
+        uint8_t stopAt = 0;  // the window ends at a break of this level
+        int contextSpan = 51;  // where the first context word found stands
+    };
+    const Case cases[] = {
+        {"the cat sat on the mat", {"sat", "mat"}, true, {}, 1},
+        // Stopping at punctuation (1) or above: the window ends at the break.
+        {"the cat sat. On the mat", {"mat"}, false, {}, 1, 0, 54},
+        {"the cat sat. On the mat", {"mat"}, false, {}, 0, 1},
+        {"the cat sat on the mat", {"mat"}, false, {}, 1, 1, 54},
+        {"the cat sat, on the mat", {"mat"}, false, {}, 1, 2, 54},
+        {"The mat. The cat sat", {"mat"}, false, {}, 0, 1},
+        {"The mat the cat sat", {"mat"}, false, {}, 1, 1, 48},
+        {"the cat sat on a rug", {"sat", "mat"}, true, {}, 0},
+        {"the cat sat on a rug", {"sat", "mat"}, false, {}, 1},
+        {"the cat lay on a rug", {"sat", "mat"}, false, {}, 0},
+        // Beyond five words to the right: outside the window.
+        {"the cat is a b c d sat", {"sat"}, false, {}, 0},
+        {"the cat sat on the mat", {"sat"}, false, {"mat"}, 0},
+        {"the cat sat on the mat", {}, false, {"dog"}, 1},
+        {"a dog and the cat sat", {}, false, {"dog"}, 0},
+    };
+    for (const Case &c : cases) {
+        TConcSettingsRec32 s = Settings();
+        s.context_words_in_use = c.context.isEmpty() ? 0 : 1;
+        s.exclusion_words_in_use = c.exclusion.isEmpty() ? 0 : 1;
+        s.context_stop_at = c.stopAt;
+        const QString path = dir.write("c.txt", c.text);
+        TRun run(s);
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        for (const QString &w : c.context)
+            run.context->AddASearchWord(w);
+        run.context->require_all_context_words = c.requireAll;
+        for (const QString &w : c.exclusion)
+            run.exclusion->AddASearchWord(w);
+        ASSERT_TRUE(run.Over(path)) << c.text;
+        EXPECT_EQ(run.Count(), c.lines) << c.text << " " << c.context.join(',').toStdString();
+        if (run.Count() == 1 && !c.context.isEmpty()) {
+            ASSERT_GE(run.Line(0).other_context_words->Count(), 1) << c.text;
+            EXPECT_EQ(run.Line(0).other_context_words->GetSortInfo(0).start_position, c.contextSpan) << c.text;
+            EXPECT_EQ(run.Line(0).other_context_words->GetSortInfo(0).word_length, 3) << c.text;
+        }
+    }
+}
+
+TEST_F(ConcProcessor, ASearchWordsOwnContextWordIsSoughtRoundItsHitsOnly)
+{
+    TConcSettingsRec32 s = Settings();
+    s.context_words_in_use = 0;
+    const QString path = dir.write("c.txt", "a cat on a mat. a dog on a rug. a cat on a rug. a dog on a mat.");
+    TRun run(s);
+    run.words->AddASearchWord(QStringLiteral("cat context:=mat"));
+    run.words->AddASearchWord(QStringLiteral("dog"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 3);
+    EXPECT_EQ(run.Line(0).sw_number, 0);
+    EXPECT_EQ(run.Line(0).word_num, 2);
+    EXPECT_EQ(run.Line(1).sw_number, 1);
+    EXPECT_EQ(run.Line(2).sw_number, 1);
+}
+
+TEST_F(ConcProcessor, SamplingKeepsAboutOneHitInItsRange)
+{
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += "a cat ";
+    const QString path = dir.write("many.txt", text);
+    SetTokvaultValue(-1, QStringLiteral("Randomising"), true);
+    SetTokvaultValue(-1, QStringLiteral("RandomRange"), 10);
+    SetConcordanceSamplingSeed(12345);
+    TRun run(Settings(5000));
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(run.Over(path));
+    EXPECT_GT(run.Count(), 140);
+    EXPECT_LT(run.Count(), 260);
+
+    // A range below 2 keeps every hit.
+    for (int range : {0, 1}) {
+        SetTokvaultValue(-1, QStringLiteral("RandomRange"), range);
+        TRun all(Settings(5000));
+        all.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(all.Over(path));
+        EXPECT_EQ(all.Count(), 2000) << range;
+    }
+}
+
+TEST_F(ConcProcessor, LimitPerSearchWordStopsTheWordAndIsReported)
+{
+    const QString path = dir.write("t.txt", "cat dog cat dog cat dog cat");
+    struct Case {
+        int wanted;
+        int words;
+        int lines;
+        bool reached;
+    };
+    for (const Case &c : {Case{2, 1, 2, true}, Case{10, 1, 4, false}, Case{0, 1, 0, false}, Case{2, 2, 4, true}, Case{4, 2, 7, false}}) {
+        TRun run(Settings(c.wanted));
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        if (c.words == 2)
+            run.words->AddASearchWord(QStringLiteral("dog"));
+        ASSERT_TRUE(run.Over(path));
+        EXPECT_EQ(run.Count(), c.lines) << c.wanted;
+        EXPECT_EQ(run.doc->ConcordanceList().sw_limit_reached, c.reached) << c.wanted;
+    }
+}
+
+TEST_F(ConcProcessor, WithTwoSearchWordsEachLineHoldsItsWordAsTyped)
+{
+    const QString path = dir.write("t.txt", "The Cat and a DOG");
+    TRun run(Settings());
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    run.words->AddASearchWord(QStringLiteral("d*"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 2);
+    TConcordanceList &lines = run.doc->ConcordanceList();
+    EXPECT_EQ(lines.GetACategoryString(0, 2), QStringLiteral("cat"));
+    EXPECT_EQ(lines.GetACategoryString(1, 2), QStringLiteral("d*"));
+    EXPECT_EQ(run.Line(1).sw_number, 1);
+}
+
+TEST_F(ConcProcessor, HitsAtTheTextsEdgesReadNothingOutside)
+{
+    for (const char *text : {"cat", "cat x", "x cat", "cat\ncat"}) {
+        const QString path = dir.write("e.txt", text);
+        TRun run(Settings());
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path)) << text;
+        ASSERT_GE(run.Count(), 1) << text;
+        for (int i = 0; i < run.Count(); ++i) {
+            EXPECT_EQ(run.Hit(i, 3), QStringLiteral("cat")) << text;
+            EXPECT_EQ(run.Text(i).size(), 40) << text;
+        }
+    }
+}
+
+TEST_F(ConcProcessor, SettingsThatKeepNoCharactersStillGiveLines)
+{
+    const QString path = dir.write("t.txt", "a cat");
+    TConcSettingsRec32 s = Settings();
+    s.CharactersToSaveOnDisk = 0;
+    TRun run(s);
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 1);
+    EXPECT_EQ(run.Line(0).conc_line_chars, DefaultCharactersToSaveOnDisk);
+    EXPECT_EQ(run.Hit(0, 3), QStringLiteral("cat"));
+}
+
+TEST_F(ConcProcessor, ATextSearchedByJumpPositionsGivesOneLinePerPosition)
+{
+    //                                   0       8       16        26
+    const QString path = dir.write("j.txt", "cat one cat two cat three cat");
+    TMVLongintList jumps;
+    jumps.Add(5);
+    jumps.Add(17);
+    TRun run(Settings());
+    run.jumps = &jumps;
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 2);
+    EXPECT_EQ(run.Line(0).byte_position, 8u);
+    EXPECT_EQ(run.Line(1).byte_position, 26u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(run.Line(i).word_num, 0) << i;
+        EXPECT_EQ(run.Line(i).extras.words, 0) << i;
+    }
+    EXPECT_TRUE(jumps.IsEmpty());
+}
+
+TEST_F(ConcProcessor, StopAtOnceSearchesNothing)
+{
+    const QString path = dir.write("t.txt", "cat cat cat");
+    TRun run(Settings());
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    panic_mode = 2;
+    run.Over(path);
+    panic_mode = 0;
+    EXPECT_EQ(run.Count(), 0);
+}
+
+// The test library beside the test program.
+QString FilterLibraryPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/") + QStringLiteral(CONC_USER_FILTER_LIBRARY);
+}
+
+QString LibraryWithoutFilterPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/") + QStringLiteral(CONC_NO_FILTER_LIBRARY);
+}
+
+TEST_F(ConcProcessor, UserLibraryFiltersLinesAndGetsItsArgumentsInOrder)
+{
+    QLibrary library(FilterLibraryPath());
+    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
+    auto *mode = reinterpret_cast<int32_t *>(library.resolve("conc_filter_mode"));
+    auto *calls = reinterpret_cast<int32_t *>(library.resolve("conc_filter_calls"));
+    auto *args = reinterpret_cast<int64_t *>(library.resolve("conc_filter_last_args"));
+    auto *hit = reinterpret_cast<char16_t *>(library.resolve("conc_filter_last_hit"));
+    auto *file = reinterpret_cast<char16_t *>(library.resolve("conc_filter_last_file"));
+    ASSERT_TRUE(mode && calls && args && hit && file);
+    SetTokvaultValue(-1, QStringLiteral("UseUserFilter.1"), true);
+    SetTokvaultValue(-1, QStringLiteral("UserDLLFileName"), FilterLibraryPath());
+    const QString path = dir.write("t.txt", "one boom two cat three boom four");
+    struct Case {
+        int mode;
+        int lines;
+    };
+    for (const Case c : {Case{0, 3}, Case{1, 0}, Case{2, 1}}) {
+        *mode = c.mode;
+        *calls = 0;
+        TRun run(Settings());
+        run.words->AddASearchWord(QStringLiteral("boom"));
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path)) << c.mode;
+        EXPECT_TRUE(run.filterBound);
+        EXPECT_EQ(*calls, 3) << c.mode;
+        EXPECT_EQ(run.Count(), c.lines) << c.mode;
+        if (c.mode == 2) {
+            ASSERT_EQ(run.Count(), 1);
+            EXPECT_EQ(run.Hit(0, 3), QStringLiteral("cat"));
+        }
+        // The last call: the second search word's "cat".
+        EXPECT_EQ(QString::fromUtf16(hit), QStringLiteral("cat")) << c.mode;
+        EXPECT_EQ(args[0], 20);
+        EXPECT_EQ(args[1], 3);
+        EXPECT_EQ(args[2], 13);
+        EXPECT_EQ(args[3], int64_t(run.doc->ConcordanceList().LCID()));
+        EXPECT_EQ(args[4], run.doc->ConcordanceList().OperatingInUnicode() ? 65535 : 0);
+        EXPECT_EQ(QString::fromUtf16(file), path);
+    }
+}
+
+TEST_F(ConcProcessor, UserLibraryMissingOrWithoutTheExportOrSwitchedOffIsNotUsed)
+{
+    const QString path = dir.write("t.txt", "a cat");
+    const QString notALibrary = dir.write("not_a_library.so", "plain text");
+    struct Case {
+        bool on;
+        QString file;
+    };
+    const Case cases[] = {
+        {true, dir.file("missing.so")},
+        {true, notALibrary},
+        {true, QString()},
+        {true, LibraryWithoutFilterPath()},
+        {false, FilterLibraryPath()},
+    };
+    for (const Case &c : cases) {
+        SetTokvaultValue(-1, QStringLiteral("UseUserFilter.1"), c.on);
+        SetTokvaultValue(-1, QStringLiteral("UserDLLFileName"), c.file);
+        TRun run(Settings());
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path)) << c.file.toStdString();
+        EXPECT_FALSE(run.filterBound) << c.file.toStdString();
+        EXPECT_EQ(run.Count(), 1) << c.file.toStdString();
+    }
+}
+
+}  // namespace

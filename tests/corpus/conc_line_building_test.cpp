@@ -1,0 +1,354 @@
+#include "corpus/conc_line_building.h"
+
+#include "outside/char_kinds_buffer.h"
+#include "outside/character_kinds.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<TScanKind> KindsOf(const QString &text)
+{
+    const QList<uint16_t> k = StringTypesOf(text);
+    std::vector<TScanKind> kinds(k.begin(), k.end());
+    kinds.resize(kinds.size() + 2, 0);
+    return kinds;
+}
+
+// A cut of `text` round the hit at `hit` of `length` characters.
+TConcordLineCut Cut(const QString &text, std::vector<TScanKind> kinds, int hit, int length, int C,
+                    bool blankIgnored = false)
+{
+    TLineCutRequest r;
+    r.text = text.utf16();
+    r.wide = true;
+    r.kinds = kinds.data();
+    r.characters = int32_t(text.size());
+    r.hit = hit;
+    r.exact_hit_len = length;
+    r.line_characters = C;
+    r.blank_ignored_tags = blankIgnored;
+    TConcordLineCut line;
+    EXPECT_TRUE(CutConcordanceLine(r, line));
+    return line;
+}
+
+TConcordLineCut Cut(const QString &text, int hit, int length, int C)
+{
+    return Cut(text, KindsOf(text), hit, length, C);
+}
+
+TEST(ConcLineCut, HitNearEitherEndOfTheTextKeepsTheHitAtTheMidpoint)
+{
+    struct Case {
+        QString text;
+        int hit;
+        int midpoint;
+        QString line;
+    };
+    const QString tail = QStringLiteral("words before the end of it all, cat");
+    const Case cases[] = {
+        // Padded on the left: 17 spaces, then the text.
+        {QStringLiteral("ab cat and more words follow here for long"), 3, 20,
+         QString(17, u' ') + QStringLiteral("ab cat and more words f")},
+        // Padded on the right: the stretch stops at the end of the text.
+        {tail, int(tail.size()) - 3, 20,
+         QStringLiteral(" the end of it all, cat") + QString(17, u' ')},
+        // In the middle, runs of spaces and line breaks become one space.
+        {QStringLiteral("a very long text with   the cat\r\n  in its own middle part of all"), 28, 18,
+         QStringLiteral("ong text with the cat in its own mi") + QString(5, u' ')},
+    };
+    for (const Case &c : cases) {
+        const TConcordLineCut line = Cut(c.text, c.hit, 3, 40);
+        EXPECT_EQ(line.Length(), 40) << c.text.toStdString();
+        EXPECT_EQ(line.midpoint, c.midpoint) << c.text.toStdString();
+        EXPECT_EQ(line.wideText.mid(line.midpoint, 3), QStringLiteral("cat")) << c.text.toStdString();
+        EXPECT_EQ(line.hit_end, line.midpoint + 3) << c.text.toStdString();
+        EXPECT_EQ(line.wideText.left(c.line.size()), c.line) << c.text.toStdString();
+        EXPECT_EQ(line.kinds.size(), 42u);
+    }
+}
+
+TEST(ConcLineCut, MarkupBracketsShownDroppedCharactersRemovedIgnoredTagsOutsideTheHitGone)
+{
+    // "<p>" marked with the bracket codes; an ignored tag "{x}" left of the
+    // hit (kind 0x800) is dropped, one inside the hit is kept as 0x400.
+    QString text = QStringLiteral("go ") + QChar(25) + QStringLiteral("p") + QChar(24) +
+                   QStringLiteral(" to {x}the c{y}at now");
+    std::vector<TScanKind> kinds = KindsOf(text);
+    const int ignored = int(text.indexOf(u"{x}"));
+    for (int i = ignored; i < ignored + 3; ++i)
+        kinds[size_t(i)] = KIND_LEAVE_ALONE;
+    const int hit = int(text.indexOf(u"c{y}"));
+    for (int i = hit + 1; i < hit + 4; ++i)
+        kinds[size_t(i)] = KIND_LEAVE_ALONE;
+    const TConcordLineCut line = Cut(text, kinds, hit, 6, 40, true);
+    EXPECT_EQ(line.wideText.trimmed(), QStringLiteral("go <p> to the c{y}at now"));
+    EXPECT_EQ(line.wideText.mid(line.midpoint, 6), QStringLiteral("c{y}at"));
+    EXPECT_EQ(line.kinds[size_t(line.midpoint + 1)], ScanOutsideSpanMark);
+
+    TTagPositionsList tags;
+    bool tagFile = true;
+    CollectTagPositions(line, {}, TTagColours(), tags, tagFile);
+    ASSERT_EQ(tags.Count(), 1);
+    EXPECT_EQ(tags.GetTagPosition(0).tag_number, KeptIgnoredTagNumber);
+    EXPECT_EQ(tags.GetTagPosition(0).tag_position, line.midpoint + 1);
+    EXPECT_EQ(tags.GetTagPosition(0).used_length, 3);
+    EXPECT_FALSE(tagFile);
+}
+
+TEST(ConcLineCut, RefusesWhatCannotBeCut)
+{
+    const QString text = QStringLiteral("cat");
+    std::vector<TScanKind> kinds = KindsOf(text);
+    struct Case {
+        int hit;
+        int C;
+    };
+    for (const Case c : {Case{0, 0}, Case{-1, 40}, Case{3, 40}, Case{0, -5}}) {
+        TLineCutRequest r;
+        r.text = text.utf16();
+        r.kinds = kinds.data();
+        r.characters = 3;
+        r.hit = c.hit;
+        r.exact_hit_len = 3;
+        r.line_characters = c.C;
+        TConcordLineCut line;
+        EXPECT_FALSE(CutConcordanceLine(r, line)) << c.hit << " " << c.C;
+        EXPECT_EQ(line.Length(), 0);
+    }
+}
+
+TEST(ConcLineCut, EightBitLinesCutTheSameWay)
+{
+    const QByteArray text("one two cat three");
+    const QList<uint16_t> k = StringTypesOf(QString::fromLatin1(text));
+    std::vector<TScanKind> kinds(k.begin(), k.end());
+    kinds.resize(kinds.size() + 2, 0);
+    TLineCutRequest r;
+    r.text = text.constData();
+    r.wide = false;
+    r.kinds = kinds.data();
+    r.characters = int32_t(text.size());
+    r.hit = 8;
+    r.exact_hit_len = 3;
+    r.line_characters = 10;
+    TConcordLineCut line;
+    ASSERT_TRUE(CutConcordanceLine(r, line));
+    EXPECT_FALSE(line.Line().IsUnicode());
+    EXPECT_EQ(line.narrowText, QByteArray(" two cat t"));
+    EXPECT_EQ(line.midpoint, 5);
+}
+
+TEST(ConcWordPositions, WordsRoundTheNodeWithTheirBreaks)
+{
+    const QString text = QStringLiteral("The cat sat. Then, it ran");
+    std::vector<TScanKind> kinds = KindsOf(text);
+    kinds[11] = KIND_AUTO_SENTENCE_END;
+    const TConcordLineCut line = Cut(text, kinds, 4, 3, 50);
+    const TSpanPositions pos = ComputeWordPositions(line, 45, 55, false);
+    struct Case {
+        int span;
+        int start;
+        int length;
+        int barrier;
+    };
+    const Case cases[] = {
+        {49, -4, 3, BreakNone},     {50, 0, 3, BreakNone},   {51, 4, 3, BreakSentence},
+        {52, 9, 4, BreakPunctuation}, {53, 15, 2, BreakNone}, {54, 18, 3, BreakNone},
+        // No word: the line's start on the left, its end on the right.
+        {48, -line.midpoint, 0, 0}, {55, 50 - line.midpoint, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const TSortInfoRec r = pos[size_t(c.span)];
+        EXPECT_EQ(r.start_position, c.start) << c.span;
+        EXPECT_EQ(r.word_length, c.length) << c.span;
+        EXPECT_EQ(r.barrier, c.barrier) << c.span;
+    }
+}
+
+TEST(ConcWordPositions, NodeSpansTheWordsOfTheHitAndTheWordItBeginsIn)
+{
+    struct Case {
+        QString text;
+        int hit;
+        int length;
+        int nodeStart;
+        int nodeLength;
+        int next;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a big cat sat"), 2, 7, 0, 7, 8},   // "big cat"
+        {QStringLiteral("a singing bird"), 6, 3, -4, 7, 4},  // "*ing" inside "singing"
+    };
+    for (const Case &c : cases) {
+        const TConcordLineCut line = Cut(c.text, c.hit, c.length, 30);
+        const TSpanPositions pos = ComputeWordPositions(line, 45, 55, false);
+        EXPECT_EQ(pos[50].start_position, c.nodeStart) << c.text.toStdString();
+        EXPECT_EQ(pos[50].word_length, c.nodeLength) << c.text.toStdString();
+        EXPECT_EQ(pos[51].start_position, c.next) << c.text.toStdString();
+    }
+}
+
+TEST(ConcWordPositions, StoredIntoTheFixedArrayAndTheTwoLists)
+{
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += QStringLiteral("w%1 ").arg(i, 2, 10, QChar('0'));
+    text += QStringLiteral("cat");
+    for (int i = 0; i < 12; ++i)
+        text += QStringLiteral(" v%1").arg(i, 2, 10, QChar('0'));
+    const int hit = int(text.indexOf(u"cat"));
+    const TConcordLineCut line = Cut(text, hit, 3, 120);
+    const TSpanPositions pos = ComputeWordPositions(line, 40, 60, false);
+    TConcordEntryRec d;
+    StoreWordPositions(pos, 40, 60, d);
+    EXPECT_EQ(d.fixed_sort_positions[5], pos[50]);
+    EXPECT_EQ(d.fixed_sort_positions[0].start_position, -20);  // w07
+    ASSERT_EQ(d.other_left_collocs->Count(), 5);
+    EXPECT_EQ(d.other_left_collocs->GetSortInfo(0).start_position, -24);  // 44: w06
+    EXPECT_EQ(d.other_left_collocs->GetSortInfo(4).start_position, -40);  // 40: w02
+    ASSERT_EQ(d.other_right_collocs->Count(), 5);
+    EXPECT_EQ(d.other_right_collocs->GetSortInfo(0).start_position, 24);  // 56: v05
+    EXPECT_EQ(d.other_right_collocs->GetSortInfo(0).word_length, 3);
+}
+
+TextTagRec TagFileTag(TTag_OnOffUnique type, int32_t fore, int32_t back)
+{
+    TextTagRec t;
+    t.FromSwapFile.tag_type = type;
+    t.FromSwapFile.foreground_colour = fore;
+    t.FromSwapFile.background_colour = back;
+    return t;
+}
+
+// A line whose kinds are given per character by a pattern: '.' plain,
+// 'a'..'z' tag-file tag 1.., 'M' a marker start (code 18) and '+' its
+// continuation.
+TConcordLineCut PatternLine(const QString &text, const char *pattern, int midpoint)
+{
+    TConcordLineCut line;
+    line.wideText = text;
+    line.midpoint = midpoint;
+    line.kinds = KindsOf(text);
+    for (int i = 0; pattern[i]; ++i) {
+        const char c = pattern[i];
+        if (c >= 'a' && c <= 'z')
+            line.kinds[size_t(i)] = uint16_t(KIND_LEAVE_ALONE + (c - 'a' + 1));
+        else if (c == 'M')
+            line.kinds[size_t(i)] = uint16_t(KIND_MARKER + 18);
+        else if (c == '+')
+            line.kinds[size_t(i)] = KIND_MARKER;
+    }
+    return line;
+}
+
+TEST(ConcTagPositions, TagFileTagsTakeTheirColoursOnlyWithinTheTable)
+{
+    const QString text = QStringLiteral("<a>x <c>y ##z");
+    const TConcordLineCut line = PatternLine(text, "aaa. ccc. M+.", 4);
+    const std::vector<TextTagRec> table = {TagFileTag(unique_tag, 0x0000FF, 0xFFFFFF),
+                                           TagFileTag(on_tag, 0x00FF00, 0x000000)};
+    TTagColours defaults;
+    defaults.foreground = 0x112233;
+    defaults.background = 0xEEEEEE;
+    TTagPositionsList tags;
+    bool tagFile = false;
+    CollectTagPositions(line, table, defaults, tags, tagFile);
+    struct Want {
+        int position;
+        int length;
+        int number;
+        int32_t fore;
+        int32_t back;
+    };
+    const Want want[] = {
+        {0, 3, 1, 0x0000FF, 0xFFFFFF},
+        {5, 3, 3, 0x112233, 0xEEEEEE},  // tag 3: beyond the table of two
+        {10, 2, 0x800 + 18, 0x112233, 0xEEEEEE},
+    };
+    ASSERT_EQ(tags.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const TTagPositionRec r = tags.GetTagPosition(i);
+        EXPECT_EQ(r.tag_position, want[i].position) << i;
+        EXPECT_EQ(r.used_length, want[i].length) << i;
+        EXPECT_EQ(r.tag_number, want[i].number) << i;
+        EXPECT_EQ(r.tag_colours[0], want[i].fore) << i;
+        EXPECT_EQ(r.tag_colours[1], want[i].back) << i;
+    }
+    EXPECT_TRUE(tagFile);
+}
+
+TEST(ConcTagPositions, ColoursThatLookAlikeAreMadeToDiffer)
+{
+    const TConcordLineCut line = PatternLine(QStringLiteral("<a>x"), "aaa.", 3);
+    TTagPositionsList tags;
+    bool tagFile = false;
+    CollectTagPositions(line, {TagFileTag(unique_tag, 0xFFFFFF, 0xFFFFFF)}, TTagColours(), tags, tagFile);
+    ASSERT_EQ(tags.Count(), 1);
+    EXPECT_NE(tags.GetTagPosition(0).tag_colours[0], tags.GetTagPosition(0).tag_colours[1]);
+}
+
+TEST(ConcTagContext, SectionStartThenTagsLeftOfTheMidpointThenNothing)
+{
+    //                          0123456789012345678901
+    const QString text = QStringLiteral("<u1><on><u2> cat <u3>");
+    const TConcordLineCut line = PatternLine(text, "aaaabbbbaaaa.....aaaa", 13);
+    const std::vector<TextTagRec> table = {TagFileTag(unique_tag, 1, 2), TagFileTag(on_tag, 1, 2)};
+    TTagPositionsList tags;
+    bool tagFile = false;
+    CollectTagPositions(line, table, TTagColours(), tags, tagFile);
+    ASSERT_EQ(tags.Count(), 4);
+
+    // No section starts: the nearest unique tag and the on-tag to its left.
+    TTagContext c = ComputeTagContext(nullptr, 500, tags, line, table, tagFile);
+    EXPECT_EQ(c.text, QStringLiteral("<u2><on>"));
+    EXPECT_EQ(c.distance, 13 - 8);
+    EXPECT_EQ(c.ptrpos, 4);
+
+    // A section start at or before the hit's byte wins; later ones do not count.
+    TSectionStartsList sections;
+    sections.Add(QStringLiteral("<sec1>"), 100);
+    sections.Add(QStringLiteral("<sec2>"), 400);
+    sections.Add(QStringLiteral("<sec3>"), 900);
+    c = ComputeTagContext(&sections, 500, tags, line, table, tagFile);
+    EXPECT_EQ(c.text, QStringLiteral("<sec2>"));
+    EXPECT_EQ(c.distance, 100);
+    c = ComputeTagContext(&sections, 50, tags, line, table, tagFile);
+    EXPECT_EQ(c.text, QStringLiteral("<u2><on>"));
+
+    // No tag-file tags and no section start: empty, distance 0.
+    c = ComputeTagContext(&sections, 50, tags, line, table, false);
+    EXPECT_TRUE(c.text.isEmpty());
+    EXPECT_EQ(c.distance, 0);
+    EXPECT_EQ(c.ptrpos, 0);
+}
+
+TEST(ConcHitBytes, WhereTheHitsBytesStartInEachEncoding)
+{
+    // "é" and "€" before the hits: 2 and 3 bytes in UTF-8, one unit in UTF-16.
+    const QString text = QStringLiteral("caf\u00e9 \u20ac cat \U0001F600 cat");
+    const int first = int(text.indexOf(u"cat"));
+    const int second = int(text.lastIndexOf(u"cat"));
+    struct Case {
+        TBufferSource source;
+        int64_t start;
+        int64_t firstByte;
+        int64_t secondByte;
+    };
+    const Case cases[] = {
+        {TBufferSource::SingleByte, 0, first, second},
+        {TBufferSource::Utf16, 2, 2 + 2 * first, 2 + 2 * second},
+        {TBufferSource::Utf8, 3, 3 + 10, 3 + 10 + 4 + 4 + 1},
+    };
+    for (const Case &c : cases) {
+        THitBytePositions bytes(&text, c.source, c.start);
+        EXPECT_EQ(bytes.ByteOf(first), c.firstByte) << int(c.source);
+        EXPECT_EQ(bytes.ByteOf(second), c.secondByte) << int(c.source);
+        // Going back starts the count again.
+        EXPECT_EQ(bytes.ByteOf(first), c.firstByte) << int(c.source);
+    }
+    EXPECT_EQ(text.toUtf8().indexOf("cat"), 10);
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include "corpus/make_concordance.h"
+
+#include "core/batch_procedures.h"
+#include "core/text_memory_stream.h"
+#include "outside/my_types_mini.h"
+#include "outside/mykpsmall.h"
+#include "outside/shared_globals.h"
+#include "outside/notifier.h"
+#include "outside/tokvault.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testsupport::ScratchDir;
+
+namespace {
+
+constexpr list_type ConcordanceKind = 10;
+
+struct TMaking {
+    explicit TMaking(int32_t wanted = 100)
+    {
+        TConcSettingsRec32 s;
+        GetConcSaveRec(s);
+        s.entries_wanted_per_sw = wanted;
+        s.CharactersToSaveOnDisk = 40;
+        s.avoid_hits_within = -1;
+        SetConcSaveRec(s);
+        doc = std::make_unique<T_WholeConcordHolder>();
+        const textsett_rec32 &ts = doc->TextSettings;
+        words = std::make_unique<TSearchWordItems>(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
+        texts = std::make_unique<TMVFileDetails>(false, nullptr, 0);
+    }
+    void Choose(const QString &path) { ASSERT_TRUE(texts->ToolAddAFile(path)) << path.toStdString(); }
+    bool Make(list_type kind = ConcordanceKind, uint8_t batch = 0)
+    {
+        return MakeConcordance(*doc, nullptr, progress, *texts, *words, nullptr, nullptr, nullptr, 0, converted, kind,
+                               batch, false);
+    }
+    QStringList Notes() { return doc->MainNotes(); }
+    bool NotesHave(const QString &text)
+    {
+        for (const QString &line : Notes())
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+    int LinesOf(int sw)
+    {
+        int n = 0;
+        for (int i = 0; i < doc->ConcordanceList().Count(); ++i)
+            n += doc->ConcordanceList().Line(i)->fData.sw_number == sw;
+        return n;
+    }
+
+    std::unique_ptr<T_WholeConcordHolder> doc;
+    std::unique_ptr<TSearchWordItems> words;
+    std::unique_ptr<TMVFileDetails> texts;
+    TConcordShowIndividualProgress progress;
+    int32_t converted = -1;
+};
+
+class MakingConcordance : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetAllDefaults();
+        ResetBatchProcedures();
+        Global_run_without_error_messages = false;
+        ConcordNoteNextLine = false;
+    }
+    void TearDown() override
+    {
+        SetAllDefaults();
+        ResetBatchProcedures();
+        ConcordNoteNextLine = false;
+        panic_mode = 0;
+    }
+    QString Text(const QString &name, const QByteArray &bytes) { return dir.write(name, bytes); }
+    ScratchDir dir;
+    TRecordingNotifier notices;
+    TScopedNotifier scoped{notices};
+};
+
+TEST_F(MakingConcordance, TextsWithoutLinesAreListedApartAndEachWordGetsItsNote)
+{
+    TMaking m;
+    m.Choose(Text("a.txt", "the cat sat"));
+    for (int i = 0; i < 7; ++i)
+        m.Choose(Text(QStringLiteral("empty%1.txt").arg(i), "no animal here"));
+    m.Choose(Text("c.txt", "a dog and a cat"));
+    m.words->AddASearchWord(QStringLiteral("cat"));
+    m.words->AddASearchWord(QStringLiteral("dog"));
+    m.words->AddASearchWord(QStringLiteral("bird"));
+    ASSERT_TRUE(m.Make());
+    EXPECT_EQ(m.converted, 0);
+    TConcordanceList &lines = m.doc->ConcordanceList();
+    ASSERT_EQ(lines.Count(), 3);
+    ASSERT_EQ(m.doc->Filenames().Count(), 2);
+    EXPECT_TRUE(m.doc->Filenames().FullFilename(0).endsWith(u"a.txt"));
+    EXPECT_TRUE(m.doc->Filenames().FullFilename(1).endsWith(u"c.txt"));
+    EXPECT_EQ(m.doc->Filenames().WordsInSourceFile(1), 5);
+    EXPECT_EQ(m.doc->UnusedFiles.Count(), 7);
+    EXPECT_EQ(m.doc->UnusedFiles.Items(0).words, 3);
+    ASSERT_EQ(m.doc->NotFoundFiles.names.size(), 5);
+    EXPECT_TRUE(m.doc->NotFoundFiles.names[0].endsWith(u"empty0.txt"));
+    EXPECT_TRUE(m.doc->NotFoundFiles.more_beyond_last);
+    // Each line's text number is its file-name row.
+    for (int i = 0; i < lines.Count(); ++i) {
+        const int32_t row = lines.Line(i)->fData.filename_num;
+        EXPECT_TRUE(row == 1 || row == 2) << i;
+    }
+    // Below the limit each word's count is its lines, and each has its note.
+    for (int sw = 0; sw < 3; ++sw)
+        EXPECT_EQ(m.doc->fSWs->HitsFound(sw), m.LinesOf(sw)) << sw;
+    EXPECT_TRUE(m.NotesHave(QStringLiteral("3 concordance lines found")));
+    EXPECT_TRUE(m.NotesHave(QStringLiteral("2 concordance lines found for cat (66.67%)")));
+    EXPECT_TRUE(m.NotesHave(QStringLiteral("1 concordance lines found for dog (33.33%)")));
+    EXPECT_TRUE(m.NotesHave(QStringLiteral("0 concordance lines found for bird (0.00%)")));
+    EXPECT_TRUE(m.NotesHave(QStringLiteral("based on 2 texts")));
+    EXPECT_TRUE(lines.Modified());
+    EXPECT_EQ(m.doc->ModifiedLists().count(), 1u);
+    EXPECT_TRUE(m.doc->ModifiedLists().test(ConcordanceKind));
+    // The chosen texts learn what each gave.
+    EXPECT_EQ(m.texts->GetFullFileDetails(0).base.entries_found, 1);
+    EXPECT_EQ(m.texts->GetFullFileDetails(0).base.words, 3);
+    EXPECT_EQ(m.texts->GetFullFileDetails(0).base.status, 1);
+    EXPECT_EQ(m.texts->GetFullFileDetails(0).base.kind, 1);
+    EXPECT_EQ(m.texts->GetFullFileDetails(8).base.entries_found, 2);
+}
+
+TEST_F(MakingConcordance, OneSearchWordWritesNoPerWordNote)
+{
+    TMaking m;
+    m.Choose(Text("a.txt", "the cat sat on a cat"));
+    m.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(m.Make());
+    EXPECT_EQ(m.doc->ConcordanceList().Count(), 2);
+    EXPECT_TRUE(m.NotesHave(QStringLiteral("2 concordance lines found")));
+    EXPECT_FALSE(m.NotesHave(QStringLiteral("found for cat")));
+}
+
+TEST_F(MakingConcordance, AnotherListKindCollectsLinesAndRowsOnly)
+{
+    TMaking m;
+    m.Choose(Text("a.txt", "the cat sat"));
+    m.Choose(Text("b.txt", "a cat"));
+    m.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(m.Make(5));
+    EXPECT_EQ(m.doc->ConcordanceList().Count(), 2);
+    EXPECT_EQ(m.doc->Filenames().Count(), 2);
+    EXPECT_TRUE(m.Notes().isEmpty());
+    EXPECT_FALSE(m.doc->ConcordanceList().Modified());
+}
+
+TEST_F(MakingConcordance, NoTextsGivesFalse)
+{
+    TMaking m;
+    m.words->AddASearchWord(QStringLiteral("cat"));
+    EXPECT_FALSE(m.Make());
+    EXPECT_FALSE(Global_Busy_Dont_Show_Data);
+    EXPECT_EQ(m.doc->ConcordanceList().Count(), 0);
+}
+
+TEST_F(MakingConcordance, AnUnreadableTextStopsTheRunAndIsReported)
+{
+    TMaking m;
+    m.Choose(Text("a.txt", "the cat sat"));
+    const QString gone = Text("b.txt", "a cat");
+    m.Choose(gone);
+    m.Choose(Text("c.txt", "one more cat"));
+    ASSERT_TRUE(QFile::remove(gone));
+    m.words->AddASearchWord(QStringLiteral("cat"));
+    EXPECT_FALSE(m.Make());
+    EXPECT_EQ(m.doc->ConcordanceList().Count(), 1);
+    EXPECT_EQ(m.doc->Filenames().Count(), 1);
+    ASSERT_EQ(notices.notices.size(), 1);
+    EXPECT_TRUE(notices.notices[0].text.contains(gone));
+    EXPECT_TRUE(notices.notices[0].text.startsWith(u"Stopped when processing"));
+    EXPECT_TRUE(m.Notes().isEmpty());
+
+    // Without error messages nothing is shown; the run still fails.
+    Global_run_without_error_messages = true;
+    TMaking quiet;
+    quiet.Choose(Text("d.txt", "cat"));
+    const QString gone2 = Text("e.txt", "cat");
+    quiet.Choose(gone2);
+    ASSERT_TRUE(QFile::remove(gone2));
+    quiet.words->AddASearchWord(QStringLiteral("cat"));
+    EXPECT_FALSE(quiet.Make());
+    EXPECT_EQ(notices.notices.size(), 1);
+    Global_run_without_error_messages = false;
+}
+
+TEST_F(MakingConcordance, AfterAStopTheRestIsPassedOverButTheRunFinishes)
+{
+    TMaking m;
+    m.Choose(Text("a.txt", "the cat sat"));
+    m.Choose(Text("b.txt", "a cat"));
+    m.Choose(Text("c.txt", "a cat"));
+    m.words->AddASearchWord(QStringLiteral("cat"));
+    ConcordNoteNextLine = true;
+    int shown = 0;
+    m.progress = [&shown] {
+        ++shown;
+        panic_mode = 1;
+    };
+    ASSERT_TRUE(m.Make());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(m.doc->ConcordanceList().Count(), 1);
+    EXPECT_EQ(m.doc->Filenames().Count(), 1);
+    EXPECT_TRUE(m.NotesHave(QStringLiteral("1 concordance lines found")));
+}
+
+TEST_F(MakingConcordance, AFullListPassesOverTheRemainingTexts)
+{
+    TMaking m(2);
+    m.Choose(Text("a.txt", "cat cat cat"));
+    m.Choose(Text("b.txt", "a cat"));
+    m.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(m.Make());
+    EXPECT_EQ(m.doc->ConcordanceList().Count(), 2);
+    EXPECT_EQ(m.doc->Filenames().Count(), 1);
+    EXPECT_TRUE(m.doc->ConcordanceList().sw_limit_reached);
+    EXPECT_EQ(m.doc->UnusedFiles.Count(), 0);
+}
+
+TEST_F(MakingConcordance, BatchModeSavesADocumentPerTextAndEndsEmpty)
+{
+    TMaking m;
+    m.Choose(Text("in/a.txt", "the cat sat"));
+    m.Choose(Text("in/b.txt", "no animal"));
+    m.Choose(Text("in/c.txt", "a cat and a cat"));
+    m.words->AddASearchWord(QStringLiteral("cat"));
+    TBatchProceduresRec &batch = BatchProcedures();
+    batch.mode = 1;
+    batch.BatchRootFolder = dir.file("batch");
+    ASSERT_TRUE(QDir().mkpath(batch.BatchRootFolder));
+    ASSERT_TRUE(m.Make(ConcordanceKind, 1));
+    EXPECT_EQ(m.doc->ConcordanceList().Count(), 0);
+    EXPECT_EQ(batch.files_saved, 2);
+    QStringList saved;
+    QDirIterator it(batch.BatchRootFolder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        saved << it.next();
+    EXPECT_EQ(saved.size(), 2) << saved.join(u' ').toStdString();
+
+    // Named after the texts that gave lines.
+    saved.sort();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_TRUE(QFileInfo(saved[0]).fileName().startsWith(u"a.")) << saved[0].toStdString();
+    EXPECT_TRUE(QFileInfo(saved[1]).fileName().startsWith(u"c.")) << saved[1].toStdString();
+}
+
+TEST_F(MakingConcordance, ATextTheReaderWantsInUnicodeIsConvertedAndReadAgain)
+{
+    SetTokvaultValue(-1, QStringLiteral("ConvertTextFileOptions"), 0x10 | 0x04);
+    TMaking m;
+    const QString path = Text("u.txt", QByteArray("\xEF\xBB\xBF") + QStringLiteral("caf\u00e9 cat").toUtf8());
+    m.Choose(path);
+    m.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(m.Make());
+    EXPECT_EQ(m.converted, 1);
+    ASSERT_EQ(m.doc->ConcordanceList().Count(), 1);
+    const QByteArray now = ScratchDir::read(path);
+    EXPECT_TRUE(now.startsWith("\xFF\xFE"));
+    EXPECT_EQ(m.doc->ConcordanceList().Line(0)->fData.byte_position, uint32_t(2 + 5 * 2));
+    EXPECT_EQ(m.texts->GetFullFileDetails(0).base.kind, 4);
+}
+
+TEST(ConvertingToUnicode, EightBitTextBecomesUtf16WithASignature)
+{
+    ScratchDir dir;
+    const QString path = dir.write("t.txt", QByteArray("caf\xE9"));
+    ASSERT_TRUE(ConvertATextFileAnsiToUTF16(path, 1252));
+    EXPECT_EQ(ScratchDir::read(path), testsupport::hexBytes("ff fe 63 00 61 00 66 00 e9 00"));
+    EXPECT_FALSE(ConvertATextFileAnsiToUTF16(dir.file("missing.txt"), 1252));
+    EXPECT_FALSE(QFile::exists(dir.file("missing.txt")));
+}
+
+}  // namespace
