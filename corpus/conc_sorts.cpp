@@ -80,11 +80,6 @@ uint8_t &TConcordanceList::sortKindSlot(int level)
     return fpatrao ? fpatrao->fSettings.sort_kinds[size_t(level)] : fSortKinds[size_t(level)];
 }
 
-uint8_t &TConcordanceList::sortLevelInUseSlot(int level)
-{
-    return fpatrao ? fpatrao->fSettings.sort_level_in_use[size_t(level)] : fSortLevelsInUse[size_t(level)];
-}
-
 bool TConcordanceList::sortLevelCaseSensitive(int level) const
 {
     return (fpatrao ? fpatrao->fSettings.sort_case_sensitive[size_t(level)] : fSortCaseSensitive[size_t(level)]) != 0;
@@ -127,7 +122,6 @@ void TConcordanceList::SetSortKind(uint8_t kind, uint8_t level, TSortSettings &s
         settings.SortIsPrivate[next] = 0;
         settings.ascending_orders[next] = settings.ascending_orders[level];
         settings.SortLevelsAvailable = std::max(settings.SortLevelsAvailable, next);
-        sortLevelInUseSlot(next) = 1;
     }
 }
 
@@ -139,11 +133,10 @@ void TConcordanceList::SetMainSort(uint8_t kind)
     TSortSettings settings = SortSettings;
     settings.mainsorts[0] = {};
     settings.SortLevelsAvailable = 0;
-    sortLevelInUseSlot(0) = 1;
-    sortLevelInUseSlot(1) = 0;
-    sortLevelInUseSlot(2) = 0;
+    for (int level = 0; level < SortLevels; ++level)
+        settings.FurtherDetails[size_t(level)].wanted = level == 0 ? 1 : 0;
     for (uint8_t level = 0; level < SortLevels; ++level)
-        if (sortLevelInUseSlot(level))
+        if (settings.FurtherDetails[level].wanted)
             SetSortKind(sortKindSlot(level), level, settings);
     SortSettings = settings;
 }

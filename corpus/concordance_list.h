@@ -213,16 +213,14 @@ public:
     std::array<bool, 5> unit_length_pending{};
     std::array<int32_t, 5> first_uncompleted_line{};
 
-    // Where a list without a document keeps its sort kinds, case switches
-    // and levels in use (a document keeps them in its settings).
+    // Where a list without a document keeps its sort kinds and case
+    // switches (a document keeps them in its settings).
     std::array<uint8_t, 3> fSortKinds{};
     std::array<uint8_t, 3> fSortCaseSensitive{};
-    std::array<uint8_t, 3> fSortLevelsInUse{};
     double base_compare_date = 0;
 
 private:
     uint8_t &sortKindSlot(int level);
-    uint8_t &sortLevelInUseSlot(int level);
     bool sortLevelCaseSensitive(int level) const;
     bool showRawNumbers() const;
     int32_t entryIndex(const TMVBaseListObject *Item) const;

@@ -457,5 +457,6 @@ TEST(ConcordanceSorts, DoASortUsesTheDocumentsMainKind)
     s.list().DoASort(-1, 0, 2, false);
     EXPECT_EQ(s.Order(), (QList<int>{1, 2, 0}));
     EXPECT_EQ(s.list().SortLevelsAvailable(), 0);
-    EXPECT_EQ(s.doc->fSettings.sort_level_in_use, (std::array<uint8_t, 3>{1, 0, 0}));
+    for (int level = 0; level < 3; ++level)
+        EXPECT_EQ(s.list().SortSettings.FurtherDetails[size_t(level)].wanted, level == 0 ? 1 : 0) << level;
 }
