@@ -156,7 +156,13 @@ TEST_F(ConcordanceFile, ReadsBackWhatWasSaved)
     ASSERT_EQ(back.PatternsList().Count(), 1);
     EXPECT_EQ(back.PatternsList().PatternData(0).ws[4], QStringLiteral("ran"));
     EXPECT_EQ(back.PatternsList().PatternData(0).freqs[4], 6);
-    EXPECT_EQ(back.ConcPlotList().Count(), 0);
+    ASSERT_EQ(back.ConcPlotList().Count(), 1);
+    const auto *plot = static_cast<TConcordancePlotEntry *>(back.ConcPlotList().GetEntry(0));
+    EXPECT_EQ(plot->data.hits, 2);
+    EXPECT_EQ(plot->data.plot_filename, Text(1));
+    ASSERT_NE(plot->data.general_PlotEntryList, nullptr);
+    EXPECT_EQ(plot->data.general_PlotEntryList->Count(), 2);
+    EXPECT_EQ(back.ConcPlotList().words_in_all_relevant_files, 1000) << "the plot's totals are worked out again";
     ASSERT_EQ(back.TimeLineList().Count(), 1);
     EXPECT_EQ(back.TimeLineList().TimeLineData(0).hit_count, 7u);
     EXPECT_EQ(back.TimeLineList().TimeLineData(0).word_count, 900u);

@@ -64,8 +64,8 @@ inline void AddLine(T_WholeConcordHolder &doc, const QString &text, int16_t midp
 
 // A document of two lines in two texts, two notes, three saved tags, two
 // search words and one text without lines; with `computed`, one row in each
-// of the cluster, collocate and pattern lists, one timeline row, an empty
-// plot, and all six computed flags set.
+// of the cluster, collocate, plot, pattern and timeline lists, and all six
+// computed flags set.
 inline std::unique_ptr<T_WholeConcordHolder> RichDocument(bool computed)
 {
     SetCurrentTool(Tool);
@@ -101,6 +101,17 @@ inline std::unique_ptr<T_WholeConcordHolder> RichDocument(bool computed)
         pattern.freqs[4] = 6;
         pattern.ws[4] = QStringLiteral("ran");
         doc->PatternsList().Add(CreateEntry<TPatternEntry>(&doc->PatternsList(), true, pattern));
+        TVersion21PlotEntryRec plot;
+        plot.divisions = 8;
+        plot.hits = 2;
+        plot.words_in_file = 1000;
+        plot.plot_file_number = 1;
+        plot.plot_filename = Text(1);
+        plot.plot_sw_string = QStringLiteral("fox");
+        plot.general_PlotEntryList = std::make_shared<TGeneralPlotDataList>(1000, 8);
+        plot.general_PlotEntryList->Add({10, QString()});
+        plot.general_PlotEntryList->Add({500, QString()});
+        doc->ConcPlotList().Add(CreateEntry<TConcordancePlotEntry>(&doc->ConcPlotList(), true, plot, false));
         TTimeLineDataRec timeline;
         timeline.word_count = 900;
         timeline.hit_count = 7;
