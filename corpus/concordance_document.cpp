@@ -434,7 +434,10 @@ bool T_WholeConcordHolder::ReadWholeFromStream(QIODevice &Stream)
     try {
         // The entry readers take the search-word state of this file alone.
         ConcordReadingState = TConcordReadingState();
+        const list_type before = ThisList;
         if (!TMorvelinholder::ReadWholeFromStream(Stream) || ThisList != ListTypeOf(TListKind::Concordance)) {
+            // A document of another kind leaves this one a concordance.
+            ThisList = before;
             Global_Busy_Dont_Show_Data = false;
             return false;
         }

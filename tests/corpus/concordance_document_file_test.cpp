@@ -344,6 +344,7 @@ TEST_F(ConcordanceFile, AnotherListKindIsRefusedAfterTheExtraStuffBlock)
     qint64 stoppedAt = 0;
     EXPECT_FALSE(ReadFile(back, file, &stoppedAt));
     EXPECT_EQ(stoppedAt, PrefixBytes);
+    EXPECT_EQ(back.ThisList, ListTypeOf(TListKind::Concordance));
     EXPECT_EQ(back.fSettings.ToBytes(), settingsBefore);
     EXPECT_EQ(back.Filenames().Count(), 0);
     EXPECT_FALSE(Global_Busy_Dont_Show_Data);
