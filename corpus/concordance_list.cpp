@@ -165,7 +165,13 @@ int32_t TConcordanceList::Find_PosWord(const TStoredWord &w, bool case_sensitive
 int32_t TConcordanceList::Find_Word(const TStoredWord &w)
 {
     CompareWordsFunct = static_cast<TCompareWordsMethod>(&TConcordanceList::CompareLineText);
-    return TMVBaseList::Find_Word(w);
+    // An alphabetical sort of lines is by one word of them, never by their
+    // whole text, so the find looks at every line rather than halving.
+    const uint8_t sortedByText = SortSettings.sort_is_alph_ascending;
+    SortSettings.sort_is_alph_ascending = 0;
+    const int32_t found = TMVBaseList::Find_Word(w);
+    SortSettings.sort_is_alph_ascending = sortedByText;
+    return found;
 }
 
 int32_t TConcordanceList::SaveAsCharacters()

@@ -460,3 +460,25 @@ TEST(ConcordanceSorts, DoASortUsesTheDocumentsMainKind)
     for (int level = 0; level < 3; ++level)
         EXPECT_EQ(s.list().SortSettings.FurtherDetails[size_t(level)].wanted, level == 0 ? 1 : 0) << level;
 }
+
+TEST(ConcordanceSorts, FindingALineAfterAWordSortLooksAtEveryLine)
+{
+    // Sorted by the search word, the lines are not in the order of their
+    // whole texts, so a find may not halve the list.
+    TSortDoc s;
+    const QStringList searchWords{QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b"),
+                                  QStringLiteral("e")};
+    const QStringList leftWords{QStringLiteral("v"), QStringLiteral("z"), QStringLiteral("w"), QStringLiteral("y"),
+                                QStringLiteral("x")};
+    for (int i = 0; i < searchWords.size(); ++i) {
+        auto words = Fillers();
+        words[0] = leftWords[i];
+        words[5] = searchWords[i];
+        s.Add(WordsLine(words));
+    }
+    s.list().SetSortLevelAscends(0, true);
+    s.list().CompleteResort(English, cst_search_word, -1, 0, s.list().Count() - 1, false);
+    ASSERT_EQ(s.Order(), (QList<int>{1, 3, 2, 0, 4}));
+    for (TConcordanceEntry *line : s.lines)
+        EXPECT_EQ(s.list().Find_Word(line->fData.conc_line), s.list().IndexOf(line)) << line->LineText().toStdString();
+}
