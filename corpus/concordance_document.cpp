@@ -3,17 +3,22 @@
 #include "core/TagHandlingGeneral.h"
 #include "core/chosenfilesbase_private.h"
 #include "core/headingsU.h"
+#include "core/mvelin_minimal_progress.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/locale_utilities.h"
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
+#include "outside/old_settings_conversions.h"
 #include "outside/shared_globals.h"
 #include "outside/sysutils_format.h"
 #include "outside/text_measure.h"
 #include "outside/tokvault.h"
 #include "shell/printutilities.h"
+#include "outside/useful_classes.h"
+
+#include <exception>
 
 namespace {
 
@@ -40,7 +45,47 @@ int32_t currentSignature()
 
 QString tabbed(const QString &text) { return QLatin1Char('\t') + text; }
 
+// The bytes one saved tag takes at the least: its head, two empty texts and
+// the no-colour byte. A count needing more than the stream holds is refused.
+constexpr qint64 LeastTagBytes(int headBytes) { return headBytes + 4 + 4 + 1; }
+
+void CopyWorkDoneToSettings(const TConcordanceWorkDoneRec &done, TConcSettingsRec32 &settings)
+{
+    settings.clusters_computed = done.Clusters_computed ? 1 : 0;
+    settings.collocates_computed = done.Collocates_computed ? 1 : 0;
+    settings.plot_computed = done.Plot_computed ? 1 : 0;
+    settings.patterns_computed = done.Patterns_computed ? 1 : 0;
+    settings.timeline_computed = done.Timeline_computed ? 1 : 0;
+    settings.association_computed = done.Association_computed ? 1 : 0;
+}
+
+TConcordanceWorkDoneRec WorkDoneFromSettings(const TConcSettingsRec32 &settings)
+{
+    TConcordanceWorkDoneRec done;
+    done.Clusters_computed = settings.clusters_computed != 0;
+    done.Collocates_computed = settings.collocates_computed != 0;
+    done.Plot_computed = settings.plot_computed != 0;
+    done.Patterns_computed = settings.patterns_computed != 0;
+    done.Timeline_computed = settings.timeline_computed != 0;
+    done.Association_computed = settings.association_computed != 0;
+    return done;
+}
+
+// Whether a search word as typed holds a tag in the user's current tag
+// brackets.
+bool TypedFormHoldsATag(const QString &typed, const ignore_tag_type &brackets)
+{
+    QString copy = typed;
+    return TranslateTagBracketChars(brackets, copy);
+}
+
 }  // namespace
+
+bool ReadInConcSettRec(QIODevice &stream, int32_t, TConcSettingsRec32 &settings)
+{
+    TBinaryReader r(stream);
+    return settings.LoadFrom(r) && r.ok();
+}
 
 T_WholeConcordHolder::T_WholeConcordHolder(list_type AThisList, const TConcordHolderCreationValues &values)
     : TMorvelinholder(values.OnCentreOfMainForm, values.OnMainEntriesKnown, values.OnDudFile, currentTextSettings(),
@@ -278,4 +323,200 @@ void T_WholeConcordHolder::CopySearchWordItemsToFSWSEtc(TBaseSearchItems &source
     QList<int32_t> &counters = fConcordanceList->sws_found_counter;
     while (counters.size() < fSWs->Count())
         counters.append(0);
+}
+
+// ---------------------------------------------------------------------------
+// The results file
+
+bool T_WholeConcordHolder::SaveTagsToStream(QIODevice &Stream)
+{
+    try {
+        fTagFileTagsVersion = std::max(fTagFileTagsVersion, int32_t(1));
+        TBinaryWriter w(Stream);
+        w.i32(SavedTagsMarker);
+        w.i32(int32_t(fArrayOfSavedTags.size()));
+        if (!w.ok())
+            return false;
+        w.i32(fTagFileTagsVersion);
+        for (const TVisibleTagRec &saved : fArrayOfSavedTags) {
+            saved.tag.SaveHead(w);
+            WriteAString(w, saved.tag.tag);
+            WriteAString(w, saved.tag.description);
+            w.boolean(saved.sem_colorir);
+        }
+        return w.ok();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool T_WholeConcordHolder::ReadTagsFromStream(QIODevice &Stream)
+{
+    try {
+        TBinaryReader r(Stream);
+        const int32_t first = r.i32();
+        if (!r.ok())
+            return false;
+        DataHasColourTags = false;
+        int32_t count = first;
+        if (first == SavedTagsMarker) {
+            count = r.i32();
+            const int32_t version = r.i32();
+            if (!r.ok())
+                return false;
+            fTagFileTagsVersion = version;
+        }
+        const int headBytes = fTagFileTagsVersion > 0 ? TStoredTagRec::StoredHeadSize : TStoredTagRec::OldHeadSize;
+        if (count < 0 || qint64(count) * LeastTagBytes(headBytes) > r.left())
+            return false;
+        fArrayOfSavedTags.clear();
+        fArrayOfSavedTags.reserve(count);
+        bool ok = true;
+        for (int32_t i = 0; i < count && ok; ++i) {
+            TVisibleTagRec saved;
+            ok = saved.tag.LoadHead(r, headBytes) && ReadAString(r, saved.tag.tag)
+                 && ReadAString(r, saved.tag.description);
+            saved.sem_colorir = r.boolean();
+            ok = ok && r.ok();
+            if (!ok)
+                break;
+            if (saved.tag.foreground_colour != Colours.plain_text_colour
+                || saved.tag.background_colour != Colours.plain_background)
+                DataHasColourTags = true;
+            fArrayOfSavedTags.append(saved);
+        }
+        RederiveFromSavedTags();
+        return ok;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool T_WholeConcordHolder::SaveToStream(QIODevice &Stream)
+{
+    SetMorvelinHolderMainListCount(fConcordanceList->Count());
+    if (!TMorvelinholder::SaveToStream(Stream))
+        return false;
+    try {
+        fCollocateList->SetVersionNumber(std::max(fCollocateList->GetVersionNumber(), FirstCollocateVersionWithLemmas));
+        fSettings.search_word_storage_level = CurrentSearchWordStorage;
+        fCollocateList->old_collocate_format_level = CurrentSearchWordStorage;
+        fSettings.brackets_translated = 1;
+        CopyWorkDoneToSettings(work_done, fSettings);
+
+        TBinaryWriter w(Stream);
+        if (!fSettings.SaveTo(w) || !w.ok())
+            return false;
+        bool ok = fFilenames->SaveToStream(Stream) && fNotes.SaveToStream(Stream) && SavedTextSettings(Stream)
+                  && SaveTagsToStream(Stream) && fSWs->SaveToStream(Stream) && fConcordanceList->SaveToStream(Stream)
+                  && UnusedFiles.SaveToStream(Stream);
+        if (ok && work_done.Clusters_computed)
+            ok = fClusterList->SaveToStream(Stream);
+        if (ok && work_done.Collocates_computed)
+            ok = fCollocateList->SaveToStream(Stream);
+        if (ok && work_done.Plot_computed)
+            ok = fConcPlotList->SaveToStream(Stream);
+        if (ok && work_done.Patterns_computed) {
+            fPatternsList->SetVersionNumber(std::max(fPatternsList->GetVersionNumber(), FirstPatternVersionWithSWNumber));
+            ok = fPatternsList->SaveToStream(Stream);
+        }
+        if (ok && work_done.Timeline_computed)
+            ok = fTimeLineList->SaveToStream(Stream);
+        return ok;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool T_WholeConcordHolder::ReadWholeFromStream(QIODevice &Stream)
+{
+    bool ok = false;
+    try {
+        // The entry readers take the search-word state of this file alone.
+        ConcordReadingState = TConcordReadingState();
+        const list_type before = ThisList;
+        if (!TMorvelinholder::ReadWholeFromStream(Stream) || ThisList != ListTypeOf(TListKind::Concordance)) {
+            // A document of another kind leaves this one a concordance.
+            ThisList = before;
+            Global_Busy_Dont_Show_Data = false;
+            return false;
+        }
+        ok = readBlocks(Stream);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    SetAllListsModified(false);
+    Global_Busy_Dont_Show_Data = false;
+    return ok;
+}
+
+bool T_WholeConcordHolder::readBlocks(QIODevice &Stream)
+{
+    if (!ReadInConcSettRec(Stream, MorvelinHolderVersionNumber(), fSettings))
+        return false;
+    work_done = WorkDoneFromSettings(fSettings);
+    if (!fFilenames->ReadFromStream(Stream))
+        return false;
+    fAtLeastOneTextFileInPlace = fFilenames->fTextFilesStillInPlace;
+    MyYieldProcess();
+    if (!fNotes.ReadFromStream(Stream))
+        return false;
+    MyYieldProcess();
+    if (!ReadTextSettings(Stream))
+        return false;
+    MyYieldProcess();
+    if (!ReadTagsFromStream(Stream))
+        return false;
+    MyYieldProcess();
+
+    SetConcSaveRec(fSettings);
+    ::SetCollocateHorizons(fSettings);
+    fCollocateList->ComputeLeftAndRightSpan();
+    fCollocateList->old_collocate_format_level = fSettings.search_word_storage_level;
+    SetMVBaseListsLCIDToTextSettingsLCID();
+    ProgressReporter->ProgressShortMessage(WideText(TextSettings.lang_details.language_name));
+
+    TConcordReadingState &state = ConcordReadingState;
+    fSWs->Clear();
+    if (fSettings.search_word_storage_level > 0) {
+        if (!fSWs->ReadFromStream(Stream))
+            return false;
+        state.brackets_translated = fSettings.brackets_translated;
+    } else {
+        state.brackets_translated = 0;
+        fSWs->AddASearchWord(WideText(fSettings.search_word));
+    }
+    if (state.brackets_translated == 0) {
+        const textsett_rec32 current = currentTextSettings();
+        for (int i = 0; i < fSWs->Count(); ++i)
+            state.sw_contains_a_tag.append(
+                TypedFormHoldsATag(fSWs->GetSearchWordRec(i).typed_in_widestr, current.default_tag_brackets));
+    }
+
+    if (!fConcordanceList->ReadFromStream(Stream))
+        return false;
+    if (fConcordanceList->GetVersionNumber() >= FirstVersionWithUnusedTexts && !UnusedFiles.ReadFromStream(Stream))
+        return false;
+    if (work_done.Clusters_computed) {
+        if (!fClusterList->ReadFromStream(Stream))
+            return false;
+        if (fClusterList->GetVersionNumber() <= LastClusterVersionWithoutLengths)
+            fClusterList->SetClusterLengths();
+    }
+    if (work_done.Collocates_computed) {
+        if (!fCollocateList->ReadFromStream(Stream))
+            return false;
+        fCollocateList->CheckSetColumn();
+    }
+    if (work_done.Plot_computed) {
+        if (!fConcPlotList->ReadFromStream(Stream))
+            return false;
+        if (fConcPlotList->Count() > 0)
+            fConcPlotList->ComputeOverall();
+    }
+    if (work_done.Patterns_computed && !fPatternsList->ReadFromStream(Stream))
+        return false;
+    if (work_done.Timeline_computed && !fTimeLineList->ReadFromStream(Stream))
+        return false;
+    return true;
 }

@@ -32,6 +32,12 @@
 
 class TSharedChosenFilesClass;
 
+// Reads the 2580-byte concordance settings block of a results file written
+// with the given holder version. Every version so far stores the record in
+// its current layout, so the named offsets are taken as stored. False, with
+// settings unchanged, when the stream holds fewer bytes.
+bool ReadInConcSettRec(QIODevice &stream, int32_t holderVersion, TConcSettingsRec32 &settings);
+
 // Which lists have been computed; a list is saved and read only when its
 // flag is set.
 struct TConcordanceWorkDoneRec {
@@ -118,6 +124,32 @@ public:
     // Every list but the timeline and file-name lists works in Unicode.
     void ChangeAllToUnicode() override;
 
+    // --- the results file
+    // After the stored-file header: the holder's extra-stuff block, then the
+    // settings block, the source texts, notes, text settings, saved tags,
+    // search words, lines and texts without lines, then each computed list
+    // (clusters, collocates, plot, patterns, timeline). Never raises.
+    bool SaveToStream(QIODevice &Stream) override;
+    // Reads what SaveToStream wrote (and the older forms of each block);
+    // false for a document of another list kind, a broken block or a cut
+    // file, keeping what was read before. The lists end unmodified.
+    bool ReadWholeFromStream(QIODevice &Stream) override;
+    // The saved-tags block: marker, count, version, then each tag's 84-byte
+    // head, its text, description and no-colour byte.
+    bool SaveTagsToStream(QIODevice &Stream);
+    // Also reads the old form without marker or version (12-byte heads).
+    bool ReadTagsFromStream(QIODevice &Stream);
+
+    // The first value of a saved-tags block of the current form.
+    static constexpr int32_t SavedTagsMarker = 0x7FFFFFFF;
+    // Settings byte 1763 of every file this version writes: the search
+    // words follow as a block of their own.
+    static constexpr uint8_t CurrentSearchWordStorage = 3;
+    // The lines' list version from which the texts without lines follow it.
+    static constexpr int32_t FirstVersionWithUnusedTexts = 15;
+    // Cluster lists up to this version have no stored cluster lengths.
+    static constexpr int32_t LastClusterVersionWithoutLengths = 10;
+
     // --- settings
     const TConcSettingsRec32 &Settings() const { return fSettings; }
     void SetSettings(const TConcSettingsRec32 &value) { fSettings = value; }
@@ -190,4 +222,8 @@ public:
     int32_t preferred_column_for_joint = -1;
     int32_t max_clusters_found = 0;
     QString ReferenceCorpusWordlistFilename;
+
+private:
+    // Blocks 3 onwards of a results file; false at the first that fails.
+    bool readBlocks(QIODevice &Stream);
 };

@@ -83,6 +83,8 @@ TConcordanceList::TConcordanceList(TMVBaseListObjectClass TheEntriesClass, T_Who
     SetSortLevelAscends(0, true);
     if (TConcordanceSorts *sorts = ConcordanceSorts())
         sorts->SetMainSort(*this, SourceFileSortKind);
+    else
+        SetMainSort(SourceFileSortKind);
     LastSortSettings = SortSettings;
 }
 
@@ -137,11 +139,10 @@ void TConcordanceList::ClearHighlightCollocFreqs()
 void TConcordanceList::DoASort(int32_t ACol, int32_t start, int32_t finish, bool with_undo)
 {
     ClearHighlightCollocFreqs();
-    TConcordanceSorts *sorts = ConcordanceSorts();
-    if (sorts && fpatrao)
-        sorts->CompleteResort(*this, LCID(), fpatrao->fSettings.sort_kinds[0], ACol, start, finish, with_undo);
+    if (TConcordanceSorts *sorts = ConcordanceSorts())
+        sorts->CompleteResort(*this, LCID(), SortKind(0), ACol, start, finish, with_undo);
     else
-        TMVBaseList::DoASort(ACol, start, finish, with_undo);
+        CompleteResort(LCID(), SortKind(0), ACol, start, finish, with_undo);
 }
 
 void TConcordanceList::SetBase(TMVBaseListObject *p, uint8_t SortStage)
@@ -150,7 +151,7 @@ void TConcordanceList::SetBase(TMVBaseListObject *p, uint8_t SortStage)
         sorts->SetBase(*this, p, SortStage);
         return;
     }
-    base_compare_pointer = static_cast<TConcordanceEntry *>(p)->fData.conc_line;
+    SetSortBase(p, SortStage);
 }
 
 int32_t TConcordanceList::Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end,
@@ -164,7 +165,13 @@ int32_t TConcordanceList::Find_PosWord(const TStoredWord &w, bool case_sensitive
 int32_t TConcordanceList::Find_Word(const TStoredWord &w)
 {
     CompareWordsFunct = static_cast<TCompareWordsMethod>(&TConcordanceList::CompareLineText);
-    return TMVBaseList::Find_Word(w);
+    // An alphabetical sort of lines is by one word of them, never by their
+    // whole text, so the find looks at every line rather than halving.
+    const uint8_t sortedByText = SortSettings.sort_is_alph_ascending;
+    SortSettings.sort_is_alph_ascending = 0;
+    const int32_t found = TMVBaseList::Find_Word(w);
+    SortSettings.sort_is_alph_ascending = sortedByText;
+    return found;
 }
 
 int32_t TConcordanceList::SaveAsCharacters()

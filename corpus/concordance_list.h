@@ -10,9 +10,9 @@
 // followed by the list's 192-byte colour block (144 bytes in lists of
 // version 10 and below).
 //
-// The sorts and the text processor that re-reads a line are filled in by
-// their own units: the list reaches them through TConcordanceSorts and
-// TConcordanceRereader, installed once at start.
+// The sort kinds and their comparisons are in conc_sorts.cpp. The text
+// processor that re-reads a line is filled in by its own unit: the list
+// reaches it through TConcordanceRereader, installed once at start.
 
 #include "core/work_base.h"
 #include "corpus/concordance_entry.h"
@@ -39,7 +39,8 @@ struct TConcordanceHighlightRec {
     TConcordance_span_type span_pos = 0;  // 101: anywhere within the horizons
 };
 
-// The concordance sorts: how a sort kind becomes a comparison.
+// A replacement for the concordance sorts of the list itself (conc_sorts.cpp),
+// used in their place while one is installed.
 class TConcordanceSorts {
 public:
     virtual ~TConcordanceSorts() = default;
@@ -151,6 +152,36 @@ public:
 
     T_WholeConcordHolder *Document() const { return fpatrao; }
 
+    // --- sorts (conc_sorts.cpp); kinds are TConcordanceSortKind values
+    // Makes kind the sort of level (0 to 2) in settings and in the
+    // document's settings; a kind above 29 changes nothing.
+    void SetSortKind(uint8_t kind, uint8_t level, TSortSettings &settings);
+    // kind alone on level 0 (with the word-number level a file-name sort
+    // brings).
+    void SetMainSort(uint8_t kind);
+    void Set2Sorts(uint8_t one, uint8_t two);
+    void Set3Sorts(uint8_t one, uint8_t two, uint8_t three);
+    // Sorts lines start..finish by kind how under newLCID, the highlight
+    // counts worked out afresh.
+    void CompleteResort(uint32_t newLCID, uint8_t how, int32_t ACol, int32_t start, int32_t finish, bool with_undo);
+    // Every line by the sorts as they are set.
+    void CompleteResort(int32_t ACol, bool with_undo);
+    // Levels sorting by a count, a position or a source (kinds 12 to 27)
+    // run descending, the others ascending.
+    void SetDefaultSortDirections();
+    // The sort kind of level 0 to 2.
+    uint8_t SortKind(int level) const;
+    // How many times the highlighted collocate occurs in the line within
+    // the reach of the collocate horizons; stored in the line unless the
+    // highlight position lies outside that reach.
+    int32_t HighlightCount(TConcordanceEntry &line);
+    int32_t CompareLevel0(TMVBaseListObject *Item) { return CompareAtLevel(0, Item); }
+    int32_t CompareLevel1(TMVBaseListObject *Item) { return CompareAtLevel(1, Item); }
+    int32_t CompareLevel2(TMVBaseListObject *Item) { return CompareAtLevel(2, Item); }
+    int32_t CompareAtLevel(int level, TMVBaseListObject *Item);
+    // The base the sort of level SortStage compares lines with.
+    void SetSortBase(TMVBaseListObject *P, uint8_t SortStage);
+
     QString tag_string_only_on;
     QString tag_string_only_off;
     T_WholeConcordHolder *fpatrao = nullptr;  // not owned
@@ -182,7 +213,19 @@ public:
     std::array<bool, 5> unit_length_pending{};
     std::array<int32_t, 5> first_uncompleted_line{};
 
+    // Where a list without a document keeps its sort kinds and case
+    // switches (a document keeps them in its settings).
+    std::array<uint8_t, 3> fSortKinds{};
+    std::array<uint8_t, 3> fSortCaseSensitive{};
+    double base_compare_date = 0;
+
 private:
+    uint8_t &sortKindSlot(int level);
+    bool sortLevelCaseSensitive(int level) const;
+    bool showRawNumbers() const;
+    int32_t entryIndex(const TMVBaseListObject *Item) const;
+    // Locale comparison with the flags of the level being compared.
+    int32_t compareWords(const TStoredWord &a, const TStoredWord &b, int level) const;
     int32_t CompareLineText(TMVBaseListObject *Item);
     void markSourceMoved(int32_t fileIndex);
 };

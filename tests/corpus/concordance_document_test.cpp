@@ -81,6 +81,10 @@ TEST(ConcordanceDocument, NewDocumentStartsEmptyWithTheStoresSettings)
     EXPECT_FALSE(doc.TimeLineComputed());
     EXPECT_EQ(doc.ThisList, ListTypeOf(TListKind::Concordance));
     EXPECT_EQ(doc.MVBaseFilenames, &doc.Filenames());
+    // The new line list sorts by source text, then word number, and says so
+    // in the settings.
+    stored.sort_kinds[0] = TConcordanceList::SourceFileSortKind;
+    stored.sort_kinds[1] = 18;
     EXPECT_EQ(doc.Settings().ToBytes(), stored.ToBytes());
     EXPECT_EQ(doc.ConcordanceList().ListType(), ListTypeOf(TListKind::Concordance));
     EXPECT_EQ(doc.Filenames().ListType(), ListTypeOf(TListKind::FileNames));
