@@ -190,6 +190,10 @@ bool MakeConcordance(T_WholeConcordHolder &doc, const TRemoveDuplicatesProgress 
                      bool jumping_to_SW_place)
 {
     (void)jumping_to_SW_place;  // the plot is among the follow-up computations
+    // The lines made here are widened from their texts when shown, unless the
+    // program installed a re-reader of its own.
+    if (!ConcordanceRereader())
+        SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
     Global_Busy_Dont_Show_Data = true;
     doc.StartTiming();
     SetTimesEndOfTextHeaderCut(0);
@@ -320,8 +324,7 @@ bool MakeConcordance(T_WholeConcordHolder &doc, const TRemoveDuplicatesProgress 
             }
         }
         doc.ElapsedTime(true);
-        // The sorts set their default directions before this sort once the
-        // sort set-up is in place; until then the list's current levels.
+        lines.SetDefaultSortDirections();
         if (n > 1)
             lines.DoASort(0, 0, n - 1, false);
         lines.ToggleASortAscends(0);
