@@ -101,6 +101,10 @@ T_WholeWordlistHolder::T_WholeWordlistHolder(TGetCentreOfMainFormEvent AOnCentre
     }
     fStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, Signature(current_tool_var));
     fWords->SetDocumentStats(fStats.get());
+    // A statistics record without a block size reads back with the store's:
+    // new records carry the document's, so a saved file reads back as saved.
+    fStats->Overall_stats.sttr_basis = WordlistSettings.sttr_block_size;
+    fKeywordsList->KWStats().Overall_stats.sttr_basis = WordlistSettings.sttr_block_size;
     SetUpGridHeadings();
     CollectLists();
 }
