@@ -381,6 +381,9 @@ bool TWordlistTree::Processed_Buffer(const void *buf, const uint16_t *wchar_type
 {
     if (!buf || !wchar_types || len_in_characters <= 0)
         return true;
+    // The first text decides the items' form when the reader did not.
+    if (using_Unicode < 0)
+        SetUnicode(is_Unicode);
     if (is_Unicode)
         scanBuffer(static_cast<const char16_t *>(buf), wchar_types, len_in_characters, start_of_buffer);
     else
@@ -536,9 +539,18 @@ void TWordlistTree::countWord(const C *text, const uint16_t *kinds, int32_t star
         return;
     }
 
+    // The block closes once its last word is filed, so every block holds
+    // sttr_block_size counted words.
     ++Clearables.token_counter;
-    if (Clearables.token_counter == settings.sttr_block_size)
-        CloseSTTRBlock();
+    struct TCloseBlockAfterWord {
+        TWordlistTree &tree;
+        int32_t blockSize;
+        ~TCloseBlockAfterWord()
+        {
+            if (tree.Clearables.token_counter == blockSize)
+                tree.CloseSTTRBlock();
+        }
+    } closeBlock{*this, settings.sttr_block_size};
 
     const bool numbersKept = WLH->TextSettings.numbers_included != 0;
     if (is_number && !numbersKept) {
