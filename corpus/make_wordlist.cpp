@@ -393,7 +393,11 @@ void T_WholeWordlistHolder::RecordTextStatistics(int32_t c, list_type type_of_li
     fStats->Add(TStatsEntry::Create(t, fStats.get(), ListPerText(mode)));
     fStats->Overall_stats = all;
 
-    ProgressReporter->RunningWords(overall_rws);
+    constexpr qint64 RunningWordsEveryMs = 250;
+    if (!fRunningWordsShown.isValid() || fRunningWordsShown.elapsed() >= RunningWordsEveryMs) {
+        ProgressReporter->RunningWords(overall_rws);
+        fRunningWordsShown.start();
+    }
     MyYieldProcess();
     if (global_own_HWnd != 0)
         PostMessage(global_own_HWnd, MV_WM_TYPES_SO_FAR, c, all.types);

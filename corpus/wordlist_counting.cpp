@@ -197,6 +197,7 @@ TWordlistTree::TWordlistTree(T_WholeWordlistHolder *AWLH, const one_text_stats_r
     : TWordlistParentTree(AWLH, AnOverall_Stats)
 {
     wordlist_is_case_sensitive = GetWordlistCaseSensitive();
+    fExactWordLength = GetExactWordLength();
     if (WLH) {
         tags_treatment = WLH->TextSettings.tag_treatment;
         fcontinuous_stoplist_processing = WLH->Using_Stoplist && GetContinuousStopListProcessing(0);
@@ -560,7 +561,7 @@ void TWordlistTree::countWord(const C *text, const uint16_t *kinds, int32_t star
     }
 
     const int32_t longest = settings.max_word_length;
-    if (longest >= 1 && length > longest && !GetExactWordLength() && word.Length() > longest) {
+    if (longest >= 1 && length > longest && !fExactWordLength && word.Length() > longest) {
         if (word.IsUnicode())
             word = TStoredWord::Wide(word.WideText().left(longest - 1) + QLatin1Char('+'));
         else

@@ -172,8 +172,9 @@ private:
     TStoredWord storedText(const QByteArray &text, bool bufferIsUnicode) const;
     bool isContinuousStopWord(const TStoredWord &w) const;
 
-    TWordlistTreeItem *fPending = nullptr;
     int32_t fTypes = 0;
+    // The store's switch against cutting long words, read once per run.
+    bool fExactWordLength = false;
     // The entries handed over in this walk, by word, for the customisation
     // library's answers.
     QHash<QString, int32_t> fHandedOver;

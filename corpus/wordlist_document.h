@@ -25,6 +25,7 @@
 #include "corpus/wordlist.h"
 #include "outside/mdef.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -162,4 +163,7 @@ private:
     std::unique_ptr<TMVWordList> fWords;
     std::unique_ptr<TIndexHandler> fIndexHandler;
     TDocumentForReader fBufferDocument{*this};
+    // Running words go to the progress display a few times a second, not
+    // after every text: each report may reach the settings store.
+    QElapsedTimer fRunningWordsShown;
 };
