@@ -37,6 +37,8 @@ constexpr int32_t RecheckTagsCommand = 233;
 constexpr int32_t DefaultTokenLimit = 1000;
 constexpr double ScreenPixelsPerInch = 96.0;
 constexpr double TenthsOfMillimetrePerInch = 254.0;
+// Every document this suite writes carries this holder version.
+constexpr int32_t LatestKnownHolderVersion = LeastMorvelinHolderVersion;
 
 textsett_rec32 StoreTextSettings()
 {
@@ -336,6 +338,11 @@ bool T_WholeWordlistHolder::readSettingsNotesAndText(QIODevice &Stream)
 bool T_WholeWordlistHolder::readBody(QIODevice &Stream)
 {
     if (!TMorvelinholder::ReadWholeFromStream(Stream))
+        return false;
+    // A document of a later (or a broken) version is refused rather than
+    // read by the rules of this one.
+    const int32_t version = MorvelinHolderVersionNumber();
+    if (version < 0 || version > LatestKnownHolderVersion)
         return false;
     if (ThisList == WordListKind || ThisList == DetailedConsistencyKind) {
         if (!readSettingsNotesAndText(Stream))

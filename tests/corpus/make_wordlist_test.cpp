@@ -302,3 +302,22 @@ TEST_F(Making, ASimpleFolderGivesTheCountsOfAShellWordCount)
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(Entries(doc->Words()), expected);
 }
+
+TEST_F(Making, AZippedTextIsReadAndMarkedZ)
+{
+    dir.write(QStringLiteral("zsrc/inner.txt"), "zipped words zipped\n");
+    const QString archive = dir.file(QStringLiteral("arch/texts.zip"));
+    QDir().mkpath(dir.file(QStringLiteral("arch")));
+    ASSERT_EQ(ZipFolderIntoArchive(archive, dir.file(QStringLiteral("zsrc")) + QLatin1Char('/'), QByteArray(), {}, {}),
+              1);
+    TMVFileDetails set(false, nullptr, 0);
+    ASSERT_GE(set.AddedFolderContents(dir.file(QStringLiteral("arch")), QStringLiteral("*.txt"), false, true), 1);
+    ASSERT_EQ(set.FileCount(), 1);
+    ASSERT_GT(set.GetFullFileDetails(0).base.zip_entry, 0);
+    auto doc = NewDocument();
+    int32_t converted = 0;
+    ASSERT_TRUE(doc->MakeWordlist(set, bmOneList, 0, converted));
+    EXPECT_EQ(Entries(doc->Words()), (QMap<QString, int32_t>{{"WORDS", 1}, {"ZIPPED", 2}}));
+    EXPECT_EQ(set.GetFullFileDetails(0).base.kind, tkZipMember);
+    EXPECT_EQ(TMVFileDetails::KindAsString(tkZipMember), QStringLiteral("Z"));
+}

@@ -313,7 +313,13 @@ TEST_F(WordlistDocumentFile, OtherKindsCutSettingsAndBrokenFilesFailCleanly)
     QByteArray negativeNotes = file;
     const int32_t huge = -0x7FFFFFF0;
     std::memcpy(negativeNotes.data() + SettingsAt + SettingsBytes, &huge, 4);
+    QByteArray laterVersion = file;
+    laterVersion[HeaderBytes] = char(8);
+    QByteArray negativeVersion = file;
+    negativeVersion[HeaderBytes + 3] = char(0x80);
     const Case cases[] = {
+        {"a later holder version", laterVersion},
+        {"a negative holder version", negativeVersion},
         {"settings cut to 23 bytes", file.left(SettingsAt + 23)},
         {"no settings", file.left(SettingsAt)},
         {"notes count beyond the file", negativeNotes},
