@@ -6,12 +6,16 @@
 #include "core/batch_procedures.h"
 #include "core/chosenfilesbaseU_new.h"
 #include "corpus/index_handler.h"
+#include "corpus/wordlist_counting.h"
+#include "outside/mdef_mini.h"
+#include "outside/message_bus.h"
 #include "outside/my_types.h"
 #include "outside/mykpsmall.h"
 #include "outside/tokvault.h"
 #include "testsupport.h"
 #include "unprivileged_run.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -320,4 +324,46 @@ TEST_F(Making, AZippedTextIsReadAndMarkedZ)
     EXPECT_EQ(Entries(doc->Words()), (QMap<QString, int32_t>{{"WORDS", 1}, {"ZIPPED", 2}}));
     EXPECT_EQ(set.GetFullFileDetails(0).base.kind, tkZipMember);
     EXPECT_EQ(TMVFileDetails::KindAsString(tkZipMember), QStringLiteral("Z"));
+}
+
+TEST_F(Making, TheOwnWindowIsToldTheTypesWithoutTheSeeds)
+{
+    std::vector<std::pair<qintptr, qintptr>> told;
+    const TWindowHandle own = RegisterWindowHandle([&told](uint32_t msg, qintptr wParam, qintptr lParam) {
+        if (msg == MV_WM_TYPES_SO_FAR)
+            told.emplace_back(wParam, lParam);
+        return qintptr(0);
+    });
+    ASSERT_NE(own, 0);
+    global_own_HWnd = own;
+    auto set = Chosen({dir.write(QStringLiteral("a.txt"), "x y x\n"), dir.write(QStringLiteral("b.txt"), "z x\n")});
+    auto doc = NewDocument();
+    int32_t converted = 0;
+    const bool made = doc->MakeWordlist(*set, bmOneList, 0, converted);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    global_own_HWnd = 0;
+    UnregisterWindowHandle(own);
+    ASSERT_TRUE(made);
+    ASSERT_FALSE(told.empty());
+    // After each text: the text's index and the types so far.
+    EXPECT_NE(std::find(told.begin(), told.end(), std::pair<qintptr, qintptr>{0, 2}), told.end());
+    EXPECT_EQ(told.back(), (std::pair<qintptr, qintptr>{1, 3}));
+}
+
+TEST_F(Making, TheNotesTellTheFormOfTheList)
+{
+    auto set = Chosen({dir.write(QStringLiteral("a.txt"), "plain words\n")});
+    auto doc = NewDocument();
+    int32_t converted = 0;
+    ASSERT_TRUE(doc->MakeWordlist(*set, bmOneList, 0, converted));
+    EXPECT_TRUE(doc->MainNotes().contains(QStringLiteral("\tsingle-byte format"))) << doc->MainNotes().join("|").toStdString();
+    EXPECT_TRUE(doc->MainNotes().contains(QStringLiteral("based on 1 texts")));
+
+    std::unique_ptr<TMVWordList> other = doc->NewWordList();
+    TMVWordList *kept = other.get();
+    ASSERT_TRUE(doc->RevertToIndex(other));
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(&doc->Words(), kept);
+    EXPECT_FALSE(doc->Words().Modified());
 }
