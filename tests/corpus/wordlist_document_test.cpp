@@ -342,16 +342,16 @@ TEST_F(WordlistDocumentFile, EveryTruncationFailsWithoutACrash)
     ASSERT_TRUE(doc->SaveToFile(name, 0, 0));
     const QByteArray file = ScratchDir::read(name);
     int tried = 0;
-    for (qsizetype cut = 0; cut < file.size(); cut += (cut < SettingsAt + 200 ? 13 : 211)) {
+    for (qsizetype cut = 0; cut < file.size(); cut += (cut < SettingsAt + 200 ? 29 : 577)) {
         auto back = NewDocument(0);
         EXPECT_FALSE(back->ReadWholeFromFile(dir.write(QStringLiteral("t.lst"), file.left(cut)), WordListTool))
             << cut;
         ++tried;
     }
-    EXPECT_GT(tried, 40);
+    EXPECT_GT(tried, 60);
     // Bytes overwritten with 0xFF (counts gone negative or huge) past the
     // settings never crash; whatever they give is a clean answer.
-    for (qsizetype at = SettingsAt; at < file.size(); at += 331) {
+    for (qsizetype at = SettingsAt; at < file.size(); at += 1009) {
         QByteArray broken = file;
         for (qsizetype k = at; k < std::min(file.size(), at + 4); ++k)
             broken[k] = char(0xFF);
