@@ -382,9 +382,12 @@ bool TWordlistTree::Processed_Buffer(const void *buf, const uint16_t *wchar_type
 {
     if (!buf || !wchar_types || len_in_characters <= 0)
         return true;
-    // The first text decides the items' form when the reader did not.
-    if (using_Unicode < 0)
-        SetUnicode(is_Unicode);
+    // A UTF-16 buffer turns the items UTF-16 when the reader did not say so
+    // first; an 8-bit first text makes them single-byte.
+    if (is_Unicode && using_Unicode < 1)
+        ConvertToUnicode(true);
+    else if (!is_Unicode && using_Unicode < 0)
+        SetUnicode(false);
     if (is_Unicode)
         scanBuffer(static_cast<const char16_t *>(buf), wchar_types, len_in_characters, start_of_buffer);
     else

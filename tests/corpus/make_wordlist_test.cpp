@@ -367,3 +367,22 @@ TEST_F(Making, TheNotesTellTheFormOfTheList)
     EXPECT_EQ(&doc->Words(), kept);
     EXPECT_FALSE(doc->Words().Modified());
 }
+
+TEST_F(Making, BatchNamesFromTextsAndFoldersStayInTheBatchFolder)
+{
+    const QStringList paths = {dir.write(QStringLiteral("in/..\\..\\evil.txt"), "one\n"),
+                               dir.write(QStringLiteral("in/..\\up/b.txt"), "two\n")};
+    auto set = Chosen(paths);
+    TBatchProceduresRec &batch = BatchProcedures();
+    batch.BatchRootFolder = dir.file(QStringLiteral("batch"));
+    batch.Zip_Too = true;
+    auto doc = NewDocument();
+    int32_t converted = 0;
+    ASSERT_TRUE(doc->MakeWordlist(*set, bmListPerFolder, 0, converted));
+    const QStringList inside = QDir(batch.BatchRootFolder).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    EXPECT_EQ(inside.size(), 4) << inside.join(" | ").toStdString();
+    for (const QString &name : inside)
+        EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(".."))
+            << name.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "nothing lands above the batch folder";
+}

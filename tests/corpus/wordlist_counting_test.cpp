@@ -371,3 +371,19 @@ TEST_F(CustomisationLibrary, AMissingFileOrExportSwitchesTheFeatureOff)
     TWordlistTree off(doc.get(), doc->StatsList().Overall_stats);
     EXPECT_FALSE(off.canUserFilter) << "the store's switch is off";
 }
+
+TEST_F(Counting, AUtf16BufferConvertsTheItemsEvenUntold)
+{
+    auto doc = NewDocument();
+    TWordlistTree tree(doc.get(), doc->StatsList().Overall_stats);
+    tree.Seed_Tree();
+    tree.Clearables.file_number = 1;
+    const QByteArray cafe("caf\xE9 ", 5);
+    const std::vector<uint16_t> kinds = {Letter, Letter, Letter, Letter, Space};
+    tree.Processed_Buffer(cafe.constData(), kinds.data(), 5, 0, false);
+    Feed(tree, TBuffer().word(QStringLiteral("caf\u00E9")).word(QStringLiteral("\u0111")));
+    EXPECT_EQ(tree.using_Unicode, 1);
+    EXPECT_EQ(Entries(*doc, tree),
+              (QMap<QString, int32_t>{{QStringLiteral("caf\u00E9"), 2}, {QStringLiteral("\u0111"), 1}}));
+    EXPECT_EQ(tree.TypesCount(), 2);
+}
