@@ -20,6 +20,7 @@ struct TLocaleEntry {
     uint16_t ansiCodePage;   // 0: a locale without an 8-bit page (the system page serves)
     uint16_t oemCodePage;    // 0: the OEM page serves
     bool rightToLeft;
+    bool combiningCharacters;  // its letters are often written with combining marks
 };
 
 // The parts of an LCID: the language identifier in bits 0 to 15 (primary
@@ -45,6 +46,8 @@ QList<uint32_t> KnownLCIDs();
 uint32_t LCIDToCodePage(uint32_t LCID);
 uint32_t LCIDToOEMCodePage(uint32_t LCID);
 bool LCIDIsRightToLeft(uint32_t LCID);
+// Whether the language's text is best read with its characters precomposed.
+bool LanguageHasCombiningCharacters(uint32_t LCID);
 // Turkish and Azeri: dotted and dotless i are separate letters.
 bool LCIDUsesTurkicCasing(uint32_t LCID);
 

@@ -157,3 +157,24 @@ TEST(Collation, EightBitTextIsReadInTheLanguagesPage)
     EXPECT_EQ(CompareStringA(1033, NORM_IGNORECASE, QByteArray("\xc0"), QByteArray("\xe0")), CSTR_EQUAL);
     EXPECT_EQ(CompareStringA(1033, 0, QByteArray("\xe0"), QByteArray("b")), CSTR_LESS_THAN);
 }
+
+TEST(LcidTable, LanguagesWrittenWithCombiningMarksAreKnown)
+{
+    struct Case {
+        uint32_t lcid;
+        bool combining;
+    };
+    const Case cases[] = {
+        {1066, true},   // Vietnamese
+        {1054, true},   // Thai
+        {1081, true},   // Hindi
+        {1097, true},   // Tamil
+        {1033, false},  // English (US)
+        {2057, false},  // English (UK)
+        {1031, false},  // German
+        {1049, false},  // Russian
+        {0x12345, false},  // unknown: the English row
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LanguageHasCombiningCharacters(c.lcid), c.combining) << c.lcid;
+}

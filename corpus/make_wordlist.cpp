@@ -1,0 +1,404 @@
+#include "corpus/make_wordlist.h"
+
+#include "core/chosenfilesbase_private.h"
+#include "core/mvelin_minimal_progress.h"
+#include "corpus/index_handler.h"
+#include "corpus/wordlist_counting.h"
+#include "outside/code_pages.h"
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/locale_utilities.h"
+#include "outside/logging_utilities.h"
+#include "outside/mdef_mini.h"
+#include "outside/message_bus.h"
+#include "outside/mykpsmall.h"
+#include "outside/notes_runtime.h"
+#include "outside/shared_globals.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+constexpr list_type WordListKind = ListTypeOf(TListKind::WordList);
+constexpr list_type IndexKind = ListTypeOf(TListKind::Index);
+// The process-time slot of sorting.
+constexpr list_type SortingTimeSlot = 42;
+// A memory report after every this many texts.
+constexpr int32_t MemoryReportEvery = 64;
+// Words of the log's look at a new list.
+constexpr int32_t WordsLogged = 50;
+constexpr int32_t WordsPerLogLine = 10;
+
+QString FullName(const TChosenFileDetailsFullRec &d)
+{
+    if (d.folder.isEmpty())
+        return d.base.file_name;
+    return d.folder.endsWith(QLatin1Char('/')) ? d.folder + d.base.file_name
+                                               : d.folder + QLatin1Char('/') + d.base.file_name;
+}
+
+// The last part of a folder's name.
+QString FolderShortName(const QString &folder)
+{
+    QString f = folder;
+    while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\'))))
+        f.chop(1);
+    const qsizetype cut = std::max(f.lastIndexOf(QLatin1Char('/')), f.lastIndexOf(QLatin1Char('\\')));
+    return SafeFileName(f.mid(cut + 1));
+}
+
+bool ListPerText(TBatchMode mode) { return mode == bmListPerText || mode == bmListPerTextZipPerFolder; }
+
+}  // namespace
+
+bool ConvertATextFileAnsiToUTF16(const QString &fileName, uint32_t LCID)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.size() >= 2 && UnicodeSigned(bytes.constData(), bytes.size()))
+        return false;
+    QString text;
+    if (IsUTF8Signature(QByteArrayView(bytes))) {
+        text = QString::fromUtf8(bytes.mid(3));
+    } else {
+        uint32_t cp = LCIDToCodePage(LCID);
+        if (cp == 0)
+            cp = GetACP();
+        TCodePageStatus status;
+        text = MultiByteToWideChar(cp, MB_PRECOMPOSED, bytes, &status);
+        if (!status.ok)
+            return false;
+    }
+    QByteArray out("\xFF\xFE", 2);
+    out.reserve(2 + text.size() * 2);
+    for (QChar c : text) {
+        out.append(char(c.unicode() & 0xFF));
+        out.append(char(c.unicode() >> 8));
+    }
+    return SaveBytesAtomically(fileName, out);
+}
+
+bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass &DataToProcess, TBatchMode ABatchMode,
+                                         list_type type_of_list, int32_t &convertedtoUnicode)
+{
+    TBatchProceduresRec &batch = BatchProcedures();
+    error_filename.clear();
+    Global_process_times.fill(0);
+    StartTiming();
+    batch.mode = ABatchMode;
+    batch_mode = ABatchMode;
+    ProgressReporter->ClearBarsOnly();
+    dudfiles.clear();
+    Global_Busy_Dont_Show_Data = true;
+    BatchSavednames.clear();
+    QStringList batch_zip_strings;
+    panic_mode = 0;
+    SetTimesEndOfTextHeaderCut(0);
+
+    const int32_t texts = DataToProcess.FileCount();
+    bool ok = texts > 0;
+    if (type_of_list == IndexKind)
+        ok = ok && fIndexHandler && fIndexHandler->ReadyToStartComputing();
+    else if (type_of_list != WordListKind)
+        ok = false;
+    // Lists per text or folder are made only for word lists.
+    const TBatchMode mode = type_of_list == WordListKind ? ABatchMode : TBatchMode(bmOneList);
+
+    if (ok) {
+        ThisList = type_of_list;
+        if (fWords->ListType() != type_of_list)
+            fWords->ChangeListType(type_of_list);
+        ProgressReporter->ProgressShortMessage(QString::fromLatin1(list_type_as_string[type_of_list]));
+        SetUpGridHeadings();
+        fStats->Overall_stats.sttr_basis = WordlistSettings.sttr_block_size;
+        auto tree = std::make_unique<TWordlistTree>(this, fStats->Overall_stats);
+        tree->Seed_Tree();
+        SetTotalTextsToProcess(texts);
+        if (mode != bmOneList) {
+            batch.ZipShortFilename = FolderShortName(batch.BatchRootFolder) + QStringLiteral(".zip");
+            if (batch.OnBatchFileNameAndMaxN)
+                batch.OnBatchFileNameAndMaxN(batch.ZipShortFilename, QString(_MVCreating), texts);
+        }
+        convertedtoUnicode = 0;
+        const bool precomposed = LanguageHasCombiningCharacters(uint32_t(TextSettings.lang_details.LCID))
+                                 || TextSettings.precomposed_characters != 0;
+        int32_t overall_rws = 0;
+        TTextStatsIntegerArray snapshot{};
+
+        for (int32_t i = 0; i < texts; ++i) {
+            if (panic_mode != 0)
+                continue;
+            ProgressReporter->ThisPercent(0);
+            ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / std::max(1, texts)));
+            if (i % MemoryReportEvery == MemoryReportEvery - 1)
+                ProgressReporter->Memory();
+            TChosenFileDetailsFullRec d = DataToProcess.GetFullFileDetails(i);
+            const bool starting = DataToProcess.starting_a_folder;
+            const bool finishing = DataToProcess.finishing_a_folder;
+            if (i == 0 || ListPerText(mode) || (mode == bmListPerFolder && starting))
+                SuggestedFilename = DataToProcess.SuggestedFilename();
+
+            int32_t wdcount = 0;
+            uint8_t fset = 0;
+            uint8_t fwanted = 0;
+            if (MadeOneFileWordlist(i, texts, overall_rws, d, type_of_list, *tree, batch_zip_strings, snapshot,
+                                    starting, precomposed, DataToProcess.GetTextDate(i), wdcount, convertedtoUnicode,
+                                    fset, fwanted)) {
+                DataToProcess.SetWords(i, wdcount);
+                DataToProcess.SetStatus(i, fwanted);
+                DataToProcess.SetKind(i, fset);
+            }
+
+            const bool listEnds = ListPerText(mode) || (mode == bmListPerFolder && finishing);
+            if (listEnds) {
+                FinishList(type_of_list, *tree, mode);
+                overall_rws += WordlistSettings.running_words;
+                tree->Restart();
+                WordlistSettings.running_words = 0;
+                AddNotes(i + 1, d.base.file_name, Format(QString(_MVBasedOnNmanyFiles), {double(texts)}));
+                if (ok) {
+                    const QString name = mode == bmListPerFolder
+                                             ? Format(QString(_MVTheseFiles), {FolderShortName(d.folder)})
+                                             : d.base.file_name;
+                    ok = BatchSaveToTempDir(name, i + 1, texts);
+                }
+                if (ok && batch.Zip_Too && finishing && mode >= bmListPerTextZipPerFolder)
+                    ok = BatchZipFromTempDir(batch.ZipShortFilename, true, batch_zip_strings);
+                fWords->ClearButNotGridHeadings();
+                fStats->ClearButNotGridHeadings();
+            } else {
+                overall_rws = WordlistSettings.running_words;
+            }
+        }
+
+        if (type_of_list == WordListKind && mode == bmListPerText && batch.Zip_Too) {
+            if (ok)
+                ok = BatchZipFromTempDir(batch.ZipShortFilename, false, DataToProcess);
+        } else {
+            FinishList(type_of_list, *tree, mode);
+            AddATimingNote(type_of_list);
+            AddATimingNote(SortingTimeSlot);
+        }
+        fWords->StoredListInfo.data.has_affixes = tree->has_defined_tags ? 1 : 0;
+        tree.reset();
+    }
+
+    Global_Busy_Dont_Show_Data = false;
+
+    if (keeping_log) {
+        const int32_t shown = std::min(WordsLogged, fWords->Count());
+        AddToLogFile(Format(QString(_MVFirstNWords), {double(shown)}), true);
+        QString line;
+        for (int32_t n = 0; n < shown; ++n) {
+            line += Format(QString(_MVWordNIs), {double(n + 1), fWords->MainWordOfEntry(n)}) + QStringLiteral("; ");
+            if ((n + 1) % WordsPerLogLine == 0 || n + 1 == shown) {
+                AddToLogFile(line, true);
+                line.clear();
+            }
+        }
+    }
+
+    if (ok) {
+        if (type_of_list == WordListKind) {
+            ProgressReporter->ProgressShortMessage(QString(_MVDone));
+            if (mode == bmOneList)
+                AddNotes(0, QString(),
+                         Format(QString(_MVBasedOnNmanyFiles), {double(texts - int32_t(dudfiles.size()))}));
+        }
+    } else {
+        const QString kind =
+            type_of_list <= MaxListType ? QString::fromLatin1(list_type_as_string[type_of_list]) : QString();
+        ProgressReporter->ShowError(Format(QString(_MVProblemMakingX), {kind, error_filename}));
+    }
+    return ok;
+}
+
+void T_WholeWordlistHolder::FinishList(list_type type_of_list, TWordlistTree &tree, TBatchMode mode)
+{
+    if (panic_mode >= 3)
+        return;
+    if (type_of_list == IndexKind || mode == bmOneList)
+        ProgressReporter->OverallPercent(100);
+    FinaliseStandardDeviations(fStats->Overall_stats);
+    fStats->ComputeTotalWordStats();
+    if (type_of_list == IndexKind) {
+        Global_process_times[IndexKind] = ElapsedTime(true);
+        fStats->SetOverallEntries(int32_t(fIndexHandler ? fIndexHandler->overall_index_types : 0));
+        return;
+    }
+    tree.HandItemsToWordList();
+    Global_process_times[WordListKind] = ElapsedTime(true);
+    const int32_t entries = fWords->Count();
+    fStats->SetOverallEntries(entries);
+    WordlistSettings.entry_count = entries;
+    WordlistSettings.types_count = entries;
+    fWords->SetSortSystem(0, wordlist_alphabetical);
+    if (entries > 0)
+        fWords->SortWithProgress(fWords->LCID(), 0, 0, entries - 1, false);
+    else
+        fWords->ComputeFrequencyOrder();
+    Global_process_times[SortingTimeSlot] = ElapsedTime(true);
+    if (Using_Lemmalist)
+        fWords->CheckLemmas(false);
+    if (Using_Stoplist)
+        fWords->CheckStops();
+    fStats->SetStopListInfo(fWords->stoplist_types, fWords->stoplist_tokens, fWords->stoplist_wordlengths);
+}
+
+bool T_WholeWordlistHolder::MadeOneFileWordlist(int32_t c, int32_t out_of, int32_t overall_rws,
+                                                TChosenFileDetailsFullRec &d, list_type type_of_list,
+                                                TWordlistTree &TheTree, QStringList &batch_zip_strings,
+                                                TTextStatsIntegerArray &ATempSetOfWDCounts, bool starting_a_folder,
+                                                bool ARequiringPrecomposedCharacters, double aJulianDate,
+                                                int32_t &wdcount, int32_t &convertedtoUnicode, uint8_t &fset,
+                                                uint8_t &fwanted)
+{
+    (void)out_of;
+    TBatchProceduresRec &batch = BatchProcedures();
+    const TBatchMode mode = type_of_list == WordListKind ? batch.mode : TBatchMode(bmOneList);
+    const int32_t n = c + 1;
+    const QString fullName = FullName(d);
+
+    // Preparing the text.
+    TheTree.ftemp_stats = one_text_stats_rec();
+    if (type_of_list == WordListKind && (ListPerText(mode) || (mode == bmListPerFolder && starting_a_folder))) {
+        if ((mode == bmListPerTextZipPerFolder || mode == bmListPerFolder) && starting_a_folder) {
+            if (mode == bmListPerFolder)
+                fStats->ClearFolders();
+            batch_zip_strings.clear();
+            BatchSavednames.clear();
+            batch.ZipShortFilename = FolderShortName(d.folder) + QStringLiteral(".zip");
+            batch.FolderAddonName.clear();
+        }
+        TheTree.fOverall_Stats = one_text_stats_rec();
+        TheTree.fOverall_Stats.sttr_basis = WordlistSettings.sttr_block_size;
+        WordlistSettings.running_words = 0;
+        WordlistSettings.types_count = 0;
+        WordlistSettings.entry_count = 0;
+    }
+    if (mode == bmListPerTextZipPerFolder || mode == bmListPerFolder)
+        batch_zip_strings << fullName;
+    TheTree.ClearTheClearables();
+    const one_text_stats_rec &overall = TheTree.fOverall_Stats;
+    ATempSetOfWDCounts = {overall.tokens_used, overall.sentences, overall.paragraphs, overall.headings,
+                          overall.sections};
+    TheTree.Clearables.file_number = n;
+    if (type_of_list == IndexKind && fIndexHandler)
+        fIndexHandler->SetRunningWordsAtFileStart(WordlistSettings.running_words);
+
+    try {
+        bool read = false;
+        bool conversionTried = false;
+        const int32_t sizeBefore = TheTree.fOverall_Stats.text_size;
+        for (;;) {
+            TWordlistBufferProcessor processor(this, c == 0, ARequiringPrecomposedCharacters, WordListKind, d,
+                                               &TheTree, TextTagHandler,
+                                               [&TheTree](bool IsUnicode) { TheTree.ConvertToUnicode(IsUnicode); });
+            processor.PleaseConvertTheFileToUnicode = false;
+            read = processor.SetupTheBuffer() && processor.ReadAndProcess(n);
+            if (read) {
+                const TFileHandledRec &handled = processor.FileHandledInfo;
+                const bool readsUtf16 = TextTagHandler ? TextTagHandler->fUse_Unicode : processor.TextIsUnicode();
+                fset = tkAnsi;
+                if (d.base.zip_entry > 0)
+                    fset = tkZipMember;
+                else if (readsUtf16 && !handled.converted_to_unicode)
+                    fset = tkUtf16;
+                if (handled.utf8_signature)
+                    fset |= tkUtf8Signature;
+                fwanted = handled.rejected_by_criteria ? tsNotWanted : tsWanted;
+                RecordTextStatistics(c, type_of_list, TheTree, ATempSetOfWDCounts, processor, overall_rws,
+                                     aJulianDate, wdcount);
+                if (type_of_list == IndexKind && fIndexHandler) {
+                    read = fIndexHandler->UpdatedMarkupSections(processor.SectionStarts)
+                           && fIndexHandler->MakeLastEntryEOT();
+                }
+                break;
+            }
+            // One conversion at most: a text that still asks for it, or
+            // whose conversion failed, is not read.
+            if (processor.PleaseConvertTheFileToUnicode && !conversionTried && d.base.zip_entry <= 0) {
+                conversionTried = true;
+                TheTree.fOverall_Stats.text_size = sizeBefore;
+                if (ConvertATextFileAnsiToUTF16(fullName, fWords->LCID())) {
+                    ++convertedtoUnicode;
+                    continue;
+                }
+            }
+            if (OnDudFile)
+                OnDudFile(d);
+            dudfiles << fullName;
+            break;
+        }
+        return read;
+    } catch (...) {
+        error_filename = fullName;
+        return false;
+    }
+}
+
+void T_WholeWordlistHolder::RecordTextStatistics(int32_t c, list_type type_of_list, TWordlistTree &tree,
+                                                 const TTextStatsIntegerArray &snapshot,
+                                                 const TWordlistBufferProcessor &processor, int32_t overall_rws,
+                                                 double aJulianDate, int32_t &wdcount)
+{
+    one_text_stats_rec &t = tree.ftemp_stats;
+    one_text_stats_rec &all = tree.fOverall_Stats;
+    const std::array<int32_t, 5> &wd = tree.Clearables.wd_contagems;
+    t.text_number = c;
+    t.text_size = int32_t(uint32_t(uint64_t(processor.FileHandledInfo.size) & 0xFFFFFFFFu));
+    t.tokens_used = wd[0];
+    all.tokens_used = snapshot[0] + wd[0];
+    for (size_t k = 0; k < t.word_lengths.size(); ++k)
+        all.word_lengths[k] += t.word_lengths[k];
+
+    MyYieldProcess();
+    if (type_of_list == IndexKind && fIndexHandler) {
+        all.types = int32_t(fIndexHandler->overall_index_types);
+        t.types = fIndexHandler->this_files_index_entries;
+    } else {
+        t.types = tree.Clearables.this_files_entries;
+        all.types = tree.TypesCount();
+    }
+
+    all.sentences = t.sentences + snapshot[1];
+    all.paragraphs = t.paragraphs + snapshot[2];
+    all.headings = t.headings + snapshot[3];
+    all.sections = t.sections + snapshot[4];
+    // The sentence, paragraph and section still open at the end of the text
+    // count; an open heading does not.
+    const std::pair<TUnitKind, int> open[] = {{ukSentence, 1}, {ukParagraph, 2}, {ukSection, 4}};
+    for (const auto &[kind, counter] : open) {
+        const int32_t length = std::max(0, wd[0] - wd[size_t(counter)]);
+        if (length > 0)
+            tree.AddUnitLength(length, kind);
+    }
+
+    FinaliseStandardDeviations(t);
+    t.numbers_removed = tree.Clearables.numbers_removed_count;
+    all.numbers_removed += t.numbers_removed;
+    wdcount = t.running_words;
+    t.date = aJulianDate;
+    all.date = aJulianDate;
+
+    const TBatchMode mode = BatchProcedures().mode;
+    fStats->Add(TStatsEntry::Create(t, fStats.get(), ListPerText(mode)));
+    fStats->Overall_stats = all;
+
+    constexpr qint64 RunningWordsEveryMs = 250;
+    if (!fRunningWordsShown.isValid() || fRunningWordsShown.elapsed() >= RunningWordsEveryMs) {
+        ProgressReporter->RunningWords(overall_rws);
+        fRunningWordsShown.start();
+    }
+    MyYieldProcess();
+    if (global_own_HWnd != 0)
+        PostMessage(global_own_HWnd, MV_WM_TYPES_SO_FAR, c, all.types);
+}

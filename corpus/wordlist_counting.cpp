@@ -1,0 +1,744 @@
+#include "corpus/wordlist_counting.h"
+
+#include "corpus/index_handler.h"
+#include "corpus/wordlist.h"
+#include "corpus/wordlist_document.h"
+#include "outside/code_pages.h"
+#include "outside/lemmatiser.h"
+#include "outside/locale_utilities.h"
+#include "outside/mdef_mini.h"
+#include "outside/message_bus.h"
+#include "outside/my_types_mini.h"
+#include "outside/mykpsmall.h"
+#include "outside/tokvault.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+const std::array<const char16_t *, 19> WordlistSeedTexts = {
+    u"M_8z", u"F_8z", u"S_8z", u"C_8z", u"U_8z", u"\u00C0_8z", u"}_8z", u"P_8z", u"\u00E0_8z", u"J_8z",
+    u"T_8z", u"m_8z", u"f_8z", u"s_8z", u"c_8z", u"u_8z", u"p_8z", u"j_8z", u"t_8z",
+};
+
+namespace {
+
+TWordlistTreeItem *ItemOf(void *data) { return static_cast<TWordlistTreeItem *>(data); }
+TWordlistTreeItem *ItemOf(anything_ptr node) { return ItemOf(node->this_); }
+
+// Plain code-unit order; an empty text sorts first.
+int32_t CompareStored(const TStoredWord &a, const TStoredWord &b)
+{
+    if (a.IsUnicode() || b.IsUnicode()) {
+        const QString &x = a.WideText();
+        const QString &y = b.WideText();
+        const char16_t *p = reinterpret_cast<const char16_t *>(x.utf16());
+        const char16_t *q = reinterpret_cast<const char16_t *>(y.utf16());
+        const qsizetype n = std::min(x.size(), y.size());
+        for (qsizetype i = 0; i < n; ++i)
+            if (p[i] != q[i])
+                return p[i] < q[i] ? -1 : 1;
+        return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+    }
+    const QByteArray &x = a.AnsiText();
+    const QByteArray &y = b.AnsiText();
+    const qsizetype n = std::min(x.size(), y.size());
+    const int order = n > 0 ? std::memcmp(x.constData(), y.constData(), size_t(n)) : 0;
+    if (order != 0)
+        return order < 0 ? -1 : 1;
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+// The running update of a count, mean and sum of squared deviations.
+void RunningUpdate(int32_t &count, float &mean, float &sumOfSquares, int32_t value)
+{
+    const int32_t n_old = count;
+    count = n_old + 1;
+    const double d = double(value) - double(mean);
+    sumOfSquares = float(double(sumOfSquares) + d * d * double(n_old) / double(count));
+    mean = float((double(n_old) * double(mean) + double(value)) / double(count));
+}
+
+void UnitFields(one_text_stats_rec &r, TUnitKind kind, int32_t *&count, float *&mean, float *&deviation)
+{
+    switch (kind) {
+    case ukSentence:
+        count = &r.sentences, mean = &r.sentences_mean, deviation = &r.sentences_deviation;
+        break;
+    case ukParagraph:
+        count = &r.paragraphs, mean = &r.paragraphs_mean, deviation = &r.paragraphs_deviation;
+        break;
+    case ukHeading:
+        count = &r.headings, mean = &r.headings_mean, deviation = &r.headings_deviation;
+        break;
+    case ukSection:
+        count = &r.sections, mean = &r.sections_mean, deviation = &r.sections_deviation;
+        break;
+    }
+}
+
+uint32_t UnitOf(QChar c) { return c.unicode(); }
+uint32_t UnitOf(char c) { return uint8_t(c); }
+
+bool IsOpeningBracket(uint32_t c) { return c == '<' || c == 25; }
+bool IsClosingBracket(uint32_t c) { return c == '>' || c == 24; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The customisation library
+
+bool TWordlistUserFilter::Load(const QString &fileName)
+{
+    Close();
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return false;
+    fLibrary.setFileName(fileName);
+    if (!fLibrary.load())
+        return false;
+    fChange = reinterpret_cast<TWordlistChangeWordFunction>(fLibrary.resolve(WordlistChangeWordExport));
+    if (!fChange) {
+        fLibrary.unload();
+        return false;
+    }
+    return true;
+}
+
+void TWordlistUserFilter::Close()
+{
+    fChange = nullptr;
+    if (fLibrary.isLoaded())
+        fLibrary.unload();
+}
+
+bool TWordlistUserFilter::Changed(const TStoredWord &word, uint32_t LCID, TStoredWord &answer) const
+{
+    if (!fChange)
+        return false;
+    const void *result = nullptr;
+    try {
+        if (word.IsUnicode()) {
+            const QString text = word.WideText();
+            result = fChange(text.utf16(), LCID, WordlistChangeWordUnicode);
+        } else {
+            const QByteArray text = word.AnsiText();
+            result = fChange(text.constData(), LCID, WordlistChangeWordSingleByte);
+        }
+    } catch (...) {
+        return false;
+    }
+    if (!result)
+        return false;
+    // The answer is the library's: it is measured within the bound and
+    // copied before anything else runs.
+    int32_t length = 0;
+    if (word.IsUnicode()) {
+        const auto *p = static_cast<const char16_t *>(result);
+        while (length <= LongestUserFilterAnswer && p[length] != 0)
+            ++length;
+        if (length == 0 || length > LongestUserFilterAnswer)
+            return false;
+        answer = TStoredWord::Wide(QString(reinterpret_cast<const QChar *>(p), length));
+    } else {
+        const auto *p = static_cast<const char *>(result);
+        while (length <= LongestUserFilterAnswer && p[length] != 0)
+            ++length;
+        if (length == 0 || length > LongestUserFilterAnswer)
+            return false;
+        answer = TStoredWord::Ansi(QByteArray(p, length));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The parent tree
+
+TWordlistParentTree::TWordlistParentTree(T_WholeWordlistHolder *AWLH, const one_text_stats_rec &AnOverall_Stats)
+    : TGeneral_Tree(), fOverall_Stats(AnOverall_Stats), WLH(AWLH)
+{
+    SetCompareFunction([this](void *a, void *b) { return Compare(a, b); });
+    if (WLH)
+        fLCID = uint32_t(WLH->TextSettings.lang_details.LCID);
+    fOverall_Stats.sttr_segments = 0;
+}
+
+TWordlistParentTree::~TWordlistParentTree()
+{
+    Clear();
+    fUserFilter.Close();
+}
+
+void TWordlistParentTree::SetUnicode(bool Value) { using_Unicode = Value ? 1 : 0; }
+
+void TWordlistParentTree::Do_Deleting(anything_ptr item)
+{
+    delete ItemOf(item);
+    item->this_ = nullptr;
+}
+
+int32_t TWordlistParentTree::Compare(void *a, void *b) const
+{
+    const TWordlistTreeItem *x = ItemOf(a);
+    const TWordlistTreeItem *y = ItemOf(b);
+    int32_t order = CompareStored(x->w, y->w);
+    if (order == 0)
+        order = CompareStored(x->prefix, y->prefix);
+    if (order == 0)
+        order = CompareStored(x->suffix, y->suffix);
+    return order;
+}
+
+// ---------------------------------------------------------------------------
+// The word-list tree
+
+TWordlistTree::TWordlistTree(T_WholeWordlistHolder *AWLH, const one_text_stats_rec &AnOverall_Stats)
+    : TWordlistParentTree(AWLH, AnOverall_Stats)
+{
+    wordlist_is_case_sensitive = GetWordlistCaseSensitive();
+    fExactWordLength = GetExactWordLength();
+    if (WLH) {
+        tags_treatment = WLH->TextSettings.tag_treatment;
+        fcontinuous_stoplist_processing = WLH->Using_Stoplist && GetContinuousStopListProcessing(0);
+        ftemp_stats.sttr_basis = WLH->WordlistSettings.sttr_block_size;
+    }
+    canUserFilter = GetUseUserFilter(0) && fUserFilter.Load(GetUserDLLFileName());
+}
+
+void TWordlistTree::SetUnicode(bool Value)
+{
+    if (WLH) {
+        WLH->Words().SetUnicode(Value);
+        if (WLH->IndexHandler())
+            WLH->IndexHandler()->SetUnicode(Value);
+    }
+    TWordlistParentTree::SetUnicode(Value);
+}
+
+void TWordlistTree::ConvertToUnicode(bool IsUnicode)
+{
+    if (!IsUnicode || using_Unicode >= 1)
+        return;
+    if (WLH && WLH->IndexHandler()) {
+        WLH->IndexHandler()->ConvertToUnicode();
+    } else {
+        temp_codepage = LCIDToCodePage(fLCID);
+        if (temp_codepage == 0)
+            temp_codepage = GetACP();
+        const uint32_t cp = temp_codepage;
+        auto convert = [cp](TStoredWord &s) {
+            if (!s.IsUnicode())
+                s = TStoredWord::Wide(MultiByteToWideChar(cp, MB_PRECOMPOSED, s.AnsiText()));
+        };
+        Traverse([&](anything_ptr node) {
+            TWordlistTreeItem *item = ItemOf(node);
+            convert(item->w);
+            convert(item->prefix);
+            convert(item->suffix);
+        });
+    }
+    SetUnicode(true);
+}
+
+void TWordlistTree::Seed_Tree()
+{
+    for (const char16_t *seed : WordlistSeedTexts) {
+        auto *item = new TWordlistTreeItem;
+        const QString text = QString::fromUtf16(seed);
+        item->w = storedText(text);
+        item->prefix = item->w;
+        item->suffix = item->w;
+        anything node;
+        node.this_ = item;
+        if (!Add_One(node))
+            delete item;
+    }
+}
+
+void TWordlistTree::Restart()
+{
+    Clear();
+    fTypes = 0;
+    Seed_Tree();
+}
+
+TStoredWord TWordlistTree::storedText(const QString &text) const
+{
+    if (using_Unicode == 1)
+        return TStoredWord::Wide(text);
+    const uint32_t cp = LCIDToCodePage(fLCID);
+    return TStoredWord::Ansi(WideCharToMultiByte(cp ? cp : GetACP(), 0, text));
+}
+
+TStoredWord TWordlistTree::storedText(const QByteArray &text, bool) const
+{
+    if (using_Unicode == 1) {
+        const uint32_t cp = LCIDToCodePage(fLCID);
+        return TStoredWord::Wide(MultiByteToWideChar(cp ? cp : GetACP(), MB_PRECOMPOSED, text));
+    }
+    return TStoredWord::Ansi(text);
+}
+
+bool TWordlistTree::isContinuousStopWord(const TStoredWord &w) const
+{
+    const int32_t stopListSelector = 2;
+    if (w.IsUnicode())
+        return FoundInTheList(current_tool_var, w.WideText(), true, stopListSelector);
+    return FoundInTheList(current_tool_var, w.AnsiText(), false, stopListSelector);
+}
+
+void TWordlistTree::AddUnitLength(int32_t length, TUnitKind kind)
+{
+    for (one_text_stats_rec *r : {&ftemp_stats, &fOverall_Stats}) {
+        int32_t *count = nullptr;
+        float *mean = nullptr;
+        float *deviation = nullptr;
+        UnitFields(*r, kind, count, mean, deviation);
+        RunningUpdate(*count, *mean, *deviation, length);
+    }
+}
+
+void TWordlistTree::CloseSTTRBlock()
+{
+    for (one_text_stats_rec *r : {&ftemp_stats, &fOverall_Stats})
+        RunningUpdate(r->sttr_segments, r->sttr_mean, r->sttr_deviation, Clearables.valid_type_token_ratio_types);
+    Clearables.token_counter = 0;
+    Clearables.valid_type_token_ratio_types = 0;
+    Clearables.run_ws_atTokenStart = WLH ? WLH->WordlistSettings.running_words : 0;
+}
+
+void TWordlistTree::addUnit(TUnitKind kind, int counterIndex)
+{
+    std::array<int32_t, 5> &wd = Clearables.wd_contagems;
+    const int32_t length = wd[0] - wd[size_t(counterIndex)];
+    if (length > 0)
+        AddUnitLength(length, kind);
+}
+
+void TWordlistTree::handleMarker(int code, bool &heading_open, uint8_t &flags)
+{
+    std::array<int32_t, 5> &wd = Clearables.wd_contagems;
+    switch (code) {
+    case SEGMENT_SENTENCE_START:
+        if (ArrayOfTagsFound[1] == 0 && !heading_open) {
+            MyYieldProcess();
+            addUnit(ukSentence, 1);
+        }
+        wd[1] = wd[0];
+        break;
+    case SEGMENT_SENTENCE_END:
+        flags |= wfSentenceEnd;
+        MyYieldProcess();
+        if (!heading_open)
+            addUnit(ukSentence, 1);
+        wd[1] = wd[0];
+        break;
+    case SEGMENT_PARAGRAPH_START:
+        if (ArrayOfTagsFound[3] == 0) {
+            MyYieldProcess();
+            addUnit(ukParagraph, 2);
+        }
+        wd[2] = wd[0];
+        break;
+    case SEGMENT_PARAGRAPH_END:
+        flags |= wfUnitEnd;
+        addUnit(ukParagraph, 2);
+        wd[2] = wd[0];
+        break;
+    case SEGMENT_HEADING_START:
+        heading_open = true;
+        if (ArrayOfTagsFound[5] == 0) {
+            MyYieldProcess();
+            addUnit(ukHeading, 3);
+        }
+        wd[3] = wd[0];
+        break;
+    case SEGMENT_HEADING_END:
+        heading_open = false;
+        flags |= wfUnitEnd;
+        addUnit(ukHeading, 3);
+        wd[3] = wd[0];
+        break;
+    case SEGMENT_SECTION_START:
+        if (ArrayOfTagsFound[7] == 0) {
+            MyYieldProcess();
+            addUnit(ukSection, 4);
+        }
+        wd[4] = wd[0];
+        break;
+    case SEGMENT_SECTION_END:
+        flags |= wfUnitEnd;
+        addUnit(ukSection, 4);
+        wd[4] = wd[0];
+        break;
+    default:
+        break;
+    }
+}
+
+bool TWordlistTree::Processed_Buffer(const void *buf, const uint16_t *wchar_types, int32_t len_in_characters,
+                                     int64_t start_of_buffer, bool is_Unicode)
+{
+    if (!buf || !wchar_types || len_in_characters <= 0)
+        return true;
+    // A UTF-16 buffer turns the items UTF-16 when the reader did not say so
+    // first; an 8-bit first text makes them single-byte.
+    if (is_Unicode && using_Unicode < 1)
+        ConvertToUnicode(true);
+    else if (!is_Unicode && using_Unicode < 0)
+        SetUnicode(false);
+    if (is_Unicode)
+        scanBuffer(static_cast<const char16_t *>(buf), wchar_types, len_in_characters, start_of_buffer);
+    else
+        scanBuffer(static_cast<const uint8_t *>(buf), wchar_types, len_in_characters, start_of_buffer);
+    return true;
+}
+
+template <class C>
+void TWordlistTree::scanBuffer(const C *text, const uint16_t *kinds, int32_t len, int64_t start_of_buffer)
+{
+    auto definedWith = [](uint16_t k, uint16_t bit) { return (k & C1_DEFINED) && (k & bit); };
+    bool heading_open = false;
+    int32_t i = 0;
+    while (i < len) {
+        if (panic_mode >= 2)
+            break;
+        const uint16_t k = kinds[i];
+        int32_t tag_chars = 0;
+        bool is_number = false;
+        if (IsMarkerKind(k)) {
+            uint8_t none = 0;
+            if (k != KIND_MARKER)
+                handleMarker(MarkerCode(k) & 0xFF, heading_open, none);
+            ++i;
+            continue;
+        }
+        if (k & KIND_LEAVE_ALONE) {
+            if (k == KIND_LEAVE_ALONE) {
+                ++i;
+                continue;
+            }
+            tag_chars = 1;
+        } else if (definedWith(k, C1_DIGIT)) {
+            is_number = true;
+        } else if (!definedWith(k, C1_ALPHA)) {
+            ++i;
+            continue;
+        }
+
+        ++Clearables.wd_contagems[0];
+        const int32_t start = i;
+        int32_t blanks = 0;
+        int code = 0;
+        uint8_t flags = 0;
+        int32_t j = i + 1;
+        for (; j < len; ++j) {
+            const uint16_t c = kinds[j];
+            if (IsMarkerKind(c)) {
+                code = c == KIND_MARKER ? 0 : (MarkerCode(c) & 0xFF);
+                break;
+            }
+            if (c & KIND_LEAVE_ALONE) {
+                if (c == KIND_LEAVE_ALONE)
+                    ++blanks;
+                else
+                    ++tag_chars;
+                continue;
+            }
+            if (definedWith(c, C1_DIGIT)) {
+                is_number = true;
+                continue;
+            }
+            if (definedWith(c, C1_ALPHA) || c == C1_DEFINED)
+                continue;
+            if (c & C1_PUNCT)
+                flags |= wfPunctuation;
+            break;
+        }
+        // The word is [start, j); the character at j (when inside the
+        // buffer) ends it and is passed over.
+        if (code != 0)
+            handleMarker(code, heading_open, flags);
+        countWord(text, kinds, start, j, is_number, blanks, tag_chars, flags,
+                  start_of_buffer + int64_t(start) * int64_t(sizeof(C)));
+        i = j + 1;
+    }
+}
+
+template <class C>
+void TWordlistTree::countWord(const C *text, const uint16_t *kinds, int32_t start, int32_t end, bool is_number,
+                              int32_t blanks, int32_t tag_chars, uint8_t flags, int64_t byte_position)
+{
+    (void)kinds;
+    wordlist_settings_rec &settings = WLH->WordlistSettings;
+    // The word's characters, closed up over the blanks inside it.
+    QString wide;
+    QByteArray bytes;
+    for (int32_t p = start; p < end; ++p) {
+        const uint32_t c = uint32_t(text[p]);
+        if (blanks > 0 && c == ' ')
+            continue;
+        if constexpr (sizeof(C) == 2)
+            wide.append(QChar(char16_t(c)));
+        else
+            bytes.append(char(c));
+    }
+    const int32_t length = (end - start) - blanks - tag_chars;
+
+    // The tag written with the word: before it ("<NN>dog") or after it
+    // ("dog<NN>").
+    auto splitOffTag = [&](auto &all, auto &word, auto &tag) {
+        word = all;
+        tag = {};
+        if (tag_chars <= 0)
+            return;
+        has_defined_tags = true;
+        const qsizetype n = all.size();
+        qsizetype opening = -1;
+        for (qsizetype p = 0; p < n; ++p)
+            if (IsOpeningBracket(UnitOf(all.at(p)))) {
+                opening = p;
+                break;
+            }
+        if (opening == 0) {
+            qsizetype closing = -1;
+            for (qsizetype p = 1; p < n; ++p)
+                if (IsClosingBracket(UnitOf(all.at(p)))) {
+                    closing = p;
+                    break;
+                }
+            if (closing > 0) {
+                tag = all.left(tag_chars);
+                word = all.mid(closing + 1);
+            } else {
+                tag = all.left(tag_chars);
+            }
+        } else if (opening > 0) {
+            tag = all.mid(opening, tag_chars);
+            word = all.left(opening);
+        } else {
+            tag = all.left(tag_chars);
+        }
+    };
+
+    ++settings.running_words;
+
+    TStoredWord word;
+    TStoredWord tag;
+    if constexpr (sizeof(C) == 2) {
+        QString w, t;
+        splitOffTag(wide, w, t);
+        word = storedText(w);
+        tag = storedText(t);
+    } else {
+        QByteArray w, t;
+        splitOffTag(bytes, w, t);
+        word = storedText(w, false);
+        tag = storedText(t, false);
+    }
+
+    if (fcontinuous_stoplist_processing && isContinuousStopWord(word)) {
+        --Clearables.wd_contagems[0];
+        return;
+    }
+
+    // The block closes once its last word is filed, so every block holds
+    // sttr_block_size counted words.
+    ++Clearables.token_counter;
+    struct TCloseBlockAfterWord {
+        TWordlistTree &tree;
+        int32_t blockSize;
+        ~TCloseBlockAfterWord()
+        {
+            if (tree.Clearables.token_counter == blockSize)
+                tree.CloseSTTRBlock();
+        }
+    } closeBlock{*this, settings.sttr_block_size};
+
+    const bool numbersKept = WLH->TextSettings.numbers_included != 0;
+    if (is_number && !numbersKept) {
+        --Clearables.wd_contagems[0];
+        ++Clearables.numbers_removed_count;
+        word = storedText(QStringLiteral("#"));
+    }
+
+    const int32_t longest = settings.max_word_length;
+    if (longest >= 1 && length > longest && !fExactWordLength && word.Length() > longest) {
+        if (word.IsUnicode())
+            word = TStoredWord::Wide(word.WideText().left(longest - 1) + QLatin1Char('+'));
+        else
+            word = TStoredWord::Ansi(word.AnsiText().left(longest - 1) + '+');
+    }
+
+    if (length < settings.min_word_length) {
+        --Clearables.wd_contagems[0];
+        --settings.running_words;
+        return;
+    }
+
+    if (length >= 0 && length <= LongestCountedLength)
+        ++ftemp_stats.word_lengths[size_t(length)];
+
+    if (TIndexHandler *index = WLH->IndexHandler()) {
+        if (word.IsUnicode())
+            index->HandleAWord(Clearables.valid_type_token_ratio_types, word.WideText(), tag.WideText(), length,
+                               tag_chars, Clearables.file_number, byte_position, settings.running_words,
+                               Clearables.this_files_entries, flags);
+        else
+            index->HandleAWord(Clearables.valid_type_token_ratio_types, QByteArrayView(word.AnsiText()),
+                               QByteArrayView(tag.AnsiText()), length, tag_chars, Clearables.file_number,
+                               byte_position, settings.running_words, Clearables.this_files_entries, flags);
+    } else {
+        AddWordToTree(word, tag, tag_chars, length);
+    }
+    MyYieldProcess();
+}
+
+void TWordlistTree::AddWordToTree(const TStoredWord &word, const TStoredWord &tag, int32_t tag_chars, int32_t)
+{
+    auto item = std::make_unique<TWordlistTreeItem>();
+    const TStoredWord empty = word.IsUnicode() ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
+    if (tags_treatment == CountTagsOnly) {
+        if (tag_chars <= 0)
+            return;
+        item->w = tag;
+        item->prefix = tag;
+    } else {
+        item->w = word;
+        item->prefix = tag_chars > 0 ? tag : empty;
+    }
+    item->suffix = empty;
+    item->f = 1;
+    item->n_files = 1;
+    item->last_text = Clearables.file_number;
+    item->last_position = WLH->WordlistSettings.running_words;
+    ++Clearables.valid_type_token_ratio_types;
+    anything node;
+    node.this_ = item.get();
+    if (Add_One(node)) {
+        ++Clearables.this_files_entries;
+        ++fTypes;
+        item.release();
+    }
+}
+
+void TWordlistTree::Do_Found_Match(anything_ptr node)
+{
+    TWordlistTreeItem *item = ItemOf(node);
+    if (item->f <= 0)
+        ++fTypes;
+    ++item->f;
+    if (item->last_text < Clearables.file_number) {
+        ++Clearables.this_files_entries;
+        item->last_text = Clearables.file_number;
+        ++item->n_files;
+    } else if (item->last_position > Clearables.run_ws_atTokenStart) {
+        --Clearables.valid_type_token_ratio_types;
+    }
+    item->last_position = WLH->WordlistSettings.running_words;
+}
+
+void TWordlistTree::Do_In_Order(anything_ptr node)
+{
+    TWordlistTreeItem *item = ItemOf(node);
+    if (!item)
+        return;
+    const wordlist_settings_rec &settings = WLH->WordlistSettings;
+    // An item at 0 (a seed no text held) never becomes an entry, whatever
+    // the lowest frequency kept.
+    if (item->f <= 0 || item->f < settings.min_frequency || item->f > settings.max_frequency)
+        return;
+    TMVWordList &words = WLH->Words();
+    TStoredWord w = item->w;
+    if (canUserFilter) {
+        TStoredWord answer;
+        if (!fUserFilter.Changed(w, fLCID, answer))
+            return;
+        if (using_Unicode >= 0 && CompareStored(answer, w) != 0) {
+            w = answer;
+            const QString key = answer.IsUnicode() ? answer.WideText() : QString::fromLatin1(answer.AnsiText());
+            const auto found = fHandedOver.constFind(key);
+            if (found != fHandedOver.constEnd()) {
+                words.WordlistEntry(found.value())->data.f += item->f;
+                return;
+            }
+        }
+    }
+    TWordlist_entry_rec rec;
+    rec.n_files = item->n_files;
+    rec.f = item->f;
+    rec.w = w;
+    rec.prefix = item->prefix;
+    rec.suffix = item->suffix;
+    words.highest_frequency = std::max(words.highest_frequency, rec.f);
+    const bool unicode = using_Unicode == 1;
+    const int32_t at = words.Add(CreateEntry<TWordlistEntry>(&words, unicode, rec));
+    if (canUserFilter && item->prefix.IsEmpty())
+        fHandedOver.insert(w.IsUnicode() ? w.WideText() : QString::fromLatin1(w.AnsiText()), at);
+    MyYieldProcess();
+}
+
+void TWordlistTree::HandItemsToWordList()
+{
+    fHandedOver.clear();
+    WLH->Words().SetUnicode(using_Unicode == 1);
+    Traverse([this](anything_ptr node) { Do_In_Order(node); });
+    fHandedOver.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The buffer processor
+
+TWordlistBufferProcessor::TWordlistBufferProcessor(T_WholeWordlistHolder *AWHL, bool aIsFirstFile,
+                                                   bool ARequiringPrecomposedCharacters, int32_t L,
+                                                   const TChosenFileDetailsFullRec &d, TWordlistTree *ATree,
+                                                   TTextTagHandler *ATextTagHandler,
+                                                   TOnUnicodeChangeEvent AnOnUnicodeChange)
+    : TBufferProcessor(&AWHL->BufferDocument(), aIsFirstFile, GetMaySaveMVBufferFile(),
+                       ARequiringPrecomposedCharacters, L, d, ATextTagHandler, std::move(AnOnUnicodeChange),
+                       [AWHL](const TFileHandledRec &rec, bool first) { AWHL->UpdateAllFileHandledInfo(rec, first); }),
+      TheTree(ATree), WLH(AWHL)
+{
+    TheTree->ftemp_stats = one_text_stats_rec();
+    TheTree->ftemp_stats.sttr_basis = WLH->StatsList().Overall_stats.sttr_basis;
+    QString folder = d.folder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    TheTree->ftemp_stats.file_name = folder + d.base.file_name;
+}
+
+bool TWordlistBufferProcessor::SetupTheBuffer()
+{
+    const bool ok = TBufferProcessor::SetupTheBuffer();
+    WordListTagTreatment = WLH->TextSettings.tag_treatment;
+    Retaining_Section_Starts = fTagHandler && fTagHandler->HasSectionTags && WLH->IndexHandler() != nullptr;
+    if (fTagHandler)
+        fTagHandler->fTagFoundHandler = nullptr;
+    if (ok)
+        TheTree->fOverall_Stats.text_size += int32_t(uint32_t(uint64_t(FileHandledInfo.size) & 0xFFFFFFFFu));
+    return ok;
+}
+
+bool TWordlistBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t, int32_t)
+{
+    const bool ok = panic_mode < 2;
+    if (GetCutLowCase())
+        CutLowerCaseWords();
+    if (!TheTree->wordlist_is_case_sensitive)
+        Capitalise();
+    const int32_t runningBefore = WLH->WordlistSettings.running_words;
+    TheTree->SetArrayOfTagsFound(BufferDetails.ArrayOfTextMarkersFound);
+    TheTree->fOverall_Stats.text_number = filenum;
+    if (!ok)
+        return false;
+    const int64_t bytePosition = int64_t(BufferDetails.chunk_from);
+    TheTree->Processed_Buffer(StartOfText(), WChar_Kinds_Start(), Count(), bytePosition, TextIsUnicode());
+    const int32_t grown = WLH->WordlistSettings.running_words - runningBefore;
+    TheTree->ftemp_stats.running_words += grown;
+    TheTree->fOverall_Stats.running_words += grown;
+    TheTree->fOverall_Stats.text_number = filenum;
+    if (global_own_HWnd != 0)
+        PostMessage(global_own_HWnd, MV_WM_TYPES_SO_FAR, 0, qintptr(TheTree->TypesCount()));
+    return true;
+}

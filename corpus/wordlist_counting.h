@@ -1,0 +1,194 @@
+#pragma once
+// Word counting: the counting tree that splits the reader's processed
+// buffers into words and counts them, and the buffer processor that feeds
+// it one text at a time.
+//
+// The tree keeps one item per distinct word (with its tag prefix), the
+// statistics of the current text and of all texts so far (sentence,
+// paragraph, heading and section lengths, standardised type/token blocks,
+// words by length), and at the end walks its items in code-unit order into
+// the document's word list. With an index handler every word goes to the
+// index instead.
+//
+// Items compare by plain code units (UTF-16 or bytes, no locale, no case
+// folding) of the word, then the prefix, then the suffix. The tree starts
+// single-byte and turns UTF-16 with the first UTF-16 text, converting the
+// items counted so far.
+
+#include "core/General_Trees.h"
+#include "core/buffer_processor.h"
+#include "core/work_MV_base.h"
+#include "outside/char_kinds_buffer.h"
+#include "outside/mdef.h"
+#include "outside/wordlist_change_word.h"
+
+#include <QHash>
+#include <QLibrary>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class T_WholeWordlistHolder;
+
+// One counted word.
+struct TWordlistTreeItem {
+    TStoredWord w;
+    TStoredWord prefix;  // the tag written with the word, brackets included
+    TStoredWord suffix;  // always empty
+    int32_t last_text = 0;
+    int32_t last_position = 0;
+    int32_t n_files = 0;
+    int32_t f = 0;
+};
+
+// The per-text counters, zeroed at the start of every text.
+struct TWLTree_rec {
+    int32_t this_files_entries = 0;
+    int32_t valid_type_token_ratio_types = 0;
+    int32_t file_number = 0;
+    int32_t old_run_ws_atFileStart = 0;
+    int32_t run_ws_atTokenStart = 0;
+    int32_t token_counter = 0;
+    int32_t numbers_removed_count = 0;
+    // [0] words counted in the text; [1] to [4] the value of [0] at the last
+    // sentence, paragraph, heading and section start.
+    std::array<int32_t, 5> wd_contagems{};
+};
+
+// The kinds of unit whose lengths are kept.
+enum TUnitKind : int32_t { ukSentence = 1, ukParagraph = 2, ukHeading = 3, ukSection = 4 };
+
+// Flags of a word handed to the index.
+enum TWordFollowFlag : uint8_t { wfPunctuation = 1, wfSentenceEnd = 2, wfUnitEnd = 4 };
+
+// Tag treatment 2 counts the tags instead of the words.
+inline constexpr uint8_t CountTagsOnly = 2;
+// The message that tells the suite's window the number of types so far.
+inline constexpr uint32_t MV_WM_TYPES_SO_FAR = 0x666;
+// Words of up to this length are counted by length.
+inline constexpr int32_t LongestCountedLength = 50;
+// An answer of the customisation library longer than this is discarded.
+inline constexpr int32_t LongestUserFilterAnswer = 1000;
+
+// The seed texts that keep the unbalanced tree from degenerating when words
+// arrive in order.
+extern const std::array<const char16_t *, 19> WordlistSeedTexts;
+
+// The user's customisation library, bound while word-list filtering is on.
+class TWordlistUserFilter {
+public:
+    // Loads the library and finds WordlistChangeWord; false (nothing bound)
+    // for a missing file or export.
+    bool Load(const QString &fileName);
+    bool Loaded() const { return fChange != nullptr; }
+    void Close();
+    // The library's answer, copied at once; false when it answers nothing,
+    // an empty text or one longer than LongestUserFilterAnswer.
+    bool Changed(const TStoredWord &word, uint32_t LCID, TStoredWord &answer) const;
+
+private:
+    QLibrary fLibrary;
+    TWordlistChangeWordFunction fChange = nullptr;
+};
+
+class TWordlistParentTree : public TGeneral_Tree {
+public:
+    TWordlistParentTree(T_WholeWordlistHolder *AWLH, const one_text_stats_rec &AnOverall_Stats);
+    // Frees every item (and closes the customisation library).
+    ~TWordlistParentTree() override;
+
+    // 0 single-byte, 1 UTF-16 items from now on.
+    virtual void SetUnicode(bool Value);
+    void Do_Deleting(anything_ptr item) override;
+    int32_t Compare(void *a, void *b) const;
+
+    one_text_stats_rec fOverall_Stats;
+    one_text_stats_rec ftemp_stats;
+    uint32_t temp_codepage = 0;
+    int32_t using_Unicode = -1;  // -1 unknown, 0 single-byte, 1 UTF-16
+    T_WholeWordlistHolder *WLH = nullptr;
+    uint8_t tags_treatment = 0;
+    bool fcontinuous_stoplist_processing = false;
+    bool wordlist_is_case_sensitive = false;
+    bool canUserFilter = false;
+    uint32_t fLCID = 1033;
+    TWLTree_rec Clearables;
+    TTagsFoundArray ArrayOfTagsFound{};
+    bool has_defined_tags = false;
+
+protected:
+    TWordlistUserFilter fUserFilter;
+};
+
+class TWordlistTree : public TWordlistParentTree {
+public:
+    TWordlistTree(T_WholeWordlistHolder *AWLH, const one_text_stats_rec &AnOverall_Stats);
+
+    // Switches the document's word list and index handler too.
+    void SetUnicode(bool Value) override;
+    // The reader's Unicode-change event: the first UTF-16 text turns the
+    // items counted so far into UTF-16.
+    void ConvertToUnicode(bool IsUnicode);
+    void SetArrayOfTagsFound(const TTagsFoundArray &tags) { ArrayOfTagsFound = tags; }
+
+    // Splits the buffer into words and counts them; true. buf holds
+    // len_in_characters characters (UTF-16 when is_Unicode), kinds one kind
+    // each; start_of_buffer is the buffer's byte position in its text. The
+    // buffer is only read.
+    bool Processed_Buffer(const void *buf, const uint16_t *wchar_types, int32_t len_in_characters,
+                          int64_t start_of_buffer, bool is_Unicode);
+    // Files one word: its text, its tag part (empty when none) and its
+    // counted length.
+    void AddWordToTree(const TStoredWord &word, const TStoredWord &tag, int32_t tag_chars, int32_t length);
+    void AddUnitLength(int32_t length, TUnitKind kind);
+    void CloseSTTRBlock();
+    // Zeroes the per-text counters.
+    void ClearTheClearables() { Clearables = TWLTree_rec(); }
+    // The items whose frequency is above 0 (seeds not met in a text are
+    // left out).
+    int32_t TypesCount() const { return fTypes; }
+    // Frees every item and seeds the tree again.
+    void Restart();
+
+    void Do_Found_Match(anything_ptr item) override;
+    // Hands one item to the document's word list.
+    void Do_In_Order(anything_ptr item) override;
+    void Seed_Tree() override;
+    // Walks the items into the document's word list.
+    void HandItemsToWordList();
+
+private:
+    template <class C>
+    void scanBuffer(const C *text, const uint16_t *kinds, int32_t len, int64_t start_of_buffer);
+    template <class C>
+    void countWord(const C *text, const uint16_t *kinds, int32_t start, int32_t end, bool is_number,
+                   int32_t blanks, int32_t tag_chars, uint8_t flags, int64_t byte_position);
+    // The unit-marker actions; flags may gain the word's end flags.
+    void handleMarker(int code, bool &heading_open, uint8_t &flags);
+    void addUnit(TUnitKind kind, int counterIndex);
+    TStoredWord storedText(const QString &text) const;
+    TStoredWord storedText(const QByteArray &text, bool bufferIsUnicode) const;
+    bool isContinuousStopWord(const TStoredWord &w) const;
+
+    int32_t fTypes = 0;
+    // The store's switch against cutting long words, read once per run.
+    bool fExactWordLength = false;
+    // The entries handed over in this walk, by word, for the customisation
+    // library's answers.
+    QHash<QString, int32_t> fHandedOver;
+};
+
+class TWordlistBufferProcessor : public TBufferProcessor {
+public:
+    TWordlistBufferProcessor(T_WholeWordlistHolder *AWHL, bool aIsFirstFile, bool ARequiringPrecomposedCharacters,
+                             int32_t L, const TChosenFileDetailsFullRec &d, TWordlistTree *ATree,
+                             TTextTagHandler *ATextTagHandler, TOnUnicodeChangeEvent AnOnUnicodeChange);
+
+    bool SetupTheBuffer() override;
+    bool ProcessAChunkOfFile(int32_t filenum, int32_t chunknum, int32_t chunksToDo) override;
+
+    TWordlistTree *TheTree = nullptr;
+    T_WholeWordlistHolder *WLH = nullptr;
+};
