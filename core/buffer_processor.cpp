@@ -246,12 +246,29 @@ void BlankUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfTe
              });
 }
 
+namespace {
+
+template <class C>
+void blankOutMidWord(C *text, const uint16_t *p, uint16_t unwanted, uint16_t surrounded, int32_t n)
+{
+    for (int32_t i = 1; i <= n - 2; ++i) {
+        const uint16_t kind = p[i];
+        if ((kind & unwanted) == 0 || (kind & KIND_LEAVE_ALONE) != 0)
+            continue;
+        if ((p[i - 1] & surrounded) && (p[i + 1] & surrounded))
+            text[i] = C(u' ');
+    }
+}
+
+}  // namespace
+
 void BlankOutMidWordPunctuation(void *fStartOfText, uint16_t *p, uint16_t unwanted, uint16_t surrounded,
                                 int32_t n_characters, bool in_Unicode)
 {
-    for (int32_t i = 1; i <= n_characters - 2; ++i)
-        if ((p[i] & unwanted) && !(p[i] & KIND_LEAVE_ALONE) && (p[i - 1] & surrounded) && (p[i + 1] & surrounded))
-            setChar(fStartOfText, in_Unicode, i, u' ');
+    if (in_Unicode)
+        blankOutMidWord(static_cast<char16_t *>(fStartOfText), p, unwanted, surrounded, n_characters);
+    else
+        blankOutMidWord(static_cast<uint8_t *>(fStartOfText), p, unwanted, surrounded, n_characters);
 }
 
 void BlankOutUnwantedsTest(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters, bool in_Unicode)

@@ -19,13 +19,13 @@ bool mayBeReMarked(uint16_t kind) { return (kind & 0x8800) == 0; }
 // Only the allowed units are visited: the kinds before and after each are
 // read as they were before the call (a changed one is remembered).
 template <class C>
-void markMiddleChars(const C *text, uint16_t *kinds, const std::vector<bool> &isWanted, int32_t count,
+void markMiddleChars(const C *text, uint16_t *kinds, const std::vector<uint8_t> &isWanted, int32_t count,
                      bool allowAtRight, bool allowAtLeft)
 {
     int32_t changedAt = -2;
     uint16_t changedFrom = 0;
     for (int32_t i = 0; i < count; ++i) {
-        if (!isWanted[text[i]])
+        if (isWanted[text[i]] == 0)
             continue;
         const uint16_t current = kinds[i];
         if (!mayBeReMarked(current) || IsWordCharKind(current))
@@ -81,10 +81,10 @@ void HandleMiddleChars(const void *text, uint16_t *kinds, const char16_t *allowe
     if (wanted.empty())
         return;
     // Which units are allowed, looked up in one step.
-    std::vector<bool> isWanted(inUnicode ? 0x10000 : 0x100, false);
+    std::vector<uint8_t> isWanted(inUnicode ? 0x10000 : 0x100, 0);
     for (uint16_t w : wanted)
         if (w < isWanted.size())
-            isWanted[w] = true;
+            isWanted[w] = 1;
     if (inUnicode)
         markMiddleChars(static_cast<const char16_t *>(text), kinds, isWanted, count, allowAtRight, allowAtLeft);
     else
