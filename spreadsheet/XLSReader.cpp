@@ -312,6 +312,7 @@ void TXLSReader::Dispatch()
     case rtSUPBOOK: FLinkTable->AddSupbook(FBIFFRecord->Data().Bytes()); break;
     case rtDATEMODE: FDate1904 = readBody<TDateModeRecord>(FBIFFRecord->Data()).On; break;
     case rtSST: ReadSST(); return;
+    case rtDIMENSIONS: ReadDimensions(); break;
     case rtLABELSST: ReadLabelSST(); break;
     case rtLABEL: ReadLabel(); break;
     case rtRK: ReadRK(); break;
@@ -623,6 +624,20 @@ void TXLSReader::ReadString()
 
 // ---------------------------------------------------------------------------
 // Cells
+
+void TXLSReader::ReadDimensions()
+{
+    // Only a hint for the room the cell table takes: a short or damaged
+    // record leaves the table to grow as the cells come.
+    try {
+        const auto record = readBody<TDimensionsRecord>(FBIFFRecord->Data());
+        TSheet *sheet = CurrentSheet();
+        if (sheet && record.LastRowPlusOne > record.FirstRow && record.LastColumnPlusOne > record.FirstColumn)
+            sheet->Cells()->ReserveFor(int32_t(std::min<uint32_t>(record.LastRowPlusOne, 65536)),
+                                       int32_t(record.LastColumnPlusOne - record.FirstColumn));
+    } catch (const std::exception &) {
+    }
+}
 
 void TXLSReader::FormatCell(TCell &ACell, int32_t AXFIndex)
 {

@@ -98,6 +98,7 @@ private:
     void ReadXF();
     void ReadFormat();
     void ReadSST();
+    void ReadDimensions();
     void ReadLabelSST();
     void ReadLabel();
     void ReadRK();
