@@ -678,8 +678,16 @@ void TXLSReader::ReadLabelSST()
     const auto record = readBody<TLabelSSTRecord>(FBIFFRecord->Data());
     const int32_t at = int32_t(std::min<uint32_t>(record.SSTIndex, uint32_t(INT32_MAX)));
     const QByteArray &flagged = FSST.Strings(at);
+    if (FSSTValues.size() != size_t(FSST.Count())) {
+        FSSTValues.assign(size_t(FSST.Count()), TCellValue());
+        FSSTValueMade.assign(size_t(FSST.Count()), false);
+    }
+    if (!FSSTValueMade[size_t(at)]) {
+        FSSTValues[size_t(at)] = flaggedToValue(flagged);
+        FSSTValueMade[size_t(at)] = true;
+    }
     auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
-    cell->SetValue(flaggedToValue(flagged));
+    cell->SetValue(FSSTValues[size_t(at)]);
     FormatCell(*cell, record.XF);
     if (at < FSSTRuns.size() && !FSSTRuns[at].isEmpty()) {
         const int32_t length = int32_t((flagged.size() - 1) / (flagged.startsWith('\x01') ? 2 : 1));

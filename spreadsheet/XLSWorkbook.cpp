@@ -927,6 +927,45 @@ void TCells::TSlots<T>::Release(uint32_t ASlot)
     Free.push_back(ASlot);
 }
 
+template <class T>
+uint32_t TCells::TSharedTexts<T>::Put(const T &AText)
+{
+    // A null text has no data of its own to be found by.
+    const void *data = AText.isNull() ? nullptr : static_cast<const void *>(AText.constData());
+    if (data) {
+        const auto found = ByData.find(data);
+        if (found != ByData.end()) {
+            // The same data seen with another length is a different text.
+            if (Texts.Items[found->second].size() == AText.size()) {
+                ++Users[found->second];
+                return found->second;
+            }
+            data = nullptr;
+        }
+    }
+    const uint32_t slot = Texts.Put(AText);
+    if (Users.size() <= slot)
+        Users.resize(size_t(slot) + 1, 0);
+    Users[slot] = 1;
+    if (data)
+        ByData.emplace(data, slot);
+    return slot;
+}
+
+template <class T>
+void TCells::TSharedTexts<T>::Release(uint32_t ASlot)
+{
+    if (ASlot >= Users.size() || Users[ASlot] == 0 || --Users[ASlot] > 0)
+        return;
+    const T &text = Texts.Items[ASlot];
+    if (!text.isNull()) {
+        const auto found = ByData.find(static_cast<const void *>(text.constData()));
+        if (found != ByData.end() && found->second == ASlot)
+            ByData.erase(found);
+    }
+    Texts.Release(ASlot);
+}
+
 TCells::TCells(TSheet *AOwner) : TCustomXLSItems(AOwner) {}
 
 TCells::~TCells()
@@ -963,6 +1002,7 @@ void TCells::ReserveFor(int32_t ARows, int32_t AColumns)
     const int64_t cells = std::min<int64_t>(int64_t(rows) * std::min(AColumns, kLastColumn + 1), kMostReservedCells);
     if (FRowIndex.size() < size_t(rows))
         FRowIndex.resize(size_t(rows));
+    FColumnsPerRow = std::min(AColumns, kLastColumn + 1);
     if (FPacked.capacity() < size_t(cells))
         FPacked.reserve(size_t(cells));
 }
@@ -982,6 +1022,8 @@ void TCells::IndexAdd(uint16_t ARow, uint16_t ACol, int32_t AIndex)
     if (FRowIndex.size() <= ARow)
         FRowIndex.resize(size_t(ARow) + 1);
     std::vector<TColumnEntry> &row = FRowIndex[ARow];
+    if (row.capacity() == 0 && FColumnsPerRow > 1)
+        row.reserve(size_t(FColumnsPerRow));
     if (row.empty() || row.back().Col < ACol) {
         row.push_back({ACol, AIndex});
         return;
@@ -1071,8 +1113,8 @@ std::shared_ptr<TCell> TCells::MakeHandle(int32_t AIndex)
     switch (entry.Form) {
     case pfInt: value.FInt = entry.Payload.Int; break;
     case pfDouble: value.FDouble = entry.Payload.Double; break;
-    case pfWide: value.FWide = std::move(FWideTexts.Items[entry.Payload.Slot]); break;
-    case pfAnsi: value.FAnsi = std::move(FAnsiTexts.Items[entry.Payload.Slot]); break;
+    case pfWide: value.FWide = FWideTexts.Texts.Items[entry.Payload.Slot]; break;
+    case pfAnsi: value.FAnsi = FAnsiTexts.Texts.Items[entry.Payload.Slot]; break;
     case pfHeavy: {
         THeavyCell &heavy = FHeavy.Items[entry.Payload.Slot];
         value = std::move(heavy.Value);

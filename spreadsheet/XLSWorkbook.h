@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -488,6 +489,16 @@ private:
         uint32_t Put(T AItem);
         void Release(uint32_t ASlot);
     };
+    // Texts held once for all the cells that share them (the cells of one
+    // shared string hold one text): found by the text's data, counted.
+    template <class T>
+    struct TSharedTexts {
+        TSlots<T> Texts;
+        std::vector<uint32_t> Users;
+        std::unordered_map<const void *, uint32_t> ByData;
+        uint32_t Put(const T &AText);
+        void Release(uint32_t ASlot);
+    };
 
     // The storing index of the position, or -1.
     int32_t IndexAt(int32_t ARow, int32_t ACol) const;
@@ -510,8 +521,10 @@ private:
     std::vector<TPackedCell> FPacked;
     std::vector<std::vector<TColumnEntry>> FRowIndex;
     TSlots<TCell *> FLiveHandles;
-    TSlots<QString> FWideTexts;
-    TSlots<QByteArray> FAnsiTexts;
+    TSharedTexts<QString> FWideTexts;
+    TSharedTexts<QByteArray> FAnsiTexts;
+    // The columns a row is expected to hold, from the declared sheet size.
+    int32_t FColumnsPerRow = 0;
     TSlots<THeavyCell> FHeavy;
 };
 
