@@ -1,8 +1,14 @@
 // Reading a workbook of 65536 rows by 8 columns (numbers and shared strings)
-// and visiting every cell, against python3-xlrd reading and visiting the same
-// file. The file is made by the library's writer, or by python3-xlwt when
-// the writer fails. Peak memory is each process's own.
+// made by python3-xlwt (by the library's writer when xlwt is missing) and
+// visiting every cell, against python3-xlrd reading and visiting the same
+// file in the same run. CPU times are each reader's own; peak memory is the
+// high-water mark (VmHWM) of a process that only reads: for our reader this
+// program started again on the file, so nothing else it did counts. A last
+// benchmark gives the bytes a numeric cell takes on a sheet of 1,000,000
+// cells (the heap's growth while they are made, over their number). The
+// comparison is printed at the end.
 
+#include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSReader.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "spreadsheet/XLSWriter.h"
@@ -14,12 +20,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 
 namespace {
 
 constexpr int kRows = 65536;
 constexpr int kColumns = 8;
+constexpr const char *kPeakSwitch = "--read-and-report-peak";
 
 const char *kXlwtScript =
     "import sys, xlwt\n"
@@ -44,11 +56,38 @@ const char *kXlrdScript =
     "            else: chars += len(v)\n"
     "print([l.split()[1] for l in open('/proc/self/status') if l.startswith('VmHWM')][0])\n";
 
-double peakKiB()
+// The figures of this run, for the closing comparison.
+struct TFigures {
+    double oursCpu = 0, xlrdCpu = 0;     // seconds of one read
+    double oursPeakKiB = 0, xlrdPeakKiB = 0;
+    double bytesPerNumericCell = 0;
+};
+TFigures figures;
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double childrenCpuSeconds()
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss);
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ownPeakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return 0;
 }
 
 struct TBenchFile {
@@ -62,6 +101,14 @@ TBenchFile &BenchFile()
     static TBenchFile file = [] {
         TBenchFile f;
         f.path = f.dir.filePath(QStringLiteral("bench.xls"));
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kXlwtScript), f.path});
+        p.waitForFinished(-1);
+        if (p.exitCode() == 0 && QFile::exists(f.path)) {
+            f.madeBy = QStringLiteral("xlwt");
+            return f;
+        }
+        QFile::remove(f.path);
         try {
             InstallXLSWriter();
             TXLSFile xls;
@@ -78,15 +125,33 @@ TBenchFile &BenchFile()
         } catch (const std::exception &) {
             QFile::remove(f.path);
         }
-        if (!QFile::exists(f.path)) {
-            QProcess p;
-            p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kXlwtScript), f.path});
-            p.waitForFinished(-1);
-            f.madeBy = QStringLiteral("xlwt");
-        }
         return f;
     }();
     return file;
+}
+
+// Reads the workbook and visits every cell; false when it cannot be read.
+bool readAndVisit(const QString &path, double &total, qint64 &chars)
+{
+    InstallXLSReader();
+    TXLSFile xls;
+    try {
+        xls.OpenFile(path);
+    } catch (const std::exception &) {
+        return false;
+    }
+    TSheet *sheet = xls.Workbook()->Sheets()->GetSheet(0);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            const auto cell = sheet->Cells()->FindCell(r, c);
+            if (!cell)
+                continue;
+            if (cell->Value().IsString())
+                chars += cell->Value().TextLength();
+            else
+                total += cell->Value().AsDouble();
+        }
+    return true;
 }
 
 void BM_ReadWorkbook(benchmark::State &state)
@@ -96,58 +161,99 @@ void BM_ReadWorkbook(benchmark::State &state)
         state.SkipWithError("no workbook could be made");
         return;
     }
-    InstallXLSReader();
     double total = 0;
     qint64 chars = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        TXLSFile xls;
-        xls.OpenFile(f.path);
-        TSheet *sheet = xls.Workbook()->Sheets()->GetSheet(0);
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < kColumns; ++c) {
-                const auto cell = sheet->Cells()->FindCell(r, c);
-                if (!cell)
-                    continue;
-                if (cell->Value().IsString())
-                    chars += cell->Value().TextLength();
-                else
-                    total += cell->Value().AsDouble();
-            }
+        const double before = processCpuSeconds();
+        if (!readAndVisit(f.path, total, chars))
+            state.SkipWithError("the workbook could not be read");
+        cpu += processCpuSeconds() - before;
     }
     benchmark::DoNotOptimize(total);
     benchmark::DoNotOptimize(chars);
+    figures.oursCpu = cpu / double(state.iterations());
+    // The peak of a process that does nothing but read.
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QLatin1String(kPeakSwitch), f.path});
+    p.waitForFinished(-1);
+    figures.oursPeakKiB = p.readAllStandardOutput().trimmed().toDouble();
     state.counters["cells"] = double(kRows) * kColumns;
-    state.counters["peak_KiB"] = peakKiB();
+    state.counters["peak_KiB"] = figures.oursPeakKiB;
     state.SetLabel(("file made by " + f.madeBy).toStdString());
 }
 
 void BM_XlrdReadWorkbook(benchmark::State &state)
 {
     TBenchFile &f = BenchFile();
-    double peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
+        const double before = childrenCpuSeconds();
         QProcess p;
         p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kXlrdScript), f.path});
         if (!p.waitForFinished(-1) || p.exitCode() != 0) {
             state.SkipWithError("python3 with xlrd failed");
             return;
         }
-        peak = p.readAllStandardOutput().trimmed().toDouble();
+        cpu += childrenCpuSeconds() - before;
+        figures.xlrdPeakKiB = p.readAllStandardOutput().trimmed().toDouble();
     }
+    figures.xlrdCpu = cpu / double(state.iterations());
     state.counters["cells"] = double(kRows) * kColumns;
-    state.counters["peak_KiB"] = peak;
+    state.counters["cpu_ms"] = figures.xlrdCpu * 1000;
+    state.counters["peak_KiB"] = figures.xlrdPeakKiB;
+}
+
+// The heap a sheet of 1,000,000 numeric cells (4000 rows by 250 columns)
+// takes, per cell.
+void BM_NumericCellBytes(benchmark::State &state)
+{
+    constexpr int rows = 4000, columns = 250;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+        auto *xls = new TXLSFile;
+        TCells &cells = *xls->Workbook()->Sheets()->GetSheet(0)->Cells();
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                cells.GetCell(r, c)->SetValue(TCellValue(r * 0.25 + c));
+        const size_t after = mallinfo2().uordblks + mallinfo2().hblkhd;
+        figures.bytesPerNumericCell = double(after - before) / (double(rows) * columns);
+        state.counters["cells"] = double(cells.Count());
+        delete xls;
+    }
+    state.counters["bytes_per_cell"] = figures.bytesPerNumericCell;
 }
 
 BENCHMARK(BM_ReadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_XlrdReadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_NumericCellBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void printComparison()
+{
+    std::printf("\nReading the 65536 x 8 workbook (%s), in this run:\n", BenchFile().madeBy.toUtf8().constData());
+    std::printf("  CPU:  ours %.0f ms, xlrd %.0f ms: ours %.1fx faster\n", figures.oursCpu * 1000,
+                figures.xlrdCpu * 1000, figures.oursCpu > 0 ? figures.xlrdCpu / figures.oursCpu : 0.0);
+    std::printf("  peak: ours %.0f KiB, xlrd %.0f KiB: ours %.2fx xlrd's\n", figures.oursPeakKiB, figures.xlrdPeakKiB,
+                figures.xlrdPeakKiB > 0 ? figures.oursPeakKiB / figures.xlrdPeakKiB : 0.0);
+    std::printf("  a numeric cell on a sheet of 1,000,000 cells: %.1f bytes\n", figures.bytesPerNumericCell);
+}
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], kPeakSwitch) == 0) {
+        double total = 0;
+        qint64 chars = 0;
+        if (!readAndVisit(QString::fromLocal8Bit(argv[2]), total, chars))
+            return 1;
+        std::printf("%.0f\n", ownPeakKiB());
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    printComparison();
     benchmark::Shutdown();
     return 0;
 }

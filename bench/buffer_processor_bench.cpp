@@ -1,8 +1,10 @@
 // The buffer processor reading a 200 MB text with the default settings
-// through a processor that only counts words, against `wc -w` on the same
-// file in the same run; then the same text again from its pre-parsed copy.
-// TEXTWORK_BENCH_MB sets another size. The settings store and the copy live
-// in a private temporary folder.
+// through a processor that only counts words, against `wc -w` and against
+// `tr -cs '[:alnum:]' '\n' | sort | uniq -c` on the same file in the same
+// run; then the same text again from its pre-parsed copy. The throughputs
+// are printed at the end as multiples of wc's. TEXTWORK_BENCH_MB sets
+// another size. The settings store and the copy live in a private temporary
+// folder.
 
 #include "core/buffer_processor.h"
 
@@ -16,9 +18,42 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 
 namespace {
+
+// Wall seconds of one pass, by benchmark, for the closing comparison.
+std::map<std::string, double> &secondsPerPass()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+class TPassTimer {
+public:
+    explicit TPassTimer(std::string name) : name_(std::move(name)) {}
+    void Start() { start_ = std::chrono::steady_clock::now(); }
+    void Stop()
+    {
+        total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        ++passes_;
+    }
+    ~TPassTimer()
+    {
+        if (passes_ > 0)
+            secondsPerPass()[name_] = total_ / passes_;
+    }
+
+private:
+    std::string name_;
+    std::chrono::steady_clock::time_point start_;
+    double total_ = 0;
+    int passes_ = 0;
+};
 
 qsizetype benchBytes()
 {
@@ -111,8 +146,11 @@ int64_t countWords(bool maySave, int32_t *fromCopy = nullptr)
 void BM_ReadAndProcess(benchmark::State &state)
 {
     QFile::remove(text().path + QStringLiteral(".MVpreparsed"));
+    TPassTimer timer("read");
     for (auto _ : state) {
+        timer.Start();
         const int64_t words = countWords(false);
+        timer.Stop();
         if (words < 0)
             state.SkipWithError("the text could not be read");
         state.counters["words"] = double(words);
@@ -123,9 +161,28 @@ void BM_ReadAndProcess(benchmark::State &state)
 void BM_ReadAndProcess_wc(benchmark::State &state)
 {
     const QByteArray line = (QStringLiteral("wc -w ") + text().path + QStringLiteral(" > /dev/null")).toLocal8Bit();
-    for (auto _ : state)
+    TPassTimer timer("wc");
+    for (auto _ : state) {
+        timer.Start();
         if (std::system(line.constData()) != 0)
             state.SkipWithError("wc failed");
+        timer.Stop();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * text().bytes);
+}
+
+void BM_ReadAndProcess_trSortUniq(benchmark::State &state)
+{
+    const QByteArray line = (QStringLiteral("tr -cs '[:alnum:]' '\\n' < ") + text().path +
+                             QStringLiteral(" | sort | uniq -c > /dev/null"))
+                                .toLocal8Bit();
+    TPassTimer timer("tr|sort|uniq");
+    for (auto _ : state) {
+        timer.Start();
+        if (std::system(line.constData()) != 0)
+            state.SkipWithError("tr | sort | uniq failed");
+        timer.Stop();
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * text().bytes);
 }
 
@@ -137,9 +194,12 @@ void BM_ReadAndProcess_FromPreParsedCopy(benchmark::State &state)
         state.SkipWithError("the copy could not be written");
         return;
     }
+    TPassTimer timer("read from copy");
     for (auto _ : state) {
         int32_t fromCopy = 0;
+        timer.Start();
         const int64_t words = countWords(true, &fromCopy);
+        timer.Stop();
         if (words < 0 || fromCopy == 0)
             state.SkipWithError("the copy could not be read");
         state.counters["words"] = double(words);
@@ -153,6 +213,24 @@ void BM_ReadAndProcess_FromPreParsedCopy(benchmark::State &state)
 BENCHMARK(BM_ReadAndProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReadAndProcess_wc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReadAndProcess_FromPreParsedCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReadAndProcess_trSortUniq)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Each throughput as a multiple of wc's, measured in this run.
+static void PrintComparison()
+{
+    const auto &seconds = secondsPerPass();
+    const auto wc = seconds.find("wc");
+    if (wc == seconds.end() || wc->second <= 0)
+        return;
+    std::printf("\nThroughput on the same %.0f MB, as a multiple of wc -w's (%.0f MB/s):\n",
+                double(text().bytes) / (1024 * 1024), double(text().bytes) / (1024 * 1024) / wc->second);
+    for (const char *name : {"read", "read from copy", "tr|sort|uniq"}) {
+        const auto it = seconds.find(name);
+        if (it != seconds.end() && it->second > 0)
+            std::printf("  %-16s %8.0f MB/s  %5.2fx wc -w\n", name, double(text().bytes) / (1024 * 1024) / it->second,
+                        wc->second / it->second);
+    }
+}
 
 int main(int argc, char **argv)
 {
@@ -174,6 +252,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    PrintComparison();
     benchmark::Shutdown();
     return 0;
 }

@@ -26,6 +26,7 @@
 #include <QSaveFile>
 #include <QTime>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -43,27 +44,38 @@ void setChar(void *text, bool wide, int32_t i, char16_t c)
         static_cast<uint8_t *>(text)[i] = uint8_t(c);
 }
 
+// The place of the next unit equal to `on` from i, or n.
+int32_t nextUnit(const uint8_t *text, int32_t i, int32_t n, char16_t on)
+{
+    if (on > 0xFF)
+        return n;
+    const void *at = std::memchr(text + i, int(on), size_t(n - i));
+    return at ? int32_t(static_cast<const uint8_t *>(at) - text) : n;
+}
+
+int32_t nextUnit(const char16_t *text, int32_t i, int32_t n, char16_t on)
+{
+    return int32_t(std::find(text + i, text + n, on) - text);
+}
+
 // Finds tags from switch_on to switch_off of at most limit characters that
 // hold no character already handled; calls found(from, to) for each.
-template <class Found>
-void findTags(char16_t on, char16_t off, const void *text, const uint16_t *p, int32_t n, bool wide, int32_t limit,
-              bool sentenceEndCounts, Found found)
+template <class C, class Found>
+void findTagsIn(char16_t on, char16_t off, const C *text, const uint16_t *p, int32_t n, int32_t limit,
+                bool sentenceEndCounts, Found found)
 {
+    const auto handled = [&](int32_t j) {
+        return (p[j] & KIND_LEAVE_ALONE) != 0 && (sentenceEndCounts || p[j] != KIND_AUTO_SENTENCE_END);
+    };
     int32_t i = 0;
-    while (i < n) {
-        if (charAt(text, wide, i) != on) {
-            ++i;
-            continue;
-        }
+    while ((i = nextUnit(text, i, n, on)) < n) {
         const int32_t ahead = std::min(n - i - 1, limit);
-        bool abandoned = (p[i] & KIND_LEAVE_ALONE) != 0 && (sentenceEndCounts || p[i] != KIND_AUTO_SENTENCE_END);
+        bool abandoned = handled(i);
         int32_t close = -1;
         for (int32_t j = i + 1; !abandoned && j <= i + ahead; ++j) {
-            if ((p[j] & KIND_LEAVE_ALONE) && (sentenceEndCounts || p[j] != KIND_AUTO_SENTENCE_END))
+            if (handled(j) || char16_t(text[j]) == on)
                 abandoned = true;
-            else if (charAt(text, wide, j) == on)
-                abandoned = true;
-            else if (charAt(text, wide, j) == off) {
+            else if (char16_t(text[j]) == off) {
                 close = j;
                 break;
             }
@@ -77,6 +89,17 @@ void findTags(char16_t on, char16_t off, const void *text, const uint16_t *p, in
     }
 }
 
+template <class Found>
+void findTags(char16_t on, char16_t off, const void *text, const uint16_t *p, int32_t n, bool wide, int32_t limit,
+              bool sentenceEndCounts, Found found)
+{
+    if (n <= 0)
+        return;
+    if (wide)
+        findTagsIn(on, off, static_cast<const char16_t *>(text), p, n, limit, sentenceEndCounts, found);
+    else
+        findTagsIn(on, off, static_cast<const uint8_t *>(text), p, n, limit, sentenceEndCounts, found);
+}
 
 // A zero-terminated 8-bit string of at most N bytes.
 template <size_t N>
@@ -223,12 +246,29 @@ void BlankUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfTe
              });
 }
 
+namespace {
+
+template <class C>
+void blankOutMidWord(C *text, const uint16_t *p, uint16_t unwanted, uint16_t surrounded, int32_t n)
+{
+    for (int32_t i = 1; i <= n - 2; ++i) {
+        const uint16_t kind = p[i];
+        if ((kind & unwanted) == 0 || (kind & KIND_LEAVE_ALONE) != 0)
+            continue;
+        if ((p[i - 1] & surrounded) && (p[i + 1] & surrounded))
+            text[i] = C(u' ');
+    }
+}
+
+}  // namespace
+
 void BlankOutMidWordPunctuation(void *fStartOfText, uint16_t *p, uint16_t unwanted, uint16_t surrounded,
                                 int32_t n_characters, bool in_Unicode)
 {
-    for (int32_t i = 1; i <= n_characters - 2; ++i)
-        if ((p[i] & unwanted) && !(p[i] & KIND_LEAVE_ALONE) && (p[i - 1] & surrounded) && (p[i + 1] & surrounded))
-            setChar(fStartOfText, in_Unicode, i, u' ');
+    if (in_Unicode)
+        blankOutMidWord(static_cast<char16_t *>(fStartOfText), p, unwanted, surrounded, n_characters);
+    else
+        blankOutMidWord(static_cast<uint8_t *>(fStartOfText), p, unwanted, surrounded, n_characters);
 }
 
 void BlankOutUnwantedsTest(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters, bool in_Unicode)
@@ -484,9 +524,12 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
             fUnicode = stream.TextIsUnicode();
             const int32_t count = stream.Count();
             const qsizetype bytes = qsizetype(count) * (fUnicode ? 2 : 1);
-            fText = QByteArray(bytes + 4, '\0');
+            // The buffer keeps its room from chunk to chunk; the text is
+            // followed by four zero bytes.
+            fText.resize(bytes + 4);
             std::memcpy(fText.data(), fUnicode ? static_cast<const void *>(stream.TextW()) : stream.TextA(),
                         size_t(bytes));
+            std::memset(fText.data() + bytes, 0, 4);
             BufferDetails.ValidBufferCharacters = count;
             FileHandledInfo.is_unicode = fUnicode ? 1 : 0;
             fChunkFrom = stream.fGetChunkFrom;
@@ -930,19 +973,25 @@ bool TBufferProcessor::ReadBufferFromStream(QIODevice &Stream, int32_t chunknum,
                 fOnUnicodeChange(true);
         }
     }
-    // A block is at most a chunk's characters, whatever the file says.
-    QByteArray block;
-    if (!ReadUnknownLengthPointerMaxSize(Stream, FileHandledInfo.is_unicode != 0, MaxPreParsedUnits, block))
+    // A block is at most a chunk's characters, whatever the file says. The
+    // blocks are read straight into spare buffers that keep their room from
+    // chunk to chunk and become the chunk's only once all of it was read.
+    const qint64 unitBytes = FileHandledInfo.is_unicode ? 2 : 1;
+    const int32_t units = r.i32();
+    if (!r.ok() || units < 0 || units > MaxPreParsedUnits || !r.need(qint64(units) * unitBytes))
         return false;
-    const int32_t units = int32_t(block.size() / (FileHandledInfo.is_unicode ? 2 : 1));
+    const qint64 textBytes = qint64(units) * unitBytes;
+    fSpareText.resize(qsizetype(textBytes) + 4);
+    if (Stream.read(fSpareText.data(), textBytes) != textBytes)
+        return false;
+    std::memset(fSpareText.data() + textBytes, 0, 4);
     const int32_t n = r.i32();
     if (!r.ok() || n != units + 2 || !r.need(qint64(n) * 2))
         return false;
-    std::vector<uint16_t> kinds(size_t(n), 0);
-    const QByteArray kindBytes = r.bytes(qint64(n) * 2);
-    if (!r.ok() || kindBytes.size() != qsizetype(n) * 2)
+    fSpareKinds.resize(size_t(n));
+    if (Stream.read(reinterpret_cast<char *>(fSpareKinds.data()), qint64(n) * 2) != qint64(n) * 2)
         return false;
-    qFromLittleEndian<uint16_t>(kindBytes.constData(), n, kinds.data());
+    qFromLittleEndian<uint16_t>(fSpareKinds.data(), n, fSpareKinds.data());
     TBufferDetailsRec details;
     if (!r.ok() || !details.LoadFrom(r) || details.ValidBufferCharacters != units ||
         (details.text_is_unicode != 0) != (FileHandledInfo.is_unicode != 0))
@@ -951,9 +1000,8 @@ bool TBufferProcessor::ReadBufferFromStream(QIODevice &Stream, int32_t chunknum,
     if (!readSectionStarts(Stream, &SectionStarts))
         return false;
     fUnicode = details.text_is_unicode != 0;
-    fText = block;
-    fText.append(4, '\0');
-    fwchar_kinds = std::move(kinds);
+    fText.swap(fSpareText);
+    fwchar_kinds.swap(fSpareKinds);
     BufferDetails = details;
     CurrentStreamSize = Stream.pos();
     return true;

@@ -192,6 +192,9 @@ protected:
 
     std::vector<uint16_t> fwchar_kinds;
     QByteArray fText;  // the chunk's text, with room for a terminator
+    // What a chunk of the pre-parsed copy is read into before it is taken.
+    QByteArray fSpareText;
+    std::vector<uint16_t> fSpareKinds;
     bool fUnicode = false;
     bool fRequiringPrecomposedCharacters = false;
     // Where the chunk being prepared lay in the text file.

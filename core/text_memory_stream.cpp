@@ -291,7 +291,9 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
     }
     wanted = std::max<int64_t>(wanted, 0);
     fGetChunkFrom = uint32_t(start);
-    memory_.fill('\0', wanted + 8);
+    // The buffer keeps its room from chunk to chunk; what is not read is
+    // zeroed below.
+    memory_.resize(wanted + 8);
     fMemSize = uint32_t(memory_.size());
     int64_t got = 0;
     if (wanted > 0 && Stream.seek(start)) {
@@ -302,6 +304,7 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
             got += n;
         }
     }
+    std::memset(memory_.data() + got, 0, size_t(memory_.size() - got));
     fReadThisChunk = uint32_t(got);
     if (the_lot)
         Last_chunk_ended_at = uint32_t(start + got);
@@ -403,8 +406,9 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
 {
     NoteCurrentActivity(QStringLiteral("allocating memory"), QStringLiteral("AllocationDone"));
     count_ = 0;
-    fUnicode_Buffer.clear();
-    fAnsi_Buffer.clear();
+    // Emptied, keeping their room for the next chunk.
+    fUnicode_Buffer.truncate(0);
+    fAnsi_Buffer.truncate(0);
     if (refused_)
         return false;
     rec.size = int64_t(fcomplete_file_size);
@@ -478,13 +482,19 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
 
     MyYieldProcess();
     if (useUnicode) {
+        fUnicode_Buffer.reserve(fUnicode_Buffer.size() + 1);
         fUnicode_Buffer.replace(QChar(0), QChar(u' '));
         fUnicode_Buffer += u' ';
         count_ = int32_t(fUnicode_Buffer.size());
     } else {
-        fAnsi_Buffer = source.toByteArray();
-        fAnsi_Buffer.replace('\0', ' ');
-        fAnsi_Buffer += ' ';
+        // The bytes with every NUL a space, then a closing space.
+        const qsizetype n = source.size();
+        fAnsi_Buffer.resize(n + 1);
+        char *to = fAnsi_Buffer.data();
+        std::memcpy(to, source.data(), size_t(n));
+        to[n] = ' ';
+        for (char *nul = to; (nul = static_cast<char *>(std::memchr(nul, 0, size_t(to + n - nul)))) != nullptr;)
+            *nul++ = ' ';
         count_ = int32_t(fAnsi_Buffer.size());
     }
     return true;

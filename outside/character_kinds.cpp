@@ -140,6 +140,27 @@ uint16_t resolvedClass(char32_t c, uint16_t previous)
 
 void typesOfUtf16(const char16_t *text, int32_t count, uint32_t infoType, uint16_t *kinds)
 {
+    const TBmpTables &tables = bmpTables();
+    if (infoType == CT_CTYPE1) {
+        // Units outside the surrogate range are looked up directly; a pair
+        // gives both its units the kind of its character.
+        const uint16_t *byUnit = tables.kinds.data();
+        for (int32_t i = 0; i < count; ++i) {
+            const char16_t u = text[i];
+            if (!QChar::isSurrogate(u)) {
+                kinds[i] = byUnit[u];
+                continue;
+            }
+            if (QChar::isHighSurrogate(u) && i + 1 < count && QChar::isLowSurrogate(text[i + 1])) {
+                const uint16_t value = computeKind(QChar::surrogateToUcs4(u, text[i + 1]));
+                kinds[i] = value;
+                kinds[++i] = value;
+            } else {
+                kinds[i] = 0;
+            }
+        }
+        return;
+    }
     uint16_t previousClass = C2_OTHERNEUTRAL;
     for (int32_t i = 0; i < count; ++i) {
         char16_t u = text[i];
@@ -149,9 +170,7 @@ void typesOfUtf16(const char16_t *text, int32_t count, uint32_t infoType, uint16
             c = QChar::surrogateToUcs4(u, text[i + 1]);
         uint16_t value;
         if (QChar::isSurrogate(c))
-            value = infoType == CT_CTYPE1 ? 0 : C2_NOTAPPLICABLE;
-        else if (infoType == CT_CTYPE1)
-            value = kindOf(c);
+            value = C2_NOTAPPLICABLE;
         else
             value = previousClass = resolvedClass(c, previousClass);
         kinds[i] = value;
@@ -162,6 +181,32 @@ void typesOfUtf16(const char16_t *text, int32_t count, uint32_t infoType, uint16
 
 void typesOf8Bit(const char *text, int32_t count, const TCodePageTable &page, uint32_t infoType, uint16_t *kinds)
 {
+    if (!page.isDoubleByte()) {
+        // One byte is one character whatever its neighbours: the answer for
+        // each of the 256 bytes is worked out once and then looked up.
+        std::array<uint16_t, 256> byByte{};
+        for (int b = 0; b < 256; ++b) {
+            const char one = char(b);
+            int length = 1;
+            const char16_t u = page.next(QByteArrayView(&one, 1), 0, &length);
+            if (infoType == CT_CTYPE1)
+                byByte[size_t(b)] = u == 0xFFFD && b != 0 ? 0 : kindOf(u);
+            else
+                byByte[size_t(b)] = rawClassOf(u);
+        }
+        const auto *bytes = reinterpret_cast<const uint8_t *>(text);
+        if (infoType == CT_CTYPE1) {
+            for (int32_t i = 0; i < count; ++i)
+                kinds[i] = byByte[bytes[i]];
+            return;
+        }
+        uint16_t previousClass = C2_OTHERNEUTRAL;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint16_t cls = byByte[bytes[i]];
+            kinds[i] = previousClass = cls == kFromPrevious ? previousClass : cls;
+        }
+        return;
+    }
     QByteArrayView bytes(text, count);
     uint16_t previousClass = C2_OTHERNEUTRAL;
     for (int32_t i = 0; i < count;) {

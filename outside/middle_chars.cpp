@@ -16,6 +16,32 @@ uint16_t unitAt(const void *text, bool inUnicode, int32_t i)
 
 bool mayBeReMarked(uint16_t kind) { return (kind & 0x8800) == 0; }
 
+// Only the allowed units are visited: the kinds before and after each are
+// read as they were before the call (a changed one is remembered).
+template <class C>
+void markMiddleChars(const C *text, uint16_t *kinds, const std::vector<uint8_t> &isWanted, int32_t count,
+                     bool allowAtRight, bool allowAtLeft)
+{
+    int32_t changedAt = -2;
+    uint16_t changedFrom = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (isWanted[text[i]] == 0)
+            continue;
+        const uint16_t current = kinds[i];
+        if (!mayBeReMarked(current) || IsWordCharKind(current))
+            continue;
+        const uint16_t previous = i == 0 ? 0 : changedAt == i - 1 ? changedFrom : kinds[i - 1];
+        const uint16_t right = i + 1 < count ? kinds[i + 1] : 0;
+        const bool wordBefore = IsWordCharKind(previous);
+        const bool wordAfter = IsWordCharKind(right);
+        if ((wordBefore && wordAfter) || (wordBefore && allowAtRight) || (wordAfter && allowAtLeft)) {
+            changedAt = i;
+            changedFrom = current;
+            kinds[i] = KIND_WORD_INTERNAL;
+        }
+    }
+}
+
 }  // namespace
 
 void HandleMiddleCharsInNumbers(bool inUnicode, bool numbersSwitch, const void *text, uint16_t *kinds,
@@ -54,23 +80,13 @@ void HandleMiddleChars(const void *text, uint16_t *kinds, const char16_t *allowe
     }
     if (wanted.empty())
         return;
-    uint16_t left = 0;  // the kind before i as it was before the call
-    for (int32_t i = 0; i < count; ++i) {
-        const uint16_t current = kinds[i];
-        const uint16_t right = i + 1 < count ? kinds[i + 1] : 0;
-        const uint16_t previous = left;
-        left = current;
-        if (!mayBeReMarked(current) || IsWordCharKind(current))
-            continue;
-        const uint16_t c = unitAt(text, inUnicode, i);
-        bool isAllowed = false;
-        for (uint16_t w : wanted)
-            isAllowed = isAllowed || w == c;
-        if (!isAllowed)
-            continue;
-        const bool wordBefore = IsWordCharKind(previous);
-        const bool wordAfter = IsWordCharKind(right);
-        if ((wordBefore && wordAfter) || (wordBefore && allowAtRight) || (wordAfter && allowAtLeft))
-            kinds[i] = KIND_WORD_INTERNAL;
-    }
+    // Which units are allowed, looked up in one step.
+    std::vector<uint8_t> isWanted(inUnicode ? 0x10000 : 0x100, 0);
+    for (uint16_t w : wanted)
+        if (w < isWanted.size())
+            isWanted[w] = 1;
+    if (inUnicode)
+        markMiddleChars(static_cast<const char16_t *>(text), kinds, isWanted, count, allowAtRight, allowAtLeft);
+    else
+        markMiddleChars(static_cast<const uint8_t *>(text), kinds, isWanted, count, allowAtRight, allowAtLeft);
 }

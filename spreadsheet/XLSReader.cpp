@@ -312,6 +312,7 @@ void TXLSReader::Dispatch()
     case rtSUPBOOK: FLinkTable->AddSupbook(FBIFFRecord->Data().Bytes()); break;
     case rtDATEMODE: FDate1904 = readBody<TDateModeRecord>(FBIFFRecord->Data()).On; break;
     case rtSST: ReadSST(); return;
+    case rtDIMENSIONS: ReadDimensions(); break;
     case rtLABELSST: ReadLabelSST(); break;
     case rtLABEL: ReadLabel(); break;
     case rtRK: ReadRK(); break;
@@ -624,6 +625,20 @@ void TXLSReader::ReadString()
 // ---------------------------------------------------------------------------
 // Cells
 
+void TXLSReader::ReadDimensions()
+{
+    // Only a hint for the room the cell table takes: a short or damaged
+    // record leaves the table to grow as the cells come.
+    try {
+        const auto record = readBody<TDimensionsRecord>(FBIFFRecord->Data());
+        TSheet *sheet = CurrentSheet();
+        if (sheet && record.LastRowPlusOne > record.FirstRow && record.LastColumnPlusOne > record.FirstColumn)
+            sheet->Cells()->ReserveFor(int32_t(std::min<uint32_t>(record.LastRowPlusOne, 65536)),
+                                       int32_t(record.LastColumnPlusOne - record.FirstColumn));
+    } catch (const std::exception &) {
+    }
+}
+
 void TXLSReader::FormatCell(TCell &ACell, int32_t AXFIndex)
 {
     TVirtualXFTable *xfs = FWorkbook->XFTable();
@@ -663,8 +678,16 @@ void TXLSReader::ReadLabelSST()
     const auto record = readBody<TLabelSSTRecord>(FBIFFRecord->Data());
     const int32_t at = int32_t(std::min<uint32_t>(record.SSTIndex, uint32_t(INT32_MAX)));
     const QByteArray &flagged = FSST.Strings(at);
+    if (FSSTValues.size() != size_t(FSST.Count())) {
+        FSSTValues.assign(size_t(FSST.Count()), TCellValue());
+        FSSTValueMade.assign(size_t(FSST.Count()), false);
+    }
+    if (!FSSTValueMade[size_t(at)]) {
+        FSSTValues[size_t(at)] = flaggedToValue(flagged);
+        FSSTValueMade[size_t(at)] = true;
+    }
     auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
-    cell->SetValue(flaggedToValue(flagged));
+    cell->SetValue(FSSTValues[size_t(at)]);
     FormatCell(*cell, record.XF);
     if (at < FSSTRuns.size() && !FSSTRuns[at].isEmpty()) {
         const int32_t length = int32_t((flagged.size() - 1) / (flagged.startsWith('\x01') ? 2 : 1));

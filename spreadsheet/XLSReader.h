@@ -37,6 +37,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+class TCellValue;
 
 class TBIFFStream;
 class TBIFFRecord;
@@ -98,6 +101,7 @@ private:
     void ReadXF();
     void ReadFormat();
     void ReadSST();
+    void ReadDimensions();
     void ReadLabelSST();
     void ReadLabel();
     void ReadRK();
@@ -171,6 +175,10 @@ private:
     // The formatting runs of each shared string (4 bytes each: position,
     // file font number); empty for a plain string.
     QList<QByteArray> FSSTRuns;
+    // The cell value of each shared string once it was made, so that the
+    // cells of one string share one text.
+    std::vector<TCellValue> FSSTValues;
+    std::vector<bool> FSSTValueMade;
     std::unique_ptr<TPtgParser> FPtgParser;
     TAnsiStringList FFormulas;
     TXLSLinkTable *FLinkTable;

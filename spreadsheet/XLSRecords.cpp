@@ -646,6 +646,7 @@ void TMulRKRecord::Read(TEasyStream &Body)
     Row = readWord(Body);
     FirstColumn = readWord(Body);
     Items.clear();
+    Items.reserve(qsizetype(std::max<qint64>(Body.ReadableSize() - 2, 0) / 6));
     while (Body.ReadableSize() > 6) {
         TItem item;
         item.XF = readWord(Body);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -724,6 +725,14 @@ TCell::TCell(TCells *AOwner, uint16_t ARow, uint16_t ACol, PCommonWorkbookCellDa
     FData.Col = ACol;
 }
 
+TCell::~TCell()
+{
+    if (!FStored)
+        return;
+    if (TCells *cells = Cells())
+        cells->HandleReleased(this);
+}
+
 TCells *TCell::Cells() const { return static_cast<TCells *>(Owner()); }
 
 void TCell::SetTag(char ATag, const QByteArray &AValue)
@@ -881,7 +890,91 @@ void TCell::InheritRowColFormat()
 // ---------------------------------------------------------------------------
 // TCells
 
+namespace {
+
+// The most cells a declared sheet size reserves room for: a damaged size
+// must not take memory the sheet never fills.
+constexpr int64_t kMostReservedCells = int64_t(1) << 20;
+
+bool doubleIsZeroBits(double AValue)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &AValue, sizeof bits);
+    return bits == 0;
+}
+
+}  // namespace
+
+template <class T>
+uint32_t TCells::TSlots<T>::Put(T AItem)
+{
+    if (!Free.empty()) {
+        const uint32_t slot = Free.back();
+        Free.pop_back();
+        Items[slot] = std::move(AItem);
+        return slot;
+    }
+    Items.push_back(std::move(AItem));
+    return uint32_t(Items.size() - 1);
+}
+
+template <class T>
+void TCells::TSlots<T>::Release(uint32_t ASlot)
+{
+    if (ASlot >= Items.size())
+        return;
+    Items[ASlot] = T();
+    Free.push_back(ASlot);
+}
+
+template <class T>
+uint32_t TCells::TSharedTexts<T>::Put(const T &AText)
+{
+    // A null text has no data of its own to be found by.
+    const void *data = AText.isNull() ? nullptr : static_cast<const void *>(AText.constData());
+    if (data) {
+        const auto found = ByData.find(data);
+        if (found != ByData.end()) {
+            // The same data seen with another length is a different text.
+            if (Texts.Items[found->second].size() == AText.size()) {
+                ++Users[found->second];
+                return found->second;
+            }
+            data = nullptr;
+        }
+    }
+    const uint32_t slot = Texts.Put(AText);
+    if (Users.size() <= slot)
+        Users.resize(size_t(slot) + 1, 0);
+    Users[slot] = 1;
+    if (data)
+        ByData.emplace(data, slot);
+    return slot;
+}
+
+template <class T>
+void TCells::TSharedTexts<T>::Release(uint32_t ASlot)
+{
+    if (ASlot >= Users.size() || Users[ASlot] == 0 || --Users[ASlot] > 0)
+        return;
+    const T &text = Texts.Items[ASlot];
+    if (!text.isNull()) {
+        const auto found = ByData.find(static_cast<const void *>(text.constData()));
+        if (found != ByData.end() && found->second == ASlot)
+            ByData.erase(found);
+    }
+    Texts.Release(ASlot);
+}
+
 TCells::TCells(TSheet *AOwner) : TCustomXLSItems(AOwner) {}
+
+TCells::~TCells()
+{
+    // Handles that outlive the table find it gone: detached and unstored.
+    for (const TPackedCell &entry : FPacked)
+        if (entry.Live)
+            FLiveHandles.Items[entry.Payload.Slot]->FStored = false;
+}
 
 QByteArray TCells::CellKey(uint16_t ARow, uint16_t ACol)
 {
@@ -899,11 +992,193 @@ void TCells::GetItemKey(const TCustomXLSItem *AItem, QByteArray &Key) const
     Key = CellKey(cell->Row(), cell->Col());
 }
 
+uint32_t TCells::KeySlots() const { return std::max<uint32_t>(uint32_t(FRowIndex.size()), kItemSlots); }
+
+void TCells::ReserveFor(int32_t ARows, int32_t AColumns)
+{
+    if (ARows <= 0 || AColumns <= 0)
+        return;
+    const int32_t rows = std::min(ARows, kLastRow + 1);
+    const int64_t cells = std::min<int64_t>(int64_t(rows) * std::min(AColumns, kLastColumn + 1), kMostReservedCells);
+    if (FRowIndex.size() < size_t(rows))
+        FRowIndex.resize(size_t(rows));
+    FColumnsPerRow = std::min(AColumns, kLastColumn + 1);
+    if (FPacked.capacity() < size_t(cells))
+        FPacked.reserve(size_t(cells));
+}
+
+int32_t TCells::IndexAt(int32_t ARow, int32_t ACol) const
+{
+    if (ARow < 0 || size_t(ARow) >= FRowIndex.size())
+        return -1;
+    const std::vector<TColumnEntry> &row = FRowIndex[size_t(ARow)];
+    const auto at = std::lower_bound(row.begin(), row.end(), ACol,
+                                     [](const TColumnEntry &AEntry, int32_t ACol) { return AEntry.Col < ACol; });
+    return at != row.end() && at->Col == ACol ? at->Index : -1;
+}
+
+void TCells::IndexAdd(uint16_t ARow, uint16_t ACol, int32_t AIndex)
+{
+    if (FRowIndex.size() <= ARow)
+        FRowIndex.resize(size_t(ARow) + 1);
+    std::vector<TColumnEntry> &row = FRowIndex[ARow];
+    if (row.capacity() == 0 && FColumnsPerRow > 1)
+        row.reserve(size_t(FColumnsPerRow));
+    if (row.empty() || row.back().Col < ACol) {
+        row.push_back({ACol, AIndex});
+        return;
+    }
+    const auto at = std::lower_bound(row.begin(), row.end(), ACol,
+                                     [](const TColumnEntry &AEntry, uint16_t ACol) { return AEntry.Col < ACol; });
+    // A position filed already keeps its cell: the earlier one stays found.
+    if (at != row.end() && at->Col == ACol)
+        return;
+    row.insert(at, {ACol, AIndex});
+}
+
+void TCells::RebuildIndex()
+{
+    for (std::vector<TColumnEntry> &row : FRowIndex)
+        row.clear();
+    for (size_t i = 0; i < FPacked.size(); ++i)
+        IndexAdd(FPacked[i].Row, FPacked[i].Col, int32_t(i));
+}
+
+int32_t TCells::IndexOfHandle(const TCell *ACell) const
+{
+    const auto isHandle = [&](int32_t AIndex) {
+        const TPackedCell &entry = FPacked[size_t(AIndex)];
+        return entry.Live && FLiveHandles.Items[entry.Payload.Slot] == ACell;
+    };
+    const int32_t index = IndexAt(ACell->Row(), ACell->Col());
+    if (index >= 0 && isHandle(index))
+        return index;
+    // Two cells at one position (a refiled cell): look at every entry.
+    for (int32_t i = 0; i < Count(); ++i)
+        if (isHandle(i))
+            return i;
+    return -1;
+}
+
+void TCells::ReleaseSlots(TPackedCell &AEntry)
+{
+    switch (AEntry.Form) {
+    case pfWide: FWideTexts.Release(AEntry.Payload.Slot); break;
+    case pfAnsi: FAnsiTexts.Release(AEntry.Payload.Slot); break;
+    case pfHeavy: FHeavy.Release(AEntry.Payload.Slot); break;
+    case pfInt:
+    case pfDouble: break;
+    }
+    AEntry.Form = pfInt;
+    AEntry.Payload.Int = 0;
+}
+
+void TCells::Pack(TPackedCell &AEntry, const TCell &ACell)
+{
+    // Only what a value holds is kept, exactly: a value with a field the
+    // packed forms do not cover is kept whole.
+    const TCellValue &value = ACell.FData.Value;
+    AEntry.XF = ACell.FXFTableIndex;
+    AEntry.Type = value.FType;
+    const bool noExtras = ACell.FData.StringData.isNull();
+    const bool noWide = value.FWide.isNull();
+    const bool noAnsi = value.FAnsi.isNull();
+    const bool noDouble = doubleIsZeroBits(value.FDouble);
+    if (noExtras && noWide && noAnsi && noDouble) {
+        AEntry.Form = pfInt;
+        AEntry.Payload.Int = value.FInt;
+    } else if (noExtras && noWide && noAnsi && value.FInt == 0) {
+        AEntry.Form = pfDouble;
+        AEntry.Payload.Double = value.FDouble;
+    } else if (noExtras && noAnsi && noDouble && value.FInt == 0) {
+        AEntry.Form = pfWide;
+        AEntry.Payload.Slot = FWideTexts.Put(value.FWide);
+    } else if (noExtras && noWide && noDouble && value.FInt == 0) {
+        AEntry.Form = pfAnsi;
+        AEntry.Payload.Slot = FAnsiTexts.Put(value.FAnsi);
+    } else {
+        AEntry.Form = pfHeavy;
+        AEntry.Payload.Slot = FHeavy.Put(THeavyCell{value, ACell.FData.StringData});
+    }
+}
+
+std::shared_ptr<TCell> TCells::MakeHandle(int32_t AIndex)
+{
+    TPackedCell &entry = FPacked[size_t(AIndex)];
+    if (entry.Live)
+        return std::static_pointer_cast<TCell>(FLiveHandles.Items[entry.Payload.Slot]->shared_from_this());
+    auto cell = std::make_shared<TCell>(this, entry.Row, entry.Col, FCommonWorkbookCellData);
+    TCellValue &value = cell->FData.Value;
+    value.FType = entry.Type;
+    switch (entry.Form) {
+    case pfInt: value.FInt = entry.Payload.Int; break;
+    case pfDouble: value.FDouble = entry.Payload.Double; break;
+    case pfWide: value.FWide = FWideTexts.Texts.Items[entry.Payload.Slot]; break;
+    case pfAnsi: value.FAnsi = FAnsiTexts.Texts.Items[entry.Payload.Slot]; break;
+    case pfHeavy: {
+        THeavyCell &heavy = FHeavy.Items[entry.Payload.Slot];
+        value = std::move(heavy.Value);
+        cell->FData.StringData = std::move(heavy.StringData);
+        break;
+    }
+    }
+    cell->FXFTableIndex = entry.XF;
+    cell->FStored = true;
+    ReleaseSlots(entry);
+    entry.Live = true;
+    entry.Payload.Slot = FLiveHandles.Put(cell.get());
+    return cell;
+}
+
+void TCells::HandleReleased(TCell *ACell)
+{
+    const int32_t index = IndexOfHandle(ACell);
+    if (index < 0)
+        return;
+    TPackedCell &entry = FPacked[size_t(index)];
+    FLiveHandles.Release(entry.Payload.Slot);
+    entry.Live = false;
+    Pack(entry, *ACell);
+}
+
+void TCells::StoreItem(TCustomXLSItem *AItem)
+{
+    if (FPreventStoreItems || !AItem)
+        return;
+    auto *cell = static_cast<TCell *>(AItem);
+    if (cell->FOwner != this)
+        return;
+    if (!cell->FStored) {
+        // A stale handle whose position another cell now holds must not
+        // give the position two cells.
+        if (IndexAt(cell->Row(), cell->Col()) >= 0)
+            return;
+        TPackedCell entry;
+        entry.Row = cell->Row();
+        entry.Col = cell->Col();
+        entry.Live = true;
+        entry.Payload.Slot = FLiveHandles.Put(cell);
+        FPacked.push_back(entry);
+        IndexAdd(entry.Row, entry.Col, Count() - 1);
+        cell->FStored = true;
+    }
+    // A stored temporary cell stays held as the temporary item until the
+    // next new position replaces it: the caller may be inside one of its
+    // methods with no handle of its own.
+}
+
+int32_t TCells::IndexOfItem(const TCustomXLSItem *AItem) const
+{
+    const auto *cell = static_cast<const TCell *>(AItem);
+    return IndexAt(cell->Row(), cell->Col());
+}
+
 std::shared_ptr<TCell> TCells::FindCell(int32_t ARow, int32_t ACol) const
 {
     if (!IsValidRow(ARow) || !IsValidColumn(ACol))
         return nullptr;
-    return std::static_pointer_cast<TCell>(ItemByKey(CellKey(uint16_t(ARow), uint16_t(ACol))));
+    const int32_t index = IndexAt(ARow, ACol);
+    return index >= 0 ? const_cast<TCells *>(this)->MakeHandle(index) : nullptr;
 }
 
 std::shared_ptr<TCell> TCells::GetCell(int32_t ARow, int32_t ACol)
@@ -921,38 +1196,89 @@ std::shared_ptr<TCell> TCells::GetCell(int32_t ARow, int32_t ACol)
 
 std::shared_ptr<TCell> TCells::GetItemByIndex(int32_t Index) const
 {
-    return std::static_pointer_cast<TCell>(ItemAt(Index));
+    if (Index < 0 || Index >= Count())
+        raiseListIndexError(Index);
+    return const_cast<TCells *>(this)->MakeHandle(Index);
+}
+
+void TCells::RemoveAt(const std::vector<bool> &ARemove)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < FPacked.size(); ++i) {
+        TPackedCell &entry = FPacked[i];
+        if (i < ARemove.size() && ARemove[i]) {
+            if (entry.Live) {
+                FLiveHandles.Items[entry.Payload.Slot]->FStored = false;
+                FLiveHandles.Release(entry.Payload.Slot);
+            } else {
+                ReleaseSlots(entry);
+            }
+            continue;
+        }
+        if (kept != i)
+            FPacked[kept] = entry;
+        ++kept;
+    }
+    FPacked.resize(kept);
+    RebuildIndex();
 }
 
 void TCells::DeleteCell(TCell *ACell)
 {
-    if (ACell && ACell->Stored())
-        RemoveItem(ACell);
+    if (!ACell || !ACell->Stored() || ACell->FOwner != this)
+        return;
+    const int32_t index = IndexOfHandle(ACell);
+    if (index < 0)
+        return;
+    std::vector<bool> remove(FPacked.size(), false);
+    remove[size_t(index)] = true;
+    RemoveAt(remove);
 }
 
 void TCells::ClearCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t ALeftColumn, int32_t ARightColumn)
 {
-    std::vector<bool> remove(size_t(Count()), false);
+    std::vector<bool> remove(FPacked.size(), false);
     bool any = false;
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-        const TCell &cell = static_cast<const TCell &>(*FStoredItems[i]);
-        if (cell.Row() >= ATopRow && cell.Row() <= ABottomRow && cell.Col() >= ALeftColumn
-            && cell.Col() <= ARightColumn) {
-            remove[size_t(i)] = true;
+    for (size_t i = 0; i < FPacked.size(); ++i) {
+        const TPackedCell &entry = FPacked[i];
+        if (entry.Row >= ATopRow && entry.Row <= ABottomRow && entry.Col >= ALeftColumn && entry.Col <= ARightColumn) {
+            remove[i] = true;
             any = true;
         }
     }
     if (any)
-        RemoveItemsAt(std::move(remove));
+        RemoveAt(remove);
 }
 
 void TCells::SetCellRowCol(int32_t Index, uint16_t ARow, uint16_t ACol)
 {
-    TCell &cell = static_cast<TCell &>(*ItemAt(Index));
-    const QByteArray oldKey = CellKey(cell.Row(), cell.Col());
-    cell.FData.Row = ARow;
-    cell.FData.Col = ACol;
-    FItems->ItemKeyChanged(Index, oldKey);
+    if (Index < 0 || Index >= Count())
+        raiseListIndexError(Index);
+    TPackedCell &entry = FPacked[size_t(Index)];
+    const uint16_t oldRow = entry.Row, oldCol = entry.Col;
+    entry.Row = ARow;
+    entry.Col = ACol;
+    if (entry.Live) {
+        TCell *cell = FLiveHandles.Items[entry.Payload.Slot];
+        cell->FData.Row = ARow;
+        cell->FData.Col = ACol;
+    }
+    // Out of the old position's place (another cell there is filed in its
+    // stead) and into the new one's, where a cell filed already stays found.
+    if (oldRow < FRowIndex.size()) {
+        std::vector<TColumnEntry> &row = FRowIndex[oldRow];
+        const auto at = std::find_if(row.begin(), row.end(),
+                                     [&](const TColumnEntry &AEntry) { return AEntry.Index == Index; });
+        if (at != row.end()) {
+            row.erase(at);
+            for (int32_t i = 0; i < Count(); ++i)
+                if (i != Index && FPacked[size_t(i)].Row == oldRow && FPacked[size_t(i)].Col == oldCol) {
+                    IndexAdd(oldRow, oldCol, i);
+                    break;
+                }
+        }
+    }
+    IndexAdd(ARow, ACol, Index);
 }
 
 void TCells::MoveCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t ALeftColumn, int32_t ARightColumn,
@@ -974,7 +1300,13 @@ void TCells::MoveOrCopyCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t A
         return;
     const int64_t rowDelta = int64_t(ADestTopRow) - ATopRow;
     const int64_t columnDelta = int64_t(ADestLeftColumn) - ALeftColumn;
-    auto cellAt = [this](int32_t index) -> TCell & { return static_cast<TCell &>(*FStoredItems[index]); };
+    const int32_t n = Count();
+    // Every cell is held by a handle while positions and values change
+    // through them; each writes itself back when let go.
+    std::vector<std::shared_ptr<TCell>> handles(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        handles[size_t(i)] = MakeHandle(i);
+    auto cellAt = [&](int32_t index) -> TCell & { return *handles[size_t(index)]; };
     auto inSource = [&](const TCell &cell) {
         return cell.Row() >= ATopRow && cell.Row() <= ABottomRow && cell.Col() >= ALeftColumn
                && cell.Col() <= ARightColumn;
@@ -989,7 +1321,6 @@ void TCells::MoveOrCopyCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t A
         column = int32_t(c);
         return true;
     };
-    const int32_t n = Count();
 
     if (Move) {
         const int64_t destBottom = int64_t(ADestTopRow) + ABottomRow - ATopRow;
@@ -1009,12 +1340,14 @@ void TCells::MoveOrCopyCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t A
             if (targetOf(cell, row, column)) {
                 cell.FData.Row = uint16_t(row);
                 cell.FData.Col = uint16_t(column);
+                FPacked[size_t(i)].Row = uint16_t(row);
+                FPacked[size_t(i)].Col = uint16_t(column);
             } else {
                 remove[size_t(i)] = true;
             }
         }
-        // Keys changed in place: the index is rebuilt whole.
-        RemoveItemsAt(std::move(remove));
+        // Positions changed in place: the index is rebuilt whole.
+        RemoveAt(remove);
     } else {
         std::vector<bool> done(size_t(n), false);
         for (int32_t i = 0; i < n; ++i) {
@@ -1025,16 +1358,14 @@ void TCells::MoveOrCopyCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t A
                 int32_t row = 0, column = 0;
                 if (!targetOf(cellAt(chain.last()), row, column))
                     break;
-                const int32_t next = IndexByKey(CellKey(uint16_t(row), uint16_t(column)));
+                const int32_t next = IndexAt(row, column);
                 if (next < 0 || next >= n || done[size_t(next)] || !inSource(cellAt(next)) || chain.contains(next))
                     break;
                 chain.append(next);
             }
-            // Holding the chain's cells keeps them alive whatever a copy
-            // does to the list.
             QList<std::shared_ptr<TCell>> cells;
             for (int32_t index : chain)
-                cells.append(std::static_pointer_cast<TCell>(FStoredItems[index]));
+                cells.append(handles[size_t(index)]);
             int32_t row = 0, column = 0;
             if (targetOf(*cells.last(), row, column))
                 GetCell(row, column)->CopyDataFrom(cells.last().get());
@@ -1044,6 +1375,7 @@ void TCells::MoveOrCopyCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t A
                 done[size_t(index)] = true;
         }
     }
+    handles.clear();
 
     if (!UpdateMerged || !Sheet())
         return;

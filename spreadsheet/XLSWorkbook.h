@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -144,6 +145,9 @@ public:
     bool operator!=(const TCellValue &Other) const { return !(*this == Other); }
 
 private:
+    // The cell table keeps values in packed form and makes them again.
+    friend class TCells;
+
     // Set beside the code of an error value made by FromError.
     static constexpr int64_t kErrorValueMark = 0x100;
 
@@ -355,6 +359,8 @@ public:
     // Empty value, no extras, not stored. A cell made through its list's
     // GetCell then takes its row's and column's formats.
     TCell(TCells *AOwner, uint16_t ARow, uint16_t ACol, PCommonWorkbookCellData ACommonCellData);
+    // The last handle of a stored cell gives its state back to the table.
+    ~TCell() override;
 
     uint16_t Row() const { return FData.Row; }
     uint16_t Col() const { return FData.Col; }
@@ -401,13 +407,29 @@ private:
     TCellData FData;
 };
 
+// The cells of a sheet are held packed, in storing order: position, format
+// index, value type and an 8-byte payload (a number, or the slot of a text
+// or of a value with extras), with a per-row index of columns kept in column
+// order. A TCell is a handle made for a position when it is asked for; while
+// any handle of a stored cell lives, that handle is the cell (a second lookup
+// gives the same object), and the last one to go writes the cell back.
 class TCells : public TCustomXLSItems {
 public:
     explicit TCells(TSheet *AOwner);
+    ~TCells() override;
 
     // Row low byte, row high byte, column low byte, column high byte.
     void GetItemKey(const TCustomXLSItem *AItem, QByteArray &Key) const override;
     static QByteArray CellKey(uint16_t ARow, uint16_t ACol);
+
+    void StoreItem(TCustomXLSItem *AItem) override;
+    int32_t IndexOfItem(const TCustomXLSItem *AItem) const override;
+    int32_t Count() const { return int32_t(FPacked.size()); }
+    // The slots of the row index now: small for a new list, growing with it.
+    uint32_t KeySlots() const;
+    // Room for the cells a sheet declares (its used rows and columns), so
+    // that reading it grows nothing; the claim is capped.
+    void ReserveFor(int32_t ARows, int32_t AColumns);
 
     // The stored cell, or null.
     std::shared_ptr<TCell> FindCell(int32_t ARow, int32_t ACol) const;
@@ -415,6 +437,7 @@ public:
     // EXLSError 5 "Invalid row or column number." for a column above 255 or
     // a row outside 0..65535; the temporary cell is then kept.
     std::shared_ptr<TCell> GetCell(int32_t ARow, int32_t ACol);
+    // Raises ERangeError "List index (N) out of bounds" outside 0..Count-1.
     std::shared_ptr<TCell> GetItemByIndex(int32_t Index) const;
     void DeleteCell(TCell *ACell);
     void ClearCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t ALeftColumn, int32_t ARightColumn);
@@ -431,6 +454,78 @@ public:
                         int32_t ADestTopRow, int32_t ADestLeftColumn);
     void MoveOrCopyCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t ALeftColumn, int32_t ARightColumn,
                               int32_t ADestTopRow, int32_t ADestLeftColumn, bool UpdateMerged, bool Move);
+
+private:
+    friend class TCell;
+
+    // How a packed cell holds its value.
+    enum TPackedForm : uint8_t { pfInt, pfDouble, pfWide, pfAnsi, pfHeavy };
+    struct TPackedCell {
+        uint16_t Row = 0;
+        uint16_t Col = 0;
+        int32_t XF = 0;
+        uint16_t Type = varEmpty;
+        TPackedForm Form = pfInt;
+        bool Live = false;  // a handle is the cell now
+        union {
+            int64_t Int;
+            double Double;
+            uint32_t Slot;
+        } Payload{0};
+    };
+    struct TColumnEntry {
+        uint16_t Col;
+        int32_t Index;
+    };
+    // A value with extras, or of a form the packing does not cover.
+    struct THeavyCell {
+        TCellValue Value;
+        QByteArray StringData;
+    };
+    template <class T>
+    struct TSlots {
+        std::vector<T> Items;
+        std::vector<uint32_t> Free;
+        uint32_t Put(T AItem);
+        void Release(uint32_t ASlot);
+    };
+    // Texts held once for all the cells that share them (the cells of one
+    // shared string hold one text): found by the text's data, counted.
+    template <class T>
+    struct TSharedTexts {
+        TSlots<T> Texts;
+        std::vector<uint32_t> Users;
+        std::unordered_map<const void *, uint32_t> ByData;
+        uint32_t Put(const T &AText);
+        void Release(uint32_t ASlot);
+    };
+
+    // The storing index of the position, or -1.
+    int32_t IndexAt(int32_t ARow, int32_t ACol) const;
+    void IndexAdd(uint16_t ARow, uint16_t ACol, int32_t AIndex);
+    void RebuildIndex();
+    // The cell's value, extras and format into the packed entry.
+    void Pack(TPackedCell &AEntry, const TCell &ACell);
+    void ReleaseSlots(TPackedCell &AEntry);
+    // Called by the last handle of a stored cell.
+    void HandleReleased(TCell *ACell);
+    // Every entry whose flag is set leaves the table; the others keep their
+    // order. Live handles of removed cells become unstored.
+    void RemoveAt(const std::vector<bool> &ARemove);
+
+    // The cell at the storing index as a handle (the live one when there is).
+    std::shared_ptr<TCell> MakeHandle(int32_t AIndex);
+    // The storing index of the entry whose live handle ACell is, or -1.
+    int32_t IndexOfHandle(const TCell *ACell) const;
+
+    std::vector<TPackedCell> FPacked;
+    std::vector<std::vector<TColumnEntry>> FRowIndex;
+    TSlots<TCell *> FLiveHandles;
+    TSharedTexts<QString> FWideTexts;
+    TSharedTexts<QByteArray> FAnsiTexts;
+    // The columns a row is expected to hold, from the declared sheet size.
+    int32_t FColumnsPerRow = 0;
+    TSlots<THeavyCell> FHeavy;
 };
 
 // ---------------------------------------------------------------------------

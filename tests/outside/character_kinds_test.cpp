@@ -1,5 +1,6 @@
 #include "outside/character_kinds.h"
 #include "outside/code_pages.h"
+#include "outside/locale_utilities.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,28 @@ TEST(CharacterKinds, BadArgumentsAreRefusedWithoutWriting)
     EXPECT_TRUE(GetStringTypeExNT2000(true, 1033, CT_CTYPE1, nullptr, 0, nullptr));
     EXPECT_EQ(kinds[0], 7);
     EXPECT_EQ(StringTypesOf(u"a."), (QList<uint16_t>{0x0382, 0x0210}));
+}
+
+TEST(CharacterKinds, EveryByteOfASingleBytePageHasTheKindOfItsCharacter)
+{
+    // All 256 bytes in one buffer, under several pages: each byte has the
+    // kind of the character its page gives it, an undefined byte none.
+    QByteArray all(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        all[b] = char(b);
+    for (uint32_t lcid : {1033u, 1049u, 1037u, 1032u, 1054u}) {
+        const TCodePageTable page(LCIDToCodePage(lcid));
+        ASSERT_TRUE(page.isValid()) << lcid;
+        const std::vector<uint16_t> kinds = kindsOf8Bit(all, lcid);
+        for (int b = 0; b < 256; ++b) {
+            const char one = char(b);
+            int length = 0;
+            const char16_t u = page.next(QByteArrayView(&one, 1), 0, &length);
+            const bool isUndefined = u == 0xFFFD && b != 0;
+            EXPECT_EQ(kinds[size_t(b)], isUndefined ? 0 : CharacterKindOf(u)) << lcid << " byte " << b;
+        }
+    }
+    // A Hebrew point (C4, U+05B4) takes the direction of what stands before it.
+    EXPECT_EQ(kindsOf8Bit(QByteArray("\xe0\xc4 \xc4" "a\xc4"), 1037, CT_CTYPE2),
+              (std::vector<uint16_t>{2, 2, 10, 10, 1, 1}));
 }

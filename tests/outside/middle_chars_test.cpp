@@ -176,3 +176,35 @@ TEST(MiddleChars, NothingHappensWithoutTextKindsOrAllowedCharacters)
     HandleMiddleCharsInNumbers(true, true, u"1.2", kinds.data(), -1);
     EXPECT_EQ(kinds, before);
 }
+
+TEST(MiddleChars, ARemarkedCharacterCountsAsItWasForTheNextOne)
+{
+    // In "a--b" the first dash may stay at a word's end; the second then
+    // still has a dash before it, not a word character. Both encodings.
+    struct Case {
+        bool atRight, atLeft;
+        std::vector<int> kept;
+    } cases[] = {
+        {true, false, {1}},
+        {false, true, {2}},
+        {false, false, {}},
+        {true, true, {1, 2}},
+    };
+    for (const Case &c : cases) {
+        for (bool wide : {true, false}) {
+            const QString text = QStringLiteral("a--b");
+            const QByteArray bytes = text.toLatin1();
+            std::vector<uint16_t> kinds = kindsOf(text);
+            const std::vector<uint16_t> before = kinds;
+            if (wide)
+                HandleMiddleChars(text.utf16(), kinds.data(), u"-", 1, 4, true, c.atRight, c.atLeft);
+            else
+                HandleMiddleChars(bytes.constData(), kinds.data(), u"-", 1, 4, false, c.atRight, c.atLeft, 1252);
+            for (int i = 0; i < 4; ++i) {
+                const bool kept = std::find(c.kept.begin(), c.kept.end(), i) != c.kept.end();
+                EXPECT_EQ(kinds[size_t(i)], kept ? KIND_WORD_INTERNAL : before[size_t(i)])
+                    << c.atRight << c.atLeft << wide << " at " << i;
+            }
+        }
+    }
+}
