@@ -591,3 +591,26 @@ TEST(CollocateList, AfterConvertingToUnicodeTheWordsAreSavedAsUtf16)
     EXPECT_EQ(back.CollocateData(0).word, word);
     EXPECT_EQ(back.CollocateData(0).suffix, QStringLiteral("!"));
 }
+
+TEST(CollocateList, FindsSearchTheWordsOfTheRows)
+{
+    TDocWithLists f;
+    for (const QString &w : {QStringLiteral("cat"), QStringLiteral("Doggy"), QStringLiteral("hotdog")})
+        f.list().Add(EntryOf(f.list(), Row(w, 1, {1})));
+    f.list().CompareWordsFunct = nullptr;
+    f.list().FindWordPosFunct = nullptr;
+    struct {
+        const char *sought;
+        bool case_sensitive, at_start;
+        int32_t from, want;
+    } cases[] = {
+        {"dog", false, false, 0, 1}, {"dog", true, false, 0, 2}, {"dog", false, true, 0, 1},
+        {"dog", false, false, 2, 2}, {"cow", false, false, 0, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(f.list().Find_PosWordStr(QString::fromLatin1(c.sought), c.case_sensitive, c.at_start, false, false,
+                                           c.from),
+                  c.want)
+            << c.sought << " " << c.case_sensitive << c.at_start << " from " << c.from;
+    EXPECT_EQ(f.list().Find_Word(TStoredWord::Wide(QStringLiteral("hotdog"))), 2);
+}
