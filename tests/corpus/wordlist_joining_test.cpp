@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using testsupport::ScratchDir;
@@ -278,6 +279,44 @@ TEST_F(WordlistJoining, CaseBlindMergeRestoresTheComparisonMode)
     auto lower = MakeList({{"the", 3}});
     EXPECT_TRUE(cased->MergeWith(*lower));
     EXPECT_EQ(cased->Count(), 2);
+}
+
+namespace {
+
+// A word list whose additions fail once armed, as a full disk or a refused
+// allocation would make them fail in the middle of a merge.
+class TFailingWordList : public TMVWordList {
+public:
+    TFailingWordList() : TMVWordList(&EntryClassOf<TWordlistEntry>, nullptr, 0) {}
+    int32_t Add(TMVEntryRef AObject) override
+    {
+        if (failing)
+            throw std::runtime_error("no room");
+        return TMVWordList::Add(std::move(AObject));
+    }
+    bool failing = false;
+};
+
+}  // namespace
+
+TEST_F(WordlistJoining, AFailedCaseBlindMergeStillRestoresTheModeAndSorts)
+{
+    SetWordlistCaseSensitive(false);
+    my_default_sort = 0;
+    TFailingWordList list;
+    for (const Word &word : std::vector<Word>{{"the", 5}, {"a", 2}}) {
+        TWordlist_entry_rec rec;
+        rec.f = word.f;
+        rec.w = TStoredWord::Wide(word.w);
+        list.Add(CreateEntry<TWordlistEntry>(&list, true, rec));
+    }
+    ASSERT_EQ(Words(list), (QStringList{"the", "a"}));
+    auto other = MakeList({{"cat", 2}});
+    list.failing = true;
+    EXPECT_THROW(list.MergeWith(*other), std::runtime_error);
+    EXPECT_EQ(my_default_sort, 0u);
+    EXPECT_EQ(Words(list), (QStringList{"a", "the"}));
+    EXPECT_EQ(list.FrequencyNums(), (std::vector<int32_t>{1, 0}));
 }
 
 TEST_F(WordlistJoining, MergeConvertsAnEightBitListFirst)
