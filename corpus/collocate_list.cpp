@@ -313,6 +313,10 @@ drawgrid_data_rec TCollocateList::DrawgridDataRec(int32_t ACol, int32_t &ARow, u
     if (!e)
         return d;
     const int32_t col = d.Column;
+    // A row with joined forms is drawn in lemma mode: its counts are the
+    // sums over the head and its forms.
+    if (const TJoinlist *joined = GetJoinList(ARow); joined && !joined->isEmpty())
+        d.LemmaDisplay = 1;
     if (d.heading.IsNumeric) {
         SetDDT_Type(d);
         d.Value = d.LemmaDisplay ? LemmaFrequencies(col, ARow) : NumericalData(col, ARow);

@@ -614,3 +614,41 @@ TEST(CollocateList, FindsSearchTheWordsOfTheRows)
             << c.sought << " " << c.case_sensitive << c.at_start << " from " << c.from;
     EXPECT_EQ(f.list().Find_Word(TStoredWord::Wide(QStringLiteral("hotdog"))), 2);
 }
+
+TEST(CollocateList, LemmaModeShowsAndSortsByTheLemmaFieldsOfJoinedRows)
+{
+    TDocWithLists f;
+    f.doc->fSettings.CollocateHorizons = {1, 0};
+    f.list().ComputeLeftAndRightSpan();
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("go"), 3, {1, 2})));
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("goes"), 2, {2})));
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("dog"), 4, {4})));
+    ASSERT_TRUE(f.list().Join(0, 1, false));
+    ASSERT_TRUE(f.doc->LemmaSettingOn());
+    struct {
+        int32_t col;
+        float plain, lemma;
+    } cells[] = {{CollocTotalColumn, 3, 5}, {FirstCollocatePositionColumn, 1, 3}, {FirstCollocatePositionColumn + 1, 2, 2}};
+    for (const auto &c : cells) {
+        EXPECT_FLOAT_EQ(f.list().NumericalData(c.col, 0), c.plain) << c.col;
+        EXPECT_FLOAT_EQ(f.list().LemmaFrequencies(c.col, 0), c.lemma) << c.col;
+    }
+    int32_t row = 1;
+    const drawgrid_data_rec head = f.list().DrawgridDataRec(CollocTotalColumn, row, 4, false);
+    EXPECT_FLOAT_EQ(head.Value, 5.0f);
+
+    auto order = [&] {
+        QString s;
+        for (int i = 0; i < f.list().Count(); ++i)
+            s += f.list().CollocateData(i).word + QLatin1Char(' ');
+        return s.trimmed();
+    };
+    for (bool lemmaMode : {true, false}) {
+        f.doc->fSettings.lemma_mode = lemmaMode ? 1 : 0;
+        f.list().SetSortKey(0, col_total);
+        f.list().SetSortLevelAscends(0, true);
+        f.list().DoASort(-1, 0, f.list().Count() - 1, false);
+        // goes has no lemma counts of its own and sorts by its plain total.
+        EXPECT_EQ(order(), lemmaMode ? QStringLiteral("goes dog go") : QStringLiteral("goes go dog")) << lemmaMode;
+    }
+}
