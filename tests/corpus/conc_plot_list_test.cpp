@@ -307,3 +307,50 @@ TEST(PlotList, ConvertingToUnicodeTakesTheOverallRowAlong)
     EXPECT_EQ(list.CPlotDatum(0).plot_filename, QStringLiteral(u"caf\u00e9.txt"));
     SetConcSaveRec(TConcSettingsRec32());
 }
+
+TEST(Plotting, RowsWithoutHitsArePassedOverAndEndTheWalk)
+{
+    TPlotFixture f;
+    f.AddRow(1, 0, 100, {5, 6});
+    f.AddRow(2, 0, 100, {});
+    f.AddRow(3, 0, 100, {7});
+    auto &last = f.list().LastGoodContextHitnumAndWordNumRec;
+    int32_t row = 0;
+    last = {QString(), 1, 1, 6};
+    TGeneralPlotDataList *list = f.list().NextGeneralPlotList(1, row);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(last.hitnum, 0);
+    list = f.list().NextGeneralPlotList(-1, row);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(last.hitnum, 1);
+
+    TPlotFixture empty;
+    empty.AddRow(1, 0, 100, {});
+    empty.AddRow(2, 0, 100, {});
+    for (int32_t step : {1, -1}) {
+        empty.list().LastGoodContextHitnumAndWordNumRec = {QString(), 1, 0, 0};
+        EXPECT_EQ(empty.list().NextGeneralPlotList(step, row), nullptr) << step;
+    }
+}
+
+TEST(PlotList, NumbersOutsideTheDocumentsListsGiveEmptyNames)
+{
+    TPlotFixture f;
+    f.doc->SearchWords().AddASearchWord(QStringLiteral("go"));
+    f.doc->SearchWords().AddASearchWord(QStringLiteral("went"));
+    f.AddRow(1, 0, 100, {});
+    f.list().SetVersionNumber(20);
+    TVersion21PlotEntryRec d = f.list().CPlotDatum(0);
+    for (int32_t number : {0, -1, 1, 99, INT32_MIN}) {
+        d.plot_file_number = number;
+        EXPECT_TRUE(f.list().FullFilenameFromPlot(d).isEmpty()) << number;
+    }
+    d.plot_search_word_number = 1;
+    EXPECT_EQ(f.list().FilenameWithSW(d), QStringLiteral("t1 went"));
+    for (int32_t number : {2, 99, INT32_MAX}) {
+        d.plot_search_word_number = number;
+        EXPECT_EQ(f.list().FilenameWithSW(d), QStringLiteral("t1 ")) << number;
+    }
+}
