@@ -966,7 +966,8 @@ void TMVWordList::CopyLemmasTo(const std::function<int32_t(QStringView head_word
             addHead(storedText(head->data.w), ClampedToInt32(int64_t(head->data.f) + JoinedFrequencyTotal(i)));
         for (const TMVEntryRef &other : *joined) {
             auto *form = static_cast<TWordlistEntry *>(other.get());
-            // -|INT32_MIN| has no int32 value: such a form gives the lowest.
+            // In 64 bits, since the absolute value of INT32_MIN has no
+            // 32-bit form.
             addForm(storedText(form->data.w), headNumber, ClampedToInt32(-std::abs(int64_t(form->data.f))));
         }
     }

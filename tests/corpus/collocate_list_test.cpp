@@ -550,7 +550,8 @@ TEST(CollocateTree, StopListedWordsAreLeftOutWhenTheSettingAsks)
         f.tree->temp_counter = 1;
         f.tree->AddOccurrence(QStringLiteral("of"), QStringLiteral("go"), UnthresholdedNumber, false, true);
         const QStringList want = stopping ? QStringList{QStringLiteral("dog")}
-                                          : QStringList{QStringLiteral("dog"), QStringLiteral("of"), QStringLiteral("the")};
+                                          : QStringList{QStringLiteral("dog"), QStringLiteral("of"),
+                                                        QStringLiteral("the")};
         EXPECT_EQ(f.Rows(), want) << stopping;
     }
 }
@@ -628,7 +629,11 @@ TEST(CollocateList, LemmaModeShowsAndSortsByTheLemmaFieldsOfJoinedRows)
     struct {
         int32_t col;
         float plain, lemma;
-    } cells[] = {{CollocTotalColumn, 3, 5}, {FirstCollocatePositionColumn, 1, 3}, {FirstCollocatePositionColumn + 1, 2, 2}};
+    } cells[] = {
+        {CollocTotalColumn, 3, 5},
+        {FirstCollocatePositionColumn, 1, 3},
+        {FirstCollocatePositionColumn + 1, 2, 2},
+    };
     for (const auto &c : cells) {
         EXPECT_FLOAT_EQ(f.list().NumericalData(c.col, 0), c.plain) << c.col;
         EXPECT_FLOAT_EQ(f.list().LemmaFrequencies(c.col, 0), c.lemma) << c.col;

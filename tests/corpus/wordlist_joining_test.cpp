@@ -371,10 +371,12 @@ TEST_F(WordlistJoining, LoadedIndexDataGivesOneEntryPerTypeAndSkipsStopWords)
 
 TEST_F(WordlistJoining, CopyLemmasHandsEachHeadItsTotalAndEachFormMinusItsFrequency)
 {
-    auto list = MakeList({{"be", 10}, {"cat", 4}, {"go", 1}, {"goes", 2}, {"is", 11}, {"went", -3}});
+    auto list =
+        MakeList({{"be", 10}, {"cat", 4}, {"go", 1}, {"goes", 2}, {"is", 11}, {"went", -3}, {"were", INT32_MIN}});
     ASSERT_TRUE(list->Join(2, 3, false));
     ASSERT_TRUE(list->Join(2, 5, false));
     ASSERT_TRUE(list->Join(0, 4, false));
+    ASSERT_TRUE(list->Join(0, 6, false));
     QStringList calls;
     int32_t nextHead = 7;
     list->CopyLemmasTo(
@@ -385,8 +387,9 @@ TEST_F(WordlistJoining, CopyLemmasHandsEachHeadItsTotalAndEachFormMinusItsFreque
         [&](QStringView form, int32_t headNumber, int32_t freq) {
             calls << QStringLiteral("form %1 %2 %3").arg(form.toString()).arg(headNumber).arg(freq);
         });
-    EXPECT_EQ(calls, (QStringList{"head be 21", "form is 7 -11", "head go 0", "form goes 8 -2", "form went 8 -3"}));
-    EXPECT_EQ(Groups(*list), (QStringList{"be:is", "go:goes,went"})) << "the list keeps its groups";
+    EXPECT_EQ(calls, (QStringList{"head be -2147483627", "form is 7 -11", "form were 7 -2147483648", "head go 0",
+                                  "form goes 8 -2", "form went 8 -3"}));
+    EXPECT_EQ(Groups(*list), (QStringList{"be:is,were", "go:goes,went"})) << "the list keeps its groups";
 }
 
 TEST_F(WordlistJoining, CopyLemmasToAnIndexOnlyLooksWordsUp)
