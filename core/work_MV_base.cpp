@@ -884,6 +884,14 @@ double TMVBaseDataClass::CumulativeValue(int32_t col, int32_t row)
 // ---------------------------------------------------------------------------
 // Sort settings
 
+void TMVBaseDataClass::EnsureAlphabeticalAscendingSortBy(const std::function<void()> &installMainKey)
+{
+    SetMainSortAlphabetical(true);
+    installMainKey();
+    if (!SortLevelAscends(0))
+        ToggleMainSortAscends();
+}
+
 void TMVBaseDataClass::SetMainSortAlphabetical(bool Value)
 {
     SortSettings.knows_whether_alph_ascending = 1;
@@ -1147,9 +1155,17 @@ int32_t TMVBaseDataClass::TopIdenticallySorted(int t)
 // ---------------------------------------------------------------------------
 // Finds
 
+void TMVBaseDataClass::SetOwnWordFinds(TFindWordPosMethod findPos, TCompareWordsMethod compareWords)
+{
+    fOwnFindWordPos = findPos;
+    fOwnCompareWords = compareWords;
+}
+
 int32_t TMVBaseDataClass::Find_PosWord(const TStoredWord &w, bool, bool at_start, bool at_end, bool is_number,
                                        int32_t from_row)
 {
+    if (fOwnFindWordPos)
+        FindWordPosFunct = fOwnFindWordPos;
     base_compare_pointer = w;
     for (int32_t i = std::max(0, from_row); i < fCount; ++i) {
         MyYieldProcess();
@@ -1164,12 +1180,16 @@ int32_t TMVBaseDataClass::Find_PosWord(const TStoredWord &w, bool, bool at_start
 
 int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w)
 {
+    if (fOwnCompareWords)
+        CompareWordsFunct = fOwnCompareWords;
     const TStoredWord nowt = fOperatingInUnicode ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
     return Find_Word(w, nowt, nowt, fCount);
 }
 
 int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix)
 {
+    if (fOwnCompareWords)
+        CompareWordsFunct = fOwnCompareWords;
     // Handed on crosswise: this overload's suffix goes where the full one
     // takes its prefix, and its prefix where that one takes its suffix.
     return Find_Word(w, prefix, suffix, fCount);

@@ -844,6 +844,15 @@ protected:
     // The defaults of FindWordPosFunct and CompareWordsFunct: no match.
     int32_t DefaultFindWordPos(TMVBaseListObject *Item, bool at_start, bool at_end, bool is_number);
     int32_t DefaultCompareWords(TMVBaseListObject *Item);
+    // The word comparisons a list's finds always search with: Find_PosWord
+    // and the two shorter Find_Word forms install them before searching,
+    // because other operations (merging, lemma look-ups) put comparisons of
+    // their own in the same slots. A null routine leaves its slot alone.
+    void SetOwnWordFinds(TFindWordPosMethod findPos, TCompareWordsMethod compareWords);
+    // Level 0 sorts alphabetically, ascending, by the key that
+    // installMainKey puts on it: the body of every list's
+    // EnsureAlphabeticalAscendingSort, with the list's own word key.
+    void EnsureAlphabeticalAscendingSortBy(const std::function<void()> &installMainKey);
     void SetCodepageAndUnicode(bool in_unicode, int32_t codepg);
     // Every change of the entries' values goes through Changed, every change
     // of the entry array (adding, removing, replacing) through
@@ -854,6 +863,9 @@ protected:
     std::unique_ptr<TUndoList> UndoList;
 
 private:
+    TFindWordPosMethod fOwnFindWordPos = nullptr;
+    TCompareWordsMethod fOwnCompareWords = nullptr;
+
     TMVBaseListObject *checkedEntry(int32_t n, const char *message) const;
     void sortRange(int32_t start, int32_t finish);
     // False when the sort must stop.

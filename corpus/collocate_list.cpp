@@ -27,7 +27,6 @@ constexpr int LemmaCountsBytes = 20;
 constexpr int TailFrom = 72;
 constexpr int TailBytes = 200;
 constexpr int32_t CurrentListVersion = 22;
-constexpr int32_t StoplistKindOfLemmatiser = 2;
 
 int32_t ordered(int32_t a, int32_t b) { return a == b ? 0 : (a > b ? 1 : -1); }
 int32_t orderedF(float a, float b) { return a == b ? 0 : (a > b ? 1 : -1); }
@@ -207,7 +206,11 @@ TCollocateList::TCollocateList(TMVBaseListObjectClass TheEntriesClass, T_WholeCo
                   patrao ? patrao->ConcordanceList().LCID() : 0, ListType, AbaseGridKind),
       fpatrao(patrao)
 {
+    SetOnNumericalData([this](int32_t ACol, int32_t ARow) { return NumericalData(ACol, ARow); });
     CompareWordsFunct = static_cast<TCompareWordsMethod>(&TCollocateList::CompareWord);
+    // The finds compare the rows' words: whole words, or bounded the way the
+    // search word asks.
+    SetOwnWordFinds(&TMVBaseDataClass::CompareBoundedWithBase, CompareWordsFunct);
     SetSortKey(0, col_word);
     ComputeLeftAndRightSpan();
 }
@@ -310,6 +313,10 @@ drawgrid_data_rec TCollocateList::DrawgridDataRec(int32_t ACol, int32_t &ARow, u
     if (!e)
         return d;
     const int32_t col = d.Column;
+    // A row with joined forms is drawn in lemma mode: its counts are the
+    // sums over the head and its forms.
+    if (const TJoinlist *joined = GetJoinList(ARow); joined && !joined->isEmpty())
+        d.LemmaDisplay = 1;
     if (d.heading.IsNumeric) {
         SetDDT_Type(d);
         d.Value = d.LemmaDisplay ? LemmaFrequencies(col, ARow) : NumericalData(col, ARow);
@@ -468,17 +475,7 @@ void TCollocateList::CompleteResort(uint32_t newLCID, int32_t ACol, int32_t star
 
 void TCollocateList::EnsureAlphabeticalAscendingSort()
 {
-    SetMainSortAlphabetical(true);
-    SetSortKey(0, col_word);
-    for (int i = 0; i < 2 && !SortLevelAscends(0); ++i)
-        ToggleMainSortAscends();
-}
-
-int32_t TCollocateList::Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end,
-                                     bool is_number, int32_t from_row)
-{
-    CompareWordsFunct = static_cast<TCompareWordsMethod>(&TCollocateList::CompareWord);
-    return TMVBaseList::Find_PosWord(w, case_sensitive, at_start, at_end, is_number, from_row);
+    EnsureAlphabeticalAscendingSortBy([this] { SetSortKey(0, col_word); });
 }
 
 void TCollocateList::CheckCustomSortLevels()
@@ -702,7 +699,7 @@ void TCollocateTree::Do_In_Order(anything_ptr item)
     }
     const int32_t length = int32_t(node->w.size());
     if (fpatrao && fpatrao->fSettings.stop_list_for_collocates != 0
-        && FoundInTheList(int32_t(current_tool_var), node->w, using_Unicode, StoplistKindOfLemmatiser))
+        && FoundInTheList(int32_t(current_tool_var), node->w, using_Unicode, StopListKind))
         return;
     d.texts = int32_t(node->textnumbers.size());
     if (!node->ignore_freq

@@ -151,8 +151,6 @@ public:
     void SetBase(TMVBaseListObject *P, uint8_t SortStage) override;
     void CompleteResort(uint32_t newLCID, int32_t ACol, int32_t start, int32_t finish, bool with_undo);
     void EnsureAlphabeticalAscendingSort() override;
-    int32_t Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end, bool is_number,
-                         int32_t from_row) override;
     // Every level sorting by col_word sorts by the custom alphabet instead
     // while one is set.
     void CheckCustomSortLevels() override;

@@ -106,6 +106,7 @@ TConcordanceClusterList::TConcordanceClusterList(TMVBaseListObjectClass TheEntri
                                                  list_type AlistType, uint8_t AbaseGridKind)
     : TMVBaseList(TheEntriesClass, signature, in_unicode, codepg, anLCID, AlistType, AbaseGridKind)
 {
+    SetOnNumericalData([this](int32_t ACol, int32_t ARow) { return NumericalData(ACol, ARow); });
     SetSort(cs_by_cluster);
 }
 

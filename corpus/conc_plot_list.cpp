@@ -212,9 +212,7 @@ float TConcPlotList::NumericalData(int32_t ACol, int32_t ARow)
     }
     if (ACol < FirstPlotExtraColumn || d.IsOverallEntry)
         return 1.0f;
-    // The formula is handed the grid row, so that the values it fetches
-    // through NumericalData are those of its own row.
-    return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ARow, ACol));
+    return ComputedColumnValue(ACol - OfficialStandardNOfHeaders(ListType()), ARow, ACol);
 }
 
 int32_t TConcPlotList::OverallCount() { return overall_row_wanted ? 1 : TMVPlottingList::OverallCount(); }
@@ -343,10 +341,13 @@ int32_t TConcPlotList::CompareWithSortBase(TMVBaseListObject *Item)
 
 void TConcPlotList::EnsureAlphabeticalAscendingSort()
 {
-    SetMainSortAlphabetical(true);
-    SetSort(disp_by_filename);
-    for (int i = 0; i < 2 && !SortLevelAscends(0); ++i)
-        ToggleMainSortAscends();
+    EnsureAlphabeticalAscendingSortBy([this] { SetSort(disp_by_filename); });
+}
+
+void TConcPlotList::ConvertToUnicode()
+{
+    TMVPlottingList::ConvertToUnicode();
+    OverallPlotEntry->ChangeUnicode(true);
 }
 
 bool TConcPlotList::SaveToStream(QIODevice &Stream)

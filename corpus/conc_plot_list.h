@@ -112,6 +112,8 @@ public:
     void EnsureAlphabeticalAscendingSort() override;
     bool ReadFromStream(QIODevice &Stream) override;
     bool SaveToStream(QIODevice &Stream) override;
+    // The entries and the overall row change to Unicode together.
+    void ConvertToUnicode() override;
     // Rebuilds the overall row and the word totals from the entries.
     void ComputeOverall();
 

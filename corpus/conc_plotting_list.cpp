@@ -11,6 +11,12 @@ TMVPlottingList::TMVPlottingList(TMVBaseListObjectClass TheEntriesClass, TMorvel
     : TMVBaseList(TheEntriesClass, ASignature, in_unicode, codepg, anLCID, AlistType, AbaseGridKind),
       fpatrao(APatrao)
 {
+    SetOnNumericalData([this](int32_t ACol, int32_t entry) { return NumericalData(ACol, GridRowOfEntry(entry)); });
+}
+
+float TMVPlottingList::ComputedColumnValue(int32_t n, int32_t ARow, int32_t ACol)
+{
+    return float(GetParsedValue(n, ConvertedForFrequency(ARow, 0), ACol));
 }
 
 int32_t TMVPlottingList::ConvertedForFrequency(int32_t i, uint8_t)

@@ -35,6 +35,13 @@ public:
 
     // The entry index behind grid row i.
     int32_t ConvertedForFrequency(int32_t i, uint8_t window_type) override;
+    // The grid row that shows entry index i.
+    int32_t GridRowOfEntry(int32_t i) const { return overall_row_wanted ? i + 1 : i; }
+    // The value of formula n in the computed column ACol of grid row ARow.
+    // Formulas address entries, whose column values they read back through
+    // the entry's grid row, so that a formula sees its own row whether or not
+    // the overall row is shown above the entries.
+    float ComputedColumnValue(int32_t n, int32_t ARow, int32_t ACol);
     // The hit list of a grid row, or none.
     virtual TGeneralPlotDataList *PlotListOfRow(int32_t gridrow);
 

@@ -520,10 +520,7 @@ void TDetailedConsistencyList::CheckCustomSortLevels()
 
 void TDetailedConsistencyList::EnsureAlphabeticalAscendingSort()
 {
-    SetMainSortAlphabetical(true);
-    SetSortLevel(0, dc_alphabetical);
-    while (!SortLevelAscends(0))
-        ToggleMainSortAscends();
+    EnsureAlphabeticalAscendingSortBy([this] { SetSortLevel(0, dc_alphabetical); });
 }
 
 uint8_t TDetailedConsistencyList::IntegerToDCSort(int32_t b, uint8_t l)

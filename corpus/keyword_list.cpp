@@ -193,6 +193,7 @@ TKeyWordList::TKeyWordList(TMVBaseListObjectClass TheEntriesClass, TMorvelinhold
     SetOnNumericalData([this](int32_t ACol, int32_t ARow) { return NumericalData(ACol, ARow); });
     CompareWordsFunct = static_cast<TCompareWordsMethod>(&TKeyWordList::CompareWords);
     FindWordPosFunct = static_cast<TFindWordPosMethod>(&TKeyWordList::CompareBoundedWordWithBase);
+    SetOwnWordFinds(FindWordPosFunct, CompareWordsFunct);
     EnsureAlphabeticalAscendingSort();
     LastSortSettings = SortSettings;
 }
@@ -321,29 +322,7 @@ drawgrid_data_rec TKeyWordList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uin
 
 void TKeyWordList::EnsureAlphabeticalAscendingSort()
 {
-    SetMainSortAlphabetical(true);
-    SetSortSystem(0, kw_alphabetical);
-    while (!SortLevelAscends(0))
-        ToggleMainSortAscends();
-}
-
-int32_t TKeyWordList::Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end,
-                                   bool is_number, int32_t from_row)
-{
-    FindWordPosFunct = static_cast<TFindWordPosMethod>(&TKeyWordList::CompareBoundedWordWithBase);
-    return TMVBaseList::Find_PosWord(w, case_sensitive, at_start, at_end, is_number, from_row);
-}
-
-int32_t TKeyWordList::Find_Word(const TStoredWord &w)
-{
-    CompareWordsFunct = static_cast<TCompareWordsMethod>(&TKeyWordList::CompareWords);
-    return TMVBaseList::Find_Word(w);
-}
-
-int32_t TKeyWordList::Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix)
-{
-    CompareWordsFunct = static_cast<TCompareWordsMethod>(&TKeyWordList::CompareWords);
-    return TMVBaseList::Find_Word(w, suffix, prefix);
+    EnsureAlphabeticalAscendingSortBy([this] { SetSortSystem(0, kw_alphabetical); });
 }
 
 std::unique_ptr<QStringList> TKeyWordList::LemmaListFromThisList()

@@ -134,10 +134,6 @@ public:
     TWordFreqAndSourceRec GetNextCloudDatum() override;
     drawgrid_data_rec DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly) override;
     void EnsureAlphabeticalAscendingSort() override;
-    int32_t Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end, bool is_number,
-                         int32_t from_row) override;
-    int32_t Find_Word(const TStoredWord &w) override;
-    int32_t Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix) override;
     float NumericalData(int32_t ACol, int32_t ARow) override;
     int32_t LemmaWordColumn() override { return kwcol_lemmas; }
     bool ReadFromStream(QIODevice &Stream) override;

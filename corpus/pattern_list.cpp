@@ -110,6 +110,7 @@ TPatternsList::TPatternsList(TMVBaseListObjectClass TheEntriesClass, int32_t ASi
                              int32_t codepg, uint32_t anLCID, list_type AlistType, uint8_t AbaseGridKind)
     : TMVBaseList(TheEntriesClass, ASignature, in_unicode, codepg, anLCID, AlistType, AbaseGridKind)
 {
+    SetOnNumericalData([this](int32_t ACol, int32_t ARow) { return NumericalData(ACol, ARow); });
 }
 
 int32_t TPatternsList::PositionCodeOfColumn(int32_t ACol) const

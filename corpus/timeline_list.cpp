@@ -99,6 +99,11 @@ TTimelineList::TTimelineList(TMVBaseListObjectClass TheEntriesClass, T_WholeConc
     : TMVBaseList(TheEntriesClass, signature, in_unicode, codepg, anLCID, ListType, AbaseGridKind), fpatrao(patrao)
 {
     OverallTimeLineEntry = std::make_unique<TTimeLineEntry>(this, in_unicode);
+    // A formula is handed an entry index and reads the columns of that entry
+    // through its grid row, one below it while the overall row is shown.
+    SetOnNumericalData([this](int32_t ACol, int32_t entry) {
+        return NumericalData(ACol, OverallRowShown() ? entry + 1 : entry);
+    });
     SetSort(tls_searchword);
 }
 
@@ -135,9 +140,11 @@ float TTimelineList::NumericalData(int32_t ACol, int32_t ARow)
     case TimelineGraphicColumn: return 1.0f;
     default: break;
     }
-    if (ACol < FirstTimelineExtraColumn)
+    // Formulas address entries (see the constructor); the overall row has
+    // none.
+    if (ACol < FirstTimelineExtraColumn || (OverallRowShown() && ARow == 0))
         return 1.0f;
-    return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ARow, ACol));
+    return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ConvertedForFrequency(ARow, 0), ACol));
 }
 
 drawgrid_data_rec TTimelineList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
@@ -238,10 +245,13 @@ int32_t TTimelineList::CompareSearchWord(TMVBaseListObject *Item)
 
 void TTimelineList::EnsureAlphabeticalAscendingSort()
 {
-    SetMainSortAlphabetical(true);
-    SetSort(tls_searchword);
-    for (int i = 0; i < 2 && !SortLevelAscends(0); ++i)
-        ToggleMainSortAscends();
+    EnsureAlphabeticalAscendingSortBy([this] { SetSort(tls_searchword); });
+}
+
+void TTimelineList::ConvertToUnicode()
+{
+    TMVBaseList::ConvertToUnicode();
+    OverallTimeLineEntry->ChangeUnicode(true);
 }
 
 bool TTimelineList::SaveToStream(QIODevice &Stream)

@@ -81,6 +81,8 @@ public:
     void EnsureAlphabeticalAscendingSort() override;
     bool ReadFromStream(QIODevice &Stream) override;
     bool SaveToStream(QIODevice &Stream) override;
+    // The entries and the overall row change to Unicode together.
+    void ConvertToUnicode() override;
 
     int32_t CompareLevel0(TMVBaseListObject *Item);
     int32_t CompareSearchWord(TMVBaseListObject *Item);

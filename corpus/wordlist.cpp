@@ -368,6 +368,7 @@ TMVWordList::TMVWordList(TMVBaseListObjectClass TheEntriesClass, TMorvelinholder
     SetCodepageAndUnicode(false, DocumentCodepage(patrao));
     CompareWordsFunct = static_cast<TCompareWordsMethod>(&TMVWordList::CompareWordWithBase);
     FindWordPosFunct = static_cast<TFindWordPosMethod>(&TMVWordList::CompareBoundedWordWithBase);
+    SetOwnWordFinds(FindWordPosFunct, CompareWordsFunct);
     EnsureAlphabeticalAscendingSort();
     LastSortSettings = SortSettings;
 }
@@ -589,29 +590,7 @@ bool TMVWordList::DataHasAssociatedIndexData() { return fHasIndexHandler && fHas
 
 void TMVWordList::EnsureAlphabeticalAscendingSort()
 {
-    SetMainSortAlphabetical(true);
-    SetSortSystem(0, wordlist_alphabetical);
-    while (!SortLevelAscends(0))
-        ToggleMainSortAscends();
-}
-
-int32_t TMVWordList::Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end,
-                                  bool is_number, int32_t from_row)
-{
-    FindWordPosFunct = static_cast<TFindWordPosMethod>(&TMVWordList::CompareBoundedWordWithBase);
-    return TMVBaseList::Find_PosWord(w, case_sensitive, at_start, at_end, is_number, from_row);
-}
-
-int32_t TMVWordList::Find_Word(const TStoredWord &w)
-{
-    CompareWordsFunct = static_cast<TCompareWordsMethod>(&TMVWordList::CompareWordWithBase);
-    return TMVBaseList::Find_Word(w);
-}
-
-int32_t TMVWordList::Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix)
-{
-    CompareWordsFunct = static_cast<TCompareWordsMethod>(&TMVWordList::CompareWordWithBase);
-    return TMVBaseList::Find_Word(w, suffix, prefix);
+    EnsureAlphabeticalAscendingSortBy([this] { SetSortSystem(0, wordlist_alphabetical); });
 }
 
 void TMVWordList::Remove(int32_t index)
@@ -893,15 +872,6 @@ private:
     uint32_t saved_;
 };
 
-// A pending lemma join of an index load: the entry, its lemma group number
-// (-1 once used) and whether it is a form rather than the head.
-struct TIndexLemmaToAdd {
-    TMVEntryRef entry;
-    int32_t lemma_number = -1;
-    bool is_form = false;
-};
-using TIndexLemmasToAdd = std::vector<TIndexLemmaToAdd>;
-
 }  // namespace
 
 void TMVWordList::CheckLemmas(bool adjusting_frequencies_and_zapping)
@@ -977,16 +947,44 @@ void TMVWordList::JoinClusters(bool small_to_large)
 
 void TMVWordList::CopyLemmasToIndex(TIndexHandler &anIndex)
 {
+    CopyLemmasTo(
+        [&anIndex](QStringView head_word, int32_t a_total) { return anIndex.AddHeadWordToExtras(head_word, a_total); },
+        [&anIndex](QStringView form, int32_t head_number, int32_t afreq) {
+            anIndex.AddVariantToExtras(form, head_number, afreq);
+        });
+}
+
+void TMVWordList::CopyLemmasTo(const std::function<int32_t(QStringView head_word, int32_t a_total)> &addHead,
+                               const std::function<void(QStringView form, int32_t head_number, int32_t afreq)> &addForm)
+{
     for (int32_t i = 0; i < Count(); ++i) {
         const TJoinlist *joined = GetJoinList(i);
         if (!joined || joined->isEmpty())
             continue;
         TWordlistEntry *head = WordlistEntry(i);
-        const int32_t headNumber = anIndex.AddHeadWordToExtras(
-            storedText(head->data.w), ClampedToInt32(int64_t(head->data.f) + JoinedFrequencyTotal(i)));
+        const int32_t headNumber =
+            addHead(storedText(head->data.w), ClampedToInt32(int64_t(head->data.f) + JoinedFrequencyTotal(i)));
         for (const TMVEntryRef &other : *joined) {
             auto *form = static_cast<TWordlistEntry *>(other.get());
-            anIndex.AddVariantToExtras(storedText(form->data.w), headNumber, -std::abs(form->data.f));
+            // In 64 bits, since the absolute value of INT32_MIN has no
+            // 32-bit form.
+            addForm(storedText(form->data.w), headNumber, ClampedToInt32(-std::abs(int64_t(form->data.f))));
+        }
+    }
+}
+
+void JoinIndexLemmas(TIndexLemmasToAdd &pending)
+{
+    for (size_t i = 0; i < pending.size(); ++i) {
+        TIndexLemmaToAdd &head = pending[i];
+        if (head.lemma_number < 0 || head.is_form || !head.entry)
+            continue;
+        for (size_t k = 0; k < pending.size(); ++k) {
+            TIndexLemmaToAdd &other = pending[k];
+            if (k == i || other.lemma_number != head.lemma_number || !other.entry)
+                continue;
+            head.entry->JoinFrom(other.entry);
+            other.lemma_number = -1;
         }
     }
 }
@@ -1087,17 +1085,7 @@ bool TMVWordList::LoadedIndexData(TTypeIndexTree &DataSource, bool use_unicode,
     });
     // The index files keep no lemma groups yet, so nothing is pending here;
     // the joins run for whatever a load puts in the list.
-    for (size_t i = 0; i < lemmasToAdd.size(); ++i) {
-        TIndexLemmaToAdd &head = lemmasToAdd[i];
-        if (head.lemma_number < 0 || head.is_form)
-            continue;
-        for (size_t k = 0; k < lemmasToAdd.size(); ++k) {
-            if (k == i || lemmasToAdd[k].lemma_number != head.lemma_number)
-                continue;
-            head.entry->JoinFrom(lemmasToAdd[k].entry);
-            lemmasToAdd[k].lemma_number = -1;
-        }
-    }
+    JoinIndexLemmas(lemmasToAdd);
     return true;
 }
 

@@ -88,6 +88,20 @@ struct TImportedWordLine {
 };
 using TImportedWordLines = QList<TImportedWordLine>;
 
+// A pending lemma join of an index load: the entry, its lemma group number
+// (-1 once used) and whether it is a form rather than the head.
+struct TIndexLemmaToAdd {
+    TMVEntryRef entry;
+    int32_t lemma_number = -1;
+    bool is_form = false;
+};
+using TIndexLemmasToAdd = std::vector<TIndexLemmaToAdd>;
+
+// Joins, under every head item with a lemma number of 0 or more, each other
+// item of that number, which then gets number -1 so that it joins nothing
+// again.
+void JoinIndexLemmas(TIndexLemmasToAdd &pending);
+
 struct TWordlist_entry_rec {
     int32_t n_files = 0;
     int32_t f = 0;
@@ -186,10 +200,6 @@ public:
     drawgrid_data_rec DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly) override;
     bool DataHasAssociatedIndexData() override;
     void EnsureAlphabeticalAscendingSort() override;
-    int32_t Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end, bool is_number,
-                         int32_t from_row) override;
-    int32_t Find_Word(const TStoredWord &w) override;
-    int32_t Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix) override;
     float NumericalData(int32_t ACol, int32_t ARow) override;
     void RecomputeTokens() override;
     int32_t LemmaWordColumn() override { return wlcol_lemmas; }
@@ -213,6 +223,11 @@ public:
     // Hands every lemma group to the index's extras: the head with its
     // joined total, then each form.
     void CopyLemmasToIndex(TIndexHandler &anIndex);
+    // The same walk over any receiver of the groups: for every entry with
+    // joined entries, addHead (head word, f + joined total) gives a head
+    // number, then addForm (form word, head number, -|f|) runs per form.
+    void CopyLemmasTo(const std::function<int32_t(QStringView head_word, int32_t a_total)> &addHead,
+                      const std::function<void(QStringView form, int32_t head_number, int32_t afreq)> &addForm);
     // Replaces the list by the imported lines (empty lines and negative
     // frequencies skipped) in Unicode, fills the overall statistics record
     // and the notes and sorts alphabetically. The total of the frequencies,

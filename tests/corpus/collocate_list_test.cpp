@@ -3,7 +3,10 @@
 #include "corpus/collocate_list.h"
 #include "corpus/tree_seed_words.h"
 
+#include "outside/lemmatiser.h"
+#include "outside/my_types.h"
 #include "outside/tokvault.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -459,4 +462,198 @@ TEST(CollocateList, TheFirstColumnAfterThePositionsIsFormulaZero)
     EXPECT_FLOAT_EQ(f.list().NumericalData(14, 0), 6.0f);
     EXPECT_FLOAT_EQ(f.list().NumericalData(15, 0), 10.0f);
     EXPECT_FLOAT_EQ(f.list().NumericalData(16, 0), 1.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Lemma and stop lists of the current tool
+
+namespace {
+
+constexpr int ListTool = 3;
+
+// Loads lemma or stop lists for the current tool and clears them again.
+class TToolLists {
+public:
+    TToolLists() { SetCurrentTool(ListTool); }
+    ~TToolLists()
+    {
+        for (int kind : {LemmaListKind, StopListKind})
+            ClearOne(ListTool, kind);
+    }
+    bool Load(int kind, const QByteArray &text)
+    {
+        const QString name = dir.write(QStringLiteral("list%1.txt").arg(kind), text);
+        return LoadedOne(ListTool, name, kind, nullptr, nullptr, 1033) == 1;
+    }
+
+private:
+    testsupport::ScratchDir dir;
+};
+
+QStringList JoinedForms(TCollocateList &list, int32_t i)
+{
+    QStringList forms;
+    if (const TJoinlist *joined = list.GetJoinList(i))
+        for (const TMVEntryRef &form : *joined)
+            forms << static_cast<TCollocateEntry *>(form.get())->data.word;
+    return forms;
+}
+
+}  // namespace
+
+TEST(CollocateList, CheckLemmasJoinsTheFormsOfTheLoadedListUnderTheirHeads)
+{
+    TToolLists lists;
+    ASSERT_TRUE(lists.Load(LemmaListKind, "go -> goes, went\n"));
+    TDocWithLists f;
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("cat"), 5, {5})));
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("Go"), 3, {1, 2})));
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("goes"), 2, {2})));
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("WENT"), 4, {0, 1, 3})));
+    f.doc->fSettings.lemma_mode = 0;
+    f.list().CheckLemmas(false);
+    // Heads and forms are matched whatever their case.
+    EXPECT_EQ(JoinedForms(f.list(), 1), (QStringList{QStringLiteral("goes"), QStringLiteral("WENT")}));
+    EXPECT_TRUE(JoinedForms(f.list(), 0).isEmpty());
+    const TCollocateEntryRec32 head = f.list().CollocateData(1);
+    EXPECT_EQ(head.lemma_total, 9);
+    EXPECT_EQ(head.lemma_position_freqs.value, (QList<int32_t>{3, 3, 3}));
+    EXPECT_EQ(head.lemma_max_position_freq, 3);
+    EXPECT_EQ(head.total, 3) << "the plain counts stay";
+    EXPECT_EQ(f.list().CollocateData(0).lemma_total, 0);
+    EXPECT_TRUE(f.doc->LemmaSettingOn());
+    EXPECT_EQ(f.list().Count(), 4);
+}
+
+TEST(CollocateList, CheckLemmasWithoutGroupsLeavesLemmaModeOff)
+{
+    TToolLists lists;
+    ASSERT_TRUE(lists.Load(LemmaListKind, "be -> is, was\n"));
+    TDocWithLists f;
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("go"), 3, {1, 2})));
+    f.doc->fSettings.lemma_mode = 1;
+    f.list().CheckLemmas(false);
+    EXPECT_FALSE(f.doc->LemmaSettingOn());
+    EXPECT_EQ(f.list().CollocateData(0).lemma_total, 0);
+}
+
+TEST(CollocateTree, StopListedWordsAreLeftOutWhenTheSettingAsks)
+{
+    TToolLists lists;
+    ASSERT_TRUE(lists.Load(StopListKind, "the\nof\n"));
+    for (bool stopping : {false, true}) {
+        TTreeFixture f;
+        f.doc->fSettings.stop_list_for_collocates = stopping ? 1 : 0;
+        f.Add(QStringLiteral("the"), 49);
+        f.Add(QStringLiteral("dog"), 51);
+        // Bypassing the thresholds does not bypass the stop list.
+        f.tree->temp_counter = 1;
+        f.tree->AddOccurrence(QStringLiteral("of"), QStringLiteral("go"), UnthresholdedNumber, false, true);
+        const QStringList want = stopping ? QStringList{QStringLiteral("dog")}
+                                          : QStringList{QStringLiteral("dog"), QStringLiteral("of"),
+                                                        QStringLiteral("the")};
+        EXPECT_EQ(f.Rows(), want) << stopping;
+    }
+}
+
+TEST(CollocateList, ComputedColumnsReadTheColumnsOfTheirOwnRow)
+{
+    TDocWithLists f;
+    f.doc->fSettings.CollocateHorizons = {1, 1};
+    f.list().ComputeLeftAndRightSpan();
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("a"), 6, {1, 0, 5})));
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("b"), 9, {4, 2, 3})));
+    f.list().SetGridHeadings(ColumnHeadings(12));
+    // Column 12 is the first after the three position columns 9 to 11.
+    ASSERT_TRUE(f.list().NewParseStringAdded(QStringLiteral("column6*10+column11")));
+    EXPECT_FLOAT_EQ(f.list().NumericalData(12, 0), 65.0f);
+    EXPECT_FLOAT_EQ(f.list().NumericalData(12, 1), 93.0f);
+}
+
+TEST(CollocateList, AfterConvertingToUnicodeTheWordsAreSavedAsUtf16)
+{
+    const QString word = QStringLiteral(u"caf\u00e9");
+    TCollocateList list(&EntryClassOf<TCollocateEntry>, nullptr, 0);
+    list.SetUnicode(false);
+    TCollocateEntryRec32 d = SampleCollocate();
+    d.word = word;
+    list.Add(CreateEntry<TCollocateEntry>(&list, false, d));
+    const QByteArray eightBit = Written([&](QIODevice &s) { EXPECT_TRUE(list.SaveToStream(s)); });
+    EXPECT_TRUE(eightBit.contains(TBytes().ansi("caf\xe9").ansi("").ansi("!").bytes));
+    list.ConvertToUnicode();
+    EXPECT_TRUE(list.OperatingInUnicode());
+    EXPECT_TRUE(list.GetEntry(0)->StoresUnicode());
+    const QByteArray wide = Written([&](QIODevice &s) { EXPECT_TRUE(list.SaveToStream(s)); });
+    EXPECT_TRUE(wide.contains(TBytes().wide(word).wide(QString()).wide(QStringLiteral("!")).bytes));
+    TCollocateList back(&EntryClassOf<TCollocateEntry>, nullptr, 0);
+    TReadStream in(wide);
+    ASSERT_TRUE(back.ReadFromStream(in.device()));
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.CollocateData(0).word, word);
+    EXPECT_EQ(back.CollocateData(0).suffix, QStringLiteral("!"));
+}
+
+TEST(CollocateList, FindsSearchTheWordsOfTheRows)
+{
+    TDocWithLists f;
+    for (const QString &w : {QStringLiteral("cat"), QStringLiteral("Doggy"), QStringLiteral("hotdog")})
+        f.list().Add(EntryOf(f.list(), Row(w, 1, {1})));
+    f.list().CompareWordsFunct = nullptr;
+    f.list().FindWordPosFunct = nullptr;
+    struct {
+        const char *sought;
+        bool case_sensitive, at_start;
+        int32_t from, want;
+    } cases[] = {
+        {"dog", false, false, 0, 1}, {"dog", true, false, 0, 2}, {"dog", false, true, 0, 1},
+        {"dog", false, false, 2, 2}, {"cow", false, false, 0, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(f.list().Find_PosWordStr(QString::fromLatin1(c.sought), c.case_sensitive, c.at_start, false, false,
+                                           c.from),
+                  c.want)
+            << c.sought << " " << c.case_sensitive << c.at_start << " from " << c.from;
+    EXPECT_EQ(f.list().Find_Word(TStoredWord::Wide(QStringLiteral("hotdog"))), 2);
+}
+
+TEST(CollocateList, LemmaModeShowsAndSortsByTheLemmaFieldsOfJoinedRows)
+{
+    TDocWithLists f;
+    f.doc->fSettings.CollocateHorizons = {1, 0};
+    f.list().ComputeLeftAndRightSpan();
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("go"), 3, {1, 2})));
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("goes"), 2, {2})));
+    f.list().Add(EntryOf(f.list(), Row(QStringLiteral("dog"), 4, {4})));
+    ASSERT_TRUE(f.list().Join(0, 1, false));
+    ASSERT_TRUE(f.doc->LemmaSettingOn());
+    struct {
+        int32_t col;
+        float plain, lemma;
+    } cells[] = {
+        {CollocTotalColumn, 3, 5},
+        {FirstCollocatePositionColumn, 1, 3},
+        {FirstCollocatePositionColumn + 1, 2, 2},
+    };
+    for (const auto &c : cells) {
+        EXPECT_FLOAT_EQ(f.list().NumericalData(c.col, 0), c.plain) << c.col;
+        EXPECT_FLOAT_EQ(f.list().LemmaFrequencies(c.col, 0), c.lemma) << c.col;
+    }
+    int32_t row = 1;
+    const drawgrid_data_rec head = f.list().DrawgridDataRec(CollocTotalColumn, row, 4, false);
+    EXPECT_FLOAT_EQ(head.Value, 5.0f);
+
+    auto order = [&] {
+        QString s;
+        for (int i = 0; i < f.list().Count(); ++i)
+            s += f.list().CollocateData(i).word + QLatin1Char(' ');
+        return s.trimmed();
+    };
+    for (bool lemmaMode : {true, false}) {
+        f.doc->fSettings.lemma_mode = lemmaMode ? 1 : 0;
+        f.list().SetSortKey(0, col_total);
+        f.list().SetSortLevelAscends(0, true);
+        f.list().DoASort(-1, 0, f.list().Count() - 1, false);
+        // goes has no lemma counts of its own and sorts by its plain total.
+        EXPECT_EQ(order(), lemmaMode ? QStringLiteral("goes dog go") : QStringLiteral("goes go dog")) << lemmaMode;
+    }
 }

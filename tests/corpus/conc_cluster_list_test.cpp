@@ -136,3 +136,24 @@ TEST(ClusterTree, MinimumFrequencyCaseAndSeeds)
     ASSERT_EQ(open.fFreqList.size(), 1u);
     EXPECT_EQ(open.fFreqList[0]->data.line, QStringLiteral("x y"));
 }
+
+TEST(ClusterList, AfterConvertingToUnicodeTheTextsAreSavedAsUtf16)
+{
+    const QString text = QStringLiteral(u"caf\u00e9 au lait");
+    auto list = std::make_unique<TConcordanceClusterList>(&EntryClassOf<TConcordanceClusterEntry>, 0, false, 1252,
+                                                          0x0409);
+    list->Add(CreateEntry<TConcordanceClusterEntry>(list.get(), false, Cluster(text, 2, 3)));
+    const QByteArray eightBit = Written([&](QIODevice &s) { EXPECT_TRUE(list->SaveToStream(s)); });
+    EXPECT_TRUE(eightBit.contains(TBytes().ansi("caf\xe9 au lait").bytes));
+    list->ConvertToUnicode();
+    EXPECT_TRUE(list->OperatingInUnicode());
+    EXPECT_TRUE(list->GetEntry(0)->StoresUnicode());
+    EXPECT_EQ(list->ClusterData(0).line, text);
+    const QByteArray wide = Written([&](QIODevice &s) { EXPECT_TRUE(list->SaveToStream(s)); });
+    EXPECT_TRUE(wide.contains(TBytes().wide(text).bytes));
+    auto back = ClusterList();
+    TReadStream in(wide);
+    ASSERT_TRUE(back->ReadFromStream(in.device()));
+    ASSERT_EQ(back->Count(), 1);
+    EXPECT_EQ(back->ClusterData(0).line, text);
+}

@@ -259,3 +259,98 @@ TEST(PlotList, PlotCellCopiesTheHitsOfItsRow)
     int32_t row = 3;
     EXPECT_EQ(f.list().DrawgridDataRec(PlotGraphicColumn, row, 2, false).PlotData.value.at(1).position, 70);
 }
+
+TEST(PlotList, AComputedColumnSeesItsOwnRowWithAndWithoutTheOverallRow)
+{
+    struct Case {
+        QList<int32_t> texts;  // one row per text, with as many hits as its number
+        QList<float> want;     // column 7 of each grid row
+    };
+    // The formula reads column 3 (hits) of its own row; the overall row
+    // has no computed values.
+    const Case cases[] = {
+        {{2}, {20.0f}},
+        {{2, 3}, {1.0f, 20.0f, 30.0f}},
+        {{1, 2, 4}, {1.0f, 10.0f, 20.0f, 40.0f}},
+    };
+    for (const Case &c : cases) {
+        TPlotFixture f;
+        for (int32_t hits : c.texts) {
+            QList<int32_t> at;
+            for (int32_t k = 0; k < hits; ++k)
+                at << k * 10;
+            f.AddRow(int32_t(f.list().Count() + 1), 0, 100, at);
+        }
+        f.list().ComputeOverall();
+        ASSERT_EQ(f.list().overall_row_wanted, c.texts.size() > 1);
+        f.list().SetGridHeadings(ColumnHeadings(FirstPlotExtraColumn));
+        ASSERT_TRUE(f.list().NewParseStringAdded(QStringLiteral("column3*10")));
+        for (int32_t row = 0; row < c.want.size(); ++row)
+            EXPECT_FLOAT_EQ(f.list().NumericalData(FirstPlotExtraColumn, row), c.want[row])
+                << c.texts.size() << " texts, grid row " << row;
+    }
+}
+
+TEST(PlotList, ConvertingToUnicodeTakesTheOverallRowAlong)
+{
+    SetConcSaveRec(TConcSettingsRec32());
+    auto doc = std::make_unique<T_WholeConcordHolder>();
+    TConcPlotList list(&EntryClassOf<TConcordancePlotEntry>, doc.get(), 0, false, 1252, 0x0409);
+    TVersion21PlotEntryRec d = SamplePlot();
+    d.plot_filename = QStringLiteral(u"caf\u00e9.txt");
+    list.Add(CreateEntry<TConcordancePlotEntry>(&list, false, d, false));
+    ASSERT_FALSE(list.OverallPlotEntry->StoresUnicode());
+    list.ConvertToUnicode();
+    EXPECT_TRUE(list.OperatingInUnicode());
+    EXPECT_TRUE(list.GetEntry(0)->StoresUnicode());
+    EXPECT_TRUE(list.OverallPlotEntry->StoresUnicode());
+    EXPECT_EQ(list.CPlotDatum(0).plot_filename, QStringLiteral(u"caf\u00e9.txt"));
+    SetConcSaveRec(TConcSettingsRec32());
+}
+
+TEST(Plotting, RowsWithoutHitsArePassedOverAndEndTheWalk)
+{
+    TPlotFixture f;
+    f.AddRow(1, 0, 100, {5, 6});
+    f.AddRow(2, 0, 100, {});
+    f.AddRow(3, 0, 100, {7});
+    auto &last = f.list().LastGoodContextHitnumAndWordNumRec;
+    int32_t row = 0;
+    last = {QString(), 1, 1, 6};
+    TGeneralPlotDataList *list = f.list().NextGeneralPlotList(1, row);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(last.hitnum, 0);
+    list = f.list().NextGeneralPlotList(-1, row);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(last.hitnum, 1);
+
+    TPlotFixture empty;
+    empty.AddRow(1, 0, 100, {});
+    empty.AddRow(2, 0, 100, {});
+    for (int32_t step : {1, -1}) {
+        empty.list().LastGoodContextHitnumAndWordNumRec = {QString(), 1, 0, 0};
+        EXPECT_EQ(empty.list().NextGeneralPlotList(step, row), nullptr) << step;
+    }
+}
+
+TEST(PlotList, NumbersOutsideTheDocumentsListsGiveEmptyNames)
+{
+    TPlotFixture f;
+    f.doc->SearchWords().AddASearchWord(QStringLiteral("go"));
+    f.doc->SearchWords().AddASearchWord(QStringLiteral("went"));
+    f.AddRow(1, 0, 100, {});
+    f.list().SetVersionNumber(20);
+    TVersion21PlotEntryRec d = f.list().CPlotDatum(0);
+    for (int32_t number : {0, -1, 1, 99, INT32_MIN}) {
+        d.plot_file_number = number;
+        EXPECT_TRUE(f.list().FullFilenameFromPlot(d).isEmpty()) << number;
+    }
+    d.plot_search_word_number = 1;
+    EXPECT_EQ(f.list().FilenameWithSW(d), QStringLiteral("t1 went"));
+    for (int32_t number : {2, 99, INT32_MAX}) {
+        d.plot_search_word_number = number;
+        EXPECT_EQ(f.list().FilenameWithSW(d), QStringLiteral("t1 ")) << number;
+    }
+}

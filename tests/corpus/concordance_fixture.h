@@ -171,4 +171,16 @@ inline std::shared_ptr<TConcordanceEntry> LineOf(TMVBaseDataClass *list, const T
     return CreateEntry<TConcordanceEntry>(list, unicode, d);
 }
 
+// Headings for columns 0 to last, so that formulas may read every one.
+inline std::unique_ptr<TGridHeaderList> ColumnHeadings(int16_t last)
+{
+    auto headings = std::make_unique<TGridHeaderList>(0);
+    for (int16_t c = 0; c <= last; ++c) {
+        grid_head_type32 heading;
+        heading.OriginalColumn = c;
+        headings->AddOne(heading);
+    }
+    return headings;
+}
+
 }  // namespace concfixture

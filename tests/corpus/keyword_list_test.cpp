@@ -353,3 +353,31 @@ TEST_F(KeyWordListTest, BadStreamsFailCleanly)
         EXPECT_FALSE(back->n_texts_identified) << c.name;
     }
 }
+
+TEST(KeyWordList, FindsSearchWithTheListsOwnComparisons)
+{
+    auto list = MakeList({{"apple", 5, 1, 2.0f}, {"Banana", 4, 1, 3.0f}, {"cherry pie", 3, 1, 4.0f}});
+    list->EnsureAlphabeticalAscendingSort();
+    list->DoASort(-1, 0, list->Count() - 1, false);
+    ASSERT_EQ(Words(*list), (QStringList{"apple", "Banana", "cherry pie"}));
+    // Another operation's comparisons left in the slots do not steer a find.
+    list->CompareWordsFunct = nullptr;
+    list->FindWordPosFunct = nullptr;
+    EXPECT_EQ(list->Find_WordStr(QStringLiteral("banana"), false), 1);
+    EXPECT_EQ(list->Find_WordStr(QStringLiteral("banana"), true), -1);
+    EXPECT_EQ(list->Find_Word(TStoredWord::Wide(QStringLiteral("cherry pie"))), 2);
+    EXPECT_EQ(list->Find_Word(TStoredWord::Wide(QStringLiteral("plum"))), -1);
+    struct {
+        const char *sought;
+        bool case_sensitive, at_start, at_end;
+        int32_t from, want;
+    } cases[] = {
+        {"an", false, false, false, 0, 1},  {"PIE", false, false, true, 0, 2}, {"pie", false, true, false, 0, -1},
+        {"ban", true, true, false, 0, -1},  {"Ban", true, true, false, 0, 1},  {"p", false, false, false, 1, 2},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(list->Find_PosWordStr(QString::fromLatin1(c.sought), c.case_sensitive, c.at_start, c.at_end, false,
+                                        c.from),
+                  c.want)
+            << c.sought << " from " << c.from;
+}

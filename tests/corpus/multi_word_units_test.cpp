@@ -212,3 +212,18 @@ TEST(PhraseFrames, SequenceOrderIsByLengthThenUnsignedElements)
     for (const auto &c : cases)
         EXPECT_EQ(CompareByMWIWordTypes(c.a, c.b), c.result);
 }
+
+TEST(PhraseFrames, WithoutAMinimumOnlyPatternsSharedByClustersAreReported)
+{
+    int entryA = 0, entryB = 0;
+    auto *abc = reinterpret_cast<TMVBaseListObject *>(&entryA);
+    auto *xyz = reinterpret_cast<TMVBaseListObject *>(&entryB);
+    TNeighbourRecList list;
+    list.AddANeighbourRec(abc, {1, 1, 5, {1, 2, 3}});
+    list.AddANeighbourRec(xyz, {1, 1, 9, {6, 7, 8}});
+    list.min_freq = 0;
+    std::vector<TNeighbourPatternRec> reported;
+    list.PhraseFrames([&reported](const TNeighbourPatternRec &p) { reported.push_back(p); })->Traverse();
+    // Every pattern here belongs to one cluster, and the seeds to none.
+    EXPECT_TRUE(reported.empty()) << reported.size();
+}

@@ -138,3 +138,24 @@ TEST(PatternsList, TheFirstComputedColumnIsTwelve)
     EXPECT_FLOAT_EQ(list->NumericalData(11, 0), 12.0f);
     EXPECT_FLOAT_EQ(list->NumericalData(12, 0), 6.0f);
 }
+
+TEST(PatternsList, AfterConvertingToUnicodeTheWordsAreSavedAsUtf16)
+{
+    const QString word = QStringLiteral(u"caf\u00e9");
+    auto list = std::make_unique<TPatternsList>(&EntryClassOf<TPatternEntry>, 0, false, 1252, EnglishLCID);
+    TPatternEntryRec d = SamplePattern();
+    d.ws[5] = word;
+    list->Add(CreateEntry<TPatternEntry>(list.get(), false, d));
+    const QByteArray eightBit = Written([&](QIODevice &s) { EXPECT_TRUE(list->SaveToStream(s)); });
+    EXPECT_TRUE(eightBit.contains(TBytes().ansi("caf\xe9").bytes));
+    list->ConvertToUnicode();
+    EXPECT_TRUE(list->OperatingInUnicode());
+    EXPECT_TRUE(list->GetEntry(0)->StoresUnicode());
+    const QByteArray wide = Written([&](QIODevice &s) { EXPECT_TRUE(list->SaveToStream(s)); });
+    EXPECT_TRUE(wide.contains(TBytes().wide(word).bytes));
+    auto back = PatternList();
+    TReadStream in(wide);
+    ASSERT_TRUE(back->ReadFromStream(in.device()));
+    ASSERT_EQ(back->Count(), 1);
+    EXPECT_EQ(back->PatternData(0).ws, d.ws);
+}

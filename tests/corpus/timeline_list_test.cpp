@@ -1,5 +1,6 @@
 #include "concordance_fixture.h"
 
+#include "core/general_plotListUnit.h"
 #include "corpus/timeline_list.h"
 
 #include "outside/tokvault.h"
@@ -149,4 +150,65 @@ TEST(TimelineList, GraphicCellCarriesACopyOfTheRecord)
         EXPECT_EQ(d.TimelineData.ToBytes(), list.TimeLineData(c.gridRow - 1).ToBytes());
     }
     SetConcSaveRec(TConcSettingsRec32());
+}
+
+TEST(TimelineList, ComputeDispersionMeasuresEveryRowOverItsPeriods)
+{
+    struct {
+        QList<THitsAndWordCount> periods;
+        float want;
+    } cases[] = {
+        {{{2, 10}, {2, 10}, {2, 10}, {2, 10}}, 1.0f},  // evenly spread
+        {{{4, 10}, {0, 10}, {0, 10}, {0, 10}}, 0.0f},  // all in one period
+        {{{1, 10}, {3, 10}}, 0.5f},                    // 1 - (1 / 2) / 1
+        {{}, 0.0f},
+    };
+    auto list = TimelineList();
+    for (const auto &c : cases)
+        list->Add(CreateEntry<TTimeLineEntry>(list.get(), true, Timeline(QStringLiteral("w"), -7.0f, c.periods)));
+    list->OverallTimeLineEntry->data = Timeline(QStringLiteral("sum"), -7.0f, {{3, 1}, {1, 1}});
+    list->ComputeDispersion();
+    for (int32_t i = 0; i < list->Count(); ++i)
+        EXPECT_NEAR(list->TimeLineData(i + 1).dispersion, cases[i].want, 1e-6) << i;
+    EXPECT_NEAR(list->OverallTimeLineEntry->data.dispersion, 0.5f, 1e-6);
+
+    // The plot measures the hits of its divisions the same way: 1, 3, 0, 0.
+    TGeneralPlotDataList plot(40, 4);
+    for (int32_t at : {1, 11, 12, 13})
+        plot.Add({at, QString()});
+    auto same = TimelineList();
+    same->Add(CreateEntry<TTimeLineEntry>(same.get(), true,
+                                          Timeline(QStringLiteral("w"), -7.0f, {{1, 9}, {3, 9}, {0, 9}, {0, 9}})));
+    same->ComputeDispersion();
+    EXPECT_GT(plot.ComputedDispersion(), 0.0f);
+    EXPECT_FLOAT_EQ(same->TimeLineData(0).dispersion, plot.ComputedDispersion());
+}
+
+TEST(TimelineList, AComputedColumnSeesItsOwnRowWithAndWithoutTheOverallRow)
+{
+    auto list = TimelineList();
+    TTimeLineDataRec d = Timeline(QStringLiteral("a"), 0.5f);
+    d.hit_count = 3;
+    list->Add(CreateEntry<TTimeLineEntry>(list.get(), true, d));
+    list->SetGridHeadings(ColumnHeadings(FirstTimelineExtraColumn));
+    ASSERT_TRUE(list->NewParseStringAdded(QStringLiteral("column3*10")));
+    EXPECT_FLOAT_EQ(list->NumericalData(FirstTimelineExtraColumn, 0), 30.0f);
+    d.hit_count = 5;
+    list->Add(CreateEntry<TTimeLineEntry>(list.get(), true, d));
+    ASSERT_TRUE(list->OverallRowShown());
+    const float want[] = {1.0f, 30.0f, 50.0f};
+    for (int32_t row = 0; row < 3; ++row)
+        EXPECT_FLOAT_EQ(list->NumericalData(FirstTimelineExtraColumn, row), want[row]) << row;
+}
+
+TEST(TimelineList, ConvertingToUnicodeTakesTheOverallRowAlong)
+{
+    auto list = std::make_unique<TTimelineList>(&EntryClassOf<TTimeLineEntry>, nullptr, 0, false, 1252, 0x0409);
+    list->Add(CreateEntry<TTimeLineEntry>(list.get(), false, Timeline(QStringLiteral(u"caf\u00e9"), 0.5f)));
+    ASSERT_FALSE(list->OverallTimeLineEntry->StoresUnicode());
+    list->ConvertToUnicode();
+    EXPECT_TRUE(list->OperatingInUnicode());
+    EXPECT_TRUE(list->GetEntry(0)->StoresUnicode());
+    EXPECT_TRUE(list->OverallTimeLineEntry->StoresUnicode());
+    EXPECT_EQ(list->TimeLineData(0).sw_string, QStringLiteral(u"caf\u00e9"));
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using testsupport::ScratchDir;
@@ -280,6 +281,44 @@ TEST_F(WordlistJoining, CaseBlindMergeRestoresTheComparisonMode)
     EXPECT_EQ(cased->Count(), 2);
 }
 
+namespace {
+
+// A word list whose additions fail once armed, as a full disk or a refused
+// allocation would make them fail in the middle of a merge.
+class TFailingWordList : public TMVWordList {
+public:
+    TFailingWordList() : TMVWordList(&EntryClassOf<TWordlistEntry>, nullptr, 0) {}
+    int32_t Add(TMVEntryRef AObject) override
+    {
+        if (failing)
+            throw std::runtime_error("no room");
+        return TMVWordList::Add(std::move(AObject));
+    }
+    bool failing = false;
+};
+
+}  // namespace
+
+TEST_F(WordlistJoining, AFailedCaseBlindMergeStillRestoresTheModeAndSorts)
+{
+    SetWordlistCaseSensitive(false);
+    my_default_sort = 0;
+    TFailingWordList list;
+    for (const Word &word : std::vector<Word>{{"the", 5}, {"a", 2}}) {
+        TWordlist_entry_rec rec;
+        rec.f = word.f;
+        rec.w = TStoredWord::Wide(word.w);
+        list.Add(CreateEntry<TWordlistEntry>(&list, true, rec));
+    }
+    ASSERT_EQ(Words(list), (QStringList{"the", "a"}));
+    auto other = MakeList({{"cat", 2}});
+    list.failing = true;
+    EXPECT_THROW(list.MergeWith(*other), std::runtime_error);
+    EXPECT_EQ(my_default_sort, 0u);
+    EXPECT_EQ(Words(list), (QStringList{"a", "the"}));
+    EXPECT_EQ(list.FrequencyNums(), (std::vector<int32_t>{1, 0}));
+}
+
 TEST_F(WordlistJoining, MergeConvertsAnEightBitListFirst)
 {
     auto list = MakeList({{"the", 5}});
@@ -326,4 +365,73 @@ TEST_F(WordlistJoining, LoadedIndexDataGivesOneEntryPerTypeAndSkipsStopWords)
             EXPECT_EQ(Words(*list), (QStringList{"cat", "dog"})) << "the entries outlive the index";
         }
     }
+}
+
+// --- lemma groups to an index
+
+TEST_F(WordlistJoining, CopyLemmasHandsEachHeadItsTotalAndEachFormMinusItsFrequency)
+{
+    auto list =
+        MakeList({{"be", 10}, {"cat", 4}, {"go", 1}, {"goes", 2}, {"is", 11}, {"went", -3}, {"were", INT32_MIN}});
+    ASSERT_TRUE(list->Join(2, 3, false));
+    ASSERT_TRUE(list->Join(2, 5, false));
+    ASSERT_TRUE(list->Join(0, 4, false));
+    ASSERT_TRUE(list->Join(0, 6, false));
+    QStringList calls;
+    int32_t nextHead = 7;
+    list->CopyLemmasTo(
+        [&](QStringView head, int32_t total) {
+            calls << QStringLiteral("head %1 %2").arg(head.toString()).arg(total);
+            return nextHead++;
+        },
+        [&](QStringView form, int32_t headNumber, int32_t freq) {
+            calls << QStringLiteral("form %1 %2 %3").arg(form.toString()).arg(headNumber).arg(freq);
+        });
+    EXPECT_EQ(calls, (QStringList{"head be -2147483627", "form is 7 -11", "form were 7 -2147483648", "head go 0",
+                                  "form goes 8 -2", "form went 8 -3"}));
+    EXPECT_EQ(Groups(*list), (QStringList{"be:is,were", "go:goes,went"})) << "the list keeps its groups";
+}
+
+TEST_F(WordlistJoining, CopyLemmasToAnIndexOnlyLooksWordsUp)
+{
+    ScratchDir indexDir;
+    auto h = indexfixture::FixtureIndex(indexDir, {"the cat. the dog", "the dog"});
+    auto types = [&] {
+        QStringList words;
+        for (uint32_t t = 0; t < 4; ++t)
+            words << TIndexHandler::WidestringFromPointer(h->WordFromWordType(t));
+        return words;
+    };
+    const QStringList before = types();
+    ASSERT_EQ(before, (QStringList{"the", "cat", "dog", ""}));
+    // Words that the index holds and words that it lacks.
+    auto list = MakeList({{"cat", 1}, {"cow", 2}, {"dog", 2}, {"the", 3}});
+    ASSERT_TRUE(list->Join(0, 1, false));
+    ASSERT_TRUE(list->Join(3, 2, false));
+    list->CopyLemmasToIndex(*h);
+    EXPECT_EQ(Groups(*list), (QStringList{"cat:cow", "the:dog"}));
+    EXPECT_EQ(types(), before);
+}
+
+TEST_F(WordlistJoining, PendingIndexLemmasJoinUnderTheirHeadsOnce)
+{
+    auto list = MakeList({{"go", 1}, {"goes", 2}, {"went", 3}, {"be", 4}, {"is", 5}, {"cat", 6}});
+    auto entry = [&](int32_t i) { return list->EntryRef(i); };
+    TIndexLemmasToAdd pending = {
+        {entry(1), 0, true}, {entry(0), 0, false}, {entry(2), 0, true},
+        {entry(4), 1, true}, {entry(3), 1, false}, {entry(5), -1, true},
+    };
+    JoinIndexLemmas(pending);
+    QStringList groups;
+    for (int32_t i : {0, 3}) {
+        QStringList forms;
+        for (const TMVEntryRef &form : list->WordlistEntry(i)->privateobj->joinlist)
+            forms << static_cast<TWordlistEntry *>(form.get())->data.w.ToWideString(1252);
+        groups << WordOf(*list, i) + ":" + forms.join(",");
+    }
+    EXPECT_EQ(groups, (QStringList{"go:goes,went", "be:is"}));
+    EXPECT_FALSE(list->WordlistEntry(5)->privateobj && !list->WordlistEntry(5)->privateobj->joinlist.isEmpty());
+    const int32_t numbers[] = {-1, 0, -1, -1, 1, -1};
+    for (size_t k = 0; k < pending.size(); ++k)
+        EXPECT_EQ(pending[k].lemma_number, numbers[k]) << k;
 }
