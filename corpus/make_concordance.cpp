@@ -63,30 +63,6 @@ void RunFollowUpComputations(T_WholeConcordHolder &doc)
 
 }  // namespace
 
-bool ConvertATextFileAnsiToUTF16(const QString &fileName, uint32_t codePage)
-{
-    QFile in(fileName);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = in.readAll();
-    in.close();
-    // The reader asks for this for texts with a UTF-8 signature: those are
-    // decoded as UTF-8, the signature dropped; others in the code page.
-    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF");
-    const QString text = utf8 ? QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3)
-                              : ConvertedToWideString(bytes, codePage ? codePage : 1252);
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray wide("\xFF\xFE", 2);
-    wide.reserve(2 + text.size() * 2);
-    for (QChar c : text)
-        wide.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    if (out.write(wide) != wide.size())
-        return false;
-    return out.commit();
-}
-
 bool MadeOneFileConcordance(T_WholeConcordHolder &doc, int32_t c, int32_t out_of,
                             bool aRequiringPrecomposedCharacters, TChosenFileDetailsFullRec d,
                             const TConcordShowIndividualProgress &aConcordShowIndividualProgress,

@@ -14,6 +14,8 @@
 #include "corpus/conc_buffer_processor.h"
 #include "corpus/concordance_document.h"
 
+#include "corpus/text_to_utf16.h"
+
 #include <cstdint>
 
 // Runs over DataToProcess seeking searchworditems (context, exclusion and
@@ -45,8 +47,3 @@ bool MadeOneFileConcordance(T_WholeConcordHolder &doc, int32_t c, int32_t out_of
                             list_type type_of_list, int32_t &wdcount, int32_t &convertedtoUnicode, uint8_t &fset,
                             uint8_t &fwanted);
 
-// Rewrites an 8-bit text file as UTF-16 little-endian with a byte-order
-// mark, decoding it in the code page (as UTF-8 when it begins with the UTF-8
-// signature); the old file is replaced only once the new one is written
-// whole. False, with the file as it was, otherwise.
-bool ConvertATextFileAnsiToUTF16(const QString &fileName, uint32_t codePage);

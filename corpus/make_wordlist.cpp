@@ -3,6 +3,7 @@
 #include "core/chosenfilesbase_private.h"
 #include "core/mvelin_minimal_progress.h"
 #include "corpus/index_handler.h"
+#include "corpus/text_to_utf16.h"
 #include "corpus/wordlist_counting.h"
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
@@ -55,36 +56,6 @@ QString FolderShortName(const QString &folder)
 bool ListPerText(TBatchMode mode) { return mode == bmListPerText || mode == bmListPerTextZipPerFolder; }
 
 }  // namespace
-
-bool ConvertATextFileAnsiToUTF16(const QString &fileName, uint32_t LCID)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (bytes.size() >= 2 && UnicodeSigned(bytes.constData(), bytes.size()))
-        return false;
-    QString text;
-    if (IsUTF8Signature(QByteArrayView(bytes))) {
-        text = QString::fromUtf8(bytes.mid(3));
-    } else {
-        uint32_t cp = LCIDToCodePage(LCID);
-        if (cp == 0)
-            cp = GetACP();
-        TCodePageStatus status;
-        text = MultiByteToWideChar(cp, MB_PRECOMPOSED, bytes, &status);
-        if (!status.ok)
-            return false;
-    }
-    QByteArray out("\xFF\xFE", 2);
-    out.reserve(2 + text.size() * 2);
-    for (QChar c : text) {
-        out.append(char(c.unicode() & 0xFF));
-        out.append(char(c.unicode() >> 8));
-    }
-    return SaveBytesAtomically(fileName, out);
-}
 
 bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass &DataToProcess, TBatchMode ABatchMode,
                                          list_type type_of_list, int32_t &convertedtoUnicode)
@@ -328,7 +299,7 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(int32_t c, int32_t out_of, int32
             if (processor.PleaseConvertTheFileToUnicode && !conversionTried && d.base.zip_entry <= 0) {
                 conversionTried = true;
                 TheTree.fOverall_Stats.text_size = sizeBefore;
-                if (ConvertATextFileAnsiToUTF16(fullName, fWords->LCID())) {
+                if (ConvertATextFileAnsiToUTF16(fullName, LCIDToCodePage(fWords->LCID()))) {
                     ++convertedtoUnicode;
                     continue;
                 }

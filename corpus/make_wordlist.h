@@ -15,6 +15,8 @@
 
 #include <QString>
 
+#include "corpus/text_to_utf16.h"
+
 #include <cstdint>
 
 enum TWordlistBatchMode : uint8_t {
@@ -29,9 +31,3 @@ enum TTextKindFlag : uint8_t { tkAnsi = 1, tkUtf8Signature = 2, tkUtf16 = 4, tkZ
 // The chosen-texts status of a read text.
 enum TTextStatus : uint8_t { tsWanted = 1, tsNotWanted = 2 };
 
-// Rewrites an 8-bit text file as UTF-16LE with a byte-order mark: text with
-// a UTF-8 signature is decoded as UTF-8, any other in the code page of the
-// LCID. The new text goes to a temporary file in the same folder that
-// replaces the old one only when written whole; false (the text untouched)
-// otherwise, or for a text that is UTF-16 already.
-bool ConvertATextFileAnsiToUTF16(const QString &fileName, uint32_t LCID);

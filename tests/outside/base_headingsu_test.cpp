@@ -34,7 +34,8 @@ TEST(BaseHeadings, EveryTableRowHasATextAndTheCountsAgree)
 }
 
 // A cell takes text or number from its column's heading, so a table must
-// say "numeric" exactly where its list's cells hold numbers.
+// say "numeric" exactly where its list's cells hold numbers (the row number
+// column is drawn by the grid itself).
 TEST(BaseHeadings, KeyWordTablesFitTheirListsColumns)
 {
     struct Case {
@@ -44,11 +45,11 @@ TEST(BaseHeadings, KeyWordTablesFitTheirListsColumns)
     };
     const Case cases[] = {
         // N, key word, texts, %, frequency, associates, associates' words, set
-        {"database", MVBH_KEYWORDS_DATABASE, {true, false, true, true, true, true, false, false}},
+        {"database", MVBH_KEYWORDS_DATABASE, {false, false, true, true, true, true, false, false}},
         // N, key word, dispersion, keyness, links, hits, plot
-        {"plot", MVBH_KEYWORDS_PLOT_LIST, {true, false, true, true, true, true, false}},
+        {"plot", MVBH_KEYWORDS_PLOT_LIST, {false, false, true, true, true, true, false}},
         // N, key word, number of links, hits, linked words
-        {"links", MVBH_LINK_LIST, {true, false, true, true, false}},
+        {"links", MVBH_LINK_LIST, {false, false, true, true, false}},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(c.table.size(), c.numeric.size()) << c.name;
