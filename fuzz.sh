@@ -46,6 +46,11 @@ if [ "$chosen" != all ]; then
 fi
 cmake --build "$build" --parallel "${TEXTWORK_JOBS:-$(nproc)}" --target $(printf 'fuzz_%s ' $targets)
 
+# Many readers take their input from a file and some save settings as they
+# read: on a memory file system that costs no disk flushes.
+if [ -z "${TMPDIR-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export LSAN_OPTIONS="suppressions=$here/tests/sanitize/leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -60,6 +65,7 @@ for t in $targets; do
     echo "   FAILED: see $log; the input is kept in $corpus" >&2
     status=1
   fi
-  grep -E '^#[0-9]+.*(DONE|pulse)|stat::number_of_executed_units|cov:' "$log" | tail -1 || true
+  # Executions, coverage (edges and features) and corpus at the end.
+  grep -E '^#[0-9]+.*cov:' "$log" | tail -1 || true
 done
 exit $status
