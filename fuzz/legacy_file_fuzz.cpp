@@ -39,9 +39,11 @@ bool FuzzRead(const QByteArray &input)
         std::unique_ptr<TConcList> lines;
         std::unique_ptr<QStringList> notes;
         ok = LoadOldConcordance(path, settings, group, folders, details, collocates, lines, notes);
-        FUZZ_CHECK(folders && details && collocates && lines && notes);
+        // The lists are made whatever the result; notes only when the file
+        // holds them.
+        FUZZ_CHECK(folders && details && collocates && lines);
         FUZZ_CHECK(lines->Count() <= file.size());
-        FUZZ_CHECK(notes->size() <= file.size());
+        FUZZ_CHECK(!notes || notes->size() <= file.size());
         if (ok)
             FUZZ_CHECK(settings.current_entries == lines->Count());
     } else {
