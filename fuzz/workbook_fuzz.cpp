@@ -30,9 +30,9 @@ bool FuzzRead(const QByteArray &input)
     TXLSFile file;
     try {
         file.OpenFile(fuzzing::WriteInput(input, QStringLiteral(".xls")));
-    } catch (const EXLSError &) {
-        return false;
-    } catch (const ECFileError &) {
+    } catch (const Exception &) {
+        // The library's errors (a damaged or truncated workbook, a broken
+        // container) all derive from Exception; anything else is a fault.
         return false;
     }
     TWorkbook *book = file.Workbook();
