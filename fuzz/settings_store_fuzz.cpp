@@ -5,8 +5,27 @@
 #include "outside/tokvault_file.h"
 
 #include <QFile>
+#include <QtEndian>
 
-bool FuzzRead(const QByteArray &input)
+#include <zlib.h>
+
+namespace {
+
+// The file ends in a CRC-32 of what comes before it, which a changed byte
+// almost always breaks; the same bytes with the sum made right reach the
+// entries' reader.
+QByteArray WithSoundSum(const QByteArray &input)
+{
+    if (input.size() < 4)
+        return input;
+    QByteArray fixed = input.left(input.size() - 4);
+    const uLong sum = crc32(0L, reinterpret_cast<const Bytef *>(fixed.constData()), uInt(fixed.size()));
+    char tail[4];
+    qToLittleEndian<quint32>(quint32(sum), tail);
+    return fixed.append(tail, 4);
+}
+
+bool ReadStore(const QByteArray &input)
 {
     const QString path = fuzzing::WriteInput(input, QStringLiteral(".vault"));
     QFile::remove(path + QStringLiteral(".damaged"));
@@ -27,6 +46,15 @@ bool FuzzRead(const QByteArray &input)
         FUZZ_CHECK(after.size() == direct.size() + (direct.contains(QStringLiteral("fuzz/touched")) ? 0 : 1));
     }
     return sound;
+}
+
+}  // namespace
+
+bool FuzzRead(const QByteArray &input)
+{
+    const bool asGiven = ReadStore(input);
+    const QByteArray fixed = WithSoundSum(input);
+    return fixed == input ? asGiven : (ReadStore(fixed) || asGiven);
 }
 
 QList<TFuzzSeed> FuzzSeeds()
