@@ -5,6 +5,9 @@
 #   ./fuzz.sh TARGET [SECONDS]  one target (fuzz/TARGET_fuzz.cpp)
 #   ./fuzz.sh all SECONDS       every target for SECONDS each
 #   ./fuzz.sh --build           build only
+#   ./fuzz.sh --merge [TARGET]  shrink the stored corpora to the inputs that
+#                               reach new code (named inputs, the seeds and
+#                               the failures, are always kept)
 # New inputs that reach new code are kept in tests/data/fuzz/TARGET/; an
 # input that fails is kept there too (crash-..., leak-..., timeout-...) so
 # the replay tests of the normal build run it from then on. Targets run one
@@ -35,6 +38,11 @@ if [ "${1-}" = "--build" ]; then
   cmake --build "$build" --parallel "${TEXTWORK_JOBS:-$(nproc)}" --target $(printf 'fuzz_%s ' $targets)
   exit 0
 fi
+merge=0
+if [ "${1-}" = "--merge" ]; then
+  merge=1
+  shift
+fi
 chosen=${1:-all}
 seconds=${2:-60}
 if [ "$chosen" != all ]; then
@@ -55,6 +63,24 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export LSAN_OPTIONS="suppressions=$here/tests/sanitize/leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
+if [ $merge -eq 1 ]; then
+  for t in $targets; do
+    corpus="$here/tests/data/fuzz/$t"
+    merged=$(mktemp -d)
+    if "$build/fuzz/fuzz_$t" -merge=1 -timeout=20 -rss_limit_mb=2048 "$merged" "$corpus" >"$build/merge_$t.log" 2>&1; then
+      before=$(ls "$corpus" | wc -l)
+      # libFuzzer names the inputs it keeps by their SHA-1.
+      find "$corpus" -maxdepth 1 -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}' -delete
+      cp -n "$merged"/* "$corpus"/ 2>/dev/null || true
+      echo "$t: $before -> $(ls "$corpus" | wc -l) inputs"
+    else
+      echo "$t: merge failed, see $build/merge_$t.log" >&2
+      status=1
+    fi
+    rm -rf "$merged"
+  done
+  exit $status
+fi
 for t in $targets; do
   corpus="$here/tests/data/fuzz/$t"
   mkdir -p "$corpus"
