@@ -34,8 +34,10 @@ fi
 export CCACHE_BASEDIR="$here"
 export CCACHE_SLOPPINESS=pch_defines,time_macros
 export CCACHE_NOHASHDIR=1
-build="$here/build"
+# test.sh --sanitize builds in a folder of its own with options of its own;
+# TEXTWORK_JOBS bounds the build on a shared machine.
+build="${TEXTWORK_BUILD_DIR:-$here/build}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${TEXTWORK_JOBS:-$(nproc)}"

@@ -324,8 +324,10 @@ TEST(BufferScannerMatching, ReadsNothingBeyondTheStretchOrTheKinds)
     noCopies.lowerCopy = nullptr;
     noCopies.titleCopy = nullptr;
     EXPECT_EQ(NewFindWantedInBuffer(noCopies, chars, exact, stats, inHeading), nullptr);
-    // An exact-case search reads its upper copy alone.
-    TFindWantedOptions upperOnly = optionsOf(word(QStringLiteral("cat"), SW_EXACT_CASE), allKinds);
+    // An exact-case search reads its upper copy alone. The options point
+    // into the word's copies, so the word must outlive them.
+    const TWord exactWord = word(QStringLiteral("cat"), SW_EXACT_CASE);
+    TFindWantedOptions upperOnly = optionsOf(exactWord, allKinds);
     upperOnly.lowerCopy = nullptr;
     upperOnly.titleCopy = nullptr;
     EXPECT_EQ(NewFindWantedInBuffer(upperOnly, chars, exact, stats, inHeading), text.data());

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-fuzz/ and runs them:
+#   ./fuzz.sh                   every target, 60 seconds each
+#   ./fuzz.sh TARGET [SECONDS]  one target (fuzz/TARGET_fuzz.cpp)
+#   ./fuzz.sh all SECONDS       every target for SECONDS each
+#   ./fuzz.sh --build           build only
+#   ./fuzz.sh --merge [TARGET]  shrink the stored corpora to the inputs that
+#                               reach new code (named inputs, the seeds and
+#                               the failures, are always kept)
+# New inputs that reach new code are kept in tests/data/fuzz/TARGET/; an
+# input that fails is kept there too (crash-..., leak-..., timeout-...) so
+# the replay tests of the normal build run it from then on. Targets run one
+# after another, one process each; TEXTWORK_JOBS=N bounds the build.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build="$here/build-fuzz"
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "clang is missing; run as root or install clang" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends clang
+fi
+
+export CCACHE_BASEDIR="$here" CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_NOHASHDIR=1
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -gline-tables-only"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DTEXTWORK_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_FLAGS_FUZZ=-O1" "-DCMAKE_CXX_FLAGS=$flags" \
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
+fi
+targets=$(cd "$here/fuzz" && ls *_fuzz.cpp | sed 's/_fuzz\.cpp$//')
+if [ "${1-}" = "--build" ]; then
+  cmake --build "$build" --parallel "${TEXTWORK_JOBS:-$(nproc)}" --target $(printf 'fuzz_%s ' $targets)
+  exit 0
+fi
+merge=0
+if [ "${1-}" = "--merge" ]; then
+  merge=1
+  shift
+fi
+chosen=${1:-all}
+seconds=${2:-60}
+if [ "$chosen" != all ]; then
+  if ! echo "$targets" | grep -qx "$chosen"; then
+    echo "unknown target $chosen; targets: $(echo $targets)" >&2
+    exit 2
+  fi
+  targets=$chosen
+fi
+cmake --build "$build" --parallel "${TEXTWORK_JOBS:-$(nproc)}" --target $(printf 'fuzz_%s ' $targets)
+
+# Many readers take their input from a file and some save settings as they
+# read: on a memory file system that costs no disk flushes.
+if [ -z "${TMPDIR-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+export LSAN_OPTIONS="suppressions=$here/tests/sanitize/leaks.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
+if [ $merge -eq 1 ]; then
+  for t in $targets; do
+    corpus="$here/tests/data/fuzz/$t"
+    merged=$(mktemp -d)
+    if "$build/fuzz/fuzz_$t" -merge=1 -timeout=20 -rss_limit_mb=2048 "$merged" "$corpus" >"$build/merge_$t.log" 2>&1; then
+      before=$(ls "$corpus" | wc -l)
+      # libFuzzer names the inputs it keeps by their SHA-1.
+      find "$corpus" -maxdepth 1 -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}' -delete
+      cp -n "$merged"/* "$corpus"/ 2>/dev/null || true
+      echo "$t: $before -> $(ls "$corpus" | wc -l) inputs"
+    else
+      echo "$t: merge failed, see $build/merge_$t.log" >&2
+      status=1
+    fi
+    rm -rf "$merged"
+  done
+  exit $status
+fi
+for t in $targets; do
+  corpus="$here/tests/data/fuzz/$t"
+  mkdir -p "$corpus"
+  log="$build/fuzz_$t.log"
+  echo "== $t ($seconds s)"
+  if ! "$build/fuzz/fuzz_$t" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+      -max_len=65536 -artifact_prefix="$corpus/" -print_final_stats=1 >"$log" 2>&1; then
+    echo "   FAILED: see $log; the input is kept in $corpus" >&2
+    status=1
+  fi
+  # Executions, coverage (edges and features) and corpus at the end.
+  grep -E '^#[0-9]+.*cov:' "$log" | tail -1 || true
+done
+exit $status

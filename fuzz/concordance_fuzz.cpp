@@ -1,0 +1,73 @@
+// Concordances: the lines list and the texts list of a concordance
+// document as its file holds them; the first byte of an input chooses
+// which.
+#include "fuzz_target.h"
+#include "tests/corpus/concordance_fixture.h"
+
+#include "corpus/conc_filename_list.h"
+#include "outside/tokvault.h"
+
+using namespace concfixture;
+
+namespace {
+
+enum TForm : uint8_t { Lines, Texts, Forms };
+
+QByteArray Choose(TForm form, const QByteArray &bytes)
+{
+    return QByteArray(1, char(form)) + bytes;
+}
+
+T_WholeConcordHolder &Document()
+{
+    // One document for the run: making one reads the settings store.
+    static T_WholeConcordHolder *doc = [] {
+        SetConcSaveRec(TConcSettingsRec32());
+        return new T_WholeConcordHolder;
+    }();
+    return *doc;
+}
+
+}  // namespace
+
+bool FuzzRead(const QByteArray &input)
+{
+    if (input.isEmpty())
+        return false;
+    const TForm form = TForm(uint8_t(input[0]) % Forms);
+    const QByteArray bytes = input.mid(1);
+    TMVBaseList &list = form == Lines ? static_cast<TMVBaseList &>(Document().ConcordanceList())
+                                      : static_cast<TMVBaseList &>(Document().Filenames());
+    TReadStream in(bytes);
+    const bool ok = list.ReadFromStream(in.device());
+    FUZZ_CHECK(list.Count() <= bytes.size());
+    if (ok && form == Lines) {
+        for (int i = 0; i < list.Count(); ++i)
+            list.GetEntry(i)->ThisListsMainWord();
+    }
+    return ok;
+}
+
+QList<TFuzzSeed> FuzzSeeds()
+{
+    QList<TFuzzSeed> seeds;
+    TConcordanceList &lines = Document().ConcordanceList();
+    TConcordEntryRec d = SampleLine();
+    d.other_context_words->Add(Pos(1, 2));
+    d.tag_positions_in_line->Add(TTagPositionRec());
+    d.other_left_collocs->Add(Pos(-9, 2));
+    lines.Add(LineOf(&lines, d, lines.OperatingInUnicode()));
+    lines.Add(LineOf(&lines, EmptyLine(QStringLiteral("a dog ran"), 2), lines.OperatingInUnicode()));
+    seeds.append({QStringLiteral("lines"), Choose(Lines, Written([&](QIODevice &s) { lines.SaveToStream(s); }))});
+    TConcordFilenamelist &texts = Document().Filenames();
+    for (const char *name : {"/corpus/a.txt", "/corpus/b.txt"}) {
+        TConcordFilenameEntryRecPlus e;
+        e.base.full_filename = QString::fromLatin1(name);
+        e.base.words_in_source_file = 10;
+        texts.Add(TConcordFilenameEntry::CreateCopy(&texts, e));
+    }
+    seeds.append({QStringLiteral("texts"), Choose(Texts, Written([&](QIODevice &s) { texts.SaveToStream(s); }))});
+    lines.Clear();
+    texts.Clear();
+    return seeds;
+}

@@ -1,0 +1,111 @@
+#include "fuzz_target.h"
+
+#include "outside/notifier.h"
+#include "outside/tokvault_file.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Readers tell the user of bad lines and ask about odd files; in a run of
+// millions of inputs every notice is answered with OK and none is shown.
+class TSilentNotifier : public TNotifier {
+public:
+    int Notify(const TNotice &) override { return nbOK; }
+};
+
+std::unique_ptr<QTemporaryDir> &Folder()
+{
+    static std::unique_ptr<QTemporaryDir> folder;
+    return folder;
+}
+
+// Writes the seeds into the folder named by TEXTWORK_FUZZ_WRITE_SEEDS (one
+// file each, named "seed-NAME") and ends the program.
+void WriteSeedsWhenAsked()
+{
+    const QByteArray target = qgetenv("TEXTWORK_FUZZ_WRITE_SEEDS");
+    if (target.isEmpty())
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(target));
+    int written = 0;
+    for (const TFuzzSeed &seed : FuzzSeeds()) {
+        QFile out(QString::fromLocal8Bit(target) + QStringLiteral("/seed-") + seed.name);
+        if (!out.open(QIODevice::WriteOnly) || out.write(seed.bytes) != seed.bytes.size()) {
+            std::fprintf(stderr, "cannot write seed %s\n", qPrintable(seed.name));
+            std::exit(1);
+        }
+        ++written;
+    }
+    std::printf("%d seeds written\n", written);
+    std::exit(0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    // Some readers ask the settings store and the font database: an
+    // application without a screen serves both.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int qtArgc = 1;
+    static char name[] = "fuzz";
+    static char *qtArgv[] = {name, nullptr};
+    static QApplication app(qtArgc, qtArgv);
+    Folder() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/textwork-fuzz-XXXXXX"));
+    if (!Folder()->isValid())
+        fuzzing::Fail("no work folder");
+    QStandardPaths::setTestModeEnabled(true);
+    SetTokvaultFilename(fuzzing::WorkFolder() + QStringLiteral("/settings.vault"));
+    static TSilentNotifier silent;
+    SetNotifier(&silent);
+    WriteSeedsWhenAsked();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzRead(fuzzing::Bytes(data, size));
+    return 0;
+}
+
+namespace fuzzing {
+
+QString WorkFolder()
+{
+    return Folder()->path();
+}
+
+QString WriteInput(const QByteArray &bytes, const QString &suffix)
+{
+    const QString path = WorkFolder() + QStringLiteral("/input") + suffix;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+        Fail("cannot write the input file");
+    return path;
+}
+
+QByteArray ReadBack(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        Fail("a writer made no file");
+    return in.readAll();
+}
+
+void Fail(const char *what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace fuzzing

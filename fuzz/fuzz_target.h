@@ -1,0 +1,58 @@
+#pragma once
+// What every fuzz target defines and the helpers they share.
+//
+// A target is one reader fed bytes the way the program feeds it (a buffer or
+// a file). It builds two ways: with libFuzzer, which calls
+// LLVMFuzzerTestOneInput with inputs of its own making, and as a replay
+// program that calls it with every file of the target's stored corpus.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
+
+// The target's reader: true when it took the input as sound. Every target
+// defines it; LLVMFuzzerTestOneInput calls it.
+bool FuzzRead(const QByteArray &input);
+
+// A valid input made by the suite's own writer, kept as a seed of the corpus.
+struct TFuzzSeed {
+    QString name;
+    QByteArray bytes;
+};
+// The target's seeds, each of which FuzzRead must take; written out as files
+// when TEXTWORK_FUZZ_WRITE_SEEDS names a folder.
+QList<TFuzzSeed> FuzzSeeds();
+
+namespace fuzzing {
+
+inline QByteArray Bytes(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// A private folder for the run, made once; the settings store of the run
+// lives in it, not in the user's.
+QString WorkFolder();
+// Writes bytes to a file of the work folder (the same name each call, so a
+// long run leaves one file) and gives its path.
+QString WriteInput(const QByteArray &bytes, const QString &suffix = QStringLiteral(".bin"));
+// The bytes a writer puts into a file of the work folder.
+QByteArray ReadBack(const QString &path);
+
+// Stops the run with a report: a reader gave a result the input cannot hold.
+[[noreturn]] void Fail(const char *what);
+
+}  // namespace fuzzing
+
+// A result that no input may produce: the run stops with the report, and
+// the fuzzer keeps the input as a crash.
+#define FUZZ_CHECK(cond)                                      \
+    do {                                                      \
+        if (!(cond))                                          \
+            ::fuzzing::Fail("check failed: " #cond);          \
+    } while (0)
