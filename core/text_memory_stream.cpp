@@ -43,13 +43,6 @@ constexpr uint32_t kOptionAskOrRefuseUtf8 = 0x10;
 constexpr uint32_t kOptionRefuseUtf8 = 0x04;
 constexpr uint32_t kOptionAskUtf8 = 0x08;
 
-QString fullNameOf(const TChosenFileDetailsFullRec &d)
-{
-    if (d.folder.isEmpty())
-        return d.base.file_name;
-    return d.folder.endsWith(u'/') ? d.folder + d.base.file_name : d.folder + u'/' + d.base.file_name;
-}
-
 bool isScrambledName(const QString &fullName, bool flagged)
 {
     const QString suffix = QFileInfo(fullName).suffix();
@@ -131,7 +124,7 @@ void TMyMemoryStream::fail(const QString &message)
 bool TMyMemoryStream::MeasureTheFile(const TChosenFileDetailsFullRec &d)
 {
     MyYieldProcess();
-    fullFilename_ = fullNameOf(d);
+    fullFilename_ = FullNameOfChosenText(d);
     int64_t size = -1;
     if (d.base.zip_entry > 0) {
         TUnzipHandle zip(archiveOf(fullFilename_));
@@ -220,7 +213,7 @@ int32_t TMyMemoryStream::LoadFromAFile(int32_t chunknum, const TChosenFileDetail
 {
     MyYieldProcess();
     lastError_.clear();
-    fullFilename_ = fullNameOf(d);
+    fullFilename_ = FullNameOfChosenText(d);
     if (d.base.zip_entry > 0) {
         if (!openZipMember(d))
             return -1;
@@ -498,4 +491,11 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
         count_ = int32_t(fAnsi_Buffer.size());
     }
     return true;
+}
+
+QString FullNameOfChosenText(const TChosenFileDetailsFullRec &d)
+{
+    if (d.folder.isEmpty())
+        return d.base.file_name;
+    return d.folder.endsWith(u'/') ? d.folder + d.base.file_name : d.folder + u'/' + d.base.file_name;
 }

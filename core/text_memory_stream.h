@@ -43,6 +43,10 @@
 
 class QTemporaryFile;
 
+// The path a chosen text is read from: its folder, a "/" unless the folder
+// ends in one, and its name; the name alone when no folder is given.
+QString FullNameOfChosenText(const TChosenFileDetailsFullRec &d);
+
 constexpr uint32_t TextChunkSize = 2097152;  // 2 MiB
 constexpr int32_t PreparsedFileResult = 0x7FFFFFFF;
 constexpr int64_t LargestTextFile = (int64_t(1) << 31) - 1;

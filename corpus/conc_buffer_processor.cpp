@@ -1,6 +1,7 @@
 #include "corpus/conc_buffer_processor.h"
 
 #include "core/chosenfilesbase_private.h"
+#include "core/text_memory_stream.h"
 #include "core/mvelin_minimal_progress.h"
 #include "outside/bare_assemb3.h"
 #include "outside/base_headingsu.h"
@@ -722,9 +723,7 @@ bool TConcordBufferProcessor::RebuildKnownLine()
 bool TConcordBufferProcessor::RereadLine(TConcordEntryRec &line, uint32_t knownHit, int64_t &fileSize)
 {
     fileSize = 0;
-    const QString name = fone_data_to_process.folder.isEmpty()
-                             ? fone_data_to_process.base.file_name
-                             : WithTrailingPathDelimiter(fone_data_to_process.folder) + fone_data_to_process.base.file_name;
+    const QString name = FullNameOfChosenText(fone_data_to_process);
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -41,11 +41,6 @@ constexpr int WordsInSummary = 4;
 // The menu item whose checked state says the lines hold coloured tags.
 constexpr int32_t ColourTagsMenuItem = 77;
 
-QString FullNameOf(const TChosenFileDetailsFullRec &d)
-{
-    return d.folder.isEmpty() ? d.base.file_name : WithTrailingPathDelimiter(d.folder) + d.base.file_name;
-}
-
 void Log(const QString &text)
 {
     if (keeping_log)
@@ -75,7 +70,7 @@ bool MadeOneFileConcordance(T_WholeConcordHolder &doc, int32_t c, int32_t out_of
     (void)save_automatically_number;
     TConcordanceList &lines = doc.ConcordanceList();
     TConcordFilenamelist &files = doc.Filenames();
-    const QString fullName = FullNameOf(d);
+    const QString fullName = FullNameOfChosenText(d);
     ProgressReporter->RunningWords(doc.fSettings.running_words);
     if ((c & 0x0F) == 0x0F)
         ProgressReporter->Memory();

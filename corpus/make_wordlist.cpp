@@ -2,6 +2,7 @@
 
 #include "core/chosenfilesbase_private.h"
 #include "core/mvelin_minimal_progress.h"
+#include "core/text_memory_stream.h"
 #include "corpus/index_handler.h"
 #include "corpus/text_to_utf16.h"
 #include "corpus/wordlist_counting.h"
@@ -34,14 +35,6 @@ constexpr int32_t MemoryReportEvery = 64;
 // Words of the log's look at a new list.
 constexpr int32_t WordsLogged = 50;
 constexpr int32_t WordsPerLogLine = 10;
-
-QString FullName(const TChosenFileDetailsFullRec &d)
-{
-    if (d.folder.isEmpty())
-        return d.base.file_name;
-    return d.folder.endsWith(QLatin1Char('/')) ? d.folder + d.base.file_name
-                                               : d.folder + QLatin1Char('/') + d.base.file_name;
-}
 
 // The last part of a folder's name.
 QString FolderShortName(const QString &folder)
@@ -236,7 +229,7 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(int32_t c, int32_t out_of, int32
     TBatchProceduresRec &batch = BatchProcedures();
     const TBatchMode mode = type_of_list == WordListKind ? batch.mode : TBatchMode(bmOneList);
     const int32_t n = c + 1;
-    const QString fullName = FullName(d);
+    const QString fullName = FullNameOfChosenText(d);
 
     // Preparing the text.
     TheTree.ftemp_stats = one_text_stats_rec();
