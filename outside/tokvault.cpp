@@ -36,6 +36,25 @@ QString Indexed(const char *name, int32_t index)
     return QLatin1String(name) + QLatin1Char('.') + QString::number(index);
 }
 
+// Names whose values only tell other running programs what is happening now;
+// they live in the passing store, which is not flushed to the disk on every
+// change (a progress report or a text read would otherwise wait for it).
+constexpr const char *kPassingNames[] = {"Wnd",      "ActiveWnd",       "ProgressParams",   "TempURL",
+                                         "TempFilename", "TempDoubleInt64", "PopupMenuTagInUse"};
+
+// The store a key lives in: its name is what follows the tool number, up to
+// an index.
+TTokvaultFile &StoreFor(const QString &key)
+{
+    QStringView name(key);
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    name = name.left(name.indexOf(QLatin1Char('.')));
+    for (const char *passing : kPassingNames)
+        if (name == QLatin1String(passing))
+            return PassingTokvault();
+    return Tokvault();
+}
+
 QString MakeFolder(const QString &path)
 {
     QDir().mkpath(path);
@@ -184,7 +203,7 @@ QVariant DefaultOf(const QString &key)
 QVariant ValueOf(int32_t tool, const QString &name)
 {
     const QString key = KeyOf(tool, name);
-    const QVariant stored = Tokvault().value(key);
+    const QVariant stored = StoreFor(key).value(key);
     return stored.isValid() ? stored : DefaultOf(key);
 }
 
@@ -192,7 +211,11 @@ bool BoolOf(int32_t tool, const QString &name) { return ValueOf(tool, name).toBo
 int32_t IntOf(int32_t tool, const QString &name) { return ValueOf(tool, name).toInt(); }
 QString TextOf(int32_t tool, const QString &name) { return ValueOf(tool, name).toString(); }
 
-void Put(int32_t tool, const QString &name, const QVariant &value) { Tokvault().setValue(KeyOf(tool, name), value); }
+void Put(int32_t tool, const QString &name, const QVariant &value)
+{
+    const QString key = KeyOf(tool, name);
+    StoreFor(key).setValue(key, value);
+}
 
 // ------------------------------------------------------------ record defaults
 
@@ -340,7 +363,7 @@ Rec Defaulted()
 template <class Rec>
 void ReadRecord(const QString &key, Rec &record)
 {
-    const QVariant stored = Tokvault().value(key);
+    const QVariant stored = StoreFor(key).value(key);
     Rec read = Defaulted<Rec>();
     if (stored.metaType().id() == QMetaType::QByteArray)
         read.FromBytes(stored.toByteArray());
@@ -381,9 +404,11 @@ int32_t TokvaultTool() { return registeredTool; }
 
 void SetAllDefaults()
 {
-    Tokvault().removeKeys([](const QString &key) {
+    const auto notAWindow = [](const QString &key) {
         return !key.endsWith(QLatin1String("/Wnd")) && !key.endsWith(QLatin1String("/ActiveWnd"));
-    });
+    };
+    Tokvault().removeKeys(notAWindow);
+    PassingTokvault().removeKeys(notAWindow);
 }
 
 void SetNewWnd(int32_t tool, TWindowHandle wnd) { Put(tool, QStringLiteral("Wnd"), qlonglong(wnd)); }
@@ -396,7 +421,7 @@ void SetActiveMainToolWindow(int32_t tool, TWindowHandle wnd)
 void UnSetWnd(int32_t tool, TWindowHandle wnd)
 {
     for (const char *name : {"Wnd", "ActiveWnd"}) {
-        Tokvault().update(KeyOf(tool, QLatin1String(name)), [wnd](const QVariant &stored) {
+        PassingTokvault().update(KeyOf(tool, QLatin1String(name)), [wnd](const QVariant &stored) {
             return stored.toLongLong() == qlonglong(wnd) ? QVariant() : stored;
         });
     }
@@ -413,7 +438,7 @@ bool GetMVShellInitialised()
 
 void SetProgressParams(const TProgressParamsRec &params)
 {
-    Tokvault().setValue(QStringLiteral("ProgressParams"), params.ToBytes());
+    PassingTokvault().setValue(QStringLiteral("ProgressParams"), params.ToBytes());
 }
 
 void GetProgressParams(TProgressParamsRec &params) { ReadRecord(QStringLiteral("ProgressParams"), params); }
@@ -592,7 +617,7 @@ void SetTempDoubleInt64(int64_t first, int64_t second)
     for (const int64_t value : {first, second})
         for (int shift = 0; shift < 64; shift += 8)
             bytes.append(static_cast<char>((static_cast<uint64_t>(value) >> shift) & 0xFF));
-    Tokvault().setValue(QStringLiteral("TempDoubleInt64"), bytes);
+    PassingTokvault().setValue(QStringLiteral("TempDoubleInt64"), bytes);
 }
 
 QString GetTempURL() { return TextOf(-1, QStringLiteral("TempURL")); }
@@ -600,7 +625,7 @@ QString GetTempFilename() { return TextOf(-1, QStringLiteral("TempFilename")); }
 
 void GetTempDoubleInt64(int64_t &first, int64_t &second)
 {
-    const QByteArray bytes = Tokvault().value(QStringLiteral("TempDoubleInt64")).toByteArray();
+    const QByteArray bytes = PassingTokvault().value(QStringLiteral("TempDoubleInt64")).toByteArray();
     first = second = 0;
     if (bytes.size() != 16)
         return;
@@ -667,7 +692,8 @@ void SetPopupMenuTagInUse(int32_t tag, bool inUse) { Put(-1, Indexed("PopupMenuT
 
 void ClearPopupMenuTagsInUse()
 {
-    Tokvault().removeKeys([](const QString &key) { return key.startsWith(QLatin1String("PopupMenuTagInUse.")); });
+    PassingTokvault().removeKeys(
+        [](const QString &key) { return key.startsWith(QLatin1String("PopupMenuTagInUse.")); });
 }
 
 int32_t GetMVHelpAccessMode() { return IntOf(-1, QStringLiteral("MVHelpAccessMode")); }

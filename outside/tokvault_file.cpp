@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -175,9 +176,30 @@ QString &OverridePath()
     return path;
 }
 
+
+// Writes the bytes under a fixed name beside the store and renames that over
+// the store. Only the holder of the store's lock writes, so the fixed name is
+// never shared, and one left by a crash is simply written over the next time.
+// Readers see the old file or the new one whole; the disk is not waited for.
+bool ReplaceWithoutWaitingForDisk(const QString &path, const QByteArray &bytes)
+{
+    const QString temporary = path + QStringLiteral(".new");
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const bool written = out.write(bytes) == bytes.size() && out.flush();
+    out.close();
+    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-TTokvaultFile::TTokvaultFile(const QString &path) : path_(path) {}
+TTokvaultFile::TTokvaultFile(const QString &path, TStoreWrite how) : path_(path), how_(how) {}
 
 QByteArray TTokvaultFile::Serialise(const QHash<QString, QVariant> &values)
 {
@@ -360,7 +382,9 @@ bool TTokvaultFile::modifyLocked(const std::function<bool(QHash<QString, QVarian
     }
     if (!locked)
         return keepUnwritten(std::move(updated), QStringLiteral("cannot lock"));
-    if (!SaveBytesAtomically(path_, bytes))
+    const bool saved = how_ == TStoreWrite::Durable ? SaveBytesAtomically(path_, bytes)
+                                                    : ReplaceWithoutWaitingForDisk(path_, bytes);
+    if (!saved)
         return keepUnwritten(std::move(updated), QStringLiteral("cannot write"));
     QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     values_ = std::move(updated);
@@ -426,6 +450,12 @@ std::unique_ptr<TTokvaultFile> &Instance()
     static std::unique_ptr<TTokvaultFile> instance;
     return instance;
 }
+
+std::unique_ptr<TTokvaultFile> &PassingInstance()
+{
+    static std::unique_ptr<TTokvaultFile> instance;
+    return instance;
+}
 }  // namespace
 
 TTokvaultFile &Tokvault()
@@ -444,8 +474,17 @@ TTokvaultFile &Tokvault()
     return *instance;
 }
 
+TTokvaultFile &PassingTokvault()
+{
+    auto &instance = PassingInstance();
+    if (!instance)
+        instance = std::make_unique<TTokvaultFile>(Tokvault().path() + QStringLiteral("-passing"), TStoreWrite::Passing);
+    return *instance;
+}
+
 void SetTokvaultFilename(const QString &path)
 {
     OverridePath() = path;
     Instance().reset();
+    PassingInstance().reset();
 }

@@ -35,9 +35,18 @@
 #include <cstdint>
 #include <functional>
 
+// How a store file's changes reach the disk. A durable store is flushed to
+// the disk before the new file takes the store's name, so a crash keeps
+// either the old or the new store. A passing store holds values that only
+// tell other running programs what is happening now (progress figures,
+// window handles, the last media hit): they change many times a second while
+// texts are read and are worth nothing after a restart, so its file replaces
+// the old one just as atomically for readers but does not wait for the disk.
+enum class TStoreWrite { Durable, Passing };
+
 class TTokvaultFile {
 public:
-    explicit TTokvaultFile(const QString &path);
+    explicit TTokvaultFile(const QString &path, TStoreWrite how = TStoreWrite::Durable);
 
     QString path() const { return path_; }
 
@@ -87,6 +96,7 @@ private:
     bool keepUnwritten(QHash<QString, QVariant> &&updated, const QString &why);
 
     QString path_;
+    TStoreWrite how_;
     QMutex mutex_;
     QHash<QString, QVariant> values_;
     // Changes not saved yet (an invalid value removes its key).
@@ -100,6 +110,9 @@ private:
 // The store file of this process: a file under the user's configuration
 // folder unless another was named.
 TTokvaultFile &Tokvault();
+// The passing store beside it (the store's name + "-passing"); its values are
+// lost with a crash of the machine, never the durable store's.
+TTokvaultFile &PassingTokvault();
 QString DefaultTokvaultFilename();
 // Points the process's store at another file (tests, private runs); an empty
 // name goes back to the default.

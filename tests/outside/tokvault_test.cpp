@@ -305,6 +305,57 @@ TEST_F(TokvaultStore, WindowsAreRegisteredAndDeadOnesAreNotGiven)
     UnregisterWindowHandle(other);
 }
 
+// Progress figures, window handles and the last media hit change while texts
+// are read; they go to the passing store beside the settings, so the settings
+// file is neither rewritten nor flushed to the disk for them.
+TEST_F(TokvaultStore, PassingValuesLeaveTheSettingsFileAlone)
+{
+    SetMenuItemChecked(3, true);
+    QFile settings(path);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray before = settings.readAll();
+    settings.close();
+
+    TProgressParamsRec progress;
+    progress.overall_percent = 42;
+    SetProgressParams(progress);
+    SetTempURL(QStringLiteral("file:///a.mp3"));
+    SetTempFilename(QStringLiteral("a.txt"));
+    SetTempDoubleInt64(7, 9);
+    SetPopupMenuTagInUse(12, true);
+    SetNewWnd(6, 1234);
+
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), before);
+    settings.close();
+    const QString passing = path + QStringLiteral("-passing");
+    ASSERT_TRUE(QFileInfo::exists(passing));
+    EXPECT_FALSE(QFileInfo::exists(passing + QStringLiteral(".new")));
+    EXPECT_EQ(QFileInfo(passing).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+
+    // A second process on the same files reads them back.
+    TTokvaultFile other(passing, TStoreWrite::Passing);
+    EXPECT_TRUE(other.value(QStringLiteral("ProgressParams")).isValid());
+    TProgressParamsRec read;
+    GetProgressParams(read);
+    EXPECT_EQ(read.overall_percent, 42);
+    EXPECT_EQ(GetTempURL(), QStringLiteral("file:///a.mp3"));
+    EXPECT_EQ(GetTempFilename(), QStringLiteral("a.txt"));
+    int64_t start = 0, duration = 0;
+    GetTempDoubleInt64(start, duration);
+    EXPECT_EQ(start, 7);
+    EXPECT_EQ(duration, 9);
+    EXPECT_TRUE(GetPopupMenuTagInUse(12));
+    EXPECT_TRUE(GetMenuItemChecked(3));
+
+    ClearPopupMenuTagsInUse();
+    EXPECT_FALSE(GetPopupMenuTagInUse(12));
+    SetAllDefaults();
+    EXPECT_FALSE(GetMenuItemChecked(3));
+    EXPECT_EQ(GetTempURL(), QString());
+    EXPECT_TRUE(PassingTokvault().value(QStringLiteral("6/Wnd")).isValid());
+}
+
 TEST_F(TokvaultStore, TwoStoresOnOneFileSeeEachOthersChangesAndLoseNone)
 {
     TTokvaultFile first(path);
