@@ -107,11 +107,14 @@ bool TBIFFStream::ReadBIFFRecord()
     FBIFFRecord->Size = static_cast<uint32_t>(header[0] | (header[1] << 8));
 
     TEasyStream &data = FBIFFRecord->Data();
-    data.Clear();
+    // The body goes straight into the record's buffer, which keeps its memory
+    // from record to record.
+    QByteArray &body = data.buffer();
     const uint32_t size = FBIFFRecord->Size;
+    body.resize(static_cast<qsizetype>(size));
+    data.seek(0);
     if (size == 0)
         return true;
-    QByteArray body(static_cast<qsizetype>(size), '\0');
     auto *bytes = reinterpret_cast<uint8_t *>(body.data());
     const auto plain = static_cast<int>(FBIFF8Encryption ? plainBodyBytes(FBIFFRecord->RecNum, size) : size);
     if (!TakeBytes(bytes, plain, false, taken)
@@ -120,8 +123,6 @@ bool TBIFFStream::ReadBIFFRecord()
         FCutShort = true;
         return false;
     }
-    data.WriteBytes(body);
-    data.SetPosition(0);
     return true;
 }
 

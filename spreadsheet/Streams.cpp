@@ -10,7 +10,18 @@ template <typename T>
 bool readLittleEndian(TEasyStream &stream, T &value)
 {
     uint8_t bytes[sizeof(T)] = {};
-    const bool whole = stream.ReadBytes(bytes, sizeof(T));
+    // Record bodies are read a field at a time: take the bytes straight from
+    // the buffer when they are all there, without a device read per field.
+    const qint64 at = stream.pos();
+    const QByteArray &held = stream.data();
+    bool whole;
+    if (at >= 0 && at + qint64(sizeof(T)) <= held.size()) {
+        std::memcpy(bytes, held.constData() + at, sizeof(T));
+        stream.seek(at + qint64(sizeof(T)));
+        whole = true;
+    } else {
+        whole = stream.ReadBytes(bytes, sizeof(T));
+    }
     using U = std::make_unsigned_t<T>;
     U v = 0;
     for (size_t i = 0; i < sizeof(T); ++i)

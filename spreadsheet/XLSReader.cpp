@@ -639,17 +639,11 @@ void TXLSReader::ReadDimensions()
     }
 }
 
-void TXLSReader::FormatCell(TCell &ACell, int32_t AXFIndex)
+const QByteArray &TXLSReader::KindOfXF(int32_t AXFIndex)
 {
-    TVirtualXFTable *xfs = FWorkbook->XFTable();
-    if (AXFIndex < 0 || AXFIndex >= xfs->Count())
-        return;
-    ACell.SetXFTableIndex(AXFIndex);
-    QByteArray kind;
-    if (AXFIndex == FCacheXFIndex) {
-        kind = FCacheBaseValueType;
-    } else {
-        const int32_t position = ACell.FormatStringIndex();
+    if (AXFIndex != FCacheXFIndex) {
+        QByteArray kind;
+        const int32_t position = FWorkbook->XFTable()->LoadXFToBuffer(AXFIndex)->FormatIndex;
         TFormatStrings *formats = FWorkbook->FormatStrings();
         if (position >= 0 && position < formats->FormatsCount()) {
             const TNumberFormat format = formats->Formats(position);
@@ -661,6 +655,29 @@ void TXLSReader::FormatCell(TCell &ACell, int32_t AXFIndex)
         FCacheXFIndex = AXFIndex;
         FCacheBaseValueType = kind;
     }
+    return FCacheBaseValueType;
+}
+
+void TXLSReader::StoreReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXFIndex)
+{
+    TCells *cells = CurrentSheet()->Cells();
+    // Most cells of a file are plain numbers and texts with a format that is
+    // not a date: they go into the table without a handle of their own.
+    if (AXFIndex >= 0 && AXFIndex < FWorkbook->XFTable()->Count() && KindOfXF(AXFIndex) != "date" &&
+        cells->FileReadValue(ARow, ACol, AValue, AXFIndex))
+        return;
+    auto cell = cells->GetCell(ARow, ACol);
+    cell->SetValue(AValue);
+    FormatCell(*cell, AXFIndex);
+}
+
+void TXLSReader::FormatCell(TCell &ACell, int32_t AXFIndex)
+{
+    TVirtualXFTable *xfs = FWorkbook->XFTable();
+    if (AXFIndex < 0 || AXFIndex >= xfs->Count())
+        return;
+    ACell.SetXFTableIndex(AXFIndex);
+    const QByteArray &kind = KindOfXF(AXFIndex);
     if (kind == "date" && isNumberType(ACell.Value().VarType())) {
         double serial = ACell.Value().AsDouble();
         // A value below one is a time of day with no date, on either count.
@@ -686,13 +703,15 @@ void TXLSReader::ReadLabelSST()
         FSSTValues[size_t(at)] = flaggedToValue(flagged);
         FSSTValueMade[size_t(at)] = true;
     }
+    if (at >= FSSTRuns.size() || FSSTRuns[at].isEmpty()) {
+        StoreReadValue(record.Row, record.Column, FSSTValues[size_t(at)], record.XF);
+        return;
+    }
     auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
     cell->SetValue(FSSTValues[size_t(at)]);
     FormatCell(*cell, record.XF);
-    if (at < FSSTRuns.size() && !FSSTRuns[at].isEmpty()) {
-        const int32_t length = int32_t((flagged.size() - 1) / (flagged.startsWith('\x01') ? 2 : 1));
-        cell->SetRichFormat(StringRunsToRichFormat(FSSTRuns[at], length, cell->FontTableIndex()));
-    }
+    const int32_t length = int32_t((flagged.size() - 1) / (flagged.startsWith('\x01') ? 2 : 1));
+    cell->SetRichFormat(StringRunsToRichFormat(FSSTRuns[at], length, cell->FontTableIndex()));
 }
 
 void TXLSReader::ReadLabel()
@@ -709,20 +728,15 @@ void TXLSReader::ReadLabel()
 void TXLSReader::ReadRK()
 {
     const auto record = readBody<TRKRecord>(FBIFFRecord->Data());
-    auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
-    cell->SetValue(TCellValue(TRKRecord::Decode(record.RK)));
-    FormatCell(*cell, record.XF);
+    StoreReadValue(record.Row, record.Column, TCellValue(TRKRecord::Decode(record.RK)), record.XF);
 }
 
 void TXLSReader::ReadMulRK()
 {
     const auto record = readBody<TMulRKRecord>(FBIFFRecord->Data());
     int32_t column = record.FirstColumn;
-    TCells *cells = CurrentSheet()->Cells();
     for (const TMulRKRecord::TItem &item : record.Items) {
-        auto cell = cells->GetCell(record.Row, column);
-        cell->SetValue(TCellValue(TRKRecord::Decode(item.RK)));
-        FormatCell(*cell, item.XF);
+        StoreReadValue(record.Row, column, TCellValue(TRKRecord::Decode(item.RK)), item.XF);
         ++column;
     }
 }
@@ -730,9 +744,7 @@ void TXLSReader::ReadMulRK()
 void TXLSReader::ReadNumber()
 {
     const auto record = readBody<TNumberRecord>(FBIFFRecord->Data());
-    auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);
-    cell->SetValue(TCellValue(record.Value));
-    FormatCell(*cell, record.XF);
+    StoreReadValue(record.Row, record.Column, TCellValue(record.Value), record.XF);
 }
 
 void TXLSReader::ReadBlank()

@@ -91,6 +91,10 @@ private:
     void Dispatch();
     TSheet *CurrentSheet() const;
     void FormatCell(TCell &ACell, int32_t AXFIndex);
+    // The kind of number format ("date", ...) of a format index in the table.
+    const QByteArray &KindOfXF(int32_t AXFIndex);
+    // A value read for a cell, filed with its format.
+    void StoreReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXFIndex);
     void CountRangeCells(qint64 ACells);
 
     void ReadBOF();

@@ -1011,7 +1011,7 @@ int32_t TCells::IndexAt(int32_t ARow, int32_t ACol) const
 {
     if (ARow < 0 || size_t(ARow) >= FRowIndex.size())
         return -1;
-    const std::vector<TColumnEntry> &row = FRowIndex[size_t(ARow)];
+    const TRowColumns &row = FRowIndex[size_t(ARow)];
     const auto at = std::lower_bound(row.begin(), row.end(), ACol,
                                      [](const TColumnEntry &AEntry, int32_t ACol) { return AEntry.Col < ACol; });
     return at != row.end() && at->Col == ACol ? at->Index : -1;
@@ -1021,7 +1021,7 @@ void TCells::IndexAdd(uint16_t ARow, uint16_t ACol, int32_t AIndex)
 {
     if (FRowIndex.size() <= ARow)
         FRowIndex.resize(size_t(ARow) + 1);
-    std::vector<TColumnEntry> &row = FRowIndex[ARow];
+    TRowColumns &row = FRowIndex[ARow];
     if (row.capacity() == 0 && FColumnsPerRow > 1)
         row.reserve(size_t(FColumnsPerRow));
     if (row.empty() || row.back().Col < ACol) {
@@ -1038,7 +1038,7 @@ void TCells::IndexAdd(uint16_t ARow, uint16_t ACol, int32_t AIndex)
 
 void TCells::RebuildIndex()
 {
-    for (std::vector<TColumnEntry> &row : FRowIndex)
+    for (TRowColumns &row : FRowIndex)
         row.clear();
     for (size_t i = 0; i < FPacked.size(); ++i)
         IndexAdd(FPacked[i].Row, FPacked[i].Col, int32_t(i));
@@ -1075,12 +1075,17 @@ void TCells::ReleaseSlots(TPackedCell &AEntry)
 
 void TCells::Pack(TPackedCell &AEntry, const TCell &ACell)
 {
+    PackValue(AEntry, ACell.FData.Value, ACell.FData.StringData, ACell.FXFTableIndex);
+}
+
+void TCells::PackValue(TPackedCell &AEntry, const TCellValue &AValue, const QByteArray &AStringData, int32_t AXF)
+{
     // Only what a value holds is kept, exactly: a value with a field the
     // packed forms do not cover is kept whole.
-    const TCellValue &value = ACell.FData.Value;
-    AEntry.XF = ACell.FXFTableIndex;
+    const TCellValue &value = AValue;
+    AEntry.XF = AXF;
     AEntry.Type = value.FType;
-    const bool noExtras = ACell.FData.StringData.isNull();
+    const bool noExtras = AStringData.isNull();
     const bool noWide = value.FWide.isNull();
     const bool noAnsi = value.FAnsi.isNull();
     const bool noDouble = doubleIsZeroBits(value.FDouble);
@@ -1098,8 +1103,29 @@ void TCells::Pack(TPackedCell &AEntry, const TCell &ACell)
         AEntry.Payload.Slot = FAnsiTexts.Put(value.FAnsi);
     } else {
         AEntry.Form = pfHeavy;
-        AEntry.Payload.Slot = FHeavy.Put(THeavyCell{value, ACell.FData.StringData});
+        AEntry.Payload.Slot = FHeavy.Put(THeavyCell{value, AStringData});
     }
+}
+
+bool TCells::FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXF)
+{
+    if (FPreventStoreItems || !IsValidRow(ARow) || !IsValidColumn(ACol) || AValue.IsNull())
+        return false;
+    const uint16_t type = AValue.VarType();
+    // A date may change the cell's number format first: that goes through
+    // a handle, as do values a cell refuses.
+    if (type == varDate || (!acceptedCellValueType(type) && !AValue.IsError()) ||
+        (AValue.IsString() && AValue.TextLength() > kMaxCellText))
+        return false;
+    if (IndexAt(ARow, ACol) >= 0)
+        return false;
+    TPackedCell entry;
+    entry.Row = uint16_t(ARow);
+    entry.Col = uint16_t(ACol);
+    PackValue(entry, AValue, QByteArray(), AXF);
+    FPacked.push_back(entry);
+    IndexAdd(entry.Row, entry.Col, Count() - 1);
+    return true;
 }
 
 std::shared_ptr<TCell> TCells::MakeHandle(int32_t AIndex)
@@ -1266,7 +1292,7 @@ void TCells::SetCellRowCol(int32_t Index, uint16_t ARow, uint16_t ACol)
     // Out of the old position's place (another cell there is filed in its
     // stead) and into the new one's, where a cell filed already stays found.
     if (oldRow < FRowIndex.size()) {
-        std::vector<TColumnEntry> &row = FRowIndex[oldRow];
+        TRowColumns &row = FRowIndex[oldRow];
         const auto at = std::find_if(row.begin(), row.end(),
                                      [&](const TColumnEntry &AEntry) { return AEntry.Index == Index; });
         if (at != row.end()) {

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -431,6 +432,14 @@ public:
     // that reading it grows nothing; the claim is capped.
     void ReserveFor(int32_t ARows, int32_t AColumns);
 
+    // Files a value read from a file, with its format index, at a position
+    // no cell holds yet, straight into the table: the entry is the one a
+    // handle given the value and format and then let go would leave. False,
+    // with nothing done, for a held or invalid position, a null value or one
+    // a cell does not take as it stands; the caller then goes through a
+    // handle, which files or refuses it.
+    bool FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXF);
+
     // The stored cell, or null.
     std::shared_ptr<TCell> FindCell(int32_t ARow, int32_t ACol) const;
     // The stored cell, or a new temporary cell for the position. Raises
@@ -506,6 +515,7 @@ private:
     void RebuildIndex();
     // The cell's value, extras and format into the packed entry.
     void Pack(TPackedCell &AEntry, const TCell &ACell);
+    void PackValue(TPackedCell &AEntry, const TCellValue &AValue, const QByteArray &AStringData, int32_t AXF);
     void ReleaseSlots(TPackedCell &AEntry);
     // Called by the last handle of a stored cell.
     void HandleReleased(TCell *ACell);
@@ -519,7 +529,12 @@ private:
     int32_t IndexOfHandle(const TCell *ACell) const;
 
     std::vector<TPackedCell> FPacked;
-    std::vector<std::vector<TColumnEntry>> FRowIndex;
+    // The row index lives in one growing arena: a sheet of 65,536 rows needs
+    // no allocation of its own per row. The arena gives its memory back with
+    // the table; what a grown row leaves behind stays until then.
+    using TRowColumns = std::pmr::vector<TColumnEntry>;
+    std::pmr::monotonic_buffer_resource FIndexArena;
+    std::pmr::vector<TRowColumns> FRowIndex{&FIndexArena};
     TSlots<TCell *> FLiveHandles;
     TSharedTexts<QString> FWideTexts;
     TSharedTexts<QByteArray> FAnsiTexts;
