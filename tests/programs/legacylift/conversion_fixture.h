@@ -13,6 +13,11 @@
 
 #include <vector>
 
+#include <ostream>
+
+// Failures show texts as text.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace convfixture {
 
 using namespace oldfile;
