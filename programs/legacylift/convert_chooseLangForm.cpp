@@ -450,6 +450,7 @@ void TForm2::ConvertThem()
     running_ = true;
     finished = false;
     escaping = false;
+    panic_mode = 0;
     closeAfterRun_ = false;
     int converted = 0;
     Label1->clear();
@@ -461,6 +462,9 @@ void TForm2::ConvertThem()
         for (const QString &name : std::as_const(skipped_))
             CallTellNonMVFile(name);
         for (const QString &name : std::as_const(FilesToConvert)) {
+            // A stop the shell or a calling program sent counts as Stop.
+            if (panic_mode > 0)
+                escaping = true;
             if (escaping)
                 break;
             CallProcessMensagens();
@@ -490,6 +494,8 @@ void TForm2::ConvertThem()
         FilesToConvert.clear();
 
         for (int i = 0; i < CheckListBoxFilesConverted->count(); ++i) {
+            if (panic_mode > 0)
+                escaping = true;
             if (escaping)
                 break;
             QListWidgetItem *item = CheckListBoxFilesConverted->item(i);

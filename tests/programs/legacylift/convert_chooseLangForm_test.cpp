@@ -300,6 +300,18 @@ TEST_F(LegacyliftWindow, ARunOverATreeOfOldFilesReportsEachKindAsItShould)
     const QString current = CurrentFormatFile(QStringLiteral("b/current.lst"));
     const QString text = Put(QStringLiteral("notes.txt"), "just a text\n");
     const QString langinfo = Put(QStringLiteral("langinfo.txt"), "Other 1 1252] a b c\n");
+    // A header of the word-list tool whose list-kind text no current kind has.
+    TOldBytes earlierHeader;
+    earlierHeader.i32(CurrentSignature[0]);
+    earlierHeader.i32(57);
+    earlierHeader.i32(0);
+    earlierHeader.i32(0);
+    earlierHeader.u8(13);
+    earlierHeader.fixed("Old Kind Name", 40);
+    earlierHeader.bytes("rest of an earlier file");
+    const QString earlier = Put(QStringLiteral("b/earlier.lst"), earlierHeader.data);
+    OldConc cut = SmallConc(true);
+    const QString brokenConc = Put(QStringLiteral("a/broken.cnc"), Conc32(cut).left(120));
     const QByteArray words16Bytes = ScratchDir::read(words16);
 
     TEventLog log;
@@ -315,17 +327,21 @@ TEST_F(LegacyliftWindow, ARunOverATreeOfOldFilesReportsEachKindAsItShould)
         ticked << (form->CheckListBoxFilesConverted->item(i)->checkState() == Qt::Checked);
     }
     // In the walk's order: the head folder's files by name, then a, then b.
-    const QStringList wantItems = {dud, keywords, words16.toLower() + QStringLiteral(" (English)"),
+    const QStringList wantItems = {dud,
+                                   keywords,
+                                   words16.toLower() + QStringLiteral(" (English)"),
+                                   brokenConc,
                                    conc32.toLower() + QStringLiteral(" (English)"),
-                                   current.toLower() + QStringLiteral(" (new format)")};
+                                   current.toLower() + QStringLiteral(" (new format)"),
+                                   earlier};
     EXPECT_EQ(items, wantItems);
-    EXPECT_EQ(ticked, (QList<bool>{false, false, true, true, false}));
+    EXPECT_EQ(ticked, (QList<bool>{false, false, true, false, true, false, false}));
     EXPECT_EQ(log.conversions,
               (QList<QPair<QString, int32_t>>{{words16, 1}, {conc32, 1}, {current, 32}}));
     EXPECT_EQ(log.duds, QStringList{dud});
     EXPECT_EQ(log.nonMV, (QStringList{langinfo, text}));
     EXPECT_GT(log.processMensagens, 5);
-    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 5 Morvelin files & converted 2"));
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 7 Morvelin files & converted 2"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     bool failedBox = false;
     for (const TSeenNotice &n : recorder.seen)
@@ -584,9 +600,17 @@ TEST_F(LegacyliftWindow, StopDuringTheQuestionConvertsTheFileAndEndsTheRun)
     Put(QStringLiteral("b.lst"), WordList16(WordListOf(words, true, German)));
     TEventLog log;
     auto form = NewForm(&log);
-    TQuestionAnswerer answerer(*form, [](TForm2 &f) { f.ButtonEscape->click(); });
+    QString labelAfterBuild;
+    TQuestionAnswerer answerer(*form, [&labelAfterBuild](TForm2 &f) {
+        // Both list buttons do nothing while a run is under way.
+        f.ButtonFindFiles->click();
+        f.ButtonChosenFiles->click();
+        labelAfterBuild = f.Label1->text();
+        f.ButtonEscape->click();
+    });
     Run(*form, QStringLiteral("*.lst"), true);
     EXPECT_EQ(answerer.asked, 1);
+    EXPECT_EQ(labelAfterBuild, QStringLiteral("words: DIE DAS"));
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped"));
     ASSERT_EQ(log.conversions.size(), 1);
     EXPECT_EQ(log.conversions[0].second, 1);
@@ -594,6 +618,41 @@ TEST_F(LegacyliftWindow, StopDuringTheQuestionConvertsTheFileAndEndsTheRun)
     EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("/b.lst")));
     EXPECT_EQ(terminated, 0) << "Stop during a run ends only the run";
     EXPECT_TRUE(form->GroupBoxConfirm->isHidden());
+}
+
+TEST_F(LegacyliftWindow, ClosingDuringTheQuestionActsAsStopAndClosesOnceTheRunEnds)
+{
+    const std::vector<WordFreq> words = {{"DAS", 5}, {"DIE", 9}};
+    Put(QStringLiteral("a.lst"), WordList16(WordListOf(words, true, German)));
+    Put(QStringLiteral("b.lst"), WordList16(WordListOf(words, true, German)));
+    TEventLog log;
+    auto form = NewForm(&log);
+    form->show();
+    TQuestionAnswerer answerer(*form, [](TForm2 &f) { f.close(); });
+    Run(*form, QStringLiteral("*.lst"), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answerer.asked, 1);
+    EXPECT_EQ(log.conversions.size(), 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(LegacyliftWindow, AStopFromTheShellEndsTheRunAfterTheFileInHand)
+{
+    Put(QStringLiteral("a.lst"), WordList16(EnglishList()));
+    Put(QStringLiteral("b.lst"), WordList16(EnglishList()));
+    Put(QStringLiteral("c.lst"), WordList16(EnglishList()));
+    TEventLog log;
+    auto form = NewForm(&log);
+    int calls = 0;
+    form->SetTellConversion([&](const QString &name, int32_t success) {
+        log.conversions.append({name, success});
+        if (++calls == 1)
+            HandleMessageFromCallingProgram(1025, 6120, 0);
+        return true;
+    });
+    Run(*form, QStringLiteral("*.lst"), true);
+    EXPECT_EQ(log.conversions.size(), 1);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped"));
 }
 
 TEST_F(LegacyliftWindow, AFailedSaveKeepsTheOldFileAndTheRunGoesOn)

@@ -356,11 +356,18 @@ TEST_F(OldConversion, ConcordanceCarriesWordCountsLinesAndTexts)
     c.lines = {a, b, d};
     TConcLoadResult r = loadConc(Conc32(c));
     ASSERT_TRUE(r.ok);
+    // A longer word in the store's settings leaves no trace.
+    TConcSettingsRec32 previous;
+    const QString longer = QStringLiteral("elephantine");
+    std::copy(longer.utf16(), longer.utf16() + longer.size(), previous.search_word.begin());
+    SetConcSaveRec(previous);
 
     auto doc = ConvertedOldConcordance(10, English, nullptr, *r.lines, *r.details, *r.folders, r.settings);
     ASSERT_TRUE(doc);
     EXPECT_EQ(QString(reinterpret_cast<const QChar *>(doc->fSettings.search_word.data())),
               QString::fromUtf8("caf\xC3\xA9"));
+    EXPECT_TRUE(std::all_of(doc->fSettings.search_word.begin() + 4, doc->fSettings.search_word.end(),
+                            [](char16_t u) { return u == 0; }));
     EXPECT_EQ(doc->fSettings.current_entries, 3);
     EXPECT_EQ(doc->fSettings.original_entries, 5);
     ASSERT_EQ(doc->SearchWords().Count(), 1);
