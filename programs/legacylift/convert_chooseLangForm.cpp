@@ -40,6 +40,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
@@ -102,6 +103,15 @@ public:
 };
 
 QString TodayText() { return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat); }
+
+// The hour-glass for the length of a run, put back however the run ends.
+class TRunCursor {
+public:
+    TRunCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TRunCursor() { QApplication::restoreOverrideCursor(); }
+    TRunCursor(const TRunCursor &) = delete;
+    TRunCursor &operator=(const TRunCursor &) = delete;
+};
 
 }  // namespace
 
@@ -312,8 +322,14 @@ void TForm2::FormDestroy()
 void TForm2::showEvent(QShowEvent *event)
 {
     TTMSStylableForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    }
+    FormShow();
 }
 
 void TForm2::closeEvent(QCloseEvent *event)
@@ -456,7 +472,7 @@ void TForm2::ConvertThem()
     Label1->clear();
     Label2->clear();
     Label3->clear();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TRunCursor cursor;
     CheckListBoxFilesConverted->clear();
     try {
         for (const QString &name : std::as_const(skipped_))
@@ -557,11 +573,13 @@ void TForm2::ConvertThem()
         Label1->setText(S("Stopped: ") + QString::fromLatin1(e.what()) + S(" failed"));
         RunProblem(S("The run stopped: the program following it reported a failure from ") +
                    QString::fromLatin1(e.what()) + u'.');
+    } catch (const std::exception &e) {
+        Label1->clear();
+        RunProblem(S("The run stopped: ") + QString::fromLocal8Bit(e.what()));
     }
     LabelLang->clear();
     Label2->clear();
     Label3->clear();
-    QApplication::restoreOverrideCursor();
     finished = true;
     running_ = false;
     if (closeAfterRun_)

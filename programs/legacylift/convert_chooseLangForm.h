@@ -204,6 +204,7 @@ private:
     bool hosted_ = false;
     bool running_ = false;
     bool closeAfterRun_ = false;
+    bool centred_ = false;
     QStringList skipped_;  // names the folder walk could not use
     QPointer<QEventLoop> question_;
 };

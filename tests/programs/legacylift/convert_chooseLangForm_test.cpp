@@ -792,6 +792,8 @@ TEST_F(LegacyliftWindow, FilesGoneOrOddlyNamedAreReportedOrWorkAsTheyAre)
     EXPECT_EQ(log.conversions, (QList<QPair<QString, int32_t>>{{odd, 1}}));
     EXPECT_TRUE(QFileInfo::exists(copy + u'/' + QFileInfo(odd).fileName()));
     EXPECT_EQ(::access(rawName.constData(), F_OK), 0) << "the badly named file is left alone";
+    // Qt cannot name it to remove the scratch folder.
+    ::unlink(rawName.constData());
 }
 
 TEST_F(LegacyliftWindow, AFailingHandlerEndsTheRunWithAClearErrorAndTheWindowIdle)
