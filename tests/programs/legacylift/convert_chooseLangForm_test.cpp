@@ -234,6 +234,14 @@ TEST_F(LegacyliftWindow, CreationNamesTheControlsFillsTheMasksAndShowsTheHelp)
     EXPECT_FALSE(form->Label6->isEnabled());
 }
 
+TEST_F(LegacyliftWindow, AsAProgramItStartsWithoutAShellToWaitFor)
+{
+    // No shell program is installed: the start does not wait for one.
+    TForm2 form(nullptr, false);
+    EXPECT_FALSE(form.finished);
+    EXPECT_TRUE(recorder.seen.isEmpty());
+}
+
 TEST_F(LegacyliftWindow, AMissingHelpTextIsReportedAndTheWindowStillWorks)
 {
     help = scratch.file(QStringLiteral("nowhere/legacylift.txt"));
