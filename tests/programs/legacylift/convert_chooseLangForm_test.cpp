@@ -1,0 +1,825 @@
+// Legacylift's window used as its user would: a folder of old files written
+// from their byte layouts, the list built, the run made, and what the check
+// list, the labels, the events and the converted files then hold.
+#include "conversion_fixture.h"
+
+#include "programs/legacylift/convert_chooseLangForm.h"
+#include "programs/legacylift/old_conversion.h"
+
+#include "core/mvelin_minimal.h"
+#include "corpus/concordance_document.h"
+#include "corpus/wordlist_document.h"
+#include "outside/file_utils.h"
+#include "outside/my_types.h"
+#include "outside/my_types_mini.h"
+#include "outside/mykpsmall.h"
+#include "shell/form_controls.h"
+#include "shell/multi_tool_base.h"
+#include "unprivileged_run.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace oldfile;
+using namespace convfixture;
+using testsupport::ScratchDir;
+
+struct TEventLog {
+    QList<QPair<QString, int32_t>> conversions;
+    QStringList duds;
+    QStringList nonMV;
+    int processMensagens = 0;
+};
+
+// Answers each language question the run asks with `answer`.
+class TQuestionAnswerer {
+public:
+    TQuestionAnswerer(TForm2 &form, std::function<void(TForm2 &)> answer) : form_(form), answer_(std::move(answer))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (form_.Asking() && !answering_) {
+                answering_ = true;
+                ++asked;
+                titles << form_.GroupBoxConfirm->title();
+                labels << form_.Label1->text();
+                answer_(form_);
+                answering_ = false;
+            }
+        });
+        timer_.start(10);
+    }
+    int asked = 0;
+    QStringList titles;
+    QStringList labels;
+
+private:
+    TForm2 &form_;
+    std::function<void(TForm2 &)> answer_;
+    QTimer timer_;
+    bool answering_ = false;
+};
+
+void ChooseLanguage(TForm2 &form, const QString &name)
+{
+    const QList<QListWidgetItem *> items = form.ListBoxLanguages->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    form.ListBoxLanguages->setCurrentItem(items.front());
+    form.ButtonOK->click();
+}
+
+class LegacyliftWindow : public OldLoaderTest {
+protected:
+    LegacyliftWindow() : store(scratch)
+    {
+        SetCurrentTool(kLegacyliftTool);
+        help = scratch.write(QStringLiteral("help/legacylift.txt"), "How to convert old data.\n");
+        LegacyliftHelpFileSource = [this] { return QStringList{help}; };
+        previousTerminate = TerminateApplicationProc;
+        TerminateApplicationProc = [this] { ++terminated; };
+        base = scratch.file(QStringLiteral("data"));
+        copy = scratch.file(QStringLiteral("copies"));
+        QDir().mkpath(base);
+    }
+    ~LegacyliftWindow() override
+    {
+        LegacyliftHelpFileSource = nullptr;
+        TerminateApplicationProc = previousTerminate;
+        AYieldProcessProc = nullptr;
+        SetCurrentTool(kLegacyliftTool);
+    }
+
+    std::unique_ptr<TForm2> NewForm(TEventLog *log = nullptr)
+    {
+        auto form = std::make_unique<TForm2>(nullptr, true);
+        if (log) {
+            form->SetTellConversion([log](const QString &name, int32_t success) {
+                log->conversions.append({name, success});
+                return true;
+            });
+            form->SetTellDudFile([log](const QString &name) {
+                log->duds << name;
+                return true;
+            });
+            form->SetTellNonMVFile([log](const QString &name) {
+                log->nonMV << name;
+                return true;
+            });
+            form->SetProcessMensagens([log] {
+                ++log->processMensagens;
+                return true;
+            });
+        }
+        return form;
+    }
+
+    // Fills the boxes as the user types them and presses both buttons.
+    void Run(TForm2 &form, const QString &mask, bool copyTo, const QString &baseText = QString())
+    {
+        form.ComboBoxFileSpecs->setEditText(mask);
+        form.ElFolderNameEditChooseFilesBaseFolder->SetText(baseText.isEmpty() ? base : baseText);
+        form.CheckBoxSubFoldersToo->setChecked(true);
+        form.CheckBoxCopy->setChecked(copyTo);
+        form.ElFolderNameEditCopyFolder->SetText(copy);
+        form.ButtonFindFiles->click();
+        form.ButtonChosenFiles->click();
+    }
+
+    QString Put(const QString &name, const QByteArray &bytes) { return scratch.write(QStringLiteral("data/") + name, bytes); }
+
+    QString CurrentFormatFile(const QString &name)
+    {
+        SetCurrentTool(0);
+        T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+        const QString path = scratch.file(QStringLiteral("data/") + name);
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(doc.SaveToFile(path, 0, 0));
+        SetCurrentTool(kLegacyliftTool);
+        return path;
+    }
+
+    static OldWordList EnglishList()
+    {
+        return WordListOf({{"A", 30}, {"AND", 40}, {"CAT", 3}, {"OF", 60}, {"SAT", 2}, {"THE", 100}, {"TO", 50}},
+                          true, English);
+    }
+
+    static OldConc SmallConc(bool layout32)
+    {
+        OldConc c;
+        if (layout32)
+            c.signature = QByteArray(list_signature32[10]);
+        c.settings.concordance_word = "cat";
+        c.settings.language = English;
+        c.settings.current_entries = 1;
+        c.settings.original_entries = 1;
+        c.settings.with_collocates = 0;
+        c.folders = {"C:\\texts"};
+        FileDetail d{10, 120, 1, "story.txt"};
+        c.details = {d};
+        ConcLine l;
+        l.line = "the cat sat";
+        l.order = {0, 0, 0, 0, 0, 3, 7, 11, 11, 11, 11, 11};
+        l.wordnum = 2;
+        l.where = 4;
+        l.filenum = 1;
+        l.categ = 2;
+        c.lines = {l};
+        return c;
+    }
+
+    StoreInScratch store;
+    QString help, base, copy;
+    int terminated = 0;
+    std::function<void()> previousTerminate;
+};
+
+TEST_F(LegacyliftWindow, CreationNamesTheControlsFillsTheMasksAndShowsTheHelp)
+{
+    auto form = NewForm();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Converting Morvelin 1, 2 or 3 data"));
+    for (const char *name :
+         {"PanelProgressbar", "Label1", "Label2", "Label3", "LabelLang", "ProgressBar1", "PageControl1",
+          "TabSheetConverting", "TabSheetChooseFiles", "TabSheet1", "CheckListBoxFilesConverted", "GroupBoxConfirm",
+          "ListBoxLanguages", "ButtonEscape", "ButtonOK", "Label4", "ComboBoxFileSpecs", "Label5",
+          "ElFolderNameEditChooseFilesBaseFolder", "CheckBoxSubFoldersToo", "ButtonFindFiles", "ButtonChosenFiles",
+          "CheckBoxCopy", "Label6", "ElFolderNameEditCopyFolder", "Memo1"})
+        EXPECT_TRUE(form->findChild<QWidget *>(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetChooseFiles);
+    EXPECT_TRUE(form->GroupBoxConfirm->isHidden());
+    EXPECT_TRUE(form->ButtonOK->isHidden());
+    EXPECT_FALSE(form->ButtonChosenFiles->isEnabled());
+    EXPECT_TRUE(form->CheckBoxCopy->isChecked());
+    EXPECT_TRUE(form->CheckBoxSubFoldersToo->isChecked());
+    EXPECT_EQ(form->ElFolderNameEditChooseFilesBaseFolder->Text(), store.defaultFolder);
+    EXPECT_EQ(form->ElFolderNameEditCopyFolder->Text(), store.defaultFolder);
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("How to convert old data.\n"));
+
+    QStringList masks;
+    for (int kind = 0; kind <= MaxListType; ++kind)
+        if (!DefaultExtFromListType(kind).isEmpty() && !masks.contains(u'*' + DefaultExtFromListType(kind)))
+            masks << u'*' + DefaultExtFromListType(kind);
+    QStringList items;
+    for (int i = 0; i < form->ComboBoxFileSpecs->count(); ++i)
+        items << form->ComboBoxFileSpecs->itemText(i);
+    EXPECT_EQ(items, masks);
+    EXPECT_EQ(form->ComboBoxFileSpecs->currentIndex(), 0);
+    ASSERT_EQ(form->ListBoxLanguages->count(), language_count);
+    EXPECT_EQ(form->ListBoxLanguages->item(15)->text(), QStringLiteral("French"));
+    EXPECT_EQ(form->ListBoxLanguages->item(15)->data(Qt::UserRole).toInt(), 15);
+    EXPECT_TRUE(recorder.seen.isEmpty());
+
+    // Unticking "copy to" disables its folder.
+    form->CheckBoxCopy->click();
+    EXPECT_FALSE(form->ElFolderNameEditCopyFolder->isEnabled());
+    EXPECT_FALSE(form->Label6->isEnabled());
+}
+
+TEST_F(LegacyliftWindow, AsAProgramItStartsWithoutAShellToWaitFor)
+{
+    // No shell program is installed: the start does not wait for one.
+    TForm2 form(nullptr, false);
+    EXPECT_FALSE(form.finished);
+    EXPECT_TRUE(recorder.seen.isEmpty());
+}
+
+TEST_F(LegacyliftWindow, AMissingHelpTextIsReportedAndTheWindowStillWorks)
+{
+    help = scratch.file(QStringLiteral("nowhere/legacylift.txt"));
+    auto form = NewForm();
+    ASSERT_EQ(recorder.seen.size(), 1);
+    EXPECT_TRUE(recorder.seen[0].notice.text.contains(QStringLiteral("legacylift.txt")));
+    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(LegacyliftWindow, MaskFoldersAndCheckBoxesSurviveARestart)
+{
+    const QString other = scratch.file(QStringLiteral("other"));
+    QDir().mkpath(other);
+    QDir().mkpath(copy);
+    {
+        auto form = NewForm();
+        form->ComboBoxFileSpecs->setEditText(QStringLiteral("*.old"));
+        form->ElFolderNameEditChooseFilesBaseFolder->SetText(other);
+        form->ElFolderNameEditCopyFolder->SetText(copy);
+        form->CheckBoxSubFoldersToo->setChecked(false);
+        form->CheckBoxCopy->setChecked(false);
+        form->ButtonFindFiles->click();
+    }
+    EXPECT_TRUE(QFileInfo::exists(GetIniFilename()));
+    EXPECT_TRUE(GetIniFilename().startsWith(store.readWrite));
+    auto form = NewForm();
+    EXPECT_EQ(form->ComboBoxFileSpecs->currentText(), QStringLiteral("*.old"));
+    EXPECT_EQ(form->ElFolderNameEditChooseFilesBaseFolder->Text(), other);
+    EXPECT_EQ(form->ElFolderNameEditCopyFolder->Text(), copy);
+    EXPECT_FALSE(form->CheckBoxSubFoldersToo->isChecked());
+    EXPECT_FALSE(form->CheckBoxCopy->isChecked());
+    EXPECT_FALSE(form->ElFolderNameEditCopyFolder->isEnabled());
+}
+
+TEST_F(LegacyliftWindow, BuildingTheListCountsTheFilesAndEnablesProcessingAboveNone)
+{
+    auto form = NewForm();
+    form->ElFolderNameEditChooseFilesBaseFolder->SetText(base);
+    form->ComboBoxFileSpecs->setEditText(QStringLiteral("*.lst"));
+    form->ButtonFindFiles->click();
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("0 found"));
+    EXPECT_FALSE(form->ButtonChosenFiles->isEnabled());
+    Put(QStringLiteral("a.lst"), "x");
+    Put(QStringLiteral("sub/b.lst"), "x");
+    Put(QStringLiteral("c.txt"), "x");
+    form->ButtonFindFiles->click();
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("2 found"));
+    EXPECT_TRUE(form->ButtonChosenFiles->isEnabled());
+    form->CheckBoxSubFoldersToo->setChecked(false);
+    form->ButtonFindFiles->click();
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("1 found"));
+}
+
+TEST_F(LegacyliftWindow, ARunOverATreeOfOldFilesReportsEachKindAsItShould)
+{
+    OldWordList broken = EnglishList();
+    broken.entries = 0;  // an empty list does not load
+    const QString words16 = Put(QStringLiteral("Words16.LST"), WordList16(EnglishList()));
+    const QString conc32 = Put(QStringLiteral("a/conc32.cnc"), Conc32(SmallConc(true)));
+    OldWordList kw = EnglishList();
+    kw.signature = "Key Word List";
+    const QString keywords = Put(QStringLiteral("kw.kws"), WordList32(kw));
+    const QString dud = Put(QStringLiteral("dud.lst"), WordList16(broken));
+    const QString current = CurrentFormatFile(QStringLiteral("b/current.lst"));
+    const QString text = Put(QStringLiteral("notes.txt"), "just a text\n");
+    const QString langinfo = Put(QStringLiteral("langinfo.txt"), "Other 1 1252] a b c\n");
+    // A header of the word-list tool whose list-kind text no current kind has.
+    TOldBytes earlierHeader;
+    earlierHeader.i32(CurrentSignature[0]);
+    earlierHeader.i32(57);
+    earlierHeader.i32(0);
+    earlierHeader.i32(0);
+    earlierHeader.u8(13);
+    earlierHeader.fixed("Old Kind Name", 40);
+    earlierHeader.bytes("rest of an earlier file");
+    const QString earlier = Put(QStringLiteral("b/earlier.lst"), earlierHeader.data);
+    OldConc cut = SmallConc(true);
+    const QString brokenConc = Put(QStringLiteral("a/broken.cnc"), Conc32(cut).left(120));
+    const QByteArray words16Bytes = ScratchDir::read(words16);
+
+    TEventLog log;
+    auto form = NewForm(&log);
+    Run(*form, QStringLiteral("*.*"), true);
+
+    EXPECT_TRUE(form->finished);
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetConverting);
+    QStringList items;
+    QList<bool> ticked;
+    for (int i = 0; i < form->CheckListBoxFilesConverted->count(); ++i) {
+        items << form->CheckListBoxFilesConverted->item(i)->text();
+        ticked << (form->CheckListBoxFilesConverted->item(i)->checkState() == Qt::Checked);
+    }
+    // In the walk's order: the head folder's files by name, then a, then b.
+    const QStringList wantItems = {dud,
+                                   keywords,
+                                   words16.toLower() + QStringLiteral(" (English)"),
+                                   brokenConc,
+                                   conc32.toLower() + QStringLiteral(" (English)"),
+                                   current.toLower() + QStringLiteral(" (new format)"),
+                                   earlier};
+    EXPECT_EQ(items, wantItems);
+    EXPECT_EQ(ticked, (QList<bool>{false, false, true, false, true, false, false}));
+    EXPECT_EQ(log.conversions,
+              (QList<QPair<QString, int32_t>>{{words16, 1}, {conc32, 1}, {current, 32}}));
+    EXPECT_EQ(log.duds, QStringList{dud});
+    EXPECT_EQ(log.nonMV, (QStringList{langinfo, text}));
+    EXPECT_GT(log.processMensagens, 5);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 7 Morvelin files & converted 2"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    bool failedBox = false;
+    for (const TSeenNotice &n : recorder.seen)
+        failedBox = failedBox || (n.notice.text == dud + QStringLiteral(" failed to load") &&
+                                  n.notice.caption == QStringLiteral("Error"));
+    EXPECT_TRUE(failedBox);
+
+    // The copies mirror the folders below the base; the old files stay.
+    EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("/Words16.LST")));
+    EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("/a/conc32.cnc")));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("/dud.lst")));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("/kw.kws")));
+    EXPECT_EQ(ScratchDir::read(words16), words16Bytes);
+    EXPECT_EQ(current_tool_var, kLegacyliftTool) << "the converter's tool again after the saves";
+
+    // Stop after the run ends the program; before, it did nothing.
+    EXPECT_EQ(terminated, 0);
+    form->ButtonEscape->click();
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(LegacyliftWindow, StopBeforeAnyRunDoesNothingVisible)
+{
+    auto form = NewForm();
+    form->ButtonEscape->click();
+    EXPECT_EQ(terminated, 0);
+    EXPECT_TRUE(form->Label1->text().isEmpty());
+}
+
+TEST_F(LegacyliftWindow, ThreeListedTwoConvertedInPlaceReplacesTheOldFiles)
+{
+    OldWordList list32 = EnglishList();
+    list32.signature = QByteArray(list_signature32[0]);
+    const QString words = Put(QStringLiteral("w.lst"), WordList32(list32));
+    const QString conc = Put(QStringLiteral("c.cnc"), Conc16(SmallConc(false)));
+    CurrentFormatFile(QStringLiteral("n.lst"));
+    TEventLog log;
+    auto form = NewForm(&log);
+    Run(*form, QStringLiteral("*.*"), false);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 3 Morvelin files & converted 2"));
+    TMVStored_File_rec rec;
+    rec.filename = words;
+    EXPECT_TRUE(IsAMorvelin32BitFile(rec)) << "the word list was replaced in the current format";
+    rec.filename = conc;
+    EXPECT_TRUE(IsAMorvelin32BitFile(rec));
+    EXPECT_EQ(rec.list, 10);
+}
+
+// The saved word list, read back by the word-list tool.
+TEST_F(LegacyliftWindow, ConvertedWordListsReadBackWithTheirWordsStatisticsAndSettings)
+{
+    for (bool layout32 : {false, true}) {
+        SCOPED_TRACE(layout32 ? "32-bit" : "16-bit");
+        QDir(copy).removeRecursively();
+        QDir(base).removeRecursively();
+        OldWordList old = EnglishList();
+        if (layout32)
+            old.signature = QByteArray(list_signature32[0]);
+        old.minimumWordLength = 3;
+        old.maximumWordLength = 33;
+        old.stats[0].sentences = 17;
+        Stats second = old.stats[0];
+        second.name = "C:\\t\\b.txt";
+        second.file_size = 99;
+        second.words = 12;
+        old.stats.push_back(second);
+        const QString name = Put(QStringLiteral("old.lst"), layout32 ? WordList32(old) : WordList16(old));
+        auto form = NewForm();
+        Run(*form, QStringLiteral("*.lst"), true);
+        const QString saved = copy + QStringLiteral("/old.lst");
+        const QByteArray file = ScratchDir::read(saved);
+        ASSERT_GT(file.size(), 57);
+        EXPECT_EQ(file.mid(17, file[16]), QByteArray(list_signature32[0]));
+
+        T_WholeWordlistHolder back(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+        ASSERT_TRUE(back.ReadWholeFromFile(saved, 0));
+        TMVWordList &words = back.Words();
+        QStringList pairs;
+        for (int32_t i = 0; i < words.Count(); ++i)
+            pairs << words.WordlistEntry(i)->data.w.ToWideString(1252) + u'\t' +
+                         QString::number(words.WordlistEntry(i)->data.f);
+        EXPECT_EQ(pairs, (QStringList{"A\t30", "AND\t40", "CAT\t3", "OF\t60", "SAT\t2", "THE\t100", "TO\t50"}));
+        // The frequency order is that of sort -t$'\t' -k2,2nr over the pairs.
+        QStringList byFrequency = pairs;
+        std::stable_sort(byFrequency.begin(), byFrequency.end(), [](const QString &a, const QString &b) {
+            return a.section(u'\t', 1).toInt() > b.section(u'\t', 1).toInt();
+        });
+        QStringList order;
+        for (int32_t n : words.FrequencyNums())
+            order << pairs[n];
+        EXPECT_EQ(order, byFrequency);
+        ASSERT_EQ(back.StatsList().Count(), 2);
+        EXPECT_EQ(back.StatsList().Overall_stats.sentences, 17);
+        EXPECT_EQ(back.StatsList().Overall_stats.tokens_used, old.run_words);
+        const QByteArray settings = back.WordlistSettings.ToBytes();
+        int32_t v;
+        std::memcpy(&v, settings.constData() + 4, 4);
+        EXPECT_EQ(v, old.run_words);
+        std::memcpy(&v, settings.constData() + 16, 4);
+        EXPECT_EQ(v, 100);
+        EXPECT_EQ(uint8_t(settings[22]), 3);
+        EXPECT_EQ(uint8_t(settings[23]), 33);
+        ASSERT_EQ(back.MainNotes().size(), 1);
+        EXPECT_TRUE(back.MainNotes()[0].endsWith(QStringLiteral(" converted from 16-bit version on ") +
+                                                 QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
+        EXPECT_TRUE(back.MainNotes()[0].startsWith(QString::fromLatin1(list_type_as_string[0])));
+        EXPECT_EQ(words.LCID(), 2057u);
+    }
+}
+
+TEST_F(LegacyliftWindow, ConvertedConcordancesReadBackLineByLine)
+{
+    for (bool layout32 : {false, true}) {
+        SCOPED_TRACE(layout32 ? "32-bit" : "16-bit");
+        QDir(copy).removeRecursively();
+        QDir(base).removeRecursively();
+        OldConc c = SmallConc(layout32);
+        c.folders = {"C:\\texts", "/corpus"};
+        c.details.push_back(FileDetail{20, 240, 2, "second.txt"});
+        ConcLine two = c.lines[0];
+        two.line = "a dog, ran";
+        two.order = {0, 0, 0, 0, 0, 1, 7, 10, 10, 10, 10, 10};
+        two.filenum = 2;
+        two.wordnum = 9;
+        two.where = 300;
+        two.categ = 34;
+        c.lines.push_back(two);
+        c.settings.current_entries = 2;
+        c.settings.original_entries = 2;
+        Put(QStringLiteral("x/old.cnc"), layout32 ? Conc32(c) : Conc16(c));
+        auto form = NewForm();
+        Run(*form, QStringLiteral("*.cnc"), true);
+        const QString saved = copy + QStringLiteral("/x/old.cnc");
+        const QByteArray file = ScratchDir::read(saved);
+        ASSERT_GT(file.size(), 57);
+        EXPECT_EQ(file.mid(17, file[16]), QByteArray(list_signature32[10]));
+
+        T_WholeConcordHolder back;
+        ASSERT_TRUE(back.ReadWholeFromFile(saved, 1)) << "the concordance tool's header";
+        EXPECT_EQ(QString(reinterpret_cast<const QChar *>(back.fSettings.search_word.data())), QStringLiteral("cat"));
+        ASSERT_EQ(back.SearchWords().Count(), 1);
+        EXPECT_EQ(back.fSettings.current_entries, 2);
+        EXPECT_EQ(back.fSettings.original_entries, 2);
+        ASSERT_EQ(back.Filenames().Count(), 2);
+        EXPECT_EQ(back.Filenames().FullFilename(0), QStringLiteral("C:\\texts\\story.txt"));
+        EXPECT_EQ(back.Filenames().WordsInSourceFile(0), 120);
+        EXPECT_EQ(back.Filenames().FullFilename(1), QStringLiteral("/corpus/second.txt"));
+        EXPECT_EQ(back.Filenames().WordsInSourceFile(1), 240);
+        TConcordanceList &lines = back.ConcordanceList();
+        ASSERT_EQ(lines.Count(), 2);
+        struct Want {
+            const char *text;
+            int16_t mid, length, rightStart;
+            int32_t word, file;
+            uint32_t where;
+            const char *category;
+        };
+        const Want wants[] = {{"the cat sat", 4, 3, 4, 2, 1, 4, "B"}, {"a dog, ran", 2, 3, 5, 9, 2, 300, "b"}};
+        for (int i = 0; i < 2; ++i) {
+            const TConcordEntryRec &e = lines.Line(i)->fData;
+            EXPECT_EQ(lines.Line(i)->LineText(), QString::fromLatin1(wants[i].text)) << i;
+            EXPECT_EQ(e.midpoint, wants[i].mid) << i;
+            EXPECT_EQ(e.fixed_sort_positions[_centre].word_length, wants[i].length) << i;
+            EXPECT_EQ(e.fixed_sort_positions[_right1].start_position, wants[i].rightStart) << i;
+            EXPECT_EQ(e.word_num, wants[i].word) << i;
+            EXPECT_EQ(e.filename_num, wants[i].file) << i;
+            EXPECT_EQ(e.byte_position, wants[i].where) << i;
+            EXPECT_EQ(lines.GetACategoryString(i, 2), QString::fromLatin1(wants[i].category)) << i;
+        }
+        ASSERT_EQ(back.MainNotes().size(), 1);
+        EXPECT_EQ(back.MainNotes()[0], ConversionNote(10, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
+        EXPECT_FALSE(back.CollocatesComputed());
+        EXPECT_FALSE(back.ClustersComputed());
+        EXPECT_FALSE(back.PatternsComputed());
+        EXPECT_FALSE(back.PlotComputed());
+        EXPECT_FALSE(back.TimeLineComputed());
+        EXPECT_EQ(back.CollocateList().Count(), 0);
+    }
+}
+
+TEST_F(LegacyliftWindow, TheLanguageQuestionIsAskedOnlyWhenTheWordsDoNotFit)
+{
+    struct Case {
+        const char *what;
+        std::vector<WordFreq> words;
+        bool stored;
+        uint8_t language;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"English with THE", {{"A", 5}, {"CAT", 9}, {"THE", 20}}, true, English, false},
+        {"six reference words, not stored",
+         {{"A", 10}, {"AND", 11}, {"DOG", 12}, {"EGG", 13}, {"FISH", 14}, {"IN", 15}, {"IS", 20}, {"OF", 16},
+          {"TO", 17}, {"YAK", 18}},
+         false, English, false},
+        {"five reference words, not stored",
+         {{"A", 10}, {"AND", 11}, {"DOG", 12}, {"EGG", 13}, {"FISH", 14}, {"IN", 15}, {"OF", 16}, {"TO", 17},
+          {"YAK", 18}, {"ZOO", 19}},
+         false, English, true},
+        {"German without DER", {{"DAS", 5}, {"DIE", 9}, {"UND", 20}}, true, German, true},
+        {"Spanish stored", {{"EL", 5}, {"LA", 9}}, true, Spanish, false},
+    };
+    for (const Case &c : cases) {
+        QDir(base).removeRecursively();
+        QDir(copy).removeRecursively();
+        Put(QStringLiteral("list.lst"), WordList16(WordListOf(c.words, c.stored, c.language)));
+        TEventLog log;
+        auto form = NewForm(&log);
+        TQuestionAnswerer answerer(*form, [](TForm2 &f) { f.ButtonOK->click(); });
+        Run(*form, QStringLiteral("*.lst"), true);
+        EXPECT_EQ(answerer.asked, c.asked ? 1 : 0) << c.what;
+        EXPECT_EQ(log.conversions.size(), 1) << c.what;
+        if (c.asked) {
+            EXPECT_EQ(answerer.titles.value(0), QStringLiteral("list.lst: language?")) << c.what;
+            EXPECT_TRUE(answerer.labels.value(0).startsWith(QStringLiteral("words: "))) << c.what;
+        }
+    }
+}
+
+TEST_F(LegacyliftWindow, TheQuestionShowsTheTopWordsAndTheChoiceBecomesTheSuitesLanguage)
+{
+    const std::vector<WordFreq> words = {{"AB", 1},  {"BAD", 2}, {"DAS", 30}, {"DIE", 90}, {"EIN", 40}, {"ICH", 50},
+                                         {"IST", 45}, {"MIT", 20}, {"SIE", 35}, {"UND", 80}, {"VON", 25}};
+    Put(QStringLiteral("deutsch.lst"), WordList16(WordListOf(words, true, German)));
+    TEventLog log;
+    auto form = NewForm(&log);
+    TQuestionAnswerer answerer(*form, [](TForm2 &f) { ChooseLanguage(f, QStringLiteral("French")); });
+    Run(*form, QStringLiteral("*.lst"), true);
+    ASSERT_EQ(answerer.asked, 1);
+    EXPECT_EQ(answerer.labels[0], QStringLiteral("words: DIE UND ICH IST EIN SIE DAS VON MIT BAD"));
+    EXPECT_EQ(form->ListBoxLanguages->item(0)->text(), QStringLiteral("French"));
+    EXPECT_EQ(StoredLanguage().LCID, 1036);
+    EXPECT_EQ(NameOf(StoredLanguage()), QStringLiteral("French"));
+    ASSERT_EQ(log.conversions.size(), 1);
+    EXPECT_EQ(log.conversions[0].second, 1);
+    EXPECT_TRUE(form->CheckListBoxFilesConverted->item(0)->text().endsWith(QStringLiteral(" (French)")));
+
+    T_WholeWordlistHolder back(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+    ASSERT_TRUE(back.ReadWholeFromFile(copy + QStringLiteral("/deutsch.lst"), 0));
+    EXPECT_EQ(back.Words().LCID(), 1036u);
+
+    // Another process reads the store's file afresh.
+    QProcess reader;
+    const QString storeFile = scratch.file(QStringLiteral("store/tokvault6.dat"));
+    EXPECT_TRUE(QFileInfo::exists(storeFile));
+    SetTokvaultFilename(DefaultTokvaultFilename());
+    SetTokvaultFilename(storeFile);
+    EXPECT_EQ(StoredLanguage().LCID, 1036);
+    EXPECT_EQ(NameOf(StoredLanguage()), QStringLiteral("French"));
+}
+
+TEST_F(LegacyliftWindow, StopDuringTheQuestionConvertsTheFileAndEndsTheRun)
+{
+    const std::vector<WordFreq> words = {{"DAS", 5}, {"DIE", 9}};
+    Put(QStringLiteral("a.lst"), WordList16(WordListOf(words, true, German)));
+    Put(QStringLiteral("b.lst"), WordList16(WordListOf(words, true, German)));
+    TEventLog log;
+    auto form = NewForm(&log);
+    QString labelAfterBuild;
+    TQuestionAnswerer answerer(*form, [&labelAfterBuild](TForm2 &f) {
+        // Both list buttons do nothing while a run is under way.
+        f.ButtonFindFiles->click();
+        f.ButtonChosenFiles->click();
+        labelAfterBuild = f.Label1->text();
+        f.ButtonEscape->click();
+    });
+    Run(*form, QStringLiteral("*.lst"), true);
+    EXPECT_EQ(answerer.asked, 1);
+    EXPECT_EQ(labelAfterBuild, QStringLiteral("words: DIE DAS"));
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped"));
+    ASSERT_EQ(log.conversions.size(), 1);
+    EXPECT_EQ(log.conversions[0].second, 1);
+    EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("/a.lst")));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("/b.lst")));
+    EXPECT_EQ(terminated, 0) << "Stop during a run ends only the run";
+    EXPECT_TRUE(form->GroupBoxConfirm->isHidden());
+}
+
+TEST_F(LegacyliftWindow, ClosingDuringTheQuestionActsAsStopAndClosesOnceTheRunEnds)
+{
+    const std::vector<WordFreq> words = {{"DAS", 5}, {"DIE", 9}};
+    Put(QStringLiteral("a.lst"), WordList16(WordListOf(words, true, German)));
+    Put(QStringLiteral("b.lst"), WordList16(WordListOf(words, true, German)));
+    TEventLog log;
+    auto form = NewForm(&log);
+    form->show();
+    TQuestionAnswerer answerer(*form, [](TForm2 &f) { f.close(); });
+    Run(*form, QStringLiteral("*.lst"), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answerer.asked, 1);
+    EXPECT_EQ(log.conversions.size(), 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(LegacyliftWindow, AStopFromTheShellEndsTheRunAfterTheFileInHand)
+{
+    Put(QStringLiteral("a.lst"), WordList16(EnglishList()));
+    Put(QStringLiteral("b.lst"), WordList16(EnglishList()));
+    Put(QStringLiteral("c.lst"), WordList16(EnglishList()));
+    TEventLog log;
+    auto form = NewForm(&log);
+    int calls = 0;
+    form->SetTellConversion([&](const QString &name, int32_t success) {
+        log.conversions.append({name, success});
+        if (++calls == 1)
+            HandleMessageFromCallingProgram(1025, 6120, 0);
+        return true;
+    });
+    Run(*form, QStringLiteral("*.lst"), true);
+    EXPECT_EQ(log.conversions.size(), 1);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped"));
+}
+
+TEST_F(LegacyliftWindow, AFailedSaveKeepsTheOldFileAndTheRunGoesOn)
+{
+    for (bool copyTo : {false, true}) {
+        SCOPED_TRACE(copyTo ? "copy to" : "in place");
+        QDir(base).removeRecursively();
+        QDir(copy).removeRecursively();
+        const QString first = Put(QStringLiteral("a.lst"), WordList16(EnglishList()));
+        const QString second = Put(QStringLiteral("b.cnc"), Conc32(SmallConc(true)));
+        const QByteArray firstBytes = ScratchDir::read(first);
+        // An earlier copy that a failing save must not touch either.
+        const QString earlier = scratch.write(QStringLiteral("copies/a.lst"), "earlier copy");
+        TEventLog log;
+        auto form = NewForm(&log);
+        int saves = 0;
+        form->SaveConverted = [&saves](TMorvelinholder &doc, const QString &destination) {
+            if (++saves > 1)
+                return doc.SaveToFile(destination, 0, 0);
+            // The first save breaks off halfway through its file.
+            return SaveFileAtomically(destination, [](QIODevice &out) {
+                out.write(QByteArray(1000, 'x'));
+                return false;
+            });
+        };
+        Run(*form, QStringLiteral("*.*"), copyTo);
+        EXPECT_EQ(ScratchDir::read(first), firstBytes);
+        EXPECT_EQ(ScratchDir::read(earlier), QByteArray("earlier copy"));
+        EXPECT_EQ(log.conversions, (QList<QPair<QString, int32_t>>{{first, 0}, {second, 1}}));
+        EXPECT_EQ(log.duds, QStringList{first});
+        EXPECT_EQ(form->CheckListBoxFilesConverted->item(0)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(form->CheckListBoxFilesConverted->item(1)->checkState(), Qt::Checked);
+        EXPECT_EQ(current_tool_var, kLegacyliftTool);
+        EXPECT_EQ(QDir(QFileInfo(copyTo ? earlier : first).path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+            << "no temporary file is left behind";
+    }
+}
+
+TEST_F(LegacyliftWindow, ACopyFolderThatCannotBeWrittenFailsEachFileAndLosesNothing)
+{
+    if (::geteuid() == 0) {
+        testsupport::ExpectThisTestPassesUnprivileged();
+        return;
+    }
+    const QString first = Put(QStringLiteral("a.lst"), WordList16(EnglishList()));
+    const QString second = Put(QStringLiteral("s/b.cnc"), Conc32(SmallConc(true)));
+    const QByteArray firstBytes = ScratchDir::read(first);
+    QDir().mkpath(copy);
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    TEventLog log;
+    auto form = NewForm(&log);
+    Run(*form, QStringLiteral("*.*"), true);
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(log.conversions, (QList<QPair<QString, int32_t>>{{first, 0}, {second, 0}}));
+    EXPECT_EQ(log.duds, (QStringList{first, second}));
+    EXPECT_EQ(ScratchDir::read(first), firstBytes);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 2 Morvelin files & converted 0"));
+}
+
+TEST_F(LegacyliftWindow, ACopyFolderThatCannotBeMadeFailsEachFile)
+{
+    const QString first = Put(QStringLiteral("a/x.lst"), WordList16(EnglishList()));
+    scratch.write(QStringLiteral("copies/a"), "a file where the folder should go");
+    TEventLog log;
+    auto form = NewForm(&log);
+    Run(*form, QStringLiteral("*.lst"), true);
+    EXPECT_EQ(log.conversions, (QList<QPair<QString, int32_t>>{{first, 0}}));
+    EXPECT_EQ(log.duds, QStringList{first});
+}
+
+TEST_F(LegacyliftWindow, NoBaseOrNoWholeCopyFolderConvertsNothing)
+{
+    Put(QStringLiteral("a.lst"), WordList16(EnglishList()));
+    const QString cases[] = {QString(), QStringLiteral("relative/copies")};
+    for (const QString &to : cases) {
+        TEventLog log;
+        auto form = NewForm(&log);
+        form->ElFolderNameEditChooseFilesBaseFolder->SetText(base);
+        form->ComboBoxFileSpecs->setEditText(QStringLiteral("*.lst"));
+        form->ButtonFindFiles->click();
+        form->ElFolderNameEditCopyFolder->SetText(to);
+        const qsizetype before = recorder.seen.size();
+        form->ButtonChosenFiles->click();
+        EXPECT_EQ(recorder.seen.size(), before + 1) << "a message";
+        EXPECT_TRUE(log.conversions.isEmpty());
+        EXPECT_EQ(form->CheckListBoxFilesConverted->count(), 0);
+    }
+    TEventLog log;
+    auto form = NewForm(&log);
+    form->ElFolderNameEditChooseFilesBaseFolder->SetText(base);
+    form->ComboBoxFileSpecs->setEditText(QStringLiteral("*.lst"));
+    form->ButtonFindFiles->click();
+    form->ElFolderNameEditChooseFilesBaseFolder->SetText(QString());
+    form->CheckBoxCopy->setChecked(false);
+    const qsizetype before = recorder.seen.size();
+    form->ButtonChosenFiles->click();
+    EXPECT_EQ(recorder.seen.size(), before + 1);
+    EXPECT_TRUE(log.conversions.isEmpty());
+}
+
+TEST_F(LegacyliftWindow, DecliningToCreateTheCopyFolderCreatesNothing)
+{
+    auto form = NewForm();
+    const QString wanted = scratch.file(QStringLiteral("new/deeper"));
+    form->ElFolderNameEditCopyFolder->SetText(wanted);
+    recorder.answer = nbNo;
+    form->LMDBrowseCopyFolderExit();
+    EXPECT_FALSE(QFileInfo::exists(scratch.file(QStringLiteral("new"))));
+    recorder.answer = nbYes;
+    form->LMDBrowseCopyFolderExit();
+    EXPECT_TRUE(QFileInfo(wanted).isDir());
+}
+
+TEST_F(LegacyliftWindow, FilesGoneOrOddlyNamedAreReportedOrWorkAsTheyAre)
+{
+    const QString gone = Put(QStringLiteral("gone.lst"), WordList16(EnglishList()));
+    const QString odd = Put(QString::fromUtf8("\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB0 \"q\" 'x'.lst"),
+                            WordList16(EnglishList()));
+    const QByteArray rawName = QFile::encodeName(base) + "/bad\xFF.lst";
+    {
+        FILE *f = std::fopen(rawName.constData(), "wb");
+        ASSERT_TRUE(f);
+        const QByteArray bytes = WordList16(EnglishList());
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+        std::fclose(f);
+    }
+    TEventLog log;
+    auto form = NewForm(&log);
+    form->ElFolderNameEditChooseFilesBaseFolder->SetText(base);
+    form->ElFolderNameEditCopyFolder->SetText(copy);
+    form->ComboBoxFileSpecs->setEditText(QStringLiteral("*.lst"));
+    form->ButtonFindFiles->click();
+    QFile::remove(gone);
+    form->ButtonChosenFiles->click();
+    EXPECT_TRUE(log.nonMV.contains(gone));
+    EXPECT_EQ(log.nonMV.size(), 2) << log.nonMV.join(u'|').toStdString();
+    EXPECT_EQ(log.conversions, (QList<QPair<QString, int32_t>>{{odd, 1}}));
+    EXPECT_TRUE(QFileInfo::exists(copy + u'/' + QFileInfo(odd).fileName()));
+    EXPECT_EQ(::access(rawName.constData(), F_OK), 0) << "the badly named file is left alone";
+    // Qt cannot name it to remove the scratch folder.
+    ::unlink(rawName.constData());
+}
+
+TEST_F(LegacyliftWindow, AFailingHandlerEndsTheRunWithAClearErrorAndTheWindowIdle)
+{
+    Put(QStringLiteral("a.lst"), WordList16(EnglishList()));
+    Put(QStringLiteral("b.lst"), WordList16(EnglishList()));
+    auto form = NewForm();
+    int calls = 0;
+    form->SetTellConversion([&calls](const QString &, int32_t) { return ++calls < 1; });
+    Run(*form, QStringLiteral("*.lst"), true);
+    EXPECT_EQ(calls, 1) << "the run ends at the first failure";
+    EXPECT_TRUE(form->finished);
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_FALSE(recorder.seen.isEmpty());
+    EXPECT_EQ(recorder.seen.back().notice.kind, TNoticeKind::Error);
+    EXPECT_TRUE(recorder.seen.back().notice.text.contains(QStringLiteral("TellConversion")));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("/b.lst")));
+}
+
+}  // namespace
