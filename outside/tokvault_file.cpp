@@ -15,11 +15,16 @@
 #include <QThread>
 #include <QtDebug>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -142,6 +147,49 @@ bool TakeLock(QLockFile &lock)
     }
     return true;
 }
+
+// The lock taken for a change. The durable store keeps the lock file every
+// program of the suite takes (QLockFile, which writes its holder into the
+// file and flushes that to the disk). The passing store, written while texts
+// are read, takes a lock the kernel holds for the process (flock on its lock
+// file): no disk write, and it goes with a process that dies.
+class TStoreLock {
+public:
+    TStoreLock(const QString &path, TStoreWrite how)
+    {
+        if (how == TStoreWrite::Durable) {
+            lockFile_.emplace(path);
+            lockFile_->setStaleLockTime(kStaleLockMs);
+            locked_ = TakeLock(*lockFile_);
+            return;
+        }
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            return;
+        QDeadlineTimer deadline(kLockWaitMs);
+        while (!(locked_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0)) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            if (deadline.hasExpired())
+                return;
+            QThread::msleep(2);
+        }
+    }
+    ~TStoreLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);  // lets go of the flock
+    }
+    TStoreLock(const TStoreLock &) = delete;
+    TStoreLock &operator=(const TStoreLock &) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    std::optional<QLockFile> lockFile_;
+    int fd_ = -1;
+    bool locked_ = false;
+};
 
 // Lays changes over values: an invalid value removes its key.
 void ApplyChanges(const QHash<QString, QVariant> &changes, QHash<QString, QVariant> &values)
@@ -358,9 +406,8 @@ bool TTokvaultFile::modifyLocked(const std::function<bool(QHash<QString, QVarian
 {
     const QFileInfo info(path_);
     QDir().mkpath(info.absolutePath());
-    QLockFile lock(path_ + QStringLiteral(".lock"));
-    lock.setStaleLockTime(kStaleLockMs);
-    const bool locked = TakeLock(lock);
+    const TStoreLock lock(path_ + QStringLiteral(".lock"), how_);
+    const bool locked = lock.locked();
     // Another process may have written since the last read; start from its
     // values, with the changes this program could not save yet laid over them.
     refreshLocked();
