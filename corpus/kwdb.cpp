@@ -560,6 +560,8 @@ TKWDBList::TKWDBList(TMorvelinholder *patrao, TMVStatsList *AStatsList)
     SetStatsFileList(AStatsList);
     fClumpsList = std::make_unique<TKWDBClumpsList>(this);
     fAssociatesList = std::make_unique<TKWDBAssociateList>(this);
+    TKWDBAssociateList *display = fAssociatesList.get();
+    display->SetOnNumericalData([display](int32_t ACol, int32_t ARow) { return display->NumericalData(ACol, ARow); });
     fAssociatesList->SetGridHeadings(
         MakeGridHeaderListForListType(ListTypeOf(TListKind::Associates), GetTimeLinePlotBase(), GetTimeLinePlotBaseRounding() != 0));
     UpdateSettingsFromTextbuf(233);

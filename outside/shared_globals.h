@@ -18,6 +18,10 @@ extern bool Global_Busy_Dont_Show_Data;
 // for it.
 extern bool Global_ErrorMessageBusy;
 
+// The text of the last failure that a computation run without message
+// dialogs could not show; long computations clear it at their start.
+extern QString Global_FailureMessage;
+
 // The user's read-write folder as the program last took it from the settings
 // store (at tool start-up); empty before.
 extern QString Global_user_ReadWrite_folder;
