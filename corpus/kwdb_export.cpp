@@ -127,7 +127,8 @@ bool TKWDBList::ExportAsText(QString &fname)
         QString text;
         for (const QString &line : lines)
             text += line + QStringLiteral("\r\n");
-        if (!SaveBytesAtomically(fname, TPossiblyDodgyTextStringlist::EncodedText(text, TTextFileEncoding::Unicode()))) {
+        const QByteArray bytes = TPossiblyDodgyTextStringlist::EncodedText(text, TTextFileEncoding::Unicode());
+        if (!SaveBytesAtomically(fname, bytes)) {
             ShowFailure(Format(QString(MVFailedToSaveX), {fname}));
             return false;
         }
