@@ -90,9 +90,9 @@ public:
     // over) or a database that cannot be finished; the document then holds
     // no database rows and no statistics.
     bool ComputeKWDatabase(const QStringList &fnames);
-    // One saved key-word file of the key-word tool; a file missing,
-    // unreadable, without statistics or with fewer key words than the
-    // database asks is passed over and gives true.
+    // One saved key-word file (list kind 1) of the key-word tool; a file
+    // missing, unreadable, of another kind, without statistics or with fewer
+    // key words than the database asks is passed over and gives true.
     bool AddKWFileToDatabase(const QString &name);
     // Each key-word file of the archive; false for an archive without
     // entries, an entry shorter than the stored-file header, an entry that

@@ -154,7 +154,9 @@ bool T_WholeKeywordsHolder::AddKWFileToDatabase(const QString &name)
     TTextDocument text(*this);
     const bool read = DriveAndFileExist(name) && text->ReadWholeFromFile(name, KeyWordTool);
     text.Keep();
-    if (!read || !text->KWs() || text->KWs()->KWStats().Count() < 1
+    // A key-word database file reads too, its statistics in the key-word
+    // list's place: it would enter as a text without key words.
+    if (!read || text->ThisList != KeyWordsDocumentKind || !text->KWs() || text->KWs()->KWStats().Count() < 1
         || text->KWs()->Count() < fKWDBList->fSettings.min_kws_per_text)
         return true;
     if (kwdb_settings.kw_min_freq == 0)

@@ -150,13 +150,24 @@ TEST_F(KWDBFromFilesTest, SingleFilesEnterWithEnoughKeyWordsAndTheFirstTakenGive
     const QString c = SavedFile({"c", {"CAT", "FOX"}, 5});
     const QString missing = dir.file("missing.kws");
     const QString junk = dir.write("junk.kws", QByteArray(200, 'x'));
+    // A database file of the key-word tool is no text's key words.
+    SetDatabaseMinimums(0, 1);
+    QString database;
+    {
+        T_WholeKeywordsHolder made(KeyWordsDocumentKind);
+        ASSERT_TRUE(made.ComputeKWDatabase({a, c}));
+        database = dir.file("made.kdb");
+        ASSERT_TRUE(made.SaveToFile(database, 0, 0));
+        database = made.SavedFilename;
+    }
+    SetDatabaseMinimums(2, 1);
     struct Case {
         QStringList names;
         QStringList texts;
         int32_t minFreq;
     };
     const std::vector<Case> cases = {
-        {{a, few, missing, junk, c}, {"/texts/a.txt", "/texts/c.txt"}, 3},
+        {{a, few, missing, junk, database, c}, {"/texts/a.txt", "/texts/c.txt"}, 3},
         // The first file named has too few key words: the next one's
         // settings are taken.
         {{few, c, a}, {"/texts/c.txt", "/texts/a.txt"}, 5},
@@ -175,6 +186,11 @@ TEST_F(KWDBFromFilesTest, SingleFilesEnterWithEnoughKeyWordsAndTheFirstTakenGive
         EXPECT_EQ(Words(doc), (QStringList{"CAT", "DOG", "EMU", "FOX"}));
         EXPECT_FALSE(doc.MainNotes().isEmpty());
     }
+    // With no minimum of key words the database file still adds no text.
+    SetDatabaseMinimums(0, 1);
+    T_WholeKeywordsHolder doc(KeyWordsDocumentKind);
+    ASSERT_TRUE(doc.ComputeKWDatabase({database, c}));
+    EXPECT_EQ(TextNames(doc), QStringList{"/texts/c.txt"});
 }
 
 TEST_F(KWDBFromFilesTest, AZipOfThreeCountsEveryEntryAndTakesThoseWithEnoughKeyWords)
