@@ -275,8 +275,9 @@ TEST_F(KWDBViewExportTest, FewerTextsThanClustersFailWithAMessageAndNoFile)
         EXPECT_EQ(recorder.notices.size(), withoutMessages ? 0 : 1);
         const QString shown = withoutMessages ? Global_FailureMessage : recorder.notices.value(0).text;
         EXPECT_TRUE(shown.contains(QStringLiteral("2 texts"))) << shown.toStdString();
-        if (!withoutMessages)
+        if (!withoutMessages) {
             EXPECT_TRUE(Global_FailureMessage.isEmpty());
+        }
     }
 }
 
@@ -304,8 +305,9 @@ TEST_F(KWDBViewExportTest, StopLevelsLeaveOutWordsThenMatrixAndClusters)
         const qsizetype matrix = lines.indexOf(QRegularExpression(QStringLiteral("matrix: .*")));
         EXPECT_EQ(matrix >= 0, c.matrix);
         // Words passed over leave their matrix columns at 0.
-        if (matrix >= 0)
+        if (matrix >= 0) {
             EXPECT_EQ(lines.value(matrix + 1), c.wordLines ? QStringLiteral("4\t0") : QStringLiteral("0\t0"));
+        }
         EXPECT_TRUE(lines.contains(QStringLiteral("\tword 2: B")));
     }
 }
@@ -343,6 +345,7 @@ TEST_F(KWDBViewExportTest, ASaveThatFailsReportsFalseAndLeavesTheOldFile)
     QFile(dir.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool refused = !db->ExportAsText(name);
     QFile(dir.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (refused)
+    if (refused) {
         EXPECT_EQ(ScratchDir::read(name), QByteArray("old"));
+    }
 }
