@@ -99,7 +99,7 @@ public:
     // is no key-word file (shown as invalid for the key-word tool) or a
     // failed addition.
     bool AddZippedKWFilesToDatabase(const QString &archive);
-    // The database's settings become KWHolder's key-word settings.
+    // The key-word settings kept for the database become KWHolder's.
     void TakeDatabaseKWSettings(const T_WholeKeywordsHolder &KWHolder);
     // Texts handed to the database or looked at in archives so far.
     int32_t kwdb_texts_done = 0;
