@@ -82,6 +82,31 @@ public:
     void SetKWsToThis(TKeyWordList *aKWList);
     void ToggleSentenceOnly() { SourceTextKWSentencesOnly = !SourceTextKWSentencesOnly; }
 
+    // The key-word database from saved key-word files
+    // Builds a fresh database of the document from saved key-word files and
+    // zip archives of them, one text per file or entry; on success the
+    // document is a key-word database with the settings of the first file
+    // taken. False for no names, a failed step (the later names are passed
+    // over) or a database that cannot be finished; the document then holds
+    // no database rows and no statistics.
+    bool ComputeKWDatabase(const QStringList &fnames);
+    // One saved key-word file (list kind 1) of the key-word tool; a file
+    // missing, unreadable, of another kind, without statistics or with fewer
+    // key words than the database asks is passed over and gives true.
+    bool AddKWFileToDatabase(const QString &name);
+    // Each key-word file of the archive; false for an archive without
+    // entries, an entry shorter than the stored-file header, an entry that
+    // is no key-word file (shown as invalid for the key-word tool) or a
+    // failed addition.
+    bool AddZippedKWFilesToDatabase(const QString &archive);
+    // The key-word settings kept for the database become KWHolder's.
+    void TakeDatabaseKWSettings(const T_WholeKeywordsHolder &KWHolder);
+    // Texts handed to the database or looked at in archives so far.
+    int32_t kwdb_texts_done = 0;
+    // The key-word settings of the first file taken; not yet filled while
+    // its kw_min_freq is 0.
+    MV_keywords_settings_type32 kwdb_settings;
+
     TKeyWordList *KWs() const { return fKWList.get(); }
     TKWPlotList &KWPlots() const { return *fPlots; }
     TKWLinkList &KWLinks() const { return *fKWLinks; }

@@ -152,48 +152,29 @@ void TKWClusterList::EnsureAlphabeticalAscendingSort()
         ToggleMainSortAscends();
 }
 
+namespace {
+
+using TKWClusterSortKind = kwlists::TKWSortKind<TKWClusterList>;
+
+constexpr TKWClusterSortKind KWClusterSortKinds[] = {
+    {kwcluster_cluster, &TKWClusterList::CompareClusterWithBase, true, false},
+    {kwcluster_freq, &TKWClusterList::CompareFreqWithBase, false, true},
+    {kwcluster_customsort, &TKWClusterList::CompareCustomSortWithBase, true, false},
+    {kwcluster_category, &TMVBaseDataClass::CompareCategoryWithBase, false, false},
+};
+
+constexpr kwlists::TKWSortTable<TKWClusterList> KWClusterSorts{
+    KWClusterSortKinds, {0, nullptr, true, false}, kwcluster_cluster, true, kwcluster_customsort};
+
+}  // namespace
+
 void TKWClusterList::CheckCustomSortLevels()
 {
     TMVBaseList::CheckCustomSortLevels();
-    if (CustomSortStringList.isEmpty())
-        return;
-    for (uint8_t level = 0; level < 3; ++level)
-        if (fcurrentsort[level] == kwcluster_cluster)
-            installSort(level, kwcluster_customsort);
+    kwlists::UseCustomSortForWords(*this, fcurrentsort, KWClusterSorts);
 }
 
-void TKWClusterList::installSort(uint8_t level, uint8_t kind)
-{
-    fcurrentsort[level] = kind;
-    TMVBaseListSortCompare routine;
-    switch (kind) {
-    case kwcluster_cluster: routine = SortCompareOf(this, &TKWClusterList::CompareClusterWithBase); break;
-    case kwcluster_freq: routine = SortCompareOf(this, &TKWClusterList::CompareFreqWithBase); break;
-    case kwcluster_customsort: routine = SortCompareOf(this, &TKWClusterList::CompareCustomSortWithBase); break;
-    case kwcluster_category: routine = {&TMVBaseDataClass::CompareCategoryWithBase, this}; break;
-    default: break;
-    }
-    SortSettings.mainsorts[level] = routine;
-}
-
-void TKWClusterList::SetSort(uint8_t to_)
-{
-    SortSettings.mainsorts = {};
-    SetMainSortAlphabetical(false);
-    installSort(0, to_);
-    switch (to_) {
-    case kwcluster_freq:
-        installSort(1, kwcluster_cluster);
-        SetSortLevelAscends(1, true);
-        SetSortLevelsAvailable(1);
-        break;
-    case kwcluster_category: SetSortLevelsAvailable(0); break;
-    default:
-        SetMainSortAlphabetical(true);
-        SetSortLevelsAvailable(0);
-        break;
-    }
-}
+void TKWClusterList::SetSort(uint8_t to_) { kwlists::ApplySortKind(*this, fcurrentsort, KWClusterSorts, to_); }
 
 void TKWClusterList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {

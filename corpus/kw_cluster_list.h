@@ -87,5 +87,4 @@ private:
     {
         return static_cast<TKWLinkClusterEntry *>(Item)->data;
     }
-    void installSort(uint8_t level, uint8_t kind);
 };

@@ -192,51 +192,31 @@ drawgrid_data_rec TKWLinkList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint
     return d;
 }
 
+namespace {
+
+using TKWLinkSortKind = kwlists::TKWSortKind<TKWLinkList>;
+
+constexpr TKWLinkSortKind KWLinkSortKinds[] = {
+    {kwlink_KW, &TKWLinkList::CompareWordWithBase, true, false},
+    {kwlink_hits, &TKWLinkList::CompareHitsWithBase, false, true},
+    {kwlink_nLinks, &TKWLinkList::CompareNLinksWithBase, false, true},
+    {kwlink_first_word, &TKWLinkList::CompareFirstWordWithBase, false, true},
+    {kwlink_customsort, &TKWLinkList::CompareCustomSortWithBase, true, false},
+    {kwlink_category, &TMVBaseDataClass::CompareCategoryWithBase, true, false},
+};
+
+constexpr kwlists::TKWSortTable<TKWLinkList> KWLinkSorts{
+    KWLinkSortKinds, {0, nullptr, true, false}, kwlink_KW, true, kwlink_customsort};
+
+}  // namespace
+
 void TKWLinkList::CheckCustomSortLevels()
 {
     TMVBaseList::CheckCustomSortLevels();
-    if (CustomSortStringList.isEmpty())
-        return;
-    for (uint8_t level = 0; level < 3; ++level)
-        if (fcurrentsort[level] == kwlink_KW)
-            installSort(level, kwlink_customsort);
+    kwlists::UseCustomSortForWords(*this, fcurrentsort, KWLinkSorts);
 }
 
-void TKWLinkList::installSort(uint8_t level, uint8_t kind)
-{
-    fcurrentsort[level] = kind;
-    TMVBaseListSortCompare routine;
-    switch (kind) {
-    case kwlink_KW: routine = SortCompareOf(this, &TKWLinkList::CompareWordWithBase); break;
-    case kwlink_hits: routine = SortCompareOf(this, &TKWLinkList::CompareHitsWithBase); break;
-    case kwlink_nLinks: routine = SortCompareOf(this, &TKWLinkList::CompareNLinksWithBase); break;
-    case kwlink_first_word: routine = SortCompareOf(this, &TKWLinkList::CompareFirstWordWithBase); break;
-    case kwlink_customsort: routine = SortCompareOf(this, &TKWLinkList::CompareCustomSortWithBase); break;
-    case kwlink_category: routine = {&TMVBaseDataClass::CompareCategoryWithBase, this}; break;
-    default: break;
-    }
-    SortSettings.mainsorts[level] = routine;
-}
-
-void TKWLinkList::SetSort(uint8_t to_)
-{
-    SortSettings.mainsorts = {};
-    SetMainSortAlphabetical(false);
-    installSort(0, to_);
-    switch (to_) {
-    case kwlink_hits:
-    case kwlink_nLinks:
-    case kwlink_first_word:
-        installSort(1, kwlink_KW);
-        SetSortLevelAscends(1, true);
-        SetSortLevelsAvailable(1);
-        break;
-    default:
-        SetMainSortAlphabetical(true);
-        SetSortLevelsAvailable(0);
-        break;
-    }
-}
+void TKWLinkList::SetSort(uint8_t to_) { kwlists::ApplySortKind(*this, fcurrentsort, KWLinkSorts, to_); }
 
 void TKWLinkList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {

@@ -104,5 +104,4 @@ public:
 private:
     QString firstLinkedWord(const TKWLink_entry_rec &d) const;
     static const TKWLink_entry_rec &dataOf(TMVBaseListObject *Item) { return static_cast<TKWLinkEntry *>(Item)->data; }
-    void installSort(uint8_t level, uint8_t kind);
 };

@@ -291,32 +291,25 @@ int32_t TKWPlotList::Find_Word(const TStoredWord &w)
 // ---------------------------------------------------------------------------
 // Sorting
 
-void TKWPlotList::SetSort(uint8_t to_)
-{
-    fcurrentsort[0] = to_;
-    SortSettings.mainsorts = {};
-    SetMainSortAlphabetical(false);
-    TMVBaseListSortCompare routine;
-    switch (to_) {
-    case by_KW:
-        SortSettings.mainsorts[0] = SortCompareOf(this, &TKWPlotList::CompareWordWithBase);
-        SetMainSortAlphabetical(true);
-        SetSortLevelsAvailable(0);
-        return;
-    case by_KWdispersion: routine = SortCompareOf(this, &TKWPlotList::CompareDispersionWithBase); break;
-    case by_KWKeyness: routine = SortCompareOf(this, &TKWPlotList::CompareKeynessWithBase); break;
-    case by_links: routine = SortCompareOf(this, &TKWPlotList::CompareLinksWithBase); break;
-    case by_hits: routine = SortCompareOf(this, &TKWPlotList::CompareHitsWithBase); break;
-    case by_firstplotposition: routine = SortCompareOf(this, &TKWPlotList::CompareFirstPlotWithBase); break;
-    case by_category: routine = {&TMVBaseDataClass::CompareCategoryWithBase, this}; break;
-    default: break;
-    }
-    SortSettings.mainsorts[0] = routine;
-    SortSettings.mainsorts[1] = SortCompareOf(this, &TKWPlotList::CompareWordWithBase);
-    fcurrentsort[1] = by_KW;
-    SetSortLevelAscends(1, true);
-    SetSortLevelsAvailable(1);
-}
+namespace {
+
+using TKWPlotSortKind = kwlists::TKWSortKind<TKWPlotList>;
+
+constexpr TKWPlotSortKind KWPlotSortKinds[] = {
+    {by_KW, &TKWPlotList::CompareWordWithBase, true, false},
+    {by_KWdispersion, &TKWPlotList::CompareDispersionWithBase, false, true},
+    {by_KWKeyness, &TKWPlotList::CompareKeynessWithBase, false, true},
+    {by_links, &TKWPlotList::CompareLinksWithBase, false, true},
+    {by_hits, &TKWPlotList::CompareHitsWithBase, false, true},
+    {by_firstplotposition, &TKWPlotList::CompareFirstPlotWithBase, false, true},
+    {by_category, &TMVBaseDataClass::CompareCategoryWithBase, false, true},
+};
+
+constexpr kwlists::TKWSortTable<TKWPlotList> KWPlotSorts{KWPlotSortKinds, {0, nullptr, false, true}, by_KW};
+
+}  // namespace
+
+void TKWPlotList::SetSort(uint8_t to_) { kwlists::ApplySortKind(*this, fcurrentsort, KWPlotSorts, to_); }
 
 void TKWPlotList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {

@@ -204,32 +204,26 @@ TKWDBAssociateList::TKWDBAssociateList(TKWDBList *patrao)
 
 TKWDBAssociateList::~TKWDBAssociateList() { Clear(); }
 
+namespace {
+
+using TKWDBAssociateSortKind = kwlists::TKWSortKind<TKWDBAssociateList>;
+
+constexpr TKWDBAssociateSortKind KWDBAssociateSortKinds[] = {
+    {KWDB_ass_by_word, &TKWDBAssociateList::CompareWordWithBase, true, false},
+    {kwdb_ass_reverse_alphabetical, &TMVBaseDataClass::CompareReversedWithBase, false, false},
+    {KWDB_ass_by_texts, &TKWDBAssociateList::CompareTextsWithBase, false, true},
+    {KWDB_ass_by_strength, &TKWDBAssociateList::CompareStrengthWithBase, false, true},
+    {KWDB_ass_by_category, &TMVBaseDataClass::CompareCategoryWithBase, false, true},
+};
+
+constexpr kwlists::TKWSortTable<TKWDBAssociateList> KWDBAssociateSorts{
+    KWDBAssociateSortKinds, {0, nullptr, false, true}, KWDB_ass_by_word};
+
+}  // namespace
+
 void TKWDBAssociateList::SetSort(uint8_t to_)
 {
-    SortSettings.mainsorts = {};
-    SetMainSortAlphabetical(false);
-    fcurrentsort[0] = to_;
-    TMVBaseListSortCompare routine;
-    switch (to_) {
-    case KWDB_ass_by_word:
-        routine = SortCompareOf(this, &TKWDBAssociateList::CompareWordWithBase);
-        SetMainSortAlphabetical(true);
-        break;
-    case kwdb_ass_reverse_alphabetical: routine = {&TMVBaseDataClass::CompareReversedWithBase, this}; break;
-    case KWDB_ass_by_texts: routine = SortCompareOf(this, &TKWDBAssociateList::CompareTextsWithBase); break;
-    case KWDB_ass_by_strength: routine = SortCompareOf(this, &TKWDBAssociateList::CompareStrengthWithBase); break;
-    case KWDB_ass_by_category: routine = {&TMVBaseDataClass::CompareCategoryWithBase, this}; break;
-    default: break;
-    }
-    SortSettings.mainsorts[0] = routine;
-    if (to_ <= kwdb_ass_reverse_alphabetical) {
-        SetSortLevelsAvailable(0);
-        return;
-    }
-    SortSettings.mainsorts[1] = SortCompareOf(this, &TKWDBAssociateList::CompareWordWithBase);
-    fcurrentsort[1] = KWDB_ass_by_word;
-    SetSortLevelAscends(1, true);
-    SetSortLevelsAvailable(1);
+    kwlists::ApplySortKind(*this, fcurrentsort, KWDBAssociateSorts, to_);
 }
 
 void TKWDBAssociateList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
@@ -566,6 +560,8 @@ TKWDBList::TKWDBList(TMorvelinholder *patrao, TMVStatsList *AStatsList)
     SetStatsFileList(AStatsList);
     fClumpsList = std::make_unique<TKWDBClumpsList>(this);
     fAssociatesList = std::make_unique<TKWDBAssociateList>(this);
+    TKWDBAssociateList *display = fAssociatesList.get();
+    display->SetOnNumericalData([display](int32_t ACol, int32_t ARow) { return display->NumericalData(ACol, ARow); });
     fAssociatesList->SetGridHeadings(
         MakeGridHeaderListForListType(ListTypeOf(TListKind::Associates), GetTimeLinePlotBase(), GetTimeLinePlotBaseRounding() != 0));
     UpdateSettingsFromTextbuf(233);
@@ -804,37 +800,25 @@ bool TKWDBList::MergeWith(TMVBaseList &AnotherList)
 
 // --- sorting
 
-void TKWDBList::SetSort(uint8_t to_)
-{
-    SortSettings.mainsorts = {};
-    SetMainSortAlphabetical(false);
-    fcurrentsort[0] = to_;
-    TMVBaseListSortCompare routine;
-    switch (to_) {
-    case kwdb_KW:
-        SetMainSortAlphabetical(true);
-        SortSettings.mainsorts[0] = SortCompareOf(this, &TKWDBList::CompareWordWithBase);
-        SetSortLevelsAvailable(0);
-        return;
-    case kwdb_reverse_alphabetical:
-        SortSettings.mainsorts[0] = {&TMVBaseDataClass::CompareReversedWithBase, this};
-        SetSortLevelsAvailable(0);
-        return;
-    case kwdb_N_Texts: routine = SortCompareOf(this, &TKWDBList::CompareTextsWithBase); break;
-    case kwdb_n_associates: routine = SortCompareOf(this, &TKWDBList::CompareAssociateCountWithBase); break;
-    case kwdb_associates:
-        routine = SortCompareOf(this, &TKWDBList::CompareRelatedClusterCountWithBase);
-        break;
-    case kwdb_overall_freq: routine = SortCompareOf(this, &TKWDBList::CompareFreqWithBase); break;
-    case kwdb_category: routine = {&TMVBaseDataClass::CompareCategoryWithBase, this}; break;
-    default: break;
-    }
-    SortSettings.mainsorts[0] = routine;
-    SortSettings.mainsorts[1] = SortCompareOf(this, &TKWDBList::CompareWordWithBase);
-    fcurrentsort[1] = kwdb_KW;
-    SetSortLevelAscends(1, true);
-    SetSortLevelsAvailable(1);
-}
+namespace {
+
+using TKWDBSortKind = kwlists::TKWSortKind<TKWDBList>;
+
+constexpr TKWDBSortKind KWDBSortKinds[] = {
+    {kwdb_KW, &TKWDBList::CompareWordWithBase, true, false},
+    {kwdb_reverse_alphabetical, &TMVBaseDataClass::CompareReversedWithBase, false, false},
+    {kwdb_N_Texts, &TKWDBList::CompareTextsWithBase, false, true},
+    {kwdb_n_associates, &TKWDBList::CompareAssociateCountWithBase, false, true},
+    {kwdb_associates, &TKWDBList::CompareRelatedClusterCountWithBase, false, true},
+    {kwdb_overall_freq, &TKWDBList::CompareFreqWithBase, false, true},
+    {kwdb_category, &TMVBaseDataClass::CompareCategoryWithBase, false, true},
+};
+
+constexpr kwlists::TKWSortTable<TKWDBList> KWDBSorts{KWDBSortKinds, {0, nullptr, false, true}, kwdb_KW};
+
+}  // namespace
+
+void TKWDBList::SetSort(uint8_t to_) { kwlists::ApplySortKind(*this, fcurrentsort, KWDBSorts, to_); }
 
 void TKWDBList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {

@@ -85,7 +85,16 @@ enum TKWDBColumn : int32_t {
     kwdbcol_associates = 6,
     kwdbcol_set = 7,
 };
-constexpr int32_t KWDBAssociateSetColumn = 5;
+// The standard columns of an associate list; higher numbers are computed.
+enum TKWDBAssociateColumn : int32_t {
+    kwdbasscol_N = 0,
+    kwdbasscol_word = 1,
+    kwdbasscol_strength = 2,
+    kwdbasscol_texts = 3,
+    kwdbasscol_texts_percent = 4,
+    kwdbasscol_set = 5,
+};
+constexpr int32_t KWDBAssociateSetColumn = kwdbasscol_set;
 
 // The words of a database: one text per index, looked up by its exact code
 // units (the counting tree told them apart the same way).
@@ -107,6 +116,18 @@ struct TKWDBAssociate_rec {
 };
 
 class TKWDBAssociateList;
+
+// A database row's data; an associate list keeps a copy of the row it shows.
+struct TKWDB_entry_rec {
+    static constexpr int FixedBytes = 12;
+    int32_t base_word_entry_number = 0;
+    int32_t n_files = 0;
+    int32_t overall_freq = 0;
+    std::shared_ptr<TMySaveStringList> related_clusters;
+    std::shared_ptr<TKWDBAssociateList> associates;
+    QList<int32_t> KWDB_file_numbers;
+    QList<int32_t> frequency_nums;
+};
 
 class TKWDBAssociateEntry : public TMVBaseListObject {
 public:
@@ -156,23 +177,26 @@ public:
     int32_t CompareTextsWithBase(TMVBaseListObject *Item);
     int32_t CompareStrengthWithBase(TMVBaseListObject *Item);
 
+    // The associate view of one database row: its cells, word cloud and
+    // the texts each associate shares with the row's word
+    float NumericalData(int32_t ACol, int32_t ARow) override;
+    drawgrid_data_rec DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly) override;
+    TWordFreqAndSourceRec GetNextCloudDatum() override;
+    // A copy of associate ARow's record; a zero record outside the rows.
+    TKWDBAssociate_rec AssociateData(int32_t ARow) const;
+    // The texts associate ARow shares with the row's word; none outside the
+    // rows.
+    QList<int32_t> RelevantFilenumbers(int32_t ARow) const;
+    // The database row whose associates the list shows; its n_files is the
+    // base of the percentage column.
+    TKWDB_entry_rec Base_KWDB_entry_rec;
+
     TKWDBList *fpatrao = nullptr;
     TKeyWordDBAssociatSortArray fcurrentsort{};
 };
 
 // ---------------------------------------------------------------------------
 // Rows
-
-struct TKWDB_entry_rec {
-    static constexpr int FixedBytes = 12;
-    int32_t base_word_entry_number = 0;
-    int32_t n_files = 0;
-    int32_t overall_freq = 0;
-    std::shared_ptr<TMySaveStringList> related_clusters;
-    std::shared_ptr<TKWDBAssociateList> associates;
-    QList<int32_t> KWDB_file_numbers;
-    QList<int32_t> frequency_nums;
-};
 
 class TKWDBEntry : public TMVBaseListObject {
 public:
@@ -308,6 +332,18 @@ public:
     TKWDBAssociateList &AssociateList() const { return *fAssociatesList; }
     bool ShowingRelatedClusters() const { return fSettings.showing_related_clusters != 0; }
     std::shared_ptr<TKWDBAssociateList> NewAssociateList();
+
+    // The associate view and the text export
+    // Fills the display list with the associates of row n that are worthy
+    // of display; their number, or -1 (the list unchanged) when n is no row.
+    int32_t CopyAssociates(int32_t n);
+    // Writes the database as a UTF-16LE text with a byte-order mark and
+    // CR LF lines: the texts, the words, each word's texts and frequencies,
+    // the words-by-texts frequency matrix and three k-means centres of the
+    // texts; the list ends sorted alphabetically ascending. False, with the
+    // failure shown and no file written, for fewer texts than clusters or a
+    // failed save.
+    bool ExportAsText(QString &fname);
 
     int32_t CompareWordWithBase(TMVBaseListObject *Item);
     int32_t CompareTextsWithBase(TMVBaseListObject *Item);
