@@ -385,12 +385,15 @@ void TLineBuilder::placeTags()
         if (attachedTo != SearchWordSpan)
             continue;
         ++tagsAtSearchWord_;
+        // A tag the hit began with is not part of the word; one that stands
+        // just before the word never was.
+        const bool withinHit = item.rec.string_position >= swStart_;
         swStart_ = std::min<int32_t>(tagEnd, int32_t(text_.size()) + 1);
         if (item.rec.tag_number == EmptyTagNumber) {
             swLength_ = RunOfLettersAndDigits(text_, tagEnd);
             const qsizetype close = text_.mid(item.rec.string_position - 1, item.rec.tag_length).indexOf(QLatin1Char('>'));
             item.rec.end_of_first_tag = close < 0 ? -1 : int32_t(close) + 1;
-        } else if (!d_.sw_contains_a_tag) {
+        } else if (!d_.sw_contains_a_tag && withinHit) {
             swLength_ = std::max(swLength_ - item.rec.tag_length, 0);
         }
         swLength_ = std::min<int32_t>(swLength_, int32_t(text_.size()) - swStart_ + 1);

@@ -21,7 +21,6 @@
 #include "corpus/pattern_list.h"
 #include "corpus/timeline_list.h"
 #include "outside/mdef.h"
-#include "outside/tokvault_records.h"
 #include "outside/unused_file_list.h"
 
 #include <QList>
@@ -33,6 +32,7 @@
 #include <stdexcept>
 
 class TSharedChosenFilesClass;
+struct TCollocateScriptSettingsRec;
 
 // Reads the 2580-byte concordance settings block of a results file written
 // with the given holder version. Every version so far stores the record in

@@ -5,6 +5,7 @@
 
 #include "core/mvelin_minimal_progress.h"
 #include "outside/mykpsmall.h"
+#include "outside/tokvault_records.h"
 
 #include <unordered_map>
 

@@ -351,3 +351,33 @@ TEST(ConcordanceDisplay, DamagedLinesAreClippedToTheirText)
         }
     }
 }
+
+TEST(ConcordanceDisplay, TagsAtTheSearchWordLeaveTheWordWhole)
+{
+    struct Case {
+        const char *what;
+        const char *line;
+        int16_t midpoint;
+        int32_t hit;
+        int16_t tagAt;
+        bool hidden;
+        const char *shown;
+        int32_t column;
+    };
+    const Case cases[] = {
+        {"a shown tag before the word", "a <b>cat sat", 5, 3, 2, false, "a <b>cat sat ", 6},
+        {"a hidden tag before the word", "a <b>cat sat", 5, 3, 2, true, "a cat sat ", 3},
+        {"a hidden tag the hit began with", "a <b>cat sat", 2, 6, 2, true, "a cat sat ", 3},
+    };
+    for (const Case &c : cases) {
+        auto doc = NewDocument();
+        doc->fSettings.display_set = c.hidden ? DisplayHideTagFileTags : 0;
+        TConcordEntryRec d = LineWithHit(QString::fromLatin1(c.line), c.midpoint, c.hit);
+        d.tag_positions_in_line->Add(Tag(c.tagAt, 3, TagFileTag));
+        AddLine(*doc, d);
+        TConcordanceList &list = doc->ConcordanceList();
+        EXPECT_EQ(list.BuildLineText(0), QString::fromLatin1(c.shown)) << c.what;
+        EXPECT_EQ(list.display_sw_column, c.column) << c.what;
+        EXPECT_EQ(list.display_sw_length, 3) << c.what;
+    }
+}

@@ -1,6 +1,7 @@
 #include "concordance_file_fixture.h"
 
 #include "outside/mykpsmall.h"
+#include "outside/tokvault_records.h"
 
 #include <gtest/gtest.h>
 
