@@ -56,6 +56,9 @@ TColor CategoryColour(TExtraFontCategory category)
     }
 }
 
+// The grid's alignment of a concordance line's cell.
+constexpr uint8_t ConcordanceLineAlignment = 6;
+
 // An item's span when it is attached to no word.
 constexpr TConcordance_span_type NoSpan = 255;
 // The widest gap blanking puts after a search word.
@@ -723,6 +726,10 @@ drawgrid_data_rec TConcordanceList::DrawgridDataRec(int32_t ACol, int32_t &ARow,
         } else {
             characters_to_copy = int32_t(text.size());
             d.ExtraFont = display_fonts.IsEmpty() ? d.ExtraFont : &display_fonts;
+            // The grid lays the line out round its search word only for
+            // this alignment; the standard headings give the column a plain
+            // text one.
+            d.heading.Alignment = ConcordanceLineAlignment;
         }
         d.Text = text;
         d.HitLength = display_sw_length;

@@ -116,10 +116,13 @@ TEST(ConcordanceGrid, TheGridShowsTheBuiltLinesWithTheirTagsHidden)
         if (doc->ConcordanceList().GridHeadings().GetHeadingRec(i).OriginalColumn == 1)
             lineColumn = i;
     ASSERT_GE(lineColumn, 0);
+    grid->SetColWidths(lineColumn, 640);
+    Settle();
     const drawgrid_data_rec cell = grid->GetADrawgridDataRec(lineColumn, 1, false);
     EXPECT_EQ(cell.Text, QStringLiteral("once upon a time the old cat sat by the warm fire and slept "));
     EXPECT_EQ(cell.Text.mid(cell.SWColumn - 1, cell.HitLength), QStringLiteral("cat"));
     EXPECT_NE(cell.ExtraFont, nullptr);
+    EXPECT_EQ(cell.heading.Alignment, 6);  // laid out round the search word
 
     const QImage shot = window.grab().toImage();
     EXPECT_FALSE(shot.isNull());
