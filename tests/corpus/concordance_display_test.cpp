@@ -273,6 +273,8 @@ TEST(ConcordanceDisplay, PlainTextIsMarkedAndCentred)
         {80, 4, QString(29, QLatin1Char(' ')) + QStringLiteral("one two *cat #dog "), 39},
         {80, -4, QString(28, QLatin1Char(' ')) + QStringLiteral("one #two *cat dog "), 39},
         {10, 0, QStringLiteral("wo *cat do"), 5},
+        // No width set: the marked line whole, rather than nothing.
+        {0, 0, QStringLiteral("one two *cat dog "), 10},
     };
     for (const Case &c : cases) {
         auto doc = NewDocument();
@@ -380,4 +382,42 @@ TEST(ConcordanceDisplay, TagsAtTheSearchWordLeaveTheWordWhole)
         EXPECT_EQ(list.display_sw_column, c.column) << c.what;
         EXPECT_EQ(list.display_sw_length, 3) << c.what;
     }
+}
+
+TEST(ConcordanceDisplay, AShownTagAfterAStopStartsASentence)
+{
+    for (bool hidden : {false, true}) {
+        auto doc = NewDocument();
+        doc->fSettings.display_set = DisplaySentenceOnly;
+        doc->fSettings.tag_hiding_set = hidden ? 0x02 : 0;
+        const QString line = QStringLiteral("It ended.<p>and the cat sat");
+        TConcordEntryRec d = LineWithHit(line, int16_t(line.indexOf(QLatin1String("cat"))), 3);
+        d.tag_positions_in_line->Add(Tag(9, 3, 2062));
+        AddLine(*doc, d);
+        EXPECT_EQ(doc->ConcordanceList().BuildLineText(0),
+                  hidden ? QStringLiteral("It ended.and the cat sat ") : QStringLiteral("         <p>and the cat sat "))
+            << hidden;
+    }
+}
+
+TEST(ConcordanceDisplay, TheDisplayerGetsTheLineCutAtItsMarkedWords)
+{
+    auto doc = NewDocument();
+    TConcordEntryRec d = LineWithHit(QStringLiteral("one two <e> cat dog"), 12, 3);
+    d.tag_positions_in_line->Add(Tag(8, 3, 1024));
+    AddLine(*doc, d);
+    TConcordanceList &list = doc->ConcordanceList();
+    list.BuildLineText(0);
+    const TWordsAndTagsRec &shown = list.WordsAndTagsDisplayer().data;
+    EXPECT_EQ(shown.wordchunks, (QStringList{"one two ", "<e>", " ", "cat", " dog"}));
+    ASSERT_EQ(shown.extras.size(), 5);
+    EXPECT_TRUE(shown.extras[1].IsATag);
+    EXPECT_EQ(shown.extras[3].ExtraFont, 3);
+    EXPECT_FALSE(shown.extras[3].IsATag);
+    EXPECT_TRUE(list.last_ConcordEntryRec.showing_empty_tag_by_SW);
+
+    doc->fSettings.tag_hiding_set = HidingUndefinedTags;
+    EXPECT_EQ(list.BuildLineText(0), QStringLiteral("one two  cat dog "));
+    EXPECT_FALSE(list.last_ConcordEntryRec.showing_empty_tag_by_SW);
+    EXPECT_EQ(list.display_sw_column, 10);
 }
