@@ -245,3 +245,37 @@ TEST(ConcordanceViews, TheSettingsLogLineIsWritten)
     EXPECT_TRUE(QString::fromUtf8(testsupport::ScratchDir::read(log)).contains(QStringLiteral("Settings:")));
     SetLogFilename(QString());
 }
+
+TEST(ConcordanceViews, TheSettingsChangedCommandTakesTagsOnlyForLinesWithTagsAndNoSavedTags)
+{
+    TTextTagHandler handler(1033, 1252);
+    TextTagRec tag;
+    tag.FromSwapFile.tag = QStringLiteral("<p>");
+    handler.ArrayOfTagfileTags.push_back(tag);
+    TConcordHolderCreationValues values;
+    values.TextTagHandler = &handler;
+    struct Case {
+        bool linesHoldTags;
+        bool alreadySaved;
+        bool command233;
+        QString savedAfter;
+    };
+    const Case cases[] = {
+        {true, false, true, QStringLiteral("<p>")},
+        {true, false, false, QString()},
+        {false, false, true, QString()},
+        {true, true, true, QStringLiteral("<old>")},
+    };
+    for (const Case &c : cases) {
+        auto doc = NewDocument(values);
+        doc->ConcordanceList().fHasTagFileData = c.linesHoldTags;
+        if (c.alreadySaved) {
+            TVisibleTagRec old;
+            old.tag.tag = QStringLiteral("<old>");
+            doc->SetArrayOfSavedTags({old});
+        }
+        doc->UpdateSettingsFromTextbuf(c.command233 ? 233 : 234);
+        const QString saved = doc->ArrayOfSavedTags().isEmpty() ? QString() : doc->ArrayOfSavedTags().at(0).tag.tag;
+        EXPECT_EQ(saved, c.savedAfter) << c.linesHoldTags << c.alreadySaved << c.command233;
+    }
+}
