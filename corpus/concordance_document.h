@@ -32,7 +32,6 @@
 #include <stdexcept>
 
 class TSharedChosenFilesClass;
-struct TCollocateScriptSettingsRec;
 
 // Reads the 2580-byte concordance settings block of a results file written
 // with the given holder version. Every version so far stores the record in
@@ -105,6 +104,8 @@ constexpr uint8_t DisplayHideTagFileTags = 0x01;
 constexpr uint8_t DisplaySentenceOnly = 0x08;
 constexpr uint8_t DisplayTagStringOnly = 0x10;
 constexpr uint8_t HidingUndefinedTags = 0x01;
+
+struct TCollocateScriptSettingsRec;
 
 // The plain-text export of a concordance could not be written.
 class EConcordanceDocumentError : public std::runtime_error {

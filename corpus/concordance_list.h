@@ -16,8 +16,8 @@
 
 #include "core/work_base.h"
 #include "corpus/concordance_entry.h"
-#include "outside/extra_font_list.h"
 #include "outside/mdef.h"
+#include "outside/extra_font_list.h"
 
 #include <QIODevice>
 #include <QList>
@@ -151,8 +151,6 @@ public:
     // file-name list.
     int32_t SourceFileIndex(const TConcordEntryRec &d) const;
 
-    T_WholeConcordHolder *Document() const { return fpatrao; }
-
     // The line display (concordance_display.cpp)
     // A grid cell: numeric columns from NumericalData, column 1 the built
     // line (its plain-text form with textOnly), 2 the category, 3 the tag
@@ -173,6 +171,8 @@ public:
     int32_t display_sw_column = 0;
     int32_t display_sw_length = 0;
     TExtraFontList display_fonts;
+
+    T_WholeConcordHolder *Document() const { return fpatrao; }
 
     // --- sorts (conc_sorts.cpp); kinds are TConcordanceSortKind values
     // Makes kind the sort of level (0 to 2) in settings and in the
