@@ -186,6 +186,13 @@ public:
     bool PlotComputed() const { return work_done.Plot_computed; }
     bool TimeLineComputed() const { return work_done.Timeline_computed; }
 
+    // --- plots, clusters, patterns and timelines computed from the lines
+    // (concordance_plot.cpp). One row per text and search word, or with
+    // After_Options_Chosen per group of plot_options, and the overall row;
+    // true when rows were made. Raises Exception "ComputePlot error: no
+    // search-words" (the plot list emptied) when there are none.
+    bool ComputePlot(bool After_Options_Chosen);
+
     // --- saved tags, chosen texts and search words
     // The text-tag handler's tag-file tags become the saved tags (coloured);
     // DataHasColourTags tells whether any has colours of its own.
