@@ -3,11 +3,25 @@
 // occur near each other, with the word pairs as clusters.
 #include "corpus/keyword_plots_links.h"
 
+#include "core/TagHandlingGeneral.h"
 #include "core/mvelin_minimal_progress.h"
+#include "core/search_engines.h"
+#include "core/text_memory_stream.h"
+#include "corpus/concordance_document.h"
+#include "corpus/make_concordance.h"
+#include "outside/file_utils.h"
+#include "outside/lemmatiser.h"
+#include "outside/mvelin_error_dlgs_1.h"
+#include "outside/my_types_mini.h"
+#include "outside/shared_globals.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault_records.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/mykpsmall.h"
 #include "outside/tokvault.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <map>
@@ -19,6 +33,9 @@ constexpr int32_t LinkProgressPositions = 20000;
 // ... every 16th partner, when more than 50 partners follow.
 constexpr int32_t LinkProgressEvery = 16;
 constexpr int32_t LinkProgressLeastFollowing = 50;
+
+// The concordance of the plots keeps every hit of every key word.
+constexpr int32_t PlotEntriesWantedPerSw = 0x7FFFFFFF;
 
 bool IntegerInArray(const QList<int32_t> &array, int32_t value) { return array.contains(value); }
 
@@ -222,4 +239,174 @@ bool T_WholeKeywordsHolder::ComputeAllLinks()
 
 void T_WholeKeywordsHolder::IgnoreDudFile(const TChosenFileDetailsFullRec &) {}
 
-bool T_WholeKeywordsHolder::ComputePlots() { return false; }
+// ---------------------------------------------------------------------------
+// Plots
+
+bool T_WholeKeywordsHolder::ComputePlots()
+{
+    Global_FailureMessage.clear();
+    MV_keywords_settings_type32 &s = settingsRecord();
+    // Plots are made only for one source text.
+    if (s.several_texts)
+        return false;
+
+    Using_Stoplist = GetLemmaMatchStopWanted(current_tool_var, StopListKind);
+    if (Using_Stoplist && !Global_stopLemmaMatchLoaded[StopListKind]) {
+        textsett_rec32 text;
+        GetTextSettings(text);
+        Global_stopLemmaMatchLoaded[StopListKind] =
+            LoadedOne(current_tool_var, GetLemmaMatchStopFilename(current_tool_var, StopListKind), StopListKind,
+                      nullptr, nullptr, text.lang_details.LCID) != 0;
+    }
+
+    const QString source = WideText(s.source_text_name);
+    if (!DriveAndFileExist(source)) {
+        if (keeping_log)
+            AddToLogFile(Format(QStringLiteral("Failed to find %s"), {source}), false);
+        if (Global_run_without_error_messages) {
+            Global_FailureMessage = Format(QString(_MVCouldnTFindFileS), {source});
+        } else {
+            if (!FailedToFindAText)
+                FailedToFind(source);
+            FailedToFindAText = true;
+        }
+        return false;
+    }
+    TKWPlotList &plots = KWPlots();
+    if (plots.ListBusy()) {
+        if (keeping_log)
+            AddToLogFile(QStringLiteral("Quitting ComputePlots because busy"), false);
+        return false;
+    }
+    plots.SetListBusy(true);
+
+    bool result = false;
+    // The store's concordance choices this run changes are the user's: both
+    // go back as they were on every way out.
+    TConcSettingsRec32 userConcSettings;
+    GetConcSaveRec(userConcSettings);
+    struct TRestoreAfterwards {
+        T_WholeKeywordsHolder &doc;
+        TKWPlotList &plots;
+        const TConcSettingsRec32 &user;
+        const bool &result;
+        ~TRestoreAfterwards()
+        {
+            SetConcSaveRecSkipPunctuation(user.skip_punctuation != 0);
+            SetConcSaveRecEntriesWantedPerSw(user.entries_wanted_per_sw);
+            doc.settingsRecord().plots_done = result ? 1 : 0;
+            plots.SetListBusy(false);
+        }
+    } restore{*this, plots, userConcSettings, result};
+
+    const uint32_t lcid = uint32_t(TextSettings.lang_details.LCID);
+    TTextTagHandler tags(lcid, TextSettings.lang_details.codepage);
+    SetConcSaveRecEntriesWantedPerSw(PlotEntriesWantedPerSw);
+    TConcordHolderCreationValues values;
+    values.OnCentreOfMainForm = OnGetCentreOfMainForm;
+    values.OnDudFile = [this](const TChosenFileDetailsFullRec &D) { IgnoreDudFile(D); };
+    values.UsingLemmaList = Global_stopLemmaMatchLoaded[LemmaListKind];
+    values.UsingStoplist = Global_stopLemmaMatchLoaded[StopListKind];
+    values.TextTagHandler = &tags;
+    values.TextTranslateTagHandler = TextTranslateTagHandler;
+    auto concordance = std::make_unique<T_WholeConcordHolder>(ListTypeOf(TListKind::Concordance), values);
+    SetConcSaveRecSkipPunctuation(true);
+    TSearchAndDoEngine engine(false, true, lcid);
+
+    TChosenFileDetailsFullRec d;
+    d.base.folder_index = -1;
+    d.base.zip_entry = 0;
+    d.base.last_write = 0;
+    d.base.size = QFileInfo(source).size();
+    d.base.words = -1;
+    d.base.kind = 0;
+    d.base.file_name = QFileInfo(source).fileName();
+    d.folder = QFileInfo(source).absolutePath();
+
+    plots.overall_row_wanted = true;
+    TSearchWordItems &sws = concordance->SearchWords();
+    for (int32_t i = 0; i < fKWList->Count() && panic_mode < 2; ++i) {
+        if (fKWList->EntryDeleted(i))
+            continue;
+        MyYieldProcess();
+        const TKeyword_entry_rec &kw = fKWList->KeyWordEntry(i)->data;
+        if (kw.kw_keyness < 0.0f)
+            continue;
+        const int before = sws.Count();
+        if (!sws.AddASearchWord(kw.kw_word))
+            continue;
+        for (int k = before; k < sws.Count(); ++k)
+            if (new_search_word_format_rec *rec = sws.SearchWordRecPtr(k))
+                rec->spare = i;
+    }
+
+    plots.ClearButNotGridHeadings();
+    plots.OverallPlotEntry->ClearData();
+
+    int32_t wordCount = 0;
+    if (sws.Count() > 0) {
+        TConcordanceList &lines = concordance->ConcordanceList();
+        lines.sws_found_counter = QList<int32_t>(sws.Count(), 0);
+        int32_t converted = 0;
+        uint8_t fset = 0, fwanted = 0;
+        try {
+            result = MadeOneFileConcordance(*concordance, 0, 1, TextSettings.precomposed_characters != 0, d, nullptr,
+                                            engine, sws, nullptr, nullptr, nullptr, 0,
+                                            ListTypeOf(TListKind::Concordance), wordCount, converted, fset, fwanted)
+                     && concordance->ComputePlot(false);
+        } catch (const std::exception &e) {
+            if (keeping_log)
+                AddToLogFile(QStringLiteral("ComputePlots: ") + QString::fromUtf8(e.what()), false);
+            result = false;
+        }
+    }
+    if (!result)
+        return false;
+
+    TRulerAndPlotColoursRec ruler;
+    GetRulerAndPlotColours(ruler);
+    TKWPlot_entry_rec overall;
+    overall.IsOverallEntry = 1;
+    overall.w = QString(_MVOverall);
+    overall.divisions = ruler.ruler_divisions;
+    plots.sw_limit_reached = concordance->ConcordanceList().sw_limit_reached;
+    plots.SetUnicode(true);
+    plots.words_in_file = wordCount;
+
+    std::vector<int32_t> overallPositions;
+    TConcPlotList &concPlots = concordance->ConcPlotList();
+    for (int32_t i = 0; i < concPlots.Count(); ++i) {
+        auto *entry = static_cast<TConcordancePlotEntry *>(concPlots.GetEntry(i));
+        if (!entry)
+            continue;
+        TVersion21PlotEntryRec &plot = entry->data;
+        const new_search_word_format_rec sw = sws.GetSearchWordRec(plot.plot_search_word_number);
+        const TKeyWordEntry *kw =
+            sw.spare >= 0 && sw.spare < fKWList->Count() ? fKWList->KeyWordEntry(sw.spare) : nullptr;
+        overall.words_in_file = std::max(overall.words_in_file, plot.words_in_file);
+        overall.hits += plot.hits;
+        TKWPlot_entry_rec rec;
+        if (plot.general_PlotEntryList) {
+            for (int k = 0; k < plot.general_PlotEntryList->Count(); ++k)
+                overallPositions.push_back(plot.general_PlotEntryList->GetPlotData(k).position);
+        }
+        rec.plot_positions = std::move(plot.general_PlotEntryList);
+        rec.dispersion = plot.dispersion_value;
+        rec.divisions = ruler.ruler_divisions;
+        rec.words_in_file = plot.words_in_file;
+        rec.hits = plot.hits;
+        rec.keyness = kw ? kw->data.kw_keyness : 0.0f;
+        rec.w = sws.GetTypedSearchWord(plot.plot_search_word_number);
+        plots.Add(CreateEntry<TKWPlotEntry>(&plots, true, rec, false));
+    }
+    // The overall positions are copies; their dispersion is over the text's
+    // length in the ruler's divisions, like the overall row shows them.
+    overall.plot_positions = std::make_shared<TGeneralPlotDataList>(overall.words_in_file, overall.divisions);
+    for (const int32_t at : overallPositions)
+        overall.plot_positions->Add({at, QString()});
+    overall.plot_positions->SortByPosition();
+    overall.dispersion = overall.plot_positions->ComputedDispersion();
+    plots.OverallPlotEntry->ClearData();
+    plots.OverallPlotEntry->data = overall;
+    return result;
+}
