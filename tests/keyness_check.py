@@ -7,7 +7,7 @@ usage: keyness_check.py STUDY.txt REFERENCE.txt STUDY_TOTAL REFERENCE_TOTAL
                         CUT_BY_SIGN
 
 The exports are UTF-16LE with a byte-order mark, one "word TAB frequency"
-line each. PROCEDURE is 0 for chi-square with Yates' correction, 1 for
+line each (the frequency may have thousands separators). PROCEDURE is 0 for chi-square with Yates' correction, 1 for
 log-likelihood. Key-ness is signed: negative when the word is relatively
 rarer in the study list. The p value is that of a chi-square of one degree
 of freedom. A word is kept when its study frequency is at least MIN_FREQ,
@@ -34,7 +34,8 @@ def read_export(path):
         if not line:
             continue
         word, freq = line.rsplit("\t", 1)
-        freqs[word] = int(freq)
+        # Frequencies may carry thousands separators.
+        freqs[word] = int(freq.replace(",", ""))
     return freqs
 
 

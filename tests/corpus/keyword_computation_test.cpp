@@ -298,6 +298,24 @@ TEST_F(KeyWordComputation, WordsInTooFewOfTheTextsAreIgnoredAndCounted)
     }
 }
 
+TEST_F(KeyWordComputation, EachStudyListSaysAnewWhetherItCameFromSeveralTexts)
+{
+    const QString reference =
+        SaveHandList(dir, QStringLiteral("ref.lst"), Reference({{QStringLiteral("OTHER"), 100}}));
+    HandList several, one;
+    several.running_words = one.running_words = 10000;
+    several.texts = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    several.words = one.words = {{QStringLiteral("WORD"), 50, 1}};
+    one.texts = {QStringLiteral("c.txt")};
+    T_WholeKeywordsHolder doc;
+    ASSERT_TRUE(Compute(doc, {SaveHandList(dir, QStringLiteral("several.lst"), several),
+                              SaveHandList(dir, QStringLiteral("one.lst"), one)},
+                        reference));
+    EXPECT_EQ(doc.KWSettings().several_texts, 0);
+    EXPECT_EQ(WideText(doc.KWSettings().source_text_name), QStringLiteral("c.txt"));
+    EXPECT_TRUE(doc.KWs()->n_texts_identified);
+}
+
 TEST_F(KeyWordComputation, PercentFoundAndTheMismatchOfCorpusAndText)
 {
     const QString reference = SaveHandList(dir, QStringLiteral("ref.lst"), Reference({{QStringLiteral("KNOWN"), 100}}));
@@ -663,11 +681,34 @@ TEST_F(KeyWordBatch, ASourceNameWithFoldersIsSavedInsideTheBatchFolder)
     EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("../../escape.kws"))));
 }
 
-TEST_F(KeyWordBatch, TheWorkbookHoldsAnOverallSheetAndASheetPerText)
+bool XlrdAvailable()
 {
     QProcess probe;
     probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+    return probe.waitForFinished(30000) && probe.exitCode() == 0;
+}
+
+// Each sheet as "SHEET<TAB>name", then its rows with the cells joined by tabs.
+QStringList WorkbookLines(const QString &book)
+{
+    const char *script = R"(
+import sys, xlrd
+b = xlrd.open_workbook(sys.argv[1])
+for s in b.sheets():
+    print("SHEET\t" + s.name)
+    for r in range(s.nrows):
+        print("\t".join(str(c.value) for c in s.row(r)))
+)";
+    QProcess read;
+    read.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), book});
+    EXPECT_TRUE(read.waitForFinished(30000));
+    EXPECT_EQ(read.exitCode(), 0) << read.readAllStandardError().toStdString();
+    return QString::fromUtf8(read.readAllStandardOutput()).split(QLatin1Char('\n'));
+}
+
+TEST_F(KeyWordBatch, TheWorkbookHoldsAnOverallSheetAndASheetPerText)
+{
+    if (!XlrdAvailable())
         GTEST_SKIP() << "python3-xlrd is not installed";
     BatchProcedures().Zip_Too = false;
     const QString a = Study(QStringLiteral("alpha.txt"), QStringLiteral("APPLE"));
@@ -682,19 +723,7 @@ TEST_F(KeyWordBatch, TheWorkbookHoldsAnOverallSheetAndASheetPerText)
     const QString book = dir.file(QStringLiteral("kws_texts.xls"));
     ASSERT_TRUE(QFileInfo::exists(book));
 
-    const char *script = R"(
-import sys, xlrd
-b = xlrd.open_workbook(sys.argv[1])
-for s in b.sheets():
-    print("SHEET\t" + s.name)
-    for r in range(s.nrows):
-        print("\t".join(str(c.value) for c in s.row(r)))
-)";
-    QProcess read;
-    read.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), book});
-    ASSERT_TRUE(read.waitForFinished(30000));
-    ASSERT_EQ(read.exitCode(), 0) << read.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(read.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const QStringList lines = WorkbookLines(book);
     const qsizetype alpha = lines.indexOf(QStringLiteral("SHEET\tALPHA"));
     const qsizetype beta = lines.indexOf(QStringLiteral("SHEET\tBETA"));
     ASSERT_GE(alpha, 0) << lines.join(QLatin1Char('|')).toStdString();
@@ -710,6 +739,34 @@ for s in b.sheets():
     const QStringList first = lines[alpha + 3].split(QLatin1Char('\t'));
     EXPECT_EQ(first.value(0), QStringLiteral("APPLE"));
     EXPECT_EQ(first.value(1), QStringLiteral("80.0"));
+}
+
+TEST_F(KeyWordBatch, ASecondTextOfTheSameNameKeepsItsNumberedSheetAndFillsIt)
+{
+    if (!XlrdAvailable())
+        GTEST_SKIP() << "python3-xlrd is not installed";
+    BatchProcedures().Zip_Too = false;
+    const QByteArray first = ScratchDir::read(Study(QStringLiteral("same.txt"), QStringLiteral("APPLE")));
+    const QByteArray second = ScratchDir::read(Study(QStringLiteral("same.txt"), QStringLiteral("BERRY")));
+    const QString zip = dir.file(QStringLiteral("twice.zip"));
+    WriteZip(zip, {{QStringLiteral("one.lst"), first}, {QStringLiteral("two.lst"), second}});
+    InstallXLSWriter();
+    T_WholeKeywordsHolder doc;
+    doc.ExcelFile = std::make_unique<TXLSFile>();
+    doc.ResultsToExcelFilename = dir.file(QStringLiteral("kws.xls"));
+    ASSERT_TRUE(Compute(doc, {zip}, ref, 0, 1));
+    const QStringList lines = WorkbookLines(dir.file(QStringLiteral("kws_twice.xls")));
+    const qsizetype named = lines.indexOf(QStringLiteral("SHEET\tSAME"));
+    const qsizetype numbered = lines.indexOf(QStringLiteral("SHEET\t2"));
+    ASSERT_GE(named, 0) << lines.join(QLatin1Char('|')).toStdString();
+    ASSERT_GE(numbered, 0) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[numbered + 1].section(QLatin1Char('\t'), 0, 0), QStringLiteral("SAME"));
+    EXPECT_EQ(lines[numbered + 3].section(QLatin1Char('\t'), 0, 0), QStringLiteral("BERRY"));
+    EXPECT_EQ(lines[1], QStringLiteral("SAME\tSAME"));
+    bool noted = false;
+    for (const QString &note : doc.MainNotes())
+        noted = noted || note.contains(QStringLiteral("SAME"));
+    EXPECT_TRUE(noted) << "the refused name is noted";
 }
 
 // --------------------------------------------------------------------------
