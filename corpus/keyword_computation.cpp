@@ -446,7 +446,6 @@ bool T_WholeKeywordsHolder::ComputeKWsForOneText(T_WholeWordlistHolder &study, c
     fKWList->n_texts_identified = stats.Count() >= 1;
     s.lang_details = study.TextSettings.lang_details;
 
-    bool result = false;
     if (!SamePrimaryLanguage(s.lang_details.LCID, run.reference_LCID)) {
         if (Global_run_without_error_messages)
             Global_FailureMessage = QString(_MVCanNtComputeKeyW);
@@ -471,7 +470,7 @@ bool T_WholeKeywordsHolder::ComputeKWsForOneText(T_WholeWordlistHolder &study, c
 
     fKWList->ClearButNotGridHeadings();
     run.passes_ran = true;
-    result = ComputeKeyWordsFromLists(run);
+    bool result = ComputeKeyWordsFromLists(run);
 
     if (result && temp_wds_found_this_file == 0 && studyWords.Count() >= KWMismatchLeastEntries) {
         ++ref_corpus_and_KW_mismatch;

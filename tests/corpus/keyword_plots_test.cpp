@@ -4,6 +4,7 @@
 #include "corpus/keyword_plots_links.h"
 
 #include "outside/generalruntime_const.h"
+#include "outside/logging_utilities.h"
 #include "outside/maths_routines.h"
 #include "outside/notifier.h"
 #include "outside/shared_globals.h"
@@ -160,7 +161,12 @@ TEST_F(KeyWordPlots, AMissingSourceTextIsReportedOncePerDocument)
     ASSERT_TRUE(doc.ComputeKWs({study}, reference, QString(), 0, 0, 1, false));
     const QString gone = dir.file(QStringLiteral("texts/gone.txt"));
     T_WholeKeywordsHolder::SetSettingsName(doc.KWs()->Settings.source_text_name, gone);
+    const QString log = dir.file(QStringLiteral("log.txt"));
+    SetLogFilename(log);
+    keeping_log = true;
     EXPECT_FALSE(doc.ComputePlots());
+    SetLogFilename(QString());
+    EXPECT_TRUE(QString::fromUtf8(ScratchDir::read(log)).contains(QStringLiteral("Failed to find ") + gone));
     EXPECT_FALSE(doc.ComputePlots());
     ASSERT_EQ(notices.notices.size(), 1);
     EXPECT_TRUE(notices.notices.first().text.contains(gone));
