@@ -1,0 +1,194 @@
+// One pass of key words: a study word list of 200,000 types against a
+// reference word list of 1,000,000 types (TEXTWORK_BENCH_ENTRIES sets the
+// reference size; the study list is a fifth of it), both read from their
+// saved files, against
+//   LC_ALL=C join -t TAB -a 1 study.txt reference.txt | awk (log-likelihood)
+// over the two lists' sorted text exports, in the same run. Half of the
+// study words occur in the reference list. Both count the words that pass
+// |key-ness| >= 1 and p <= 0.000001.
+
+#include "bench_support.h"
+
+#include "corpus/keywords_document.h"
+#include "corpus/wordlist_document.h"
+#include "outside/maths_routines.h"
+#include "outside/my_types.h"
+#include "outside/tokvault.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+constexpr int WordListTool = 0;
+constexpr int KeyWordTool = 1;
+constexpr int32_t StudyRunningWords = 50000000;
+constexpr int32_t ReferenceRunningWords = 500000000;
+
+// Six capital letters, distinct for every n below 26^6.
+QString WordOf(int64_t n)
+{
+    QString w(6, QLatin1Char('A'));
+    for (int k = 5; k >= 0; --k) {
+        w[k] = QChar(u'A' + char16_t(n % 26));
+        n /= 26;
+    }
+    return w;
+}
+
+// A frequency spread like a word list's: many rare words, a few common.
+int32_t FrequencyOf(uint64_t n, int32_t most)
+{
+    uint64_t x = n * 6364136223846793005ULL + 1442695040888963407ULL;
+    x ^= x >> 33;
+    const int32_t rank = int32_t(x % 1000) + 1;
+    return std::max(1, most / (rank * rank));
+}
+
+struct TBenchLists {
+    QTemporaryDir dir;
+    QString study, reference, studyText, referenceText;
+    int32_t studyTypes = 0, referenceTypes = 0;
+};
+
+QString SaveList(TBenchLists &lists, const QString &name, int64_t first, int64_t count, int32_t running,
+                 int32_t most, int32_t &types)
+{
+    auto doc = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+    TMVWordList &words = doc->Words();
+    words.SetUnicode(true);
+    words.SetCapacity(int32_t(count));
+    for (int64_t i = first; i < first + count; ++i) {
+        TWordlist_entry_rec rec;
+        rec.f = FrequencyOf(uint64_t(i), most);
+        rec.n_files = 1;
+        rec.w = TStoredWord::Wide(WordOf(i));
+        words.Add(CreateEntry<TWordlistEntry>(&words, true, rec));
+    }
+    words.DoAlphabeticalAscendingSort();
+    one_text_stats_rec row;
+    row.file_name = name + QStringLiteral(".txt");
+    row.running_words = running;
+    doc->StatsList().AddStats(row);
+    doc->StatsList().Overall_stats.running_words = running;
+    types = words.Count();
+    // The export (frequencies with thousands separators) goes through iconv,
+    // tr and sort into C order for join.
+    doc->SaveWholeListAsText(lists.dir.filePath(name + QStringLiteral(".utf16")));
+    SetCurrentTool(WordListTool);
+    doc->SaveToFile(lists.dir.filePath(name + QStringLiteral(".lst")), 0, 0);
+    SetCurrentTool(KeyWordTool);
+    return doc->SavedFilename;
+}
+
+TBenchLists &lists()
+{
+    static TBenchLists made = [] {
+        TBenchLists l;
+        const int64_t referenceCount = BenchEntries();
+        const int64_t studyCount = std::max<int64_t>(1, referenceCount / 5);
+        l.reference = SaveList(l, QStringLiteral("reference"), 0, referenceCount, ReferenceRunningWords, 200000,
+                               l.referenceTypes);
+        // Half inside the reference range, half beyond it.
+        l.study = SaveList(l, QStringLiteral("study"), referenceCount - studyCount / 2, studyCount,
+                           StudyRunningWords, 50000, l.studyTypes);
+        for (const QString &name : {QStringLiteral("reference"), QStringLiteral("study")}) {
+            QProcess convert;
+            convert.start(QStringLiteral("bash"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("iconv -f UTF-16 -t UTF-8 '%1.utf16' | tr -d '\\r,' | LC_ALL=C sort > '%1.txt'")
+                               .arg(l.dir.filePath(name))});
+            convert.waitForFinished(-1);
+        }
+        l.studyText = l.dir.filePath(QStringLiteral("study.txt"));
+        l.referenceText = l.dir.filePath(QStringLiteral("reference.txt"));
+        return l;
+    }();
+    return made;
+}
+
+void PrepareSettings()
+{
+    MV_keywords_settings_type32 s;
+    GetKeywordsSettings(s);
+    s.max_wanted = 2000000;
+    s.max_p_value = 0.000001f;
+    s.kw_min_freq = 1;
+    s.keyness_procedure = kp_log_likelihood;
+    SetTokvaultValue(-1, QStringLiteral("KeywordsSettings"), s.ToBytes());
+}
+
+void BM_ComputeKWs(benchmark::State &state)
+{
+    TBenchLists &l = lists();
+    PrepareSettings();
+    for (auto _ : state) {
+        T_WholeKeywordsHolder doc;
+        if (!doc.ComputeKWs({l.study}, l.reference, QString(), 0, 0, 1, false)) {
+            state.SkipWithError("the key words were not computed");
+            return;
+        }
+        state.counters["key_words"] = doc.KWs()->Count();
+        state.counters["found"] = doc.temp_wds_found_this_file;
+    }
+    state.counters["study_types"] = l.studyTypes;
+    state.counters["reference_types"] = l.referenceTypes;
+}
+
+void BM_join_awk(benchmark::State &state)
+{
+    TBenchLists &l = lists();
+    // LL over the two observed cells; p <= 0.000001 is LL >= 23.928.
+    const QString script =
+        QStringLiteral("LC_ALL=C join -t \"$(printf '\\t')\" -a 1 '%1' '%2' | awk -F'\\t' -v c=%3 -v d=%4 "
+                       "'{a=$2; b=($3==\"\")?0:$3; if ($3!=\"\") f++; e1=c*(a+b)/(c+d); e2=d*(a+b)/(c+d); "
+                       "ll=0; if (a>0) ll+=a*log(a/e1); if (b>0) ll+=b*log(b/e2); ll*=2; "
+                       "if (ll>=23.928) n++} END {print n+0, f+0}'")
+            .arg(l.studyText, l.referenceText)
+            .arg(StudyRunningWords)
+            .arg(ReferenceRunningWords);
+    for (auto _ : state) {
+        QProcess shell;
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+        shell.waitForFinished(-1);
+        const QList<QByteArray> out = shell.readAllStandardOutput().trimmed().split(' ');
+        state.counters["key_words"] = out.value(0).toDouble();
+        state.counters["found"] = out.value(1).toDouble();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ComputeKWs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_join_awk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    for (const char *sub : {"config", "data", "cache", "runtime"})
+        QDir().mkpath(home.path() + u'/' + QLatin1String(sub));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray root = home.path().toLocal8Bit();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    QCoreApplication app(argc, argv);
+    SetCurrentTool(KeyWordTool);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
