@@ -2,6 +2,7 @@
 
 #include "outside/file_utils.h"
 #include "outside/rtl_exceptions.h"
+#include "spreadsheet/LargeBuffers.h"
 #include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSText.h"
 
@@ -190,6 +191,7 @@ bool TCFDirectory::readChain(uint32_t Start, uint64_t Size, QByteArray &Out) con
     if (!walk(fat_, Start, sectorCount_, needed, usedSectors_, chain) || chain.size() < needed)
         return false;
     Out.reserve(static_cast<qsizetype>(Size));
+    AdviseHugePages(Out.data(), size_t(Size));
     uint64_t left = Size;
     for (uint32_t s : chain) {
         const qint64 take = static_cast<qint64>(std::min<uint64_t>(left, sectorSize_));
@@ -879,7 +881,18 @@ TCFile::TCFile(TCFileCreateMode ACreateMode, const QString &AFileName) : TCFile(
         QFile file(AFileName);
         if (AFileName.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > MaxDocumentSize)
             throw ECFileError(ECFILE_OPEN_DOCFILE);
-        OpenDocument(file.readAll(), ECFILE_OPEN_DOCFILE);
+        QByteArray bytes(file.size(), Qt::Uninitialized);
+        AdviseHugePages(bytes.data(), size_t(bytes.size()));
+        qint64 got = 0;
+        while (got < bytes.size()) {
+            const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        // A file that shrank while it was read is taken as far as it went.
+        bytes.truncate(got);
+        OpenDocument(bytes, ECFILE_OPEN_DOCFILE);
         break;
     }
     case cfCreateNewInMemory:

@@ -1,4 +1,6 @@
 #include "spreadsheet/XLSWorkbook.h"
+
+#include "spreadsheet/LargeBuffers.h"
 #include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSFileSave.h"
 #include "spreadsheet/XLSMsoDraw.h"
@@ -1003,8 +1005,10 @@ void TCells::ReserveFor(int32_t ARows, int32_t AColumns)
     if (FRowIndex.size() < size_t(rows))
         FRowIndex.resize(size_t(rows));
     FColumnsPerRow = std::min(AColumns, kLastColumn + 1);
-    if (FPacked.capacity() < size_t(cells))
+    if (FPacked.capacity() < size_t(cells)) {
         FPacked.reserve(size_t(cells));
+        AdviseHugePages(FPacked.data(), FPacked.capacity() * sizeof(TPackedCell));
+    }
 }
 
 int32_t TCells::IndexAt(int32_t ARow, int32_t ACol) const

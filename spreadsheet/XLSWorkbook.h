@@ -529,11 +529,11 @@ private:
     int32_t IndexOfHandle(const TCell *ACell) const;
 
     std::vector<TPackedCell> FPacked;
-    // The row index lives in one growing arena: a sheet of 65,536 rows needs
-    // no allocation of its own per row. The arena gives its memory back with
-    // the table; what a grown row leaves behind stays until then.
+    // The rows of the index take their memory from pools of blocks carved
+    // from large chunks: a sheet of 65,536 rows needs no allocation of its own
+    // per row, and a row that grows gives its old block back to the pool.
     using TRowColumns = std::pmr::vector<TColumnEntry>;
-    std::pmr::monotonic_buffer_resource FIndexArena;
+    std::pmr::unsynchronized_pool_resource FIndexArena;
     std::pmr::vector<TRowColumns> FRowIndex{&FIndexArena};
     TSlots<TCell *> FLiveHandles;
     TSharedTexts<QString> FWideTexts;
