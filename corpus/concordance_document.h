@@ -200,6 +200,10 @@ public:
     // The words at positions 45 to 55 ranked by frequency, one row per
     // rank; false, nothing else changed, for an empty concordance.
     bool ComputePatterns();
+    // (concordance_timeline.cpp) Hits and running words per period of the
+    // texts' dates, per search word and overall; false, nothing done, when
+    // the timeline procedure is switched off. True when rows were made.
+    bool ComputeTimeline();
 
     // --- saved tags, chosen texts and search words
     // The text-tag handler's tag-file tags become the saved tags (coloured);
