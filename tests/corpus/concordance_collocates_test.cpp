@@ -5,7 +5,9 @@
 
 #include "corpus/concordance_collocates.h"
 #include "corpus/make_concordance.h"
+#include "corpus/make_wordlist.h"
 #include "corpus/wordlist_document.h"
+#include "outside/binary_stream.h"
 #include "outside/maths_routines.h"
 #include "outside/mdef.h"
 #include "outside/my_types.h"
@@ -365,4 +367,253 @@ TEST_F(Collocates, CountsOfRealTextsEqualAnAwkCount)
         }
         EXPECT_EQ(got, expected) << "keep case " << keep;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Association with a reference word list
+
+namespace {
+
+// "the cat sat on the mat and the big cat ran": THE 3, CAT 2, each other
+// word once; 11 running words.
+constexpr int32_t ReferenceTokens = 11;
+
+class Association : public Collocates {
+protected:
+    void SetUp() override
+    {
+        Collocates::SetUp();
+        SetCurrentTool(0);
+        TMVFileDetails set(false, nullptr, 0);
+        ASSERT_TRUE(set.ToolAddAFile(dir.write(QStringLiteral("ref/ref.txt"),
+                                               "the cat sat on the mat and the big cat ran\n")));
+        T_WholeWordlistHolder maker(nullptr, nullptr, nullptr, ListTypeOf(TListKind::WordList), false, false, nullptr,
+                                    nullptr);
+        int32_t converted = 0;
+        ASSERT_TRUE(maker.MakeWordlist(set, bmOneList, ListTypeOf(TListKind::WordList), converted));
+        reference = dir.file(QStringLiteral("ref.lst"));
+        ASSERT_TRUE(maker.SaveToFile(reference, 0, 0));
+        SetCurrentTool(1);
+    }
+    // A document searching for searchWord whose collocates are the rows.
+    std::unique_ptr<T_WholeConcordHolder> Scored(const QString &searchWord, uint8_t measure)
+    {
+        auto doc = Document();
+        TConcSettingsRec32 s;
+        GetConcSaveRec(s);
+        s.association_measure = measure;
+        SetConcSaveRec(s);
+        doc->SearchWords().AddASearchWord(searchWord);
+        struct Row {
+            const char *word;
+            int32_t total;
+        };
+        for (const Row &r : {Row{"CAT", 2}, Row{"MAT", 1}, Row{"ZEBRA", 4}, Row{"SAT", 0}}) {
+            TCollocateEntryRec32 d;
+            d.word = QString::fromLatin1(r.word);
+            d.sw_text = searchWord;
+            d.total = r.total;
+            d.relation = 7.0f;
+            d.position_freqs.value = QList<int32_t>(11, 0);
+            doc->CollocateList().Add(CreateEntry<TCollocateEntry>(&doc->CollocateList(), true, d));
+        }
+        return doc;
+    }
+    float RelationOf(T_WholeConcordHolder &doc, int row) { return doc.CollocateList().CollocateData(row).relation; }
+    double Expected(uint8_t measure, int32_t joint, int32_t node, int32_t collocate)
+    {
+        return RelationshipComputation(measure, joint, node, collocate, ReferenceTokens, {5, 5});
+    }
+
+    ScratchDir dir;
+    QString reference;
+};
+
+}  // namespace
+
+TEST_F(Association, EachMeasureIsCalledWithJointNodeCollocateAndTotalInThatOrder)
+{
+    for (uint8_t measure = 0; measure < MutualInfoProcCount; ++measure) {
+        auto doc = Scored(QStringLiteral("the"), measure);
+        ASSERT_TRUE(doc->ComputeCollocateAssociation(reference, CollocTotalColumn, false, true, nullptr)) << int(measure);
+        EXPECT_EQ(doc->fSettings.association_measure, measure);
+        EXPECT_EQ(doc->preferred_column_for_joint, CollocTotalColumn);
+        EXPECT_FLOAT_EQ(RelationOf(*doc, 0), float(Expected(measure, 2, 3, 2))) << int(measure);
+        EXPECT_FLOAT_EQ(RelationOf(*doc, 1), float(Expected(measure, 1, 3, 1))) << int(measure);
+        // Not in the reference list; a joint of 0 keeps the old value.
+        EXPECT_EQ(RelationOf(*doc, 2), RelationNotComputed);
+        EXPECT_EQ(RelationOf(*doc, 3), 7.0f);
+        EXPECT_TRUE(doc->CollocateAssociationsComputed());
+        EXPECT_TRUE(doc->CollocateList().Modified());
+    }
+    // The Z score is not symmetric: the order of the frequencies shows.
+    EXPECT_NE(Expected(mip_z_score, 2, 3, 2), Expected(mip_z_score, 2, 2, 3));
+}
+
+TEST_F(Association, ASearchWordTheListLacksIsScoredOnlyWithTheUsersFrequencyForAPhrase)
+{
+    struct Case {
+        QString searchWord;
+        int32_t userAnswer;  // -1: no event
+        bool caseSensitive;
+        bool scored;
+    };
+    const Case cases[] = {
+        {"big cat", -1, false, false},
+        {"big cat", 0, false, false},
+        {"big cat", 12, false, true},
+        // The event is asked for phrases only.
+        {"zebra", 12, false, false},
+        // The list holds THE, not the.
+        {"the", -1, true, false},
+    };
+    for (const Case &c : cases) {
+        auto doc = Scored(c.searchWord, mip_specific_MI);
+        QStringList asked;
+        T_WholeConcordHolder::TGetUserSpecifiedFrequencyEvent event;
+        if (c.userAnswer >= 0)
+            event = [&](const QString &phrase, int32_t &) {
+                asked << phrase;
+                return c.userAnswer;
+            };
+        EXPECT_EQ(doc->ComputeCollocateAssociation(reference, CollocTotalColumn, c.caseSensitive, true, event),
+                  c.scored)
+            << c.searchWord.toStdString() << " " << c.userAnswer;
+        if (c.scored) {
+            EXPECT_FLOAT_EQ(RelationOf(*doc, 0), float(Expected(mip_specific_MI, 2, 12, 2)));
+        } else {
+            for (int row = 0; row < 4; ++row)
+                EXPECT_EQ(RelationOf(*doc, row), 7.0f) << row;
+        }
+        EXPECT_EQ(asked.isEmpty(), c.userAnswer < 0 || !c.searchWord.contains(' '));
+        EXPECT_TRUE(doc->CollocateAssociationsComputed());
+    }
+}
+
+TEST_F(Association, AMissingOrUnreadableReferenceScoresNothing)
+{
+    auto doc = Scored(QStringLiteral("the"), mip_t_score);
+    doc->CollocateList().SetModified(true);
+    EXPECT_FALSE(doc->ComputeCollocateAssociation(dir.file(QStringLiteral("none.lst")), 9, false, true, nullptr));
+    EXPECT_EQ(doc->preferred_column_for_joint, 9);
+    EXPECT_EQ(doc->fSettings.association_measure, mip_t_score);
+    EXPECT_FALSE(doc->CollocateAssociationsComputed());
+    EXPECT_TRUE(doc->CollocateList().Modified());
+
+    const QString broken = dir.write(QStringLiteral("broken.lst"), QByteArray(300, '\x07'));
+    EXPECT_FALSE(doc->ComputeCollocateAssociation(broken, CollocTotalColumn, false, true, nullptr));
+    EXPECT_TRUE(doc->CollocateAssociationsComputed());
+    EXPECT_FALSE(doc->CollocateList().Modified());
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(RelationOf(*doc, row), 7.0f) << row;
+
+    // No collocates: nothing read at all.
+    auto empty = Document();
+    empty->SearchWords().AddASearchWord(QStringLiteral("the"));
+    EXPECT_FALSE(empty->ComputeCollocateAssociation(reference, CollocTotalColumn, false, true, nullptr));
+    EXPECT_FALSE(empty->CollocateAssociationsComputed());
+}
+
+TEST_F(Association, AllSixMeasuresGiveEachRowItsOwnValuesAndTheSavedRowNoAddress)
+{
+    auto doc = Scored(QStringLiteral("the"), mip_log_likelihood);
+    T_WholeWordlistHolder ref(nullptr, nullptr, nullptr, ListTypeOf(TListKind::WordList), false, false, nullptr,
+                              nullptr);
+    ASSERT_TRUE(ref.ReadWholeFromFile(reference, 0));
+    TArray_of_TRelationshipArray table;
+    ASSERT_TRUE(CollocateRelationships(ref.Words(), ref.StatsList(), doc->CollocateList(), table, nullptr, true,
+                                       false, true, CollocTotalColumn, {5, 5}, mip_log_likelihood,
+                                       doc->SearchWords()));
+    ASSERT_EQ(table.size(), 4u);
+    const int32_t collocateFreq[] = {2, 1};
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_TRUE(table[size_t(row)].has_value()) << row;
+        const int32_t joint = doc->CollocateList().CollocateData(row).total;
+        for (uint8_t m = 0; m < MutualInfoProcCount; ++m)
+            EXPECT_FLOAT_EQ((*table[size_t(row)])[m], float(Expected(m, joint, 3, collocateFreq[row])))
+                << row << " " << int(m);
+        EXPECT_EQ(RelationOf(*doc, row), (*table[size_t(row)])[mip_log_likelihood]);
+    }
+    EXPECT_FALSE(table[2].has_value());
+    EXPECT_FALSE(table[3].has_value());
+    EXPECT_NE((*table[0])[mip_dice], (*table[1])[mip_dice]);
+
+    // Record bytes 76 to 79 follow the 28 and 20 bytes of the first two
+    // stretches and the four of is_lemmatised and its spare bytes.
+    auto *row = dynamic_cast<TCollocateEntry *>(doc->CollocateList().GetEntry(0));
+    ASSERT_NE(row, nullptr);
+    const QByteArray saved = Written([&](QIODevice &out) { ASSERT_TRUE(row->SaveToStream(out, true)); });
+    ASSERT_GT(saved.size(), 56);
+    EXPECT_EQ(saved.mid(52, 4), QByteArray(4, '\0'));
+    EXPECT_EQ(saved.left(4), Written([&](QIODevice &out) {
+                  TBinaryWriter w(out);
+                  w.f32((*table[0])[mip_log_likelihood]);
+              }));
+}
+
+TEST_F(Association, TheReferenceForWordRanksIsKeptRankedByFrequency)
+{
+    auto doc = Document();
+    ASSERT_TRUE(doc->LoadedAReferenceCorpusWordlist(reference));
+    EXPECT_EQ(doc->ReferenceCorpusWordlistFilename, reference);
+    ASSERT_NE(doc->fReferenceCorpusWordlist, nullptr);
+    EXPECT_TRUE(doc->fReferenceCorpusWordlist->HasWordList());
+    EXPECT_EQ(doc->fReferenceCorpusWordlist->EntryCount(), 8);
+    EXPECT_EQ(doc->fReferenceCorpusWordlist->RankOfWord(QStringLiteral("THE")), 0);
+    EXPECT_EQ(doc->fReferenceCorpusWordlist->RankOfWord(QStringLiteral("CAT")), 1);
+    EXPECT_EQ(doc->fReferenceCorpusWordlist->RankOfWord(QStringLiteral("ZEBRA")), -1);
+
+    const QString broken = dir.write(QStringLiteral("broken.lst"), QByteArray(100, '\x01'));
+    EXPECT_FALSE(doc->LoadedAReferenceCorpusWordlist(broken));
+    EXPECT_EQ(doc->fReferenceCorpusWordlist, nullptr);
+    EXPECT_EQ(doc->ReferenceCorpusWordlistFilename, reference);
+}
+
+TEST_F(Association, ScoredCollocatesComeBackFromTheSavedDocument)
+{
+    TConcSettingsRec32 s;
+    GetConcSaveRec(s);
+    s.CharactersToSaveOnDisk = 100;
+    s.avoid_hits_within = -1;
+    s.pattern_min_frequency = 1;
+    s.association_measure = mip_MI3;
+    SetConcSaveRec(s);
+    auto doc = std::make_unique<T_WholeConcordHolder>();
+    TMVFileDetails texts(false, nullptr, 0);
+    ASSERT_TRUE(texts.ToolAddAFile(dir.write(QStringLiteral("t.txt"), "a big cat sat on the mat and the cat ran\n")));
+    const textsett_rec32 &ts = doc->TextSettings;
+    TSearchWordItems words(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
+    words.AddASearchWord(QStringLiteral("the"));
+    int32_t converted = 0;
+    ASSERT_TRUE(MakeConcordance(*doc, nullptr, nullptr, texts, words, nullptr, nullptr, nullptr, 0, converted,
+                                ListTypeOf(TListKind::Concordance), 0, false));
+    ASSERT_TRUE(doc->ComputeCollocates());
+    ASSERT_TRUE(doc->ComputeCollocateAssociation(reference, CollocTotalColumn, false, true, nullptr));
+    const QString saved = dir.file(QStringLiteral("saved.cnc"));
+    ASSERT_TRUE(doc->SaveToFile(saved, 0, 0));
+
+    T_WholeConcordHolder back;
+    ASSERT_TRUE(back.ReadWholeFromFile(saved, 1));
+    EXPECT_TRUE(back.CollocatesComputed());
+    EXPECT_TRUE(back.CollocateAssociationsComputed());
+    EXPECT_EQ(back.fSettings.collocates_computed, 1);
+    EXPECT_EQ(back.fSettings.association_computed, 1);
+    TCollocateList &a = doc->CollocateList();
+    TCollocateList &b = back.CollocateList();
+    ASSERT_EQ(b.Count(), a.Count());
+    bool someScored = false;
+    for (int i = 0; i < a.Count(); ++i) {
+        const TCollocateEntryRec32 x = a.CollocateData(i);
+        const TCollocateEntryRec32 y = b.CollocateData(i);
+        EXPECT_EQ(y.word, x.word) << i;
+        EXPECT_EQ(y.sw_text, x.sw_text) << i;
+        EXPECT_EQ(y.relation, x.relation) << i;
+        EXPECT_EQ(y.total, x.total) << i;
+        EXPECT_EQ(y.total_left, x.total_left) << i;
+        EXPECT_EQ(y.total_right, x.total_right) << i;
+        EXPECT_EQ(y.texts, x.texts) << i;
+        EXPECT_EQ(y.position_freqs.value, x.position_freqs.value) << i;
+        someScored = someScored || x.relation != RelationNotComputed;
+    }
+    EXPECT_TRUE(someScored);
 }
