@@ -21,6 +21,7 @@
 #include "corpus/pattern_list.h"
 #include "corpus/timeline_list.h"
 #include "outside/mdef.h"
+#include "outside/tokvault_records.h"
 #include "outside/unused_file_list.h"
 
 #include <QList>
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 class TSharedChosenFilesClass;
 class TMVStatsList;
@@ -106,6 +108,20 @@ constexpr uint8_t DisplayHideTagFileTags = 0x01;
 constexpr uint8_t DisplaySentenceOnly = 0x08;
 constexpr uint8_t DisplayTagStringOnly = 0x10;
 constexpr uint8_t HidingUndefinedTags = 0x01;
+
+// The plain-text export of a concordance could not be written.
+class EConcordanceDocumentError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The tag-hiding menu items beside "Tag file tags" and "Undefined ones".
+enum TConcordHidingMenuItem : int32_t {
+    MenuSentenceTags = 118,
+    MenuParagraphTags = 119,
+    MenuHeadingTags = 120,
+    MenuSectionTags = 121,
+};
 
 class T_WholeConcordHolder : public TMorvelinholder {
 public:
@@ -203,6 +219,43 @@ public:
     // The source set's words (each once), tags to ignore, locale and
     // switches become the document's search words.
     void CopySearchWordItemsToFSWSEtc(TBaseSearchItems &source);
+
+    // --- merging and the file names (concordance_merge.cpp)
+    // Appends the other document's lines, with their source texts and
+    // search words found again among this document's (each text and word
+    // listed once), sums the running-word and original-line counts and adds
+    // the merge note. False, with the lines as they were, for a failed list
+    // merge or a document merged into itself.
+    bool MergeWith(TMorvelinholder &Another, const QString &AnothersFilename) override;
+    // Keeps only the source texts some line refers to, numbered in the
+    // order of their first line; every line's spare_int ends -1. True when
+    // the number of texts changed.
+    bool RecomputeFilenames();
+    // A word of a whole word list is studied when the stop flag is clear and
+    // its length, frequency and number of texts lie within the criteria's
+    // inclusive bounds.
+    static bool WordPassesCriteria(const TCollocateScriptSettingsRec &criteria, const QString &word,
+                                   int32_t frequency, int32_t texts);
+
+    // --- display switches, text export and settings (concordance_views.cpp)
+    // Flips the hiding switch of a tag-hiding menu item (100, 117 to 121)
+    // and gives its new state; any other item flips nothing and gives false.
+    // The item's checked state and both sets go to the settings store.
+    bool ToggleHidetags(int32_t menu_tag);
+    // Flips bit 0 to 7 of the display set; whether it is now set.
+    bool ToggleSentenceOnly(uint8_t bit);
+    // The text-tag handler's tag-file tags become the saved tags and the
+    // lines' tag colours; false when there are none.
+    bool TryToUpdateTags();
+    // The base refresh; code 233 also takes the store's concordance
+    // settings. Column visibility, the plot's row order and the language
+    // are taken again in every case.
+    void UpdateSettingsFromTextbuf(int32_t ATag) override;
+    void WriteSettingsToLog() override;
+    // Every line's plain-text cell, UTF-16LE with a byte-order mark, CR LF
+    // after each; the old file is replaced only by a whole new one. Raises
+    // EConcordanceDocumentError when the file cannot be written.
+    bool SaveWholeListAsText(const QString &fname) override;
 
     int32_t fTagFileTagsVersion = 0;
     TConcordanceWorkDoneRec work_done;
