@@ -21,6 +21,7 @@
 #include "corpus/pattern_list.h"
 #include "corpus/timeline_list.h"
 #include "outside/mdef.h"
+#include "outside/tokvault_records.h"
 #include "outside/unused_file_list.h"
 
 #include <QList>
@@ -28,9 +29,13 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 class TSharedChosenFilesClass;
+class TMVStatsList;
+class TMVWordList;
 
 // Reads the 2580-byte concordance settings block of a results file written
 // with the given holder version. Every version so far stores the record in
@@ -103,6 +108,20 @@ constexpr uint8_t DisplayHideTagFileTags = 0x01;
 constexpr uint8_t DisplaySentenceOnly = 0x08;
 constexpr uint8_t DisplayTagStringOnly = 0x10;
 constexpr uint8_t HidingUndefinedTags = 0x01;
+
+// The plain-text export of a concordance could not be written.
+class EConcordanceDocumentError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The tag-hiding menu items beside "Tag file tags" and "Undefined ones".
+enum TConcordHidingMenuItem : int32_t {
+    MenuSentenceTags = 118,
+    MenuParagraphTags = 119,
+    MenuHeadingTags = 120,
+    MenuSectionTags = 121,
+};
 
 class T_WholeConcordHolder : public TMorvelinholder {
 public:
@@ -220,6 +239,43 @@ public:
     // switches become the document's search words.
     void CopySearchWordItemsToFSWSEtc(TBaseSearchItems &source);
 
+    // --- merging and the file names (concordance_merge.cpp)
+    // Appends the other document's lines, with their source texts and
+    // search words found again among this document's (each text and word
+    // listed once), sums the running-word and original-line counts and adds
+    // the merge note. False, with the lines as they were, for a failed list
+    // merge or a document merged into itself.
+    bool MergeWith(TMorvelinholder &Another, const QString &AnothersFilename) override;
+    // Keeps only the source texts some line refers to, numbered in the
+    // order of their first line; every line's spare_int ends -1. True when
+    // the number of texts changed.
+    bool RecomputeFilenames();
+    // A word of a whole word list is studied when the stop flag is clear and
+    // its length, frequency and number of texts lie within the criteria's
+    // inclusive bounds.
+    static bool WordPassesCriteria(const TCollocateScriptSettingsRec &criteria, const QString &word,
+                                   int32_t frequency, int32_t texts);
+
+    // --- display switches, text export and settings (concordance_views.cpp)
+    // Flips the hiding switch of a tag-hiding menu item (100, 117 to 121)
+    // and gives its new state; any other item flips nothing and gives false.
+    // The item's checked state and both sets go to the settings store.
+    bool ToggleHidetags(int32_t menu_tag);
+    // Flips bit 0 to 7 of the display set; whether it is now set.
+    bool ToggleSentenceOnly(uint8_t bit);
+    // The text-tag handler's tag-file tags become the saved tags and the
+    // lines' tag colours; false when there are none.
+    bool TryToUpdateTags();
+    // The base refresh; code 233 also takes the store's concordance
+    // settings. Column visibility, the plot's row order and the language
+    // are taken again in every case.
+    void UpdateSettingsFromTextbuf(int32_t ATag) override;
+    void WriteSettingsToLog() override;
+    // Every line's plain-text cell, UTF-16LE with a byte-order mark, CR LF
+    // after each; the old file is replaced only by a whole new one. Raises
+    // EConcordanceDocumentError when the file cannot be written.
+    bool SaveWholeListAsText(const QString &fname) override;
+
     int32_t fTagFileTagsVersion = 0;
     TConcordanceWorkDoneRec work_done;
     TConcSettingsRec32 fSettings;
@@ -245,4 +301,36 @@ public:
 private:
     // Blocks 3 onwards of a results file; false at the first that fails.
     bool readBlocks(QIODevice &Stream);
+
+public:
+    // Collocates and their association (corpus/concordance_collocates.cpp,
+    // corpus/wholelist_collocates.cpp)
+    // The reference-corpus frequency the user gives for a search phrase; 0 or
+    // less for none.
+    using TGetUserSpecifiedFrequencyEvent = std::function<int32_t(const QString &asearch_phrase, int32_t &n)>;
+    // Counts the words round the search word of every line not marked
+    // deleted into the collocate list, sorted by total descending; false (and
+    // nothing changed) for an empty concordance, else whether any collocate
+    // was kept.
+    bool ComputeCollocates();
+    // The search-word text a line's collocates are counted under: the search
+    // word as it stands in the line for a word whose search form differs from
+    // what was typed, else its search text; without mark-up.
+    QString CollocateNodeText(const TConcordEntryRec &d, const new_search_word_format_rec &sw) const;
+    // Scores the collocates against the word list saved as
+    // aReferenceCorpusName with the measure the settings store names; true
+    // when the search word's frequency was known.
+    bool ComputeCollocateAssociation(const QString &aReferenceCorpusName, int32_t Acolumn_for_joint,
+                                     bool ACaseSensitive, bool Full_lemma_processing,
+                                     const TGetUserSpecifiedFrequencyEvent &AGetUserSpecifiedFrequency);
+    // Keeps the word list saved as AFilename as the reference for the lines'
+    // word ranks; false (and none kept) when it cannot be read.
+    bool LoadedAReferenceCorpusWordlist(const QString &AFilename);
+    // For every word of aWordList within the settings store's criteria, a
+    // concordance of it over the texts of aStatsList, its collocates scored
+    // with all six measures against the word list, and those passing the
+    // thresholds written to a UTF-16 file named after the word in SaveFolder.
+    // The number of files written.
+    int32_t ComputeAndSaveCollocatesForWholeWordList(const QString &SaveFolder, TMVWordList &aWordList,
+                                                     TMVStatsList &aStatsList);
 };

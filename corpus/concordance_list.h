@@ -16,6 +16,7 @@
 
 #include "core/work_base.h"
 #include "corpus/concordance_entry.h"
+#include "outside/extra_font_list.h"
 #include "outside/mdef.h"
 
 #include <QIODevice>
@@ -151,6 +152,27 @@ public:
     int32_t SourceFileIndex(const TConcordEntryRec &d) const;
 
     T_WholeConcordHolder *Document() const { return fpatrao; }
+
+    // The line display (concordance_display.cpp)
+    // A grid cell: numeric columns from NumericalData, column 1 the built
+    // line (its plain-text form with textOnly), 2 the category, 3 the tag
+    // context, 13 the source text (empty while blanking), 14 the text's date.
+    drawgrid_data_rec DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly) override;
+    // The shown text of line ARow (0-based): tags hidden or shown by the
+    // document's settings, blanking, sentence-only and tag-string-only cuts,
+    // a trailing space. Leaves the search word's 1-based column and length in
+    // display_sw_column / display_sw_length, the words and tags to colour in
+    // SortAndTagPosList, display_fonts and the words-and-tags displayer.
+    QString BuildLineText(int32_t ARow);
+    // The plain-text form of the text BuildLineText gave last: the settings
+    // store's markers before the search word and the context words, then
+    // characters_to_copy characters centred on the search word.
+    QString PlainTextLine(const QString &built);
+    // Whether a tag of this number is shown under the document's hiding sets.
+    bool TagIsShown(int32_t tag_number) const;
+    int32_t display_sw_column = 0;
+    int32_t display_sw_length = 0;
+    TExtraFontList display_fonts;
 
     // --- sorts (conc_sorts.cpp); kinds are TConcordanceSortKind values
     // Makes kind the sort of level (0 to 2) in settings and in the
