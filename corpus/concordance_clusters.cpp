@@ -184,21 +184,22 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
             int32_t limit = 0;
             const TConcordEntryRec copy = WorkingCopy(*this, line->fData, keepCase, limit);
             TakeSpanWords(lines, copy, limit, first, last, codePage, words);
+            // The sequences from p grow one word at a time: a word missing
+            // or a boundary inside ends every longer one as well.
             for (int32_t p = first; p <= last; ++p) {
                 if (words.word[size_t(p)].isNull())
                     continue;
-                for (int32_t length = shortest; length <= longest && p + length <= last; ++length) {
-                    QString joined;
-                    bool fails = false;
-                    for (int32_t k = p; k < p + length && !fails; ++k) {
-                        const uint8_t barrier = words.barrier[size_t(k)];
-                        const bool inside = k < p + length - 1;
-                        fails = words.word[size_t(k)].isNull() ||
-                                (inside && barrier != 0 && (stopAt == 0 || barrier >= stopAt));
-                        if (!fails)
-                            joined += (k > p ? QString(ClusterWordSeparator) : QString()) + words.word[size_t(k)];
+                QString joined = words.word[size_t(p)];
+                for (int32_t length = 1; length <= longest && p + length <= last; ++length) {
+                    if (length > 1) {
+                        const int32_t k = p + length - 1;
+                        const uint8_t inner = words.barrier[size_t(k - 1)];
+                        if (words.word[size_t(k)].isNull() || (inner != 0 && (stopAt == 0 || inner >= stopAt)))
+                            break;
+                        joined += ClusterWordSeparator;
+                        joined += words.word[size_t(k)];
                     }
-                    if (!fails && !joined.isEmpty())
+                    if (length >= shortest && !joined.isEmpty())
                         tree.AddCluster(joined, extraWords + length);
                 }
             }
@@ -208,7 +209,7 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
         std::vector<TClusterEntryRec> kept;
         kept.reserve(tree.fFreqList.size());
         for (const auto &holder : tree.fFreqList)
-            kept.push_back(holder->data);
+            kept.push_back(std::move(holder->data));
         std::stable_sort(kept.begin(), kept.end(), [](const TClusterEntryRec &a, const TClusterEntryRec &b) {
             return CompareIntegersDescendingYielding(a.frequency, b.frequency) < 0;
         });
