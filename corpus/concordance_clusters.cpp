@@ -92,14 +92,9 @@ void ReportLineProgress(int32_t i, int32_t count)
     MyYieldProcess();
 }
 
-// Whether the words of shorter stand as a run of whole words in longer.
-bool ContainsWholeWords(const QString &longer, const QString &shorter)
-{
-    if (shorter.isEmpty())
-        return false;
-    const QString spaced = ClusterWordSeparator + longer + ClusterWordSeparator;
-    return spaced.contains(ClusterWordSeparator + shorter + ClusterWordSeparator);
-}
+// A cluster's text with a space either side: one text stands inside
+// another as a run of whole words when its spaced form does.
+QString Spaced(const QString &text) { return ClusterWordSeparator + text + ClusterWordSeparator; }
 
 // Adds "text (frequency)" to a related line unless that very item is there.
 void AddRelated(TClusterEntryRec &to, const TClusterEntryRec &other)
@@ -121,20 +116,29 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
     ProgressReporter->ProgressLongMessage(Format(QString(_MVProcessingNRelatedClusters),
                                                  {double(kept.size()), double(shortest), double(longest)}));
     const int64_t n = int64_t(kept.size());
+    // This step's progress is the share of all comparisons made, so that it
+    // changes at most a hundred times however many clusters there are.
+    const int64_t comparisons = n * (n - 1) / 2;
+    int64_t compared = 0;
+    std::vector<QString> spaced;
+    spaced.reserve(kept.size());
+    for (const TClusterEntryRec &c : kept)
+        spaced.push_back(Spaced(c.line));
     for (int64_t a = 0; a < n && panic_mode < 2; ++a) {
         if ((a & 0x0F) == 0)
             ProgressReporter->OverallPercent(int32_t(a * 100 / n));
         for (int64_t b = a + 1; b < n; ++b) {
             MyYieldProcess();
-            if ((b & 0xFF) == 0)
-                ProgressReporter->ThisPercent(int32_t(b * 100 / n));
+            if ((++compared & 0xFF) == 0)
+                ProgressReporter->ThisPercent(int32_t(compared * 100 / comparisons));
             TClusterEntryRec &x = kept[size_t(a)];
             TClusterEntryRec &y = kept[size_t(b)];
             if (x.cluster_length == y.cluster_length)
                 continue;
-            TClusterEntryRec &longer = x.cluster_length > y.cluster_length ? x : y;
-            TClusterEntryRec &shorter = x.cluster_length > y.cluster_length ? y : x;
-            if (!ContainsWholeWords(longer.line, shorter.line))
+            const bool xLonger = x.cluster_length > y.cluster_length;
+            TClusterEntryRec &longer = xLonger ? x : y;
+            TClusterEntryRec &shorter = xLonger ? y : x;
+            if (shorter.line.isEmpty() || !spaced[size_t(xLonger ? a : b)].contains(spaced[size_t(xLonger ? b : a)]))
                 continue;
             AddRelated(longer, shorter);
             AddRelated(shorter, longer);
@@ -180,21 +184,22 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
             int32_t limit = 0;
             const TConcordEntryRec copy = WorkingCopy(*this, line->fData, keepCase, limit);
             TakeSpanWords(lines, copy, limit, first, last, codePage, words);
+            // The sequences from p grow one word at a time: a word missing
+            // or a boundary inside ends every longer one as well.
             for (int32_t p = first; p <= last; ++p) {
                 if (words.word[size_t(p)].isNull())
                     continue;
-                for (int32_t length = shortest; length <= longest && p + length <= last; ++length) {
-                    QString joined;
-                    bool fails = false;
-                    for (int32_t k = p; k < p + length && !fails; ++k) {
-                        const uint8_t barrier = words.barrier[size_t(k)];
-                        const bool inside = k < p + length - 1;
-                        fails = words.word[size_t(k)].isNull() ||
-                                (inside && barrier != 0 && (stopAt == 0 || barrier >= stopAt));
-                        if (!fails)
-                            joined += (k > p ? QString(ClusterWordSeparator) : QString()) + words.word[size_t(k)];
+                QString joined = words.word[size_t(p)];
+                for (int32_t length = 1; length <= longest && p + length <= last; ++length) {
+                    if (length > 1) {
+                        const int32_t k = p + length - 1;
+                        const uint8_t inner = words.barrier[size_t(k - 1)];
+                        if (words.word[size_t(k)].isNull() || (inner != 0 && (stopAt == 0 || inner >= stopAt)))
+                            break;
+                        joined += ClusterWordSeparator;
+                        joined += words.word[size_t(k)];
                     }
-                    if (!fails && !joined.isEmpty())
+                    if (length >= shortest && !joined.isEmpty())
                         tree.AddCluster(joined, extraWords + length);
                 }
             }
@@ -204,7 +209,7 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
         std::vector<TClusterEntryRec> kept;
         kept.reserve(tree.fFreqList.size());
         for (const auto &holder : tree.fFreqList)
-            kept.push_back(holder->data);
+            kept.push_back(std::move(holder->data));
         std::stable_sort(kept.begin(), kept.end(), [](const TClusterEntryRec &a, const TClusterEntryRec &b) {
             return CompareIntegersDescendingYielding(a.frequency, b.frequency) < 0;
         });

@@ -28,10 +28,13 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 class TSharedChosenFilesClass;
+class TMVStatsList;
+class TMVWordList;
 
 // Reads the 2580-byte concordance settings block of a results file written
 // with the given holder version. Every version so far stores the record in
@@ -217,6 +220,10 @@ public:
     // The words at positions 45 to 55 ranked by frequency, one row per
     // rank; false, nothing else changed, for an empty concordance.
     bool ComputePatterns();
+    // (concordance_timeline.cpp) Hits and running words per period of the
+    // texts' dates, per search word and overall; false, nothing done, when
+    // the timeline procedure is switched off. True when rows were made.
+    bool ComputeTimeline();
 
     // --- saved tags, chosen texts and search words
     // The text-tag handler's tag-file tags become the saved tags (coloured);
@@ -295,4 +302,36 @@ public:
 private:
     // Blocks 3 onwards of a results file; false at the first that fails.
     bool readBlocks(QIODevice &Stream);
+
+public:
+    // Collocates and their association (corpus/concordance_collocates.cpp,
+    // corpus/wholelist_collocates.cpp)
+    // The reference-corpus frequency the user gives for a search phrase; 0 or
+    // less for none.
+    using TGetUserSpecifiedFrequencyEvent = std::function<int32_t(const QString &asearch_phrase, int32_t &n)>;
+    // Counts the words round the search word of every line not marked
+    // deleted into the collocate list, sorted by total descending; false (and
+    // nothing changed) for an empty concordance, else whether any collocate
+    // was kept.
+    bool ComputeCollocates();
+    // The search-word text a line's collocates are counted under: the search
+    // word as it stands in the line for a word whose search form differs from
+    // what was typed, else its search text; without mark-up.
+    QString CollocateNodeText(const TConcordEntryRec &d, const new_search_word_format_rec &sw) const;
+    // Scores the collocates against the word list saved as
+    // aReferenceCorpusName with the measure the settings store names; true
+    // when the search word's frequency was known.
+    bool ComputeCollocateAssociation(const QString &aReferenceCorpusName, int32_t Acolumn_for_joint,
+                                     bool ACaseSensitive, bool Full_lemma_processing,
+                                     const TGetUserSpecifiedFrequencyEvent &AGetUserSpecifiedFrequency);
+    // Keeps the word list saved as AFilename as the reference for the lines'
+    // word ranks; false (and none kept) when it cannot be read.
+    bool LoadedAReferenceCorpusWordlist(const QString &AFilename);
+    // For every word of aWordList within the settings store's criteria, a
+    // concordance of it over the texts of aStatsList, its collocates scored
+    // with all six measures against the word list, and those passing the
+    // thresholds written to a UTF-16 file named after the word in SaveFolder.
+    // The number of files written.
+    int32_t ComputeAndSaveCollocatesForWholeWordList(const QString &SaveFolder, TMVWordList &aWordList,
+                                                     TMVStatsList &aStatsList);
 };

@@ -319,3 +319,22 @@ TEST(ComputePatterns, EmptyConcordanceReturnsFalseWithTheFlagUnset)
         EXPECT_TRUE(g.doc->PatternsComputed());
     }
 }
+
+TEST(ComputeClusters, EightBitLinesGiveTheSameClustersAndPatterns)
+{
+    TClusterDoc f(0, 3, 2, 2, 0, false);
+    f.lines().SetUnicode(false);
+    for (const char *spaced : {"[caf\xe9] cr\xe8me br\xfbl\xe9", "[caf\xe9] cr\xe8me"}) {
+        TConcordEntryRec d = LineFromWords(WordsOf(QString::fromLatin1(spaced)));
+        d.conc_line = TStoredWord::Ansi(d.conc_line.WideText().toLatin1());
+        f.lines().Add(LineOf(&f.lines(), d, false));
+    }
+    f.doc->ComputeClusters(false);
+    EXPECT_FALSE(f.doc->ClusterList().OperatingInUnicode());
+    EXPECT_EQ(f.Clusters(), (TCounts{{QStringLiteral("CAF\u00c9 CR\u00c8ME"), 2},
+                                     {QStringLiteral("CR\u00c8ME BR\u00dbL\u00c9"), 1}}));
+
+    f.doc->fSettings.pattern_min_frequency = 1;
+    ASSERT_TRUE(f.doc->ComputePatterns());
+    EXPECT_EQ(f.doc->PatternsList().PatternData(0).ws[51 - FirstPatternCode], QStringLiteral("CR\u00c8ME"));
+}

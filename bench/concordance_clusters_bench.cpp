@@ -1,0 +1,270 @@
+// Concordance clusters of 2 to 4 words in the window five words either side
+// of the hit, over 200,000 lines (TEXTWORK_BENCH_LINES sets another number),
+// against `sort | uniq -c` of the same n-grams written out by awk in the
+// same run: the number of distinct clusters and the sum of their counts
+// must agree. The counting runs one length at a time, so that the relating
+// of clusters of different lengths (quadratic in the clusters kept) is
+// timed apart, over the clusters seen at least RelatedMinimum times.
+// Words are Zipf-distributed over a 2,000-word vocabulary.
+
+#include "core/mvelin_minimal_progress.h"
+#include "corpus/concordance_clusters.h"
+#include "corpus/concordance_document.h"
+#include "outside/mykpsmall.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int16_t Reach = 5;
+constexpr int16_t ShortestCluster = 2;
+constexpr int16_t LongestCluster = 4;
+constexpr uint16_t RelatedMinimum = 20;
+constexpr int VocabularySize = 2000;
+
+int benchLines()
+{
+    const char *env = std::getenv("TEXTWORK_BENCH_LINES");
+    const int n = env ? std::atoi(env) : 0;
+    return n > 0 ? n : 200000;
+}
+
+// A line of words round the hit "node", with its positions filled in.
+TConcordEntryRec LineOf(const std::vector<QString> &left, const std::vector<QString> &right)
+{
+    QString text;
+    std::vector<TSortInfoRec> positions;
+    auto place = [&](const QString &word) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        TSortInfoRec r;
+        r.start_position = int16_t(text.size());
+        r.word_length = int16_t(word.size());
+        positions.push_back(r);
+        text += word;
+    };
+    for (const QString &w : left)
+        place(w);
+    place(QStringLiteral("node"));
+    for (const QString &w : right)
+        place(w);
+    text += QLatin1Char(' ');
+    const int16_t midpoint = positions[left.size()].start_position;
+    TConcordEntryRec d;
+    d.conc_line = TStoredWord::Wide(text);
+    d.tag_context = TStoredWord::Wide(QString());
+    d.midpoint = midpoint;
+    d.other_context_words = std::make_shared<TSortInfoRecList>();
+    d.tag_positions_in_line = std::make_shared<TTagPositionsList>();
+    d.other_left_collocs = std::make_shared<TSortInfoRecList>();
+    d.other_right_collocs = std::make_shared<TSortInfoRecList>();
+    for (size_t k = 0; k < positions.size(); ++k) {
+        positions[k].start_position = int16_t(positions[k].start_position - midpoint);
+        d.fixed_sort_positions[k] = positions[k];  // spans 45 to 55
+    }
+    d.filename_num = 1;
+    return d;
+}
+
+struct TBenchLines {
+    QTemporaryDir dir;
+    QString windowsPath;  // per line the words the clusters may use, spaced
+    std::unique_ptr<T_WholeConcordHolder> doc;
+    bool made = false;
+};
+
+TBenchLines &benchLinesMade()
+{
+    static TBenchLines b = [] {
+        TBenchLines made;
+        made.doc = std::make_unique<T_WholeConcordHolder>();
+        QRandomGenerator random(20261216);
+        std::vector<QString> vocabulary(VocabularySize);
+        for (QString &word : vocabulary) {
+            word.resize(1 + random.bounded(8));
+            for (QChar &c : word)
+                c = QChar(u'a' + random.bounded(26));
+        }
+        std::vector<double> cumulative(vocabulary.size());
+        double total = 0;
+        for (size_t r = 0; r < vocabulary.size(); ++r)
+            cumulative[r] = total += 1.0 / double(r + 1);
+        auto pick = [&]() -> const QString & {
+            const double at = random.generateDouble() * total;
+            const size_t rank = size_t(std::lower_bound(cumulative.begin(), cumulative.end(), at) - cumulative.begin());
+            return vocabulary[std::min(rank, vocabulary.size() - 1)];
+        };
+        made.windowsPath = made.dir.filePath(QStringLiteral("windows.txt"));
+        QFile file(made.windowsPath);
+        if (!file.open(QIODevice::WriteOnly))
+            return made;
+        TConcordanceList &lines = made.doc->ConcordanceList();
+        const int count = benchLines();
+        for (int i = 0; i < count; ++i) {
+            std::vector<QString> left(Reach), right(Reach);
+            for (QString &w : left)
+                w = pick();
+            for (QString &w : right)
+                w = pick();
+            lines.Add(CreateEntry<TConcordanceEntry>(&lines, true, LineOf(left, right)));
+            // The window's last position ends no cluster: the hit and four
+            // words right of it.
+            QStringList usable(left.begin(), left.end());
+            usable << QStringLiteral("node");
+            usable.append(QStringList(right.begin(), right.end() - 1));
+            file.write(usable.join(QLatin1Char(' ')).toUpper().toLatin1() + '\n');
+        }
+        TConcSettingsRec32 &s = made.doc->fSettings;
+        s.cluster_window = {Reach, Reach};
+        s.keep_case = 0;
+        made.made = true;
+        return made;
+    }();
+    return b;
+}
+
+struct TCounts {
+    int64_t distinct = 0;
+    int64_t total = 0;
+};
+
+TCounts CountsOf(const TConcordanceClusterList &list)
+{
+    TCounts c;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        ++c.distinct;
+        c.total += list.ClusterData(i).frequency;
+    }
+    return c;
+}
+
+// sort | uniq -c over the same n-grams; the seconds it took.
+bool PeerCounts(const QString &windows, uint16_t minimum, TCounts &counts, double &seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess sh;
+    sh.start(QStringLiteral("sh"),
+             {QStringLiteral("-c"),
+              QStringLiteral("awk '{ for (L = %1; L <= %2; L++) for (i = 1; i + L - 1 <= NF; i++) { s = $i; "
+                             "for (k = 1; k < L; k++) s = s \" \" $(i + k); print s } }' '%3' | LC_ALL=C sort | "
+                             "uniq -c | awk '$1 >= %4 { d++; t += $1 } END { print d + 0, t + 0 }'")
+                  .arg(ShortestCluster)
+                  .arg(LongestCluster)
+                  .arg(windows)
+                  .arg(minimum)});
+    if (!sh.waitForFinished(-1))
+        return false;
+    seconds = double(timer.nsecsElapsed()) / 1e9;
+    const QStringList figures = QString::fromLatin1(sh.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    if (figures.size() != 2)
+        return false;
+    counts = {figures[0].toLongLong(), figures[1].trimmed().toLongLong()};
+    return true;
+}
+
+void BM_ClusterCounting(benchmark::State &state)
+{
+    TBenchLines &b = benchLinesMade();
+    if (!b.made) {
+        state.SkipWithError("the lines could not be made");
+        return;
+    }
+    TCounts counts;
+    for (auto _ : state) {
+        counts = {};
+        b.doc->fSettings.min_cluster_freq = 1;
+        for (int16_t length = ShortestCluster; length <= LongestCluster; ++length) {
+            b.doc->fSettings.cluster_words = {length, length};  // one length: nothing to relate
+            b.doc->ComputeClusters(true);
+            const TCounts one = CountsOf(b.doc->ClusterList());
+            counts.distinct += one.distinct;
+            counts.total += one.total;
+        }
+    }
+    state.counters["lines"] = double(b.doc->ConcordanceList().Count());
+    state.counters["distinct"] = double(counts.distinct);
+    state.counters["total"] = double(counts.total);
+
+    TCounts peer;
+    double seconds = 0;
+    if (!PeerCounts(b.windowsPath, 1, peer, seconds)) {
+        state.SkipWithError("sort | uniq -c did not finish");
+        return;
+    }
+    state.counters["sort_uniq_seconds"] = seconds;
+    if (peer.distinct != counts.distinct || peer.total != counts.total)
+        state.SkipWithError("the counts differ from sort | uniq -c");
+}
+BENCHMARK(BM_ClusterCounting)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole computation with lengths 2 to 4 over the clusters seen at least
+// RelatedMinimum times, and the relating step alone over the same clusters.
+void BM_ClustersWithRelating(benchmark::State &state)
+{
+    TBenchLines &b = benchLinesMade();
+    if (!b.made) {
+        state.SkipWithError("the lines could not be made");
+        return;
+    }
+    double relateSeconds = 0;
+    for (auto _ : state) {
+        b.doc->fSettings.min_cluster_freq = RelatedMinimum;
+        b.doc->fSettings.cluster_words = {ShortestCluster, LongestCluster};
+        b.doc->ComputeClusters(true);
+        state.PauseTiming();
+        std::vector<TClusterEntryRec> kept;
+        for (int32_t i = 0; i < b.doc->ClusterList().Count(); ++i) {
+            TClusterEntryRec d = b.doc->ClusterList().ClusterData(i);
+            d.related_line.clear();
+            kept.push_back(d);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        RelateClusters(kept, ShortestCluster, LongestCluster);
+        relateSeconds = double(timer.nsecsElapsed()) / 1e9;
+        state.ResumeTiming();
+    }
+    const TCounts counts = CountsOf(b.doc->ClusterList());
+    state.counters["kept"] = double(counts.distinct);
+    state.counters["relating_seconds"] = relateSeconds;
+
+    TCounts peer;
+    double seconds = 0;
+    if (!PeerCounts(b.windowsPath, RelatedMinimum, peer, seconds)) {
+        state.SkipWithError("sort | uniq -c did not finish");
+        return;
+    }
+    state.counters["sort_uniq_seconds"] = seconds;
+    if (peer.distinct != counts.distinct || peer.total != counts.total)
+        state.SkipWithError("the kept counts differ from sort | uniq -c");
+}
+BENCHMARK(BM_ClustersWithRelating)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    // The settings store of this run lives in a folder of its own.
+    static QTemporaryDir home;
+    setenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit().constData(), 1);
+    QCoreApplication app(argc, argv);
+    // No shell takes the progress reports: the figures are the computation's.
+    ProgressReporter->Hide();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

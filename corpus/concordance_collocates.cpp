@@ -1,0 +1,390 @@
+#include "corpus/concordance_collocates.h"
+
+#include "core/headingsU.h"
+#include "core/mvelin_minimal_progress.h"
+#include "corpus/conc_sort_info.h"
+#include "corpus/wordlist_document.h"
+#include "outside/code_pages.h"
+#include "outside/generalruntime_const.h"
+#include "outside/lemmatiser.h"
+#include "outside/mdef.h"
+#include "outside/my_string_functions.h"
+#include "outside/my_types_mini.h"
+#include "outside/mykpsmall.h"
+#include "outside/shared_globals.h"
+#include "outside/text_conversion_routines.h"
+#include "outside/tokvault.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Progress is reported once per this many lines.
+constexpr int32_t ProgressLineMask = 0xFF;
+
+// Keeps a list marked busy while a computation that yields fills it, so
+// that nothing sorts or rebuilds it meanwhile.
+class TListBusyMark {
+public:
+    explicit TListBusyMark(TMVBaseDataClass &list) : list_(list) { list_.SetListBusy(true); }
+    ~TListBusyMark() { list_.SetListBusy(false); }
+    TListBusyMark(const TListBusyMark &) = delete;
+    TListBusyMark &operator=(const TListBusyMark &) = delete;
+
+private:
+    TMVBaseDataClass &list_;
+};
+
+bool HasLetterOrDigit(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+uint32_t CodePageOf(const TMVBaseDataClass &list)
+{
+    const int32_t cp = list.CodepageFromLCID();
+    return uint32_t(cp > 0 ? cp : 1252);
+}
+
+// The positions a line's collocates are counted at: leftwards from the
+// search word up to the word before the first gap or bounding word (that
+// word not counted), rightwards up to the first gap or bounding word (that
+// word counted).
+struct TScanReach {
+    TConcordance_span_type first = SearchWordSpan;
+    TConcordance_span_type last = SearchWordSpan;
+};
+
+TScanReach ReachOfLine(const TConcordEntryRec &d, TConcordance_span_type firstCode, TConcordance_span_type lastCode,
+                       Tcollocates_stop_at_type stopAt)
+{
+    auto ends = [&](TConcordance_span_type p) {
+        const TSortInfoRec w = GetSortInfoAtSpan(d, p);
+        return w.word_length <= 0 || (stopAt != 0 && w.barrier >= stopAt);
+    };
+    TScanReach reach;
+    while (reach.first > firstCode && !ends(TConcordance_span_type(reach.first - 1)))
+        --reach.first;
+    while (reach.last < lastCode && !ends(reach.last))
+        ++reach.last;
+    return reach;
+}
+
+// The reference-list entry of a search word or phrase, or the user's
+// frequency for a phrase the list lacks.
+struct TNodeLookup {
+    QString text;
+    int32_t index = -1;
+    int32_t userFrequency = 0;
+    bool Known() const { return index >= 0 || userFrequency > 0; }
+};
+
+void LookUpNode(TNodeLookup &node, TMVWordList &words, bool caseSensitive,
+                const T_WholeConcordHolder::TGetUserSpecifiedFrequencyEvent &userFrequency)
+{
+    node.index = words.Find_WordStr(node.text, caseSensitive);
+    node.userFrequency = 0;
+    if (node.index < 0 && userFrequency && node.text.contains(QLatin1Char(' '))) {
+        int32_t n = 0;
+        node.userFrequency = std::max(0, userFrequency(node.text, n));
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Counting
+
+QString T_WholeConcordHolder::CollocateNodeText(const TConcordEntryRec &d, const new_search_word_format_rec &sw) const
+{
+    // The text processor stores the search word's stretch relative to the
+    // midpoint, and only for a search word whose search form differs from
+    // what was typed (a wildcard, say); other lines leave it empty.
+    QString text = sw.search_text;
+    const bool asInLine = d.sw_finishes > d.sw_starts && !Using_Lemmalist &&
+                          sw.typed_in_widestr != sw.search_text && HasLetterOrDigit(sw.search_text);
+    if (asInLine) {
+        const qsizetype length = d.conc_line.Length();
+        const qsizetype from = std::clamp<qsizetype>(qsizetype(d.midpoint) + d.sw_starts, 0, length);
+        const qsizetype to = std::clamp<qsizetype>(qsizetype(d.midpoint) + d.sw_finishes, from, length);
+        if (d.conc_line.IsUnicode())
+            text = d.conc_line.WideText().mid(from, to - from);
+        else
+            text = ConvertedToWideString(d.conc_line.AnsiText().mid(from, to - from),
+                                         CodePageOf(ConcordanceList()));
+    }
+    return WithoutMarkup(text, GetIgnoreTagsSpan());
+}
+
+namespace {
+
+// Counts the words of one line within its reach into the tree.
+void ScanLineForCollocates(T_WholeConcordHolder &doc, TCollocateTree &tree, const TConcordEntryRec &line)
+{
+    TConcordanceList &lines = doc.ConcordanceList();
+    const qsizetype length = line.conc_line.Length();
+    if (length == 0)
+        return;
+    const new_search_word_format_rec sw = doc.SearchWords().GetSearchWordRec(line.sw_number);
+    // The words are taken from a capitalised copy unless case is kept. A
+    // language whose capitals change a text's length would move every word
+    // position, so such a line is capitalised word by word instead.
+    TConcordEntryRec copy = line;
+    const bool keepCase = doc.fSettings.keep_case != 0;
+    bool capitaliseEachWord = false;
+    if (!keepCase) {
+        if (line.conc_line.IsUnicode()) {
+            QString text = line.conc_line.WideText();
+            if (doc.Capitalised(text) == length)
+                copy.conc_line = TStoredWord::Wide(text);
+            else
+                capitaliseEachWord = true;
+        } else {
+            QByteArray text = line.conc_line.AnsiText();
+            if (doc.Capitalised(text) == length)
+                copy.conc_line = TStoredWord::Ansi(text);
+            else
+                capitaliseEachWord = true;
+        }
+    }
+    const TCollocateSettings &settings = doc.CollocateList().CollocateSettings;
+    const TConcordance_span_type firstCode = settings.spans[0];
+    const TConcordance_span_type lastCode = settings.spans[1];
+    const TScanReach reach = ReachOfLine(copy, firstCode, lastCode, doc.fSettings.collocate_stop_at);
+
+    tree.temp_textnum = line.filename_num;
+    QString node = doc.CollocateNodeText(copy, sw);
+    if (capitaliseEachWord)
+        doc.Capitalised(node);
+    const uint32_t cp = CodePageOf(lines);
+    // WordAtSpan refuses a word whose end reaches the limit, so a word that
+    // ends the line needs a limit one past it.
+    const int32_t limit = int32_t(std::min<qsizetype>(length, INT32_MAX - 1)) + 1;
+    for (int pos = reach.first; pos <= reach.last; ++pos) {
+        bool lemmatised = false;
+        const TStoredWord found = lines.WordAtSpan(copy, TConcordance_span_type(pos), lemmatised, limit);
+        if (found.IsNull() || found.IsEmpty())
+            continue;
+        QString word = found.IsUnicode() ? found.WideText() : found.ToWideString(cp);
+        if (capitaliseEachWord)
+            doc.Capitalised(word);
+        const bool ignoreFreq = lemmatised && pos == SearchWordSpan;
+        const int32_t swNumber = ignoreFreq ? UnthresholdedNumber
+                                            : (tree.merge_sws_for_collocs ? MergedSearchWordsNumber : line.sw_number);
+        tree.temp_counter = pos - firstCode;
+        tree.AddOccurrence(word, node, swNumber, lemmatised, ignoreFreq);
+    }
+}
+
+}  // namespace
+
+bool T_WholeConcordHolder::ComputeCollocates()
+{
+    TConcordanceList &lines = ConcordanceList();
+    TCollocateList &collocates = CollocateList();
+    const int32_t lineCount = lines.Count();
+    // A computation already under way (reached again through the event loop)
+    // is left to finish.
+    if (lineCount == 0 || collocates.ListBusy())
+        return false;
+    collocates.ClearButNotGridHeadings();
+    GetTextSettings(TextSettings);
+
+    {
+        TListBusyMark busy(collocates);
+        TCollocateTree tree(*this);
+        const int32_t tool = int32_t(current_tool_var);
+        fSettings.stop_list_for_collocates = GetLemmaMatchStopWanted(tool, StopListKind) ? 1 : 0;
+        if (fSettings.stop_list_for_collocates != 0 && !Global_stopLemmaMatchLoaded[StopListKind])
+            Global_stopLemmaMatchLoaded[StopListKind] =
+                LoadedOne(tool, GetLemmaMatchStopFilename(tool, StopListKind), StopListKind, nullptr, nullptr,
+                          TextSettings.lang_details.LCID) != 0;
+        TConcSettingsRec32 current;
+        GetConcSaveRec(current);
+        fSettings.collocate_stop_at = current.collocate_stop_at;
+
+        collocates.ClearButNotGridHeadings();
+        collocates.CollocateSettings.has_set_column = true;
+        collocates.ComputeLeftAndRightSpan();
+        collocates.SetUnicode(lines.OperatingInUnicode());
+        collocates.SetGridHeadings(MakeGridHeaderListForListType(ListTypeOf(TListKind::Collocates),
+                                                                 GetTimeLinePlotBase(),
+                                                                 GetTimeLinePlotBaseRounding() != 0));
+        ProgressReporter->ProgressShortMessage(QString(_MVCollocates));
+
+        for (int32_t i = 0; i < lineCount && i < lines.Count(); ++i) {
+            if (lines.EntryDeleted(i))
+                continue;
+            if ((i & ProgressLineMask) == 0)
+                ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / lineCount));
+            MyYieldProcess();
+            if (TConcordanceEntry *line = lines.Line(i))
+                ScanLineForCollocates(*this, tree, line->fData);
+        }
+        tree.Traverse();
+        tree.Clear();
+    }
+    const bool result = collocates.Count() > 0;
+    work_done.Collocates_computed = true;
+    if (Using_Lemmalist)
+        collocates.CheckLemmas(false);
+    if (Using_Stoplist)
+        collocates.CheckStops();
+
+    collocates.SetSortKey(0, col_total);
+    for (int turns = 0; turns < 2 && collocates.SortLevelAscends(0); ++turns)
+        collocates.ToggleASortAscends(0);
+    if (collocates.Count() > 1)
+        collocates.CompleteResort(collocates.LCID(), -1, 0, collocates.Count() - 1, false);
+    ProgressReporter->ProgressShortMessage(QString());
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Association
+
+bool CollocateRelationships(TMVWordList &aWordList, TMVStatsList &aStatsList, TCollocateList &aCollocList,
+                            TArray_of_TRelationshipArray &relationships,
+                            const T_WholeConcordHolder::TGetUserSpecifiedFrequencyEvent &AGetUserSpecifiedFrequency,
+                            bool Full_lemma_processing, bool ACaseSensitive, bool all_six, int32_t Acolumn_for_joint,
+                            const std::array<int16_t, 2> &horizons, uint8_t measure, const TBaseSearchItems &sws)
+{
+    relationships.clear();
+    wordlist_index_settings_rec indexSettings;
+    GetWordlistIndexSettings(indexSettings);
+    int32_t total = 0;
+    if (indexSettings.listed_words_only != 0) {
+        aWordList.RecomputeTokens();
+        total = aWordList.ComputedCurrentTokens();
+    } else {
+        total = aStatsList.Overall_stats.running_words;
+    }
+    aWordList.DoAlphabeticalAscendingSort();
+
+    TNodeLookup node;
+    node.text = sws.GetSearchWordRec(0).typed_in_widestr;
+    ParseSearchWordEnds(node.text);
+    LookUpNode(node, aWordList, ACaseSensitive, AGetUserSpecifiedFrequency);
+    if (!node.Known())
+        return false;
+
+    const int32_t rows = aCollocList.Count();
+    if (all_six)
+        relationships.assign(size_t(rows), std::nullopt);
+    for (int32_t i = 0; i < rows; ++i) {
+        MyYieldProcess();
+        ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / rows));
+        auto *row = dynamic_cast<TCollocateEntry *>(aCollocList.GetEntry(i));
+        if (!row)
+            continue;
+        const float jointValue = aCollocList.NumericalData(Acolumn_for_joint, i);
+        const int32_t joint = std::isfinite(jointValue)
+                                  ? int32_t(std::clamp<double>(std::round(jointValue), INT32_MIN, INT32_MAX))
+                                  : 0;
+        if (joint <= 0)
+            continue;
+        TCollocateEntryRec32 &d = row->data;
+        d.relation = RelationNotComputed;
+        if (d.sw_text != node.text) {
+            node.text = d.sw_text;
+            LookUpNode(node, aWordList, ACaseSensitive, AGetUserSpecifiedFrequency);
+        }
+        if (!node.Known())
+            continue;
+        const int32_t nodeFrequency =
+            node.userFrequency > 0 ? node.userFrequency : aWordList.CorrectFreq(node.index, Full_lemma_processing);
+        const int32_t found = aWordList.Find_WordStr(d.word, ACaseSensitive);
+        if (found < 0)
+            continue;
+        const int32_t collocateFrequency = aWordList.CorrectFreq(found, Full_lemma_processing);
+        auto score = [&](uint8_t m) {
+            return float(RelationshipComputation(m, joint, nodeFrequency, collocateFrequency, total, horizons));
+        };
+        if (all_six) {
+            TRelationshipArray values{};
+            for (int m = 0; m < MutualInfoProcCount; ++m)
+                values[size_t(m)] = score(uint8_t(m));
+            relationships[size_t(i)] = values;
+            d.relation = measure < MutualInfoProcCount ? values[measure] : score(measure);
+        } else {
+            d.relation = score(measure);
+        }
+    }
+    return true;
+}
+
+bool T_WholeConcordHolder::ComputeCollocateAssociation(
+    const QString &aReferenceCorpusName, int32_t Acolumn_for_joint, bool ACaseSensitive, bool Full_lemma_processing,
+    const TGetUserSpecifiedFrequencyEvent &AGetUserSpecifiedFrequency)
+{
+    TConcSettingsRec32 current;
+    GetConcSaveRec(current);
+    fSettings.association_measure = current.association_measure;
+    preferred_column_for_joint = Acolumn_for_joint;
+    TCollocateList &collocates = CollocateList();
+    if (collocates.Count() == 0 || collocates.ListBusy() || !QFileInfo(aReferenceCorpusName).isFile())
+        return false;
+    ProgressReporter->ClearBarsOnly();
+    ProgressReporter->ProgressLongMessage(QString(_MVCollocateRelationship));
+
+    bool result = false;
+    {
+        TListBusyMark busy(collocates);
+        T_WholeWordlistHolder reference(OnGetCentreOfMainForm, nullptr, nullptr, ListTypeOf(TListKind::WordList),
+                                        Using_Stoplist, Using_Lemmalist, TextTagHandler, TextTranslateTagHandler);
+        if (reference.ReadWholeFromFile(aReferenceCorpusName, 0)) {
+            TArray_of_TRelationshipArray unused;
+            result = CollocateRelationships(reference.Words(), reference.StatsList(), collocates, unused,
+                                            AGetUserSpecifiedFrequency, Full_lemma_processing, ACaseSensitive, false,
+                                            Acolumn_for_joint, CollocateHorizons(), fSettings.association_measure,
+                                            SearchWords());
+        }
+    }
+    collocates.SetModified(result);
+    work_done.Association_computed = true;
+    Global_Busy_Dont_Show_Data = false;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The reference word list of the lines' word ranks
+
+TConcReferenceWordlistDocument::TConcReferenceWordlistDocument(std::unique_ptr<T_WholeWordlistHolder> document)
+    : fDocument(std::move(document))
+{
+}
+
+TConcReferenceWordlistDocument::~TConcReferenceWordlistDocument() = default;
+
+bool TConcReferenceWordlistDocument::HasWordList() const { return fDocument != nullptr; }
+
+int32_t TConcReferenceWordlistDocument::EntryCount() const { return fDocument ? fDocument->Words().Count() : 0; }
+
+int32_t TConcReferenceWordlistDocument::RankOfWord(const QString &word) const
+{
+    if (!fDocument)
+        return -1;
+    TMVWordList &words = fDocument->Words();
+    const int32_t index = words.Find_WordStr(word, true);
+    const std::vector<int32_t> &ranks = words.RankOrders();
+    return index >= 0 && size_t(index) < ranks.size() ? ranks[size_t(index)] : -1;
+}
+
+bool T_WholeConcordHolder::LoadedAReferenceCorpusWordlist(const QString &AFilename)
+{
+    auto document = std::make_unique<T_WholeWordlistHolder>(OnGetCentreOfMainForm, nullptr, nullptr,
+                                                            ListTypeOf(TListKind::WordList), false, false,
+                                                            TextTagHandler, TextTranslateTagHandler);
+    if (!document->ReadWholeFromFile(AFilename, 0)) {
+        fReferenceCorpusWordlist.reset();
+        return false;
+    }
+    ReferenceCorpusWordlistFilename = AFilename;
+    document->Words().DoAlphabeticalAscendingSort();
+    const bool ranked = document->ComputedRankOrdersOfWords();
+    fReferenceCorpusWordlist = std::make_unique<TConcReferenceWordlistDocument>(std::move(document));
+    return ranked;
+}
