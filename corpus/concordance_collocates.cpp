@@ -274,9 +274,14 @@ bool CollocateRelationships(TMVWordList &aWordList, TMVStatsList &aStatsList, TC
     const int32_t rows = aCollocList.Count();
     if (all_six)
         relationships.assign(size_t(rows), std::nullopt);
+    // Each report may reach the settings store: only a changed percentage
+    // is reported.
+    int32_t shownPercent = -1;
     for (int32_t i = 0; i < rows; ++i) {
         MyYieldProcess();
-        ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / rows));
+        const int32_t percent = int32_t(int64_t(i) * 100 / rows);
+        if (percent != shownPercent)
+            ProgressReporter->ThisPercent(shownPercent = percent);
         auto *row = dynamic_cast<TCollocateEntry *>(aCollocList.GetEntry(i));
         if (!row)
             continue;

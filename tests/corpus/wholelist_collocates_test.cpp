@@ -1,0 +1,312 @@
+// The collocates of every word of a word list, each saved to a file of its
+// own: the file's form, which rows and words get into the files, and the
+// run's bad cases.
+#include "core/chosenfilesbaseU_new.h"
+#include "core/headingsU.h"
+#include "core/mvelin_minimal_progress.h"
+#include "core/mv_stats_list.h"
+#include "corpus/concordance_collocates.h"
+#include "corpus/make_wordlist.h"
+#include "corpus/wordlist_document.h"
+#include "outside/maths_routines.h"
+#include "outside/my_types.h"
+#include "outside/mykpsmall.h"
+#include "outside/notifier.h"
+#include "outside/relationship_thresholds.h"
+#include "outside/summary_value_texts.h"
+#include "outside/tokvault.h"
+#include "outside/tokvault_file.h"
+#include "outside/tokvault_records.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+using testsupport::ScratchDir;
+
+namespace {
+
+// THE and CAT three times side by side; DOG three times, never within five
+// words of another DOG; every letter once.
+const char *const TextA = "the cat a b c d e f dog g h i j k l the cat m\n";
+const char *const TextB = "n o p q r dog s t u v w x the cat y z dog\n";
+
+class WholeListCollocates : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetAllDefaults();
+        panic_mode = 0;
+        // No progress window: the reports would each go to the settings
+        // store's file.
+        hiddenBefore = ProgressReporter->Hidden;
+        ProgressReporter->Hidden = true;
+        TConcSettingsRec32 s;
+        GetConcSaveRec(s);
+        s.CollocateHorizons = {5, 5};
+        s.CharactersToSaveOnDisk = 100;
+        s.avoid_hits_within = -1;
+        s.pattern_min_frequency = 1;
+        s.association_measure = mip_specific_MI;
+        SetConcSaveRec(s);
+        SetCriteria([](TCollocateScriptSettingsRec &) {});
+
+        SetCurrentTool(0);
+        TMVFileDetails set(false, nullptr, 0);
+        ASSERT_TRUE(set.ToolAddAFile(dir.write(QStringLiteral("texts/a.txt"), TextA)));
+        ASSERT_TRUE(set.ToolAddAFile(dir.write(QStringLiteral("texts/b.txt"), TextB)));
+        list = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, ListTypeOf(TListKind::WordList),
+                                                       false, false, nullptr, nullptr);
+        int32_t converted = 0;
+        ASSERT_TRUE(list->MakeWordlist(set, bmOneList, ListTypeOf(TListKind::WordList), converted));
+        SetCurrentTool(1);
+        doc = std::make_unique<T_WholeConcordHolder>();
+        doc->SetProgressShowProc([this](int32_t n, int32_t outOf, const QString &message) {
+            progress << QStringLiteral("%1/%2 %3").arg(n).arg(outOf).arg(message);
+        });
+        folder = dir.file(QStringLiteral("out"));
+    }
+    void TearDown() override
+    {
+        ProgressReporter->Hidden = hiddenBefore;
+        SetAllDefaults();
+        panic_mode = 0;
+        AYieldProcessProc = nullptr;
+        SetYieldClock(nullptr);
+    }
+    // The store's defaults with change applied: words of frequency 3 and
+    // more (THE, CAT, DOG) and their collocates of total 2 and more.
+    void SetCriteria(const std::function<void(TCollocateScriptSettingsRec &)> &change)
+    {
+        TCollocateScriptSettingsRec criteria;
+        Tokvault().setValue(QStringLiteral("CollocateScriptSettings"), QVariant());
+        GetCollocateScriptSettings(criteria);
+        criteria.min_frequency = 3;
+        criteria.min_collocate_frequency = 2;
+        change(criteria);
+        Tokvault().setValue(QStringLiteral("CollocateScriptSettings"), criteria.ToBytes());
+    }
+    int32_t Run() { return doc->ComputeAndSaveCollocatesForWholeWordList(folder, list->Words(), list->StatsList()); }
+    QStringList Files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+    int32_t FrequencyOf(const QString &word)
+    {
+        const int32_t row = list->Words().Find_WordStr(word, true);
+        return row >= 0 ? list->Words().WordlistEntry(row)->data.f : -1;
+    }
+    // The lines of a word's file, after checking its byte-order mark and
+    // that every line ends with CR LF.
+    QStringList LinesOf(const QString &name)
+    {
+        const QByteArray bytes = ScratchDir::read(QDir(folder).filePath(name));
+        EXPECT_TRUE(bytes.startsWith("\xFF\xFE")) << name.toStdString();
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                                                (bytes.size() - 2) / 2);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        return lines;
+    }
+
+    bool hiddenBefore = false;
+    ScratchDir dir;
+    QString folder;
+    std::unique_ptr<T_WholeWordlistHolder> list;
+    std::unique_ptr<T_WholeConcordHolder> doc;
+    QStringList progress;
+    TRecordingNotifier notices;
+    TScopedNotifier scoped{notices};
+};
+
+}  // namespace
+
+TEST_F(WholeListCollocates, EachWordWithACollocateGetsAFileOfItsScoredCollocates)
+{
+    EXPECT_EQ(Run(), 2);
+    // DOG's only collocate of total 2 or more is DOG itself.
+    EXPECT_EQ(Files(), (QStringList{"CAT.txt", "THE.txt"}));
+    EXPECT_EQ(progress.size(), 2);
+    EXPECT_TRUE(progress.value(0).startsWith(QStringLiteral("1/%1 ").arg(list->Words().Count())));
+    EXPECT_TRUE(progress.value(1).endsWith(QStringLiteral("THE saved")));
+
+    const QStringList lines = LinesOf(QStringLiteral("THE.txt"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], MutualInfoChoices(mip_specific_MI));
+    const QStringList heading = lines[1].split(QLatin1Char('\t'));
+    ASSERT_GE(heading.size(), 7);
+    for (int m = 0; m < MutualInfoProcCount; ++m)
+        EXPECT_EQ(heading[heading.size() - 6 + m], MutualInfoChoices(uint8_t(m)));
+    // Columns 2 and 3 (search word, association) are left out.
+    TCollocateList &probe = doc->CollocateList();
+    probe.SetGridHeadings(MakeGridHeaderListForListType(ListTypeOf(TListKind::Collocates), 0, false));
+    EXPECT_FALSE(heading.contains(probe.GridHeadings().GetHeadingRec(CollocSearchWordColumn).Caption));
+    EXPECT_FALSE(heading.contains(probe.GridHeadings().GetHeadingRec(CollocRelationColumn).Caption));
+    EXPECT_EQ(heading[0], probe.GridHeadings().GetHeadingRec(CollocWordColumn).Caption);
+
+    // Every data row: the word, its cells and six scores of three decimals,
+    // each the measure of (joint = total, THE's, the word's frequency, the
+    // running words, the horizons).
+    const int totalField = heading.indexOf(probe.GridHeadings().GetHeadingRec(CollocTotalColumn).Caption);
+    ASSERT_GT(totalField, 0);
+    const int32_t tokens = list->StatsList().Overall_stats.running_words;
+    ASSERT_EQ(tokens, 35);
+    QStringList words;
+    double previous = 1e30;
+    for (int i = 2; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), heading.size()) << lines[i].toStdString();
+        words << f[0];
+        const int32_t joint = f[totalField].toInt();
+        EXPECT_GE(joint, 2);
+        for (int m = 0; m < MutualInfoProcCount; ++m) {
+            const double want =
+                RelationshipComputation(uint8_t(m), joint, FrequencyOf("THE"), FrequencyOf(f[0]), tokens, {5, 5});
+            EXPECT_EQ(f[f.size() - 6 + m], QString::number(want, 'f', 3)) << f[0].toStdString() << " " << m;
+        }
+        // The rows run from the strongest association of the chosen measure.
+        const double association = f[f.size() - 6 + mip_specific_MI].toDouble();
+        EXPECT_LE(association, previous) << f[0].toStdString();
+        previous = association;
+    }
+    words.sort();
+    EXPECT_EQ(words, (QStringList{"CAT", "THE"}));
+}
+
+TEST_F(WholeListCollocates, CollocatesOutsideTheFrequencyBoundsOrThresholdsAreLeftOut)
+{
+    struct Case {
+        const char *what;
+        int32_t minCollocateFrequency;
+        int32_t maxCollocateFrequency;
+        float minDice;
+        int files;
+        QStringList wordsOfThe;  // the collocates in THE.txt
+    };
+    const Case cases[] = {
+        // DOG's neighbours, letters, are kept too.
+        {"every total", 1, 1000, -1, 3, {"CAT", "THE", "DOG", "A", "B", "C", "D", "H", "I", "J", "K", "L", "M", "T",
+                                          "U", "V", "W", "X", "Y", "Z"}},
+        // CAT and THE occur three times: above the bound, though scored.
+        {"bounded above", 1, 2, -1, 3, {"DOG", "A", "B", "C", "D", "H", "I", "J", "K", "L", "M", "T", "U", "V", "W",
+                                         "X", "Y", "Z"}},
+        // No Dice score reaches 2, in every-score mode.
+        {"a threshold", 2, 1000, 2.0f, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SetCriteria([&](TCollocateScriptSettingsRec &criteria) {
+            criteria.min_collocate_frequency = c.minCollocateFrequency;
+            criteria.max_collocate_frequency = c.maxCollocateFrequency;
+        });
+        TConcgramMutualChecks checks = DefaultConcgramMutualChecks();
+        checks.min_scores[mip_dice] = c.minDice;
+        SetConcgramMutualChecks(checks);
+        QDir(folder).removeRecursively();
+        const int32_t saved = Run();
+        EXPECT_EQ(saved, c.files) << c.what;
+        EXPECT_EQ(Files().size(), c.files) << c.what;
+        QStringList words;
+        if (c.files > 0) {
+            const QStringList lines = LinesOf(QStringLiteral("THE.txt"));
+            for (int i = 2; i < lines.size(); ++i)
+                words << lines[i].section(QLatin1Char('\t'), 0, 0);
+        }
+        words.sort();
+        QStringList expected = c.wordsOfThe;
+        expected.sort();
+        EXPECT_EQ(words, expected) << c.what;
+    }
+}
+
+TEST_F(WholeListCollocates, EachWordIsStudiedOnceWhateverTheListsOrder)
+{
+    const int32_t alphabetical = Run();
+    const QStringList expected = Files();
+    ASSERT_EQ(alphabetical, 2);
+    QDir(folder).removeRecursively();
+    progress.clear();
+
+    TMVWordList &words = list->Words();
+    words.SetSortSystem(0, wordlist_alphabetical);
+    if (words.SortLevelAscends(0))
+        words.ToggleASortAscends(0);
+    words.DoASort(-1, 0, words.Count() - 1, false);
+    ASSERT_EQ(words.WordlistEntry(0)->ThisListsMainWordAsWideString(true), QStringLiteral("Z"));
+    EXPECT_EQ(Run(), 2);
+    EXPECT_EQ(Files(), expected);
+    EXPECT_EQ(progress.size(), 2);
+}
+
+TEST_F(WholeListCollocates, NothingIsSavedWithoutAWordInTheCriteriaAFolderOrTexts)
+{
+    SetCriteria([](TCollocateScriptSettingsRec &criteria) { criteria.min_frequency = 4; });
+    ASSERT_EQ(FrequencyOf(QStringLiteral("THE")), 3);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(Files().isEmpty());
+
+    SetCriteria([](TCollocateScriptSettingsRec &) {});
+    folder = dir.write(QStringLiteral("plain-file"), "x") + QStringLiteral("/sub");
+    EXPECT_EQ(Run(), 0);
+
+    folder = dir.file(QStringLiteral("out2"));
+    TMVStatsList noTexts(&EntryClassOf<TStatsEntry>, 0);
+    EXPECT_EQ(doc->ComputeAndSaveCollocatesForWholeWordList(folder, list->Words(), noTexts), 0);
+    EXPECT_TRUE(Files().isEmpty());
+
+    // Too few or too many collocates for a word.
+    folder = dir.file(QStringLiteral("out3"));
+    SetCriteria([](TCollocateScriptSettingsRec &criteria) { criteria.min_collocates = 1000; });
+    EXPECT_EQ(Run(), 0);
+    SetCriteria([](TCollocateScriptSettingsRec &criteria) { criteria.max_collocates = 1; });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(Files().isEmpty());
+}
+
+namespace {
+
+// A stop requested at a chosen call of the yield routine.
+int yieldCalls = 0;
+int stopAtCall = -1;
+qint64 fakeNow = 0;
+qint64 FakeClock() { return fakeNow += 100; }
+void StoppingPump()
+{
+    if (++yieldCalls == stopAtCall)
+        panic_mode = 2;
+}
+
+}  // namespace
+
+TEST_F(WholeListCollocates, AStopDuringAWordsConcordanceSavesNothingForItAndEndsTheRun)
+{
+    SetYieldClock(&FakeClock);
+    AYieldProcessProc = &StoppingPump;
+    // Count the calls of a whole run, and those up to the first file.
+    yieldCalls = 0;
+    stopAtCall = -1;
+    int callsAtFirstFile = -1;
+    doc->SetProgressShowProc([&](int32_t, int32_t, const QString &) {
+        if (callsAtFirstFile < 0)
+            callsAtFirstFile = yieldCalls;
+    });
+    ASSERT_EQ(Run(), 2);
+    ASSERT_GT(callsAtFirstFile, 0);
+    const int callsOfRun = yieldCalls;
+    QDir(folder).removeRecursively();
+
+    // A stop at calls spread over the rest of the run, during DOG's and
+    // THE's concordances and scoring: the second file (THE, the last word
+    // with one) never appears.
+    const int rest = callsOfRun - callsAtFirstFile;
+    ASSERT_GT(rest, 8);
+    for (int eighth : {1, 3, 5, 7}) {
+        const int call = callsAtFirstFile + rest * eighth / 8;
+        yieldCalls = 0;
+        stopAtCall = call;
+        panic_mode = 0;
+        EXPECT_EQ(Run(), 1) << call;
+        EXPECT_EQ(Files(), QStringList{"CAT.txt"}) << call;
+        QDir(folder).removeRecursively();
+    }
+}
