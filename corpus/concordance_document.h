@@ -186,6 +186,21 @@ public:
     bool PlotComputed() const { return work_done.Plot_computed; }
     bool TimeLineComputed() const { return work_done.Timeline_computed; }
 
+    // --- plots, clusters, patterns and timelines computed from the lines
+    // (concordance_plot.cpp). One row per text and search word, or with
+    // After_Options_Chosen per group of plot_options, and the overall row;
+    // true when rows were made. Raises Exception "ComputePlot error: no
+    // search-words" (the plot list emptied) when there are none.
+    bool ComputePlot(bool After_Options_Chosen);
+    // (concordance_clusters.cpp) The clusters of the window round the hit,
+    // related to one another when they differ in length; with
+    // After_Options_Chosen false the cluster lengths come from the store
+    // first. True when the cluster list has rows.
+    bool ComputeClusters(bool After_Options_Chosen);
+    // The words at positions 45 to 55 ranked by frequency, one row per
+    // rank; false, nothing else changed, for an empty concordance.
+    bool ComputePatterns();
+
     // --- saved tags, chosen texts and search words
     // The text-tag handler's tag-file tags become the saved tags (coloured);
     // DataHasColourTags tells whether any has colours of its own.

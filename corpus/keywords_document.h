@@ -18,6 +18,7 @@
 // The main-list count of the extra-stuff block is the entry count of the
 // database (kind 2) or of the key-word list.
 
+#include "core/batch_procedures.h"
 #include "core/work_derived.h"
 #include "corpus/keyword_list.h"
 #include "corpus/kw_cluster_list.h"
@@ -35,6 +36,14 @@
 
 class TTextTagHandler;
 class TTagsToTranslateList;
+class T_WholeWordlistHolder;
+struct TKWComputationRun;
+struct TKWWordListSide;
+struct TKeynessPassCounts;
+
+// 1 asks for two passes: the study list against the reference list, then
+// the reference list against the study list.
+using TKWHandlingAmount = uint8_t;
 
 constexpr list_type KeyWordsDocumentKind = ListTypeOf(TListKind::KeyWords);
 constexpr list_type KeyWordsDatabaseDocumentKind = ListTypeOf(TListKind::KeyWordsDatabase);
@@ -97,6 +106,31 @@ public:
     // The 261-unit name fields of the settings: at most 260 units and a
     // terminator.
     static void SetSettingsName(std::array<char16_t, 261> &field, const QString &name) { SetWideText(field, name); }
+
+    // Key-word computation (corpus/keyword_computation.cpp)
+    // The key words of each study word list (or zip of them) in fnames
+    // against the reference word list; true when every study file was read
+    // and computed and the run was not stopped. batch_filename is not used.
+    bool ComputeKWs(const QStringList &fnames, const QString &ref_corpus_name, const QString &batch_filename,
+                    TBatchMode ABatchMode, TKWHandlingAmount Ahandle_amount, list_type AListType,
+                    bool can_warn_about_consistency);
+    bool ComputeKWsFromZippedWordLists(const QString &zipName, TKWComputationRun &run);
+    // The study document has just been read; n is the number of texts done.
+    bool ComputeKWsForOneText(T_WholeWordlistHolder &study, const QString &name, int32_t n, TKWComputationRun &run);
+    bool ComputeKeyWordsFromLists(TKWComputationRun &run);
+    TKeynessPassCounts KeynessPass(const TKWWordListSide &w, const TKWWordListSide &o, bool second_pass,
+                                   TKWComputationRun &run);
+    void PlotsAfterKeyWords();
+    // Sheet k (k >= 1) of the workbook for the current text's key words,
+    // and its words in column k - 1 of sheet 0; then the workbook is saved.
+    void SaveTextKeyWordsToWorkbook(int32_t k);
+    // The workbook sheets of texts filled so far.
+    int32_t fExcelSheets = 0;
+
+    // Key-word plots and links (corpus/keyword_plots_links.cpp)
+    bool ComputePlots();
+    bool ComputeAllLinks();
+    void IgnoreDudFile(const TChosenFileDetailsFullRec &D);
 
     int32_t fmin_link_span = 0;
     int32_t fmax_link_span = 0;

@@ -3,6 +3,9 @@
 #include <QDate>
 #include <QLocale>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -89,4 +92,97 @@ QString YearMonthDayAsString(int year, int month, int day, int kind)
     if (kind == 6)
         return QStringLiteral("%1-%2-%3").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
     return QLocale().toString(date, QLocale::ShortFormat);
+}
+
+// ---------------------------------------------------------------------------
+// Julian dates and the periods of a time line
+
+namespace {
+
+namespace chr = std::chrono;
+
+constexpr int32_t LowestYear = -32767;
+constexpr int32_t HighestYear = 32767;
+// The Julian date of 1970-01-01 00:00, where std::chrono's days start.
+constexpr double UnixEpochJulian = 2440587.5;
+
+chr::year_month_day Normalised(const TYearMonthDay &date)
+{
+    const chr::year y{std::clamp(date.year, LowestYear, HighestYear)};
+    const chr::month m{unsigned(std::clamp(date.month, 1, 12))};
+    const unsigned lastDay = unsigned((y / m / chr::last).day());
+    return {y, m, chr::day{unsigned(std::clamp<int64_t>(date.day, 1, lastDay))}};
+}
+
+int64_t DayNumber(const TYearMonthDay &date) { return chr::sys_days(Normalised(date)).time_since_epoch().count(); }
+
+TYearMonthDay FromChrono(const chr::year_month_day &d)
+{
+    return {int32_t(d.year()), int32_t(unsigned(d.month())), int32_t(unsigned(d.day()))};
+}
+
+int64_t MonthNumber(const TYearMonthDay &date)
+{
+    const chr::year_month_day d = Normalised(date);
+    return int64_t(int32_t(d.year())) * 12 + int64_t(unsigned(d.month())) - 1;
+}
+
+int64_t PeriodIndex(const TYearMonthDay &date, uint8_t base)
+{
+    switch (base) {
+    case tlpYears: return int32_t(Normalised(date).year());
+    case tlpMonths: return MonthNumber(date);
+    default: return DayNumber(date);
+    }
+}
+
+int32_t ClippedCount(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
+double YearMonthDayToJulianAddingConst(const TYearMonthDay &date)
+{
+    return double(DayNumber(date)) + UnixEpochJulian;
+}
+
+TYearMonthDay JulianDateToYearMonthDayRemovingConst(double julian)
+{
+    static const double lowest = YearMonthDayToJulianAddingConst({LowestYear, 1, 1});
+    static const double highest = YearMonthDayToJulianAddingConst({HighestYear, 12, 31});
+    if (!(julian >= lowest))
+        return {LowestYear, 1, 1};
+    if (julian >= highest)
+        return {HighestYear, 12, 31};
+    const chr::sys_days day{chr::days{int64_t(std::floor(julian - UnixEpochJulian))}};
+    return FromChrono(chr::year_month_day(day));
+}
+
+TYearMonthDay StartOfPeriod(const TYearMonthDay &date, uint8_t base)
+{
+    const chr::year_month_day d = Normalised(date);
+    switch (base) {
+    case tlpYears: return FromChrono(d.year() / chr::January / 1);
+    case tlpMonths: return FromChrono(d.year() / d.month() / 1);
+    default: return FromChrono(d);
+    }
+}
+
+TYearMonthDay EndOfPeriod(const TYearMonthDay &date, uint8_t base)
+{
+    const chr::year_month_day d = Normalised(date);
+    switch (base) {
+    case tlpYears: return FromChrono(d.year() / chr::December / 31);
+    case tlpMonths: return FromChrono(chr::year_month_day(d.year() / d.month() / chr::last));
+    default: return FromChrono(d);
+    }
+}
+
+int32_t PeriodsBetween(const TYearMonthDay &start, const TYearMonthDay &end, uint8_t base)
+{
+    return ClippedCount(std::max<int64_t>(0, PeriodIndex(end, base) - PeriodIndex(start, base) + 1));
+}
+
+int32_t PeriodNumberFor(const TYearMonthDay &start, const TYearMonthDay &date, uint8_t base)
+{
+    return ClippedCount(PeriodIndex(date, base) - PeriodIndex(start, base));
 }

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QTime>
 
+#include <cstdint>
+
 using TDateTime = double;
 
 // The clock date and time that dt shows, whatever its time zone.
@@ -34,3 +36,43 @@ QString YearMonthDayAsString(int year, int month, int day, int kind);
 
 TDateTime Now();
 TDateTime Date();
+
+// ---------------------------------------------------------------------------
+// Julian dates and the periods of a time line
+//
+// A Julian date is a TDateTime plus 2415018.5: days since noon of
+// 1 January 4713 BC, so that a whole calendar day runs from x.5 to x + 1.5.
+// Calendar days are those of the proleptic Gregorian calendar with
+// astronomical year numbers (year 0 is 1 BC, -1 is 2 BC), as std::chrono
+// counts them.
+
+struct TYearMonthDay {
+    int32_t year = 0;
+    int32_t month = 0;
+    int32_t day = 0;
+    bool operator==(const TYearMonthDay &) const = default;
+};
+
+// The unit of a time line's periods (the settings store's time-line plot
+// base); any other value counts days.
+enum TTimeLinePlotbase : uint8_t { tlpDays = 0, tlpMonths = 1, tlpYears = 2 };
+
+// The Julian date of the day's midnight. A month outside 1 to 12 counts as
+// the nearest one and a day outside the month's days as its nearest (so a
+// cleared month and day give 1 January); years are kept within -32767 to
+// 32767.
+double YearMonthDayToJulianAddingConst(const TYearMonthDay &date);
+// The calendar day a Julian date falls on. A value that is not a number, or
+// lies beyond the years -32767 to 32767, gives the nearest of those years'
+// first or last day (not a number: the first).
+TYearMonthDay JulianDateToYearMonthDayRemovingConst(double julian);
+
+// The first and the last day of the period that holds date.
+TYearMonthDay StartOfPeriod(const TYearMonthDay &date, uint8_t base);
+TYearMonthDay EndOfPeriod(const TYearMonthDay &date, uint8_t base);
+// How many periods run from the one holding start to the one holding end,
+// both counted; 0 when end lies in an earlier period than start.
+int32_t PeriodsBetween(const TYearMonthDay &start, const TYearMonthDay &end, uint8_t base);
+// The number of the period that holds date, the period holding start being
+// 0; negative for a date before it.
+int32_t PeriodNumberFor(const TYearMonthDay &start, const TYearMonthDay &date, uint8_t base);

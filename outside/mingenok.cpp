@@ -117,3 +117,18 @@ QList<int32_t> HumanAbbreviatedNumberListStringAsIntegers(const QString &text, i
     }
     return result;
 }
+
+QString HumanAbbreviatedNumberListString(const QList<int32_t> &numbers, int32_t increment)
+{
+    const int64_t step = std::max<int32_t>(increment, 1);
+    QStringList items;
+    for (qsizetype i = 0; i < numbers.size();) {
+        qsizetype last = i;
+        while (last + 1 < numbers.size() && int64_t(numbers[last + 1]) == int64_t(numbers[last]) + step)
+            ++last;
+        items << (last == i ? QString::number(numbers[i])
+                            : QString::number(numbers[i]) + QLatin1Char('-') + QString::number(numbers[last]));
+        i = last + 1;
+    }
+    return items.join(QLatin1Char(','));
+}

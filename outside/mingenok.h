@@ -46,6 +46,10 @@ QString JulianDateStrFromTimelineData(const TTimeLineDataRec &data, int u);
 // minus is a sign ("2,-1" gives 2 and -1). Any item that is not a whole
 // number or a range makes the whole list empty.
 QList<int32_t> HumanAbbreviatedNumberListStringAsIntegers(const QString &text, int32_t increment);
+// The other way round: the numbers in their order, a run in which each
+// number is the one before plus increment (below 1 counts as 1) written
+// "a-b", items joined by ",": {0, 1, 2, 5} with 1 gives "0-2,5".
+QString HumanAbbreviatedNumberListString(const QList<int32_t> &numbers, int32_t increment);
 
 // Inches per millimetre: a length of v millimetres covers
 // round(v * mm_to_inch * pixels per inch) pixels.

@@ -76,4 +76,30 @@ TEST(HumanAbbreviatedNumberList, ItemsRangesAndRefusals)
     EXPECT_TRUE(HumanAbbreviatedNumberListStringAsIntegers(QString(), 1).isEmpty());
 }
 
+TEST(HumanAbbreviatedNumberList, NumbersWrittenAsRunsReadBackTheSame)
+{
+    using L = QList<int32_t>;
+    struct Case {
+        L numbers;
+        int32_t increment;
+        const char *text;
+    };
+    const Case cases[] = {
+        {{}, 1, ""},
+        {{7}, 1, "7"},
+        {{0, 1, 2, 5}, 1, "0-2,5"},
+        {{3, 4}, 1, "3-4"},
+        {{5, 4, 3}, 1, "5,4,3"},  // only rising runs are joined
+        {{-3, -2, -1, 0}, 1, "-3-0"},
+        {{1, 4, 7, 8}, 3, "1-7,8"},
+        {{2, 3}, 0, "2-3"},  // an increment below 1 counts as 1
+    };
+    for (const Case &c : cases) {
+        const QString text = HumanAbbreviatedNumberListString(c.numbers, c.increment);
+        EXPECT_EQ(text, QString::fromLatin1(c.text));
+        if (!c.numbers.isEmpty())
+            EXPECT_EQ(HumanAbbreviatedNumberListStringAsIntegers(text, c.increment), c.numbers) << c.text;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,280 @@
+// Clusters and patterns of a concordance document: the word sequences
+// repeated in a window round the hit, each related to the shorter and
+// longer clusters it shares words with, and for each position from five
+// words left of the hit to five right of it the words found there ranked by
+// frequency.
+
+#include "corpus/concordance_clusters.h"
+
+#include "corpus/concordance_document.h"
+
+#include "core/mvelin_minimal_progress.h"
+#include "outside/generalruntime_const.h"
+#include "outside/mykpsmall.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr QChar ClusterWordSeparator = QLatin1Char(' ');
+constexpr QChar RelatedItemSeparator = QLatin1Char(',');
+constexpr uint32_t FallbackCodePage = 1252;
+
+// Sets the list busy for the length of a computation.
+class TListBusy {
+public:
+    explicit TListBusy(TMVBaseList &list) : list_(list), was_(list.ListBusy()) { list_.SetListBusy(true); }
+    ~TListBusy() { list_.SetListBusy(was_); }
+
+private:
+    TMVBaseList &list_;
+    bool was_;
+};
+
+int32_t ClippedSpan(int32_t span) { return std::clamp<int32_t>(span, 0, HighestSpan); }
+
+// The line as the words are taken from it: capitalised unless the case is
+// kept. limit is the length the words must end before.
+TConcordEntryRec WorkingCopy(const T_WholeConcordHolder &doc, const TConcordEntryRec &line, bool keepCase,
+                             int32_t &limit)
+{
+    TConcordEntryRec copy = line;
+    if (!keepCase) {
+        if (line.conc_line.IsUnicode()) {
+            QString text = line.conc_line.WideText();
+            doc.Capitalised(text);
+            copy.conc_line = TStoredWord::Wide(text);
+        } else {
+            QByteArray text = line.conc_line.AnsiText();
+            doc.Capitalised(text);
+            copy.conc_line = TStoredWord::Ansi(text);
+        }
+    }
+    // A word may end at the line's last character.
+    limit = int32_t(std::min<qsizetype>(copy.conc_line.Length(), INT32_MAX - 1)) + 1;
+    return copy;
+}
+
+uint32_t LineCodePage(const TConcordanceList &lines)
+{
+    return lines.CodepageFromLCID() > 0 ? uint32_t(lines.CodepageFromLCID()) : FallbackCodePage;
+}
+
+// The words of a line between two span positions, as texts (null where the
+// line has none) with the boundary level each carries.
+struct TSpanWords {
+    std::array<QString, HighestSpan + 1> word;
+    std::array<uint8_t, HighestSpan + 1> barrier{};
+};
+
+void TakeSpanWords(TConcordanceList &lines, const TConcordEntryRec &copy, int32_t limit, int32_t first,
+                   int32_t last, uint32_t codePage, TSpanWords &out)
+{
+    for (int32_t span = first; span <= last; ++span) {
+        bool lemmatised = false;
+        const TStoredWord w = lines.WordAtSpan(copy, TConcordance_span_type(span), lemmatised, limit);
+        out.word[size_t(span)] = w.IsNull() ? QString() : w.ToWideString(codePage);
+        out.barrier[size_t(span)] = GetSortInfoAtSpan(copy, TConcordance_span_type(span)).barrier;
+    }
+}
+
+bool TextIsEmpty(const TConcordEntryRec &d) { return d.conc_line.IsNull() || d.conc_line.IsEmpty(); }
+
+void ReportLineProgress(int32_t i, int32_t count)
+{
+    if ((i & 0xFF) == 0 && count > 0)
+        ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / count));
+    MyYieldProcess();
+}
+
+// Whether the words of shorter stand as a run of whole words in longer.
+bool ContainsWholeWords(const QString &longer, const QString &shorter)
+{
+    if (shorter.isEmpty())
+        return false;
+    const QString spaced = ClusterWordSeparator + longer + ClusterWordSeparator;
+    return spaced.contains(ClusterWordSeparator + shorter + ClusterWordSeparator);
+}
+
+// Adds "text (frequency)" to a related line unless that very item is there.
+void AddRelated(TClusterEntryRec &to, const TClusterEntryRec &other)
+{
+    const QString item = other.line + QStringLiteral(" (") + QString::number(other.frequency) + QLatin1Char(')');
+    if (to.related_line.isEmpty()) {
+        to.related_line = item;
+        return;
+    }
+    if (to.related_line.split(RelatedItemSeparator).contains(item))
+        return;
+    to.related_line += RelatedItemSeparator + item;
+}
+
+}  // namespace
+
+void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32_t longest)
+{
+    ProgressReporter->ProgressLongMessage(Format(QString(_MVProcessingNRelatedClusters),
+                                                 {double(kept.size()), double(shortest), double(longest)}));
+    const int64_t n = int64_t(kept.size());
+    for (int64_t a = 0; a < n && panic_mode < 2; ++a) {
+        if ((a & 0x0F) == 0)
+            ProgressReporter->OverallPercent(int32_t(a * 100 / n));
+        for (int64_t b = a + 1; b < n; ++b) {
+            MyYieldProcess();
+            if ((b & 0xFF) == 0)
+                ProgressReporter->ThisPercent(int32_t(b * 100 / n));
+            TClusterEntryRec &x = kept[size_t(a)];
+            TClusterEntryRec &y = kept[size_t(b)];
+            if (x.cluster_length == y.cluster_length)
+                continue;
+            TClusterEntryRec &longer = x.cluster_length > y.cluster_length ? x : y;
+            TClusterEntryRec &shorter = x.cluster_length > y.cluster_length ? y : x;
+            if (!ContainsWholeWords(longer.line, shorter.line))
+                continue;
+            AddRelated(longer, shorter);
+            AddRelated(shorter, longer);
+        }
+    }
+}
+
+bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
+{
+    TConcSettingsRec32 stored;
+    GetConcSaveRec(stored);
+    if (!After_Options_Chosen) {
+        fSettings.cluster_words = stored.cluster_words;
+        fSettings.keep_case_for_clusters = fSettings.keep_case;
+    }
+    TConcordanceClusterList &clusters = ClusterList();
+    TConcordanceList &lines = ConcordanceList();
+    clusters.ClearButNotGridHeadings();
+    clusters.SetUnicode(lines.OperatingInUnicode());
+    fSettings.collocate_stop_at = stored.collocate_stop_at;
+
+    const int32_t extraWords = int32_t(WideText(fSettings.search_word).count(ClusterWordSeparator));
+    const int32_t first = ClippedSpan(int32_t(SearchWordSpan) - int32_t(fSettings.cluster_window[0] & 0xFF));
+    const int32_t last = ClippedSpan(int32_t(SearchWordSpan) + int32_t(fSettings.cluster_window[1] & 0xFF));
+    const int32_t windowSize = last - first + 1;
+    const int32_t shortest = std::clamp<int32_t>(fSettings.cluster_words[0], 1, windowSize);
+    const int32_t longest = std::clamp<int32_t>(fSettings.cluster_words[1], 1, windowSize);
+    const uint8_t stopAt = fSettings.collocate_stop_at;
+
+    if (lines.Count() > 0) {
+        TListBusy busy(clusters);
+        TConcordanceClusterTree tree(*this);
+        ProgressReporter->ProgressShortMessage(QString(_MVClusters));
+        const uint32_t codePage = LineCodePage(lines);
+        const bool keepCase = fSettings.keep_case_for_clusters != 0;
+        TSpanWords words;
+        const int32_t count = lines.Count();
+        for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
+            TConcordanceEntry *line = lines.Line(i);
+            if (!line || lines.EntryDeleted(i) || TextIsEmpty(line->fData))
+                continue;
+            ReportLineProgress(i, count);
+            int32_t limit = 0;
+            const TConcordEntryRec copy = WorkingCopy(*this, line->fData, keepCase, limit);
+            TakeSpanWords(lines, copy, limit, first, last, codePage, words);
+            for (int32_t p = first; p <= last; ++p) {
+                if (words.word[size_t(p)].isNull())
+                    continue;
+                for (int32_t length = shortest; length <= longest && p + length <= last; ++length) {
+                    QString joined;
+                    bool fails = false;
+                    for (int32_t k = p; k < p + length && !fails; ++k) {
+                        const uint8_t barrier = words.barrier[size_t(k)];
+                        const bool inside = k < p + length - 1;
+                        fails = words.word[size_t(k)].isNull() ||
+                                (inside && barrier != 0 && (stopAt == 0 || barrier >= stopAt));
+                        if (!fails)
+                            joined += (k > p ? QString(ClusterWordSeparator) : QString()) + words.word[size_t(k)];
+                    }
+                    if (!fails && !joined.isEmpty())
+                        tree.AddCluster(joined, extraWords + length);
+                }
+            }
+        }
+
+        tree.Traverse();
+        std::vector<TClusterEntryRec> kept;
+        kept.reserve(tree.fFreqList.size());
+        for (const auto &holder : tree.fFreqList)
+            kept.push_back(holder->data);
+        std::stable_sort(kept.begin(), kept.end(), [](const TClusterEntryRec &a, const TClusterEntryRec &b) {
+            return CompareIntegersDescendingYielding(a.frequency, b.frequency) < 0;
+        });
+        max_clusters_found = tree.max_found;
+        if (shortest != longest)
+            RelateClusters(kept, shortest, longest);
+        const bool unicode = clusters.OperatingInUnicode();
+        for (const TClusterEntryRec &d : kept)
+            clusters.Add(CreateEntry<TConcordanceClusterEntry>(&clusters, unicode, d));
+        clusters.SetModified(true);
+        ProgressReporter->ProgressShortMessage(QString());
+    }
+    ProgressReporter->ClearBarsOnly();
+    work_done.Clusters_computed = true;
+    return clusters.Count() > 0;
+}
+
+bool T_WholeConcordHolder::ComputePatterns()
+{
+    TPatternsList &patterns = PatternsList();
+    TConcordanceList &lines = ConcordanceList();
+    patterns.ClearButNotGridHeadings();
+    patterns.SetUnicode(lines.OperatingInUnicode());
+    if (lines.Count() == 0)
+        return false;
+
+    TListBusy busy(patterns);
+    std::vector<std::unique_ptr<TPatternTree>> trees;
+    for (int32_t span = FirstPatternCode; span <= LastPatternCode; ++span)
+        trees.push_back(std::make_unique<TPatternTree>(uint8_t(span), *this));
+    ProgressReporter->ProgressShortMessage(QString(_MVPatterns));
+
+    const uint32_t codePage = LineCodePage(lines);
+    const bool keepCase = fSettings.keep_case != 0;
+    TSpanWords words;
+    const int32_t count = lines.Count();
+    for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
+        TConcordanceEntry *line = lines.Line(i);
+        if (!line || lines.EntryDeleted(i) || TextIsEmpty(line->fData))
+            continue;
+        ReportLineProgress(i, count);
+        int32_t limit = 0;
+        const TConcordEntryRec copy = WorkingCopy(*this, line->fData, keepCase, limit);
+        TakeSpanWords(lines, copy, limit, FirstPatternCode, LastPatternCode, codePage, words);
+        for (int32_t span = FirstPatternCode; span <= LastPatternCode; ++span)
+            if (const QString &w = words.word[size_t(span)]; !w.isEmpty())
+                trees[size_t(span - FirstPatternCode)]->AddWord(w);
+    }
+
+    size_t rows = 0;
+    for (auto &tree : trees) {
+        tree->Traverse();
+        std::stable_sort(tree->fFreqList.begin(), tree->fFreqList.end(), [](const auto &a, const auto &b) {
+            return CompareIntegersDescendingYielding(a->data.freq, b->data.freq) < 0;
+        });
+        rows = std::max(rows, tree->fFreqList.size());
+    }
+    const bool unicode = patterns.OperatingInUnicode();
+    for (size_t r = 0; r < rows; ++r) {
+        TPatternEntryRec d;
+        for (size_t k = 0; k < trees.size(); ++k) {
+            auto &kept = trees[k]->fFreqList;
+            if (kept.size() > r) {
+                d.freqs[k] = kept[r]->data.freq;
+                d.ws[k] = std::move(kept[r]->data.w);
+            }
+        }
+        patterns.Add(CreateEntry<TPatternEntry>(&patterns, unicode, d));
+    }
+    work_done.Patterns_computed = true;
+    ProgressReporter->ProgressShortMessage(QString());
+    return patterns.Count() > 0;
+}

@@ -1,0 +1,321 @@
+#include "conc_computations_fixture.h"
+
+#include "corpus/concordance_clusters.h"
+#include "outside/mykpsmall.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace computefixture;
+
+namespace {
+
+using TCounts = std::map<QString, int32_t>;
+
+// The store's cluster lengths and stop-at level, and a document whose
+// window reaches left and right of the hit as given, keeping every cluster
+// seen once or more.
+struct TClusterDoc : TComputeDoc {
+    TClusterDoc(int16_t reachLeft, int16_t reachRight, int16_t shortest, int16_t longest, uint8_t stopAt = 0,
+                bool keepCase = true)
+    {
+        TConcSettingsRec32 stored;
+        GetConcSaveRec(stored);
+        stored.cluster_words = {shortest, longest};
+        stored.collocate_stop_at = stopAt;
+        SetConcSaveRec(stored);
+        doc->fSettings.cluster_window = {reachLeft, reachRight};
+        doc->fSettings.cluster_words = {shortest, longest};
+        doc->fSettings.min_cluster_freq = 1;
+        doc->fSettings.keep_case = keepCase ? 1 : 0;
+    }
+    TCounts Clusters() const
+    {
+        TCounts counts;
+        for (int32_t i = 0; i < doc->ClusterList().Count(); ++i) {
+            const TClusterEntryRec d = doc->ClusterList().ClusterData(i);
+            counts[d.line] = d.frequency;
+        }
+        return counts;
+    }
+    std::vector<TClusterEntryRec> Rows() const
+    {
+        std::vector<TClusterEntryRec> rows;
+        for (int32_t i = 0; i < doc->ClusterList().Count(); ++i)
+            rows.push_back(doc->ClusterList().ClusterData(i));
+        return rows;
+    }
+};
+
+TClusterEntryRec Cluster(const char *text, int32_t frequency, int32_t length, const char *related = "")
+{
+    return {frequency, length, QString::fromLatin1(text), QString::fromLatin1(related)};
+}
+
+}  // namespace
+
+TEST(ComputeClusters, WindowOfThreeEachSideStartsSequencesWhereTheyEndBeforeItsLastPosition)
+{
+    // Window 47 to 53: two-word sequences start at 47 to 51, three-word ones
+    // at 47 to 50; "e f" and "d e f" would end on 53 and are not formed.
+    TClusterDoc f(3, 3, 2, 3);
+    f.AddWords(QStringLiteral("w a b c [x] d e f g"));
+    f.AddWords(QStringLiteral("z b c [x] d e q"));
+
+    EXPECT_TRUE(f.doc->ComputeClusters(false));
+    const TCounts expected = {
+        {QStringLiteral("a b"), 1},   {QStringLiteral("z b"), 1},   {QStringLiteral("b c"), 2},
+        {QStringLiteral("c x"), 2},   {QStringLiteral("x d"), 2},   {QStringLiteral("d e"), 2},
+        {QStringLiteral("a b c"), 1}, {QStringLiteral("z b c"), 1}, {QStringLiteral("b c x"), 2},
+        {QStringLiteral("c x d"), 2}, {QStringLiteral("x d e"), 2},
+    };
+    EXPECT_EQ(f.Clusters(), expected);
+    EXPECT_EQ(f.doc->max_clusters_found, 2);
+    EXPECT_TRUE(f.doc->ClustersComputed());
+
+    // Highest frequency first; every cluster's length counts its words.
+    const std::vector<TClusterEntryRec> rows = f.Rows();
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GE(rows[i - 1].frequency, rows[i].frequency);
+    for (const TClusterEntryRec &r : rows)
+        EXPECT_EQ(r.cluster_length, r.line.count(QLatin1Char(' ')) + 1) << r.line.toStdString();
+}
+
+TEST(ComputeClusters, ASearchWordOfTwoWordsLengthensEveryCluster)
+{
+    TClusterDoc f(0, 3, 2, 2);
+    SetWideText(f.doc->fSettings.search_word, QStringLiteral("big cat"));
+    f.AddWords(QStringLiteral("the [big_cat] sat down"));
+    f.doc->ComputeClusters(true);
+    const std::vector<TClusterEntryRec> rows = f.Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const TClusterEntryRec &r : rows)
+        EXPECT_EQ(r.cluster_length, 3) << r.line.toStdString();
+}
+
+TEST(ComputeClusters, BoundariesEndClustersButNeverStandInsideThem)
+{
+    // Positions 48 a, 49 b, 50 x, 51 d, 52 e; the boundary is carried by b.
+    struct Case {
+        uint8_t stopAt;
+        uint8_t barrier;
+        bool bxFormed;
+    };
+    const Case cases[] = {
+        {2, 2, false},  // a sentence boundary at sentence level
+        {2, 3, false},  // a stronger one
+        {2, 1, true},   // a weaker one does not stop
+        {3, 2, true},
+        {0, 1, false},  // with no level set any boundary ends a cluster
+    };
+    for (const Case &c : cases) {
+        TClusterDoc f(2, 3, 2, 2, c.stopAt);
+        TLineWords words = WordsOf(QStringLiteral("a b [x] d e"));
+        words.barriers[49] = c.barrier;
+        TConcordEntryRec line = LineFromWords(words);
+        f.AddLine(line);
+        f.doc->ComputeClusters(false);
+        TCounts expected = {{QStringLiteral("a b"), 1}, {QStringLiteral("x d"), 1}, {QStringLiteral("d e"), 1}};
+        if (c.bxFormed)
+            expected[QStringLiteral("b x")] = 1;
+        EXPECT_EQ(f.Clusters(), expected) << "stop at " << int(c.stopAt) << ", boundary " << int(c.barrier);
+        EXPECT_EQ(f.doc->fSettings.collocate_stop_at, c.stopAt);
+    }
+}
+
+TEST(ComputeClusters, CaseVariantsAreOneClusterUnlessTheCaseIsKept)
+{
+    for (bool keepCase : {false, true}) {
+        TClusterDoc f(0, 3, 2, 2, 0, keepCase);
+        f.AddWords(QStringLiteral("[The] cat ran"));
+        f.AddWords(QStringLiteral("[the] Cat ran"));
+        f.doc->ComputeClusters(false);
+        const TCounts expected = keepCase ? TCounts{{QStringLiteral("The cat"), 1},
+                                                    {QStringLiteral("the Cat"), 1},
+                                                    {QStringLiteral("cat ran"), 1},
+                                                    {QStringLiteral("Cat ran"), 1}}
+                                          : TCounts{{QStringLiteral("THE CAT"), 2}, {QStringLiteral("CAT RAN"), 2}};
+        EXPECT_EQ(f.Clusters(), expected) << "keep case " << keepCase;
+    }
+}
+
+TEST(ComputeClusters, RelatedClustersListEachOtherWithTheirFrequencies)
+{
+    TClusterDoc f(0, 3, 2, 3);
+    for (int i = 0; i < 3; ++i)
+        f.AddWords(QStringLiteral("[the] cat sat down"));
+    for (int i = 0; i < 2; ++i)
+        f.AddWords(QStringLiteral("[the] cat ran off"));
+    f.doc->ComputeClusters(false);
+    std::map<QString, QString> related;
+    for (const TClusterEntryRec &r : f.Rows())
+        related[r.line] = r.related_line;
+    EXPECT_EQ(related[QStringLiteral("the cat sat")], QStringLiteral("the cat (5),cat sat (3)"));
+    EXPECT_EQ(related[QStringLiteral("the cat")], QStringLiteral("the cat sat (3),the cat ran (2)"));
+    EXPECT_EQ(related[QStringLiteral("cat ran")], QStringLiteral("the cat ran (2)"));
+    EXPECT_EQ(f.Rows().front().line, QStringLiteral("the cat"));
+}
+
+TEST(RelateClusters, OnlyRunsOfWholeWordsRelateAndNoItemIsListedTwice)
+{
+    struct Case {
+        const char *name;
+        std::vector<TClusterEntryRec> in;
+        std::vector<QString> related;
+    };
+    const std::vector<Case> cases = {
+        {"part of a word", {Cluster("he is", 2, 2), Cluster("she is here", 1, 3)}, {"", ""}},
+        {"one inside two",
+         {Cluster("the", 4, 1), Cluster("what the", 3, 2), Cluster("at the", 3, 2)},
+         {"what the (3),at the (3)", "the (4)", "the (4)"}},
+        {"at either end", {Cluster("cat", 2, 1), Cluster("cat nap", 1, 2), Cluster("a cat", 1, 2)},
+         {"cat nap (1),a cat (1)", "cat (2)", "cat (2)"}},
+        {"listed already", {Cluster("a b", 2, 2, "a b c (1)"), Cluster("a b c", 1, 3)}, {"a b c (1)", "a b (2)"}},
+        {"same length", {Cluster("a b", 2, 2), Cluster("a b", 1, 2)}, {"", ""}},
+    };
+    for (const Case &c : cases) {
+        std::vector<TClusterEntryRec> kept = c.in;
+        RelateClusters(kept, 1, 3);
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(kept[i].related_line, c.related[i]) << c.name << ", cluster " << i;
+    }
+}
+
+TEST(ComputeClusters, LengthsAndReachesFromAFileAreClipped)
+{
+    struct Case {
+        int16_t reachLeft, reachRight, shortest, longest;
+        size_t clusters;
+    };
+    const Case cases[] = {
+        {0x1FF, 1, 1, 1, 3},   // low byte 255 reaches beyond position 0: 48, 49 and 50
+        {0, 2, -5, 0, 2},      // lengths below 1 count as 1: 50 and 51
+        {0, 2, 3, 2, 0},       // shortest above longest: none
+        {0, 2, 1, 1000, 3},    // 50, 51 and "x d"
+    };
+    for (const Case &c : cases) {
+        TClusterDoc f(c.reachLeft, c.reachRight, c.shortest, c.longest);
+        f.AddWords(QStringLiteral("a b [x] d e"));
+        f.doc->ComputeClusters(false);
+        EXPECT_EQ(f.Rows().size(), c.clusters) << c.reachLeft << " " << c.reachRight << " " << c.shortest << " "
+                                               << c.longest;
+        EXPECT_TRUE(f.doc->ClustersComputed());
+    }
+}
+
+TEST(ComputeClusters, EmptyConcordanceOrStopFlagTwoGiveAnEmptyListAndTheFlag)
+{
+    TClusterDoc empty(3, 3, 2, 3);
+    EXPECT_FALSE(empty.doc->ComputeClusters(false));
+    EXPECT_TRUE(empty.doc->ClustersComputed());
+
+    for (int flag : {1, 2}) {
+        TClusterDoc f(3, 3, 2, 2);
+        f.AddWords(QStringLiteral("a b [x] d e"));
+        panic_mode = flag;
+        const bool rows = f.doc->ComputeClusters(false);
+        panic_mode = 0;
+        EXPECT_EQ(rows, flag == 1) << "stop flag " << flag;
+        EXPECT_TRUE(f.doc->ClustersComputed());
+    }
+}
+
+TEST(ComputeClusters, DeletedAndEmptyLinesAreNotCounted)
+{
+    TClusterDoc f(0, 3, 2, 2);
+    f.AddWords(QStringLiteral("[a] b"));
+    f.lines().SetEntryDeleted(f.AddWords(QStringLiteral("[a] b")), true);
+    f.AddLine(EmptyLine(QString(), 0));
+    // Positions that point outside the line give no word.
+    TConcordEntryRec outside = LineFromWords(WordsOf(QStringLiteral("[a] b")));
+    outside.fixed_sort_positions[size_t(51 - FirstFixedSpan)] = Pos(40, 3);
+    f.AddLine(outside);
+    f.doc->ComputeClusters(false);
+    EXPECT_EQ(f.Clusters(), (TCounts{{QStringLiteral("a b"), 1}}));
+}
+
+namespace {
+
+struct TPatternDoc : TComputeDoc {
+    explicit TPatternDoc(bool keepCase = true)
+    {
+        doc->fSettings.keep_case = keepCase ? 1 : 0;
+        doc->fSettings.pattern_min_frequency = 1;
+        doc->fSettings.pattern_min_length = 0;
+    }
+    TPatternEntryRec Row(int32_t r) const { return doc->PatternsList().PatternData(r); }
+};
+
+int Col(int span) { return span - FirstPatternCode; }
+
+}  // namespace
+
+TEST(ComputePatterns, EachPositionRanksItsWordsAndShortColumnsLeaveRowsEmpty)
+{
+    TPatternDoc f;
+    f.AddWords(QStringLiteral("far p q [x] r"));
+    f.AddWords(QStringLiteral("p s [x] r"));
+    f.AddWords(QStringLiteral("t q [x] u r s t u v w"));
+    ASSERT_TRUE(f.doc->ComputePatterns());
+    ASSERT_EQ(f.doc->PatternsList().Count(), 2);
+
+    const TPatternEntryRec top = f.Row(0);
+    const TPatternEntryRec next = f.Row(1);
+    struct Expect {
+        int span;
+        const char *word0;
+        int32_t freq0;
+        const char *word1;
+        int32_t freq1;
+    };
+    const Expect expected[] = {
+        {47, "far", 1, nullptr, 0}, {48, "p", 2, "t", 1}, {49, "q", 2, "s", 1}, {50, "x", 3, nullptr, 0},
+        {51, "r", 2, "u", 1},       {55, "u", 1, nullptr, 0}, {45, nullptr, 0, nullptr, 0},
+    };
+    for (const Expect &e : expected) {
+        const int k = Col(e.span);
+        EXPECT_EQ(top.ws[k], e.word0 ? QString::fromLatin1(e.word0) : QString()) << e.span;
+        EXPECT_EQ(top.freqs[k], e.freq0) << e.span;
+        EXPECT_EQ(next.ws[k], e.word1 ? QString::fromLatin1(e.word1) : QString()) << e.span;
+        EXPECT_EQ(next.ws[k].isNull(), e.word1 == nullptr) << e.span;
+        EXPECT_EQ(next.freqs[k], e.freq1) << e.span;
+    }
+    EXPECT_TRUE(f.doc->PatternsComputed());
+}
+
+TEST(ComputePatterns, CaseFoldsUnlessKeptAndThresholdsFilter)
+{
+    TPatternDoc folded(false);
+    folded.AddWords(QStringLiteral("[The] x"));
+    folded.AddWords(QStringLiteral("[the] x"));
+    ASSERT_TRUE(folded.doc->ComputePatterns());
+    EXPECT_EQ(folded.Row(0).ws[Col(50)], QStringLiteral("THE"));
+    EXPECT_EQ(folded.Row(0).freqs[Col(50)], 2);
+
+    TPatternDoc filtered;
+    filtered.doc->fSettings.pattern_min_frequency = 2;
+    filtered.AddWords(QStringLiteral("[the] x"));
+    filtered.AddWords(QStringLiteral("[the] y"));
+    ASSERT_TRUE(filtered.doc->ComputePatterns());
+    ASSERT_EQ(filtered.doc->PatternsList().Count(), 1);
+    EXPECT_EQ(filtered.Row(0).ws[Col(51)], QString());
+    EXPECT_EQ(filtered.Row(0).freqs[Col(50)], 2);
+}
+
+TEST(ComputePatterns, EmptyConcordanceReturnsFalseWithTheFlagUnset)
+{
+    TPatternDoc f;
+    EXPECT_FALSE(f.doc->ComputePatterns());
+    EXPECT_FALSE(f.doc->PatternsComputed());
+
+    for (int flag : {1, 2}) {
+        TPatternDoc g;
+        g.AddWords(QStringLiteral("[a] b"));
+        panic_mode = flag;
+        const bool rows = g.doc->ComputePatterns();
+        panic_mode = 0;
+        EXPECT_EQ(rows, flag == 1) << "stop flag " << flag;
+        EXPECT_TRUE(g.doc->PatternsComputed());
+    }
+}
