@@ -1,12 +1,18 @@
 // The word-list document's cluster word lists: the clusters the index
 // handler reports, the phrase frames they share, and the saving of the
-// temporary lists as word-list files.
+// temporary lists as word-list files; and the comparison of two saved word
+// lists.
 #include "corpus/wordlist_document.h"
 
 #include "core/batch_procedures.h"
 #include "core/mvelin_minimal_progress.h"
 #include "corpus/index_handler.h"
+#include "corpus/keywords_document.h"
 #include "corpus/multi_word_units.h"
+#include "outside/date_utils.h"
+#include "outside/rtl_formatting.h"
+#include "outside/shared_globals.h"
+#include "outside/tokvault.h"
 #include "outside/generalruntime_const.h"
 #include "outside/my_string_functions.h"
 #include "outside/my_types.h"
@@ -17,6 +23,10 @@
 namespace {
 
 constexpr list_type WordListKind = ListTypeOf(TListKind::WordList);
+constexpr list_type KeyWordsKind = ListTypeOf(TListKind::KeyWords);
+// The columns of a key-word list holding the frequencies in the two lists.
+constexpr int32_t FirstListFrequencyColumn = 2;
+constexpr int32_t SecondListFrequencyColumn = 5;
 // The first byte of the stored remainder of the cluster settings: when
 // set, clusters take no part in the phrase frames.
 inline bool ClustersKeptOutOfFrames(const TWordClusterSettingsRec &settings) { return settings.reserved_24[0] != 0; }
@@ -195,4 +205,48 @@ bool T_WholeWordlistHolder::SaveTempClusterWordlists(const QString & /*aFolder*/
     if (BatchProcedures().Zip_Too && !saver.BatchSavednames.isEmpty())
         saver.BatchZipFromTempDir(QStringLiteral("cluster lists"), false, saver.BatchSavednames);
     return allSaved;
+}
+
+bool T_WholeWordlistHolder::ComparedWordlists(const QString &Wordlist1Filename, const QString &WordList2Filename,
+                                              uint8_t Ahandle_amount)
+{
+    auto temporary = std::make_unique<T_WholeKeywordsHolder>(
+        OnGetCentreOfMainForm, nullptr, [this](const TChosenFileDetailsFullRec &d) { DudTextFile(d); }, KeyWordsKind,
+        false, false, TextTagHandler, TextTranslateTagHandler);
+    T_WholeKeywordsHolder &keywords = *temporary;
+    SetFastMinimalProcessing(true, 0);
+    bool result = false;
+    try {
+        result = keywords.ComputeKWs(QStringList{Wordlist1Filename}, WordList2Filename, QString(), 0, Ahandle_amount,
+                                     KeyWordsKind, false);
+    } catch (...) {
+        result = false;
+    }
+    if (result && !keywords.KWs())
+        result = false;
+    if (result) {
+        Colours = keywords.Colours;
+        // The list changes hands: the key-word document lets go of it and
+        // this document owns it from now on.
+        std::unique_ptr<TKeyWordList> taken(keywords.KWs());
+        keywords.SetKWsToNil();
+        taken->fpatrao = this;
+        fKeywordsList = std::move(taken);
+        TKeyWordList &list = *fKeywordsList;
+        fNotes << FormatDateTime(QStringLiteral("c"), Now()) + QLatin1Char('\t')
+                      + Format(QString(_MVDiceCoefficientIs),
+                               {double(list.wds_considered_for_Dice[0]), double(list.wds_considered_for_Dice[1]),
+                                double(list.Settings.kw_min_freq), double(list.DiceCoefficient)});
+        TGridHeaderList &headings = list.GridHeadings();
+        if (headings.Count() > SecondListFrequencyColumn) {
+            headings.SetCaption(FirstListFrequencyColumn,
+                                Format(QString(_MVFreqInX), {BareName(Wordlist1Filename)}));
+            headings.SetCaption(SecondListFrequencyColumn,
+                                Format(QString(_MVFreqInX), {BareName(WordList2Filename)}));
+        }
+        CollectLists();
+    }
+    temporary.reset();
+    Global_Busy_Dont_Show_Data = false;
+    return result;
 }

@@ -161,6 +161,12 @@ public:
     // batch settings ask; the folder argument is not used. True when every
     // list was saved.
     bool SaveTempClusterWordlists(const QString &aFolder);
+    // Compares two saved word lists through the key-word computation and
+    // takes its key-word list as KeywordsList, with the Dice note and the
+    // frequency columns captioned by the two lists' names. False (the old
+    // key-word list kept) when the computation fails.
+    bool ComparedWordlists(const QString &Wordlist1Filename, const QString &WordList2Filename,
+                           uint8_t Ahandle_amount);
     // The moving window over the index with the first words of Words as
     // grammar words; the report and plot data are saved beside the saved
     // document, their names returned (both empty when nothing was saved).
