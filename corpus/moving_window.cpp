@@ -53,6 +53,20 @@ void MeanAndSD(const std::vector<float> &values, float &mean, float &sd)
     sd = float(s);
 }
 
+// The minimum window frequency is the int32 at offset 12 of the stored
+// moving-window settings.
+constexpr qsizetype MinWindowFrequencyOffset = 12;
+int32_t MinimumWindowFrequency(const TMovingWindowSettingsRec &settings)
+{
+    const QByteArray bytes = settings.ToBytes();
+    if (bytes.size() < MinWindowFrequencyOffset + 4)
+        return 0;
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | uint8_t(bytes[MinWindowFrequencyOffset + i]);
+    return int32_t(v);
+}
+
 QString ThreeDecimals(double v) { return Format(QStringLiteral("%1.3f"), {v}); }
 
 void WriteSingles(TBinaryWriter &w, const std::vector<float> &values)
@@ -492,7 +506,7 @@ std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(int32_t aWindo
 
     TMovingWindowSettingsRec settings;
     GetMovingWindowSettings(settings);
-    const int32_t minWindowFrequency = settings.min_window_frequency;
+    const int32_t minWindowFrequency = MinimumWindowFrequency(settings);
 
     std::vector<int32_t> sectionStarts;
     for (int i = 0; i < fMarkupSectionStarts.Count(); ++i)

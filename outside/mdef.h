@@ -1438,16 +1438,12 @@ struct TGeneralPlotSettings : TFixedRecord<TGeneralPlotSettings, 60> {
 struct TMovingWindowSettingsRec : TFixedRecord<TMovingWindowSettingsRec, 32> {
     int32_t window_size = 0;  // running words per window
     int32_t grammar_words = 0;
-    std::array<uint8_t, 4> reserved_8{};
-    int32_t min_window_frequency = 0;  // types less frequent in a window leave it
-    std::array<uint8_t, 16> reserved_16{};
+    std::array<uint8_t, 24> reserved_8{};
     template <class S, class F> static void Fields(S &r, F &&f)
     {
         f(0, r.window_size);
         f(4, r.grammar_words);
         f(8, r.reserved_8);
-        f(12, r.min_window_frequency);
-        f(16, r.reserved_16);
     }
 };
 

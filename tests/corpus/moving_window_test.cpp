@@ -51,8 +51,11 @@ void SetMovingWindowSettings(int32_t grammarWords, int32_t minWindowFrequency)
     TMovingWindowSettingsRec rec;
     rec.window_size = 100;
     rec.grammar_words = grammarWords;
-    rec.min_window_frequency = minWindowFrequency;
-    SetTokvaultValue(-1, QStringLiteral("MovingWindowSettings"), rec.ToBytes());
+    // The minimum window frequency is the int32 at offset 12.
+    QByteArray bytes = rec.ToBytes();
+    for (int i = 0; i < 4; ++i)
+        bytes[12 + i] = char((uint32_t(minWindowFrequency) >> (8 * i)) & 0xFF);
+    SetTokvaultValue(-1, QStringLiteral("MovingWindowSettings"), bytes);
 }
 
 // A plain recount: the windows of one run as token ranges, their type sets
