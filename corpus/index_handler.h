@@ -34,6 +34,7 @@
 #include <vector>
 
 class TMorvelinholder;
+class TMovingWindow;
 class TMutualInfoList;
 class TMVStatsList;
 class TPairTree;
@@ -288,6 +289,14 @@ public:
 
     // The shuffled reading order of ".types" takes this seed (tests).
     void SetShuffleSeed(uint64_t seed);
+
+    // Moving-window statistics (corpus/moving_window.cpp)
+    // Windows of aWindowSize tokens in aPlannedRuns runs staggered by
+    // aWindowSize div aPlannedRuns tokens, the types of
+    // TypeIndexTree->GrammarWordList left out; the caller owns the result.
+    // No runs for a size or run count below 1, no windows when the types
+    // cannot be read again.
+    std::unique_ptr<TMovingWindow> ComputeMovingWindow(int32_t aWindowSize, int32_t aPlannedRuns);
 
     bool Ok() const { return fOk; }
     TIndexFileOpeningMode IndexMode() const { return fIndexMode; }

@@ -22,10 +22,12 @@
 #include "corpus/detailed_consist_U.h"
 #include "corpus/index_files.h"
 #include "corpus/keyword_list.h"
+#include "corpus/moving_window.h"
 #include "corpus/wordlist.h"
 #include "outside/mdef.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -36,7 +38,11 @@
 #include <vector>
 
 class TIndexHandler;
+class TNeighbourRecList;
 class TSharedChosenFilesClass;
+struct TIndexTypeRec;
+struct TNeighbourPatternRec;
+struct TNeighbourRec;
 class TWordlistBufferProcessor;
 class TWordlistTree;
 
@@ -132,6 +138,49 @@ public:
     std::vector<std::unique_ptr<TMVWordList>> temp_cluster_wordlists;
     bool adding_cluster_wordlist_notes = false;
     wordlist_settings_rec WordlistSettings;
+
+    // --- cluster word lists, phrase frames, the moving window and the
+    // detailed consistency made from saved lists (corpus/wordlist_clusters.cpp,
+    // corpus/detailed_consistency_making.cpp)
+    // One empty temporary list, or one per text of the index handler's
+    // statistics when the index settings count clusters per text.
+    void SetupTempWordlists();
+    // The index handler's call-back for one cluster: an entry in the
+    // temporary list of its cluster tree (file_number when there are
+    // several trees, else the first list). Skipped when its text cannot be
+    // made, holds "#" while numbers are left out, or its tree has no list.
+    void ClusterAddToWordlist(TIndexHandler *Sender, const TIndexTypeRec &base, float percent,
+                              const TNeighbourRec &NeighboursInfo, int32_t number, int32_t out_of,
+                              int32_t file_number, int32_t n_files);
+    // After the cluster pass: the phrase frames into the first list.
+    void ClustersDoneFindPhrases(TIndexHandler *Sender);
+    // One frame: an entry of the first list with its clusters joined to it.
+    void PhraseFramesAddToWordList(const TNeighbourPatternRec &np);
+    // Saves every non-empty temporary list into the batch folder, named
+    // after its text with "_clusters" and zipped as "cluster lists" when the
+    // batch settings ask; the folder argument is not used. True when every
+    // list was saved.
+    bool SaveTempClusterWordlists(const QString &aFolder);
+    // Compares two saved word lists through the key-word computation and
+    // takes its key-word list as KeywordsList, with the Dice note and the
+    // frequency columns captioned by the two lists' names. False (the old
+    // key-word list kept) when the computation fails.
+    bool ComparedWordlists(const QString &Wordlist1Filename, const QString &WordList2Filename,
+                           uint8_t Ahandle_amount);
+    // The moving window over the index with the first words of Words as
+    // grammar words; the report and plot data are saved beside the saved
+    // document, their names returned (both empty when nothing was saved).
+    TMovingWindowFNamesRec MakeAndSaveMovingWindow(int32_t AWindowSize, int32_t APlannedRuns);
+    // The detailed consistency list of saved word lists (plain files or
+    // the members of zip archives): one text column per list read. False
+    // when no list could be read.
+    bool MakeDetailedConsistencyList(const QStringList &files);
+
+    std::unique_ptr<TNeighbourRecList> fClusterTypeRecArrayList;
+    // The entries made for clusters, for joining them under their frames.
+    QHash<const TMVBaseListObject *, std::weak_ptr<TMVBaseListObject>> fClusterEntries;
+    // The handler whose clusters are being entered (its words name them).
+    TIndexHandler *fClusterSender = nullptr;
 
 private:
     class TDocumentForReader : public TBufferDocument {

@@ -1,0 +1,604 @@
+#include "corpus/moving_window.h"
+
+#include "corpus/index_handler.h"
+#include "outside/binary_stream.h"
+#include "outside/file_utils.h"
+#include "outside/generalruntime_const.h"
+#include "outside/maths_routines.h"
+#include "outside/mdef.h"
+#include "outside/mykpsmall.h"
+#include "outside/scan_and_chunk_helpers.h"
+#include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
+
+#include <QIODevice>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+constexpr int32_t NoSectionLimit = std::numeric_limits<int32_t>::max();
+// How many tokens on from a window's start (and back from its end) its
+// opening and closing words reach.
+constexpr int32_t FewWords = 10;
+constexpr int32_t ReportChunkLength = 120;
+const QString ReportLineBreak = QStringLiteral("\r\n");
+
+QByteArray Utf16LEWithBom(const QStringList &lines)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QString &line : lines) {
+        const QString text = line + ReportLineBreak;
+        bytes.reserve(bytes.size() + text.size() * 2);
+        for (QChar c : text) {
+            bytes.append(char(c.unicode() & 0xFF));
+            bytes.append(char(c.unicode() >> 8));
+        }
+    }
+    return bytes;
+}
+
+void MeanAndSD(const std::vector<float> &values, float &mean, float &sd)
+{
+    std::vector<double> wide(values.begin(), values.end());
+    double m = 0;
+    double s = 0;
+    MeanAndStdDev(wide, m, s);
+    mean = float(m);
+    sd = float(s);
+}
+
+// The minimum window frequency is the int32 at offset 12 of the stored
+// moving-window settings.
+constexpr qsizetype MinWindowFrequencyOffset = 12;
+int32_t MinimumWindowFrequency(const TMovingWindowSettingsRec &settings)
+{
+    const QByteArray bytes = settings.ToBytes();
+    if (bytes.size() < MinWindowFrequencyOffset + 4)
+        return 0;
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | uint8_t(bytes[MinWindowFrequencyOffset + i]);
+    return int32_t(v);
+}
+
+QString ThreeDecimals(double v) { return Format(QStringLiteral("%1.3f"), {v}); }
+
+void WriteSingles(TBinaryWriter &w, const std::vector<float> &values)
+{
+    w.i32(int32_t(values.size()));
+    for (float v : values)
+        w.f32(v);
+}
+
+// An int32 count and that many Singles; a count below 1 keeps values.
+bool ReadSingles(TBinaryReader &r, std::vector<float> &values)
+{
+    const int32_t n = r.i32();
+    if (!r.ok())
+        return false;
+    if (n < 1)
+        return true;
+    if (!r.need(qint64(n) * 4))
+        return false;
+    std::vector<float> read(static_cast<size_t>(n));
+    for (float &v : read)
+        v = r.f32();
+    if (!r.ok())
+        return false;
+    values = std::move(read);
+    return true;
+}
+
+// Consecutive token records read a block at a time.
+class TTokenBlockReader {
+public:
+    TTokenBlockReader(TTokenFileStream &stream, int32_t count) : stream_(stream), count_(count) {}
+
+    bool Read(int32_t index, TTokensFileRec &rec)
+    {
+        if (index < first_ || index >= first_ + have_) {
+            const int32_t want = std::min<int32_t>(MaxPhraseWords, count_ - index);
+            if (index < 0 || want < 1 || !stream_.ReadSeveralTextOrderRecs(index, want, block_))
+                return false;
+            first_ = index;
+            have_ = want;
+        }
+        rec = block_[size_t(index - first_)];
+        return true;
+    }
+
+private:
+    TTokenFileStream &stream_;
+    int32_t count_;
+    int32_t first_ = 0;
+    int32_t have_ = 0;
+    std::array<TTokensFileRec, MaxPhraseWords> block_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The plot data
+
+TMovingWindowPlotDataHolder::TMovingWindowPlotDataHolder(int32_t aWindow_size, int32_t aPlannedRuns)
+    : PlannedRuns(std::max(aPlannedRuns, 0)), window_size(aWindow_size)
+{
+    const size_t runs = size_t(PlannedRuns);
+    Windows.resize(runs);
+    OverlapValues.resize(runs);
+    OverlapSD.assign(runs, 0.0f);
+    OverlapMean.assign(runs, 0.0f);
+    OverlapMax.assign(runs, -1.0f);
+    OverlapMin.assign(runs, 2.0f);
+}
+
+void TMovingWindowPlotDataHolder::AddAWindow(int32_t start_wordnum, int32_t run_number)
+{
+    if (run_number < 0 || size_t(run_number) >= Windows.size())
+        return;
+    TMovingWindowRec window;
+    window.Window_started = start_wordnum;
+    Windows[size_t(run_number)].push_back(std::move(window));
+    OverlapValues[size_t(run_number)].push_back(0.0f);
+}
+
+bool TMovingWindowPlotDataHolder::SavePlotDataToStream(QIODevice &Stream) const
+{
+    TBinaryWriter w(Stream);
+    w.i32(PlannedRuns);
+    w.i32(window_size);
+    w.i32(Total_Tokens);
+    w.f32(mean_section_near_overlaps);
+    w.f32(mean_section_far_overlaps);
+    w.f32(sd_section_near_overlaps);
+    w.f32(sd_section_far_overlaps);
+    WriteSingles(w, OverlapSD);
+    WriteSingles(w, OverlapMean);
+    WriteSingles(w, OverlapMax);
+    WriteSingles(w, OverlapMin);
+    for (int32_t run = 0; run < PlannedRuns; ++run)
+        WriteSingles(w, size_t(run) < OverlapValues.size() ? OverlapValues[size_t(run)] : std::vector<float>());
+    w.i32(int32_t(Sections_Info.size()));
+    for (const TMovingWindowSection &section : Sections_Info) {
+        WriteAString(w, section.name);
+        w.i32(section.token_index);
+    }
+    return w.ok();
+}
+
+bool TMovingWindowPlotDataHolder::ReadPlotDataFromStream(QIODevice &Stream)
+{
+    TBinaryReader r(Stream);
+    const int32_t runs = r.i32();
+    if (!r.ok())
+        return false;
+    // Every run stores at least its count.
+    if (runs < 0 || !r.need(qint64(runs) * 4)) {
+        PlannedRuns = std::max(runs, 0);
+        return false;
+    }
+    PlannedRuns = runs;
+    window_size = r.i32();
+    Total_Tokens = r.i32();
+    mean_section_near_overlaps = r.f32();
+    mean_section_far_overlaps = r.f32();
+    sd_section_near_overlaps = r.f32();
+    sd_section_far_overlaps = r.f32();
+    if (!r.ok())
+        return false;
+    for (std::vector<float> *values : {&OverlapSD, &OverlapMean, &OverlapMax, &OverlapMin})
+        if (!ReadSingles(r, *values))
+            return false;
+    if (!r.need(qint64(PlannedRuns) * 4))
+        return false;
+    OverlapValues.resize(size_t(PlannedRuns));
+    for (int32_t run = 0; run < PlannedRuns; ++run)
+        if (!ReadSingles(r, OverlapValues[size_t(run)]))
+            return false;
+    Sections_Info.clear();
+    const int32_t sections = r.i32();
+    // A section takes at least its name's count and its token index.
+    if (!r.ok() || sections < 0 || !r.need(qint64(sections) * 8))
+        return false;
+    for (int32_t i = 0; i < sections; ++i) {
+        TMovingWindowSection section;
+        if (!ReadAString(r, section.name))
+            return false;
+        section.token_index = r.i32();
+        if (!r.ok())
+            return false;
+        Sections_Info.push_back(std::move(section));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The windows
+
+TMovingWindow::TMovingWindow(int32_t aWindowSize, int32_t aPlannedRuns, TGetAWordAsString aGetAWordFunct)
+    : fPlotDataHolder(std::make_unique<TMovingWindowPlotDataHolder>(aWindowSize, aPlannedRuns)),
+      fGetAWordAsString(std::move(aGetAWordFunct)), fWindowSize(aWindowSize)
+{
+}
+
+TMovingWindowRec *TMovingWindow::lastWindow(int32_t run)
+{
+    auto &windows = fPlotDataHolder->Windows;
+    if (run < 0 || size_t(run) >= windows.size() || windows[size_t(run)].empty())
+        return nullptr;
+    return &windows[size_t(run)].back();
+}
+
+void TMovingWindow::AddANewWindow(int32_t start_wordnum, int32_t run_number)
+{
+    fPlotDataHolder->AddAWindow(start_wordnum, run_number);
+}
+
+void TMovingWindow::AddANumber(uint32_t num, int32_t run)
+{
+    if (TMovingWindowRec *window = lastWindow(run))
+        window->wordnums.AddOne(num);
+}
+
+void TMovingWindow::FilterLowFreqItems(int32_t min_freq, int32_t run)
+{
+    if (TMovingWindowRec *window = lastWindow(run))
+        window->wordnums.RemoveBelowFreq(min_freq);
+}
+
+void TMovingWindow::FilterGrammarItems(int32_t run, const std::vector<uint32_t> &grammar_words)
+{
+    TMovingWindowRec *window = lastWindow(run);
+    if (!window || grammar_words.empty())
+        return;
+    TCardinalAndFreqList kept;
+    for (const TCardinalAndFreqList::Item &item : window->wordnums.Items())
+        if (!std::binary_search(grammar_words.begin(), grammar_words.end(), item.number))
+            kept.Add(item.number, item.freq);
+    window->wordnums = std::move(kept);
+}
+
+void TMovingWindow::ComputeOverlapCoefficientWithPrevious(int32_t run, bool islastwindow)
+{
+    TMovingWindowRec *window = lastWindow(run);
+    if (!window)
+        return;
+    window->closed = true;
+    std::vector<TMovingWindowRec> &windows = fPlotDataHolder->Windows[size_t(run)];
+    const size_t k = windows.size() - 1;
+    if (k == 0)
+        return;
+    const TMovingWindowRec &previous = windows[k - 1];
+    window->overlap_wordnumbers.clear();
+    for (const TCardinalAndFreqList::Item &item : window->wordnums.Items())
+        if (previous.wordnums.IndexOf(item.number) >= 0)
+            window->overlap_wordnumbers.push_back(item.number);
+    std::vector<float> &overlapSlots = fPlotDataHolder->OverlapValues[size_t(run)];
+    float overlap = Dice_Coefficient(int32_t(window->overlap_wordnumbers.size()), window->wordnums.Count(),
+                                     previous.wordnums.Count());
+    if (islastwindow && overlap == 0.0f && k >= 2)
+        overlap = overlapSlots[k - 2];
+    overlapSlots[k - 1] = overlap;
+    float &highest = fPlotDataHolder->OverlapMax[size_t(run)];
+    float &lowest = fPlotDataHolder->OverlapMin[size_t(run)];
+    highest = std::max(highest, overlap);
+    lowest = std::min(lowest, overlap);
+}
+
+void TMovingWindow::DropUnclosedWindow(int32_t run)
+{
+    TMovingWindowRec *window = lastWindow(run);
+    if (!window || window->closed)
+        return;
+    fPlotDataHolder->Windows[size_t(run)].pop_back();
+    fPlotDataHolder->OverlapValues[size_t(run)].pop_back();
+}
+
+void TMovingWindow::ComputeMeanAndSD(int32_t run)
+{
+    if (run < 0 || size_t(run) >= fPlotDataHolder->OverlapValues.size())
+        return;
+    std::vector<float> &overlapSlots = fPlotDataHolder->OverlapValues[size_t(run)];
+    if (!overlapSlots.empty())
+        overlapSlots.pop_back();
+    MeanAndSD(overlapSlots, fPlotDataHolder->OverlapMean[size_t(run)], fPlotDataHolder->OverlapSD[size_t(run)]);
+}
+
+void TMovingWindow::ComputeTTest()
+{
+    TMovingWindowPlotDataHolder &data = *fPlotDataHolder;
+    const int64_t nearDistance = data.window_size / 10;
+    std::vector<float> near, far;
+    for (size_t run = 0; run < data.Windows.size(); ++run) {
+        const std::vector<TMovingWindowRec> &windows = data.Windows[run];
+        const std::vector<float> &overlapSlots = data.OverlapValues[run];
+        for (size_t k = 1; k < windows.size() && k - 1 < overlapSlots.size(); ++k) {
+            const TMovingWindowRec &w = windows[k];
+            const bool isNear = std::any_of(data.Sections_Info.begin(), data.Sections_Info.end(),
+                                            [&](const TMovingWindowSection &s) {
+                                                const int64_t x = s.token_index;
+                                                return std::min(std::llabs(w.window_ended - x),
+                                                                std::llabs(w.Window_started - x))
+                                                       <= nearDistance;
+                                            });
+            (isNear ? near : far).push_back(overlapSlots[k - 1]);
+        }
+    }
+    MeanAndSD(near, data.mean_section_near_overlaps, data.sd_section_near_overlaps);
+    MeanAndSD(far, data.mean_section_far_overlaps, data.sd_section_far_overlaps);
+}
+
+void TMovingWindow::DeclareWindowEndInfo(int32_t run, int32_t AEnded, const QString &previous_sections,
+                                         const QString &previous_starting_words,
+                                         const QString &previous_closing_words)
+{
+    TMovingWindowRec *window = lastWindow(run);
+    if (!window)
+        return;
+    window->window_ended = AEnded;
+    window->sections = previous_sections;
+    window->first_few_words = previous_starting_words;
+    window->last_few_words = previous_closing_words;
+}
+
+bool TMovingWindow::IsOverlapWord(int32_t window_num, int32_t run, uint32_t c) const
+{
+    const auto &windows = fPlotDataHolder->Windows;
+    if (run < 0 || size_t(run) >= windows.size() || window_num < 0
+        || size_t(window_num) >= windows[size_t(run)].size())
+        return false;
+    const std::vector<uint32_t> &shared = windows[size_t(run)][size_t(window_num)].overlap_wordnumbers;
+    return std::find(shared.begin(), shared.end(), c) != shared.end();
+}
+
+int32_t TMovingWindow::WindowCount() const
+{
+    int32_t count = 0;
+    for (const auto &run : fPlotDataHolder->Windows)
+        count += int32_t(run.size());
+    return count;
+}
+
+void TMovingWindow::TryToAddSection(const QString &name, int32_t word_number)
+{
+    auto &sections = fPlotDataHolder->Sections_Info;
+    if (std::none_of(sections.begin(), sections.end(), [&](const TMovingWindowSection &s) { return s.name == name; }))
+        sections.push_back({name, word_number});
+}
+
+QString TMovingWindow::WindowResultsAsText(int32_t run, int32_t n, int32_t this_count, int32_t previous_count) const
+{
+    const TMovingWindowRec &w = fPlotDataHolder->Windows.at(size_t(run)).at(size_t(n));
+    const std::vector<float> &overlapSlots = fPlotDataHolder->OverlapValues.at(size_t(run));
+    // The first window has nothing to overlap with: it shows 0.
+    const double overlap = n >= 1 && size_t(n - 1) < overlapSlots.size() ? overlapSlots[size_t(n - 1)] : 0.0;
+    return Format(QStringLiteral("run %d, window %d, words %0.n-%0.n"),
+                  {run + 1, n + 1, double(w.Window_started) + 1, double(w.window_ended) + 1})
+           + QStringLiteral("\r\n\t")
+           + Format(QStringLiteral("(%d matches, this: %d, last: %d)"),
+                    {int(w.overlap_wordnumbers.size()), this_count, previous_count})
+           + QStringLiteral("\r\n\t") + Format(QStringLiteral("Dice coefficient of overlap: %1.3f"), {overlap})
+           + QStringLiteral("\r\n\t") + w.sections + QLatin1Char('\t') + QStringLiteral("...") + w.first_few_words
+           + QStringLiteral("......") + w.last_few_words + QStringLiteral("...");
+}
+
+QStringList TMovingWindow::ReportLines() const
+{
+    const TMovingWindowPlotDataHolder &data = *fPlotDataHolder;
+    QStringList lines;
+    lines << QStringLiteral("FOR EXCEL");
+    size_t fewestWindows = data.Windows.empty() ? 0 : std::numeric_limits<size_t>::max();
+    for (const auto &run : data.Windows)
+        fewestWindows = std::min(fewestWindows, run.size());
+    // The run with the fewest windows has one slot less than windows: its
+    // cell in the last row shows 0.
+    for (size_t i = 0; i < fewestWindows; ++i) {
+        QStringList cells;
+        bool anyAboveZero = false;
+        for (const auto &overlapSlots : data.OverlapValues) {
+            const float v = i < overlapSlots.size() ? overlapSlots[i] : 0.0f;
+            anyAboveZero = anyAboveZero || v > 0;
+            cells << ThreeDecimals(v);
+        }
+        if (anyAboveZero)
+            lines << QString::number(i + 1) + QLatin1Char('\t') + cells.join(QLatin1Char('\t'));
+    }
+    lines << QString();
+    if (!data.Sections_Info.empty()) {
+        lines << QStringLiteral("SECTION\tWord #\tWindow #");
+        for (const TMovingWindowSection &s : data.Sections_Info) {
+            const int32_t window = fWindowSize > 0 ? s.token_index / fWindowSize + 1 : 1;
+            lines << s.name + QLatin1Char('\t') + Format(QStringLiteral("%d"), {s.token_index}) + QLatin1Char('\t')
+                         + Format(QStringLiteral("%d"), {window});
+        }
+        lines << QString();
+        lines << Format(QStringLiteral("Mean near overlaps %1.3f (sd %1.3f)"),
+                        {double(data.mean_section_near_overlaps), double(data.sd_section_near_overlaps)});
+        lines << Format(QStringLiteral("Mean far overlaps %1.3f (sd %1.3f)"),
+                        {double(data.mean_section_far_overlaps), double(data.sd_section_far_overlaps)});
+        lines << QString();
+    }
+    lines << QString() << QStringLiteral("DETAILS");
+    const QString overlapName(MVOverlap);
+    for (size_t run = 0; run < data.Windows.size(); ++run) {
+        lines << Format(QStringLiteral("********** Run %d *****************"), {int(run) + 1});
+        lines << Format(QString(MVMinX), {overlapName}) + ": " + ThreeDecimals(data.OverlapMin[run]);
+        lines << Format(QString(MVMaxX), {overlapName}) + ": " + ThreeDecimals(data.OverlapMax[run]);
+        lines << Format(QString(MVMeanX), {overlapName}) + ": " + ThreeDecimals(data.OverlapMean[run]);
+        lines << Format(QString(MVSDX), {overlapName}) + ": " + ThreeDecimals(data.OverlapSD[run]);
+        const std::vector<TMovingWindowRec> &windows = data.Windows[run];
+        for (size_t k = 0; k < windows.size(); ++k) {
+            const TMovingWindowRec &w = windows[k];
+            const int32_t previousCount = k > 0 ? windows[k - 1].wordnums.Count() : -1;
+            lines << WindowResultsAsText(int32_t(run), int32_t(k), w.wordnums.Count(), previousCount);
+            MyYieldProcess();
+            // Most frequent first; equal frequencies in type-number order.
+            QList<TCardinalAndFreqList::Item> items = w.wordnums.Items();
+            std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
+                return a.freq != b.freq ? a.freq > b.freq : a.number < b.number;
+            });
+            QStringList shared, other;
+            for (const TCardinalAndFreqList::Item &item : items) {
+                const QString word = (fGetAWordAsString ? fGetAWordAsString(item.number) : QString())
+                                     + QLatin1Char('(') + QString::number(item.freq) + QLatin1Char(')');
+                (IsOverlapWord(int32_t(k), int32_t(run), item.number) ? shared : other) << word;
+            }
+            lines << QStringLiteral("OVERLAPS: ")
+                         + StringInNCharacterChunks(shared.join(QLatin1Char(',')).toLower(), ReportChunkLength);
+            lines << QStringLiteral("OTHER: ")
+                         + StringInNCharacterChunks(other.join(QLatin1Char(',')).toLower(), ReportChunkLength);
+        }
+        lines << Format(QStringLiteral("********** END OF Run %d *****************"), {int(run) + 1});
+        lines << QString();
+    }
+    return lines;
+}
+
+bool TMovingWindow::SaveToFiles(const TMovingWindowFNamesRec &fnames) const
+{
+    if (fnames.PlotFName.isEmpty() || fnames.TXTFName.isEmpty())
+        return false;
+    if (!SaveFileAtomically(fnames.PlotFName,
+                            [this](QIODevice &file) { return fPlotDataHolder->SavePlotDataToStream(file); }))
+        return false;
+    return SaveBytesAtomically(fnames.TXTFName, Utf16LEWithBom(ReportLines()));
+}
+
+// ---------------------------------------------------------------------------
+// The computation over an index
+
+namespace {
+
+// The words of tokens from to to (inclusive), lower-cased, one space apart.
+QString WordsOfTokens(TTokenFileStream &tokens, int32_t from, int32_t to, const TGetAWordAsString &wordOf)
+{
+    if (from < 0 || to < from)
+        return QString();
+    const int32_t count = std::min(to - from + 1, MaxPhraseWords);
+    std::array<TTokensFileRec, MaxPhraseWords> recs;
+    if (!tokens.ReadSeveralTextOrderRecs(from, count, recs))
+        return QString();
+    QStringList words;
+    for (int32_t i = 0; i < count; ++i)
+        words << wordOf(TypeRecWithoutTextMarker(recs[size_t(i)].word_type_number)).toLower();
+    return words.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(int32_t aWindowSize, int32_t aPlannedRuns)
+{
+    const bool sound = aWindowSize >= 1 && aPlannedRuns >= 1;
+    auto words = std::make_shared<QStringList>();
+    const TGetAWordAsString wordOf = [words](uint32_t n) {
+        return n < uint32_t(words->size()) ? words->at(qsizetype(n)) : QString();
+    };
+    auto result = std::make_unique<TMovingWindow>(aWindowSize, sound ? aPlannedRuns : 0, wordOf);
+    if (!sound || !TypeIndexTree || !ReadAllTypesAgain())
+        return result;
+    TMovingWindow &mw = *result;
+
+    TMovingWindowSettingsRec settings;
+    GetMovingWindowSettings(settings);
+    const int32_t minWindowFrequency = MinimumWindowFrequency(settings);
+
+    std::vector<int32_t> sectionStarts;
+    for (int i = 0; i < fMarkupSectionStarts.Count(); ++i)
+        sectionStarts.push_back(
+            int32_t(std::clamp<int64_t>(fMarkupSectionStarts.Items(i).byte_position, 0, NoSectionLimit - 1)));
+    const bool withSections = !sectionStarts.empty();
+    if (withSections)
+        sectionStarts.push_back(NoSectionLimit);
+
+    // The words by type number; ".types" numbers its types from 0 on.
+    TTypeIndexTree &types = *TypeIndexTree;
+    const qsizetype typeCount = qsizetype(overall_index_types);
+    QStringList byNumber(typeCount);
+    types.Traverse([&byNumber, typeCount](anything_ptr item) {
+        if (!item->this_)
+            return;
+        const TIndexTypeRec *rec = TBaseIndexTree::Rec(item);
+        const qsizetype n = qsizetype(TypeRecWithoutTextMarker(rec->word_type_num));
+        if (n < typeCount)
+            byNumber[n] = rec->w;
+    });
+    types.WordsInNumberOrder = byNumber;
+    *words = std::move(byNumber);
+
+    // Every type whose word is one of the grammar words, ascending.
+    const QSet<QString> grammar(types.GrammarWordList.begin(), types.GrammarWordList.end());
+    std::vector<uint32_t> grammarNumbers;
+    types.grammar_word_numbers.Clear();
+    for (qsizetype n = 0; n < words->size() && grammarNumbers.size() < size_t(grammar.size()); ++n)
+        if (grammar.contains(words->at(n))) {
+            grammarNumbers.push_back(uint32_t(n));
+            types.grammar_word_numbers.Add(uint32_t(n));
+        }
+
+    TTokenFileStream &tokens = *fTokenFileStream;
+    const int32_t total = std::min(tokens.fTokenEntries, tokens.RecordCount());
+    mw.PlotDataHolder().Total_Tokens = total;
+
+    for (int32_t run = 0; run < aPlannedRuns; ++run) {
+        const int32_t start = int32_t(int64_t(aWindowSize / aPlannedRuns) * run);
+        int32_t windowStart = start;
+        mw.AddANewWindow(start, run);
+        TTokenBlockReader reader(tokens, total);
+        QString sectionText;
+        int32_t lastSection = -1;
+        int32_t counted = 0;
+        auto closeWindow = [&](int32_t ended, bool last) {
+            mw.FilterLowFreqItems(minWindowFrequency, run);
+            mw.FilterGrammarItems(run, grammarNumbers);
+            mw.ComputeOverlapCoefficientWithPrevious(run, last);
+            lastSection = -1;
+            mw.DeclareWindowEndInfo(run, ended, sectionText,
+                                    WordsOfTokens(tokens, windowStart, std::min(windowStart + FewWords, ended), wordOf),
+                                    WordsOfTokens(tokens, std::max(0, ended - FewWords), ended, wordOf));
+        };
+        int32_t end = total;
+        for (int32_t i = start; i < total; ++i) {
+            TTokensFileRec token;
+            if (!reader.Read(i, token)) {
+                end = i;
+                break;
+            }
+            if (withSections) {
+                const int32_t p = ScanForIntBigger(sectionStarts, token.file_byte_position);
+                if (p != lastSection) {
+                    if (p > 0) {
+                        const QString name = fMarkupSectionStarts.Items(p - 1).tag;
+                        if (run == 0)
+                            mw.TryToAddSection(name, i);
+                        if (!sectionText.isEmpty())
+                            sectionText += QLatin1Char('-');
+                        sectionText += name;
+                    }
+                    lastSection = p;
+                }
+            }
+            MyYieldProcess();
+            if (++counted == aWindowSize) {
+                closeWindow(i, false);
+                windowStart = i + 1;
+                mw.AddANewWindow(windowStart, run);
+                sectionText.clear();
+                counted = 0;
+            }
+            mw.AddANumber(TypeRecWithoutTextMarker(token.word_type_number), run);
+        }
+        if (counted > 0)
+            closeWindow(end - 2, true);
+        else
+            mw.DropUnclosedWindow(run);
+        mw.ComputeMeanAndSD(run);
+    }
+    mw.ComputeTTest();
+    return result;
+}
