@@ -16,6 +16,7 @@
 #include "outside/mvelin_error_dlgs_1.h"
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
+#include "outside/scan_and_chunk_helpers.h"
 #include "outside/notes_runtime.h"
 #include "outside/notifier.h"
 #include "outside/shared_globals.h"
@@ -40,7 +41,6 @@ namespace {
 
 constexpr int32_t WordListTool = 0;
 constexpr int HeaderBytes = 57;
-constexpr int32_t PrimaryLanguageMask = 0x3FF;
 // The data types of a grid cell that hold a number.
 constexpr uint8_t NumericCellInteger = 1;
 constexpr uint8_t NumericCellReal = 2;
@@ -201,11 +201,6 @@ private:
 };
 
 }  // namespace
-
-bool SamePrimaryLanguage(int32_t lcid1, int32_t lcid2)
-{
-    return (lcid1 & PrimaryLanguageMask) == (lcid2 & PrimaryLanguageMask);
-}
 
 QString KWFileNamePart(const QString &name)
 {
@@ -446,7 +441,7 @@ bool T_WholeKeywordsHolder::ComputeKWsForOneText(T_WholeWordlistHolder &study, c
     fKWList->n_texts_identified = stats.Count() >= 1;
     s.lang_details = study.TextSettings.lang_details;
 
-    if (!SamePrimaryLanguage(s.lang_details.LCID, run.reference_LCID)) {
+    if (!SamePrimaryLanguage(uint32_t(s.lang_details.LCID), uint32_t(run.reference_LCID))) {
         if (Global_run_without_error_messages)
             Global_FailureMessage = QString(_MVCanNtComputeKeyW);
         else

@@ -97,8 +97,6 @@ struct TKWComputationRun {
     std::vector<TKeyWordEntry *> first_pass_entries;
 };
 
-// Whether two Windows locale identifiers share their primary language.
-bool SamePrimaryLanguage(int32_t lcid1, int32_t lcid2);
 // The file-name part of a name, split at "/" or "\".
 QString KWFileNamePart(const QString &name);
 // The file-name part without its extension.

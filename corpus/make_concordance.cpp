@@ -24,9 +24,15 @@
 namespace {
 
 // The kinds of the lists the steps of a run fill, for their timings.
-constexpr list_type ConcordanceTiming = 10;
-constexpr list_type FinalSortTiming = 42;
-constexpr std::array<list_type, 5> FollowUpTimings = {5, 13, 14, 12, 20};
+constexpr list_type ConcordanceTiming = ListTypeOf(TListKind::Concordance);
+constexpr list_type FinalSortTiming = ListTypeOf(TListKind::Sorting);
+constexpr list_type CollocatesTiming = ListTypeOf(TListKind::Collocates);
+constexpr list_type ClustersTiming = ListTypeOf(TListKind::Clusters);
+constexpr list_type PatternsTiming = ListTypeOf(TListKind::Patterns);
+constexpr list_type PlotTiming = ListTypeOf(TListKind::ConcordancePlot);
+constexpr list_type TimelineTiming = ListTypeOf(TListKind::Timeline);
+constexpr std::array<list_type, 5> FollowUpTimings = {CollocatesTiming, ClustersTiming, PatternsTiming, PlotTiming,
+                                                      TimelineTiming};
 // Kind flags of a chosen text.
 constexpr uint8_t TextKindAnsi = 1;
 constexpr uint8_t TextKindUnicode = 4;
@@ -47,13 +53,27 @@ void Log(const QString &text)
         AddToLogFile(text, false);
 }
 
-// The follow-up computations of a concordance run: their timings. The
-// computations themselves (collocates, clusters, patterns, plot, timeline)
-// are not made here yet, so a run acts as with fast minimal processing.
-void RunFollowUpComputations(T_WholeConcordHolder &doc)
+// The follow-up computations of a concordance run, each timed under the
+// kind of the list it fills: collocates, clusters, patterns, the plot (unless
+// the run only jumps to a search word's place) and the timeline, all left out
+// under fast minimal processing.
+void RunFollowUpComputations(T_WholeConcordHolder &doc, bool jumping_to_SW_place)
 {
     Global_process_times.fill(0);
     Global_process_times[ConcordanceTiming] = doc.ElapsedTime(true);
+    if (GetFastMinimalProcessing(int32_t(current_tool_var)))
+        return;
+    doc.ComputeCollocates();
+    Global_process_times[CollocatesTiming] = doc.ElapsedTime(true);
+    doc.ComputeClusters(false);
+    Global_process_times[ClustersTiming] = doc.ElapsedTime(true);
+    doc.ComputePatterns();
+    Global_process_times[PatternsTiming] = doc.ElapsedTime(true);
+    if (!jumping_to_SW_place)
+        doc.ComputePlot(false);
+    Global_process_times[PlotTiming] = doc.ElapsedTime(true);
+    doc.ComputeTimeline();
+    Global_process_times[TimelineTiming] = doc.ElapsedTime(true);
 }
 
 }  // namespace
@@ -160,7 +180,6 @@ bool MakeConcordance(T_WholeConcordHolder &doc, const TRemoveDuplicatesProgress 
                      int32_t &convertedtoUnicode, list_type type_of_list, uint8_t ABatchMode,
                      bool jumping_to_SW_place)
 {
-    (void)jumping_to_SW_place;  // the plot is among the follow-up computations
     // The lines made here are widened from their texts when shown, unless the
     // program installed a re-reader of its own.
     if (!ConcordanceRereader())
@@ -250,7 +269,7 @@ bool MakeConcordance(T_WholeConcordHolder &doc, const TRemoveDuplicatesProgress 
     }
     const bool concordanceRun = type_of_list == ListTypeOf(TListKind::Concordance);
     if (concordanceRun && ABatchMode >= 1) {
-        RunFollowUpComputations(doc);
+        RunFollowUpComputations(doc, jumping_to_SW_place);
         TBatchProceduresRec &batch = BatchProcedures();
         if (batch.Zip_Too && result)
             result = doc.BatchZipFromTempDir(batch.ZipShortFilename, false, DataToProcess);
@@ -259,7 +278,7 @@ bool MakeConcordance(T_WholeConcordHolder &doc, const TRemoveDuplicatesProgress 
     if (!result || !concordanceRun)
         return result;
 
-    RunFollowUpComputations(doc);
+    RunFollowUpComputations(doc, jumping_to_SW_place);
     TConcSettingsRec32 current;
     GetConcSaveRec(current);
     const bool stopListApplied = doc.Using_Stoplist && current.stop_list_for_concordances != 0;
