@@ -16,6 +16,9 @@
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 using testsupport::ScratchDir;
@@ -384,6 +387,57 @@ TEST_F(ModifySourceTexts, ReadOnlyTextsAndFoldersLeaveTextAndCopyWhole)
     EXPECT_FALSE(QFileInfo::exists(SourceTextModificationLogName())) << "nothing failed is logged";
     for (const QString &folder : {closedFolder, closedWithCopy})
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Files may grow only to a limit while it lives: writes beyond it fail as
+// on a full disk.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+    bool set_ = false;
+};
+
+TEST_F(ModifySourceTexts, AFailedSaveLeavesTheTextAndItsCopyWholeAndTheLineUncounted)
+{
+    const QByteArray old("a new york b");
+    const QString path = dir.write(QStringLiteral("t.txt"), old);
+    THandMade made;
+    made.AddLine(made.AddText(path), 0, 2, 8, QStringLiteral("new york b"));
+    made.SetSet(0, QStringLiteral("noun"));
+    {
+        // Room for the copy, not for the text with its tag.
+        TFileSizeLimit limit(rlim_t(old.size() + 4));
+        ASSERT_TRUE(limit.set());
+        EXPECT_EQ(made.Lines().ModifySourceTexts(mst_set, QChar(), QStringLiteral("ab"), true), 0);
+    }
+    EXPECT_EQ(ScratchDir::read(path), old);
+    EXPECT_EQ(ScratchDir::read(OriginalCopyName(path)), old);
+    EXPECT_EQ(made.Position(0), 2u);
+    ASSERT_EQ(made.Lines().LastModifyReport.skipped.size(), 1);
+    EXPECT_EQ(made.Lines().LastModifyReport.skipped[0].reason, TSourceTextSkipReason::WriteFailed);
+    EXPECT_FALSE(QFileInfo::exists(SourceTextModificationLogName()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
+
+    // Once there is room the same line goes in.
+    EXPECT_EQ(made.Lines().ModifySourceTexts(mst_set, QChar(), QStringLiteral("ab"), true), 1);
+    EXPECT_EQ(ScratchDir::read(path), QByteArray("a <ut_noun tid=\"ab\"/>new york b"));
 }
 
 TEST_F(ModifySourceTexts, DatedRunsLogEachChangeMadeAndTagTheJoinWithItsLogTag)
