@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -288,9 +289,16 @@ int32_t TConcordanceList::ModifySourceTexts(TModifySourceTexts how, QChar SW_cha
                                             bool dated)
 {
     const int32_t result = TMVBaseList::ModifySourceTexts(how, SW_char, initials, dated);
-    LastModifyReport = TSourceTextModifyReport();
     if (how == mst_none)
         return result;
+    // The run yields to the window on every line; a second run asked for
+    // meanwhile would edit the texts under the first one's feet.
+    static bool running = false;
+    if (running)
+        return 0;
+    running = true;
+    const auto done = qScopeGuard([] { running = false; });
+    LastModifyReport = TSourceTextModifyReport();
     TSourceTextRun run;
     run.how = how;
     run.SW_char = SW_char;

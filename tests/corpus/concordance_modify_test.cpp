@@ -1,6 +1,7 @@
 #include "corpus/concordance_modify.h"
 
 #include "concordance_fixture.h"
+#include "core/chosenfilesbase_private.h"
 #include "corpus/conc_buffer_processor.h"
 #include "corpus/sourcetext_edits.h"
 #include "outside/base_headingsu.h"
@@ -278,7 +279,7 @@ TEST_F(ModifySourceTexts, JoiningWithAWideCharacterMovesTheLaterHits)
     const QByteArray old = QByteArray("x new york y new york");
     const QString path = dir.write(QStringLiteral("t.txt"), old);
     THandMade made;
-    const int file = made.AddText(path, 2);  // recorded as UTF-8
+    const int file = made.AddText(path, fcUTF8);
     made.AddLine(file, 0, 2, 8, QStringLiteral("new york y"));
     made.AddLine(file, 0, 13, 8, QStringLiteral("new york"));
     EXPECT_EQ(made.Lines().ModifySourceTexts(mst_search_word, QChar(0xB7), QString(), false), 2);
@@ -322,7 +323,7 @@ TEST_F(ModifySourceTexts, TextsThatCannotBeEditedSafelyStayByteForByte)
         {dir.file(QStringLiteral("gone.txt")), 0, TSourceTextSkipReason::Missing},
         {QStringLiteral("C:\\texts\\a.txt"), 0, TSourceTextSkipReason::Missing},
         {moved, 0, TSourceTextSkipReason::HitNotThere},
-        {zipped, 32, TSourceTextSkipReason::NotPlainText},
+        {zipped, fcInZip, TSourceTextSkipReason::NotPlainText},
         {document, 0, TSourceTextSkipReason::NotPlainText},
         {link, 0, TSourceTextSkipReason::NotPlainText},
         {folder, 0, TSourceTextSkipReason::NotPlainText},
