@@ -356,6 +356,38 @@ TEST_F(ModifySourceTexts, TextsThatCannotBeEditedSafelyStayByteForByte)
     EXPECT_FALSE(notices.notices[0].text.contains(QStringLiteral("gone.txt")));
 }
 
+TEST_F(ModifySourceTexts, DamagedLinesTouchNothing)
+{
+    const QByteArray old = QByteArray("\xFF\xFE" "n\0e\0w\0 \0y\0o\0r\0k\0", 18);
+    const QString path = dir.write(QStringLiteral("t.txt"), old);
+    const struct {
+        uint32_t at;
+        int hit;
+        int16_t midpoint;
+    } cases[] = {
+        {3, 8, 5},           // odd byte of a UTF-16 text
+        {0, 8, 5},           // the byte-order mark
+        {2, 9, 5},           // runs past the end
+        {2, -1, 5},          // negative length
+        {0x7FFFFFF0, 8, 5},  // far beyond the text
+        {2, 8, -3},          // midpoint before the line
+        {2, 8, 400},         // midpoint after it
+        {2, 0, 5},           // no hit at all
+    };
+    THandMade made;
+    const int file = made.AddText(path);
+    for (const auto &c : cases) {
+        made.AddLine(file, 0, c.at, c.hit, QStringLiteral("new york"));
+        made.Lines().Line(made.Lines().Count() - 1)->fData.midpoint = c.midpoint;
+        made.SetSet(made.Lines().Count() - 1, QStringLiteral("noun"));
+    }
+    EXPECT_EQ(made.Lines().ModifySourceTexts(mst_set, QChar(), QString(), false), 0);
+    EXPECT_EQ(made.Lines().ModifySourceTexts(mst_search_word, QLatin1Char('_'), QString(), false), 0);
+    EXPECT_EQ(made.Lines().LastModifyReport.skipped.size(), qsizetype(std::size(cases)));
+    EXPECT_EQ(ScratchDir::read(path), old);
+    EXPECT_FALSE(QFileInfo::exists(OriginalCopyName(path)));
+}
+
 TEST_F(ModifySourceTexts, ReadOnlyTextsAndFoldersLeaveTextAndCopyWhole)
 {
     if (::geteuid() == 0) {
