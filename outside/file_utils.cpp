@@ -321,6 +321,9 @@ bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODev
     struct stat existing {};
     const bool exists = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
     const mode_t mode = exists ? (existing.st_mode & 0777) : 0666;
+    // A file its owner made read-only is not replaced behind their back.
+    if (exists && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+        return failed(QStringLiteral("Existing file %1 is not writable").arg(fileName));
 
     takeOverLeftovers(folder, targetInfo.fileName());
     TSaveTemporary temporary;

@@ -1,5 +1,6 @@
 #include "outside/file_utils.h"
 #include "testsupport.h"
+#include "unprivileged_run.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -132,6 +133,28 @@ TEST(AtomicSave, KeepsTheModeOfAnOldFileAndSavesThroughALink)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(ScratchDir::read(target), QByteArray("through the link"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
+
+TEST(AtomicSave, AReadOnlyFileOrFolderRefusesTheSave)
+{
+    if (::geteuid() == 0) {
+        testsupport::ExpectThisTestPassesUnprivileged();
+        return;
+    }
+    ScratchDir dir;
+    const QString readOnly = dir.write(QStringLiteral("ro.dat"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    const QString inClosed = dir.write(QStringLiteral("closed/t.dat"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.file(QStringLiteral("closed"))).constData(), 0555), 0);
+    for (const QString &target : {readOnly, inClosed}) {
+        QString error;
+        EXPECT_FALSE(SaveBytesAtomically(target, "new", &error)) << target.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(ScratchDir::read(target), QByteArray("old"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("closed"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    ::chmod(QFile::encodeName(dir.file(QStringLiteral("closed"))).constData(), 0755);
 }
 
 TEST(AtomicCopy, CopiesWholeWithTheSourcesModeOrLeavesTheTargetAlone)
