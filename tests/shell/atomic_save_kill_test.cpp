@@ -183,8 +183,10 @@ TEST_P(AtomicSaveKill, AKilledSaveLeavesAWholeFileAndNoTemporaryFile)
     // The second content was seen, so kills fell among the saves.
     EXPECT_GT(sawSecond, 0);
 
-    // A save that runs to its end leaves only what may stay.
-    ASSERT_TRUE(Save(c.kind, path, 1));
+    // The next save that runs to its end takes over what killed saves left.
+    // (Through the save helper itself: the settings store may still be
+    // waiting for a killed writer's lock to go stale.)
+    ASSERT_TRUE(SaveBytesAtomically(path, contents[1]));
     EXPECT_EQ(ScratchDir::read(path), contents[1]);
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
         EXPECT_TRUE(allowed.contains(name)) << c.name << ": left " << name.toStdString();
