@@ -152,7 +152,19 @@ TEST_P(AtomicSaveKill, AKilledSaveLeavesAWholeFileAndNoTemporaryFile)
     // either, and the next writer takes them over as stale. No other file
     // may remain.
     const QString lock = QString::fromLatin1(c.fileName) + QStringLiteral(".lock");
-    const QStringList allowed = {QString::fromLatin1(c.fileName), lock, lock + QStringLiteral(".rmlock")};
+    // The file removing a stale ".rmlock" is itself guarded the same way, so
+    // the chain may grow by one ".rmlock" per killed remover.
+    const auto allowedName = [&](const QString &name) {
+        if (name == QString::fromLatin1(c.fileName))
+            return true;
+        QStringView rest(name);
+        if (!rest.startsWith(lock))
+            return false;
+        rest = rest.sliced(lock.size());
+        while (rest.startsWith(QStringLiteral(".rmlock")))
+            rest = rest.sliced(7);
+        return rest.isEmpty();
+    };
 
     std::mt19937 random(20261216 + int(c.kind));
     int sawSecond = 0;
@@ -175,7 +187,7 @@ TEST_P(AtomicSaveKill, AKilledSaveLeavesAWholeFileAndNoTemporaryFile)
             << c.name << ": kill " << k << " left " << now.size() << " bytes that are neither content";
         const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &name : left)
-            ASSERT_TRUE(allowed.contains(name) || IsSaveTemporaryName(name, QString::fromLatin1(c.fileName)))
+            ASSERT_TRUE(allowedName(name) || IsSaveTemporaryName(name, QString::fromLatin1(c.fileName)))
                 << c.name << ": kill " << k << " left " << name.toStdString();
         if (now == contents[1])
             ++sawSecond;
@@ -189,7 +201,7 @@ TEST_P(AtomicSaveKill, AKilledSaveLeavesAWholeFileAndNoTemporaryFile)
     ASSERT_TRUE(SaveBytesAtomically(path, contents[1]));
     EXPECT_EQ(ScratchDir::read(path), contents[1]);
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-        EXPECT_TRUE(allowed.contains(name)) << c.name << ": left " << name.toStdString();
+        EXPECT_TRUE(allowedName(name)) << c.name << ": left " << name.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, AtomicSaveKill, ::testing::ValuesIn(Cases),
