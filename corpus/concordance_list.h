@@ -16,6 +16,7 @@
 
 #include "core/work_base.h"
 #include "corpus/concordance_entry.h"
+#include "corpus/concordance_modify.h"
 #include "outside/mdef.h"
 #include "outside/extra_font_list.h"
 
@@ -173,6 +174,14 @@ public:
     TExtraFontList display_fonts;
 
     T_WholeConcordHolder *Document() const { return fpatrao; }
+
+    // --- Source-text modification from the concordance (concordance_modify.cpp)
+    // mst_set: a tag from each line's set text at its hit; mst_search_word:
+    // the words of each multi-word hit joined by SW_char; -1 for mst_none,
+    // else the number of lines whose text was changed. What was left alone
+    // is in LastModifyReport.
+    int32_t ModifySourceTexts(TModifySourceTexts how, QChar SW_char, const QString &initials, bool dated) override;
+    TSourceTextModifyReport LastModifyReport;
 
     // --- sorts (conc_sorts.cpp); kinds are TConcordanceSortKind values
     // Makes kind the sort of level (0 to 2) in settings and in the

@@ -1,5 +1,6 @@
 #include "corpus/sourcetext_edits.h"
 
+#include "core/chosenfilesbase_private.h"
 #include "outside/code_pages.h"
 #include "outside/file_insertion.h"
 #include "outside/file_utils.h"
@@ -78,6 +79,23 @@ QString OneLineField(QString text)
     return text;
 }
 
+// The lines of the modification log, none when it does not exist yet.
+bool LoggedLines(const QString &logName, QStringList &lines)
+{
+    TPossiblyDodgyTextStringlist log;
+    if (QFileInfo::exists(logName) && !log.LoadFromFile(logName))
+        return false;
+    lines = log.Lines();
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return true;
+}
+
+QString LogTag(const QString &user, qsizetype number)
+{
+    return MakeUserTag((user.isEmpty() ? QStringLiteral("_") : user) + QString::number(number));
+}
+
 }  // namespace
 
 QString TimeStampString()
@@ -143,17 +161,11 @@ bool LogSourceTextModification(const QString &oldText, const QString &fileName, 
                                TSourceTextAction action, QString &tag)
 {
     const QString logName = SourceTextModificationLogName();
-    TPossiblyDodgyTextStringlist log;
-    if (QFileInfo::exists(logName) && !log.LoadFromFile(logName))
+    QStringList lines;
+    if (!LoggedLines(logName, lines))
         return false;
-    QStringList lines = log.Lines();
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-
-    const QString number = QString::number(lines.size() + 1);
-    const QString tagBase = user.isEmpty() ? QStringLiteral("_") + number : user + number;
+    tag = LogTag(user, lines.size() + 1);
     const QString userWritten = user.isEmpty() ? SignedInUserName() : user;
-    tag = MakeUserTag(tagBase);
 
     const auto actionIndex = size_t(action);
     const QString actionName = actionIndex < SourceTextActionNames.size() ? SourceTextActionNames[actionIndex]
@@ -196,6 +208,11 @@ bool BackUpSourceTextOnce(const QString &fileName, QStringList &backedUp)
     if (backedUp.contains(fileName))
         return true;
     const QString copy = OriginalCopyName(fileName);
+    // "a.txt" and "a.htm" share "a.original": the copy made for one is no
+    // backup of the other.
+    for (const QString &done : std::as_const(backedUp))
+        if (OriginalCopyName(done) == copy)
+            return false;
     if (!QFileInfo::exists(copy) && !QFile::copy(fileName, copy))
         return false;
     backedUp.append(fileName);
@@ -218,4 +235,207 @@ int InsertTagIntoTextFile(const QString &fileName, QString &tag, int64_t bytePos
     if (!status.ok)
         return 0;
     return InsertIntoFileA(fileName, bytes, false, bytePosition) ? int(bytes.size()) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Edits addressed by byte
+
+namespace {
+
+uint16_t Utf16UnitAt(QByteArrayView bytes, qsizetype at, TTextFileEncodingKind kind)
+{
+    const auto low = uint8_t(bytes[at]), high = uint8_t(bytes[at + 1]);
+    return kind == TTextFileEncodingKind::UTF16BE ? uint16_t((low << 8) | high) : uint16_t(low | (high << 8));
+}
+
+// The code point of the UTF-8 sequence at `at` and its length; 0 for a
+// sequence that is cut off, overlong, a surrogate or beyond U+10FFFF.
+int Utf8SequenceAt(QByteArrayView bytes, qsizetype at, char32_t &code)
+{
+    const auto lead = uint8_t(bytes[at]);
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    const int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || at + length > bytes.size())
+        return 0;
+    code = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        const auto next = uint8_t(bytes[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < Least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+}  // namespace
+
+TSourceTextEncoding SourceTextEncodingOf(QByteArrayView bytes, bool recordedUTF16, uint8_t kindFlags,
+                                         uint32_t codePage)
+{
+    TSourceTextEncoding encoding;
+    encoding.codePage = codePage == 0 ? GetACP() : codePage;
+    const auto set = [&encoding](TTextFileEncodingKind kind, int mark) {
+        encoding.kind = kind;
+        encoding.markBytes = mark;
+        return encoding;
+    };
+    if (bytes.size() >= 2 && bytes.size() % 2 == 0 && bytes.startsWith("\xFF\xFE"))
+        return set(TTextFileEncodingKind::UTF16LE, 2);
+    if (bytes.size() >= 2 && bytes.size() % 2 == 0 && bytes.startsWith("\xFE\xFF"))
+        return set(TTextFileEncodingKind::UTF16BE, 2);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return set(TTextFileEncodingKind::UTF8, 3);
+    uint8_t kind = kindFlags & (fcAnsi | fcUTF8 | fcUTF16 | fcUTF16BigEndian);
+    if (recordedUTF16 && !(kind & fcUTF16BigEndian))
+        kind = fcUTF16;
+    if (kind == 0)
+        kind = FileBufferType(bytes);
+    if (kind & fcUTF16BigEndian)
+        return set(TTextFileEncodingKind::UTF16BE, 0);
+    if (kind & fcUTF16)
+        return set(TTextFileEncodingKind::UTF16LE, 0);
+    if (kind & fcUTF8)
+        return set(TTextFileEncodingKind::UTF8, 0);
+    return set(TTextFileEncodingKind::EightBit, 0);
+}
+
+bool EncodedForSourceText(const QString &text, const TSourceTextEncoding &encoding, QByteArray &bytes)
+{
+    bytes.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    switch (encoding.kind) {
+    case TTextFileEncodingKind::UTF8:
+        bytes = text.toUtf8();
+        return true;
+    case TTextFileEncodingKind::UTF16LE:
+    case TTextFileEncodingKind::UTF16BE:
+        bytes.reserve(text.size() * 2);
+        for (const QChar c : text) {
+            const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+            if (encoding.kind == TTextFileEncodingKind::UTF16BE)
+                bytes.append(high).append(low);
+            else
+                bytes.append(low).append(high);
+        }
+        return true;
+    case TTextFileEncodingKind::EightBit: {
+        if (!IsSingleByteCodePage(encoding.codePage))
+            return false;
+        TCodePageStatus status;
+        bytes = WideCharToMultiByte(encoding.codePage, 0, text, &status);
+        return status.ok && !status.usedDefaultChar && bytes.size() == text.size();
+    }
+    }
+    return false;
+}
+
+bool SourceStretchAt(QByteArrayView bytes, qsizetype from, int32_t units, const TSourceTextEncoding &encoding,
+                     TSourceStretch &stretch)
+{
+    stretch = TSourceStretch();
+    if (from < encoding.markBytes || from > bytes.size() || units < 0)
+        return false;
+    qsizetype at = from;
+    switch (encoding.kind) {
+    case TTextFileEncodingKind::UTF16LE:
+    case TTextFileEncodingKind::UTF16BE:
+        if (from % 2 != 0 || from + qsizetype(units) * 2 > bytes.size())
+            return false;
+        if (units > 0 && QChar::isLowSurrogate(Utf16UnitAt(bytes, from, encoding.kind)))
+            return false;
+        for (int32_t i = 0; i < units; ++i, at += 2) {
+            stretch.unitStarts.append(at);
+            stretch.text.append(QChar(Utf16UnitAt(bytes, at, encoding.kind)));
+        }
+        break;
+    case TTextFileEncodingKind::UTF8:
+        while (stretch.text.size() < units) {
+            if (at >= bytes.size())
+                return false;
+            char32_t code = 0;
+            const int length = Utf8SequenceAt(bytes, at, code);
+            if (length == 0)
+                return false;
+            const QString character = QString::fromUcs4(&code, 1);
+            for (qsizetype i = 0; i < character.size(); ++i)
+                stretch.unitStarts.append(at);
+            stretch.text.append(character);
+            at += length;
+        }
+        break;
+    case TTextFileEncodingKind::EightBit: {
+        if (!IsSingleByteCodePage(encoding.codePage) || from + units > bytes.size())
+            return false;
+        TCodePageStatus status;
+        stretch.text = MultiByteToWideChar(encoding.codePage, 0, bytes.sliced(from, units), &status);
+        if (!status.ok || stretch.text.size() != units)
+            return false;
+        for (int32_t i = 0; i < units; ++i)
+            stretch.unitStarts.append(from + i);
+        at = from + units;
+        break;
+    }
+    }
+    stretch.unitStarts.append(at);
+    return true;
+}
+
+QByteArray WithSourceTextEdits(const QByteArray &bytes, const QList<TSourceTextEdit> &edits)
+{
+    QByteArray out;
+    qsizetype done = 0;
+    for (const TSourceTextEdit &edit : edits) {
+        out.append(bytes.mid(done, edit.at - done));
+        out.append(edit.inserted);
+        done = edit.at + edit.removed;
+    }
+    out.append(bytes.mid(done));
+    return out;
+}
+
+int64_t PositionAfterSourceTextEdits(int64_t position, const QList<TSourceTextEdit> &edits)
+{
+    int64_t moved = position;
+    for (const TSourceTextEdit &edit : edits)
+        if (edit.at < position || (edit.at == position && edit.removed == 0))
+            moved += edit.inserted.size() - edit.removed;
+    return moved;
+}
+
+QList<TSourceTextEdit> SpaceReplacementEdits(const TSourceStretch &stretch, const TSourceTextEncoding &,
+                                             const QByteArray &replacement)
+{
+    QList<TSourceTextEdit> edits;
+    bool inTag = false;
+    for (qsizetype i = 0; i < stretch.text.size(); ++i) {
+        const QChar c = stretch.text[i];
+        if (c == QLatin1Char('<'))
+            inTag = true;
+        else if (c == QLatin1Char('>'))
+            inTag = false;
+        else if (c == QLatin1Char(' ') && !inTag)
+            edits.append({stretch.unitStarts[i], stretch.unitStarts[i + 1] - stretch.unitStarts[i], replacement});
+    }
+    return edits;
+}
+
+bool NextSourceTextModificationTag(const QString &user, QString &tag)
+{
+    QStringList lines;
+    if (!LoggedLines(SourceTextModificationLogName(), lines))
+        return false;
+    tag = LogTag(user, lines.size() + 1);
+    return true;
 }

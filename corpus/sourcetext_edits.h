@@ -10,7 +10,11 @@
 // through a temporary file, and an edit that cannot be made exactly leaves
 // the file untouched.
 
+#include "outside/possibly_dodgy_text_stringlist.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -70,3 +74,69 @@ bool BackUpSourceTextOnce(const QString &fileName, QStringList &backedUp);
 // inserted, 0 when nothing was inserted.
 int InsertTagIntoTextFile(const QString &fileName, QString &tag, int64_t bytePosition, bool unicode,
                           uint32_t codePage);
+
+// --- Edits addressed by byte, in a text's own encoding
+//
+// The concordance knows each hit by the byte at which it starts in its text,
+// whatever the encoding; these routines read, check and change a text at
+// such bytes without decoding and encoding the rest of it again, so every
+// byte outside an edit stays as it was.
+
+// How a text's bytes hold its characters.
+struct TSourceTextEncoding {
+    TTextFileEncodingKind kind = TTextFileEncodingKind::EightBit;
+    uint32_t codePage = 1252;  // of 8-bit text
+    int markBytes = 0;         // the byte-order mark at the start
+
+    bool operator==(const TSourceTextEncoding &) const = default;
+};
+
+// A text's encoding: its byte-order mark decides; without one, what was
+// recorded of it when it was chosen (UTF-16 either way round, UTF-8 or 8-bit,
+// kindFlags holding the chosen texts' content kind bits); with nothing
+// recorded, what its bytes look like (the chosen texts' own test). 8-bit
+// text is taken in codePage.
+TSourceTextEncoding SourceTextEncodingOf(QByteArrayView bytes, bool recordedUTF16, uint8_t kindFlags,
+                                         uint32_t codePage);
+
+// text as the encoding writes it (no mark); false when a character cannot be
+// written there (missing from the code page, a lone surrogate) or the code
+// page is not one byte per character.
+bool EncodedForSourceText(const QString &text, const TSourceTextEncoding &encoding, QByteArray &bytes);
+
+// `units` characters (UTF-16 units) of a text from byte `from` on: their
+// text and, for each unit, the byte at which its character starts, then the
+// byte after the last. False when from is not the start of a character, the
+// characters run past the end, or a byte there is not valid in the encoding.
+struct TSourceStretch {
+    QString text;
+    QList<qsizetype> unitStarts;  // text.size() + 1 entries
+};
+bool SourceStretchAt(QByteArrayView bytes, qsizetype from, int32_t units, const TSourceTextEncoding &encoding,
+                     TSourceStretch &stretch);
+
+// One change to a text's bytes: `removed` bytes at `at` become `inserted`.
+struct TSourceTextEdit {
+    qsizetype at = 0;
+    qsizetype removed = 0;
+    QByteArray inserted;
+};
+// The bytes with the edits made; edits are given in increasing order of
+// `at`, none overlapping another.
+QByteArray WithSourceTextEdits(const QByteArray &bytes, const QList<TSourceTextEdit> &edits);
+// Where the byte at `position` of the text before the edits stands after
+// them: an insertion at the position itself puts the byte after what is
+// inserted.
+int64_t PositionAfterSourceTextEdits(int64_t position, const QList<TSourceTextEdit> &edits);
+
+// The edits that replace every space of the stretch outside "<" .. ">" (the
+// in-tag state starting false at the stretch's start) by replacement, given
+// as the encoding writes it.
+QList<TSourceTextEdit> SpaceReplacementEdits(const TSourceStretch &stretch, const TSourceTextEncoding &encoding,
+                                             const QByteArray &replacement);
+
+// The tag number that LogSourceTextModification would give the next change
+// logged for user, as the tag it would make; false when the log cannot be
+// read. An edit that needs its log tag takes it from here, makes the change,
+// and logs it only after it succeeded.
+bool NextSourceTextModificationTag(const QString &user, QString &tag);

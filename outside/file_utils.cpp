@@ -2,17 +2,21 @@
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,32 +128,221 @@ QString makePrivateFolder()
 
 }  // namespace
 
-bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error)
+namespace {
+
+// The temporary file of a save: "." + the target's name + this + six
+// letters or digits, in the target's folder. While a save is under way it
+// holds an exclusive flock on its temporary file, which the system drops
+// when the process ends however it ends; so a file of that name that no one
+// holds is the leftover of a save that was killed before its rename.
+constexpr char SaveTemporaryInfix[] = ".textwork-save-";
+constexpr int SaveTemporaryRandomChars = 6;
+
+QString saveTemporaryPrefix(const QString &targetName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
+    return QLatin1Char('.') + targetName + QLatin1String(SaveTemporaryInfix);
+}
+
+QString randomSaveTemporaryName(const QString &targetName)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = saveTemporaryPrefix(targetName);
+    for (int i = 0; i < SaveTemporaryRandomChars; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
+    return name;
+}
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Removes the leftover at path when it is one: a regular file of this user
+// with no other name, that no running save holds.
+void takeOverLeftover(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+        opened.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        ::unlink(path.constData());
+    ::close(fd);
+}
+
+void takeOverLeftovers(const QString &folder, const QString &targetName)
+{
+    // Names are compared as they are: a target's name may hold wildcard
+    // characters.
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        if (IsSaveTemporaryName(entries.fileName(), targetName))
+            takeOverLeftover(QFile::encodeName(entries.filePath()));
+    }
+}
+
+// The file a save replaces: a link's target, so that the link stays.
+QString saveTarget(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (info.isSymLink())
+        return QDir::cleanPath(info.symLinkTarget());
+    return fileName;
+}
+
+// A temporary file being written: unnamed until it is complete where the
+// file system allows, locked from the start.
+class TSaveTemporary {
+public:
+    ~TSaveTemporary() { discard(); }
+
+    bool create(const QString &folder, const QString &targetName, mode_t mode, QString &error)
+    {
+        folder_ = folder;
+        targetName_ = targetName;
+        const QByteArray folderPath = QFile::encodeName(folder);
+        fd_ = ::open(folderPath.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd_ < 0) {
+            // No unnamed files here: a named one, locked at once.
+            for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+                const QString candidate = folder + QLatin1Char('/') + randomSaveTemporaryName(targetName);
+                fd_ = ::open(QFile::encodeName(candidate).constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+                if (fd_ >= 0)
+                    name_ = QFile::encodeName(candidate);
+                else if (errno != EEXIST)
+                    break;
+            }
+        }
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            error = errnoText();
+            discard();
+            return false;
+        }
+        if (!file_.open(fd_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+            error = file_.errorString();
+            discard();
+            return false;
+        }
+        return true;
+    }
+    QFile &device() { return file_; }
+
+    // Makes the written bytes durable, gives them the mode, names the file
+    // (when it has no name yet) and renames it over the target.
+    bool commit(const QString &target, const struct stat *existing, QString &error)
+    {
+        if (!file_.flush() || ::fsync(fd_) != 0) {
+            error = file_.error() != QFileDevice::NoError ? file_.errorString() : errnoText();
+            return false;
+        }
+        file_.close();
+        if (existing && ::fchmod(fd_, existing->st_mode & 07777) != 0) {
+            error = errnoText();
+            return false;
+        }
+        if (name_.isEmpty() && !link(error))
+            return false;
+        if (::rename(name_.constData(), QFile::encodeName(target).constData()) != 0) {
+            error = errnoText();
+            return false;
+        }
+        name_.clear();
+        return true;
+    }
+
+    // The temporary file is gone afterwards: an unnamed one with its handle,
+    // a named one by its name.
+    void discard()
+    {
+        file_.close();
+        if (!name_.isEmpty())
+            ::unlink(name_.constData());
+        name_.clear();
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    bool link(QString &error)
+    {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray candidate =
+                QFile::encodeName(folder_ + QLatin1Char('/') + randomSaveTemporaryName(targetName_));
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                name_ = candidate;
+                return true;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        error = errnoText();
         return false;
     }
+
+    QString folder_;
+    QString targetName_;
+    int fd_ = -1;
+    QByteArray name_;
+    QFile file_;
+};
+
+}  // namespace
+
+bool IsSaveTemporaryName(const QString &name, const QString &targetName)
+{
+    const QString prefix = saveTemporaryPrefix(targetName);
+    if (name.size() != prefix.size() + SaveTemporaryRandomChars || !name.startsWith(prefix))
+        return false;
+    const QStringView random = QStringView(name).sliced(prefix.size());
+    return std::all_of(random.begin(), random.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
+}
+
+bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error)
+{
+    QString why;
+    const auto failed = [&](const QString &text) {
+        if (error)
+            *error = text.isEmpty() ? QStringLiteral("writing %1 failed").arg(fileName) : text;
+        return false;
+    };
+    const QString target = saveTarget(fileName);
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath();
+    if (targetInfo.isDir())
+        return failed(QStringLiteral("%1 is a folder").arg(fileName));
+    // An old file keeps its mode; a new one gets what the user's mask lets
+    // a new file have.
+    struct stat existing {};
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
+    const mode_t mode = exists ? (existing.st_mode & 0777) : 0666;
+    // A file its owner made read-only is not replaced behind their back.
+    if (exists && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+        return failed(QStringLiteral("Existing file %1 is not writable").arg(fileName));
+
+    takeOverLeftovers(folder, targetInfo.fileName());
+    TSaveTemporary temporary;
+    if (!temporary.create(folder, targetInfo.fileName(), mode, why))
+        return failed(why);
     bool written = false;
     try {
-        written = write(file);
+        written = write(temporary.device());
     } catch (...) {
-        file.cancelWriting();
+        temporary.discard();
         throw;
     }
     if (!written) {
-        file.cancelWriting();
-        file.commit();  // removes the temporary file, leaves the old one alone
-        if (error)
-            *error = QStringLiteral("writing %1 failed").arg(fileName);
-        return false;
+        temporary.discard();
+        return failed(QString());
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    if (!temporary.commit(target, exists ? &existing : nullptr, why)) {
+        temporary.discard();
+        return failed(why);
     }
     return true;
 }

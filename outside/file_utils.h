@@ -17,6 +17,13 @@
 bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write,
                         QString *error = nullptr);
 bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QString *error = nullptr);
+// The temporary file of such a save is named "." + the target's name +
+// ".textwork-save-" + six letters or digits. A save killed between naming it
+// and the rename leaves it behind; the next save of that target removes it
+// once it is sure no running save still holds it (a regular file of this
+// user with no other name and no save's lock on it). Whether name is such a
+// temporary name of the target named targetName.
+bool IsSaveTemporaryName(const QString &name, const QString &targetName);
 // Copies a file the same way: the copy is made whole under a temporary name
 // beside the target, with the source's permissions from the start, and only
 // then takes the target's name. On failure an old target is left whole, no

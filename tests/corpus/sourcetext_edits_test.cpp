@@ -195,3 +195,98 @@ TEST(SourceTextEdits, TagsInsertedIntoUnicodeAndEightBitTexts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SourceTextEdits, TheEncodingComesFromTheMarkThenTheRecordThenTheBytes)
+{
+    using K = TTextFileEncodingKind;
+    const struct {
+        QByteArray bytes;
+        bool recordedUTF16;
+        uint8_t kind;
+        K want;
+        int mark;
+    } cases[] = {
+        {QByteArray("\xFF\xFE" "a\0", 4), false, 1, K::UTF16LE, 2},
+        {QByteArray("\xFE\xFF\0a", 4), false, 0, K::UTF16BE, 2},
+        {QByteArray("\xEF\xBB\xBF" "abc"), true, 4, K::UTF8, 3},
+        {QByteArray("a\0b\0", 4), true, 0, K::UTF16LE, 0},
+        {QByteArray("\0a\0b", 4), false, 64, K::UTF16BE, 0},
+        {QByteArray("ab\xC3\xA9"), false, 1, K::EightBit, 0},
+        {QByteArray("ab\xC3\xA9"), false, 0, K::UTF8, 0},
+        {QByteArray("ab\xE9"), false, 0, K::EightBit, 0},
+    };
+    for (const auto &c : cases) {
+        const TSourceTextEncoding e = SourceTextEncodingOf(c.bytes, c.recordedUTF16, c.kind, 1251);
+        EXPECT_EQ(e.kind, c.want) << c.bytes.toHex().constData();
+        EXPECT_EQ(e.markBytes, c.mark) << c.bytes.toHex().constData();
+        EXPECT_EQ(e.codePage, 1251u);
+    }
+}
+
+TEST(SourceTextEdits, AStretchIsReadOnlyFromTheStartOfACharacterAndWithinTheText)
+{
+    const TSourceTextEncoding utf8{TTextFileEncodingKind::UTF8, 1252, 0};
+    const TSourceTextEncoding utf16{TTextFileEncodingKind::UTF16LE, 1252, 2};
+    const TSourceTextEncoding cp1252{TTextFileEncodingKind::EightBit, 1252, 0};
+    const QByteArray u8("a\xC3\xA9 \xF0\x9F\x98\x80 b");  // a é space U+1F600 space b
+    TSourceStretch s;
+    ASSERT_TRUE(SourceStretchAt(u8, 1, 5, utf8, s));
+    EXPECT_EQ(s.text, QString::fromUtf8("\xC3\xA9 \xF0\x9F\x98\x80 "));
+    EXPECT_EQ(s.unitStarts, (QList<qsizetype>{1, 3, 4, 4, 8, 9}));
+    EXPECT_FALSE(SourceStretchAt(u8, 2, 1, utf8, s)) << "inside a sequence";
+    EXPECT_FALSE(SourceStretchAt(u8, 8, 3, utf8, s)) << "past the end";
+    EXPECT_FALSE(SourceStretchAt(QByteArray("a\xC0\xA0"), 1, 1, utf8, s)) << "overlong";
+    EXPECT_FALSE(SourceStretchAt(QByteArray("\xED\xA0\x80"), 0, 1, utf8, s)) << "a surrogate";
+
+    const QByteArray u16 = Utf16LE(QStringLiteral("ab\U0001F600"), true);
+    EXPECT_TRUE(SourceStretchAt(u16, 4, 3, utf16, s));
+    EXPECT_FALSE(SourceStretchAt(u16, 3, 1, utf16, s)) << "odd byte";
+    EXPECT_FALSE(SourceStretchAt(u16, 8, 1, utf16, s)) << "second half of a pair";
+    EXPECT_FALSE(SourceStretchAt(u16, 0, 1, utf16, s)) << "the mark";
+    EXPECT_FALSE(SourceStretchAt(u16, 6, 3, utf16, s)) << "past the end";
+
+    ASSERT_TRUE(SourceStretchAt(QByteArray("x\xE9t\xE9"), 1, 3, cp1252, s));
+    EXPECT_EQ(s.text, QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+    EXPECT_FALSE(SourceStretchAt(QByteArray("x\xE9"), 1, 2, cp1252, s));
+}
+
+TEST(SourceTextEdits, EditsAreMadeInOrderAndMoveTheBytesAfterThem)
+{
+    const QByteArray bytes("new york and new york");
+    const QList<TSourceTextEdit> edits = {{0, 0, "<t/>"}, {3, 1, "__"}, {13, 0, "<u/>"}};
+    EXPECT_EQ(WithSourceTextEdits(bytes, edits), QByteArray("<t/>new__york and <u/>new york"));
+    const struct {
+        int64_t before, after;
+    } positions[] = {{0, 4}, {3, 7}, {4, 9}, {13, 22}, {16, 25}};
+    for (const auto &p : positions)
+        EXPECT_EQ(PositionAfterSourceTextEdits(p.before, edits), p.after) << p.before;
+}
+
+TEST(SourceTextEdits, TwoTextsSharingABackupNameDoNotShareTheBackup)
+{
+    ScratchDir dir;
+    const QString a = dir.write(QStringLiteral("a.txt"), "text");
+    const QString b = dir.write(QStringLiteral("a.htm"), "<p>page");
+    QStringList done;
+    EXPECT_TRUE(BackUpSourceTextOnce(a, done));
+    EXPECT_FALSE(BackUpSourceTextOnce(b, done));
+    EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("a.original"))), QByteArray("text"));
+}
+
+TEST(SourceTextEdits, TheNextLogTagIsTheOneTheLogThenGives)
+{
+    QFile::remove(SourceTextModificationLogName());
+    QString next, logged;
+    ASSERT_TRUE(NextSourceTextModificationTag(QStringLiteral("ab"), next));
+    EXPECT_EQ(next, QStringLiteral("<ut_ab1/>"));
+    ASSERT_TRUE(LogSourceTextModification(QStringLiteral("x"), QStringLiteral("/t/a.txt"), QStringLiteral("ab"),
+                                          QStringLiteral("202612160100"), QString(), 1, TSourceTextAction::Set,
+                                          logged));
+    EXPECT_EQ(logged, next);
+    ASSERT_TRUE(NextSourceTextModificationTag(QString(), next));
+    EXPECT_EQ(next, QStringLiteral("<ut__2/>"));
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "outside/file_utils.h"
 #include "testsupport.h"
+#include "unprivileged_run.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <iostream>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,92 @@ TEST(AtomicSave, MissingFolderFails)
     QString error;
     EXPECT_FALSE(SaveBytesAtomically(dir.file(QStringLiteral("no/such/folder/x.dat")), "x", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(AtomicSave, TakesOverOnlyItsOwnLeftoverTemporaryFiles)
+{
+    ScratchDir dir;
+    const QString target = dir.write(QStringLiteral("out.dat"), "old");
+    const QString ownLeftover = dir.write(QStringLiteral(".out.dat.textwork-save-abc123"), "killed save");
+    const QString other = dir.write(QStringLiteral("other.dat"), "keep");
+    const QStringList lookAlikes = {
+        dir.write(QStringLiteral(".out.dat.textwork-save-abc12"), "short"),
+        dir.write(QStringLiteral(".out.dat.textwork-save-abc1234"), "long"),
+        dir.write(QStringLiteral(".out.dat.textwork-save-abc-12"), "not a letter"),
+        dir.write(QStringLiteral(".other.dat.textwork-save-abc123"), "another target's"),
+        dir.write(QStringLiteral("out.dat.textwork-save-abc123"), "no dot"),
+    };
+    // A link, a file with a second name, a folder and a file that a running
+    // save holds are never taken.
+    const QString link = dir.file(QStringLiteral(".out.dat.textwork-save-link01"));
+    ASSERT_TRUE(QFile::link(other, link));
+    const QString hardLinked = dir.write(QStringLiteral(".out.dat.textwork-save-hard01"), "two names");
+    ASSERT_EQ(::link(QFile::encodeName(hardLinked).constData(),
+                     QFile::encodeName(dir.file(QStringLiteral("second name"))).constData()),
+              0);
+    const QString folder = dir.file(QStringLiteral(".out.dat.textwork-save-fold01"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString held = dir.write(QStringLiteral(".out.dat.textwork-save-held01"), "being written");
+    QFile holder(held);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(SaveBytesAtomically(target, "new"));
+    EXPECT_EQ(ScratchDir::read(target), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo::exists(ownLeftover));
+    for (const QString &kept : lookAlikes + QStringList{link, hardLinked, folder, held})
+        EXPECT_TRUE(QFileInfo::exists(kept) || QFileInfo(kept).isSymLink()) << kept.toStdString();
+    EXPECT_EQ(ScratchDir::read(other), QByteArray("keep"));
+
+    EXPECT_TRUE(IsSaveTemporaryName(QStringLiteral(".a[1].txt.textwork-save-Zz09aB"), QStringLiteral("a[1].txt")));
+    EXPECT_FALSE(IsSaveTemporaryName(QStringLiteral(".a.txt.textwork-save-Zz09a\u00e9"), QStringLiteral("a.txt")));
+}
+
+TEST(AtomicSave, KeepsTheModeOfAnOldFileAndSavesThroughALink)
+{
+    ScratchDir dir;
+    const QString target = dir.write(QStringLiteral("kept.dat"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    ASSERT_TRUE(SaveBytesAtomically(target, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const mode_t mask = ::umask(022);
+    const QString fresh = dir.file(QStringLiteral("fresh.dat"));
+    ASSERT_TRUE(SaveBytesAtomically(fresh, "x"));
+    ::umask(mask);
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "a new file gets what the mask leaves of 0666";
+
+    const QString link = dir.file(QStringLiteral("link.dat"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(SaveBytesAtomically(link, "through the link"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ScratchDir::read(target), QByteArray("through the link"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
+
+TEST(AtomicSave, AReadOnlyFileOrFolderRefusesTheSave)
+{
+    if (::geteuid() == 0) {
+        testsupport::ExpectThisTestPassesUnprivileged();
+        return;
+    }
+    ScratchDir dir;
+    const QString readOnly = dir.write(QStringLiteral("ro.dat"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    const QString inClosed = dir.write(QStringLiteral("closed/t.dat"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.file(QStringLiteral("closed"))).constData(), 0555), 0);
+    for (const QString &target : {readOnly, inClosed}) {
+        QString error;
+        EXPECT_FALSE(SaveBytesAtomically(target, "new", &error)) << target.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(ScratchDir::read(target), QByteArray("old"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("closed"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    ::chmod(QFile::encodeName(dir.file(QStringLiteral("closed"))).constData(), 0755);
 }
 
 TEST(AtomicCopy, CopiesWholeWithTheSourcesModeOrLeavesTheTargetAlone)

@@ -4,6 +4,7 @@
 // must then hold the whole of one content or the other, and nothing else
 // may be left in its folder.
 #include "core/work_derived.h"
+#include "outside/file_utils.h"
 #include "outside/my_types.h"
 #include "outside/tokvault_file.h"
 #include "shell/readandsaveini.h"
@@ -130,11 +131,10 @@ TEST(AtomicSaveKillChild, Saver)
 
 class AtomicSaveKill : public ::testing::TestWithParam<TSaveCase> {};
 
-// Kept out of the default run for now: a kill between the moment the saving
-// helper gives its temporary file a name and the rename over the target
-// leaves that file behind, so the check below fails now and then until the
-// helper takes such leftovers over. Run it with --gtest_also_run_disabled_tests.
-TEST_P(AtomicSaveKill, DISABLED_AKilledSaveLeavesAWholeFileAndNoTemporaryFile)
+// A kill between the moment the save names its temporary file and the
+// rename over the target leaves that file behind; the next save of the
+// target takes it over. Any other file left is a fault.
+TEST_P(AtomicSaveKill, AKilledSaveLeavesAWholeFileAndNoTemporaryFile)
 {
     const TSaveCase c = GetParam();
     ScratchDir dir;
@@ -152,7 +152,19 @@ TEST_P(AtomicSaveKill, DISABLED_AKilledSaveLeavesAWholeFileAndNoTemporaryFile)
     // either, and the next writer takes them over as stale. No other file
     // may remain.
     const QString lock = QString::fromLatin1(c.fileName) + QStringLiteral(".lock");
-    const QStringList allowed = {QString::fromLatin1(c.fileName), lock, lock + QStringLiteral(".rmlock")};
+    // The file removing a stale ".rmlock" is itself guarded the same way, so
+    // the chain may grow by one ".rmlock" per killed remover.
+    const auto allowedName = [&](const QString &name) {
+        if (name == QString::fromLatin1(c.fileName))
+            return true;
+        QStringView rest(name);
+        if (!rest.startsWith(lock))
+            return false;
+        rest = rest.sliced(lock.size());
+        while (rest.startsWith(QStringLiteral(".rmlock")))
+            rest = rest.sliced(7);
+        return rest.isEmpty();
+    };
 
     std::mt19937 random(20261216 + int(c.kind));
     int sawSecond = 0;
@@ -175,12 +187,21 @@ TEST_P(AtomicSaveKill, DISABLED_AKilledSaveLeavesAWholeFileAndNoTemporaryFile)
             << c.name << ": kill " << k << " left " << now.size() << " bytes that are neither content";
         const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &name : left)
-            ASSERT_TRUE(allowed.contains(name)) << c.name << ": kill " << k << " left " << name.toStdString();
+            ASSERT_TRUE(allowedName(name) || IsSaveTemporaryName(name, QString::fromLatin1(c.fileName)))
+                << c.name << ": kill " << k << " left " << name.toStdString();
         if (now == contents[1])
             ++sawSecond;
     }
     // The second content was seen, so kills fell among the saves.
     EXPECT_GT(sawSecond, 0);
+
+    // The next save that runs to its end takes over what killed saves left.
+    // (Through the save helper itself: the settings store may still be
+    // waiting for a killed writer's lock to go stale.)
+    ASSERT_TRUE(SaveBytesAtomically(path, contents[1]));
+    EXPECT_EQ(ScratchDir::read(path), contents[1]);
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+        EXPECT_TRUE(allowedName(name)) << c.name << ": left " << name.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, AtomicSaveKill, ::testing::ValuesIn(Cases),
