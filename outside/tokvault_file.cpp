@@ -5,6 +5,7 @@
 #include "logging_utilities.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -135,14 +136,28 @@ bool ReadValue(TBinaryReader &in, QVariant &value)
     }
 }
 
+// A writer fills its lock file the moment it makes it; one still empty a
+// second later belongs to a writer that was killed in between. QLockFile
+// would wait out the whole stale time for it, as it cannot read its holder.
+constexpr int kEmptyLockStaleMs = 1000;
+
+bool IsAbandonedEmptyLock(const QString &lockPath)
+{
+    const QFileInfo info(lockPath);
+    return info.isFile() && info.size() == 0 &&
+           info.lastModified().msecsTo(QDateTime::currentDateTime()) > kEmptyLockStaleMs;
+}
+
 // QLockFile's own wait sleeps 100 ms and more between tries; a store write
 // takes well under a millisecond, so try often for a short while instead.
-bool TakeLock(QLockFile &lock)
+bool TakeLock(QLockFile &lock, const QString &lockPath)
 {
     QDeadlineTimer deadline(kLockWaitMs);
     while (!lock.tryLock(0)) {
         if (deadline.hasExpired() || lock.error() == QLockFile::PermissionError)
             return false;
+        if (IsAbandonedEmptyLock(lockPath))
+            lock.removeStaleLockFile();
         QThread::msleep(2);
     }
     return true;
@@ -160,7 +175,7 @@ public:
         if (how == TStoreWrite::Durable) {
             lockFile_.emplace(path);
             lockFile_->setStaleLockTime(kStaleLockMs);
-            locked_ = TakeLock(*lockFile_);
+            locked_ = TakeLock(*lockFile_, path);
             return;
         }
         fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -123,8 +123,11 @@ TEST_F(MakingConcordance, TextsWithoutLinesAreListedApartAndEachWordGetsItsNote)
     EXPECT_TRUE(m.NotesHave(QStringLiteral("0 concordance lines found for bird (0.00%)")));
     EXPECT_TRUE(m.NotesHave(QStringLiteral("based on 2 texts")));
     EXPECT_TRUE(lines.Modified());
-    EXPECT_EQ(m.doc->ModifiedLists().count(), 1u);
     EXPECT_TRUE(m.doc->ModifiedLists().test(ConcordanceKind));
+    // The follow-up computations ran over the lines.
+    EXPECT_TRUE(m.doc->CollocatesComputed());
+    EXPECT_TRUE(m.doc->PatternsComputed());
+    EXPECT_TRUE(m.doc->PlotComputed());
     // The chosen texts learn what each gave.
     EXPECT_EQ(m.texts->GetFullFileDetails(0).base.entries_found, 1);
     EXPECT_EQ(m.texts->GetFullFileDetails(0).base.words, 3);

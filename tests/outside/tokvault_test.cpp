@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -421,6 +422,20 @@ TEST_F(TokvaultStore, AChangeThatCouldNotBeLockedOutlivesOtherWritersAndIsSavedN
     // Once saved, they no longer override what others write.
     ASSERT_TRUE(other.setValue(QStringLiteral("x"), 3));
     EXPECT_EQ(mine.value(QStringLiteral("x")), QVariant(3));
+}
+
+// A writer killed between making its lock file and filling it leaves the
+// file empty; the next writer does not wait out the whole stale time for it.
+TEST_F(TokvaultStore, AnEmptyLockLeftByAKilledWriterDoesNotHoldUpTheNextOne)
+{
+    QFile lock(path + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime);
+    lock.close();
+    // Waiting out the stale time would outlast the store's wait for its lock.
+    EXPECT_TRUE(Tokvault().setValue(QStringLiteral("k"), 1));
+    EXPECT_EQ(TTokvaultFile(path).value(QStringLiteral("k")).toInt(), 1);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".lock")));
 }
 
 TEST_F(TokvaultStore, AChangeThatWouldOutgrowTheStoreIsRefusedAndTheRestKept)
