@@ -30,17 +30,17 @@ namespace {
 
 constexpr int KeyWordTool = 2;
 
-struct TextSpec {
+struct TextSketch {
     QString name;          // the text's name; the file is named after it
     QStringList words;     // its key words, each with frequency 2
     int32_t minFreq = 3;   // kw_min_freq of the settings it was made with
 };
 
-std::unique_ptr<T_WholeKeywordsHolder> KeyWordDocument(const TextSpec &spec)
+std::unique_ptr<T_WholeKeywordsHolder> KeyWordDocument(const TextSketch &sketch)
 {
     auto doc = std::make_unique<T_WholeKeywordsHolder>(KeyWordsDocumentKind);
     TKeyWordList &kws = *doc->KWs();
-    for (const QString &w : spec.words) {
+    for (const QString &w : sketch.words) {
         TKeyword_entry_rec rec;
         rec.kw_word = w;
         rec.kw_freq = 2;
@@ -48,10 +48,10 @@ std::unique_ptr<T_WholeKeywordsHolder> KeyWordDocument(const TextSpec &spec)
         kws.Add(CreateEntry<TKeyWordEntry>(&kws, kws.OperatingInUnicode(), rec));
     }
     one_text_stats_rec row;
-    row.file_name = QStringLiteral("/texts/") + spec.name + QStringLiteral(".txt");
-    row.types = int32_t(spec.words.size());
+    row.file_name = QStringLiteral("/texts/") + sketch.name + QStringLiteral(".txt");
+    row.types = int32_t(sketch.words.size());
     kws.KWStats().AddStats(row);
-    kws.Settings.kw_min_freq = spec.minFreq;
+    kws.Settings.kw_min_freq = sketch.minFreq;
     T_WholeKeywordsHolder::SetSettingsName(kws.Settings.reference_corpus_name, QStringLiteral("ref.lst"));
     return doc;
 }
@@ -104,18 +104,18 @@ protected:
         ASSERT_TRUE(Tokvault().setValue(QStringLiteral("KeywordsDatabaseSettings"), settings.ToBytes()));
     }
 
-    QString SavedFile(const TextSpec &spec)
+    QString SavedFile(const TextSketch &sketch)
     {
-        auto doc = KeyWordDocument(spec);
-        const QString path = dir.file(spec.name + QStringLiteral(".kws"));
+        auto doc = KeyWordDocument(sketch);
+        const QString path = dir.file(sketch.name + QStringLiteral(".kws"));
         EXPECT_TRUE(doc->SaveToFile(path, 0, 0));
         return path;
     }
     // The document as a zip entry holds it.
-    static QByteArray EntryBytes(const TextSpec &spec)
+    static QByteArray EntryBytes(const TextSketch &sketch)
     {
         ScratchDir scratch;
-        auto doc = KeyWordDocument(spec);
+        auto doc = KeyWordDocument(sketch);
         const QString path = scratch.file(QStringLiteral("entry.kws"));
         EXPECT_TRUE(doc->SaveToFile(path, 0, 0));
         return ScratchDir::read(path);
@@ -350,7 +350,7 @@ TEST_F(KWDBFromFilesTest, ADatabaseOfBatchSavedFilesSavesAndReadsBackEqual)
     batch.mode = 1;
     batch.BatchRootFolder = dir.file("batch");
     batch.FolderAddonName = QStringLiteral("kws");
-    const std::vector<TextSpec> texts = {{"t1", {"ANT", "BEE", "COW"}, 4},
+    const std::vector<TextSketch> texts = {{"t1", {"ANT", "BEE", "COW"}, 4},
                                          {"t2", {"ANT", "BEE"}, 5},
                                          {"t3", {"BEE", "COW", "DOG"}, 6}};
     QStringList saved;
