@@ -82,8 +82,8 @@ void BM_MakeConcordance(benchmark::State &state)
         state.SkipWithError("no copyright files under /usr/share/doc");
         return;
     }
-    // Progress goes nowhere: handed to the settings store, every report is
-    // a synced write of the store's file, which is not the concordancer's work.
+    // Progress goes nowhere, so the figures are the concordancer's own work
+    // (shown, it costs about a third more on this corpus of small texts).
     ProgressReporter->Hide();
     SetFastMinimalProcessing(true, int32_t(current_tool_var));
     TConcSettingsRec32 settings;
