@@ -155,7 +155,7 @@ void TForm2::BuildControls()
     TabSheetChooseFiles = Named(new QWidget(PageControl1), "TabSheetChooseFiles");
     PageControl1->addTab(TabSheetChooseFiles, S("Choose Files"));
     auto *grid = new QGridLayout(TabSheetChooseFiles);
-    Label4 = Named(new QLabel(S("file specifications (e.g. *.lst):"), TabSheetChooseFiles), "Label4");
+    Label4 = Named(new QLabel(S("file masks (e.g. *.lst):"), TabSheetChooseFiles), "Label4");
     ComboBoxFileSpecs = Named(new QComboBox(TabSheetChooseFiles), "ComboBoxFileSpecs");
     ComboBoxFileSpecs->setEditable(true);
     ComboBoxFileSpecs->setInsertPolicy(QComboBox::InsertAtTop);

@@ -123,7 +123,9 @@ class RealText : public KeyWordComputation, public ::testing::WithParamInterface
 TEST_P(RealText, KeptWordsFrequenciesAndKeynessAreTheScripts)
 {
     const RealTextCase &c = GetParam();
-    const QString study = MadeWordList(dir, {QStringLiteral("gfdl-1.3.txt")}, QStringLiteral("study"));
+    const QString study = MadeWordList(
+        dir, {QStringLiteral("apache-2.0.txt"), QStringLiteral("mpl-1.1.txt"), QStringLiteral("mpl-2.0.txt")},
+        QStringLiteral("study"));
     const QString reference =
         MadeWordList(dir,
                      {QStringLiteral("gpl-1.txt"), QStringLiteral("gpl-2.txt"), QStringLiteral("lgpl-3.txt"),
