@@ -1,5 +1,6 @@
 #include "corpus/keyword_computation.h"
 
+#include "core/chosenfilesbase_private.h"
 #include "core/headingsU.h"
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
@@ -30,8 +31,6 @@
 
 #include <QBuffer>
 #include <QFile>
-
-#include <unzip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -140,65 +139,6 @@ void SortKeyWordsDescending(TKeyWordList &list, uint8_t kind)
         list.ToggleMainSortAscends();
     list.DoASort(-1, 0, list.Count() - 1, false);
 }
-
-// The entries of an archive, read one by one into memory.
-class TZippedWordLists {
-public:
-    explicit TZippedWordLists(const QString &archive) : zip_(unzOpen64(QFile::encodeName(archive).constData())) {}
-    ~TZippedWordLists()
-    {
-        if (zip_)
-            unzClose(zip_);
-    }
-    TZippedWordLists(const TZippedWordLists &) = delete;
-    TZippedWordLists &operator=(const TZippedWordLists &) = delete;
-
-    bool IsOpen() const { return zip_ != nullptr; }
-    int32_t EntryCount() const
-    {
-        unz_global_info64 info{};
-        if (!zip_ || unzGetGlobalInfo64(zip_, &info) != UNZ_OK)
-            return 0;
-        return int32_t(std::min<ZPOS64_T>(info.number_entry, ZPOS64_T(INT32_MAX)));
-    }
-    bool First() { return zip_ && unzGoToFirstFile(zip_) == UNZ_OK; }
-    bool Next() { return zip_ && unzGoToNextFile(zip_) == UNZ_OK; }
-    QString CurrentName() const
-    {
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return QString();
-        QByteArray name(qsizetype(info.size_filename) + 1, '\0');
-        if (unzGetCurrentFileInfo64(zip_, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
-            return QString();
-        name.truncate(qsizetype(info.size_filename));
-        return QString::fromUtf8(name);
-    }
-    // The entry's bytes as they come out of the archive, whatever size it
-    // claims; false for a damaged entry or one past KWLargestZipEntry.
-    bool ReadCurrent(QByteArray &bytes)
-    {
-        bytes.clear();
-        if (unzOpenCurrentFile(zip_) != UNZ_OK)
-            return false;
-        QByteArray chunk(64 * 1024, '\0');
-        bool ok = true;
-        for (;;) {
-            const int got = unzReadCurrentFile(zip_, chunk.data(), unsigned(chunk.size()));
-            if (got < 0 || bytes.size() + got > KWLargestZipEntry) {
-                ok = false;
-                break;
-            }
-            if (got == 0)
-                break;
-            bytes.append(chunk.constData(), got);
-        }
-        return unzCloseCurrentFile(zip_) == UNZ_OK && ok;
-    }
-
-private:
-    unzFile zip_;
-};
 
 }  // namespace
 
@@ -354,26 +294,26 @@ bool T_WholeKeywordsHolder::ComputeKWs(const QStringList &fnames, const QString 
 
 bool T_WholeKeywordsHolder::ComputeKWsFromZippedWordLists(const QString &zipName, TKWComputationRun &run)
 {
-    TZippedWordLists zip(zipName);
-    const int32_t entries = zip.IsOpen() ? zip.EntryCount() : 0;
-    if (entries < 1)
+    QList<TZipMemberInfo> members;
+    if (!ListZipMembers(zipName, members) || members.isEmpty())
         return false;
+    const int32_t entries = int32_t(std::min<qsizetype>(members.size(), INT32_MAX));
     SetTotalTextsToProcess(TotalTextsToProcess() + entries);
     TBatchProceduresRec &batch = BatchProcedures();
     if (run.batch_mode >= KWBatchZipAtEnd && batch.OnBatchFileNameAndMaxN)
         batch.OnBatchFileNameAndMaxN(batch.ZipShortFilename, QString(_MVCreating), TotalTextsToProcess());
 
-    bool result = zip.First();
+    bool result = true;
     for (int32_t i = 0; result && i < entries && !run.stop_asked && panic_mode == 0; ++i) {
-        if (i > 0 && !zip.Next()) {
-            result = false;
-            break;
-        }
         ReportOverall(run.texts_done, TotalTextsToProcess());
-        const QString entryName = zip.CurrentName();
+        const TZipMemberInfo &member = members[i];
+        const QString entryName = member.name;
         ProgressReporter->ProgressLongMessage(entryName);
+        // The entry's bytes as they come out of the archive, whatever size it
+        // claims; one byte past the largest entry taken means it is too large.
         QByteArray bytes;
-        if (!zip.ReadCurrent(bytes)) {
+        if (!ReadZipMember(zipName, member.number, KWLargestZipEntry + 1, bytes)
+            || bytes.size() > KWLargestZipEntry) {
             result = false;
             break;
         }
