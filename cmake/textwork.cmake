@@ -40,6 +40,12 @@ function(textwork_moc_only_if_needed target)
   endif()
 endfunction()
 
+# Test code is compiled for a quick build rather than for speed: without the
+# optimiser and with line tables only it builds in half the time, while the
+# libraries it tests keep the build type's flags. The options follow the
+# build type's, so they win over its -O and -g.
+set(TEXTWORK_TEST_COMPILE_OPTIONS "-O0;-g1" CACHE STRING "compile options of the test programs' own sources")
+
 # One test program per test source, so a unit's tests build and run on their
 # own while other units are being worked on.
 function(textwork_tests folder)
@@ -51,6 +57,7 @@ function(textwork_tests folder)
     add_executable(${target} ${src})
     textwork_moc_only_if_needed(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock testsupport)
+    target_compile_options(${target} PRIVATE ${TEXTWORK_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${target} REUSE_FROM testsupport)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TEXTWORK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
