@@ -6,6 +6,19 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
+static int LargestStandardSet()
+{
+    static const int largest = [] {
+        int most = 0;
+        for (int kind = 0; kind <= MaxListType; ++kind)
+            most = std::max(most, int(StandardGridHeadingsForListType(kind).size()));
+        return most;
+    }();
+    return largest;
+}
+
 bool FuzzRead(const QByteArray &input)
 {
     QByteArray bytes = input;
@@ -13,7 +26,9 @@ bool FuzzRead(const QByteArray &input)
     buffer.open(QIODevice::ReadOnly);
     TGridHeaderList list(0);
     const bool ok = list.ReadFromStream(buffer);
-    FUZZ_CHECK(list.Count() <= input.size() + 64);
+    // A block that cannot be read leaves the standard set of the kind it
+    // names, which for the statistics list is longer than the block itself.
+    FUZZ_CHECK(list.Count() <= input.size() + LargestStandardSet());
     for (int i = 0; i < list.Count(); ++i)
         list.ColumnTotalData(i);
     list.ToHeaderArray(10);

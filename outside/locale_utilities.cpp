@@ -406,9 +406,12 @@ int32_t CollatedCompare(uint32_t LCID, uint32_t flags, QStringView a, QStringVie
         int r = a.compare(b);
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
+    // ICU takes a missing end as a NUL-terminated text, so a null view would
+    // be read from address zero: an empty text is passed as one.
+    static const UChar empty[1] = {0};
+    auto textOf = [](QStringView s) { return s.isEmpty() ? empty : reinterpret_cast<const UChar *>(s.data()); };
     UErrorCode err = U_ZERO_ERROR;
-    UCollationResult r = collator->compare(reinterpret_cast<const UChar *>(a.data()), int32_t(a.size()),
-                                           reinterpret_cast<const UChar *>(b.data()), int32_t(b.size()), err);
+    UCollationResult r = collator->compare(textOf(a), int32_t(a.size()), textOf(b), int32_t(b.size()), err);
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 

@@ -178,3 +178,23 @@ TEST(LcidTable, LanguagesWrittenWithCombiningMarksAreKnown)
     for (const Case &c : cases)
         EXPECT_EQ(LanguageHasCombiningCharacters(c.lcid), c.combining) << c.lcid;
 }
+
+TEST(Collation, NullAndEmptyTextsCompareAsEmpty)
+{
+    // A null view has no characters to point at; it must compare as the
+    // empty text, never be read as a text ending at its first NUL.
+    const QString null;
+    const QString empty(QStringLiteral(""));
+    for (uint32_t lcid : {1033u, 1031u, 1049u, 1055u}) {
+        EXPECT_EQ(CollatedCompare(lcid, 0, QStringView(null), u"a"), -1) << lcid;
+        EXPECT_EQ(CollatedCompare(lcid, 0, u"a", QStringView(null)), 1) << lcid;
+        EXPECT_EQ(CollatedCompare(lcid, 0, QStringView(null), QStringView(empty)), 0) << lcid;
+        EXPECT_EQ(CollatedCompare(lcid, NORM_IGNORECASE, QStringView(), QStringView()), 0) << lcid;
+        // Texts the collator ignores to the last level, where both sides are
+        // normalised and compared to their ends.
+        for (const char16_t *text : {u"\u0001", u"\u00AD", u"\u200B", u"\u0301"}) {
+            EXPECT_EQ(CollatedCompare(lcid, 0, QStringView(), text), -1) << lcid;
+            EXPECT_EQ(CollatedCompare(lcid, 0, text, QStringView()), 1) << lcid;
+        }
+    }
+}
