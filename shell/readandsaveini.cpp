@@ -96,6 +96,26 @@ QString DecodeIniBytes(const QByteArray &bytes)
     return QString::fromUtf8(bytes);
 }
 
+// Lines end at CR LF, LF or CR. Split by hand: a regular expression finds
+// nothing in a text holding a lone surrogate, which would make one line of
+// a whole damaged file and lose every section in it.
+QStringList SplitIniLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.append(text.mid(start));
+    return lines;
+}
+
 QByteArray EncodeIniLines(const QStringList &lines)
 {
     QString text;
@@ -134,9 +154,8 @@ const QStringList &TMyIniFile::HeaderLines()
 
 void TMyIniFile::Parse(const QString &text)
 {
-    static const QRegularExpression lineEnds(QStringLiteral("\r\n|\n|\r"));
     TSection *current = nullptr;
-    for (const QString &line : text.split(lineEnds)) {
+    for (const QString &line : SplitIniLines(text)) {
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
             continue;

@@ -123,6 +123,8 @@ TEST(MyIniFile, ReadsWhatCanBeReadFromDamagedOrForeignFiles)
         {"line without =", QByteArray("[S]\njunk\nk=v\n"), "S", "junk", "-"},
         {"comment", QByteArray("[S]\n;k=v\n"), "S", "k", "-"},
         {"binary garbage", QByteArray("\x00\x01\xFF\x80[\x00]\x00=", 10), "S", "k", "-"},
+        {"a lone surrogate keeps the lines apart",
+         utf16 + Le("bad=") + QByteArray("\x00\xDD", 2) + Le("\r\n[T]\r\nz=1\r\n"), "T", "z", "1"},
     };
     ScratchDir dir;
     for (const Case &c : cases) {
