@@ -46,20 +46,19 @@ endfunction()
 # build type's, so they win over its -O and -g.
 set(TEXTWORK_TEST_COMPILE_OPTIONS "-O0;-g1" CACHE STRING "compile options of the test programs' own sources")
 
-# One test program per test source, so a unit's tests build and run on their
-# own while other units are being worked on.
+# One test program per test folder (test_FOLDER): linking and listing one
+# program per source cost a clean build more than compiling the tests did. A
+# unit's tests still run on their own, through ctest -R or the program's
+# --gtest_filter, and ctest still runs every test in a process of its own.
 function(textwork_tests folder)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  foreach(src ${tests})
-    get_filename_component(stem ${src} NAME_WE)
-    set(target test_${folder}_${stem})
-    add_executable(${target} ${src})
-    textwork_moc_only_if_needed(${target} ${src})
-    target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock testsupport)
-    target_compile_options(${target} PRIVATE ${TEXTWORK_TEST_COMPILE_OPTIONS})
-    target_precompile_headers(${target} REUSE_FROM testsupport)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TEXTWORK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  endforeach()
+  set(target test_${folder})
+  add_executable(${target} ${tests})
+  textwork_moc_only_if_needed(${target} ${tests})
+  target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock testsupport)
+  target_compile_options(${target} PRIVATE ${TEXTWORK_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${target} REUSE_FROM testsupport)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TEXTWORK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

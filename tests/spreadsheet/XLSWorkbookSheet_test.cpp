@@ -13,7 +13,7 @@
 
 namespace {
 
-class SheetTest : public ::testing::Test {
+class WorksheetTest : public ::testing::Test {
 protected:
     TSheet &sheet() { return *wbk.Sheets()->GetSheet(0); }
     void put(int row, int column, const TCellValue &value) { sheet().Cells()->GetCell(row, column)->SetValue(value); }
@@ -47,7 +47,7 @@ QByteArray bitmapHead()
 
 }  // namespace
 
-TEST_F(SheetTest, NewSheetAndPageSetUpDefaults)
+TEST_F(WorksheetTest, NewSheetAndPageSetUpDefaults)
 {
     TSheet &s = sheet();
     EXPECT_EQ(s.Index(), 0);
@@ -86,7 +86,7 @@ TEST_F(SheetTest, NewSheetAndPageSetUpDefaults)
     EXPECT_EQ(xlPaperFanfoldLegalGerman, 41);
 }
 
-TEST_F(SheetTest, UsedRectangleCountsOnlyStoredCells)
+TEST_F(WorksheetTest, UsedRectangleCountsOnlyStoredCells)
 {
     TRangeRect rect;
     rect.RowFrom = 7;
@@ -115,7 +115,7 @@ TEST_F(SheetTest, UsedRectangleCountsOnlyStoredCells)
 // The key tables of cells, rows and columns start small on every sheet (a
 // workbook declaring hundreds of sheets must not take a table of 0x1FFFF slots
 // each) and grow with what they hold, every item still found.
-TEST_F(SheetTest, KeyTablesStartSmallAndGrowWithTheirItems)
+TEST_F(WorksheetTest, KeyTablesStartSmallAndGrowWithTheirItems)
 {
     for (int i = 0; i < 50; ++i)
         wbk.Sheets()->Add(QStringLiteral("S%1").arg(i));
@@ -144,7 +144,7 @@ TEST_F(SheetTest, KeyTablesStartSmallAndGrowWithTheirItems)
     EXPECT_FALSE(sheet().Cells()->FindCell(200, 0));
 }
 
-TEST_F(SheetTest, GroupingChangesOutlineLevels)
+TEST_F(WorksheetTest, GroupingChangesOutlineLevels)
 {
     TSheet &s = sheet();
     s.GroupRows(2, 4);
@@ -170,7 +170,7 @@ TEST_F(SheetTest, GroupingChangesOutlineLevels)
     EXPECT_EQ(s.Columns()->FindColumn(254)->OutlineLevel(), 1);
 }
 
-TEST_F(SheetTest, FreezeAndMergedAreas)
+TEST_F(WorksheetTest, FreezeAndMergedAreas)
 {
     TSheet &s = sheet();
     s.Freeze(3, 2);
@@ -191,7 +191,7 @@ TEST_F(SheetTest, FreezeAndMergedAreas)
     EXPECT_EQ(rect.ColumnFrom, 1);
 }
 
-TEST_F(SheetTest, Protection)
+TEST_F(WorksheetTest, Protection)
 {
     TSheet &s = sheet();
     s.Protect(QByteArray());
@@ -214,7 +214,7 @@ TEST_F(SheetTest, Protection)
     EXPECT_EQ(s.ProtectMode(), 0x4400);
 }
 
-TEST_F(SheetTest, PageSetUpAssignCopiesEveryFieldAndReplacesThePrintArea)
+TEST_F(WorksheetTest, PageSetUpAssignCopiesEveryFieldAndReplacesThePrintArea)
 {
     TSheet &s = sheet();
     TPageSetup &source = *s.PageSetup();
@@ -244,7 +244,7 @@ TEST_F(SheetTest, PageSetUpAssignCopiesEveryFieldAndReplacesThePrintArea)
     EXPECT_EQ(dest.PaperSize, xlPaperA4);
 }
 
-TEST_F(SheetTest, CopyContentsTakesCellsLayoutAndPicturesHeldInMemory)
+TEST_F(WorksheetTest, CopyContentsTakesCellsLayoutAndPicturesHeldInMemory)
 {
     TSheet &s = sheet();
     put(0, 0, TCellValue(QStringLiteral("text")));
@@ -304,7 +304,7 @@ TEST_F(SheetTest, CopyContentsTakesCellsLayoutAndPicturesHeldInMemory)
 // ---------------------------------------------------------------------------
 // Pictures
 
-TEST_F(SheetTest, FilePictureIsReadOnlyWhenNeeded)
+TEST_F(WorksheetTest, FilePictureIsReadOnlyWhenNeeded)
 {
     TXLSImages &images = *sheet().Images();
     TXLSImage *image = images.Add(QStringLiteral("/no/such/folder/a.png"), 1, 2);
@@ -326,7 +326,7 @@ TEST_F(SheetTest, FilePictureIsReadOnlyWhenNeeded)
     EXPECT_EQ(real->TopRowOffsetPx(), 4);
 }
 
-TEST_F(SheetTest, PictureTypeAndSaveByKind)
+TEST_F(WorksheetTest, PictureTypeAndSaveByKind)
 {
     testsupport::ScratchDir dir;
     const struct {
@@ -360,7 +360,7 @@ TEST_F(SheetTest, PictureTypeAndSaveByKind)
     }
 }
 
-TEST_F(SheetTest, PicturesFromStreams)
+TEST_F(WorksheetTest, PicturesFromStreams)
 {
     QBuffer source;
     source.setData(QByteArray("xxBM") + QByteArray(56, '\0'));
@@ -385,7 +385,7 @@ TEST_F(SheetTest, PicturesFromStreams)
     EXPECT_EQ(images.Count(), 0);
 }
 
-TEST_F(SheetTest, ExportOfASheetWithoutCellsMakesNoFile)
+TEST_F(WorksheetTest, ExportOfASheetWithoutCellsMakesNoFile)
 {
     testsupport::ScratchDir dir;
     sheet().SaveAsTXT(dir.file(QStringLiteral("empty.txt")), txtCSV);
