@@ -117,7 +117,10 @@ public:
     // The elements of a storage, in the order of its tree.
     const std::vector<uint32_t> &Children(uint32_t Storage) const { return children_[Storage]; }
     // The data of a stream element; false when its chain or size is not sound.
-    bool ReadStream(uint32_t Id, QByteArray &Out) const;
+    // A stream whose sectors lie in one run inside the file is not copied:
+    // Out then reads the document's bytes in place, and Backing is set to
+    // those bytes, which must be kept for as long as Out is read.
+    bool ReadStream(uint32_t Id, QByteArray &Out, QByteArray &Backing) const;
 
 private:
     // Follows a chain from Start. Every sector must be below Limit and the
@@ -130,7 +133,10 @@ private:
     // Appends Count bytes (at most one sector) of sector S; bytes past the end
     // of a short file read as zero.
     void appendSector(QByteArray &Out, uint32_t S, qint64 Count) const;
-    bool readChain(uint32_t Start, uint64_t Size, QByteArray &Out) const;
+    // The Size bytes of the chain from Start; with InPlace, a chain of one
+    // run of sectors inside the file is given as a view of the document's
+    // bytes (InPlace then stays true), anything else as a copy (false).
+    bool readChain(uint32_t Start, uint64_t Size, QByteArray &Out, bool *InPlace = nullptr) const;
     bool buildTree();
     uint64_t entrySize(const Entry &E) const;
 
@@ -179,8 +185,11 @@ void TCFDirectory::appendSector(QByteArray &Out, uint32_t S, qint64 Count) const
         Out.append(Count - there, '\0');
 }
 
-bool TCFDirectory::readChain(uint32_t Start, uint64_t Size, QByteArray &Out) const
+bool TCFDirectory::readChain(uint32_t Start, uint64_t Size, QByteArray &Out, bool *InPlace) const
 {
+    const bool viewWanted = InPlace != nullptr;
+    if (InPlace)
+        *InPlace = false;
     Out.clear();
     if (Size == 0)
         return true;
@@ -190,13 +199,33 @@ bool TCFDirectory::readChain(uint32_t Start, uint64_t Size, QByteArray &Out) con
     std::vector<uint32_t> chain;
     if (!walk(fat_, Start, sectorCount_, needed, usedSectors_, chain) || chain.size() < needed)
         return false;
+    // Consecutive sectors are one stretch of the file.
+    const auto runEnd = [&chain](size_t AFrom) {
+        size_t to = AFrom + 1;
+        while (to < chain.size() && chain[to] == chain[to - 1] + 1)
+            ++to;
+        return to;
+    };
+    const qint64 firstOffset = (static_cast<qint64>(chain[0]) + 1) * sectorSize_;
+    if (viewWanted && runEnd(0) == chain.size() && firstOffset + static_cast<qint64>(Size) <= bytes_.size()) {
+        Out = QByteArray::fromRawData(bytes_.constData() + firstOffset, static_cast<qsizetype>(Size));
+        *InPlace = true;
+        return true;
+    }
     Out.reserve(static_cast<qsizetype>(Size));
     AdviseHugePages(Out.data(), size_t(Size));
     uint64_t left = Size;
-    for (uint32_t s : chain) {
-        const qint64 take = static_cast<qint64>(std::min<uint64_t>(left, sectorSize_));
-        appendSector(Out, s, take);
-        left -= take;
+    for (size_t i = 0; i < chain.size() && left > 0;) {
+        const size_t end = runEnd(i);
+        const qint64 offset = (static_cast<qint64>(chain[i]) + 1) * sectorSize_;
+        const qint64 take = static_cast<qint64>(std::min<uint64_t>(left, uint64_t(end - i) * sectorSize_));
+        // Bytes past the end of a short file read as zero.
+        const qint64 there = std::clamp<qint64>(bytes_.size() - offset, 0, take);
+        Out.append(bytes_.constData() + offset, there);
+        if (there < take)
+            Out.append(take - there, '\0');
+        left -= uint64_t(take);
+        i = end;
     }
     return true;
 }
@@ -355,14 +384,21 @@ bool TCFDirectory::buildTree()
     return true;
 }
 
-bool TCFDirectory::ReadStream(uint32_t Id, QByteArray &Out) const
+bool TCFDirectory::ReadStream(uint32_t Id, QByteArray &Out, QByteArray &Backing) const
 {
+    Backing.clear();
     const Entry &e = entries_[Id];
     const uint64_t size = entrySize(e);
     if (!e.nameOk || e.type != STGTY_STREAM || size > static_cast<uint64_t>(MaxStreamSize))
         return false;
-    if (size >= MiniStreamCutoff)
-        return readChain(e.start, size, Out);
+    if (size >= MiniStreamCutoff) {
+        bool inPlace = false;
+        if (!readChain(e.start, size, Out, &inPlace))
+            return false;
+        if (inPlace)
+            Backing = bytes_;
+        return true;
+    }
 
     Out.clear();
     if (size == 0)
@@ -615,8 +651,9 @@ TCFileItem::~TCFileItem() = default;
 
 TCFileStream::TCFileStream() = default;
 
-void TCFileStream::AttachStream(QByteArray Data, bool Writable)
+void TCFileStream::AttachStream(QByteArray Data, bool Writable, QByteArray Backing)
 {
+    FBacking = std::move(Backing);
     FData = std::move(Data);
     FPosition = 0;
     FHasStream = true;
@@ -841,12 +878,13 @@ void TCFileStorage::FillFromIStorage(const TCFDirectory &ADirectory, uint32_t AE
                 storage.FItems.push_back(std::move(sub));
             } else if (e.type == STGTY_STREAM) {
                 QByteArray data;
-                if (!ADirectory.ReadStream(id, data))
+                QByteArray backing;
+                if (!ADirectory.ReadStream(id, data, backing))
                     throw ECFileError(ECFILE_OPEN_STREAM, QStringLiteral("the data of stream %1 is damaged").arg(e.name));
                 auto stream = std::make_unique<TCFileStream>();
                 stream->FName = WideToAnsi(e.name);
                 stream->FElementName = e.name;
-                stream->AttachStream(std::move(data), false);
+                stream->AttachStream(std::move(data), false, std::move(backing));
                 storage.FItems.push_back(std::move(stream));
             }
         }

@@ -90,9 +90,12 @@ public:
     bool ReadBytes(void *Buff, uint32_t Size);
 
 private:
-    void AttachStream(QByteArray Data, bool Writable);
+    // Backing, when set, holds the bytes Data reads in place.
+    void AttachStream(QByteArray Data, bool Writable, QByteArray Backing = QByteArray());
 
     QByteArray FData;
+    // The document's bytes while FData reads them in place.
+    QByteArray FBacking;
     qint64 FPosition = 0;
     bool FHasStream = false;
     bool FWritable = false;

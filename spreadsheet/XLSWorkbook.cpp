@@ -1015,19 +1015,58 @@ int32_t TCells::IndexAt(int32_t ARow, int32_t ACol) const
 {
     if (ARow < 0 || size_t(ARow) >= FRowIndex.size())
         return -1;
-    const TRowColumns &row = FRowIndex[size_t(ARow)];
+    const TRowSlot slot = FRowIndex[size_t(ARow)];
+    if (slot.Count >= 0) {
+        if (slot.Count == 0)
+            return -1;
+        // A run of rising columns: a row without gaps has the column at its
+        // distance from the first; otherwise the run is searched.
+        const TPackedCell *run = FPacked.data() + slot.First;
+        const int32_t guess = ACol - int32_t(run[0].Col);
+        if (guess >= 0 && guess < slot.Count && run[guess].Col == ACol)
+            return slot.First + guess;
+        const TPackedCell *at = std::lower_bound(
+            run, run + slot.Count, ACol, [](const TPackedCell &AEntry, int32_t ACol) { return AEntry.Col < ACol; });
+        return at != run + slot.Count && at->Col == ACol ? slot.First + int32_t(at - run) : -1;
+    }
+    const TRowColumns &row = FRowLists[size_t(-1 - slot.Count)];
     const auto at = std::lower_bound(row.begin(), row.end(), ACol,
                                      [](const TColumnEntry &AEntry, int32_t ACol) { return AEntry.Col < ACol; });
     return at != row.end() && at->Col == ACol ? at->Index : -1;
+}
+
+TCells::TRowColumns &TCells::RowList(uint16_t ARow)
+{
+    if (FRowIndex.size() <= ARow)
+        FRowIndex.resize(size_t(ARow) + 1);
+    TRowSlot &slot = FRowIndex[ARow];
+    if (slot.Count < 0)
+        return FRowLists[size_t(-1 - slot.Count)];
+    TRowColumns &row = FRowLists.emplace_back();
+    row.reserve(size_t(std::max(slot.Count, FColumnsPerRow)));
+    for (int32_t i = slot.First; i < slot.First + slot.Count; ++i)
+        row.push_back({FPacked[size_t(i)].Col, i});
+    slot.Count = -int32_t(FRowLists.size());
+    return row;
 }
 
 void TCells::IndexAdd(uint16_t ARow, uint16_t ACol, int32_t AIndex)
 {
     if (FRowIndex.size() <= ARow)
         FRowIndex.resize(size_t(ARow) + 1);
-    TRowColumns &row = FRowIndex[ARow];
-    if (row.capacity() == 0 && FColumnsPerRow > 1)
-        row.reserve(size_t(FColumnsPerRow));
+    TRowSlot &slot = FRowIndex[ARow];
+    if (slot.Count == 0) {
+        slot.First = AIndex;
+        slot.Count = 1;
+        return;
+    }
+    // The entry right after the run, further right than its last: the run
+    // grows.
+    if (slot.Count > 0 && AIndex == slot.First + slot.Count && FPacked[size_t(AIndex) - 1].Col < ACol) {
+        ++slot.Count;
+        return;
+    }
+    TRowColumns &row = RowList(ARow);
     if (row.empty() || row.back().Col < ACol) {
         row.push_back({ACol, AIndex});
         return;
@@ -1042,8 +1081,8 @@ void TCells::IndexAdd(uint16_t ARow, uint16_t ACol, int32_t AIndex)
 
 void TCells::RebuildIndex()
 {
-    for (TRowColumns &row : FRowIndex)
-        row.clear();
+    std::fill(FRowIndex.begin(), FRowIndex.end(), TRowSlot());
+    FRowLists.clear();
     for (size_t i = 0; i < FPacked.size(); ++i)
         IndexAdd(FPacked[i].Row, FPacked[i].Col, int32_t(i));
 }
@@ -1286,6 +1325,10 @@ void TCells::SetCellRowCol(int32_t Index, uint16_t ARow, uint16_t ACol)
         raiseListIndexError(Index);
     TPackedCell &entry = FPacked[size_t(Index)];
     const uint16_t oldRow = entry.Row, oldCol = entry.Col;
+    // The old row is found by its list from now on: a run would read the
+    // entry's new position.
+    if (oldRow < FRowIndex.size() && FRowIndex[oldRow].Count > 0)
+        RowList(oldRow);
     entry.Row = ARow;
     entry.Col = ACol;
     if (entry.Live) {
@@ -1295,8 +1338,8 @@ void TCells::SetCellRowCol(int32_t Index, uint16_t ARow, uint16_t ACol)
     }
     // Out of the old position's place (another cell there is filed in its
     // stead) and into the new one's, where a cell filed already stays found.
-    if (oldRow < FRowIndex.size()) {
-        TRowColumns &row = FRowIndex[oldRow];
+    if (oldRow < FRowIndex.size() && FRowIndex[oldRow].Count < 0) {
+        TRowColumns &row = RowList(oldRow);
         const auto at = std::find_if(row.begin(), row.end(),
                                      [&](const TColumnEntry &AEntry) { return AEntry.Index == Index; });
         if (at != row.end()) {

@@ -529,12 +529,24 @@ private:
     int32_t IndexOfHandle(const TCell *ACell) const;
 
     std::vector<TPackedCell> FPacked;
-    // The rows of the index take their memory from pools of blocks carved
-    // from large chunks: a sheet of 65,536 rows needs no allocation of its own
-    // per row, and a row that grows gives its old block back to the pool.
+    // A row of the index is, while its cells were filed one after another
+    // in rising column order, just the run of table entries that holds them
+    // (found by the entries' own columns); a row filed any other way, or one
+    // whose cells change position, has its own list of columns. A run stays
+    // true only while the table's entries keep their place and position:
+    // whatever moves or renumbers them rebuilds the index.
+    struct TRowSlot {
+        int32_t First = 0;  // the run's first storing index
+        int32_t Count = 0;  // cells in the run; below 0, -1 - the list's place in FRowLists
+    };
+    // Row lists take their memory from pools of blocks carved from large
+    // chunks, and a list that grows gives its old block back to the pool.
     using TRowColumns = std::pmr::vector<TColumnEntry>;
+    // The row's own list, made from its run when it has none yet.
+    TRowColumns &RowList(uint16_t ARow);
+    std::vector<TRowSlot> FRowIndex;
     std::pmr::unsynchronized_pool_resource FIndexArena;
-    std::pmr::vector<TRowColumns> FRowIndex{&FIndexArena};
+    std::pmr::vector<TRowColumns> FRowLists{&FIndexArena};
     TSlots<TCell *> FLiveHandles;
     TSharedTexts<QString> FWideTexts;
     TSharedTexts<QByteArray> FAnsiTexts;

@@ -1017,4 +1017,71 @@ TEST(CFileBadInput, ShortLastSectorAndTrailingBytesStillRead)
     EXPECT_EQ(streams.at("Sub/Inner"), patternBytes(10, 3));
 }
 
+// A large stream is read in place when its sectors follow one another in
+// the file, and copied piece by piece otherwise; either way, and with the
+// file ending inside its last sector, it reads the same bytes.
+TEST(CFileBadInput, LargeStreamsInOneRunInPiecesOrCutShortReadTheirBytes)
+{
+    const int largeSize = 20000;
+    const QByteArray large = patternBytes(largeSize, 2);
+    struct TCase {
+        const char *name;
+        std::function<void(Sample &)> change;
+        QByteArray expected;
+    };
+    // The stream's first two sectors change places in the file and in its
+    // chain: three runs of sectors.
+    const auto swapFirstTwo = [](Sample &s) {
+        const qint64 at = s.entry(QStringLiteral("Large"));
+        const uint32_t first = s.u32(int(at) + 0x74);
+        const QByteArray a = s.bytes.mid(Sample::sectorOffset(first), 512);
+        const QByteArray b = s.bytes.mid(Sample::sectorOffset(first + 1), 512);
+        s.bytes.replace(Sample::sectorOffset(first), 512, b);
+        s.bytes.replace(Sample::sectorOffset(first + 1), 512, a);
+        s.put32(at + 0x74, first + 1);
+        s.put32(s.fatEntry(first + 1), first);
+        s.put32(s.fatEntry(first), first + 2);
+    };
+    // The stream's sectors are the last of the file: cutting 500 bytes
+    // leaves 12 of the last sector's 32 bytes of data.
+    const int lastSectorData = largeSize % 512;
+    QByteArray cut = large;
+    cut.replace(largeSize - (lastSectorData - 12), lastSectorData - 12, QByteArray(lastSectorData - 12, '\0'));
+    const TCase cases[] = {
+        {"one run", [](Sample &) {}, large},
+        // Bytes after the last sector leave room for a wrong view to fit.
+        {"in pieces",
+         [&](Sample &s) {
+             swapFirstTwo(s);
+             s.bytes.append(1024, '\0');
+         },
+         large},
+        {"cut short", [](Sample &s) { s.bytes.chop(500); }, cut},
+        {"in pieces and cut short",
+         [&](Sample &s) {
+             swapFirstTwo(s);
+             s.bytes.chop(500);
+         },
+         cut},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sample sample = Sample::Make(largeSize);
+        c.change(sample);
+        ScratchDir dir;
+        const auto streams = streamsOfFile(dir.write(QStringLiteral("doc.cfb"), sample.bytes));
+        EXPECT_EQ(streams.at("Large"), c.expected);
+        EXPECT_EQ(streams.at("Workbook"), patternBytes(100, 1));
+        EXPECT_EQ(streams.at("Sub/Inner"), patternBytes(10, 3));
+        // The same from a document held in memory.
+        QBuffer in;
+        in.setData(sample.bytes);
+        in.open(QIODevice::ReadOnly);
+        auto document = TCFile::CreateFromStream(in);
+        std::map<QByteArray, QByteArray> fromMemory;
+        collectStreams(*document->Root(), {}, fromMemory);
+        EXPECT_EQ(fromMemory.at("Large"), c.expected);
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -500,6 +501,99 @@ TEST_F(SheetTest, ClearAndRefileCells)
     EXPECT_FALSE(cells().FindCell(10, 10));
     cells().ClearCellsRange(0, 65535, 0, 255);
     EXPECT_EQ(cells().Count(), 0);
+}
+
+// Cells filed in rising columns row by row, in other orders, with gaps, with
+// two cells at one position, then moved and deleted: every position gives
+// the cell filed there first, and no other.
+TEST_F(SheetTest, CellsAreFoundWhateverOrderTheyWereFiled)
+{
+    using TPositions = std::vector<std::pair<int, int>>;
+    struct TCase {
+        const char *name;
+        TPositions filed;
+        bool straight;  // filed as a reader files plain values, not through handles
+    };
+    const TCase cases[] = {
+        {"rows in rising columns", {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}}, true},
+        {"columns with gaps", {{3, 1}, {3, 4}, {3, 9}, {3, 200}, {4, 0}}, true},
+        {"falling columns", {{2, 5}, {2, 3}, {2, 4}, {2, 0}}, true},
+        {"rows interleaved", {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}, true},
+        {"a row taken up again later", {{5, 0}, {5, 1}, {6, 0}, {5, 2}, {5, 3}}, true},
+        {"through handles", {{7, 2}, {7, 0}, {7, 1}, {8, 255}, {7, 3}}, false},
+        {"a position filed twice", {{9, 0}, {9, 1}, {9, 1}, {9, 2}}, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorkbook book;
+        TSheet s(&book);
+        TCells &table = *s.Cells();
+        std::map<std::pair<int, int>, int64_t> expected;
+        int64_t next = 100;
+        for (const auto &[row, column] : c.filed) {
+            const int64_t value = next++;
+            bool filed = false;
+            if (c.straight)
+                filed = table.FileReadValue(row, column, TCellValue(value), 0);
+            else
+                table.GetCell(row, column)->SetValue(TCellValue(value));
+            if (!expected.count({row, column})) {
+                expected[{row, column}] = value;
+                if (c.straight) {
+                    EXPECT_TRUE(filed) << row << "," << column;
+                }
+            } else {
+                EXPECT_FALSE(filed) << "a held position took a second value";
+            }
+        }
+        const auto check = [&](const char *AWhen) {
+            SCOPED_TRACE(AWhen);
+            EXPECT_EQ(table.Count(), int(expected.size()));
+            for (int row = 0; row <= 10; ++row)
+                for (int column : {0, 1, 2, 3, 4, 5, 9, 199, 200, 201, 255}) {
+                    const auto cell = table.FindCell(row, column);
+                    const auto want = expected.find({row, column});
+                    if (want == expected.end()) {
+                        EXPECT_FALSE(cell) << row << "," << column;
+                        continue;
+                    }
+                    ASSERT_TRUE(cell) << row << "," << column;
+                    EXPECT_EQ(cell->Value().AsInt64(), want->second) << row << "," << column;
+                    EXPECT_EQ(cell->Row(), row);
+                    EXPECT_EQ(cell->Col(), column);
+                }
+        };
+        check("as filed");
+
+        // The first cell filed goes to a free position further on in its row
+        // and the one after it to the row below: the positions they leave are
+        // empty, the new ones found.
+        const auto first = c.filed.front();
+        const auto moved = table.FindCell(first.first, first.second);
+        ASSERT_TRUE(moved);
+        const int32_t movedIndex = table.IndexOfItem(moved.get());
+        const int64_t movedValue = moved->Value().AsInt64();
+        table.SetCellRowCol(movedIndex, uint16_t(first.first), 254);
+        expected.erase(first);
+        expected[{first.first, 254}] = movedValue;
+        check("after a move within its row");
+        EXPECT_EQ(moved->Col(), 254);
+
+        const auto second = table.GetItemByIndex(1);
+        const auto from = std::pair{int(second->Row()), int(second->Col())};
+        const int64_t secondValue = second->Value().AsInt64();
+        table.SetCellRowCol(1, uint16_t(from.first + 1), 253);
+        expected.erase(from);
+        expected[{from.first + 1, 253}] = secondValue;
+        check("after a move to the row below");
+
+        // Deleting renumbers the entries after it.
+        const auto gone = table.FindCell(first.first, 254);
+        ASSERT_TRUE(gone);
+        table.DeleteCell(gone.get());
+        expected.erase({first.first, 254});
+        check("after a delete");
+    }
 }
 
 TEST_F(SheetTest, CopiedBlocksTakeMergedRangesAlong)
