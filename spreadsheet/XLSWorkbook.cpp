@@ -930,17 +930,85 @@ void TCells::TSlots<T>::Release(uint32_t ASlot)
 }
 
 template <class T>
+size_t TCells::TSharedTexts<T>::HashOf(const void *AData)
+{
+    // Heap addresses differ in their middle bits: mix them into the top.
+    const uint64_t bits = uint64_t(reinterpret_cast<uintptr_t>(AData)) >> 3;
+    return size_t((bits * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+template <class T>
+uint32_t TCells::TSharedTexts<T>::Find(const void *AData) const
+{
+    if (ByData.empty())
+        return kNoSlot;
+    const size_t mask = ByData.size() - 1;
+    for (size_t at = HashOf(AData) & mask;; at = (at + 1) & mask) {
+        const uint32_t slot = ByData[at];
+        if (slot == kNoSlot)
+            return kNoSlot;
+        if (slot != kLeft && static_cast<const void *>(Texts.Items[slot].constData()) == AData)
+            return slot;
+    }
+}
+
+template <class T>
+void TCells::TSharedTexts<T>::Enter(const void *AData, uint32_t ASlot)
+{
+    if ((ByDataTaken + 1) * 2 > ByData.size()) {
+        // Grown (or cleared of left places) so that a quarter at most is taken.
+        size_t places = 64;
+        while (places < (ByDataLive + 1) * 4)
+            places *= 2;
+        std::vector<uint32_t> old(places, kNoSlot);
+        old.swap(ByData);
+        ByDataTaken = ByDataLive;
+        const size_t mask = ByData.size() - 1;
+        for (const uint32_t slot : old) {
+            if (slot == kNoSlot || slot == kLeft)
+                continue;
+            size_t at = HashOf(Texts.Items[slot].constData()) & mask;
+            while (ByData[at] != kNoSlot)
+                at = (at + 1) & mask;
+            ByData[at] = slot;
+        }
+    }
+    const size_t mask = ByData.size() - 1;
+    size_t at = HashOf(AData) & mask;
+    while (ByData[at] != kNoSlot && ByData[at] != kLeft)
+        at = (at + 1) & mask;
+    if (ByData[at] == kNoSlot)
+        ++ByDataTaken;
+    ByData[at] = ASlot;
+    ++ByDataLive;
+}
+
+template <class T>
+void TCells::TSharedTexts<T>::Forget(const void *AData, uint32_t ASlot)
+{
+    if (ByData.empty())
+        return;
+    const size_t mask = ByData.size() - 1;
+    for (size_t at = HashOf(AData) & mask; ByData[at] != kNoSlot; at = (at + 1) & mask)
+        if (ByData[at] == ASlot) {
+            ByData[at] = kLeft;
+            --ByDataLive;
+            return;
+        }
+}
+
+template <class T>
 uint32_t TCells::TSharedTexts<T>::Put(const T &AText)
 {
     // A null text has no data of its own to be found by.
     const void *data = AText.isNull() ? nullptr : static_cast<const void *>(AText.constData());
     if (data) {
-        const auto found = ByData.find(data);
-        if (found != ByData.end()) {
+        const uint32_t found = Find(data);
+        if (found != kNoSlot) {
             // The same data seen with another length is a different text.
-            if (Texts.Items[found->second].size() == AText.size()) {
-                ++Users[found->second];
-                return found->second;
+            if (Texts.Items[found].size() == AText.size()) {
+                ++Users[found];
+                return found;
             }
             data = nullptr;
         }
@@ -950,7 +1018,7 @@ uint32_t TCells::TSharedTexts<T>::Put(const T &AText)
         Users.resize(size_t(slot) + 1, 0);
     Users[slot] = 1;
     if (data)
-        ByData.emplace(data, slot);
+        Enter(data, slot);
     return slot;
 }
 
@@ -960,11 +1028,8 @@ void TCells::TSharedTexts<T>::Release(uint32_t ASlot)
     if (ASlot >= Users.size() || Users[ASlot] == 0 || --Users[ASlot] > 0)
         return;
     const T &text = Texts.Items[ASlot];
-    if (!text.isNull()) {
-        const auto found = ByData.find(static_cast<const void *>(text.constData()));
-        if (found != ByData.end() && found->second == ASlot)
-            ByData.erase(found);
-    }
+    if (!text.isNull())
+        Forget(static_cast<const void *>(text.constData()), ASlot);
     Texts.Release(ASlot);
 }
 

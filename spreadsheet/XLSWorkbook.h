@@ -499,14 +499,26 @@ private:
         void Release(uint32_t ASlot);
     };
     // Texts held once for all the cells that share them (the cells of one
-    // shared string hold one text): found by the text's data, counted.
+    // shared string hold one text): found by the text's data, counted. The
+    // slots are found by an open-addressed table of slot numbers, hashed by
+    // the address of their text's data: four bytes a place, at most half the
+    // places taken, so a sheet of distinct texts pays little for the finding.
     template <class T>
     struct TSharedTexts {
         TSlots<T> Texts;
         std::vector<uint32_t> Users;
-        std::unordered_map<const void *, uint32_t> ByData;
+        std::vector<uint32_t> ByData;
+        size_t ByDataLive = 0;   // places holding a slot
+        size_t ByDataTaken = 0;  // places holding a slot or left by one
         uint32_t Put(const T &AText);
         void Release(uint32_t ASlot);
+        // The slot whose text has this data, or kNoSlot.
+        uint32_t Find(const void *AData) const;
+        void Enter(const void *AData, uint32_t ASlot);
+        void Forget(const void *AData, uint32_t ASlot);
+        static size_t HashOf(const void *AData);
+        static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+        static constexpr uint32_t kLeft = 0xFFFFFFFEu;
     };
 
     // The storing index of the position, or -1.

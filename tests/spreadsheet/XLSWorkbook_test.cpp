@@ -596,6 +596,73 @@ TEST_F(SheetTest, CellsAreFoundWhateverOrderTheyWereFiled)
     }
 }
 
+// Cells given one text object share it; texts come and go in numbers that
+// make their finding table grow and reuse the places of texts let go; a
+// text seen again at the same address with another length is another text.
+// Every cell reads its own text throughout.
+TEST_F(SheetTest, SharedAndDistinctTextsStayRightAsCellsComeAndGo)
+{
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "UTF-16 texts" : "8-bit texts");
+        TWorkbook book;
+        TSheet s(&book);
+        TCells &table = *s.Cells();
+        const auto textOf = [](int AId) { return QStringLiteral("text %1").arg(AId); };
+        const auto valueOf = [&](const QString &AText) {
+            return wide ? TCellValue(AText) : TCellValue(AText.toLatin1());
+        };
+        // 40 texts shared by 25 cells each, row by row, and 1000 texts of
+        // one cell each in the columns beside them.
+        std::vector<TCellValue> shared;
+        for (int id = 0; id < 40; ++id)
+            shared.push_back(valueOf(textOf(id)));
+        std::map<std::pair<int, int>, QString> expected;
+        for (int row = 0; row < 1000; ++row) {
+            const int id = row % 40;
+            ASSERT_TRUE(table.FileReadValue(row, 0, shared[size_t(id)], 0));
+            expected[{row, 0}] = textOf(id);
+            ASSERT_TRUE(table.FileReadValue(row, 1, valueOf(textOf(1000 + row)), 0));
+            expected[{row, 1}] = textOf(1000 + row);
+        }
+        const auto check = [&](const char *AWhen) {
+            SCOPED_TRACE(AWhen);
+            ASSERT_EQ(table.Count(), int(expected.size()));
+            for (const auto &[at, text] : expected) {
+                const auto cell = table.FindCell(at.first, at.second);
+                ASSERT_TRUE(cell) << at.first << "," << at.second;
+                EXPECT_EQ(cell->Value().AsString(), text) << at.first << "," << at.second;
+            }
+        };
+        check("as filed");
+
+        // Half the cells of each kind go, and new texts take their places.
+        table.ClearCellsRange(0, 499, 0, 1);
+        for (int row = 0; row < 500; ++row) {
+            expected.erase({row, 0});
+            expected.erase({row, 1});
+        }
+        check("after half were cleared");
+        for (int row = 0; row < 500; ++row) {
+            table.GetCell(row, 1)->SetValue(valueOf(textOf(5000 + row)));
+            expected[{row, 1}] = textOf(5000 + row);
+            ASSERT_TRUE(table.FileReadValue(row, 0, shared[size_t(row % 40)], 0));
+            expected[{row, 0}] = textOf(row % 40);
+        }
+        check("after new texts were filed");
+
+        // A text that reads the first half of a filed text's data in place.
+        const QString whole = QStringLiteral("abcdef");
+        const QByteArray wholeAnsi = whole.toLatin1();
+        ASSERT_TRUE(table.FileReadValue(2000, 0, wide ? TCellValue(whole) : TCellValue(wholeAnsi), 0));
+        expected[{2000, 0}] = whole;
+        const TCellValue cut = wide ? TCellValue(QString::fromRawData(whole.constData(), 3))
+                                    : TCellValue(QByteArray::fromRawData(wholeAnsi.constData(), 3));
+        ASSERT_TRUE(table.FileReadValue(2000, 1, cut, 0));
+        expected[{2000, 1}] = QStringLiteral("abc");
+        check("after texts of one address and two lengths");
+    }
+}
+
 TEST_F(SheetTest, CopiedBlocksTakeMergedRangesAlong)
 {
     TRange *merged = sheet.Ranges()->AddFromA1Ref("A1:B1");
