@@ -427,7 +427,13 @@ class TCFDocumentWriter {
 public:
     // Throws ECFileError(ECFILE_COMMIT_STORAGE) when the document would not
     // fit the format's sector numbers.
-    static QByteArray Write(const TCFileStorage &Root);
+    explicit TCFDocumentWriter(const TCFileStorage &Root);
+    // The document in one byte array.
+    QByteArray Bytes() const;
+    // The same bytes into AOut, each large stream straight from its own
+    // bytes, so that the document is never held whole a second time; false
+    // when AOut does not take them.
+    bool WriteTo(QIODevice &AOut) const;
 
 private:
     struct Node {
@@ -447,7 +453,14 @@ private:
     // when that level is not the root's, which keeps every path from the
     // root to a leaf at the same number of black nodes.
     uint32_t buildTree(const std::vector<uint32_t> &Ids, int Lo, int Hi, int Depth, int MaxDepth);
-    QByteArray layOut();
+    // Lays the tree out from Root; the document is head_ followed by each
+    // of large_'s streams padded to whole sectors.
+    void layOut(const TCFileStorage &Root);
+    // The sectors before the first large stream: header, tables, directory
+    // and mini stream.
+    QByteArray head_;
+    // The large streams in their order in the file.
+    std::vector<const QByteArray *> large_;
 
     std::vector<Node> nodes_;
 };
@@ -493,19 +506,43 @@ uint32_t TCFDocumentWriter::buildTree(const std::vector<uint32_t> &Ids, int Lo, 
     return id;
 }
 
-QByteArray TCFDocumentWriter::Write(const TCFileStorage &Root)
+TCFDocumentWriter::TCFDocumentWriter(const TCFileStorage &Root) { layOut(Root); }
+
+QByteArray TCFDocumentWriter::Bytes() const
 {
-    TCFDocumentWriter writer;
-    Node root;
-    root.name = QStringLiteral("Root Entry");
-    root.type = STGTY_ROOT;
-    writer.nodes_.push_back(root);
-    writer.addChildren(Root, 0);
-    return writer.layOut();
+    QByteArray out = head_;
+    qsizetype total = out.size();
+    for (const QByteArray *data : large_)
+        total += qsizetype(ceilDiv(uint64_t(data->size()), WriteSectorSize) * WriteSectorSize);
+    out.reserve(total);
+    for (const QByteArray *data : large_) {
+        out.append(*data);
+        out.append(qsizetype(ceilDiv(uint64_t(data->size()), WriteSectorSize) * WriteSectorSize) - data->size(), '\0');
+    }
+    return out;
 }
 
-QByteArray TCFDocumentWriter::layOut()
+bool TCFDocumentWriter::WriteTo(QIODevice &AOut) const
 {
+    if (AOut.write(head_) != head_.size())
+        return false;
+    const QByteArray zeros(WriteSectorSize, '\0');
+    for (const QByteArray *data : large_) {
+        const qint64 padding = qint64(ceilDiv(uint64_t(data->size()), WriteSectorSize) * WriteSectorSize) - data->size();
+        if (AOut.write(*data) != data->size() || (padding > 0 && AOut.write(zeros.constData(), padding) != padding))
+            return false;
+    }
+    return true;
+}
+
+void TCFDocumentWriter::layOut(const TCFileStorage &Root)
+{
+    Node rootNode;
+    rootNode.name = QStringLiteral("Root Entry");
+    rootNode.type = STGTY_ROOT;
+    nodes_.push_back(rootNode);
+    addChildren(Root, 0);
+
     // Sizes of the parts, in sectors.
     uint64_t miniSectors = 0;
     uint64_t streamSectors = 0;
@@ -546,7 +583,10 @@ QByteArray TCFDocumentWriter::layOut()
     const auto firstMiniStream = static_cast<uint32_t>(firstMiniFat + miniFatSectors);
     auto nextStream = static_cast<uint32_t>(firstMiniStream + miniStreamSectors);
 
-    QByteArray out(static_cast<qsizetype>((totalSectors + 1) * WriteSectorSize), '\0');
+    // Everything up to the large streams is laid out here; they follow it
+    // in the file, each in one run of sectors.
+    head_ = QByteArray(static_cast<qsizetype>((uint64_t(nextStream) + 1) * WriteSectorSize), '\0');
+    QByteArray &out = head_;
     auto sectorAt = [&out](uint64_t s) { return out.data() + (s + 1) * WriteSectorSize; };
 
     std::vector<uint32_t> fat(fatSectors * WriteEntriesPerSector, FREESECT);
@@ -578,7 +618,7 @@ QByteArray TCFDocumentWriter::layOut()
             const uint64_t count = ceilDiv(n.size, WriteSectorSize);
             n.start = nextStream;
             chainRun(nextStream, count);
-            std::memcpy(sectorAt(nextStream), data.constData(), n.size);
+            large_.push_back(&data);
             nextStream += static_cast<uint32_t>(count);
         }
     }
@@ -642,7 +682,6 @@ QByteArray TCFDocumentWriter::layOut()
         putU32(e + 0x74, n.start);
         putU32(e + 0x78, n.size);
     }
-    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -717,6 +756,15 @@ void TCFileStream::SetPosition(uint32_t Value)
     if (!FHasStream || Value > static_cast<uint64_t>(FData.size()))
         throw ECFileError(ECFILE_STREAM_SETPOSITION);
     FPosition = Value;
+}
+
+bool TCFileStream::WriteAllBytes(QByteArray Bytes)
+{
+    if (!FHasStream || !FWritable || !FData.isEmpty() || Bytes.size() > MaxStreamSize)
+        return false;
+    FData = std::move(Bytes);
+    FPosition = FData.size();
+    return true;
 }
 
 bool TCFileStream::WriteByte(uint8_t Value) { return Write(&Value, 1) == 1; }
@@ -997,13 +1045,15 @@ void TCFile::CommitDocument()
 {
     if (!FRoot->FWritable)
         return;
-    const QByteArray bytes = TCFDocumentWriter::Write(*FRoot);
+    // Laid out first: a document too large for the format fails before any
+    // file is made.
+    const TCFDocumentWriter writer(*FRoot);
     if (FLockBytes) {
-        *FLockBytes = bytes;
+        *FLockBytes = writer.Bytes();
         return;
     }
     // A document on disk: a temporary file takes every byte and only then
     // replaces the target.
-    if (!SaveBytesAtomically(FName, bytes))
+    if (!SaveFileAtomically(FName, [&writer](QIODevice &AOut) { return writer.WriteTo(AOut); }))
         throw ECFileError(ECFILE_COMMIT_STORAGE);
 }

@@ -82,6 +82,10 @@ public:
     bool WriteDWord(uint32_t Value);
     // False when Buff is null; otherwise true when all Size bytes were written.
     bool WriteBytes(const void *Buff, uint32_t Size);
+    // The bytes become the whole of an empty writable stream without being
+    // copied; the position moves to their end. False, changing nothing, for
+    // a stream that is not writable or not empty, or bytes too many for it.
+    bool WriteAllBytes(QByteArray Bytes);
     // False when Buff is null; otherwise true when exactly 2 (4) bytes were read.
     bool ReadWord(uint16_t *Buff);
     bool ReadDWord(uint32_t *Buff);

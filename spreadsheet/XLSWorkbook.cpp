@@ -10,6 +10,8 @@
 #include "outside/date_utils.h"
 #include "outside/rtl_exceptions.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -930,69 +932,67 @@ void TCells::TSlots<T>::Release(uint32_t ASlot)
 }
 
 template <class T>
-size_t TCells::TSharedTexts<T>::HashOf(const void *AData)
+size_t TCells::TSharedTexts<T>::HashOf(const T &AText)
 {
-    // Heap addresses differ in their middle bits: mix them into the top.
-    const uint64_t bits = uint64_t(reinterpret_cast<uintptr_t>(AData)) >> 3;
-    return size_t((bits * 0x9E3779B97F4A7C15ull) >> 32);
+    return size_t(qHash(AText));
 }
 
 template <class T>
-uint32_t TCells::TSharedTexts<T>::Find(const void *AData) const
+uint32_t TCells::TSharedTexts<T>::Find(const T &AText) const
 {
-    if (ByData.empty())
+    if (ByText.empty())
         return kNoSlot;
-    const size_t mask = ByData.size() - 1;
-    for (size_t at = HashOf(AData) & mask;; at = (at + 1) & mask) {
-        const uint32_t slot = ByData[at];
+    const size_t mask = ByText.size() - 1;
+    for (size_t at = HashOf(AText) & mask;; at = (at + 1) & mask) {
+        const uint32_t slot = ByText[at];
         if (slot == kNoSlot)
             return kNoSlot;
-        if (slot != kLeft && static_cast<const void *>(Texts.Items[slot].constData()) == AData)
+        if (slot != kLeft && Texts.Items[slot] == AText)
             return slot;
     }
 }
 
 template <class T>
-void TCells::TSharedTexts<T>::Enter(const void *AData, uint32_t ASlot)
+void TCells::TSharedTexts<T>::Enter(const T &AText, uint32_t ASlot)
 {
-    if ((ByDataTaken + 1) * 2 > ByData.size()) {
-        // Grown (or cleared of left places) so that a quarter at most is taken.
+    if ((ByTextTaken + 1) * 4 > ByText.size() * 3) {
+        // Grown (or cleared of left places) so that half at most is taken.
         size_t places = 64;
-        while (places < (ByDataLive + 1) * 4)
+        while (places < (ByTextLive + 1) * 2)
             places *= 2;
         std::vector<uint32_t> old(places, kNoSlot);
-        old.swap(ByData);
-        ByDataTaken = ByDataLive;
-        const size_t mask = ByData.size() - 1;
+        old.swap(ByText);
+        ByTextTaken = ByTextLive;
+        const size_t mask = ByText.size() - 1;
         for (const uint32_t slot : old) {
             if (slot == kNoSlot || slot == kLeft)
                 continue;
-            size_t at = HashOf(Texts.Items[slot].constData()) & mask;
-            while (ByData[at] != kNoSlot)
+            size_t at = HashOf(Texts.Items[slot]) & mask;
+            while (ByText[at] != kNoSlot)
                 at = (at + 1) & mask;
-            ByData[at] = slot;
+            ByText[at] = slot;
         }
     }
-    const size_t mask = ByData.size() - 1;
-    size_t at = HashOf(AData) & mask;
-    while (ByData[at] != kNoSlot && ByData[at] != kLeft)
+    const size_t mask = ByText.size() - 1;
+    size_t at = HashOf(AText) & mask;
+    while (ByText[at] != kNoSlot && ByText[at] != kLeft)
         at = (at + 1) & mask;
-    if (ByData[at] == kNoSlot)
-        ++ByDataTaken;
-    ByData[at] = ASlot;
-    ++ByDataLive;
+    if (ByText[at] == kNoSlot)
+        ++ByTextTaken;
+    ByText[at] = ASlot;
+    ++ByTextLive;
 }
 
 template <class T>
-void TCells::TSharedTexts<T>::Forget(const void *AData, uint32_t ASlot)
+void TCells::TSharedTexts<T>::Forget(const T &AText, uint32_t ASlot)
 {
-    if (ByData.empty())
+    if (ByText.empty())
         return;
-    const size_t mask = ByData.size() - 1;
-    for (size_t at = HashOf(AData) & mask; ByData[at] != kNoSlot; at = (at + 1) & mask)
-        if (ByData[at] == ASlot) {
-            ByData[at] = kLeft;
-            --ByDataLive;
+    const size_t mask = ByText.size() - 1;
+    for (size_t at = HashOf(AText) & mask; ByText[at] != kNoSlot; at = (at + 1) & mask)
+        if (ByText[at] == ASlot) {
+            ByText[at] = kLeft;
+            --ByTextLive;
             return;
         }
 }
@@ -1000,25 +1000,21 @@ void TCells::TSharedTexts<T>::Forget(const void *AData, uint32_t ASlot)
 template <class T>
 uint32_t TCells::TSharedTexts<T>::Put(const T &AText)
 {
-    // A null text has no data of its own to be found by.
-    const void *data = AText.isNull() ? nullptr : static_cast<const void *>(AText.constData());
-    if (data) {
-        const uint32_t found = Find(data);
+    // A null text is not equal to an empty one here: it is kept apart.
+    const bool findable = !AText.isNull();
+    if (findable) {
+        const uint32_t found = Find(AText);
         if (found != kNoSlot) {
-            // The same data seen with another length is a different text.
-            if (Texts.Items[found].size() == AText.size()) {
-                ++Users[found];
-                return found;
-            }
-            data = nullptr;
+            ++Users[found];
+            return found;
         }
     }
     const uint32_t slot = Texts.Put(AText);
     if (Users.size() <= slot)
         Users.resize(size_t(slot) + 1, 0);
     Users[slot] = 1;
-    if (data)
-        Enter(data, slot);
+    if (findable)
+        Enter(AText, slot);
     return slot;
 }
 
@@ -1029,7 +1025,7 @@ void TCells::TSharedTexts<T>::Release(uint32_t ASlot)
         return;
     const T &text = Texts.Items[ASlot];
     if (!text.isNull())
-        Forget(static_cast<const void *>(text.constData()), ASlot);
+        Forget(text, ASlot);
     Texts.Release(ASlot);
 }
 

@@ -498,25 +498,26 @@ private:
         uint32_t Put(T AItem);
         void Release(uint32_t ASlot);
     };
-    // Texts held once for all the cells that share them (the cells of one
-    // shared string hold one text): found by the text's data, counted. The
-    // slots are found by an open-addressed table of slot numbers, hashed by
-    // the address of their text's data: four bytes a place, at most half the
-    // places taken, so a sheet of distinct texts pays little for the finding.
+    // Texts held once for all the cells whose texts are equal (a column of
+    // a few words given as separate texts, or the cells of one shared
+    // string): found by their characters, counted. A null text is kept as
+    // it is, apart. The slots are found by an open-addressed table of slot
+    // numbers hashed by the text: four bytes a place, at most three places
+    // in four taken, so a sheet of distinct texts pays little for the finding.
     template <class T>
     struct TSharedTexts {
         TSlots<T> Texts;
         std::vector<uint32_t> Users;
-        std::vector<uint32_t> ByData;
-        size_t ByDataLive = 0;   // places holding a slot
-        size_t ByDataTaken = 0;  // places holding a slot or left by one
+        std::vector<uint32_t> ByText;
+        size_t ByTextLive = 0;   // places holding a slot
+        size_t ByTextTaken = 0;  // places holding a slot or left by one
         uint32_t Put(const T &AText);
         void Release(uint32_t ASlot);
-        // The slot whose text has this data, or kNoSlot.
-        uint32_t Find(const void *AData) const;
-        void Enter(const void *AData, uint32_t ASlot);
-        void Forget(const void *AData, uint32_t ASlot);
-        static size_t HashOf(const void *AData);
+        // The slot holding a text equal to AText, or kNoSlot.
+        uint32_t Find(const T &AText) const;
+        void Enter(const T &AText, uint32_t ASlot);
+        void Forget(const T &AText, uint32_t ASlot);
+        static size_t HashOf(const T &AText);
         static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
         static constexpr uint32_t kLeft = 0xFFFFFFFEu;
     };

@@ -596,10 +596,11 @@ TEST_F(SheetTest, CellsAreFoundWhateverOrderTheyWereFiled)
     }
 }
 
-// Cells given one text object share it; texts come and go in numbers that
-// make their finding table grow and reuse the places of texts let go; a
-// text seen again at the same address with another length is another text.
-// Every cell reads its own text throughout.
+// Cells given one text object, or equal texts, share one; texts come and go
+// in numbers that make their finding table grow and reuse the places of
+// texts let go; a text that reads part of another's characters in place is
+// a text of its own, and an empty text is not a null one. Every cell reads
+// its own text throughout.
 TEST_F(SheetTest, SharedAndDistinctTextsStayRightAsCellsComeAndGo)
 {
     for (const bool wide : {true, false}) {
@@ -660,6 +661,25 @@ TEST_F(SheetTest, SharedAndDistinctTextsStayRightAsCellsComeAndGo)
         ASSERT_TRUE(table.FileReadValue(2000, 1, cut, 0));
         expected[{2000, 1}] = QStringLiteral("abc");
         check("after texts of one address and two lengths");
+
+        // Equal texts made apart, an empty one and a null one.
+        for (int row = 2001; row < 2011; ++row) {
+            ASSERT_TRUE(table.FileReadValue(row, 0, valueOf(textOf(7)), 0));
+            expected[{row, 0}] = textOf(7);
+        }
+        const TCellValue empty = wide ? TCellValue(QString(QLatin1String(""))) : TCellValue(QByteArray(""));
+        const TCellValue null = wide ? TCellValue(QString()) : TCellValue(QByteArray());
+        ASSERT_TRUE(table.FileReadValue(2020, 0, empty, 0));
+        ASSERT_TRUE(table.FileReadValue(2020, 1, null, 0));
+        expected[{2020, 0}] = QString();
+        expected[{2020, 1}] = QString();
+        check("after equal texts made apart");
+        const auto textIsNull = [&](int ACol) {
+            const TCellValue value = table.FindCell(2020, ACol)->Value();
+            return wide ? value.AsString().isNull() : value.AnsiText().isNull();
+        };
+        EXPECT_FALSE(textIsNull(0));
+        EXPECT_TRUE(textIsNull(1));
     }
 }
 
