@@ -606,6 +606,68 @@ TEST(CFileSave, OldFileStaysWholeUntilTheCommitAndReplacesItThen)
     EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("book.xls")});
 }
 
+// A document committed to a file has the bytes of the same document held in
+// memory, with large streams that fill their last sector, end inside it, or
+// sit between small ones.
+TEST(CFileSave, FileAndMemoryCommitsWriteTheSameBytes)
+{
+    const auto build = [](TCFileStorage &root) {
+        writeStream(root, "Whole", patternBytes(8 * 512, 1));
+        writeStream(root, "Small", patternBytes(100, 2));
+        writeStream(root, "Ragged", patternBytes(5000, 3));
+        TCFileStorage *sub = root.AddNewStorage("Sub");
+        writeStream(*sub, "Large", patternBytes(70000, 4));
+        writeStream(*sub, "Tiny", patternBytes(3, 5));
+    };
+    ScratchDir dir;
+    const QString path = dir.file(QStringLiteral("doc.cfb"));
+    {
+        TCFile document(cfCreateNew, path);
+        build(*document.Root());
+        document.Root()->Commit();
+    }
+    const QByteArray inMemory = documentBytes(build);
+    EXPECT_EQ(ScratchDir::read(path), inMemory);
+    EXPECT_EQ(inMemory.size() % 512, 0);
+    const auto streams = streamsOfFile(path);
+    EXPECT_EQ(streams.at("Ragged"), patternBytes(5000, 3));
+    EXPECT_EQ(streams.at("Sub/Large"), patternBytes(70000, 4));
+}
+
+// A stream takes a whole byte array over only while it is new and writable.
+TEST(CFileStreamIO, WriteAllBytesTakesOnlyAnEmptyWritableStream)
+{
+    TCFile document(cfCreateNewInMemory, QString());
+    TCFileStream *fresh = document.Root()->AddNewStream("Fresh");
+    ASSERT_TRUE(fresh->WriteAllBytes(patternBytes(6000, 7)));
+    EXPECT_EQ(fresh->Size(), 6000u);
+    EXPECT_EQ(fresh->Position(), 6000u);
+    // Not empty any more: refused, nothing changed.
+    EXPECT_FALSE(fresh->WriteAllBytes(QByteArray("more")));
+    EXPECT_EQ(fresh->Size(), 6000u);
+    TCFileStream *written = document.Root()->AddNewStream("Written");
+    ASSERT_TRUE(written->WriteByte(1));
+    EXPECT_FALSE(written->WriteAllBytes(QByteArray("more")));
+    EXPECT_EQ(written->Size(), 1u);
+    TCFileStream unattached;
+    EXPECT_FALSE(unattached.WriteAllBytes(QByteArray("more")));
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    document.SaveLockBytesToStream(out);
+    QBuffer in;
+    in.setData(out.data());
+    in.open(QIODevice::ReadOnly);
+    auto opened = TCFile::CreateFromStream(in);
+    std::map<QByteArray, QByteArray> streams;
+    collectStreams(*opened->Root(), {}, streams);
+    EXPECT_EQ(streams.at("Fresh"), patternBytes(6000, 7));
+    // An opened document's streams take nothing.
+    auto *read = dynamic_cast<TCFileStream *>(opened->Root()->FindItem("Fresh"));
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->WriteAllBytes(QByteArray()));
+}
+
 TEST(CFileSave, FailedCommitIsReportedAndLeavesNoTemporaryFile)
 {
     ScratchDir dir;
