@@ -1036,7 +1036,7 @@ TCells::~TCells()
     // Handles that outlive the table find it gone: detached and unstored.
     for (const TPackedCell &entry : FPacked)
         if (entry.Live)
-            FLiveHandles.Items[entry.Payload.Slot]->FStored = false;
+            FLiveHandles.Items[entry.Handle]->FStored = false;
 }
 
 QByteArray TCells::CellKey(uint16_t ARow, uint16_t ACol)
@@ -1152,7 +1152,7 @@ int32_t TCells::IndexOfHandle(const TCell *ACell) const
 {
     const auto isHandle = [&](int32_t AIndex) {
         const TPackedCell &entry = FPacked[size_t(AIndex)];
-        return entry.Live && FLiveHandles.Items[entry.Payload.Slot] == ACell;
+        return entry.Live && FLiveHandles.Items[entry.Handle] == ACell;
     };
     const int32_t index = IndexAt(ACell->Row(), ACell->Col());
     if (index >= 0 && isHandle(index))
@@ -1211,6 +1211,34 @@ void TCells::PackValue(TPackedCell &AEntry, const TCellValue &AValue, const QByt
     }
 }
 
+bool TCells::PacksSame(const TPackedCell &AEntry, const TCell &ACell) const
+{
+    const TCellValue &value = ACell.FData.Value;
+    if (AEntry.XF != ACell.FXFTableIndex || AEntry.Type != value.FType || !ACell.FData.StringData.isNull())
+        return false;
+    // The same fields set as PackValue would find them: the same text is
+    // the same data, not only the same characters.
+    const auto sameText = [](const auto &AHeld, const auto &AText) {
+        return !AText.isNull() && AHeld.constData() == AText.constData() && AHeld.size() == AText.size();
+    };
+    switch (AEntry.Form) {
+    case pfInt:
+        return value.FWide.isNull() && value.FAnsi.isNull() && doubleIsZeroBits(value.FDouble)
+               && value.FInt == AEntry.Payload.Int;
+    case pfDouble:
+        return value.FWide.isNull() && value.FAnsi.isNull() && value.FInt == 0 && !doubleIsZeroBits(value.FDouble)
+               && std::memcmp(&value.FDouble, &AEntry.Payload.Double, sizeof(double)) == 0;
+    case pfWide:
+        return value.FAnsi.isNull() && value.FInt == 0 && doubleIsZeroBits(value.FDouble)
+               && sameText(FWideTexts.Texts.Items[AEntry.Payload.Slot], value.FWide);
+    case pfAnsi:
+        return value.FWide.isNull() && value.FInt == 0 && doubleIsZeroBits(value.FDouble)
+               && sameText(FAnsiTexts.Texts.Items[AEntry.Payload.Slot], value.FAnsi);
+    case pfHeavy: break;
+    }
+    return false;
+}
+
 bool TCells::FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXF)
 {
     if (FPreventStoreItems || !IsValidRow(ARow) || !IsValidColumn(ACol) || AValue.IsNull())
@@ -1236,7 +1264,7 @@ std::shared_ptr<TCell> TCells::MakeHandle(int32_t AIndex)
 {
     TPackedCell &entry = FPacked[size_t(AIndex)];
     if (entry.Live)
-        return std::static_pointer_cast<TCell>(FLiveHandles.Items[entry.Payload.Slot]->shared_from_this());
+        return std::static_pointer_cast<TCell>(FLiveHandles.Items[entry.Handle]->shared_from_this());
     auto cell = std::make_shared<TCell>(this, entry.Row, entry.Col, FCommonWorkbookCellData);
     TCellValue &value = cell->FData.Value;
     value.FType = entry.Type;
@@ -1254,9 +1282,12 @@ std::shared_ptr<TCell> TCells::MakeHandle(int32_t AIndex)
     }
     cell->FXFTableIndex = entry.XF;
     cell->FStored = true;
-    ReleaseSlots(entry);
+    // A value with extras has moved into the handle; any other stays packed
+    // too, for the handle to be let go without packing it again.
+    if (entry.Form == pfHeavy)
+        ReleaseSlots(entry);
     entry.Live = true;
-    entry.Payload.Slot = FLiveHandles.Put(cell.get());
+    entry.Handle = FLiveHandles.Put(cell.get());
     return cell;
 }
 
@@ -1266,8 +1297,11 @@ void TCells::HandleReleased(TCell *ACell)
     if (index < 0)
         return;
     TPackedCell &entry = FPacked[size_t(index)];
-    FLiveHandles.Release(entry.Payload.Slot);
+    FLiveHandles.Release(entry.Handle);
     entry.Live = false;
+    if (PacksSame(entry, *ACell))
+        return;
+    ReleaseSlots(entry);
     Pack(entry, *ACell);
 }
 
@@ -1287,7 +1321,7 @@ void TCells::StoreItem(TCustomXLSItem *AItem)
         entry.Row = cell->Row();
         entry.Col = cell->Col();
         entry.Live = true;
-        entry.Payload.Slot = FLiveHandles.Put(cell);
+        entry.Handle = FLiveHandles.Put(cell);
         FPacked.push_back(entry);
         IndexAdd(entry.Row, entry.Col, Count() - 1);
         cell->FStored = true;
@@ -1338,11 +1372,10 @@ void TCells::RemoveAt(const std::vector<bool> &ARemove)
         TPackedCell &entry = FPacked[i];
         if (i < ARemove.size() && ARemove[i]) {
             if (entry.Live) {
-                FLiveHandles.Items[entry.Payload.Slot]->FStored = false;
-                FLiveHandles.Release(entry.Payload.Slot);
-            } else {
-                ReleaseSlots(entry);
+                FLiveHandles.Items[entry.Handle]->FStored = false;
+                FLiveHandles.Release(entry.Handle);
             }
+            ReleaseSlots(entry);
             continue;
         }
         if (kept != i)
@@ -1393,7 +1426,7 @@ void TCells::SetCellRowCol(int32_t Index, uint16_t ARow, uint16_t ACol)
     entry.Row = ARow;
     entry.Col = ACol;
     if (entry.Live) {
-        TCell *cell = FLiveHandles.Items[entry.Payload.Slot];
+        TCell *cell = FLiveHandles.Items[entry.Handle];
         cell->FData.Row = ARow;
         cell->FData.Col = ACol;
     }

@@ -475,7 +475,11 @@ private:
         int32_t XF = 0;
         uint16_t Type = varEmpty;
         TPackedForm Form = pfInt;
-        bool Live = false;  // a handle is the cell now
+        bool Live = false;    // a handle is the cell now
+        uint32_t Handle = 0;  // the live handle's slot
+        // While a handle is live the entry keeps the value it held when the
+        // handle was made (empty for a value with extras, which moves into
+        // the handle): a handle let go unchanged is not packed again.
         union {
             int64_t Int;
             double Double;
@@ -532,6 +536,8 @@ private:
     void ReleaseSlots(TPackedCell &AEntry);
     // Called by the last handle of a stored cell.
     void HandleReleased(TCell *ACell);
+    // True when the entry holds exactly the cell's value, extras and format.
+    bool PacksSame(const TPackedCell &AEntry, const TCell &ACell) const;
     // Every entry whose flag is set leaves the table; the others keep their
     // order. Live handles of removed cells become unstored.
     void RemoveAt(const std::vector<bool> &ARemove);

@@ -683,6 +683,75 @@ TEST_F(SheetTest, SharedAndDistinctTextsStayRightAsCellsComeAndGo)
     }
 }
 
+// A handle let go writes back what was changed through it, and a handle let
+// go unchanged leaves the cell as it was, for every form a value is held in.
+TEST_F(SheetTest, HandlesLetGoKeepWhatChangedThroughThem)
+{
+    struct TCase {
+        const char *name;
+        TCellValue start;
+        std::function<void(TCell &)> change;
+        std::function<void(const TCell &)> expect;
+    };
+    const QString text = QStringLiteral("some text");
+    const TCase cases[] = {
+        {"whole number left alone", TCellValue(int64_t(41)), [](TCell &) {},
+         [](const TCell &c) { EXPECT_EQ(c.Value().AsInt64(), 41); }},
+        {"whole number changed", TCellValue(int64_t(41)), [](TCell &c) { c.SetValue(TCellValue(int64_t(42))); },
+         [](const TCell &c) { EXPECT_EQ(c.Value().AsInt64(), 42); }},
+        {"number left alone", TCellValue(2.5), [](TCell &) {},
+         [](const TCell &c) { EXPECT_EQ(c.Value().AsDouble(), 2.5); }},
+        {"number to zero", TCellValue(2.5), [](TCell &c) { c.SetValue(TCellValue(0.0)); },
+         [](const TCell &c) {
+             EXPECT_EQ(c.Value().AsDouble(), 0.0);
+             EXPECT_EQ(c.Value().VarType(), varDouble);
+         }},
+        {"number to text", TCellValue(2.5), [&](TCell &c) { c.SetValue(TCellValue(text)); },
+         [&](const TCell &c) { EXPECT_EQ(c.Value().AsString(), text); }},
+        {"text left alone", TCellValue(text), [](TCell &) {},
+         [&](const TCell &c) { EXPECT_EQ(c.Value().AsString(), text); }},
+        {"text to another", TCellValue(text), [](TCell &c) { c.SetValue(TCellValue(QStringLiteral("other"))); },
+         [](const TCell &c) { EXPECT_EQ(c.Value().AsString(), QStringLiteral("other")); }},
+        {"text to 8-bit text", TCellValue(text), [](TCell &c) { c.SetValue(TCellValue(QByteArray("ansi"))); },
+         [](const TCell &c) {
+             EXPECT_EQ(c.Value().AnsiText(), QByteArray("ansi"));
+             EXPECT_EQ(c.Value().VarType(), varString);
+         }},
+        {"format changed", TCellValue(2.5), [](TCell &c) { c.SetFontBold(true); },
+         [](const TCell &c) {
+             EXPECT_TRUE(c.FontBold());
+             EXPECT_EQ(c.Value().AsDouble(), 2.5);
+         }},
+        {"formula added", TCellValue(2.5), [](TCell &c) { c.SetFormula("=1+1"); },
+         [](const TCell &c) {
+             EXPECT_EQ(c.Formula(), QByteArray("=1+1"));
+             EXPECT_EQ(c.Value().AsDouble(), 2.5);
+         }},
+        {"formula left alone", TCellValue(2.5), nullptr,
+         [](const TCell &c) { EXPECT_EQ(c.Formula(), QByteArray("=2*3")); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorkbook book;
+        TSheet s(&book);
+        TCells &table = *s.Cells();
+        ASSERT_TRUE(table.FileReadValue(3, 4, c.start, 0));
+        ASSERT_TRUE(table.FileReadValue(3, 5, TCellValue(int64_t(7)), 0));
+        if (!c.change)
+            table.FindCell(3, 4)->SetFormula("=2*3");
+        else
+            c.change(*table.FindCell(3, 4));
+        // Twice: a second handle of the unchanged cell changes nothing more.
+        for (int round = 0; round < 2; ++round) {
+            const auto again = table.FindCell(3, 4);
+            ASSERT_TRUE(again);
+            c.expect(*again);
+        }
+        EXPECT_EQ(table.FindCell(3, 5)->Value().AsInt64(), 7);
+        EXPECT_EQ(table.Count(), 2);
+    }
+}
+
 TEST_F(SheetTest, CopiedBlocksTakeMergedRangesAlong)
 {
     TRange *merged = sheet.Ranges()->AddFromA1Ref("A1:B1");
