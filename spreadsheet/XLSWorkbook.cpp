@@ -1241,6 +1241,12 @@ bool TCells::PacksSame(const TPackedCell &AEntry, const TCell &ACell) const
 
 bool TCells::FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXF)
 {
+    uint32_t textSlot = kNoTextSlot;
+    return FileReadValue(ARow, ACol, AValue, AXF, textSlot);
+}
+
+bool TCells::FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXF, uint32_t &ATextSlot)
+{
     if (FPreventStoreItems || !IsValidRow(ARow) || !IsValidColumn(ACol) || AValue.IsNull())
         return false;
     const uint16_t type = AValue.VarType();
@@ -1254,7 +1260,32 @@ bool TCells::FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue,
     TPackedCell entry;
     entry.Row = uint16_t(ARow);
     entry.Col = uint16_t(ACol);
-    PackValue(entry, AValue, QByteArray(), AXF);
+    // A text object filed before, still held at its place, is shared there.
+    const auto sharedAt = [&](auto &ATexts, const auto &AText) {
+        if (ATextSlot >= ATexts.Users.size() || ATexts.Users[ATextSlot] == 0 || AText.isNull())
+            return false;
+        const auto &held = ATexts.Texts.Items[ATextSlot];
+        return held.constData() == AText.constData() && held.size() == AText.size();
+    };
+    const TCellValue &value = AValue;
+    const bool onlyText = value.FInt == 0 && doubleIsZeroBits(value.FDouble);
+    if (onlyText && value.FAnsi.isNull() && sharedAt(FWideTexts, value.FWide)) {
+        entry.XF = AXF;
+        entry.Type = value.FType;
+        entry.Form = pfWide;
+        entry.Payload.Slot = ATextSlot;
+        ++FWideTexts.Users[ATextSlot];
+    } else if (onlyText && value.FWide.isNull() && sharedAt(FAnsiTexts, value.FAnsi)) {
+        entry.XF = AXF;
+        entry.Type = value.FType;
+        entry.Form = pfAnsi;
+        entry.Payload.Slot = ATextSlot;
+        ++FAnsiTexts.Users[ATextSlot];
+    } else {
+        PackValue(entry, AValue, QByteArray(), AXF);
+        if (entry.Form == pfWide || entry.Form == pfAnsi)
+            ATextSlot = entry.Payload.Slot;
+    }
     FPacked.push_back(entry);
     IndexAdd(entry.Row, entry.Col, Count() - 1);
     return true;

@@ -439,6 +439,12 @@ public:
     // a cell does not take as it stands; the caller then goes through a
     // handle, which files or refuses it.
     bool FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXF);
+    // The same; for a text, ATextSlot (kNoTextSlot at first) remembers where
+    // the text was filed, so that the next cell given the same text object
+    // shares it without a search. A remembered place whose text is not that
+    // object's any more is searched again.
+    static constexpr uint32_t kNoTextSlot = 0xFFFFFFFFu;
+    bool FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXF, uint32_t &ATextSlot);
 
     // The stored cell, or null.
     std::shared_ptr<TCell> FindCell(int32_t ARow, int32_t ACol) const;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -685,6 +686,51 @@ TEST_F(SheetTest, SharedAndDistinctTextsStayRightAsCellsComeAndGo)
 
 // A handle let go writes back what was changed through it, and a handle let
 // go unchanged leaves the cell as it was, for every form a value is held in.
+// A remembered place of a text serves the cells given the same text object;
+// once the text there is gone, or another object comes, the cell is filed
+// by its text as any other, and every cell reads its own text.
+TEST_F(SheetTest, RememberedTextPlacesServeOnlyTheirOwnText)
+{
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "UTF-16 texts" : "8-bit texts");
+        TWorkbook book;
+        TSheet s(&book);
+        TCells &table = *s.Cells();
+        const auto valueOf = [&](const char *AText) {
+            return wide ? TCellValue(QString::fromLatin1(AText)) : TCellValue(QByteArray(AText));
+        };
+        const TCellValue first = valueOf("first");
+        const TCellValue second = valueOf("second");
+        uint32_t place = TCells::kNoTextSlot;
+        ASSERT_TRUE(table.FileReadValue(0, 0, first, 0, place));
+        EXPECT_NE(place, TCells::kNoTextSlot);
+        ASSERT_TRUE(table.FileReadValue(0, 1, first, 0, place));
+        // Another object with the remembered place: filed by its own text.
+        ASSERT_TRUE(table.FileReadValue(0, 2, second, 0, place));
+        // Every cell of the first text gone: the place may be taken by
+        // another text, and the first text is filed again by its characters.
+        table.ClearCellsRange(0, 0, 0, 1);
+        ASSERT_TRUE(table.FileReadValue(1, 0, valueOf("third"), 0));
+        ASSERT_TRUE(table.FileReadValue(1, 1, first, 0, place));
+        ASSERT_TRUE(table.FileReadValue(1, 2, first, 0, place));
+        // A value that is not a text leaves the place as it is.
+        const uint32_t kept = place;
+        ASSERT_TRUE(table.FileReadValue(1, 3, TCellValue(2.5), 0, place));
+        EXPECT_EQ(place, kept);
+        const std::vector<std::tuple<int, int, QString>> expected = {
+            {0, 2, QStringLiteral("second")}, {1, 0, QStringLiteral("third")},
+            {1, 1, QStringLiteral("first")},  {1, 2, QStringLiteral("first")}};
+        EXPECT_EQ(table.Count(), 5);
+        for (const auto &[row, column, text] : expected) {
+            const auto cell = table.FindCell(row, column);
+            ASSERT_TRUE(cell) << row << "," << column;
+            EXPECT_EQ(cell->Value().AsString(), text) << row << "," << column;
+            EXPECT_EQ(cell->Value().VarType(), wide ? varUString : varString);
+        }
+        EXPECT_EQ(table.FindCell(1, 3)->Value().AsDouble(), 2.5);
+    }
+}
+
 TEST_F(SheetTest, HandlesLetGoKeepWhatChangedThroughThem)
 {
     struct TCase {
