@@ -117,7 +117,10 @@ public:
     // The elements of a storage, in the order of its tree.
     const std::vector<uint32_t> &Children(uint32_t Storage) const { return children_[Storage]; }
     // The data of a stream element; false when its chain or size is not sound.
-    bool ReadStream(uint32_t Id, QByteArray &Out) const;
+    // A stream whose sectors lie in one run inside the file is not copied:
+    // Out then reads the document's bytes in place, and Backing is set to
+    // those bytes, which must be kept for as long as Out is read.
+    bool ReadStream(uint32_t Id, QByteArray &Out, QByteArray &Backing) const;
 
 private:
     // Follows a chain from Start. Every sector must be below Limit and the
@@ -130,7 +133,10 @@ private:
     // Appends Count bytes (at most one sector) of sector S; bytes past the end
     // of a short file read as zero.
     void appendSector(QByteArray &Out, uint32_t S, qint64 Count) const;
-    bool readChain(uint32_t Start, uint64_t Size, QByteArray &Out) const;
+    // The Size bytes of the chain from Start; with InPlace, a chain of one
+    // run of sectors inside the file is given as a view of the document's
+    // bytes (InPlace then stays true), anything else as a copy (false).
+    bool readChain(uint32_t Start, uint64_t Size, QByteArray &Out, bool *InPlace = nullptr) const;
     bool buildTree();
     uint64_t entrySize(const Entry &E) const;
 
@@ -179,8 +185,11 @@ void TCFDirectory::appendSector(QByteArray &Out, uint32_t S, qint64 Count) const
         Out.append(Count - there, '\0');
 }
 
-bool TCFDirectory::readChain(uint32_t Start, uint64_t Size, QByteArray &Out) const
+bool TCFDirectory::readChain(uint32_t Start, uint64_t Size, QByteArray &Out, bool *InPlace) const
 {
+    const bool viewWanted = InPlace != nullptr;
+    if (InPlace)
+        *InPlace = false;
     Out.clear();
     if (Size == 0)
         return true;
@@ -190,13 +199,33 @@ bool TCFDirectory::readChain(uint32_t Start, uint64_t Size, QByteArray &Out) con
     std::vector<uint32_t> chain;
     if (!walk(fat_, Start, sectorCount_, needed, usedSectors_, chain) || chain.size() < needed)
         return false;
+    // Consecutive sectors are one stretch of the file.
+    const auto runEnd = [&chain](size_t AFrom) {
+        size_t to = AFrom + 1;
+        while (to < chain.size() && chain[to] == chain[to - 1] + 1)
+            ++to;
+        return to;
+    };
+    const qint64 firstOffset = (static_cast<qint64>(chain[0]) + 1) * sectorSize_;
+    if (viewWanted && runEnd(0) == chain.size() && firstOffset + static_cast<qint64>(Size) <= bytes_.size()) {
+        Out = QByteArray::fromRawData(bytes_.constData() + firstOffset, static_cast<qsizetype>(Size));
+        *InPlace = true;
+        return true;
+    }
     Out.reserve(static_cast<qsizetype>(Size));
     AdviseHugePages(Out.data(), size_t(Size));
     uint64_t left = Size;
-    for (uint32_t s : chain) {
-        const qint64 take = static_cast<qint64>(std::min<uint64_t>(left, sectorSize_));
-        appendSector(Out, s, take);
-        left -= take;
+    for (size_t i = 0; i < chain.size() && left > 0;) {
+        const size_t end = runEnd(i);
+        const qint64 offset = (static_cast<qint64>(chain[i]) + 1) * sectorSize_;
+        const qint64 take = static_cast<qint64>(std::min<uint64_t>(left, uint64_t(end - i) * sectorSize_));
+        // Bytes past the end of a short file read as zero.
+        const qint64 there = std::clamp<qint64>(bytes_.size() - offset, 0, take);
+        Out.append(bytes_.constData() + offset, there);
+        if (there < take)
+            Out.append(take - there, '\0');
+        left -= uint64_t(take);
+        i = end;
     }
     return true;
 }
@@ -355,14 +384,21 @@ bool TCFDirectory::buildTree()
     return true;
 }
 
-bool TCFDirectory::ReadStream(uint32_t Id, QByteArray &Out) const
+bool TCFDirectory::ReadStream(uint32_t Id, QByteArray &Out, QByteArray &Backing) const
 {
+    Backing.clear();
     const Entry &e = entries_[Id];
     const uint64_t size = entrySize(e);
     if (!e.nameOk || e.type != STGTY_STREAM || size > static_cast<uint64_t>(MaxStreamSize))
         return false;
-    if (size >= MiniStreamCutoff)
-        return readChain(e.start, size, Out);
+    if (size >= MiniStreamCutoff) {
+        bool inPlace = false;
+        if (!readChain(e.start, size, Out, &inPlace))
+            return false;
+        if (inPlace)
+            Backing = bytes_;
+        return true;
+    }
 
     Out.clear();
     if (size == 0)
@@ -391,7 +427,13 @@ class TCFDocumentWriter {
 public:
     // Throws ECFileError(ECFILE_COMMIT_STORAGE) when the document would not
     // fit the format's sector numbers.
-    static QByteArray Write(const TCFileStorage &Root);
+    explicit TCFDocumentWriter(const TCFileStorage &Root);
+    // The document in one byte array.
+    QByteArray Bytes() const;
+    // The same bytes into AOut, each large stream straight from its own
+    // bytes, so that the document is never held whole a second time; false
+    // when AOut does not take them.
+    bool WriteTo(QIODevice &AOut) const;
 
 private:
     struct Node {
@@ -411,7 +453,14 @@ private:
     // when that level is not the root's, which keeps every path from the
     // root to a leaf at the same number of black nodes.
     uint32_t buildTree(const std::vector<uint32_t> &Ids, int Lo, int Hi, int Depth, int MaxDepth);
-    QByteArray layOut();
+    // Lays the tree out from Root; the document is head_ followed by each
+    // of large_'s streams padded to whole sectors.
+    void layOut(const TCFileStorage &Root);
+    // The sectors before the first large stream: header, tables, directory
+    // and mini stream.
+    QByteArray head_;
+    // The large streams in their order in the file.
+    std::vector<const QByteArray *> large_;
 
     std::vector<Node> nodes_;
 };
@@ -457,19 +506,43 @@ uint32_t TCFDocumentWriter::buildTree(const std::vector<uint32_t> &Ids, int Lo, 
     return id;
 }
 
-QByteArray TCFDocumentWriter::Write(const TCFileStorage &Root)
+TCFDocumentWriter::TCFDocumentWriter(const TCFileStorage &Root) { layOut(Root); }
+
+QByteArray TCFDocumentWriter::Bytes() const
 {
-    TCFDocumentWriter writer;
-    Node root;
-    root.name = QStringLiteral("Root Entry");
-    root.type = STGTY_ROOT;
-    writer.nodes_.push_back(root);
-    writer.addChildren(Root, 0);
-    return writer.layOut();
+    QByteArray out = head_;
+    qsizetype total = out.size();
+    for (const QByteArray *data : large_)
+        total += qsizetype(ceilDiv(uint64_t(data->size()), WriteSectorSize) * WriteSectorSize);
+    out.reserve(total);
+    for (const QByteArray *data : large_) {
+        out.append(*data);
+        out.append(qsizetype(ceilDiv(uint64_t(data->size()), WriteSectorSize) * WriteSectorSize) - data->size(), '\0');
+    }
+    return out;
 }
 
-QByteArray TCFDocumentWriter::layOut()
+bool TCFDocumentWriter::WriteTo(QIODevice &AOut) const
 {
+    if (AOut.write(head_) != head_.size())
+        return false;
+    const QByteArray zeros(WriteSectorSize, '\0');
+    for (const QByteArray *data : large_) {
+        const qint64 padding = qint64(ceilDiv(uint64_t(data->size()), WriteSectorSize) * WriteSectorSize) - data->size();
+        if (AOut.write(*data) != data->size() || (padding > 0 && AOut.write(zeros.constData(), padding) != padding))
+            return false;
+    }
+    return true;
+}
+
+void TCFDocumentWriter::layOut(const TCFileStorage &Root)
+{
+    Node rootNode;
+    rootNode.name = QStringLiteral("Root Entry");
+    rootNode.type = STGTY_ROOT;
+    nodes_.push_back(rootNode);
+    addChildren(Root, 0);
+
     // Sizes of the parts, in sectors.
     uint64_t miniSectors = 0;
     uint64_t streamSectors = 0;
@@ -510,7 +583,10 @@ QByteArray TCFDocumentWriter::layOut()
     const auto firstMiniStream = static_cast<uint32_t>(firstMiniFat + miniFatSectors);
     auto nextStream = static_cast<uint32_t>(firstMiniStream + miniStreamSectors);
 
-    QByteArray out(static_cast<qsizetype>((totalSectors + 1) * WriteSectorSize), '\0');
+    // Everything up to the large streams is laid out here; they follow it
+    // in the file, each in one run of sectors.
+    head_ = QByteArray(static_cast<qsizetype>((uint64_t(nextStream) + 1) * WriteSectorSize), '\0');
+    QByteArray &out = head_;
     auto sectorAt = [&out](uint64_t s) { return out.data() + (s + 1) * WriteSectorSize; };
 
     std::vector<uint32_t> fat(fatSectors * WriteEntriesPerSector, FREESECT);
@@ -542,7 +618,7 @@ QByteArray TCFDocumentWriter::layOut()
             const uint64_t count = ceilDiv(n.size, WriteSectorSize);
             n.start = nextStream;
             chainRun(nextStream, count);
-            std::memcpy(sectorAt(nextStream), data.constData(), n.size);
+            large_.push_back(&data);
             nextStream += static_cast<uint32_t>(count);
         }
     }
@@ -606,7 +682,6 @@ QByteArray TCFDocumentWriter::layOut()
         putU32(e + 0x74, n.start);
         putU32(e + 0x78, n.size);
     }
-    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -615,8 +690,9 @@ TCFileItem::~TCFileItem() = default;
 
 TCFileStream::TCFileStream() = default;
 
-void TCFileStream::AttachStream(QByteArray Data, bool Writable)
+void TCFileStream::AttachStream(QByteArray Data, bool Writable, QByteArray Backing)
 {
+    FBacking = std::move(Backing);
     FData = std::move(Data);
     FPosition = 0;
     FHasStream = true;
@@ -680,6 +756,15 @@ void TCFileStream::SetPosition(uint32_t Value)
     if (!FHasStream || Value > static_cast<uint64_t>(FData.size()))
         throw ECFileError(ECFILE_STREAM_SETPOSITION);
     FPosition = Value;
+}
+
+bool TCFileStream::WriteAllBytes(QByteArray Bytes)
+{
+    if (!FHasStream || !FWritable || !FData.isEmpty() || Bytes.size() > MaxStreamSize)
+        return false;
+    FData = std::move(Bytes);
+    FPosition = FData.size();
+    return true;
 }
 
 bool TCFileStream::WriteByte(uint8_t Value) { return Write(&Value, 1) == 1; }
@@ -841,12 +926,13 @@ void TCFileStorage::FillFromIStorage(const TCFDirectory &ADirectory, uint32_t AE
                 storage.FItems.push_back(std::move(sub));
             } else if (e.type == STGTY_STREAM) {
                 QByteArray data;
-                if (!ADirectory.ReadStream(id, data))
+                QByteArray backing;
+                if (!ADirectory.ReadStream(id, data, backing))
                     throw ECFileError(ECFILE_OPEN_STREAM, QStringLiteral("the data of stream %1 is damaged").arg(e.name));
                 auto stream = std::make_unique<TCFileStream>();
                 stream->FName = WideToAnsi(e.name);
                 stream->FElementName = e.name;
-                stream->AttachStream(std::move(data), false);
+                stream->AttachStream(std::move(data), false, std::move(backing));
                 storage.FItems.push_back(std::move(stream));
             }
         }
@@ -959,13 +1045,15 @@ void TCFile::CommitDocument()
 {
     if (!FRoot->FWritable)
         return;
-    const QByteArray bytes = TCFDocumentWriter::Write(*FRoot);
+    // Laid out first: a document too large for the format fails before any
+    // file is made.
+    const TCFDocumentWriter writer(*FRoot);
     if (FLockBytes) {
-        *FLockBytes = bytes;
+        *FLockBytes = writer.Bytes();
         return;
     }
     // A document on disk: a temporary file takes every byte and only then
     // replaces the target.
-    if (!SaveBytesAtomically(FName, bytes))
+    if (!SaveFileAtomically(FName, [&writer](QIODevice &AOut) { return writer.WriteTo(AOut); }))
         throw ECFileError(ECFILE_COMMIT_STORAGE);
 }

@@ -82,6 +82,10 @@ public:
     bool WriteDWord(uint32_t Value);
     // False when Buff is null; otherwise true when all Size bytes were written.
     bool WriteBytes(const void *Buff, uint32_t Size);
+    // The bytes become the whole of an empty writable stream without being
+    // copied; the position moves to their end. False, changing nothing, for
+    // a stream that is not writable or not empty, or bytes too many for it.
+    bool WriteAllBytes(QByteArray Bytes);
     // False when Buff is null; otherwise true when exactly 2 (4) bytes were read.
     bool ReadWord(uint16_t *Buff);
     bool ReadDWord(uint32_t *Buff);
@@ -90,9 +94,12 @@ public:
     bool ReadBytes(void *Buff, uint32_t Size);
 
 private:
-    void AttachStream(QByteArray Data, bool Writable);
+    // Backing, when set, holds the bytes Data reads in place.
+    void AttachStream(QByteArray Data, bool Writable, QByteArray Backing = QByteArray());
 
     QByteArray FData;
+    // The document's bytes while FData reads them in place.
+    QByteArray FBacking;
     qint64 FPosition = 0;
     bool FHasStream = false;
     bool FWritable = false;

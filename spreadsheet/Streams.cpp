@@ -107,7 +107,11 @@ qint64 TEasyStream::ReadableSize() const
 
 void TEasyStream::SetPosition(qint64 Position)
 {
-    seek(std::clamp(Position, qint64(0), size()));
+    const qint64 target = std::clamp(Position, qint64(0), size());
+    // Records are read field by field: a move to where the stream is costs
+    // a device seek for nothing.
+    if (target != pos())
+        seek(target);
 }
 
 void TEasyStream::SetSize(qint64 NewSize)

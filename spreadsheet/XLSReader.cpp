@@ -658,13 +658,15 @@ const QByteArray &TXLSReader::KindOfXF(int32_t AXFIndex)
     return FCacheBaseValueType;
 }
 
-void TXLSReader::StoreReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXFIndex)
+void TXLSReader::StoreReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXFIndex,
+                                uint32_t *ATextSlot)
 {
     TCells *cells = CurrentSheet()->Cells();
+    uint32_t noSlot = TCells::kNoTextSlot;
     // Most cells of a file are plain numbers and texts with a format that is
     // not a date: they go into the table without a handle of their own.
     if (AXFIndex >= 0 && AXFIndex < FWorkbook->XFTable()->Count() && KindOfXF(AXFIndex) != "date" &&
-        cells->FileReadValue(ARow, ACol, AValue, AXFIndex))
+        cells->FileReadValue(ARow, ACol, AValue, AXFIndex, ATextSlot ? *ATextSlot : noSlot))
         return;
     auto cell = cells->GetCell(ARow, ACol);
     cell->SetValue(AValue);
@@ -704,7 +706,12 @@ void TXLSReader::ReadLabelSST()
         FSSTValueMade[size_t(at)] = true;
     }
     if (at >= FSSTRuns.size() || FSSTRuns[at].isEmpty()) {
-        StoreReadValue(record.Row, record.Column, FSSTValues[size_t(at)], record.XF);
+        const TSheet *sheet = CurrentSheet();
+        if (FSSTSlotsSheet != sheet || FSSTSlots.size() != FSSTValues.size()) {
+            FSSTSlots.assign(FSSTValues.size(), TCells::kNoTextSlot);
+            FSSTSlotsSheet = sheet;
+        }
+        StoreReadValue(record.Row, record.Column, FSSTValues[size_t(at)], record.XF, &FSSTSlots[size_t(at)]);
         return;
     }
     auto cell = CurrentSheet()->Cells()->GetCell(record.Row, record.Column);

@@ -94,7 +94,10 @@ private:
     // The kind of number format ("date", ...) of a format index in the table.
     const QByteArray &KindOfXF(int32_t AXFIndex);
     // A value read for a cell, filed with its format.
-    void StoreReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXFIndex);
+    // ATextSlot, when given, is the place the text was filed at on this
+    // sheet (see TCells::FileReadValue).
+    void StoreReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXFIndex,
+                        uint32_t *ATextSlot = nullptr);
     void CountRangeCells(qint64 ACells);
 
     void ReadBOF();
@@ -183,6 +186,9 @@ private:
     // cells of one string share one text.
     std::vector<TCellValue> FSSTValues;
     std::vector<bool> FSSTValueMade;
+    // Where each shared string's text was filed on FSSTSlotsSheet.
+    std::vector<uint32_t> FSSTSlots;
+    const TSheet *FSSTSlotsSheet = nullptr;
     std::unique_ptr<TPtgParser> FPtgParser;
     TAnsiStringList FFormulas;
     TXLSLinkTable *FLinkTable;

@@ -29,6 +29,47 @@ uint32_t readDWord(TEasyStream &S)
     return d;
 }
 
+// The fields of the records read once per cell or row, taken straight from
+// the body's bytes; the stream moves once, when the reader goes. As with
+// the stream's own reads, bytes past the end of the body read as zero and
+// the position stops at the end.
+class TFieldReader {
+public:
+    explicit TFieldReader(TEasyStream &ABody)
+        : FBody(ABody), FData(reinterpret_cast<const uint8_t *>(ABody.Bytes().constData())),
+          FSize(ABody.Bytes().size()), FAt(std::min<qint64>(ABody.Position(), FSize))
+    {
+    }
+    ~TFieldReader() { FBody.SetPosition(FAt); }
+    TFieldReader(const TFieldReader &) = delete;
+    TFieldReader &operator=(const TFieldReader &) = delete;
+
+    uint16_t Word() { return uint16_t(take(2)); }
+    uint32_t DWord() { return uint32_t(take(4)); }
+    double Double()
+    {
+        const uint64_t bits = take(8);
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    qint64 Left() const { return FSize - FAt; }
+
+private:
+    uint64_t take(int ABytes)
+    {
+        uint64_t value = 0;
+        for (int i = 0; i < ABytes && FAt < FSize; ++i, ++FAt)
+            value |= uint64_t(FData[FAt]) << (8 * i);
+        return value;
+    }
+
+    TEasyStream &FBody;
+    const uint8_t *FData;
+    qint64 FSize;
+    qint64 FAt;
+};
+
 double readDouble(TEasyStream &S)
 {
     uint8_t bytes[8] = {};
@@ -484,14 +525,15 @@ QByteArray TDefaultRowHeightRecord::Write() const
 
 void TRowRecord::Read(TEasyStream &Body)
 {
-    Row = readWord(Body);
-    FirstColumn = readWord(Body);
-    LastColumnPlusOne = readWord(Body);
-    Height = readWord(Body);
-    Reserved1 = readWord(Body);
-    Reserved2 = readWord(Body);
-    Options = readWord(Body);
-    XFField = readWord(Body);
+    TFieldReader fields(Body);
+    Row = fields.Word();
+    FirstColumn = fields.Word();
+    LastColumnPlusOne = fields.Word();
+    Height = fields.Word();
+    Reserved1 = fields.Word();
+    Reserved2 = fields.Word();
+    Options = fields.Word();
+    XFField = fields.Word();
 }
 
 QByteArray TRowRecord::Write() const
@@ -507,9 +549,10 @@ QByteArray TRowRecord::Write() const
 
 void TCellAddress::Read(TEasyStream &Body)
 {
-    Row = readWord(Body);
-    Column = readWord(Body);
-    XF = readWord(Body);
+    TFieldReader fields(Body);
+    Row = fields.Word();
+    Column = fields.Word();
+    XF = fields.Word();
 }
 
 void TCellAddress::Write(QByteArray &Body) const
@@ -528,8 +571,11 @@ QByteArray TBlankRecord::Write() const
 
 void TNumberRecord::Read(TEasyStream &Body)
 {
-    TCellAddress::Read(Body);
-    Value = readDouble(Body);
+    TFieldReader fields(Body);
+    Row = fields.Word();
+    Column = fields.Word();
+    XF = fields.Word();
+    Value = fields.Double();
 }
 
 QByteArray TNumberRecord::Write() const
@@ -556,8 +602,11 @@ double TRKRecord::Decode(uint32_t ARK)
 
 void TRKRecord::Read(TEasyStream &Body)
 {
-    TCellAddress::Read(Body);
-    RK = readDWord(Body);
+    TFieldReader fields(Body);
+    Row = fields.Word();
+    Column = fields.Word();
+    XF = fields.Word();
+    RK = fields.DWord();
 }
 
 QByteArray TRKRecord::Write() const
@@ -570,8 +619,11 @@ QByteArray TRKRecord::Write() const
 
 void TLabelSSTRecord::Read(TEasyStream &Body)
 {
-    TCellAddress::Read(Body);
-    SSTIndex = readDWord(Body);
+    TFieldReader fields(Body);
+    Row = fields.Word();
+    Column = fields.Word();
+    XF = fields.Word();
+    SSTIndex = fields.DWord();
 }
 
 QByteArray TLabelSSTRecord::Write() const
@@ -643,17 +695,18 @@ QByteArray TLabelRecord::Write() const
 
 void TMulRKRecord::Read(TEasyStream &Body)
 {
-    Row = readWord(Body);
-    FirstColumn = readWord(Body);
+    TFieldReader fields(Body);
+    Row = fields.Word();
+    FirstColumn = fields.Word();
     Items.clear();
-    Items.reserve(qsizetype(std::max<qint64>(Body.ReadableSize() - 2, 0) / 6));
-    while (Body.ReadableSize() > 6) {
+    Items.reserve(qsizetype(std::max<qint64>(fields.Left() - 2, 0) / 6));
+    while (fields.Left() > 6) {
         TItem item;
-        item.XF = readWord(Body);
-        item.RK = readDWord(Body);
+        item.XF = fields.Word();
+        item.RK = fields.DWord();
         Items.append(item);
     }
-    LastColumn = readWord(Body);
+    LastColumn = fields.Word();
 }
 
 QByteArray TMulRKRecord::Write() const

@@ -10,6 +10,8 @@
 #include "outside/date_utils.h"
 #include "outside/rtl_exceptions.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -930,27 +932,89 @@ void TCells::TSlots<T>::Release(uint32_t ASlot)
 }
 
 template <class T>
+size_t TCells::TSharedTexts<T>::HashOf(const T &AText)
+{
+    return size_t(qHash(AText));
+}
+
+template <class T>
+uint32_t TCells::TSharedTexts<T>::Find(const T &AText) const
+{
+    if (ByText.empty())
+        return kNoSlot;
+    const size_t mask = ByText.size() - 1;
+    for (size_t at = HashOf(AText) & mask;; at = (at + 1) & mask) {
+        const uint32_t slot = ByText[at];
+        if (slot == kNoSlot)
+            return kNoSlot;
+        if (slot != kLeft && Texts.Items[slot] == AText)
+            return slot;
+    }
+}
+
+template <class T>
+void TCells::TSharedTexts<T>::Enter(const T &AText, uint32_t ASlot)
+{
+    if ((ByTextTaken + 1) * 4 > ByText.size() * 3) {
+        // Grown (or cleared of left places) so that half at most is taken.
+        size_t places = 64;
+        while (places < (ByTextLive + 1) * 2)
+            places *= 2;
+        std::vector<uint32_t> old(places, kNoSlot);
+        old.swap(ByText);
+        ByTextTaken = ByTextLive;
+        const size_t mask = ByText.size() - 1;
+        for (const uint32_t slot : old) {
+            if (slot == kNoSlot || slot == kLeft)
+                continue;
+            size_t at = HashOf(Texts.Items[slot]) & mask;
+            while (ByText[at] != kNoSlot)
+                at = (at + 1) & mask;
+            ByText[at] = slot;
+        }
+    }
+    const size_t mask = ByText.size() - 1;
+    size_t at = HashOf(AText) & mask;
+    while (ByText[at] != kNoSlot && ByText[at] != kLeft)
+        at = (at + 1) & mask;
+    if (ByText[at] == kNoSlot)
+        ++ByTextTaken;
+    ByText[at] = ASlot;
+    ++ByTextLive;
+}
+
+template <class T>
+void TCells::TSharedTexts<T>::Forget(const T &AText, uint32_t ASlot)
+{
+    if (ByText.empty())
+        return;
+    const size_t mask = ByText.size() - 1;
+    for (size_t at = HashOf(AText) & mask; ByText[at] != kNoSlot; at = (at + 1) & mask)
+        if (ByText[at] == ASlot) {
+            ByText[at] = kLeft;
+            --ByTextLive;
+            return;
+        }
+}
+
+template <class T>
 uint32_t TCells::TSharedTexts<T>::Put(const T &AText)
 {
-    // A null text has no data of its own to be found by.
-    const void *data = AText.isNull() ? nullptr : static_cast<const void *>(AText.constData());
-    if (data) {
-        const auto found = ByData.find(data);
-        if (found != ByData.end()) {
-            // The same data seen with another length is a different text.
-            if (Texts.Items[found->second].size() == AText.size()) {
-                ++Users[found->second];
-                return found->second;
-            }
-            data = nullptr;
+    // A null text is not equal to an empty one here: it is kept apart.
+    const bool findable = !AText.isNull();
+    if (findable) {
+        const uint32_t found = Find(AText);
+        if (found != kNoSlot) {
+            ++Users[found];
+            return found;
         }
     }
     const uint32_t slot = Texts.Put(AText);
     if (Users.size() <= slot)
         Users.resize(size_t(slot) + 1, 0);
     Users[slot] = 1;
-    if (data)
-        ByData.emplace(data, slot);
+    if (findable)
+        Enter(AText, slot);
     return slot;
 }
 
@@ -960,11 +1024,8 @@ void TCells::TSharedTexts<T>::Release(uint32_t ASlot)
     if (ASlot >= Users.size() || Users[ASlot] == 0 || --Users[ASlot] > 0)
         return;
     const T &text = Texts.Items[ASlot];
-    if (!text.isNull()) {
-        const auto found = ByData.find(static_cast<const void *>(text.constData()));
-        if (found != ByData.end() && found->second == ASlot)
-            ByData.erase(found);
-    }
+    if (!text.isNull())
+        Forget(text, ASlot);
     Texts.Release(ASlot);
 }
 
@@ -975,7 +1036,7 @@ TCells::~TCells()
     // Handles that outlive the table find it gone: detached and unstored.
     for (const TPackedCell &entry : FPacked)
         if (entry.Live)
-            FLiveHandles.Items[entry.Payload.Slot]->FStored = false;
+            FLiveHandles.Items[entry.Handle]->FStored = false;
 }
 
 QByteArray TCells::CellKey(uint16_t ARow, uint16_t ACol)
@@ -1015,19 +1076,58 @@ int32_t TCells::IndexAt(int32_t ARow, int32_t ACol) const
 {
     if (ARow < 0 || size_t(ARow) >= FRowIndex.size())
         return -1;
-    const TRowColumns &row = FRowIndex[size_t(ARow)];
+    const TRowSlot slot = FRowIndex[size_t(ARow)];
+    if (slot.Count >= 0) {
+        if (slot.Count == 0)
+            return -1;
+        // A run of rising columns: a row without gaps has the column at its
+        // distance from the first; otherwise the run is searched.
+        const TPackedCell *run = FPacked.data() + slot.First;
+        const int32_t guess = ACol - int32_t(run[0].Col);
+        if (guess >= 0 && guess < slot.Count && run[guess].Col == ACol)
+            return slot.First + guess;
+        const TPackedCell *at = std::lower_bound(
+            run, run + slot.Count, ACol, [](const TPackedCell &AEntry, int32_t ACol) { return AEntry.Col < ACol; });
+        return at != run + slot.Count && at->Col == ACol ? slot.First + int32_t(at - run) : -1;
+    }
+    const TRowColumns &row = FRowLists[size_t(-1 - slot.Count)];
     const auto at = std::lower_bound(row.begin(), row.end(), ACol,
                                      [](const TColumnEntry &AEntry, int32_t ACol) { return AEntry.Col < ACol; });
     return at != row.end() && at->Col == ACol ? at->Index : -1;
+}
+
+TCells::TRowColumns &TCells::RowList(uint16_t ARow)
+{
+    if (FRowIndex.size() <= ARow)
+        FRowIndex.resize(size_t(ARow) + 1);
+    TRowSlot &slot = FRowIndex[ARow];
+    if (slot.Count < 0)
+        return FRowLists[size_t(-1 - slot.Count)];
+    TRowColumns &row = FRowLists.emplace_back();
+    row.reserve(size_t(std::max(slot.Count, FColumnsPerRow)));
+    for (int32_t i = slot.First; i < slot.First + slot.Count; ++i)
+        row.push_back({FPacked[size_t(i)].Col, i});
+    slot.Count = -int32_t(FRowLists.size());
+    return row;
 }
 
 void TCells::IndexAdd(uint16_t ARow, uint16_t ACol, int32_t AIndex)
 {
     if (FRowIndex.size() <= ARow)
         FRowIndex.resize(size_t(ARow) + 1);
-    TRowColumns &row = FRowIndex[ARow];
-    if (row.capacity() == 0 && FColumnsPerRow > 1)
-        row.reserve(size_t(FColumnsPerRow));
+    TRowSlot &slot = FRowIndex[ARow];
+    if (slot.Count == 0) {
+        slot.First = AIndex;
+        slot.Count = 1;
+        return;
+    }
+    // The entry right after the run, further right than its last: the run
+    // grows.
+    if (slot.Count > 0 && AIndex == slot.First + slot.Count && FPacked[size_t(AIndex) - 1].Col < ACol) {
+        ++slot.Count;
+        return;
+    }
+    TRowColumns &row = RowList(ARow);
     if (row.empty() || row.back().Col < ACol) {
         row.push_back({ACol, AIndex});
         return;
@@ -1042,8 +1142,8 @@ void TCells::IndexAdd(uint16_t ARow, uint16_t ACol, int32_t AIndex)
 
 void TCells::RebuildIndex()
 {
-    for (TRowColumns &row : FRowIndex)
-        row.clear();
+    std::fill(FRowIndex.begin(), FRowIndex.end(), TRowSlot());
+    FRowLists.clear();
     for (size_t i = 0; i < FPacked.size(); ++i)
         IndexAdd(FPacked[i].Row, FPacked[i].Col, int32_t(i));
 }
@@ -1052,7 +1152,7 @@ int32_t TCells::IndexOfHandle(const TCell *ACell) const
 {
     const auto isHandle = [&](int32_t AIndex) {
         const TPackedCell &entry = FPacked[size_t(AIndex)];
-        return entry.Live && FLiveHandles.Items[entry.Payload.Slot] == ACell;
+        return entry.Live && FLiveHandles.Items[entry.Handle] == ACell;
     };
     const int32_t index = IndexAt(ACell->Row(), ACell->Col());
     if (index >= 0 && isHandle(index))
@@ -1111,7 +1211,41 @@ void TCells::PackValue(TPackedCell &AEntry, const TCellValue &AValue, const QByt
     }
 }
 
+bool TCells::PacksSame(const TPackedCell &AEntry, const TCell &ACell) const
+{
+    const TCellValue &value = ACell.FData.Value;
+    if (AEntry.XF != ACell.FXFTableIndex || AEntry.Type != value.FType || !ACell.FData.StringData.isNull())
+        return false;
+    // The same fields set as PackValue would find them: the same text is
+    // the same data, not only the same characters.
+    const auto sameText = [](const auto &AHeld, const auto &AText) {
+        return !AText.isNull() && AHeld.constData() == AText.constData() && AHeld.size() == AText.size();
+    };
+    switch (AEntry.Form) {
+    case pfInt:
+        return value.FWide.isNull() && value.FAnsi.isNull() && doubleIsZeroBits(value.FDouble)
+               && value.FInt == AEntry.Payload.Int;
+    case pfDouble:
+        return value.FWide.isNull() && value.FAnsi.isNull() && value.FInt == 0 && !doubleIsZeroBits(value.FDouble)
+               && std::memcmp(&value.FDouble, &AEntry.Payload.Double, sizeof(double)) == 0;
+    case pfWide:
+        return value.FAnsi.isNull() && value.FInt == 0 && doubleIsZeroBits(value.FDouble)
+               && sameText(FWideTexts.Texts.Items[AEntry.Payload.Slot], value.FWide);
+    case pfAnsi:
+        return value.FWide.isNull() && value.FInt == 0 && doubleIsZeroBits(value.FDouble)
+               && sameText(FAnsiTexts.Texts.Items[AEntry.Payload.Slot], value.FAnsi);
+    case pfHeavy: break;
+    }
+    return false;
+}
+
 bool TCells::FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXF)
+{
+    uint32_t textSlot = kNoTextSlot;
+    return FileReadValue(ARow, ACol, AValue, AXF, textSlot);
+}
+
+bool TCells::FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXF, uint32_t &ATextSlot)
 {
     if (FPreventStoreItems || !IsValidRow(ARow) || !IsValidColumn(ACol) || AValue.IsNull())
         return false;
@@ -1126,7 +1260,32 @@ bool TCells::FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue,
     TPackedCell entry;
     entry.Row = uint16_t(ARow);
     entry.Col = uint16_t(ACol);
-    PackValue(entry, AValue, QByteArray(), AXF);
+    // A text object filed before, still held at its place, is shared there.
+    const auto sharedAt = [&](auto &ATexts, const auto &AText) {
+        if (ATextSlot >= ATexts.Users.size() || ATexts.Users[ATextSlot] == 0 || AText.isNull())
+            return false;
+        const auto &held = ATexts.Texts.Items[ATextSlot];
+        return held.constData() == AText.constData() && held.size() == AText.size();
+    };
+    const TCellValue &value = AValue;
+    const bool onlyText = value.FInt == 0 && doubleIsZeroBits(value.FDouble);
+    if (onlyText && value.FAnsi.isNull() && sharedAt(FWideTexts, value.FWide)) {
+        entry.XF = AXF;
+        entry.Type = value.FType;
+        entry.Form = pfWide;
+        entry.Payload.Slot = ATextSlot;
+        ++FWideTexts.Users[ATextSlot];
+    } else if (onlyText && value.FWide.isNull() && sharedAt(FAnsiTexts, value.FAnsi)) {
+        entry.XF = AXF;
+        entry.Type = value.FType;
+        entry.Form = pfAnsi;
+        entry.Payload.Slot = ATextSlot;
+        ++FAnsiTexts.Users[ATextSlot];
+    } else {
+        PackValue(entry, AValue, QByteArray(), AXF);
+        if (entry.Form == pfWide || entry.Form == pfAnsi)
+            ATextSlot = entry.Payload.Slot;
+    }
     FPacked.push_back(entry);
     IndexAdd(entry.Row, entry.Col, Count() - 1);
     return true;
@@ -1136,7 +1295,7 @@ std::shared_ptr<TCell> TCells::MakeHandle(int32_t AIndex)
 {
     TPackedCell &entry = FPacked[size_t(AIndex)];
     if (entry.Live)
-        return std::static_pointer_cast<TCell>(FLiveHandles.Items[entry.Payload.Slot]->shared_from_this());
+        return std::static_pointer_cast<TCell>(FLiveHandles.Items[entry.Handle]->shared_from_this());
     auto cell = std::make_shared<TCell>(this, entry.Row, entry.Col, FCommonWorkbookCellData);
     TCellValue &value = cell->FData.Value;
     value.FType = entry.Type;
@@ -1154,9 +1313,12 @@ std::shared_ptr<TCell> TCells::MakeHandle(int32_t AIndex)
     }
     cell->FXFTableIndex = entry.XF;
     cell->FStored = true;
-    ReleaseSlots(entry);
+    // A value with extras has moved into the handle; any other stays packed
+    // too, for the handle to be let go without packing it again.
+    if (entry.Form == pfHeavy)
+        ReleaseSlots(entry);
     entry.Live = true;
-    entry.Payload.Slot = FLiveHandles.Put(cell.get());
+    entry.Handle = FLiveHandles.Put(cell.get());
     return cell;
 }
 
@@ -1166,8 +1328,11 @@ void TCells::HandleReleased(TCell *ACell)
     if (index < 0)
         return;
     TPackedCell &entry = FPacked[size_t(index)];
-    FLiveHandles.Release(entry.Payload.Slot);
+    FLiveHandles.Release(entry.Handle);
     entry.Live = false;
+    if (PacksSame(entry, *ACell))
+        return;
+    ReleaseSlots(entry);
     Pack(entry, *ACell);
 }
 
@@ -1187,7 +1352,7 @@ void TCells::StoreItem(TCustomXLSItem *AItem)
         entry.Row = cell->Row();
         entry.Col = cell->Col();
         entry.Live = true;
-        entry.Payload.Slot = FLiveHandles.Put(cell);
+        entry.Handle = FLiveHandles.Put(cell);
         FPacked.push_back(entry);
         IndexAdd(entry.Row, entry.Col, Count() - 1);
         cell->FStored = true;
@@ -1238,11 +1403,10 @@ void TCells::RemoveAt(const std::vector<bool> &ARemove)
         TPackedCell &entry = FPacked[i];
         if (i < ARemove.size() && ARemove[i]) {
             if (entry.Live) {
-                FLiveHandles.Items[entry.Payload.Slot]->FStored = false;
-                FLiveHandles.Release(entry.Payload.Slot);
-            } else {
-                ReleaseSlots(entry);
+                FLiveHandles.Items[entry.Handle]->FStored = false;
+                FLiveHandles.Release(entry.Handle);
             }
+            ReleaseSlots(entry);
             continue;
         }
         if (kept != i)
@@ -1286,17 +1450,21 @@ void TCells::SetCellRowCol(int32_t Index, uint16_t ARow, uint16_t ACol)
         raiseListIndexError(Index);
     TPackedCell &entry = FPacked[size_t(Index)];
     const uint16_t oldRow = entry.Row, oldCol = entry.Col;
+    // The old row is found by its list from now on: a run would read the
+    // entry's new position.
+    if (oldRow < FRowIndex.size() && FRowIndex[oldRow].Count > 0)
+        RowList(oldRow);
     entry.Row = ARow;
     entry.Col = ACol;
     if (entry.Live) {
-        TCell *cell = FLiveHandles.Items[entry.Payload.Slot];
+        TCell *cell = FLiveHandles.Items[entry.Handle];
         cell->FData.Row = ARow;
         cell->FData.Col = ACol;
     }
     // Out of the old position's place (another cell there is filed in its
     // stead) and into the new one's, where a cell filed already stays found.
-    if (oldRow < FRowIndex.size()) {
-        TRowColumns &row = FRowIndex[oldRow];
+    if (oldRow < FRowIndex.size() && FRowIndex[oldRow].Count < 0) {
+        TRowColumns &row = RowList(oldRow);
         const auto at = std::find_if(row.begin(), row.end(),
                                      [&](const TColumnEntry &AEntry) { return AEntry.Index == Index; });
         if (at != row.end()) {

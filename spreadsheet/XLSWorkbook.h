@@ -439,6 +439,12 @@ public:
     // a cell does not take as it stands; the caller then goes through a
     // handle, which files or refuses it.
     bool FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXF);
+    // The same; for a text, ATextSlot (kNoTextSlot at first) remembers where
+    // the text was filed, so that the next cell given the same text object
+    // shares it without a search. A remembered place whose text is not that
+    // object's any more is searched again.
+    static constexpr uint32_t kNoTextSlot = 0xFFFFFFFFu;
+    bool FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue, int32_t AXF, uint32_t &ATextSlot);
 
     // The stored cell, or null.
     std::shared_ptr<TCell> FindCell(int32_t ARow, int32_t ACol) const;
@@ -475,7 +481,11 @@ private:
         int32_t XF = 0;
         uint16_t Type = varEmpty;
         TPackedForm Form = pfInt;
-        bool Live = false;  // a handle is the cell now
+        bool Live = false;    // a handle is the cell now
+        uint32_t Handle = 0;  // the live handle's slot
+        // While a handle is live the entry keeps the value it held when the
+        // handle was made (empty for a value with extras, which moves into
+        // the handle): a handle let go unchanged is not packed again.
         union {
             int64_t Int;
             double Double;
@@ -498,15 +508,28 @@ private:
         uint32_t Put(T AItem);
         void Release(uint32_t ASlot);
     };
-    // Texts held once for all the cells that share them (the cells of one
-    // shared string hold one text): found by the text's data, counted.
+    // Texts held once for all the cells whose texts are equal (a column of
+    // a few words given as separate texts, or the cells of one shared
+    // string): found by their characters, counted. A null text is kept as
+    // it is, apart. The slots are found by an open-addressed table of slot
+    // numbers hashed by the text: four bytes a place, at most three places
+    // in four taken, so a sheet of distinct texts pays little for the finding.
     template <class T>
     struct TSharedTexts {
         TSlots<T> Texts;
         std::vector<uint32_t> Users;
-        std::unordered_map<const void *, uint32_t> ByData;
+        std::vector<uint32_t> ByText;
+        size_t ByTextLive = 0;   // places holding a slot
+        size_t ByTextTaken = 0;  // places holding a slot or left by one
         uint32_t Put(const T &AText);
         void Release(uint32_t ASlot);
+        // The slot holding a text equal to AText, or kNoSlot.
+        uint32_t Find(const T &AText) const;
+        void Enter(const T &AText, uint32_t ASlot);
+        void Forget(const T &AText, uint32_t ASlot);
+        static size_t HashOf(const T &AText);
+        static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+        static constexpr uint32_t kLeft = 0xFFFFFFFEu;
     };
 
     // The storing index of the position, or -1.
@@ -519,6 +542,8 @@ private:
     void ReleaseSlots(TPackedCell &AEntry);
     // Called by the last handle of a stored cell.
     void HandleReleased(TCell *ACell);
+    // True when the entry holds exactly the cell's value, extras and format.
+    bool PacksSame(const TPackedCell &AEntry, const TCell &ACell) const;
     // Every entry whose flag is set leaves the table; the others keep their
     // order. Live handles of removed cells become unstored.
     void RemoveAt(const std::vector<bool> &ARemove);
@@ -529,12 +554,24 @@ private:
     int32_t IndexOfHandle(const TCell *ACell) const;
 
     std::vector<TPackedCell> FPacked;
-    // The rows of the index take their memory from pools of blocks carved
-    // from large chunks: a sheet of 65,536 rows needs no allocation of its own
-    // per row, and a row that grows gives its old block back to the pool.
+    // A row of the index is, while its cells were filed one after another
+    // in rising column order, just the run of table entries that holds them
+    // (found by the entries' own columns); a row filed any other way, or one
+    // whose cells change position, has its own list of columns. A run stays
+    // true only while the table's entries keep their place and position:
+    // whatever moves or renumbers them rebuilds the index.
+    struct TRowSlot {
+        int32_t First = 0;  // the run's first storing index
+        int32_t Count = 0;  // cells in the run; below 0, -1 - the list's place in FRowLists
+    };
+    // Row lists take their memory from pools of blocks carved from large
+    // chunks, and a list that grows gives its old block back to the pool.
     using TRowColumns = std::pmr::vector<TColumnEntry>;
+    // The row's own list, made from its run when it has none yet.
+    TRowColumns &RowList(uint16_t ARow);
+    std::vector<TRowSlot> FRowIndex;
     std::pmr::unsynchronized_pool_resource FIndexArena;
-    std::pmr::vector<TRowColumns> FRowIndex{&FIndexArena};
+    std::pmr::vector<TRowColumns> FRowLists{&FIndexArena};
     TSlots<TCell *> FLiveHandles;
     TSharedTexts<QString> FWideTexts;
     TSharedTexts<QByteArray> FAnsiTexts;

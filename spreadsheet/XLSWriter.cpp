@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -206,9 +207,10 @@ void TXLSWriter::SaveToStreamProtected(QIODevice &AStream, const QString &APassw
 void TXLSWriter::SaveIntoDocument(TCFile &ADocument, const QString &APassword)
 {
     TCFileStream *stream = ADocument.Root()->AddNewStream("Workbook");
-    const QByteArray plain = BuildWorkbookStream(APassword);
+    QByteArray plain = BuildWorkbookStream(APassword);
     if (APassword.isEmpty()) {
-        if (!stream->WriteBytes(plain.constData(), uint32_t(plain.size())))
+        // The stream takes the bytes over: a large workbook is not held twice.
+        if (!stream->WriteAllBytes(std::move(plain)))
             throw ECFileError(ECFILE_CREATE_STREAM);
     } else {
         WriteEncrypted(plain, *stream);
@@ -309,6 +311,7 @@ void TXLSWriter::WriteWorkbookStream()
     CheckWritable();
 
     BuildSharedStrings();
+    ReserveStream();
     FProgressRate = 0.05;
     ReportProgress();
     PrepareDrawings();
@@ -375,8 +378,30 @@ void TXLSWriter::CheckWritable() const
     }
 }
 
+void TXLSWriter::ReserveStream()
+{
+    // Room for the records of plain cells and rows and for the shared
+    // strings, asked for at once: grown record by record, the stream would
+    // be copied at every doubling, its old and new bytes held together. Room
+    // never written takes no memory; a workbook that needs more still grows.
+    constexpr qint64 kLargestPlainCellRecord = 4 + 14;  // NUMBER
+    constexpr qint64 kRowRecord = 4 + 16;
+    constexpr qint64 kSheetAndGlobals = 64 * 1024;
+    TSheets &sheets = *FWorkbook->Sheets();
+    qint64 bytes = kSheetAndGlobals + FSSTBytes + FSSTBytes / kMaxBIFFRecordBody * 4;
+    if (FSST)
+        bytes += qint64(FSST->Count()) * 8 / 7 + 8;  // EXTSST
+    for (int32_t i = 0; i < sheets.Count(); ++i) {
+        TSheet *sheet = sheets.GetSheet(i);
+        bytes += kSheetAndGlobals + qint64(sheet->Cells()->Count()) * kLargestPlainCellRecord
+                 + qint64(sheet->Rows()->Count()) * kRowRecord;
+    }
+    FStream.reserve(qsizetype(std::min<qint64>(bytes, std::numeric_limits<int32_t>::max())));
+}
+
 void TXLSWriter::BuildSharedStrings()
 {
+    FSSTBytes = 0;
     FSST = std::make_unique<THashedStringList>(kSSTHashSlots);
     FSSTIndex.clear();
     TSheets &sheets = *FWorkbook->Sheets();
@@ -409,6 +434,7 @@ void TXLSWriter::BuildSharedStrings()
             key.append(runs);
             int32_t position = FSST->IndexByKey(key);
             if (position < 0) {
+                FSSTBytes += key.size();
                 FSST->Add(key);
                 position = FSST->Count() - 1;
             }

@@ -84,6 +84,8 @@ private:
     // a number that is NaN or infinite (EXLSError 6 or 3, naming it).
     void CheckWritable() const;
     void BuildSharedStrings();
+    // Room in the stream for what the workbook is expected to take.
+    void ReserveStream();
     void PrepareDrawings();
     void WriteGlobals();
     void WriteLinkTableRecords();
@@ -127,6 +129,8 @@ private:
     TMD5Digest FBIFF8EncryptionDigest;
     std::vector<std::vector<int32_t>> FSSTIndex;
     std::unique_ptr<THashedStringList> FSST;
+    // The bytes of the shared strings' records, headers aside.
+    qint64 FSSTBytes = 0;
     std::unique_ptr<TMSOData> FMSOData;
     std::vector<uint32_t> FSheetsOffsets;
     double FProgressRate = 0;

@@ -606,6 +606,68 @@ TEST(CFileSave, OldFileStaysWholeUntilTheCommitAndReplacesItThen)
     EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("book.xls")});
 }
 
+// A document committed to a file has the bytes of the same document held in
+// memory, with large streams that fill their last sector, end inside it, or
+// sit between small ones.
+TEST(CFileSave, FileAndMemoryCommitsWriteTheSameBytes)
+{
+    const auto build = [](TCFileStorage &root) {
+        writeStream(root, "Whole", patternBytes(8 * 512, 1));
+        writeStream(root, "Small", patternBytes(100, 2));
+        writeStream(root, "Ragged", patternBytes(5000, 3));
+        TCFileStorage *sub = root.AddNewStorage("Sub");
+        writeStream(*sub, "Large", patternBytes(70000, 4));
+        writeStream(*sub, "Tiny", patternBytes(3, 5));
+    };
+    ScratchDir dir;
+    const QString path = dir.file(QStringLiteral("doc.cfb"));
+    {
+        TCFile document(cfCreateNew, path);
+        build(*document.Root());
+        document.Root()->Commit();
+    }
+    const QByteArray inMemory = documentBytes(build);
+    EXPECT_EQ(ScratchDir::read(path), inMemory);
+    EXPECT_EQ(inMemory.size() % 512, 0);
+    const auto streams = streamsOfFile(path);
+    EXPECT_EQ(streams.at("Ragged"), patternBytes(5000, 3));
+    EXPECT_EQ(streams.at("Sub/Large"), patternBytes(70000, 4));
+}
+
+// A stream takes a whole byte array over only while it is new and writable.
+TEST(CFileStreamIO, WriteAllBytesTakesOnlyAnEmptyWritableStream)
+{
+    TCFile document(cfCreateNewInMemory, QString());
+    TCFileStream *fresh = document.Root()->AddNewStream("Fresh");
+    ASSERT_TRUE(fresh->WriteAllBytes(patternBytes(6000, 7)));
+    EXPECT_EQ(fresh->Size(), 6000u);
+    EXPECT_EQ(fresh->Position(), 6000u);
+    // Not empty any more: refused, nothing changed.
+    EXPECT_FALSE(fresh->WriteAllBytes(QByteArray("more")));
+    EXPECT_EQ(fresh->Size(), 6000u);
+    TCFileStream *written = document.Root()->AddNewStream("Written");
+    ASSERT_TRUE(written->WriteByte(1));
+    EXPECT_FALSE(written->WriteAllBytes(QByteArray("more")));
+    EXPECT_EQ(written->Size(), 1u);
+    TCFileStream unattached;
+    EXPECT_FALSE(unattached.WriteAllBytes(QByteArray("more")));
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    document.SaveLockBytesToStream(out);
+    QBuffer in;
+    in.setData(out.data());
+    in.open(QIODevice::ReadOnly);
+    auto opened = TCFile::CreateFromStream(in);
+    std::map<QByteArray, QByteArray> streams;
+    collectStreams(*opened->Root(), {}, streams);
+    EXPECT_EQ(streams.at("Fresh"), patternBytes(6000, 7));
+    // An opened document's streams take nothing.
+    auto *read = dynamic_cast<TCFileStream *>(opened->Root()->FindItem("Fresh"));
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->WriteAllBytes(QByteArray()));
+}
+
 TEST(CFileSave, FailedCommitIsReportedAndLeavesNoTemporaryFile)
 {
     ScratchDir dir;
@@ -1015,6 +1077,73 @@ TEST(CFileBadInput, ShortLastSectorAndTrailingBytesStillRead)
     collectStreams(*document->Root(), {}, streams);
     EXPECT_EQ(streams.at("Large"), patternBytes(20000, 2));
     EXPECT_EQ(streams.at("Sub/Inner"), patternBytes(10, 3));
+}
+
+// A large stream is read in place when its sectors follow one another in
+// the file, and copied piece by piece otherwise; either way, and with the
+// file ending inside its last sector, it reads the same bytes.
+TEST(CFileBadInput, LargeStreamsInOneRunInPiecesOrCutShortReadTheirBytes)
+{
+    const int largeSize = 20000;
+    const QByteArray large = patternBytes(largeSize, 2);
+    struct TCase {
+        const char *name;
+        std::function<void(Sample &)> change;
+        QByteArray expected;
+    };
+    // The stream's first two sectors change places in the file and in its
+    // chain: three runs of sectors.
+    const auto swapFirstTwo = [](Sample &s) {
+        const qint64 at = s.entry(QStringLiteral("Large"));
+        const uint32_t first = s.u32(int(at) + 0x74);
+        const QByteArray a = s.bytes.mid(Sample::sectorOffset(first), 512);
+        const QByteArray b = s.bytes.mid(Sample::sectorOffset(first + 1), 512);
+        s.bytes.replace(Sample::sectorOffset(first), 512, b);
+        s.bytes.replace(Sample::sectorOffset(first + 1), 512, a);
+        s.put32(at + 0x74, first + 1);
+        s.put32(s.fatEntry(first + 1), first);
+        s.put32(s.fatEntry(first), first + 2);
+    };
+    // The stream's sectors are the last of the file: cutting 500 bytes
+    // leaves 12 of the last sector's 32 bytes of data.
+    const int lastSectorData = largeSize % 512;
+    QByteArray cut = large;
+    cut.replace(largeSize - (lastSectorData - 12), lastSectorData - 12, QByteArray(lastSectorData - 12, '\0'));
+    const TCase cases[] = {
+        {"one run", [](Sample &) {}, large},
+        // Bytes after the last sector leave room for a wrong view to fit.
+        {"in pieces",
+         [&](Sample &s) {
+             swapFirstTwo(s);
+             s.bytes.append(1024, '\0');
+         },
+         large},
+        {"cut short", [](Sample &s) { s.bytes.chop(500); }, cut},
+        {"in pieces and cut short",
+         [&](Sample &s) {
+             swapFirstTwo(s);
+             s.bytes.chop(500);
+         },
+         cut},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sample sample = Sample::Make(largeSize);
+        c.change(sample);
+        ScratchDir dir;
+        const auto streams = streamsOfFile(dir.write(QStringLiteral("doc.cfb"), sample.bytes));
+        EXPECT_EQ(streams.at("Large"), c.expected);
+        EXPECT_EQ(streams.at("Workbook"), patternBytes(100, 1));
+        EXPECT_EQ(streams.at("Sub/Inner"), patternBytes(10, 3));
+        // The same from a document held in memory.
+        QBuffer in;
+        in.setData(sample.bytes);
+        in.open(QIODevice::ReadOnly);
+        auto document = TCFile::CreateFromStream(in);
+        std::map<QByteArray, QByteArray> fromMemory;
+        collectStreams(*document->Root(), {}, fromMemory);
+        EXPECT_EQ(fromMemory.at("Large"), c.expected);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -500,6 +502,300 @@ TEST_F(SheetTest, ClearAndRefileCells)
     EXPECT_FALSE(cells().FindCell(10, 10));
     cells().ClearCellsRange(0, 65535, 0, 255);
     EXPECT_EQ(cells().Count(), 0);
+}
+
+// Cells filed in rising columns row by row, in other orders, with gaps, with
+// two cells at one position, then moved and deleted: every position gives
+// the cell filed there first, and no other.
+TEST_F(SheetTest, CellsAreFoundWhateverOrderTheyWereFiled)
+{
+    using TPositions = std::vector<std::pair<int, int>>;
+    struct TCase {
+        const char *name;
+        TPositions filed;
+        bool straight;  // filed as a reader files plain values, not through handles
+    };
+    const TCase cases[] = {
+        {"rows in rising columns", {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}}, true},
+        {"columns with gaps", {{3, 1}, {3, 4}, {3, 9}, {3, 200}, {4, 0}}, true},
+        {"falling columns", {{2, 5}, {2, 3}, {2, 4}, {2, 0}}, true},
+        {"rows interleaved", {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}, true},
+        {"a row taken up again later", {{5, 0}, {5, 1}, {6, 0}, {5, 2}, {5, 3}}, true},
+        {"through handles", {{7, 2}, {7, 0}, {7, 1}, {8, 255}, {7, 3}}, false},
+        {"a position filed twice", {{9, 0}, {9, 1}, {9, 1}, {9, 2}}, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorkbook book;
+        TSheet s(&book);
+        TCells &table = *s.Cells();
+        std::map<std::pair<int, int>, int64_t> expected;
+        int64_t next = 100;
+        for (const auto &[row, column] : c.filed) {
+            const int64_t value = next++;
+            bool filed = false;
+            if (c.straight)
+                filed = table.FileReadValue(row, column, TCellValue(value), 0);
+            else
+                table.GetCell(row, column)->SetValue(TCellValue(value));
+            if (!expected.count({row, column})) {
+                expected[{row, column}] = value;
+                if (c.straight) {
+                    EXPECT_TRUE(filed) << row << "," << column;
+                }
+            } else {
+                EXPECT_FALSE(filed) << "a held position took a second value";
+            }
+        }
+        const auto check = [&](const char *AWhen) {
+            SCOPED_TRACE(AWhen);
+            EXPECT_EQ(table.Count(), int(expected.size()));
+            for (int row = 0; row <= 10; ++row)
+                for (int column : {0, 1, 2, 3, 4, 5, 9, 199, 200, 201, 255}) {
+                    const auto cell = table.FindCell(row, column);
+                    const auto want = expected.find({row, column});
+                    if (want == expected.end()) {
+                        EXPECT_FALSE(cell) << row << "," << column;
+                        continue;
+                    }
+                    ASSERT_TRUE(cell) << row << "," << column;
+                    EXPECT_EQ(cell->Value().AsInt64(), want->second) << row << "," << column;
+                    EXPECT_EQ(cell->Row(), row);
+                    EXPECT_EQ(cell->Col(), column);
+                }
+        };
+        check("as filed");
+
+        // The first cell filed goes to a free position further on in its row
+        // and the one after it to the row below: the positions they leave are
+        // empty, the new ones found.
+        const auto first = c.filed.front();
+        const auto moved = table.FindCell(first.first, first.second);
+        ASSERT_TRUE(moved);
+        const int32_t movedIndex = table.IndexOfItem(moved.get());
+        const int64_t movedValue = moved->Value().AsInt64();
+        table.SetCellRowCol(movedIndex, uint16_t(first.first), 254);
+        expected.erase(first);
+        expected[{first.first, 254}] = movedValue;
+        check("after a move within its row");
+        EXPECT_EQ(moved->Col(), 254);
+
+        const auto second = table.GetItemByIndex(1);
+        const auto from = std::pair{int(second->Row()), int(second->Col())};
+        const int64_t secondValue = second->Value().AsInt64();
+        table.SetCellRowCol(1, uint16_t(from.first + 1), 253);
+        expected.erase(from);
+        expected[{from.first + 1, 253}] = secondValue;
+        check("after a move to the row below");
+
+        // Deleting renumbers the entries after it.
+        const auto gone = table.FindCell(first.first, 254);
+        ASSERT_TRUE(gone);
+        table.DeleteCell(gone.get());
+        expected.erase({first.first, 254});
+        check("after a delete");
+    }
+}
+
+// Cells given one text object, or equal texts, share one; texts come and go
+// in numbers that make their finding table grow and reuse the places of
+// texts let go; a text that reads part of another's characters in place is
+// a text of its own, and an empty text is not a null one. Every cell reads
+// its own text throughout.
+TEST_F(SheetTest, SharedAndDistinctTextsStayRightAsCellsComeAndGo)
+{
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "UTF-16 texts" : "8-bit texts");
+        TWorkbook book;
+        TSheet s(&book);
+        TCells &table = *s.Cells();
+        const auto textOf = [](int AId) { return QStringLiteral("text %1").arg(AId); };
+        const auto valueOf = [&](const QString &AText) {
+            return wide ? TCellValue(AText) : TCellValue(AText.toLatin1());
+        };
+        // 40 texts shared by 25 cells each, row by row, and 1000 texts of
+        // one cell each in the columns beside them.
+        std::vector<TCellValue> shared;
+        for (int id = 0; id < 40; ++id)
+            shared.push_back(valueOf(textOf(id)));
+        std::map<std::pair<int, int>, QString> expected;
+        for (int row = 0; row < 1000; ++row) {
+            const int id = row % 40;
+            ASSERT_TRUE(table.FileReadValue(row, 0, shared[size_t(id)], 0));
+            expected[{row, 0}] = textOf(id);
+            ASSERT_TRUE(table.FileReadValue(row, 1, valueOf(textOf(1000 + row)), 0));
+            expected[{row, 1}] = textOf(1000 + row);
+        }
+        const auto check = [&](const char *AWhen) {
+            SCOPED_TRACE(AWhen);
+            ASSERT_EQ(table.Count(), int(expected.size()));
+            for (const auto &[at, text] : expected) {
+                const auto cell = table.FindCell(at.first, at.second);
+                ASSERT_TRUE(cell) << at.first << "," << at.second;
+                EXPECT_EQ(cell->Value().AsString(), text) << at.first << "," << at.second;
+            }
+        };
+        check("as filed");
+
+        // Half the cells of each kind go, and new texts take their places.
+        table.ClearCellsRange(0, 499, 0, 1);
+        for (int row = 0; row < 500; ++row) {
+            expected.erase({row, 0});
+            expected.erase({row, 1});
+        }
+        check("after half were cleared");
+        for (int row = 0; row < 500; ++row) {
+            table.GetCell(row, 1)->SetValue(valueOf(textOf(5000 + row)));
+            expected[{row, 1}] = textOf(5000 + row);
+            ASSERT_TRUE(table.FileReadValue(row, 0, shared[size_t(row % 40)], 0));
+            expected[{row, 0}] = textOf(row % 40);
+        }
+        check("after new texts were filed");
+
+        // A text that reads the first half of a filed text's data in place.
+        const QString whole = QStringLiteral("abcdef");
+        const QByteArray wholeAnsi = whole.toLatin1();
+        ASSERT_TRUE(table.FileReadValue(2000, 0, wide ? TCellValue(whole) : TCellValue(wholeAnsi), 0));
+        expected[{2000, 0}] = whole;
+        const TCellValue cut = wide ? TCellValue(QString::fromRawData(whole.constData(), 3))
+                                    : TCellValue(QByteArray::fromRawData(wholeAnsi.constData(), 3));
+        ASSERT_TRUE(table.FileReadValue(2000, 1, cut, 0));
+        expected[{2000, 1}] = QStringLiteral("abc");
+        check("after texts of one address and two lengths");
+
+        // Equal texts made apart, an empty one and a null one.
+        for (int row = 2001; row < 2011; ++row) {
+            ASSERT_TRUE(table.FileReadValue(row, 0, valueOf(textOf(7)), 0));
+            expected[{row, 0}] = textOf(7);
+        }
+        const TCellValue empty = wide ? TCellValue(QString(QLatin1String(""))) : TCellValue(QByteArray(""));
+        const TCellValue null = wide ? TCellValue(QString()) : TCellValue(QByteArray());
+        ASSERT_TRUE(table.FileReadValue(2020, 0, empty, 0));
+        ASSERT_TRUE(table.FileReadValue(2020, 1, null, 0));
+        expected[{2020, 0}] = QString();
+        expected[{2020, 1}] = QString();
+        check("after equal texts made apart");
+        const auto textIsNull = [&](int ACol) {
+            const TCellValue value = table.FindCell(2020, ACol)->Value();
+            return wide ? value.AsString().isNull() : value.AnsiText().isNull();
+        };
+        EXPECT_FALSE(textIsNull(0));
+        EXPECT_TRUE(textIsNull(1));
+    }
+}
+
+// A handle let go writes back what was changed through it, and a handle let
+// go unchanged leaves the cell as it was, for every form a value is held in.
+// A remembered place of a text serves the cells given the same text object;
+// once the text there is gone, or another object comes, the cell is filed
+// by its text as any other, and every cell reads its own text.
+TEST_F(SheetTest, RememberedTextPlacesServeOnlyTheirOwnText)
+{
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "UTF-16 texts" : "8-bit texts");
+        TWorkbook book;
+        TSheet s(&book);
+        TCells &table = *s.Cells();
+        const auto valueOf = [&](const char *AText) {
+            return wide ? TCellValue(QString::fromLatin1(AText)) : TCellValue(QByteArray(AText));
+        };
+        const TCellValue first = valueOf("first");
+        const TCellValue second = valueOf("second");
+        uint32_t place = TCells::kNoTextSlot;
+        ASSERT_TRUE(table.FileReadValue(0, 0, first, 0, place));
+        EXPECT_NE(place, TCells::kNoTextSlot);
+        ASSERT_TRUE(table.FileReadValue(0, 1, first, 0, place));
+        // Another object with the remembered place: filed by its own text.
+        ASSERT_TRUE(table.FileReadValue(0, 2, second, 0, place));
+        // Every cell of the first text gone: the place may be taken by
+        // another text, and the first text is filed again by its characters.
+        table.ClearCellsRange(0, 0, 0, 1);
+        ASSERT_TRUE(table.FileReadValue(1, 0, valueOf("third"), 0));
+        ASSERT_TRUE(table.FileReadValue(1, 1, first, 0, place));
+        ASSERT_TRUE(table.FileReadValue(1, 2, first, 0, place));
+        // A value that is not a text leaves the place as it is.
+        const uint32_t kept = place;
+        ASSERT_TRUE(table.FileReadValue(1, 3, TCellValue(2.5), 0, place));
+        EXPECT_EQ(place, kept);
+        const std::vector<std::tuple<int, int, QString>> expected = {
+            {0, 2, QStringLiteral("second")}, {1, 0, QStringLiteral("third")},
+            {1, 1, QStringLiteral("first")},  {1, 2, QStringLiteral("first")}};
+        EXPECT_EQ(table.Count(), 5);
+        for (const auto &[row, column, text] : expected) {
+            const auto cell = table.FindCell(row, column);
+            ASSERT_TRUE(cell) << row << "," << column;
+            EXPECT_EQ(cell->Value().AsString(), text) << row << "," << column;
+            EXPECT_EQ(cell->Value().VarType(), wide ? varUString : varString);
+        }
+        EXPECT_EQ(table.FindCell(1, 3)->Value().AsDouble(), 2.5);
+    }
+}
+
+TEST_F(SheetTest, HandlesLetGoKeepWhatChangedThroughThem)
+{
+    struct TCase {
+        const char *name;
+        TCellValue start;
+        std::function<void(TCell &)> change;
+        std::function<void(const TCell &)> expect;
+    };
+    const QString text = QStringLiteral("some text");
+    const TCase cases[] = {
+        {"whole number left alone", TCellValue(int64_t(41)), [](TCell &) {},
+         [](const TCell &c) { EXPECT_EQ(c.Value().AsInt64(), 41); }},
+        {"whole number changed", TCellValue(int64_t(41)), [](TCell &c) { c.SetValue(TCellValue(int64_t(42))); },
+         [](const TCell &c) { EXPECT_EQ(c.Value().AsInt64(), 42); }},
+        {"number left alone", TCellValue(2.5), [](TCell &) {},
+         [](const TCell &c) { EXPECT_EQ(c.Value().AsDouble(), 2.5); }},
+        {"number to zero", TCellValue(2.5), [](TCell &c) { c.SetValue(TCellValue(0.0)); },
+         [](const TCell &c) {
+             EXPECT_EQ(c.Value().AsDouble(), 0.0);
+             EXPECT_EQ(c.Value().VarType(), varDouble);
+         }},
+        {"number to text", TCellValue(2.5), [&](TCell &c) { c.SetValue(TCellValue(text)); },
+         [&](const TCell &c) { EXPECT_EQ(c.Value().AsString(), text); }},
+        {"text left alone", TCellValue(text), [](TCell &) {},
+         [&](const TCell &c) { EXPECT_EQ(c.Value().AsString(), text); }},
+        {"text to another", TCellValue(text), [](TCell &c) { c.SetValue(TCellValue(QStringLiteral("other"))); },
+         [](const TCell &c) { EXPECT_EQ(c.Value().AsString(), QStringLiteral("other")); }},
+        {"text to 8-bit text", TCellValue(text), [](TCell &c) { c.SetValue(TCellValue(QByteArray("ansi"))); },
+         [](const TCell &c) {
+             EXPECT_EQ(c.Value().AnsiText(), QByteArray("ansi"));
+             EXPECT_EQ(c.Value().VarType(), varString);
+         }},
+        {"format changed", TCellValue(2.5), [](TCell &c) { c.SetFontBold(true); },
+         [](const TCell &c) {
+             EXPECT_TRUE(c.FontBold());
+             EXPECT_EQ(c.Value().AsDouble(), 2.5);
+         }},
+        {"formula added", TCellValue(2.5), [](TCell &c) { c.SetFormula("=1+1"); },
+         [](const TCell &c) {
+             EXPECT_EQ(c.Formula(), QByteArray("=1+1"));
+             EXPECT_EQ(c.Value().AsDouble(), 2.5);
+         }},
+        {"formula left alone", TCellValue(2.5), nullptr,
+         [](const TCell &c) { EXPECT_EQ(c.Formula(), QByteArray("=2*3")); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorkbook book;
+        TSheet s(&book);
+        TCells &table = *s.Cells();
+        ASSERT_TRUE(table.FileReadValue(3, 4, c.start, 0));
+        ASSERT_TRUE(table.FileReadValue(3, 5, TCellValue(int64_t(7)), 0));
+        if (!c.change)
+            table.FindCell(3, 4)->SetFormula("=2*3");
+        else
+            c.change(*table.FindCell(3, 4));
+        // Twice: a second handle of the unchanged cell changes nothing more.
+        for (int round = 0; round < 2; ++round) {
+            const auto again = table.FindCell(3, 4);
+            ASSERT_TRUE(again);
+            c.expect(*again);
+        }
+        EXPECT_EQ(table.FindCell(3, 5)->Value().AsInt64(), 7);
+        EXPECT_EQ(table.Count(), 2);
+    }
 }
 
 TEST_F(SheetTest, CopiedBlocksTakeMergedRangesAlong)
