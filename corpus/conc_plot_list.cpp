@@ -201,7 +201,7 @@ float TConcPlotList::NumericalData(int32_t ACol, int32_t ARow)
 {
     const TVersion21PlotEntryRec d = CPlotDatum(ARow);
     switch (ACol) {
-    case PlotRowNumberColumn: return float(ARow + 1);
+    case PlotRowNumberColumn: return float(int64_t(ARow) + 1);
     case PlotWordsColumn: return float(d.words_in_file);
     case PlotHitsColumn: return float(d.hits);
     case PlotPer1000Column: return PlotHitsPer1000(d);
@@ -231,10 +231,11 @@ QString TConcPlotList::FullFilenameFromPlot(const TVersion21PlotEntryRec &d) con
 {
     if (!fdocument)
         return QString();
-    const int32_t index = d.plot_file_number - 1;
+    // Widened first: a stored number can be the least int.
+    const int64_t index = int64_t(d.plot_file_number) - 1;
     if (index < 0 || index >= fdocument->Filenames().Count())
         return QString();
-    return fdocument->Filenames().FullFilename(index);
+    return fdocument->Filenames().FullFilename(int32_t(index));
 }
 
 drawgrid_data_rec TConcPlotList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)

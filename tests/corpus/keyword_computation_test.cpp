@@ -583,7 +583,7 @@ TEST_F(KeyWordComputation, DamagedZipsAndCutEntriesFailCleanly)
         dir.write(QStringLiteral("claims.zip"), bytes);
     }
     const QString damaged = dir.file(QStringLiteral("damaged.zip"));
-    dir.write(QStringLiteral("damaged.zip"), QByteArray("PK\x03\x04 not really a zip", 24));
+    dir.write(QStringLiteral("damaged.zip"), QByteArray("PK\x03\x04 not really a zip"));
     for (const QString &zip : {empty, shortEntry, cutEntry, otherTool, claimed, damaged}) {
         T_WholeKeywordsHolder doc;
         EXPECT_FALSE(Compute(doc, {zip}, refFile)) << zip.toStdString();

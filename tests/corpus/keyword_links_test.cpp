@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace kwcomp;
 
 namespace {
+
+// Qt compares two lists' bytes even when both are empty and one has no
+// storage; a vector compares them without that.
+std::vector<int32_t> Values(const QList<int32_t> &list) { return {list.begin(), list.end()}; }
 
 struct PlotWord {
     QString w;
@@ -154,8 +160,8 @@ TEST_F(KeyWordLinks, LinksAreOrderedByStrengthAndWeakOnesAreCut)
         ASSERT_TRUE(doc.ComputeAllLinks());
         EXPECT_EQ(doc.KWLinks().Count(), c.entries) << c.strength << "/" << c.per_kw;
         if (const TKWLink_entry_rec *a = LinksOf(QStringLiteral("A"))) {
-            EXPECT_EQ(a->integer_links, c.a_links) << c.strength << "/" << c.per_kw;
-            EXPECT_EQ(a->integer_strengths, c.a_strengths) << c.strength << "/" << c.per_kw;
+            EXPECT_EQ(Values(a->integer_links), Values(c.a_links)) << c.strength << "/" << c.per_kw;
+            EXPECT_EQ(Values(a->integer_strengths), Values(c.a_strengths)) << c.strength << "/" << c.per_kw;
         } else {
             EXPECT_TRUE(c.a_links.isEmpty() && c.per_kw > 0) << c.strength << "/" << c.per_kw;
         }
