@@ -10,6 +10,7 @@
 // to show what the unbalanced shape costs. TEXTWORK_BENCH_MB sets another
 // text size.
 
+#include "bench/bench_support.h"
 #include "core/General_Trees.h"
 #include "outside/mykpsmall.h"
 
@@ -106,18 +107,12 @@ TBenchText &text()
         std::vector<std::string> vocabulary(50000);
         for (std::string &word : vocabulary)
             word = RandomWord(random);
-        // Zipf ranks through the cumulative weights 1/r.
-        std::vector<double> cumulative(vocabulary.size());
-        double total = 0;
-        for (size_t r = 0; r < vocabulary.size(); ++r)
-            cumulative[r] = total += 1.0 / double(r + 1);
+        const TZipfRanks ranks(vocabulary.size());
         const char *separators[] = {" ", " ", " ", " ", "\n", "  ", "\t", "\r\n"};
         const qsizetype wanted = benchBytes();
         made.bytes.reserve(wanted + 64);
         while (made.bytes.size() < wanted) {
-            const double pick = random.generateDouble() * total;
-            const size_t rank = size_t(std::lower_bound(cumulative.begin(), cumulative.end(), pick) - cumulative.begin());
-            made.bytes += vocabulary[std::min(rank, vocabulary.size() - 1)];
+            made.bytes += vocabulary[ranks.Pick(random)];
             made.bytes += separators[random.bounded(int(std::size(separators)))];
         }
         made.bytes += '\n';

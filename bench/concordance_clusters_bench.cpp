@@ -7,6 +7,7 @@
 // timed apart, over the clusters seen at least RelatedMinimum times.
 // Words are Zipf-distributed over a 2,000-word vocabulary.
 
+#include "bench/bench_support.h"
 #include "core/mvelin_minimal_progress.h"
 #include "corpus/concordance_clusters.h"
 #include "corpus/concordance_document.h"
@@ -96,14 +97,9 @@ TBenchLines &benchLinesMade()
             for (QChar &c : word)
                 c = QChar(u'a' + random.bounded(26));
         }
-        std::vector<double> cumulative(vocabulary.size());
-        double total = 0;
-        for (size_t r = 0; r < vocabulary.size(); ++r)
-            cumulative[r] = total += 1.0 / double(r + 1);
+        const TZipfRanks ranks(vocabulary.size());
         auto pick = [&]() -> const QString & {
-            const double at = random.generateDouble() * total;
-            const size_t rank = size_t(std::lower_bound(cumulative.begin(), cumulative.end(), at) - cumulative.begin());
-            return vocabulary[std::min(rank, vocabulary.size() - 1)];
+            return vocabulary[ranks.Pick(random)];
         };
         made.windowsPath = made.dir.filePath(QStringLiteral("windows.txt"));
         QFile file(made.windowsPath);

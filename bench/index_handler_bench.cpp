@@ -6,6 +6,7 @@
 // Zipf-distributed words from a 50,000-word vocabulary. TEXTWORK_BENCH_MB
 // sets another text size.
 
+#include "bench/bench_support.h"
 #include "corpus/index_handler.h"
 #include "outside/mykpsmall.h"
 
@@ -50,18 +51,12 @@ TBenchText &text()
             for (char &c : word)
                 c = char('a' + random.bounded(26));
         }
-        std::vector<double> cumulative(vocabulary.size());
-        double total = 0;
-        for (size_t r = 0; r < vocabulary.size(); ++r)
-            cumulative[r] = total += 1.0 / double(r + 1);
+        const TZipfRanks ranks(vocabulary.size());
         const char *separators[] = {" ", " ", ", ", ". ", "\n", " - ", "\t", "\r\n"};
         const qsizetype wanted = benchBytes();
         made.bytes.reserve(wanted + 64);
         while (made.bytes.size() < wanted) {
-            const double pick = random.generateDouble() * total;
-            const size_t rank = std::min(size_t(std::lower_bound(cumulative.begin(), cumulative.end(), pick)
-                                                - cumulative.begin()),
-                                         vocabulary.size() - 1);
+            const size_t rank = ranks.Pick(random);
             made.bytes += vocabulary[rank];
             made.bytes += separators[random.bounded(int(std::size(separators)))];
         }

@@ -4,6 +4,7 @@
 // of overlaps and their sum must agree). TEXTWORK_BENCH_TOKENS sets another
 // token count.
 
+#include "bench/bench_support.h"
 #include "core/mv_stats_list.h"
 #include "corpus/index_handler.h"
 #include "corpus/moving_window.h"
@@ -83,10 +84,7 @@ TBenchIndex &benchIndex()
             for (char &c : word)
                 c = char('a' + random.bounded(26));
         }
-        std::vector<double> cumulative(vocabulary.size());
-        double total = 0;
-        for (size_t r = 0; r < vocabulary.size(); ++r)
-            cumulative[r] = total += 1.0 / double(r + 1);
+        const TZipfRanks ranks(vocabulary.size());
         made.textPath = made.dir.filePath(QStringLiteral("words.txt"));
         made.indexPath = made.dir.filePath(QStringLiteral("bench.tokens"));
         QFile file(made.textPath);
@@ -100,10 +98,7 @@ TBenchIndex &benchIndex()
         qsizetype written = 0;
         const int64_t wanted = benchTokens();
         for (int64_t t = 0; t < wanted; ++t) {
-            const double pick = random.generateDouble() * total;
-            const size_t rank = std::min(size_t(std::lower_bound(cumulative.begin(), cumulative.end(), pick) -
-                                                cumulative.begin()),
-                                         vocabulary.size() - 1);
+            const size_t rank = ranks.Pick(random);
             const std::string &word = vocabulary[rank];
             ++running;
             const QString w = QString::fromLatin1(word.data(), qsizetype(word.size()));

@@ -4,6 +4,7 @@
 // their counts must agree). The text draws Zipf-distributed words from a
 // 20,000-word vocabulary. TEXTWORK_BENCH_MB sets another text size.
 
+#include "bench/bench_support.h"
 #include "core/mv_stats_list.h"
 #include "corpus/index_handler.h"
 #include "outside/mykpsmall.h"
@@ -53,10 +54,7 @@ TBenchIndex &benchIndex()
             for (char &c : word)
                 c = char('a' + random.bounded(26));
         }
-        std::vector<double> cumulative(vocabulary.size());
-        double total = 0;
-        for (size_t r = 0; r < vocabulary.size(); ++r)
-            cumulative[r] = total += 1.0 / double(r + 1);
+        const TZipfRanks ranks(vocabulary.size());
         made.textPath = made.dir.filePath(QStringLiteral("words.txt"));
         made.indexPath = made.dir.filePath(QStringLiteral("bench.tokens"));
         QFile file(made.textPath);
@@ -70,10 +68,7 @@ TBenchIndex &benchIndex()
         qsizetype written = 0;
         const qsizetype wanted = benchBytes();
         while (written < wanted) {
-            const double pick = random.generateDouble() * total;
-            const size_t rank = std::min(size_t(std::lower_bound(cumulative.begin(), cumulative.end(), pick) -
-                                                cumulative.begin()),
-                                         vocabulary.size() - 1);
+            const size_t rank = ranks.Pick(random);
             const std::string &word = vocabulary[rank];
             ++running;
             const QString w = QString::fromLatin1(word.data(), qsizetype(word.size()));
