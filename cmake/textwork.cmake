@@ -46,6 +46,41 @@ endfunction()
 # build type's, so they win over its -O and -g.
 set(TEXTWORK_TEST_COMPILE_OPTIONS "-O0;-g1" CACHE STRING "compile options of the test programs' own sources")
 
+# Test sources compile a few to one unit: a test source is mostly the test
+# framework's and Qt's templates, instantiated and generated again in every
+# unit, so eight sources in one unit build in about a third of the time of
+# eight units. So the names a test source keeps to itself (its anonymous
+# namespace) must not meet another's in its folder. A batch includes its
+# sources by their path in the checkout, so a clone in another folder still
+# reuses every cached object; it is rewritten only when its sources change.
+set(TEXTWORK_TEST_BATCH_SIZE 8 CACHE STRING "test sources compiled together as one unit (1: each on its own)")
+
+function(textwork_test_batches out target)
+  set(batches)
+  set(content "")
+  set(count 0)
+  set(index 0)
+  foreach(src ${ARGN})
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${src})
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL TEXTWORK_TEST_BATCH_SIZE)
+      set(batch ${CMAKE_CURRENT_BINARY_DIR}/${target}_batch${index}.cpp)
+      file(CONFIGURE OUTPUT ${batch} CONTENT "${content}" @ONLY)
+      list(APPEND batches ${batch})
+      set(content "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    set(batch ${CMAKE_CURRENT_BINARY_DIR}/${target}_batch${index}.cpp)
+    file(CONFIGURE OUTPUT ${batch} CONTENT "${content}" @ONLY)
+    list(APPEND batches ${batch})
+  endif()
+  set(${out} ${batches} PARENT_SCOPE)
+endfunction()
+
 # One test program per test folder (test_FOLDER): linking and listing one
 # program per source cost a clean build more than compiling the tests did. A
 # unit's tests still run on their own, through ctest -R or the program's
@@ -53,8 +88,19 @@ set(TEXTWORK_TEST_COMPILE_OPTIONS "-O0;-g1" CACHE STRING "compile options of the
 function(textwork_tests folder)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  list(SORT tests)
   set(target test_${folder})
-  add_executable(${target} ${tests})
+  if(TEXTWORK_TEST_BATCH_SIZE GREATER 1)
+    textwork_test_batches(batches ${target} ${tests})
+    # The sources stay in the target, for editors, but compile through the batches.
+    set_source_files_properties(${tests} PROPERTIES HEADER_FILE_ONLY ON)
+    add_executable(${target} ${batches} ${tests})
+    # Every source but the batch counts as a header to the compiler, which
+    # would warn of each fixture class in an anonymous namespace.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  else()
+    add_executable(${target} ${tests})
+  endif()
   textwork_moc_only_if_needed(${target} ${tests})
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock testsupport)
   target_compile_options(${target} PRIVATE ${TEXTWORK_TEST_COMPILE_OPTIONS})

@@ -923,3 +923,17 @@ private:
     };
     std::unique_ptr<TCumulativeCache> intermediate_values;
 };
+
+// Keeps a list marked busy while a computation that yields fills it, so that
+// nothing sorts or rebuilds it meanwhile; the mark it found comes back after.
+class TListBusyGuard {
+public:
+    explicit TListBusyGuard(TMVBaseDataClass &list) : list_(list), was_(list.ListBusy()) { list_.SetListBusy(true); }
+    ~TListBusyGuard() { list_.SetListBusy(was_); }
+    TListBusyGuard(const TListBusyGuard &) = delete;
+    TListBusyGuard &operator=(const TListBusyGuard &) = delete;
+
+private:
+    TMVBaseDataClass &list_;
+    bool was_;
+};

@@ -25,17 +25,6 @@ constexpr QChar ClusterWordSeparator = QLatin1Char(' ');
 constexpr QChar RelatedItemSeparator = QLatin1Char(',');
 constexpr uint32_t FallbackCodePage = 1252;
 
-// Sets the list busy for the length of a computation.
-class TListBusy {
-public:
-    explicit TListBusy(TMVBaseList &list) : list_(list), was_(list.ListBusy()) { list_.SetListBusy(true); }
-    ~TListBusy() { list_.SetListBusy(was_); }
-
-private:
-    TMVBaseList &list_;
-    bool was_;
-};
-
 int32_t ClippedSpan(int32_t span) { return std::clamp<int32_t>(span, 0, HighestSpan); }
 
 // The line as the words are taken from it: capitalised unless the case is
@@ -169,7 +158,7 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
     const uint8_t stopAt = fSettings.collocate_stop_at;
 
     if (lines.Count() > 0) {
-        TListBusy busy(clusters);
+        TListBusyGuard busy(clusters);
         TConcordanceClusterTree tree(*this);
         ProgressReporter->ProgressShortMessage(QString(_MVClusters));
         const uint32_t codePage = LineCodePage(lines);
@@ -236,7 +225,7 @@ bool T_WholeConcordHolder::ComputePatterns()
     if (lines.Count() == 0)
         return false;
 
-    TListBusy busy(patterns);
+    TListBusyGuard busy(patterns);
     std::vector<std::unique_ptr<TPatternTree>> trees;
     for (int32_t span = FirstPatternCode; span <= LastPatternCode; ++span)
         trees.push_back(std::make_unique<TPatternTree>(uint8_t(span), *this));

@@ -25,19 +25,6 @@ namespace {
 // Progress is reported once per this many lines.
 constexpr int32_t ProgressLineMask = 0xFF;
 
-// Keeps a list marked busy while a computation that yields fills it, so
-// that nothing sorts or rebuilds it meanwhile.
-class TListBusyMark {
-public:
-    explicit TListBusyMark(TMVBaseDataClass &list) : list_(list) { list_.SetListBusy(true); }
-    ~TListBusyMark() { list_.SetListBusy(false); }
-    TListBusyMark(const TListBusyMark &) = delete;
-    TListBusyMark &operator=(const TListBusyMark &) = delete;
-
-private:
-    TMVBaseDataClass &list_;
-};
-
 bool HasLetterOrDigit(const QString &text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
@@ -194,7 +181,7 @@ bool T_WholeConcordHolder::ComputeCollocates()
     GetTextSettings(TextSettings);
 
     {
-        TListBusyMark busy(collocates);
+        TListBusyGuard busy(collocates);
         TCollocateTree tree(*this);
         const int32_t tool = int32_t(current_tool_var);
         fSettings.stop_list_for_collocates = GetLemmaMatchStopWanted(tool, StopListKind) ? 1 : 0;
@@ -337,7 +324,7 @@ bool T_WholeConcordHolder::ComputeCollocateAssociation(
 
     bool result = false;
     {
-        TListBusyMark busy(collocates);
+        TListBusyGuard busy(collocates);
         T_WholeWordlistHolder reference(OnGetCentreOfMainForm, nullptr, nullptr, ListTypeOf(TListKind::WordList),
                                         Using_Stoplist, Using_Lemmalist, TextTagHandler, TextTranslateTagHandler);
         if (reference.ReadWholeFromFile(aReferenceCorpusName, 0)) {

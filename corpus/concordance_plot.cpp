@@ -134,17 +134,6 @@ private:
     std::vector<int32_t> swOwner_;
 };
 
-// Sets the list busy for the length of a computation.
-class TListBusy {
-public:
-    explicit TListBusy(TMVBaseList &list) : list_(list), was_(list.ListBusy()) { list_.SetListBusy(true); }
-    ~TListBusy() { list_.SetListBusy(was_); }
-
-private:
-    TMVBaseList &list_;
-    bool was_;
-};
-
 void ReportLineProgress(int32_t i, int32_t count)
 {
     if ((i & 0xFF) == 0 && count > 0)
@@ -171,7 +160,7 @@ bool T_WholeConcordHolder::ComputePlot(bool After_Options_Chosen)
     if (nS == 0)
         throw Exception(QStringLiteral("ComputePlot error: no search-words"));
 
-    TListBusy busy(plot);
+    TListBusyGuard busy(plot);
     const TPlotCellLayout layout(After_Options_Chosen, plot_options, nF, nS);
     ProgressReporter->ProgressShortMessage(QString(_MVPlots));
 

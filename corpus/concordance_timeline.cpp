@@ -23,16 +23,6 @@ constexpr int32_t TimelineProcedureTag = 58;
 constexpr int32_t EarliestKnownYear = -4000;
 constexpr int32_t LatestKnownYear = 4000;
 
-class TListBusy {
-public:
-    explicit TListBusy(TMVBaseList &list) : list_(list), was_(list.ListBusy()) { list_.SetListBusy(true); }
-    ~TListBusy() { list_.SetListBusy(was_); }
-
-private:
-    TMVBaseList &list_;
-    bool was_;
-};
-
 bool KnownDate(double julian)
 {
     if (!std::isfinite(julian))
@@ -70,7 +60,7 @@ bool T_WholeConcordHolder::ComputeTimeline()
     if (lines.Count() == 0)
         return false;
 
-    TListBusy busy(timeline);
+    TListBusyGuard busy(timeline);
     ProgressReporter->ProgressShortMessage(QString(_MVTimelines));
     TTimeLineDataRec overall;
     overall.plot_base = GetTimeLinePlotBase();

@@ -431,7 +431,7 @@ public:
     void Build()
     {
         listType_ = grid_._CurrentListType();
-        D_ = std::max(0, grid_.RulerAndPlotFeatures.divisions);
+        D_ = std::max(0, grid_.RulerAndPlotFeatures.ruler_divisions);
         statisticsList_ = IsListKind(listType_, TListKind::Statistics);
         totals_ = ColumnTotalsShown(grid_) && !statisticsList_;
         grid_.GetGridHeaders(listType_, grid_.grid_headers, grid_.CurrentMVList);

@@ -1223,7 +1223,7 @@ void TMVAdvStringGrid::drawPlot(QPainter &canvas, const QRect &rect, const drawg
     if (Uniform_plot && longest > 0 && total < longest)
         width = std::max(1, int(double(rect.width()) * double(total) / double(longest)));
     canvas.drawLine(rect.left() + width - 1, rect.top(), rect.left() + width - 1, rect.bottom());
-    const int divisions = RulerAndPlotFeatures.divisions;
+    const int divisions = RulerAndPlotFeatures.ruler_divisions;
     if (showGrid() && divisions > 0 && divisions < 1000) {
         canvas.setPen(ToQColor(RulerAndPlotFeatures.ruler_colour));
         for (int i = 1; i < divisions; ++i) {

@@ -21,6 +21,7 @@
 #include "core/work_MV_base.h"
 #include "outside/mdef.h"
 #include "outside/rtl_formatting.h"
+#include "outside/tokvault_records.h"
 #include "shell/toolpagesu.h"
 #include "shell/unicode_conc_display2.h"
 
@@ -203,15 +204,6 @@ struct TCanvasSettings {
     uint8_t fontstyle = 0;  // stored style bits: 2 bold, 4 italic, 8 underline, 16 strike-out
     TColor brushcolour = 0;
     TColor fontcolour = 0;
-};
-
-// Plot and ruler colours and the number of ruler divisions.
-struct TRulerAndPlotColoursRec {
-    TColor mark_colour = clNavy;
-    TColor coincidence_colour = clRed;
-    TColor ruler_colour = clSilver;
-    TColor frame_colour = clBlack;
-    int32_t divisions = 0;
 };
 
 // The painter's four default colours.
@@ -563,7 +555,8 @@ public:
     fixed_lang_details_rec32 flanguage;
     uint8_t fKeyPressMode = 0;
     TMVoutput fOutputMode = 0;
-    TRulerAndPlotColoursRec RulerAndPlotFeatures;
+    // The stored record of the plot features; the grid starts with its own colours.
+    TRulerAndPlotColoursRec RulerAndPlotFeatures{clNavy, clRed, clSilver, clBlack, 0};
     bool data_didnt_fit = false;
     bool ignore_whether_data_fits = false;
     bool Uniform_plot = false;

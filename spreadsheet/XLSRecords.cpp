@@ -127,9 +127,9 @@ QString readPlainText(TEasyStream &S, int32_t ACount, bool AWide)
 // ---------------------------------------------------------------------------
 // Shared shapes
 
-void TWordRecord::Read(TEasyStream &Body) { Value = readWord(Body); }
+void TUInt16Record::Read(TEasyStream &Body) { Value = readWord(Body); }
 
-QByteArray TWordRecord::Write() const
+QByteArray TUInt16Record::Write() const
 {
     QByteArray b;
     putWord(b, Value);

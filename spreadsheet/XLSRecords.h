@@ -43,15 +43,15 @@ using TExcel9FileRecord = TEmptyRecord;
 // One 16-bit value: PASSWORD (the password hash), INTERFACEHDR (the code
 // page), HIDEOBJ (how objects show), EXTSST (strings per bucket; no bucket
 // follows).
-struct TWordRecord {
+struct TUInt16Record {
     uint16_t Value = 0;
     void Read(TEasyStream &Body);
     QByteArray Write() const;
 };
-using TPasswordRecord = TWordRecord;
-using TInterfaceHdrRecord = TWordRecord;
-using THideObjRecord = TWordRecord;
-using TExtSSTRecord = TWordRecord;
+using TPasswordRecord = TUInt16Record;
+using TInterfaceHdrRecord = TUInt16Record;
+using THideObjRecord = TUInt16Record;
+using TExtSSTRecord = TUInt16Record;
 
 // A 16-bit switch that is on only at 1: PRINTHEADERS, PRINTGRIDLINES,
 // HCENTER, VCENTER, DATEMODE (dates count from 1904), PROTECT,

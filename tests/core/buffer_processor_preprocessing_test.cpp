@@ -33,18 +33,18 @@ void setCriterion(int32_t entry, const QString &text)
     SetTokvaultValue(-1, QStringLiteral("TextSelectAtAll.%1").arg(entry), w.ToBytes());
 }
 
-struct TRun {
+struct TPreprocessRun {
     bool result = false;
     std::vector<TChunkSeen> chunks;
     TFileHandledRec handled;
     int32_t header = 0;
 };
 
-TRun runOver(const QByteArray &text, TDoc &doc)
+TPreprocessRun runOver(const QByteArray &text, TDoc &doc)
 {
     ScratchDir dir;
     const QString path = dir.write("t.txt", text);
-    TRun run;
+    TPreprocessRun run;
     {
         TRecordingProcessor p(&doc, true, false, false, 0, chosen(path), nullptr, {},
                               [&](const TFileHandledRec &rec, bool) { run.handled = rec; });
@@ -84,7 +84,7 @@ TEST_F(BufferPreProcessing, CriteriaGroupsNeedEveryGroupAndOneEntryOfEach)
         for (const auto &[entry, text] : c.entries)
             setCriterion(entry, QString::fromLatin1(text));
         TDoc doc;
-        const TRun run = runOver(QByteArray(c.text), doc);
+        const TPreprocessRun run = runOver(QByteArray(c.text), doc);
         EXPECT_TRUE(run.result) << c.text;
         EXPECT_EQ(run.chunks.size(), c.accepted ? 1u : 0u) << c.text;
         EXPECT_EQ(run.handled.rejected_by_criteria, c.accepted ? 0 : 1) << c.text;
@@ -158,7 +158,7 @@ TEST_F(BufferPreProcessing, HeaderCutAtFirstMarkerInListOrderIgnoringCase)
         SetAllDefaults();
         SetTokvaultValue(-1, QStringLiteral("EndOfTextHeader"), QString::fromLatin1(c.markers));
         TDoc doc;
-        const TRun run = runOver(QByteArray(c.text), doc);
+        const TPreprocessRun run = runOver(QByteArray(c.text), doc);
         ASSERT_EQ(run.chunks.size(), 1u) << c.markers;
         EXPECT_EQ(run.header, c.header) << c.markers << " / " << c.text;
         const TChunkSeen &seen = run.chunks[0];
@@ -181,7 +181,7 @@ TEST_F(BufferPreProcessing, HeaderCutAtFirstMarkerInListOrderIgnoringCase)
             const QString s = QString::fromLatin1(text);
             text = QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
         }
-        const TRun run = runOver(text, doc);
+        const TPreprocessRun run = runOver(text, doc);
         ASSERT_EQ(run.chunks.size(), 1u);
         EXPECT_EQ(run.header, 5 + 120) << utf16;
         EXPECT_TRUE(run.chunks[0].text.trimmed() == QStringLiteral("body")) << utf16;
@@ -196,7 +196,7 @@ TEST_F(BufferPreProcessing, HeaderIsCutOnlyInTheFirstChunk)
         text += "plain line of words\n";
     text += "endhead after\n";
     TDoc doc;
-    const TRun run = runOver(text, doc);
+    const TPreprocessRun run = runOver(text, doc);
     ASSERT_EQ(run.chunks.size(), 2u);
     EXPECT_TRUE(run.chunks[1].text.contains(QStringLiteral("endhead after")));
     EXPECT_EQ(GetTimesEndOfTextHeaderCut(), 0);
@@ -209,7 +209,7 @@ TEST_F(BufferPreProcessing, StepsAndLogLinesComeInTheirOrder)
     SetLogFilename(log);
     keeping_log = true;
     TDoc doc;
-    const TRun run = runOver(QByteArray("some words"), doc);
+    const TPreprocessRun run = runOver(QByteArray("some words"), doc);
     const QString emptyPath = dir.write("empty.txt", QByteArray());
     {
         TRecordingProcessor p(&doc, true, false, false, 0, chosen(emptyPath), nullptr);
@@ -276,7 +276,7 @@ TEST_F(BufferPreProcessing, MidWordFullStopSplitsUnlessAllowed)
         doc.ts.lang_details.allowed_in_words = {};
         if (allowed)
             doc.ts.lang_details.allowed_in_words[0] = u'.';
-        const TRun run = runOver(QByteArray("end.Start"), doc);
+        const TPreprocessRun run = runOver(QByteArray("end.Start"), doc);
         ASSERT_EQ(run.chunks.size(), 1u);
         EXPECT_EQ(run.chunks[0].text.trimmed(), allowed ? QStringLiteral("end.Start") : QStringLiteral("end Start"));
     }

@@ -29,9 +29,9 @@ public:
 };
 
 // Plays the suite's shell on the message bus and keeps the codes it is handed.
-class TStandInShell {
+class TStandInProgressShell {
 public:
-    TStandInShell()
+    TStandInProgressShell()
     {
         handle = RegisterWindowHandle([this](uint32_t msg, qintptr w, qintptr) {
             if (msg == 1025)
@@ -41,7 +41,7 @@ public:
     }
     // Messages still queued are delivered before the handle goes, so none
     // reaches this object after it is gone.
-    ~TStandInShell()
+    ~TStandInProgressShell()
     {
         Take();
         UnregisterWindowHandle(handle);
@@ -90,7 +90,7 @@ protected:
         UnregisterWindowHandle(own);
     }
     TProgressClass &reporter = *ProgressReporter;
-    TStandInShell shell;
+    TStandInProgressShell shell;
     TWindowHandle own = 0;
     TRecordingNotifier notices;
     TScopedNotifier scoped{notices};

@@ -108,9 +108,14 @@ public:
 // Little-endian bytes written by hand.
 class TBytes {
 public:
-    TBytes &i32(int32_t v) { return raw(&v, 4); }
-    TBytes &u16(uint16_t v) { return raw(&v, 2); }
+    TBytes &i8(int8_t v) { return raw(&v, 1); }
     TBytes &u8(uint8_t v) { return raw(&v, 1); }
+    TBytes &i16(int16_t v) { return raw(&v, 2); }
+    TBytes &u16(uint16_t v) { return raw(&v, 2); }
+    TBytes &i32(int32_t v) { return raw(&v, 4); }
+    TBytes &u32(uint32_t v) { return raw(&v, 4); }
+    TBytes &f32(float v) { return raw(&v, 4); }
+    TBytes &f64(double v) { return raw(&v, 8); }
     TBytes &zeros(int n)
     {
         bytes.append(QByteArray(n, '\0'));
@@ -124,11 +129,23 @@ public:
             u16(c.unicode());
         return *this;
     }
+    // The same with 8-bit bytes.
+    TBytes &ansi(const QByteArray &s)
+    {
+        i32(int32_t(s.size()));
+        bytes.append(s);
+        return *this;
+    }
     TBytes &shortStr(const QByteArray &s)
     {
         u8(uint8_t(s.size()));
         bytes.append(s);
         return *this;
+    }
+    // One 6-byte word position of a concordance line.
+    TBytes &pos(int16_t start, int16_t length, uint8_t barrier = 0)
+    {
+        return i16(start).i16(length).u8(barrier).u8(0);
     }
     TBytes &add(const QByteArray &more)
     {
@@ -140,6 +157,7 @@ public:
         bytes.append(static_cast<const char *>(p), n);
         return *this;
     }
+    int size() const { return int(bytes.size()); }
     QByteArray bytes;
 };
 

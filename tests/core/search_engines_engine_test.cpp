@@ -17,7 +17,7 @@
 
 namespace {
 
-new_search_word_format_rec parsed(const QString &typed)
+new_search_word_format_rec parsedWord(const QString &typed)
 {
     new_search_word_format_rec rec;
     ParseSearchWordFully(ignore_tag_type(), typed, rec);
@@ -66,7 +66,7 @@ TEST_F(SearchEngine, OverlappingHitsAreAllReported)
     TSearchAndDoEngine engine(true, true, 1033);
     TRecorder rec;
     engine.PrepareFirst(text.utf16(), 12, 0, rec.event(), nullptr);
-    new_search_word_format_rec ana = parsed(QStringLiteral("*ana*"));
+    new_search_word_format_rec ana = parsedWord(QStringLiteral("*ana*"));
     EXPECT_TRUE(engine.SearchAndDo(&ana, 4));
     EXPECT_EQ(rec.positions(), (std::vector<int>{1, 3}));
     ASSERT_EQ(rec.hits.size(), 2u);
@@ -90,7 +90,7 @@ TEST_F(SearchEngine, LimitsCountOnlyAcceptedHits)
     int calls = 0;
     rec.answer = [&calls](TSearchAndDoEngine *, TSearchFound_Rec &) { return ++calls != 1; };  // refuse the first
     engine.PrepareFirst(text.utf16(), 0, 0, rec.event(), nullptr);
-    new_search_word_format_rec cat = parsed(QStringLiteral("cat"));
+    new_search_word_format_rec cat = parsedWord(QStringLiteral("cat"));
     cat.n_to_find = 1;
     EXPECT_TRUE(engine.SearchAndDo(&cat));
     EXPECT_EQ(rec.positions(), (std::vector<int>{2, 9}));
@@ -112,7 +112,7 @@ TEST_F(SearchEngine, LimitsCountOnlyAcceptedHits)
 TEST_F(SearchEngine, AnEngineThatCannotSearchSaysFalse)
 {
     const QString text = QStringLiteral("banana");
-    new_search_word_format_rec ana = parsed(QStringLiteral("ana"));
+    new_search_word_format_rec ana = parsedWord(QStringLiteral("ana"));
     TSearchAndDoEngine engine(true, true, 1033);
     EXPECT_FALSE(engine.SearchAndDo(&ana));  // nothing prepared
     engine.PrepareFirst(text.utf16(), 0, 0, nullptr, nullptr);
@@ -125,7 +125,7 @@ TEST_F(SearchEngine, AnEngineThatCannotSearchSaysFalse)
     EXPECT_FALSE(engine.SearchAndDo(nullptr));
     new_search_word_format_rec empty;
     EXPECT_FALSE(engine.SearchAndDo(&empty));
-    new_search_word_format_rec tooLong = parsed(QStringLiteral("x"));
+    new_search_word_format_rec tooLong = parsedWord(QStringLiteral("x"));
     tooLong.search_text = QString(MaxSearchLength + 1, u'x');
     tooLong.copies.fill(tooLong.search_text);
     EXPECT_FALSE(engine.SearchAndDo(&tooLong));
@@ -136,7 +136,7 @@ TEST_F(SearchEngine, JumpPositionsAreBytesRoundedToWholeCharacters)
 {
     const QString text = QStringLiteral("ab ab ab ab ab");
     TSearchAndDoEngine engine(true, true, 1033);
-    new_search_word_format_rec ab = parsed(QStringLiteral("ab"));
+    new_search_word_format_rec ab = parsedWord(QStringLiteral("ab"));
     struct Case {
         int32_t jump;
         std::vector<int> hits;
@@ -161,7 +161,7 @@ TEST_F(SearchEngine, FoundEventsMayMoveTheJumpOnlyForwards)
 {
     const QString text = QStringLiteral("ab ab ab ab ab");
     TSearchAndDoEngine engine(true, true, 1033);
-    new_search_word_format_rec ab = parsed(QStringLiteral("ab"));
+    new_search_word_format_rec ab = parsedWord(QStringLiteral("ab"));
     // Jumping back to the start after every hit would find the first hit for ever.
     TRecorder back;
     back.answer = [](TSearchAndDoEngine *e, TSearchFound_Rec &) {
@@ -215,7 +215,7 @@ TEST_F(SearchEngine, ExceptionsInTheSearchNameTheFileTheWordAndTheCause)
         };
         engine.PrepareFirst(text.utf16(), 0, 0, rec.event(),
                             [&wordCounts](TSearchAndDoEngine *, TSearchStatsRec &) { ++wordCounts; });
-        new_search_word_format_rec ana = parsed(QStringLiteral("*ana*"));
+        new_search_word_format_rec ana = parsedWord(QStringLiteral("*ana*"));
         try {
             engine.SearchAndDo(&ana);
             ADD_FAILURE() << c.what << ": no exception";
@@ -246,7 +246,7 @@ TEST_F(SearchEngine, WholeWordsAndNumbersAsTheReplacementStepNeedsThem)
         TSearchAndDoEngine engine(true, true, 1033);
         TRecorder rec;
         engine.PrepareFirst(c.text.utf16(), -1, 0, rec.event(), nullptr);
-        new_search_word_format_rec w = parsed(c.typed);
+        new_search_word_format_rec w = parsedWord(c.typed);
         EXPECT_TRUE(engine.SearchAndDo(&w));
         EXPECT_EQ(rec.positions(), c.hits) << c.text.toStdString();
         std::vector<int> lengths;
@@ -276,7 +276,7 @@ TEST_F(SearchEngine, PercentOfFileStaysWithinZeroToAHundred)
         TSearchAndDoEngine engine(true, true, 1033);
         TRecorder rec;
         engine.PrepareFirst(text.utf16(), c.size, c.filePos, rec.event(), nullptr);
-        new_search_word_format_rec x = parsed(QStringLiteral("x"));
+        new_search_word_format_rec x = parsedWord(QStringLiteral("x"));
         engine.SearchAndDo(&x);
         std::vector<int> percents;
         for (const TSearchFound_Rec &h : rec.hits) {
@@ -296,7 +296,7 @@ TEST_F(SearchEngine, EightBitBuffersAreSearchedInTheirCodePage)
     TRecorder rec;
     engine.PrepareFirst(text.constData(), 0, 0, rec.event(), nullptr);
     EXPECT_EQ(engine.BufferLength(), text.size());
-    new_search_word_format_rec cafe = parsed(QStringLiteral("café"));
+    new_search_word_format_rec cafe = parsedWord(QStringLiteral("café"));
     EXPECT_TRUE(engine.SearchAndDo(&cafe));
     EXPECT_EQ(rec.positions(), (std::vector<int>{3, 14}));
     EXPECT_TRUE(cafe.copies_converted);
@@ -318,7 +318,7 @@ TEST_F(SearchEngine, LongWordsAndDoubleByteCodePagesAreConvertedWhole)
         TRecorder rec;
         engine.PrepareFirst(unicode ? static_cast<const void *>(text.utf16()) : bytes.constData(), 0, 0, rec.event(),
                             nullptr);
-        new_search_word_format_rec w = parsed(longWord);
+        new_search_word_format_rec w = parsedWord(longWord);
         EXPECT_TRUE(engine.SearchAndDo(&w));
         ASSERT_EQ(rec.hits.size(), 1u) << unicode;
         EXPECT_EQ(rec.hits[0].hit_pos_in_characters, 6);
@@ -332,7 +332,7 @@ TEST_F(SearchEngine, LongWordsAndDoubleByteCodePagesAreConvertedWhole)
     EXPECT_EQ(engine.Codepage, 932);
     TRecorder rec;
     engine.PrepareFirst(sjis.constData(), 0, 0, rec.event(), nullptr);
-    new_search_word_format_rec tokyo = parsed(QStringLiteral("*東京*"));
+    new_search_word_format_rec tokyo = parsedWord(QStringLiteral("*東京*"));
     EXPECT_TRUE(engine.SearchAndDo(&tokyo));
     ASSERT_EQ(rec.hits.size(), 1u);
     EXPECT_EQ(rec.hits[0].hit_pos_in_characters, 6);
@@ -353,7 +353,7 @@ TEST_F(SearchEngine, TheWordCountEventGetsTheRunningStatistics)
             counted = stats;
             ++reports;
         });
-        new_search_word_format_rec w = parsed(typed);
+        new_search_word_format_rec w = parsedWord(typed);
         engine.SearchAndDo(&w);
         EXPECT_EQ(reports, 1);
         EXPECT_EQ(counted.words, words) << typed.toStdString();
@@ -364,7 +364,7 @@ TEST_F(SearchEngine, TheWordCountEventGetsTheRunningStatistics)
     TSearchAndDoEngine engine(true, true, 1033);
     TRecorder rec;
     engine.PrepareFirst(text.utf16(), 0, 0, rec.event(), nullptr);
-    new_search_word_format_rec zebra = parsed(QStringLiteral("zebra"));
+    new_search_word_format_rec zebra = parsedWord(QStringLiteral("zebra"));
     engine.SearchAndDo(&zebra);
     engine.SearchAndDo(&zebra);
     EXPECT_EQ(engine.ThisFileChunk_Stats.words, 2 * words);
@@ -402,7 +402,7 @@ TEST_F(SearchEngine, ProcessedBuffersSkipTagsAndTellHeadings)
                                    kinds.data() + text.size() + 1, 0, int32_t(text.size()), 0, false, rec.event(),
                                    nullptr);
     EXPECT_TRUE(engine.SkipAnyTags());
-    new_search_word_format_rec cat = parsed(QStringLiteral("cat"));
+    new_search_word_format_rec cat = parsedWord(QStringLiteral("cat"));
     EXPECT_TRUE(engine.SearchAndDo(&cat));
     ASSERT_EQ(rec.hits.size(), 2u);
     EXPECT_EQ(rec.hits[0].hit_pos_in_characters, 3);
@@ -415,7 +415,7 @@ TEST_F(SearchEngine, ProcessedBuffersSkipTagsAndTellHeadings)
     // The running record keeps the real heading number.
     EXPECT_EQ(engine.ThisFileChunk_Stats.unit_numbers[TU_heading], 1);
     // A word across a tag.
-    new_search_word_format_rec theCat = parsed(QStringLiteral("the cat"));
+    new_search_word_format_rec theCat = parsedWord(QStringLiteral("the cat"));
     TRecorder across;
     engine.PrepareForConcordancing(QStringLiteral("news.txt"), text.utf16(), kinds.data(),
                                    kinds.data() + text.size() + 1, 0, int32_t(text.size()), 0, false, across.event(),
@@ -435,7 +435,7 @@ TEST_F(SearchEngine, AllowedCharactersAreKeptInsideWords)
     EXPECT_EQ(engine.BufferDetails()[3] & C1_PUNCT, C1_PUNCT);
     engine.HandleAllowables(QStringLiteral("'"), false, false);
     EXPECT_EQ(engine.BufferDetails()[3], KIND_WORD_INTERNAL);
-    new_search_word_format_rec dont = parsed(QStringLiteral("don't"));
+    new_search_word_format_rec dont = parsedWord(QStringLiteral("don't"));
     engine.SearchAndDo(&dont);
     EXPECT_EQ(rec.hits.size(), 1u);
     EXPECT_EQ(engine.ThisFileChunk_Stats.words, 2);
@@ -455,7 +455,7 @@ TEST_F(SearchEngine, PreAssignedKindsServeEveryBuffer)
         engine.PrepareFirst(text.utf16(), 0, 0, rec.event(), nullptr);
         EXPECT_EQ(engine.BufferDetails(), kinds.data());
         EXPECT_EQ(engine.BufferDetailsEnd(), kinds.data() + text.size() + 1);
-        new_search_word_format_rec cat = parsed(QStringLiteral("cat"));
+        new_search_word_format_rec cat = parsedWord(QStringLiteral("cat"));
         engine.SearchAndDo(&cat);
         EXPECT_EQ(rec.positions(), std::vector<int>{int(text.size()) - 3}) << text.toStdString();
     }

@@ -46,8 +46,8 @@ TBytes SampleCollocateBytes()
     b.f32(1.5f).i32(4).i32(7).i32(3).i32(2).i32(2).i32(1);
     b.i32(11).i32(5).i32(4).i32(3).i32(6);
     b.u8(1).zeros(3).zeros(4).u8(0x5A).zeros(191);
-    b.wide(QStringLiteral("go")).wide(QString()).wide(QStringLiteral("!"));
-    b.wide(QStringLiteral("Went"));
+    b.str(QStringLiteral("go")).str(QString()).str(QStringLiteral("!"));
+    b.str(QStringLiteral("Went"));
     b.i32(3).i32(1).i32(4).i32(2);
     b.i32(2).i32(6).i32(5);
     return b;
@@ -114,7 +114,7 @@ TEST(CollocateEntry, OlderVersionsLeaveOutTheirMissingParts)
     TBytes head;
     head.f32(0.5f).i32(2).i32(3).i32(1).i32(1).i32(1).i32(1);
     TBytes texts;
-    texts.wide(QStringLiteral("dog")).wide(QString()).wide(QString());
+    texts.str(QStringLiteral("dog")).str(QString()).str(QString());
     TBytes counts;
     counts.i32(2).i32(1).i32(2);
 
@@ -122,7 +122,7 @@ TEST(CollocateEntry, OlderVersionsLeaveOutTheirMissingParts)
     f.list().SetVersionNumber(12);
     auto e = EntryOf(f.list(), TCollocateEntryRec32());
     TBytes v12 = head;
-    v12.add(texts.bytes).wide(QStringLiteral("typed")).add(counts.bytes);
+    v12.add(texts.bytes).str(QStringLiteral("typed")).add(counts.bytes);
     ASSERT_TRUE(ReadEntry(*e, v12.bytes));
     EXPECT_EQ(e->data.sw_text, QStringLiteral("typed"));
     EXPECT_EQ(e->data.lemma_total, 0);
@@ -140,7 +140,7 @@ TEST(CollocateEntry, OlderVersionsLeaveOutTheirMissingParts)
     f.list().SetVersionNumber(10);
     f.list().old_collocate_format_level = 2;
     TBytes old;
-    old.f32(0.25f).i32(5).i32(9).i32(4).i32(5).wide(QStringLiteral("cat")).i32(1).i32(9).i32(0).i32(6);
+    old.f32(0.25f).i32(5).i32(9).i32(4).i32(5).str(QStringLiteral("cat")).i32(1).i32(9).i32(0).i32(6);
     ASSERT_TRUE(ReadEntry(*e, old.bytes));
     EXPECT_EQ(e->data.word, QStringLiteral("cat"));
     EXPECT_EQ(e->data.total, 9);
@@ -584,7 +584,7 @@ TEST(CollocateList, AfterConvertingToUnicodeTheWordsAreSavedAsUtf16)
     EXPECT_TRUE(list.OperatingInUnicode());
     EXPECT_TRUE(list.GetEntry(0)->StoresUnicode());
     const QByteArray wide = Written([&](QIODevice &s) { EXPECT_TRUE(list.SaveToStream(s)); });
-    EXPECT_TRUE(wide.contains(TBytes().wide(word).wide(QString()).wide(QStringLiteral("!")).bytes));
+    EXPECT_TRUE(wide.contains(TBytes().str(word).str(QString()).str(QStringLiteral("!")).bytes));
     TCollocateList back(&EntryClassOf<TCollocateEntry>, nullptr, 0);
     TReadStream in(wide);
     ASSERT_TRUE(back.ReadFromStream(in.device()));

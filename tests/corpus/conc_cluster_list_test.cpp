@@ -45,7 +45,7 @@ TEST(ClusterEntry, SavesFrequencyTextLengthAndRelatedLine)
     auto list = ClusterList();
     auto e = CreateEntry<TConcordanceClusterEntry>(list.get(), true, Cluster(QStringLiteral("a b"), 4, 2, QStringLiteral("x")));
     TBytes want;
-    want.i32(4).wide(QStringLiteral("a b")).i32(2).wide(QStringLiteral("x"));
+    want.i32(4).str(QStringLiteral("a b")).i32(2).str(QStringLiteral("x"));
     const QByteArray saved = Written([&](QIODevice &s) { EXPECT_TRUE(e->SaveToStream(s, true)); });
     EXPECT_EQ(saved, want.bytes);
 
@@ -61,7 +61,7 @@ TEST(ClusterEntry, SavesFrequencyTextLengthAndRelatedLine)
 
     list->SetVersionNumber(10);
     TBytes old;
-    old.i32(7).wide(QStringLiteral("c d e"));
+    old.i32(7).str(QStringLiteral("c d e"));
     ASSERT_TRUE(ReadCluster(*back, old.bytes));
     EXPECT_EQ(back->data.frequency, 7);
     EXPECT_EQ(back->data.line, QStringLiteral("c d e"));
@@ -150,7 +150,7 @@ TEST(ClusterList, AfterConvertingToUnicodeTheTextsAreSavedAsUtf16)
     EXPECT_TRUE(list->GetEntry(0)->StoresUnicode());
     EXPECT_EQ(list->ClusterData(0).line, text);
     const QByteArray wide = Written([&](QIODevice &s) { EXPECT_TRUE(list->SaveToStream(s)); });
-    EXPECT_TRUE(wide.contains(TBytes().wide(text).bytes));
+    EXPECT_TRUE(wide.contains(TBytes().str(text).bytes));
     auto back = ClusterList();
     TReadStream in(wide);
     ASSERT_TRUE(back->ReadFromStream(in.device()));

@@ -49,7 +49,7 @@ TEST(ConcordFilenames, RowSavesItsFixedPartNameAndDetails)
     e.other_data.spare[87] = 0x77;
     auto row = TConcordFilenameEntry::CreateCopy(list.get(), e);
     TBytes want;
-    want.u8(2).zeros(3).i32(1500).wide(QStringLiteral("/t/a.txt"));
+    want.u8(2).zeros(3).i32(1500).str(QStringLiteral("/t/a.txt"));
     want.i32(3).u8(1).zeros(3).u8(4).zeros(7).f64(2459000.25).zeros(87).u8(0x77);
     const QByteArray saved = SaveRow(*row);
     EXPECT_EQ(saved.toHex(' '), want.bytes.toHex(' '));
@@ -77,8 +77,8 @@ TEST(ConcordFilenames, OlderVersionsReadShorterRows)
     const Case cases[] = {
         {10, TBytes().u8(1).zeros(3).i32(5).shortStr(QByteArray("c:\\caf\xe9.txt")).bytes,
          QString::fromUtf8("c:\\café.txt"), 0},
-        {11, TBytes().u8(1).zeros(3).i32(5).wide(QStringLiteral("b.txt")).bytes, QStringLiteral("b.txt"), 0},
-        {12, TBytes().u8(1).zeros(3).i32(5).wide(QStringLiteral("b.txt")).zeros(16).f64(7.5).zeros(88).bytes,
+        {11, TBytes().u8(1).zeros(3).i32(5).str(QStringLiteral("b.txt")).bytes, QStringLiteral("b.txt"), 0},
+        {12, TBytes().u8(1).zeros(3).i32(5).str(QStringLiteral("b.txt")).zeros(16).f64(7.5).zeros(88).bytes,
          QStringLiteral("b.txt"), 7.5},
     };
     for (const Case &c : cases) {
@@ -97,7 +97,7 @@ TEST(ConcordFilenames, OlderVersionsReadShorterRows)
 
 TEST(ConcordFilenames, CutRowsFail)
 {
-    const QByteArray whole = TBytes().u8(1).zeros(3).i32(5).wide(QStringLiteral("b.txt")).zeros(112).bytes;
+    const QByteArray whole = TBytes().u8(1).zeros(3).i32(5).str(QStringLiteral("b.txt")).zeros(112).bytes;
     for (int cut : {1, 7, 9, 15, int(whole.size()) - 1}) {
         auto list = NewList();
         list->SetVersionNumber(12);

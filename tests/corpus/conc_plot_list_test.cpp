@@ -70,7 +70,7 @@ TEST(PlotEntry, SavesItsFiftyTwoBytesNamesAndHits)
     const QByteArray saved = Written([&](QIODevice &s) { EXPECT_TRUE(e->SaveToStream(s, true)); });
     TBytes head;
     head.f32(0.75f).i32(8).i32(2).i32(1000).i32(1).i32(0).zeros(24).u8(1).zeros(3);
-    head.wide(QStringLiteral("a.txt")).wide(QStringLiteral("go"));
+    head.str(QStringLiteral("a.txt")).str(QStringLiteral("go"));
     ASSERT_GE(saved.size(), head.size());
     EXPECT_EQ(saved.left(head.size()), head.bytes);
 
@@ -94,7 +94,7 @@ TEST(PlotEntry, VersionFourteenRowsAndTheOverallName)
     f.list().SetVersionNumber(14);
     auto e = CreateEntry<TConcordancePlotEntry>(&f.list(), true);
     TBytes withNumbers;
-    withNumbers.f32(0.5f).i32(3).i32(-200).i32(4).i32(1).wide(QStringLiteral("b.txt")).i32(0);
+    withNumbers.f32(0.5f).i32(3).i32(-200).i32(4).i32(1).str(QStringLiteral("b.txt")).i32(0);
     ASSERT_TRUE(ReadPlot(*e, withNumbers.bytes));
     EXPECT_EQ(e->data.hits, 3);
     EXPECT_EQ(e->data.words_in_file, 200);
@@ -103,14 +103,14 @@ TEST(PlotEntry, VersionFourteenRowsAndTheOverallName)
     EXPECT_EQ(e->data.divisions, 8);
 
     TBytes withoutNumbers;
-    withoutNumbers.f32(0.5f).i32(3).i32(200).wide(QString(_MVOverall)).i32(0);
+    withoutNumbers.f32(0.5f).i32(3).i32(200).str(QString(_MVOverall)).i32(0);
     ASSERT_TRUE(ReadPlot(*e, withoutNumbers.bytes));
     EXPECT_EQ(e->data.plot_file_number, -1);
     EXPECT_EQ(e->data.plot_search_word_number, -1);
     EXPECT_EQ(e->data.IsOverallEntry, 1);
 
     TBytes minimum;
-    minimum.f32(0.5f).i32(3).i32(INT32_MIN).i32(4).i32(1).wide(QString()).i32(0);
+    minimum.f32(0.5f).i32(3).i32(INT32_MIN).i32(4).i32(1).str(QString()).i32(0);
     EXPECT_FALSE(ReadPlot(*e, minimum.bytes));
 }
 

@@ -141,7 +141,7 @@ TEST(OldCollocateRecord, FillsTheNamedBytes)
     for (const Case c : {Case{0, 0, 0}, Case{1, 6, 0}, Case{2, 6, 9}}) {
         SCOPED_TRACE(c.oldVersion);
         TBytes b;
-        b.f32(1.5f).i32(4).i32(10).i32(6).i32(4).wide(QStringLiteral("cat")).i32(3).i32(1).i32(2).i32(3);
+        b.f32(1.5f).i32(4).i32(10).i32(6).i32(4).str(QStringLiteral("cat")).i32(3).i32(1).i32(2).i32(3);
         if (c.oldVersion > 0)
             b.i32(6);
         if (c.oldVersion > 1)
@@ -168,14 +168,14 @@ TEST(OldCollocateRecord, FillsTheNamedBytes)
 TEST(OldCollocateRecord, CutRecordsFail)
 {
     TBytes whole;
-    whole.f32(1.5f).i32(4).i32(10).i32(6).i32(4).wide(QStringLiteral("cat")).i32(2).i32(1).i32(2);
+    whole.f32(1.5f).i32(4).i32(10).i32(6).i32(4).str(QStringLiteral("cat")).i32(2).i32(1).i32(2);
     for (int cut : {1, 19, 22, 30, whole.size() - 1}) {
         TCollocateEntryRec32 rec;
         TReadStream in(whole.bytes.left(cut));
         EXPECT_FALSE(ReadOldCollocateRecord(in.device(), true, 0, rec)) << cut;
     }
     TBytes negative;
-    negative.zeros(20).wide(QString()).i32(-1);
+    negative.zeros(20).str(QString()).i32(-1);
     TCollocateEntryRec32 rec;
     TReadStream in(negative.bytes);
     EXPECT_FALSE(ReadOldCollocateRecord(in.device(), true, 0, rec));

@@ -27,7 +27,7 @@ QByteArray HandWrittenTags()
                     uint8_t noColour) {
         b.u8(kind).i16(2).u8(0).i32(fore).i32(back);
         b.u8(0).zeros(6).u8(0x11).zeros(63).u8(0x22);
-        b.wide(text).wide(description).u8(noColour);
+        b.str(text).str(description).u8(noColour);
     };
     tag(uint8_t(on_tag), 0x0000FF, 0xFFFFFF, QStringLiteral("<p>"), QStringLiteral("para"), 0);
     tag(uint8_t(off_tag), 0, 0xFFFFFF, QStringLiteral("</p>"), QString(), 1);
@@ -64,11 +64,11 @@ TEST_F(ConcordanceFile, SavedBlocksFollowTheLayout)
 
     const TFileBlocks blocks = BlocksOf(*doc, file);
     TBytes notes;
-    notes.i32(-2).wide(QStringLiteral("first note")).wide(QStringLiteral("second"));
+    notes.i32(-2).str(QStringLiteral("first note")).str(QStringLiteral("second"));
     EXPECT_EQ(blocks.notes, notes.bytes);
     EXPECT_EQ(blocks.tags, HandWrittenTags());
     TBytes words;
-    words.i32(2).wide(QStringLiteral("fox")).wide(QStringLiteral("dog"));
+    words.i32(2).str(QStringLiteral("fox")).str(QStringLiteral("dog"));
     EXPECT_EQ(blocks.searchWords, words.bytes);
     TBytes unused;
     unused.i32(1).f64(45000.25).i32(321);
@@ -231,9 +231,9 @@ TEST_F(ConcordanceFile, TagsBlockWithoutMarkerHasTwelveByteHeads)
     TFileBlocks blocks = BlocksOf(*doc, saved);
     TBytes old;
     old.i32(3);
-    old.u8(uint8_t(on_tag)).i16(1).u8(1).i32(0x00FF00).i32(0xFFFFFF).wide(QStringLiteral("<s>")).wide(QStringLiteral("s")).u8(0);
-    old.u8(uint8_t(off_tag)).i16(0).u8(0).i32(0).i32(0xFFFFFF).wide(QStringLiteral("</s>")).wide(QString()).u8(1);
-    old.u8(uint8_t(unique_tag)).i16(-1).u8(0).i32(0).i32(0xFFFFFF).wide(QStringLiteral("<br>")).wide(QString()).u8(0);
+    old.u8(uint8_t(on_tag)).i16(1).u8(1).i32(0x00FF00).i32(0xFFFFFF).str(QStringLiteral("<s>")).str(QStringLiteral("s")).u8(0);
+    old.u8(uint8_t(off_tag)).i16(0).u8(0).i32(0).i32(0xFFFFFF).str(QStringLiteral("</s>")).str(QString()).u8(1);
+    old.u8(uint8_t(unique_tag)).i16(-1).u8(0).i32(0).i32(0xFFFFFF).str(QStringLiteral("<br>")).str(QString()).u8(0);
     blocks.tags = old.bytes;
 
     T_WholeConcordHolder back;

@@ -61,7 +61,7 @@ TEST(ConcordanceEntry, LineWithTagsContextWordsAndCollocatesSavesAsTheTableSays)
 
     TBytes want = SampleHead();
     ASSERT_EQ(want.size(), 224);
-    want.wide(QStringLiteral("the quick fox ran off")).wide(QStringLiteral("<p>"));
+    want.str(QStringLiteral("the quick fox ran off")).str(QStringLiteral("<p>"));
     want.i32(2).pos(-10, 3).pos(15, 4, 2);
     want.i32(-3).i32(1).i32(10).u8(0).zeros(3).zeros(52);
     want.i16(3).i16(0).i32(0x11).i32(0x22).i16(1).zeros(2);
@@ -102,7 +102,7 @@ TEST(ConcordanceEntry, LineWithoutTagsWritesZeroAndNoBlock)
     auto list = StandaloneList();
     auto line = LineOf(list.get(), SampleLine());
     TBytes want = SampleHead();
-    want.wide(QStringLiteral("the quick fox ran off")).wide(QStringLiteral("<p>"));
+    want.str(QStringLiteral("the quick fox ran off")).str(QStringLiteral("<p>"));
     want.i32(0).i32(0).i32(0).i32(0);
     EXPECT_EQ(SaveLine(*line).toHex(' '), want.bytes.toHex(' '));
 }
@@ -140,7 +140,7 @@ TBytes OldLine(int32_t version, uint8_t extrasKind)
     b.raw("\xCC\xCC", 2);
     if (version >= 12)
         b.i32(321).i32(1).pos(-8, 2);
-    b.wide(QStringLiteral("an old line")).wide(QStringLiteral("ctx"));
+    b.str(QStringLiteral("an old line")).str(QStringLiteral("ctx"));
     if (extrasKind >= 1)
         for (int i = 0; i < 10; ++i)
             b.i32(100 + i);
@@ -398,7 +398,7 @@ TEST(ConcordanceEntry, OlderLineWhoseAdditionalBlockFailsHasNoKnownRank)
         b.pos(0, 0);
     b.zeros(2);
     b.i32(321).i32(-1);  // a block whose count cannot be
-    b.wide(QStringLiteral("old")).wide(QString()).i32(0).i32(0).i32(0);
+    b.str(QStringLiteral("old")).str(QString()).i32(0).i32(0).i32(0);
     auto line = CreateEntry<TConcordanceEntry>(list.get(), true);
     TReadStream in(b.bytes);
     ASSERT_TRUE(line->ReadFromStream(in.device(), true));

@@ -6,6 +6,7 @@
 #include "corpus/concordance_document.h"
 #include "corpus/concordance_entry.h"
 #include "corpus/concordance_list.h"
+#include "tests/core/saved_list_stream_fixture.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -16,61 +17,7 @@
 
 namespace concfixture {
 
-// Little-endian bytes written by hand.
-class TBytes {
-public:
-    TBytes &i8(int8_t v) { return raw(&v, 1); }
-    TBytes &u8(uint8_t v) { return raw(&v, 1); }
-    TBytes &i16(int16_t v) { return raw(&v, 2); }
-    TBytes &u16(uint16_t v) { return raw(&v, 2); }
-    TBytes &i32(int32_t v) { return raw(&v, 4); }
-    TBytes &u32(uint32_t v) { return raw(&v, 4); }
-    TBytes &f32(float v) { return raw(&v, 4); }
-    TBytes &f64(double v) { return raw(&v, 8); }
-    TBytes &zeros(int n)
-    {
-        bytes.append(QByteArray(n, '\0'));
-        return *this;
-    }
-    // A length-prefixed text: int32 count of UTF-16 units, then the units.
-    TBytes &wide(const QString &s)
-    {
-        i32(int32_t(s.size()));
-        for (QChar c : s)
-            u16(c.unicode());
-        return *this;
-    }
-    // The same with 8-bit bytes.
-    TBytes &ansi(const QByteArray &s)
-    {
-        i32(int32_t(s.size()));
-        bytes.append(s);
-        return *this;
-    }
-    TBytes &shortStr(const QByteArray &s)
-    {
-        u8(uint8_t(s.size()));
-        bytes.append(s);
-        return *this;
-    }
-    // One 6-byte word position.
-    TBytes &pos(int16_t start, int16_t length, uint8_t barrier = 0)
-    {
-        return i16(start).i16(length).u8(barrier).u8(0);
-    }
-    TBytes &add(const QByteArray &more)
-    {
-        bytes.append(more);
-        return *this;
-    }
-    TBytes &raw(const void *p, int n)
-    {
-        bytes.append(static_cast<const char *>(p), n);
-        return *this;
-    }
-    int size() const { return int(bytes.size()); }
-    QByteArray bytes;
-};
+using savedlist::TBytes;
 
 // A read-only stream over a copy of bytes.
 class TReadStream {

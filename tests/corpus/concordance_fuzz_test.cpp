@@ -133,7 +133,7 @@ TEST(ConcordanceFuzz, PositionAndTagReaders)
     }
     for (int32_t oldVersion : {0, 1, 2}) {
         TBytes valid;
-        valid.zeros(20).wide(QStringLiteral("w")).i32(2).i32(1).i32(1);
+        valid.zeros(20).str(QStringLiteral("w")).i32(2).i32(1).i32(1);
         if (oldVersion > 0)
             valid.i32(0);
         if (oldVersion > 1)
@@ -164,7 +164,7 @@ TEST(ConcordanceFuzz, FileNameReaders)
         if (version < 11)
             valid.shortStr("a.txt");
         else
-            valid.wide(QStringLiteral("a.txt"));
+            valid.str(QStringLiteral("a.txt"));
         if (version >= 12)
             valid.zeros(112);
         Exercise("file-name row", [&](const QByteArray &bytes) {

@@ -23,11 +23,7 @@ using namespace concfixture;
 
 namespace {
 
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
+using testsupport::Settle;
 
 struct TSample {
     const char *text;

@@ -21,7 +21,7 @@ int AddFile(T_WholeConcordHolder &doc, const QString &name, int32_t words)
     return doc.Filenames().Add(TConcordFilenameEntry::CreateCopy(&doc.Filenames(), e));
 }
 
-TConcordanceEntry &AddLine(TConcordanceList &list, const TConcordEntryRec &d)
+TConcordanceEntry &AddEntryLine(TConcordanceList &list, const TConcordEntryRec &d)
 {
     const int index = list.Add(LineOf(&list, d, list.OperatingInUnicode()));
     return *list.Line(index);
@@ -69,7 +69,7 @@ TEST(ConcordanceList, SavesAsVersionTwentyTwoWithItsColourBlock)
     list->SetVersionNumber(12);
     list->fSpare_colours.plain_text_colour = 0x123456;
     list->fSpare_colours.reserved_130[61] = 0x99;
-    AddLine(*list, SampleLine());
+    AddEntryLine(*list, SampleLine());
     const QByteArray saved = SaveList(*list);
     EXPECT_EQ(list->GetVersionNumber(), 22);
     EXPECT_EQ(saved.right(192), list->fSpare_colours.ToBytes());
@@ -86,7 +86,7 @@ TEST(ConcordanceList, VersionTenReadsAShortColourBlock)
 {
     auto list = StandaloneList();
     list->fSpare_colours.plain_text_colour = 0x654321;
-    AddLine(*list, SampleLine());
+    AddEntryLine(*list, SampleLine());
     QByteArray saved = SaveList(*list);
     const int32_t ten = 10;
     Poke32(saved, list->StoredListInfo.SavedPosition, ten);
@@ -113,7 +113,7 @@ TEST(ConcordanceList, UnreadPercentagesComeFromTheTextsWords)
         TConcordEntryRec d = LineWithSearchWord(QStringLiteral("a b"), 0, 1);
         d.filename_num = c.file;
         d.word_num = c.word;
-        AddLine(doc.ConcordanceList(), d);
+        AddEntryLine(doc.ConcordanceList(), d);
     }
     const QByteArray saved = SaveList(doc.ConcordanceList());
     ASSERT_TRUE(ReadList(doc.ConcordanceList(), saved));
@@ -129,10 +129,10 @@ TEST(ConcordanceList, NumericalColumns)
     TConcordanceList &list = doc.ConcordanceList();
     TConcordEntryRec d = SampleLine();  // extras: units 3 2 0 1, positions 5 12 0 40, lengths 9 30 0 100
     d.ExtraConcordEntryDatNum = 2;
-    AddLine(list, d);
+    AddEntryLine(list, d);
     TConcordEntryRec none = SampleLine();
     none.ExtraConcordEntryDatNum = 0;
-    AddLine(list, none);
+    AddEntryLine(list, none);
     struct Case {
         int col;
         int row;
@@ -166,9 +166,9 @@ TEST(ConcordanceList, LineLimitTurnsAtSearchWordsTimesTheLimit)
     auto list = StandaloneList();
     list->fsearch_words_to_seek = 3;
     for (int i = 0; i < 299; ++i)
-        AddLine(*list, EmptyLine(QStringLiteral("x"), 0));
+        AddEntryLine(*list, EmptyLine(QStringLiteral("x"), 0));
     EXPECT_FALSE(list->LineLimitReached(100));
-    AddLine(*list, EmptyLine(QStringLiteral("x"), 0));
+    AddEntryLine(*list, EmptyLine(QStringLiteral("x"), 0));
     EXPECT_TRUE(list->LineLimitReached(100));
     EXPECT_FALSE(list->LineLimitReached(101));
 }
@@ -180,7 +180,7 @@ TEST(ConcordanceList, CompletingUnitLengthsFillsOnlyThatUnitsLines)
     for (int32_t s : sentences) {
         TConcordEntryRec d = EmptyLine(QStringLiteral("x"), 0);
         d.extras.unit_numbers = {s, 1, 0, 0};
-        AddLine(*list, d);
+        AddEntryLine(*list, d);
     }
     list->unit_length_pending[TConcordanceList::SentenceUnit] = true;
     list->first_uncompleted_line[TConcordanceList::SentenceUnit] = 0;
@@ -207,10 +207,10 @@ TEST(ConcordanceList, MergedLinesLoseTextAndSearchWord)
     TConcordEntryRec d = SampleLine();
     d.filename_num = 1;
     d.sw_number = 0;
-    AddLine(doc.ConcordanceList(), d);
+    AddEntryLine(doc.ConcordanceList(), d);
     T_WholeConcordHolder other;
-    AddLine(other.ConcordanceList(), d);
-    AddLine(other.ConcordanceList(), d);
+    AddEntryLine(other.ConcordanceList(), d);
+    AddEntryLine(other.ConcordanceList(), d);
     EXPECT_TRUE(doc.ConcordanceList().MergeWith(other.ConcordanceList()));
     TConcordanceList &list = doc.ConcordanceList();
     ASSERT_EQ(list.Count(), 3);
@@ -295,10 +295,10 @@ TEST(ConcordanceList, WordAtSpanGivesLemmaHeadsExceptForTheSearchWord)
 TEST(ConcordanceList, StopListWordMarksItsLinesInAnyCase)
 {
     auto list = StandaloneList();
-    AddLine(*list, LineWithSearchWord(QStringLiteral("so The end"), 3, 3));
-    AddLine(*list, LineWithSearchWord(QStringLiteral("a dog ran"), 2, 3));
-    AddLine(*list, LineWithSearchWord(QStringLiteral("THE."), 0, 4));
-    AddLine(*list, LineWithSearchWord(QStringLiteral("theme"), 0, 5));
+    AddEntryLine(*list, LineWithSearchWord(QStringLiteral("so The end"), 3, 3));
+    AddEntryLine(*list, LineWithSearchWord(QStringLiteral("a dog ran"), 2, 3));
+    AddEntryLine(*list, LineWithSearchWord(QStringLiteral("THE."), 0, 4));
+    AddEntryLine(*list, LineWithSearchWord(QStringLiteral("theme"), 0, 5));
     list->StoplistWordFound(QStringLiteral("the"), true, 0, 0);
     list->StoplistWordFound(QStringLiteral("the"), true, 3, 7);
     EXPECT_TRUE(list->EntryDeleted(0));
@@ -319,13 +319,13 @@ TEST(ConcordanceList, RereadingWidensALineWhileItsTextIsThere)
     d.filename_num = 1;
     d.byte_position = 40;
     d.conc_line_chars = 100;
-    AddLine(list, d);
+    AddEntryLine(list, d);
     TConcordEntryRec longLine = d;
     longLine.conc_line_chars = 5000;
-    AddLine(list, longLine);
+    AddEntryLine(list, longLine);
     TConcordEntryRec merged = d;
     merged.filename_num = -1;
-    AddLine(list, merged);
+    AddEntryLine(list, merged);
 
     auto rereader = std::make_shared<TCountingRereader>();
     SetConcordanceRereader(rereader);
@@ -363,7 +363,7 @@ TEST(ConcordanceList, AGoneTextIsMarkedMovedWithoutAProcessor)
     AddFile(doc, QStringLiteral("/nowhere/at/all.txt"), 2);
     TConcordEntryRec d = SampleLine();
     d.filename_num = 1;
-    AddLine(doc.ConcordanceList(), d);
+    AddEntryLine(doc.ConcordanceList(), d);
     doc.ConcordanceList().ConcordData(0, true);
     EXPECT_EQ(doc.Filenames().GetFileStatus(0), fs_moved);
     EXPECT_EQ(doc.ConcordanceList().Line(0)->fData.conc_line_chars, 30);
@@ -382,13 +382,13 @@ TEST(ConcordanceList, AddingKeepsTheFattestHitAndLinesWithoutContextWordsAreUnkn
     auto list = StandaloneList();
     TConcordEntryRec d = EmptyLine(QStringLiteral("x"), 0);
     d.hit_characters = 9;
-    AddLine(*list, d);
+    AddEntryLine(*list, d);
     d.hit_characters = 4;
-    AddLine(*list, d);
+    AddEntryLine(*list, d);
     EXPECT_EQ(list->fFattest_hit, 9);
     EXPECT_FALSE(list->AnyUnknownAverageWordFrequency());
     d.other_context_words.reset();
-    AddLine(*list, d);
+    AddEntryLine(*list, d);
     EXPECT_TRUE(list->AnyUnknownAverageWordFrequency());
 }
 
@@ -423,8 +423,8 @@ TEST(ConcordanceList, SortsGoThroughTheInstalledSorts)
     T_WholeConcordHolder doc;
     EXPECT_EQ(sorts->mainKinds, QList<uint8_t>{TConcordanceList::SourceFileSortKind});
     TConcordanceList &list = doc.ConcordanceList();
-    AddLine(list, SampleLine()).Highlight_number = 4;
-    AddLine(list, SampleLine());
+    AddEntryLine(list, SampleLine()).Highlight_number = 4;
+    AddEntryLine(list, SampleLine());
     doc.fSettings.sort_kinds[0] = 18;
     list.DoASort(-1, 0, 1, false);
     EXPECT_EQ(sorts->kind, 18);
@@ -439,8 +439,8 @@ TEST(ConcordanceList, SortsGoThroughTheInstalledSorts)
 TEST(ConcordanceList, FindsLinesByTheirText)
 {
     auto list = StandaloneList();
-    AddLine(*list, EmptyLine(QStringLiteral("a cat sat"), 2));
-    AddLine(*list, EmptyLine(QStringLiteral("the Fox ran"), 4));
+    AddEntryLine(*list, EmptyLine(QStringLiteral("a cat sat"), 2));
+    AddEntryLine(*list, EmptyLine(QStringLiteral("the Fox ran"), 4));
     EXPECT_EQ(list->Find_PosWordStr(QStringLiteral("fox"), false, false, false, false, 0), 1);
     EXPECT_EQ(list->Find_PosWordStr(QStringLiteral("fox"), true, false, false, false, 0), -1);
     EXPECT_EQ(list->Find_PosWordStr(QStringLiteral("a cat"), true, true, false, false, 0), 0);
@@ -463,7 +463,7 @@ TEST(ConcordanceList, TagColoursReachEveryLine)
         TTagPositionRec tag;
         tag.tag_number = 1;
         d.tag_positions_in_line->Add(tag);
-        AddLine(*list, d);
+        AddEntryLine(*list, d);
     }
     TextTagRec coloured;
     coloured.FromSwapFile.foreground_colour = 0xAB;

@@ -40,16 +40,6 @@ void AddLine(T_WholeConcordHolder &doc, const QString &text, int16_t midpoint, i
     list.Add(LineOf(&list, d));
 }
 
-QByteArray Utf16LE(const QString &text)
-{
-    QByteArray out;
-    for (QChar c : text) {
-        out.append(char(c.unicode() & 0xFF));
-        out.append(char(c.unicode() >> 8));
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(ConcordanceViews, TagHidingTogglesFlipTheirBitAndTellTheStore)

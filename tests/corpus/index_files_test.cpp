@@ -6,6 +6,7 @@
 #include "outside/mdef_section_starts.h"
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"
+#include "index_fixture.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -15,31 +16,9 @@
 #include <cstring>
 
 using testsupport::hexBytes;
+using indexfixture::IndexHeader;
+using indexfixture::Int32Bytes;
 using testsupport::ScratchDir;
-
-namespace {
-
-QByteArray Int32Bytes(int32_t v)
-{
-    QByteArray b(4, '\0');
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
-
-// The 57-byte header every index file starts with, written out field by
-// field: tool signature, 57, CheckHeight 0, CheckWidth -1 and the list-kind
-// text of kind 23 as a short string in 41 bytes.
-QByteArray IndexHeader()
-{
-    QByteArray b = Int32Bytes(CurrentSignature[current_tool_var]) + Int32Bytes(57) + Int32Bytes(0) + Int32Bytes(-1);
-    const QByteArray signature(list_signature32[23]);
-    b.append(char(signature.size()));
-    b.append(signature);
-    b.append(QByteArray(40 - signature.size(), '\0'));
-    return b;
-}
-
-}  // namespace
 
 TEST(IndexFiles, FeatureBitsAndTypeNumbers)
 {

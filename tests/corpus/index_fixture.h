@@ -4,14 +4,38 @@
 // opened again read-only.
 #include "core/mv_stats_list.h"
 #include "corpus/index_handler.h"
+#include "outside/mdef_section_starts.h"
+#include "outside/my_types.h"
+#include "outside/my_types_mini.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 
 namespace indexfixture {
+
+inline QByteArray Int32Bytes(int32_t v)
+{
+    QByteArray b(4, '\0');
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+
+// The 57-byte header every index file starts with, written out field by
+// field: tool signature, 57, CheckHeight 0, CheckWidth -1 and the list-kind
+// text of kind 23 as a short string in 41 bytes.
+inline QByteArray IndexHeader()
+{
+    QByteArray b = Int32Bytes(CurrentSignature[current_tool_var]) + Int32Bytes(57) + Int32Bytes(0) + Int32Bytes(-1);
+    const QByteArray signature(list_signature32[23]);
+    b.append(char(signature.size()));
+    b.append(signature);
+    b.append(QByteArray(40 - signature.size(), '\0'));
+    return b;
+}
 
 class Feeder {
 public:

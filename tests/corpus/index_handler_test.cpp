@@ -12,6 +12,7 @@
 #include "outside/my_types_mini.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
+#include "index_fixture.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -26,32 +27,17 @@
 #include <map>
 
 using testsupport::hexBytes;
+using indexfixture::IndexHeader;
+using indexfixture::Int32Bytes;
 using testsupport::ScratchDir;
 
 namespace {
-
-QByteArray Int32Bytes(int32_t v)
-{
-    QByteArray b(4, '\0');
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
 
 int32_t Int32At(const QByteArray &bytes, qsizetype offset)
 {
     int32_t v = 0;
     std::memcpy(&v, bytes.constData() + offset, 4);
     return v;
-}
-
-QByteArray IndexHeader()
-{
-    QByteArray b = Int32Bytes(CurrentSignature[current_tool_var]) + Int32Bytes(57) + Int32Bytes(0) + Int32Bytes(-1);
-    const QByteArray signature(list_signature32[23]);
-    b.append(char(signature.size()));
-    b.append(signature);
-    b.append(QByteArray(40 - signature.size(), '\0'));
-    return b;
 }
 
 QByteArray StandardHeadingsAndEmptyNotes()

@@ -5,6 +5,7 @@
 #include "outside/maths_routines.h"
 #include "outside/tokvault.h"
 #include "tests/core/saved_list_stream_fixture.h"
+#include "kw_fixture.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ struct KeyWord {
     QString suffix;
 };
 
-std::unique_ptr<TKeyWordList> MakeList(const std::vector<KeyWord> &words, bool unicode = true)
+std::unique_ptr<TKeyWordList> MakeKeyWordList(const std::vector<KeyWord> &words, bool unicode = true)
 {
     auto list = std::make_unique<TKeyWordList>(&EntryClassOf<TKeyWordEntry>, nullptr, 0);
     list->SetUnicode(unicode);
@@ -62,7 +63,7 @@ drawgrid_data_rec Cell(TKeyWordList &list, int32_t column, int32_t entry)
     return list.DrawgridDataRec(column, row, KeyWordGridKind, true);
 }
 
-QByteArray Bytes(const std::function<bool(QIODevice &)> &write)
+QByteArray CheckedBytes(const std::function<bool(QIODevice &)> &write)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -71,12 +72,7 @@ QByteArray Bytes(const std::function<bool(QIODevice &)> &write)
     return bytes;
 }
 
-QByteArray FloatBytes(float v)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &v, 4);
-    return TBytes().i32(int32_t(bits)).bytes;
-}
+using kwtest::FloatBytes;
 
 void Sort(TKeyWordList &list, const std::vector<std::pair<uint8_t, bool>> &levels)
 {
@@ -98,7 +94,7 @@ protected:
 
 TEST_F(KeyWordListTest, NegativeKeyWordsAreMarkedAndSortByTheirSize)
 {
-    auto list = MakeList({{"up", 40, 10, 20.0f, 2}, {"down", 1, 30, -12.5f, 1}, {"flat", 5, 5, 3.0f, 1}});
+    auto list = MakeKeyWordList({{"up", 40, 10, 20.0f, 2}, {"down", 1, 30, -12.5f, 1}, {"flat", 5, 5, 3.0f, 1}});
     list->Settings.study_running_words = 1000;
     list->Settings.reference_running_words = 2000;
     for (int32_t column = kwcol_freq; column <= kwcol_p; ++column) {
@@ -121,7 +117,7 @@ TEST_F(KeyWordListTest, NegativeKeyWordsAreMarkedAndSortByTheirSize)
 
 TEST_F(KeyWordListTest, PercentagesWithoutTotals)
 {
-    auto list = MakeList({{"a", 5, 7, 2.0f, 1}});
+    auto list = MakeKeyWordList({{"a", 5, 7, 2.0f, 1}});
     EXPECT_FLOAT_EQ(list->NumericalData(kwcol_freq_percent, 0), -1.0f);
     EXPECT_FLOAT_EQ(list->NumericalData(kwcol_rc_percent, 0), -1.0f);
     list->Settings.study_running_words = -4;
@@ -136,7 +132,7 @@ TEST_F(KeyWordListTest, PercentagesWithoutTotals)
 
 TEST_F(KeyWordListTest, WordCloudGetsTheRoundedKeyness)
 {
-    auto list = MakeList({{"a", 5, 7, 3.6f, 1}, {"b", 5, 7, -2.4f, 1}});
+    auto list = MakeKeyWordList({{"a", 5, 7, 3.6f, 1}, {"b", 5, 7, -2.4f, 1}});
     list->nextWordCloudNum = 0;
     const TWordFreqAndSourceRec first = list->GetNextCloudDatum();
     EXPECT_EQ(first.word, QStringLiteral("a"));
@@ -175,7 +171,7 @@ TEST_F(KeyWordListTest, SortsByEveryKind)
         {kw_customsort, {"pear", "banana", "fig", "Apple"}},
     };
     for (const Case &c : cases) {
-        auto list = MakeList(words);
+        auto list = MakeKeyWordList(words);
         if (c.kind == kw_lemmas) {
             ASSERT_TRUE(list->Join(0, 2, false));
         }
@@ -191,7 +187,7 @@ TEST_F(KeyWordListTest, FrequencyLevelsUseTheirOwnKind)
     const std::vector<KeyWord> words = {
         {"same", 3, 9, 1.0f}, {"same", 8, 1, 1.0f}, {"same", 5, 4, 1.0f}, {"other", 1, 1, 1.0f},
     };
-    auto list = MakeList(words);
+    auto list = MakeKeyWordList(words);
     Sort(*list, {{kw_alphabetical, true}, {kw_frequency_in_current_text, false}});
     ASSERT_EQ(Words(*list), (QStringList{"other", "same", "same", "same"}));
     EXPECT_EQ(list->KeyWordEntry(1)->data.kw_freq, 8);
@@ -209,7 +205,7 @@ TEST_F(KeyWordListTest, FrequencyLevelsUseTheirOwnKind)
 
 TEST_F(KeyWordListTest, CellsAndTypedValues)
 {
-    auto list = MakeList({{"GO", 120, 3, 9.0f, 2}, {"GOES", 30, 1, 4.0f, 1}, {"WENT", 12, 1, 2.0f, 1}});
+    auto list = MakeKeyWordList({{"GO", 120, 3, 9.0f, 2}, {"GOES", 30, 1, 4.0f, 1}, {"WENT", 12, 1, 2.0f, 1}});
     ASSERT_TRUE(list->Join(0, 1, false));
     ASSERT_TRUE(list->Join(0, 2, false));
     EXPECT_EQ(Cell(*list, kwcol_lemmas, 0).Text, QStringLiteral("GO[120] GOES[30] WENT[12]"));
@@ -238,7 +234,7 @@ TEST_F(KeyWordListTest, CellsAndTypedValues)
 
 TEST_F(KeyWordListTest, StreamBytes)
 {
-    auto list = MakeList({{"key", 12, 3, -2.5f, 4, "p", "s"}});
+    auto list = MakeKeyWordList({{"key", 12, 3, -2.5f, 4, "p", "s"}});
     list->KeyWordEntry(0)->data.kw_stats[0] = 0xAB;
     list->KeyWordEntry(0)->data.kw_stats[31] = 0xCD;
     one_text_stats_rec text;
@@ -249,8 +245,8 @@ TEST_F(KeyWordListTest, StreamBytes)
     const QByteArray saved = savedlist::Saved(*list, &ok);
     ASSERT_TRUE(ok);
     EXPECT_GE(list->GetVersionNumber(), KeyWordTextsKnownVersion);
-    const QByteArray base = Bytes([&](QIODevice &d) { return list->TMVBaseList::SaveToStream(d); });
-    const QByteArray stats = Bytes([&](QIODevice &d) { return list->KWStats().SaveToStream(d); });
+    const QByteArray base = CheckedBytes([&](QIODevice &d) { return list->TMVBaseList::SaveToStream(d); });
+    const QByteArray stats = CheckedBytes([&](QIODevice &d) { return list->KWStats().SaveToStream(d); });
     EXPECT_EQ(saved, TBytes().u8(kw_keyness).add(base).add(stats).bytes);
 
     QByteArray stored(32, '\0');
@@ -258,10 +254,10 @@ TEST_F(KeyWordListTest, StreamBytes)
     stored[31] = char(0xCD);
     const QByteArray entry =
         TBytes().i32(12).i32(3).add(FloatBytes(-2.5f)).i32(4).add(stored).str("p").str("s").str("key").bytes;
-    EXPECT_EQ(Bytes([&](QIODevice &d) { return list->KeyWordEntry(0)->SaveToStream(d, true); }), entry);
+    EXPECT_EQ(CheckedBytes([&](QIODevice &d) { return list->KeyWordEntry(0)->SaveToStream(d, true); }), entry);
     EXPECT_TRUE(base.contains(entry));
 
-    auto back = MakeList({});
+    auto back = MakeKeyWordList({});
     ASSERT_TRUE(savedlist::ReadInto(*back, saved));
     ASSERT_EQ(back->Count(), 1);
     const TKeyword_entry_rec &rec = back->KeyWordEntry(0)->data;
@@ -286,8 +282,8 @@ namespace {
 // the word only, then a statistics list of `texts` rows.
 QByteArray Version10Stream(int texts)
 {
-    auto shell = MakeList({});
-    QByteArray base = Bytes([&](QIODevice &d) { return shell->TMVBaseList::SaveToStream(d); });
+    auto shell = MakeKeyWordList({});
+    QByteArray base = CheckedBytes([&](QIODevice &d) { return shell->TMVBaseList::SaveToStream(d); });
     const int info = int(shell->StoredListInfo.SavedPosition);
     base.replace(info, 4, TBytes().i32(10).bytes);
     base.replace(info + 12, 4, TBytes().i32(2).bytes);
@@ -299,7 +295,7 @@ QByteArray Version10Stream(int texts)
         text.file_name = QStringLiteral("t%1.txt").arg(i);
         stats.AddStats(text);
     }
-    const QByteArray statsBytes = Bytes([&](QIODevice &d) { return stats.SaveToStream(d); });
+    const QByteArray statsBytes = CheckedBytes([&](QIODevice &d) { return stats.SaveToStream(d); });
     return TBytes().u8(kw_alphabetical).add(base).add(statsBytes).bytes;
 }
 
@@ -313,7 +309,7 @@ TEST_F(KeyWordListTest, Version10ListsLearnTheirTextsFromTheStatistics)
         int32_t kw_texts;
     } cases[] = {{1, true, 1}, {2, false, 0}};
     for (const Case &c : cases) {
-        auto back = MakeList({});
+        auto back = MakeKeyWordList({});
         ASSERT_TRUE(savedlist::ReadInto(*back, Version10Stream(c.texts))) << c.texts;
         ASSERT_EQ(back->Count(), 2);
         EXPECT_EQ(back->n_texts_identified, c.identified) << c.texts;
@@ -348,7 +344,7 @@ TEST_F(KeyWordListTest, BadStreamsFailCleanly)
         {"statistics missing", good.left(good.size() - 20)},
     };
     for (const Case &c : cases) {
-        auto back = MakeList({});
+        auto back = MakeKeyWordList({});
         EXPECT_FALSE(savedlist::ReadInto(*back, c.bytes)) << c.name;
         EXPECT_FALSE(back->n_texts_identified) << c.name;
     }
@@ -356,7 +352,7 @@ TEST_F(KeyWordListTest, BadStreamsFailCleanly)
 
 TEST(KeyWordList, FindsSearchWithTheListsOwnComparisons)
 {
-    auto list = MakeList({{"apple", 5, 1, 2.0f}, {"Banana", 4, 1, 3.0f}, {"cherry pie", 3, 1, 4.0f}});
+    auto list = MakeKeyWordList({{"apple", 5, 1, 2.0f}, {"Banana", 4, 1, 3.0f}, {"cherry pie", 3, 1, 4.0f}});
     list->EnsureAlphabeticalAscendingSort();
     list->DoASort(-1, 0, list->Count() - 1, false);
     ASSERT_EQ(Words(*list), (QStringList{"apple", "Banana", "cherry pie"}));

@@ -40,7 +40,7 @@ TBytes SamplePatternBytes(bool withSWNumber = true)
     for (int i = 0; i < PatternPositions; ++i)
         b.i32(i == 10 ? 12 : 100 + i);
     for (int i = 0; i < PatternPositions; ++i)
-        b.wide(i == 0 ? QStringLiteral("five") : i == 5 ? QStringLiteral("go") : i == 10 ? QStringLiteral("after")
+        b.str(i == 0 ? QStringLiteral("five") : i == 5 ? QStringLiteral("go") : i == 10 ? QStringLiteral("after")
                                                                                           : QString());
     if (withSWNumber)
         b.i32(3);
@@ -152,7 +152,7 @@ TEST(PatternsList, AfterConvertingToUnicodeTheWordsAreSavedAsUtf16)
     EXPECT_TRUE(list->OperatingInUnicode());
     EXPECT_TRUE(list->GetEntry(0)->StoresUnicode());
     const QByteArray wide = Written([&](QIODevice &s) { EXPECT_TRUE(list->SaveToStream(s)); });
-    EXPECT_TRUE(wide.contains(TBytes().wide(word).bytes));
+    EXPECT_TRUE(wide.contains(TBytes().str(word).bytes));
     auto back = PatternList();
     TReadStream in(wide);
     ASSERT_TRUE(back->ReadFromStream(in.device()));

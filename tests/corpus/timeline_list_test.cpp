@@ -63,7 +63,7 @@ TEST(TimelineEntry, SavesCountRecordStringAndPeriods)
     auto list = TimelineList();
     auto e = CreateEntry<TTimeLineEntry>(list.get(), true, Timeline(QStringLiteral("go"), 0.25f, {{3, 100}, {4, 200}}));
     TBytes want = TimelineHead(2, 0.25f);
-    want.wide(QStringLiteral("go")).i32(3).i32(100).i32(4).i32(200);
+    want.str(QStringLiteral("go")).i32(3).i32(100).i32(4).i32(200);
     const QByteArray saved = Written([&](QIODevice &s) { EXPECT_TRUE(e->SaveToStream(s, true)); });
     EXPECT_EQ(saved, want.bytes);
 

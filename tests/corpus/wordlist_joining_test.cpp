@@ -31,17 +31,17 @@ void SetWordlistCaseSensitive(bool value)
     SetTokvaultValue(-1, QStringLiteral("WordlistCaseSensitive"), value);
 }
 
-struct Word {
+struct TSampleWord {
     QString w;
     int32_t f = 0;
     int32_t n_files = 1;
 };
 
-std::unique_ptr<TMVWordList> MakeList(const std::vector<Word> &words, bool unicode = true)
+std::unique_ptr<TMVWordList> MakeSampleList(const std::vector<TSampleWord> &words, bool unicode = true)
 {
     auto list = std::make_unique<TMVWordList>(&EntryClassOf<TWordlistEntry>, nullptr, 0);
     list->SetUnicode(unicode);
-    for (const Word &word : words) {
+    for (const TSampleWord &word : words) {
         TWordlist_entry_rec rec;
         rec.n_files = word.n_files;
         rec.f = word.f;
@@ -52,13 +52,13 @@ std::unique_ptr<TMVWordList> MakeList(const std::vector<Word> &words, bool unico
     return list;
 }
 
-QString WordOf(const TMVWordList &list, int32_t i) { return list.WordlistEntry(i)->data.w.ToWideString(1252); }
+QString SampleWordOf(const TMVWordList &list, int32_t i) { return list.WordlistEntry(i)->data.w.ToWideString(1252); }
 
 QStringList Words(const TMVWordList &list)
 {
     QStringList words;
     for (int32_t i = 0; i < list.Count(); ++i)
-        words << WordOf(list, i);
+        words << SampleWordOf(list, i);
     return words;
 }
 
@@ -73,7 +73,7 @@ QStringList Groups(const TMVWordList &list)
         QStringList forms;
         for (const TMVEntryRef &form : *joined)
             forms << static_cast<TWordlistEntry *>(form.get())->data.w.ToWideString(1252);
-        groups << WordOf(list, i) + ":" + forms.join(",");
+        groups << SampleWordOf(list, i) + ":" + forms.join(",");
     }
     return groups;
 }
@@ -81,7 +81,7 @@ QStringList Groups(const TMVWordList &list)
 int32_t IndexOfWord(const TMVWordList &list, const QString &word)
 {
     for (int32_t i = 0; i < list.Count(); ++i)
-        if (WordOf(list, i) == word)
+        if (SampleWordOf(list, i) == word)
             return i;
     return -1;
 }
@@ -113,11 +113,11 @@ protected:
 TEST_F(WordlistJoining, ImportSkipsEmptyLinesAndTotalsTheFrequencies)
 {
     for (int32_t given : {0, 5000}) {
-        auto list = MakeList({{"old", 1}}, false);
+        auto list = MakeSampleList({{"old", 1}}, false);
         const int32_t total = list->ImportDataFromStringList({{"", 7}, {"the", 100}}, given);
         EXPECT_EQ(total, given == 0 ? 100 : 5000);
         ASSERT_EQ(list->Count(), 1);
-        EXPECT_EQ(WordOf(*list, 0), "the");
+        EXPECT_EQ(SampleWordOf(*list, 0), "the");
         EXPECT_EQ(list->WordlistEntry(0)->data.f, 100);
         EXPECT_EQ(list->WordlistEntry(0)->data.n_files, 0);
         EXPECT_TRUE(list->OperatingInUnicode());
@@ -130,7 +130,7 @@ TEST_F(WordlistJoining, ImportSkipsEmptyLinesAndTotalsTheFrequencies)
 TEST_F(WordlistJoining, ImportFillsTheOverallStatistics)
 {
     TMVStatsList stats(&EntryClassOf<TStatsEntry>, 0);
-    auto list = MakeList({});
+    auto list = MakeSampleList({});
     list->SetDocumentStats(&stats);
     const QString longWord(60, QChar('x'));
     EXPECT_EQ(list->ImportDataFromStringList({{"the", 100}, {"a", 300}, {"minus", -4}, {longWord, 0}}, 0), 400);
@@ -148,7 +148,7 @@ TEST_F(WordlistJoining, ImportNamesTheUserAndLanguageInTheNotes)
 {
     TMorvelinholder holder;
     TMVStatsList stats(&EntryClassOf<TStatsEntry>, 0);
-    auto list = MakeList({});
+    auto list = MakeSampleList({});
     list->fpatrao = &holder;
     list->SetDocumentStats(&stats);
     SetWideText(holder.TextSettings.lang_details.language_name, QStringLiteral("Portuguese"));
@@ -162,7 +162,7 @@ TEST_F(WordlistJoining, ImportNamesTheUserAndLanguageInTheNotes)
 
 TEST_F(WordlistJoining, ImportPastTheInt32RangeStopsWithAnEmptyList)
 {
-    auto list = MakeList({});
+    auto list = MakeSampleList({});
     EXPECT_EQ(list->ImportDataFromStringList({{"a", INT32_MAX}, {"b", 1}}, 0), -1);
     EXPECT_EQ(list->Count(), 0);
 }
@@ -171,7 +171,7 @@ TEST_F(WordlistJoining, ImportPastTheInt32RangeStopsWithAnEmptyList)
 
 TEST_F(WordlistJoining, LemmaListLinesNameTheHeadAndItsForms)
 {
-    auto list = MakeList({{"GO", 1}, {"GOES", 2}, {"WENT", 3}, {"CAT", 4}});
+    auto list = MakeSampleList({{"GO", 1}, {"GOES", 2}, {"WENT", 3}, {"CAT", 4}});
     ASSERT_TRUE(list->Join(0, 1, false));
     ASSERT_TRUE(list->Join(0, 2, false));
     list->BaseGridKind = WordlistFrequencyGridKind;
@@ -184,7 +184,7 @@ TEST_F(WordlistJoining, CheckLemmasAddsJoinedTotalsAndDropsTheFormsWithoutUndo)
 {
     Load(LemmaListKind, "go -> goes, went\n");
     for (bool adjusting : {false, true}) {
-        auto list = MakeList({{"cat", 4}, {"go", 1}, {"goes", 2}, {"went", 3}});
+        auto list = MakeSampleList({{"cat", 4}, {"go", 1}, {"goes", 2}, {"went", 3}});
         list->CheckLemmas(adjusting);
         if (!adjusting) {
             EXPECT_EQ(Words(*list), (QStringList{"cat", "go", "goes", "went"}));
@@ -203,7 +203,7 @@ TEST_F(WordlistJoining, CheckLemmasAddsJoinedTotalsAndDropsTheFormsWithoutUndo)
 TEST_F(WordlistJoining, JoinClustersMatchesWholeWordsOnly)
 {
     struct Case {
-        std::vector<Word> words;
+        std::vector<TSampleWord> words;
         bool small_to_large;
         QStringList groups;
     };
@@ -217,9 +217,9 @@ TEST_F(WordlistJoining, JoinClustersMatchesWholeWordsOnly)
         {{{"the", 9}, {"in the end", 2}}, false, {"the:in the end"}},
     };
     for (const Case &c : cases) {
-        auto list = MakeList(c.words);
+        auto list = MakeSampleList(c.words);
         list->JoinClusters(c.small_to_large);
-        EXPECT_EQ(Groups(*list), c.groups) << WordOf(*list, 0).toStdString() << " " << c.small_to_large;
+        EXPECT_EQ(Groups(*list), c.groups) << SampleWordOf(*list, 0).toStdString() << " " << c.small_to_large;
     }
 }
 
@@ -227,8 +227,8 @@ TEST_F(WordlistJoining, JoinClustersMatchesWholeWordsOnly)
 
 TEST_F(WordlistJoining, MergeAddsCountsMovesNewWordsAndEmptiesTheOther)
 {
-    auto list = MakeList({{"the", 5, 1}});
-    auto other = MakeList({{"cat", 2, 1}, {"the", 3, 2}});
+    auto list = MakeSampleList({{"the", 5, 1}});
+    auto other = MakeSampleList({{"cat", 2, 1}, {"the", 3, 2}});
     EXPECT_TRUE(list->MergeWith(*other));
     EXPECT_EQ(Words(*list), (QStringList{"cat", "the"}));
     EXPECT_EQ(list->WordlistEntry(1)->data.f, 8);
@@ -242,10 +242,10 @@ TEST_F(WordlistJoining, MergedFormsReachTheirNamesakesOrAreAppended)
 {
     // Here: go (with goes joined), went. There: go with goes, went, gone
     // joined, and be with is joined.
-    auto list = MakeList({{"go", 1}, {"goes", 2}, {"went", 3}});
+    auto list = MakeSampleList({{"go", 1}, {"goes", 2}, {"went", 3}});
     ASSERT_TRUE(list->Join(0, 1, false));
     list->Zap(false);
-    auto other = MakeList({{"be", 10}, {"go", 1}, {"goes", 5}, {"gone", 6}, {"is", 11}, {"went", 7}});
+    auto other = MakeSampleList({{"be", 10}, {"go", 1}, {"goes", 5}, {"gone", 6}, {"is", 11}, {"went", 7}});
     ASSERT_TRUE(other->Join(1, 2, false));
     ASSERT_TRUE(other->Join(1, 3, false));
     ASSERT_TRUE(other->Join(1, 5, false));
@@ -267,16 +267,16 @@ TEST_F(WordlistJoining, CaseBlindMergeRestoresTheComparisonMode)
 {
     SetWordlistCaseSensitive(false);
     my_default_sort = 0;
-    auto list = MakeList({{"The", 5}});
-    auto other = MakeList({{"the", 3}});
+    auto list = MakeSampleList({{"The", 5}});
+    auto other = MakeSampleList({{"the", 3}});
     EXPECT_TRUE(list->MergeWith(*other));
     EXPECT_EQ(Words(*list), (QStringList{"The"}));
     EXPECT_EQ(list->WordlistEntry(0)->data.f, 8);
     EXPECT_EQ(my_default_sort, 0u);
 
     SetWordlistCaseSensitive(true);
-    auto cased = MakeList({{"The", 5}});
-    auto lower = MakeList({{"the", 3}});
+    auto cased = MakeSampleList({{"The", 5}});
+    auto lower = MakeSampleList({{"the", 3}});
     EXPECT_TRUE(cased->MergeWith(*lower));
     EXPECT_EQ(cased->Count(), 2);
 }
@@ -304,14 +304,14 @@ TEST_F(WordlistJoining, AFailedCaseBlindMergeStillRestoresTheModeAndSorts)
     SetWordlistCaseSensitive(false);
     my_default_sort = 0;
     TFailingWordList list;
-    for (const Word &word : std::vector<Word>{{"the", 5}, {"a", 2}}) {
+    for (const TSampleWord &word : std::vector<TSampleWord>{{"the", 5}, {"a", 2}}) {
         TWordlist_entry_rec rec;
         rec.f = word.f;
         rec.w = TStoredWord::Wide(word.w);
         list.Add(CreateEntry<TWordlistEntry>(&list, true, rec));
     }
     ASSERT_EQ(Words(list), (QStringList{"the", "a"}));
-    auto other = MakeList({{"cat", 2}});
+    auto other = MakeSampleList({{"cat", 2}});
     list.failing = true;
     EXPECT_THROW(list.MergeWith(*other), std::runtime_error);
     EXPECT_EQ(my_default_sort, 0u);
@@ -321,8 +321,8 @@ TEST_F(WordlistJoining, AFailedCaseBlindMergeStillRestoresTheModeAndSorts)
 
 TEST_F(WordlistJoining, MergeConvertsAnEightBitListFirst)
 {
-    auto list = MakeList({{"the", 5}});
-    auto other = MakeList({{"the", 3}, {QStringLiteral(u"caf\u00e9"), 1}}, false);
+    auto list = MakeSampleList({{"the", 5}});
+    auto other = MakeSampleList({{"the", 3}, {QStringLiteral(u"caf\u00e9"), 1}}, false);
     EXPECT_TRUE(list->MergeWith(*other));
     EXPECT_EQ(Words(*list), (QStringList{"caf\u00e9", "the"}));
     EXPECT_TRUE(list->WordlistEntry(0)->data.w.IsUnicode());
@@ -340,7 +340,7 @@ TEST_F(WordlistJoining, LoadedIndexDataGivesOneEntryPerTypeAndSkipsStopWords)
             Load(StopListKind, "the\n");
         TMorvelinholder holder;
         holder.Using_Stoplist = stops;
-        auto list = MakeList({});
+        auto list = MakeSampleList({});
         list->fpatrao = &holder;
         TWordClusterSettingsRec clusters;
         clusters.max_cluster_length = 3;
@@ -372,7 +372,7 @@ TEST_F(WordlistJoining, LoadedIndexDataGivesOneEntryPerTypeAndSkipsStopWords)
 TEST_F(WordlistJoining, CopyLemmasHandsEachHeadItsTotalAndEachFormMinusItsFrequency)
 {
     auto list =
-        MakeList({{"be", 10}, {"cat", 4}, {"go", 1}, {"goes", 2}, {"is", 11}, {"went", -3}, {"were", INT32_MIN}});
+        MakeSampleList({{"be", 10}, {"cat", 4}, {"go", 1}, {"goes", 2}, {"is", 11}, {"went", -3}, {"were", INT32_MIN}});
     ASSERT_TRUE(list->Join(2, 3, false));
     ASSERT_TRUE(list->Join(2, 5, false));
     ASSERT_TRUE(list->Join(0, 4, false));
@@ -405,7 +405,7 @@ TEST_F(WordlistJoining, CopyLemmasToAnIndexOnlyLooksWordsUp)
     const QStringList before = types();
     ASSERT_EQ(before, (QStringList{"the", "cat", "dog", ""}));
     // Words that the index holds and words that it lacks.
-    auto list = MakeList({{"cat", 1}, {"cow", 2}, {"dog", 2}, {"the", 3}});
+    auto list = MakeSampleList({{"cat", 1}, {"cow", 2}, {"dog", 2}, {"the", 3}});
     ASSERT_TRUE(list->Join(0, 1, false));
     ASSERT_TRUE(list->Join(3, 2, false));
     list->CopyLemmasToIndex(*h);
@@ -415,7 +415,7 @@ TEST_F(WordlistJoining, CopyLemmasToAnIndexOnlyLooksWordsUp)
 
 TEST_F(WordlistJoining, PendingIndexLemmasJoinUnderTheirHeadsOnce)
 {
-    auto list = MakeList({{"go", 1}, {"goes", 2}, {"went", 3}, {"be", 4}, {"is", 5}, {"cat", 6}});
+    auto list = MakeSampleList({{"go", 1}, {"goes", 2}, {"went", 3}, {"be", 4}, {"is", 5}, {"cat", 6}});
     auto entry = [&](int32_t i) { return list->EntryRef(i); };
     TIndexLemmasToAdd pending = {
         {entry(1), 0, true}, {entry(0), 0, false}, {entry(2), 0, true},
@@ -427,7 +427,7 @@ TEST_F(WordlistJoining, PendingIndexLemmasJoinUnderTheirHeadsOnce)
         QStringList forms;
         for (const TMVEntryRef &form : list->WordlistEntry(i)->privateobj->joinlist)
             forms << static_cast<TWordlistEntry *>(form.get())->data.w.ToWideString(1252);
-        groups << WordOf(*list, i) + ":" + forms.join(",");
+        groups << SampleWordOf(*list, i) + ":" + forms.join(",");
     }
     EXPECT_EQ(groups, (QStringList{"go:goes,went", "be:is"}));
     EXPECT_FALSE(list->WordlistEntry(5)->privateobj && !list->WordlistEntry(5)->privateobj->joinlist.isEmpty());

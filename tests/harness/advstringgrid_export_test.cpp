@@ -421,7 +421,7 @@ TEST_F(ExportTest, WorkbookStatisticsBlockWithColumnTotals)
     };
     list.SetColumnTotalsComputed(true);
     win.Grid().SetColumnTotalsShowing(true);
-    win.Grid().RulerAndPlotFeatures.divisions = D;
+    win.Grid().RulerAndPlotFeatures.ruler_divisions = D;
     const QString target = dir.file(QStringLiteral("totals.xls"));
     ASSERT_TRUE(Choose(2, target, {}, QStringLiteral("1-3")));
     ASSERT_TRUE(SaveToXLS(win.Grid(), target));
@@ -595,7 +595,7 @@ TEST_F(ExportTest, WorkbookOfAPlotListKeepsItsDivisionsApart)
         else
             d.Text = QStringLiteral("c%1").arg(col);
     };
-    win.Grid().RulerAndPlotFeatures.divisions = 4;
+    win.Grid().RulerAndPlotFeatures.ruler_divisions = 4;
     const QString target = dir.file(QStringLiteral("plot.xls"));
     ASSERT_TRUE(Choose(2, target, {}, QStringLiteral("1-3")));
     ASSERT_TRUE(SaveToXLS(win.Grid(), target));
@@ -632,7 +632,7 @@ TEST_F(ExportTest, WorkbookOfTheStatisticsList)
     };
     list.SetColumnTotalsComputed(true);  // never a statistics block here
     win.Grid().SetColumnTotalsShowing(true);
-    win.Grid().RulerAndPlotFeatures.divisions = 2;
+    win.Grid().RulerAndPlotFeatures.ruler_divisions = 2;
     win.Grid().On_GetPrinterInfo = [](TMVAdvStringGrid *) {
         TMVPrinter_rec info;
         SetHeader(QStringLiteral("Statistics <page number>"), info);

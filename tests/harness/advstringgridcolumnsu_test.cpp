@@ -39,11 +39,7 @@
 
 namespace {
 
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
+using testsupport::Settle;
 
 QStringList Captions(const TGrid_header_array &headings)
 {

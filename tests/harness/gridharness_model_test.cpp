@@ -20,11 +20,7 @@
 
 namespace {
 
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
+using testsupport::Settle;
 
 // Collects the failures the model tester reports as warnings.
 QStringList *g_failures = nullptr;

@@ -20,11 +20,7 @@
 
 namespace {
 
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
+using testsupport::Settle;
 
 // A mouse event at a point of the grid widget, delivered to the part of the
 // grid under it.

@@ -9,11 +9,11 @@ using testsupport::hexBytes;
 
 namespace {
 
-struct Bytes {
+struct TByteBuffer {
     QByteArray data;
     QBuffer buffer{&data};
-    Bytes() { buffer.open(QIODevice::ReadWrite); }
-    explicit Bytes(const QByteArray &initial) : data(initial) { buffer.open(QIODevice::ReadOnly); }
+    TByteBuffer() { buffer.open(QIODevice::ReadWrite); }
+    explicit TByteBuffer(const QByteArray &initial) : data(initial) { buffer.open(QIODevice::ReadOnly); }
     void rewind() { buffer.seek(0); }
 };
 
@@ -21,7 +21,7 @@ struct Bytes {
 
 TEST(ShortString, BytesAreLengthThenBytes)
 {
-    Bytes b;
+    TByteBuffer b;
     ASSERT_TRUE(WriteShortString(b.buffer, QByteArray("abc")));
     ASSERT_TRUE(WriteShortString(b.buffer, QByteArray()));
     ASSERT_TRUE(WriteShortString(b.buffer, QByteArray("caf\xe9")));
@@ -32,7 +32,7 @@ TEST(ShortString, RoundTripUpTo255AndLongerIsCut)
 {
     const QByteArray full(255, 'x');
     const QByteArray tooLong = QByteArray(255, 'y') + "zz";
-    Bytes b;
+    TByteBuffer b;
     ASSERT_TRUE(WriteShortString(b.buffer, full));
     ASSERT_TRUE(WriteShortString(b.buffer, tooLong));
     EXPECT_EQ(b.data.size(), 2 * 256);
@@ -50,7 +50,7 @@ TEST(ShortString, RoundTripUpTo255AndLongerIsCut)
 TEST(ShortString, TruncatedFailsCleanly)
 {
     for (const char *hex : {"05 6162", ""}) {
-        Bytes b(hexBytes(hex));
+        TByteBuffer b(hexBytes(hex));
         TBinaryReader r(b.buffer);
         QByteArray got("junk");
         EXPECT_FALSE(ReadShortString(r, got)) << hex;
@@ -63,7 +63,7 @@ TEST(LengthPointer, KnownLengthWritesCountThenUnits)
 {
     const char16_t wide[] = u"Ab\u00e9";
     const char narrow[] = "xyz";
-    Bytes b;
+    TByteBuffer b;
     ASSERT_TRUE(WriteKnownLengthPointer(b.buffer, wide, true, 2));
     ASSERT_TRUE(WriteKnownLengthPointer(b.buffer, narrow, false, 3));
     ASSERT_TRUE(WriteKnownLengthPointer(b.buffer, nullptr, true, 5));
@@ -88,7 +88,7 @@ TEST(LengthPointer, WideTextsRoundTrip)
         QStringLiteral("\U0001F600\U0001D11E"),
         QString(300, QChar(u'\u00e9')),
     };
-    Bytes b;
+    TByteBuffer b;
     for (const QString &s : samples)
         ASSERT_TRUE(WriteUnknownLengthPointer(b.buffer, s, true));
     b.rewind();
@@ -104,7 +104,7 @@ TEST(LengthPointer, WideTextsRoundTrip)
 TEST(LengthPointer, EightBitTextsUseTheSystemCodePage)
 {
     ASSERT_EQ(GetACP(), 1252u);
-    Bytes b;
+    TByteBuffer b;
     ASSERT_TRUE(WriteUnknownLengthPointer(b.buffer, QStringLiteral("caf\u00e9 \u20ac"), false));
     ASSERT_TRUE(WriteUnknownLengthPointer(b.buffer, QByteArray("\x01raw\xff", 5)));
     EXPECT_EQ(b.data, hexBytes("06000000 636166e9 2080  05000000 01726177ff"));
@@ -132,14 +132,14 @@ TEST(LengthPointer, BadCountsFailCleanly)
         {"01", false},                 // count cut off
     };
     for (const Case &c : cases) {
-        Bytes b(hexBytes(c.hex));
+        TByteBuffer b(hexBytes(c.hex));
         TBinaryReader r(b.buffer);
         QString text = QStringLiteral("junk");
         EXPECT_FALSE(ReadUnknownLengthPointer(r, c.wide, text)) << c.hex;
         EXPECT_TRUE(text.isEmpty()) << c.hex;
         EXPECT_FALSE(r.ok()) << c.hex;
 
-        Bytes again(hexBytes(c.hex));
+        TByteBuffer again(hexBytes(c.hex));
         QByteArray block("junk");
         EXPECT_FALSE(ReadUnknownLengthPointerMaxSize(again.buffer, c.wide, 2147483647, block)) << c.hex;
         EXPECT_TRUE(block.isEmpty()) << c.hex;
@@ -148,7 +148,7 @@ TEST(LengthPointer, BadCountsFailCleanly)
 
 TEST(LengthPointer, MaxSizeRefusesALongerBlock)
 {
-    Bytes b(hexBytes("03000000 616263"));
+    TByteBuffer b(hexBytes("03000000 616263"));
     TBinaryReader r(b.buffer);
     QByteArray block;
     EXPECT_FALSE(ReadUnknownLengthPointerMaxSize(r, false, 2, block));

@@ -17,7 +17,8 @@ namespace {
 
 using testsupport::ScratchDir;
 
-QByteArray patternBytes(int size, int seed)
+// Bytes of a fixed pattern of the seed, none of them zero.
+QByteArray nonZeroPatternBytes(int size, int seed)
 {
     QByteArray bytes(size, '\0');
     uint32_t x = 0x9E3779B9u + static_cast<uint32_t>(seed);
@@ -105,8 +106,8 @@ bool sameRecords(const std::vector<Rec> &a, const std::vector<Rec> &b)
 
 TEST(BIFFRead, ThreeThousandBytesAreReadAsThreeBlocks)
 {
-    const std::vector<Rec> records = {{0x0809, patternBytes(996, 1)}, {0x0031, patternBytes(996, 2)},
-                                      {0x000A, patternBytes(996, 3)}};
+    const std::vector<Rec> records = {{0x0809, nonZeroPatternBytes(996, 1)}, {0x0031, nonZeroPatternBytes(996, 2)},
+                                      {0x000A, nonZeroPatternBytes(996, 3)}};
     WorkbookStream ws(recordsBytes(records));
     ASSERT_EQ(ws.stream()->Size(), 3000u);
     TBIFFStream biff(ws.stream());
@@ -126,8 +127,8 @@ TEST(BIFFRead, ThreeThousandBytesAreReadAsThreeBlocks)
 TEST(BIFFRead, ZeroTypeInTheDataEndsTheRecords)
 {
     // 2928 bytes of records and 72 zero bytes: a stream of 3000 bytes.
-    const std::vector<Rec> records = {{0x0809, patternBytes(1020, 1)}, {0x0031, patternBytes(1020, 2)},
-                                      {0x000A, patternBytes(876, 3)}};
+    const std::vector<Rec> records = {{0x0809, nonZeroPatternBytes(1020, 1)}, {0x0031, nonZeroPatternBytes(1020, 2)},
+                                      {0x000A, nonZeroPatternBytes(876, 3)}};
     QByteArray bytes = recordsBytes(records);
     ASSERT_EQ(bytes.size(), 2928);
     bytes.append(72, '\0');
@@ -142,7 +143,7 @@ TEST(BIFFRead, ZeroTypeInTheDataEndsTheRecords)
 
 TEST(BIFFRead, HeaderAtBlockOffset1022IsReadWhole)
 {
-    const std::vector<Rec> records = {{0x0809, patternBytes(1018, 1)}, {0x1234, patternBytes(30, 2)},
+    const std::vector<Rec> records = {{0x0809, nonZeroPatternBytes(1018, 1)}, {0x1234, nonZeroPatternBytes(30, 2)},
                                       {0x000A, QByteArray()}};
     WorkbookStream ws(recordsBytes(records));
     TBIFFStream biff(ws.stream());
@@ -164,8 +165,8 @@ TEST(BIFFRead, HeaderAtBlockOffset1022IsReadWhole)
 
 TEST(BIFFRead, StreamEndingInsideARecordIsCutShortAndACleanEndIsNot)
 {
-    const QByteArray first = recordBytes({0x0809, patternBytes(16, 1)});
-    const QByteArray longOne = recordBytes({0x00FC, patternBytes(1500, 2)});
+    const QByteArray first = recordBytes({0x0809, nonZeroPatternBytes(16, 1)});
+    const QByteArray longOne = recordBytes({0x00FC, nonZeroPatternBytes(1500, 2)});
     const struct {
         const char *what;
         QByteArray bytes;
@@ -213,16 +214,16 @@ struct EncryptedSample {
         CreateBIFF8PasswordData(QStringLiteral("secret"), salt, verifier, digest, verifierHash);
         QByteArray filePass = testsupport::hexBytes("0100 0100 0100") + salt + verifier + verifierHash;
         records = {
-            {0x0809, patternBytes(16, 1)},   // BOF
+            {0x0809, nonZeroPatternBytes(16, 1)},   // BOF
             {0x002F, filePass},              // FILEPASS, ends in mid-block
-            {0x00E1, patternBytes(2, 2)},    // INTERFACEHDR
-            {0x00C1, patternBytes(2, 3)},    // MMS
-            {0x0031, patternBytes(1500, 4)}, // FONT, across a block boundary
-            {0x0085, patternBytes(12, 5)},   // BOUNDSHEET
-            {0x00FC, patternBytes(2100, 6)}, // SST
+            {0x00E1, nonZeroPatternBytes(2, 2)},    // INTERFACEHDR
+            {0x00C1, nonZeroPatternBytes(2, 3)},    // MMS
+            {0x0031, nonZeroPatternBytes(1500, 4)}, // FONT, across a block boundary
+            {0x0085, nonZeroPatternBytes(12, 5)},   // BOUNDSHEET
+            {0x00FC, nonZeroPatternBytes(2100, 6)}, // SST
             {0x000A, QByteArray()},          // EOF
-            {0x0809, patternBytes(16, 7)},   // BOF of the sheet
-            {0x0208, patternBytes(16, 8)},   // ROW
+            {0x0809, nonZeroPatternBytes(16, 7)},   // BOF of the sheet
+            {0x0208, nonZeroPatternBytes(16, 8)},   // ROW
             {0x000A, QByteArray()},          // EOF
         };
         bool encrypting = false;
@@ -330,7 +331,7 @@ TEST(BIFFEncryption, WriterEnciphersExactlyTheBytesTheFormatEnciphers)
 
 TEST(BIFFWrite, WithoutEncryptionTheRecordsArePlainAndPaddedToABlock)
 {
-    const std::vector<Rec> records = {{0x0809, patternBytes(16, 1)}, {0x0204, patternBytes(40, 2)},
+    const std::vector<Rec> records = {{0x0809, nonZeroPatternBytes(16, 1)}, {0x0204, nonZeroPatternBytes(40, 2)},
                                       {0x000A, QByteArray()}};
     WorkbookStream ws;
     TBIFFStream biff(ws.stream());

@@ -6,6 +6,8 @@
 #include "spreadsheet/XLSText.h"
 #include "outside/rtl_exceptions.h"
 
+#include "XLSWriterTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,16 +23,7 @@ private:
     char savedSeparator_ = ',';
 };
 
-template <typename F>
-QString messageOf(F f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QStringLiteral("no error");
-}
+using xlswritertest::messageOf;
 
 }  // namespace
 

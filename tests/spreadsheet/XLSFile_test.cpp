@@ -7,6 +7,8 @@
 #include "outside/rtl_exceptions.h"
 #include "outside/rtl_formatting.h"
 
+#include "XLSWriterTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -38,27 +40,9 @@ private:
     TLocaleFormatSettings savedSettings_;
 };
 
-template <typename F>
-int xlsErrorCode(F f)
-{
-    try {
-        f();
-    } catch (const EXLSError &e) {
-        return e.ErrorCode();
-    }
-    return -1;
-}
+using xlswritertest::xlsErrorCode;
 
-template <typename F>
-QString messageOf(F f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QStringLiteral("no error");
-}
+using xlswritertest::messageOf;
 
 QStringList sheetNames(const TSheets &sheets)
 {

@@ -5,6 +5,8 @@
 #include "spreadsheet/XLSRects.h"
 #include "testsupport.h"
 
+#include "XLSWriterTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,7 +21,7 @@ QByteArray num(double value)
     return bytes + QByteArray(raw, 8);
 }
 
-QByteArray word(uint16_t value) { return QByteArray(1, char(value & 0xFF)) + char(value >> 8); }
+using xlswritertest::word;
 
 QByteArray bytes(std::initializer_list<int> values)
 {

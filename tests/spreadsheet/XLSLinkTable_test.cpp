@@ -2,11 +2,13 @@
 #include "spreadsheet/XLSError.h"
 #include "testsupport.h"
 
+#include "XLSWriterTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray word(uint16_t value) { return QByteArray(1, char(value & 0xFF)) + char(value >> 8); }
+using xlswritertest::word;
 
 QByteArray wide(const QString &text) { return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2); }
 

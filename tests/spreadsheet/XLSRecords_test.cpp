@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 using testsupport::hexBytes;
 
 namespace {
@@ -61,7 +60,7 @@ TEST(SharedRecordShapes, WordSwitchDoubleAndEmptyBodies)
         {"EXTSST", "08 00", 8},
     };
     for (const WordCase &c : words)
-        EXPECT_EQ(roundTrip<TWordRecord>(hexBytes(c.bytes)).Value, c.value) << c.kind;
+        EXPECT_EQ(roundTrip<TUInt16Record>(hexBytes(c.bytes)).Value, c.value) << c.kind;
 
     // PRINTHEADERS, PRINTGRIDLINES, HCENTER, VCENTER, DATEMODE, PROTECT,
     // WINDOWPROTECT, OBJPROTECT, SCENPROTECT and DSF.

@@ -5,6 +5,8 @@
 #include "outside/text_measure.h"
 #include "testsupport.h"
 
+#include "XLSWriterTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -21,16 +23,7 @@ protected:
     TWorkbook wbk{1};
 };
 
-template <typename F>
-QString messageOf(F f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QStringLiteral("no error");
-}
+using xlswritertest::messageOf;
 
 // A held 1 x 1 bitmap of 24 bits: the 14-byte slot, a 40-byte information
 // header, one padded row of pixels.

@@ -3,6 +3,8 @@
 #include "outside/rtl_exceptions.h"
 #include "outside/text_measure.h"
 
+#include "XLSWriterTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -51,16 +53,7 @@ QString rangeErrorMessage(F f)
     return QStringLiteral("no error");
 }
 
-template <typename F>
-int xlsErrorCode(F f)
-{
-    try {
-        f();
-    } catch (const EXLSError &e) {
-        return e.ErrorCode();
-    }
-    return -1;
-}
+using xlswritertest::xlsErrorCode;
 
 }  // namespace
 

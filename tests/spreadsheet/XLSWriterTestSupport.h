@@ -4,11 +4,14 @@
 // into its records.
 
 #include "spreadsheet/CFile.h"
+#include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSWriter.h"
+#include "outside/rtl_exceptions.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 
 #include <cstdint>
@@ -18,6 +21,36 @@
 #include <vector>
 
 namespace xlswritertest {
+
+// TDateTime of a calendar day.
+inline double dateOf(int year, int month, int day) { return double(QDate(1899, 12, 30).daysTo(QDate(year, month, day))); }
+
+// The message of the error f raises, or "no error".
+template <typename F>
+QString messageOf(F f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QStringLiteral("no error");
+}
+
+// The code of the workbook error f raises, or -1.
+template <typename F>
+int xlsErrorCode(F f)
+{
+    try {
+        f();
+    } catch (const EXLSError &e) {
+        return e.ErrorCode();
+    }
+    return -1;
+}
+
+// A 16-bit value as its two bytes, low byte first.
+inline QByteArray word(uint16_t value) { return QByteArray(1, char(value & 0xFF)) + char(value >> 8); }
 
 struct Record {
     uint16_t Type = 0;

@@ -10,6 +10,7 @@
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "testsupport.h"
+#include "XLSWriterTestSupport.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -74,7 +75,7 @@ for path in sys.argv[1:]:
 print(json.dumps(out))
 )PY";
 
-double dateOf(int year, int month, int day) { return double(QDate(1899, 12, 30).daysTo(QDate(year, month, day))); }
+using xlswritertest::dateOf;
 
 QString longText(int ALength, char16_t AFirst)
 {

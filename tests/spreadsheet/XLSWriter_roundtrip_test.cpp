@@ -53,8 +53,6 @@ private:
     int savedPpi_ = 96;
 };
 
-double dateOf(int year, int month, int day) { return double(QDate(1899, 12, 30).daysTo(QDate(year, month, day))); }
-
 QByteArray imageBytes(int width, int height, const char *format)
 {
     QImage image(width, height, QImage::Format_RGB32);

@@ -46,9 +46,6 @@ private:
     int savedPpi_ = 96;
 };
 
-// TDateTime of a calendar day.
-double dateOf(int year, int month, int day) { return double(QDate(1899, 12, 30).daysTo(QDate(year, month, day))); }
-
 }  // namespace
 
 TEST(DateToSerialTest, CountsTheFormatsLeapDayOf1900)

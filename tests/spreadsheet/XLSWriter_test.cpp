@@ -48,16 +48,7 @@ protected:
     TXLSFile file;
 };
 
-template <typename F>
-int xlsErrorCode(F f)
-{
-    try {
-        f();
-    } catch (const EXLSError &e) {
-        return e.ErrorCode();
-    }
-    return -1;
-}
+using xlswritertest::xlsErrorCode;
 
 }  // namespace
 

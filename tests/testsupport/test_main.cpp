@@ -57,6 +57,23 @@ QString dataFile(const QString &name)
     return relative;
 }
 
+QByteArray Utf16(const QString &text, bool littleEndian)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
 }  // namespace testsupport
 
 int main(int argc, char **argv)

@@ -2,6 +2,8 @@
 // Helpers shared by every test program.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -26,5 +28,25 @@ QByteArray hexBytes(const char *hex);
 
 // The folder of small fixtures under tests/data.
 QString dataFile(const QString &name);
+
+// The UTF-16 bytes of a text, low byte first or high byte first.
+QByteArray Utf16(const QString &text, bool littleEndian);
+
+// Lets posted events, paints and queued calls run.
+void Settle();
+
+// Runs the event loop until done() holds; false when guardMs passed first.
+// A guard against hanging, not a measure of speed.
+template <class F> bool RunUntil(F done, int guardMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > guardMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
 
 }  // namespace testsupport

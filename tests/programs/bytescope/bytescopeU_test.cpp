@@ -67,16 +67,7 @@ QByteArray RandomBytes(int size, quint32 seed)
     return bytes;
 }
 
-QByteArray Utf16(const QString &text, bool littleEndian)
-{
-    QByteArray out;
-    for (QChar c : text) {
-        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-        out += littleEndian ? lo : hi;
-        out += littleEndian ? hi : lo;
-    }
-    return out;
-}
+using testsupport::Utf16;
 
 class Bytescope : public ::testing::Test {
 protected:

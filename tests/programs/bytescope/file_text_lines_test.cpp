@@ -14,16 +14,7 @@ namespace {
 
 using testsupport::ScratchDir;
 
-QByteArray Utf16(const QString &text, bool littleEndian)
-{
-    QByteArray out;
-    for (QChar c : text) {
-        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-        out += littleEndian ? lo : hi;
-        out += littleEndian ? hi : lo;
-    }
-    return out;
-}
+using testsupport::Utf16;
 
 std::shared_ptr<TByteSource> OpenSource(const QString &name)
 {

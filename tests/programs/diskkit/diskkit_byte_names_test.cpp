@@ -23,14 +23,6 @@ bool IgnoreOpen(const QUrl &) { return true; }
 
 QStringList Lines(QPlainTextEdit *memo) { return memo->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
 
-QStringList Items(QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
-
 // The scratch folder as text, for the lines the pages show.
 QString Shown(const ScratchDir &dir, const char *name) { return dir.path() + u'/' + QString::fromUtf8(name); }
 

@@ -10,11 +10,21 @@
 #include "testsupport.h"
 
 #include <QCheckBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// The texts of a list's items, in order.
+inline QStringList Items(QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
 
 class Diskkit : public ::testing::Test {
 protected:

@@ -30,14 +30,6 @@ bool RecordOpen(const QUrl &url)
     return true;
 }
 
-QStringList Items(QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
-
 class DiskkitPages : public Diskkit {
 protected:
     void SetUp() override

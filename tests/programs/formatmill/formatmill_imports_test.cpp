@@ -25,16 +25,10 @@ using testsupport::ScratchDir;
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList words(const QString &text)
@@ -45,7 +39,7 @@ QStringList words(const QString &text)
 // The words of LibreOffice's own text export of the sample document.
 QStringList libreOfficeWords()
 {
-    QString text = QString::fromUtf8(readFile(dataFile(QStringLiteral("fm_import_sample.txt"))));
+    QString text = QString::fromUtf8(ScratchDir::read(dataFile(QStringLiteral("fm_import_sample.txt"))));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return words(text);
@@ -130,7 +124,7 @@ TEST(PDFImport, PagesMarkedAndABlankMiddlePageGivesAnEmptyLine)
 {
     ScratchDir dir;
     const QString name = dir.path() + QStringLiteral("/three.pdf");
-    ASSERT_TRUE(writeFile(name, handMadePDF({QStringLiteral("first page\nsecond line"), QString(),
+    ASSERT_TRUE(writeBytes(name, handMadePDF({QStringLiteral("first page\nsecond line"), QString(),
                                              QStringLiteral("last page")})));
     const QStringList expected{QStringLiteral("<DOCUMENT: three.pdf: 3 pages>"),
                                QStringLiteral("<page 1>"),
@@ -150,11 +144,11 @@ TEST(PDFImport, NoTextLockedOrDamagedGiveNothing)
 {
     ScratchDir dir;
     const QString blank = dir.path() + QStringLiteral("/blank.pdf");
-    ASSERT_TRUE(writeFile(blank, handMadePDF({QString(), QString()})));
+    ASSERT_TRUE(writeBytes(blank, handMadePDF({QString(), QString()})));
     const QString damaged = dir.path() + QStringLiteral("/damaged.pdf");
-    ASSERT_TRUE(writeFile(damaged, handMadePDF({QStringLiteral("text")}).left(60)));
+    ASSERT_TRUE(writeBytes(damaged, handMadePDF({QStringLiteral("text")}).left(60)));
     const QString garbage = dir.path() + QStringLiteral("/garbage.pdf");
-    ASSERT_TRUE(writeFile(garbage, QByteArray(5000, '\x7f')));
+    ASSERT_TRUE(writeBytes(garbage, QByteArray(5000, '\x7f')));
     for (const QString &name : {blank, damaged, garbage, dataFile(QStringLiteral("fm_import_locked.pdf")),
                                 dir.path() + QStringLiteral("/missing.pdf")})
         EXPECT_TRUE(ConvertPDFToText(name).isEmpty()) << name.toStdString();
@@ -176,7 +170,7 @@ TEST(DOCXImport, BadArchivesGiveNoText)
 {
     ScratchDir dir;
     const QString notZip = dir.path() + QStringLiteral("/not.docx");
-    ASSERT_TRUE(writeFile(notZip, "plain text, no archive"));
+    ASSERT_TRUE(writeBytes(notZip, "plain text, no archive"));
     const QString noDocument = dir.path() + QStringLiteral("/nodoc.docx");
     writeZip(noDocument, {{QStringLiteral("word/other.xml"), kDocumentXml}});
     const QString badXml = dir.path() + QStringLiteral("/badxml.docx");
@@ -331,7 +325,7 @@ TEST(WordImport, CompoundDocumentFileAndNonDocuments)
     EXPECT_EQ(text, QStringLiteral("made here\r\n"));
 
     const QString plain = dir.path() + QStringLiteral("/plain.doc");
-    ASSERT_TRUE(writeFile(plain, "not a compound document at all"));
+    ASSERT_TRUE(writeBytes(plain, "not a compound document at all"));
     EXPECT_FALSE(WordDocumentText(plain, text));
     EXPECT_TRUE(text.isEmpty());
     // A workbook is a compound document without a Word stream.
@@ -374,7 +368,7 @@ TEST(SpreadsheetImport, CellsRowByRowEmptyOnesLeftOut)
     ASSERT_TRUE(QDir().mkpath(out));
     ASSERT_TRUE(engine.ConvertedAFile(name, dir.path(), out, 250, 0,
                                       TSetOfTFileConvertType{TC_from_Word_or_Excel}, true, true));
-    const QByteArray saved = readFile(engine.saved_filename);
+    const QByteArray saved = ScratchDir::read(engine.saved_filename);
     EXPECT_TRUE(engine.saved_filename.endsWith(QStringLiteral(".txt")));
     ASSERT_GE(saved.size(), 2);
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(saved.constData()), saved.size() / 2)
@@ -394,7 +388,7 @@ TEST(SpreadsheetImport, NotAWorkbookFailsThroughTheEngine)
     InstallXLSReader();
     ScratchDir dir;
     const QString name = dir.path() + QStringLiteral("/fake.xls");
-    ASSERT_TRUE(writeFile(name, "this is no workbook"));
+    ASSERT_TRUE(writeBytes(name, "this is no workbook"));
     QString text;
     EXPECT_ANY_THROW(ReadExcelAsText(name, text));
     TFormatmill engine(true, true, 0, nullptr);

@@ -39,17 +39,7 @@ using testsupport::ScratchDir;
 
 namespace {
 
-template <class F> bool RunUntil(F done, int guardMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > guardMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testsupport::RunUntil;
 
 QStringList ItemTexts(const QListWidget *list, bool checkedOnly = false)
 {

@@ -13,19 +13,7 @@ using netharvest_test::TLoopbackServer;
 
 namespace {
 
-// Runs the event loop until done() holds; a guard against hanging, not a
-// measure of speed.
-template <class F> bool RunUntil(F done, int guardMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > guardMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testsupport::RunUntil;
 
 // A port on which nothing listens.
 int ClosedPort()
