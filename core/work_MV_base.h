@@ -523,6 +523,10 @@ struct TGeneralValue {
     double GetValueElsewhere(TMVBaseDataClass &from, bool cumulative) const;
 };
 
+// The value a list's row-number column shows: the row counted from one,
+// widened first so that the largest row does not overflow.
+inline float RowNumberValue(int32_t ARow) { return float(int64_t(ARow) + 1); }
+
 class TMVBaseDataClass {
 public:
     using TNumericalDataEvent = std::function<float(int32_t ACol, int32_t ARow)>;

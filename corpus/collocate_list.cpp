@@ -249,7 +249,7 @@ float TCollocateList::cellValue(int32_t ACol, int32_t ARow, bool lemma)
         return 1.0f;
     const TCollocateEntryRec32 &d = e->data;
     switch (ACol) {
-    case CollocRowNumberColumn: return float(int64_t(ARow) + 1);
+    case CollocRowNumberColumn: return RowNumberValue(ARow);
     case CollocRelationColumn: return d.relation;
     case CollocTextsColumn: return float(lemma ? d.lemma_texts : d.texts);
     case CollocTotalColumn: return float(lemma ? d.lemma_total : d.total);

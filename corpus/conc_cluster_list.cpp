@@ -187,7 +187,7 @@ int32_t TConcordanceClusterList::Find_Word(const TStoredWord &w)
 float TConcordanceClusterList::NumericalData(int32_t ACol, int32_t ARow)
 {
     switch (ACol) {
-    case ClusterRowNumberColumn: return float(int64_t(ARow) + 1);
+    case ClusterRowNumberColumn: return RowNumberValue(ARow);
     case ClusterFrequencyColumn: return float(ClusterData(ARow).frequency);
     case ClusterLengthColumn: return float(ClusterData(ARow).cluster_length);
     default: break;

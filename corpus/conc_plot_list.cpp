@@ -201,7 +201,7 @@ float TConcPlotList::NumericalData(int32_t ACol, int32_t ARow)
 {
     const TVersion21PlotEntryRec d = CPlotDatum(ARow);
     switch (ACol) {
-    case PlotRowNumberColumn: return float(int64_t(ARow) + 1);
+    case PlotRowNumberColumn: return RowNumberValue(ARow);
     case PlotWordsColumn: return float(d.words_in_file);
     case PlotHitsColumn: return float(d.hits);
     case PlotPer1000Column: return PlotHitsPer1000(d);

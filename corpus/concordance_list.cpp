@@ -275,7 +275,7 @@ float TConcordanceList::NumericalData(int32_t ACol, int32_t ARow)
     const TConcordEntryRec d = ConcordData(ARow, false);
     ShowAsPercent = false;
     if (ACol == RowNumberColumn)
-        return float(int64_t(ARow) + 1);
+        return RowNumberValue(ARow);
     if (ACol == WordNumberColumn)
         return float(d.word_num);
     if (ACol >= FirstUnitColumn && ACol <= LastUnitColumn) {

@@ -250,7 +250,7 @@ float TDetailedConsistencyRelationsList::NumericalData(int32_t ACol, int32_t ARo
     if (ACol > dcrcol_set)
         return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ARow, ACol));
     switch (ACol) {
-    case dcrcol_N: return float(int64_t(ARow) + 1);
+    case dcrcol_N: return RowNumberValue(ARow);
     case dcrcol_file1_Total: return float(rec.file1_Total);
     case dcrcol_file2_total: return float(rec.file2_total);
     case dcrcol_word_type_matches: return float(rec.word_type_matches);
@@ -444,7 +444,7 @@ float TDetailedConsistencyList::NumericalData(int32_t ACol, int32_t ARow)
         return float(v);
     }
     switch (ACol) {
-    case dccol_N: return float(int64_t(ARow) + 1);
+    case dccol_N: return RowNumberValue(ARow);
     case dccol_total: return float(rec.total);
     case dccol_texts: return float(rec.n_files);
     case dccol_lemmas: return float(JoinedCount(ARow) + rec.lemma_count);

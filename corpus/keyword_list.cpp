@@ -256,7 +256,7 @@ float TKeyWordList::NumericalData(int32_t ACol, int32_t ARow)
     if (ACol > kwcol_set)
         return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ARow, ACol));
     switch (ACol & 0x7F) {
-    case kwcol_N: return float(int64_t(ARow) + 1);
+    case kwcol_N: return RowNumberValue(ARow);
     case kwcol_freq: return float(rec.kw_freq);
     case kwcol_freq_percent:
         return Settings.study_running_words > 0 ? float(double(rec.kw_freq) * 100.0 / Settings.study_running_words)

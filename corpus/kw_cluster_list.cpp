@@ -117,7 +117,7 @@ float TKWClusterList::NumericalData(int32_t ACol, int32_t ARow)
     if (ACol > kwclustercol_freq)
         return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ARow, ACol));
     switch (ACol & 0x7F) {
-    case kwclustercol_N: return float(int64_t(ARow) + 1);
+    case kwclustercol_N: return RowNumberValue(ARow);
     case kwclustercol_freq: return float(ClusterData(ARow).freq);
     default: return 1.0f;
     }

@@ -162,7 +162,7 @@ float TKWLinkList::NumericalData(int32_t ACol, int32_t ARow)
         return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ARow, ACol));
     const TKWLink_entry_rec d = LinkData(ARow);
     switch (ACol & 0x7F) {
-    case kwlinkcol_N: return float(int64_t(ARow) + 1);
+    case kwlinkcol_N: return RowNumberValue(ARow);
     case kwlinkcol_links: return float(d.integer_links.size());
     case kwlinkcol_hits: return float(d.hits);
     default: return 1.0f;

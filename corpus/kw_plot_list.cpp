@@ -222,7 +222,7 @@ float TKWPlotList::NumericalData(int32_t ACol, int32_t ARow)
         return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ARow, ACol));
     }
     switch (ACol & 0x7F) {
-    case kwplot_N: return float(int64_t(ARow) + 1);
+    case kwplot_N: return RowNumberValue(ARow);
     case kwplot_dispersion: return d.dispersion;
     case kwplot_keyness: return d.keyness;
     case kwplot_links: return float(d.links);

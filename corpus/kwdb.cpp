@@ -896,7 +896,7 @@ float TKWDBList::NumericalData(int32_t ACol, int32_t ARow)
     if (ACol > kwdbcol_set)
         return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ARow, ACol));
     switch (ACol & 0x7F) {
-    case kwdbcol_N: return float(int64_t(ARow) + 1);
+    case kwdbcol_N: return RowNumberValue(ARow);
     case kwdbcol_texts: return float(e->data.n_files);
     case kwdbcol_texts_percent:
         return float(double(e->data.n_files) * 100.0 / std::max(1, fSettings.n_texts_in_database));

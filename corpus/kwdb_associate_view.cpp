@@ -47,7 +47,7 @@ float TKWDBAssociateList::NumericalData(int32_t ACol, int32_t ARow)
     if (kind > kwdbasscol_set)
         return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ARow, ACol));
     switch (kind) {
-    case kwdbasscol_N: return float(int64_t(ARow) + 1);
+    case kwdbasscol_N: return RowNumberValue(ARow);
     case kwdbasscol_strength: return d.association_strength;
     case kwdbasscol_texts: return float(d.n_text_files);
     case kwdbasscol_texts_percent: {

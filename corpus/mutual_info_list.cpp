@@ -349,7 +349,7 @@ float TMutualInfoList::NumericalData(int32_t ACol, int32_t ARow)
         return 0.0f;
     const TMutualInfo_rec &d = MIEntry(ARow)->data;
     switch (ACol) {
-    case micol_N: return float(int64_t(ARow) + 1);
+    case micol_N: return RowNumberValue(ARow);
     case micol_f1: return float(d.f1);
     case micol_f2: return float(d.f2);
     case micol_n_files: return float(d.n_files);

@@ -131,7 +131,7 @@ TPatternEntryRec TPatternsList::PatternData(int32_t ARow) const
 float TPatternsList::NumericalData(int32_t ACol, int32_t ARow)
 {
     if (ACol == 0)
-        return float(int64_t(ARow) + 1);
+        return RowNumberValue(ARow);
     const int32_t code = PositionCodeOfColumn(ACol);
     if (code != 0)
         return float(PatternData(ARow).freqs[size_t(code - FirstPatternCode)]);

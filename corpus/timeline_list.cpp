@@ -131,7 +131,7 @@ float TTimelineList::NumericalData(int32_t ACol, int32_t ARow)
 {
     const TTimeLineDataRec d = TimeLineData(ARow);
     switch (ACol) {
-    case TimelineRowNumberColumn: return float(int64_t(ARow) + 1);
+    case TimelineRowNumberColumn: return RowNumberValue(ARow);
     case TimelineWordsColumn: return float(d.word_count);
     case TimelineHitsColumn: return float(d.hit_count);
     case TimelinePer1000Column: return d.hits_per_1000;

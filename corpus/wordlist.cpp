@@ -500,7 +500,7 @@ float TMVWordList::NumericalData(int32_t ACol, int32_t ARow)
     if (ACol > wlcol_set)
         return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), displayRow, ACol));
     switch (ACol & 0x7F) {
-    case wlcol_N: return float(displayRow + 1);
+    case wlcol_N: return RowNumberValue(displayRow);
     case wlcol_freq: return float(rec.f);
     case wlcol_freq_percent: return PercentOfTokens(float(rec.f));
     case wlcol_texts: return float(rec.n_files);
