@@ -74,6 +74,12 @@ void putU32(char *p, uint32_t v)
 
 uint64_t ceilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
+// The zeros after a large stream's bytes that fill its last sector.
+qsizetype sectorPadding(const QByteArray &AData)
+{
+    return qsizetype(ceilDiv(uint64_t(AData.size()), WriteSectorSize) * WriteSectorSize) - AData.size();
+}
+
 // The order of element names in a storage's tree: shorter names first, then
 // unit by unit after simple upper-casing.
 int compareElementNames(const QString &a, const QString &b)
@@ -513,11 +519,11 @@ QByteArray TCFDocumentWriter::Bytes() const
     QByteArray out = head_;
     qsizetype total = out.size();
     for (const QByteArray *data : large_)
-        total += qsizetype(ceilDiv(uint64_t(data->size()), WriteSectorSize) * WriteSectorSize);
+        total += data->size() + sectorPadding(*data);
     out.reserve(total);
     for (const QByteArray *data : large_) {
         out.append(*data);
-        out.append(qsizetype(ceilDiv(uint64_t(data->size()), WriteSectorSize) * WriteSectorSize) - data->size(), '\0');
+        out.append(sectorPadding(*data), '\0');
     }
     return out;
 }
@@ -528,7 +534,7 @@ bool TCFDocumentWriter::WriteTo(QIODevice &AOut) const
         return false;
     const QByteArray zeros(WriteSectorSize, '\0');
     for (const QByteArray *data : large_) {
-        const qint64 padding = qint64(ceilDiv(uint64_t(data->size()), WriteSectorSize) * WriteSectorSize) - data->size();
+        const qint64 padding = sectorPadding(*data);
         if (AOut.write(*data) != data->size() || (padding > 0 && AOut.write(zeros.constData(), padding) != padding))
             return false;
     }

@@ -70,6 +70,14 @@ private:
     qint64 FAt;
 };
 
+// The row, column and format every cell record begins with.
+void readCellAddress(TFieldReader &AFields, TCellAddress &AAddress)
+{
+    AAddress.Row = AFields.Word();
+    AAddress.Column = AFields.Word();
+    AAddress.XF = AFields.Word();
+}
+
 double readDouble(TEasyStream &S)
 {
     uint8_t bytes[8] = {};
@@ -550,9 +558,7 @@ QByteArray TRowRecord::Write() const
 void TCellAddress::Read(TEasyStream &Body)
 {
     TFieldReader fields(Body);
-    Row = fields.Word();
-    Column = fields.Word();
-    XF = fields.Word();
+    readCellAddress(fields, *this);
 }
 
 void TCellAddress::Write(QByteArray &Body) const
@@ -572,9 +578,7 @@ QByteArray TBlankRecord::Write() const
 void TNumberRecord::Read(TEasyStream &Body)
 {
     TFieldReader fields(Body);
-    Row = fields.Word();
-    Column = fields.Word();
-    XF = fields.Word();
+    readCellAddress(fields, *this);
     Value = fields.Double();
 }
 
@@ -603,9 +607,7 @@ double TRKRecord::Decode(uint32_t ARK)
 void TRKRecord::Read(TEasyStream &Body)
 {
     TFieldReader fields(Body);
-    Row = fields.Word();
-    Column = fields.Word();
-    XF = fields.Word();
+    readCellAddress(fields, *this);
     RK = fields.DWord();
 }
 
@@ -620,9 +622,7 @@ QByteArray TRKRecord::Write() const
 void TLabelSSTRecord::Read(TEasyStream &Body)
 {
     TFieldReader fields(Body);
-    Row = fields.Word();
-    Column = fields.Word();
-    XF = fields.Word();
+    readCellAddress(fields, *this);
     SSTIndex = fields.DWord();
 }
 

@@ -907,6 +907,14 @@ bool doubleIsZeroBits(double AValue)
     return bits == 0;
 }
 
+// True when AText is the very text AHeld is (the same data, the same
+// length), not only one of the same characters.
+template <class T>
+bool isSameTextData(const T &AHeld, const T &AText)
+{
+    return !AText.isNull() && AHeld.constData() == AText.constData() && AHeld.size() == AText.size();
+}
+
 }  // namespace
 
 template <class T>
@@ -1179,61 +1187,58 @@ void TCells::ReleaseSlots(TPackedCell &AEntry)
 
 void TCells::Pack(TPackedCell &AEntry, const TCell &ACell)
 {
-    PackValue(AEntry, ACell.FData.Value, ACell.FData.StringData, ACell.FXFTableIndex);
+    const TCellValue &value = ACell.FData.Value;
+    PackValue(AEntry, value, ACell.FData.StringData, ACell.FXFTableIndex, FormOf(value, ACell.FData.StringData));
 }
 
-void TCells::PackValue(TPackedCell &AEntry, const TCellValue &AValue, const QByteArray &AStringData, int32_t AXF)
+void TCells::PackValue(TPackedCell &AEntry, const TCellValue &AValue, const QByteArray &AStringData, int32_t AXF,
+                       TPackedForm AForm)
 {
-    // Only what a value holds is kept, exactly: a value with a field the
-    // packed forms do not cover is kept whole.
-    const TCellValue &value = AValue;
     AEntry.XF = AXF;
-    AEntry.Type = value.FType;
-    const bool noExtras = AStringData.isNull();
-    const bool noWide = value.FWide.isNull();
-    const bool noAnsi = value.FAnsi.isNull();
-    const bool noDouble = doubleIsZeroBits(value.FDouble);
-    if (noExtras && noWide && noAnsi && noDouble) {
-        AEntry.Form = pfInt;
-        AEntry.Payload.Int = value.FInt;
-    } else if (noExtras && noWide && noAnsi && value.FInt == 0) {
-        AEntry.Form = pfDouble;
-        AEntry.Payload.Double = value.FDouble;
-    } else if (noExtras && noAnsi && noDouble && value.FInt == 0) {
-        AEntry.Form = pfWide;
-        AEntry.Payload.Slot = FWideTexts.Put(value.FWide);
-    } else if (noExtras && noWide && noDouble && value.FInt == 0) {
-        AEntry.Form = pfAnsi;
-        AEntry.Payload.Slot = FAnsiTexts.Put(value.FAnsi);
-    } else {
-        AEntry.Form = pfHeavy;
-        AEntry.Payload.Slot = FHeavy.Put(THeavyCell{value, AStringData});
+    AEntry.Type = AValue.FType;
+    AEntry.Form = AForm;
+    switch (AForm) {
+    case pfInt: AEntry.Payload.Int = AValue.FInt; break;
+    case pfDouble: AEntry.Payload.Double = AValue.FDouble; break;
+    case pfWide: AEntry.Payload.Slot = FWideTexts.Put(AValue.FWide); break;
+    case pfAnsi: AEntry.Payload.Slot = FAnsiTexts.Put(AValue.FAnsi); break;
+    case pfHeavy: AEntry.Payload.Slot = FHeavy.Put(THeavyCell{AValue, AStringData}); break;
     }
+}
+
+TCells::TPackedForm TCells::FormOf(const TCellValue &AValue, const QByteArray &AStringData)
+{
+    // Only what a value holds is kept, exactly: a value that sets more than
+    // one field, or a field the packed forms do not cover, is kept whole.
+    const bool noExtras = AStringData.isNull();
+    const bool noWide = AValue.FWide.isNull();
+    const bool noAnsi = AValue.FAnsi.isNull();
+    const bool noDouble = doubleIsZeroBits(AValue.FDouble);
+    const bool noInt = AValue.FInt == 0;
+    if (noExtras && noWide && noAnsi && noDouble)
+        return pfInt;
+    if (noExtras && noWide && noAnsi && noInt)
+        return pfDouble;
+    if (noExtras && noAnsi && noDouble && noInt)
+        return pfWide;
+    if (noExtras && noWide && noDouble && noInt)
+        return pfAnsi;
+    return pfHeavy;
 }
 
 bool TCells::PacksSame(const TPackedCell &AEntry, const TCell &ACell) const
 {
     const TCellValue &value = ACell.FData.Value;
-    if (AEntry.XF != ACell.FXFTableIndex || AEntry.Type != value.FType || !ACell.FData.StringData.isNull())
+    if (AEntry.XF != ACell.FXFTableIndex || AEntry.Type != value.FType
+        || AEntry.Form != FormOf(value, ACell.FData.StringData))
         return false;
-    // The same fields set as PackValue would find them: the same text is
-    // the same data, not only the same characters.
-    const auto sameText = [](const auto &AHeld, const auto &AText) {
-        return !AText.isNull() && AHeld.constData() == AText.constData() && AHeld.size() == AText.size();
-    };
+    // The same field as PackValue would keep: the same text is the same
+    // data, not only the same characters.
     switch (AEntry.Form) {
-    case pfInt:
-        return value.FWide.isNull() && value.FAnsi.isNull() && doubleIsZeroBits(value.FDouble)
-               && value.FInt == AEntry.Payload.Int;
-    case pfDouble:
-        return value.FWide.isNull() && value.FAnsi.isNull() && value.FInt == 0 && !doubleIsZeroBits(value.FDouble)
-               && std::memcmp(&value.FDouble, &AEntry.Payload.Double, sizeof(double)) == 0;
-    case pfWide:
-        return value.FAnsi.isNull() && value.FInt == 0 && doubleIsZeroBits(value.FDouble)
-               && sameText(FWideTexts.Texts.Items[AEntry.Payload.Slot], value.FWide);
-    case pfAnsi:
-        return value.FWide.isNull() && value.FInt == 0 && doubleIsZeroBits(value.FDouble)
-               && sameText(FAnsiTexts.Texts.Items[AEntry.Payload.Slot], value.FAnsi);
+    case pfInt: return value.FInt == AEntry.Payload.Int;
+    case pfDouble: return std::memcmp(&value.FDouble, &AEntry.Payload.Double, sizeof(double)) == 0;
+    case pfWide: return isSameTextData(FWideTexts.Texts.Items[AEntry.Payload.Slot], value.FWide);
+    case pfAnsi: return isSameTextData(FAnsiTexts.Texts.Items[AEntry.Payload.Slot], value.FAnsi);
     case pfHeavy: break;
     }
     return false;
@@ -1261,28 +1266,22 @@ bool TCells::FileReadValue(int32_t ARow, int32_t ACol, const TCellValue &AValue,
     entry.Row = uint16_t(ARow);
     entry.Col = uint16_t(ACol);
     // A text object filed before, still held at its place, is shared there.
-    const auto sharedAt = [&](auto &ATexts, const auto &AText) {
-        if (ATextSlot >= ATexts.Users.size() || ATexts.Users[ATextSlot] == 0 || AText.isNull())
+    const auto shareAt = [&](auto &ATexts, const auto &AText) {
+        if (ATextSlot >= ATexts.Users.size() || ATexts.Users[ATextSlot] == 0
+            || !isSameTextData(ATexts.Texts.Items[ATextSlot], AText))
             return false;
-        const auto &held = ATexts.Texts.Items[ATextSlot];
-        return held.constData() == AText.constData() && held.size() == AText.size();
+        ++ATexts.Users[ATextSlot];
+        return true;
     };
-    const TCellValue &value = AValue;
-    const bool onlyText = value.FInt == 0 && doubleIsZeroBits(value.FDouble);
-    if (onlyText && value.FAnsi.isNull() && sharedAt(FWideTexts, value.FWide)) {
+    const TPackedForm form = FormOf(AValue, QByteArray());
+    if ((form == pfWide && shareAt(FWideTexts, AValue.FWide))
+        || (form == pfAnsi && shareAt(FAnsiTexts, AValue.FAnsi))) {
         entry.XF = AXF;
-        entry.Type = value.FType;
-        entry.Form = pfWide;
+        entry.Type = AValue.FType;
+        entry.Form = form;
         entry.Payload.Slot = ATextSlot;
-        ++FWideTexts.Users[ATextSlot];
-    } else if (onlyText && value.FWide.isNull() && sharedAt(FAnsiTexts, value.FAnsi)) {
-        entry.XF = AXF;
-        entry.Type = value.FType;
-        entry.Form = pfAnsi;
-        entry.Payload.Slot = ATextSlot;
-        ++FAnsiTexts.Users[ATextSlot];
     } else {
-        PackValue(entry, AValue, QByteArray(), AXF);
+        PackValue(entry, AValue, QByteArray(), AXF, form);
         if (entry.Form == pfWide || entry.Form == pfAnsi)
             ATextSlot = entry.Payload.Slot;
     }

@@ -538,7 +538,11 @@ private:
     void RebuildIndex();
     // The cell's value, extras and format into the packed entry.
     void Pack(TPackedCell &AEntry, const TCell &ACell);
-    void PackValue(TPackedCell &AEntry, const TCellValue &AValue, const QByteArray &AStringData, int32_t AXF);
+    // AForm is FormOf(AValue, AStringData).
+    void PackValue(TPackedCell &AEntry, const TCellValue &AValue, const QByteArray &AStringData, int32_t AXF,
+                   TPackedForm AForm);
+    // The form a value with these extras is packed in.
+    static TPackedForm FormOf(const TCellValue &AValue, const QByteArray &AStringData);
     void ReleaseSlots(TPackedCell &AEntry);
     // Called by the last handle of a stored cell.
     void HandleReleased(TCell *ACell);
