@@ -4,6 +4,7 @@
 #include "locale_utilities.h"
 #include "logging_utilities.h"
 #include "my_string_functions.h"
+#include "text_stripping.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -101,26 +102,6 @@ QString DecodeListFile(const QByteArray &bytes, uint32_t lcid, QString &encoding
     return MultiByteToWideChar(codePage, 0, bytes);
 }
 
-// The lines of the text, each without its line end.
-QList<QStringView> LinesOf(const QString &text)
-{
-    QList<QStringView> lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\n' && c != u'\r')
-            continue;
-        lines.append(QStringView(text).mid(start, i - start));
-        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        lines.append(QStringView(text).mid(start));
-    return lines;
-}
-
 bool IsComment(QStringView trimmed)
 {
     return trimmed.startsWith(u'#') && (trimmed.size() == 1 || trimmed.at(1).isSpace());
@@ -184,7 +165,7 @@ bool ReadList(qint64 key, const QString &fileName, int32_t kind, uint32_t lcid, 
     const QByteArray bytes = file.read(file.size());  // read(n) reserves n bytes: ask for the size
     file.close();
     const QString text = DecodeListFile(bytes, lcid, report.encoding);
-    const QList<QStringView> lines = LinesOf(text);
+    const QList<QStringView> lines = TextLines(text);
     report.lines = static_cast<int32_t>(lines.size());
     if (setNLines)
         setNLines(report.lines, QFileInfo(fileName).fileName().left(kMessageLength));

@@ -3,6 +3,7 @@
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
 #include "outside/myfilehandling.h"
+#include "outside/text_stripping.h"
 
 #include <QFile>
 
@@ -62,19 +63,8 @@ void TPossiblyDodgyTextStringlist::SetText(const QString &text) { StoreLines(tex
 void TPossiblyDodgyTextStringlist::StoreLines(const QString &text)
 {
     fLines.clear();
-    const qsizetype size = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        fLines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        fLines.append(text.mid(start));
+    for (const QStringView line : TextLines(text))
+        fLines.append(line.toString());
 }
 
 void TPossiblyDodgyTextStringlist::Clear() { fLines.clear(); }

@@ -1,6 +1,8 @@
 #pragma once
-// Whole-text clean-ups of page text: runs of spaces and runs of line ends.
+// Whole-text clean-ups of page text: runs of spaces and runs of line ends;
+// and the lines of a text.
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -13,3 +15,7 @@ QString StrippedDoubleSpaces(QStringView text);
 // line ends with nothing between them keeps its first maxLineEnds; a
 // maxLineEnds below 0 counts as 0 (every run removed).
 QString StrippedMultipleLineEnds(QStringView text, int32_t maxLineEnds);
+
+// The lines of the text, each without its line end (as above); a line end
+// at the very end starts no empty line. The views are into text.
+QList<QStringView> TextLines(QStringView text);

@@ -5,6 +5,7 @@
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/sysutils_format.h"
+#include "outside/text_stripping.h"
 #include "shell_services.h"
 
 #include <QApplication>
@@ -96,26 +97,6 @@ QString DecodeIniBytes(const QByteArray &bytes)
     return QString::fromUtf8(bytes);
 }
 
-// Lines end at CR LF, LF or CR. Split by hand: a regular expression finds
-// nothing in a text holding a lone surrogate, which would make one line of
-// a whole damaged file and lose every section in it.
-QStringList SplitIniLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    lines.append(text.mid(start));
-    return lines;
-}
-
 QByteArray EncodeIniLines(const QStringList &lines)
 {
     QString text;
@@ -155,27 +136,30 @@ const QStringList &TMyIniFile::HeaderLines()
 void TMyIniFile::Parse(const QString &text)
 {
     TSection *current = nullptr;
-    for (const QString &line : SplitIniLines(text)) {
-        const QString trimmed = line.trimmed();
+    // Lines end at CR LF, LF or CR, found unit by unit: a regular expression
+    // finds nothing in a text holding a lone surrogate, which would make one
+    // line of a whole damaged file and lose every section in it.
+    for (const QStringView line : TextLines(text)) {
+        const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
             continue;
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))
             && !trimmed.contains(QLatin1Char('='))) {
-            const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+            const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed().toString();
             current = &AddSection(name);
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (!current || equals < 0)
             continue;
-        const QString key = line.left(equals).trimmed();
+        const QString key = line.left(equals).trimmed().toString();
         if (key.isEmpty())
             continue;
         bool known = false;
         for (const TKeyValue &kv : current->values)
             known = known || kv.key.compare(key, Qt::CaseInsensitive) == 0;
         if (!known)
-            current->values.append({key, line.mid(equals + 1)});
+            current->values.append({key, line.mid(equals + 1).toString()});
     }
 }
 

@@ -5,6 +5,7 @@
 #include "outside/my_string_functions.h"
 #include "outside/mykpsmall.h"
 #include "outside/text_scrambling.h"
+#include "outside/text_stripping.h"
 
 #include <utility>
 
@@ -17,23 +18,12 @@ bool isControlOrBlank(char16_t c)
     return c >= 0x0001 && c <= 0x0020;
 }
 
-// Lines cut at CR LF, CR or LF; a break at the very end gives no empty line.
+// The lines of the text as texts of their own.
 QStringList linesOf(const QString &text)
 {
     QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
+    for (const QStringView line : TextLines(text))
+        lines.append(line.toString());
     return lines;
 }
 

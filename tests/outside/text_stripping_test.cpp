@@ -45,3 +45,25 @@ TEST(StrippedMultipleLineEnds, LongRunsKeepTheirFirstLineEnds)
     for (const Case &c : cases)
         EXPECT_EQ(StrippedMultipleLineEnds(c.in, c.max), c.out) << c.in.toStdString() << " max " << c.max;
 }
+
+TEST(TextLines, SplitAtEachKindOfLineEnd)
+{
+    const QList<std::pair<QString, QStringList>> cases = {
+        {u""_qs, {}},
+        {u"one"_qs, {u"one"_qs}},
+        {u"one\r\ntwo\nthree\rfour"_qs, {u"one"_qs, u"two"_qs, u"three"_qs, u"four"_qs}},
+        // A final line end starts no line; line ends in a row leave empty ones.
+        {u"one\r\n"_qs, {u"one"_qs}},
+        {u"\n\r\n\r"_qs, {u""_qs, u""_qs, u""_qs}},
+        // LF CR is two line ends.
+        {u"a\n\rb"_qs, {u"a"_qs, u""_qs, u"b"_qs}},
+        // A lone surrogate is a character like any other.
+        {u"[a]\nk="_qs + QChar(0xD800) + u"\nx=1"_qs, {u"[a]"_qs, u"k="_qs + QChar(0xD800), u"x=1"_qs}},
+    };
+    for (const auto &[in, out] : cases) {
+        QStringList lines;
+        for (const QStringView line : TextLines(in))
+            lines.append(line.toString());
+        EXPECT_EQ(lines, out) << in.toStdString();
+    }
+}
