@@ -34,15 +34,10 @@ QStringList ItemsOf(const QByteArray &bytes, bool *result = nullptr)
     return reader.items;
 }
 
+// The text with its byte-order mark.
 QByteArray Utf16(const QString &text, bool bigEndian)
 {
-    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
-    for (QChar ch : text) {
-        const char low = char(ch.unicode() & 0xFF);
-        const char high = char(ch.unicode() >> 8);
-        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
-    }
-    return bytes;
+    return (bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2)) + testsupport::Utf16(text, !bigEndian);
 }
 
 }  // namespace

@@ -14,14 +14,8 @@ constexpr int32_t kTurkish = 1055;
 
 QByteArray Utf16(const QString &text, bool bigEndian, bool withMark)
 {
-    QByteArray out;
-    if (withMark)
-        out += bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
-    for (QChar c : text) {
-        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
-        out += bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1} : QByteArray{&lo, 1} + QByteArray{&hi, 1};
-    }
-    return out;
+    const QByteArray mark = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    return (withMark ? mark : QByteArray()) + testsupport::Utf16(text, !bigEndian);
 }
 
 QList<TLemmaPair> PairsOf(int32_t tool)
