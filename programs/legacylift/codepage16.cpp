@@ -90,8 +90,7 @@ bool ReconcileCodePage(uint8_t &LanguageGroup, uint8_t &Language, uint16_t &Code
         state.current_code_page = CodePage;
         const QString text = QStringLiteral("Codepage reset to ") + QString::number(CodePage == 0 ? 1252 : CodePage)
                              + QStringLiteral(" to suit ") + language_names(Language);
-        FormCentredMessageDlg(nullptr, text, TNoticeKind::Information, {nbOK, nbHelp}, help_codepage_reset,
-                              Global_TimedOut);
+        TellOldNote(text, TNoticeKind::Information, {nbOK, nbHelp}, help_codepage_reset);
     } else if (Language == state.current_language && CodePage == state.current_code_page
                && LanguageGroupOf(Language) == LanguageGroup) {
         SetCodePageCharTables(state.current_code_page);
@@ -422,16 +421,26 @@ bool LoadLanguageInfo(uint8_t &Group)
 {
     TLegacyUnitState &state = LegacyState();
     Group = LanguageGroupOf(state.current_language);
+    // The file is looked for afresh each time: one copied into place during
+    // a session is found.
+    QFile file;
+    for (const QString &place : std::as_const(state.langinfo_places)) {
+        if (!QFileInfo(place).isFile())
+            continue;
+        file.setFileName(place);
+        if (file.open(QIODevice::ReadOnly)) {
+            state.langinfo_file_name = place;
+            break;
+        }
+    }
+    if (!file.isOpen()) {
+        if (!state.langinfo_missing_told) {
+            state.langinfo_missing_told = true;
+            ShowCouldntFind(state.langinfo_places.join(QStringLiteral("\ror\r")));
+        }
+        return false;
+    }
     const QString fileName = state.langinfo_file_name;
-    if (!QFileInfo(fileName).isFile()) {
-        ShowCouldntFind(fileName);
-        return false;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowCouldntFind(fileName);
-        return false;
-    }
     const QByteArray name = language_names(state.current_language).toLatin1();
     QByteArray text;
     bool found = false;
@@ -443,8 +452,8 @@ bool LoadLanguageInfo(uint8_t &Group)
         }
     }
     if (!found) {
-        FormCentredMessageDlg(nullptr, QString::fromLatin1(name) + QStringLiteral(" info. not found in\r") + fileName,
-                              TNoticeKind::Error, {nbOK, nbHelp}, help_language_not_found, Global_TimedOut);
+        TellOldNote(QString::fromLatin1(name) + QStringLiteral(" info. not found in\r") + fileName, TNoticeKind::Error,
+                    {nbOK, nbHelp}, help_language_not_found);
         return false;
     }
     if (tooLong || text.contains('\0'))

@@ -67,6 +67,8 @@ constexpr int kOKImage = 1;
 // How often the open language question lets the caller process its
 // messages.
 constexpr int kQuestionPollMs = 100;
+// The copy folder a first start offers, below the base folder.
+const char *const kFirstCopyFolder = "converted";
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
@@ -121,8 +123,8 @@ TForm2::TForm2(QWidget *parent, bool hosted) : TTMSStylableForm(parent), hosted_
     setWindowTitle(S("Converting Morvelin 1, 2 or 3 data"));
     setWindowFlag(Qt::Tool, false);
     BuildControls();
-    SaveConverted = [](TMorvelinholder &doc, const QString &destination) {
-        return doc.SaveToFile(destination, 0, 0);
+    SaveConverted = [](TMorvelinholder &doc, const QString &destination, QString &why) {
+        return SaveConvertedDocument(doc, destination, why);
     };
     FormCreate();
 }
@@ -143,11 +145,21 @@ void TForm2::BuildControls()
     auto *filesLayout = new QVBoxLayout(GroupBoxFilesConverted);
     CheckListBoxFilesConverted = Named(new QListWidget(GroupBoxFilesConverted), "CheckListBoxFilesConverted");
     filesLayout->addWidget(CheckListBoxFilesConverted);
-    converting->addWidget(GroupBoxFilesConverted, 3);
+    GroupBoxResults = Named(new QGroupBox(S("Results"), TabSheetConverting), "GroupBoxResults");
+    auto *resultsLayout = new QVBoxLayout(GroupBoxResults);
+    ListBoxResults = Named(new QListWidget(GroupBoxResults), "ListBoxResults");
+    resultsLayout->addWidget(ListBoxResults);
+    auto *lists = new QVBoxLayout;
+    lists->addWidget(GroupBoxFilesConverted, 3);
+    lists->addWidget(GroupBoxResults, 2);
+    converting->addLayout(lists, 3);
     GroupBoxConfirm = Named(new QGroupBox(S("languages"), TabSheetConverting), "GroupBoxConfirm");
     auto *confirmLayout = new QVBoxLayout(GroupBoxConfirm);
     ListBoxLanguages = Named(new QListWidget(GroupBoxConfirm), "ListBoxLanguages");
     confirmLayout->addWidget(ListBoxLanguages);
+    // The question takes its room from the lists beside it and never
+    // widens the window.
+    GroupBoxConfirm->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     converting->addWidget(GroupBoxConfirm, 1);
     GroupBoxConfirm->hide();
 
@@ -155,7 +167,7 @@ void TForm2::BuildControls()
     TabSheetChooseFiles = Named(new QWidget(PageControl1), "TabSheetChooseFiles");
     PageControl1->addTab(TabSheetChooseFiles, S("Choose Files"));
     auto *grid = new QGridLayout(TabSheetChooseFiles);
-    Label4 = Named(new QLabel(S("file masks (e.g. *.lst):"), TabSheetChooseFiles), "Label4");
+    Label4 = Named(new QLabel(S("file specifications (e.g. *.lst):"), TabSheetChooseFiles), "Label4");
     ComboBoxFileSpecs = Named(new QComboBox(TabSheetChooseFiles), "ComboBoxFileSpecs");
     ComboBoxFileSpecs->setEditable(true);
     ComboBoxFileSpecs->setInsertPolicy(QComboBox::InsertAtTop);
@@ -246,9 +258,11 @@ void TForm2::FormCreate()
     textsett_rec32 settings;
     GetTextSettings(settings);
     CurrentLang = settings.lang_details;
+    // The copies of a first start go to a folder of their own, so that
+    // "copy to" never lands on the old files.
     const QString folder = GetDefaultFolder(0);
     ElFolderNameEditChooseFilesBaseFolder->SetText(folder);
-    ElFolderNameEditCopyFolder->SetText(folder);
+    ElFolderNameEditCopyFolder->SetText(QDir(folder).filePath(S(kFirstCopyFolder)));
     SetUpToolForm(this);
     try {
         ReadFormSettingsFromIni(this, GetIniFilename());
@@ -265,8 +279,8 @@ void TForm2::FormCreate()
     FileAndDirIterator1.OnProcessingAFile = [this](const QString &name, const TMySearchRec &rec) {
         FileAndDirIterator1FoundFile(name, rec);
     };
-    FileAndDirIterator1.OnSkipped = [this](const QString &name, const QString &) {
-        skipped_ << FileNameForDisplay(name);
+    FileAndDirIterator1.OnSkipped = [this](const QString &name, const QString &why) {
+        skipped_.append({name, why});
     };
     FilesToConvert.clear();
 
@@ -398,6 +412,7 @@ void TForm2::ButtonFindFilesClick()
     FileAndDirIterator1.Clear();
     skipped_.clear();
     FilesToConvert.clear();
+    zipMembers_.clear();
     FileAndDirIterator1.FileMask = mask.isEmpty() ? QStringLiteral("*.*") : mask;
     FileAndDirIterator1.HeadDir = ElFolderNameEditChooseFilesBaseFolder->Text();
     FileAndDirIterator1.IncludeSubFolders = CheckBoxSubFoldersToo->isChecked();
@@ -406,9 +421,11 @@ void TForm2::ButtonFindFilesClick()
     ButtonChosenFiles->setEnabled(found > 0);
 }
 
-void TForm2::FileAndDirIterator1FoundFile(const QString &filename, const TMySearchRec &)
+void TForm2::FileAndDirIterator1FoundFile(const QString &filename, const TMySearchRec &rec)
 {
     FilesToConvert << filename;
+    if (rec.ZipEntry > 0)
+        zipMembers_.insert(filename);
 }
 
 void TForm2::ButtonChosenFilesClick()
@@ -427,7 +444,18 @@ void TForm2::ButtonChosenFilesClick()
         return;
     }
     FilesToConvert.clear();
+    zipMembers_.clear();
     FileAndDirIterator1.ProcessAllFilesFound();
+    QString copied;
+    const QString clash = CopyClash(copied);
+    if (!clash.isEmpty()) {
+        NotifyMessage(TNoticeKind::Warning, windowTitle(),
+                      S("\"copy to\" would write the converted form of ") + FileNameForDisplay(copied) +
+                          S(" onto the old file ") + FileNameForDisplay(clash) +
+                          S(". Nothing was converted: choose a copy folder apart from the old files."));
+        FilesToConvert.clear();
+        return;
+    }
     PageControl1->setCurrentWidget(TabSheetConverting);
     ConvertThem();
 }
@@ -461,6 +489,201 @@ void TForm2::LMDBrowseCopyFolderExit()
 
 void TForm2::RunProblem(const QString &text) { NotifyMessage(TNoticeKind::Error, S("Error"), text); }
 
+namespace {
+
+// While a run lasts, the old units' notes go to its results, and the
+// missing language-information file is told once.
+class TRunNotes {
+public:
+    explicit TRunNotes(std::function<void(const QString &)> sink)
+    {
+        TLegacyUnitState &state = LegacyState();
+        state.note_sink = std::move(sink);
+        state.langinfo_missing_told = false;
+    }
+    ~TRunNotes() { LegacyState().note_sink = nullptr; }
+    TRunNotes(const TRunNotes &) = delete;
+    TRunNotes &operator=(const TRunNotes &) = delete;
+};
+
+// A file as the system knows it, so that a second name of one file (a link,
+// a folder reached twice) is still the same file.
+using TFileIdentity = QPair<quint64, quint64>;
+
+bool IdentityOf(const QString &name, TFileIdentity &identity)
+{
+    struct stat st {};
+    if (::stat(NativeFileName(name).constData(), &st) != 0)
+        return false;
+    identity = {quint64(st.st_dev), quint64(st.st_ino)};
+    return true;
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    if (QDir::cleanPath(a) == QDir::cleanPath(b))
+        return true;
+    TFileIdentity first, second;
+    return IdentityOf(a, first) && IdentityOf(b, second) && first == second;
+}
+
+// The names a converted copy of an old file may take: the kind's extension
+// is added to a name without one, and the kind is not known before the file
+// is read.
+QStringList PossibleSavedNames(const QString &destination)
+{
+    QStringList names;
+    for (const list_type kind : {ListTypeOf(TListKind::WordList), ListTypeOf(TListKind::Concordance)})
+        if (!names.contains(SavedNameOf(destination, kind)))
+            names << SavedNameOf(destination, kind);
+    return names;
+}
+
+QString Count(int n) { return QLocale().toString(n); }
+
+}  // namespace
+
+QString TForm2::CopyClash(QString &CopiedFile) const
+{
+    if (!CheckBoxCopy->isChecked())
+        return QString();
+    QHash<QString, QString> byPath;
+    QHash<TFileIdentity, QString> byIdentity;
+    for (const QString &name : FilesToConvert) {
+        byPath.insert(QDir::cleanPath(name), name);
+        TFileIdentity identity;
+        if (IdentityOf(name, identity))
+            byIdentity.insert(identity, name);
+    }
+    const QString base = ElFolderNameEditChooseFilesBaseFolder->Text();
+    const QString copy = ElFolderNameEditCopyFolder->Text();
+    for (const QString &name : FilesToConvert) {
+        for (const QString &saved : PossibleSavedNames(ConvertedFileDestination(name, true, base, copy))) {
+            QString hit = byPath.value(QDir::cleanPath(saved));
+            TFileIdentity identity;
+            if (hit.isEmpty() && IdentityOf(saved, identity))
+                hit = byIdentity.value(identity);
+            if (!hit.isEmpty()) {
+                CopiedFile = name;
+                return hit;
+            }
+        }
+    }
+    return QString();
+}
+
+void TForm2::AddResult(const QString &name, const QString &text)
+{
+    ListBoxResults->addItem(name.isEmpty() ? text : FileNameForDisplay(name) + S(": ") + text);
+    ListBoxResults->scrollToBottom();
+}
+
+void TForm2::NotConverted(const QString &name, const QString &why)
+{
+    ++notConverted_;
+    AddResult(name, why);
+}
+
+void TForm2::PrepareItem(const QString &name)
+{
+    bool accepted = false;
+    QString why = S("not an old suite file");
+    if (zipMembers_.contains(name)) {
+        why = S("inside a zip archive, which is not read");
+    } else if (!NamedFileIsRegular(name)) {
+        why = NamedFileExists(name) ? S("not a regular file") : S("no such file");
+    } else {
+        list = OldFileKind(name);
+        if (list < kFirstUnacceptedOldKind) {
+            accepted = true;
+        } else {
+            TMVStored_File_rec rec;
+            rec.filename = name;
+            accepted = WasAMorvelin32BitFile(rec);
+            rec.filename = name;
+            accepted = accepted || IsAMorvelin32BitFile(rec);
+        }
+    }
+    if (accepted) {
+        // Shown as the system spells it, its bytes kept for opening it.
+        auto *item = new QListWidgetItem(FileNameForDisplay(name), CheckListBoxFilesConverted);
+        item->setData(Qt::UserRole, name);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    } else {
+        wide = name;
+        NotConverted(name, why);
+        CallTellNonMVFile(wide);
+    }
+}
+
+bool TForm2::ProcessItem(int i)
+{
+    QListWidgetItem *item = CheckListBoxFilesConverted->item(i);
+    CheckListBoxFilesConverted->setCurrentItem(item);
+    CallProcessMensagens();
+    MyYieldProcess();
+    const QString name = item->data(Qt::UserRole).toString();
+    const QString shown = item->text();
+    wide = name;
+    TMVStored_File_rec rec;
+    rec.filename = wide;
+    if (IsAMorvelin32BitFile(rec)) {
+        item->setText(shown + S(" (new format)"));
+        NotConverted(name, S("already in the current format"));
+        CallProcessMensagens();
+        CallTellConversion(wide, conversion_already_current);
+        MyYieldProcess();
+        return false;
+    }
+    rec.filename = wide;
+    if (WasAMorvelin32BitFile(rec)) {
+        NotConverted(name, S("an earlier 32-bit suite file, which is not converted"));
+        MyYieldProcess();
+        return false;
+    }
+    starting = 0;
+    n_dbase_lists = 1;
+    list = OldFileKind(wide);
+    MyYieldProcess();
+    failure_.clear();
+    bool loaded = false;
+    bool done = false;
+    if (IsListKind(list, TListKind::WordList)) {
+        loaded = LoadOldWordlistsWithLanguage(name);
+        item->setCheckState(loaded ? Qt::Checked : Qt::Unchecked);
+        if (loaded)
+            done = ConvertAndSaveOldWordlist(name);
+    } else if (IsListKind(list, TListKind::Concordance)) {
+        loaded = LoadOldConcordance(name, csr, lang_group, dir_info, file_info, colloc, conc, conc_notes);
+        item->setCheckState(loaded ? Qt::Checked : Qt::Unchecked);
+        if (loaded)
+            done = ConvertAndSaveOldConcordance(name);
+        else
+            failure_ = S("load failed: ") + (LegacyState().load_fault.isEmpty() ? S("not readable as an old concordance")
+                                                                              : LegacyState().load_fault);
+    } else {
+        const char *kind = list < old_signature_slots ? old_list_signatures[size_t(list)] : "";
+        failure_ = S("an old \"") + QString::fromLatin1(kind) +
+                   S("\" file, which is not converted (only word lists and concordances are)");
+    }
+    wide = name;
+    if (loaded && done) {
+        item->setText(shown + S(" (") + CurrentLanguageName() + u')');
+        CallTellConversion(wide, conversion_done);
+    } else {
+        NotConverted(name, failure_);
+        if (loaded) {
+            item->setCheckState(Qt::Unchecked);
+            CallTellConversion(wide, conversion_failed);
+            CallTellDudFile(wide);
+        }
+    }
+    CallProcessMensagens();
+    MyYieldProcess();
+    return loaded && done;
+}
+
 void TForm2::ConvertThem()
 {
     running_ = true;
@@ -469,15 +692,24 @@ void TForm2::ConvertThem()
     panic_mode = 0;
     closeAfterRun_ = false;
     int converted = 0;
+    notConverted_ = 0;
     Label1->clear();
     Label2->clear();
     Label3->clear();
     TRunCursor cursor;
     CheckListBoxFilesConverted->clear();
+    ListBoxResults->clear();
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+    const int listed = int(FilesToConvert.size() + skipped_.size());
+    TRunNotes notes([this](const QString &note) { AddResult(wide, S("note: ") + note); });
     try {
-        for (const QString &name : std::as_const(skipped_))
-            CallTellNonMVFile(name);
-        for (const QString &name : std::as_const(FilesToConvert)) {
+        for (const auto &[name, why] : std::as_const(skipped_)) {
+            NotConverted(name, why);
+            CallTellNonMVFile(FileNameForDisplay(name));
+        }
+        const int toCheck = int(FilesToConvert.size());
+        for (int i = 0; i < toCheck; ++i) {
             // A stop the shell or a calling program sent counts as Stop.
             if (panic_mode > 0)
                 escaping = true;
@@ -485,90 +717,29 @@ void TForm2::ConvertThem()
                 break;
             CallProcessMensagens();
             MyYieldProcess();
-            bool accepted = false;
-            if (QFileInfo(name).isFile()) {
-                list = OldFileKind(name);
-                if (list < kFirstUnacceptedOldKind) {
-                    accepted = true;
-                } else {
-                    TMVStored_File_rec rec;
-                    rec.filename = name;
-                    accepted = WasAMorvelin32BitFile(rec);
-                    rec.filename = name;
-                    accepted = accepted || IsAMorvelin32BitFile(rec);
-                }
-            }
-            if (accepted) {
-                auto *item = new QListWidgetItem(name, CheckListBoxFilesConverted);
-                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                item->setCheckState(Qt::Unchecked);
-            } else {
-                wide = name;
-                CallTellNonMVFile(wide);
-            }
+            Label3->setText(S("checking ") + Count(i + 1) + S(" of ") + Count(toCheck));
+            PrepareItem(FilesToConvert[i]);
         }
         FilesToConvert.clear();
 
-        for (int i = 0; i < CheckListBoxFilesConverted->count(); ++i) {
+        const int items = CheckListBoxFilesConverted->count();
+        ProgressBar1->setRange(0, std::max(items, 1));
+        for (int i = 0; i < items; ++i) {
             if (panic_mode > 0)
                 escaping = true;
             if (escaping)
                 break;
-            QListWidgetItem *item = CheckListBoxFilesConverted->item(i);
-            CheckListBoxFilesConverted->setCurrentItem(item);
-            CallProcessMensagens();
-            MyYieldProcess();
-            wide = item->text();
-            TMVStored_File_rec rec;
-            rec.filename = wide;
-            if (IsAMorvelin32BitFile(rec)) {
-                item->setText(wide.toLower() + QStringLiteral(" (new format)"));
-                CallProcessMensagens();
-                CallTellConversion(wide, conversion_already_current);
-                MyYieldProcess();
-                continue;
-            }
-            rec.filename = wide;
-            if (WasAMorvelin32BitFile(rec)) {
-                MyYieldProcess();
-                continue;
-            }
-            starting = 0;
-            n_dbase_lists = 1;
-            list = OldFileKind(wide);
-            MyYieldProcess();
-            bool loaded = false;
-            bool done = false;
-            const QString name = wide;
-            if (IsListKind(list, TListKind::WordList)) {
-                loaded = LoadOldWordlistsWithLanguage(name);
-                item->setCheckState(loaded ? Qt::Checked : Qt::Unchecked);
-                if (loaded)
-                    done = ConvertAndSaveOldWordlist(name);
-            } else if (IsListKind(list, TListKind::Concordance)) {
-                loaded = LoadOldConcordance(name, csr, lang_group, dir_info, file_info, colloc, conc, conc_notes);
-                item->setCheckState(loaded ? Qt::Checked : Qt::Unchecked);
-                if (loaded)
-                    done = ConvertAndSaveOldConcordance(name);
-            }
-            wide = name;
-            if (loaded && done) {
-                item->setText(name.toLower() + QStringLiteral(" (") + CurrentLanguageName() + u')');
-                CallTellConversion(wide, conversion_done);
+            Label2->setText(CheckListBoxFilesConverted->item(i)->text());
+            Label3->setText(Count(i + 1) + S(" of ") + Count(items));
+            if (ProcessItem(i))
                 ++converted;
-            } else if (loaded) {
-                item->setCheckState(Qt::Unchecked);
-                CallTellConversion(wide, conversion_failed);
-                CallTellDudFile(wide);
-            }
-            CallProcessMensagens();
-            MyYieldProcess();
+            ProgressBar1->setValue(i + 1);
         }
         if (escaping)
             Label1->setText(S("Escaped"));
         else
-            Label1->setText(S("Found ") + QLocale().toString(CheckListBoxFilesConverted->count()) +
-                            S(" Morvelin files & converted ") + QLocale().toString(converted));
+            Label1->setText(S("Found ") + Count(items) + S(" Morvelin files & converted ") + Count(converted) +
+                            S("; ") + Count(notConverted_) + S(" of ") + Count(listed) + S(" files not converted"));
     } catch (const ELegacyliftEventFailed &e) {
         Label1->setText(S("Stopped: ") + QString::fromLatin1(e.what()) + S(" failed"));
         RunProblem(S("The run stopped: the program following it reported a failure from ") +
@@ -586,25 +757,53 @@ void TForm2::ConvertThem()
         QTimer::singleShot(0, this, [this] { close(); });
 }
 
-QString TForm2::DestinationOf(const QString &FileName)
+QString TForm2::DestinationOf(const QString &FileName, QString &Why)
 {
-    const QString destination =
-        ConvertedFileDestination(FileName, CheckBoxCopy->isChecked(), ElFolderNameEditChooseFilesBaseFolder->Text(),
-                                 ElFolderNameEditCopyFolder->Text());
-    if (!MakeNamedFolder(QFileInfo(destination).path()))
+    const bool copyTo = CheckBoxCopy->isChecked();
+    const QString destination = SavedNameOf(
+        ConvertedFileDestination(FileName, copyTo, ElFolderNameEditChooseFilesBaseFolder->Text(),
+                                 ElFolderNameEditCopyFolder->Text()),
+        list);
+    // "copy to" keeps the old file whatever the folders are.
+    if (copyTo && SameFile(destination, FileName)) {
+        Why = S("the copy would be written onto the old file");
         return QString();
+    }
+    const QString folder = QFileInfo(destination).path();
+    if (!MakeNamedFolder(folder)) {
+        Why = S("the folder ") + FileNameForDisplay(folder) + S(" cannot be made");
+        return QString();
+    }
     return destination;
 }
 
 // ----------------------------------------------------------- concordances
 
+bool TForm2::SaveFirstConverted(TMorvelinholder &doc, const QString &destination, TListKind kind, tool_type tool)
+{
+    doc.ThisList = list;
+    doc.MainNotes().clear();
+    doc.MainNotes() << ConversionNote(list, TodayText());
+    if (!IsListKind(list, kind))
+        return true;
+    TToolDuringSave during(tool);
+    QString why;
+    if (SaveConverted(doc, destination, why))
+        return true;
+    failure_ = S("could not be written: ") + (why.isEmpty() ? S("the save failed") : why);
+    return false;
+}
+
 bool TForm2::ConvertAndSaveOldConcordance(const QString &FileName)
 {
     bool result = true;
     try {
-        const QString destination = DestinationOf(FileName);
-        if (destination.isEmpty())
+        QString why;
+        const QString destination = DestinationOf(FileName, why);
+        if (destination.isEmpty()) {
+            failure_ = S("could not be written: ") + why;
             result = false;
+        }
         // The concordance's own language; a file that names none takes the
         // one in force.
         language = csr.language != 0 ? csr.language : LegacyState().current_language;
@@ -617,25 +816,17 @@ bool TForm2::ConvertAndSaveOldConcordance(const QString &FileName)
                 doc = ConvertedOldConcordance(list, language, [this](uint32_t lcid) { AdoptOldLanguage(lcid); },
                                               *conc, *file_info, *dir_info, csr);
                 result = doc != nullptr;
-            } else {
+            } else if (result) {
+                failure_ = S("conversion failed: the concordance holds no lines");
                 result = false;
             }
         }
-        Label2->clear();
-        Label3->clear();
-        if (result) {
-            T_WholeConcordHolder &doc = *docs.front();
-            doc.ThisList = list;
-            doc.MainNotes().clear();
-            doc.MainNotes() << ConversionNote(list, TodayText());
-            if (IsListKind(list, TListKind::Concordance)) {
-                TToolDuringSave tool(kConcordTool);
-                result = SaveConverted(doc, destination);
-            }
-        }
+        if (result)
+            result = SaveFirstConverted(*docs.front(), destination, TListKind::Concordance, kConcordTool);
     } catch (const ELegacyliftEventFailed &) {
         throw;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        failure_ = S("conversion failed: ") + QString::fromLocal8Bit(e.what());
         result = false;
     }
     return result;
@@ -645,7 +836,6 @@ bool TForm2::ConvertAndSaveOldConcordance(const QString &FileName)
 
 bool TForm2::LoadOldWordlistsWithLanguage(const QString &FileName)
 {
-    Label2->clear();
     try {
         if (!LoadOldWordlists(FileName)) {
             wide = FileName;
@@ -667,7 +857,8 @@ bool TForm2::LoadOldWordlistsWithLanguage(const QString &FileName)
             SetCodePageCharTables(LegacyState().current_code_page);
     } catch (const ELegacyliftEventFailed &) {
         throw;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        failure_ = S("the language check failed: ") + QString::fromLocal8Bit(e.what());
         return false;
     }
     return true;
@@ -676,9 +867,15 @@ bool TForm2::LoadOldWordlistsWithLanguage(const QString &FileName)
 void TForm2::AskForLanguage(const QString &FileName)
 {
     GroupBoxConfirm->show();
+    // The file's own language comes first to hand.
     ListBoxLanguages->setCurrentRow(0);
+    for (int i = 0; i < ListBoxLanguages->count(); ++i)
+        if (ListBoxLanguages->item(i)->data(Qt::UserRole).toInt() == language) {
+            ListBoxLanguages->setCurrentRow(i);
+            break;
+        }
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    GroupBoxConfirm->setTitle(QFileInfo(FileName).fileName() + QStringLiteral(": language?"));
+    GroupBoxConfirm->setTitle(QFileInfo(FileNameForDisplay(FileName)).fileName() + QStringLiteral(": language?"));
     Label1->setText(QStringLiteral("words: ") + top_10.trimmed());
     ButtonOK->show();
     ButtonOK->setFocus();
@@ -731,17 +928,23 @@ bool TForm2::LoadOldWordlists(const QString &FileName)
         }
         s[k].reset();
         w[k].reset();
+        bool read = false;
         if (k == 0 || loaded) {
             int32_t totalWords = 0;
-            const bool ok = LoadOldWordList(FileName, starting, n_dbase_lists, outdated_format, more_to_come,
-                                            language_was_stored, codepage_changed, lang_group, language, SR[k],
-                                            s[k], w[k], totalWords, list, false);
-            loaded = ok && s[k] && w[k] && SR[k].entries > 0 && IsListKind(list, TListKind::WordList);
+            read = LoadOldWordList(FileName, starting, n_dbase_lists, outdated_format, more_to_come,
+                                   language_was_stored, codepage_changed, lang_group, language, SR[k], s[k], w[k],
+                                   totalWords, list, false);
+            loaded = read && s[k] && w[k] && SR[k].entries > 0 && IsListKind(list, TListKind::WordList);
         }
         if (loaded)
             CheckLanguageOfList(int(k));
+        else if (!read)
+            failure_ = S("load failed: ") + (LegacyState().load_fault.isEmpty() ? S("not readable as an old word list")
+                                                                               : LegacyState().load_fault);
+        else if (!IsListKind(list, TListKind::WordList))
+            failure_ = S("load failed: not a word list");
         else
-            NotifyMessage(TNoticeKind::Error, S("Error"), FileName + S(" failed to load"));
+            failure_ = S("load failed: the list holds no words");
         if (!(loaded && starting != 0 && more_to_come))
             break;
     }
@@ -784,22 +987,21 @@ void TForm2::ButtonOKClick()
 
 void TForm2::AdoptOldLanguage(uint32_t)
 {
-    CurrentLang.LCID = int32_t(LanguageToLocaleId(language));
-    const QString name = SuiteLanguageName(language);
-    CurrentLang.language_name.fill(0);
-    const int n = std::min<int>(int(name.size()), int(CurrentLang.language_name.size()) - 1);
-    std::copy(name.utf16(), name.utf16() + n, CurrentLang.language_name.begin());
+    CurrentLang = LanguageDetailsOf(language, CurrentLang);
     StoreLanguageDetails(CurrentLang);
-    LabelLang->setText(name);
+    LabelLang->setText(WideOf(CurrentLang.language_name));
 }
 
 bool TForm2::ConvertAndSaveOldWordlist(const QString &FileName)
 {
     bool result = true;
     try {
-        const QString destination = DestinationOf(FileName);
-        if (destination.isEmpty())
+        QString why;
+        const QString destination = DestinationOf(FileName, why);
+        if (destination.isEmpty()) {
+            failure_ = S("could not be written: ") + why;
             result = false;
+        }
         std::vector<std::unique_ptr<T_WholeWordlistHolder>> docs(size_t(std::max(n_dbase_lists, 1)));
         for (size_t k = 0; k < docs.size(); ++k) {
             if (result && k < SR.size() && SR[k].entries > 0 && s[k] && w[k]) {
@@ -807,27 +1009,22 @@ bool TForm2::ConvertAndSaveOldWordlist(const QString &FileName)
                 CallProcessMensagens();
                 QCoreApplication::processEvents();
                 docs[k] = ConvertedOldWordlist(list, language, lang_group,
-                                               [this](uint32_t lcid) { AdoptOldLanguage(lcid); }, w[k], s[k], SR[k]);
+                                               [this](uint32_t lcid) { AdoptOldLanguage(lcid); }, w[k], s[k], SR[k],
+                                               &why);
                 result = docs[k] != nullptr;
-            } else {
+                if (!result)
+                    failure_ = S("conversion failed: ") + why;
+            } else if (result) {
+                failure_ = S("conversion failed: the list holds no words");
                 result = false;
             }
         }
-        Label2->clear();
-        Label3->clear();
-        if (result) {
-            T_WholeWordlistHolder &doc = *docs.front();
-            doc.ThisList = list;
-            doc.MainNotes().clear();
-            doc.MainNotes() << ConversionNote(list, TodayText());
-            if (IsListKind(list, TListKind::WordList)) {
-                TToolDuringSave tool(kWordlistTool);
-                result = SaveConverted(doc, destination);
-            }
-        }
+        if (result)
+            result = SaveFirstConverted(*docs.front(), destination, TListKind::WordList, kWordlistTool);
     } catch (const ELegacyliftEventFailed &) {
         throw;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        failure_ = S("conversion failed: ") + QString::fromLocal8Bit(e.what());
         result = false;
     }
     return result;

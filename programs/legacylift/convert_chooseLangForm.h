@@ -10,6 +10,13 @@
 // Old word lists are checked for their language first; when the most
 // frequent words do not fit it, the run waits for the user to choose one.
 //
+// A run shows no box of its own: every file that is not converted gets one
+// line in the results list saying which and why, the old units' notes (a
+// code page reset, a missing language-information file, told once a run)
+// go there too, and the closing line counts the files not converted. With
+// "copy to", a run whose copies would land on any of its old files is
+// refused before anything is written.
+//
 // Every control keeps its name as objectName(), also its section in
 // "legacylift.ini" in the user's read-write folder.
 
@@ -24,7 +31,9 @@
 #include "shell/tmsstyleablef.h"
 
 #include <QEventLoop>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -111,11 +120,17 @@ public:
     // settings store's language details.
     void AdoptOldLanguage(uint32_t LocaleIdentifier);
     // Where the file in hand is saved; its folder is made when missing.
-    // Empty when that folder cannot be made.
-    QString DestinationOf(const QString &FileName);
+    // Empty, with Why saying so, when that folder cannot be made or the copy
+    // would land on an old file of the run.
+    QString DestinationOf(const QString &FileName, QString &Why);
+    // With "copy to": the first old file of FilesToConvert that a copy would
+    // be written onto (its own or another's), with the file whose copy it
+    // is; empty when there is none or "copy to" is off.
+    QString CopyClash(QString &CopiedFile) const;
 
-    // How a converted document is saved (tests put a failing one in place).
-    std::function<bool(TMorvelinholder &doc, const QString &destination)> SaveConverted;
+    // How a converted document is saved (tests put a failing one in place);
+    // Why says what went wrong.
+    std::function<bool(TMorvelinholder &doc, const QString &destination, QString &Why)> SaveConverted;
 
     // --- controls
     QWidget *PanelProgressbar = nullptr;
@@ -130,6 +145,8 @@ public:
     QWidget *TabSheet1 = nullptr;
     QGroupBox *GroupBoxFilesConverted = nullptr;
     QListWidget *CheckListBoxFilesConverted = nullptr;
+    QGroupBox *GroupBoxResults = nullptr;
+    QListWidget *ListBoxResults = nullptr;
     QGroupBox *GroupBoxConfirm = nullptr;
     QListWidget *ListBoxLanguages = nullptr;
     QPushButton *ButtonEscape = nullptr;
@@ -193,6 +210,16 @@ private:
     void CallProcessMensagens();
     void CheckLanguageOfList(int k);
     void AskForLanguage(const QString &FileName);
+    // Puts the file into the check list, or says in the results why not.
+    void PrepareItem(const QString &name);
+    // Converts the file of check-list item i; true when it was converted.
+    bool ProcessItem(int i);
+    // One line of the results: the file as shown, then the text.
+    void AddResult(const QString &name, const QString &text);
+    void NotConverted(const QString &name, const QString &why);
+    // Gives the first converted document its kind and conversion note and,
+    // when the file is of kind `kind`, saves it as tool `tool`.
+    bool SaveFirstConverted(TMorvelinholder &doc, const QString &destination, TListKind kind, tool_type tool);
     // Shows the error and leaves the run.
     void RunProblem(const QString &text);
 
@@ -205,6 +232,9 @@ private:
     bool running_ = false;
     bool closeAfterRun_ = false;
     bool centred_ = false;
-    QStringList skipped_;  // names the folder walk could not use
+    QList<QPair<QString, QString>> skipped_;  // names the folder walk could not use, and why
+    QSet<QString> zipMembers_;                // names in FilesToConvert that are inside zip archives
     QPointer<QEventLoop> question_;
+    QString failure_;      // why the file in hand was not converted
+    int notConverted_ = 0;  // files of the run given a results line as not converted
 };

@@ -34,6 +34,7 @@ void ResetLegacyState()
     state = TLegacyUnitState{};
     for (int group = 0; group < language_group_count; ++group)
         state.sort_orders[size_t(group)] = BuiltInSortOrder(uint8_t(group));
-    state.langinfo_file_name = DefaultLanguageInfoFileName();
+    state.langinfo_places = DefaultLanguageInfoPlaces();
+    state.langinfo_file_name = state.langinfo_places.value(0);
     SetCodePageCharTables(1252);
 }

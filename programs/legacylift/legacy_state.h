@@ -10,9 +10,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 // Per group, the characters in alphabetical order; the 1-based position of a
 // character is its sort code. Zero bytes fill the string after its last
@@ -84,7 +86,23 @@ struct TLegacyUnitState {
     QByteArray upper_partners;
     QByteArray lower_partners;
 
+    // Where the language-information file is looked for, in order; the
+    // first that is a file is read and becomes langinfo_file_name.
+    QStringList langinfo_places;
     QString langinfo_file_name;
+    // Whether the missing language-information file has been told; it is
+    // told once until this is cleared (a conversion run clears it as it
+    // starts).
+    bool langinfo_missing_told = false;
+
+    // Where the units' notes (a code page reset, a missing or damaged
+    // language-information file) go while a conversion run is under way: one
+    // line each in the run's results instead of a box. Null: boxes.
+    std::function<void(const QString &note)> note_sink;
+    // Why the last old file did not load: set by the stream and the loaders
+    // at the first fault, emptied as each load starts. While a run takes the
+    // notes, a file that cannot be read is told only through this.
+    QString load_fault;
 
     // Sort switches of the old sortable lists.
     std::array<bool, 3> sort_ascending{true, true, true};

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,15 +18,25 @@ const QString cr = QStringLiteral("\r");
 
 int showError(const QString &text, const QList<int> &buttons, int32_t helpContext)
 {
-    return FormCentredMessageDlg(nullptr, text, TNoticeKind::Error, buttons, helpContext, Global_TimedOut);
+    return TellOldNote(text, TNoticeKind::Error, buttons, helpContext);
 }
 
 }  // namespace
 
+int TellOldNote(const QString &Text, TNoticeKind Kind, const QList<int> &Buttons, int32_t HelpContext)
+{
+    if (const auto &sink = LegacyState().note_sink) {
+        // The box's line breaks become blanks in a line of the results.
+        sink(QString(Text).replace(cr, QStringLiteral(" ")));
+        return nbOK;
+    }
+    return FormCentredMessageDlg(nullptr, Text, Kind, Buttons, HelpContext, Global_TimedOut);
+}
+
 void ShowBugAndHalt(const QString &Text)
 {
     const QString message = QStringLiteral("sorry -- there's a bug (") + Text + QStringLiteral("): halting");
-    showError(message, {nbOK}, 0);
+    FormCentredMessageDlg(nullptr, message, TNoticeKind::Error, {nbOK}, 0, Global_TimedOut);
     if (keeping_log)
         AddToLogFile(message, true);
     std::fflush(nullptr);
@@ -41,7 +50,12 @@ int ShowCouldntFind(const QString &Name)
 
 bool ShowFailedToRead(const QString &Name)
 {
-    showError(QStringLiteral("Failed to read") + cr + Name, {nbOK, nbHelp}, help_failed_to_read);
+    TLegacyUnitState &state = LegacyState();
+    if (state.load_fault.isEmpty())
+        state.load_fault = QStringLiteral("cannot be read");
+    // The run's line for the file tells it.
+    if (!state.note_sink)
+        showError(QStringLiteral("Failed to read") + cr + Name, {nbOK, nbHelp}, help_failed_to_read);
     return false;
 }
 
@@ -58,14 +72,8 @@ bool ShowWrongFormat()
     return true;
 }
 
-QString DefaultLanguageInfoFileName()
+QStringList DefaultLanguageInfoPlaces()
 {
     const QString name = QStringLiteral("langinfo.txt");
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    if (QFileInfo(beside).isFile())
-        return beside;
-    const QString inData = QDir(UserReadWriteFolder()).filePath(name);
-    if (QFileInfo(inData).isFile())
-        return inData;
-    return beside;
+    return {QDir(QCoreApplication::applicationDirPath()).filePath(name), QDir(UserReadWriteFolder()).filePath(name)};
 }

@@ -1,9 +1,16 @@
 #pragma once
-// The failure messages of the version 1 to 3 units and the name of the
+// The failure messages of the version 1 to 3 units and the places of the
 // language-information file. Every message is an error box shown through
-// the notifier (the centred message box with its buttons and help context).
+// the notifier (the centred message box with its buttons and help context),
+// except while a conversion run takes the units' notes (LegacyState().
+// note_sink): then a note goes to the run's results as one line, and a file
+// that cannot be read is told only through LegacyState().load_fault.
 
+#include "outside/notifier.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -20,15 +27,21 @@ enum TOldMessageHelp : int32_t {
 // Shows "sorry -- there's a bug (" + Text + "): halting", writes the text to
 // the log and ends the process with a non-zero status.
 [[noreturn]] void ShowBugAndHalt(const QString &Text);
-// "Couldn't find" + CR + Name, with OK, Cancel and Help; returns the button.
+// "Couldn't find" + CR + Name, with OK, Cancel and Help; returns the button
+// (OK when the note went to a run's results).
 int ShowCouldntFind(const QString &Name);
-// "Failed to read" + CR + Name, with OK and Help; false.
+// "Failed to read" + CR + Name, with OK and Help; false. The load fault
+// becomes "cannot be read" unless one was given already.
 bool ShowFailedToRead(const QString &Name);
 // "Failed to save" + CR + Name, with OK and Help; false.
 bool ShowFailedToSave(const QString &Name);
 // "Wrong format in" + CR + the language-information file name; true.
 bool ShowWrongFormat();
 
-// "langinfo.txt" in the program's folder when it is there, else in the
-// suite's data folder; when neither exists, the program's folder.
-QString DefaultLanguageInfoFileName();
+// A note of the old units: to the run's results when a run takes them, else
+// a box of the kind with the buttons and help context; returns the button.
+int TellOldNote(const QString &Text, TNoticeKind Kind, const QList<int> &Buttons, int32_t HelpContext);
+
+// The places of "langinfo.txt": the program's folder, then the suite's data
+// folder.
+QStringList DefaultLanguageInfoPlaces();

@@ -79,16 +79,27 @@ public:
     int64_t position() const { return int64_t(stream_.start_pos) + stream_.buf_pos; }
     int64_t left() const { return std::max<int64_t>(0, int64_t(stream_.f_size) - position()); }
 
-    [[noreturn]] void fail()
+    // Says why, unless an earlier fault of the file did.
+    void fault(const QString &why)
     {
+        QString &told = LegacyState().load_fault;
+        if (told.isEmpty())
+            told = why;
+    }
+
+    [[noreturn]] void fail(const QString &why)
+    {
+        fault(why);
         LegacyState().stream_ok = false;
         throw TOldFileFault{};
     }
 
     void need(int64_t n)
     {
-        if (!LegacyState().stream_ok || n > left())
-            fail();
+        if (!LegacyState().stream_ok)
+            fail(QStringLiteral("cannot be read"));
+        if (n > left())
+            fail(QStringLiteral("cut short: the file ends at byte %1, inside a record").arg(stream_.f_size));
     }
 
     // Fails unless count records of at least minBytes each fit in what is
@@ -96,7 +107,10 @@ public:
     int32_t count(int32_t n, int64_t minBytes)
     {
         if (n > 0 && int64_t(n) * minBytes > left())
-            fail();
+            fail(QStringLiteral("a count of %1 before byte %2, more than the %3 bytes left can hold")
+                     .arg(n)
+                     .arg(position())
+                     .arg(left()));
         return std::max<int32_t>(n, 0);
     }
 
@@ -107,7 +121,7 @@ public:
         need(n);
         stream_.Read(data, n);
         if (!LegacyState().stream_ok)
-            fail();
+            fail(QStringLiteral("cannot be read"));
     }
 
     QByteArray bytes(int32_t n)
@@ -161,7 +175,7 @@ public:
     int32_t positive(int32_t v)
     {
         if (v == std::numeric_limits<int32_t>::min())
-            fail();
+            fail(QStringLiteral("a count of %1 before byte %2").arg(v).arg(position()));
         return v < 0 ? -v : v;
     }
 
@@ -199,6 +213,16 @@ struct TConcLoad {
     TConcList &lines;
     std::unique_ptr<QStringList> &notes;
     bool wrongTag = false;
+
+    // A record tag other than the one its section holds: the load fails.
+    void badTag(uint16_t found, uint16_t wanted)
+    {
+        wrongTag = true;
+        in.fault(QStringLiteral("a record tag of %1 before byte %2 where %3 belongs")
+                     .arg(found)
+                     .arg(in.position())
+                     .arg(wanted));
+    }
 
     void applySettings()
     {
@@ -290,8 +314,8 @@ struct TConcLoad {
         }
         count = in.count(count, folder16_min);
         for (int32_t i = 0; i < count; ++i) {
-            if (in.u16() != tag_folder) {
-                wrongTag = true;
+            if (const uint16_t tag = in.u16(); tag != tag_folder) {
+                badTag(tag, tag_folder);
                 return;
             }
             folders.Add(std::make_unique<TPCharHolder>(in.str()));
@@ -302,7 +326,7 @@ struct TConcLoad {
         for (int32_t i = 0; i < count; ++i) {
             const int16_t tag = in.i16();
             if (std::abs(int32_t(tag)) != tag_file_details)
-                wrongTag = true;
+                badTag(uint16_t(tag), tag_file_details);
             FileDetails_rec rec;
             rec.Size = in.i32();
             rec.Words = in.i32();
@@ -318,8 +342,8 @@ struct TConcLoad {
         if (settings.with_collocates) {
             count = in.count(in.header().count, colloc16_min);
             for (int32_t i = 0; i < count; ++i) {
-                if (in.u16() != tag_colloc) {
-                    wrongTag = true;
+                if (const uint16_t tag = in.u16(); tag != tag_colloc) {
+                    badTag(tag, tag_colloc);
                     return;
                 }
                 in.bytes(4);
@@ -342,7 +366,7 @@ struct TConcLoad {
             if (tag == tag_lines_end)
                 break;
             if (tag != tag_conc_line) {
-                wrongTag = true;
+                badTag(tag, tag_conc_line);
                 return;
             }
             conc_rec line;
@@ -403,7 +427,7 @@ struct TConcLoad {
         settings.current_entries = lines.Count();
 
         if (!in.str().startsWith("end"))
-            in.fail();
+            in.fail(QStringLiteral("no end mark behind the lines"));
     }
 };
 
@@ -421,6 +445,7 @@ bool LoadOldConcordance(const QString &FileName, old_conc_save_rec_type &Setting
     Notes.reset();
 
     bool wrongTag = false;
+    LegacyState().load_fault.clear();
     {
         TMyMemStream stream(FileName, 0, mode_read);
         TOldReader in(stream);
@@ -441,9 +466,10 @@ bool LoadOldConcordance(const QString &FileName, old_conc_save_rec_type &Setting
                 wrongTag = load.wrongTag;
             }
         } catch (const TOldFileFault &) {
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             // Any other failure while reading (memory) fails the load too.
             LegacyState().stream_ok = false;
+            in.fault(QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(e.what()));
         }
         stream.Free();
     }
@@ -566,6 +592,7 @@ struct TWordListLoad {
             } else {
                 name = in.str();
                 if (name.isNull()) {
+                    in.fault(QStringLiteral("a statistics record without the name of its text"));
                     ShowFailedToRead(fileName + QStringLiteral(" (stats)"));
                     nameMissing = true;
                     return;
@@ -605,6 +632,7 @@ bool LoadOldWordList(const QString &FileName, int32_t &StartPosition, int32_t &L
     MyYieldProcess();
     bool result = true;
     bool recognised = false;
+    state.load_fault.clear();
     {
         TMyMemStream stream(FileName, StartPosition, mode_read);
         TOldReader in(stream);
@@ -630,7 +658,8 @@ bool LoadOldWordList(const QString &FileName, int32_t &StartPosition, int32_t &L
             }
         } catch (const TOldFileFault &) {
             result = false;
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            in.fault(QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(e.what()));
             result = false;
         }
         stream.Free();

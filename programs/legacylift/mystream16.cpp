@@ -4,10 +4,10 @@
 #include "mdefault16.h"
 
 #include "outside/file_utils.h"
-
-#include <QFileInfo>
+#include "outside/myfilehandling.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -40,8 +40,21 @@ void TMyMemStream::markFailed() { LegacyState().stream_ok = false; }
 void TMyMemStream::openForReading(int32_t StartPosition)
 {
     buff.assign(window_size, 0);
-    f.setFileName(f_name);
-    if (QFileInfo(f_name).isDir() || !f.open(QIODevice::ReadOnly)) {
+    // By the name's own bytes: the folder walker hands names that are not
+    // valid UTF-8 as they are. Only a regular file is read (a FIFO would
+    // wait for a writer).
+    if (!NamedFileIsRegular(f_name)) {
+        LegacyState().load_fault = NamedFileExists(f_name) ? QStringLiteral("cannot be read: not a regular file")
+                                                           : QStringLiteral("cannot be read: no such file");
+        ShowFailedToRead(f_name);
+        markFailed();
+        return;
+    }
+    if (!OpenNamedFile(f, f_name, QIODevice::ReadOnly)) {
+        const int error = errno;
+        LegacyState().load_fault = QStringLiteral("cannot be read: ")
+                                   + (f.error() != QFileDevice::NoError ? f.errorString()
+                                                                        : QString::fromLocal8Bit(std::strerror(error)));
         ShowFailedToRead(f_name);
         markFailed();
         return;
@@ -142,8 +155,7 @@ const char *TMyMemStream::GetA255Pchar()
 void TMyMemStream::SetUpAppending()
 {
     f_mode = mode_append;
-    f.setFileName(f_name);
-    if (QFileInfo(f_name).isDir() || !f.open(QIODevice::ReadWrite)) {
+    if ((NamedFileExists(f_name) && !NamedFileIsRegular(f_name)) || !OpenNamedFile(f, f_name, QIODevice::ReadWrite)) {
         // Free's append then fails and says so.
         markFailed();
         return;

@@ -7,15 +7,25 @@
 
 #include "core/mvelin_minimal_progress.h"
 #include "outside/code_pages.h"
+#include "outside/file_utils.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/tokvault.h"
 #include "outside/useful_classes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,12 +72,28 @@ int LineLength(const conc_rec &R)
     return int(end - R.line.begin());
 }
 
-QString OldText(const QByteArray &bytes)
+// The Windows code page the old texts of a language were written in.
+uint16_t CodePageOfLanguage(uint8_t language) { return LanguageGroupCodePage(LanguageGroupOf(language)); }
+
+void SetWhy(QString *Why, const QString &text)
 {
-    return MultiByteToWideChar(LegacyState().current_code_page, 0, bytes);
+    if (Why)
+        *Why = text;
 }
 
 }  // namespace
+
+fixed_lang_details_rec32 LanguageDetailsOf(uint8_t Language, const fixed_lang_details_rec32 &Base)
+{
+    fixed_lang_details_rec32 details = Base;
+    details.LCID = int32_t(LanguageToLocaleId(Language));
+    details.codepage = CodePageOfLanguage(Language);
+    const QString name = SuiteLanguageName(Language);
+    details.language_name.fill(0);
+    const int n = std::min<int>(int(name.size()), int(details.language_name.size()) - 1);
+    std::copy(name.utf16(), name.utf16() + n, details.language_name.begin());
+    return details;
+}
 
 // ------------------------------------------------------------- languages
 
@@ -211,11 +237,15 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
 {
     auto doc = std::make_unique<T_WholeConcordHolder>(Kind);
     const uint32_t lcid = LanguageToLocaleId(Language);
+    // Every text of the old file is read in the code page of its language,
+    // whatever page an earlier file of the run left in force.
+    const uint16_t codePage = CodePageOfLanguage(Language);
+    const auto oldText = [codePage](const QByteArray &bytes) { return MultiByteToWideChar(codePage, 0, bytes); };
     TConcSettingsRec32 settings = doc->fSettings;
 
     // One word, one reading: the settings and the search-word list both
     // take it through the code page of the old data.
-    const QString word = OldText(Settings.concordance_word).left(int(settings.search_word.size()) - 1);
+    const QString word = oldText(Settings.concordance_word).left(int(settings.search_word.size()) - 1);
     settings.search_word.fill(0);
     std::copy(word.utf16(), word.utf16() + word.size(), settings.search_word.begin());
     doc->SearchWords().AddASearchWord(word);
@@ -224,6 +254,11 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
     doc->ConcordanceList().SetLCID(lcid);
     AdoptWhenDifferent(lcid, Adopt);
     doc->fSettings = settings;
+    // The document carries its own language, which the concordance tool
+    // gives its lists when it reads the file, and holds its lines as UTF-16.
+    doc->SetTextSettings_Language(LanguageDetailsOf(Language, doc->TextSettings_Language()));
+    doc->SetTextSettingsMustUseUnicode(true);
+    doc->ChangeAllToUnicode();
 
     // The texts kept, and the place each old text takes among them.
     std::vector<int32_t> newPlace(size_t(FileDetails.Count()) + 1, -1);
@@ -234,8 +269,8 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
         TChosenFileDetailsFullRec chosen;
         chosen.base.folder_index = 0;
         chosen.base.words = 0;
-        chosen.base.file_name = OldText(D.name);
-        chosen.folder = OldFolderWithDelimiter(OldText(Folders.Items(D.direc_num - 1)->data));
+        chosen.base.file_name = oldText(D.name);
+        chosen.folder = OldFolderWithDelimiter(oldText(Folders.Items(D.direc_num - 1)->data));
         TConcordFilenamelist &names = doc->Filenames();
         names.Add(TConcordFilenameEntry::Create(&names, chosen));
         names.SetWordsInSourceFile(names.Count() - 1, D.Words);
@@ -243,7 +278,6 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
     }
 
     TConcordanceList &list = doc->ConcordanceList();
-    const bool unicode = list.OperatingInUnicode();
     for (int i = 0; i < Lines.Count(); ++i) {
         auto *holder = dynamic_cast<TConcHolder *>(Lines.Items(i));
         if (!holder)
@@ -253,8 +287,8 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
         if (R.filenum >= 1 && R.filenum <= FileDetails.Count())
             E.filename_num = newPlace[size_t(R.filenum)];
         const QByteArray text(reinterpret_cast<const char *>(R.line.data()), LineLength(R));
-        E.conc_line = unicode ? TStoredWord::Wide(OldText(text)) : TStoredWord::Ansi(text);
-        const int32_t index = list.Add(CreateEntry<TConcordanceEntry>(&list, unicode, E));
+        E.conc_line = TStoredWord::Wide(oldText(text));
+        const int32_t index = list.Add(CreateEntry<TConcordanceEntry>(&list, true, E));
         const QString category = OldCategoryText(R.categ);
         if (!category.isEmpty())
             list.SetACategoryString(index, category_column, category);
@@ -264,7 +298,7 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
 
 // ------------------------------------------------------------ word lists
 
-one_text_stats_rec StatsOfOldRecord(const oldstats_rec &Old)
+one_text_stats_rec StatsOfOldRecord(const oldstats_rec &Old, uint16_t CodePage)
 {
     one_text_stats_rec r;
     r.tokens_used = Old.words_in_file;
@@ -283,7 +317,7 @@ one_text_stats_rec StatsOfOldRecord(const oldstats_rec &Old)
     for (size_t j = 1; j < r.word_lengths.size(); ++j)
         r.word_lengths[j] = Old.word_lengths[j];
     r.text_number = Old.filenum;
-    r.file_name = Old.filename.isNull() ? QString() : MultiByteToWideChar(GetACP(), 0, Old.filename);
+    r.file_name = Old.filename.isNull() ? QString() : MultiByteToWideChar(CodePage, 0, Old.filename);
     return r;
 }
 
@@ -291,26 +325,36 @@ std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint
                                                             const TAdoptLanguageProc &Adopt,
                                                             std::unique_ptr<TWdList> &Words,
                                                             std::unique_ptr<TStatsHolderList> &Statistics,
-                                                            const save_rec_type &Settings)
+                                                            const save_rec_type &Settings, QString *Why)
 {
-    if (!Words || !Statistics || Settings.entries < 1)
+    if (!Words || !Statistics) {
+        SetWhy(Why, QStringLiteral("the list's words or statistics are missing"));
         return nullptr;
+    }
+    if (Settings.entries < 1) {
+        SetWhy(Why, QStringLiteral("the list holds no words"));
+        return nullptr;
+    }
     // Every entry the settings announce must be there, each with its word
     // and every form with its own.
     int32_t held = 0;
     for (int b = 0; b < Words->Count(); ++b)
         held += Words->Items(b)->Filled();
-    if (Settings.entries > held)
+    if (Settings.entries > held) {
+        SetWhy(Why, QStringLiteral("the list announces %1 words but holds %2").arg(Settings.entries).arg(held));
         return nullptr;
+    }
     for (int32_t i = 0; i < Settings.entries; ++i) {
         int32_t slot = 0;
         const item_rec *e = WordEntryAt(*Words, i, slot);
-        if (!e || e->w.isNull())
-            return nullptr;
-        if (e->lemmas)
+        bool whole = e && !e->w.isNull();
+        if (whole && e->lemmas)
             for (int f = 0; f < e->lemmas->Count(); ++f)
-                if (e->lemmas->Items(f)->lemma_rec.w.isNull())
-                    return nullptr;
+                whole = whole && !e->lemmas->Items(f)->lemma_rec.w.isNull();
+        if (!whole) {
+            SetWhy(Why, QStringLiteral("word %1 of the list, or one of its forms, has no text").arg(i + 1));
+            return nullptr;
+        }
     }
 
     auto doc = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, Kind, false, false, nullptr,
@@ -328,11 +372,12 @@ std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint
     words.SetUnicode(true);
     words.SetLCID(lcid);
     AdoptWhenDifferent(lcid, Adopt);
+    doc->SetTextSettings_Language(LanguageDetailsOf(Language, doc->TextSettings_Language()));
 
     TMVStatsList &stats = doc->StatsList();
     for (int i = 0; i < Statistics->Count(); ++i) {
         MyYieldProcess();
-        const one_text_stats_rec r = StatsOfOldRecord(Statistics->Items(i)->sr);
+        const one_text_stats_rec r = StatsOfOldRecord(Statistics->Items(i)->sr, Settings.codepage);
         if (i == 0)
             stats.Overall_stats = r;
         stats.AddStats(r);
@@ -413,9 +458,103 @@ QString ConvertedFileDestination(const QString &FileName, bool CopyTo, const QSt
     return copy + file.mid(below).join(u'/');
 }
 
+QString SavedNameOf(const QString &Destination, list_type Kind)
+{
+    if (QFileInfo(Destination).suffix().isEmpty())
+        return Destination + DefaultExtFromListType(Kind);
+    return Destination;
+}
+
+namespace {
+
+QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// A folder opened by its own bytes, closed however the save ends.
+class TFolderHandle {
+public:
+    explicit TFolderHandle(const QString &folder)
+        : fd_(::open(NativeFileName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~TFolderHandle()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TFolderHandle(const TFolderHandle &) = delete;
+    TFolderHandle &operator=(const TFolderHandle &) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Letters and digits that make a stand-in name no other file has.
+constexpr int stand_in_random_chars = 12;
+constexpr int stand_in_attempts = 100;
+
+QString StandInName(int folder)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < stand_in_attempts; ++attempt) {
+        QString name = QStringLiteral(".legacylift-");
+        for (int i = 0; i < stand_in_random_chars; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
+        name += QStringLiteral(".tmp");
+        if (::faccessat(folder, QFile::encodeName(name).constData(), F_OK, AT_SYMLINK_NOFOLLOW) != 0
+            && errno == ENOENT)
+            return name;
+    }
+    return QString();
+}
+
+}  // namespace
+
+bool SaveConvertedDocument(TMorvelinholder &Doc, const QString &Name, QString &Why)
+{
+    const auto write = [&Doc, &Name](QIODevice &file) {
+        return Doc.StartSaveToFile(file, Name, 0, 0) && Doc.SaveToStream(file);
+    };
+    bool saved = false;
+    if (FileNameForDisplay(Name) == Name) {
+        saved = SaveFileAtomically(Name, write, &Why);
+    } else {
+        // Qt cannot spell the name: the document is saved under a stand-in
+        // name in the same folder, reached through the folder's handle, and
+        // the stand-in then replaces the wanted name in one rename.
+        const QFileInfo info(Name);
+        const TFolderHandle folder(info.path());
+        const QByteArray rawName = NativeFileName(info.fileName());
+        struct stat existing {};
+        const bool exists = folder.fd() >= 0 && ::fstatat(folder.fd(), rawName.constData(), &existing, 0) == 0;
+        const QString standIn = folder.fd() >= 0 ? StandInName(folder.fd()) : QString();
+        const QByteArray rawStandIn = QFile::encodeName(standIn);
+        if (folder.fd() < 0) {
+            Why = ErrnoText(errno);
+        } else if (exists && !S_ISREG(existing.st_mode)) {
+            Why = QStringLiteral("not a regular file");
+        } else if (exists && ::faccessat(folder.fd(), rawName.constData(), W_OK, 0) != 0) {
+            Why = QStringLiteral("the existing file is not writable");
+        } else if (standIn.isEmpty()) {
+            Why = QStringLiteral("no name is free for the file being written");
+        } else if (SaveFileAtomically(QStringLiteral("/proc/self/fd/%1/").arg(folder.fd()) + standIn, write, &Why)) {
+            if (exists)
+                ::fchmodat(folder.fd(), rawStandIn.constData(), existing.st_mode & 07777, 0);
+            saved = ::renameat(folder.fd(), rawStandIn.constData(), folder.fd(), rawName.constData()) == 0;
+            if (!saved) {
+                Why = ErrnoText(errno);
+                ::unlinkat(folder.fd(), rawStandIn.constData(), 0);
+            }
+        }
+    }
+    if (saved)
+        Doc.SavedFilename = Name;
+    return saved;
+}
+
 list_type OldFileKind(const QString &FileName)
 {
-    if (!QFileInfo(FileName).isFile())
+    if (!NamedFileIsRegular(FileName))
         return ListTypeNotRecognised;
     list_type kind = ListTypeNotRecognised;
     try {

@@ -40,6 +40,10 @@ extern const char *const english_reference_list;
 // for the languages the suite has no name of its own for).
 QString SuiteLanguageName(uint8_t language);
 
+// Language details for a document or the settings store: Base with the
+// locale identifier, the code page and the suite's name of the language.
+fixed_lang_details_rec32 LanguageDetailsOf(uint8_t Language, const fixed_lang_details_rec32 &Base);
+
 // Whether the words fit the language: a stored language is confirmed when
 // its top word is among them; an English list that did not name its
 // language also when at least six words occur in the English reference list
@@ -81,8 +85,10 @@ QString OldFolderWithDelimiter(const QString &folder);
 // word (settings and list), the two entry counts, every line and every
 // source text whose folder number names a folder. Texts left out move the
 // later texts up, and the lines are renumbered to the new places (-1 for a
-// line whose text was left out). Language gives the locale; when the
-// settings store's language differs, Adopt is called with it.
+// line whose text was left out). Language gives the locale, the code page
+// the old texts are read in and the language of the document's text
+// settings; the lines are held as UTF-16. When the settings store's
+// language differs, Adopt is called with it.
 std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, uint8_t Language,
                                                               const TAdoptLanguageProc &Adopt, TConcList &Lines,
                                                               const TFileDetailsHolderList &FileDetails,
@@ -91,20 +97,22 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
 
 // ------------------------------------------------------------ word lists
 
-// An old per-text statistics record as the current 332-byte record.
-one_text_stats_rec StatsOfOldRecord(const oldstats_rec &Old);
+// An old per-text statistics record as the current 332-byte record; the
+// text's file name is read in CodePage, the list's own.
+one_text_stats_rec StatsOfOldRecord(const oldstats_rec &Old, uint16_t CodePage);
 
 // A new word-list document of kind Kind from one old list: settings bytes
 // 4 to 23, the statistics (the first also as the overall record), every
 // word with its frequency and every lemma with its forms joined to the
-// head, then the frequency order. Words and Statistics are released. Null
-// when the settings announce more words than the list holds, or a form or
-// word is missing.
+// head, then the frequency order; the document's text settings take the
+// language. Words and Statistics are released. Null when the settings
+// announce more words than the list holds, or a form or word is missing;
+// Why, when given, then says which.
 std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint8_t Language, uint8_t LanguageGroup,
                                                             const TAdoptLanguageProc &Adopt,
                                                             std::unique_ptr<TWdList> &Words,
                                                             std::unique_ptr<TStatsHolderList> &Statistics,
-                                                            const save_rec_type &Settings);
+                                                            const save_rec_type &Settings, QString *Why = nullptr);
 
 // The note a converted document carries: the list kind's name, " converted
 // from 16-bit version on " and the date.
@@ -119,6 +127,16 @@ QString ConversionNote(list_type Kind, const QString &Date);
 // CopyFolder.
 QString ConvertedFileDestination(const QString &FileName, bool CopyTo, const QString &BaseFolder,
                                  const QString &CopyFolder);
+
+// The name a document of kind Kind is saved under for Destination: the
+// kind's default extension is added to a name without one.
+QString SavedNameOf(const QString &Destination, list_type Kind);
+
+// Saves the document under exactly Name, atomically, by the name's own
+// bytes: a name that is not valid UTF-8 (as the folder walker hands it) is
+// written as it is. False, with Why saying what went wrong, leaves any file
+// of that name as it was.
+bool SaveConvertedDocument(TMorvelinholder &Doc, const QString &Name, QString &Why);
 
 // The kind an old file names in its leading signature: 43 for a missing
 // file, one that cannot be read, or one whose signature names no kind.
