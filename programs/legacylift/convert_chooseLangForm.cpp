@@ -50,6 +50,8 @@
 
 #include <exception>
 
+#include <sys/stat.h>
+
 std::function<QStringList()> LegacyliftHelpFileSource;
 
 namespace {
@@ -211,6 +213,10 @@ void TForm2::BuildControls()
     Label2 = Named(new QLabel(PanelProgressbar), "Label2");
     Label3 = Named(new QLabel(PanelProgressbar), "Label3");
     LabelLang = Named(new QLabel(PanelProgressbar), "LabelLang");
+    // Long texts (a file's whole name, the words of the language question)
+    // are cut at the window's edge rather than widening it.
+    for (QLabel *label : {Label1, Label2, Label3, LabelLang})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ProgressBar1 = Named(new QProgressBar(PanelProgressbar), "ProgressBar1");
     ProgressBar1->setTextVisible(false);
     ButtonOK = Named(new QPushButton(S("OK"), PanelProgressbar), "ButtonOK");

@@ -2,6 +2,7 @@
 
 #include "programs/legacylift/chartables16.h"
 #include "programs/legacylift/codepage16.h"
+#include "programs/legacylift/mdefault16.h"
 #include "programs/legacylift/mdef_old16.h"
 
 #include "outside/code_pages.h"
@@ -260,7 +261,7 @@ TEST_F(CodePages, AMissingFileOrLanguageIsReportedAndChangesNothing)
     uint8_t group = 0;
     EXPECT_FALSE(LoadLanguageInfo(group));
     ASSERT_EQ(recorder.seen.size(), 1);
-    EXPECT_EQ(recorder.seen[0].notice.text, QStringLiteral("Couldn't find\r") + LegacyState().langinfo_file_name);
+    EXPECT_EQ(recorder.seen[0].notice.text, QStringLiteral("Couldn't find\r") + scratch.file(QStringLiteral("langinfo.txt")));
     EXPECT_EQ(recorder.seen[0].helpContext, 465);
 
     writeLangInfo("French 1252] A B\nMiddle English 1252] A\n   \n");
@@ -272,6 +273,48 @@ TEST_F(CodePages, AMissingFileOrLanguageIsReportedAndChangesNothing)
     EXPECT_EQ(recorder.seen[1].notice.buttons, (QList<int>{nbOK, nbHelp}));
     EXPECT_EQ(recorder.seen[1].helpContext, 491);
     EXPECT_TRUE(tables() == before);
+}
+
+TEST_F(CodePages, TheFileIsReadFromTheFirstPlaceThatHoldsItAndItsAbsenceToldOnceNamingEveryPlace)
+{
+    const QString first = scratch.file(QStringLiteral("program/langinfo.txt"));
+    const QString second = scratch.file(QStringLiteral("data/langinfo.txt"));
+    LegacyState().langinfo_places = {first, second};
+    uint8_t group = 0;
+    for (int time = 0; time < 3; ++time)
+        EXPECT_FALSE(LoadLanguageInfo(group));
+    ASSERT_EQ(recorder.seen.size(), 1) << "told once, however often the file is wanted";
+    EXPECT_EQ(recorder.seen[0].notice.text, QStringLiteral("Couldn't find\r") + first + QStringLiteral("\ror\r") + second);
+    LegacyState().langinfo_missing_told = false;
+    EXPECT_FALSE(LoadLanguageInfo(group));
+    EXPECT_EQ(recorder.seen.size(), 2) << "told again once cleared";
+
+    // A file copied into the second place meanwhile is found and read.
+    scratch.write(QStringLiteral("data/langinfo.txt"), "English 1252] Q B\n");
+    EXPECT_TRUE(LoadLanguageInfo(group));
+    EXPECT_EQ(LegacyState().langinfo_file_name, second);
+    scratch.write(QStringLiteral("program/langinfo.txt"), "English 1252] B Q\n");
+    EXPECT_TRUE(LoadLanguageInfo(group));
+    EXPECT_EQ(LegacyState().langinfo_file_name, first);
+    EXPECT_EQ(recorder.seen.size(), 2);
+}
+
+TEST_F(CodePages, WhileARunTakesTheNotesTheyGoThereAndNoBoxIsShown)
+{
+    QStringList notes;
+    LegacyState().note_sink = [&notes](const QString &note) { notes << note; };
+    uint8_t group = 0;
+    EXPECT_FALSE(LoadLanguageInfo(group));
+    uint8_t language = Russian;
+    uint16_t codePage = 1252;
+    ReconcileCodePage(group, language, codePage);
+    EXPECT_FALSE(ShowFailedToRead(QStringLiteral("/x/old.lst")));
+    LegacyState().note_sink = nullptr;
+    EXPECT_TRUE(recorder.seen.isEmpty());
+    EXPECT_EQ(notes, (QStringList{QStringLiteral("Couldn't find ") + scratch.file(QStringLiteral("langinfo.txt")),
+                                  QStringLiteral("Codepage reset to 1251 to suit Russian")}))
+        << "a file that cannot be read is told by the run's line for it";
+    EXPECT_EQ(LegacyState().load_fault, QStringLiteral("cannot be read"));
 }
 
 TEST_F(CodePages, AMalformedLineIsWrongFormatAndLeavesEveryTableAsItWas)

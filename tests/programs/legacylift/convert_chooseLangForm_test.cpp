@@ -4,6 +4,7 @@
 #include "conversion_fixture.h"
 
 #include "programs/legacylift/convert_chooseLangForm.h"
+#include "programs/legacylift/mdefault16.h"
 #include "programs/legacylift/old_conversion.h"
 
 #include "core/mvelin_minimal.h"
@@ -12,6 +13,7 @@
 #include "outside/file_utils.h"
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "shell/form_controls.h"
 #include "shell/multi_tool_base.h"
@@ -28,6 +30,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -35,7 +38,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -211,7 +216,9 @@ TEST_F(LegacyliftWindow, CreationNamesTheControlsFillsTheMasksAndShowsTheHelp)
     EXPECT_TRUE(form->CheckBoxCopy->isChecked());
     EXPECT_TRUE(form->CheckBoxSubFoldersToo->isChecked());
     EXPECT_EQ(form->ElFolderNameEditChooseFilesBaseFolder->Text(), store.defaultFolder);
-    EXPECT_EQ(form->ElFolderNameEditCopyFolder->Text(), store.defaultFolder);
+    EXPECT_EQ(form->ElFolderNameEditCopyFolder->Text(), store.defaultFolder + QStringLiteral("/converted"))
+        << "a first start copies apart from the old files";
+    EXPECT_EQ(form->Label4->text(), QStringLiteral("file specifications (e.g. *.lst):"));
     EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("How to convert old data.\n"));
 
     QStringList masks;
@@ -335,12 +342,13 @@ TEST_F(LegacyliftWindow, ARunOverATreeOfOldFilesReportsEachKindAsItShould)
         ticked << (form->CheckListBoxFilesConverted->item(i)->checkState() == Qt::Checked);
     }
     // In the walk's order: the head folder's files by name, then a, then b.
+    // Each name as it is: a lower-cased one names no file here.
     const QStringList wantItems = {dud,
                                    keywords,
-                                   words16.toLower() + QStringLiteral(" (English)"),
+                                   words16 + QStringLiteral(" (English)"),
                                    brokenConc,
-                                   conc32.toLower() + QStringLiteral(" (English)"),
-                                   current.toLower() + QStringLiteral(" (new format)"),
+                                   conc32 + QStringLiteral(" (English)"),
+                                   current + QStringLiteral(" (new format)"),
                                    earlier};
     EXPECT_EQ(items, wantItems);
     EXPECT_EQ(ticked, (QList<bool>{false, false, true, false, true, false, false}));
@@ -349,13 +357,29 @@ TEST_F(LegacyliftWindow, ARunOverATreeOfOldFilesReportsEachKindAsItShould)
     EXPECT_EQ(log.duds, QStringList{dud});
     EXPECT_EQ(log.nonMV, (QStringList{langinfo, text}));
     EXPECT_GT(log.processMensagens, 5);
-    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 7 Morvelin files & converted 2"));
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 7 Morvelin files & converted 2; 7 of 9 files not converted"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    bool failedBox = false;
-    for (const TSeenNotice &n : recorder.seen)
-        failedBox = failedBox || (n.notice.text == dud + QStringLiteral(" failed to load") &&
-                                  n.notice.caption == QStringLiteral("Error"));
-    EXPECT_TRUE(failedBox);
+    EXPECT_TRUE(recorder.seen.isEmpty()) << "a run shows no box";
+    // One line for each file not converted, in the run's order, and the
+    // language-information file's absence once.
+    QStringList results;
+    for (int i = 0; i < form->ListBoxResults->count(); ++i)
+        results << form->ListBoxResults->item(i)->text();
+    const QStringList wantResults = {
+        langinfo + QStringLiteral(": not an old suite file"),
+        text + QStringLiteral(": not an old suite file"),
+        dud + QStringLiteral(": load failed: the list holds no words"),
+        keywords + QStringLiteral(": an old \"Key Word List\" file, which is not converted (only word lists and "
+                                  "concordances are)"),
+        brokenConc + QStringLiteral(": load failed: cut short: the file ends at byte 120, inside a record"),
+        current + QStringLiteral(": already in the current format"),
+        earlier + QStringLiteral(": an earlier 32-bit suite file, which is not converted"),
+    };
+    QStringList fileLines;
+    for (const QString &line : results)
+        if (!line.contains(QStringLiteral(": note: ")))
+            fileLines << line;
+    EXPECT_EQ(fileLines, wantResults);
 
     // The copies mirror the folders below the base; the old files stay.
     EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("/Words16.LST")));
@@ -389,7 +413,7 @@ TEST_F(LegacyliftWindow, ThreeListedTwoConvertedInPlaceReplacesTheOldFiles)
     TEventLog log;
     auto form = NewForm(&log);
     Run(*form, QStringLiteral("*.*"), false);
-    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 3 Morvelin files & converted 2"));
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 3 Morvelin files & converted 2; 1 of 3 files not converted"));
     TMVStored_File_rec rec;
     rec.filename = words;
     EXPECT_TRUE(IsAMorvelin32BitFile(rec)) << "the word list was replaced in the current format";
@@ -677,14 +701,14 @@ TEST_F(LegacyliftWindow, AFailedSaveKeepsTheOldFileAndTheRunGoesOn)
         TEventLog log;
         auto form = NewForm(&log);
         int saves = 0;
-        form->SaveConverted = [&saves](TMorvelinholder &doc, const QString &destination) {
+        form->SaveConverted = [&saves](TMorvelinholder &doc, const QString &destination, QString &why) {
             if (++saves > 1)
-                return doc.SaveToFile(destination, 0, 0);
+                return SaveConvertedDocument(doc, destination, why);
             // The first save breaks off halfway through its file.
             return SaveFileAtomically(destination, [](QIODevice &out) {
                 out.write(QByteArray(1000, 'x'));
                 return false;
-            });
+            }, &why);
         };
         Run(*form, QStringLiteral("*.*"), copyTo);
         EXPECT_EQ(ScratchDir::read(first), firstBytes);
@@ -717,7 +741,7 @@ TEST_F(LegacyliftWindow, ACopyFolderThatCannotBeWrittenFailsEachFileAndLosesNoth
     EXPECT_EQ(log.conversions, (QList<QPair<QString, int32_t>>{{first, 0}, {second, 0}}));
     EXPECT_EQ(log.duds, (QStringList{first, second}));
     EXPECT_EQ(ScratchDir::read(first), firstBytes);
-    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 2 Morvelin files & converted 0"));
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 2 Morvelin files & converted 0; 2 of 2 files not converted"));
 }
 
 TEST_F(LegacyliftWindow, ACopyFolderThatCannotBeMadeFailsEachFile)
@@ -774,34 +798,385 @@ TEST_F(LegacyliftWindow, DecliningToCreateTheCopyFolderCreatesNothing)
     EXPECT_TRUE(QFileInfo(wanted).isDir());
 }
 
-TEST_F(LegacyliftWindow, FilesGoneOrOddlyNamedAreReportedOrWorkAsTheyAre)
-{
-    const QString gone = Put(QStringLiteral("gone.lst"), WordList16(EnglishList()));
-    const QString odd = Put(QString::fromUtf8("\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB0 \"q\" 'x'.lst"),
-                            WordList16(EnglishList()));
-    const QByteArray rawName = QFile::encodeName(base) + "/bad\xFF.lst";
+// Files and folders named by bytes that are not UTF-8, which Qt cannot name
+// to remove; gone, deepest first, when the case ends.
+class TRawNames {
+public:
+    ~TRawNames()
     {
-        FILE *f = std::fopen(rawName.constData(), "wb");
-        ASSERT_TRUE(f);
-        const QByteArray bytes = WordList16(EnglishList());
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+            if (::unlink(it->constData()) != 0)
+                ::rmdir(it->constData());
+    }
+    void folder(const QByteArray &path)
+    {
+        ASSERT_EQ(::mkdir(path.constData(), 0777), 0) << path.constData();
+        made_ << path;
+    }
+    void file(const QByteArray &path, const QByteArray &bytes)
+    {
+        FILE *f = std::fopen(path.constData(), "wb");
+        ASSERT_TRUE(f) << path.constData();
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
         std::fclose(f);
+        made_ << path;
+    }
+    // A file the run is to make, removed with the rest.
+    void expect(const QByteArray &path) { made_ << path; }
+    static QByteArray read(const QByteArray &path)
+    {
+        QByteArray bytes;
+        if (FILE *f = std::fopen(path.constData(), "rb")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+                bytes.append(buffer, qsizetype(n));
+            std::fclose(f);
+        }
+        return bytes;
+    }
+
+private:
+    QList<QByteArray> made_;
+};
+
+// The list kind a saved file's header names.
+QByteArray SavedSignature(const QByteArray &file) { return file.size() > 17 ? file.mid(17, file[16]) : QByteArray(); }
+
+TEST_F(LegacyliftWindow, FilesGoneOrOddlyNamedAreReportedOrConvertedAsTheyAre)
+{
+    for (bool copyTo : {true, false}) {
+        SCOPED_TRACE(copyTo ? "copy to" : "in place");
+        QDir(base).removeRecursively();
+        QDir(copy).removeRecursively();
+        TRawNames raw;
+        const QString gone = Put(QStringLiteral("gone.lst"), WordList16(EnglishList()));
+        const QString odd = Put(QString::fromUtf8("\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB0 \"q\" 'x'.lst"),
+                                WordList16(EnglishList()));
+        // A word list whose name is not UTF-8, and a concordance in a folder
+        // whose name is not either.
+        const QByteArray rawBase = QFile::encodeName(base);
+        const QByteArray rawList = rawBase + "/bad\xFF.lst";
+        const QByteArray rawConc = rawBase + "/d\xE9" "f/old\xFE.cnc";
+        raw.file(rawList, WordList16(EnglishList()));
+        raw.folder(rawBase + "/d\xE9" "f");
+        raw.file(rawConc, Conc32(SmallConc(true)));
+        const QString listName = DecodedFileName(rawList);
+        const QString concName = DecodedFileName(rawConc);
+        const QByteArray rawCopy = QFile::encodeName(copy);
+        if (copyTo) {
+            raw.expect(rawCopy + "/bad\xFF.lst");
+            raw.expect(rawCopy + "/d\xE9" "f/old\xFE.cnc");
+            raw.expect(rawCopy + "/d\xE9" "f");
+        }
+        TEventLog log;
+        auto form = NewForm(&log);
+        form->ElFolderNameEditChooseFilesBaseFolder->SetText(base);
+        form->ElFolderNameEditCopyFolder->SetText(copy);
+        form->CheckBoxCopy->setChecked(copyTo);
+        form->ComboBoxFileSpecs->setEditText(QStringLiteral("*.lst;*.cnc"));
+        form->ButtonFindFiles->click();
+        QFile::remove(gone);
+        form->ButtonChosenFiles->click();
+
+        EXPECT_EQ(log.nonMV, QStringList{gone});
+        EXPECT_EQ(log.conversions, (QList<QPair<QString, int32_t>>{{listName, 1}, {odd, 1}, {concName, 1}}));
+        QStringList items;
+        for (int i = 0; i < form->CheckListBoxFilesConverted->count(); ++i)
+            items << form->CheckListBoxFilesConverted->item(i)->text();
+        EXPECT_EQ(items, (QStringList{base + QStringLiteral("/bad\\xFF.lst (English)"),
+                                      odd + QStringLiteral(" (English)"),
+                                      base + QStringLiteral("/d\\xE9f/old\\xFE.cnc (English)")}))
+            << "shown with their bad bytes escaped";
+        QStringList results;
+        for (int i = 0; i < form->ListBoxResults->count(); ++i)
+            if (!form->ListBoxResults->item(i)->text().contains(QStringLiteral(": note: ")))
+                results << form->ListBoxResults->item(i)->text();
+        EXPECT_EQ(results, QStringList{gone + QStringLiteral(": no such file")});
+
+        // The converted files, under the names' own bytes.
+        const QByteArray listOut = copyTo ? rawCopy + "/bad\xFF.lst" : rawList;
+        const QByteArray concOut = copyTo ? rawCopy + "/d\xE9" "f/old\xFE.cnc" : rawConc;
+        EXPECT_EQ(SavedSignature(TRawNames::read(listOut)), QByteArray(list_signature32[0]));
+        EXPECT_EQ(SavedSignature(TRawNames::read(concOut)), QByteArray(list_signature32[10]));
+        if (copyTo) {
+            EXPECT_EQ(TRawNames::read(rawList), WordList16(EnglishList())) << "the old file stays as it was";
+            EXPECT_TRUE(QFileInfo::exists(copy + u'/' + QFileInfo(odd).fileName()));
+        }
+        // Nothing but the converted files is left in their folders.
+        EXPECT_EQ(QDir(copyTo ? copy : base).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << "Qt lists only the names it can spell";
+    }
+}
+
+TEST_F(LegacyliftWindow, AFirstStartWithCopyToLeavesEveryOldFileAsItWas)
+{
+    // The user's default folder holds the old files; nothing is typed.
+    const QString words = scratch.write(QStringLiteral("default/w.lst"), WordList16(EnglishList()));
+    const QString conc = scratch.write(QStringLiteral("default/sub/c.cnc"), Conc32(SmallConc(true)));
+    const QByteArray wordsBytes = ScratchDir::read(words);
+    const QByteArray concBytes = ScratchDir::read(conc);
+    TEventLog log;
+    auto form = NewForm(&log);
+    ASSERT_TRUE(form->CheckBoxCopy->isChecked());
+    form->ComboBoxFileSpecs->setEditText(QStringLiteral("*.*"));
+    form->ButtonFindFiles->click();
+    form->ButtonChosenFiles->click();
+    EXPECT_EQ(ScratchDir::read(words), wordsBytes);
+    EXPECT_EQ(ScratchDir::read(conc), concBytes);
+    EXPECT_EQ(log.conversions.size(), 2);
+    const QString converted = store.defaultFolder + QStringLiteral("/converted");
+    TMVStored_File_rec rec;
+    rec.filename = converted + QStringLiteral("/w.lst");
+    EXPECT_TRUE(IsAMorvelin32BitFile(rec));
+    rec.filename = converted + QStringLiteral("/sub/c.cnc");
+    EXPECT_TRUE(IsAMorvelin32BitFile(rec));
+
+    // A second run over the same folder meets the copies as current files
+    // and still writes nothing onto an old file.
+    form->ButtonFindFiles->click();
+    form->ButtonChosenFiles->click();
+    EXPECT_EQ(ScratchDir::read(words), wordsBytes);
+    EXPECT_EQ(ScratchDir::read(conc), concBytes);
+}
+
+TEST_F(LegacyliftWindow, ACopyThatWouldLandOnAnOldFileIsRefusedBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char *what;
+        QString copyFolder;
+        const char *clashing;  // the old file a copy would land on
+    };
+    const Case cases[] = {
+        {"the searched folder itself", base, "x.lst"},
+        {"the searched folder with a trailing slash", base + u'/', "x.lst"},
+        {"a folder below it whose files are old ones too", base + QStringLiteral("/a"), "a/x.lst"},
+        {"a link to the searched folder", scratch.file(QStringLiteral("link")), "x.lst"},
+    };
+    ASSERT_TRUE(QFile::link(base, scratch.file(QStringLiteral("link"))));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(base).removeRecursively();
+        const QString first = Put(QStringLiteral("a/x.lst"), WordList16(EnglishList()));
+        const QString second = Put(QStringLiteral("x.lst"), WordList16(EnglishList()));
+        const QByteArray bytes = ScratchDir::read(first);
+        const QDateTime touched = QFileInfo(first).lastModified();
+        TEventLog log;
+        auto form = NewForm(&log);
+        form->ComboBoxFileSpecs->setEditText(QStringLiteral("*.lst"));
+        form->ElFolderNameEditChooseFilesBaseFolder->SetText(base);
+        form->ElFolderNameEditCopyFolder->SetText(c.copyFolder);
+        form->ButtonFindFiles->click();
+        recorder.seen.clear();
+        form->ButtonChosenFiles->click();
+        ASSERT_EQ(recorder.seen.size(), 1) << "a message";
+        EXPECT_EQ(recorder.seen[0].notice.kind, TNoticeKind::Warning);
+        EXPECT_TRUE(recorder.seen[0].notice.text.contains(QStringLiteral(" onto the old file ") +
+                                                          scratch.file(QStringLiteral("data/")) + QString::fromLatin1(c.clashing)))
+            << recorder.seen[0].notice.text.toStdString();
+        EXPECT_TRUE(log.conversions.isEmpty());
+        EXPECT_EQ(form->CheckListBoxFilesConverted->count(), 0);
+        EXPECT_EQ(ScratchDir::read(first), bytes);
+        EXPECT_EQ(ScratchDir::read(second), bytes);
+        EXPECT_EQ(QFileInfo(first).lastModified(), touched);
+        EXPECT_EQ(QDir(base + QStringLiteral("/a")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+TEST_F(LegacyliftWindow, EveryFileNotConvertedGetsOneResultsLineSayingWhyAndTheClosingLineCountsThem)
+{
+    OldConc badTag = SmallConc(false);
+    badTag.folder_tag = 1185;
+    OldWordList huge = EnglishList();
+    huge.entries = std::numeric_limits<int32_t>::max();
+    OldWordList keyWords = EnglishList();
+    keyWords.signature = "Key Word List";
+    QByteArray absurd = Conc32(SmallConc(true));
+    // The note count behind the signature and the settings.
+    const int notesAt = 2 + int(QByteArray(list_signature32[10]).size()) + 296;
+    for (int k = 0; k < 4; ++k)
+        absurd[notesAt + k] = char(k < 3 ? 0xFF : 0x7F);
+    struct Case {
+        const char *what;
+        QString name;
+        QByteArray bytes;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"a concordance cut short", QStringLiteral("cut.cnc"), Conc32(SmallConc(true)).left(120),
+         "load failed: cut short: the file ends at byte 120, inside a record"},
+        {"a bad record tag", QStringLiteral("tag.cnc"), Conc16(badTag),
+         "load failed: a record tag of 1185 before byte "},
+        {"an absurd count", QStringLiteral("count.cnc"), absurd, "load failed: a count of 2147483647 before byte "},
+        {"2^31-1 words", QStringLiteral("huge.lst"), WordList16(huge),
+         "conversion failed: the list announces 2147483647 words but holds 7"},
+        {"not a suite file", QStringLiteral("text.lst"), "just a text\n", "not an old suite file"},
+        {"an empty file", QStringLiteral("empty.lst"), QByteArray(), "not an old suite file"},
+        {"a key-word list", QStringLiteral("kw.lst"), WordList16(keyWords),
+         "an old \"Key Word List\" file, which is not converted (only word lists and concordances are)"},
+    };
+    const QString good = Put(QStringLiteral("a_good.lst"), WordList16(EnglishList()));
+    for (const Case &c : cases)
+        Put(c.name, c.bytes);
+    // A copy that cannot be written: a file stands where its folder goes.
+    const QString blocked = Put(QStringLiteral("blocked/w.lst"), WordList16(EnglishList()));
+    scratch.write(QStringLiteral("copies/blocked"), "in the way");
+
+    TEventLog log;
+    auto form = NewForm(&log);
+    Run(*form, QStringLiteral("*.*"), true);
+    EXPECT_TRUE(recorder.seen.isEmpty()) << "no box";
+    QStringList lines;
+    for (int i = 0; i < form->ListBoxResults->count(); ++i)
+        if (!form->ListBoxResults->item(i)->text().contains(QStringLiteral(": note: ")))
+            lines << form->ListBoxResults->item(i)->text();
+    for (const Case &c : cases) {
+        const QString prefix = scratch.file(QStringLiteral("data/")) + c.name + QStringLiteral(": ");
+        const QStringList mine = lines.filter(prefix);
+        ASSERT_EQ(mine.size(), 1) << c.what << "\n" << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(mine[0].startsWith(prefix + QString::fromLatin1(c.why))) << c.what << ": " << mine[0].toStdString();
+    }
+    EXPECT_EQ(lines.filter(blocked + QStringLiteral(": ")),
+              QStringList{blocked + QStringLiteral(": could not be written: the folder ") + copy +
+                          QStringLiteral("/blocked cannot be made")});
+    EXPECT_TRUE(lines.filter(good).isEmpty());
+    EXPECT_EQ(lines.size(), 8);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 7 Morvelin files & converted 1; 8 of 9 files not converted"));
+    EXPECT_EQ(log.conversions.size(), 3) << "the good file, and the two that loaded but were not converted";
+}
+
+TEST_F(LegacyliftWindow, OldConcordancesKeepTheirLettersAndTheirLanguage)
+{
+    // Line texts and names as the old programs wrote them (Python's
+    // str.encode of the texts below).
+    OldConc russian = SmallConc(true);
+    russian.settings.language = Russian;
+    russian.settings.concordance_word = "\xF1\xEA\xE0\xE7\xE0\xEB";  // сказал
+    russian.folders = {"C:\\\xD2\xC5\xCA\xD1\xD2\xDB"};            // C:\ТЕКСТЫ
+    russian.details[0].name = "\xD7\xC5\xD5\xCE\xC2.TXT";         // ЧЕХОВ.TXT
+    russian.lines[0].line = "\xEE\xED \xF1\xEA\xE0\xE7\xE0\xEB \xF7\xF2\xEE \xFD\xF2\xEE \xE1\xFB\xEB\xEE";
+    OldConc english = SmallConc(true);
+    english.settings.concordance_word = "cr\xE8me";
+    english.lines[0].line = "caf\xE9, na\xEFve, cr\xE8me br\xFBl\xE9" "e";
+    // A Russian word list converted first leaves Cyrillic in force.
+    OldWordList words = WordListOf({{"A", 3}, {"B", 2}}, true, Russian);
+    words.codepage = 1251;
+    Put(QStringLiteral("a_russian.lst"), WordList16(words));
+    Put(QStringLiteral("b_english.cnc"), Conc32(english));
+    Put(QStringLiteral("c_russian.cnc"), Conc32(russian));
+    Put(QStringLiteral("d_english.cnc"), Conc32(english));
+    TEventLog log;
+    auto form = NewForm(&log);
+    Run(*form, QStringLiteral("*.*"), true);
+    ASSERT_EQ(log.conversions.size(), 4);
+
+    struct Want {
+        const char *file;
+        const char *line;
+        const char *word;
+        const char *text;
+        uint32_t lcid;
+        const char *language;
+    };
+    const Want wants[] = {
+        {"b_english.cnc", "caf\xC3\xA9, na\xC3\xAFve, cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "cr\xC3\xA8me",
+         "C:\\texts\\story.txt", 2057, "English"},
+        {"c_russian.cnc",
+         "\xD0\xBE\xD0\xBD \xD1\x81\xD0\xBA\xD0\xB0\xD0\xB7\xD0\xB0\xD0\xBB \xD1\x87\xD1\x82\xD0\xBE "
+         "\xD1\x8D\xD1\x82\xD0\xBE \xD0\xB1\xD1\x8B\xD0\xBB\xD0\xBE",
+         "\xD1\x81\xD0\xBA\xD0\xB0\xD0\xB7\xD0\xB0\xD0\xBB",
+         "C:\\\xD0\xA2\xD0\x95\xD0\x9A\xD0\xA1\xD0\xA2\xD0\xAB\\\xD0\xA7\xD0\x95\xD0\xA5\xD0\x9E\xD0\x92.TXT", 1049,
+         "Russian"},
+        {"d_english.cnc", "caf\xC3\xA9, na\xC3\xAFve, cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "cr\xC3\xA8me",
+         "C:\\texts\\story.txt", 2057, "English"},
+    };
+    for (const Want &w : wants) {
+        SCOPED_TRACE(w.file);
+        T_WholeConcordHolder back;
+        ASSERT_TRUE(back.ReadWholeFromFile(copy + u'/' + QString::fromLatin1(w.file), 1));
+        ASSERT_EQ(back.ConcordanceList().Count(), 1);
+        EXPECT_EQ(back.ConcordanceList().Line(0)->LineText(), QString::fromUtf8(w.line));
+        EXPECT_EQ(QString(reinterpret_cast<const QChar *>(back.fSettings.search_word.data())), QString::fromUtf8(w.word));
+        EXPECT_EQ(back.Filenames().FullFilename(0), QString::fromUtf8(w.text));
+        EXPECT_EQ(uint32_t(back.TextSettings_Language().LCID), w.lcid);
+        EXPECT_EQ(NameOf(back.TextSettings_Language()), QString::fromLatin1(w.language));
+        EXPECT_EQ(back.ConcordanceList().LCID(), w.lcid);
+    }
+    EXPECT_EQ(form->CheckListBoxFilesConverted->item(2)->text(),
+              base + QStringLiteral("/c_russian.cnc (Russian)"));
+}
+
+TEST_F(LegacyliftWindow, CodePageResetsAndTheMissingLanguageFileAreResultsNotBoxes)
+{
+    LegacyState().langinfo_places = DefaultLanguageInfoPlaces();
+    OldWordList russian = WordListOf({{"A", 3}, {"B", 2}}, true, Russian);
+    russian.codepage = 1252;  // does not suit Russian: reset
+    for (int i = 0; i < 3; ++i) {
+        Put(QStringLiteral("%1e.lst").arg(i), WordList16(EnglishList()));
+        Put(QStringLiteral("%1r.lst").arg(i), WordList16(russian));
     }
     TEventLog log;
     auto form = NewForm(&log);
-    form->ElFolderNameEditChooseFilesBaseFolder->SetText(base);
-    form->ElFolderNameEditCopyFolder->SetText(copy);
-    form->ComboBoxFileSpecs->setEditText(QStringLiteral("*.lst"));
-    form->ButtonFindFiles->click();
-    QFile::remove(gone);
-    form->ButtonChosenFiles->click();
-    EXPECT_TRUE(log.nonMV.contains(gone));
-    EXPECT_EQ(log.nonMV.size(), 2) << log.nonMV.join(u'|').toStdString();
-    EXPECT_EQ(log.conversions, (QList<QPair<QString, int32_t>>{{odd, 1}}));
-    EXPECT_TRUE(QFileInfo::exists(copy + u'/' + QFileInfo(odd).fileName()));
-    EXPECT_EQ(::access(rawName.constData(), F_OK), 0) << "the badly named file is left alone";
-    // Qt cannot name it to remove the scratch folder.
-    ::unlink(rawName.constData());
+    Run(*form, QStringLiteral("*.lst"), true);
+    EXPECT_TRUE(recorder.seen.isEmpty());
+    EXPECT_EQ(log.conversions.size(), 6);
+    QStringList notes;
+    for (int i = 0; i < form->ListBoxResults->count(); ++i)
+        notes << form->ListBoxResults->item(i)->text();
+    const QStringList missing = notes.filter(QStringLiteral("Couldn't find"));
+    ASSERT_EQ(missing.size(), 1) << notes.join(u'\n').toStdString();
+    for (const QString &place : DefaultLanguageInfoPlaces())
+        EXPECT_TRUE(missing[0].contains(place)) << place.toStdString();
+    EXPECT_EQ(notes.filter(QStringLiteral("/0r.lst: note: Codepage reset to 1251 to suit Russian")).size(), 1)
+        << notes.join(u'\n').toStdString();
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 6 Morvelin files & converted 6; 0 of 6 files not converted"));
+}
+
+TEST_F(LegacyliftWindow, ProgressMovesFileByFile)
+{
+    for (int i = 0; i < 4; ++i)
+        Put(QStringLiteral("w%1.lst").arg(i), WordList16(EnglishList()));
+    auto form = NewForm();
+    QList<int> values;
+    QStringList files;
+    QStringList counts;
+    form->SetTellConversion([&](const QString &, int32_t) {
+        values << form->ProgressBar1->value();
+        files << form->Label2->text();
+        counts << form->Label3->text();
+        return true;
+    });
+    Run(*form, QStringLiteral("*.lst"), true);
+    EXPECT_EQ(values, (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(files, (QStringList{base + QStringLiteral("/w0.lst"), base + QStringLiteral("/w1.lst"),
+                                  base + QStringLiteral("/w2.lst"), base + QStringLiteral("/w3.lst")}));
+    EXPECT_EQ(counts, (QStringList{"1 of 4", "2 of 4", "3 of 4", "4 of 4"}));
+    EXPECT_EQ(form->ProgressBar1->value(), form->ProgressBar1->maximum());
+}
+
+TEST_F(LegacyliftWindow, TheQuestionOffersTheFilesLanguageAndLeavesTheWindowItsSize)
+{
+    const std::vector<WordFreq> words = {{"DAS", 5}, {"DIE", 9}};
+    Put(QStringLiteral("SubDir/MyWords.LST"), WordList16(WordListOf(words, true, German)));
+    auto form = NewForm();
+    form->show();
+    QCoreApplication::processEvents();
+    const QSize before = form->size();
+    QString offered;
+    QSize asking;
+    TQuestionAnswerer answerer(*form, [&](TForm2 &f) {
+        offered = f.ListBoxLanguages->currentItem() ? f.ListBoxLanguages->currentItem()->text() : QString();
+        asking = f.size();
+        f.ButtonOK->click();
+    });
+    Run(*form, QStringLiteral("*.lst"), true);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answerer.asked, 1);
+    EXPECT_EQ(offered, QStringLiteral("German"));
+    EXPECT_EQ(answerer.titles.value(0), QStringLiteral("MyWords.LST: language?"));
+    EXPECT_EQ(asking.width(), before.width()) << "the question takes room from the lists";
+    EXPECT_EQ(form->size(), before);
+    EXPECT_EQ(form->CheckListBoxFilesConverted->item(0)->text(),
+              base + QStringLiteral("/SubDir/MyWords.LST (German)"));
 }
 
 TEST_F(LegacyliftWindow, AFailingHandlerEndsTheRunWithAClearErrorAndTheWindowIdle)

@@ -34,7 +34,7 @@ protected:
     LegacyTest() : scoped_(recorder)
     {
         ResetLegacyState();
-        LegacyState().langinfo_file_name = scratch.file(QStringLiteral("langinfo.txt"));
+        LegacyState().langinfo_places = {scratch.file(QStringLiteral("langinfo.txt"))};
     }
     ~LegacyTest() override { ResetLegacyState(); }
 

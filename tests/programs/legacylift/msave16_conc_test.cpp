@@ -454,7 +454,7 @@ TEST_F(OldConcordance, TheCodePageIsReconciledWithTheLanguage)
 
     recorder.seen.clear();
     ResetLegacyState();
-    LegacyState().langinfo_file_name = scratch.file(QStringLiteral("langinfo.txt"));
+    LegacyState().langinfo_places = {scratch.file(QStringLiteral("langinfo.txt"))};
     const TConcLoadResult english = loadConc(Conc32(concordance32()));
     ASSERT_TRUE(english.ok);
     EXPECT_EQ(LegacyState().current_code_page, 1252);

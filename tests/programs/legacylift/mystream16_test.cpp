@@ -302,17 +302,11 @@ TEST(MemStreamDeath, AReadOfNothingIsABugThatHaltsTheProgram)
         ::testing::ExitedWithCode(1), "sorry -- there's a bug \\(TmyMemStream\\): halting");
 }
 
-TEST(LanguageFileName, LivesBesideTheProgramOrInTheDataFolder)
+TEST(LanguageFileName, IsLookedForBesideTheProgramThenInTheDataFolder)
 {
     const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/langinfo.txt");
-    ASSERT_FALSE(QFileInfo::exists(besideProgram));
-    EXPECT_EQ(DefaultLanguageInfoFileName(), besideProgram);
     const QString inData = UserReadWriteFolder() + QStringLiteral("/langinfo.txt");
-    QFile file(inData);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    EXPECT_EQ(DefaultLanguageInfoFileName(), inData);
-    QFile::remove(inData);
+    EXPECT_EQ(DefaultLanguageInfoPlaces(), (QStringList{besideProgram, inData}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -208,7 +209,7 @@ TEST_F(OldConversion, StatisticsLandAtTheirOffsets)
         old.word_lengths[size_t(j)] = 1000 + j;
     old.filenum = -2;
     old.filename = "C:\\texts\\a.txt";
-    const QByteArray bytes = StatsOfOldRecord(old).ToBytes();
+    const QByteArray bytes = StatsOfOldRecord(old, 1252).ToBytes();
     auto i32 = [&](int at) {
         int32_t v;
         std::memcpy(&v, bytes.constData() + at, 4);
@@ -243,7 +244,28 @@ TEST_F(OldConversion, StatisticsLandAtTheirOffsets)
     std::memset(rest.data() + 116, 0, 204);
     std::memset(rest.data() + 328, 0, 4);  // where the name's place is
     EXPECT_EQ(rest, QByteArray(rest.size(), '\0'));
-    EXPECT_EQ(StatsOfOldRecord(old).file_name, QStringLiteral("C:\\texts\\a.txt"));
+    EXPECT_EQ(StatsOfOldRecord(old, 1252).file_name, QStringLiteral("C:\\texts\\a.txt"));
+}
+
+TEST(OldStatistics, TheTextsNameIsReadInTheListsCodePage)
+{
+    // The bytes as each code page writes the name (Python's str.encode).
+    struct Case {
+        uint16_t codePage;
+        QByteArray bytes;
+        const char *name;
+    };
+    const Case cases[] = {
+        {1251, "C:\\\xD2\xC5\xCA\xD1\xD2\xDB\\\xD7\xC5\xD5\xCE\xC2.TXT",
+         "C:\\\xD0\xA2\xD0\x95\xD0\x9A\xD0\xA1\xD0\xA2\xD0\xAB\\\xD0\xA7\xD0\x95\xD0\xA5\xD0\x9E\xD0\x92.TXT"},
+        {1252, "C:\\caf\xE9\\na\xEFve.txt", "C:\\caf\xC3\xA9\\na\xC3\xAFve.txt"},
+        {1250, "C:\\\x9A" "el\\\xE8" "aj.txt", "C:\\\xC5\xA1" "el\\\xC4\x8D" "aj.txt"},
+    };
+    for (const Case &c : cases) {
+        oldstats_rec old;
+        old.filename = c.bytes;
+        EXPECT_EQ(StatsOfOldRecord(old, c.codePage).file_name, QString::fromUtf8(c.name)) << c.codePage;
+    }
 }
 
 TEST_F(OldConversion, WordListWordsFormsStatisticsAndSettings)
@@ -297,22 +319,29 @@ TEST_F(OldConversion, WordListWordsFormsStatisticsAndSettings)
     EXPECT_EQ(doc->StatsList().Overall_stats.file_name, QStringLiteral("overall"));
 }
 
-TEST_F(OldConversion, WordListsThatDoNotHoldWhatTheyAnnounceMakeNoDocument)
+TEST_F(OldConversion, WordListsThatDoNotHoldWhatTheyAnnounceMakeNoDocumentAndSayWhy)
 {
     struct Case {
         const char *what;
         std::function<void(TWordListLoadResult &)> spoil;
+        const char *why;
     };
     const Case cases[] = {
-        {"entries beyond the words held", [](TWordListLoadResult &r) { r.settings.entries = 4; }},
-        {"no entries", [](TWordListLoadResult &r) { r.settings.entries = 0; }},
+        {"entries beyond the words held", [](TWordListLoadResult &r) { r.settings.entries = 4; },
+         "the list announces 4 words but holds 3"},
+        {"2^31-1 entries", [](TWordListLoadResult &r) { r.settings.entries = std::numeric_limits<int32_t>::max(); },
+         "the list announces 2147483647 words but holds 3"},
+        {"no entries", [](TWordListLoadResult &r) { r.settings.entries = 0; }, "the list holds no words"},
         {"a word missing",
-         [](TWordListLoadResult &r) { const_cast<item_rec &>(r.words->Items(0)->At(1)).w = QByteArray(); }},
+         [](TWordListLoadResult &r) { const_cast<item_rec &>(r.words->Items(0)->At(1)).w = QByteArray(); },
+         "word 2 of the list, or one of its forms, has no text"},
         {"a form without its word",
          [](TWordListLoadResult &r) {
              const_cast<item_rec &>(r.words->Items(0)->At(0)).lemmas->Items(0)->lemma_rec.w = QByteArray();
-         }},
-        {"no statistics", [](TWordListLoadResult &r) { r.stats.reset(); }},
+         },
+         "word 1 of the list, or one of its forms, has no text"},
+        {"no statistics", [](TWordListLoadResult &r) { r.stats.reset(); },
+         "the list's words or statistics are missing"},
     };
     for (const Case &c : cases) {
         OldWordList old = WordListOf({{"AND", 5}, {"THE", 12}, {"ZOO", 1}}, true, English);
@@ -321,7 +350,9 @@ TEST_F(OldConversion, WordListsThatDoNotHoldWhatTheyAnnounceMakeNoDocument)
         TWordListLoadResult r = loadWordList(WordList16(old));
         ASSERT_TRUE(r.ok) << c.what;
         c.spoil(r);
-        EXPECT_FALSE(ConvertedOldWordlist(0, English, Western, nullptr, r.words, r.stats, r.settings)) << c.what;
+        QString why;
+        EXPECT_FALSE(ConvertedOldWordlist(0, English, Western, nullptr, r.words, r.stats, r.settings, &why)) << c.what;
+        EXPECT_EQ(why, QString::fromLatin1(c.why)) << c.what;
     }
 }
 
