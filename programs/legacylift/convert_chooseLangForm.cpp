@@ -215,20 +215,22 @@ void TForm2::BuildControls()
     LabelLang = Named(new QLabel(PanelProgressbar), "LabelLang");
     // Long texts (a file's whole name, the words of the language question)
     // are cut at the window's edge rather than widening it.
-    for (QLabel *label : {Label1, Label2, Label3, LabelLang})
+    for (QLabel *label : {Label1, Label2, LabelLang})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ProgressBar1 = Named(new QProgressBar(PanelProgressbar), "ProgressBar1");
     ProgressBar1->setTextVisible(false);
     ButtonOK = Named(new QPushButton(S("OK"), PanelProgressbar), "ButtonOK");
     ButtonOK->hide();
     ButtonEscape = Named(new QPushButton(S("Stop"), PanelProgressbar), "ButtonEscape");
-    panel->addWidget(Label1, 0, 0, 1, 2);
-    panel->addWidget(LabelLang, 0, 2);
+    panel->addWidget(Label1, 0, 0, 1, 3);
+    panel->addWidget(LabelLang, 0, 3);
     panel->addWidget(Label2, 1, 0);
     panel->addWidget(Label3, 1, 1);
     panel->addWidget(ButtonOK, 1, 2);
     panel->addWidget(ButtonEscape, 1, 3);
     panel->addWidget(ProgressBar1, 2, 0, 1, 4);
+    // The file's name and the closing line take what the buttons leave.
+    panel->setColumnStretch(0, 1);
     main->addWidget(PanelProgressbar);
 
     // Escape presses Stop.
@@ -455,10 +457,13 @@ void TForm2::ButtonChosenFilesClick()
     QString copied;
     const QString clash = CopyClash(copied);
     if (!clash.isEmpty()) {
+        const QString what = copied == clash ? S("\"copy to\" would write the converted file over the old file ") +
+                                                   FileNameForDisplay(clash) + S(" itself.")
+                                             : S("\"copy to\" would write the converted form of ") +
+                                                   FileNameForDisplay(copied) + S(" onto the old file ") +
+                                                   FileNameForDisplay(clash) + u'.';
         NotifyMessage(TNoticeKind::Warning, windowTitle(),
-                      S("\"copy to\" would write the converted form of ") + FileNameForDisplay(copied) +
-                          S(" onto the old file ") + FileNameForDisplay(clash) +
-                          S(". Nothing was converted: choose a copy folder apart from the old files."));
+                      what + S(" Nothing was converted: choose a copy folder apart from the old files."));
         FilesToConvert.clear();
         return;
     }

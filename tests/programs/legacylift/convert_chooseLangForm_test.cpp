@@ -970,7 +970,7 @@ TEST_F(LegacyliftWindow, ACopyThatWouldLandOnAnOldFileIsRefusedBeforeAnythingIsW
         form->ButtonChosenFiles->click();
         ASSERT_EQ(recorder.seen.size(), 1) << "a message";
         EXPECT_EQ(recorder.seen[0].notice.kind, TNoticeKind::Warning);
-        EXPECT_TRUE(recorder.seen[0].notice.text.contains(QStringLiteral(" onto the old file ") +
+        EXPECT_TRUE(recorder.seen[0].notice.text.contains(QStringLiteral(" the old file ") +
                                                           scratch.file(QStringLiteral("data/")) + QString::fromLatin1(c.clashing)))
             << recorder.seen[0].notice.text.toStdString();
         EXPECT_TRUE(log.conversions.isEmpty());

@@ -5,12 +5,17 @@
 #include "programs/legacylift/old_conversion.h"
 
 #include "outside/my_types.h"
+#include "outside/myfilehandling.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -426,6 +431,48 @@ TEST_F(OldConversion, ConcordanceCarriesWordCountsLinesAndTexts)
     }
     EXPECT_FALSE(doc->CollocatesComputed());
     EXPECT_EQ(doc->CollocateList().Count(), 0);
+}
+
+TEST_F(OldConversion, ADocumentIsSavedUnderANameThatIsNotUtf8AndReplacesItKeepingItsMode)
+{
+    const QByteArray folder = QFile::encodeName(scratch.file(QStringLiteral("d"))) + "\xE9";
+    const QByteArray raw = folder + "/list\xFF.lst";
+    ASSERT_EQ(::mkdir(folder.constData(), 0777), 0);
+    const QString name = DecodedFileName(raw);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over an old file" : "new");
+        if (existing) {
+            FILE *f = std::fopen(raw.constData(), "wb");
+            ASSERT_TRUE(f);
+            std::fputs("old bytes", f);
+            std::fclose(f);
+            ASSERT_EQ(::chmod(raw.constData(), 0640), 0);
+        }
+        T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+        QString why;
+        ASSERT_TRUE(SaveConvertedDocument(doc, name, why)) << why.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(raw.constData(), &st), 0);
+        EXPECT_GT(st.st_size, 57);
+        if (existing)
+            EXPECT_EQ(st.st_mode & 0777, 0640u);
+        // Only the file itself is in the folder: no stand-in is left.
+        DIR *listing = ::opendir(folder.constData());
+        ASSERT_TRUE(listing);
+        QList<QByteArray> names;
+        while (const dirent *entry = ::readdir(listing))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names << QByteArray(entry->d_name);
+        ::closedir(listing);
+        EXPECT_EQ(names, QList<QByteArray>{"list\xFF.lst"});
+    }
+    // A folder that is not there fails with a reason and makes nothing.
+    QString why;
+    T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+    EXPECT_FALSE(SaveConvertedDocument(doc, DecodedFileName(folder + "/none\xFF/x.lst"), why));
+    EXPECT_FALSE(why.isEmpty());
+    ::unlink(raw.constData());
+    ::rmdir(folder.constData());
 }
 
 }  // namespace
