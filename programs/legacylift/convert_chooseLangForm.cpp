@@ -604,10 +604,14 @@ void TForm2::PrepareItem(const QString &name)
     } else if (!NamedFileIsRegular(name)) {
         why = NamedFileExists(name) ? S("not a regular file") : S("no such file");
     } else {
+        LegacyState().load_fault.clear();
         list = OldFileKind(name);
         if (list < kFirstUnacceptedOldKind) {
             accepted = true;
         } else {
+            // A file that cannot be opened says why rather than what it is not.
+            if (!LegacyState().load_fault.isEmpty())
+                why = LegacyState().load_fault;
             TMVStored_File_rec rec;
             rec.filename = name;
             accepted = WasAMorvelin32BitFile(rec);
@@ -683,7 +687,7 @@ bool TForm2::ProcessItem(int i)
         item->setText(shown + S(" (") + CurrentLanguageName() + u')');
         CallTellConversion(wide, conversion_done);
     } else {
-        NotConverted(name, failure_);
+        NotConverted(name, failure_.isEmpty() ? S("not converted") : failure_);
         if (loaded) {
             item->setCheckState(Qt::Unchecked);
             CallTellConversion(wide, conversion_failed);
