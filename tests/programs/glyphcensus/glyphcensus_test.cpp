@@ -814,6 +814,24 @@ TEST_F(Glyphcensus, ShellCommandsAreAnsweredAndIgnored)
     TerminateApplicationProc = oldTerminate;
 }
 
+// One file named in the box is that file alone, also when its name holds
+// characters a mask would take for wildcards.
+TEST_F(Glyphcensus, OneFileIsThatFileAloneWhateverItsNameHolds)
+{
+    const QString starred = dir.write("a*b.txt", QByteArray("star"));
+    dir.write("aXb.txt", QByteArray("other"));
+    const QString questioned = dir.write("c?.txt", QByteArray("quiz"));
+    dir.write("cd.txt", QByteArray("other"));
+    for (const auto &[name, letter] : {std::pair{starred, 's'}, std::pair{questioned, 'q'}}) {
+        TFormGlyphcensus form;
+        form.ElFolderNameEdit1->SetText(name);
+        form.ButtonAnalyse->click();
+        EXPECT_EQ(form.work.files_processed, 1) << name.toStdString();
+        EXPECT_EQ(form.work.Count(letter), 1) << name.toStdString();
+        EXPECT_EQ(form.work.Count('o'), 0) << name.toStdString();
+    }
+}
+
 TEST_F(Glyphcensus, F1OpensTheProgramsHelpTopic)
 {
     static QList<QUrl> opened;
