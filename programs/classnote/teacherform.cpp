@@ -3,9 +3,12 @@
 #include "core/mvelin_minimal.h"
 #include "outside/file_utils.h"
 #include "outside/logging_utilities.h"
+#include "outside/myfilehandling.h"
+#include "outside/notifier.h"
 #include "outside/tokvault.h"
 #include "shell/multi_tool_base.h"
 #include "shell/richedit_with_links.h"
+#include "shell/tool_data_module.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -42,12 +45,24 @@ QString TeacherPageFileName()
     return folder + QStringLiteral("teacher.rtf");
 }
 
-QString MissingTeacherPageText(const QString &page)
+QString MissingTeacherPageText(const QString &pageName)
 {
+    // A folder name that is not valid UTF-8 shows its odd bytes as "\xNN".
+    const QString page = FileNameForDisplay(pageName);
     const QFileInfo info(page);
     return QStringLiteral("The instructions page \"") + info.fileName() +
            QStringLiteral("\" was not found. It was looked for in the folder ") + info.path() +
            QStringLiteral(" (full name: ") + page + QStringLiteral(").");
+}
+
+QString LinkNotOpenedText(const QUrl &url)
+{
+    const bool mail = url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
+    return (mail ? QStringLiteral("No mail program could be started to write to this address. You can write to it "
+                                  "from another program:\n")
+                 : QStringLiteral("No web browser could be started to show this page. You can open it in a browser "
+                                  "elsewhere at this address:\n")) +
+           (mail ? url.path() : url.toString());
 }
 
 QUrl InstructionsLinkUrl(const QString &linkText)
@@ -84,6 +99,9 @@ TFormTeacher::TFormTeacher(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->addWidget(RichEditWithLinks1);
     connect(RichEditWithLinks1, &TRichEditWithLinks::HyperlinkClicked, this,
             &TFormTeacher::RichEditWithLinks1HyperlinkClicked);
+    // F1 opens the help topic of the instructions window; with no browser
+    // to start, a message gives the topic's address.
+    InstallHelpKey(this, kClassnoteHelpContext);
 
     FormCreate();
 }
@@ -101,7 +119,7 @@ void TFormTeacher::FormCreate()
         // which file is missing and where it was looked for.
         RichEditWithLinks1->setPlainText(MissingTeacherPageText(page));
         if (keeping_log)
-            AddToLogFile(QStringLiteral("instructions page not found: ") + ForLog(page), true);
+            AddToLogFile(QStringLiteral("instructions page not found: ") + ForLog(FileNameForDisplay(page)), true);
     }
 }
 
@@ -119,6 +137,8 @@ void TFormTeacher::RichEditWithLinks1HyperlinkClicked(int cpMin, const QString &
             AddToLogFile(QStringLiteral("instructions link not opened: ") + ForLog(lpstrText), true);
         return;
     }
-    if (OpenUrlProc)
-        OpenUrlProc(url);  // a link the desktop cannot open fails silently
+    // Where nothing can open the link (no browser, no mail program), the
+    // address is given, so that it can be opened elsewhere.
+    if (!OpenUrlProc || !OpenUrlProc(url))
+        NotifyMessage(TNoticeKind::Warning, QGuiApplication::applicationDisplayName(), LinkNotOpenedText(url));
 }

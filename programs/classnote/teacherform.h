@@ -8,11 +8,18 @@
 
 class TRichEditWithLinks;
 
+// What the window says when a link it may open could not be opened: that no
+// browser (or, for a mail address, no mail program) could be started, and
+// the address.
+QString LinkNotOpenedText(const QUrl &url);
+
 // The application title of the program and the caption of its window.
 inline constexpr char kInstructionsTitle[] = "Instructions";
 // The size of the window's client area.
 inline constexpr int kTeacherFormWidth = 629;
 inline constexpr int kTeacherFormHeight = 426;
+// The help topic F1 opens: class and session instructions.
+inline constexpr int kClassnoteHelpContext = 4550;
 
 // The page's file: the instructions folder with a trailing separator, then
 // "teacher.rtf".
@@ -36,8 +43,9 @@ public:
     TRichEditWithLinks *RichEditWithLinks1 = nullptr;
 
     // Opens the clicked link through the suite's URL opener when it is one
-    // the page may open; an empty text, a refused link and a failed open do
-    // nothing visible (a refused link is logged when logging is on).
+    // the page may open; an empty text and a refused link do nothing visible
+    // (a refused link is logged when logging is on); a link the opener
+    // cannot open is named in a message with its address.
     void RichEditWithLinks1HyperlinkClicked(int cpMin, const QString &lpstrText, int cpMax);
 
 private:

@@ -6,6 +6,7 @@
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"
 #include "outside/mvelin_error_dlgs_1.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/rtl_exceptions.h"
@@ -55,6 +56,7 @@ constexpr int kMessagePanel = 4;
 constexpr int kLinesPanel = 2;
 constexpr int kTimeLeftPanel = 1;
 constexpr int kElapsedPanel = 0;
+constexpr int kPercent = 100;
 const QString kStarLine = QStringLiteral("**************************");
 const QString kNoWordsReadFrom = QStringLiteral(
     "No words were read from %s: from row %d, column %d, none is of at least %d letters with a frequency "
@@ -216,6 +218,13 @@ void TForm1::BuildControls()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     statusPanels_ = std::make_unique<TQtStatusPanelBar>(StatusBar1, kStatusPanels);
+    // A long message is cut at the window's edge and read whole in the
+    // panel's tip: it never widens the window.
+    messagePanel_ = StatusBar1->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(kMessagePanel));
+    if (messagePanel_) {
+        messagePanel_->setMinimumWidth(0);
+        messagePanel_->setSizePolicy(QSizePolicy::Ignored, messagePanel_->sizePolicy().verticalPolicy());
+    }
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
@@ -349,9 +358,39 @@ TFormChooseColsAndRows *TForm1::Chooser()
 
 QString TForm1::StatusPanelText(int index) const { return statusPanels_->PanelText(index); }
 
-void TForm1::SetStatus(int panel, const QString &text) { statusPanels_->SetPanelText(panel, text); }
+void TForm1::SetStatus(int panel, const QString &text)
+{
+    statusPanels_->SetPanelText(panel, text);
+    if (panel == kMessagePanel && messagePanel_)
+        messagePanel_->setToolTip(text);
+}
 
-void TForm1::ShowProgress(int position) { PCProgressBar1->setValue(std::clamp(position, 0, 100)); }
+void TForm1::ShowProgress(int position) { PCProgressBar1->setValue(std::clamp(position, 0, kPercent)); }
+
+void TForm1::PauseTiming()
+{
+    if (!timingPaused_) {
+        timingPaused_ = true;
+        pausedAt_ = Clock();
+    }
+}
+
+void TForm1::ResumeTiming()
+{
+    if (!timingPaused_)
+        return;
+    // The time the dialog stood open is not the work's: the start moves on by it.
+    start_time += Clock() - pausedAt_;
+    timingPaused_ = false;
+}
+
+void TForm1::StopTiming()
+{
+    if (timingPaused_)
+        ResumeTiming();
+    SetStatus(kElapsedPanel, DurationText(WholeSecondsBetween(start_time, Clock())));
+    PauseTiming();
+}
 
 // ---------------------------------------------------------------- small handlers
 
@@ -395,9 +434,8 @@ void TForm1::ButtonFactoryDefaultsClick()
 void TForm1::ButtonResultsClick()
 {
     const QString output = ElFilenameEditOutput->Text().trimmed();
-    const QFileInfo info(output);
-    if (info.isFile())
-        OpenInNotepad(global_own_HWnd, output, info.absolutePath());
+    if (NamedFileIsRegular(output))
+        OpenInNotepad(global_own_HWnd, output, QFileInfo(output).absolutePath());
 }
 
 void TForm1::CheckBoxAllWordsClick()
@@ -408,16 +446,16 @@ void TForm1::CheckBoxAllWordsClick()
 
 void TForm1::Timer2Timer()
 {
-    if (!computing)
+    if (!computing || timingPaused_)
         return;
-    SetStatus(kElapsedPanel, DurationText(WholeSecondsBetween(start_time, Now())));
+    SetStatus(kElapsedPanel, DurationText(WholeSecondsBetween(start_time, Clock())));
 }
 
 void TForm1::Timer1Timer()
 {
-    if (!computing)
+    if (!computing || timingPaused_)
         return;
-    last_time = Now();
+    last_time = Clock();
     const int64_t seconds = WholeSecondsBetween(start_time, last_time);
     if (seconds <= 0 || words_handled <= 0)
         return;
@@ -446,24 +484,32 @@ void TForm1::ButtonComputeClick()
     current_letter = 0;
     work_.ClearWordLists();
 
+    // Names are taken by their own bytes: one that is not valid UTF-8 is
+    // read and written too, and shown with its odd bytes as "\xNN".
     const QString input = ElFilenameEditInput->Text();
-    if (!QFileInfo(input).isFile()) {
+    if (!NamedFileIsRegular(input)) {
         WordlistTXTFilenameNeeded();
         return;
     }
     const QString output = ElFilenameEditOutput->Text().trimmed();
     // The report must never replace its own word list.
-    if (output.isEmpty() || QFileInfo(output).isDir() || SameFile(output, input)) {
+    if (output.isEmpty() || DriveAndFolderExist(output) || SameFile(output, input)) {
         OutputFilenameNeeded();
         return;
     }
 
     computing = true;
-    start_time = last_time = Now();
+    // Nothing of the last run's figures stands while this one reads.
+    for (const int panel : {kElapsedPanel, kTimeLeftPanel, kLinesPanel})
+        SetStatus(panel, QString());
+    ShowProgress(0);
+    timingPaused_ = false;
+    start_time = last_time = Clock();
     if (!LoadWordList()) {
         computing = false;
+        PauseTiming();
         if (columns_chosen)
-            ProblemWithXOrStopPressed(input);
+            ProblemWithXOrStopPressed(FileNameForDisplay(input));
         if (closeAfterRun_)
             QTimer::singleShot(0, this, &QWidget::close);
         return;
@@ -484,35 +530,45 @@ void TForm1::ButtonComputeClick()
     words_handled = 0;
     WriteReportHeader();
 
+    int64_t wordsToHandle = 0;
+    for (int length = min_word_length; length <= kMaxWordLength; ++length)
+        wordsToHandle += work_.WordList(length).size();
+    ShowProgress(0);
     bool failed = false;
     try {
         for (int length = min_word_length; length <= kMaxWordLength && !work_.stop_flag; ++length) {
-            ShowProgress(length);
             const TWordList &list = work_.WordList(length);
             for (qsizetype i = 0; i < list.size() && !work_.stop_flag; ++i) {
                 MyYieldProcess();
+                // The bar shows the share of the words done before this one.
+                ShowProgress(int(int64_t(words_handled) * kPercent / wordsToHandle));
                 ++words_handled;
                 work_.CompareWordWithLists(min_word_length, list[i]);
                 SaveResultLine();
             }
         }
+        if (!work_.stop_flag)
+            ShowProgress(kPercent);
     } catch (const std::exception &) {
         failed = true;
     }
+    // The work is over: what follows (messages, the report's saving) is not timed.
+    StopTiming();
     if (work_.stop_flag)
         results_.append(QStringLiteral("***** ") + MVStopped.toString());
     results_.append(kStarLine);
     if (failed)
-        ProblemWithXOrStopPressed(input);
+        ProblemWithXOrStopPressed(FileNameForDisplay(input));
     if (!SaveReport(output))
-        FailedToSave(output);
+        FailedToSave(FileNameForDisplay(output));
 
     work_.current_rule = ruleNone;
     SetStatus(kMessagePanel, Format(MVNLinesOfOutput, {lines_saved}));
     if (work_.WordCount() == 0 && !work_.stop_flag) {
         // An empty report alone would not tell why: say what was looked for.
         const QString why =
-            Format(kNoWordsReadFrom, {input, firstRowRead_, wordColumn_, min_word_length, max_freq});
+            Format(kNoWordsReadFrom,
+                   {FileNameForDisplay(input), firstRowRead_, wordColumn_, min_word_length, max_freq});
         SetStatus(kMessagePanel, why);
         NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), why);
     }
@@ -550,7 +606,9 @@ bool TForm1::ChooseColumnsAndRows()
         chooser->ElSpinEditColumnStart->setValue(1);
         chooser->ElSpinEditRowStart->setValue(layout.firstRow);
     }
+    PauseTiming();
     columns_chosen = chooser->ShowModal() == mrOk;
+    ResumeTiming();
     if (columns_chosen)
         chosenFor_ = input;
     return columns_chosen;
@@ -584,7 +642,7 @@ bool TForm1::LoadWordList()
                 continue;
             ++n_words;
             if (n_words % 256 == 0)
-                ShowProgress(int(qint64(n_words) * 100 / lineCount));
+                ShowProgress(int(qint64(n_words) * kPercent / lineCount));
             // A word the line does not give is never the previous line's.
             lineWord_.clear();
             int fieldNumber = 1;
@@ -643,7 +701,9 @@ void TForm1::AddWordField(int fieldNumber, const QString &text)
     try {
         frequency = StrToInt(number);
     } catch (const EConvertError &) {
+        PauseTiming();
         InvalidNumber(QLatin1Char('"') + lineWord_ + QStringLiteral("\" + (\"") + number + QStringLiteral("\")"));
+        ResumeTiming();
         lineWord_.clear();
         return;
     }
@@ -657,7 +717,7 @@ void TForm1::WriteReportHeader()
 {
     results_.append(MVContrastorAnalysis.toString() + QStringLiteral("  ") +
                     FormatDateTime(QStringLiteral("ddddd"), Date()));
-    results_.append(Format(MVNWordsInFileX, {n_words, ElFilenameEditInput->Text()}));
+    results_.append(Format(MVNWordsInFileX, {n_words, FileNameForDisplay(ElFilenameEditInput->Text())}));
     results_.append(MVRules.toString() + QLatin1Char(':'));
     const QString tab(QLatin1Char('\t'));
     results_.append(tab + Format(MVInsertionDeletionRule, {YesOrNo(CheckBoxInsertions)}));

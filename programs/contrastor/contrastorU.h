@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -85,6 +86,9 @@ public:
     int32_t current_letter = 0;
     int32_t n_words = 0;
 
+    // The clock the run is timed by; tests put their own.
+    std::function<TDateTime()> Clock = Now;
+
     // The word lists, the rules and the line of the word in hand.
     TContrastorWork &Work() { return work_; }
     // The status bar's five panels: 0 elapsed time, 1 estimated time left,
@@ -120,11 +124,17 @@ private:
     void FormDestroy();
     void BuildControls();
     void ShowProgress(int position);
+    // The elapsed time counts the work only: a dialog the run opens pauses
+    // it, and it stops (showing the whole run's time) when the work is over.
+    void PauseTiming();
+    void ResumeTiming();
+    void StopTiming();
     void SetStatus(int panel, const QString &text);
     bool SaveReport(const QString &fileName);
 
     TContrastorWork work_;
     std::unique_ptr<TQtStatusPanelBar> statusPanels_;
+    QLabel *messagePanel_ = nullptr;
     TFormChooseColsAndRows *ownChooser_ = nullptr;
     QStringList results_;
     // The line being read: its word, once the word column gave one.
@@ -132,6 +142,8 @@ private:
     int wordColumn_ = 1;
     int frequencyColumn_ = 2;
     bool closeAfterRun_ = false;
+    bool timingPaused_ = false;
+    TDateTime pausedAt_ = 0;
     int firstRowRead_ = 1;
     // The list whose columns and rows the chooser holds the user's choice for.
     QString chosenFor_;

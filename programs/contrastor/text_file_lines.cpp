@@ -1,5 +1,6 @@
 #include "programs/contrastor/text_file_lines.h"
 
+#include "outside/myfilehandling.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
 
 #include <QFile>
@@ -35,8 +36,9 @@ QStringList TextLinesFromBytes(const QByteArray &bytes)
 bool LoadTextFileLines(const QString &fileName, QStringList &lines)
 {
     lines.clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // By the name's own bytes: a name that is not valid UTF-8 is read too.
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -1,6 +1,7 @@
 #include "programs/contrastor/text_format_checkerU.h"
 
 #include "outside/generalruntime_const.h"
+#include "outside/myfilehandling.h"
 #include "outside/notifier.h"
 #include "outside/rtl_graphics.h"
 #include "outside/sysutils_format.h"
@@ -146,7 +147,7 @@ void TFormChooseColsAndRows::PlaceOnScreen()
 
 void TFormChooseColsAndRows::FormShow()
 {
-    if (!filename.isEmpty() && QFileInfo(filename).isFile() && column_range_allowed > 0) {
+    if (!filename.isEmpty() && NamedFileIsRegular(filename) && column_range_allowed > 0) {
         LoadedTheText();
         return;
     }
@@ -155,7 +156,8 @@ void TFormChooseColsAndRows::FormShow()
     StringGrid1->setRowCount(0);
     StringGrid1->setColumnCount(0);
     if (column_range_allowed != 0)
-        NotifyMessage(TNoticeKind::Error, QString(), QLatin1Char('"') + filename + QStringLiteral("\" not found"));
+        NotifyMessage(TNoticeKind::Error, QString(),
+                      QLatin1Char('"') + FileNameForDisplay(filename) + QStringLiteral("\" not found"));
     else
         NotifyMessage(TNoticeKind::Error, QString(), QStringLiteral("Must set column range"));
 }

@@ -42,8 +42,10 @@
 #include <QRawFont>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSet>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -56,6 +58,26 @@ namespace {
 
 // A text bigger than this is not read into memory.
 constexpr qint64 kMaxTextBytes = qint64(1) << 30;
+
+// The panels of the characters page's status bar.
+constexpr int kThisPercentPanel = 0;
+constexpr int kOverallPercentPanel = 1;
+constexpr int kFolderPanel = 3;
+constexpr int kStatusPanels = 4;
+
+// The n-gram grid's columns.
+constexpr int kGramNumberColumn = 0;
+constexpr int kGramTextColumn = 1;
+constexpr int kGramPositionColumn = 4;
+// The characters grid's columns up to the first letter position.
+constexpr int kCharNameColumn = 1;
+constexpr int kCharKindColumn = 2;
+constexpr int kCharFirstPositionColumn = 5;
+// Room a cell's text needs beside itself: 2 pixels either side and a
+// little air before the next column.
+constexpr int kCellPadding = 10;
+// Of a long list, the first this many rows are measured for the widths.
+constexpr int kMeasuredRows = 50000;
 
 void TellNotAText(const QString &name)
 {
@@ -237,7 +259,7 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     AdvStringGridCharacters = Named(new QTableView(TabSheetCharacters), "AdvStringGridCharacters");
     StatusBar1 = Named(new QStatusBar(TabSheetCharacters), "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
-    statusPanels_ = std::make_unique<TQtStatusPanelBar>(StatusBar1, 4);
+    statusPanels_ = std::make_unique<TQtStatusPanelBar>(StatusBar1, kStatusPanels);
     chars->addWidget(AdvStringGridCharacters);
     chars->addWidget(StatusBar1);
 
@@ -294,7 +316,9 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     FileAndDirIterator1.OnProcessingAFile = [this](const QString &name, const TMySearchRec &rec) {
         FileAndDirIterator1FoundFile(name, rec);
     };
-    FileAndDirIterator1.OnFoundDir = [this](const QString &folder) { statusPanels_->SetPanelText(3, folder); };
+    FileAndDirIterator1.OnFoundDir = [this](const QString &folder) {
+        statusPanels_->SetPanelText(kFolderPanel, FileNameForDisplay(folder));
+    };
 
     connect(ButtonAnalyse, &QPushButton::clicked, this, [this] { ButtonAnalyseClick(); });
     connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
@@ -302,6 +326,7 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
     connect(ElFontComboBox1, &QFontComboBox::currentFontChanged, this, [this] { FontComboBoxChange(); });
     connect(ElSpinEditFontSize, &QSpinBox::valueChanged, this, [this] { FontComboBoxChange(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { FormResize(); });
     connect(AdvStringGridCharacters->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { AdvStringGridCharactersClickCell(c); });
     connect(AdvStringGridCharGrams->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -314,6 +339,8 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     ButtonHelp->setIcon(ImageListHelpOKCancel16.Icon(0));
     SetHelpContext(PanelTop, kGlyphcensusHelpContext);
     SetHelpContext(PageControl1, kGlyphcensusHelpContext);
+    // F1 opens the program's help topic from anywhere in the window.
+    InstallHelpKey(this, kGlyphcensusHelpContext);
     if (DataModuleMorvelin)
         DataModuleMorvelin->SetContextMenuHelp(this, DataModuleMorvelin->PopupActionBar1());
     // A command from the shell or a calling program is decoded and answered
@@ -335,12 +362,9 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     ElFontComboBox1->setWritingSystem(QFontDatabase::Any);
     if (!family.isEmpty())
         ElFontComboBox1->setCurrentFont(QFont(family));
-    const qreal dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
-    AdvStringGridCharGrams->setColumnWidth(1, qRound(dpi));
-    // Wide enough at first for all thirteen headings of the characters grid.
-    const int charWidths[] = {0, 90, 130, 70, 70, 48, 48, 48, 48, 48, 48, 48, 48};
-    for (int c = 1; c < 13; ++c)
-        AdvStringGridCharacters->setColumnWidth(c, charWidths[c]);
+    // The column widths follow the grids' font (FontComboBoxChange below);
+    // the n-gram grid's last column also follows the grid's width.
+    AdvStringGridCharGrams->viewport()->installEventFilter(this);
     AYieldProcessProc = QtYieldProcess;
     LabelFileInfo->clear();
     LabelResults->clear();
@@ -360,6 +384,7 @@ TFormGlyphcensus::~TFormGlyphcensus()
     // whose lists go first, must not paint from them any more.
     hide();
     setUpdatesEnabled(false);
+    AdvStringGridCharGrams->viewport()->removeEventFilter(this);
     if (ProgressReporter->ProgressStatusBar == statusPanels_.get())
         ProgressReporter->SetProgressStatusBar(nullptr);
     if (!saved_) {
@@ -404,16 +429,18 @@ int TFormGlyphcensus::PrepareAndSearch()
     if (name.isEmpty())
         return -1;
     const QFileInfo info(name);
+    // By the name's own bytes: a name that is not valid UTF-8 is found too.
     const bool folder = DriveAndFolderExist(name);
-    if (!folder && !info.isFile()) {
+    if (!folder && !NamedFileIsRegular(name)) {
         // Nothing of an earlier run may pass for this one's result.
         CharDataList.Clear();
         CharGramList.Clear();
         work.StartRun();
         LabelResults->clear();
         LabelFileInfo->clear();
-        statusPanels_->SetPanelText(3, QString());
-        NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), Format(_MVXNotFound, {name}));
+        statusPanels_->SetPanelText(kFolderPanel, QString());
+        NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(),
+                      Format(_MVXNotFound, {FileNameForDisplay(name)}));
         return -1;
     }
     FileAndDirIterator1.Clear();
@@ -421,10 +448,13 @@ int TFormGlyphcensus::PrepareAndSearch()
     FileAndDirIterator1.IncludeSubFolders = CheckBoxFolders->isChecked();
     if (folder) {
         FileAndDirIterator1.FileMask = ElComboBoxFileSpecs->currentText();
+        FileAndDirIterator1.LiteralFileMask = false;
         FileAndDirIterator1.HeadDir = name;
     } else {
+        // The file's own name, "*", "?" and ";" in it included.
         FileAndDirIterator1.HeadDir = info.absolutePath();
         FileAndDirIterator1.FileMask = info.fileName();
+        FileAndDirIterator1.LiteralFileMask = true;
     }
     LabelResults->setText(QStringLiteral("..."));
     CharDataList.Clear();
@@ -464,6 +494,10 @@ void TFormGlyphcensus::ButtonAnalyseClick()
         // The bar stays where the run ended: full after a whole run.
         FileAndDirIterator1.ProcessAllFilesFound();
         ProgressReporter->Hide();
+        // The run reports no percentages: the "0%" that showing the progress
+        // put in the first two panels would stand there as if it were a result.
+        statusPanels_->SetPanelText(kThisPercentPanel, QString());
+        statusPanels_->SetPanelText(kOverallPercentPanel, QString());
         QApplication::restoreOverrideCursor();
         work.BuildCharacterRows(CharDataList);
         Memo->setPlainText(work.last_text);
@@ -491,13 +525,13 @@ void TFormGlyphcensus::FileAndDirIterator1FoundFile(const QString &name, const T
         QByteArray bytes;
         if (rec.Size > kMaxTextBytes) {
             // Its archive says it inflates to more than a text may hold.
-            FailedToRead(name);
+            FailedToRead(FileNameForDisplay(name));
         } else if (QFileInfo(rec.ZipArchive).isFile() && ReadZipMember(rec.ZipArchive, rec.ZipEntry, kMaxTextBytes, bytes)
                    && bytes.size() > 0) {
             if (work.AnalyseBytes(bytes))
                 ++work.files_processed;
             else
-                TellNotAText(name);
+                TellNotAText(FileNameForDisplay(name));
         }
         // Damaged, truncated and encrypted members are skipped silently.
     } else {
@@ -542,7 +576,7 @@ void TFormGlyphcensus::SetFileLabels()
         if (utf8 > 0)
             kind = _MVUTF8;
         LabelFileInfo->setText(kind);
-        LabelResults->setText(ElFolderNameEdit1->Text());
+        LabelResults->setText(FileNameForDisplay(ElFolderNameEdit1->Text()));
         return;
     }
     QStringList parts;
@@ -651,28 +685,139 @@ void TFormGlyphcensus::resizeEvent(QResizeEvent *event)
 
 void TFormGlyphcensus::FormResize()
 {
-    QTableView *grid = AdvStringGridCharGrams;
-    const qreal dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
-    const QFontMetrics metrics(grid->font());
-    const int columns = grid->model()->columnCount();
-    grid->setColumnWidth(0, metrics.horizontalAdvance(IntToDecStr(grid->model()->rowCount() + 1)) + 10);
-    int used = grid->columnWidth(0);
-    for (int c = 1; c < columns - 1; ++c) {
-        grid->setColumnWidth(c, std::max(grid->columnWidth(c), qRound(dpi / 2)));
-        used += grid->columnWidth(c);
-    }
-    grid->setColumnWidth(columns - 1, std::max(0, grid->viewport()->width() - used - qRound(dpi / 4)));
+    FitCharGramColumns();
     AdvStringGridCharacters->viewport()->update();
-    grid->viewport()->update();
+    AdvStringGridCharGrams->viewport()->update();
+}
+
+bool TFormGlyphcensus::eventFilter(QObject *watched, QEvent *event)
+{
+    // The n-gram page gets its size only when it is first shown: its last
+    // column then fills the grid's new width.
+    if (watched == AdvStringGridCharGrams->viewport() && event->type() == QEvent::Resize)
+        FitCharGramColumns();
+    return TTMSStylableForm::eventFilter(watched, event);
+}
+
+namespace {
+
+// The width a heading needs in the grid's header, with the header's margins.
+int HeadingWidth(const QTableView *grid, const QString &heading)
+{
+    const QHeaderView *header = grid->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return QFontMetrics(header->font()).horizontalAdvance(heading) + 2 * margin + kCellPadding;
+}
+
+int CellWidth(const QFontMetrics &metrics, const QString &text)
+{
+    return metrics.horizontalAdvance(text) + kCellPadding;
+}
+
+QFont BoldFont(const QTableView *grid)
+{
+    QFont font = grid->font();
+    font.setBold(true);
+    return font;
+}
+
+}  // namespace
+
+void TFormGlyphcensus::FitCharacterColumns()
+{
+    // Every column as wide as its heading and its widest cell in the grids'
+    // font, so that a larger font never cuts a cell short.
+    QTableView *grid = AdvStringGridCharacters;
+    const QFontMetrics plain(grid->font());
+    const QFontMetrics bold(BoldFont(grid));
+    const QStringList headings = CharacterHeadings();
+    QList<int> widths;
+    for (const QString &heading : headings)
+        widths << HeadingWidth(grid, heading);
+    // The code column holds up to seven digits (10FFFF is 1114111).
+    widths[0] = std::max(widths[0], CellWidth(plain, QStringLiteral("1114111")));
+    int64_t most = 0;
+    QSet<QString> kinds;
+    const int rows = std::min(CharDataList.Count(), kMeasuredRows);
+    for (int i = 0; i < rows; ++i) {
+        const TCharDataRec &d = CharDataList[i]->data;
+        widths[kCharNameColumn] = std::max(widths[kCharNameColumn], CellWidth(bold, d.code_name));
+        kinds.insert(CharKindText(d));
+        most = std::max(most, d.freq);
+    }
+    for (const QString &kind : std::as_const(kinds))
+        widths[kCharKindColumn] = std::max(widths[kCharKindColumn], CellWidth(plain, kind));
+    widths[3] = std::max(widths[3], CellWidth(plain, PercentText(most, CharDataList.total_characters)));
+    // A count at a letter position is never above the character's count.
+    for (int c = 4; c < widths.size(); ++c)
+        widths[c] = std::max(widths[c], CellWidth(plain, IntToDecStr(most)));
+    for (int c = 0; c < widths.size(); ++c)
+        grid->setColumnWidth(c, widths[c]);
+}
+
+void TFormGlyphcensus::FitCharGramColumns()
+{
+    QTableView *grid = AdvStringGridCharGrams;
+    const QFontMetrics plain(grid->font());
+    const QFontMetrics bold(BoldFont(grid));
+    const qreal dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
+    const QStringList headings = CharGramHeadings();
+    QList<int> widths;
+    for (const QString &heading : headings)
+        widths << HeadingWidth(grid, heading);
+    widths[kGramNumberColumn] =
+        std::max(widths[kGramNumberColumn], CellWidth(plain, IntToDecStr(CharGramList.Count())));
+    int64_t most = 0;
+    const int rows = std::min(CharGramList.Count(), kMeasuredRows);
+    for (int i = 0; i < rows; ++i) {
+        const TCharGramRec &d = CharGramList[i]->data;
+        widths[kGramTextColumn] = std::max(widths[kGramTextColumn], CellWidth(bold, d.chargram));
+        most = std::max(most, d.freq);
+    }
+    widths[2] = std::max(widths[2], CellWidth(plain, IntToDecStr(most)));
+    widths[3] = std::max(widths[3], CellWidth(plain, PercentText(most, CharGramList.total_chargrams)));
+    for (const TInitialMedialFinal position : {word_initial, word_medial, word_final})
+        widths[kGramPositionColumn] =
+            std::max(widths[kGramPositionColumn], CellWidth(plain, WordPositionText(position)));
+    int used = 0;
+    for (int c = 0; c < kGramPositionColumn; ++c) {
+        if (c > kGramNumberColumn)
+            widths[c] = std::max(widths[c], qRound(dpi / 2));
+        used += widths[c];
+    }
+    // The last column fills what the grid has left, and is never narrower
+    // than its own texts.
+    widths[kGramPositionColumn] =
+        std::max(widths[kGramPositionColumn], grid->viewport()->width() - used - qRound(dpi / 4));
+    for (int c = 0; c < widths.size(); ++c)
+        grid->setColumnWidth(c, widths[c]);
+}
+
+QStringList TFormGlyphcensus::CharacterCopyHeadings() const
+{
+    // A row's text form puts the percentage before the kind and an empty
+    // field between the count and the first letter position.
+    const QStringList grid = CharacterHeadings();
+    QStringList headings = {grid[0], grid[1], grid[3], grid[2], grid[4], QString()};
+    headings += grid.mid(kCharFirstPositionColumn);
+    return headings;
 }
 
 QString TFormGlyphcensus::CopyText() const
 {
     const bool grams = PageControl1->currentWidget() == AdvOfficePageCharGrams;
-    QString text = (grams ? CharGramHeadings() : CharacterHeadings()).join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    const QChar tab(u'\t');
+    const QString lineBreak = QStringLiteral("\r\n");
+    QString text = (grams ? CharGramHeadings() : CharacterCopyHeadings()).join(tab) + lineBreak;
     const int rows = grams ? CharGramList.Count() : CharDataList.Count();
-    for (int i = 0; i < rows; ++i)
-        text += (grams ? CharGramList.CopyLine(i) : CharDataList.CopyLine(i)) + QStringLiteral("\r\n");
+    for (int i = 0; i < rows; ++i) {
+        // An n-gram row starts with its number, as in the grid and under the
+        // first heading.
+        if (grams)
+            text += QString::number(i + 1) + tab + CharGramList.CopyLine(i) + lineBreak;
+        else
+            text += CharDataList.CopyLine(i) + lineBreak;
+    }
     return text;
 }
 
@@ -757,29 +902,17 @@ void TFormGlyphcensus::FontComboBoxChange()
         QFont font = ElFontComboBox1->currentFont();
         font.setPointSize(ElSpinEditFontSize->value());
         grid->setFont(font);
+        grid->horizontalHeader()->setFont(font);
         const QFontMetrics metrics(font);
-        const QString sample = Format(QStringLiteral("%0.n "), {double(CharDataList.Count())});
         grid->verticalHeader()->setDefaultSectionSize(qRound(metrics.height() * 1.2));
-        grid->setColumnWidth(0, std::max(3 * metrics.horizontalAdvance(sample), 30));
     }
     RefreshGrids();
-}
-
-void TFormGlyphcensus::FitCodeColumn()
-{
-    // The code column holds up to seven digits (10FFFF is 1114111) and its
-    // heading; the cell text keeps 2 pixels either side.
-    QTableView *grid = AdvStringGridCharacters;
-    const QFontMetrics metrics(grid->font());
-    const QFontMetrics headerMetrics(grid->horizontalHeader()->font());
-    const int digits = metrics.horizontalAdvance(QStringLiteral("1114111"));
-    const int heading = headerMetrics.horizontalAdvance(CharacterHeadings().value(0));
-    grid->setColumnWidth(0, std::max(digits + 4, heading) + 12);
 }
 
 void TFormGlyphcensus::RefreshGrids()
 {
     charModel_->Reset();
     gramModel_->Reset();
-    FitCodeColumn();
+    FitCharacterColumns();
+    FitCharGramColumns();
 }

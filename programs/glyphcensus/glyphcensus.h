@@ -83,6 +83,8 @@ public:
     // The headings of the two grids.
     QStringList CharacterHeadings() const;
     QStringList CharGramHeadings() const;
+    // The headings over the rows Copy writes for the characters page.
+    QStringList CharacterCopyHeadings() const;
     // The text Copy puts on the clipboard.
     QString CopyText() const;
     // The "$XXXX " list of counted codes from 256 on that the font lacks.
@@ -116,6 +118,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int PrepareAndSearch();
@@ -123,7 +126,9 @@ private:
     void SetFileLabels();
     void RefreshGrids();
     void FormResize();
-    void FitCodeColumn();
+    // Column widths from the grids' font: headings and cells whole.
+    void FitCharacterColumns();
+    void FitCharGramColumns();
 
     TGlyphGridModel *charModel_ = nullptr;
     TGlyphGridModel *gramModel_ = nullptr;

@@ -4,11 +4,14 @@
 #include "core/html_utils.h"
 #include "core/mvelin_minimal.h"
 #include "core/tool_starter.h"
+#include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/mdef_mini.h"
 #include "outside/mvelin_error_dlgs_1.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
+#include "outside/notifier.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
 #include "shell/activate_tool_main_form.h"
@@ -45,6 +48,11 @@
 namespace {
 
 constexpr uint8_t shellTool = 4;
+// The engine the window comes with.
+const QString kDefaultEngine = QStringLiteral("www.google.com");
+// The ini file's own entry: whether the under-maintenance note was shown.
+const QString kNotesSection = QStringLiteral("NetharvestNotes");
+const QString kMaintenanceShownKey = QStringLiteral("UnderMaintenanceShown");
 // The history boxes keep at most this many entries.
 constexpr int historyLimit = 30;
 
@@ -70,6 +78,26 @@ QString LanguageItemText(int row)
 {
     const TNetharvLanguage &l = NetharvLanguages[std::size_t(row)];
     return l.code.toString() + QStringLiteral(" (") + l.name.toString() + u')';
+}
+
+QString NoPageKeptText(const TRunTally &tally, int minKb, int minWords)
+{
+    if (tally.saved > 0 || tally.tried == 0)
+        return {};
+    const auto pages = [](int32_t n) { return QString::number(n) + (n == 1 ? u" page"_qs : u" pages"_qs); };
+    if (tally.fetched == 0)
+        return pages(tally.tried) + QStringLiteral(" tried, none could be fetched");
+    const std::pair<int32_t, QString> reasons[] = {
+        {tally.tooShort, minKb > 0 ? QStringLiteral("shorter than %1 KB").arg(minKb) : QStringLiteral("empty")},
+        {tally.tooFewWords, QStringLiteral("with fewer than %1 words").arg(minWords)},
+        {tally.noRequiredWords, QStringLiteral("without the required words")},
+        {tally.notWritten, QStringLiteral("could not be written")},
+    };
+    QStringList parts;
+    for (const auto &[count, why] : reasons)
+        if (count > 0)
+            parts << (count == tally.fetched ? QStringLiteral("all ") : QString::number(count) + u' ') + why;
+    return pages(tally.fetched) + QStringLiteral(" fetched, none kept: ") + parts.join(QStringLiteral(", "));
 }
 
 QString SearchEngineBase(const QString &engine)
@@ -122,7 +150,7 @@ void TForm1::BuildControls()
     ElComboBoxLanguage = Named(new QComboBox(this), "ElComboBoxLanguage");
     ElComboBoxGoogle = Named(new QComboBox(this), "ElComboBoxGoogle");
     ElComboBoxGoogle->setEditable(true);
-    ElComboBoxGoogle->addItem(QStringLiteral("www.google.com"));
+    ElComboBoxGoogle->addItem(kDefaultEngine);
     ElComboBoxGoogle->setCurrentIndex(0);
     ElPopupButtonDownload = Named(new QPushButton(QStringLiteral("Download"), this), "ElPopupButtonDownload");
     ButtonStop = Named(new QPushButton(QStringLiteral("Stop"), this), "ButtonStop");
@@ -280,23 +308,35 @@ void TForm1::FormCreate()
     if (ElEditProxyPassword->text().isEmpty())
         ElEditProxyPassword->setText(storePassword);
 
-    if (ElComboBoxLanguage->count() == 0) {
-        for (int row = 0; row < NetharvLanguageCount; ++row)
-            ElComboBoxLanguage->addItem(LanguageItemText(row));
-        ElComboBoxLanguage->setCurrentIndex(-1);
-    } else {
-        // Restoring the box's items selects the first of them; a choice
-        // left unset stays unset.
-        const TMyIniFile ini(GetIniFilename());
-        if (ini.ReadInteger(ElComboBoxLanguage->objectName(), QStringLiteral("i"), -1) < 0)
-            ElComboBoxLanguage->setCurrentIndex(-1);
-    }
+    FillLanguageBox();
     InstallHelpKey(this, netharvestHelpContext);
     if (EntityList->Count() == 0)
         EntityList->LoadedFromFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"));
 
     PageControl1->setCurrentIndex(0);
     n_saved = 0;
+}
+
+void TForm1::FillLanguageBox()
+{
+    // The items always come from the table, whatever an older ini file
+    // holds; the choice saved with them is kept by its text.
+    // Restoring the items selects the first of them when the saved choice
+    // was none.
+    const TMyIniFile ini(GetIniFilename());
+    const bool unset = ini.ReadInteger(ElComboBoxLanguage->objectName(), QStringLiteral("i"), -1) < 0;
+    const QString chosen = unset ? QString() : ElComboBoxLanguage->currentText();
+    ElComboBoxLanguage->clear();
+    ElComboBoxLanguage->addItem(QString());
+    for (int row = 0; row < NetharvLanguageCount; ++row)
+        ElComboBoxLanguage->addItem(LanguageItemText(row));
+    const int at = chosen.isEmpty() ? -1 : ElComboBoxLanguage->findText(chosen, Qt::MatchExactly);
+    ElComboBoxLanguage->setCurrentIndex(at > kNoLanguageItem ? at : kNoLanguageItem);
+}
+
+bool TForm1::EngineIsTheDefault() const
+{
+    return ElEditCustomSearchString->text().isEmpty() && ElComboBoxGoogle->currentText().trimmed() == kDefaultEngine;
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -312,7 +352,14 @@ void TForm1::FormShow()
 {
     if (DataModuleMorvelin)
         DataModuleMorvelin->SetContextMenuHelp(this, DataModuleMorvelin->PopupActionBar1());
+    // The note is about the engine the program comes with: it is shown once,
+    // and not at all to a user who has set an engine of their own.
+    TMyIniFile ini(GetIniFilename());
+    if (!EngineIsTheDefault() || ini.ReadBool(kNotesSection, kMaintenanceShownKey, false))
+        return;
     UnderMaintenance(QStringLiteral("Google parameters need further research"));
+    ini.WriteBool(kNotesSection, kMaintenanceShownKey, true);
+    ini.UpdateFile();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -334,8 +381,10 @@ void TForm1::FormDestroy()
 
 void TForm1::ShutDownRuns()
 {
-    for (TRun &run : runs_)
+    for (TRun &run : runs_) {
+        run.stopped = true;  // a closing window says nothing of what the run kept
         run.downloader->Shutdown();
+    }
     // Every job has ended: what they handed over is queued for this window.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     runs_.clear();
@@ -367,7 +416,8 @@ void TForm1::DownloadClick()
     if (Searching())
         return;
     const QString folder = ElFolderNameEditFolder->Text();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    // By the folder's own bytes: a folder not named in UTF-8 is taken too.
+    if (!DriveAndFolderExist(folder)) {
         ShowFormNotFilledInRight(this, MVSelectFolder);
         return;
     }
@@ -408,7 +458,7 @@ void TForm1::DownloadClick()
         parameters.ProxyPort = ElSpinEditProxyPort->value();
     }
     parameters.RemoveMarkup = ElCheckBoxRemoveMarkup->isChecked();
-    const int language = ElComboBoxLanguage->currentIndex();
+    const int language = ElComboBoxLanguage->currentIndex() - (kNoLanguageItem + 1);
     if (language >= 0 && language < NetharvLanguageCount)
         parameters.Language = NetharvLanguages[std::size_t(language)].code.toString();
     // 1 Kb taken as 1000 bytes of 2-byte characters; the box's top value
@@ -430,15 +480,26 @@ void TForm1::DownloadClick()
     run->job.folder = folder;
     run->job.searchWords = ElComboBoxSearch->currentText();
     run->job.params = parameters;
+    run->minKb = ElSpinEditMinFileLength->value();
     TMainWebDownloader *d = run->downloader.get();
-    connect(d, &TMainWebDownloader::Contacting, this,
-            [this](const QString &u) { StatusPanel1->setText(Format(MVContactingX, {u})); });
+    // A report the job queued before Stop never covers the "stopped" text.
+    connect(d, &TMainWebDownloader::Contacting, this, [this, run](const QString &u) {
+        if (!run->stopped)
+            StatusPanel1->setText(Format(MVContactingX, {u}));
+    });
     connect(d, &TMainWebDownloader::SearchFailed, this,
             [this, run](const QString &u, bool unreachable, const QString &error) {
                 if (current_ == run)
                     StatusPanel1->setText(SearchFailedText(u, unreachable, error));
             });
-    connect(d, &TMainWebDownloader::TryingNewUrl, this, [this](const QString &u) { TryingNewUrl(u); });
+    connect(d, &TMainWebDownloader::TryingNewUrl, this, [this, run](const QString &u) {
+        ++run->tally.tried;
+        TryingNewUrl(u);
+    });
+    connect(d, &TMainWebDownloader::PageTooShort, this, [run] {
+        ++run->tally.fetched;
+        ++run->tally.tooShort;
+    });
     connect(d, &TMainWebDownloader::PageFetched, this,
             [this, run](const QString &text, const QString &u) { Save(text, u, *run); });
     connect(d, &TMainWebDownloader::AllEnded, this, [this, run] { RunEnded(run); });
@@ -452,13 +513,21 @@ void TForm1::ButtonStopClick()
     if (!current_)
         return;
     current_->downloader->Stop();
+    current_->stopped = true;
     StatusPanel1->setText(QString(MVStopped));
 }
 
 void TForm1::RunEnded(TRun *run)
 {
-    if (current_ == run)
+    if (current_ == run) {
         current_ = nullptr;
+        // A Download that kept nothing says why, unless the user stopped it.
+        const QString why = run->stopped ? QString() : NoPageKeptText(run->tally, run->minKb, run->job.params.MinWords);
+        if (!why.isEmpty() && !destroyed_) {
+            StatusPanel1->setText(why);
+            NotifyMessage(TNoticeKind::Information, windowTitle(), why);
+        }
+    }
     runs_.remove_if([run](const TRun &r) { return &r == run; });
 }
 
@@ -471,8 +540,17 @@ void TForm1::TryingNewUrl(const QString &anURl)
 void TForm1::Save(const QString &s, const QString &fname, TRun &run)
 {
     const TPageSaveResult result = SavePage(s, fname, run.job, ElSpinEditTagSpan->value());
+    ++run.tally.fetched;
+    if (result.saved)
+        ++run.tally.saved;
+    else if (result.dropped == TPageDropReason::TooFewWords)
+        ++run.tally.tooFewWords;
+    else if (result.dropped == TPageDropReason::NoRequiredWords)
+        ++run.tally.noRequiredWords;
+    else
+        ++run.tally.notWritten;
     if (!result.saved) {
-        if (!result.dropped && keeping_log)
+        if (result.dropped == TPageDropReason::None && keeping_log)
             AddToLogFile(QStringLiteral("Netharvest could not save ") + fname + QStringLiteral(": ") + result.error,
                          true);
         return;
@@ -502,6 +580,6 @@ void TForm1::ListBoxFilesSavedDblClick()
     if (!item)
         return;
     const QString file = item->data(Qt::UserRole).toString();
-    if (QFileInfo(file).isFile() && OpenFile)
+    if (NamedFileIsRegular(file) && OpenFile)
         OpenFile(file, QFileInfo(file).path() + u'/');
 }

@@ -45,6 +45,24 @@ inline constexpr int netharvestHelpContext = 4390;
 
 // What the language box shows for a row: code + " (" + name + ")".
 QString LanguageItemText(int row);
+// The language box: an empty entry first (no language: no Accept-Language
+// is sent), then one entry per row of the language table.
+inline constexpr int kNoLanguageItem = 0;
+
+// What became of the pages of one Download.
+struct TRunTally {
+    int32_t tried = 0;    // page fetches started
+    int32_t fetched = 0;  // pages that came back whole
+    int32_t saved = 0;
+    int32_t tooShort = 0;
+    int32_t tooFewWords = 0;
+    int32_t noRequiredWords = 0;
+    int32_t notWritten = 0;
+};
+// What a Download that kept no page says, such as "5 pages fetched, none
+// kept: all shorter than 50 KB"; empty when a page was kept or no page was
+// tried.
+QString NoPageKeptText(const TRunTally &tally, int minKb, int minWords);
 
 // The address of the engine as typed: a scheme typed with it (http:// or
 // https://) is kept; without one the address gets https://, which every
@@ -140,6 +158,9 @@ private:
     struct TRun {
         std::unique_ptr<TMainWebDownloader> downloader;
         TPageSaveJob job;
+        TRunTally tally;
+        int minKb = 0;  // the minimum file length box at the start
+        bool stopped = false;
     };
 
     void BuildControls();
@@ -147,6 +168,9 @@ private:
     void RunEnded(TRun *run);
     void ShutDownRuns();
     void RememberInHistory(QComboBox *box);
+    void FillLanguageBox();
+    // Whether the engine settings are the ones the program comes with.
+    bool EngineIsTheDefault() const;
 
     std::list<TRun> runs_;    // every run whose jobs have not all ended
     TRun *current_ = nullptr;  // the run of the last accepted Download

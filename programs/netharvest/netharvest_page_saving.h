@@ -28,10 +28,20 @@ int32_t CountWordsUpTo(QStringView text, int32_t limit);
 // an empty list, or one of empty lines only, accepts.
 bool ContainsRequiredWords(QStringView text, const TNetharvParams &params);
 
+// Removes every tag (a stretch from "<" to the next ">" at most tagSpan
+// characters long, both brackets counted) so that no two words of the page
+// join. A line break or rule ("<br>", "<hr>") becomes a line end (CR LF);
+// so does the end of a block or a table cell ("</p>", "</title>", "</li>",
+// "</td>", "</tr>", "</table>", ...) unless the text so far is empty or ends
+// with a line end, so that nested ends make one. Any other tag between two
+// word characters (letters, digits, marks) becomes a blank. A "<" whose ">"
+// lies farther away, or that has none, stays with the text after it.
+QString MarkupToText(QStringView text, int32_t tagSpan);
+
 // The clean-up of a page in its fixed order: comments, upper- then
-// lower-case script spans, entities, double spaces, (when removeMarkup) end
-// tags to line ends and mark-up within tagSpan, CR LF, at most two line ends
-// in a row.
+// lower-case script spans, entities, double spaces, (when removeMarkup) the
+// mark-up to line ends and blanks (MarkupToText), CR LF, at most two line
+// ends in a row.
 QString CleanedPage(const QString &page, bool removeMarkup, int32_t tagSpan);
 
 // A name made safe for a file: ":" and the other characters a file name on
@@ -52,9 +62,17 @@ struct TPageSaveJob {
     QSet<QString> takenNames;  // file names written by this Download
 };
 
+// Why a page was not kept although it was fetched whole.
+enum class TPageDropReason : uint8_t {
+    None,
+    TooShort,         // fewer characters than the minimum file length
+    TooFewWords,      // fewer words than the minimum, when that filter is on
+    NoRequiredWords,  // without the required words, when that filter is on
+};
+
 struct TPageSaveResult {
     bool saved = false;
-    bool dropped = false;  // failed a filter (not an error)
+    TPageDropReason dropped = TPageDropReason::None;  // failed a filter (not an error)
     QString fileName;      // name within the folder
     QString saveFolder;    // folder + safe words, with a trailing "/"
     QString error;

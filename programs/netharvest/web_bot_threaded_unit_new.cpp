@@ -356,9 +356,13 @@ void TMainWebDownloader::FetchOne(const QString &url)
     emit TryingNewUrl(url);
     const QString encoded = EncodedUrl(url);
     const TFetchResult page = FetchPage(encoded, parameters, &cancel_);
+    if (!page.ok || cancel_)
+        return;
     // An empty page is never handed over, whatever the minimum length.
-    if (page.ok && !cancel_ && !page.text.isEmpty() && page.text.size() >= parameters.MinBytes)
+    if (!page.text.isEmpty() && page.text.size() >= parameters.MinBytes)
         emit PageFetched(page.text, url);
+    else
+        emit PageTooShort(url);
 }
 
 void TMainWebDownloader::JobEnded()

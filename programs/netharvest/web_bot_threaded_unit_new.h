@@ -119,6 +119,7 @@ signals:
     void Contacting(const QString &url);           // the result page is being fetched
     void TryingNewUrl(const QString &url);         // a page job starts
     void PageFetched(const QString &text, const QString &url);  // long enough to save
+    void PageTooShort(const QString &url);  // fetched whole, but empty or shorter than MinBytes
     void SearchEnded();                            // the scan is over
     // The result page could not be fetched (not sent after Stop): whether
     // the server was not reached at all, and libcurl's reason.

@@ -1,5 +1,6 @@
 #include "programs/classnote/teacherform.h"
 
+#include "core/help_topics.h"
 #include "core/mvelin_minimal.h"
 #include "outside/logging_utilities.h"
 #include "outside/notifier.h"
@@ -8,6 +9,7 @@
 #include "shell/multi_tool_base.h"
 #include "shell/richedit_with_links.h"
 #include "shell/rtf_reader.h"
+#include "shell/tool_data_module.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -323,17 +326,58 @@ TEST_F(TeacherFormTest, ARefusedLinkIsLoggedWhenLoggingIsOn)
     EXPECT_FALSE(QFile::exists(log));
 }
 
-TEST_F(TeacherFormTest, ALinkTheDesktopCannotOpenFailsSilently)
+TEST_F(TeacherFormTest, ALinkNothingCanOpenIsNamedWithItsAddress)
 {
     openSucceeds = false;
     TFormTeacher form;
-    form.RichEditWithLinks1HyperlinkClicked(0, QStringLiteral("https://example.org/"), 1);
-    EXPECT_EQ(openedUrls.size(), 1);
-    EXPECT_TRUE(notices_.notices.isEmpty());
-    // Without any opener nothing happens either.
+    const struct {
+        const char *text;
+        const char *address;  // what the message must end with
+    } cases[] = {
+        {"https://example.org/page?x=1", "https://example.org/page?x=1"},
+        {"teacher@example.org", "teacher@example.org"},
+        {"MAILTO:Office@Example.org", "Office@Example.org"},
+    };
+    for (const auto &c : cases) {
+        notices_.notices.clear();
+        openedUrls.clear();
+        form.RichEditWithLinks1HyperlinkClicked(0, QString::fromLatin1(c.text), 1);
+        EXPECT_EQ(openedUrls.size(), 1) << c.text;
+        ASSERT_EQ(notices_.notices.size(), 1) << c.text;
+        EXPECT_EQ(notices_.notices[0].text, LinkNotOpenedText(InstructionsLinkUrl(QString::fromLatin1(c.text))));
+        EXPECT_TRUE(notices_.notices[0].text.endsWith(QLatin1String(c.address))) << notices_.notices[0].text.toStdString();
+        EXPECT_EQ(notices_.notices[0].kind, TNoticeKind::Warning);
+    }
+    EXPECT_TRUE(LinkNotOpenedText(QUrl(QStringLiteral("https://example.org/"))).contains(QStringLiteral("browser")));
+    EXPECT_TRUE(LinkNotOpenedText(QUrl(QStringLiteral("mailto:a@b.org"))).contains(QStringLiteral("mail program")));
+    // Without any opener the address is given too.
+    notices_.notices.clear();
     OpenUrlProc = nullptr;
     form.RichEditWithLinks1HyperlinkClicked(0, QStringLiteral("https://example.org/"), 1);
+    ASSERT_EQ(notices_.notices.size(), 1);
+    EXPECT_TRUE(notices_.notices[0].text.endsWith(QStringLiteral("https://example.org/")));
+    // A refused link still says nothing.
+    notices_.notices.clear();
+    form.RichEditWithLinks1HyperlinkClicked(0, QStringLiteral("file:///etc/passwd"), 1);
     EXPECT_TRUE(notices_.notices.isEmpty());
+}
+
+TEST_F(TeacherFormTest, F1OpensTheInstructionsHelpTopicOrGivesItsAddress)
+{
+    TFormTeacher form;
+    auto *help = form.findChild<QShortcut *>(QStringLiteral("HelpKeyF1"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->key(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(help->context(), Qt::WindowShortcut);
+    emit help->activated();
+    const QString address = BuildHelpPageURL(kClassnoteHelpContext);
+    EXPECT_TRUE(address.contains(QStringLiteral("Classorsessioninstructions"))) << address.toStdString();
+    EXPECT_EQ(openedUrls, QList<QUrl>{QUrl(address)});
+    EXPECT_TRUE(notices_.notices.isEmpty());
+    openSucceeds = false;
+    emit help->activated();
+    ASSERT_EQ(notices_.notices.size(), 1);
+    EXPECT_EQ(notices_.notices[0].text, HelpPageNotOpenedText(address));
 }
 
 // ---------------------------------------------------------------- damaged pages

@@ -17,6 +17,7 @@
 #include "shell/suite_gui_startup.h"
 #include "shell/tool_data_module.h"
 #include "testsupport.h"
+#include "tests/programs/diskkit/raw_named_files.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,11 +27,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
@@ -743,6 +746,150 @@ TEST_F(ContrastorWindow, F1OpensTheProgramsHelpTopic)
     EXPECT_EQ(help->context(), Qt::WindowShortcut);
     emit help->activated();
     EXPECT_EQ(openedUrls, QList<QUrl>{QUrl(BuildHelpPageURL(kContrastorHelpContext))});
+}
+
+// A notice that the user takes ten seconds to read, on the window's clock.
+class TSlowlyReadNotices : public TNotifier {
+public:
+    explicit TSlowlyReadNotices(TDateTime &clock) : clock_(clock) {}
+    int Notify(const TNotice &notice) override
+    {
+        notices.append(notice);
+        clock_ += 10 / 86400.0;
+        return nbOK;
+    }
+    QList<TNotice> notices;
+
+private:
+    TDateTime &clock_;
+};
+
+TEST_F(ContrastorWindow, TheElapsedTimeCountsTheWorkAndNotTheDialogsItOpens)
+{
+    // One line whose frequency is no number: a box the user reads.
+    const QString input = WriteList(QStringLiteral("words.txt"),
+                                    {QStringLiteral("house\t3"), QStringLiteral("plane\tmany"),
+                                     QStringLiteral("mouse\t3"), QStringLiteral("horse\t2")});
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TDateTime clock = 45000.5;
+    TSlowlyReadNotices reader(clock);
+    TScopedNotifier slow(reader);
+    TForm1 form;
+    form.Clock = [&clock] { return clock; };
+    FillFiles(form, input, output);
+    QStringList shownWhileWorking;
+    QTimer::singleShot(0, &form, [&] {
+        // The user looks at the chooser for six seconds.
+        clock += 6 / 86400.0;
+        auto *ticker = new QTimer(&form);
+        QObject::connect(ticker, &QTimer::timeout, ticker, [&] {
+            // While a dialog stands open the panel is left as it is.
+            if (form.computing) {
+                form.Timer2Timer();
+                if (!form.StatusPanelText(0).isEmpty())
+                    shownWhileWorking << form.StatusPanelText(0);
+            }
+        });
+        ticker->start(0);
+        SetYieldClock(&FastClock);
+        form.Chooser()->Button1->click();
+    });
+    form.ButtonCompute->click();
+    SetYieldClock(nullptr);
+    ASSERT_EQ(reader.notices.size(), 1);
+    ASSERT_FALSE(shownWhileWorking.isEmpty());
+    // The work itself took no time on the clock.
+    for (const QString &shown : std::as_const(shownWhileWorking))
+        EXPECT_EQ(shown, QStringLiteral("0:00:00"));
+    EXPECT_EQ(form.StatusPanelText(0), QStringLiteral("0:00:00"));
+    EXPECT_GT(Body(Report(output)).size(), 1);
+}
+
+TEST_F(ContrastorWindow, TheProgressBarShowsTheShareOfTheWordsDone)
+{
+    QStringList rows;
+    for (int i = 0; i < 40; ++i)
+        rows.append(QStringLiteral("ho%1%2e\t1").arg(QChar(u'a' + i % 20)).arg(QChar(u'a' + i / 20)));
+    for (int i = 0; i < 10; ++i)
+        rows.append(QStringLiteral("hou%1se\t1").arg(QChar(u'a' + i)));
+    const QString input = WriteList(QStringLiteral("words.txt"), rows);
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    FillFiles(form, input, output);
+    QList<std::pair<int, int>> samples;  // words handled, bar
+    Compute(form, 0, 0, [&] {
+        if (form.computing && form.words_handled > 0)
+            samples.append({form.words_handled, form.PCProgressBar1->value()});
+    });
+    ASSERT_EQ(form.Work().WordCount(), 50);
+    ASSERT_GT(samples.size(), 10);
+    // While the n-th word is compared, n - 1 are done.
+    for (const auto &[handled, bar] : std::as_const(samples))
+        EXPECT_EQ(bar, (handled - 1) * 100 / 50) << handled;
+    EXPECT_EQ(form.PCProgressBar1->value(), 100);
+}
+
+TEST_F(ContrastorWindow, ALongStatusMessageNeverWidensTheWindow)
+{
+    // Every frequency is above the maximum of 10: the message names the long file.
+    const QString input =
+        WriteList(QString(180, u'w') + QStringLiteral(".txt"), {QStringLiteral("house\t30"), QStringLiteral("mouse\t30")});
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    form.show();
+    QApplication::processEvents();
+    const int width = form.width();
+    FillFiles(form, input, output);
+    Compute(form);
+    QApplication::processEvents();
+    ASSERT_EQ(notices.notices.size(), 1);
+    EXPECT_EQ(form.StatusPanelText(4), notices.notices[0].text);
+    EXPECT_EQ(form.width(), width);
+    EXPECT_LE(form.minimumSizeHint().width(), width);
+    // The whole message is at hand in the panel's tip.
+    auto *panel = form.StatusBar1->findChild<QLabel *>(QStringLiteral("StatusPanel4"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->toolTip(), notices.notices[0].text);
+}
+
+TEST_F(ContrastorWindow, ANewRunShowsNoFiguresOfTheLastOneWhileItReads)
+{
+    const QString input = WriteList(QStringLiteral("words.txt"), {QStringLiteral("house\t3"), QStringLiteral("mouse\t1"),
+                                                                 QStringLiteral("horse\t2")});
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    FillFiles(form, input, output);
+    Compute(form);
+    ASSERT_EQ(form.StatusPanelText(2), QStringLiteral("3"));
+    QStringList whileReading;
+    QTimer::singleShot(0, &form, [&] {
+        whileReading << form.StatusPanelText(2) << form.StatusPanelText(1) << form.StatusPanelText(0);
+        whileReading << QString::number(form.PCProgressBar1->value());
+        form.Chooser()->Button1->click();
+    });
+    form.ButtonCompute->click();
+    EXPECT_EQ(whileReading, (QStringList{QString(), QString(), QString(), QStringLiteral("0")}));
+    EXPECT_EQ(form.StatusPanelText(2), QStringLiteral("3"));
+}
+
+// A list whose name is not valid UTF-8 (as the saved settings may give it)
+// is read by its own bytes; the report and the messages show the name with
+// "\xNN" for the odd byte.
+TEST_F(ContrastorWindow, AListNamedInBytesThatAreNotUtf8IsReadAndShownEscaped)
+{
+    RawFiles raw(dir);
+    const QString input =
+        raw.write("w\xF6rter.txt", QByteArray("Word list\r\nmade for a test\r\nword\tfrequency\r\nhouse\t3\r\nmouse\t1\r\n"));
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    FillFiles(form, input, output);
+    Compute(form);
+    EXPECT_TRUE(chooserShown);
+    EXPECT_TRUE(notices.notices.isEmpty()) << NoticeTexts().join(QLatin1Char('|')).toStdString();
+    const QStringList report = Report(output);
+    ASSERT_GE(report.size(), 2);
+    EXPECT_EQ(report[1], QStringLiteral("2 words in ") + dir.file(QStringLiteral("w\\xF6rter.txt")));
+    EXPECT_EQ(Body(report).value(0), QStringLiteral("1\thouse\t(3)\tmouse(1)[1-letter]"));
 }
 
 TEST_F(ContrastorWindow, OnlyWordsStartingWithDisablesTheMaximumFrequency)

@@ -18,6 +18,7 @@
 #include "shell/suite_gui_startup.h"
 #include "shell/tool_data_module.h"
 #include "testsupport.h"
+#include "tests/programs/diskkit/raw_named_files.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +38,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -500,7 +502,7 @@ TEST_F(Glyphcensus, CopyPutsHeadingsAndRowsOnTheClipboard)
     QStringList lines = copied.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.takeLast(), QString());
     ASSERT_EQ(lines.size(), form.CharDataList.Count() + 1);
-    EXPECT_EQ(lines[0], form.CharacterHeadings().join('\t'));
+    EXPECT_EQ(lines[0], form.CharacterCopyHeadings().join('\t'));
     for (int i = 0; i < form.CharDataList.Count(); ++i)
         EXPECT_EQ(lines[i + 1], form.CharDataList.CopyLine(i));
     EXPECT_TRUE(copied.contains(QStringLiteral("\r\n97\t' a '\t")));
@@ -509,8 +511,46 @@ TEST_F(Glyphcensus, CopyPutsHeadingsAndRowsOnTheClipboard)
     Analyse(form, form.AdvOfficePageCharGrams);
     form.ElPopupButtonCopy->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              form.CharGramHeadings().join('\t') + "\r\n" + form.CharGramList.CopyLine(0) + "\r\n"
+              form.CharGramHeadings().join('\t') + "\r\n1\t" + form.CharGramList.CopyLine(0) + "\r\n2\t"
                   + form.CharGramList.CopyLine(1) + "\r\n");
+}
+
+// Every copied row has a field under each heading, and each heading stands
+// over the field of its name: a spreadsheet that takes the copy shows the
+// grid's columns.
+TEST_F(Glyphcensus, CopiedHeadingsStandOverTheirFields)
+{
+    dir.write("t.txt", QByteArray("abc abcd abcd x"));
+    TFormGlyphcensus form;
+    for (QWidget *page : {form.TabSheetCharacters, form.AdvOfficePageCharGrams}) {
+        Analyse(form, page);
+        form.ElPopupButtonCopy->click();
+        QStringList lines = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        ASSERT_GE(lines.size(), 3);
+        const QStringList headings = lines.takeFirst().split('\t');
+        const bool grams = page == form.AdvOfficePageCharGrams;
+        for (int row = 0; row < lines.size(); ++row) {
+            const QStringList fields = lines[row].split('\t');
+            ASSERT_EQ(fields.size(), headings.size()) << lines[row].toStdString();
+            const auto field = [&](const QString &heading) { return fields.value(headings.indexOf(heading)); };
+            EXPECT_TRUE(field(QStringLiteral("%")).endsWith(QStringLiteral(" %"))) << lines[row].toStdString();
+            if (grams) {
+                const TCharGramRec &d = form.CharGramList[row]->data;
+                EXPECT_EQ(field(_MVN), QString::number(row + 1));
+                EXPECT_EQ(field(_MVChargram), d.chargram);
+                EXPECT_EQ(field(_MVFreq), QString::number(d.freq));
+                EXPECT_EQ(field(_MVPosition), WordPositionText(d.word_position));
+            } else {
+                const TCharDataRec &d = form.CharDataList[row]->data;
+                EXPECT_EQ(field(_MVCode), QString::number(d.code_number));
+                EXPECT_EQ(field(_MVType), CharKindText(d));
+                EXPECT_EQ(field(_MVFreq), QString::number(d.freq));
+                if (d.charkind == c_letter)
+                    EXPECT_EQ(field(_MVPosition1), QString::number(d.word_positions[1]));
+            }
+        }
+    }
 }
 
 TEST_F(Glyphcensus, AClipboardThatRefusesIsToldAfterThreeAttempts)
@@ -772,6 +812,129 @@ TEST_F(Glyphcensus, ShellCommandsAreAnsweredAndIgnored)
     EXPECT_EQ(terminated, 0);
     EXPECT_EQ(panic_mode, 0);
     TerminateApplicationProc = oldTerminate;
+}
+
+// One file named in the box is that file alone, also when its name holds
+// characters a mask would take for wildcards.
+TEST_F(Glyphcensus, OneFileIsThatFileAloneWhateverItsNameHolds)
+{
+    const QString starred = dir.write("a*b.txt", QByteArray("star"));
+    dir.write("aXb.txt", QByteArray("other"));
+    const QString questioned = dir.write("c?.txt", QByteArray("quiz"));
+    dir.write("cd.txt", QByteArray("other"));
+    for (const auto &[name, letter] : {std::pair{starred, 's'}, std::pair{questioned, 'q'}}) {
+        TFormGlyphcensus form;
+        form.ElFolderNameEdit1->SetText(name);
+        form.ButtonAnalyse->click();
+        EXPECT_EQ(form.work.files_processed, 1) << name.toStdString();
+        EXPECT_EQ(form.work.Count(letter), 1) << name.toStdString();
+        EXPECT_EQ(form.work.Count('o'), 0) << name.toStdString();
+    }
+}
+
+TEST_F(Glyphcensus, F1OpensTheProgramsHelpTopic)
+{
+    static QList<QUrl> opened;
+    opened.clear();
+    OpenUrlProc = [](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    SetTokvaultValue(-1, QStringLiteral("MVHelpAccessMode"), 1);
+    TDataModuleMorvelin module;
+    TFormGlyphcensus form;
+    auto *help = form.findChild<QShortcut *>(QStringLiteral("HelpKeyF1"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->key(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(help->context(), Qt::WindowShortcut);
+    emit help->activated();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(BuildHelpPageURL(kGlyphcensusHelpContext))});
+    OpenUrlProc = nullptr;
+    SetAllDefaults();
+}
+
+// The widths a grid's cells and headings need in its font; each column must
+// be at least that wide, and no column is hidden.
+void ExpectEveryCellWhole(const TFormGlyphcensus &form, bool grams, const char *what)
+{
+    const QTableView *grid = grams ? form.AdvStringGridCharGrams : form.AdvStringGridCharacters;
+    const QStringList headings = grams ? form.CharGramHeadings() : form.CharacterHeadings();
+    const int rows = grid->model()->rowCount();
+    ASSERT_GT(rows, 0) << what;
+    const QFontMetrics header(grid->horizontalHeader()->font());
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        EXPECT_FALSE(grid->isColumnHidden(c)) << what << " column " << c;
+        EXPECT_GE(grid->columnWidth(c), header.horizontalAdvance(headings[c])) << what << " heading " << c;
+        for (int r = 0; r < rows; ++r) {
+            const TGlyphCellLook look = form.CellLook(grams, r, c);
+            QFont font = grid->font();
+            font.setBold(look.bold);
+            // The text keeps 2 pixels either side.
+            EXPECT_GE(grid->columnWidth(c), QFontMetrics(font).horizontalAdvance(look.text) + 4)
+                << what << " row " << r << " column " << c << " " << look.text.toStdString();
+        }
+    }
+}
+
+TEST_F(Glyphcensus, EveryColumnShowsItsHeadingAndCellsWholeAtEveryFontSize)
+{
+    // A carriage return and a percentage with all its digits ("25.00 %").
+    dir.write("t.txt", QByteArray("abcd abce\r\n"));
+    TFormGlyphcensus form;
+    form.resize(960, 640);
+    form.show();
+    QApplication::processEvents();
+    for (const int size : {10, 24, 40}) {
+        form.ElSpinEditFontSize->setValue(size);
+        Analyse(form);
+        QApplication::processEvents();
+        ExpectEveryCellWhole(form, false, "characters");
+        Analyse(form, form.AdvOfficePageCharGrams);
+        QApplication::processEvents();
+        ExpectEveryCellWhole(form, true, "n-grams");
+        // The last column also fills the grid's width.
+        const QTableView *grid = form.AdvStringGridCharGrams;
+        int sum = 0;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            sum += grid->columnWidth(c);
+        EXPECT_GE(sum, grid->viewport()->width() / 2) << size;
+    }
+}
+
+TEST_F(Glyphcensus, TheStatusBarHoldsNoPercentagesAfterARun)
+{
+    dir.write("t.txt", QByteArray("abc"));
+    TFormGlyphcensus form;
+    for (QWidget *page : {form.TabSheetCharacters, form.AdvOfficePageCharGrams}) {
+        Analyse(form, page);
+        ASSERT_GT(form.CharDataList.Count(), 0);
+        for (int panel = 0; panel < form.StatusPanels()->PanelCount(); ++panel)
+            EXPECT_FALSE(form.StatusPanels()->PanelText(panel).contains(u'%'))
+                << panel << " " << form.StatusPanels()->PanelText(panel).toStdString();
+    }
+}
+
+// A name that is not valid UTF-8, as a folder walk or the saved settings
+// give it: the file is read by its own bytes and shown with "\xNN".
+TEST_F(Glyphcensus, NamesThatAreNotUtf8AreReadAndShownEscaped)
+{
+    RawFiles raw(dir);
+    const QString named = raw.write("caf\xE9.txt", QByteArray("abc"));
+    raw.write("empty\xFF.txt", QByteArray());
+    TFormGlyphcensus form;
+    Analyse(form);
+    EXPECT_EQ(form.work.files_processed, 1);
+    EXPECT_EQ(form.work.Count('a'), 1);
+    EXPECT_EQ(NoticeTexts(), QStringList{dir.file("empty\\xFF.txt") + " is empty."});
+
+    // The one file named in the box.
+    notes.notices.clear();
+    form.ElFolderNameEdit1->SetText(named);
+    form.ButtonAnalyse->click();
+    EXPECT_TRUE(notes.notices.isEmpty()) << NoticeTexts().join('|').toStdString();
+    EXPECT_EQ(form.work.files_processed, 1);
+    EXPECT_EQ(form.work.Count('b'), 1);
+    EXPECT_EQ(form.LabelResults->text(), dir.file("caf\\xE9.txt"));
 }
 
 TEST_F(Glyphcensus, HelpShowsTheProgramsTopic)

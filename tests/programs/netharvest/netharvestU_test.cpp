@@ -135,13 +135,15 @@ TEST_F(NetharvestWindow, ControlsCarryTheirNamesAndTheLanguageTable)
     EXPECT_EQ(form->windowTitle(), u"Netharvest"_qs);
     EXPECT_EQ(form->ElEditProxyPassword->echoMode(), QLineEdit::Password);
 
+    // An empty entry (no language) before the table's 139 rows.
     const QComboBox *languages = form->ElComboBoxLanguage;
-    ASSERT_EQ(languages->count(), 139);
-    EXPECT_EQ(languages->currentIndex(), -1);
+    ASSERT_EQ(languages->count(), 140);
+    EXPECT_EQ(languages->currentIndex(), kNoLanguageItem);
+    EXPECT_EQ(languages->itemText(kNoLanguageItem), QString());
     const QList<std::pair<int, QString>> rows = {
-        {0, u"aa (Afar)"_qs},      {1, u"ab (Abkhazian)"_qs}, {22, u"dz (Dzongkha)"_qs},
-        {24, u"en (English)"_qs},  {54, u"jw (Javanese)"_qs}, {137, u"zh (Chinese)"_qs},
-        {138, u"zu (Zulu)"_qs},
+        {1, u"aa (Afar)"_qs},      {2, u"ab (Abkhazian)"_qs}, {23, u"dz (Dzongkha)"_qs},
+        {25, u"en (English)"_qs},  {55, u"jw (Javanese)"_qs}, {138, u"zh (Chinese)"_qs},
+        {139, u"zu (Zulu)"_qs},
     };
     for (const auto &[row, text] : rows)
         EXPECT_EQ(languages->itemText(row), text) << row;
@@ -157,10 +159,46 @@ TEST_F(NetharvestWindow, ControlsCarryTheirNamesAndTheLanguageTable)
     }
     EXPECT_EQ(serbian, (QStringList{u"sr (Serbian)"_qs, u"sr (Serbian)"_qs}));
     EXPECT_EQ(named.size(), 5);
+}
 
-    form->show();
-    ASSERT_FALSE(notices.notices.isEmpty());
-    EXPECT_TRUE(notices.notices.last().text.contains(u"Google parameters need further research"_qs));
+// The note is about the engine the program comes with: shown at the first
+// start only, and never to a user who has set an engine of their own.
+TEST_F(NetharvestWindow, TheUnderMaintenanceNoteShowsOnceAndOnlyForTheDefaultEngine)
+{
+    const auto notes = [this] {
+        int n = 0;
+        for (const TNotice &notice : notices.notices)
+            n += notice.text.contains(u"Google parameters need further research"_qs) ? 1 : 0;
+        return n;
+    };
+    form.reset();
+    QFile::remove(GetIniFilename());
+    {
+        // The user's own engine, and their own search string.
+        TForm1 own;
+        own.ElComboBoxGoogle->setCurrentText(server.base());
+        own.show();
+        EXPECT_EQ(notes(), 0);
+    }
+    QFile::remove(GetIniFilename());
+    {
+        TForm1 custom;
+        custom.ElEditCustomSearchString->setText(server.base() + u"/search?q=x"_qs);
+        custom.show();
+        EXPECT_EQ(notes(), 0);
+    }
+    QFile::remove(GetIniFilename());
+    {
+        TForm1 first;
+        first.show();
+        EXPECT_EQ(notes(), 1);
+    }
+    for (int start = 0; start < 2; ++start) {
+        TForm1 later;
+        EXPECT_EQ(later.ElComboBoxGoogle->currentText(), u"www.google.com"_qs);
+        later.show();
+        EXPECT_EQ(notes(), 1) << start;
+    }
 }
 
 TEST_F(NetharvestWindow, DownloadFetchesTheResultPageAndSavesTheAcceptedLinks)
@@ -173,7 +211,7 @@ TEST_F(NetharvestWindow, DownloadFetchesTheResultPageAndSavesTheAcceptedLinks)
     server.Page("/google-skip.html", "skip");
     server.Page("/cached.html", "cache");
     server.Page("/Second.html", "<script>x()</script><div>Second &gt; first</div>");
-    form->ElComboBoxLanguage->setCurrentIndex(21);  // de
+    form->ElComboBoxLanguage->setCurrentIndex(22);  // de
     Download();
 
     ASSERT_GE(server.Seen().size(), 1u);
@@ -393,22 +431,47 @@ TEST_F(NetharvestWindow, StopEndsARunThatWaitsForAnAnswerWithinASecond)
     EXPECT_EQ(form->StatusPanel1->text(), QString(MVStopped));
 }
 
-TEST_F(NetharvestWindow, AnUnsetLanguageStaysUnsetAfterARestart)
+TEST_F(NetharvestWindow, AChosenLanguageCanBeClearedAndStaysClearedAfterARestart)
 {
     server.Page("/search", "no links");
-    EXPECT_EQ(form->ElComboBoxLanguage->currentIndex(), -1);
+    EXPECT_EQ(form->ElComboBoxLanguage->currentIndex(), kNoLanguageItem);
+    form->ElComboBoxLanguage->setCurrentIndex(22);  // de
     Download();
+    ASSERT_EQ(server.Seen().size(), 1u);
+    EXPECT_EQ(server.Seen()[0].acceptLanguage, "de");
+    // The empty entry takes the choice back.
+    form->ElComboBoxLanguage->setCurrentIndex(kNoLanguageItem);
+    Download();
+    ASSERT_EQ(server.Seen().size(), 2u);
+    EXPECT_FALSE(server.Seen()[1].hasAcceptLanguage);
+    EXPECT_TRUE(form->parameters.Language.isEmpty());
     form.reset();
     {
         TForm1 again;
-        EXPECT_EQ(again.ElComboBoxLanguage->count(), 139);
-        EXPECT_EQ(again.ElComboBoxLanguage->currentIndex(), -1);
+        EXPECT_EQ(again.ElComboBoxLanguage->count(), 140);
+        EXPECT_EQ(again.ElComboBoxLanguage->currentIndex(), kNoLanguageItem);
         EXPECT_TRUE(again.ElComboBoxLanguage->currentText().isEmpty());
         // A chosen one still comes back.
         again.ElComboBoxLanguage->setCurrentIndex(3);
     }
-    TForm1 third;
-    EXPECT_EQ(third.ElComboBoxLanguage->currentIndex(), 3);
+    {
+        TForm1 third;
+        EXPECT_EQ(third.ElComboBoxLanguage->currentIndex(), 3);
+        EXPECT_EQ(third.ElComboBoxLanguage->currentText(), u"af (Afrikaans)"_qs);
+    }
+    // An ini file of the program before the empty entry: its 139 items and
+    // no choice, or a choice by its text.
+    for (const auto &[index, expected] : {std::pair{-1, 0}, std::pair{21, 22}}) {
+        TMyIniFile ini(GetIniFilename());
+        ini.EraseSection(u"ElComboBoxLanguage"_qs);
+        for (int row = 0; row < 139; ++row)
+            ini.WriteString(u"ElComboBoxLanguage"_qs, u"[v%1]"_qs.arg(row), LanguageItemText(row));
+        ini.WriteInteger(u"ElComboBoxLanguage"_qs, u"i"_qs, index);
+        ASSERT_TRUE(ini.UpdateFile());
+        TForm1 old;
+        EXPECT_EQ(old.ElComboBoxLanguage->count(), 140);
+        EXPECT_EQ(old.ElComboBoxLanguage->currentIndex(), expected) << index;
+    }
 }
 
 namespace {
@@ -518,7 +581,59 @@ TEST_F(NetharvestWindow, FailedFetchesAndUnwritablePagesAreDroppedAndTheRunGoesO
     EXPECT_EQ(form->ListBoxFilesSaved->count(), 0);
     EXPECT_TRUE(ItemTexts(form->ListBoxURLs, true).isEmpty());
     EXPECT_EQ(ScratchDir::read(scratch.file(u"blocked"_qs)), QByteArray("in the way"));
-    EXPECT_TRUE(notices.notices.isEmpty());
+    // A run that kept nothing says why.
+    ASSERT_EQ(notices.notices.size(), 1);
+    EXPECT_EQ(notices.notices[0].text, u"2 pages fetched, none kept: 1 empty, 1 could not be written"_qs);
+    EXPECT_EQ(form->StatusPanel1->text(), notices.notices[0].text);
+}
+
+TEST_F(NetharvestWindow, ARunThatKeepsNoPageSaysWhy)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TForm1 &)> set;
+        QString said;  // empty: nothing is said
+    };
+    server.Page("/search", Link("/p1", "1") + Link("/p2", "2") + Link("/p3", "3"));
+    server.Page("/p1", "alpha " + std::string(3000, 'a'), "text/plain");
+    server.Page("/p2", "beta gamma", "text/plain");
+    server.Answer("/p3", 500, "failed", "text/html");
+    const QList<Case> cases = {
+        {"all too short", [](TForm1 &f) { f.ElSpinEditMinFileLength->setValue(50); },
+         u"2 pages fetched, none kept: all shorter than 50 KB"_qs},
+        {"too short or too few words",
+         [](TForm1 &f) {
+             f.ElSpinEditMinFileLength->setValue(3);
+             f.CheckBoxMinWords->setChecked(true);
+             f.ElSpinEditMinWords->setValue(5);
+         },
+         u"2 pages fetched, none kept: 1 shorter than 3 KB, 1 with fewer than 5 words"_qs},
+        {"without the required words",
+         [](TForm1 &f) {
+             f.CheckboxContainedWords->setChecked(true);
+             f.ElEditRequiredWords->setPlainText(u"delta"_qs);
+         },
+         u"2 pages fetched, none kept: all without the required words"_qs},
+        {"one kept", [](TForm1 &f) { f.ElSpinEditMinFileLength->setValue(1); }, QString()},
+    };
+    for (const Case &c : cases) {
+        NewForm();
+        notices.notices.clear();
+        c.set(*form);
+        Download();
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(notices.notices.isEmpty()) << c.what;
+            EXPECT_EQ(form->n_saved, 1) << c.what;
+            continue;
+        }
+        ASSERT_EQ(notices.notices.size(), 1) << c.what;
+        EXPECT_EQ(notices.notices[0].text, c.said) << c.what;
+        EXPECT_EQ(form->StatusPanel1->text(), c.said) << c.what;
+        EXPECT_EQ(form->ListBoxFilesSaved->count(), 0) << c.what;
+    }
+    EXPECT_EQ(NoPageKeptText(TRunTally{3, 0, 0, 0, 0, 0, 0}, 50, 500), u"3 pages tried, none could be fetched"_qs);
+    EXPECT_EQ(NoPageKeptText(TRunTally{1, 1, 0, 1, 0, 0, 0}, 50, 500), u"1 page fetched, none kept: all shorter than 50 KB"_qs);
+    EXPECT_EQ(NoPageKeptText(TRunTally{}, 50, 500), QString());
 }
 
 TEST_F(NetharvestWindow, DoubleClicksOpenOnlyWebAddressesAndSavedFiles)
@@ -611,7 +726,7 @@ TEST_F(NetharvestWindow, SettingsSurviveARestartButThePasswordNeverReachesTheIni
     EXPECT_EQ(again.ElComboBoxSearch->currentText(), u"corpus words"_qs);
     EXPECT_EQ(again.ElComboBoxGoogle->currentText(), server.base());
     EXPECT_EQ(again.ElComboBoxLanguage->currentIndex(), 24);
-    EXPECT_EQ(again.ElComboBoxLanguage->count(), 139);
+    EXPECT_EQ(again.ElComboBoxLanguage->count(), 140);
     EXPECT_TRUE(again.CheckboxContainedWords->isChecked());
     EXPECT_TRUE(again.RadioButtonALL->isChecked());
     EXPECT_FALSE(again.RadioButtonANY->isChecked());

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using testsupport::ScratchDir;
@@ -38,6 +40,88 @@ TEST(PageCleanUp, EachStepInItsOrder)
     };
     for (const Case &c : cases)
         EXPECT_EQ(CleanedPage(c.page, c.removeMarkup, c.span), c.text) << c.name;
+}
+
+// No two words of a page join when its mark-up goes: each tag that ends a
+// block or a cell is a line end, any other tag between two word characters
+// a blank.
+TEST(PageCleanUp, EveryTagKeepsTheWordsOnEitherSideApart)
+{
+    const char *lineEnds[] = {"</title>", "<br>",    "<br/>",  "<BR />",  "</li>",   "</td>",  "</th>",
+                              "</tr>",    "</table>", "</ul>", "</ol>",   "</blockquote>", "</pre>", "<hr>",
+                              "<hr class=\"x\">", "</p >", "</DIV>", "</h3>", "</dd>", "</dt>", "</caption>",
+                              "</section>", "</article>", "</header>", "</footer>", "</option>", "</body>"};
+    for (const char *tag : lineEnds)
+        EXPECT_EQ(MarkupToText(QStringLiteral("one%1two").arg(QLatin1String(tag)), 1000), u"one\r\ntwo"_qs) << tag;
+    const char *blanks[] = {"<span>", "</span>", "<b>", "</a>", "<a href=\"x\">", "<img src=\"p.png\">",
+                            "<td>", "<li>", "<p>", "<font size=2>", "<br", "</x-y>"};
+    for (const char *tag : blanks) {
+        const QString shown = QStringLiteral("one%1two").arg(QLatin1String(tag));
+        // "<br" has no ">": it is no tag and stays.
+        const QString expected = QLatin1String(tag) == QLatin1String("<br") ? shown : u"one two"_qs;
+        EXPECT_EQ(MarkupToText(shown, 1000), expected) << tag;
+    }
+    const QList<std::pair<QString, QString>> cases = {
+        {u"caf\u00e9<b>s</b>"_qs, u"caf\u00e9 s"_qs},           // letters beyond ASCII
+        {u"2024<i>year</i>"_qs, u"2024 year"_qs},                // a digit
+        {u"x\U0001D400<b>y"_qs, u"x\U0001D400 y"_qs},             // a letter beyond the first plane
+        {u"one <b>two</b> three"_qs, u"one two three"_qs},      // no blank added beside a blank
+        {u"end.<span>Next"_qs, u"end.Next"_qs},                 // not between two word characters
+        {u"a<b><i>c"_qs, u"a c"_qs},                            // one blank for a run of tags
+        {u"<p>para</p>"_qs, u"para\r\n"_qs},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(MarkupToText(in, 1000), out) << in.toStdString();
+    // The span still bounds a tag.
+    EXPECT_EQ(MarkupToText(u"a<span class=\"long\">b"_qs, 10), u"a<span class=\"long\">b"_qs);
+}
+
+// A whole page: its words, as Python's own HTML parser finds them with every
+// tag taken for a break, are the words of the saved text.
+TEST(PageCleanUp, APageKeepsEveryWordOfItsText)
+{
+    const QString page = QStringLiteral(
+        "<html><head><title>Page /page1.html</title></head><body>"
+        "<h1>Heading</h1><p>Caf\u00e9 text with <b>bold</b>,<i>italic</i> and <a href=\"/x\">a link</a>.</p>"
+        "<ul><li>first item<li>second item</li></ul><ol><li>third</li></ol>"
+        "<table><tr><th>Name</th><th>Count</th></tr><tr><td>alpha</td><td>12</td></tr></table>"
+        "<blockquote>quoted words</blockquote><pre>pre\nformatted</pre>line<br>break<hr>rule"
+        "<div>division</div><span>inline</span><span>joined</span>end</body></html>");
+    const QString text = CleanedPage(page, true, 1000);
+    EXPECT_TRUE(text.startsWith(u"Page /page1.html\r\n"_qs)) << text.toStdString();
+    // Words are the runs of word characters, on both sides.
+    QStringList words;
+    const QRegularExpression word(u"\\w+"_qs, QRegularExpression::UseUnicodePropertiesOption);
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        words << it.next().captured();
+
+    const char *script = R"(
+import html.parser, re, sys
+class Words(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.parts = []
+    def handle_starttag(self, tag, attrs):
+        self.parts.append(' ')
+    def handle_endtag(self, tag):
+        self.parts.append(' ')
+    def handle_data(self, data):
+        self.parts.append(data)
+w = Words()
+w.feed(sys.stdin.buffer.read().decode('utf-8'))
+sys.stdout.buffer.write('\n'.join(re.findall(r'\w+', ''.join(w.parts))).encode('utf-8'))
+)";
+    QProcess python;
+    python.start(u"/usr/bin/python3"_qs, {u"-c"_qs, QString::fromUtf8(script)});
+    ASSERT_TRUE(python.waitForStarted());
+    python.write(page.toUtf8());
+    python.closeWriteChannel();
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
+    EXPECT_EQ(words, expected);
+    EXPECT_TRUE(words.contains(u"Caf\u00e9"_qs));
+    EXPECT_TRUE(words.contains(u"html"_qs));
+    EXPECT_FALSE(words.contains(u"htmlCaf\u00e9"_qs));
 }
 
 TEST(PageCleanUp, RemoveMarkedSpansStopsWhereThePartsSay)
@@ -180,14 +264,14 @@ TEST_F(PageSaving, FiltersDropPagesWithoutWriting)
     TPageSaveJob job = Job(u"w"_qs);
     job.params.MinWordsActive = true;
     job.params.MinWords = 3;
-    EXPECT_TRUE(SavePage(u"only two words"_qs, u"http://h/a"_qs, job, 1000).dropped);
+    EXPECT_EQ(SavePage(u"only two words"_qs, u"http://h/a"_qs, job, 1000).dropped, TPageDropReason::TooFewWords);
     EXPECT_TRUE(SavePage(u"<b>x</b> y z w"_qs, u"http://h/b"_qs, job, 1000).saved);
     job.params.MinWordsActive = false;
     job.params.KWsActive = true;
     job.params.KWList = {u"alpha"_qs, u"beta"_qs};
     job.params.allKWs = false;
     const TPageSaveResult none = SavePage(u"gamma"_qs, u"http://h/c"_qs, job, 1000);
-    EXPECT_TRUE(none.dropped);
+    EXPECT_EQ(none.dropped, TPageDropReason::NoRequiredWords);
     EXPECT_FALSE(none.saved);
     EXPECT_TRUE(SavePage(u"a beta page"_qs, u"http://h/d"_qs, job, 1000).saved);
     EXPECT_EQ(QDir(scratch.file(u"w"_qs)).entryList(QDir::Files), (QStringList{u"h_b.txt"_qs, u"h_d.txt"_qs}));
@@ -209,7 +293,7 @@ TEST_F(PageSaving, AnUnwritableFolderFailsCleanly)
     TPageSaveJob job = Job(u"blocked"_qs);
     const TPageSaveResult r = SavePage(u"text"_qs, u"http://h/a"_qs, job, 1000);
     EXPECT_FALSE(r.saved);
-    EXPECT_FALSE(r.dropped);
+    EXPECT_EQ(r.dropped, TPageDropReason::None);
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_TRUE(job.takenNames.isEmpty());
     EXPECT_EQ(ScratchDir::read(scratch.file(u"blocked"_qs)), QByteArray("a file"));
