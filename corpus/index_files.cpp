@@ -144,7 +144,7 @@ bool ReplaceIndexFile(const QString &workingName, const QString &finalName)
 
 // --- section starts
 
-bool SaveSectionStartsToStream(QIODevice &stream, const TSectionStartsList &list)
+bool SaveSectionStartsToStream(QIODevice &stream, const TSectionStartsList &list, const std::vector<int32_t> &texts)
 {
     TBinaryWriter w(stream);
     w.i32(list.Count());
@@ -152,10 +152,13 @@ bool SaveSectionStartsToStream(QIODevice &stream, const TSectionStartsList &list
         w.i64(list.Items(i).byte_position);
         WriteAString(w, list.Items(i).tag);
     }
+    w.i32(list.Count());
+    for (int i = 0; i < list.Count() && w.ok(); ++i)
+        w.i32(size_t(i) < texts.size() ? texts[size_t(i)] : SectionOfAnyText);
     return w.ok();
 }
 
-bool ReadSectionStartsFromStream(QIODevice &stream, TSectionStartsList &list)
+bool ReadSectionStartsFromStream(QIODevice &stream, TSectionStartsList &list, std::vector<int32_t> *texts)
 {
     TBinaryReader r(stream);
     const int32_t count = r.i32();
@@ -170,8 +173,21 @@ bool ReadSectionStartsFromStream(QIODevice &stream, TSectionStartsList &list)
             return false;
         read.Add(tag, position);
     }
+    // A file that ends here is older than the text numbers.
+    std::vector<int32_t> textOf(size_t(count), SectionOfAnyText);
+    if (r.left() > 0) {
+        if (r.i32() != count || !r.ok() || !r.need(qint64(count) * 4))
+            return false;
+        for (int32_t &text : textOf) {
+            text = r.i32();
+            if (!r.ok() || text < SectionOfAnyText)
+                return false;
+        }
+    }
     for (int i = 0; i < read.Count(); ++i)
         list.Add(read.Items(i).tag, read.Items(i).byte_position);
+    if (texts)
+        texts->insert(texts->end(), textOf.begin(), textOf.end());
     return true;
 }
 

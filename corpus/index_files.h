@@ -13,7 +13,9 @@
 //                 notes
 //   base.stats    the statistics list of the indexed texts (kind 19)
 //   base.markup   the mark-up section starts: int32 count, then per start an
-//                 int64 byte position and the tag as a stored string
+//                 int64 byte position and the tag as a stored string; then
+//                 int32 count again and per start the int32 number of its
+//                 text (the tokens' file_number; older files end before)
 //
 // Token record (16 bytes): uint32 word_type_number (bits 0-27 the type, bits
 // 28-31 the text-feature bits below), int32 next_known_token (the next token
@@ -154,9 +156,17 @@ bool ReplaceIndexFile(const QString &workingName, const QString &finalName);
 
 // --- the mark-up section starts file
 
-bool SaveSectionStartsToStream(QIODevice &stream, const TSectionStartsList &list);
-// Appends the starts read; false, with nothing added, for a broken stream.
-bool ReadSectionStartsFromStream(QIODevice &stream, TSectionStartsList &list);
+// The text number of a section start that a file older than the text
+// numbers gives: the start may be of any text.
+constexpr int32_t SectionOfAnyText = -1;
+
+// texts holds the text number of each start (SectionOfAnyText for every one
+// when it is empty).
+bool SaveSectionStartsToStream(QIODevice &stream, const TSectionStartsList &list,
+                               const std::vector<int32_t> &texts = {});
+// Appends the starts read, and their text numbers to texts when given;
+// false, with nothing added, for a broken stream.
+bool ReadSectionStartsFromStream(QIODevice &stream, TSectionStartsList &list, std::vector<int32_t> *texts = nullptr);
 
 // --- streams
 

@@ -472,9 +472,12 @@ bool TIndexHandler::LoadStatsFiles(qint64 statsPosition)
         if (QFile::exists(MarkupSectionsFilename)) {
             QFile markup(MarkupSectionsFilename);
             TSectionStartsList read;
-            if (!markup.open(QIODevice::ReadOnly) || !ReadSectionStartsFromStream(markup, read))
+            std::vector<int32_t> texts;
+            if (!markup.open(QIODevice::ReadOnly) || !ReadSectionStartsFromStream(markup, read, &texts))
                 return false;
-            UpdatedMarkupSections(read);
+            for (int i = 0; i < read.Count(); ++i)
+                fMarkupSectionStarts.Add(read.Items(i).tag, read.Items(i).byte_position);
+            fMarkupSectionTexts.insert(fMarkupSectionTexts.end(), texts.begin(), texts.end());
         }
         return true;
     }
@@ -568,6 +571,8 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
         return false;
     }
     MyYieldProcess();
+    fTextOfLastWord = file_number;
+    fWordsSinceSections = true;
     TTokensFileRec token;
     token.file_number = file_number;
     token.file_byte_position = int32_t(byte_position);
@@ -685,7 +690,7 @@ bool TIndexHandler::SaveStatsFiles(const QString &statsTarget, const QString &ma
                && fStats->SaveToStream(device);
     });
     const bool markupSaved = statsSaved && SaveFileAtomically(markupTarget, [this](QIODevice &device) {
-        return SaveSectionStartsToStream(device, fMarkupSectionStarts);
+        return SaveSectionStartsToStream(device, fMarkupSectionStarts, fMarkupSectionTexts);
     });
     return statsSaved && markupSaved;
 }
@@ -834,20 +839,34 @@ bool TIndexHandler::SetGetAllTypes()
     return true;
 }
 
-bool TIndexHandler::ReadAllTypesAgain()
+bool TIndexHandler::ReadAllTypesAgain(int32_t minimum_frequency)
 {
-    IndexSettings.min_type_frequency = 1;
     // Only a whole ".types" can be read: in a run that writes, that is the
     // one its own save left.
     if (!fOk || !fTypeFileStream || !fTokenFileStream || (IndexModeWrites(fIndexMode) && !fSavedRun))
         return false;
     fTypeFileStream->fTokenPlacesBelow = fTokenFileStream->fTokenEntries;
-    if (!fTypeFileStream->ReadAllData(imReadOnly, TypeIndexTree.get(), TokenIndexTree.get()))
+    // The reader takes its minimum from the settings; the index's own
+    // minimum is given back whatever the read does.
+    const int32_t ownMinimum = IndexSettings.min_type_frequency;
+    IndexSettings.min_type_frequency = minimum_frequency;
+    fTypesReadMinimum = -1;
+    const bool read = fTypeFileStream->ReadAllData(imReadOnly, TypeIndexTree.get(), TokenIndexTree.get());
+    IndexSettings.min_type_frequency = ownMinimum;
+    if (!read)
         return false;
+    fTypesReadMinimum = minimum_frequency;
     TotalTokensInIndex = fTokenFileStream->fTokenEntries - IndexSettings.uncounted_tokens;
     overall_index_types = uint32_t(fTypeFileStream->fTypeEntries);
     fSortedWordsStale = true;
     return true;
+}
+
+bool TIndexHandler::TypesReadForAPass()
+{
+    if (!TypeIndexTree->Modified() && fTypesReadMinimum == IndexSettings.min_type_frequency)
+        return true;
+    return ReadAllTypesAgain();
 }
 
 void TIndexHandler::ResetTheSettingsFromTextbuf()
@@ -1003,8 +1022,11 @@ std::unique_ptr<TConcordJumpToList> TIndexHandler::AllContextsOf(QStringView w)
         if (!fTokenFileStream->ReadSeveralTextOrderRecs(place.index_place, n, run))
             continue;
         bool matches = true;
-        for (int32_t k = 0; k < n && matches; ++k)
-            matches = TypeRecWithoutTextMarker(run[size_t(k)].word_type_number) == numbers[size_t(k)];
+        for (int32_t k = 0; k < n && matches; ++k) {
+            // A phrase lies within one text: only its last word may end one.
+            const bool endsTextInside = k + 1 < n && (TextFeaturesOf(run[size_t(k)].word_type_number) & tfTextEnd);
+            matches = !endsTextInside && TypeRecWithoutTextMarker(run[size_t(k)].word_type_number) == numbers[size_t(k)];
+        }
         if (matches)
             jumps->Add(TConcordJumpTo{place.data.file_number - 1, uint32_t(place.data.file_byte_position)});
     }
@@ -1018,7 +1040,7 @@ void TIndexHandler::AddToItemsToProcess(const QString &t)
 
 void TIndexHandler::AddToItemsToProcess(QByteArrayView t)
 {
-    AddToItemsToProcess(ConvertedToWideString(t, 1252));
+    AddToItemsToProcess(DecodedWord(t));
 }
 
 int32_t TIndexHandler::AddHeadWordToExtras(QStringView head_word, int32_t /*a_total*/)
@@ -1060,8 +1082,14 @@ TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TTypeRecArray &nr
 
 bool TIndexHandler::UpdatedMarkupSections(TSectionStartsList &ASectionStartsList)
 {
-    for (int i = 0; i < ASectionStartsList.Count(); ++i)
+    // The starts come with the text whose words were just indexed; a text
+    // without words has no tokens that could lie in its sections.
+    const int32_t text = fWordsSinceSections ? fTextOfLastWord : 0;
+    fWordsSinceSections = false;
+    for (int i = 0; i < ASectionStartsList.Count(); ++i) {
         fMarkupSectionStarts.Add(ASectionStartsList.Items(i).tag, ASectionStartsList.Items(i).byte_position);
+        fMarkupSectionTexts.push_back(text);
+    }
     ASectionStartsList.Clear();
     return true;
 }

@@ -236,7 +236,15 @@ public:
 
     bool ReadyToStartComputing();
     bool SetGetAllTypes();
-    bool ReadAllTypesAgain();
+    // Re-reads ".types" into the trees the read-only way, leaving out the
+    // types rarer than minimum_frequency (by default the index's own
+    // min_type_frequency, which stays as it is either way).
+    bool ReadAllTypesAgain(int32_t minimum_frequency);
+    bool ReadAllTypesAgain() { return ReadAllTypesAgain(IndexSettings.min_type_frequency); }
+    // Before the cluster and association passes: the trees hold the types
+    // of the index's minimum frequency, re-read when they were changed or
+    // read with another minimum. False when the re-read fails.
+    bool TypesReadForAPass();
     void ResetTheSettingsFromTextbuf();
 
     void SetUnicode(bool Value);
@@ -304,6 +312,9 @@ public:
     TTypeFileStream *TypeFileStream() const { return fTypeFileStream.get(); }
     TTokenFileStream *TokenFileStream() const { return fTokenFileStream.get(); }
     const TSectionStartsList &MarkupSectionStarts() const { return fMarkupSectionStarts; }
+    // The text (file_number) of each mark-up section start, or
+    // SectionOfAnyText.
+    const std::vector<int32_t> &MarkupSectionTexts() const { return fMarkupSectionTexts; }
     int32_t CompareFunct(QStringView a, QStringView b) const;
 
     int32_t DudSeeds = 0;
@@ -368,10 +379,13 @@ private:
     TOnClusterOfTokensHandler fOnMIClusterIdentified;
     bool DoInOrderClustering(const TIndexTypeRec &b, const TWordClusterSettingsRec &settings, int32_t number,
                              int32_t out_of);
-    // Counts the sequences from token s that reach the occurrence offset
-    // words on.
+    // Counts the sequences from token s that hold the occurrence offset
+    // words on, unless a chosen type stands before it in them: a sequence
+    // is counted once, for the first chosen word it holds.
     void processClusterWindow(std::vector<std::unique_ptr<TNeighbourTree>> &trees, int32_t s, int32_t offset,
                               const TWordClusterSettingsRec &settings);
+    // The type numbers the first filter chose for the cluster pass, sorted.
+    std::vector<uint32_t> fChosenClusterTypes;
     int32_t fLastClusterShare = -1;
     std::chrono::steady_clock::time_point fLastClusterReport;
 
@@ -380,6 +394,11 @@ private:
     TMVStatsList *fStats = nullptr;
     std::unique_ptr<TMVStatsList> fOwnStats;
     TSectionStartsList fMarkupSectionStarts;
+    std::vector<int32_t> fMarkupSectionTexts;
+    // The text of the words indexed since the last section starts were
+    // taken: those starts belong to it.
+    int32_t fTextOfLastWord = 0;
+    bool fWordsSinceSections = false;
     textsett_rec32 fOwnTextSettings;
 
     // Working files of a run that writes; removed unless a save moved them.
@@ -394,6 +413,8 @@ private:
     bool fSavedRun = false;
     bool fRefusalShown = false;
     bool fSortedWordsStale = true;
+    // The minimum frequency of the last re-read of ".types"; -1 before one.
+    int32_t fTypesReadMinimum = -1;
     uint64_t fShuffleSeed = 0;
     bool fShuffleSeedSet = false;
 };

@@ -19,6 +19,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,8 @@ constexpr int32_t NoSectionLimit = std::numeric_limits<int32_t>::max();
 // How many tokens on from a window's start (and back from its end) its
 // opening and closing words reach.
 constexpr int32_t FewWords = 10;
+// The windows hold every type of the index, however rare.
+constexpr int32_t EveryTypeFrequency = 1;
 constexpr int32_t ReportChunkLength = 120;
 const QString ReportLineBreak = QStringLiteral("\r\n");
 
@@ -52,6 +57,66 @@ void MeanAndSD(const std::vector<float> &values, float &mean, float &sd)
     mean = float(m);
     sd = float(s);
 }
+
+// The section of a token before its text's first section start, and the
+// memory of a window in which no token was looked up yet.
+constexpr int NoSectionYet = -1;
+constexpr int NoSectionNoted = -2;
+
+// The mark-up section holding a token. Byte positions restart in every
+// text, so a token is looked up among the starts of its own text (and those
+// of a file older than the text numbers, which may be of any text).
+class TSectionFinder {
+public:
+    TSectionFinder(const TSectionStartsList &list, const std::vector<int32_t> &texts)
+    {
+        for (int i = 0; i < list.Count(); ++i) {
+            const int32_t text = size_t(i) < texts.size() ? texts[size_t(i)] : SectionOfAnyText;
+            const int32_t position =
+                int32_t(std::clamp<int64_t>(list.Items(i).byte_position, 0, NoSectionLimit - 1));
+            (text == SectionOfAnyText ? fOfAnyText : fOwn[text]).push_back({position, i});
+        }
+    }
+
+    // The number of the section (in the section starts list) holding the
+    // byte position of the text, NoSectionYet before the first.
+    int SectionOf(int32_t text, int64_t position)
+    {
+        auto built = fByText.find(text);
+        if (built == fByText.end())
+            built = fByText.emplace(text, StartsOf(text)).first;
+        const TStarts &starts = built->second;
+        const int32_t p = ScanForIntBigger(starts.positions, position);
+        return p > 0 ? starts.sections[size_t(p - 1)] : NoSectionYet;
+    }
+
+private:
+    using TStart = std::pair<int32_t, int>;  // byte position, section number
+    struct TStarts {
+        std::vector<int32_t> positions;  // ascending, closed by NoSectionLimit
+        std::vector<int> sections;
+    };
+
+    TStarts StartsOf(int32_t text) const
+    {
+        std::vector<TStart> all = fOfAnyText;
+        if (const auto own = fOwn.find(text); own != fOwn.end())
+            all.insert(all.end(), own->second.begin(), own->second.end());
+        std::stable_sort(all.begin(), all.end(),
+                         [](const TStart &a, const TStart &b) { return a.first < b.first; });
+        TStarts starts;
+        for (const auto &[position, section] : all) {
+            starts.positions.push_back(position);
+            starts.sections.push_back(section);
+        }
+        starts.positions.push_back(NoSectionLimit);
+        return starts;
+    }
+
+    std::map<int32_t, std::vector<TStart>> fOwn;
+    std::vector<TStart> fOfAnyText;
+    std::map<int32_t, TStarts> fByText;
+};
 
 // The minimum window frequency is the int32 at offset 12 of the stored
 // moving-window settings.
@@ -500,7 +565,7 @@ std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(int32_t aWindo
         return n < uint32_t(words->size()) ? words->at(qsizetype(n)) : QString();
     };
     auto result = std::make_unique<TMovingWindow>(aWindowSize, sound ? aPlannedRuns : 0, wordOf);
-    if (!sound || !TypeIndexTree || !ReadAllTypesAgain())
+    if (!sound || !TypeIndexTree || !ReadAllTypesAgain(EveryTypeFrequency))
         return result;
     TMovingWindow &mw = *result;
 
@@ -508,13 +573,8 @@ std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(int32_t aWindo
     GetMovingWindowSettings(settings);
     const int32_t minWindowFrequency = MinimumWindowFrequency(settings);
 
-    std::vector<int32_t> sectionStarts;
-    for (int i = 0; i < fMarkupSectionStarts.Count(); ++i)
-        sectionStarts.push_back(
-            int32_t(std::clamp<int64_t>(fMarkupSectionStarts.Items(i).byte_position, 0, NoSectionLimit - 1)));
-    const bool withSections = !sectionStarts.empty();
-    if (withSections)
-        sectionStarts.push_back(NoSectionLimit);
+    TSectionFinder sections(fMarkupSectionStarts, fMarkupSectionTexts);
+    const bool withSections = fMarkupSectionStarts.Count() > 0;
 
     // The words by type number; ".types" numbers its types from 0 on.
     TTypeIndexTree &types = *TypeIndexTree;
@@ -551,13 +611,13 @@ std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(int32_t aWindo
         mw.AddANewWindow(start, run);
         TTokenBlockReader reader(tokens, total);
         QString sectionText;
-        int32_t lastSection = -1;
+        int lastSection = NoSectionNoted;
         int32_t counted = 0;
         auto closeWindow = [&](int32_t ended, bool last) {
             mw.FilterLowFreqItems(minWindowFrequency, run);
             mw.FilterGrammarItems(run, grammarNumbers);
             mw.ComputeOverlapCoefficientWithPrevious(run, last);
-            lastSection = -1;
+            lastSection = NoSectionNoted;
             mw.DeclareWindowEndInfo(run, ended, sectionText,
                                     WordsOfTokens(tokens, windowStart, std::min(windowStart + FewWords, ended), wordOf),
                                     WordsOfTokens(tokens, std::max(0, ended - FewWords), ended, wordOf));
@@ -570,17 +630,17 @@ std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(int32_t aWindo
                 break;
             }
             if (withSections) {
-                const int32_t p = ScanForIntBigger(sectionStarts, token.file_byte_position);
-                if (p != lastSection) {
-                    if (p > 0) {
-                        const QString name = fMarkupSectionStarts.Items(p - 1).tag;
+                const int section = sections.SectionOf(token.file_number, token.file_byte_position);
+                if (section != lastSection) {
+                    if (section != NoSectionYet) {
+                        const QString name = fMarkupSectionStarts.Items(section).tag;
                         if (run == 0)
                             mw.TryToAddSection(name, i);
                         if (!sectionText.isEmpty())
                             sectionText += QLatin1Char('-');
                         sectionText += name;
                     }
-                    lastSection = p;
+                    lastSection = section;
                 }
             }
             MyYieldProcess();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -136,8 +137,14 @@ void TNeighbourPatternTree::AddPatternsOf(const TNeighbourPatternRec &e)
     current_item_WL_Pointer = e.linked_WL_entries.empty() ? nullptr : e.linked_WL_entries.front();
     TGappedComb comb;
     comb.Generate(e.neighbour_pattern);
+    // A cluster that repeats itself, such as (1 2 1 2 1), gives one pattern
+    // at several starts; it still links to the pattern once, so a frame is
+    // only ever reported for two different clusters.
+    std::set<TTypeRecArray> ofThisCluster;
     for (const TTypeRecArray &combi : comb.combis) {
         MyYieldProcess();
+        if (!ofThisCluster.insert(combi).second)
+            continue;
         auto [it, added] = fPatterns.try_emplace(combi);
         TNeighbourPatternRec &rec = it->second;
         if (added)
@@ -219,17 +226,20 @@ void TIndexHandler::processClusterWindow(std::vector<std::unique_ptr<TNeighbourT
     } else {
         tree = trees.front().get();
     }
+    // The sequences from s that reach the occurrence belong to an earlier
+    // chosen word when one stands between.
+    for (int32_t k = 0; k < offset && k < available; ++k)
+        if (std::binary_search(fChosenClusterTypes.begin(), fChosenClusterTypes.end(),
+                               TypeRecWithoutTextMarker(records[size_t(k)].word_type_number)))
+            return;
+    const int32_t shortest = std::max(settings.min_cluster_length, offset + 1);
     TTypeRecArray sequence;
-    bool broken = false;
     for (int32_t k = 0; k < available; ++k) {
         // A break may end a sequence but not sit inside one.
         if (k > 0 && isBreak[size_t(k - 1)])
-            broken = true;
-        if (broken)
             break;
         sequence.push_back(TypeRecWithoutTextMarker(records[size_t(k)].word_type_number));
-        const int32_t length = k + 1;
-        if (length >= offset + settings.min_cluster_length)
+        if (k + 1 >= shortest)
             tree->AddNGram(sequence, textOfFirst);
     }
 }
@@ -298,7 +308,7 @@ bool TIndexHandler::ComputeClusters()
     ProgressReporter->ClearBarsOnly();
     if (!fTokenFileStream || !TypeIndexTree || !TokenIndexTree)
         return false;
-    if (TypeIndexTree->Modified() && !ReadAllTypesAgain())
+    if (!TypesReadForAPass())
         return false;
     const QString activity = Format(QString(MVComputingX), {QString(MVClusters)});
     ProgressReporter->ProgressLongMessage(activity);
@@ -336,6 +346,10 @@ bool TIndexHandler::ComputeClusters()
         if (item->this_)
             chosen.push_back(*TBaseIndexTree::Rec(item));
     });
+    fChosenClusterTypes.clear();
+    for (const TIndexTypeRec &rec : chosen)
+        fChosenClusterTypes.push_back(TypeRecWithoutTextMarker(rec.word_type_num));
+    std::sort(fChosenClusterTypes.begin(), fChosenClusterTypes.end());
     try {
         for (size_t k = 0; k < chosen.size() && panic_mode.load() == 0; ++k)
             DoInOrderClustering(chosen[k], settings, int32_t(k + 1), int32_t(chosen.size()));

@@ -6,8 +6,10 @@
 #include "core/mvelin_minimal_progress.h"
 #include "outside/generalruntime_const.h"
 #include "outside/lemmatiser.h"
+#include "outside/locale_utilities.h"
 #include "outside/logging_utilities.h"
 #include "outside/maths_routines.h"
+#include "outside/my_types.h"
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
 #include "outside/notes_runtime.h"
@@ -47,6 +49,14 @@ int32_t ClampedSpan(int32_t span)
     return clamped;
 }
 
+// The positions counted around each occurrence of a base word: the span to
+// its right, and as many again to its left when both sides are counted.
+int32_t PositionsCounted(const TMutual_info_settings32 &settings)
+{
+    const int32_t span = ClampedSpan(settings.span);
+    return settings.left_and_right ? span * 2 : span;
+}
+
 }  // namespace
 
 bool StopsAt(uint32_t features, uint8_t stop_at)
@@ -78,13 +88,13 @@ int32_t CommonestGap(const std::vector<int32_t> &gaps)
 
 bool PairPassesThresholds(const TMutual_info_settings32 &settings, int32_t N, TMutualInfo_rec &d)
 {
-    const int32_t span = ClampedSpan(settings.span);
+    const int32_t window = PositionsCounted(settings);
     d.scores[mis_specific_MI] = float(SpecificMutualInformation(d.f1, d.f2, d.joint, N));
-    d.scores[mis_Z] = float(Z_Score(d.f1, d.f2, d.joint, N, span * 2));
-    d.scores[mis_log_likelihood] = float(Log_Likelihood_SameCorpus_Classic(d.f1, d.f2, d.joint, N));
+    d.scores[mis_Z] = float(Z_Score(d.f1, d.f2, d.joint, N, window));
+    d.scores[mis_log_likelihood] = float(Log_Likelihood_SameCorpus_Classic(d.f1, d.f2, d.joint, N, window));
     d.scores[mis_MI3] = float(MI3(d.f1, d.f2, d.joint, N));
     d.scores[mis_T] = float(T_Score(d.f1, d.f2, d.joint, N));
-    d.scores[mis_dice] = Dice_Coefficient(d.joint, d.f1, d.f2);
+    d.scores[mis_dice] = Pair_Dice_Coefficient(d.f1, d.f2, d.joint, window);
     int reached = 0;
     for (int k = 0; k < MutualInfoScoreCount; ++k)
         if (d.scores[size_t(k)] >= settings.min_scores[size_t(k)])
@@ -143,7 +153,9 @@ TMutualInfoList &TIndexHandler::MutualInfoList()
     auto *list = dynamic_cast<TMutualInfoList *>(fMutualInfoList.get());
     if (!list) {
         auto made = std::make_unique<TMutualInfoList>(this, &EntryClassOf<TMutualInfoEntry>, IndexFilenamesFor(fFilename).base,
-                                                      IndexSettings.mutual_info, 0, TypeIndexTree->fLCID, 0);
+                                                      IndexSettings.mutual_info,
+                                                      int32_t(LCIDToCodePage(DocumentLCID())), TypeIndexTree->fLCID,
+                                                      CurrentSignature[current_tool_var]);
         list = made.get();
         // The list starts 8-bit; it takes the index's mode.
         list->SetUnicode(TypeIndexTree->uses_unicode);
@@ -229,7 +241,7 @@ bool TIndexHandler::ComputeMIAssociation(const TOnClusterOfTokensHandler &AOnClu
     ProgressReporter->ProgressShortMessage(QString(MVReadingIndex));
     if (!fTokenFileStream || !TypeIndexTree || !TokenIndexTree)
         return false;
-    if (TypeIndexTree->Modified() && !ReadAllTypesAgain())
+    if (!TypesReadForAPass())
         return false;
     const QString activity = Format(QString(MVComputingX), {QString(MVRelationships)});
     ProgressReporter->ProgressLongMessage(activity);

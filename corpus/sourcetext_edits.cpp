@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 const std::array<QString, 4> SourceTextActionNames = {QString(), QStringLiteral("SET"),
                                                       QStringLiteral("SEARCHWORD"), QStringLiteral("UNDO")};
@@ -113,42 +114,62 @@ QString MakeUserTag(const QString &text)
     return tag;
 }
 
-QString ReplaceSpacesInFileRangeW(const QString &fileName, QChar replacement, int64_t start, int64_t length)
+namespace {
+
+// Replaces the spaces of characters start .. start + length - 1 of the
+// decoded text of the file and saves it in the encoding it was read in;
+// before gets the range as it was. replacementIn gives the replacement for
+// the file's encoding.
+bool ReplaceSpacesInDecodedFile(const QString &fileName, const std::function<QChar(const TTextFileEncoding &)> &replacementIn,
+                                int64_t start, int64_t length, QString &before, TTextFileEncoding &encoding)
 {
     QByteArray bytes;
     if (!ReadEditableFile(fileName, bytes))
-        return {};
-    TTextFileEncoding encoding;
+        return false;
     QString text = TPossiblyDodgyTextStringlist::DecodedText(bytes, encoding);
     // Only a text that its encoding gives back byte for byte can be saved
     // again without changing more than the spaces.
     if (TPossiblyDodgyTextStringlist::EncodedText(text, encoding) != bytes)
-        return {};
+        return false;
     qsizetype first = 0, end = 0;
     if (!RangeWithin(start, length, text.size(), first, end))
-        return {};
-    const QString before = text.mid(first, end - first);
-    ReplaceSpacesOutsideTags(text, first, end, replacement);
+        return false;
+    before = text.mid(first, end - first);
+    ReplaceSpacesOutsideTags(text, first, end, replacementIn(encoding));
     const QByteArray changed = TPossiblyDodgyTextStringlist::EncodedText(text, encoding);
-    if (changed != bytes && !SaveBytesAtomically(fileName, changed))
+    return changed == bytes || SaveBytesAtomically(fileName, changed);
+}
+
+// The code page 8-bit text of a file in this encoding is taken in: the
+// file's own for an 8-bit file, else the system code page.
+uint32_t EightBitCodePageOf(const TTextFileEncoding &encoding)
+{
+    return ResolvedCodePage(encoding.kind == TTextFileEncodingKind::EightBit ? encoding.codePage : CP_ACP);
+}
+
+}  // namespace
+
+QString ReplaceSpacesInFileRangeW(const QString &fileName, QChar replacement, int64_t start, int64_t length)
+{
+    QString before;
+    TTextFileEncoding encoding;
+    if (!ReplaceSpacesInDecodedFile(fileName, [replacement](const TTextFileEncoding &) { return replacement; },
+                                    start, length, before, encoding))
         return {};
     return before;
 }
 
 QByteArray ReplaceSpacesInFileRangeA(const QString &fileName, char replacement, int64_t start, int64_t length)
 {
-    QByteArray bytes;
-    if (!ReadEditableFile(fileName, bytes))
+    const auto replacementIn = [replacement](const TTextFileEncoding &encoding) {
+        const QString decoded = MultiByteToWideChar(EightBitCodePageOf(encoding), 0, QByteArrayView(&replacement, 1));
+        return decoded.size() == 1 ? decoded.front() : QChar(QLatin1Char(replacement));
+    };
+    QString before;
+    TTextFileEncoding encoding;
+    if (!ReplaceSpacesInDecodedFile(fileName, replacementIn, start, length, before, encoding))
         return {};
-    qsizetype first = 0, end = 0;
-    if (!RangeWithin(start, length, bytes.size(), first, end))
-        return {};
-    const QByteArray before = bytes.mid(first, end - first);
-    QByteArray changed = bytes;
-    ReplaceSpacesOutsideTags(changed, first, end, replacement);
-    if (changed != bytes && !SaveBytesAtomically(fileName, changed))
-        return {};
-    return before;
+    return WideCharToMultiByte(EightBitCodePageOf(encoding), 0, before);
 }
 
 QString SourceTextModificationLogName()

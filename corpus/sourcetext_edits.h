@@ -41,8 +41,11 @@ QString MakeUserTag(const QString &text);
 // unchanged.
 QString ReplaceSpacesInFileRangeW(const QString &fileName, QChar replacement, int64_t start,
                                   int64_t length);
-// The same over the bytes of an 8-bit text (1-based byte positions); the
-// range comes back as its bytes.
+// The same with an 8-bit replacement: a character of the file's code page
+// (of the system code page when the file is Unicode), the range coming back
+// as 8-bit text in that code page. The positions count the characters of the
+// decoded text, which are the bytes of an 8-bit text in a single-byte code
+// page; the file keeps its encoding.
 QByteArray ReplaceSpacesInFileRangeA(const QString &fileName, char replacement, int64_t start,
                                      int64_t length);
 

@@ -121,25 +121,28 @@ float Dice_Coefficient(int32_t shared, int32_t a, int32_t b)
 
 namespace {
 
-// The counts of a 2 x 2 table that can exist: the words' occurrences
-// together never outnumber the running words.
-bool soundPair(int32_t f1, int32_t f2, int32_t joint, int32_t N)
+// The counts every pair measure needs: the pair was seen, and neither word
+// is rarer than once or more frequent than the running words.
+bool measurablePair(int32_t f1, int32_t f2, int32_t joint, int32_t N)
 {
-    return joint > 0 && joint <= f1 && joint <= f2 && int64_t(f1) + f2 - joint <= N;
+    return joint > 0 && f1 > 0 && f2 > 0 && f1 <= N && f2 <= N;
 }
+
+// The positions counted around all occurrences of word 1.
+double windowPositions(int32_t f1, int32_t window) { return double(f1) * double(window); }
 
 }  // namespace
 
 double SpecificMutualInformation(int32_t f1, int32_t f2, int32_t joint, int32_t N)
 {
-    if (!soundPair(f1, f2, joint, N))
+    if (!measurablePair(f1, f2, joint, N))
         return 0.0;
     return finiteOrZero(std::log2(double(joint) * N / (double(f1) * f2)));
 }
 
 double MI3(int32_t f1, int32_t f2, int32_t joint, int32_t N)
 {
-    if (!soundPair(f1, f2, joint, N))
+    if (!measurablePair(f1, f2, joint, N))
         return 0.0;
     const double j = joint;
     return finiteOrZero(std::log2(j * j * j * N / (double(f1) * f2)));
@@ -147,7 +150,7 @@ double MI3(int32_t f1, int32_t f2, int32_t joint, int32_t N)
 
 double Z_Score(int32_t f1, int32_t f2, int32_t joint, int32_t N, int32_t window)
 {
-    if (!soundPair(f1, f2, joint, N) || window <= 0 || f1 >= N)
+    if (!measurablePair(f1, f2, joint, N) || window <= 0 || f1 >= N)
         return 0.0;
     const double p = double(f2) / (double(N) - f1);
     if (p >= 1.0)
@@ -159,21 +162,21 @@ double Z_Score(int32_t f1, int32_t f2, int32_t joint, int32_t N, int32_t window)
     return finiteOrZero((joint - expected) / std::sqrt(variance));
 }
 
-double Log_Likelihood_SameCorpus_Classic(int32_t f1, int32_t f2, int32_t joint, int32_t N)
+double Log_Likelihood_SameCorpus_Classic(int32_t f1, int32_t f2, int32_t joint, int32_t N, int32_t window)
 {
-    if (!soundPair(f1, f2, joint, N))
+    if (!measurablePair(f1, f2, joint, N) || window <= 0)
         return 0.0;
     const double n = N;
-    const double k11 = joint;
-    const double k12 = double(f1) - joint;
-    const double k21 = double(f2) - joint;
-    const double k22 = n - f1 - f2 + joint;
-    if (k22 < 0)
-        return 0.0;
-    const double row1 = f1;
-    const double row2 = n - f1;
+    const double row1 = windowPositions(f1, window);
+    const double row2 = n - row1;
     const double col1 = f2;
     const double col2 = n - f2;
+    const double k11 = joint;
+    const double k12 = row1 - joint;
+    const double k21 = col1 - joint;
+    const double k22 = row2 - k21;
+    if (k12 < 0 || k21 < 0 || k22 < 0)
+        return 0.0;
     const double sum = cellTerm(k11, row1 * col1 / n) + cellTerm(k12, row1 * col2 / n) +
                        cellTerm(k21, row2 * col1 / n) + cellTerm(k22, row2 * col2 / n);
     return finiteOrZero(2.0 * sum);
@@ -181,24 +184,31 @@ double Log_Likelihood_SameCorpus_Classic(int32_t f1, int32_t f2, int32_t joint, 
 
 double T_Score(int32_t f1, int32_t f2, int32_t joint, int32_t N)
 {
-    if (!soundPair(f1, f2, joint, N))
+    if (!measurablePair(f1, f2, joint, N))
         return 0.0;
     const double expected = double(f1) * f2 / N;
     return finiteOrZero((joint - expected) / std::sqrt(double(joint)));
 }
 
+float Pair_Dice_Coefficient(int32_t f1, int32_t f2, int32_t joint, int32_t window)
+{
+    if (joint <= 0 || f1 <= 0 || f2 <= 0 || window <= 0)
+        return 0.0f;
+    return float(finiteOrZero(2.0 * joint / (windowPositions(f1, window) + f2)));
+}
+
 double RelationshipComputation(uint8_t measure, int32_t joint, int32_t node_freq, int32_t colloc_freq,
                                int32_t total, const std::array<int16_t, 2> &horizons)
 {
+    const TCollocSpan span = CollocSpan(horizons, true);
+    const int32_t window = int32_t(span.right) - int32_t(span.left);
     switch (measure) {
-    case mip_dice: return Dice_Coefficient(joint, node_freq, colloc_freq);
+    case mip_dice: return Pair_Dice_Coefficient(node_freq, colloc_freq, joint, window);
     case mip_specific_MI: return SpecificMutualInformation(node_freq, colloc_freq, joint, total);
     case mip_MI3: return MI3(node_freq, colloc_freq, joint, total);
-    case mip_z_score: {
-        const TCollocSpan span = CollocSpan(horizons, true);
-        return Z_Score(node_freq, colloc_freq, joint, total, int32_t(span.right) - int32_t(span.left));
-    }
-    case mip_log_likelihood: return Log_Likelihood_SameCorpus_Classic(node_freq, colloc_freq, joint, total);
+    case mip_z_score: return Z_Score(node_freq, colloc_freq, joint, total, window);
+    case mip_log_likelihood:
+        return Log_Likelihood_SameCorpus_Classic(node_freq, colloc_freq, joint, total, window);
     case mip_t_score: return T_Score(node_freq, colloc_freq, joint, total);
     default: return 0.0;
     }

@@ -3,10 +3,9 @@
 // value, the six association measures of word pairs, the positions of pairs
 // of texts in one flat array, and mean with standard deviation.
 //
-// Every measure is defined on sound counts only. Zero or negative counts or
-// totals, a joint frequency above either frequency, or a table that cannot
-// exist give 0, never NaN or infinity, so that threshold tests on the scores
-// always compare defined values.
+// A measure that is not defined for its counts (a zero or negative count or
+// total, a table with a negative cell) gives 0, never NaN or infinity, so
+// that threshold tests on the scores always compare defined values.
 
 #include "outside/mdef.h"
 
@@ -78,31 +77,41 @@ inline constexpr int MutualInfoProcCount = 6;
 // share `shared` items. 0 unless 0 <= shared <= a, b and a + b > 0.
 float Dice_Coefficient(int32_t shared, int32_t a, int32_t b);
 
-// The word-pair measures. f1 and f2 are the frequencies of the two words,
-// joint how often they occur together, N the running words. All of them
-// need 0 < joint <= f1, f2 and f1 + f2 - joint <= N; anything else gives 0.
+// The word-pair measures. f1 and f2 are the frequencies of the two words
+// (the node and its collocate), joint how often word 2 was counted within
+// the window around word 1, N the running words, window the number of
+// positions counted around each occurrence of word 1 (the span, or twice
+// the span when both sides are counted). Within a window of w positions
+// joint can reach f1 w, and a collocate near several nodes is counted for
+// each of them, so joint may exceed either frequency. Every measure needs
+// joint > 0 and 0 < f1, f2 <= N.
+//
 // log2(joint N / (f1 f2))
 double SpecificMutualInformation(int32_t f1, int32_t f2, int32_t joint, int32_t N);
 // log2(joint^3 N / (f1 f2))
 double MI3(int32_t f1, int32_t f2, int32_t joint, int32_t N);
-// (joint - E) / sqrt(E (1 - p)) with p = f2 / (N - f1), E = p f1 window; the
-// window is the number of positions around word 1 in which word 2 was
-// counted (twice the span for a span on both sides). 0 when the window is
-// not positive, f1 = N or p reaches 1.
+// (joint - E) / sqrt(E (1 - p)) with p = f2 / (N - f1), E = p f1 window.
+// 0 when the window is not positive or p reaches 1.
 double Z_Score(int32_t f1, int32_t f2, int32_t joint, int32_t N, int32_t window);
-// 2 sum O ln(O / E) over the 2 x 2 table joint, f1 - joint, f2 - joint,
-// N - f1 - f2 + joint with the expected values of independent words;
-// 0 when that last cell would be negative.
-double Log_Likelihood_SameCorpus_Classic(int32_t f1, int32_t f2, int32_t joint, int32_t N);
+// 2 sum O ln(O / E) over the 2 x 2 table of the positions in the windows
+// against those outside them: row totals R1 = f1 window and N - R1, column
+// totals f2 and N - f2, cells joint, R1 - joint, f2 - joint and
+// N - R1 - f2 + joint, E = row total x column total / N. 0 when a cell would
+// be negative. A window of 1 is the plain table of two words (or of two
+// sets of texts).
+double Log_Likelihood_SameCorpus_Classic(int32_t f1, int32_t f2, int32_t joint, int32_t N, int32_t window = 1);
 // (joint - f1 f2 / N) / sqrt(joint)
 double T_Score(int32_t f1, int32_t f2, int32_t joint, int32_t N);
+// 2 joint / (R1 + f2) with the same row total R1 = f1 window; 0 when the
+// window is not positive.
+float Pair_Dice_Coefficient(int32_t f1, int32_t f2, int32_t joint, int32_t window);
 
 // One measure (TMutualInfoProc 0 to 5) of a node word of frequency
 // node_freq and a collocate of frequency colloc_freq seen joint times within
 // the collocate horizons (words to the left and right of the node, each
 // counted whatever its sign and limited to 25) in total running words. The
-// Z score's window is the number of word positions the horizons cover. An
-// unknown measure gives 0.
+// window of the Z score, log-likelihood and Dice is the number of word
+// positions the horizons cover. An unknown measure gives 0.
 double RelationshipComputation(uint8_t measure, int32_t joint, int32_t node_freq, int32_t colloc_freq,
                                int32_t total, const std::array<int16_t, 2> &horizons);
 

@@ -182,32 +182,55 @@ TEST(IndexFiles, SectionStartsStream)
     TSectionStartsList list;
     list.Add(QStringLiteral("<h>"), 12);
     list.Add(QString(), 0x100000000LL);
+    const std::vector<int32_t> texts = {1, 3};
     QByteArray bytes;
     {
         QBuffer out(&bytes);
         out.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(SaveSectionStartsToStream(out, list));
+        ASSERT_TRUE(SaveSectionStartsToStream(out, list, texts));
     }
-    EXPECT_EQ(bytes, hexBytes("02000000"
-                              "0c00000000000000 03000000 3c0068003e00"
-                              "0000000001000000 00000000"));
+    const QByteArray starts = hexBytes("02000000"
+                                       "0c00000000000000 03000000 3c0068003e00"
+                                       "0000000001000000 00000000");
+    EXPECT_EQ(bytes, starts + hexBytes("02000000 01000000 03000000"));
     TSectionStartsList read;
+    std::vector<int32_t> readTexts = {7};
     {
         QBuffer in(&bytes);
         in.open(QIODevice::ReadOnly);
-        ASSERT_TRUE(ReadSectionStartsFromStream(in, read));
+        ASSERT_TRUE(ReadSectionStartsFromStream(in, read, &readTexts));
     }
     ASSERT_EQ(read.Count(), 2);
     EXPECT_EQ(read.Items(0).tag, QStringLiteral("<h>"));
     EXPECT_EQ(read.Items(0).byte_position, 12);
     EXPECT_EQ(read.Items(1).byte_position, 0x100000000LL);
+    EXPECT_EQ(readTexts, (std::vector<int32_t>{7, 1, 3})) << "appended";
 
-    for (const char *hex : {"ffffffff", "05000000 0c00000000000000 00000000", "01000000 0c000000"}) {
+    // A file that ends after the starts holds no text numbers: each start
+    // may be of any text.
+    QByteArray older = starts;
+    TSectionStartsList readOlder;
+    std::vector<int32_t> olderTexts;
+    {
+        QBuffer in(&older);
+        in.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(ReadSectionStartsFromStream(in, readOlder, &olderTexts));
+    }
+    EXPECT_EQ(readOlder.Count(), 2);
+    EXPECT_EQ(olderTexts, (std::vector<int32_t>{SectionOfAnyText, SectionOfAnyText}));
+
+    for (const char *hex : {"ffffffff", "05000000 0c00000000000000 00000000", "01000000 0c000000",
+                            // text numbers of another count, cut short, below -1
+                            "01000000 0c00000000000000 00000000 02000000 01000000 01000000",
+                            "01000000 0c00000000000000 00000000 01000000 0100",
+                            "01000000 0c00000000000000 00000000 01000000 feffffff"}) {
         QByteArray bad = hexBytes(hex);
         QBuffer in(&bad);
         in.open(QIODevice::ReadOnly);
         TSectionStartsList none;
-        EXPECT_FALSE(ReadSectionStartsFromStream(in, none)) << hex;
+        std::vector<int32_t> noTexts;
+        EXPECT_FALSE(ReadSectionStartsFromStream(in, none, &noTexts)) << hex;
         EXPECT_EQ(none.Count(), 0) << hex;
+        EXPECT_TRUE(noTexts.empty()) << hex;
     }
 }

@@ -15,6 +15,9 @@
 #include <cstring>
 #include <memory>
 
+#include <QList>
+#include <QPair>
+
 namespace indexfixture {
 
 inline QByteArray Int32Bytes(int32_t v)
@@ -41,8 +44,10 @@ class Feeder {
 public:
     explicit Feeder(TIndexHandler &handler) : h(handler) {}
 
-    // Words of letters; a "." after a word marks a sentence end.
-    void Text(const QByteArray &text)
+    // Words of letters; a "." after a word marks a sentence end. The
+    // mark-up sections (tag, byte position) are handed over at the text's
+    // end, as the word-list maker does.
+    void Text(const QByteArray &text, const QList<QPair<QString, int64_t>> &sections = {})
     {
         ++textNumber;
         h.SetRunningWordsAtFileStart(runningWords);
@@ -61,6 +66,10 @@ public:
             EXPECT_TRUE(h.HandleAWord(types, word, QStringView(), int32_t(word.size()), 0, textNumber, start,
                                       runningWords, 0, feature));
         }
+        TSectionStartsList starts;
+        for (const auto &[tag, position] : sections)
+            starts.Add(tag, position);
+        EXPECT_TRUE(h.UpdatedMarkupSections(starts));
         EXPECT_TRUE(h.MakeLastEntryEOT());
     }
 
@@ -70,7 +79,9 @@ public:
     int32_t types = 0;
 };
 
-inline std::unique_ptr<TIndexHandler> FixtureIndex(const testsupport::ScratchDir &dir, const QList<QByteArray> &texts)
+// sections: the mark-up sections of each text, as Feeder::Text takes them.
+inline std::unique_ptr<TIndexHandler> FixtureIndex(const testsupport::ScratchDir &dir, const QList<QByteArray> &texts,
+                                                   const QList<QList<QPair<QString, int64_t>>> &sections = {})
 {
     const QString name = dir.file("fixture");
     {
@@ -78,8 +89,8 @@ inline std::unique_ptr<TIndexHandler> FixtureIndex(const testsupport::ScratchDir
         made.SetShuffleSeed(1);
         EXPECT_TRUE(made.LoadedTheFiles());
         Feeder feed(made);
-        for (const QByteArray &text : texts) {
-            feed.Text(text);
+        for (qsizetype t = 0; t < texts.size(); ++t) {
+            feed.Text(texts[t], t < sections.size() ? sections[t] : QList<QPair<QString, int64_t>>{});
             one_text_stats_rec stats;
             stats.file_name = QStringLiteral("/texts/%1.txt").arg(feed.textNumber);
             made.Stats()->AddStats(stats);

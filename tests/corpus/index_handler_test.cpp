@@ -231,7 +231,8 @@ TEST(IndexHandler, ReopenedReadOnlyAnswersLookUps)
         {u"  the   dog ", {{0, 9}, {1, 0}}},
         {u"the cat", {{0, 0}}},
         {u"the bird", {}},
-        {u"dog the", {{0, 13}}},
+        // "dog" ends the first text and "the" begins the second.
+        {u"dog the", {}},
         {u"", {}},
         {u"   ", {}},
     };
@@ -268,8 +269,14 @@ TEST(IndexHandler, MinimumTypeFrequencyLeavesRareTypesOutButCountsTheirTokens)
     EXPECT_EQ(h->TotalTokensInIndex, 6);
     EXPECT_EQ(h->TypeIndexTree->fTotal_tokens, 6);
     EXPECT_EQ(h->least_frequent_entry_showing, 3);
+    // A re-read keeps the filter unless asked for every type, and the
+    // index's minimum stays as it is either way.
     EXPECT_TRUE(h->ReadAllTypesAgain());
+    EXPECT_EQ(h->PointerFromWordType(1), nullptr);
+    EXPECT_EQ(h->IndexSettings.min_type_frequency, 3);
+    EXPECT_TRUE(h->ReadAllTypesAgain(1));
     EXPECT_NE(h->PointerFromWordType(1), nullptr);
+    EXPECT_EQ(h->IndexSettings.min_type_frequency, 3);
 }
 
 TEST(IndexHandler, AddingTextsContinuesTheChains)

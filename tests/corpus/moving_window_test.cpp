@@ -245,11 +245,7 @@ TEST(MovingWindow, NearAndFarSplitAtATenthOfTheWindowFromASectionStart)
     for (int i = 0; i < 40; ++i)
         tokens << QString(QChar(u'a' + (i * 7) % 11));
     ScratchDir dir;
-    auto h = FixtureIndex(dir, {TextOf(tokens)});
-    TSectionStartsList sections;
-    sections.Add(QStringLiteral("<h1>"), 0);
-    sections.Add(QStringLiteral("<h2>"), 40);
-    h->UpdatedMarkupSections(sections);
+    auto h = FixtureIndex(dir, {TextOf(tokens)}, {{{QStringLiteral("<h1>"), 0}, {QStringLiteral("<h2>"), 40}}});
     SetMovingWindowSettings(0, 0);
     const auto mw = h->ComputeMovingWindow(10, 1);
     const TMovingWindowPlotDataHolder &data = mw->PlotDataHolder();
@@ -280,6 +276,34 @@ TEST(MovingWindow, NearAndFarSplitAtATenthOfTheWindowFromASectionStart)
     ASSERT_GE(table, 0);
     EXPECT_EQ(report[table + 1], "<h1>\t0\t1");
     EXPECT_EQ(report[table + 2], "<h2>\t20\t3");
+}
+
+// Byte positions restart in every text: a token is in a section of its own
+// text only.
+TEST(MovingWindow, SectionsBelongToTheirText)
+{
+    // Two texts of 20 one-letter words two bytes apart. Text 1 has a
+    // section from byte 0, text 2 one from byte 20 (its token 10, token 30
+    // of the index); its first ten tokens are in no section.
+    QStringList first, second;
+    for (int i = 0; i < 20; ++i) {
+        first << QString(QChar(u'a' + (i * 7) % 11));
+        second << QString(QChar(u'a' + (i * 5) % 13));
+    }
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, {TextOf(first), TextOf(second)},
+                          {{{QStringLiteral("<one>"), 0}}, {{QStringLiteral("<two>"), 20}}});
+    EXPECT_EQ(h->MarkupSectionTexts(), (std::vector<int32_t>{1, 2})) << "read back from the index";
+    SetMovingWindowSettings(0, 0);
+    const auto mw = h->ComputeMovingWindow(10, 1);
+    const TMovingWindowPlotDataHolder &data = mw->PlotDataHolder();
+    EXPECT_EQ(data.Sections_Info, (std::vector<TMovingWindowSection>{{"<one>", 0}, {"<two>", 30}}));
+    const auto &windows = data.Windows[0];
+    ASSERT_EQ(windows.size(), 4u);
+    EXPECT_EQ(windows[0].sections, "<one>");
+    EXPECT_EQ(windows[1].sections, "<one>");
+    EXPECT_EQ(windows[2].sections, "") << "text 2 before its section";
+    EXPECT_EQ(windows[3].sections, "<two>");
 }
 
 TEST(MovingWindow, BadSizesGiveAnEmptyResult)
@@ -410,10 +434,7 @@ TEST(MovingWindowReport, HasItsPartsInUtf16WithChunkedTypeLists)
     // 600 tokens of 300 types in windows of 200: long type lists.
     const QStringList tokens = GeneratedWords(600, 300, 3);
     ScratchDir dir;
-    auto h = FixtureIndex(dir, {TextOf(tokens)});
-    TSectionStartsList sections;
-    sections.Add(QStringLiteral("<s>"), 0);
-    h->UpdatedMarkupSections(sections);
+    auto h = FixtureIndex(dir, {TextOf(tokens)}, {{{QStringLiteral("<s>"), 0}}});
     SetMovingWindowSettings(0, 0);
     const auto mw = h->ComputeMovingWindow(200, 2);
     const TMovingWindowFNamesRec names{dir.file("r_moving_window.txt"), dir.file("r_moving_window.plotdata")};

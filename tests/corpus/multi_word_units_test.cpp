@@ -29,16 +29,21 @@ struct Reported {
 
 // Runs the pass; "base|w1 w2 ..." (with "@tree" when counting per text)
 // for every reported sequence.
+// With chosen words, "process all" is off and only they are processed.
 std::map<QString, Reported> RunClusters(TIndexHandler &h, int32_t minLength, int32_t maxLength, uint8_t breakMode,
-                                        bool perText, bool *result = nullptr)
+                                        bool perText, bool *result = nullptr, const QStringList &chosen = {},
+                                        int32_t minFrequency = 1)
 {
     TWordClusterSettingsRec &s = h.IndexSettings.cluster_settings;
     s.min_cluster_length = minLength;
     s.max_cluster_length = maxLength;
-    s.min_frequency = 1;
+    s.min_frequency = minFrequency;
     s.max_working_percent = 100;
     s.break_mode = breakMode;
-    h.IndexSettings.process_all = 1;
+    h.IndexSettings.process_all = chosen.isEmpty() ? 1 : 0;
+    h.ItemsToProcess.clear();
+    for (const QString &word : chosen)
+        h.AddToItemsToProcess(word);
     h.IndexSettings.clusters_per_text = perText ? 1 : 0;
     std::map<QString, Reported> reported;
     h.fOnClusterAddToWordlist = [&](TIndexHandler *sender, const TIndexTypeRec &base, float, const TNeighbourRec &rec,
@@ -151,6 +156,50 @@ TEST(ClusterPass, TwoAndThreeWordCountsEqualAwk)
     EXPECT_EQ(ours, theirs);
 }
 
+// With "process all" off, every sequence holding a chosen word is counted
+// once, for the first chosen word in it, including those ending at it.
+TEST(ClusterPass, ChosenWordsCountEachSequenceOnce)
+{
+    const struct {
+        QByteArray text;
+        QStringList chosen;
+        std::map<QString, int32_t> clusters;  // "base|words" -> frequency
+    } cases[] = {
+        {"a b a c", {"a"}, {{"a|a b", 1}, {"a|a b a", 1}, {"a|a b a c", 1}, {"a|b a", 1}, {"a|b a c", 1}, {"a|a c", 1}}},
+        {"a b c", {"c"}, {{"c|b c", 1}, {"c|a b c", 1}}},
+        {"a b c", {"a", "c"}, {{"a|a b", 1}, {"a|a b c", 1}, {"c|b c", 1}}},
+        {"x a y x a y", {"a"}, {{"a|x a", 2}, {"a|x a y", 2}, {"a|a y", 2}, {"a|a y x", 1}, {"a|a y x a", 1},
+                                {"a|y x a", 1}, {"a|x a y x", 1}, {"a|y x a y", 1}}},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        auto h = FixtureIndex(dir, {c.text});
+        std::map<QString, int32_t> got;
+        for (const auto &[key, rec] : RunClusters(*h, 2, 4, 0, false, nullptr, c.chosen))
+            got[rec.base + "|" + key] = rec.freq;
+        EXPECT_EQ(got, c.clusters) << c.text.toStdString() << " " << c.chosen.join(',').toStdString();
+    }
+}
+
+// Opening an index leaves its types to be re-read before the first pass;
+// the re-read keeps the index's minimum type frequency.
+TEST(ClusterPass, TheFirstPassKeepsTheMinimumTypeFrequency)
+{
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, {"a b a b c d"});
+    h->IndexSettings.min_type_frequency = 2;
+    auto reported = RunClusters(*h, 2, 4, 0, false, nullptr, {}, 2);
+    EXPECT_EQ(Keys(reported), (QStringList{"a b"}));
+    EXPECT_EQ(reported["a b"].freq, 2);
+    EXPECT_EQ(h->IndexSettings.min_type_frequency, 2);
+    EXPECT_EQ(h->WordNumberFromWord(u"c"), NoTypeNumber) << "rarer types stay out of the trees";
+
+    // A moving window reads every type; the next pass filters them again.
+    EXPECT_NE(h->ComputeMovingWindow(2, 1), nullptr);
+    EXPECT_EQ(h->IndexSettings.min_type_frequency, 2);
+    EXPECT_EQ(Keys(RunClusters(*h, 2, 4, 0, false, nullptr, {}, 2)), (QStringList{"a b"}));
+}
+
 // --- phrase frames
 
 TEST(PhraseFrames, GenerateGapsEveryWordButTheFirst)
@@ -194,6 +243,27 @@ TEST(PhraseFrames, SharedPatternsAreReportedWithTheirClusters)
     reported.clear();
     list.PhraseFrames([&reported](const TNeighbourPatternRec &p) { reported.push_back(p); })->Traverse();
     EXPECT_TRUE(reported.empty());
+}
+
+TEST(PhraseFrames, OneClusterRepeatingItselfIsNoFrame)
+{
+    int entryA = 0, entryB = 0;
+    auto *repeating = reinterpret_cast<TMVBaseListObject *>(&entryA);
+    auto *other = reinterpret_cast<TMVBaseListObject *>(&entryB);
+    TNeighbourRecList list;
+    list.AddANeighbourRec(repeating, {1, 1, 5, {1, 2, 1, 2, 1}});
+    list.min_freq = 1;
+    std::vector<TNeighbourPatternRec> reported;
+    list.PhraseFrames([&reported](const TNeighbourPatternRec &p) { reported.push_back(p); })->Traverse();
+    EXPECT_TRUE(reported.empty()) << reported.size();
+
+    // A second cluster sharing (1 2 *) makes it a frame of both, each once.
+    list.AddANeighbourRec(other, {1, 1, 3, {1, 2, 7}});
+    list.PhraseFrames([&reported](const TNeighbourPatternRec &p) { reported.push_back(p); })->Traverse();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].neighbour_pattern, (TTypeRecArray{1, 2, AnyWordTypeNumber}));
+    EXPECT_EQ(reported[0].linked_WL_entries, (std::vector<TMVBaseListObject *>{repeating, other}));
+    EXPECT_EQ(reported[0].frequency, 8);
 }
 
 TEST(PhraseFrames, SequenceOrderIsByLengthThenUnsignedElements)

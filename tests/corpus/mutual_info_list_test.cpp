@@ -9,9 +9,11 @@
 #include "outside/maths_routines.h"
 #include "outside/myfilestreamu.h"
 #include "outside/rtl_exceptions.h"
+#include "outside/tokvault.h"
 #include "outside/useful_classes.h"
 #include "testsupport.h"
 #include "tests/corpus/index_fixture.h"
+#include "tests/outside/maths_routines_reference_run.h"
 
 #include <gtest/gtest.h>
 
@@ -317,19 +319,101 @@ TEST(MutualInfoPass, CountsDistancesAndScoresLikeTheStatisticsUnit)
     EXPECT_EQ(ab->n_files, 1);
     EXPECT_EQ(ab->w1, h->WordNumberFromWord(u"a"));
     EXPECT_EQ(ab->w2, h->WordNumberFromWord(u"b"));
-    const int32_t N = h->TotalTokensInIndex;
-    ASSERT_EQ(N, 8);
-    EXPECT_FLOAT_EQ(ab->scores[mis_specific_MI], float(SpecificMutualInformation(2, 3, 3, N)));
-    EXPECT_FLOAT_EQ(ab->scores[mis_Z], float(Z_Score(2, 3, 3, N, 6)));
-    EXPECT_FLOAT_EQ(ab->scores[mis_log_likelihood], float(Log_Likelihood_SameCorpus_Classic(2, 3, 3, N)));
-    EXPECT_FLOAT_EQ(ab->scores[mis_MI3], float(MI3(2, 3, 3, N)));
-    EXPECT_FLOAT_EQ(ab->scores[mis_T], float(T_Score(2, 3, 3, N)));
-    EXPECT_FLOAT_EQ(ab->scores[mis_dice], Dice_Coefficient(3, 2, 3));
+    EXPECT_EQ(h->TotalTokensInIndex, 8);
     EXPECT_TRUE(h->RelationshipsComputed);
 
     // Sorted by word 1, then joint frequency, then f2.
     for (int32_t i = 1; i < list.Count(); ++i)
         EXPECT_LE(QString::compare(list.MIData(i - 1).p1, list.MIData(i).p1, Qt::CaseInsensitive), 0);
+}
+
+// Every pair of the reference script's texts, counted and scored there from
+// the words alone: to the right of the base word only the span is counted,
+// with both sides twice the span.
+TEST(MutualInfoPass, ScoresAgreeWithTheReferenceRecount)
+{
+    QList<QByteArray> lines;
+    mathsreference::RunReferenceScript(lines);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const QList<QList<QByteArray>> pairs = mathsreference::LinesOfKind(lines, "passpair");
+    ASSERT_GE(pairs.size(), 40);
+    QByteArray indexed;
+    std::unique_ptr<ScratchDir> dir;
+    std::unique_ptr<TIndexHandler> h;
+    int checked = 0;
+    for (const QList<QByteArray> &p : pairs) {
+        ASSERT_EQ(p.size(), 16);
+        const QByteArray text = QByteArray(p[1]).replace('_', ' ');
+        const int32_t span = p[2].toInt();
+        const bool bothSides = p[3] == "1";
+        const QByteArray run = text + " " + p[2] + " " + p[3];
+        if (run != indexed) {
+            h.reset();
+            dir = std::make_unique<ScratchDir>();
+            h = FixtureIndex(*dir, {text});
+            TMutual_info_settings32 s = OpenSettings(span);
+            s.left_and_right = bothSides ? 1 : 0;
+            ASSERT_TRUE(RunPass(*h, s)) << run.toStdString();
+            indexed = run;
+        }
+        const std::string name = run.toStdString() + ": " + p[4].toStdString() + " " + p[5].toStdString();
+        const TMutualInfo_rec *d = FindPair(h->MutualInfoList(), QString::fromLatin1(p[4]), QString::fromLatin1(p[5]));
+        ASSERT_NE(d, nullptr) << name;
+        EXPECT_EQ(d->f1, p[6].toInt()) << name;
+        EXPECT_EQ(d->f2, p[7].toInt()) << name;
+        EXPECT_EQ(d->joint, p[8].toInt()) << name;
+        EXPECT_EQ(h->TotalTokensInIndex, p[9].toInt()) << name;
+        const std::pair<int, const char *> measures[] = {{mis_specific_MI, "MI"}, {mis_MI3, "MI3"},
+                                                         {mis_T, "t"},            {mis_Z, "z"},
+                                                         {mis_log_likelihood, "log-likelihood"},
+                                                         {mis_dice, "Dice"}};
+        for (size_t m = 0; m < std::size(measures); ++m) {
+            const double expected = p[10 + qsizetype(m)].toDouble();
+            EXPECT_NEAR(d->scores[size_t(measures[m].first)], expected, 1e-5 * std::max(1.0, std::fabs(expected)))
+                << name << " " << measures[m].second;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, pairs.size());
+}
+
+// Opening an index leaves its types to be re-read before the first pass;
+// the re-read keeps the index's minimum type frequency, so rarer words are
+// neither bases nor collocates.
+TEST(MutualInfoPass, TheFirstPassKeepsTheMinimumTypeFrequency)
+{
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, {"a b a b c d"});
+    h->IndexSettings.min_type_frequency = 2;
+    ASSERT_TRUE(RunPass(*h, OpenSettings(1)));
+    QStringList pairs = Pairs(h->MutualInfoList());
+    pairs.sort();
+    EXPECT_EQ(pairs, (QStringList{"a b", "b a"}));
+    EXPECT_EQ(h->IndexSettings.min_type_frequency, 2);
+}
+
+// The list is made for the index's language, with its code page, and
+// carries the signature of the tool that made it.
+TEST(MutualInfoPass, TheListTakesTheDocumentsCodePageAndTheToolsSignature)
+{
+    textsett_rec32 original;
+    GetTextSettings(original);
+    fixed_lang_details_rec32 russian = original.lang_details;
+    russian.LCID = 1049;
+    SetLangDetails(russian);
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, {"a b"});
+    SetLangDetails(original.lang_details);
+    ASSERT_TRUE(RunPass(*h, OpenSettings(1)));
+    TMutualInfoList &list = h->MutualInfoList();
+    EXPECT_EQ(list.CodepageFromLCID(), 1251);
+    EXPECT_EQ(list.Signature(), CurrentSignature[current_tool_var]);
+
+    // An 8-bit item to process is text of that code page too.
+    h->ItemsToProcess.clear();
+    h->AddToItemsToProcess(QByteArrayView("\xE4\xE0"));
+    EXPECT_EQ(h->ItemsToProcess, (QStringList{QStringLiteral(u"\u0414\u0410")}));
 }
 
 TEST(MutualInfoPass, WindowsStopWhereTheSettingsSay)

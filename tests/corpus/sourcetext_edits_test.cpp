@@ -85,6 +85,29 @@ TEST(SourceTextEdits, SpacesReplacedInAnEightBitText)
     EXPECT_EQ(now, expected);
 }
 
+// The 8-bit routine counts and replaces characters of the decoded text, so
+// a Unicode text keeps its encoding and every other character.
+TEST(SourceTextEdits, EightBitReplacementKeepsAUnicodeTextsEncoding)
+{
+    const QString text = QStringLiteral(u"a\u2014b c <d e>");
+    const QString changed = QStringLiteral(u"a\u2014b_c_<d e>");
+    const struct {
+        const char *name;
+        QByteArray bytes, expected;
+    } cases[] = {
+        {"UTF-16 with its mark", Utf16LE(text, true), Utf16LE(changed, true)},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text.toUtf8(), "\xEF\xBB\xBF" + changed.toUtf8()},
+        {"UTF-8", text.toUtf8(), changed.toUtf8()},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        const QString name = dir.write(QStringLiteral("t.txt"), c.bytes);
+        EXPECT_EQ(ReplaceSpacesInFileRangeA(name, '_', 1, 12), QByteArray("a\x97" "b c <d e>"))
+            << c.name << ": the range as windows-1252 text";
+        EXPECT_EQ(ScratchDir::read(name), c.expected) << c.name;
+    }
+}
+
 TEST(SourceTextEdits, ARangeStartingInsideATagReplacesUpToItsEnd)
 {
     ScratchDir dir;

@@ -2,7 +2,14 @@
 """Recomputes the pinned statistics of the maths routines from their
 textbook definitions, with nothing but the standard library.
 
-Prints one "name value" line per statistic (full precision) and exits with
+Prints one "name value" line per statistic (full precision), then one
+"pair" line per 2 x 2 table of the table below: its name, f1, f2, joint, N,
+window and the six association scores (MI, MI3, t, z, log-likelihood,
+Dice), 0 standing for a score that is not defined for the counts; then one
+"passpair" line per word pair of each text of PASS_TEXTS as the association
+pass over an index counts it: the text (words joined by "_"), the span,
+1 when both sides of the base word are counted, the two words, f1, f2,
+joint, N and the six scores. Exits with
 status 1 when a value does not round to its pinned figure. The C++ test of
 the maths routines runs this script and compares its own results with the
 printed values.
@@ -66,6 +73,68 @@ def log_likelihood_pair(f1, f2, j, n):
 
 def dice(shared, a, b):
     return 2.0 * shared / (a + b)
+
+
+def window_table(f1, f2, j, n, window):
+    """The positions in the windows around word 1 (row 1, f1 x window of
+    them) against the rest (row 2), word 2 (column 1) against the rest:
+    [[O11, O12], [O21, O22]], or None when a cell would be negative."""
+    r1 = f1 * window
+    cells = [[j, r1 - j], [f2 - j, n - r1 - f2 + j]]
+    if min(min(row) for row in cells) < 0:
+        return None
+    return cells
+
+
+def windowed_log_likelihood(f1, f2, j, n, window):
+    cells = window_table(f1, f2, j, n, window)
+    if cells is None:
+        return None
+    rows = [sum(row) for row in cells]
+    cols = [cells[0][c] + cells[1][c] for c in range(2)]
+    total = 0.0
+    for r in range(2):
+        for c in range(2):
+            o = cells[r][c]
+            if o > 0:
+                total += o * math.log(o / (rows[r] * cols[c] / n))
+    return 2.0 * total
+
+
+def windowed_dice(f1, f2, j, window):
+    return 2.0 * j / (f1 * window + f2)
+
+
+def z_or_none(f1, f2, j, n, window):
+    p = f2 / (n - f1)
+    if p >= 1.0:
+        return None
+    return z_score(f1, f2, j, n, window)
+
+
+def pair_scores(f1, f2, j, n, window):
+    if j <= 0:
+        return [None] * 6
+    return [smi(f1, f2, j, n), mi3(f1, f2, j, n), t_score(f1, f2, j, n),
+            z_or_none(f1, f2, j, n, window), windowed_log_likelihood(f1, f2, j, n, window),
+            windowed_dice(f1, f2, j, window)]
+
+
+# name, f1 (node), f2 (collocate), joint, N, window (positions counted around
+# each node occurrence: the span, twice the span on both sides)
+PAIRS = [
+    ("textbook", 100, 50, 10, 10000, 10),
+    ("plain_table", 100, 50, 10, 10000, 1),
+    ("right_hand_span", 100, 50, 10, 10000, 5),
+    ("joint_above_node", 30, 900, 45, 20000, 10),
+    ("frequent_node_and_collocate", 7830, 62000, 11613, 790000, 10),
+    ("joint_above_collocate", 2500, 206, 219, 38000, 5),
+    ("avoidance", 2000, 1500, 40, 38000, 5),
+    ("fixed_phrase", 12, 14, 20, 50000, 10),
+    ("node_own_row", 40, 40, 52, 10000, 10),
+    ("z_undefined", 600, 500, 5, 1000, 2),
+    ("no_joint", 100, 50, 0, 10000, 10),
+]
 
 
 def pair_position(x, y, n):
@@ -156,7 +225,56 @@ pinned = {
     "kmeans_2_0": (21, 4), "kmeans_2_1": (0, 4),
 }
 
+# Texts of one sentence each and the span of the association pass over them.
+PASS_TEXTS = [("a b c b a c d b", 3), ("a b a b c a b d a b", 2), ("x y x x y z", 1)]
+
+
+def pass_pairs(text, span, both_sides):
+    """(base, collocate) -> joint: every collocate within span words of an
+    occurrence of the base, to its right and, when both_sides, to its left."""
+    words = text.split()
+    joint = {}
+    for i, base in enumerate(words):
+        offsets = list(range(1, span + 1))
+        if both_sides:
+            offsets += [-d for d in range(1, span + 1)]
+        for d in offsets:
+            if 0 <= i + d < len(words):
+                key = (base, words[i + d])
+                joint[key] = joint.get(key, 0) + 1
+    freq = {w: words.count(w) for w in set(words)}
+    return joint, freq, len(words)
+
+
+pinned_pairs = {
+    # MI, MI3, t, z, log-likelihood, Dice to 4 places; None: not defined
+    "textbook": (4.3219, 10.9658, 3.0042, 2.2080, 4.4683, 0.0190),
+    "plain_table": (4.3219, 10.9658, 3.0042, 13.3944, 43.8137, 0.1333),
+    "avoidance": (-0.9809, 9.6630, -6.1581, -18.8497, 647.2857, 0.0070),
+    "fixed_phrase": (12.5393, 21.1831, 4.4714, 108.9278, None, 0.2985),
+    "z_undefined": (-5.9069, -1.2630, -131.9280, None, None, 0.0059),
+}
+
 failed = False
+for name, f1, f2, j, n, window in PAIRS:
+    scores = pair_scores(f1, f2, j, n, window)
+    print("pair %s %d %d %d %d %d %s" % (name, f1, f2, j, n, window,
+                                        " ".join("%.12g" % (0.0 if v is None else v) for v in scores)))
+    if name in pinned_pairs:
+        for v, pin in zip(scores, pinned_pairs[name]):
+            if (v is None) != (pin is None) or (pin is not None and round(v, 4) != round(pin, 4)):
+                print("MISMATCH pair %s: %s, pinned %s" % (name, scores, pinned_pairs[name]), file=sys.stderr)
+                failed = True
+                break
+for text, span in PASS_TEXTS:
+    for both in (0, 1):
+        joint, freq, n = pass_pairs(text, span, both)
+        window = span * 2 if both else span
+        for (w1, w2), j in sorted(joint.items()):
+            scores = pair_scores(freq[w1], freq[w2], j, n, window)
+            print("passpair %s %d %d %s %s %d %d %d %d %s" % (
+                text.replace(" ", "_"), span, both, w1, w2, freq[w1], freq[w2], j, n,
+                " ".join("%.12g" % (0.0 if v is None else v) for v in scores)))
 for name, value in values.items():
     print("%s %.12g" % (name, value))
     expected, places = pinned[name]

@@ -53,13 +53,9 @@ TEST(DispersionValue, StaysBetweenZeroAndOne)
 // ---------------------------------------------------------------------------
 // Key-ness, association, pairs and means
 
-#include "testsupport.h"
+#include "tests/outside/maths_routines_reference_run.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QMap>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <array>
 
@@ -139,19 +135,12 @@ TEST(MathsRoutines, PinnedStatistics)
 // the routines must agree with it beyond the pinned places.
 TEST(MathsRoutines, AgreeWithTheReferenceScript)
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
-    const QString script =
-        QFileInfo(testsupport::dataFile(QStringLiteral("x"))).dir().filePath(
-            QStringLiteral("../outside/maths_routines_reference.py"));
-    ASSERT_TRUE(QFileInfo::exists(script)) << script.toStdString();
-    QProcess process;
-    process.start(python, {script});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QList<QByteArray> lines;
+    mathsreference::RunReferenceScript(lines);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     QMap<QString, double> reference;
-    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+    for (const QByteArray &line : lines) {
         const QList<QByteArray> parts = line.trimmed().split(' ');
         if (parts.size() == 2)
             reference[QString::fromLatin1(parts[0])] = parts[1].toDouble();
@@ -223,40 +212,79 @@ TEST(SwapAround, ExchangesThePair)
     EXPECT_EQ(pair, (std::array<int32_t, 2>{-3, 7}));
 }
 
-TEST(Association, UnsoundCountsGiveZero)
+TEST(Association, UndefinedScoresAreZero)
 {
     struct Case {
         const char *name;
         int32_t f1, f2, joint, N;
+        bool diceToo;  // Dice does not look at the running words
     } cases[] = {
-        {"no joint", 100, 50, 0, 10000},
-        {"negative joint", 100, 50, -1, 10000},
-        {"joint above f1", 5, 50, 10, 10000},
-        {"joint above f2", 100, 5, 10, 10000},
-        {"zero f1", 0, 50, 0, 10000},
-        {"negative f2", 100, -50, 10, 10000},
-        {"zero total", 100, 50, 10, 0},
-        {"negative total", 100, 50, 10, -10000},
-        {"f1 above the total", 20000, 50, 10, 10000},
-        {"table cannot exist", 900, 900, 10, 1000},
+        {"no joint", 100, 50, 0, 10000, true},
+        {"negative joint", 100, 50, -1, 10000, true},
+        {"zero f1", 0, 50, 5, 10000, true},
+        {"negative f2", 100, -50, 10, 10000, true},
+        {"zero total", 100, 50, 10, 0, false},
+        {"negative total", 100, 50, 10, -10000, false},
+        {"f1 above the total", 20000, 50, 10, 10000, false},
     };
     for (const Case &c : cases) {
         const double scores[] = {
             SpecificMutualInformation(c.f1, c.f2, c.joint, c.N),
             MI3(c.f1, c.f2, c.joint, c.N),
             Z_Score(c.f1, c.f2, c.joint, c.N, 10),
-            Log_Likelihood_SameCorpus_Classic(c.f1, c.f2, c.joint, c.N),
+            Log_Likelihood_SameCorpus_Classic(c.f1, c.f2, c.joint, c.N, 10),
             T_Score(c.f1, c.f2, c.joint, c.N),
         };
         for (double score : scores)
             EXPECT_EQ(score, 0.0) << c.name;
+        if (c.diceToo)
+            EXPECT_EQ(Pair_Dice_Coefficient(c.f1, c.f2, c.joint, 10), 0.0f) << c.name;
     }
     EXPECT_EQ(Z_Score(100, 50, 10, 10000, 0), 0.0);
+    EXPECT_EQ(Log_Likelihood_SameCorpus_Classic(100, 50, 10, 10000, 0), 0.0);
+    EXPECT_EQ(Pair_Dice_Coefficient(100, 50, 10, 0), 0.0f);
     EXPECT_EQ(Z_Score(10000, 50, 10, 10000, 10), 0.0) << "f1 = N leaves no room for f2";
+    // More joint occurrences than f2 or the running words leave room for:
+    // the table would need a negative cell.
+    EXPECT_EQ(Log_Likelihood_SameCorpus_Classic(100, 5, 10, 10000, 10), 0.0);
+    EXPECT_EQ(Log_Likelihood_SameCorpus_Classic(900, 900, 10, 1000, 1), 0.0);
     EXPECT_EQ(Dice_Coefficient(0, 0, 0), 0.0f);
     EXPECT_EQ(Dice_Coefficient(3, 2, 10), 0.0f);
     EXPECT_EQ(Dice_Coefficient(-1, 2, 10), 0.0f);
     EXPECT_FLOAT_EQ(Dice_Coefficient(4, 4, 4), 1.0f);
+}
+
+// Every 2 x 2 table of the reference script, the joint count within the
+// window above a word's frequency among them, scored by the routines.
+TEST(Association, AgreeWithTheReferenceTables)
+{
+    QList<QByteArray> lines;
+    mathsreference::RunReferenceScript(lines);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const QList<QList<QByteArray>> tables = mathsreference::LinesOfKind(lines, "pair");
+    for (const QList<QByteArray> &parts : tables) {
+        ASSERT_EQ(parts.size(), 13);
+        const std::string name = parts[1].toStdString();
+        const int32_t f1 = parts[2].toInt(), f2 = parts[3].toInt(), joint = parts[4].toInt(), N = parts[5].toInt(),
+                      window = parts[6].toInt();
+        const double expected[] = {parts[7].toDouble(),  parts[8].toDouble(),  parts[9].toDouble(),
+                                   parts[10].toDouble(), parts[11].toDouble(), parts[12].toDouble()};
+        const double got[] = {
+            SpecificMutualInformation(f1, f2, joint, N), MI3(f1, f2, joint, N),
+            T_Score(f1, f2, joint, N),                   Z_Score(f1, f2, joint, N, window),
+            Log_Likelihood_SameCorpus_Classic(f1, f2, joint, N, window),
+            Pair_Dice_Coefficient(f1, f2, joint, window),
+        };
+        static const char *const measures[] = {"MI", "MI3", "t", "z", "log-likelihood", "Dice"};
+        for (size_t m = 0; m < std::size(got); ++m) {
+            // Dice is held as a Single.
+            const double relative = m == 5 ? 1e-6 : 1e-9;
+            EXPECT_NEAR(got[m], expected[m], relative * std::max(1.0, std::fabs(expected[m])))
+                << name << " " << measures[m];
+        }
+    }
+    EXPECT_GE(tables.size(), 10);
 }
 
 TEST(RelationshipComputation, MeasuresInScoreOrder)
@@ -264,11 +292,11 @@ TEST(RelationshipComputation, MeasuresInScoreOrder)
     const int32_t joint = 10, node = 100, collocate = 50, total = 10000;
     const std::array<int16_t, 2> horizons = {5, 5};
     const double expected[] = {
-        Dice_Coefficient(joint, node, collocate),
+        Pair_Dice_Coefficient(node, collocate, joint, 10),
         SpecificMutualInformation(node, collocate, joint, total),
         MI3(node, collocate, joint, total),
         Z_Score(node, collocate, joint, total, 10),
-        Log_Likelihood_SameCorpus_Classic(node, collocate, joint, total),
+        Log_Likelihood_SameCorpus_Classic(node, collocate, joint, total, 10),
         T_Score(node, collocate, joint, total),
     };
     for (uint8_t m = 0; m < MutualInfoProcCount; ++m)
@@ -277,9 +305,18 @@ TEST(RelationshipComputation, MeasuresInScoreOrder)
     // A left horizon given as a negative count covers the same positions;
     // one-sided horizons halve the window.
     EXPECT_DOUBLE_EQ(RelationshipComputation(mip_z_score, joint, node, collocate, total, {-5, 5}), expected[3]);
+    for (uint8_t m : {mip_z_score, mip_log_likelihood, mip_dice})
+        EXPECT_DOUBLE_EQ(RelationshipComputation(m, joint, node, collocate, total, {0, 5}),
+                         RelationshipComputation(m, joint, node, collocate, total, {5, 0}))
+            << int(m);
     EXPECT_DOUBLE_EQ(RelationshipComputation(mip_z_score, joint, node, collocate, total, {0, 5}),
                      Z_Score(node, collocate, joint, total, 5));
+    EXPECT_DOUBLE_EQ(RelationshipComputation(mip_log_likelihood, joint, node, collocate, total, {0, 5}),
+                     Log_Likelihood_SameCorpus_Classic(node, collocate, joint, total, 5));
     EXPECT_EQ(RelationshipComputation(mip_z_score, joint, node, collocate, total, {0, 0}), 0.0);
+    // A node's own row holds its centre hits besides its neighbours: more
+    // than its frequency, and still scored.
+    EXPECT_GT(RelationshipComputation(mip_specific_MI, 130, 100, 100, total, horizons), 0.0);
 }
 
 TEST(PairPositions, EveryPairHasItsOwnSlot)
