@@ -191,26 +191,45 @@ TEST_F(TextEncodingAgreement, EveryEncodingGivesTheSameWordsInBothReaders)
     }
 }
 
-TEST_F(TextEncodingAgreement, TwoTextsGiveTheSameResultsInEitherOrder)
+TEST_F(TextEncodingAgreement, TextsGiveTheSameResultsInAnyOrder)
 {
     const QString marked = dir.write(QStringLiteral("marked.txt"), Marked("\xef\xbb\xbf", French.toUtf8()));
     const QString other = QStringLiteral("Une \u00e9l\u00e8ve na\u00efve.\r\n");
     const QString eightBit = dir.write(QStringLiteral("cp1252.txt"), InWindows1252(other));
+    const QString unmarked = dir.write(QStringLiteral("unmarked.txt"), other.toUtf8());
+    const QString searchWord = QStringLiteral("\u00e9l\u00e8ve");
 
-    TWords both = FrenchWords;
-    both.frequencies[QStringLiteral("UNE")] = 1;
-    both.frequencies[QStringLiteral("\u00c9L\u00c8VE")] += 1;
-    both.frequencies[QStringLiteral("NA\u00cfVE")] += 1;
-    both.running += 3;
-    EXPECT_EQ(WordListOf({marked, eightBit}), both);
-    EXPECT_EQ(WordListOf({eightBit, marked}), both);
+    TWords two = FrenchWords;
+    two.frequencies[QStringLiteral("UNE")] = 1;
+    two.frequencies[QStringLiteral("\u00c9L\u00c8VE")] += 1;
+    two.frequencies[QStringLiteral("NA\u00cfVE")] += 1;
+    two.running += 3;
+    EXPECT_EQ(WordListOf({marked, eightBit}), two);
+    EXPECT_EQ(WordListOf({eightBit, marked}), two);
 
-    const QMap<QString, QList<TLine>> lines = ConcordanceOf({marked, eightBit}, QStringLiteral("\u00e9l\u00e8ve"));
+    const QMap<QString, QList<TLine>> lines = ConcordanceOf({marked, eightBit}, searchWord);
     EXPECT_EQ(lines.value(QStringLiteral("marked.txt")).size(), 2);
     ASSERT_EQ(lines.value(QStringLiteral("cp1252.txt")).size(), 1);
     EXPECT_EQ(lines.value(QStringLiteral("cp1252.txt")).first().shown, other.trimmed());
     EXPECT_EQ(lines.value(QStringLiteral("cp1252.txt")).first().byte, 4u);
-    EXPECT_EQ(ConcordanceOf({eightBit, marked}, QStringLiteral("\u00e9l\u00e8ve")), lines);
+    EXPECT_EQ(ConcordanceOf({eightBit, marked}, searchWord), lines);
+
+    // An unmarked UTF-8 text among them is UTF-8 whether it comes before or
+    // after the marked one.
+    TWords three = two;
+    three.frequencies[QStringLiteral("UNE")] += 1;
+    three.frequencies[QStringLiteral("\u00c9L\u00c8VE")] += 1;
+    three.frequencies[QStringLiteral("NA\u00cfVE")] += 1;
+    three.running += 3;
+    QStringList order{eightBit, unmarked, marked};
+    std::sort(order.begin(), order.end());
+    do {
+        EXPECT_EQ(WordListOf(order), three) << order.join(u' ').toStdString();
+        const QMap<QString, QList<TLine>> all = ConcordanceOf(order, searchWord);
+        EXPECT_EQ(all.value(QStringLiteral("marked.txt")), lines.value(QStringLiteral("marked.txt")));
+        EXPECT_EQ(all.value(QStringLiteral("cp1252.txt")), lines.value(QStringLiteral("cp1252.txt")));
+        EXPECT_EQ(all.value(QStringLiteral("unmarked.txt")), lines.value(QStringLiteral("cp1252.txt")));
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(TextEncodingAgreement, ATextWithoutLineBreaksReadsAsTheSameTextWithThem)
