@@ -31,47 +31,32 @@ qsizetype firstNonAscii(QByteArrayView bytes)
     return n;
 }
 
-// The UTF-8 test over a whole text met block by block: a sequence that a
-// block boundary cuts is carried over to the next block.
-class TUtf8Scan {
-public:
-    // False once the text is known not to be UTF-8.
-    bool feed(QByteArrayView block)
+// The UTF-8 test over a whole text met block by block.
+struct TUtf8Scan {
+    bool bad = false;
+    bool multiByte = false;
+    // The bytes at the end of the last block that a sequence cut off: the
+    // next block must begin with them, and the text must not end on them.
+    qsizetype open = 0;
+
+    bool valid() const { return !bad && open == 0; }
+    void feed(QByteArrayView block)
     {
-        if (bad_)
-            return false;
-        QByteArray joined;
-        if (!carry_.isEmpty()) {
-            joined = carry_ + block.toByteArray();
-            carry_.clear();
-            block = joined;
-        }
+        open = 0;
         const qsizetype from = firstNonAscii(block);
         if (from == block.size())
-            return true;
+            return;
         const TUTF8Check check = CheckUTF8(block.sliced(from));
-        multiByte_ = multiByte_ || check.hasMultiByte;
-        if (!check.valid) {
-            bad_ = true;
-            return false;
-        }
+        multiByte = multiByte || check.hasMultiByte;
+        bad = !check.valid;
         if (check.cutOffAtEnd) {
             // The cut sequence's lead byte is one of the last three.
             qsizetype lead = block.size() - 1;
             while (lead > from && (uint8_t(block[lead]) & 0xC0) == 0x80)
                 --lead;
-            carry_ = block.sliced(lead).toByteArray();
+            open = block.size() - lead;
         }
-        return true;
     }
-    // At the end of the text: a sequence still open is cut off by the end.
-    bool valid() const { return !bad_ && carry_.isEmpty(); }
-    bool multiByte() const { return multiByte_; }
-
-private:
-    QByteArray carry_;
-    bool bad_ = false;
-    bool multiByte_ = false;
 };
 
 template <class WholeUtf8>
@@ -93,7 +78,7 @@ TTextFileEncoding decide(QByteArrayView head, qint64 size, WholeUtf8 wholeUtf8, 
         return {TTextFileEncodingKind::UTF8, 0, true};
     if (wholeUnits && head.size() >= 3 && IsTextUnicode(head))
         return {TTextFileEncodingKind::UTF16LE, 0, false};
-    if (scanned().valid() && scanned().multiByte())
+    if (scanned().valid() && scanned().multiByte)
         return {TTextFileEncodingKind::UTF8, 0, false};
     return {TTextFileEncodingKind::EightBit, eightBitCodePage == CP_ACP ? 0 : eightBitCodePage, false};
 }
@@ -124,33 +109,36 @@ TTextFileEncoding DecideTextFileEncoding(QIODevice &text, uint32_t eightBitCodeP
                                      eightBitCodePage == CP_ACP ? 0 : eightBitCodePage, false};
     const qint64 back = text.pos();
     const qint64 size = text.size();
-    if (!text.seek(0))
-        return eightBit;
-    const QByteArray head = text.read(std::min<qint64>(size, EncodingLookBytes));
-    bool readWhole = head.size() == std::min<qint64>(size, EncodingLookBytes);
-    if (!readWhole) {
+    QByteArray head;
+    if (text.seek(0))
+        head = text.read(std::min<qint64>(size, EncodingLookBytes));
+    if (head.size() != std::min<qint64>(size, EncodingLookBytes)) {
         text.seek(back);
         return eightBit;
     }
+    bool readThrough = true;
     const auto wholeUtf8 = [&] {
         TUtf8Scan scan;
-        qint64 at = head.size();
-        bool going = scan.feed(head);
-        QByteArray block;
-        while (going && at < size) {
-            block = text.read(std::min<qint64>(size - at, kScanBlockBytes));
-            if (block.isEmpty()) {
-                readWhole = false;
+        scan.feed(head);
+        // One buffer for every block, a cut sequence moved to its front.
+        QByteArray buffer(kScanBlockBytes + 4, Qt::Uninitialized);
+        std::memcpy(buffer.data(), head.constData() + head.size() - scan.open, size_t(scan.open));
+        for (qint64 at = head.size(); !scan.bad && at < size;) {
+            const qint64 got = text.read(buffer.data() + scan.open, std::min<qint64>(size - at, kScanBlockBytes));
+            if (got <= 0) {
+                readThrough = false;
                 break;
             }
-            at += block.size();
-            going = scan.feed(block);
+            at += got;
+            const qsizetype filled = scan.open + qsizetype(got);
+            scan.feed(QByteArrayView(buffer.constData(), filled));
+            std::memmove(buffer.data(), buffer.constData() + filled - scan.open, size_t(scan.open));
         }
         return scan;
     };
     TTextFileEncoding found = decide(head, size, wholeUtf8, eightBitCodePage, use);
     // A text that could not be read through is no proven UTF-8.
-    if (!readWhole)
+    if (!readThrough)
         found = eightBit;
     text.seek(back);
     return found;
