@@ -105,7 +105,6 @@ bool beginsAsHtml(const C *text, qsizetype count)
            isUpperHtml(text[2], 'T') && isUpperHtml(text[3], 'M') && isUpperHtml(text[4], 'L');
 }
 
-
 // The decisions on texts lately read, so that the windows read again and
 // again for the lines of one text do not each read the whole text through.
 // A decision is kept for the file's name, size, modification time and the
@@ -181,6 +180,7 @@ qsizetype afterLastNonWordCharacter(const uint16_t *kinds, qsizetype count, Kept
             return i + 1;
     return 0;
 }
+
 }  // namespace
 
 TMyMemoryStream::TMyMemoryStream(TTextChunkOwner *ABufferProcessor, bool AMay_Save_MVbufferfile, bool whole_lot,

@@ -549,6 +549,16 @@ TEST_F(TextStreamTest, AWindowOfAnUnmarkedUtf8TextIsUtf8)
     ASSERT_TRUE(stream.PrepareChunk(0, rec));
     ASSERT_TRUE(stream.TextIsUnicode());
     EXPECT_EQ(QString::fromUtf16(stream.TextW(), stream.Count() - 1), QString::fromUtf8(bytes.mid(256 * 17, 17 * 94)));
+
+    // The text changed since: it is decided anew.
+    dir.write(QStringLiteral("w.txt"), QByteArray(30000, '\xe9'));
+    startFrom = 256 * 17;
+    TPlainTextChunkOwner fresh;
+    TMyMemoryStream again(&fresh, false, false, &startFrom, 17 * 94 + 2);
+    ASSERT_EQ(again.LoadFromAFile(0, chosen(name), 0), 17 * 94);
+    ASSERT_TRUE(again.PrepareChunk(0, rec));
+    EXPECT_EQ(again.Encoding().kind, TTextFileEncodingKind::EightBit);
+    EXPECT_FALSE(again.TextIsUnicode());
 }
 
 namespace {
