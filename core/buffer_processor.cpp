@@ -218,7 +218,9 @@ bool readSectionStarts(QIODevice &stream, TSectionStartsList *list)
 // closing space and terminator; a UTF-16 text has no more units than the
 // bytes it came from.
 constexpr int32_t MaxPreParsedUnits = int32_t(TextChunkSize) + 8;
-constexpr int32_t PreParsedVersion = 1;
+// 2: texts are decided on their own and chunks are never cut inside a word,
+// so copies made before that are made anew.
+constexpr int32_t PreParsedVersion = 2;
 
 }  // namespace
 
@@ -395,6 +397,16 @@ uint32_t TBufferProcessor::TextSettingsCodePage() const
 {
     return WH ? WH->TextSettings().lang_details.codepage : 1252;
 }
+uint32_t TBufferProcessor::TextSettingsLCID() const
+{
+    return WH ? uint32_t(WH->TextSettings().lang_details.LCID) : 1033;
+}
+QString TBufferProcessor::CharactersKeptInWords() const
+{
+    if (WH && WH->TextSettings().middle_chars_in_numbers)
+        return wide_allowables + QStringLiteral(".,");
+    return wide_allowables;
+}
 void TBufferProcessor::SetUseUnicode(bool useUnicode)
 {
     if (fTagHandler)
@@ -474,8 +486,7 @@ bool TBufferProcessor::MakeKinds()
 {
     const int32_t count = BufferDetails.ValidBufferCharacters;
     fwchar_kinds.assign(size_t(count) + 2, 0);
-    const uint32_t lcid = WH ? uint32_t(WH->TextSettings().lang_details.LCID) : 1033;
-    if (!GetStringTypeExNT2000(fUnicode, lcid, CT_CTYPE1, fText.constData(), count, fwchar_kinds.data()))
+    if (!GetStringTypeExNT2000(fUnicode, TextSettingsLCID(), CT_CTYPE1, fText.constData(), count, fwchar_kinds.data()))
         return false;
     if (fUnicode && fRequiringPrecomposedCharacters)
         SetZeroWidthJoinersToDefined(reinterpret_cast<const char16_t *>(fText.constData()), fwchar_kinds.data(),

@@ -127,6 +127,8 @@ public:
     bool TextSettingsMustUseUnicode() const override;
     void SetTextSettingsMustUseUnicode() override;
     uint32_t TextSettingsCodePage() const override;
+    uint32_t TextSettingsLCID() const override;
+    QString CharactersKeptInWords() const override;
     bool RequiringPrecomposedCharacters() const override { return fRequiringPrecomposedCharacters; }
     void SetUseUnicode(bool useUnicode) override;
     void UnicodeChanged(bool useUnicode) override;

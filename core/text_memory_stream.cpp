@@ -4,6 +4,7 @@
 #include "core/html_utils.h"
 #include "core/mvelin_minimal.h"
 
+#include "outside/character_kinds.h"
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
@@ -16,9 +17,13 @@
 #include "outside/text_scrambling.h"
 #include "outside/tokvault.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
 #include <unzip.h>
@@ -35,7 +40,7 @@ EFOpenError::EFOpenError(const QString &fileName)
 
 namespace {
 
-constexpr int kHeadBytes = 65536;
+constexpr int kSignatureBytes = 4;
 constexpr uint32_t kWindowAlignment = 256;
 
 // Convert-text-file option bits of the settings store.
@@ -98,6 +103,82 @@ bool beginsAsHtml(const C *text, qsizetype count)
 {
     return count >= 6 && uint32_t(text[0]) == u'<' && uint32_t(text[5]) == u'>' && isUpperHtml(text[1], 'H') &&
            isUpperHtml(text[2], 'T') && isUpperHtml(text[3], 'M') && isUpperHtml(text[4], 'L');
+}
+
+// The decisions on texts lately read, so that the windows read again and
+// again for the lines of one text do not each read the whole text through.
+// A decision is kept for the file's name, size, modification time and the
+// code page it was made with.
+struct TDecidedText {
+    qint64 size = -1;
+    qint64 modifiedMs = 0;
+    uint32_t codePage = 0;
+    TTextFileEncoding encoding;
+};
+constexpr qsizetype kDecidedTextsKept = 256;
+
+QMutex &decidedTextsGuard()
+{
+    static QMutex guard;
+    return guard;
+}
+
+QHash<QString, TDecidedText> &decidedTexts()
+{
+    static QHash<QString, TDecidedText> texts;
+    return texts;
+}
+
+// UTF-8 bytes to UTF-16, a U+FEFF at the start kept as the character it is:
+// the text's own mark is skipped before this, so that every unit stands for
+// bytes of the file.
+QString utf16FromUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+// The bytes that UTF-8 takes for these units (a pair takes four).
+qsizetype utf8BytesOf(QStringView units)
+{
+    qsizetype bytes = 0;
+    for (const QChar unit : units) {
+        const char16_t u = unit.unicode();
+        bytes += u < 0x80 ? 1 : (u < 0x800 || QChar::isSurrogate(u)) ? 2 : 3;
+    }
+    return bytes;
+}
+
+// The length of the bytes without a UTF-8 sequence that their end cuts off.
+qsizetype wholeUtf8Length(QByteArrayView bytes)
+{
+    const qsizetype end = bytes.size();
+    for (qsizetype back = 1; back <= 3 && end - back >= 0; ++back) {
+        const uint8_t b = uint8_t(bytes[end - back]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return length > back ? end - back : end;
+    }
+    return end;
+}
+
+// The place after the last character of a chunk that no word can hold: its
+// last space, or failing that its last punctuation mark that the word rules
+// do not keep inside words (keptInWords tells); 0 when the chunk is one word
+// throughout. Both units of a pair, and both bytes of a double-byte
+// character, carry the character's kind, so a place found is never inside
+// one.
+template <class KeptInWords>
+qsizetype afterLastNonWordCharacter(const uint16_t *kinds, qsizetype count, KeptInWords keptInWords)
+{
+    for (qsizetype i = count - 1; i >= 0; --i)
+        if ((kinds[i] & (C1_SPACE | C1_BLANK)) && !(kinds[i] & (C1_ALPHA | C1_DIGIT)) && !keptInWords(i))
+            return i + 1;
+    for (qsizetype i = count - 1; i >= 0; --i)
+        if ((kinds[i] & C1_PUNCT) && !(kinds[i] & (C1_ALPHA | C1_DIGIT)) && !keptInWords(i))
+            return i + 1;
+    return 0;
 }
 
 }  // namespace
@@ -267,6 +348,8 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
     }
     if (encrypted_stream && !readScrambleMark(Stream))
         return -1;
+    if (!encodingKnown_)
+        decideEncoding(Stream);
     int64_t start = 0;
     int64_t wanted = 0;
     if (!the_lot) {
@@ -276,8 +359,6 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
             *fPointerToStartReadingFrom = windowStart;
         start = windowStart;
         wanted = std::min<int64_t>(s - start, int64_t(fSpareBufferSize) - 2);
-        if (start > 0 && head_.isEmpty() && Stream.seek(0))
-            head_ = Stream.read(kHeadBytes);
     } else {
         start = GetChunkFrom;
         wanted = std::min<int64_t>(s - start, TextChunkSize);
@@ -313,57 +394,64 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
 
 bool TMyMemoryStream::MoreToRead() const { return the_lot && int64_t(Last_chunk_ended_at) < streamSize_; }
 
-bool TMyMemoryStream::detectEncoding(TFileHandledRec &rec, qsizetype &start)
+void TMyMemoryStream::decideEncoding(QIODevice &stream)
 {
-    // A window that does not begin the file is judged by the file's start.
-    const bool atFileStart = fGetChunkFrom == 0;
-    const QByteArray &source = atFileStart ? memory_ : head_;
-    const qsizetype available = atFileStart ? qsizetype(fReadThisChunk) : head_.size();
+    encodingKnown_ = true;
+    const qint64 back = stream.pos();
+    head_ = stream.seek(0) ? stream.read(kSignatureBytes) : QByteArray();
+    stream.seek(back);
+    const uint32_t codePage = BufferProcessor->TextSettingsCodePage();
+    const QFileInfo file(archiveOf(fullFilename_));
+    TDecidedText decided{file.size(), file.lastModified().toMSecsSinceEpoch(), codePage, {}};
+    const QString key = QFileInfo(fullFilename_).absoluteFilePath();
+    if (!the_lot) {
+        QMutexLocker lock(&decidedTextsGuard());
+        const auto known = decidedTexts().constFind(key);
+        if (known != decidedTexts().cend() && known->size == decided.size &&
+            known->modifiedMs == decided.modifiedMs && known->codePage == codePage) {
+            encoding_ = known->encoding;
+            return;
+        }
+    }
+    encoding_ = DecideTextFileEncoding(stream, codePage, TTextFileUse::Reading);
+    decided.encoding = encoding_;
+    QMutexLocker lock(&decidedTextsGuard());
+    if (decidedTexts().size() >= kDecidedTextsKept)
+        decidedTexts().clear();
+    decidedTexts().insert(key, decided);
+}
+
+bool TMyMemoryStream::detectEncoding(TFileHandledRec &rec)
+{
     rec.utf8_signature = 0;
     fTextSignature.fill(0);
-    std::memcpy(fTextSignature.data(), source.constData(), size_t(std::min<qsizetype>(available, 4)));
-    FileSignatureBytes = 0;
-    fileIsUtf16_ = false;
-    LittleEndian = false;
-    // A file of only a byte-order mark is an empty UTF-16 text, not two
-    // 8-bit characters.
-    if (available >= 2 && UnicodeSigned(source.constData(), available)) {
-        fileIsUtf16_ = true;
-        FileSignatureBytes = 2;
-        LittleEndian = UnicodeByteReversed(source.constData(), available);
-        if (atFileStart)
-            start = qsizetype(encryption_mark_size) + 2;
-    } else if (available >= 3) {
-        fileIsUtf16_ = IsTextUnicode(QByteArrayView(source.constData(), available));
-    }
-    rec.is_unicode = fileIsUtf16_ ? 1 : 0;
+    std::memcpy(fTextSignature.data(), head_.constData(), size_t(std::min<qsizetype>(head_.size(), kSignatureBytes)));
+    const bool utf16 = encoding_.isUtf16();
+    FileSignatureBytes = utf16 && encoding_.byteOrderMark ? 2 : 0;
+    LittleEndian = encoding_.kind == TTextFileEncodingKind::UTF16BE;
+    rec.is_unicode = utf16 ? 1 : 0;
     rec.is_html = 0;
-    BufferProcessor->SetUseUnicode(fileIsUtf16_);
-    if (fileIsUtf16_)
+    BufferProcessor->SetUseUnicode(utf16);
+    if (utf16 || !IsUTF8Signature(head_))
         return true;
-    if (IsUTF8Signature(source.constData(), available)) {
-        rec.utf8_signature = 1;
-        const uint32_t options = GetConvertTextFileOptions();
-        bool refuse = false;
-        if (options & kOptionAskOrRefuseUtf8) {
-            if (options & kOptionRefuseUtf8)
-                refuse = true;
-            else if ((options & kOptionAskUtf8) && !Global_run_without_error_messages)
-                refuse = OKtoSaveXInUnicode(fullFilename_);
-        }
-        if (refuse) {
-            PleaseConvertTheFileToUnicode = true;
-            return false;
-        }
-        BufferProcessor->SetTextSettingsMustUseUnicode();
+    rec.utf8_signature = 1;
+    const uint32_t options = GetConvertTextFileOptions();
+    bool refuse = false;
+    if (options & kOptionAskOrRefuseUtf8) {
+        if (options & kOptionRefuseUtf8)
+            refuse = true;
+        else if ((options & kOptionAskUtf8) && !Global_run_without_error_messages)
+            refuse = OKtoSaveXInUnicode(fullFilename_);
     }
-    return true;
+    if (refuse)
+        PleaseConvertTheFileToUnicode = true;
+    return !refuse;
 }
 
 void TMyMemoryStream::cutBackToLineBreak(qsizetype start, qsizetype &end) const
 {
     const auto *bytes = reinterpret_cast<const uint8_t *>(memory_.constData());
-    if (fileIsUtf16_) {
+    if (encoding_.isUtf16()) {
         end = start + (end - start) / 2 * 2;
         const auto unitAt = [&](qsizetype at) {
             return LittleEndian ? uint16_t((bytes[at] << 8) | bytes[at + 1]) : uint16_t(bytes[at] | (bytes[at + 1] << 8));
@@ -373,26 +461,55 @@ void TMyMemoryStream::cutBackToLineBreak(qsizetype start, qsizetype &end) const
                 end = at + 2;
                 return;
             }
-        // No line break: keep whole characters.
-        if (end - start >= 2 && QChar::isHighSurrogate(unitAt(end - 2)))
-            end -= 2;
-        return;
+    } else {
+        // No byte of a UTF-8 sequence or of a double-byte character is
+        // below 32.
+        for (qsizetype at = end - 1; at >= start; --at)
+            if (bytes[at] < 32) {
+                end = at + 1;
+                return;
+            }
     }
-    for (qsizetype at = end - 1; at >= start; --at)
-        if (bytes[at] < 32) {
-            end = at + 1;
-            return;
-        }
-    // No line break: do not split a UTF-8 sequence at the end.
-    for (qsizetype back = 1; back <= 3 && end - back >= start; ++back) {
-        const uint8_t b = bytes[end - back];
-        if ((b & 0xC0) == 0x80)
-            continue;
-        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        if (length > back)
-            end -= back;
-        return;
+    end = start + wordSafeLength(QByteArrayView(memory_.constData() + start, end - start));
+}
+
+qsizetype TMyMemoryStream::wordSafeLength(QByteArrayView source) const
+{
+    const uint32_t lcid = BufferProcessor->TextSettingsLCID();
+    const QString keptInWords = BufferProcessor->CharactersKeptInWords();
+    std::vector<uint16_t> kinds;
+    const auto kindsOf = [&](bool inUnicode, const void *text, qsizetype count) {
+        kinds.assign(size_t(count), 0);
+        GetStringTypeExNT2000(inUnicode, lcid, CT_CTYPE1, text, int32_t(count), kinds.data());
+    };
+    if (encoding_.kind == TTextFileEncodingKind::EightBit) {
+        const QByteArray keptBytes = WideCharToMultiByte(BufferProcessor->TextSettingsCodePage(), 0, keptInWords);
+        kindsOf(false, source.data(), source.size());
+        const qsizetype cut = afterLastNonWordCharacter(kinds.data(), source.size(), [&](qsizetype i) {
+            return keptBytes.contains(source[i]);
+        });
+        return cut > 0 ? cut : source.size();
     }
+    QString units;
+    if (encoding_.isUtf16()) {
+        units.resize(source.size() / 2);
+        std::memcpy(units.data(), source.data(), size_t(units.size()) * 2);
+        if (LittleEndian)
+            StrSwapByteOrder(units);
+    } else {
+        units = utf16FromUtf8(source.first(wholeUtf8Length(source)));
+    }
+    kindsOf(true, units.utf16(), units.size());
+    qsizetype cut = afterLastNonWordCharacter(kinds.data(), units.size(), [&](qsizetype i) {
+        return keptInWords.contains(units[i]);
+    });
+    if (cut == 0) {
+        // One word throughout: whole characters only.
+        cut = units.size();
+        if (cut > 0 && QChar::isHighSurrogate(units[cut - 1].unicode()))
+            --cut;
+    }
+    return encoding_.isUtf16() ? cut * 2 : utf8BytesOf(QStringView(units).first(cut));
 }
 
 bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
@@ -405,17 +522,18 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     if (refused_)
         return false;
     rec.size = int64_t(fcomplete_file_size);
-    qsizetype start = 0;
     qsizetype end = qsizetype(fReadThisChunk);
     if (!detected_ || chunknum == 0) {
         detected_ = true;
         isHtml_ = false;
-        if (!detectEncoding(rec, start)) {
+        if (!detectEncoding(rec)) {
             refused_ = true;
             return false;
         }
     }
-    start = std::min(start, end);
+    // The text of the file's start begins after its marks.
+    const qsizetype start =
+        std::min(fGetChunkFrom == 0 ? qsizetype(encryption_mark_size) + encoding_.markBytes() : 0, end);
 
     // Cut in the source bytes, before any conversion, so that the next chunk
     // starts on the byte after this one's last line break.
@@ -429,14 +547,15 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
         return false;
 
     const QByteArrayView source(memory_.constData() + start, end - start);
-    bool useUnicode = fileIsUtf16_;
-    if (fileIsUtf16_) {
+    const bool utf16 = encoding_.isUtf16();
+    const bool precomposed = BufferProcessor->RequiringPrecomposedCharacters();
+    if (utf16) {
         const qsizetype units = source.size() / 2;
         fUnicode_Buffer.resize(units);
         std::memcpy(fUnicode_Buffer.data(), source.data(), size_t(units) * 2);
         if (LittleEndian)
             StrSwapByteOrder(fUnicode_Buffer);
-        if (BufferProcessor->RequiringPrecomposedCharacters())
+        if (precomposed)
             fUnicode_Buffer = FoldStringW(MAP_PRECOMPOSED, fUnicode_Buffer);
         if (chunknum == 0 && fGetChunkFrom == 0)
             isHtml_ = beginsAsHtml(fUnicode_Buffer.utf16(), fUnicode_Buffer.size());
@@ -445,26 +564,22 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     }
     rec.is_html = isHtml_ ? 1 : 0;
 
-    if (BufferProcessor->TextSettingsMustUseUnicode() || isHtml_) {
-        if (!fileIsUtf16_) {
-            rec.converted_to_unicode = 1;
-            const TUTF8Check check = CheckUTF8(source);
-            // A UTF-8 signature is no character of the text: the decoder
-            // drops it.
-            if (check.valid && !check.cutOffAtEnd)
-                fUnicode_Buffer = QString::fromUtf8(source);
-            else
-                fUnicode_Buffer = ConvertedToWideString(source, BufferProcessor->TextSettingsCodePage());
-            if (BufferProcessor->RequiringPrecomposedCharacters())
-                fUnicode_Buffer = FoldStringW(MAP_PRECOMPOSED, fUnicode_Buffer);
-        }
-        useUnicode = true;
-        if (isHtml_) {
-            if (EntityList->Count() == 0)
-                EntityList->LoadedFromFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"));
-            const int32_t length = ReplaceHTMLEntities(fUnicode_Buffer.data(), fUnicode_Buffer.size(), EntityList);
-            fUnicode_Buffer.truncate(length);
-        }
+    // A UTF-8 text is always read as UTF-16; an 8-bit one when the document
+    // already holds its results in UTF-16, or for its HTML entities.
+    const bool utf8 = encoding_.kind == TTextFileEncodingKind::UTF8;
+    const bool useUnicode = utf16 || utf8 || isHtml_ || BufferProcessor->TextSettingsMustUseUnicode();
+    if (useUnicode && !utf16) {
+        rec.converted_to_unicode = 1;
+        fUnicode_Buffer = utf8 ? utf16FromUtf8(source)
+                               : ConvertedToWideString(source, BufferProcessor->TextSettingsCodePage());
+        if (precomposed)
+            fUnicode_Buffer = FoldStringW(MAP_PRECOMPOSED, fUnicode_Buffer);
+    }
+    if (isHtml_) {
+        if (EntityList->Count() == 0)
+            EntityList->LoadedFromFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"));
+        const int32_t length = ReplaceHTMLEntities(fUnicode_Buffer.data(), fUnicode_Buffer.size(), EntityList);
+        fUnicode_Buffer.truncate(length);
     }
     BufferProcessor->SetUseUnicode(useUnicode);
     if (useUnicode) {

@@ -11,14 +11,24 @@
 // space and a terminator for 8-bit and UTF-16 text alike): its size is the
 // bytes read plus 8.
 //
+// Encoding: every text is decided on its own, by the suite's one decision
+// (outside/text_file_encoding.h) over the whole file, before its first chunk
+// is prepared; the texts read before it play no part. UTF-8 and UTF-16 texts
+// are prepared as UTF-16; an 8-bit text is prepared as its bytes, or as
+// UTF-16 from the text settings' code page once the document holds its
+// results in UTF-16 (a setting that, once set by a text, stays set).
+//
 // Chunks: a chunk read takes at most 2 MiB from the position asked for. A
 // chunk that does not reach the end of the file (and every chunk numbered
 // below the number of whole chunks) is cut back, in its source bytes, to
 // just after its last line break (any control character), so that no
 // character and no UTF-8 sequence is split and the next chunk starts right
 // after it (Last_chunk_ended_at). A chunk without any control character is
-// cut only so far as not to split a UTF-8 sequence or a UTF-16 unit. Read
-// chunks 0, 1, 2, ... while MoreToRead().
+// cut after its last space, or failing that after its last punctuation mark
+// that no word rule keeps inside a word (by the character kinds the word
+// splitter uses), so that no word is split; only a chunk that is one word
+// throughout is cut anywhere, keeping whole UTF-8 sequences and UTF-16
+// pairs. Read chunks 0, 1, 2, ... while MoreToRead().
 //
 // Windows: a window read rounds the start down to a multiple of 256 bytes
 // and takes at most the window size less 2 bytes (9998 for 10000).
@@ -32,6 +42,7 @@
 
 #include "outside/mdef.h"
 #include "outside/rtl_exceptions.h"
+#include "outside/text_file_encoding.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -71,6 +82,12 @@ public:
     virtual void SetTextSettingsMustUseUnicode() = 0;
     // The code page of the text settings' language.
     virtual uint32_t TextSettingsCodePage() const = 0;
+    // The locale whose character kinds the word splitter uses.
+    virtual uint32_t TextSettingsLCID() const = 0;
+    // The characters that the word rules may keep inside a word (the
+    // language's allowed characters, "." and "," inside numbers): a chunk
+    // without a line break is never cut after one of them.
+    virtual QString CharactersKeptInWords() const = 0;
     virtual bool RequiringPrecomposedCharacters() const = 0;
     // The tag handler's fUse_Unicode.
     virtual void SetUseUnicode(bool useUnicode) = 0;
@@ -84,12 +101,16 @@ public:
     bool TextSettingsMustUseUnicode() const override { return must_use_unicode; }
     void SetTextSettingsMustUseUnicode() override { must_use_unicode = true; }
     uint32_t TextSettingsCodePage() const override { return code_page; }
+    uint32_t TextSettingsLCID() const override { return lcid; }
+    QString CharactersKeptInWords() const override { return kept_in_words; }
     bool RequiringPrecomposedCharacters() const override { return precomposed; }
     void SetUseUnicode(bool useUnicode) override { use_unicode = useUnicode; }
     void UnicodeChanged(bool useUnicode) override { unicode_changes += useUnicode ? 1 : 0; }
 
     bool must_use_unicode = false;
     uint32_t code_page = 1252;
+    uint32_t lcid = 1033;
+    QString kept_in_words;
     bool precomposed = false;
     bool use_unicode = false;
     int unicode_changes = 0;
@@ -158,6 +179,9 @@ public:
     uint32_t Last_chunk_ended_at = 0;
     QString bufferFilename;  // the pre-parsed copy's name
 
+    // The text's encoding, decided on its first load.
+    const TTextFileEncoding &Encoding() const { return encoding_; }
+
     // What the detection on chunk 0 found.
     std::array<uint8_t, 4> fTextSignature{};
     int32_t FileSignatureBytes = 0;
@@ -167,13 +191,17 @@ public:
 private:
     bool openZipMember(const TChosenFileDetailsFullRec &d);
     bool readScrambleMark(QIODevice &stream);
+    void decideEncoding(QIODevice &stream);
     void cutBackToLineBreak(qsizetype start, qsizetype &end) const;
-    bool detectEncoding(TFileHandledRec &rec, qsizetype &start);
+    qsizetype wordSafeLength(QByteArrayView source) const;
+    bool detectEncoding(TFileHandledRec &rec);
     void fail(const QString &message);
 
     QByteArray memory_;
     QByteArray fAnsi_Buffer;
-    QByteArray head_;  // the file's first bytes, for windows that do not start at 0
+    QByteArray head_;  // the file's first bytes: its signature
+    TTextFileEncoding encoding_;
+    bool encodingKnown_ = false;
     std::unique_ptr<QTemporaryFile> extractedMember_;
     QString fullFilename_;
     QString lastError_;
@@ -181,7 +209,6 @@ private:
     uint64_t scrambleSeed_ = 0;
     bool scrambleMarkRead_ = false;
     bool detected_ = false;
-    bool fileIsUtf16_ = false;
     bool isHtml_ = false;
     bool refused_ = false;
     bool textIsUnicode_ = false;

@@ -77,28 +77,19 @@ QString TPossiblyDodgyTextStringlist::DecodedText(QByteArrayView bytes, TTextFil
 QString TPossiblyDodgyTextStringlist::DecodedText(QByteArrayView bytes, TTextFileEncoding &found,
                                                   uint32_t eightBitCodePage)
 {
-    const bool even = bytes.size() % 2 == 0;
-    if (bytes.size() >= 2 && even && UnicodeSigned(bytes.data(), bytes.size())) {
-        const bool bigEndian = UnicodeByteReversed(bytes.data(), bytes.size());
-        found = {bigEndian ? TTextFileEncodingKind::UTF16BE : TTextFileEncodingKind::UTF16LE, 0, true};
-        return utf16FromBytes(bytes.sliced(2), bigEndian);
+    found = DecideTextFileEncoding(bytes, eightBitCodePage, TTextFileUse::RoundTrip);
+    const QByteArrayView text = bytes.sliced(found.markBytes());
+    switch (found.kind) {
+    case TTextFileEncodingKind::UTF16LE:
+        return utf16FromBytes(text, false);
+    case TTextFileEncodingKind::UTF16BE:
+        return utf16FromBytes(text, true);
+    case TTextFileEncodingKind::UTF8:
+        return QString::fromUtf8(text);
+    case TTextFileEncodingKind::EightBit:
+        break;
     }
-    if (IsUTF8Signature(bytes) && CheckUTF8(bytes.sliced(3)).valid && !CheckUTF8(bytes.sliced(3)).cutOffAtEnd) {
-        found = {TTextFileEncodingKind::UTF8, 0, true};
-        return QString::fromUtf8(bytes.sliced(3));
-    }
-    if (even && IsTextUnicode(bytes)) {
-        found = {TTextFileEncodingKind::UTF16LE, 0, false};
-        return utf16FromBytes(bytes, false);
-    }
-    const TUTF8Check check = CheckUTF8(bytes);
-    if (check.valid && !check.cutOffAtEnd && check.hasMultiByte) {
-        found = {TTextFileEncodingKind::UTF8, 0, false};
-        return QString::fromUtf8(bytes);
-    }
-    found = TTextFileEncoding::SystemEightBit();
-    found.codePage = eightBitCodePage == CP_ACP ? 0 : eightBitCodePage;
-    return MultiByteToWideChar(eightBitCodePage, 0, bytes);
+    return MultiByteToWideChar(eightBitCodePage, 0, text);
 }
 
 QByteArray TPossiblyDodgyTextStringlist::EncodedText(const QString &text, const TTextFileEncoding &encoding)

@@ -7,18 +7,14 @@
 // lines again, so a last line without a break gains one. A NUL is an
 // ordinary character here.
 //
-// Reading a file, in this order:
-//   FF FE, even length            UTF-16 little-endian, mark dropped
-//   FE FF, even length            UTF-16 big-endian, mark dropped
-//   EF BB BF, valid UTF-8 after   UTF-8, mark dropped
-//   no mark, IsTextUnicode        UTF-16 little-endian without mark
-//   valid UTF-8 with a sequence   UTF-8 without mark
-//     of two or more bytes
-//   anything else                 8-bit text in the system code page
-// The system code page (windows-1252) reads every byte as a character of its
-// own and writes it back as the same byte, so the last case never loses
-// anything: binary files, odd-length UTF-16 and broken UTF-8 come back byte
-// for byte when saved in their own encoding.
+// A file is read in the encoding that the suite's one decision finds
+// (text_file_encoding.h), for a text that is written back: a UTF-16 file of
+// odd length stays 8-bit text. The system code page (windows-1252) reads
+// every byte as a character of its own and writes it back as the same byte,
+// so the 8-bit case never loses anything: binary files, odd-length UTF-16
+// and broken UTF-8 come back byte for byte when saved in their own encoding.
+
+#include "outside/text_file_encoding.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -26,20 +22,6 @@
 #include <QStringList>
 
 #include <cstdint>
-
-enum class TTextFileEncodingKind : uint8_t { EightBit, UTF8, UTF16LE, UTF16BE };
-
-struct TTextFileEncoding {
-    TTextFileEncodingKind kind = TTextFileEncodingKind::EightBit;
-    uint32_t codePage = 0;     // of 8-bit text; 0 is the system code page
-    bool byteOrderMark = false;  // written (and was read) at the start
-
-    // The suite's Unicode encoding: UTF-16 little-endian with its mark.
-    static TTextFileEncoding Unicode() { return {TTextFileEncodingKind::UTF16LE, 0, true}; }
-    static TTextFileEncoding SystemEightBit() { return {}; }
-    bool isSystemEightBit() const { return kind == TTextFileEncodingKind::EightBit && codePage == 0; }
-    bool operator==(const TTextFileEncoding &) const = default;
-};
 
 // Files this size or larger are refused: the whole text is held in memory,
 // several times over while it is converted.

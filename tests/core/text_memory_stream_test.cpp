@@ -211,6 +211,10 @@ TEST_F(TextStreamTest, EncodingsAreDetected)
         {"Greek UTF-16 without mark", utf16LE(greek, false), true, greek},
         {"Chinese UTF-16 without mark", utf16LE(chinese, false), true, chinese},
         {"ASCII", english.toLatin1(), false, english},
+        {"Greek UTF-8 without mark", greek.toUtf8(), true, greek},
+        {"French UTF-8 without mark", QStringLiteral("\u00e9l\u00e8ve \u00e0 Besan\u00e7on\r\n").toUtf8(), true,
+         QStringLiteral("\u00e9l\u00e8ve \u00e0 Besan\u00e7on\r\n")},
+        {"UTF-8 mark", QByteArray("\xef\xbb\xbf") + greek.toUtf8(), true, greek},
         {"windows-1252", QByteArray("caf\xe9 cr\xe8me\r\n"), false, QStringLiteral("caf\u00e9 cr\u00e8me\r\n")},
         {"NULs", QByteArray("plain text\0with one hole\r\n", 26), false, QStringLiteral("plain text with one hole\r\n")},
     };
@@ -220,7 +224,7 @@ TEST_F(TextStreamTest, EncodingsAreDetected)
         const TReadResult r = ReadInChunks(chosen(name), fresh);
         ASSERT_TRUE(r.ok) << c.name;
         EXPECT_EQ(r.unicode, c.unicode) << c.name;
-        EXPECT_EQ(r.rec.is_unicode, c.unicode ? 1 : 0) << c.name;
+        EXPECT_EQ(r.rec.is_unicode || r.rec.converted_to_unicode, c.unicode) << c.name;
         EXPECT_EQ(fresh.use_unicode, c.unicode) << c.name;
         EXPECT_EQ(r.text, c.text) << c.name;
     }
@@ -508,4 +512,139 @@ TEST_F(TextStreamTest, MemberTwoOfAnArchiveMadeByTheZipTool)
     const TReadResult r = ReadInChunks(d, owner);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.text, QStringLiteral("second text\r\nwith two lines\r\n"));
+}
+
+TEST_F(TextStreamTest, EachTextIsDecidedOnItsOwn)
+{
+    // Whatever the texts before it left in the settings, a text is read as
+    // the same characters: an 8-bit text from the code page, a UTF-8 text as
+    // UTF-8.
+    const QString french = QStringLiteral("\u00e9l\u00e8ve caf\u00e9\r\n");
+    const QString cp1252 = dir.write(QStringLiteral("w.txt"), QByteArray("\xe9l\xe8ve caf\xe9\r\n"));
+    const QString utf8 = dir.write(QStringLiteral("u.txt"), french.toUtf8());
+    for (const bool before : {false, true}) {
+        TPlainTextChunkOwner fresh;
+        fresh.must_use_unicode = before;
+        const TReadResult eightBit = ReadInChunks(chosen(cp1252), fresh);
+        EXPECT_EQ(eightBit.unicode, before);
+        EXPECT_EQ(eightBit.unicode ? eightBit.text : QString::fromLatin1(eightBit.text.toLatin1()), french) << before;
+        const TReadResult unicode = ReadInChunks(chosen(utf8), fresh);
+        EXPECT_TRUE(unicode.unicode);
+        EXPECT_EQ(unicode.text, french) << before;
+        EXPECT_TRUE(fresh.must_use_unicode) << "the document now holds its results in UTF-16";
+    }
+}
+
+TEST_F(TextStreamTest, AWindowOfAnUnmarkedUtf8TextIsUtf8)
+{
+    QByteArray bytes;
+    while (bytes.size() < 20000)
+        bytes += QStringLiteral("\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 ").toUtf8();
+    const QString name = dir.write(QStringLiteral("w.txt"), bytes);
+    // A multiple of 256 and of the 17 bytes of a word, and whole words.
+    uint32_t startFrom = 256 * 17;
+    TMyMemoryStream stream(&owner, false, false, &startFrom, 17 * 94 + 2);
+    ASSERT_EQ(stream.LoadFromAFile(0, chosen(name), 0), 17 * 94);
+    TFileHandledRec rec;
+    ASSERT_TRUE(stream.PrepareChunk(0, rec));
+    ASSERT_TRUE(stream.TextIsUnicode());
+    EXPECT_EQ(QString::fromUtf16(stream.TextW(), stream.Count() - 1), QString::fromUtf8(bytes.mid(256 * 17, 17 * 94)));
+
+    // The text changed since: it is decided anew.
+    dir.write(QStringLiteral("w.txt"), QByteArray(30000, '\xe9'));
+    startFrom = 256 * 17;
+    TPlainTextChunkOwner fresh;
+    TMyMemoryStream again(&fresh, false, false, &startFrom, 17 * 94 + 2);
+    ASSERT_EQ(again.LoadFromAFile(0, chosen(name), 0), 17 * 94);
+    ASSERT_TRUE(again.PrepareChunk(0, rec));
+    EXPECT_EQ(again.Encoding().kind, TTextFileEncodingKind::EightBit);
+    EXPECT_FALSE(again.TextIsUnicode());
+}
+
+namespace {
+
+// Where each chunk of a text ended, and the text the chunks give.
+struct TCuts {
+    QList<uint32_t> ends;
+    QString text;
+};
+
+TCuts CutsOf(const QString &name, TPlainTextChunkOwner &owner)
+{
+    TCuts cuts;
+    uint32_t startFrom = 0;
+    TMyMemoryStream stream(&owner, false, true, &startFrom, 10000);
+    EXPECT_TRUE(stream.MeasureTheFile(chosen(name)));
+    uint32_t from = 0;
+    for (int chunk = 0; chunk < 100; ++chunk) {
+        EXPECT_GE(stream.LoadFromAFile(chunk, chosen(name), from), 0);
+        TFileHandledRec rec;
+        if (stream.PrepareChunk(chunk, rec)) {
+            const QString text = stream.TextIsUnicode() ? QString::fromUtf16(stream.TextW(), stream.Count())
+                                                        : QString::fromLatin1(stream.TextA(), stream.Count());
+            cuts.text += text.chopped(1);
+        }
+        from = stream.Last_chunk_ended_at;
+        cuts.ends << from;
+        if (!stream.MoreToRead())
+            break;
+    }
+    cuts.ends.removeLast();  // the end of the file
+    return cuts;
+}
+
+QByteArray RepeatedTo(const QByteArray &piece, qsizetype size, const QByteArray &lead = QByteArray())
+{
+    QByteArray bytes = lead;
+    while (bytes.size() < size)
+        bytes += piece;
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(TextStreamTest, AChunkWithoutALineBreakEndsAfterACharacterNoWordHolds)
+{
+    const qsizetype size = 5 * 1024 * 1024;
+    const QString greekWord = QStringLiteral("\u039a\u0391\u039b\u0397\u039c\u0388\u03a1\u0391");
+    const struct {
+        const char *name;
+        QString text;  // repeated to 5 MiB after an "x" that moves the cuts
+        bool utf16;
+        QString keptInWords;
+        // The text before each cut ends with one of these; empty: anywhere.
+        QString endsWith;
+    } cases[] = {
+        {"ASCII words", QStringLiteral("iniquity and "), false, QString(), QStringLiteral(" ")},
+        {"UTF-8 words", QStringLiteral("Besan\u00e7on l'\u00e9t\u00e9 "), false, QString(), QStringLiteral(" ")},
+        {"UTF-8 Greek words", greekWord + u' ', false, QString(), QStringLiteral(" ")},
+        {"UTF-16 words", QStringLiteral("\u00e9t\u00e9 \u03b1\u03b2 "), true, QString(), QStringLiteral(" ")},
+        {"punctuation, no space", QStringLiteral("alpha,beta;"), false, QString(), QStringLiteral(",;")},
+        {"an allowed character is passed over", QStringLiteral("don't;"), false, QStringLiteral("'"),
+         QStringLiteral(";")},
+        {"one word", greekWord, false, QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        QString whole = QStringLiteral("x");
+        while (whole.size() * (c.utf16 ? 2 : 1) < size)
+            whole += c.text;
+        const QByteArray bytes = c.utf16 ? hexBytes("ff fe") + testsupport::Utf16(whole, true) : whole.toUtf8();
+        const QString name = dir.write(QStringLiteral("nb.txt"), bytes);
+        TPlainTextChunkOwner fresh;
+        fresh.kept_in_words = c.keptInWords;
+        const TCuts cuts = CutsOf(name, fresh);
+        EXPECT_GE(cuts.ends.size(), 2) << c.name;
+        EXPECT_TRUE(cuts.text == whole) << c.name;
+        for (const uint32_t end : cuts.ends) {
+            if (c.endsWith.isEmpty()) {
+                // Whole characters even so.
+                EXPECT_NE(uint8_t(bytes[end]) & 0xC0, 0x80) << c.name << " at " << end;
+                continue;
+            }
+            const QChar before = c.utf16 ? QChar(char16_t(uint8_t(bytes[end - 2]) | (uint8_t(bytes[end - 1]) << 8)))
+                                         : QChar(uchar(bytes[end - 1]));
+            EXPECT_TRUE(c.endsWith.contains(before)) << c.name << " cut at " << end << " after U+"
+                                                     << std::hex << int(before.unicode());
+        }
+    }
 }

@@ -1,0 +1,102 @@
+// The one decision on a text file's encoding, for bytes in memory and for a
+// device read through, which must always agree.
+#include "outside/text_file_encoding.h"
+
+#include "testsupport.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+using testsupport::hexBytes;
+
+namespace {
+
+TTextFileEncoding fromDevice(const QByteArray &bytes, uint32_t codePage, TTextFileUse use)
+{
+    QByteArray copy = bytes;
+    QBuffer device(&copy);
+    device.open(QIODevice::ReadOnly);
+    device.seek(bytes.size() / 2);
+    const TTextFileEncoding found = DecideTextFileEncoding(device, codePage, use);
+    EXPECT_EQ(device.pos(), bytes.size() / 2) << "the device is left where it was";
+    return found;
+}
+
+// A bigger text of ASCII lines with `tail` at its end.
+QByteArray asciiThen(const QByteArray &tail, qsizetype size)
+{
+    QByteArray bytes;
+    while (bytes.size() < size)
+        bytes += "an ordinary line of plain ASCII text\n";
+    return bytes + tail;
+}
+
+}  // namespace
+
+TEST(TextFileEncoding, EachRuleInItsOrderForMemoryAndDevice)
+{
+    using K = TTextFileEncodingKind;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        TTextFileEncodingKind kind;
+        bool mark;
+    } cases[] = {
+        {"UTF-16LE mark", hexBytes("ff fe 41 00 e9 00"), K::UTF16LE, true},
+        {"UTF-16BE mark", hexBytes("fe ff 00 41 04 10"), K::UTF16BE, true},
+        {"only a mark", hexBytes("ff fe"), K::UTF16LE, true},
+        {"UTF-8 mark", hexBytes("ef bb bf 41 c3 a9"), K::UTF8, true},
+        {"UTF-8 mark, ASCII after", hexBytes("ef bb bf 41 42"), K::UTF8, true},
+        {"UTF-8 mark, broken after", hexBytes("ef bb bf 41 e9 42"), K::EightBit, false},
+        {"UTF-16LE by its look", hexBytes("48 00 65 00 6c 00 6c 00 6f 00 20 00 e9 00"), K::UTF16LE, false},
+        {"UTF-8 without mark", hexBytes("c3 a9 6c c3 a8 76 65"), K::UTF8, false},
+        {"Greek UTF-8", QStringLiteral("\u039a\u0391\u039b\u0397").toUtf8(), K::UTF8, false},
+        {"ASCII", QByteArray("plain words"), K::EightBit, false},
+        {"windows-1252", hexBytes("e9 6c e8 76 65"), K::EightBit, false},
+        {"UTF-8 cut off at the end", hexBytes("41 c3 a9 ce"), K::EightBit, false},
+        {"overlong UTF-8", hexBytes("41 c0 af"), K::EightBit, false},
+        {"empty", QByteArray(), K::EightBit, false},
+        {"ASCII, then one 1252 byte past the look",
+         asciiThen(QByteArray("caf\xe9\n"), EncodingLookBytes + 100), K::EightBit, false},
+        {"ASCII, then UTF-8 past the look",
+         asciiThen(QByteArray("caf\xc3\xa9\n"), EncodingLookBytes + 100), K::UTF8, false},
+        {"UTF-8, then one 1252 byte past the look",
+         asciiThen(QByteArray("\xc3\xa9 caf\xe9\n"), EncodingLookBytes * 3 / 2).prepend("\xce\xb1 "), K::EightBit,
+         false},
+    };
+    for (const auto &c : cases) {
+        for (const TTextFileUse use : {TTextFileUse::Reading, TTextFileUse::RoundTrip}) {
+            const TTextFileEncoding inMemory = DecideTextFileEncoding(c.bytes, 1252, use);
+            EXPECT_EQ(inMemory.kind, c.kind) << c.name;
+            EXPECT_EQ(inMemory.byteOrderMark, c.mark) << c.name;
+            EXPECT_EQ(inMemory.codePage, c.kind == K::EightBit ? 1252u : 0u) << c.name;
+            EXPECT_EQ(fromDevice(c.bytes, 1252, use), inMemory) << c.name;
+        }
+    }
+}
+
+TEST(TextFileEncoding, AUtf8SequenceAcrossTheDevicesBlocksIsWhole)
+{
+    // Multi-byte letters at every offset around the 1 MiB blocks the device
+    // is read in, and at the end of the look.
+    for (const qsizetype at : {EncodingLookBytes - 1, EncodingLookBytes - 2, EncodingLookBytes + (1 << 20) - 1,
+                               EncodingLookBytes + (1 << 20) - 3}) {
+        QByteArray bytes(at, 'a');
+        bytes += "\xf0\x9f\x98\x80 \xce\xb1";
+        bytes += QByteArray(1 << 20, 'b');
+        const TTextFileEncoding found = fromDevice(bytes, 0, TTextFileUse::Reading);
+        EXPECT_EQ(found.kind, TTextFileEncodingKind::UTF8) << at;
+        EXPECT_EQ(found, DecideTextFileEncoding(bytes, 0)) << at;
+    }
+}
+
+TEST(TextFileEncoding, AnOddLengthIsUtf16ForReadingButNotForWritingBack)
+{
+    const QByteArray marked = hexBytes("ff fe 41 00 42");
+    EXPECT_EQ(DecideTextFileEncoding(marked, 0, TTextFileUse::Reading).kind, TTextFileEncodingKind::UTF16LE);
+    EXPECT_EQ(DecideTextFileEncoding(marked, 0, TTextFileUse::RoundTrip).kind, TTextFileEncodingKind::EightBit);
+    EXPECT_EQ(DecideTextFileEncoding(marked, 0).markBytes(), 2);
+    EXPECT_EQ(DecideTextFileEncoding(hexBytes("ef bb bf 41"), 0).markBytes(), 3);
+    EXPECT_EQ(DecideTextFileEncoding(hexBytes("41"), 0).markBytes(), 0);
+}
