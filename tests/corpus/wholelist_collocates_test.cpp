@@ -219,6 +219,42 @@ TEST_F(WholeListCollocates, CollocatesOutsideTheFrequencyBoundsOrThresholdsAreLe
     }
 }
 
+TEST_F(WholeListCollocates, EachWordOfTheListIsSoughtAsItIsSpelt)
+{
+    // CAT's entry renamed to a form that, read as a search pattern, would
+    // find CAT (or, for "#", the number the texts then hold in its place):
+    // sought as it is spelt it is found nowhere and gets no file; only THE
+    // may still have one.
+    struct Case {
+        const char *entry;
+        const char *inTexts;  // what stands for "cat" in the texts
+    };
+    const Case cases[] = {
+        {"#", "42"}, {"C?T", "cat"}, {"C^T", "cat"}, {"C*T", "cat"}, {"?AT", "cat"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        for (const auto &[name, text] : {std::pair{"a.txt", TextA}, std::pair{"b.txt", TextB}})
+            dir.write(QStringLiteral("texts/") + QString::fromLatin1(name),
+                      QByteArray(text).replace("cat", c.inTexts));
+        TMVWordList &words = list->Words();
+        const int32_t row = words.Find_WordStr(QStringLiteral("CAT"), true);
+        ASSERT_GE(row, 0);
+        TWordlistEntry *cat = words.WordlistEntry(row);
+        cat->data.w = cat->NewStoredWord(QString::fromLatin1(c.entry));
+        words.DoAlphabeticalAscendingSort();
+        QDir(folder).removeRecursively();
+        const int32_t saved = Run();
+        const QStringList files = Files();
+        EXPECT_EQ(saved, files.size());
+        for (const QString &file : files)
+            EXPECT_EQ(file, QStringLiteral("THE.txt"));
+        // Put back for the next case.
+        cat->data.w = cat->NewStoredWord(QStringLiteral("CAT"));
+        words.DoAlphabeticalAscendingSort();
+    }
+}
+
 TEST_F(WholeListCollocates, EachWordIsStudiedOnceWhateverTheListsOrder)
 {
     const int32_t alphabetical = Run();
