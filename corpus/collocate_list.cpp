@@ -638,7 +638,9 @@ void TCollocateTree::AddOccurrence(const QString &word, const QString &search_w,
     TCollocTreeRec probe;
     probe.w = word;
     probe.search_w = search_w;
-    probe.s_w_number = merge_sws_for_collocs ? MergedSearchWordsNumber : s_w_number;
+    // A lemma form at the node keeps its mark through merging: its row shows
+    // no search word.
+    probe.s_w_number = ignore_freq ? UnthresholdedNumber : merge_sws_for_collocs ? MergedSearchWordsNumber : s_w_number;
     probe.is_lemmatised = is_lemmatised;
     probe.ignore_freq = ignore_freq;
     probe.freqs = QList<int32_t>(positions, 0);

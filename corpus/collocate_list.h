@@ -215,7 +215,10 @@ public:
 
     void SetCompare(bool is_Unicode);
     int32_t Comparison(void *a, void *b);
-    // One occurrence at position index temp_counter in text temp_textnum.
+    // One occurrence at position index temp_counter in text temp_textnum, of
+    // the line's search word s_w_number. The node's number is -99 for an
+    // occurrence that bypasses the thresholds, else -2 when the tree merges
+    // the search words, else s_w_number.
     void AddOccurrence(const QString &word, const QString &search_w, int32_t s_w_number, bool is_lemmatised = false,
                        bool ignore_freq = false);
 

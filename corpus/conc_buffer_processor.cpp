@@ -6,6 +6,7 @@
 #include "outside/bare_assemb3.h"
 #include "outside/base_headingsu.h"
 #include "outside/char_kinds_buffer.h"
+#include "outside/code_pages.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
@@ -32,6 +33,25 @@ constexpr int MoreWordsShowProgress = 10;
 QString WideLine(const TStoredWord &w, uint32_t codePage)
 {
     return w.IsUnicode() ? w.WideText() : w.ToWideString(codePage);
+}
+
+// The words of a whole buffer by its kinds, as the search scanner counts them
+// when it passes the buffer from its start to its end: one where a word
+// starts outside a word. A search that stops at the lines wanted, or begins
+// at a jump-to position, passes only part of the buffer, so a text's word
+// count cannot come from its scans.
+int32_t WordsInKinds(const uint16_t *kinds, int32_t count)
+{
+    int32_t words = 0;
+    bool inWord = false;
+    for (int32_t c = 0; c < count; ++c) {
+        const uint16_t kind = kinds[c];
+        const bool starts = StartsAWord(kind);
+        if (starts && !inWord)
+            ++words;
+        inWord = ContinuesAWord(kind) && (inWord || starts);
+    }
+    return words;
 }
 
 }  // namespace
@@ -169,7 +189,6 @@ bool TConcordBufferProcessor::SetupTheBuffer()
     Retaining_TagFileTags = fTagsWanted;
     Removing_Punctuation = false;
     fWordsBeforeBuffer = 0;
-    fWordsInBuffer = 0;
     return result;
 }
 
@@ -250,7 +269,6 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
     fCurrent_filenum = Doc().Filenames().Count();
     const QString text = fUnicode ? TextAsString() : QString();
     fBytePositions = THitBytePositions(fUnicode ? &text : nullptr, SourceOfBuffer(), FirstByteOfBuffer());
-    fWordsInBuffer = 0;
 
     uint16_t *kinds = WChar_Kinds_Start();
     TSearchAndDoEngine &engine = *fSearchAndDoEngine;
@@ -282,7 +300,7 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
         if (Checking_avoid_hits_within_X_chars && i > 0)
             SweepNearbyHits(chunkStartCount, wordStartCount, i);
     }
-    fWordsBeforeBuffer += fWordsInBuffer;
+    fWordsBeforeBuffer += WordsInKinds(kinds, Count());
     Global_OneTextStats.tokens_used = fWordsBeforeBuffer;
     return true;
 }
@@ -290,7 +308,6 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
 void TConcordBufferProcessor::DoWordCount(TSearchAndDoEngine *engine, TSearchStatsRec &stats)
 {
     (void)engine;
-    fWordsInBuffer = std::max(fWordsInBuffer, stats.words);
     // Units still open at the end of the scan get the length they have so far.
     for (int u = 0; u < 4; ++u)
         Lines().CompleteUnitLengths(u + 1, stats.unit_numbers[size_t(u)], stats.positions_in_units[size_t(u)]);
@@ -589,12 +606,15 @@ void TConcordBufferProcessor::CollectTagsAndContext(TConcordEntryRec &d, const T
     CollectTagPositions(line, tags, defaults, *d.tag_positions_in_line, holdsTagFileTags);
     if (holdsTagFileTags)
         Lines().fHasTagFileData = true;
+    const uint32_t codePage = uint32_t(Lines().CodepageFromLCID());
     const TTagContext context = ComputeTagContext(Retaining_Section_Starts ? &SectionStarts : nullptr,
-                                                  d.byte_position, *d.tag_positions_in_line, line, tags, holdsTagFileTags);
+                                                  d.byte_position, *d.tag_positions_in_line, line, tags, holdsTagFileTags,
+                                                  codePage);
     fCurrent_tag_Context = context.text;
     fCurrent_tag_context_sw_nearness = context.distance;
     fCurrent_tag_context_Ptrpos = context.ptrpos;
-    d.tag_context = line.wide ? TStoredWord::Wide(context.text) : TStoredWord::Ansi(context.text.toLatin1());
+    d.tag_context = line.wide ? TStoredWord::Wide(context.text)
+                              : TStoredWord::Ansi(WideCharToMultiByte(codePage, 0, context.text));
     d.tag_context_distance_from_SW = context.distance;
     d.tag_context_sort_Ptrpos = uint8_t(std::clamp(context.ptrpos, 0, 255));
 }

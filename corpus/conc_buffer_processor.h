@@ -106,7 +106,8 @@ public:
     void SetSkipPunctuation(bool value) { fSkipPunctuation = value; }
     const QString &CurrentTagContext() const { return fCurrent_tag_Context; }
     bool UserFilterBound() const { return fCanUserFilter; }
-    // The words of the chunks processed so far.
+    // The words of the chunks processed so far, each counted whole however
+    // far its searches went.
     int32_t WordsInText() const { return fWordsBeforeBuffer; }
 
     bool Checking_avoid_hits_within_X_chars = false;
@@ -181,10 +182,8 @@ private:
     QLibrary fUserLibrary;
     THandleConcordanceLine fUserFilter = nullptr;
     std::array<TUnitEndHandler, 4> fPreviousUnitEndHandlers;
-    // Words of the chunks before the current one, and of the current one as
-    // far as the scans have counted.
+    // Words of the chunks before the current one.
     int32_t fWordsBeforeBuffer = 0;
-    int32_t fWordsInBuffer = 0;
     THitBytePositions fBytePositions;
 };
 

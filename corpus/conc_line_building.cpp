@@ -1,6 +1,7 @@
 #include "corpus/conc_line_building.h"
 
 #include "outside/char_kinds_buffer.h"
+#include "outside/code_pages.h"
 #include "outside/colour_routines.h"
 
 #include <algorithm>
@@ -15,14 +16,16 @@ int16_t Clamp16(int64_t v)
 }
 
 // The characters of the line [from, from + length) as UTF-16.
-QString LineText(const TConcordLineCut &line, int from, int length)
+// A stretch of the line as UTF-16; an 8-bit line's bytes are read in its
+// code page.
+QString LineText(const TConcordLineCut &line, int from, int length, uint32_t codePage)
 {
     const int size = line.Length();
     from = std::clamp(from, 0, size);
     length = std::clamp(length, 0, size - from);
     if (line.wide)
         return line.wideText.mid(from, length);
-    return QString::fromLatin1(line.narrowText.mid(from, length));
+    return MultiByteToWideChar(codePage, 0, line.narrowText.mid(from, length));
 }
 
 }  // namespace
@@ -245,7 +248,7 @@ void CollectTagPositions(const TConcordLineCut &line, const std::vector<TextTagR
 
 TTagContext ComputeTagContext(const TSectionStartsList *sectionStarts, int64_t bytePosition,
                               const TTagPositionsList &positions, const TConcordLineCut &line,
-                              const std::vector<TextTagRec> &tagFileTags, bool holdsTagFileTags)
+                              const std::vector<TextTagRec> &tagFileTags, bool holdsTagFileTags, uint32_t codePage)
 {
     TTagContext context;
     if (sectionStarts) {
@@ -277,7 +280,7 @@ TTagContext ComputeTagContext(const TSectionStartsList *sectionStarts, int64_t b
             continue;
         }
         context.ptrpos = int32_t(context.text.size());
-        context.text += LineText(line, r.tag_position, r.used_length);
+        context.text += LineText(line, r.tag_position, r.used_length, codePage);
     }
     return context;
 }

@@ -104,10 +104,11 @@ struct TTagContext {
 // at or before it; else, when the line holds tag-file tags, from the tags
 // starting at or left of the midpoint, last to first, the first unique tag
 // met (the distance is midpoint minus its start) and every on-tag, each
-// appending its text from the line; else empty with distance 0.
+// appending its text from the line (an 8-bit line read in codePage); else
+// empty with distance 0.
 TTagContext ComputeTagContext(const TSectionStartsList *sectionStarts, int64_t bytePosition,
                               const TTagPositionsList &positions, const TConcordLineCut &line,
-                              const std::vector<TextTagRec> &tagFileTags, bool holdsTagFileTags);
+                              const std::vector<TextTagRec> &tagFileTags, bool holdsTagFileTags, uint32_t codePage);
 
 // How the characters of a buffer map back onto the bytes of its file.
 enum class TBufferSource : uint8_t {

@@ -174,12 +174,14 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
             const TConcordEntryRec copy = WorkingCopy(*this, line->fData, keepCase, limit);
             TakeSpanWords(lines, copy, limit, first, last, codePage, words);
             // The sequences from p grow one word at a time: a word missing
-            // or a boundary inside ends every longer one as well.
+            // or a boundary inside ends every longer one as well. Both ends
+            // of the window are usable, so a window of n words each side
+            // reaches as far to the right as to the left.
             for (int32_t p = first; p <= last; ++p) {
                 if (words.word[size_t(p)].isNull())
                     continue;
                 QString joined = words.word[size_t(p)];
-                for (int32_t length = 1; length <= longest && p + length <= last; ++length) {
+                for (int32_t length = 1; length <= longest && p + length - 1 <= last; ++length) {
                     if (length > 1) {
                         const int32_t k = p + length - 1;
                         const uint8_t inner = words.barrier[size_t(k - 1)];

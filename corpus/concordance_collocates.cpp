@@ -159,10 +159,8 @@ void ScanLineForCollocates(T_WholeConcordHolder &doc, TCollocateTree &tree, cons
         if (capitaliseEachWord)
             doc.Capitalised(word);
         const bool ignoreFreq = lemmatised && pos == SearchWordSpan;
-        const int32_t swNumber = ignoreFreq ? UnthresholdedNumber
-                                            : (tree.merge_sws_for_collocs ? MergedSearchWordsNumber : line.sw_number);
         tree.temp_counter = pos - firstCode;
-        tree.AddOccurrence(word, node, swNumber, lemmatised, ignoreFreq);
+        tree.AddOccurrence(word, node, line.sw_number, lemmatised, ignoreFreq);
     }
 }
 

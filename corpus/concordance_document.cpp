@@ -81,8 +81,10 @@ bool TypedFormHoldsATag(const QString &typed, const ignore_tag_type &brackets)
 
 }  // namespace
 
-bool ReadInConcSettRec(QIODevice &stream, int32_t, TConcSettingsRec32 &settings)
+bool ReadInConcSettRec(QIODevice &stream, int32_t holderVersion, TConcSettingsRec32 &settings)
 {
+    if (holderVersion < 0 || holderVersion > LeastMorvelinHolderVersion)
+        return false;
     TBinaryReader r(stream);
     return settings.LoadFrom(r) && r.ok();
 }
@@ -315,6 +317,9 @@ void T_WholeConcordHolder::CopySearchWordItemsToFSWSEtc(TBaseSearchItems &source
     fSWs->SetSplittingAtSlashes(source.SplittingAtSlashes());
     fSWs->Clear();
     fSWs->SetFromAFile(source.FromAFile());
+    // Words taken as they are spelt stay so: the document's copies must
+    // search for what the run's words searched for.
+    fSWs->SetFormatPreChecked(source.FormatPreChecked());
     for (int i = 0; i < source.Count(); ++i) {
         const QString typed = source.GetSearchWordRec(i).typed_in_widestr;
         if (fSWs->TypeInIndexOf(typed) < 0)

@@ -37,9 +37,12 @@ class TMVStatsList;
 class TMVWordList;
 
 // Reads the 2580-byte concordance settings block of a results file written
-// with the given holder version. Every version so far stores the record in
-// its current layout, so the named offsets are taken as stored. False, with
-// settings unchanged, when the stream holds fewer bytes.
+// with the given holder version. Every version written so far (0 for a file
+// without the extra-settings block, up to the least version a save gives)
+// stores the record in its current layout, so the named offsets are taken
+// as stored. A version no save has written has no known layout: it is
+// refused without reading, like a stream that holds fewer bytes; settings
+// are then unchanged.
 bool ReadInConcSettRec(QIODevice &stream, int32_t holderVersion, TConcSettingsRec32 &settings);
 
 // Which lists have been computed; a list is saved and read only when its

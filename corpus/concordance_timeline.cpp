@@ -86,33 +86,29 @@ bool T_WholeConcordHolder::ComputeTimeline()
         return t >= 0 && t < nF && sw >= 0 ? t : -1;
     };
 
-    // The range of the known dates of the texts with lines and of those
-    // without, so that every dated text's words fall in a period.
+    // The range of the known dates of the texts with lines; the words of a
+    // text without lines count in a period only when its date falls inside.
     double earliest = YearMonthDayToJulianAddingConst({LatestKnownYear, 0, 0});
     double latest = YearMonthDayToJulianAddingConst({EarliestKnownYear, 0, 0});
-    auto widen = [&](double julian) {
-        if (!KnownDate(julian))
-            return;
-        earliest = std::min(earliest, julian);
-        latest = std::max(latest, julian);
-    };
     for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
         ReportLineProgress(i, count);
         int32_t sw = 0;
-        if (const int32_t t = textOfLine(i, sw); t >= 0)
-            widen(textDates[size_t(t)]);
+        const int32_t t = textOfLine(i, sw);
+        if (t < 0 || !KnownDate(textDates[size_t(t)]))
+            continue;
+        earliest = std::min(earliest, textDates[size_t(t)]);
+        latest = std::max(latest, textDates[size_t(t)]);
     }
-    for (int u = 0; u < UnusedFiles.Count(); ++u)
-        widen(UnusedFiles.Items(u).julian_date);
 
+    // Without a dated text the start lies after the end: no period, and the
+    // rows keep their zero counts.
     const TYearMonthDay start = StartOfPeriod(JulianDateToYearMonthDayRemovingConst(earliest), base);
     const TYearMonthDay end = EndOfPeriod(JulianDateToYearMonthDayRemovingConst(latest), base);
-    const int32_t n = earliest <= latest ? PeriodsBetween(start, end, base) : 0;
+    const int32_t n = PeriodsBetween(start, end, base);
     auto periodOf = [&](double julian) {
         return KnownDate(julian) ? PeriodNumberFor(start, JulianDateToYearMonthDayRemovingConst(julian), base) : -1;
     };
-    if (n > 0)
-        overall.period_range = {YearMonthDayToJulianAddingConst(start), YearMonthDayToJulianAddingConst(end)};
+    overall.period_range = {YearMonthDayToJulianAddingConst(start), YearMonthDayToJulianAddingConst(end)};
     overall.period_count = n;
     overall.periods.value = TArrayOfHitsAndWordCounts(n);
 
@@ -126,52 +122,50 @@ bool T_WholeConcordHolder::ComputeTimeline()
         d.sw_string = SearchWords().GetSearchWordRec(s).typed_in_widestr;
     }
 
-    if (n > 0) {
-        std::vector<bool> textMet(size_t(nF), false);
-        std::vector<bool> textMetWithSW(size_t(nF) * size_t(nS), false);
-        for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
-            ReportLineProgress(i, count);
-            int32_t s = 0;
-            const int32_t t = textOfLine(i, s);
-            if (t < 0 || s >= nS)
-                continue;
-            const int32_t p = periodOf(textDates[size_t(t)]);
-            if (p < 0 || p >= n)
-                continue;
-            const int32_t words = textWords[size_t(t)];
-            TTimeLineDataRec &d = perSW[size_t(s)];
-            THitsAndWordCount &swPeriod = d.periods.value[p];
-            THitsAndWordCount &allPeriod = overall.periods.value[p];
-            AddSaturated(swPeriod.hits, 1);
-            AddSaturated(d.hit_count, 1);
-            AddSaturated(overall.hit_count, 1);
-            AddSaturated(allPeriod.hits, 1);
-            d.max_period_hits = std::max(d.max_period_hits, swPeriod.hits);
-            // Each text's words count once overall and once per search word.
-            if (!textMet[size_t(t)]) {
-                textMet[size_t(t)] = true;
-                AddSaturated(overall.word_count, words);
-                AddSaturated(allPeriod.words, words);
-            }
-            if (const size_t mark = size_t(t) * size_t(nS) + size_t(s); !textMetWithSW[mark]) {
-                textMetWithSW[mark] = true;
-                AddSaturated(d.word_count, words);
-                AddSaturated(swPeriod.words, words);
-                d.max_period_words = std::max(d.max_period_words, swPeriod.words);
-            }
-        }
-        for (int u = 0; u < UnusedFiles.Count() && panic_mode < 2; ++u) {
-            const TUnusedFileRec unused = UnusedFiles.Items(u);
-            const int32_t words = WordsOf(unused.words);
+    std::vector<bool> textMet(size_t(nF), false);
+    std::vector<bool> textMetWithSW(size_t(nF) * size_t(nS), false);
+    for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
+        ReportLineProgress(i, count);
+        int32_t s = 0;
+        const int32_t t = textOfLine(i, s);
+        if (t < 0 || s >= nS)
+            continue;
+        const int32_t p = periodOf(textDates[size_t(t)]);
+        if (p < 0 || p >= n)
+            continue;
+        const int32_t words = textWords[size_t(t)];
+        TTimeLineDataRec &d = perSW[size_t(s)];
+        THitsAndWordCount &swPeriod = d.periods.value[p];
+        THitsAndWordCount &allPeriod = overall.periods.value[p];
+        AddSaturated(swPeriod.hits, 1);
+        AddSaturated(d.hit_count, 1);
+        AddSaturated(overall.hit_count, 1);
+        AddSaturated(allPeriod.hits, 1);
+        d.max_period_hits = std::max(d.max_period_hits, swPeriod.hits);
+        // Each text's words count once overall and once per search word.
+        if (!textMet[size_t(t)]) {
+            textMet[size_t(t)] = true;
             AddSaturated(overall.word_count, words);
-            const int32_t p = periodOf(unused.julian_date);
-            if (p >= 0 && p < n)
-                AddSaturated(overall.periods.value[p].words, words);
+            AddSaturated(allPeriod.words, words);
         }
-        for (TTimeLineDataRec &d : perSW) {
-            d.hits_per_1000 = HitsPer1000(d);
-            timeline.Add(CreateEntry<TTimeLineEntry>(&timeline, true, d));
+        if (const size_t mark = size_t(t) * size_t(nS) + size_t(s); !textMetWithSW[mark]) {
+            textMetWithSW[mark] = true;
+            AddSaturated(d.word_count, words);
+            AddSaturated(swPeriod.words, words);
+            d.max_period_words = std::max(d.max_period_words, swPeriod.words);
         }
+    }
+    for (int u = 0; u < UnusedFiles.Count() && panic_mode < 2; ++u) {
+        const TUnusedFileRec unused = UnusedFiles.Items(u);
+        const int32_t words = WordsOf(unused.words);
+        AddSaturated(overall.word_count, words);
+        const int32_t p = periodOf(unused.julian_date);
+        if (p >= 0 && p < n)
+            AddSaturated(overall.periods.value[p].words, words);
+    }
+    for (TTimeLineDataRec &d : perSW) {
+        d.hits_per_1000 = HitsPer1000(d);
+        timeline.Add(CreateEntry<TTimeLineEntry>(&timeline, true, d));
     }
 
     overall.hits_per_1000 = HitsPer1000(overall);

@@ -184,6 +184,8 @@ bool MakeConcordance(T_WholeConcordHolder &doc, const TRemoveDuplicatesProgress 
     // program installed a re-reader of its own.
     if (!ConcordanceRereader())
         SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
+    // A message left by an earlier run would be taken for one of this run.
+    Global_FailureMessage.clear();
     Global_Busy_Dont_Show_Data = true;
     doc.StartTiming();
     SetTimesEndOfTextHeaderCut(0);

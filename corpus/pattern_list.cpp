@@ -88,15 +88,21 @@ bool TPatternEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
             return false;
         for (int32_t &f : data.freqs)
             f = r.i32();
+        const int32_t version = Parent ? Parent->GetVersionNumber() : CurrentListVersion;
+        bool wordsRead = true;
         for (QString &word : data.ws)
-            if (!ReadUnknownLengthPointer(r, use_Unicode, word))
-                return false;
+            if (!(wordsRead = ReadUnknownLengthPointer(r, use_Unicode, word)))
+                break;
         if (Parent)
             for (int32_t f : data.freqs)
                 Parent->highest_frequency = std::max(Parent->highest_frequency, f);
-        const int32_t version = Parent ? Parent->GetVersionNumber() : CurrentListVersion;
-        if (version >= FirstPatternVersionWithSWNumber)
-            data.sw_number = r.i32();
+        // An older entry stands once its counts are read, whatever became of
+        // its words; a later one once its search-word number is read.
+        if (version < FirstPatternVersionWithSWNumber)
+            return true;
+        if (!wordsRead)
+            return false;
+        data.sw_number = r.i32();
         return r.ok();
     } catch (const std::exception &) {
         return false;

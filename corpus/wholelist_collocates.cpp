@@ -118,6 +118,9 @@ int32_t T_WholeConcordHolder::ComputeAndSaveCollocatesForWholeWordList(const QSt
         T_WholeConcordHolder wordDoc(ListTypeOf(TListKind::Concordance), values);
         TSearchWordItems searchWords(wordDoc.TextSettings.default_tag_brackets,
                                      uint32_t(wordDoc.TextSettings.lang_details.LCID), false);
+        // A word of the list is sought as it is spelt: "#", "*", "?", "^" and
+        // tag brackets in it are no wildcards.
+        searchWords.SetFormatPreChecked(true);
         searchWords.AddASearchWord(word);
         TContextWordItems contextWords;
         TExclusionWordItems exclusionWords;

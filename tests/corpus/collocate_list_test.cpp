@@ -235,6 +235,23 @@ TEST(CollocateTree, MergingDecidesWhetherSearchWordsShareARow)
     }
 }
 
+TEST(CollocateTree, ALemmaFormAtTheNodeKeepsItsMarkWhenSearchWordsMerge)
+{
+    for (bool merge : {true, false}) {
+        TTreeFixture f(1, 1, 1, merge);
+        f.doc->SearchWords().AddASearchWord(QStringLiteral("go"));
+        f.tree->temp_textnum = 0;
+        f.tree->temp_counter = 50 - 48;
+        f.tree->AddOccurrence(QStringLiteral("goes"), QStringLiteral("go"), 0, true, true);
+        f.Add(QStringLiteral("dog"), 51);
+        ASSERT_EQ(f.Rows(), (QStringList{QStringLiteral("dog"), QStringLiteral("goes")})) << merge;
+        const TCollocateEntryRec32 lemma = f.list().CollocateData(1);
+        EXPECT_EQ(lemma.sw_number, UnthresholdedNumber) << merge;
+        EXPECT_EQ(f.list().SearchWordCellText(lemma), QString()) << merge;
+        EXPECT_EQ(f.list().CollocateData(0).sw_number, merge ? MergedSearchWordsNumber : 0) << merge;
+    }
+}
+
 TEST(CollocateTree, CaseVariantsAreTwoRowsAndMinimumLengthIsKept)
 {
     TTreeFixture f(1, 1, 3);
@@ -474,11 +491,12 @@ constexpr int ListTool = 3;
 // Loads lemma or stop lists for the current tool and clears them again.
 class TToolLists {
 public:
-    TToolLists() { SetCurrentTool(ListTool); }
+    TToolLists() : previousTool_(int(current_tool_var)) { SetCurrentTool(ListTool); }
     ~TToolLists()
     {
         for (int kind : {LemmaListKind, StopListKind})
             ClearOne(ListTool, kind);
+        SetCurrentTool(previousTool_);
     }
     bool Load(int kind, const QByteArray &text)
     {
@@ -487,6 +505,7 @@ public:
     }
 
 private:
+    int previousTool_;
     testsupport::ScratchDir dir;
 };
 

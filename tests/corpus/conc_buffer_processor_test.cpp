@@ -1,5 +1,8 @@
 #include "corpus/conc_buffer_processor.h"
 
+#include "outside/code_pages.h"
+#include "outside/my_types.h"
+#include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
 #include "outside/tokvault.h"
 #include "testsupport.h"
@@ -147,6 +150,38 @@ TEST_F(ConcProcessor, TagFileTagsInTheLineAreKeptWithTheirColoursAndGiveTheTagCo
     EXPECT_TRUE(run.doc->ConcordanceList().fHasTagFileData);
     EXPECT_EQ(d.tag_context.ToWideString(1252), QStringLiteral("<b>"));
     EXPECT_EQ(d.tag_context_distance_from_SW, d.midpoint - b.tag_position);
+}
+
+TEST_F(ConcProcessor, AnEightBitLinesSectionTagContextIsInTheListsCodePage)
+{
+    // The text reader stores section starts while it keeps the tag-file
+    // tags only for tool 0; the tag context is made the same way for every
+    // tool.
+    const int tool = int(current_tool_var);
+    SetCurrentTool(0);
+    SetTokvaultValue(-1, QStringLiteral("TagsWanted"), true);
+    const uint32_t systemPage = ResolvedCodePage(CP_ACP);
+    ASSERT_TRUE(SetSystemCodePage(1251));
+    TTextTagHandler handler(0x0419, 1251);
+    handler.AddTagFromText(QStringLiteral("<div*> /description \"section\""));
+    handler.PrepareKeepTags();
+    ASSERT_TRUE(handler.HasSectionTags);
+    const QByteArray section = WideCharToMultiByte(1251, 0, u"<div глава>");
+    const QString path = dir.write("r.txt", section + WideCharToMultiByte(1251, 0, u" один cat два"));
+    TRun run(Settings());
+    run.doc->ConcordanceList().SetLCID(0x0419);
+    run.tags = &handler;
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    const bool ok = run.Over(path);
+    SetSystemCodePage(systemPage);
+    SetCurrentTool(tool);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(run.Count(), 1);
+    const TConcordEntryRec &d = run.Line(0);
+    ASSERT_FALSE(d.conc_line.IsUnicode());
+    ASSERT_FALSE(d.tag_context.IsUnicode());
+    EXPECT_EQ(d.tag_context.AnsiText(), section);
+    EXPECT_EQ(d.tag_context.ToWideString(1251), QStringLiteral(u"<div глава>"));
 }
 
 TEST_F(ConcProcessor, LinesLearnTheLengthsOfTheirSentencesAndParagraphs)

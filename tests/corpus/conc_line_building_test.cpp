@@ -301,7 +301,7 @@ TEST(ConcTagContext, SectionStartThenTagsLeftOfTheMidpointThenNothing)
     ASSERT_EQ(tags.Count(), 4);
 
     // No section starts: the nearest unique tag and the on-tag to its left.
-    TTagContext c = ComputeTagContext(nullptr, 500, tags, line, table, tagFile);
+    TTagContext c = ComputeTagContext(nullptr, 500, tags, line, table, tagFile, 1252);
     EXPECT_EQ(c.text, QStringLiteral("<u2><on>"));
     EXPECT_EQ(c.distance, 13 - 8);
     EXPECT_EQ(c.ptrpos, 4);
@@ -311,14 +311,14 @@ TEST(ConcTagContext, SectionStartThenTagsLeftOfTheMidpointThenNothing)
     sections.Add(QStringLiteral("<sec1>"), 100);
     sections.Add(QStringLiteral("<sec2>"), 400);
     sections.Add(QStringLiteral("<sec3>"), 900);
-    c = ComputeTagContext(&sections, 500, tags, line, table, tagFile);
+    c = ComputeTagContext(&sections, 500, tags, line, table, tagFile, 1252);
     EXPECT_EQ(c.text, QStringLiteral("<sec2>"));
     EXPECT_EQ(c.distance, 100);
-    c = ComputeTagContext(&sections, 50, tags, line, table, tagFile);
+    c = ComputeTagContext(&sections, 50, tags, line, table, tagFile, 1252);
     EXPECT_EQ(c.text, QStringLiteral("<u2><on>"));
 
     // No tag-file tags and no section start: empty, distance 0.
-    c = ComputeTagContext(&sections, 50, tags, line, table, false);
+    c = ComputeTagContext(&sections, 50, tags, line, table, false, 1252);
     EXPECT_TRUE(c.text.isEmpty());
     EXPECT_EQ(c.distance, 0);
     EXPECT_EQ(c.ptrpos, 0);

@@ -55,10 +55,10 @@ TClusterEntryRec Cluster(const char *text, int32_t frequency, int32_t length, co
 
 }  // namespace
 
-TEST(ComputeClusters, WindowOfThreeEachSideStartsSequencesWhereTheyEndBeforeItsLastPosition)
+TEST(ComputeClusters, WindowOfThreeEachSideFormsEverySequenceWithinIt)
 {
-    // Window 47 to 53: two-word sequences start at 47 to 51, three-word ones
-    // at 47 to 50; "e f" and "d e f" would end on 53 and are not formed.
+    // Window 47 to 53: two-word sequences start at 47 to 52, three-word ones
+    // at 47 to 51; "e f" and "d e f" end on 53, "f g" would leave it.
     TClusterDoc f(3, 3, 2, 3);
     f.AddWords(QStringLiteral("w a b c [x] d e f g"));
     f.AddWords(QStringLiteral("z b c [x] d e q"));
@@ -67,8 +67,9 @@ TEST(ComputeClusters, WindowOfThreeEachSideStartsSequencesWhereTheyEndBeforeItsL
     const TCounts expected = {
         {QStringLiteral("a b"), 1},   {QStringLiteral("z b"), 1},   {QStringLiteral("b c"), 2},
         {QStringLiteral("c x"), 2},   {QStringLiteral("x d"), 2},   {QStringLiteral("d e"), 2},
-        {QStringLiteral("a b c"), 1}, {QStringLiteral("z b c"), 1}, {QStringLiteral("b c x"), 2},
-        {QStringLiteral("c x d"), 2}, {QStringLiteral("x d e"), 2},
+        {QStringLiteral("e f"), 1},   {QStringLiteral("e q"), 1},   {QStringLiteral("a b c"), 1},
+        {QStringLiteral("z b c"), 1}, {QStringLiteral("b c x"), 2}, {QStringLiteral("c x d"), 2},
+        {QStringLiteral("x d e"), 2}, {QStringLiteral("d e f"), 1}, {QStringLiteral("d e q"), 1},
     };
     EXPECT_EQ(f.Clusters(), expected);
     EXPECT_EQ(f.doc->max_clusters_found, 2);
@@ -80,6 +81,20 @@ TEST(ComputeClusters, WindowOfThreeEachSideStartsSequencesWhereTheyEndBeforeItsL
         EXPECT_GE(rows[i - 1].frequency, rows[i].frequency);
     for (const TClusterEntryRec &r : rows)
         EXPECT_EQ(r.cluster_length, r.line.count(QLatin1Char(' ')) + 1) << r.line.toStdString();
+}
+
+TEST(ComputeClusters, AWindowOfFiveEachSideReachesAsFarRightAsLeft)
+{
+    TClusterDoc f(5, 5, 3, 3);
+    f.AddWords(QStringLiteral("l6 l5 l4 l3 l2 l1 [x] r1 r2 r3 r4 r5 r6"));
+    f.doc->ComputeClusters(false);
+    const TCounts clusters = f.Clusters();
+    // Nine three-word sequences lie within 45 to 55.
+    EXPECT_EQ(clusters.size(), 9u);
+    EXPECT_EQ(clusters.count(QStringLiteral("l5 l4 l3")), 1u);
+    EXPECT_EQ(clusters.count(QStringLiteral("r3 r4 r5")), 1u);
+    EXPECT_EQ(clusters.count(QStringLiteral("l6 l5 l4")), 0u);
+    EXPECT_EQ(clusters.count(QStringLiteral("r4 r5 r6")), 0u);
 }
 
 TEST(ComputeClusters, ASearchWordOfTwoWordsLengthensEveryCluster)
@@ -153,7 +168,9 @@ TEST(ComputeClusters, RelatedClustersListEachOtherWithTheirFrequencies)
         related[r.line] = r.related_line;
     EXPECT_EQ(related[QStringLiteral("the cat sat")], QStringLiteral("the cat (5),cat sat (3)"));
     EXPECT_EQ(related[QStringLiteral("the cat")], QStringLiteral("the cat sat (3),the cat ran (2)"));
-    EXPECT_EQ(related[QStringLiteral("cat ran")], QStringLiteral("the cat ran (2)"));
+    // The window's last word ends "cat ran off" and "sat down".
+    EXPECT_EQ(related[QStringLiteral("cat ran")], QStringLiteral("cat ran off (2),the cat ran (2)"));
+    EXPECT_EQ(related[QStringLiteral("sat down")], QStringLiteral("cat sat down (3)"));
     EXPECT_EQ(f.Rows().front().line, QStringLiteral("the cat"));
 }
 
@@ -189,10 +206,10 @@ TEST(ComputeClusters, LengthsAndReachesFromAFileAreClipped)
         size_t clusters;
     };
     const Case cases[] = {
-        {0x1FF, 1, 1, 1, 3},   // low byte 255 reaches beyond position 0: 48, 49 and 50
-        {0, 2, -5, 0, 2},      // lengths below 1 count as 1: 50 and 51
+        {0x1FF, 1, 1, 1, 4},   // low byte 255 reaches beyond position 0: 48 to 51
+        {0, 2, -5, 0, 3},      // lengths below 1 count as 1: 50 to 52
         {0, 2, 3, 2, 0},       // shortest above longest: none
-        {0, 2, 1, 1000, 3},    // 50, 51 and "x d"
+        {0, 2, 1, 1000, 6},    // longest clipped to the window: 50 to 52, "x d", "d e" and "x d e"
     };
     for (const Case &c : cases) {
         TClusterDoc f(c.reachLeft, c.reachRight, c.shortest, c.longest);

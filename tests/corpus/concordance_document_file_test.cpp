@@ -332,6 +332,66 @@ TEST_F(ConcordanceFile, UnusedTextsFollowOnlyLinesOfVersion15OrMore)
     }
 }
 
+// A settings block written out by hand: the search word "fox" kept in the
+// block alone (storage level 0), 25 lines wanted, collocate horizons 4 and
+// 3, clusters of 2 to 4 words.
+QByteArray HandWrittenSettings()
+{
+    TBytes b;
+    b.i16('f').i16('o').i16('x').zeros(648 - 6).i32(25).zeros(1704 - 652).i16(4).i16(3).zeros(1758 - 1708).i16(2).i16(4);
+    b.zeros(TConcSettingsRec32::Size - 1762);
+    return b.bytes;
+}
+
+TEST_F(ConcordanceFile, EveryHolderVersionWrittenReadsTheSettingsAsStoredAndOthersAreRefused)
+{
+    auto doc = RichDocument(false);
+    const QByteArray saved = SavedFile(*doc);
+    TFileBlocks blocks = BlocksOf(*doc, saved);
+    blocks.settings = HandWrittenSettings();
+    ASSERT_EQ(blocks.settings.size(), TConcSettingsRec32::Size);
+    blocks.searchWords.clear();
+    constexpr int VersionAt = 57;
+    ASSERT_EQ(Int32At(blocks.prefix, VersionAt), LeastMorvelinHolderVersion);
+
+    struct Case {
+        int32_t version;
+        bool read;
+    };
+    // Version 0 stands for the old layout: a header without the extra-stuff
+    // block.
+    const Case cases[] = {{0, true}, {1, true}, {5, true}, {7, true}, {8, false}, {1000, false}, {-1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        TFileBlocks file = blocks;
+        if (c.version == 0) {
+            file.prefix = blocks.prefix.left(57);
+            file.prefix[56] = 0;
+        } else {
+            Poke32(file.prefix, VersionAt, c.version);
+        }
+        T_WholeConcordHolder back;
+        const QByteArray settingsBefore = back.fSettings.ToBytes();
+        qint64 stoppedAt = 0;
+        EXPECT_EQ(ReadFile(back, file.Joined(), &stoppedAt), c.read);
+        if (!c.read) {
+            EXPECT_EQ(stoppedAt, file.prefix.size());
+            EXPECT_EQ(back.fSettings.ToBytes(), settingsBefore);
+            EXPECT_EQ(back.Filenames().Count(), 0);
+            continue;
+        }
+        EXPECT_EQ(back.MorvelinHolderVersionNumber(), c.version);
+        EXPECT_EQ(back.fSettings.ToBytes(), file.settings);
+        EXPECT_EQ(back.fSettings.entries_wanted_per_sw, 25);
+        EXPECT_EQ(back.fSettings.CollocateHorizons, (std::array<int16_t, 2>{4, 3}));
+        EXPECT_EQ(back.fSettings.cluster_words, (std::array<int16_t, 2>{2, 4}));
+        ASSERT_EQ(back.SearchWords().Count(), 1);
+        EXPECT_EQ(back.SearchWords().GetSearchWordRec(0).typed_in_widestr, QStringLiteral("fox"));
+        EXPECT_EQ(back.Filenames().Count(), 2);
+        EXPECT_EQ(back.ConcordanceList().Count(), 2);
+    }
+}
+
 TEST_F(ConcordanceFile, AnotherListKindIsRefusedAfterTheExtraStuffBlock)
 {
     auto doc = RichDocument(false);

@@ -108,7 +108,7 @@ TEST(ComputeTimeline, EachTextsWordsCountOncePerSearchWordAndOnceOverall)
     EXPECT_FLOAT_EQ(overall.hits_per_1000, float(4 * 1000.0 / 180));
 }
 
-TEST(ComputeTimeline, OverallPeriodWordsSumToTheOverallWordCountWhenAllTextsAreDated)
+TEST(ComputeTimeline, OverallPeriodWordsSumToTheOverallWordCountWhenAllTextsAreDatedWithinTheLines)
 {
     for (TTimeLinePlotbase base : {tlpDays, tlpMonths, tlpYears}) {
         TComputeDoc f;
@@ -120,9 +120,9 @@ TEST(ComputeTimeline, OverallPeriodWordsSumToTheOverallWordCountWhenAllTextsAreD
         f.AddHit(1, 0, 1);
         f.AddHit(1, 1, 1);
         f.AddHit(2, 1, 1);
-        // Texts without lines, one dated before and one after the others.
-        f.doc->UnusedFiles.Add(Dated(2000, 12, 31), 5);
-        f.doc->UnusedFiles.Add(Dated(2003, 6, 1), 3);
+        // Texts without lines, one on the first day and one on the last.
+        f.doc->UnusedFiles.Add(Dated(2001, 5, 5), 5);
+        f.doc->UnusedFiles.Add(Dated(2003, 1, 1), 3);
 
         ASSERT_TRUE(f.doc->ComputeTimeline());
         const TTimeLineDataRec &overall = Overall(*f.doc);
@@ -131,7 +131,36 @@ TEST(ComputeTimeline, OverallPeriodWordsSumToTheOverallWordCountWhenAllTextsAreD
             words += p.words;
         EXPECT_EQ(overall.word_count, 98u) << int(base);
         EXPECT_EQ(words, 98) << int(base);
-        EXPECT_EQ(overall.period_range[0], YearMonthDayToJulianAddingConst(StartOfPeriod({2000, 12, 31}, base)));
+        EXPECT_EQ(overall.period_range[0], YearMonthDayToJulianAddingConst(StartOfPeriod({2001, 5, 5}, base)));
+    }
+}
+
+TEST(ComputeTimeline, TextsWithoutLinesDoNotWidenTheRange)
+{
+    // Texts of 2023 and 2024 with a hit each: two years, evenly used.
+    for (bool withUnused : {false, true}) {
+        TComputeDoc f;
+        SetPlotBase(tlpYears);
+        f.AddText(QStringLiteral("a.txt"), 100, Dated(2023, 6, 1));
+        f.AddText(QStringLiteral("b.txt"), 100, Dated(2024, 6, 1));
+        f.AddSearchWord(QStringLiteral("cat"));
+        f.AddHit(1, 0, 1);
+        f.AddHit(2, 0, 1);
+        if (withUnused) {
+            f.doc->UnusedFiles.Add(Dated(2015, 1, 1), 40);
+            f.doc->UnusedFiles.Add(Dated(2030, 1, 1), 7);
+        }
+        ASSERT_TRUE(f.doc->ComputeTimeline()) << withUnused;
+        const TTimeLineDataRec &row = Row(*f.doc, 0);
+        EXPECT_EQ(row.period_count, 2) << withUnused;
+        EXPECT_EQ(row.period_range[0], YearMonthDayToJulianAddingConst({2023, 1, 1})) << withUnused;
+        EXPECT_EQ(row.period_range[1], YearMonthDayToJulianAddingConst({2024, 12, 31})) << withUnused;
+        EXPECT_EQ(Periods(row), (std::vector<TPeriod>{{1, 100}, {1, 100}})) << withUnused;
+        EXPECT_FLOAT_EQ(row.dispersion, 1.0f) << withUnused;
+        // Their words still count overall, outside every period.
+        const TTimeLineDataRec &overall = Overall(*f.doc);
+        EXPECT_EQ(overall.word_count, withUnused ? 247u : 200u);
+        EXPECT_EQ(Periods(overall), (std::vector<TPeriod>{{1, 100}, {1, 100}})) << withUnused;
     }
 }
 
@@ -160,16 +189,33 @@ TEST(ComputeTimeline, UndatedTextsNeitherWidenTheRangeNorCountInPeriods)
     }
 }
 
-TEST(ComputeTimeline, NoDatedTextGivesAnEmptyList)
+TEST(ComputeTimeline, NoDatedTextGivesEachSearchWordARowWithNoPeriod)
 {
     TComputeDoc f;
     f.AddText(QStringLiteral("a.txt"), 10, Dated(-5000, 1, 1));
     f.AddSearchWord(QStringLiteral("cat"));
+    f.AddSearchWord(QStringLiteral("dog"));
     f.AddHit(1, 0, 1);
-    EXPECT_FALSE(f.doc->ComputeTimeline());
-    EXPECT_EQ(f.doc->TimeLineList().Count(), 0);
-    EXPECT_EQ(Overall(*f.doc).period_count, 0);
-    EXPECT_TRUE(Overall(*f.doc).periods.value.isEmpty());
+    f.doc->UnusedFiles.Add(Dated(-5000, 1, 1), 4);
+    ASSERT_TRUE(f.doc->ComputeTimeline());
+    ASSERT_EQ(f.doc->TimeLineList().Count(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        const TTimeLineDataRec &row = Row(*f.doc, i);
+        EXPECT_EQ(row.period_count, 0) << i;
+        EXPECT_TRUE(row.periods.value.isEmpty()) << i;
+        EXPECT_EQ(row.hit_count, 0u) << i;
+        EXPECT_EQ(row.word_count, 0u) << i;
+        EXPECT_FLOAT_EQ(row.hits_per_1000, -1.0f) << i;
+    }
+    EXPECT_EQ(Row(*f.doc, 1).sw_string, QStringLiteral("dog"));
+    // The range runs from the start of the latest known year back to the end
+    // of the earliest: a start after its end.
+    const TTimeLineDataRec &overall = Overall(*f.doc);
+    EXPECT_GT(overall.period_range[0], overall.period_range[1]);
+    EXPECT_EQ(overall.period_count, 0);
+    EXPECT_TRUE(overall.periods.value.isEmpty());
+    EXPECT_EQ(overall.hit_count, 0u);
+    EXPECT_EQ(overall.word_count, 4u);
     EXPECT_TRUE(f.doc->TimeLineComputed());
 }
 
@@ -220,6 +266,9 @@ TEST(ComputeTimeline, StopFlagTwoPassesOverTheLines)
     panic_mode = 2;
     const bool rows = f.doc->ComputeTimeline();
     panic_mode = 0;
-    EXPECT_FALSE(rows);
+    // No line was looked at: the search word's row has nothing counted.
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(Row(*f.doc, 0).hit_count, 0u);
+    EXPECT_EQ(Row(*f.doc, 0).period_count, 0);
     EXPECT_TRUE(f.doc->TimeLineComputed());
 }

@@ -2,6 +2,8 @@
 
 #include "core/batch_procedures.h"
 #include "core/text_memory_stream.h"
+#include "corpus/conc_plot_list.h"
+#include "outside/useful_classes.h"
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
 #include "outside/shared_globals.h"
@@ -13,6 +15,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using testsupport::ScratchDir;
@@ -36,10 +39,10 @@ struct TMaking {
         texts = std::make_unique<TMVFileDetails>(false, nullptr, 0);
     }
     void Choose(const QString &path) { ASSERT_TRUE(texts->ToolAddAFile(path)) << path.toStdString(); }
-    bool Make(list_type kind = ConcordanceKind, uint8_t batch = 0)
+    bool Make(list_type kind = ConcordanceKind, uint8_t batch = 0, bool jumping = false)
     {
         return MakeConcordance(*doc, nullptr, progress, *texts, *words, nullptr, nullptr, nullptr, 0, converted, kind,
-                               batch, false);
+                               batch, jumping);
     }
     QStringList Notes() { return doc->MainNotes(); }
     bool NotesHave(const QString &text)
@@ -164,7 +167,10 @@ TEST_F(MakingConcordance, NoTextsGivesFalse)
 {
     TMaking m;
     m.words->AddASearchWord(QStringLiteral("cat"));
+    // A message of an earlier run is not left to stand for this one.
+    Global_FailureMessage = QStringLiteral("left over");
     EXPECT_FALSE(m.Make());
+    EXPECT_TRUE(Global_FailureMessage.isEmpty());
     EXPECT_FALSE(Global_Busy_Dont_Show_Data);
     EXPECT_EQ(m.doc->ConcordanceList().Count(), 0);
 }
@@ -273,6 +279,93 @@ TEST_F(MakingConcordance, ATextTheReaderWantsInUnicodeIsConvertedAndReadAgain)
     EXPECT_TRUE(now.startsWith("\xFF\xFE"));
     EXPECT_EQ(m.doc->ConcordanceList().Line(0)->fData.byte_position, uint32_t(2 + 5 * 2));
     EXPECT_EQ(m.texts->GetFullFileDetails(0).base.kind, 4);
+}
+
+// Words with punctuation at their ends and line breaks, "cat" every 97th:
+// its words are what `wc -w` counts.
+QByteArray CountedText(int words)
+{
+    QByteArray text;
+    const char *const others[] = {"alpha", "Beta,", "gamma.", "delta;", "eps42", "zeta!"};
+    for (int i = 0; i < words; ++i) {
+        text += i % 97 == 3 ? "cat" : others[i % 6];
+        text += i % 13 == 12 ? "\n" : " ";
+    }
+    return text;
+}
+
+// The word count of a text as `wc -w` gives it: the independent recount.
+int32_t WcWords(const QString &path)
+{
+    QProcess wc;
+    wc.start(QStringLiteral("wc"), {QStringLiteral("-w"), path});
+    if (!wc.waitForFinished())
+        return -1;
+    return wc.readAllStandardOutput().trimmed().split(' ').value(0).toInt();
+}
+
+TEST_F(MakingConcordance, ATextsWordCountIsTheWholeTextsHoweverFewLinesAreWanted)
+{
+    struct Case {
+        const char *name;
+        int wanted;
+        int words;
+    };
+    const Case cases[] = {
+        {"one line wanted", 1, 1002},
+        {"all lines wanted", 100, 1002},
+        // Over the 2 MiB a chunk holds: the later chunk is never searched
+        // once the one line is found.
+        {"one line of a text of two chunks", 1, 400000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Text(QStringLiteral("%1-%2.txt").arg(c.wanted).arg(c.words), CountedText(c.words));
+        ASSERT_EQ(WcWords(path), c.words);
+        if (c.words == 400000)
+            ASSERT_GT(QFileInfo(path).size(), qint64(TextChunkSize));
+        TMaking m(c.wanted);
+        m.Choose(path);
+        m.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(m.Make());
+        ASSERT_GE(m.doc->ConcordanceList().Count(), 1);
+        EXPECT_EQ(m.doc->ConcordanceList().Count() == 1, c.wanted == 1);
+        EXPECT_EQ(m.doc->Filenames().WordsInSourceFile(0), c.words);
+        EXPECT_EQ(m.texts->GetFullFileDetails(0).base.words, c.words);
+        EXPECT_EQ(m.doc->fSettings.running_words, c.words);
+        ASSERT_EQ(m.doc->ConcPlotList().Count(), 1);
+        const TVersion21PlotEntryRec &plot =
+            dynamic_cast<TConcordancePlotEntry *>(m.doc->ConcPlotList().GetEntry(0))->data;
+        EXPECT_EQ(plot.words_in_file, c.words);
+        EXPECT_EQ(plot.general_PlotEntryList->range_of_words, c.words);
+        ASSERT_EQ(m.doc->TimeLineList().Count(), 1);
+        EXPECT_EQ(m.doc->TimeLineList().OverallTimeLineEntry->data.word_count, uint32_t(c.words));
+    }
+}
+
+TEST_F(MakingConcordance, ATextSearchedFromItsJumpPositionsCountsAllItsWords)
+{
+    const QString path = Text("j.txt", CountedText(1002));
+    ASSERT_EQ(WcWords(path), 1002);
+    TMaking m;
+    // A chosen text with one jump position well inside it.
+    TMVLongintList jumps;
+    jumps.Add(3000);
+    const QFileInfo file(path);
+    TChosenFile_BaseRec rec;
+    rec.folder_index = -1;
+    rec.size = file.size();
+    rec.words = -1;
+    rec.file_name = file.fileName();
+    rec.jump_list = &jumps;
+    ASSERT_TRUE(m.texts->AddedAFile(rec, file.absolutePath()));
+    m.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(m.Make(ConcordanceKind, 0, true));
+    ASSERT_EQ(m.doc->ConcordanceList().Count(), 1);
+    EXPECT_GE(m.doc->ConcordanceList().Line(0)->fData.byte_position, 3000u);
+    EXPECT_EQ(m.doc->Filenames().WordsInSourceFile(0), 1002);
+    EXPECT_EQ(m.texts->GetFullFileDetails(0).base.words, 1002);
+    EXPECT_EQ(m.doc->fSettings.running_words, 1002);
 }
 
 TEST(ConvertingToUnicode, EightBitTextBecomesUtf16WithASignature)

@@ -72,13 +72,32 @@ TEST(PatternEntry, SavesCountsWordsAndSearchWordNumber)
     EXPECT_EQ(list->highest_frequency, 109);
 }
 
-TEST(PatternEntry, VersionTenHasNoSearchWordNumberAndCutRowsFail)
+TEST(PatternEntry, VersionTenHasNoSearchWordNumberAndStandsOnItsCounts)
 {
     auto list = PatternList();
     list->SetVersionNumber(10);
     auto e = CreateEntry<TPatternEntry>(list.get(), true);
-    ASSERT_TRUE(ReadPattern(*e, SamplePatternBytes(false).bytes));
+    const QByteArray old = SamplePatternBytes(false).bytes;
+    ASSERT_TRUE(ReadPattern(*e, old));
     EXPECT_EQ(e->data.sw_number, 0);
+    EXPECT_EQ(e->data.ws, SamplePattern().ws);
+    // A row cut inside its counts fails; one cut inside its words, the last
+    // word short, still reads its counts.
+    for (int cut = 0; cut < old.size(); ++cut) {
+        const bool read = ReadPattern(*e, old.left(cut));
+        EXPECT_EQ(read, cut >= PatternPositions * 4) << cut;
+        if (read)
+            EXPECT_EQ(e->data.freqs, SamplePattern().freqs) << cut;
+    }
+    ASSERT_TRUE(ReadPattern(*e, old.left(old.size() - 2)));
+    EXPECT_EQ(e->data.ws[5], QStringLiteral("go"));
+    EXPECT_TRUE(e->data.ws[10].isEmpty());
+}
+
+TEST(PatternEntry, FromVersionElevenCutRowsFail)
+{
+    auto list = PatternList();
+    auto e = CreateEntry<TPatternEntry>(list.get(), true);
     list->SetVersionNumber(11);
     const QByteArray good = SamplePatternBytes().bytes;
     for (int cut = 0; cut < good.size(); ++cut)

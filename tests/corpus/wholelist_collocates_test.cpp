@@ -8,6 +8,7 @@
 #include "corpus/concordance_collocates.h"
 #include "corpus/make_wordlist.h"
 #include "corpus/wordlist_document.h"
+#include "outside/logging_utilities.h"
 #include "outside/maths_routines.h"
 #include "outside/my_types.h"
 #include "outside/mykpsmall.h"
@@ -216,6 +217,58 @@ TEST_F(WholeListCollocates, CollocatesOutsideTheFrequencyBoundsOrThresholdsAreLe
         QStringList expected = c.wordsOfThe;
         expected.sort();
         EXPECT_EQ(words, expected) << c.what;
+    }
+}
+
+TEST_F(WholeListCollocates, EachWordOfTheListIsSoughtAsItIsSpelt)
+{
+    // CAT's entry renamed to a form that, read as a search pattern, would
+    // find CAT (or, for "#", the number the texts then hold in its place).
+    // Sought as it is spelt it is found nowhere: the run's log, which notes
+    // the lines found so far before each text, shows none for it.
+    struct Case {
+        const char *entry;
+        const char *inTexts;  // what stands for "cat" in the texts
+    };
+    const Case cases[] = {
+        {"#", "42"}, {"C?T", "cat"}, {"C^T", "cat"}, {"C*T", "cat"}, {"?AT", "cat"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        for (const auto &[name, text] : {std::pair{"a.txt", TextA}, std::pair{"b.txt", TextB}})
+            dir.write(QStringLiteral("texts/") + QString::fromLatin1(name),
+                      QByteArray(text).replace("cat", c.inTexts));
+        TMVWordList &words = list->Words();
+        const int32_t row = words.Find_WordStr(QStringLiteral("CAT"), true);
+        ASSERT_GE(row, 0);
+        TWordlistEntry *cat = words.WordlistEntry(row);
+        cat->data.w = cat->NewStoredWord(QString::fromLatin1(c.entry));
+        words.DoAlphabeticalAscendingSort();
+        QDir(folder).removeRecursively();
+        const QString log = dir.write(QStringLiteral("log.txt"), QByteArray());
+        SetLogFilename(log);
+        keeping_log = true;
+        const int32_t saved = Run();
+        keeping_log = false;
+        SetLogFilename(QString());
+        const QStringList files = Files();
+        EXPECT_EQ(saved, files.size());
+        for (const QString &file : files)
+            EXPECT_EQ(file, QStringLiteral("THE.txt"));
+
+        // The hits noted in the entry's own run, up to the next word's.
+        const QString text = QString::fromUtf8(ScratchDir::read(log));
+        const QString start = QStringLiteral("First search-word: \"%1\"").arg(QString::fromLatin1(c.entry));
+        const qsizetype from = text.indexOf(start);
+        ASSERT_GE(from, 0) << text.toStdString();
+        const qsizetype to = text.indexOf(QStringLiteral("First search-word:"), from + start.size());
+        const QString run = text.mid(from, to < 0 ? -1 : to - from);
+        EXPECT_EQ(run.count(QStringLiteral("Hits: ")), 2) << run.toStdString();
+        EXPECT_EQ(run.count(QStringLiteral("Hits: 0 of")), 2) << run.toStdString();
+
+        // Put back for the next case.
+        cat->data.w = cat->NewStoredWord(QStringLiteral("CAT"));
+        words.DoAlphabeticalAscendingSort();
     }
 }
 
