@@ -216,7 +216,8 @@ QString ExportHandList(const ScratchDir &dir, const QString &name, const HandLis
 {
     QByteArray bytes("\xFF\xFE", 2);
     for (const HandWord &h : list.words) {
-        const QString line = h.prefix + h.w + h.suffix + QLatin1Char('\t') + QString::number(h.f) + QStringLiteral("\r\n");
+        const QString line =
+            h.prefix + h.w + h.suffix + QLatin1Char('\t') + QString::number(h.f) + QStringLiteral("\r\n");
         bytes.append(reinterpret_cast<const char *>(line.utf16()), line.size() * 2);
     }
     return dir.write(name, bytes);
