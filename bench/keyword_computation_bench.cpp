@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int WordListTool = 0;
-constexpr int KeyWordTool = 1;
 constexpr int32_t StudyRunningWords = 50000000;
 constexpr int32_t ReferenceRunningWords = 500000000;
 
@@ -83,9 +81,9 @@ QString SaveList(TBenchLists &lists, const QString &name, int64_t first, int64_t
     // The export (frequencies with thousands separators) goes through iconv,
     // tr and sort into C order for join.
     doc->SaveWholeListAsText(lists.dir.filePath(name + QStringLiteral(".utf16")));
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     doc->SaveToFile(lists.dir.filePath(name + QStringLiteral(".lst")), 0, 0);
-    SetCurrentTool(KeyWordTool);
+    SetCurrentTool(KeywordsTool);
     return doc->SavedFilename;
 }
 
@@ -184,7 +182,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", root + "/cache");
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
     QCoreApplication app(argc, argv);
-    SetCurrentTool(KeyWordTool);
+    SetCurrentTool(KeywordsTool);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -571,7 +571,7 @@ void TMVBaseDataClass::DoPostJoinOrUnjoiningOperation() {}
 
 bool TMVBaseDataClass::DataHasAssociatedIndexData() { return false; }
 void TMVBaseDataClass::EnsureAlphabeticalAscendingSort() {}
-int32_t TMVBaseDataClass::ImportDataFromStringList(const QStringList &, int32_t) { return 0; }
+int32_t TMVBaseDataClass::ImportDataFromStringList(const TImportedWordLines &, int32_t) { return 0; }
 float TMVBaseDataClass::NumericalData(int32_t, int32_t) { return 0.0f; }
 void TMVBaseDataClass::RecomputeTokens() {}
 int32_t TMVBaseDataClass::SaveAsCharacters() { return 60; }
@@ -1186,13 +1186,12 @@ int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w)
     return Find_Word(w, nowt, nowt, fCount);
 }
 
-int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix)
+int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix)
 {
     if (fOwnCompareWords)
         CompareWordsFunct = fOwnCompareWords;
-    // Handed on crosswise: this overload's suffix goes where the full one
-    // takes its prefix, and its prefix where that one takes its suffix.
-    return Find_Word(w, prefix, suffix, fCount);
+    // The full form takes the suffix before the prefix.
+    return Find_Word(w, suffix, prefix, fCount);
 }
 
 int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix,

@@ -527,6 +527,14 @@ struct TGeneralValue {
 // widened first so that the largest row does not overflow.
 inline float RowNumberValue(int32_t ARow) { return float(int64_t(ARow) + 1); }
 
+// One line of a list to import: a word and the integer that goes with it
+// (for a word list, its frequency).
+struct TImportedWordLine {
+    QString word;
+    int32_t freq = 0;
+};
+using TImportedWordLines = QList<TImportedWordLine>;
+
 class TMVBaseDataClass {
 public:
     using TNumericalDataEvent = std::function<float(int32_t ACol, int32_t ARow)>;
@@ -602,10 +610,13 @@ public:
     virtual int32_t Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end,
                                  bool is_number, int32_t from_row);
     virtual int32_t Find_Word(const TStoredWord &w);
-    virtual int32_t Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix);
+    // The entry of word w with this prefix and suffix.
+    virtual int32_t Find_Word(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix);
     virtual int32_t Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix,
                               int32_t upto);
-    virtual int32_t ImportDataFromStringList(const QStringList &AWSLIst, int32_t aTotal);
+    // Replaces the entries by the lines; the number the list takes as its
+    // total (0 here: a list that imports nothing).
+    virtual int32_t ImportDataFromStringList(const TImportedWordLines &AWSLIst, int32_t aTotal);
     virtual float NumericalData(int32_t ACol, int32_t ARow);
     virtual void RecomputeTokens();
     virtual int32_t SaveAsCharacters();

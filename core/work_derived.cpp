@@ -279,6 +279,11 @@ bool TMorvelinholder::ReadWholeFromStream(QIODevice &Stream)
     return read;
 }
 
+bool TMorvelinholder::ReadEndedWithTheDocument(QIODevice &Stream) const
+{
+    return Stream.atEnd() || MorvelinHolderVersionNumber() > LeastMorvelinHolderVersion;
+}
+
 bool TMorvelinholder::StartReadFromStream(QIODevice &Stream)
 {
     TBinaryReader r(Stream);

@@ -325,6 +325,13 @@ public:
     TOnMainListEntriesKnown OnMainListEntriesKnown;
 
 protected:
+    // Whether a read that has taken every block its holder knows ended with
+    // the document. Bytes left over mean the blocks were read at offsets
+    // they do not lie at (a damaged marker byte sends the reader into the
+    // old layout), unless the document is of a later version, whose further
+    // blocks this program does not know.
+    bool ReadEndedWithTheDocument(QIODevice &Stream) const;
+
     TMorvelinStringlist fNotes;
     TMVBaseListList fMVBaseLists;
 };

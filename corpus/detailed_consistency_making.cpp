@@ -167,11 +167,6 @@ bool T_WholeWordlistHolder::MakeDetailedConsistencyList(const QStringList &files
     dc.Clear();
     TDetailedConsistencyRelationsList &relations = dc.Relations();
     relations.Clear();
-    relations.square_n = run.N;
-    const int32_t pairs = SingleArrayLengthForXInterRelationships(run.N - 1);
-    for (int32_t p = 0; p < pairs; ++p)
-        relations.Add(CreateEntry<TDetailedConsistencyRelationsEntry>(&relations, relations.OperatingInUnicode(),
-                                                                      TInterFileRelation{}));
     auto tree = std::make_unique<TDetailedConsistencyTree>(&dc, &relations, run.N);
 
     int32_t k = 0;
@@ -251,14 +246,23 @@ bool T_WholeWordlistHolder::MakeDetailedConsistencyList(const QStringList &files
         }
     }
     const bool result = dc.NTexts() > 0;
+    // One relation per pair of the lists read: a list counted but not read
+    // (foreign, empty, damaged) has no column and pairs with nothing. The
+    // walk of the tree counts the shared words into them.
+    relations.square_n = dc.NTexts();
+    const int32_t pairs = result ? SingleArrayLengthForXInterRelationships(dc.NTexts() - 1) : 0;
+    for (int32_t p = 0; p < pairs; ++p)
+        relations.Add(CreateEntry<TDetailedConsistencyRelationsEntry>(&relations, relations.OperatingInUnicode(),
+                                                                      TInterFileRelation{}));
     tree->Traverse();
     tree.reset();
 
     if (result) {
         ComputedDetConsistRelations();
-        for (int32_t i = 0; i < run.N; ++i)
-            for (int32_t j = i + 1; j < run.N; ++j) {
-                const int32_t p = SingleArrayPosForXYValue(i, j, run.N);
+        const int32_t read = relations.square_n;
+        for (int32_t i = 0; i < read; ++i)
+            for (int32_t j = i + 1; j < read; ++j) {
+                const int32_t p = SingleArrayPosForXYValue(i, j, read);
                 if (p < 0 || p >= relations.Count())
                     continue;
                 TInterFileRelation &r = relations.Relation(p)->dcr_data;

@@ -15,7 +15,7 @@
 #include "outside/logging_utilities.h"
 #include "outside/maths_routines.h"
 #include "outside/mvelin_error_dlgs_1.h"
-#include "outside/my_types_mini.h"
+#include "outside/my_types.h"
 #include "outside/mykpsmall.h"
 #include "outside/scan_and_chunk_helpers.h"
 #include "outside/notes_runtime.h"
@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr int32_t WordListTool = 0;
 constexpr int HeaderBytes = 57;
 // The data types of a grid cell that hold a number.
 constexpr uint8_t NumericCellInteger = 1;
@@ -114,8 +113,8 @@ void ReportUnreadableReference(const QString &name)
         Global_FailureMessage = Format(QString(_MVFailedToReadX), {name});
     } else if (!DriveAndFileExist(name)) {
         FailedToFind(name);
-    } else if (!FileSuitsTool(name, WordListTool)) {
-        ShowInvalidFileForTool(nullptr, name, WordListTool);
+    } else if (!FileSuitsTool(name, WordlistTool)) {
+        ShowInvalidFileForTool(nullptr, name, WordlistTool);
     } else {
         FailedToRead(name);
     }
@@ -211,7 +210,7 @@ bool T_WholeKeywordsHolder::ComputeKWs(const QStringList &fnames, const QString 
 
     run.reference = NewWordlistDocument(*this);
     ProgressReporter->ProgressLongMessage(ref_corpus_name);
-    const bool referenceRead = run.reference->ReadWholeFromFile(ref_corpus_name, WordListTool);
+    const bool referenceRead = run.reference->ReadWholeFromFile(ref_corpus_name, WordlistTool);
     if (referenceRead) {
         TextSettings = run.reference->TextSettings;
         run.reference_LCID = run.reference->TextSettings.lang_details.LCID;
@@ -266,7 +265,7 @@ bool T_WholeKeywordsHolder::ComputeKWs(const QStringList &fnames, const QString 
         auto study = NewWordlistDocument(*this);
         ProgressReporter->ProgressLongMessage(name);
         run.passes_ran = false;
-        if (DriveAndFileExist(name) && study->ReadWholeFromFile(name, WordListTool)) {
+        if (DriveAndFileExist(name) && study->ReadWholeFromFile(name, WordlistTool)) {
             ++run.texts_done;
             if (ComputeKWsForOneText(*study, name, run.texts_done, run))
                 run.computed_names << KWFileNamePart(WideText(settingsRecord().source_text_name));
@@ -325,7 +324,7 @@ bool T_WholeKeywordsHolder::ComputeKWsFromZippedWordLists(const QString &zipName
         // The entry is a whole saved word list: its header first.
         TBinaryReader header(stream);
         if (bytes.size() < HeaderBytes || !study->Check.LoadFrom(header)
-            || study->Check.tool_signature != CurrentSignature[size_t(WordListTool)]
+            || study->Check.tool_signature != CurrentSignature[size_t(WordlistTool)]
             || !study->ReadWholeFromStream(stream)) {
             result = false;
             break;
@@ -528,7 +527,7 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
         const int32_t walkedFreq = walked.CorrectFreq(i, fullLemmas);
         if (walkedFreq < s.kw_min_freq)
             continue;
-        const int32_t at = other.Find_Word(entry->data.w, entry->data.suffix, entry->data.prefix);
+        const int32_t at = other.Find_Word(entry->data.w, entry->data.prefix, entry->data.suffix);
         int32_t otherFreq = 0;
         if (at >= 0) {
             ++counts.found;

@@ -10,6 +10,7 @@
 #include "corpus/keywords_document.h"
 #include "corpus/wordlist_document.h"
 #include "outside/mdef.h"
+#include "outside/my_types.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,9 +45,9 @@ inline constexpr int32_t KWLeastPercentFoundQuietly = 50;
 inline constexpr int KWMismatchStopAnswer = 6;
 // A key word counts only when its key-ness is at least this large either way.
 inline constexpr float KWLeastKeyness = 1.0f;
-// The tools whose key-word lists are cut by signed key-ness (the word-list
-// and concordance tools); others cut by the size of the key-ness.
-inline constexpr int32_t KWSignedCutTools[] = {0, 2};
+// The tools whose key-word lists are cut by signed key-ness; others cut by
+// the size of the key-ness.
+inline constexpr int32_t KWSignedCutTools[] = {WordlistTool, KeywordsTool};
 // The process-time slots of a text's key words and of its plots.
 inline constexpr list_type KWTimingKeyWords = 1;
 inline constexpr list_type KWTimingPlots = 11;

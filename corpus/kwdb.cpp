@@ -501,6 +501,12 @@ void TKWDBTree::Do_Found_Match(anything_ptr item)
 {
     auto *d = static_cast<TKWDB_tree_rec *>(item->this_);
     d->overall_freq += new_one_freq;
+    // A word twice in one text (one key word under two tags) stays one text
+    // of the word: the text numbers of a row ascend without repeats.
+    if (d->n_text_files > 0 && d->zipfile_nums[d->n_text_files - 1] == current_KWDB_filenum) {
+        d->frequency_nums[d->n_text_files - 1] += current_KW_freq;
+        return;
+    }
     d->n_text_files += 1;
     d->frequency_nums.resize(d->n_text_files);
     if (d->zipfile_nums.size() < d->n_text_files)
@@ -737,10 +743,11 @@ bool TKWDBList::MergeWith(TMVBaseList &AnotherList)
         return false;
     TKWDBList &Another = *another;
     const int32_t shift = fSettings.n_texts_in_database;
-    // The other's texts follow this database's own; the shared statistics
-    // list may have left out a text both hold, so its row count is not the
-    // measure.
-    fSettings.n_texts_in_database = shift + Another.fSettings.n_texts_in_database;
+    // The other's texts follow this database's own; the document has given
+    // each of them its row in the shared statistics list, whose rows are the
+    // texts of the merged database.
+    fSettings.n_texts_in_database =
+        fStatsFileList ? fStatsFileList->Count() : shift + Another.fSettings.n_texts_in_database;
 
     QHash<int32_t, TKWDBEntry *> byWord;
     for (int32_t i = 0; i < Count(); ++i)

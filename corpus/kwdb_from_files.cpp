@@ -32,7 +32,6 @@
 namespace {
 
 // The key-word files are those of the key-word tool.
-constexpr int KeyWordTool = 2;
 // No key-word file comes near this; a larger entry is read only this far and
 // then fails to read as a document, without memory taken for what it claims.
 constexpr qint64 LargestZippedKeyWordFile = qint64(512) << 20;
@@ -152,7 +151,7 @@ bool T_WholeKeywordsHolder::AddKWFileToDatabase(const QString &name)
     if (panic_mode != 0)
         return true;
     TTextDocument text(*this);
-    const bool read = DriveAndFileExist(name) && text->ReadWholeFromFile(name, KeyWordTool);
+    const bool read = DriveAndFileExist(name) && text->ReadWholeFromFile(name, KeywordsTool);
     text.Keep();
     // A key-word database file reads too, its statistics in the key-word
     // list's place: it would enter as a text without key words.
@@ -200,9 +199,9 @@ bool T_WholeKeywordsHolder::AddZippedKWFilesToDatabase(const QString &archive)
         const bool headerRead = extracted && text->Check.LoadFrom(header);
         if (headerRead && DiskFileType(text->Check) != KeyWordsDocumentKind) {
             if (Global_run_without_error_messages)
-                Global_FailureMessage = Format(QString(MVInvalidFileForTool), {member.name, Tool_Name(KeyWordTool)});
+                Global_FailureMessage = Format(QString(MVInvalidFileForTool), {member.name, Tool_Name(KeywordsTool)});
             else
-                ShowInvalidFileForTool(nullptr, member.name, KeyWordTool);
+                ShowInvalidFileForTool(nullptr, member.name, KeywordsTool);
             allWell = false;
             break;
         }

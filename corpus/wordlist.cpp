@@ -252,7 +252,8 @@ bool TWordlistEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
         TBinaryReader r(Stream);
         data.n_files = r.i32();
         data.f = r.i32();
-        if (!r.ok())
+        // Every text of a word adds at least one to its frequency.
+        if (!r.ok() || data.n_files < 0 || data.f < data.n_files)
             return false;
         TMVWordList *owner = list();
         if (owner && owner->highest_frequency < data.f)
@@ -996,7 +997,7 @@ int32_t TMVWordList::ImportDataFromStringList(const TImportedWordLines &lines, i
     Codepage = 0;
     one_text_stats_rec *overall = fStats ? &fStats->Overall_stats : nullptr;
     int64_t total = 0;
-    int64_t weightedLengths = 0;
+    int64_t lengthSum = 0;
     const int32_t count = int32_t(lines.size());
     for (int32_t i = 0; i < count; ++i) {
         if (i % ImportProgressStep == 0)
@@ -1016,7 +1017,7 @@ int32_t TMVWordList::ImportDataFromStringList(const TImportedWordLines &lines, i
         rec.f = line.freq;
         rec.w = TStoredWord::Wide(line.word);
         const int32_t length = int32_t(line.word.size());
-        weightedLengths += int64_t(length) * line.freq;
+        lengthSum += length;
         if (overall) {
             if (length <= LongestCountedWordLength)
                 overall->word_lengths[size_t(length)] += line.freq;
@@ -1028,12 +1029,9 @@ int32_t TMVWordList::ImportDataFromStringList(const TImportedWordLines &lines, i
         total = aTotal;
     if (total != 0 && Count() > 0) {
         if (overall) {
-            // Mean over the running words: each word's length counts as
-            // often as the word occurs.
-            int64_t importedTokens = 0;
-            for (int32_t i = 0; i < Count(); ++i)
-                importedTokens += WordlistEntry(i)->data.f;
-            overall->tokens_mean = importedTokens > 0 ? float(double(weightedLengths) / double(importedTokens)) : 0.0f;
+            // Each line's word counts its length once, over the total the
+            // list is given (the frequencies' sum or aTotal).
+            overall->tokens_mean = float(double(lengthSum) / double(total));
             overall->tokens_used = Count();
             overall->types = Count();
             overall->file_name = QString(_MVimported);

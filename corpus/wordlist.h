@@ -81,13 +81,6 @@ inline constexpr int32_t WordlistAffixesVersion = 11;
 // Sorting shows its progress messages only for lists longer than this.
 inline constexpr int32_t SortMessageThreshold = 2048;
 
-// One line of an imported word list: the word and its frequency.
-struct TImportedWordLine {
-    QString word;
-    int32_t freq = 0;
-};
-using TImportedWordLines = QList<TImportedWordLine>;
-
 // A pending lemma join of an index load: the entry, its lemma group number
 // (-1 once used) and whether it is a form rather than the head.
 struct TIndexLemmaToAdd {
@@ -233,7 +226,7 @@ public:
     // and the notes and sorts alphabetically. The total of the frequencies,
     // or aTotal when that is not 0; -1 when the total passes the int32 range
     // (the list is then left empty).
-    int32_t ImportDataFromStringList(const TImportedWordLines &lines, int32_t aTotal);
+    int32_t ImportDataFromStringList(const TImportedWordLines &lines, int32_t aTotal) override;
     // One entry per type of the index tree (stop-listed types skipped when
     // the document uses a stop list); the entries copy the words, so the
     // tree may be freed afterwards.

@@ -203,7 +203,7 @@ bool T_WholeWordlistHolder::SaveTempClusterWordlists(const QString & /*aFolder*/
         allSaved = saver.BatchSaveToTempDir(name + QStringLiteral("_clusters.lst"), i + 1, count) && allSaved;
     }
     if (BatchProcedures().Zip_Too && !saver.BatchSavednames.isEmpty())
-        saver.BatchZipFromTempDir(QStringLiteral("cluster lists"), false, saver.BatchSavednames);
+        allSaved = saver.BatchZipFromTempDir(QStringLiteral("cluster lists"), false, saver.BatchSavednames) && allSaved;
     return allSaved;
 }
 

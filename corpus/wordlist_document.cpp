@@ -32,13 +32,10 @@ constexpr list_type DetailedConsistencyKind = ListTypeOf(TListKind::DetailedCons
 constexpr list_type IndexKind = ListTypeOf(TListKind::Index);
 constexpr list_type MutualInformationKind = ListTypeOf(TListKind::MutualInformation);
 constexpr list_type ConsistencyRelationsKind = ListTypeOf(TListKind::ConsistencyRelations);
-constexpr int KeyWordTool = 2;
 constexpr int32_t RecheckTagsCommand = 233;
 constexpr int32_t DefaultTokenLimit = 1000;
 constexpr double ScreenPixelsPerInch = 96.0;
 constexpr double TenthsOfMillimetrePerInch = 254.0;
-// Every document this suite writes carries this holder version.
-constexpr int32_t LatestKnownHolderVersion = LeastMorvelinHolderVersion;
 
 textsett_rec32 StoreTextSettings()
 {
@@ -90,7 +87,7 @@ T_WholeWordlistHolder::T_WholeWordlistHolder(TGetCentreOfMainFormEvent AOnCentre
     WordlistSettings = wordlist_settings_rec();
     UpdateSettingsFromTextbuf(RecheckTagsCommand);
 
-    fKeywordsList = std::make_unique<TKeyWordList>(&EntryClassOf<TKeyWordEntry>, this, Signature(KeyWordTool),
+    fKeywordsList = std::make_unique<TKeyWordList>(&EntryClassOf<TKeyWordEntry>, this, Signature(KeywordsTool),
                                                    KeyWordsKind);
     fDetailedConsistencyList = std::make_unique<TDetailedConsistencyList>(
         &EntryClassOf<TDetailedConsistencyEntry>, this, Signature(current_tool_var), DetailedConsistencyKind);
@@ -339,10 +336,9 @@ bool T_WholeWordlistHolder::readBody(QIODevice &Stream)
 {
     if (!TMorvelinholder::ReadWholeFromStream(Stream))
         return false;
-    // A document of a later (or a broken) version is refused rather than
-    // read by the rules of this one.
-    const int32_t version = MorvelinHolderVersionNumber();
-    if (version < 0 || version > LatestKnownHolderVersion)
+    // A later version keeps the blocks of this one and is read by them; a
+    // negative one is damage.
+    if (MorvelinHolderVersionNumber() < 0)
         return false;
     if (ThisList == WordListKind || ThisList == DetailedConsistencyKind) {
         if (!readSettingsNotesAndText(Stream))
@@ -367,7 +363,7 @@ bool T_WholeWordlistHolder::readBody(QIODevice &Stream)
             if (!ReadColours(Stream, fKeywordsList->Settings.kws_version))
                 return false;
         }
-        return true;
+        return CountsFitTheTexts() && ReadEndedWithTheDocument(Stream);
     }
     if (ThisList == MutualInformationKind) {
         if (!fIndexHandler || !readSettingsNotesAndText(Stream))
@@ -377,9 +373,21 @@ bool T_WholeWordlistHolder::readBody(QIODevice &Stream)
             return false;
         SetMVBaseListsLCIDToTextSettingsLCID();
         list.SetLCID(uint32_t(TextSettings.lang_details.LCID));
-        return true;
+        return ReadEndedWithTheDocument(Stream);
     }
     return false;
+}
+
+bool T_WholeWordlistHolder::CountsFitTheTexts()
+{
+    // A list of no statistics rows was still made from a text.
+    const int32_t texts = std::max<int32_t>(1, fStats->Count());
+    for (int32_t i = 0; i < fWords->Count(); ++i) {
+        const TWordlistEntry *entry = fWords->WordlistEntry(i);
+        if (entry && entry->data.n_files > texts)
+            return false;
+    }
+    return true;
 }
 
 bool T_WholeWordlistHolder::ReadWholeFromStream(QIODevice &Stream)

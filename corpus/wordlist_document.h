@@ -201,6 +201,9 @@ private:
                               int32_t overall_rws, double aJulianDate, int32_t &wdcount);
     bool readBody(QIODevice &Stream);
     bool readSettingsNotesAndText(QIODevice &Stream);
+    // No entry of the word list read is in more texts than the statistics
+    // list holds.
+    bool CountsFitTheTexts();
     bool writeKindBlocks(QIODevice &Stream);
     // Detaches Words when it is one of the temporary cluster lists, which
     // own it.

@@ -15,6 +15,15 @@
 #include <array>
 #include <cstdint>
 
+// The tools of the table that code of this system names: the word-list
+// tool writes the word lists that the key-word tool reads, and the cut of a
+// key-word list to its wanted size depends on which tool runs.
+enum TToolNumber : int {
+    WordlistTool = 0,      // word lists
+    ConcordancerTool = 1,  // concordances
+    KeywordsTool = 2,      // key words
+};
+
 // The 32-bit signature that begins every file a tool saves; one per tool,
 // all distinct.
 extern const std::array<int32_t, MaxToolNumber + 1> CurrentSignature;

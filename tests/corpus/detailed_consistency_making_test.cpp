@@ -27,7 +27,6 @@ using testsupport::ScratchDir;
 
 namespace {
 
-constexpr int WordListTool = 0;
 constexpr uint32_t English = 1033;
 constexpr uint32_t French = 1036;
 
@@ -69,7 +68,7 @@ QString SavedList(const ScratchDir &dir, const QString &name, const QList<Word> 
 std::map<QString, int32_t> ExportedWords(const ScratchDir &dir, const QString &file)
 {
     auto doc = NewDocument(0);
-    EXPECT_TRUE(doc->ReadWholeFromFile(file, WordListTool));
+    EXPECT_TRUE(doc->ReadWholeFromFile(file, WordlistTool));
     const QString exported = dir.file(QFileInfo(file).completeBaseName() + ".export.txt");
     EXPECT_TRUE(doc->SaveWholeListAsText(exported));
     const QByteArray bytes = ScratchDir::read(exported);
@@ -100,7 +99,7 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        SetCurrentTool(WordListTool);
+        SetCurrentTool(WordlistTool);
         ResetBatchProcedures();
     }
     ScratchDir dir;
@@ -172,7 +171,7 @@ TEST_F(ConsistencyMaking, SavedAsAConsistencyDocumentItReadsBackEqual)
     const QString saved = dir.file("consistency.lst");
     ASSERT_TRUE(doc->SaveToFile(saved, 0, 0));
     auto read = NewDocument(ListTypeOf(TListKind::DetailedConsistency));
-    ASSERT_TRUE(read->ReadWholeFromFile(saved, WordListTool));
+    ASSERT_TRUE(read->ReadWholeFromFile(saved, WordlistTool));
     EXPECT_EQ(read->ThisList, ListTypeOf(TListKind::DetailedConsistency));
     const TDetailedConsistencyList &a = doc->DetailedConsistencyList();
     const TDetailedConsistencyList &b = read->DetailedConsistencyList();
@@ -228,12 +227,35 @@ TEST_F(ConsistencyMaking, ForeignEmptyCutAndMissingListsAreLeftOut)
     EXPECT_TRUE(dc.dudfiles.contains(french));
     EXPECT_TRUE(dc.dudfiles.contains(empty));
     EXPECT_EQ(Rows(dc).size(), 3u);
+    EXPECT_EQ(dc.Relations().Count(), 0) << "one list read pairs with nothing";
+    EXPECT_EQ(dc.Relations().square_n, 1);
 
     // Nothing readable at all: a failure, with no rows.
     auto none = NewDocument(0);
     EXPECT_FALSE(none->MakeDetailedConsistencyList({cut, foreign, dir.file("missing.lst")}));
     EXPECT_EQ(none->DetailedConsistencyList().Count(), 0);
     EXPECT_FALSE(Global_Busy_Dont_Show_Data);
+}
+
+TEST_F(ConsistencyMaking, RelationsPairOnlyTheListsRead)
+{
+    // b.lst is French: counted, but not read beside the English lists.
+    const QStringList files{SavedList(dir, "a", ListA), SavedList(dir, "b", ListB, French),
+                            SavedList(dir, "c", ListC)};
+    auto doc = NewDocument(0);
+    ASSERT_TRUE(doc->MakeDetailedConsistencyList(files));
+    const TDetailedConsistencyList &dc = doc->DetailedConsistencyList();
+    ASSERT_EQ(dc.NTexts(), 2);
+    const TDetailedConsistencyRelationsList &relations = dc.Relations();
+    ASSERT_EQ(relations.Count(), 1);
+    EXPECT_EQ(relations.square_n, 2);
+    const TInterFileRelation &r = relations.Relation(0)->dcr_data;
+    EXPECT_EQ(r.file1_name, "a.lst");
+    EXPECT_EQ(r.file2_name, "c.lst");
+    EXPECT_EQ(r.file1_Total, 3);
+    EXPECT_EQ(r.file2_total, 4);
+    EXPECT_EQ(r.word_type_matches, 1) << "cat";
+    EXPECT_FLOAT_EQ(r.relation, 2.0f / 7.0f) << "2 x 1 shared / (3 + 4)";
 }
 
 TEST_F(ConsistencyMaking, CaseBlindMakingAddsTheFormsOfAWord)

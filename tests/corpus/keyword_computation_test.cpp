@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        SetCurrentTool(KeyWordTool);
+        SetCurrentTool(KeywordsTool);
         ResetBatchProcedures();
         panic_mode = 0;
         Global_run_without_error_messages = false;
@@ -78,7 +78,7 @@ QString MadeWordList(const ScratchDir &dir, const QStringList &texts, const QStr
     auto doc = NewWordlistDocument();
     int32_t converted = 0;
     const int tool = current_tool_var;
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     EXPECT_TRUE(doc->MakeWordlist(chosen, bmOneList, 0, converted));
     SetCurrentTool(tool);
     EXPECT_TRUE(doc->SaveWholeListAsText(dir.file(name + QStringLiteral(".txt"))));
@@ -118,6 +118,11 @@ struct RealTextCase {
     float max_p;
 };
 
+// The key-word and word-list tools keep the highest signed key-ness when
+// they cut a list to its wanted size; other tools the largest key-ness
+// either way.
+bool CutsBySign(int tool) { return tool == KeywordsTool || tool == WordlistTool; }
+
 class RealText : public KeyWordComputation, public ::testing::WithParamInterface<RealTextCase> {};
 
 TEST_P(RealText, KeptWordsFrequenciesAndKeynessAreTheScripts)
@@ -150,7 +155,7 @@ TEST_P(RealText, KeptWordsFrequenciesAndKeynessAreTheScripts)
          QString::number(s.study_running_words), QString::number(s.reference_running_words),
          QString::number(c.procedure), QStringLiteral("3"), QString::number(double(c.max_p), 'g', 9),
          QString::number(c.max_wanted), c.exclude_negative ? QStringLiteral("1") : QStringLiteral("0"),
-         c.tool == 0 ? QStringLiteral("1") : QStringLiteral("0")});
+         CutsBySign(c.tool) ? QStringLiteral("1") : QStringLiteral("0")});
     const std::vector<KW> got = KeyWords(doc);
     ASSERT_GE(expected.size(), 10u) << "too few key words to tell anything";
 
@@ -183,12 +188,15 @@ TEST_P(RealText, KeptWordsFrequenciesAndKeynessAreTheScripts)
 
 INSTANTIATE_TEST_SUITE_P(
     ByStatistic, RealText,
-    ::testing::Values(RealTextCase{"log_likelihood", kp_log_likelihood, 500, false, KeyWordTool, 0.001f},
-                      RealTextCase{"strict_p", kp_log_likelihood, 500, false, KeyWordTool, 0.000001f},
-                      RealTextCase{"chi_square", kp_chi_square, 500, false, KeyWordTool, 0.01f},
-                      RealTextCase{"chi_square_cut_by_size", kp_chi_square, 12, false, KeyWordTool, 0.01f},
-                      RealTextCase{"log_likelihood_cut_by_sign", kp_log_likelihood, 12, false, WordListTool, 0.001f},
-                      RealTextCase{"positive_only", kp_log_likelihood, 500, true, KeyWordTool, 0.001f}),
+    ::testing::Values(RealTextCase{"log_likelihood", kp_log_likelihood, 500, false, KeywordsTool, 0.001f},
+                      RealTextCase{"strict_p", kp_log_likelihood, 500, false, KeywordsTool, 0.000001f},
+                      RealTextCase{"chi_square", kp_chi_square, 500, false, KeywordsTool, 0.01f},
+                      RealTextCase{"chi_square_cut_by_sign", kp_chi_square, 12, false, KeywordsTool, 0.01f},
+                      RealTextCase{"chi_square_cut_by_size", kp_chi_square, 12, false, ConcordancerTool, 0.01f},
+                      RealTextCase{"log_likelihood_cut_by_sign", kp_log_likelihood, 12, false, WordlistTool, 0.001f},
+                      RealTextCase{"log_likelihood_cut_by_size", kp_log_likelihood, 12, false, ConcordancerTool,
+                                   0.001f},
+                      RealTextCase{"positive_only", kp_log_likelihood, 500, true, KeywordsTool, 0.001f}),
     [](const ::testing::TestParamInfo<RealTextCase> &info) { return std::string(info.param.label); });
 
 // --------------------------------------------------------------------------
@@ -200,6 +208,87 @@ HandList Reference(std::vector<HandWord> words, int32_t running = 10000)
     r.words = std::move(words);
     r.running_words = running;
     return r;
+}
+
+// A hand list's text export as the script reads it: each entry's prefix,
+// word and suffix run together, a tab, its frequency.
+QString ExportHandList(const ScratchDir &dir, const QString &name, const HandList &list)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const HandWord &h : list.words) {
+        const QString line =
+            h.prefix + h.w + h.suffix + QLatin1Char('\t') + QString::number(h.f) + QStringLiteral("\r\n");
+        bytes.append(reinterpret_cast<const char *>(line.utf16()), line.size() * 2);
+    }
+    return dir.write(name, bytes);
+}
+
+TEST_F(KeyWordComputation, TaggedWordsAreLookedUpByWordPrefixAndSuffix)
+{
+    struct Case {
+        const char *label;
+        HandWord studyDog;
+        HandWord referenceDog;
+        int32_t found;
+    };
+    // CAT and DOG in the same proportion on both sides (10 in 1,000 words,
+    // 100 in 10,000) are no key words; a DOG of other tags is not found.
+    const Case cases[] = {
+        {"same suffix", {"DOG", 10, 1, "", "<NN>"}, {"DOG", 100, 1, "", "<NN>"}, 2},
+        {"same prefix", {"DOG", 10, 1, "<NN>", ""}, {"DOG", 100, 1, "<NN>", ""}, 2},
+        {"same prefix and suffix", {"DOG", 10, 1, "<a>", "<b>"}, {"DOG", 100, 1, "<a>", "<b>"}, 2},
+        {"another suffix", {"DOG", 10, 1, "", "<NN>"}, {"DOG", 100, 1, "", "<VB>"}, 1},
+        {"prefix and suffix swapped", {"DOG", 10, 1, "<b>", "<a>"}, {"DOG", 100, 1, "<a>", "<b>"}, 1},
+        {"suffix where the other has a prefix", {"DOG", 10, 1, "", "<NN>"}, {"DOG", 100, 1, "<NN>", ""}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        HandList study, reference;
+        study.running_words = 1000;
+        study.words = {{"CAT", 10}, c.studyDog};
+        reference.running_words = 10000;
+        reference.words = {{"CAT", 100}, c.referenceDog};
+        T_WholeKeywordsHolder doc;
+        ASSERT_TRUE(Compute(doc, {SaveHandList(dir, QStringLiteral("study.lst"), study)},
+                            SaveHandList(dir, QStringLiteral("reference.lst"), reference)));
+        EXPECT_EQ(doc.temp_wds_found_this_file, c.found);
+
+        const std::vector<ScriptRow> expected = RunScript(
+            {ExportHandList(dir, QStringLiteral("study.txt"), study),
+             ExportHandList(dir, QStringLiteral("reference.txt"), reference), QStringLiteral("1000"),
+             QStringLiteral("10000"), QString::number(kp_log_likelihood), QStringLiteral("1"), QStringLiteral("0.5"),
+             QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("1")});
+        const TKeyWordList &got = *doc.KWs();
+        ASSERT_EQ(got.Count(), int32_t(expected.size()));
+        for (int32_t i = 0; i < got.Count(); ++i) {
+            const TKeyword_entry_rec &d = got.KeyWordEntry(i)->data;
+            EXPECT_EQ(d.kw_prefix + d.kw_word + d.kw_suffix, expected[size_t(i)].w);
+            EXPECT_EQ(d.kw_freq, expected[size_t(i)].f);
+            EXPECT_EQ(d.kw_rc_freq, expected[size_t(i)].rc);
+            EXPECT_NEAR(d.kw_keyness, expected[size_t(i)].k, std::fabs(expected[size_t(i)].k) * 1e-6);
+        }
+    }
+}
+
+TEST_F(KeyWordComputation, AFullyTaggedStudyListFindsItsWords)
+{
+    // As many entries as make a list with no word found a mismatch.
+    Global_run_without_error_messages = true;
+    HandList study, reference;
+    study.running_words = 10000;
+    reference.running_words = 100000;
+    for (int i = 0; i < 100; ++i) {
+        const QString w = QStringLiteral("W%1").arg(i, 3, 10, QLatin1Char('0'));
+        study.words.push_back({w, 5, 1, "", "<NN>"});
+        reference.words.push_back({w, 50, 1, "", "<NN>"});
+    }
+    T_WholeKeywordsHolder doc;
+    ASSERT_TRUE(Compute(doc, {SaveHandList(dir, QStringLiteral("study.lst"), study)},
+                        SaveHandList(dir, QStringLiteral("reference.lst"), reference)));
+    EXPECT_EQ(doc.ref_corpus_and_KW_mismatch, 0);
+    EXPECT_EQ(doc.temp_wds_found_this_file, 100);
+    EXPECT_EQ(doc.KWSettings().percent_found, 100);
+    EXPECT_EQ(doc.KWs()->Count(), 0);
 }
 
 TEST_F(KeyWordComputation, SmallStudyTextsLowerTheMinimumFrequencyToTwo)
@@ -392,7 +481,8 @@ TEST_F(KeyWordComputation, TheCutToMaxWantedFollowsTheTool)
         s.max_wanted = 500;
         s.max_p_value = 1.0f;
     });
-    for (const int tool : {0, 2, 1, 5}) {
+    // 5: any tool outside the table's named ones.
+    for (const int tool : {int(WordlistTool), int(KeywordsTool), int(ConcordancerTool), 5}) {
         SetCurrentTool(tool);
         T_WholeKeywordsHolder doc;
         ASSERT_TRUE(Compute(doc, {studyFile}, refFile));
@@ -400,7 +490,7 @@ TEST_F(KeyWordComputation, TheCutToMaxWantedFollowsTheTool)
         ASSERT_EQ(got.size(), 500u) << tool;
         EXPECT_EQ(doc.KWs()->n_actually_obtained, 800) << tool;
         const auto negatives = std::count_if(got.begin(), got.end(), [](const KW &k) { return k.k < 0; });
-        if (tool == 0 || tool == 2) {
+        if (CutsBySign(tool)) {
             EXPECT_EQ(negatives, 0) << tool;
         } else {
             EXPECT_EQ(negatives, 300) << tool;
@@ -661,7 +751,7 @@ TEST_F(KeyWordBatch, EachTextIsSavedAndTheSavedFilesAreZipped)
     ASSERT_EQ(kws.size(), 2);
     for (const QString &f : kws) {
         T_WholeKeywordsHolder back;
-        ASSERT_TRUE(back.ReadWholeFromFile(f, KeyWordTool)) << f.toStdString();
+        ASSERT_TRUE(back.ReadWholeFromFile(f, KeywordsTool)) << f.toStdString();
         EXPECT_EQ(back.ThisList, KeyWordsKind);
         const std::vector<KW> words = KeyWords(back);
         ASSERT_EQ(words.size(), 2u) << f.toStdString();

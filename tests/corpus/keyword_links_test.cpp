@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        SetCurrentTool(KeyWordTool);
+        SetCurrentTool(KeywordsTool);
         panic_mode = 0;
         Store([](MV_keywords_settings_type32 &) {});
     }

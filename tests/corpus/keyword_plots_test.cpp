@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        SetCurrentTool(KeyWordTool);
+        SetCurrentTool(KeywordsTool);
         panic_mode = 0;
         Global_run_without_error_messages = false;
         StoreKWSettings([](MV_keywords_settings_type32 &s) {
@@ -43,9 +43,9 @@ protected:
         EXPECT_TRUE(chosen.ToolAddAFile(text));
         auto made = NewWordlistDocument();
         int32_t converted = 0;
-        SetCurrentTool(WordListTool);
+        SetCurrentTool(WordlistTool);
         EXPECT_TRUE(made->MakeWordlist(chosen, bmOneList, 0, converted));
-        SetCurrentTool(KeyWordTool);
+        SetCurrentTool(KeywordsTool);
         study = SaveAsWordList(*made, dir.file(QStringLiteral("zebra.lst")));
         HandList ref;
         ref.running_words = 10000;

@@ -25,8 +25,6 @@
 
 namespace kwcomp {
 
-constexpr int WordListTool = 0;
-constexpr int KeyWordTool = 1;
 constexpr int32_t English = 1033;
 constexpr int32_t French = 1036;
 constexpr int32_t EnglishUK = 2057;
@@ -35,6 +33,9 @@ struct HandWord {
     QString w;
     int32_t f = 0;
     int32_t n_files = 1;
+    // Tags attached before and after the word.
+    QString prefix{};
+    QString suffix{};
 };
 
 struct HandList {
@@ -62,6 +63,8 @@ inline std::unique_ptr<T_WholeWordlistHolder> HandDocument(const HandList &list)
         rec.f = h.f;
         rec.n_files = h.n_files;
         rec.w = TStoredWord::Wide(h.w);
+        rec.prefix = TStoredWord::Wide(h.prefix);
+        rec.suffix = TStoredWord::Wide(h.suffix);
         words.Add(CreateEntry<TWordlistEntry>(&words, true, rec));
     }
     words.DoAlphabeticalAscendingSort();
@@ -80,7 +83,7 @@ inline std::unique_ptr<T_WholeWordlistHolder> HandDocument(const HandList &list)
 inline QString SaveAsWordList(T_WholeWordlistHolder &doc, const QString &path)
 {
     const int tool = current_tool_var;
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     EXPECT_TRUE(doc.SaveToFile(path, 0, 0)) << path.toStdString();
     SetCurrentTool(tool);
     return doc.SavedFilename;

@@ -28,7 +28,6 @@ using testsupport::ScratchDir;
 
 namespace {
 
-constexpr int KeyWordTool = 2;
 
 struct TextSketch {
     QString name;          // the text's name; the file is named after it
@@ -79,7 +78,7 @@ protected:
     {
         SetAllDefaults();
         keptTool = current_tool_var;
-        current_tool_var = tool_type(KeyWordTool);
+        current_tool_var = tool_type(KeywordsTool);
         panic_mode = 0;
         Global_run_without_error_messages = false;
         Global_FailureMessage.clear();
@@ -222,7 +221,7 @@ TEST_F(KWDBFromFilesTest, AZipOfThreeCountsEveryEntryAndTakesThoseWithEnoughKeyW
 TEST_F(KWDBFromFilesTest, AnEntryOfAnotherKindStopsEverythingWithTheInvalidFileMessage)
 {
     // A word-list file's header among key-word files.
-    const QByteArray wordList = MakeCheckSignature(KeyWordTool, ListTypeOf(TListKind::WordList)).ToBytes()
+    const QByteArray wordList = MakeCheckSignature(KeywordsTool, ListTypeOf(TListKind::WordList)).ToBytes()
                                 + QByteArray(100, '\0');
     const QString zip = ZipOf(dir, "mixed.zip",
                               {{"t1.kws", EntryBytes({"t1", {"ANT", "BEE"}})},
@@ -240,7 +239,7 @@ TEST_F(KWDBFromFilesTest, AnEntryOfAnotherKindStopsEverythingWithTheInvalidFileM
         const QString shown = withoutMessages ? Global_FailureMessage : recorder.notices.value(0).text;
         EXPECT_EQ(recorder.notices.size(), withoutMessages ? 0 : 1);
         EXPECT_TRUE(shown.contains(QStringLiteral("words.lst"))) << shown.toStdString();
-        EXPECT_TRUE(shown.contains(Tool_Name(KeyWordTool))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(Tool_Name(KeywordsTool))) << shown.toStdString();
         // Nothing of the failed database stays.
         EXPECT_EQ(doc.KWDBList().Count(), 0);
         EXPECT_EQ(doc.KWDBList().StatsFileList().Count(), 0);
@@ -368,7 +367,7 @@ TEST_F(KWDBFromFilesTest, ADatabaseOfBatchSavedFilesSavesAndReadsBackEqual)
     ASSERT_TRUE(doc.SaveToFile(path, 0, 0));
 
     T_WholeKeywordsHolder back(KeyWordsDocumentKind);
-    ASSERT_TRUE(back.ReadWholeFromFile(doc.SavedFilename, KeyWordTool));
+    ASSERT_TRUE(back.ReadWholeFromFile(doc.SavedFilename, KeywordsTool));
     EXPECT_EQ(back.ThisList, KeyWordsDatabaseDocumentKind);
     EXPECT_EQ(back.GetKWSettings().kw_min_freq, 4);
     EXPECT_EQ(TextNames(back), TextNames(doc));

@@ -480,6 +480,61 @@ TEST_F(KWDBTest, MergeNumbersTheOtherTextsAfterThisDatabasesOwn)
     EXPECT_FALSE(db->ShowingRelatedClusters());
 }
 
+TEST_F(KWDBTest, AWordTwiceInOneTextIsOneTextOfTheWordAndTheDatabaseReadsBack)
+{
+    // A tagged key-word list holds DOG twice (DOG <NN> and DOG <VB>): the
+    // database counts the word once per text, with both frequencies.
+    Build({{{"DOG", 3}, {"CAT", 1}, {"DOG", 4}}, {{"DOG", 2}}, {{"CAT", 5}, {"DOG", 1}, {"DOG", 6}}});
+    const QStringList words = Words();
+    ASSERT_EQ(words.size(), 2);
+    const int32_t dogRow = int32_t(words.indexOf("DOG"));
+    const int32_t catRow = int32_t(words.indexOf("CAT"));
+    ASSERT_GE(dogRow, 0);
+    ASSERT_GE(catRow, 0);
+    const TKWDB_entry_rec dog = db->KWDBData(dogRow);
+    EXPECT_EQ(dog.n_files, 3);
+    EXPECT_EQ(dog.KWDB_file_numbers, (QList<int32_t>{1, 2, 3}));
+    EXPECT_EQ(dog.frequency_nums, (QList<int32_t>{7, 2, 7}));
+    EXPECT_EQ(dog.overall_freq, 16);
+    EXPECT_EQ(db->KWDBData(catRow).KWDB_file_numbers, (QList<int32_t>{1, 3}));
+
+    bool ok = false;
+    const QByteArray saved = Bytes([&](QIODevice &d) { return db->SaveToStream(d); }, &ok);
+    ASSERT_TRUE(ok);
+    auto backStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, 0);
+    TKWDBList back(nullptr, backStats.get());
+    ASSERT_TRUE(ReadBack(saved, [&](QIODevice &d) { return back.ReadFromStream(d); }));
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.KWDBData(dogRow).KWDB_file_numbers, dog.KWDB_file_numbers);
+    EXPECT_EQ(back.KWDBData(dogRow).frequency_nums, dog.frequency_nums);
+}
+
+TEST_F(KWDBTest, MergeCountsTheTextsOfTheSharedStatistics)
+{
+    // This database's three texts and the other's two; the statistics list
+    // the two share holds one more row (a text the other database counted
+    // as its own without numbering it), so the merged database has six.
+    Build({{{"A", 1}}, {{"B", 2}}, {{"A", 3}}});
+    auto otherStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, 0);
+    TKWDBList other(nullptr, otherStats.get());
+    ASSERT_TRUE(other.BeganTheDatabase());
+    other.fSettings.min_texts_per_word = 1;
+    for (const auto &[name, words] :
+         std::vector<std::pair<QString, std::vector<KW>>>{{"u1.txt", {{"A", 4}}}, {"u2.txt", {{"C", 6}}}}) {
+        auto list = TextList(name, words);
+        ASSERT_TRUE(other.AddToDatabase(*list));
+    }
+    ASSERT_TRUE(other.FinishedTheDatabase(2));
+    AddTextRows(*otherStats, 1, QStringLiteral("u_extra"));
+    ASSERT_EQ(other.fSettings.n_texts_in_database, 2);
+
+    stats->MergeWith(*otherStats, 0, 0, 0);
+    ASSERT_EQ(stats->Count(), 6);
+    ASSERT_TRUE(db->MergeWith(other));
+    EXPECT_EQ(db->fSettings.n_texts_in_database, 6);
+    EXPECT_EQ(db->KWDBData(0).KWDB_file_numbers, (QList<int32_t>{1, 3, 4}));
+}
+
 TEST_F(KWDBTest, ValuesCloudAndSorts)
 {
     db->BaseWords << "b" << "A" << "c";

@@ -21,7 +21,6 @@ using testsupport::ScratchDir;
 
 namespace {
 
-constexpr int WordListTool = 0;
 
 // An index of texts given as words separated by spaces (any characters but
 // the space), saved and opened read-only.
@@ -70,7 +69,7 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        SetCurrentTool(WordListTool);
+        SetCurrentTool(WordlistTool);
         ResetBatchProcedures();
         doc = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
     }
@@ -229,7 +228,7 @@ TEST_F(ClusterLists, NonEmptyListsAreSavedInTheBatchFolderAndZipped)
     const QStringList expected[] = {{"a b=1", "b c=1"}, {"d e=1"}};
     for (int i = 0; i < saved.size(); ++i) {
         T_WholeWordlistHolder read(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
-        ASSERT_TRUE(read.ReadWholeFromFile(batch.BatchRootFolder + QLatin1Char('/') + saved[i], WordListTool));
+        ASSERT_TRUE(read.ReadWholeFromFile(batch.BatchRootFolder + QLatin1Char('/') + saved[i], WordlistTool));
         EXPECT_EQ(Entries(read.Words()), expected[i]) << i;
         ASSERT_EQ(read.StatsList().Count(), 1);
         EXPECT_EQ(read.StatsList().StatsEntry(0)->DataFormatted().file_name,
@@ -244,6 +243,20 @@ TEST_F(ClusterLists, NonEmptyListsAreSavedInTheBatchFolderAndZipped)
     const QString listing = QString::fromLocal8Bit(unzip.readAllStandardOutput());
     EXPECT_TRUE(listing.contains("text1_clusters.lst")) << listing.toStdString();
     EXPECT_TRUE(listing.contains("text2_clusters.lst")) << listing.toStdString();
+}
+
+TEST_F(ClusterLists, AZipThatCannotBeWrittenFailsTheSave)
+{
+    TBatchProceduresRec &batch = BatchProcedures();
+    batch.BatchRootFolder = dir.file("batch");
+    batch.Zip_Too = true;
+    // A folder where the archive should go: no zip can be written there.
+    ASSERT_TRUE(QDir().mkpath(batch.BatchRootFolder + "/cluster lists.zip"));
+    Run({"a b c", "d e"}, {2, 2, true});
+    EXPECT_FALSE(doc->SaveTempClusterWordlists(QString()));
+    EXPECT_EQ(QDir(batch.BatchRootFolder).entryList({"*.lst"}, QDir::Files, QDir::Name),
+              (QStringList{"text1_clusters.lst", "text2_clusters.lst"}))
+        << "the lists themselves are saved";
 }
 
 TEST_F(ClusterLists, ListsWithoutStatisticsGetNeutralNames)

@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        SetCurrentTool(kwcomp::WordListTool);
+        SetCurrentTool(WordlistTool);
         panic_mode = 0;
         StoreKWSettings([](MV_keywords_settings_type32 &s) {
             s.max_wanted = 500;
@@ -62,7 +62,7 @@ TEST_F(WordlistComparison, TheDocumentTakesTheKeyWordsWithCaptionsAndNote)
     QStringList direct;
     {
         const int tool = current_tool_var;
-        SetCurrentTool(KeyWordTool);
+        SetCurrentTool(KeywordsTool);
         T_WholeKeywordsHolder keywords;
         ASSERT_TRUE(keywords.ComputeKWs({first}, second, QString(), 0, 0, KeyWordsKind, false));
         direct = KeyWords(*keywords.KWs());
@@ -88,7 +88,7 @@ TEST_F(WordlistComparison, TheDocumentTakesTheKeyWordsWithCaptionsAndNote)
     const QString saved = dir.file("compared.lst");
     ASSERT_TRUE(doc->SaveToFile(saved, 0, 0));
     auto read = NewWordlistDocument();
-    ASSERT_TRUE(read->ReadWholeFromFile(saved, kwcomp::WordListTool));
+    ASSERT_TRUE(read->ReadWholeFromFile(saved, WordlistTool));
     EXPECT_EQ(KeyWords(read->KeywordsList()), direct);
     EXPECT_EQ(read->KeywordsList().GridHeadings().Caption(FirstFrequencyColumn), "Freq. in study list");
 }

@@ -23,7 +23,6 @@ using testsupport::ScratchDir;
 
 namespace {
 
-constexpr int WordListTool = 0;
 constexpr int HeaderBytes = 57;
 constexpr int ExtraStuffBytes = 484;
 constexpr int SettingsBytes = 24;
@@ -114,7 +113,7 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        SetCurrentTool(WordListTool);
+        SetCurrentTool(WordlistTool);
     }
     ScratchDir dir;
 };
@@ -142,7 +141,7 @@ TEST_F(WordlistDocumentFile, ConvertedWordListMatchesTheBytesWrittenOutByHand)
     // Header with the extra-stuff marker, then the extra-stuff block.
     const QByteArray kind(list_signature32[0]);
     TBytes header;
-    header.i32(CurrentSignature[WordListTool]).i32(57).i32(0).i32(0).u8(uint8_t(kind.size())).add(kind);
+    header.i32(CurrentSignature[WordlistTool]).i32(57).i32(0).i32(0).u8(uint8_t(kind.size())).add(kind);
     header.zeros(39 - int(kind.size())).u8(9);
     EXPECT_EQ(file.left(HeaderBytes).toHex(' '), header.bytes.toHex(' '));
     TBytes extra;
@@ -195,7 +194,7 @@ TEST_F(WordlistDocumentFile, LoadGivesTheSameDocumentAndASecondSaveTheSameBytes)
 
     auto back = NewDocument(0);
     Global_Busy_Dont_Show_Data = true;
-    ASSERT_TRUE(back->ReadWholeFromFile(name, WordListTool));
+    ASSERT_TRUE(back->ReadWholeFromFile(name, WordlistTool));
     EXPECT_FALSE(Global_Busy_Dont_Show_Data);
     EXPECT_EQ(WordsOf(back->Words()), WordsOf(doc->Words()));
     EXPECT_EQ(back->Words().JoinedCount(0), 1);
@@ -233,7 +232,7 @@ TEST_F(WordlistDocumentFile, NewDocumentSavedAtOnceLoadsEmpty)
     EXPECT_TRUE(file.endsWith(doc->Colours.ToBytes()));
 
     auto back = NewDocument(0);
-    ASSERT_TRUE(back->ReadWholeFromFile(name, WordListTool));
+    ASSERT_TRUE(back->ReadWholeFromFile(name, WordlistTool));
     EXPECT_EQ(back->Words().Count(), 0);
     EXPECT_EQ(back->StatsList().Count(), 0);
     EXPECT_EQ(back->KeywordsList().Count(), 0);
@@ -249,7 +248,7 @@ TEST_F(WordlistDocumentFile, ReservedSettingsBytesReadAreWrittenBack)
     file[SettingsAt + 2] = char(0x5A);
     file[SettingsAt + 3] = char(0xA5);
     auto back = NewDocument(0);
-    ASSERT_TRUE(back->ReadWholeFromFile(dir.write(QStringLiteral("r2.lst"), file), WordListTool));
+    ASSERT_TRUE(back->ReadWholeFromFile(dir.write(QStringLiteral("r2.lst"), file), WordlistTool));
     const QString again = dir.file(QStringLiteral("r3.lst"));
     ASSERT_TRUE(back->SaveToFile(again, 0, 0));
     EXPECT_EQ(ScratchDir::read(again).mid(SettingsAt + 2, 2), QByteArray("\x5A\xA5", 2));
@@ -268,7 +267,7 @@ TEST_F(WordlistDocumentFile, ConsistencyKindHoldsTheConsistencyAndStatisticsList
     EXPECT_EQ(file.mid(lists), dc + stats) << "no key-word part";
 
     auto back = NewDocument(0);
-    ASSERT_TRUE(back->ReadWholeFromFile(name, WordListTool));
+    ASSERT_TRUE(back->ReadWholeFromFile(name, WordlistTool));
     EXPECT_EQ(back->ThisList, 4);
     EXPECT_EQ(back->StatsList().Count(), 1);
     EXPECT_EQ(back->Words().GetVersionNumber(), 0) << "no word list was read";
@@ -283,10 +282,10 @@ TEST_F(WordlistDocumentFile, MutualInformationKindLoadsOnlyWithAnIndexHandler)
     ASSERT_TRUE(doc->SaveToFile(name, 0, 0));
 
     auto without = NewDocument(0);
-    EXPECT_FALSE(without->ReadWholeFromFile(name, WordListTool));
+    EXPECT_FALSE(without->ReadWholeFromFile(name, WordlistTool));
     auto with = NewDocument(0);
     ASSERT_TRUE(with->StartAnIndexHandler(dir.file(QStringLiteral("idx2")), imReadOnly));
-    EXPECT_TRUE(with->ReadWholeFromFile(name, WordListTool));
+    EXPECT_TRUE(with->ReadWholeFromFile(name, WordlistTool));
     EXPECT_EQ(with->ThisList, 28);
 }
 
@@ -303,7 +302,7 @@ TEST_F(WordlistDocumentFile, OtherKindsCutSettingsAndBrokenFilesFailCleanly)
     const QString otherName = dir.file(QStringLiteral("o.stats"));
     ASSERT_TRUE(other->SaveToFile(otherName, 0, 0));
     auto back = NewDocument(0);
-    EXPECT_FALSE(back->ReadWholeFromFile(otherName, WordListTool));
+    EXPECT_FALSE(back->ReadWholeFromFile(otherName, WordlistTool));
     EXPECT_FALSE(back->ReadWholeFromFile(name, 3)) << "another tool's header";
 
     struct Case {
@@ -313,12 +312,9 @@ TEST_F(WordlistDocumentFile, OtherKindsCutSettingsAndBrokenFilesFailCleanly)
     QByteArray negativeNotes = file;
     const int32_t huge = -0x7FFFFFF0;
     std::memcpy(negativeNotes.data() + SettingsAt + SettingsBytes, &huge, 4);
-    QByteArray laterVersion = file;
-    laterVersion[HeaderBytes] = char(8);
     QByteArray negativeVersion = file;
     negativeVersion[HeaderBytes + 3] = char(0x80);
     const Case cases[] = {
-        {"a later holder version", laterVersion},
         {"a negative holder version", negativeVersion},
         {"settings cut to 23 bytes", file.left(SettingsAt + 23)},
         {"no settings", file.left(SettingsAt)},
@@ -329,9 +325,111 @@ TEST_F(WordlistDocumentFile, OtherKindsCutSettingsAndBrokenFilesFailCleanly)
     for (const Case &c : cases) {
         auto cut = NewDocument(0);
         Global_Busy_Dont_Show_Data = true;
-        EXPECT_FALSE(cut->ReadWholeFromFile(dir.write(QStringLiteral("cut.lst"), c.bytes), WordListTool)) << c.what;
+        EXPECT_FALSE(cut->ReadWholeFromFile(dir.write(QStringLiteral("cut.lst"), c.bytes), WordlistTool)) << c.what;
         EXPECT_FALSE(Global_Busy_Dont_Show_Data) << c.what;
         EXPECT_TRUE(cut->GetModifiedLists().none()) << c.what;
+    }
+}
+
+// A saved list of many entries, as a word-list run leaves one.
+std::unique_ptr<T_WholeWordlistHolder> LongDocument(int32_t entries)
+{
+    auto doc = NewDocument(0);
+    TMVWordList &words = doc->Words();
+    words.SetUnicode(true);
+    for (int32_t i = 0; i < entries; ++i)
+        AddWord(words, QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0')), 2 + i % 97, 1 + i % 2);
+    doc->StatsList().AddStats(TextStats(QStringLiteral("/corpus/a.txt"), 9000, entries));
+    doc->StatsList().AddStats(TextStats(QStringLiteral("/corpus/b.txt"), 9000, entries));
+    words.ComputeFrequencyOrder();
+    return doc;
+}
+
+TEST_F(WordlistDocumentFile, AReadThatDoesNotEndWithTheFileFails)
+{
+    auto doc = LongDocument(2000);
+    const QString name = dir.file(QStringLiteral("long.lst"));
+    ASSERT_TRUE(doc->SaveToFile(name, 0, 0));
+    const QByteArray file = ScratchDir::read(name);
+    ASSERT_EQ(uint8_t(file[HeaderBytes - 1]), 9) << "the marker of the extra-stuff block";
+    {
+        auto whole = NewDocument(0);
+        ASSERT_TRUE(whole->ReadWholeFromFile(name, WordlistTool));
+        EXPECT_EQ(whole->Words().Count(), 2000);
+    }
+
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    std::vector<Case> cases;
+    // Without the marker the blocks are read in the old layout, at offsets
+    // they do not lie at.
+    for (const uint8_t marker : {0x08, 0x19, 0x00}) {
+        QByteArray damaged = file;
+        damaged[HeaderBytes - 1] = char(marker);
+        cases.push_back({"a damaged marker byte", damaged});
+    }
+    cases.push_back({"bytes after the colours", file + QByteArray(16, '\0')});
+    for (const Case &c : cases) {
+        auto back = NewDocument(0);
+        EXPECT_FALSE(back->ReadWholeFromFile(dir.write(QStringLiteral("d.lst"), c.bytes), WordlistTool))
+            << c.what << " " << int(uint8_t(c.bytes[HeaderBytes - 1]));
+    }
+}
+
+TEST_F(WordlistDocumentFile, CountsThatCannotBeFailTheRead)
+{
+    struct Case {
+        const char *what;
+        int32_t f;
+        int32_t n_files;
+        bool reads;
+    };
+    // The list has two texts.
+    const Case cases[] = {
+        {"a negative frequency", -16776401, 1, false},
+        {"a frequency below the texts", 1, 2, false},
+        {"more texts than the list has", 9, 3, false},
+        {"a negative number of texts", 4, -1, false},
+        {"in both texts", 2, 2, true},
+        {"in no text (an imported list)", 0, 0, true},
+    };
+    for (const Case &c : cases) {
+        auto doc = ConvertedDocument();
+        TWordlistEntry *the = doc->Words().WordlistEntry(1);
+        ASSERT_EQ(the->data.w.WideText(), QStringLiteral("the"));
+        the->data.f = c.f;
+        the->data.n_files = c.n_files;
+        const QString name = dir.file(QStringLiteral("counts.lst"));
+        ASSERT_TRUE(doc->SaveToFile(name, 0, 0)) << c.what;
+        auto back = NewDocument(0);
+        EXPECT_EQ(back->ReadWholeFromFile(name, WordlistTool), c.reads) << c.what;
+    }
+}
+
+TEST_F(WordlistDocumentFile, ALaterHolderVersionIsReadByTheBlocksOfThisOne)
+{
+    auto doc = ConvertedDocument();
+    const QString name = dir.file(QStringLiteral("w.lst"));
+    ASSERT_TRUE(doc->SaveToFile(name, 0, 0));
+    QByteArray later = ScratchDir::read(name);
+    ASSERT_EQ(Int32At(later, HeaderBytes), 7);
+    later[HeaderBytes] = char(8);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    // What a later program adds after the blocks this one knows is left.
+    const Case cases[] = {{"version 8", later}, {"version 8 with a further block", later + QByteArray(40, 'x')}};
+    for (const Case &c : cases) {
+        auto back = NewDocument(0);
+        ASSERT_TRUE(back->ReadWholeFromFile(dir.write(QStringLiteral("later.lst"), c.bytes), WordlistTool))
+            << c.what;
+        EXPECT_EQ(back->MorvelinHolderVersionNumber(), 8) << c.what;
+        EXPECT_EQ(WordsOf(back->Words()), WordsOf(doc->Words())) << c.what;
+        EXPECT_EQ(back->StatsList().Count(), 2) << c.what;
+        EXPECT_EQ(back->MainNotes(), doc->MainNotes()) << c.what;
     }
 }
 
@@ -344,7 +442,7 @@ TEST_F(WordlistDocumentFile, EveryTruncationFailsWithoutACrash)
     int tried = 0;
     for (qsizetype cut = 0; cut < file.size(); cut += (cut < SettingsAt + 200 ? 29 : 577)) {
         auto back = NewDocument(0);
-        EXPECT_FALSE(back->ReadWholeFromFile(dir.write(QStringLiteral("t.lst"), file.left(cut)), WordListTool))
+        EXPECT_FALSE(back->ReadWholeFromFile(dir.write(QStringLiteral("t.lst"), file.left(cut)), WordlistTool))
             << cut;
         ++tried;
     }
@@ -356,7 +454,7 @@ TEST_F(WordlistDocumentFile, EveryTruncationFailsWithoutACrash)
         for (qsizetype k = at; k < std::min(file.size(), at + 4); ++k)
             broken[k] = char(0xFF);
         auto back = NewDocument(0);
-        back->ReadWholeFromFile(dir.write(QStringLiteral("b.lst"), broken), WordListTool);
+        back->ReadWholeFromFile(dir.write(QStringLiteral("b.lst"), broken), WordlistTool);
         EXPECT_FALSE(Global_Busy_Dont_Show_Data);
     }
 }
@@ -373,7 +471,7 @@ TEST_F(WordlistDocumentFile, FailedMutualInformationSaveLeavesTheOldFile)
 
 TEST(WordlistDocumentServices, RankOrdersInvertTheFrequencyOrder)
 {
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     auto doc = NewDocument(0);
     for (const char *w : {"a", "b", "c"})
         AddWord(doc->Words(), QString::fromLatin1(w), 1, 1);
@@ -384,7 +482,7 @@ TEST(WordlistDocumentServices, RankOrdersInvertTheFrequencyOrder)
 
 TEST(WordlistDocumentServices, StatsFilenamesRunTogether)
 {
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     auto doc = NewDocument(0);
     doc->StatsList().AddStats(TextStats(QStringLiteral("/t/a.txt"), 1, 1));
     doc->StatsList().AddStats(TextStats(QStringLiteral("/t/b.txt"), 1, 1));
@@ -393,7 +491,7 @@ TEST(WordlistDocumentServices, StatsFilenamesRunTogether)
 
 TEST(WordlistDocumentServices, MergeAddsCountsAndTotals)
 {
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     auto a = NewDocument(0);
     a->Words().SetUnicode(true);
     AddWord(a->Words(), QStringLiteral("cat"), 2, 1);
@@ -419,7 +517,7 @@ TEST(WordlistDocumentServices, MergeAddsCountsAndTotals)
 
 TEST(WordlistDocumentServices, TextExportIsUtf16WithOneLinePerEntry)
 {
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ScratchDir dir;
@@ -441,7 +539,7 @@ TEST(WordlistDocumentServices, TextExportIsUtf16WithOneLinePerEntry)
 TEST(WordlistDocumentServices, SettingsComeFromTheStore)
 {
     SetAllDefaults();
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     SetTokvaultValue(-1, QStringLiteral("TokenLimit"), 0);
     SetTokvaultValue(-1, QStringLiteral("MinimumWordLength"), 2);
     SetTokvaultValue(-1, QStringLiteral("MaximumWordLength"), 30);

@@ -129,19 +129,37 @@ TEST_F(WordlistJoining, ImportSkipsEmptyLinesAndTotalsTheFrequencies)
 
 TEST_F(WordlistJoining, ImportFillsTheOverallStatistics)
 {
-    TMVStatsList stats(&EntryClassOf<TStatsEntry>, 0);
-    auto list = MakeSampleList({});
-    list->SetDocumentStats(&stats);
-    const QString longWord(60, QChar('x'));
-    EXPECT_EQ(list->ImportDataFromStringList({{"the", 100}, {"a", 300}, {"minus", -4}, {longWord, 0}}, 0), 400);
-    EXPECT_EQ(Words(*list), (QStringList{"a", "the", longWord}));
-    const one_text_stats_rec &o = stats.Overall_stats;
-    EXPECT_EQ(o.word_lengths[1], 300);
-    EXPECT_EQ(o.word_lengths[3], 100);
-    EXPECT_EQ(o.tokens_used, 3);
-    EXPECT_EQ(o.types, 3);
-    EXPECT_FLOAT_EQ(o.tokens_mean, 1.5f) << "(100 x 3 + 300 x 1) / 400";
-    EXPECT_EQ(o.file_name, QString(_MVimported));
+    struct Case {
+        int32_t given;
+        int32_t total;
+        float mean;
+    };
+    // The words' lengths 3 + 1 + 60 (each line once), over the total.
+    for (const Case &c : {Case{0, 400, 64.0f / 400.0f}, Case{1000, 1000, 64.0f / 1000.0f}}) {
+        TMVStatsList stats(&EntryClassOf<TStatsEntry>, 0);
+        auto list = MakeSampleList({});
+        list->SetDocumentStats(&stats);
+        const QString longWord(60, QChar('x'));
+        EXPECT_EQ(list->ImportDataFromStringList({{"the", 100}, {"a", 300}, {"minus", -4}, {longWord, 0}}, c.given),
+                  c.total);
+        EXPECT_EQ(Words(*list), (QStringList{"a", "the", longWord}));
+        const one_text_stats_rec &o = stats.Overall_stats;
+        EXPECT_EQ(o.word_lengths[1], 300);
+        EXPECT_EQ(o.word_lengths[3], 100);
+        EXPECT_EQ(o.tokens_used, 3);
+        EXPECT_EQ(o.types, 3);
+        EXPECT_FLOAT_EQ(o.tokens_mean, c.mean) << c.given;
+        EXPECT_EQ(o.file_name, QString(_MVimported));
+    }
+}
+
+TEST_F(WordlistJoining, ImportThroughTheResultsListInterfaceFillsTheWordList)
+{
+    auto list = MakeSampleList({{"old", 1}}, false);
+    TMVBaseDataClass &results = *list;
+    EXPECT_EQ(results.ImportDataFromStringList({{"the", 100}, {"a", 300}}, 0), 400);
+    EXPECT_EQ(Words(*list), (QStringList{"a", "the"}));
+    EXPECT_EQ(list->WordlistEntry(1)->data.f, 100);
 }
 
 TEST_F(WordlistJoining, ImportNamesTheUserAndLanguageInTheNotes)

@@ -542,3 +542,32 @@ TEST_F(WordListTest, FindsAWordByBisection)
     ASSERT_GE(plain, 0);
     EXPECT_EQ(list->WordlistEntry(plain)->data.f, 3) << "the entry without affixes";
 }
+
+TEST_F(WordListTest, FindsAWordByItsPrefixAndSuffix)
+{
+    auto list = MakeList({{"dog", 1, 1, "", "<NN>"},
+                          {"dog", 2, 1, "<NN>", ""},
+                          {"dog", 3, 1, "<a>", "<b>"},
+                          {"dog", 4, 1, "<b>", "<a>"},
+                          {"dog", 5}});
+    list->EnsureAlphabeticalAscendingSort();
+    list->DoASort(-1, 0, list->Count() - 1, false);
+    struct Case {
+        QString prefix;
+        QString suffix;
+        int32_t f;
+    };
+    const Case cases[] = {{"", "<NN>", 1}, {"<NN>", "", 2}, {"<a>", "<b>", 3}, {"<b>", "<a>", 4}, {"", "", 5},
+                          {"<a>", "<a>", 0}};
+    for (const Case &c : cases) {
+        const int32_t at = list->Find_Word(TStoredWord::Wide("dog"), TStoredWord::Wide(c.prefix),
+                                           TStoredWord::Wide(c.suffix));
+        SCOPED_TRACE((c.prefix + "dog" + c.suffix).toStdString());
+        if (c.f == 0) {
+            EXPECT_EQ(at, -1);
+        } else {
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(list->WordlistEntry(at)->data.f, c.f);
+        }
+    }
+}
