@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -213,18 +214,22 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
     // The source is found by its own bytes: a name that is not valid UTF-8
     // (as the folder walker gives it) is still the file.
     const QFileInfo source(fileName);
-    int64_t size = 0;
-    if (!NamedFileIsRegular(fileName, &size)) {
+    struct stat sourceStat {};
+    if (::stat(NativeFileName(fileName).constData(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) {
         ErrorText = QStringLiteral("%1 not found").arg(FileNameForDisplay(fileName));
         return 0;
     }
-    if (chunkSize <= 0 || !QFileInfo(chunkFolder).isDir()) {
-        ErrorText = QStringLiteral("%1 isn't a folder").arg(chunkFolder);
+    const int64_t size = int64_t(sourceStat.st_size);
+    // The chunks are as open to others as the source is, no more and no
+    // less; the restored file takes the same from its first chunk.
+    const mode_t sourceMode = sourceStat.st_mode & 07777;
+    if (chunkSize <= 0 || !DriveAndFolderExist(chunkFolder)) {
+        ErrorText = QStringLiteral("%1 isn't a folder").arg(FileNameForDisplay(chunkFolder));
         return 0;
     }
     const int64_t count64 = size == 0 ? 1 : (size - 1) / chunkSize + 1;
     if (count64 > 999999) {
-        ErrorText = QStringLiteral("%1 would make too many chunks").arg(fileName);
+        ErrorText = QStringLiteral("%1 would make too many chunks").arg(FileNameForDisplay(fileName));
         return 0;
     }
     const int32_t count = int32_t(count64);
@@ -243,7 +248,7 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
 
     QFile in;
     if (!OpenNamedFile(in, fileName, QIODevice::ReadOnly)) {
-        ErrorText = QStringLiteral("cannot read %1").arg(fileName);
+        ErrorText = QStringLiteral("cannot read %1").arg(FileNameForDisplay(fileName));
         return 0;
     }
     QStringList made;
@@ -263,7 +268,7 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
         while (left > 0) {
             const QByteArray block = in.read(std::min<int64_t>(left, kBlock));
             if (block.isEmpty())
-                return fail(QStringLiteral("cannot read %1").arg(fileName));
+                return fail(QStringLiteral("cannot read %1").arg(FileNameForDisplay(fileName)));
             crc = crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(block.size()));
             const bool written = gzip ? gzip->Write(block) : out.write(block) == block.size();
             if (!written)
@@ -271,7 +276,7 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
             left -= block.size();
             MyYieldProcess();
         }
-        if ((gzip && !gzip->Finish()) || !out.flush())
+        if ((gzip && !gzip->Finish()) || !out.flush() || ::fchmod(out.handle(), sourceMode) != 0)
             return fail(QStringLiteral("cannot write %1: %2").arg(targets[i], out.errorString()));
         // rename refuses a name taken meanwhile, so nothing is replaced.
         if (!out.rename(targets[i]))
@@ -286,10 +291,11 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
     manifest.chunkSize = chunkSize;
     manifest.compressed = compress;
     manifest.crc = uint32_t(crc);
-    manifest.modified = source.lastModified().toMSecsSinceEpoch();
+    manifest.modified = qint64(sourceStat.st_mtim.tv_sec) * 1000 + sourceStat.st_mtim.tv_nsec / 1000000;
     QTemporaryFile out(InFolder(chunkFolder, QStringLiteral(".chunks-XXXXXX.part")));
     const QByteArray text = ManifestText(manifest);
-    if (!out.open() || out.write(text) != text.size() || !out.flush() || !out.rename(targets.last()))
+    if (!out.open() || out.write(text) != text.size() || !out.flush() || ::fchmod(out.handle(), sourceMode) != 0
+        || !out.rename(targets.last()))
         return fail(QStringLiteral("cannot make %1").arg(targets.last()));
     out.setAutoRemove(false);
     CreatingFolder = chunkFolder;
@@ -372,7 +378,13 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         ErrorText = QStringLiteral("the chunks of %1 do not make the file whole").arg(manifest.name);
         return false;
     }
-    if (!out.flush()) {
+    // The restored file is as open to others as its first chunk, which has
+    // the permissions of the file that was cut.
+    struct stat firstStat {};
+    const mode_t restoredMode = ::stat(NativeFileName(chunks.first()).constData(), &firstStat) == 0
+                                    ? (firstStat.st_mode & 07777)
+                                    : mode_t(S_IRUSR | S_IWUSR);
+    if (!out.flush() || ::fchmod(out.handle(), restoredMode) != 0) {
         ErrorText = QStringLiteral("cannot write %1: %2").arg(RestoredFileName, out.errorString());
         return false;
     }
@@ -382,8 +394,6 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         return false;
     }
     out.setAutoRemove(false);
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                       | QFileDevice::ReadOther);
     RestoringFolder = targetFolder;
     if (deleteChunks) {
         for (const QString &chunk : std::as_const(chunks))

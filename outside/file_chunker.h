@@ -20,7 +20,9 @@
 // its target and renames it into place only once every chunk had its size
 // and the whole its size and CRC-32. Nothing is ever replaced: a taken chunk
 // name, manifest or target is refused, naming it. A failed run removes what
-// it wrote and leaves the source (or the chunks) as they were. Files and
+// it wrote and leaves the source (or the chunks) as they were. The chunks
+// and the manifest get the source's permissions, the restored file those of
+// its first chunk: cutting and restoring opens a file to no one new. Files and
 // chunk sizes are 64-bit; everything is streamed in blocks and the work
 // yields between blocks.
 
