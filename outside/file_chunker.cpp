@@ -13,6 +13,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <sys/stat.h>
 
@@ -133,7 +135,8 @@ private:
 };
 
 struct TManifest {
-    QString name;
+    QString name;  // as shown: valid UTF-8, any other byte as "\\xNN"
+    QByteArray bytes;  // the name's own bytes, kept only when they are not UTF-8
     int64_t size = -1;
     int32_t chunks = 0;
     int64_t chunkSize = 0;
@@ -146,6 +149,8 @@ QByteArray ManifestText(const TManifest &m)
 {
     QByteArray text = kManifestHeader + '\n';
     text += "name=" + m.name.toUtf8() + '\n';
+    if (!m.bytes.isEmpty())
+        text += "bytes=" + m.bytes.toHex() + '\n';
     text += "size=" + QByteArray::number(m.size) + '\n';
     text += "chunks=" + QByteArray::number(m.chunks) + '\n';
     text += "chunksize=" + QByteArray::number(m.chunkSize) + '\n';
@@ -153,6 +158,16 @@ QByteArray ManifestText(const TManifest &m)
     text += "crc32=" + QByteArray::number(m.crc, 16).rightJustified(8, '0') + '\n';
     text += "modified=" + QByteArray::number(m.modified) + '\n';
     return text;
+}
+
+// A name of one file in a folder: not empty, no "/", not "." or "..", no
+// control characters. A backslash is a character of a name here; the chunk
+// names spell a byte that is not UTF-8 with one.
+bool IsOneFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/'))
+        return false;
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
 // A manifest whose values are all present and consistent: the chunk count
@@ -180,8 +195,18 @@ bool ParseManifest(const QByteArray &text, TManifest &m)
     m.compressed = compressed == "1";
     if (!ok1 || !ok2 || !ok3 || !ok4 || !ok5 || (compressed != "0" && compressed != "1"))
         return false;
-    if (m.name.isEmpty() || SafeFileName(m.name) != m.name || m.size < 0 || m.chunkSize <= 0 || m.chunks < 1)
+    if (!IsOneFileName(m.name) || m.size < 0 || m.chunkSize <= 0 || m.chunks < 1)
         return false;
+    // The name's own bytes must be the name shown, so that a damaged line
+    // cannot restore under another name (or a path).
+    const QByteArray hex = values.value("bytes");
+    if (!hex.isEmpty()) {
+        if (hex.size() % 2 != 0 || !std::all_of(hex.cbegin(), hex.cend(), [](char c) { return std::isxdigit(uchar(c)); }))
+            return false;
+        m.bytes = QByteArray::fromHex(hex);
+        if (FileNameForDisplay(DecodedFileName(m.bytes)) != m.name || !IsOneFileName(DecodedFileName(m.bytes)))
+            return false;
+    }
     const int64_t needed = m.size == 0 ? 1 : (m.size - 1) / m.chunkSize + 1;
     return needed == m.chunks;
 }
@@ -286,6 +311,8 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
     }
     TManifest manifest;
     manifest.name = base;
+    if (base != source.fileName())
+        manifest.bytes = NativeFileName(source.fileName());
     manifest.size = size;
     manifest.chunks = count;
     manifest.chunkSize = chunkSize;
@@ -311,7 +338,7 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     // "<name>.<digits>" or "<name>.<digits>.gz".
     static const QRegularExpression chunkPattern(QStringLiteral("^(.+)\\.\\d{3,}(\\.gz)?$"));
     const QRegularExpressionMatch match = chunkPattern.match(first.fileName());
-    if (!first.isFile() || !match.hasMatch()) {
+    if (!DriveAndFileExist(firstChunk) || !match.hasMatch()) {
         ErrorText = QStringLiteral("%1 is no first chunk").arg(firstChunk);
         RestoredFileName = firstChunk;
         return false;
@@ -319,15 +346,18 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     const QString chunkFolder = first.absolutePath();
     const QString base = match.captured(1);
     RestoredFileName = InFolder(targetFolder, base);
-    QFile manifestFile(InFolder(chunkFolder, ManifestName(base)));
+    const QString manifestName = InFolder(chunkFolder, ManifestName(base));
+    QFile manifestFile;
     TManifest manifest;
-    if (!manifestFile.open(QIODevice::ReadOnly) || manifestFile.size() > kMaxManifestBytes
+    if (!OpenNamedFile(manifestFile, manifestName, QIODevice::ReadOnly) || manifestFile.size() > kMaxManifestBytes
         || !ParseManifest(manifestFile.readAll(), manifest) || manifest.name != base) {
-        ErrorText = QStringLiteral("no sound manifest %1").arg(manifestFile.fileName());
+        ErrorText = QStringLiteral("no sound manifest %1").arg(FileNameForDisplay(manifestName));
         return false;
     }
-    RestoredFileName = InFolder(targetFolder, manifest.name);
-    if (QFileInfo::exists(RestoredFileName) || QFileInfo(RestoredFileName).isSymLink()) {
+    // A name that was not UTF-8 is restored with its own bytes.
+    RestoredFileName =
+        InFolder(targetFolder, manifest.bytes.isEmpty() ? manifest.name : DecodedFileName(manifest.bytes));
+    if (NamedFileExists(RestoredFileName)) {
         ErrorText = QStringLiteral("%1 already exists").arg(RestoredFileName);
         return false;
     }
@@ -348,8 +378,8 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     int64_t total = 0;
     for (int32_t i = 0; i < manifest.chunks; ++i) {
         const int64_t expected = std::min(manifest.chunkSize, manifest.size - int64_t(i) * manifest.chunkSize);
-        QFile in(chunks[i]);
-        if (!in.open(QIODevice::ReadOnly)) {
+        QFile in;
+        if (!OpenNamedFile(in, chunks[i], QIODevice::ReadOnly)) {
             ErrorText = QStringLiteral("%1 not found").arg(chunks[i]);
             return false;
         }
@@ -389,16 +419,18 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         return false;
     }
     out.setFileTime(QDateTime::fromMSecsSinceEpoch(manifest.modified), QFileDevice::FileModificationTime);
-    if (!out.rename(RestoredFileName)) {
-        ErrorText = QStringLiteral("cannot make %1").arg(RestoredFileName);
+    // By the names' own bytes, never over a name taken meanwhile.
+    out.close();
+    if (!RenameNamedFile(out.fileName(), RestoredFileName)) {
+        ErrorText = QStringLiteral("cannot make %1").arg(FileNameForDisplay(RestoredFileName));
         return false;
     }
     out.setAutoRemove(false);
     RestoringFolder = targetFolder;
     if (deleteChunks) {
         for (const QString &chunk : std::as_const(chunks))
-            QFile::remove(chunk);
-        QFile::remove(manifestFile.fileName());
+            RemoveNamedFile(chunk);
+        RemoveNamedFile(manifestName);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 //
 //     Diskkit chunks 1
 //     name=big.dat
+//     bytes=<the name's bytes in hex, only for a name that is not UTF-8>
 //     size=<bytes>
 //     chunks=<count>
 //     chunksize=<bytes>
@@ -16,6 +17,8 @@
 //     crc32=<CRC-32 of the whole file, 8 hex digits>
 //     modified=<modification time, ms since 1970>
 //
+// A name that is not UTF-8 gives chunks and a manifest named with its
+// other bytes spelt "\xNN"; the restored file has the name's own bytes.
 // Restoring reads the manifest, writes the file to a temporary file beside
 // its target and renames it into place only once every chunk had its size
 // and the whole its size and CRC-32. Nothing is ever replaced: a taken chunk

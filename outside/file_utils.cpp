@@ -460,17 +460,20 @@ QString TypedFileName(const QString &typed)
     if (typed.isEmpty() || NamedFileExists(typed))
         return typed;
     static const QRegularExpression escapedByte(QStringLiteral("\\\\x([89A-Fa-f][0-9A-Fa-f])"));
-    QString held;
+    // The bytes the name stands for, decoded again as the walker decodes a
+    // name: escapes that spell UTF-8 give the characters they spell.
+    QByteArray bytes;
     qsizetype from = 0;
     for (QRegularExpressionMatchIterator it = escapedByte.globalMatch(typed); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        held += QStringView(typed).sliced(from, m.capturedStart() - from);
-        held += DecodedFileName(QByteArray(1, char(m.captured(1).toUInt(nullptr, 16))));
+        bytes += NativeFileName(typed.mid(from, m.capturedStart() - from));
+        bytes += char(m.captured(1).toUInt(nullptr, 16));
         from = m.capturedEnd();
     }
     if (from == 0)
         return typed;
-    held += QStringView(typed).sliced(from);
+    bytes += NativeFileName(typed.mid(from));
+    const QString held = DecodedFileName(bytes);
     return NamedFileExists(held) ? held : typed;
 }
 

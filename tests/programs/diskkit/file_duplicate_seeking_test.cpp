@@ -271,7 +271,7 @@ TEST(DuplicateNames, FoldingKeepsEveryByteThatIsNotUTF8)
         {"\xC3\x89T\xC3\x89.txt", "\xC3\xA9t\xC3\xA9.txt"},  // decoded letters fold, beyond ASCII too
         {"CAF\xE9.TXT", "caf\xE9.txt"},
         {"\xFF\xFE", "\xFF\xFE"},
-        {"A\xF0\x9F\x92\xA9B", "a\xF0\x9F\x92\xA9" "b"},  // a character beyond the first plane stays whole
+        {"A\xF0\x9F\x92\xA9" "B", "a\xF0\x9F\x92\xA9" "b"},  // a character beyond the first plane stays whole
     };
     for (const auto &c : cases)
         EXPECT_EQ(NativeFileName(FoldedFileName(DecodedFileName(c.raw))), c.folded) << c.raw.toHex().toStdString();
