@@ -616,7 +616,7 @@ struct SynchCase {
 
 TEST_F(Bytescope, SynchMapsRowsAndLinesThroughByteOffsets)
 {
-    const QStringList lines{QStringLiteral("first line"), QString(), QString::fromUtf8("caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9e"),
+    const QStringList lines{QStringLiteral("first line"), QString(), QString::fromUtf8("caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e"),
                             QStringLiteral("x"), QString(40, u'y') + QChar(0xE9) + QString(30, u'z'), QStringLiteral("last")};
     const SynchCase encodings[] = {
         {"windows-1252", QByteArray(), [](const QString &t) { return t.toLatin1(); }},

@@ -225,7 +225,9 @@ TEST_F(Duplicates, CaseIsFoldedInTheDecodedLettersOnlyAndTheBytesLeadBackToTheFi
         {"escaped, lower both", "caf\xE9.txt", "caf\xE9.txt", true, "caf\xE9.txt"},
         {"escaped, lower and upper", "caf\xE9.txt", "CAF\xE9.txt", true, "caf\xE9.txt"},
         {"escaped, upper both", "CAF\xE9.TXT", "Caf\xE9.txt", true, "caf\xE9.txt"},
-        {"escaped bytes differ", "caf\xE9.txt", "CAF\xC9.txt", false, {}},
+        {"escaped bytes differ, lower", "caf\xE9.txt", "caf\xC9.txt", false, {}},
+        {"escaped bytes differ, upper", "CAF\xE9.txt", "CAF\xC9.txt", false, {}},
+        {"escaped bytes differ, mixed", "caf\xE9.txt", "CAF\xC9.txt", false, {}},
         {"escaped against plain", "caf\xE9.txt", "cafe.txt", false, {}},
         {"escaped against its UTF-8 letter", "caf\xE9.txt", "caf\xC3\xA9.txt", false, {}},
     };
@@ -248,7 +250,9 @@ TEST_F(Duplicates, CaseIsFoldedInTheDecodedLettersOnlyAndTheBytesLeadBackToTheFi
             continue;
         }
         EXPECT_EQ(redundant, 1);
-        ASSERT_EQ(handed.size(), 2);
+        EXPECT_EQ(handed.size(), 2);
+        if (handed.size() != 2)
+            continue;
         // Each copy leads back to its own bytes on disk, its name to the
         // folded bytes the group goes by.
         QByteArrayList real{NativeFileName(handed[0].sr.FullName), NativeFileName(handed[1].sr.FullName)};
