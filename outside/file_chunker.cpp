@@ -135,7 +135,7 @@ private:
 };
 
 struct TManifest {
-    QString name;  // as shown: valid UTF-8, any other byte as "\\xNN"
+    QString name;  // as shown: valid UTF-8, any other byte as "\xNN"
     QByteArray bytes;  // the name's own bytes, kept only when they are not UTF-8
     int64_t size = -1;
     int32_t chunks = 0;
@@ -358,7 +358,7 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     RestoredFileName =
         InFolder(targetFolder, manifest.bytes.isEmpty() ? manifest.name : DecodedFileName(manifest.bytes));
     if (NamedFileExists(RestoredFileName)) {
-        ErrorText = QStringLiteral("%1 already exists").arg(RestoredFileName);
+        ErrorText = QStringLiteral("%1 already exists").arg(FileNameForDisplay(RestoredFileName));
         return false;
     }
     QStringList chunks;
@@ -391,7 +391,7 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
                 break;
             crc = crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(block.size()));
             if (out.write(block) != block.size()) {
-                ErrorText = QStringLiteral("cannot write %1: %2").arg(RestoredFileName, out.errorString());
+                ErrorText = QStringLiteral("cannot write %1: %2").arg(FileNameForDisplay(RestoredFileName), out.errorString());
                 return false;
             }
             got += block.size();
@@ -415,7 +415,7 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
                                     ? (firstStat.st_mode & 07777)
                                     : mode_t(S_IRUSR | S_IWUSR);
     if (!out.flush() || ::fchmod(out.handle(), restoredMode) != 0) {
-        ErrorText = QStringLiteral("cannot write %1: %2").arg(RestoredFileName, out.errorString());
+        ErrorText = QStringLiteral("cannot write %1: %2").arg(FileNameForDisplay(RestoredFileName), out.errorString());
         return false;
     }
     out.setFileTime(QDateTime::fromMSecsSinceEpoch(manifest.modified), QFileDevice::FileModificationTime);

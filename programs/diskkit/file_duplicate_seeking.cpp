@@ -57,7 +57,7 @@ QString UndecodedBytes(const QString &name)
 QString FoldedFileName(const QString &name)
 {
     // QString::toLower would turn each such byte into U+FFFD: "CAF\xE9.txt"
-    // would no longer meet "caf\xE9.txt", and would meet "caf\xC9.txt".
+    // would no longer meet "caf\xE9.txt", and would meet "CAF\xC9.txt".
     QString folded;
     folded.reserve(name.size());
     qsizetype runStart = 0;
