@@ -13,7 +13,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -132,7 +135,8 @@ private:
 };
 
 struct TManifest {
-    QString name;
+    QString name;  // as shown: valid UTF-8, any other byte as "\xNN"
+    QByteArray bytes;  // the name's own bytes, kept only when they are not UTF-8
     int64_t size = -1;
     int32_t chunks = 0;
     int64_t chunkSize = 0;
@@ -145,6 +149,8 @@ QByteArray ManifestText(const TManifest &m)
 {
     QByteArray text = kManifestHeader + '\n';
     text += "name=" + m.name.toUtf8() + '\n';
+    if (!m.bytes.isEmpty())
+        text += "bytes=" + m.bytes.toHex() + '\n';
     text += "size=" + QByteArray::number(m.size) + '\n';
     text += "chunks=" + QByteArray::number(m.chunks) + '\n';
     text += "chunksize=" + QByteArray::number(m.chunkSize) + '\n';
@@ -152,6 +158,16 @@ QByteArray ManifestText(const TManifest &m)
     text += "crc32=" + QByteArray::number(m.crc, 16).rightJustified(8, '0') + '\n';
     text += "modified=" + QByteArray::number(m.modified) + '\n';
     return text;
+}
+
+// A name of one file in a folder: not empty, no "/", not "." or "..", no
+// control characters. A backslash is a character of a name here; the chunk
+// names spell a byte that is not UTF-8 with one.
+bool IsOneFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/'))
+        return false;
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
 // A manifest whose values are all present and consistent: the chunk count
@@ -179,8 +195,18 @@ bool ParseManifest(const QByteArray &text, TManifest &m)
     m.compressed = compressed == "1";
     if (!ok1 || !ok2 || !ok3 || !ok4 || !ok5 || (compressed != "0" && compressed != "1"))
         return false;
-    if (m.name.isEmpty() || SafeFileName(m.name) != m.name || m.size < 0 || m.chunkSize <= 0 || m.chunks < 1)
+    if (!IsOneFileName(m.name) || m.size < 0 || m.chunkSize <= 0 || m.chunks < 1)
         return false;
+    // The name's own bytes must be the name shown, so that a damaged line
+    // cannot restore under another name (or a path).
+    const QByteArray hex = values.value("bytes");
+    if (!hex.isEmpty()) {
+        if (hex.size() % 2 != 0 || !std::all_of(hex.cbegin(), hex.cend(), [](char c) { return std::isxdigit(uchar(c)); }))
+            return false;
+        m.bytes = QByteArray::fromHex(hex);
+        if (FileNameForDisplay(DecodedFileName(m.bytes)) != m.name || !IsOneFileName(DecodedFileName(m.bytes)))
+            return false;
+    }
     const int64_t needed = m.size == 0 ? 1 : (m.size - 1) / m.chunkSize + 1;
     return needed == m.chunks;
 }
@@ -213,18 +239,22 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
     // The source is found by its own bytes: a name that is not valid UTF-8
     // (as the folder walker gives it) is still the file.
     const QFileInfo source(fileName);
-    int64_t size = 0;
-    if (!NamedFileIsRegular(fileName, &size)) {
+    struct stat sourceStat {};
+    if (::stat(NativeFileName(fileName).constData(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) {
         ErrorText = QStringLiteral("%1 not found").arg(FileNameForDisplay(fileName));
         return 0;
     }
-    if (chunkSize <= 0 || !QFileInfo(chunkFolder).isDir()) {
-        ErrorText = QStringLiteral("%1 isn't a folder").arg(chunkFolder);
+    const int64_t size = int64_t(sourceStat.st_size);
+    // The chunks are as open to others as the source is, no more and no
+    // less; the restored file takes the same from its first chunk.
+    const mode_t sourceMode = sourceStat.st_mode & 07777;
+    if (chunkSize <= 0 || !DriveAndFolderExist(chunkFolder)) {
+        ErrorText = QStringLiteral("%1 isn't a folder").arg(FileNameForDisplay(chunkFolder));
         return 0;
     }
     const int64_t count64 = size == 0 ? 1 : (size - 1) / chunkSize + 1;
     if (count64 > 999999) {
-        ErrorText = QStringLiteral("%1 would make too many chunks").arg(fileName);
+        ErrorText = QStringLiteral("%1 would make too many chunks").arg(FileNameForDisplay(fileName));
         return 0;
     }
     const int32_t count = int32_t(count64);
@@ -243,7 +273,7 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
 
     QFile in;
     if (!OpenNamedFile(in, fileName, QIODevice::ReadOnly)) {
-        ErrorText = QStringLiteral("cannot read %1").arg(fileName);
+        ErrorText = QStringLiteral("cannot read %1").arg(FileNameForDisplay(fileName));
         return 0;
     }
     QStringList made;
@@ -263,7 +293,7 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
         while (left > 0) {
             const QByteArray block = in.read(std::min<int64_t>(left, kBlock));
             if (block.isEmpty())
-                return fail(QStringLiteral("cannot read %1").arg(fileName));
+                return fail(QStringLiteral("cannot read %1").arg(FileNameForDisplay(fileName)));
             crc = crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(block.size()));
             const bool written = gzip ? gzip->Write(block) : out.write(block) == block.size();
             if (!written)
@@ -271,7 +301,7 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
             left -= block.size();
             MyYieldProcess();
         }
-        if ((gzip && !gzip->Finish()) || !out.flush())
+        if ((gzip && !gzip->Finish()) || !out.flush() || ::fchmod(out.handle(), sourceMode) != 0)
             return fail(QStringLiteral("cannot write %1: %2").arg(targets[i], out.errorString()));
         // rename refuses a name taken meanwhile, so nothing is replaced.
         if (!out.rename(targets[i]))
@@ -281,15 +311,18 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
     }
     TManifest manifest;
     manifest.name = base;
+    if (base != source.fileName())
+        manifest.bytes = NativeFileName(source.fileName());
     manifest.size = size;
     manifest.chunks = count;
     manifest.chunkSize = chunkSize;
     manifest.compressed = compress;
     manifest.crc = uint32_t(crc);
-    manifest.modified = source.lastModified().toMSecsSinceEpoch();
+    manifest.modified = qint64(sourceStat.st_mtim.tv_sec) * 1000 + sourceStat.st_mtim.tv_nsec / 1000000;
     QTemporaryFile out(InFolder(chunkFolder, QStringLiteral(".chunks-XXXXXX.part")));
     const QByteArray text = ManifestText(manifest);
-    if (!out.open() || out.write(text) != text.size() || !out.flush() || !out.rename(targets.last()))
+    if (!out.open() || out.write(text) != text.size() || !out.flush() || ::fchmod(out.handle(), sourceMode) != 0
+        || !out.rename(targets.last()))
         return fail(QStringLiteral("cannot make %1").arg(targets.last()));
     out.setAutoRemove(false);
     CreatingFolder = chunkFolder;
@@ -305,7 +338,7 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     // "<name>.<digits>" or "<name>.<digits>.gz".
     static const QRegularExpression chunkPattern(QStringLiteral("^(.+)\\.\\d{3,}(\\.gz)?$"));
     const QRegularExpressionMatch match = chunkPattern.match(first.fileName());
-    if (!first.isFile() || !match.hasMatch()) {
+    if (!DriveAndFileExist(firstChunk) || !match.hasMatch()) {
         ErrorText = QStringLiteral("%1 is no first chunk").arg(firstChunk);
         RestoredFileName = firstChunk;
         return false;
@@ -313,16 +346,19 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     const QString chunkFolder = first.absolutePath();
     const QString base = match.captured(1);
     RestoredFileName = InFolder(targetFolder, base);
-    QFile manifestFile(InFolder(chunkFolder, ManifestName(base)));
+    const QString manifestName = InFolder(chunkFolder, ManifestName(base));
+    QFile manifestFile;
     TManifest manifest;
-    if (!manifestFile.open(QIODevice::ReadOnly) || manifestFile.size() > kMaxManifestBytes
+    if (!OpenNamedFile(manifestFile, manifestName, QIODevice::ReadOnly) || manifestFile.size() > kMaxManifestBytes
         || !ParseManifest(manifestFile.readAll(), manifest) || manifest.name != base) {
-        ErrorText = QStringLiteral("no sound manifest %1").arg(manifestFile.fileName());
+        ErrorText = QStringLiteral("no sound manifest %1").arg(FileNameForDisplay(manifestName));
         return false;
     }
-    RestoredFileName = InFolder(targetFolder, manifest.name);
-    if (QFileInfo::exists(RestoredFileName) || QFileInfo(RestoredFileName).isSymLink()) {
-        ErrorText = QStringLiteral("%1 already exists").arg(RestoredFileName);
+    // A name that was not UTF-8 is restored with its own bytes.
+    RestoredFileName =
+        InFolder(targetFolder, manifest.bytes.isEmpty() ? manifest.name : DecodedFileName(manifest.bytes));
+    if (NamedFileExists(RestoredFileName)) {
+        ErrorText = QStringLiteral("%1 already exists").arg(FileNameForDisplay(RestoredFileName));
         return false;
     }
     QStringList chunks;
@@ -342,8 +378,8 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     int64_t total = 0;
     for (int32_t i = 0; i < manifest.chunks; ++i) {
         const int64_t expected = std::min(manifest.chunkSize, manifest.size - int64_t(i) * manifest.chunkSize);
-        QFile in(chunks[i]);
-        if (!in.open(QIODevice::ReadOnly)) {
+        QFile in;
+        if (!OpenNamedFile(in, chunks[i], QIODevice::ReadOnly)) {
             ErrorText = QStringLiteral("%1 not found").arg(chunks[i]);
             return false;
         }
@@ -355,7 +391,7 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
                 break;
             crc = crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(block.size()));
             if (out.write(block) != block.size()) {
-                ErrorText = QStringLiteral("cannot write %1: %2").arg(RestoredFileName, out.errorString());
+                ErrorText = QStringLiteral("cannot write %1: %2").arg(FileNameForDisplay(RestoredFileName), out.errorString());
                 return false;
             }
             got += block.size();
@@ -372,23 +408,29 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         ErrorText = QStringLiteral("the chunks of %1 do not make the file whole").arg(manifest.name);
         return false;
     }
-    if (!out.flush()) {
-        ErrorText = QStringLiteral("cannot write %1: %2").arg(RestoredFileName, out.errorString());
+    // The restored file is as open to others as its first chunk, which has
+    // the permissions of the file that was cut.
+    struct stat firstStat {};
+    const mode_t restoredMode = ::stat(NativeFileName(chunks.first()).constData(), &firstStat) == 0
+                                    ? (firstStat.st_mode & 07777)
+                                    : mode_t(S_IRUSR | S_IWUSR);
+    if (!out.flush() || ::fchmod(out.handle(), restoredMode) != 0) {
+        ErrorText = QStringLiteral("cannot write %1: %2").arg(FileNameForDisplay(RestoredFileName), out.errorString());
         return false;
     }
     out.setFileTime(QDateTime::fromMSecsSinceEpoch(manifest.modified), QFileDevice::FileModificationTime);
-    if (!out.rename(RestoredFileName)) {
-        ErrorText = QStringLiteral("cannot make %1").arg(RestoredFileName);
+    // By the names' own bytes, never over a name taken meanwhile.
+    out.close();
+    if (!RenameNamedFile(out.fileName(), RestoredFileName)) {
+        ErrorText = QStringLiteral("cannot make %1").arg(FileNameForDisplay(RestoredFileName));
         return false;
     }
     out.setAutoRemove(false);
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                       | QFileDevice::ReadOther);
     RestoringFolder = targetFolder;
     if (deleteChunks) {
         for (const QString &chunk : std::as_const(chunks))
-            QFile::remove(chunk);
-        QFile::remove(manifestFile.fileName());
+            RemoveNamedFile(chunk);
+        RemoveNamedFile(manifestName);
     }
     return true;
 }

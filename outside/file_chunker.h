@@ -9,6 +9,7 @@
 //
 //     Diskkit chunks 1
 //     name=big.dat
+//     bytes=<the name's bytes in hex, only for a name that is not UTF-8>
 //     size=<bytes>
 //     chunks=<count>
 //     chunksize=<bytes>
@@ -16,11 +17,15 @@
 //     crc32=<CRC-32 of the whole file, 8 hex digits>
 //     modified=<modification time, ms since 1970>
 //
+// A name that is not UTF-8 gives chunks and a manifest named with its
+// other bytes spelt "\xNN"; the restored file has the name's own bytes.
 // Restoring reads the manifest, writes the file to a temporary file beside
 // its target and renames it into place only once every chunk had its size
 // and the whole its size and CRC-32. Nothing is ever replaced: a taken chunk
 // name, manifest or target is refused, naming it. A failed run removes what
-// it wrote and leaves the source (or the chunks) as they were. Files and
+// it wrote and leaves the source (or the chunks) as they were. The chunks
+// and the manifest get the source's permissions, the restored file those of
+// its first chunk: cutting and restoring opens a file to no one new. Files and
 // chunk sizes are 64-bit; everything is streamed in blocks and the work
 // yields between blocks.
 

@@ -1,5 +1,6 @@
 #include "file_comparer.h"
 
+#include "myfilehandling.h"
 #include "mykpsmall.h"
 
 #include <QFile>
@@ -76,9 +77,10 @@ struct TContentsResult {
 TContentsResult CompareContents(const QString &name1, const QString &name2, bool foldLineEnds)
 {
     TContentsResult result;
-    QFile file1(name1);
-    QFile file2(name2);
-    if (!file1.open(QIODevice::ReadOnly) || !file2.open(QIODevice::ReadOnly))
+    // By the names' own bytes: a name that is not UTF-8 is compared too.
+    QFile file1;
+    QFile file2;
+    if (!OpenNamedFile(file1, name1, QIODevice::ReadOnly) || !OpenNamedFile(file2, name2, QIODevice::ReadOnly))
         return result;
     TBlockReader reader1(file1, foldLineEnds);
     TBlockReader reader2(file2, foldLineEnds);
@@ -136,7 +138,7 @@ TContentsResult CompareContents(const QString &name1, const QString &name2, bool
 
 bool StatOf(const QString &name, struct stat &st)
 {
-    return ::stat(QFile::encodeName(name).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(NativeFileName(name).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "file_utils.h"
 
+#include "myfilehandling.h"
+
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
@@ -8,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -201,16 +204,16 @@ public:
     {
         folder_ = folder;
         targetName_ = targetName;
-        const QByteArray folderPath = QFile::encodeName(folder);
+        const QByteArray folderPath = NativeFileName(folder);
         fd_ = ::open(folderPath.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (fd_ < 0) {
             // No unnamed files here: a named one, locked at once.
             for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
                 const QString candidate = folder + QLatin1Char('/') + randomSaveTemporaryName(targetName);
-                fd_ = ::open(QFile::encodeName(candidate).constData(),
+                fd_ = ::open(NativeFileName(candidate).constData(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
                 if (fd_ >= 0)
-                    name_ = QFile::encodeName(candidate);
+                    name_ = NativeFileName(candidate);
                 else if (errno != EEXIST)
                     break;
             }
@@ -244,7 +247,7 @@ public:
         }
         if (name_.isEmpty() && !link(error))
             return false;
-        if (::rename(name_.constData(), QFile::encodeName(target).constData()) != 0) {
+        if (::rename(name_.constData(), NativeFileName(target).constData()) != 0) {
             error = errnoText();
             return false;
         }
@@ -271,7 +274,7 @@ private:
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray candidate =
-                QFile::encodeName(folder_ + QLatin1Char('/') + randomSaveTemporaryName(targetName_));
+                NativeFileName(folder_ + QLatin1Char('/') + randomSaveTemporaryName(targetName_));
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0) {
                 name_ = candidate;
                 return true;
@@ -319,10 +322,10 @@ bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODev
     // An old file keeps its mode; a new one gets what the user's mask lets
     // a new file have.
     struct stat existing {};
-    const bool exists = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
+    const bool exists = ::stat(NativeFileName(target).constData(), &existing) == 0;
     const mode_t mode = exists ? (existing.st_mode & 0777) : 0666;
     // A file its owner made read-only is not replaced behind their back.
-    if (exists && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+    if (exists && ::access(NativeFileName(target).constData(), W_OK) != 0)
         return failed(QStringLiteral("Existing file %1 is not writable").arg(fileName));
 
     takeOverLeftovers(folder, targetInfo.fileName());
@@ -385,7 +388,7 @@ bool CopyFileAtomically(const QString &source, const QString &target, QString *e
     if (!out.setPermissions(in.permissions()))
         return failed(out.errorString());
     // rename() replaces an old file in one step; QFile::rename would refuse it.
-    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+    if (::rename(NativeFileName(out.fileName()).constData(), NativeFileName(target).constData()) != 0)
         return failed(QString::fromLocal8Bit(std::strerror(errno)));
     out.setAutoRemove(false);
     return true;
@@ -442,9 +445,37 @@ QString UserReadWriteFolder()
     return folder;
 }
 
-bool DriveAndFileExist(const QString &fileName) { return !fileName.isEmpty() && QFileInfo(fileName).isFile(); }
+// By the names' own bytes, so that a name that is not UTF-8 (as the folder
+// walker holds it) is found too.
+bool DriveAndFileExist(const QString &fileName) { return !fileName.isEmpty() && NamedFileIsRegular(fileName); }
 
-bool DriveAndFolderExist(const QString &folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }
+bool DriveAndFolderExist(const QString &folder)
+{
+    struct stat st {};
+    return !folder.isEmpty() && ::stat(NativeFileName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString TypedFileName(const QString &typed)
+{
+    if (typed.isEmpty() || NamedFileExists(typed))
+        return typed;
+    static const QRegularExpression escapedByte(QStringLiteral("\\\\x([89A-Fa-f][0-9A-Fa-f])"));
+    // The bytes the name stands for, decoded again as the walker decodes a
+    // name: escapes that spell UTF-8 give the characters they spell.
+    QByteArray bytes;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = escapedByte.globalMatch(typed); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        bytes += NativeFileName(typed.mid(from, m.capturedStart() - from));
+        bytes += char(m.captured(1).toUInt(nullptr, 16));
+        from = m.capturedEnd();
+    }
+    if (from == 0)
+        return typed;
+    bytes += NativeFileName(typed.mid(from));
+    const QString held = DecodedFileName(bytes);
+    return NamedFileExists(held) ? held : typed;
+}
 
 QString RemoveDotsFromFilename(const QString &name)
 {

@@ -69,3 +69,10 @@ QString UserReadWriteFolder();
 // something of exactly that name does.
 bool DriveAndFileExist(const QString &fileName);
 bool DriveAndFolderExist(const QString &folder);
+
+// The name a user typed or pasted, as the folder walker holds it. A name that
+// is not UTF-8 is shown with each of its other bytes as "\xNN" (see
+// FileNameForDisplay), and a user types it back the same way: when nothing
+// has the typed name but something has the name with each "\x80" to "\xFF"
+// taken as that byte, that name is given. Otherwise the text as typed.
+QString TypedFileName(const QString &typed);

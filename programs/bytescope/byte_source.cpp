@@ -1,31 +1,33 @@
 #include "programs/bytescope/byte_source.h"
 
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 
 #include <QByteArrayView>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 bool TByteSource::Open(const QString &fileName, QString *error)
 {
     Close();
-    const QFileInfo info(fileName);
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
-    if (fileName.isEmpty() || !info.exists())
+    // By the name's own bytes, so that a name that is not UTF-8 opens too.
+    const QString shown = FileNameForDisplay(fileName);
+    struct stat st {};
+    if (fileName.isEmpty() || ::stat(NativeFileName(fileName).constData(), &st) != 0)
         return fail(QStringLiteral("missing"));
-    if (info.isDir())
-        return fail(QStringLiteral("%1 is a folder, not a file").arg(fileName));
-    if (!info.isFile())
-        return fail(QStringLiteral("%1 is not a regular file").arg(fileName));
-    file_.setFileName(fileName);
-    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return fail(QStringLiteral("%1 cannot be read: %2").arg(fileName, file_.errorString()));
+    if (S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("%1 is a folder, not a file").arg(shown));
+    if (!S_ISREG(st.st_mode))
+        return fail(QStringLiteral("%1 is not a regular file").arg(shown));
+    if (!OpenNamedFile(file_, fileName, QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return fail(QStringLiteral("%1 cannot be read: %2").arg(shown, file_.errorString()));
     size_ = file_.size();
     seenSize_ = size_;
     return true;

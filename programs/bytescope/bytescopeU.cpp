@@ -12,6 +12,7 @@
 #include "outside/logging_utilities.h"
 #include "outside/mdef_mini.h"
 #include "outside/mvelin_error_dlgs_1.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
@@ -454,15 +455,16 @@ void TFormBytescope::FormCreate()
     if (!QCoreApplication::arguments().value(1).isEmpty()) {
         TMVParamsFound found;
         ParseCommandLine(found);
-        AdvFileNameEdit1->SetText(found.formatted_params);
+        // The edit holds names as they are shown: bytes that are not UTF-8
+        // as \xNN, taken back as those bytes when the file is opened.
+        AdvFileNameEdit1->SetText(FileNameForDisplay(found.formatted_params));
     }
 
     OnActivate = [this](QObject *) { FormActivate(); };
     // At the first idle moment: show the file the edit names.
     QTimer::singleShot(0, this, [this] {
         ShowProgress(0);
-        const QString name = AdvFileNameEdit1->Text();
-        if (!name.isEmpty() && QFileInfo(name).isFile())
+        if (DriveAndFileExist(TypedFileName(AdvFileNameEdit1->Text())))
             ButtonShowClick();
     });
 }
@@ -685,12 +687,17 @@ void TFormBytescope::ButtonShowClick()
     buffer_size = 1;
     last_found_pos = 0;
 
-    const QString name = AdvFileNameEdit1->Text();
-    if (name.isEmpty() || !QFileInfo::exists(name)) {
-        FailedToFind(name);
+    const QString name = TypedFileName(AdvFileNameEdit1->Text());
+    const QString shownName = FileNameForDisplay(name);
+    if (name.isEmpty() || !NamedFileExists(name)) {
+        // The file shown before is gone from the window: its name must not
+        // stay in the status bar beside "Couldn't find".
+        shown_file.clear();
+        statusPanels_->SetPanelText(2, QString());
+        FailedToFind(shownName);
         return;
     }
-    statusPanels_->SetPanelText(2, Format(_MVLoadingX, {name}));
+    statusPanels_->SetPanelText(2, Format(_MVLoadingX, {shownName}));
     auto opened = std::make_shared<TByteSource>();
     QString error;
     if (!opened->Open(name, &error)) {
@@ -702,7 +709,7 @@ void TFormBytescope::ButtonShowClick()
     source = opened;
     text_size = source->Size();
     if (text_size == 0) {
-        FileIsEmpty(name);
+        FileIsEmpty(shownName);
     } else {
         buffer_size = text_size + hex_columns;
         // The hex rows read the byte source on demand and show at once; the
@@ -714,7 +721,7 @@ void TFormBytescope::ButtonShowClick()
         lines = std::make_shared<TFileTextLines>(source);
         lines->Build([this](int percent) { ShowProgress(percent); });
         indexing_ = false;
-        if (lines->IsUtf16() && delicacy == TDelicacy::as_bytes && !escaping && AskShowInUnicode(this, name)) {
+        if (lines->IsUtf16() && delicacy == TDelicacy::as_bytes && !escaping && AskShowInUnicode(this, shownName)) {
             RadioButtonDelicacy->SetItemIndex(1);
             delicacy = TDelicacy::as_words;
         }
@@ -722,7 +729,7 @@ void TFormBytescope::ButtonShowClick()
         SetUpGrid();
     }
     shown_file = name;
-    statusPanels_->SetPanelText(2, name);
+    statusPanels_->SetPanelText(2, shownName);
     ShowProgress(0);
     loading = false;
     ListBoxLeft->viewport()->update();
@@ -732,7 +739,7 @@ void TFormBytescope::ButtonShowClick()
 
 void TFormBytescope::AdvFileNameEdit1DialogExit()
 {
-    if (!AdvFileNameEdit1->Text().isEmpty() && QFileInfo(AdvFileNameEdit1->Text()).isFile())
+    if (DriveAndFileExist(TypedFileName(AdvFileNameEdit1->Text())))
         ButtonShowClick();
 }
 

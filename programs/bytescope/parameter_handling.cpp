@@ -3,11 +3,14 @@
 #include "outside/file_utils.h"
 #include "outside/logging_utilities.h"
 #include "outside/my_types.h"
+#include "outside/myfilehandling.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,13 +69,37 @@ bool IsSwitch(const QString &p)
     return first == u'/' || first == u'-' || first == u'\\';
 }
 
+// Qt decodes each parameter as UTF-8 and makes every other byte U+FFFD, which
+// names no file. Such a parameter is read again from the process's own
+// command line, its bytes held as the folder walker holds them.
+QStringList ParametersWithTheirOwnBytes(QStringList parameters)
+{
+    if (std::none_of(parameters.cbegin(), parameters.cend(),
+                     [](const QString &p) { return p.contains(QChar::ReplacementCharacter); }))
+        return parameters;
+    QFile commandLine(QStringLiteral("/proc/self/cmdline"));
+    if (!commandLine.open(QIODevice::ReadOnly))
+        return parameters;
+    const QList<QByteArray> raw = commandLine.readAll().split('\0');
+    for (QString &p : parameters) {
+        if (!p.contains(QChar::ReplacementCharacter))
+            continue;
+        for (const QByteArray &bytes : raw)
+            if (QString::fromLocal8Bit(bytes) == p) {
+                p = DecodedFileName(bytes);
+                break;
+            }
+    }
+    return parameters;
+}
+
 }  // namespace
 
 void ResetParametersConsumed() { parameters_consumed = 0; }
 
 void ParseCommandLine(TMVParamsFound &Found)
 {
-    QStringList parameters = QCoreApplication::arguments();
+    QStringList parameters = ParametersWithTheirOwnBytes(QCoreApplication::arguments());
     if (!parameters.isEmpty())
         parameters.removeFirst();
     ParseCommandLine(parameters, Found);

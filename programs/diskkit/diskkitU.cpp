@@ -6,10 +6,12 @@
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/mdef_mini.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
+#include "programs/diskkit/byte_name_file_dialog.h"
 #include "shell/activate_tool_main_form.h"
 #include "shell/form_controls.h"
 #include "shell/multi_tool_base.h"
@@ -32,6 +34,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -49,14 +52,7 @@ const QString kSameContentsOnly = QStringLiteral("%s and %s have the same conten
 
 const QString kNotDeleted = QStringLiteral("%s could not be deleted");
 
-QString WithoutTrailingSeparator(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
-
-QString ShortName(const QString &path) { return QFileInfo(path).fileName(); }
+QString ShortName(const QString &path) { return FileNameForDisplay(QFileInfo(path).fileName()); }
 
 QWidget *NewPage(QTabWidget *pager, const char *name, const QString &caption)
 {
@@ -71,11 +67,12 @@ bool OKToDeleteFile(const QString &fileName)
 {
     if (!DriveAndFileExist(fileName))
         return false;
-    if (!NotifyConfirm(QGuiApplication::applicationDisplayName(), Format(_MVDeleteS, {fileName}), false))
+    const QString shown = FileNameForDisplay(fileName);
+    if (!NotifyConfirm(QGuiApplication::applicationDisplayName(), Format(_MVDeleteS, {shown}), false))
         return false;
-    if (QFile::remove(fileName))
+    if (RemoveNamedFile(fileName))
         return true;
-    NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), Format(kNotDeleted, {fileName}));
+    NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), Format(kNotDeleted, {shown}));
     return false;
 }
 
@@ -168,6 +165,22 @@ TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent), FileDuplicatesSeeker
     connect(ButtonRename, &QPushButton::clicked, this, [this] { ButtonRenameClick(); });
     connect(ElFileNameEditCompare1->LineEdit(), &QLineEdit::editingFinished, this,
             [this] { ElFileNameEditCompareDialogExecute(); });
+    // Qt's file dialog leaves out names that are not UTF-8; these edits
+    // browse with one that lists them and puts the name in as it is shown.
+    for (TFileNameEdit *edit :
+         {ElFileNameEditCompare1, ElFileNameEditCompare2, ElFileNameEditChunkFile, ElFileNameEditFirstChunk}) {
+        auto *browse = edit->findChild<QToolButton *>();
+        if (!browse)
+            continue;
+        disconnect(browse, &QToolButton::clicked, nullptr, nullptr);
+        connect(browse, &QToolButton::clicked, this, [this, edit] {
+            const QString chosen = TByteNameFileDialog::ChooseFile(this, NameInEdit(edit->Text()));
+            if (!chosen.isEmpty())
+                edit->SetText(FileNameForDisplay(chosen));
+            if (edit == ElFileNameEditCompare1)
+                ElFileNameEditCompareDialogExecute();
+        });
+    }
 
     FormCreate();
 }
@@ -375,20 +388,25 @@ void TForm1::ButtonCompareClick()
     ButtonDeleteFile2->setEnabled(false);
     for (int i = 0; i < ElCheckGroupCompareResults->Count(); ++i)
         ElCheckGroupCompareResults->SetChecked(i, false);
+    // The verdict of an earlier comparison must not stand beside this one's
+    // "not found".
+    StatusBar1->clearMessage();
 
-    const QString file1 = TypedOverAFolder(ElFileNameEditCompare1->Text().trimmed());
-    const QString file2 = TypedOverAFolder(ElFileNameEditCompare2->Text().trimmed());
-    if (file1 != ElFileNameEditCompare1->Text().trimmed())
-        ElFileNameEditCompare1->SetText(file1);
-    if (file2 != ElFileNameEditCompare2->Text().trimmed())
-        ElFileNameEditCompare2->SetText(file2);
-    if (!QFileInfo(file1).isFile() || !QFileInfo(file2).isFile()) {
+    const QString typed1 = TypedOverAFolder(ElFileNameEditCompare1->Text().trimmed());
+    const QString typed2 = TypedOverAFolder(ElFileNameEditCompare2->Text().trimmed());
+    if (typed1 != ElFileNameEditCompare1->Text().trimmed())
+        ElFileNameEditCompare1->SetText(typed1);
+    if (typed2 != ElFileNameEditCompare2->Text().trimmed())
+        ElFileNameEditCompare2->SetText(typed2);
+    const QString file1 = NameInEdit(typed1);
+    const QString file2 = NameInEdit(typed2);
+    if (!DriveAndFileExist(file1) || !DriveAndFileExist(file2)) {
         QStringList errors;
         for (const QString &name : {file1, file2}) {
             if (name.isEmpty())
                 errors.append(_MVNoFileSpecified);
-            else if (!QFileInfo(name).isFile())
-                errors.append(Format(_MVXNotFound, {name}));
+            else if (!DriveAndFileExist(name))
+                errors.append(Format(_MVXNotFound, {FileNameForDisplay(name)}));
         }
         ShowErrors(errors);
         return;
@@ -397,7 +415,8 @@ void TForm1::ButtonCompareClick()
     FileComparer1.FileName2 = file2;
     StatusBar1->showMessage(Format(_MVComparingS1S2, {ShortName(file1), ShortName(file2)}));
     if (!FileComparer1.Compare()) {
-        ShowErrors({Format(_MVXNotFound, {FileComparer1.ErrorText})});
+        StatusBar1->clearMessage();
+        ShowErrors({Format(_MVXNotFound, {FileNameForDisplay(FileComparer1.ErrorText)})});
         return;
     }
     QString match = Format(_MVFirstXPercentMatch, {FileComparer1.PercentMatching()});
@@ -430,19 +449,27 @@ void TForm1::ButtonCompareClick()
     }
 }
 
+QString NameInEdit(const QString &text)
+{
+    QString path = text.trimmed();
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return TypedFileName(path);
+}
+
 QString TypedOverAFolder(const QString &text)
 {
     // "/folder/" + "/full/path": the folder was filled in for the user, who
     // then typed a whole path of their own after it.
     const qsizetype join = text.indexOf(QLatin1String("//"), 1);
-    if (join < 0 || QFileInfo(text).isFile())
+    if (join < 0 || DriveAndFileExist(NameInEdit(text)))
         return text;
     return text.mid(join + 1);
 }
 
 bool TForm1::DeleteComparedFile(TFileNameEdit *edit)
 {
-    const bool deleted = OKToDeleteFile(edit->Text().trimmed());
+    const bool deleted = OKToDeleteFile(NameInEdit(TypedOverAFolder(edit->Text().trimmed())));
     if (deleted) {
         // With one copy gone the other is no duplicate to delete any more.
         ButtonDeleteFile1->setEnabled(false);
@@ -460,7 +487,7 @@ void TForm1::ElFileNameEditCompareDialogExecute()
     // The second file is most often beside the first: an empty second edit
     // takes the first file's folder, where its dialog then starts.
     const QString first = ElFileNameEditCompare1->Text().trimmed();
-    if (ElFileNameEditCompare2->Text().trimmed().isEmpty() && QFileInfo(first).isFile())
+    if (ElFileNameEditCompare2->Text().trimmed().isEmpty() && DriveAndFileExist(NameInEdit(first)))
         ElFileNameEditCompare2->SetText(QFileInfo(first).absolutePath() + QLatin1Char('/'));
 }
 
@@ -469,18 +496,18 @@ void TForm1::ElFileNameEditCompareDialogExecute()
 void TForm1::ButtonCopyBigFileClick()
 {
     const int64_t chunkSize = int64_t(ElSpinEditChunkSize->value()) * 1000;
-    const QString file = ElFileNameEditChunkFile->Text().trimmed();
-    const QString folder = WithoutTrailingSeparator(ElFolderNameEditChunkFolder->Text().trimmed());
-    const QFileInfo info(file);
+    const QString file = NameInEdit(ElFileNameEditChunkFile->Text());
+    const QString folder = NameInEdit(ElFolderNameEditChunkFolder->Text());
+    int64_t size = 0;
     QStringList errors;
     if (file.isEmpty())
         errors.append(_MVNoFileSpecified);
-    else if (!info.isFile())
-        errors.append(Format(_MVXNotFound, {file}));
-    else if (info.size() <= chunkSize)
+    else if (!NamedFileIsRegular(file, &size))
+        errors.append(Format(_MVXNotFound, {FileNameForDisplay(file)}));
+    else if (size <= chunkSize)
         errors.append(_MVFileIsntBiggerThanChunkSize);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        errors.append(Format(_MVSIsntAFolder, {QLatin1Char('"') + folder + QLatin1Char('"')}));
+    if (folder.isEmpty() || !DriveAndFolderExist(folder))
+        errors.append(Format(_MVSIsntAFolder, {QLatin1Char('"') + FileNameForDisplay(folder) + QLatin1Char('"')}));
     if (!errors.isEmpty()) {
         ShowErrors(errors);
         return;
@@ -490,38 +517,39 @@ void TForm1::ButtonCopyBigFileClick()
         ShowErrors({FileChunker1.ErrorText});
         return;
     }
-    StatusBar1->showMessage(Format(_MVDChunksCreatedInS, {double(chunks), folder}));
-    ElFileNameEditFirstChunk->SetText(FileChunker1.FirstChunkName);
+    StatusBar1->showMessage(Format(_MVDChunksCreatedInS, {double(chunks), FileNameForDisplay(folder)}));
+    ElFileNameEditFirstChunk->SetText(FileNameForDisplay(FileChunker1.FirstChunkName));
 }
 
 void TForm1::ButtonRestoreBigFileClick()
 {
-    const QString first = ElFileNameEditFirstChunk->Text().trimmed();
-    const QString folder = WithoutTrailingSeparator(ElFolderNameEditRestoreTo->Text().trimmed());
+    const QString first = NameInEdit(ElFileNameEditFirstChunk->Text());
+    const QString folder = NameInEdit(ElFolderNameEditRestoreTo->Text());
     QStringList errors;
     if (first.isEmpty())
         errors.append(_MVNoFileSpecified);
-    else if (!QFileInfo(first).isFile())
-        errors.append(Format(_MVXNotFound, {first}));
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        errors.append(Format(_MVSIsntAFolder, {QLatin1Char('"') + folder + QLatin1Char('"')}));
+    else if (!DriveAndFileExist(first))
+        errors.append(Format(_MVXNotFound, {FileNameForDisplay(first)}));
+    if (folder.isEmpty() || !DriveAndFolderExist(folder))
+        errors.append(Format(_MVSIsntAFolder, {QLatin1Char('"') + FileNameForDisplay(folder) + QLatin1Char('"')}));
     if (!errors.isEmpty()) {
         ShowErrors(errors);
         return;
     }
     const int64_t chunkSize = int64_t(ElSpinEditChunkSize->value()) * 1000;
     if (FileChunker1.RestoreAllChunks(first, chunkSize, folder, CheckBoxDeleteChunks->isChecked()))
-        StatusBar1->showMessage(Format(_MVChunksRestoredAs, {FileChunker1.RestoredFileName}));
+        StatusBar1->showMessage(Format(_MVChunksRestoredAs, {FileNameForDisplay(FileChunker1.RestoredFileName)}));
     else
-        ShowErrors({Format(_MVProblemRestoring, {FileChunker1.RestoredFileName}), FileChunker1.ErrorText});
+        ShowErrors({Format(_MVProblemRestoring, {FileNameForDisplay(FileChunker1.RestoredFileName)}),
+                    FileChunker1.ErrorText});
 }
 
 // ---------------------------------------------------------------- rename
 
 void TForm1::ButtonFindRenamesClick()
 {
-    const QString folder = WithoutTrailingSeparator(ElFolderNameEditRename->Text().trimmed());
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    const QString folder = NameInEdit(ElFolderNameEditRename->Text());
+    if (folder.isEmpty() || !DriveAndFolderExist(folder)) {
         ShowErrors({_MVChooseADriveAndFolder});
         return;
     }

@@ -74,6 +74,12 @@ QString RenameMaskProblem(const QString &mask);
 // folder the box was filled with ("/folder//full/path"), the typed path.
 QString TypedOverAFolder(const QString &text);
 
+// The file or folder an edit of the window names: trimmed, without trailing
+// "/", and as the folder walker holds it, so that a name shown with its
+// bytes as \xNN (FileNameForDisplay) is taken back as those bytes. The
+// window puts names into its edits in that shown form.
+QString NameInEdit(const QString &text);
+
 class TForm1 : public TTMSStylableForm {
     Q_OBJECT
 public:

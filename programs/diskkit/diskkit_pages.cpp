@@ -71,14 +71,6 @@ QComboBox *NewFilterCombo(QWidget *parent, const char *name)
     return combo;
 }
 
-QString Trimmed(const QString &folder)
-{
-    QString path = folder.trimmed();
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
-
 bool Inside(const QString &folder, const QString &tree)
 {
     const QString a = CanonicalOrCleanPath(folder);
@@ -318,7 +310,9 @@ void TForm1::ConnectOtherPages()
 
 void TForm1::ShowStatus(const QString &text)
 {
-    StatusBar1->showMessage(text);
+    // Folder and file names in the text show their bytes that are not UTF-8
+    // as \xNN.
+    StatusBar1->showMessage(FileNameForDisplay(text));
     KeepResponding();
 }
 
@@ -332,9 +326,9 @@ int TForm1::ShowHelpedError(const QString &text, int32_t helpContext)
 void TForm1::ButtonFindDuplicatesClick()
 {
     PCProgressBarDuplicates->setValue(0);
-    const QString folder1 = Trimmed(ElFolderNameEditDuplicates1->Text());
-    const QString folder2 = Trimmed(ElFolderNameEditDuplicates2->Text());
-    if (folder1.isEmpty() || !QFileInfo(folder1).isDir()) {
+    const QString folder1 = NameInEdit(ElFolderNameEditDuplicates1->Text());
+    const QString folder2 = NameInEdit(ElFolderNameEditDuplicates2->Text());
+    if (folder1.isEmpty() || !DriveAndFolderExist(folder1)) {
         NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), _MVChooseADriveAndFolder);
         return;
     }
@@ -414,13 +408,13 @@ void TForm1::ButtonJoinClick()
 {
     constexpr int32_t help = 4670;
     PCProgressBarJoiner->setValue(0);
-    const QString source = Trimmed(ElFolderNameEditJoinerSource->Text());
-    const QString destination = Trimmed(ElFolderNameEditJoinerDestination->Text());
-    if (destination.isEmpty() || !QFileInfo(destination).isDir()) {
+    const QString source = NameInEdit(ElFolderNameEditJoinerSource->Text());
+    const QString destination = NameInEdit(ElFolderNameEditJoinerDestination->Text());
+    if (destination.isEmpty() || !DriveAndFolderExist(destination)) {
         ShowHelpedError(_MVChooseADestinationFolder, help);
         return;
     }
-    if (source.isEmpty() || !QFileInfo(source).isDir()) {
+    if (source.isEmpty() || !DriveAndFolderExist(source)) {
         ShowHelpedError(_MVChooseASourceTextsFolder, help);
         return;
     }
@@ -460,7 +454,7 @@ void TForm1::ButtonJoinClick()
     files.OnProcessingADir = [this, &joiner](const QString &folder, int) {
         ShowStatus(folder);
         if (joiner.joiner_settings.create_same_structure)
-            joiner.CreateDirStructure(Trimmed(folder));
+            joiner.CreateDirStructure(folder);
     };
     files.OnProcessingAFile = [&joiner](const QString &name, const TMySearchRec &) { joiner.AddToJoinerFile(name); };
     if (files.IterateFindingFiles() == 0) {
@@ -489,23 +483,23 @@ void TForm1::ButtonSplitterOKClick()
     if (ELFilterComboSplitter->currentText().trimmed().isEmpty())
         ELFilterComboSplitter->setEditText(QStringLiteral("*.*"));
     QStringList messages;
-    const QString source = Trimmed(ElFolderNameEditSplitterSource->Text());
+    const QString source = NameInEdit(ElFolderNameEditSplitterSource->Text());
     QString folder;
     QString mask;
     const QFileInfo sourceInfo(source);
-    if (!source.isEmpty() && sourceInfo.isDir()) {
+    if (!source.isEmpty() && DriveAndFolderExist(source)) {
         folder = source;
         mask = FileFilterWithinFilterText(ELFilterComboSplitter->currentText());
-    } else if (!source.isEmpty() && sourceInfo.isFile()) {
+    } else if (!source.isEmpty() && DriveAndFileExist(source)) {
         folder = sourceInfo.absolutePath();
         mask = sourceInfo.fileName();
     } else {
         messages << _MVChooseASourceTextsFolder;
     }
-    const QString destination = Trimmed(ElFolderNameEditSplitterDest->Text());
+    const QString destination = NameInEdit(ElFolderNameEditSplitterDest->Text());
     if (destination.isEmpty()) {
         messages << _MVChooseADestinationFolder;
-    } else if (!QFileInfo(destination).isDir()) {
+    } else if (!DriveAndFolderExist(destination)) {
         if (!OKtoCreateDir(destination) || !QDir().mkpath(destination))
             messages << _MVChooseADestinationFolder;
     }
@@ -575,19 +569,19 @@ void TForm1::AdvGlowButtonStopClick() { FileAndDirIteratorSplitter.Stop(); }
 
 void TForm1::ElFolderNameEditSplitterSourceDialogExecute()
 {
-    const QString source = Trimmed(ElFolderNameEditSplitterSource->Text());
-    if (!source.isEmpty() && !QFileInfo(source).isDir())
-        ELFilterComboSplitter->setEditText(QFileInfo(source).fileName());
+    const QString source = NameInEdit(ElFolderNameEditSplitterSource->Text());
+    if (!source.isEmpty() && !DriveAndFolderExist(source))
+        ELFilterComboSplitter->setEditText(FileNameForDisplay(QFileInfo(source).fileName()));
 }
 
 // ---------------------------------------------------------------- dates
 
 void TForm1::AdvGlowButtonDatesTimesOKClick()
 {
-    const QString folder = Trimmed(ElFolderNameEditDateTimeInput->Text());
+    const QString folder = NameInEdit(ElFolderNameEditDateTimeInput->Text());
     const QString listFile = AdvFileNameEditDatesAndTimes->Text().trimmed();
-    if (folder.isEmpty() || listFile.isEmpty() || !QFileInfo(folder).isDir() ||
-        !QFileInfo(QFileInfo(listFile).absolutePath()).isDir()) {
+    if (folder.isEmpty() || listFile.isEmpty() || !DriveAndFolderExist(folder) ||
+        !DriveAndFolderExist(QFileInfo(listFile).absolutePath())) {
         FormCentredMessageDlg(this, QString(_MVFormNotFilledInRight) + u'\r' + QString(_MVSelectFolder),
                               TNoticeKind::Warning, {nbOK}, 0, Global_TimedOut);
         return;
@@ -639,9 +633,9 @@ void TForm1::AdvGlowButtonDatesTimesOKClick()
 
 void TForm1::AdvGlowButtonMoveToSubFoldersClick()
 {
-    const QString folder = Trimmed(AdvDirectoryEditMoveSubFolders->Text());
+    const QString folder = NameInEdit(AdvDirectoryEditMoveSubFolders->Text());
     const QString mask = AdvEditMoveSubFoldersMask->text().trimmed();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir() || mask.isEmpty())
+    if (folder.isEmpty() || !DriveAndFolderExist(folder) || mask.isEmpty())
         return;
     if (!OKtoMoveFilesToSubFolders(this, folder, mask))
         return;
@@ -681,8 +675,8 @@ void TForm1::ButtonHolesClick()
     PCProgressBarHoles->setValue(0);
     ListBoxHoles->clear();
     TBusyCursor busy;
-    const QString folder = Trimmed(ElFolderNameEditHoles->Text());
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    const QString folder = NameInEdit(ElFolderNameEditHoles->Text());
+    if (folder.isEmpty() || !DriveAndFolderExist(folder))
         return;
     THoleFinder finder;
     finder.confirmFirst = CheckBoxHolesConfirm->isChecked();

@@ -30,7 +30,56 @@ QString ResolvedName(const QString &name)
 
 int32_t Sign(int64_t value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
 
+// A unit that is half of no character: the folder walker holds each byte of
+// a name that is not UTF-8 as one.
+bool IsLoneSurrogate(const QString &name, qsizetype i)
+{
+    const QChar c = name.at(i);
+    if (c.isLowSurrogate())
+        return !(i > 0 && name.at(i - 1).isHighSurrogate());
+    if (c.isHighSurrogate())
+        return !(i + 1 < name.size() && name.at(i + 1).isLowSurrogate());
+    return false;
+}
+
+// The bytes of a name that are not UTF-8, in order.
+QString UndecodedBytes(const QString &name)
+{
+    QString bytes;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (IsLoneSurrogate(name, i))
+            bytes += name.at(i);
+    return bytes;
+}
+
 }  // namespace
+
+QString FoldedFileName(const QString &name)
+{
+    // QString::toLower would turn each such byte into U+FFFD: "CAF\xE9.txt"
+    // would no longer meet "caf\xE9.txt", and would meet "CAF\xC9.txt".
+    QString folded;
+    folded.reserve(name.size());
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        const bool end = i == name.size();
+        if (!end && !IsLoneSurrogate(name, i))
+            continue;
+        folded += QStringView(name).sliced(runStart, i - runStart).toString().toLower();
+        if (!end)
+            folded += name.at(i);
+        runStart = i + 1;
+    }
+    return folded;
+}
+
+int32_t CompareFileNames(const QString &a, const QString &b)
+{
+    // The collator reads every byte that is not UTF-8 as U+FFFD; names that
+    // differ only there are told apart by those bytes.
+    const int32_t collated = Compare2Strings(a, b);
+    return collated != 0 ? collated : Sign(UndecodedBytes(a).compare(UndecodedBytes(b)));
+}
 
 // ---------------------------------------------------------------------------
 
@@ -64,7 +113,7 @@ void TDupRecList::Sort(bool byDate)
         return;
     }
     std::stable_sort(items_.begin(), items_.end(), [this](const auto &a, const auto &b) {
-        return FonCompare ? FonCompare(a->data, b->data) < 0 : Compare2Strings(a->data.sr.Name, b->data.sr.Name) < 0;
+        return FonCompare ? FonCompare(a->data, b->data) < 0 : CompareFileNames(a->data.sr.Name, b->data.sr.Name) < 0;
     });
 }
 
@@ -77,7 +126,7 @@ int TDupRecList::FoundExactSameName(const QString &aName) const
     while (low <= high) {
         const int mid = low + (high - low) / 2;
         const TDupRecord &here = items_[size_t(mid)]->data;
-        const int32_t c = FonCompare ? FonCompare(here, probe) : Compare2Strings(here.sr.Name, aName);
+        const int32_t c = FonCompare ? FonCompare(here, probe) : CompareFileNames(here.sr.Name, aName);
         if (c == 0)
             return mid;
         if (c < 0)
@@ -185,7 +234,7 @@ TFileDuplicatesSeeker::TFileDuplicatesSeeker(TBaseCompareSetEvent aOnBaseCompare
       fOnProgressShow(std::move(aOnProgressShow))
 {
     ownCompare_ = [](const TDupRecord &record, const TDupRecord &base) {
-        return Compare2Strings(record.sr.Name, base.sr.Name);
+        return CompareFileNames(record.sr.Name, base.sr.Name);
     };
     ownCompareSize_ = [](int64_t size, const TDupRecord &base) { return Sign(base.sr.Size - size); };
     ownCompareDate_ = [](const QDateTime &time, const TDupRecord &base) {
@@ -238,7 +287,7 @@ void TFileDuplicatesSeeker::PrepareIterator(TFileAndDirIterator &iterator, TDupR
     iterator.OnProcessingAFile = [&list](const QString &, const TMySearchRec &rec) {
         TDupRecord record;
         record.sr = rec;
-        record.sr.Name = rec.Name.toLower();
+        record.sr.Name = FoldedFileName(rec.Name);
         record.dir = rec.Folder.endsWith(u'/') ? rec.Folder : rec.Folder + QLatin1Char('/');
         list.Add(std::move(record));
     };

@@ -23,6 +23,14 @@
 
 class TFileDuplicatesSeeker;
 
+// The name with the letters of its decoded part in lower case; the bytes of
+// a name that is not UTF-8 (as the folder walker holds them) stay as they
+// are, so the name still leads back to them.
+QString FoldedFileName(const QString &name);
+// Two folded names in the user's collation order; names that collate alike
+// but differ in such bytes are not equal.
+int32_t CompareFileNames(const QString &a, const QString &b);
+
 // One found file: its search record, the short name lower-cased, and its
 // folder as it is on disk, with a trailing "/".
 struct TDupRecord {

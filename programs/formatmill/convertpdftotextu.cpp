@@ -1,6 +1,7 @@
 #include "programs/formatmill/convertpdftotextu.h"
 
 #include "outside/logging_utilities.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 
 #include <poppler-document.h>
@@ -70,18 +71,18 @@ QStringList ConvertPDFToText(const QString &FileName)
     quietPoppler();
     try {
         std::unique_ptr<poppler::document> doc(
-            poppler::document::load_from_file(std::string(QFile::encodeName(FileName).constData())));
+            poppler::document::load_from_file(std::string(NativeFileName(FileName).constData())));
         if (!doc) {
-            pdfLog(QStringLiteral("cannot open the PDF file ") + FileName);
+            pdfLog(QStringLiteral("cannot open the PDF file ") + FileNameForDisplay(FileName));
             return {};
         }
         if (doc->is_locked()) {
-            pdfLog(QStringLiteral("the PDF file is locked: ") + FileName);
+            pdfLog(QStringLiteral("the PDF file is locked: ") + FileNameForDisplay(FileName));
             return {};
         }
         const int n = doc->pages();
         // The header names the file, not the folders it lies in.
-        lines.append(QStringLiteral("<DOCUMENT: ") + QFileInfo(FileName).fileName() + QStringLiteral(": ") +
+        lines.append(QStringLiteral("<DOCUMENT: ") + FileNameForDisplay(QFileInfo(FileName).fileName()) + QStringLiteral(": ") +
                      QString::number(n) +
                      QStringLiteral(" pages>"));
         bool any_text = false;

@@ -7,6 +7,7 @@
 #include "outside/locale_utilities.h"
 #include "outside/logging_utilities.h"
 #include "outside/my_string_functions.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/text_conversion_routines.h"
 #include "outside/text_scrambling.h"
@@ -75,8 +76,8 @@ bool saveThroughReader(const TPlainTextReaderCType1 &plain, const QString &fileN
 // in the encoding it was read in.
 bool FileEndsWithLineBreak(const QString &fileName, const TTextFileEncoding &encoding)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly) || file.size() == 0)
         return false;
     const bool wide = encoding.kind == TTextFileEncodingKind::UTF16LE || encoding.kind == TTextFileEncodingKind::UTF16BE;
     const qint64 width = wide ? 2 : 1;
@@ -148,7 +149,7 @@ QString TFormatmill::unusedOutputName(const QString &name)
     for (int n = 2;; ++n) {
         const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
         const QString candidateKey = QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
-        if (!writtenThisRun.contains(candidateKey) && !QFileInfo::exists(candidate))
+        if (!writtenThisRun.contains(candidateKey) && !NamedFileExists(candidate))
             return candidate;
     }
 }
@@ -253,9 +254,10 @@ bool TFormatmill::ConvertedAFile(const QString &fullname, const QString &head_di
     if (!result) {
         if (failure_reason.isEmpty())
             failure_reason = reason::nothingLeft;
-        logLine(fullname + QStringLiteral(" not converted: ") + failure_reason);
+        logLine(FileNameForDisplay(fullname) + QStringLiteral(" not converted: ") + failure_reason);
     } else if (!renamed_from.isEmpty()) {
-        logLine(fullname + QStringLiteral(" saved as ") + saved_filename + QStringLiteral(", as ") + renamed_from +
+        logLine(FileNameForDisplay(fullname) + QStringLiteral(" saved as ") + FileNameForDisplay(saved_filename) +
+                QStringLiteral(", as ") + FileNameForDisplay(renamed_from) +
                 QStringLiteral(" was written earlier in this run"));
     }
     if (AWithNoConfirmation)
@@ -270,7 +272,8 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
     sourceEndsWithBreak = true;
     plain.Encrypted = false;
     plain.SetEncryptedString(QString());
-    if (!QFileInfo(fullname).isFile())
+    // By the name's own bytes: a name that is not UTF-8 is converted too.
+    if (!NamedFileIsRegular(fullname))
         return failed(reason::notFound);
     QString outputName = fullname;
     MyYieldProcess();
@@ -430,12 +433,12 @@ bool TFormatmill::saved(const QString &outputName, const QString &head_dir, cons
             renamed_from = wanted;
         saved_filename = name;
         if (!save(name))
-            return failed(reason::cannotSave.arg(name, error));
+            return failed(reason::cannotSave.arg(FileNameForDisplay(name), error));
         writtenThisRun.insert(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
         return true;
     };
     if (!ConvertToOtherDir) {
-        if (cutAtInnerNul && QFileInfo(outputName).isFile() && unusedOutputName(outputName) == outputName)
+        if (cutAtInnerNul && NamedFileIsRegular(outputName) && unusedOutputName(outputName) == outputName)
             return failed(reason::notOverNul);
         return written(outputName, [&](const QString &name) {
             return SaveInUnicode ? saveAsUnicode(name, text, error) : saveThroughReader(plain, name, error);
@@ -444,8 +447,8 @@ bool TFormatmill::saved(const QString &outputName, const QString &head_dir, cons
 
     const QString subFolder = NewSubFolderFrom(outputName, head_dir);
     const QString targetFolder = subFolder.isEmpty() ? alternate_dir : alternate_dir + u'/' + subFolder;
-    if (!QDir().mkpath(targetFolder))
-        return failed(reason::cannotMakeFolder.arg(targetFolder));
+    if (!MakeNamedFolder(targetFolder))
+        return failed(reason::cannotMakeFolder.arg(FileNameForDisplay(targetFolder)));
     QString name = QDir::cleanPath(targetFolder) + u'/' + QFileInfo(outputName).fileName();
     if (conv_actions.Contains(TC_encrypting)) {
         plain.Encrypted = true;

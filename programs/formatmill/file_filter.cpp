@@ -5,6 +5,7 @@
 
 #include "outside/file_utils.h"
 #include "outside/logging_utilities.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 
 #include <QDir>
@@ -42,8 +43,8 @@ QString canonicalPath(const QString &path)
 // whole copy is on the disk.
 bool copiedWhole(const QString &source, const QString &destination)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!OpenNamedFile(in, source, QIODevice::ReadOnly))
         return false;
     QString error;
     const bool ok = SaveFileAtomically(
@@ -62,8 +63,8 @@ bool copiedWhole(const QString &source, const QString &destination)
         },
         &error);
     if (!ok)
-        filterLog(QStringLiteral("cannot copy ") + source + QStringLiteral(" to ") + destination + QStringLiteral(": ") +
-                  error);
+        filterLog(QStringLiteral("cannot copy ") + FileNameForDisplay(source) + QStringLiteral(" to ") +
+                  FileNameForDisplay(destination) + QStringLiteral(": ") + error);
     return ok;
 }
 
@@ -118,13 +119,14 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
                                 bool BuildASubDir, bool try_all_search_strings, bool addTXT, bool filterintoUnicode)
 {
     try {
-        if (!QFileInfo(fullname).isFile())
+        // Names that are not UTF-8 are taken by their own bytes throughout.
+        if (!NamedFileIsRegular(fullname))
             return false;
         MyYieldProcess();
         QString found_text = text_string;
         QString error;
         if (!plain.LoadFromFile(fullname, &error)) {
-            filterLog(QStringLiteral("cannot read ") + fullname + QStringLiteral(": ") + error);
+            filterLog(QStringLiteral("cannot read ") + FileNameForDisplay(fullname) + QStringLiteral(": ") + error);
             return false;
         }
         if (plain.Count() == 0)
@@ -146,8 +148,8 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
         if (missing && action == TFdelete)
             action = TFCopy;
         if (action == TFdelete) {
-            if (!QFile::remove(fullname)) {
-                filterLog(QStringLiteral("cannot delete ") + fullname);
+            if (!RemoveNamedFile(fullname)) {
+                filterLog(QStringLiteral("cannot delete ") + FileNameForDisplay(fullname));
                 return false;
             }
             return result;
@@ -155,7 +157,7 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
 
         const QString folder = missing ? PutMissingTo : alternate_dir;
         if (folder.trimmed().isEmpty()) {
-            filterLog(QStringLiteral("no folder to copy or move ") + fullname + QStringLiteral(" to"));
+            filterLog(QStringLiteral("no folder to copy or move ") + FileNameForDisplay(fullname) + QStringLiteral(" to"));
             return false;
         }
         QString destination_folder = withTrailingDelimiter(folder);
@@ -164,8 +166,8 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
             sub.replace(u':', u' ');
             destination_folder += SafeFileName(sub) + u'/';
         }
-        if (!QDir().mkpath(destination_folder)) {
-            filterLog(QStringLiteral("cannot make the folder ") + destination_folder);
+        if (!MakeNamedFolder(destination_folder)) {
+            filterLog(QStringLiteral("cannot make the folder ") + FileNameForDisplay(destination_folder));
             return false;
         }
         QString destination = destination_folder + QFileInfo(fullname).fileName();
@@ -178,14 +180,15 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
             SaveInUnicode = true;
         if (!missing)
             result = copied;
-        if (copied && action == TFMove && !QFile::remove(fullname)) {
-            filterLog(QStringLiteral("cannot delete ") + fullname + QStringLiteral(" after moving it"));
+        if (copied && action == TFMove && !RemoveNamedFile(fullname)) {
+            filterLog(QStringLiteral("cannot delete ") + FileNameForDisplay(fullname) + QStringLiteral(" after moving it"));
             if (!missing)
                 result = false;
         }
         return result;
     } catch (const std::exception &e) {
-        filterLog(QStringLiteral("cannot filter ") + fullname + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        filterLog(QStringLiteral("cannot filter ") + FileNameForDisplay(fullname) + QStringLiteral(": ") +
+                  QString::fromUtf8(e.what()));
         return false;
     } catch (...) {
         return false;

@@ -7,6 +7,7 @@
 #include "outside/lemmatiser.h"
 #include "outside/mdef.h"
 #include "outside/mvelin_error_dlgs_1.h"
+#include "outside/myfilehandling.h"
 #include "outside/notifier.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
 #include "outside/sysutils_format.h"
@@ -61,7 +62,7 @@ bool FolderReadyForWriting(const QString &folder)
         return false;
     if (DriveAndFolderExist(folder))
         return true;
-    return QDir().mkpath(folder) && DriveAndFolderExist(folder);
+    return MakeNamedFolder(folder) && DriveAndFolderExist(folder);
 }
 
 // The lines of a user's word file, in whatever encoding it is in; empty when
@@ -182,7 +183,7 @@ bool TFormTextConvert::FilterSettingsAccepted()
     // A move or copy needs somewhere to go: an empty folder name would put
     // the files at the top of the file system.
     if ((filter_action == TFMove || filter_action == TFCopy) &&
-        !FolderReadyForWriting(ElFolderNameEditCopyOrMove->Text()))
+        !FolderReadyForWriting(TypedFileName(ElFolderNameEditCopyOrMove->Text())))
         return RefusedAsNotFilledIn(MVFolderToCopy_moveTo);
     return true;
 }
@@ -229,7 +230,7 @@ void TFormTextConvert::ReadWithinFilesPage()
     if (ElCheckBoxWithinFileIntoUnicode->isChecked())
         set.Include(TC_into_Unicode);
     if (AdvOfficeRadioButtonUnderscoring->isChecked()) {
-        const QString mwuFile = AdvFileNameEditUnderscoring->Text();
+        const QString mwuFile = TypedFileName(AdvFileNameEditUnderscoring->Text());
         e.MWU_UnderscoreList = LinesOfUserFile(mwuFile);
         if (HoldsANonBlankLine(e.MWU_UnderscoreList)) {
             set.Include(TC_MWU_Underscoring);
@@ -286,7 +287,7 @@ bool TFormTextConvert::OtherAlternativeAccepted()
         set.Include(TC_from_Unix);
     if (RadioButtonLemmatising->isChecked()) {
         set.Include(TC_lemmatising);
-        e.Lemma_Filename = ElFileNameEditLemmaFile->Text();
+        e.Lemma_Filename = TypedFileName(ElFileNameEditLemmaFile->Text());
     }
     if (AdvOfficeRadioButtonSRT->isChecked()) {
         e.SRT_seconds_to_add = AdvSpinEditSRTSeconds->value();
@@ -340,7 +341,7 @@ bool TFormTextConvert::MarkupAlternativeAccepted()
         set.Include(TC_COCOA_To_Tag_Word);
     if (RadioEntityTranslate->isChecked()) {
         set.Include(TC_from_HTML_entities);
-        const QString entityFile = ElFileNameEditHTMLEntities->Text();
+        const QString entityFile = TypedFileName(ElFileNameEditHTMLEntities->Text());
         if (!DriveAndFileExist(entityFile))
             return RefusedAsNotFilledIn(MVHTMLEntityFilenameNotFound);
         if (!EntitiesLoadedFrom(entityFile)) {
@@ -380,21 +381,18 @@ bool TFormTextConvert::ConversionSetAccepted()
     if (set.Contains(TC_one_change) && !OneChangeAccepted())
         return false;
     if (set.Contains(TC_multiple_changes)) {
-        const QString conversionFile = ElFileNameEditConversionFile->Text();
+        const QString conversionFile = TypedFileName(ElFileNameEditConversionFile->Text());
         if (!e.TranslationFileProcessed(conversionFile, TC_multiple_changes)) {
             FailedToRead(conversionFile);
             return false;
         }
     }
-    if (set.Contains(TC_adding_TXT))
-        e.force_TXT_regardless = ConvertToTXTRegardlessOfExtension(this);
-
     ConvertToOtherDir = !RadioButtonConvertOverwrite->isChecked();
     // Copies saved into the source folder would replace the originals;
     // copies saved below it, with sub-folders walked, would be taken as
     // sources by a later run. Refused before anything is written.
     if (ConvertToOtherDir &&
-        FolderIsOrLiesInside(ElFolderNameEditTarget->Text(), FileAndDirIterator1.HeadDir,
+        FolderIsOrLiesInside(TypedFileName(ElFolderNameEditTarget->Text()), FileAndDirIterator1.HeadDir,
                              FileAndDirIterator1.IncludeSubFolders)) {
         TNotice notice;
         notice.kind = TNoticeKind::Warning;
@@ -405,8 +403,12 @@ bool TFormTextConvert::ConversionSetAccepted()
         Notifier().Notify(notice);
         return false;
     }
-    if (ConvertToOtherDir && !FolderReadyForWriting(ElFolderNameEditTarget->Text()))
+    if (ConvertToOtherDir && !FolderReadyForWriting(TypedFileName(ElFolderNameEditTarget->Text())))
         return RefusedAsNotFilledIn(MVFolderToCopy_moveTo);
+    // Asked only once the target is known to be usable: a question answered
+    // for a run that is then refused is a question asked for nothing.
+    if (set.Contains(TC_adding_TXT))
+        e.force_TXT_regardless = ConvertToTXTRegardlessOfExtension(this);
 
     if (searchAndReplace && !e.PreparedForConversion()) {
         FailedToPrepareTextConversion();
@@ -476,8 +478,8 @@ void TFormTextConvert::CopyFilterAndExtractSettingsIntoEngine()
     e.ExtractContains = ElEditExtractContains->toPlainText();
     e.ExtractEnd = ElEditExtractEnd->text();
     e.ExtractChunkMarker = ElEditExtractChunkMarker->text();
-    e.TargetFolder = ElFolderNameEditTarget->Text();
-    e.CopyOrMoveFolder = ElFolderNameEditCopyOrMove->Text();
+    e.TargetFolder = TypedFileName(ElFolderNameEditTarget->Text());
+    e.CopyOrMoveFolder = TypedFileName(ElFolderNameEditCopyOrMove->Text());
     e.FilterSearchStrings.clear();
     for (int i = 0; i < ElComboBoxContaining->count(); ++i)
         e.FilterSearchStrings.append(ElComboBoxContaining->itemText(i));

@@ -6,6 +6,7 @@
 #include "outside/mdef.h"
 #include "outside/mdef_mini.h"
 #include "outside/mvelin_error_dlgs_1.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/shared_globals.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
@@ -33,6 +34,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QShortcut>
 #include <QLocale>
 #include <QShowEvent>
 #include <QStandardPaths>
@@ -727,6 +729,13 @@ void TFormTextConvert::ConnectHandlers()
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonGoClick(); });
     connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
     connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
+    // F1 anywhere in the window does what the Help button does: its topic
+    // follows the page shown, so the key runs the button's handler rather
+    // than opening one fixed topic.
+    auto *helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("HelpKeyF1"));
+    helpKey->setContext(Qt::WindowShortcut);
+    connect(helpKey, &QShortcut::activated, this, [this] { ButtonHelpClick(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(); });
     connect(CheckBoxTextConvert, &QCheckBox::toggled, this, [this](bool) { CheckBoxTextConvertClick(); });
     connect(CheckBoxFilter, &QCheckBox::toggled, this, [this](bool) { CheckBoxFilterClick(); });
@@ -995,17 +1004,18 @@ void TFormTextConvert::ButtonGoClick()
     FileAndDirIterator1.FileMask = FileFilterWithinFilterText(ELFilterCombo->currentText());
     SetBusyCursor(true);
     // 4. and 5.
-    const QString source = ElFolderNameEditSource->Text().trimmed();
+    // A name shown with its bytes as \xNN is taken back as those bytes.
+    const QString source = TypedFileName(ElFolderNameEditSource->Text().trimmed());
     bool singleFile = false;
     QString head;
     if (!source.isEmpty() && DriveAndFolderExist(source)) {
         head = WithoutTrailingSlash(QDir::cleanPath(QDir(source).absolutePath()));
-    } else if (!source.isEmpty() && QFileInfo(source).isFile()) {
+    } else if (!source.isEmpty() && DriveAndFileExist(source)) {
         // One file: only that file, taken by its exact name, however it
         // looks, and not files of that name in sub-folders.
         const QFileInfo info(source);
         head = WithoutTrailingSlash(info.absolutePath());
-        ELFilterCombo->setEditText(info.fileName());
+        ELFilterCombo->setEditText(FileNameForDisplay(info.fileName()));
         FileAndDirIterator1.FileMask = info.fileName();
         FileAndDirIterator1.LiteralFileMask = true;
         FileAndDirIterator1.AcceptHidden = true;
@@ -1015,7 +1025,7 @@ void TFormTextConvert::ButtonGoClick()
     if (!source.isEmpty() && head.isEmpty()) {
         SetBusyCursor(false);
         StyledColumnListboxResults->clear();
-        FailedToFind(source);
+        FailedToFind(FileNameForDisplay(source));
         return;
     }
     FileAndDirIterator1.HeadDir = head;
@@ -1098,32 +1108,36 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
     StatusFilesProgress->setValue(StatusFilesProgress->value() + 1);
     engine->SetOnProgress([this](int32_t n, int32_t out_of) { EngineProgress(n, out_of); });
     StatusFileProgress->setValue(0);
+    // The lines show a name that is not UTF-8 with its bytes as \xNN; the
+    // lines keep the real name for the view commands.
+    const QString shown = FileNameForDisplay(FileName);
     // 3.
     if (filter_action != TFno_filtering) {
-        Label5->setText(ShortenedForLabel(Format(MVFilteringX, {FileName})));
+        Label5->setText(ShortenedForLabel(Format(MVFilteringX, {shown})));
         QCoreApplication::processEvents();
         if (panic_mode != 0)
             return;
         const QStringList searchStrings = ComboItems(ElComboBoxContaining);
-        if (engine->FilteredAFile(FileName, ElFolderNameEditCopyOrMove->Text(), &searchStrings,
+        if (engine->FilteredAFile(FileName, TypedFileName(ElFolderNameEditCopyOrMove->Text()), &searchStrings,
                                   ElComboBoxContaining->currentText(), ElComboBoxBefore->currentText(),
                                   ElComboBoxBetween1->currentText(), ElComboBoxBetween2->currentText(),
                                   filter_action, filter_place, ElCheckBoxMissingFromFilter->isChecked(),
-                                  ElFolderNameEditMissingFromFilter->Text(), BuildASubDir, try_all_search_strings,
-                                  addTxt, filterintoUnicode)) {
-            AddResultLine(Format(MVXFiltered, {Quoted(FileName)}), FileName, QString());
+                                  TypedFileName(ElFolderNameEditMissingFromFilter->Text()), BuildASubDir,
+                                  try_all_search_strings, addTxt, filterintoUnicode)) {
+            AddResultLine(Format(MVXFiltered, {Quoted(shown)}), FileName, QString());
             ++handled_;
             return;
         }
     }
     // 4.
     if (conversion_wanted && conversion_actions.Bits() != 0) {
-        Label5->setText(ShortenedForLabel(Format(MVConvertingX, {FileName})));
+        Label5->setText(ShortenedForLabel(Format(MVConvertingX, {shown})));
         QCoreApplication::processEvents();
         if (panic_mode != 0)
             return;
         const bool noConfirmation = conversion_actions.Contains(TC_one_change) && !CheckboxConfirm->isChecked();
-        if (engine->ConvertedAFile(FileName, FileAndDirIterator1.HeadDir, ElFolderNameEditTarget->Text(), tag_span,
+        if (engine->ConvertedAFile(FileName, FileAndDirIterator1.HeadDir,
+                                   TypedFileName(ElFolderNameEditTarget->Text()), tag_span,
                                    uint32_t(conversion_LCID), conversion_actions, noConfirmation,
                                    ConvertToOtherDir)) {
             ++handled_;
@@ -1131,19 +1145,26 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
             // saved under a name of its own, and the line says so.
             const bool renamed = !engine->renamed_from.isEmpty();
             if (ConvertToOtherDir || renamed)
-                AddResultLine(Format(MVXconverted_equalsY, {Quoted(FileName), Quoted(engine->saved_filename)}) +
-                                  (renamed ? Format(QString::fromUtf16(RenamedOutputNote), {Quoted(engine->renamed_from)}) : QString()),
+                AddResultLine(Format(MVXconverted_equalsY,
+                                     {Quoted(shown), Quoted(FileNameForDisplay(engine->saved_filename))}) +
+                                  (renamed ? Format(QString::fromUtf16(RenamedOutputNote),
+                                                    {Quoted(FileNameForDisplay(engine->renamed_from))})
+                                           : QString()),
                               FileName, engine->saved_filename);
             else
-                AddResultLine(Format(MVXconverted, {Quoted(FileName)}), FileName, QString());
+                AddResultLine(Format(MVXconverted, {Quoted(shown)}), FileName, QString());
         } else {
             // Every file that was not converted is listed with the reason.
-            AddResultLine(Format(QString::fromUtf16(NotConvertedLine), {Quoted(FileName), engine->failure_reason}), FileName, QString());
+            AddResultLine(Format(QString::fromUtf16(NotConvertedLine), {Quoted(shown), engine->failure_reason}),
+                          FileName, QString());
         }
     }
 }
 
-void TFormTextConvert::FileAndDirIterator1FoundDir(const QString &DirName) { Label5->setText(ShortenedForLabel(DirName)); }
+void TFormTextConvert::FileAndDirIterator1FoundDir(const QString &DirName)
+{
+    Label5->setText(ShortenedForLabel(FileNameForDisplay(DirName)));
+}
 
 void TFormTextConvert::FileAndDirIterator1DirProgress(int dirnum) { Label5->setText(QString::number(dirnum)); }
 

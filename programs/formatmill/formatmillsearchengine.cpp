@@ -3,6 +3,7 @@
 #include "outside/code_pages.h"
 #include "outside/logging_utilities.h"
 #include "outside/my_string_functions.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/user_input_wildcard_parsing.h"
 
@@ -79,9 +80,10 @@ void logInstructionLine(const QString &text)
 bool TUserSuppliedTextReader::LoadFromFile(const QString &fileName)
 {
     Clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logInstructionLine(QStringLiteral("cannot open ") + fileName + QStringLiteral(": ") + file.errorString());
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly)) {
+        logInstructionLine(QStringLiteral("cannot open ") + FileNameForDisplay(fileName) + QStringLiteral(": ") +
+                           file.errorString());
         return false;
     }
     return LoadFromStream(file);

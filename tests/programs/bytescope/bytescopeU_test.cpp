@@ -11,6 +11,7 @@
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/mdef_mini.h"
+#include "outside/myfilehandling.h"
 #include "outside/message_bus.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
@@ -39,6 +40,7 @@
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 
@@ -236,6 +238,50 @@ TEST_F(Bytescope, FilesThatCannotBeShown)
         EXPECT_EQ(form.ListBoxLeft->Count(), 0);
         EXPECT_FALSE(form.loading);
     }
+}
+
+// Every text the status bar shows.
+QString StatusTexts(const TFormBytescope &form)
+{
+    QStringList texts{form.StatusBar1->currentMessage()};
+    for (const QLabel *panel : form.StatusBar1->findChildren<QLabel *>())
+        texts << panel->text();
+    return texts.join(u'|');
+}
+
+TEST_F(Bytescope, CouldntFindLeavesNoEarlierFileInTheStatusBar)
+{
+    TFormBytescope form;
+    const QString shown = dir.write(QStringLiteral("shown.txt"), "abc\n");
+    Show(form, shown);
+    ASSERT_TRUE(StatusTexts(form).contains(shown));
+    for (const QString &missing : {dir.file(QStringLiteral("missing.txt")), QString()}) {
+        Show(form, shown);
+        notes.notices.clear();
+        Show(form, missing);
+        ASSERT_EQ(notes.notices.size(), 1);
+        EXPECT_TRUE(notes.notices.first().text.startsWith(QStringLiteral("Couldn't find")));
+        EXPECT_FALSE(StatusTexts(form).contains(shown)) << StatusTexts(form).toStdString();
+        EXPECT_EQ(form.ListBoxLeft->Count(), 0);
+    }
+}
+
+TEST_F(Bytescope, AFileNamedByBytesThatAreNotUTF8OpensFromItsShownName)
+{
+    TFormBytescope form;
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xE9.bin";
+    const QString held = DecodedFileName(raw);
+    {
+        QFile file;
+        ASSERT_TRUE(OpenNamedFile(file, held, QIODevice::WriteOnly));
+        file.write("\x01\x02\x03");
+    }
+    const QString shownName = dir.path() + QStringLiteral("/caf\\xE9.bin");
+    Show(form, shownName);
+    EXPECT_TRUE(notes.notices.isEmpty()) << NoticeTexts().join(u'|').toStdString();
+    EXPECT_EQ(form.RowHexText(0), QStringLiteral("01 02 03"));
+    EXPECT_TRUE(StatusTexts(form).contains(shownName)) << StatusTexts(form).toStdString();
+    ::unlink(raw.constData());
 }
 
 TEST_F(Bytescope, AFileThatShrinksOrGrowsWhileShown)
@@ -570,7 +616,7 @@ struct SynchCase {
 
 TEST_F(Bytescope, SynchMapsRowsAndLinesThroughByteOffsets)
 {
-    const QStringList lines{QStringLiteral("first line"), QString(), QString::fromUtf8("caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9e"),
+    const QStringList lines{QStringLiteral("first line"), QString(), QString::fromUtf8("caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e"),
                             QStringLiteral("x"), QString(40, u'y') + QChar(0xE9) + QString(30, u'z'), QStringLiteral("last")};
     const SynchCase encodings[] = {
         {"windows-1252", QByteArray(), [](const QString &t) { return t.toLatin1(); }},

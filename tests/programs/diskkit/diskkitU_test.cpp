@@ -21,6 +21,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QShortcut>
 #include <QTreeWidget>
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 #include <utime.h>
 
 using testsupport::ScratchDir;
@@ -209,6 +211,59 @@ TEST_F(Diskkit, CompareTicksTheFindingsAndGuardsTheOnlyCopy)
     EXPECT_EQ(Ticks(), (QList<bool>{false, false, false, false}));
     EXPECT_EQ(recorder.notices.size(), before + 1);
     EXPECT_TRUE(QFile::exists(a));
+}
+
+TEST_F(Diskkit, ANotFoundLeavesNoEarlierVerdictStanding)
+{
+    const QString a = work.write(QStringLiteral("a.txt"), "same");
+    const QString b = work.write(QStringLiteral("b.txt"), "same");
+    SetTime(a, 1500000000);
+    SetTime(b, 1500000000);
+    for (const QString &missing : {work.file(QStringLiteral("gone.txt")), QString()}) {
+        SCOPED_TRACE(missing.toStdString());
+        Control<TFileNameEdit>("ElFileNameEditCompare1")->SetText(a);
+        Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(b);
+        Click("ButtonCompare");
+        ASSERT_EQ(Status(), QString(_MVPerfectDuplicates));
+        Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(missing);
+        Click("ButtonCompare");
+        EXPECT_EQ(recorder.notices.last().kind, TNoticeKind::Error);
+        EXPECT_EQ(Status(), QString());
+        EXPECT_EQ(Ticks(), (QList<bool>{false, false, false, false}));
+    }
+}
+
+TEST_F(Diskkit, ChunksAndTheRestoredFileKeepTheSourcesPermissions)
+{
+    QDir().mkpath(work.file(QStringLiteral("back")));
+    const QByteArray content(250 * 1000 + 1, 'c');
+    for (const mode_t mode : {mode_t(0644), mode_t(0600), mode_t(0640), mode_t(0444)}) {
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
+        const QString chunks = work.file(QStringLiteral("chunks") + QString::number(mode, 8));
+        QDir().mkpath(chunks);
+        const QString big = work.write(QStringLiteral("big") + QString::number(mode, 8) + QStringLiteral(".dat"), content);
+        ASSERT_EQ(::chmod(QFile::encodeName(big).constData(), mode), 0);
+        Control<QSpinBox>("ElSpinEditChunkSize")->setValue(100);
+        Control<TFileNameEdit>("ElFileNameEditChunkFile")->SetText(big);
+        Control<TFolderNameEdit>("ElFolderNameEditChunkFolder")->SetText(chunks);
+        Control<QCheckBox>("CheckBoxCompress")->setChecked(false);
+        Click("ButtonCopyBigFile");
+        const QStringList made = QDir(chunks).entryList(QDir::Files);
+        ASSERT_EQ(made.size(), 4) << made.join(u' ').toStdString();  // three chunks and the manifest
+        for (const QString &name : made) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(chunks + u'/' + name).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode) << name.toStdString();
+        }
+        Control<TFolderNameEdit>("ElFolderNameEditRestoreTo")->SetText(work.file(QStringLiteral("back")));
+        Control<QCheckBox>("CheckBoxDeleteChunks")->setChecked(true);
+        Click("ButtonRestoreBigFile");
+        const QString restored = work.file(QStringLiteral("back/") + QFileInfo(big).fileName());
+        EXPECT_EQ(ScratchDir::read(restored), content);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(restored).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
 }
 
 TEST_F(Diskkit, APathTypedAfterTheFilledInFolderIsThePathTyped)

@@ -7,12 +7,18 @@
 #include "core/mvelin_minimal.h"
 #include "outside/generalruntime_const.h"
 #include "outside/sysutils_format.h"
+#include "programs/diskkit/byte_name_file_dialog.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 using testsupport::ScratchDir;
@@ -386,4 +392,79 @@ TEST_F(DiskkitByteNames, JoinerAndSplitterMirrorSuchFoldersUnderReadableNames)
     const QStringList listed = Items(Control<QListWidget>("ListBoxSplitter"));
     const QString last = dir.file(QStringLiteral("split/sub\\xE9/a\\xFFtxt/0002.txt"));
     EXPECT_TRUE(listed.contains(QStringLiteral("2 ") + last)) << listed.join(u'|').toStdString();
+}
+
+TEST_F(DiskkitByteNames, TheChunkerTakesSuchAFileTypedInItsShownFormOrChosenInTheBrowser)
+{
+    ScratchDir dir;
+    RawFiles files(dir);
+    files.mkdir("chunks");
+    files.mkdir("back");
+    QByteArray content(250 * 1000 + 7, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i * 31);
+    const QString held = files.write("big\xE9.dat", content);
+    const QString shown = Shown(dir, "big\\xE9.dat");
+    ASSERT_EQ(FileNameForDisplay(held), shown);
+    Control<QSpinBox>("ElSpinEditChunkSize")->setValue(100);
+    Folder("ElFolderNameEditChunkFolder", dir.file(QStringLiteral("chunks")));
+    auto *fileEdit = Control<TFileNameEdit>("ElFileNameEditChunkFile");
+
+    // The browser lists the file, shown with its byte spelt out, and puts
+    // that shown form into the edit.
+    fileEdit->SetText(dir.path() + u'/');
+    QStringList listed;
+    QTimer::singleShot(0, [&listed] {
+        auto *dialog = qobject_cast<TByteNameFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        listed = Items(dialog->ListEntries);
+        const QList<QListWidgetItem *> found =
+            dialog->ListEntries->findItems(QStringLiteral("big\\xE9.dat"), Qt::MatchExactly);
+        if (found.size() != 1) {
+            dialog->reject();
+            return;
+        }
+        dialog->ListEntries->setCurrentItem(found.first());
+        dialog->Buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    fileEdit->findChild<QToolButton *>()->click();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral(".."), QStringLiteral("back/"), QStringLiteral("chunks/"),
+                                   QStringLiteral("big\\xE9.dat")}));
+    EXPECT_EQ(fileEdit->Text(), shown);
+
+    // Typed (or chosen) in that form, the file is cut by its real bytes.
+    Click("ButtonCopyBigFile");
+    EXPECT_EQ(Status(), Format(_MVDChunksCreatedInS, {3.0, dir.file(QStringLiteral("chunks"))})) << LastError().toStdString();
+    EXPECT_EQ(files.list("chunks"), (QByteArrayList{"big\\xE9.dat.001", "big\\xE9.dat.002", "big\\xE9.dat.003",
+                                                    "big\\xE9.dat.chunks"}));
+    EXPECT_EQ(files.read("big\xE9.dat"), content) << "the source stays";
+    Folder("ElFolderNameEditRestoreTo", dir.file(QStringLiteral("back")));
+    Click("ButtonRestoreBigFile");
+    // Restored under the source's own bytes, and shown with them spelt out.
+    EXPECT_EQ(files.list("back"), QByteArrayList{"big\xE9.dat"});
+    EXPECT_EQ(files.read("back/big\xE9.dat"), content);
+    EXPECT_EQ(Status(), Format(_MVChunksRestoredAs, {Shown(dir, "back/big\\xE9.dat")}));
+
+    // A name typed that names nothing, shown form or not, is not found.
+    for (const QString &typed : {Shown(dir, "big\\xE8.dat"), Shown(dir, "big\\xZZ.dat")}) {
+        fileEdit->SetText(typed);
+        Click("ButtonCopyBigFile");
+        EXPECT_EQ(LastError(), Format(_MVXNotFound, {typed}));
+    }
+}
+
+TEST_F(DiskkitByteNames, CompareTakesSuchFilesTypedInTheirShownForm)
+{
+    ScratchDir dir;
+    RawFiles files(dir);
+    files.write("caf\xE9.txt", "same bytes");
+    files.write("CAF\xC9.txt", "same bytes");
+    Control<TFileNameEdit>("ElFileNameEditCompare1")->SetText(Shown(dir, "caf\\xE9.txt"));
+    Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(Shown(dir, "CAF\\xC9.txt"));
+    Click("ButtonCompare");
+    EXPECT_EQ(Ticks()[0], true);
+    EXPECT_EQ(Ticks()[1], true);
+    EXPECT_EQ(Control<QLabel>("LabelMatchPercent")->text(), Format(_MVFirstXPercentMatch, {100.0}));
+    EXPECT_TRUE(recorder.notices.isEmpty()) << LastError().toStdString();
 }

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <unistd.h>
 #include <utime.h>
@@ -208,4 +209,77 @@ TEST_F(Duplicates, AFileBothWalksReachIsNoDuplicateWhateverItsName)
         EXPECT_EQ(nested.groups[0], QStringList{inner});
         EXPECT_EQ(redundant, 1);
     }
+}
+
+TEST_F(Duplicates, CaseIsFoldedInTheDecodedLettersOnlyAndTheBytesLeadBackToTheFiles)
+{
+    // Two files, one in a/ and one in c/, and whether their names are one.
+    const struct {
+        const char *what;
+        QByteArray first;
+        QByteArray second;
+        bool oneName;
+        QByteArray folded;  // the name the group goes by, in bytes
+    } cases[] = {
+        {"plain, cases differ", "Cafe.txt", "CAFE.TXT", true, "cafe.txt"},
+        {"escaped, lower both", "caf\xE9.txt", "caf\xE9.txt", true, "caf\xE9.txt"},
+        {"escaped, lower and upper", "caf\xE9.txt", "CAF\xE9.txt", true, "caf\xE9.txt"},
+        {"escaped, upper both", "CAF\xE9.TXT", "Caf\xE9.txt", true, "caf\xE9.txt"},
+        {"escaped bytes differ, lower", "caf\xE9.txt", "caf\xC9.txt", false, {}},
+        {"escaped bytes differ, upper", "CAF\xE9.txt", "CAF\xC9.txt", false, {}},
+        {"escaped bytes differ, mixed", "caf\xE9.txt", "CAF\xC9.txt", false, {}},
+        {"escaped against plain", "caf\xE9.txt", "cafe.txt", false, {}},
+        {"escaped against its UTF-8 letter", "caf\xE9.txt", "caf\xC3\xA9.txt", false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir tree;
+        RawFiles files(tree);
+        files.mkdir("a");
+        files.mkdir("c");
+        files.write("a/" + c.first, "same");
+        files.write("c/" + c.second, "same");
+        QList<TDupRecord> handed;
+        TFileDuplicatesSeeker seeker({}, {}, {}, {}, {}, {},
+                                     [&handed](int32_t, int32_t, const TDupRecord &r) { handed.append(r); });
+        const int32_t redundant = seeker.SeekDuplicatesIn(tree.path(), {}, true, true, false, false, true, false, {},
+                                                          QStringLiteral("*.*"), {});
+        if (!c.oneName) {
+            EXPECT_EQ(redundant, 0);
+            EXPECT_TRUE(handed.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(redundant, 1);
+        EXPECT_EQ(handed.size(), 2);
+        if (handed.size() != 2)
+            continue;
+        // Each copy leads back to its own bytes on disk, its name to the
+        // folded bytes the group goes by.
+        QByteArrayList real{NativeFileName(handed[0].sr.FullName), NativeFileName(handed[1].sr.FullName)};
+        std::sort(real.begin(), real.end());
+        EXPECT_EQ(real, (QByteArrayList{files.path("a/" + c.first), files.path("c/" + c.second)}));
+        for (const TDupRecord &r : handed) {
+            EXPECT_EQ(NativeFileName(r.sr.Name), c.folded);
+            EXPECT_EQ(files.read(NativeFileName(r.sr.FullName).mid(files.path("").size())), "same");
+        }
+    }
+}
+
+TEST(DuplicateNames, FoldingKeepsEveryByteThatIsNotUTF8)
+{
+    const struct {
+        QByteArray raw;
+        QByteArray folded;
+    } cases[] = {
+        {"ABC.TXT", "abc.txt"},
+        {"\xC3\x89T\xC3\x89.txt", "\xC3\xA9t\xC3\xA9.txt"},  // decoded letters fold, beyond ASCII too
+        {"CAF\xE9.TXT", "caf\xE9.txt"},
+        {"\xFF\xFE", "\xFF\xFE"},
+        {"A\xF0\x9F\x92\xA9" "B", "a\xF0\x9F\x92\xA9" "b"},  // a character beyond the first plane stays whole
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NativeFileName(FoldedFileName(DecodedFileName(c.raw))), c.folded) << c.raw.toHex().toStdString();
+    // Names that the collator reads alike are still told apart by those bytes.
+    EXPECT_NE(CompareFileNames(DecodedFileName("caf\xE9"), DecodedFileName("caf\xC9")), 0);
+    EXPECT_EQ(CompareFileNames(DecodedFileName("caf\xE9"), DecodedFileName("caf\xE9")), 0);
 }

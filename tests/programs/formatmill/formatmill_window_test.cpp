@@ -8,6 +8,7 @@
 #include "outside/mdef.h"
 #include "outside/mdef_mini.h"
 #include "outside/message_bus.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
@@ -39,6 +40,7 @@
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -583,6 +585,33 @@ TEST_F(FormatmillWindow, HelpFollowsThePageShown)
     }
 }
 
+TEST_F(FormatmillWindow, F1GivesTheHelpOfThePageShownAsTheHelpButtonDoes)
+{
+    TFormTextConvert &f = Open();
+    auto *key = f.findChild<QShortcut *>(QStringLiteral("HelpKeyF1"));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->key(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(key->context(), Qt::WindowShortcut);
+    struct Case {
+        QWidget *outer;
+        QWidget *inner;
+        int context;
+    };
+    const Case cases[] = {
+        {f.TabSheetFiles, f.TabSheetWholeFiles, 2550},
+        {f.TabSheetFilters, f.TabSheetWholeFiles, 2520},
+        {f.TabSheetConversion, f.TabSheetWholeFiles, 4850},
+        {f.TabSheetConversion, f.TabSheetWithinFiles, 2490},
+    };
+    for (const Case &c : cases) {
+        helps.clear();
+        f.PageControl2->setCurrentWidget(c.inner);
+        f.PageControl1->setCurrentWidget(c.outer);
+        emit key->activated();
+        EXPECT_EQ(helps, QList<int>{c.context}) << c.outer->objectName().toStdString();
+    }
+}
+
 TEST_F(FormatmillWindow, DroppedTokenGoesInAtTheCaretInReadableForm)
 {
     TFormTextConvert &f = Open();
@@ -903,6 +932,8 @@ TEST_F(FormatmillWindow, CopiesIntoTheSourceFolderAreRefusedBeforeAnythingIsWrit
         f.ButtonOK->click();
         const bool sawRefusal = notifier.Saw(QStringLiteral("is the source folder or lies inside it"));
         EXPECT_EQ(sawRefusal, c.refused);
+        // The ".txt extension?" question belongs to a run that goes ahead.
+        EXPECT_EQ(notifier.Saw(QString(MVConvertToTXTRegardlessOfExtension)), !c.refused);
         if (c.refused) {
             EXPECT_TRUE(ResultLines(f).isEmpty());
             EXPECT_EQ(Snapshot(corpus), before);
@@ -922,6 +953,7 @@ TEST_F(FormatmillWindow, CopiesIntoTheSourceFolderAreRefusedBeforeAnythingIsWrit
     f.ElFolderNameEditTarget->SetText(corpus);
     f.ButtonOK->click();
     EXPECT_TRUE(notifier.Saw(QStringLiteral("is the source folder or lies inside it")));
+    EXPECT_FALSE(notifier.Saw(QString(MVConvertToTXTRegardlessOfExtension)));
     EXPECT_EQ(Snapshot(corpus), before);
 }
 
@@ -1200,6 +1232,88 @@ TEST_F(FormatmillWindow, ProgressPanelShowsTheEnginesShare)
         EXPECT_EQ(f.StatusFileProgress->value(), c.percent) << c.n << "/" << c.outOf;
         EXPECT_EQ(f.StatusFilePanel->currentWidget(), f.StatusFileProgress);
     }
+}
+
+// Files named by bytes that are not UTF-8, removed again by those bytes, as
+// the scratch folder's own clean-up cannot see them.
+class TByteNamedFiles {
+public:
+    ~TByteNamedFiles()
+    {
+        for (const QString &name : std::as_const(names_))
+            RemoveNamedFile(name);
+    }
+    QString Write(const QByteArray &raw, const QByteArray &bytes)
+    {
+        const QString name = Expect(raw);
+        QFile file;
+        EXPECT_TRUE(OpenNamedFile(file, name, QIODevice::WriteOnly)) << raw.toStdString();
+        file.write(bytes);
+        return name;
+    }
+    // A name that a run may make, removed at the end too.
+    QString Expect(const QByteArray &raw)
+    {
+        names_ << DecodedFileName(raw);
+        return names_.last();
+    }
+    static QByteArray Read(const QString &name)
+    {
+        QFile file;
+        return OpenNamedFile(file, name, QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
+
+private:
+    QStringList names_;
+};
+
+TEST_F(FormatmillWindow, NamesThatAreNotUTF8AreConvertedByTheirBytesAndShownWithThem)
+{
+    TByteNamedFiles raw;
+    const QByteArray corpusBytes = QFile::encodeName(corpus);
+    dir.write(QStringLiteral("corpus/plain.txt"), "colour");
+    const QString source = raw.Write(corpusBytes + "/caf\xE9.txt", "Caf\xE9 colour");
+    const QString copy = raw.Expect(QFile::encodeName(out) + "/caf\xE9.txt");
+    const QString shownSource = corpus + QStringLiteral("/caf\\xE9.txt");
+    const QString shownCopy = out + QStringLiteral("/caf\\xE9.txt");
+    ASSERT_EQ(FileNameForDisplay(source), shownSource);
+
+    // Whole files into the target: the copy has the source's bytes as its name.
+    {
+        TFormTextConvert &f = Open();
+        Source(f, corpus, QStringLiteral("*.txt"));
+        ChooseWholeFiles(f, true);
+        notifier.answer = [](const TNotice &n) {
+            return n.text == QString(MVConvertToTXTRegardlessOfExtension) ? int(nbNo) : 0;
+        };
+        f.ButtonOK->click();
+        EXPECT_EQ(ResultLines(f),
+                  (QStringList{Format(MVXconverted_equalsY, {Quoted(shownSource), Quoted(shownCopy)}),
+                               Format(MVXconverted_equalsY, {Quoted(corpus + QStringLiteral("/plain.txt")),
+                                                             Quoted(out + QStringLiteral("/plain.txt"))}),
+                               Format(MVAllNmanyProcessed, {2.0})}));
+        const QByteArray converted = TByteNamedFiles::Read(copy);
+        EXPECT_TRUE(converted.startsWith("\xFF\xFE"));
+        EXPECT_EQ(Decoded(converted).trimmed(), QString::fromUtf8("Caf\xC3\xA9 colour"));
+        EXPECT_EQ(TByteNamedFiles::Read(source), QByteArray("Caf\xE9 colour"));
+        // The line leads the view commands to the real files.
+        f.StyledColumnListboxResults->setCurrentRow(0);
+        f.ListBoxResultsClick();
+        EXPECT_EQ(f.source_file, source);
+        EXPECT_EQ(f.converted_file, copy);
+        form.reset();
+    }
+
+    // The one file named in its shown form, changed where it lies.
+    TFormTextConvert &f = Open();
+    Source(f, shownSource, QStringLiteral("*.*"));
+    ChooseOneChange(f, QStringLiteral("colour"), QStringLiteral("color"), false);
+    f.ButtonOK->click();
+    EXPECT_EQ(ResultLines(f),
+              (QStringList{Format(MVXconverted, {Quoted(shownSource)}), QString(MVFileSuccessfullyProcessed)}));
+    EXPECT_EQ(f.ELFilterCombo->currentText(), QStringLiteral("caf\\xE9.txt"));
+    EXPECT_EQ(TByteNamedFiles::Read(source), QByteArray("Caf\xE9 color\r\n"));
+    EXPECT_EQ(ScratchDir::read(corpus + QStringLiteral("/plain.txt")), QByteArray("colour"));
 }
 
 TEST_F(FormatmillWindow, ResultLinesKeepNamesHoldingDoubleQuotes)
