@@ -157,13 +157,14 @@ QString TXLSLinkDocument::SheetName(int32_t Index) const
 
 void TXLSLinkDocument::AddSheetName(const QString &SheetName)
 {
-    if (GetSheetIndex(SheetName) < 0)
-        FSheetNames.Add(WideToRawBytes(SheetName));
+    const QByteArray key = WideToRawBytes(SheetName);
+    if (FSheetNames.IndexByKey(key) < 0)
+        FSheetNames.Add(key);
 }
 
 int32_t TXLSLinkDocument::GetSheetIndex(const QString &SheetName) const
 {
-    return FSheetNames.IndexOf(WideToRawBytes(SheetName));
+    return FSheetNames.IndexByKey(WideToRawBytes(SheetName));
 }
 
 TXLSLinkName *TXLSLinkDocument::GetName(int32_t Index) const

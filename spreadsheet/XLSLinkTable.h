@@ -6,6 +6,7 @@
 // or a range of sheets. Also the bodies of the SUPBOOK, EXTERNNAME,
 // EXTERNSHEET and NAME records, both ways, and the texts of references.
 
+#include "spreadsheet/HList.h"
 #include "spreadsheet/Lists.h"
 #include "spreadsheet/XLSRects.h"
 
@@ -124,8 +125,13 @@ public:
     void ClearNames() { FNames.clear(); }
 
 private:
+    // The starting slots of the sheet-name table; it grows with the names.
+    static constexpr uint32_t kSheetNameSlots = 31;
+
     QString FDocumentName;
-    TAnsiStringList FSheetNames;  // UTF-16LE bytes of each name
+    // The UTF-16LE bytes of each name, hashed: a workbook may declare tens
+    // of thousands of sheets, each looked up as it is added.
+    mutable THashedStringList FSheetNames{kSheetNameSlots};
     std::vector<std::unique_ptr<TXLSLinkName>> FNames;
     bool FIsLocal = false;
     bool FIsAddin = false;

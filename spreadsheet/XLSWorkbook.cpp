@@ -5,6 +5,7 @@
 #include "spreadsheet/XLSFileSave.h"
 #include "spreadsheet/XLSMsoDraw.h"
 #include "spreadsheet/XLSProtect.h"
+#include "spreadsheet/XLSRecords.h"
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWriterHTML.h"
 #include "outside/date_utils.h"
@@ -281,6 +282,12 @@ QVariant TCellValue::ToQVariant() const
         return QVariant(FWide);
     case varString:
         return QVariant(FAnsi);
+    case varError: {
+        // Shown as the sheet shows it; a bare value of the error type, or a
+        // byte that is no error code, has no text.
+        const QString text = IsError() ? XLSErrorValueText(ErrorCode()) : QString();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
     default:
         if (isIntegerType(FType))
             return QVariant(qlonglong(FInt));
@@ -2550,7 +2557,12 @@ void TSheet::SetName(const QString &AName)
         code = TSheets(nullptr).ValidateSheetName(AName);
     if (code != EXLS_NOERROR)
         throw EXLSError(code);
+    if (AName == FName)
+        return;
+    const QString oldName = FName;
     FName = AName;
+    if (FWbk && FWbk->Sheets())
+        FWbk->Sheets()->SheetRenamed(this, oldName);
 }
 
 namespace {
@@ -2714,9 +2726,9 @@ void TSheet::SaveRectAsTXT(const QString &AFileName, TTXTFileType AFileType, con
 }
 
 void TSheet::SaveRectToStreamAsTXT(QIODevice &AStream, TTXTFileType AFileType, const TRangeRect &ARect,
-                                   TTXTEncoding AEncoding)
+                                   TTXTEncoding AEncoding, TTXTFields AFields)
 {
-    TXLSWriterTXT(this).SaveToStream(AStream, AFileType, ARect, AEncoding);
+    TXLSWriterTXT(this).SaveToStream(AStream, AFileType, ARect, AEncoding, AFields);
 }
 
 void TSheet::CopyContentsFrom(const TSheet &ASource)
@@ -2781,10 +2793,9 @@ TXLSErrorCode TSheets::ValidateSheetName(const QString &ASheetName, const TSheet
         return EXLS_BADSHEETNAMELENGTH;
     if (std::all_of(ASheetName.begin(), ASheetName.end(), [](QChar ch) { return ch.unicode() <= 0x20; }))
         return EXLS_BADSHEETNAME;
-    for (const std::unique_ptr<TSheet> &sheet : FSheets) {
-        if (sheet.get() != AExcept && sheet->Name() == ASheetName)
-            return EXLS_BADSHEETNAME;
-    }
+    const TSheet *holder = FindByName(ASheetName);
+    if (holder && holder != AExcept)
+        return EXLS_BADSHEETNAME;
     return EXLS_NOERROR;
 }
 
@@ -2801,6 +2812,19 @@ void TSheets::Renumber()
         FSheets[i]->FIndex = int32_t(i);
 }
 
+bool TSheets::Holds(const TSheet *ASheet) const
+{
+    return ASheet->FIndex >= 0 && ASheet->FIndex < Count() && FSheets[size_t(ASheet->FIndex)].get() == ASheet;
+}
+
+void TSheets::SheetRenamed(const TSheet *ASheet, const QString &AOldName)
+{
+    if (!Holds(ASheet))
+        return;
+    FByName.remove(AOldName);
+    FByName.insert(ASheet->Name(), const_cast<TSheet *>(ASheet));
+}
+
 TSheet *TSheets::Add(const QString &ASheetName)
 {
     CheckName(ASheetName);
@@ -2808,6 +2832,7 @@ TSheet *TSheets::Add(const QString &ASheetName)
     sheet->SetName(ASheetName);
     FSheets.push_back(std::move(sheet));
     FSheets.back()->FIndex = Count() - 1;
+    FByName.insert(ASheetName, FSheets.back().get());
     return FSheets.back().get();
 }
 
@@ -2841,12 +2866,14 @@ TSheet *TSheets::Copy(int32_t ASourceInd, int32_t ADestInd, const QString &ANewS
     TSheet *copy = sheet.get();
     FSheets.insert(FSheets.begin() + ADestInd, std::move(sheet));
     Renumber();
+    FByName.insert(ANewSheetName, copy);
     return copy;
 }
 
 void TSheets::Delete(int32_t Ind)
 {
     checkListIndex(Ind, Count());
+    FByName.remove(FSheets[size_t(Ind)]->Name());
     FSheets.erase(FSheets.begin() + Ind);
     Renumber();
 }
@@ -2857,16 +2884,13 @@ void TSheets::DeleteByName(const QString &ASheetName)
         Delete(sheet->Index());
 }
 
-void TSheets::Clear() { FSheets.clear(); }
-
-TSheet *TSheets::FindByName(const QString &ASheetName) const
+void TSheets::Clear()
 {
-    for (const std::unique_ptr<TSheet> &sheet : FSheets) {
-        if (sheet->Name() == ASheetName)
-            return sheet.get();
-    }
-    return nullptr;
+    FByName.clear();
+    FSheets.clear();
 }
+
+TSheet *TSheets::FindByName(const QString &ASheetName) const { return FByName.value(ASheetName, nullptr); }
 
 // ---------------------------------------------------------------------------
 // The workbook
