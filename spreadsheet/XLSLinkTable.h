@@ -6,11 +6,11 @@
 // or a range of sheets. Also the bodies of the SUPBOOK, EXTERNNAME,
 // EXTERNSHEET and NAME records, both ways, and the texts of references.
 
-#include "spreadsheet/HList.h"
 #include "spreadsheet/Lists.h"
 #include "spreadsheet/XLSRects.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -111,7 +111,7 @@ public:
     QString SheetName(int32_t Index) const;
     // Nothing when an equal name is present.
     void AddSheetName(const QString &SheetName);
-    void ClearSheetNames() { FSheetNames.Clear(); }
+    void ClearSheetNames();
     int32_t GetSheetIndex(const QString &SheetName) const;
 
     int32_t NamesCount() const { return static_cast<int32_t>(FNames.size()); }
@@ -125,13 +125,12 @@ public:
     void ClearNames() { FNames.clear(); }
 
 private:
-    // The starting slots of the sheet-name table; it grows with the names.
-    static constexpr uint32_t kSheetNameSlots = 31;
-
     QString FDocumentName;
-    // The UTF-16LE bytes of each name, hashed: a workbook may declare tens
-    // of thousands of sheets, each looked up as it is added.
-    mutable THashedStringList FSheetNames{kSheetNameSlots};
+    TAnsiStringList FSheetNames;  // UTF-16LE bytes of each name
+    // The position of each name in FSheetNames, by its exact bytes: a
+    // workbook may declare tens of thousands of sheets, each looked up as
+    // it is added.
+    QHash<QByteArray, int32_t> FSheetIndexes;
     std::vector<std::unique_ptr<TXLSLinkName>> FNames;
     bool FIsLocal = false;
     bool FIsAddin = false;

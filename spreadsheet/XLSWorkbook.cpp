@@ -1105,10 +1105,19 @@ int32_t TCells::IndexAt(int32_t ARow, int32_t ACol) const
             run, run + slot.Count, ACol, [](const TPackedCell &AEntry, int32_t ACol) { return AEntry.Col < ACol; });
         return at != run + slot.Count && at->Col == ACol ? slot.First + int32_t(at - run) : -1;
     }
-    const TRowColumns &row = FRowLists[size_t(-1 - slot.Count)];
+    const TRowColumns &row = (*FRowLists)[size_t(-1 - slot.Count)];
     const auto at = std::lower_bound(row.begin(), row.end(), ACol,
                                      [](const TColumnEntry &AEntry, int32_t ACol) { return AEntry.Col < ACol; });
     return at != row.end() && at->Col == ACol ? at->Index : -1;
+}
+
+std::pmr::vector<TCells::TRowColumns> &TCells::RowLists()
+{
+    if (!FRowLists) {
+        FIndexArena = std::make_unique<std::pmr::unsynchronized_pool_resource>();
+        FRowLists = std::make_unique<std::pmr::vector<TRowColumns>>(FIndexArena.get());
+    }
+    return *FRowLists;
 }
 
 TCells::TRowColumns &TCells::RowList(uint16_t ARow)
@@ -1116,13 +1125,14 @@ TCells::TRowColumns &TCells::RowList(uint16_t ARow)
     if (FRowIndex.size() <= ARow)
         FRowIndex.resize(size_t(ARow) + 1);
     TRowSlot &slot = FRowIndex[ARow];
+    std::pmr::vector<TRowColumns> &lists = RowLists();
     if (slot.Count < 0)
-        return FRowLists[size_t(-1 - slot.Count)];
-    TRowColumns &row = FRowLists.emplace_back();
+        return lists[size_t(-1 - slot.Count)];
+    TRowColumns &row = lists.emplace_back();
     row.reserve(size_t(std::max(slot.Count, FColumnsPerRow)));
     for (int32_t i = slot.First; i < slot.First + slot.Count; ++i)
         row.push_back({FPacked[size_t(i)].Col, i});
-    slot.Count = -int32_t(FRowLists.size());
+    slot.Count = -int32_t(lists.size());
     return row;
 }
 
@@ -1158,7 +1168,8 @@ void TCells::IndexAdd(uint16_t ARow, uint16_t ACol, int32_t AIndex)
 void TCells::RebuildIndex()
 {
     std::fill(FRowIndex.begin(), FRowIndex.end(), TRowSlot());
-    FRowLists.clear();
+    if (FRowLists)
+        FRowLists->clear();
     for (size_t i = 0; i < FPacked.size(); ++i)
         IndexAdd(FPacked[i].Row, FPacked[i].Col, int32_t(i));
 }

@@ -574,9 +574,12 @@ private:
     using TRowColumns = std::pmr::vector<TColumnEntry>;
     // The row's own list, made from its run when it has none yet.
     TRowColumns &RowList(uint16_t ARow);
+    // Made with the first row list: most sheets never need one, and a
+    // workbook may declare tens of thousands of sheets.
+    std::pmr::vector<TRowColumns> &RowLists();
     std::vector<TRowSlot> FRowIndex;
-    std::pmr::unsynchronized_pool_resource FIndexArena;
-    std::pmr::vector<TRowColumns> FRowLists{&FIndexArena};
+    std::unique_ptr<std::pmr::unsynchronized_pool_resource> FIndexArena;
+    std::unique_ptr<std::pmr::vector<TRowColumns>> FRowLists;
     TSlots<TCell *> FLiveHandles;
     TSharedTexts<QString> FWideTexts;
     TSharedTexts<QByteArray> FAnsiTexts;
