@@ -5,17 +5,24 @@
 // high-water mark (VmHWM) of a process that only reads: for our reader this
 // program started again on the file, so nothing else it did counts. A last
 // benchmark gives the bytes a numeric cell takes on a sheet of 1,000,000
-// cells (the heap's growth while they are made, over their number). The
-// comparison is printed at the end.
+// cells (the heap's growth while they are made, over their number). Another
+// pair opens a workbook that declares 65,535 sheets and holds none of them,
+// which both readers refuse as cut short. The comparison is printed at the
+// end.
 
+#include "spreadsheet/BiffStream.h"
+#include "spreadsheet/CFile.h"
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSReader.h"
 #include "spreadsheet/XLSWorkbook.h"
+#include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWriter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -61,6 +68,7 @@ struct TFigures {
     double oursCpu = 0, xlrdCpu = 0;     // seconds of one read
     double oursPeakKiB = 0, xlrdPeakKiB = 0;
     double bytesPerNumericCell = 0;
+    double oursManySheets = 0, xlrdManySheets = 0;  // seconds to refuse
 };
 TFigures figures;
 
@@ -224,9 +232,94 @@ void BM_NumericCellBytes(benchmark::State &state)
     state.counters["bytes_per_cell"] = figures.bytesPerNumericCell;
 }
 
+// A workbook stream of the globals' BOF and kDeclaredSheets sheet records,
+// cut short there, in a compound document.
+constexpr int kDeclaredSheets = 65535;
+
+const char *kXlrdOpenScript =
+    "import sys, xlrd\n"
+    "try:\n"
+    "    xlrd.open_workbook(sys.argv[1])\n"
+    "except Exception as e:\n"
+    "    print(type(e).__name__)\n";
+
+TBenchFile &ManySheetsFile()
+{
+    static TBenchFile file = [] {
+        TBenchFile f;
+        f.path = f.dir.filePath(QStringLiteral("sheets.xls"));
+        TCFile document(cfCreateNewInMemory, QString());
+        TBIFFStream biff(document.Root()->AddNewStream("Workbook"));
+        const auto put = [&biff](uint16_t type, const QByteArray &body) {
+            biff.BIFFRecord()->RecNum = type;
+            biff.BIFFRecord()->Data().Clear();
+            biff.BIFFRecord()->Data().WriteBytes(body);
+            biff.WriteBIFFRecord();
+        };
+        put(0x0809, QByteArray::fromHex("00060500bb0dcc070000000006000000"));
+        for (int n = 0; n < kDeclaredSheets; ++n) {
+            const QString name = QStringLiteral("S%1").arg(n);
+            put(0x0085, QByteArray(6, '\0') + char(name.size()) + char(1) + WideToRawBytes(name));
+        }
+        biff.WriteBIFFRecordFinal();
+        QFile out(f.path);
+        if (out.open(QIODevice::WriteOnly))
+            document.SaveLockBytesToStream(out);
+        f.madeBy = QStringLiteral("the compound-document unit");
+        return f;
+    }();
+    return file;
+}
+
+void BM_RefuseManyDeclaredSheets(benchmark::State &state)
+{
+    TBenchFile &f = ManySheetsFile();
+    InstallXLSReader();
+    QString message;
+    QElapsedTimer clock;
+    double seconds = 0;
+    for (auto _ : state) {
+        clock.start();
+        TXLSFile xls;
+        try {
+            xls.OpenFile(f.path);
+        } catch (const std::exception &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        seconds += double(clock.nsecsElapsed()) / 1e9;
+    }
+    figures.oursManySheets = seconds / double(state.iterations());
+    state.counters["sheets"] = kDeclaredSheets;
+    state.SetLabel(message.toStdString());
+}
+
+void BM_XlrdRefuseManyDeclaredSheets(benchmark::State &state)
+{
+    TBenchFile &f = ManySheetsFile();
+    QElapsedTimer clock;
+    double seconds = 0;
+    QByteArray verdict;
+    for (auto _ : state) {
+        clock.start();
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kXlrdOpenScript), f.path});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            state.SkipWithError("python3 with xlrd failed");
+            return;
+        }
+        seconds += double(clock.nsecsElapsed()) / 1e9;
+        verdict = p.readAllStandardOutput().trimmed();
+    }
+    figures.xlrdManySheets = seconds / double(state.iterations());
+    state.counters["sheets"] = kDeclaredSheets;
+    state.SetLabel(verdict.toStdString());
+}
+
 BENCHMARK(BM_ReadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_XlrdReadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_NumericCellBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RefuseManyDeclaredSheets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_XlrdRefuseManyDeclaredSheets)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void printComparison()
 {
@@ -236,6 +329,9 @@ void printComparison()
     std::printf("  peak: ours %.0f KiB, xlrd %.0f KiB: ours %.2fx xlrd's\n", figures.oursPeakKiB, figures.xlrdPeakKiB,
                 figures.xlrdPeakKiB > 0 ? figures.oursPeakKiB / figures.xlrdPeakKiB : 0.0);
     std::printf("  a numeric cell on a sheet of 1,000,000 cells: %.1f bytes\n", figures.bytesPerNumericCell);
+    std::printf("Refusing a workbook that declares %d sheets and holds none: ours %.0f ms, xlrd %.0f ms"
+                " (its Python start included)\n",
+                kDeclaredSheets, figures.oursManySheets * 1000, figures.xlrdManySheets * 1000);
 }
 
 }  // namespace

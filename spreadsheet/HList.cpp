@@ -27,7 +27,6 @@ TCustomHashTable::TCustomHashTable(uint32_t AHTableSize, TItemGetKeyProc AOnItem
         raiseHashError(1);
     FHTableSize = AHTableSize;
     FOnGetKey = std::move(AOnItemKey);
-    FHBuckets.resize(AHTableSize);
 }
 
 TCustomHashTable::~TCustomHashTable() = default;
@@ -39,7 +38,7 @@ uint32_t TCustomHashTable::SlotOf(const QByteArray &Key) const
 
 TCustomHashTable::TBucket *TCustomHashTable::BucketOf(const QByteArray &Key)
 {
-    return FHBuckets[SlotOf(Key)].get();
+    return FHBuckets.empty() ? nullptr : FHBuckets[SlotOf(Key)].get();
 }
 
 void *TCustomHashTable::ItemByKey(const QByteArray &Key)
@@ -83,6 +82,10 @@ void TCustomHashTable::RemoveEntry(void *AItem)
 
 void TCustomHashTable::AddUnderKey(void *AItem, const QByteArray &Key)
 {
+    // The slots are made with the first entry: a sheet has several keyed
+    // lists, most of them never used.
+    if (FHBuckets.empty())
+        FHBuckets.resize(FHTableSize);
     std::unique_ptr<TBucket> &slot = FHBuckets[SlotOf(Key)];
     if (!slot)
         slot = std::make_unique<TBucket>();

@@ -157,13 +157,22 @@ QString TXLSLinkDocument::SheetName(int32_t Index) const
 
 void TXLSLinkDocument::AddSheetName(const QString &SheetName)
 {
-    if (GetSheetIndex(SheetName) < 0)
-        FSheetNames.Add(WideToRawBytes(SheetName));
+    const QByteArray key = WideToRawBytes(SheetName);
+    if (FSheetIndexes.contains(key))
+        return;
+    FSheetIndexes.insert(key, FSheetNames.Count());
+    FSheetNames.Add(key);
+}
+
+void TXLSLinkDocument::ClearSheetNames()
+{
+    FSheetNames.Clear();
+    FSheetIndexes.clear();
 }
 
 int32_t TXLSLinkDocument::GetSheetIndex(const QString &SheetName) const
 {
-    return FSheetNames.IndexOf(WideToRawBytes(SheetName));
+    return FSheetIndexes.value(WideToRawBytes(SheetName), -1);
 }
 
 TXLSLinkName *TXLSLinkDocument::GetName(int32_t Index) const

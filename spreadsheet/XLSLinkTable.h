@@ -10,6 +10,7 @@
 #include "spreadsheet/XLSRects.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -110,7 +111,7 @@ public:
     QString SheetName(int32_t Index) const;
     // Nothing when an equal name is present.
     void AddSheetName(const QString &SheetName);
-    void ClearSheetNames() { FSheetNames.Clear(); }
+    void ClearSheetNames();
     int32_t GetSheetIndex(const QString &SheetName) const;
 
     int32_t NamesCount() const { return static_cast<int32_t>(FNames.size()); }
@@ -126,6 +127,10 @@ public:
 private:
     QString FDocumentName;
     TAnsiStringList FSheetNames;  // UTF-16LE bytes of each name
+    // The position of each name in FSheetNames, by its exact bytes: a
+    // workbook may declare tens of thousands of sheets, each looked up as
+    // it is added.
+    QHash<QByteArray, int32_t> FSheetIndexes;
     std::vector<std::unique_ptr<TXLSLinkName>> FNames;
     bool FIsLocal = false;
     bool FIsAddin = false;

@@ -21,11 +21,6 @@ const char *const XLSReaderErrorTooManyCells = "Error: merged ranges and hyperli
 
 namespace {
 
-// Days from 1904-01-01 back to 1900-01-01 on the file format's count.
-constexpr double k1904Offset = 1462.0;
-// 1900-01-01 and 1900-03-01 as date-time values (days since 1899-12-30).
-constexpr double kDate19000101 = 2.0;
-constexpr double kDate19000301 = 61.0;
 
 uint16_t readWord(TEasyStream &S)
 {
@@ -681,14 +676,7 @@ void TXLSReader::FormatCell(TCell &ACell, int32_t AXFIndex)
     ACell.SetXFTableIndex(AXFIndex);
     const QByteArray &kind = KindOfXF(AXFIndex);
     if (kind == "date" && isNumberType(ACell.Value().VarType())) {
-        double serial = ACell.Value().AsDouble();
-        // A value below one is a time of day with no date, on either count.
-        if (FDate1904 && serial >= 1.0)
-            serial += k1904Offset;
-        double date = serial + kDate19000101 - 1.0;
-        if (date > kDate19000301)
-            date -= 1.0;
-        ACell.SetValue(TCellValue::FromDate(date));
+        ACell.SetValue(TCellValue::FromDate(SerialToDate(ACell.Value().AsDouble(), FDate1904)));
     }
 }
 

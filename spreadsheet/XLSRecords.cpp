@@ -634,21 +634,55 @@ QByteArray TLabelSSTRecord::Write() const
     return b;
 }
 
-bool IsXLSErrorCode(uint8_t ACode)
+namespace {
+
+// Days from 1904-01-01 back to 1900-01-01 on the 1900 count.
+constexpr double k1904Offset = 1462.0;
+// The serial before 1900-01-01 is day 0; the date-time of 1900-03-01.
+constexpr double kSerialDay0 = 1.0;
+constexpr double kDate19000301 = 61.0;
+
+bool isTimeAlone(double AValue) { return AValue >= 0 && AValue < 1; }
+
+}  // namespace
+
+double DateToSerial(double d)
+{
+    if (isTimeAlone(d))
+        return d;
+    double serial = d - kSerialDay0;
+    if (d >= kDate19000301)
+        serial += 1;
+    return serial;
+}
+
+double SerialToDate(double ASerial, bool A1904)
+{
+    if (isTimeAlone(ASerial))
+        return ASerial;
+    if (A1904)
+        ASerial += k1904Offset;
+    double date = ASerial + kSerialDay0;
+    if (date > kDate19000301)
+        date -= 1;
+    return date;
+}
+
+QString XLSErrorValueText(uint8_t ACode)
 {
     switch (ACode) {
-    case xeNull:
-    case xeDiv0:
-    case xeValue:
-    case xeRef:
-    case xeName:
-    case xeNum:
-    case xeNA:
-        return true;
-    default:
-        return false;
+    case xeNull: return QStringLiteral("#NULL!");
+    case xeDiv0: return QStringLiteral("#DIV/0!");
+    case xeValue: return QStringLiteral("#VALUE!");
+    case xeRef: return QStringLiteral("#REF!");
+    case xeName: return QStringLiteral("#NAME?");
+    case xeNum: return QStringLiteral("#NUM!");
+    case xeNA: return QStringLiteral("#N/A");
+    default: return QString();
     }
 }
+
+bool IsXLSErrorCode(uint8_t ACode) { return !XLSErrorValueText(ACode).isEmpty(); }
 
 void TBoolErrRecord::Read(TEasyStream &Body)
 {

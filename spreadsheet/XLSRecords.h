@@ -460,6 +460,17 @@ enum TXLSErrorValue : uint8_t {
 };
 // True for the seven codes above; any other byte is no error value.
 bool IsXLSErrorCode(uint8_t ACode);
+// Date-times (days since 1899-12-30) and the serial numbers the files keep.
+// On the 1900 count 1900-01-01 is 1, 1900-02-28 is 59 and 1900-03-01 is 61
+// (the files count a 29 February 1900 that never was); on the 1904 count
+// 1904-01-01 is 0. A value from 0 up to 1 is a time of day with no date on
+// either count: it is the same number as a date-time and as a serial.
+double DateToSerial(double d);
+double SerialToDate(double ASerial, bool A1904);
+
+// The text a sheet shows for an error value ("#DIV/0!" ...); empty for a
+// byte that is no error value.
+QString XLSErrorValueText(uint8_t ACode);
 
 // A Boolean (IsError 0, Value 0 or 1) or an error code (IsError 1).
 struct TBoolErrRecord : TCellAddress {

@@ -5,6 +5,7 @@
 #include "spreadsheet/XLSFileSave.h"
 #include "spreadsheet/XLSMsoDraw.h"
 #include "spreadsheet/XLSProtect.h"
+#include "spreadsheet/XLSRecords.h"
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWriterHTML.h"
 #include "outside/date_utils.h"
@@ -281,6 +282,12 @@ QVariant TCellValue::ToQVariant() const
         return QVariant(FWide);
     case varString:
         return QVariant(FAnsi);
+    case varError: {
+        // Shown as the sheet shows it; a bare value of the error type, or a
+        // byte that is no error code, has no text.
+        const QString text = IsError() ? XLSErrorValueText(ErrorCode()) : QString();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
     default:
         if (isIntegerType(FType))
             return QVariant(qlonglong(FInt));
@@ -1098,10 +1105,19 @@ int32_t TCells::IndexAt(int32_t ARow, int32_t ACol) const
             run, run + slot.Count, ACol, [](const TPackedCell &AEntry, int32_t ACol) { return AEntry.Col < ACol; });
         return at != run + slot.Count && at->Col == ACol ? slot.First + int32_t(at - run) : -1;
     }
-    const TRowColumns &row = FRowLists[size_t(-1 - slot.Count)];
+    const TRowColumns &row = (*FRowLists)[size_t(-1 - slot.Count)];
     const auto at = std::lower_bound(row.begin(), row.end(), ACol,
                                      [](const TColumnEntry &AEntry, int32_t ACol) { return AEntry.Col < ACol; });
     return at != row.end() && at->Col == ACol ? at->Index : -1;
+}
+
+std::pmr::vector<TCells::TRowColumns> &TCells::RowLists()
+{
+    if (!FRowLists) {
+        FIndexArena = std::make_unique<std::pmr::unsynchronized_pool_resource>();
+        FRowLists = std::make_unique<std::pmr::vector<TRowColumns>>(FIndexArena.get());
+    }
+    return *FRowLists;
 }
 
 TCells::TRowColumns &TCells::RowList(uint16_t ARow)
@@ -1109,13 +1125,14 @@ TCells::TRowColumns &TCells::RowList(uint16_t ARow)
     if (FRowIndex.size() <= ARow)
         FRowIndex.resize(size_t(ARow) + 1);
     TRowSlot &slot = FRowIndex[ARow];
+    std::pmr::vector<TRowColumns> &lists = RowLists();
     if (slot.Count < 0)
-        return FRowLists[size_t(-1 - slot.Count)];
-    TRowColumns &row = FRowLists.emplace_back();
+        return lists[size_t(-1 - slot.Count)];
+    TRowColumns &row = lists.emplace_back();
     row.reserve(size_t(std::max(slot.Count, FColumnsPerRow)));
     for (int32_t i = slot.First; i < slot.First + slot.Count; ++i)
         row.push_back({FPacked[size_t(i)].Col, i});
-    slot.Count = -int32_t(FRowLists.size());
+    slot.Count = -int32_t(lists.size());
     return row;
 }
 
@@ -1151,7 +1168,8 @@ void TCells::IndexAdd(uint16_t ARow, uint16_t ACol, int32_t AIndex)
 void TCells::RebuildIndex()
 {
     std::fill(FRowIndex.begin(), FRowIndex.end(), TRowSlot());
-    FRowLists.clear();
+    if (FRowLists)
+        FRowLists->clear();
     for (size_t i = 0; i < FPacked.size(); ++i)
         IndexAdd(FPacked[i].Row, FPacked[i].Col, int32_t(i));
 }
@@ -2550,7 +2568,12 @@ void TSheet::SetName(const QString &AName)
         code = TSheets(nullptr).ValidateSheetName(AName);
     if (code != EXLS_NOERROR)
         throw EXLSError(code);
+    if (AName == FName)
+        return;
+    const QString oldName = FName;
     FName = AName;
+    if (FWbk && FWbk->Sheets())
+        FWbk->Sheets()->SheetRenamed(this, oldName);
 }
 
 namespace {
@@ -2714,9 +2737,9 @@ void TSheet::SaveRectAsTXT(const QString &AFileName, TTXTFileType AFileType, con
 }
 
 void TSheet::SaveRectToStreamAsTXT(QIODevice &AStream, TTXTFileType AFileType, const TRangeRect &ARect,
-                                   TTXTEncoding AEncoding)
+                                   TTXTEncoding AEncoding, TTXTFields AFields)
 {
-    TXLSWriterTXT(this).SaveToStream(AStream, AFileType, ARect, AEncoding);
+    TXLSWriterTXT(this).SaveToStream(AStream, AFileType, ARect, AEncoding, AFields);
 }
 
 void TSheet::CopyContentsFrom(const TSheet &ASource)
@@ -2781,10 +2804,9 @@ TXLSErrorCode TSheets::ValidateSheetName(const QString &ASheetName, const TSheet
         return EXLS_BADSHEETNAMELENGTH;
     if (std::all_of(ASheetName.begin(), ASheetName.end(), [](QChar ch) { return ch.unicode() <= 0x20; }))
         return EXLS_BADSHEETNAME;
-    for (const std::unique_ptr<TSheet> &sheet : FSheets) {
-        if (sheet.get() != AExcept && sheet->Name() == ASheetName)
-            return EXLS_BADSHEETNAME;
-    }
+    const TSheet *holder = FindByName(ASheetName);
+    if (holder && holder != AExcept)
+        return EXLS_BADSHEETNAME;
     return EXLS_NOERROR;
 }
 
@@ -2801,6 +2823,19 @@ void TSheets::Renumber()
         FSheets[i]->FIndex = int32_t(i);
 }
 
+bool TSheets::Holds(const TSheet *ASheet) const
+{
+    return ASheet->FIndex >= 0 && ASheet->FIndex < Count() && FSheets[size_t(ASheet->FIndex)].get() == ASheet;
+}
+
+void TSheets::SheetRenamed(const TSheet *ASheet, const QString &AOldName)
+{
+    if (!Holds(ASheet))
+        return;
+    FByName.remove(AOldName);
+    FByName.insert(ASheet->Name(), const_cast<TSheet *>(ASheet));
+}
+
 TSheet *TSheets::Add(const QString &ASheetName)
 {
     CheckName(ASheetName);
@@ -2808,6 +2843,7 @@ TSheet *TSheets::Add(const QString &ASheetName)
     sheet->SetName(ASheetName);
     FSheets.push_back(std::move(sheet));
     FSheets.back()->FIndex = Count() - 1;
+    FByName.insert(ASheetName, FSheets.back().get());
     return FSheets.back().get();
 }
 
@@ -2841,12 +2877,14 @@ TSheet *TSheets::Copy(int32_t ASourceInd, int32_t ADestInd, const QString &ANewS
     TSheet *copy = sheet.get();
     FSheets.insert(FSheets.begin() + ADestInd, std::move(sheet));
     Renumber();
+    FByName.insert(ANewSheetName, copy);
     return copy;
 }
 
 void TSheets::Delete(int32_t Ind)
 {
     checkListIndex(Ind, Count());
+    FByName.remove(FSheets[size_t(Ind)]->Name());
     FSheets.erase(FSheets.begin() + Ind);
     Renumber();
 }
@@ -2857,16 +2895,13 @@ void TSheets::DeleteByName(const QString &ASheetName)
         Delete(sheet->Index());
 }
 
-void TSheets::Clear() { FSheets.clear(); }
-
-TSheet *TSheets::FindByName(const QString &ASheetName) const
+void TSheets::Clear()
 {
-    for (const std::unique_ptr<TSheet> &sheet : FSheets) {
-        if (sheet->Name() == ASheetName)
-            return sheet.get();
-    }
-    return nullptr;
+    FByName.clear();
+    FSheets.clear();
 }
+
+TSheet *TSheets::FindByName(const QString &ASheetName) const { return FByName.value(ASheetName, nullptr); }
 
 // ---------------------------------------------------------------------------
 // The workbook

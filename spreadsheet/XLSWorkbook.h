@@ -35,6 +35,7 @@
 #include "spreadsheet/XLSWriterTXT.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QIODevice>
 #include <QList>
 #include <QString>
@@ -139,7 +140,7 @@ public:
 
     // The value as the number-format routines take it: a date becomes a
     // QDateTime (UTC, so no clock change can shift it), currency a double,
-    // null a null QVariant.
+    // null a null QVariant, an error value its text ("#DIV/0!" ...).
     QVariant ToQVariant() const;
 
     bool operator==(const TCellValue &Other) const;
@@ -573,9 +574,12 @@ private:
     using TRowColumns = std::pmr::vector<TColumnEntry>;
     // The row's own list, made from its run when it has none yet.
     TRowColumns &RowList(uint16_t ARow);
+    // Made with the first row list: most sheets never need one, and a
+    // workbook may declare tens of thousands of sheets.
+    std::pmr::vector<TRowColumns> &RowLists();
     std::vector<TRowSlot> FRowIndex;
-    std::pmr::unsynchronized_pool_resource FIndexArena;
-    std::pmr::vector<TRowColumns> FRowLists{&FIndexArena};
+    std::unique_ptr<std::pmr::unsynchronized_pool_resource> FIndexArena;
+    std::unique_ptr<std::pmr::vector<TRowColumns>> FRowLists;
     TSlots<TCell *> FLiveHandles;
     TSharedTexts<QString> FWideTexts;
     TSharedTexts<QByteArray> FAnsiTexts;
@@ -1206,9 +1210,10 @@ public:
     void SaveRectAsTXT(const QString &AFileName, TTXTFileType AFileType, const TRangeRect &ARect,
                        TTXTEncoding AEncoding = txtEncodingAnsi);
     // The spreadsheet importer reads sheets with txtTab and
-    // txtEncodingUTF16LE, so that no character is lost.
+    // txtEncodingUTF16LE, so that no character is lost, and
+    // txtFieldsUpToLastValue, since it wants the values alone.
     void SaveRectToStreamAsTXT(QIODevice &AStream, TTXTFileType AFileType, const TRangeRect &ARect,
-                               TTXTEncoding AEncoding = txtEncodingAnsi);
+                               TTXTEncoding AEncoding = txtEncodingAnsi, TTXTFields AFields = txtAllFields);
 
     // Cells, rows, columns, ranges, page set-up, page breaks, pictures (with
     // their held bytes, anchors, offsets and sizes) and window options of
@@ -1282,10 +1287,19 @@ public:
     TXLSErrorCode ValidateSheetName(const QString &ASheetName, const TSheet *AExcept = nullptr) const;
 
 private:
+    friend class TSheet;
+
     void Renumber();
     void CheckName(const QString &ASheetName) const;
+    // True when ASheet stands in this list.
+    bool Holds(const TSheet *ASheet) const;
+    // Re-files a listed sheet under its new name.
+    void SheetRenamed(const TSheet *ASheet, const QString &AOldName);
 
     std::vector<std::unique_ptr<TSheet>> FSheets;
+    // Every sheet by its exact name: names are unique, and a workbook may
+    // hold tens of thousands of sheets, each name checked as it is added.
+    QHash<QString, TSheet *> FByName;
     TWorkbook *FWbk;
 };
 

@@ -21,6 +21,8 @@
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -91,15 +93,6 @@ uint16_t headerFooterText(const QString &ALeft, const QString &ACenter, const QS
 }
 
 }  // namespace
-
-double DateToSerial(double d)
-{
-    // TDateTime 2 is 1900-01-01 and 61 is 1900-03-01.
-    double serial = d - 2 + 1;
-    if (d >= 61)
-        serial += 1;
-    return serial;
-}
 
 // ---------------------------------------------------------------------------
 // Creation and the link table
@@ -336,9 +329,15 @@ constexpr qsizetype kMaxSheetNameChars = 31;
 constexpr qsizetype kMaxCellStringChars = 32767;
 constexpr char16_t kSheetNameForbidden[] = u"[]:*?/\\";
 
+// The quote that encloses a sheet name in a reference may not begin or end
+// the name itself.
+constexpr char16_t kSheetNameQuote = u'\'';
+
 bool sheetNameWritable(const QString &AName)
 {
     if (AName.isEmpty() || AName.size() > kMaxSheetNameChars)
+        return false;
+    if (AName.front() == kSheetNameQuote || AName.back() == kSheetNameQuote)
         return false;
     for (QChar c : AName)
         for (char16_t forbidden : kSheetNameForbidden)
@@ -363,10 +362,16 @@ void TXLSWriter::CheckWritable() const
     // Everything is looked at before the first byte is made, so a refused
     // workbook leaves no file and no old file harmed.
     const TSheets &sheets = *FWorkbook->Sheets();
+    // The file format tells sheet names apart without regard to case.
+    QSet<QString> foldedNames;
     for (int32_t i = 0; i < sheets.Count(); ++i) {
         TSheet &sheet = *sheets.GetSheet(i);
         if (!sheetNameWritable(sheet.Name()))
             throw EXLSError::CreateWithText(EXLS_BADSHEETNAME, sheet.Name());
+        const QString folded = sheet.Name().toCaseFolded();
+        if (foldedNames.contains(folded))
+            throw EXLSError::CreateWithText(EXLS_BADSHEETNAME, sheet.Name());
+        foldedNames.insert(folded);
         TCells &cells = *sheet.Cells();
         for (int32_t c = 0; c < cells.Count(); ++c) {
             const std::shared_ptr<TCell> cell = cells.GetItemByIndex(c);

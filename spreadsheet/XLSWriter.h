@@ -20,6 +20,7 @@
 
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSProtect.h"
+#include "spreadsheet/XLSRecords.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -42,11 +43,6 @@ class TXLSLinkTable;
 
 // The longest body of one BIFF8 record.
 constexpr int32_t kMaxBIFFRecordBody = 8224;
-
-// A date-time (days since 1899-12-30) as the serial number the files keep:
-// 1900-01-01 is 1, 1900-02-28 is 59 and 1900-03-01 is 61 (the files count
-// a 29 February 1900 that never was).
-double DateToSerial(double d);
 
 class TXLSWriter : public TXLSFileWriter {
 public:
@@ -80,8 +76,10 @@ private:
     void SaveIntoDocument(TCFile &ADocument, const QString &APassword);
     void WriteWorkbookStream();
     // Refuses what the file format cannot hold: a sheet name over 31
-    // characters or with [ ] : * ? / \, a cell text over 32767 characters,
-    // a number that is NaN or infinite (EXLSError 6 or 3, naming it).
+    // characters, with [ ] : * ? / \, beginning or ending with a single
+    // quote, or equal but for case to an earlier sheet's name; a cell text
+    // over 32767 characters; a number that is NaN or infinite (EXLSError 6
+    // or 3, naming it).
     void CheckWritable() const;
     void BuildSharedStrings();
     // Room in the stream for what the workbook is expected to take.

@@ -33,17 +33,28 @@ QByteArray encoded(const QString &AText, TTXTEncoding AEncoding)
 // The display texts of one row's stored cells, by rising column.
 using TRowTexts = std::vector<std::pair<int32_t, QString>>;
 
-// A line from the texts of a row's cells; the columns between them are blank.
-QString lineOf(const TRowTexts &ATexts, TTXTFileType AFileType, const TRangeRect &ARect)
+// The last column a row's line holds.
+int32_t lastColumnOf(const TRowTexts &ATexts, const TRangeRect &ARect, TTXTFields AFields)
+{
+    if (AFields == txtAllFields)
+        return ARect.ColumnTo;
+    const auto last = std::find_if(ATexts.rbegin(), ATexts.rend(), [](const auto &t) { return !t.second.isEmpty(); });
+    return last == ATexts.rend() ? int32_t(ARect.ColumnFrom) - 1 : last->first;
+}
+
+// A line from the texts of a row's cells, by rising column; the columns
+// between them are blank.
+QString lineOf(const TRowTexts &ATexts, TTXTFileType AFileType, const TRangeRect &ARect, TTXTFields AFields)
 {
     QString line;
     auto next = ATexts.begin();
-    for (int32_t column = ARect.ColumnFrom; column <= ARect.ColumnTo; ++column) {
+    const int32_t lastColumn = lastColumnOf(ATexts, ARect, AFields);
+    for (int32_t column = ARect.ColumnFrom; column <= lastColumn; ++column) {
         QString value;
         if (next != ATexts.end() && next->first == column)
             value = (next++)->second;
         line += AFileType == txtCSV ? quotedCSV(value) : value;
-        if (column < ARect.ColumnTo) {
+        if (column < lastColumn) {
             if (AFileType == txtCSV)
                 line += QLatin1Char(',');
             else if (AFileType == txtTab)
@@ -55,17 +66,18 @@ QString lineOf(const TRowTexts &ATexts, TTXTFileType AFileType, const TRangeRect
 
 }  // namespace
 
-QString TXLSWriterTXT::RowText(int32_t ARow, TTXTFileType AFileType, const TRangeRect &ARect) const
+QString TXLSWriterTXT::RowText(int32_t ARow, TTXTFileType AFileType, const TRangeRect &ARect,
+                               TTXTFields AFields) const
 {
     TRowTexts texts;
     for (int32_t column = ARect.ColumnFrom; column <= ARect.ColumnTo; ++column)
         if (FSheet->Cells()->FindCell(ARow, column))
             texts.emplace_back(column, cellText(*FSheet, ARow, column));
-    return lineOf(texts, AFileType, ARect);
+    return lineOf(texts, AFileType, ARect, AFields);
 }
 
 void TXLSWriterTXT::SaveToStream(QIODevice &AStream, TTXTFileType AFileType, const TRangeRect &ARect,
-                                 TTXTEncoding AEncoding)
+                                 TTXTEncoding AEncoding, TTXTFields AFields)
 {
     FCellsVisited = 0;
     if (ARect.RowTo < ARect.RowFrom)
@@ -82,7 +94,7 @@ void TXLSWriterTXT::SaveToStream(QIODevice &AStream, TTXTFileType AFileType, con
         ++FCellsVisited;
         rows[cell->Row()].emplace_back(cell->Col(), cell->ValueAsString());
     }
-    const QByteArray blankLine = encoded(lineOf({}, AFileType, ARect), AEncoding);
+    const QByteArray blankLine = encoded(lineOf({}, AFileType, ARect, AFields), AEncoding);
     // Runs of blank lines go out in pieces of about a megabyte.
     const int32_t linesPerPiece = std::max<int32_t>(1, int32_t((1 << 20) / std::max<qsizetype>(1, blankLine.size())));
     const auto writeBlankLines = [&](int64_t ACount) {
@@ -96,15 +108,15 @@ void TXLSWriterTXT::SaveToStream(QIODevice &AStream, TTXTFileType AFileType, con
     for (auto &[at, texts] : rows) {
         writeBlankLines(at - row);
         std::sort(texts.begin(), texts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        WriteXLSBytes(AStream, encoded(lineOf(texts, AFileType, ARect), AEncoding));
+        WriteXLSBytes(AStream, encoded(lineOf(texts, AFileType, ARect, AFields), AEncoding));
         row = int64_t(at) + 1;
     }
     writeBlankLines(int64_t(ARect.RowTo) + 1 - row);
 }
 
 void TXLSWriterTXT::Save(const QString &AFileName, TTXTFileType AFileType, const TRangeRect &ARect,
-                         TTXTEncoding AEncoding)
+                         TTXTEncoding AEncoding, TTXTFields AFields)
 {
     SaveXLSExportFile(AFileName,
-                      [&](QIODevice &file) { SaveToStream(file, AFileType, ARect, AEncoding); });
+                      [&](QIODevice &file) { SaveToStream(file, AFileType, ARect, AEncoding, AFields); });
 }

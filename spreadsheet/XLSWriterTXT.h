@@ -24,6 +24,14 @@ enum TTXTFileType : uint8_t {
 // which keeps every character.
 enum TTXTEncoding : uint8_t { txtEncodingAnsi, txtEncodingUTF16LE };
 
+// How much of each row its line holds. Every field of the rectangle is the
+// delimited file's own form. A reader that only wants the values (the
+// batch converter's workbook import) takes each line up to the row's last
+// value that is not empty: the values stand in the same fields and on the
+// same lines, and a sheet of a few cells far apart costs a few bytes per
+// row, not a field for every column of it.
+enum TTXTFields : uint8_t { txtAllFields, txtFieldsUpToLastValue };
+
 class TXLSWriterTXT {
 public:
     explicit TXLSWriterTXT(TSheet *ASheet) : FSheet(ASheet) {}
@@ -33,13 +41,14 @@ public:
     // ColumnFrom. A stream that takes fewer bytes raises Exception "Stream
     // write error".
     void SaveToStream(QIODevice &AStream, TTXTFileType AFileType, const TRangeRect &ARect,
-                      TTXTEncoding AEncoding = txtEncodingAnsi);
+                      TTXTEncoding AEncoding = txtEncodingAnsi, TTXTFields AFields = txtAllFields);
     // The same bytes as a file, created or replaced by the export file rule.
     void Save(const QString &AFileName, TTXTFileType AFileType, const TRangeRect &ARect,
-              TTXTEncoding AEncoding = txtEncodingAnsi);
+              TTXTEncoding AEncoding = txtEncodingAnsi, TTXTFields AFields = txtAllFields);
 
     // One line of values, CR LF included, before encoding.
-    QString RowText(int32_t ARow, TTXTFileType AFileType, const TRangeRect &ARect) const;
+    QString RowText(int32_t ARow, TTXTFileType AFileType, const TRangeRect &ARect,
+                    TTXTFields AFields = txtAllFields) const;
 
     // The stored cells the last SaveToStream asked for their text: those
     // inside the rectangle, never the blank positions between them.

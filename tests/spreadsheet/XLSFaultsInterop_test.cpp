@@ -41,8 +41,22 @@ ws.write(1, 1, 1.5, xlwt.easyxf(num_format_str='YYYY-MM-DD HH:MM:SS'))
 wb.save(sys.argv[1])
 )PY";
 
+// Times of day alone in column 0 (HH:MM:SS), the same under [h]:mm:ss in
+// column 1, on the count argv[2] names (1 for 1904).
+const char *kMakeTimes = R"PY(
+import sys, xlwt
+wb = xlwt.Workbook()
+ws = wb.add_sheet('T')
+wb.dates_1904 = sys.argv[2] == '1'
+times = [0.0, 0.25, (13 * 3600 + 14 * 60 + 15) / 86400.0, 86399 / 86400.0]
+for i, t in enumerate(times):
+    ws.write(i, 0, t, xlwt.easyxf(num_format_str='HH:MM:SS'))
+    ws.write(i, 1, t, xlwt.easyxf(num_format_str='[h]:mm:ss'))
+wb.save(sys.argv[1])
+)PY";
+
 // Every cell of the first sheet: row, column, xlrd's type, value, and for a
-// date the date and time xlrd makes of it.
+// date the date and time xlrd makes of it, for an error its text.
 const char *kDumpWorkbook = R"PY(
 import sys, json, xlrd
 book = xlrd.open_workbook(sys.argv[1])
@@ -56,6 +70,8 @@ for r in range(sh.nrows):
         entry = [r, c, cell.ctype, cell.value]
         if cell.ctype == xlrd.XL_CELL_DATE:
             entry.append(list(xlrd.xldate_as_tuple(cell.value, book.datemode)))
+        if cell.ctype == xlrd.XL_CELL_ERROR:
+            entry.append(xlrd.error_text_from_code[cell.value])
         cells.append(entry)
 json.dump({'datemode': book.datemode, 'name': sh.name, 'cells': cells}, sys.stdout)
 )PY";
@@ -148,6 +164,8 @@ TEST_F(XLSFaultsInteropTest, ErrorCellsAndATimeAloneOnThe1904CountReadAsXlrdRepo
         ASSERT_TRUE(cells.FindCell(i, 0));
         EXPECT_EQ(cells.FindCell(i, 0)->Value().ErrorCode(), theirs[3].toInt());
         EXPECT_TRUE(cells.FindCell(i, 0)->Value().IsError());
+        // The text of every form the cell is shown or exported in.
+        EXPECT_EQ(cells.FindCell(i, 0)->ValueAsString(), theirs[4].toString());
     }
     // xlrd makes no date of the time: (0, 0, 0, 13, 14, 15).
     const QJsonArray time = cellAt(expected, 0, 1);
@@ -157,7 +175,7 @@ TEST_F(XLSFaultsInteropTest, ErrorCellsAndATimeAloneOnThe1904CountReadAsXlrdRepo
     ASSERT_EQ(ours.VarType(), varDate);
     const double day = std::floor(ours.AsDouble());
     EXPECT_EQ(std::lround((ours.AsDouble() - day) * 86400.0), kTimeSeconds);
-    EXPECT_LT(day, 2.0);  // no day of 1904
+    EXPECT_EQ(day, 0.0);  // no day at all, neither of 1904 nor 1899-12-31
     // A true date on the 1904 count still moves: 1904-01-02 12:00.
     const QJsonArray date = cellAt(expected, 1, 1);
     EXPECT_EQ(date[4].toArray(), (QJsonArray{1904, 1, 2, 12, 0, 0}));
@@ -185,9 +203,10 @@ TEST_F(XLSFaultsInteropTest, ErrorValuesAndValuesAtTheLimitsWeWriteAreReadByXlrd
         SCOPED_TRACE(i);
         for (int col : {0, 1}) {
             const QJsonArray c = cellAt(theirs, i, col);
-            ASSERT_EQ(c.size(), 4) << col;
+            ASSERT_EQ(c.size(), 5) << col;
             EXPECT_EQ(c[2].toInt(), kXlrdError) << col;
             EXPECT_EQ(c[3].toInt(), kCodes[i]) << col;
+            EXPECT_EQ(c[4].toString(), sheet->Cells()->GetCell(i, col)->ValueAsString()) << col;
         }
     }
     EXPECT_EQ(cellAt(theirs, 8, 0)[3].toString().size(), 32767);
@@ -209,6 +228,61 @@ TEST_F(XLSFaultsInteropTest, ErrorValuesAndValuesAtTheLimitsWeWriteAreReadByXlrd
         EXPECT_EQ(cells.FindCell(i, 1)->Value(), TCellValue::FromError(xeDiv0));
     }
     EXPECT_EQ(cells.FindCell(8, 0)->Value().AsString(), longText);
+}
+
+// A serial below 1 is a time of day with no date on either count: xlrd
+// makes (0, 0, 0, h, m, s) of it, and so do we, reading it and writing it.
+TEST_F(XLSFaultsInteropTest, ATimeAloneStaysATimeOnBothCounts)
+{
+    for (const char *count : {"0", "1"}) {
+        SCOPED_TRACE(count);
+        const QString made = dir.file(QStringLiteral("times%1.xls").arg(QLatin1String(count)));
+        runPython(dir, kMakeTimes, {made, QLatin1String(count)});
+        const QJsonObject theirs = report(made);
+        ASSERT_EQ(theirs[QStringLiteral("datemode")].toInt(), QByteArray(count).toInt());
+        TXLSFile file;
+        file.OpenFile(made);
+        TCells &cells = *file.Workbook()->Sheets()->GetSheet(0)->Cells();
+        for (int row = 0; row < 4; ++row) {
+            SCOPED_TRACE(row);
+            const QJsonArray expected = cellAt(theirs, row, 0);
+            ASSERT_EQ(expected[2].toInt(), kXlrdDate);
+            const QJsonArray tuple = expected[4].toArray();
+            ASSERT_EQ(tuple.size(), 6);
+            EXPECT_EQ((QJsonArray{tuple[0], tuple[1], tuple[2]}), (QJsonArray{0, 0, 0}));
+            // HH:MM:SS pads the hours, [h]:mm:ss does not.
+            const QString minutesSeconds = QStringLiteral(":%1:%2")
+                                               .arg(tuple[4].toInt(), 2, 10, QLatin1Char('0'))
+                                               .arg(tuple[5].toInt(), 2, 10, QLatin1Char('0'));
+            const QString shownAs[] = {QStringLiteral("%1").arg(tuple[3].toInt(), 2, 10, QLatin1Char('0')) + minutesSeconds,
+                                       QString::number(tuple[3].toInt()) + minutesSeconds};
+            for (int col : {0, 1}) {
+                const QString &shown = shownAs[col];
+                const TCellValue ours = cells.FindCell(row, col)->Value();
+                ASSERT_EQ(ours.VarType(), varDate) << col;
+                // The same number as the serial: no day is added.
+                EXPECT_DOUBLE_EQ(ours.AsDouble(), expected[3].toDouble()) << col;
+                // Elapsed hours count from the time itself, not from a day
+                // before it: 06:00:00, not 30:00:00.
+                EXPECT_EQ(cells.FindCell(row, col)->ValueAsString(), shown) << col;
+            }
+        }
+
+        // Written again (on the 1900 count), each stays the same time alone.
+        const QString ours = dir.file(QStringLiteral("again%1.xls").arg(QLatin1String(count)));
+        file.SaveAs(ours);
+        const QJsonObject back = report(ours);
+        EXPECT_EQ(back[QStringLiteral("datemode")].toInt(), 0);
+        for (int row = 0; row < 4; ++row) {
+            SCOPED_TRACE(row);
+            const QJsonArray was = cellAt(theirs, row, 0);
+            const QJsonArray now = cellAt(back, row, 0);
+            ASSERT_EQ(now.size(), 5);
+            EXPECT_EQ(now[2].toInt(), kXlrdDate);
+            EXPECT_DOUBLE_EQ(now[3].toDouble(), was[3].toDouble());
+            EXPECT_EQ(now[4].toArray(), was[4].toArray());
+        }
+    }
 }
 
 }  // namespace

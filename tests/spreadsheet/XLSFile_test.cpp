@@ -313,6 +313,45 @@ TEST_F(XLSFileTest, InsertingMovingCopyingAndDeletingRenumbers)
     EXPECT_EQ(sheetNames(sheets), (QStringList{QStringLiteral("A"), QStringLiteral("A copy")}));
 }
 
+// The name look-up follows every change of the list: a renamed sheet is
+// found by its new name only, a deleted one frees its name, a copy is
+// found at once, and names are told apart exactly.
+TEST_F(XLSFileTest, SheetsAreFoundByTheirNameAfterEveryChange)
+{
+    TWorkbook wbk(3);
+    TSheets &sheets = *wbk.Sheets();
+    TSheet *second = sheets.GetSheet(1);
+    second->SetName(QStringLiteral("Data"));
+    EXPECT_EQ(sheets.FindByName(QStringLiteral("Data")), second);
+    EXPECT_EQ(sheets.FindByName(QStringLiteral("Sheet2")), nullptr);
+    EXPECT_EQ(sheets.FindByName(QStringLiteral("data")), nullptr);
+    EXPECT_EQ(xlsErrorCode([&] { sheets.Add(QStringLiteral("Sheet2")); }), -1);
+    EXPECT_EQ(xlsErrorCode([&] { sheets.Add(QStringLiteral("Data")); }), EXLS_BADSHEETNAME);
+    EXPECT_EQ(xlsErrorCode([&] { sheets.GetSheet(0)->SetName(QStringLiteral("Data")); }), EXLS_BADSHEETNAME);
+
+    sheets.Move(1, 3);
+    EXPECT_EQ(sheets.FindByName(QStringLiteral("Data"))->Index(), 3);
+    TSheet *copy = sheets.Copy(3, 0, QStringLiteral("Copy"));
+    EXPECT_EQ(sheets.FindByName(QStringLiteral("Copy")), copy);
+    EXPECT_EQ(xlsErrorCode([&] { sheets.Add(QStringLiteral("Copy")); }), EXLS_BADSHEETNAME);
+    sheets.DeleteByName(QStringLiteral("Data"));
+    EXPECT_EQ(sheets.FindByName(QStringLiteral("Data")), nullptr);
+    const TSheet *again = sheets.Add(QStringLiteral("Data"));
+    EXPECT_EQ(again->Index(), sheets.Count() - 1);
+    EXPECT_EQ(sheets.FindByName(QStringLiteral("Data")), again);
+    sheets.Delete(0);
+    EXPECT_EQ(sheets.FindByName(QStringLiteral("Copy")), nullptr);
+    sheets.Clear();
+    EXPECT_EQ(sheets.FindByName(QStringLiteral("Data")), nullptr);
+    EXPECT_EQ(xlsErrorCode([&] { sheets.Add(QStringLiteral("Data")); }), -1);
+
+    // A sheet outside the list keeps its name to itself.
+    TSheet loose(&wbk);
+    loose.SetName(QStringLiteral("Loose"));
+    EXPECT_EQ(sheets.FindByName(QStringLiteral("Loose")), nullptr);
+    EXPECT_EQ(xlsErrorCode([&] { loose.SetName(QStringLiteral("Data")); }), EXLS_BADSHEETNAME);
+}
+
 TEST_F(XLSFileTest, RefusedSheetOperationsChangeNothing)
 {
     TWorkbook wbk(2);

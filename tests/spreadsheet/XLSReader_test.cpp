@@ -4,11 +4,13 @@
 #include "spreadsheet/CFile.h"
 #include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSFormatXF.h"
+#include "spreadsheet/XLSLinkTable.h"
 #include "spreadsheet/XLSProtect.h"
 #include "spreadsheet/XLSRecords.h"
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "testsupport.h"
+#include "XLSWriterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -243,14 +245,18 @@ TEST_F(XLSReaderTest, ATimeAloneReadsTheSameOnBothDateCounts)
     records.push_back(number(5, 0, 1, 1.5));  // 1904-01-02 12:00 on the 1904 count
     std::vector<double> on1900;
     open(document(oneSheet(records, {xf(0), xf(14), {0x0022, Body().w(0)}})));
-    for (int i = 0; i < int(std::size(times)); ++i)
+    for (int i = 0; i < int(std::size(times)); ++i) {
         on1900.push_back(cell(i, 0)->Value().AsDouble());
+        // A pure time: the serial itself, on no day (not 1899-12-31).
+        EXPECT_DOUBLE_EQ(on1900.back(), times[i]) << i;
+    }
+    EXPECT_EQ(isoDate(cell(5, 0)->Value()), QStringLiteral("1900-01-01"));
     open(document(oneSheet(records, {xf(0), xf(14), {0x0022, Body().w(1)}})));
     for (int i = 0; i < int(std::size(times)); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(cell(i, 0)->Value().VarType(), varDate);
         EXPECT_DOUBLE_EQ(cell(i, 0)->Value().AsDouble(), on1900[size_t(i)]);
-        EXPECT_LT(cell(i, 0)->Value().AsDouble(), 2.0);  // no date of 1904
+        EXPECT_LT(cell(i, 0)->Value().AsDouble(), 1.0);  // no day, of 1904 or any other
     }
     EXPECT_EQ(isoDate(cell(5, 0)->Value()), QStringLiteral("1904-01-02"));
 }
@@ -617,6 +623,35 @@ TEST_F(XLSReaderTest, AStreamCutShortIsRefusedAndBytesAfterTheLastEndAreIgnored)
     ASSERT_EQ(openError(document(extra)), QString());
     EXPECT_FALSE(cell(5, 5));
     EXPECT_TRUE(file.DataFromFile());
+}
+
+// The sheet records of the globals alone, as many as a workbook can
+// declare, and no sheet after them: refused as cut short. Every name is
+// looked up as it is added, exactly: names equal but for case are two
+// sheets, an exact repeat is refused.
+TEST_F(XLSReaderTest, AWorkbookDeclaringEverySheetItCanIsRefusedAsCutShort)
+{
+    constexpr int kDeclared = 65535;
+    std::vector<Rec> records{bof(5)};
+    records.reserve(kDeclared + 1);
+    for (int n = 0; n < kDeclared; ++n)
+        records.push_back(boundSheet(QStringLiteral("S%1").arg(n)));
+    EXPECT_EQ(openError(document(records)), QString::fromLatin1(XLSReaderErrorTruncated));
+    EXPECT_EQ(file.Workbook()->Sheets()->Count(), kDeclared);
+    TXLSLinkDocument *local = file.Workbook()->LinkTable()->LocalDocument();
+    EXPECT_EQ(local->SheetsCount(), kDeclared);
+    EXPECT_EQ(local->GetSheetIndex(QStringLiteral("S65534")), 65534);
+    EXPECT_EQ(local->GetSheetIndex(QStringLiteral("s65534")), -1);
+    EXPECT_EQ(file.Workbook()->SheetByName(QStringLiteral("S40000"))->Index(), 40000);
+
+    open(document({bof(5), boundSheet("Data"), boundSheet("DATA"), eof(), bof(0x10), eof(), bof(0x10), eof()}));
+    EXPECT_EQ(sheet(0)->Name(), QStringLiteral("Data"));
+    EXPECT_EQ(sheet(1)->Name(), QStringLiteral("DATA"));
+    EXPECT_EQ(file.Workbook()->SheetByName(QStringLiteral("DATA")), sheet(1));
+    EXPECT_EQ(xlswritertest::xlsErrorCode([&] {
+                  open(document({bof(5), boundSheet("Data"), boundSheet("Data"), eof(), bof(0x10), eof()}));
+              }),
+              EXLS_BADSHEETNAME);
 }
 
 TEST_F(XLSReaderTest, BadContentFailsWithAClearErrorAndNoDataFromFile)

@@ -374,6 +374,32 @@ TEST_F(SheetTest, ValueAsTextUnderTheNumberFormat)
     EXPECT_EQ(user->ValueAsString(), QStringLiteral("1.500"));
 }
 
+// An error value reads as the sheet shows it, under any number format; a
+// bare value of the error type and a byte that is no error code read as
+// nothing.
+TEST_F(SheetTest, ErrorValuesReadAsTheirText)
+{
+    const struct {
+        uint8_t code;
+        const char *text;
+    } cases[] = {{0x00, "#NULL!"}, {0x07, "#DIV/0!"}, {0x0F, "#VALUE!"}, {0x17, "#REF!"},
+                 {0x1D, "#NAME?"}, {0x24, "#NUM!"},  {0x2A, "#N/A"}};
+    const auto percent = wbk.FormatStrings()->AddFormat(QStringLiteral("0.00%"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TCellValue::FromError(c.code).ToQVariant(), QVariant(QString::fromLatin1(c.text)));
+        put(0, 0, TCellValue::FromError(c.code));
+        EXPECT_EQ(cell(0, 0)->ValueAsString(), QString::fromLatin1(c.text));
+        cell(0, 0)->SetFormatStringIndex(percent);
+        EXPECT_EQ(cell(0, 0)->ValueAsString(), QString::fromLatin1(c.text));
+        cell(0, 0)->SetFormatStringIndex(0);
+    }
+    EXPECT_FALSE(TCellValue::FromError(0x99).ToQVariant().isValid());
+    EXPECT_FALSE(TCellValue::Opaque(varError).ToQVariant().isValid());
+    put(1, 0, TCellValue::FromError(0x99));
+    EXPECT_EQ(cell(1, 0)->ValueAsString(), QString());
+}
+
 TEST_F(SheetTest, FormulaHyperlinkAndRichFormatTags)
 {
     std::shared_ptr<TCell> c = cell(0, 0);

@@ -163,6 +163,16 @@ TEST_F(HTMLExportTest, CellTextAndLinksCannotBreakThePage)
     EXPECT_TRUE(cells[1].endsWith(">js</td>"));
 }
 
+TEST_F(HTMLExportTest, ErrorCellsShowTheirText)
+{
+    cell(0, 0)->SetValue(TCellValue::FromError(0x07));
+    cell(0, 1)->SetValue(TCellValue::FromError(0x2A));
+    const QList<QByteArray> cells = tableCells(page());
+    ASSERT_EQ(cells.size(), 2);
+    EXPECT_TRUE(cells[0].endsWith(">#DIV/0!</td>")) << cells[0].toStdString();
+    EXPECT_TRUE(cells[1].endsWith(">#N/A</td>")) << cells[1].toStdString();
+}
+
 TEST_F(HTMLExportTest, FontNamesCannotEndTheStyleBlock)
 {
     put(0, 0, QStringLiteral("x"));

@@ -1,5 +1,6 @@
 #include "spreadsheet/XLSWriterTXT.h"
 #include "spreadsheet/XLSFileSave.h"
+#include "spreadsheet/XLSRecords.h"
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "outside/rtl_exceptions.h"
@@ -176,4 +177,82 @@ TEST_F(TextExportTest, OnlyStoredCellsAreVisitedAndTheBlanksBetweenAreWritten)
     writer.SaveToStream(none, txtCSV, rect(5, 4, 0, 0));
     EXPECT_TRUE(none.data().isEmpty());
     EXPECT_EQ(writer.CellsVisited(), 0);
+}
+
+// Error cells write the text the sheet shows, in every file type and in the
+// UTF-16 form the workbook import reads.
+TEST_F(TextExportTest, ErrorCellsWriteTheirText)
+{
+    const uint8_t codes[] = {xeNull, xeDiv0, xeValue, xeRef, xeName, xeNum, xeNA};
+    for (int i = 0; i < int(std::size(codes)); ++i)
+        put(0, i, TCellValue::FromError(codes[i]));
+    put(1, 1, TCellValue(QStringLiteral("b")));
+    const QByteArray tab = "#NULL!\t#DIV/0!\t#VALUE!\t#REF!\t#NAME?\t#NUM!\t#N/A\r\n\tb\t\t\t\t\t\r\n";
+    EXPECT_EQ(exported(txtTab, rect(0, 1, 0, 6)), tab);
+    EXPECT_EQ(exported(txtTab, rect(0, 1, 0, 6), txtEncodingUTF16LE), utf16le(QString::fromLatin1(tab)));
+    EXPECT_EQ(exported(txtCSV, rect(0, 0, 0, 6)),
+              QByteArray("\"#NULL!\",\"#DIV/0!\",\"#VALUE!\",\"#REF!\",\"#NAME?\",\"#NUM!\",\"#N/A\"\r\n"));
+}
+
+namespace {
+
+// The values of a text export as the workbook import takes them: every
+// field that is not empty, line by line and left to right.
+QStringList valuesOf(const QByteArray &AUtf16)
+{
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(AUtf16.constData()), AUtf16.size() / 2);
+    QStringList values;
+    for (const QString &line : text.split(QStringLiteral("\r\n")))
+        for (const QString &field : line.split(QLatin1Char('\t')))
+            if (!field.isEmpty())
+                values << field;
+    return values;
+}
+
+}  // namespace
+
+// Up to the last value of each row: the same values on the same lines and
+// in the same fields, one line per row, and a far cell costs a line end per
+// row rather than a field for every column of the rectangle.
+TEST_F(TextExportTest, LinesUpToTheLastValueHoldTheSameValues)
+{
+    put(0, 0, TCellValue(QStringLiteral("a")));
+    put(0, 2, TCellValue(QStringLiteral("c")));
+    put(1, 1, TCellValue(QStringLiteral("e")));
+    put(1, 3, TCellValue(QString()));  // stored, but no text
+    put(3, 3, TCellValue(7));
+    const TRangeRect r = rect(0, 3, 0, 3);
+    const auto upTo = [&](TTXTFileType type, TTXTEncoding encoding = txtEncodingAnsi) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        sheet().SaveRectToStreamAsTXT(buffer, type, r, encoding, txtFieldsUpToLastValue);
+        return buffer.data();
+    };
+    EXPECT_EQ(upTo(txtTab), QByteArray("a\t\tc\r\n\te\r\n\r\n\t\t\t7\r\n"));
+    EXPECT_EQ(upTo(txtCSV), QByteArray("\"a\",\"\",\"c\"\r\n\"\",\"e\"\r\n\r\n\"\",\"\",\"\",\"7\"\r\n"));
+    EXPECT_EQ(exported(txtTab, r), QByteArray("a\t\tc\t\r\n\te\t\t\r\n\t\t\t\r\n\t\t\t7\r\n"));
+    EXPECT_EQ(valuesOf(upTo(txtTab, txtEncodingUTF16LE)), valuesOf(exported(txtTab, r, txtEncodingUTF16LE)));
+    EXPECT_EQ(TXLSWriterTXT(&sheet()).RowText(1, txtTab, r, txtFieldsUpToLastValue), QStringLiteral("\te\r\n"));
+
+    // A full row comes out the same either way.
+    for (int column = 0; column <= 3; ++column)
+        put(2, column, TCellValue(column));
+    EXPECT_EQ(TXLSWriterTXT(&sheet()).RowText(2, txtTab, r, txtFieldsUpToLastValue),
+              TXLSWriterTXT(&sheet()).RowText(2, txtTab, r));
+}
+
+TEST_F(TextExportTest, AFarCellCostsALineEndPerRow)
+{
+    put(0, 0, TCellValue(QStringLiteral("first")));
+    put(65535, 255, TCellValue(QStringLiteral("far")));
+    TRangeRect used;
+    ASSERT_TRUE(sheet().GetUsedRect(used));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    sheet().SaveRectToStreamAsTXT(buffer, txtTab, used, txtEncodingUTF16LE, txtFieldsUpToLastValue);
+    const QString expected = QStringLiteral("first\r\n") + QStringLiteral("\r\n").repeated(65534)
+                             + QString(255, QLatin1Char('\t')) + QStringLiteral("far\r\n");
+    EXPECT_TRUE(buffer.data() == utf16le(expected));
+    EXPECT_EQ(buffer.data().size(), (5 + 2 + 65534 * 2 + 255 + 3 + 2) * 2);
+    EXPECT_EQ(valuesOf(buffer.data()), (QStringList{QStringLiteral("first"), QStringLiteral("far")}));
 }

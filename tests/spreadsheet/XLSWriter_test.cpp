@@ -478,6 +478,28 @@ TEST_F(XLSWriterTest, WhatTheFormatForbidsIsRefusedAndNothingIsWritten)
          EXLS_BADSHEETNAME},
         {"name with \\", [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("a\\b")); },
          EXLS_BADSHEETNAME},
+        {"name in single quotes",
+         [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("'quoted'")); },
+         EXLS_BADSHEETNAME},
+        {"name beginning with a quote",
+         [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("'quoted")); },
+         EXLS_BADSHEETNAME},
+        {"name ending with a quote",
+         [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("quoted'")); },
+         EXLS_BADSHEETNAME},
+        {"names equal but for case",
+         [](TXLSFile &f) {
+             f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("Data"));
+             f.Workbook()->Sheets()->Add(QStringLiteral("Other"));
+             f.Workbook()->Sheets()->Add(QStringLiteral("DATA"));
+         },
+         EXLS_BADSHEETNAME},
+        {"names equal but for the case of accented letters",
+         [](TXLSFile &f) {
+             f.Workbook()->Sheets()->GetSheet(0)->SetName(QStringLiteral("\u00C9t\u00E9"));
+             f.Workbook()->Sheets()->Add(QStringLiteral("\u00E9T\u00C9"));
+         },
+         EXLS_BADSHEETNAME},
         {"text of 32768 characters",
          [](TXLSFile &f) { f.Workbook()->Sheets()->GetSheet(0)->Cells()->GetCell(3, 3)->SetValue(QString(32768, u'x')); },
          EXLS_BADCELLVALUE},
@@ -509,9 +531,13 @@ TEST_F(XLSWriterTest, WhatTheFormatForbidsIsRefusedAndNothingIsWritten)
         EXPECT_FALSE(QFile::exists(path));
     }
 
-    // Just inside: 31 characters of a name, 32767 of a text.
+    // Just inside: 31 characters of a name, 32767 of a text, a quote
+    // inside a name, names that differ in more than case.
     InstallXLSReader();
     sheet().SetName(QString(31, u'n'));
+    file.Workbook()->Sheets()->Add(QStringLiteral("it's"));
+    file.Workbook()->Sheets()->Add(QStringLiteral("Data"));
+    file.Workbook()->Sheets()->Add(QStringLiteral("DATA2"));
     put(0, 0, QString(32767, u'x'));
     put(1, 0, 1e308);
     const QString path = dir.file(QStringLiteral("good.xls"));
@@ -520,6 +546,8 @@ TEST_F(XLSWriterTest, WhatTheFormatForbidsIsRefusedAndNothingIsWritten)
     back.OpenFile(path);
     EXPECT_EQ(back.Workbook()->Sheets()->GetSheet(0)->Name(), QString(31, u'n'));
     EXPECT_EQ(back.Workbook()->Sheets()->GetSheet(0)->Cells()->FindCell(0, 0)->Value().TextLength(), 32767);
+    EXPECT_EQ(back.Workbook()->Sheets()->GetSheet(1)->Name(), QStringLiteral("it's"));
+    EXPECT_EQ(back.Workbook()->Sheets()->GetSheet(3)->Name(), QStringLiteral("DATA2"));
 }
 
 // Error values go out as BOOLERR records (code, then 1) and as formula
