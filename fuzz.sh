@@ -10,8 +10,12 @@
 #                               the failures, are always kept)
 # New inputs that reach new code are kept in tests/data/fuzz/TARGET/; an
 # input that fails is kept there too (crash-..., leak-..., timeout-...) so
-# the replay tests of the normal build run it from then on. Targets run one
-# after another, one process each; TEXTWORK_JOBS=N bounds the build.
+# the replay tests of the normal build run it from then on. The fuzzer works
+# in a scratch folder of its own (it deletes inputs there as it shrinks
+# them); what it found is moved into the stored corpus when the target ends,
+# each file under its final name at once, so a test run in the same checkout
+# never sees a file vanish or half written. Targets run one after another,
+# one process each; TEXTWORK_JOBS=N bounds the build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build="$here/build-fuzz"
@@ -62,6 +66,17 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export LSAN_OPTIONS="suppressions=$here/tests/sanitize/leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Copies every file of FROM that TO lacks into TO, each written under a
+# temporary name and renamed, so a reader of TO sees it whole or not at all.
+publish() {
+  local from=$1 to=$2 f n
+  for f in "$from"/*; do
+    [ -f "$f" ] || continue
+    n=$(basename "$f")
+    [ -e "$to/$n" ] && continue
+    cp "$f" "$to/.$n.part" && mv -f "$to/.$n.part" "$to/$n"
+  done
+}
 status=0
 if [ $merge -eq 1 ]; then
   for t in $targets; do
@@ -69,9 +84,13 @@ if [ $merge -eq 1 ]; then
     merged=$(mktemp -d)
     if "$build/fuzz/fuzz_$t" -merge=1 -timeout=20 -rss_limit_mb=2048 "$merged" "$corpus" >"$build/merge_$t.log" 2>&1; then
       before=$(ls "$corpus" | wc -l)
-      # libFuzzer names the inputs it keeps by their SHA-1.
-      find "$corpus" -maxdepth 1 -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}' -delete
-      cp -n "$merged"/* "$corpus"/ 2>/dev/null || true
+      # The kept inputs go in first; then the SHA-1-named inputs (libFuzzer's
+      # names) that the merge did not keep go.
+      publish "$merged" "$corpus"
+      for f in "$corpus"/*; do
+        n=$(basename "$f")
+        if [[ $n =~ ^[0-9a-f]{40}$ ]] && [ ! -e "$merged/$n" ]; then rm -f "$f"; fi
+      done
       echo "$t: $before -> $(ls "$corpus" | wc -l) inputs"
     else
       echo "$t: merge failed, see $build/merge_$t.log" >&2
@@ -85,12 +104,20 @@ for t in $targets; do
   corpus="$here/tests/data/fuzz/$t"
   mkdir -p "$corpus"
   log="$build/fuzz_$t.log"
+  # libFuzzer writes new inputs into its first folder only and reads the
+  # stored corpus from the second.
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-$t-XXXXXX")
+  # Whole documents and archives of them are larger than one list.
+  max_len=65536
+  [ "$t" = documents ] && max_len=262144
   echo "== $t ($seconds s)"
-  if ! "$build/fuzz/fuzz_$t" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
-      -max_len=65536 -artifact_prefix="$corpus/" -print_final_stats=1 >"$log" 2>&1; then
+  if ! "$build/fuzz/fuzz_$t" "$scratch" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+      -max_len="$max_len" -artifact_prefix="$scratch/" -print_final_stats=1 >"$log" 2>&1; then
     echo "   FAILED: see $log; the input is kept in $corpus" >&2
     status=1
   fi
+  publish "$scratch" "$corpus"
+  rm -rf "$scratch"
   # Executions, coverage (edges and features) and corpus at the end.
   grep -E '^#[0-9]+.*cov:' "$log" | tail -1 || true
 done

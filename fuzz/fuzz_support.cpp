@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,35 @@ QByteArray ReadBack(const QString &path)
     if (!in.open(QIODevice::ReadOnly))
         Fail("a writer made no file");
     return in.readAll();
+}
+
+QList<QByteArray> Unpacked(const QByteArray &input, int files)
+{
+    QList<QByteArray> out;
+    qsizetype at = 0;
+    for (int i = 0; i < files; ++i) {
+        if (input.size() - at < 4) {
+            out.append(QByteArray());
+            continue;
+        }
+        const quint32 length = qFromLittleEndian<quint32>(input.constData() + at);
+        at += 4;
+        const qsizetype take = qMin<qsizetype>(qsizetype(length), input.size() - at);
+        out.append(input.mid(at, take));
+        at += take;
+    }
+    return out;
+}
+
+QByteArray Packed(const QList<QByteArray> &files)
+{
+    QByteArray out;
+    for (const QByteArray &f : files) {
+        char length[4];
+        qToLittleEndian<quint32>(quint32(f.size()), length);
+        out.append(length, 4).append(f);
+    }
+    return out;
 }
 
 void Fail(const char *what)

@@ -44,6 +44,12 @@ QString WriteInput(const QByteArray &bytes, const QString &suffix = QStringLiter
 // The bytes a writer puts into a file of the work folder.
 QByteArray ReadBack(const QString &path);
 
+// Several files packed into one input, each as a uint32 length (little
+// endian) and its bytes; a length past the end takes what is left, and a
+// file the input has no room for is empty.
+QList<QByteArray> Unpacked(const QByteArray &input, int files);
+QByteArray Packed(const QList<QByteArray> &files);
+
 // Stops the run with a report: a reader gave a result the input cannot hold.
 [[noreturn]] void Fail(const char *what);
 

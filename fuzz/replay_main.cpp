@@ -32,7 +32,11 @@ int main(int argc, char **argv)
         }
         for (const QString &name : names) {
             QFile in(folder.filePath(name));
-            if (!in.open(QIODevice::ReadOnly)) {
+            // A merge may take an input away between the listing and the
+            // read: it is gone, not broken.
+            if (!in.open(QIODevice::ReadOnly) && !in.exists())
+                continue;
+            if (!in.isOpen()) {
                 std::fprintf(stderr, "cannot read %s\n", qPrintable(in.fileName()));
                 return 1;
             }
