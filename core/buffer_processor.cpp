@@ -555,6 +555,8 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
             Global_LowestJumpTo -= int32_t(stream.fGetChunkFrom);
         if (stream.Last_chunk_ended_at >= uint32_t(Global_LowestJumpTo))
             ok = ProcessAChunkOfFile(fnum, chunknum, fChunksToDo);
+        else
+            ChunkPassedOver(fnum, chunknum);
     }
     fwchar_kinds.clear();
     return ok;

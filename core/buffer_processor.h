@@ -91,6 +91,14 @@ public:
         (void)chunksToDo;
         return false;
     }
+    // A chunk that ends before the text's first jump position is read and
+    // pre-processed but not handed to ProcessAChunkOfFile: a tool that counts
+    // the words of the whole text counts this chunk's here.
+    virtual void ChunkPassedOver(int32_t filenum, int32_t chunknum)
+    {
+        (void)filenum;
+        (void)chunknum;
+    }
 
     // One chunk of a pre-parsed copy, read from or written to the stream at
     // its position. False when a block is short or does not fit.

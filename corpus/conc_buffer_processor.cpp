@@ -305,6 +305,14 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
     return true;
 }
 
+void TConcordBufferProcessor::ChunkPassedOver(int32_t filenum, int32_t chunknum)
+{
+    (void)filenum;
+    (void)chunknum;
+    fWordsBeforeBuffer += WordsInKinds(WChar_Kinds_Start(), Count());
+    Global_OneTextStats.tokens_used = fWordsBeforeBuffer;
+}
+
 void TConcordBufferProcessor::DoWordCount(TSearchAndDoEngine *engine, TSearchStatsRec &stats)
 {
     (void)engine;

@@ -86,6 +86,8 @@ public:
 
     bool SetupTheBuffer() override;
     bool ProcessAChunkOfFile(int32_t filenum, int32_t chunknum, int32_t chunksToDo) override;
+    // Counts the chunk's words: a text's word count is the whole text's.
+    void ChunkPassedOver(int32_t filenum, int32_t chunknum) override;
     void HandleTextStatsAtEndOfBuffer(int32_t, int32_t) override {}
 
     // The found event of the search engine; true when the hit became a line.

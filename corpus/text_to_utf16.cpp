@@ -3,6 +3,7 @@
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
 #include "outside/locale_utilities.h"
+#include "outside/text_file_encoding.h"
 
 #include <QFile>
 
@@ -15,9 +16,14 @@ bool ConvertATextFileAnsiToUTF16(const QString &fileName, uint32_t codePage)
     file.close();
     if (bytes.size() >= 2 && UnicodeSigned(bytes.constData(), bytes.size()))
         return false;
+    // The same decision every reader of texts takes: an unmarked text that
+    // is valid UTF-8 is UTF-8, not 8-bit text in the code page.
+    const TTextFileEncoding encoding = DecideTextFileEncoding(QByteArrayView(bytes), codePage);
+    if (encoding.isUtf16())
+        return false;
     QString text;
-    if (IsUTF8Signature(QByteArrayView(bytes))) {
-        text = QString::fromUtf8(bytes.mid(3));
+    if (encoding.kind == TTextFileEncodingKind::UTF8) {
+        text = QString::fromUtf8(bytes.mid(encoding.markBytes()));
     } else {
         TCodePageStatus status;
         text = MultiByteToWideChar(codePage ? codePage : GetACP(), MB_PRECOMPOSED, bytes, &status);

@@ -266,6 +266,11 @@ bool T_WholeWordlistHolder::MergeWith(TMorvelinholder &Another, const QString &A
         if (wordsMerged && consistencyMerged)
             result = fStats->MergeWith(other->StatsList(), fWords->Count(), WordlistSettings.sttr_block_size,
                                        other->WordlistSettings.sttr_block_size);
+        // Two lists of one text keep one statistics row but add their
+        // entries' text counts: no entry may be in more texts than the
+        // merged list has, or the saved list would not read back.
+        if (result)
+            KeepTextCountsWithinTheTexts();
         WordlistSettings.running_words += other->WordlistSettings.running_words;
         WordlistSettings.types_count += other->WordlistSettings.types_count;
         WordlistSettings.entry_count = fWords->Count();
@@ -376,6 +381,16 @@ bool T_WholeWordlistHolder::readBody(QIODevice &Stream)
         return ReadEndedWithTheDocument(Stream);
     }
     return false;
+}
+
+void T_WholeWordlistHolder::KeepTextCountsWithinTheTexts()
+{
+    const int32_t texts = std::max<int32_t>(1, fStats->Count());
+    for (int32_t i = 0; i < fWords->Count(); ++i) {
+        TWordlistEntry *entry = fWords->WordlistEntry(i);
+        if (entry && entry->data.n_files > texts)
+            entry->data.n_files = texts;
+    }
 }
 
 bool T_WholeWordlistHolder::CountsFitTheTexts()

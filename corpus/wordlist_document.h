@@ -204,6 +204,8 @@ private:
     // No entry of the word list read is in more texts than the statistics
     // list holds.
     bool CountsFitTheTexts();
+    // Brings every entry's text count down to the texts the list has.
+    void KeepTextCountsWithinTheTexts();
     bool writeKindBlocks(QIODevice &Stream);
     // Detaches Words when it is one of the temporary cluster lists, which
     // own it.

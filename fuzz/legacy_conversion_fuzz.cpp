@@ -37,9 +37,12 @@ void CheckSavedReadsBack(TMorvelinholder &doc, TMorvelinholder &back, int tool)
     const QString saved = fuzzing::WorkFolder() + QStringLiteral("/converted.out");
     QFile::remove(saved);
     SetCurrentTool(tool);
-    if (!doc.SaveToFile(saved, 0, 0))
+    QString why;
+    if (!SaveConvertedDocument(doc, saved, why)) {
+        FUZZ_CHECK(!why.isEmpty());
         return;
-    FUZZ_CHECK(back.ReadWholeFromFile(doc.SavedFilename, tool));
+    }
+    FUZZ_CHECK(back.ReadWholeFromFile(saved, tool));
 }
 
 bool ConvertConcordance(const QString &path, list_type kind)

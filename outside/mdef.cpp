@@ -1,6 +1,7 @@
 #include "mdef.h"
 
 #include "my_types.h"
+#include "myfilehandling.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -450,8 +451,10 @@ list_type DiskFileType(const TCheckSignature &check)
 
 bool ReadStoredFileHeader(const QString &filename, TCheckSignature &check)
 {
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly))
+    // By the name's own bytes: a walk hands names that are not UTF-8 in the
+    // escaped form QFile cannot open.
+    QFile file;
+    if (!OpenNamedFile(file, filename, QIODevice::ReadOnly))
         return false;
     TBinaryReader r(file);
     TCheckSignature header;

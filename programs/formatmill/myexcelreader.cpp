@@ -27,7 +27,9 @@ QStringList sheetCells(const TXLSFile &file, int32_t SheetIndex, int32_t &Rows, 
     Columns = int32_t(rect.ColumnTo) + 1;
     QBuffer stream;
     stream.open(QIODevice::ReadWrite);
-    sheet->SaveRectToStreamAsTXT(stream, txtTab, rect, txtEncodingUTF16LE);
+    // A row ends at its last value: a far cell must not cost a field for every
+    // empty cell of the rectangle before it.
+    sheet->SaveRectToStreamAsTXT(stream, txtTab, rect, txtEncodingUTF16LE, txtFieldsUpToLastValue);
     const QByteArray bytes = stream.data();
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
     return CellsOfTabbedText(text, Rows, Progress);

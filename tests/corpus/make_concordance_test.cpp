@@ -345,27 +345,38 @@ TEST_F(MakingConcordance, ATextsWordCountIsTheWholeTextsHoweverFewLinesAreWanted
 
 TEST_F(MakingConcordance, ATextSearchedFromItsJumpPositionsCountsAllItsWords)
 {
-    const QString path = Text("j.txt", CountedText(1002));
-    ASSERT_EQ(WcWords(path), 1002);
-    TMaking m;
-    // A chosen text with one jump position well inside it.
-    TMVLongintList jumps;
-    jumps.Add(3000);
-    const QFileInfo file(path);
-    TChosenFile_BaseRec rec;
-    rec.folder_index = -1;
-    rec.size = file.size();
-    rec.words = -1;
-    rec.file_name = file.fileName();
-    rec.jump_list = &jumps;
-    ASSERT_TRUE(m.texts->AddedAFile(rec, file.absolutePath()));
-    m.words->AddASearchWord(QStringLiteral("cat"));
-    ASSERT_TRUE(m.Make(ConcordanceKind, 0, true));
-    ASSERT_EQ(m.doc->ConcordanceList().Count(), 1);
-    EXPECT_GE(m.doc->ConcordanceList().Line(0)->fData.byte_position, 3000u);
-    EXPECT_EQ(m.doc->Filenames().WordsInSourceFile(0), 1002);
-    EXPECT_EQ(m.texts->GetFullFileDetails(0).base.words, 1002);
-    EXPECT_EQ(m.doc->fSettings.running_words, 1002);
+    // A jump position well inside a short text, and one in the second chunk
+    // of a text longer than a chunk: the chunk before it is passed over
+    // unsearched, but its words are the text's words all the same.
+    const struct {
+        const char *name;
+        int32_t words;
+        int64_t jumpFromEnd;
+    } cases[] = {{"short.txt", 1002, -1}, {"long.txt", 400000, 4000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Text(c.name, CountedText(c.words));
+        ASSERT_EQ(WcWords(path), c.words);
+        const QFileInfo file(path);
+        ASSERT_TRUE(c.jumpFromEnd < 0 || file.size() > (int64_t(1) << 21)) << "the text must be longer than a chunk";
+        TMaking m;
+        TMVLongintList jumps;
+        jumps.Add(c.jumpFromEnd < 0 ? 3000 : int32_t(file.size() - c.jumpFromEnd));
+        TChosenFile_BaseRec rec;
+        rec.folder_index = -1;
+        rec.size = file.size();
+        rec.words = -1;
+        rec.file_name = file.fileName();
+        rec.jump_list = &jumps;
+        ASSERT_TRUE(m.texts->AddedAFile(rec, file.absolutePath()));
+        m.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(m.Make(ConcordanceKind, 0, true));
+        ASSERT_GE(m.doc->ConcordanceList().Count(), 1);
+        EXPECT_GE(m.doc->ConcordanceList().Line(0)->fData.byte_position, uint32_t(jumps.Items(0)));
+        EXPECT_EQ(m.doc->Filenames().WordsInSourceFile(0), c.words);
+        EXPECT_EQ(m.texts->GetFullFileDetails(0).base.words, c.words);
+        EXPECT_EQ(m.doc->fSettings.running_words, c.words);
+    }
 }
 
 TEST(ConvertingToUnicode, EightBitTextBecomesUtf16WithASignature)
@@ -376,6 +387,18 @@ TEST(ConvertingToUnicode, EightBitTextBecomesUtf16WithASignature)
     EXPECT_EQ(ScratchDir::read(path), testsupport::hexBytes("ff fe 63 00 61 00 66 00 e9 00"));
     EXPECT_FALSE(ConvertATextFileAnsiToUTF16(dir.file("missing.txt"), 1252));
     EXPECT_FALSE(QFile::exists(dir.file("missing.txt")));
+}
+
+TEST(ConvertingToUnicode, UnmarkedUtf8IsReadAsUtf8AndUtf16IsLeftAlone)
+{
+    ScratchDir dir;
+    const QString utf8 = dir.write("u.txt", QByteArray("caf\xC3\xA9"));
+    ASSERT_TRUE(ConvertATextFileAnsiToUTF16(utf8, 1252));
+    EXPECT_EQ(ScratchDir::read(utf8), testsupport::hexBytes("ff fe 63 00 61 00 66 00 e9 00"));
+    const QByteArray wide = testsupport::hexBytes("63 00 61 00 66 00 e9 00 20 00 6e 00 6f 00 69 00 72 00");
+    const QString unmarked = dir.write("w.txt", wide);
+    EXPECT_FALSE(ConvertATextFileAnsiToUTF16(unmarked, 1252));
+    EXPECT_EQ(ScratchDir::read(unmarked), wide);
 }
 
 }  // namespace

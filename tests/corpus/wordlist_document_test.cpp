@@ -515,6 +515,29 @@ TEST(WordlistDocumentServices, MergeAddsCountsAndTotals)
     EXPECT_EQ(a->StatsList().Count(), 2);
 }
 
+TEST(WordlistDocumentServices, TwoListsOfOneTextMergeIntoAListThatReadsBack)
+{
+    SetCurrentTool(WordlistTool);
+    ScratchDir dir;
+    auto a = NewDocument(0);
+    a->Words().SetUnicode(true);
+    AddWord(a->Words(), QStringLiteral("cat"), 2, 1);
+    a->StatsList().AddStats(TextStats(QStringLiteral("/t/a.txt"), 2, 1));
+    auto b = NewDocument(0);
+    b->Words().SetUnicode(true);
+    AddWord(b->Words(), QStringLiteral("cat"), 3, 1);
+    b->StatsList().AddStats(TextStats(QStringLiteral("/t/a.txt"), 3, 1));
+
+    ASSERT_TRUE(a->MergeWith(*b, QStringLiteral("b.lst")));
+    ASSERT_EQ(a->StatsList().Count(), 1) << "one text, one row";
+    EXPECT_EQ(WordsOf(a->Words()), QStringList{"cat=5/1"});
+    const QString name = dir.file(QStringLiteral("merged.lst"));
+    ASSERT_TRUE(a->SaveToFile(name, 0, 0));
+    auto back = NewDocument(0);
+    ASSERT_TRUE(back->ReadWholeFromFile(a->SavedFilename, WordlistTool));
+    EXPECT_EQ(WordsOf(back->Words()), QStringList{"cat=5/1"});
+}
+
 TEST(WordlistDocumentServices, TextExportIsUtf16WithOneLinePerEntry)
 {
     SetCurrentTool(WordlistTool);
