@@ -1,10 +1,16 @@
 #include "outside/mdef.h"
 #include "outside/my_types.h"
+#include "outside/myfilehandling.h"
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +166,19 @@ TEST(StoredFileHeader, CurrentAndEarlierFilesAreTold)
     TMVStored_File_rec missing{dir.file(QStringLiteral("missing.lst")), 43};
     EXPECT_FALSE(IsAMorvelin32BitFile(missing));
     EXPECT_FALSE(WasAMorvelin32BitFile(missing));
+
+    // A name that is not UTF-8, as a folder walk hands it.
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xE9.lst";
+    QFile out;
+    ASSERT_TRUE(out.open(::fdopen(::open(raw.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600), "wb"),
+                         QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    out.write(HeaderBytes(CurrentSignature[0], 57, list_signature32[0]));
+    out.close();
+    TMVStored_File_rec rawRec{DecodedFileName(raw), 43};
+    EXPECT_TRUE(IsAMorvelin32BitFile(rawRec));
+    EXPECT_EQ(rawRec.list, 0);
+    // The scratch folder's clean-up cannot name it.
+    ::unlink(raw.constData());
 }
 
 TEST(StoredFileHeader, DiskSignatureISOKForToolAndListWritesAndChecks)
