@@ -1,0 +1,264 @@
+// Chosen texts, batch archives and the editor hand-over for files whose
+// names are not valid UTF-8: each is reached by the name's own bytes, as the
+// folder walker holds it, and shown with those bytes spelt "\xNN".
+#include "core/batch_procedures.h"
+#include "core/chosenfilesbase_private.h"
+#include "core/mvelin_minimal.h"
+#include "outside/myfilehandling.h"
+#include "outside/zip_utils.h"
+#include "raw_names.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <unzip.h>
+#include <zip.h>
+
+#include <sys/stat.h>
+
+
+using testsupport::RawScratchDir;
+
+namespace raw_chosen_names {
+
+// Writes an archive of the members (name, bytes) under a plain name in the
+// folder and gives it the raw name; the name as the walker holds it.
+QString ZipUnderRawName(const QString &folder, const QByteArray &rawName,
+                        const QList<QPair<QByteArray, QByteArray>> &members)
+{
+    const QString plain = folder + QStringLiteral("/plain-name.zip");
+    zipFile zip = zipOpen64(NativeFileName(plain).constData(), APPEND_STATUS_CREATE);
+    EXPECT_NE(zip, nullptr);
+    for (const auto &[name, bytes] : members) {
+        EXPECT_EQ(zipOpenNewFileInZip64(zip, name.constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                        Z_DEFAULT_COMPRESSION, 0),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    return testsupport::MoveToRawName(plain, rawName);
+}
+
+// The members of the archive at the path in bytes, as minizip reads them:
+// each stored name's own bytes, whether it is flagged UTF-8, and its bytes.
+struct TStoredMember {
+    QByteArray name;
+    bool utf8Flag = false;
+    QByteArray bytes;
+};
+QList<TStoredMember> StoredMembers(const QByteArray &archive)
+{
+    QList<TStoredMember> found;
+    unzFile zip = unzOpen64(archive.constData());
+    if (!zip)
+        return found;
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        char name[512] = {};
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        TStoredMember member{QByteArray(name), (info.flag & (1u << 11)) != 0, {}};
+        if (unzOpenCurrentFile(zip) == UNZ_OK) {
+            char buffer[4096];
+            for (int n; (n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;)
+                member.bytes.append(buffer, n);
+            unzCloseCurrentFile(zip);
+        }
+        found << member;
+    }
+    unzClose(zip);
+    std::sort(found.begin(), found.end(),
+              [](const TStoredMember &a, const TStoredMember &b) { return a.name < b.name; });
+    return found;
+}
+
+QList<QUrl> openedUrls;
+bool RecordOpenedUrl(const QUrl &url)
+{
+    openedUrls << url;
+    return true;
+}
+
+}  // namespace raw_chosen_names
+
+namespace rcn = raw_chosen_names;
+
+// The texts of an archive so named, as a folder walk chooses them: listed,
+// found again in their full names, read, and copied out for the tools.
+TEST(RawNamedChosenTexts, MembersOfAnArchiveSoNamedAreListedAndRead)
+{
+    const QByteArray text = "caf\xC3\xA9 au lait\r\n";
+    const struct {
+        const char *what;
+        QByteArray folder;
+        QByteArray archive;
+    } cases[] = {
+        {"archive name not UTF-8", {}, testsupport::LatinCafe(".zip")},
+        {"folder name not UTF-8", testsupport::LatinCafe(""), "texts.zip"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RawScratchDir dir;
+        const QString folder = c.folder.isEmpty() ? dir.path() : testsupport::MakeRawNamedFolder(dir.path(), c.folder);
+        ASSERT_FALSE(folder.isEmpty());
+        const QString archive = rcn::ZipUnderRawName(folder, c.archive, {{"a.txt", text}, {"sub/b.txt", "second"}});
+        ASSERT_FALSE(archive.isEmpty());
+
+        TSharedChosenFilesClass set(false, {}, 10);
+        ASSERT_EQ(set.AddedFolderContents(dir.path(), QStringLiteral("*.txt"), true, true), 2);
+        const QString first = set.FullFilename(0);
+        EXPECT_EQ(NativeFileName(first), testsupport::RawPath(folder, c.archive) + "/a.txt");
+
+        QString foundArchive, member;
+        ASSERT_TRUE(SplitZipMemberFullName(first, foundArchive, member));
+        EXPECT_EQ(foundArchive, archive);
+        EXPECT_EQ(member, QStringLiteral("a.txt"));
+
+        QList<TZipMemberInfo> members;
+        QString error;
+        ASSERT_TRUE(ListZipMembers(archive, members, &error)) << error.toStdString();
+        ASSERT_EQ(members.size(), 2);
+        EXPECT_EQ(members[1].name, QStringLiteral("sub/b.txt"));
+
+        QByteArray bytes;
+        ASSERT_TRUE(ReadZipMember(archive, 1, 1 << 20, bytes, &error)) << error.toStdString();
+        EXPECT_EQ(bytes, text);
+
+        const QString copy = set.TempFilewithZipOpened(0);
+        ASSERT_FALSE(copy.isEmpty());
+        EXPECT_EQ(RawScratchDir::read(copy), text);
+        QFile::remove(copy);
+    }
+}
+
+// A file so named that is no archive is told apart from a missing one, and
+// the message shows the name as the user can read it.
+TEST(RawNamedChosenTexts, ArchiveMessagesShowTheOddBytesEscaped)
+{
+    RawScratchDir dir;
+    const QString notZip = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".zip"), "no archive at all");
+    ASSERT_FALSE(notZip.isEmpty());
+    QList<TZipMemberInfo> members;
+    QString error;
+    EXPECT_FALSE(ListZipMembers(notZip, members, &error));
+    EXPECT_EQ(error, dir.path() + QStringLiteral("/caf\\xE9.zip is no readable zip archive"));
+    QByteArray bytes;
+    EXPECT_FALSE(ReadZipMember(notZip, 1, 100, bytes, &error));
+    EXPECT_EQ(error, dir.path() + QStringLiteral("/caf\\xE9.zip holds no member 1"));
+}
+
+// A plain text so named: its kind is read, and a tool that hands it over
+// adds it with its size and its folder.
+TEST(RawNamedChosenTexts, APlainTextSoNamedIsSniffedAndAdded)
+{
+    RawScratchDir dir;
+    const QByteArray utf8 = "na\xC3\xAFve caf\xC3\xA9";
+    const QString name = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".txt"), utf8);
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(FileContentsType(name, false), fcUTF8);
+    EXPECT_EQ(FileContentsType(name, true), fcUTF8);
+
+    TSharedChosenFilesClass set(false, {}, 10);
+    ASSERT_TRUE(set.ToolAddAFile(name));
+    ASSERT_EQ(set.FileCount(), 1);
+    EXPECT_EQ(NativeFileName(set.FullFilename(0)), testsupport::RawPath(dir.path(), testsupport::LatinCafe(".txt")));
+    EXPECT_EQ(set.Files().Items(0)->data.size, utf8.size());
+}
+
+// A batch folder named after texts whose names are not UTF-8: every saved
+// result goes into the archive, each member under its file's own bytes, and
+// the archive itself may be so named.
+TEST(RawNamedBatchArchives, EveryResultIsPackedUnderItsOwnBytes)
+{
+    RawScratchDir dir;
+    const QString root = testsupport::MakeRawNamedFolder(dir.path(), testsupport::LatinCafe(""));
+    ASSERT_FALSE(root.isEmpty());
+    const QString sub = testsupport::MakeRawNamedFolder(root, "0");
+    ASSERT_FALSE(testsupport::WriteRawNamed(root, "plain.lst", "plain").isEmpty());
+    ASSERT_FALSE(testsupport::WriteRawNamed(root, testsupport::LatinCafe(".lst"), "latin").isEmpty());
+    ASSERT_FALSE(testsupport::WriteRawNamed(sub, "na\xEFve.lst", "deeper").isEmpty());
+    const QString archive = root + u'/' + DecodedFileName(testsupport::LatinCafe(".zip"));
+    const QByteArray archiveBytes = testsupport::RawPath(root, testsupport::LatinCafe(".zip"));
+
+    QStringList stored;
+    const int32_t added = ZipFolderIntoArchive(
+        archive, root, "batch comment", [&stored](const QString &name) { stored << name; return true; }, nullptr);
+    EXPECT_EQ(added, 3);
+    ASSERT_TRUE(NamedFileIsRegular(archive));
+    EXPECT_EQ(ZipArchiveComment(archive), QByteArray("batch comment"));
+    struct stat st {};
+    ASSERT_EQ(::stat(archiveBytes.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(stored.size(), 3);
+
+    QList<rcn::TStoredMember> members = rcn::StoredMembers(archiveBytes);
+    ASSERT_EQ(members.size(), 3);
+    EXPECT_EQ(members[0].name, QByteArray("0/na\xEFve.lst"));
+    EXPECT_FALSE(members[0].utf8Flag);
+    EXPECT_EQ(members[0].bytes, QByteArray("deeper"));
+    EXPECT_EQ(members[1].name, testsupport::LatinCafe(".lst"));
+    EXPECT_FALSE(members[1].utf8Flag);
+    EXPECT_EQ(members[1].bytes, QByteArray("latin"));
+    EXPECT_EQ(members[2].name, QByteArray("plain.lst"));
+    EXPECT_TRUE(members[2].utf8Flag);
+    EXPECT_EQ(members[2].bytes, QByteArray("plain"));
+
+    // A second run adds to the archive so named, which keeps its mode.
+    ASSERT_EQ(::chmod(archiveBytes.constData(), 0600), 0);
+    ASSERT_FALSE(testsupport::WriteRawNamed(sub, testsupport::LatinCafe("2.lst"), "more").isEmpty());
+    const auto onlyTheNewOne = [](const QString &name) { return name.endsWith(QStringLiteral("2.lst")); };
+    EXPECT_EQ(ZipFolderIntoArchive(archive, sub, {}, onlyTheNewOne, nullptr), 1);
+    ASSERT_EQ(::stat(archiveBytes.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    members = rcn::StoredMembers(archiveBytes);
+    ASSERT_EQ(members.size(), 4);
+    EXPECT_EQ(members[2].name, testsupport::LatinCafe("2.lst"));
+    EXPECT_EQ(members[2].bytes, QByteArray("more"));
+    // Nothing is left beside it: the work copy took the archive's place.
+    TFileAndDirIterator left;
+    left.HeadDir = root;
+    left.AcceptHidden = true;
+    left.FileMask = QStringLiteral("*.zip*");
+    EXPECT_EQ(left.IterateFindingFiles(), 1);
+}
+
+// The name a batch result is saved under is free by its own bytes: a result
+// of a text so named does not overwrite the one before it.
+TEST(RawNamedBatchArchives, ANewNameIsFreeByItsOwnBytes)
+{
+    RawScratchDir dir;
+    const QString taken = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".lst"), "first");
+    ASSERT_FALSE(taken.isEmpty());
+    const QString next = ForcedToBeNewFile(taken);
+    EXPECT_EQ(NativeFileName(next), testsupport::RawPath(dir.path(), testsupport::LatinCafe("(1).lst")));
+    ASSERT_FALSE(testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe("(1).lst"), "second").isEmpty());
+    EXPECT_EQ(NativeFileName(ForcedToBeNewFile(taken)), testsupport::RawPath(dir.path(), testsupport::LatinCafe("(2).lst")));
+    const QString untaken = dir.path() + u'/' + DecodedFileName(testsupport::LatinCafe(".txt"));
+    EXPECT_EQ(ForcedToBeNewFile(untaken), untaken);
+}
+
+// The editor is handed the file's own bytes (percent-encoded in its file:
+// URL), not a name in which the odd byte became another character.
+TEST(RawNamedEditorFiles, TheEditorIsHandedTheFilesOwnBytes)
+{
+    RawScratchDir dir;
+    const QString name = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(" 1#.txt"), "text");
+    ASSERT_FALSE(name.isEmpty());
+    const TOpenUrlProc previous = OpenUrlProc;
+    OpenUrlProc = rcn::RecordOpenedUrl;
+    rcn::openedUrls.clear();
+    OpenInNotepad(0, name, dir.path());
+    OpenWithShell(0, name);
+    OpenUrlProc = previous;
+    ASSERT_EQ(rcn::openedUrls.size(), 2);
+    const QByteArray raw = testsupport::RawPath(dir.path(), testsupport::LatinCafe(" 1#.txt"));
+    for (const QUrl &url : std::as_const(rcn::openedUrls)) {
+        EXPECT_TRUE(url.isValid());
+        EXPECT_EQ(url.scheme(), QStringLiteral("file"));
+        EXPECT_EQ(QByteArray::fromPercentEncoding(url.toEncoded()), "file://" + raw) << url.toEncoded().constData();
+        EXPECT_EQ(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), raw);
+    }
+}

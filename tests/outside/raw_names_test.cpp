@@ -1,0 +1,149 @@
+// Zip archives whose names (or whose folders' names) are not valid UTF-8:
+// they are read by their own bytes, as the folder walker names them.
+#include "outside/myfilehandling.h"
+#include "outside/zip_utils.h"
+#include "raw_names.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+using testsupport::RawScratchDir;
+
+namespace raw_zip_names {
+
+// Writes an archive with the entries (each holding its own name) and the
+// comment under a plain name in the folder, then gives it the raw name; the
+// name as the walker holds it.
+QString WriteZipNamed(const QString &folder, const QByteArray &rawName, const QStringList &entries,
+                      const QByteArray &comment)
+{
+    const QString plain = folder + QStringLiteral("/plain-name.zip");
+    zipFile zip = zipOpen64(NativeFileName(plain).constData(), APPEND_STATUS_CREATE);
+    EXPECT_NE(zip, nullptr);
+    for (const QString &entry : entries) {
+        const QByteArray name = entry.toUtf8();
+        EXPECT_EQ(zipOpenNewFileInZip64(zip, name.constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                        Z_DEFAULT_COMPRESSION, 0),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, name.constData(), unsigned(name.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, comment.isEmpty() ? nullptr : comment.constData());
+    return testsupport::MoveToRawName(plain, rawName);
+}
+
+struct TRawZipCase {
+    const char *what;
+    QByteArray folder;  // empty: the scratch folder itself
+    QByteArray archive;
+};
+
+const TRawZipCase kRawZipCases[] = {
+    {"plain name", {}, "plain.zip"},
+    {"archive name not UTF-8", {}, testsupport::LatinCafe(".zip")},
+    {"folder name not UTF-8", testsupport::LatinCafe(""), "inside.zip"},
+    {"both", testsupport::LatinCafe(".d"), testsupport::LatinCafe(".ZIP")},
+};
+
+QString FolderFor(const RawScratchDir &dir, const TRawZipCase &c)
+{
+    return c.folder.isEmpty() ? dir.path() : testsupport::MakeRawNamedFolder(dir.path(), c.folder);
+}
+
+}  // namespace raw_zip_names
+
+namespace rzn = raw_zip_names;
+
+TEST(RawNamedZips, AreListedCountedAndTheirCommentsRead)
+{
+    const QByteArray comment = BatchZipComment(0);
+    for (const rzn::TRawZipCase &c : rzn::kRawZipCases) {
+        SCOPED_TRACE(c.what);
+        RawScratchDir dir;
+        const QString folder = rzn::FolderFor(dir, c);
+        ASSERT_FALSE(folder.isEmpty());
+        const QString archive = rzn::WriteZipNamed(folder, c.archive, {QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")},
+                                              comment);
+        ASSERT_FALSE(archive.isEmpty());
+        ASSERT_TRUE(NamedFileIsRegular(archive));
+
+        EXPECT_TRUE(IsAZipFile(archive));
+        EXPECT_EQ(ZipEntryCount(archive), 2);
+        EXPECT_EQ(ZipArchiveComment(archive), comment);
+        EXPECT_TRUE(IsABatchZipFileForListType(archive, 0));
+        QList<TZipEntryInfo> entries;
+        ASSERT_TRUE(ListZipEntries(archive, entries));
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries[0].name, QStringLiteral("a.txt"));
+        EXPECT_EQ(entries[1].name, QStringLiteral("sub/b.txt"));
+        EXPECT_EQ(entries[1].number, 2);
+        EXPECT_EQ(entries[1].size, 9);  // "sub/b.txt" holds its own name
+    }
+}
+
+// An archive of no entries is its end record alone, which minizip does not
+// open: it is read by hand, by the name's bytes too.
+TEST(RawNamedZips, AnEmptyArchiveSoNamedIsAZipOfNoEntries)
+{
+    RawScratchDir dir;
+    const QByteArray comment("empty batch");
+    QByteArray record("PK\x05\x06", 4);
+    record += QByteArray(16, '\0');
+    record += char(comment.size());
+    record += '\0';
+    const QString archive = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".zip"), record + comment);
+    ASSERT_FALSE(archive.isEmpty());
+    EXPECT_TRUE(IsAZipFile(archive));
+    EXPECT_EQ(ZipEntryCount(archive), 0);
+    EXPECT_EQ(ZipArchiveComment(archive), comment);
+    QList<TZipEntryInfo> entries;
+    EXPECT_TRUE(ListZipEntries(archive, entries));
+    EXPECT_TRUE(entries.isEmpty());
+}
+
+// A name that leads to no regular file is still no zip, spelt in bytes or not.
+TEST(RawNamedZips, AFolderSoNamedIsNoZip)
+{
+    RawScratchDir dir;
+    const QString folder = testsupport::MakeRawNamedFolder(dir.path(), testsupport::LatinCafe(".zip"));
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_FALSE(IsAZipFile(folder));
+    EXPECT_EQ(ZipEntryCount(folder), -1);
+    QList<TZipEntryInfo> entries;
+    EXPECT_FALSE(ListZipEntries(folder, entries));
+}
+
+// The walker names an archive by the bytes it found; its members are listed
+// under that name, never skipped as a damaged archive.
+TEST(RawNamedZips, TheWalkerListsTheMembersOfOne)
+{
+    for (const rzn::TRawZipCase &c : rzn::kRawZipCases) {
+        SCOPED_TRACE(c.what);
+        RawScratchDir dir;
+        const QString folder = rzn::FolderFor(dir, c);
+        ASSERT_FALSE(folder.isEmpty());
+        ASSERT_FALSE(rzn::WriteZipNamed(folder, c.archive, {QStringLiteral("a.txt"), QStringLiteral("sub/b.txt"),
+                                                       QStringLiteral("c.xml")},
+                                   QByteArray())
+                         .isEmpty());
+        TFileAndDirIterator walk;
+        walk.HeadDir = dir.path();
+        walk.FileMask = QStringLiteral("*.txt");
+        walk.IncludeSubFolders = true;
+        walk.ReadZipFiles = true;
+        QStringList skipped;
+        walk.OnSkipped = [&skipped](const QString &name, const QString &why) { skipped << name + u' ' + why; };
+        walk.IterateFindingFiles();
+        EXPECT_TRUE(skipped.isEmpty()) << skipped.join(u'\n').toStdString();
+        ASSERT_EQ(walk.FilesFound(), 2);
+        const QByteArray archiveBytes = testsupport::RawPath(folder, c.archive);
+        const TMySearchRec &second = walk.FoundFiles().at(1);
+        EXPECT_EQ(NativeFileName(second.ZipArchive), archiveBytes);
+        EXPECT_EQ(NativeFileName(second.FullName), archiveBytes + "/sub/b.txt");
+        EXPECT_EQ(second.Name, QStringLiteral("b.txt"));
+        EXPECT_EQ(second.ZipEntry, 2);
+    }
+}
