@@ -1,6 +1,8 @@
 // Zip archives whose names (or whose folders' names) are not valid UTF-8:
 // they are read by their own bytes, as the folder walker names them.
+#include "outside/file_insertion.h"
 #include "outside/myfilehandling.h"
+#include "outside/text_scrambling.h"
 #include "outside/zip_utils.h"
 #include "raw_names.h"
 #include "testsupport.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <zip.h>
+
+#include <sys/stat.h>
 
 using testsupport::RawScratchDir;
 
@@ -146,4 +150,37 @@ TEST(RawNamedZips, TheWalkerListsTheMembersOfOne)
         EXPECT_EQ(second.Name, QStringLiteral("b.txt"));
         EXPECT_EQ(second.ZipEntry, 2);
     }
+}
+
+// A text the walker found under such a name may be changed in place when it
+// is writable, as one under a plain name may.
+TEST(RawNamedTexts, MayBeChangedWhenWritable)
+{
+    RawScratchDir dir;
+    const QString text = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".txt"), "words");
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_TRUE(FileMayBeChanged(text));
+    ASSERT_EQ(::chmod(testsupport::RawPath(dir.path(), testsupport::LatinCafe(".txt")).constData(), 0444), 0);
+    EXPECT_FALSE(FileMayBeChanged(text));
+    const QString folder = testsupport::MakeRawNamedFolder(dir.path(), testsupport::LatinCafe(".d"));
+    EXPECT_FALSE(FileMayBeChanged(folder));
+}
+
+// A scrambled text so named is read back, and a message about it shows the
+// odd byte escaped.
+TEST(RawNamedTexts, AScrambledTextSoNamedIsLoaded)
+{
+    RawScratchDir dir;
+    const QString text = QStringLiteral("caf\u00E9 words");
+    const QString plain = dir.file(QStringLiteral("t.MVencrypted"));
+    ASSERT_TRUE(SavedTextAsStream(TextFileContentsEsculhambado(text, u"key"), plain));
+    const QString scrambled = testsupport::MoveToRawName(plain, testsupport::LatinCafe(".MVencrypted"));
+    ASSERT_FALSE(scrambled.isEmpty());
+    QString back, error;
+    ASSERT_TRUE(LoadedScrambledTextFile(scrambled, back, &error)) << error.toStdString();
+    EXPECT_EQ(back, text);
+
+    const QString notScrambled = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".txt"), "\xFF\xFEplain");
+    EXPECT_FALSE(LoadedScrambledTextFile(notScrambled, back, &error));
+    EXPECT_EQ(error, dir.path() + QStringLiteral("/caf\\xE9.txt is no scrambled text"));
 }
