@@ -4,6 +4,7 @@
 #include "core/batch_procedures.h"
 #include "core/chosenfilesbase_private.h"
 #include "core/mvelin_minimal.h"
+#include "core/work_derived.h"
 #include "outside/myfilehandling.h"
 #include "outside/zip_utils.h"
 #include "raw_names.h"
@@ -223,6 +224,28 @@ TEST(RawNamedBatchArchives, EveryResultIsPackedUnderItsOwnBytes)
     left.AcceptHidden = true;
     left.FileMask = QStringLiteral("*.zip*");
     EXPECT_EQ(left.IterateFindingFiles(), 1);
+}
+
+// A batch zipped per folder takes the folder's short name, which may be
+// such a name: the archive is made under it, and the document knows where.
+TEST(RawNamedBatchArchives, AnArchiveNamedAfterAFolderSoNamedIsMade)
+{
+    RawScratchDir dir;
+    ResetBatchProcedures();
+    BatchProcedures().BatchRootFolder = dir.path();
+    TMorvelinholder holder;
+    holder.ThisList = 0;
+    holder.batch_mode = 1;
+    ASSERT_FALSE(testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".lst"), "saved").isEmpty());
+    const bool zipped = holder.BatchZipFromTempDir(DecodedFileName(testsupport::LatinCafe("")), false, QStringList{"a"});
+    ResetBatchProcedures();
+    ASSERT_TRUE(zipped);
+    const QByteArray archive = testsupport::RawPath(dir.path(), testsupport::LatinCafe(".zip"));
+    EXPECT_EQ(NativeFileName(holder.last_batch_zip_Fullname), archive);
+    const QList<rcn::TStoredMember> members = rcn::StoredMembers(archive);
+    ASSERT_EQ(members.size(), 1);
+    EXPECT_EQ(members[0].name, testsupport::LatinCafe(".lst"));
+    EXPECT_EQ(members[0].bytes, QByteArray("saved"));
 }
 
 // The name a batch result is saved under is free by its own bytes: a result
