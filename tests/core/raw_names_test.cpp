@@ -20,16 +20,17 @@
 #include <sys/stat.h>
 
 
-using testsupport::RawScratchDir;
+using testsupport::ScratchDir;
 
 namespace raw_chosen_names {
 
-// Writes an archive of the members (name, bytes) under a plain name in the
-// folder and gives it the raw name; the name as the walker holds it.
-QString ZipUnderRawName(const QString &folder, const QByteArray &rawName,
+// Writes an archive of the members (name, bytes) under a plain name and
+// gives it the name (below the raw files' folder); the name as the walker
+// holds it.
+QString ZipUnderRawName(const ScratchDir &dir, const RawFiles &raw, const QByteArray &name,
                         const QList<QPair<QByteArray, QByteArray>> &members)
 {
-    const QString plain = folder + QStringLiteral("/plain-name.zip");
+    const QString plain = dir.file(QStringLiteral("plain-name.zip"));
     zipFile zip = zipOpen64(NativeFileName(plain).constData(), APPEND_STATUS_CREATE);
     EXPECT_NE(zip, nullptr);
     for (const auto &[name, bytes] : members) {
@@ -40,7 +41,7 @@ QString ZipUnderRawName(const QString &folder, const QByteArray &rawName,
         zipCloseFileInZip(zip);
     }
     zipClose(zip, nullptr);
-    return testsupport::MoveToRawName(plain, rawName);
+    return testsupport::MovedUnderRawName(raw, plain, name);
 }
 
 // The members of the archive at the path in bytes, as minizip reads them:
@@ -102,16 +103,18 @@ TEST(RawNamedChosenTexts, MembersOfAnArchiveSoNamedAreListedAndRead)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        RawScratchDir dir;
-        const QString folder = c.folder.isEmpty() ? dir.path() : testsupport::MakeRawNamedFolder(dir.path(), c.folder);
-        ASSERT_FALSE(folder.isEmpty());
-        const QString archive = rcn::ZipUnderRawName(folder, c.archive, {{"a.txt", text}, {"sub/b.txt", "second"}});
+        ScratchDir dir;
+        RawFiles raw(dir);
+        if (!c.folder.isEmpty())
+            raw.mkdir(c.folder);
+        const QByteArray at = c.folder.isEmpty() ? c.archive : c.folder + '/' + c.archive;
+        const QString archive = rcn::ZipUnderRawName(dir, raw, at, {{"a.txt", text}, {"sub/b.txt", "second"}});
         ASSERT_FALSE(archive.isEmpty());
 
         TSharedChosenFilesClass set(false, {}, 10);
         ASSERT_EQ(set.AddedFolderContents(dir.path(), QStringLiteral("*.txt"), true, true), 2);
         const QString first = set.FullFilename(0);
-        EXPECT_EQ(NativeFileName(first), testsupport::RawPath(folder, c.archive) + "/a.txt");
+        EXPECT_EQ(NativeFileName(first), raw.path(at) + "/a.txt");
 
         QString foundArchive, member;
         ASSERT_TRUE(SplitZipMemberFullName(first, foundArchive, member));
@@ -130,7 +133,7 @@ TEST(RawNamedChosenTexts, MembersOfAnArchiveSoNamedAreListedAndRead)
 
         const QString copy = set.TempFilewithZipOpened(0);
         ASSERT_FALSE(copy.isEmpty());
-        EXPECT_EQ(RawScratchDir::read(copy), text);
+        EXPECT_EQ(ScratchDir::read(copy), text);
         QFile::remove(copy);
     }
 }
@@ -139,9 +142,9 @@ TEST(RawNamedChosenTexts, MembersOfAnArchiveSoNamedAreListedAndRead)
 // the message shows the name as the user can read it.
 TEST(RawNamedChosenTexts, ArchiveMessagesShowTheOddBytesEscaped)
 {
-    RawScratchDir dir;
-    const QString notZip = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".zip"), "no archive at all");
-    ASSERT_FALSE(notZip.isEmpty());
+    ScratchDir dir;
+    RawFiles raw(dir);
+    const QString notZip = raw.write(testsupport::LatinCafe(".zip"), "no archive at all");
     QList<TZipMemberInfo> members;
     QString error;
     EXPECT_FALSE(ListZipMembers(notZip, members, &error));
@@ -155,17 +158,17 @@ TEST(RawNamedChosenTexts, ArchiveMessagesShowTheOddBytesEscaped)
 // adds it with its size and its folder.
 TEST(RawNamedChosenTexts, APlainTextSoNamedIsSniffedAndAdded)
 {
-    RawScratchDir dir;
+    ScratchDir dir;
+    RawFiles raw(dir);
     const QByteArray utf8 = "na\xC3\xAFve caf\xC3\xA9";
-    const QString name = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".txt"), utf8);
-    ASSERT_FALSE(name.isEmpty());
+    const QString name = raw.write(testsupport::LatinCafe(".txt"), utf8);
     EXPECT_EQ(FileContentsType(name, false), fcUTF8);
     EXPECT_EQ(FileContentsType(name, true), fcUTF8);
 
     TSharedChosenFilesClass set(false, {}, 10);
     ASSERT_TRUE(set.ToolAddAFile(name));
     ASSERT_EQ(set.FileCount(), 1);
-    EXPECT_EQ(NativeFileName(set.FullFilename(0)), testsupport::RawPath(dir.path(), testsupport::LatinCafe(".txt")));
+    EXPECT_EQ(NativeFileName(set.FullFilename(0)), raw.path(testsupport::LatinCafe(".txt")));
     EXPECT_EQ(set.Files().Items(0)->data.size, utf8.size());
 }
 
@@ -174,15 +177,18 @@ TEST(RawNamedChosenTexts, APlainTextSoNamedIsSniffedAndAdded)
 // the archive itself may be so named.
 TEST(RawNamedBatchArchives, EveryResultIsPackedUnderItsOwnBytes)
 {
-    RawScratchDir dir;
-    const QString root = testsupport::MakeRawNamedFolder(dir.path(), testsupport::LatinCafe(""));
-    ASSERT_FALSE(root.isEmpty());
-    const QString sub = testsupport::MakeRawNamedFolder(root, "0");
-    ASSERT_FALSE(testsupport::WriteRawNamed(root, "plain.lst", "plain").isEmpty());
-    ASSERT_FALSE(testsupport::WriteRawNamed(root, testsupport::LatinCafe(".lst"), "latin").isEmpty());
-    ASSERT_FALSE(testsupport::WriteRawNamed(sub, "na\xEFve.lst", "deeper").isEmpty());
-    const QString archive = root + u'/' + DecodedFileName(testsupport::LatinCafe(".zip"));
-    const QByteArray archiveBytes = testsupport::RawPath(root, testsupport::LatinCafe(".zip"));
+    ScratchDir dir;
+    RawFiles raw(dir);
+    const QByteArray top = testsupport::LatinCafe("/");
+    raw.mkdir(testsupport::LatinCafe(""));
+    raw.mkdir(top + "0");
+    raw.write(top + "plain.lst", "plain");
+    raw.write(top + testsupport::LatinCafe(".lst"), "latin");
+    raw.write(top + "0/na\xEFve.lst", "deeper");
+    const QString root = raw.held(testsupport::LatinCafe(""));
+    const QString sub = raw.held(top + "0");
+    const QString archive = raw.held(top + testsupport::LatinCafe(".zip"));
+    const QByteArray archiveBytes = raw.path(top + testsupport::LatinCafe(".zip"));
 
     QStringList stored;
     const int32_t added = ZipFolderIntoArchive(
@@ -209,7 +215,7 @@ TEST(RawNamedBatchArchives, EveryResultIsPackedUnderItsOwnBytes)
 
     // A second run adds to the archive so named, which keeps its mode.
     ASSERT_EQ(::chmod(archiveBytes.constData(), 0600), 0);
-    ASSERT_FALSE(testsupport::WriteRawNamed(sub, testsupport::LatinCafe("2.lst"), "more").isEmpty());
+    raw.write(top + "0/" + testsupport::LatinCafe("2.lst"), "more");
     const auto onlyTheNewOne = [](const QString &name) { return name.endsWith(QStringLiteral("2.lst")); };
     EXPECT_EQ(ZipFolderIntoArchive(archive, sub, {}, onlyTheNewOne, nullptr), 1);
     ASSERT_EQ(::stat(archiveBytes.constData(), &st), 0);
@@ -230,17 +236,18 @@ TEST(RawNamedBatchArchives, EveryResultIsPackedUnderItsOwnBytes)
 // such a name: the archive is made under it, and the document knows where.
 TEST(RawNamedBatchArchives, AnArchiveNamedAfterAFolderSoNamedIsMade)
 {
-    RawScratchDir dir;
+    ScratchDir dir;
+    RawFiles raw(dir);
     ResetBatchProcedures();
     BatchProcedures().BatchRootFolder = dir.path();
     TMorvelinholder holder;
     holder.ThisList = 0;
     holder.batch_mode = 1;
-    ASSERT_FALSE(testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".lst"), "saved").isEmpty());
+    raw.write(testsupport::LatinCafe(".lst"), "saved");
     const bool zipped = holder.BatchZipFromTempDir(DecodedFileName(testsupport::LatinCafe("")), false, QStringList{"a"});
     ResetBatchProcedures();
     ASSERT_TRUE(zipped);
-    const QByteArray archive = testsupport::RawPath(dir.path(), testsupport::LatinCafe(".zip"));
+    const QByteArray archive = raw.path(testsupport::LatinCafe(".zip"));
     EXPECT_EQ(NativeFileName(holder.last_batch_zip_Fullname), archive);
     const QList<rcn::TStoredMember> members = rcn::StoredMembers(archive);
     ASSERT_EQ(members.size(), 1);
@@ -252,14 +259,13 @@ TEST(RawNamedBatchArchives, AnArchiveNamedAfterAFolderSoNamedIsMade)
 // of a text so named does not overwrite the one before it.
 TEST(RawNamedBatchArchives, ANewNameIsFreeByItsOwnBytes)
 {
-    RawScratchDir dir;
-    const QString taken = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".lst"), "first");
-    ASSERT_FALSE(taken.isEmpty());
-    const QString next = ForcedToBeNewFile(taken);
-    EXPECT_EQ(NativeFileName(next), testsupport::RawPath(dir.path(), testsupport::LatinCafe("(1).lst")));
-    ASSERT_FALSE(testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe("(1).lst"), "second").isEmpty());
-    EXPECT_EQ(NativeFileName(ForcedToBeNewFile(taken)), testsupport::RawPath(dir.path(), testsupport::LatinCafe("(2).lst")));
-    const QString untaken = dir.path() + u'/' + DecodedFileName(testsupport::LatinCafe(".txt"));
+    ScratchDir dir;
+    RawFiles raw(dir);
+    const QString taken = raw.write(testsupport::LatinCafe(".lst"), "first");
+    EXPECT_EQ(NativeFileName(ForcedToBeNewFile(taken)), raw.path(testsupport::LatinCafe("(1).lst")));
+    raw.write(testsupport::LatinCafe("(1).lst"), "second");
+    EXPECT_EQ(NativeFileName(ForcedToBeNewFile(taken)), raw.path(testsupport::LatinCafe("(2).lst")));
+    const QString untaken = raw.held(testsupport::LatinCafe(".txt"));
     EXPECT_EQ(ForcedToBeNewFile(untaken), untaken);
 }
 
@@ -267,9 +273,9 @@ TEST(RawNamedBatchArchives, ANewNameIsFreeByItsOwnBytes)
 // URL), not a name in which the odd byte became another character.
 TEST(RawNamedEditorFiles, TheEditorIsHandedTheFilesOwnBytes)
 {
-    RawScratchDir dir;
-    const QString name = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(" 1#.txt"), "text");
-    ASSERT_FALSE(name.isEmpty());
+    ScratchDir dir;
+    RawFiles raw(dir);
+    const QString name = raw.write(testsupport::LatinCafe(" 1#.txt"), "text");
     const TOpenUrlProc previous = OpenUrlProc;
     OpenUrlProc = rcn::RecordOpenedUrl;
     rcn::openedUrls.clear();
@@ -277,11 +283,11 @@ TEST(RawNamedEditorFiles, TheEditorIsHandedTheFilesOwnBytes)
     OpenWithShell(0, name);
     OpenUrlProc = previous;
     ASSERT_EQ(rcn::openedUrls.size(), 2);
-    const QByteArray raw = testsupport::RawPath(dir.path(), testsupport::LatinCafe(" 1#.txt"));
+    const QByteArray bytes = raw.path(testsupport::LatinCafe(" 1#.txt"));
     for (const QUrl &url : std::as_const(rcn::openedUrls)) {
         EXPECT_TRUE(url.isValid());
         EXPECT_EQ(url.scheme(), QStringLiteral("file"));
-        EXPECT_EQ(QByteArray::fromPercentEncoding(url.toEncoded()), "file://" + raw) << url.toEncoded().constData();
-        EXPECT_EQ(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), raw);
+        EXPECT_EQ(QByteArray::fromPercentEncoding(url.toEncoded()), "file://" + bytes) << url.toEncoded().constData();
+        EXPECT_EQ(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), bytes);
     }
 }

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <unistd.h>
 
 using namespace savedlist;
 using testsupport::ScratchDir;
@@ -98,13 +97,13 @@ TEST_F(DocumentFile, AListSavedUnderANameNotUTF8IsReadBack)
     holder.ThisList = 0;
     holder.MainNotes() << QStringLiteral("kept");
     ASSERT_TRUE(holder.SaveToFile(dir.file(QStringLiteral("plain")), 0, 0));
-    const QString raw = testsupport::MoveToRawName(holder.SavedFilename, testsupport::LatinCafe(".lst"));
-    ASSERT_FALSE(raw.isEmpty());
+    RawFiles raw(dir);
+    const QString name = testsupport::MovedUnderRawName(raw, holder.SavedFilename, testsupport::LatinCafe(".lst"));
+    ASSERT_FALSE(name.isEmpty());
     TNotesHolder back;
-    ASSERT_TRUE(back.ReadWholeFromFile(raw, WriterTool));
+    ASSERT_TRUE(back.ReadWholeFromFile(name, WriterTool));
     EXPECT_EQ(back.MainNotes(), holder.MainNotes());
-    EXPECT_EQ(NativeFileName(back.SavedFilename), NativeFileName(dir.path()) + '/' + testsupport::LatinCafe(".lst"));
-    ::unlink(NativeFileName(raw).constData());
+    EXPECT_EQ(NativeFileName(back.SavedFilename), raw.path(testsupport::LatinCafe(".lst")));
 }
 
 TEST_F(DocumentFile, SavedAndReadBackKeepsNotesCountAndVersion)

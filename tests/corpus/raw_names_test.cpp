@@ -6,17 +6,17 @@
 
 #include <gtest/gtest.h>
 
-using testsupport::RawScratchDir;
+using testsupport::ScratchDir;
 
 // A range with no space to replace leaves the text as it is and gives the
 // range back: the text so named was read.
 TEST(RawNamedSourceTexts, ARangeIsReadFromATextSoNamed)
 {
-    RawScratchDir dir;
+    ScratchDir dir;
+    RawFiles raw(dir);
     const QByteArray bytes = "one<tag>two three";
-    const QString text = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".txt"), bytes);
-    ASSERT_FALSE(text.isEmpty());
+    const QString text = raw.write(testsupport::LatinCafe(".txt"), bytes);
     EXPECT_EQ(ReplaceSpacesInFileRangeA(text, '_', 1, 11), QByteArray("one<tag>two"));
     EXPECT_EQ(QString(ReplaceSpacesInFileRangeW(text, u'_', 4, 5)), QStringLiteral("<tag>"));
-    EXPECT_EQ(testsupport::ReadRawPath(testsupport::RawPath(dir.path(), testsupport::LatinCafe(".txt"))), bytes);
+    EXPECT_EQ(raw.read(testsupport::LatinCafe(".txt")), bytes);
 }

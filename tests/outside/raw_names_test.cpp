@@ -5,44 +5,33 @@
 #include "outside/text_scrambling.h"
 #include "outside/zip_utils.h"
 #include "raw_names.h"
+#include "zip_fixture.h"
 #include "testsupport.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <zip.h>
-
 #include <sys/stat.h>
 
-using testsupport::RawScratchDir;
+using testsupport::ScratchDir;
 
 namespace raw_zip_names {
 
 // Writes an archive with the entries (each holding its own name) and the
-// comment under a plain name in the folder, then gives it the raw name; the
-// name as the walker holds it.
-QString WriteZipNamed(const QString &folder, const QByteArray &rawName, const QStringList &entries,
+// comment under a plain name, then gives it the name (below the raw files'
+// folder); the name as the walker holds it.
+QString WriteZipNamed(const ScratchDir &dir, const RawFiles &raw, const QByteArray &name, const QStringList &entries,
                       const QByteArray &comment)
 {
-    const QString plain = folder + QStringLiteral("/plain-name.zip");
-    zipFile zip = zipOpen64(NativeFileName(plain).constData(), APPEND_STATUS_CREATE);
-    EXPECT_NE(zip, nullptr);
-    for (const QString &entry : entries) {
-        const QByteArray name = entry.toUtf8();
-        EXPECT_EQ(zipOpenNewFileInZip64(zip, name.constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        Z_DEFAULT_COMPRESSION, 0),
-                  ZIP_OK);
-        zipWriteInFileInZip(zip, name.constData(), unsigned(name.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, comment.isEmpty() ? nullptr : comment.constData());
-    return testsupport::MoveToRawName(plain, rawName);
+    return testsupport::MovedUnderRawName(
+        raw, WriteTestZip(dir.file(QStringLiteral("plain-name.zip")), entries, comment), name);
 }
 
 struct TRawZipCase {
     const char *what;
     QByteArray folder;  // empty: the scratch folder itself
     QByteArray archive;
+    QByteArray Path() const { return folder.isEmpty() ? archive : folder + '/' + archive; }
 };
 
 const TRawZipCase kRawZipCases[] = {
@@ -52,9 +41,10 @@ const TRawZipCase kRawZipCases[] = {
     {"both", testsupport::LatinCafe(".d"), testsupport::LatinCafe(".ZIP")},
 };
 
-QString FolderFor(const RawScratchDir &dir, const TRawZipCase &c)
+void MakeFolderOf(const RawFiles &raw, const TRawZipCase &c)
 {
-    return c.folder.isEmpty() ? dir.path() : testsupport::MakeRawNamedFolder(dir.path(), c.folder);
+    if (!c.folder.isEmpty())
+        raw.mkdir(c.folder);
 }
 
 }  // namespace raw_zip_names
@@ -66,11 +56,11 @@ TEST(RawNamedZips, AreListedCountedAndTheirCommentsRead)
     const QByteArray comment = BatchZipComment(0);
     for (const rzn::TRawZipCase &c : rzn::kRawZipCases) {
         SCOPED_TRACE(c.what);
-        RawScratchDir dir;
-        const QString folder = rzn::FolderFor(dir, c);
-        ASSERT_FALSE(folder.isEmpty());
-        const QString archive = rzn::WriteZipNamed(folder, c.archive, {QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")},
-                                              comment);
+        ScratchDir dir;
+        RawFiles raw(dir);
+        rzn::MakeFolderOf(raw, c);
+        const QString archive =
+            rzn::WriteZipNamed(dir, raw, c.Path(), {QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")}, comment);
         ASSERT_FALSE(archive.isEmpty());
         ASSERT_TRUE(NamedFileIsRegular(archive));
 
@@ -92,14 +82,14 @@ TEST(RawNamedZips, AreListedCountedAndTheirCommentsRead)
 // open: it is read by hand, by the name's bytes too.
 TEST(RawNamedZips, AnEmptyArchiveSoNamedIsAZipOfNoEntries)
 {
-    RawScratchDir dir;
+    ScratchDir dir;
+    RawFiles raw(dir);
     const QByteArray comment("empty batch");
     QByteArray record("PK\x05\x06", 4);
     record += QByteArray(16, '\0');
     record += char(comment.size());
     record += '\0';
-    const QString archive = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".zip"), record + comment);
-    ASSERT_FALSE(archive.isEmpty());
+    const QString archive = raw.write(testsupport::LatinCafe(".zip"), record + comment);
     EXPECT_TRUE(IsAZipFile(archive));
     EXPECT_EQ(ZipEntryCount(archive), 0);
     EXPECT_EQ(ZipArchiveComment(archive), comment);
@@ -111,9 +101,10 @@ TEST(RawNamedZips, AnEmptyArchiveSoNamedIsAZipOfNoEntries)
 // A name that leads to no regular file is still no zip, spelt in bytes or not.
 TEST(RawNamedZips, AFolderSoNamedIsNoZip)
 {
-    RawScratchDir dir;
-    const QString folder = testsupport::MakeRawNamedFolder(dir.path(), testsupport::LatinCafe(".zip"));
-    ASSERT_FALSE(folder.isEmpty());
+    ScratchDir dir;
+    RawFiles raw(dir);
+    raw.mkdir(testsupport::LatinCafe(".zip"));
+    const QString folder = raw.held(testsupport::LatinCafe(".zip"));
     EXPECT_FALSE(IsAZipFile(folder));
     EXPECT_EQ(ZipEntryCount(folder), -1);
     QList<TZipEntryInfo> entries;
@@ -126,12 +117,12 @@ TEST(RawNamedZips, TheWalkerListsTheMembersOfOne)
 {
     for (const rzn::TRawZipCase &c : rzn::kRawZipCases) {
         SCOPED_TRACE(c.what);
-        RawScratchDir dir;
-        const QString folder = rzn::FolderFor(dir, c);
-        ASSERT_FALSE(folder.isEmpty());
-        ASSERT_FALSE(rzn::WriteZipNamed(folder, c.archive, {QStringLiteral("a.txt"), QStringLiteral("sub/b.txt"),
-                                                       QStringLiteral("c.xml")},
-                                   QByteArray())
+        ScratchDir dir;
+        RawFiles raw(dir);
+        rzn::MakeFolderOf(raw, c);
+        ASSERT_FALSE(rzn::WriteZipNamed(dir, raw, c.Path(),
+                                        {QStringLiteral("a.txt"), QStringLiteral("sub/b.txt"), QStringLiteral("c.xml")},
+                                        QByteArray())
                          .isEmpty());
         TFileAndDirIterator walk;
         walk.HeadDir = dir.path();
@@ -143,7 +134,7 @@ TEST(RawNamedZips, TheWalkerListsTheMembersOfOne)
         walk.IterateFindingFiles();
         EXPECT_TRUE(skipped.isEmpty()) << skipped.join(u'\n').toStdString();
         ASSERT_EQ(walk.FilesFound(), 2);
-        const QByteArray archiveBytes = testsupport::RawPath(folder, c.archive);
+        const QByteArray archiveBytes = raw.path(c.Path());
         const TMySearchRec &second = walk.FoundFiles().at(1);
         EXPECT_EQ(NativeFileName(second.ZipArchive), archiveBytes);
         EXPECT_EQ(NativeFileName(second.FullName), archiveBytes + "/sub/b.txt");
@@ -156,31 +147,32 @@ TEST(RawNamedZips, TheWalkerListsTheMembersOfOne)
 // is writable, as one under a plain name may.
 TEST(RawNamedTexts, MayBeChangedWhenWritable)
 {
-    RawScratchDir dir;
-    const QString text = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".txt"), "words");
-    ASSERT_FALSE(text.isEmpty());
+    ScratchDir dir;
+    RawFiles raw(dir);
+    const QString text = raw.write(testsupport::LatinCafe(".txt"), "words");
     EXPECT_TRUE(FileMayBeChanged(text));
-    ASSERT_EQ(::chmod(testsupport::RawPath(dir.path(), testsupport::LatinCafe(".txt")).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(raw.path(testsupport::LatinCafe(".txt")).constData(), 0444), 0);
     EXPECT_FALSE(FileMayBeChanged(text));
-    const QString folder = testsupport::MakeRawNamedFolder(dir.path(), testsupport::LatinCafe(".d"));
-    EXPECT_FALSE(FileMayBeChanged(folder));
+    raw.mkdir(testsupport::LatinCafe(".d"));
+    EXPECT_FALSE(FileMayBeChanged(raw.held(testsupport::LatinCafe(".d"))));
 }
 
 // A scrambled text so named is read back, and a message about it shows the
 // odd byte escaped.
 TEST(RawNamedTexts, AScrambledTextSoNamedIsLoaded)
 {
-    RawScratchDir dir;
+    ScratchDir dir;
+    RawFiles raw(dir);
     const QString text = QStringLiteral("caf\u00E9 words");
     const QString plain = dir.file(QStringLiteral("t.MVencrypted"));
     ASSERT_TRUE(SavedTextAsStream(TextFileContentsEsculhambado(text, u"key"), plain));
-    const QString scrambled = testsupport::MoveToRawName(plain, testsupport::LatinCafe(".MVencrypted"));
+    const QString scrambled = testsupport::MovedUnderRawName(raw, plain, testsupport::LatinCafe(".MVencrypted"));
     ASSERT_FALSE(scrambled.isEmpty());
     QString back, error;
     ASSERT_TRUE(LoadedScrambledTextFile(scrambled, back, &error)) << error.toStdString();
     EXPECT_EQ(back, text);
 
-    const QString notScrambled = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".txt"), "\xFF\xFEplain");
+    const QString notScrambled = raw.write(testsupport::LatinCafe(".txt"), "\xFF\xFEplain");
     EXPECT_FALSE(LoadedScrambledTextFile(notScrambled, back, &error));
     EXPECT_EQ(error, dir.path() + QStringLiteral("/caf\\xE9.txt is no scrambled text"));
 }

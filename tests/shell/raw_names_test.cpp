@@ -17,13 +17,13 @@
 
 #include <sys/stat.h>
 
-using testsupport::RawScratchDir;
+using testsupport::ScratchDir;
 
 TEST(RawNamedPages, APageSoNamedLoads)
 {
-    RawScratchDir dir;
-    const QString page = testsupport::WriteRawNamed(dir.path(), testsupport::LatinCafe(".rtf"), "{\\rtf1 caf\\'e9 page}");
-    ASSERT_FALSE(page.isEmpty());
+    ScratchDir dir;
+    RawFiles raw(dir);
+    const QString page = raw.write(testsupport::LatinCafe(".rtf"), "{\\rtf1 caf\\'e9 page}");
     QTextDocument document;
     ASSERT_TRUE(LoadRtfFile(page, document));
     EXPECT_EQ(document.toPlainText(), QStringLiteral("caf\u00E9 page"));
@@ -42,10 +42,10 @@ TEST(RawNamedEditorFiles, TheStartedOpenerIsHandedTheFilesOwnBytes)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "the offscreen platform starts no opener: run with QT_QPA_PLATFORM=xcb";
-    RawScratchDir dir;
+    ScratchDir dir;
+    RawFiles raw(dir);
     const QByteArray rawName = testsupport::LatinCafe(" notes.txt");
-    const QString file = testsupport::WriteRawNamed(dir.path(), rawName, "text");
-    ASSERT_FALSE(file.isEmpty());
+    const QString file = raw.write(rawName, "text");
     const QString bin = dir.file(QStringLiteral("bin"));
     ASSERT_EQ(::mkdir(NativeFileName(bin).constData(), 0755), 0);
     const QString received = dir.file(QStringLiteral("received"));
@@ -64,7 +64,7 @@ TEST(RawNamedEditorFiles, TheStartedOpenerIsHandedTheFilesOwnBytes)
     qputenv("PATH", path);
     ASSERT_TRUE(arrived) << "the opener was not started";
 
-    const QByteArray url = RawScratchDir::read(received);
+    const QByteArray url = ScratchDir::read(received);
     EXPECT_TRUE(url.startsWith("file:///")) << url.constData();
-    EXPECT_EQ(QByteArray::fromPercentEncoding(url), "file://" + testsupport::RawPath(dir.path(), rawName));
+    EXPECT_EQ(QByteArray::fromPercentEncoding(url), "file://" + raw.path(rawName));
 }
