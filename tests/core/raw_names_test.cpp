@@ -2,10 +2,13 @@
 // names are not valid UTF-8: each is reached by the name's own bytes, as the
 // folder walker holds it, and shown with those bytes spelt "\xNN".
 #include "core/batch_procedures.h"
+#include "core/chosenfilesbaseU_new.h"
 #include "core/chosenfilesbase_private.h"
 #include "core/mvelin_minimal.h"
 #include "core/work_derived.h"
+#include "outside/generalruntime_const.h"
 #include "outside/myfilehandling.h"
+#include "outside/sysutils_format.h"
 #include "outside/zip_utils.h"
 #include "raw_names.h"
 #include "testsupport.h"
@@ -170,6 +173,32 @@ TEST(RawNamedChosenTexts, APlainTextSoNamedIsSniffedAndAdded)
     ASSERT_EQ(set.FileCount(), 1);
     EXPECT_EQ(NativeFileName(set.FullFilename(0)), raw.path(testsupport::LatinCafe(".txt")));
     EXPECT_EQ(set.Files().Items(0)->data.size, utf8.size());
+}
+
+// A list of chosen texts whose own name is not UTF-8 is read, plain or
+// saved, and its note shows the name escaped.
+TEST(RawNamedChosenTexts, AListSoNamedIsRead)
+{
+    constexpr int kListTool = 10;
+    ScratchDir dir;
+    RawFiles raw(dir);
+    const QString text = dir.write(QStringLiteral("one.txt"), "words");
+    const QString plainList = raw.write(testsupport::LatinCafe(".txt"), (text + QStringLiteral("\r\n")).toUtf8());
+    TMVFileDetails plain(false, {}, kListTool);
+    EXPECT_EQ(plain.ReadChosenFromFile(plainList), 2);
+    ASSERT_EQ(plain.FileCount(), 1);
+    EXPECT_EQ(plain.FullFilename(0), text);
+    EXPECT_EQ(plain.Notes(), QStringList{Format(_MVNManyTextFilesLoadedFrom,
+                                                {1.0, dir.path() + QStringLiteral("/caf\\xE9.txt")})});
+
+    ASSERT_TRUE(plain.SaveAllChosenToFile(dir.file(QStringLiteral("set.chosen"))));
+    const QString savedList =
+        testsupport::MovedUnderRawName(raw, dir.file(QStringLiteral("set.chosen")), testsupport::LatinCafe(".chosen"));
+    ASSERT_FALSE(savedList.isEmpty());
+    TMVFileDetails saved(false, {}, kListTool);
+    EXPECT_EQ(saved.ReadChosenFromFile(savedList), 1);
+    ASSERT_EQ(saved.FileCount(), 1);
+    EXPECT_EQ(saved.FullFilename(0), text);
 }
 
 // A batch folder named after texts whose names are not UTF-8: every saved
