@@ -1,15 +1,17 @@
 #include "core/batch_procedures.h"
 
+#include "outside/myfilehandling.h"
+#include "outside/zip_utils.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <unzip.h>
 #include <zip.h>
 
-#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,27 +41,38 @@ TBatchProceduresRec &Record()
 
 bool IsDelimiter(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
 
-// The entries of an archive, -1 when it does not open as one.
-int64_t EntriesOf(const QString &archiveName)
+// Mode bits of a new archive: rw-r--r--.
+constexpr mode_t kNewArchiveMode = 0644;
+
+// The name made absolute without QFileInfo, which would lose the bytes of a
+// name that is not UTF-8.
+QString AbsoluteName(const QString &name) { return QDir::cleanPath(QDir::current().absoluteFilePath(name)); }
+
+// Every regular file below the folder, sub-folders and hidden ones included,
+// links left out; by the names' own bytes, so that a file whose name is not
+// UTF-8 is among them.
+QStringList FilesBelow(const QString &folder)
 {
-    const QByteArray path = QFile::encodeName(archiveName);
-    unzFile uf = unzOpen64(path.constData());
-    if (!uf)
-        return -1;
-    unz_global_info64 info{};
-    const int rc = unzGetGlobalInfo64(uf, &info);
-    unzClose(uf);
-    return rc == UNZ_OK ? int64_t(info.number_entry) : -1;
+    TFileAndDirIterator walk;
+    walk.HeadDir = folder;
+    walk.FileMask = QStringLiteral("*");
+    walk.DirMask = QStringLiteral("*");
+    walk.IncludeSubFolders = true;
+    walk.AcceptHidden = true;
+    walk.IterateFindingFiles();
+    QStringList files;
+    for (const TMySearchRec &found : walk.FoundFiles())
+        files << found.FullName;
+    return files;
 }
 
 bool StoreOneFile(zipFile zf, const QString &fullName, const QString &relativeName,
                   const TZFFileProgressEvent &onProgress)
 {
-    QFile file(fullName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenNamedFile(file, fullName, QIODevice::ReadOnly))
         return false;
-    const QFileInfo info(fullName);
-    const QDateTime when = info.lastModified();
+    const QDateTime when = file.fileTime(QFileDevice::FileModificationTime);
     zip_fileinfo zi{};
     zi.tmz_date.tm_sec = uInt(when.time().second());
     zi.tmz_date.tm_min = uInt(when.time().minute());
@@ -67,12 +80,15 @@ bool StoreOneFile(zipFile zf, const QString &fullName, const QString &relativeNa
     zi.tmz_date.tm_mday = uInt(when.date().day());
     zi.tmz_date.tm_mon = uInt(when.date().month() - 1);
     zi.tmz_date.tm_year = uInt(when.date().year());
-    const QByteArray name = relativeName.toUtf8();
+    // Names are stored as UTF-8 (general-purpose flag bit 11); a name that is
+    // not UTF-8 keeps its own bytes, unflagged, as zip tools on this system
+    // store it, so that it unpacks under the name it had.
+    const QByteArray name = NativeFileName(relativeName);
+    const uLong utf8Flag = name == relativeName.toUtf8() ? 1u << 11 : 0;
     const int64_t size = file.size();
-    // Names are stored as UTF-8 (general-purpose flag bit 11).
     if (zipOpenNewFileInZip4_64(zf, name.constData(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                 Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                0, 1 << 11, size >= 0xffffffffLL ? 1 : 0)
+                                0, utf8Flag, size >= 0xffffffffLL ? 1 : 0)
         != ZIP_OK)
         return false;
     bool ok = true;
@@ -104,7 +120,9 @@ void ResetBatchProcedures()
 
 QString ForcedToBeNewFile(const QString &fileName)
 {
-    if (!QFileInfo::exists(fileName))
+    // By the names' own bytes: a text whose name is not UTF-8 gives a name
+    // of that kind too.
+    if (!NamedFileExists(fileName))
         return fileName;
     const QFileInfo info(fileName);
     const QString folder = info.path();
@@ -114,7 +132,7 @@ QString ForcedToBeNewFile(const QString &fileName)
     for (int i = 1;; ++i) {
         const QString candidate = folder + QLatin1Char('/') + stem + QLatin1Char('(') + QString::number(i)
                                   + QLatin1Char(')') + ext;
-        if (!QFileInfo::exists(candidate))
+        if (!NamedFileExists(candidate))
             return candidate;
     }
 }
@@ -137,49 +155,57 @@ QString BatchZipShortName(const QString &suggested)
 int32_t ZipFolderIntoArchive(const QString &archiveName, const QString &baseFolder, const QByteArray &comment,
                              const TZFOnStoreFileEvent &onStore, const TZFFileProgressEvent &onProgress)
 {
-    const QDir base(baseFolder);
-    const QString archivePath = QFileInfo(archiveName).absoluteFilePath();
+    // Every name is handled by its own bytes: a batch folder or a saved
+    // result named after a text whose name is not UTF-8 is packed too.
+    const QString base = AbsoluteName(baseFolder);
+    const QString archivePath = AbsoluteName(archiveName);
+    const QByteArray archiveBytes = NativeFileName(archivePath);
 
     // The files to add, listed before the archive is opened.
-    QStringList files;
-    QDirIterator walk(base.absolutePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QString path = QFileInfo(walk.next()).absoluteFilePath();
-        if (path != archivePath)
-            files << path;
-    }
+    QStringList files = FilesBelow(base);
+    files.removeAll(archivePath);
     files.sort();
 
-    const bool appending = QFileInfo(archivePath).isFile();
-    const int64_t before = appending ? EntriesOf(archivePath) : 0;
+    struct stat old {};
+    const bool appending = ::stat(archiveBytes.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const int64_t before = appending ? ZipEntryCount(archivePath) : 0;
     if (before < 0)
         return -1;
 
-    QString workName;
-    {
-        QTemporaryFile work(archivePath + QStringLiteral(".XXXXXX"));
-        work.setAutoRemove(false);
-        if (!work.open())
-            return -1;
-        workName = work.fileName();
-    }
-    auto fail = [&workName]() {
-        QFile::remove(workName);
+    // The new archive is written beside the old one under a name of its own.
+    QByteArray workPath = archiveBytes + ".XXXXXX";
+    const int workFd = ::mkstemp(workPath.data());
+    if (workFd < 0)
+        return -1;
+    auto fail = [&workPath]() {
+        ::unlink(workPath.constData());
         return -1;
     };
-    if (appending) {
-        QFile::remove(workName);
-        if (!QFile::copy(archivePath, workName))
+    {
+        QFile work;
+        if (!work.open(workFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(workFd);
+            return fail();
+        }
+        if (appending) {
+            QFile in;
+            if (!OpenNamedFile(in, archivePath, QIODevice::ReadOnly))
+                return fail();
+            while (!in.atEnd()) {
+                const QByteArray chunk = in.read(1 << 16);
+                if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) || work.write(chunk) != chunk.size())
+                    return fail();
+            }
+        }
+        if (!work.flush())
             return fail();
     }
-    const QByteArray workPath = QFile::encodeName(workName);
     zipFile zf = zipOpen64(workPath.constData(), appending ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE);
     if (!zf)
         return fail();
     bool ok = true;
-    for (const QString &path : files) {
-        const QString relative = base.relativeFilePath(path);
+    for (const QString &path : std::as_const(files)) {
+        const QString relative = QDir(base).relativeFilePath(path);
         if (onStore && !onStore(relative))
             continue;
         if (!StoreOneFile(zf, path, relative, onProgress)) {
@@ -190,12 +216,10 @@ int32_t ZipFolderIntoArchive(const QString &archiveName, const QString &baseFold
     const bool closed = zipClose(zf, comment.isEmpty() ? nullptr : comment.constData()) == ZIP_OK;
     if (!ok || !closed)
         return fail();
-    const int64_t after = EntriesOf(workName);
-    const QFileDevice::Permissions permissions =
-        appending ? QFileInfo(archivePath).permissions()
-                  : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(workName, permissions);
-    if (after < 0 || std::rename(workPath.constData(), QFile::encodeName(archivePath).constData()) != 0)
+    const int64_t after = ZipEntryCount(DecodedFileName(workPath));
+    const mode_t mode = appending ? (old.st_mode & 0777) : kNewArchiveMode;
+    if (after < 0 || ::chmod(workPath.constData(), mode) != 0
+        || ::rename(workPath.constData(), archiveBytes.constData()) != 0)
         return fail();
     return int32_t(after - before);
 }

@@ -7,6 +7,7 @@
 #include "outside/logging_utilities.h"
 #include "outside/my_string_functions.h"
 #include "outside/my_types.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
@@ -59,6 +60,13 @@ QString extensionOf(const QString &fileName)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
+// Opens a list of chosen texts by its name's own bytes, so that a list
+// named in bytes that are not UTF-8 is read too; only a regular file.
+bool OpenedList(QFile &file, const QString &fileName)
+{
+    return NamedFileIsRegular(fileName) && OpenNamedFile(file, fileName, QIODevice::ReadOnly);
+}
+
 }  // namespace
 
 void SetPagePainterSource(TPagePainterSource source) { painterSource() = std::move(source); }
@@ -75,20 +83,16 @@ uint8_t TMVFileDetails::ReadChosenFromFile(const QString &fileName)
     ClearThem();
     if (extensionOf(fileName).toLower() == QLatin1String(".txt"))
         return ReadChosenFromPlainTextFile(fileName);
-    if (!DriveAndFileExist(fileName))
-        return 0;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenedList(file, fileName))
         return 0;
     return ReadFromStream(file) ? 1 : 0;
 }
 
 uint8_t TMVFileDetails::ReadChosenFromPlainTextFile(const QString &fileName)
 {
-    if (!DriveAndFileExist(fileName))
-        return 0;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenedList(file, fileName))
         return 0;
     TChosenTextLines lines;
     lines.SetText(listText(file.readAll()));
@@ -126,7 +130,7 @@ uint8_t TMVFileDetails::ReadChosenFromPlainTextFile(const QString &fileName)
         MyYieldProcess();
         AddIfNotInAlready(rec, folder);
     }
-    Notes().append(Format(_MVNManyTextFilesLoadedFrom, {double(FileCount()), fileName}));
+    Notes().append(Format(_MVNManyTextFilesLoadedFrom, {double(FileCount()), FileNameForDisplay(fileName)}));
     return FileCount() > 0 ? 2 : 0;
 }
 

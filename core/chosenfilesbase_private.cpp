@@ -171,7 +171,11 @@ private:
 
 class TUnzip {
 public:
-    explicit TUnzip(const QString &archive) : handle_(unzOpen64(QFile::encodeName(archive).constData())) {}
+    // By the archive name's own bytes: a name that is not UTF-8 opens too.
+    explicit TUnzip(const QString &archive)
+        : handle_(NamedFileIsRegular(archive) ? unzOpen64(NativeFileName(archive).constData()) : nullptr)
+    {
+    }
     ~TUnzip()
     {
         if (handle_)
@@ -406,8 +410,8 @@ uint8_t FileBufferType(QByteArrayView bytes, bool complete)
 
 uint8_t FileContentsType(const QString &fileName, bool thorough)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly))
         return 0;
     const QByteArray head = file.read(sniffBytes);
     if (file.error() != QFileDevice::NoError)
@@ -441,7 +445,7 @@ bool SplitZipMemberFullName(const QString &fullName, QString &archive, QString &
 {
     for (qsizetype slash = fullName.indexOf(u'/', 1); slash > 0; slash = fullName.indexOf(u'/', slash + 1)) {
         const QString prefix = fullName.left(slash);
-        if (QFileInfo(prefix).isFile()) {
+        if (NamedFileIsRegular(prefix)) {
             archive = prefix;
             member = fullName.mid(slash + 1);
             return !member.isEmpty();
@@ -456,8 +460,8 @@ bool ListZipMembers(const QString &archive, QList<TZipMemberInfo> &members, QStr
     QList<TZipEntryInfo> entries;
     if (!ListZipEntries(archive, entries)) {
         if (error)
-            *error = TUnzip(archive) ? QStringLiteral("%1 is a damaged zip archive").arg(archive)
-                                     : QStringLiteral("%1 is no readable zip archive").arg(archive);
+            *error = TUnzip(archive) ? QStringLiteral("%1 is a damaged zip archive").arg(FileNameForDisplay(archive))
+                                     : QStringLiteral("%1 is no readable zip archive").arg(FileNameForDisplay(archive));
         return false;
     }
     members.reserve(entries.size());
@@ -479,7 +483,7 @@ bool ReadZipMember(const QString &archive, int32_t number, qint64 maxBytes, QByt
     TUnzip zip(archive);
     if (!zip || !goToMember(zip.get(), number)) {
         if (error)
-            *error = QStringLiteral("%1 holds no member %2").arg(archive).arg(number);
+            *error = QStringLiteral("%1 holds no member %2").arg(FileNameForDisplay(archive)).arg(number);
         return false;
     }
     QByteArray read;
@@ -713,19 +717,23 @@ bool TSharedChosenFilesClass::AddIfNotInAlready(const TChosenFile_BaseRec &recor
 
 bool TSharedChosenFilesClass::ToolAddAFile(const QString &longFileName)
 {
-    const QFileInfo file(longFileName);
-    if (longFileName.isEmpty() || !file.isFile() || file.size() <= 0)
+    // Opened by the name's own bytes (a name that is not UTF-8 too); Qt's
+    // QFileInfo would look for another name and lose the bytes in the folder.
+    QFile file;
+    if (longFileName.isEmpty() || !NamedFileIsRegular(longFileName)
+        || !OpenNamedFile(file, longFileName, QIODevice::ReadOnly) || file.size() <= 0)
         return false;
     TChosenFile_BaseRec rec;
     rec.folder_index = -1;
     rec.zip_entry = 0;
-    rec.last_write = QDateTimeToDateTime(file.lastModified());
+    rec.last_write = QDateTimeToDateTime(file.fileTime(QFileDevice::FileModificationTime));
     rec.text_date = DateTimeToJulianAddingConst(rec.last_write);
     rec.size = file.size();
     rec.words = -1;
     rec.kind = 0;
-    rec.file_name = file.fileName();
-    return AddIfNotInAlready(rec, file.absolutePath());
+    const QFileInfo parts(longFileName);
+    rec.file_name = parts.fileName();
+    return AddIfNotInAlready(rec, QDir::cleanPath(QDir::current().absoluteFilePath(parts.path())));
 }
 
 void TSharedChosenFilesClass::AddFoundFile(TPeruseDir &walk, const TMySearchRec &found)
@@ -1087,16 +1095,16 @@ int TSharedChosenFilesClass::ConvertUTF8sToUnicode()
             break;
         ReportPercent(i, FileCount(), lastPercent);
 
-        QFile in(full);
-        if (!in.open(QIODevice::ReadOnly)) {
-            ReportError(QStringLiteral("cannot read %1").arg(full));
+        QFile in;
+        if (!OpenNamedFile(in, full, QIODevice::ReadOnly)) {
+            ReportError(QStringLiteral("cannot read %1").arg(FileNameForDisplay(full)));
             continue;
         }
         QByteArray bytes = in.readAll();
         const bool readWhole = in.error() == QFileDevice::NoError;
         in.close();
         if (!readWhole) {
-            ReportError(QStringLiteral("cannot read %1").arg(full));
+            ReportError(QStringLiteral("cannot read %1").arg(FileNameForDisplay(full)));
             continue;
         }
         bool cutOff = false;
@@ -1119,14 +1127,16 @@ int TSharedChosenFilesClass::ConvertUTF8sToUnicode()
             },
             &error);
         if (!saved) {
-            ReportError(QStringLiteral("cannot rewrite %1: %2").arg(full, error));
+            ReportError(QStringLiteral("cannot rewrite %1: %2").arg(FileNameForDisplay(full), error));
             continue;
         }
         TChosenFile_BaseRec &d = fFiles.Items(i)->data;
-        const QFileInfo written(full);
-        fExtraStats.TotalBytes += written.size() - d.size;
-        d.size = written.size();
-        d.last_write = QDateTimeToDateTime(written.lastModified());
+        QFile written;
+        if (OpenNamedFile(written, full, QIODevice::ReadOnly)) {
+            fExtraStats.TotalBytes += written.size() - d.size;
+            d.size = written.size();
+            d.last_write = QDateTimeToDateTime(written.fileTime(QFileDevice::FileModificationTime));
+        }
         d.kind = fcUTF16;
         ++converted;
     }

@@ -5,12 +5,13 @@
 #include "outside/logging_utilities.h"
 #include "outside/mdef_mini.h"
 #include "outside/my_types.h"
+#include "outside/myfilehandling.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDir>
 #include <QRegularExpression>
 
 QStringList custom_sort_list;
@@ -39,6 +40,15 @@ void OpenAndReport(const QUrl &url, const QString &description, const QString &s
         return;
     NotifyMessage(TNoticeKind::Warning, _MVError,
                   QStringLiteral("Can't start the ") + starterName + QStringLiteral(" for ") + description);
+}
+
+// The file: URL of a local file or folder, spelt from the name's own bytes.
+// QUrl::fromLocalFile (and QFileInfo) would spell a name that is not UTF-8
+// with other bytes, and the editor would be handed a file that is not there.
+QUrl LocalFileUrl(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    return QUrl::fromEncoded("file://" + NativeFileName(absolute).toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 }  // namespace
@@ -105,22 +115,22 @@ void OpenWithShell(TWindowHandle wnd, const QString &target)
 {
     Q_UNUSED(wnd);
     QUrl url;
-    if (LooksLikeWebAddress(target) && !QFileInfo::exists(target))
+    if (LooksLikeWebAddress(target) && !NamedFileExists(target))
         url = QUrl(target, QUrl::TolerantMode);
-    else if (DriveAndFileExist(target) || DriveAndFolderExist(target))
-        url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
-    OpenAndReport(url, target, QStringLiteral("browser"));
+    else if (NamedFileIsRegular(target) || DriveAndFolderExist(target))
+        url = LocalFileUrl(target);
+    OpenAndReport(url, FileNameForDisplay(target), QStringLiteral("browser"));
 }
 
 void OpenInNotepad(TWindowHandle wnd, const QString &file, const QString &folder)
 {
     Q_UNUSED(wnd);
-    const bool fileFound = !file.isEmpty() && DriveAndFileExist(file);
+    const bool fileFound = !file.isEmpty() && NamedFileIsRegular(file);
     const QString target = fileFound ? file : folder;
     QUrl url;
     if (fileFound || DriveAndFolderExist(folder))
-        url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
-    OpenAndReport(url, target, QStringLiteral("notepad"));
+        url = LocalFileUrl(target);
+    OpenAndReport(url, FileNameForDisplay(target), QStringLiteral("notepad"));
 }
 
 void UnregisterMainWindow()

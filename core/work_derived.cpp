@@ -14,6 +14,7 @@
 #include "core/mvelin_minimal_progress.h"
 #include "outside/binary_stream.h"
 #include "outside/file_utils.h"
+#include "outside/myfilehandling.h"
 #include "outside/generalruntime_const.h"
 #include "outside/base_headingsu.h"
 #include "outside/logging_utilities.h"
@@ -246,8 +247,9 @@ bool TMorvelinholder::SaveToFile(const QString &fname, int32_t cheight, int32_t 
 
 bool TMorvelinholder::ReadWholeFromFile(const QString &fname, int as_tool)
 {
-    QFile file(fname);
-    if (!validTool(as_tool) || !file.open(QIODevice::ReadOnly))
+    // By the name's own bytes: a list saved under a name that is not UTF-8 opens too.
+    QFile file;
+    if (!validTool(as_tool) || !OpenNamedFile(file, fname, QIODevice::ReadOnly))
         return false;
     // The document is read from a copy in memory: the readers check the
     // bytes left before every field, which costs a system call each on a
@@ -600,7 +602,7 @@ bool TMorvelinholder::BatchSaveToTempDir(const QString &OriginalSourceFilename, 
 {
     QString folder = BatchTargetFolder(n, out_of);
     folder.chop(1);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !MakeNamedFolder(folder))
         return false;
     qsizetype cut = OriginalSourceFilename.size();
     while (cut > 0 && OriginalSourceFilename.at(cut - 1) != QLatin1Char('/')
@@ -635,12 +637,14 @@ bool TMorvelinholder::BatchZipFromTempDir(const QString &SuggestedShortZipname, 
         archive += WithDelimiter(batch.FolderAddonName);
     archive += batch.ZipShortFilename;
     int32_t added = -1;
-    if (!batch.BatchRootFolder.isEmpty() && QFileInfo(batch.BatchRootFolder).isDir()
-        && QDir().mkpath(QFileInfo(archive).path()))
+    // By the names' own bytes: the archive may be named after a folder whose
+    // name is not UTF-8.
+    if (!batch.BatchRootFolder.isEmpty() && DriveAndFolderExist(batch.BatchRootFolder)
+        && MakeNamedFolder(QFileInfo(archive).path()))
         added = ZipFolderIntoArchive(archive, baseFolder, BatchZipComment(ThisList), batch.OnAddingToZip,
                                      batch.OnZipProgress);
     if (added >= 0)
-        last_batch_zip_Fullname = QFileInfo(archive).absoluteFilePath();
+        last_batch_zip_Fullname = QDir::cleanPath(QDir::current().absoluteFilePath(archive));
     BatchSavednames.clear();
     return added > 0;
 }

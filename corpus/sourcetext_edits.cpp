@@ -4,6 +4,7 @@
 #include "outside/code_pages.h"
 #include "outside/file_insertion.h"
 #include "outside/file_utils.h"
+#include "outside/myfilehandling.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
 
 #include <QDateTime>
@@ -29,8 +30,8 @@ bool ReadEditableFile(const QString &fileName, QByteArray &bytes)
 {
     if (!FileMayBeChanged(fileName))
         return false;
-    QFile file(fileName);
-    if (file.size() >= MaxEditedTextSize || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly) || file.size() >= MaxEditedTextSize)
         return false;
     bytes = file.readAll();
     return bytes.size() == file.size();

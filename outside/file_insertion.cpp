@@ -1,9 +1,11 @@
 #include "outside/file_insertion.h"
 
 #include "outside/file_utils.h"
+#include "outside/myfilehandling.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -14,8 +16,9 @@ bool ReadWholeFile(const QString &fileName, QByteArray &bytes)
 {
     if (!FileMayBeChanged(fileName))
         return false;
-    QFile file(fileName);
-    if (file.size() > MaxInsertFileSize || !file.open(QIODevice::ReadOnly))
+    // By the name's own bytes, as the folder walker names the text.
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly) || file.size() > MaxInsertFileSize)
         return false;
     bytes = file.readAll();
     return bytes.size() == file.size();
@@ -25,8 +28,10 @@ bool ReadWholeFile(const QString &fileName, QByteArray &bytes)
 
 bool FileMayBeChanged(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    return !fileName.isEmpty() && info.isFile() && (info.permissions() & QFileDevice::WriteOwner);
+    // By the name's own bytes: a text whose name is not UTF-8 may be changed too.
+    struct stat st {};
+    return !fileName.isEmpty() && ::stat(NativeFileName(fileName).constData(), &st) == 0 && S_ISREG(st.st_mode)
+           && (st.st_mode & S_IWUSR) != 0;
 }
 
 bool InsertIntoFileW(const QString &fileName, const QString &text, bool, int64_t position)

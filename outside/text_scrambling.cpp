@@ -1,11 +1,13 @@
 #include "outside/text_scrambling.h"
 
 #include "outside/file_utils.h"
+#include "outside/myfilehandling.h"
 
 #include <QFile>
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -197,23 +199,25 @@ bool SavedTextAsStream(QStringView scrambled, const QString &fileName, QString *
 bool LoadedScrambledTextFile(const QString &fileName, QString &text, QString *error)
 {
     text.clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // By the name's own bytes, as the folder walker names the text.
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                          : QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     // A scrambled text is UTF-16, so its size fits the largest text we hold.
     if (file.size() > qint64(1) << 31) {
         if (error)
-            *error = QStringLiteral("%1 is too large").arg(fileName);
+            *error = QStringLiteral("%1 is too large").arg(FileNameForDisplay(fileName));
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (bytes.size() < ScrambledTextStart || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xFE
         || bytes.size() % 2 != 0) {
         if (error)
-            *error = QStringLiteral("%1 is no scrambled text").arg(fileName);
+            *error = QStringLiteral("%1 is no scrambled text").arg(FileNameForDisplay(fileName));
         return false;
     }
     QString scrambled(bytes.size() / 2 - 1, Qt::Uninitialized);
@@ -221,7 +225,7 @@ bool LoadedScrambledTextFile(const QString &fileName, QString &text, QString *er
         scrambled[i] = QChar(getU16(bytes, 2 + 2 * i));
     if (!TextFileContentsUnscrambled(scrambled, text)) {
         if (error)
-            *error = QStringLiteral("%1 is a damaged scrambled text").arg(fileName);
+            *error = QStringLiteral("%1 is a damaged scrambled text").arg(FileNameForDisplay(fileName));
         return false;
     }
     return true;

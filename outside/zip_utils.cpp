@@ -3,9 +3,9 @@
 #include "code_pages.h"
 #include "mdef.h"
 #include "my_string_functions.h"
+#include "myfilehandling.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <unzip.h>
 
@@ -24,12 +24,13 @@ struct TUnzCloser {
 using TUnzHandle = std::unique_ptr<void, TUnzCloser>;
 
 // Opens only regular files: minizip would otherwise try whatever the name
-// points at (a fifo blocks, a folder fails late).
+// points at (a fifo blocks, a folder fails late). By the name's own bytes,
+// so that an archive whose name is not UTF-8 opens too.
 TUnzHandle OpenZip(const QString &fileName)
 {
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+    if (fileName.isEmpty() || !NamedFileIsRegular(fileName))
         return TUnzHandle();
-    return TUnzHandle(unzOpen64(QFile::encodeName(fileName).constData()));
+    return TUnzHandle(unzOpen64(NativeFileName(fileName).constData()));
 }
 
 // An archive without entries is its end record alone, at offset 0, where
@@ -38,9 +39,11 @@ TUnzHandle OpenZip(const QString &fileName)
 bool ReadEmptyArchive(const QString &fileName, QByteArray *comment)
 {
     constexpr qint64 kEndRecord = 22;
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile() || file.size() < kEndRecord || file.size() > kEndRecord + 0xFFFF
-        || !file.open(QIODevice::ReadOnly))
+    int64_t size = 0;
+    if (!NamedFileIsRegular(fileName, &size) || size < kEndRecord || size > kEndRecord + 0xFFFF)
+        return false;
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.readAll();
     if (!bytes.startsWith(QByteArray("PK\x05\x06", 4)))

@@ -1,6 +1,7 @@
 #include "shell/rtf_reader.h"
 
 #include "outside/code_pages.h"
+#include "outside/myfilehandling.h"
 
 #include <QColor>
 #include <QFile>
@@ -1162,8 +1163,9 @@ TRtfReadResult ReadRtfIntoDocument(QByteArrayView rtf, QTextDocument &document)
 
 bool LoadRtfFile(const QString &fileName, QTextDocument &document)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kRtfMaxFileSize) {
+    // By the name's own bytes: a page whose name is not UTF-8 loads too.
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly) || file.size() > kRtfMaxFileSize) {
         document.clear();
         return false;
     }

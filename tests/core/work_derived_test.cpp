@@ -4,6 +4,7 @@
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"
 #include "outside/tokvault.h"
+#include "raw_names.h"
 #include "saved_list_stream_fixture.h"
 #include "testsupport.h"
 
@@ -86,6 +87,23 @@ TEST_F(DocumentFile, HeaderThenExtraStuffBlock)
     EXPECT_EQ(file.mid(57 + 4, 52), QByteArray(52, '\0'));
     EXPECT_EQ(file.size(), 57 + 484 + 4);
     EXPECT_EQ(holder.TextSettings.lang_details.saved, 1);
+}
+
+// A saved list whose name is not UTF-8 (made by another program, or named
+// after such a text) is opened by the name's own bytes.
+TEST_F(DocumentFile, AListSavedUnderANameNotUTF8IsReadBack)
+{
+    TNotesHolder holder;
+    holder.ThisList = 0;
+    holder.MainNotes() << QStringLiteral("kept");
+    ASSERT_TRUE(holder.SaveToFile(dir.file(QStringLiteral("plain")), 0, 0));
+    RawFiles raw(dir);
+    const QString name = testsupport::MovedUnderRawName(raw, holder.SavedFilename, testsupport::LatinCafe(".lst"));
+    ASSERT_FALSE(name.isEmpty());
+    TNotesHolder back;
+    ASSERT_TRUE(back.ReadWholeFromFile(name, WriterTool));
+    EXPECT_EQ(back.MainNotes(), holder.MainNotes());
+    EXPECT_EQ(NativeFileName(back.SavedFilename), raw.path(testsupport::LatinCafe(".lst")));
 }
 
 TEST_F(DocumentFile, SavedAndReadBackKeepsNotesCountAndVersion)

@@ -2,42 +2,19 @@
 
 #include "outside/mdef.h"
 #include "testsupport.h"
+#include "zip_fixture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <zip.h>
-
 using testsupport::ScratchDir;
-
-namespace {
-
-// Writes a zip archive with the named entries (each holding its own name)
-// and the comment.
-QString WriteZip(const QString &path, const QStringList &entries, const QByteArray &comment)
-{
-    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    EXPECT_NE(zip, nullptr);
-    for (const QString &entry : entries) {
-        const QByteArray name = entry.toUtf8();
-        EXPECT_EQ(zipOpenNewFileInZip64(zip, name.constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        Z_DEFAULT_COMPRESSION, 0),
-                  ZIP_OK);
-        zipWriteInFileInZip(zip, name.constData(), unsigned(name.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, comment.isEmpty() ? nullptr : comment.constData());
-    return path;
-}
-
-}  // namespace
 
 TEST(ZipUtils, ABatchArchiveIsKnownByItsCommentAndEntries)
 {
     ScratchDir dir;
     const QByteArray wordLists = BatchZipComment(0);
     EXPECT_EQ(wordLists, QByteArrayLiteral("Mvelin Batch file ") + DefaultExtFromListType(0).toLatin1());
-    const QString batch = WriteZip(dir.file(QStringLiteral("batch.zip")), {QStringLiteral("a.lst"),
+    const QString batch = WriteTestZip(dir.file(QStringLiteral("batch.zip")), {QStringLiteral("a.lst"),
                                    QStringLiteral("0/b.lst")}, wordLists);
     EXPECT_TRUE(IsAZipFile(batch));
     EXPECT_EQ(ZipEntryCount(batch), 2);
@@ -48,12 +25,12 @@ TEST(ZipUtils, ABatchArchiveIsKnownByItsCommentAndEntries)
     EXPECT_FALSE(IsABatchZipFileForListType(batch, MaxListType + 1));
     EXPECT_TRUE(BatchZipComment(MaxListType + 1).isEmpty());
 
-    const QString empty = WriteZip(dir.file(QStringLiteral("empty.zip")), {}, wordLists);
+    const QString empty = WriteTestZip(dir.file(QStringLiteral("empty.zip")), {}, wordLists);
     EXPECT_TRUE(IsAZipFile(empty));
     EXPECT_EQ(ZipEntryCount(empty), 0);
     EXPECT_TRUE(IsABatchZipFileForListType(empty, 0));
 
-    const QString plain = WriteZip(dir.file(QStringLiteral("plain.zip")), {QStringLiteral("x")}, QByteArray());
+    const QString plain = WriteTestZip(dir.file(QStringLiteral("plain.zip")), {QStringLiteral("x")}, QByteArray());
     EXPECT_TRUE(IsAZipFile(plain));
     EXPECT_TRUE(ZipArchiveComment(plain).isEmpty());
     EXPECT_FALSE(IsABatchZipFileForListType(plain, 0));
@@ -66,7 +43,7 @@ TEST(ZipUtils, ABatchArchiveIsKnownByItsCommentAndEntries)
 TEST(ZipUtils, DamagedShortAndForeignFilesAreNoZips)
 {
     ScratchDir dir;
-    const QString good = WriteZip(dir.file(QStringLiteral("good.zip")), {QStringLiteral("a"), QStringLiteral("b")},
+    const QString good = WriteTestZip(dir.file(QStringLiteral("good.zip")), {QStringLiteral("a"), QStringLiteral("b")},
                                   BatchZipComment(0));
     const QByteArray bytes = ScratchDir::read(good);
     // The central directory begins at the offset the end record gives.
