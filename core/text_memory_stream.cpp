@@ -4,6 +4,7 @@
 #include "core/html_utils.h"
 #include "core/mvelin_minimal.h"
 
+#include "outside/myfilehandling.h"
 #include "outside/character_kinds.h"
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
@@ -71,7 +72,7 @@ QString archiveOf(const QString &fullName)
 
 class TUnzipHandle {
 public:
-    explicit TUnzipHandle(const QString &archive) : zip_(unzOpen64(QFile::encodeName(archive).constData())) {}
+    explicit TUnzipHandle(const QString &archive) : zip_(unzOpen64(NativeFileName(archive).constData())) {}
     ~TUnzipHandle()
     {
         if (zip_)
@@ -213,9 +214,11 @@ bool TMyMemoryStream::MeasureTheFile(const TChosenFileDetailsFullRec &d)
         if (goToMember(zip.get(), d.base.zip_entry, info))
             size = int64_t(std::min<uint64_t>(info.uncompressed_size, uint64_t(INT64_MAX)));
     } else {
-        QFileInfo file(fullFilename_);
-        if (file.isFile())
-            size = file.size();
+        // By the name's own bytes: a walk hands names that are not UTF-8 in
+        // an escaped form that QFileInfo cannot find.
+        int64_t bytes = 0;
+        if (NamedFileIsRegular(fullFilename_, &bytes))
+            size = bytes;
         if (keeping_log && size >= 0)
             AddToLogFile(Format(QStringLiteral("Analysing %s: %0.n bytes"), {fullFilename_, double(size)}), false);
     }
@@ -308,8 +311,8 @@ int32_t TMyMemoryStream::LoadFromAFile(int32_t chunknum, const TChosenFileDetail
         if (has_MVBufferFile)
             return PreparsedFileResult;
     }
-    QFile file(fullFilename_);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenNamedFile(file, fullFilename_, QIODevice::ReadOnly))
         throw EFOpenError(fullFilename_);
     if (isScrambledName(fullFilename_, d.base.scrambled != 0)) {
         encrypted_stream = true;

@@ -3,6 +3,7 @@
 #include "core/chosenfilesbase_private.h"
 #include "core/text_memory_stream.h"
 #include "core/mvelin_minimal_progress.h"
+#include "outside/myfilehandling.h"
 #include "outside/bare_assemb3.h"
 #include "outside/base_headingsu.h"
 #include "outside/char_kinds_buffer.h"
@@ -752,8 +753,8 @@ bool TConcordBufferProcessor::RereadLine(TConcordEntryRec &line, uint32_t knownH
 {
     fileSize = 0;
     const QString name = FullNameOfChosenText(fone_data_to_process);
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenNamedFile(file, name, QIODevice::ReadOnly))
         return false;
     fileSize = file.size();
     if (int64_t(knownHit) >= fileSize)

@@ -4,6 +4,7 @@
 #include "core/mvelin_minimal_progress.h"
 #include "corpus/conc_sort_info.h"
 #include "corpus/wordlist_document.h"
+#include "outside/myfilehandling.h"
 #include "outside/code_pages.h"
 #include "outside/generalruntime_const.h"
 #include "outside/lemmatiser.h"
@@ -315,7 +316,7 @@ bool T_WholeConcordHolder::ComputeCollocateAssociation(
     fSettings.association_measure = current.association_measure;
     preferred_column_for_joint = Acolumn_for_joint;
     TCollocateList &collocates = CollocateList();
-    if (collocates.Count() == 0 || collocates.ListBusy() || !QFileInfo(aReferenceCorpusName).isFile())
+    if (collocates.Count() == 0 || collocates.ListBusy() || !NamedFileIsRegular(aReferenceCorpusName))
         return false;
     ProgressReporter->ClearBarsOnly();
     ProgressReporter->ProgressLongMessage(QString(_MVCollocateRelationship));

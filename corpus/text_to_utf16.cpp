@@ -3,14 +3,15 @@
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
 #include "outside/locale_utilities.h"
+#include "outside/myfilehandling.h"
 #include "outside/text_file_encoding.h"
 
 #include <QFile>
 
 bool ConvertATextFileAnsiToUTF16(const QString &fileName, uint32_t codePage)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.readAll();
     file.close();

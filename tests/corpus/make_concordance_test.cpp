@@ -10,6 +10,7 @@
 #include "outside/notifier.h"
 #include "outside/tokvault.h"
 #include "testsupport.h"
+#include "raw_named_files.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -399,6 +400,12 @@ TEST(ConvertingToUnicode, UnmarkedUtf8IsReadAsUtf8AndUtf16IsLeftAlone)
     const QString unmarked = dir.write("w.txt", wide);
     EXPECT_FALSE(ConvertATextFileAnsiToUTF16(unmarked, 1252));
     EXPECT_EQ(ScratchDir::read(unmarked), wide);
+
+    // A text whose name is not UTF-8 is converted in place by its bytes.
+    RawFiles raw(dir);
+    const QString oddName = raw.write("caf\xE9.txt", QByteArray("caf\xE9"));
+    ASSERT_TRUE(ConvertATextFileAnsiToUTF16(oddName, 1252));
+    EXPECT_EQ(raw.read("caf\xE9.txt"), testsupport::hexBytes("ff fe 63 00 61 00 66 00 e9 00"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "outside/mykpsmall.h"
 #include "outside/tokvault.h"
 #include "testsupport.h"
+#include "raw_named_files.h"
 #include "unprivileged_run.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,19 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(Making, ATextWhoseNameIsNotUtf8IsReadByItsBytes)
+{
+    RawFiles raw(dir);
+    const QString name = raw.write("caf\xE9.txt", "the cat sat on the mat\n");
+    auto set = Chosen({name});
+    auto doc = NewDocument();
+    int32_t converted = 0;
+    ASSERT_TRUE(doc->MakeWordlist(*set, bmOneList, 0, converted));
+    EXPECT_EQ(Entries(doc->Words()),
+              (QMap<QString, int32_t>{{"CAT", 1}, {"MAT", 1}, {"ON", 1}, {"SAT", 1}, {"THE", 2}}));
+    EXPECT_EQ(doc->WordlistSettings.running_words, 6);
+}
 
 TEST_F(Making, OneListFromThreeTextsWithTheirStatisticsAndKinds)
 {

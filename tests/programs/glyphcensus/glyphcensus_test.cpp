@@ -18,7 +18,7 @@
 #include "shell/suite_gui_startup.h"
 #include "shell/tool_data_module.h"
 #include "testsupport.h"
-#include "tests/programs/diskkit/raw_named_files.h"
+#include "raw_named_files.h"
 
 #include <QApplication>
 #include <QCheckBox>
