@@ -97,6 +97,17 @@ QString ParaDivHeadingEndToCRLF(QStringView text)
     return out;
 }
 
+qsizetype TagCloseWithinSpan(QStringView text, qsizetype pos, int32_t tagSpan)
+{
+    if (tagSpan < 2)
+        return -1;
+    const qsizetype limit = std::min<qsizetype>(text.size(), pos + qsizetype(tagSpan));
+    for (qsizetype j = pos + 1; j < limit; ++j)
+        if (text[j] == u'>')
+            return j;
+    return -1;
+}
+
 QString WithoutMarkup(QStringView text, int32_t tagSpan)
 {
     QString out;
@@ -104,14 +115,8 @@ QString WithoutMarkup(QStringView text, int32_t tagSpan)
     qsizetype pos = 0;
     const qsizetype size = text.size();
     while (pos < size) {
-        if (text[pos] == u'<' && tagSpan >= 2) {
-            const qsizetype limit = std::min<qsizetype>(size, pos + qsizetype(tagSpan));
-            qsizetype close = -1;
-            for (qsizetype j = pos + 1; j < limit; ++j)
-                if (text[j] == u'>') {
-                    close = j;
-                    break;
-                }
+        if (text[pos] == u'<') {
+            const qsizetype close = TagCloseWithinSpan(text, pos, tagSpan);
             if (close > 0) {
                 pos = close + 1;
                 continue;

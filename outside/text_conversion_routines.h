@@ -28,6 +28,10 @@ QString ParaDivHeadingEndToCRLF(QStringView text);
 // farther away, or that has none, stays with the text after it; a tagSpan
 // below 2 removes nothing.
 QString WithoutMarkup(QStringView text, int32_t tagSpan);
+// The position of the ">" that closes a tag opened by the "<" at pos, when it
+// lies within tagSpan characters of it (both brackets counted); -1 when
+// there is none, or tagSpan is below 2.
+qsizetype TagCloseWithinSpan(QStringView text, qsizetype pos, int32_t tagSpan);
 
 // Called after mark-up removal; it changes nothing.
 void Yikes();

@@ -162,14 +162,8 @@ QString MarkupToText(QStringView text, int32_t tagSpan)
     qsizetype pos = 0;
     const qsizetype size = text.size();
     while (pos < size) {
-        if (text[pos] == u'<' && tagSpan >= 2) {
-            const qsizetype limit = std::min<qsizetype>(size, pos + qsizetype(tagSpan));
-            qsizetype close = -1;
-            for (qsizetype j = pos + 1; j < limit; ++j)
-                if (text[j] == u'>') {
-                    close = j;
-                    break;
-                }
+        if (text[pos] == u'<') {
+            const qsizetype close = TagCloseWithinSpan(text, pos, tagSpan);
             if (close > 0) {
                 // Ends of nested blocks ("</td></tr>") make one line end; each
                 // line break is one.
