@@ -191,6 +191,10 @@ TEST_F(PreParsedCopies, EditedTextOrChangedSettingsMakeANewCopy)
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             f.write("dog");
+            // The write must reach the file before its time is set: flushed
+            // at close, it would set the time to the same clock tick the text
+            // was first written in, and the old copy would look fresh.
+            ASSERT_TRUE(f.flush());
             f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
         }
         TDoc changed;
