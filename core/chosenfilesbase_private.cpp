@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int shellTool = 4;
 constexpr qsizetype sniffBytes = 64 * 1024;
 constexpr qsizetype scanChunkBytes = 1024 * 1024;
 // A thorough look at a zip member reads at most this much of it into memory.
@@ -654,7 +653,7 @@ void TSharedChosenFilesClass::ClearThem()
 
 QByteArray TSharedChosenFilesClass::ChosenTextsSignatureText()
 {
-    return QByteArrayLiteral("MORVELIN_CHOSEN_TEXTS_(") + QByteArray::number(CurrentSignature[shellTool]) + ')';
+    return QByteArrayLiteral("MORVELIN_CHOSEN_TEXTS_(") + QByteArray::number(CurrentSignature[ShellTool]) + ')';
 }
 
 void TSharedChosenFilesClass::ReportError(const QString &text)
@@ -1206,7 +1205,7 @@ bool TSharedChosenFilesClass::SaveToStream(QIODevice &stream)
     try {
         TBinaryWriter w(stream);
         TCheckSignature check;
-        check.tool_signature = CurrentSignature[shellTool];
+        check.tool_signature = CurrentSignature[ShellTool];
         check.header_length = TCheckSignature::Size;
         check.CheckHeight = version;
         check.CheckWidth = 0;
@@ -1241,7 +1240,7 @@ bool TSharedChosenFilesClass::ReadFromStream(QIODevice &stream)
     try {
         TBinaryReader r(stream);
         TCheckSignature check;
-        if (!check.LoadFrom(r) || check.tool_signature != CurrentSignature[shellTool]
+        if (!check.LoadFrom(r) || check.tool_signature != CurrentSignature[ShellTool]
             || check.SignatureText() != ChosenTextsSignatureText())
             return false;
         TFileInfoExtraStatsRec stats;

@@ -19,7 +19,6 @@ TOpenUrlProc OpenUrlProc = nullptr;
 
 namespace {
 
-constexpr int shellTool = 4;
 
 QString currentActivity;
 QString currentRoutine;
@@ -141,7 +140,7 @@ void UnregisterMainWindow()
                      true);
         AddToLogFile(QStringLiteral("quit mvelin_minimal, "), true);
     }
-    if (global_own_HWnd != 0 && current_tool_var != shellTool)
+    if (global_own_HWnd != 0 && current_tool_var != ShellTool)
         UnSetWnd(current_tool_var, global_own_HWnd);
     global_own_HWnd = 0;
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int shellTool = 4;
 
 bool startUpDone = false;
 bool shutDownDone = false;
@@ -19,7 +18,7 @@ bool shutDownDone = false;
 void InitialiseTextSettingsUnit(int tool)
 {
     SetupTokvaultSharing(SetCurrentTool(tool));
-    if (current_tool_var == shellTool && GetShellWnd() == 0)
+    if (current_tool_var == ShellTool && GetShellWnd() == 0)
         SetAllDefaults();
     SetLogFilename(tokvault6::GetLogFilename());
     GetDefaultColoursAndTypefaces(global_colours_and_typefaces);

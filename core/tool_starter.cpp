@@ -15,7 +15,6 @@ std::function<int64_t()> StartToolClock;
 
 namespace {
 
-constexpr int shellTool = 4;
 // The wait ends once more than this many whole seconds have passed.
 constexpr int64_t waitLimitSeconds = 30;
 // Each pass of the wait lets events run for up to this long.
@@ -55,7 +54,7 @@ void WaitOnePass()
 
 bool StartTool(uint8_t tool, const QString &parameters, bool addCallerCode)
 {
-    if (tool == shellTool && GetShellWnd() != 0)
+    if (tool == ShellTool && GetShellWnd() != 0)
         return true;
 
     const QString fullName = StartToolFilenameSource ? StartToolFilenameSource(tool) : GetFullToolFilename(tool);
@@ -78,7 +77,7 @@ bool StartTool(uint8_t tool, const QString &parameters, bool addCallerCode)
     }
 
     for (;;) {
-        const bool ready = (tool == shellTool && GetMVShellInitialised()) || started;
+        const bool ready = (tool == ShellTool && GetMVShellInitialised()) || started;
         WaitOnePass();
         if (ready)
             return true;

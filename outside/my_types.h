@@ -22,6 +22,20 @@ enum TToolNumber : int {
     WordlistTool = 0,      // word lists
     ConcordancerTool = 1,  // concordances
     KeywordsTool = 2,      // key words
+    ShellTool = 4,         // the suite's controlling shell program
+    FormatmillTool = 6,
+    LegacyliftTool = 10,
+    GlyphcensusTool = 13,
+    ContrastorTool = 14,
+    DiskkitTool = 15,
+    BytescopeTool = 17,
+};
+
+// The codes a program hands the shell when its main form is made and when it
+// is freed.
+enum TShellStatusCode : uint16_t {
+    ShellToolEnding = 4600,
+    ShellToolStarted = 4601,
 };
 
 // The 32-bit signature that begins every file a tool saves; one per tool,

@@ -1,4 +1,5 @@
 #include "tokvault.h"
+#include "my_types.h"
 
 #include "file_utils.h"
 #include "mdef.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kShellTool = 4;
 constexpr int kShortcutTags = 200;
 constexpr int kDefaultColumnCount = 21;
 constexpr int kSelectionCriteria = 28;
@@ -429,11 +429,11 @@ void UnSetWnd(int32_t tool, TWindowHandle wnd)
 
 TWindowHandle GetToolWnd(int32_t tool) { return LiveHandle(ValueOf(tool, QStringLiteral("Wnd"))); }
 
-TWindowHandle GetShellWnd() { return GetToolWnd(kShellTool); }
+TWindowHandle GetShellWnd() { return GetToolWnd(ShellTool); }
 
 bool GetMVShellInitialised()
 {
-    return LiveHandle(ValueOf(kShellTool, QStringLiteral("ActiveWnd"))) != 0;
+    return LiveHandle(ValueOf(ShellTool, QStringLiteral("ActiveWnd"))) != 0;
 }
 
 void SetProgressParams(const TProgressParamsRec &params)

@@ -35,7 +35,6 @@ std::function<void()> TerminateApplicationProc = [] {
 
 namespace {
 
-constexpr int shellTool = 4;
 
 void LogStop(const QString &what)
 {
@@ -84,7 +83,7 @@ void SetUpToolForm(QWidget *Form, TMessageReceiver receiver)
         const TWindowHandle handle = RegisterWindowHandle(receiver ? std::move(receiver) : TMessageReceiver(DefaultReceiver));
         global_own_HWnd = handle;
         QObject::connect(Form, &QObject::destroyed, [handle] {
-            if (current_tool_var != shellTool)
+            if (current_tool_var != ShellTool)
                 UnSetWnd(current_tool_var, handle);
             UnregisterWindowHandle(handle);
             if (global_own_HWnd == handle)

@@ -6,6 +6,7 @@
 #include "core/chosenfilesbase_private.h"
 #include "core/mvelin_minimal.h"
 #include "core/tool_starter.h"
+#include "outside/my_types.h"
 #include "outside/dont_remind_me_dlg.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
@@ -65,8 +66,6 @@ constexpr int kMaxHexColumns = 1024;
 // Blank characters between the offset column and the first hex column.
 constexpr int kOffsetGapChars = 2;
 constexpr int kSearchFailedHelp = 1440;
-constexpr uint16_t kToolStartedCode = 4601;
-constexpr uint16_t kToolEndingCode = 4600;
 
 QFont HexFont()
 {
@@ -396,7 +395,7 @@ void TFormBytescope::FormCreate()
     });
     colours_altered = false;
     StartTool(4, QString(), false);
-    PostStatusToShell(kToolStartedCode);
+    PostStatusToShell(ShellToolStarted);
 
     LoadupTheImageLists();
     ButtonStop->setIcon(ImageListHelpOKCancel16.Icon(3));
@@ -496,7 +495,7 @@ void TFormBytescope::FormDestroy()
     source.reset();
     unshowablechars.clear();
     LogClosingTool();
-    PostStatusToShell(kToolEndingCode);
+    PostStatusToShell(ShellToolEnding);
 }
 
 QString TFormBytescope::ColourFileName() const

@@ -2,6 +2,7 @@
 
 #include "core/mvelin_minimal.h"
 #include "core/tool_starter.h"
+#include "outside/my_types.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"
@@ -272,7 +273,7 @@ void TForm1::FormCreate()
         return 0;
     });
     StartTool(4, QString(), false);
-    PostStatusToShell(4601);
+    PostStatusToShell(ShellToolStarted);
     computing = false;
     work_.ClearWordLists();
     PCProgressBar1->setRange(0, 100);
@@ -313,7 +314,7 @@ void TForm1::FormDestroy()
     }
     LogClosingTool();
     work_.ClearWordLists();
-    PostStatusToShell(4600);
+    PostStatusToShell(ShellToolEnding);
     if (FormChooseColsAndRows == ownChooser_)
         FormChooseColsAndRows = nullptr;
 }

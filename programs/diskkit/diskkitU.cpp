@@ -1,4 +1,5 @@
 #include "programs/diskkit/diskkitU.h"
+#include "outside/my_types.h"
 
 #include "core/mvelin_minimal.h"
 #include "core/tool_starter.h"
@@ -42,9 +43,6 @@
 namespace {
 
 // The suite's shell and the commands a tool hands it when it starts and ends.
-constexpr uint8_t shellTool = 4;
-constexpr uint16_t toolStartedCode = 4601;
-constexpr uint16_t toolEndingCode = 4600;
 
 // The status when both names lead to one file, so that neither may go.
 const QString kOneFileUnderTwoNames = QStringLiteral("%s and %s are one and the same file");
@@ -299,8 +297,8 @@ void TForm1::FormCreate()
     });
     PrepareFormControls(this);
     // The shell may not be installed: StartTool then returns at once.
-    StartTool(shellTool, QString(), false);
-    PostStatusToShell(toolStartedCode);
+    StartTool(ShellTool, QString(), false);
+    PostStatusToShell(ShellToolStarted);
 
     ButtonDeleteFile1->setEnabled(false);
     ButtonDeleteFile2->setEnabled(false);
@@ -340,7 +338,7 @@ void TForm1::FormDestroy()
             AddToLogFile(QStringLiteral("diskkit form state not saved: ") + QString::fromUtf8(e.what()), true);
     }
     LogClosingTool();
-    PostStatusToShell(toolEndingCode);
+    PostStatusToShell(ShellToolEnding);
 }
 
 void TForm1::showEvent(QShowEvent *event)

@@ -1,6 +1,7 @@
 #include "programs/formatmill/formatmill_window.h"
 
 #include "core/mvelin_minimal.h"
+#include "outside/my_types.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef.h"
@@ -635,7 +636,7 @@ void TFormTextConvert::FormCreate()
     SetUpToolForm(this, [this](uint32_t msg, qintptr wParam, qintptr lParam) -> qintptr {
         return HandleMessage1025(msg, wParam, lParam);
     });
-    PostStatusToShell(4601);
+    PostStatusToShell(ShellToolStarted);
     // 5.
     panic_mode = 0;
     const QString readWrite = UserReadWriteFolder();
@@ -805,7 +806,7 @@ void TFormTextConvert::FormDestroy()
     engine.reset();
     SetBusyCursor(false);
     SaveFormSettingsToIni(this, GetIniFilename());
-    PostStatusToShell(4600);
+    PostStatusToShell(ShellToolEnding);
 }
 
 void TFormTextConvert::showEvent(QShowEvent *event)

@@ -16,7 +16,6 @@
 namespace {
 
 // The suite's shell, which holds the suite's mutex while it runs.
-constexpr int kShellTool = 4;
 
 }  // namespace
 
@@ -27,7 +26,7 @@ int main(int argc, char **argv)
     // The shell is started when it does not run yet; without its program
     // file this does nothing.
     if (!SuiteMutexExists())
-        StartTool(kShellTool, QString(), false);
+        StartTool(ShellTool, QString(), false);
     InitApplicationTitle(Tool_Name(kFormatmillTool));
     InstallXLSReader();
     int result = 0;

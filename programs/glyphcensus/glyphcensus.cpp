@@ -1,4 +1,5 @@
 #include "programs/glyphcensus/glyphcensus.h"
+#include "outside/my_types.h"
 
 #include "core/chosenfilesbase_private.h"
 #include "core/mvelin_minimal.h"
@@ -185,7 +186,7 @@ bool StartShellWhenSuiteMutexAbsent()
 {
     if (SuiteMutexExists())
         return false;
-    StartTool(kShellTool, QString(), false);
+    StartTool(ShellTool, QString(), false);
     return true;
 }
 

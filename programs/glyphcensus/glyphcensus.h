@@ -34,7 +34,6 @@ class TQtStatusPanelBar;
 inline constexpr int kGlyphcensusTool = 13;
 inline constexpr int kGlyphcensusHelpContext = 5410;
 // The suite's shell, which holds the suite's mutex while it runs.
-inline constexpr int kShellTool = 4;
 
 // Starts the suite's shell when the suite's mutex is absent. True when a
 // start was tried; a missing shell file makes it a silent no-op.

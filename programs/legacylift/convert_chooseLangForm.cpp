@@ -57,7 +57,6 @@ std::function<QStringList()> LegacyliftHelpFileSource;
 namespace {
 
 // The suite's shell.
-constexpr uint8_t kShellTool = 4;
 // The tools whose signatures converted files carry.
 constexpr tool_type kWordlistTool = 0;
 constexpr tool_type kConcordTool = 1;
@@ -260,7 +259,7 @@ void TForm2::FormCreate()
     fDudFileEvent = [](const QString &) { return true; };
     fNonMVFileEvent = [](const QString &) { return true; };
     if (!hosted_)
-        StartTool(kShellTool, QString(), false);
+        StartTool(ShellTool, QString(), false);
     // The language details the window hands the store start as the store's,
     // so that adopting a language changes its locale and name only.
     textsett_rec32 settings;

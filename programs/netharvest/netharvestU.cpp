@@ -1,4 +1,5 @@
 #include "programs/netharvest/netharvestU.h"
+#include "outside/my_types.h"
 
 #include "programs/netharvest/netharvest_data.h"
 #include "core/html_utils.h"
@@ -47,7 +48,6 @@
 
 namespace {
 
-constexpr uint8_t shellTool = 4;
 // The engine the window comes with.
 const QString kDefaultEngine = QStringLiteral("www.google.com");
 // The ini file's own entry: whether the under-maintenance note was shown.
@@ -280,7 +280,7 @@ void TForm1::FormCreate()
     // The shell's commands (stop, end the program) reach the standard handler.
     SetUpToolForm(this);
     // The shell may not be installed: StartTool then returns at once.
-    StartTool(shellTool, QString(), false);
+    StartTool(ShellTool, QString(), false);
     PrepareFormControls(this);
     SetHelpFileAndReportFolder();
     required_words.clear();

@@ -1,4 +1,5 @@
 #include "programs/glyphcensus/glyphcensus.h"
+#include "outside/my_types.h"
 
 #include "core/help_topics.h"
 #include "core/mvelin_minimal.h"
@@ -794,7 +795,7 @@ TEST_F(Glyphcensus, TheShellStartsOnlyWithoutTheSuiteMutex)
         EXPECT_TRUE(asked.isEmpty());
     }
     EXPECT_TRUE(StartShellWhenSuiteMutexAbsent());
-    EXPECT_EQ(asked, QList<int>{kShellTool});
+    EXPECT_EQ(asked, QList<int>{ShellTool});
     EXPECT_TRUE(notes.notices.isEmpty());  // a missing shell file is no error
     StartToolFilenameSource = nullptr;
 }
