@@ -45,9 +45,8 @@ enum TDocumentKind : uint8_t {
 // The members of an archive kind; a shorter input leaves the rest empty.
 constexpr int ArchiveMembers = 3;
 
-constexpr int WordListTool = 0;
-constexpr int KeyWordTool = 2;
-constexpr int ConcordanceTool = 3;
+// The concordance seed is saved as the concordance fixture's tool.
+constexpr int ConcordanceTool = concfilefixture::Tool;
 
 QByteArray Choose(TDocumentKind kind, const QByteArray &bytes)
 {
@@ -71,7 +70,7 @@ QString Written(const QString &name, const QByteArray &bytes)
 }
 
 // A zip archive of the packed members, named m0.EXT, m1.EXT, ... and made by
-// the suite's own archive writer.
+// the suite's own archive writer; empty when there is nothing to archive.
 QString ArchiveOf(const QByteArray &packed, const QString &extension)
 {
     const QString folder = InputFile(QStringLiteral("members"));
@@ -83,8 +82,9 @@ QString ArchiveOf(const QByteArray &packed, const QString &extension)
             Written(QStringLiteral("members/m%1.%2").arg(i).arg(extension), members[i]);
     const QString zip = InputFile(QStringLiteral("members.zip"));
     QFile::remove(zip);
-    if (ZipFolderIntoArchive(zip, folder, QByteArray(), {}, {}) < 0)
-        fuzzing::Fail("cannot write the archive");
+    // The writer makes no archive of an empty folder.
+    if (ZipFolderIntoArchive(zip, folder, QByteArray(), {}, {}) <= 0)
+        return QString();
     return zip;
 }
 
@@ -118,7 +118,7 @@ QByteArray SavedWordList(const QStringList &words, int32_t runningWords)
     doc->WordlistSettings.types_count = int32_t(words.size());
     doc->WordlistSettings.entry_count = int32_t(words.size());
     doc->MainNotes() << QStringLiteral("two texts");
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     const QString path = InputFile(QStringLiteral("seed.lst"));
     if (!doc->SaveToFile(path, 0, 0))
         return QByteArray();
@@ -132,7 +132,7 @@ QByteArray SavedConsistencyList()
     row.file_name = QStringLiteral("/texts/a.txt");
     row.running_words = 5;
     doc->StatsList().AddStats(row);
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     if (!doc->SaveToFile(InputFile(QStringLiteral("seed.dcl")), 0, 0))
         return QByteArray();
     return fuzzing::ReadBack(doc->SavedFilename);
@@ -144,7 +144,7 @@ QByteArray SavedAssociationList()
     if (!doc->StartAnIndexHandler(InputFile(QStringLiteral("seed-index")), imReadOnly))
         return QByteArray();
     doc->IndexHandler()->MutualInfoList();
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     // This kind is saved under the name given, extension and all.
     const QString path = InputFile(QStringLiteral("seed.mi"));
     if (!doc->SaveToFile(path, 0, 0))
@@ -195,7 +195,7 @@ QByteArray SavedKeyWords(const QString &text)
     kws.Settings.kw_min_freq = 2;
     T_WholeKeywordsHolder::SetSettingsName(kws.Settings.reference_corpus_name, QStringLiteral("ref.lst"));
     doc.MainNotes() << QStringLiteral("note");
-    SetCurrentTool(KeyWordTool);
+    SetCurrentTool(KeywordsTool);
     if (!doc.SaveToFile(InputFile(QStringLiteral("seed.kws")), 0, 0))
         return QByteArray();
     return fuzzing::ReadBack(doc.SavedFilename);
@@ -226,7 +226,7 @@ QByteArray SavedDatabase()
         db.Add(CreateEntry<TKWDBEntry>(&db, true, rec));
     }
     db.fSettings.n_texts_in_database = 2;
-    SetCurrentTool(KeyWordTool);
+    SetCurrentTool(KeywordsTool);
     if (!doc.SaveToFile(InputFile(QStringLiteral("seed.kdb")), 0, 0))
         return QByteArray();
     return fuzzing::ReadBack(doc.SavedFilename);
@@ -241,7 +241,7 @@ QByteArray SavedConcordance()
 // Index files carry the signature of the tool that wrote them.
 QByteArray SavedIndex()
 {
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     return fuzzseeds::PackedIndex();
 }
 
@@ -267,11 +267,11 @@ void CheckWordlistDocument(const T_WholeWordlistHolder &doc, qsizetype bytes)
 
 bool ReadWordlistDocument(const QByteArray &file, bool withIndex)
 {
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     auto doc = NewWordlistDocument(0);
     if (withIndex && !doc->StartAnIndexHandler(InputFile(QStringLiteral("index")), imReadOnly))
         return false;
-    const bool ok = doc->ReadWholeFromFile(Written(QStringLiteral("input.lst"), file), WordListTool);
+    const bool ok = doc->ReadWholeFromFile(Written(QStringLiteral("input.lst"), file), WordlistTool);
     CheckWordlistDocument(*doc, file.size());
     if (ok && doc->ThisList == 0) {
         doc->Words().ComputeFrequencyOrder();
@@ -282,9 +282,9 @@ bool ReadWordlistDocument(const QByteArray &file, bool withIndex)
 
 bool ReadKeyWordsDocument(const QByteArray &file, list_type kind)
 {
-    SetCurrentTool(KeyWordTool);
+    SetCurrentTool(KeywordsTool);
     T_WholeKeywordsHolder doc(kind);
-    const bool ok = doc.ReadWholeFromFile(Written(QStringLiteral("input.kws"), file), KeyWordTool);
+    const bool ok = doc.ReadWholeFromFile(Written(QStringLiteral("input.kws"), file), KeywordsTool);
     FUZZ_CHECK(doc.KWs() == nullptr || doc.KWs()->Count() <= file.size());
     FUZZ_CHECK(doc.KWPlots().Count() <= file.size());
     FUZZ_CHECK(doc.KWLinks().Count() <= file.size());
@@ -323,7 +323,7 @@ bool ReadJumpList(const QByteArray &bytes)
 
 bool ReadIndexWords(const QByteArray &packed)
 {
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
     const QString name = InputFile(QStringLiteral("fuzzed.tokens"));
     fuzzseeds::WriteIndexFiles(name, packed);
     auto doc = NewWordlistDocument(23);
@@ -334,9 +334,12 @@ bool ReadIndexWords(const QByteArray &packed)
 
 bool ReadZippedKeyWordFiles(const QByteArray &packed)
 {
-    SetCurrentTool(KeyWordTool);
+    SetCurrentTool(KeywordsTool);
+    const QString zip = ArchiveOf(packed, QStringLiteral("kws"));
+    if (zip.isEmpty())
+        return false;
     T_WholeKeywordsHolder doc(KeyWordsDocumentKind);
-    const bool ok = doc.ComputeKWDatabase({ArchiveOf(packed, QStringLiteral("kws"))});
+    const bool ok = doc.ComputeKWDatabase({zip});
     FUZZ_CHECK(doc.KWDBList().Count() <= packed.size());
     FUZZ_CHECK(doc.kwdb_texts_done <= ArchiveMembers);
     return ok;
@@ -348,7 +351,9 @@ bool ReadZippedStudyLists(const QByteArray &packed)
     QList<QByteArray> members = fuzzing::Unpacked(packed, ArchiveMembers);
     const QString reference = Written(QStringLiteral("reference.lst"), members.takeFirst());
     const QString zip = ArchiveOf(fuzzing::Packed(members), QStringLiteral("lst"));
-    SetCurrentTool(KeyWordTool);
+    if (zip.isEmpty())
+        return false;
+    SetCurrentTool(KeywordsTool);
     T_WholeKeywordsHolder doc(KeyWordsDocumentKind);
     const bool ok = doc.ComputeKWs({zip}, reference, QString(), KWNotInBatch, KWTwoPasses,
                                    KeyWordsDocumentKind, false);
@@ -358,9 +363,12 @@ bool ReadZippedStudyLists(const QByteArray &packed)
 
 bool ReadZippedConsistencyLists(const QByteArray &packed)
 {
-    SetCurrentTool(WordListTool);
+    SetCurrentTool(WordlistTool);
+    const QString zip = ArchiveOf(packed, QStringLiteral("lst"));
+    if (zip.isEmpty())
+        return false;
     auto doc = NewWordlistDocument(0);
-    const bool ok = doc->MakeDetailedConsistencyList({ArchiveOf(packed, QStringLiteral("lst"))});
+    const bool ok = doc->MakeDetailedConsistencyList({zip});
     FUZZ_CHECK(doc->DetailedConsistencyList().Count() <= packed.size());
     FUZZ_CHECK(doc->DetailedConsistencyList().NTexts() <= ArchiveMembers);
     return ok;

@@ -21,9 +21,6 @@ using namespace oldfile;
 
 namespace {
 
-constexpr int WordListTool = 0;
-constexpr int ConcordanceTool = 3;
-
 const QByteArray LanguageInfo = "English 1252] A B C D E F G H I J K L M N O P Q R S T U V W X Y Z\n"
                                 "Russian 1251] (#192) (#193) (#194) (#195) #196 #197\n"
                                 "French 1252] A (#192) #194 B C (#199) D E (#201) #200 F\n";
@@ -64,7 +61,7 @@ bool ConvertConcordance(const QString &path, list_type kind)
     doc->ThisList = kind;
     doc->MainNotes() << ConversionNote(kind, QStringLiteral("1 January 2026"));
     T_WholeConcordHolder back;
-    CheckSavedReadsBack(*doc, back, ConcordanceTool);
+    CheckSavedReadsBack(*doc, back, ConcordancerTool);
     return true;
 }
 
@@ -93,7 +90,7 @@ bool ConvertWordLists(const QString &path, qsizetype fileSize)
             FUZZ_CHECK(doc->Words().Count() <= fileSize);
             doc->ThisList = kind;
             T_WholeWordlistHolder back(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
-            CheckSavedReadsBack(*doc, back, WordListTool);
+            CheckSavedReadsBack(*doc, back, WordlistTool);
             converted = true;
         }
         if (start <= 0 || !moreFollows)

@@ -58,8 +58,6 @@ namespace {
 
 // The suite's shell.
 // The tools whose signatures converted files carry.
-constexpr tool_type kWordlistTool = 0;
-constexpr tool_type kConcordTool = 1;
 // Old kinds below this are accepted into the run's list as they are.
 constexpr list_type kFirstUnacceptedOldKind = 42;
 // Images of the shared lists.
@@ -836,7 +834,7 @@ bool TForm2::ConvertAndSaveOldConcordance(const QString &FileName)
             }
         }
         if (result)
-            result = SaveFirstConverted(*docs.front(), destination, TListKind::Concordance, kConcordTool);
+            result = SaveFirstConverted(*docs.front(), destination, TListKind::Concordance, ConcordancerTool);
     } catch (const ELegacyliftEventFailed &) {
         throw;
     } catch (const std::exception &e) {
@@ -1034,7 +1032,7 @@ bool TForm2::ConvertAndSaveOldWordlist(const QString &FileName)
             }
         }
         if (result)
-            result = SaveFirstConverted(*docs.front(), destination, TListKind::WordList, kWordlistTool);
+            result = SaveFirstConverted(*docs.front(), destination, TListKind::WordList, WordlistTool);
     } catch (const ELegacyliftEventFailed &) {
         throw;
     } catch (const std::exception &e) {
