@@ -9,6 +9,7 @@
 #include "fuzz_target.h"
 #include "index_seed.h"
 #include "tests/corpus/concordance_file_fixture.h"
+#include "tests/corpus/kwdb_fixture.h"
 
 #include "core/batch_procedures.h"
 #include "corpus/communicate_with_concord.h"
@@ -212,19 +213,9 @@ QByteArray SavedDatabase()
         stats.AddStats(row);
     }
     TKWDBList &db = doc.KWDBList();
-    const QList<QPair<QString, QList<int32_t>>> rows = {{QStringLiteral("CAT"), {1, 2}}, {QStringLiteral("DOG"), {2}}};
-    for (const auto &[word, texts] : rows) {
-        db.BaseWords << word;
-        TKWDB_entry_rec rec;
-        rec.base_word_entry_number = int32_t(db.BaseWords.size()) - 1;
-        rec.n_files = int32_t(texts.size());
-        rec.KWDB_file_numbers = texts;
-        rec.frequency_nums = QList<int32_t>(texts.size(), 2);
-        rec.overall_freq = 2 * rec.n_files;
-        rec.related_clusters = std::make_shared<TMySaveStringList>();
-        rec.associates = db.NewAssociateList();
-        db.Add(CreateEntry<TKWDBEntry>(&db, true, rec));
-    }
+    db.BaseWords << QStringLiteral("CAT") << QStringLiteral("DOG");
+    kwdbtest::AddRow(db, {0, {1, 2}, {2, 2}});
+    kwdbtest::AddRow(db, {1, {2}, {2}});
     db.fSettings.n_texts_in_database = 2;
     SetCurrentTool(KeywordsTool);
     if (!doc.SaveToFile(InputFile(QStringLiteral("seed.kdb")), 0, 0))
