@@ -26,6 +26,7 @@
 class QCheckBox;
 class QComboBox;
 class QFontComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -176,6 +177,11 @@ protected:
 
 private:
     void BuildControls();
+    // The pages and the settings page's boxes.
+    void BuildMainPage();
+    void BuildSettingsPage();
+    void BuildColumnsBox(QGridLayout *settings);
+    void BuildFontBox(QGridLayout *settings);
     void ConnectHandlers();
     void FormCreate();
     void FormDestroy();
