@@ -20,6 +20,7 @@
 #include <QLocale>
 
 #include <exception>
+#include <functional>
 
 #include <sys/stat.h>
 

@@ -43,7 +43,6 @@
 class QCheckBox;
 class QComboBox;
 
-class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QListWidget;
