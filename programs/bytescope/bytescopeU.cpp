@@ -433,7 +433,32 @@ void TFormBytescope::FormCreate()
     RadioButtonDelicacy->SetItemIndex(0);
     ElSpinEditDummyTotalWidth->setValue(width());
     ElSpinEditDummyLeftPane->setValue(width() / 2);
+    RestoreSettingsAndColours();
+    delicacy = RadioButtonDelicacy->ItemIndex() == 1 ? TDelicacy::as_words : TDelicacy::as_bytes;
+    hex_columns = ElSpinEditHexColumns->value();
+    buffer_size = 1;
+    AdvOfficePager1->setCurrentWidget(AdvOfficePagerMain);
 
+    if (!QCoreApplication::arguments().value(1).isEmpty()) {
+        TMVParamsFound found;
+        ParseCommandLine(found);
+        // The edit holds names as they are shown: bytes that are not UTF-8
+        // as \xNN, taken back as those bytes when the file is opened.
+        AdvFileNameEdit1->SetText(FileNameForDisplay(found.formatted_params));
+    }
+
+    OnActivate = [this](QObject *) { FormActivate(); };
+    // At the first idle moment: show the file the edit names.
+    QTimer::singleShot(0, this, [this] {
+        ShowProgress(0);
+        if (DriveAndFileExist(TypedFileName(AdvFileNameEdit1->Text())))
+            ButtonShowClick();
+    });
+}
+
+// The colours, the ini file's settings and the colour file, over the defaults.
+void TFormBytescope::RestoreSettingsAndColours()
+{
     SetDefaultCharacterColours(character_colours, background_colours);
     try {
         ReadFormSettingsFromIni(this, GetIniFilename());
@@ -461,26 +486,6 @@ void TFormBytescope::FormCreate()
                          true);
         }
     }
-    delicacy = RadioButtonDelicacy->ItemIndex() == 1 ? TDelicacy::as_words : TDelicacy::as_bytes;
-    hex_columns = ElSpinEditHexColumns->value();
-    buffer_size = 1;
-    AdvOfficePager1->setCurrentWidget(AdvOfficePagerMain);
-
-    if (!QCoreApplication::arguments().value(1).isEmpty()) {
-        TMVParamsFound found;
-        ParseCommandLine(found);
-        // The edit holds names as they are shown: bytes that are not UTF-8
-        // as \xNN, taken back as those bytes when the file is opened.
-        AdvFileNameEdit1->SetText(FileNameForDisplay(found.formatted_params));
-    }
-
-    OnActivate = [this](QObject *) { FormActivate(); };
-    // At the first idle moment: show the file the edit names.
-    QTimer::singleShot(0, this, [this] {
-        ShowProgress(0);
-        if (DriveAndFileExist(TypedFileName(AdvFileNameEdit1->Text())))
-            ButtonShowClick();
-    });
 }
 
 void TFormBytescope::FormDestroy()

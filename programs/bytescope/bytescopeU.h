@@ -182,6 +182,7 @@ private:
     void BuildSettingsPage();
     void BuildColumnsBox(QGridLayout *settings);
     void BuildFontBox(QGridLayout *settings);
+    void RestoreSettingsAndColours();
     void ConnectHandlers();
     void FormCreate();
     void FormDestroy();

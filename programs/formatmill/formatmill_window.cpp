@@ -194,6 +194,12 @@ void TFormTextConvert::BuildWithinFilesPage()
         Named(new QGroupBox(S("Conversion rules"), TabSheetWithinFiles), "GroupBoxConversionRules");
     page->addWidget(g);
     auto *grid = new QGridLayout(g);
+    BuildConversionRuleControls(g);
+    LayOutConversionRules(grid);
+}
+
+void TFormTextConvert::BuildConversionRuleControls(QGroupBox *g)
+{
     RadioButtonOneChange = Named(new QRadioButton(S("just one change, so"), g), "RadioButtonOneChange");
     RadioButtonOneChange->setChecked(true);
     ElComboBoxAntes = EditableCombo(g, "ElComboBoxAntes");
@@ -238,7 +244,11 @@ void TFormTextConvert::BuildWithinFilesPage()
         Named(new QCheckBox(S("case sensitive"), g), "AdvOfficeCheckBoxMWUCaseSensitive");
     AdvOfficeCheckBoxMWUCaseSensitive->setChecked(true);
     ElEditMWU_UnderscoreChar = Named(new QLineEdit(S("_"), g), "ElEditMWU_UnderscoreChar");
+}
 
+// One row of the grid for each rule, its options beside or below it.
+void TFormTextConvert::LayOutConversionRules(QGridLayout *grid)
+{
     int r = 0;
     grid->addWidget(RadioButtonOneChange, r, 0);
     grid->addWidget(ElComboBoxAntes, r, 1);

@@ -30,6 +30,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -300,6 +301,8 @@ private:
     void BuildFilesPage();
     void BuildConversionPage();
     void BuildWithinFilesPage();
+    void BuildConversionRuleControls(QGroupBox *g);
+    void LayOutConversionRules(QGridLayout *grid);
     void BuildWholeFilesPage();
     // The pages of the whole-file alternatives.
     void BuildNoChangesPage(QTabWidget *alt);
