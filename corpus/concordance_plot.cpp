@@ -3,7 +3,7 @@
 // of search words), each with its points and dispersion, and an overall row
 // with every hit stretched to the length of the largest text.
 
-#include "corpus/concordance_document.h"
+#include "corpus/concordance_plot.h"
 
 #include "core/mvelin_minimal_progress.h"
 #include "outside/generalruntime_const.h"

@@ -2,7 +2,7 @@
 // spread over the days, months or years the texts are dated in, with the
 // running words of those texts per period, and an overall entry.
 
-#include "corpus/concordance_document.h"
+#include "corpus/concordance_timeline.h"
 
 #include "core/mvelin_minimal_progress.h"
 #include "outside/date_utils.h"

@@ -1,6 +1,6 @@
 // The word-list document's moving-window run over its index, and the
 // detailed consistency list made from saved word lists.
-#include "corpus/wordlist_document.h"
+#include "corpus/detailed_consistency_making.h"
 
 #include "core/chosenfilesbase_private.h"
 #include "core/headingsU.h"

@@ -2,7 +2,7 @@
 // word's texts with its frequency in each, the words-by-texts frequency
 // matrix and the centres of a three-way k-means grouping of the texts.
 
-#include "corpus/kwdb.h"
+#include "corpus/kwdb_export.h"
 
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"

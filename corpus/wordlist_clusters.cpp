@@ -2,7 +2,7 @@
 // handler reports, the phrase frames they share, and the saving of the
 // temporary lists as word-list files; and the comparison of two saved word
 // lists.
-#include "corpus/wordlist_document.h"
+#include "corpus/wordlist_clusters.h"
 
 #include "core/batch_procedures.h"
 #include "core/mvelin_minimal_progress.h"
