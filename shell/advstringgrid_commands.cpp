@@ -369,7 +369,7 @@ void TMVAdvStringGrid::deleteOrRestoreToEnd(bool deleting)
             const TBusyCursor busy;
             On_DeleteOrRestoreToEnd(this, listRow, deleting);
         }
-        announceListRowsChanged(listRow, INT32_MAX - 1);
+        announceListRowsChanged(listRow, CurrentMVList ? CurrentMVList->Count() - 1 : listRow);
         RefreshGrid();
     }
 }

@@ -84,12 +84,15 @@ void SelectRows(TMVAdvStringGrid &grid, const QList<int> &rows)
         selection.select(grid.model()->index(row, 0), QItemSelectionModel::Select);
 }
 
-// Watches every part of the grid with Qt's model tester.
+// Shows the window and watches every part of its grid with Qt's model
+// tester.
 class TWatchedGrid {
 public:
-    explicit TWatchedGrid(TMVAdvStringGrid &grid)
+    explicit TWatchedGrid(TGridHarnessWindow &window)
     {
-        for (QTableView *part : Parts(grid))
+        window.show();
+        Settle();
+        for (QTableView *part : Parts(window.Grid()))
             testers_.push_back(std::make_unique<QAbstractItemModelTester>(
                 part->model(), QAbstractItemModelTester::FailureReportingMode::Warning));
     }
@@ -252,9 +255,7 @@ TEST(GridModel, SelectionFollowsItsEntriesThroughASortAndAZap)
     TGridHarnessWindow window(20);
     TMVAdvStringGrid &grid = window.Grid();
     THarnessList &list = window.List();
-    window.show();
-    Settle();
-    TWatchedGrid watched(grid);
+    TWatchedGrid watched(window);
     QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
     grid.On_Sort = [&list](TMVAdvStringGrid *, int, bool, TtriBool &) {
         for (int i = 0, j = list.Count() - 1; i < j; ++i, --j) {
@@ -292,9 +293,7 @@ TEST(GridModel, SelectionStaysThroughARecountAndOnlyANewListResets)
     TGridHarnessWindow window(20, {QStringLiteral("first line")});
     TMVAdvStringGrid &grid = window.Grid();
     THarnessList &list = window.List();
-    window.show();
-    Settle();
-    TWatchedGrid watched(grid);
+    TWatchedGrid watched(window);
     QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserted(grid.model(), &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(grid.model(), &QAbstractItemModel::rowsRemoved);
