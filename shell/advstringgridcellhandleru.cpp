@@ -121,46 +121,27 @@ public:
     }
     void beginReset() { beginResetModel(); }
     void endReset() { endResetModel(); }
-    // The part's rows going from `before` to `after` in number, at its
-    // start or at its end; false when their number stays.
-    bool beginRowsChange(int before, int after, bool atStart)
+    // The part's rows (along Qt::Vertical) or columns going from `before`
+    // to `after` in number, at its start or at its end.
+    void beginCountChange(Qt::Orientation along, int before, int after, bool atStart)
     {
         if (before == after)
-            return false;
+            return;
         const int first = atStart ? 0 : std::min(before, after);
         const int last = first + std::abs(after - before) - 1;
+        const bool rows = along == Qt::Vertical;
         if (after > before)
-            beginInsertRows({}, first, last);
+            rows ? beginInsertRows({}, first, last) : beginInsertColumns({}, first, last);
         else
-            beginRemoveRows({}, first, last);
-        return true;
+            rows ? beginRemoveRows({}, first, last) : beginRemoveColumns({}, first, last);
     }
-    void endRowsChange(int before, int after)
+    void endCountChange(Qt::Orientation along, int before, int after)
     {
+        const bool rows = along == Qt::Vertical;
         if (after > before)
-            endInsertRows();
+            rows ? endInsertRows() : endInsertColumns();
         else if (after < before)
-            endRemoveRows();
-    }
-    // The same for columns, which come and go at the right.
-    bool beginColumnsChange(int before, int after)
-    {
-        if (before == after)
-            return false;
-        const int first = std::min(before, after);
-        const int last = std::max(before, after) - 1;
-        if (after > before)
-            beginInsertColumns({}, first, last);
-        else
-            beginRemoveColumns({}, first, last);
-        return true;
-    }
-    void endColumnsChange(int before, int after)
-    {
-        if (after > before)
-            endInsertColumns();
-        else if (after < before)
-            endRemoveColumns();
+            rows ? endRemoveRows() : endRemoveColumns();
     }
     void beginLayoutChange() { emit layoutAboutToBeChanged(); }
     void endLayoutChange() { emit layoutChanged(); }
@@ -401,13 +382,14 @@ void TMVAdvStringGrid::reshapeRows(int fixedRows, int rowCount, const std::funct
     // data rows come and go at their end.
     const int dataRows = fRowCount - fFixedRows;
     bool firstStep = true;
-    for (const auto &[newFixed, newRows] : {std::pair{fixedRows, fixedRows + dataRows}, std::pair{fixedRows, rowCount}}) {
+    const std::pair<int, int> steps[] = {{fixedRows, fixedRows + dataRows}, {fixedRows, rowCount}};
+    for (const auto &[newFixed, newRows] : steps) {
         std::array<int, 4> before{}, after{};
         for (int k = 0; k < 4; ++k) {
             before[k] = PartRows(TGridPart(k), fFixedRows, fRowCount);
             after[k] = PartRows(TGridPart(k), newFixed, newRows);
             if (!fResetting)
-                models_[k]->beginRowsChange(before[k], after[k], k == TopPart || k == CornerPart);
+                models_[k]->beginCountChange(Qt::Vertical, before[k], after[k], k == TopPart || k == CornerPart);
         }
         if (firstStep && changeHeaderLines)
             changeHeaderLines();
@@ -416,7 +398,7 @@ void TMVAdvStringGrid::reshapeRows(int fixedRows, int rowCount, const std::funct
         fRowCount = newRows;
         if (!fResetting)
             for (int k = 0; k < 4; ++k)
-                models_[k]->endRowsChange(before[k], after[k]);
+                models_[k]->endCountChange(Qt::Vertical, before[k], after[k]);
     }
 }
 
@@ -427,12 +409,12 @@ void TMVAdvStringGrid::reshapeColumns(int colCount)
         before[k] = PartColumns(TGridPart(k), fColCount);
         after[k] = PartColumns(TGridPart(k), colCount);
         if (!fResetting)
-            models_[k]->beginColumnsChange(before[k], after[k]);
+            models_[k]->beginCountChange(Qt::Horizontal, before[k], after[k], false);
     }
     fColCount = colCount;
     if (!fResetting)
         for (int k = 0; k < 4; ++k)
-            models_[k]->endColumnsChange(before[k], after[k]);
+            models_[k]->endCountChange(Qt::Horizontal, before[k], after[k]);
 }
 
 const void *TMVAdvStringGrid::entryOfDataRow(int row) const
