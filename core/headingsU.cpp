@@ -2,6 +2,7 @@
 
 #include "outside/code_pages.h"
 #include "outside/colour_routines.h"
+#include "outside/decimal_rounding.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/myfilestreamu.h"
@@ -43,14 +44,19 @@ TCollocSpan &collocateSpan()
     return span;
 }
 
-// Fixed point with 7 significant digits and 2 decimals; values too large
-// for that show in scientific form.
+// A column total shows with this many significant digits.
+constexpr int kTotalDigits = 7;
+// From here on a total no longer fits those digits in fixed point.
+constexpr double kLeastScientificTotal = 1e7;
+
+// Fixed point with 7 significant digits and 2 decimals, both roundings half
+// away from zero on the value's shown digits; values too large for that
+// show in scientific form.
 QString totalValueText(double value)
 {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e7)
-        return Format(QStringLiteral("%.7e"), {value});
-    const double rounded = QString::number(value, 'g', 7).toDouble();
-    return Format(QStringLiteral("%.2f"), {rounded});
+    if (!std::isfinite(value) || std::fabs(value) >= kLeastScientificTotal)
+        return Format(QStringLiteral("%.*e"), {kTotalDigits, value});
+    return Format(QStringLiteral("%.2f"), {RoundedToSignificantDigits(value, kTotalDigits)});
 }
 
 void warnFaulty(const QString &filename)

@@ -1,5 +1,6 @@
 #include "outside/decimal_rounding.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,3 +69,18 @@ void KeepSignificantDigits(TDecimalDigits &d, int keep)
 }
 
 void RoundToDecimals(TDecimalDigits &d, int decimals) { KeepSignificantDigits(d, d.point + decimals); }
+
+double RoundedToSignificantDigits(double value, int keep)
+{
+    if (value == 0 || !std::isfinite(value))
+        return value;
+    TDecimalDigits d = DecimalDigitsOf(std::fabs(value));
+    KeepSignificantDigits(d, keep);
+    double magnitude = 0;
+    if (!d.isZero()) {
+        // 0.digits x 10^point, read in the C form whatever the locale.
+        const QByteArray text = "0." + d.digits + 'e' + QByteArray::number(d.point);
+        std::from_chars(text.constData(), text.constData() + text.size(), magnitude);
+    }
+    return std::copysign(magnitude, value);
+}

@@ -35,3 +35,8 @@ void KeepSignificantDigits(TDecimalDigits &d, int keep);
 // Rounds to that many places after the decimal point; a negative count rounds
 // before it (-2 to whole hundreds).
 void RoundToDecimals(TDecimalDigits &d, int decimals);
+
+// The value rounded to that many significant digits as above, back as the
+// double nearest to the rounded digits, its sign kept: 123456.25 to 7 digits
+// is 123456.3. Zero, NaN and the infinities come back as they are.
+double RoundedToSignificantDigits(double value, int keep);

@@ -74,7 +74,8 @@ const TMVAdvStringGrid::TGridCommandEntry *TMVAdvStringGrid::gridCommandTable(si
                  g.On_NewFile(9);
          }},
         {C::Resort1, "Resort1", WithList, [](TMVAdvStringGrid &g) { g.sortCurrentColumn(0); }},
-        {C::Zap1, "Zap1", WithList, [](TMVAdvStringGrid &g) { g.fireCommandEvent(g.On_Zap); }},
+        {C::Zap1, "Zap1", WithList,
+         [](TMVAdvStringGrid &g) { g.changeListThrough([&g] { g.fireCommandEvent(g.On_Zap); }); }},
         {C::Delete1, "Delete1", WithList, [](TMVAdvStringGrid &g) { g.deleteOrRestoreRows(true); }},
         {C::Deletetoend1, "Deletetoend1", WithList, [](TMVAdvStringGrid &g) { g.deleteOrRestoreToEnd(true); }},
         {C::Restore1, "Restore1", WithList, [](TMVAdvStringGrid &g) { g.deleteOrRestoreRows(false); }},
@@ -180,14 +181,14 @@ const TMVAdvStringGrid::TGridCommandEntry *TMVAdvStringGrid::gridCommandTable(si
         {C::Undo1, "Undo1", WithList,
          [](TMVAdvStringGrid &g) {
              if (g.On_Undo) {
-                 g.On_Undo(&g);
+                 g.changeListThrough([&g] { g.On_Undo(&g); });
                  g.RefreshGrid();
              }
          }},
         {C::ReDo1, "ReDo1", WithList,
          [](TMVAdvStringGrid &g) {
              if (g.On_Redo) {
-                 g.On_Redo(&g);
+                 g.changeListThrough([&g] { g.On_Redo(&g); });
                  g.RefreshGrid();
              }
          }},
@@ -353,6 +354,7 @@ void TMVAdvStringGrid::deleteOrRestoreRows(bool deleting)
     if (On_DeleteOrRestoreRow) {
         const TGridRect sel = SelectionRect();
         On_DeleteOrRestoreRow(this, deleting);
+        announceListRowsChanged(GridRowToDataRow(sel.Top) - 1, GridRowToDataRow(sel.Bottom) - 1);
         if (sel.Bottom < fRowCount - 1)
             SelectACell(CurrentCol(), sel.Bottom + 1);
     }
@@ -367,6 +369,7 @@ void TMVAdvStringGrid::deleteOrRestoreToEnd(bool deleting)
             const TBusyCursor busy;
             On_DeleteOrRestoreToEnd(this, listRow, deleting);
         }
+        announceListRowsChanged(listRow, CurrentMVList ? CurrentMVList->Count() - 1 : listRow);
         RefreshGrid();
     }
 }
@@ -381,8 +384,10 @@ void TMVAdvStringGrid::joinOrUnjoinRow(bool joining, bool toAll)
 void TMVAdvStringGrid::markOrUnmarkRow(bool marking)
 {
     const int listRow = RowToMVBaseListRow();
-    if (On_MarkOrUnmark && listRow >= 0)
+    if (On_MarkOrUnmark && listRow >= 0) {
         On_MarkOrUnmark(this, listRow, marking);
+        announceListRowsChanged(listRow, listRow);
+    }
 }
 
 void TMVAdvStringGrid::modifySourceTexts(TGridCommand command)
@@ -420,7 +425,7 @@ void TMVAdvStringGrid::SortOnColumn(int screenColumn)
         return;
     const bool isASetColumn = CurrentMVList->ColumnSetnums().IndexOf(c) >= 0;
     TtriBool mainsort_ascending = tbFalse;
-    On_Sort(this, c, isASetColumn, mainsort_ascending);
+    changeListThrough([&] { On_Sort(this, c, isASetColumn, mainsort_ascending); });
     RefreshGrid();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();

@@ -274,6 +274,8 @@ void TMVAdvStringGrid::HandleTypedKey(uint16_t Key)
         uint16_t k = Key;
         On_TypedInKey(this, RowToMVBaseListRow(), CurrentCol(), k);
     }
+    // A typed key may have edited the current entry or set its category.
+    announceListRowsChanged(RowToMVBaseListRow(), RowToMVBaseListRow());
     RefreshGrid();
 }
 
@@ -357,6 +359,7 @@ void TMVAdvStringGrid::GridMouseDown(Qt::MouseButton Button, Qt::KeyboardModifie
             SelectACell(CurrentCol(), r);
             // The list row, as every other row event has it.
             On_MarkOrUnmark(this, GridRowToDataRow(r) - 1, true);
+            announceListRowsChanged(GridRowToDataRow(r) - 1, GridRowToDataRow(r) - 1);
         }
         RefreshGrid();
     } else if (On_JoinOrUnjoin) {

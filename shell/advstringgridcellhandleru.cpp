@@ -19,6 +19,7 @@
 #include <QAbstractTableModel>
 #include <QMimeData>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -118,10 +119,53 @@ public:
             return;
         grid_->answerCellRoles(rowOffset() + index.row(), colOffset() + index.column(), roleDataSpan);
     }
-    void reset()
+    void beginReset() { beginResetModel(); }
+    void endReset() { endResetModel(); }
+    // The part's rows (along Qt::Vertical) or columns going from `before`
+    // to `after` in number, at its start or at its end.
+    void beginCountChange(Qt::Orientation along, int before, int after, bool atStart)
     {
-        beginResetModel();
-        endResetModel();
+        if (before == after)
+            return;
+        const int first = atStart ? 0 : std::min(before, after);
+        const int last = first + std::abs(after - before) - 1;
+        const bool rows = along == Qt::Vertical;
+        if (after > before)
+            rows ? beginInsertRows({}, first, last) : beginInsertColumns({}, first, last);
+        else
+            rows ? beginRemoveRows({}, first, last) : beginRemoveColumns({}, first, last);
+    }
+    void endCountChange(Qt::Orientation along, int before, int after)
+    {
+        const bool rows = along == Qt::Vertical;
+        if (after > before)
+            rows ? endInsertRows() : endInsertColumns();
+        else if (after < before)
+            rows ? endRemoveRows() : endRemoveColumns();
+    }
+    void beginLayoutChange() { emit layoutAboutToBeChanged(); }
+    void endLayoutChange() { emit layoutChanged(); }
+    QModelIndexList persistentIndexes() const { return persistentIndexList(); }
+    void movePersistentIndexes(const QModelIndexList &from, const QModelIndexList &to)
+    {
+        changePersistentIndexList(from, to);
+    }
+    // Every cell of rows [first, last] answers its roles anew.
+    void rowsChanged(int first, int last)
+    {
+        const int rows = rowCount(), columns = columnCount();
+        first = std::max(first, 0);
+        last = std::min(last, rows - 1);
+        if (first > last || columns == 0)
+            return;
+        emit dataChanged(index(first, 0), index(last, columns - 1), CellRecordRoles());
+    }
+    // The roles a cell answers from the list's record.
+    static QList<int> CellRecordRoles()
+    {
+        return {Qt::DisplayRole,       Qt::AccessibleTextRole,   Qt::FontRole,
+                Qt::ForegroundRole,    Qt::BackgroundRole,       Qt::TextAlignmentRole,
+                TMVAdvStringGrid::GridRecordRole, TMVAdvStringGrid::GridOwnPaintingRole};
     }
 
 private:
@@ -296,17 +340,139 @@ TMVAdvStringGrid::~TMVAdvStringGrid()
 // ---------------------------------------------------------------------------
 // Rows, columns and the frozen parts
 
-void TMVAdvStringGrid::recountRows()
+int TMVAdvStringGrid::rowsForList() const
 {
     const int H = int(header_strings.size());
-    fFixedRows = H + 1;
     const int overall = CurrentMVList ? std::max(0, CurrentMVList->OverallCount()) : 0;
     const int count = CurrentMVList ? std::max(0, CurrentMVList->Count()) : 0;
     const int64_t rows = int64_t(H) + overall + count + 1;
-    fRowCount = int(std::min<int64_t>(rows, INT32_MAX));
-    for (auto &model : models_)
-        model->reset();
+    return int(std::min<int64_t>(rows, INT32_MAX));
+}
+
+// The list bound again or its header lines changed: the rows that came or
+// went are announced where they are, and every cell may show anew.
+void TMVAdvStringGrid::recountRows()
+{
+    reshapeRows(int(header_strings.size()) + 1, rowsForList());
+    if (!fResetting)
+        for (auto &model : models_)
+            model->rowsChanged(0, model->rowCount() - 1);
     layoutFrozenParts();
+}
+
+namespace {
+
+int PartRows(TGridPart part, int fixedRows, int rowCount)
+{
+    return part == MainPart || part == LeftPart ? std::max(0, rowCount - fixedRows) : fixedRows;
+}
+
+int PartColumns(TGridPart part, int colCount)
+{
+    return part == MainPart || part == TopPart ? std::max(0, colCount - 1) : 1;
+}
+
+}  // namespace
+
+void TMVAdvStringGrid::reshapeRows(int fixedRows, int rowCount, const std::function<void()> &changeHeaderLines)
+{
+    // Header lines come and go at the top of the fixed rows while the data
+    // rows keep their number (the lines themselves change in between, so
+    // that the views see the old ones before and the new ones after); then
+    // data rows come and go at their end.
+    const int dataRows = fRowCount - fFixedRows;
+    bool firstStep = true;
+    const std::pair<int, int> steps[] = {{fixedRows, fixedRows + dataRows}, {fixedRows, rowCount}};
+    for (const auto &[newFixed, newRows] : steps) {
+        std::array<int, 4> before{}, after{};
+        for (int k = 0; k < 4; ++k) {
+            before[k] = PartRows(TGridPart(k), fFixedRows, fRowCount);
+            after[k] = PartRows(TGridPart(k), newFixed, newRows);
+            if (!fResetting)
+                models_[k]->beginCountChange(Qt::Vertical, before[k], after[k], k == TopPart || k == CornerPart);
+        }
+        if (firstStep && changeHeaderLines)
+            changeHeaderLines();
+        firstStep = false;
+        fFixedRows = newFixed;
+        fRowCount = newRows;
+        if (!fResetting)
+            for (int k = 0; k < 4; ++k)
+                models_[k]->endCountChange(Qt::Vertical, before[k], after[k]);
+    }
+}
+
+void TMVAdvStringGrid::reshapeColumns(int colCount)
+{
+    std::array<int, 4> before{}, after{};
+    for (int k = 0; k < 4; ++k) {
+        before[k] = PartColumns(TGridPart(k), fColCount);
+        after[k] = PartColumns(TGridPart(k), colCount);
+        if (!fResetting)
+            models_[k]->beginCountChange(Qt::Horizontal, before[k], after[k], false);
+    }
+    fColCount = colCount;
+    if (!fResetting)
+        for (int k = 0; k < 4; ++k)
+            models_[k]->endCountChange(Qt::Horizontal, before[k], after[k]);
+}
+
+const void *TMVAdvStringGrid::entryOfDataRow(int row) const
+{
+    if (!CurrentMVList)
+        return nullptr;
+    const int entry = row - std::max(0, CurrentMVList->ColumnTotalRows);
+    return entry >= 0 && entry < CurrentMVList->Count() ? CurrentMVList->GetEntry(entry) : nullptr;
+}
+
+void TMVAdvStringGrid::changeListThrough(const std::function<void()> &change)
+{
+    // The entry of every data row before the change. Every persistent index
+    // there is then (the views', and those the views make when told of the
+    // change) moves by it, so no two of them end up where only one was.
+    std::vector<const void *> entryBefore(size_t(std::max(0, fRowCount - fFixedRows)));
+    for (size_t row = 0; row < entryBefore.size(); ++row)
+        entryBefore[row] = entryOfDataRow(int(row));
+    change();
+
+    // Rows the list gained first, so that every entry has its row; then the
+    // persistent indexes move to their entries' rows (or go with them); then
+    // the rows the list lost, at its end.
+    const int newRowCount = rowsForList();
+    if (newRowCount > fRowCount)
+        reshapeRows(fFixedRows, newRowCount);
+    QHash<const void *, int> rowOfEntry;
+    if (CurrentMVList) {
+        const int totalRows = std::max(0, CurrentMVList->ColumnTotalRows);
+        for (int e = 0; e < CurrentMVList->Count(); ++e)
+            rowOfEntry.insert(CurrentMVList->GetEntry(e), e + totalRows);
+    }
+    const int dataRows = std::max(0, newRowCount - fFixedRows);
+    for (TGridPart part : {MainPart, LeftPart}) {
+        TMVGridModel &model = *models_[part];
+        model.beginLayoutChange();
+        const QModelIndexList from = model.persistentIndexes();
+        QModelIndexList to;
+        for (const QModelIndex &index : from) {
+            const void *entry = size_t(index.row()) < entryBefore.size() ? entryBefore[size_t(index.row())] : nullptr;
+            const int row = entry ? rowOfEntry.value(entry, -1) : index.row();
+            to.append(row >= 0 && row < dataRows ? model.index(row, index.column()) : QModelIndex());
+        }
+        // All at once: an index may move to where another one stands yet.
+        model.movePersistentIndexes(from, to);
+        model.endLayoutChange();
+    }
+    if (newRowCount < fRowCount)
+        reshapeRows(fFixedRows, newRowCount);
+    layoutFrozenParts();
+    repaintAll();
+}
+
+void TMVAdvStringGrid::announceListRowsChanged(int firstListRow, int lastListRow)
+{
+    const int totalRows = CurrentMVList ? std::max(0, CurrentMVList->ColumnTotalRows) : 0;
+    for (int k : {MainPart, LeftPart})
+        models_[k]->rowsChanged(firstListRow + totalRows, lastListRow + totalRows);
 }
 
 void TMVAdvStringGrid::setFixedRows(int) { recountRows(); }
@@ -318,9 +484,7 @@ void TMVAdvStringGrid::SetColCount(int n)
     QList<int> widths;
     for (int c = 0; c < old; ++c)
         widths << ColWidths(c);
-    fColCount = std::max(1, n);
-    for (auto &model : models_)
-        model->reset();
+    reshapeColumns(std::max(1, n));
     for (int c = 0; c < std::min(old, fColCount); ++c)
         SetColWidths(c, widths[c]);
     layoutFrozenParts();
@@ -667,9 +831,23 @@ void TMVAdvStringGrid::MatchGridToListType(list_type aList_type, grid_alternativ
     On_GetSaveAsCharacters = [](TMVAdvStringGrid *grid) {
         return grid->CurrentMVList ? grid->CurrentMVList->SaveAsCharacters() : 0;
     };
+    // Another list, or the same one shown otherwise, is a new model to the
+    // views; the same list bound again is a recount.
+    const bool swapped =
+        aMVList != CurrentMVList || aList_type != fCurrentListType || aKindOfDisplay != fKindOfDisplay;
+    if (swapped)
+        for (auto &model : models_)
+            model->beginReset();
     fCurrentListType = aList_type;
     fKindOfDisplay = aKindOfDisplay;
     CurrentMVList = aMVList;
+    if (swapped) {
+        fResetting = true;
+        recountRows();
+        fResetting = false;
+        for (auto &model : models_)
+            model->endReset();
+    }
     const int standard = std::max(0, OfficialStandardNOfHeaders(aList_type));
     const int listHeadings = aMVList ? aMVList->GridHeadings().Count() : 0;
     int n = std::max(standard, listHeadings);
@@ -1370,8 +1548,9 @@ void TMVAdvStringGrid::UpdateColSize(int ACol, int AWidth)
 
 void TMVAdvStringGrid::SetHeaderStrings(const QStringList &h)
 {
-    header_strings = h;
     top_->clearSpans();
+    const int lines = int(h.size());
+    reshapeRows(lines + 1, rowsForList() - int(header_strings.size()) + lines, [&] { header_strings = h; });
     recountRows();
     repaintAll();
 }

@@ -607,6 +607,22 @@ private:
     void setFixedRows(int n);
     void setRowCount(int n);
     void recountRows();
+    // What the views are told of a change. Header lines come and go at the
+    // top of the fixed rows, data rows at their end, columns at the right;
+    // a new list is a reset; the owner's change of the bound list through a
+    // command (a sort, a zap, an undo) is a layout change that moves the
+    // persistent indexes (selection, current cell) with their entries; new
+    // values of rows are a change of their cells' roles.
+    int rowsForList() const;
+    void reshapeRows(int fixedRows, int rowCount, const std::function<void()> &changeHeaderLines = {});
+    void reshapeColumns(int colCount);
+    // The entry a data row of the main part shows, as the grid's row events
+    // count them; null for a row that shows none.
+    const void *entryOfDataRow(int row) const;
+    void changeListThrough(const std::function<void()> &change);
+    void announceListRowsChanged(int firstListRow, int lastListRow);
+    // Counts change without a word while the models are being reset.
+    bool fResetting = false;
     void layoutFrozenParts();
     void repaintAll();
     void drawPlot(QPainter &canvas, const QRect &rect, const drawgrid_data_rec &d);

@@ -47,7 +47,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 std::function<int(TFormColumns &dialog)> RunColumnsDialog = [](TFormColumns &dialog) { return dialog.ShowModal(); };
@@ -79,47 +78,14 @@ constexpr TNamedColour ColumnColours[] = {
     {"Button face", clBtnFace}, {"Highlight", clHighlight}, {"Highlight text", clHighlightText},
 };
 
-// The value in the run-time library's general format with `precision`
-// significant digits: fixed notation while the whole part has at most
-// `precision` digits and the value is at least 0.00001, otherwise
-// scientific ("1E-6", "-1E6"); no trailing zeros.
-QString GeneralFloatText(double value, int precision, QChar separator)
+// A threshold shows in the general number format with this many
+// significant digits, rounded as every shown number is (half away from zero
+// on the value's own 15 digits: 1.125 shows as "1.13").
+constexpr int kThresholdDigits = 3;
+
+QString ThresholdText(float threshold)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (value == 0)
-        return QStringLiteral("0");
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, value);
-    const QString scientific = QString::fromLatin1(buffer);
-    const qsizetype e = scientific.indexOf(u'e');
-    const bool negative = scientific.startsWith(u'-');
-    QString digits = scientific.left(e);
-    digits.remove(u'-');
-    digits.remove(u'.');
-    const int exponent = scientific.mid(e + 1).toInt();
-    while (digits.size() > 1 && digits.endsWith(u'0'))
-        digits.chop(1);
-    QString out;
-    if (exponent < precision && exponent >= -5) {
-        if (exponent >= 0) {
-            QString whole = digits.left(exponent + 1);
-            while (whole.size() < exponent + 1)
-                whole += u'0';
-            const QString fraction = digits.mid(exponent + 1);
-            out = fraction.isEmpty() ? whole : whole + separator + fraction;
-        } else {
-            out = QStringLiteral("0") + separator + QString(-exponent - 1, u'0') + digits;
-        }
-    } else {
-        out = digits.left(1);
-        if (digits.size() > 1)
-            out += separator + digits.mid(1);
-        out += QLatin1Char('E') + QString::number(exponent);
-    }
-    return negative ? QLatin1Char('-') + out : out;
+    return Format(QStringLiteral("%.*g"), {kThresholdDigits, double(threshold)});
 }
 
 // A number typed with the user's decimal separator (an exponent allowed);
@@ -686,8 +652,7 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
         const QSignalBlocker blocker(SpinEditDecimals);
         SpinEditDecimals->setValue(numeric ? h.DecimalPlaces : 0);
     }
-    setThresholdText(numeric ? GeneralFloatText(h.VisibilityThreshold, 3, FormatSettings().DecimalSeparator)
-                             : QString());
+    setThresholdText(numeric ? ThresholdText(h.VisibilityThreshold) : QString());
     if (SpinEditDecimals->value() != oldDecimals)
         DecimalsChange();
     if (ComboBoxThreshold->currentText() != oldThreshold)
@@ -810,7 +775,7 @@ void TFormColumns::ThresholdEditingFinished()
     InvalidNumber(text);
     const int row = focusedRow();
     if (row >= 0 && Headings[row].IsNumeric)
-        setThresholdText(GeneralFloatText(Headings[row].VisibilityThreshold, 3, FormatSettings().DecimalSeparator));
+        setThresholdText(ThresholdText(Headings[row].VisibilityThreshold));
 }
 
 void TFormColumns::ColourListClick(bool background)

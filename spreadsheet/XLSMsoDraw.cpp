@@ -1044,7 +1044,7 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             txo.Options = TTxoRecord::kCommentOptions;
             txo.CharCount = uint16_t(text.size());
             txo.RunsSize = uint16_t(runs.size());
-            records.push_back({rtTXO, txo.Write()});
+            records.push_back({TTxoRecord::kRecordId, txo.Write()});
             constexpr qsizetype kCharsPerRecord = (kMaxBIFFBody - 1) / 2;
             for (qsizetype at = 0; at < text.size(); at += kCharsPerRecord)
                 records.push_back({rtCONTINUE, QByteArray(1, '\x01') + WideToRawBytes(text.mid(at, kCharsPerRecord))});
@@ -1056,7 +1056,7 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
             note.Column = uint16_t(comment->LinkedToColumn);
             note.ObjectId = uint16_t(shape->ObjectID);
             note.Author = comment->Author;
-            notes.push_back({rtNOTE, note.Write()});
+            notes.push_back({TNoteRecord::kRecordId, note.Write()});
         }
     }
     if (records.empty())

@@ -15,7 +15,10 @@
 // (XLSHyperlink.h), NAME, SUPBOOK, EXTERNNAME and EXTERNSHEET (the link
 // table), SHRFMLA (the formula parser's shared formulas) and the drawing
 // records MSODRAWINGGROUP and MSODRAWING (XLSMsoDraw.h).
-// Record kinds of one shape share a type, named per kind below.
+// Each record type carries the kind it is written as (kRecordId, as the
+// writer's WriteRecord(const T &) takes it), so no body goes out under
+// another kind's number. Record kinds of one shape share a body type, bound
+// to each kind by TRecordOfKind below.
 
 #include "spreadsheet/XLSRecordIds.h"
 
@@ -27,6 +30,12 @@
 
 class TEasyStream;
 
+// A body shape bound to one record kind.
+template <TBIFFRecordId Id, class TBody>
+struct TRecordOfKind : TBody {
+    static constexpr TBIFFRecordId kRecordId = Id;
+};
+
 // ---------------------------------------------------------------------------
 // Shapes several kinds share
 
@@ -35,10 +44,10 @@ struct TEmptyRecord {
     void Read(TEasyStream &) {}
     QByteArray Write() const { return {}; }
 };
-using TEOFRecord = TEmptyRecord;
-using TMMSRecord = TEmptyRecord;
-using TInterfaceEndRecord = TEmptyRecord;
-using TExcel9FileRecord = TEmptyRecord;
+using TEOFRecord = TRecordOfKind<rtEOF, TEmptyRecord>;
+using TMMSRecord = TRecordOfKind<rtMMS, TEmptyRecord>;
+using TInterfaceEndRecord = TRecordOfKind<rtINTERFACEEND, TEmptyRecord>;
+using TExcel9FileRecord = TRecordOfKind<rtEXCEL9FILE, TEmptyRecord>;
 
 // One 16-bit value: PASSWORD (the password hash), INTERFACEHDR (the code
 // page), HIDEOBJ (how objects show), EXTSST (strings per bucket; no bucket
@@ -48,10 +57,10 @@ struct TUInt16Record {
     void Read(TEasyStream &Body);
     QByteArray Write() const;
 };
-using TPasswordRecord = TUInt16Record;
-using TInterfaceHdrRecord = TUInt16Record;
-using THideObjRecord = TUInt16Record;
-using TExtSSTRecord = TUInt16Record;
+using TPasswordRecord = TRecordOfKind<rtPASSWORD, TUInt16Record>;
+using TInterfaceHdrRecord = TRecordOfKind<rtINTERFACEHDR, TUInt16Record>;
+using THideObjRecord = TRecordOfKind<rtHIDEOBJ, TUInt16Record>;
+using TExtSSTRecord = TRecordOfKind<rtEXTSST, TUInt16Record>;
 
 // A 16-bit switch that is on only at 1: PRINTHEADERS, PRINTGRIDLINES,
 // HCENTER, VCENTER, DATEMODE (dates count from 1904), PROTECT,
@@ -61,16 +70,16 @@ struct TSwitchRecord {
     void Read(TEasyStream &Body);
     QByteArray Write() const;
 };
-using TPrintHeadersRecord = TSwitchRecord;
-using TPrintGridlinesRecord = TSwitchRecord;
-using THCenterRecord = TSwitchRecord;
-using TVCenterRecord = TSwitchRecord;
-using TDateModeRecord = TSwitchRecord;
-using TProtectRecord = TSwitchRecord;
-using TWindowProtectRecord = TSwitchRecord;
-using TObjProtectRecord = TSwitchRecord;
-using TScenProtectRecord = TSwitchRecord;
-using TDSFRecord = TSwitchRecord;
+using TPrintHeadersRecord = TRecordOfKind<rtPRINTHEADERS, TSwitchRecord>;
+using TPrintGridlinesRecord = TRecordOfKind<rtPRINTGRIDLINES, TSwitchRecord>;
+using THCenterRecord = TRecordOfKind<rtHCENTER, TSwitchRecord>;
+using TVCenterRecord = TRecordOfKind<rtVCENTER, TSwitchRecord>;
+using TDateModeRecord = TRecordOfKind<rtDATEMODE, TSwitchRecord>;
+using TProtectRecord = TRecordOfKind<rtPROTECT, TSwitchRecord>;
+using TWindowProtectRecord = TRecordOfKind<rtWINDOWPROTECT, TSwitchRecord>;
+using TObjProtectRecord = TRecordOfKind<rtOBJPROTECT, TSwitchRecord>;
+using TScenProtectRecord = TRecordOfKind<rtSCENPROTECT, TSwitchRecord>;
+using TDSFRecord = TRecordOfKind<rtDSF, TSwitchRecord>;
 
 // One 64-bit float, in inches: LEFTMARGIN, RIGHTMARGIN, TOPMARGIN,
 // BOTTOMMARGIN.
@@ -79,15 +88,16 @@ struct TDoubleRecord {
     void Read(TEasyStream &Body);
     QByteArray Write() const;
 };
-using TLeftMarginRecord = TDoubleRecord;
-using TRightMarginRecord = TDoubleRecord;
-using TTopMarginRecord = TDoubleRecord;
-using TBottomMarginRecord = TDoubleRecord;
+using TLeftMarginRecord = TRecordOfKind<rtLEFTMARGIN, TDoubleRecord>;
+using TRightMarginRecord = TRecordOfKind<rtRIGHTMARGIN, TDoubleRecord>;
+using TTopMarginRecord = TRecordOfKind<rtTOPMARGIN, TDoubleRecord>;
+using TBottomMarginRecord = TRecordOfKind<rtBOTTOMMARGIN, TDoubleRecord>;
 
 // ---------------------------------------------------------------------------
 // Workbook globals
 
 struct TBOFRecord {
+    static constexpr TBIFFRecordId kRecordId = rtBOF;
     enum TKind : uint16_t { bofGlobals = 0x0005, bofWorksheet = 0x0010 };
     static constexpr uint16_t kBIFF8 = 0x0600;
     uint16_t Version = kBIFF8;
@@ -106,6 +116,7 @@ struct TBOFRecord {
 // verifier and its hash, 16 bytes each. A part the body does not hold
 // reads empty.
 struct TFilePassRecord {
+    static constexpr TBIFFRecordId kRecordId = rtFILEPASS;
     static constexpr uint16_t kRC4 = 1;
     static constexpr uint16_t kRC4Version = 1;
     static constexpr int kPartSize = 16;
@@ -120,12 +131,14 @@ struct TFilePassRecord {
 };
 
 struct TTabIdRecord {
+    static constexpr TBIFFRecordId kRecordId = rtTABID;
     QList<uint16_t> SheetIds;
     void Read(TEasyStream &Body);
     QByteArray Write() const;
 };
 
 struct TWindow1Record {
+    static constexpr TBIFFRecordId kRecordId = rtWINDOW1;
     enum TOption : uint16_t {
         w1Hidden = 0x0001,
         w1Iconic = 0x0002,
@@ -151,6 +164,7 @@ struct TWindow1Record {
 // A cell style: the XF number in the low 12 bits, the built-in flag in the
 // top bit, then the built-in style's number and outline level.
 struct TStyleRecord {
+    static constexpr TBIFFRecordId kRecordId = rtSTYLE;
     static constexpr uint16_t kXFMask = 0x0FFF;
     static constexpr uint16_t kBuiltIn = 0x8000;
     uint16_t XFField = 0;
@@ -166,6 +180,7 @@ struct TStyleRecord {
 // kind and its name. The name reads from 8-bit or UTF-16 characters and is
 // always written as UTF-16.
 struct TBoundSheetRecord {
+    static constexpr TBIFFRecordId kRecordId = rtBOUNDSHEET;
     enum TVisibility : uint8_t { bsVisible = 0, bsHidden = 1, bsVeryHidden = 2 };
     static constexpr uint16_t kVisibilityMask = 0x0003;
     // The substream position is the first field: the writer fills it in
@@ -182,6 +197,7 @@ struct TBoundSheetRecord {
 };
 
 struct TCountryRecord {
+    static constexpr TBIFFRecordId kRecordId = rtCOUNTRY;
     uint16_t DefaultCountry = 1;
     uint16_t WinIniCountry = 1;
     void Read(TEasyStream &Body);
@@ -191,7 +207,8 @@ struct TCountryRecord {
 // The build of the application that last recalculated the workbook; the
 // body repeats its own record type.
 struct TRecalcIdRecord {
-    uint16_t RecordType = rtRECALCID;
+    static constexpr TBIFFRecordId kRecordId = rtRECALCID;
+    uint16_t RecordType = kRecordId;
     uint16_t Reserved = 0;
     uint32_t Build = 0;
     void Read(TEasyStream &Body);
@@ -211,6 +228,7 @@ enum TStringOption : uint8_t {
 // many there are. The strings follow, over CONTINUE records; the reader
 // and the writer walk them with the record stream.
 struct TSSTHeader {
+    static constexpr TBIFFRecordId kRecordId = rtSST;
     static constexpr int kSize = 8;
     uint32_t TotalCount = 0;
     uint32_t UniqueCount = 0;
@@ -222,6 +240,7 @@ struct TSSTHeader {
 // Sheet substream
 
 struct TIndexRecord {
+    static constexpr TBIFFRecordId kRecordId = rtINDEX;
     uint32_t Reserved = 0;
     uint32_t FirstRow = 0;
     uint32_t LastRowPlusOne = 0;
@@ -244,10 +263,11 @@ struct TPageBreaksRecord {
     void Read(TEasyStream &Body);
     QByteArray Write() const;
 };
-using THorizontalPageBreaksRecord = TPageBreaksRecord;
-using TVerticalPageBreaksRecord = TPageBreaksRecord;
+using THorizontalPageBreaksRecord = TRecordOfKind<rtHORIZONTALPAGEBREAKS, TPageBreaksRecord>;
+using TVerticalPageBreaksRecord = TRecordOfKind<rtVERTICALPAGEBREAKS, TPageBreaksRecord>;
 
 struct TSetupRecord {
+    static constexpr TBIFFRecordId kRecordId = rtSETUP;
     enum TOption : uint16_t {
         suLeftToRight = 0x0001,  // pages in rows first, then down
         suPortrait = 0x0002,
@@ -278,6 +298,7 @@ struct TSetupRecord {
 };
 
 struct TWsBoolRecord {
+    static constexpr TBIFFRecordId kRecordId = rtWSBOOL;
     enum TOption : uint16_t {
         wbShowAutoBreaks = 0x0001,
         wbDialog = 0x0010,
@@ -300,6 +321,7 @@ struct TWsBoolRecord {
 // The widths of the outline gutters and the outline depths (levels plus
 // one, 0 without outline) of rows and columns.
 struct TGutsRecord {
+    static constexpr TBIFFRecordId kRecordId = rtGUTS;
     uint16_t RowGutter = 0;
     uint16_t ColumnGutter = 0;
     uint16_t RowLevels = 0;
@@ -315,18 +337,19 @@ struct THeaderFooterRecord {
     void Read(TEasyStream &Body);
     QByteArray Write() const;
 };
-using THeaderRecord = THeaderFooterRecord;
-using TFooterRecord = THeaderFooterRecord;
+using THeaderRecord = TRecordOfKind<rtHEADER, THeaderFooterRecord>;
+using TFooterRecord = TRecordOfKind<rtFOOTER, THeaderFooterRecord>;
 
 // The shared-feature header of sheet protection: the future-record header
 // (the record's own type and flags, 8 reserved bytes), the feature kind,
 // a reserved byte, the size of the header data (all ones: the size of the
 // feature's own data) and the data, the enhanced protection flags.
 struct TFeatHeadrRecord {
+    static constexpr TBIFFRecordId kRecordId = rtFEATHEADR;
     static constexpr uint16_t kProtectionFeature = 2;
     // The protection flags stand at this offset; a shorter body has none.
     static constexpr int kProtectionOffset = 19;
-    uint16_t FrtType = rtFEATHEADR;
+    uint16_t FrtType = kRecordId;
     uint16_t FrtFlags = 0;
     uint16_t SharedFeature = kProtectionFeature;
     uint8_t Reserved = 1;
@@ -340,6 +363,7 @@ struct TFeatHeadrRecord {
 // The columns FirstColumn to LastColumn: width in 1/256 of the zero's
 // width, XF, options. The writer ends the body with one reserved byte.
 struct TColInfoRecord {
+    static constexpr TBIFFRecordId kRecordId = rtCOLINFO;
     enum TOption : uint16_t {
         ciHidden = 0x0001,
         ciCustomWidth = 0x0002,
@@ -365,6 +389,7 @@ struct TColInfoRecord {
 // The used range: rows FirstRow to LastRowPlusOne - 1 (32-bit), columns
 // FirstColumn to LastColumnPlusOne - 1.
 struct TDimensionsRecord {
+    static constexpr TBIFFRecordId kRecordId = rtDIMENSIONS;
     uint32_t FirstRow = 0;
     uint32_t LastRowPlusOne = 0;
     uint16_t FirstColumn = 0;
@@ -376,6 +401,7 @@ struct TDimensionsRecord {
 
 // In twips.
 struct TDefaultRowHeightRecord {
+    static constexpr TBIFFRecordId kRecordId = rtDEFAULTROWHEIGHT;
     uint16_t Options = 0;
     uint16_t Height = 0;
     void Read(TEasyStream &Body);
@@ -386,6 +412,7 @@ struct TDefaultRowHeightRecord {
 // and the row's XF in the low 12 bits of the last field (the top bits are
 // border flags).
 struct TRowRecord {
+    static constexpr TBIFFRecordId kRecordId = rtROW;
     enum TOption : uint16_t {
         roCollapsed = 0x0010,
         roZeroHeight = 0x0020,    // hidden
@@ -420,11 +447,13 @@ struct TCellAddress {
 };
 
 struct TBlankRecord : TCellAddress {
+    static constexpr TBIFFRecordId kRecordId = rtBLANK;
     void Read(TEasyStream &Body) { TCellAddress::Read(Body); }
     QByteArray Write() const;
 };
 
 struct TNumberRecord : TCellAddress {
+    static constexpr TBIFFRecordId kRecordId = rtNUMBER;
     double Value = 0;
     void Read(TEasyStream &Body);
     QByteArray Write() const;
@@ -433,6 +462,7 @@ struct TNumberRecord : TCellAddress {
 // A number packed into 32 bits: the top 30 bits of a double, or a 30-bit
 // integer, optionally divided by 100.
 struct TRKRecord : TCellAddress {
+    static constexpr TBIFFRecordId kRecordId = rtRK;
     static constexpr uint32_t kDividedBy100 = 0x01;
     static constexpr uint32_t kInteger = 0x02;
     uint32_t RK = 0;
@@ -442,6 +472,7 @@ struct TRKRecord : TCellAddress {
 };
 
 struct TLabelSSTRecord : TCellAddress {
+    static constexpr TBIFFRecordId kRecordId = rtLABELSST;
     uint32_t SSTIndex = 0;
     void Read(TEasyStream &Body);
     QByteArray Write() const;
@@ -474,6 +505,7 @@ QString XLSErrorValueText(uint8_t ACode);
 
 // A Boolean (IsError 0, Value 0 or 1) or an error code (IsError 1).
 struct TBoolErrRecord : TCellAddress {
+    static constexpr TBIFFRecordId kRecordId = rtBOOLERR;
     uint8_t Value = 0;
     uint8_t IsError = 0;
     void Read(TEasyStream &Body);
@@ -484,6 +516,7 @@ struct TBoolErrRecord : TCellAddress {
 // UTF-16 or their low bytes. Only the characters the body holds are read.
 // A count of 0 has no option byte.
 struct TLabelRecord : TCellAddress {
+    static constexpr TBIFFRecordId kRecordId = rtLABEL;
     uint16_t CharCount = 0;
     uint8_t Options = 0;
     QByteArray Characters;
@@ -495,6 +528,7 @@ struct TLabelRecord : TCellAddress {
 // Numbers in the cells FirstColumn, FirstColumn + 1, ... of a row; the body
 // ends with the last column's number.
 struct TMulRKRecord {
+    static constexpr TBIFFRecordId kRecordId = rtMULRK;
     struct TItem {
         uint16_t XF = 0;
         uint32_t RK = 0;
@@ -511,6 +545,7 @@ struct TMulRKRecord {
 // Formats of blank cells FirstColumn, FirstColumn + 1, ... of a row; the
 // body ends with the last column's number.
 struct TMulBlankRecord {
+    static constexpr TBIFFRecordId kRecordId = rtMULBLANK;
     uint16_t Row = 0;
     uint16_t FirstColumn = 0;
     QList<uint16_t> XFs;
@@ -524,6 +559,7 @@ struct TMulBlankRecord {
 // are all ones; then its first byte says the kind and, for a Boolean or an
 // error, its third byte the value.
 struct TFormulaRecord : TCellAddress {
+    static constexpr TBIFFRecordId kRecordId = rtFORMULA;
     enum TResultKind : uint8_t { frString = 0, frBoolean = 1, frError = 2, frEmpty = 3 };
     enum TOption : uint16_t { foAlwaysCalc = 0x0001, foCalcOnLoad = 0x0002, foSharedFormula = 0x0008 };
     static constexpr int kResultSize = 8;
@@ -547,6 +583,7 @@ struct TFormulaRecord : TCellAddress {
 // go on in CONTINUE records. Read takes the count and option byte and
 // leaves the stream at the characters; Write writes the characters held.
 struct TStringRecord {
+    static constexpr TBIFFRecordId kRecordId = rtSTRING;
     uint16_t CharCount = 0;
     uint8_t Options = 0;
     QByteArray Characters;
@@ -556,6 +593,7 @@ struct TStringRecord {
 };
 
 struct TWindow2Record {
+    static constexpr TBIFFRecordId kRecordId = rtWINDOW2;
     enum TOption : uint16_t {
         w2ShowFormulas = 0x0001,
         w2ShowGrid = 0x0002,
@@ -586,6 +624,7 @@ struct TWindow2Record {
 
 // The window's zoom as a fraction.
 struct TSclRecord {
+    static constexpr TBIFFRecordId kRecordId = rtSCL;
     uint16_t Numerator = 0;
     uint16_t Denominator = 0;
     void Read(TEasyStream &Body);
@@ -596,6 +635,7 @@ struct TSclRecord {
 // first visible row and column of the lower and right panes, and the
 // active pane.
 struct TPaneRecord {
+    static constexpr TBIFFRecordId kRecordId = rtPANE;
     enum TPane : uint16_t { paLowerRight = 0, paUpperRight = 1, paLowerLeft = 2, paUpperLeft = 3 };
     uint16_t SplitX = 0;
     uint16_t SplitY = 0;
@@ -617,6 +657,7 @@ struct TCellRangeAddress {
 // Merged ranges, at most kMaxRanges in one record. Reading takes the whole
 // ranges the body holds, whatever its count says.
 struct TMergedCellsRecord {
+    static constexpr TBIFFRecordId kRecordId = rtMERGEDCELLS;
     static constexpr int kMaxRanges = 1024;
     QList<TCellRangeAddress> Ranges;
     void Read(TEasyStream &Body);
@@ -626,6 +667,7 @@ struct TMergedCellsRecord {
 // The head of a sheet's validations: options, the position of the input
 // box, the drop-down object and the number of DV records that follow.
 struct TDValRecord {
+    static constexpr TBIFFRecordId kRecordId = rtDVAL;
     enum TOption : uint16_t { dvWindowClosed = 0x0001, dvWindowPinned = 0x0002, dvCached = 0x0004 };
     static constexpr uint32_t kNoObject = 0xFFFFFFFFu;
     uint16_t Options = 0;
@@ -641,6 +683,7 @@ struct TDValRecord {
 // number of characters and the byte size of the formatting runs; both
 // follow in CONTINUE records.
 struct TTxoRecord {
+    static constexpr TBIFFRecordId kRecordId = rtTXO;
     // Left-aligned, top-aligned, text locked.
     static constexpr uint16_t kCommentOptions = 0x0212;
     static constexpr int kReservedSize = 6;
@@ -658,6 +701,7 @@ struct TTxoRecord {
 // followed by one pad byte. Whole is false when the body ends before the
 // fixed fields or inside the author.
 struct TNoteRecord {
+    static constexpr TBIFFRecordId kRecordId = rtNOTE;
     static constexpr int kFixedSize = 10;
     uint16_t Row = 0;
     uint16_t Column = 0;
@@ -673,6 +717,7 @@ struct TNoteRecord {
 // sub-record comes first with the object's kind, number and options, the
 // others follow, the end sub-record closes the list.
 struct TObjRecord {
+    static constexpr TBIFFRecordId kRecordId = rtOBJ;
     enum TSubRecord : uint16_t { ftEnd = 0x0000, ftCf = 0x0007, ftPioGrbit = 0x0008, ftNts = 0x000D, ftCmo = 0x0015 };
     static constexpr uint16_t kCommonSize = 18;
     static constexpr int kCommonReservedSize = 12;

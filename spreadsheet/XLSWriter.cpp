@@ -462,30 +462,30 @@ void TXLSWriter::PrepareDrawings()
 void TXLSWriter::WriteGlobals()
 {
     TSheets &sheets = *FWorkbook->Sheets();
-    WriteRecord(rtBOF, TBOFRecord{}.Write());
+    WriteRecord(TBOFRecord{});
     if (!FBIFF8EncryptionPassword.isEmpty()) {
         TFilePassRecord pass;
         CreateBIFF8PasswordData(FBIFF8EncryptionPassword, pass.Salt, pass.Verifier, FBIFF8EncryptionDigest,
                                 pass.VerifierHash);
-        WriteRecord(rtFILEPASS, pass.Write());
+        WriteRecord(pass);
     }
-    WriteRecord(rtINTERFACEHDR, TInterfaceHdrRecord{kInterfaceCodePage}.Write());
-    WriteRecord(rtMMS, TMMSRecord{}.Write());
-    WriteRecord(rtINTERFACEEND, TInterfaceEndRecord{}.Write());
-    WriteRecord(rtEXCEL9FILE, TExcel9FileRecord{}.Write());
-    WriteRecord(rtDSF, TDSFRecord{false}.Write());
+    WriteRecord(TInterfaceHdrRecord{kInterfaceCodePage});
+    WriteRecord(TMMSRecord{});
+    WriteRecord(TInterfaceEndRecord{});
+    WriteRecord(TExcel9FileRecord{});
+    WriteRecord(TDSFRecord{false});
     TTabIdRecord tabs;
     for (int32_t i = 0; i < sheets.Count(); ++i)
         tabs.SheetIds.append(uint16_t(i));
-    WriteRecord(rtTABID, tabs.Write());
+    WriteRecord(tabs);
 
     if (FWorkbook->ProtectPasswordHash() == 0) {
-        WriteRecord(rtWINDOWPROTECT, TWindowProtectRecord{false}.Write());
-        WriteRecord(rtPROTECT, TProtectRecord{false}.Write());
+        WriteRecord(TWindowProtectRecord{false});
+        WriteRecord(TProtectRecord{false});
     } else {
-        WriteRecord(rtPROTECT, TProtectRecord{true}.Write());
-        WriteRecord(rtWINDOWPROTECT, TWindowProtectRecord{false}.Write());
-        WriteRecord(rtPASSWORD, TPasswordRecord{FWorkbook->ProtectPasswordHash()}.Write());
+        WriteRecord(TProtectRecord{true});
+        WriteRecord(TWindowProtectRecord{false});
+        WriteRecord(TPasswordRecord{FWorkbook->ProtectPasswordHash()});
     }
 
     int32_t activeSheet = -1;
@@ -509,9 +509,9 @@ void TXLSWriter::WriteGlobals()
     window.FirstVisibleTab = uint16_t(activeSheet >= 10 ? activeSheet : 0);
     window.SelectedTabs = uint16_t(selectedCount);
     window.TabRatio = 600;
-    WriteRecord(rtWINDOW1, window.Write());
-    WriteRecord(rtHIDEOBJ, THideObjRecord{0}.Write());
-    WriteRecord(rtDATEMODE, TDateModeRecord{false}.Write());
+    WriteRecord(window);
+    WriteRecord(THideObjRecord{0});
+    WriteRecord(TDateModeRecord{false});
 
     TVirtualFontTable &fonts = *FWorkbook->FontTable();
     for (int32_t i = 0; i < fonts.Count(); ++i)
@@ -548,7 +548,7 @@ void TXLSWriter::WriteGlobals()
         TStyleRecord record;
         record.XFField = uint16_t(xf | TStyleRecord::kBuiltIn);
         record.BuiltInStyle = style[1];
-        WriteRecord(rtSTYLE, record.Write());
+        WriteRecord(record);
     }
 
     WriteRecord(rtPALETTE, PaletteToPaletteRecord(*FWorkbook->Palette()));
@@ -559,10 +559,10 @@ void TXLSWriter::WriteGlobals()
         record.Options = sheet.Visible() ? TBoundSheetRecord::bsVisible : TBoundSheetRecord::bsHidden;
         record.Name = sheet.Name();
         FSheetsOffsets.push_back(uint32_t(FStream.size() + 4 + TBoundSheetRecord::kStreamPositionOffset));
-        WriteRecord(rtBOUNDSHEET, record.Write());
+        WriteRecord(record);
     }
 
-    WriteRecord(rtCOUNTRY, TCountryRecord{}.Write());
+    WriteRecord(TCountryRecord{});
 
     WriteLinkTableRecords();
 
@@ -573,10 +573,10 @@ void TXLSWriter::WriteGlobals()
 
     TRecalcIdRecord recalc;
     recalc.Build = kRecalcBuild;
-    WriteRecord(rtRECALCID, recalc.Write());
+    WriteRecord(recalc);
     WriteSST();
-    WriteRecord(rtEXTSST, TExtSSTRecord{0}.Write());
-    WriteRecord(rtEOF, TEOFRecord{}.Write());
+    WriteRecord(TExtSSTRecord{0});
+    WriteRecord(TEOFRecord{});
 }
 
 void TXLSWriter::WriteLinkTableRecords()
@@ -613,7 +613,7 @@ void TXLSWriter::WriteSST()
     QByteArray record = header.Write();
     bool first = true;
     auto flush = [&] {
-        WriteRecord(first ? rtSST : rtCONTINUE, record);
+        WriteRecord(first ? TSSTHeader::kRecordId : rtCONTINUE, record);
         first = false;
         record.clear();
     };
@@ -671,10 +671,10 @@ void TXLSWriter::WriteSheet(int32_t ASheetIndex)
 
     TBOFRecord bof;
     bof.Kind = TBOFRecord::bofWorksheet;
-    WriteRecord(rtBOF, bof.Write());
+    WriteRecord(bof);
     TIndexRecord index;
     index.LastRowPlusOne = 0xFFFF;
-    WriteRecord(rtINDEX, index.Write());
+    WriteRecord(index);
 
     TCellCoords &breaks = *sheet.PageBreaks();
     THorizontalPageBreaksRecord horizontal;
@@ -684,8 +684,8 @@ void TXLSWriter::WriteSheet(int32_t ASheetIndex)
         horizontal.Breaks.append({uint16_t(item & 0xFFFF), 0, kLastColumn});
         vertical.Breaks.append({uint16_t((item >> 16) & 0xFF), 0, kLastRow});
     }
-    WriteRecord(rtHORIZONTALPAGEBREAKS, horizontal.Write());
-    WriteRecord(rtVERTICALPAGEBREAKS, vertical.Write());
+    WriteRecord(horizontal);
+    WriteRecord(vertical);
 
     WriteSheetPageSetup(sheet);
     WriteSheetProtection(sheet);
@@ -698,11 +698,11 @@ void TXLSWriter::WriteSheet(int32_t ASheetIndex)
         dimensions.LastRowPlusOne = uint32_t(used.RowTo) + 1;
         dimensions.FirstColumn = used.ColumnFrom;
         dimensions.LastColumnPlusOne = uint16_t(used.ColumnTo + 1);
-        WriteRecord(rtDIMENSIONS, dimensions.Write());
+        WriteRecord(dimensions);
     }
     TDefaultRowHeightRecord defaultHeight;
     defaultHeight.Height = kDefaultRowHeightTwips;
-    WriteRecord(rtDEFAULTROWHEIGHT, defaultHeight.Write());
+    WriteRecord(defaultHeight);
 
     WriteRows(sheet);
     WriteCells(ASheetIndex, sheet);
@@ -711,7 +711,7 @@ void TXLSWriter::WriteSheet(int32_t ASheetIndex)
     WriteMergedCells(sheet);
     WriteHyperlinks(sheet);
     WriteValidations(sheet);
-    WriteRecord(rtEOF, TEOFRecord{}.Write());
+    WriteRecord(TEOFRecord{});
 }
 
 void TXLSWriter::WriteSheetPageSetup(TSheet &ASheet)
@@ -730,16 +730,16 @@ void TXLSWriter::WriteSheetPageSetup(TSheet &ASheet)
     record.Set(TSetupRecord::suUsePageStart, setup.StartPageNum != 0xFFFF);
     record.HeaderMargin = setup.HeaderMargin;
     record.FooterMargin = setup.FooterMargin;
-    WriteRecord(rtSETUP, record.Write());
+    WriteRecord(record);
 
     TWsBoolRecord wsBool;
     wsBool.Set(TWsBoolRecord::wbShowRowOutline, true);
     wsBool.Set(TWsBoolRecord::wbFitToPage, !setup.Zoom);
     wsBool.Set(TWsBoolRecord::wbRowSumsBelow, !setup.RowGroupAtTop);
     wsBool.Set(TWsBoolRecord::wbColumnSumsRight, !setup.ColumnGroupAtLeft);
-    WriteRecord(rtWSBOOL, wsBool.Write());
-    WriteRecord(rtPRINTHEADERS, TPrintHeadersRecord{setup.PrintRowColLabels}.Write());
-    WriteRecord(rtPRINTGRIDLINES, TPrintGridlinesRecord{setup.PrintGrid}.Write());
+    WriteRecord(wsBool);
+    WriteRecord(TPrintHeadersRecord{setup.PrintRowColLabels});
+    WriteRecord(TPrintGridlinesRecord{setup.PrintGrid});
 
     int32_t rowLevel = 0;
     int32_t columnLevel = 0;
@@ -752,33 +752,34 @@ void TXLSWriter::WriteSheetPageSetup(TSheet &ASheet)
     guts.ColumnGutter = uint16_t(columnLevel * kGutterPerLevel);
     guts.RowLevels = uint16_t(rowLevel > 0 ? rowLevel + 1 : 0);
     guts.ColumnLevels = uint16_t(columnLevel > 0 ? columnLevel + 1 : 0);
-    WriteRecord(rtGUTS, guts.Write());
+    WriteRecord(guts);
 
-    WriteRecord(rtTOPMARGIN, TTopMarginRecord{setup.TopMargin}.Write());
-    WriteRecord(rtBOTTOMMARGIN, TBottomMarginRecord{setup.BottomMargin}.Write());
-    WriteRecord(rtLEFTMARGIN, TLeftMarginRecord{setup.LeftMargin}.Write());
-    WriteRecord(rtRIGHTMARGIN, TRightMarginRecord{setup.RightMargin}.Write());
-    WriteRecord(rtHCENTER, THCenterRecord{setup.CenterHorizontally}.Write());
-    WriteRecord(rtVCENTER, TVCenterRecord{setup.CenterVertically}.Write());
+    WriteRecord(TTopMarginRecord{setup.TopMargin});
+    WriteRecord(TBottomMarginRecord{setup.BottomMargin});
+    WriteRecord(TLeftMarginRecord{setup.LeftMargin});
+    WriteRecord(TRightMarginRecord{setup.RightMargin});
+    WriteRecord(THCenterRecord{setup.CenterHorizontally});
+    WriteRecord(TVCenterRecord{setup.CenterVertically});
 
-    THeaderFooterRecord text;
-    if (headerFooterText(setup.HeaderTextLeft, setup.HeaderText, setup.HeaderTextRight, text.Text) > 0)
-        WriteRecord(rtHEADER, text.Write());
-    if (headerFooterText(setup.FooterTextLeft, setup.FooterText, setup.FooterTextRight, text.Text) > 0)
-        WriteRecord(rtFOOTER, text.Write());
+    THeaderRecord header;
+    if (headerFooterText(setup.HeaderTextLeft, setup.HeaderText, setup.HeaderTextRight, header.Text) > 0)
+        WriteRecord(header);
+    TFooterRecord footer;
+    if (headerFooterText(setup.FooterTextLeft, setup.FooterText, setup.FooterTextRight, footer.Text) > 0)
+        WriteRecord(footer);
 }
 
 void TXLSWriter::WriteSheetProtection(TSheet &ASheet)
 {
     if (ASheet.ProtectPasswordHash() == 0)
         return;
-    WriteRecord(rtPROTECT, TProtectRecord{true}.Write());
-    WriteRecord(rtSCENPROTECT, TScenProtectRecord{true}.Write());
-    WriteRecord(rtOBJPROTECT, TObjProtectRecord{true}.Write());
-    WriteRecord(rtPASSWORD, TPasswordRecord{ASheet.ProtectPasswordHash()}.Write());
+    WriteRecord(TProtectRecord{true});
+    WriteRecord(TScenProtectRecord{true});
+    WriteRecord(TObjProtectRecord{true});
+    WriteRecord(TPasswordRecord{ASheet.ProtectPasswordHash()});
     TFeatHeadrRecord feature;
     feature.Protection = ASheet.ProtectMode();
-    WriteRecord(rtFEATHEADR, feature.Write());
+    WriteRecord(feature);
 }
 
 void TXLSWriter::WriteColumns(TSheet &ASheet)
@@ -793,7 +794,7 @@ void TXLSWriter::WriteColumns(TSheet &ASheet)
         record.SetOutlineLevel(column->OutlineLevel());
         if (column->Hidden())
             record.Options |= TColInfoRecord::ciHidden;
-        WriteRecord(rtCOLINFO, record.Write());
+        WriteRecord(record);
     }
 }
 
@@ -812,7 +813,7 @@ void TXLSWriter::WriteRows(TSheet &ASheet)
         if (row->Hidden())
             record.Options |= TRowRecord::roZeroHeight;
         record.XFField = uint16_t(FDefaultXFCount + row->XFTableIndex());
-        WriteRecord(rtROW, record.Write());
+        WriteRecord(record);
     }
 }
 
@@ -831,16 +832,16 @@ void TXLSWriter::WriteCells(int32_t ASheetIndex, TSheet &ASheet)
         if (!formula.isEmpty()) {
             WriteFormulaCell(address.Row, address.Column, address.XF, formula, value);
         } else if (value.IsEmpty() || value.IsNull()) {
-            WriteRecord(rtBLANK, TBlankRecord{address}.Write());
+            WriteRecord(TBlankRecord{address});
         } else if (value.VarType() == varDate || value.IsNumeric()) {
             const double number = value.VarType() == varDate ? DateToSerial(value.AsDouble()) : value.AsDouble();
-            WriteRecord(rtNUMBER, TNumberRecord{address, number}.Write());
+            WriteRecord(TNumberRecord{address, number});
         } else if (value.IsString()) {
-            WriteRecord(rtLABELSST, TLabelSSTRecord{address, uint32_t(sstIndex[size_t(i)])}.Write());
+            WriteRecord(TLabelSSTRecord{address, uint32_t(sstIndex[size_t(i)])});
         } else if (value.VarType() == varBoolean) {
-            WriteRecord(rtBOOLERR, TBoolErrRecord{address, uint8_t(value.AsBoolean() ? 1 : 0), 0}.Write());
+            WriteRecord(TBoolErrRecord{address, uint8_t(value.AsBoolean() ? 1 : 0), 0});
         } else if (value.IsError() && IsXLSErrorCode(value.ErrorCode())) {
-            WriteRecord(rtBOOLERR, TBoolErrRecord{address, value.ErrorCode(), 1}.Write());
+            WriteRecord(TBoolErrRecord{address, value.ErrorCode(), 1});
         }
         FProgressRate += FProgressForOneCell;
         ReportProgress();
@@ -871,7 +872,7 @@ void TXLSWriter::WriteFormulaCell(uint16_t ARow, uint16_t ACol, uint16_t AXF, co
     } else if (AValue.IsError() && IsXLSErrorCode(AValue.ErrorCode())) {
         record.SetSpecialResult(TFormulaRecord::frError, AValue.ErrorCode());
     }
-    WriteRecord(rtFORMULA, record.Write());
+    WriteRecord(record);
     if (!followingString)
         return;
     // A long text goes on in CONTINUE records, each starting with the
@@ -883,7 +884,7 @@ void TXLSWriter::WriteFormulaCell(uint16_t ARow, uint16_t ACol, uint16_t AXF, co
     first.CharCount = uint16_t(characters.size() / 2);
     first.Options = soWideChars;
     first.Characters = characters.left(firstChars);
-    WriteRecord(rtSTRING, first.Write());
+    WriteRecord(first);
     for (qsizetype pos = firstChars; pos < characters.size(); pos += furtherChars) {
         QByteArray piece(1, char(soWideChars));
         piece.append(characters.mid(pos, furtherChars));
@@ -905,12 +906,12 @@ void TXLSWriter::WriteSheetWindow(TSheet &ASheet)
     record.Set(TWindow2Record::w2ShowZeros, window.DisplayZero);
     record.Set(TWindow2Record::w2RightToLeft, window.DisplayRightToLeft);
     record.Set(TWindow2Record::w2PageBreakPreview, window.PageBreakPreview);
-    WriteRecord(rtWINDOW2, record.Write());
+    WriteRecord(record);
     if (window.ZoomPercent != 100) {
         TSclRecord scale;
         scale.Numerator = window.ZoomPercent;
         scale.Denominator = 100;
-        WriteRecord(rtSCL, scale.Write());
+        WriteRecord(scale);
     }
     if (!frozen)
         return;
@@ -922,7 +923,7 @@ void TXLSWriter::WriteSheetWindow(TSheet &ASheet)
     pane.ActivePane = window.FreezePoint.Column == 0 ? TPaneRecord::paLowerLeft
                       : window.FreezePoint.Row == 0  ? TPaneRecord::paUpperRight
                                                      : TPaneRecord::paLowerRight;
-    WriteRecord(rtPANE, pane.Write());
+    WriteRecord(pane);
 }
 
 void TXLSWriter::WriteMergedCells(TSheet &ASheet)
@@ -942,7 +943,7 @@ void TXLSWriter::WriteMergedCells(TSheet &ASheet)
     for (qsizetype start = 0; start < merged.size(); start += TMergedCellsRecord::kMaxRanges) {
         TMergedCellsRecord record;
         record.Ranges = merged.mid(start, TMergedCellsRecord::kMaxRanges);
-        WriteRecord(rtMERGEDCELLS, record.Write());
+        WriteRecord(record);
     }
 }
 
@@ -970,7 +971,7 @@ void TXLSWriter::WriteValidations(TSheet &ASheet)
     TDValRecord header;
     header.Options = TDValRecord::dvCached;
     header.Count = uint32_t(validations.Count());
-    WriteRecord(rtDVAL, header.Write());
+    WriteRecord(header);
     for (int32_t i = 0; i < validations.Count(); ++i) {
         QByteArray body;
         BuildDVRecord(*validations.GetItem(i), *FFormulaParser, body);

@@ -110,6 +110,11 @@ private:
 
     // Appends one record; a body past kMaxBIFFRecordBody raises ATooLong.
     void WriteRecord(uint16_t AType, const QByteArray &ABody, uint8_t ATooLongCode = 1);
+    // Appends one record of the kind the body's type carries.
+    template <class TRecord> void WriteRecord(const TRecord &ARecord)
+    {
+        WriteRecord(TRecord::kRecordId, ARecord.Write());
+    }
     // A body cut into a first record and CONTINUE records.
     void WriteRecordWithContinues(uint16_t AType, const QByteArray &ABody, int32_t AFirstPiece,
                                   int32_t AFurtherPiece);

@@ -446,6 +446,30 @@ TEST(HeadingList, ColumnTotalData)
     EXPECT_EQ(text.count(QStringLiteral("; ")), 16);
 }
 
+// A total rounds to 7 significant digits, then to 2 decimals, each time half
+// away from zero on the digits the value shows (a Python decimal
+// ROUND_HALF_UP recount agrees); the totals are floats, these ones exact.
+TEST(HeadingList, ColumnTotalsRoundHalfAwayFromZero)
+{
+    TGridHeaderList list(0);
+    list.LoadStandardSet(0);
+    const struct {
+        float total;
+        const char *shown;
+    } cases[] = {
+        {123456.25f, "Total = 123456.30;"},   {-123456.25f, "Total = -123456.30;"},
+        {1234566.5f, "Total = 1234567.00;"},  {0.125f, "Total = 0.13;"},
+        {33.3333f, "Total = 33.33;"},         {1e7f, "Total = 1.000000E+007;"},
+    };
+    for (const auto &c : cases) {
+        std::array<float, 17> totals{};
+        totals[0] = c.total;
+        list.SetColumnTotalRec(2, totals);
+        const QString text = list.ColumnTotalData(2);
+        EXPECT_TRUE(text.startsWith(QString::fromLatin1(c.shown))) << c.total << ": " << text.toStdString();
+    }
+}
+
 TEST(HeadingList, MutualInformationHeadingsGainAWithColumn)
 {
     TGridHeaderList list(28);

@@ -394,6 +394,30 @@ TEST_F(ColumnsDialogTest, ThresholdFollowsTheUsersSeparatorAndRefusesWhatIsNoNum
     EXPECT_EQ(box->currentText(), QStringLiteral("1E-6"));
 }
 
+// A threshold shows with three significant digits, rounded half away from
+// zero on the 15 digits the value shows of itself, as every number the
+// suite formats (a Python decimal ROUND_HALF_UP recount gives the same).
+// The thresholds are floats: 1.005 as a float lies below 1.005 even in 15
+// digits, so it shows as "1"; the exact halves 1.125 and 12.25 round up.
+TEST_F(ColumnsDialogTest, ThresholdShowsRoundedHalfAwayFromZero)
+{
+    TFormColumns &f = Open();
+    const struct {
+        float threshold;
+        const char *shown;
+    } cases[] = {
+        {1.125f, "1.13"},  {-1.125f, "-1.13"}, {2.125f, "2.13"},      {12.25f, "12.3"},  {1225.0f, "1.23E3"},
+        {0.1875f, "0.188"}, {999.5f, "1E3"},   {1.005f, "1"},         {0.3f, "0.3"},     {1e-5f, "0.00001"},
+        {1e-6f, "1E-6"},    {2.5f, "2.5"},     {123456789.0f, "1.23E8"}, {0.0f, "0"},
+    };
+    for (const auto &c : cases) {
+        f.Headings[2].VisibilityThreshold = c.threshold;
+        Select(f, {3}, 3);
+        Select(f, {2}, 2);
+        EXPECT_EQ(f.ComboBoxThreshold->currentText(), QString::fromLatin1(c.shown)) << c.threshold;
+    }
+}
+
 TEST_F(ColumnsDialogTest, ColoursAndCaseChangeTheGridAtOnce)
 {
     EditListHeading(1, [](grid_head_type32 &h) { h.CaseSettable = 1; h.LetterCase = 3; });

@@ -1,7 +1,9 @@
 // The results grid's models over a bound results list: Qt's own model checks
 // over every part of the grid, the roles each cell answers from the list's
-// record, a cell reached through accessibility, and one record fetched for
-// all the roles of a cell.
+// record, a cell reached through accessibility, one record fetched for all
+// the roles of a cell, and what the views are told of a change: a selection
+// that follows its entries through a sort and a zap and stays through a
+// recount, the roles a mark changes, and a reset only for a new list.
 #include "tests/harness/gridharness/gridharness.h"
 
 #include "outside/mdef_mini.h"
@@ -12,10 +14,13 @@
 #include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QBrush>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QFont>
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -59,6 +64,43 @@ QList<QTableView *> Parts(TMVAdvStringGrid &grid)
 }
 
 QColor BrushColour(const QVariant &v) { return v.value<QBrush>().color(); }
+
+// The model rows of the grid's own table that hold a selected cell.
+QList<int> SelectedRows(TMVAdvStringGrid &grid)
+{
+    QList<int> rows;
+    for (const QModelIndex &index : grid.selectionModel()->selectedIndexes())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Selects the first cell of these model rows and makes the first one current.
+void SelectRows(TMVAdvStringGrid &grid, const QList<int> &rows)
+{
+    QItemSelectionModel &selection = *grid.selectionModel();
+    selection.setCurrentIndex(grid.model()->index(rows.first(), 0), QItemSelectionModel::ClearAndSelect);
+    for (int row : rows)
+        selection.select(grid.model()->index(row, 0), QItemSelectionModel::Select);
+}
+
+// Shows the window and watches every part of its grid with Qt's model
+// tester.
+class TWatchedGrid {
+public:
+    explicit TWatchedGrid(TGridHarnessWindow &window)
+    {
+        window.show();
+        Settle();
+        for (QTableView *part : Parts(window.Grid()))
+            testers_.push_back(std::make_unique<QAbstractItemModelTester>(
+                part->model(), QAbstractItemModelTester::FailureReportingMode::Warning));
+    }
+    TFailureCollector collector;
+
+private:
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers_;
+};
 
 }  // namespace
 
@@ -204,4 +246,107 @@ TEST(GridModel, ACellsTextIsReachedThroughAccessibility)
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(line->text(QAccessible::Name), QStringLiteral("first line"));
     EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Freq."));
+}
+
+// Model row r of the grid's own table shows entry r; the owner's sort puts
+// the entries in reverse, its zap takes out the deleted ones.
+TEST(GridModel, SelectionFollowsItsEntriesThroughASortAndAZap)
+{
+    TGridHarnessWindow window(20);
+    TMVAdvStringGrid &grid = window.Grid();
+    THarnessList &list = window.List();
+    TWatchedGrid watched(window);
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    grid.On_Sort = [&list](TMVAdvStringGrid *, int, bool, TtriBool &) {
+        for (int i = 0, j = list.Count() - 1; i < j; ++i, --j) {
+            const TMVEntryRef first = list.EntryRef(i);
+            list.PutEntry(i, list.EntryRef(j));
+            list.PutEntry(j, first);
+        }
+    };
+    SelectRows(grid, {3, 7});
+    grid.SortOnColumn(1);
+    EXPECT_EQ(SelectedRows(grid), (QList<int>{12, 16}));
+    EXPECT_EQ(grid.currentIndex().row(), 16);
+
+    // Rows 3 and 15 to 19 go (the zap sorts what stays again): the entry
+    // of row 12 keeps its selection wherever it lands, the one of row 16
+    // loses it with its row.
+    grid.On_Zap = [&list](TMVAdvStringGrid *) { list.Zap(false); };
+    for (int row : {3, 15, 16, 17, 18, 19})
+        list.SetEntryDeleted(row, true);
+    const TMVBaseListObject *staying = list.GetEntry(12);
+    window.SendMenuCommand(QStringLiteral("Zap1"));
+    EXPECT_EQ(grid.model()->rowCount(), 14);
+    ASSERT_GE(list.IndexOf(staying), 0);
+    EXPECT_EQ(SelectedRows(grid), (QList<int>{list.IndexOf(staying)}));
+    EXPECT_EQ(resets.count(), 0) << "the same list changed: no reset";
+    EXPECT_TRUE(watched.collector.failures.isEmpty())
+        << watched.collector.failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// Binding the same list again after it changed is a recount: rows come and
+// go at the end and the rest keep their selection; header lines come and go
+// in the fixed rows only. Another list is a reset.
+TEST(GridModel, SelectionStaysThroughARecountAndOnlyANewListResets)
+{
+    TGridHarnessWindow window(20, {QStringLiteral("first line")});
+    TMVAdvStringGrid &grid = window.Grid();
+    THarnessList &list = window.List();
+    TWatchedGrid watched(window);
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(grid.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(grid.model(), &QAbstractItemModel::rowsRemoved);
+    SelectRows(grid, {2, 9});
+
+    list.SetEntries(30);
+    window.Bind();
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 20);
+    EXPECT_EQ(inserted[0][2].toInt(), 29);
+    EXPECT_EQ(SelectedRows(grid), (QList<int>{2, 9}));
+    grid.ShowOrHideHeaderStrings(true);
+    grid.ShowOrHideHeaderStrings(false);
+    EXPECT_EQ(SelectedRows(grid), (QList<int>{2, 9}));
+    list.SetEntries(5);
+    window.Bind();
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 5);
+    EXPECT_EQ(removed[0][2].toInt(), 29);
+    EXPECT_EQ(SelectedRows(grid), (QList<int>{2}));
+    EXPECT_EQ(resets.count(), 0);
+
+    THarnessList other(8);
+    grid.MatchGridToListType(THarnessList::HarnessListType, 0, &other);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(grid.model()->rowCount(), 8);
+    EXPECT_TRUE(SelectedRows(grid).isEmpty());
+    grid.MatchGridToListType(THarnessList::HarnessListType, 0, nullptr);
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_TRUE(watched.collector.failures.isEmpty())
+        << watched.collector.failures.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(GridModel, AMarkChangesTheRolesOfItsRow)
+{
+    TGridHarnessWindow window(20);
+    TMVAdvStringGrid &grid = window.Grid();
+    window.show();
+    Settle();
+    QSignalSpy cells(grid.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy rowNumbers(Parts(grid)[2]->model(), &QAbstractItemModel::dataChanged);
+    grid.SelectACell(2, grid.FixedRows() + 4);  // list row 4
+    window.SendMenuCommand(QStringLiteral("Mark1"));
+    ASSERT_TRUE(window.Events.contains(QStringLiteral("MarkOrUnmark 4 1")));
+    ASSERT_EQ(cells.count(), 1);
+    const QModelIndex topLeft = cells[0][0].value<QModelIndex>();
+    const QModelIndex bottomRight = cells[0][1].value<QModelIndex>();
+    EXPECT_EQ(topLeft, grid.model()->index(4, 0));
+    EXPECT_EQ(bottomRight, grid.model()->index(4, grid.model()->columnCount() - 1));
+    const QList<int> roles = cells[0][2].value<QList<int>>();
+    for (int role : {int(Qt::DisplayRole), int(Qt::FontRole), int(Qt::ForegroundRole), int(Qt::BackgroundRole),
+                     int(Qt::AccessibleTextRole)})
+        EXPECT_TRUE(roles.contains(role)) << role;
+    ASSERT_EQ(rowNumbers.count(), 1);
+    EXPECT_EQ(rowNumbers[0][0].value<QModelIndex>().row(), 4);
 }

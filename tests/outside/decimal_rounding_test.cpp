@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -134,4 +135,34 @@ TEST(DecimalRounding, FormatFloatAndFormatAgree)
         EXPECT_EQ(Format(QStringLiteral("%.*f"), {c.decimals, c.value}, kEnUs), QString::fromLatin1(c.text))
             << c.value;
     }
+}
+
+// Rounded values come back as the doubles nearest the rounded digits, so a
+// later rounding of them starts from those digits (a Python decimal
+// ROUND_HALF_UP recount on the 15 shown digits gives the same values).
+TEST(DecimalRounding, RoundedToSignificantDigitsIsTheNearestDouble)
+{
+    struct Case {
+        double value;
+        int keep;
+        double rounded;
+    } cases[] = {
+        {1.005, 3, 1.01},
+        {123456.45, 7, 123456.5},  // the double lies below the half; its 15 digits do not
+        {1234566.5, 7, 1234567},   // an exact half rounds away from zero, not to even
+        {-1234566.5, 7, -1234567},
+        {2.5, 1, 3},
+        {0.125, 2, 0.13},
+        {995, 2, 1000},            // a carry out of the first digit
+        {9.995, 3, 10},
+        {0.1 + 0.2, 15, 0.3},
+        {1.5e-300, 1, 2e-300},
+        {12, 7, 12},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RoundedToSignificantDigits(c.value, c.keep), c.rounded) << c.value << " to " << c.keep;
+    EXPECT_TRUE(std::signbit(RoundedToSignificantDigits(-0.0, 3)));
+    EXPECT_TRUE(std::isnan(RoundedToSignificantDigits(std::numeric_limits<double>::quiet_NaN(), 3)));
+    EXPECT_EQ(RoundedToSignificantDigits(-std::numeric_limits<double>::infinity(), 3),
+              -std::numeric_limits<double>::infinity());
 }

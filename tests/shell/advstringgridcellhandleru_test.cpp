@@ -829,11 +829,31 @@ TEST_F(GridTest, ReachedThroughTheToolWindowList)
     EXPECT_EQ(grid.GridBackgroundColour(), GetStyleNormalBackColour(6));
 }
 
+// Records with out-of-range alignments, data types, cases, decimals and
+// positions, and texts that are huge, full of control characters or broken
+// UTF-16, paint their text inside their cell and nothing outside it (and
+// under ./test.sh --sanitize read and write nothing out of bounds).
 TEST_F(GridTest, HostileCellRecordsDrawSafely)
 {
     TStandInList list(3);
     TMVAdvStringGrid grid;
     grid.MatchGridToListType(21, 0, &list);
+    const QRect cell(50, 20, 200, 30);
+    auto drawnInCell = [&](int variant) {
+        QImage image(300, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            grid.DrawOneCell(p, cell, false, 2, 1);
+        }
+        int inside = 0, outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 100)
+                    ++(cell.contains(x, y) ? inside : outside);
+        EXPECT_GT(inside, 0) << "variant " << variant << ": its text shows";
+        EXPECT_EQ(outside, 0) << "variant " << variant << ": nothing painted beyond the cell";
+    };
     const QString longText(100000, QLatin1Char('x'));
     const QString control = QStringLiteral("a\x01\x02\tb\r\n");
     const QString lone = QString(QChar(0xD800)) + QStringLiteral("z") + QString(QChar(0xDFFF));
@@ -849,11 +869,10 @@ TEST_F(GridTest, HostileCellRecordsDrawSafely)
             d.SWColumn = variant == 5 ? -7 : 100000000;
             d.HitLength = -3;
         };
-        Cell(grid, 2, 1);
+        drawnInCell(variant);
         Cell(grid, 2, 1, QSize(200, 80));
         Cell(grid, 2, 1, QSize(0, 0));
     }
-    SUCCEED();
 }
 
 TEST_F(GridTest, AutoSizedRowsNeverFallBelowOneLine)
