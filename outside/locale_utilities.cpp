@@ -415,6 +415,33 @@ int32_t CollatedCompare(uint32_t LCID, uint32_t flags, QStringView a, QStringVie
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
+bool AppendCollationKey(uint32_t LCID, uint32_t flags, QStringView text, std::string &out)
+{
+    icu::Collator *collator = collatorFor(LCID, flags);
+    if (!collator)
+        return false;
+    static const UChar empty[1] = {0};
+    const UChar *units = text.isEmpty() ? empty : reinterpret_cast<const UChar *>(text.data());
+    const int32_t length = int32_t(text.size());
+    const size_t at = out.size();
+    // Most keys fit a guess of a few bytes per unit; the rare longer one is
+    // made again at the length ICU asks for.
+    int32_t room = 4 * length + 16;
+    for (;;) {
+        out.resize(at + size_t(room));
+        const int32_t needed = collator->getSortKey(units, length, reinterpret_cast<uint8_t *>(&out[at]), room);
+        if (needed <= 0) {
+            out.resize(at);
+            return false;
+        }
+        if (needed <= room) {
+            out.resize(at + size_t(needed));
+            return true;
+        }
+        room = needed;
+    }
+}
+
 int CompareStringW(uint32_t LCID, uint32_t flags, QStringView a, QStringView b)
 {
     return CollatedCompare(LCID, flags, a, b) + 2;
