@@ -664,7 +664,10 @@ bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys 
     const uint32_t lcid = LCID();
     // A word held as 8-bit text is compared converted from the LCID's page.
     const uint32_t codePage = LCIDToCodePage(lcid);
+    // About eight key bytes a word, most of them without affixes.
+    constexpr size_t KeyBytesGuess = 32;
     keys.starts.reserve(size_t(hi - lo) + 2);
+    keys.bytes.reserve(size_t(hi - lo + 1) * KeyBytesGuess);
     for (int32_t i = lo; i <= hi; ++i) {
         MyYieldProcess();
         const TWordlist_entry_rec &d = WordlistEntry(i)->data;

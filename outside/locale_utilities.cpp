@@ -423,23 +423,23 @@ bool AppendCollationKey(uint32_t LCID, uint32_t flags, QStringView text, std::st
     static const UChar empty[1] = {0};
     const UChar *units = text.isEmpty() ? empty : reinterpret_cast<const UChar *>(text.data());
     const int32_t length = int32_t(text.size());
-    const size_t at = out.size();
-    // Most keys fit a guess of a few bytes per unit; the rare longer one is
-    // made again at the length ICU asks for.
-    int32_t room = 4 * length + 16;
-    for (;;) {
-        out.resize(at + size_t(room));
-        const int32_t needed = collator->getSortKey(units, length, reinterpret_cast<uint8_t *>(&out[at]), room);
-        if (needed <= 0) {
-            out.resize(at);
-            return false;
-        }
-        if (needed <= room) {
-            out.resize(at + size_t(needed));
-            return true;
-        }
-        room = needed;
+    // Most keys fit a small scratch block and are copied once; a longer one
+    // is made again straight into its place.
+    uint8_t scratch[512];
+    const int32_t needed = collator->getSortKey(units, length, scratch, int32_t(sizeof scratch));
+    if (needed <= 0)
+        return false;
+    if (needed <= int32_t(sizeof scratch)) {
+        out.append(reinterpret_cast<const char *>(scratch), size_t(needed));
+        return true;
     }
+    const size_t at = out.size();
+    out.resize(at + size_t(needed));
+    if (collator->getSortKey(units, length, reinterpret_cast<uint8_t *>(&out[at]), needed) != needed) {
+        out.resize(at);
+        return false;
+    }
+    return true;
 }
 
 int CompareStringW(uint32_t LCID, uint32_t flags, QStringView a, QStringView b)
