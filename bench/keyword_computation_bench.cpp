@@ -3,9 +3,11 @@
 // reference size; the study list is a fifth of it), both read from their
 // saved files, against
 //   LC_ALL=C join -t TAB -a 1 study.txt reference.txt | awk (log-likelihood)
-// over the two lists' sorted text exports, in the same run. Half of the
-// study words occur in the reference list. Both count the words that pass
-// |key-ness| >= 1 and p <= 0.000001.
+// over the two lists' sorted text exports, in the same run, on one thread
+// each. Half of the study words occur in the reference list. Both count the
+// words that pass |key-ness| >= 1 and p <= 0.000001 and the study words found
+// in the reference list; the run ends with whether the two agree and the
+// ratio of the peer's time to ours (goal: at least 1).
 
 #include "bench_support.h"
 
@@ -23,13 +25,29 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 namespace {
 
 constexpr int32_t StudyRunningWords = 50000000;
 constexpr int32_t ReferenceRunningWords = 500000000;
+constexpr double SpeedGoal = 1.0;
+
+// What each side measured, for the agreement check and the ratio.
+struct TSideResult {
+    double seconds = 0;
+    double key_words = -1;
+    double found = -1;
+};
+TSideResult ours, peer;
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Six capital letters, distinct for every n below 26^6.
 QString WordOf(int64_t n)
@@ -102,7 +120,8 @@ TBenchLists &lists()
             QProcess convert;
             convert.start(QStringLiteral("bash"),
                           {QStringLiteral("-c"),
-                           QStringLiteral("iconv -f UTF-16 -t UTF-8 '%1.utf16' | tr -d '\\r,' | LC_ALL=C sort > '%1.txt'")
+                           QStringLiteral("iconv -f UTF-16 -t UTF-8 '%1.utf16' | LC_ALL=C tr -d '\\r,' "
+                                          "| LC_ALL=C sort --parallel=1 > '%1.txt'")
                                .arg(l.dir.filePath(name))});
             convert.waitForFinished(-1);
         }
@@ -129,13 +148,15 @@ void BM_ComputeKWs(benchmark::State &state)
     TBenchLists &l = lists();
     PrepareSettings();
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         T_WholeKeywordsHolder doc;
         if (!doc.ComputeKWs({l.study}, l.reference, QString(), 0, 0, 1, false)) {
             state.SkipWithError("the key words were not computed");
             return;
         }
-        state.counters["key_words"] = doc.KWs()->Count();
-        state.counters["found"] = doc.temp_wds_found_this_file;
+        ours = {SecondsSince(start), double(doc.KWs()->Count()), double(doc.temp_wds_found_this_file)};
+        state.counters["key_words"] = ours.key_words;
+        state.counters["found"] = ours.found;
     }
     state.counters["study_types"] = l.studyTypes;
     state.counters["reference_types"] = l.referenceTypes;
@@ -146,7 +167,7 @@ void BM_join_awk(benchmark::State &state)
     TBenchLists &l = lists();
     // LL over the two observed cells; p <= 0.000001 is LL >= 23.928.
     const QString script =
-        QStringLiteral("LC_ALL=C join -t \"$(printf '\\t')\" -a 1 '%1' '%2' | awk -F'\\t' -v c=%3 -v d=%4 "
+        QStringLiteral("LC_ALL=C join -t \"$(printf '\\t')\" -a 1 '%1' '%2' | LC_ALL=C awk -F'\\t' -v c=%3 -v d=%4 "
                        "'{a=$2; b=($3==\"\")?0:$3; if ($3!=\"\") f++; e1=c*(a+b)/(c+d); e2=d*(a+b)/(c+d); "
                        "ll=0; if (a>0) ll+=a*log(a/e1); if (b>0) ll+=b*log(b/e2); ll*=2; "
                        "if (ll>=23.928) n++} END {print n+0, f+0}'")
@@ -154,13 +175,28 @@ void BM_join_awk(benchmark::State &state)
             .arg(StudyRunningWords)
             .arg(ReferenceRunningWords);
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         QProcess shell;
         shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
         shell.waitForFinished(-1);
         const QList<QByteArray> out = shell.readAllStandardOutput().trimmed().split(' ');
-        state.counters["key_words"] = out.value(0).toDouble();
-        state.counters["found"] = out.value(1).toDouble();
+        peer = {SecondsSince(start), out.value(0).toDouble(), out.value(1).toDouble()};
+        state.counters["key_words"] = peer.key_words;
+        state.counters["found"] = peer.found;
     }
+}
+
+// Both sides must have run for the check and the ratio to mean anything;
+// false when they ran and disagree.
+bool ReportAgreementAndRatio()
+{
+    if (ours.seconds <= 0 || peer.seconds <= 0)
+        return true;
+    const bool agree = ours.key_words == peer.key_words && ours.found == peer.found;
+    std::fprintf(stderr, "agreement: key words %.0f (peer %.0f), found %.0f (peer %.0f): %s\n", ours.key_words,
+                 peer.key_words, ours.found, peer.found, agree ? "agree" : "DISAGREE");
+    std::fprintf(stderr, "ratio ours/peer speed: %.2fx (goal >= %.1fx)\n", peer.seconds / ours.seconds, SpeedGoal);
+    return agree;
 }
 
 }  // namespace
@@ -188,5 +224,5 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return ReportAgreementAndRatio() ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // Sorting a results list of word-frequency entries, frequency descending and
 // then alphabetically under the English (1033) collation, against the peer
-//   LC_ALL=en_US.UTF-8 sort -k1,1nr -k2,2
-// run on the same pairs ("frequency word" lines) in the same run.
-// 1,000,000 entries; TEXTWORK_BENCH_ENTRIES sets another number.
+//   LC_ALL=en_US.UTF-8 sort --parallel=1 -k1,1nr -k2,2
+// run on the same pairs ("frequency word" lines) in the same run; the run
+// ends with whether the sorted list's frequencies follow the peer's order and
+// the ratio of the peer's time to ours. 1,000,000 entries;
+// TEXTWORK_BENCH_ENTRIES sets another number.
 
 #include "bench/bench_support.h"
 #include "core/work_MV_base.h"
@@ -12,12 +14,23 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
 namespace {
+
+// The mean seconds of one sort on each side.
+double oursSeconds = 0;
+double peerSeconds = 0;
+
+double SecondsPerIteration(std::chrono::steady_clock::time_point start, const benchmark::State &state)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+           / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
 
 class TBenchEntry : public TMVBaseListObject {
 public:
@@ -55,6 +68,7 @@ public:
 struct TBenchData {
     QTemporaryDir dir;
     QString pairsPath;
+    QString sortedPath;
     TBenchList list;
     std::vector<TMVEntryRef> unsorted;  // the entries in the order they were made
 };
@@ -98,13 +112,17 @@ TBenchData &data()
 void BM_SortWordFrequencyList(benchmark::State &state)
 {
     TBenchData &d = data();
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < d.list.Count(); ++i)
             d.list.PutEntry(i, d.unsorted[size_t(i)]);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         d.list.DoASort(-1, 0, d.list.Count() - 1, false);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    oursSeconds = seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.SetItemsProcessed(int64_t(state.iterations()) * d.list.Count());
 }
 
@@ -114,13 +132,46 @@ void BM_Peer_sort_k1nr_k2(benchmark::State &state)
     if (std::system("locale -a 2>/dev/null | grep -qi '^en_US\\.utf-\\?8$'") != 0)
         std::fprintf(stderr, "note: the en_US.UTF-8 locale is not installed here; sort compares the words "
                              "in the C locale's byte order\n");
-    const QByteArray command =
-        QStringLiteral("LC_ALL=en_US.UTF-8 sort -k1,1nr -k2,2 '%1' > /dev/null").arg(d.pairsPath).toLocal8Bit();
+    d.sortedPath = d.dir.filePath(QStringLiteral("sorted.txt"));
+    const QByteArray command = QStringLiteral("LC_ALL=en_US.UTF-8 sort --parallel=1 -k1,1nr -k2,2 '%1' > '%2'")
+                                   .arg(d.pairsPath, d.sortedPath)
+                                   .toLocal8Bit();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (std::system(command.constData()) != 0)
             state.SkipWithError("the peer command failed");
     }
+    peerSeconds = SecondsPerIteration(start, state);
     state.SetItemsProcessed(int64_t(state.iterations()) * d.list.Count());
+}
+
+// The frequencies row by row against the peer's lines (the words of a run of
+// equal frequency may part: the two collations differ).
+bool FrequenciesAgreeWithPeer(TBenchData &d)
+{
+    QFile sorted(d.sortedPath);
+    if (!sorted.open(QIODevice::ReadOnly))
+        return false;
+    for (int32_t row = 0; row < d.list.Count(); ++row) {
+        const QByteArray line = sorted.readLine();
+        const auto *entry = static_cast<TBenchEntry *>(d.list.GetEntry(row));
+        if (line.left(line.indexOf(' ')).toInt() != entry->freq)
+            return false;
+    }
+    return sorted.readLine().isEmpty();
+}
+
+// False when both sides ran and disagree.
+bool ReportAgreementAndRatio()
+{
+    TBenchData &d = data();
+    if (oursSeconds <= 0 || peerSeconds <= 0)
+        return true;
+    const bool agree = FrequenciesAgreeWithPeer(d);
+    std::fprintf(stderr, "agreement: frequencies of the sorted list and peer order: %s\n",
+                 agree ? "agree" : "DISAGREE");
+    std::fprintf(stderr, "ratio ours/peer speed: %.2fx\n", peerSeconds / oursSeconds);
+    return agree;
 }
 
 }  // namespace
@@ -128,4 +179,12 @@ void BM_Peer_sort_k1nr_k2(benchmark::State &state)
 BENCHMARK(BM_SortWordFrequencyList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Peer_sort_k1nr_k2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return ReportAgreementAndRatio() ? 0 : 1;
+}

@@ -18,11 +18,27 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <unordered_set>
 
 namespace {
+
+// Below this many entries a range is sorted through its routine: making keys
+// would cost more than it saves.
+constexpr int32_t SortKeysLeastEntries = 32;
+
+// The first eight bytes of key k (zeros past its end) as a number whose
+// order is theirs: keys whose heads differ are ordered without reading them.
+uint64_t SortKeyHead(const TSortKeys &keys, uint32_t k)
+{
+    const uint32_t length = std::min<uint32_t>(keys.starts[k + 1] - keys.starts[k], 8);
+    uint64_t head = 0;
+    for (uint32_t i = 0; i < 8; ++i)
+        head = (head << 8) | (i < length ? uint8_t(keys.bytes[keys.starts[k] + i]) : 0);
+    return head;
+}
 
 int32_t sign(int64_t v)
 {
@@ -1002,6 +1018,86 @@ void TMVBaseDataClass::sortRange(int32_t start, int32_t finish)
     fListBusy = false;
 }
 
+int TSortKeys::Compare(uint32_t a, uint32_t b) const
+{
+    const uint32_t lengthA = starts[a + 1] - starts[a];
+    const uint32_t lengthB = starts[b + 1] - starts[b];
+    const int bytesOrder = std::memcmp(bytes.data() + starts[a], bytes.data() + starts[b], std::min(lengthA, lengthB));
+    if (bytesOrder != 0)
+        return bytesOrder;
+    return lengthA < lengthB ? -1 : (lengthA > lengthB ? 1 : 0);
+}
+
+bool TMVBaseDataClass::MakeSortKeys(uint8_t, int32_t, int32_t, TSortKeys &) { return false; }
+
+// How the quicksort of one level compares an entry with the pivot: through
+// the level's routine against the base SetBase prepared, or through the keys
+// the list made beforehand, which travel with their entries. Either way the
+// sort makes the same moves, so the order (ties included) is the same.
+class TMVBaseDataClass::TSortLevelOrder {
+public:
+    TSortLevelOrder(TMVBaseDataClass &list, uint8_t level, TMVBaseListSortCompare routine, const TSortKeys *keys,
+                    int32_t lo)
+        : list_(list), level_(level), isPrivate_(list.SortSettings.SortIsPrivate[level] != 0), routine_(routine),
+          keys_(keys), lo_(lo)
+    {
+        if (keys_) {
+            keyOf_.resize(keys_->Count());
+            for (size_t k = 0; k < keyOf_.size(); ++k)
+                keyOf_[k] = {SortKeyHead(*keys_, uint32_t(k)), uint32_t(k)};
+        }
+    }
+
+    void SetPivot(int32_t index)
+    {
+        list_.compare_ID_base = index;
+        list_.FSortStage = level_;
+        if (keys_) {
+            pivotKey_ = keyOf_[size_t(index - lo_)];
+            return;
+        }
+        TMVBaseListObject *pivot = list_.CurrentList[size_t(index)].get();
+        if (isPrivate_)
+            list_.fPrivateSortData[level_] = pivot->privateobj.get();
+        else
+            list_.SetBase(pivot, level_);
+    }
+
+    int32_t CompareAt(int32_t index)
+    {
+        list_.compare_ID_with = index;
+        if (keys_) {
+            const TKeyAt &key = keyOf_[size_t(index - lo_)];
+            if (key.head != pivotKey_.head)
+                return key.head < pivotKey_.head ? -1 : 1;
+            return keys_->Compare(key.id, pivotKey_.id);
+        }
+        return routine_(list_.CurrentList[size_t(index)].get());
+    }
+
+    void Swap(int32_t i, int32_t j)
+    {
+        std::swap(list_.CurrentList[size_t(i)], list_.CurrentList[size_t(j)]);
+        if (keys_)
+            std::swap(keyOf_[size_t(i - lo_)], keyOf_[size_t(j - lo_)]);
+    }
+
+private:
+    TMVBaseDataClass &list_;
+    const uint8_t level_;
+    const bool isPrivate_;
+    const TMVBaseListSortCompare routine_;
+    const TSortKeys *keys_;
+    const int32_t lo_;
+    struct TKeyAt {
+        uint64_t head = 0;
+        uint32_t id = 0;
+    };
+    // The key of the entry now at lo_ + k.
+    std::vector<TKeyAt> keyOf_;
+    TKeyAt pivotKey_;
+};
+
 bool TMVBaseDataClass::sortLevelRange(int32_t level, int32_t lo, int32_t hi)
 {
     const bool isPrivate = SortSettings.SortIsPrivate[size_t(level)] != 0;
@@ -1012,20 +1108,18 @@ bool TMVBaseDataClass::sortLevelRange(int32_t level, int32_t lo, int32_t hi)
         return false;
     }
     FSortStage = uint8_t(level);
-    quickSort(routine, lo, hi);
+    TSortKeys keys;
+    const bool keyed = !isPrivate && hi - lo + 1 >= SortKeysLeastEntries &&
+                       MakeSortKeys(uint8_t(level), lo, hi, keys) && keys.Count() == size_t(hi - lo + 1);
+    TSortLevelOrder order(*this, uint8_t(level), routine, keyed ? &keys : nullptr, lo);
+    quickSort(order, lo, hi);
     return !fSortStop;
 }
 
-void TMVBaseDataClass::quickSort(TMVBaseListSortCompare routine, int32_t lo, int32_t hi)
+void TMVBaseDataClass::quickSort(TSortLevelOrder &order, int32_t lo, int32_t hi)
 {
     const uint8_t level = FSortStage;
     const bool ascending = SortSettings.ascending_orders[level] != 0;
-    const bool isPrivate = SortSettings.SortIsPrivate[level] != 0;
-    auto entry = [this](int32_t index) { return CurrentList[size_t(index)].get(); };
-    auto compareAt = [&](int32_t index) {
-        compare_ID_with = index;
-        return routine(entry(index));
-    };
     while (lo < hi) {
         MyYieldProcess();
         if (!sortStillValid()) {
@@ -1034,13 +1128,7 @@ void TMVBaseDataClass::quickSort(TMVBaseListSortCompare routine, int32_t lo, int
         }
         int32_t i = lo;
         int32_t j = hi;
-        compare_ID_base = int32_t((int64_t(lo) + hi) / 2);
-        TMVBaseListObject *pivot = entry(compare_ID_base);
-        FSortStage = level;
-        if (isPrivate)
-            fPrivateSortData[level] = pivot->privateobj.get();
-        else
-            SetBase(pivot, level);
+        order.SetPivot(int32_t((int64_t(lo) + hi) / 2));
         do {
             MyYieldProcess();
             if (!sortStillValid()) {
@@ -1051,18 +1139,18 @@ void TMVBaseDataClass::quickSort(TMVBaseListSortCompare routine, int32_t lo, int
             // routine that does not find the pivot equal to itself cannot
             // carry them out of it.
             if (ascending) {
-                while (i <= hi && compareAt(i) < 0)
+                while (i <= hi && order.CompareAt(i) < 0)
                     ++i;
-                while (j >= lo && compareAt(j) > 0)
+                while (j >= lo && order.CompareAt(j) > 0)
                     --j;
             } else {
-                while (i <= hi && compareAt(i) > 0)
+                while (i <= hi && order.CompareAt(i) > 0)
                     ++i;
-                while (j >= lo && compareAt(j) < 0)
+                while (j >= lo && order.CompareAt(j) < 0)
                     --j;
             }
             if (j >= i) {
-                std::swap(CurrentList[size_t(i)], CurrentList[size_t(j)]);
+                order.Swap(i, j);
                 ++i;
                 --j;
             }
@@ -1078,13 +1166,13 @@ void TMVBaseDataClass::quickSort(TMVBaseListSortCompare routine, int32_t lo, int
         // the order of the two makes no difference to the result.
         if (j - lo < hi - i) {
             if (lo < j)
-                quickSort(routine, lo, j);
+                quickSort(order, lo, j);
             if (fSortStop)
                 return;
             lo = i;
         } else {
             if (i < hi)
-                quickSort(routine, i, hi);
+                quickSort(order, i, hi);
             if (fSortStop)
                 return;
             hi = j;

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -535,6 +536,22 @@ struct TImportedWordLine {
 };
 using TImportedWordLines = QList<TImportedWordLine>;
 
+// Byte keys of the entries of one sort range, made once so that the sort
+// compares bytes where it would call a level's routine: key k belongs to
+// the k-th entry of the range, and the byte order of two keys is the order
+// the routine gives their entries (the routine's 0 is equal bytes).
+struct TSortKeys {
+    std::string bytes;
+    // Key k is bytes[starts[k], starts[k + 1]).
+    std::vector<uint32_t> starts{0};
+
+    // Closes the key appended since the last one was closed.
+    void EndKey() { starts.push_back(uint32_t(bytes.size())); }
+    size_t Count() const { return starts.size() - 1; }
+    // Negative, 0, positive as key a sorts before, with or after key b.
+    int Compare(uint32_t a, uint32_t b) const;
+};
+
 class TMVBaseDataClass {
 public:
     using TNumericalDataEvent = std::function<float(int32_t ACol, int32_t ARow)>;
@@ -631,6 +648,10 @@ public:
     // Writes that head with the entry count and a version of at least 21.
     virtual bool SaveToStream(QIODevice &Stream);
     virtual void SetBase(TMVBaseListObject *p, uint8_t SortStage);
+    // Fills keys with the sort keys of entries lo..hi for the level, when the
+    // list can give keys whose order is that of the level's routine; false
+    // (the default) sorts the level through its routine.
+    virtual bool MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys);
     virtual void SetUnicode(bool Value);
     virtual int32_t OverallCount();
     virtual void TellLemmasNoLongerJoined(int32_t index);
@@ -885,7 +906,8 @@ private:
     void sortRange(int32_t start, int32_t finish);
     // False when the sort must stop.
     bool sortLevelRange(int32_t level, int32_t lo, int32_t hi);
-    void quickSort(TMVBaseListSortCompare routine, int32_t lo, int32_t hi);
+    class TSortLevelOrder;
+    void quickSort(TSortLevelOrder &order, int32_t lo, int32_t hi);
     void sortRuns(int32_t level, int32_t start, int32_t finish);
     bool sortStillValid() const;
     int32_t bisect(int32_t upto);

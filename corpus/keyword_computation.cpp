@@ -130,6 +130,15 @@ bool IsSignedCutTool(int32_t tool)
     return std::find(std::begin(KWSignedCutTools), std::end(KWSignedCutTools), tool) != std::end(KWSignedCutTools);
 }
 
+// Freeing a word-list document marks the data busy: the run holds the mark
+// from its first document to the last one freed, on every way out.
+struct TBusyForTheRun {
+    TBusyForTheRun() { Global_Busy_Dont_Show_Data = true; }
+    ~TBusyForTheRun() { Global_Busy_Dont_Show_Data = false; }
+    TBusyForTheRun(const TBusyForTheRun &) = delete;
+    TBusyForTheRun &operator=(const TBusyForTheRun &) = delete;
+};
+
 void SortKeyWordsDescending(TKeyWordList &list, uint8_t kind)
 {
     list.SetSortSystem(0, kind);
@@ -183,50 +192,65 @@ bool T_WholeKeywordsHolder::ComputeKWs(const QStringList &fnames, const QString 
                                        bool can_warn_about_consistency)
 {
     (void)batch_filename;
-    Global_FailureMessage.clear();
-    StartTiming();
-    panic_mode = 0;
-    batch_mode = ABatchMode;
-    ResultsToExcelFilenameSuffix.clear();
-    SetTotalTextsToProcess(int32_t(fnames.size()));
-    BatchSavednames.clear();
-    ref_corpus_and_KW_mismatch = 0;
+    startRun(ABatchMode, int32_t(fnames.size()));
     if (fnames.isEmpty() || !DriveAndFileExist(fnames.first()) || !DriveAndFileExist(ref_corpus_name))
         return false;
     if (!fKWList)
         SetKWsToThis(new TKeyWordList(&EntryClassOf<TKeyWordEntry>, this, kwlists::CurrentToolSignature(), ThisList));
 
-    // Freeing a document marks the data busy: the mark is cleared once the
-    // run's documents are all gone, on every way out.
-    struct TBusyForTheRun {
-        TBusyForTheRun() { Global_Busy_Dont_Show_Data = true; }
-        ~TBusyForTheRun() { Global_Busy_Dont_Show_Data = false; }
-    } busy;
+    TBusyForTheRun busy;
     TKWComputationRun run;
     run.batch_mode = ABatchMode;
     run.handle_amount = Ahandle_amount;
     run.list_type_wanted = AListType;
     run.can_warn_about_consistency = can_warn_about_consistency;
+    if (!readReferenceSide(ref_corpus_name, run) || panic_mode > 1)
+        return false;
+    prepareRunLists();
 
+    bool result = true;
+    for (const QString &name : fnames) {
+        if (!result || panic_mode != 0 || run.stop_asked)
+            break;
+        result = IsAZipFile(name) ? computeKWsFromZip(name, run) : computeKWsFromFile(name, run);
+    }
+    return finishRun(run, result);
+}
+
+void T_WholeKeywordsHolder::startRun(TBatchMode ABatchMode, int32_t names)
+{
+    Global_FailureMessage.clear();
+    StartTiming();
+    panic_mode = 0;
+    batch_mode = ABatchMode;
+    ResultsToExcelFilenameSuffix.clear();
+    SetTotalTextsToProcess(names);
+    BatchSavednames.clear();
+    ref_corpus_and_KW_mismatch = 0;
+}
+
+bool T_WholeKeywordsHolder::readReferenceSide(const QString &ref_corpus_name, TKWComputationRun &run)
+{
     run.reference = NewWordlistDocument(*this);
     ProgressReporter->ProgressLongMessage(ref_corpus_name);
-    const bool referenceRead = run.reference->ReadWholeFromFile(ref_corpus_name, WordlistTool);
-    if (referenceRead) {
-        TextSettings = run.reference->TextSettings;
-        run.reference_LCID = run.reference->TextSettings.lang_details.LCID;
-        TMVWordList &words = run.reference->Words();
-        if (words.OperatingInUnicode())
-            fKWList->SetUnicode(true);
-        EnsureAlphabeticalWordList(words);
-        settingsRecord().reference_running_words = RunningWordTotal(words, run.reference->StatsList());
-        run.sides[1] = {&words, &run.reference->StatsList(), 0};
-        SetSettingsName(settingsRecord().reference_corpus_name, ref_corpus_name);
-    } else {
+    if (!run.reference->ReadWholeFromFile(ref_corpus_name, WordlistTool)) {
         ReportUnreadableReference(ref_corpus_name);
-    }
-    if (!referenceRead || panic_mode > 1)
         return false;
+    }
+    TextSettings = run.reference->TextSettings;
+    run.reference_LCID = run.reference->TextSettings.lang_details.LCID;
+    TMVWordList &words = run.reference->Words();
+    if (words.OperatingInUnicode())
+        fKWList->SetUnicode(true);
+    EnsureAlphabeticalWordList(words);
+    settingsRecord().reference_running_words = RunningWordTotal(words, run.reference->StatsList());
+    run.sides[1] = {&words, &run.reference->StatsList(), 0};
+    SetSettingsName(settingsRecord().reference_corpus_name, ref_corpus_name);
+    return true;
+}
 
+void T_WholeKeywordsHolder::prepareRunLists()
+{
     const uint8_t basis = GetTimeLinePlotBase();
     const bool rounded = GetTimeLinePlotBaseRounding() != 0;
     fKWList->SetGridHeadings(MakeGridHeaderListForListType(ThisList, basis, rounded));
@@ -240,53 +264,55 @@ bool T_WholeKeywordsHolder::ComputeKWs(const QStringList &fnames, const QString 
     }
     EmptyStatistics(fKWList->KWStats());
     fKWList->KWStats().GridHeadings().Clear();
+}
 
-    bool result = true;
-    for (const QString &name : fnames) {
-        if (!result || panic_mode != 0 || run.stop_asked)
-            break;
-        if (IsAZipFile(name)) {
-            if (ExcelFile) {
-                ExcelFile = std::make_unique<TXLSFile>();
-                NewTabsheetMade = false;
-                ExcelFile->Workbook()->Sheets()->GetSheet(0)->SetName(QString(_MVOverall));
-                ResultsToExcelFilenameSuffix = KWFileNameStem(name);
-            }
-            fExcelSheets = 0;
-            result = ComputeKWsFromZippedWordLists(name, run);
-            TBatchProceduresRec &batch = BatchProcedures();
-            if (run.batch_mode >= KWBatchZipPerArchive && AListType == KeyWordsDocumentKind && batch.Zip_Too)
-                BatchZipFromTempDir(KWFileNameStem(name), false, run.computed_names);
-            continue;
-        }
-        if (run.batch_mode == KWNotInBatch)
-            ReportOverall(run.texts_done, TotalTextsToProcess());
-        MyYieldProcess();
-        auto study = NewWordlistDocument(*this);
-        ProgressReporter->ProgressLongMessage(name);
-        run.passes_ran = false;
-        if (DriveAndFileExist(name) && study->ReadWholeFromFile(name, WordlistTool)) {
-            ++run.texts_done;
-            if (ComputeKWsForOneText(*study, name, run.texts_done, run))
-                run.computed_names << KWFileNamePart(WideText(settingsRecord().source_text_name));
-            const MV_keywords_settings_type32 &s = settingsRecord();
-            // A text that failed before its passes has no percentage of its
-            // own to warn about.
-            if (run.passes_ran && run.batch_mode == KWNotInBatch && !run.stop_asked && s.handling_amount == 0
-                && s.percent_found < KWLeastPercentFoundQuietly && MessagesAllowed())
-                WarnKeyWordsFoundLessThanNPercent(nullptr, s.percent_found);
-        } else {
-            result = false;
-        }
+bool T_WholeKeywordsHolder::computeKWsFromZip(const QString &name, TKWComputationRun &run)
+{
+    if (ExcelFile) {
+        ExcelFile = std::make_unique<TXLSFile>();
+        NewTabsheetMade = false;
+        ExcelFile->Workbook()->Sheets()->GetSheet(0)->SetName(QString(_MVOverall));
+        ResultsToExcelFilenameSuffix = KWFileNameStem(name);
     }
+    fExcelSheets = 0;
+    const bool result = ComputeKWsFromZippedWordLists(name, run);
+    TBatchProceduresRec &batch = BatchProcedures();
+    if (run.batch_mode >= KWBatchZipPerArchive && run.list_type_wanted == KeyWordsDocumentKind && batch.Zip_Too)
+        BatchZipFromTempDir(KWFileNameStem(name), false, run.computed_names);
+    return result;
+}
 
+bool T_WholeKeywordsHolder::computeKWsFromFile(const QString &name, TKWComputationRun &run)
+{
+    if (run.batch_mode == KWNotInBatch)
+        ReportOverall(run.texts_done, TotalTextsToProcess());
+    MyYieldProcess();
+    auto study = NewWordlistDocument(*this);
+    ProgressReporter->ProgressLongMessage(name);
+    run.passes_ran = false;
+    if (!DriveAndFileExist(name) || !study->ReadWholeFromFile(name, WordlistTool))
+        return false;
+    ++run.texts_done;
+    if (ComputeKWsForOneText(*study, name, run.texts_done, run))
+        run.computed_names << KWFileNamePart(WideText(settingsRecord().source_text_name));
+    const MV_keywords_settings_type32 &s = settingsRecord();
+    // A text that failed before its passes has no percentage of its own to
+    // warn about.
+    if (run.passes_ran && run.batch_mode == KWNotInBatch && !run.stop_asked && s.handling_amount == 0
+        && s.percent_found < KWLeastPercentFoundQuietly && MessagesAllowed())
+        WarnKeyWordsFoundLessThanNPercent(nullptr, s.percent_found);
+    return true;
+}
+
+bool T_WholeKeywordsHolder::finishRun(TKWComputationRun &run, bool result)
+{
     run.sides = {};
     run.reference.reset();
     if (run.stop_asked)
         result = false;
     TBatchProceduresRec &batch = BatchProcedures();
-    if (AListType == KeyWordsDocumentKind && panic_mode <= 1 && run.batch_mode == KWBatchZipAtEnd && batch.Zip_Too
-        && result)
+    if (run.list_type_wanted == KeyWordsDocumentKind && panic_mode <= 1 && run.batch_mode == KWBatchZipAtEnd
+        && batch.Zip_Too && result)
         BatchZipFromTempDir(batch.ZipShortFilename, false, run.computed_names);
     return result;
 }
@@ -340,11 +366,35 @@ bool T_WholeKeywordsHolder::ComputeKWsFromZippedWordLists(const QString &zipName
 bool T_WholeKeywordsHolder::ComputeKWsForOneText(T_WholeWordlistHolder &study, const QString &name, int32_t n,
                                                  TKWComputationRun &run)
 {
-    MV_keywords_settings_type32 &s = settingsRecord();
+    takeStudySide(study, run);
+    describeStudyTexts(study, run);
+    if (!SamePrimaryLanguage(uint32_t(settingsRecord().lang_details.LCID), uint32_t(run.reference_LCID))) {
+        if (Global_run_without_error_messages)
+            Global_FailureMessage = QString(_MVCanNtComputeKeyW);
+        else
+            CantComputeKWSIfDifferentLanguages();
+        run.sides[0] = {};
+        return false;
+    }
+    takeStoreSettings(run);
+
+    fKWList->ClearButNotGridHeadings();
+    run.passes_ran = true;
+    bool result = ComputeKeyWordsFromLists(run) && !mismatchStopsRun(name, *run.sides[0].words, run);
+    if (result)
+        result = finishTextByBatchMode(n, run);
+    else
+        emptyTextLists();
+    run.sides[0] = {};
+    return result;
+}
+
+void T_WholeKeywordsHolder::takeStudySide(T_WholeWordlistHolder &study, TKWComputationRun &run)
+{
     TMVWordList &studyWords = study.Words();
     TMVStatsList &studyStats = study.StatsList();
     EnsureAlphabeticalWordList(studyWords);
-    s.study_running_words = RunningWordTotal(studyWords, studyStats);
+    settingsRecord().study_running_words = RunningWordTotal(studyWords, studyStats);
 
     run.sides[0] = {&studyWords, nullptr, std::max<int32_t>(1, studyStats.Count())};
     TMVWordList &refWords = *run.sides[1].words;
@@ -355,10 +405,15 @@ bool T_WholeKeywordsHolder::ComputeKWsForOneText(T_WholeWordlistHolder &study, c
         studyWords.DoAlphabeticalAscendingSort();
         refWords.DoAlphabeticalAscendingSort();
     }
-
     TMVStatsList &stats = fKWList->KWStats();
     if (!CopyStatistics(studyStats, stats))
         EmptyStatistics(stats);
+}
+
+void T_WholeKeywordsHolder::describeStudyTexts(const T_WholeWordlistHolder &study, const TKWComputationRun &run)
+{
+    MV_keywords_settings_type32 &s = settingsRecord();
+    TMVStatsList &stats = fKWList->KWStats();
     // Each study list says anew whether it came from several texts.
     s.several_texts = stats.Count() > 1 ? 1 : 0;
     if (stats.Count() > 1) {
@@ -379,16 +434,11 @@ bool T_WholeKeywordsHolder::ComputeKWsForOneText(T_WholeWordlistHolder &study, c
     }
     fKWList->n_texts_identified = stats.Count() >= 1;
     s.lang_details = study.TextSettings.lang_details;
+}
 
-    if (!SamePrimaryLanguage(uint32_t(s.lang_details.LCID), uint32_t(run.reference_LCID))) {
-        if (Global_run_without_error_messages)
-            Global_FailureMessage = QString(_MVCanNtComputeKeyW);
-        else
-            CantComputeKWSIfDifferentLanguages();
-        run.sides[0] = {};
-        return false;
-    }
-
+void T_WholeKeywordsHolder::takeStoreSettings(const TKWComputationRun &run)
+{
+    MV_keywords_settings_type32 &s = settingsRecord();
     MV_keywords_settings_type32 store;
     GetKeywordsSettings(store);
     s.consistency_percent = store.consistency_percent;
@@ -401,44 +451,51 @@ bool T_WholeKeywordsHolder::ComputeKWsForOneText(T_WholeWordlistHolder &study, c
     s.exclude_negative_kws = store.exclude_negative_kws;
     s.full_lemmas = store.full_lemmas;
     s.handling_amount = run.handle_amount;
+}
 
-    fKWList->ClearButNotGridHeadings();
-    run.passes_ran = true;
-    bool result = ComputeKeyWordsFromLists(run);
-
-    if (result && temp_wds_found_this_file == 0 && studyWords.Count() >= KWMismatchLeastEntries) {
-        ++ref_corpus_and_KW_mismatch;
-        if (Global_run_without_error_messages
-            || RefCorpusAndKWMismatch(name, temp_wds_found_this_file, studyWords.Count()) == KWMismatchStopAnswer) {
-            run.stop_asked = true;
-            result = false;
-        }
+bool T_WholeKeywordsHolder::mismatchStopsRun(const QString &name, const TMVWordList &studyWords,
+                                             TKWComputationRun &run)
+{
+    if (temp_wds_found_this_file != 0 || studyWords.Count() < KWMismatchLeastEntries)
+        return false;
+    ++ref_corpus_and_KW_mismatch;
+    if (Global_run_without_error_messages
+        || RefCorpusAndKWMismatch(name, temp_wds_found_this_file, studyWords.Count()) == KWMismatchStopAnswer) {
+        run.stop_asked = true;
+        return true;
     }
+    return false;
+}
 
-    if (result) {
-        AddNotes(n, QString(), Format(QString(_MVSourceFilename), {WideText(s.source_text_name)}));
-        if (run.batch_mode == KWNotInBatch) {
-            if (fKWList->Count() > 0)
-                PlotsAfterKeyWords();
-            AddATimingNote(KWTimingKeyWords);
-            if (!GetFastMinimalProcessing(current_tool_var))
-                AddATimingNote(KWTimingPlots);
-        } else if (run.batch_mode < KWFirstBatchWithoutSaving) {
-            if (run.list_type_wanted == KeyWordsDocumentKind && fKWList->Count() > 0) {
-                PlotsAfterKeyWords();
-                result = BatchSaveToTempDir(WideText(s.source_text_name), n, TotalTextsToProcess());
-                if (result && ExcelFile)
-                    SaveTextKeyWordsToWorkbook(++fExcelSheets);
-            }
-            EmptyStatistics(stats);
-            fKWList->ClearButNotGridHeadings();
-        }
-    } else {
-        EmptyStatistics(stats);
-        fKWList->ClearButNotGridHeadings();
+bool T_WholeKeywordsHolder::finishTextByBatchMode(int32_t n, TKWComputationRun &run)
+{
+    const MV_keywords_settings_type32 &s = settingsRecord();
+    AddNotes(n, QString(), Format(QString(_MVSourceFilename), {WideText(s.source_text_name)}));
+    if (run.batch_mode == KWNotInBatch) {
+        if (fKWList->Count() > 0)
+            PlotsAfterKeyWords();
+        AddATimingNote(KWTimingKeyWords);
+        if (!GetFastMinimalProcessing(current_tool_var))
+            AddATimingNote(KWTimingPlots);
+        return true;
     }
-    run.sides[0] = {};
+    if (run.batch_mode >= KWFirstBatchWithoutSaving)
+        return true;
+    bool result = true;
+    if (run.list_type_wanted == KeyWordsDocumentKind && fKWList->Count() > 0) {
+        PlotsAfterKeyWords();
+        result = BatchSaveToTempDir(WideText(s.source_text_name), n, TotalTextsToProcess());
+        if (result && ExcelFile)
+            SaveTextKeyWordsToWorkbook(++fExcelSheets);
+    }
+    emptyTextLists();
     return result;
+}
+
+void T_WholeKeywordsHolder::emptyTextLists()
+{
+    EmptyStatistics(fKWList->KWStats());
+    fKWList->ClearButNotGridHeadings();
 }
 
 bool T_WholeKeywordsHolder::ComputeKeyWordsFromLists(TKWComputationRun &run)

@@ -103,7 +103,44 @@ void RecordLinkAndCluster(TKWLinkRun &run, int32_t a, int32_t b, int32_t p, int3
     ++plotOfB->data.links;
 }
 
+void KeepStrongestLinks(TKWLinkRun &run, int32_t a, int32_t min_link_strength)
+{
+    std::stable_sort(run.counting.begin(), run.counting.end(),
+                     [](const auto &x, const auto &y) { return x.first > y.first; });
+    TKWLink_entry_rec &own = run.participants[size_t(a)].link->data;
+    const int32_t count = int32_t(run.counting.size());
+    const int32_t held = int32_t(own.integer_links.size());
+    int32_t k = 0;
+    while (k < count && k < held && run.counting[size_t(k)].first >= min_link_strength) {
+        own.integer_links[k] = run.participants[size_t(run.counting[size_t(k)].second)].plot_index;
+        own.integer_strengths[k] = run.counting[size_t(k)].first;
+        ++k;
+    }
+    own.integer_links.resize(k);
+    own.integer_strengths.resize(k);
+}
+
 bool T_WholeKeywordsHolder::ComputeAllLinks()
+{
+    startLinks();
+    TKWClusterList &clusters = ClusterList();
+    TKWLinkList &links = KWLinks();
+    if (!settingsRecord().plots_done || clusters.ListBusy() || links.ListBusy())
+        return true;
+    TListBusyGuard clustersBusy(clusters);
+    TListBusyGuard linksBusy(links);
+
+    TKWLinkRun run(*this);
+    const int64_t positionsTaken = takeLinkParticipants(run);
+    linkParticipants(run, positionsTaken > LinkProgressPositions);
+    keepLinksStrongEnough(run);
+    keepClustersFrequentEnough(run);
+    settingsRecord().links_done = 1;
+    ProgressReporter->ThisPercent(0);
+    return true;
+}
+
+void T_WholeKeywordsHolder::startLinks()
 {
     TKWClusterList &clusters = ClusterList();
     TKWLinkList &links = KWLinks();
@@ -129,22 +166,12 @@ bool T_WholeKeywordsHolder::ComputeAllLinks()
     s.min_link_strength = store.min_link_strength;
     s.min_link_span = store.min_link_span;
     s.max_link_span = store.max_link_span;
+}
 
-    if (!s.plots_done || clusters.ListBusy() || links.ListBusy())
-        return true;
-    clusters.SetListBusy(true);
-    links.SetListBusy(true);
-    struct TNotBusyAfterwards {
-        TKWClusterList &c;
-        TKWLinkList &l;
-        ~TNotBusyAfterwards()
-        {
-            c.SetListBusy(false);
-            l.SetListBusy(false);
-        }
-    } notBusy{clusters, links};
-
-    TKWLinkRun run(*this);
+int64_t T_WholeKeywordsHolder::takeLinkParticipants(TKWLinkRun &run)
+{
+    TKWPlotList &plots = KWPlots();
+    TKWLinkList &links = KWLinks();
     const int32_t plotCount = plots.Count();
     int64_t positionsTaken = 0;
     for (int32_t i = 0; i < plotCount; ++i) {
@@ -153,7 +180,7 @@ bool T_WholeKeywordsHolder::ComputeAllLinks()
         TKWPlotEntry *plot = plots.PlotEntry(i);
         const TGeneralPlotDataList *points = plot->data.plot_positions.get();
         const int32_t n = points ? points->Count() : 0;
-        if (n > s.max_hits_for_links) {
+        if (n > settingsRecord().max_hits_for_links) {
             links.links_limit_reached = true;
             continue;
         }
@@ -172,9 +199,13 @@ bool T_WholeKeywordsHolder::ComputeAllLinks()
         run.participants.push_back(std::move(participant));
         positionsTaken += n;
     }
+    return positionsTaken;
+}
 
+void T_WholeKeywordsHolder::linkParticipants(TKWLinkRun &run, bool large)
+{
+    TKWPlotList &plots = KWPlots();
     const int32_t count = int32_t(run.participants.size());
-    const bool large = positionsTaken > LinkProgressPositions;
     if (large)
         ProgressReporter->ProgressLongMessage(QString(_MVLinks));
     // Spans that no distance can meet leave every list empty.
@@ -195,22 +226,15 @@ bool T_WholeKeywordsHolder::ComputeAllLinks()
             MyYieldProcess();
             CountPairCooccurrences(run, a, b);
         }
-        std::stable_sort(run.counting.begin(), run.counting.end(),
-                         [](const auto &x, const auto &y) { return x.first > y.first; });
-        TKWLink_entry_rec &own = run.participants[size_t(a)].link->data;
-        const int32_t held = int32_t(own.integer_links.size());
-        int32_t k = 0;
-        while (k < count && k < held && run.counting[size_t(k)].first >= s.min_link_strength) {
-            own.integer_links[k] = run.participants[size_t(run.counting[size_t(k)].second)].plot_index;
-            own.integer_strengths[k] = run.counting[size_t(k)].first;
-            ++k;
-        }
-        own.integer_links.resize(k);
-        own.integer_strengths.resize(k);
+        KeepStrongestLinks(run, a, settingsRecord().min_link_strength);
     }
+}
 
+void T_WholeKeywordsHolder::keepLinksStrongEnough(TKWLinkRun &run)
+{
+    TKWLinkList &links = KWLinks();
     for (int32_t i = links.Count() - 1; i >= 0; --i)
-        if (links.LinkEntry(i)->data.integer_links.size() < s.min_links_per_kw)
+        if (links.LinkEntry(i)->data.integer_links.size() < settingsRecord().min_links_per_kw)
             links.PutEntry(i, nullptr);
     run.participants.clear();
     links.Pack();
@@ -219,9 +243,13 @@ bool T_WholeKeywordsHolder::ComputeAllLinks()
         links.ToggleMainSortAscends();
     if (links.Count() >= 2)
         links.DoASort(-1, 0, links.Count() - 1, false);
+}
 
+void T_WholeKeywordsHolder::keepClustersFrequentEnough(const TKWLinkRun &run)
+{
+    TKWClusterList &clusters = ClusterList();
     for (const auto &[folded, text] : run.cluster_texts) {
-        if (text.second < s.min_cluster_freq)
+        if (text.second < settingsRecord().min_cluster_freq)
             continue;
         TKWLinkClusterRec rec;
         rec.cluster = text.first;
@@ -233,9 +261,6 @@ bool T_WholeKeywordsHolder::ComputeAllLinks()
         clusters.ToggleMainSortAscends();
     if (clusters.Count() >= 2)
         clusters.DoASort(-1, 0, clusters.Count() - 1, false);
-    s.links_done = 1;
-    ProgressReporter->ThisPercent(0);
-    return true;
 }
 
 void T_WholeKeywordsHolder::IgnoreDudFile(const TChosenFileDetailsFullRec &) {}
@@ -246,31 +271,13 @@ void T_WholeKeywordsHolder::IgnoreDudFile(const TChosenFileDetailsFullRec &) {}
 bool T_WholeKeywordsHolder::ComputePlots()
 {
     Global_FailureMessage.clear();
-    MV_keywords_settings_type32 &s = settingsRecord();
     // Plots are made only for one source text.
-    if (s.several_texts)
+    if (settingsRecord().several_texts)
         return false;
-
-    Using_Stoplist = GetLemmaMatchStopWanted(current_tool_var, StopListKind);
-    if (Using_Stoplist && !Global_stopLemmaMatchLoaded[StopListKind]) {
-        textsett_rec32 text;
-        GetTextSettings(text);
-        Global_stopLemmaMatchLoaded[StopListKind] =
-            LoadedOne(current_tool_var, GetLemmaMatchStopFilename(current_tool_var, StopListKind), StopListKind,
-                      nullptr, nullptr, text.lang_details.LCID) != 0;
-    }
-
-    const QString source = WideText(s.source_text_name);
+    loadPlotStopList();
+    const QString source = WideText(settingsRecord().source_text_name);
     if (!DriveAndFileExist(source)) {
-        if (keeping_log)
-            AddToLogFile(Format(QStringLiteral("Failed to find %s"), {source}), false);
-        if (Global_run_without_error_messages) {
-            Global_FailureMessage = Format(QString(_MVCouldnTFindFileS), {source});
-        } else {
-            if (!FailedToFindAText)
-                FailedToFind(source);
-            FailedToFindAText = true;
-        }
+        reportMissingSource(source);
         return false;
     }
     TKWPlotList &plots = KWPlots();
@@ -279,8 +286,7 @@ bool T_WholeKeywordsHolder::ComputePlots()
             AddToLogFile(QStringLiteral("Quitting ComputePlots because busy"), false);
         return false;
     }
-    plots.SetListBusy(true);
-
+    TListBusyGuard busy(plots);
     bool result = false;
     // The store's concordance choices this run changes are the user's: both
     // go back as they were on every way out.
@@ -288,7 +294,6 @@ bool T_WholeKeywordsHolder::ComputePlots()
     GetConcSaveRec(userConcSettings);
     struct TRestoreAfterwards {
         T_WholeKeywordsHolder &doc;
-        TKWPlotList &plots;
         const TConcSettingsRec32 &user;
         const bool &result;
         ~TRestoreAfterwards()
@@ -296,36 +301,72 @@ bool T_WholeKeywordsHolder::ComputePlots()
             SetConcSaveRecSkipPunctuation(user.skip_punctuation != 0);
             SetConcSaveRecEntriesWantedPerSw(user.entries_wanted_per_sw);
             doc.settingsRecord().plots_done = result ? 1 : 0;
-            plots.SetListBusy(false);
         }
-    } restore{*this, plots, userConcSettings, result};
+    } restore{*this, userConcSettings, result};
 
-    const uint32_t lcid = uint32_t(TextSettings.lang_details.LCID);
-    TTextTagHandler tags(lcid, TextSettings.lang_details.codepage);
+    TKWPlotRun run(source, TextSettings);
+    startPlotConcordance(run);
+    plots.overall_row_wanted = true;
+    addPlotSearchWords(run);
+    plots.ClearButNotGridHeadings();
+    plots.OverallPlotEntry->ClearData();
+    result = makePlotConcordance(run);
+    if (result)
+        takeConcordancePlots(run);
+    return result;
+}
+
+void T_WholeKeywordsHolder::loadPlotStopList()
+{
+    Using_Stoplist = GetLemmaMatchStopWanted(current_tool_var, StopListKind);
+    if (Using_Stoplist && !Global_stopLemmaMatchLoaded[StopListKind]) {
+        textsett_rec32 text;
+        GetTextSettings(text);
+        Global_stopLemmaMatchLoaded[StopListKind] =
+            LoadedOne(current_tool_var, GetLemmaMatchStopFilename(current_tool_var, StopListKind), StopListKind,
+                      nullptr, nullptr, text.lang_details.LCID) != 0;
+    }
+}
+
+void T_WholeKeywordsHolder::reportMissingSource(const QString &source)
+{
+    if (keeping_log)
+        AddToLogFile(Format(QStringLiteral("Failed to find %s"), {source}), false);
+    if (Global_run_without_error_messages) {
+        Global_FailureMessage = Format(QString(_MVCouldnTFindFileS), {source});
+    } else {
+        if (!FailedToFindAText)
+            FailedToFind(source);
+        FailedToFindAText = true;
+    }
+}
+
+TKWPlotRun::TKWPlotRun(const QString &sourceText, const textsett_rec32 &settings)
+    : source(sourceText), lcid(uint32_t(settings.lang_details.LCID)),
+      tags(std::make_unique<TTextTagHandler>(lcid, settings.lang_details.codepage))
+{
+}
+
+TKWPlotRun::~TKWPlotRun() = default;
+
+void T_WholeKeywordsHolder::startPlotConcordance(TKWPlotRun &run)
+{
     SetConcSaveRecEntriesWantedPerSw(PlotEntriesWantedPerSw);
     TConcordHolderCreationValues values;
     values.OnCentreOfMainForm = OnGetCentreOfMainForm;
     values.OnDudFile = [this](const TChosenFileDetailsFullRec &D) { IgnoreDudFile(D); };
     values.UsingLemmaList = Global_stopLemmaMatchLoaded[LemmaListKind];
     values.UsingStoplist = Global_stopLemmaMatchLoaded[StopListKind];
-    values.TextTagHandler = &tags;
+    values.TextTagHandler = run.tags.get();
     values.TextTranslateTagHandler = TextTranslateTagHandler;
-    auto concordance = std::make_unique<T_WholeConcordHolder>(ListTypeOf(TListKind::Concordance), values);
+    run.concordance = std::make_unique<T_WholeConcordHolder>(ListTypeOf(TListKind::Concordance), values);
     SetConcSaveRecSkipPunctuation(true);
-    TSearchAndDoEngine engine(false, true, lcid);
+    run.engine = std::make_unique<TSearchAndDoEngine>(false, true, run.lcid);
+}
 
-    TChosenFileDetailsFullRec d;
-    d.base.folder_index = -1;
-    d.base.zip_entry = 0;
-    d.base.last_write = 0;
-    d.base.size = QFileInfo(source).size();
-    d.base.words = -1;
-    d.base.kind = 0;
-    d.base.file_name = QFileInfo(source).fileName();
-    d.folder = QFileInfo(source).absolutePath();
-
-    plots.overall_row_wanted = true;
-    TSearchWordItems &sws = concordance->SearchWords();
+void T_WholeKeywordsHolder::addPlotSearchWords(TKWPlotRun &run)
+{
+    TSearchWordItems &sws = run.concordance->SearchWords();
     for (int32_t i = 0; i < fKWList->Count() && panic_mode < 2; ++i) {
         if (fKWList->EntryDeleted(i))
             continue;
@@ -340,42 +381,55 @@ bool T_WholeKeywordsHolder::ComputePlots()
             if (new_search_word_format_rec *rec = sws.SearchWordRecPtr(k))
                 rec->spare = i;
     }
+}
 
-    plots.ClearButNotGridHeadings();
-    plots.OverallPlotEntry->ClearData();
-
-    int32_t wordCount = 0;
-    if (sws.Count() > 0) {
-        TConcordanceList &lines = concordance->ConcordanceList();
-        lines.sws_found_counter = QList<int32_t>(sws.Count(), 0);
-        int32_t converted = 0;
-        uint8_t fset = 0, fwanted = 0;
-        try {
-            result = MadeOneFileConcordance(*concordance, 0, 1, TextSettings.precomposed_characters != 0, d, nullptr,
-                                            engine, sws, nullptr, nullptr, nullptr, 0,
-                                            ListTypeOf(TListKind::Concordance), wordCount, converted, fset, fwanted)
-                     && concordance->ComputePlot(false);
-        } catch (const std::exception &e) {
-            if (keeping_log)
-                AddToLogFile(QStringLiteral("ComputePlots: ") + QString::fromUtf8(e.what()), false);
-            result = false;
-        }
-    }
-    if (!result)
+bool T_WholeKeywordsHolder::makePlotConcordance(TKWPlotRun &run)
+{
+    TSearchWordItems &sws = run.concordance->SearchWords();
+    if (sws.Count() == 0)
         return false;
+    TChosenFileDetailsFullRec d;
+    d.base.folder_index = -1;
+    d.base.zip_entry = 0;
+    d.base.last_write = 0;
+    d.base.size = QFileInfo(run.source).size();
+    d.base.words = -1;
+    d.base.kind = 0;
+    d.base.file_name = QFileInfo(run.source).fileName();
+    d.folder = QFileInfo(run.source).absolutePath();
 
+    TConcordanceList &lines = run.concordance->ConcordanceList();
+    lines.sws_found_counter = QList<int32_t>(sws.Count(), 0);
+    int32_t converted = 0;
+    uint8_t fset = 0, fwanted = 0;
+    try {
+        return MadeOneFileConcordance(*run.concordance, 0, 1, TextSettings.precomposed_characters != 0, d, nullptr,
+                                      *run.engine, sws, nullptr, nullptr, nullptr, 0,
+                                      ListTypeOf(TListKind::Concordance), run.word_count, converted, fset, fwanted)
+               && run.concordance->ComputePlot(false);
+    } catch (const std::exception &e) {
+        if (keeping_log)
+            AddToLogFile(QStringLiteral("ComputePlots: ") + QString::fromUtf8(e.what()), false);
+        return false;
+    }
+}
+
+void T_WholeKeywordsHolder::takeConcordancePlots(TKWPlotRun &run)
+{
+    TKWPlotList &plots = KWPlots();
+    TSearchWordItems &sws = run.concordance->SearchWords();
     TRulerAndPlotColoursRec ruler;
     GetRulerAndPlotColours(ruler);
     TKWPlot_entry_rec overall;
     overall.IsOverallEntry = 1;
     overall.w = QString(_MVOverall);
     overall.divisions = ruler.ruler_divisions;
-    plots.sw_limit_reached = concordance->ConcordanceList().sw_limit_reached;
+    plots.sw_limit_reached = run.concordance->ConcordanceList().sw_limit_reached;
     plots.SetUnicode(true);
-    plots.words_in_file = wordCount;
+    plots.words_in_file = run.word_count;
 
     std::vector<int32_t> overallPositions;
-    TConcPlotList &concPlots = concordance->ConcPlotList();
+    TConcPlotList &concPlots = run.concordance->ConcPlotList();
     for (int32_t i = 0; i < concPlots.Count(); ++i) {
         auto *entry = static_cast<TConcordancePlotEntry *>(concPlots.GetEntry(i));
         if (!entry)
@@ -409,5 +463,4 @@ bool T_WholeKeywordsHolder::ComputePlots()
     overall.dispersion = overall.plot_positions->ComputedDispersion();
     plots.OverallPlotEntry->ClearData();
     plots.OverallPlotEntry->data = overall;
-    return result;
 }

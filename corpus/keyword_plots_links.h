@@ -13,8 +13,28 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
+
+class T_WholeConcordHolder;
+class TSearchAndDoEngine;
+class TTextTagHandler;
+
+// What ComputePlots holds while it makes the concordance of the source text:
+// the tag handler, the concordance and the search engine, freed in the
+// reverse order, and the text's length in running words.
+struct TKWPlotRun {
+    TKWPlotRun(const QString &sourceText, const textsett_rec32 &settings);
+    ~TKWPlotRun();
+
+    QString source;
+    uint32_t lcid = 0;
+    std::unique_ptr<TTextTagHandler> tags;
+    std::unique_ptr<T_WholeConcordHolder> concordance;
+    std::unique_ptr<TSearchAndDoEngine> engine;
+    int32_t word_count = 0;
+};
 
 struct TKWLinkParticipant {
     int32_t plot_index = 0;
@@ -42,3 +62,6 @@ struct TKWLinkRun {
 // for b after a, each such pair is recorded as a link and a cluster.
 void CountPairCooccurrences(TKWLinkRun &run, int32_t a, int32_t b);
 void RecordLinkAndCluster(TKWLinkRun &run, int32_t a, int32_t b, int32_t p, int32_t q);
+// Key word a's links, strongest first, cut where they fall below the least
+// strength or run past the links a holds.
+void KeepStrongestLinks(TKWLinkRun &run, int32_t a, int32_t min_link_strength);

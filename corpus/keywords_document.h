@@ -37,9 +37,12 @@
 class TTextTagHandler;
 class TTagsToTranslateList;
 class T_WholeWordlistHolder;
+class TMVWordList;
 struct TKWComputationRun;
 struct TKWWordListSide;
 struct TKeynessPassCounts;
+struct TKWLinkRun;
+struct TKWPlotRun;
 
 // 1 asks for two passes: the study list against the reference list, then
 // the reference list against the study list.
@@ -171,6 +174,38 @@ private:
     void clearAllLists();
     bool readBody(QIODevice &Stream);
     MV_keywords_settings_type32 &settingsRecord();
+
+    // The steps of ComputeKWs and ComputeKWsForOneText
+    // (corpus/keyword_computation.cpp).
+    void startRun(TBatchMode ABatchMode, int32_t names);
+    bool readReferenceSide(const QString &ref_corpus_name, TKWComputationRun &run);
+    void prepareRunLists();
+    bool computeKWsFromZip(const QString &name, TKWComputationRun &run);
+    bool computeKWsFromFile(const QString &name, TKWComputationRun &run);
+    bool finishRun(TKWComputationRun &run, bool result);
+    void takeStudySide(T_WholeWordlistHolder &study, TKWComputationRun &run);
+    void describeStudyTexts(const T_WholeWordlistHolder &study, const TKWComputationRun &run);
+    void takeStoreSettings(const TKWComputationRun &run);
+    // True when the study list found none of its words in the reference list
+    // and the run is to stop for it.
+    bool mismatchStopsRun(const QString &name, const TMVWordList &studyWords, TKWComputationRun &run);
+    bool finishTextByBatchMode(int32_t n, TKWComputationRun &run);
+    void emptyTextLists();
+
+    // The steps of ComputePlots and ComputeAllLinks
+    // (corpus/keyword_plots_links.cpp).
+    void loadPlotStopList();
+    void reportMissingSource(const QString &source);
+    void startPlotConcordance(TKWPlotRun &run);
+    void addPlotSearchWords(TKWPlotRun &run);
+    bool makePlotConcordance(TKWPlotRun &run);
+    void takeConcordancePlots(TKWPlotRun &run);
+    void startLinks();
+    // The number of hit positions taken.
+    int64_t takeLinkParticipants(TKWLinkRun &run);
+    void linkParticipants(TKWLinkRun &run, bool large);
+    void keepLinksStrongEnough(TKWLinkRun &run);
+    void keepClustersFrequentEnough(const TKWLinkRun &run);
 
     // Destroyed in the order the document frees them: clusters, links,
     // plots, the database, the key words.

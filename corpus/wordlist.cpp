@@ -654,6 +654,33 @@ void TMVWordList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
     }
 }
 
+bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys)
+{
+    // A typed search's descending level turns only the word's order round,
+    // not that of its affixes: no key order matches it.
+    if (fcurrentsort[level % 3] != wordlist_alphabetical || !OperatingInUnicode()
+        || (typed_search && !SortSettings.ascending_orders[0]))
+        return false;
+    const uint32_t lcid = LCID();
+    // A word held as 8-bit text is compared converted from the LCID's page.
+    const uint32_t codePage = LCIDToCodePage(lcid);
+    // About eight key bytes a word, most of them without affixes.
+    constexpr size_t KeyBytesGuess = 32;
+    keys.starts.reserve(size_t(hi - lo) + 2);
+    keys.bytes.reserve(size_t(hi - lo + 1) * KeyBytesGuess);
+    for (int32_t i = lo; i <= hi; ++i) {
+        MyYieldProcess();
+        const TWordlist_entry_rec &d = WordlistEntry(i)->data;
+        for (const TStoredWord *part : {&d.w, &d.prefix, &d.suffix}) {
+            const QString text = part->IsUnicode() ? part->WideText() : part->ToWideString(codePage);
+            if (!AppendCollationKey(lcid, my_default_sort, text, keys.bytes))
+                return false;
+        }
+        keys.EndKey();
+    }
+    return true;
+}
+
 QString TMVWordList::storedText(const TStoredWord &w) const
 {
     return w.ToWideString(uint32_t(Codepage));

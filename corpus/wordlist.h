@@ -200,6 +200,10 @@ public:
     void Remove(int32_t index) override;
     bool SaveToStream(QIODevice &Stream) override;
     void SetBase(TMVBaseListObject *P, uint8_t SortStage) override;
+    // Keys for an alphabetical level of a Unicode list: the collation keys of
+    // word, prefix and suffix, one after another, as CompareWordWithBase
+    // compares them.
+    bool MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys) override;
     void TellLemmasNoLongerJoined(int32_t) override {}
 
     // --- joining, merging, import and loading

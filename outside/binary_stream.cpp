@@ -1,5 +1,7 @@
 #include "binary_stream.h"
 
+#include <QBuffer>
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -57,6 +59,40 @@ void TBinaryWriter::zeros(qint64 n)
     }
 }
 
+namespace {
+
+// A buffer in memory is read straight from its bytes: a saved list is read
+// into one and then field by field, and a device read per field would cost
+// more than the fields themselves. Null for any other device, and for a
+// buffer whose reads are not plain copies (text mode, a transaction), and
+// for a device of a class made from QBuffer, which may read otherwise.
+const QBuffer *plainBuffer(QIODevice &device)
+{
+    if (device.metaObject() != &QBuffer::staticMetaObject)
+        return nullptr;
+    const QIODevice::OpenMode mode = device.openMode();
+    if (!(mode & QIODevice::ReadOnly) || (mode & QIODevice::Text) || device.isTransactionStarted())
+        return nullptr;
+    return static_cast<const QBuffer *>(&device);
+}
+
+// Copies n bytes at the buffer's position and moves past them; false (with
+// nothing moved) when the buffer cannot be read so.
+bool readFromBuffer(QIODevice &device, char *data, qint64 n)
+{
+    const QBuffer *buffer = plainBuffer(device);
+    if (!buffer)
+        return false;
+    const qint64 at = device.pos();
+    const QByteArray &bytes = buffer->data();
+    if (at < 0 || n > bytes.size() - at)
+        return false;
+    std::memcpy(data, bytes.constData() + at, size_t(n));
+    return device.seek(at + n);
+}
+
+}  // namespace
+
 qint64 TBinaryReader::left() const
 {
     if (device_.isSequential())
@@ -79,6 +115,8 @@ bool TBinaryReader::readRaw(void *data, qint64 n)
         std::memset(data, 0, size_t(n > 0 ? n : 0));
         return false;
     }
+    if (readFromBuffer(device_, static_cast<char *>(data), n))
+        return true;
     if (device_.read(static_cast<char *>(data), n) != n) {
         ok_ = false;
         std::memset(data, 0, size_t(n));
@@ -129,6 +167,11 @@ QByteArray TBinaryReader::bytes(qint64 n)
 {
     if (!need(n))
         return {};
+    if (n > 0 && plainBuffer(device_)) {
+        QByteArray out(n, Qt::Uninitialized);
+        if (readFromBuffer(device_, out.data(), n))
+            return out;
+    }
     QByteArray out = device_.read(n);
     if (out.size() != n) {
         ok_ = false;
@@ -142,10 +185,14 @@ QString TBinaryReader::utf16(qint64 units)
     if (units < 0 || !need(units * 2))
         return {};
     const QByteArray raw = bytes(units * 2);
+    if (!ok_)
+        return QString();
     QString out(units, Qt::Uninitialized);
-    for (qint64 i = 0; i < units && ok_; ++i)
-        out[i] = QChar(uint16_t(uint8_t(raw[2 * i]) | (uint8_t(raw[2 * i + 1]) << 8)));
-    return ok_ ? out : QString();
+    const auto *from = reinterpret_cast<const uint8_t *>(raw.constData());
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    for (qint64 i = 0; i < units; ++i)
+        to[i] = char16_t(from[2 * i] | (from[2 * i + 1] << 8));
+    return out;
 }
 
 void TBinaryReader::skip(qint64 n)

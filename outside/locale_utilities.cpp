@@ -415,6 +415,33 @@ int32_t CollatedCompare(uint32_t LCID, uint32_t flags, QStringView a, QStringVie
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
+bool AppendCollationKey(uint32_t LCID, uint32_t flags, QStringView text, std::string &out)
+{
+    icu::Collator *collator = collatorFor(LCID, flags);
+    if (!collator)
+        return false;
+    static const UChar empty[1] = {0};
+    const UChar *units = text.isEmpty() ? empty : reinterpret_cast<const UChar *>(text.data());
+    const int32_t length = int32_t(text.size());
+    // Most keys fit a small scratch block and are copied once; a longer one
+    // is made again straight into its place.
+    uint8_t scratch[512];
+    const int32_t needed = collator->getSortKey(units, length, scratch, int32_t(sizeof scratch));
+    if (needed <= 0)
+        return false;
+    if (needed <= int32_t(sizeof scratch)) {
+        out.append(reinterpret_cast<const char *>(scratch), size_t(needed));
+        return true;
+    }
+    const size_t at = out.size();
+    out.resize(at + size_t(needed));
+    if (collator->getSortKey(units, length, reinterpret_cast<uint8_t *>(&out[at]), needed) != needed) {
+        out.resize(at);
+        return false;
+    }
+    return true;
+}
+
 int CompareStringW(uint32_t LCID, uint32_t flags, QStringView a, QStringView b)
 {
     return CollatedCompare(LCID, flags, a, b) + 2;

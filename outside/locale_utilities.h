@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <string>
 
 // A row of the LCID table.
 struct TLocaleEntry {
@@ -83,6 +84,13 @@ constexpr int CSTR_GREATER_THAN = 3;
 // -1, 0 or 1. Without an ignore flag two texts are equal only when they are
 // canonically equivalent, so distinct words never merge.
 int32_t CollatedCompare(uint32_t LCID, uint32_t flags, QStringView a, QStringView b);
+// Appends the text's collation key, ending in a zero byte, to out: the byte
+// order of two keys (memcmp over the shorter length plus one) is the order
+// CollatedCompare gives their texts, so a sort can make each key once and
+// compare bytes. Keys of several texts appended one after another compare as
+// the texts do one after another. False, with out unchanged, when the LCID
+// has no collator (CollatedCompare then compares code units).
+bool AppendCollationKey(uint32_t LCID, uint32_t flags, QStringView text, std::string &out);
 // The same as 1 (less), 2 (equal) or 3 (greater).
 int CompareStringW(uint32_t LCID, uint32_t flags, QStringView a, QStringView b);
 // 8-bit texts in the LCID's ANSI code page.

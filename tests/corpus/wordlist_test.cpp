@@ -4,6 +4,7 @@
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
 #include "outside/generalruntime_const.h"
+#include "outside/my_string_functions.h"
 #include "outside/tokvault.h"
 #include "tests/core/saved_list_stream_fixture.h"
 #include "testsupport.h"
@@ -108,6 +109,51 @@ std::vector<Word> FourWords()
     };
 }
 
+// A word list that sorts every level through its comparison routine, as
+// word lists did before their alphabetical levels were sorted by keys.
+class TRoutineSortedWordList : public TMVWordList {
+public:
+    TRoutineSortedWordList() : TMVWordList(&EntryClassOf<TWordlistEntry>, nullptr, 0) {}
+    bool MakeSortKeys(uint8_t, int32_t, int32_t, TSortKeys &) override { return false; }
+};
+
+// Several hundred entries, in a fixed shuffled order, of a few words that
+// tie in every way a collation can: the same word twice, with other
+// affixes, in another case, canonically equivalent, with an ignorable
+// character, one sorting by its letters only in some languages. Each
+// entry's frequency is its place in that order, which names it.
+void FillTyingWords(TMVWordList &list)
+{
+    const QStringList words = {QStringLiteral("apple"), QStringLiteral("Apple"), QStringLiteral("été"),
+                               QStringLiteral("été"), QStringLiteral("ete"), QStringLiteral("a­b"),
+                               QStringLiteral("ab"), QStringLiteral("Straße"), QStringLiteral("Strasse"),
+                               QStringLiteral("år"), QStringLiteral("zebra"), QString()};
+    const QStringList affixes = {QString(), QStringLiteral("<b>"), QStringLiteral("<B>"), QStringLiteral("<i>")};
+    list.SetUnicode(true);
+    uint32_t state = 20261216;
+    auto next = [&state](uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    for (int32_t i = 0; i < 600; ++i) {
+        TWordlist_entry_rec rec;
+        rec.f = i;
+        rec.n_files = int32_t(next(2)) + 1;
+        rec.w = TStoredWord::Wide(words[qsizetype(next(uint32_t(words.size())))]);
+        rec.prefix = TStoredWord::Wide(affixes[qsizetype(next(uint32_t(affixes.size())))]);
+        rec.suffix = TStoredWord::Wide(affixes[qsizetype(next(uint32_t(affixes.size())))]);
+        list.Add(CreateEntry<TWordlistEntry>(&list, true, rec));
+    }
+}
+
+std::vector<int32_t> EntryNamesInListOrder(const TMVWordList &list)
+{
+    std::vector<int32_t> names;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        names.push_back(list.WordlistEntry(i)->data.f);
+    return names;
+}
+
 class WordListTest : public ::testing::Test {
 protected:
     void SetUp() override { SetAllDefaults(); }
@@ -187,6 +233,50 @@ TEST_F(WordListTest, AlphabeticalLevelsBecomeCustomWhenAnAlphabetIsSet)
     EXPECT_EQ(WordsInListOrder(*tied), (QStringList{"b", "b", "a"}));
     EXPECT_EQ(tied->WordlistEntry(0)->data.n_files, 1);
     EXPECT_EQ(tied->WordlistEntry(1)->data.n_files, 3);
+}
+
+// Sorting by keys must leave every entry where the comparison routine
+// leaves it, ties included, on the main level and on the runs of a second
+// level, either way round, in languages and comparison modes that tie
+// different words.
+TEST_F(WordListTest, AlphabeticalSortsByKeysLeaveEveryEntryWhereTheRoutineDoes)
+{
+    const uint32_t keptMode = my_default_sort;
+    struct Case {
+        uint32_t lcid;
+        uint32_t mode;
+        bool ascending;
+        bool secondLevel;
+    } cases[] = {
+        {1033, 0, true, false}, {1033, 0, false, false}, {1033, NORM_IGNORECASE, true, false},
+        {1031, 0, true, false}, {1053, 0, false, false}, {1033, 0, true, true},
+        {1033, NORM_IGNORECASE, false, true},
+    };
+    for (const Case &c : cases) {
+        my_default_sort = c.mode;
+        TMVWordList keyed(&EntryClassOf<TWordlistEntry>, nullptr, 0);
+        TRoutineSortedWordList routine;
+        for (TMVWordList *list : {&keyed, static_cast<TMVWordList *>(&routine)}) {
+            FillTyingWords(*list);
+            list->SetLCID(c.lcid);
+            list->SetSortSystem(0, c.secondLevel ? uint8_t(wordlist_consistency) : uint8_t(wordlist_alphabetical));
+            list->SetSortLevelAscends(0, c.ascending);
+            if (c.secondLevel) {
+                list->SetSortSystem(1, wordlist_alphabetical);
+                list->SetSortLevelAscends(1, c.ascending);
+                list->SetSortLevelsAvailable(1);
+            }
+            list->TMVBaseList::DoASort(-1, 0, list->Count() - 1, false);
+        }
+        EXPECT_EQ(EntryNamesInListOrder(keyed), EntryNamesInListOrder(routine))
+            << c.lcid << " mode " << c.mode << (c.ascending ? " ascending" : " descending")
+            << (c.secondLevel ? " second level" : "");
+        for (int32_t i = 0; i < keyed.Count(); i += 37) {
+            const TWordlist_entry_rec &d = keyed.WordlistEntry(i)->data;
+            EXPECT_GE(keyed.Find_Word(d.w, d.prefix, d.suffix), 0) << i;
+        }
+    }
+    my_default_sort = keptMode;
 }
 
 TEST_F(WordListTest, FrequencyViewKeepsListOrderOnTiesAndRanksLemmasByTheirTotal)

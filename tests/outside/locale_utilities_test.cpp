@@ -198,3 +198,89 @@ TEST(Collation, NullAndEmptyTextsCompareAsEmpty)
         }
     }
 }
+
+namespace {
+
+int KeyOrder(const std::string &a, const std::string &b)
+{
+    const int r = a.compare(b);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+std::string CollationKeyOf(uint32_t lcid, uint32_t flags, QStringView text)
+{
+    std::string key;
+    EXPECT_TRUE(AppendCollationKey(lcid, flags, text, key));
+    return key;
+}
+
+}  // namespace
+
+// A sort that makes each text's key once must order every pair as the
+// comparison does, equal pairs included: texts that are canonically
+// equivalent, that differ only by an ignorable character, by case, width or
+// a digit's worth, in languages whose alphabets order letters differently.
+TEST(Collation, KeysOrderEveryPairAsTheComparisonDoes)
+{
+    const QStringList texts = {
+        QString(), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("\u00e4"), QStringLiteral("a\u0308"),
+        QStringLiteral("\u00e9t\u00e9"), QStringLiteral("e\u0301te\u0301"), QStringLiteral("Stra\u00dfe"),
+        QStringLiteral("Strasse"), QStringLiteral("ab"), QStringLiteral("a\u00adb"), QStringLiteral("a\u200bb"),
+        QStringLiteral("\uff21"), QStringLiteral("co-op"), QStringLiteral("coop"), QStringLiteral("file10"),
+        QStringLiteral("file9"), QStringLiteral("\u0131"), QStringLiteral("i"), QStringLiteral("\u0130"),
+        QStringLiteral("chico"), QStringLiteral("cuna"), QStringLiteral("M\u00fcller"), QStringLiteral("Muffler"),
+        QStringLiteral("\u00e5r"), QStringLiteral("zebra"), QStringLiteral("a b"),
+        QStringLiteral("\u0645\u0631\u062d\u0628\u0627"), QStringLiteral("\u65e5\u672c"), QStringLiteral("\U0001F600")};
+    const uint32_t lcids[] = {1033, 1031, 0x10407, 1034, 3082, 1053, 1055, 1025, 1041};
+    const uint32_t flagSets[] = {0, NORM_IGNORECASE, NORM_IGNORENONSPACE | NORM_IGNORECASE, NORM_IGNORESYMBOLS,
+                                 SORT_DIGITSASNUMBERS, NORM_IGNOREWIDTH};
+    for (const uint32_t lcid : lcids) {
+        for (const uint32_t flags : flagSets) {
+            std::vector<std::string> keys;
+            for (const QString &t : texts)
+                keys.push_back(CollationKeyOf(lcid, flags, t));
+            for (qsizetype a = 0; a < texts.size(); ++a)
+                for (qsizetype b = 0; b < texts.size(); ++b)
+                    EXPECT_EQ(KeyOrder(keys[size_t(a)], keys[size_t(b)]),
+                              CollatedCompare(lcid, flags, texts[a], texts[b]))
+                        << lcid << " flags " << flags << ": " << texts[a].toStdString() << " / "
+                        << texts[b].toStdString();
+        }
+    }
+}
+
+// Keys appended one after another (a word, then its prefix and suffix)
+// order as the parts do one after another; a key ends in a zero byte, and a
+// long text's key is made whole.
+TEST(Collation, AppendedKeysOrderPartByPart)
+{
+    struct Parts {
+        QString first, second;
+    };
+    const std::vector<Parts> items = {
+        {QStringLiteral("a"), QString()},            {QStringLiteral("a"), QStringLiteral("b")},
+        {QStringLiteral("ab"), QString()},           {QStringLiteral("A"), QStringLiteral("a")},
+        {QString(), QStringLiteral("ab")},           {QStringLiteral("a\u0308"), QStringLiteral("x")},
+        {QStringLiteral("\u00e4"), QStringLiteral("x")}, {QStringLiteral("a"), QStringLiteral("\u00adb")}};
+    std::vector<std::string> keys;
+    for (const Parts &p : items) {
+        std::string key;
+        ASSERT_TRUE(AppendCollationKey(1033, 0, p.first, key));
+        ASSERT_FALSE(key.empty());
+        EXPECT_EQ(key.back(), '\0');
+        ASSERT_TRUE(AppendCollationKey(1033, 0, p.second, key));
+        keys.push_back(key);
+    }
+    for (size_t a = 0; a < items.size(); ++a) {
+        for (size_t b = 0; b < items.size(); ++b) {
+            int expected = CollatedCompare(1033, 0, items[a].first, items[b].first);
+            if (expected == 0)
+                expected = CollatedCompare(1033, 0, items[a].second, items[b].second);
+            EXPECT_EQ(KeyOrder(keys[a], keys[b]), expected) << a << " / " << b;
+        }
+    }
+    const QString longText(5000, QChar(u'\u00e9'));
+    const std::string longKey = CollationKeyOf(1033, 0, longText);
+    EXPECT_GT(longKey.size(), size_t(5000));
+    EXPECT_EQ(KeyOrder(longKey, CollationKeyOf(1033, 0, QString(4999, QChar(u'\u00e9')))), 1);
+}
