@@ -10,7 +10,7 @@
 #include "corpus/collocate_list.h"
 #include "corpus/conc_cluster_list.h"
 #include "corpus/conc_plot_list.h"
-#include "corpus/detailed_consist_U.h"
+#include "corpus/detailed_consistency_list.h"
 #include "corpus/keyword_list.h"
 #include "corpus/kwdb.h"
 #include "corpus/pattern_list.h"
