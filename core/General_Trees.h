@@ -17,6 +17,7 @@
 // The walks keep their own stack, which grows as needed, so any shape can
 // be walked and freed.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,6 +116,9 @@ public:
     const TDo_Something &DoDeletingFunction() const { return fDoDeletingFunct; }
     void SetDoDeletingFunction(TDo_Something f) { fDoDeletingFunct = std::move(f); }
     const TTreeCompareFunction &CompareFunction() const { return fCompareFunct; }
+    // Changes whenever the nodes are all deleted (Clear, Free): a cache of
+    // node or data pointers kept beside the tree is stale once it differs.
+    uint64_t Generation() const { return generation_; }
     // An unassigned function compares everything equal, as at creation.
     void SetCompareFunction(TTreeCompareFunction compare);
 
@@ -160,4 +164,55 @@ private:
     // can tell that its nodes have gone.
     uint64_t generation_ = 0;
     bool deleting_ = false;
+};
+
+// A hash table beside a counting tree: from a hash of a key's code units (or
+// bytes) to the node that holds the key, so that a key met again is counted
+// without a walk down the tree and each key is handed to the tree once. It
+// keeps no keys of its own: a lookup asks the caller whether a candidate
+// node's data is the key. Nodes stay where they are until the tree deletes
+// them all, which the table notices (the tree's generation) and then starts
+// empty.
+class TTreeNodeCache {
+public:
+    // A hash of the bytes, seed mixed in: chain two calls for a key of two
+    // parts.
+    static uint64_t HashOf(const void *data, size_t bytes, uint64_t seed = 0);
+
+    // The node cached under hash whose data isKey accepts, or null.
+    template <class IsKey>
+    anything_ptr Find(const TGeneral_Tree &tree, uint64_t hash, IsKey &&isKey)
+    {
+        if (generation_ != tree.Generation())
+            Restart(tree);
+        if (slots_.empty())
+            return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            const TSlot &slot = slots_[i];
+            if (slot.node == nullptr)
+                return nullptr;
+            if (slot.hash == hash && slot.node->this_ != nullptr && isKey(slot.node->this_))
+                return slot.node;
+        }
+    }
+    // Caches the node under hash (after a Find for the same key that
+    // returned null).
+    void Insert(const TGeneral_Tree &tree, uint64_t hash, anything_ptr node);
+    void Clear();
+    size_t Count() const { return used_; }
+    // The bytes the table takes.
+    size_t MemoryBytes() const { return slots_.capacity() * sizeof(TSlot); }
+
+private:
+    struct TSlot {
+        uint64_t hash = 0;
+        anything_ptr node = nullptr;
+    };
+    void Restart(const TGeneral_Tree &tree);
+    void Grow();
+
+    std::vector<TSlot> slots_;
+    size_t used_ = 0;
+    uint64_t generation_ = 0;
 };

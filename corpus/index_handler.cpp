@@ -23,6 +23,9 @@
 namespace {
 
 constexpr int32_t MaxInt32 = std::numeric_limits<int32_t>::max();
+// Words indexed between two calls of the yield routine: it reads the clock
+// to decide whether to pump, which costs more than indexing a word.
+constexpr int32_t WordsBetweenYields = 256;
 
 // A file of the current tool's whose header names the list kind.
 bool IsStoredFileOfKind(const QString &name, TListKind kind)
@@ -570,14 +573,15 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
         RefuseOnce(QStringLiteral("The index cannot hold more than 2147483647 tokens."));
         return false;
     }
-    MyYieldProcess();
+    if (--fWordsToNextYield <= 0) {
+        fWordsToNextYield = WordsBetweenYields;
+        MyYieldProcess();
+    }
     fTextOfLastWord = file_number;
     fWordsSinceSections = true;
     TTokensFileRec token;
     token.file_number = file_number;
     token.file_byte_position = int32_t(byte_position);
-    auto search = std::make_unique<TIndexTypeRec>();
-    search->w = w.toString();
 
     // Running-word numbers of earlier runs and of this one are compared on
     // one scale: this run's numbers follow the words already indexed.
@@ -588,7 +592,8 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
                              << TextFeatureShift;
     const int32_t place = tree.fTotal_tokens;
 
-    anything_ptr node = tree.WhereIs(anything{search.get(), nullptr, nullptr});
+    std::unique_ptr<TIndexTypeRec> search;
+    anything_ptr node = KnownTypeNode(w, search);
     TIndexTypeRec *rec = node ? TBaseIndexTree::Rec(node) : nullptr;
     if (!rec || rec->freq <= 0) {
         if (overall_index_types > LastTypeNumber) {
@@ -629,6 +634,30 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
     }
     ++tree.fTotal_tokens;
     return true;
+}
+
+anything_ptr TIndexHandler::KnownTypeNode(QStringView w, std::unique_ptr<TIndexTypeRec> &search)
+{
+    // The tree compares by collation, under which texts of other code units
+    // can be equal; a text met again with the very same code units finds the
+    // node the tree gave it the first time, as the tree only grows while
+    // words are indexed.
+    TTokenIndexTree &tree = *TokenIndexTree;
+    if (fTypeCacheLCID != tree.fLCID || fTypeCacheSortMode != my_default_sort) {
+        fTypeCache.Clear();
+        fTypeCacheLCID = tree.fLCID;
+        fTypeCacheSortMode = my_default_sort;
+    }
+    const uint64_t hash = TTreeNodeCache::HashOf(w.data(), size_t(w.size()) * sizeof(QChar));
+    const auto sameWord = [w](void *data) { return QStringView(TBaseIndexTree::Rec(data)->w) == w; };
+    if (anything_ptr known = fTypeCache.Find(tree, hash, sameWord))
+        return known;
+    search = std::make_unique<TIndexTypeRec>();
+    search->w = w.toString();
+    anything_ptr node = tree.WhereIs(anything{search.get(), nullptr, nullptr});
+    if (node)
+        fTypeCache.Insert(tree, hash, node);
+    return node;
 }
 
 bool TIndexHandler::MakeLastEntryEOT()
