@@ -266,6 +266,10 @@ void BM_PeakMemory(benchmark::State &state)
         state.SkipWithError("no texts under /usr/share/doc");
         return;
     }
+    // A first small list brings the code and tables the making uses into
+    // memory, so that the peak below is the making's own.
+    constexpr qsizetype WarmUpTexts = 64;
+    MadeList(big.all.mid(0, WarmUpTexts)).reset();
     for (auto _ : state) {
         malloc_trim(0);
         // Writing 5 to clear_refs starts the peak (VmHWM) again at the

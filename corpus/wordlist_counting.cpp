@@ -815,6 +815,9 @@ void TWordlistTree::Do_In_Order(anything_ptr node)
 
 void TWordlistTree::HandItemsToWordList()
 {
+    // The word list grows while the items are walked: the type table gives
+    // its memory back first (counting goes on without it if need be).
+    fTypeTable.Clear();
     fHandedOver.clear();
     WLH->Words().SetUnicode(using_Unicode == 1);
     Traverse([this](anything_ptr node) { Do_In_Order(node); });
