@@ -394,26 +394,87 @@ uint64_t TTreeNodeCache::HashOf(const void *data, size_t bytes, uint64_t seed)
     return h ^ (h >> 32);
 }
 
-void TTreeNodeCache::Insert(const TGeneral_Tree &tree, uint64_t hash, anything_ptr node)
+uint64_t TTreeNodeCache::HashOfKey(TKey key)
+{
+    uint64_t h = 0;
+    for (const TKeyPart &part : key)
+        h = HashOf(part.data, part.bytes, h);
+    return h;
+}
+
+bool TTreeNodeCache::SameKey(const TSlot &slot, TKey key) const
+{
+    const unsigned char *p = keys_.data() + slot.keyAt;
+    size_t left = slot.keyBytes;
+    for (const TKeyPart &part : key) {
+        uint32_t bytes = 0;
+        if (left < sizeof bytes)
+            return false;
+        std::memcpy(&bytes, p, sizeof bytes);
+        p += sizeof bytes;
+        left -= sizeof bytes;
+        if (bytes != part.bytes || left < bytes || (bytes > 0 && std::memcmp(p, part.data, bytes) != 0))
+            return false;
+        p += bytes;
+        left -= bytes;
+    }
+    return left == 0;
+}
+
+anything_ptr TTreeNodeCache::Find(const TGeneral_Tree &tree, TKey key)
+{
+    if (generation_ != tree.Generation())
+        Restart(tree);
+    if (slots_.empty())
+        return nullptr;
+    const uint64_t hash = HashOfKey(key);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        const TSlot &slot = slots_[i];
+        if (slot.node == nullptr)
+            return nullptr;
+        if (slot.hash == hash && SameKey(slot, key))
+            return slot.node->this_ != nullptr ? slot.node : nullptr;
+    }
+}
+
+void TTreeNodeCache::Insert(const TGeneral_Tree &tree, TKey key, anything_ptr node)
 {
     if (node == nullptr)
         return;
     if (generation_ != tree.Generation())
         Restart(tree);
+    size_t keyBytes = 0;
+    for (const TKeyPart &part : key)
+        keyBytes += sizeof(uint32_t) + part.bytes;
+    // Offsets are 32-bit: a table that would pass 4 GB of keys caches no
+    // more (the tree still finds every key).
+    if (keys_.size() + keyBytes > UINT32_MAX)
+        return;
+    const TSlot added{HashOfKey(key), node, uint32_t(keys_.size()), uint32_t(keyBytes)};
+    for (const TKeyPart &part : key) {
+        const uint32_t bytes = uint32_t(part.bytes);
+        const auto *count = reinterpret_cast<const unsigned char *>(&bytes);
+        keys_.insert(keys_.end(), count, count + sizeof bytes);
+        const auto *data = static_cast<const unsigned char *>(part.data);
+        if (bytes > 0)
+            keys_.insert(keys_.end(), data, data + bytes);
+    }
     // At most half full, so a probe ends soon at an empty slot.
     if ((used_ + 1) * 2 > slots_.size())
         Grow();
     const size_t mask = slots_.size() - 1;
-    size_t i = size_t(hash) & mask;
+    size_t i = size_t(added.hash) & mask;
     while (slots_[i].node != nullptr)
         i = (i + 1) & mask;
-    slots_[i] = TSlot{hash, node};
+    slots_[i] = added;
     ++used_;
 }
 
 void TTreeNodeCache::Clear()
 {
     std::vector<TSlot>().swap(slots_);
+    std::vector<unsigned char>().swap(keys_);
     used_ = 0;
 }
 

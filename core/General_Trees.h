@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -166,53 +167,51 @@ private:
     bool deleting_ = false;
 };
 
-// A hash table beside a counting tree: from a hash of a key's code units (or
-// bytes) to the node that holds the key, so that a key met again is counted
-// without a walk down the tree and each key is handed to the tree once. It
-// keeps no keys of its own: a lookup asks the caller whether a candidate
-// node's data is the key. Nodes stay where they are until the tree deletes
-// them all, which the table notices (the tree's generation) and then starts
+// A hash table beside a counting tree: from a key's bytes (its code units,
+// in one or more parts) to the node that holds the key, so that a key met
+// again is counted without a walk down the tree and each key is handed to
+// the tree once. The table keeps a copy of each key's bytes, so a look-up
+// touches the table and the node only. Byte-equal keys must mean the same
+// node to the caller. Nodes stay where they are until the tree deletes them
+// all, which the table notices (the tree's generation) and then starts
 // empty.
 class TTreeNodeCache {
 public:
-    // A hash of the bytes, seed mixed in: chain two calls for a key of two
-    // parts.
+    struct TKeyPart {
+        const void *data = nullptr;
+        size_t bytes = 0;
+    };
+    using TKey = std::initializer_list<TKeyPart>;
+
+    // A hash of the bytes, seed and length mixed in: chain calls for a key
+    // of several parts.
     static uint64_t HashOf(const void *data, size_t bytes, uint64_t seed = 0);
 
-    // The node cached under hash whose data isKey accepts, or null.
-    template <class IsKey>
-    anything_ptr Find(const TGeneral_Tree &tree, uint64_t hash, IsKey &&isKey)
-    {
-        if (generation_ != tree.Generation())
-            Restart(tree);
-        if (slots_.empty())
-            return nullptr;
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-            const TSlot &slot = slots_[i];
-            if (slot.node == nullptr)
-                return nullptr;
-            if (slot.hash == hash && slot.node->this_ != nullptr && isKey(slot.node->this_))
-                return slot.node;
-        }
-    }
-    // Caches the node under hash (after a Find for the same key that
-    // returned null).
-    void Insert(const TGeneral_Tree &tree, uint64_t hash, anything_ptr node);
+    // The node cached under the key (whose data is still there), or null.
+    anything_ptr Find(const TGeneral_Tree &tree, TKey key);
+    // Caches the node under the key (after a Find for it that returned
+    // null).
+    void Insert(const TGeneral_Tree &tree, TKey key, anything_ptr node);
     void Clear();
     size_t Count() const { return used_; }
     // The bytes the table takes.
-    size_t MemoryBytes() const { return slots_.capacity() * sizeof(TSlot); }
+    size_t MemoryBytes() const { return slots_.capacity() * sizeof(TSlot) + keys_.capacity(); }
 
 private:
     struct TSlot {
         uint64_t hash = 0;
         anything_ptr node = nullptr;
+        uint32_t keyAt = 0;
+        uint32_t keyBytes = 0;
     };
+    static uint64_t HashOfKey(TKey key);
+    bool SameKey(const TSlot &slot, TKey key) const;
     void Restart(const TGeneral_Tree &tree);
     void Grow();
 
     std::vector<TSlot> slots_;
+    // Every cached key: each part as its byte count (four bytes) and bytes.
+    std::vector<unsigned char> keys_;
     size_t used_ = 0;
     uint64_t generation_ = 0;
 };

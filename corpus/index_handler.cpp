@@ -23,9 +23,6 @@
 namespace {
 
 constexpr int32_t MaxInt32 = std::numeric_limits<int32_t>::max();
-// Words indexed between two calls of the yield routine: it reads the clock
-// to decide whether to pump, which costs more than indexing a word.
-constexpr int32_t WordsBetweenYields = 256;
 
 // A file of the current tool's whose header names the list kind.
 bool IsStoredFileOfKind(const QString &name, TListKind kind)
@@ -573,10 +570,7 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
         RefuseOnce(QStringLiteral("The index cannot hold more than 2147483647 tokens."));
         return false;
     }
-    if (--fWordsToNextYield <= 0) {
-        fWordsToNextYield = WordsBetweenYields;
-        MyYieldProcess();
-    }
+    fYield.Step();
     fTextOfLastWord = file_number;
     fWordsSinceSections = true;
     TTokensFileRec token;
@@ -648,15 +642,14 @@ anything_ptr TIndexHandler::KnownTypeNode(QStringView w, std::unique_ptr<TIndexT
         fTypeCacheLCID = tree.fLCID;
         fTypeCacheSortMode = my_default_sort;
     }
-    const uint64_t hash = TTreeNodeCache::HashOf(w.data(), size_t(w.size()) * sizeof(QChar));
-    const auto sameWord = [w](void *data) { return QStringView(TBaseIndexTree::Rec(data)->w) == w; };
-    if (anything_ptr known = fTypeCache.Find(tree, hash, sameWord))
+    const TTreeNodeCache::TKey key = {{w.data(), size_t(w.size()) * sizeof(QChar)}};
+    if (anything_ptr known = fTypeCache.Find(tree, key))
         return known;
     search = std::make_unique<TIndexTypeRec>();
     search->w = w.toString();
     anything_ptr node = tree.WhereIs(anything{search.get(), nullptr, nullptr});
     if (node)
-        fTypeCache.Insert(tree, hash, node);
+        fTypeCache.Insert(tree, key, node);
     return node;
 }
 

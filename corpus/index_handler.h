@@ -21,6 +21,7 @@
 #include "outside/mdef_section_starts.h"
 #include "outside/sortablelists.h"
 #include "outside/useful_classes.h"
+#include "outside/yield_every.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -426,5 +427,6 @@ private:
     TTreeNodeCache fTypeCache;
     uint32_t fTypeCacheLCID = 0;
     uint32_t fTypeCacheSortMode = 0;
-    int32_t fWordsToNextYield = 1;
+    // The yield routine every few hundred words indexed.
+    TYieldEvery fYield{WordsBetweenYields};
 };

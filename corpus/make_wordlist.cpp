@@ -51,6 +51,44 @@ QString FolderShortName(const QString &folder)
 
 bool ListPerText(TBatchMode mode) { return mode == bmListPerText || mode == bmListPerTextZipPerFolder; }
 
+// The chosen-texts kind of a text read.
+uint8_t KindOfTextRead(const TWordlistBufferProcessor &processor, const TChosenFileDetailsFullRec &d,
+                       const TTextTagHandler *tags)
+{
+    const TFileHandledRec &handled = processor.FileHandledInfo;
+    const bool readsUtf16 = tags ? tags->fUse_Unicode : processor.TextIsUnicode();
+    uint8_t kind = tkAnsi;
+    if (d.base.zip_entry > 0)
+        kind = tkZipMember;
+    else if (readsUtf16 && !handled.converted_to_unicode)
+        kind = tkUtf16;
+    if (handled.utf8_signature)
+        kind |= tkUtf8Signature;
+    return kind;
+}
+
+// A new list of a batch starts with its text (or with the first text of a
+// folder, given as folderStart): counts and overall statistics from zero,
+// and for a folder the zip's name and its list of names anew.
+void StartListOfBatch(T_WholeWordlistHolder &doc, TWordlistTree &tree, TBatchMode mode,
+                      const TChosenFileDetailsFullRec *folderStart, QStringList &batch_zip_strings)
+{
+    if ((mode == bmListPerTextZipPerFolder || mode == bmListPerFolder) && folderStart) {
+        TBatchProceduresRec &batch = BatchProcedures();
+        if (mode == bmListPerFolder)
+            doc.StatsList().ClearFolders();
+        batch_zip_strings.clear();
+        doc.BatchSavednames.clear();
+        batch.ZipShortFilename = FolderShortName(folderStart->folder) + QStringLiteral(".zip");
+        batch.FolderAddonName.clear();
+    }
+    tree.fOverall_Stats = one_text_stats_rec();
+    tree.fOverall_Stats.sttr_basis = doc.WordlistSettings.sttr_block_size;
+    doc.WordlistSettings.running_words = 0;
+    doc.WordlistSettings.types_count = 0;
+    doc.WordlistSettings.entry_count = 0;
+}
+
 }  // namespace
 
 // The state the steps of one MakeWordlist run share.
@@ -285,21 +323,8 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(int32_t c, int32_t out_of, int32
 
     // Preparing the text.
     TheTree.ftemp_stats = one_text_stats_rec();
-    if (type_of_list == WordListKind && (ListPerText(mode) || (mode == bmListPerFolder && starting_a_folder))) {
-        if ((mode == bmListPerTextZipPerFolder || mode == bmListPerFolder) && starting_a_folder) {
-            if (mode == bmListPerFolder)
-                fStats->ClearFolders();
-            batch_zip_strings.clear();
-            BatchSavednames.clear();
-            batch.ZipShortFilename = FolderShortName(d.folder) + QStringLiteral(".zip");
-            batch.FolderAddonName.clear();
-        }
-        TheTree.fOverall_Stats = one_text_stats_rec();
-        TheTree.fOverall_Stats.sttr_basis = WordlistSettings.sttr_block_size;
-        WordlistSettings.running_words = 0;
-        WordlistSettings.types_count = 0;
-        WordlistSettings.entry_count = 0;
-    }
+    if (type_of_list == WordListKind && (ListPerText(mode) || (mode == bmListPerFolder && starting_a_folder)))
+        StartListOfBatch(*this, TheTree, mode, starting_a_folder ? &d : nullptr, batch_zip_strings);
     if (mode == bmListPerTextZipPerFolder || mode == bmListPerFolder)
         batch_zip_strings << fullName;
     TheTree.ClearTheClearables();
@@ -321,16 +346,8 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(int32_t c, int32_t out_of, int32
             processor.PleaseConvertTheFileToUnicode = false;
             read = processor.SetupTheBuffer() && processor.ReadAndProcess(n);
             if (read) {
-                const TFileHandledRec &handled = processor.FileHandledInfo;
-                const bool readsUtf16 = TextTagHandler ? TextTagHandler->fUse_Unicode : processor.TextIsUnicode();
-                fset = tkAnsi;
-                if (d.base.zip_entry > 0)
-                    fset = tkZipMember;
-                else if (readsUtf16 && !handled.converted_to_unicode)
-                    fset = tkUtf16;
-                if (handled.utf8_signature)
-                    fset |= tkUtf8Signature;
-                fwanted = handled.rejected_by_criteria ? tsNotWanted : tsWanted;
+                fset = KindOfTextRead(processor, d, TextTagHandler);
+                fwanted = processor.FileHandledInfo.rejected_by_criteria ? tsNotWanted : tsWanted;
                 RecordTextStatistics(c, type_of_list, TheTree, ATempSetOfWDCounts, processor, overall_rws,
                                      aJulianDate, wdcount);
                 if (type_of_list == IndexKind && fIndexHandler) {

@@ -85,20 +85,6 @@ uint32_t UnitOf(uint8_t c) { return c; }
 const char16_t *UnitsOf(const QString &text) { return reinterpret_cast<const char16_t *>(text.utf16()); }
 const uint8_t *UnitsOf(const QByteArray &text) { return reinterpret_cast<const uint8_t *>(text.constData()); }
 
-// Whether a stored text is of the units' kind and holds exactly them.
-bool SameText(const TStoredWord &stored, const char16_t *units, qsizetype count)
-{
-    if (!stored.IsUnicode() || stored.WideText().size() != count)
-        return false;
-    return count == 0 || std::memcmp(stored.WideText().utf16(), units, size_t(count) * 2) == 0;
-}
-bool SameText(const TStoredWord &stored, const uint8_t *units, qsizetype count)
-{
-    if (stored.IsUnicode() || stored.AnsiText().size() != count)
-        return false;
-    return count == 0 || std::memcmp(stored.AnsiText().constData(), units, size_t(count)) == 0;
-}
-
 TStoredWord StoredText(const char16_t *units, qsizetype count)
 {
     return TStoredWord::Wide(count > 0 ? QString(reinterpret_cast<const QChar *>(units), count) : QString());
@@ -107,11 +93,6 @@ TStoredWord StoredText(const uint8_t *units, qsizetype count)
 {
     return TStoredWord::Ansi(count > 0 ? QByteArray(reinterpret_cast<const char *>(units), count) : QByteArray());
 }
-
-// Words counted between two calls of the yield routine: it reads the clock
-// to decide whether to pump, which costs more than counting a word, and a
-// few hundred words take microseconds.
-constexpr int32_t WordsBetweenYields = 256;
 
 bool IsOpeningBracket(uint32_t c) { return c == '<' || c == 25; }
 bool IsClosingBracket(uint32_t c) { return c == '>' || c == 24; }
@@ -625,7 +606,7 @@ void TWordlistTree::countCut(TWordToCount<U> &word)
     const int32_t blockSize = WLH->WordlistSettings.sttr_block_size;
     if (appliedSettings(word)) {
         fileWord(word);
-        yieldNowAndThen();
+        fYield.Step();
     }
     if (Clearables.token_counter == blockSize)
         CloseSTTRBlock();
@@ -712,14 +693,12 @@ template <class U>
 void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units)
 {
     ++Clearables.valid_type_token_ratio_types;
-    const uint64_t hash = TTreeNodeCache::HashOf(prefix, size_t(prefix_units) * sizeof(U),
-                                                 TTreeNodeCache::HashOf(w, size_t(w_units) * sizeof(U)));
-    const auto isKey = [&](void *data) {
-        const TWordlistTreeItem *item = ItemOf(data);
-        return SameText(item->w, w, w_units) && SameText(item->prefix, prefix, prefix_units)
-               && item->suffix.IsEmpty();
-    };
-    if (anything_ptr known = fTypeTable.Find(*this, hash, isKey)) {
+    // The width of the units is part of the key, so UTF-16 and 8-bit items
+    // never share one.
+    static constexpr unsigned char UnitBytes = sizeof(U);
+    const TTreeNodeCache::TKey key = {
+        {&UnitBytes, 1}, {w, size_t(w_units) * sizeof(U)}, {prefix, size_t(prefix_units) * sizeof(U)}};
+    if (anything_ptr known = fTypeTable.Find(*this, key)) {
         countAgain(ItemOf(known));
         return;
     }
@@ -738,18 +717,10 @@ void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qs
         item.release();
         ++Clearables.this_files_entries;
         ++fTypes;
-        fTypeTable.Insert(*this, hash, added);
+        fTypeTable.Insert(*this, key, added);
     } else if (fMatchedNode) {
-        fTypeTable.Insert(*this, hash, fMatchedNode);
+        fTypeTable.Insert(*this, key, fMatchedNode);
     }
-}
-
-void TWordlistTree::yieldNowAndThen()
-{
-    if (--fWordsToNextYield > 0)
-        return;
-    fWordsToNextYield = WordsBetweenYields;
-    MyYieldProcess();
 }
 
 void TWordlistTree::Do_Found_Match(anything_ptr node)

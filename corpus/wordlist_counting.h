@@ -21,6 +21,7 @@
 #include "outside/char_kinds_buffer.h"
 #include "outside/mdef.h"
 #include "outside/wordlist_change_word.h"
+#include "outside/yield_every.h"
 
 #include <QHash>
 #include <QLibrary>
@@ -223,9 +224,6 @@ private:
     template <class U>
     void countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units);
     void countAgain(TWordlistTreeItem *item);
-    // The yield routine, every so many words: it decides by the clock
-    // whether to pump, and the clock costs more than counting a word.
-    void yieldNowAndThen();
     // The unit-marker actions; flags may gain the word's end flags.
     void handleMarker(int code, bool &heading_open, uint8_t &flags);
     void addUnit(TUnitKind kind, int counterIndex);
@@ -253,7 +251,8 @@ private:
     QString fWideTag;
     QByteArray fAnsiWord;
     QByteArray fAnsiTag;
-    int32_t fWordsToNextYield = 1;
+    // The yield routine every few hundred words (a few microseconds).
+    TYieldEvery fYield{WordsBetweenYields};
 };
 
 class TWordlistBufferProcessor : public TBufferProcessor {

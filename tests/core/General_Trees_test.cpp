@@ -507,11 +507,7 @@ TEST(TreeNodeCache, FindsEachNodeByItsKeyUntilTheTreeIsCleared)
     TWordCountTree tree;
     TTreeNodeCache cache;
     std::map<std::string, anything_ptr> nodes;
-    auto hashOf = [](const std::string &word) { return TTreeNodeCache::HashOf(word.data(), word.size()); };
-    auto find = [&](const std::string &word) {
-        return cache.Find(tree, hashOf(word),
-                          [&](void *data) { return static_cast<TWordCount *>(data)->word == word; });
-    };
+    auto find = [&](const std::string &word) { return cache.Find(tree, {{word.data(), word.size()}}); };
     // Enough keys to make the table grow several times; "w<n>" and its
     // neighbours share prefixes and lengths.
     constexpr int Keys = 5000;
@@ -520,7 +516,7 @@ TEST(TreeNodeCache, FindsEachNodeByItsKeyUntilTheTreeIsCleared)
         TWordCount key{word, 1};
         anything_ptr node = tree.Add_OnePtr(anything{&key, nullptr, nullptr});
         ASSERT_NE(node, nullptr);
-        cache.Insert(tree, hashOf(word), node);
+        cache.Insert(tree, {{word.data(), word.size()}}, node);
         nodes[word] = node;
     }
     EXPECT_EQ(cache.Count(), size_t(Keys));
@@ -536,6 +532,10 @@ TEST(TreeNodeCache, FindsEachNodeByItsKeyUntilTheTreeIsCleared)
     EXPECT_EQ(cache.Count(), 0u);
     TWordCount key{"w1", 1};
     anything_ptr node = tree.Add_OnePtr(anything{&key, nullptr, nullptr});
-    cache.Insert(tree, hashOf("w1"), node);
+    cache.Insert(tree, {{"w1", 2}}, node);
     EXPECT_EQ(find("w1"), node);
+    // A key of two parts is not the key of their bytes joined.
+    cache.Insert(tree, {{"w", 1}, {"1", 1}}, node);
+    EXPECT_EQ(cache.Find(tree, {{"w1", 2}, {"", 0}}), nullptr);
+    EXPECT_EQ(cache.Find(tree, {{"w", 1}, {"1", 1}}), node);
 }
