@@ -1,6 +1,8 @@
 // The word-list index over a 100 MB plain ASCII text: every word through
 // HandleAWord and the save, against tr -cs 'A-Za-z0-9' '\n' | sort | uniq -c
-// on the same file in the same run (the type frequencies must agree); then
+// on the same file in the same run, sort on one thread as the index is made
+// on one (the type frequencies must agree; the ratio of the two speeds is
+// printed at the end, goal: ours at least 1.5 times the pipeline's); then
 // every place of the commonest word through its token chain, against
 // grep -o -w -b WORD | wc -l (the counts must agree). The text draws
 // Zipf-distributed words from a 50,000-word vocabulary. TEXTWORK_BENCH_MB
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -32,6 +35,11 @@ qsizetype benchBytes()
     const qsizetype megabytes = mb ? std::atoll(mb) : 100;
     return (megabytes > 0 ? megabytes : 100) * 1024 * 1024;
 }
+
+// Seconds of the index and of the pipeline in this run, for the ratio.
+double oursSeconds = 0;
+double peerSeconds = 0;
+constexpr double SpeedGoal = 1.5;
 
 struct TBenchText {
     QTemporaryDir dir;
@@ -92,6 +100,8 @@ void BM_Index_HandleAWord_and_Save(benchmark::State &state)
     int32_t tokens = 0;
     uint32_t types = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         TIndexHandler h(nullptr, nullptr, indexName(), imMakeNew, wordlist_settings_rec{});
         QFile::remove(indexName());
         if (!h.LoadedTheFiles()) {
@@ -112,7 +122,12 @@ void BM_Index_HandleAWord_and_Save(benchmark::State &state)
             while (i < size && IsWordChar(p[i]))
                 ++i;
             const uint8_t feature = i < size && p[i] == '.' ? uint8_t(tfSentenceEnd) : uint8_t(0);
-            word = QString::fromLatin1(p + start, i - start);
+            // The word is widened into the same buffer each time, as the
+            // reader hands the words over from its own buffer.
+            word.resize(i - start);
+            QChar *units = word.data();
+            for (qsizetype k = start; k < i; ++k)
+                units[k - start] = QLatin1Char(p[k]);
             ++running;
             h.HandleAWord(ttr, QStringView(word), QStringView(), int32_t(word.size()), 0, 1, start, running, running,
                           feature);
@@ -122,6 +137,7 @@ void BM_Index_HandleAWord_and_Save(benchmark::State &state)
             state.SkipWithError("the index could not be saved");
             return;
         }
+        oursSeconds = double(clock.nsecsElapsed()) / 1e9;
         tokens = running;
         types = h.overall_index_types;
     }
@@ -167,8 +183,12 @@ void BM_tr_sort_uniq(benchmark::State &state)
     std::map<std::string, int64_t> counts;
     for (auto _ : state) {
         bool ok = false;
-        counts = RunCounts("LC_ALL=C tr -cs 'A-Za-z0-9' '\\n' < '" + t.path.toStdString() + "' | LC_ALL=C sort | uniq -c",
+        QElapsedTimer clock;
+        clock.start();
+        counts = RunCounts("LC_ALL=C tr -cs 'A-Za-z0-9' '\\n' < '" + t.path.toStdString()
+                               + "' | LC_ALL=C sort --parallel=1 | uniq -c",
                            &ok);
+        peerSeconds = double(clock.nsecsElapsed()) / 1e9;
         if (!ok) {
             state.SkipWithError("tr | sort | uniq failed");
             return;
@@ -234,6 +254,8 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    if (oursSeconds > 0 && peerSeconds > 0)
+        std::fprintf(stderr, "ratio ours/peer speed: %.2fx (goal >= %.1fx)\n", peerSeconds / oursSeconds, SpeedGoal);
     benchmark::Shutdown();
     return 0;
 }

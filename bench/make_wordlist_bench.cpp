@@ -3,13 +3,20 @@
 // /usr/share/common-licenses, copied over and over to about 100 MB
 // (TEXTWORK_BENCH_MB sets another size), against
 //   cat FILES | LC_ALL=C tr -cs 'A-Za-z0-9' '\n' | sort | uniq -c
-// on the same files in the same run. The run is case-sensitive, keeps
+// on the same files in the same run, sort on one thread as the list is made
+// on one; the ratio of the two speeds is printed at the end (goal: ours at
+// least three times the pipeline's). The run is case-sensitive, keeps
 // numbers, cuts no long words, has no tags and allows nothing inside words.
 //
 // BM_CountsAgree then makes a list of only those originals that are plain
 // ASCII without mark-up (and end in a line break, so that cat joins no two
 // words) and compares it with the shell's counts: the counters give the
 // types of each and the number of words whose counts differ.
+//
+// BM_PeakMemory, run when TEXTWORK_BENCH_MEMORY_MB is set (500 for the
+// figure that counts), copies the texts to a corpus of that size and makes
+// one list of it: it prints the peak resident memory the making took, the
+// heap the finished list holds, and their ratio (goal: at most 2).
 
 #include "core/chosenfilesbaseU_new.h"
 #include "corpus/make_wordlist.h"
@@ -26,6 +33,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
+#include <malloc.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -37,6 +49,11 @@ qint64 benchBytes()
     const qint64 megabytes = mb ? std::atoll(mb) : 100;
     return (megabytes > 0 ? megabytes : 100) * 1024 * 1024;
 }
+
+// Seconds of the list and of the pipeline in this run, for the ratio.
+double oursSeconds = 0;
+double peerSeconds = 0;
+constexpr double SpeedGoal = 3.0;
 
 bool PlainAsciiWithoutMarkup(const QByteArray &bytes)
 {
@@ -55,11 +72,11 @@ struct TBenchCorpus {
     qint64 bytes = 0;
 };
 
-TBenchCorpus &corpus()
+// The copyright files and licences, in name order.
+const QList<QByteArray> &originals()
 {
-    static TBenchCorpus c = [] {
-        TBenchCorpus made;
-        QList<QByteArray> originals;
+    static const QList<QByteArray> texts = [] {
+        QList<QByteArray> read;
         QDirIterator docs(QStringLiteral("/usr/share/doc"), {QStringLiteral("copyright")}, QDir::Files,
                           QDirIterator::Subdirectories);
         QStringList sources;
@@ -72,23 +89,38 @@ TBenchCorpus &corpus()
         for (const QString &s : sources) {
             QFile f(s);
             if (f.open(QIODevice::ReadOnly))
-                originals << f.readAll();
+                read << f.readAll();
         }
-        if (originals.isEmpty())
-            return made;
-        const qint64 wanted = benchBytes();
-        for (int i = 0; made.bytes < wanted; ++i) {
-            const QByteArray &text = originals[i % originals.size()];
-            const QString name = made.dir.filePath(QStringLiteral("t%1.txt").arg(i, 6, 10, QLatin1Char('0')));
-            QFile out(name);
-            if (!out.open(QIODevice::WriteOnly))
-                break;
-            out.write(text);
-            made.all << name;
-            made.bytes += text.size();
-            if (i < originals.size() && PlainAsciiWithoutMarkup(text))
-                made.plain << name;
-        }
+        return read;
+    }();
+    return texts;
+}
+
+// The originals copied over and over into made.dir up to wanted bytes.
+void FillCorpus(TBenchCorpus &made, qint64 wanted)
+{
+    const QList<QByteArray> &texts = originals();
+    if (texts.isEmpty())
+        return;
+    for (int i = 0; made.bytes < wanted; ++i) {
+        const QByteArray &text = texts[i % texts.size()];
+        const QString name = made.dir.filePath(QStringLiteral("t%1.txt").arg(i, 6, 10, QLatin1Char('0')));
+        QFile out(name);
+        if (!out.open(QIODevice::WriteOnly))
+            break;
+        out.write(text);
+        made.all << name;
+        made.bytes += text.size();
+        if (i < texts.size() && PlainAsciiWithoutMarkup(text))
+            made.plain << name;
+    }
+}
+
+TBenchCorpus &corpus()
+{
+    static TBenchCorpus c = [] {
+        TBenchCorpus made;
+        FillCorpus(made, benchBytes());
         return made;
     }();
     return c;
@@ -125,7 +157,7 @@ QByteArray ShellCount(const QStringList &files, const QString &listFile)
     QProcess shell;
     shell.start(QStringLiteral("bash"),
                 {QStringLiteral("-c"), QStringLiteral("xargs cat < '%1' | LC_ALL=C tr -cs 'A-Za-z0-9' '\\n' | grep . "
-                                                      "| LC_ALL=C sort | uniq -c")
+                                                      "| LC_ALL=C sort --parallel=1 | uniq -c")
                                            .arg(listFile)});
     shell.waitForFinished(-1);
     return shell.readAllStandardOutput();
@@ -138,7 +170,10 @@ void BM_MakeWordlist(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         auto doc = MadeList(corpus().all);
+        oursSeconds = double(clock.nsecsElapsed()) / 1e9;
         if (!doc) {
             state.SkipWithError("the list was not made");
             return;
@@ -157,7 +192,10 @@ void BM_MakeWordlist_tr_sort_uniq(benchmark::State &state)
     }
     const QString listFile = corpus().dir.filePath(QStringLiteral("all.list"));
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         const QByteArray out = ShellCount(corpus().all, listFile);
+        peerSeconds = double(clock.nsecsElapsed()) / 1e9;
         state.counters["types"] = out.count('\n');
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * corpus().bytes);
@@ -198,11 +236,76 @@ void BM_CountsAgree(benchmark::State &state)
     }
 }
 
+// A field of /proc/self/status in kB, or -1.
+qint64 StatusKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The heap in use, in bytes.
+qint64 HeapInUse() { return qint64(mallinfo2().uordblks); }
+
+void BM_PeakMemory(benchmark::State &state)
+{
+    const char *mb = std::getenv("TEXTWORK_BENCH_MEMORY_MB");
+    const qint64 megabytes = mb ? std::atoll(mb) : 0;
+    if (megabytes <= 0) {
+        state.SkipWithError("set TEXTWORK_BENCH_MEMORY_MB (500 for the figure) to measure the peak memory");
+        return;
+    }
+    TBenchCorpus big;
+    FillCorpus(big, megabytes * 1024 * 1024);
+    if (big.all.isEmpty()) {
+        state.SkipWithError("no texts under /usr/share/doc");
+        return;
+    }
+    // A first small list brings the code and tables the making uses into
+    // memory, so that the peak below is the making's own.
+    constexpr qsizetype WarmUpTexts = 64;
+    MadeList(big.all.mid(0, WarmUpTexts)).reset();
+    for (auto _ : state) {
+        malloc_trim(0);
+        // Writing 5 to clear_refs starts the peak (VmHWM) again at the
+        // resident size of now.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        const qint64 residentBefore = StatusKilobytes("VmRSS");
+        const qint64 heapBefore = HeapInUse();
+        auto doc = MadeList(big.all);
+        const qint64 peak = StatusKilobytes("VmHWM");
+        const qint64 heapAfter = HeapInUse();
+        if (!doc || !peakReset || residentBefore < 0 || peak < 0) {
+            state.SkipWithError("the list was not made or the peak could not be read");
+            return;
+        }
+        const double peakMB = double(peak - residentBefore) / 1024.0;
+        const double listMB = double(heapAfter - heapBefore) / (1024.0 * 1024.0);
+        state.counters["corpus_MB"] = double(big.bytes) / (1024.0 * 1024.0);
+        state.counters["types"] = doc->Words().Count();
+        state.counters["peak_MB"] = peakMB;
+        state.counters["list_MB"] = listMB;
+        state.counters["peak_per_list"] = listMB > 0 ? peakMB / listMB : 0;
+        std::fprintf(stderr,
+                     "peak memory of making the list of %.0f MB: %.1f MB over the start; the finished list holds "
+                     "%.1f MB; ratio %.2f (goal <= 2)\n",
+                     double(big.bytes) / (1024.0 * 1024.0), peakMB, listMB, listMB > 0 ? peakMB / listMB : 0.0);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_MakeWordlist)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MakeWordlist_tr_sort_uniq)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CountsAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {
@@ -225,6 +328,8 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    if (oursSeconds > 0 && peerSeconds > 0)
+        std::fprintf(stderr, "ratio ours/peer speed: %.2fx (goal >= %.0fx)\n", peerSeconds / oursSeconds, SpeedGoal);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "outside/mykpsmall.h"
 
+#include <cstring>
 #include <utility>
 
 // Nodes are handed out from blocks and released all at once, as the tree
@@ -363,3 +364,139 @@ void TGeneral_Tree::Do_Added_One(anything_ptr) {}
 void TGeneral_Tree::Do_In_Order(anything_ptr) {}
 void TGeneral_Tree::Do_Deleting(anything_ptr) {}
 void TGeneral_Tree::Seed_Tree() {}
+
+// ---------------------------------------------------------------------------
+// The node cache
+
+uint64_t TTreeNodeCache::HashOf(const void *data, size_t bytes, uint64_t seed)
+{
+    // Eight bytes at a time, each step a multiply and a fold; the tail is
+    // padded with zeros and the length goes into the seed, so "a" and "a\0"
+    // differ.
+    constexpr uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
+    const auto *p = static_cast<const unsigned char *>(data);
+    uint64_t h = (seed ^ (uint64_t(bytes) * Multiplier)) + 0x632BE59BD9B4E019ull;
+    auto mix = [&h](uint64_t chunk) {
+        h = (h ^ chunk) * Multiplier;
+        h ^= h >> 29;
+    };
+    for (; bytes >= 8; bytes -= 8, p += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, p, 8);
+        mix(chunk);
+    }
+    if (bytes > 0) {
+        uint64_t chunk = 0;
+        std::memcpy(&chunk, p, bytes);
+        mix(chunk);
+    }
+    h *= Multiplier;
+    return h ^ (h >> 32);
+}
+
+uint64_t TTreeNodeCache::HashOfKey(TKey key)
+{
+    uint64_t h = 0;
+    for (const TKeyPart &part : key)
+        h = HashOf(part.data, part.bytes, h);
+    return h;
+}
+
+bool TTreeNodeCache::SameKey(const TSlot &slot, TKey key) const
+{
+    const unsigned char *p = keys_.data() + slot.keyAt;
+    size_t left = slot.keyBytes;
+    for (const TKeyPart &part : key) {
+        uint32_t bytes = 0;
+        if (left < sizeof bytes)
+            return false;
+        std::memcpy(&bytes, p, sizeof bytes);
+        p += sizeof bytes;
+        left -= sizeof bytes;
+        if (bytes != part.bytes || left < bytes || (bytes > 0 && std::memcmp(p, part.data, bytes) != 0))
+            return false;
+        p += bytes;
+        left -= bytes;
+    }
+    return left == 0;
+}
+
+anything_ptr TTreeNodeCache::Find(const TGeneral_Tree &tree, TKey key)
+{
+    if (generation_ != tree.Generation())
+        Restart(tree);
+    if (slots_.empty())
+        return nullptr;
+    const uint64_t hash = HashOfKey(key);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        const TSlot &slot = slots_[i];
+        if (slot.node == nullptr)
+            return nullptr;
+        if (slot.hash == hash && SameKey(slot, key))
+            return slot.node->this_ != nullptr ? slot.node : nullptr;
+    }
+}
+
+void TTreeNodeCache::Insert(const TGeneral_Tree &tree, TKey key, anything_ptr node)
+{
+    if (node == nullptr)
+        return;
+    if (generation_ != tree.Generation())
+        Restart(tree);
+    size_t keyBytes = 0;
+    for (const TKeyPart &part : key)
+        keyBytes += sizeof(uint32_t) + part.bytes;
+    // Offsets are 32-bit: a table that would pass 4 GB of keys caches no
+    // more (the tree still finds every key).
+    if (keys_.size() + keyBytes > UINT32_MAX)
+        return;
+    const TSlot added{HashOfKey(key), node, uint32_t(keys_.size()), uint32_t(keyBytes)};
+    for (const TKeyPart &part : key) {
+        const uint32_t bytes = uint32_t(part.bytes);
+        const auto *count = reinterpret_cast<const unsigned char *>(&bytes);
+        keys_.insert(keys_.end(), count, count + sizeof bytes);
+        const auto *data = static_cast<const unsigned char *>(part.data);
+        if (bytes > 0)
+            keys_.insert(keys_.end(), data, data + bytes);
+    }
+    // At most half full, so a probe ends soon at an empty slot.
+    if ((used_ + 1) * 2 > slots_.size())
+        Grow();
+    const size_t mask = slots_.size() - 1;
+    size_t i = size_t(added.hash) & mask;
+    while (slots_[i].node != nullptr)
+        i = (i + 1) & mask;
+    slots_[i] = added;
+    ++used_;
+}
+
+void TTreeNodeCache::Clear()
+{
+    std::vector<TSlot>().swap(slots_);
+    std::vector<unsigned char>().swap(keys_);
+    used_ = 0;
+}
+
+void TTreeNodeCache::Restart(const TGeneral_Tree &tree)
+{
+    Clear();
+    generation_ = tree.Generation();
+}
+
+void TTreeNodeCache::Grow()
+{
+    constexpr size_t FirstSlots = 1024;
+    std::vector<TSlot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? FirstSlots : old.size() * 2, TSlot{});
+    const size_t mask = slots_.size() - 1;
+    for (const TSlot &slot : old) {
+        if (slot.node == nullptr)
+            continue;
+        size_t i = size_t(slot.hash) & mask;
+        while (slots_[i].node != nullptr)
+            i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}

@@ -17,8 +17,10 @@
 // The walks keep their own stack, which grows as needed, so any shape can
 // be walked and freed.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -115,6 +117,9 @@ public:
     const TDo_Something &DoDeletingFunction() const { return fDoDeletingFunct; }
     void SetDoDeletingFunction(TDo_Something f) { fDoDeletingFunct = std::move(f); }
     const TTreeCompareFunction &CompareFunction() const { return fCompareFunct; }
+    // Changes whenever the nodes are all deleted (Clear, Free): a cache of
+    // node or data pointers kept beside the tree is stale once it differs.
+    uint64_t Generation() const { return generation_; }
     // An unassigned function compares everything equal, as at creation.
     void SetCompareFunction(TTreeCompareFunction compare);
 
@@ -160,4 +165,53 @@ private:
     // can tell that its nodes have gone.
     uint64_t generation_ = 0;
     bool deleting_ = false;
+};
+
+// A hash table beside a counting tree: from a key's bytes (its code units,
+// in one or more parts) to the node that holds the key, so that a key met
+// again is counted without a walk down the tree and each key is handed to
+// the tree once. The table keeps a copy of each key's bytes, so a look-up
+// touches the table and the node only. Byte-equal keys must mean the same
+// node to the caller. Nodes stay where they are until the tree deletes them
+// all, which the table notices (the tree's generation) and then starts
+// empty.
+class TTreeNodeCache {
+public:
+    struct TKeyPart {
+        const void *data = nullptr;
+        size_t bytes = 0;
+    };
+    using TKey = std::initializer_list<TKeyPart>;
+
+    // A hash of the bytes, seed and length mixed in: chain calls for a key
+    // of several parts.
+    static uint64_t HashOf(const void *data, size_t bytes, uint64_t seed = 0);
+
+    // The node cached under the key (whose data is still there), or null.
+    anything_ptr Find(const TGeneral_Tree &tree, TKey key);
+    // Caches the node under the key (after a Find for it that returned
+    // null).
+    void Insert(const TGeneral_Tree &tree, TKey key, anything_ptr node);
+    void Clear();
+    size_t Count() const { return used_; }
+    // The bytes the table takes.
+    size_t MemoryBytes() const { return slots_.capacity() * sizeof(TSlot) + keys_.capacity(); }
+
+private:
+    struct TSlot {
+        uint64_t hash = 0;
+        anything_ptr node = nullptr;
+        uint32_t keyAt = 0;
+        uint32_t keyBytes = 0;
+    };
+    static uint64_t HashOfKey(TKey key);
+    bool SameKey(const TSlot &slot, TKey key) const;
+    void Restart(const TGeneral_Tree &tree);
+    void Grow();
+
+    std::vector<TSlot> slots_;
+    // Every cached key: each part as its byte count (four bytes) and bytes.
+    std::vector<unsigned char> keys_;
+    size_t used_ = 0;
+    uint64_t generation_ = 0;
 };

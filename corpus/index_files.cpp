@@ -520,19 +520,38 @@ qint64 TTypeFileStream::AppendTypeEntry(const TIndexTypeRec &rec)
     if (!w.ok())
         throw EIndexSeekError();
     fWriteEnd = pos();
-    if (fTypeEntries > 0) {
-        const int32_t percent = int32_t(qint64(rec.word_type_num) * 100 / fTypeEntries);
-        if (percent != fLastPercent) {
-            fLastPercent = percent;
-            ProgressReporter->OverallPercent(percent);
-        }
-    }
+    ReportEntriesWritten(rec.word_type_num);
     if (!seek(TypeSlotOffset(int32_t(rec.word_type_num))))
         throw EIndexSeekError();
     w.i32(int32_t(p));
     if (!w.ok())
         throw EIndexSeekError();
     return p;
+}
+
+qint64 TTypeFileStream::AppendTypeEntryInOrder(TBinaryWriter &w, const TIndexTypeRec &rec)
+{
+    const qint64 p = fWriteEnd;
+    if (p > std::numeric_limits<int32_t>::max() || (pos() != p && !seek(p)))
+        throw EIndexSeekError();
+    rec.SaveHeadTo(w);
+    StrWriteFunct(w, rec.w);
+    if (!w.ok())
+        throw EIndexSeekError();
+    fWriteEnd = pos();
+    ReportEntriesWritten(rec.word_type_num);
+    return p;
+}
+
+void TTypeFileStream::ReportEntriesWritten(uint32_t typeNumber)
+{
+    if (fTypeEntries <= 0)
+        return;
+    const int32_t percent = int32_t(qint64(typeNumber) * 100 / fTypeEntries);
+    if (percent != fLastPercent) {
+        fLastPercent = percent;
+        ProgressReporter->OverallPercent(percent);
+    }
 }
 
 bool TTypeFileStream::WriteAllData(TTypeIndexTree &ATree)
@@ -547,7 +566,10 @@ bool TTypeFileStream::WriteAllData(TTypeIndexTree &ATree)
         fWriteEnd = TypeSlotOffset(fTypeEntries);
         fLastPercent = -1;
         // The tree walks in ascending number order, so a whole set of types
-        // comes as 0, 1, 2 ... with no gap.
+        // comes as 0, 1, 2 ... with no gap. The entries go one after another
+        // behind the slots, and the slots with their offsets are written
+        // together at the end: no entry costs a seek.
+        std::vector<int32_t> entryOffsets(size_t(fTypeEntries), 0);
         uint32_t expected = 0;
         bool inOrder = true;
         ATree.Traverse([&](anything_ptr item) {
@@ -556,10 +578,16 @@ bool TTypeFileStream::WriteAllData(TTypeIndexTree &ATree)
                 inOrder = false;
                 return;
             }
-            AppendTypeEntry(*rec);
+            entryOffsets[expected] = int32_t(AppendTypeEntryInOrder(w, *rec));
             ++expected;
         });
         if (!inOrder || expected != uint32_t(fTypeEntries) || fWriteEnd > std::numeric_limits<int32_t>::max())
+            return false;
+        if (!seek(TypeSlotOffset(0)))
+            return false;
+        for (const int32_t offset : entryOffsets)
+            w.i32(offset);
+        if (!w.ok())
             return false;
         if (!seek(fWriteEnd))
             return false;

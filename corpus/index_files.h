@@ -287,6 +287,9 @@ public:
     // Writes the entry at the end and its offset into its slot; the offset.
     // Throws EIndexSeekError when a write falls short.
     qint64 AppendTypeEntry(const TIndexTypeRec &rec);
+    // The same for the entries of a whole set written in number order: the
+    // caller writes the slots afterwards.
+    qint64 AppendTypeEntryInOrder(TBinaryWriter &w, const TIndexTypeRec &rec);
     // Header, fTypeEntries zero slots, every type of the tree in number
     // order, then the headings and notes. False unless the tree holds
     // exactly the types 0 .. fTypeEntries - 1 and every byte was written.
@@ -331,4 +334,6 @@ private:
     qint64 fLastEntryEnd = 0;
     qint64 fWriteEnd = 0;
     int32_t fLastPercent = -1;
+    // The overall progress of writing the entries, by whole percents.
+    void ReportEntriesWritten(uint32_t typeNumber);
 };

@@ -570,14 +570,12 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
         RefuseOnce(QStringLiteral("The index cannot hold more than 2147483647 tokens."));
         return false;
     }
-    MyYieldProcess();
+    fYield.Step();
     fTextOfLastWord = file_number;
     fWordsSinceSections = true;
     TTokensFileRec token;
     token.file_number = file_number;
     token.file_byte_position = int32_t(byte_position);
-    auto search = std::make_unique<TIndexTypeRec>();
-    search->w = w.toString();
 
     // Running-word numbers of earlier runs and of this one are compared on
     // one scale: this run's numbers follow the words already indexed.
@@ -588,7 +586,8 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
                              << TextFeatureShift;
     const int32_t place = tree.fTotal_tokens;
 
-    anything_ptr node = tree.WhereIs(anything{search.get(), nullptr, nullptr});
+    std::unique_ptr<TIndexTypeRec> search;
+    anything_ptr node = KnownTypeNode(w, search);
     TIndexTypeRec *rec = node ? TBaseIndexTree::Rec(node) : nullptr;
     if (!rec || rec->freq <= 0) {
         if (overall_index_types > LastTypeNumber) {
@@ -629,6 +628,29 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
     }
     ++tree.fTotal_tokens;
     return true;
+}
+
+anything_ptr TIndexHandler::KnownTypeNode(QStringView w, std::unique_ptr<TIndexTypeRec> &search)
+{
+    // The tree compares by collation, under which texts of other code units
+    // can be equal; a text met again with the very same code units finds the
+    // node the tree gave it the first time, as the tree only grows while
+    // words are indexed.
+    TTokenIndexTree &tree = *TokenIndexTree;
+    if (fTypeCacheLCID != tree.fLCID || fTypeCacheSortMode != my_default_sort) {
+        fTypeCache.Clear();
+        fTypeCacheLCID = tree.fLCID;
+        fTypeCacheSortMode = my_default_sort;
+    }
+    const TTreeNodeCache::TKey key = {{w.data(), size_t(w.size()) * sizeof(QChar)}};
+    if (anything_ptr known = fTypeCache.Find(tree, key))
+        return known;
+    search = std::make_unique<TIndexTypeRec>();
+    search->w = w.toString();
+    anything_ptr node = tree.WhereIs(anything{search.get(), nullptr, nullptr});
+    if (node)
+        fTypeCache.Insert(tree, key, node);
+    return node;
 }
 
 bool TIndexHandler::MakeLastEntryEOT()

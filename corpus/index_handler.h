@@ -21,6 +21,7 @@
 #include "outside/mdef_section_starts.h"
 #include "outside/sortablelists.h"
 #include "outside/useful_classes.h"
+#include "outside/yield_every.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -397,6 +398,10 @@ private:
     void RefuseOnce(const QString &text);
     bool WalkChain(const TIndexTypeRec &rec, const std::function<void(int32_t, const TTokensFileRec &)> &visit);
     TIndexTypeRec *RecordOfWord(QStringView w);
+    // The token tree's node of w (null for a new word), found through
+    // fTypeCache when w was indexed before; otherwise search holds the
+    // record the tree was searched with.
+    anything_ptr KnownTypeNode(QStringView w, std::unique_ptr<TIndexTypeRec> &search);
     // --- the association pass's steps (mutual_info_pass.cpp)
     void DoInOrderMI(const TIndexTypeRec &b, const TMutual_info_settings32 &settings);
     // The window of the occurrence at token i; the next occurrence.
@@ -445,4 +450,11 @@ private:
     int32_t fTypesReadMinimum = -1;
     uint64_t fShuffleSeed = 0;
     bool fShuffleSeedSet = false;
+    // The token tree's nodes by the code units of their words, for the
+    // words indexed again; valid for one collation (LCID and sort mode).
+    TTreeNodeCache fTypeCache;
+    uint32_t fTypeCacheLCID = 0;
+    uint32_t fTypeCacheSortMode = 0;
+    // The yield routine every few hundred words indexed.
+    TYieldEvery fYield{WordsBetweenYields};
 };

@@ -19,6 +19,7 @@
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -32,6 +33,8 @@ constexpr list_type IndexKind = ListTypeOf(TListKind::Index);
 constexpr list_type SortingTimeSlot = 42;
 // A memory report after every this many texts.
 constexpr int32_t MemoryReportEvery = 64;
+// The shortest time between two progress reports of the texts read.
+constexpr qint64 ProgressEveryMs = 50;
 // Words of the log's look at a new list.
 constexpr int32_t WordsLogged = 50;
 constexpr int32_t WordsPerLogLine = 10;
@@ -48,141 +51,228 @@ QString FolderShortName(const QString &folder)
 
 bool ListPerText(TBatchMode mode) { return mode == bmListPerText || mode == bmListPerTextZipPerFolder; }
 
+// The chosen-texts kind of a text read.
+uint8_t KindOfTextRead(const TWordlistBufferProcessor &processor, const TChosenFileDetailsFullRec &d,
+                       const TTextTagHandler *tags)
+{
+    const TFileHandledRec &handled = processor.FileHandledInfo;
+    const bool readsUtf16 = tags ? tags->fUse_Unicode : processor.TextIsUnicode();
+    uint8_t kind = tkAnsi;
+    if (d.base.zip_entry > 0)
+        kind = tkZipMember;
+    else if (readsUtf16 && !handled.converted_to_unicode)
+        kind = tkUtf16;
+    if (handled.utf8_signature)
+        kind |= tkUtf8Signature;
+    return kind;
+}
+
+// A new list of a batch starts with its text (or with the first text of a
+// folder, given as folderStart): counts and overall statistics from zero,
+// and for a folder the zip's name and its list of names anew.
+void StartListOfBatch(T_WholeWordlistHolder &doc, TWordlistTree &tree, TBatchMode mode,
+                      const TChosenFileDetailsFullRec *folderStart, QStringList &batch_zip_strings)
+{
+    if ((mode == bmListPerTextZipPerFolder || mode == bmListPerFolder) && folderStart) {
+        TBatchProceduresRec &batch = BatchProcedures();
+        if (mode == bmListPerFolder)
+            doc.StatsList().ClearFolders();
+        batch_zip_strings.clear();
+        doc.BatchSavednames.clear();
+        batch.ZipShortFilename = FolderShortName(folderStart->folder) + QStringLiteral(".zip");
+        batch.FolderAddonName.clear();
+    }
+    tree.fOverall_Stats = one_text_stats_rec();
+    tree.fOverall_Stats.sttr_basis = doc.WordlistSettings.sttr_block_size;
+    doc.WordlistSettings.running_words = 0;
+    doc.WordlistSettings.types_count = 0;
+    doc.WordlistSettings.entry_count = 0;
+}
+
 }  // namespace
+
+// The state the steps of one MakeWordlist run share.
+struct T_WholeWordlistHolder::TWordlistRun {
+    TWordlistRun(TSharedChosenFilesClass &DataToProcess, list_type type, TBatchMode ABatchMode, int32_t &converted)
+        : data(DataToProcess), type_of_list(type), requested_mode(ABatchMode), convertedtoUnicode(converted)
+    {
+    }
+
+    TSharedChosenFilesClass &data;
+    list_type type_of_list;
+    TBatchMode requested_mode;
+    int32_t &convertedtoUnicode;
+    // Lists per text or folder are made only for word lists.
+    TBatchMode mode = bmOneList;
+    int32_t texts = 0;
+    bool ok = false;
+    QStringList batch_zip_strings;
+    std::unique_ptr<TWordlistTree> tree;
+    bool precomposed = false;
+    int32_t overall_rws = 0;
+    TTextStatsIntegerArray snapshot{};
+    // When the progress display last heard of the run: every report may
+    // reach the settings store, so it hears at most every ProgressEveryMs.
+    QElapsedTimer progressShown;
+};
 
 bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass &DataToProcess, TBatchMode ABatchMode,
                                          list_type type_of_list, int32_t &convertedtoUnicode)
+{
+    TWordlistRun run(DataToProcess, type_of_list, ABatchMode, convertedtoUnicode);
+    resetForRun(run);
+    if (run.ok) {
+        prepareRun(run);
+        for (int32_t i = 0; i < run.texts; ++i)
+            if (panic_mode == 0)
+                readTextOfRun(run, i);
+        finishRun(run);
+    }
+    Global_Busy_Dont_Show_Data = false;
+    if (keeping_log)
+        logFirstWords();
+    reportRunOutcome(run);
+    return run.ok;
+}
+
+void T_WholeWordlistHolder::resetForRun(TWordlistRun &run)
 {
     TBatchProceduresRec &batch = BatchProcedures();
     error_filename.clear();
     Global_process_times.fill(0);
     StartTiming();
-    batch.mode = ABatchMode;
-    batch_mode = ABatchMode;
+    batch.mode = run.requested_mode;
+    batch_mode = run.requested_mode;
     ProgressReporter->ClearBarsOnly();
     dudfiles.clear();
     Global_Busy_Dont_Show_Data = true;
     BatchSavednames.clear();
-    QStringList batch_zip_strings;
     panic_mode = 0;
     SetTimesEndOfTextHeaderCut(0);
 
-    const int32_t texts = DataToProcess.FileCount();
-    bool ok = texts > 0;
-    if (type_of_list == IndexKind)
-        ok = ok && fIndexHandler && fIndexHandler->ReadyToStartComputing();
-    else if (type_of_list != WordListKind)
-        ok = false;
-    // Lists per text or folder are made only for word lists.
-    const TBatchMode mode = type_of_list == WordListKind ? ABatchMode : TBatchMode(bmOneList);
+    run.texts = run.data.FileCount();
+    run.ok = run.texts > 0;
+    if (run.type_of_list == IndexKind)
+        run.ok = run.ok && fIndexHandler && fIndexHandler->ReadyToStartComputing();
+    else if (run.type_of_list != WordListKind)
+        run.ok = false;
+    run.mode = run.type_of_list == WordListKind ? run.requested_mode : TBatchMode(bmOneList);
+}
 
-    if (ok) {
-        ThisList = type_of_list;
-        if (fWords->ListType() != type_of_list)
-            fWords->ChangeListType(type_of_list);
-        ProgressReporter->ProgressShortMessage(QString::fromLatin1(list_type_as_string[type_of_list]));
-        SetUpGridHeadings();
-        fStats->Overall_stats.sttr_basis = WordlistSettings.sttr_block_size;
-        auto tree = std::make_unique<TWordlistTree>(this, fStats->Overall_stats);
-        tree->Seed_Tree();
-        SetTotalTextsToProcess(texts);
-        if (mode != bmOneList) {
-            batch.ZipShortFilename = FolderShortName(batch.BatchRootFolder) + QStringLiteral(".zip");
-            if (batch.OnBatchFileNameAndMaxN)
-                batch.OnBatchFileNameAndMaxN(batch.ZipShortFilename, QString(_MVCreating), texts);
-        }
-        convertedtoUnicode = 0;
-        const bool precomposed = LanguageHasCombiningCharacters(uint32_t(TextSettings.lang_details.LCID))
-                                 || TextSettings.precomposed_characters != 0;
-        int32_t overall_rws = 0;
-        TTextStatsIntegerArray snapshot{};
+void T_WholeWordlistHolder::prepareRun(TWordlistRun &run)
+{
+    TBatchProceduresRec &batch = BatchProcedures();
+    ThisList = run.type_of_list;
+    if (fWords->ListType() != run.type_of_list)
+        fWords->ChangeListType(run.type_of_list);
+    ProgressReporter->ProgressShortMessage(QString::fromLatin1(list_type_as_string[run.type_of_list]));
+    SetUpGridHeadings();
+    fStats->Overall_stats.sttr_basis = WordlistSettings.sttr_block_size;
+    run.tree = std::make_unique<TWordlistTree>(this, fStats->Overall_stats);
+    run.tree->Seed_Tree();
+    SetTotalTextsToProcess(run.texts);
+    if (run.mode != bmOneList) {
+        batch.ZipShortFilename = FolderShortName(batch.BatchRootFolder) + QStringLiteral(".zip");
+        if (batch.OnBatchFileNameAndMaxN)
+            batch.OnBatchFileNameAndMaxN(batch.ZipShortFilename, QString(_MVCreating), run.texts);
+    }
+    run.convertedtoUnicode = 0;
+    run.precomposed = LanguageHasCombiningCharacters(uint32_t(TextSettings.lang_details.LCID))
+                      || TextSettings.precomposed_characters != 0;
+}
 
-        for (int32_t i = 0; i < texts; ++i) {
-            if (panic_mode != 0)
-                continue;
-            ProgressReporter->ThisPercent(0);
-            ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / std::max(1, texts)));
-            if (i % MemoryReportEvery == MemoryReportEvery - 1)
-                ProgressReporter->Memory();
-            TChosenFileDetailsFullRec d = DataToProcess.GetFullFileDetails(i);
-            const bool starting = DataToProcess.starting_a_folder;
-            const bool finishing = DataToProcess.finishing_a_folder;
-            if (i == 0 || ListPerText(mode) || (mode == bmListPerFolder && starting))
-                SuggestedFilename = DataToProcess.SuggestedFilename();
+void T_WholeWordlistHolder::readTextOfRun(TWordlistRun &run, int32_t i)
+{
+    TBatchProceduresRec &batch = BatchProcedures();
+    const TBatchMode mode = run.mode;
+    if (!run.progressShown.isValid() || run.progressShown.elapsed() >= ProgressEveryMs) {
+        ProgressReporter->ThisPercent(0);
+        ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / std::max(1, run.texts)));
+        run.progressShown.start();
+    }
+    if (i % MemoryReportEvery == MemoryReportEvery - 1)
+        ProgressReporter->Memory();
+    TChosenFileDetailsFullRec d = run.data.GetFullFileDetails(i);
+    const bool starting = run.data.starting_a_folder;
+    const bool finishing = run.data.finishing_a_folder;
+    if (i == 0 || ListPerText(mode) || (mode == bmListPerFolder && starting))
+        SuggestedFilename = run.data.SuggestedFilename();
 
-            int32_t wdcount = 0;
-            uint8_t fset = 0;
-            uint8_t fwanted = 0;
-            if (MadeOneFileWordlist(i, texts, overall_rws, d, type_of_list, *tree, batch_zip_strings, snapshot,
-                                    starting, precomposed, DataToProcess.GetTextDate(i), wdcount, convertedtoUnicode,
-                                    fset, fwanted)) {
-                DataToProcess.SetWords(i, wdcount);
-                DataToProcess.SetStatus(i, fwanted);
-                DataToProcess.SetKind(i, fset);
-            }
-
-            const bool listEnds = ListPerText(mode) || (mode == bmListPerFolder && finishing);
-            if (listEnds) {
-                FinishList(type_of_list, *tree, mode);
-                overall_rws += WordlistSettings.running_words;
-                tree->Restart();
-                WordlistSettings.running_words = 0;
-                AddNotes(i + 1, d.base.file_name, Format(QString(_MVBasedOnNmanyFiles), {double(texts)}));
-                if (ok) {
-                    const QString name = mode == bmListPerFolder
-                                             ? Format(QString(_MVTheseFiles), {FolderShortName(d.folder)})
-                                             : d.base.file_name;
-                    ok = BatchSaveToTempDir(name, i + 1, texts);
-                }
-                if (ok && batch.Zip_Too && finishing && mode >= bmListPerTextZipPerFolder)
-                    ok = BatchZipFromTempDir(batch.ZipShortFilename, true, batch_zip_strings);
-                fWords->ClearButNotGridHeadings();
-                fStats->ClearButNotGridHeadings();
-            } else {
-                overall_rws = WordlistSettings.running_words;
-            }
-        }
-
-        if (type_of_list == WordListKind && mode == bmListPerText && batch.Zip_Too) {
-            if (ok)
-                ok = BatchZipFromTempDir(batch.ZipShortFilename, false, DataToProcess);
-        } else {
-            FinishList(type_of_list, *tree, mode);
-            AddATimingNote(type_of_list);
-            AddATimingNote(SortingTimeSlot);
-        }
-        fWords->StoredListInfo.data.has_affixes = tree->has_defined_tags ? 1 : 0;
-        tree.reset();
+    int32_t wdcount = 0;
+    uint8_t fset = 0;
+    uint8_t fwanted = 0;
+    if (MadeOneFileWordlist(i, run.texts, run.overall_rws, d, run.type_of_list, *run.tree, run.batch_zip_strings,
+                            run.snapshot, starting, run.precomposed, run.data.GetTextDate(i), wdcount,
+                            run.convertedtoUnicode, fset, fwanted)) {
+        run.data.SetWords(i, wdcount);
+        run.data.SetStatus(i, fwanted);
+        run.data.SetKind(i, fset);
     }
 
-    Global_Busy_Dont_Show_Data = false;
-
-    if (keeping_log) {
-        const int32_t shown = std::min(WordsLogged, fWords->Count());
-        AddToLogFile(Format(QString(_MVFirstNWords), {double(shown)}), true);
-        QString line;
-        for (int32_t n = 0; n < shown; ++n) {
-            line += Format(QString(_MVWordNIs), {double(n + 1), fWords->MainWordOfEntry(n)}) + QStringLiteral("; ");
-            if ((n + 1) % WordsPerLogLine == 0 || n + 1 == shown) {
-                AddToLogFile(line, true);
-                line.clear();
-            }
-        }
+    const bool listEnds = ListPerText(mode) || (mode == bmListPerFolder && finishing);
+    if (!listEnds) {
+        run.overall_rws = WordlistSettings.running_words;
+        return;
     }
+    FinishList(run.type_of_list, *run.tree, mode);
+    run.overall_rws += WordlistSettings.running_words;
+    run.tree->Restart();
+    WordlistSettings.running_words = 0;
+    AddNotes(i + 1, d.base.file_name, Format(QString(_MVBasedOnNmanyFiles), {double(run.texts)}));
+    if (run.ok) {
+        const QString name =
+            mode == bmListPerFolder ? Format(QString(_MVTheseFiles), {FolderShortName(d.folder)}) : d.base.file_name;
+        run.ok = BatchSaveToTempDir(name, i + 1, run.texts);
+    }
+    if (run.ok && batch.Zip_Too && finishing && mode >= bmListPerTextZipPerFolder)
+        run.ok = BatchZipFromTempDir(batch.ZipShortFilename, true, run.batch_zip_strings);
+    fWords->ClearButNotGridHeadings();
+    fStats->ClearButNotGridHeadings();
+}
 
-    if (ok) {
-        if (type_of_list == WordListKind) {
-            ProgressReporter->ProgressShortMessage(QString(_MVDone));
-            if (mode == bmOneList)
-                AddNotes(0, QString(),
-                         Format(QString(_MVBasedOnNmanyFiles), {double(texts - int32_t(dudfiles.size()))}));
-        }
+void T_WholeWordlistHolder::finishRun(TWordlistRun &run)
+{
+    TBatchProceduresRec &batch = BatchProcedures();
+    if (run.type_of_list == WordListKind && run.mode == bmListPerText && batch.Zip_Too) {
+        if (run.ok)
+            run.ok = BatchZipFromTempDir(batch.ZipShortFilename, false, run.data);
     } else {
-        const QString kind =
-            type_of_list <= MaxListType ? QString::fromLatin1(list_type_as_string[type_of_list]) : QString();
-        ProgressReporter->ShowError(Format(QString(_MVProblemMakingX), {kind, error_filename}));
+        FinishList(run.type_of_list, *run.tree, run.mode);
+        AddATimingNote(run.type_of_list);
+        AddATimingNote(SortingTimeSlot);
     }
-    return ok;
+    fWords->StoredListInfo.data.has_affixes = run.tree->has_defined_tags ? 1 : 0;
+    run.tree.reset();
+}
+
+void T_WholeWordlistHolder::logFirstWords()
+{
+    const int32_t shown = std::min(WordsLogged, fWords->Count());
+    AddToLogFile(Format(QString(_MVFirstNWords), {double(shown)}), true);
+    QString line;
+    for (int32_t n = 0; n < shown; ++n) {
+        line += Format(QString(_MVWordNIs), {double(n + 1), fWords->MainWordOfEntry(n)}) + QStringLiteral("; ");
+        if ((n + 1) % WordsPerLogLine == 0 || n + 1 == shown) {
+            AddToLogFile(line, true);
+            line.clear();
+        }
+    }
+}
+
+void T_WholeWordlistHolder::reportRunOutcome(const TWordlistRun &run)
+{
+    if (!run.ok) {
+        const QString kind =
+            run.type_of_list <= MaxListType ? QString::fromLatin1(list_type_as_string[run.type_of_list]) : QString();
+        ProgressReporter->ShowError(Format(QString(_MVProblemMakingX), {kind, error_filename}));
+        return;
+    }
+    if (run.type_of_list != WordListKind)
+        return;
+    ProgressReporter->ProgressShortMessage(QString(_MVDone));
+    if (run.mode == bmOneList)
+        AddNotes(0, QString(),
+                 Format(QString(_MVBasedOnNmanyFiles), {double(run.texts - int32_t(dudfiles.size()))}));
 }
 
 void T_WholeWordlistHolder::FinishList(list_type type_of_list, TWordlistTree &tree, TBatchMode mode)
@@ -233,21 +323,8 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(int32_t c, int32_t out_of, int32
 
     // Preparing the text.
     TheTree.ftemp_stats = one_text_stats_rec();
-    if (type_of_list == WordListKind && (ListPerText(mode) || (mode == bmListPerFolder && starting_a_folder))) {
-        if ((mode == bmListPerTextZipPerFolder || mode == bmListPerFolder) && starting_a_folder) {
-            if (mode == bmListPerFolder)
-                fStats->ClearFolders();
-            batch_zip_strings.clear();
-            BatchSavednames.clear();
-            batch.ZipShortFilename = FolderShortName(d.folder) + QStringLiteral(".zip");
-            batch.FolderAddonName.clear();
-        }
-        TheTree.fOverall_Stats = one_text_stats_rec();
-        TheTree.fOverall_Stats.sttr_basis = WordlistSettings.sttr_block_size;
-        WordlistSettings.running_words = 0;
-        WordlistSettings.types_count = 0;
-        WordlistSettings.entry_count = 0;
-    }
+    if (type_of_list == WordListKind && (ListPerText(mode) || (mode == bmListPerFolder && starting_a_folder)))
+        StartListOfBatch(*this, TheTree, mode, starting_a_folder ? &d : nullptr, batch_zip_strings);
     if (mode == bmListPerTextZipPerFolder || mode == bmListPerFolder)
         batch_zip_strings << fullName;
     TheTree.ClearTheClearables();
@@ -269,16 +346,8 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(int32_t c, int32_t out_of, int32
             processor.PleaseConvertTheFileToUnicode = false;
             read = processor.SetupTheBuffer() && processor.ReadAndProcess(n);
             if (read) {
-                const TFileHandledRec &handled = processor.FileHandledInfo;
-                const bool readsUtf16 = TextTagHandler ? TextTagHandler->fUse_Unicode : processor.TextIsUnicode();
-                fset = tkAnsi;
-                if (d.base.zip_entry > 0)
-                    fset = tkZipMember;
-                else if (readsUtf16 && !handled.converted_to_unicode)
-                    fset = tkUtf16;
-                if (handled.utf8_signature)
-                    fset |= tkUtf8Signature;
-                fwanted = handled.rejected_by_criteria ? tsNotWanted : tsWanted;
+                fset = KindOfTextRead(processor, d, TextTagHandler);
+                fwanted = processor.FileHandledInfo.rejected_by_criteria ? tsNotWanted : tsWanted;
                 RecordTextStatistics(c, type_of_list, TheTree, ATempSetOfWDCounts, processor, overall_rws,
                                      aJulianDate, wdcount);
                 if (type_of_list == IndexKind && fIndexHandler) {

@@ -79,8 +79,20 @@ void UnitFields(one_text_stats_rec &r, TUnitKind kind, int32_t *&count, float *&
     }
 }
 
-uint32_t UnitOf(QChar c) { return c.unicode(); }
-uint32_t UnitOf(char c) { return uint8_t(c); }
+uint32_t UnitOf(char16_t c) { return c; }
+uint32_t UnitOf(uint8_t c) { return c; }
+
+const char16_t *UnitsOf(const QString &text) { return reinterpret_cast<const char16_t *>(text.utf16()); }
+const uint8_t *UnitsOf(const QByteArray &text) { return reinterpret_cast<const uint8_t *>(text.constData()); }
+
+TStoredWord StoredText(const char16_t *units, qsizetype count)
+{
+    return TStoredWord::Wide(count > 0 ? QString(reinterpret_cast<const QChar *>(units), count) : QString());
+}
+TStoredWord StoredText(const uint8_t *units, qsizetype count)
+{
+    return TStoredWord::Ansi(count > 0 ? QByteArray(reinterpret_cast<const char *>(units), count) : QByteArray());
+}
 
 bool IsOpeningBracket(uint32_t c) { return c == '<' || c == 25; }
 bool IsClosingBracket(uint32_t c) { return c == '>' || c == 24; }
@@ -220,6 +232,8 @@ void TWordlistTree::ConvertToUnicode(bool IsUnicode)
 {
     if (!IsUnicode || using_Unicode >= 1)
         return;
+    // The items' texts change form: the table finds them again by the new.
+    fTypeTable.Clear();
     if (WLH && WLH->IndexHandler()) {
         WLH->IndexHandler()->ConvertToUnicode();
     } else {
@@ -278,6 +292,15 @@ TStoredWord TWordlistTree::storedText(const QByteArray &text, bool) const
         return TStoredWord::Wide(MultiByteToWideChar(cp ? cp : GetACP(), MB_PRECOMPOSED, text));
     }
     return TStoredWord::Ansi(text);
+}
+
+template <class C>
+TStoredWord TWordlistTree::storedOf(const C *units, qsizetype count) const
+{
+    if constexpr (sizeof(C) == 2)
+        return storedText(count > 0 ? QString(reinterpret_cast<const QChar *>(units), count) : QString());
+    else
+        return storedText(count > 0 ? QByteArray(reinterpret_cast<const char *>(units), count) : QByteArray(), false);
 }
 
 bool TWordlistTree::isContinuousStopWord(const TStoredWord &w) const
@@ -460,172 +483,254 @@ void TWordlistTree::scanBuffer(const C *text, const uint16_t *kinds, int32_t len
         // buffer) ends it and is passed over.
         if (code != 0)
             handleMarker(code, heading_open, flags);
-        countWord(text, kinds, start, j, is_number, blanks, tag_chars, flags,
+        countWord(text, start, j, is_number, blanks, tag_chars, flags,
                   start_of_buffer + int64_t(start) * int64_t(sizeof(C)));
         i = j + 1;
     }
 }
 
 template <class C>
-void TWordlistTree::countWord(const C *text, const uint16_t *kinds, int32_t start, int32_t end, bool is_number,
-                              int32_t blanks, int32_t tag_chars, uint8_t flags, int64_t byte_position)
+void TWordlistTree::countWord(const C *text, int32_t start, int32_t end, bool is_number, int32_t blanks,
+                              int32_t tag_chars, uint8_t flags, int64_t byte_position)
 {
-    (void)kinds;
-    wordlist_settings_rec &settings = WLH->WordlistSettings;
-    // The word's characters, closed up over the blanks inside it.
-    QString wide;
-    QByteArray bytes;
-    for (int32_t p = start; p < end; ++p) {
-        const uint32_t c = uint32_t(text[p]);
-        if (blanks > 0 && c == ' ')
-            continue;
-        if constexpr (sizeof(C) == 2)
-            wide.append(QChar(char16_t(c)));
-        else
-            bytes.append(char(c));
-    }
-    const int32_t length = (end - start) - blanks - tag_chars;
+    TWordToCount<C> cut;
+    cut.tag_chars = tag_chars;
+    cut.length = (end - start) - blanks - tag_chars;
+    cut.is_number = is_number;
+    cut.flags = flags;
+    cut.byte_position = byte_position;
+    closeUpBlanks(cut, text, start, end, blanks);
+    splitOffTag(cut);
+    ++WLH->WordlistSettings.running_words;
 
-    // The tag written with the word: before it ("<NN>dog") or after it
-    // ("dog<NN>").
-    auto splitOffTag = [&](auto &all, auto &word, auto &tag) {
-        word = all;
-        tag = {};
-        if (tag_chars <= 0)
-            return;
-        has_defined_tags = true;
-        const qsizetype n = all.size();
-        qsizetype opening = -1;
-        for (qsizetype p = 0; p < n; ++p)
-            if (IsOpeningBracket(UnitOf(all.at(p)))) {
-                opening = p;
-                break;
-            }
-        if (opening == 0) {
-            qsizetype closing = -1;
-            for (qsizetype p = 1; p < n; ++p)
-                if (IsClosingBracket(UnitOf(all.at(p)))) {
-                    closing = p;
-                    break;
-                }
-            if (closing > 0) {
-                tag = all.left(tag_chars);
-                word = all.mid(closing + 1);
-            } else {
-                tag = all.left(tag_chars);
-            }
-        } else if (opening > 0) {
-            tag = all.mid(opening, tag_chars);
-            word = all.left(opening);
+    // The items hold UTF-16 or 8-bit text as the tree does: a word of the
+    // other kind (an 8-bit text after a UTF-16 one) is converted first.
+    constexpr bool wideBuffer = sizeof(C) == 2;
+    if (wideBuffer != (using_Unicode == 1)) {
+        const TStoredWord word = storedOf(cut.word, cut.word_units);
+        const TStoredWord tag = storedOf(cut.tag, cut.tag_units);
+        if (word.IsUnicode()) {
+            fWideWord = word.WideText();
+            fWideTag = tag.WideText();
+            countConverted(cut, UnitsOf(fWideWord), fWideWord.size(), UnitsOf(fWideTag), fWideTag.size());
         } else {
-            tag = all.left(tag_chars);
+            fAnsiWord = word.AnsiText();
+            fAnsiTag = tag.AnsiText();
+            countConverted(cut, UnitsOf(fAnsiWord), fAnsiWord.size(), UnitsOf(fAnsiTag), fAnsiTag.size());
         }
-    };
-
-    ++settings.running_words;
-
-    TStoredWord word;
-    TStoredWord tag;
-    if constexpr (sizeof(C) == 2) {
-        QString w, t;
-        splitOffTag(wide, w, t);
-        word = storedText(w);
-        tag = storedText(t);
-    } else {
-        QByteArray w, t;
-        splitOffTag(bytes, w, t);
-        word = storedText(w, false);
-        tag = storedText(t, false);
+        return;
     }
+    countCut(cut);
+}
 
-    if (fcontinuous_stoplist_processing && isContinuousStopWord(word)) {
+template <class C, class U>
+void TWordlistTree::countConverted(const TWordToCount<C> &cut, const U *word, qsizetype word_units, const U *tag,
+                                   qsizetype tag_units)
+{
+    TWordToCount<U> converted;
+    converted.word = word;
+    converted.word_units = word_units;
+    converted.tag = tag;
+    converted.tag_units = tag_units;
+    converted.tag_chars = cut.tag_chars;
+    converted.length = cut.length;
+    converted.is_number = cut.is_number;
+    converted.flags = cut.flags;
+    converted.byte_position = cut.byte_position;
+    countCut(converted);
+}
+
+template <class C>
+void TWordlistTree::closeUpBlanks(TWordToCount<C> &word, const C *text, int32_t start, int32_t end, int32_t blanks)
+{
+    if (blanks <= 0) {
+        word.word = text + start;
+        word.word_units = end - start;
+        return;
+    }
+    auto &units = UnitsBuffer<C>();
+    units.clear();
+    for (int32_t p = start; p < end; ++p)
+        if (uint32_t(text[p]) != ' ')
+            units.push_back(text[p]);
+    word.word = units.data();
+    word.word_units = qsizetype(units.size());
+}
+
+// The tag written with the word: before it ("<NN>dog") or after it
+// ("dog<NN>"). Without brackets the tag part is the word's own start.
+template <class U>
+void TWordlistTree::splitOffTag(TWordToCount<U> &word)
+{
+    word.tag = nullptr;
+    word.tag_units = 0;
+    if (word.tag_chars <= 0)
+        return;
+    has_defined_tags = true;
+    const U *all = word.word;
+    const qsizetype n = word.word_units;
+    const qsizetype tagUnits = std::min<qsizetype>(word.tag_chars, n);
+    qsizetype opening = 0;
+    while (opening < n && !IsOpeningBracket(UnitOf(all[opening])))
+        ++opening;
+    if (opening == 0) {
+        qsizetype closing = 1;
+        while (closing < n && !IsClosingBracket(UnitOf(all[closing])))
+            ++closing;
+        word.tag = all;
+        word.tag_units = tagUnits;
+        if (closing < n) {
+            word.word = all + closing + 1;
+            word.word_units = n - closing - 1;
+        }
+    } else if (opening < n) {
+        word.tag = all + opening;
+        word.tag_units = std::min<qsizetype>(word.tag_chars, n - opening);
+        word.word_units = opening;
+    } else {
+        word.tag = all;
+        word.tag_units = tagUnits;
+    }
+}
+
+template <class U>
+void TWordlistTree::countCut(TWordToCount<U> &word)
+{
+    if (fcontinuous_stoplist_processing && isContinuousStopWord(storedOf(word.word, word.word_units))) {
         --Clearables.wd_contagems[0];
         return;
     }
-
     // The block closes once its last word is filed, so every block holds
     // sttr_block_size counted words.
     ++Clearables.token_counter;
-    struct TCloseBlockAfterWord {
-        TWordlistTree &tree;
-        int32_t blockSize;
-        ~TCloseBlockAfterWord()
-        {
-            if (tree.Clearables.token_counter == blockSize)
-                tree.CloseSTTRBlock();
-        }
-    } closeBlock{*this, settings.sttr_block_size};
+    const int32_t blockSize = WLH->WordlistSettings.sttr_block_size;
+    if (appliedSettings(word)) {
+        fileWord(word);
+        fYield.Step();
+    }
+    if (Clearables.token_counter == blockSize)
+        CloseSTTRBlock();
+}
 
+template <class U>
+bool TWordlistTree::appliedSettings(TWordToCount<U> &word)
+{
+    wordlist_settings_rec &settings = WLH->WordlistSettings;
+    static constexpr U NumberMark[] = {U('#')};
     const bool numbersKept = WLH->TextSettings.numbers_included != 0;
-    if (is_number && !numbersKept) {
+    if (word.is_number && !numbersKept) {
         --Clearables.wd_contagems[0];
         ++Clearables.numbers_removed_count;
-        word = storedText(QStringLiteral("#"));
+        word.word = NumberMark;
+        word.word_units = 1;
     }
 
+    // A long word keeps its first longest - 1 characters and a "+".
     const int32_t longest = settings.max_word_length;
-    if (longest >= 1 && length > longest && !fExactWordLength && word.Length() > longest) {
-        if (word.IsUnicode())
-            word = TStoredWord::Wide(word.WideText().left(longest - 1) + QLatin1Char('+'));
-        else
-            word = TStoredWord::Ansi(word.AnsiText().left(longest - 1) + '+');
+    if (longest >= 1 && word.length > longest && !fExactWordLength && word.word_units > longest) {
+        auto &cut = CutBuffer<U>();
+        cut.assign(word.word, word.word + (longest - 1));
+        cut.push_back(U('+'));
+        word.word = cut.data();
+        word.word_units = qsizetype(cut.size());
     }
 
-    if (length < settings.min_word_length) {
+    if (word.length < settings.min_word_length) {
         --Clearables.wd_contagems[0];
         --settings.running_words;
+        return false;
+    }
+    if (word.length >= 0 && word.length <= LongestCountedLength)
+        ++ftemp_stats.word_lengths[size_t(word.length)];
+    return true;
+}
+
+template <class U>
+void TWordlistTree::fileWord(const TWordToCount<U> &word)
+{
+    wordlist_settings_rec &settings = WLH->WordlistSettings;
+    if (TIndexHandler *index = WLH->IndexHandler()) {
+        if constexpr (sizeof(U) == 2)
+            index->HandleAWord(Clearables.valid_type_token_ratio_types, QStringView(word.word, word.word_units),
+                               QStringView(word.tag, word.tag_units), word.length, word.tag_chars,
+                               Clearables.file_number, word.byte_position, settings.running_words,
+                               Clearables.this_files_entries, word.flags);
+        else
+            index->HandleAWord(Clearables.valid_type_token_ratio_types, QByteArrayView(word.word, word.word_units),
+                               QByteArrayView(word.tag, word.tag_units), word.length, word.tag_chars,
+                               Clearables.file_number, word.byte_position, settings.running_words,
+                               Clearables.this_files_entries, word.flags);
         return;
     }
-
-    if (length >= 0 && length <= LongestCountedLength)
-        ++ftemp_stats.word_lengths[size_t(length)];
-
-    if (TIndexHandler *index = WLH->IndexHandler()) {
-        if (word.IsUnicode())
-            index->HandleAWord(Clearables.valid_type_token_ratio_types, word.WideText(), tag.WideText(), length,
-                               tag_chars, Clearables.file_number, byte_position, settings.running_words,
-                               Clearables.this_files_entries, flags);
-        else
-            index->HandleAWord(Clearables.valid_type_token_ratio_types, QByteArrayView(word.AnsiText()),
-                               QByteArrayView(tag.AnsiText()), length, tag_chars, Clearables.file_number,
-                               byte_position, settings.running_words, Clearables.this_files_entries, flags);
+    if (tags_treatment == CountTagsOnly) {
+        if (word.tag_chars <= 0)
+            return;
+        countType(word.tag, word.tag_units, word.tag, word.tag_units);
     } else {
-        AddWordToTree(word, tag, tag_chars, length);
+        countType(word.word, word.word_units, word.tag, word.tag_chars > 0 ? word.tag_units : 0);
     }
-    MyYieldProcess();
 }
 
 void TWordlistTree::AddWordToTree(const TStoredWord &word, const TStoredWord &tag, int32_t tag_chars, int32_t)
 {
-    auto item = std::make_unique<TWordlistTreeItem>();
-    const TStoredWord empty = word.IsUnicode() ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
-    if (tags_treatment == CountTagsOnly) {
-        if (tag_chars <= 0)
-            return;
-        item->w = tag;
-        item->prefix = tag;
-    } else {
-        item->w = word;
-        item->prefix = tag_chars > 0 ? tag : empty;
+    auto add = [&](const auto &w, const auto &t) {
+        if (tags_treatment == CountTagsOnly) {
+            if (tag_chars > 0)
+                countType(UnitsOf(t), t.size(), UnitsOf(t), t.size());
+        } else if (tag_chars > 0) {
+            countType(UnitsOf(w), w.size(), UnitsOf(t), t.size());
+        } else {
+            countType(UnitsOf(w), w.size(), UnitsOf(w), 0);
+        }
+    };
+    if (word.IsUnicode())
+        add(word.WideText(), tag.WideText());
+    else
+        add(word.AnsiText(), tag.AnsiText());
+}
+
+template <class U>
+void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units)
+{
+    ++Clearables.valid_type_token_ratio_types;
+    // The width of the units is part of the key, so UTF-16 and 8-bit items
+    // never share one.
+    static constexpr unsigned char UnitBytes = sizeof(U);
+    const TTreeNodeCache::TKey key = {
+        {&UnitBytes, 1}, {w, size_t(w_units) * sizeof(U)}, {prefix, size_t(prefix_units) * sizeof(U)}};
+    if (anything_ptr known = fTypeTable.Find(*this, key)) {
+        countAgain(ItemOf(known));
+        return;
     }
-    item->suffix = empty;
+    auto item = std::make_unique<TWordlistTreeItem>();
+    item->w = StoredText(w, w_units);
+    item->prefix = StoredText(prefix, prefix_units);
+    item->suffix = StoredText(w, 0);
     item->f = 1;
     item->n_files = 1;
     item->last_text = Clearables.file_number;
     item->last_position = WLH->WordlistSettings.running_words;
-    ++Clearables.valid_type_token_ratio_types;
     anything node;
     node.this_ = item.get();
-    if (Add_One(node)) {
+    fMatchedNode = nullptr;
+    if (anything_ptr added = Add_OnePtr(node)) {
+        item.release();
         ++Clearables.this_files_entries;
         ++fTypes;
-        item.release();
+        fTypeTable.Insert(*this, key, added);
+    } else if (fMatchedNode) {
+        fTypeTable.Insert(*this, key, fMatchedNode);
     }
 }
 
 void TWordlistTree::Do_Found_Match(anything_ptr node)
 {
-    TWordlistTreeItem *item = ItemOf(node);
+    fMatchedNode = node;
+    countAgain(ItemOf(node));
+}
+
+void TWordlistTree::countAgain(TWordlistTreeItem *item)
+{
     if (item->f <= 0)
         ++fTypes;
     ++item->f;
@@ -681,6 +786,9 @@ void TWordlistTree::Do_In_Order(anything_ptr node)
 
 void TWordlistTree::HandItemsToWordList()
 {
+    // The word list grows while the items are walked: the type table gives
+    // its memory back first (counting goes on without it if need be).
+    fTypeTable.Clear();
     fHandedOver.clear();
     WLH->Words().SetUnicode(using_Unicode == 1);
     Traverse([this](anything_ptr node) { Do_In_Order(node); });

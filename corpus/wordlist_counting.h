@@ -21,6 +21,7 @@
 #include "outside/char_kinds_buffer.h"
 #include "outside/mdef.h"
 #include "outside/wordlist_change_word.h"
+#include "outside/yield_every.h"
 
 #include <QHash>
 #include <QLibrary>
@@ -29,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class T_WholeWordlistHolder;
 
@@ -160,11 +162,68 @@ public:
     void HandItemsToWordList();
 
 private:
+    // One word cut from a buffer on its way to the tree or the index: views
+    // of its text and its tag part (code units of the tree's kind), and
+    // what the scan found out about it.
+    template <class U>
+    struct TWordToCount {
+        const U *word = nullptr;
+        qsizetype word_units = 0;
+        const U *tag = nullptr;
+        qsizetype tag_units = 0;
+        int32_t tag_chars = 0;
+        int32_t length = 0;  // characters, without blanks and tag characters
+        bool is_number = false;
+        uint8_t flags = 0;
+        int64_t byte_position = 0;
+    };
+
     template <class C>
     void scanBuffer(const C *text, const uint16_t *kinds, int32_t len, int64_t start_of_buffer);
     template <class C>
-    void countWord(const C *text, const uint16_t *kinds, int32_t start, int32_t end, bool is_number,
-                   int32_t blanks, int32_t tag_chars, uint8_t flags, int64_t byte_position);
+    void countWord(const C *text, int32_t start, int32_t end, bool is_number, int32_t blanks, int32_t tag_chars,
+                   uint8_t flags, int64_t byte_position);
+    // The word's text closed up over its blanks: a view of the buffer
+    // itself when there are none.
+    template <class C>
+    void closeUpBlanks(TWordToCount<C> &word, const C *text, int32_t start, int32_t end, int32_t blanks);
+    template <class U>
+    void splitOffTag(TWordToCount<U> &word);
+    // The stop list, the block count and the settings, then the word filed.
+    template <class U>
+    void countCut(TWordToCount<U> &word);
+    template <class C, class U>
+    void countConverted(const TWordToCount<C> &cut, const U *word, qsizetype word_units, const U *tag,
+                        qsizetype tag_units);
+    // Code units of the buffer's kind as the tree stores them.
+    template <class C>
+    TStoredWord storedOf(const C *units, qsizetype count) const;
+    template <class U>
+    std::vector<U> &UnitsBuffer()
+    {
+        if constexpr (sizeof(U) == 2)
+            return fUnits16;
+        else
+            return fUnits8;
+    }
+    template <class U>
+    std::vector<U> &CutBuffer()
+    {
+        if constexpr (sizeof(U) == 2)
+            return fCut16;
+        else
+            return fCut8;
+    }
+    // The settings applied in their order; false when the word is dropped.
+    template <class U>
+    bool appliedSettings(TWordToCount<U> &word);
+    template <class U>
+    void fileWord(const TWordToCount<U> &word);
+    // Counts one word (with its tag part) as an item of the tree: through
+    // the type table when it was met before, else handed to the tree.
+    template <class U>
+    void countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units);
+    void countAgain(TWordlistTreeItem *item);
     // The unit-marker actions; flags may gain the word's end flags.
     void handleMarker(int code, bool &heading_open, uint8_t &flags);
     void addUnit(TUnitKind kind, int counterIndex);
@@ -178,6 +237,22 @@ private:
     // The entries handed over in this walk, by word, for the customisation
     // library's answers.
     QHash<QString, int32_t> fHandedOver;
+    // The items by their word and prefix, beside the tree.
+    TTreeNodeCache fTypeTable;
+    // The node Do_Found_Match last counted.
+    anything_ptr fMatchedNode = nullptr;
+    // Scratch text of the word being counted, kept from word to word so
+    // that counting allocates nothing for a word met before.
+    std::vector<char16_t> fUnits16;
+    std::vector<uint8_t> fUnits8;
+    std::vector<char16_t> fCut16;
+    std::vector<uint8_t> fCut8;
+    QString fWideWord;
+    QString fWideTag;
+    QByteArray fAnsiWord;
+    QByteArray fAnsiTag;
+    // The yield routine every few hundred words (a few microseconds).
+    TYieldEvery fYield{WordsBetweenYields};
 };
 
 class TWordlistBufferProcessor : public TBufferProcessor {

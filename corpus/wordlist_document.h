@@ -199,6 +199,14 @@ private:
     void RecordTextStatistics(int32_t c, list_type type_of_list, TWordlistTree &tree,
                               const TTextStatsIntegerArray &snapshot, const TWordlistBufferProcessor &processor,
                               int32_t overall_rws, double aJulianDate, int32_t &wdcount);
+    // The steps of MakeWordlist (corpus/make_wordlist.cpp) over one run.
+    struct TWordlistRun;
+    void resetForRun(TWordlistRun &run);
+    void prepareRun(TWordlistRun &run);
+    void readTextOfRun(TWordlistRun &run, int32_t i);
+    void finishRun(TWordlistRun &run);
+    void logFirstWords();
+    void reportRunOutcome(const TWordlistRun &run);
     bool readBody(QIODevice &Stream);
     bool readSettingsNotesAndText(QIODevice &Stream);
     // No entry of the word list read is in more texts than the statistics

@@ -498,3 +498,44 @@ TEST(GeneralTree, ClearedByAnEventDuringAYield)
     EXPECT_EQ(deleting.deleted, 4);
     EXPECT_EQ(deleting.froot, nullptr);
 }
+
+// The node cache beside a tree: every key added finds its own node however
+// often the table grew, a key never added finds none, and once the tree's
+// nodes are all gone nothing is found until the nodes are cached again.
+TEST(TreeNodeCache, FindsEachNodeByItsKeyUntilTheTreeIsCleared)
+{
+    TWordCountTree tree;
+    TTreeNodeCache cache;
+    std::map<std::string, anything_ptr> nodes;
+    auto find = [&](const std::string &word) { return cache.Find(tree, {{word.data(), word.size()}}); };
+    // Enough keys to make the table grow several times; "w<n>" and its
+    // neighbours share prefixes and lengths.
+    constexpr int Keys = 5000;
+    for (int i = 0; i < Keys; ++i) {
+        const std::string word = "w" + std::to_string(i);
+        TWordCount key{word, 1};
+        anything_ptr node = tree.Add_OnePtr(anything{&key, nullptr, nullptr});
+        ASSERT_NE(node, nullptr);
+        cache.Insert(tree, {{word.data(), word.size()}}, node);
+        nodes[word] = node;
+    }
+    EXPECT_EQ(cache.Count(), size_t(Keys));
+    for (const auto &[word, node] : nodes)
+        ASSERT_EQ(find(word), node) << word;
+    EXPECT_EQ(find("w" + std::to_string(Keys)), nullptr);
+    EXPECT_EQ(find(""), nullptr);
+    // A key's bytes, not its text up to a zero, are hashed.
+    EXPECT_NE(TTreeNodeCache::HashOf("a", 1), TTreeNodeCache::HashOf("a\0", 2));
+
+    tree.Clear();
+    EXPECT_EQ(find("w1"), nullptr) << "the nodes went with the tree's";
+    EXPECT_EQ(cache.Count(), 0u);
+    TWordCount key{"w1", 1};
+    anything_ptr node = tree.Add_OnePtr(anything{&key, nullptr, nullptr});
+    cache.Insert(tree, {{"w1", 2}}, node);
+    EXPECT_EQ(find("w1"), node);
+    // A key of two parts is not the key of their bytes joined.
+    cache.Insert(tree, {{"w", 1}, {"1", 1}}, node);
+    EXPECT_EQ(cache.Find(tree, {{"w1", 2}, {"", 0}}), nullptr);
+    EXPECT_EQ(cache.Find(tree, {{"w", 1}, {"1", 1}}), node);
+}

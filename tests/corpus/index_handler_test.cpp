@@ -669,3 +669,41 @@ TEST(IndexHandler, FirstFilterKeepsTheTypesAComputationTakes)
     h->AddToItemsToProcess(QStringLiteral("Cat"));
     EXPECT_EQ(h->FirstFilter(1, 100, false, false), 1);
 }
+
+// Spellings that differ in their code units but not to the collation (é
+// precomposed and e with a combining acute) are one type, whichever comes
+// first and however the two alternate: a word met again is found by its
+// code units, and a new spelling still by the collation.
+TEST(IndexHandler, SpellingsTheCollationHoldsEqualAreOneType)
+{
+    ScratchDir dir;
+    auto h = Handler(dir.file("spellings"), imMakeNew);
+    ASSERT_TRUE(h->LoadedTheFiles());
+    h->SetRunningWordsAtFileStart(0);
+    const QString precomposed = QStringLiteral("caf\u00E9");
+    const QString decomposed = QStringLiteral("cafe\u0301");
+    const QString tea = QStringLiteral("tea");
+    const QString words[] = {precomposed, tea, decomposed, precomposed, decomposed, tea, precomposed};
+    int32_t types = 0;
+    int32_t running = 0;
+    for (const QString &w : words) {
+        ++running;
+        ASSERT_TRUE(h->HandleAWord(types, w, QStringView(), int32_t(w.size()), 0, 1, running * 8, running, running, 0));
+    }
+    EXPECT_EQ(h->overall_index_types, 2u);
+    EXPECT_EQ(types, 2);
+    ASSERT_TRUE(h->MakeLastEntryEOT());
+    ASSERT_TRUE(h->Save(nullptr, nullptr));
+
+    auto read = Handler(dir.file("spellings"), imReadOnly);
+    ASSERT_TRUE(read->LoadedTheFiles());
+    const TIndexTypeRec *cafe = read->PointerFromWordType(0);
+    const TIndexTypeRec *second = read->PointerFromWordType(1);
+    ASSERT_NE(cafe, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(cafe->w, precomposed) << "a type keeps the spelling it was first met in";
+    EXPECT_EQ(cafe->freq, 5);
+    EXPECT_EQ(second->w, tea);
+    EXPECT_EQ(second->freq, 2);
+    EXPECT_EQ(PlacesOf(*read, decomposed).size(), 5);
+}
