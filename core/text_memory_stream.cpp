@@ -3,6 +3,7 @@
 #include "core/chosenfilesbase_private.h"
 #include "core/html_utils.h"
 #include "core/mvelin_minimal.h"
+#include "core/text_buffer_reuse.h"
 
 #include "outside/myfilehandling.h"
 #include "outside/character_kinds.h"
@@ -139,6 +140,15 @@ QString utf16FromUtf8(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
+// The same into `units`, whose room is used when it has enough.
+void decodeUtf8Into(QByteArrayView bytes, QString &units)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    units.resize(decoder.requiredSpace(bytes.size()));
+    const QChar *end = decoder.appendToBuffer(units.data(), bytes);
+    units.truncate(end - units.constData());
+}
+
 // The bytes that UTF-8 takes for these units (a pair takes four).
 qsizetype utf8BytesOf(QStringView units)
 {
@@ -192,9 +202,17 @@ TMyMemoryStream::TMyMemoryStream(TTextChunkOwner *ABufferProcessor, bool AMay_Sa
       the_lot(whole_lot),
       fSpareBufferSize(ASpareBufferSize)
 {
+    TTextBufferReuse::Take(TReusedBytes::ChunkBytes, memory_);
+    TTextBufferReuse::Take(TReusedBytes::EightBitText, fAnsi_Buffer);
+    TTextBufferReuse::Take(fUnicode_Buffer);
 }
 
-TMyMemoryStream::~TMyMemoryStream() = default;
+TMyMemoryStream::~TMyMemoryStream()
+{
+    TTextBufferReuse::GiveBack(TReusedBytes::ChunkBytes, memory_);
+    TTextBufferReuse::GiveBack(TReusedBytes::EightBitText, fAnsi_Buffer);
+    TTextBufferReuse::GiveBack(fUnicode_Buffer);
+}
 
 void TMyMemoryStream::fail(const QString &message)
 {
@@ -573,8 +591,10 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     const bool useUnicode = utf16 || utf8 || isHtml_ || BufferProcessor->TextSettingsMustUseUnicode();
     if (useUnicode && !utf16) {
         rec.converted_to_unicode = 1;
-        fUnicode_Buffer = utf8 ? utf16FromUtf8(source)
-                               : ConvertedToWideString(source, BufferProcessor->TextSettingsCodePage());
+        if (utf8)
+            decodeUtf8Into(source, fUnicode_Buffer);
+        else
+            fUnicode_Buffer = ConvertedToWideString(source, BufferProcessor->TextSettingsCodePage());
         if (precomposed)
             fUnicode_Buffer = FoldStringW(MAP_PRECOMPOSED, fUnicode_Buffer);
     }

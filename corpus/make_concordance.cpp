@@ -3,6 +3,7 @@
 #include "core/batch_procedures.h"
 #include "core/mvelin_minimal.h"
 #include "core/mvelin_minimal_progress.h"
+#include "core/text_buffer_reuse.h"
 #include "core/text_memory_stream.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
@@ -184,6 +185,8 @@ bool MakeConcordance(T_WholeConcordHolder &doc, const TRemoveDuplicatesProgress 
     // program installed a re-reader of its own.
     if (!ConcordanceRereader())
         SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
+    // Every text of the run is read into the same buffers.
+    TTextBufferReuse reuse;
     // A message left by an earlier run would be taken for one of this run.
     Global_FailureMessage.clear();
     Global_Busy_Dont_Show_Data = true;

@@ -6,6 +6,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 int32_t Global_LowestJumpTo = 0;
 bool Global_in_heading = false;
 std::array<TUnitEndHandler, 4> UnitEndHandlers;
@@ -70,6 +74,46 @@ bool isQuestionOrExclamation(char32_t c)
 
 bool isLineBreak(char32_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; }
 
+// The ASCII characters that may end a sentence or a paragraph, all below 64:
+// line feed, carriage return, "!", "." and "?".
+constexpr uint64_t AsciiUnitEnds = (uint64_t(1) << u'\n') | (uint64_t(1) << u'\r') | (uint64_t(1) << u'!') |
+                                   (uint64_t(1) << u'.') | (uint64_t(1) << u'?');
+
+// Whether passing the character may end a sentence or a paragraph: false
+// only where isFullStop, isQuestionOrExclamation and isLineBreak all are.
+bool mayEndAUnit(char32_t c)
+{
+    if (c < 64)
+        return (AsciiUnitEnds >> c) & 1;
+    return c >= 0x80 && (isFullStop(c) || isQuestionOrExclamation(c) || isLineBreak(c));
+}
+
+// The first place in [from, to) whose unit is one of the three, or to.
+template <class Unit>
+int32_t firstOfThree(const Unit *text, int32_t from, int32_t to, Unit a, Unit b, Unit c)
+{
+    int32_t t = from;
+#if defined(__SSE2__)
+    constexpr int32_t lanes = int32_t(16 / sizeof(Unit));
+    const auto equal = [](__m128i v, Unit unit) {
+        if constexpr (sizeof(Unit) == 1)
+            return _mm_cmpeq_epi8(v, _mm_set1_epi8(char(unit)));
+        else
+            return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(unit)));
+    };
+    for (; t + lanes <= to; t += lanes) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + t));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(equal(v, a), equal(v, b)), equal(v, c)));
+        if (hits != 0)
+            return t + int32_t(__builtin_ctz(unsigned(hits)) / sizeof(Unit));
+    }
+#endif
+    for (; t < to; ++t)
+        if (text[t] == a || text[t] == b || text[t] == c)
+            return t;
+    return to;
+}
+
 // One choice point of the matcher: an element that can take several lengths.
 struct TFrame {
     int element;
@@ -102,11 +146,14 @@ public:
 
     const Unit *scan(uint16_t &hitCharacters, uint16_t &exactHitLen)
     {
-        const int32_t firstPassed = kindsBefore_ > 0 ? -1 : 0;
-        inWord_ = firstPassed < 0 && insideWordUpTo(-2);
+        // The next character to pass: every character before a place is
+        // passed before the place is tried.
+        int32_t passed = kindsBefore_ > 0 ? -1 : 0;
+        inWord_ = passed < 0 && insideWordUpTo(-2);
         for (int32_t t0 = 0;; ++t0) {
-            if (t0 - 1 >= firstPassed)
-                pass(t0 - 1);
+            t0 = nextPlaceOfFirstUnit(t0);
+            passRun(passed, t0);
+            passed = t0;
             if (t0 >= left_)
                 return nullptr;
             if (!mayStartAt(t0))
@@ -168,6 +215,34 @@ private:
                 return false;
         }
         return false;
+    }
+
+    // A word that begins with a character can begin only where one of its
+    // three copies stands: the first such place from t0 on, or left_.
+    // Otherwise every place may begin a hit.
+    int32_t nextPlaceOfFirstUnit(int32_t t0) const
+    {
+        if (elements_.empty() || elements_.front() != TElem::Literal || t0 >= left_)
+            return t0;
+        return firstOfThree(text_, t0, left_, upper_[0], lower_[0], title_[0]);
+    }
+
+    // Passes the characters [from, to). Most characters are neither mark-up
+    // nor able to end a unit: for them only the words are counted, as pass
+    // counts them.
+    void passRun(int32_t from, int32_t to)
+    {
+        for (int32_t c = from; c < to; ++c) {
+            const uint16_t kind = kindAt(c);
+            if ((kind & 0x8800) != 0 || mayEndAUnit(unitAt(c))) {
+                pass(c);
+                continue;
+            }
+            const bool starts = StartsAWord(kind);
+            if (starts && !inWord_)
+                countWord();
+            inWord_ = ContinuesAWord(kind) && (inWord_ || starts);
+        }
     }
 
     void pass(int32_t c)
