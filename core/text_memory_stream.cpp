@@ -369,8 +369,6 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
     }
     if (encrypted_stream && !readScrambleMark(Stream))
         return -1;
-    if (!encodingKnown_)
-        decideEncoding(Stream);
     int64_t start = 0;
     int64_t wanted = 0;
     if (!the_lot) {
@@ -400,6 +398,12 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
         }
     }
     std::memset(memory_.data() + got, 0, size_t(memory_.size() - got));
+    if (!encodingKnown_) {
+        // A text read whole in this chunk is decided on the bytes read
+        // (before any unscrambling, as read from the file).
+        const bool whole = start == 0 && got == s;
+        decideEncoding(Stream, whole ? QByteArrayView(memory_.constData(), got) : QByteArrayView(), whole);
+    }
     fReadThisChunk = uint32_t(got);
     if (the_lot)
         Last_chunk_ended_at = uint32_t(start + got);
@@ -415,12 +419,16 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
 
 bool TMyMemoryStream::MoreToRead() const { return the_lot && int64_t(Last_chunk_ended_at) < streamSize_; }
 
-void TMyMemoryStream::decideEncoding(QIODevice &stream)
+void TMyMemoryStream::decideEncoding(QIODevice &stream, QByteArrayView wholeText, bool whole)
 {
     encodingKnown_ = true;
-    const qint64 back = stream.pos();
-    head_ = stream.seek(0) ? stream.read(kSignatureBytes) : QByteArray();
-    stream.seek(back);
+    if (whole) {
+        head_ = wholeText.first(std::min<qsizetype>(wholeText.size(), kSignatureBytes)).toByteArray();
+    } else {
+        const qint64 back = stream.pos();
+        head_ = stream.seek(0) ? stream.read(kSignatureBytes) : QByteArray();
+        stream.seek(back);
+    }
     const uint32_t codePage = BufferProcessor->TextSettingsCodePage();
     const QFileInfo file(archiveOf(fullFilename_));
     TDecidedText decided{file.size(), file.lastModified().toMSecsSinceEpoch(), codePage, {}};
@@ -434,7 +442,8 @@ void TMyMemoryStream::decideEncoding(QIODevice &stream)
             return;
         }
     }
-    encoding_ = DecideTextFileEncoding(stream, codePage, TTextFileUse::Reading);
+    encoding_ = whole ? DecideTextFileEncoding(wholeText, codePage, TTextFileUse::Reading)
+                      : DecideTextFileEncoding(stream, codePage, TTextFileUse::Reading);
     decided.encoding = encoding_;
     QMutexLocker lock(&decidedTextsGuard());
     if (decidedTexts().size() >= kDecidedTextsKept)

@@ -4,6 +4,7 @@
 #include "outside/character_kinds.h"
 #include "outside/user_input_wildcard_parsing.h"
 
+#include <algorithm>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -227,22 +228,39 @@ private:
         return firstOfThree(text_, t0, left_, upper_[0], lower_[0], title_[0]);
     }
 
-    // Passes the characters [from, to). Most characters are neither mark-up
-    // nor able to end a unit: for them only the words are counted, as pass
-    // counts them.
+    // Passes the characters [from, to) as pass does, one by one. Most
+    // characters are neither mark-up nor able to end a unit: for those only
+    // the words are counted, and the words of a stretch of them are added
+    // together before the next other character is passed.
     void passRun(int32_t from, int32_t to)
     {
-        for (int32_t c = from; c < to; ++c) {
-            const uint16_t kind = kindAt(c);
-            if ((kind & 0x8800) != 0 || mayEndAUnit(unitAt(c))) {
+        // Where every kind may be read (text may be read at every place passed).
+        const int32_t plainFrom = int32_t(std::max<int64_t>(from, -kindsBefore_));
+        const int32_t plainTo = int32_t(std::max<int64_t>(plainFrom, std::min<int64_t>(to, kindsAfter_)));
+        for (int32_t c = from; c < plainFrom; ++c)
+            pass(c);
+        int32_t words = 0;
+        bool inWord = inWord_;
+        for (int32_t c = plainFrom; c < plainTo; ++c) {
+            const uint16_t kind = kinds_[c];
+            if ((kind & 0x8800) != 0 || mayEndAUnit(uint16_t(text_[c]))) {
+                countWords(words);
+                words = 0;
+                inWord_ = inWord;
                 pass(c);
+                inWord = inWord_;
                 continue;
             }
-            const bool starts = StartsAWord(kind);
-            if (starts && !inWord_)
-                countWord();
-            inWord_ = ContinuesAWord(kind) && (inWord_ || starts);
+            // StartsAWord and ContinuesAWord of a kind that is neither mark-up
+            // nor a marker.
+            const bool starts = (kind & C1_DEFINED) && (kind & (C1_DIGIT | C1_ALPHA));
+            words += starts && !inWord;
+            inWord = starts || (inWord && kind == KIND_WORD_INTERNAL);
         }
+        countWords(words);
+        inWord_ = inWord;
+        for (int32_t c = plainTo; c < to; ++c)
+            pass(c);
     }
 
     void pass(int32_t c)
@@ -284,6 +302,21 @@ private:
                 return !(flags & C1_LOWER);
         }
         return true;
+    }
+
+    // n words one after another with no unit ending between them.
+    void countWords(int32_t n)
+    {
+        if (n <= 0)
+            return;
+        countWord();
+        // Every unit has begun with the first word: the others only go on.
+        const int32_t more = n - 1;
+        stats_.words += more;
+        for (int u : {TU_sentence, TU_paragraph, TU_section})
+            stats_.positions_in_units[u] += more;
+        if (inHeading_)
+            stats_.positions_in_units[TU_heading] += more;
     }
 
     void countWord()
