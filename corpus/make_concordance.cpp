@@ -79,6 +79,101 @@ void RunFollowUpComputations(T_WholeConcordHolder &doc, bool jumping_to_SW_place
 
 }  // namespace
 
+namespace {
+
+// The progress shown and logged as text c of out_of begins.
+void ReportTextStart(T_WholeConcordHolder &doc, int32_t c, int32_t out_of, const TChosenFileDetailsFullRec &d)
+{
+    ProgressReporter->RunningWords(doc.fSettings.running_words);
+    if ((c & 0x0F) == 0x0F)
+        ProgressReporter->Memory();
+    ProgressReporter->ThisPercent(0);
+    ProgressReporter->OverallPercent(out_of > 0 ? int32_t(int64_t(c) * 100 / out_of) : 0);
+    Log(QString(_MVFolder) + QStringLiteral(": ") + d.folder);
+    Log(QString(_MVFilename) + QStringLiteral(": ") + d.base.file_name);
+    Log(QString(_MVHits) + QStringLiteral(": ") + QString::number(doc.ConcordanceList().Count()) +
+        QStringLiteral(" of ") + QString::number(doc.fSettings.entries_wanted_per_sw) +
+        QStringLiteral(" wanted per search-word"));
+}
+
+// Reads and searches the text with the processor; on success its word
+// count, kind and status. A text converted to UTF-16 at the reader's request
+// is read once more; a second request for it is a failure.
+bool ReadTheText(T_WholeConcordHolder &doc, TConcordBufferProcessor &processor, int32_t c,
+                 const TChosenFileDetailsFullRec &d, const QString &fullName, int32_t &wdcount,
+                 int32_t &convertedtoUnicode, uint8_t &fset, uint8_t &fwanted)
+{
+    TConcordFilenamelist &files = doc.Filenames();
+    bool converted = false;
+    for (;;) {
+        processor.PleaseConvertTheFileToUnicode = false;
+        const bool ok = processor.SetupTheBuffer() && processor.ReadAndProcess(c + 1);
+        if (ok) {
+            wdcount = processor.WordsInText();
+            if (d.base.zip_entry > 0)
+                fset = TextKindInZip;
+            else if (processor.TextIsUnicode() && !processor.FileHandledInfo.converted_to_unicode)
+                fset = TextKindUnicode;
+            else
+                fset = TextKindAnsi;
+            fwanted = processor.FileHandledInfo.rejected_by_criteria ? TextRefused : TextRead;
+            files.SetWordsInSourceFile(files.Count() - 1, wdcount);
+            doc.fSettings.running_words += wdcount;
+            return true;
+        }
+        if (processor.PleaseConvertTheFileToUnicode && !converted &&
+            ConvertATextFileAnsiToUTF16(fullName, uint32_t(doc.ConcordanceList().CodepageFromLCID()))) {
+            ++convertedtoUnicode;
+            converted = true;
+            processor.file_analysed = false;
+            continue;
+        }
+        if (!Global_run_without_error_messages)
+            StoppedWhenProcessingX(fullName + QStringLiteral(": ") + BugReportText());
+        return false;
+    }
+}
+
+// A text that gave no line: noted as unused when it was read, and its
+// file-name row removed.
+void ForgetTheText(T_WholeConcordHolder &doc, const TChosenFileDetailsFullRec &d, const QString &fullName,
+                   int32_t wdcount, uint8_t fwanted)
+{
+    if (fwanted == TextRead) {
+        doc.UnusedFiles.Add(d.base.text_date, wdcount);
+        if (doc.NotFoundFiles.names.size() < MostNotFoundNames)
+            doc.NotFoundFiles.names.append(fullName);
+        else
+            doc.NotFoundFiles.more_beyond_last = true;
+    }
+    TConcordFilenamelist &files = doc.Filenames();
+    if (files.Count() > 0)
+        files.Remove(files.Count() - 1);
+}
+
+// In batch mode 1 each text that gave lines is saved as a document of its
+// own, and the list starts empty for the next.
+bool SaveTheBatchText(T_WholeConcordHolder &doc, int32_t out_of, const QString &fullName, int32_t added,
+                      bool result)
+{
+    TConcordanceList &lines = doc.ConcordanceList();
+    doc.fSettings.running_words = 0;
+    if (added > 0) {
+        TBatchProceduresRec &batch = BatchProcedures();
+        ++batch.files_saved;
+        doc.AddNotes(batch.files_saved, fullName, QString());
+        if (result)
+            result = doc.BatchSaveToTempDir(fullName, batch.files_saved, out_of);
+    }
+    doc.fSWs->ClearHits();
+    lines.ClearButNotGridHeadings();
+    for (int32_t &counter : lines.sws_found_counter)
+        counter = 0;
+    return result;
+}
+
+}  // namespace
+
 bool MadeOneFileConcordance(T_WholeConcordHolder &doc, int32_t c, int32_t out_of,
                             bool aRequiringPrecomposedCharacters, TChosenFileDetailsFullRec d,
                             const TConcordShowIndividualProgress &aConcordShowIndividualProgress,
@@ -92,16 +187,7 @@ bool MadeOneFileConcordance(T_WholeConcordHolder &doc, int32_t c, int32_t out_of
     TConcordanceList &lines = doc.ConcordanceList();
     TConcordFilenamelist &files = doc.Filenames();
     const QString fullName = FullNameOfChosenText(d);
-    ProgressReporter->RunningWords(doc.fSettings.running_words);
-    if ((c & 0x0F) == 0x0F)
-        ProgressReporter->Memory();
-    ProgressReporter->ThisPercent(0);
-    ProgressReporter->OverallPercent(out_of > 0 ? int32_t(int64_t(c) * 100 / out_of) : 0);
-    Log(QString(_MVFolder) + QStringLiteral(": ") + d.folder);
-    Log(QString(_MVFilename) + QStringLiteral(": ") + d.base.file_name);
-    Log(QString(_MVHits) + QStringLiteral(": ") + QString::number(lines.Count()) + QStringLiteral(" of ") +
-        QString::number(doc.fSettings.entries_wanted_per_sw) + QStringLiteral(" wanted per search-word"));
-
+    ReportTextStart(doc, c, out_of, d);
     files.Add(TConcordFilenameEntry::Create(&files, d));
     const int32_t linesBefore = lines.Count();
     wdcount = 0;
@@ -112,64 +198,13 @@ bool MadeOneFileConcordance(T_WholeConcordHolder &doc, int32_t c, int32_t out_of
                                           ContextWordItems, ExclusionWordItems, TagContextWordItems,
                                           &SearchAndDoEngine, ListTypeOf(TListKind::Concordance),
                                           aRequiringPrecomposedCharacters, d, doc.TextTagHandler);
-        // A text converted to UTF-16 at the reader's request is read once
-        // more; a second request for it is a failure.
-        bool converted = false;
-        for (;;) {
-            processor.PleaseConvertTheFileToUnicode = false;
-            const bool ok = processor.SetupTheBuffer() && processor.ReadAndProcess(c + 1);
-            if (ok) {
-                wdcount = processor.WordsInText();
-                if (d.base.zip_entry > 0)
-                    fset = TextKindInZip;
-                else if (processor.TextIsUnicode() && !processor.FileHandledInfo.converted_to_unicode)
-                    fset = TextKindUnicode;
-                else
-                    fset = TextKindAnsi;
-                fwanted = processor.FileHandledInfo.rejected_by_criteria ? TextRefused : TextRead;
-                files.SetWordsInSourceFile(files.Count() - 1, wdcount);
-                doc.fSettings.running_words += wdcount;
-                break;
-            }
-            if (processor.PleaseConvertTheFileToUnicode && !converted &&
-                ConvertATextFileAnsiToUTF16(fullName, uint32_t(lines.CodepageFromLCID()))) {
-                ++convertedtoUnicode;
-                converted = true;
-                processor.file_analysed = false;
-                continue;
-            }
-            result = false;
-            if (!Global_run_without_error_messages)
-                StoppedWhenProcessingX(fullName + QStringLiteral(": ") + BugReportText());
-            break;
-        }
+        result = ReadTheText(doc, processor, c, d, fullName, wdcount, convertedtoUnicode, fset, fwanted);
     }
     const int32_t added = lines.Count() - linesBefore;
-    if (added <= 0) {
-        if (fwanted == TextRead) {
-            doc.UnusedFiles.Add(d.base.text_date, wdcount);
-            if (doc.NotFoundFiles.names.size() < MostNotFoundNames)
-                doc.NotFoundFiles.names.append(fullName);
-            else
-                doc.NotFoundFiles.more_beyond_last = true;
-        }
-        if (files.Count() > 0)
-            files.Remove(files.Count() - 1);
-    }
-    if (type_of_list == ListTypeOf(TListKind::Concordance) && doc.batch_mode == 1) {
-        doc.fSettings.running_words = 0;
-        if (added > 0) {
-            TBatchProceduresRec &batch = BatchProcedures();
-            ++batch.files_saved;
-            doc.AddNotes(batch.files_saved, fullName, QString());
-            if (result)
-                result = doc.BatchSaveToTempDir(fullName, batch.files_saved, out_of);
-        }
-        doc.fSWs->ClearHits();
-        lines.ClearButNotGridHeadings();
-        for (int32_t &counter : lines.sws_found_counter)
-            counter = 0;
-    }
+    if (added <= 0)
+        ForgetTheText(doc, d, fullName, wdcount, fwanted);
+    if (type_of_list == ListTypeOf(TListKind::Concordance) && doc.batch_mode == 1)
+        result = SaveTheBatchText(doc, out_of, fullName, added, result);
     return result;
 }
 
