@@ -1,14 +1,21 @@
 // Making a concordance of one word, lines only (fast minimal processing, no
 // filters, stop list or duplicate removal, more lines wanted than there are
 // hits), over a temporary copy of the installed packages' copyright files,
-// against `rg -o -i -w WORD FOLDER | wc -l` (Debian's ripgrep) on the same
-// copy in the same run. Both report MB/s and their hits; the hit counts agree
-// for a plain ASCII word that never touches "_" (ripgrep counts it as a word
-// character) or a hyphen or apostrophe (the concordancer keeps those inside
-// words, ripgrep does not): with "warranty" over Debian 12's files the two
-// counts differ by exactly the hits that touch one ("non-warranty").
+// against `rg -j1 -o -i -w WORD FOLDER | wc -l` (Debian's ripgrep, on one
+// thread as the concordancer runs) on the same copy in the same run. Both
+// report MB/s and their hits, and the run ends with the ratio of the two
+// speeds on stderr.
 //
-// TEXTWORK_BENCH_WORD sets the word ("warranty"), TEXTWORK_BENCH_FILES the
+// The counts of `rg -w` and of the concordancer differ by the hits that
+// touch "_" (ripgrep counts it as a word character) or a hyphen or
+// apostrophe (the concordancer keeps those inside words, ripgrep does not):
+// with "warranty" over Debian 12's files that is "non-warranty" and the like.
+// So the agreement check counts with ripgrep once more, untimed, the hits
+// that no letter, digit, hyphen or apostrophe touches; the concordancer's
+// count must be that one, or the bench fails.
+//
+// TEXTWORK_BENCH_WORD sets the word ("warranty"; a plain ASCII word, as the
+// agreement check's pattern holds it unescaped), TEXTWORK_BENCH_FILES the
 // most files copied (all by default). The settings store is a private one in
 // a temporary folder, so the user's own settings are never touched.
 
@@ -31,6 +38,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -48,6 +56,27 @@ struct TCorpus {
     int files = 0;
     double megabytes = 0;
 };
+
+// The speeds of the two sides, for the ratio printed at the end.
+constexpr double ConcordanceSpeedGoal = 0.3;
+double OursMBPerSecond = 0;
+double PeerMBPerSecond = 0;
+
+// The lines a one-thread ripgrep prints for a pattern over the folder.
+int64_t RipgrepLines(const QString &options, const QString &pattern, const QString &folder, double *seconds)
+{
+    QProcess shell;
+    const QString command = QStringLiteral("rg -j1 %1 '%2' '%3' | wc -l").arg(options, pattern, folder);
+    QElapsedTimer timer;
+    timer.start();
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    shell.waitForFinished(-1);
+    if (seconds)
+        *seconds = double(timer.nsecsElapsed()) / 1e9;
+    return shell.readAllStandardOutput().trimmed().toLongLong();
+}
+
+bool RipgrepInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("rg")).isEmpty(); }
 
 TCorpus &Corpus()
 {
@@ -109,41 +138,45 @@ void BM_MakeConcordance(benchmark::State &state)
         timer.start();
         const bool made = MakeConcordance(doc, nullptr, nullptr, texts, words, nullptr, nullptr, nullptr, 0, converted,
                                           10, 0, false);
-        seconds = double(timer.nsecsElapsed()) / 1e9;
+        seconds += double(timer.nsecsElapsed()) / 1e9;
         if (!made) {
             state.SkipWithError("the concordance was not made");
             return;
         }
         hits = doc.ConcordanceList().Count();
     }
+    OursMBPerSecond = seconds > 0 ? corpus.megabytes * double(state.iterations()) / seconds : 0;
     state.counters["hits"] = double(hits);
     state.counters["files"] = corpus.files;
-    state.counters["MB_per_s"] = seconds > 0 ? corpus.megabytes / seconds : 0;
+    state.counters["MB_per_s"] = OursMBPerSecond;
+    if (!RipgrepInstalled())
+        return;
+    // The hits that no letter, digit, hyphen or apostrophe touches.
+    const QString untouched = QStringLiteral("(?<![\\p{L}\\p{N}'\"'\"'-])%1(?![\\p{L}\\p{N}'\"'\"'-])").arg(BenchWord());
+    const int64_t agreed = RipgrepLines(QStringLiteral("-o -i -P"), untouched, corpus.folder, nullptr);
+    state.counters["rg_untouched_hits"] = double(agreed);
+    if (agreed != hits)
+        state.SkipWithError("the concordance's hits differ from ripgrep's count of the untouched word");
 }
 
 void BM_ripgrep(benchmark::State &state)
 {
     TCorpus &corpus = Corpus();
-    if (QStandardPaths::findExecutable(QStringLiteral("rg")).isEmpty()) {
+    if (!RipgrepInstalled()) {
         state.SkipWithError("rg (ripgrep) is not installed: no peer figures");
         return;
     }
     int64_t hits = 0;
     double seconds = 0;
     for (auto _ : state) {
-        QProcess shell;
-        const QString command =
-            QStringLiteral("rg -o -i -w '%1' '%2' | wc -l").arg(BenchWord(), corpus.folder);
-        QElapsedTimer timer;
-        timer.start();
-        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-        shell.waitForFinished(-1);
-        seconds = double(timer.nsecsElapsed()) / 1e9;
-        hits = shell.readAllStandardOutput().trimmed().toLongLong();
+        double once = 0;
+        hits = RipgrepLines(QStringLiteral("-o -i -w"), BenchWord(), corpus.folder, &once);
+        seconds += once;
     }
+    PeerMBPerSecond = seconds > 0 ? corpus.megabytes * double(state.iterations()) / seconds : 0;
     state.counters["hits"] = double(hits);
     state.counters["files"] = corpus.files;
-    state.counters["MB_per_s"] = seconds > 0 ? corpus.megabytes / seconds : 0;
+    state.counters["MB_per_s"] = PeerMBPerSecond;
 }
 
 BENCHMARK(BM_MakeConcordance)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -161,5 +194,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (OursMBPerSecond > 0 && PeerMBPerSecond > 0)
+        std::fprintf(stderr, "ratio ours/peer speed: %.2fx (goal >= %.1fx)\n", OursMBPerSecond / PeerMBPerSecond,
+                     ConcordanceSpeedGoal);
     return 0;
 }

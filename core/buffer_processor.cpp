@@ -4,6 +4,7 @@
 #include "core/mvelin_minimal.h"
 #include "core/mvelin_minimal_progress.h"
 #include "core/TagHandlingOnlyParts.h"
+#include "core/text_buffer_reuse.h"
 
 #include "outside/bare_assemb.h"
 #include "outside/bare_assemb3.h"
@@ -379,12 +380,16 @@ TBufferProcessor::TBufferProcessor(TBufferDocument *AWH, bool aIsFirstFile, bool
         fTagHandler->BufsSectionStarts = &SectionStarts;
     }
     Global_LowestJumpTo = 0;
+    TTextBufferReuse::Take(TReusedBytes::ProcessorText, fText);
+    TTextBufferReuse::Take(fwchar_kinds);
 }
 
 TBufferProcessor::~TBufferProcessor()
 {
     if (fOnUpdateAllFileHandledInfo)
         fOnUpdateAllFileHandledInfo(FileHandledInfo, IsFirstFile);
+    TTextBufferReuse::GiveBack(TReusedBytes::ProcessorText, fText);
+    TTextBufferReuse::GiveBack(fwchar_kinds);
 }
 
 bool TBufferProcessor::TextSettingsMustUseUnicode() const { return WH && WH->TextSettings().must_use_unicode != 0; }
@@ -789,6 +794,13 @@ QString TBufferProcessor::TextAsString() const
     if (fUnicode)
         return QString(reinterpret_cast<const QChar *>(fText.constData()), n);
     return QString::fromLatin1(fText.constData(), n);
+}
+
+QStringView TBufferProcessor::TextView() const
+{
+    if (!fUnicode)
+        return {};
+    return QStringView(reinterpret_cast<const char16_t *>(fText.constData()), BufferDetails.ValidBufferCharacters);
 }
 
 bool TBufferProcessor::TextMeetsCriteria()

@@ -130,6 +130,9 @@ public:
     bool TextIsUnicode() const { return fUnicode; }
     int32_t Count() const { return BufferDetails.ValidBufferCharacters; }
     QString TextAsString() const;
+    // The chunk's UTF-16 text in place, without a copy; empty for an 8-bit
+    // chunk. Valid until the next chunk is read.
+    QStringView TextView() const;
 
     // TTextChunkOwner
     bool TextSettingsMustUseUnicode() const override;

@@ -3,6 +3,7 @@
 #include "core/chosenfilesbase_private.h"
 #include "core/html_utils.h"
 #include "core/mvelin_minimal.h"
+#include "core/text_buffer_reuse.h"
 
 #include "outside/myfilehandling.h"
 #include "outside/character_kinds.h"
@@ -139,6 +140,15 @@ QString utf16FromUtf8(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
+// The same into `units`, whose room is used when it has enough.
+void decodeUtf8Into(QByteArrayView bytes, QString &units)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    units.resize(decoder.requiredSpace(bytes.size()));
+    const QChar *end = decoder.appendToBuffer(units.data(), bytes);
+    units.truncate(end - units.constData());
+}
+
 // The bytes that UTF-8 takes for these units (a pair takes four).
 qsizetype utf8BytesOf(QStringView units)
 {
@@ -192,9 +202,17 @@ TMyMemoryStream::TMyMemoryStream(TTextChunkOwner *ABufferProcessor, bool AMay_Sa
       the_lot(whole_lot),
       fSpareBufferSize(ASpareBufferSize)
 {
+    TTextBufferReuse::Take(TReusedBytes::ChunkBytes, memory_);
+    TTextBufferReuse::Take(TReusedBytes::EightBitText, fAnsi_Buffer);
+    TTextBufferReuse::Take(fUnicode_Buffer);
 }
 
-TMyMemoryStream::~TMyMemoryStream() = default;
+TMyMemoryStream::~TMyMemoryStream()
+{
+    TTextBufferReuse::GiveBack(TReusedBytes::ChunkBytes, memory_);
+    TTextBufferReuse::GiveBack(TReusedBytes::EightBitText, fAnsi_Buffer);
+    TTextBufferReuse::GiveBack(fUnicode_Buffer);
+}
 
 void TMyMemoryStream::fail(const QString &message)
 {
@@ -351,8 +369,6 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
     }
     if (encrypted_stream && !readScrambleMark(Stream))
         return -1;
-    if (!encodingKnown_)
-        decideEncoding(Stream);
     int64_t start = 0;
     int64_t wanted = 0;
     if (!the_lot) {
@@ -382,6 +398,12 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
         }
     }
     std::memset(memory_.data() + got, 0, size_t(memory_.size() - got));
+    if (!encodingKnown_) {
+        // A text read whole in this chunk is decided on the bytes read
+        // (before any unscrambling, as read from the file).
+        const bool whole = start == 0 && got == s;
+        decideEncoding(Stream, whole ? QByteArrayView(memory_.constData(), got) : QByteArrayView(), whole);
+    }
     fReadThisChunk = uint32_t(got);
     if (the_lot)
         Last_chunk_ended_at = uint32_t(start + got);
@@ -397,12 +419,16 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
 
 bool TMyMemoryStream::MoreToRead() const { return the_lot && int64_t(Last_chunk_ended_at) < streamSize_; }
 
-void TMyMemoryStream::decideEncoding(QIODevice &stream)
+void TMyMemoryStream::decideEncoding(QIODevice &stream, QByteArrayView wholeText, bool whole)
 {
     encodingKnown_ = true;
-    const qint64 back = stream.pos();
-    head_ = stream.seek(0) ? stream.read(kSignatureBytes) : QByteArray();
-    stream.seek(back);
+    if (whole) {
+        head_ = wholeText.first(std::min<qsizetype>(wholeText.size(), kSignatureBytes)).toByteArray();
+    } else {
+        const qint64 back = stream.pos();
+        head_ = stream.seek(0) ? stream.read(kSignatureBytes) : QByteArray();
+        stream.seek(back);
+    }
     const uint32_t codePage = BufferProcessor->TextSettingsCodePage();
     const QFileInfo file(archiveOf(fullFilename_));
     TDecidedText decided{file.size(), file.lastModified().toMSecsSinceEpoch(), codePage, {}};
@@ -416,7 +442,8 @@ void TMyMemoryStream::decideEncoding(QIODevice &stream)
             return;
         }
     }
-    encoding_ = DecideTextFileEncoding(stream, codePage, TTextFileUse::Reading);
+    encoding_ = whole ? DecideTextFileEncoding(wholeText, codePage, TTextFileUse::Reading)
+                      : DecideTextFileEncoding(stream, codePage, TTextFileUse::Reading);
     decided.encoding = encoding_;
     QMutexLocker lock(&decidedTextsGuard());
     if (decidedTexts().size() >= kDecidedTextsKept)
@@ -573,8 +600,10 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     const bool useUnicode = utf16 || utf8 || isHtml_ || BufferProcessor->TextSettingsMustUseUnicode();
     if (useUnicode && !utf16) {
         rec.converted_to_unicode = 1;
-        fUnicode_Buffer = utf8 ? utf16FromUtf8(source)
-                               : ConvertedToWideString(source, BufferProcessor->TextSettingsCodePage());
+        if (utf8)
+            decodeUtf8Into(source, fUnicode_Buffer);
+        else
+            fUnicode_Buffer = ConvertedToWideString(source, BufferProcessor->TextSettingsCodePage());
         if (precomposed)
             fUnicode_Buffer = FoldStringW(MAP_PRECOMPOSED, fUnicode_Buffer);
     }

@@ -191,7 +191,9 @@ public:
 private:
     bool openZipMember(const TChosenFileDetailsFullRec &d);
     bool readScrambleMark(QIODevice &stream);
-    void decideEncoding(QIODevice &stream);
+    // Decides the text's encoding, from wholeText when whole (the whole
+    // text, read in one chunk) and otherwise by reading the stream.
+    void decideEncoding(QIODevice &stream, QByteArrayView wholeText, bool whole);
     void cutBackToLineBreak(qsizetype start, qsizetype &end) const;
     qsizetype wordSafeLength(QByteArrayView source) const;
     bool detectEncoding(TFileHandledRec &rec);

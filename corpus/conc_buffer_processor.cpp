@@ -47,6 +47,14 @@ int32_t WordsInKinds(const uint16_t *kinds, int32_t count)
     bool inWord = false;
     for (int32_t c = 0; c < count; ++c) {
         const uint16_t kind = kinds[c];
+        if ((kind & KIND_MARKER) == 0) {
+            // StartsAWord and ContinuesAWord of a kind that is neither a tag
+            // nor a marker, without branches.
+            const bool starts = (kind & C1_DEFINED) && (kind & (C1_DIGIT | C1_ALPHA));
+            words += int32_t(starts && !inWord);
+            inWord = starts || (inWord && kind == KIND_WORD_INTERNAL);
+            continue;
+        }
         const bool starts = StartsAWord(kind);
         if (starts && !inWord)
             ++words;
@@ -228,7 +236,7 @@ TBufferSource TConcordBufferProcessor::SourceOfBuffer() const
     uint32_t to = fReadingPreParsed ? BufferDetails.chunk_ended_at : fChunkEndedAt;
     if (fKnownConcordEntryPtr)
         to = fKnownWindowEnd;
-    const QString text = TextAsString();
+    const QStringView text = TextView();
     const int64_t bytes = int64_t(to) - int64_t(from);
     const int64_t asUtf8 = Utf8BytesOf(text, 0, text.size());
     return std::llabs(asUtf8 - bytes) <= std::llabs(int64_t(text.size()) - bytes) ? TBufferSource::Utf8
@@ -268,8 +276,7 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
     if (fUnicode && !lines.OperatingInUnicode())
         UnicodeChange(true);
     fCurrent_filenum = Doc().Filenames().Count();
-    const QString text = fUnicode ? TextAsString() : QString();
-    fBytePositions = THitBytePositions(fUnicode ? &text : nullptr, SourceOfBuffer(), FirstByteOfBuffer());
+    fBytePositions = THitBytePositions(TextView(), SourceOfBuffer(), FirstByteOfBuffer());
 
     uint16_t *kinds = WChar_Kinds_Start();
     TSearchAndDoEngine &engine = *fSearchAndDoEngine;
@@ -706,8 +713,7 @@ bool TConcordBufferProcessor::AddTheLine(TSearchAndDoEngine *engine, const TSear
 bool TConcordBufferProcessor::RebuildKnownLine()
 {
     TConcordEntryRec &d = *fKnownConcordEntryPtr;
-    const QString text = fUnicode ? TextAsString() : QString();
-    THitBytePositions bytes(fUnicode ? &text : nullptr, SourceOfBuffer(), FirstByteOfBuffer());
+    THitBytePositions bytes(TextView(), SourceOfBuffer(), FirstByteOfBuffer());
     // The character holding the hit's byte (a byte inside a character, as an
     // odd one of a UTF-16 text, means the character it belongs to).
     int32_t hitIndex = -1;

@@ -285,7 +285,7 @@ TTagContext ComputeTagContext(const TSectionStartsList *sectionStarts, int64_t b
     return context;
 }
 
-int64_t Utf8BytesOf(const QString &text, qsizetype from, qsizetype to)
+int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to)
 {
     from = std::clamp<qsizetype>(from, 0, text.size());
     to = std::clamp<qsizetype>(to, from, text.size());
@@ -317,13 +317,13 @@ int64_t THitBytePositions::ByteOf(int32_t index)
     case TBufferSource::Utf8:
         break;
     }
-    if (!text_)
+    if (text_.isNull())
         return firstByte_ + index;
     if (index < cursorIndex_) {
         cursorIndex_ = 0;
         cursorBytes_ = 0;
     }
-    cursorBytes_ += Utf8BytesOf(*text_, cursorIndex_, index);
+    cursorBytes_ += Utf8BytesOf(text_, cursorIndex_, index);
     cursorIndex_ = index;
     return firstByte_ + cursorBytes_;
 }

@@ -125,14 +125,19 @@ enum class TBufferSource : uint8_t {
 class THitBytePositions {
 public:
     THitBytePositions() = default;
-    THitBytePositions(const QString *text, TBufferSource source, int64_t firstByte)
+    // The text is read, not copied: it must outlive the positions' use.
+    THitBytePositions(QStringView text, TBufferSource source, int64_t firstByte)
         : text_(text), source_(source), firstByte_(firstByte)
+    {
+    }
+    THitBytePositions(const QString *text, TBufferSource source, int64_t firstByte)
+        : THitBytePositions(text ? QStringView(*text) : QStringView(), source, firstByte)
     {
     }
     int64_t ByteOf(int32_t index);
 
 private:
-    const QString *text_ = nullptr;
+    QStringView text_;
     TBufferSource source_ = TBufferSource::SingleByte;
     int64_t firstByte_ = 0;
     int32_t cursorIndex_ = 0;
@@ -141,4 +146,4 @@ private:
 
 // The bytes UTF-8 takes for the UTF-16 units [from, to) of text (a lone
 // surrogate as the three bytes of its replacement).
-int64_t Utf8BytesOf(const QString &text, qsizetype from, qsizetype to);
+int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to);

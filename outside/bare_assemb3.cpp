@@ -4,7 +4,12 @@
 #include "outside/character_kinds.h"
 #include "outside/user_input_wildcard_parsing.h"
 
+#include <algorithm>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 int32_t Global_LowestJumpTo = 0;
 bool Global_in_heading = false;
@@ -70,6 +75,46 @@ bool isQuestionOrExclamation(char32_t c)
 
 bool isLineBreak(char32_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; }
 
+// The ASCII characters that may end a sentence or a paragraph, all below 64:
+// line feed, carriage return, "!", "." and "?".
+constexpr uint64_t AsciiUnitEnds = (uint64_t(1) << u'\n') | (uint64_t(1) << u'\r') | (uint64_t(1) << u'!') |
+                                   (uint64_t(1) << u'.') | (uint64_t(1) << u'?');
+
+// Whether passing the character may end a sentence or a paragraph: false
+// only where isFullStop, isQuestionOrExclamation and isLineBreak all are.
+bool mayEndAUnit(char32_t c)
+{
+    if (c < 64)
+        return (AsciiUnitEnds >> c) & 1;
+    return c >= 0x80 && (isFullStop(c) || isQuestionOrExclamation(c) || isLineBreak(c));
+}
+
+// The first place in [from, to) whose unit is one of the three, or to.
+template <class Unit>
+int32_t firstOfThree(const Unit *text, int32_t from, int32_t to, Unit a, Unit b, Unit c)
+{
+    int32_t t = from;
+#if defined(__SSE2__)
+    constexpr int32_t lanes = int32_t(16 / sizeof(Unit));
+    const auto equal = [](__m128i v, Unit unit) {
+        if constexpr (sizeof(Unit) == 1)
+            return _mm_cmpeq_epi8(v, _mm_set1_epi8(char(unit)));
+        else
+            return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(unit)));
+    };
+    for (; t + lanes <= to; t += lanes) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + t));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(equal(v, a), equal(v, b)), equal(v, c)));
+        if (hits != 0)
+            return t + int32_t(__builtin_ctz(unsigned(hits)) / sizeof(Unit));
+    }
+#endif
+    for (; t < to; ++t)
+        if (text[t] == a || text[t] == b || text[t] == c)
+            return t;
+    return to;
+}
+
 // One choice point of the matcher: an element that can take several lengths.
 struct TFrame {
     int element;
@@ -102,11 +147,14 @@ public:
 
     const Unit *scan(uint16_t &hitCharacters, uint16_t &exactHitLen)
     {
-        const int32_t firstPassed = kindsBefore_ > 0 ? -1 : 0;
-        inWord_ = firstPassed < 0 && insideWordUpTo(-2);
+        // The next character to pass: every character before a place is
+        // passed before the place is tried.
+        int32_t passed = kindsBefore_ > 0 ? -1 : 0;
+        inWord_ = passed < 0 && insideWordUpTo(-2);
         for (int32_t t0 = 0;; ++t0) {
-            if (t0 - 1 >= firstPassed)
-                pass(t0 - 1);
+            t0 = nextPlaceOfFirstUnit(t0);
+            passRun(passed, t0);
+            passed = t0;
             if (t0 >= left_)
                 return nullptr;
             if (!mayStartAt(t0))
@@ -170,6 +218,51 @@ private:
         return false;
     }
 
+    // A word that begins with a character can begin only where one of its
+    // three copies stands: the first such place from t0 on, or left_.
+    // Otherwise every place may begin a hit.
+    int32_t nextPlaceOfFirstUnit(int32_t t0) const
+    {
+        if (elements_.empty() || elements_.front() != TElem::Literal || t0 >= left_)
+            return t0;
+        return firstOfThree(text_, t0, left_, upper_[0], lower_[0], title_[0]);
+    }
+
+    // Passes the characters [from, to) as pass does, one by one. Most
+    // characters are neither mark-up nor able to end a unit: for those only
+    // the words are counted, and the words of a stretch of them are added
+    // together before the next other character is passed.
+    void passRun(int32_t from, int32_t to)
+    {
+        // Where every kind may be read (text may be read at every place passed).
+        const int32_t plainFrom = int32_t(std::max<int64_t>(from, -kindsBefore_));
+        const int32_t plainTo = int32_t(std::max<int64_t>(plainFrom, std::min<int64_t>(to, kindsAfter_)));
+        for (int32_t c = from; c < plainFrom; ++c)
+            pass(c);
+        int32_t words = 0;
+        bool inWord = inWord_;
+        for (int32_t c = plainFrom; c < plainTo; ++c) {
+            const uint16_t kind = kinds_[c];
+            if ((kind & 0x8800) != 0 || mayEndAUnit(uint16_t(text_[c]))) {
+                countWords(words);
+                words = 0;
+                inWord_ = inWord;
+                pass(c);
+                inWord = inWord_;
+                continue;
+            }
+            // StartsAWord and ContinuesAWord of a kind that is neither mark-up
+            // nor a marker.
+            const bool starts = (kind & C1_DEFINED) && (kind & (C1_DIGIT | C1_ALPHA));
+            words += starts && !inWord;
+            inWord = starts || (inWord && kind == KIND_WORD_INTERNAL);
+        }
+        countWords(words);
+        inWord_ = inWord;
+        for (int32_t c = plainTo; c < to; ++c)
+            pass(c);
+    }
+
     void pass(int32_t c)
     {
         const uint16_t kind = kindAt(c);
@@ -209,6 +302,21 @@ private:
                 return !(flags & C1_LOWER);
         }
         return true;
+    }
+
+    // n words one after another with no unit ending between them.
+    void countWords(int32_t n)
+    {
+        if (n <= 0)
+            return;
+        countWord();
+        // Every unit has begun with the first word: the others only go on.
+        const int32_t more = n - 1;
+        stats_.words += more;
+        for (int u : {TU_sentence, TU_paragraph, TU_section})
+            stats_.positions_in_units[u] += more;
+        if (inHeading_)
+            stats_.positions_in_units[TU_heading] += more;
     }
 
     void countWord()

@@ -505,3 +505,40 @@ TEST_F(BufferScanner, MarkUpIsNoWordAndNoSentenceEnd)
     EXPECT_EQ(stats.words, 3);
     EXPECT_TRUE(ended[TU_sentence].empty());
 }
+
+// Hit by hit over a text of sentences, lines and marked tags, each hit's
+// statistics are those of a recount of the text before it: its words split
+// at white space (tags left out), its sentences ended by the sentence rule
+// and its paragraphs ended by line breaks. No hit is the first word of its
+// sentence or line, so the unit it lies in has begun before it.
+TEST_F(BufferScanner, EachHitsStatisticsAgreeWithARecountOfTheTextBefore)
+{
+    const QString text = QStringLiteral(
+        "Alpha saw the word. Beta saw the end? Gamma had 35 of the lot! Delta: the last.\u2028"
+        "Epsilon <b> met the \u4E2D\u6587\u3002 Zeta met the end.\n"
+        "Eta eg the one, Theta the two; Iota the three\nKappa and the rest.\n");
+    const TBuf b(text, true);
+    const TWord the = word(QStringLiteral("the"), SW_WHOLE_WORD);
+    QString untagged = text;
+    untagged.replace(QRegularExpression(QStringLiteral("<[^>]*>")), QStringLiteral(" "));
+    const QRegularExpression sentenceEnd(QStringLiteral("[.?!\u3002](?!\\d)(?=[^\\p{L}]*(?:[^\\p{L}\\s]|\\p{Lu}|\\p{Lo}|$))"));
+    const QRegularExpression lineBreak(QStringLiteral("[\\n\u2028\u2029]"));
+    TSearchStatsRec stats;
+    bool inHeading = false;
+    int hits = 0;
+    for (int from = 0; from <= b.text.size();) {
+        TOptions o;
+        o.from = from;
+        const THit h = scan(b, the, o, stats, inHeading);
+        if (h.pos < 0)
+            break;
+        ++hits;
+        const QString before = untagged.left(h.pos);
+        SCOPED_TRACE(before.toStdString());
+        EXPECT_EQ(stats.words, whitespaceWords(before));
+        EXPECT_EQ(stats.unit_numbers[TU_sentence], before.count(sentenceEnd) + 1);
+        EXPECT_EQ(stats.unit_numbers[TU_paragraph], before.count(lineBreak) + 1);
+        from = h.pos + 1;
+    }
+    EXPECT_EQ(hits, 10);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The large buffers of reading one text, kept from one text of a run to the
+// next: the bytes of a chunk, its text as UTF-16 or 8-bit, the processor's
+// copy of it and its character kinds. Each text has a reader and a processor
+// of its own, and a chunk is up to 2 MiB, whose UTF-16 text and kinds take
+// twice that each; memory that size is handed back to the system when freed,
+// and faulting fresh pages in again for every text costs more than all the
+// work done on them.
+//
+// While a TTextBufferReuse lives on a thread (a run over many texts holds
+// one), readers and processors take their buffers from it as they start and
+// give them back as they end, empty but keeping their room; with none, each
+// allocates its own as before. A buffer already taken (a second reader at
+// work while the first one is) is made afresh, and of two given back the
+// larger one is kept. Only the room is shared, never the contents: a taken
+// buffer is always empty.
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+enum class TReusedBytes : uint8_t {
+    ChunkBytes,     // the reader's bytes of a chunk as read
+    EightBitText,   // the reader's 8-bit text of a chunk
+    ProcessorText,  // the processor's copy of the chunk's text
+    Count
+};
+
+class TTextBufferReuse {
+public:
+    // Active on this thread until destroyed; an inner one takes over from an
+    // outer one until it ends.
+    TTextBufferReuse();
+    ~TTextBufferReuse();
+    TTextBufferReuse(const TTextBufferReuse &) = delete;
+    TTextBufferReuse &operator=(const TTextBufferReuse &) = delete;
+
+    // The kept buffer, emptied, becomes `buffer` (whose own room is kept in
+    // its place); `buffer` stays as it is when none is active or none kept.
+    static void Take(TReusedBytes slot, QByteArray &buffer);
+    static void Take(QString &units);
+    static void Take(std::vector<uint16_t> &kinds);
+    // Keeps the buffer's room for the next text when it is the larger one;
+    // `buffer` is left empty either way.
+    static void GiveBack(TReusedBytes slot, QByteArray &buffer);
+    static void GiveBack(QString &units);
+    static void GiveBack(std::vector<uint16_t> &kinds);
+
+private:
+    TTextBufferReuse *outer_ = nullptr;
+    std::array<QByteArray, size_t(TReusedBytes::Count)> bytes_;
+    QString units_;
+    std::vector<uint16_t> kinds_;
+};
