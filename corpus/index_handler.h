@@ -39,6 +39,7 @@ class TMutualInfoList;
 class TMVStatsList;
 class TPairTree;
 class TTextTagHandler;
+class TTokenRecordReader;
 struct TPairRec;
 using TOnClusterOfTokensHandler =
     std::function<void(TIndexHandler *Sender, uint32_t base_word_number, int32_t base_freq, const TPairRec &WordInfo)>;
@@ -377,13 +378,13 @@ private:
     int32_t processMIOccurrence(TPairTree &pairs, int32_t i, const TMutual_info_settings32 &settings, int32_t window);
 
     TOnClusterOfTokensHandler fOnMIClusterIdentified;
-    bool DoInOrderClustering(const TIndexTypeRec &b, const TWordClusterSettingsRec &settings, int32_t number,
-                             int32_t out_of);
+    bool DoInOrderClustering(TTokenRecordReader &tokens, const TIndexTypeRec &b,
+                             const TWordClusterSettingsRec &settings, int32_t number, int32_t out_of);
     // Counts the sequences from token s that hold the occurrence offset
     // words on, unless a chosen type stands before it in them: a sequence
     // is counted once, for the first chosen word it holds.
-    void processClusterWindow(std::vector<std::unique_ptr<TNeighbourTree>> &trees, int32_t s, int32_t offset,
-                              const TWordClusterSettingsRec &settings);
+    void processClusterWindow(TTokenRecordReader &tokens, std::vector<std::unique_ptr<TNeighbourTree>> &trees,
+                              int32_t s, int32_t offset, const TWordClusterSettingsRec &settings);
     // The type numbers the first filter chose for the cluster pass, sorted.
     std::vector<uint32_t> fChosenClusterTypes;
     int32_t fLastClusterShare = -1;
