@@ -156,12 +156,20 @@ public:
         fClusters.push_back(std::move(d));
     }
 
-    void HandTo(TConcordanceClusterTree &tree)
+    // Hands the tree every text it would keep, those of its minimum
+    // frequency or more; the rest would only have raised its highest
+    // frequency, which is returned over every text counted.
+    int32_t HandTo(TConcordanceClusterTree &tree)
     {
-        for (const TClusterEntryRec &d : fClusters)
-            tree.AddCountedCluster(d);
+        int32_t highest = 0;
+        for (const TClusterEntryRec &d : fClusters) {
+            highest = std::max(highest, d.frequency);
+            if (d.frequency >= tree.fminimum_frequency)
+                tree.AddCountedCluster(d);
+        }
         fIndex.clear();
         fClusters.clear();
+        return highest;
     }
 
 private:
@@ -223,8 +231,10 @@ void CountLineClusters(TClusterRun &run)
 }
 
 // Keeps the tree's clusters most frequent first, relates them when their
-// lengths differ, and fills the document's cluster list.
-void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int32_t shortest, int32_t longest)
+// lengths differ, and fills the document's cluster list. highest is the
+// highest frequency of any text counted.
+void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int32_t highest, int32_t shortest,
+                  int32_t longest)
 {
     tree.Traverse();
     std::vector<TClusterEntryRec> kept;
@@ -234,7 +244,7 @@ void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int3
     std::stable_sort(kept.begin(), kept.end(), [](const TClusterEntryRec &a, const TClusterEntryRec &b) {
         return CompareIntegersDescendingYielding(a.frequency, b.frequency) < 0;
     });
-    doc.max_clusters_found = tree.max_found;
+    doc.max_clusters_found = std::max(tree.max_found, highest);
     if (shortest != longest)
         RelateClusters(kept, shortest, longest);
     TConcordanceClusterList &clusters = doc.ClusterList();
@@ -286,8 +296,8 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
             TakeSpanWords(lines, copy, limit, run.first, run.last, codePage, run.words);
             CountLineClusters(run);
         }
-        run.counts.HandTo(tree);
-        ListClusters(*this, tree, run.shortest, run.longest);
+        const int32_t highest = run.counts.HandTo(tree);
+        ListClusters(*this, tree, highest, run.shortest, run.longest);
         ProgressReporter->ProgressShortMessage(QString());
     }
     ProgressReporter->ClearBarsOnly();

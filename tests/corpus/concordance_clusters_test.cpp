@@ -55,6 +55,22 @@ TClusterEntryRec Cluster(const char *text, int32_t frequency, int32_t length, co
 
 }  // namespace
 
+TEST(ComputeClusters, TheMinimumFrequencyKeepsRowsOutButNotTheHighestFrequencySeen)
+{
+    // Window 48 to 52: "x d" is seen twice, six other clusters once; with a
+    // minimum of 2 only it is listed, with a minimum of 3 nothing is, yet
+    // the highest frequency seen is still 2.
+    for (const auto &[minimum, rows] : std::vector<std::pair<int16_t, int32_t>>{{1, 7}, {2, 1}, {3, 0}}) {
+        TClusterDoc f(2, 2, 2, 2);
+        f.doc->fSettings.min_cluster_freq = minimum;
+        f.AddWords(QStringLiteral("a b c [x] d e"));
+        f.AddWords(QStringLiteral("b c q [x] d r"));
+        EXPECT_EQ(f.doc->ComputeClusters(true), rows > 0) << minimum;
+        EXPECT_EQ(f.doc->ClusterList().Count(), rows) << minimum;
+        EXPECT_EQ(f.doc->max_clusters_found, 2) << minimum;
+    }
+}
+
 TEST(ComputeClusters, WindowOfThreeEachSideFormsEverySequenceWithinIt)
 {
     // Window 47 to 53: two-word sequences start at 47 to 52, three-word ones
