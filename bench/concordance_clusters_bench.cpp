@@ -3,10 +3,12 @@
 // against `sort --parallel=1 | uniq -c` (LC_ALL=C) of the same n-grams
 // written out by awk in the same run: the number of distinct clusters and
 // the sum of their counts must agree, and the ratio of the two times is
-// printed. The counting runs one length at a time, so that the relating of
-// clusters of different lengths (quadratic in the clusters kept) is timed
-// apart, over the clusters seen at least RelatedMinimum times.
-// Words are Zipf-distributed over a 2,000-word vocabulary.
+// printed, with every cluster kept and with the minimum frequency of 2 a
+// new concordance starts with. The counting runs one length at a time, so
+// that the relating of clusters of different lengths (quadratic in the
+// clusters kept) is timed apart, over the clusters seen at least
+// RelatedMinimum times. Words are Zipf-distributed over a 2,000-word
+// vocabulary.
 
 #include "bench/bench_support.h"
 #include "core/mvelin_minimal_progress.h"
@@ -178,13 +180,14 @@ void BM_ClusterCounting(benchmark::State &state)
         state.SkipWithError("the lines could not be made");
         return;
     }
+    const auto minimum = uint16_t(state.range(0));
     TCounts counts;
     double seconds = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         counts = {};
-        b.doc->fSettings.min_cluster_freq = 1;
+        b.doc->fSettings.min_cluster_freq = minimum;
         for (int16_t length = ShortestCluster; length <= LongestCluster; ++length) {
             b.doc->fSettings.cluster_words = {length, length};  // one length: nothing to relate
             b.doc->ComputeClusters(true);
@@ -200,16 +203,19 @@ void BM_ClusterCounting(benchmark::State &state)
 
     TCounts peer;
     double peerSeconds = 0;
-    if (!PeerCounts(b.windowsPath, 1, peer, peerSeconds)) {
+    if (!PeerCounts(b.windowsPath, minimum, peer, peerSeconds)) {
         state.SkipWithError("sort | uniq -c did not finish");
         return;
     }
     state.counters["sort_uniq_seconds"] = peerSeconds;
-    state.counters["ratio"] = ReportSpeedRatio("cluster counting", seconds, peerSeconds, 1);
+    const QByteArray what = QStringLiteral("cluster counting, minimum frequency %1").arg(minimum).toLatin1();
+    state.counters["ratio"] = ReportSpeedRatio(what.constData(), seconds, peerSeconds, 1);
     if (peer.distinct != counts.distinct || peer.total != counts.total)
         state.SkipWithError("the counts differ from sort | uniq -c");
 }
-BENCHMARK(BM_ClusterCounting)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Every cluster kept (minimum 1), and the minimum frequency a new
+// concordance starts with (2).
+BENCHMARK(BM_ClusterCounting)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The whole computation with lengths 2 to 4 over the clusters seen at least
 // RelatedMinimum times, and the relating step alone over the same clusters.
