@@ -71,6 +71,27 @@ TEST(ComputeClusters, TheMinimumFrequencyKeepsRowsOutButNotTheHighestFrequencySe
     }
 }
 
+TEST(ComputeClusters, SequencesSpeltAlikeAreOneClusterBeforeTheMinimumIsApplied)
+{
+    // A hit of two words makes ("new york", "city") and ("new", "york
+    // city") one text: seen once each, together they reach the minimum.
+    TClusterDoc f(1, 1, 2, 2);
+    f.doc->fSettings.min_cluster_freq = 2;
+    TLineWords first;
+    first.left = {QStringLiteral("a")};
+    first.hit = QStringLiteral("new york");
+    first.right = {QStringLiteral("city")};
+    TLineWords second;
+    second.left = {QStringLiteral("new")};
+    second.hit = QStringLiteral("york city");
+    second.right = {QStringLiteral("b")};
+    f.AddLine(LineFromWords(first));
+    f.AddLine(LineFromWords(second));
+    ASSERT_TRUE(f.doc->ComputeClusters(true));
+    // Capitalised: the case is kept only when asked for.
+    EXPECT_EQ(f.Clusters(), (TCounts{{QStringLiteral("NEW YORK CITY"), 2}}));
+}
+
 TEST(ComputeClusters, WindowOfThreeEachSideFormsEverySequenceWithinIt)
 {
     // Window 47 to 53: two-word sequences start at 47 to 52, three-word ones
