@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -139,103 +138,56 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
 
 namespace {
 
-struct TTextHash {
-    using is_transparent = void;
-    size_t operator()(QStringView text) const { return qHash(text); }
-};
-struct TTextEqual {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a == b; }
-};
-
-// The distinct clusters of one computation, counted by the numbers of their
-// words: each word of a line is looked up once, each candidate costs one
-// look-up of a few numbers, and a text is joined once for each distinct
-// sequence. The tree is handed each text once; sequences whose texts are
-// alike (a word holding a space can make them so) add up first.
+// The distinct cluster texts of one computation with their counts: each
+// candidate costs one hash look-up, and the tree is handed each text once.
 class TClusterCounts {
 public:
-    // The number of a word, given the first time it is seen.
-    uint32_t WordNumber(const QString &word)
+    void Add(QStringView text, int32_t length)
     {
-        const auto [at, added] = fWordNumbers.try_emplace(word, uint32_t(fWords.size()));
-        if (added)
-            fWords.push_back(word);
-        return at->second;
-    }
-
-    void Add(std::span<const uint32_t> sequence, int32_t length)
-    {
-        if (const auto at = fIndex.find(sequence); at != fIndex.end()) {
-            ++fSequences[at->second].frequency;
+        if (const auto at = fIndex.find(text); at != fIndex.end()) {
+            ++fClusters[at->second].frequency;
             return;
         }
-        fSequences.push_back({std::vector<uint32_t>(sequence.begin(), sequence.end()), 1, length});
-        fIndex.emplace(std::span<const uint32_t>(fSequences.back().words), fSequences.size() - 1);
+        TClusterEntryRec d;
+        d.line = text.toString();
+        d.frequency = 1;
+        d.cluster_length = length;
+        fIndex.emplace(d.line, fClusters.size());
+        fClusters.push_back(std::move(d));
     }
 
     // Hands the tree every text it would keep, those of its minimum
-    // frequency or more, in the order they were first seen; the rest would
-    // only have raised its highest frequency, which is returned over every
-    // text counted.
+    // frequency or more; the rest would only have raised its highest
+    // frequency, which is returned over every text counted.
     int32_t HandTo(TConcordanceClusterTree &tree)
     {
-        std::vector<TClusterEntryRec> clusters;
-        std::unordered_map<QString, size_t, TTextHash, TTextEqual> byText;
-        for (const TSequence &sequence : fSequences) {
-            QString text;
-            for (uint32_t number : sequence.words) {
-                if (!text.isNull())
-                    text += ClusterWordSeparator;
-                text += fWords[number];
-                if (text.isNull())
-                    text = QStringLiteral("");
-            }
-            if (text.isEmpty())
-                continue;
-            const auto [at, added] = byText.try_emplace(text, clusters.size());
-            if (added)
-                clusters.push_back({sequence.frequency, sequence.length, text, QString()});
-            else
-                clusters[at->second].frequency += sequence.frequency;
-        }
         int32_t highest = 0;
-        for (const TClusterEntryRec &d : clusters) {
+        for (const TClusterEntryRec &d : fClusters) {
             highest = std::max(highest, d.frequency);
             if (d.frequency >= tree.fminimum_frequency)
                 tree.AddCountedCluster(d);
         }
+        fIndex.clear();
+        fClusters.clear();
         return highest;
     }
 
 private:
-    struct TSequence {
-        std::vector<uint32_t> words;
-        int32_t frequency = 0;
-        int32_t length = 0;
+    struct THash {
+        using is_transparent = void;
+        size_t operator()(QStringView text) const { return qHash(text); }
     };
-    struct TSequenceHash {
-        size_t operator()(std::span<const uint32_t> sequence) const
-        {
-            return qHashBits(sequence.data(), sequence.size_bytes());
-        }
+    struct TEqual {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
     };
-    struct TSequenceEqual {
-        bool operator()(std::span<const uint32_t> a, std::span<const uint32_t> b) const
-        {
-            return std::equal(a.begin(), a.end(), b.begin(), b.end());
-        }
-    };
-    std::unordered_map<QString, uint32_t, TTextHash, TTextEqual> fWordNumbers;
-    std::vector<QString> fWords;
-    // The keys look at the sequences' own arrays, whose storage stays put
-    // when the sequences move.
-    std::unordered_map<std::span<const uint32_t>, size_t, TSequenceHash, TSequenceEqual> fIndex;
-    std::vector<TSequence> fSequences;
+    std::unordered_map<QString, size_t, THash, TEqual> fIndex;
+    std::vector<TClusterEntryRec> fClusters;
 };
 
 // The window and lengths of one cluster computation, and what its lines
-// share: the words of the line in hand with their numbers, and the counts.
+// share: the words of the line in hand, the text being joined and the
+// counts.
 struct TClusterRun {
     int32_t first = 0;  // the window's first and last position
     int32_t last = 0;
@@ -244,7 +196,7 @@ struct TClusterRun {
     int32_t extraWords = 0;  // the spaces of the typed search word
     uint8_t stopAt = 0;
     TSpanWords words;
-    std::array<uint32_t, HighestSpan + 1> numbers{};
+    QString joined;
     TClusterCounts counts;
 };
 
@@ -256,22 +208,24 @@ struct TClusterRun {
 void CountLineClusters(TClusterRun &run)
 {
     const TSpanWords &words = run.words;
-    for (int32_t p = run.first; p <= run.last; ++p)
-        if (!words.word[size_t(p)].isNull())
-            run.numbers[size_t(p)] = run.counts.WordNumber(words.word[size_t(p)]);
     for (int32_t p = run.first; p <= run.last; ++p) {
         if (words.word[size_t(p)].isNull())
             continue;
+        // Emptied, not released: the text is built in the same buffer for
+        // every start.
+        run.joined.resize(0);
+        run.joined += words.word[size_t(p)];
         for (int32_t length = 1; length <= run.longest && p + length - 1 <= run.last; ++length) {
             if (length > 1) {
                 const int32_t k = p + length - 1;
                 const uint8_t inner = words.barrier[size_t(k - 1)];
                 if (words.word[size_t(k)].isNull() || (inner != 0 && (run.stopAt == 0 || inner >= run.stopAt)))
                     break;
+                run.joined += ClusterWordSeparator;
+                run.joined += words.word[size_t(k)];
             }
-            if (length >= run.shortest)
-                run.counts.Add(std::span<const uint32_t>(run.numbers.data() + p, size_t(length)),
-                               run.extraWords + length);
+            if (length >= run.shortest && !run.joined.isEmpty())
+                run.counts.Add(run.joined, run.extraWords + length);
         }
     }
 }
