@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -37,3 +38,16 @@ private:
     std::vector<double> cumulative_;
     double total_ = 0;
 };
+
+// Prints on stderr how many times faster ours ran than its peer in the same
+// run ("ratio ours/peer speed: 3.2x (goal >= 3x)"; a goal of 0 names none)
+// and returns the ratio, 0 when either time is missing.
+inline double ReportSpeedRatio(const char *what, double oursSeconds, double peerSeconds, double goal)
+{
+    const double ratio = oursSeconds > 0 && peerSeconds > 0 ? peerSeconds / oursSeconds : 0;
+    if (goal > 0)
+        std::fprintf(stderr, "%s: ratio ours/peer speed: %.2fx (goal >= %gx)\n", what, ratio, goal);
+    else
+        std::fprintf(stderr, "%s: ratio ours/peer speed: %.2fx\n", what, ratio);
+    return ratio;
+}

@@ -1,11 +1,14 @@
 // Concordance clusters of 2 to 4 words in the window five words either side
 // of the hit, over 200,000 lines (TEXTWORK_BENCH_LINES sets another number),
-// against `sort | uniq -c` of the same n-grams written out by awk in the
-// same run: the number of distinct clusters and the sum of their counts
-// must agree. The counting runs one length at a time, so that the relating
-// of clusters of different lengths (quadratic in the clusters kept) is
-// timed apart, over the clusters seen at least RelatedMinimum times.
-// Words are Zipf-distributed over a 2,000-word vocabulary.
+// against `sort --parallel=1 | uniq -c` (LC_ALL=C) of the same n-grams
+// written out by awk in the same run: the number of distinct clusters and
+// the sum of their counts must agree, and the ratio of the two times is
+// printed, with every cluster kept and with the minimum frequency of 2 a
+// new concordance starts with. The counting runs one length at a time, so
+// that the relating of clusters of different lengths (quadratic in the
+// clusters kept) is timed apart, over the clusters seen at least
+// RelatedMinimum times. Words are Zipf-distributed over a 2,000-word
+// vocabulary.
 
 #include "bench/bench_support.h"
 #include "core/mvelin_minimal_progress.h"
@@ -114,11 +117,11 @@ TBenchLines &benchLinesMade()
             for (QString &w : right)
                 w = pick();
             lines.Add(CreateEntry<TConcordanceEntry>(&lines, true, LineOf(left, right)));
-            // The window's last position ends no cluster: the hit and four
-            // words right of it.
+            // Clusters may end on either end of the window: every word of
+            // the line is usable.
             QStringList usable(left.begin(), left.end());
             usable << QStringLiteral("node");
-            usable.append(QStringList(right.begin(), right.end() - 1));
+            usable.append(QStringList(right.begin(), right.end()));
             file.write(usable.join(QLatin1Char(' ')).toUpper().toLatin1() + '\n');
         }
         TConcSettingsRec32 &s = made.doc->fSettings;
@@ -153,8 +156,8 @@ bool PeerCounts(const QString &windows, uint16_t minimum, TCounts &counts, doubl
     QProcess sh;
     sh.start(QStringLiteral("sh"),
              {QStringLiteral("-c"),
-              QStringLiteral("awk '{ for (L = %1; L <= %2; L++) for (i = 1; i + L - 1 <= NF; i++) { s = $i; "
-                             "for (k = 1; k < L; k++) s = s \" \" $(i + k); print s } }' '%3' | LC_ALL=C sort | "
+              QStringLiteral("export LC_ALL=C; awk '{ for (L = %1; L <= %2; L++) for (i = 1; i + L - 1 <= NF; i++) { s = $i; "
+                             "for (k = 1; k < L; k++) s = s \" \" $(i + k); print s } }' '%3' | sort --parallel=1 | "
                              "uniq -c | awk '$1 >= %4 { d++; t += $1 } END { print d + 0, t + 0 }'")
                   .arg(ShortestCluster)
                   .arg(LongestCluster)
@@ -177,10 +180,14 @@ void BM_ClusterCounting(benchmark::State &state)
         state.SkipWithError("the lines could not be made");
         return;
     }
+    const auto minimum = uint16_t(state.range(0));
     TCounts counts;
+    double seconds = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         counts = {};
-        b.doc->fSettings.min_cluster_freq = 1;
+        b.doc->fSettings.min_cluster_freq = minimum;
         for (int16_t length = ShortestCluster; length <= LongestCluster; ++length) {
             b.doc->fSettings.cluster_words = {length, length};  // one length: nothing to relate
             b.doc->ComputeClusters(true);
@@ -188,22 +195,27 @@ void BM_ClusterCounting(benchmark::State &state)
             counts.distinct += one.distinct;
             counts.total += one.total;
         }
+        seconds = double(timer.nsecsElapsed()) / 1e9;
     }
     state.counters["lines"] = double(b.doc->ConcordanceList().Count());
     state.counters["distinct"] = double(counts.distinct);
     state.counters["total"] = double(counts.total);
 
     TCounts peer;
-    double seconds = 0;
-    if (!PeerCounts(b.windowsPath, 1, peer, seconds)) {
+    double peerSeconds = 0;
+    if (!PeerCounts(b.windowsPath, minimum, peer, peerSeconds)) {
         state.SkipWithError("sort | uniq -c did not finish");
         return;
     }
-    state.counters["sort_uniq_seconds"] = seconds;
+    state.counters["sort_uniq_seconds"] = peerSeconds;
+    const QByteArray what = QStringLiteral("cluster counting, minimum frequency %1").arg(minimum).toLatin1();
+    state.counters["ratio"] = ReportSpeedRatio(what.constData(), seconds, peerSeconds, 1);
     if (peer.distinct != counts.distinct || peer.total != counts.total)
         state.SkipWithError("the counts differ from sort | uniq -c");
 }
-BENCHMARK(BM_ClusterCounting)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Every cluster kept (minimum 1), and the minimum frequency a new
+// concordance starts with (2).
+BENCHMARK(BM_ClusterCounting)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The whole computation with lengths 2 to 4 over the clusters seen at least
 // RelatedMinimum times, and the relating step alone over the same clusters.

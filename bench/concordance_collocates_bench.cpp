@@ -2,13 +2,15 @@
 // of 200,000 concordance lines of eleven words each, against awk counting
 // the same (word, position) pairs of the same words written one line per
 // concordance line, `awk '{for (i = 1; i <= NF; ++i) c[$i " " i]++} END
-// {for (k in c) n++; print n}'`, in the same run. Both report lines per
-// second and the number of distinct (word, position) pairs, which agree.
+// {for (k in c) n++; print n}'` (LC_ALL=C), in the same run. Both report
+// lines per second and the number of distinct (word, position) pairs, which
+// must agree; the ratio of the two speeds is printed at the end.
 //
 // The words are drawn from a Zipf-like vocabulary of 5,000 types, so the
 // counting tree meets both very frequent and rare words.
 // TEXTWORK_BENCH_ENTRIES sets the number of lines (200,000).
 
+#include "bench/bench_support.h"
 #include "corpus/concordance_collocates.h"
 
 #include "core/mvelin_minimal_progress.h"
@@ -32,6 +34,15 @@
 namespace {
 
 constexpr int WordsPerLine = 11;
+constexpr double SpeedGoal = 2;
+
+// The last timing and pair count of each side, for the ratio and the
+// agreement check at the end.
+struct TSideFigures {
+    double seconds = 0;
+    int64_t pairs = -1;
+};
+TSideFigures ours, peer;
 constexpr int Vocabulary = 5000;
 
 int BenchLines()
@@ -143,6 +154,7 @@ void BM_ComputeCollocates(benchmark::State &state)
     }
     state.counters["pairs"] = double(pairs);
     state.counters["lines_per_s"] = seconds > 0 ? double(l.lines.size()) / seconds : 0;
+    ours = {seconds, pairs};
 }
 
 void BM_awk(benchmark::State &state)
@@ -156,6 +168,9 @@ void BM_awk(benchmark::State &state)
     double seconds = 0;
     for (auto _ : state) {
         QProcess awk;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        awk.setProcessEnvironment(environment);
         QElapsedTimer timer;
         timer.start();
         awk.start(QStringLiteral("awk"),
@@ -167,6 +182,7 @@ void BM_awk(benchmark::State &state)
     }
     state.counters["pairs"] = double(pairs);
     state.counters["lines_per_s"] = seconds > 0 ? double(l.lines.size()) / seconds : 0;
+    peer = {seconds, pairs};
 }
 
 BENCHMARK(BM_ComputeCollocates)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -184,5 +200,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (ours.seconds > 0 && peer.seconds > 0) {
+        ReportSpeedRatio("collocates", ours.seconds, peer.seconds, SpeedGoal);
+        if (ours.pairs != peer.pairs) {
+            std::fprintf(stderr, "the pairs differ from awk's: %lld against %lld\n", (long long)ours.pairs,
+                         (long long)peer.pairs);
+            return 1;
+        }
+    }
     return 0;
 }

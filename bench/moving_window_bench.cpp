@@ -1,8 +1,8 @@
 // Moving-window statistics (windows of 1000 tokens in 4 runs) over an index
 // of 5 million Zipf-distributed tokens, against a Python script computing
 // the same overlaps from the same token stream in the same run (the number
-// of overlaps and their sum must agree). TEXTWORK_BENCH_TOKENS sets another
-// token count.
+// of overlaps and their sum must agree), with the ratio of the two times.
+// TEXTWORK_BENCH_TOKENS sets another token count.
 
 #include "bench/bench_support.h"
 #include "core/mv_stats_list.h"
@@ -131,7 +131,10 @@ void BM_ComputeMovingWindow(benchmark::State &state)
     }
     int64_t overlaps = 0;
     double sum = 0;
+    double seconds = 0;
     for (auto _ : state) {
+        QElapsedTimer oursTimer;
+        oursTimer.start();
         TIndexHandler h(nullptr, nullptr, b.indexPath, imReadOnly, wordlist_settings_rec{});
         if (!h.LoadedTheFiles()) {
             state.SkipWithError("the index could not be opened");
@@ -145,6 +148,7 @@ void BM_ComputeMovingWindow(benchmark::State &state)
             for (float v : run)
                 sum += v;
         }
+        seconds = double(oursTimer.nsecsElapsed()) / 1e9;
     }
     state.counters["overlaps"] = double(overlaps);
     state.counters["sum"] = sum;
@@ -158,7 +162,9 @@ void BM_ComputeMovingWindow(benchmark::State &state)
         state.SkipWithError("the overlap script did not finish");
         return;
     }
-    state.counters["script_seconds"] = double(timer.nsecsElapsed()) / 1e9;
+    const double scriptSeconds = double(timer.nsecsElapsed()) / 1e9;
+    state.counters["script_seconds"] = scriptSeconds;
+    state.counters["ratio"] = ReportSpeedRatio("moving window", seconds, scriptSeconds, 0);
     const QStringList figures = QString::fromLatin1(script.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
     if (figures.size() != 2 || figures[0].toLongLong() != overlaps
         || std::abs(figures[1].trimmed().toDouble() - sum) > 1e-4 * double(std::max<int64_t>(overlaps, 1)))

@@ -1,7 +1,7 @@
 // The cluster pass (2 to 4 words, all types) over an index of a 20 MB plain
 // ASCII text, against awk counting the same n-grams of the same token
-// stream in the same run (the number of distinct sequences and the sum of
-// their counts must agree). The text draws Zipf-distributed words from a
+// stream in the same run (LC_ALL=C; the number of distinct sequences and
+// the sum of their counts must agree), with the ratio of the two times. The text draws Zipf-distributed words from a
 // 20,000-word vocabulary. TEXTWORK_BENCH_MB sets another text size.
 
 #include "bench/bench_support.h"
@@ -27,6 +27,7 @@ namespace {
 
 constexpr int32_t ShortestCluster = 2;
 constexpr int32_t LongestCluster = 4;
+constexpr double SpeedGoal = 3;
 
 qsizetype benchBytes()
 {
@@ -105,7 +106,10 @@ void BM_ComputeClusters(benchmark::State &state)
         return;
     }
     TCounts counts;
+    double seconds = 0;
     for (auto _ : state) {
+        QElapsedTimer oursTimer;
+        oursTimer.start();
         TIndexHandler h(nullptr, nullptr, b.indexPath, imReadOnly, wordlist_settings_rec{});
         if (!h.LoadedTheFiles()) {
             state.SkipWithError("the index could not be opened");
@@ -128,6 +132,7 @@ void BM_ComputeClusters(benchmark::State &state)
             state.SkipWithError("the cluster pass failed");
             return;
         }
+        seconds = double(oursTimer.nsecsElapsed()) / 1e9;
     }
     state.counters["distinct"] = double(counts.distinct);
     state.counters["total"] = double(counts.total);
@@ -138,7 +143,7 @@ void BM_ComputeClusters(benchmark::State &state)
     QProcess awk;
     awk.start(QStringLiteral("sh"),
               {QStringLiteral("-c"),
-               QStringLiteral("awk '{ w[NR] = $1 } END { for (i = 1; i <= NR; i++) { s = w[i]; "
+               QStringLiteral("LC_ALL=C awk '{ w[NR] = $1 } END { for (i = 1; i <= NR; i++) { s = w[i]; "
                               "for (k = 1; k < %1 && i + k <= NR; k++) { s = s \" \" w[i + k]; "
                               "if (k + 1 >= %2) c[s]++ } } for (x in c) { d++; t += c[x] } print d, t }' '%3'")
                    .arg(LongestCluster)
@@ -151,6 +156,7 @@ void BM_ComputeClusters(benchmark::State &state)
     const QStringList figures = QString::fromLatin1(awk.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
     const double awkSeconds = double(timer.nsecsElapsed()) / 1e9;
     state.counters["awk_seconds"] = awkSeconds;
+    state.counters["ratio"] = ReportSpeedRatio("multi-word units", seconds, awkSeconds, SpeedGoal);
     if (figures.size() != 2 || figures[0].toLongLong() != counts.distinct ||
         figures[1].trimmed().toLongLong() != counts.total)
         state.SkipWithError("the counts differ from awk's");

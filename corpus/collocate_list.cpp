@@ -631,6 +631,13 @@ int32_t TCollocateTree::Comparison(void *a, void *b)
     return orderedS(x->search_w, y->search_w);
 }
 
+int32_t TCollocateTree::NodeSearchWordNumber(int32_t s_w_number, bool ignore_freq) const
+{
+    // A lemma form at the node keeps its mark through merging: its row shows
+    // no search word.
+    return ignore_freq ? UnthresholdedNumber : merge_sws_for_collocs ? MergedSearchWordsNumber : s_w_number;
+}
+
 void TCollocateTree::AddOccurrence(const QString &word, const QString &search_w, int32_t s_w_number,
                                    bool is_lemmatised, bool ignore_freq)
 {
@@ -638,18 +645,21 @@ void TCollocateTree::AddOccurrence(const QString &word, const QString &search_w,
     TCollocTreeRec probe;
     probe.w = word;
     probe.search_w = search_w;
-    // A lemma form at the node keeps its mark through merging: its row shows
-    // no search word.
-    probe.s_w_number = ignore_freq ? UnthresholdedNumber : merge_sws_for_collocs ? MergedSearchWordsNumber : s_w_number;
+    probe.s_w_number = NodeSearchWordNumber(s_w_number, ignore_freq);
     probe.is_lemmatised = is_lemmatised;
     probe.ignore_freq = ignore_freq;
     probe.freqs = QList<int32_t>(positions, 0);
     if (temp_counter >= 0 && temp_counter < positions)
         probe.freqs[temp_counter] = 1;
     probe.textnumbers.append(temp_textnum);
+    AddCountedNode(probe);
+}
+
+void TCollocateTree::AddCountedNode(const TCollocTreeRec &node)
+{
     anything item;
-    item.this_ = &probe;
-    pendingProbe_ = &probe;
+    item.this_ = const_cast<TCollocTreeRec *>(&node);
+    pendingProbe_ = &node;
     Add_One(item);
     pendingProbe_ = nullptr;
 }
@@ -667,10 +677,19 @@ void TCollocateTree::Do_Found_Match(anything_ptr item)
             *node = *pendingProbe_;
         return;
     }
-    if (temp_counter >= 0 && temp_counter < node->freqs.size())
-        ++node->freqs[temp_counter];
-    if (!node->textnumbers.contains(temp_textnum))
-        node->textnumbers.append(temp_textnum);
+    if (!pendingProbe_) {
+        if (temp_counter >= 0 && temp_counter < node->freqs.size())
+            ++node->freqs[temp_counter];
+        if (!node->textnumbers.contains(temp_textnum))
+            node->textnumbers.append(temp_textnum);
+        return;
+    }
+    const qsizetype positions = std::min(node->freqs.size(), pendingProbe_->freqs.size());
+    for (qsizetype i = 0; i < positions; ++i)
+        node->freqs[i] += pendingProbe_->freqs.at(i);
+    for (int32_t text : pendingProbe_->textnumbers)
+        if (!node->textnumbers.contains(text))
+            node->textnumbers.append(text);
 }
 
 void TCollocateTree::Do_Added_One(anything_ptr item)

@@ -221,6 +221,13 @@ public:
     // the search words, else s_w_number.
     void AddOccurrence(const QString &word, const QString &search_w, int32_t s_w_number, bool is_lemmatised = false,
                        bool ignore_freq = false);
+    // The number a node of the line's search word s_w_number carries, as
+    // AddOccurrence gives it.
+    int32_t NodeSearchWordNumber(int32_t s_w_number, bool ignore_freq) const;
+    // A node counted beforehand (counts per position, texts), added as one:
+    // it takes over a seed spelt alike, and adds its counts and texts to an
+    // equal node.
+    void AddCountedNode(const TCollocTreeRec &node);
 
     bool IsASeed(void *data) override;
     void Do_Found_Match(anything_ptr item) override;

@@ -340,11 +340,18 @@ int32_t TConcordanceClusterTree::Compare(void *a, void *b)
 
 void TConcordanceClusterTree::AddCluster(const QString &text, int32_t length, const QString &related_line)
 {
+    TClusterEntryRec d;
+    d.line = text;
+    d.frequency = 1;
+    d.cluster_length = length;
+    d.related_line = related_line;
+    AddCountedCluster(d);
+}
+
+void TConcordanceClusterTree::AddCountedCluster(const TClusterEntryRec &d)
+{
     TConcordanceClusterTreeRec probe;
-    probe.data.line = text;
-    probe.data.frequency = 1;
-    probe.data.cluster_length = length;
-    probe.data.related_line = related_line;
+    probe.data = d;
     anything item;
     item.this_ = &probe;
     pendingProbe_ = &probe;
@@ -367,7 +374,7 @@ void TConcordanceClusterTree::Do_Found_Match(anything_ptr item)
             *node = *pendingProbe_;
         return;
     }
-    ++node->data.frequency;
+    node->data.frequency += pendingProbe_ ? pendingProbe_->data.frequency : 1;
 }
 
 void TConcordanceClusterTree::Do_Added_One(anything_ptr item)

@@ -125,6 +125,9 @@ public:
     void SetCompare(bool is_Unicode) { using_Unicode = is_Unicode; }
     int32_t Compare(void *a, void *b);
     void AddCluster(const QString &text, int32_t length, const QString &related_line = QString());
+    // A cluster counted beforehand, added as one: its frequency counts in
+    // full, also toward an equal text already held.
+    void AddCountedCluster(const TClusterEntryRec &d);
 
     bool IsASeed(void *data) override;
     void Do_Found_Match(anything_ptr item) override;

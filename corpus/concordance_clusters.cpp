@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -135,6 +136,126 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
     }
 }
 
+namespace {
+
+// The distinct cluster texts of one computation with their counts: each
+// candidate costs one hash look-up, and the tree is handed each text once.
+class TClusterCounts {
+public:
+    void Add(QStringView text, int32_t length)
+    {
+        if (const auto at = fIndex.find(text); at != fIndex.end()) {
+            ++fClusters[at->second].frequency;
+            return;
+        }
+        TClusterEntryRec d;
+        d.line = text.toString();
+        d.frequency = 1;
+        d.cluster_length = length;
+        fIndex.emplace(d.line, fClusters.size());
+        fClusters.push_back(std::move(d));
+    }
+
+    // Hands the tree every text it would keep, those of its minimum
+    // frequency or more; the rest would only have raised its highest
+    // frequency, which is returned over every text counted.
+    int32_t HandTo(TConcordanceClusterTree &tree)
+    {
+        int32_t highest = 0;
+        for (const TClusterEntryRec &d : fClusters) {
+            highest = std::max(highest, d.frequency);
+            if (d.frequency >= tree.fminimum_frequency)
+                tree.AddCountedCluster(d);
+        }
+        fIndex.clear();
+        fClusters.clear();
+        return highest;
+    }
+
+private:
+    struct THash {
+        using is_transparent = void;
+        size_t operator()(QStringView text) const { return qHash(text); }
+    };
+    struct TEqual {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
+    };
+    std::unordered_map<QString, size_t, THash, TEqual> fIndex;
+    std::vector<TClusterEntryRec> fClusters;
+};
+
+// The window and lengths of one cluster computation, and what its lines
+// share: the words of the line in hand, the text being joined and the
+// counts.
+struct TClusterRun {
+    int32_t first = 0;  // the window's first and last position
+    int32_t last = 0;
+    int32_t shortest = 0;
+    int32_t longest = 0;
+    int32_t extraWords = 0;  // the spaces of the typed search word
+    uint8_t stopAt = 0;
+    TSpanWords words;
+    QString joined;
+    TClusterCounts counts;
+};
+
+// Counts the sequences of the line whose words are in run.words. The
+// sequences from p grow one word at a time: a word missing or a boundary
+// inside ends every longer one as well. Both ends of the window are usable,
+// so a window of n words each side reaches as far to the right as to the
+// left.
+void CountLineClusters(TClusterRun &run)
+{
+    const TSpanWords &words = run.words;
+    for (int32_t p = run.first; p <= run.last; ++p) {
+        if (words.word[size_t(p)].isNull())
+            continue;
+        // Emptied, not released: the text is built in the same buffer for
+        // every start.
+        run.joined.resize(0);
+        run.joined += words.word[size_t(p)];
+        for (int32_t length = 1; length <= run.longest && p + length - 1 <= run.last; ++length) {
+            if (length > 1) {
+                const int32_t k = p + length - 1;
+                const uint8_t inner = words.barrier[size_t(k - 1)];
+                if (words.word[size_t(k)].isNull() || (inner != 0 && (run.stopAt == 0 || inner >= run.stopAt)))
+                    break;
+                run.joined += ClusterWordSeparator;
+                run.joined += words.word[size_t(k)];
+            }
+            if (length >= run.shortest && !run.joined.isEmpty())
+                run.counts.Add(run.joined, run.extraWords + length);
+        }
+    }
+}
+
+// Keeps the tree's clusters most frequent first, relates them when their
+// lengths differ, and fills the document's cluster list. highest is the
+// highest frequency of any text counted.
+void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int32_t highest, int32_t shortest,
+                  int32_t longest)
+{
+    tree.Traverse();
+    std::vector<TClusterEntryRec> kept;
+    kept.reserve(tree.fFreqList.size());
+    for (const auto &holder : tree.fFreqList)
+        kept.push_back(std::move(holder->data));
+    std::stable_sort(kept.begin(), kept.end(), [](const TClusterEntryRec &a, const TClusterEntryRec &b) {
+        return CompareIntegersDescendingYielding(a.frequency, b.frequency) < 0;
+    });
+    doc.max_clusters_found = std::max(tree.max_found, highest);
+    if (shortest != longest)
+        RelateClusters(kept, shortest, longest);
+    TConcordanceClusterList &clusters = doc.ClusterList();
+    const bool unicode = clusters.OperatingInUnicode();
+    for (const TClusterEntryRec &d : kept)
+        clusters.Add(CreateEntry<TConcordanceClusterEntry>(&clusters, unicode, d));
+    clusters.SetModified(true);
+}
+
+}  // namespace
+
 bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
 {
     TConcSettingsRec32 stored;
@@ -149,13 +270,14 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
     clusters.SetUnicode(lines.OperatingInUnicode());
     fSettings.collocate_stop_at = stored.collocate_stop_at;
 
-    const int32_t extraWords = int32_t(WideText(fSettings.search_word).count(ClusterWordSeparator));
-    const int32_t first = ClippedSpan(int32_t(SearchWordSpan) - int32_t(fSettings.cluster_window[0] & 0xFF));
-    const int32_t last = ClippedSpan(int32_t(SearchWordSpan) + int32_t(fSettings.cluster_window[1] & 0xFF));
-    const int32_t windowSize = last - first + 1;
-    const int32_t shortest = std::clamp<int32_t>(fSettings.cluster_words[0], 1, windowSize);
-    const int32_t longest = std::clamp<int32_t>(fSettings.cluster_words[1], 1, windowSize);
-    const uint8_t stopAt = fSettings.collocate_stop_at;
+    TClusterRun run;
+    run.extraWords = int32_t(WideText(fSettings.search_word).count(ClusterWordSeparator));
+    run.first = ClippedSpan(int32_t(SearchWordSpan) - int32_t(fSettings.cluster_window[0] & 0xFF));
+    run.last = ClippedSpan(int32_t(SearchWordSpan) + int32_t(fSettings.cluster_window[1] & 0xFF));
+    const int32_t windowSize = run.last - run.first + 1;
+    run.shortest = std::clamp<int32_t>(fSettings.cluster_words[0], 1, windowSize);
+    run.longest = std::clamp<int32_t>(fSettings.cluster_words[1], 1, windowSize);
+    run.stopAt = fSettings.collocate_stop_at;
 
     if (lines.Count() > 0) {
         TListBusyGuard busy(clusters);
@@ -163,7 +285,6 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
         ProgressReporter->ProgressShortMessage(QString(_MVClusters));
         const uint32_t codePage = LineCodePage(lines);
         const bool keepCase = fSettings.keep_case_for_clusters != 0;
-        TSpanWords words;
         const int32_t count = lines.Count();
         for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
             TConcordanceEntry *line = lines.Line(i);
@@ -172,45 +293,11 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
             ReportLineProgress(i, count);
             int32_t limit = 0;
             const TConcordEntryRec copy = WorkingCopy(*this, line->fData, keepCase, limit);
-            TakeSpanWords(lines, copy, limit, first, last, codePage, words);
-            // The sequences from p grow one word at a time: a word missing
-            // or a boundary inside ends every longer one as well. Both ends
-            // of the window are usable, so a window of n words each side
-            // reaches as far to the right as to the left.
-            for (int32_t p = first; p <= last; ++p) {
-                if (words.word[size_t(p)].isNull())
-                    continue;
-                QString joined = words.word[size_t(p)];
-                for (int32_t length = 1; length <= longest && p + length - 1 <= last; ++length) {
-                    if (length > 1) {
-                        const int32_t k = p + length - 1;
-                        const uint8_t inner = words.barrier[size_t(k - 1)];
-                        if (words.word[size_t(k)].isNull() || (inner != 0 && (stopAt == 0 || inner >= stopAt)))
-                            break;
-                        joined += ClusterWordSeparator;
-                        joined += words.word[size_t(k)];
-                    }
-                    if (length >= shortest && !joined.isEmpty())
-                        tree.AddCluster(joined, extraWords + length);
-                }
-            }
+            TakeSpanWords(lines, copy, limit, run.first, run.last, codePage, run.words);
+            CountLineClusters(run);
         }
-
-        tree.Traverse();
-        std::vector<TClusterEntryRec> kept;
-        kept.reserve(tree.fFreqList.size());
-        for (const auto &holder : tree.fFreqList)
-            kept.push_back(std::move(holder->data));
-        std::stable_sort(kept.begin(), kept.end(), [](const TClusterEntryRec &a, const TClusterEntryRec &b) {
-            return CompareIntegersDescendingYielding(a.frequency, b.frequency) < 0;
-        });
-        max_clusters_found = tree.max_found;
-        if (shortest != longest)
-            RelateClusters(kept, shortest, longest);
-        const bool unicode = clusters.OperatingInUnicode();
-        for (const TClusterEntryRec &d : kept)
-            clusters.Add(CreateEntry<TConcordanceClusterEntry>(&clusters, unicode, d));
-        clusters.SetModified(true);
+        const int32_t highest = run.counts.HandTo(tree);
+        ListClusters(*this, tree, highest, run.shortest, run.longest);
         ProgressReporter->ProgressShortMessage(QString());
     }
     ProgressReporter->ClearBarsOnly();

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,16 @@ constexpr int32_t ProgressLineMask = 0xFF;
 bool HasLetterOrDigit(const QString &text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// Whether a line's node text is the search word as it stands in the line
+// (a stretch was stored and the search form differs from what was typed)
+// rather than its search text.
+bool NodeTextIsAsInLine(const T_WholeConcordHolder &doc, const TConcordEntryRec &d,
+                        const new_search_word_format_rec &sw)
+{
+    return d.sw_finishes > d.sw_starts && !doc.Using_Lemmalist && sw.typed_in_widestr != sw.search_text &&
+           HasLetterOrDigit(sw.search_text);
 }
 
 uint32_t CodePageOf(const TMVBaseDataClass &list)
@@ -86,15 +98,18 @@ void LookUpNode(TNodeLookup &node, TMVWordList &words, bool caseSensitive,
 // ---------------------------------------------------------------------------
 // Counting
 
-QString T_WholeConcordHolder::CollocateNodeText(const TConcordEntryRec &d, const new_search_word_format_rec &sw) const
+namespace {
+
+// The node text of a line as CollocateNodeText states it, with the ignored
+// tag span given.
+QString NodeTextOf(const T_WholeConcordHolder &doc, const TConcordEntryRec &d, const new_search_word_format_rec &sw,
+                   int32_t ignoreTagsSpan)
 {
     // The text processor stores the search word's stretch relative to the
     // midpoint, and only for a search word whose search form differs from
     // what was typed (a wildcard, say); other lines leave it empty.
     QString text = sw.search_text;
-    const bool asInLine = d.sw_finishes > d.sw_starts && !Using_Lemmalist &&
-                          sw.typed_in_widestr != sw.search_text && HasLetterOrDigit(sw.search_text);
-    if (asInLine) {
+    if (NodeTextIsAsInLine(doc, d, sw)) {
         const qsizetype length = d.conc_line.Length();
         const qsizetype from = std::clamp<qsizetype>(qsizetype(d.midpoint) + d.sw_starts, 0, length);
         const qsizetype to = std::clamp<qsizetype>(qsizetype(d.midpoint) + d.sw_finishes, from, length);
@@ -102,66 +117,180 @@ QString T_WholeConcordHolder::CollocateNodeText(const TConcordEntryRec &d, const
             text = d.conc_line.WideText().mid(from, to - from);
         else
             text = ConvertedToWideString(d.conc_line.AnsiText().mid(from, to - from),
-                                         CodePageOf(ConcordanceList()));
+                                         CodePageOf(doc.ConcordanceList()));
     }
-    return WithoutMarkup(text, GetIgnoreTagsSpan());
+    return WithoutMarkup(text, ignoreTagsSpan);
+}
+
+}  // namespace
+
+QString T_WholeConcordHolder::CollocateNodeText(const TConcordEntryRec &d, const new_search_word_format_rec &sw) const
+{
+    return NodeTextOf(*this, d, sw, GetIgnoreTagsSpan());
 }
 
 namespace {
 
-// Counts the words of one line within its reach into the tree.
-void ScanLineForCollocates(T_WholeConcordHolder &doc, TCollocateTree &tree, const TConcordEntryRec &line)
+// The distinct collocates of the lines, counted in a hash table keyed as the
+// tree compares its nodes (the word, and unless search words merge, the
+// node's search-word number and text), so that each occurrence costs one
+// look-up; the tree is handed each collocate once, with all its counts.
+class TCollocateCounts {
+public:
+    TCollocateCounts(const TCollocateTree &tree, int32_t positions)
+        : fMerge(tree.merge_sws_for_collocs), fPositions(positions)
+    {
+    }
+
+    // One occurrence at position index in text, the node's number already
+    // given (NodeSearchWordNumber).
+    void Add(const QString &word, const QString &search_w, int32_t number, bool lemmatised, bool ignoreFreq,
+             int32_t index, int32_t text)
+    {
+        const TKey key{word, fMerge ? 0 : number, fMerge ? QString() : search_w};
+        auto [at, added] = fIndex.try_emplace(key, fNodes.size());
+        if (added) {
+            TCollocTreeRec node;
+            node.w = word;
+            node.search_w = search_w;
+            node.s_w_number = number;
+            node.is_lemmatised = lemmatised;
+            node.ignore_freq = ignoreFreq;
+            node.freqs = QList<int32_t>(fPositions, 0);
+            fNodes.push_back(std::move(node));
+        }
+        TCollocTreeRec &node = fNodes[at->second];
+        if (index >= 0 && index < fPositions)
+            ++node.freqs[index];
+        // Lines come text by text: the text just noted is the likely one.
+        if (node.textnumbers.isEmpty() || (node.textnumbers.constLast() != text && !node.textnumbers.contains(text)))
+            node.textnumbers.append(text);
+    }
+
+    void HandTo(TCollocateTree &tree)
+    {
+        for (const TCollocTreeRec &node : fNodes)
+            tree.AddCountedNode(node);
+        fIndex.clear();
+        fNodes.clear();
+    }
+
+private:
+    struct TKey {
+        QString word;
+        int32_t number = 0;
+        QString search_w;
+        bool operator==(const TKey &) const = default;
+    };
+    struct TKeyHash {
+        size_t operator()(const TKey &k) const
+        {
+            return qHashMulti(0, k.word, k.number, k.search_w);
+        }
+    };
+    bool fMerge;
+    qsizetype fPositions;
+    std::unordered_map<TKey, size_t, TKeyHash> fIndex;
+    std::vector<TCollocTreeRec> fNodes;
+};
+
+// What the scan of every line shares: the settings it reads once, each
+// search word's record and plain node text, and the counts.
+struct TCollocateScan {
+    TCollocateScan(T_WholeConcordHolder &d, TCollocateTree &tree)
+        : doc(d), lines(d.ConcordanceList()), firstCode(d.CollocateList().CollocateSettings.spans[0]),
+          lastCode(d.CollocateList().CollocateSettings.spans[1]), stopAt(d.fSettings.collocate_stop_at),
+          keepCase(d.fSettings.keep_case != 0), ignoreTagsSpan(GetIgnoreTagsSpan()), codePage(CodePageOf(lines)),
+          counts(tree, std::max(0, int32_t(lastCode) - int32_t(firstCode) + 1)), fTree(tree)
+    {
+    }
+
+    struct TSearchWord {
+        new_search_word_format_rec rec;
+        QString plainNodeText;  // the node text of a line that does not give its own
+    };
+    const TSearchWord &SearchWord(int32_t number)
+    {
+        auto [at, added] = searchWords.try_emplace(number);
+        if (added) {
+            at->second.rec = doc.SearchWords().GetSearchWordRec(number);
+            at->second.plainNodeText = WithoutMarkup(at->second.rec.search_text, ignoreTagsSpan);
+        }
+        return at->second;
+    }
+    void HandCountsToTree() { counts.HandTo(fTree); }
+
+    T_WholeConcordHolder &doc;
+    TConcordanceList &lines;
+    const TConcordance_span_type firstCode;
+    const TConcordance_span_type lastCode;
+    const Tcollocates_stop_at_type stopAt;
+    const bool keepCase;
+    const int32_t ignoreTagsSpan;
+    const uint32_t codePage;
+    std::unordered_map<int32_t, TSearchWord> searchWords;
+    TCollocateCounts counts;
+
+private:
+    TCollocateTree &fTree;
+};
+
+// The line as its words are taken: capitalised unless case is kept. A
+// language whose capitals change a text's length would move every word
+// position, so such a line is left as it is and capitaliseEachWord set.
+TConcordEntryRec CollocateWorkingCopy(const TCollocateScan &scan, const TConcordEntryRec &line,
+                                      bool &capitaliseEachWord)
 {
-    TConcordanceList &lines = doc.ConcordanceList();
+    TConcordEntryRec copy = line;
+    capitaliseEachWord = false;
+    if (scan.keepCase)
+        return copy;
+    const qsizetype length = line.conc_line.Length();
+    if (line.conc_line.IsUnicode()) {
+        QString text = line.conc_line.WideText();
+        if (scan.doc.Capitalised(text) == length)
+            copy.conc_line = TStoredWord::Wide(text);
+        else
+            capitaliseEachWord = true;
+    } else {
+        QByteArray text = line.conc_line.AnsiText();
+        if (scan.doc.Capitalised(text) == length)
+            copy.conc_line = TStoredWord::Ansi(text);
+        else
+            capitaliseEachWord = true;
+    }
+    return copy;
+}
+
+// Counts the words of one line within its reach.
+void ScanLineForCollocates(TCollocateScan &scan, TCollocateTree &tree, const TConcordEntryRec &line)
+{
     const qsizetype length = line.conc_line.Length();
     if (length == 0)
         return;
-    const new_search_word_format_rec sw = doc.SearchWords().GetSearchWordRec(line.sw_number);
-    // The words are taken from a capitalised copy unless case is kept. A
-    // language whose capitals change a text's length would move every word
-    // position, so such a line is capitalised word by word instead.
-    TConcordEntryRec copy = line;
-    const bool keepCase = doc.fSettings.keep_case != 0;
+    const TCollocateScan::TSearchWord &sw = scan.SearchWord(line.sw_number);
     bool capitaliseEachWord = false;
-    if (!keepCase) {
-        if (line.conc_line.IsUnicode()) {
-            QString text = line.conc_line.WideText();
-            if (doc.Capitalised(text) == length)
-                copy.conc_line = TStoredWord::Wide(text);
-            else
-                capitaliseEachWord = true;
-        } else {
-            QByteArray text = line.conc_line.AnsiText();
-            if (doc.Capitalised(text) == length)
-                copy.conc_line = TStoredWord::Ansi(text);
-            else
-                capitaliseEachWord = true;
-        }
-    }
-    const TCollocateSettings &settings = doc.CollocateList().CollocateSettings;
-    const TConcordance_span_type firstCode = settings.spans[0];
-    const TConcordance_span_type lastCode = settings.spans[1];
-    const TScanReach reach = ReachOfLine(copy, firstCode, lastCode, doc.fSettings.collocate_stop_at);
+    const TConcordEntryRec copy = CollocateWorkingCopy(scan, line, capitaliseEachWord);
+    const TScanReach reach = ReachOfLine(copy, scan.firstCode, scan.lastCode, scan.stopAt);
 
-    tree.temp_textnum = line.filename_num;
-    QString node = doc.CollocateNodeText(copy, sw);
+    QString node = NodeTextIsAsInLine(scan.doc, copy, sw.rec) ? NodeTextOf(scan.doc, copy, sw.rec, scan.ignoreTagsSpan)
+                                                              : sw.plainNodeText;
     if (capitaliseEachWord)
-        doc.Capitalised(node);
-    const uint32_t cp = CodePageOf(lines);
+        scan.doc.Capitalised(node);
     // WordAtSpan refuses a word whose end reaches the limit, so a word that
     // ends the line needs a limit one past it.
     const int32_t limit = int32_t(std::min<qsizetype>(length, INT32_MAX - 1)) + 1;
     for (int pos = reach.first; pos <= reach.last; ++pos) {
         bool lemmatised = false;
-        const TStoredWord found = lines.WordAtSpan(copy, TConcordance_span_type(pos), lemmatised, limit);
+        const TStoredWord found = scan.lines.WordAtSpan(copy, TConcordance_span_type(pos), lemmatised, limit);
         if (found.IsNull() || found.IsEmpty())
             continue;
-        QString word = found.IsUnicode() ? found.WideText() : found.ToWideString(cp);
+        QString word = found.IsUnicode() ? found.WideText() : found.ToWideString(scan.codePage);
         if (capitaliseEachWord)
-            doc.Capitalised(word);
+            scan.doc.Capitalised(word);
         const bool ignoreFreq = lemmatised && pos == SearchWordSpan;
-        tree.temp_counter = pos - firstCode;
-        tree.AddOccurrence(word, node, line.sw_number, lemmatised, ignoreFreq);
+        scan.counts.Add(word, node, tree.NodeSearchWordNumber(line.sw_number, ignoreFreq), lemmatised, ignoreFreq,
+                        pos - scan.firstCode, line.filename_num);
     }
 }
 
@@ -201,6 +330,7 @@ bool T_WholeConcordHolder::ComputeCollocates()
                                                                  GetTimeLinePlotBaseRounding() != 0));
         ProgressReporter->ProgressShortMessage(QString(_MVCollocates));
 
+        TCollocateScan scan(*this, tree);
         for (int32_t i = 0; i < lineCount && i < lines.Count(); ++i) {
             if (lines.EntryDeleted(i))
                 continue;
@@ -208,8 +338,9 @@ bool T_WholeConcordHolder::ComputeCollocates()
                 ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / lineCount));
             MyYieldProcess();
             if (TConcordanceEntry *line = lines.Line(i))
-                ScanLineForCollocates(*this, tree, line->fData);
+                ScanLineForCollocates(scan, tree, line->fData);
         }
+        scan.HandCountsToTree();
         tree.Traverse();
         tree.Clear();
     }

@@ -40,6 +40,7 @@ class TMutualInfoList;
 class TMVStatsList;
 class TPairTree;
 class TTextTagHandler;
+class TTokenRecordReader;
 struct TPairRec;
 using TOnClusterOfTokensHandler =
     std::function<void(TIndexHandler *Sender, uint32_t base_word_number, int32_t base_freq, const TPairRec &WordInfo)>;
@@ -409,13 +410,13 @@ private:
 
     TOnClusterOfTokensHandler fOnMIClusterIdentified;
     // --- the cluster pass's steps and state (multi_word_units.cpp)
-    bool DoInOrderClustering(const TIndexTypeRec &b, const TWordClusterSettingsRec &settings, int32_t number,
-                             int32_t out_of);
+    bool DoInOrderClustering(TTokenRecordReader &tokens, const TIndexTypeRec &b,
+                             const TWordClusterSettingsRec &settings, int32_t number, int32_t out_of);
     // Counts the sequences from token s that hold the occurrence offset
     // words on, unless a chosen type stands before it in them: a sequence
     // is counted once, for the first chosen word it holds.
-    void processClusterWindow(std::vector<std::unique_ptr<TNeighbourTree>> &trees, int32_t s, int32_t offset,
-                              const TWordClusterSettingsRec &settings);
+    void processClusterWindow(TTokenRecordReader &tokens, std::vector<std::unique_ptr<TNeighbourTree>> &trees,
+                              int32_t s, int32_t offset, const TWordClusterSettingsRec &settings);
     // The type numbers the first filter chose for the cluster pass, sorted.
     std::vector<uint32_t> fChosenClusterTypes;
     int32_t fLastClusterShare = -1;

@@ -1,6 +1,7 @@
 #include "corpus/moving_window.h"
 
 #include "corpus/index_handler.h"
+#include "corpus/token_record_reader.h"
 #include "outside/binary_stream.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
@@ -159,32 +160,6 @@ bool ReadSingles(TBinaryReader &r, std::vector<float> &values)
     values = std::move(read);
     return true;
 }
-
-// Consecutive token records read a block at a time.
-class TTokenBlockReader {
-public:
-    TTokenBlockReader(TTokenFileStream &stream, int32_t count) : stream_(stream), count_(count) {}
-
-    bool Read(int32_t index, TTokensFileRec &rec)
-    {
-        if (index < first_ || index >= first_ + have_) {
-            const int32_t want = std::min<int32_t>(MaxPhraseWords, count_ - index);
-            if (index < 0 || want < 1 || !stream_.ReadSeveralTextOrderRecs(index, want, block_))
-                return false;
-            first_ = index;
-            have_ = want;
-        }
-        rec = block_[size_t(index - first_)];
-        return true;
-    }
-
-private:
-    TTokenFileStream &stream_;
-    int32_t count_;
-    int32_t first_ = 0;
-    int32_t have_ = 0;
-    std::array<TTokensFileRec, MaxPhraseWords> block_;
-};
 
 }  // namespace
 
@@ -541,18 +516,141 @@ bool TMovingWindow::SaveToFiles(const TMovingWindowFNamesRec &fnames) const
 namespace {
 
 // The words of tokens from to to (inclusive), lower-cased, one space apart.
-QString WordsOfTokens(TTokenFileStream &tokens, int32_t from, int32_t to, const TGetAWordAsString &wordOf)
+QString WordsOfTokens(TTokenRecordReader &tokens, int32_t from, int32_t to, const TGetAWordAsString &wordOf)
 {
     if (from < 0 || to < from)
         return QString();
     const int32_t count = std::min(to - from + 1, MaxPhraseWords);
     std::array<TTokensFileRec, MaxPhraseWords> recs;
-    if (!tokens.ReadSeveralTextOrderRecs(from, count, recs))
+    if (!tokens.Read(from, count, recs.data()))
         return QString();
     QStringList words;
     for (int32_t i = 0; i < count; ++i)
         words << wordOf(TypeRecWithoutTextMarker(recs[size_t(i)].word_type_number)).toLower();
     return words.join(QLatin1Char(' '));
+}
+
+// The words of the index by type number; ".types" numbers its types from 0
+// on.
+QStringList WordsByTypeNumber(TTypeIndexTree &types, qsizetype typeCount)
+{
+    QStringList byNumber(typeCount);
+    types.Traverse([&byNumber, typeCount](anything_ptr item) {
+        if (!item->this_)
+            return;
+        const TIndexTypeRec *rec = TBaseIndexTree::Rec(item);
+        const qsizetype n = qsizetype(TypeRecWithoutTextMarker(rec->word_type_num));
+        if (n < typeCount)
+            byNumber[n] = rec->w;
+    });
+    return byNumber;
+}
+
+// Every type whose word is one of the type tree's grammar words, ascending;
+// the tree notes them as well.
+std::vector<uint32_t> GrammarTypeNumbers(TTypeIndexTree &types, const QStringList &words)
+{
+    const QSet<QString> grammar(types.GrammarWordList.begin(), types.GrammarWordList.end());
+    std::vector<uint32_t> numbers;
+    types.grammar_word_numbers.Clear();
+    for (qsizetype n = 0; n < words.size() && numbers.size() < size_t(grammar.size()); ++n)
+        if (grammar.contains(words.at(n))) {
+            numbers.push_back(uint32_t(n));
+            types.grammar_word_numbers.Add(uint32_t(n));
+        }
+    return numbers;
+}
+
+// What every run of one computation reads.
+struct TMovingWindowPass {
+    TMovingWindow &mw;
+    TTokenRecordReader &tokens;
+    const TGetAWordAsString &wordOf;
+    TSectionFinder &sections;
+    const TSectionStartsList &sectionStarts;
+    const bool withSections;
+    const int32_t minWindowFrequency;
+    const std::vector<uint32_t> &grammarNumbers;
+    const int32_t windowSize;
+    const int32_t total;  // the tokens walked
+};
+
+// One run: its number, the window being filled and the sections entered
+// while it filled.
+struct TMovingWindowRunState {
+    int32_t run = 0;
+    int32_t windowStart = 0;
+    int32_t counted = 0;
+    QString sectionText;
+    int lastSection = NoSectionNoted;
+};
+
+void CloseWindow(const TMovingWindowPass &pass, TMovingWindowRunState &state, int32_t ended, bool last)
+{
+    TMovingWindow &mw = pass.mw;
+    mw.FilterLowFreqItems(pass.minWindowFrequency, state.run);
+    mw.FilterGrammarItems(state.run, pass.grammarNumbers);
+    mw.ComputeOverlapCoefficientWithPrevious(state.run, last);
+    state.lastSection = NoSectionNoted;
+    mw.DeclareWindowEndInfo(
+        state.run, ended, state.sectionText,
+        WordsOfTokens(pass.tokens, state.windowStart, std::min(state.windowStart + FewWords, ended), pass.wordOf),
+        WordsOfTokens(pass.tokens, std::max(0, ended - FewWords), ended, pass.wordOf));
+}
+
+// Notes the section token i stands in when it is another than the last
+// token's: run 0 lists it, and the window's section text names it.
+void NoteSectionOf(const TMovingWindowPass &pass, TMovingWindowRunState &state, const TTokensFileRec &token,
+                   int32_t i)
+{
+    const int section = pass.sections.SectionOf(token.file_number, token.file_byte_position);
+    if (section == state.lastSection)
+        return;
+    if (section != NoSectionYet) {
+        const QString name = pass.sectionStarts.Items(section).tag;
+        if (state.run == 0)
+            pass.mw.TryToAddSection(name, i);
+        if (!state.sectionText.isEmpty())
+            state.sectionText += QLatin1Char('-');
+        state.sectionText += name;
+    }
+    state.lastSection = section;
+}
+
+// The windows of run r, from its staggered start to the last token. The
+// token that completes a window is counted in the window opened after it.
+void WalkRun(const TMovingWindowPass &pass, int32_t r, int32_t plannedRuns)
+{
+    TMovingWindow &mw = pass.mw;
+    TMovingWindowRunState state;
+    state.run = r;
+    const int32_t start = int32_t(int64_t(pass.windowSize / plannedRuns) * r);
+    state.windowStart = start;
+    mw.AddANewWindow(start, r);
+    int32_t end = pass.total;
+    for (int32_t i = start; i < pass.total; ++i) {
+        TTokensFileRec token;
+        if (!pass.tokens.Read(i, token)) {
+            end = i;
+            break;
+        }
+        if (pass.withSections)
+            NoteSectionOf(pass, state, token, i);
+        MyYieldProcess();
+        if (++state.counted == pass.windowSize) {
+            CloseWindow(pass, state, i, false);
+            state.windowStart = i + 1;
+            mw.AddANewWindow(state.windowStart, r);
+            state.sectionText.clear();
+            state.counted = 0;
+        }
+        mw.AddANumber(TypeRecWithoutTextMarker(token.word_type_number), r);
+    }
+    if (state.counted > 0)
+        CloseWindow(pass, state, end - 2, true);
+    else
+        mw.DropUnclosedWindow(r);
+    mw.ComputeMeanAndSD(r);
 }
 
 }  // namespace
@@ -567,98 +665,32 @@ std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(int32_t aWindo
     auto result = std::make_unique<TMovingWindow>(aWindowSize, sound ? aPlannedRuns : 0, wordOf);
     if (!sound || !TypeIndexTree || !ReadAllTypesAgain(EveryTypeFrequency))
         return result;
-    TMovingWindow &mw = *result;
 
     TMovingWindowSettingsRec settings;
     GetMovingWindowSettings(settings);
-    const int32_t minWindowFrequency = MinimumWindowFrequency(settings);
-
     TSectionFinder sections(fMarkupSectionStarts, fMarkupSectionTexts);
-    const bool withSections = fMarkupSectionStarts.Count() > 0;
 
-    // The words by type number; ".types" numbers its types from 0 on.
     TTypeIndexTree &types = *TypeIndexTree;
-    const qsizetype typeCount = qsizetype(overall_index_types);
-    QStringList byNumber(typeCount);
-    types.Traverse([&byNumber, typeCount](anything_ptr item) {
-        if (!item->this_)
-            return;
-        const TIndexTypeRec *rec = TBaseIndexTree::Rec(item);
-        const qsizetype n = qsizetype(TypeRecWithoutTextMarker(rec->word_type_num));
-        if (n < typeCount)
-            byNumber[n] = rec->w;
-    });
-    types.WordsInNumberOrder = byNumber;
-    *words = std::move(byNumber);
+    types.WordsInNumberOrder = WordsByTypeNumber(types, qsizetype(overall_index_types));
+    *words = types.WordsInNumberOrder;
+    const std::vector<uint32_t> grammarNumbers = GrammarTypeNumbers(types, *words);
 
-    // Every type whose word is one of the grammar words, ascending.
-    const QSet<QString> grammar(types.GrammarWordList.begin(), types.GrammarWordList.end());
-    std::vector<uint32_t> grammarNumbers;
-    types.grammar_word_numbers.Clear();
-    for (qsizetype n = 0; n < words->size() && grammarNumbers.size() < size_t(grammar.size()); ++n)
-        if (grammar.contains(words->at(n))) {
-            grammarNumbers.push_back(uint32_t(n));
-            types.grammar_word_numbers.Add(uint32_t(n));
-        }
-
-    TTokenFileStream &tokens = *fTokenFileStream;
-    const int32_t total = std::min(tokens.fTokenEntries, tokens.RecordCount());
-    mw.PlotDataHolder().Total_Tokens = total;
-
-    for (int32_t run = 0; run < aPlannedRuns; ++run) {
-        const int32_t start = int32_t(int64_t(aWindowSize / aPlannedRuns) * run);
-        int32_t windowStart = start;
-        mw.AddANewWindow(start, run);
-        TTokenBlockReader reader(tokens, total);
-        QString sectionText;
-        int lastSection = NoSectionNoted;
-        int32_t counted = 0;
-        auto closeWindow = [&](int32_t ended, bool last) {
-            mw.FilterLowFreqItems(minWindowFrequency, run);
-            mw.FilterGrammarItems(run, grammarNumbers);
-            mw.ComputeOverlapCoefficientWithPrevious(run, last);
-            lastSection = NoSectionNoted;
-            mw.DeclareWindowEndInfo(run, ended, sectionText,
-                                    WordsOfTokens(tokens, windowStart, std::min(windowStart + FewWords, ended), wordOf),
-                                    WordsOfTokens(tokens, std::max(0, ended - FewWords), ended, wordOf));
-        };
-        int32_t end = total;
-        for (int32_t i = start; i < total; ++i) {
-            TTokensFileRec token;
-            if (!reader.Read(i, token)) {
-                end = i;
-                break;
-            }
-            if (withSections) {
-                const int section = sections.SectionOf(token.file_number, token.file_byte_position);
-                if (section != lastSection) {
-                    if (section != NoSectionYet) {
-                        const QString name = fMarkupSectionStarts.Items(section).tag;
-                        if (run == 0)
-                            mw.TryToAddSection(name, i);
-                        if (!sectionText.isEmpty())
-                            sectionText += QLatin1Char('-');
-                        sectionText += name;
-                    }
-                    lastSection = section;
-                }
-            }
-            MyYieldProcess();
-            if (++counted == aWindowSize) {
-                closeWindow(i, false);
-                windowStart = i + 1;
-                mw.AddANewWindow(windowStart, run);
-                sectionText.clear();
-                counted = 0;
-            }
-            mw.AddANumber(TypeRecWithoutTextMarker(token.word_type_number), run);
-        }
-        if (counted > 0)
-            closeWindow(end - 2, true);
-        else
-            mw.DropUnclosedWindow(run);
-        mw.ComputeMeanAndSD(run);
-    }
-    mw.ComputeTTest();
+    TTokenFileStream &tokenFile = *fTokenFileStream;
+    const int32_t total = std::min(tokenFile.fTokenEntries, tokenFile.RecordCount());
+    result->PlotDataHolder().Total_Tokens = total;
+    TTokenRecordReader tokens(tokenFile, tokenFile.RecordCount());
+    const TMovingWindowPass pass{*result,
+                                 tokens,
+                                 wordOf,
+                                 sections,
+                                 fMarkupSectionStarts,
+                                 fMarkupSectionStarts.Count() > 0,
+                                 MinimumWindowFrequency(settings),
+                                 grammarNumbers,
+                                 aWindowSize,
+                                 total};
+    for (int32_t run = 0; run < aPlannedRuns; ++run)
+        WalkRun(pass, run, aPlannedRuns);
+    result->ComputeTTest();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "corpus/multi_word_units.h"
 
 #include "corpus/index_handler.h"
+#include "corpus/token_record_reader.h"
 
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
@@ -65,33 +66,44 @@ TNeighbourTree::TNeighbourTree(int32_t min_freq, int32_t aCluster_size_min, int3
 {
 }
 
-void TNeighbourTree::AddNGram(const TTypeRecArray &sequence, int32_t file_number)
+size_t TNeighbourTree::TSequenceHash::operator()(std::span<const uint32_t> sequence) const
 {
-    auto [it, added] = fRecords.try_emplace(sequence);
-    TNeighbourRec &rec = it->second;
-    if (added) {
-        rec.neighbours = sequence;
-        rec.freq = 1;
-        rec.neighbour_n_files = 1;
-        rec.file_number = file_number;
+    return qHashBits(sequence.data(), sequence.size_bytes());
+}
+
+void TNeighbourTree::AddNGram(std::span<const uint32_t> sequence, int32_t file_number)
+{
+    if (const auto at = fIndex.find(sequence); at != fIndex.end()) {
+        TNeighbourRec &rec = fRecords[at->second];
+        ++rec.freq;
+        if (file_number != rec.file_number) {
+            ++rec.neighbour_n_files;
+            rec.file_number = file_number;
+        }
         return;
     }
-    ++rec.freq;
-    if (file_number != rec.file_number) {
-        ++rec.neighbour_n_files;
-        rec.file_number = file_number;
-    }
+    TNeighbourRec rec;
+    rec.neighbours.assign(sequence.begin(), sequence.end());
+    rec.freq = 1;
+    rec.neighbour_n_files = 1;
+    rec.file_number = file_number;
+    fRecords.push_back(std::move(rec));
+    fIndex.emplace(std::span<const uint32_t>(fRecords.back().neighbours), fRecords.size() - 1);
 }
 
 void TNeighbourTree::Traverse()
 {
     identical_neighbour_Rec_lists.clear();
-    for (const auto &[sequence, rec] : fRecords) {
+    for (const TNeighbourRec &rec : fRecords) {
         if (rec.freq < fmin_show_freq)
             continue;
         identical_neighbour_Rec_lists.push_back(&rec);
         most_frequent_cluster = std::max(most_frequent_cluster, rec.freq);
     }
+    std::sort(identical_neighbour_Rec_lists.begin(), identical_neighbour_Rec_lists.end(),
+              [](const TNeighbourRec *a, const TNeighbourRec *b) {
+                  return CompareByMWIWordTypes(a->neighbours, b->neighbours) < 0;
+              });
 }
 
 // ---------------------------------------------------------------------------
@@ -204,14 +216,14 @@ std::unique_ptr<TNeighbourPatternTree> TNeighbourRecList::PhraseFrames(TAddNeigh
 // ---------------------------------------------------------------------------
 // The cluster pass
 
-void TIndexHandler::processClusterWindow(std::vector<std::unique_ptr<TNeighbourTree>> &trees, int32_t s,
-                                         int32_t offset, const TWordClusterSettingsRec &settings)
+void TIndexHandler::processClusterWindow(TTokenRecordReader &tokens, std::vector<std::unique_ptr<TNeighbourTree>> &trees,
+                                         int32_t s, int32_t offset, const TWordClusterSettingsRec &settings)
 {
     MyYieldProcess();
     const int32_t maxLength = settings.max_cluster_length;
     const int32_t available = std::min(maxLength, fTokenFileStream->fTokenEntries - s);
     std::array<TTokensFileRec, MaxPhraseWords> records;
-    if (available < 1 || !fTokenFileStream->ReadSeveralTextOrderRecs(s, available, records))
+    if (available < 1 || !tokens.Read(s, available, records.data()))
         return;
     std::array<bool, MaxPhraseWords> isBreak{};
     for (int32_t k = 0; k < available; ++k)
@@ -233,19 +245,19 @@ void TIndexHandler::processClusterWindow(std::vector<std::unique_ptr<TNeighbourT
                                TypeRecWithoutTextMarker(records[size_t(k)].word_type_number)))
             return;
     const int32_t shortest = std::max(settings.min_cluster_length, offset + 1);
-    TTypeRecArray sequence;
+    std::array<uint32_t, MaxPhraseWords> sequence;
     for (int32_t k = 0; k < available; ++k) {
         // A break may end a sequence but not sit inside one.
         if (k > 0 && isBreak[size_t(k - 1)])
             break;
-        sequence.push_back(TypeRecWithoutTextMarker(records[size_t(k)].word_type_number));
+        sequence[size_t(k)] = TypeRecWithoutTextMarker(records[size_t(k)].word_type_number);
         if (k + 1 >= shortest)
-            tree->AddNGram(sequence, textOfFirst);
+            tree->AddNGram(std::span<const uint32_t>(sequence.data(), size_t(k + 1)), textOfFirst);
     }
 }
 
-bool TIndexHandler::DoInOrderClustering(const TIndexTypeRec &b, const TWordClusterSettingsRec &settings,
-                                        int32_t number, int32_t out_of)
+bool TIndexHandler::DoInOrderClustering(TTokenRecordReader &tokens, const TIndexTypeRec &b,
+                                        const TWordClusterSettingsRec &settings, int32_t number, int32_t out_of)
 {
     const auto started = std::chrono::steady_clock::now();
     const float percent = TotalTokensInIndex > 0 ? float(b.freq) * 100.0f / float(TotalTokensInIndex) : 0.0f;
@@ -280,9 +292,10 @@ bool TIndexHandler::DoInOrderClustering(const TIndexTypeRec &b, const TWordClust
         const int32_t first = processAll ? place : place - (settings.max_cluster_length - 1);
         for (int32_t s = first; s <= place; ++s)
             if (s >= 0)
-                processClusterWindow(trees, s, place - s, settings);
+                processClusterWindow(tokens, trees, s, place - s, settings);
         TTokensFileRec atPlace;
-        fTokenFileStream->ReadTokenRecAt(place, atPlace);
+        if (!tokens.Read(place, atPlace))
+            throw EIndexSeekError();
         const int32_t next = atPlace.next_known_token;
         if (next != -1 && next <= place)
             break;
@@ -351,8 +364,9 @@ bool TIndexHandler::ComputeClusters()
         fChosenClusterTypes.push_back(TypeRecWithoutTextMarker(rec.word_type_num));
     std::sort(fChosenClusterTypes.begin(), fChosenClusterTypes.end());
     try {
+        TTokenRecordReader tokens(*fTokenFileStream, fTokenFileStream->RecordCount());
         for (size_t k = 0; k < chosen.size() && panic_mode.load() == 0; ++k)
-            DoInOrderClustering(chosen[k], settings, int32_t(k + 1), int32_t(chosen.size()));
+            DoInOrderClustering(tokens, chosen[k], settings, int32_t(k + 1), int32_t(chosen.size()));
     } catch (const Exception &e) {
         ProgressReporter->ShowError(e.Message());
         ProgressReporter->ClearBarsOnly();

@@ -10,10 +10,13 @@
 
 #include "corpus/index_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 class TIndexHandler;
@@ -40,13 +43,14 @@ struct TNeighbourRec {
     TTypeRecArray neighbours;
 };
 
-// The sequences of one cluster tree.
+// The sequences of one cluster tree, counted in a hash table; the walk
+// gives them in sequence order.
 class TNeighbourTree {
 public:
     TNeighbourTree(int32_t min_freq, int32_t aCluster_size_min, int32_t aCluster_size_max);
 
     // Counts one occurrence of the sequence in text file_number.
-    void AddNGram(const TTypeRecArray &sequence, int32_t file_number);
+    void AddNGram(std::span<const uint32_t> sequence, int32_t file_number);
     // Keeps every sequence with at least fmin_show_freq occurrences in
     // identical_neighbour_Rec_lists, in sequence order, and notes the
     // highest frequency.
@@ -57,10 +61,21 @@ public:
     int32_t fcluster_size_max = 0;
     int32_t most_frequent_cluster = 0;
     int32_t fmin_show_freq = 0;
-    const std::map<TTypeRecArray, TNeighbourRec, TTypeRecArrayLess> &Records() const { return fRecords; }
 
 private:
-    std::map<TTypeRecArray, TNeighbourRec, TTypeRecArrayLess> fRecords;
+    struct TSequenceHash {
+        size_t operator()(std::span<const uint32_t> sequence) const;
+    };
+    struct TSequenceEqual {
+        bool operator()(std::span<const uint32_t> a, std::span<const uint32_t> b) const
+        {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end());
+        }
+    };
+    // The keys look at the records' own arrays, whose storage stays put
+    // when the records move.
+    std::unordered_map<std::span<const uint32_t>, size_t, TSequenceHash, TSequenceEqual> fIndex;
+    std::vector<TNeighbourRec> fRecords;
 };
 
 // Told of every kept sequence: base is the type being processed, percent

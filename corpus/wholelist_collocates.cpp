@@ -36,6 +36,8 @@
 #include <QHash>
 #include <QSaveFile>
 
+#include <memory>
+
 namespace {
 
 // Decimals of the six scores in a word's file.
@@ -79,6 +81,116 @@ QString CellsOfRow(TCollocateList &list, int32_t r, QString *word)
     return line;
 }
 
+// What the words of one run share: the document that runs it, the list and
+// texts studied, the word criteria, and the lines of the file in hand.
+struct TWholeListRun {
+    T_WholeConcordHolder &doc;
+    TMVWordList &words;
+    TMVStatsList &stats;
+    TMVFileDetails &chosen;
+    TCollocateScriptSettingsRec criteria;
+    QStringList output;
+};
+
+// The concordance of word over the run's texts with its collocates, or
+// none when it fails, is stopped, or finds a number of collocates outside
+// the criteria.
+std::unique_ptr<T_WholeConcordHolder> ConcordanceOfWord(TWholeListRun &run, const QString &word)
+{
+    TConcordHolderCreationValues values;
+    values.UsingStoplist = Global_stopLemmaMatchLoaded[StopListKind];
+    values.UsingLemmaList = Global_stopLemmaMatchLoaded[LemmaListKind];
+    values.TextTagHandler = run.doc.TextTagHandler;
+    values.TextTranslateTagHandler = run.doc.TextTranslateTagHandler;
+    auto wordDoc = std::make_unique<T_WholeConcordHolder>(ListTypeOf(TListKind::Concordance), values);
+    TSearchWordItems searchWords(wordDoc->TextSettings.default_tag_brackets,
+                                 uint32_t(wordDoc->TextSettings.lang_details.LCID), false);
+    // A word of the list is sought as it is spelt: "#", "*", "?", "^" and
+    // tag brackets in it are no wildcards.
+    searchWords.SetFormatPreChecked(true);
+    searchWords.AddASearchWord(word);
+    TContextWordItems contextWords;
+    TExclusionWordItems exclusionWords;
+    TTagContextWordItems tagContextWords;
+    int32_t converted = 0;
+    if (!MakeConcordance(*wordDoc, nullptr, nullptr, run.chosen, searchWords, &contextWords, &exclusionWords,
+                         &tagContextWords, 0, converted, ListTypeOf(TListKind::Concordance), 0, false))
+        return nullptr;
+    // A stop during the run leaves a concordance of part of the texts:
+    // nothing of it is saved.
+    if (panic_mode != 0)
+        return nullptr;
+    if (!wordDoc->CollocatesComputed())
+        wordDoc->ComputeCollocates();
+    const int32_t found = wordDoc->CollocateList().Count();
+    if (found < run.criteria.min_collocates || found > run.criteria.max_collocates)
+        return nullptr;
+    return wordDoc;
+}
+
+// The word's file: the measure's name, the headings with the six measure
+// names, and every collocate row passing the criteria and thresholds with
+// its six scores. False when no kept collocate is another word than word.
+bool FileLinesOfWord(TWholeListRun &run, TCollocateList &collocates, const TArray_of_TRelationshipArray &table,
+                     const QHash<const TMVBaseListObject *, size_t> &scoredRow, uint8_t measure, const QString &word)
+{
+    run.output << MutualInfoChoices(measure);
+    TConcgramMutualChecks checks;
+    GetConcgramMutualChecks(checks);
+    QString heading = CellsOfRow(collocates, 0, nullptr);
+    for (uint8_t m = 0; m < MutualInfoProcCount; ++m)
+        AddWithTab(heading, MutualInfoChoices(m));
+    run.output << heading;
+    bool hasCollocate = false;
+    for (int32_t r = 1; r <= collocates.Count(); ++r) {
+        auto *row = dynamic_cast<TCollocateEntry *>(collocates.GetEntry(r - 1));
+        if (!row)
+            continue;
+        const int32_t total = row->data.total;
+        const size_t scored = scoredRow.value(row, table.size());
+        if (total < run.criteria.min_collocate_frequency || total > run.criteria.max_collocate_frequency ||
+            scored >= table.size() || !table[scored].has_value() ||
+            !PassesRelationshipThresholdTests(checks, *table[scored]))
+            continue;
+        QString collocateWord;
+        QString line = CellsOfRow(collocates, r, &collocateWord);
+        for (float score : *table[scored])
+            AddWithTab(line, FormattedWithDecimals(score, ScoreDecimals, false, false));
+        run.output << line;
+        if (QString::compare(collocateWord, word, Qt::CaseInsensitive) != 0)
+            hasCollocate = true;
+    }
+    return hasCollocate;
+}
+
+// Scores the collocates of word's concordance with all six measures, sorts
+// them by association and word, and makes the lines of its file. False when
+// nothing is to be saved for it.
+bool CollocatesFileOfWord(TWholeListRun &run, T_WholeConcordHolder &wordDoc, const QString &word)
+{
+    TCollocateList &collocates = wordDoc.CollocateList();
+    const int32_t found = collocates.Count();
+    TConcSettingsRec32 current;
+    GetConcSaveRec(current);
+    TArray_of_TRelationshipArray table;
+    if (!CollocateRelationships(run.words, run.stats, collocates, table, nullptr, true, false, true,
+                                CollocTotalColumn, GetConcSaveRecCollocHorizons(), current.association_measure,
+                                wordDoc.SearchWords()))
+        return false;
+    if (panic_mode != 0)
+        return false;
+    // The table follows the rows as they were scored; the sort below moves
+    // the rows, not the table.
+    QHash<const TMVBaseListObject *, size_t> scoredRow;
+    for (int32_t r = 0; r < found; ++r)
+        scoredRow.insert(collocates.GetEntry(r), size_t(r));
+    collocates.SetSortKey(0, col_association);
+    collocates.SetSortKey(1, col_word);
+    if (found > 0)
+        collocates.DoASort(CollocTotalColumn, 0, found - 1, false);
+    return FileLinesOfWord(run, collocates, table, scoredRow, current.association_measure, word);
+}
+
 }  // namespace
 
 int32_t T_WholeConcordHolder::ComputeAndSaveCollocatesForWholeWordList(const QString &SaveFolder,
@@ -92,8 +204,8 @@ int32_t T_WholeConcordHolder::ComputeAndSaveCollocatesForWholeWordList(const QSt
         ReCheckTags();
 
     TMVFileDetails chosen(false, nullptr, int32_t(current_tool_var));
-    TCollocateScriptSettingsRec criteria;
-    GetCollocateScriptSettings(criteria);
+    TWholeListRun run{*this, aWordList, aStatsList, chosen, {}, {}};
+    GetCollocateScriptSettings(run.criteria);
     if (!aStatsList.BuildMVFileDetails(&chosen) || chosen.FileCount() == 0)
         return 0;
 
@@ -101,97 +213,20 @@ int32_t T_WholeConcordHolder::ComputeAndSaveCollocatesForWholeWordList(const QSt
     // walk, it keeps its order, so every word is studied once.
     aWordList.DoAlphabeticalAscendingSort();
     const bool unicode = aWordList.OperatingInUnicode();
-    QStringList output;
     for (int32_t i = 0; i < aWordList.Count(); ++i) {
         MyYieldProcess();
         TWordlistEntry *entry = aWordList.WordlistEntry(i);
         if (!entry)
             continue;
         const QString word = entry->ThisListsMainWordAsWideString(unicode);
-        if (!WordPassesCriteria(criteria, word, entry->data.f, entry->data.n_files))
+        if (!WordPassesCriteria(run.criteria, word, entry->data.f, entry->data.n_files))
             continue;
-
-        output.clear();
-        TConcordHolderCreationValues values;
-        values.UsingStoplist = Global_stopLemmaMatchLoaded[StopListKind];
-        values.UsingLemmaList = Global_stopLemmaMatchLoaded[LemmaListKind];
-        values.TextTagHandler = TextTagHandler;
-        values.TextTranslateTagHandler = TextTranslateTagHandler;
-        T_WholeConcordHolder wordDoc(ListTypeOf(TListKind::Concordance), values);
-        TSearchWordItems searchWords(wordDoc.TextSettings.default_tag_brackets,
-                                     uint32_t(wordDoc.TextSettings.lang_details.LCID), false);
-        // A word of the list is sought as it is spelt: "#", "*", "?", "^" and
-        // tag brackets in it are no wildcards.
-        searchWords.SetFormatPreChecked(true);
-        searchWords.AddASearchWord(word);
-        TContextWordItems contextWords;
-        TExclusionWordItems exclusionWords;
-        TTagContextWordItems tagContextWords;
-        int32_t converted = 0;
-        if (!MakeConcordance(wordDoc, nullptr, nullptr, chosen, searchWords, &contextWords, &exclusionWords,
-                             &tagContextWords, 0, converted, ListTypeOf(TListKind::Concordance), 0, false))
-            continue;
-        // A stop during the run leaves a concordance of part of the texts:
-        // nothing of it is saved.
-        if (panic_mode != 0)
-            continue;
-        if (!wordDoc.CollocatesComputed())
-            wordDoc.ComputeCollocates();
-        TCollocateList &collocates = wordDoc.CollocateList();
-        const int32_t found = collocates.Count();
-        if (found < criteria.min_collocates || found > criteria.max_collocates)
-            continue;
-
-        TConcSettingsRec32 current;
-        GetConcSaveRec(current);
-        TArray_of_TRelationshipArray table;
-        if (!CollocateRelationships(aWordList, aStatsList, collocates, table, nullptr, true, false, true,
-                                    CollocTotalColumn, GetConcSaveRecCollocHorizons(), current.association_measure,
-                                    wordDoc.SearchWords()))
-            continue;
-        if (panic_mode != 0)
-            continue;
-        // The table follows the rows as they were scored; the sort below
-        // moves the rows, not the table.
-        QHash<const TMVBaseListObject *, size_t> scoredRow;
-        for (int32_t r = 0; r < found; ++r)
-            scoredRow.insert(collocates.GetEntry(r), size_t(r));
-        collocates.SetSortKey(0, col_association);
-        collocates.SetSortKey(1, col_word);
-        if (found > 0)
-            collocates.DoASort(CollocTotalColumn, 0, found - 1, false);
-
-        output << MutualInfoChoices(current.association_measure);
-        TConcgramMutualChecks checks;
-        GetConcgramMutualChecks(checks);
-        QString heading = CellsOfRow(collocates, 0, nullptr);
-        for (uint8_t m = 0; m < MutualInfoProcCount; ++m)
-            AddWithTab(heading, MutualInfoChoices(m));
-        output << heading;
-        bool hasCollocate = false;
-        for (int32_t r = 1; r <= found; ++r) {
-            auto *row = dynamic_cast<TCollocateEntry *>(collocates.GetEntry(r - 1));
-            if (!row)
-                continue;
-            const int32_t total = row->data.total;
-            const size_t scored = scoredRow.value(row, table.size());
-            if (total < criteria.min_collocate_frequency || total > criteria.max_collocate_frequency ||
-                scored >= table.size() || !table[scored].has_value() ||
-                !PassesRelationshipThresholdTests(checks, *table[scored]))
-                continue;
-            QString collocateWord;
-            QString line = CellsOfRow(collocates, r, &collocateWord);
-            for (float score : *table[scored])
-                AddWithTab(line, FormattedWithDecimals(score, ScoreDecimals, false, false));
-            output << line;
-            if (QString::compare(collocateWord, word, Qt::CaseInsensitive) != 0)
-                hasCollocate = true;
-        }
-        table.clear();
-        if (!hasCollocate)
+        run.output.clear();
+        const std::unique_ptr<T_WholeConcordHolder> wordDoc = ConcordanceOfWord(run, word);
+        if (!wordDoc || !CollocatesFileOfWord(run, *wordDoc, word))
             continue;
         const QString fileName = QDir(SaveFolder).filePath(SafeFileName(word) + QStringLiteral(".txt"));
-        if (!SaveLinesAsUtf16(fileName, output))
+        if (!SaveLinesAsUtf16(fileName, run.output))
             continue;
         ++result;
         if (ShowProgressNOutOfandMessageProc)

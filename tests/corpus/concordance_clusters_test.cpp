@@ -55,6 +55,43 @@ TClusterEntryRec Cluster(const char *text, int32_t frequency, int32_t length, co
 
 }  // namespace
 
+TEST(ComputeClusters, TheMinimumFrequencyKeepsRowsOutButNotTheHighestFrequencySeen)
+{
+    // Window 48 to 52: "x d" is seen twice, six other clusters once; with a
+    // minimum of 2 only it is listed, with a minimum of 3 nothing is, yet
+    // the highest frequency seen is still 2.
+    for (const auto &[minimum, rows] : std::vector<std::pair<int16_t, int32_t>>{{1, 7}, {2, 1}, {3, 0}}) {
+        TClusterDoc f(2, 2, 2, 2);
+        f.doc->fSettings.min_cluster_freq = minimum;
+        f.AddWords(QStringLiteral("a b c [x] d e"));
+        f.AddWords(QStringLiteral("b c q [x] d r"));
+        EXPECT_EQ(f.doc->ComputeClusters(true), rows > 0) << minimum;
+        EXPECT_EQ(f.doc->ClusterList().Count(), rows) << minimum;
+        EXPECT_EQ(f.doc->max_clusters_found, 2) << minimum;
+    }
+}
+
+TEST(ComputeClusters, SequencesSpeltAlikeAreOneClusterBeforeTheMinimumIsApplied)
+{
+    // A hit of two words makes ("new york", "city") and ("new", "york
+    // city") one text: seen once each, together they reach the minimum.
+    TClusterDoc f(1, 1, 2, 2);
+    f.doc->fSettings.min_cluster_freq = 2;
+    TLineWords first;
+    first.left = {QStringLiteral("a")};
+    first.hit = QStringLiteral("new york");
+    first.right = {QStringLiteral("city")};
+    TLineWords second;
+    second.left = {QStringLiteral("new")};
+    second.hit = QStringLiteral("york city");
+    second.right = {QStringLiteral("b")};
+    f.AddLine(LineFromWords(first));
+    f.AddLine(LineFromWords(second));
+    ASSERT_TRUE(f.doc->ComputeClusters(true));
+    // Capitalised: the case is kept only when asked for.
+    EXPECT_EQ(f.Clusters(), (TCounts{{QStringLiteral("NEW YORK CITY"), 2}}));
+}
+
 TEST(ComputeClusters, WindowOfThreeEachSideFormsEverySequenceWithinIt)
 {
     // Window 47 to 53: two-word sequences start at 47 to 52, three-word ones
