@@ -134,13 +134,6 @@ private:
     std::vector<int32_t> swOwner_;
 };
 
-void ReportLineProgress(int32_t i, int32_t count)
-{
-    if ((i & 0xFF) == 0 && count > 0)
-        ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / count));
-    MyYieldProcess();
-}
-
 }  // namespace
 
 bool T_WholeConcordHolder::ComputePlot(bool After_Options_Chosen)

@@ -39,9 +39,6 @@
 namespace {
 
 constexpr int HeaderBytes = 57;
-// The data types of a grid cell that hold a number.
-constexpr uint8_t NumericCellInteger = 1;
-constexpr uint8_t NumericCellReal = 2;
 
 constexpr char16_t DifferentLanguagesCaption[] = u"Key words";
 constexpr char16_t MismatchText[] =
@@ -621,7 +618,7 @@ void T_WholeKeywordsHolder::SaveTextKeyWordsToWorkbook(int32_t k)
                 int32_t row = e + 1;
                 const drawgrid_data_rec d = fKWList->DrawgridDataRec(c, row, fKWList->BaseGridKind, true);
                 auto cell = sheet->Cells()->GetCell(e + 2, c - 1);
-                if (d.DataType == NumericCellInteger || d.DataType == NumericCellReal)
+                if (d.DataType == IntegerCellDataType || d.DataType == RealCellDataType)
                     cell->SetValue(TCellValue(double(d.Value)));
                 else
                     cell->SetValue(TCellValue(d.Text));

@@ -186,7 +186,7 @@ bool MakeConcordance(T_WholeConcordHolder &doc, const TRemoveDuplicatesProgress 
         SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
     // A message left by an earlier run would be taken for one of this run.
     Global_FailureMessage.clear();
-    Global_Busy_Dont_Show_Data = true;
+    TDataBusyGuard busy;
     doc.StartTiming();
     SetTimesEndOfTextHeaderCut(0);
     convertedtoUnicode = 0;
@@ -196,7 +196,7 @@ bool MakeConcordance(T_WholeConcordHolder &doc, const TRemoveDuplicatesProgress 
     const int32_t texts = DataToProcess.FileCount();
     Log(Format(QString(_MVProcessingNmanyFiles), {double(texts)}));
     if (texts <= 0) {
-        Global_Busy_Dont_Show_Data = false;
+        busy.Clear();
         return false;
     }
 
@@ -276,7 +276,7 @@ bool MakeConcordance(T_WholeConcordHolder &doc, const TRemoveDuplicatesProgress 
         if (batch.Zip_Too && result)
             result = doc.BatchZipFromTempDir(batch.ZipShortFilename, false, DataToProcess);
     }
-    Global_Busy_Dont_Show_Data = false;
+    busy.Clear();
     if (!result || !concordanceRun)
         return result;
 

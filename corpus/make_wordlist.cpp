@@ -61,7 +61,7 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass &DataToProcess,
     batch_mode = ABatchMode;
     ProgressReporter->ClearBarsOnly();
     dudfiles.clear();
-    Global_Busy_Dont_Show_Data = true;
+    TDataBusyGuard busy;
     BatchSavednames.clear();
     QStringList batch_zip_strings;
     panic_mode = 0;
@@ -155,7 +155,7 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass &DataToProcess,
         tree.reset();
     }
 
-    Global_Busy_Dont_Show_Data = false;
+    busy.Clear();
 
     if (keeping_log) {
         const int32_t shown = std::min(WordsLogged, fWords->Count());

@@ -21,6 +21,7 @@
 // "legacylift.ini" in the user's read-write folder.
 
 #include "programs/legacylift/mdef_old16.h"
+#include "outside/my_types.h"
 #include "programs/legacylift/msave16.h"
 #include "programs/legacylift/oldrecords16.h"
 #include "programs/legacylift/sorter16.h"
@@ -58,7 +59,7 @@ class TFolderNameEdit;
 class TMorvelinholder;
 
 // The tool number of Legacylift in the suite's tool table.
-inline constexpr int kLegacyliftTool = 10;
+inline constexpr int kLegacyliftTool = LegacyliftTool;
 
 // The events of the window. Each returns whether the handler succeeded; a
 // failure ends the run with an error.
