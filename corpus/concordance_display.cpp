@@ -5,7 +5,7 @@
 // carry numbers that do not fit its text, so every position is clipped to
 // the text before it is used and nothing outside the line is touched.
 
-#include "corpus/concordance_list.h"
+#include "corpus/concordance_display.h"
 
 #include "corpus/conc_sorts.h"
 #include "corpus/concordance_document.h"

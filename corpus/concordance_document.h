@@ -127,13 +127,16 @@ enum TConcordHidingMenuItem : int32_t {
     MenuSectionTags = 121,
 };
 
+// The members are defined in several units, one per subject; each group
+// below names its unit (all in corpus/). The lines' own display, their
+// grid cells and shown text, is TConcordanceList's (concordance_display.cpp).
 class T_WholeConcordHolder : public TMorvelinholder {
 public:
+    // --- construction, the holder's operations (concordance_document.cpp)
     explicit T_WholeConcordHolder(list_type AThisList = ListTypeOf(TListKind::Concordance),
                                   const TConcordHolderCreationValues &values = {});
     ~T_WholeConcordHolder() override;
 
-    // --- the holder's operations
     // The text settings' lines, then the search word (no tab), the texts
     // without lines, the context and exclusion words, horizons, clusters,
     // the storage form and the computation counts.
@@ -147,7 +150,7 @@ public:
     // Every list but the timeline and file-name lists works in Unicode.
     void ChangeAllToUnicode() override;
 
-    // --- the results file
+    // --- the results file (concordance_document.cpp)
     // After the stored-file header: the holder's extra-stuff block, then the
     // settings block, the source texts, notes, text settings, saved tags,
     // search words, lines and texts without lines, then each computed list
@@ -173,7 +176,7 @@ public:
     // Cluster lists up to this version have no stored cluster lengths.
     static constexpr int32_t LastClusterVersionWithoutLengths = 10;
 
-    // --- settings
+    // --- settings, kept in the 2580-byte block (inline)
     const TConcSettingsRec32 &Settings() const { return fSettings; }
     void SetSettings(const TConcSettingsRec32 &value) { fSettings = value; }
     std::array<int16_t, 2> CollocateHorizons() const { return fSettings.CollocateHorizons; }
@@ -192,7 +195,7 @@ public:
     void SetCharactersForTextOnly(int32_t v) { fSettings.CharactersForTextOnly = v; }
     bool LemmaSettingOn() const { return fSettings.lemma_mode != 0; }
 
-    // --- lists
+    // --- lists (inline)
     TSearchWordItems &SearchWords() const { return *fSWs; }
     TConcordanceList &ConcordanceList() const { return *fConcordanceList; }
     TConcordFilenamelist &Filenames() const { return *fFilenames; }
@@ -209,8 +212,9 @@ public:
     bool PlotComputed() const { return work_done.Plot_computed; }
     bool TimeLineComputed() const { return work_done.Timeline_computed; }
 
-    // --- plots, clusters, patterns and timelines computed from the lines
-    // (concordance_plot.cpp). One row per text and search word, or with
+    // --- plots, clusters, patterns and timelines computed from the lines,
+    // each member in the unit it names
+    // (concordance_plot.cpp) One row per text and search word, or with
     // After_Options_Chosen per group of plot_options, and the overall row;
     // true when rows were made. Raises Exception "ComputePlot error: no
     // search-words" (the plot list emptied) when there are none.
@@ -220,15 +224,16 @@ public:
     // After_Options_Chosen false the cluster lengths come from the store
     // first. True when the cluster list has rows.
     bool ComputeClusters(bool After_Options_Chosen);
-    // The words at positions 45 to 55 ranked by frequency, one row per
-    // rank; false, nothing else changed, for an empty concordance.
+    // (concordance_clusters.cpp) The words at positions 45 to 55 ranked by
+    // frequency, one row per rank; false, nothing else changed, for an
+    // empty concordance.
     bool ComputePatterns();
     // (concordance_timeline.cpp) Hits and running words per period of the
     // texts' dates, per search word and overall; false, nothing done, when
     // the timeline procedure is switched off. True when rows were made.
     bool ComputeTimeline();
 
-    // --- saved tags, chosen texts and search words
+    // --- saved tags, chosen texts and search words (concordance_document.cpp)
     // The text-tag handler's tag-file tags become the saved tags (coloured);
     // DataHasColourTags tells whether any has colours of its own.
     void CopyTagFileTagsToArrayOfSavedTags();
@@ -280,6 +285,8 @@ public:
     // EConcordanceDocumentError when the file cannot be written.
     bool SaveWholeListAsText(const QString &fname) override;
 
+    // --- the document's data: read and saved in concordance_document.cpp,
+    // filled by the computations above
     int32_t fTagFileTagsVersion = 0;
     TConcordanceWorkDoneRec work_done;
     TConcSettingsRec32 fSettings;
@@ -303,12 +310,13 @@ public:
     QString ReferenceCorpusWordlistFilename;
 
 private:
-    // Blocks 3 onwards of a results file; false at the first that fails.
+    // (concordance_document.cpp) Blocks 3 onwards of a results file; false
+    // at the first that fails.
     bool readBlocks(QIODevice &Stream);
 
 public:
-    // Collocates and their association (corpus/concordance_collocates.cpp,
-    // corpus/wholelist_collocates.cpp)
+    // --- collocates and their association (concordance_collocates.cpp; the
+    // whole word list's collocates in wholelist_collocates.cpp)
     // The reference-corpus frequency the user gives for a search phrase; 0 or
     // less for none.
     using TGetUserSpecifiedFrequencyEvent = std::function<int32_t(const QString &asearch_phrase, int32_t &n)>;
@@ -330,10 +338,11 @@ public:
     // Keeps the word list saved as AFilename as the reference for the lines'
     // word ranks; false (and none kept) when it cannot be read.
     bool LoadedAReferenceCorpusWordlist(const QString &AFilename);
-    // For every word of aWordList within the settings store's criteria, a
-    // concordance of it over the texts of aStatsList, its collocates scored
-    // with all six measures against the word list, and those passing the
-    // thresholds written to a UTF-16 file named after the word in SaveFolder.
+    // (wholelist_collocates.cpp) For every word of aWordList within the
+    // settings store's criteria, a concordance of it over the texts of
+    // aStatsList, its collocates scored with all six measures against the
+    // word list, and those passing the thresholds written to a UTF-16 file
+    // named after the word in SaveFolder.
     // The number of files written.
     int32_t ComputeAndSaveCollocatesForWholeWordList(const QString &SaveFolder, TMVWordList &aWordList,
                                                      TMVStatsList &aStatsList);

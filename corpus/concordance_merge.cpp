@@ -1,7 +1,7 @@
 // Merging another concordance document into this one, and rebuilding the
 // source-text list so that it names exactly the texts the lines come from.
 
-#include "corpus/concordance_document.h"
+#include "corpus/concordance_merge.h"
 
 #include "core/mvelin_minimal_progress.h"
 #include "outside/mykpsmall.h"

@@ -3,7 +3,7 @@
 // of search words), each with its points and dispersion, and an overall row
 // with every hit stretched to the length of the largest text.
 
-#include "corpus/concordance_document.h"
+#include "corpus/concordance_plot.h"
 
 #include "core/mvelin_minimal_progress.h"
 #include "outside/generalruntime_const.h"
@@ -134,16 +134,210 @@ private:
     std::vector<int32_t> swOwner_;
 };
 
+// What one plot run works from and what it builds: the tables of the texts
+// and search words, the overall row and the cells by their place.
+struct TPlotRun {
+    TPlotRun(const TConcordanceList &lines, const TConcplotChoices &options, bool grouped, int32_t divisions,
+             int32_t nF, int32_t nS)
+        : lines(lines), options(options), grouped(grouped), divisions(divisions), nF(nF), nS(nS),
+          layout(grouped, options, nF, nS)
+    {
+    }
+
+    // The line's text and search word when it is one the plot counts.
+    TConcordanceEntry *LineInRange(int32_t i, int32_t &t, int32_t &s) const
+    {
+        TConcordanceEntry *line = lines.Line(i);
+        if (!line || lines.EntryDeleted(i))
+            return nullptr;
+        t = line->fData.filename_num - 1;
+        s = line->fData.sw_number;
+        return t >= 0 && t < nF && s >= 0 && s < nS ? line : nullptr;
+    }
+
+    const TConcordanceList &lines;
+    const TConcplotChoices &options;
+    const bool grouped;
+    const int32_t divisions;
+    const int32_t nF;
+    const int32_t nS;
+    const TPlotCellLayout layout;
+    std::vector<int32_t> textWords;
+    QStringList textNames;
+    QStringList swTexts;
+    int32_t largest = 0;
+    TVersion21PlotEntryRec overall;
+    std::map<int64_t, TPlotCell> cells;
+};
+
+int32_t PlotDivisions()
+{
+    TRulerAndPlotColoursRec ruler;
+    GetRulerAndPlotColours(ruler);
+    return std::max<int32_t>(2, ruler.ruler_divisions);
+}
+
+// The overall row starts from the list's cleared overall entry, with no
+// words and a point list of its own.
+void StartOverallRow(TPlotRun &run, TConcPlotList &plot)
+{
+    plot.OverallPlotEntry->Clear();
+    plot.words_in_all_relevant_files = 0;
+    plot.words_in_largest_file = 0;
+    TVersion21PlotEntryRec &overall = run.overall;
+    overall = plot.OverallPlotEntry->data;
+    overall.IsOverallEntry = 1;
+    overall.words_in_file = 0;
+    overall.divisions = run.divisions;
+    overall.general_PlotEntryList = std::make_shared<TGeneralPlotDataList>(0, run.divisions);
+    overall.plot_file_number = OverallRowNumber;
+    overall.plot_search_word_number = OverallRowNumber;
+}
+
+// The texts' word counts and names, the search words' texts; the list
+// takes the words of all texts and of the largest.
+void TakeTextsAndSearchWords(TPlotRun &run, TConcPlotList &plot, TConcordFilenamelist &texts,
+                             TSearchWordItems &searchWords)
+{
+    run.textWords.assign(size_t(run.nF), 0);
+    int64_t allWords = 0;
+    for (int32_t i = 0; i < run.nF; ++i) {
+        const TConcordFilenameEntryRecPlus row = texts.FilenameData(i);
+        const int32_t words = ClippedToInt32(std::llabs(int64_t(row.base.words_in_source_file)));
+        run.textWords[size_t(i)] = words;
+        run.textNames << PlotDisplayName(row.base.full_filename);
+        allWords += words;
+        run.largest = std::max(run.largest, words);
+    }
+    plot.words_in_all_relevant_files = ClippedToInt32(allWords);
+    plot.words_in_largest_file = run.largest;
+    for (int32_t s = 0; s < run.nS; ++s)
+        run.swTexts << searchWords.GetTypedSearchWord(s);
+}
+
+// With groups, every cell a counted line falls in gets its labels and its
+// size before any point is placed: a grouped row is as long as its
+// longest text.
+void LabelGroupedCells(TPlotRun &run)
+{
+    const QString textsNumbered = QString(_MVTextsNString);
+    const QString swsNumbered = QString(_MVSearchWordsNString);
+    const int32_t count = run.lines.Count();
+    for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
+        ReportLineProgress(i, count);
+        int32_t t = 0, s = 0;
+        if (!run.LineInRange(i, t, s))
+            continue;
+        const std::optional<int64_t> at = run.layout.CellOf(t, s);
+        if (!at)
+            continue;
+        TPlotCell &cell = run.cells[*at];
+        if (run.nF > 1)
+            cell.textLabel.Add(run.textNames[t], [&] {
+                const QList<int32_t> &group = run.options.text_groups.value[run.layout.TextGroup(t)];
+                return Format(textsNumbered, {HumanAbbreviatedNumberListString(group, 1)});
+            });
+        if (run.nS > 1)
+            cell.swLabel.Add(run.swTexts[s], [&] {
+                const QList<int32_t> &group = run.options.sw_groups.value[run.layout.SWGroup(s)];
+                return Format(swsNumbered, {HumanAbbreviatedNumberListString(group, 1)});
+            });
+        cell.size = std::max(cell.size, run.textWords[size_t(t)]);
+    }
+}
+
+// The row of a cell at its first hit: a grouped row is named after its
+// labels, any other after its text and search word.
+TVersion21PlotEntryRec FirstRowOfCell(const TPlotRun &run, const TPlotCell &cell, const TConcordanceEntry &line,
+                                      int32_t t, int32_t s)
+{
+    TVersion21PlotEntryRec d;
+    if (run.grouped) {
+        d.plot_file_number = GroupedRowNumber;
+        d.plot_search_word_number = GroupedRowNumber;
+        d.words_in_file = cell.size;
+        d.plot_filename = cell.textLabel.text;
+        d.plot_sw_string = cell.swLabel.text;
+    } else {
+        d.plot_file_number = line.fData.filename_num;
+        d.plot_search_word_number = s;
+        d.words_in_file = run.textWords[size_t(t)];
+        d.plot_filename = run.textNames[t];
+        d.plot_sw_string = run.swTexts[s];
+    }
+    d.divisions = run.divisions;
+    d.dispersion_value = 0;
+    d.general_PlotEntryList = std::make_shared<TGeneralPlotDataList>(d.words_in_file, run.divisions);
+    return d;
+}
+
+// Every counted line in a text with words gives a point of the overall row,
+// stretched to the largest text, and one of its cell's row.
+void PlaceLinePoints(TPlotRun &run, const TGeneralPlotSettings &settings)
+{
+    const bool withContext = settings.with_context != 0;
+    const int32_t count = run.lines.Count();
+    for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
+        ReportLineProgress(i, count);
+        int32_t t = 0, s = 0;
+        TConcordanceEntry *line = run.LineInRange(i, t, s);
+        const int32_t words = line ? run.textWords[size_t(t)] : 0;
+        if (words <= 0)
+            continue;
+        const int32_t word_num = line->fData.word_num;
+        const QString context =
+            withContext ? line->ConcordanceCharactersAroundMidpoint(settings.context_characters) : QString();
+        run.overall.general_PlotEntryList->Add(
+            {ScaledPosition(word_num, float(run.largest) / float(words)), context});
+        ++run.overall.hits;
+
+        const std::optional<int64_t> at = run.layout.CellOf(t, s);
+        if (!at)
+            continue;
+        TPlotCell &cell = run.cells[*at];
+        if (!cell.row)
+            cell.row = FirstRowOfCell(run, cell, *line, t, s);
+        ++cell.row->hits;
+        const int32_t position =
+            run.grouped ? ScaledPosition(word_num, float(cell.size) / float(words)) : word_num;
+        cell.row->general_PlotEntryList->Add({position, context});
+    }
+}
+
+void FinishOverallRow(TPlotRun &run, TConcPlotList &plot)
+{
+    TVersion21PlotEntryRec &overall = run.overall;
+    overall.words_in_file = plot.words_in_all_relevant_files;
+    overall.general_PlotEntryList->range_of_words = run.largest;
+    overall.general_PlotEntryList->SortByPosition();
+    overall.plot_filename = run.nS == 1
+                                ? Format(QStringLiteral("%s (%s)"), {run.swTexts[0], QString(_MVOverall)})
+                                : QString(_MVOverall);
+    overall.dispersion_value = overall.general_PlotEntryList->ComputedDispersion();
+    plot.OverallPlotEntry->data = overall;
+}
+
+// The rows in cell order, each with its points sorted and its dispersion.
+void AddCellRows(TPlotRun &run, TConcPlotList &plot)
+{
+    const bool unicode = plot.OperatingInUnicode();
+    for (auto &[index, cell] : run.cells) {
+        MyYieldProcess();
+        if (!cell.row)
+            continue;
+        cell.row->general_PlotEntryList->SortByPosition();
+        cell.row->dispersion_value = cell.row->general_PlotEntryList->ComputedDispersion();
+        plot.Add(CreateEntry<TConcordancePlotEntry>(&plot, unicode, *cell.row, false));
+    }
+}
+
 }  // namespace
 
 bool T_WholeConcordHolder::ComputePlot(bool After_Options_Chosen)
 {
-    TRulerAndPlotColoursRec ruler;
-    GetRulerAndPlotColours(ruler);
-    const int32_t divisions = std::max<int32_t>(2, ruler.ruler_divisions);
-
+    const int32_t divisions = PlotDivisions();
     TConcPlotList &plot = ConcPlotList();
-    TConcordanceList &lines = ConcordanceList();
+    const TConcordanceList &lines = ConcordanceList();
     plot.ClearButNotGridHeadings();
     plot.SetUnicode(lines.OperatingInUnicode());
     const int32_t nF = Filenames().Count();
@@ -154,138 +348,15 @@ bool T_WholeConcordHolder::ComputePlot(bool After_Options_Chosen)
         throw Exception(QStringLiteral("ComputePlot error: no search-words"));
 
     TListBusyGuard busy(plot);
-    const TPlotCellLayout layout(After_Options_Chosen, plot_options, nF, nS);
+    TPlotRun run(lines, plot_options, After_Options_Chosen, divisions, nF, nS);
     ProgressReporter->ProgressShortMessage(QString(_MVPlots));
-
-    plot.OverallPlotEntry->Clear();
-    plot.words_in_all_relevant_files = 0;
-    plot.words_in_largest_file = 0;
-    TVersion21PlotEntryRec overall = plot.OverallPlotEntry->data;
-    overall.IsOverallEntry = 1;
-    overall.words_in_file = 0;
-    overall.divisions = divisions;
-    overall.general_PlotEntryList = std::make_shared<TGeneralPlotDataList>(0, divisions);
-    overall.plot_file_number = OverallRowNumber;
-    overall.plot_search_word_number = OverallRowNumber;
-
-    // The texts' word counts and names, the search words' texts.
-    std::vector<int32_t> textWords(size_t(nF), 0);
-    QStringList textNames;
-    int64_t allWords = 0;
-    int32_t largest = 0;
-    for (int32_t i = 0; i < nF; ++i) {
-        const TConcordFilenameEntryRecPlus row = Filenames().FilenameData(i);
-        const int32_t words = ClippedToInt32(std::llabs(int64_t(row.base.words_in_source_file)));
-        textWords[size_t(i)] = words;
-        textNames << PlotDisplayName(row.base.full_filename);
-        allWords += words;
-        largest = std::max(largest, words);
-    }
-    plot.words_in_all_relevant_files = ClippedToInt32(allWords);
-    plot.words_in_largest_file = largest;
-    QStringList swTexts;
-    for (int32_t s = 0; s < nS; ++s)
-        swTexts << SearchWords().GetTypedSearchWord(s);
-
-    const int32_t count = lines.Count();
-    // The line's text and search word when it is one the plot counts.
-    auto lineInRange = [&](int32_t i, int32_t &t, int32_t &s) -> TConcordanceEntry * {
-        TConcordanceEntry *line = lines.Line(i);
-        if (!line || lines.EntryDeleted(i))
-            return nullptr;
-        t = line->fData.filename_num - 1;
-        s = line->fData.sw_number;
-        return t >= 0 && t < nF && s >= 0 && s < nS ? line : nullptr;
-    };
-
-    std::map<int64_t, TPlotCell> cells;
-    if (After_Options_Chosen) {
-        const QString textsNumbered = QString(_MVTextsNString);
-        const QString swsNumbered = QString(_MVSearchWordsNString);
-        for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
-            ReportLineProgress(i, count);
-            int32_t t = 0, s = 0;
-            if (!lineInRange(i, t, s))
-                continue;
-            const std::optional<int64_t> at = layout.CellOf(t, s);
-            if (!at)
-                continue;
-            TPlotCell &cell = cells[*at];
-            if (nF > 1)
-                cell.textLabel.Add(textNames[t], [&] {
-                    const QList<int32_t> &group = plot_options.text_groups.value[layout.TextGroup(t)];
-                    return Format(textsNumbered, {HumanAbbreviatedNumberListString(group, 1)});
-                });
-            if (nS > 1)
-                cell.swLabel.Add(swTexts[s], [&] {
-                    const QList<int32_t> &group = plot_options.sw_groups.value[layout.SWGroup(s)];
-                    return Format(swsNumbered, {HumanAbbreviatedNumberListString(group, 1)});
-                });
-            cell.size = std::max(cell.size, textWords[size_t(t)]);
-        }
-    }
-
-    const bool withContext = plot_settings.with_context != 0;
-    for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
-        ReportLineProgress(i, count);
-        int32_t t = 0, s = 0;
-        TConcordanceEntry *line = lineInRange(i, t, s);
-        const int32_t words = line ? textWords[size_t(t)] : 0;
-        if (words <= 0)
-            continue;
-        const int32_t word_num = line->fData.word_num;
-        const QString context =
-            withContext ? line->ConcordanceCharactersAroundMidpoint(plot_settings.context_characters) : QString();
-        overall.general_PlotEntryList->Add({ScaledPosition(word_num, float(largest) / float(words)), context});
-        ++overall.hits;
-
-        const std::optional<int64_t> at = layout.CellOf(t, s);
-        if (!at)
-            continue;
-        TPlotCell &cell = cells[*at];
-        if (!cell.row) {
-            TVersion21PlotEntryRec d;
-            if (After_Options_Chosen) {
-                d.plot_file_number = GroupedRowNumber;
-                d.plot_search_word_number = GroupedRowNumber;
-                d.words_in_file = cell.size;
-                d.plot_filename = cell.textLabel.text;
-                d.plot_sw_string = cell.swLabel.text;
-            } else {
-                d.plot_file_number = line->fData.filename_num;
-                d.plot_search_word_number = s;
-                d.words_in_file = words;
-                d.plot_filename = textNames[t];
-                d.plot_sw_string = swTexts[s];
-            }
-            d.divisions = divisions;
-            d.dispersion_value = 0;
-            d.general_PlotEntryList = std::make_shared<TGeneralPlotDataList>(d.words_in_file, divisions);
-            cell.row = d;
-        }
-        ++cell.row->hits;
-        const int32_t position =
-            After_Options_Chosen ? ScaledPosition(word_num, float(cell.size) / float(words)) : word_num;
-        cell.row->general_PlotEntryList->Add({position, context});
-    }
-
-    overall.words_in_file = plot.words_in_all_relevant_files;
-    overall.general_PlotEntryList->range_of_words = largest;
-    overall.general_PlotEntryList->SortByPosition();
-    overall.plot_filename = nS == 1 ? Format(QStringLiteral("%s (%s)"), {swTexts[0], QString(_MVOverall)})
-                                    : QString(_MVOverall);
-    overall.dispersion_value = overall.general_PlotEntryList->ComputedDispersion();
-    plot.OverallPlotEntry->data = overall;
-
-    const bool unicode = plot.OperatingInUnicode();
-    for (auto &[index, cell] : cells) {
-        MyYieldProcess();
-        if (!cell.row)
-            continue;
-        cell.row->general_PlotEntryList->SortByPosition();
-        cell.row->dispersion_value = cell.row->general_PlotEntryList->ComputedDispersion();
-        plot.Add(CreateEntry<TConcordancePlotEntry>(&plot, unicode, *cell.row, false));
-    }
+    StartOverallRow(run, plot);
+    TakeTextsAndSearchWords(run, plot, Filenames(), SearchWords());
+    if (run.grouped)
+        LabelGroupedCells(run);
+    PlaceLinePoints(run, plot_settings);
+    FinishOverallRow(run, plot);
+    AddCellRows(run, plot);
 
     plot.SetVersionNumber(std::max(plot.GetVersionNumber(), PlotRowsVersion));
     plot.overall_row_wanted = nF > 1 || nS > 1;

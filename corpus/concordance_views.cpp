@@ -1,7 +1,7 @@
 // The display switches of a concordance document, its refresh from the
 // settings store, its log line and the plain-text export of its lines.
 
-#include "corpus/concordance_document.h"
+#include "corpus/concordance_views.h"
 
 #include "core/TagHandlingGeneral.h"
 #include "outside/file_utils.h"

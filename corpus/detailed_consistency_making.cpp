@@ -1,6 +1,6 @@
 // The word-list document's moving-window run over its index, and the
 // detailed consistency list made from saved word lists.
-#include "corpus/wordlist_document.h"
+#include "corpus/detailed_consistency_making.h"
 
 #include "core/chosenfilesbase_private.h"
 #include "core/headingsU.h"
@@ -131,102 +131,144 @@ struct TConsistencyRun {
     bool caseBlind = false;
 };
 
-}  // namespace
+// A file takes part while the stop flag is clear.
+bool UsableFile(const QString &file) { return panic_mode.load() == 0 && QFileInfo(file).isFile(); }
 
-bool T_WholeWordlistHolder::MakeDetailedConsistencyList(const QStringList &files)
-{
-    TDataBusyGuard busy;
-    StartTiming();
-    TConsistencyRun run;
-    run.caseBlind = !GetWordlistCaseSensitive();
-    TDetailedConsistencyList &dc = *fDetailedConsistencyList;
-    dc.DetConsistSettings.n_texts = 0;
-    dc.dudfiles.clear();
-    panic_mode = 0;
-
-    auto usable = [](const QString &file) { return panic_mode.load() == 0 && QFileInfo(file).isFile(); };
-    bool first = true;
-    for (const QString &file : files) {
-        if (!usable(file))
-            continue;
-        if (first) {
-            SuggestedFilename = Format(QStringLiteral("%s%s(%d_%s)%s"),
-                                       {FolderWithDelimiter(file), QString(_MVConsistency), int(files.size()),
-                                        QString(_MVFiles), QDateTime::currentDateTime().toString("ddMMhhmm")});
-            first = false;
-        }
-        run.N += IsAZipFile(file) ? int32_t(SortedZipMembers(file).size()) : 1;
+// The steps of making a document's detailed consistency list: the counting
+// pass over the files, the list made ready, the reading pass that enters
+// every list's words into the tree, the relations of the pairs of lists
+// read, and the finished list.
+class TConsistencyMaking {
+public:
+    TConsistencyMaking(T_WholeWordlistHolder &doc, bool caseBlind)
+        : doc_(doc), dc_(doc.DetailedConsistencyList()), relations_(dc_.Relations())
+    {
+        run_.caseBlind = caseBlind;
     }
 
-    run.lists.assign(size_t(run.N), {0, QString()});
-    GetDetailedConsistencySettings(dc.DetConsistSettings);
-    // The count of texts is this run's own, whatever the store holds.
-    dc.DetConsistSettings.n_texts = 0;
-    dc.Clear();
-    TDetailedConsistencyRelationsList &relations = dc.Relations();
-    relations.Clear();
-    auto tree = std::make_unique<TDetailedConsistencyTree>(&dc, &relations, run.N);
+    void CountLists(const QStringList &files);
+    void PrepareList();
+    // True when at least one list was read.
+    bool ReadLists(const QStringList &files);
+    void RelateListPairs();
+    void FinishList(const QStringList &files);
 
-    int32_t k = 0;
-    auto readOne = [&](const QString &label, QIODevice &stream) {
-        ++k;
-        if (panic_mode.load() > 1 || dc.NTexts() >= run.N)
-            return;
-        T_WholeWordlistHolder read(OnGetCentreOfMainForm, nullptr, nullptr, WordListKind, Using_Stoplist,
-                                   Using_Lemmalist, TextTagHandler, TextTranslateTagHandler);
-        if (!stream.seek(0) || !read.StartReadFromStream(stream) || !read.ReadWholeFromStream(stream))
-            return;
-        if (read.ThisList != WordListKind || read.Words().Count() == 0) {
-            dc.dudfiles << label;
-            return;
-        }
-        const bool unicode = read.Words().OperatingInUnicode();
-        const uint32_t lcid = uint32_t(read.TextSettings.lang_details.LCID);
-        if (dc.NTexts() > 0 && (unicode != run.unicode || !SamePrimaryLanguage(lcid, run.lcid))) {
-            dc.dudfiles << label;
-            return;
-        }
-        ProgressReporter->ProgressLongMessage(label);
-        ProgressReporter->OverallPercent(run.N > 0 ? int32_t(int64_t(k) * 100 / run.N) : 0);
-        MyYieldProcess();
-        if (dc.NTexts() == 0) {
-            run.unicode = unicode;
-            run.lcid = lcid;
-            dc.SetUnicode(unicode);
-            tree->SetCompare(unicode);
-            TextSettings = read.TextSettings;
-        }
-        run.typeSum += read.StatsList().Overall_stats.types;
-        const int32_t text = dc.NTexts();
-        TMVWordList &words = read.Words();
-        run.lists[size_t(text)] = {words.Count(), FileNamePart(label)};
-        for (int32_t j = 0; j < words.Count(); ++j) {
-            if (j % 1024 == 0)
-                ProgressReporter->ThisPercent(int32_t(int64_t(j) * 100 / words.Count()));
-            TWordlistEntry *entry = words.WordlistEntry(j);
-            const int32_t lemmas = words.HasJoinedEntries(j) ? words.JoinedFrequencyTotal(j) : 0;
-            TStoredWord w = entry->data.w;
-            if (run.caseBlind) {
-                if (w.IsUnicode()) {
-                    QString text16 = w.WideText();
-                    Capitalised(text16);
-                    w = TStoredWord::Wide(text16);
-                } else {
-                    QByteArray bytes = w.AnsiText();
-                    Capitalised(bytes);
-                    w = TStoredWord::Ansi(bytes);
-                }
-            }
-            tree->AddWord(w, text, entry->data.f + lemmas, entry->data.n_files, lemmas);
-        }
-        run.names << WithoutExtension(FileNamePart(label));
-        ++dc.DetConsistSettings.n_texts;
-        words.Clear();
-        MergeWith(read, label);
-    };
+private:
+    void readOne(const QString &label, QIODevice &stream);
+    // The read list's words into the tree as the text numbered text.
+    void enterWords(TMVWordList &words, int32_t text);
 
+    T_WholeWordlistHolder &doc_;
+    TDetailedConsistencyList &dc_;
+    TDetailedConsistencyRelationsList &relations_;
+    TConsistencyRun run_;
+    std::unique_ptr<TDetailedConsistencyTree> tree_;
+    // The number of lists met in the reading pass, read or not.
+    int32_t met_ = 0;
+};
+
+// A zip archive counts as its members, any other file as one list. The
+// first usable file names the document.
+void TConsistencyMaking::CountLists(const QStringList &files)
+{
+    bool first = true;
     for (const QString &file : files) {
-        if (!usable(file))
+        if (!UsableFile(file))
+            continue;
+        if (first) {
+            doc_.SuggestedFilename = Format(QStringLiteral("%s%s(%d_%s)%s"),
+                                            {FolderWithDelimiter(file), QString(_MVConsistency),
+                                             int(files.size()), QString(_MVFiles),
+                                             QDateTime::currentDateTime().toString("ddMMhhmm")});
+            first = false;
+        }
+        run_.N += IsAZipFile(file) ? int32_t(SortedZipMembers(file).size()) : 1;
+    }
+}
+
+void TConsistencyMaking::PrepareList()
+{
+    run_.lists.assign(size_t(run_.N), {0, QString()});
+    GetDetailedConsistencySettings(dc_.DetConsistSettings);
+    // The count of texts is this run's own, whatever the store holds.
+    dc_.DetConsistSettings.n_texts = 0;
+    dc_.Clear();
+    relations_.Clear();
+    tree_ = std::make_unique<TDetailedConsistencyTree>(&dc_, &relations_, run_.N);
+}
+
+void TConsistencyMaking::readOne(const QString &label, QIODevice &stream)
+{
+    ++met_;
+    if (panic_mode.load() > 1 || dc_.NTexts() >= run_.N)
+        return;
+    T_WholeWordlistHolder read(doc_.OnGetCentreOfMainForm, nullptr, nullptr, WordListKind, doc_.Using_Stoplist,
+                               doc_.Using_Lemmalist, doc_.TextTagHandler, doc_.TextTranslateTagHandler);
+    if (!stream.seek(0) || !read.StartReadFromStream(stream) || !read.ReadWholeFromStream(stream))
+        return;
+    if (read.ThisList != WordListKind || read.Words().Count() == 0) {
+        dc_.dudfiles << label;
+        return;
+    }
+    const bool unicode = read.Words().OperatingInUnicode();
+    const uint32_t lcid = uint32_t(read.TextSettings.lang_details.LCID);
+    if (dc_.NTexts() > 0 && (unicode != run_.unicode || !SamePrimaryLanguage(lcid, run_.lcid))) {
+        dc_.dudfiles << label;
+        return;
+    }
+    ProgressReporter->ProgressLongMessage(label);
+    ProgressReporter->OverallPercent(run_.N > 0 ? int32_t(int64_t(met_) * 100 / run_.N) : 0);
+    MyYieldProcess();
+    if (dc_.NTexts() == 0) {
+        run_.unicode = unicode;
+        run_.lcid = lcid;
+        dc_.SetUnicode(unicode);
+        tree_->SetCompare(unicode);
+        doc_.TextSettings = read.TextSettings;
+    }
+    run_.typeSum += read.StatsList().Overall_stats.types;
+    const int32_t text = dc_.NTexts();
+    TMVWordList &words = read.Words();
+    run_.lists[size_t(text)] = {words.Count(), FileNamePart(label)};
+    enterWords(words, text);
+    run_.names << WithoutExtension(FileNamePart(label));
+    ++dc_.DetConsistSettings.n_texts;
+    words.Clear();
+    doc_.MergeWith(read, label);
+}
+
+// An entry's frequency takes in the frequencies of the forms joined to it;
+// a case-blind run files every word capitalised.
+void TConsistencyMaking::enterWords(TMVWordList &words, int32_t text)
+{
+    for (int32_t j = 0; j < words.Count(); ++j) {
+        if (j % 1024 == 0)
+            ProgressReporter->ThisPercent(int32_t(int64_t(j) * 100 / words.Count()));
+        TWordlistEntry *entry = words.WordlistEntry(j);
+        const int32_t lemmas = words.HasJoinedEntries(j) ? words.JoinedFrequencyTotal(j) : 0;
+        TStoredWord w = entry->data.w;
+        if (run_.caseBlind) {
+            if (w.IsUnicode()) {
+                QString text16 = w.WideText();
+                doc_.Capitalised(text16);
+                w = TStoredWord::Wide(text16);
+            } else {
+                QByteArray bytes = w.AnsiText();
+                doc_.Capitalised(bytes);
+                w = TStoredWord::Ansi(bytes);
+            }
+        }
+        tree_->AddWord(w, text, entry->data.f + lemmas, entry->data.n_files, lemmas);
+    }
+}
+
+// Every member of a zip archive is read in the order of its sorted names,
+// labelled by its short name; any other file under its path. The tree is
+// then walked, counting the shared words into the relations.
+bool TConsistencyMaking::ReadLists(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (!UsableFile(file))
             continue;
         if (IsAZipFile(file)) {
             for (const TZipListMember &member : SortedZipMembers(file)) {
@@ -243,52 +285,81 @@ bool T_WholeWordlistHolder::MakeDetailedConsistencyList(const QStringList &files
                 readOne(file, stream);
         }
     }
-    const bool result = dc.NTexts() > 0;
+    const bool result = dc_.NTexts() > 0;
     // One relation per pair of the lists read: a list counted but not read
-    // (foreign, empty, damaged) has no column and pairs with nothing. The
-    // walk of the tree counts the shared words into them.
-    relations.square_n = dc.NTexts();
-    const int32_t pairs = result ? SingleArrayLengthForXInterRelationships(dc.NTexts() - 1) : 0;
+    // (foreign, empty, damaged) has no column and pairs with nothing.
+    relations_.square_n = dc_.NTexts();
+    const int32_t pairs = result ? SingleArrayLengthForXInterRelationships(dc_.NTexts() - 1) : 0;
     for (int32_t p = 0; p < pairs; ++p)
-        relations.Add(CreateEntry<TDetailedConsistencyRelationsEntry>(&relations, relations.OperatingInUnicode(),
-                                                                      TInterFileRelation{}));
-    tree->Traverse();
-    tree.reset();
+        relations_.Add(CreateEntry<TDetailedConsistencyRelationsEntry>(&relations_, relations_.OperatingInUnicode(),
+                                                                       TInterFileRelation{}));
+    tree_->Traverse();
+    tree_.reset();
+    return result;
+}
 
+void TConsistencyMaking::RelateListPairs()
+{
+    const int32_t read = relations_.square_n;
+    for (int32_t i = 0; i < read; ++i)
+        for (int32_t j = i + 1; j < read; ++j) {
+            const int32_t p = SingleArrayPosForXYValue(i, j, read);
+            if (p < 0 || p >= relations_.Count())
+                continue;
+            TInterFileRelation &r = relations_.Relation(p)->dcr_data;
+            r.file1_Total = run_.lists[size_t(i)].first;
+            r.file1_name = run_.lists[size_t(i)].second;
+            r.file2_total = run_.lists[size_t(j)].first;
+            r.file2_name = run_.lists[size_t(j)].second;
+            r.relation = Dice_Coefficient(r.word_type_matches, r.file1_Total, r.file2_total);
+        }
+}
+
+// The column totals, the headings with the lists' names over the text
+// columns, the document's notes and counts, the sort and the lemma and stop
+// checks.
+void TConsistencyMaking::FinishList(const QStringList &files)
+{
+    const int32_t texts = dc_.NTexts();
+    dc_.Column_totals.assign(size_t(texts), 0);
+    dc_.FinalUpdate(texts);
+    dc_.GridHeadings().Clear();
+    dc_.SetGridHeadings(MakeGridHeaderListForListType(DetailedConsistencyKind, GetTimeLinePlotBase(),
+                                                      GetTimeLinePlotBaseRounding() != 0, texts));
+    for (int32_t t = 0; t < run_.names.size() && DCFirstTextColumn + t < dc_.GridHeadings().Count(); ++t)
+        dc_.GridHeadings().SetCaption(DCFirstTextColumn + t, run_.names[t]);
+    doc_.SetTotalTextsToProcess(int32_t(files.size()));
+    doc_.ThisList = DetailedConsistencyKind;
+    doc_.AddNotes(0, QString(), Format(QString(_MVBasedOnStr), {files.join(QStringLiteral("\r\n"))}));
+    doc_.WordlistSettings.entry_count =
+        int32_t(std::min<int64_t>(run_.typeSum, std::numeric_limits<int32_t>::max()));
+    dc_.DoASort(-1, 0, dc_.Count() - 1, false);
+    if (doc_.Using_Lemmalist)
+        dc_.CheckLemmas(false);
+    if (doc_.Using_Stoplist)
+        dc_.CheckStops();
+    doc_.StatsList().SetStopListInfo(dc_.stoplist_types, dc_.stoplist_tokens, dc_.stoplist_wordlengths);
+}
+
+}  // namespace
+
+bool T_WholeWordlistHolder::MakeDetailedConsistencyList(const QStringList &files)
+{
+    TDataBusyGuard busy;
+    StartTiming();
+    TConsistencyMaking making(*this, !GetWordlistCaseSensitive());
+    TDetailedConsistencyList &dc = *fDetailedConsistencyList;
+    dc.DetConsistSettings.n_texts = 0;
+    dc.dudfiles.clear();
+    panic_mode = 0;
+
+    making.CountLists(files);
+    making.PrepareList();
+    const bool result = making.ReadLists(files);
     if (result) {
         ComputedDetConsistRelations();
-        const int32_t read = relations.square_n;
-        for (int32_t i = 0; i < read; ++i)
-            for (int32_t j = i + 1; j < read; ++j) {
-                const int32_t p = SingleArrayPosForXYValue(i, j, read);
-                if (p < 0 || p >= relations.Count())
-                    continue;
-                TInterFileRelation &r = relations.Relation(p)->dcr_data;
-                r.file1_Total = run.lists[size_t(i)].first;
-                r.file1_name = run.lists[size_t(i)].second;
-                r.file2_total = run.lists[size_t(j)].first;
-                r.file2_name = run.lists[size_t(j)].second;
-                r.relation = Dice_Coefficient(r.word_type_matches, r.file1_Total, r.file2_total);
-            }
-        const int32_t texts = dc.NTexts();
-        dc.Column_totals.assign(size_t(texts), 0);
-        dc.FinalUpdate(texts);
-        dc.GridHeadings().Clear();
-        dc.SetGridHeadings(
-            MakeGridHeaderListForListType(DetailedConsistencyKind, GetTimeLinePlotBase(),
-                                          GetTimeLinePlotBaseRounding() != 0, texts));
-        for (int32_t t = 0; t < run.names.size() && DCFirstTextColumn + t < dc.GridHeadings().Count(); ++t)
-            dc.GridHeadings().SetCaption(DCFirstTextColumn + t, run.names[t]);
-        SetTotalTextsToProcess(int32_t(files.size()));
-        ThisList = DetailedConsistencyKind;
-        AddNotes(0, QString(), Format(QString(_MVBasedOnStr), {files.join(QStringLiteral("\r\n"))}));
-        WordlistSettings.entry_count = int32_t(std::min<int64_t>(run.typeSum, std::numeric_limits<int32_t>::max()));
-        dc.DoASort(-1, 0, dc.Count() - 1, false);
-        if (Using_Lemmalist)
-            dc.CheckLemmas(false);
-        if (Using_Stoplist)
-            dc.CheckStops();
-        fStats->SetStopListInfo(dc.stoplist_types, dc.stoplist_tokens, dc.stoplist_wordlengths);
+        making.RelateListPairs();
+        making.FinishList(files);
     }
     busy.Clear();
     return result;

@@ -932,12 +932,12 @@ uint32_t TIndexHandler::WordNumberFromWord(QStringView w)
     return rec ? TypeRecWithoutTextMarker(rec->word_type_num) : NoTypeNumber;
 }
 
-TIndexTypeRec *TIndexHandler::PointerFromWordType(uint32_t w)
+TIndexTypeRec *TIndexHandler::PointerFromWordType(uint32_t w) const
 {
     return TypeIndexTree->FindNumber(w);
 }
 
-const QString *TIndexHandler::WordFromWordType(uint32_t w)
+const QString *TIndexHandler::WordFromWordType(uint32_t w) const
 {
     const TIndexTypeRec *rec = PointerFromWordType(w);
     return rec ? &rec->w : nullptr;
@@ -1057,7 +1057,7 @@ int32_t TIndexHandler::AddVariantToExtras(QStringView lemma_variant, int32_t /*h
     return TypeIndexTree->SortedWords->Find(lemma_variant);
 }
 
-TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TTypeRecArray &nr)
+TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TTypeRecArray &nr) const
 {
     TStringAndBooleanRec result;
     result.b = true;

@@ -188,11 +188,20 @@ struct TStringAndBooleanRec {
 };
 
 // --- the handler
+//
+// The members are defined in four units (all in corpus/), each group below
+// naming its own: index_handler.cpp opens, fills, saves and looks up the
+// index (and holds the trees and look-up lists above); mutual_info_pass.cpp
+// the association pass; multi_word_units.cpp the cluster pass;
+// moving_window.cpp the moving-window statistics. The const look-ups (a
+// type's record and word, a sequence of type numbers as text, the word
+// comparison) serve callers that only read the index.
 
 class TIndexHandler {
 public:
     using TNotifyEvent = std::function<void(TIndexHandler *Sender)>;
 
+    // --- opening, indexing and saving (index_handler.cpp)
     // aPai may be null (tests, tools without a document): the text settings
     // then come from the settings store. AStats is the caller's; without
     // one the handler keeps a statistics list of its own.
@@ -234,6 +243,7 @@ public:
     // Throws EIndexSeekError for an index that is no record.
     TTokensFileRec IndexTokenRecFromN(int32_t where_in_index);
 
+    // --- before a computation (index_handler.cpp)
     bool ReadyToStartComputing();
     bool SetGetAllTypes();
     // Re-reads ".types" into the trees the read-only way, leaving out the
@@ -250,21 +260,27 @@ public:
     void SetUnicode(bool Value);
     void ConvertToUnicode();
 
+    // --- look-ups: word to type number, type number to word, a word's
+    // places (index_handler.cpp)
     void SetupSortedWords();
     uint32_t WordNumberFromWord(QStringView w);
-    TIndexTypeRec *PointerFromWordType(uint32_t w);
-    const QString *WordFromWordType(uint32_t w);
+    TIndexTypeRec *PointerFromWordType(uint32_t w) const;
+    const QString *WordFromWordType(uint32_t w) const;
     static QString WidestringFromPointer(const QString *P) { return P ? *P : QString(); }
 
     std::unique_ptr<TTokenRecAndPlaceList> ListOfAllContextsToAWord(QStringView w);
     void AddListOfAllContextsTo(QStringView w, TConcordJumpToList &AList);
     std::unique_ptr<TConcordJumpToList> AllContextsOf(QStringView w);
 
+    // --- extras, mark-up sections and the statistics export
+    // (index_handler.cpp)
     void AddToItemsToProcess(const QString &t);
     void AddToItemsToProcess(QByteArrayView t);
     int32_t AddHeadWordToExtras(QStringView head_word, int32_t a_total);
     int32_t AddVariantToExtras(QStringView lemma_variant, int32_t head_word_number, int32_t afreq);
-    TStringAndBooleanRec TypeRecArrayToString(const TTypeRecArray &nr);
+    // The words of the type numbers, space-separated ("*" for any word);
+    // b false, at the first type number that names no type.
+    TStringAndBooleanRec TypeRecArrayToString(const TTypeRecArray &nr) const;
     bool UpdatedMarkupSections(TSectionStartsList &ASectionStartsList);
     // Writes the text statistics of the index as UTF-16LE text with a
     // byte-order mark: the number of texts and their lengths in words, the
@@ -272,9 +288,11 @@ public:
     // each text when aWord is given.
     bool ExportData(const QString &aFilename, int32_t stats, const QString &aWord);
 
-    // The pre-computation filter over the type tree (see TTypeIndexTree).
+    // (index_handler.cpp) The pre-computation filter over the type tree
+    // (see TTypeIndexTree).
     int32_t FirstFilter(int32_t min_show, float max_working_percent, bool process_all, bool omit_numbers);
 
+    // --- the association pass (mutual_info_pass.cpp)
     // The association pass over the finished index with the settings of
     // IndexSettings.mutual_info: every pair reaching the minimum joint
     // frequency goes to AOnClusterIdentified (MIClusterAddToMIList fills
@@ -283,22 +301,23 @@ public:
     // Turns one pair into no entry, one, or two (both ways).
     void MIClusterAddToMIList(TIndexHandler *Sender, uint32_t base_word_number, int32_t base_freq,
                               const TPairRec &WordInfo);
-    // The cluster pass with IndexSettings.cluster_settings: every sequence
-    // counted often enough goes to fOnClusterAddToWordlist, then
-    // fOnClustersDoneFindPhrases runs. False when ".types" cannot be read
-    // again or a token's text has no cluster tree ("AddNGram cluster
-    // problem").
+    // (multi_word_units.cpp) The cluster pass with
+    // IndexSettings.cluster_settings: every sequence counted often enough
+    // goes to fOnClusterAddToWordlist, then fOnClustersDoneFindPhrases runs.
+    // False when ".types" cannot be read again or a token's text has no
+    // cluster tree ("AddNGram cluster problem").
     bool ComputeClusters();
-    // The association settings as one line of notes: today's date, what was
-    // computed, then each setting after a tab.
+    // (mutual_info_pass.cpp) The association settings as one line of
+    // notes: today's date, what was computed, then each setting after a tab.
     QString MISettingsAsString();
     // The association list, made when there is none yet.
     TMutualInfoList &MutualInfoList();
 
-    // The shuffled reading order of ".types" takes this seed (tests).
+    // (index_handler.cpp) The shuffled reading order of ".types" takes this
+    // seed (tests).
     void SetShuffleSeed(uint64_t seed);
 
-    // Moving-window statistics (corpus/moving_window.cpp)
+    // --- moving-window statistics (moving_window.cpp)
     // Windows of aWindowSize tokens in aPlannedRuns runs staggered by
     // aWindowSize div aPlannedRuns tokens, the types of
     // TypeIndexTree->GrammarWordList left out; the caller owns the result.
@@ -306,6 +325,7 @@ public:
     // cannot be read again.
     std::unique_ptr<TMovingWindow> ComputeMovingWindow(int32_t aWindowSize, int32_t aPlannedRuns);
 
+    // --- state (inline; CompareFunct in index_handler.cpp)
     bool Ok() const { return fOk; }
     TIndexFileOpeningMode IndexMode() const { return fIndexMode; }
     TMVStatsList *Stats() const { return fStats; }
@@ -317,6 +337,10 @@ public:
     const std::vector<int32_t> &MarkupSectionTexts() const { return fMarkupSectionTexts; }
     int32_t CompareFunct(QStringView a, QStringView b) const;
 
+    // --- the index's data: filled and saved in index_handler.cpp; the
+    // cluster pass sets fMost_frequent_cluster and ClustersComputed and calls
+    // the two cluster events, the association pass stoplist_MI_words_found
+    // and RelationshipsComputed
     int32_t DudSeeds = 0;
     int32_t fHapaxes = 0;
     int32_t run_ws_atFileStart = 0;
@@ -356,6 +380,7 @@ public:
 private:
     friend class TTokenIndexTree;
 
+    // --- opening, saving and look-up steps (index_handler.cpp)
     textsett_rec32 &DocumentTextSettings();
     uint32_t DocumentLCID();
     QString DecodedWord(QByteArrayView w);
@@ -372,11 +397,13 @@ private:
     void RefuseOnce(const QString &text);
     bool WalkChain(const TIndexTypeRec &rec, const std::function<void(int32_t, const TTokensFileRec &)> &visit);
     TIndexTypeRec *RecordOfWord(QStringView w);
+    // --- the association pass's steps (mutual_info_pass.cpp)
     void DoInOrderMI(const TIndexTypeRec &b, const TMutual_info_settings32 &settings);
     // The window of the occurrence at token i; the next occurrence.
     int32_t processMIOccurrence(TPairTree &pairs, int32_t i, const TMutual_info_settings32 &settings, int32_t window);
 
     TOnClusterOfTokensHandler fOnMIClusterIdentified;
+    // --- the cluster pass's steps and state (multi_word_units.cpp)
     bool DoInOrderClustering(const TIndexTypeRec &b, const TWordClusterSettingsRec &settings, int32_t number,
                              int32_t out_of);
     // Counts the sequences from token s that hold the occurrence offset
@@ -389,6 +416,7 @@ private:
     int32_t fLastClusterShare = -1;
     std::chrono::steady_clock::time_point fLastClusterReport;
 
+    // --- the files, statistics and run state (index_handler.cpp)
     std::unique_ptr<TTypeFileStream> fTypeFileStream;
     std::unique_ptr<TTokenFileStream> fTokenFileStream;
     TMVStatsList *fStats = nullptr;

@@ -8,6 +8,7 @@
 #include "core/search_engines.h"
 #include "core/text_memory_stream.h"
 #include "corpus/concordance_document.h"
+#include "corpus/concordance_plot.h"
 #include "corpus/make_concordance.h"
 #include "outside/file_utils.h"
 #include "outside/lemmatiser.h"

@@ -1,7 +1,7 @@
 // The associate view of the key-word database: the display list that shows
 // the associates of the row the user picks, with its cells and word cloud.
 
-#include "corpus/kwdb.h"
+#include "corpus/kwdb_associate_view.h"
 
 #include "outside/base_headingsu.h"
 #include "outside/mykpsmall.h"

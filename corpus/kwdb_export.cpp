@@ -2,7 +2,7 @@
 // word's texts with its frequency in each, the words-by-texts frequency
 // matrix and the centres of a three-way k-means grouping of the texts.
 
-#include "corpus/kwdb.h"
+#include "corpus/kwdb_export.h"
 
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
@@ -46,6 +46,90 @@ void ShowFailure(const QString &text)
 
 QString Tabbed(const QString &text) { return QLatin1Char('\t') + text; }
 
+// The texts by number, then the words by number (in alphabetical order).
+void AddTextsAndWords(const TKWDBList &db, int32_t texts, int32_t words, QStringList &lines)
+{
+    lines << QString(_MVTexts);
+    for (int32_t i = 0; i < texts; ++i)
+        lines << Tabbed(Format(QString(_MVTextX),
+                               {Format(QStringLiteral(" (%d) %s"), {i + 1, db.StatsFileList().GetTextFilename(i)})}));
+    lines << QString();
+    lines << QString(_MVKeyWordDatabase);
+    for (int32_t i = 0; i < words; ++i)
+        lines << Tabbed(Format(QString(_MVWordNIs), {double(i + 1), db.DBEntry(i)->Word()}));
+    lines << QString();
+}
+
+// Each word, then a line of its texts with its frequency in each; the
+// frequencies also fill the word's column of the matrix.
+void AddWordsTexts(const TKWDBList &db, int32_t texts, int32_t words, TDenseMatrix &matrix, QStringList &lines)
+{
+    const int32_t threshold = std::max(int32_t(std::nearbyint(words / ProgressWordShare)), LeastProgressThreshold);
+    for (int32_t i = 0; i < words && panic_mode < PassOverWordsStopLevel; ++i) {
+        MyYieldProcess();
+        const TKWDB_entry_rec &d = db.DBEntry(i)->data;
+        lines << db.BaseWord(d.base_word_entry_number);
+        ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / words));
+        if (d.n_files > threshold)
+            ProgressReporter->ProgressLongMessage(db.BaseWord(d.base_word_entry_number));
+        const int32_t n =
+            std::min({d.n_files, int32_t(d.KWDB_file_numbers.size()), int32_t(d.frequency_nums.size())});
+        QStringList items;
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t text = d.KWDB_file_numbers[k];
+            const int32_t freq = d.frequency_nums[k];
+            // A text number past the statistics rows names no text.
+            if (text >= 1 && text <= texts)
+                matrix.At(text - 1, i) = freq;
+            items << Format(QStringLiteral("%d (%d)"), {text, freq});
+        }
+        lines << items.join(QLatin1Char('\t'));
+    }
+}
+
+// The words-by-texts matrix, one line per text.
+void AddMatrix(const TDenseMatrix &matrix, int32_t texts, int32_t words, QStringList &lines)
+{
+    lines << Format(QString(_MVMatrix),
+                    {Format(QString(_MVColumnsX), {QString(_MVKeywords)}) + QStringLiteral(", ")
+                     + Format(QString(_MVRowsX), {QString(_MVTexts)}) + QStringLiteral(", ")
+                     + Format(QString(_MVValues), {QString(_MVFrequency)})});
+    for (int32_t r = 0; r < texts; ++r) {
+        QStringList values;
+        for (int32_t c = 0; c < words; ++c)
+            values << QString::number(qint64(std::nearbyint(matrix.At(r, c))));
+        lines << values.join(QLatin1Char('\t'));
+    }
+}
+
+// The centres of the k-means grouping of the texts, one line per group.
+void AddClusterCentres(const TDenseMatrix &matrix, QStringList &lines)
+{
+    lines << QString(_MVClusters);
+    const TKMeansResult grouping = kMeansClustering(matrix, ExportClusterCount);
+    for (int32_t r = 0; r < grouping.centres.Rows(); ++r) {
+        QStringList values;
+        for (int32_t c = 0; c < grouping.centres.Columns(); ++c)
+            values << Format(QStringLiteral("%6.2f"), {grouping.centres.At(r, c)});
+        lines << values.join(QLatin1Char('\t'));
+    }
+}
+
+// The lines, each ended by CR LF, as UTF-16LE text that replaces the file
+// only when whole.
+bool SavedLines(const QString &fname, const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    const QByteArray bytes = TPossiblyDodgyTextStringlist::EncodedText(text, TTextFileEncoding::Unicode());
+    if (!SaveBytesAtomically(fname, bytes)) {
+        ShowFailure(Format(QString(MVFailedToSaveX), {fname}));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool TKWDBList::ExportAsText(QString &fname)
@@ -66,73 +150,14 @@ bool TKWDBList::ExportAsText(QString &fname)
 
         EnsureAlphabeticalAscendingSort();
         DoASort(-1, 0, words - 1, false);
-        const int32_t threshold =
-            std::max(int32_t(std::nearbyint(words / ProgressWordShare)), LeastProgressThreshold);
-
         QStringList lines;
-        lines << QString(_MVTexts);
-        for (int32_t i = 0; i < texts; ++i)
-            lines << Tabbed(Format(QString(_MVTextX),
-                                   {Format(QStringLiteral(" (%d) %s"), {i + 1, StatsFileList().GetTextFilename(i)})}));
-        lines << QString();
-        lines << QString(_MVKeyWordDatabase);
-        for (int32_t i = 0; i < words; ++i)
-            lines << Tabbed(Format(QString(_MVWordNIs), {double(i + 1), DBEntry(i)->Word()}));
-        lines << QString();
-
-        for (int32_t i = 0; i < words && panic_mode < PassOverWordsStopLevel; ++i) {
-            MyYieldProcess();
-            const TKWDB_entry_rec &d = DBEntry(i)->data;
-            lines << BaseWord(d.base_word_entry_number);
-            ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / words));
-            if (d.n_files > threshold)
-                ProgressReporter->ProgressLongMessage(BaseWord(d.base_word_entry_number));
-            const int32_t n = std::min({d.n_files, int32_t(d.KWDB_file_numbers.size()),
-                                        int32_t(d.frequency_nums.size())});
-            QStringList items;
-            for (int32_t k = 0; k < n; ++k) {
-                const int32_t text = d.KWDB_file_numbers[k];
-                const int32_t freq = d.frequency_nums[k];
-                // A text number past the statistics rows names no text.
-                if (text >= 1 && text <= texts)
-                    matrix.At(text - 1, i) = freq;
-                items << Format(QStringLiteral("%d (%d)"), {text, freq});
-            }
-            lines << items.join(QLatin1Char('\t'));
-        }
-
-        if (panic_mode < LeaveOutMatrixStopLevel) {
-            lines << Format(QString(_MVMatrix),
-                            {Format(QString(_MVColumnsX), {QString(_MVKeywords)}) + QStringLiteral(", ")
-                             + Format(QString(_MVRowsX), {QString(_MVTexts)}) + QStringLiteral(", ")
-                             + Format(QString(_MVValues), {QString(_MVFrequency)})});
-            for (int32_t r = 0; r < texts; ++r) {
-                QStringList values;
-                for (int32_t c = 0; c < words; ++c)
-                    values << QString::number(qint64(std::nearbyint(matrix.At(r, c))));
-                lines << values.join(QLatin1Char('\t'));
-            }
-        }
-        if (panic_mode < LeaveOutMatrixStopLevel) {
-            lines << QString(_MVClusters);
-            const TKMeansResult grouping = kMeansClustering(matrix, ExportClusterCount);
-            for (int32_t r = 0; r < grouping.centres.Rows(); ++r) {
-                QStringList values;
-                for (int32_t c = 0; c < grouping.centres.Columns(); ++c)
-                    values << Format(QStringLiteral("%6.2f"), {grouping.centres.At(r, c)});
-                lines << values.join(QLatin1Char('\t'));
-            }
-        }
-
-        QString text;
-        for (const QString &line : lines)
-            text += line + QStringLiteral("\r\n");
-        const QByteArray bytes = TPossiblyDodgyTextStringlist::EncodedText(text, TTextFileEncoding::Unicode());
-        if (!SaveBytesAtomically(fname, bytes)) {
-            ShowFailure(Format(QString(MVFailedToSaveX), {fname}));
-            return false;
-        }
-        return true;
+        AddTextsAndWords(*this, texts, words, lines);
+        AddWordsTexts(*this, texts, words, matrix, lines);
+        if (panic_mode < LeaveOutMatrixStopLevel)
+            AddMatrix(matrix, texts, words, lines);
+        if (panic_mode < LeaveOutMatrixStopLevel)
+            AddClusterCentres(matrix, lines);
+        return SavedLines(fname, lines);
     } catch (const std::bad_alloc &) {
         ShowFailure(Format(QString(MVFailedToSaveX), {fname}));
     } catch (const Exception &e) {

@@ -3,7 +3,7 @@
 // temporary key-word document whose key-word list the database takes as
 // one text.
 
-#include "corpus/keywords_document.h"
+#include "corpus/kwdb_from_files.h"
 
 #include "core/chosenfilesbase_private.h"
 #include "core/headingsU.h"

@@ -4,6 +4,8 @@
 #include "core/mvelin_minimal.h"
 #include "core/mvelin_minimal_progress.h"
 #include "core/text_memory_stream.h"
+#include "corpus/concordance_plot.h"
+#include "corpus/concordance_timeline.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"

@@ -10,6 +10,8 @@
 //   one line per kept collocate: its cells, then its six scores with three
 //   decimals
 
+#include "corpus/wholelist_collocates.h"
+
 #include "corpus/concordance_collocates.h"
 
 #include "core/chosenfilesbaseU_new.h"

@@ -2,7 +2,7 @@
 // handler reports, the phrase frames they share, and the saving of the
 // temporary lists as word-list files; and the comparison of two saved word
 // lists.
-#include "corpus/wordlist_document.h"
+#include "corpus/wordlist_clusters.h"
 
 #include "core/batch_procedures.h"
 #include "core/mvelin_minimal_progress.h"
@@ -61,8 +61,9 @@ void T_WholeWordlistHolder::SetupTempWordlists()
     temp_cluster_wordlists.clear();
     if (!fIndexHandler)
         return;
-    const wordlist_index_settings_rec &settings = fIndexHandler->IndexSettings;
-    const int32_t lists = settings.clusters_per_text != 0 && fIndexHandler->Stats() ? fIndexHandler->Stats()->Count() : 1;
+    const TIndexHandler &index = *fIndexHandler;
+    const wordlist_index_settings_rec &settings = index.IndexSettings;
+    const int32_t lists = settings.clusters_per_text != 0 && index.Stats() ? index.Stats()->Count() : 1;
     for (int32_t i = 0; i < lists; ++i) {
         auto list = std::make_unique<TMVWordList>(&EntryClassOf<TWordlistEntry>, this, ToolSignature(), WordListKind);
         list->SetUnicode(settings.index_is_unicode != 0);
@@ -79,11 +80,12 @@ void T_WholeWordlistHolder::ClusterAddToWordlist(TIndexHandler *Sender, const TI
     if (!Sender)
         return;
     fClusterSender = Sender;
+    const TIndexHandler &index = *Sender;
     try {
-        const TStringAndBooleanRec text = Sender->TypeRecArrayToString(NeighboursInfo.neighbours);
+        const TStringAndBooleanRec text = index.TypeRecArrayToString(NeighboursInfo.neighbours);
         if (!text.b || text.s.isEmpty())
             return;
-        const wordlist_index_settings_rec &settings = Sender->IndexSettings;
+        const wordlist_index_settings_rec &settings = index.IndexSettings;
         if (settings.mutual_info.omit_numbers != 0 && text.s.contains(QLatin1Char('#')))
             return;
         const size_t target = n_files > 1 ? size_t(std::max(file_number, 0)) : 0;
@@ -114,7 +116,7 @@ void T_WholeWordlistHolder::ClustersDoneFindPhrases(TIndexHandler *Sender)
 {
     if (Sender)
         fClusterSender = Sender;
-    TIndexHandler *handler = fClusterSender ? fClusterSender : fIndexHandler.get();
+    const TIndexHandler *handler = fClusterSender ? fClusterSender : fIndexHandler.get();
     if (!handler || !fClusterTypeRecArrayList)
         return;
     fClusterTypeRecArrayList->min_freq =
@@ -128,10 +130,10 @@ void T_WholeWordlistHolder::ClustersDoneFindPhrases(TIndexHandler *Sender)
 
 void T_WholeWordlistHolder::PhraseFramesAddToWordList(const TNeighbourPatternRec &np)
 {
-    TIndexHandler *sender = fClusterSender ? fClusterSender : fIndexHandler.get();
+    const TIndexHandler *sender = fClusterSender ? fClusterSender : fIndexHandler.get();
     if (!sender || temp_cluster_wordlists.empty() || !temp_cluster_wordlists.front())
         return;
-    TIndexHandler &handler = *sender;
+    const TIndexHandler &handler = *sender;
     const TStringAndBooleanRec text = handler.TypeRecArrayToString(np.neighbour_pattern);
     if (!text.b || text.s.isEmpty())
         return;

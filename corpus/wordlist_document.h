@@ -19,7 +19,7 @@
 #include "core/buffer_processor.h"
 #include "core/mv_stats_list.h"
 #include "core/work_derived.h"
-#include "corpus/detailed_consist_U.h"
+#include "corpus/detailed_consistency_list.h"
 #include "corpus/index_files.h"
 #include "corpus/keyword_list.h"
 #include "corpus/moving_window.h"

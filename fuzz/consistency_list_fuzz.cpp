@@ -3,7 +3,7 @@
 #include "tests/core/saved_list_stream_fixture.h"
 
 #include "core/headingsU.h"
-#include "corpus/detailed_consist_U.h"
+#include "corpus/detailed_consistency_list.h"
 
 namespace {
 

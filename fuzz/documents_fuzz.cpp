@@ -13,8 +13,10 @@
 
 #include "core/batch_procedures.h"
 #include "corpus/communicate_with_concord.h"
+#include "corpus/detailed_consistency_making.h"
 #include "corpus/keyword_computation.h"
 #include "corpus/keywords_document.h"
+#include "corpus/kwdb_from_files.h"
 #include "corpus/wordlist_document.h"
 #include "outside/my_types.h"
 #include "outside/shared_globals.h"

@@ -239,7 +239,12 @@ void TFormBytescope::BuildControls()
     StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
     main->addWidget(StatusBar1);
     statusPanels_ = std::make_unique<TQtStatusPanelBar>(StatusBar1, 3);
+    BuildMainPage();
+    BuildSettingsPage();
+}
 
+void TFormBytescope::BuildMainPage()
+{
     // Main: the hex rows on the left, the controls and the text on the right.
     auto *mainLayout = new QHBoxLayout(AdvOfficePagerMain);
     Splitter1 = Named(new QSplitter(Qt::Horizontal, AdvOfficePagerMain), "Splitter1");
@@ -283,8 +288,10 @@ void TFormBytescope::BuildControls()
     rightLayout->addWidget(TextStringGridVirtual1, 1);
     Splitter1->addWidget(PanelLeft);
     Splitter1->addWidget(right);
+}
 
-    // Settings.
+void TFormBytescope::BuildSettingsPage()
+{
     auto *settings = new QGridLayout(AdvOfficePagerSettings);
     auto *showAs = Named(new QGroupBox(QStringLiteral("Show as"), AdvOfficePagerSettings), "GroupBoxShowAs");
     auto *showAsLayout = new QVBoxLayout(showAs);
@@ -313,7 +320,13 @@ void TFormBytescope::BuildControls()
     ButtonFromHereDown = Named(new QPushButton(QStringLiteral("Colour from here down"), colours), "ButtonFromHereDown");
     coloursLayout->addWidget(ButtonFromHereDown, 3, 0, 1, 2);
     settings->addWidget(colours, 0, 1, 3, 1);
+    BuildColumnsBox(settings);
+    BuildFontBox(settings);
+    settings->setRowStretch(2, 1);
+}
 
+void TFormBytescope::BuildColumnsBox(QGridLayout *settings)
+{
     auto *columns = Named(new QGroupBox(QStringLiteral("Columns to show"), AdvOfficePagerSettings), "GroupBoxColumns");
     auto *columnsLayout = new QFormLayout(columns);
     ElSpinEditHexColumns = Named(new THexColumnsSpinBox(columns), "ElSpinEditHexColumns");
@@ -332,7 +345,10 @@ void TFormBytescope::BuildControls()
                             static_cast<QWidget *>(ElSpinEditDummyTotalWidth), static_cast<QWidget *>(ElCheckBoxDummy)})
         hidden->hide();
     settings->addWidget(columns, 0, 2);
+}
 
+void TFormBytescope::BuildFontBox(QGridLayout *settings)
+{
     auto *fontBox = Named(new QGroupBox(QStringLiteral("Font"), AdvOfficePagerSettings), "GroupBoxFont");
     auto *fontLayout = new QVBoxLayout(fontBox);
     LMDFontComboBox1 = Named(new QFontComboBox(fontBox), "LMDFontComboBox1");
@@ -344,7 +360,6 @@ void TFormBytescope::BuildControls()
     fontLayout->addWidget(LMDFontComboBox1);
     fontLayout->addWidget(LMDFontSizeComboBox1);
     settings->addWidget(fontBox, 1, 2);
-    settings->setRowStretch(2, 1);
 }
 
 void TFormBytescope::ConnectHandlers()
@@ -418,7 +433,32 @@ void TFormBytescope::FormCreate()
     RadioButtonDelicacy->SetItemIndex(0);
     ElSpinEditDummyTotalWidth->setValue(width());
     ElSpinEditDummyLeftPane->setValue(width() / 2);
+    RestoreSettingsAndColours();
+    delicacy = RadioButtonDelicacy->ItemIndex() == 1 ? TDelicacy::as_words : TDelicacy::as_bytes;
+    hex_columns = ElSpinEditHexColumns->value();
+    buffer_size = 1;
+    AdvOfficePager1->setCurrentWidget(AdvOfficePagerMain);
 
+    if (!QCoreApplication::arguments().value(1).isEmpty()) {
+        TMVParamsFound found;
+        ParseCommandLine(found);
+        // The edit holds names as they are shown: bytes that are not UTF-8
+        // as \xNN, taken back as those bytes when the file is opened.
+        AdvFileNameEdit1->SetText(FileNameForDisplay(found.formatted_params));
+    }
+
+    OnActivate = [this](QObject *) { FormActivate(); };
+    // At the first idle moment: show the file the edit names.
+    QTimer::singleShot(0, this, [this] {
+        ShowProgress(0);
+        if (DriveAndFileExist(TypedFileName(AdvFileNameEdit1->Text())))
+            ButtonShowClick();
+    });
+}
+
+// The colours, the ini file's settings and the colour file, over the defaults.
+void TFormBytescope::RestoreSettingsAndColours()
+{
     SetDefaultCharacterColours(character_colours, background_colours);
     try {
         ReadFormSettingsFromIni(this, GetIniFilename());
@@ -446,26 +486,6 @@ void TFormBytescope::FormCreate()
                          true);
         }
     }
-    delicacy = RadioButtonDelicacy->ItemIndex() == 1 ? TDelicacy::as_words : TDelicacy::as_bytes;
-    hex_columns = ElSpinEditHexColumns->value();
-    buffer_size = 1;
-    AdvOfficePager1->setCurrentWidget(AdvOfficePagerMain);
-
-    if (!QCoreApplication::arguments().value(1).isEmpty()) {
-        TMVParamsFound found;
-        ParseCommandLine(found);
-        // The edit holds names as they are shown: bytes that are not UTF-8
-        // as \xNN, taken back as those bytes when the file is opened.
-        AdvFileNameEdit1->SetText(FileNameForDisplay(found.formatted_params));
-    }
-
-    OnActivate = [this](QObject *) { FormActivate(); };
-    // At the first idle moment: show the file the edit names.
-    QTimer::singleShot(0, this, [this] {
-        ShowProgress(0);
-        if (DriveAndFileExist(TypedFileName(AdvFileNameEdit1->Text())))
-            ButtonShowClick();
-    });
 }
 
 void TFormBytescope::FormDestroy()

@@ -27,6 +27,7 @@
 class QCheckBox;
 class QComboBox;
 class QFontComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -177,6 +178,12 @@ protected:
 
 private:
     void BuildControls();
+    // The pages and the settings page's boxes.
+    void BuildMainPage();
+    void BuildSettingsPage();
+    void BuildColumnsBox(QGridLayout *settings);
+    void BuildFontBox(QGridLayout *settings);
+    void RestoreSettingsAndColours();
     void ConnectHandlers();
     void FormCreate();
     void FormDestroy();

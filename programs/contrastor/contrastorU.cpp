@@ -151,7 +151,16 @@ void TForm1::BuildControls()
     resize(560, 400);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    BuildFilesPage();
+    BuildRulesPage();
+    PageControl1->addTab(TabSheetFiles, QStringLiteral("Files"));
+    PageControl1->addTab(TabSheetRules, QStringLiteral("Rules"));
+    BuildButtonsAndStatus();
+    ConnectHandlers();
+}
 
+void TForm1::BuildFilesPage()
+{
     TabSheetFiles = new QWidget;
     TabSheetFiles->setObjectName(QStringLiteral("TabSheetFiles"));
     ElFilenameEditInput = new TFileNameLineEdit(TabSheetFiles);
@@ -174,7 +183,10 @@ void TForm1::BuildControls()
     files->addRow(CheckBoxShowFrequency);
     files->addRow(CheckBoxShowRule);
     files->addRow(QStringLiteral("separate multiple corrections with:"), AdvComboBoxSeparator);
+}
 
+void TForm1::BuildRulesPage()
+{
     TabSheetRules = new QWidget;
     TabSheetRules->setObjectName(QStringLiteral("TabSheetRules"));
     EditSuffixes = new QLineEdit(TabSheetRules);
@@ -206,10 +218,10 @@ void TForm1::BuildControls()
     rules->addRow(CheckBox1LetterDifference);
     rules->addRow(CheckBoxAllWords, EditAllWordsStartLetters);
     rules->addRow(ButtonFactoryDefaults);
+}
 
-    PageControl1->addTab(TabSheetFiles, QStringLiteral("Files"));
-    PageControl1->addTab(TabSheetRules, QStringLiteral("Rules"));
-
+void TForm1::BuildButtonsAndStatus()
+{
     ButtonCompute = NewButton("ButtonCompute", QStringLiteral("Compute"), this);
     ButtonStop = NewButton("ButtonStop", QStringLiteral("Stop"), this);
     ButtonResults = NewButton("ButtonResults", QStringLiteral("Results"), this);
@@ -243,7 +255,10 @@ void TForm1::BuildControls()
     layout->addLayout(buttons);
     layout->addWidget(PCProgressBar1);
     layout->addWidget(StatusBar1);
+}
 
+void TForm1::ConnectHandlers()
+{
     connect(ButtonCompute, &QPushButton::clicked, this, &TForm1::ButtonComputeClick);
     connect(ButtonStop, &QPushButton::clicked, this, &TForm1::ButtonStopClick);
     connect(ButtonResults, &QPushButton::clicked, this, &TForm1::ButtonResultsClick);
@@ -475,6 +490,25 @@ void TForm1::ButtonComputeClick()
     // The run yields to the event loop: a second press waits for the first.
     if (computing)
         return;
+    TakeRunSettings();
+    const QString input = ElFilenameEditInput->Text();
+    const QString output = ElFilenameEditOutput->Text().trimmed();
+    if (!FileNamesAccepted(input, output))
+        return;
+    computing = true;
+    if (!WordListLoaded(input))
+        return;
+    TakeComparisonRules();
+    const bool failed = !ComparedAllWords();
+    FinishReport(input, output, failed);
+    results_.clear();
+    computing = false;
+    if (closeAfterRun_)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TForm1::TakeRunSettings()
+{
     max_freq = SpinEditMaxFreq->value();
     min_word_length = SpinEditMinLength->value();
     // The Rules page asks for the letters to ignore; the comparison starts
@@ -484,22 +518,26 @@ void TForm1::ButtonComputeClick()
     current_count = 0;
     current_letter = 0;
     work_.ClearWordLists();
+}
 
+bool TForm1::FileNamesAccepted(const QString &input, const QString &output)
+{
     // Names are taken by their own bytes: one that is not valid UTF-8 is
     // read and written too, and shown with its odd bytes as "\xNN".
-    const QString input = ElFilenameEditInput->Text();
     if (!NamedFileIsRegular(input)) {
         WordlistTXTFilenameNeeded();
-        return;
+        return false;
     }
-    const QString output = ElFilenameEditOutput->Text().trimmed();
     // The report must never replace its own word list.
     if (output.isEmpty() || DriveAndFolderExist(output) || SameFile(output, input)) {
         OutputFilenameNeeded();
-        return;
+        return false;
     }
+    return true;
+}
 
-    computing = true;
+bool TForm1::WordListLoaded(const QString &input)
+{
     // Nothing of the last run's figures stands while this one reads.
     for (const int panel : {kElapsedPanel, kTimeLeftPanel, kLinesPanel})
         SetStatus(panel, QString());
@@ -513,9 +551,13 @@ void TForm1::ButtonComputeClick()
             ProblemWithXOrStopPressed(FileNameForDisplay(input));
         if (closeAfterRun_)
             QTimer::singleShot(0, this, &QWidget::close);
-        return;
+        return false;
     }
+    return true;
+}
 
+void TForm1::TakeComparisonRules()
+{
     work_.end_letters_to_ignore = EditSuffixes->text();
     work_.anagrams = CheckBoxAnagrams->isChecked();
     work_.insertions = CheckBoxInsertions->isChecked();
@@ -530,7 +572,10 @@ void TForm1::ButtonComputeClick()
     lines_saved = 0;
     words_handled = 0;
     WriteReportHeader();
+}
 
+bool TForm1::ComparedAllWords()
+{
     int64_t wordsToHandle = 0;
     for (int length = min_word_length; length <= kMaxWordLength; ++length)
         wordsToHandle += work_.WordList(length).size();
@@ -553,6 +598,11 @@ void TForm1::ButtonComputeClick()
     } catch (const std::exception &) {
         failed = true;
     }
+    return !failed;
+}
+
+void TForm1::FinishReport(const QString &input, const QString &output, bool failed)
+{
     // The work is over: what follows (messages, the report's saving) is not timed.
     StopTiming();
     if (work_.stop_flag)
@@ -573,10 +623,6 @@ void TForm1::ButtonComputeClick()
         SetStatus(kMessagePanel, why);
         NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), why);
     }
-    results_.clear();
-    computing = false;
-    if (closeAfterRun_)
-        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 bool TForm1::SaveReport(const QString &fileName)

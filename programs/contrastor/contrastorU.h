@@ -124,6 +124,20 @@ private:
     void FormCreate();
     void FormDestroy();
     void BuildControls();
+    // The window's areas, and its controls' handlers.
+    void BuildFilesPage();
+    void BuildRulesPage();
+    void BuildButtonsAndStatus();
+    void ConnectHandlers();
+    // The steps of ButtonComputeClick. FileNamesAccepted and WordListLoaded
+    // answer false once the user has been told why the run cannot go on;
+    // ComparedAllWords answers false when the comparison broke off.
+    void TakeRunSettings();
+    bool FileNamesAccepted(const QString &input, const QString &output);
+    bool WordListLoaded(const QString &input);
+    void TakeComparisonRules();
+    bool ComparedAllWords();
+    void FinishReport(const QString &input, const QString &output, bool failed);
     void ShowProgress(int position);
     // The elapsed time counts the work only: a dialog the run opens pauses
     // it, and it stops (showing the whole run's time) when the work is over.

@@ -293,6 +293,20 @@ void TFileDuplicatesSeeker::PrepareIterator(TFileAndDirIterator &iterator, TDupR
     };
 }
 
+namespace {
+
+// Excluded folders are compared as canonical paths, as the heads are.
+QStringList ExcludedFolders(const QString &foldersToExclude)
+{
+    QStringList excluded;
+    for (const QString &line : foldersToExclude.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        if (!line.trimmed().isEmpty())
+            excluded.append(CanonicalOrCleanPath(line));
+    return excluded;
+}
+
+}  // namespace
+
 int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QString &folder2,
                                                 bool folder2SubFolders, bool folder1SubFolders, bool sortOnDate,
                                                 bool datesMustMatch, bool sizesMustMatch, bool folder1Only,
@@ -310,13 +324,39 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
         list->must_be_same_date = datesMustMatch;
         list->must_be_same_size = sizesMustMatch;
     }
+    const QString folderStatus = GatheredFiles(folder1, folder2, folder1SubFolders, folder2SubFolders, fileMask,
+                                               ExcludedFolders(foldersToExclude));
 
-    // Excluded folders are compared as canonical paths, as the heads are.
-    QStringList excluded;
-    for (const QString &line : foldersToExclude.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
-        if (!line.trimmed().isEmpty())
-            excluded.append(CanonicalOrCleanPath(line));
+    const int count = DupRecList1.Count();
+    int q = 0;
+    while (Processing_files && q < count) {
+        if (fOnProgressShow)
+            fOnProgressShow(int32_t(int64_t(q) * 100 / count));
+        Status(folderStatus + QLatin1Char(' ') + Format(_MVNDuplicatesFound, {double(RedundantDuplicatesFound)}));
+        MyYieldProcess();
+        if (!Processing_files)
+            break;
+        if (!using_folder1_only) {
+            HandleFolder2Matches(q, datesMustMatch, sizesMustMatch);
+            ++q;
+        } else if (sort_on_date) {
+            q = HandledSameDateGroup(q);
+        } else {
+            q = HandledSameNameGroups(q);
+        }
+    }
+    if (fOnProgressShow && Processing_files)
+        fOnProgressShow(100);
+    Status(Format(_MVNDuplicatesFound, {double(RedundantDuplicatesFound)}) + QStringLiteral(" (") +
+           Format(_MVBasedOnNmanyFiles, {double(count)}) + QLatin1Char(')'));
+    Processing_files = false;
+    return RedundantDuplicatesFound;
+}
 
+QString TFileDuplicatesSeeker::GatheredFiles(const QString &folder1, const QString &folder2, bool folder1SubFolders,
+                                             bool folder2SubFolders, const QString &fileMask,
+                                             const QStringList &excluded)
+{
     PrepareIterator(Iterator1, DupRecList1, folder1, folder1SubFolders, fileMask, excluded);
     Iterator1.IterateFindingFiles();
     QString folderStatus = Format(_MVFolderNNmanyFiles, {1.0, double(Iterator1.FilesFound())});
@@ -335,84 +375,73 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
             DupRecList2.Sort(sort_on_date);
         }
     }
+    return folderStatus;
+}
 
-    const int count = DupRecList1.Count();
-    int q = 0;
-    while (Processing_files && q < count) {
-        if (fOnProgressShow)
-            fOnProgressShow(int32_t(int64_t(q) * 100 / count));
-        Status(folderStatus + QLatin1Char(' ') + Format(_MVNDuplicatesFound, {double(RedundantDuplicatesFound)}));
-        MyYieldProcess();
-        if (!Processing_files)
-            break;
-
-        if (using_folder1_only) {
-            if (sort_on_date) {
-                const TMVLongintList group = DupRecList1.ListOfAllSameDate(q);
-                const int size = group.Count();
-                if (size > 1)
-                    for (int k = 0; k < size; ++k) {
-                        Handle(k, size, DupRecList1.Record(group.Items(k)));
-                        if (k > 0)
-                            ++RedundantDuplicatesFound;
-                    }
-                q += size;
-                continue;
-            }
-            // Every file of the name once, in the groups that pass together.
-            int first = 0;
-            int last = 0;
-            DupRecList1.SameNameRange(q, first, last);
-            if (last > first)
-                for (const QList<int> &group : DupRecList1.GroupsWithin(first, last)) {
-                    const int size = int(group.size());
-                    if (size < 2)
-                        continue;
-                    for (int k = 0; k < size; ++k) {
-                        Handle(k, size, DupRecList1.Record(group[k]));
-                        if (k > 0)
-                            ++RedundantDuplicatesFound;
-                    }
-                }
-            q = last + 1;
-            continue;
-        }
-
-        const TDupRecord here = DupRecList1.Record(q);
-        const int at = DupRecList2.FoundExactSameName(here.sr.Name);
-        if (at >= 0) {
-            SetBaseCompare(here);
-            int first = 0;
-            int last = 0;
-            DupRecList2.SameNameRange(at, first, last);
-            QList<TDupRecord> matches;
-            QString hereCanonical;
-            for (int k = first; k <= last; ++k) {
-                const TDupRecord other = DupRecList2.Record(k);
-                if (datesMustMatch && DupRecList2.FonCompareDate(other.sr.Time, here) != 0)
-                    continue;
-                if (sizesMustMatch && DupRecList2.FonCompareSize(other.sr.Size, here) != 0)
-                    continue;
-                // The same file reached through both trees is no duplicate.
-                if (hereCanonical.isEmpty())
-                    hereCanonical = ResolvedName(here.sr.FullName);
-                if (!hereCanonical.isEmpty() && ResolvedName(other.sr.FullName) == hereCanonical)
-                    continue;
-                matches.append(other);
-            }
-            for (int k = 0; k < matches.size(); ++k) {
-                Handle(k, int32_t(matches.size()), matches[k]);
-                ++RedundantDuplicatesFound;
-            }
-        }
-        ++q;
+template <typename RecordAt>
+void TFileDuplicatesSeeker::HandleGroup(int size, RecordAt recordAt)
+{
+    for (int k = 0; k < size; ++k) {
+        Handle(k, size, DupRecList1.Record(recordAt(k)));
+        if (k > 0)
+            ++RedundantDuplicatesFound;
     }
-    if (fOnProgressShow && Processing_files)
-        fOnProgressShow(100);
-    Status(Format(_MVNDuplicatesFound, {double(RedundantDuplicatesFound)}) + QStringLiteral(" (") +
-           Format(_MVBasedOnNmanyFiles, {double(count)}) + QLatin1Char(')'));
-    Processing_files = false;
-    return RedundantDuplicatesFound;
+}
+
+int TFileDuplicatesSeeker::HandledSameDateGroup(int q)
+{
+    const TMVLongintList group = DupRecList1.ListOfAllSameDate(q);
+    const int size = group.Count();
+    if (size > 1)
+        HandleGroup(size, [&group](int k) { return group.Items(k); });
+    return q + size;
+}
+
+int TFileDuplicatesSeeker::HandledSameNameGroups(int q)
+{
+    // Every file of the name once, in the groups that pass together.
+    int first = 0;
+    int last = 0;
+    DupRecList1.SameNameRange(q, first, last);
+    if (last > first)
+        for (const QList<int> &group : DupRecList1.GroupsWithin(first, last)) {
+            const int size = int(group.size());
+            if (size < 2)
+                continue;
+            HandleGroup(size, [&group](int k) { return group[k]; });
+        }
+    return last + 1;
+}
+
+void TFileDuplicatesSeeker::HandleFolder2Matches(int q, bool datesMustMatch, bool sizesMustMatch)
+{
+    const TDupRecord here = DupRecList1.Record(q);
+    const int at = DupRecList2.FoundExactSameName(here.sr.Name);
+    if (at < 0)
+        return;
+    SetBaseCompare(here);
+    int first = 0;
+    int last = 0;
+    DupRecList2.SameNameRange(at, first, last);
+    QList<TDupRecord> matches;
+    QString hereCanonical;
+    for (int k = first; k <= last; ++k) {
+        const TDupRecord other = DupRecList2.Record(k);
+        if (datesMustMatch && DupRecList2.FonCompareDate(other.sr.Time, here) != 0)
+            continue;
+        if (sizesMustMatch && DupRecList2.FonCompareSize(other.sr.Size, here) != 0)
+            continue;
+        // The same file reached through both trees is no duplicate.
+        if (hereCanonical.isEmpty())
+            hereCanonical = ResolvedName(here.sr.FullName);
+        if (!hereCanonical.isEmpty() && ResolvedName(other.sr.FullName) == hereCanonical)
+            continue;
+        matches.append(other);
+    }
+    for (int k = 0; k < matches.size(); ++k) {
+        Handle(k, int32_t(matches.size()), matches[k]);
+        ++RedundantDuplicatesFound;
+    }
 }
 
 void TFileDuplicatesSeeker::Stop()

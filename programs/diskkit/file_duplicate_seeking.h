@@ -146,6 +146,20 @@ private:
     void Handle(int32_t indexInGroup, int32_t groupSize, const TDupRecord &record);
     void PrepareIterator(TFileAndDirIterator &iterator, TDupRecList &list, const QString &folder, bool subFolders,
                          const QString &fileMask, const QStringList &excluded);
+    // The steps of SeekDuplicatesIn. GatheredFiles lists and sorts the files
+    // of the folders and answers the status line of their counts; the
+    // Handled... steps report the groups of folder 1 alone that start at q
+    // and answer the index after them; HandleFolder2Matches reports the
+    // files of folder 2 that pass as copies of folder 1's file q.
+    QString GatheredFiles(const QString &folder1, const QString &folder2, bool folder1SubFolders,
+                          bool folder2SubFolders, const QString &fileMask, const QStringList &excluded);
+    int HandledSameDateGroup(int q);
+    int HandledSameNameGroups(int q);
+    void HandleFolder2Matches(int q, bool datesMustMatch, bool sizesMustMatch);
+    // Reports a group of folder 1's files, each after the first counted as
+    // redundant; recordAt(k) gives the list index of the group's k-th file.
+    template <typename RecordAt>
+    void HandleGroup(int size, RecordAt recordAt);
 
     TDupRecord fbase_compare;
     TBaseCompareSetEvent fOnBaseCompareSet;

@@ -279,6 +279,17 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
     MyYieldProcess();
 
     const bool importing = conv_actions.Contains(TC_from_PDF) || conv_actions.Contains(TC_from_Word_or_Excel);
+    if (!loadedSource(fullname, importing))
+        return false;
+    if (!convertedSource(fullname, outputName, conv_actions))
+        return false;
+    if (!convertedLayoutAndMarkup(outputName, tag_span, conv_actions))
+        return false;
+    return savedConversion(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir, importing);
+}
+
+bool TFormatmill::loadedSource(const QString &fullname, bool importing)
+{
     if (importing) {
         // An imported text has no encoding of its own: it is saved as UTF-16
         // (or as the bytes step 6 narrows it to).
@@ -292,7 +303,11 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
             return failed(reason::noText);
         sourceEndsWithBreak = FileEndsWithLineBreak(fullname, plain.Encoding());
     }
+    return true;
+}
 
+bool TFormatmill::convertedSource(const QString &fullname, QString &outputName, TSetOfTFileConvertType conv_actions)
+{
     if (!HeaderToCut.isEmpty()) {  // 3
         const QString text = plain.Text();
         const qsizetype at = text.indexOf(HeaderToCut);
@@ -328,6 +343,12 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
         plain.StoreTextDirect(text);
         outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
     }
+    return true;
+}
+
+bool TFormatmill::convertedLayoutAndMarkup(QString &outputName, int32_t tag_span,
+                                           TSetOfTFileConvertType conv_actions)
+{
     if (conv_actions.Contains(TC_RemovingLineBreaks) && Steps.RemoveLineBreaks)  // 14
         Steps.RemoveLineBreaks(*this);
     if (conv_actions.Contains(TC_COCOA_To_Word_Tag) && Steps.COCOAToWordTag)  // 15
@@ -369,7 +390,12 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
         if (plain.encrypted_string.isEmpty())
             return failed(reason::noScrambledForm);
     }
+    return true;
+}
 
+bool TFormatmill::savedConversion(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
+                                  TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool importing)
+{
     MyYieldProcess();
     saved_filename = outputName;
     // A conversion changes the encoding, not the text: a text read from a

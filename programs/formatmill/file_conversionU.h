@@ -230,6 +230,15 @@ public:
 private:
     bool convertedAFile(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
                         int32_t tag_span, TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
+    // The steps of convertedAFile: the source read (or emptied for an
+    // import), the conversions that make or recode the text (steps 3 to 13),
+    // those that change its layout and mark-up (14 to 27), and the text
+    // cleaned and saved. Each answers false once failed() has said why.
+    bool loadedSource(const QString &fullname, bool importing);
+    bool convertedSource(const QString &fullname, QString &outputName, TSetOfTFileConvertType conv_actions);
+    bool convertedLayoutAndMarkup(QString &outputName, int32_t tag_span, TSetOfTFileConvertType conv_actions);
+    bool savedConversion(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
+                         TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool importing);
     bool importedWordOrExcel(const QString &fullname, QString &outputName);
     bool saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool cutAtInnerNul);

@@ -79,6 +79,23 @@ QComboBox *EditableCombo(QWidget *parent, const char *name)
     return box;
 }
 
+// One page of the whole-file alternatives, named as the ini knows it.
+QWidget *AlternativePage(QTabWidget *alternatives, const char *name, const char *caption)
+{
+    auto *page = Named(new QWidget(alternatives), name);
+    alternatives->addTab(page, QString::fromUtf8(caption));
+    return page;
+}
+
+// The group that keeps one choice of a page on at a time.
+QButtonGroup *ExclusiveButtonGroup(QObject *owner, const char *name)
+{
+    auto *group = new QButtonGroup(owner);
+    group->setObjectName(QString::fromLatin1(name));
+    group->setExclusive(true);
+    return group;
+}
+
 }  // namespace
 
 TFormTextConvert::TFormTextConvert(QWidget *parent) : TTMSStylableForm(parent)
@@ -177,6 +194,12 @@ void TFormTextConvert::BuildWithinFilesPage()
         Named(new QGroupBox(S("Conversion rules"), TabSheetWithinFiles), "GroupBoxConversionRules");
     page->addWidget(g);
     auto *grid = new QGridLayout(g);
+    BuildConversionRuleControls(g);
+    LayOutConversionRules(grid);
+}
+
+void TFormTextConvert::BuildConversionRuleControls(QGroupBox *g)
+{
     RadioButtonOneChange = Named(new QRadioButton(S("just one change, so"), g), "RadioButtonOneChange");
     RadioButtonOneChange->setChecked(true);
     ElComboBoxAntes = EditableCombo(g, "ElComboBoxAntes");
@@ -221,7 +244,11 @@ void TFormTextConvert::BuildWithinFilesPage()
         Named(new QCheckBox(S("case sensitive"), g), "AdvOfficeCheckBoxMWUCaseSensitive");
     AdvOfficeCheckBoxMWUCaseSensitive->setChecked(true);
     ElEditMWU_UnderscoreChar = Named(new QLineEdit(S("_"), g), "ElEditMWU_UnderscoreChar");
+}
 
+// One row of the grid for each rule, its options beside or below it.
+void TFormTextConvert::LayOutConversionRules(QGridLayout *grid)
+{
     int r = 0;
     grid->addWidget(RadioButtonOneChange, r, 0);
     grid->addWidget(ElComboBoxAntes, r, 1);
@@ -290,135 +317,129 @@ void TFormTextConvert::BuildWholeFilesPage()
     auto *alt = AdvOfficePagerWholeFileAlternatives =
         Named(new QTabWidget(g), "AdvOfficePagerWholeFileAlternatives");
     box->addWidget(alt, 1);
-    auto makePage = [alt](const char *name, const char *caption) {
-        auto *w = Named(new QWidget(alt), name);
-        alt->addTab(w, QString::fromUtf8(caption));
-        return w;
-    };
-    auto group99 = [this](const char *name) {
-        auto *bg = new QButtonGroup(this);
-        bg->setObjectName(QString::fromLatin1(name));
-        bg->setExclusive(true);
-        return bg;
-    };
-
-    // None.
-    AdvOfficePageNone = makePage("AdvOfficePageNone", "None");
-    {
-        auto *l = new QVBoxLayout(AdvOfficePageNone);
-        AdvOfficeRadioButtonNoOtherChanges = Named(new QRadioButton(S("no other changes"), AdvOfficePageNone),
-                                                   "AdvOfficeRadioButtonNoOtherChanges");
-        // Alone on its page and in no group: switching it off comes from the
-        // other pages' choices, so it must be free to be on or off.
-        AdvOfficeRadioButtonNoOtherChanges->setAutoExclusive(false);
-        l->addWidget(AdvOfficeRadioButtonNoOtherChanges);
-        l->addStretch();
-    }
-
-    // Mark-up.
-    AdvOfficePageMarkup = makePage("AdvOfficePageMarkup", "Mark-up");
-    {
-        QWidget *p = AdvOfficePageMarkup;
-        auto *l = new QGridLayout(p);
-        GroupMarkup99 = group99("GroupMarkup99");
-        RadioButtonRemoveTags = Named(new QRadioButton(S("removing all tags"), p), "RadioButtonRemoveTags");
-        ElEditHeaderEnds = Named(new QLineEdit(S("</teiHeader>"), p), "ElEditHeaderEnds");
-        ElSpinEditMarkupSpan = Named(new QSpinBox(p), "ElSpinEditMarkupSpan");
-        ElSpinEditMarkupSpan->setRange(10, 100000);
-        ElSpinEditMarkupSpan->setSingleStep(10);
-        ElSpinEditMarkupSpan->setValue(250);
-        ElSpinEditMarkupSpan->setPrefix(S("span "));
-        Radio_COCOA_To_Tag_Word = Named(new QRadioButton(S("word_TAG to <TAG>word"), p), "Radio_COCOA_To_Tag_Word");
-        Radio_Cocoa_to_Word_Tag = Named(new QRadioButton(S("word_TAG to word<TAG>"), p), "Radio_Cocoa_to_Word_Tag");
-        // In no group: it may be on together with one other mark-up choice.
-        Radio_Cocoa_to_Word_Tag->setAutoExclusive(false);
-        RadioSwapTagAndWord = Named(new QRadioButton(S("swap tag and word"), p), "RadioSwapTagAndWord");
-        ElEditTagsNotToSwap = Named(new QLineEdit(S("<s>,</s>,<p>,</p>"), p), "ElEditTagsNotToSwap");
-        RadioFromColumnedText = Named(new QRadioButton(S("from column tagged"), p), "RadioFromColumnedText");
-        AdvGlowButtonColumnTag = Named(new QPushButton(S("template"), p), "AdvGlowButtonColumnTag");
-        RadioEntityTranslate =
-            Named(new QRadioButton(S("entitities to characters using"), p), "RadioEntityTranslate");
-        ElFileNameEditHTMLEntities = Named(new TFileNameEdit(p), "ElFileNameEditHTMLEntities");
-        AdvOfficeRadioButtonXMLSimplification =
-            Named(new QRadioButton(S("XLM simplification"), p), "AdvOfficeRadioButtonXMLSimplification");
-        AdvGlowButtonSimplifyXML = Named(new QPushButton(S("options"), p), "AdvGlowButtonSimplifyXML");
-        for (QRadioButton *b : {RadioButtonRemoveTags, Radio_COCOA_To_Tag_Word, RadioSwapTagAndWord,
-                                RadioFromColumnedText, RadioEntityTranslate, AdvOfficeRadioButtonXMLSimplification})
-            GroupMarkup99->addButton(b);
-        l->addWidget(RadioButtonRemoveTags, 0, 0);
-        l->addWidget(ElEditHeaderEnds, 0, 1);
-        l->addWidget(ElSpinEditMarkupSpan, 0, 2);
-        l->addWidget(Radio_COCOA_To_Tag_Word, 1, 0);
-        l->addWidget(Radio_Cocoa_to_Word_Tag, 1, 1);
-        l->addWidget(RadioSwapTagAndWord, 2, 0);
-        l->addWidget(ElEditTagsNotToSwap, 2, 1, 1, 2);
-        l->addWidget(RadioFromColumnedText, 3, 0);
-        l->addWidget(AdvGlowButtonColumnTag, 3, 1);
-        l->addWidget(RadioEntityTranslate, 4, 0);
-        l->addWidget(ElFileNameEditHTMLEntities, 4, 1, 1, 2);
-        l->addWidget(AdvOfficeRadioButtonXMLSimplification, 5, 0);
-        l->addWidget(AdvGlowButtonSimplifyXML, 5, 1);
-    }
-
-    // Word/Excel/PDF.
-    AdvOfficePageWordExcelPDF = makePage("AdvOfficePageWordExcelPDF", "Word/Excel/PDF");
-    {
-        QWidget *p = AdvOfficePageWordExcelPDF;
-        auto *l = new QVBoxLayout(p);
-        GroupWordExcelPDF99 = group99("GroupWordExcelPDF99");
-        RadioFromWordOrExcel =
-            Named(new QRadioButton(S("from MS Word or Excel to .txt"), p), "RadioFromWordOrExcel");
-        RadioFromPDF = Named(new QRadioButton(S("from Adobe PDF"), p), "RadioFromPDF");
-        GroupWordExcelPDF99->addButton(RadioFromWordOrExcel);
-        GroupWordExcelPDF99->addButton(RadioFromPDF);
-        l->addWidget(RadioFromWordOrExcel);
-        l->addWidget(RadioFromPDF);
-        l->addStretch();
-    }
-
-    // non-Unicode.
-    AdvOfficePagePreUnicode = makePage("AdvOfficePagePreUnicode", "non-Unicode");
-    {
-        QWidget *p = AdvOfficePagePreUnicode;
-        auto *l = new QHBoxLayout(p);
-        GroupPreUnicode99 = group99("GroupPreUnicode99");
-        RadioCodepageConvert = Named(new QRadioButton(S("codepage conversion"), p), "RadioCodepageConvert");
-        // Alone in its group: a click may switch it off again.
-        GroupPreUnicode99->setExclusive(false);
-        GroupPreUnicode99->addButton(RadioCodepageConvert);
-        ComboBoxWinCodepage = Named(new QComboBox(p), "ComboBoxWinCodepage");
-        l->addWidget(RadioCodepageConvert);
-        l->addWidget(ComboBoxWinCodepage, 1);
-    }
-
-    // Other.
-    AdvOfficePageOther = makePage("AdvOfficePageOther", "Other");
-    {
-        QWidget *p = AdvOfficePageOther;
-        auto *l = new QGridLayout(p);
-        GroupOther99 = group99("GroupOther99");
-        RadioEncrypting = Named(new QRadioButton(S("encrypting:"), p), "RadioEncrypting");
-        ElEditEncrypt = Named(new QLineEdit(p), "ElEditEncrypt");
-        RadioButtonLemmatising = Named(new QRadioButton(S("lemmatising:"), p), "RadioButtonLemmatising");
-        ElFileNameEditLemmaFile = Named(new TFileNameEdit(p), "ElFileNameEditLemmaFile");
-        ElFileNameEditLemmaFile->setToolTip(S("lemma file"));
-        RadioFromUnix = Named(new QRadioButton(S("Unix to Windows"), p), "RadioFromUnix");
-        AdvOfficeRadioButtonSRT = Named(new QRadioButton(S("SRT transcripts"), p), "AdvOfficeRadioButtonSRT");
-        AdvSpinEditSRTSeconds = Named(new QSpinBox(p), "AdvSpinEditSRTSeconds");
-        AdvSpinEditSRTSeconds->setRange(-1000000, 1000000);
-        AdvSpinEditSRTSeconds->setValue(0);
-        AdvSpinEditSRTSeconds->setToolTip(S("seconds to add"));
-        for (QRadioButton *b : {RadioEncrypting, RadioButtonLemmatising, RadioFromUnix, AdvOfficeRadioButtonSRT})
-            GroupOther99->addButton(b);
-        l->addWidget(RadioEncrypting, 0, 0);
-        l->addWidget(ElEditEncrypt, 0, 1);
-        l->addWidget(RadioButtonLemmatising, 1, 0);
-        l->addWidget(ElFileNameEditLemmaFile, 1, 1);
-        l->addWidget(RadioFromUnix, 2, 0);
-        l->addWidget(AdvOfficeRadioButtonSRT, 3, 0);
-        l->addWidget(AdvSpinEditSRTSeconds, 3, 1);
-    }
+    BuildNoChangesPage(alt);
+    BuildMarkupPage(alt);
+    BuildWordExcelPDFPage(alt);
+    BuildPreUnicodePage(alt);
+    BuildOtherChangesPage(alt);
     alt->setCurrentWidget(AdvOfficePageOther);
+}
+
+void TFormTextConvert::BuildNoChangesPage(QTabWidget *alt)
+{
+    AdvOfficePageNone = AlternativePage(alt, "AdvOfficePageNone", "None");
+    auto *l = new QVBoxLayout(AdvOfficePageNone);
+    AdvOfficeRadioButtonNoOtherChanges = Named(new QRadioButton(S("no other changes"), AdvOfficePageNone),
+                                               "AdvOfficeRadioButtonNoOtherChanges");
+    // Alone on its page and in no group: switching it off comes from the
+    // other pages' choices, so it must be free to be on or off.
+    AdvOfficeRadioButtonNoOtherChanges->setAutoExclusive(false);
+    l->addWidget(AdvOfficeRadioButtonNoOtherChanges);
+    l->addStretch();
+}
+
+void TFormTextConvert::BuildMarkupPage(QTabWidget *alt)
+{
+    AdvOfficePageMarkup = AlternativePage(alt, "AdvOfficePageMarkup", "Mark-up");
+    QWidget *p = AdvOfficePageMarkup;
+    auto *l = new QGridLayout(p);
+    GroupMarkup99 = ExclusiveButtonGroup(this, "GroupMarkup99");
+    RadioButtonRemoveTags = Named(new QRadioButton(S("removing all tags"), p), "RadioButtonRemoveTags");
+    ElEditHeaderEnds = Named(new QLineEdit(S("</teiHeader>"), p), "ElEditHeaderEnds");
+    ElSpinEditMarkupSpan = Named(new QSpinBox(p), "ElSpinEditMarkupSpan");
+    ElSpinEditMarkupSpan->setRange(10, 100000);
+    ElSpinEditMarkupSpan->setSingleStep(10);
+    ElSpinEditMarkupSpan->setValue(250);
+    ElSpinEditMarkupSpan->setPrefix(S("span "));
+    Radio_COCOA_To_Tag_Word = Named(new QRadioButton(S("word_TAG to <TAG>word"), p), "Radio_COCOA_To_Tag_Word");
+    Radio_Cocoa_to_Word_Tag = Named(new QRadioButton(S("word_TAG to word<TAG>"), p), "Radio_Cocoa_to_Word_Tag");
+    // In no group: it may be on together with one other mark-up choice.
+    Radio_Cocoa_to_Word_Tag->setAutoExclusive(false);
+    RadioSwapTagAndWord = Named(new QRadioButton(S("swap tag and word"), p), "RadioSwapTagAndWord");
+    ElEditTagsNotToSwap = Named(new QLineEdit(S("<s>,</s>,<p>,</p>"), p), "ElEditTagsNotToSwap");
+    RadioFromColumnedText = Named(new QRadioButton(S("from column tagged"), p), "RadioFromColumnedText");
+    AdvGlowButtonColumnTag = Named(new QPushButton(S("template"), p), "AdvGlowButtonColumnTag");
+    RadioEntityTranslate =
+        Named(new QRadioButton(S("entitities to characters using"), p), "RadioEntityTranslate");
+    ElFileNameEditHTMLEntities = Named(new TFileNameEdit(p), "ElFileNameEditHTMLEntities");
+    AdvOfficeRadioButtonXMLSimplification =
+        Named(new QRadioButton(S("XLM simplification"), p), "AdvOfficeRadioButtonXMLSimplification");
+    AdvGlowButtonSimplifyXML = Named(new QPushButton(S("options"), p), "AdvGlowButtonSimplifyXML");
+    for (QRadioButton *b : {RadioButtonRemoveTags, Radio_COCOA_To_Tag_Word, RadioSwapTagAndWord,
+                            RadioFromColumnedText, RadioEntityTranslate, AdvOfficeRadioButtonXMLSimplification})
+        GroupMarkup99->addButton(b);
+    l->addWidget(RadioButtonRemoveTags, 0, 0);
+    l->addWidget(ElEditHeaderEnds, 0, 1);
+    l->addWidget(ElSpinEditMarkupSpan, 0, 2);
+    l->addWidget(Radio_COCOA_To_Tag_Word, 1, 0);
+    l->addWidget(Radio_Cocoa_to_Word_Tag, 1, 1);
+    l->addWidget(RadioSwapTagAndWord, 2, 0);
+    l->addWidget(ElEditTagsNotToSwap, 2, 1, 1, 2);
+    l->addWidget(RadioFromColumnedText, 3, 0);
+    l->addWidget(AdvGlowButtonColumnTag, 3, 1);
+    l->addWidget(RadioEntityTranslate, 4, 0);
+    l->addWidget(ElFileNameEditHTMLEntities, 4, 1, 1, 2);
+    l->addWidget(AdvOfficeRadioButtonXMLSimplification, 5, 0);
+    l->addWidget(AdvGlowButtonSimplifyXML, 5, 1);
+}
+
+void TFormTextConvert::BuildWordExcelPDFPage(QTabWidget *alt)
+{
+    AdvOfficePageWordExcelPDF = AlternativePage(alt, "AdvOfficePageWordExcelPDF", "Word/Excel/PDF");
+    QWidget *p = AdvOfficePageWordExcelPDF;
+    auto *l = new QVBoxLayout(p);
+    GroupWordExcelPDF99 = ExclusiveButtonGroup(this, "GroupWordExcelPDF99");
+    RadioFromWordOrExcel =
+        Named(new QRadioButton(S("from MS Word or Excel to .txt"), p), "RadioFromWordOrExcel");
+    RadioFromPDF = Named(new QRadioButton(S("from Adobe PDF"), p), "RadioFromPDF");
+    GroupWordExcelPDF99->addButton(RadioFromWordOrExcel);
+    GroupWordExcelPDF99->addButton(RadioFromPDF);
+    l->addWidget(RadioFromWordOrExcel);
+    l->addWidget(RadioFromPDF);
+    l->addStretch();
+}
+
+void TFormTextConvert::BuildPreUnicodePage(QTabWidget *alt)
+{
+    AdvOfficePagePreUnicode = AlternativePage(alt, "AdvOfficePagePreUnicode", "non-Unicode");
+    QWidget *p = AdvOfficePagePreUnicode;
+    auto *l = new QHBoxLayout(p);
+    GroupPreUnicode99 = ExclusiveButtonGroup(this, "GroupPreUnicode99");
+    RadioCodepageConvert = Named(new QRadioButton(S("codepage conversion"), p), "RadioCodepageConvert");
+    // Alone in its group: a click may switch it off again.
+    GroupPreUnicode99->setExclusive(false);
+    GroupPreUnicode99->addButton(RadioCodepageConvert);
+    ComboBoxWinCodepage = Named(new QComboBox(p), "ComboBoxWinCodepage");
+    l->addWidget(RadioCodepageConvert);
+    l->addWidget(ComboBoxWinCodepage, 1);
+}
+
+void TFormTextConvert::BuildOtherChangesPage(QTabWidget *alt)
+{
+    AdvOfficePageOther = AlternativePage(alt, "AdvOfficePageOther", "Other");
+    QWidget *p = AdvOfficePageOther;
+    auto *l = new QGridLayout(p);
+    GroupOther99 = ExclusiveButtonGroup(this, "GroupOther99");
+    RadioEncrypting = Named(new QRadioButton(S("encrypting:"), p), "RadioEncrypting");
+    ElEditEncrypt = Named(new QLineEdit(p), "ElEditEncrypt");
+    RadioButtonLemmatising = Named(new QRadioButton(S("lemmatising:"), p), "RadioButtonLemmatising");
+    ElFileNameEditLemmaFile = Named(new TFileNameEdit(p), "ElFileNameEditLemmaFile");
+    ElFileNameEditLemmaFile->setToolTip(S("lemma file"));
+    RadioFromUnix = Named(new QRadioButton(S("Unix to Windows"), p), "RadioFromUnix");
+    AdvOfficeRadioButtonSRT = Named(new QRadioButton(S("SRT transcripts"), p), "AdvOfficeRadioButtonSRT");
+    AdvSpinEditSRTSeconds = Named(new QSpinBox(p), "AdvSpinEditSRTSeconds");
+    AdvSpinEditSRTSeconds->setRange(-1000000, 1000000);
+    AdvSpinEditSRTSeconds->setValue(0);
+    AdvSpinEditSRTSeconds->setToolTip(S("seconds to add"));
+    for (QRadioButton *b : {RadioEncrypting, RadioButtonLemmatising, RadioFromUnix, AdvOfficeRadioButtonSRT})
+        GroupOther99->addButton(b);
+    l->addWidget(RadioEncrypting, 0, 0);
+    l->addWidget(ElEditEncrypt, 0, 1);
+    l->addWidget(RadioButtonLemmatising, 1, 0);
+    l->addWidget(ElFileNameEditLemmaFile, 1, 1);
+    l->addWidget(RadioFromUnix, 2, 0);
+    l->addWidget(AdvOfficeRadioButtonSRT, 3, 0);
+    l->addWidget(AdvSpinEditSRTSeconds, 3, 1);
 }
 
 void TFormTextConvert::BuildExtractPage()
@@ -646,6 +667,23 @@ void TFormTextConvert::FormCreate()
     ElFolderNameEditCopyOrMove->SetText(DefaultTargetFolder());
     ElComboBoxAntes->setEditText(QString());
     ElComboBoxDepois->setEditText(QString());
+    RestoreSettings();
+    PrepareFiltersAndResults();
+    CreateEngine();
+    PageControl1->setCurrentIndex(0);
+    OnActivate = [this](QObject *) { FormActivate(); };
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            FormActivate();
+    });
+    SetUpFileIterator();
+    StartStatusClock();
+    qApp->installEventFilter(this);
+    ConnectHandlers();
+}
+
+void TFormTextConvert::RestoreSettings()
+{
     // 6.
     try {
         ReadFormSettingsFromIni(this, GetIniFilename());
@@ -666,6 +704,10 @@ void TFormTextConvert::FormCreate()
                                                        AdvGlowButtonUnderscoring, AdvOfficeCheckBoxMWUCaseSensitive,
                                                        ElEditMWU_UnderscoreChar})
         w->setVisible(Global_Reserved_For_Next_version);
+}
+
+void TFormTextConvert::PrepareFiltersAndResults()
+{
     // 9.
     LoadFilterList(QStringLiteral("Refcorp World categories.txt"));
     // 10. The mask the user left last time comes back when the window shows.
@@ -679,6 +721,10 @@ void TFormTextConvert::FormCreate()
     CheckBoxFilterClick();
     StyledColumnListboxResults->clear();
     StyledColumnListboxResults->addItem(QString(MVResults));
+}
+
+void TFormTextConvert::CreateEngine()
+{
     // 13.
     textsett_rec32 settings;
     GetTextSettings(settings);
@@ -698,13 +744,10 @@ void TFormTextConvert::FormCreate()
         ComboBoxWinCodepage->setCurrentIndex(restored);
         engine->SetWinCodepageConvert(uint16_t(ComboBoxWinCodepage->itemData(restored).toInt()));
     }
-    PageControl1->setCurrentIndex(0);
-    OnActivate = [this](QObject *) { FormActivate(); };
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            FormActivate();
-    });
+}
 
+void TFormTextConvert::SetUpFileIterator()
+{
     FileAndDirIterator1.AcceptHidden = false;
     FileAndDirIterator1.AcceptSystem = false;
     FileAndDirIterator1.SortByName = true;
@@ -715,14 +758,15 @@ void TFormTextConvert::FormCreate()
     FileAndDirIterator1.OnProcessingAFile = [this](const QString &name, const TMySearchRec &rec) {
         FileAndDirIterator1ProcessingAFile(name, rec);
     };
+}
 
+void TFormTextConvert::StartStatusClock()
+{
     clockTimer_ = new QTimer(this);
     connect(clockTimer_, &QTimer::timeout, this,
             [this] { StatusClock->setText(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat)); });
     clockTimer_->start(1000);
     StatusClock->setText(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
-    qApp->installEventFilter(this);
-    ConnectHandlers();
 }
 
 void TFormTextConvert::ConnectHandlers()
@@ -990,6 +1034,28 @@ void TFormTextConvert::ButtonGoClick()
         }
     } runEnd{this};
 
+    PrepareFileGathering();
+    if (!GatherSourceFiles())
+        return;
+    if (quitWanted_ || panic_mode == 3) {
+        running_ = false;
+        QuitWhenIdle();
+        return;
+    }
+    // 7.
+    if (!RunSettingsAccepted())
+        return;
+    const int found = ProcessGatheredFiles();
+    ShowRunOutcome(found);
+    ButtonOK->setText(QString(MVClose));
+    if (quitWanted_ || panic_mode == 3) {
+        running_ = false;
+        QuitWhenIdle();
+    }
+}
+
+void TFormTextConvert::PrepareFileGathering()
+{
     // 2.
     PageControl1->setCurrentWidget(TabSheetFiles);
     conversion_wanted = CheckBoxTextConvert->isChecked();
@@ -1003,6 +1069,10 @@ void TFormTextConvert::ButtonGoClick()
     if (SubDirsCheckBox->isChecked() && ELFilterCombo->currentText().isEmpty())
         ELFilterCombo->setEditText(QStringLiteral("*.*"));
     FileAndDirIterator1.FileMask = FileFilterWithinFilterText(ELFilterCombo->currentText());
+}
+
+bool TFormTextConvert::GatherSourceFiles()
+{
     SetBusyCursor(true);
     // 4. and 5.
     // A name shown with its bytes as \xNN is taken back as those bytes.
@@ -1027,7 +1097,7 @@ void TFormTextConvert::ButtonGoClick()
         SetBusyCursor(false);
         StyledColumnListboxResults->clear();
         FailedToFind(FileNameForDisplay(source));
-        return;
+        return false;
     }
     FileAndDirIterator1.HeadDir = head;
     FileAndDirIterator1.IncludeSubFolders = SubDirsCheckBox->isChecked() && !singleFile;
@@ -1040,14 +1110,11 @@ void TFormTextConvert::ButtonGoClick()
     // The folder names and numbers of the gathering are not left standing.
     Label5->clear();
     SetBusyCursor(false);
-    if (quitWanted_ || panic_mode == 3) {
-        running_ = false;
-        QuitWhenIdle();
-        return;
-    }
-    // 7.
-    if (!RunSettingsAccepted())
-        return;
+    return true;
+}
+
+int TFormTextConvert::ProcessGatheredFiles()
+{
     // 8.
     if (conversion_actions.Contains(TC_lemmatising) && engine->lemma_total > 50)
         Label6->setText(Format(MVNManyLemmaForms, {double(engine->lemma_total)}));
@@ -1064,6 +1131,11 @@ void TFormTextConvert::ButtonGoClick()
     SetBusyCursor(true);
     FileAndDirIterator1.ProcessAllFilesFound();
     SetBusyCursor(false);
+    return found;
+}
+
+void TFormTextConvert::ShowRunOutcome(int found)
+{
     // 11. The files handled, not the lines saying why others were not.
     AddResultLine(ClosingLineText(handled_, found), QString(), QString());
     // 12.
@@ -1078,11 +1150,6 @@ void TFormTextConvert::ButtonGoClick()
     if (conversion_wanted) {
         PageControl1->setCurrentWidget(TabSheetConversion);
         PageControl2->setCurrentWidget(AdvOfficePageResults);
-    }
-    ButtonOK->setText(QString(MVClose));
-    if (quitWanted_ || panic_mode == 3) {
-        running_ = false;
-        QuitWhenIdle();
     }
 }
 

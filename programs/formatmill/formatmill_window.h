@@ -31,6 +31,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -283,12 +284,33 @@ protected:
 
 private:
     void FormCreate();
+    // The steps of FormCreate after the controls' first texts.
+    void RestoreSettings();
+    void PrepareFiltersAndResults();
+    void CreateEngine();
+    void SetUpFileIterator();
+    void StartStatusClock();
+    // The steps of ButtonGoClick. GatherSourceFiles answers false, having
+    // told the user, when the source names nothing; ProcessGatheredFiles
+    // answers the number of files found.
+    void PrepareFileGathering();
+    bool GatherSourceFiles();
+    int ProcessGatheredFiles();
+    void ShowRunOutcome(int found);
     void FormDestroy();
     void FormKeyUp(int key);
     void BuildFilesPage();
     void BuildConversionPage();
     void BuildWithinFilesPage();
+    void BuildConversionRuleControls(QGroupBox *g);
+    void LayOutConversionRules(QGridLayout *grid);
     void BuildWholeFilesPage();
+    // The pages of the whole-file alternatives.
+    void BuildNoChangesPage(QTabWidget *alt);
+    void BuildMarkupPage(QTabWidget *alt);
+    void BuildWordExcelPDFPage(QTabWidget *alt);
+    void BuildPreUnicodePage(QTabWidget *alt);
+    void BuildOtherChangesPage(QTabWidget *alt);
     void BuildExtractPage();
     void BuildFiltersPage();
     void BuildButtonsAndStatus();

@@ -72,6 +72,55 @@ void logInstructionLine(const QString &text)
         AddToLogFile(text, false);
 }
 
+// An add instruction's text, between the first two quotes of the rest, and
+// whether START or END after it says where it goes.
+void ReadAddition(const QString &rest, TConverterParametersRec &rec)
+{
+    const qsizetype first = rest.indexOf(u'"');
+    const qsizetype second = first < 0 ? -1 : rest.indexOf(u'"', first + 1);
+    if (second > first) {
+        rec.add_str = rest.mid(first + 1, second - first - 1);
+        const QString where = TrimControlAndBlanks(QStringView(rest).mid(second + 1)).toUpper();
+        if (where == QStringLiteral("START"))
+            rec.add_at_start = 1;
+        else if (where == QStringLiteral("END"))
+            rec.add_at_start = 0;
+    }
+}
+
+// The search text and replacement as the engine works with them: escapes
+// kept as written, wildcards and readable codes translated unless the line
+// is literal, and a span search split at its any-string code.
+void StoreWorkForms(QString search, QString replacement, TConverterParametersRec &rec)
+{
+    setEscapesAside(search, 0);
+    setEscapesAside(replacement, 1);
+    const bool literal = rec.params & CONV_LITERAL;
+    if (!literal) {
+        TranslateSearchWildcards(search);
+        TranslateSearchWildcards(replacement);
+        dropAsteriskSpans(search);
+        search = MVFormattedReadableStringToWorkString(search);
+        replacement = MVFormattedReadableStringToWorkString(replacement);
+    }
+    // Restoring puts one character back for each place holder, so places in
+    // the text stay where they were.
+    restoreEscapes(search, 0);
+    restoreEscapes(replacement, 1);
+    if (!literal) {
+        const qsizetype anyString = search.indexOf(QChar(ANY_STRING_CODE));
+        if (anyString >= 0) {
+            rec.params |= CONV_SPAN;
+            rec.convert_from_left = search.left(anyString);
+            // The any-string symbol is one code: the right part follows it.
+            rec.convert_from_right = search.mid(anyString + 1);
+        }
+    }
+    rec.convert_from = search;
+    rec.convert_to = replacement;
+    rec.number_pos = int32_t(search.indexOf(QChar(DIGITS_CODE)) + 1);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -194,7 +243,26 @@ std::unique_ptr<TUserSuppliedItem> TFormatmillTranslationList::MakeItem(const QS
     rec.original_string = line;
     rec.asterisk_search = 1000;
 
-    // Options.
+    const QString rest = ReadOptions(trimmedLine, rec);
+    if (rest == QStringLiteral("\"<*>\" -> \"\"")) {
+        rec.params = CONV_REMOVE_ALL_TAGS;
+        rec.convert_from = QStringLiteral(" ");
+        fcut_all_tags = true;
+        return std::make_unique<TTextConvertHolder>(rec);
+    }
+    if (rec.params & CONV_ADD)
+        ReadAddition(rest, rec);
+    QString search;
+    QString replacement;
+    ReadSearchAndReplacement(rest, rec, search, replacement);
+    StoreWorkForms(search, replacement, rec);
+    if (rec.params != CONV_REMOVE_ALL_TAGS && rec.convert_from.isEmpty())
+        return nullptr;
+    return std::make_unique<TTextConvertHolder>(rec);
+}
+
+QString TFormatmillTranslationList::ReadOptions(const QString &trimmedLine, TConverterParametersRec &rec)
+{
     U_Specified = false;
     Cut_Spaces = false;
     const bool oneChange = mode == TC_one_change;
@@ -226,29 +294,12 @@ std::unique_ptr<TUserSuppliedItem> TFormatmillTranslationList::MakeItem(const QS
         if (blank >= 0)
             rest = TrimControlAndBlanks(QStringView(trimmedLine).mid(blank + 1));
     }
+    return rest;
+}
 
-    if (rest == QStringLiteral("\"<*>\" -> \"\"")) {
-        rec.params = CONV_REMOVE_ALL_TAGS;
-        rec.convert_from = QStringLiteral(" ");
-        fcut_all_tags = true;
-        return std::make_unique<TTextConvertHolder>(rec);
-    }
-
-    if (rec.params & CONV_ADD) {
-        const qsizetype first = rest.indexOf(u'"');
-        const qsizetype second = first < 0 ? -1 : rest.indexOf(u'"', first + 1);
-        if (second > first) {
-            rec.add_str = rest.mid(first + 1, second - first - 1);
-            const QString where = TrimControlAndBlanks(QStringView(rest).mid(second + 1)).toUpper();
-            if (where == QStringLiteral("START"))
-                rec.add_at_start = 1;
-            else if (where == QStringLiteral("END"))
-                rec.add_at_start = 0;
-        }
-    }
-
-    QString search;
-    QString replacement;
+void TFormatmillTranslationList::ReadSearchAndReplacement(const QString &rest, TConverterParametersRec &rec,
+                                                          QString &search, QString &replacement)
+{
     const qsizetype separator = rest.indexOf(ConversionSeparator);
     if (separator < 0) {
         logInstructionLine(QStringLiteral("** no \" -> \" found in ") + rest);
@@ -268,37 +319,6 @@ std::unique_ptr<TUserSuppliedItem> TFormatmillTranslationList::MakeItem(const QS
             unquoted(TrimControlAndBlanks(QStringView(rest).mid(separator + ConversionSeparator.size() - 1)));
         logInstructionLine(QStringLiteral("convert to =") + replacement);
     }
-
-    setEscapesAside(search, 0);
-    setEscapesAside(replacement, 1);
-    const bool literal = rec.params & CONV_LITERAL;
-    if (!literal) {
-        TranslateSearchWildcards(search);
-        TranslateSearchWildcards(replacement);
-        dropAsteriskSpans(search);
-        search = MVFormattedReadableStringToWorkString(search);
-        replacement = MVFormattedReadableStringToWorkString(replacement);
-    }
-    // Restoring puts one character back for each place holder, so places in
-    // the text stay where they were.
-    restoreEscapes(search, 0);
-    restoreEscapes(replacement, 1);
-    if (!literal) {
-        const qsizetype anyString = search.indexOf(QChar(ANY_STRING_CODE));
-        if (anyString >= 0) {
-            rec.params |= CONV_SPAN;
-            rec.convert_from_left = search.left(anyString);
-            // The any-string symbol is one code: the right part follows it.
-            rec.convert_from_right = search.mid(anyString + 1);
-        }
-    }
-    rec.convert_from = search;
-    rec.convert_to = replacement;
-    rec.number_pos = int32_t(search.indexOf(QChar(DIGITS_CODE)) + 1);
-
-    if (rec.params != CONV_REMOVE_ALL_TAGS && rec.convert_from.isEmpty())
-        return nullptr;
-    return std::make_unique<TTextConvertHolder>(rec);
 }
 
 // ---------------------------------------------------------------------------

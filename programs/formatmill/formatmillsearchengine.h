@@ -121,6 +121,14 @@ public:
 protected:
     std::unique_ptr<TUserSuppliedItem> MakeItem(const QString &line) override;
     bool LineWellFormed(const QString &line) override;
+
+private:
+    // The steps of MakeItem. ReadOptions sets the line's flags from its
+    // leading "/" options and answers the rest of the line;
+    // ReadSearchAndReplacement splits the rest at the separator.
+    QString ReadOptions(const QString &trimmedLine, TConverterParametersRec &rec);
+    void ReadSearchAndReplacement(const QString &rest, TConverterParametersRec &rec, QString &search,
+                                  QString &replacement);
 };
 
 // The search items of the instructions, with their records in step:

@@ -208,6 +208,16 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     setWindowTitle(QStringLiteral("Glyphcensus"));
     resize(960, 640);
     auto *main = new QVBoxLayout(this);
+    BuildTopPanel(main);
+    BuildProgressRow(main);
+    BuildPages(main);
+    BuildGrids();
+    ConnectControls();
+    FormCreate();
+}
+
+void TFormGlyphcensus::BuildTopPanel(QVBoxLayout *main)
+{
     PanelTop = Named(new QWidget(this), "PanelTop");
     auto *top = new QGridLayout(PanelTop);
     top->setContentsMargins(0, 0, 0, 0);
@@ -235,6 +245,10 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     top->addWidget(ElPopupButtonCopy, 1, 5);
     top->addWidget(ButtonHelp, 0, 5);
     main->addWidget(PanelTop);
+}
+
+void TFormGlyphcensus::BuildProgressRow(QVBoxLayout *main)
+{
     auto *labels = new QHBoxLayout;
     LabelResults = Named(new QLabel(this), "LabelResults");
     LabelFileInfo = Named(new QLabel(this), "LabelFileInfo");
@@ -244,7 +258,10 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
                        static_cast<QWidget *>(LabelTotalCharacters), static_cast<QWidget *>(PCProgressBar1)})
         labels->addWidget(w);
     main->addLayout(labels);
+}
 
+void TFormGlyphcensus::BuildPages(QVBoxLayout *main)
+{
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
     main->addWidget(PageControl1, 1);
     TabSheetCharacters = Named(new QWidget, "TabSheetCharacters");
@@ -255,7 +272,14 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     PageControl1->addTab(AdvOfficePageCharGrams, QStringLiteral("CharGrams"));
     PageControl1->addTab(TabSheetSettings, QStringLiteral("Settings"));
     PageControl1->addTab(TabSheetHelp, QStringLiteral("Source Text"));
+    BuildCharactersPage();
+    BuildCharGramsPage();
+    BuildSettingsPage();
+    BuildSourceTextPage();
+}
 
+void TFormGlyphcensus::BuildCharactersPage()
+{
     auto *chars = new QVBoxLayout(TabSheetCharacters);
     AdvStringGridCharacters = Named(new QTableView(TabSheetCharacters), "AdvStringGridCharacters");
     StatusBar1 = Named(new QStatusBar(TabSheetCharacters), "StatusBar1");
@@ -263,7 +287,10 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     statusPanels_ = std::make_unique<TQtStatusPanelBar>(StatusBar1, kStatusPanels);
     chars->addWidget(AdvStringGridCharacters);
     chars->addWidget(StatusBar1);
+}
 
+void TFormGlyphcensus::BuildCharGramsPage()
+{
     auto *grams = new QVBoxLayout(AdvOfficePageCharGrams);
     AdvStringGridCharGrams = Named(new QTableView(AdvOfficePageCharGrams), "AdvStringGridCharGrams");
     auto *gramRow = new QHBoxLayout;
@@ -275,7 +302,10 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     gramRow->addStretch();
     grams->addLayout(gramRow);
     grams->addWidget(AdvStringGridCharGrams);
+}
 
+void TFormGlyphcensus::BuildSettingsPage()
+{
     auto *settings = new QFormLayout(TabSheetSettings);
     ElFontComboBox1 = Named(new QFontComboBox(TabSheetSettings), "ElFontComboBox1");
     ElSpinEditFontSize = Named(new QSpinBox(TabSheetSettings), "ElSpinEditFontSize");
@@ -293,12 +323,18 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
     settings->addRow(ElCheckBoxCopyCharactersOnly);
     settings->addRow(AdvOfficeCheckBoxCaseINsensitive);
     settings->addRow(AdvOfficeCheckBoxIncludeSpacesInCharGrams);
+}
 
+void TFormGlyphcensus::BuildSourceTextPage()
+{
     auto *help = new QVBoxLayout(TabSheetHelp);
     Memo = Named(new QPlainTextEdit(TabSheetHelp), "Memo");
     Memo->setReadOnly(true);
     help->addWidget(Memo);
+}
 
+void TFormGlyphcensus::BuildGrids()
+{
     charModel_ = new TGlyphGridModel(this, false);
     gramModel_ = new TGlyphGridModel(this, true);
     AdvStringGridCharacters->setModel(charModel_);
@@ -313,7 +349,10 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
+}
 
+void TFormGlyphcensus::ConnectControls()
+{
     FileAndDirIterator1.OnProcessingAFile = [this](const QString &name, const TMySearchRec &rec) {
         FileAndDirIterator1FoundFile(name, rec);
     };
@@ -332,8 +371,10 @@ TFormGlyphcensus::TFormGlyphcensus(QWidget *parent) : TTMSStylableForm(parent)
             [this](int c) { AdvStringGridCharactersClickCell(c); });
     connect(AdvStringGridCharGrams->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { AdvStringGridCharGramsFixedCellClick(c); });
+}
 
-    // Form creation.
+void TFormGlyphcensus::FormCreate()
+{
     ButtonAnalyse->setIcon(ImageListMain.Icon(23));
     ButtonStop->setIcon(ImageListMain.Icon(55));
     ElPopupButtonCopy->setIcon(ImageListMain.Icon(137));

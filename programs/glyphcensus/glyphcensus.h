@@ -29,6 +29,7 @@ class QSpinBox;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
+class QVBoxLayout;
 class TFolderNameEdit;
 class TQtStatusPanelBar;
 
@@ -121,6 +122,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's areas, built in this order by the constructor.
+    void BuildTopPanel(QVBoxLayout *main);
+    void BuildProgressRow(QVBoxLayout *main);
+    void BuildPages(QVBoxLayout *main);
+    void BuildCharactersPage();
+    void BuildCharGramsPage();
+    void BuildSettingsPage();
+    void BuildSourceTextPage();
+    void BuildGrids();
+    void ConnectControls();
+    // Icons, help, the shell's commands, the ini and the first look.
+    void FormCreate();
     int PrepareAndSearch();
     void FileAndDirIterator1FoundFile(const QString &name, const TMySearchRec &rec);
     void SetFileLabels();

@@ -26,7 +26,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDate>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -50,16 +49,10 @@
 
 #include <exception>
 
-#include <sys/stat.h>
-
 std::function<QStringList()> LegacyliftHelpFileSource;
 
 namespace {
 
-// The suite's shell.
-// The tools whose signatures converted files carry.
-// Old kinds below this are accepted into the run's list as they are.
-constexpr list_type kFirstUnacceptedOldKind = 42;
 // Images of the shared lists.
 constexpr int kStopImage = 55;
 constexpr int kOKImage = 1;
@@ -71,24 +64,14 @@ const char *const kFirstCopyFolder = "converted";
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
+QString Count(int n) { return QLocale().toString(n); }
+
 QStringList DefaultHelpFiles()
 {
     const QFileInfo program(QCoreApplication::applicationFilePath());
     const QString name = program.completeBaseName() + QStringLiteral(".txt");
     return {program.dir().filePath(name), program.dir().filePath(QStringLiteral("instructions/") + name)};
 }
-
-// Sets the current tool for the length of a save and puts the converter's
-// own number back however the save ends.
-class TToolDuringSave {
-public:
-    explicit TToolDuringSave(tool_type tool) { SetCurrentTool(tool); }
-    ~TToolDuringSave() { SetCurrentTool(kLegacyliftTool); }
-    TToolDuringSave(const TToolDuringSave &) = delete;
-    TToolDuringSave &operator=(const TToolDuringSave &) = delete;
-};
-
-QString TodayText() { return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat); }
 
 // The hour-glass for the length of a run, put back however the run ends.
 class TRunCursor {
@@ -120,8 +103,17 @@ void TForm2::BuildControls()
     auto *main = new QVBoxLayout(this);
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
     main->addWidget(PageControl1, 1);
+    BuildConvertingPage();
+    BuildChooseFilesPage();
+    BuildHelpPage();
+    BuildProgressPanel(main);
+    ConnectControls();
+    resize(640, 460);
+}
 
-    // Converting page: the check list and the language question beside it.
+// The check list and the language question beside it.
+void TForm2::BuildConvertingPage()
+{
     TabSheetConverting = Named(new QWidget(PageControl1), "TabSheetConverting");
     PageControl1->addTab(TabSheetConverting, S("Converting"));
     auto *converting = new QHBoxLayout(TabSheetConverting);
@@ -146,8 +138,10 @@ void TForm2::BuildControls()
     GroupBoxConfirm->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     converting->addWidget(GroupBoxConfirm, 1);
     GroupBoxConfirm->hide();
+}
 
-    // Choose Files page.
+void TForm2::BuildChooseFilesPage()
+{
     TabSheetChooseFiles = Named(new QWidget(PageControl1), "TabSheetChooseFiles");
     PageControl1->addTab(TabSheetChooseFiles, S("Choose Files"));
     auto *grid = new QGridLayout(TabSheetChooseFiles);
@@ -178,8 +172,10 @@ void TForm2::BuildControls()
     grid->addWidget(Label6, 5, 0);
     grid->addWidget(ElFolderNameEditCopyFolder, 5, 1);
     grid->setRowStretch(6, 1);
+}
 
-    // Help page.
+void TForm2::BuildHelpPage()
+{
     TabSheet1 = Named(new QWidget(PageControl1), "TabSheet1");
     PageControl1->addTab(TabSheet1, S("Help"));
     auto *help = new QVBoxLayout(TabSheet1);
@@ -187,7 +183,10 @@ void TForm2::BuildControls()
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     help->addWidget(Memo1);
+}
 
+void TForm2::BuildProgressPanel(QVBoxLayout *main)
+{
     // The panel at the bottom with the status texts, the bar and the buttons.
     PanelProgressbar = Named(new QWidget(this), "PanelProgressbar");
     auto *panel = new QGridLayout(PanelProgressbar);
@@ -214,7 +213,10 @@ void TForm2::BuildControls()
     // The file's name and the closing line take what the buttons leave.
     panel->setColumnStretch(0, 1);
     main->addWidget(PanelProgressbar);
+}
 
+void TForm2::ConnectControls()
+{
     // Escape presses Stop.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, ButtonEscape, &QPushButton::click);
@@ -226,7 +228,6 @@ void TForm2::BuildControls()
     // Leaving the copy folder box, or Enter in it.
     connect(ElFolderNameEditCopyFolder->LineEdit(), &QLineEdit::editingFinished, this,
             [this] { LMDBrowseCopyFolderExit(); });
-    resize(640, 460);
 }
 
 void TForm2::FormCreate()
@@ -311,7 +312,7 @@ void TForm2::FormShow()
     LabelLang->setText(WideText(CurrentLang.language_name));
     CheckListBoxFilesConverted->clear();
     for (int i = 0; i < ListBoxLanguages->count(); ++i)
-        if (ListBoxLanguages->item(i)->data(Qt::UserRole).toInt() == language) {
+        if (ListBoxLanguages->item(i)->data(Qt::UserRole).toInt() == run_.language) {
             ListBoxLanguages->setCurrentRow(i);
             break;
         }
@@ -437,7 +438,7 @@ void TForm2::ButtonChosenFilesClick()
     zipMembers_.clear();
     FileAndDirIterator1.ProcessAllFilesFound();
     QString copied;
-    const QString clash = CopyClash(copied);
+    const QString clash = TConversionRun::CopyClash(FilesToConvert, Folders(), copied);
     if (!clash.isEmpty()) {
         const QString what = copied == clash ? S("\"copy to\" would write the converted file over the old file ") +
                                                    FileNameForDisplay(clash) + S(" itself.")
@@ -480,205 +481,13 @@ void TForm2::LMDBrowseCopyFolderExit()
 
 // -------------------------------------------------------------------- run
 
-void TForm2::RunProblem(const QString &text) { NotifyMessage(TNoticeKind::Error, S("Error"), text); }
-
-namespace {
-
-// While a run lasts, the old units' notes go to its results, and the
-// missing language-information file is told once.
-class TRunNotes {
-public:
-    explicit TRunNotes(std::function<void(const QString &)> sink)
-    {
-        TLegacyUnitState &state = LegacyState();
-        state.note_sink = std::move(sink);
-        state.langinfo_missing_told = false;
-    }
-    ~TRunNotes() { LegacyState().note_sink = nullptr; }
-    TRunNotes(const TRunNotes &) = delete;
-    TRunNotes &operator=(const TRunNotes &) = delete;
-};
-
-// A file as the system knows it, so that a second name of one file (a link,
-// a folder reached twice) is still the same file.
-using TFileIdentity = QPair<quint64, quint64>;
-
-bool IdentityOf(const QString &name, TFileIdentity &identity)
+TConversionFolders TForm2::Folders() const
 {
-    struct stat st {};
-    if (::stat(NativeFileName(name).constData(), &st) != 0)
-        return false;
-    identity = {quint64(st.st_dev), quint64(st.st_ino)};
-    return true;
-}
-
-bool SameFile(const QString &a, const QString &b)
-{
-    if (QDir::cleanPath(a) == QDir::cleanPath(b))
-        return true;
-    TFileIdentity first, second;
-    return IdentityOf(a, first) && IdentityOf(b, second) && first == second;
-}
-
-// The names a converted copy of an old file may take: the kind's extension
-// is added to a name without one, and the kind is not known before the file
-// is read.
-QStringList PossibleSavedNames(const QString &destination)
-{
-    QStringList names;
-    for (const list_type kind : {ListTypeOf(TListKind::WordList), ListTypeOf(TListKind::Concordance)})
-        if (!names.contains(SavedNameOf(destination, kind)))
-            names << SavedNameOf(destination, kind);
-    return names;
-}
-
-QString Count(int n) { return QLocale().toString(n); }
-
-}  // namespace
-
-QString TForm2::CopyClash(QString &CopiedFile) const
-{
-    if (!CheckBoxCopy->isChecked())
-        return QString();
-    QHash<QString, QString> byPath;
-    QHash<TFileIdentity, QString> byIdentity;
-    for (const QString &name : FilesToConvert) {
-        byPath.insert(QDir::cleanPath(name), name);
-        TFileIdentity identity;
-        if (IdentityOf(name, identity))
-            byIdentity.insert(identity, name);
-    }
-    const QString base = ElFolderNameEditChooseFilesBaseFolder->Text();
-    const QString copy = ElFolderNameEditCopyFolder->Text();
-    for (const QString &name : FilesToConvert) {
-        for (const QString &saved : PossibleSavedNames(ConvertedFileDestination(name, true, base, copy))) {
-            QString hit = byPath.value(QDir::cleanPath(saved));
-            TFileIdentity identity;
-            if (hit.isEmpty() && IdentityOf(saved, identity))
-                hit = byIdentity.value(identity);
-            if (!hit.isEmpty()) {
-                CopiedFile = name;
-                return hit;
-            }
-        }
-    }
-    return QString();
-}
-
-void TForm2::AddResult(const QString &name, const QString &text)
-{
-    ListBoxResults->addItem(name.isEmpty() ? text : FileNameForDisplay(name) + S(": ") + text);
-    ListBoxResults->scrollToBottom();
-}
-
-void TForm2::NotConverted(const QString &name, const QString &why)
-{
-    ++notConverted_;
-    AddResult(name, why);
-}
-
-void TForm2::PrepareItem(const QString &name)
-{
-    bool accepted = false;
-    QString why = S("not an old suite file");
-    if (zipMembers_.contains(name)) {
-        why = S("inside a zip archive, which is not read");
-    } else if (!NamedFileIsRegular(name)) {
-        why = NamedFileExists(name) ? S("not a regular file") : S("no such file");
-    } else {
-        LegacyState().load_fault.clear();
-        list = OldFileKind(name);
-        if (list < kFirstUnacceptedOldKind) {
-            accepted = true;
-        } else {
-            // A file that cannot be opened says why rather than what it is not.
-            if (!LegacyState().load_fault.isEmpty())
-                why = LegacyState().load_fault;
-            TMVStored_File_rec rec;
-            rec.filename = name;
-            accepted = WasAMorvelin32BitFile(rec);
-            rec.filename = name;
-            accepted = accepted || IsAMorvelin32BitFile(rec);
-        }
-    }
-    if (accepted) {
-        // Shown as the system spells it, its bytes kept for opening it.
-        auto *item = new QListWidgetItem(FileNameForDisplay(name), CheckListBoxFilesConverted);
-        item->setData(Qt::UserRole, name);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    } else {
-        wide = name;
-        NotConverted(name, why);
-        CallTellNonMVFile(wide);
-    }
-}
-
-bool TForm2::ProcessItem(int i)
-{
-    QListWidgetItem *item = CheckListBoxFilesConverted->item(i);
-    CheckListBoxFilesConverted->setCurrentItem(item);
-    CallProcessMensagens();
-    MyYieldProcess();
-    const QString name = item->data(Qt::UserRole).toString();
-    const QString shown = item->text();
-    wide = name;
-    TMVStored_File_rec rec;
-    rec.filename = wide;
-    if (IsAMorvelin32BitFile(rec)) {
-        item->setText(shown + S(" (new format)"));
-        NotConverted(name, S("already in the current format"));
-        CallProcessMensagens();
-        CallTellConversion(wide, conversion_already_current);
-        MyYieldProcess();
-        return false;
-    }
-    rec.filename = wide;
-    if (WasAMorvelin32BitFile(rec)) {
-        NotConverted(name, S("an earlier 32-bit suite file, which is not converted"));
-        MyYieldProcess();
-        return false;
-    }
-    starting = 0;
-    n_dbase_lists = 1;
-    list = OldFileKind(wide);
-    MyYieldProcess();
-    failure_.clear();
-    bool loaded = false;
-    bool done = false;
-    if (IsListKind(list, TListKind::WordList)) {
-        loaded = LoadOldWordlistsWithLanguage(name);
-        item->setCheckState(loaded ? Qt::Checked : Qt::Unchecked);
-        if (loaded)
-            done = ConvertAndSaveOldWordlist(name);
-    } else if (IsListKind(list, TListKind::Concordance)) {
-        loaded = LoadOldConcordance(name, csr, lang_group, dir_info, file_info, colloc, conc, conc_notes);
-        item->setCheckState(loaded ? Qt::Checked : Qt::Unchecked);
-        if (loaded)
-            done = ConvertAndSaveOldConcordance(name);
-        else
-            failure_ = S("load failed: ") + (LegacyState().load_fault.isEmpty() ? S("not readable as an old concordance")
-                                                                              : LegacyState().load_fault);
-    } else {
-        const char *kind = list < old_signature_slots ? old_list_signatures[size_t(list)] : "";
-        failure_ = S("an old \"") + QString::fromLatin1(kind) +
-                   S("\" file, which is not converted (only word lists and concordances are)");
-    }
-    wide = name;
-    if (loaded && done) {
-        item->setText(shown + S(" (") + CurrentLanguageName() + u')');
-        CallTellConversion(wide, conversion_done);
-    } else {
-        NotConverted(name, failure_.isEmpty() ? S("not converted") : failure_);
-        if (loaded) {
-            item->setCheckState(Qt::Unchecked);
-            CallTellConversion(wide, conversion_failed);
-            CallTellDudFile(wide);
-        }
-    }
-    CallProcessMensagens();
-    MyYieldProcess();
-    return loaded && done;
+    TConversionFolders folders;
+    folders.copyTo = CheckBoxCopy->isChecked();
+    folders.baseFolder = ElFolderNameEditChooseFilesBaseFolder->Text();
+    folders.copyFolder = ElFolderNameEditCopyFolder->Text();
+    return folders;
 }
 
 void TForm2::ConvertThem()
@@ -688,63 +497,9 @@ void TForm2::ConvertThem()
     escaping = false;
     panic_mode = 0;
     closeAfterRun_ = false;
-    int converted = 0;
-    notConverted_ = 0;
-    Label1->clear();
-    Label2->clear();
-    Label3->clear();
     TRunCursor cursor;
-    CheckListBoxFilesConverted->clear();
-    ListBoxResults->clear();
-    ProgressBar1->setRange(0, 1);
-    ProgressBar1->setValue(0);
-    const int listed = int(FilesToConvert.size() + skipped_.size());
-    TRunNotes notes([this](const QString &note) { AddResult(wide, S("note: ") + note); });
-    try {
-        for (const auto &[name, why] : std::as_const(skipped_)) {
-            NotConverted(name, why);
-            CallTellNonMVFile(FileNameForDisplay(name));
-        }
-        const int toCheck = int(FilesToConvert.size());
-        for (int i = 0; i < toCheck; ++i) {
-            // A stop the shell or a calling program sent counts as Stop.
-            if (panic_mode > 0)
-                escaping = true;
-            if (escaping)
-                break;
-            CallProcessMensagens();
-            MyYieldProcess();
-            Label3->setText(S("checking ") + Count(i + 1) + S(" of ") + Count(toCheck));
-            PrepareItem(FilesToConvert[i]);
-        }
-        FilesToConvert.clear();
-
-        const int items = CheckListBoxFilesConverted->count();
-        ProgressBar1->setRange(0, std::max(items, 1));
-        for (int i = 0; i < items; ++i) {
-            if (panic_mode > 0)
-                escaping = true;
-            if (escaping)
-                break;
-            Label2->setText(CheckListBoxFilesConverted->item(i)->text());
-            Label3->setText(Count(i + 1) + S(" of ") + Count(items));
-            if (ProcessItem(i))
-                ++converted;
-            ProgressBar1->setValue(i + 1);
-        }
-        if (escaping)
-            Label1->setText(S("Escaped"));
-        else
-            Label1->setText(S("Found ") + Count(items) + S(" Morvelin files & converted ") + Count(converted) +
-                            S("; ") + Count(notConverted_) + S(" of ") + Count(listed) + S(" files not converted"));
-    } catch (const ELegacyliftEventFailed &e) {
-        Label1->setText(S("Stopped: ") + QString::fromLatin1(e.what()) + S(" failed"));
-        RunProblem(S("The run stopped: the program following it reported a failure from ") +
-                   QString::fromLatin1(e.what()) + u'.');
-    } catch (const std::exception &e) {
-        Label1->clear();
-        RunProblem(S("The run stopped: ") + QString::fromLocal8Bit(e.what()));
-    }
+    run_.Run(FilesToConvert, skipped_, zipMembers_, Folders(), *this);
+    FilesToConvert.clear();
     LabelLang->clear();
     Label2->clear();
     Label3->clear();
@@ -754,112 +509,90 @@ void TForm2::ConvertThem()
         QTimer::singleShot(0, this, [this] { close(); });
 }
 
-QString TForm2::DestinationOf(const QString &FileName, QString &Why)
+void TForm2::RunStarting()
 {
-    const bool copyTo = CheckBoxCopy->isChecked();
-    const QString destination = SavedNameOf(
-        ConvertedFileDestination(FileName, copyTo, ElFolderNameEditChooseFilesBaseFolder->Text(),
-                                 ElFolderNameEditCopyFolder->Text()),
-        list);
-    // "copy to" keeps the old file whatever the folders are.
-    if (copyTo && SameFile(destination, FileName)) {
-        Why = S("the copy would be written onto the old file");
-        return QString();
-    }
-    const QString folder = QFileInfo(destination).path();
-    if (!MakeNamedFolder(folder)) {
-        Why = S("the folder ") + FileNameForDisplay(folder) + S(" cannot be made");
-        return QString();
-    }
-    return destination;
+    Label1->clear();
+    Label2->clear();
+    Label3->clear();
+    CheckListBoxFilesConverted->clear();
+    ListBoxResults->clear();
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
 }
 
-// ----------------------------------------------------------- concordances
-
-bool TForm2::SaveFirstConverted(TMorvelinholder &doc, const QString &destination, TListKind kind, tool_type tool)
+void TForm2::ShowChecking(int number, int count)
 {
-    doc.ThisList = list;
-    doc.MainNotes().clear();
-    doc.MainNotes() << ConversionNote(list, TodayText());
-    if (!IsListKind(list, kind))
-        return true;
-    TToolDuringSave during(tool);
-    QString why;
-    if (SaveConverted(doc, destination, why))
-        return true;
-    failure_ = S("could not be written: ") + (why.isEmpty() ? S("the save failed") : why);
-    return false;
+    Label3->setText(S("checking ") + Count(number) + S(" of ") + Count(count));
 }
 
-bool TForm2::ConvertAndSaveOldConcordance(const QString &FileName)
+void TForm2::ListFile(const QString &name)
 {
-    bool result = true;
-    try {
-        QString why;
-        const QString destination = DestinationOf(FileName, why);
-        if (destination.isEmpty()) {
-            failure_ = S("could not be written: ") + why;
-            result = false;
-        }
-        // The concordance's own language; a file that names none takes the
-        // one in force.
-        language = csr.language != 0 ? csr.language : LegacyState().current_language;
-        std::vector<std::unique_ptr<T_WholeConcordHolder>> docs(size_t(std::max(n_dbase_lists, 1)));
-        for (auto &doc : docs) {
-            if (result && csr.original_entries > 0 && dir_info && file_info && colloc && conc) {
-                QCoreApplication::processEvents();
-                CallProcessMensagens();
-                QCoreApplication::processEvents();
-                doc = ConvertedOldConcordance(list, language, [this](uint32_t lcid) { AdoptOldLanguage(lcid); },
-                                              *conc, *file_info, *dir_info, csr);
-                result = doc != nullptr;
-            } else if (result) {
-                failure_ = S("conversion failed: the concordance holds no lines");
-                result = false;
-            }
-        }
-        if (result)
-            result = SaveFirstConverted(*docs.front(), destination, TListKind::Concordance, ConcordancerTool);
-    } catch (const ELegacyliftEventFailed &) {
-        throw;
-    } catch (const std::exception &e) {
-        failure_ = S("conversion failed: ") + QString::fromLocal8Bit(e.what());
-        result = false;
-    }
-    return result;
+    // Shown as the system spells it, its bytes kept for opening it.
+    auto *item = new QListWidgetItem(FileNameForDisplay(name), CheckListBoxFilesConverted);
+    item->setData(Qt::UserRole, name);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
 }
 
-// ------------------------------------------------------------- word lists
+void TForm2::ConversionStarting(int listed) { ProgressBar1->setRange(0, std::max(listed, 1)); }
 
-bool TForm2::LoadOldWordlistsWithLanguage(const QString &FileName)
+void TForm2::ShowConverting(int index, int listed)
 {
-    try {
-        if (!LoadOldWordlists(FileName)) {
-            wide = FileName;
-            CallTellDudFile(wide);
-            return false;
-        }
-        for (int i = 0; i < ListBoxLanguages->count(); ++i) {
-            if (ListBoxLanguages->item(i)->data(Qt::UserRole).toInt() != language)
-                continue;
-            textsett_rec32 settings;
-            GetTextSettings(settings);
-            if (uint32_t(settings.lang_details.LCID) != LanguageToLocaleId(language))
-                AdoptOldLanguage(LanguageToLocaleId(language));
-            break;
-        }
-        if (!top_freq_words_found)
-            AskForLanguage(FileName);
-        else
-            SetCodePageCharTables(LegacyState().current_code_page);
-    } catch (const ELegacyliftEventFailed &) {
-        throw;
-    } catch (const std::exception &e) {
-        failure_ = S("the language check failed: ") + QString::fromLocal8Bit(e.what());
-        return false;
-    }
-    return true;
+    QListWidgetItem *item = CheckListBoxFilesConverted->item(index);
+    Label2->setText(item->text());
+    Label3->setText(Count(index + 1) + S(" of ") + Count(listed));
+    CheckListBoxFilesConverted->setCurrentItem(item);
 }
+
+void TForm2::ShowLoaded(int index, bool loaded)
+{
+    CheckListBoxFilesConverted->item(index)->setCheckState(loaded ? Qt::Checked : Qt::Unchecked);
+}
+
+void TForm2::ShowAlreadyCurrent(int index)
+{
+    QListWidgetItem *item = CheckListBoxFilesConverted->item(index);
+    item->setText(item->text() + S(" (new format)"));
+}
+
+void TForm2::ShowConverted(int index)
+{
+    QListWidgetItem *item = CheckListBoxFilesConverted->item(index);
+    item->setText(item->text() + S(" (") + CurrentLanguageName() + u')');
+}
+
+void TForm2::ShowFilesDone(int done) { ProgressBar1->setValue(done); }
+
+void TForm2::AddResult(const QString &name, const QString &text)
+{
+    ListBoxResults->addItem(name.isEmpty() ? text : FileNameForDisplay(name) + S(": ") + text);
+    ListBoxResults->scrollToBottom();
+}
+
+void TForm2::ShowOutcome(const QString &text) { Label1->setText(text); }
+
+bool TForm2::StopWanted()
+{
+    // A stop the shell or a calling program sent counts as Stop.
+    if (panic_mode > 0)
+        escaping = true;
+    return escaping;
+}
+
+bool TForm2::Stopped() const { return escaping; }
+
+bool TForm2::Save(TMorvelinholder &doc, const QString &destination, QString &Why)
+{
+    return SaveConverted(doc, destination, Why);
+}
+
+void TForm2::AdoptLanguage(uint32_t LocaleIdentifier) { AdoptOldLanguage(LocaleIdentifier); }
+void TForm2::ProcessMessages() { CallProcessMensagens(); }
+void TForm2::TellConversion(const QString &name, int32_t success) { CallTellConversion(name, success); }
+void TForm2::TellDudFile(const QString &name) { CallTellDudFile(name); }
+void TForm2::TellNonMVFile(const QString &name) { CallTellNonMVFile(name); }
+
+// ------------------------------------------------------- language question
 
 void TForm2::AskForLanguage(const QString &FileName)
 {
@@ -867,13 +600,13 @@ void TForm2::AskForLanguage(const QString &FileName)
     // The file's own language comes first to hand.
     ListBoxLanguages->setCurrentRow(0);
     for (int i = 0; i < ListBoxLanguages->count(); ++i)
-        if (ListBoxLanguages->item(i)->data(Qt::UserRole).toInt() == language) {
+        if (ListBoxLanguages->item(i)->data(Qt::UserRole).toInt() == run_.language) {
             ListBoxLanguages->setCurrentRow(i);
             break;
         }
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     GroupBoxConfirm->setTitle(QFileInfo(FileNameForDisplay(FileName)).fileName() + QStringLiteral(": language?"));
-    Label1->setText(QStringLiteral("words: ") + top_10.trimmed());
+    Label1->setText(QStringLiteral("words: ") + run_.top_10.trimmed());
     ButtonOK->show();
     ButtonOK->setFocus();
     OKpressed = false;
@@ -903,70 +636,13 @@ void TForm2::AskForLanguage(const QString &FileName)
         throw ELegacyliftEventFailed(failedHandler.toStdString());
 }
 
-bool TForm2::LoadOldWordlists(const QString &FileName)
-{
-    starting = 0;
-    n_dbase_lists = 1;
-    lang_group = Turkish;
-    language = lt_unknown;
-    LegacyState().current_language = lt_unknown;
-    SR.assign(1, save_rec_type());
-    s.clear();
-    s.resize(1);
-    w.clear();
-    w.resize(1);
-    bool loaded = false;
-    for (size_t k = 0;; ++k) {
-        MyYieldProcess();
-        if (k >= SR.size()) {
-            SR.emplace_back();
-            s.emplace_back();
-            w.emplace_back();
-        }
-        s[k].reset();
-        w[k].reset();
-        bool read = false;
-        if (k == 0 || loaded) {
-            int32_t totalWords = 0;
-            read = LoadOldWordList(FileName, starting, n_dbase_lists, outdated_format, more_to_come,
-                                   language_was_stored, codepage_changed, lang_group, language, SR[k], s[k], w[k],
-                                   totalWords, list, false);
-            loaded = read && s[k] && w[k] && SR[k].entries > 0 && IsListKind(list, TListKind::WordList);
-        }
-        if (loaded)
-            CheckLanguageOfList(int(k));
-        else if (!read)
-            failure_ = S("load failed: ") + (LegacyState().load_fault.isEmpty() ? S("not readable as an old word list")
-                                                                               : LegacyState().load_fault);
-        else if (!IsListKind(list, TListKind::WordList))
-            failure_ = S("load failed: not a word list");
-        else
-            failure_ = S("load failed: the list holds no words");
-        if (!(loaded && starting != 0 && more_to_come))
-            break;
-    }
-    return loaded;
-}
-
-void TForm2::CheckLanguageOfList(int k)
-{
-    top_freq_words_found = language_was_stored;
-    if (TopWordOfLanguage(language).isEmpty() || k > 0)
-        return;
-    const QStringList words = TopWordsOfOldList(*w[size_t(k)], SR[size_t(k)].entries, lang_group);
-    top_10.clear();
-    for (const QString &word : words)
-        top_10 += word + u' ';
-    top_freq_words_found = TopWordsConfirmLanguage(language, language_was_stored, words);
-}
-
 void TForm2::ButtonOKClick()
 {
     OKpressed = true;
     if (!ListBoxLanguages->currentItem() && ListBoxLanguages->count() > 0)
         ListBoxLanguages->setCurrentRow(0);
     if (QListWidgetItem *item = ListBoxLanguages->currentItem()) {
-        language = uint8_t(item->data(Qt::UserRole).toInt());
+        run_.language = uint8_t(item->data(Qt::UserRole).toInt());
         const int row = ListBoxLanguages->row(item);
         if (row > 0) {
             ListBoxLanguages->takeItem(row);
@@ -974,8 +650,8 @@ void TForm2::ButtonOKClick()
             ListBoxLanguages->setCurrentItem(item);
         }
     }
-    AdoptOldLanguage(LanguageToLocaleId(language));
-    LegacyState().current_language = language;
+    AdoptOldLanguage(LanguageToLocaleId(run_.language));
+    LegacyState().current_language = run_.language;
     SetCodePageCharTables(LegacyState().current_code_page);
     if (question_)
         question_->quit();
@@ -984,45 +660,7 @@ void TForm2::ButtonOKClick()
 
 void TForm2::AdoptOldLanguage(uint32_t)
 {
-    CurrentLang = LanguageDetailsOf(language, CurrentLang);
+    CurrentLang = LanguageDetailsOf(run_.language, CurrentLang);
     StoreLanguageDetails(CurrentLang);
     LabelLang->setText(WideText(CurrentLang.language_name));
-}
-
-bool TForm2::ConvertAndSaveOldWordlist(const QString &FileName)
-{
-    bool result = true;
-    try {
-        QString why;
-        const QString destination = DestinationOf(FileName, why);
-        if (destination.isEmpty()) {
-            failure_ = S("could not be written: ") + why;
-            result = false;
-        }
-        std::vector<std::unique_ptr<T_WholeWordlistHolder>> docs(size_t(std::max(n_dbase_lists, 1)));
-        for (size_t k = 0; k < docs.size(); ++k) {
-            if (result && k < SR.size() && SR[k].entries > 0 && s[k] && w[k]) {
-                QCoreApplication::processEvents();
-                CallProcessMensagens();
-                QCoreApplication::processEvents();
-                docs[k] = ConvertedOldWordlist(list, language, lang_group,
-                                               [this](uint32_t lcid) { AdoptOldLanguage(lcid); }, w[k], s[k], SR[k],
-                                               &why);
-                result = docs[k] != nullptr;
-                if (!result)
-                    failure_ = S("conversion failed: ") + why;
-            } else if (result) {
-                failure_ = S("conversion failed: the list holds no words");
-                result = false;
-            }
-        }
-        if (result)
-            result = SaveFirstConverted(*docs.front(), destination, TListKind::WordList, WordlistTool);
-    } catch (const ELegacyliftEventFailed &) {
-        throw;
-    } catch (const std::exception &e) {
-        failure_ = S("conversion failed: ") + QString::fromLocal8Bit(e.what());
-        result = false;
-    }
-    return result;
 }

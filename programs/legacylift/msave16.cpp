@@ -275,38 +275,23 @@ struct TConcLoad {
 
     void read16()
     {
-        settings = old_conc_save_rec_type{};
-        settings.concordance_word = ShortStringText(reinterpret_cast<const uint8_t *>(in.bytes(81).constData()),
-                                                    search_word_max);
-        settings.exclusion_word = ShortStringText(reinterpret_cast<const uint8_t *>(in.bytes(81).constData()),
-                                                  search_word_max);
-        settings.concordance_context_word =
-            ShortStringText(reinterpret_cast<const uint8_t *>(in.bytes(80).constData()), smaller_search_word_max);
-        settings.language = in.u8();
-        settings.colloc_horizons[0] = in.i16();
-        settings.colloc_horizons[1] = in.i16();
-        settings.context_horizons[0] = in.i16();
-        settings.context_horizons[1] = in.i16();
-        settings.spare_text_format = in.u8();
-        settings.blanking = in.u8() != 0;
-        settings.with_collocates = in.u8() != 0;
-        settings.with_exclusion = in.u8() != 0;
-        settings.with_context = in.u8() != 0;
-        settings.current_entries = in.u16();
-        settings.min_coll_len = in.u8();
-        settings.has_any_tags = in.u8() != 0;
-        settings.min_coll_freq = in.u16();
-        const uint8_t flagA = in.u8();
-        const uint8_t flagB = in.u8();
-        settings.coll_entries = in.u16();
-        settings.original_entries = in.u16();
-        settings.sort[0] = in.u8();
-        settings.sort[1] = in.u8();
-        settings.conc_display_setting =
-            uint8_t((flagA ? old_display_flag_a : 0) | (flagB ? old_display_flag_b : 0));
+        settings = ReadOldConcSaveRec16(
+            reinterpret_cast<const uint8_t *>(in.bytes(old_conc_save_rec16_size).constData()));
         applySettings();
+        if (!readFolders16())
+            return;
+        readDetails16();
+        if (settings.with_collocates && !readCollocates16())
+            return;
+        readLines16();
+    }
 
-        // Folders, with the notes before them when the count is negative.
+    // Each section reader answers false on a wrong record tag, which ends
+    // the reading of the file.
+
+    // Folders, with the notes before them when the count is negative.
+    bool readFolders16()
+    {
         int32_t count = in.header().count;
         if (count < 0) {
             count = -count;
@@ -316,13 +301,17 @@ struct TConcLoad {
         for (int32_t i = 0; i < count; ++i) {
             if (const uint16_t tag = in.u16(); tag != tag_folder) {
                 badTag(tag, tag_folder);
-                return;
+                return false;
             }
             folders.Add(std::make_unique<TPCharHolder>(in.str()));
         }
+        return true;
+    }
 
-        // File details: a wrong tag fails the load, but reading goes on.
-        count = in.count(in.header().count, details16_min);
+    // File details: a wrong tag fails the load, but reading goes on.
+    void readDetails16()
+    {
+        const int32_t count = in.count(in.header().count, details16_min);
         for (int32_t i = 0; i < count; ++i) {
             const int16_t tag = in.i16();
             if (std::abs(int32_t(tag)) != tag_file_details)
@@ -338,28 +327,33 @@ struct TConcLoad {
                                           fixed_name16);
             details.Add(std::make_unique<TFileDetailsHolder>(rec));
         }
+    }
 
-        if (settings.with_collocates) {
-            count = in.count(in.header().count, colloc16_min);
-            for (int32_t i = 0; i < count; ++i) {
-                if (const uint16_t tag = in.u16(); tag != tag_colloc) {
-                    badTag(tag, tag_colloc);
-                    return;
-                }
-                in.bytes(4);
-                colloc_rec rec;
-                rec.next = in.u16();
-                std::array<int32_t, colloc16_values> values{};
-                for (int32_t &value : values)
-                    value = in.i32();
-                placeCollocValues(rec, values);
-                rec.w = in.str();
-                collocates.Add(new TCollocHolder(std::move(rec)));
+    bool readCollocates16()
+    {
+        const int32_t count = in.count(in.header().count, colloc16_min);
+        for (int32_t i = 0; i < count; ++i) {
+            if (const uint16_t tag = in.u16(); tag != tag_colloc) {
+                badTag(tag, tag_colloc);
+                return false;
             }
+            in.bytes(4);
+            colloc_rec rec;
+            rec.next = in.u16();
+            std::array<int32_t, colloc16_values> values{};
+            for (int32_t &value : values)
+                value = in.i32();
+            placeCollocValues(rec, values);
+            rec.w = in.str();
+            collocates.Add(new TCollocHolder(std::move(rec)));
         }
+        return true;
+    }
 
-        // Lines; the end tag may close the section before its count.
-        count = in.header().count;
+    // Lines; the end tag may close the section before its count.
+    void readLines16()
+    {
+        const int32_t count = in.header().count;
         settings.original_entries = count;
         for (int32_t i = 0; i < count; ++i) {
             const uint16_t tag = in.u16();

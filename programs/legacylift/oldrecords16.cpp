@@ -56,6 +56,31 @@ old_conc_save_rec_type ReadOldConcSaveRec(const uint8_t *p)
     return r;
 }
 
+old_conc_save_rec_type ReadOldConcSaveRec16(const uint8_t *p)
+{
+    old_conc_save_rec_type r;
+    r.concordance_word = ShortStringText(p + 0, search_word_max);
+    r.exclusion_word = ShortStringText(p + 81, search_word_max);
+    r.concordance_context_word = ShortStringText(p + 162, smaller_search_word_max);
+    r.language = p[242];
+    r.colloc_horizons = {i16At(p, 243), i16At(p, 245)};
+    r.context_horizons = {i16At(p, 247), i16At(p, 249)};
+    r.spare_text_format = p[251];
+    r.blanking = p[252] != 0;
+    r.with_collocates = p[253] != 0;
+    r.with_exclusion = p[254] != 0;
+    r.with_context = p[255] != 0;
+    r.current_entries = u16At(p, 256);
+    r.min_coll_len = p[258];
+    r.has_any_tags = p[259] != 0;
+    r.min_coll_freq = u16At(p, 260);
+    r.conc_display_setting = uint8_t((p[262] ? old_display_flag_a : 0) | (p[263] ? old_display_flag_b : 0));
+    r.coll_entries = u16At(p, 264);
+    r.original_entries = u16At(p, 266);
+    r.sort = {p[268], p[269]};
+    return r;
+}
+
 conc_rec ReadConcRec(const uint8_t *p)
 {
     conc_rec r;

@@ -37,6 +37,9 @@ constexpr int smaller_search_word_max = 79;
 
 // Sizes of the raw records.
 constexpr int old_conc_save_rec_size = 296;
+// The concordance settings of the 16-bit tagged files: the same fields,
+// packed, with 16-bit counts and the two display flags as bytes of their own.
+constexpr int old_conc_save_rec16_size = 270;
 constexpr int conc_rec_size = 313;
 constexpr int colloc_rec_file_size = 212;
 constexpr int file_details_rec_size = 12;
@@ -143,6 +146,7 @@ QByteArray FixedFieldText(const uint8_t *field, int size);
 
 // Each reads one record from exactly its size in bytes.
 old_conc_save_rec_type ReadOldConcSaveRec(const uint8_t *bytes);
+old_conc_save_rec_type ReadOldConcSaveRec16(const uint8_t *bytes);
 conc_rec ReadConcRec(const uint8_t *bytes);
 // next and indiv_freq; the word follows the record in the files.
 colloc_rec ReadCollocRec(const uint8_t *bytes);

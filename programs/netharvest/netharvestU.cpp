@@ -143,7 +143,17 @@ void TForm1::BuildControls()
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Netharvest"));
     auto *main = new QVBoxLayout(this);
+    BuildSearchRow(main);
+    BuildPages(main);
+    BuildStatusBar(main);
+    connect(ElPopupButtonDownload, &QPushButton::clicked, this, [this] { DownloadClick(); });
+    connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
+    connect(ListBoxURLs, &QListWidget::itemDoubleClicked, this, [this] { ListBoxURLsDblClick(); });
+    connect(ListBoxFilesSaved, &QListWidget::itemDoubleClicked, this, [this] { ListBoxFilesSavedDblClick(); });
+}
 
+void TForm1::BuildSearchRow(QVBoxLayout *main)
+{
     auto *top = new QGridLayout;
     ElComboBoxSearch = Named(new QComboBox(this), "ElComboBoxSearch");
     ElComboBoxSearch->setEditable(true);
@@ -165,7 +175,10 @@ void TForm1::BuildControls()
     top->setColumnStretch(0, 2);
     top->setColumnStretch(2, 1);
     main->addLayout(top);
+}
 
+void TForm1::BuildPages(QVBoxLayout *main)
+{
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
     main->addWidget(PageControl1, 1);
     TabSheetURLs = Named(new QWidget, "TabSheetURLs");
@@ -183,7 +196,12 @@ void TForm1::BuildControls()
     auto *files = new QVBoxLayout(TabSheetFilesSaved);
     ListBoxFilesSaved = Named(new QListWidget(TabSheetFilesSaved), "ListBoxFilesSaved");
     files->addWidget(ListBoxFilesSaved);
+    BuildAdvancedPage();
+    BuildSettingsPage();
+}
 
+void TForm1::BuildAdvancedPage()
+{
     auto *advanced = new QVBoxLayout(TabSheetAdvanced);
     auto *custom = new QFormLayout;
     ElEditCustomSearchString = Named(new QLineEdit(TabSheetAdvanced), "ElEditCustomSearchString");
@@ -205,7 +223,10 @@ void TForm1::BuildControls()
     proxy->addRow(QStringLiteral("password"), ElEditProxyPassword);
     advanced->addWidget(proxyBox);
     advanced->addStretch();
+}
 
+void TForm1::BuildSettingsPage()
+{
     auto *settings = new QVBoxLayout(TabSheetSettings);
     auto *general = new QFormLayout;
     ElFolderNameEditFolder = Named(new TFolderNameEdit(TabSheetSettings), "ElFolderNameEditFolder");
@@ -229,7 +250,12 @@ void TForm1::BuildControls()
     clean->addRow(ElCheckBoxRemoveMarkup);
     clean->addRow(QStringLiteral("span"), ElSpinEditTagSpan);
     settings->addWidget(cleanBox);
+    BuildRequirementBoxes(settings);
+    settings->addStretch();
+}
 
+void TForm1::BuildRequirementBoxes(QVBoxLayout *settings)
+{
     auto *needBox = Named(new QGroupBox(QStringLiteral("requirements"), TabSheetSettings), "GroupBoxRequirements");
     auto *need = new QFormLayout(needBox);
     ElSpinEditMinFileLength = Named(new QSpinBox(needBox), "ElSpinEditMinFileLength");
@@ -259,19 +285,16 @@ void TForm1::BuildControls()
     words->addWidget(ElEditRequiredWords, 1, 1, 1, 2);
     words->addWidget(ElCheckBoxCaseSensitive, 2, 1);
     settings->addWidget(wordsBox);
-    settings->addStretch();
+}
 
+void TForm1::BuildStatusBar(QVBoxLayout *main)
+{
     ElStatusBar1 = Named(new QStatusBar(this), "ElStatusBar1");
     StatusPanel0 = Named(new QLabel(ElStatusBar1), "StatusPanel0");
     StatusPanel1 = Named(new QLabel(ElStatusBar1), "StatusPanel1");
     ElStatusBar1->addWidget(StatusPanel0, 1);
     ElStatusBar1->addWidget(StatusPanel1, 3);
     main->addWidget(ElStatusBar1);
-
-    connect(ElPopupButtonDownload, &QPushButton::clicked, this, [this] { DownloadClick(); });
-    connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
-    connect(ListBoxURLs, &QListWidget::itemDoubleClicked, this, [this] { ListBoxURLsDblClick(); });
-    connect(ListBoxFilesSaved, &QListWidget::itemDoubleClicked, this, [this] { ListBoxFilesSavedDblClick(); });
 }
 
 void TForm1::FormCreate()

@@ -34,6 +34,7 @@ class QRadioButton;
 class QSpinBox;
 class QStatusBar;
 class QTabWidget;
+class QVBoxLayout;
 class QWidget;
 class TFolderNameEdit;
 
@@ -162,6 +163,14 @@ private:
     };
 
     void BuildControls();
+    // The window's areas, top to bottom.
+    void BuildSearchRow(QVBoxLayout *main);
+    void BuildPages(QVBoxLayout *main);
+    void BuildAdvancedPage();
+    void BuildSettingsPage();
+    // The settings page's minimum-size and words-required boxes.
+    void BuildRequirementBoxes(QVBoxLayout *settings);
+    void BuildStatusBar(QVBoxLayout *main);
     void Save(const QString &s, const QString &fname, TRun &run);
     void RunEnded(TRun *run);
     void ShutDownRuns();

@@ -1,6 +1,7 @@
 #include "concordance_fixture.h"
 
 #include "corpus/conc_sorts.h"
+#include "corpus/concordance_display.h"
 #include "outside/tokvault.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "concordance_file_fixture.h"
 
+#include "corpus/concordance_merge.h"
 #include "outside/mykpsmall.h"
 #include "outside/tokvault_records.h"
 

@@ -1,5 +1,6 @@
 #include "conc_computations_fixture.h"
 
+#include "corpus/concordance_plot.h"
 #include "outside/mykpsmall.h"
 #include "outside/rtl_exceptions.h"
 #include "outside/tokvault_records.h"

@@ -1,5 +1,6 @@
 #include "conc_computations_fixture.h"
 
+#include "corpus/concordance_timeline.h"
 #include "outside/date_utils.h"
 #include "outside/mykpsmall.h"
 

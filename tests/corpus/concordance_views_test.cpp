@@ -1,6 +1,7 @@
 #include "concordance_fixture.h"
 
 #include "core/TagHandlingGeneral.h"
+#include "corpus/concordance_views.h"
 #include "outside/logging_utilities.h"
 #include "outside/tokvault.h"
 #include "testsupport.h"

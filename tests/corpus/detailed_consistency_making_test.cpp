@@ -2,7 +2,7 @@
 // lists (plain and zipped, duds, case folding, the saved result), checked
 // against a recount over the lists' own text exports; and the moving-window
 // run with its grammar words and the files beside the document.
-#include "corpus/wordlist_document.h"
+#include "corpus/detailed_consistency_making.h"
 
 #include "core/batch_procedures.h"
 #include "corpus/index_handler.h"

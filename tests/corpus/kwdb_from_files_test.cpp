@@ -1,7 +1,7 @@
 // The key-word database made from saved key-word files, alone and in zip
 // archives.
 
-#include "corpus/keywords_document.h"
+#include "corpus/kwdb_from_files.h"
 
 #include "core/batch_procedures.h"
 #include "core/mv_stats_list.h"

@@ -1,7 +1,8 @@
 // The key-word database's associate view (the display list of one row's
 // associates) and its text export with the frequency matrix and clusters.
 
-#include "corpus/kwdb.h"
+#include "corpus/kwdb_associate_view.h"
+#include "corpus/kwdb_export.h"
 
 #include "core/mv_stats_list.h"
 #include "core/text_memory_stream.h"

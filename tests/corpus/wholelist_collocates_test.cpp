@@ -7,6 +7,7 @@
 #include "core/mv_stats_list.h"
 #include "corpus/concordance_collocates.h"
 #include "corpus/make_wordlist.h"
+#include "corpus/wholelist_collocates.h"
 #include "corpus/wordlist_document.h"
 #include "outside/logging_utilities.h"
 #include "outside/maths_routines.h"

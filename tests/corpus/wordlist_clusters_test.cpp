@@ -2,7 +2,7 @@
 // fixture indexes entered per text or in one list, numbers left out, the
 // phrase frames with their clusters joined, and the lists saved in the
 // batch folder (and zipped).
-#include "corpus/wordlist_document.h"
+#include "corpus/wordlist_clusters.h"
 
 #include "core/batch_procedures.h"
 #include "core/mv_stats_list.h"

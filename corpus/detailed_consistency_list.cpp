@@ -1,4 +1,4 @@
-#include "corpus/detailed_consist_U.h"
+#include "corpus/detailed_consistency_list.h"
 
 #include "core/mvelin_minimal_progress.h"
 #include "core/work_derived.h"

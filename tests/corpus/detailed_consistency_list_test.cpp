@@ -1,4 +1,4 @@
-#include "corpus/detailed_consist_U.h"
+#include "corpus/detailed_consistency_list.h"
 
 #include "core/headingsU.h"
 #include "core/mvelin_minimal_progress.h"
