@@ -93,11 +93,11 @@ public:
         case 0: d.Text = QString::number(ARow); break;
         case 1: d.Text = WordOf(ARow); break;
         case 2:
-            d.DataType = 1;
+            d.DataType = IntegerCellDataType;
             d.Value = float(FrequencyOf(ARow));
             break;
         case 3:
-            d.DataType = 2;
+            d.DataType = RealCellDataType;
             d.Value = float(PercentOf(ARow));
             d.NumberFlag = 1;
             break;
@@ -111,7 +111,7 @@ struct TExportFixture {
     TExportFixture() : list(BenchEntries())
     {
         InstallXLSWriter();
-        grid.MatchGridToListType(21, 0, &list);
+        grid.MatchGridToListType(21, PlainGridKind, &list);
         TMVExportSettings &s = SaveAsDialog(grid).ExportSettings;
         s.column_list = {0, 1, 2, 3, 4};
         s.row_list.clear();

@@ -113,7 +113,7 @@ void BM_ResultsGridViewport(benchmark::State &state)
     const double before = ResidentKB();
     auto grid = std::make_unique<TMVAdvStringGrid>();
     grid->resize(800, 500);
-    grid->MatchGridToListType(21, 0, &list);
+    grid->MatchGridToListType(21, PlainGridKind, &list);
     grid->show();
     Settle();
     QImage first(grid->size(), QImage::Format_RGB32);

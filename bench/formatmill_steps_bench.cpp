@@ -10,6 +10,7 @@
 // Benchmark prints the rate as bytes_per_second.
 
 #include "outside/lemmatiser.h"
+#include "outside/my_types.h"
 #include "programs/formatmill/file_conversion_steps.h"
 
 #include <benchmark/benchmark.h>
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int32_t kTool = 6;
+constexpr int32_t kTool = FormatmillTool;
 
 qint64 envNumber(const char *name, qint64 fallback)
 {

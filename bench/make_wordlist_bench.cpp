@@ -323,7 +323,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", root + "/cache");
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
     QCoreApplication app(argc, argv);
-    SetCurrentTool(0);
+    SetCurrentTool(WordlistTool);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

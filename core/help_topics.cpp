@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int legacyliftTool = 10;
-
 const THelpTopicRow helpTopicTable[] = {
     {1000, "getting_started", false},
     {1010, "Zerorudi", false},
@@ -445,7 +443,7 @@ QString HelpContextToTopicName(int32_t context, bool withLegacyliftRows)
 
 QString HelpContextToTopicName(int32_t context)
 {
-    return HelpContextToTopicName(context, current_tool_var == legacyliftTool);
+    return HelpContextToTopicName(context, current_tool_var == LegacyliftTool);
 }
 
 QString BuildHelpPageURL(int32_t context)

@@ -164,7 +164,7 @@ QString TStatsEntry::GetAWordAsString(int32_t RowNum, int32_t ColNum, bool)
         return QString();
     int32_t row = RowNum;
     const drawgrid_data_rec d = Parent->DrawgridDataRec(ColNum, row, Parent->BaseGridKind, true);
-    if (d.DataType == 0)
+    if (d.DataType == TextCellDataType)
         return d.Text;
     return FormatFloat(QStringLiteral("###0.") + QString(d.heading.DecimalPlaces, QLatin1Char('0')), d.Value);
 }
@@ -420,8 +420,8 @@ drawgrid_data_rec TMVStatsList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uin
     if (ARow < 0 || d.Column <= 0 || !d.InRange)
         return d;
     // Row positions follow StatsData: the overall record first, then the texts.
-    if (aGridKind == 9) {
-        d.DataType = 0;
+    if (aGridKind == FilenameGridKind) {
+        d.DataType = TextCellDataType;
         d.Text = ARow == 0 ? Overall_stats.file_name : GetTextFilename(ARow - 1);
         return d;
     }
@@ -430,13 +430,13 @@ drawgrid_data_rec TMVStatsList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uin
     const one_text_stats_rec rec = StatsData(d.Column, ARow);
     const TStatsDatum datum = DataFromSort(d.Column - 1, rec);
     if (d.Column == 1) {
-        d.DataType = 0;
+        d.DataType = TextCellDataType;
         d.Text = rec.file_name;
         return d;
     }
     d.Value = float(datum.value);
     if (!(datum.value > 0)) {
-        d.DataType = 0;
+        d.DataType = TextCellDataType;
         d.Text.clear();
     }
     return d;

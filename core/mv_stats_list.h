@@ -52,7 +52,6 @@ enum stats_sort_system : int32_t {
 };
 inline constexpr int32_t StatsColumnCount = 77;
 inline constexpr list_type StatsListType = ListTypeOf(TListKind::Statistics);
-inline constexpr uint8_t StatsGridKind = 8;
 // The bytes of a statistics record stored raw; the file name follows apart.
 inline constexpr int StatsRecordStoredBytes = 328;
 

@@ -233,3 +233,13 @@ void FinaliseProgressUnit()
         AddToLogFile(QStringLiteral("quit mvelin_minimal_progress, "), false);
     reporterInstance = TProgressClass();
 }
+
+// A power of two: the line number's low bits pick the lines that report.
+constexpr int32_t LinesPerProgressReport = 256;
+
+void ReportLineProgress(int32_t i, int32_t count)
+{
+    if ((i & (LinesPerProgressReport - 1)) == 0 && count > 0)
+        ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / count));
+    MyYieldProcess();
+}

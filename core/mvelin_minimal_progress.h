@@ -90,6 +90,10 @@ extern TProgressClass *const ProgressReporter;
 using TBringToFrontProc = void (*)();
 extern TBringToFrontProc BringApplicationToFrontProc;
 
+// One step of a loop over count concordance lines: every 256th line reports
+// the overall percentage done, and every line lets the event loop run.
+void ReportLineProgress(int32_t i, int32_t count);
+
 // The progress unit's start and end steps, run by the start-up and
 // shut-down routines.
 void InitialiseProgressUnit();

@@ -10,8 +10,10 @@
 #include "outside/my_string_functions.h"
 #include "outside/mykpsmall.h"
 #include "outside/rtl_formatting.h"
+#include "outside/shared_globals.h"
 #include "outside/myfilestreamu.h"
 #include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
 
 #include <QLocale>
 
@@ -137,6 +139,29 @@ void TStoredWord::Reverse()
         std::reverse(wide_.begin(), wide_.end());
     else if (kind_ == Kind::Ansi)
         std::reverse(ansi_.begin(), ansi_.end());
+}
+
+bool WriteStoredWord(TBinaryWriter &w, const TStoredWord &word, bool use_Unicode)
+{
+    if (word.IsUnicode() || (word.IsNull() && use_Unicode))
+        return WriteUnknownLengthPointer(w, word.WideText(), true);
+    return WriteUnknownLengthPointer(w, word.AnsiText());
+}
+
+bool ReadStoredWord(TBinaryReader &r, bool use_Unicode, TStoredWord &word)
+{
+    if (use_Unicode) {
+        QString text;
+        if (!ReadUnknownLengthPointer(r, true, text))
+            return false;
+        word = TStoredWord::Wide(text);
+    } else {
+        QByteArray bytes;
+        if (!ReadUnknownLengthPointer(r, bytes))
+            return false;
+        word = TStoredWord::Ansi(bytes);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -2358,7 +2383,7 @@ int32_t TMVBaseDataClass::Original_Column(int32_t ACol) const
 void TMVBaseDataClass::TopRowDataRec(int32_t, drawgrid_data_rec &d) const
 {
     d.TopLeft = 1;
-    d.DataType = 0;
+    d.DataType = TextCellDataType;
     d.Text = d.heading.Caption;
 }
 
@@ -2367,14 +2392,27 @@ void TMVBaseDataClass::LeftmostColumnDataRec(int32_t ARow, drawgrid_data_rec &d)
     d.TopLeft = 1;
     d.heading.Alignment = 0;
     d.heading.DecimalPlaces = 0;
-    d.DataType = 1;
+    d.DataType = IntegerCellDataType;
     d.Value = float(ARow);
 }
 
 void TMVBaseDataClass::SetDDT_Type(drawgrid_data_rec &d)
 {
     if (d.heading.IsNumeric)
-        d.DataType = d.heading.DecimalPlaces > 0 ? 2 : 1;
+        d.DataType = d.heading.DecimalPlaces > 0 ? RealCellDataType : IntegerCellDataType;
+}
+
+void TMVBaseDataClass::SetNumericCell(drawgrid_data_rec &d, float value, TPercentColourPart part,
+                                      TPercentRounding rounding)
+{
+    SetDDT_Type(d);
+    d.Value = value;
+    if (!d.heading.ShowAsPercentages || !GetShouldColourPercentages())
+        return;
+    const int32_t percent = rounding == TPercentRounding::HalfToEven ? int32_t(std::nearbyint(d.Value))
+                                                                     : int32_t(std::lround(d.Value));
+    int32_t &colour = part == TPercentColourPart::Text ? d.heading.TextColour : d.heading.BackgroundColour;
+    colour = GetAPercentageColour(percent);
 }
 
 uint8_t TMVBaseDataClass::ColumnSortMark(int32_t n) const
@@ -2421,7 +2459,7 @@ drawgrid_data_rec TMVBaseDataClass::DrawgridDataRec(int32_t ACol, int32_t &ARow,
     if (ARow == 0 && d.Column == 0) {
         d.TopLeft = 1;
         d.heading.Alignment = 0;
-        d.DataType = 0;
+        d.DataType = TextCellDataType;
         d.Text = QString(_MVN);
     } else if (ARow == 0) {
         TopRowDataRec(ACol, d);
@@ -2429,7 +2467,7 @@ drawgrid_data_rec TMVBaseDataClass::DrawgridDataRec(int32_t ACol, int32_t &ARow,
         LeftmostColumnDataRec(ARow, d);
         d.Value = float(ARow - totalRows);
         if (fColumnTotalsComputed && ARow > 0 && ARow <= totalRows && ARow <= ColumnTotalValues) {
-            d.DataType = 0;
+            d.DataType = TextCellDataType;
             const QString label(TBaseDescriptivesStrings[size_t(ARow - 1)]);
             d.Text = ARow - 1 >= FirstDivisionValue ? Format(label, {ARow - FirstDivisionValue, totalRows - FirstDivisionValue})
                                                     : label;
@@ -2482,13 +2520,15 @@ QString TMVBaseDataClass::EntryDetailsAsString(int32_t index)
         const drawgrid_data_rec d = DrawgridDataRec(column, row, BaseGridKind, true);
         QString cell;
         switch (d.DataType) {
-        case 0: cell = d.Prefix + d.Text + d.Suffix; break;
-        case 1:
-        case 2:
+        case TextCellDataType: cell = d.Prefix + d.Text + d.Suffix; break;
+        case IntegerCellDataType:
+        case RealCellDataType:
             cell = FormatFloat(QStringLiteral("###0,.") + QString(d.heading.DecimalPlaces, QLatin1Char('0')), d.Value,
                                settings);
             break;
-        case 4: cell = d.JulianDate == 0 ? QStringLiteral("??") : JulianToStringRemovingConst(d.JulianDate); break;
+        case DateCellDataType:
+            cell = d.JulianDate == 0 ? QStringLiteral("??") : JulianToStringRemovingConst(d.JulianDate);
+            break;
         default: break;
         }
         AddWithTab(line, heading.Caption + QStringLiteral(": ") + cell);
@@ -2552,4 +2592,21 @@ void TMVBaseDataClass::ComputeColumnTotals(int32_t divisions)
         }
         fGridHeadings->SetColumnTotalRec(c, record);
     }
+}
+
+// ---------------------------------------------------------------------------
+// TDataBusyGuard
+
+TDataBusyGuard::TDataBusyGuard(TStart start)
+{
+    if (start == MarkNow)
+        Global_Busy_Dont_Show_Data = true;
+}
+
+void TDataBusyGuard::Clear()
+{
+    if (cleared_)
+        return;
+    cleared_ = true;
+    Global_Busy_Dont_Show_Data = false;
 }

@@ -43,6 +43,8 @@
 #include <variant>
 #include <vector>
 
+class TBinaryReader;
+class TBinaryWriter;
 class TMVBaseDataClass;
 class TMVBaseListObject;
 class TUndoList;
@@ -80,6 +82,13 @@ private:
     QString wide_;
     QByteArray ansi_;
 };
+
+// A stored word as saved lists hold it: a length-prefixed text, in UTF-16
+// when the word is wide (or null in a Unicode list), else its bytes.
+bool WriteStoredWord(TBinaryWriter &w, const TStoredWord &word, bool use_Unicode);
+// A word read whole, in the list's mode; an empty stored word is an empty
+// text, never a null one.
+bool ReadStoredWord(TBinaryReader &r, bool use_Unicode, TStoredWord &word);
 
 // ---------------------------------------------------------------------------
 // Private data of an entry
@@ -779,6 +788,14 @@ public:
     void TopRowDataRec(int32_t ACol, drawgrid_data_rec &d) const;
     void LeftmostColumnDataRec(int32_t ARow, drawgrid_data_rec &d) const;
     static void SetDDT_Type(drawgrid_data_rec &d);
+    // Which colour of a numeric cell shows its percentage, and how the value
+    // rounds to the whole percentage whose colour it takes.
+    enum class TPercentColourPart : uint8_t { Text, Background };
+    enum class TPercentRounding : uint8_t { HalfAwayFromZero, HalfToEven };
+    // A list's numeric cell: its number type and value, and the colour of its
+    // percentage where the column shows percentages and they are coloured.
+    static void SetNumericCell(drawgrid_data_rec &d, float value, TPercentColourPart part,
+                               TPercentRounding rounding = TPercentRounding::HalfAwayFromZero);
     bool GetColumnBeingEditedIsNumerical() const { return ColumnBeingEditedIsNumerical(); }
     // 0 while busy, without headings or for a column out of range.
     uint8_t ColumnSortMark(int32_t n) const;
@@ -853,7 +870,7 @@ public:
     int32_t nextWordCloudNum = 0;
     int32_t cloudDataCol = 1;
     int32_t highest_frequency = 0;
-    uint8_t BaseGridKind = 0;
+    uint8_t BaseGridKind = PlainGridKind;  // a TGridKind
     bool comparing_case_sensitively = false;
     bool ShowColumnTotals = false;
     bool DoingClipboardOperation = false;
@@ -973,4 +990,23 @@ public:
 private:
     TMVBaseDataClass &list_;
     bool was_;
+};
+
+// Keeps the data of every list marked busy (Global_Busy_Dont_Show_Data: the
+// grids paint no list) while a computation rebuilds lists, and clears the
+// mark at Clear() or, on any other way out, when the guard goes. A guard made
+// with AlreadyMarked leaves the mark as it is at the start: it clears the
+// mark that freeing or making documents during the run set.
+class TDataBusyGuard {
+public:
+    enum TStart : uint8_t { MarkNow, AlreadyMarked };
+    explicit TDataBusyGuard(TStart start = MarkNow);
+    ~TDataBusyGuard() { Clear(); }
+    TDataBusyGuard(const TDataBusyGuard &) = delete;
+    TDataBusyGuard &operator=(const TDataBusyGuard &) = delete;
+    // Clears the mark now; the guard then leaves it alone.
+    void Clear();
+
+private:
+    bool cleared_ = false;
 };

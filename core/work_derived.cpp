@@ -864,7 +864,7 @@ drawgrid_data_rec TMorvelinholder::AStatsFilenameDataRec(TMVBaseDataClass *AList
     } else if (!stats->ListBusy() && TheRow - 1 >= 0 && TheRow - 1 < stats->Count()) {
         const TStatsEntry *entry = stats->StatsEntry(TheRow - 1);
         d.MainColumn = TheCol == stats->MainWordColumn() ? 1 : 0;
-        d.DataType = 0;
+        d.DataType = TextCellDataType;
         d.Text = entry->FullFilename();
         d.JulianDate = entry->TextualDate();
         DrawgridFileMissing(d) = QFileInfo(d.Text).isFile() ? 0 : 1;
@@ -884,7 +884,7 @@ bool TMorvelinholder::IsAColumnOrRowHeader(TMVBaseDataClass *AList, int32_t TheC
         } else {
             AList->LeftmostColumnDataRec(TheRow, D);
             D.Text = TheRow > 1 ? QString::number(TheRow - 1) : QString(_MVOverall);
-            D.DataType = 0;
+            D.DataType = TextCellDataType;
         }
         return true;
     }
@@ -897,7 +897,7 @@ bool TMorvelinholder::IsAColumnOrRowHeader(TMVBaseDataClass *AList, int32_t TheC
     D.Value -= float(totalRows);
     if (ShowingColTotals && TheRow >= 1 && TheRow <= totalRows
         && TheRow - 1 < int32_t(TBaseDescriptivesStrings.size())) {
-        D.DataType = 0;
+        D.DataType = TextCellDataType;
         const QString label(TBaseDescriptivesStrings[size_t(TheRow - 1)]);
         D.Text = TheRow - 1 >= 5 ? Format(label, {TheRow - 5, totalRows - 5}) : label;
     }

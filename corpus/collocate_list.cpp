@@ -318,10 +318,8 @@ drawgrid_data_rec TCollocateList::DrawgridDataRec(int32_t ACol, int32_t &ARow, u
     if (const TJoinlist *joined = GetJoinList(ARow); joined && !joined->isEmpty())
         d.LemmaDisplay = 1;
     if (d.heading.IsNumeric) {
-        SetDDT_Type(d);
-        d.Value = d.LemmaDisplay ? LemmaFrequencies(col, ARow) : NumericalData(col, ARow);
-        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
-            d.heading.BackgroundColour = GetAPercentageColour(int32_t(std::lround(d.Value)));
+        SetNumericCell(d, d.LemmaDisplay ? LemmaFrequencies(col, ARow) : NumericalData(col, ARow),
+                       TPercentColourPart::Background);
         return d;
     }
     switch (col) {

@@ -128,7 +128,7 @@ class TCollocateList : public TMVBaseList {
 public:
     // Takes the locale, code page and Unicode mode of the document's lines.
     TCollocateList(TMVBaseListObjectClass TheEntriesClass, T_WholeConcordHolder *patrao, int32_t signature,
-                   list_type ListType = ListTypeOf(TListKind::Collocates), uint8_t AbaseGridKind = 4);
+                   list_type ListType = ListTypeOf(TListKind::Collocates), uint8_t AbaseGridKind = CollocateGridKind);
 
     // spans := the document's collocate horizons as position codes.
     bool ComputeLeftAndRightSpan();

@@ -145,10 +145,7 @@ drawgrid_data_rec TConcordanceClusterList::DrawgridDataRec(int32_t ACol, int32_t
     if (!d.InRange || ARow < 0 || ARow >= Count() || d.Column <= 0)
         return d;
     if (d.heading.IsNumeric) {
-        SetDDT_Type(d);
-        d.Value = NumericalData(d.Column, ARow);
-        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
-            d.heading.BackgroundColour = GetAPercentageColour(int32_t(std::lround(d.Value)));
+        SetNumericCell(d, NumericalData(d.Column, ARow), TPercentColourPart::Background);
         return d;
     }
     const TClusterEntryRec row = ClusterData(ARow);

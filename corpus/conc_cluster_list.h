@@ -70,7 +70,7 @@ class TConcordanceClusterList : public TMVBaseList {
 public:
     TConcordanceClusterList(TMVBaseListObjectClass TheEntriesClass, int32_t signature, bool in_unicode,
                             int32_t codepg, uint32_t anLCID, list_type AlistType = ListTypeOf(TListKind::Clusters),
-                            uint8_t AbaseGridKind = 0);
+                            uint8_t AbaseGridKind = PlainGridKind);
 
     void CheckCustomSortLevels() override;
     TWordFreqAndSourceRec GetNextCloudDatum() override;

@@ -318,7 +318,7 @@ drawgrid_data_rec TConcordFilenamelist::DrawgridDataRec(int32_t ACol, int32_t &A
     const TConcordFilenameEntry *row = Row(ARow);
     if (!row)
         return d;
-    d.DataType = 0;
+    d.DataType = TextCellDataType;
     d.Text = row->fData.base.full_filename;
     DrawgridFileMissing(d) = DriveAndFileExist(d.Text) ? 0 : 1;
     return d;

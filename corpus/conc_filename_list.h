@@ -90,7 +90,7 @@ public:
     static constexpr uint8_t FilesNotChecked = 0;
     static constexpr uint8_t NoFilesInPlace = 1;
     static constexpr uint8_t SomeFilesInPlace = 2;
-    static constexpr uint8_t FilenameGridKind = 9;
+    static constexpr TGridKind FilenameGridKind = ::FilenameGridKind;
     static constexpr int32_t LeastSavedVersion = 12;
 
     TConcordFilenamelist(TMVBaseListObjectClass TheEntriesClass, int32_t signature, bool in_unicode,

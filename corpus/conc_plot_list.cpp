@@ -4,6 +4,7 @@
 #include "outside/base_headingsu.h"
 #include "corpus/conc_record_stretch.h"
 #include "corpus/concordance_document.h"
+#include "corpus/sized_head.h"
 #include "outside/generalruntime_const.h"
 #include "outside/myfilestreamu.h"
 #include "outside/tokvault.h"
@@ -32,8 +33,9 @@ float PlotHitsPer1000(const TVersion21PlotEntryRec &d)
 // ---------------------------------------------------------------------------
 // The record
 
-void TVersion21PlotEntryRec::SaveHead(TBinaryWriter &w) const
+bool TVersion21PlotEntryRec::SaveHead(TBinaryWriter &w) const
 {
+    const TSizedHeadCheck check(w.device());
     w.f32(dispersion_value);
     w.i32(divisions);
     w.i32(hits);
@@ -43,10 +45,12 @@ void TVersion21PlotEntryRec::SaveHead(TBinaryWriter &w) const
     w.raw(spare.data(), qint64(spare.size()));
     w.u8(IsOverallEntry);
     w.raw(spareB.data(), qint64(spareB.size()));
+    return w.ok() && check.Took(SavedSize);
 }
 
-void TVersion21PlotEntryRec::LoadHead(TBinaryReader &r)
+bool TVersion21PlotEntryRec::LoadHead(TBinaryReader &r)
 {
+    const TSizedHeadCheck check(r.device());
     dispersion_value = r.f32();
     divisions = r.i32();
     hits = r.i32();
@@ -58,6 +62,7 @@ void TVersion21PlotEntryRec::LoadHead(TBinaryReader &r)
     IsOverallEntry = r.u8();
     for (uint8_t &b : spareB)
         b = r.u8();
+    return r.ok() && check.Took(SavedSize);
 }
 
 // ---------------------------------------------------------------------------
@@ -99,7 +104,8 @@ bool TConcordancePlotEntry::SaveToStream(QIODevice &Stream, bool)
 {
     try {
         TBinaryWriter w(Stream);
-        data.SaveHead(w);
+        if (!data.SaveHead(w))
+            return false;
         WriteAString(w, data.plot_filename);
         WriteAString(w, data.plot_sw_string);
         if (!w.ok())
@@ -151,9 +157,8 @@ bool TConcordancePlotEntry::ReadFromStream(QIODevice &Stream, bool)
             if (data.plot_filename == QString(_MVOverall))
                 data.IsOverallEntry = 1;
         } else {
-            if (!r.need(TVersion21PlotEntryRec::SavedSize))
+            if (!r.need(TVersion21PlotEntryRec::SavedSize) || !data.LoadHead(r))
                 return false;
-            data.LoadHead(r);
             if (!ReadAString(r, data.plot_filename))
                 return false;
             if (version >= FirstPlotVersionWithSWString && !ReadAString(r, data.plot_sw_string))
@@ -252,13 +257,10 @@ drawgrid_data_rec TConcPlotList::DrawgridDataRec(int32_t ACol, int32_t &ARow, ui
         d.PlotLongestWords = words_in_largest_file;
         d.PlotAllWords = words_in_all_relevant_files;
     } else if (d.Column == PlotFilenameColumn) {
-        d.DataType = 0;
+        d.DataType = TextCellDataType;
         d.Text = FilenameWithSW(row);
     } else if (d.heading.IsNumeric) {
-        SetDDT_Type(d);
-        d.Value = NumericalData(d.Column, gridRow);
-        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
-            d.heading.BackgroundColour = GetAPercentageColour(int32_t(std::lround(d.Value)));
+        SetNumericCell(d, NumericalData(d.Column, gridRow), TPercentColourPart::Background);
     } else if (d.Column > PlotGraphicColumn && !row.IsOverallEntry) {
         d.Text = GetACategoryString(ConvertedForFrequency(gridRow, aGridKind), d.Column);
     }
@@ -273,7 +275,7 @@ TGeneralPlotDataList *TConcPlotList::PlotListOfRow(int32_t gridrow)
         return nullptr;
     if (overall_row_wanted && gridrow == 0)
         return OverallPlotEntry->data.general_PlotEntryList.get();
-    auto *e = dynamic_cast<TConcordancePlotEntry *>(GetEntry(ConvertedForFrequency(gridrow, 0)));
+    auto *e = dynamic_cast<TConcordancePlotEntry *>(GetEntry(ConvertedForFrequency(gridrow, PlainGridKind)));
     return e ? e->data.general_PlotEntryList.get() : nullptr;
 }
 

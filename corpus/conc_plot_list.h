@@ -51,8 +51,10 @@ struct TVersion21PlotEntryRec {
     // Shared by copies of the record; the entry holding it owns it.
     std::shared_ptr<TGeneralPlotDataList> general_PlotEntryList;
 
-    void SaveHead(TBinaryWriter &w) const;
-    void LoadHead(TBinaryReader &r);
+    // The 52-byte head; each is false when the stream failed or the fields
+    // took other than SavedSize bytes.
+    bool SaveHead(TBinaryWriter &w) const;
+    bool LoadHead(TBinaryReader &r);
 };
 
 enum TDispersionSort : uint8_t {
@@ -96,7 +98,8 @@ class TConcPlotList : public TMVPlottingList {
 public:
     TConcPlotList(TMVBaseListObjectClass TheEntriesClass, T_WholeConcordHolder *patrao, int32_t signature,
                   bool in_unicode, int32_t codepg, uint32_t anLCID,
-                  list_type ListType = ListTypeOf(TListKind::ConcordancePlot), uint8_t AbaseGridKind = 2);
+                  list_type ListType = ListTypeOf(TListKind::ConcordancePlot),
+                  uint8_t AbaseGridKind = PlottingGridKind);
 
     // The record shown in grid row ARow; a zero record outside the rows.
     TVersion21PlotEntryRec CPlotDatum(int32_t ARow) const;

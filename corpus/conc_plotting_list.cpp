@@ -16,7 +16,7 @@ TMVPlottingList::TMVPlottingList(TMVBaseListObjectClass TheEntriesClass, TMorvel
 
 float TMVPlottingList::ComputedColumnValue(int32_t n, int32_t ARow, int32_t ACol)
 {
-    return float(GetParsedValue(n, ConvertedForFrequency(ARow, 0), ACol));
+    return float(GetParsedValue(n, ConvertedForFrequency(ARow, PlainGridKind), ACol));
 }
 
 int32_t TMVPlottingList::ConvertedForFrequency(int32_t i, uint8_t)

@@ -25,8 +25,6 @@ struct TContextHitnumAndWordnum_rec {
 };
 
 constexpr int32_t LastHitOfRow = -99;
-// The cell data type of a plot cell.
-constexpr uint8_t PlotCellDataType = 3;
 
 class TMVPlottingList : public TMVBaseList {
 public:

@@ -75,13 +75,6 @@ void TakeSpanWords(TConcordanceList &lines, const TConcordEntryRec &copy, int32_
 
 bool TextIsEmpty(const TConcordEntryRec &d) { return d.conc_line.IsNull() || d.conc_line.IsEmpty(); }
 
-void ReportLineProgress(int32_t i, int32_t count)
-{
-    if ((i & 0xFF) == 0 && count > 0)
-        ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / count));
-    MyYieldProcess();
-}
-
 // A cluster's text with a space either side: one text stands inside
 // another as a run of whole words when its spaced form does.
 QString Spaced(const QString &text) { return ClusterWordSeparator + text + ClusterWordSeparator; }

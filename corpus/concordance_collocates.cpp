@@ -449,6 +449,7 @@ bool T_WholeConcordHolder::ComputeCollocateAssociation(
     TCollocateList &collocates = CollocateList();
     if (collocates.Count() == 0 || collocates.ListBusy() || !NamedFileIsRegular(aReferenceCorpusName))
         return false;
+    TDataBusyGuard busy(TDataBusyGuard::AlreadyMarked);
     ProgressReporter->ClearBarsOnly();
     ProgressReporter->ProgressLongMessage(QString(_MVCollocateRelationship));
 
@@ -467,7 +468,6 @@ bool T_WholeConcordHolder::ComputeCollocateAssociation(
     }
     collocates.SetModified(result);
     work_done.Association_computed = true;
-    Global_Busy_Dont_Show_Data = false;
     return result;
 }
 

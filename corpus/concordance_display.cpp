@@ -715,7 +715,7 @@ drawgrid_data_rec TConcordanceList::DrawgridDataRec(int32_t ACol, int32_t &ARow,
         }
         return d;
     }
-    d.DataType = 0;
+    d.DataType = TextCellDataType;
     TConcordanceEntry *line = Line(ARow);
     switch (d.Column) {
     case 1: {
@@ -746,7 +746,7 @@ drawgrid_data_rec TConcordanceList::DrawgridDataRec(int32_t ACol, int32_t &ARow,
             d.Text = line->GetAWordAsString(ARow, 13, OperatingInUnicode());
         break;
     case 14:
-        d.DataType = 4;
+        d.DataType = DateCellDataType;
         d.DateType = 1;
         d.JulianDate = rec.textfile_date;
         break;

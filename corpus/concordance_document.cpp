@@ -22,11 +22,6 @@
 
 namespace {
 
-// The grid kinds the results grid shows the computed lists with.
-constexpr uint8_t PlainGridKind = 0;
-constexpr uint8_t PlottingGridKind = 2;
-constexpr uint8_t CollocateGridKind = 4;
-constexpr uint8_t TimelineGridKind = 10;
 // The heading whose width the settings store gives: the line column.
 constexpr int LineColumn = 1;
 
@@ -435,6 +430,7 @@ bool T_WholeConcordHolder::SaveToStream(QIODevice &Stream)
 
 bool T_WholeConcordHolder::ReadWholeFromStream(QIODevice &Stream)
 {
+    TDataBusyGuard busy(TDataBusyGuard::AlreadyMarked);
     bool ok = false;
     try {
         // The entry readers take the search-word state of this file alone.
@@ -443,7 +439,6 @@ bool T_WholeConcordHolder::ReadWholeFromStream(QIODevice &Stream)
         if (!TMorvelinholder::ReadWholeFromStream(Stream) || ThisList != ListTypeOf(TListKind::Concordance)) {
             // A document of another kind leaves this one a concordance.
             ThisList = before;
-            Global_Busy_Dont_Show_Data = false;
             return false;
         }
         ok = readBlocks(Stream);
@@ -451,7 +446,6 @@ bool T_WholeConcordHolder::ReadWholeFromStream(QIODevice &Stream)
         ok = false;
     }
     SetAllListsModified(false);
-    Global_Busy_Dont_Show_Data = false;
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "corpus/concordance_document.h"
 #include "corpus/concordance_list.h"
+#include "corpus/sized_head.h"
 #include "outside/code_pages.h"
 #include "outside/my_string_functions.h"
 #include "outside/myfilestreamu.h"
@@ -45,8 +46,9 @@ int32_t StoredStringCharsAllocated(const TStoredWord &w)
 // ---------------------------------------------------------------------------
 // The record
 
-void TConcordEntryRec::SaveHead(TBinaryWriter &w) const
+bool TConcordEntryRec::SaveHead(TBinaryWriter &w) const
 {
+    const TSizedHeadCheck check(w.device());
     w.i32(sentinel);
     w.u32(byte_position);
     w.i32(hit_characters);
@@ -74,10 +76,12 @@ void TConcordEntryRec::SaveHead(TBinaryWriter &w) const
     w.f64(textfile_date);
     extras.SaveTo(w);
     w.u32(0);  // once a pointer
+    return w.ok() && check.Took(SavedSize);
 }
 
-void TConcordEntryRec::LoadHead(TBinaryReader &r)
+bool TConcordEntryRec::LoadHead(TBinaryReader &r)
 {
+    const TSizedHeadCheck check(r.device());
     sentinel = r.i32();
     byte_position = r.u32();
     hit_characters = r.i32();
@@ -106,10 +110,12 @@ void TConcordEntryRec::LoadHead(TBinaryReader &r)
     textfile_date = r.f64();
     extras.LoadFrom(r);
     r.skip(4);
+    return r.ok() && check.Took(SavedSize);
 }
 
-void TConcordEntryRec::LoadOldHead(TBinaryReader &r)
+bool TConcordEntryRec::LoadOldHead(TBinaryReader &r)
 {
+    const TSizedHeadCheck check(r.device());
     hit_characters = r.i32();
     byte_position = r.u32();
     word_num = r.i32();
@@ -125,6 +131,7 @@ void TConcordEntryRec::LoadOldHead(TBinaryReader &r)
     for (TSortInfoRec &p : fixed_sort_positions)
         p.LoadFrom(r);
     r.skip(2);
+    return r.ok() && check.Took(OldSavedSize);
 }
 
 // ---------------------------------------------------------------------------
@@ -269,22 +276,6 @@ void TConcordanceEntry::noteTagFileData()
         list->fHasTagFileData = true;
 }
 
-bool TConcordanceEntry::readText(TBinaryReader &r, bool use_Unicode, TStoredWord &w)
-{
-    if (use_Unicode) {
-        QString text;
-        if (!ReadUnknownLengthPointer(r, true, text))
-            return false;
-        w = TStoredWord::Wide(text);
-    } else {
-        QByteArray bytes;
-        if (!ReadUnknownLengthPointer(r, bytes))
-            return false;
-        w = TStoredWord::Ansi(bytes);
-    }
-    return true;
-}
-
 bool TConcordanceEntry::readPositions(TBinaryReader &r, int32_t version, TSortInfoRecList &list)
 {
     const int32_t n = r.i32();
@@ -314,17 +305,16 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
             fLastReadProblem = SentinelProblem;
             return false;
         }
-        if (!r.need(TConcordEntryRec::SavedSize))
+        if (!r.need(TConcordEntryRec::SavedSize) || !fData.LoadHead(r))
             return false;
-        fData.LoadHead(r);
         const TConcordReadingState &state = ConcordReadingState;
         if (state.brackets_translated == 0 && fData.sw_number >= 0 && fData.sw_number < state.sw_contains_a_tag.size())
             fData.sw_contains_a_tag = state.sw_contains_a_tag.at(fData.sw_number);
-        if (!readText(r, use_Unicode, fData.conc_line))
+        if (!ReadStoredWord(r, use_Unicode, fData.conc_line))
             return false;
         if (version < FirstVersionKeepingLineChars)
             fData.conc_line_chars = StoredStringCharsAllocated(fData.conc_line);
-        if (!readText(r, use_Unicode, fData.tag_context))
+        if (!ReadStoredWord(r, use_Unicode, fData.tag_context))
             return false;
         makeEmptyLists();
         fData.tag_positions_in_line->extrainfo.centre_sw_position =
@@ -350,9 +340,8 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
 bool TConcordanceEntry::readOlderLayout(TBinaryReader &r, bool use_Unicode, int32_t version)
 {
     fData = TConcordEntryRec();
-    if (!r.need(TConcordEntryRec::OldSavedSize))
+    if (!r.need(TConcordEntryRec::OldSavedSize) || !fData.LoadOldHead(r))
         return false;
-    fData.LoadOldHead(r);
     if (version >= FirstVersionWithOldAdditionalData) {
         TOldConcordanceAdditionalData additional;
         if (additional.ReadFromStream(r, use_Unicode, version)) {
@@ -364,10 +353,10 @@ bool TConcordanceEntry::readOlderLayout(TBinaryReader &r, bool use_Unicode, int3
     } else {
         fData.other_context_words = std::make_shared<TSortInfoRecList>();
     }
-    if (!readText(r, use_Unicode, fData.conc_line))
+    if (!ReadStoredWord(r, use_Unicode, fData.conc_line))
         return false;
     fData.conc_line_chars = StoredStringCharsAllocated(fData.conc_line);
-    if (!readText(r, use_Unicode, fData.tag_context))
+    if (!ReadStoredWord(r, use_Unicode, fData.tag_context))
         return false;
     makeEmptyLists();
     if (fData.ExtraConcordEntryDatNum == TConcordEntryRec::FirstExtras)
@@ -391,7 +380,8 @@ bool TConcordanceEntry::SaveToStream(QIODevice &Stream, bool use_Unicode)
         fData.sentinel = TConcordEntryRec::CurrentSentinel;
         fData.ExtraConcordEntryDatNum = TConcordEntryRec::AllExtras;
         TBinaryWriter w(Stream);
-        fData.SaveHead(w);
+        if (!fData.SaveHead(w))
+            return false;
         const uint32_t cp = codePageOf(Parent);
         for (const TStoredWord *text : {&fData.conc_line, &fData.tag_context}) {
             if (use_Unicode)

@@ -89,11 +89,13 @@ struct TConcordEntryRec {
     TStoredWord tag_context;
     TStoredWord conc_line;
 
-    // The 224-byte head.
-    void SaveHead(TBinaryWriter &w) const;
-    void LoadHead(TBinaryReader &r);
-    // The 104-byte record of older lines mapped onto this one.
-    void LoadOldHead(TBinaryReader &r);
+    // The 224-byte head. Each is false when the stream failed or the fields
+    // took other than SavedSize bytes.
+    bool SaveHead(TBinaryWriter &w) const;
+    bool LoadHead(TBinaryReader &r);
+    // The 104-byte record of older lines mapped onto this one; false when
+    // the stream failed or the fields took other than OldSavedSize bytes.
+    bool LoadOldHead(TBinaryReader &r);
 };
 
 // The shared state of a concordance document being read: whether its search
@@ -157,7 +159,6 @@ public:
 
 private:
     bool readOlderLayout(TBinaryReader &r, bool use_Unicode, int32_t version);
-    bool readText(TBinaryReader &r, bool use_Unicode, TStoredWord &w);
     bool readPositions(TBinaryReader &r, int32_t version, TSortInfoRecList &list);
     void makeEmptyLists();
     // Marks the owning list as holding lines with saved tags.

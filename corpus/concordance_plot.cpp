@@ -134,13 +134,6 @@ private:
     std::vector<int32_t> swOwner_;
 };
 
-void ReportLineProgress(int32_t i, int32_t count)
-{
-    if ((i & 0xFF) == 0 && count > 0)
-        ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / count));
-    MyYieldProcess();
-}
-
 // What one plot run works from and what it builds: the tables of the texts
 // and search words, the overall row and the cells by their place.
 struct TPlotRun {

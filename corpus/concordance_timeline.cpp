@@ -41,13 +41,6 @@ float HitsPer1000(const TTimeLineDataRec &d)
     return d.word_count > 0 ? float(double(d.hit_count) * 1000.0 / double(d.word_count)) : -1.0f;
 }
 
-void ReportLineProgress(int32_t i, int32_t count)
-{
-    if ((i & 0xFF) == 0 && count > 0)
-        ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / count));
-    MyYieldProcess();
-}
-
 // What one timeline run works from and builds: the texts' dates and word
 // counts, the periods, the overall record and one record per search word,
 // and which texts' words have been counted already.

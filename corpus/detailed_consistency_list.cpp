@@ -2,6 +2,7 @@
 
 #include "core/mvelin_minimal_progress.h"
 #include "core/work_derived.h"
+#include "corpus/kw_list_support.h"
 #include "corpus/tree_seed_words.h"
 #include "outside/base_headingsu.h"
 #include "outside/binary_stream.h"
@@ -19,51 +20,10 @@
 
 namespace {
 
-constexpr uint32_t DefaultCodepage = 1252;
-constexpr uint32_t DefaultLCID = 1033;
+using kwlists::DefaultCodepage;
+using kwlists::DocumentCodepage;
+using kwlists::DocumentLCID;
 constexpr int32_t SortMessageThreshold = 2048;
-
-uint32_t DocumentLCID(TMorvelinholder *patrao)
-{
-    const int32_t lcid = patrao ? patrao->TextSettings_Language().LCID : 0;
-    return lcid > 0 ? uint32_t(lcid) : DefaultLCID;
-}
-
-int32_t DocumentCodepage(TMorvelinholder *patrao)
-{
-    const uint16_t cp = patrao ? patrao->TextSettings_Language().codepage : 0;
-    return cp > 0 ? int32_t(cp) : int32_t(DefaultCodepage);
-}
-
-QString CurrentLanguageName()
-{
-    textsett_rec32 settings;
-    GetTextSettings(settings);
-    return WideText(settings.lang_details.language_name);
-}
-
-bool WriteStoredWord(TBinaryWriter &w, const TStoredWord &word, bool use_Unicode)
-{
-    if (word.IsUnicode() || (word.IsNull() && use_Unicode))
-        return WriteUnknownLengthPointer(w, word.WideText(), true);
-    return WriteUnknownLengthPointer(w, word.AnsiText());
-}
-
-bool ReadStoredWord(TBinaryReader &r, bool use_Unicode, TStoredWord &word)
-{
-    if (use_Unicode) {
-        QString text;
-        if (!ReadUnknownLengthPointer(r, true, text))
-            return false;
-        word = TStoredWord::Wide(text);
-    } else {
-        QByteArray bytes;
-        if (!ReadUnknownLengthPointer(r, bytes))
-            return false;
-        word = TStoredWord::Ansi(bytes);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -266,13 +226,10 @@ drawgrid_data_rec TDetailedConsistencyRelationsList::DrawgridDataRec(int32_t ACo
     if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == dcrcol_N)
         return d;
     if (d.heading.IsNumeric) {
-        SetDDT_Type(d);
-        d.Value = NumericalData(d.Column, ARow);
-        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
-            d.heading.TextColour = GetAPercentageColour(int32_t(std::lround(d.Value)));
+        SetNumericCell(d, NumericalData(d.Column, ARow), TPercentColourPart::Text);
         return d;
     }
-    d.DataType = 0;
+    d.DataType = TextCellDataType;
     if (d.Column == dcrcol_file1_name || d.Column == dcrcol_file2_name)
         d.Text = Relation(ARow)->GetAWordAsString(ARow, d.Column, true);
     else if (d.Column >= dcrcol_set)
@@ -459,14 +416,11 @@ drawgrid_data_rec TDetailedConsistencyList::DrawgridDataRec(int32_t ACol, int32_
     if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == dccol_N)
         return d;
     if (d.heading.IsNumeric) {
-        SetDDT_Type(d);
-        d.Value = NumericalData(d.Column, ARow);
+        SetNumericCell(d, NumericalData(d.Column, ARow), TPercentColourPart::Text);
         d.NumberFlag = has_col_totals ? 1 : 0;
-        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
-            d.heading.TextColour = GetAPercentageColour(int32_t(std::lround(d.Value)));
         return d;
     }
-    d.DataType = 0;
+    d.DataType = TextCellDataType;
     if (d.Column == dccol_word)
         d.Text = DCEntry(ARow)->GetAWordAsString(ARow, dccol_word, OperatingInUnicode());
     else if (d.Column >= dccol_set)

@@ -83,8 +83,6 @@ enum TDetailedConsistencyRelationsColumn : int32_t {
     dcrcol_set = 7,
 };
 
-inline constexpr uint8_t DetailedConsistencyGridKind = 5;
-inline constexpr uint8_t DetailedConsistencyRelationsGridKind = 22;
 // Data-format versions: relations from 10, the settings record from 11.
 inline constexpr int32_t DCRelationsVersion = 10;
 inline constexpr int32_t DCSettingsVersion = 11;

@@ -29,8 +29,6 @@ namespace {
 
 constexpr list_type WordListKind = ListTypeOf(TListKind::WordList);
 constexpr list_type DetailedConsistencyKind = ListTypeOf(TListKind::DetailedConsistency);
-// The grid kind of a word list's own text, without formatting.
-constexpr uint8_t WordTextGridKind = 7;
 // A zip member is read as it comes, never by its declared size.
 constexpr qint64 LargestMember = std::numeric_limits<int32_t>::max();
 
@@ -102,7 +100,7 @@ TMovingWindowFNamesRec T_WholeWordlistHolder::MakeAndSaveMovingWindow(int32_t AW
     // Rows 1 to n of the grid: the list's display order (row 0 heads it).
     for (int32_t row = 1; row <= n; ++row) {
         int32_t gridRow = row;
-        grammar << fWords->DrawgridDataRec(1, gridRow, WordTextGridKind, true).Text;
+        grammar << fWords->DrawgridDataRec(1, gridRow, WordlistFrequencyGridKind, true).Text;
     }
     const std::unique_ptr<TMovingWindow> window = fIndexHandler->ComputeMovingWindow(AWindowSize, APlannedRuns);
     if (window && window->WindowCount() > 1 && !SavedFilename.isEmpty()) {
@@ -347,7 +345,7 @@ void TConsistencyMaking::FinishList(const QStringList &files)
 
 bool T_WholeWordlistHolder::MakeDetailedConsistencyList(const QStringList &files)
 {
-    Global_Busy_Dont_Show_Data = true;
+    TDataBusyGuard busy;
     StartTiming();
     TConsistencyMaking making(*this, !GetWordlistCaseSensitive());
     TDetailedConsistencyList &dc = *fDetailedConsistencyList;
@@ -363,6 +361,6 @@ bool T_WholeWordlistHolder::MakeDetailedConsistencyList(const QStringList &files
         making.RelateListPairs();
         making.FinishList(files);
     }
-    Global_Busy_Dont_Show_Data = false;
+    busy.Clear();
     return result;
 }

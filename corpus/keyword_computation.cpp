@@ -39,9 +39,6 @@
 namespace {
 
 constexpr int HeaderBytes = 57;
-// The data types of a grid cell that hold a number.
-constexpr uint8_t NumericCellInteger = 1;
-constexpr uint8_t NumericCellReal = 2;
 
 constexpr char16_t DifferentLanguagesCaption[] = u"Key words";
 constexpr char16_t MismatchText[] =
@@ -130,15 +127,6 @@ bool IsSignedCutTool(int32_t tool)
     return std::find(std::begin(KWSignedCutTools), std::end(KWSignedCutTools), tool) != std::end(KWSignedCutTools);
 }
 
-// Freeing a word-list document marks the data busy: the run holds the mark
-// from its first document to the last one freed, on every way out.
-struct TBusyForTheRun {
-    TBusyForTheRun() { Global_Busy_Dont_Show_Data = true; }
-    ~TBusyForTheRun() { Global_Busy_Dont_Show_Data = false; }
-    TBusyForTheRun(const TBusyForTheRun &) = delete;
-    TBusyForTheRun &operator=(const TBusyForTheRun &) = delete;
-};
-
 void SortKeyWordsDescending(TKeyWordList &list, uint8_t kind)
 {
     list.SetSortSystem(0, kind);
@@ -198,7 +186,9 @@ bool T_WholeKeywordsHolder::ComputeKWs(const QStringList &fnames, const QString 
     if (!fKWList)
         SetKWsToThis(new TKeyWordList(&EntryClassOf<TKeyWordEntry>, this, kwlists::CurrentToolSignature(), ThisList));
 
-    TBusyForTheRun busy;
+    // Freeing a word-list document marks the data busy: the run holds the
+    // mark from its first document to the last one freed, on every way out.
+    TDataBusyGuard busy;
     TKWComputationRun run;
     run.batch_mode = ABatchMode;
     run.handle_amount = Ahandle_amount;
@@ -678,7 +668,7 @@ void T_WholeKeywordsHolder::SaveTextKeyWordsToWorkbook(int32_t k)
                 int32_t row = e + 1;
                 const drawgrid_data_rec d = fKWList->DrawgridDataRec(c, row, fKWList->BaseGridKind, true);
                 auto cell = sheet->Cells()->GetCell(e + 2, c - 1);
-                if (d.DataType == NumericCellInteger || d.DataType == NumericCellReal)
+                if (d.DataType == IntegerCellDataType || d.DataType == RealCellDataType)
                     cell->SetValue(TCellValue(double(d.Value)));
                 else
                     cell->SetValue(TCellValue(d.Text));

@@ -2,6 +2,7 @@
 
 #include "core/mv_stats_list.h"
 #include "core/work_derived.h"
+#include "corpus/kw_list_support.h"
 #include "outside/base_headingsu.h"
 #include "outside/binary_stream.h"
 #include "outside/generalruntime_const.h"
@@ -15,20 +16,9 @@
 
 namespace {
 
-constexpr uint32_t DefaultCodepage = 1252;
-constexpr uint32_t DefaultLCID = 1033;
-
-uint32_t DocumentLCID(TMorvelinholder *patrao)
-{
-    const int32_t lcid = patrao ? patrao->TextSettings_Language().LCID : 0;
-    return lcid > 0 ? uint32_t(lcid) : DefaultLCID;
-}
-
-int32_t DocumentCodepage(TMorvelinholder *patrao)
-{
-    const uint16_t cp = patrao ? patrao->TextSettings_Language().codepage : 0;
-    return cp > 0 ? int32_t(cp) : int32_t(DefaultCodepage);
-}
+using kwlists::DefaultCodepage;
+using kwlists::DocumentCodepage;
+using kwlists::DocumentLCID;
 
 }  // namespace
 
@@ -306,7 +296,7 @@ drawgrid_data_rec TKeyWordList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uin
         SetCellNegative(d, is_negative);
         return d;
     }
-    d.DataType = 0;
+    d.DataType = TextCellDataType;
     if (kind == kwcol_word) {
         d.Prefix.clear();
         d.Suffix.clear();

@@ -67,7 +67,6 @@ enum TKeyWordColumn : int32_t {
     kwcol_set = 10,
 };
 
-inline constexpr uint8_t KeyWordGridKind = 11;
 // The first data-format version whose entries store all 48 fixed bytes and
 // the affixes.
 inline constexpr int32_t KeyWordFullEntryVersion = 11;

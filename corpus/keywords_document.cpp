@@ -229,6 +229,7 @@ bool T_WholeKeywordsHolder::readBody(QIODevice &Stream)
 
 bool T_WholeKeywordsHolder::ReadWholeFromStream(QIODevice &Stream)
 {
+    TDataBusyGuard busy(TDataBusyGuard::AlreadyMarked);
     bool result = false;
     try {
         clearAllLists();
@@ -243,7 +244,6 @@ bool T_WholeKeywordsHolder::ReadWholeFromStream(QIODevice &Stream)
         clearAllLists();
         result = false;
     }
-    Global_Busy_Dont_Show_Data = false;
     return result;
 }
 

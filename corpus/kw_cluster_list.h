@@ -18,8 +18,6 @@
 
 class TMorvelinholder;
 
-constexpr uint8_t KWClusterGridKind = 14;
-
 struct TKWLinkClusterRec {
     QString cluster;
     int32_t freq = 0;

@@ -26,8 +26,6 @@
 class TMorvelinholder;
 class TKWPlotList;
 
-constexpr uint8_t KWLinkGridKind = 17;
-
 struct TKWLink_entry_rec {
     int32_t hits = 0;
     QString w;

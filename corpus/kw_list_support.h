@@ -1,7 +1,8 @@
 #pragma once
 // What the key-word document's lists take from their document when they are
-// made: its code page and locale (those of its text settings), the current
-// tool's signature, and the word comparison they share.
+// made: its code page and locale (those of its text settings; the word list
+// and the consistency lists take theirs here too), the current tool's
+// signature, and the word comparison they share.
 
 #include "core/work_derived.h"
 #include "outside/my_string_functions.h"

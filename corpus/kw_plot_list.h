@@ -31,7 +31,6 @@ constexpr int32_t KWPlotFirstRecordVersion = 15;
 constexpr int32_t KWPlotFirstOverallVersion = 16;
 constexpr int32_t KWPlotFirstSettingsVersion = 17;
 constexpr int32_t KWPlotOldDivisions = 8;
-constexpr uint8_t KWPlotGridKind = 16;
 
 struct TKWPlot_entry_rec {
     static constexpr int StoredSize = 60;

@@ -920,13 +920,10 @@ drawgrid_data_rec TKWDBList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_
         return d;
     const int32_t kind = d.Column;
     if (d.heading.IsNumeric) {
-        SetDDT_Type(d);
-        d.Value = NumericalData(kind, ARow);
-        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
-            d.heading.TextColour = GetAPercentageColour(int32_t(std::nearbyint(d.Value)));
+        SetNumericCell(d, NumericalData(kind, ARow), TPercentColourPart::Text, TPercentRounding::HalfToEven);
         return d;
     }
-    d.DataType = 0;
+    d.DataType = TextCellDataType;
     const TKWDB_entry_rec rec = KWDBData(ARow);
     if (kind == kwdbcol_word) {
         d.Text = BaseWord(rec.base_word_entry_number);

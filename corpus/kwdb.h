@@ -46,9 +46,6 @@ class TKWDBList;
 constexpr int32_t KWDBCurrentVersion = 12;
 constexpr int32_t KWDBRelatedClustersVersion = 11;
 constexpr int32_t KWDBFrequenciesVersion = 12;
-constexpr uint8_t KWDBGridKind = 12;
-constexpr uint8_t KWDBAssociateGridKind = 13;
-constexpr uint8_t KWDBClumpsGridKind = 15;
 // Joins the words of the associates column.
 constexpr char16_t KWDBWordSeparator = u'\u00B7';
 constexpr int KWDBAssociatesShown = 8;

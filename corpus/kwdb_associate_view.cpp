@@ -67,13 +67,10 @@ drawgrid_data_rec TKWDBAssociateList::DrawgridDataRec(int32_t ACol, int32_t &ARo
         return d;
     const int32_t kind = d.Column;
     if (d.heading.IsNumeric) {
-        SetDDT_Type(d);
-        d.Value = NumericalData(kind, ARow);
-        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
-            d.heading.TextColour = GetAPercentageColour(int32_t(std::nearbyint(d.Value)));
+        SetNumericCell(d, NumericalData(kind, ARow), TPercentColourPart::Text, TPercentRounding::HalfToEven);
         return d;
     }
-    d.DataType = 0;
+    d.DataType = TextCellDataType;
     if (kind == kwdbasscol_word)
         d.Text = AssociateEntry(ARow)->Word();
     else if (kind >= kwdbasscol_set)

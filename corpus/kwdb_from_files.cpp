@@ -36,16 +36,6 @@ namespace {
 // then fails to read as a document, without memory taken for what it claims.
 constexpr qint64 LargestZippedKeyWordFile = qint64(512) << 20;
 
-// Sets the shared busy flag for the life of the object, so that no exit
-// leaves the grids blank.
-class TBusyWhileBuilding {
-public:
-    TBusyWhileBuilding() { Global_Busy_Dont_Show_Data = true; }
-    ~TBusyWhileBuilding() { Global_Busy_Dont_Show_Data = false; }
-    TBusyWhileBuilding(const TBusyWhileBuilding &) = delete;
-    TBusyWhileBuilding &operator=(const TBusyWhileBuilding &) = delete;
-};
-
 int32_t PercentOf(int64_t part, int64_t whole) { return whole > 0 ? int32_t(part * 100 / whole) : 0; }
 
 // The temporary key-word document one file is read into. Making, reading
@@ -95,7 +85,9 @@ void T_WholeKeywordsHolder::TakeDatabaseKWSettings(const T_WholeKeywordsHolder &
 
 bool T_WholeKeywordsHolder::ComputeKWDatabase(const QStringList &fnames)
 {
-    TBusyWhileBuilding busy;
+    // The shared busy flag is set for the whole build, and no exit leaves the
+    // grids blank.
+    TDataBusyGuard busy;
     kwdb_settings = MV_keywords_settings_type32();
     kwdb_texts_done = 0;
     Global_FailureMessage.clear();

@@ -239,7 +239,6 @@ int32_t StartTheRun(TConcordanceRun &run)
 {
     // A message left by an earlier run would be taken for one of this run.
     Global_FailureMessage.clear();
-    Global_Busy_Dont_Show_Data = true;
     run.doc.StartTiming();
     SetTimesEndOfTextHeaderCut(0);
     run.convertedToUnicode = 0;
@@ -447,6 +446,7 @@ bool MakeConcordance(T_WholeConcordHolder &doc, const TRemoveDuplicatesProgress 
         SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
     // Every text of the run is read into the same buffers.
     TTextBufferReuse reuse;
+    TDataBusyGuard busy;
     TConcordanceRun run{doc,
                         ARemoveDuplicatesProgress,
                         aConcordShowIndividualProgress,
@@ -462,14 +462,14 @@ bool MakeConcordance(T_WholeConcordHolder &doc, const TRemoveDuplicatesProgress 
                         jumping_to_SW_place};
     run.textCount = StartTheRun(run);
     if (run.textCount <= 0) {
-        Global_Busy_Dont_Show_Data = false;
+        busy.Clear();
         return false;
     }
     PrepareTheWords(run);
     SearchTheTexts(run);
     if (run.ConcordanceRun() && ABatchMode >= 1)
         FinishTheBatch(run);
-    Global_Busy_Dont_Show_Data = false;
+    busy.Clear();
     if (!run.result || !run.ConcordanceRun())
         return run.result;
     FinishTheLines(run);

@@ -120,6 +120,7 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass &DataToProcess,
                                          list_type type_of_list, int32_t &convertedtoUnicode)
 {
     TWordlistRun run(DataToProcess, type_of_list, ABatchMode, convertedtoUnicode);
+    TDataBusyGuard busy;
     resetForRun(run);
     if (run.ok) {
         prepareRun(run);
@@ -128,7 +129,7 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass &DataToProcess,
                 readTextOfRun(run, i);
         finishRun(run);
     }
-    Global_Busy_Dont_Show_Data = false;
+    busy.Clear();
     if (keeping_log)
         logFirstWords();
     reportRunOutcome(run);
@@ -145,7 +146,6 @@ void T_WholeWordlistHolder::resetForRun(TWordlistRun &run)
     batch_mode = run.requested_mode;
     ProgressReporter->ClearBarsOnly();
     dudfiles.clear();
-    Global_Busy_Dont_Show_Data = true;
     BatchSavednames.clear();
     panic_mode = 0;
     SetTimesEndOfTextHeaderCut(0);

@@ -28,13 +28,6 @@ constexpr int32_t SetWord1Value = 1;
 constexpr int32_t SetWord2Value = 2;
 constexpr int32_t SetCategoryValue = 11;
 
-QString CurrentLanguageName()
-{
-    textsett_rec32 settings;
-    GetTextSettings(settings);
-    return WideText(settings.lang_details.language_name);
-}
-
 int32_t compareNumbers(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 }  // namespace
@@ -372,10 +365,10 @@ drawgrid_data_rec TMutualInfoList::DrawgridDataRec(int32_t ACol, int32_t &ARow, 
         return d;
     const int32_t column = d.Column;
     if (column == micol_word1 || column == micol_word2) {
-        d.DataType = 0;
+        d.DataType = TextCellDataType;
         d.Text = MIEntry(ARow)->GetAWordAsString(ARow, column, OperatingInUnicode());
     } else if (column >= micol_category) {
-        d.DataType = 0;
+        d.DataType = TextCellDataType;
         d.Text = GetACategoryString(ARow, column);
     } else if (d.heading.IsNumeric) {
         SetDDT_Type(d);

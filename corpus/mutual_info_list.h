@@ -29,7 +29,6 @@
 
 
 inline constexpr uint32_t MutualInfoListMagic = 0xABCDFEDC;
-inline constexpr uint8_t MutualInfoGridKind = 21;
 // Lists are saved at least at this version.
 inline constexpr int32_t MutualInfoListVersion = 15;
 // Entries of lists from this version on store all 56 fixed bytes.

@@ -167,12 +167,9 @@ drawgrid_data_rec TPatternsList::DrawgridDataRec(int32_t ACol, int32_t &ARow, ui
     if (!d.InRange || ARow < 0 || ARow >= Count() || d.Column <= 0)
         return d;
     if (d.heading.IsNumeric) {
-        SetDDT_Type(d);
-        d.Value = NumericalData(d.Column, ARow);
-        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
-            d.heading.BackgroundColour = GetAPercentageColour(int32_t(std::lround(d.Value)));
+        SetNumericCell(d, NumericalData(d.Column, ARow), TPercentColourPart::Background);
     } else {
-        d.DataType = 0;
+        d.DataType = TextCellDataType;
         d.Text = PositionCellText(d.Column, ARow);
     }
     return d;

@@ -55,7 +55,8 @@ public:
 class TPatternsList : public TMVBaseList {
 public:
     TPatternsList(TMVBaseListObjectClass TheEntriesClass, int32_t ASignature, bool in_unicode, int32_t codepg,
-                  uint32_t anLCID, list_type AlistType = ListTypeOf(TListKind::Patterns), uint8_t AbaseGridKind = 0);
+                  uint32_t anLCID, list_type AlistType = ListTypeOf(TListKind::Patterns),
+                  uint8_t AbaseGridKind = PlainGridKind);
 
     // The position code a display column shows (1 to 11), by the reading
     // direction of the list's language; 0 for any other column.

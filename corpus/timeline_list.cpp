@@ -144,7 +144,8 @@ float TTimelineList::NumericalData(int32_t ACol, int32_t ARow)
     // none.
     if (ACol < FirstTimelineExtraColumn || (OverallRowShown() && ARow == 0))
         return 1.0f;
-    return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ConvertedForFrequency(ARow, 0), ACol));
+    return float(GetParsedValue(ACol - OfficialStandardNOfHeaders(ListType()), ConvertedForFrequency(ARow, PlainGridKind),
+                                ACol));
 }
 
 drawgrid_data_rec TTimelineList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
@@ -158,13 +159,10 @@ drawgrid_data_rec TTimelineList::DrawgridDataRec(int32_t ACol, int32_t &ARow, ui
         d.DataType = TimelineCellDataType;
         d.TimelineData = row;
     } else if (d.Column == TimelineSWColumn) {
-        d.DataType = 0;
+        d.DataType = TextCellDataType;
         d.Text = row.sw_string;
     } else if (d.heading.IsNumeric) {
-        SetDDT_Type(d);
-        d.Value = NumericalData(d.Column, gridRow);
-        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
-            d.heading.BackgroundColour = GetAPercentageColour(int32_t(std::lround(d.Value)));
+        SetNumericCell(d, NumericalData(d.Column, gridRow), TPercentColourPart::Background);
     } else if (d.Column > TimelineGraphicColumn) {
         d.Text = GetACategoryString(ConvertedForFrequency(gridRow, aGridKind), d.Column);
     }

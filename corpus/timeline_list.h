@@ -22,8 +22,6 @@
 class T_WholeConcordHolder;
 
 constexpr int TimelineSavedBytes = 109;
-// The cell data type of a timeline cell.
-constexpr uint8_t TimelineCellDataType = 5;
 
 enum TTimelineSort : uint8_t {
     tls_searchword,
@@ -66,7 +64,7 @@ class TTimelineList : public TMVBaseList {
 public:
     TTimelineList(TMVBaseListObjectClass TheEntriesClass, T_WholeConcordHolder *patrao, int32_t signature,
                   bool in_unicode, int32_t codepg, uint32_t anLCID,
-                  list_type ListType = ListTypeOf(TListKind::Timeline), uint8_t AbaseGridKind = 10);
+                  list_type ListType = ListTypeOf(TListKind::Timeline), uint8_t AbaseGridKind = TimelineGridKind);
 
     // The record of grid row ARow; a zero record outside the rows.
     TTimeLineDataRec TimeLineData(int32_t ARow) const;

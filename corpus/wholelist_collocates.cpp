@@ -73,9 +73,9 @@ QString CellsOfRow(TCollocateList &list, int32_t r, QString *word)
             continue;
         if (word && d.Column == CollocWordColumn)
             *word = d.Text;
-        if (r == 0 || d.DataType == 0)
+        if (r == 0 || d.DataType == TextCellDataType)
             AddWithTab(line, d.Text);
-        else if (d.DataType == 1 || d.DataType == 2)
+        else if (d.DataType == IntegerCellDataType || d.DataType == RealCellDataType)
             AddWithTab(line, FormattedWithDecimals(d.Value, d.heading.DecimalPlaces, false, false));
     }
     return line;

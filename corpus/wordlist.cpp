@@ -4,6 +4,7 @@
 #include "core/mvelin_minimal_progress.h"
 #include "core/work_derived.h"
 #include "corpus/index_handler.h"
+#include "corpus/kw_list_support.h"
 #include "outside/base_headingsu.h"
 #include "outside/binary_stream.h"
 #include "outside/code_pages.h"
@@ -29,22 +30,13 @@
 
 namespace {
 
-constexpr uint32_t DefaultCodepage = 1252;
-constexpr uint32_t DefaultLCID = 1033;
+using kwlists::DefaultCodepage;
 // The frequency sort reports progress every this many items.
 constexpr int32_t FreqSortProgressStep = 1024;
 // The frequency-order loops report progress every this many entries.
 constexpr int32_t FreqOrderProgressStep = 4096;
 // The stop-list word-length table covers lengths 0 to 50.
 constexpr int32_t LongestCountedWordLength = 50;
-
-// The language name of the current text settings, for sort messages.
-QString CurrentLanguageName()
-{
-    textsett_rec32 settings;
-    GetTextSettings(settings);
-    return WideText(settings.lang_details.language_name);
-}
 
 // The text of a typed number; false for anything that is not an integer.
 bool TypedInteger(const QString &Value, int32_t &result)
@@ -203,35 +195,6 @@ void TWordlistEntry::SetASuffixAsString(int32_t RowNum, int32_t, const QString &
         entry->data.suffix = entry->NewStoredWord(Value);
 }
 
-namespace {
-
-bool WriteStoredWord(TBinaryWriter &w, const TStoredWord &word, bool use_Unicode)
-{
-    if (word.IsUnicode() || (word.IsNull() && use_Unicode))
-        return WriteUnknownLengthPointer(w, word.WideText(), true);
-    return WriteUnknownLengthPointer(w, word.AnsiText());
-}
-
-// A word read whole, in the list's mode; an empty stored word is an empty
-// string, never a null one.
-bool ReadStoredWord(TBinaryReader &r, bool use_Unicode, TStoredWord &word)
-{
-    if (use_Unicode) {
-        QString text;
-        if (!ReadUnknownLengthPointer(r, true, text))
-            return false;
-        word = TStoredWord::Wide(text);
-    } else {
-        QByteArray bytes;
-        if (!ReadUnknownLengthPointer(r, bytes))
-            return false;
-        word = TStoredWord::Ansi(bytes);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool TWordlistEntry::SaveToStream(QIODevice &Stream, bool use_Unicode)
 {
     try {
@@ -342,21 +305,8 @@ void TFreqlist::quickSort(int32_t lo, int32_t hi, int32_t total)
 // ---------------------------------------------------------------------------
 // TMVWordList
 
-namespace {
-
-uint32_t DocumentLCID(TMorvelinholder *patrao)
-{
-    const int32_t lcid = patrao ? patrao->TextSettings_Language().LCID : 0;
-    return lcid > 0 ? uint32_t(lcid) : DefaultLCID;
-}
-
-int32_t DocumentCodepage(TMorvelinholder *patrao)
-{
-    const uint16_t cp = patrao ? patrao->TextSettings_Language().codepage : 0;
-    return cp > 0 ? int32_t(cp) : int32_t(DefaultCodepage);
-}
-
-}  // namespace
+using kwlists::DocumentCodepage;
+using kwlists::DocumentLCID;
 
 TMVWordList::TMVWordList(TMVBaseListObjectClass TheEntriesClass, TMorvelinholder *patrao, int32_t signature,
                          list_type ListType)
@@ -550,22 +500,21 @@ drawgrid_data_rec TMVWordList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint
     const TWordlist_entry_rec rec = WordlistData(aGridKind == WordlistFrequencyGridKind, entryIndex);
     const bool hasJoined = HasJoinedEntries(entryIndex);
     if (d.heading.IsNumeric) {
-        SetDDT_Type(d);
+        float value = d.Value;
         if (hasJoined) {
             if (kind == wlcol_freq)
-                d.Value = NumericalData(wlcol_lemmas, displayRow);
+                value = NumericalData(wlcol_lemmas, displayRow);
             else if (kind == wlcol_freq_percent)
-                d.Value = PercentOfTokens(NumericalData(wlcol_lemmas, displayRow));
+                value = PercentOfTokens(NumericalData(wlcol_lemmas, displayRow));
             else if ((kind == wlcol_texts || kind == wlcol_texts_percent) && rec.n_files == 1)
-                d.Value = NumericalData(kind, displayRow);
+                value = NumericalData(kind, displayRow);
         } else {
-            d.Value = NumericalData(kind, displayRow);
+            value = NumericalData(kind, displayRow);
         }
-        if (d.heading.ShowAsPercentages && GetShouldColourPercentages())
-            d.heading.TextColour = GetAPercentageColour(int32_t(std::lround(d.Value)));
+        SetNumericCell(d, value, TPercentColourPart::Text);
         return d;
     }
-    d.DataType = 0;
+    d.DataType = TextCellDataType;
     if (kind == wlcol_word) {
         textsett_rec32 settings;
         GetTextSettings(settings);

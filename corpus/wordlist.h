@@ -70,9 +70,6 @@ enum TWordlistColumn : int32_t {
     wlcol_set = 7,
 };
 
-// The grid kinds a word list meets: its own window and the frequency view.
-inline constexpr uint8_t WordlistGridKind = 6;
-inline constexpr uint8_t WordlistFrequencyGridKind = 7;
 // Separates attached mark-up from the word in processed text: it stands for
 // the closing angle bracket of a tag.
 inline constexpr char16_t TagEndCharacter = 24;

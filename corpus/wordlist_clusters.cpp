@@ -212,6 +212,7 @@ bool T_WholeWordlistHolder::SaveTempClusterWordlists(const QString & /*aFolder*/
 bool T_WholeWordlistHolder::ComparedWordlists(const QString &Wordlist1Filename, const QString &WordList2Filename,
                                               uint8_t Ahandle_amount)
 {
+    TDataBusyGuard busy(TDataBusyGuard::AlreadyMarked);
     auto temporary = std::make_unique<T_WholeKeywordsHolder>(
         OnGetCentreOfMainForm, nullptr, [this](const TChosenFileDetailsFullRec &d) { DudTextFile(d); }, KeyWordsKind,
         false, false, TextTagHandler, TextTranslateTagHandler);
@@ -249,6 +250,5 @@ bool T_WholeWordlistHolder::ComparedWordlists(const QString &Wordlist1Filename, 
         CollectLists();
     }
     temporary.reset();
-    Global_Busy_Dont_Show_Data = false;
     return result;
 }

@@ -407,6 +407,7 @@ bool T_WholeWordlistHolder::CountsFitTheTexts()
 
 bool T_WholeWordlistHolder::ReadWholeFromStream(QIODevice &Stream)
 {
+    TDataBusyGuard busy(TDataBusyGuard::AlreadyMarked);
     bool result = false;
     try {
         result = readBody(Stream);
@@ -420,7 +421,6 @@ bool T_WholeWordlistHolder::ReadWholeFromStream(QIODevice &Stream)
     ProgressReporter->ProgressShortMessage(QString());
     if (keeping_log)
         WriteSettingsToLog();
-    Global_Busy_Dont_Show_Data = false;
     return result;
 }
 

@@ -939,11 +939,48 @@ struct grid_head_type32 : TFixedRecord<grid_head_type32, 204> {
 };
 using TGrid_header_array = QList<grid_head_type32>;
 
+// What one cell holds (drawgrid_data_rec::DataType): the grid formats and
+// paints each kind its own way.
+enum TCellDataType : uint8_t {
+    TextCellDataType = 0,
+    IntegerCellDataType = 1,
+    RealCellDataType = 2,
+    PlotCellDataType = 3,
+    DateCellDataType = 4,  // JulianDate, shown as a date
+    TimelineCellDataType = 5,
+};
+
+// The kinds of display a results list is drawn for: a list's BaseGridKind,
+// the grid's kind of display and the kind a list is asked for a cell in
+// (DrawgridDataRec, ConvertedForFrequency). A list that shows its entries in
+// more than one order or form tells them apart by it.
+enum TGridKind : uint8_t {
+    PlainGridKind = 0,  // a list's only display
+    PlottingGridKind = 2,
+    CollocateGridKind = 4,
+    DetailedConsistencyGridKind = 5,
+    WordlistGridKind = 6,           // a word list in its alphabetical order
+    WordlistFrequencyGridKind = 7,  // ... and in its frequency order
+    StatsGridKind = 8,
+    FilenameGridKind = 9,  // the file names of a list's texts
+    TimelineGridKind = 10,
+    KeyWordGridKind = 11,
+    KWDBGridKind = 12,
+    KWDBAssociateGridKind = 13,
+    KWClusterGridKind = 14,
+    KWDBClumpsGridKind = 15,
+    KWPlotGridKind = 16,
+    KWLinkGridKind = 17,
+    MutualInfoGridKind = 21,
+    DetailedConsistencyRelationsGridKind = 22,
+    TextWindowGridKind = 29,  // a tool window that shows text, not a grid
+};
+
 // What a results list tells the grid about one cell. It begins with the
 // column's heading; the shown text is Prefix + Text + Suffix.
 struct drawgrid_data_rec : TFixedRecord<drawgrid_data_rec, 504> {
     grid_head_type32 heading;
-    uint8_t DataType = 0;  // 0 text, 1 integer, 2 real, 3 plot, 4 date, 5 time line
+    uint8_t DataType = TextCellDataType;  // a TCellDataType
     std::array<uint8_t, 3> reserved_205{};
     int32_t Column = 0;
     int32_t Row = 0;

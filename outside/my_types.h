@@ -24,6 +24,8 @@ enum TToolNumber : int {
     KeywordsTool = 2,      // key words
     ShellTool = 4,         // the suite's controlling shell program
     FormatmillTool = 6,
+    NetharvestTool = 8,
+    ClassnoteTool = 9,
     LegacyliftTool = 10,
     GlyphcensusTool = 13,
     ContrastorTool = 14,

@@ -447,6 +447,13 @@ void GetProgressParams(TProgressParamsRec &params) { ReadRecord(QStringLiteral("
 
 void GetTextSettings(textsett_rec32 &settings) { ReadRecord(QStringLiteral("TextSettings"), settings); }
 
+QString CurrentLanguageName()
+{
+    textsett_rec32 settings;
+    GetTextSettings(settings);
+    return WideText(settings.lang_details.language_name);
+}
+
 void SetLangDetails(const fixed_lang_details_rec32 &details)
 {
     ChangeRecord<textsett_rec32>(QStringLiteral("TextSettings"),

@@ -76,6 +76,8 @@ void GetProgressParams(TProgressParamsRec &params);
 // [TextSettings] Default: English (LCID 1033, code page 1252, "English"),
 // tags "<" ">", no section markers.
 void GetTextSettings(textsett_rec32 &settings);
+// The language name of the text settings, as sort messages show it.
+QString CurrentLanguageName();
 // Copies the language details over the start of the text settings.
 void SetLangDetails(const fixed_lang_details_rec32 &details);
 // [ColoursAndTypefaces] Default: black text on white, blue affixes, grey

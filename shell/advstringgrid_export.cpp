@@ -709,13 +709,13 @@ private:
 
     void writeValue(const drawgrid_data_rec &d, int row, int c)
     {
-        if (d.DataType == 5) {
+        if (d.DataType == TimelineCellDataType) {
             writeTimeLineCells(d, row, c);
             return;
         }
-        if (d.DataType == 3)
+        if (d.DataType == PlotCellDataType)
             return;
-        if ((d.DataType == 1 || d.DataType == 2)) {
+        if ((d.DataType == IntegerCellDataType || d.DataType == RealCellDataType)) {
             if (d.Text.isEmpty())
                 return;
             auto cell = cellAt(row, c);
@@ -733,7 +733,7 @@ private:
                 }
             } else {
                 cell->SetValue(TCellValue(FloatAsDecimal(d.Value)));
-                SetNumberFormatOf(*cell, d.DataType == 1 ? 1 : 2);
+                SetNumberFormatOf(*cell, d.DataType == IntegerCellDataType ? 1 : 2);
             }
             return;
         }

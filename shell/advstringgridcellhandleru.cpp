@@ -940,7 +940,7 @@ void TMVAdvStringGrid::DecimalFormatIt(drawgrid_data_rec &d, int ACol, int dataR
         d.heading.Alignment = 0;
     const uint32_t lcid = uint32_t(flanguage.LCID);
     switch (d.DataType) {
-    case 0:
+    case TextCellDataType:
         if (dataRow >= 1 && d.heading.CaseSettable) {
             switch (d.heading.LetterCase) {
             case 0: d.Text = WinUpperCased(d.Text, lcid); break;
@@ -950,25 +950,25 @@ void TMVAdvStringGrid::DecimalFormatIt(drawgrid_data_rec &d, int ACol, int dataR
             }
         }
         break;
-    case 1:
-    case 2:
+    case IntegerCellDataType:
+    case RealCellDataType:
         if (d.Value >= d.heading.VisibilityThreshold)
             d.Text = FormattedWithDecimals(d.Value, d.heading.DecimalPlaces, separating_thousands && !DoingExcel,
                                            d.NumberFlag != 0, GridFormatSettings);
         else
             d.Text.clear();
         break;
-    case 3:
+    case PlotCellDataType:
         if (DataIsForStatusbar && On_GetPlotDataAsString)
             d.Text = On_GetPlotDataAsString(this, d.PlotData.value);
         else
             d.Text = QStringLiteral("(") + QString(MVPLotData) + QStringLiteral(")");
         break;
-    case 4:
-        d.DataType = 0;
+    case DateCellDataType:
+        d.DataType = TextCellDataType;
         d.Text = d.JulianDate == 0 ? QStringLiteral("??") : JulianToStringRemovingConst(d.JulianDate, d.heading.TimelineBase);
         break;
-    case 5:
+    case TimelineCellDataType:
         if (DataIsForStatusbar && On_GetTimeLineDataAsString)
             d.Text = On_GetTimeLineDataAsString(this, d.TimelineData);
         else
@@ -1087,7 +1087,7 @@ void TMVAdvStringGrid::drawCellFromRecord(QPainter &canvas, const QRect &rect, b
     } else if (fixedCell) {
         DrawGradientRect(canvas, fGradientFrom, fGradientTo, false, rect, 128);
         if (fOutputMode == 0) {
-            if (r == 0 && ACol != 0 && fKindOfDisplay != 7) {
+            if (r == 0 && ACol != 0 && fKindOfDisplay != WordlistFrequencyGridKind) {
                 const uint8_t mark = CurrentMVList->ColumnSortMark(d.Column);
                 if (mark == 1 || mark == 2)
                     DrawTriangleMarker(canvas, clRed, QPoint(rect.right() + 1 - 10, rect.bottom() + 1 - 5 - 6), 5, 6,
@@ -1134,7 +1134,7 @@ bool TMVAdvStringGrid::needsOwnPainting(const drawgrid_data_rec &d, int dataRow,
 {
     if (fOutputMode != 0 || dataRow < 1 || ACol < 1)
         return true;  // output other than the screen, header lines, headings and column 0
-    if (d.DataType == 3 || d.DataType == 5)
+    if (d.DataType == PlotCellDataType || d.DataType == TimelineCellDataType)
         return true;  // plots and time lines
     switch (d.heading.Alignment) {
     case 0:
@@ -1274,11 +1274,11 @@ void TMVAdvStringGrid::DrawCellText(QPainter &canvas, const QRect &rect, int gri
     const int m = fm.horizontalAdvance(QLatin1Char('I'));
     const QString prefix = limitedText(d.Prefix), text = limitedText(d.Text), suffix = limitedText(d.Suffix);
     const int w = fm.horizontalAdvance(prefix + text + suffix);
-    if (d.DataType == 3) {
+    if (d.DataType == PlotCellDataType) {
         drawPlot(canvas, rect, d);
         return;
     }
-    if (d.DataType == 5) {
+    if (d.DataType == TimelineCellDataType) {
         drawTimeLine(canvas, rect, d);
         return;
     }

@@ -45,7 +45,7 @@ class QMimeData;
 class QMouseEvent;
 class TMVGridModel;
 
-using grid_alternatives = uint8_t;
+using grid_alternatives = uint8_t;  // a TGridKind (outside/mdef.h)
 using TKeyPressMode = uint8_t;       // 0 type-in, 1 set categories, 2 editing data
 using Talphabetical_sort = uint8_t;  // sort kind of the last sort command, 0..5
 using TNewColumnType = uint8_t;      // 0 a typed formula, 1 from the columns dialog
@@ -548,7 +548,7 @@ public:
     TLocaleFormatSettings GridFormatSettings;
     drawgrid_data_rec fthis_cell_data;
     QPoint FCurrentTopLeft{-1, -1}, FCurrent{-1, -1};
-    grid_alternatives fKindOfDisplay = 0;
+    grid_alternatives fKindOfDisplay = PlainGridKind;
     list_type fCurrentListType = 0;
     QList<int32_t> FAllRowHeights, FAllColWidths;
     TGrid_header_array grid_headers;

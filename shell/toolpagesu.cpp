@@ -58,11 +58,11 @@ TToolWindowHolder::TToolWindowHolder(const QString &aName, QObject *AnObject, TT
         }
         break;
     case tw_Memo:
-        KindOfDisplay = 29;
+        KindOfDisplay = TextWindowGridKind;
         ListType = ListTypeOf(TListKind::WordListComparison);
         break;
     case tw_Richedit:
-        KindOfDisplay = 29;
+        KindOfDisplay = TextWindowGridKind;
         ListType = ListTypeOf(TListKind::MultiWordUnits);
         break;
     case tw_mainscreen: break;

@@ -3,6 +3,8 @@
 // loading of lemma, stop and match lists through the lemma library on the
 // shell's request.
 
+#include "outside/mdef.h"
+
 #include <QObject>
 #include <QString>
 
@@ -47,12 +49,13 @@ IToolWindowGrid *AsToolWindowGrid(QObject *object);
 // One result window of the tool.
 class TToolWindowHolder {
 public:
-    // A grid lends its kind of display and list type; a memo shows as 29/26,
-    // a rich edit as 29/27. The name is not kept.
+    // A grid lends its kind of display and list type; a memo shows as
+    // TextWindowGridKind with the word-list comparison's list type, a rich
+    // edit as TextWindowGridKind with the multi-word units'. The name is not kept.
     TToolWindowHolder(const QString &aName, QObject *AnObject, TTool_window_type ADataType, int aPageIndex);
 
     uint8_t ListType = 0;
-    uint8_t KindOfDisplay = 0;
+    uint8_t KindOfDisplay = PlainGridKind;  // a TGridKind
     TTool_window_type datatype = tw_mainscreen;
     QObject *the_object = nullptr;  // not owned
     QString filename;

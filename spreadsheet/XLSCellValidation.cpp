@@ -104,12 +104,6 @@ TCellValidation *TCellValidations::GetItem(int32_t Index) const
 
 namespace {
 
-void putWord(QByteArray &AOut, uint16_t AValue)
-{
-    AOut.append(char(AValue & 0xFF));
-    AOut.append(char(AValue >> 8));
-}
-
 // An empty text is written as one 8-bit zero character.
 void putDVString(QByteArray &AOut, const QString &AText)
 {

@@ -85,12 +85,6 @@ bool textToFloat(const QByteArray &AText, double &AValue)
     return ok;
 }
 
-void putWord(QByteArray &AOut, uint16_t AValue)
-{
-    AOut.append(char(AValue & 0xFF));
-    AOut.append(char(AValue >> 8));
-}
-
 int32_t kindOfLink(TXLSLinkType AType)
 {
     switch (AType) {

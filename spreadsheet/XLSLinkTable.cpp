@@ -66,12 +66,6 @@ private:
     qsizetype FPosition;
 };
 
-void putWord(QByteArray &AOut, uint16_t AValue)
-{
-    AOut.append(char(AValue & 0xFF));
-    AOut.append(char(AValue >> 8));
-}
-
 // A 16-bit count, the flags byte 1 and the UTF-16LE characters.
 void putWideString16(QByteArray &AOut, const QString &AText)
 {

@@ -89,12 +89,6 @@ double readDouble(TEasyStream &S)
 
 void putByte(QByteArray &B, uint8_t V) { B.append(char(V)); }
 
-void putWord(QByteArray &B, uint16_t V)
-{
-    B.append(char(V & 0xFF));
-    B.append(char(V >> 8));
-}
-
 void putDWord(QByteArray &B, uint32_t V)
 {
     putWord(B, uint16_t(V & 0xFFFF));

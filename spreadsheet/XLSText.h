@@ -38,6 +38,13 @@ QByteArray AnsiToFlaggedString(const QByteArray &S);
 // byte is dropped); otherwise W is left as it was.
 void FlaggedToWide(const QByteArray &S, QString &W);
 
+// Appends a 16-bit value as BIFF8 stores it, low byte first.
+inline void putWord(QByteArray &AOut, uint16_t AValue)
+{
+    AOut.append(char(AValue & 0xFF));
+    AOut.append(char(AValue >> 8));
+}
+
 // Each byte followed by a zero byte: S read as code units 0-255, no code page.
 QByteArray ExpandBytesToWideBytes(const QByteArray &S);
 QByteArray WideToRawBytes(const QString &W);

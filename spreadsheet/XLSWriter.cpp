@@ -45,12 +45,6 @@ constexpr uint16_t kGutterPerLevel = 29;
 
 void putByte(QByteArray &B, uint8_t V) { B.append(char(V)); }
 
-void putWord(QByteArray &B, uint16_t V)
-{
-    B.append(char(V & 0xFF));
-    B.append(char(V >> 8));
-}
-
 // A text value as UTF-16. An 8-bit value is converted with the library code
 // page first: its bytes are characters of that page, not UTF-16 units.
 QString cellText(const TCellValue &AValue) { return AValue.AsString(); }

@@ -10,6 +10,7 @@
 // Every control keeps its name as objectName(), also its ini section.
 
 #include "programs/bytescope/byte_source.h"
+#include "outside/my_types.h"
 #include "programs/bytescope/file_text_lines.h"
 #include "programs/bytescope/textstringgridU.h"
 #include "outside/rtl_graphics.h"
@@ -44,7 +45,7 @@ class THexListView;
 class TQtStatusPanelBar;
 class TRadioGroup;
 
-inline constexpr int kBytescopeTool = 17;
+inline constexpr int kBytescopeTool = BytescopeTool;
 // The help topic F1 opens: the program's overview.
 inline constexpr int kBytescopeHelpContext = 5000;
 

@@ -10,7 +10,7 @@
 
 // Flags of TMVParamsFound::parms_found.
 inline constexpr uint16_t kParamLog = 1;
-inline constexpr uint16_t kParamTool = 4;
+inline constexpr uint16_t kParamTool = 4;  // a tool name was given: a flag bit, not a tool number
 inline constexpr uint16_t kParamC = 8;
 inline constexpr uint16_t kParamK = 16;
 inline constexpr uint16_t kParamW = 32;

@@ -2,21 +2,16 @@
 #include "programs/classnote/teacherform.h"
 
 #include "core/chosenfilesbaseU_new.h"
+#include "outside/my_types.h"
 #include "shell/exception_handling_unit.h"
 #include "shell/multi_tool_base.h"
 #include "shell/shell_services.h"
 #include "shell/suite_gui_startup.h"
 
-namespace {
-
-constexpr int classnoteTool = 9;
-
-}  // namespace
-
 int main(int argc, char **argv)
 {
     TMorvelinApplication app(argc, argv);
-    StartUpSuiteGui(classnoteTool);
+    StartUpSuiteGui(ClassnoteTool);
     // The window creates no data module and no styled form, so nothing else
     // reads the store's logging switch.
     SetUpLogging();

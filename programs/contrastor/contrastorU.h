@@ -6,6 +6,7 @@
 // with a header and one line per word that has partners.
 
 #include "outside/date_utils.h"
+#include "outside/my_types.h"
 #include "programs/contrastor/contrastor_work.h"
 #include "shell/tmsstyleablef.h"
 
@@ -31,7 +32,7 @@ class TFormChooseColsAndRows;
 class TQtStatusPanelBar;
 
 // The tool number of Contrastor in the suite's tool table.
-inline constexpr int kContrastorTool = 14;
+inline constexpr int kContrastorTool = ContrastorTool;
 // The help topic F1 opens: the program's overview.
 inline constexpr int kContrastorHelpContext = 4270;
 

@@ -52,8 +52,6 @@ class TCheckGroup;
 class TFileNameEdit;
 class TFolderNameEdit;
 
-// The tool number of Diskkit in the suite's tool table.
-inline constexpr int diskkitTool = 15;
 // The help topic F1 opens: the program's overview.
 inline constexpr int kDiskkitHelpContext = 4260;
 

@@ -11,8 +11,8 @@
 int main(int argc, char **argv)
 {
     TMorvelinApplication app(argc, argv);
-    StartUpSuiteGui(diskkitTool);
-    InitApplicationTitle(Tool_Name(diskkitTool));
+    StartUpSuiteGui(DiskkitTool);
+    InitApplicationTitle(Tool_Name(DiskkitTool));
     TDataModuleMorvelin dataModule;
     int result = 0;
     {

@@ -12,6 +12,7 @@
 // result back directly. No routine reads outside the text it is given.
 
 #include "programs/formatmill/file_conversionU.h"
+#include "outside/my_types.h"
 
 #include <QList>
 #include <QPair>
@@ -129,4 +130,4 @@ void InstallFormatmillSteps(TFormatmill &engine);
 // installed.
 std::unique_ptr<TFormatmill> NewFormatmillEngine(uint32_t anLCID, TOnConfirmMessage AConfirmMessage = {});
 // The lemma step on the engine's text (InstallFormatmillSteps installs it).
-void LemmatiseEngineText(TFormatmill &engine, int32_t tool = 6);
+void LemmatiseEngineText(TFormatmill &engine, int32_t tool = FormatmillTool);

@@ -12,6 +12,7 @@
 // the yield routine, so Stop, Escape and page changes work during a run.
 
 #include "outside/myfilehandling.h"
+#include "outside/my_types.h"
 // Global_Reserved_For_Next_version shows the multi-word linking choice; it is
 // read when the window is made.
 #include "outside/shared_globals.h"
@@ -54,7 +55,7 @@ class TFormSimplifyXML;
 class TQtStatusPanelBar;
 
 // Formatmill's tool number.
-inline constexpr int kFormatmillTool = 6;
+inline constexpr int kFormatmillTool = FormatmillTool;
 // Help topics of the window: the files page, the filters page, the whole
 // files page of the conversion pager, and everything else.
 inline constexpr int kFormatmillFilesHelp = 2550;

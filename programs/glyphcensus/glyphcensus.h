@@ -7,6 +7,7 @@
 // Every control keeps its name as objectName(), also its ini section.
 
 #include "programs/glyphcensus/glyphcensus_analysis.h"
+#include "outside/my_types.h"
 #include "outside/myfilehandling.h"
 #include "shell/tmsstyleablef.h"
 
@@ -32,7 +33,7 @@ class QVBoxLayout;
 class TFolderNameEdit;
 class TQtStatusPanelBar;
 
-inline constexpr int kGlyphcensusTool = 13;
+inline constexpr int kGlyphcensusTool = GlyphcensusTool;
 inline constexpr int kGlyphcensusHelpContext = 5410;
 // The suite's shell, which holds the suite's mutex while it runs.
 

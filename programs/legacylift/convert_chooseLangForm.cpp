@@ -66,21 +66,6 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 
 QString Count(int n) { return QLocale().toString(n); }
 
-QString WideOf(const std::array<char16_t, 51> &units)
-{
-    int n = 0;
-    while (n < int(units.size()) && units[size_t(n)] != 0)
-        ++n;
-    return QString(reinterpret_cast<const QChar *>(units.data()), n);
-}
-
-QString CurrentLanguageName()
-{
-    textsett_rec32 settings;
-    GetTextSettings(settings);
-    return WideOf(settings.lang_details.language_name);
-}
-
 QStringList DefaultHelpFiles()
 {
     const QFileInfo program(QCoreApplication::applicationFilePath());
@@ -324,7 +309,7 @@ void TForm2::FormCreate()
 
 void TForm2::FormShow()
 {
-    LabelLang->setText(WideOf(CurrentLang.language_name));
+    LabelLang->setText(WideText(CurrentLang.language_name));
     CheckListBoxFilesConverted->clear();
     for (int i = 0; i < ListBoxLanguages->count(); ++i)
         if (ListBoxLanguages->item(i)->data(Qt::UserRole).toInt() == run_.language) {
@@ -677,5 +662,5 @@ void TForm2::AdoptOldLanguage(uint32_t)
 {
     CurrentLang = LanguageDetailsOf(run_.language, CurrentLang);
     StoreLanguageDetails(CurrentLang);
-    LabelLang->setText(WideOf(CurrentLang.language_name));
+    LabelLang->setText(WideText(CurrentLang.language_name));
 }

@@ -24,6 +24,7 @@
 #include "programs/legacylift/conversion_run.h"
 
 #include "outside/mdef.h"
+#include "outside/my_types.h"
 #include "outside/myfilehandling.h"
 #include "shell/tmsstyleablef.h"
 
@@ -56,7 +57,7 @@ class TFolderNameEdit;
 class TMorvelinholder;
 
 // The tool number of Legacylift in the suite's tool table.
-inline constexpr int kLegacyliftTool = 10;
+inline constexpr int kLegacyliftTool = LegacyliftTool;
 
 // The events of the window. Each returns whether the handler succeeded; a
 // failure ends the run with an error.

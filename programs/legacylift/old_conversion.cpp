@@ -38,21 +38,6 @@ constexpr int32_t category_column = 2;
 // Language identifiers compare by their primary language, the low 10 bits.
 constexpr uint32_t primary_language_mask = 0x3FF;
 
-QString WideOf(const std::array<char16_t, 51> &units)
-{
-    int n = 0;
-    while (n < int(units.size()) && units[size_t(n)] != 0)
-        ++n;
-    return QString(reinterpret_cast<const QChar *>(units.data()), n);
-}
-
-QString CurrentLanguageName()
-{
-    textsett_rec32 settings;
-    GetTextSettings(settings);
-    return WideOf(settings.lang_details.language_name);
-}
-
 // Asks the suite to adopt the language of Lcid when the text settings are
 // in another one.
 void AdoptWhenDifferent(uint32_t Lcid, const TAdoptLanguageProc &Adopt)

@@ -3,6 +3,7 @@
 // positional frequencies, and concordance lines with their sort keys.
 
 #include "oldrecords16.h"
+#include "outside/my_types.h"
 #include "resortlists16.h"
 
 #include "outside/my_types_mini.h"
@@ -13,7 +14,7 @@
 #include <cstdint>
 
 // The tool number of concordances.
-constexpr tool_type concordancer_tool = 1;
+constexpr tool_type concordancer_tool = ConcordancerTool;
 
 // Collocate sort kinds with a meaning of their own; the others name a
 // position (see TCollocSortList).

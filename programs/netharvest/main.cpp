@@ -2,6 +2,7 @@
 #include "programs/netharvest/netharvestU.h"
 
 #include "core/chosenfilesbaseU_new.h"
+#include "outside/my_types.h"
 #include "shell/exception_handling_unit.h"
 #include "shell/shell_services.h"
 #include "shell/suite_gui_startup.h"
@@ -10,7 +11,7 @@
 int main(int argc, char **argv)
 {
     TMorvelinApplication app(argc, argv);
-    StartUpSuiteGui(netharvestTool);
+    StartUpSuiteGui(NetharvestTool);
     int result = 0;
     {
         TDataModuleMorvelin dataModule;

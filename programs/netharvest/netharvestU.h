@@ -38,8 +38,6 @@ class QVBoxLayout;
 class QWidget;
 class TFolderNameEdit;
 
-// The tool number of Netharvest in the suite's tool table.
-inline constexpr int netharvestTool = 8;
 
 // The help topic of the main window.
 inline constexpr int netharvestHelpContext = 4390;

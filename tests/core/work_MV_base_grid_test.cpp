@@ -3,6 +3,8 @@
 // details as text, and the column totals.
 #include "core/work_MV_base.h"
 #include "outside/rtl_graphics.h"
+#include "outside/tokvault.h"
+#include "outside/tokvault_file.h"
 #include "saved_list_stream_fixture.h"
 
 #include <QLocale>
@@ -253,4 +255,48 @@ TEST(ColumnTotals, ZeroOrFewerDivisionsOnlyClearTheComputedFlag)
         EXPECT_TRUE(list.ShowColumnTotals);
         EXPECT_FLOAT_EQ(list.GridHeadings().GetColumnTotalRec(2)[0], 5.0f);
     }
+}
+
+// A list's numeric cell takes its number type and value, and, in a column
+// shown as percentages while the store asks for coloured percentages, the
+// colour of its whole percentage in the part and with the rounding the list
+// asks for (12.5 is 13 rounded away from zero, 12 rounded to even).
+TEST(GridCells, NumericCellsTakeTheirPercentageColourWhereAsked)
+{
+    using Part = TMVBaseDataClass::TPercentColourPart;
+    using Rounding = TMVBaseDataClass::TPercentRounding;
+    struct Case {
+        const char *name;
+        bool coloured;     // the store's setting
+        bool percentages;  // the column's
+        Part part;
+        Rounding rounding;
+        int32_t text;
+        int32_t background;
+    };
+    const int32_t away = GetAPercentageColour(13);
+    const int32_t even = GetAPercentageColour(12);
+    ASSERT_NE(away, even);
+    const Case cases[] = {
+        {"text, away from zero", true, true, Part::Text, Rounding::HalfAwayFromZero, away, clWhite},
+        {"background, away from zero", true, true, Part::Background, Rounding::HalfAwayFromZero, clBlack, away},
+        {"text, to even", true, true, Part::Text, Rounding::HalfToEven, even, clWhite},
+        {"column without percentages", true, false, Part::Text, Rounding::HalfAwayFromZero, clBlack, clWhite},
+        {"store without colours", false, true, Part::Background, Rounding::HalfToEven, clBlack, clWhite},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Tokvault().setValue(QStringLiteral("ShouldColourPercentages"), c.coloured));
+        for (uint8_t decimals : {uint8_t(0), uint8_t(2)}) {
+            drawgrid_data_rec d;
+            d.heading = Heading(2, QStringLiteral("%"), true, decimals);
+            d.heading.ShowAsPercentages = c.percentages ? 1 : 0;
+            TMVBaseDataClass::SetNumericCell(d, 12.5f, c.part, c.rounding);
+            EXPECT_EQ(d.DataType, decimals > 0 ? RealCellDataType : IntegerCellDataType);
+            EXPECT_EQ(d.Value, 12.5f);
+            EXPECT_EQ(d.heading.TextColour, c.text);
+            EXPECT_EQ(d.heading.BackgroundColour, c.background);
+        }
+    }
+    Tokvault().setValue(QStringLiteral("ShouldColourPercentages"), QVariant());
 }

@@ -1,11 +1,16 @@
 // List entries, the entry array, running totals and the list's language.
 #include "core/work_MV_base.h"
+#include "outside/binary_stream.h"
+#include "outside/shared_globals.h"
 #include "results_list_fixture.h"
 #include "testsupport.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <stdexcept>
 
 using namespace listfixture;
 
@@ -135,6 +140,92 @@ TEST(ListEntry, StoredWordConversions)
     TStoredWord empty;
     EXPECT_EQ(e.BaseConvertedToUnicode(1252, empty).WideText(), QString());
     EXPECT_EQ(e.NewStoredWord(QStringLiteral("caf\u00e9")).AnsiText(), QByteArray("caf\xe9"));
+}
+
+// A stored word is a 32-bit count and its UTF-16 units or bytes: a wide
+// word (or a null one in a Unicode list) in units, an ANSI word in bytes. It
+// reads back in the list's mode, a null word as an empty text.
+TEST(ListEntry, StoredWordsWriteAndReadInTheListsMode)
+{
+    struct Case {
+        const char *name;
+        TStoredWord word;
+        bool unicode;
+        QByteArray bytes;
+        bool readsWide;
+        QString text;
+    };
+    const Case cases[] = {
+        {"wide", TStoredWord::Wide(QStringLiteral("ab")), true, testsupport::hexBytes("02000000 6100 6200"), true,
+         QStringLiteral("ab")},
+        {"ansi", TStoredWord::Ansi(QByteArray("ab")), false, testsupport::hexBytes("02000000 61 62"), false,
+         QStringLiteral("ab")},
+        {"null in a Unicode list", TStoredWord(), true, testsupport::hexBytes("00000000"), true, QString()},
+        {"null in an ANSI list", TStoredWord(), false, testsupport::hexBytes("00000000"), false, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        TBinaryWriter w(out);
+        EXPECT_TRUE(WriteStoredWord(w, c.word, c.unicode));
+        EXPECT_EQ(bytes, c.bytes);
+
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        TBinaryReader r(in);
+        TStoredWord back;
+        ASSERT_TRUE(ReadStoredWord(r, c.unicode, back));
+        EXPECT_FALSE(back.IsNull());
+        EXPECT_EQ(back.IsUnicode(), c.readsWide);
+        EXPECT_EQ(back.ToWideString(1252), c.text);
+
+        // A word cut short fails and leaves the word as it was.
+        QByteArray cut = bytes.left(bytes.size() - 1);
+        QBuffer cutIn(&cut);
+        cutIn.open(QIODevice::ReadOnly);
+        TBinaryReader cutReader(cutIn);
+        TStoredWord kept = TStoredWord::Wide(QStringLiteral("kept"));
+        EXPECT_FALSE(ReadStoredWord(cutReader, c.unicode, kept));
+        EXPECT_EQ(kept.WideText(), QStringLiteral("kept"));
+    }
+}
+
+// The data-busy guard marks the data busy for its life (or finds the mark
+// set by others), and clears it at Clear or on any way out, an exception's
+// too; after Clear it leaves a mark set later alone.
+TEST(DataBusyGuard, ClearsTheMarkOnEveryWayOut)
+{
+    Global_Busy_Dont_Show_Data = false;
+    {
+        TDataBusyGuard busy;
+        EXPECT_TRUE(Global_Busy_Dont_Show_Data);
+    }
+    EXPECT_FALSE(Global_Busy_Dont_Show_Data);
+
+    {
+        TDataBusyGuard busy(TDataBusyGuard::AlreadyMarked);
+        EXPECT_FALSE(Global_Busy_Dont_Show_Data);
+        Global_Busy_Dont_Show_Data = true;  // a document freed during the run
+    }
+    EXPECT_FALSE(Global_Busy_Dont_Show_Data);
+
+    try {
+        TDataBusyGuard busy;
+        throw std::runtime_error("stopped");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_FALSE(Global_Busy_Dont_Show_Data);
+
+    {
+        TDataBusyGuard busy;
+        busy.Clear();
+        EXPECT_FALSE(Global_Busy_Dont_Show_Data);
+        Global_Busy_Dont_Show_Data = true;
+    }
+    EXPECT_TRUE(Global_Busy_Dont_Show_Data);
+    Global_Busy_Dont_Show_Data = false;
 }
 
 // --- the entry array -------------------------------------------------------

@@ -411,3 +411,35 @@ TEST(ConcordanceEntry, OlderLineWhoseAdditionalBlockFailsHasNoKnownRank)
     const QByteArray saved = Written([&](QIODevice &s) { EXPECT_TRUE(line->SaveToStream(s, true)); });
     EXPECT_EQ(saved.mid(224 + 4 + 6 + 4, 4), TBytes().i32(0).bytes);
 }
+
+// The heads write and read their fields one by one; each says whether the
+// fields took the head's stored size, and the sample head is exactly that.
+TEST(ConcordanceEntry, HeadsTakeTheirStoredSize)
+{
+    TConcordEntryRec d = SampleLine();
+    d.sentinel = TConcordEntryRec::CurrentSentinel;
+    d.ExtraConcordEntryDatNum = TConcordEntryRec::AllExtras;
+    const QByteArray written = Written([&](QIODevice &s) {
+        TBinaryWriter w(s);
+        EXPECT_TRUE(d.SaveHead(w));
+    });
+    EXPECT_EQ(written, SampleHead().bytes);
+
+    TReadStream in(SampleHead().bytes + QByteArray("tail"));
+    TBinaryReader r(in.device());
+    TConcordEntryRec back;
+    EXPECT_TRUE(back.LoadHead(r));
+    EXPECT_EQ(in.pos(), TConcordEntryRec::SavedSize);
+    EXPECT_EQ(back.conc_line_chars, 30);
+    EXPECT_EQ(back.textfile_date, 45000.5);
+
+    TReadStream old(QByteArray(TConcordEntryRec::OldSavedSize, '\0'));
+    TBinaryReader oldReader(old.device());
+    EXPECT_TRUE(back.LoadOldHead(oldReader));
+    EXPECT_EQ(old.pos(), TConcordEntryRec::OldSavedSize);
+
+    // A head cut short fails the reader and so the head.
+    TReadStream cut(SampleHead().bytes.left(TConcordEntryRec::SavedSize - 1));
+    TBinaryReader cutReader(cut.device());
+    EXPECT_FALSE(back.LoadHead(cutReader));
+}

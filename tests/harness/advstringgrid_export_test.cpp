@@ -415,7 +415,7 @@ TEST_F(ExportTest, WorkbookStatisticsBlockWithColumnTotals)
         else if (col == 1)
             d.Text = QStringLiteral("entry%1").arg(entry);
         else {
-            d.DataType = 1;
+            d.DataType = IntegerCellDataType;
             d.Value = float(entry * 7);
         }
     };
@@ -467,8 +467,8 @@ TEST_F(ExportTest, WorkbookHeadingFormatsPercentagesAndGridColumns)
                                    MadeHeading(6, QStringLiteral("y")), MadeHeading(7, QStringLiteral("Long"))});
     list.cell = [&](int col, int row, drawgrid_data_rec &d) {
         switch (col) {
-        case 3: d.DataType = 1; d.Value = float(row * 10); break;
-        case 5: d.DataType = 2; d.Value = 45; d.NumberFlag = 1; break;
+        case 3: d.DataType = IntegerCellDataType; d.Value = float(row * 10); break;
+        case 5: d.DataType = RealCellDataType; d.Value = 45; d.NumberFlag = 1; break;
         case 7: d.Text = row == 1 ? longText : QStringLiteral("short"); break;
         default: d.Text = QStringLiteral("c%1").arg(col); break;
         }
@@ -557,7 +557,7 @@ TEST_F(ExportTest, WorkbookTimeLineHeadingsStandOverTheirValues)
     overall.period_range = {2451545.0, 2452275.0};
     list.cell = [](int col, int row, drawgrid_data_rec &d) {
         if (col == 2) {
-            d.DataType = 5;
+            d.DataType = TimelineCellDataType;
             d.TimelineData.period_count = 2;
             d.TimelineData.periods.value = {{row, 100 * row}, {row + 1, 100 * row + 1}};
         } else {
@@ -591,7 +591,7 @@ TEST_F(ExportTest, WorkbookOfAPlotListKeepsItsDivisionsApart)
                                    MadeHeading(2, QStringLiteral("Plot"), 200, 4)});
     list.cell = [](int col, int, drawgrid_data_rec &d) {
         if (col == 2)
-            d.DataType = 3;
+            d.DataType = PlotCellDataType;
         else
             d.Text = QStringLiteral("c%1").arg(col);
     };
@@ -626,7 +626,7 @@ TEST_F(ExportTest, WorkbookOfTheStatisticsList)
         if (col == 0) {
             d.Text = QStringLiteral("line %1").arg(row);
         } else {
-            d.DataType = 1;
+            d.DataType = IntegerCellDataType;
             d.Value = float(row + col);
         }
     };

@@ -402,7 +402,7 @@ TEST(MdefRecords, FieldsOfTheSmallerRecordsLieAtTheirOffsets)
          [] {
              drawgrid_data_rec d;
              d.heading.Alignment = 1;
-             d.DataType = 4;
+             d.DataType = DateCellDataType;
              d.Column = 2;
              d.Row = 3;
              d.Deleted = 1;

@@ -405,7 +405,7 @@ TEST_F(GridTest, TheViewPaintsFromTheModelWhatTheGridsPainterDraws)
         {"on the decimal point", true,
          [](drawgrid_data_rec &d) {
              d.heading.Alignment = 3;
-             d.DataType = 2;
+             d.DataType = RealCellDataType;
              d.Value = 1234.5f;
              d.heading.DecimalPlaces = 2;
          }},
@@ -426,13 +426,13 @@ TEST_F(GridTest, TheViewPaintsFromTheModelWhatTheGridsPainterDraws)
         {"joined elsewhere", true, [](drawgrid_data_rec &d) { d.JoinedElsewhere = 1; }},
         {"number below its threshold", true,
          [](drawgrid_data_rec &d) {
-             d.DataType = 1;
+             d.DataType = IntegerCellDataType;
              d.Value = 3;
              d.heading.VisibilityThreshold = 5;
          }},
         {"date", true,
          [](drawgrid_data_rec &d) {
-             d.DataType = 4;
+             d.DataType = DateCellDataType;
              d.JulianDate = 2450000;
          }},
         {"longer than the cell and than painting goes", true,
@@ -454,7 +454,7 @@ TEST_F(GridTest, TheViewPaintsFromTheModelWhatTheGridsPainterDraws)
          }},
         {"plot", false,
          [](drawgrid_data_rec &d) {
-             d.DataType = 3;
+             d.DataType = PlotCellDataType;
              d.PlotLength = 100;
              d.PlotData.value = {TV2GeneralPlotDataRec{20, {}}, TV2GeneralPlotDataRec{70, {}}};
          }},
@@ -568,7 +568,7 @@ TEST_F(GridTest, PlotMarksScaleMergeAndEndEarly)
     grid.RulerAndPlotFeatures.frame_colour = clBlack;
     auto plot = [&](QList<int> positions, int total) {
         list.cell = [positions, total](int, int, drawgrid_data_rec &d) {
-            d.DataType = 3;
+            d.DataType = PlotCellDataType;
             d.PlotLength = total;
             for (int p : positions)
                 d.PlotData.value.append(TV2GeneralPlotDataRec{p, {}});
@@ -605,7 +605,7 @@ TEST_F(GridTest, TimeLineBarsAndGuideLines)
     grid.MatchGridToListType(21, 0, &list);
     grid.RulerAndPlotFeatures.ruler_colour = clBlue;
     list.cell = [](int, int, drawgrid_data_rec &d) {
-        d.DataType = 5;
+        d.DataType = TimelineCellDataType;
         d.TimelineData.period_count = 2;
         d.TimelineData.periods.value = {THitsAndWordCount{10, 100}, THitsAndWordCount{5, 50}};
     };
@@ -618,7 +618,7 @@ TEST_F(GridTest, TimeLineBarsAndGuideLines)
 
     // Zero counts draw nothing.
     list.cell = [](int, int, drawgrid_data_rec &d) {
-        d.DataType = 5;
+        d.DataType = TimelineCellDataType;
         d.TimelineData.periods.value = {THitsAndWordCount{0, 0}};
     };
     EXPECT_EQ(CountColour(Cell(grid, 2, 1, QSize(200, 60)), clSilver), 0);
@@ -909,7 +909,7 @@ TEST_F(GridTest, AutoSizedRowsNeverFallBelowOneLine)
     // Formatted text follows the record; header lines come from the grid.
     list.cell = [](int, int ARow, drawgrid_data_rec &d) {
         if (ARow >= 1) {
-            d.DataType = 1;
+            d.DataType = IntegerCellDataType;
             d.Value = 1234;
             d.Prefix = QStringLiteral("<");
             d.Suffix = QStringLiteral(">");

@@ -103,22 +103,22 @@ drawgrid_data_rec THarnessList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uin
         d.MainColumn = 1;
         break;
     case 2:
-        d.DataType = 1;
+        d.DataType = IntegerCellDataType;
         d.Value = float(1 + (Count() - ARow) % 1000);
         break;
     case 3:
-        d.DataType = 2;
+        d.DataType = RealCellDataType;
         d.Value = float((ARow % 10000) / 100.0);
         d.NumberFlag = 1;
         break;
     case 4:
-        d.DataType = 3;
+        d.DataType = PlotCellDataType;
         d.PlotLength = 1000;
         for (int i = 0; i < 5; ++i)
             d.PlotData.value.append(TV2GeneralPlotDataRec{(ARow * 37 + i * 211) % 1000, {}});
         break;
     case 5:
-        d.DataType = 4;
+        d.DataType = DateCellDataType;
         d.JulianDate = 2415018.5 + 45000 + ARow % 3650;  // a Julian day number
         break;
     default: break;
