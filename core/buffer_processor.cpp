@@ -576,7 +576,8 @@ bool TBufferProcessor::ReadAndProcess(int32_t fnum)
     fChunksWritten = 0;
     TMyMemoryStream stream(this, fPreParsedWanted, fReadTheWholeFile, &StartReadingFrom,
                            uint32_t(SpareBufferSize));
-    ProgressReporter->ProgressLongMessage(fFullFilename);
+    if (AnnounceTextName)
+        ProgressReporter->ProgressLongMessage(fFullFilename);
     if (keeping_log)
         AddToLogFile(QStringLiteral("TEXT FILE = ") + fFullFilename + QStringLiteral(" at ") +
                          QLocale().toString(QTime::currentTime(), QLocale::LongFormat),

@@ -188,6 +188,10 @@ public:
     bool LittleEndian = false;
     int32_t FileSignatureBytes = 0;
     bool PleaseConvertTheFileToUnicode = false;
+    // The text's name goes to the progress display as reading starts; an
+    // engine over many small texts turns this off and names them itself at
+    // most every so often, since every report may reach the settings store.
+    bool AnnounceTextName = true;
     uint32_t fTextSignature = 0;
     QString wide_allowables;
     QString End_Of_Header;

@@ -277,8 +277,55 @@ bool TIndexFileStream::StrWriteFunct(TBinaryWriter &w, const QString &word) cons
 
 // --- TTokenFileStream
 
+namespace {
+// Appended token records gathered before one write to the file.
+constexpr qint64 PendingBytes = qint64(4096) * TTokensFileRec::Size;
+}  // namespace
+
+TTokenFileStream::~TTokenFileStream()
+{
+    WritePending();
+}
+
+bool TTokenFileStream::WritePending()
+{
+    if (fPendingBytes == 0)
+        return true;
+    const bool written = QFile::write(fPending.data(), fPendingBytes) == fPendingBytes;
+    fPendingBytes = 0;
+    if (!written) {
+        fWriteFailed = true;
+        fAtEnd = false;
+    }
+    return written;
+}
+
+bool TTokenFileStream::seek(qint64 offset)
+{
+    if (!WritePending())
+        return false;
+    return QFile::seek(offset);
+}
+
+qint64 TTokenFileStream::pos() const
+{
+    return QFile::pos() + fPendingBytes;
+}
+
+qint64 TTokenFileStream::size() const
+{
+    return std::max(QFile::size(), pos());
+}
+
+void TTokenFileStream::close()
+{
+    WritePending();
+    QFile::close();
+}
+
 bool TTokenFileStream::OpenWith(TIndexFileMode Mode)
 {
+    fPendingBytes = 0;
     fAtEnd = false;
     fWriteFailed = false;
     fRecordCount = 0;
@@ -355,17 +402,14 @@ bool TTokenFileStream::seekToEnd()
 
 bool TTokenFileStream::WriteAtEnd(const TTokensFileRec &data)
 {
-    if (fRecordCount == std::numeric_limits<int32_t>::max() || !seekToEnd())
+    if (fWriteFailed || fRecordCount == std::numeric_limits<int32_t>::max() || !isWritable() || !seekToEnd())
         return false;
-    char bytes[TTokensFileRec::Size];
-    data.ToBytes(bytes);
-    if (write(bytes, TTokensFileRec::Size) != TTokensFileRec::Size) {
-        fWriteFailed = true;
-        fAtEnd = false;
-        return false;
-    }
+    if (fPending.empty())
+        fPending.resize(PendingBytes);
+    data.ToBytes(fPending.data() + fPendingBytes);
+    fPendingBytes += TTokensFileRec::Size;
     ++fRecordCount;
-    return true;
+    return fPendingBytes < PendingBytes || WritePending();
 }
 
 bool TTokenFileStream::UpdateNextKnownToken(int32_t old_index, int32_t new_next_known_position)
@@ -390,6 +434,16 @@ bool TTokenFileStream::MakeLastEntryEOT()
     if (fRecordCount == 0)
         return true;
     const int32_t last = fRecordCount - 1;
+    if (fPendingBytes >= TTokensFileRec::Size) {
+        // The last record is still waiting: it is marked where it waits.
+        char *bytes = fPending.data() + fPendingBytes - TTokensFileRec::Size;
+        fTokenFileRec = TTokensFileRec::FromBytes(bytes);
+        TTokensFileRec rec = fTokenFileRec;
+        rec.word_type_number = TypeRecWithoutTextMarker(rec.word_type_number) | TextEndBit;
+        rec.ToBytes(bytes);
+        MyYieldProcess();
+        return true;
+    }
     if (!ReadTextOrderRec(last))
         return false;
     TTokensFileRec rec = fTokenFileRec;
@@ -406,6 +460,8 @@ bool TTokenFileStream::MakeLastEntryEOT()
 
 bool TTokenFileStream::Truncate()
 {
+    if (!WritePending())
+        return false;
     fAtEnd = false;
     if (!resize(RecordOffset(fTokenEntries)))
         return false;
@@ -415,7 +471,7 @@ bool TTokenFileStream::Truncate()
 
 bool TTokenFileStream::FlushAll()
 {
-    return flush() && !fWriteFailed;
+    return WritePending() && flush() && !fWriteFailed;
 }
 
 bool TTokenFileStream::LinkChains(int32_t from, uint32_t typeCount)

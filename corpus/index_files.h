@@ -220,6 +220,15 @@ public:
 class TTokenFileStream : public TIndexFileStream {
 public:
     using TIndexFileStream::TIndexFileStream;
+    ~TTokenFileStream() override;
+
+    // Appended records wait in memory and reach the file together: before
+    // the file's position moves, before it closes, and when PendingBytes
+    // have gathered. Position and size count the waiting records.
+    bool seek(qint64 offset) override;
+    qint64 pos() const override;
+    qint64 size() const override;
+    void close() override;
 
     bool OpenWith(TIndexFileMode Mode) override;
     // The count of the header; also the number of records from then on.
@@ -227,7 +236,11 @@ public:
 
     // The records the file holds now (those appended included).
     int32_t RecordCount() const { return fRecordCount; }
-    void SetRecordCount(int32_t n) { fRecordCount = n; }
+    void SetRecordCount(int32_t n)
+    {
+        WritePending();
+        fRecordCount = n;
+    }
 
     bool ReadTextOrderRec(int32_t index);
     // Throws EIndexSeekError when index is no record or the read falls short.
@@ -263,8 +276,14 @@ protected:
 
 private:
     bool seekToEnd();
+    // Hands the waiting records to the file; false when they did not all go.
+    bool WritePending();
     static qint64 RecordOffset(int32_t index) { return IndexBodyStart + qint64(index) * TTokensFileRec::Size; }
 
+    // Records appended after the file's position and not yet written there:
+    // the first fPendingBytes bytes of fPending.
+    std::vector<char> fPending;
+    qint64 fPendingBytes = 0;
     int32_t fRecordCount = 0;
     bool fAtEnd = false;
     bool fWriteFailed = false;

@@ -2,6 +2,7 @@
 
 #include "core/chosenfilesbase_private.h"
 #include "core/mvelin_minimal_progress.h"
+#include "core/text_buffer_reuse.h"
 #include "core/text_memory_stream.h"
 #include "corpus/index_handler.h"
 #include "corpus/text_to_utf16.h"
@@ -119,6 +120,8 @@ struct T_WholeWordlistHolder::TWordlistRun {
 bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass &DataToProcess, TBatchMode ABatchMode,
                                          list_type type_of_list, int32_t &convertedtoUnicode)
 {
+    // Every text of the run is read into the same buffers.
+    TTextBufferReuse reuse;
     TWordlistRun run(DataToProcess, type_of_list, ABatchMode, convertedtoUnicode);
     TDataBusyGuard busy;
     resetForRun(run);
@@ -185,14 +188,15 @@ void T_WholeWordlistHolder::readTextOfRun(TWordlistRun &run, int32_t i)
 {
     TBatchProceduresRec &batch = BatchProcedures();
     const TBatchMode mode = run.mode;
+    TChosenFileDetailsFullRec d = run.data.GetFullFileDetails(i);
     if (!run.progressShown.isValid() || run.progressShown.elapsed() >= ProgressEveryMs) {
+        ProgressReporter->ProgressLongMessage(FullNameOfChosenText(d));
         ProgressReporter->ThisPercent(0);
         ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / std::max(1, run.texts)));
         run.progressShown.start();
     }
     if (i % MemoryReportEvery == MemoryReportEvery - 1)
         ProgressReporter->Memory();
-    TChosenFileDetailsFullRec d = run.data.GetFullFileDetails(i);
     const bool starting = run.data.starting_a_folder;
     const bool finishing = run.data.finishing_a_folder;
     if (i == 0 || ListPerText(mode) || (mode == bmListPerFolder && starting))
@@ -344,6 +348,8 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(int32_t c, int32_t out_of, int32
                                                &TheTree, TextTagHandler,
                                                [&TheTree](bool IsUnicode) { TheTree.ConvertToUnicode(IsUnicode); });
             processor.PleaseConvertTheFileToUnicode = false;
+            // The run names its texts on its own clock (readTextOfRun).
+            processor.AnnounceTextName = false;
             read = processor.SetupTheBuffer() && processor.ReadAndProcess(n);
             if (read) {
                 fset = KindOfTextRead(processor, d, TextTagHandler);

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using testsupport::hexBytes;
 using indexfixture::IndexHeader;
@@ -113,6 +115,52 @@ TEST(IndexFiles, RecordOperationsTakeOnlyRecordsThatExist)
     EXPECT_FALSE(tokens.ReadSeveralTextOrderRecs(0, 0, run));
     EXPECT_FALSE(tokens.ReadSeveralTextOrderRecs(0, MaxPhraseWords + 1, run));
     EXPECT_FALSE(tokens.UpdateNextKnownToken(3, 1));
+}
+
+// Appended records gather in memory before they reach the file: marks,
+// reads, position and size must see them wherever they wait, across
+// several gatherings, and a closed file holds them all.
+TEST(IndexFiles, AppendedRecordsReachTheFileInOrder)
+{
+    ScratchDir dir;
+    const QString name = dir.file("c.tokens");
+    constexpr int Records = 10000;
+    const std::vector<int> textEnds = {0, 4095, 4096, 8191, 9000, Records - 1};
+    {
+        TTokenFileStream tokens(nullptr, name);
+        ASSERT_TRUE(tokens.OpenWith(fmCreate));
+        ASSERT_TRUE(tokens.WriteNEntries(0));
+        for (int i = 0; i < Records; ++i) {
+            ASSERT_TRUE(tokens.WriteAtEnd(TTokensFileRec{uint32_t(i) | 0x20000000u, -1, 1 + i / 1000, i * 10}));
+            if (std::find(textEnds.begin(), textEnds.end(), i) != textEnds.end())
+                ASSERT_TRUE(tokens.MakeLastEntryEOT()) << i;
+            ASSERT_EQ(tokens.pos(), IndexBodyStart + qint64(i + 1) * TTokensFileRec::Size) << i;
+            ASSERT_EQ(tokens.size(), tokens.pos()) << i;
+        }
+        TTokensFileRec rec;
+        tokens.ReadTokenRecAt(Records - 2, rec);
+        EXPECT_EQ(rec.file_byte_position, (Records - 2) * 10);
+        ASSERT_TRUE(tokens.WriteAtEnd(TTokensFileRec{7, -1, 99, 5}));
+        ASSERT_TRUE(tokens.MakeLastEntryEOT());
+    }
+    QByteArray expected = IndexHeader() + Int32Bytes(0);
+    const auto add = [&expected](uint32_t type, int32_t next, int32_t file, int32_t place) {
+        for (uint32_t v : {type, uint32_t(next), uint32_t(file), uint32_t(place)})
+            for (int b = 0; b < 4; ++b)
+                expected.append(char((v >> (8 * b)) & 0xFF));
+    };
+    for (int i = 0; i < Records; ++i) {
+        const bool end = std::find(textEnds.begin(), textEnds.end(), i) != textEnds.end();
+        add(end ? (uint32_t(i) | 0x80000000u) : (uint32_t(i) | 0x20000000u), -1, 1 + i / 1000, i * 10);
+    }
+    add(7 | 0x80000000u, -1, 99, 5);
+    EXPECT_TRUE(ScratchDir::read(name) == expected);
+
+    TTokenFileStream readOnly(nullptr, name);
+    ASSERT_TRUE(readOnly.OpenWith(fmOpenRead));
+    EXPECT_FALSE(readOnly.WriteAtEnd(TTokensFileRec{1, -1, 1, 1}));
+    readOnly.close();
+    EXPECT_EQ(ScratchDir::read(name).size(), expected.size());
 }
 
 TEST(IndexFiles, CountsTheFileCannotHoldReadAsNone)
