@@ -254,6 +254,13 @@ int64_t TConcordBufferProcessor::FirstByteOfBuffer() const
     return FileSignatureBytes;
 }
 
+THitBytePositions &TConcordBufferProcessor::BytePositions()
+{
+    if (!fBytePositions)
+        fBytePositions.emplace(TextView(), SourceOfBuffer(), FirstByteOfBuffer());
+    return *fBytePositions;
+}
+
 // ---------------------------------------------------------------------------
 // One chunk
 
@@ -276,7 +283,7 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
     if (fUnicode && !lines.OperatingInUnicode())
         UnicodeChange(true);
     fCurrent_filenum = Doc().Filenames().Count();
-    fBytePositions = THitBytePositions(TextView(), SourceOfBuffer(), FirstByteOfBuffer());
+    fBytePositions.reset();
 
     uint16_t *kinds = WChar_Kinds_Start();
     TSearchAndDoEngine &engine = *fSearchAndDoEngine;
@@ -410,7 +417,7 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
         TConcordEntryRec d;
         d.extras = hit.count_stats;
         d.ExtraConcordEntryDatNum = TConcordEntryRec::AllExtras;
-        d.byte_position = uint32_t(std::clamp<int64_t>(fBytePositions.ByteOf(hit.hit_pos_in_characters), 0, UINT32_MAX));
+        d.byte_position = uint32_t(std::clamp<int64_t>(BytePositions().ByteOf(hit.hit_pos_in_characters), 0, UINT32_MAX));
         d.percent_of_file = uint8_t(std::clamp(hit.percent_of_file, 0, 100));
         d.has_percent = true;
         d.other_context_words = std::make_shared<TSortInfoRecList>();

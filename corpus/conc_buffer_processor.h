@@ -142,6 +142,7 @@ private:
     bool RebuildKnownLine();
     TBufferSource SourceOfBuffer() const;
     int64_t FirstByteOfBuffer() const;
+    THitBytePositions &BytePositions();
     TContextWordItems *OwnContextWords(int32_t searchWord);
 
     T_WholeConcordHolder *fDocument = nullptr;
@@ -186,7 +187,9 @@ private:
     std::array<TUnitEndHandler, 4> fPreviousUnitEndHandlers;
     // Words of the chunks before the current one.
     int32_t fWordsBeforeBuffer = 0;
-    THitBytePositions fBytePositions;
+    // Where the current buffer's hits lie in the file; worked out at the
+    // buffer's first hit (a buffer without one needs no look at its bytes).
+    std::optional<THitBytePositions> fBytePositions;
 };
 
 // The re-read of single lines for the concordance list, through the text

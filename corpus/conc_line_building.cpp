@@ -5,8 +5,13 @@
 #include "outside/colour_routines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -292,6 +297,24 @@ int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to)
     int64_t bytes = 0;
     const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
     for (qsizetype i = from; i < to; ++i) {
+#if defined(__SSE2__)
+        // Eight units without a surrogate at once: one byte each, one more
+        // from U+0080 and one more again from U+0800.
+        while (i + 8 <= to) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i high = _mm_and_si128(v, _mm_set1_epi16(int16_t(0xF800)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_set1_epi16(int16_t(0xD800)))) != 0)
+                break;
+            const __m128i aboveAscii = _mm_and_si128(v, _mm_set1_epi16(int16_t(0xFF80)));
+            const int fromTwo = _mm_movemask_epi8(_mm_cmpeq_epi16(aboveAscii, zero));
+            const int fromThree = _mm_movemask_epi8(_mm_cmpeq_epi16(high, zero));
+            bytes += 8 + (16 - std::popcount(unsigned(fromTwo))) / 2 + (16 - std::popcount(unsigned(fromThree))) / 2;
+            i += 8;
+        }
+        if (i >= to)
+            break;
+#endif
         const char16_t c = u[i];
         if (c < 0x80)
             bytes += 1;

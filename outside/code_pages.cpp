@@ -13,6 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t kUndefined = 0xFFFF;    // no character in a decoding table
@@ -767,6 +771,42 @@ bool isUnusualIn8BitText(uint8_t b)
     return (b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D) || (b >= 0x7F && b <= 0x9F);
 }
 
+// Whether the bytes hold a zero byte, and whether they hold a control below
+// 0x20 other than tab, line feed and carriage return: all that decides
+// about a text without zero bytes (most texts), found in one quick look.
+struct TNulsAndControls {
+    bool nul = false;
+    bool control = false;
+};
+
+TNulsAndControls FindNulsAndControls(const uint8_t *p, qsizetype size)
+{
+    TNulsAndControls found;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i below = _mm_set1_epi8(0x20);
+    const __m128i tab = _mm_set1_epi8(0x09), lineFeed = _mm_set1_epi8(0x0A), carriageReturn = _mm_set1_epi8(0x0D);
+    __m128i nuls = zero, controls = zero;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(v, zero));
+        // Unsigned v < 0x20: the saturating difference 0x20 - v is not zero.
+        const __m128i low = _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(below, v), zero), _mm_set1_epi8(-1));
+        const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lineFeed)),
+                                             _mm_cmpeq_epi8(v, carriageReturn));
+        controls = _mm_or_si128(controls, _mm_andnot_si128(allowed, low));
+    }
+    found.nul = _mm_movemask_epi8(nuls) != 0;
+    found.control = _mm_movemask_epi8(controls) != 0;
+#endif
+    for (; i < size; ++i) {
+        found.nul |= p[i] == 0;
+        found.control |= isUnusualIn8BitText(p[i]) && p[i] < 0x20;
+    }
+    return found;
+}
+
 }  // namespace
 
 bool IsTextUnicode(QByteArrayView bytes)
@@ -775,6 +815,16 @@ bool IsTextUnicode(QByteArrayView bytes)
     if (n < 2)
         return false;
     const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
+
+    // Without a zero byte the answer is no unless the text has controls, is
+    // of an even length and is not UTF-8; only then are the bytes counted.
+    const TNulsAndControls quick = FindNulsAndControls(p, bytes.size());
+    if (!quick.nul) {
+        if (bytes.size() & 1 || !quick.control)
+            return false;
+        if (CheckUTF8(bytes).valid)
+            return false;
+    }
 
     qsizetype evenNuls = 0, oddNuls = 0, unusual = 0, controls = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {

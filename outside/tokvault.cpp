@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 
 namespace {
@@ -359,14 +360,31 @@ Rec Defaulted()
     return Rec{};
 }
 
-// Fills a record from its stored bytes, or with its default.
+// Fills a record from its stored bytes, or with its default. A record is read
+// again for every text of a run while its bytes stay the same: the last
+// bytes read under a key and what they gave are kept (per thread), and the
+// same bytes give the same record without parsing them field by field.
 template <class Rec>
 void ReadRecord(const QString &key, Rec &record)
 {
+    struct TLastRead {
+        QString key;
+        QByteArray bytes;
+        Rec read;
+    };
+    thread_local std::optional<TLastRead> last;
     const QVariant stored = StoreFor(key).value(key);
+    const bool isBytes = stored.metaType().id() == QMetaType::QByteArray;
+    const QByteArray bytes = isBytes ? stored.toByteArray() : QByteArray();
+    if (isBytes && last && last->key == key && last->bytes == bytes) {
+        record = last->read;
+        return;
+    }
     Rec read = Defaulted<Rec>();
-    if (stored.metaType().id() == QMetaType::QByteArray)
-        read.FromBytes(stored.toByteArray());
+    if (isBytes) {
+        read.FromBytes(bytes);
+        last = TLastRead{key, bytes, read};
+    }
     record = read;
 }
 

@@ -351,4 +351,40 @@ TEST(ConcHitBytes, WhereTheHitsBytesStartInEachEncoding)
     EXPECT_EQ(text.toUtf8().indexOf("cat"), 10);
 }
 
+TEST(ConcHitBytes, Utf8BytesOfEveryRangeAgreeWithTheEncoder)
+{
+    // Runs longer than eight units of each width, with pairs and lone
+    // surrogates on and across every boundary of eight. The encoder writes a
+    // lone surrogate as "?", so the range's lone ones become U+FFFD first.
+    const QString high(QChar(0xD83D)), low(QChar(0xDE00));
+    const auto encoded = [](QString piece) {
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            if (piece[i].isHighSurrogate() && i + 1 < piece.size() && piece[i + 1].isLowSurrogate())
+                ++i;
+            else if (piece[i].isSurrogate())
+                piece[i] = QChar(0xFFFD);
+        }
+        return piece.toUtf8().size();
+    };
+    const QString texts[] = {
+        QStringLiteral("plain ascii text, long enough for blocks"),
+        QStringLiteral("caf\u00e9 na\u00efve \u00fc\u00f6\u00e4\u00df\u00e9\u00e8 ") +
+            QStringLiteral("\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac end"),
+        QStringLiteral("1234567\U0001F600abcdefg\U0001F600\U0001F600\u4e2d\u6587 x"),
+        QStringLiteral("abcdefg") + high + QStringLiteral("abcdefgh") + low + QStringLiteral("abcdefgh") + low + high,
+    };
+    for (const QString &text : texts) {
+        for (qsizetype from = 0; from <= text.size(); ++from) {
+            for (qsizetype to = from; to <= text.size(); ++to) {
+                // A pair that the range's end splits is counted whole.
+                const bool splitPair = to > from && to < text.size() && text[to - 1].isHighSurrogate() &&
+                                       text[to].isLowSurrogate();
+                const qsizetype end = splitPair ? to + 1 : to;
+                EXPECT_EQ(Utf8BytesOf(text, from, to), encoded(text.mid(from, end - from)))
+                    << text.toStdString() << " " << from << ".." << to;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -377,6 +377,25 @@ TEST(UnicodeDetection, EdgeCases)
     EXPECT_FALSE(IsTextUnicode(QByteArray("Hello\0World, this is plain text", 31)));
 }
 
+TEST(UnicodeDetection, OneControlByteAnywhereDecidesUtf16WithoutNuls)
+{
+    // UTF-16 text of CJK characters with no zero byte: whether it is taken
+    // for UTF-16 hangs on its one control byte (the low byte of U+6211),
+    // wherever in the bytes that falls, and on the length being even.
+    for (int units : {8, 9, 24, 31}) {
+        for (int at = 0; at < units; ++at) {
+            QString text;
+            for (int i = 0; i < units; ++i)
+                text += i == at ? QChar(0x6211) : QChar(0x4E80 + i % 32);
+            const QByteArray bytes = utf16le(text);
+            EXPECT_TRUE(IsTextUnicode(bytes)) << units << " " << at;
+            QString without = text;
+            without[at] = QChar(0x4E80);
+            EXPECT_FALSE(IsTextUnicode(utf16le(without))) << units << " " << at;
+        }
+    }
+}
+
 TEST(Normalisation, NfcHasItsOwnResultAndLength)
 {
     EXPECT_EQ(NFCForm(u"e\u0301"), QStringLiteral("\u00e9"));
