@@ -33,6 +33,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -137,6 +138,29 @@ struct TBusyForTheRun {
     ~TBusyForTheRun() { Global_Busy_Dont_Show_Data = false; }
     TBusyForTheRun(const TBusyForTheRun &) = delete;
     TBusyForTheRun &operator=(const TBusyForTheRun &) = delete;
+};
+
+// A pass over a list tells its percentage and yields about every 50 ms: a
+// report per entry would write the progress store a hundred times a pass.
+class TPassProgressByTime {
+public:
+    void Step(int32_t i, int32_t count)
+    {
+        if (i % ClockCheckEntries != 0)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_)
+            return;
+        next_ = now + ReportInterval;
+        ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));
+        MyYieldProcess();
+    }
+
+private:
+    // Entries between two looks at the clock.
+    static constexpr int32_t ClockCheckEntries = 1024;
+    static constexpr std::chrono::milliseconds ReportInterval{50};
+    std::chrono::steady_clock::time_point next_{};
 };
 
 void SortKeyWordsDescending(TKeyWordList &list, uint8_t kind)
@@ -569,9 +593,9 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
     // Each side's running-word total goes with its own frequency: the study
     // side first, the reference side second, in both passes.
     const std::array<int32_t, 2> totals = {run.totals[0], run.totals[1]};
+    TPassProgressByTime progress;
     for (int32_t i = 0; i < count; ++i) {
-        ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));
-        MyYieldProcess();
+        progress.Step(i, count);
         if (panic_mode >= 2)
             break;
         TWordlistEntry *entry = walked.WordlistEntry(i);
