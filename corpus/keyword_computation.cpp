@@ -1,6 +1,7 @@
 #include "corpus/keyword_computation.h"
 
 #include "core/chosenfilesbase_private.h"
+#include "core/due_by_time.h"
 #include "core/headingsU.h"
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
@@ -33,7 +34,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -138,29 +138,6 @@ struct TBusyForTheRun {
     ~TBusyForTheRun() { Global_Busy_Dont_Show_Data = false; }
     TBusyForTheRun(const TBusyForTheRun &) = delete;
     TBusyForTheRun &operator=(const TBusyForTheRun &) = delete;
-};
-
-// A pass over a list tells its percentage and yields about every 50 ms: a
-// report per entry would write the progress store a hundred times a pass.
-class TPassProgressByTime {
-public:
-    void Step(int32_t i, int32_t count)
-    {
-        if (i % ClockCheckEntries != 0)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now < next_)
-            return;
-        next_ = now + ReportInterval;
-        ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));
-        MyYieldProcess();
-    }
-
-private:
-    // Entries between two looks at the clock.
-    static constexpr int32_t ClockCheckEntries = 1024;
-    static constexpr std::chrono::milliseconds ReportInterval{50};
-    std::chrono::steady_clock::time_point next_{};
 };
 
 void SortKeyWordsDescending(TKeyWordList &list, uint8_t kind)
@@ -593,9 +570,12 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
     // Each side's running-word total goes with its own frequency: the study
     // side first, the reference side second, in both passes.
     const std::array<int32_t, 2> totals = {run.totals[0], run.totals[1]};
-    TPassProgressByTime progress;
+    TDueByTime progress;
     for (int32_t i = 0; i < count; ++i) {
-        progress.Step(i, count);
+        if (progress.Due(i)) {
+            ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));
+            MyYieldProcess();
+        }
         if (panic_mode >= 2)
             break;
         TWordlistEntry *entry = walked.WordlistEntry(i);
