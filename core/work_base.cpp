@@ -1,5 +1,6 @@
 #include "core/work_base.h"
 
+#include "core/due_by_time.h"
 #include "core/mvelin_minimal_progress.h"
 #include "core/search_engines.h"
 #include "outside/base_headingsu.h"
@@ -146,10 +147,13 @@ bool TMVBaseList::ReadFromStream(QIODevice &Stream)
             }
             if (entries < 0)
                 result = false;
+            TDueByTime due;
             for (int32_t a = 0; a < entries && result; ++a) {
-                if (entries >= ProgressStep && a % ProgressStep == 0 && !progress.Hidden)
-                    progress.ThisPercent(int32_t(int64_t(a) * 100 / entries));
-                MyYieldProcess();
+                if (due.Due(a)) {
+                    if (entries >= ProgressStep && !progress.Hidden)
+                        progress.ThisPercent(int32_t(int64_t(a) * 100 / entries));
+                    MyYieldProcess();
+                }
                 current_entry_loading = a;
                 if (r.left() < LeastEntryGroupBytes) {
                     result = false;

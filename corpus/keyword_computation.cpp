@@ -1,6 +1,7 @@
 #include "corpus/keyword_computation.h"
 
 #include "core/chosenfilesbase_private.h"
+#include "core/due_by_time.h"
 #include "core/headingsU.h"
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
@@ -559,9 +560,12 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
     // Each side's running-word total goes with its own frequency: the study
     // side first, the reference side second, in both passes.
     const std::array<int32_t, 2> totals = {run.totals[0], run.totals[1]};
+    TDueByTime progress;
     for (int32_t i = 0; i < count; ++i) {
-        ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));
-        MyYieldProcess();
+        if (progress.Due(i)) {
+            ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));
+            MyYieldProcess();
+        }
         if (panic_mode >= 2)
             break;
         TWordlistEntry *entry = walked.WordlistEntry(i);

@@ -63,38 +63,41 @@ namespace {
 
 // A buffer in memory is read straight from its bytes: a saved list is read
 // into one and then field by field, and a device read per field would cost
-// more than the fields themselves. Null for any other device, and for a
-// buffer whose reads are not plain copies (text mode, a transaction), and
-// for a device of a class made from QBuffer, which may read otherwise.
-const QBuffer *plainBuffer(QIODevice &device)
+// more than the fields themselves. Only a QBuffer itself qualifies, not a
+// class made from it, which may read otherwise.
+const QBuffer *bufferInMemory(const QIODevice &device)
 {
-    if (device.metaObject() != &QBuffer::staticMetaObject)
-        return nullptr;
-    const QIODevice::OpenMode mode = device.openMode();
-    if (!(mode & QIODevice::ReadOnly) || (mode & QIODevice::Text) || device.isTransactionStarted())
-        return nullptr;
-    return static_cast<const QBuffer *>(&device);
+    return device.metaObject() == &QBuffer::staticMetaObject ? static_cast<const QBuffer *>(&device) : nullptr;
 }
 
-// Copies n bytes at the buffer's position and moves past them; false (with
-// nothing moved) when the buffer cannot be read so.
-bool readFromBuffer(QIODevice &device, char *data, qint64 n)
+// A buffer whose reads are plain copies: open for reading, not in text
+// mode, no transaction.
+bool readsPlainly(const QIODevice &device)
 {
-    const QBuffer *buffer = plainBuffer(device);
-    if (!buffer)
-        return false;
+    const QIODevice::OpenMode mode = device.openMode();
+    return (mode & QIODevice::ReadOnly) && !(mode & QIODevice::Text) && !device.isTransactionStarted();
+}
+
+// The n bytes at the buffer's position, moving past them; null (with
+// nothing moved) when fewer are left or the device cannot be read so.
+const char *TakeFromMemory(QIODevice &device, qint64 n)
+{
+    const QBuffer *buffer = bufferInMemory(device);
+    if (!buffer || !readsPlainly(device))
+        return nullptr;
     const qint64 at = device.pos();
     const QByteArray &bytes = buffer->data();
-    if (at < 0 || n > bytes.size() - at)
-        return false;
-    std::memcpy(data, bytes.constData() + at, size_t(n));
-    return device.seek(at + n);
+    if (at < 0 || n < 0 || n > bytes.size() - at || !device.seek(at + n))
+        return nullptr;
+    return bytes.constData() + at;
 }
 
 }  // namespace
 
 qint64 TBinaryReader::left() const
 {
+    if (const QBuffer *buffer = bufferInMemory(device_))
+        return buffer->data().size() - device_.pos();
     if (device_.isSequential())
         return device_.bytesAvailable();
     return device_.size() - device_.pos();
@@ -111,12 +114,16 @@ bool TBinaryReader::need(qint64 n)
 
 bool TBinaryReader::readRaw(void *data, qint64 n)
 {
+    if (ok_) {
+        if (const char *from = TakeFromMemory(device_, n)) {
+            std::memcpy(data, from, size_t(n));
+            return true;
+        }
+    }
     if (!need(n)) {
         std::memset(data, 0, size_t(n > 0 ? n : 0));
         return false;
     }
-    if (readFromBuffer(device_, static_cast<char *>(data), n))
-        return true;
     if (device_.read(static_cast<char *>(data), n) != n) {
         ok_ = false;
         std::memset(data, 0, size_t(n));
@@ -165,13 +172,12 @@ double TBinaryReader::extended()
 
 QByteArray TBinaryReader::bytes(qint64 n)
 {
+    if (ok_ && n > 0) {
+        if (const char *from = TakeFromMemory(device_, n))
+            return QByteArray(from, n);
+    }
     if (!need(n))
         return {};
-    if (n > 0 && plainBuffer(device_)) {
-        QByteArray out(n, Qt::Uninitialized);
-        if (readFromBuffer(device_, out.data(), n))
-            return out;
-    }
     QByteArray out = device_.read(n);
     if (out.size() != n) {
         ok_ = false;
@@ -180,19 +186,34 @@ QByteArray TBinaryReader::bytes(qint64 n)
     return out;
 }
 
+namespace {
+
+QString Utf16FromLittleEndian(const char *bytes, qint64 units)
+{
+    QString out(units, Qt::Uninitialized);
+    const auto *from = reinterpret_cast<const uint8_t *>(bytes);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    for (qint64 i = 0; i < units; ++i)
+        to[i] = char16_t(from[2 * i] | (from[2 * i + 1] << 8));
+    return out;
+}
+
+}  // namespace
+
 QString TBinaryReader::utf16(qint64 units)
 {
+    // The units are made straight from the buffer's bytes, with no copy of
+    // the bytes in between.
+    if (ok_ && units > 0 && units <= std::numeric_limits<qint64>::max() / 2) {
+        if (const char *from = TakeFromMemory(device_, units * 2))
+            return Utf16FromLittleEndian(from, units);
+    }
     if (units < 0 || !need(units * 2))
         return {};
     const QByteArray raw = bytes(units * 2);
     if (!ok_)
         return QString();
-    QString out(units, Qt::Uninitialized);
-    const auto *from = reinterpret_cast<const uint8_t *>(raw.constData());
-    char16_t *to = reinterpret_cast<char16_t *>(out.data());
-    for (qint64 i = 0; i < units; ++i)
-        to[i] = char16_t(from[2 * i] | (from[2 * i + 1] << 8));
-    return out;
+    return Utf16FromLittleEndian(raw.constData(), units);
 }
 
 void TBinaryReader::skip(qint64 n)
