@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -144,16 +143,23 @@ class TClusterCounts {
 public:
     void Add(QStringView text, int32_t length)
     {
-        if (const auto at = fIndex.find(text); at != fIndex.end()) {
-            ++fClusters[at->second].frequency;
-            return;
+        const size_t hash = qHash(text);
+        size_t at = SlotOf(hash);
+        for (; fSlots[at].cluster != NoCluster; at = (at + 1) & (fSlots.size() - 1)) {
+            const TSlot &slot = fSlots[at];
+            if (slot.hash == hash && QStringView(fClusters[slot.cluster].line) == text) {
+                ++fClusters[slot.cluster].frequency;
+                return;
+            }
         }
         TClusterEntryRec d;
         d.line = text.toString();
         d.frequency = 1;
         d.cluster_length = length;
-        fIndex.emplace(d.line, fClusters.size());
+        fSlots[at] = {hash, fClusters.size()};
         fClusters.push_back(std::move(d));
+        if (fClusters.size() * MaxLoadDivisor > fSlots.size() * MaxLoadMultiplier)
+            Grow();
     }
 
     // Hands the tree every text it would keep, those of its minimum
@@ -167,21 +173,46 @@ public:
             if (d.frequency >= tree.fminimum_frequency)
                 tree.AddCountedCluster(d);
         }
-        fIndex.clear();
+        fSlots.assign(InitialSlots, TSlot());
         fClusters.clear();
         return highest;
     }
 
 private:
-    struct THash {
-        using is_transparent = void;
-        size_t operator()(QStringView text) const { return qHash(text); }
+    // An open-addressing table of indexes into fClusters, each with the
+    // text's hash so that most probes compare no text.
+    static constexpr size_t NoCluster = SIZE_MAX;
+    static constexpr size_t InitialSlots = 1024;  // a power of two, as every size after it
+    // The table grows once more than 7 in 10 of its slots are taken.
+    static constexpr size_t MaxLoadMultiplier = 7;
+    static constexpr size_t MaxLoadDivisor = 10;
+    struct TSlot {
+        size_t hash = 0;
+        size_t cluster = NoCluster;
     };
-    struct TEqual {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const { return a == b; }
-    };
-    std::unordered_map<QString, size_t, THash, TEqual> fIndex;
+
+    size_t SlotOf(size_t hash) const
+    {
+        // The high bits mixed down: a table of a power of two slots uses
+        // the low bits only.
+        return (hash ^ (hash >> 29) ^ (hash >> 43)) & (fSlots.size() - 1);
+    }
+
+    void Grow()
+    {
+        std::vector<TSlot> old(fSlots.size() * 2);
+        old.swap(fSlots);
+        for (const TSlot &slot : old) {
+            if (slot.cluster == NoCluster)
+                continue;
+            size_t at = SlotOf(slot.hash);
+            while (fSlots[at].cluster != NoCluster)
+                at = (at + 1) & (fSlots.size() - 1);
+            fSlots[at] = slot;
+        }
+    }
+
+    std::vector<TSlot> fSlots = std::vector<TSlot>(InitialSlots);
     std::vector<TClusterEntryRec> fClusters;
 };
 
