@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -143,7 +144,7 @@ class TClusterCounts {
 public:
     void Add(QStringView text, int32_t length)
     {
-        const size_t hash = qHash(text);
+        const uint32_t hash = ShortHash(qHash(text));
         size_t at = SlotOf(hash);
         for (; fSlots[at].cluster != NoCluster; at = (at + 1) & (fSlots.size() - 1)) {
             const TSlot &slot = fSlots[at];
@@ -156,7 +157,7 @@ public:
         d.line = text.toString();
         d.frequency = 1;
         d.cluster_length = length;
-        fSlots[at] = {hash, fClusters.size()};
+        fSlots[at] = {hash, uint32_t(fClusters.size())};
         fClusters.push_back(std::move(d));
         if (fClusters.size() * MaxLoadDivisor > fSlots.size() * MaxLoadMultiplier)
             Grow();
@@ -181,22 +182,21 @@ public:
 private:
     // An open-addressing table of indexes into fClusters, each with the
     // text's hash so that most probes compare no text.
-    static constexpr size_t NoCluster = SIZE_MAX;
+    static constexpr uint32_t NoCluster = UINT32_MAX;
     static constexpr size_t InitialSlots = 1024;  // a power of two, as every size after it
     // The table grows once more than 7 in 10 of its slots are taken.
     static constexpr size_t MaxLoadMultiplier = 7;
     static constexpr size_t MaxLoadDivisor = 10;
+    // Eight bytes a slot, so that more of the table stays in the cache.
     struct TSlot {
-        size_t hash = 0;
-        size_t cluster = NoCluster;
+        uint32_t hash = 0;
+        uint32_t cluster = NoCluster;
     };
 
-    size_t SlotOf(size_t hash) const
-    {
-        // The high bits mixed down: a table of a power of two slots uses
-        // the low bits only.
-        return (hash ^ (hash >> 29) ^ (hash >> 43)) & (fSlots.size() - 1);
-    }
+    // The high bits mixed down: a table of a power of two slots uses the
+    // low bits only.
+    static uint32_t ShortHash(size_t hash) { return uint32_t(hash ^ (hash >> 29) ^ (uint64_t(hash) >> 43)); }
+    size_t SlotOf(uint32_t hash) const { return hash & (fSlots.size() - 1); }
 
     void Grow()
     {
@@ -213,7 +213,8 @@ private:
     }
 
     std::vector<TSlot> fSlots = std::vector<TSlot>(InitialSlots);
-    std::vector<TClusterEntryRec> fClusters;
+    // A deque: the texts already counted are never moved as it grows.
+    std::deque<TClusterEntryRec> fClusters;
 };
 
 // The window and lengths of one cluster computation, and what its lines
