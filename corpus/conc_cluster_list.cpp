@@ -331,6 +331,12 @@ TConcordanceClusterTree::~TConcordanceClusterTree() = default;
 
 int32_t TConcordanceClusterTree::Compare(void *a, void *b)
 {
+    // Most texts met on the way down differ in their first code unit: that
+    // decides as the whole comparison would, without a call.
+    const QString &x = static_cast<TConcordanceClusterTreeRec *>(a)->data.line;
+    const QString &y = static_cast<TConcordanceClusterTreeRec *>(b)->data.line;
+    if (!x.isEmpty() && !y.isEmpty() && x.front() != y.front())
+        return x.front().unicode() < y.front().unicode() ? -1 : 1;
     return ordered(static_cast<TConcordanceClusterTreeRec *>(a)->data.line,
                    static_cast<TConcordanceClusterTreeRec *>(b)->data.line);
 }
@@ -376,9 +382,8 @@ void TConcordanceClusterTree::Do_Found_Match(anything_ptr item)
 
 void TConcordanceClusterTree::Do_Added_One(anything_ptr item)
 {
-    auto copy = std::make_unique<TConcordanceClusterTreeRec>(*static_cast<TConcordanceClusterTreeRec *>(item->this_));
-    item->this_ = copy.get();
-    nodes_.push_back(std::move(copy));
+    nodes_.push_back(*static_cast<TConcordanceClusterTreeRec *>(item->this_));
+    item->this_ = &nodes_.back();
 }
 
 void TConcordanceClusterTree::Do_In_Order(anything_ptr item)

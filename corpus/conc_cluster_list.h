@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -143,6 +144,7 @@ public:
     std::vector<std::unique_ptr<TConcordanceClusterTreeRecHolder>> fFreqList;
 
 private:
-    std::vector<std::unique_ptr<TConcordanceClusterTreeRec>> nodes_;
+    // A deque: a node's record stays where it is as more are added.
+    std::deque<TConcordanceClusterTreeRec> nodes_;
     const TConcordanceClusterTreeRec *pendingProbe_ = nullptr;
 };

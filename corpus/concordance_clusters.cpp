@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -137,16 +137,23 @@ class TClusterCounts {
 public:
     void Add(QStringView text, int32_t length)
     {
-        if (const auto at = fIndex.find(text); at != fIndex.end()) {
-            ++fClusters[at->second].frequency;
-            return;
+        const uint32_t hash = ShortHash(qHash(text));
+        size_t at = SlotOf(hash);
+        for (; fSlots[at].cluster != NoCluster; at = (at + 1) & (fSlots.size() - 1)) {
+            const TSlot &slot = fSlots[at];
+            if (slot.hash == hash && QStringView(fClusters[slot.cluster].line) == text) {
+                ++fClusters[slot.cluster].frequency;
+                return;
+            }
         }
         TClusterEntryRec d;
         d.line = text.toString();
         d.frequency = 1;
         d.cluster_length = length;
-        fIndex.emplace(d.line, fClusters.size());
+        fSlots[at] = {hash, uint32_t(fClusters.size())};
         fClusters.push_back(std::move(d));
+        if (fClusters.size() * MaxLoadDivisor > fSlots.size() * MaxLoadMultiplier)
+            Grow();
     }
 
     // Hands the tree every text it would keep, those of its minimum
@@ -160,22 +167,47 @@ public:
             if (d.frequency >= tree.fminimum_frequency)
                 tree.AddCountedCluster(d);
         }
-        fIndex.clear();
+        fSlots.assign(InitialSlots, TSlot());
         fClusters.clear();
         return highest;
     }
 
 private:
-    struct THash {
-        using is_transparent = void;
-        size_t operator()(QStringView text) const { return qHash(text); }
+    // An open-addressing table of indexes into fClusters, each with the
+    // text's hash so that most probes compare no text.
+    static constexpr uint32_t NoCluster = UINT32_MAX;
+    static constexpr size_t InitialSlots = 1024;  // a power of two, as every size after it
+    // The table grows once more than 7 in 10 of its slots are taken.
+    static constexpr size_t MaxLoadMultiplier = 7;
+    static constexpr size_t MaxLoadDivisor = 10;
+    // Eight bytes a slot, so that more of the table stays in the cache.
+    struct TSlot {
+        uint32_t hash = 0;
+        uint32_t cluster = NoCluster;
     };
-    struct TEqual {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const { return a == b; }
-    };
-    std::unordered_map<QString, size_t, THash, TEqual> fIndex;
-    std::vector<TClusterEntryRec> fClusters;
+
+    // The high bits mixed down: a table of a power of two slots uses the
+    // low bits only.
+    static uint32_t ShortHash(size_t hash) { return uint32_t(hash ^ (hash >> 29) ^ (uint64_t(hash) >> 43)); }
+    size_t SlotOf(uint32_t hash) const { return hash & (fSlots.size() - 1); }
+
+    void Grow()
+    {
+        std::vector<TSlot> old(fSlots.size() * 2);
+        old.swap(fSlots);
+        for (const TSlot &slot : old) {
+            if (slot.cluster == NoCluster)
+                continue;
+            size_t at = SlotOf(slot.hash);
+            while (fSlots[at].cluster != NoCluster)
+                at = (at + 1) & (fSlots.size() - 1);
+            fSlots[at] = slot;
+        }
+    }
+
+    std::vector<TSlot> fSlots = std::vector<TSlot>(InitialSlots);
+    // A deque: the texts already counted are never moved as it grows.
+    std::deque<TClusterEntryRec> fClusters;
 };
 
 // The window and lengths of one cluster computation, and what its lines
