@@ -567,16 +567,8 @@ bool TTypeFileStream::ReadTypeEntryInto(int32_t n, TIndexTypeRec &rec)
 
 qint64 TTypeFileStream::AppendTypeEntry(const TIndexTypeRec &rec)
 {
-    const qint64 p = fWriteEnd;
-    if (p > std::numeric_limits<int32_t>::max() || !seek(p))
-        throw EIndexSeekError();
     TBinaryWriter w(*this);
-    rec.SaveHeadTo(w);
-    StrWriteFunct(w, rec.w);
-    if (!w.ok())
-        throw EIndexSeekError();
-    fWriteEnd = pos();
-    ReportEntriesWritten(rec.word_type_num);
+    const qint64 p = AppendTypeEntryInOrder(w, rec);
     if (!seek(TypeSlotOffset(int32_t(rec.word_type_num))))
         throw EIndexSeekError();
     w.i32(int32_t(p));
