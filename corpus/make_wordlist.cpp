@@ -1,6 +1,7 @@
 #include "corpus/make_wordlist.h"
 
 #include "core/chosenfilesbase_private.h"
+#include "core/due_by_time.h"
 #include "core/mvelin_minimal_progress.h"
 #include "core/text_buffer_reuse.h"
 #include "core/text_memory_stream.h"
@@ -20,7 +21,6 @@
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -35,7 +35,6 @@ constexpr list_type SortingTimeSlot = 42;
 // A memory report after every this many texts.
 constexpr int32_t MemoryReportEvery = 64;
 // The shortest time between two progress reports of the texts read.
-constexpr qint64 ProgressEveryMs = 50;
 // Words of the log's look at a new list.
 constexpr int32_t WordsLogged = 50;
 constexpr int32_t WordsPerLogLine = 10;
@@ -112,9 +111,9 @@ struct T_WholeWordlistHolder::TWordlistRun {
     bool precomposed = false;
     int32_t overall_rws = 0;
     TTextStatsIntegerArray snapshot{};
-    // When the progress display last heard of the run: every report may
-    // reach the settings store, so it hears at most every ProgressEveryMs.
-    QElapsedTimer progressShown;
+    // Every report may reach the settings store, so the progress display
+    // hears of the run's texts by time.
+    TDueByTime progressDue;
 };
 
 bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass &DataToProcess, TBatchMode ABatchMode,
@@ -189,11 +188,10 @@ void T_WholeWordlistHolder::readTextOfRun(TWordlistRun &run, int32_t i)
     TBatchProceduresRec &batch = BatchProcedures();
     const TBatchMode mode = run.mode;
     TChosenFileDetailsFullRec d = run.data.GetFullFileDetails(i);
-    if (!run.progressShown.isValid() || run.progressShown.elapsed() >= ProgressEveryMs) {
+    if (run.progressDue.Due()) {
         ProgressReporter->ProgressLongMessage(FullNameOfChosenText(d));
         ProgressReporter->ThisPercent(0);
         ProgressReporter->OverallPercent(int32_t(int64_t(i) * 100 / std::max(1, run.texts)));
-        run.progressShown.start();
     }
     if (i % MemoryReportEvery == MemoryReportEvery - 1)
         ProgressReporter->Memory();
@@ -432,11 +430,8 @@ void T_WholeWordlistHolder::RecordTextStatistics(int32_t c, list_type type_of_li
     fStats->Add(TStatsEntry::Create(t, fStats.get(), ListPerText(mode)));
     fStats->Overall_stats = all;
 
-    constexpr qint64 RunningWordsEveryMs = 250;
-    if (!fRunningWordsShown.isValid() || fRunningWordsShown.elapsed() >= RunningWordsEveryMs) {
+    if (fRunningWordsDue.Due())
         ProgressReporter->RunningWords(overall_rws);
-        fRunningWordsShown.start();
-    }
     MyYieldProcess();
     if (global_own_HWnd != 0)
         PostMessage(global_own_HWnd, MV_WM_TYPES_SO_FAR, c, all.types);

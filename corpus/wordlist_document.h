@@ -17,6 +17,7 @@
 
 #include "core/batch_procedures.h"
 #include "core/buffer_processor.h"
+#include "core/due_by_time.h"
 #include "core/mv_stats_list.h"
 #include "core/work_derived.h"
 #include "corpus/detailed_consistency_list.h"
@@ -26,7 +27,6 @@
 #include "corpus/wordlist.h"
 #include "outside/mdef.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -227,5 +227,5 @@ private:
     TDocumentForReader fBufferDocument{*this};
     // Running words go to the progress display a few times a second, not
     // after every text: each report may reach the settings store.
-    QElapsedTimer fRunningWordsShown;
+    TDueByTime fRunningWordsDue{std::chrono::milliseconds(250)};
 };
