@@ -255,7 +255,7 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (oursSeconds > 0 && peerSeconds > 0)
-        std::fprintf(stderr, "ratio ours/peer speed: %.2fx (goal >= %.1fx)\n", peerSeconds / oursSeconds, SpeedGoal);
+        ReportSpeedRatio("index", oursSeconds, peerSeconds, SpeedGoal);
     benchmark::Shutdown();
     return 0;
 }

@@ -195,7 +195,7 @@ bool ReportAgreementAndRatio()
     const bool agree = ours.key_words == peer.key_words && ours.found == peer.found;
     std::fprintf(stderr, "agreement: key words %.0f (peer %.0f), found %.0f (peer %.0f): %s\n", ours.key_words,
                  peer.key_words, ours.found, peer.found, agree ? "agree" : "DISAGREE");
-    std::fprintf(stderr, "ratio ours/peer speed: %.2fx (goal >= %.1fx)\n", peer.seconds / ours.seconds, SpeedGoal);
+    ReportSpeedRatio("key words", ours.seconds, peer.seconds, SpeedGoal);
     return agree;
 }
 

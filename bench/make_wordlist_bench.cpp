@@ -18,6 +18,7 @@
 // one list of it: it prints the peak resident memory the making took, the
 // heap the finished list holds, and their ratio (goal: at most 2).
 
+#include "bench/bench_support.h"
 #include "core/chosenfilesbaseU_new.h"
 #include "corpus/make_wordlist.h"
 #include "outside/my_types.h"
@@ -329,7 +330,7 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (oursSeconds > 0 && peerSeconds > 0)
-        std::fprintf(stderr, "ratio ours/peer speed: %.2fx (goal >= %.0fx)\n", peerSeconds / oursSeconds, SpeedGoal);
+        ReportSpeedRatio("word list", oursSeconds, peerSeconds, SpeedGoal);
     benchmark::Shutdown();
     return 0;
 }

@@ -141,7 +141,7 @@ bool ReportAgreementAndRatio()
         return true;
     const bool agree = FrequenciesAgreeWithPeer(d);
     std::fprintf(stderr, "agreement: frequency view and peer order: %s\n", agree ? "agree" : "DISAGREE");
-    std::fprintf(stderr, "ratio ours/peer speed: %.2fx (goal >= %.1fx)\n", peerSeconds / oursSeconds, SpeedGoal);
+    ReportSpeedRatio("word-list sort", oursSeconds, peerSeconds, SpeedGoal);
     return agree;
 }
 

@@ -170,7 +170,7 @@ bool ReportAgreementAndRatio()
     const bool agree = FrequenciesAgreeWithPeer(d);
     std::fprintf(stderr, "agreement: frequencies of the sorted list and peer order: %s\n",
                  agree ? "agree" : "DISAGREE");
-    std::fprintf(stderr, "ratio ours/peer speed: %.2fx\n", peerSeconds / oursSeconds);
+    ReportSpeedRatio("list sort by the routine", oursSeconds, peerSeconds, 0);
     return agree;
 }
 
