@@ -1,6 +1,7 @@
 #include "core/work_MV_base.h"
 
 #include "core/chosenfilesbase_private.h"
+#include "core/due_by_time.h"
 #include "outside/base_headingsu.h"
 #include "outside/binary_stream.h"
 #include "outside/code_pages.h"
@@ -116,6 +117,14 @@ TStoredWord TStoredWord::Wide(const QString &text)
     return w;
 }
 
+TStoredWord TStoredWord::Wide(QString &&text)
+{
+    TStoredWord w;
+    w.kind_ = Kind::Wide;
+    w.wide_ = std::move(text);
+    return w;
+}
+
 TStoredWord TStoredWord::Ansi(const QByteArray &text)
 {
     TStoredWord w;
@@ -154,7 +163,7 @@ bool ReadStoredWord(TBinaryReader &r, bool use_Unicode, TStoredWord &word)
         QString text;
         if (!ReadUnknownLengthPointer(r, true, text))
             return false;
-        word = TStoredWord::Wide(text);
+        word = TStoredWord::Wide(std::move(text));
     } else {
         QByteArray bytes;
         if (!ReadUnknownLengthPointer(r, bytes))
@@ -196,6 +205,14 @@ void TMVBaseListObject::SetAPrefixAsString(int32_t, int32_t, const QString &, bo
 QString TMVBaseListObject::GetASuffixAsWideString(int32_t, int32_t, bool) { return QString(); }
 void TMVBaseListObject::SetASuffixAsString(int32_t, int32_t, const QString &, bool) {}
 bool TMVBaseListObject::ReadFromStream(QIODevice &, bool) { return true; }
+
+bool TMVBaseListObject::ReadFromReader(TBinaryReader &r, bool use_Unicode)
+{
+    r.SyncDevice();
+    const bool result = ReadFromStream(r.device(), use_Unicode);
+    r.FollowDevice();
+    return result;
+}
 bool TMVBaseListObject::SaveToStream(QIODevice &, bool) { return true; }
 int32_t TMVBaseListObject::ThisListsConcordanceMidpoint() { return 0; }
 
@@ -750,10 +767,20 @@ void TMVBaseDataClass::Pack()
 void TMVBaseDataClass::ClearButNotGridHeadings()
 {
     highest_frequency = 0;
-    while (fCount > 0) {
-        Remove(fCount - 1);
-        MyYieldProcess();
+    // The entries go from the last one, as a removal of each would take
+    // them, but with a yield only now and then: a list of a million entries
+    // is freed in one go, not a million. Every list's own removal only lets
+    // its entry go.
+    TDueByTime due;
+    for (int64_t n = 0; fCount > 0; ++n) {
+        --fCount;
+        CurrentList[size_t(fCount)].reset();
+        if (due.Due(n)) {
+            StructureChanged();
+            MyYieldProcess();
+        }
     }
+    StructureChanged();
     SetCapacity(0);
 }
 
@@ -1323,6 +1350,55 @@ int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w, const TStoredWord &suf
             return i;
     }
     return -1;
+}
+
+int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix,
+                                        int32_t &from)
+{
+    if (!SortSettings.sort_is_alph_ascending || fCount <= 0)
+        return Find_Word(w, prefix, suffix);
+    if (fOwnCompareWords)
+        CompareWordsFunct = fOwnCompareWords;
+    base_compare_pointer = w;
+    base_compare_prefix_Pointer = prefix;
+    base_compare_suffix_Pointer = suffix;
+    const auto order = [this](int32_t i) { return sign((this->*CompareWordsFunct)(CurrentList[size_t(i)].get())); };
+    // Every entry before lo sorts before w; hi is fCount or an entry that
+    // does not, whose order is hiOrder.
+    int32_t lo = from > 0 && from <= fCount && order(from - 1) < 0 ? from : 0;
+    int32_t hi = fCount;
+    int32_t hiOrder = 1;
+    for (int64_t step = 1;; step *= 2) {
+        const int64_t probe = int64_t(lo) + step - 1;
+        if (probe >= fCount)
+            break;
+        const int32_t o = order(int32_t(probe));
+        if (o >= 0) {
+            hi = int32_t(probe);
+            hiOrder = o;
+            break;
+        }
+        lo = int32_t(probe) + 1;
+    }
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const int32_t o = order(mid);
+        if (o < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+            hiOrder = o;
+        }
+    }
+    from = hi;
+    if (hi == fCount || hiOrder != 0)
+        return -1;
+    // One equal entry is the one the bisection meets too; among several it
+    // picks by its own steps.
+    if (hi + 1 < fCount && order(hi + 1) == 0)
+        return bisect(fCount);
+    fnearest_word_num = hi;
+    return hi;
 }
 
 int32_t TMVBaseDataClass::bisect(int32_t upto)

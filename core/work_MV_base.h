@@ -62,6 +62,7 @@ class TStoredWord {
 public:
     TStoredWord() = default;
     static TStoredWord Wide(const QString &text);
+    static TStoredWord Wide(QString &&text);
     static TStoredWord Ansi(const QByteArray &text);
 
     bool IsNull() const { return kind_ == Kind::Null; }
@@ -182,6 +183,10 @@ public:
     virtual QString GetASuffixAsWideString(int32_t RowNum, int32_t ColNum, bool use_Unicode);
     virtual void SetASuffixAsString(int32_t RowNum, int32_t ColNum, const QString &Value, bool use_Unicode);
     virtual bool ReadFromStream(QIODevice &Stream, bool use_Unicode);
+    // The same record read through a reader that may hold its own cursor
+    // over the stream; this level hands the device, brought up to date, to
+    // ReadFromStream.
+    virtual bool ReadFromReader(TBinaryReader &r, bool use_Unicode);
     virtual bool SaveToStream(QIODevice &Stream, bool use_Unicode);
     virtual int32_t ThisListsConcordanceMidpoint();
     // "f" in the entry's mode.
@@ -640,6 +645,14 @@ public:
     virtual int32_t Find_Word(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix);
     virtual int32_t Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix,
                               int32_t upto);
+    // The entry Find_Word (w, prefix, suffix) finds, for a run of look-ups
+    // in ascending order: on a list sorted alphabetically the search starts
+    // at from when the entry before it sorts before w, and from becomes the
+    // place of w in the list (the first entry not before it) for the next
+    // look-up. Where several entries compare equal to w the pick is left to
+    // Find_Word.
+    int32_t Find_WordFrom(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix,
+                          int32_t &from);
     // Replaces the entries by the lines; the number the list takes as its
     // total (0 here: a list that imports nothing).
     virtual int32_t ImportDataFromStringList(const TImportedWordLines &AWSLIst, int32_t aTotal);

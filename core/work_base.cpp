@@ -147,6 +147,13 @@ bool TMVBaseList::ReadFromStream(QIODevice &Stream)
             }
             if (entries < 0)
                 result = false;
+            // The entries are read from the bytes themselves where the
+            // stream is in memory, into room made once for all of them (as
+            // many as the bytes left can hold).
+            r.HoldCursor();
+            const int64_t room = int64_t(Count()) + std::min<int64_t>(entries, r.left() / LeastEntryGroupBytes);
+            if (result && room > Capacity())
+                SetCapacity(int32_t(std::min<int64_t>(room, MaxListCapacity)));
             TDueByTime due;
             for (int32_t a = 0; a < entries && result; ++a) {
                 if (due.Due(a)) {
@@ -155,35 +162,9 @@ bool TMVBaseList::ReadFromStream(QIODevice &Stream)
                     MyYieldProcess();
                 }
                 current_entry_loading = a;
-                if (r.left() < LeastEntryGroupBytes) {
-                    result = false;
-                    break;
-                }
-                TMVEntryRef entry = EntriesClass()(this, OperatingInUnicode());
-                result = entry->ReadFromStream(Stream, OperatingInUnicode());
-                const bool hasPrivate = result && r.boolean();
-                result = result && r.ok();
-                if (result && hasPrivate)
-                    result = entry->ReadPrivateFromStream(*this, Stream, StoredListInfo.data);
-                const bool hasJoins = result && r.boolean();
-                result = result && r.ok();
-                if (result && hasJoins) {
-                    entry->EnsurePrivateObjExists();
-                    const int32_t joined = r.i32();
-                    // A joined record may be empty, so the bytes left bound
-                    // the count only loosely; they still bound the work.
-                    result = r.ok() && joined >= 0 && joined <= r.left();
-                    for (int32_t j = 0; j < joined && result; ++j) {
-                        TMVEntryRef other = EntriesClass()(this, OperatingInUnicode());
-                        result = other->ReadFromStream(Stream, OperatingInUnicode());
-                        if (result)
-                            entry->AddPrivateJoinInstance(other);
-                    }
-                }
-                if (!result)
-                    break;
-                Add(entry);
+                result = readEntryGroup(r);
             }
+            r.SyncDevice();
             if (!SortSettings.knows_whether_alph_ascending && ListType() != KeyWordsDatabaseList
                 && ListType() != StatisticsList)
                 DoAlphabeticalAscendingSort();
@@ -192,6 +173,39 @@ bool TMVBaseList::ReadFromStream(QIODevice &Stream)
         result = false;
     }
     SetModified(false);
+    return result;
+}
+
+bool TMVBaseList::readEntryGroup(TBinaryReader &r)
+{
+    if (r.left() < LeastEntryGroupBytes)
+        return false;
+    TMVEntryRef entry = EntriesClass()(this, OperatingInUnicode());
+    bool result = entry->ReadFromReader(r, OperatingInUnicode());
+    const bool hasPrivate = result && r.boolean();
+    result = result && r.ok();
+    if (result && hasPrivate) {
+        r.SyncDevice();
+        result = entry->ReadPrivateFromStream(*this, r.device(), StoredListInfo.data);
+        r.FollowDevice();
+    }
+    const bool hasJoins = result && r.boolean();
+    result = result && r.ok();
+    if (result && hasJoins) {
+        entry->EnsurePrivateObjExists();
+        const int32_t joined = r.i32();
+        // A joined record may be empty, so the bytes left bound the count
+        // only loosely; they still bound the work.
+        result = r.ok() && joined >= 0 && joined <= r.left();
+        for (int32_t j = 0; j < joined && result; ++j) {
+            TMVEntryRef other = EntriesClass()(this, OperatingInUnicode());
+            result = other->ReadFromReader(r, OperatingInUnicode());
+            if (result)
+                entry->AddPrivateJoinInstance(other);
+        }
+    }
+    if (result)
+        Add(std::move(entry));
     return result;
 }
 

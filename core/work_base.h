@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class TBinaryReader;
 class TSearchWordItems;
 
 // How the match list is applied and what a match does.
@@ -116,6 +117,10 @@ public:
     TStatsWordLengths stoplist_wordlengths{};
 
 private:
+    // One entry of a saved list with its private data and joined records,
+    // added to the list; false (nothing added) when any part is missing or
+    // broken.
+    bool readEntryGroup(TBinaryReader &r);
     // The word a callback hands over, as UTF-16.
     QString wordOf(const QString &text, bool text_is_unicode) const;
     void reportWalk(int32_t position, int32_t total);

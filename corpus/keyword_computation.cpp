@@ -561,6 +561,9 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
     // side first, the reference side second, in both passes.
     const std::array<int32_t, 2> totals = {run.totals[0], run.totals[1]};
     TDueByTime progress;
+    // The walked list is in alphabetical order too, so each look-up starts
+    // where the last one ended.
+    int32_t lookFrom = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (progress.Due(i)) {
             ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));
@@ -578,7 +581,7 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
         const int32_t walkedFreq = walked.CorrectFreq(i, fullLemmas);
         if (walkedFreq < s.kw_min_freq)
             continue;
-        const int32_t at = other.Find_Word(entry->data.w, entry->data.prefix, entry->data.suffix);
+        const int32_t at = other.Find_WordFrom(entry->data.w, entry->data.prefix, entry->data.suffix, lookFrom);
         int32_t otherFreq = 0;
         if (at >= 0) {
             ++counts.found;

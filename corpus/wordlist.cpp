@@ -210,9 +210,14 @@ bool TWordlistEntry::SaveToStream(QIODevice &Stream, bool use_Unicode)
 
 bool TWordlistEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
 {
+    TBinaryReader r(Stream);
+    return ReadFromReader(r, use_Unicode);
+}
+
+bool TWordlistEntry::ReadFromReader(TBinaryReader &r, bool use_Unicode)
+{
     try {
         data = TWordlist_entry_rec();
-        TBinaryReader r(Stream);
         data.n_files = r.i32();
         data.f = r.i32();
         // Every text of a word adds at least one to its frequency.

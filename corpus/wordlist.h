@@ -124,6 +124,7 @@ public:
     // True only when both integers and every string of the record were read
     // whole.
     bool ReadFromStream(QIODevice &Stream, bool use_Unicode) override;
+    bool ReadFromReader(TBinaryReader &r, bool use_Unicode) override;
     bool SaveToStream(QIODevice &Stream, bool use_Unicode) override;
     TStoredWord ThisListsMainWord() override { return data.w; }
     int32_t WordFrequency() override { return data.f; }

@@ -94,8 +94,52 @@ const char *TakeFromMemory(QIODevice &device, qint64 n)
 
 }  // namespace
 
+TBinaryReader::~TBinaryReader() { SyncDevice(); }
+
+bool TBinaryReader::HoldCursor()
+{
+    if (held_)
+        return true;
+    const QBuffer *buffer = bufferInMemory(device_);
+    if (!buffer || !readsPlainly(device_))
+        return false;
+    const QByteArray &bytes = buffer->data();
+    const qint64 at = device_.pos();
+    if (at < 0 || at > bytes.size())
+        return false;
+    held_ = bytes.constData();
+    heldSize_ = bytes.size();
+    heldAt_ = at;
+    return true;
+}
+
+void TBinaryReader::SyncDevice()
+{
+    if (held_ && device_.pos() != heldAt_ && !device_.seek(heldAt_))
+        ok_ = false;
+}
+
+void TBinaryReader::FollowDevice()
+{
+    if (held_)
+        heldAt_ = device_.pos();
+}
+
+const char *TBinaryReader::takeHeld(qint64 n)
+{
+    if (!ok_ || n < 0 || n > heldSize_ - heldAt_) {
+        ok_ = false;
+        return nullptr;
+    }
+    const char *from = held_ + heldAt_;
+    heldAt_ += n;
+    return from;
+}
+
 qint64 TBinaryReader::left() const
 {
+    if (held_)
+        return heldSize_ - heldAt_;
     if (const QBuffer *buffer = bufferInMemory(device_))
         return buffer->data().size() - device_.pos();
     if (device_.isSequential())
@@ -114,6 +158,14 @@ bool TBinaryReader::need(qint64 n)
 
 bool TBinaryReader::readRaw(void *data, qint64 n)
 {
+    if (held_) {
+        const char *from = takeHeld(n);
+        if (from)
+            std::memcpy(data, from, size_t(n));
+        else
+            std::memset(data, 0, size_t(n > 0 ? n : 0));
+        return from != nullptr;
+    }
     if (ok_) {
         if (const char *from = TakeFromMemory(device_, n)) {
             std::memcpy(data, from, size_t(n));
@@ -172,6 +224,10 @@ double TBinaryReader::extended()
 
 QByteArray TBinaryReader::bytes(qint64 n)
 {
+    if (held_) {
+        const char *from = takeHeld(n);
+        return from && n > 0 ? QByteArray(from, n) : QByteArray();
+    }
     if (ok_ && n > 0) {
         if (const char *from = TakeFromMemory(device_, n))
             return QByteArray(from, n);
@@ -190,9 +246,16 @@ namespace {
 
 QString Utf16FromLittleEndian(const char *bytes, qint64 units)
 {
+    // An empty text, not null, and without an allocation of its own.
+    if (units <= 0)
+        return QString(0, Qt::Uninitialized);
     QString out(units, Qt::Uninitialized);
     const auto *from = reinterpret_cast<const uint8_t *>(bytes);
     char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(to, bytes, size_t(units) * 2);
+        return out;
+    }
     for (qint64 i = 0; i < units; ++i)
         to[i] = char16_t(from[2 * i] | (from[2 * i + 1] << 8));
     return out;
@@ -202,6 +265,16 @@ QString Utf16FromLittleEndian(const char *bytes, qint64 units)
 
 QString TBinaryReader::utf16(qint64 units)
 {
+    if (held_) {
+        if (units < 0)
+            return {};
+        if (units > left() / 2) {
+            ok_ = false;
+            return {};
+        }
+        const char *from = takeHeld(units * 2);
+        return from ? Utf16FromLittleEndian(from, units) : QString();
+    }
     // The units are made straight from the buffer's bytes, with no copy of
     // the bytes in between.
     if (ok_ && units > 0 && units <= std::numeric_limits<qint64>::max() / 2) {
@@ -218,6 +291,10 @@ QString TBinaryReader::utf16(qint64 units)
 
 void TBinaryReader::skip(qint64 n)
 {
+    if (held_) {
+        takeHeld(n);
+        return;
+    }
     if (!need(n))
         return;
     if (device_.isSequential()) {

@@ -50,6 +50,10 @@ private:
 class TBinaryReader {
 public:
     explicit TBinaryReader(QIODevice &device) : device_(device) {}
+    // A held cursor is handed back to the device (see HoldCursor).
+    ~TBinaryReader();
+    TBinaryReader(const TBinaryReader &) = delete;
+    TBinaryReader &operator=(const TBinaryReader &) = delete;
 
     bool ok() const { return ok_; }
     void fail() { ok_ = false; }
@@ -77,11 +81,29 @@ public:
     // True when n more bytes can be read; otherwise fails the reader.
     bool need(qint64 n);
 
+    // Over a buffer in memory (a QBuffer read plainly) the reader keeps a
+    // position of its own and reads fields straight from the bytes, with no
+    // device call per field; false, with nothing changed, over any other
+    // device. While the cursor is held the device's own position lags:
+    // SyncDevice moves the device to the cursor (so does the reader's end),
+    // FollowDevice moves the cursor to the device. Code that reads the
+    // device itself runs between the two.
+    bool HoldCursor();
+    void SyncDevice();
+    void FollowDevice();
+
 private:
     bool readRaw(void *data, qint64 n);
+    // The next n bytes of a held cursor, moving past them; null (and the
+    // reader failed) when fewer are left.
+    const char *takeHeld(qint64 n);
 
     QIODevice &device_;
     bool ok_ = true;
+    // The held cursor: the buffer's bytes, their count and the position.
+    const char *held_ = nullptr;
+    qint64 heldSize_ = 0;
+    qint64 heldAt_ = 0;
 };
 
 // Ten-byte Extended <-> double. The conversion keeps every double exactly;
