@@ -6,8 +6,10 @@
 // over the two lists' sorted text exports, in the same run, on one thread
 // each. Half of the study words occur in the reference list. Both count the
 // words that pass |key-ness| >= 1 and p <= 0.000001 and the study words found
-// in the reference list; the run ends with whether the two agree and the
-// ratio of the peer's time to ours (goal: at least 1).
+// in the reference list, and each gives every key word with its score (ours
+// signed, the peer's log-likelihood unsigned); the run ends with whether the
+// two agree on the counts and on every key word and score, and the ratio of
+// the peer's time to ours (goal: at least 1).
 
 #include "bench_support.h"
 
@@ -25,9 +27,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
@@ -36,11 +41,16 @@ constexpr int32_t StudyRunningWords = 50000000;
 constexpr int32_t ReferenceRunningWords = 500000000;
 constexpr double SpeedGoal = 1.0;
 
+// Scores within this share of each other agree: ours is kept as a float.
+constexpr double ScoreTolerance = 1e-4;
+
 // What each side measured, for the agreement check and the ratio.
 struct TSideResult {
     double seconds = 0;
     double key_words = -1;
     double found = -1;
+    // Each key word's score, unsigned.
+    std::map<QString, double> scores;
 };
 TSideResult ours, peer;
 
@@ -154,7 +164,11 @@ void BM_ComputeKWs(benchmark::State &state)
             state.SkipWithError("the key words were not computed");
             return;
         }
-        ours = {SecondsSince(start), double(doc.KWs()->Count()), double(doc.temp_wds_found_this_file)};
+        ours = {SecondsSince(start), double(doc.KWs()->Count()), double(doc.temp_wds_found_this_file), {}};
+        for (int32_t i = 0; i < doc.KWs()->Count(); ++i) {
+            const TKeyword_entry_rec &d = doc.KWs()->KeyWordEntry(i)->data;
+            ours.scores[d.kw_word] = std::fabs(double(d.kw_keyness));
+        }
         state.counters["key_words"] = ours.key_words;
         state.counters["found"] = ours.found;
     }
@@ -170,7 +184,7 @@ void BM_join_awk(benchmark::State &state)
         QStringLiteral("LC_ALL=C join -t \"$(printf '\\t')\" -a 1 '%1' '%2' | LC_ALL=C awk -F'\\t' -v c=%3 -v d=%4 "
                        "'{a=$2; b=($3==\"\")?0:$3; if ($3!=\"\") f++; e1=c*(a+b)/(c+d); e2=d*(a+b)/(c+d); "
                        "ll=0; if (a>0) ll+=a*log(a/e1); if (b>0) ll+=b*log(b/e2); ll*=2; "
-                       "if (ll>=23.928) n++} END {print n+0, f+0}'")
+                       "if (ll>=23.928) {n++; printf \"%s\\t%.6f\\n\", $1, ll}} END {print n+0, f+0}'")
             .arg(l.studyText, l.referenceText)
             .arg(StudyRunningWords)
             .arg(ReferenceRunningWords);
@@ -179,8 +193,14 @@ void BM_join_awk(benchmark::State &state)
         QProcess shell;
         shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
         shell.waitForFinished(-1);
-        const QList<QByteArray> out = shell.readAllStandardOutput().trimmed().split(' ');
-        peer = {SecondsSince(start), out.value(0).toDouble(), out.value(1).toDouble()};
+        const QList<QByteArray> lines = shell.readAllStandardOutput().trimmed().split('\n');
+        const double seconds = SecondsSince(start);
+        const QList<QByteArray> out = lines.value(lines.size() - 1).split(' ');
+        peer = {seconds, out.value(0).toDouble(), out.value(1).toDouble(), {}};
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].split('\t');
+            peer.scores[QString::fromUtf8(fields.value(0))] = fields.value(1).toDouble();
+        }
         state.counters["key_words"] = peer.key_words;
         state.counters["found"] = peer.found;
     }
@@ -192,9 +212,22 @@ bool ReportAgreementAndRatio()
 {
     if (ours.seconds <= 0 || peer.seconds <= 0)
         return true;
-    const bool agree = ours.key_words == peer.key_words && ours.found == peer.found;
-    std::fprintf(stderr, "agreement: key words %.0f (peer %.0f), found %.0f (peer %.0f): %s\n", ours.key_words,
-                 peer.key_words, ours.found, peer.found, agree ? "agree" : "DISAGREE");
+    int64_t scoresDiffering = 0;
+    for (const auto &[word, score] : peer.scores) {
+        const auto it = ours.scores.find(word);
+        if (it == ours.scores.end() || std::fabs(it->second - score) > ScoreTolerance * std::max(1.0, score))
+            ++scoresDiffering;
+    }
+    // A key word of ours the peer lacks is one too many on our side.
+    scoresDiffering += std::max<int64_t>(0, int64_t(ours.scores.size()) - int64_t(peer.scores.size()));
+    const bool sameWords = ours.scores.size() == peer.scores.size() && scoresDiffering == 0;
+    const bool agree = ours.key_words == peer.key_words && ours.found == peer.found && sameWords;
+    std::fprintf(stderr,
+                 "agreement: key words %.0f (peer %.0f), found %.0f (peer %.0f), key words or scores differing "
+                 "%lld: %s\n",
+                 ours.key_words, peer.key_words, ours.found, peer.found,
+                 static_cast<long long>(scoresDiffering),
+                 agree ? "agree" : "DISAGREE");
     ReportSpeedRatio("key words", ours.seconds, peer.seconds, SpeedGoal);
     return agree;
 }

@@ -4,6 +4,7 @@
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
 #include "outside/generalruntime_const.h"
+#include "outside/locale_utilities.h"
 #include "outside/my_string_functions.h"
 #include "outside/tokvault.h"
 #include "tests/core/saved_list_stream_fixture.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 
 #include <memory>
 #include <vector>
@@ -660,4 +662,105 @@ TEST_F(WordListTest, FindsAWordByItsPrefixAndSuffix)
             EXPECT_EQ(list->WordlistEntry(at)->data.f, c.f);
         }
     }
+}
+
+// A run of look-ups in ascending order, each starting where the last one
+// ended, meets the entry Find_Word meets for every word: words that tie by
+// the collation (the same word with other affixes, in another case,
+// canonically equivalent), words in no entry, with and without case, and
+// when the place carried along is wrong.
+TEST_F(WordListTest, LookUpsInOrderMeetWhatFindWordMeets)
+{
+    const uint32_t savedSort = my_default_sort;
+    for (const uint32_t sortMode : {uint32_t(0), NORM_IGNORECASE}) {
+        my_default_sort = sortMode;
+        SCOPED_TRACE(sortMode);
+        TMVWordList list(&EntryClassOf<TWordlistEntry>, nullptr, 0);
+        FillTyingWords(list);
+        // Words of no entry between and around the ones filled.
+        for (const QString &w : {QStringLiteral("aardvark"), QStringLiteral("b"), QStringLiteral("zz")}) {
+            TWordlist_entry_rec rec;
+            rec.f = 1000;
+            rec.w = TStoredWord::Wide(w);
+            list.Add(CreateEntry<TWordlistEntry>(&list, true, rec));
+        }
+        list.DoAlphabeticalAscendingSort();
+        ASSERT_TRUE(list.SortSettings.sort_is_alph_ascending);
+        struct Look {
+            QString w, prefix, suffix;
+        };
+        std::vector<Look> looks;
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const TWordlist_entry_rec &d = list.WordlistEntry(i)->data;
+            looks.push_back({d.w.WideText(), d.prefix.WideText(), d.suffix.WideText()});
+        }
+        for (const char16_t *missing : {u"", u"aa", u"ete", u"Strasze", u"zzz", u"\u00e9t\u00e9s"})
+            looks.push_back({QString::fromUtf16(missing), QStringLiteral("<u>"), QString()});
+        const auto expected = [&](const Look &l) {
+            return list.Find_Word(TStoredWord::Wide(l.w), TStoredWord::Wide(l.prefix), TStoredWord::Wide(l.suffix));
+        };
+        int32_t from = 0;
+        int32_t hits = 0;
+        for (const Look &l : looks) {
+            SCOPED_TRACE((l.prefix + l.w + l.suffix).toStdString());
+            const int32_t want = expected(l);
+            hits += want >= 0;
+            for (int32_t wrongFrom : {list.Count(), list.Count() / 2, -5})
+                EXPECT_EQ(list.Find_WordFrom(TStoredWord::Wide(l.w), TStoredWord::Wide(l.prefix),
+                                             TStoredWord::Wide(l.suffix), wrongFrom),
+                          want);
+            EXPECT_EQ(list.Find_WordFrom(TStoredWord::Wide(l.w), TStoredWord::Wide(l.prefix),
+                                         TStoredWord::Wide(l.suffix), from),
+                      want);
+        }
+        EXPECT_EQ(hits, list.Count()) << "every entry's own word is found";
+    }
+    my_default_sort = savedSort;
+}
+
+// A saved list with marked and joined entries reads the same from a buffer
+// in memory as from a file, and leaves the stream just past the list.
+TEST_F(WordListTest, ASavedListReadsTheSameFromMemoryAndFromAFile)
+{
+    auto list = MakeList({{"pear", 4, 2}, {"apple", 9, 1, "<b>", ""}, {"fig", 2, 1}, {"kiwi", 7, 3}});
+    list->EnsureAlphabeticalAscendingSort();
+    list->DoASort(-1, 0, list->Count() - 1, false);
+    ASSERT_TRUE(list->Join(0, 1, false));  // apple takes fig
+    list->SetEntryMatched(2, true);
+    bool ok = false;
+    const QByteArray saved = savedlist::Saved(*list, &ok) + QByteArray("\x5a", 1);
+    ASSERT_TRUE(ok);
+    const auto describe = [](TMVWordList &l) {
+        QStringList rows;
+        for (int32_t i = 0; i < l.Count(); ++i) {
+            const TWordlist_entry_rec &d = l.WordlistEntry(i)->data;
+            rows << QStringLiteral("%1%2 %3/%4 m%5 j%6")
+                        .arg(d.prefix.WideText(), d.w.WideText())
+                        .arg(d.f)
+                        .arg(d.n_files)
+                        .arg(l.EntryMatched(i))
+                        .arg(l.JoinedCount(i));
+        }
+        return rows;
+    };
+    const QStringList want = describe(*list);
+
+    QByteArray copy = saved;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    auto fromMemory = MakeList({});
+    ASSERT_TRUE(fromMemory->ReadFromStream(buffer));
+    EXPECT_EQ(buffer.read(1), QByteArray("\x5a", 1));
+
+    testsupport::ScratchDir dir;
+    QFile file(dir.write(QStringLiteral("list.bin"), saved));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    auto fromFile = MakeList({});
+    ASSERT_TRUE(fromFile->ReadFromStream(file));
+    EXPECT_EQ(file.read(1), QByteArray("\x5a", 1));
+
+    EXPECT_EQ(describe(*fromMemory), want);
+    EXPECT_EQ(describe(*fromFile), want);
+    EXPECT_EQ(want.filter(QStringLiteral("j1")).size(), 1);
+    EXPECT_EQ(want.filter(QStringLiteral("m1")).size(), 1);
 }

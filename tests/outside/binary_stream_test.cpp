@@ -2,6 +2,7 @@
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -109,4 +110,92 @@ TEST(BinaryStream, ATextModeBufferIsReadThroughTheDevice)
         EXPECT_EQ(r.u8(), uint8_t(device.read(1).at(0))) << i;
     EXPECT_EQ(r.bytes(2), device.read(2));
     EXPECT_NE(bytes.indexOf('\r'), -1);
+}
+
+namespace {
+
+// One run of reads: what each read gave, whether the reader was still good
+// after it, and where the device stood once the reader had gone.
+struct TReadTrace {
+    QStringList values;
+    qint64 endPos = -1;
+};
+
+// The same reads over any device: fields, an empty text, a read of the
+// device's own between SyncDevice and FollowDevice, then fields past the
+// end, which fail with zeros.
+TReadTrace TraceReads(QIODevice &device, bool hold)
+{
+    TReadTrace t;
+    {
+        TBinaryReader r(device);
+        if (hold)
+            r.HoldCursor();
+        auto note = [&](const QString &v) { t.values << v + (r.ok() ? QStringLiteral(" ok") : QStringLiteral(" failed")); };
+        note(QString::number(r.u8()));
+        note(QString::number(r.i32()));
+        const QString empty = r.utf16(0);
+        note(QStringLiteral("[%1]%2").arg(empty, empty.isNull() ? QStringLiteral("null") : QStringLiteral("empty")));
+        note(r.utf16(2));
+        note(QString::number(r.left()));
+        r.SyncDevice();
+        note(QString::fromLatin1(device.read(2).toHex()));
+        r.FollowDevice();
+        note(QString::fromLatin1(r.bytes(1).toHex()));
+        r.skip(1);
+        note(QString::number(r.u16()));
+        note(QString::number(r.u32()));
+        note(r.utf16(1));
+    }
+    t.endPos = device.pos();
+    return t;
+}
+
+}  // namespace
+
+// A reader holding its own cursor over a buffer reads exactly what a reader
+// through the device reads, from a buffer or a file, and leaves the device
+// at the same place, also after a failed read.
+TEST(BinaryStream, AHeldCursorReadsAsTheDeviceDoes)
+{
+    const QByteArray bytes = testsupport::hexBytes("07 feffffff 4100 e900 0a0b 0c 0d 0e0f 1011");
+    QByteArray copy = bytes;
+    QBuffer held(&copy);
+    held.open(QIODevice::ReadOnly);
+    const TReadTrace fromHeld = TraceReads(held, true);
+
+    QByteArray other = bytes;
+    QBuffer plain(&other);
+    plain.open(QIODevice::ReadOnly);
+    const TReadTrace fromBuffer = TraceReads(plain, false);
+
+    testsupport::ScratchDir dir;
+    QFile file(dir.write(QStringLiteral("fields.bin"), bytes));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const TReadTrace fromFile = TraceReads(file, true);
+
+    const QStringList expected = {"7 ok", "-2 ok", "[]empty ok", QStringLiteral("A\u00e9 ok"), "8 ok", "0a0b ok",
+                                  "0c ok", "3854 ok", "0 failed", " failed"};
+    EXPECT_EQ(fromHeld.values, expected);
+    EXPECT_EQ(fromBuffer.values, expected);
+    EXPECT_EQ(fromFile.values, expected);
+    EXPECT_EQ(fromHeld.endPos, 15);
+    EXPECT_EQ(fromBuffer.endPos, 15);
+    EXPECT_EQ(fromFile.endPos, 15);
+}
+
+// Only a plain buffer is held: a file or a buffer in text mode is read
+// through the device.
+TEST(BinaryStream, OnlyAPlainBufferIsHeld)
+{
+    QByteArray bytes = testsupport::hexBytes("0102");
+    QBuffer text(&bytes);
+    text.open(QIODevice::ReadOnly | QIODevice::Text);
+    EXPECT_FALSE(TBinaryReader(text).HoldCursor());
+    QBuffer plain(&bytes);
+    plain.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(TBinaryReader(plain).HoldCursor());
+    QBuffer writing(&bytes);
+    writing.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(TBinaryReader(writing).HoldCursor());
 }
