@@ -772,6 +772,8 @@ bool TMVWordList::ReadFromStream(QIODevice &Stream)
     bool result = false;
     try {
         TBinaryReader r(Stream);
+        // The order is read from the bytes where the stream is in memory.
+        r.HoldCursor();
         const uint8_t sortKind = r.u8();
         const int32_t n = r.i32();
         // Each order element takes 4 bytes: a count the stream cannot hold
@@ -780,9 +782,11 @@ bool TMVWordList::ReadFromStream(QIODevice &Stream)
             std::vector<int32_t> order(static_cast<size_t>(n), 0);
             for (int32_t i = 0; i < n; ++i)
                 order[size_t(i)] = r.i32();
+            r.SyncDevice();
             if (r.ok()) {
                 fFreqNums.clear();
                 result = TMVBaseList::ReadFromStream(Stream);
+                r.FollowDevice();
                 // A kind this list does not know sorts alphabetically.
                 SetSortSystem(0, sortKind < WordlistSortKindCount ? sortKind : uint8_t(wordlist_alphabetical));
                 fFreqNums = std::move(order);
