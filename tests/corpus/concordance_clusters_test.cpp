@@ -392,3 +392,34 @@ TEST(ComputeClusters, EightBitLinesGiveTheSameClustersAndPatterns)
     ASSERT_TRUE(f.doc->ComputePatterns());
     EXPECT_EQ(f.doc->PatternsList().PatternData(0).ws[51 - FirstPatternCode], QStringLiteral("CR\u00c8ME"));
 }
+
+// Rows of equal frequency keep the order of their texts' code units: a
+// surrogate pair before a character above it in the same plane, a text
+// before the longer ones it begins, texts parting only after their eighth
+// unit in order. Checked against the same texts sorted by the standard
+// library.
+TEST(ComputeClusters, RowsOfEqualFrequencyFollowTheirTextsCodeUnits)
+{
+    TClusterDoc f(1, 0, 2, 2);
+    const std::vector<QString> left = {
+        QStringLiteral("zed"),        QString::fromUtf16(u"\uFF41b"), QString::fromUtf16(u"\U0001D41Ab"),
+        QStringLiteral("aaaaaaaaa2"), QStringLiteral("aaaaaaaaa1"),   QStringLiteral("aaaaaaaa"),
+        QStringLiteral("Zed"),        QStringLiteral("aaaaaaaaa1"),   QString::fromUtf16(u"\u00E9t\u00E9"),
+    };
+    for (const QString &w : left)
+        f.AddWords(w + QStringLiteral(" [x]"));
+    ASSERT_TRUE(f.doc->ComputeClusters(false));
+    std::map<std::u16string, int32_t> recount;
+    for (const QString &w : left)
+        ++recount[(w + QStringLiteral(" x")).toStdU16String()];
+    std::vector<std::pair<int32_t, std::u16string>> expected;
+    for (const auto &[text, frequency] : recount)
+        expected.emplace_back(-frequency, text);
+    std::sort(expected.begin(), expected.end());
+    const std::vector<TClusterEntryRec> rows = f.Rows();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].line.toStdU16String(), expected[i].second) << i;
+        EXPECT_EQ(rows[i].frequency, -expected[i].first) << i;
+    }
+}
