@@ -18,6 +18,7 @@
 #include "outside/sysutils_format.h"
 #include "outside/text_conversion_routines.h"
 #include "outside/tokvault.h"
+#include "outside/yield_every.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -603,6 +604,25 @@ void TMVWordList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
     }
 }
 
+namespace {
+
+// How many entries ahead the walks over a sorted list ask for the memory
+// they will read: the entries lie scattered once the list is sorted, and a
+// walk that waited for each in turn would spend most of its time waiting.
+constexpr int32_t EntryPrefetchAhead = 16;
+
+// Asks for entry index's record and, for the entry half as far ahead
+// (whose record was asked for before), for its word's code units.
+void PrefetchEntryRecords(const TMVWordList &list, int32_t index)
+{
+    if (index + EntryPrefetchAhead < list.Count())
+        __builtin_prefetch(&list.WordlistEntry(index + EntryPrefetchAhead)->data);
+    if (index + EntryPrefetchAhead / 2 < list.Count())
+        __builtin_prefetch(list.WordlistEntry(index + EntryPrefetchAhead / 2)->data.w.WideText().constData());
+}
+
+}  // namespace
+
 bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys)
 {
     // A typed search's descending level turns only the word's order round,
@@ -613,16 +633,28 @@ bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys 
     const uint32_t lcid = LCID();
     // A word held as 8-bit text is compared converted from the LCID's page.
     const uint32_t codePage = LCIDToCodePage(lcid);
+    // The key of an empty text, made once: most words have no affixes.
+    std::string emptyKey;
+    if (!AppendCollationKey(lcid, my_default_sort, QStringView(), emptyKey))
+        return false;
     // About eight key bytes a word, most of them without affixes.
     constexpr size_t KeyBytesGuess = 32;
     keys.starts.reserve(size_t(hi - lo) + 2);
     keys.bytes.reserve(size_t(hi - lo + 1) * KeyBytesGuess);
+    TYieldEvery yield(WordsBetweenYields);
     for (int32_t i = lo; i <= hi; ++i) {
-        MyYieldProcess();
+        yield.Step();
+        PrefetchEntryRecords(*this, i);
         const TWordlist_entry_rec &d = WordlistEntry(i)->data;
         for (const TStoredWord *part : {&d.w, &d.prefix, &d.suffix}) {
-            const QString text = part->IsUnicode() ? part->WideText() : part->ToWideString(codePage);
-            if (!AppendCollationKey(lcid, my_default_sort, text, keys.bytes))
+            bool made = true;
+            if (part->IsEmpty())
+                keys.bytes += emptyKey;
+            else if (part->IsUnicode())
+                made = AppendCollationKey(lcid, my_default_sort, part->WideText(), keys.bytes);
+            else
+                made = AppendCollationKey(lcid, my_default_sort, part->ToWideString(codePage), keys.bytes);
+            if (!made)
                 return false;
         }
         keys.EndKey();
@@ -705,26 +737,33 @@ void TMVWordList::ComputeFrequencyOrder()
         ProgressReporter->ThisPercent(0);
         ProgressReporter->ProgressShortMessage(QString(_MVFrequencyInput));
     }
-    TFreqlist holders;
-    holders.reserve(size_t(count));
+    std::vector<wordlist_next_order_rec_type> order;
+    order.reserve(size_t(count));
+    TYieldEvery yield(WordsBetweenYields);
     for (int32_t i = 0; i < count; ++i) {
         if (showing && i % FreqOrderProgressStep == 0)
             ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));
-        MyYieldProcess();
+        yield.Step();
+        if (i + EntryPrefetchAhead < count)
+            __builtin_prefetch(WordlistEntry(i + EntryPrefetchAhead));
         const int64_t key = int64_t(WordlistEntry(i)->data.f) + JoinedFrequencyTotal(i);
-        holders.emplace_back(wordlist_next_order_rec_type{i, key});
+        order.push_back({i, key});
     }
     if (showing)
         ProgressReporter->ProgressShortMessage(QString(_MVFrequencySort));
-    holders.FreqSort(count);
+    // Higher frequency first, then the entry's place in the list: no two
+    // records tie, so the order is that of any sort.
+    std::sort(order.begin(), order.end(), [](const wordlist_next_order_rec_type &a, const wordlist_next_order_rec_type &b) {
+        return a.f != b.f ? a.f > b.f : a.current_order < b.current_order;
+    });
     if (showing)
         ProgressReporter->ProgressShortMessage(QString(_MVFrequencyOutput));
     fFreqNums.assign(size_t(count), 0);
     for (int32_t r = 0; r < count; ++r) {
         if (showing && r % FreqOrderProgressStep == 0)
             ProgressReporter->ThisPercent(int32_t(int64_t(count - r) * 100 / count));
-        MyYieldProcess();
-        fFreqNums[size_t(r)] = holders[size_t(r)].data.current_order;
+        yield.Step();
+        fFreqNums[size_t(r)] = order[size_t(r)].current_order;
     }
 }
 
