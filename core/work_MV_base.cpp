@@ -31,15 +31,13 @@ namespace {
 // would cost more than it saves.
 constexpr int32_t SortKeysLeastEntries = 32;
 
-// Eight bytes of key k from byte from on (zeros past its end) as a number
-// whose order is theirs: keys whose heads differ are ordered without
-// reading them.
-constexpr uint32_t SortKeyHeadBytes = 8;
-uint64_t SortKeyHead(const TSortKeys &keys, uint32_t k, uint32_t from)
+// The first eight bytes of key k (zeros past its end) as a number whose
+// order is theirs: keys whose heads differ are ordered without reading them.
+uint64_t SortKeyHead(const TSortKeys &keys, uint32_t k)
 {
-    const uint32_t length = keys.starts[k + 1] - keys.starts[k];
+    const uint32_t length = std::min<uint32_t>(keys.starts[k + 1] - keys.starts[k], 8);
     uint64_t head = 0;
-    for (uint32_t i = from; i < from + SortKeyHeadBytes; ++i)
+    for (uint32_t i = 0; i < 8; ++i)
         head = (head << 8) | (i < length ? uint8_t(keys.bytes[keys.starts[k] + i]) : 0);
     return head;
 }
@@ -1071,8 +1069,7 @@ public:
         if (keys_) {
             keyOf_.resize(keys_->Count());
             for (size_t k = 0; k < keyOf_.size(); ++k)
-                keyOf_[k] = {SortKeyHead(*keys_, uint32_t(k), 0), SortKeyHead(*keys_, uint32_t(k), SortKeyHeadBytes),
-                             uint32_t(k)};
+                keyOf_[k] = {SortKeyHead(*keys_, uint32_t(k)), uint32_t(k)};
         }
     }
 
@@ -1098,8 +1095,6 @@ public:
             const TKeyAt &key = keyOf_[size_t(index - lo_)];
             if (key.head != pivotKey_.head)
                 return key.head < pivotKey_.head ? -1 : 1;
-            if (key.next != pivotKey_.next)
-                return key.next < pivotKey_.next ? -1 : 1;
             return keys_->Compare(key.id, pivotKey_.id);
         }
         return routine_(list_.CurrentList[size_t(index)].get());
@@ -1119,10 +1114,8 @@ private:
     const TMVBaseListSortCompare routine_;
     const TSortKeys *keys_;
     const int32_t lo_;
-    // The key's first sixteen bytes, in two heads, and its number.
     struct TKeyAt {
         uint64_t head = 0;
-        uint64_t next = 0;
         uint32_t id = 0;
     };
     // The key of the entry now at lo_ + k.

@@ -727,6 +727,26 @@ int32_t TMVWordList::CompareBoundedWordWithBase(TMVBaseListObject *Item, bool at
 // ---------------------------------------------------------------------------
 // Frequency order
 
+namespace {
+
+// The entries named in order (each in its low 32 bits) sorted by their whole
+// frequency, higher first, then by their place; each left as its place.
+void SortByFullFrequency(const TMVWordList &list, std::vector<uint64_t> &order)
+{
+    std::vector<wordlist_next_order_rec_type> full(order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int32_t i = int32_t(uint32_t(order[k]));
+        full[k] = {i, int64_t(list.WordlistEntry(i)->data.f) + list.JoinedFrequencyTotal(i)};
+    }
+    std::sort(full.begin(), full.end(), [](const wordlist_next_order_rec_type &a, const wordlist_next_order_rec_type &b) {
+        return a.f != b.f ? a.f > b.f : a.current_order < b.current_order;
+    });
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = uint32_t(full[k].current_order);
+}
+
+}  // namespace
+
 void TMVWordList::ComputeFrequencyOrder()
 {
     const int32_t count = Count();
@@ -737,8 +757,13 @@ void TMVWordList::ComputeFrequencyOrder()
         ProgressReporter->ThisPercent(0);
         ProgressReporter->ProgressShortMessage(QString(_MVFrequencyInput));
     }
-    std::vector<wordlist_next_order_rec_type> order;
+    // Each entry as one number: its frequency turned round, so that the
+    // highest sorts first, over its place in the list. No two tie, so the
+    // order is that of any sort. A frequency beyond 32 bits leaves the
+    // numbers to a sort of the frequencies themselves.
+    std::vector<uint64_t> order;
     order.reserve(size_t(count));
+    bool packed = true;
     TYieldEvery yield(WordsBetweenYields);
     for (int32_t i = 0; i < count; ++i) {
         if (showing && i % FreqOrderProgressStep == 0)
@@ -747,15 +772,15 @@ void TMVWordList::ComputeFrequencyOrder()
         if (i + EntryPrefetchAhead < count)
             __builtin_prefetch(WordlistEntry(i + EntryPrefetchAhead));
         const int64_t key = int64_t(WordlistEntry(i)->data.f) + JoinedFrequencyTotal(i);
-        order.push_back({i, key});
+        packed = packed && key >= 0 && key <= int64_t(UINT32_MAX);
+        order.push_back((uint64_t(UINT32_MAX - uint32_t(std::clamp<int64_t>(key, 0, UINT32_MAX))) << 32) | uint32_t(i));
     }
     if (showing)
         ProgressReporter->ProgressShortMessage(QString(_MVFrequencySort));
-    // Higher frequency first, then the entry's place in the list: no two
-    // records tie, so the order is that of any sort.
-    std::sort(order.begin(), order.end(), [](const wordlist_next_order_rec_type &a, const wordlist_next_order_rec_type &b) {
-        return a.f != b.f ? a.f > b.f : a.current_order < b.current_order;
-    });
+    if (packed)
+        std::sort(order.begin(), order.end());
+    else
+        SortByFullFrequency(*this, order);
     if (showing)
         ProgressReporter->ProgressShortMessage(QString(_MVFrequencyOutput));
     fFreqNums.assign(size_t(count), 0);
@@ -763,9 +788,10 @@ void TMVWordList::ComputeFrequencyOrder()
         if (showing && r % FreqOrderProgressStep == 0)
             ProgressReporter->ThisPercent(int32_t(int64_t(count - r) * 100 / count));
         yield.Step();
-        fFreqNums[size_t(r)] = order[size_t(r)].current_order;
+        fFreqNums[size_t(r)] = int32_t(uint32_t(order[size_t(r)]));
     }
 }
+
 
 bool TMVWordList::FrequencyOrderIsSound() const
 {
