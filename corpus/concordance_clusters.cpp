@@ -189,14 +189,17 @@ private:
         int32_t frequency = 0;
         int32_t length = 0;
     };
-    // A kept text's first code units, four to a key with the first one
-    // highest (0 past the end), so that most comparisons compare keys only.
+    // A kept text's code units from some point on, three to a key with the
+    // first one highest: each unit as itself + 1, and 0 past the text's end,
+    // which comes before every unit as a shorter text comes before a longer
+    // one it begins.
     struct TOrderKey {
         uint64_t first = 0;
         uint64_t then = 0;
         uint32_t cluster = 0;
     };
-    static constexpr size_t UnitsPerKey = 4;
+    static constexpr size_t UnitsPerKey = 3;
+    static constexpr int UnitBits = 17;
 
     QStringView TextOf(const TCounted &c) const { return QStringView(fUnits.data() + c.at, qsizetype(c.units)); }
 
@@ -204,21 +207,37 @@ private:
     {
         uint64_t key = 0;
         for (size_t k = from; k < from + UnitsPerKey; ++k)
-            key = (key << 16) | (k < c.units ? fUnits[c.at + k] : 0u);
+            key = (key << UnitBits) | (k < c.units ? uint64_t(fUnits[c.at + k]) + 1 : 0u);
         return key;
     }
 
     // The tree's order: code unit by code unit, a text before the longer
-    // ones it begins. A key equal in both halves leaves it to the texts.
-    void SortInTreeOrder(std::vector<TOrderKey> &order) const
+    // ones it begins.
+    void SortInTreeOrder(std::vector<TOrderKey> &order) const { SortFrom(order.begin(), order.end(), 0); }
+
+    // Sorts texts whose first from code units agree by their keys from
+    // there on, then each run of equal keys by the units after them. Two
+    // texts differ in a unit before the longer one ends, so every run of
+    // distinct texts ends up with one text.
+    using TOrderAt = std::vector<TOrderKey>::iterator;
+    void SortFrom(TOrderAt begin, TOrderAt end, size_t from) const
     {
-        std::sort(order.begin(), order.end(), [this](const TOrderKey &a, const TOrderKey &b) {
-            if (a.first != b.first)
-                return a.first < b.first;
-            if (a.then != b.then)
-                return a.then < b.then;
-            return TextOf(fClusters[a.cluster]).compare(TextOf(fClusters[b.cluster])) < 0;
+        if (from > 0)
+            for (TOrderAt k = begin; k != end; ++k)
+                *k = {LeadingUnits(fClusters[k->cluster], from), LeadingUnits(fClusters[k->cluster], from + UnitsPerKey),
+                      k->cluster};
+        std::sort(begin, end, [](const TOrderKey &a, const TOrderKey &b) {
+            return a.first != b.first ? a.first < b.first : a.then < b.then;
         });
+        for (TOrderAt run = begin; run != end;) {
+            TOrderAt after = run + 1;
+            while (after != end && after->first == run->first && after->then == run->then)
+                ++after;
+            // Keys of 0 only: texts that have ended, equal.
+            if (after - run > 1 && (run->first != 0 || run->then != 0))
+                SortFrom(run, after, from + 2 * UnitsPerKey);
+            run = after;
+        }
     }
 
     // An open-addressing table of indexes into fClusters, each with the
@@ -316,11 +335,24 @@ std::vector<TClusterEntryRec> MostFrequentFirst(TConcordanceClusterTree &tree)
         order[i] = (uint64_t(~ascending) << 32) | uint64_t(i);
     }
     std::sort(order.begin(), order.end());
-    std::vector<TClusterEntryRec> kept;
-    kept.reserve(inTreeOrder.size());
-    for (const uint64_t key : order)
-        kept.push_back(std::move(inTreeOrder[size_t(uint32_t(key))]));
-    return kept;
+    // The records moved into that order where they are, one cycle of the
+    // permutation at a time: a second copy of them all would be as large
+    // again in memory not yet touched.
+    constexpr uint64_t Placed = UINT64_MAX;
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == Placed)
+            continue;
+        TClusterEntryRec first = std::move(inTreeOrder[start]);
+        size_t at = start;
+        for (size_t from = size_t(uint32_t(order[at])); from != start; from = size_t(uint32_t(order[at]))) {
+            inTreeOrder[at] = std::move(inTreeOrder[from]);
+            order[at] = Placed;
+            at = from;
+        }
+        inTreeOrder[at] = std::move(first);
+        order[at] = Placed;
+    }
+    return inTreeOrder;
 }
 
 // Keeps the tree's clusters most frequent first, relates them when their
