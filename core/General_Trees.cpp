@@ -1,7 +1,9 @@
 #include "core/General_Trees.h"
 
 #include "outside/mykpsmall.h"
+#include "outside/yield_every.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -499,4 +501,109 @@ void TTreeNodeCache::Grow()
             i = (i + 1) & mask;
         slots_[i] = slot;
     }
+}
+
+// ---------------------------------------------------------------------------
+// A sorted run added in one pass
+
+namespace {
+
+// One step of merging a sorted run with the nodes present, in tree order: a
+// node present passed, an item added as a new node, or an item equal to the
+// next node present or to the item added last.
+struct TRunStep {
+    enum TKind : uint8_t { PresentNode, AddedItem, MatchesNextPresent, MatchesLastAdded };
+    TKind kind = PresentNode;
+    size_t index = 0;  // into the nodes present or the run
+};
+
+// The steps of the merge, yielding as it goes; false when the nodes were
+// deleted meanwhile (generation no longer what it was).
+bool PlanRun(const Tarray_of_anything_ptr &present, const TTreeArrayOfPointer &run,
+             const TTreeCompareFunction &compare, const uint64_t &generation, uint64_t expected,
+             std::vector<TRunStep> &plan)
+{
+    plan.reserve(present.size() + run.size());
+    size_t next = 0;  // the first node present not yet passed
+    const void *lastAdded = nullptr;
+    TYieldEvery yield(WordsBetweenYields);
+    for (size_t k = 0; k < run.size(); ++k) {
+        yield.Step();
+        if (generation != expected)
+            return false;
+        void *item = run[k];
+        while (next < present.size() && compare(item, present[next]->this_) > 0)
+            plan.push_back({TRunStep::PresentNode, next++});
+        if (next < present.size() && compare(item, present[next]->this_) == 0) {
+            plan.push_back({TRunStep::MatchesNextPresent, k});
+        } else if (lastAdded != nullptr && compare(item, const_cast<void *>(lastAdded)) == 0) {
+            plan.push_back({TRunStep::MatchesLastAdded, k});
+        } else {
+            plan.push_back({TRunStep::AddedItem, k});
+            lastAdded = item;
+        }
+    }
+    for (; next < present.size(); ++next)
+        plan.push_back({TRunStep::PresentNode, next});
+    return true;
+}
+
+// Links nodes[low, high) in order into a balanced subtree; its root.
+anything_ptr LinkBalanced(const Tarray_of_anything_ptr &nodes, size_t low, size_t high)
+{
+    if (low >= high)
+        return nullptr;
+    const size_t middle = low + (high - low) / 2;
+    anything_ptr root = nodes[middle];
+    root->left = LinkBalanced(nodes, low, middle);
+    root->right = LinkBalanced(nodes, middle + 1, high);
+    return root;
+}
+
+}  // namespace
+
+int32_t TGeneral_Tree::AddSortedRun(const TTreeArrayOfPointer &run)
+{
+    const uint64_t generation = generation_;
+    Tarray_of_anything_ptr present;
+    present.reserve(size_t(std::max(counter, 0)));
+    WalkInOrder([&](anything_ptr node) { present.push_back(node); });
+    // The merge is planned while yielding and carried out without a yield,
+    // so that no node is made that a deletion during a yield could miss.
+    std::vector<TRunStep> plan;
+    if (generation != generation_ || !PlanRun(present, run, fCompareFunct, generation_, generation, plan))
+        return 0;
+    Tarray_of_anything_ptr merged;
+    merged.reserve(plan.size());
+    size_t nextPresent = 0;
+    anything_ptr lastAdded = nullptr;
+    int32_t added = 0;
+    for (const TRunStep &step : plan) {
+        switch (step.kind) {
+        case TRunStep::PresentNode:
+            merged.push_back(present[nextPresent++]);
+            break;
+        case TRunStep::AddedItem:
+            lastAdded = nodes_->Allocate();
+            *lastAdded = anything{run[step.index], nullptr, nullptr};
+            if (fDoAddedOneFunct)
+                fDoAddedOneFunct(lastAdded);
+            merged.push_back(lastAdded);
+            ++added;
+            break;
+        case TRunStep::MatchesNextPresent:
+        case TRunStep::MatchesLastAdded:
+            current.this_ = run[step.index];
+            if (fDoFoundMatchFunct)
+                fDoFoundMatchFunct(step.kind == TRunStep::MatchesLastAdded ? lastAdded : present[nextPresent]);
+            break;
+        }
+    }
+    froot = LinkBalanced(merged, 0, merged.size());
+    // The node a lookup stopped at is no longer where an insertion belongs.
+    nearest_find = nullptr;
+    counter += added;
+    if (added > 0)
+        fModified = true;
+    return added;
 }

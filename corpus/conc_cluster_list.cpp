@@ -362,6 +362,33 @@ void TConcordanceClusterTree::AddCountedCluster(const TClusterEntryRec &d)
     pendingProbe_ = nullptr;
 }
 
+void TConcordanceClusterTree::AddCountedRun(size_t count, const std::function<void(size_t, TClusterEntryRec &)> &fill)
+{
+    // Each record is made where the added-one hook would have copied it, so
+    // the run is not copied again; one matching a node already there is
+    // left unused.
+    TTreeArrayOfPointer run(count);
+    for (size_t k = 0; k < count; ++k) {
+        TConcordanceClusterTreeRec &made = nodes_.emplace_back();
+        fill(k, made.data);
+        run[k] = &made;
+    }
+    // The found-match hook counts the matched item's frequency in full, as
+    // for AddCountedCluster: the item is the tree's current one meanwhile.
+    const TDo_Something found = fDoFoundMatchFunct;
+    const TDo_Something added = fDoAddedOneFunct;
+    fDoFoundMatchFunct = [this, &found](anything_ptr item) {
+        pendingProbe_ = static_cast<const TConcordanceClusterTreeRec *>(current.this_);
+        if (found)
+            found(item);
+        pendingProbe_ = nullptr;
+    };
+    fDoAddedOneFunct = {};
+    AddSortedRun(run);
+    fDoFoundMatchFunct = found;
+    fDoAddedOneFunct = added;
+}
+
 bool TConcordanceClusterTree::IsASeed(void *data)
 {
     return data && static_cast<TConcordanceClusterTreeRec *>(data)->is_seed;
@@ -386,16 +413,33 @@ void TConcordanceClusterTree::Do_Added_One(anything_ptr item)
     item->this_ = &nodes_.back();
 }
 
+bool TConcordanceClusterTree::KeptInOrder(const TConcordanceClusterTreeRec *node)
+{
+    if (!node || node->is_seed)
+        return false;
+    max_found = std::max(max_found, node->data.frequency);
+    return node->data.frequency >= fminimum_frequency;
+}
+
 void TConcordanceClusterTree::Do_In_Order(anything_ptr item)
 {
     auto *node = static_cast<TConcordanceClusterTreeRec *>(item->this_);
-    if (!node || node->is_seed)
-        return;
-    max_found = std::max(max_found, node->data.frequency);
-    if (node->data.frequency >= fminimum_frequency) {
+    if (KeptInOrder(node)) {
         fFreqList.push_back(std::make_unique<TConcordanceClusterTreeRecHolder>(node->data));
         node->data.line.clear();
     }
+}
+
+std::vector<TClusterEntryRec> TConcordanceClusterTree::TakeInOrder()
+{
+    std::vector<TClusterEntryRec> kept;
+    kept.reserve(size_t(std::max(counter, 0)));
+    Traverse([this, &kept](anything_ptr item) {
+        auto *node = static_cast<TConcordanceClusterTreeRec *>(item->this_);
+        if (KeptInOrder(node))
+            kept.push_back(std::move(node->data));
+    });
+    return kept;
 }
 
 void TConcordanceClusterTree::Do_Deleting(anything_ptr item)

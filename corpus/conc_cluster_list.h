@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,12 @@ public:
     // A cluster counted beforehand, added as one: its frequency counts in
     // full, also toward an equal text already held.
     void AddCountedCluster(const TClusterEntryRec &d);
+    // count clusters counted beforehand, in the tree's order, each added as
+    // AddCountedCluster would, in one pass; fill(k, d) gives the k-th.
+    void AddCountedRun(size_t count, const std::function<void(size_t, TClusterEntryRec &)> &fill);
+    // The clusters the in-order walk would keep in fFreqList, in the tree's
+    // order, moved out of the tree; max_found as after Traverse().
+    std::vector<TClusterEntryRec> TakeInOrder();
 
     bool IsASeed(void *data) override;
     void Do_Found_Match(anything_ptr item) override;
@@ -144,6 +151,9 @@ public:
     std::vector<std::unique_ptr<TConcordanceClusterTreeRecHolder>> fFreqList;
 
 private:
+    // Whether the in-order walk keeps the node; counts it toward max_found.
+    bool KeptInOrder(const TConcordanceClusterTreeRec *node);
+
     // A deque: a node's record stays where it is as more are added.
     std::deque<TConcordanceClusterTreeRec> nodes_;
     const TConcordanceClusterTreeRec *pendingProbe_ = nullptr;

@@ -132,7 +132,8 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
 namespace {
 
 // The distinct cluster texts of one computation with their counts: each
-// candidate costs one hash look-up, and the tree is handed each text once.
+// candidate costs one hash look-up, the texts are kept back to back in one
+// buffer, and the tree is handed each text it keeps once, in its order.
 class TClusterCounts {
 public:
     void Add(QStringView text, int32_t length)
@@ -141,17 +142,14 @@ public:
         size_t at = SlotOf(hash);
         for (; fSlots[at].cluster != NoCluster; at = (at + 1) & (fSlots.size() - 1)) {
             const TSlot &slot = fSlots[at];
-            if (slot.hash == hash && QStringView(fClusters[slot.cluster].line) == text) {
+            if (slot.hash == hash && TextOf(fClusters[slot.cluster]) == text) {
                 ++fClusters[slot.cluster].frequency;
                 return;
             }
         }
-        TClusterEntryRec d;
-        d.line = text.toString();
-        d.frequency = 1;
-        d.cluster_length = length;
         fSlots[at] = {hash, uint32_t(fClusters.size())};
-        fClusters.push_back(std::move(d));
+        fClusters.push_back({fUnits.size(), uint32_t(text.size()), 1, length});
+        fUnits.insert(fUnits.end(), text.utf16(), text.utf16() + text.size());
         if (fClusters.size() * MaxLoadDivisor > fSlots.size() * MaxLoadMultiplier)
             Grow();
     }
@@ -162,17 +160,86 @@ public:
     int32_t HandTo(TConcordanceClusterTree &tree)
     {
         int32_t highest = 0;
-        for (const TClusterEntryRec &d : fClusters) {
-            highest = std::max(highest, d.frequency);
-            if (d.frequency >= tree.fminimum_frequency)
-                tree.AddCountedCluster(d);
+        std::vector<TOrderKey> order;
+        for (uint32_t i = 0; i < fClusters.size(); ++i) {
+            const TCounted &c = fClusters[i];
+            highest = std::max(highest, c.frequency);
+            if (c.frequency >= tree.fminimum_frequency)
+                order.push_back({LeadingUnits(c, 0), LeadingUnits(c, UnitsPerKey), i});
         }
+        SortInTreeOrder(order);
+        tree.AddCountedRun(order.size(), [&](size_t k, TClusterEntryRec &d) {
+            const TCounted &c = fClusters[order[k].cluster];
+            d.line = TextOf(c).toString();
+            d.frequency = c.frequency;
+            d.cluster_length = c.length;
+        });
         fSlots.assign(InitialSlots, TSlot());
         fClusters.clear();
+        fUnits.clear();
         return highest;
     }
 
 private:
+    // A text counted: where its code units start in fUnits, how many there
+    // are, its count and its length in words.
+    struct TCounted {
+        size_t at = 0;
+        uint32_t units = 0;
+        int32_t frequency = 0;
+        int32_t length = 0;
+    };
+    // A kept text's code units from some point on, three to a key with the
+    // first one highest: each unit as itself + 1, and 0 past the text's end,
+    // which comes before every unit as a shorter text comes before a longer
+    // one it begins.
+    struct TOrderKey {
+        uint64_t first = 0;
+        uint64_t then = 0;
+        uint32_t cluster = 0;
+    };
+    static constexpr size_t UnitsPerKey = 3;
+    static constexpr int UnitBits = 17;
+
+    QStringView TextOf(const TCounted &c) const { return QStringView(fUnits.data() + c.at, qsizetype(c.units)); }
+
+    uint64_t LeadingUnits(const TCounted &c, size_t from) const
+    {
+        uint64_t key = 0;
+        for (size_t k = from; k < from + UnitsPerKey; ++k)
+            key = (key << UnitBits) | (k < c.units ? uint64_t(fUnits[c.at + k]) + 1 : 0u);
+        return key;
+    }
+
+    // The tree's order: code unit by code unit, a text before the longer
+    // ones it begins.
+    void SortInTreeOrder(std::vector<TOrderKey> &order) const { SortFrom(order.begin(), order.end(), 0); }
+
+    // Sorts texts whose first from code units agree by their keys from
+    // there on, then each run of equal keys by the units after them. Two
+    // texts differ in a unit before the longer one ends, so every run of
+    // distinct texts ends up with one text.
+    using TOrderAt = std::vector<TOrderKey>::iterator;
+    void SortFrom(TOrderAt begin, TOrderAt end, size_t from) const
+    {
+        if (from > 0)
+            for (TOrderAt k = begin; k != end; ++k)
+                *k = {LeadingUnits(fClusters[k->cluster], from), LeadingUnits(fClusters[k->cluster], from + UnitsPerKey),
+                      k->cluster};
+        std::sort(begin, end, [](const TOrderKey &a, const TOrderKey &b) {
+            return a.first != b.first ? a.first < b.first : a.then < b.then;
+        });
+        for (TOrderAt run = begin; run != end;) {
+            TOrderAt after = run + 1;
+            while (after != end && after->first == run->first && after->then == run->then)
+                ++after;
+            // Keys of 0 only: texts that have ended, equal.
+            if (after - run > 1 && (run->first != 0 || run->then != 0))
+                SortFrom(run, after, from + 2 * UnitsPerKey);
+            run = after;
+        }
+    }
+
     // An open-addressing table of indexes into fClusters, each with the
     // text's hash so that most probes compare no text.
     static constexpr uint32_t NoCluster = UINT32_MAX;
@@ -206,8 +273,8 @@ private:
     }
 
     std::vector<TSlot> fSlots = std::vector<TSlot>(InitialSlots);
-    // A deque: the texts already counted are never moved as it grows.
-    std::deque<TClusterEntryRec> fClusters;
+    std::vector<TCounted> fClusters;
+    std::vector<char16_t> fUnits;
 };
 
 // The window and lengths of one cluster computation, and what its lines
@@ -255,25 +322,53 @@ void CountLineClusters(TClusterRun &run)
     }
 }
 
+// The tree's kept clusters most frequent first, those of equal frequency
+// in the tree's order.
+std::vector<TClusterEntryRec> MostFrequentFirst(TConcordanceClusterTree &tree)
+{
+    std::vector<TClusterEntryRec> inTreeOrder = tree.TakeInOrder();
+    // Each key: the frequency, inverted so that the highest sorts first, over
+    // the place in the tree's order.
+    std::vector<uint64_t> order(inTreeOrder.size());
+    for (size_t i = 0; i < inTreeOrder.size(); ++i) {
+        const uint32_t ascending = uint32_t(inTreeOrder[i].frequency) ^ 0x80000000u;
+        order[i] = (uint64_t(~ascending) << 32) | uint64_t(i);
+    }
+    std::sort(order.begin(), order.end());
+    // The records moved into that order where they are, one cycle of the
+    // permutation at a time: a second copy of them all would be as large
+    // again in memory not yet touched.
+    constexpr uint64_t Placed = UINT64_MAX;
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == Placed)
+            continue;
+        TClusterEntryRec first = std::move(inTreeOrder[start]);
+        size_t at = start;
+        for (size_t from = size_t(uint32_t(order[at])); from != start; from = size_t(uint32_t(order[at]))) {
+            inTreeOrder[at] = std::move(inTreeOrder[from]);
+            order[at] = Placed;
+            at = from;
+        }
+        inTreeOrder[at] = std::move(first);
+        order[at] = Placed;
+    }
+    return inTreeOrder;
+}
+
 // Keeps the tree's clusters most frequent first, relates them when their
 // lengths differ, and fills the document's cluster list. highest is the
 // highest frequency of any text counted.
 void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int32_t highest, int32_t shortest,
                   int32_t longest)
 {
-    tree.Traverse();
-    std::vector<TClusterEntryRec> kept;
-    kept.reserve(tree.fFreqList.size());
-    for (const auto &holder : tree.fFreqList)
-        kept.push_back(std::move(holder->data));
-    std::stable_sort(kept.begin(), kept.end(), [](const TClusterEntryRec &a, const TClusterEntryRec &b) {
-        return CompareIntegersDescendingYielding(a.frequency, b.frequency) < 0;
-    });
+    std::vector<TClusterEntryRec> kept = MostFrequentFirst(tree);
     doc.max_clusters_found = std::max(tree.max_found, highest);
     if (shortest != longest)
         RelateClusters(kept, shortest, longest);
     TConcordanceClusterList &clusters = doc.ClusterList();
     const bool unicode = clusters.OperatingInUnicode();
+    if (int64_t(clusters.Count()) + int64_t(kept.size()) <= int64_t(MaxListCapacity))
+        clusters.SetCapacity(clusters.Count() + int32_t(kept.size()));
     for (const TClusterEntryRec &d : kept)
         clusters.Add(CreateEntry<TConcordanceClusterEntry>(&clusters, unicode, d));
     clusters.SetModified(true);

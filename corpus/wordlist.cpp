@@ -18,6 +18,7 @@
 #include "outside/sysutils_format.h"
 #include "outside/text_conversion_routines.h"
 #include "outside/tokvault.h"
+#include "outside/yield_every.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -608,6 +609,25 @@ void TMVWordList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
     }
 }
 
+namespace {
+
+// How many entries ahead the walks over a sorted list ask for the memory
+// they will read: the entries lie scattered once the list is sorted, and a
+// walk that waited for each in turn would spend most of its time waiting.
+constexpr int32_t EntryPrefetchAhead = 16;
+
+// Asks for entry index's record and, for the entry half as far ahead
+// (whose record was asked for before), for its word's code units.
+void PrefetchEntryRecords(const TMVWordList &list, int32_t index)
+{
+    if (index + EntryPrefetchAhead < list.Count())
+        __builtin_prefetch(&list.WordlistEntry(index + EntryPrefetchAhead)->data);
+    if (index + EntryPrefetchAhead / 2 < list.Count())
+        __builtin_prefetch(list.WordlistEntry(index + EntryPrefetchAhead / 2)->data.w.WideText().constData());
+}
+
+}  // namespace
+
 bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys)
 {
     // A typed search's descending level turns only the word's order round,
@@ -618,16 +638,28 @@ bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys 
     const uint32_t lcid = LCID();
     // A word held as 8-bit text is compared converted from the LCID's page.
     const uint32_t codePage = LCIDToCodePage(lcid);
+    // The key of an empty text, made once: most words have no affixes.
+    std::string emptyKey;
+    if (!AppendCollationKey(lcid, my_default_sort, QStringView(), emptyKey))
+        return false;
     // About eight key bytes a word, most of them without affixes.
     constexpr size_t KeyBytesGuess = 32;
     keys.starts.reserve(size_t(hi - lo) + 2);
     keys.bytes.reserve(size_t(hi - lo + 1) * KeyBytesGuess);
+    TYieldEvery yield(WordsBetweenYields);
     for (int32_t i = lo; i <= hi; ++i) {
-        MyYieldProcess();
+        yield.Step();
+        PrefetchEntryRecords(*this, i);
         const TWordlist_entry_rec &d = WordlistEntry(i)->data;
         for (const TStoredWord *part : {&d.w, &d.prefix, &d.suffix}) {
-            const QString text = part->IsUnicode() ? part->WideText() : part->ToWideString(codePage);
-            if (!AppendCollationKey(lcid, my_default_sort, text, keys.bytes))
+            bool made = true;
+            if (part->IsEmpty())
+                keys.bytes += emptyKey;
+            else if (part->IsUnicode())
+                made = AppendCollationKey(lcid, my_default_sort, part->WideText(), keys.bytes);
+            else
+                made = AppendCollationKey(lcid, my_default_sort, part->ToWideString(codePage), keys.bytes);
+            if (!made)
                 return false;
         }
         keys.EndKey();
@@ -700,6 +732,26 @@ int32_t TMVWordList::CompareBoundedWordWithBase(TMVBaseListObject *Item, bool at
 // ---------------------------------------------------------------------------
 // Frequency order
 
+namespace {
+
+// The entries named in order (each in its low 32 bits) sorted by their whole
+// frequency, higher first, then by their place; each left as its place.
+void SortByFullFrequency(const TMVWordList &list, std::vector<uint64_t> &order)
+{
+    std::vector<wordlist_next_order_rec_type> full(order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int32_t i = int32_t(uint32_t(order[k]));
+        full[k] = {i, int64_t(list.WordlistEntry(i)->data.f) + list.JoinedFrequencyTotal(i)};
+    }
+    std::sort(full.begin(), full.end(), [](const wordlist_next_order_rec_type &a, const wordlist_next_order_rec_type &b) {
+        return a.f != b.f ? a.f > b.f : a.current_order < b.current_order;
+    });
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = uint32_t(full[k].current_order);
+}
+
+}  // namespace
+
 void TMVWordList::ComputeFrequencyOrder()
 {
     const int32_t count = Count();
@@ -710,28 +762,41 @@ void TMVWordList::ComputeFrequencyOrder()
         ProgressReporter->ThisPercent(0);
         ProgressReporter->ProgressShortMessage(QString(_MVFrequencyInput));
     }
-    TFreqlist holders;
-    holders.reserve(size_t(count));
+    // Each entry as one number: its frequency turned round, so that the
+    // highest sorts first, over its place in the list. No two tie, so the
+    // order is that of any sort. A frequency beyond 32 bits leaves the
+    // numbers to a sort of the frequencies themselves.
+    std::vector<uint64_t> order;
+    order.reserve(size_t(count));
+    bool packed = true;
+    TYieldEvery yield(WordsBetweenYields);
     for (int32_t i = 0; i < count; ++i) {
         if (showing && i % FreqOrderProgressStep == 0)
             ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));
-        MyYieldProcess();
+        yield.Step();
+        if (i + EntryPrefetchAhead < count)
+            __builtin_prefetch(WordlistEntry(i + EntryPrefetchAhead));
         const int64_t key = int64_t(WordlistEntry(i)->data.f) + JoinedFrequencyTotal(i);
-        holders.emplace_back(wordlist_next_order_rec_type{i, key});
+        packed = packed && key >= 0 && key <= int64_t(UINT32_MAX);
+        order.push_back((uint64_t(UINT32_MAX - uint32_t(std::clamp<int64_t>(key, 0, UINT32_MAX))) << 32) | uint32_t(i));
     }
     if (showing)
         ProgressReporter->ProgressShortMessage(QString(_MVFrequencySort));
-    holders.FreqSort(count);
+    if (packed)
+        std::sort(order.begin(), order.end());
+    else
+        SortByFullFrequency(*this, order);
     if (showing)
         ProgressReporter->ProgressShortMessage(QString(_MVFrequencyOutput));
     fFreqNums.assign(size_t(count), 0);
     for (int32_t r = 0; r < count; ++r) {
         if (showing && r % FreqOrderProgressStep == 0)
             ProgressReporter->ThisPercent(int32_t(int64_t(count - r) * 100 / count));
-        MyYieldProcess();
-        fFreqNums[size_t(r)] = holders[size_t(r)].data.current_order;
+        yield.Step();
+        fFreqNums[size_t(r)] = int32_t(uint32_t(order[size_t(r)]));
     }
 }
+
 
 bool TMVWordList::FrequencyOrderIsSound() const
 {

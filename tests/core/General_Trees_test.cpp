@@ -539,3 +539,89 @@ TEST(TreeNodeCache, FindsEachNodeByItsKeyUntilTheTreeIsCleared)
     EXPECT_EQ(cache.Find(tree, {{"w1", 2}, {"", 0}}), nullptr);
     EXPECT_EQ(cache.Find(tree, {{"w", 1}, {"1", 1}}), node);
 }
+
+namespace {
+// A tree of counted words that can also take a sorted run of words.
+class TRunCountTree : public TWordCountTree {
+public:
+    int32_t AddRun(const std::vector<std::string> &words)
+    {
+        std::vector<TWordCount> keys;
+        keys.reserve(words.size());
+        TTreeArrayOfPointer run;
+        for (const std::string &w : words) {
+            keys.push_back({w, 1});
+            run.push_back(&keys.back());
+        }
+        return AddSortedRun(run);
+    }
+};
+}  // namespace
+
+// A sorted run added at once leaves what adding its words one by one does:
+// the same words and counts in order, the same matches, the same number of
+// nodes; the tree is balanced, and lookups and insertions work on it after.
+TEST(GeneralTree, ASortedRunCountsAsAddingItsItemsOneByOne)
+{
+    struct TCase {
+        const char *name;
+        std::vector<std::string> before;  // added one by one first
+        std::vector<std::string> run;     // sorted ascending
+    };
+    const std::vector<TCase> cases = {
+        {"into an empty tree", {}, {"a", "b", "c", "d", "e", "f", "g"}},
+        {"an empty run", {"m", "c"}, {}},
+        {"before, between, equal and after", {"m", "c", "x"}, {"a", "c", "d", "m", "n", "y", "z"}},
+        {"equal neighbours", {"k"}, {"b", "b", "k", "k", "q", "q", "q"}},
+        {"every item present", {"c", "a", "b"}, {"a", "b", "c"}},
+        {"prefixes", {"ab"}, {"a", "ab", "abc", "b"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWordCountTree oneByOne;
+        TRunCountTree atOnce;
+        for (const std::string &w : c.before) {
+            oneByOne.AddWord(w);
+            atOnce.AddWord(w);
+        }
+        int32_t added = 0;
+        for (const std::string &w : c.run)
+            added += oneByOne.AddWord(w) ? 1 : 0;
+        EXPECT_EQ(atOnce.AddRun(c.run), added);
+        EXPECT_EQ(atOnce.InOrder(), oneByOne.InOrder());
+        EXPECT_EQ(atOnce.found, oneByOne.found);
+        EXPECT_EQ(atOnce.counter, oneByOne.counter);
+        int32_t balanced = 0;
+        while ((int64_t(1) << balanced) <= atOnce.counter)
+            ++balanced;
+        EXPECT_LE(Depth(atOnce.froot), balanced);
+        for (const std::string &w : c.run) {
+            TWordCount key{w, 1};
+            anything item;
+            item.this_ = &key;
+            EXPECT_NE(atOnce.WhereIs(item), nullptr) << w;
+        }
+        EXPECT_TRUE(atOnce.AddWord("zz_new"));
+        EXPECT_FALSE(atOnce.AddWord("zz_new"));
+    }
+}
+
+// A deletion during the merge's yields leaves the run out and makes no node
+// the deleting hook never sees.
+TEST(GeneralTree, ASortedRunClearedDuringAYieldAddsNothing)
+{
+    TRunCountTree tree;
+    for (const char *w : {"m", "c"})
+        tree.AddWord(w);
+    {
+        TPumpScope scope(&ClearingPump);
+        treeToClear = &tree;
+        clearsLeft = 1;
+        EXPECT_EQ(tree.AddRun({"a", "b", "d"}), 0);
+    }
+    EXPECT_EQ(tree.deleted, 2);
+    EXPECT_EQ(tree.counter, 0);
+    EXPECT_EQ(tree.froot, nullptr);
+    EXPECT_EQ(tree.AddRun({"b", "e"}), 2);
+    EXPECT_EQ(tree.InOrder(), (std::vector<std::pair<std::string, int32_t>>{{"b", 1}, {"e", 1}}));
+}

@@ -392,3 +392,39 @@ TEST(ComputeClusters, EightBitLinesGiveTheSameClustersAndPatterns)
     ASSERT_TRUE(f.doc->ComputePatterns());
     EXPECT_EQ(f.doc->PatternsList().PatternData(0).ws[51 - FirstPatternCode], QStringLiteral("CR\u00c8ME"));
 }
+
+// Rows of equal frequency keep the order of their texts' code units: a
+// surrogate pair before a character above it in the same plane, a text
+// before the longer ones it begins, texts parting only after their eighth or sixteenth unit in order. Checked
+// against the same texts sorted by the standard library.
+TEST(ComputeClusters, RowsOfEqualFrequencyFollowTheirTextsCodeUnits)
+{
+    const QString twenty(20, QLatin1Char('b'));
+    const std::vector<QString> words = {
+        QStringLiteral("zed"),        QString::fromUtf16(u"\uFF41b"), QString::fromUtf16(u"\U0001D41Ab"),
+        QStringLiteral("aaaaaaaaa2"), QStringLiteral("aaaaaaaaa1"),   QStringLiteral("aaaaaaaa"),
+        QStringLiteral("Zed"),        QStringLiteral("aaaaaaaaa1"),   QString::fromUtf16(u"\u00E9t\u00E9"),
+        twenty + QLatin1Char('2'),    twenty,                         twenty + QLatin1Char('1'),
+    };
+    // The words left of the hit, then right of it: the clusters end on the
+    // word as well as begin with it.
+    for (const bool wordFirst : {true, false}) {
+        TClusterDoc f(wordFirst ? 1 : 0, wordFirst ? 0 : 1, 2, 2);
+        std::map<std::u16string, int32_t> recount;
+        for (const QString &w : words) {
+            f.AddWords(wordFirst ? w + QStringLiteral(" [x]") : QStringLiteral("[x] ") + w);
+            ++recount[(wordFirst ? w + QStringLiteral(" x") : QStringLiteral("x ") + w).toStdU16String()];
+        }
+        ASSERT_TRUE(f.doc->ComputeClusters(false));
+        std::vector<std::pair<int32_t, std::u16string>> expected;
+        for (const auto &[text, frequency] : recount)
+            expected.emplace_back(-frequency, text);
+        std::sort(expected.begin(), expected.end());
+        const std::vector<TClusterEntryRec> rows = f.Rows();
+        ASSERT_EQ(rows.size(), expected.size()) << wordFirst;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].line.toStdU16String(), expected[i].second) << i << " " << wordFirst;
+            EXPECT_EQ(rows[i].frequency, -expected[i].first) << i << " " << wordFirst;
+        }
+    }
+}

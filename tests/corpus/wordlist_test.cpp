@@ -299,6 +299,38 @@ TEST_F(WordListTest, FrequencyViewKeepsListOrderOnTiesAndRanksLemmasByTheirTotal
     EXPECT_EQ(empty->FrequencyNums(), (std::vector<int32_t>{4, 2}));
 }
 
+// Totals below zero, or above the highest frequency an entry can hold once
+// joined ones are added, rank as the small ones do: by the whole total,
+// higher first, ties in list order.
+TEST_F(WordListTest, FrequencyViewRanksTotalsBelowZeroAndAboveTheHighestFrequency)
+{
+    struct TCase {
+        const char *name;
+        std::vector<Word> words;
+        std::vector<std::pair<int32_t, int32_t>> joins;  // destination, source
+        QStringList expected;
+    };
+    const std::vector<TCase> cases = {
+        {"frequencies below zero", {{"a", 5}, {"b", -5}, {"c", 7}, {"d", -2}}, {}, {"c", "a", "d", "b"}},
+        {"a joined total above the highest frequency",
+         {{"p", INT32_MAX}, {"q", INT32_MAX}, {"s", 1}, {"t", 3}},
+         {{2, 0}, {2, 1}},
+         {"s", "p", "q", "t"}},
+        {"two such totals and their own entries",
+         {{"p", INT32_MAX}, {"q", INT32_MAX}, {"r", INT32_MAX}, {"s", 1}, {"t", 3}, {"u", 2}, {"v", INT32_MAX},
+          {"w", INT32_MAX}, {"x", INT32_MAX}},
+         {{3, 0}, {3, 1}, {3, 2}, {5, 6}, {5, 7}, {5, 8}},
+         {"u", "s", "p", "q", "r", "v", "w", "x", "t"}},
+    };
+    for (const TCase &c : cases) {
+        auto list = MakeList(c.words);
+        for (const auto &[destination, source] : c.joins)
+            ASSERT_TRUE(list->Join(destination, source, false)) << c.name;
+        list->ComputeFrequencyOrder();
+        EXPECT_EQ(WordsInFrequencyView(*list), c.expected) << c.name;
+    }
+}
+
 TEST_F(WordListTest, RowsOfTheFrequencyViewNameItsEntries)
 {
     auto list = MakeList({{"a", 1, 2}, {"b", 9, 3}, {"c", 4, 1}});
