@@ -439,7 +439,7 @@ uint64_t TTreeNodeCache::HashOf(const void *data, size_t bytes, uint64_t seed)
     return FinishedHash(MixBytes(seed + 0x632BE59BD9B4E019ull, data, bytes));
 }
 
-uint64_t TTreeNodeCache::HashOfKey(TKey key)
+inline uint64_t TTreeNodeCache::HashOfKey(TKey key)
 {
     uint64_t h = 0x632BE59BD9B4E019ull;
     for (const TKeyPart &part : key)
@@ -447,9 +447,9 @@ uint64_t TTreeNodeCache::HashOfKey(TKey key)
     return FinishedHash(h);
 }
 
-bool TTreeNodeCache::SameKey(const TEntry &entry, TKey key) const
+inline bool TTreeNodeCache::SameKey(const TEntry &entry, TKey key) const
 {
-    const unsigned char *p = keys_.data() + entry.keyAt;
+    const unsigned char *p = entry.keyBytes <= InlineKeyBytes ? entry.inlineKey : keys_.data() + entry.keyAt;
     const unsigned char *end = p + entry.keyBytes;
     for (const TKeyPart &part : key) {
         if (p >= end)
@@ -471,7 +471,7 @@ bool TTreeNodeCache::SameKey(const TEntry &entry, TKey key) const
     return p == end;
 }
 
-TTreeNodeCache::TEntry *TTreeNodeCache::Lookup(const TGeneral_Tree &tree, TKey key)
+inline TTreeNodeCache::TEntry *TTreeNodeCache::Lookup(const TGeneral_Tree &tree, TKey key)
 {
     if (generation_ != tree.Generation())
         Restart(tree);
@@ -522,6 +522,22 @@ int32_t TTreeNodeCache::Insert(const TGeneral_Tree &tree, TKey key, anything_ptr
     added.hash = HashOfKey(key);
     added.keyAt = uint32_t(keys_.size());
     added.keyBytes = uint32_t(bytes);
+    AppendKey(key);
+    if (bytes <= InlineKeyBytes) {
+        std::memcpy(added.inlineKey, keys_.data() + added.keyAt, bytes);
+        keys_.resize(added.keyAt);
+    }
+    entries_.push_back(added);
+    // At most half full, so a probe ends soon at an empty slot.
+    if (entries_.size() * 2 > slots_.size())
+        Grow();
+    else
+        Place(added.hash, uint32_t(entries_.size()));
+    return int32_t(entries_.size() - 1);
+}
+
+void TTreeNodeCache::AppendKey(TKey key)
+{
     for (const TKeyPart &part : key) {
         if (part.bytes < LongPartMark) {
             keys_.push_back(static_cast<unsigned char>(part.bytes));
@@ -535,13 +551,6 @@ int32_t TTreeNodeCache::Insert(const TGeneral_Tree &tree, TKey key, anything_ptr
         if (part.bytes > 0)
             keys_.insert(keys_.end(), data, data + part.bytes);
     }
-    entries_.push_back(added);
-    // At most half full, so a probe ends soon at an empty slot.
-    if (entries_.size() * 2 > slots_.size())
-        Grow();
-    else
-        Place(added.hash, uint32_t(entries_.size()));
-    return int32_t(entries_.size() - 1);
 }
 
 TTreeNodeCache::TPayload *TTreeNodeCache::PayloadAt(const TGeneral_Tree &tree, int32_t number)

@@ -174,10 +174,11 @@ private:
 // the tree once. Byte-equal keys must mean the same node to the caller.
 //
 // The cached keys are numbered in the order they were cached, and each
-// keeps a few numbers of the caller's (a count, say) beside it: entries and
-// key bytes lie one after another in that order, so the keys met most
-// often, which come first in a text, share a few cache lines, and a key met
-// again is counted without touching its node. Nodes stay where they are
+// keeps a few numbers of the caller's (a count, say) beside it: the entries
+// (with the bytes of a short key) lie one after another in that order, so
+// the keys met most often, which come first in a text, lie close together,
+// and a short key met again is counted from its slot and its entry alone,
+// without touching its node. Nodes stay where they are
 // until the tree deletes them all, which the table notices (the tree's
 // generation) and then starts empty.
 class TTreeNodeCache {
@@ -224,16 +225,22 @@ private:
         uint32_t tag = 0;    // the hash's high half
         uint32_t entry = 0;  // the entry's number + 1; 0 for an empty slot
     };
+    // A key of up to InlineKeyBytes is kept in its entry, a longer one in
+    // keys_.
+    static constexpr size_t InlineKeyBytes = 16;
     struct TEntry {
         anything_ptr node = nullptr;
         uint64_t hash = 0;
         uint32_t keyAt = 0;  // in keys_
         uint32_t keyBytes = 0;
         TPayload payload{};
+        unsigned char inlineKey[InlineKeyBytes] = {};
     };
-    static uint64_t HashOfKey(TKey key);
-    bool SameKey(const TEntry &entry, TKey key) const;
-    TEntry *Lookup(const TGeneral_Tree &tree, TKey key);
+    inline static uint64_t HashOfKey(TKey key);
+    inline bool SameKey(const TEntry &entry, TKey key) const;
+    // The key's encoding appended to keys_.
+    void AppendKey(TKey key);
+    inline TEntry *Lookup(const TGeneral_Tree &tree, TKey key);
     void Restart(const TGeneral_Tree &tree);
     void Place(uint64_t hash, uint32_t entry);
     void Grow();

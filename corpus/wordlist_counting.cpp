@@ -509,7 +509,7 @@ void TWordlistTree::scanBuffer(const C *text, const uint16_t *kinds, int32_t len
 }
 
 template <class C>
-void TWordlistTree::countWord(const C *text, int32_t start, int32_t end, bool is_number, int32_t blanks,
+inline void TWordlistTree::countWord(const C *text, int32_t start, int32_t end, bool is_number, int32_t blanks,
                               int32_t tag_chars, uint8_t flags, int64_t byte_position)
 {
     TWordToCount<C> cut;
@@ -543,7 +543,7 @@ void TWordlistTree::countWord(const C *text, int32_t start, int32_t end, bool is
 }
 
 template <class C, class U>
-void TWordlistTree::countConverted(const TWordToCount<C> &cut, const U *word, qsizetype word_units, const U *tag,
+inline void TWordlistTree::countConverted(const TWordToCount<C> &cut, const U *word, qsizetype word_units, const U *tag,
                                    qsizetype tag_units)
 {
     TWordToCount<U> converted;
@@ -560,7 +560,7 @@ void TWordlistTree::countConverted(const TWordToCount<C> &cut, const U *word, qs
 }
 
 template <class C>
-void TWordlistTree::closeUpBlanks(TWordToCount<C> &word, const C *text, int32_t start, int32_t end, int32_t blanks)
+inline void TWordlistTree::closeUpBlanks(TWordToCount<C> &word, const C *text, int32_t start, int32_t end, int32_t blanks)
 {
     if (blanks <= 0) {
         word.word = text + start;
@@ -579,7 +579,7 @@ void TWordlistTree::closeUpBlanks(TWordToCount<C> &word, const C *text, int32_t 
 // The tag written with the word: before it ("<NN>dog") or after it
 // ("dog<NN>"). Without brackets the tag part is the word's own start.
 template <class U>
-void TWordlistTree::splitOffTag(TWordToCount<U> &word)
+inline void TWordlistTree::splitOffTag(TWordToCount<U> &word)
 {
     word.tag = nullptr;
     word.tag_units = 0;
@@ -613,7 +613,7 @@ void TWordlistTree::splitOffTag(TWordToCount<U> &word)
 }
 
 template <class U>
-void TWordlistTree::countCut(TWordToCount<U> &word)
+inline void TWordlistTree::countCut(TWordToCount<U> &word)
 {
     if (fcontinuous_stoplist_processing && isContinuousStopWord(storedOf(word.word, word.word_units))) {
         --Clearables.wd_contagems[0];
@@ -632,7 +632,7 @@ void TWordlistTree::countCut(TWordToCount<U> &word)
 }
 
 template <class U>
-bool TWordlistTree::appliedSettings(TWordToCount<U> &word)
+inline bool TWordlistTree::appliedSettings(TWordToCount<U> &word)
 {
     wordlist_settings_rec &settings = WLH->WordlistSettings;
     static constexpr U NumberMark[] = {U('#')};
@@ -665,7 +665,7 @@ bool TWordlistTree::appliedSettings(TWordToCount<U> &word)
 }
 
 template <class U>
-void TWordlistTree::fileWord(const TWordToCount<U> &word)
+inline void TWordlistTree::fileWord(const TWordToCount<U> &word)
 {
     wordlist_settings_rec &settings = WLH->WordlistSettings;
     if (TIndexHandler *index = WLH->IndexHandler()) {
@@ -709,7 +709,7 @@ void TWordlistTree::AddWordToTree(const TStoredWord &word, const TStoredWord &ta
 }
 
 template <class U>
-void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units)
+inline void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units)
 {
     ++Clearables.valid_type_token_ratio_types;
     // The width of the units is part of the key, so UTF-16 and 8-bit items
@@ -765,7 +765,7 @@ void TWordlistTree::Do_Found_Match(anything_ptr node)
     StoreCounts(*item, counts);
 }
 
-void TWordlistTree::countAgain(TTreeNodeCache::TPayload &counts)
+inline void TWordlistTree::countAgain(TTreeNodeCache::TPayload &counts)
 {
     if (counts[tcFrequency] <= 0)
         ++fTypes;
