@@ -216,8 +216,6 @@ int32_t TWordlistParentTree::Compare(void *a, void *b) const
     int32_t order = CompareStored(x->w, y->w);
     if (order == 0)
         order = CompareStored(x->prefix, y->prefix);
-    if (order == 0)
-        order = CompareStored(x->suffix, y->suffix);
     return order;
 }
 
@@ -268,7 +266,6 @@ void TWordlistTree::ConvertToUnicode(bool IsUnicode)
             TWordlistTreeItem *item = ItemOf(node);
             convert(item->w);
             convert(item->prefix);
-            convert(item->suffix);
         });
     }
     SetUnicode(true);
@@ -281,7 +278,6 @@ void TWordlistTree::Seed_Tree()
         const QString text = QString::fromUtf16(seed);
         item->w = storedText(text);
         item->prefix = item->w;
-        item->suffix = item->w;
         anything node;
         node.this_ = item;
         if (!Add_One(node))
@@ -724,7 +720,6 @@ inline void TWordlistTree::countType(const U *w, qsizetype w_units, const U *pre
     auto item = std::make_unique<TWordlistTreeItem>();
     item->w = StoredText(w, w_units);
     item->prefix = StoredText(prefix, prefix_units);
-    item->suffix = StoredText(w, 0);
     item->f = 1;
     item->n_files = 1;
     item->last_text = Clearables.file_number;
@@ -816,14 +811,15 @@ void TWordlistTree::Do_In_Order(anything_ptr node)
             }
         }
     }
+    const bool unicode = using_Unicode == 1;
     TWordlist_entry_rec rec;
     rec.n_files = item->n_files;
     rec.f = item->f;
     rec.w = w;
     rec.prefix = item->prefix;
-    rec.suffix = item->suffix;
+    // An empty text of the items' kind.
+    rec.suffix = unicode ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
     words.highest_frequency = std::max(words.highest_frequency, rec.f);
-    const bool unicode = using_Unicode == 1;
     const int32_t at = words.Add(CreateEntry<TWordlistEntry>(&words, unicode, rec));
     if (canUserFilter && item->prefix.IsEmpty())
         fHandedOver.insert(w.IsUnicode() ? w.WideText() : QString::fromLatin1(w.AnsiText()), at);

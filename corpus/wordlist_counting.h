@@ -11,7 +11,8 @@
 // index instead.
 //
 // Items compare by plain code units (UTF-16 or bytes, no locale, no case
-// folding) of the word, then the prefix, then the suffix. The tree starts
+// folding) of the word, then the prefix; their entries' suffix is always
+// empty, so items keep none. The tree starts
 // single-byte and turns UTF-16 with the first UTF-16 text, converting the
 // items counted so far.
 
@@ -38,7 +39,6 @@ class T_WholeWordlistHolder;
 struct TWordlistTreeItem {
     TStoredWord w;
     TStoredWord prefix;  // the tag written with the word, brackets included
-    TStoredWord suffix;  // always empty
     int32_t last_text = 0;
     int32_t last_position = 0;
     int32_t n_files = 0;
