@@ -372,6 +372,8 @@ void TGeneral_Tree::Seed_Tree() {}
 namespace {
 
 constexpr uint64_t HashMultiplier = 0x9E3779B97F4A7C15ull;
+// Where every hash starts, so that an empty run still mixes.
+constexpr uint64_t HashStart = 0x632BE59BD9B4E019ull;
 
 // Up to eight bytes as one number, read with loads of fixed size (two of
 // them overlapping where the count is not a power of two), the rest zero.
@@ -385,7 +387,8 @@ inline uint64_t ShortChunk(const unsigned char *p, size_t bytes)
         std::memcpy(&last, p + bytes - 4, 4);
         chunk = uint64_t(first) | (uint64_t(last) << (8 * (bytes - 4)));
     } else if (bytes > 0) {
-        chunk = uint64_t(p[0]) | (uint64_t(p[bytes / 2]) << (8 * (bytes / 2))) | (uint64_t(p[bytes - 1]) << (8 * (bytes - 1)));
+        chunk = uint64_t(p[0]) | (uint64_t(p[bytes / 2]) << (8 * (bytes / 2)))
+                | (uint64_t(p[bytes - 1]) << (8 * (bytes - 1)));
     }
     return chunk;
 }
@@ -436,12 +439,12 @@ inline bool SameBytes(const unsigned char *a, const unsigned char *b, size_t n)
 
 uint64_t TTreeNodeCache::HashOf(const void *data, size_t bytes, uint64_t seed)
 {
-    return FinishedHash(MixBytes(seed + 0x632BE59BD9B4E019ull, data, bytes));
+    return FinishedHash(MixBytes(seed + HashStart, data, bytes));
 }
 
 inline uint64_t TTreeNodeCache::HashOfKey(TKey key)
 {
-    uint64_t h = 0x632BE59BD9B4E019ull;
+    uint64_t h = HashStart;
     for (const TKeyPart &part : key)
         h = MixBytes(h, part.data, part.bytes);
     return FinishedHash(h);

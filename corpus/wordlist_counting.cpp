@@ -505,7 +505,7 @@ void TWordlistTree::scanBuffer(const C *text, const uint16_t *kinds, int32_t len
 }
 
 template <class C>
-inline void TWordlistTree::countWord(const C *text, int32_t start, int32_t end, bool is_number, int32_t blanks,
+void TWordlistTree::countWord(const C *text, int32_t start, int32_t end, bool is_number, int32_t blanks,
                               int32_t tag_chars, uint8_t flags, int64_t byte_position)
 {
     TWordToCount<C> cut;
@@ -539,7 +539,7 @@ inline void TWordlistTree::countWord(const C *text, int32_t start, int32_t end, 
 }
 
 template <class C, class U>
-inline void TWordlistTree::countConverted(const TWordToCount<C> &cut, const U *word, qsizetype word_units, const U *tag,
+void TWordlistTree::countConverted(const TWordToCount<C> &cut, const U *word, qsizetype word_units, const U *tag,
                                    qsizetype tag_units)
 {
     TWordToCount<U> converted;
@@ -556,7 +556,7 @@ inline void TWordlistTree::countConverted(const TWordToCount<C> &cut, const U *w
 }
 
 template <class C>
-inline void TWordlistTree::closeUpBlanks(TWordToCount<C> &word, const C *text, int32_t start, int32_t end, int32_t blanks)
+void TWordlistTree::closeUpBlanks(TWordToCount<C> &word, const C *text, int32_t start, int32_t end, int32_t blanks)
 {
     if (blanks <= 0) {
         word.word = text + start;
@@ -575,7 +575,7 @@ inline void TWordlistTree::closeUpBlanks(TWordToCount<C> &word, const C *text, i
 // The tag written with the word: before it ("<NN>dog") or after it
 // ("dog<NN>"). Without brackets the tag part is the word's own start.
 template <class U>
-inline void TWordlistTree::splitOffTag(TWordToCount<U> &word)
+void TWordlistTree::splitOffTag(TWordToCount<U> &word)
 {
     word.tag = nullptr;
     word.tag_units = 0;
@@ -609,7 +609,7 @@ inline void TWordlistTree::splitOffTag(TWordToCount<U> &word)
 }
 
 template <class U>
-inline void TWordlistTree::countCut(TWordToCount<U> &word)
+void TWordlistTree::countCut(TWordToCount<U> &word)
 {
     if (fcontinuous_stoplist_processing && isContinuousStopWord(storedOf(word.word, word.word_units))) {
         --Clearables.wd_contagems[0];
@@ -628,7 +628,7 @@ inline void TWordlistTree::countCut(TWordToCount<U> &word)
 }
 
 template <class U>
-inline bool TWordlistTree::appliedSettings(TWordToCount<U> &word)
+bool TWordlistTree::appliedSettings(TWordToCount<U> &word)
 {
     wordlist_settings_rec &settings = WLH->WordlistSettings;
     static constexpr U NumberMark[] = {U('#')};
@@ -661,7 +661,7 @@ inline bool TWordlistTree::appliedSettings(TWordToCount<U> &word)
 }
 
 template <class U>
-inline void TWordlistTree::fileWord(const TWordToCount<U> &word)
+void TWordlistTree::fileWord(const TWordToCount<U> &word)
 {
     wordlist_settings_rec &settings = WLH->WordlistSettings;
     if (TIndexHandler *index = WLH->IndexHandler()) {
@@ -705,7 +705,7 @@ void TWordlistTree::AddWordToTree(const TStoredWord &word, const TStoredWord &ta
 }
 
 template <class U>
-inline void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units)
+void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units)
 {
     ++Clearables.valid_type_token_ratio_types;
     // The width of the units is part of the key, so UTF-16 and 8-bit items

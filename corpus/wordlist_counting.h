@@ -187,19 +187,19 @@ private:
     template <class C>
     void scanBuffer(const C *text, const uint16_t *kinds, int32_t len, int64_t start_of_buffer);
     template <class C>
-    inline void countWord(const C *text, int32_t start, int32_t end, bool is_number, int32_t blanks, int32_t tag_chars,
+    void countWord(const C *text, int32_t start, int32_t end, bool is_number, int32_t blanks, int32_t tag_chars,
                    uint8_t flags, int64_t byte_position);
     // The word's text closed up over its blanks: a view of the buffer
     // itself when there are none.
     template <class C>
-    inline void closeUpBlanks(TWordToCount<C> &word, const C *text, int32_t start, int32_t end, int32_t blanks);
+    void closeUpBlanks(TWordToCount<C> &word, const C *text, int32_t start, int32_t end, int32_t blanks);
     template <class U>
-    inline void splitOffTag(TWordToCount<U> &word);
+    void splitOffTag(TWordToCount<U> &word);
     // The stop list, the block count and the settings, then the word filed.
     template <class U>
-    inline void countCut(TWordToCount<U> &word);
+    void countCut(TWordToCount<U> &word);
     template <class C, class U>
-    inline void countConverted(const TWordToCount<C> &cut, const U *word, qsizetype word_units, const U *tag,
+    void countConverted(const TWordToCount<C> &cut, const U *word, qsizetype word_units, const U *tag,
                         qsizetype tag_units);
     // Code units of the buffer's kind as the tree stores them.
     template <class C>
@@ -222,13 +222,13 @@ private:
     }
     // The settings applied in their order; false when the word is dropped.
     template <class U>
-    inline bool appliedSettings(TWordToCount<U> &word);
+    bool appliedSettings(TWordToCount<U> &word);
     template <class U>
-    inline void fileWord(const TWordToCount<U> &word);
+    void fileWord(const TWordToCount<U> &word);
     // Counts one word (with its tag part) as an item of the tree: through
     // the type table when it was met before, else handed to the tree.
     template <class U>
-    inline void countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units);
+    void countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units);
     inline void countAgain(TTreeNodeCache::TPayload &counts);
     // The counts kept in the type table written into the items, and the
     // table emptied.
