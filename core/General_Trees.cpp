@@ -370,114 +370,214 @@ void TGeneral_Tree::Seed_Tree() {}
 // ---------------------------------------------------------------------------
 // The node cache
 
-uint64_t TTreeNodeCache::HashOf(const void *data, size_t bytes, uint64_t seed)
+namespace {
+
+constexpr uint64_t HashMultiplier = 0x9E3779B97F4A7C15ull;
+// Where every hash starts, so that an empty run still mixes.
+constexpr uint64_t HashStart = 0x632BE59BD9B4E019ull;
+
+// Up to eight bytes as one number, read with loads of fixed size (two of
+// them overlapping where the count is not a power of two), the rest zero.
+inline uint64_t ShortChunk(const unsigned char *p, size_t bytes)
 {
-    // Eight bytes at a time, each step a multiply and a fold; the tail is
-    // padded with zeros and the length goes into the seed, so "a" and "a\0"
-    // differ.
-    constexpr uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
-    const auto *p = static_cast<const unsigned char *>(data);
-    uint64_t h = (seed ^ (uint64_t(bytes) * Multiplier)) + 0x632BE59BD9B4E019ull;
+    uint64_t chunk = 0;
+    if (bytes >= 4) {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + bytes - 4, 4);
+        chunk = uint64_t(first) | (uint64_t(last) << (8 * (bytes - 4)));
+    } else if (bytes > 0) {
+        chunk = uint64_t(p[0]) | (uint64_t(p[bytes / 2]) << (8 * (bytes / 2)))
+                | (uint64_t(p[bytes - 1]) << (8 * (bytes - 1)));
+    }
+    return chunk;
+}
+
+// The hash so far with one more run of bytes mixed in, its length first;
+// eight bytes at a time, each step a multiply and a fold.
+inline uint64_t MixBytes(uint64_t h, const void *data, size_t bytes)
+{
     auto mix = [&h](uint64_t chunk) {
-        h = (h ^ chunk) * Multiplier;
+        h = (h ^ chunk) * HashMultiplier;
         h ^= h >> 29;
     };
+    mix(uint64_t(bytes) * HashMultiplier);
+    const auto *p = static_cast<const unsigned char *>(data);
     for (; bytes >= 8; bytes -= 8, p += 8) {
         uint64_t chunk;
         std::memcpy(&chunk, p, 8);
         mix(chunk);
     }
-    if (bytes > 0) {
-        uint64_t chunk = 0;
-        std::memcpy(&chunk, p, bytes);
-        mix(chunk);
-    }
-    h *= Multiplier;
-    return h ^ (h >> 32);
-}
-
-uint64_t TTreeNodeCache::HashOfKey(TKey key)
-{
-    uint64_t h = 0;
-    for (const TKeyPart &part : key)
-        h = HashOf(part.data, part.bytes, h);
+    if (bytes > 0)
+        mix(ShortChunk(p, bytes));
     return h;
 }
 
-bool TTreeNodeCache::SameKey(const TSlot &slot, TKey key) const
+inline uint64_t FinishedHash(uint64_t h)
 {
-    const unsigned char *p = keys_.data() + slot.keyAt;
-    size_t left = slot.keyBytes;
-    for (const TKeyPart &part : key) {
-        uint32_t bytes = 0;
-        if (left < sizeof bytes)
-            return false;
-        std::memcpy(&bytes, p, sizeof bytes);
-        p += sizeof bytes;
-        left -= sizeof bytes;
-        if (bytes != part.bytes || left < bytes || (bytes > 0 && std::memcmp(p, part.data, bytes) != 0))
-            return false;
-        p += bytes;
-        left -= bytes;
-    }
-    return left == 0;
+    h *= HashMultiplier;
+    return h ^ (h >> 32);
 }
 
-anything_ptr TTreeNodeCache::Find(const TGeneral_Tree &tree, TKey key)
+// Whether n bytes at a and b are the same; short runs without a call.
+inline bool SameBytes(const unsigned char *a, const unsigned char *b, size_t n)
+{
+    if (n <= 8)
+        return ShortChunk(a, n) == ShortChunk(b, n);
+    if (n <= 16) {
+        uint64_t a1, a2, b1, b2;
+        std::memcpy(&a1, a, 8);
+        std::memcpy(&b1, b, 8);
+        std::memcpy(&a2, a + n - 8, 8);
+        std::memcpy(&b2, b + n - 8, 8);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
+}  // namespace
+
+uint64_t TTreeNodeCache::HashOf(const void *data, size_t bytes, uint64_t seed)
+{
+    return FinishedHash(MixBytes(seed + HashStart, data, bytes));
+}
+
+inline uint64_t TTreeNodeCache::HashOfKey(TKey key)
+{
+    uint64_t h = HashStart;
+    for (const TKeyPart &part : key)
+        h = MixBytes(h, part.data, part.bytes);
+    return FinishedHash(h);
+}
+
+inline bool TTreeNodeCache::SameKey(const TEntry &entry, TKey key) const
+{
+    const unsigned char *p = entry.keyBytes <= InlineKeyBytes ? entry.inlineKey : keys_.data() + entry.keyAt;
+    const unsigned char *end = p + entry.keyBytes;
+    for (const TKeyPart &part : key) {
+        if (p >= end)
+            return false;
+        size_t bytes = *p++;
+        if (bytes == LongPartMark) {
+            uint32_t longBytes = 0;
+            if (end - p < ptrdiff_t(sizeof longBytes))
+                return false;
+            std::memcpy(&longBytes, p, sizeof longBytes);
+            p += sizeof longBytes;
+            bytes = longBytes;
+        }
+        if (bytes != part.bytes || size_t(end - p) < bytes
+            || !SameBytes(p, static_cast<const unsigned char *>(part.data), bytes))
+            return false;
+        p += bytes;
+    }
+    return p == end;
+}
+
+inline TTreeNodeCache::TEntry *TTreeNodeCache::Lookup(const TGeneral_Tree &tree, TKey key)
 {
     if (generation_ != tree.Generation())
         Restart(tree);
     if (slots_.empty())
         return nullptr;
     const uint64_t hash = HashOfKey(key);
+    const uint32_t tag = uint32_t(hash >> 32);
     const size_t mask = slots_.size() - 1;
     for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
         const TSlot &slot = slots_[i];
-        if (slot.node == nullptr)
+        if (slot.entry == 0)
             return nullptr;
-        if (slot.hash == hash && SameKey(slot, key))
-            return slot.node->this_ != nullptr ? slot.node : nullptr;
+        if (slot.tag != tag)
+            continue;
+        TEntry &entry = entries_[slot.entry - 1];
+        if (entry.hash == hash && SameKey(entry, key))
+            return &entry;
     }
 }
 
-void TTreeNodeCache::Insert(const TGeneral_Tree &tree, TKey key, anything_ptr node)
+anything_ptr TTreeNodeCache::Find(const TGeneral_Tree &tree, TKey key)
+{
+    const TEntry *entry = Lookup(tree, key);
+    return entry && entry->node->this_ != nullptr ? entry->node : nullptr;
+}
+
+TTreeNodeCache::TPayload *TTreeNodeCache::FindPayload(const TGeneral_Tree &tree, TKey key)
+{
+    TEntry *entry = Lookup(tree, key);
+    return entry ? &entry->payload : nullptr;
+}
+
+int32_t TTreeNodeCache::Insert(const TGeneral_Tree &tree, TKey key, anything_ptr node)
 {
     if (node == nullptr)
-        return;
+        return NotCached;
     if (generation_ != tree.Generation())
         Restart(tree);
-    size_t keyBytes = 0;
+    size_t bytes = 0;
     for (const TKeyPart &part : key)
-        keyBytes += sizeof(uint32_t) + part.bytes;
-    // Offsets are 32-bit: a table that would pass 4 GB of keys caches no
-    // more (the tree still finds every key).
-    if (keys_.size() + keyBytes > UINT32_MAX)
-        return;
-    const TSlot added{HashOfKey(key), node, uint32_t(keys_.size()), uint32_t(keyBytes)};
-    for (const TKeyPart &part : key) {
-        const uint32_t bytes = uint32_t(part.bytes);
-        const auto *count = reinterpret_cast<const unsigned char *>(&bytes);
-        keys_.insert(keys_.end(), count, count + sizeof bytes);
-        const auto *data = static_cast<const unsigned char *>(part.data);
-        if (bytes > 0)
-            keys_.insert(keys_.end(), data, data + bytes);
+        bytes += 1 + (part.bytes >= LongPartMark ? sizeof(uint32_t) : 0) + part.bytes;
+    // Offsets and numbers are 32-bit: a table that would pass 4 GB of keys
+    // caches no more (the tree still finds every key).
+    if (keys_.size() + bytes > UINT32_MAX || entries_.size() >= size_t(INT32_MAX))
+        return NotCached;
+    TEntry added;
+    added.node = node;
+    added.hash = HashOfKey(key);
+    added.keyAt = uint32_t(keys_.size());
+    added.keyBytes = uint32_t(bytes);
+    AppendKey(key);
+    if (bytes <= InlineKeyBytes) {
+        std::memcpy(added.inlineKey, keys_.data() + added.keyAt, bytes);
+        keys_.resize(added.keyAt);
     }
+    entries_.push_back(added);
     // At most half full, so a probe ends soon at an empty slot.
-    if ((used_ + 1) * 2 > slots_.size())
+    if (entries_.size() * 2 > slots_.size())
         Grow();
-    const size_t mask = slots_.size() - 1;
-    size_t i = size_t(added.hash) & mask;
-    while (slots_[i].node != nullptr)
-        i = (i + 1) & mask;
-    slots_[i] = added;
-    ++used_;
+    else
+        Place(added.hash, uint32_t(entries_.size()));
+    return int32_t(entries_.size() - 1);
+}
+
+void TTreeNodeCache::AppendKey(TKey key)
+{
+    for (const TKeyPart &part : key) {
+        if (part.bytes < LongPartMark) {
+            keys_.push_back(static_cast<unsigned char>(part.bytes));
+        } else {
+            const uint32_t longBytes = uint32_t(part.bytes);
+            const auto *count = reinterpret_cast<const unsigned char *>(&longBytes);
+            keys_.push_back(LongPartMark);
+            keys_.insert(keys_.end(), count, count + sizeof longBytes);
+        }
+        const auto *data = static_cast<const unsigned char *>(part.data);
+        if (part.bytes > 0)
+            keys_.insert(keys_.end(), data, data + part.bytes);
+    }
+}
+
+TTreeNodeCache::TPayload *TTreeNodeCache::PayloadAt(const TGeneral_Tree &tree, int32_t number)
+{
+    if (generation_ != tree.Generation() || number < 0 || size_t(number) >= entries_.size())
+        return nullptr;
+    return &entries_[size_t(number)].payload;
+}
+
+void TTreeNodeCache::ForEach(const TGeneral_Tree &tree,
+                             const std::function<void(anything_ptr node, TPayload &numbers)> &visit)
+{
+    if (generation_ != tree.Generation())
+        return;
+    for (TEntry &entry : entries_)
+        visit(entry.node, entry.payload);
 }
 
 void TTreeNodeCache::Clear()
 {
     std::vector<TSlot>().swap(slots_);
+    std::vector<TEntry>().swap(entries_);
     std::vector<unsigned char>().swap(keys_);
-    used_ = 0;
 }
 
 void TTreeNodeCache::Restart(const TGeneral_Tree &tree)
@@ -486,21 +586,21 @@ void TTreeNodeCache::Restart(const TGeneral_Tree &tree)
     generation_ = tree.Generation();
 }
 
+void TTreeNodeCache::Place(uint64_t hash, uint32_t entry)
+{
+    const size_t mask = slots_.size() - 1;
+    size_t i = size_t(hash) & mask;
+    while (slots_[i].entry != 0)
+        i = (i + 1) & mask;
+    slots_[i] = TSlot{uint32_t(hash >> 32), entry};
+}
+
 void TTreeNodeCache::Grow()
 {
     constexpr size_t FirstSlots = 1024;
-    std::vector<TSlot> old;
-    old.swap(slots_);
-    slots_.assign(old.empty() ? FirstSlots : old.size() * 2, TSlot{});
-    const size_t mask = slots_.size() - 1;
-    for (const TSlot &slot : old) {
-        if (slot.node == nullptr)
-            continue;
-        size_t i = size_t(slot.hash) & mask;
-        while (slots_[i].node != nullptr)
-            i = (i + 1) & mask;
-        slots_[i] = slot;
-    }
+    slots_.assign(std::max(FirstSlots, slots_.size() * 2), TSlot{});
+    for (size_t e = 0; e < entries_.size(); ++e)
+        Place(entries_[e].hash, uint32_t(e + 1));
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 // The walks keep their own stack, which grows as needed, so any shape can
 // be walked and freed.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -182,11 +183,16 @@ public:
 // A hash table beside a counting tree: from a key's bytes (its code units,
 // in one or more parts) to the node that holds the key, so that a key met
 // again is counted without a walk down the tree and each key is handed to
-// the tree once. The table keeps a copy of each key's bytes, so a look-up
-// touches the table and the node only. Byte-equal keys must mean the same
-// node to the caller. Nodes stay where they are until the tree deletes them
-// all, which the table notices (the tree's generation) and then starts
-// empty.
+// the tree once. Byte-equal keys must mean the same node to the caller.
+//
+// The cached keys are numbered in the order they were cached, and each
+// keeps a few numbers of the caller's (a count, say) beside it: the entries
+// (with the bytes of a short key) lie one after another in that order, so
+// the keys met most often, which come first in a text, lie close together,
+// and a short key met again is counted from its slot and its entry alone,
+// without touching its node. Nodes stay where they are
+// until the tree deletes them all, which the table notices (the tree's
+// generation) and then starts empty.
 class TTreeNodeCache {
 public:
     struct TKeyPart {
@@ -194,36 +200,66 @@ public:
         size_t bytes = 0;
     };
     using TKey = std::initializer_list<TKeyPart>;
+    // The caller's numbers kept with a key; zero when it is cached.
+    using TPayload = std::array<int32_t, 4>;
+    static constexpr int32_t NotCached = -1;
 
-    // A hash of the bytes, seed and length mixed in: chain calls for a key
-    // of several parts.
+    // A hash of the bytes, seed and length mixed in.
     static uint64_t HashOf(const void *data, size_t bytes, uint64_t seed = 0);
 
     // The node cached under the key (whose data is still there), or null.
     anything_ptr Find(const TGeneral_Tree &tree, TKey key);
+    // The numbers kept with the key, or null when it is not cached; valid
+    // until the next Insert or Clear.
+    TPayload *FindPayload(const TGeneral_Tree &tree, TKey key);
     // Caches the node under the key (after a Find for it that returned
-    // null).
-    void Insert(const TGeneral_Tree &tree, TKey key, anything_ptr node);
+    // null): the key's number, or NotCached.
+    int32_t Insert(const TGeneral_Tree &tree, TKey key, anything_ptr node);
+    // The numbers of the key cached under that number, or null when there
+    // is none (or the tree's nodes have gone since).
+    TPayload *PayloadAt(const TGeneral_Tree &tree, int32_t number);
+    // Every cached node with its numbers, in the order they were cached,
+    // while the tree still holds the nodes.
+    void ForEach(const TGeneral_Tree &tree, const std::function<void(anything_ptr node, TPayload &numbers)> &visit);
     void Clear();
-    size_t Count() const { return used_; }
+    size_t Count() const { return entries_.size(); }
     // The bytes the table takes.
-    size_t MemoryBytes() const { return slots_.capacity() * sizeof(TSlot) + keys_.capacity(); }
+    size_t MemoryBytes() const
+    {
+        return slots_.capacity() * sizeof(TSlot) + entries_.capacity() * sizeof(TEntry) + keys_.capacity();
+    }
 
 private:
+    // A key as it is kept: each part as its length (one byte below
+    // LongPartMark, else the mark and four bytes) and its bytes.
+    static constexpr unsigned char LongPartMark = 0xFF;
     struct TSlot {
-        uint64_t hash = 0;
-        anything_ptr node = nullptr;
-        uint32_t keyAt = 0;
-        uint32_t keyBytes = 0;
+        uint32_t tag = 0;    // the hash's high half
+        uint32_t entry = 0;  // the entry's number + 1; 0 for an empty slot
     };
-    static uint64_t HashOfKey(TKey key);
-    bool SameKey(const TSlot &slot, TKey key) const;
+    // A key of up to InlineKeyBytes is kept in its entry, a longer one in
+    // keys_.
+    static constexpr size_t InlineKeyBytes = 16;
+    struct TEntry {
+        anything_ptr node = nullptr;
+        uint64_t hash = 0;
+        uint32_t keyAt = 0;  // in keys_
+        uint32_t keyBytes = 0;
+        TPayload payload{};
+        unsigned char inlineKey[InlineKeyBytes] = {};
+    };
+    inline static uint64_t HashOfKey(TKey key);
+    inline bool SameKey(const TEntry &entry, TKey key) const;
+    // The key's encoding appended to keys_.
+    void AppendKey(TKey key);
+    inline TEntry *Lookup(const TGeneral_Tree &tree, TKey key);
     void Restart(const TGeneral_Tree &tree);
+    void Place(uint64_t hash, uint32_t entry);
     void Grow();
 
     std::vector<TSlot> slots_;
-    // Every cached key: each part as its byte count (four bytes) and bytes.
+    std::vector<TEntry> entries_;
+    // The keys, one after another.
     std::vector<unsigned char> keys_;
-    size_t used_ = 0;
     uint64_t generation_ = 0;
 };

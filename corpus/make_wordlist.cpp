@@ -119,16 +119,19 @@ struct T_WholeWordlistHolder::TWordlistRun {
 bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass &DataToProcess, TBatchMode ABatchMode,
                                          list_type type_of_list, int32_t &convertedtoUnicode)
 {
-    // Every text of the run is read into the same buffers.
-    TTextBufferReuse reuse;
     TWordlistRun run(DataToProcess, type_of_list, ABatchMode, convertedtoUnicode);
     TDataBusyGuard busy;
     resetForRun(run);
     if (run.ok) {
         prepareRun(run);
-        for (int32_t i = 0; i < run.texts; ++i)
-            if (panic_mode == 0)
-                readTextOfRun(run, i);
+        {
+            // Every text of the run is read into the same buffers, which go
+            // before the list is handed over and sorted.
+            TTextBufferReuse reuse;
+            for (int32_t i = 0; i < run.texts; ++i)
+                if (panic_mode == 0)
+                    readTextOfRun(run, i);
+        }
         finishRun(run);
     }
     busy.Clear();

@@ -28,6 +28,25 @@ namespace {
 TWordlistTreeItem *ItemOf(void *data) { return static_cast<TWordlistTreeItem *>(data); }
 TWordlistTreeItem *ItemOf(anything_ptr node) { return ItemOf(node->this_); }
 
+// An item's counts as the type table keeps them, and back.
+TTreeNodeCache::TPayload CountsOf(const TWordlistTreeItem &item)
+{
+    TTreeNodeCache::TPayload counts{};
+    counts[tcFrequency] = item.f;
+    counts[tcTexts] = item.n_files;
+    counts[tcLastText] = item.last_text;
+    counts[tcLastPosition] = item.last_position;
+    return counts;
+}
+
+void StoreCounts(TWordlistTreeItem &item, const TTreeNodeCache::TPayload &counts)
+{
+    item.f = counts[tcFrequency];
+    item.n_files = counts[tcTexts];
+    item.last_text = counts[tcLastText];
+    item.last_position = counts[tcLastPosition];
+}
+
 // Plain code-unit order; an empty text sorts first.
 int32_t CompareStored(const TStoredWord &a, const TStoredWord &b)
 {
@@ -197,8 +216,6 @@ int32_t TWordlistParentTree::Compare(void *a, void *b) const
     int32_t order = CompareStored(x->w, y->w);
     if (order == 0)
         order = CompareStored(x->prefix, y->prefix);
-    if (order == 0)
-        order = CompareStored(x->suffix, y->suffix);
     return order;
 }
 
@@ -233,7 +250,7 @@ void TWordlistTree::ConvertToUnicode(bool IsUnicode)
     if (!IsUnicode || using_Unicode >= 1)
         return;
     // The items' texts change form: the table finds them again by the new.
-    fTypeTable.Clear();
+    settleCounts();
     if (WLH && WLH->IndexHandler()) {
         WLH->IndexHandler()->ConvertToUnicode();
     } else {
@@ -249,7 +266,6 @@ void TWordlistTree::ConvertToUnicode(bool IsUnicode)
             TWordlistTreeItem *item = ItemOf(node);
             convert(item->w);
             convert(item->prefix);
-            convert(item->suffix);
         });
     }
     SetUnicode(true);
@@ -262,7 +278,6 @@ void TWordlistTree::Seed_Tree()
         const QString text = QString::fromUtf16(seed);
         item->w = storedText(text);
         item->prefix = item->w;
-        item->suffix = item->w;
         anything node;
         node.this_ = item;
         if (!Add_One(node))
@@ -698,14 +713,13 @@ void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qs
     static constexpr unsigned char UnitBytes = sizeof(U);
     const TTreeNodeCache::TKey key = {
         {&UnitBytes, 1}, {w, size_t(w_units) * sizeof(U)}, {prefix, size_t(prefix_units) * sizeof(U)}};
-    if (anything_ptr known = fTypeTable.Find(*this, key)) {
-        countAgain(ItemOf(known));
+    if (TTreeNodeCache::TPayload *known = fTypeTable.FindPayload(*this, key)) {
+        countAgain(*known);
         return;
     }
     auto item = std::make_unique<TWordlistTreeItem>();
     item->w = StoredText(w, w_units);
     item->prefix = StoredText(prefix, prefix_units);
-    item->suffix = StoredText(w, 0);
     item->f = 1;
     item->n_files = 1;
     item->last_text = Clearables.file_number;
@@ -713,35 +727,62 @@ void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qs
     anything node;
     node.this_ = item.get();
     fMatchedNode = nullptr;
-    if (anything_ptr added = Add_OnePtr(node)) {
+    anything_ptr counted = Add_OnePtr(node);
+    if (counted) {
         item.release();
         ++Clearables.this_files_entries;
         ++fTypes;
-        fTypeTable.Insert(*this, key, added);
-    } else if (fMatchedNode) {
-        fTypeTable.Insert(*this, key, fMatchedNode);
+    } else {
+        counted = fMatchedNode;
+    }
+    // From here on the item is counted in the table (when it takes it).
+    TWordlistTreeItem *kept = counted ? ItemOf(counted) : nullptr;
+    if (kept && kept->cached_at == TTreeNodeCache::NotCached) {
+        const int32_t at = fTypeTable.Insert(*this, key, counted);
+        if (TTreeNodeCache::TPayload *counts = fTypeTable.PayloadAt(*this, at)) {
+            *counts = CountsOf(*kept);
+            kept->cached_at = at;
+        }
     }
 }
 
 void TWordlistTree::Do_Found_Match(anything_ptr node)
 {
     fMatchedNode = node;
-    countAgain(ItemOf(node));
+    TWordlistTreeItem *item = ItemOf(node);
+    if (TTreeNodeCache::TPayload *counts = fTypeTable.PayloadAt(*this, item->cached_at)) {
+        countAgain(*counts);
+        return;
+    }
+    item->cached_at = TTreeNodeCache::NotCached;
+    TTreeNodeCache::TPayload counts = CountsOf(*item);
+    countAgain(counts);
+    StoreCounts(*item, counts);
 }
 
-void TWordlistTree::countAgain(TWordlistTreeItem *item)
+inline void TWordlistTree::countAgain(TTreeNodeCache::TPayload &counts)
 {
-    if (item->f <= 0)
+    if (counts[tcFrequency] <= 0)
         ++fTypes;
-    ++item->f;
-    if (item->last_text < Clearables.file_number) {
+    ++counts[tcFrequency];
+    if (counts[tcLastText] < Clearables.file_number) {
         ++Clearables.this_files_entries;
-        item->last_text = Clearables.file_number;
-        ++item->n_files;
-    } else if (item->last_position > Clearables.run_ws_atTokenStart) {
+        counts[tcLastText] = Clearables.file_number;
+        ++counts[tcTexts];
+    } else if (counts[tcLastPosition] > Clearables.run_ws_atTokenStart) {
         --Clearables.valid_type_token_ratio_types;
     }
-    item->last_position = WLH->WordlistSettings.running_words;
+    counts[tcLastPosition] = WLH->WordlistSettings.running_words;
+}
+
+void TWordlistTree::settleCounts()
+{
+    fTypeTable.ForEach(*this, [](anything_ptr node, TTreeNodeCache::TPayload &counts) {
+        TWordlistTreeItem *item = ItemOf(node);
+        StoreCounts(*item, counts);
+        item->cached_at = TTreeNodeCache::NotCached;
+    });
+    fTypeTable.Clear();
 }
 
 void TWordlistTree::Do_In_Order(anything_ptr node)
@@ -770,14 +811,15 @@ void TWordlistTree::Do_In_Order(anything_ptr node)
             }
         }
     }
+    const bool unicode = using_Unicode == 1;
     TWordlist_entry_rec rec;
     rec.n_files = item->n_files;
     rec.f = item->f;
     rec.w = w;
     rec.prefix = item->prefix;
-    rec.suffix = item->suffix;
+    // An empty text of the items' kind.
+    rec.suffix = unicode ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
     words.highest_frequency = std::max(words.highest_frequency, rec.f);
-    const bool unicode = using_Unicode == 1;
     const int32_t at = words.Add(CreateEntry<TWordlistEntry>(&words, unicode, rec));
     if (canUserFilter && item->prefix.IsEmpty())
         fHandedOver.insert(w.IsUnicode() ? w.WideText() : QString::fromLatin1(w.AnsiText()), at);
@@ -788,7 +830,7 @@ void TWordlistTree::HandItemsToWordList()
 {
     // The word list grows while the items are walked: the type table gives
     // its memory back first (counting goes on without it if need be).
-    fTypeTable.Clear();
+    settleCounts();
     fHandedOver.clear();
     WLH->Words().SetUnicode(using_Unicode == 1);
     Traverse([this](anything_ptr node) { Do_In_Order(node); });

@@ -11,7 +11,8 @@
 // index instead.
 //
 // Items compare by plain code units (UTF-16 or bytes, no locale, no case
-// folding) of the word, then the prefix, then the suffix. The tree starts
+// folding) of the word, then the prefix; their entries' suffix is always
+// empty, so items keep none. The tree starts
 // single-byte and turns UTF-16 with the first UTF-16 text, converting the
 // items counted so far.
 
@@ -38,12 +39,17 @@ class T_WholeWordlistHolder;
 struct TWordlistTreeItem {
     TStoredWord w;
     TStoredWord prefix;  // the tag written with the word, brackets included
-    TStoredWord suffix;  // always empty
     int32_t last_text = 0;
     int32_t last_position = 0;
     int32_t n_files = 0;
     int32_t f = 0;
+    // The item's number in the tree's type table while its counts are kept
+    // there, else TTreeNodeCache::NotCached.
+    int32_t cached_at = TTreeNodeCache::NotCached;
 };
+
+// Where a type's counts lie among the numbers the type table keeps with it.
+enum TTypeCountField : size_t { tcFrequency, tcTexts, tcLastText, tcLastPosition };
 
 // The per-text counters, zeroed at the start of every text.
 struct TWLTree_rec {
@@ -223,7 +229,10 @@ private:
     // the type table when it was met before, else handed to the tree.
     template <class U>
     void countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units);
-    void countAgain(TWordlistTreeItem *item);
+    inline void countAgain(TTreeNodeCache::TPayload &counts);
+    // The counts kept in the type table written into the items, and the
+    // table emptied.
+    void settleCounts();
     // The unit-marker actions; flags may gain the word's end flags.
     void handleMarker(int code, bool &heading_open, uint8_t &flags);
     void addUnit(TUnitKind kind, int counterIndex);
@@ -237,7 +246,8 @@ private:
     // The entries handed over in this walk, by word, for the customisation
     // library's answers.
     QHash<QString, int32_t> fHandedOver;
-    // The items by their word and prefix, beside the tree.
+    // The items by their word and prefix, beside the tree; the counts of
+    // the items it holds are kept there until settleCounts.
     TTreeNodeCache fTypeTable;
     // The node Do_Found_Match last counted.
     anything_ptr fMatchedNode = nullptr;

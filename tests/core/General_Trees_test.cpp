@@ -625,3 +625,65 @@ TEST(GeneralTree, ASortedRunClearedDuringAYieldAddsNothing)
     EXPECT_EQ(tree.AddRun({"b", "e"}), 2);
     EXPECT_EQ(tree.InOrder(), (std::vector<std::pair<std::string, int32_t>>{{"b", 1}, {"e", 1}}));
 }
+
+// The numbers kept with each key: every key, short or long (kept in its
+// entry or apart, one-byte or four-byte part lengths), finds its own numbers
+// and its own node; the keys are numbered in the order they were cached and
+// walked in that order; once the tree's nodes have gone no numbers are
+// found, by key or by number.
+TEST(TreeNodeCache, KeepsNumbersWithEachKeyInTheOrderCached)
+{
+    TWordCountTree tree;
+    TTreeNodeCache cache;
+    // Lengths around the short-key size and the one-byte part length.
+    const std::vector<size_t> lengths = {1, 7, 8, 13, 14, 15, 16, 17, 40, 253, 254, 255, 256, 1000};
+    std::vector<std::string> words = {""};
+    for (size_t n : lengths)
+        for (char c : {'x', 'y'})
+            words.push_back(std::string(n, c));
+    // Keys of two parts whose bytes joined are equal differ by their split.
+    words.push_back("split");
+    std::vector<TWordCount> records(words.size());
+    std::vector<anything_ptr> nodes;
+    // The key of a word, handed to `use` while its parts exist.
+    auto withKey = [](const std::string &w, auto &&use) {
+        return use(TTreeNodeCache::TKey{{w.data(), w.size()}, {"|", w == "split" ? size_t(1) : size_t(0)}});
+    };
+    for (size_t i = 0; i < words.size(); ++i) {
+        records[i] = TWordCount{words[i] + (words[i] == "split" ? "|" : ""), 1};
+        anything_ptr node = tree.Add_OnePtr(anything{&records[i], nullptr, nullptr});
+        ASSERT_NE(node, nullptr) << i;
+        nodes.push_back(node);
+        ASSERT_EQ(withKey(words[i], [&](TTreeNodeCache::TKey k) { return cache.Insert(tree, k, node); }), int32_t(i));
+        TTreeNodeCache::TPayload *numbers = cache.PayloadAt(tree, int32_t(i));
+        ASSERT_NE(numbers, nullptr);
+        EXPECT_EQ(*numbers, (TTreeNodeCache::TPayload{0, 0, 0, 0})) << "a key starts at zero";
+        *numbers = {int32_t(i), int32_t(words[i].size()), -1, 7};
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+        const TTreeNodeCache::TPayload *numbers =
+            withKey(words[i], [&](TTreeNodeCache::TKey k) { return cache.FindPayload(tree, k); });
+        ASSERT_NE(numbers, nullptr) << words[i].size();
+        EXPECT_EQ(*numbers, (TTreeNodeCache::TPayload{int32_t(i), int32_t(words[i].size()), -1, 7}));
+        EXPECT_EQ(withKey(words[i], [&](TTreeNodeCache::TKey k) { return cache.Find(tree, k); }), nodes[i]);
+    }
+    EXPECT_EQ(cache.FindPayload(tree, {{"split|", 6}, {"", 0}}), nullptr);
+    EXPECT_EQ(cache.FindPayload(tree, {{std::string(16, 'x').data(), 15}, {"x", 1}}), nullptr);
+    EXPECT_EQ(cache.FindPayload(tree, {{std::string(255, 'x').data(), 255}}), nullptr) << "a part missing";
+    EXPECT_EQ(cache.PayloadAt(tree, int32_t(words.size())), nullptr);
+    EXPECT_EQ(cache.PayloadAt(tree, TTreeNodeCache::NotCached), nullptr);
+
+    std::vector<anything_ptr> walked;
+    cache.ForEach(tree, [&](anything_ptr node, TTreeNodeCache::TPayload &numbers) {
+        EXPECT_EQ(numbers[0], int32_t(walked.size()));
+        walked.push_back(node);
+    });
+    EXPECT_EQ(walked, nodes);
+
+    tree.Clear();
+    EXPECT_EQ(withKey(words[3], [&](TTreeNodeCache::TKey k) { return cache.FindPayload(tree, k); }), nullptr);
+    EXPECT_EQ(cache.PayloadAt(tree, 0), nullptr) << "the numbers went with the tree's nodes";
+    int visited = 0;
+    cache.ForEach(tree, [&](anything_ptr, TTreeNodeCache::TPayload &) { ++visited; });
+    EXPECT_EQ(visited, 0);
+}

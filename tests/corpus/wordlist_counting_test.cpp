@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -386,4 +387,57 @@ TEST_F(Counting, AUtf16BufferConvertsTheItemsEvenUntold)
     EXPECT_EQ(Entries(*doc, tree),
               (QMap<QString, int32_t>{{QStringLiteral("caf\u00E9"), 2}, {QStringLiteral("\u0111"), 1}}));
     EXPECT_EQ(tree.TypesCount(), 2);
+}
+
+// A word met again is counted beside the tree: its frequency and number of
+// texts reach the list however the run went on, across texts and after the
+// items turned UTF-16 in the middle of it, and agree with a recount of the
+// same words.
+TEST_F(Counting, CountsKeptBesideTheTreeReachTheList)
+{
+    auto doc = NewDocument();
+    TWordlistTree tree(doc.get(), doc->StatsList().Overall_stats);
+    tree.Seed_Tree();
+    // Two single-byte texts, then a UTF-16 one.
+    const std::vector<QStringList> texts = {
+        {QStringLiteral("dog"), QStringLiteral("dog"), QStringLiteral("cat"), QStringLiteral("dog")},
+        {QStringLiteral("dog"), QStringLiteral("eel"), QStringLiteral("eel")},
+        {QStringLiteral("dog"), QStringLiteral("cat"), QStringLiteral("caf\u00E9"), QStringLiteral("eel")},
+    };
+    QMap<QString, std::pair<int32_t, QSet<int32_t>>> recount;
+    for (int32_t t = 0; t < int32_t(texts.size()); ++t) {
+        tree.Clearables.file_number = t + 1;
+        for (const QString &w : texts[size_t(t)]) {
+            ++recount[w].first;
+            recount[w].second.insert(t);
+        }
+        if (t < 2) {
+            QByteArray bytes;
+            std::vector<uint16_t> kinds;
+            for (const QString &w : texts[size_t(t)]) {
+                bytes += w.toLatin1() + ' ';
+                kinds.insert(kinds.end(), size_t(w.size()), Letter);
+                kinds.push_back(Space);
+            }
+            tree.Processed_Buffer(bytes.constData(), kinds.data(), int32_t(bytes.size()), 0, false);
+        } else {
+            tree.ConvertToUnicode(true);
+            TBuffer b;
+            for (const QString &w : texts[size_t(t)])
+                b.word(w);
+            Feed(tree, b);
+        }
+    }
+    doc->Words().ClearButNotGridHeadings();
+    tree.HandItemsToWordList();
+    QMap<QString, std::pair<int32_t, int32_t>> listed;
+    for (int32_t i = 0; i < doc->Words().Count(); ++i) {
+        const TWordlist_entry_rec &r = doc->Words().WordlistEntry(i)->data;
+        listed.insert(r.w.ToWideString(1252), {r.f, r.n_files});
+    }
+    QMap<QString, std::pair<int32_t, int32_t>> expected;
+    for (auto it = recount.constBegin(); it != recount.constEnd(); ++it)
+        expected.insert(it.key(), {it.value().first, int32_t(it.value().second.size())});
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(tree.TypesCount(), int32_t(expected.size()));
 }
