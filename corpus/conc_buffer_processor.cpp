@@ -43,24 +43,8 @@ QString WideLine(const TStoredWord &w, uint32_t codePage)
 // count cannot come from its scans.
 int32_t WordsInKinds(const uint16_t *kinds, int32_t count)
 {
-    int32_t words = 0;
     bool inWord = false;
-    for (int32_t c = 0; c < count; ++c) {
-        const uint16_t kind = kinds[c];
-        if ((kind & KIND_MARKER) == 0) {
-            // StartsAWord and ContinuesAWord of a kind that is neither a tag
-            // nor a marker, without branches.
-            const bool starts = (kind & C1_DEFINED) && (kind & (C1_DIGIT | C1_ALPHA));
-            words += int32_t(starts && !inWord);
-            inWord = starts || (inWord && kind == KIND_WORD_INTERNAL);
-            continue;
-        }
-        const bool starts = StartsAWord(kind);
-        if (starts && !inWord)
-            ++words;
-        inWord = ContinuesAWord(kind) && (inWord || starts);
-    }
-    return words;
+    return int32_t(CountWordStarts(kinds, count, inWord));
 }
 
 }  // namespace
