@@ -257,20 +257,24 @@ public:
 
     const Unit *scan(uint16_t &hitCharacters, uint16_t &exactHitLen)
     {
-        // The next character to pass: every character before a place is
-        // passed before the place is tried.
+        // The next character to pass: every character before the hit is
+        // passed before the hit is returned.
         int32_t passed = kindsBefore_ > 0 ? -1 : 0;
         inWord_ = passed < 0 && insideWordUpTo(-2);
+        // Matching reads no counts, so the characters up to a place are
+        // passed only once the place holds a hit (or the stretch ends): the
+        // places tried in between cost no pass of their own.
         for (int32_t t0 = 0;; ++t0) {
             t0 = nextPlaceOfFirstUnit(t0);
-            passRun(passed, t0);
-            passed = t0;
-            if (t0 >= left_)
+            if (t0 >= left_) {
+                passRun(passed, t0);
                 return nullptr;
+            }
             if (!mayStartAt(t0))
                 continue;
             int32_t end = 0, skipped = 0;
             if (matchAt(t0, end, skipped)) {
+                passRun(passed, t0);
                 exactHitLen = uint16_t(end - t0);
                 hitCharacters = uint16_t(end - t0 - skipped);
                 return text_ + t0;
