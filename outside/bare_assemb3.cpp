@@ -6,6 +6,7 @@
 #include "outside/user_input_wildcard_parsing.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -138,12 +139,12 @@ TKindBits kindBitsOneByOne(const uint16_t *kinds, int n)
 }
 
 #if defined(__SSE2__)
-__m128i load8(const uint16_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+[[gnu::always_inline]] inline __m128i load8(const uint16_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
 
 // The two sets of eight kinds, all ones in each lane that belongs to one:
 // StartsAWord is a kept-tag character (0x0800 with more bits), or outside
 // tags a defined letter or digit, and never a marker.
-void kindLanes(__m128i k, __m128i &starts, __m128i &inner)
+[[gnu::always_inline]] inline void kindLanes(__m128i k, __m128i &starts, __m128i &inner)
 {
     const auto has = [k](uint16_t bits) {
         const __m128i b = _mm_set1_epi16(short(bits));
@@ -161,10 +162,10 @@ void kindLanes(__m128i k, __m128i &starts, __m128i &inner)
 }
 
 // The lanes of two sets of eight, as sixteen bits.
-uint64_t laneBits(__m128i low, __m128i high) { return uint16_t(_mm_movemask_epi8(_mm_packs_epi16(low, high))); }
+[[gnu::always_inline]] inline uint64_t laneBits(__m128i low, __m128i high) { return uint16_t(_mm_movemask_epi8(_mm_packs_epi16(low, high))); }
 #endif
 
-TKindBits kindBits(const uint16_t *kinds, int n)
+[[gnu::always_inline]] inline TKindBits kindBits(const uint16_t *kinds, int n)
 {
 #if defined(__SSE2__)
     if (n == BlockPlaces) {
@@ -424,8 +425,12 @@ private:
         const auto is = [units](char16_t unit) { return _mm_cmpeq_epi16(units, _mm_set1_epi16(short(unit))); };
         const __m128i markup = _mm_and_si128(load8(kinds_ + c), _mm_set1_epi16(short(KIND_MARKER)));
         __m128i maybe = _mm_xor_si128(_mm_cmpeq_epi16(markup, _mm_setzero_si128()), _mm_set1_epi16(-1));
-        for (const char16_t end : AsciiUnitEndCharacters)
-            maybe = _mm_or_si128(maybe, is(end));
+        // The five characters by their constant places, so that each
+        // comparison is with a constant.
+        static_assert(std::size(AsciiUnitEndCharacters) == 5);
+        const char16_t *ends = AsciiUnitEndCharacters;
+        maybe = _mm_or_si128(maybe, _mm_or_si128(_mm_or_si128(is(ends[0]), is(ends[1])),
+                                                 _mm_or_si128(_mm_or_si128(is(ends[2]), is(ends[3])), is(ends[4]))));
         if constexpr (sizeof(Unit) == 2) {
             const __m128i beyondAscii = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
             maybe = _mm_or_si128(maybe, _mm_xor_si128(_mm_cmpeq_epi16(beyondAscii, _mm_setzero_si128()), _mm_set1_epi16(-1)));
@@ -475,6 +480,16 @@ private:
         return true;
     }
 
+    // The units every word counts in (a heading only while one is open), one
+    // call each, unrolled.
+    template <class Step>
+    static void forEachCountedUnit(Step step)
+    {
+        step(TU_sentence);
+        step(TU_paragraph);
+        step(TU_section);
+    }
+
     // n words one after another with no unit ending between them.
     void countWords(int32_t n)
     {
@@ -484,8 +499,7 @@ private:
         // Every unit has begun with the first word: the others only go on.
         const int32_t more = n - 1;
         stats_.words += more;
-        for (int u : {TU_sentence, TU_paragraph, TU_section})
-            stats_.positions_in_units[u] += more;
+        forEachCountedUnit([&](int u) { stats_.positions_in_units[u] += more; });
         if (inHeading_)
             stats_.positions_in_units[TU_heading] += more;
     }
@@ -493,14 +507,14 @@ private:
     void countWord()
     {
         ++stats_.words;
-        for (int u : {TU_sentence, TU_paragraph, TU_section}) {
+        forEachCountedUnit([&](int u) {
             if (stats_.unit_numbers[u] == 0 || stats_.unit_lengths[u] > 0) {
                 ++stats_.unit_numbers[u];
                 stats_.unit_lengths[u] = 0;
                 stats_.positions_in_units[u] = 0;
             }
             ++stats_.positions_in_units[u];
-        }
+        });
         if (inHeading_)
             ++stats_.positions_in_units[TU_heading];
     }
