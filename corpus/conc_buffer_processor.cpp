@@ -47,7 +47,28 @@ int32_t WordsInKinds(const uint16_t *kinds, int32_t count)
     return int32_t(CountWordStarts(kinds, count, inWord));
 }
 
+thread_local const TConcordRunSettings *ActiveRunSettings = nullptr;
+
+bool MaySaveBufferFile()
+{
+    const TConcordRunSettings *run = TConcordRunSettings::Active();
+    return run ? run->maySaveBufferFile : GetMaySaveMVBufferFile();
+}
+
 }  // namespace
+
+TConcordRunSettings::TConcordRunSettings()
+    : maySaveBufferFile(GetMaySaveMVBufferFile()), randomising(GetRandomising()), randomRange(GetRandomRange()),
+      useUserFilter(GetUseUserFilter(ConcordanceUserFilterKind)), tagsWanted(GetTagsWanted()),
+      outer_(ActiveRunSettings)
+{
+    GetConcSaveRec(conc);
+    ActiveRunSettings = this;
+}
+
+TConcordRunSettings::~TConcordRunSettings() { ActiveRunSettings = outer_; }
+
+const TConcordRunSettings *TConcordRunSettings::Active() { return ActiveRunSettings; }
 
 bool ConcordNoteNextLine = false;
 
@@ -69,7 +90,7 @@ TConcordBufferProcessor::TConcordBufferProcessor(
     TTagContextWordItems *tagContextWordItems, TSearchAndDoEngine *searchAndDoEngine, int32_t listType,
     bool aRequiringPrecomposedCharacters, const TChosenFileDetailsFullRec &chosenText, TTextTagHandler *tagHandler)
     : TConcordBufferDocumentLink(document),
-      TBufferProcessor(&fLink, aIsFirstFile, GetMaySaveMVBufferFile(), aRequiringPrecomposedCharacters, listType,
+      TBufferProcessor(&fLink, aIsFirstFile, MaySaveBufferFile(), aRequiringPrecomposedCharacters, listType,
                        chosenText, tagHandler, {},
                        [document](const TFileHandledRec &handled, bool first) {
                            if (document)
@@ -84,7 +105,11 @@ TConcordBufferProcessor::TConcordBufferProcessor(
       fSearchAndDoEngine(searchAndDoEngine),
       fThis_text_file(chosenText)
 {
-    GetConcSaveRec(fConcSettings);
+    const TConcordRunSettings *run = TConcordRunSettings::Active();
+    if (run)
+        fConcSettings = run->conc;
+    else
+        GetConcSaveRec(fConcSettings);
     last_hit_word_num = -1000;
     allowed_last_word_gap = fConcSettings.avoid_hits_within;
     Checking_avoid_hits_within_X_chars = allowed_last_word_gap >= 0;
@@ -100,9 +125,9 @@ TConcordBufferProcessor::TConcordBufferProcessor(
             lines.CompleteUnitLengths(u + 1, number, length);
         };
 
-    fRandomising = GetRandomising();
+    fRandomising = run ? run->randomising : GetRandomising();
     fRandom.seed(SamplingSeed ? *SamplingSeed : uint32_t(QDateTime::currentMSecsSinceEpoch()));
-    fRandomRange = GetRandomRange();
+    fRandomRange = run ? run->randomRange : GetRandomRange();
     BindUserFilter();
     // Settings that keep no characters would make every line empty.
     int32_t characters = Doc().CharactersToSaveOnDisk();
@@ -139,7 +164,8 @@ void TConcordBufferProcessor::BindUserFilter()
 {
     fCanUserFilter = false;
     fUserFilter = nullptr;
-    if (!GetUseUserFilter(ConcordanceUserFilterKind))
+    const TConcordRunSettings *run = TConcordRunSettings::Active();
+    if (!(run ? run->useUserFilter : GetUseUserFilter(ConcordanceUserFilterKind)))
         return;
     const QString name = GetUserDLLFileName();
     if (name.isEmpty() || !QFileInfo(name).isFile()) {
@@ -177,7 +203,8 @@ bool TConcordBufferProcessor::SetupTheBuffer()
     fSkipPunctuation = fConcSettings.skip_punctuation != 0;
     // Tag-file tags are found while the text is prepared, before the other
     // tags' brackets are marked (which would hide them from a later look).
-    fTagsWanted = GetTagsWanted();
+    const TConcordRunSettings *run = TConcordRunSettings::Active();
+    fTagsWanted = run ? run->tagsWanted : GetTagsWanted();
     Removing_IgnoreTags = false;
     Retaining_TagFileTags = fTagsWanted;
     Removing_Punctuation = false;
