@@ -346,8 +346,10 @@ int32_t TMyMemoryStream::LoadFromAFile(int32_t chunknum, const TChosenFileDetail
         if (has_MVBufferFile)
             return PreparsedFileResult;
     }
+    // Unbuffered: a chunk is read straight into the reader's own buffer in
+    // one call, not through the file's buffer and then copied.
     QFile file;
-    if (!OpenNamedFile(file, fullFilename_, QIODevice::ReadOnly))
+    if (!OpenNamedFile(file, fullFilename_, QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EFOpenError(fullFilename_);
     if (isScrambledName(fullFilename_, d.base.scrambled != 0)) {
         encrypted_stream = true;
@@ -406,7 +408,7 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
     memory_.resize(wanted + 8);
     fMemSize = uint32_t(memory_.size());
     int64_t got = 0;
-    if (wanted > 0 && Stream.seek(start)) {
+    if (wanted > 0 && (Stream.pos() == start || Stream.seek(start))) {
         while (got < wanted) {
             const qint64 n = Stream.read(memory_.data() + got, wanted - got);
             if (n <= 0)
