@@ -49,17 +49,17 @@ int32_t WordsInKinds(const uint16_t *kinds, int32_t count)
 
 thread_local const TConcordRunSettings *ActiveRunSettings = nullptr;
 
-bool MaySaveBufferFile()
+bool MaySaveBufferFile(const T_WholeConcordHolder *document)
 {
-    const TConcordRunSettings *run = TConcordRunSettings::Active();
+    const TConcordRunSettings *run = TConcordRunSettings::For(document);
     return run ? run->maySaveBufferFile : GetMaySaveMVBufferFile();
 }
 
 }  // namespace
 
-TConcordRunSettings::TConcordRunSettings()
+TConcordRunSettings::TConcordRunSettings(const T_WholeConcordHolder *document)
     : maySaveBufferFile(GetMaySaveMVBufferFile()), randomising(GetRandomising()), randomRange(GetRandomRange()),
-      useUserFilter(GetUseUserFilter(ConcordanceUserFilterKind)), tagsWanted(GetTagsWanted()),
+      useUserFilter(GetUseUserFilter(ConcordanceUserFilterKind)), tagsWanted(GetTagsWanted()), document_(document),
       outer_(ActiveRunSettings)
 {
     GetConcSaveRec(conc);
@@ -68,7 +68,10 @@ TConcordRunSettings::TConcordRunSettings()
 
 TConcordRunSettings::~TConcordRunSettings() { ActiveRunSettings = outer_; }
 
-const TConcordRunSettings *TConcordRunSettings::Active() { return ActiveRunSettings; }
+const TConcordRunSettings *TConcordRunSettings::For(const T_WholeConcordHolder *document)
+{
+    return ActiveRunSettings && ActiveRunSettings->document_ == document ? ActiveRunSettings : nullptr;
+}
 
 bool ConcordNoteNextLine = false;
 
@@ -90,7 +93,7 @@ TConcordBufferProcessor::TConcordBufferProcessor(
     TTagContextWordItems *tagContextWordItems, TSearchAndDoEngine *searchAndDoEngine, int32_t listType,
     bool aRequiringPrecomposedCharacters, const TChosenFileDetailsFullRec &chosenText, TTextTagHandler *tagHandler)
     : TConcordBufferDocumentLink(document),
-      TBufferProcessor(&fLink, aIsFirstFile, MaySaveBufferFile(), aRequiringPrecomposedCharacters, listType,
+      TBufferProcessor(&fLink, aIsFirstFile, MaySaveBufferFile(document), aRequiringPrecomposedCharacters, listType,
                        chosenText, tagHandler, {},
                        [document](const TFileHandledRec &handled, bool first) {
                            if (document)
@@ -105,7 +108,7 @@ TConcordBufferProcessor::TConcordBufferProcessor(
       fSearchAndDoEngine(searchAndDoEngine),
       fThis_text_file(chosenText)
 {
-    const TConcordRunSettings *run = TConcordRunSettings::Active();
+    const TConcordRunSettings *run = TConcordRunSettings::For(fDocument);
     if (run)
         fConcSettings = run->conc;
     else
@@ -164,7 +167,7 @@ void TConcordBufferProcessor::BindUserFilter()
 {
     fCanUserFilter = false;
     fUserFilter = nullptr;
-    const TConcordRunSettings *run = TConcordRunSettings::Active();
+    const TConcordRunSettings *run = TConcordRunSettings::For(fDocument);
     if (!(run ? run->useUserFilter : GetUseUserFilter(ConcordanceUserFilterKind)))
         return;
     const QString name = GetUserDLLFileName();
@@ -203,7 +206,7 @@ bool TConcordBufferProcessor::SetupTheBuffer()
     fSkipPunctuation = fConcSettings.skip_punctuation != 0;
     // Tag-file tags are found while the text is prepared, before the other
     // tags' brackets are marked (which would hide them from a later look).
-    const TConcordRunSettings *run = TConcordRunSettings::Active();
+    const TConcordRunSettings *run = TConcordRunSettings::For(fDocument);
     fTagsWanted = run ? run->tagsWanted : GetTagsWanted();
     Removing_IgnoreTags = false;
     Retaining_TagFileTags = fTagsWanted;
