@@ -56,7 +56,9 @@ int32_t nextUnit(const uint8_t *text, int32_t i, int32_t n, char16_t on)
 
 int32_t nextUnit(const char16_t *text, int32_t i, int32_t n, char16_t on)
 {
-    return int32_t(std::find(text + i, text + n, on) - text);
+    // Qt's search for one unit looks at many units a step.
+    const qsizetype at = QStringView(text + i, n - i).indexOf(QChar(on));
+    return at < 0 ? n : i + int32_t(at);
 }
 
 // Finds tags from switch_on to switch_off of at most limit characters that

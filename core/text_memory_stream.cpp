@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/stat.h>
+
 bool Global_run_without_error_messages = false;
 
 EFOpenError::EFOpenError(const QString &fileName)
@@ -118,6 +120,21 @@ struct TDecidedText {
     TTextFileEncoding encoding;
 };
 constexpr qsizetype kDecidedTextsKept = 256;
+
+// The size and modification time of a file as a decision is kept for, by
+// one look at the file (a missing one has size 0 and time 0).
+TDecidedText fileDecidedOn(const QString &name)
+{
+    TDecidedText file;
+    struct stat st {};
+    if (::stat(NativeFileName(name).constData(), &st) != 0) {
+        file.size = 0;
+        return file;
+    }
+    file.size = qint64(st.st_size);
+    file.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return file;
+}
 
 QMutex &decidedTextsGuard()
 {
@@ -329,8 +346,10 @@ int32_t TMyMemoryStream::LoadFromAFile(int32_t chunknum, const TChosenFileDetail
         if (has_MVBufferFile)
             return PreparsedFileResult;
     }
+    // Unbuffered: a chunk is read straight into the reader's own buffer in
+    // one call, not through the file's buffer and then copied.
     QFile file;
-    if (!OpenNamedFile(file, fullFilename_, QIODevice::ReadOnly))
+    if (!OpenNamedFile(file, fullFilename_, QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EFOpenError(fullFilename_);
     if (isScrambledName(fullFilename_, d.base.scrambled != 0)) {
         encrypted_stream = true;
@@ -389,7 +408,7 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
     memory_.resize(wanted + 8);
     fMemSize = uint32_t(memory_.size());
     int64_t got = 0;
-    if (wanted > 0 && Stream.seek(start)) {
+    if (wanted > 0 && (Stream.pos() == start || Stream.seek(start))) {
         while (got < wanted) {
             const qint64 n = Stream.read(memory_.data() + got, wanted - got);
             if (n <= 0)
@@ -430,8 +449,10 @@ void TMyMemoryStream::decideEncoding(QIODevice &stream, QByteArrayView wholeText
         stream.seek(back);
     }
     const uint32_t codePage = BufferProcessor->TextSettingsCodePage();
-    const QFileInfo file(archiveOf(fullFilename_));
-    TDecidedText decided{file.size(), file.lastModified().toMSecsSinceEpoch(), codePage, {}};
+    // A text read straight from its file is that file (no folder of its path
+    // can be an archive); only a member's text is that of its archive.
+    TDecidedText decided = fileDecidedOn(extractedMember_ ? archiveOf(fullFilename_) : fullFilename_);
+    decided.codePage = codePage;
     const QString key = QFileInfo(fullFilename_).absoluteFilePath();
     if (!the_lot) {
         QMutexLocker lock(&decidedTextsGuard());

@@ -43,27 +43,35 @@ QString WideLine(const TStoredWord &w, uint32_t codePage)
 // count cannot come from its scans.
 int32_t WordsInKinds(const uint16_t *kinds, int32_t count)
 {
-    int32_t words = 0;
     bool inWord = false;
-    for (int32_t c = 0; c < count; ++c) {
-        const uint16_t kind = kinds[c];
-        if ((kind & KIND_MARKER) == 0) {
-            // StartsAWord and ContinuesAWord of a kind that is neither a tag
-            // nor a marker, without branches.
-            const bool starts = (kind & C1_DEFINED) && (kind & (C1_DIGIT | C1_ALPHA));
-            words += int32_t(starts && !inWord);
-            inWord = starts || (inWord && kind == KIND_WORD_INTERNAL);
-            continue;
-        }
-        const bool starts = StartsAWord(kind);
-        if (starts && !inWord)
-            ++words;
-        inWord = ContinuesAWord(kind) && (inWord || starts);
-    }
-    return words;
+    return int32_t(CountWordStarts(kinds, count, inWord));
+}
+
+thread_local const TConcordRunSettings *ActiveRunSettings = nullptr;
+
+bool MaySaveBufferFile(const T_WholeConcordHolder *document)
+{
+    const TConcordRunSettings *run = TConcordRunSettings::For(document);
+    return run ? run->maySaveBufferFile : GetMaySaveMVBufferFile();
 }
 
 }  // namespace
+
+TConcordRunSettings::TConcordRunSettings(const T_WholeConcordHolder *document)
+    : maySaveBufferFile(GetMaySaveMVBufferFile()), randomising(GetRandomising()), randomRange(GetRandomRange()),
+      useUserFilter(GetUseUserFilter(ConcordanceUserFilterKind)), tagsWanted(GetTagsWanted()), document_(document),
+      outer_(ActiveRunSettings)
+{
+    GetConcSaveRec(conc);
+    ActiveRunSettings = this;
+}
+
+TConcordRunSettings::~TConcordRunSettings() { ActiveRunSettings = outer_; }
+
+const TConcordRunSettings *TConcordRunSettings::For(const T_WholeConcordHolder *document)
+{
+    return ActiveRunSettings && ActiveRunSettings->document_ == document ? ActiveRunSettings : nullptr;
+}
 
 bool ConcordNoteNextLine = false;
 
@@ -85,7 +93,7 @@ TConcordBufferProcessor::TConcordBufferProcessor(
     TTagContextWordItems *tagContextWordItems, TSearchAndDoEngine *searchAndDoEngine, int32_t listType,
     bool aRequiringPrecomposedCharacters, const TChosenFileDetailsFullRec &chosenText, TTextTagHandler *tagHandler)
     : TConcordBufferDocumentLink(document),
-      TBufferProcessor(&fLink, aIsFirstFile, GetMaySaveMVBufferFile(), aRequiringPrecomposedCharacters, listType,
+      TBufferProcessor(&fLink, aIsFirstFile, MaySaveBufferFile(document), aRequiringPrecomposedCharacters, listType,
                        chosenText, tagHandler, {},
                        [document](const TFileHandledRec &handled, bool first) {
                            if (document)
@@ -100,7 +108,11 @@ TConcordBufferProcessor::TConcordBufferProcessor(
       fSearchAndDoEngine(searchAndDoEngine),
       fThis_text_file(chosenText)
 {
-    GetConcSaveRec(fConcSettings);
+    const TConcordRunSettings *run = TConcordRunSettings::For(fDocument);
+    if (run)
+        fConcSettings = run->conc;
+    else
+        GetConcSaveRec(fConcSettings);
     last_hit_word_num = -1000;
     allowed_last_word_gap = fConcSettings.avoid_hits_within;
     Checking_avoid_hits_within_X_chars = allowed_last_word_gap >= 0;
@@ -116,9 +128,9 @@ TConcordBufferProcessor::TConcordBufferProcessor(
             lines.CompleteUnitLengths(u + 1, number, length);
         };
 
-    fRandomising = GetRandomising();
+    fRandomising = run ? run->randomising : GetRandomising();
     fRandom.seed(SamplingSeed ? *SamplingSeed : uint32_t(QDateTime::currentMSecsSinceEpoch()));
-    fRandomRange = GetRandomRange();
+    fRandomRange = run ? run->randomRange : GetRandomRange();
     BindUserFilter();
     // Settings that keep no characters would make every line empty.
     int32_t characters = Doc().CharactersToSaveOnDisk();
@@ -155,7 +167,8 @@ void TConcordBufferProcessor::BindUserFilter()
 {
     fCanUserFilter = false;
     fUserFilter = nullptr;
-    if (!GetUseUserFilter(ConcordanceUserFilterKind))
+    const TConcordRunSettings *run = TConcordRunSettings::For(fDocument);
+    if (!(run ? run->useUserFilter : GetUseUserFilter(ConcordanceUserFilterKind)))
         return;
     const QString name = GetUserDLLFileName();
     if (name.isEmpty() || !QFileInfo(name).isFile()) {
@@ -193,7 +206,8 @@ bool TConcordBufferProcessor::SetupTheBuffer()
     fSkipPunctuation = fConcSettings.skip_punctuation != 0;
     // Tag-file tags are found while the text is prepared, before the other
     // tags' brackets are marked (which would hide them from a later look).
-    fTagsWanted = GetTagsWanted();
+    const TConcordRunSettings *run = TConcordRunSettings::For(fDocument);
+    fTagsWanted = run ? run->tagsWanted : GetTagsWanted();
     Removing_IgnoreTags = false;
     Retaining_TagFileTags = fTagsWanted;
     Removing_Punctuation = false;

@@ -71,6 +71,35 @@ protected:
     TLink fLink;
 };
 
+// The settings each text's processor of a concordance run reads, read once
+// as the run begins (the run takes the rest of its settings then too). While
+// one lives on this thread, every processor made for the run's document takes
+// them from it instead of from the settings store again for each of its
+// texts; processors of other documents (a concordance made while the run
+// waits for the user) read the store. An inner one takes over from an outer
+// one until it ends.
+class TConcordRunSettings {
+public:
+    explicit TConcordRunSettings(const T_WholeConcordHolder *document);
+    ~TConcordRunSettings();
+    TConcordRunSettings(const TConcordRunSettings &) = delete;
+    TConcordRunSettings &operator=(const TConcordRunSettings &) = delete;
+
+    // The one in force on this thread for the document, or null.
+    static const TConcordRunSettings *For(const T_WholeConcordHolder *document);
+
+    TConcSettingsRec32 conc;
+    bool maySaveBufferFile = false;
+    bool randomising = false;
+    int32_t randomRange = 0;
+    bool useUserFilter = false;
+    bool tagsWanted = false;
+
+private:
+    const T_WholeConcordHolder *document_ = nullptr;
+    const TConcordRunSettings *outer_ = nullptr;
+};
+
 class TConcordBufferProcessor : private TConcordBufferDocumentLink, public TBufferProcessor {
 public:
     // A run over one chosen text. The item sets and the engine are the

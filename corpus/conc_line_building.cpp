@@ -5,7 +5,6 @@
 #include "outside/colour_routines.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -290,6 +289,25 @@ TTagContext ComputeTagContext(const TSectionStartsList *sectionStarts, int64_t b
     return context;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Most eight-unit steps the 16-bit counters of Utf8BytesOf take before they
+// are added up: each lane gains at most two a step.
+constexpr qsizetype Utf8CounterSteps = 16000;
+
+// The sum of the eight 16-bit lanes.
+int64_t LaneSum(__m128i lanes)
+{
+    const __m128i pairs = _mm_madd_epi16(lanes, _mm_set1_epi16(1));
+    const __m128i fours = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i all = _mm_add_epi32(fours, _mm_shuffle_epi32(fours, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(all);
+}
+
+}  // namespace
+#endif
+
 int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to)
 {
     from = std::clamp<qsizetype>(from, 0, text.size());
@@ -299,7 +317,10 @@ int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to)
     for (qsizetype i = from; i < to; ++i) {
 #if defined(__SSE2__)
         // Eight units without a surrogate at once: one byte each, one more
-        // from U+0080 and one more again from U+0800.
+        // from U+0080 and one more again from U+0800. The lanes count the
+        // units below each bound (all ones is -1 a lane).
+        __m128i below = _mm_setzero_si128();
+        qsizetype steps = 0;
         while (i + 8 <= to) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i));
             const __m128i zero = _mm_setzero_si128();
@@ -307,11 +328,17 @@ int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to)
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_set1_epi16(int16_t(0xD800)))) != 0)
                 break;
             const __m128i aboveAscii = _mm_and_si128(v, _mm_set1_epi16(int16_t(0xFF80)));
-            const int fromTwo = _mm_movemask_epi8(_mm_cmpeq_epi16(aboveAscii, zero));
-            const int fromThree = _mm_movemask_epi8(_mm_cmpeq_epi16(high, zero));
-            bytes += 8 + (16 - std::popcount(unsigned(fromTwo))) / 2 + (16 - std::popcount(unsigned(fromThree))) / 2;
+            below = _mm_sub_epi16(below, _mm_cmpeq_epi16(aboveAscii, zero));
+            below = _mm_sub_epi16(below, _mm_cmpeq_epi16(high, zero));
+            bytes += 3 * 8;
             i += 8;
+            if (++steps == Utf8CounterSteps) {
+                bytes -= LaneSum(below);
+                below = _mm_setzero_si128();
+                steps = 0;
+            }
         }
+        bytes -= LaneSum(below);
         if (i >= to)
             break;
 #endif

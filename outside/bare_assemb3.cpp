@@ -1,10 +1,12 @@
 #include "outside/bare_assemb3.h"
 
+#include "outside/bit_count.h"
 #include "outside/char_kinds_buffer.h"
 #include "outside/character_kinds.h"
 #include "outside/user_input_wildcard_parsing.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -51,7 +53,7 @@ TElem elementOf(uint16_t unit)
     }
 }
 
-bool isFullStop(char32_t c)
+constexpr bool isFullStop(char32_t c)
 {
     switch (c) {
     case u'.': case 0x0589: case 0x06D4: case 0x1362: case 0x1803: case 0x1809: case 0x3002: case 0xFE52:
@@ -62,7 +64,7 @@ bool isFullStop(char32_t c)
     }
 }
 
-bool isQuestionOrExclamation(char32_t c)
+constexpr bool isQuestionOrExclamation(char32_t c)
 {
     switch (c) {
     case u'?': case 0x061F: case 0x1367: case 0x2047: case 0x2048: case 0x2049: case 0x203D: case 0x2E2E:
@@ -73,20 +75,129 @@ bool isQuestionOrExclamation(char32_t c)
     }
 }
 
-bool isLineBreak(char32_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; }
+constexpr bool isLineBreak(char32_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; }
 
 // The ASCII characters that may end a sentence or a paragraph, all below 64:
 // line feed, carriage return, "!", "." and "?".
-constexpr uint64_t AsciiUnitEnds = (uint64_t(1) << u'\n') | (uint64_t(1) << u'\r') | (uint64_t(1) << u'!') |
-                                   (uint64_t(1) << u'.') | (uint64_t(1) << u'?');
+constexpr char16_t AsciiUnitEndCharacters[] = {u'\n', u'\r', u'!', u'.', u'?'};
+constexpr uint64_t AsciiUnitEnds = [] {
+    uint64_t ends = 0;
+    for (const char16_t c : AsciiUnitEndCharacters)
+        ends |= uint64_t(1) << c;
+    return ends;
+}();
 
 // Whether passing the character may end a sentence or a paragraph: false
 // only where isFullStop, isQuestionOrExclamation and isLineBreak all are.
-bool mayEndAUnit(char32_t c)
+constexpr bool mayEndAUnit(char32_t c)
 {
     if (c < 64)
         return (AsciiUnitEnds >> c) & 1;
     return c >= 0x80 && (isFullStop(c) || isQuestionOrExclamation(c) || isLineBreak(c));
+}
+
+// No byte of an 8-bit text can end a unit unless it is ASCII, so the scan of
+// such a text looks at its ASCII bytes alone for unit ends.
+constexpr bool NoHighByteEndsAUnit = [] {
+    for (char32_t c = 0x80; c < 0x100; ++c)
+        if (mayEndAUnit(c))
+            return false;
+    return true;
+}();
+static_assert(NoHighByteEndsAUnit);
+
+// ------------------------------------------------------------- word counting
+//
+// Words are counted 64 places at a time, one bit per place: a place lies
+// inside a word where a word starts, or where a word goes on (0x0200 alone,
+// 0x0800 alone) right after a place inside one. A carry let run through each
+// stretch of going-on places that follows a start finds them all at once.
+
+constexpr int BlockPlaces = 64;
+// The bit IsMarkerKind tests.
+constexpr uint16_t KindMarkerBit = 0x8000;
+
+uint64_t bitsBelow(int n) { return n >= BlockPlaces ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
+
+// One bit per place of up to 64 kinds: where StartsAWord holds, and where
+// ContinuesAWord holds without it.
+struct TKindBits {
+    uint64_t starts = 0;
+    uint64_t inner = 0;
+};
+
+TKindBits kindBitsOneByOne(const uint16_t *kinds, int n)
+{
+    TKindBits bits;
+    for (int i = 0; i < n; ++i) {
+        if (StartsAWord(kinds[i]))
+            bits.starts |= uint64_t(1) << i;
+        else if (ContinuesAWord(kinds[i]))
+            bits.inner |= uint64_t(1) << i;
+    }
+    return bits;
+}
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline __m128i load8(const uint16_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+
+// The two sets of eight kinds, all ones in each lane that belongs to one:
+// StartsAWord is a kept-tag character (0x0800 with more bits), or outside
+// tags a defined letter or digit, and never a marker.
+[[gnu::always_inline]] inline void kindLanes(__m128i k, __m128i &starts, __m128i &inner)
+{
+    const auto has = [k](uint16_t bits) {
+        const __m128i b = _mm_set1_epi16(short(bits));
+        return _mm_cmpeq_epi16(_mm_and_si128(k, b), b);
+    };
+    const auto is = [k](uint16_t kind) { return _mm_cmpeq_epi16(k, _mm_set1_epi16(short(kind))); };
+    const __m128i leave = has(KIND_LEAVE_ALONE);
+    const __m128i leaveAlone = is(KIND_LEAVE_ALONE);
+    const __m128i noLetterOrDigit =
+        _mm_cmpeq_epi16(_mm_and_si128(k, _mm_set1_epi16(short(C1_DIGIT | C1_ALPHA))), _mm_setzero_si128());
+    const __m128i letterOrDigit = _mm_andnot_si128(noLetterOrDigit, has(C1_DEFINED));
+    const __m128i start = _mm_or_si128(_mm_andnot_si128(leaveAlone, leave), _mm_andnot_si128(leave, letterOrDigit));
+    starts = _mm_andnot_si128(has(KindMarkerBit), start);
+    inner = _mm_or_si128(leaveAlone, is(KIND_WORD_INTERNAL));
+}
+
+// The lanes of two sets of eight, as sixteen bits.
+[[gnu::always_inline]] inline uint64_t laneBits(__m128i low, __m128i high) { return uint16_t(_mm_movemask_epi8(_mm_packs_epi16(low, high))); }
+#endif
+
+[[gnu::always_inline]] inline TKindBits kindBits(const uint16_t *kinds, int n)
+{
+#if defined(__SSE2__)
+    if (n == BlockPlaces) {
+        TKindBits bits;
+        for (int i = 0; i < BlockPlaces; i += 16) {
+            __m128i s0, i0, s1, i1;
+            kindLanes(load8(kinds + i), s0, i0);
+            kindLanes(load8(kinds + i + 8), s1, i1);
+            bits.starts |= laneBits(s0, s1) << i;
+            bits.inner |= laneBits(i0, i1) << i;
+        }
+        return bits;
+    }
+#endif
+    return kindBitsOneByOne(kinds, n);
+}
+
+// The places of a block inside a word, and those where a word starts, given
+// whether the place before the block lies inside one.
+struct TWordPlaces {
+    uint64_t inWord;
+    uint64_t newWords;
+};
+
+TWordPlaces wordPlaces(const TKindBits &b, bool before)
+{
+    const uint64_t in = before ? 1 : 0;
+    // The first going-on place of each stretch that follows a place inside a
+    // word; adding it to the stretch carries through the whole stretch.
+    const uint64_t seeds = ((b.starts << 1) | in) & b.inner;
+    const uint64_t inWord = b.starts | (b.inner & ~(b.inner + seeds));
+    return {inWord, b.starts & ~((inWord << 1) | in)};
 }
 
 // The first place in [from, to) whose unit is one of the three, or to.
@@ -147,20 +258,24 @@ public:
 
     const Unit *scan(uint16_t &hitCharacters, uint16_t &exactHitLen)
     {
-        // The next character to pass: every character before a place is
-        // passed before the place is tried.
+        // The next character to pass: every character before the hit is
+        // passed before the hit is returned.
         int32_t passed = kindsBefore_ > 0 ? -1 : 0;
         inWord_ = passed < 0 && insideWordUpTo(-2);
+        // Matching reads no counts, so the characters up to a place are
+        // passed only once the place holds a hit (or the stretch ends): the
+        // places tried in between cost no pass of their own.
         for (int32_t t0 = 0;; ++t0) {
             t0 = nextPlaceOfFirstUnit(t0);
-            passRun(passed, t0);
-            passed = t0;
-            if (t0 >= left_)
+            if (t0 >= left_) {
+                passRun(passed, t0);
                 return nullptr;
+            }
             if (!mayStartAt(t0))
                 continue;
             int32_t end = 0, skipped = 0;
             if (matchAt(t0, end, skipped)) {
+                passRun(passed, t0);
                 exactHitLen = uint16_t(end - t0);
                 hitCharacters = uint16_t(end - t0 - skipped);
                 return text_ + t0;
@@ -230,8 +345,8 @@ private:
 
     // Passes the characters [from, to) as pass does, one by one. Most
     // characters are neither mark-up nor able to end a unit: for those only
-    // the words are counted, and the words of a stretch of them are added
-    // together before the next other character is passed.
+    // the words are counted, 64 places at a time, and the words before the
+    // next other character are added together before it is passed.
     void passRun(int32_t from, int32_t to)
     {
         // Where every kind may be read (text may be read at every place passed).
@@ -241,27 +356,88 @@ private:
             pass(c);
         int32_t words = 0;
         bool inWord = inWord_;
-        for (int32_t c = plainFrom; c < plainTo; ++c) {
-            const uint16_t kind = kinds_[c];
-            if ((kind & 0x8800) != 0 || mayEndAUnit(uint16_t(text_[c]))) {
+        for (int32_t c = plainFrom; c < plainTo; c += BlockPlaces) {
+            const int n = int(std::min<int32_t>(BlockPlaces, plainTo - c));
+            const TWordPlaces places = wordPlaces(kindBits(kinds_ + c, n), inWord);
+            int counted = 0;  // the places of the block whose words are counted
+            for (uint64_t own = passedOnTheirOwn(c, n); own != 0; own &= own - 1) {
+                const int at = __builtin_ctzll(own);
+                words += SetBitsOf(places.newWords & bitsBelow(at) & ~bitsBelow(counted));
                 countWords(words);
                 words = 0;
-                inWord_ = inWord;
-                pass(c);
-                inWord = inWord_;
-                continue;
+                // pass follows the same rule for the in-word state as the bits.
+                inWord_ = at > 0 ? ((places.inWord >> (at - 1)) & 1) : inWord;
+                pass(c + at);
+                counted = at + 1;
             }
-            // StartsAWord and ContinuesAWord of a kind that is neither mark-up
-            // nor a marker.
-            const bool starts = (kind & C1_DEFINED) && (kind & (C1_DIGIT | C1_ALPHA));
-            words += starts && !inWord;
-            inWord = starts || (inWord && kind == KIND_WORD_INTERNAL);
+            words += SetBitsOf(places.newWords & ~bitsBelow(counted));
+            inWord = (places.inWord >> (n - 1)) & 1;
         }
         countWords(words);
         inWord_ = inWord;
         for (int32_t c = plainTo; c < to; ++c)
             pass(c);
     }
+
+    // Whether the place is passed on its own: mark-up, a marker, or a
+    // character that may end a unit.
+    bool passedOnItsOwn(int32_t c) const { return (kinds_[c] & KIND_MARKER) != 0 || mayEndAUnit(uint16_t(text_[c])); }
+
+    // One bit for each of the n places from c that is passed on its own.
+    uint64_t passedOnTheirOwn(int32_t c, int n) const
+    {
+        uint64_t own = 0;
+#if defined(__SSE2__)
+        if (n == BlockPlaces) {
+            for (uint64_t maybe = unitEndCandidates(c); maybe != 0; maybe &= maybe - 1) {
+                const int at = __builtin_ctzll(maybe);
+                if (passedOnItsOwn(c + at))
+                    own |= uint64_t(1) << at;
+            }
+            return own;
+        }
+#endif
+        for (int i = 0; i < n; ++i)
+            if (passedOnItsOwn(c + i))
+                own |= uint64_t(1) << i;
+        return own;
+    }
+
+#if defined(__SSE2__)
+    // The 64 places from c that may be passed on their own: mark-up and
+    // markers, the ASCII characters that may end a unit, and (in UTF-16) any
+    // character beyond ASCII.
+    uint64_t unitEndCandidates(int32_t c) const
+    {
+        uint64_t maybe = 0;
+        for (int i = 0; i < BlockPlaces; i += 16)
+            maybe |= laneBits(candidateLanes(c + i), candidateLanes(c + i + 8)) << i;
+        return maybe;
+    }
+
+    __m128i candidateLanes(int32_t c) const
+    {
+        __m128i units;
+        if constexpr (sizeof(Unit) == 1)
+            units = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(text_ + c)), _mm_setzero_si128());
+        else
+            units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text_ + c));
+        const auto is = [units](char16_t unit) { return _mm_cmpeq_epi16(units, _mm_set1_epi16(short(unit))); };
+        const __m128i markup = _mm_and_si128(load8(kinds_ + c), _mm_set1_epi16(short(KIND_MARKER)));
+        __m128i maybe = _mm_xor_si128(_mm_cmpeq_epi16(markup, _mm_setzero_si128()), _mm_set1_epi16(-1));
+        // The five characters by their constant places, so that each
+        // comparison is with a constant.
+        static_assert(std::size(AsciiUnitEndCharacters) == 5);
+        const char16_t *ends = AsciiUnitEndCharacters;
+        maybe = _mm_or_si128(maybe, _mm_or_si128(_mm_or_si128(is(ends[0]), is(ends[1])),
+                                                 _mm_or_si128(_mm_or_si128(is(ends[2]), is(ends[3])), is(ends[4]))));
+        if constexpr (sizeof(Unit) == 2) {
+            const __m128i beyondAscii = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+            maybe = _mm_or_si128(maybe, _mm_xor_si128(_mm_cmpeq_epi16(beyondAscii, _mm_setzero_si128()), _mm_set1_epi16(-1)));
+        }
+        return maybe;
+    }
+#endif
 
     void pass(int32_t c)
     {
@@ -304,6 +480,16 @@ private:
         return true;
     }
 
+    // The units every word counts in (a heading only while one is open), one
+    // call each, unrolled.
+    template <class Step>
+    static void forEachCountedUnit(Step step)
+    {
+        step(TU_sentence);
+        step(TU_paragraph);
+        step(TU_section);
+    }
+
     // n words one after another with no unit ending between them.
     void countWords(int32_t n)
     {
@@ -313,8 +499,7 @@ private:
         // Every unit has begun with the first word: the others only go on.
         const int32_t more = n - 1;
         stats_.words += more;
-        for (int u : {TU_sentence, TU_paragraph, TU_section})
-            stats_.positions_in_units[u] += more;
+        forEachCountedUnit([&](int u) { stats_.positions_in_units[u] += more; });
         if (inHeading_)
             stats_.positions_in_units[TU_heading] += more;
     }
@@ -322,14 +507,14 @@ private:
     void countWord()
     {
         ++stats_.words;
-        for (int u : {TU_sentence, TU_paragraph, TU_section}) {
+        forEachCountedUnit([&](int u) {
             if (stats_.unit_numbers[u] == 0 || stats_.unit_lengths[u] > 0) {
                 ++stats_.unit_numbers[u];
                 stats_.unit_lengths[u] = 0;
                 stats_.positions_in_units[u] = 0;
             }
             ++stats_.positions_in_units[u];
-        }
+        });
         if (inHeading_)
             ++stats_.positions_in_units[TU_heading];
     }
@@ -652,4 +837,16 @@ const void *NewFindWantedInBuffer(const TFindWantedOptions &options, uint16_t &h
     if (o.inUnicode)
         return TScanner<char16_t>(o, stats, inHeading).scan(hitCharacters, exactHitLen);
     return TScanner<uint8_t>(o, stats, inHeading).scan(hitCharacters, exactHitLen);
+}
+
+int64_t CountWordStarts(const uint16_t *kinds, int64_t count, bool &inWord)
+{
+    int64_t words = 0;
+    for (int64_t c = 0; c < count; c += BlockPlaces) {
+        const int n = int(std::min<int64_t>(BlockPlaces, count - c));
+        const TWordPlaces places = wordPlaces(kindBits(kinds + c, n), inWord);
+        words += SetBitsOf(places.newWords);
+        inWord = (places.inWord >> (n - 1)) & 1;
+    }
+    return words;
 }

@@ -124,6 +124,12 @@ struct TFindWantedOptions {
     }
 };
 
+// The words that start in kinds[0, count) as the scanner counts them: one
+// wherever StartsAWord follows a place that is not inside a word (kinds of
+// mark-up and markers included). inWord says whether the place before the
+// first lies inside a word, and is left saying whether the last one does.
+int64_t CountWordStarts(const uint16_t *kinds, int64_t count, bool &inWord);
+
 // Scans the stretch for the search word. Returns the hit's first character,
 // or null when there is none (or the options name no text, no kinds, a
 // negative count, an empty word or a missing copy); sets the two hit lengths

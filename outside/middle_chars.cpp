@@ -5,7 +5,13 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -16,17 +22,15 @@ uint16_t unitAt(const void *text, bool inUnicode, int32_t i)
 
 bool mayBeReMarked(uint16_t kind) { return (kind & 0x8800) == 0; }
 
-// Only the allowed units are visited: the kinds before and after each are
-// read as they were before the call (a changed one is remembered).
-template <class C>
-void markMiddleChars(const C *text, uint16_t *kinds, const std::vector<uint8_t> &isWanted, int32_t count,
-                     bool allowAtRight, bool allowAtLeft)
+// Only the allowed units are visited (next gives the first allowed place
+// from a place on, or count): the kinds before and after each are read as
+// they were before the call (a changed one is remembered).
+template <class Next>
+void markMiddleChars(uint16_t *kinds, int32_t count, bool allowAtRight, bool allowAtLeft, Next next)
 {
     int32_t changedAt = -2;
     uint16_t changedFrom = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (isWanted[text[i]] == 0)
-            continue;
+    for (int32_t i = next(0); i < count; i = next(i + 1)) {
         const uint16_t current = kinds[i];
         if (!mayBeReMarked(current) || IsWordCharKind(current))
             continue;
@@ -40,6 +44,32 @@ void markMiddleChars(const C *text, uint16_t *kinds, const std::vector<uint8_t> 
             kinds[i] = KIND_WORD_INTERNAL;
         }
     }
+}
+
+// Up to this many allowed UTF-16 units are looked for eight units at a time;
+// more through a table of every unit.
+constexpr size_t FewAllowedUnits = 4;
+
+// The first place in [from, count) whose unit is one of the few allowed
+// (`allowed` holds FewAllowedUnits, repeated to fill), or count.
+int32_t nextOfFew(const char16_t *text, int32_t from, int32_t count, const std::array<uint16_t, FewAllowedUnits> &allowed)
+{
+    int32_t i = from;
+#if defined(__SSE2__)
+    const __m128i a0 = _mm_set1_epi16(short(allowed[0])), a1 = _mm_set1_epi16(short(allowed[1]));
+    const __m128i a2 = _mm_set1_epi16(short(allowed[2])), a3 = _mm_set1_epi16(short(allowed[3]));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a0), _mm_cmpeq_epi16(v, a1)),
+                                         _mm_or_si128(_mm_cmpeq_epi16(v, a2), _mm_cmpeq_epi16(v, a3)));
+        if (const int hits = _mm_movemask_epi8(any))
+            return i + __builtin_ctz(unsigned(hits)) / 2;
+    }
+#endif
+    for (; i < count; ++i)
+        if (std::find(allowed.begin(), allowed.end(), uint16_t(text[i])) != allowed.end())
+            return i;
+    return count;
 }
 
 }  // namespace
@@ -80,13 +110,29 @@ void HandleMiddleChars(const void *text, uint16_t *kinds, const char16_t *allowe
     }
     if (wanted.empty())
         return;
+    if (inUnicode && wanted.size() <= FewAllowedUnits) {
+        std::array<uint16_t, FewAllowedUnits> few;
+        for (size_t k = 0; k < few.size(); ++k)
+            few[k] = wanted[std::min(k, wanted.size() - 1)];
+        const auto *units = static_cast<const char16_t *>(text);
+        markMiddleChars(kinds, count, allowAtRight, allowAtLeft,
+                        [&](int32_t from) { return nextOfFew(units, from, count, few); });
+        return;
+    }
     // Which units are allowed, looked up in one step.
     std::vector<uint8_t> isWanted(inUnicode ? 0x10000 : 0x100, 0);
     for (uint16_t w : wanted)
         if (w < isWanted.size())
             isWanted[w] = 1;
+    const auto byTable = [&](const auto *units) {
+        markMiddleChars(kinds, count, allowAtRight, allowAtLeft, [&](int32_t from) {
+            while (from < count && isWanted[units[from]] == 0)
+                ++from;
+            return from;
+        });
+    };
     if (inUnicode)
-        markMiddleChars(static_cast<const char16_t *>(text), kinds, isWanted, count, allowAtRight, allowAtLeft);
+        byTable(static_cast<const char16_t *>(text));
     else
-        markMiddleChars(static_cast<const uint8_t *>(text), kinds, isWanted, count, allowAtRight, allowAtLeft);
+        byTable(static_cast<const uint8_t *>(text));
 }

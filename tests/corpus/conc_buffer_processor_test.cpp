@@ -636,3 +636,27 @@ TEST_F(ConcProcessor, UserLibraryMissingOrWithoutTheExportOrSwitchedOffIsNotUsed
 }
 
 }  // namespace
+
+// A run's settings, read as it begins, serve the processors of its own
+// document only: a change to the store during the run reaches neither its
+// texts nor escapes to a concordance of another document made meanwhile,
+// which reads the store as it is.
+TEST_F(ConcProcessor, RunSettingsServeTheRunsOwnDocumentOnly)
+{
+    const QString path = dir.write("t.txt", "cat cat cat cat");
+    TRun run(Settings(100));
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    {
+        const TConcordRunSettings settings(run.doc.get());
+        TRun other(Settings(2));  // stores a limit of two lines a word
+        other.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path));
+        ASSERT_TRUE(other.Over(path));
+        EXPECT_EQ(run.Count(), 4);
+        EXPECT_EQ(other.Count(), 2);
+    }
+    TRun after(Settings(3));
+    after.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(after.Over(path));
+    EXPECT_EQ(after.Count(), 3);
+}

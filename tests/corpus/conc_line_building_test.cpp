@@ -388,3 +388,15 @@ TEST(ConcHitBytes, Utf8BytesOfEveryRangeAgreeWithTheEncoder)
 }
 
 }  // namespace
+
+// A text far longer than the counters of the eight-unit steps hold before
+// they are added up: ASCII almost throughout, so each step counts the most it
+// can (two for each unit).
+TEST(ConcHitBytes, Utf8BytesOfAVeryLongTextAgreesWithTheEncoder)
+{
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += QString(997, u'a') + QStringLiteral("\u00e9\u20ac\u4e2d");
+    EXPECT_EQ(Utf8BytesOf(text, 0, text.size()), text.toUtf8().size());
+    EXPECT_EQ(Utf8BytesOf(text, 5, text.size() - 3), text.mid(5, text.size() - 8).toUtf8().size());
+}

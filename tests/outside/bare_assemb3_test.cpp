@@ -9,6 +9,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -541,4 +544,169 @@ TEST_F(BufferScanner, EachHitsStatisticsAgreeWithARecountOfTheTextBefore)
         from = h.pos + 1;
     }
     EXPECT_EQ(hits, 10);
+}
+
+namespace {
+
+// The words of kinds[0, count) counted one place at a time by the rule the
+// word splitter follows.
+int64_t wordStartsOneByOne(const std::vector<uint16_t> &kinds, size_t from, size_t to, bool &inWord)
+{
+    int64_t words = 0;
+    for (size_t c = from; c < to; ++c) {
+        const bool starts = StartsAWord(kinds[c]);
+        words += starts && !inWord;
+        inWord = ContinuesAWord(kinds[c]) && (inWord || starts);
+    }
+    return words;
+}
+
+// Kinds in runs of one kind drawn from every sort a buffer holds, so that
+// runs inside and across 64 places occur.
+std::vector<uint16_t> runsOfKinds(uint32_t seed, size_t count)
+{
+    const uint16_t palette[] = {
+        0,
+        C1_DEFINED | C1_ALPHA | C1_LOWER,
+        C1_DEFINED | C1_DIGIT,
+        KIND_WORD_INTERNAL,
+        KIND_LEAVE_ALONE,
+        KIND_LEAVE_ALONE | C1_DEFINED,
+        uint16_t(KIND_KEPT_TAG_BASE + 2),
+        uint16_t(KIND_MARKER + SEGMENT_SENTENCE_END),
+        KIND_MARKER,
+        KIND_AUTO_SENTENCE_END,
+        C1_DEFINED | C1_SPACE | C1_BLANK,
+        C1_ALPHA,
+        KIND_CUT_LOWER_CASE,
+        C1_DEFINED | C1_PUNCT,
+    };
+    std::mt19937 random(seed);
+    std::vector<uint16_t> kinds;
+    while (kinds.size() < count) {
+        const uint16_t kind = palette[random() % std::size(palette)];
+        const size_t run = random() % 4 == 0 ? random() % 150 : random() % 4 + 1;
+        kinds.insert(kinds.end(), std::min(run, count - kinds.size()), kind);
+    }
+    return kinds;
+}
+
+}  // namespace
+
+// The words counted a block at a time agree with the count one place at a
+// time, for every length, split anywhere, from inside a word or not.
+TEST(BufferWordCounting, CountWordStartsAgreesWithTheOneByOneCount)
+{
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        const std::vector<uint16_t> kinds = runsOfKinds(seed, 20 + seed * 13);
+        for (const bool before : {false, true}) {
+            bool expectedIn = before;
+            const int64_t expected = wordStartsOneByOne(kinds, 0, kinds.size(), expectedIn);
+            bool in = before;
+            EXPECT_EQ(CountWordStarts(kinds.data(), int64_t(kinds.size()), in), expected) << seed;
+            EXPECT_EQ(in, expectedIn) << seed;
+            const size_t split = seed * 7 % kinds.size();
+            bool splitIn = before;
+            const int64_t first = CountWordStarts(kinds.data(), int64_t(split), splitIn);
+            EXPECT_EQ(first + CountWordStarts(kinds.data() + split, int64_t(kinds.size() - split), splitIn), expected);
+            EXPECT_EQ(splitIn, expectedIn);
+        }
+    }
+    // Stretches of going-on places across blocks, after a word or not.
+    const uint16_t letter = C1_DEFINED | C1_ALPHA;
+    struct Case {
+        std::vector<uint16_t> kinds;
+        bool before;
+        int64_t words;
+    } cases[] = {
+        {{letter}, false, 1},
+        {{letter}, true, 0},
+        {{}, true, 0},
+    };
+    std::vector<uint16_t> glued(1, letter);
+    glued.insert(glued.end(), 130, KIND_WORD_INTERNAL);
+    glued.push_back(letter);
+    std::vector<uint16_t> broken = glued;
+    broken[100] = KIND_MARKER;
+    std::vector<uint16_t> leading(130, KIND_LEAVE_ALONE);
+    leading.push_back(letter);
+    for (const Case &c : {cases[0], cases[1], cases[2], Case{glued, false, 1}, Case{broken, false, 2},
+                          Case{leading, true, 0}, Case{leading, false, 1}}) {
+        bool in = c.before;
+        EXPECT_EQ(CountWordStarts(c.kinds.data(), int64_t(c.kinds.size()), in), c.words) << c.kinds.size();
+    }
+}
+
+// A long buffer of sentences, lines, marked tags and segment markers: its
+// statistics are the same whether the scan passes it in one stretch or in
+// the short stretches between frequent hits, and its words are those of a
+// recount of the text without its tags.
+TEST_F(BufferScanner, LongBuffersCountTheSameInOneStretchAndInShortOnes)
+{
+    QString text;
+    for (int i = 0; i < 24; ++i)
+        text += QStringLiteral("[h]Part %1[/h] We saw <i>the</i> caf\u00e9's end-point, 3.5 of it. "
+                               "Then\u2028a line? Yes! \u4E2D\u6587\u3002 Done.\r\n[p]")
+                    .arg(i);
+    TBuf b(text, true);
+    for (qsizetype at = b.at(QStringLiteral("[h]")); at >= 0; at = b.text.indexOf(QStringLiteral("[h]"), at + 1))
+        b.marker(at, 3, SEGMENT_HEADING_START);
+    for (qsizetype at = b.at(QStringLiteral("[/h]")); at >= 0; at = b.text.indexOf(QStringLiteral("[/h]"), at + 1))
+        b.marker(at, 4, SEGMENT_HEADING_END);
+    for (qsizetype at = b.at(QStringLiteral("[p]")); at >= 0; at = b.text.indexOf(QStringLiteral("[p]"), at + 1))
+        b.marker(at, 3, SEGMENT_PARAGRAPH_END);
+    const char16_t allowed[] = {u'\'', u'-'};
+    HandleMiddleChars(b.text.utf16(), b.kinds.data(), allowed, 2, int32_t(b.text.size()), true, false, false);
+    HandleMiddleCharsInNumbers(true, true, b.text.utf16(), b.kinds.data(), int32_t(b.text.size()));
+    TOptions o;
+    o.endTags[TU_heading] = true;
+    o.endTags[TU_paragraph] = true;
+    TSearchStatsRec whole;
+    bool inHeading = false;
+    EXPECT_EQ(scan(b, Never, o, whole, inHeading).pos, -1);
+    const auto endedWhole = ended;
+    ended = {};
+    TSearchStatsRec stepped;
+    EXPECT_GT(allHits(b, word(QStringLiteral("e"), 0), stepped, o).size(), size_t(100));
+    EXPECT_EQ(ended, endedWhole);
+    EXPECT_EQ(stepped.words, whole.words);
+    for (int u = 0; u < 4; ++u) {
+        EXPECT_EQ(stepped.unit_numbers[u], whole.unit_numbers[u]) << u;
+        EXPECT_EQ(stepped.positions_in_units[u], whole.positions_in_units[u]) << u;
+        EXPECT_EQ(stepped.unit_lengths[u], whole.unit_lengths[u]) << u;
+    }
+    QString untagged = text;
+    untagged.replace(QRegularExpression(QStringLiteral("<[^>]*>|\\[/?[hp]\\]|\u2028")), QStringLiteral(" "));
+    EXPECT_EQ(whole.words, whitespaceWords(untagged));
+    EXPECT_EQ(endedWhole[TU_heading].size(), size_t(24));
+    EXPECT_EQ(endedWhole[TU_paragraph].size(), size_t(24));
+}
+
+// An 8-bit buffer read a block at a time: its words are those of `wc -w`, its
+// sentences end by the rule and its paragraphs at line breaks, bytes above
+// ASCII being letters or signs that end nothing.
+TEST_F(BufferScanner, LongEightBitBuffersCountAsTheirRecount)
+{
+    QByteArray text;
+    for (int i = 0; i < 40; ++i)
+        text += "Un caf\xe9 noir. Deux \xab mots \xbb ici? Oui!\n";
+    std::vector<uint16_t> kinds(size_t(text.size()) + 2, 0);
+    GetStringTypeExNT2000(false, 1033, CT_CTYPE1, text.constData(), int32_t(text.size()), kinds.data());
+    TFindWantedOptions f;
+    f.position = text.constData();
+    f.left = int32_t(text.size());
+    f.kinds = kinds.data();
+    f.kindsStart = kinds.data();
+    f.kindsEnd = kinds.data() + text.size() + 1;
+    f.inUnicode = false;
+    f.upperCopy = f.lowerCopy = f.titleCopy = "\xff";
+    f.searchLength = 1;
+    f.exactCase = true;
+    TSearchStatsRec stats;
+    bool inHeading = false;
+    uint16_t chars = 0, exact = 0;
+    EXPECT_EQ(NewFindWantedInBuffer(f, chars, exact, stats, inHeading), nullptr);
+    EXPECT_EQ(stats.words, 40 * 7);  // the guillemets are no words
+    EXPECT_EQ(ended[TU_sentence].size(), size_t(40 * 3));
+    EXPECT_EQ(ended[TU_paragraph].size(), size_t(40));
 }

@@ -208,3 +208,37 @@ TEST(MiddleChars, ARemarkedCharacterCountsAsItWasForTheNextOne)
         }
     }
 }
+
+// Over texts long enough to be looked through eight units at a time, with
+// allowed characters on and across every boundary of eight, for sets of one
+// to more allowed characters than are looked for at once: a character is
+// kept exactly where the kinds before the call put a word character on the
+// side the rule asks for.
+TEST(MiddleChars, LongTextsKeepWhatTheRuleSaysForEverySetOfAllowedCharacters)
+{
+    const QString piece = QStringLiteral("rock'n'roll well-known dogs' 'tis a--b 3/4 x\u00b7y don\u2019t ");
+    const QString allowedSets[] = {QStringLiteral("'"), QStringLiteral("'-"), QStringLiteral("'-\u2019"),
+                                   QStringLiteral("'-\u2019/"), QStringLiteral("'-\u2019/\u00b7")};
+    for (int shift = 0; shift < 8; ++shift) {
+        const QString text = QString(shift, u'z') + piece + piece + piece;
+        const std::vector<uint16_t> original = kindsOf(text);
+        const auto wordAt = [&](qsizetype i) { return i >= 0 && i < text.size() && IsWordCharKind(original[size_t(i)]); };
+        for (const QString &allowed : allowedSets) {
+            for (const bool atRight : {false, true}) {
+                for (const bool atLeft : {false, true}) {
+                    std::vector<uint16_t> kinds = original;
+                    HandleMiddleChars(text.utf16(), kinds.data(), reinterpret_cast<const char16_t *>(allowed.utf16()),
+                                      uint16_t(allowed.size()), int32_t(text.size()), true, atRight, atLeft);
+                    for (qsizetype i = 0; i < text.size(); ++i) {
+                        const bool candidate = allowed.contains(text[i]) && !wordAt(i);
+                        const bool before = wordAt(i - 1), after = wordAt(i + 1);
+                        const bool kept =
+                            candidate && ((before && after) || (before && atRight) || (after && atLeft));
+                        EXPECT_EQ(kinds[size_t(i)], kept ? KIND_WORD_INTERNAL : original[size_t(i)])
+                            << allowed.toStdString() << " shift " << shift << " at " << i;
+                    }
+                }
+            }
+        }
+    }
+}
