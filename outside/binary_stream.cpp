@@ -144,7 +144,11 @@ qint64 TBinaryReader::left() const
         return buffer->data().size() - device_.pos();
     if (device_.isSequential())
         return device_.bytesAvailable();
-    return device_.size() - device_.pos();
+    if (device_.isWritable())
+        return device_.size() - device_.pos();
+    if (readOnlySize_ < 0)
+        readOnlySize_ = device_.size();
+    return readOnlySize_ - device_.pos();
 }
 
 bool TBinaryReader::need(qint64 n)

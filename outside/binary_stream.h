@@ -104,6 +104,10 @@ private:
     const char *held_ = nullptr;
     qint64 heldSize_ = 0;
     qint64 heldAt_ = 0;
+    // The size of a device open only for reading, asked for once: a file
+    // answers each size() with a system call, and a record read field by
+    // field asks before every field.
+    mutable qint64 readOnlySize_ = -1;
 };
 
 // Ten-byte Extended <-> double. The conversion keeps every double exactly;
