@@ -735,19 +735,20 @@ int32_t TMVWordList::CompareBoundedWordWithBase(TMVBaseListObject *Item, bool at
 namespace {
 
 // The entries named in order (each in its low 32 bits) sorted by their whole
-// frequency, higher first, then by their place; each left as its place.
+// frequency, higher first, then by their place, through the holders' own
+// sort; each left as its place.
 void SortByFullFrequency(const TMVWordList &list, std::vector<uint64_t> &order)
 {
-    std::vector<wordlist_next_order_rec_type> full(order.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        const int32_t i = int32_t(uint32_t(order[k]));
-        full[k] = {i, int64_t(list.WordlistEntry(i)->data.f) + list.JoinedFrequencyTotal(i)};
+    TFreqlist holders;
+    holders.reserve(order.size());
+    for (const uint64_t named : order) {
+        const int32_t i = int32_t(uint32_t(named));
+        const int64_t total = int64_t(list.WordlistEntry(i)->data.f) + list.JoinedFrequencyTotal(i);
+        holders.emplace_back(wordlist_next_order_rec_type{i, total});
     }
-    std::sort(full.begin(), full.end(), [](const wordlist_next_order_rec_type &a, const wordlist_next_order_rec_type &b) {
-        return a.f != b.f ? a.f > b.f : a.current_order < b.current_order;
-    });
+    holders.FreqSort(int32_t(order.size()));
     for (size_t k = 0; k < order.size(); ++k)
-        order[k] = uint32_t(full[k].current_order);
+        order[k] = uint32_t(holders[k].data.current_order);
 }
 
 }  // namespace
@@ -796,7 +797,6 @@ void TMVWordList::ComputeFrequencyOrder()
         fFreqNums[size_t(r)] = int32_t(uint32_t(order[size_t(r)]));
     }
 }
-
 
 bool TMVWordList::FrequencyOrderIsSound() const
 {
