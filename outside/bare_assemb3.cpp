@@ -3,6 +3,7 @@
 #include "outside/bit_count.h"
 #include "outside/char_kinds_buffer.h"
 #include "outside/character_kinds.h"
+#include "outside/unit_search.h"
 #include "outside/user_input_wildcard_parsing.h"
 
 #include <algorithm>
@@ -200,32 +201,6 @@ TWordPlaces wordPlaces(const TKindBits &b, bool before)
     return {inWord, b.starts & ~((inWord << 1) | in)};
 }
 
-// The first place in [from, to) whose unit is one of the three, or to.
-template <class Unit>
-int32_t firstOfThree(const Unit *text, int32_t from, int32_t to, Unit a, Unit b, Unit c)
-{
-    int32_t t = from;
-#if defined(__SSE2__)
-    constexpr int32_t lanes = int32_t(16 / sizeof(Unit));
-    const auto equal = [](__m128i v, Unit unit) {
-        if constexpr (sizeof(Unit) == 1)
-            return _mm_cmpeq_epi8(v, _mm_set1_epi8(char(unit)));
-        else
-            return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(unit)));
-    };
-    for (; t + lanes <= to; t += lanes) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + t));
-        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(equal(v, a), equal(v, b)), equal(v, c)));
-        if (hits != 0)
-            return t + int32_t(__builtin_ctz(unsigned(hits)) / sizeof(Unit));
-    }
-#endif
-    for (; t < to; ++t)
-        if (text[t] == a || text[t] == b || text[t] == c)
-            return t;
-    return to;
-}
-
 // One choice point of the matcher: an element that can take several lengths.
 struct TFrame {
     int element;
@@ -340,7 +315,7 @@ private:
     {
         if (elements_.empty() || elements_.front() != TElem::Literal || t0 >= left_)
             return t0;
-        return firstOfThree(text_, t0, left_, upper_[0], lower_[0], title_[0]);
+        return FirstOfUnits(text_, t0, left_, std::array<Unit, 3>{upper_[0], lower_[0], title_[0]});
     }
 
     // Passes the characters [from, to) as pass does, one by one. Most

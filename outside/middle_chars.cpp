@@ -2,16 +2,13 @@
 
 #include "outside/char_kinds_buffer.h"
 #include "outside/code_pages.h"
+#include "outside/unit_search.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <array>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -49,28 +46,6 @@ void markMiddleChars(uint16_t *kinds, int32_t count, bool allowAtRight, bool all
 // Up to this many allowed UTF-16 units are looked for eight units at a time;
 // more through a table of every unit.
 constexpr size_t FewAllowedUnits = 4;
-
-// The first place in [from, count) whose unit is one of the few allowed
-// (`allowed` holds FewAllowedUnits, repeated to fill), or count.
-int32_t nextOfFew(const char16_t *text, int32_t from, int32_t count, const std::array<uint16_t, FewAllowedUnits> &allowed)
-{
-    int32_t i = from;
-#if defined(__SSE2__)
-    const __m128i a0 = _mm_set1_epi16(short(allowed[0])), a1 = _mm_set1_epi16(short(allowed[1]));
-    const __m128i a2 = _mm_set1_epi16(short(allowed[2])), a3 = _mm_set1_epi16(short(allowed[3]));
-    for (; i + 8 <= count; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a0), _mm_cmpeq_epi16(v, a1)),
-                                         _mm_or_si128(_mm_cmpeq_epi16(v, a2), _mm_cmpeq_epi16(v, a3)));
-        if (const int hits = _mm_movemask_epi8(any))
-            return i + __builtin_ctz(unsigned(hits)) / 2;
-    }
-#endif
-    for (; i < count; ++i)
-        if (std::find(allowed.begin(), allowed.end(), uint16_t(text[i])) != allowed.end())
-            return i;
-    return count;
-}
 
 }  // namespace
 
@@ -111,12 +86,13 @@ void HandleMiddleChars(const void *text, uint16_t *kinds, const char16_t *allowe
     if (wanted.empty())
         return;
     if (inUnicode && wanted.size() <= FewAllowedUnits) {
-        std::array<uint16_t, FewAllowedUnits> few;
+        // The allowed units, the last repeated to fill.
+        std::array<char16_t, FewAllowedUnits> few;
         for (size_t k = 0; k < few.size(); ++k)
-            few[k] = wanted[std::min(k, wanted.size() - 1)];
+            few[k] = char16_t(wanted[std::min(k, wanted.size() - 1)]);
         const auto *units = static_cast<const char16_t *>(text);
         markMiddleChars(kinds, count, allowAtRight, allowAtLeft,
-                        [&](int32_t from) { return nextOfFew(units, from, count, few); });
+                        [&](int32_t from) { return FirstOfUnits(units, from, count, few); });
         return;
     }
     // Which units are allowed, looked up in one step.
