@@ -171,12 +171,13 @@ public:
     // Adds the items of a run sorted ascending by the compare function, as
     // Add_One would one after another: the found-match hook for an item equal
     // to a node already there (or to the item before it; current.this_ is the
-    // item while the hook runs), the added-one hook for each new node. The run is merged with the tree's nodes in one pass,
-    // and then every node is linked into a balanced tree: the in-order walk
-    // is what adding the items one by one gives, the shape is not (a tree
-    // whose approximate lookup relies on its shape must not use it). Yields
-    // while it merges; when the nodes are deleted meanwhile the run is left
-    // out. Returns the number of nodes added.
+    // item while the hook runs), the added-one hook for each new node. The
+    // run is merged with the tree's nodes in one pass, and then every node is
+    // linked into a balanced tree: the in-order walk is what adding the items
+    // one by one gives, the shape is not (a tree whose approximate lookup
+    // relies on its shape must not use it). Yields while it merges; when the
+    // nodes are deleted meanwhile the run is left out. Returns the number of
+    // nodes added.
     int32_t AddSortedRun(const TTreeArrayOfPointer &run);
 };
 
