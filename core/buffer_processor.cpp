@@ -541,13 +541,9 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
         if (ok) {
             fUnicode = stream.TextIsUnicode();
             const int32_t count = stream.Count();
-            const qsizetype bytes = qsizetype(count) * (fUnicode ? 2 : 1);
-            // The buffer keeps its room from chunk to chunk; the text is
-            // followed by four zero bytes.
-            fText.resize(bytes + 4);
-            std::memcpy(fText.data(), fUnicode ? static_cast<const void *>(stream.TextW()) : stream.TextA(),
-                        size_t(bytes));
-            std::memset(fText.data() + bytes, 0, 4);
+            // The stream's text, followed by its zero bytes, becomes the
+            // chunk's; the stream prepares its next chunk in our old room.
+            stream.HandOverText(fText);
             BufferDetails.ValidBufferCharacters = count;
             FileHandledInfo.is_unicode = fUnicode ? 1 : 0;
             fChunkFrom = stream.fGetChunkFrom;
