@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -425,6 +426,21 @@ void TBufferProcessor::UnicodeChanged(bool useUnicode)
         fOnUnicodeChange(useUnicode);
 }
 
+TBufferSetupSettings TBufferSetupSettings::FromStore()
+{
+    TBufferSetupSettings settings;
+    settings.ignoreTagsSpan = GetIgnoreTagsSpan();
+    settings.tagsTranslateWanted = GetTagsTranslateWanted();
+    settings.tagsWanted = GetTagsWanted();
+    settings.endOfTextHeader = GetEndOfTextHeader();
+    settings.tagsExcludeWanted = GetTagsExcludeWanted();
+    settings.textSelectingAtAll = GetTextSelectingAtAll();
+    if (settings.textSelectingAtAll)
+        for (int32_t i = 1; i <= TextSelectionEntries; ++i)
+            GetTextSelectAtAllString(i, settings.selections[size_t(i - 1)]);
+    return settings;
+}
+
 bool TBufferProcessor::SetupTheBuffer()
 {
     ClearGlobalOneTextStats();
@@ -440,11 +456,15 @@ bool TBufferProcessor::SetupTheBuffer()
             AddToLogFile(QStringLiteral("SetupTheBuffer failed"), false);
         return false;
     }
-    ftag_clearing_max = GetIgnoreTagsSpan();
+    std::optional<TBufferSetupSettings> ownSettings;
+    if (!RunSetupSettings)
+        ownSettings = TBufferSetupSettings::FromStore();
+    const TBufferSetupSettings &settings = RunSetupSettings ? *RunSetupSettings : *ownSettings;
+    ftag_clearing_max = settings.ignoreTagsSpan;
     Clearing_Excess_Spaces = false;
-    Translating_Tags = GetTagsTranslateWanted();
-    Retaining_TagFileTags = GetTagsWanted();
-    End_Of_Header = GetEndOfTextHeader();
+    Translating_Tags = settings.tagsTranslateWanted;
+    Retaining_TagFileTags = settings.tagsWanted;
+    End_Of_Header = settings.endOfTextHeader;
     Cutting_Header = !End_Of_Header.isEmpty();
     if (WH) {
         const textsett_rec32 &ts = WH->TextSettings();
@@ -456,14 +476,13 @@ bool TBufferProcessor::SetupTheBuffer()
     }
     Removing_Punctuation = true;
     fMarking_Text_Elements = true;
-    Removing_unwanted_TagFile_Tags = GetTagsExcludeWanted();
+    Removing_unwanted_TagFile_Tags = settings.tagsExcludeWanted;
     fCheckingBetween = false;
     ftext_select_atall_W.fill(Ttext_select_betweensW());
     ftext_select_atall_A.fill(Ttext_select_betweensA());
-    if (GetTextSelectingAtAll()) {
+    if (settings.textSelectingAtAll) {
         for (int32_t i = 1; i <= TextSelectionEntries; ++i) {
-            Ttext_select_betweensW entry;
-            GetTextSelectAtAllString(i, entry);
+            const Ttext_select_betweensW &entry = settings.selections[size_t(i - 1)];
             if (entry.text[0] == 0)
                 continue;
             fCheckingBetween = true;

@@ -59,7 +59,8 @@ bool MaySaveBufferFile(const T_WholeConcordHolder *document)
 
 TConcordRunSettings::TConcordRunSettings(const T_WholeConcordHolder *document)
     : maySaveBufferFile(GetMaySaveMVBufferFile()), randomising(GetRandomising()), randomRange(GetRandomRange()),
-      useUserFilter(GetUseUserFilter(ConcordanceUserFilterKind)), tagsWanted(GetTagsWanted()), document_(document),
+      useUserFilter(GetUseUserFilter(ConcordanceUserFilterKind)), buffer(TBufferSetupSettings::FromStore()),
+      document_(document),
       outer_(ActiveRunSettings)
 {
     GetConcSaveRec(conc);
@@ -109,10 +110,12 @@ TConcordBufferProcessor::TConcordBufferProcessor(
       fThis_text_file(chosenText)
 {
     const TConcordRunSettings *run = TConcordRunSettings::For(fDocument);
-    if (run)
+    if (run) {
         fConcSettings = run->conc;
-    else
+        RunSetupSettings = &run->buffer;
+    } else {
         GetConcSaveRec(fConcSettings);
+    }
     last_hit_word_num = -1000;
     allowed_last_word_gap = fConcSettings.avoid_hits_within;
     Checking_avoid_hits_within_X_chars = allowed_last_word_gap >= 0;
@@ -206,8 +209,7 @@ bool TConcordBufferProcessor::SetupTheBuffer()
     fSkipPunctuation = fConcSettings.skip_punctuation != 0;
     // Tag-file tags are found while the text is prepared, before the other
     // tags' brackets are marked (which would hide them from a later look).
-    const TConcordRunSettings *run = TConcordRunSettings::For(fDocument);
-    fTagsWanted = run ? run->tagsWanted : GetTagsWanted();
+    fTagsWanted = RunSetupSettings ? RunSetupSettings->tagsWanted : GetTagsWanted();
     Removing_IgnoreTags = false;
     Retaining_TagFileTags = fTagsWanted;
     Removing_Punctuation = false;

@@ -93,7 +93,8 @@ public:
     bool randomising = false;
     int32_t randomRange = 0;
     bool useUserFilter = false;
-    bool tagsWanted = false;
+    // What every text's preparation reads (tag-file tags wanted among them).
+    TBufferSetupSettings buffer;
 
 private:
     const T_WholeConcordHolder *document_ = nullptr;
