@@ -656,7 +656,10 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     if (useUnicode) {
         text_.resize((units + 1) * 2 + PreparedTextTerminatorBytes);
         auto *to = reinterpret_cast<char16_t *>(text_.data());
-        std::replace(to, to + units, u'\0', u' ');
+        // Qt's search for a unit looks at many units a step, and most texts
+        // hold no NUL at all.
+        for (qsizetype at = 0; (at = QStringView(to, units).indexOf(QChar(u'\0'), at)) >= 0; ++at)
+            to[at] = u' ';
         to[units] = u' ';
         count_ = int32_t(units + 1);
         std::memset(to + count_, 0, PreparedTextTerminatorBytes);
