@@ -511,9 +511,18 @@ bool TBufferProcessor::SetupTheBuffer()
 bool TBufferProcessor::MakeKinds()
 {
     const int32_t count = BufferDetails.ValidBufferCharacters;
-    fwchar_kinds.assign(size_t(count) + 2, 0);
-    if (!GetStringTypeExNT2000(fUnicode, TextSettingsLCID(), CT_CTYPE1, fText.constData(), count, fwchar_kinds.data()))
-        return false;
+    // Two zero kinds follow the text's.
+    constexpr int32_t ZeroKindsAfter = 2;
+    if (fUnicode) {
+        // Written once, not zeroed first: most texts are read as UTF-16.
+        AssignCharacterKinds(reinterpret_cast<const char16_t *>(fText.constData()), count, ZeroKindsAfter,
+                             fwchar_kinds);
+    } else {
+        fwchar_kinds.assign(size_t(count) + ZeroKindsAfter, 0);
+        if (!GetStringTypeExNT2000(false, TextSettingsLCID(), CT_CTYPE1, fText.constData(), count,
+                                   fwchar_kinds.data()))
+            return false;
+    }
     if (fUnicode && fRequiringPrecomposedCharacters)
         SetZeroWidthJoinersToDefined(reinterpret_cast<const char16_t *>(fText.constData()), fwchar_kinds.data(),
                                      count);
