@@ -132,7 +132,9 @@ TConcordBufferProcessor::TConcordBufferProcessor(
         };
 
     fRandomising = run ? run->randomising : GetRandomising();
-    fRandom.seed(SamplingSeed ? *SamplingSeed : uint32_t(QDateTime::currentMSecsSinceEpoch()));
+    // Made only for a run that samples: its state is hundreds of words.
+    if (fRandomising)
+        fRandom.emplace(SamplingSeed ? *SamplingSeed : uint32_t(QDateTime::currentMSecsSinceEpoch()));
     fRandomRange = run ? run->randomRange : GetRandomRange();
     BindUserFilter();
     // Settings that keep no characters would make every line empty.
@@ -427,7 +429,7 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
             engine->FoundEnough();
         return false;
     }
-    if (fRandomising && fRandomRange > 1 && fRandom() % uint32_t(fRandomRange) != 0)
+    if (fRandomising && fRandomRange > 1 && (*fRandom)() % uint32_t(fRandomRange) != 0)
         return false;
     try {
         TConcordEntryRec d;

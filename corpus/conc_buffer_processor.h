@@ -205,7 +205,7 @@ private:
     int32_t fCurrent_tag_context_sw_nearness = 0;
     int32_t fCurrent_tag_context_Ptrpos = 0;
     int32_t fRandomRange = 1;
-    std::mt19937 fRandom;
+    std::optional<std::mt19937> fRandom;  // while sampling
     TConcordEntryRec *fKnownConcordEntryPtr = nullptr;
     uint32_t fKnownHitByte = 0;
     uint32_t fKnownWindowEnd = 0;
