@@ -119,6 +119,8 @@ TEST(TextFileEncoding, TheUtf16LookIsSkippedOnlyWhereItCannotHold)
         {"ASCII with controls", QByteArray("ab\x01\x02"), K::EightBit},
         {"UTF-16 look, valid UTF-8 too", hexBytes("41 00 42 00 43 00 0a 00"), K::UTF16LE},
         {"UTF-16 look with a NUL last", hexBytes("e9 00 74 00 e9 00 0a 00"), K::UTF16LE},
+        {"UTF-8 beyond the look's reach", asciiThen(QByteArray("caf\xc3\xa9\x01\n"), EncodingLookBytes + 100),
+         K::UTF8},
     };
     for (const auto &c : cases) {
         const TTextFileEncoding inMemory = DecideTextFileEncoding(c.bytes, 1252, TTextFileUse::Reading);
