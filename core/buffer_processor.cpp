@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -425,6 +426,21 @@ void TBufferProcessor::UnicodeChanged(bool useUnicode)
         fOnUnicodeChange(useUnicode);
 }
 
+TBufferSetupSettings TBufferSetupSettings::FromStore()
+{
+    TBufferSetupSettings settings;
+    settings.ignoreTagsSpan = GetIgnoreTagsSpan();
+    settings.tagsTranslateWanted = GetTagsTranslateWanted();
+    settings.tagsWanted = GetTagsWanted();
+    settings.endOfTextHeader = GetEndOfTextHeader();
+    settings.tagsExcludeWanted = GetTagsExcludeWanted();
+    settings.textSelectingAtAll = GetTextSelectingAtAll();
+    if (settings.textSelectingAtAll)
+        for (int32_t i = 1; i <= TextSelectionEntries; ++i)
+            GetTextSelectAtAllString(i, settings.selections[size_t(i - 1)]);
+    return settings;
+}
+
 bool TBufferProcessor::SetupTheBuffer()
 {
     ClearGlobalOneTextStats();
@@ -440,11 +456,15 @@ bool TBufferProcessor::SetupTheBuffer()
             AddToLogFile(QStringLiteral("SetupTheBuffer failed"), false);
         return false;
     }
-    ftag_clearing_max = GetIgnoreTagsSpan();
+    std::optional<TBufferSetupSettings> ownSettings;
+    if (!RunSetupSettings)
+        ownSettings = TBufferSetupSettings::FromStore();
+    const TBufferSetupSettings &settings = RunSetupSettings ? *RunSetupSettings : *ownSettings;
+    ftag_clearing_max = settings.ignoreTagsSpan;
     Clearing_Excess_Spaces = false;
-    Translating_Tags = GetTagsTranslateWanted();
-    Retaining_TagFileTags = GetTagsWanted();
-    End_Of_Header = GetEndOfTextHeader();
+    Translating_Tags = settings.tagsTranslateWanted;
+    Retaining_TagFileTags = settings.tagsWanted;
+    End_Of_Header = settings.endOfTextHeader;
     Cutting_Header = !End_Of_Header.isEmpty();
     if (WH) {
         const textsett_rec32 &ts = WH->TextSettings();
@@ -456,14 +476,13 @@ bool TBufferProcessor::SetupTheBuffer()
     }
     Removing_Punctuation = true;
     fMarking_Text_Elements = true;
-    Removing_unwanted_TagFile_Tags = GetTagsExcludeWanted();
+    Removing_unwanted_TagFile_Tags = settings.tagsExcludeWanted;
     fCheckingBetween = false;
     ftext_select_atall_W.fill(Ttext_select_betweensW());
     ftext_select_atall_A.fill(Ttext_select_betweensA());
-    if (GetTextSelectingAtAll()) {
+    if (settings.textSelectingAtAll) {
         for (int32_t i = 1; i <= TextSelectionEntries; ++i) {
-            Ttext_select_betweensW entry;
-            GetTextSelectAtAllString(i, entry);
+            const Ttext_select_betweensW &entry = settings.selections[size_t(i - 1)];
             if (entry.text[0] == 0)
                 continue;
             fCheckingBetween = true;
@@ -492,9 +511,18 @@ bool TBufferProcessor::SetupTheBuffer()
 bool TBufferProcessor::MakeKinds()
 {
     const int32_t count = BufferDetails.ValidBufferCharacters;
-    fwchar_kinds.assign(size_t(count) + 2, 0);
-    if (!GetStringTypeExNT2000(fUnicode, TextSettingsLCID(), CT_CTYPE1, fText.constData(), count, fwchar_kinds.data()))
-        return false;
+    // Two zero kinds follow the text's.
+    constexpr int32_t ZeroKindsAfter = 2;
+    if (fUnicode) {
+        // Written once, not zeroed first: most texts are read as UTF-16.
+        AssignCharacterKinds(reinterpret_cast<const char16_t *>(fText.constData()), count, ZeroKindsAfter,
+                             fwchar_kinds);
+    } else {
+        fwchar_kinds.assign(size_t(count) + ZeroKindsAfter, 0);
+        if (!GetStringTypeExNT2000(false, TextSettingsLCID(), CT_CTYPE1, fText.constData(), count,
+                                   fwchar_kinds.data()))
+            return false;
+    }
     if (fUnicode && fRequiringPrecomposedCharacters)
         SetZeroWidthJoinersToDefined(reinterpret_cast<const char16_t *>(fText.constData()), fwchar_kinds.data(),
                                      count);
@@ -541,13 +569,9 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
         if (ok) {
             fUnicode = stream.TextIsUnicode();
             const int32_t count = stream.Count();
-            const qsizetype bytes = qsizetype(count) * (fUnicode ? 2 : 1);
-            // The buffer keeps its room from chunk to chunk; the text is
-            // followed by four zero bytes.
-            fText.resize(bytes + 4);
-            std::memcpy(fText.data(), fUnicode ? static_cast<const void *>(stream.TextW()) : stream.TextA(),
-                        size_t(bytes));
-            std::memset(fText.data() + bytes, 0, 4);
+            // The stream's text, followed by its zero bytes, becomes the
+            // chunk's; the stream prepares its next chunk in our old room.
+            stream.HandOverText(fText);
             BufferDetails.ValidBufferCharacters = count;
             FileHandledInfo.is_unicode = fUnicode ? 1 : 0;
             fChunkFrom = stream.fGetChunkFrom;

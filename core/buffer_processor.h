@@ -63,6 +63,24 @@ int32_t FindSelectionEntryW(const Ttext_select_betweensW &entry, const char16_t 
 int32_t FindSelectionEntryA(const Ttext_select_betweensA &entry, const char *text, const uint16_t *kinds,
                             int32_t count, int32_t from = 0, int32_t *matchEnd = nullptr);
 
+// The settings-store values that shape how every text is prepared: read
+// from the store for one text with FromStore, or once for a whole run by an
+// engine that reads many texts with the same settings (each read of the store
+// looks at its file again).
+struct TBufferSetupSettings {
+    int32_t ignoreTagsSpan = 0;
+    bool tagsTranslateWanted = false;
+    bool tagsWanted = false;
+    bool tagsExcludeWanted = false;
+    QString endOfTextHeader;
+    // The selection entries, 1 to TextSelectionEntries at index 0 on; read
+    // only while selecting texts at all is on.
+    bool textSelectingAtAll = false;
+    std::array<Ttext_select_betweensW, TextSelectionEntries> selections{};
+
+    static TBufferSetupSettings FromStore();
+};
+
 using TOnUnicodeChangeEvent = std::function<void(bool IsUnicode)>;
 using TUpdateAllFileHandledInfoEvent = std::function<void(const TFileHandledRec &thisfile, bool first_file)>;
 
@@ -188,6 +206,9 @@ public:
     bool LittleEndian = false;
     int32_t FileSignatureBytes = 0;
     bool PleaseConvertTheFileToUnicode = false;
+    // The settings SetupTheBuffer takes instead of reading the store, when
+    // the processor's run read them already; owned by the run.
+    const TBufferSetupSettings *RunSetupSettings = nullptr;
     // The text's name goes to the progress display as reading starts; an
     // engine over many small texts turns this off and names them itself at
     // most every so often, since every report may reach the settings store.

@@ -157,13 +157,16 @@ QString utf16FromUtf8(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
-// The same into `units`, whose room is used when it has enough.
-void decodeUtf8Into(QByteArrayView bytes, QString &units)
+// The same as UTF-16 units into `units`, whose room is used when it has
+// enough; the number of units.
+qsizetype decodeUtf8Into(QByteArrayView bytes, QByteArray &units)
 {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    units.resize(decoder.requiredSpace(bytes.size()));
-    const QChar *end = decoder.appendToBuffer(units.data(), bytes);
-    units.truncate(end - units.constData());
+    units.resize(decoder.requiredSpace(bytes.size()) * 2);
+    auto *start = reinterpret_cast<QChar *>(units.data());
+    const qsizetype count = decoder.appendToBuffer(start, bytes) - start;
+    units.truncate(count * 2);
+    return count;
 }
 
 // The bytes that UTF-8 takes for these units (a pair takes four).
@@ -220,15 +223,13 @@ TMyMemoryStream::TMyMemoryStream(TTextChunkOwner *ABufferProcessor, bool AMay_Sa
       fSpareBufferSize(ASpareBufferSize)
 {
     TTextBufferReuse::Take(TReusedBytes::ChunkBytes, memory_);
-    TTextBufferReuse::Take(TReusedBytes::EightBitText, fAnsi_Buffer);
-    TTextBufferReuse::Take(fUnicode_Buffer);
+    TTextBufferReuse::Take(TReusedBytes::EightBitText, text_);
 }
 
 TMyMemoryStream::~TMyMemoryStream()
 {
     TTextBufferReuse::GiveBack(TReusedBytes::ChunkBytes, memory_);
-    TTextBufferReuse::GiveBack(TReusedBytes::EightBitText, fAnsi_Buffer);
-    TTextBufferReuse::GiveBack(fUnicode_Buffer);
+    TTextBufferReuse::GiveBack(TReusedBytes::EightBitText, text_);
 }
 
 void TMyMemoryStream::fail(const QString &message)
@@ -567,9 +568,8 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
 {
     NoteCurrentActivity(QStringLiteral("allocating memory"), QStringLiteral("AllocationDone"));
     count_ = 0;
-    // Emptied, keeping their room for the next chunk.
-    fUnicode_Buffer.truncate(0);
-    fAnsi_Buffer.truncate(0);
+    // Emptied, keeping its room for the next chunk.
+    text_.truncate(0);
     if (refused_)
         return false;
     rec.size = int64_t(fcomplete_file_size);
@@ -597,19 +597,29 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     if (end <= start && fReadThisChunk == 0)
         return false;
 
+    // The text is made in text_ itself (UTF-16 units, or bytes), so that it
+    // can be handed on without a copy; only conversions that give a string of
+    // their own are copied in.
     const QByteArrayView source(memory_.constData() + start, end - start);
     const bool utf16 = encoding_.isUtf16();
     const bool precomposed = BufferProcessor->RequiringPrecomposedCharacters();
+    qsizetype units = 0;
+    const auto unitsView = [&] { return QStringView(reinterpret_cast<const char16_t *>(text_.constData()), units); };
+    const auto takeUnits = [&](const QString &made) {
+        units = made.size();
+        text_.resize(units * 2);
+        std::memcpy(text_.data(), made.constData(), size_t(units) * 2);
+    };
     if (utf16) {
-        const qsizetype units = source.size() / 2;
-        fUnicode_Buffer.resize(units);
-        std::memcpy(fUnicode_Buffer.data(), source.data(), size_t(units) * 2);
+        units = source.size() / 2;
+        text_.resize(units * 2);
+        std::memcpy(text_.data(), source.data(), size_t(units) * 2);
         if (LittleEndian)
-            StrSwapByteOrder(fUnicode_Buffer);
+            StrSwapByteOrder(text_.data(), units);
         if (precomposed)
-            fUnicode_Buffer = FoldStringW(MAP_PRECOMPOSED, fUnicode_Buffer);
+            takeUnits(FoldStringW(MAP_PRECOMPOSED, unitsView()));
         if (chunknum == 0 && fGetChunkFrom == 0)
-            isHtml_ = beginsAsHtml(fUnicode_Buffer.utf16(), fUnicode_Buffer.size());
+            isHtml_ = beginsAsHtml(unitsView().utf16(), units);
     } else if (chunknum == 0 && fGetChunkFrom == 0) {
         isHtml_ = beginsAsHtml(reinterpret_cast<const uint8_t *>(source.data()), source.size());
     }
@@ -622,17 +632,17 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     if (useUnicode && !utf16) {
         rec.converted_to_unicode = 1;
         if (utf8)
-            decodeUtf8Into(source, fUnicode_Buffer);
+            units = decodeUtf8Into(source, text_);
         else
-            fUnicode_Buffer = ConvertedToWideString(source, BufferProcessor->TextSettingsCodePage());
+            takeUnits(ConvertedToWideString(source, BufferProcessor->TextSettingsCodePage()));
         if (precomposed)
-            fUnicode_Buffer = FoldStringW(MAP_PRECOMPOSED, fUnicode_Buffer);
+            takeUnits(FoldStringW(MAP_PRECOMPOSED, unitsView()));
     }
     if (isHtml_) {
         if (EntityList->Count() == 0)
             EntityList->LoadedFromFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"));
-        const int32_t length = ReplaceHTMLEntities(fUnicode_Buffer.data(), fUnicode_Buffer.size(), EntityList);
-        fUnicode_Buffer.truncate(length);
+        units = ReplaceHTMLEntities(reinterpret_cast<QChar *>(text_.data()), units, EntityList);
+        text_.truncate(units * 2);
     }
     BufferProcessor->SetUseUnicode(useUnicode);
     if (useUnicode) {
@@ -642,23 +652,36 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     textIsUnicode_ = useUnicode;
 
     MyYieldProcess();
+    // Every NUL a space, then a closing space and the terminating zeros.
     if (useUnicode) {
-        fUnicode_Buffer.reserve(fUnicode_Buffer.size() + 1);
-        fUnicode_Buffer.replace(QChar(0), QChar(u' '));
-        fUnicode_Buffer += u' ';
-        count_ = int32_t(fUnicode_Buffer.size());
+        text_.resize((units + 1) * 2 + PreparedTextTerminatorBytes);
+        auto *to = reinterpret_cast<char16_t *>(text_.data());
+        // Qt's search for a unit looks at many units a step, and most texts
+        // hold no NUL at all.
+        for (qsizetype at = 0; (at = QStringView(to, units).indexOf(QChar(u'\0'), at)) >= 0; ++at)
+            to[at] = u' ';
+        to[units] = u' ';
+        count_ = int32_t(units + 1);
+        std::memset(to + count_, 0, PreparedTextTerminatorBytes);
     } else {
-        // The bytes with every NUL a space, then a closing space.
         const qsizetype n = source.size();
-        fAnsi_Buffer.resize(n + 1);
-        char *to = fAnsi_Buffer.data();
+        text_.resize(n + 1 + PreparedTextTerminatorBytes);
+        char *to = text_.data();
         std::memcpy(to, source.data(), size_t(n));
         to[n] = ' ';
         for (char *nul = to; (nul = static_cast<char *>(std::memchr(nul, 0, size_t(to + n - nul)))) != nullptr;)
             *nul++ = ' ';
-        count_ = int32_t(fAnsi_Buffer.size());
+        count_ = int32_t(n + 1);
+        std::memset(to + count_, 0, PreparedTextTerminatorBytes);
     }
     return true;
+}
+
+void TMyMemoryStream::HandOverText(QByteArray &into)
+{
+    into.swap(text_);
+    text_.truncate(0);
+    count_ = 0;
 }
 
 QString FullNameOfChosenText(const TChosenFileDetailsFullRec &d)

@@ -61,6 +61,9 @@ QString FullNameOfChosenText(const TChosenFileDetailsFullRec &d);
 constexpr uint32_t TextChunkSize = 2097152;  // 2 MiB
 constexpr int32_t PreparsedFileResult = 0x7FFFFFFF;
 constexpr int64_t LargestTextFile = (int64_t(1) << 31) - 1;
+// The zero bytes after a prepared text: a terminator for 8-bit and UTF-16
+// text alike, and room for a reader that looks one unit ahead.
+constexpr int PreparedTextTerminatorBytes = 4;
 
 // Suppresses the questions the reader would otherwise ask (batch runs).
 extern bool Global_run_without_error_messages;
@@ -153,11 +156,16 @@ public:
     int64_t Size() const { return memory_.size(); }
 
     // The prepared text: UTF-16 (TextIsUnicode) or 8-bit, Count characters
-    // (the closing space included), followed by a terminator.
+    // (the closing space included), followed by PreparedTextTerminatorBytes
+    // zero bytes. TextW for UTF-16 text, TextA for 8-bit text.
     bool TextIsUnicode() const { return textIsUnicode_; }
-    const char16_t *TextW() const { return reinterpret_cast<const char16_t *>(fUnicode_Buffer.utf16()); }
-    const char *TextA() const { return fAnsi_Buffer.constData(); }
+    const char16_t *TextW() const { return reinterpret_cast<const char16_t *>(text_.constData()); }
+    const char *TextA() const { return text_.constData(); }
     int32_t Count() const { return count_; }
+    // Hands the prepared text, as its bytes with the zeros after it, to
+    // `into` without a copy; the stream keeps `into`'s room for its next chunk
+    // and holds no text (Count 0) until then.
+    void HandOverText(QByteArray &into);
 
     QString FullFilename() const { return fullFilename_; }
     QString LastError() const { return lastError_; }
@@ -170,7 +178,6 @@ public:
     uint32_t fReadThisChunk = 0;
     uint32_t fMemSize = 0;
     uint32_t fcomplete_file_size = 0;
-    QString fUnicode_Buffer;
     bool has_MVBufferFile = false;
     bool May_Save_MVbufferfile;
     bool encrypted_stream = false;
@@ -200,7 +207,8 @@ private:
     void fail(const QString &message);
 
     QByteArray memory_;
-    QByteArray fAnsi_Buffer;
+    // The prepared text: UTF-16 units or 8-bit bytes, then the zeros.
+    QByteArray text_;
     QByteArray head_;  // the file's first bytes: its signature
     TTextFileEncoding encoding_;
     bool encodingKnown_ = false;

@@ -59,7 +59,8 @@ bool MaySaveBufferFile(const T_WholeConcordHolder *document)
 
 TConcordRunSettings::TConcordRunSettings(const T_WholeConcordHolder *document)
     : maySaveBufferFile(GetMaySaveMVBufferFile()), randomising(GetRandomising()), randomRange(GetRandomRange()),
-      useUserFilter(GetUseUserFilter(ConcordanceUserFilterKind)), tagsWanted(GetTagsWanted()), document_(document),
+      useUserFilter(GetUseUserFilter(ConcordanceUserFilterKind)), buffer(TBufferSetupSettings::FromStore()),
+      document_(document),
       outer_(ActiveRunSettings)
 {
     GetConcSaveRec(conc);
@@ -109,10 +110,12 @@ TConcordBufferProcessor::TConcordBufferProcessor(
       fThis_text_file(chosenText)
 {
     const TConcordRunSettings *run = TConcordRunSettings::For(fDocument);
-    if (run)
+    if (run) {
         fConcSettings = run->conc;
-    else
+        RunSetupSettings = &run->buffer;
+    } else {
         GetConcSaveRec(fConcSettings);
+    }
     last_hit_word_num = -1000;
     allowed_last_word_gap = fConcSettings.avoid_hits_within;
     Checking_avoid_hits_within_X_chars = allowed_last_word_gap >= 0;
@@ -129,7 +132,9 @@ TConcordBufferProcessor::TConcordBufferProcessor(
         };
 
     fRandomising = run ? run->randomising : GetRandomising();
-    fRandom.seed(SamplingSeed ? *SamplingSeed : uint32_t(QDateTime::currentMSecsSinceEpoch()));
+    // Made only for a run that samples: its state is hundreds of words.
+    if (fRandomising)
+        fRandom.emplace(SamplingSeed ? *SamplingSeed : uint32_t(QDateTime::currentMSecsSinceEpoch()));
     fRandomRange = run ? run->randomRange : GetRandomRange();
     BindUserFilter();
     // Settings that keep no characters would make every line empty.
@@ -206,8 +211,7 @@ bool TConcordBufferProcessor::SetupTheBuffer()
     fSkipPunctuation = fConcSettings.skip_punctuation != 0;
     // Tag-file tags are found while the text is prepared, before the other
     // tags' brackets are marked (which would hide them from a later look).
-    const TConcordRunSettings *run = TConcordRunSettings::For(fDocument);
-    fTagsWanted = run ? run->tagsWanted : GetTagsWanted();
+    fTagsWanted = RunSetupSettings ? RunSetupSettings->tagsWanted : GetTagsWanted();
     Removing_IgnoreTags = false;
     Retaining_TagFileTags = fTagsWanted;
     Removing_Punctuation = false;
@@ -425,7 +429,7 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
             engine->FoundEnough();
         return false;
     }
-    if (fRandomising && fRandomRange > 1 && fRandom() % uint32_t(fRandomRange) != 0)
+    if (fRandomising && fRandomRange > 1 && (*fRandom)() % uint32_t(fRandomRange) != 0)
         return false;
     try {
         TConcordEntryRec d;

@@ -93,7 +93,8 @@ public:
     bool randomising = false;
     int32_t randomRange = 0;
     bool useUserFilter = false;
-    bool tagsWanted = false;
+    // What every text's preparation reads (tag-file tags wanted among them).
+    TBufferSetupSettings buffer;
 
 private:
     const T_WholeConcordHolder *document_ = nullptr;
@@ -204,7 +205,7 @@ private:
     int32_t fCurrent_tag_context_sw_nearness = 0;
     int32_t fCurrent_tag_context_Ptrpos = 0;
     int32_t fRandomRange = 1;
-    std::mt19937 fRandom;
+    std::optional<std::mt19937> fRandom;  // while sampling
     TConcordEntryRec *fKnownConcordEntryPtr = nullptr;
     uint32_t fKnownHitByte = 0;
     uint32_t fKnownWindowEnd = 0;

@@ -5,7 +5,10 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
+#include <compare>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -138,27 +141,95 @@ uint16_t resolvedClass(char32_t c, uint16_t previous)
     return cls == kFromPrevious ? previous : cls;
 }
 
+// The CT_CTYPE1 kind of unit i of a UTF-16 text of count units. Units outside
+// the surrogate range are looked up directly; both units of a pair (a high
+// surrogate with a low one right after it) get the kind of its character,
+// and a lone surrogate 0. A unit's kind depends on its neighbours only, so
+// the units can be taken in any order.
+uint16_t surrogateKindAt(const char16_t *text, int32_t i, int32_t count);
+
+[[gnu::always_inline]] inline uint16_t unitKindAt(const uint16_t *byUnit, const char16_t *text, int32_t i,
+                                                  int32_t count)
+{
+    const char16_t u = text[i];
+    return QChar::isSurrogate(u) ? surrogateKindAt(text, i, count) : byUnit[u];
+}
+
+[[gnu::noinline]] uint16_t surrogateKindAt(const char16_t *text, int32_t i, int32_t count)
+{
+    const char16_t u = text[i];
+    if (QChar::isHighSurrogate(u))
+        return i + 1 < count && QChar::isLowSurrogate(text[i + 1])
+                   ? computeKind(QChar::surrogateToUcs4(u, text[i + 1]))
+                   : 0;
+    return i > 0 && QChar::isHighSurrogate(text[i - 1]) ? computeKind(QChar::surrogateToUcs4(text[i - 1], u)) : 0;
+}
+
+// The kinds of a UTF-16 text, then zeros, as a sequence to construct a
+// vector from: the vector's elements are written once, with no zeroing first.
+class TUnitKinds {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = uint16_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const uint16_t *;
+    using reference = uint16_t;
+
+    TUnitKinds(const char16_t *text, int32_t count, std::ptrdiff_t at)
+        : byUnit_(bmpTables().kinds.data()), text_(text), count_(count), at_(at)
+    {
+    }
+    [[gnu::always_inline]] uint16_t operator*() const
+    {
+        return at_ < count_ ? unitKindAt(byUnit_, text_, int32_t(at_), count_) : 0;
+    }
+    uint16_t operator[](std::ptrdiff_t n) const { return *(*this + n); }
+    TUnitKinds &operator++()
+    {
+        ++at_;
+        return *this;
+    }
+    TUnitKinds operator++(int)
+    {
+        TUnitKinds before = *this;
+        ++at_;
+        return before;
+    }
+    TUnitKinds &operator--()
+    {
+        --at_;
+        return *this;
+    }
+    TUnitKinds &operator+=(std::ptrdiff_t n)
+    {
+        at_ += n;
+        return *this;
+    }
+    TUnitKinds &operator-=(std::ptrdiff_t n)
+    {
+        at_ -= n;
+        return *this;
+    }
+    TUnitKinds operator+(std::ptrdiff_t n) const { return TUnitKinds(text_, count_, at_ + n); }
+    TUnitKinds operator-(std::ptrdiff_t n) const { return TUnitKinds(text_, count_, at_ - n); }
+    std::ptrdiff_t operator-(const TUnitKinds &other) const { return at_ - other.at_; }
+    bool operator==(const TUnitKinds &other) const { return at_ == other.at_; }
+    auto operator<=>(const TUnitKinds &other) const { return at_ <=> other.at_; }
+
+private:
+    const uint16_t *byUnit_;
+    const char16_t *text_;
+    int32_t count_;
+    std::ptrdiff_t at_;
+};
+
 void typesOfUtf16(const char16_t *text, int32_t count, uint32_t infoType, uint16_t *kinds)
 {
     const TBmpTables &tables = bmpTables();
     if (infoType == CT_CTYPE1) {
-        // Units outside the surrogate range are looked up directly; a pair
-        // gives both its units the kind of its character.
         const uint16_t *byUnit = tables.kinds.data();
-        for (int32_t i = 0; i < count; ++i) {
-            const char16_t u = text[i];
-            if (!QChar::isSurrogate(u)) {
-                kinds[i] = byUnit[u];
-                continue;
-            }
-            if (QChar::isHighSurrogate(u) && i + 1 < count && QChar::isLowSurrogate(text[i + 1])) {
-                const uint16_t value = computeKind(QChar::surrogateToUcs4(u, text[i + 1]));
-                kinds[i] = value;
-                kinds[++i] = value;
-            } else {
-                kinds[i] = 0;
-            }
-        }
+        for (int32_t i = 0; i < count; ++i)
+            kinds[i] = unitKindAt(byUnit, text, i, count);
         return;
     }
     uint16_t previousClass = C2_OTHERNEUTRAL;
@@ -260,6 +331,13 @@ bool GetStringTypeExNT2000(bool in_Unicode, uint32_t LCID, uint32_t infoType, co
         page = TCodePageTable(1252);
     typesOf8Bit(static_cast<const char *>(text), count, page, infoType, kinds);
     return true;
+}
+
+void AssignCharacterKinds(const char16_t *text, int32_t count, int32_t zerosAfter, std::vector<uint16_t> &kinds)
+{
+    count = std::max(count, 0);
+    const std::ptrdiff_t end = std::ptrdiff_t(count) + std::max(zerosAfter, 0);
+    kinds.assign(TUnitKinds(text, count, 0), TUnitKinds(text, count, end));
 }
 
 QList<uint16_t> StringTypesOf(QStringView text, uint32_t infoType)

@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <vector>
 
 constexpr uint32_t CT_CTYPE1 = 0x0001;
 constexpr uint32_t CT_CTYPE2 = 0x0002;
@@ -65,6 +66,11 @@ uint16_t BidiClassOf(char32_t c);
 // or a missing buffer; true for a count of 0.
 bool GetStringTypeExNT2000(bool in_Unicode, uint32_t LCID, uint32_t infoType, const void *text, int32_t count,
                            uint16_t *kinds);
+// The CT_CTYPE1 flags of the count units of a UTF-16 text (as
+// GetStringTypeExNT2000 gives them), then zerosAfter zeros, become the whole
+// of kinds: each element is written once, the vector's room kept when it is
+// enough, and nothing is zeroed before the kinds are written over it.
+void AssignCharacterKinds(const char16_t *text, int32_t count, int32_t zerosAfter, std::vector<uint16_t> &kinds);
 // The kinds of a whole UTF-16 text.
 QList<uint16_t> StringTypesOf(QStringView text, uint32_t infoType = CT_CTYPE1);
 

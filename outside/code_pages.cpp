@@ -681,6 +681,26 @@ void StrSwapByteOrder(QString &text)
         c = QChar(char16_t((c.unicode() << 8) | (c.unicode() >> 8)));
 }
 
+namespace {
+
+// The place of the first byte from i that is not ASCII, or n: most texts are
+// long runs of ASCII between their other characters, passed 16 bytes a step.
+qsizetype nextNonAsciiByte(const uint8_t *p, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+        if (high != 0)
+            return i + __builtin_ctz(unsigned(high));
+    }
+#endif
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+}  // namespace
+
 TUTF8Check CheckUTF8(QByteArrayView bytes)
 {
     TUTF8Check check;
@@ -690,7 +710,7 @@ TUTF8Check CheckUTF8(QByteArrayView bytes)
     while (i < n) {
         uint8_t b = p[i];
         if (b < 0x80) {
-            ++i;
+            i = nextNonAsciiByte(p, i + 1, n);
             continue;
         }
         int need;

@@ -648,3 +648,59 @@ TEST_F(TextStreamTest, AChunkWithoutALineBreakEndsAfterACharacterNoWordHolds)
         }
     }
 }
+
+// The prepared text, however it was made, has every NUL turned into a space
+// (wherever it lies, near or far from the start), a closing space and four
+// zero bytes after it; handed over it is the same bytes, and the stream holds
+// no text until its next chunk.
+TEST_F(TextStreamTest, PreparedTextHasItsNulsBlankedAndZerosAfterAndIsHandedOverWhole)
+{
+    QString longUnits;
+    for (int i = 0; i < 40; ++i)
+        longUnits += QChar(u'a' + i % 26);
+    QString withNuls = longUnits;
+    for (const int at : {0, 7, 16, 17, 33, 39})
+        withNuls[at] = QChar(u'\0');
+    QString blanked = withNuls;
+    blanked.replace(QChar(u'\0'), QChar(u' '));
+    // Texts that are not UTF-16 hold fewer NULs, or they would take its look.
+    QString oneNul = longUnits;
+    oneNul[17] = QChar(u'\0');
+    QString oneBlanked = oneNul;
+    oneBlanked[17] = QChar(u' ');
+    const QString greekTail = QStringLiteral("\u03b1\u03b2");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool unicode;
+        QString text;
+    } cases[] = {
+        {"UTF-16 with its mark", utf16LE(withNuls, true), true, blanked},
+        {"UTF-8", (oneNul + greekTail).toUtf8(), true, oneBlanked + greekTail},
+        {"8-bit", oneNul.toLatin1(), false, oneBlanked},
+    };
+    for (const auto &c : cases) {
+        const QString name = dir.write(QStringLiteral("n.txt"), c.bytes);
+        uint32_t startFrom = 0;
+        TPlainTextChunkOwner fresh;
+        TMyMemoryStream stream(&fresh, false, true, &startFrom, 10000);
+        ASSERT_TRUE(stream.MeasureTheFile(chosen(name))) << c.name;
+        ASSERT_GT(stream.LoadFromAFile(0, chosen(name), 0), 0) << c.name;
+        TFileHandledRec rec;
+        ASSERT_TRUE(stream.PrepareChunk(0, rec)) << c.name;
+        ASSERT_EQ(stream.TextIsUnicode(), c.unicode) << c.name;
+        const int32_t count = stream.Count();
+        ASSERT_EQ(count, c.text.size() + 1) << c.name;
+        const qsizetype unitBytes = c.unicode ? 2 : 1;
+        const QByteArray expected =
+            (c.unicode ? QByteArray(reinterpret_cast<const char *>(c.text.utf16()), c.text.size() * 2)
+                       : c.text.toLatin1()) +
+            (c.unicode ? QByteArray(" \0", 2) : QByteArray(" ")) + QByteArray(PreparedTextTerminatorBytes, '\0');
+        const char *prepared = c.unicode ? reinterpret_cast<const char *>(stream.TextW()) : stream.TextA();
+        EXPECT_EQ(QByteArray(prepared, count * unitBytes + PreparedTextTerminatorBytes), expected) << c.name;
+        QByteArray handed("room of the one it goes to");
+        stream.HandOverText(handed);
+        EXPECT_EQ(handed, expected) << c.name;
+        EXPECT_EQ(stream.Count(), 0) << c.name;
+    }
+}

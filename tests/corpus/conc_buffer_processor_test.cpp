@@ -660,3 +660,30 @@ TEST_F(ConcProcessor, RunSettingsServeTheRunsOwnDocumentOnly)
     ASSERT_TRUE(after.Over(path));
     EXPECT_EQ(after.Count(), 3);
 }
+
+// The settings that shape every text's preparation are the run's too: a
+// header marker stored while the run goes on cuts no header of its texts,
+// but does cut that of a concordance of another document made meanwhile,
+// and of one made after the run.
+TEST_F(ConcProcessor, TheRunsPreparationSettingsServeItsOwnDocumentOnly)
+{
+    const QString path = dir.write("h.txt", "cat header ends here. cat cat");
+    SetTokvaultValue(-1, QStringLiteral("EndOfTextHeader"), QString());
+    TRun run(Settings(100));
+    run.words->AddASearchWord(QStringLiteral("cat"));
+    {
+        const TConcordRunSettings settings(run.doc.get());
+        SetTokvaultValue(-1, QStringLiteral("EndOfTextHeader"), QStringLiteral("ends here."));
+        TRun other(Settings(100));
+        other.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path));
+        ASSERT_TRUE(other.Over(path));
+        EXPECT_EQ(run.Count(), 3);
+        EXPECT_EQ(other.Count(), 2);
+    }
+    TRun after(Settings(100));
+    after.words->AddASearchWord(QStringLiteral("cat"));
+    ASSERT_TRUE(after.Over(path));
+    EXPECT_EQ(after.Count(), 2);
+    SetTokvaultValue(-1, QStringLiteral("EndOfTextHeader"), QString());
+}

@@ -159,3 +159,34 @@ TEST(CharacterKinds, EveryByteOfASingleBytePageHasTheKindOfItsCharacter)
     EXPECT_EQ(kindsOf8Bit(QByteArray("\xe0\xc4 \xc4" "a\xc4"), 1037, CT_CTYPE2),
               (std::vector<uint16_t>{2, 2, 10, 10, 1, 1}));
 }
+
+// The kinds written straight into a vector are those of the string query,
+// unit by unit, for pairs and for surrogates on their own at either end or
+// side by side, followed by the zeros asked for, whatever the vector held.
+TEST(CharacterKinds, KindsAssignedToAVectorAreTheQuerysThenZeros)
+{
+    const char16_t high = 0xD83D, low = 0xDE00;
+    const struct {
+        const char *name;
+        std::u16string text;
+    } cases[] = {
+        {"empty", u""},
+        {"ASCII and Latin-1", u"Caf\u00e9, 42 \t!"},
+        {"a pair", std::u16string{u'a', high, low, u'b'}},
+        {"a high surrogate last", std::u16string{u'a', high}},
+        {"a low surrogate first", std::u16string{low, u'a'}},
+        {"two highs then a low", std::u16string{high, high, low}},
+        {"a low after a pair", std::u16string{high, low, low}},
+        {"a pair of a letter", std::u16string{0xD835, 0xDC00, u' '}},  // U+1D400, a letter
+    };
+    for (const auto &c : cases) {
+        const int32_t count = int32_t(c.text.size());
+        std::vector<uint16_t> expected(size_t(count) + 2, 0);
+        ASSERT_TRUE(GetStringTypeExNT2000(true, 1033, CT_CTYPE1, c.text.data(), count, expected.data())) << c.name;
+        for (const size_t held : {size_t(0), size_t(1), size_t(100)}) {
+            std::vector<uint16_t> kinds(held, 0xFFFF);
+            AssignCharacterKinds(c.text.data(), count, 2, kinds);
+            EXPECT_EQ(kinds, expected) << c.name << " over " << held;
+        }
+    }
+}

@@ -406,3 +406,36 @@ TEST(Normalisation, NfcHasItsOwnResultAndLength)
     lone.append(QChar(0));
     EXPECT_EQ(NFCForm(lone), lone);
 }
+
+// The check passes runs of ASCII many bytes a step: whatever the length of the
+// run before a sequence (across every step boundary), the sequence after it
+// is judged, and placed, as it is on its own.
+TEST(Utf8Test, AsciiRunsOfEveryLengthBeforeASequence)
+{
+    struct Tail {
+        const char *name;
+        QByteArray bytes;
+        bool valid;
+        bool cutOff;
+        bool multiByte;
+        qsizetype badAt;  // in the tail, -1 for none
+    } tails[] = {
+        {"nothing", QByteArray(), true, false, false, -1},
+        {"two-byte", QByteArray("\xc3\xa9 x"), true, false, true, -1},
+        {"four-byte", QByteArray("\xf0\x9f\x98\x80"), true, false, true, -1},
+        {"FF", QByteArray("\xff" "abc"), false, false, false, 0},
+        {"stray continuation after a sequence", QByteArray("\xc3\xa9" "abcdefghijklmnopqrstu\x80"), false, false,
+         true, 23},
+        {"cut off", QByteArray("\xe4\xb8"), true, true, false, -1},
+    };
+    for (const Tail &t : tails) {
+        for (qsizetype run = 0; run <= 40; ++run) {
+            const QByteArray bytes = QByteArray(run, 'a') + t.bytes;
+            const TUTF8Check check = CheckUTF8(bytes);
+            EXPECT_EQ(check.valid, t.valid) << t.name << " after " << run;
+            EXPECT_EQ(check.cutOffAtEnd, t.cutOff) << t.name << " after " << run;
+            EXPECT_EQ(check.hasMultiByte, t.multiByte) << t.name << " after " << run;
+            EXPECT_EQ(check.firstBadOffset, t.badAt < 0 ? -1 : run + t.badAt) << t.name << " after " << run;
+        }
+    }
+}

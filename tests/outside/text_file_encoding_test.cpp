@@ -2,6 +2,8 @@
 // device read through, which must always agree.
 #include "outside/text_file_encoding.h"
 
+#include "outside/code_pages.h"
+
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -99,4 +101,32 @@ TEST(TextFileEncoding, AnOddLengthIsUtf16ForReadingButNotForWritingBack)
     EXPECT_EQ(DecideTextFileEncoding(marked, 0).markBytes(), 2);
     EXPECT_EQ(DecideTextFileEncoding(hexBytes("ef bb bf 41"), 0).markBytes(), 3);
     EXPECT_EQ(DecideTextFileEncoding(hexBytes("41"), 0).markBytes(), 0);
+}
+
+// A whole text without a NUL that is valid UTF-8 is decided without its
+// UTF-16 look; the look still decides every text that holds a NUL, however
+// valid its UTF-8, and a text beyond the look's reach.
+TEST(TextFileEncoding, TheUtf16LookIsSkippedOnlyWhereItCannotHold)
+{
+    using K = TTextFileEncodingKind;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        TTextFileEncodingKind kind;
+    } cases[] = {
+        {"UTF-8 of even length with a control", QByteArray("\xe4\xb8\xad\x01\xe6\x96\x87\x02"), K::UTF8},
+        {"UTF-8 of odd length with a control", QByteArray("\xe4\xb8\xad\x01\xe6\x96\x87"), K::UTF8},
+        {"ASCII with controls", QByteArray("ab\x01\x02"), K::EightBit},
+        {"UTF-16 look, valid UTF-8 too", hexBytes("41 00 42 00 43 00 0a 00"), K::UTF16LE},
+        {"UTF-16 look with a NUL last", hexBytes("e9 00 74 00 e9 00 0a 00"), K::UTF16LE},
+        {"UTF-8 beyond the look's reach", asciiThen(QByteArray("caf\xc3\xa9\x01\n"), EncodingLookBytes + 100),
+         K::UTF8},
+    };
+    for (const auto &c : cases) {
+        const TTextFileEncoding inMemory = DecideTextFileEncoding(c.bytes, 1252, TTextFileUse::Reading);
+        EXPECT_EQ(inMemory.kind, c.kind) << c.name;
+        EXPECT_EQ(fromDevice(c.bytes, 1252, TTextFileUse::Reading), inMemory) << c.name;
+        // The look, asked itself, agrees with the decision taken without it.
+        EXPECT_EQ(IsTextUnicode(c.bytes), c.kind == K::UTF16LE) << c.name;
+    }
 }
