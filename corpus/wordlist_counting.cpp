@@ -847,12 +847,11 @@ template <class U>
 void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units)
 {
     ++Clearables.valid_type_token_ratio_types;
-    // The width of the units is part of the key, so UTF-16 and 8-bit items
-    // never share one.
-    static constexpr unsigned char UnitBytes = sizeof(U);
-    const TTreeNodeCache::TKey key = {
-        {&UnitBytes, 1}, {w, size_t(w_units) * sizeof(U)}, {prefix, size_t(prefix_units) * sizeof(U)}};
-    if (TTreeNodeCache::TPayload *known = fTypeTable.FindPayload(*this, key)) {
+    // UTF-16 and 8-bit items have a table each, so the key is the units.
+    constexpr bool wide = sizeof(U) == 2;
+    TTreeNodeCache &table = TypeTable(wide);
+    const TTreeNodeCache::TKey key = {{w, size_t(w_units) * sizeof(U)}, {prefix, size_t(prefix_units) * sizeof(U)}};
+    if (TTreeNodeCache::TPayload *known = table.FindPayload(*this, key)) {
         countAgain(*known);
         return;
     }
@@ -872,11 +871,12 @@ void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qs
         fItems.DropLast(item);
         counted = fMatchedNode;
     }
-    // From here on the item is counted in the table (when it takes it).
+    // From here on the item is counted in the table of its kind (when it
+    // takes it).
     TWordlistTreeItem *kept = counted ? ItemOf(counted) : nullptr;
-    if (kept && kept->cached_at == TTreeNodeCache::NotCached) {
-        const int32_t at = fTypeTable.Insert(*this, key, counted);
-        if (TTreeNodeCache::TPayload *counts = fTypeTable.PayloadAt(*this, at)) {
+    if (kept && kept->cached_at == TTreeNodeCache::NotCached && kept->unicode == wide) {
+        const int32_t at = table.Insert(*this, key, counted);
+        if (TTreeNodeCache::TPayload *counts = table.PayloadAt(*this, at)) {
             *counts = CountsOf(*kept);
             kept->cached_at = at;
         }
@@ -887,7 +887,7 @@ void TWordlistTree::Do_Found_Match(anything_ptr node)
 {
     fMatchedNode = node;
     TWordlistTreeItem *item = ItemOf(node);
-    if (TTreeNodeCache::TPayload *counts = fTypeTable.PayloadAt(*this, item->cached_at)) {
+    if (TTreeNodeCache::TPayload *counts = TypeTable(item->unicode).PayloadAt(*this, item->cached_at)) {
         countAgain(*counts);
         return;
     }
@@ -914,12 +914,14 @@ inline void TWordlistTree::countAgain(TTreeNodeCache::TPayload &counts)
 
 void TWordlistTree::settleCounts()
 {
-    fTypeTable.ForEach(*this, [](anything_ptr node, TTreeNodeCache::TPayload &counts) {
-        TWordlistTreeItem *item = ItemOf(node);
-        StoreCounts(*item, counts);
-        item->cached_at = TTreeNodeCache::NotCached;
-    });
-    fTypeTable.Clear();
+    for (TTreeNodeCache *table : {&fTypeTable8, &fTypeTable16}) {
+        table->ForEach(*this, [](anything_ptr node, TTreeNodeCache::TPayload &counts) {
+            TWordlistTreeItem *item = ItemOf(node);
+            StoreCounts(*item, counts);
+            item->cached_at = TTreeNodeCache::NotCached;
+        });
+        table->Clear();
+    }
 }
 
 void TWordlistTree::Do_In_Order(anything_ptr node)

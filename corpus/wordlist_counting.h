@@ -293,9 +293,12 @@ private:
     // The entries handed over in this walk, by word, for the customisation
     // library's answers.
     QHash<QString, int32_t> fHandedOver;
-    // The items by their word and prefix, beside the tree; the counts of
-    // the items it holds are kept there until settleCounts.
-    TTreeNodeCache fTypeTable;
+    // The items by their word and prefix, beside the tree, one table for
+    // 8-bit and one for UTF-16 items; the counts of the items they hold are
+    // kept there until settleCounts.
+    TTreeNodeCache &TypeTable(bool wide) { return wide ? fTypeTable16 : fTypeTable8; }
+    TTreeNodeCache fTypeTable8;
+    TTreeNodeCache fTypeTable16;
     // The node Do_Found_Match last counted.
     anything_ptr fMatchedNode = nullptr;
     // Scratch text of the word being counted, kept from word to word so
