@@ -451,6 +451,25 @@ inline uint64_t TTreeNodeCache::HashOfKey(TKey key)
     return FinishedHash(h);
 }
 
+uint64_t TTreeNodeCache::HashOfKept(const TEntry &entry) const
+{
+    const unsigned char *p = entry.keyBytes <= InlineKeyBytes ? entry.inlineKey : keys_.data() + entry.keyAt;
+    const unsigned char *end = p + entry.keyBytes;
+    uint64_t h = HashStart;
+    while (p < end) {
+        size_t bytes = *p++;
+        if (bytes == LongPartMark) {
+            uint32_t longBytes = 0;
+            std::memcpy(&longBytes, p, sizeof longBytes);
+            p += sizeof longBytes;
+            bytes = longBytes;
+        }
+        h = MixBytes(h, p, bytes);
+        p += bytes;
+    }
+    return FinishedHash(h);
+}
+
 inline bool TTreeNodeCache::SameKey(const TEntry &entry, TKey key) const
 {
     const unsigned char *p = entry.keyBytes <= InlineKeyBytes ? entry.inlineKey : keys_.data() + entry.keyAt;
@@ -491,7 +510,7 @@ inline TTreeNodeCache::TEntry *TTreeNodeCache::Lookup(const TGeneral_Tree &tree,
         if (slot.tag != tag)
             continue;
         TEntry &entry = entries_[slot.entry - 1];
-        if (entry.hash == hash && SameKey(entry, key))
+        if (SameKey(entry, key))
             return &entry;
     }
 }
@@ -523,7 +542,6 @@ int32_t TTreeNodeCache::Insert(const TGeneral_Tree &tree, TKey key, anything_ptr
         return NotCached;
     TEntry added;
     added.node = node;
-    added.hash = HashOfKey(key);
     added.keyAt = uint32_t(keys_.size());
     added.keyBytes = uint32_t(bytes);
     AppendKey(key);
@@ -536,7 +554,7 @@ int32_t TTreeNodeCache::Insert(const TGeneral_Tree &tree, TKey key, anything_ptr
     if (entries_.size() * 2 > slots_.size())
         Grow();
     else
-        Place(added.hash, uint32_t(entries_.size()));
+        Place(HashOfKey(key), uint32_t(entries_.size()));
     return int32_t(entries_.size() - 1);
 }
 
@@ -600,7 +618,7 @@ void TTreeNodeCache::Grow()
     constexpr size_t FirstSlots = 1024;
     slots_.assign(std::max(FirstSlots, slots_.size() * 2), TSlot{});
     for (size_t e = 0; e < entries_.size(); ++e)
-        Place(entries_[e].hash, uint32_t(e + 1));
+        Place(HashOfKept(entries_[e]), uint32_t(e + 1));
 }
 
 // ---------------------------------------------------------------------------

@@ -239,17 +239,19 @@ private:
         uint32_t entry = 0;  // the entry's number + 1; 0 for an empty slot
     };
     // A key of up to InlineKeyBytes is kept in its entry, a longer one in
-    // keys_.
-    static constexpr size_t InlineKeyBytes = 16;
+    // keys_. The entry keeps no hash: the slot's tag sorts out nearly every
+    // other key, and a growing table hashes the kept keys again.
+    static constexpr size_t InlineKeyBytes = 24;
     struct TEntry {
         anything_ptr node = nullptr;
-        uint64_t hash = 0;
         uint32_t keyAt = 0;  // in keys_
         uint32_t keyBytes = 0;
         TPayload payload{};
         unsigned char inlineKey[InlineKeyBytes] = {};
     };
     inline static uint64_t HashOfKey(TKey key);
+    // The hash of a key as kept (the same as HashOfKey of its parts).
+    uint64_t HashOfKept(const TEntry &entry) const;
     inline bool SameKey(const TEntry &entry, TKey key) const;
     // The key's encoding appended to keys_.
     void AppendKey(TKey key);

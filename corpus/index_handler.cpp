@@ -18,6 +18,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -84,6 +85,8 @@ bool TBaseIndexTree::AddRecord(std::unique_ptr<TIndexTypeRec> rec)
 
 void TBaseIndexTree::ReleaseAll()
 {
+    if (fIndexPai)
+        fIndexPai->TypeRecordsReplaced();
     Traverse([](anything_ptr item) { item->this_ = nullptr; });
     Clear();
 }
@@ -157,6 +160,8 @@ void TTokenIndexTree::Do_Found_Match(anything_ptr item)
     }
     delete existing;
     item->this_ = fFileReadData;
+    if (fIndexPai)
+        fIndexPai->TypeRecordsReplaced();
 }
 
 void TTokenIndexTree::Do_In_Order(anything_ptr item)
@@ -165,6 +170,8 @@ void TTokenIndexTree::Do_In_Order(anything_ptr item)
     if (!rec)
         return;
     item->this_ = nullptr;
+    if (fIndexPai)
+        fIndexPai->TypeRecordsReplaced();
     if (rec->freq <= 0) {
         if (fIndexPai)
             ++fIndexPai->DudSeeds;
@@ -587,8 +594,8 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
     const int32_t place = tree.fTotal_tokens;
 
     std::unique_ptr<TIndexTypeRec> search;
-    anything_ptr node = KnownTypeNode(w, search);
-    TIndexTypeRec *rec = node ? TBaseIndexTree::Rec(node) : nullptr;
+    TIndexTypeRec *const known = KnownTypeRec(w, search);
+    TIndexTypeRec *rec = known;
     if (!rec || rec->freq <= 0) {
         if (overall_index_types > LastTypeNumber) {
             RefuseOnce(QStringLiteral("The index cannot hold more than 268435455 word types."));
@@ -605,7 +612,7 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
         ++overall_index_types;
         ++this_files_index_entries;
         token.word_type_number = rec->word_type_num;
-        if (!node)
+        if (!known)
             tree.Add_One_To_Nearest(anything{search.release(), nullptr, nullptr});
     } else {
         ++rec->freq;
@@ -630,7 +637,24 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
     return true;
 }
 
-anything_ptr TIndexHandler::KnownTypeNode(QStringView w, std::unique_ptr<TIndexTypeRec> &search)
+namespace {
+
+// A record's address as a cached node's numbers keep it.
+static_assert(sizeof(TTreeNodeCache::TPayload) >= sizeof(TIndexTypeRec *));
+TIndexTypeRec *RecordKept(const TTreeNodeCache::TPayload &numbers)
+{
+    TIndexTypeRec *rec = nullptr;
+    std::memcpy(&rec, numbers.data(), sizeof rec);
+    return rec;
+}
+void KeepRecord(TTreeNodeCache::TPayload &numbers, TIndexTypeRec *rec)
+{
+    std::memcpy(numbers.data(), &rec, sizeof rec);
+}
+
+}  // namespace
+
+TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndexTypeRec> &search)
 {
     // The tree compares by collation, under which texts of other code units
     // can be equal; a text met again with the very same code units finds the
@@ -643,14 +667,18 @@ anything_ptr TIndexHandler::KnownTypeNode(QStringView w, std::unique_ptr<TIndexT
         fTypeCacheSortMode = my_default_sort;
     }
     const TTreeNodeCache::TKey key = {{w.data(), size_t(w.size()) * sizeof(QChar)}};
-    if (anything_ptr known = fTypeCache.Find(tree, key))
-        return known;
+    if (const TTreeNodeCache::TPayload *numbers = fTypeCache.FindPayload(tree, key))
+        return RecordKept(*numbers);
     search = std::make_unique<TIndexTypeRec>();
     search->w = w.toString();
     anything_ptr node = tree.WhereIs(anything{search.get(), nullptr, nullptr});
-    if (node)
-        fTypeCache.Insert(tree, key, node);
-    return node;
+    if (!node)
+        return nullptr;
+    TIndexTypeRec *rec = TBaseIndexTree::Rec(node);
+    if (rec != nullptr)
+        if (TTreeNodeCache::TPayload *numbers = fTypeCache.PayloadAt(tree, fTypeCache.Insert(tree, key, node)))
+            KeepRecord(*numbers, rec);
+    return rec;
 }
 
 bool TIndexHandler::MakeLastEntryEOT()

@@ -380,6 +380,7 @@ public:
     int32_t TextSettingsLayoutRead = 0;
 
 private:
+    friend class TBaseIndexTree;
     friend class TTokenIndexTree;
 
     // --- opening, saving and look-up steps (index_handler.cpp)
@@ -399,10 +400,13 @@ private:
     void RefuseOnce(const QString &text);
     bool WalkChain(const TIndexTypeRec &rec, const std::function<void(int32_t, const TTokensFileRec &)> &visit);
     TIndexTypeRec *RecordOfWord(QStringView w);
-    // The token tree's node of w (null for a new word), found through
+    // The token tree's record of w (null for a new word), found through
     // fTypeCache when w was indexed before; otherwise search holds the
     // record the tree was searched with.
-    anything_ptr KnownTypeNode(QStringView w, std::unique_ptr<TIndexTypeRec> &search);
+    TIndexTypeRec *KnownTypeRec(QStringView w, std::unique_ptr<TIndexTypeRec> &search);
+    // The token tree's records in place of a record cached beside a node
+    // have changed: the cache starts again.
+    void TypeRecordsReplaced() { fTypeCache.Clear(); }
     // --- the association pass's steps (mutual_info_pass.cpp)
     void DoInOrderMI(const TIndexTypeRec &b, const TMutual_info_settings32 &settings);
     // The window of the occurrence at token i; the next occurrence.
@@ -452,7 +456,10 @@ private:
     uint64_t fShuffleSeed = 0;
     bool fShuffleSeedSet = false;
     // The token tree's nodes by the code units of their words, for the
-    // words indexed again; valid for one collation (LCID and sort mode).
+    // words indexed again, each with its record kept among its numbers, so
+    // that a word met again reaches its record without touching its node;
+    // valid for one collation (LCID and sort mode) and while no node of the
+    // tree takes another record.
     TTreeNodeCache fTypeCache;
     uint32_t fTypeCacheLCID = 0;
     uint32_t fTypeCacheSortMode = 0;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 const std::array<const char16_t *, 19> WordlistSeedTexts = {
     u"M_8z", u"F_8z", u"S_8z", u"C_8z", u"U_8z", u"\u00C0_8z", u"}_8z", u"P_8z", u"\u00E0_8z", u"J_8z",
@@ -45,6 +46,15 @@ void StoreCounts(TWordlistTreeItem &item, const TTreeNodeCache::TPayload &counts
     item.n_files = counts[tcTexts];
     item.last_text = counts[tcLastText];
     item.last_position = counts[tcLastPosition];
+}
+
+void CopyCounts(const TWordlistTreeItem &from, TWordlistTreeItem &to)
+{
+    to.last_text = from.last_text;
+    to.last_position = from.last_position;
+    to.n_files = from.n_files;
+    to.f = from.f;
+    to.cached_at = from.cached_at;
 }
 
 // Plain code-unit order; an empty text sorts first.
@@ -113,10 +123,132 @@ TStoredWord StoredText(const uint8_t *units, qsizetype count)
     return TStoredWord::Ansi(count > 0 ? QByteArray(reinterpret_cast<const char *>(units), count) : QByteArray());
 }
 
+// Plain code-unit order of two runs of units; the shorter of two equal
+// runs first.
+template <class U>
+int32_t CompareUnits(const U *a, size_t a_units, const U *b, size_t b_units)
+{
+    const size_t n = std::min(a_units, b_units);
+    if constexpr (sizeof(U) == 1) {
+        const int order = n > 0 ? std::memcmp(a, b, n) : 0;
+        if (order != 0)
+            return order < 0 ? -1 : 1;
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return a[i] < b[i] ? -1 : 1;
+    }
+    return a_units == b_units ? 0 : (a_units < b_units ? -1 : 1);
+}
+
+// The order of two items: the word, then the prefix. An item's text meets
+// one of the other kind as CompareStored has it: both as UTF-16, where 8-bit
+// text stands for an empty one.
+int32_t CompareItems(const TWordlistTreeItem &x, const TWordlistTreeItem &y)
+{
+    if (x.unicode && y.unicode) {
+        const char16_t *p = x.WideUnits();
+        const char16_t *q = y.WideUnits();
+        const int32_t order = CompareUnits(p, x.w_units, q, y.w_units);
+        return order != 0 ? order : CompareUnits(p + x.w_units, x.prefix_units, q + y.w_units, y.prefix_units);
+    }
+    if (!x.unicode && !y.unicode) {
+        const uint8_t *p = x.ByteUnits();
+        const uint8_t *q = y.ByteUnits();
+        const int32_t order = CompareUnits(p, x.w_units, q, y.w_units);
+        return order != 0 ? order : CompareUnits(p + x.w_units, x.prefix_units, q + y.w_units, y.prefix_units);
+    }
+    auto wideUnits = [](const TWordlistTreeItem &item, bool prefix) -> size_t {
+        return item.unicode ? (prefix ? item.prefix_units : item.w_units) : 0;
+    };
+    auto wideAt = [](const TWordlistTreeItem &item, bool prefix) {
+        return item.unicode ? item.WideUnits() + (prefix ? item.w_units : 0) : nullptr;
+    };
+    const int32_t order = CompareUnits(wideAt(x, false), wideUnits(x, false), wideAt(y, false), wideUnits(y, false));
+    return order != 0 ? order
+                      : CompareUnits(wideAt(x, true), wideUnits(x, true), wideAt(y, true), wideUnits(y, true));
+}
+
 bool IsOpeningBracket(uint32_t c) { return c == '<' || c == 25; }
 bool IsClosingBracket(uint32_t c) { return c == '>' || c == 24; }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The items and their store
+
+TStoredWord TWordlistTreeItem::Word() const
+{
+    return unicode ? StoredText(WideUnits(), qsizetype(w_units)) : StoredText(ByteUnits(), qsizetype(w_units));
+}
+
+TStoredWord TWordlistTreeItem::Prefix() const
+{
+    return unicode ? StoredText(WideUnits() + w_units, qsizetype(prefix_units))
+                   : StoredText(ByteUnits() + w_units, qsizetype(prefix_units));
+}
+
+uint8_t *TWordlistItemStore::Allocate(size_t bytes)
+{
+    bytes = (bytes + ItemAlignment - 1) / ItemAlignment * ItemAlignment;
+    if (bytes > left_) {
+        // A long word has a block of its own, so that the rest of the
+        // block being filled is not lost.
+        constexpr size_t OwnBlockFrom = BlockBytes / 4;
+        if (bytes >= OwnBlockFrom) {
+            blocks_.emplace_back(new uint8_t[bytes]);
+            held_ += bytes;
+            last_ = nullptr;
+            return blocks_.back().get();
+        }
+        blocks_.emplace_back(new uint8_t[BlockBytes]);
+        held_ += BlockBytes;
+        next_ = blocks_.back().get();
+        left_ = BlockBytes;
+    }
+    uint8_t *at = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    last_ = at;
+    lastBytes_ = bytes;
+    return at;
+}
+
+template <class U>
+TWordlistTreeItem *TWordlistItemStore::New(const U *w, size_t w_units, const U *prefix, size_t prefix_units)
+{
+    const size_t wBytes = w_units * sizeof(U);
+    const size_t prefixBytes = prefix_units * sizeof(U);
+    uint8_t *at = Allocate(sizeof(TWordlistTreeItem) + wBytes + prefixBytes);
+    auto *item = new (at) TWordlistTreeItem;
+    item->w_units = uint32_t(w_units);
+    item->prefix_units = uint32_t(prefix_units);
+    item->unicode = sizeof(U) == 2;
+    uint8_t *units = at + sizeof(TWordlistTreeItem);
+    if (wBytes > 0)
+        std::memcpy(units, w, wBytes);
+    if (prefixBytes > 0)
+        std::memcpy(units + wBytes, prefix, prefixBytes);
+    return item;
+}
+
+void TWordlistItemStore::DropLast(TWordlistTreeItem *item)
+{
+    if (item != nullptr && reinterpret_cast<uint8_t *>(item) == last_) {
+        next_ -= lastBytes_;
+        left_ += lastBytes_;
+    }
+    last_ = nullptr;
+}
+
+void TWordlistItemStore::ReleaseAll()
+{
+    blocks_.clear();
+    next_ = nullptr;
+    left_ = 0;
+    last_ = nullptr;
+    held_ = 0;
+}
 
 // ---------------------------------------------------------------------------
 // The customisation library
@@ -198,26 +330,15 @@ TWordlistParentTree::TWordlistParentTree(T_WholeWordlistHolder *AWLH, const one_
 TWordlistParentTree::~TWordlistParentTree()
 {
     Clear();
+    ReleaseItems();
     fUserFilter.Close();
 }
 
 void TWordlistParentTree::SetUnicode(bool Value) { using_Unicode = Value ? 1 : 0; }
 
-void TWordlistParentTree::Do_Deleting(anything_ptr item)
-{
-    delete ItemOf(item);
-    item->this_ = nullptr;
-}
+void TWordlistParentTree::Do_Deleting(anything_ptr item) { item->this_ = nullptr; }
 
-int32_t TWordlistParentTree::Compare(void *a, void *b) const
-{
-    const TWordlistTreeItem *x = ItemOf(a);
-    const TWordlistTreeItem *y = ItemOf(b);
-    int32_t order = CompareStored(x->w, y->w);
-    if (order == 0)
-        order = CompareStored(x->prefix, y->prefix);
-    return order;
-}
+int32_t TWordlistParentTree::Compare(void *a, void *b) const { return CompareItems(*ItemOf(a), *ItemOf(b)); }
 
 // ---------------------------------------------------------------------------
 // The word-list tree
@@ -257,16 +378,27 @@ void TWordlistTree::ConvertToUnicode(bool IsUnicode)
         temp_codepage = LCIDToCodePage(fLCID);
         if (temp_codepage == 0)
             temp_codepage = GetACP();
+        // The items are made again in UTF-16, in a store of their own that
+        // takes the place of the 8-bit one; the tree keeps its shape.
         const uint32_t cp = temp_codepage;
-        auto convert = [cp](TStoredWord &s) {
-            if (!s.IsUnicode())
-                s = TStoredWord::Wide(MultiByteToWideChar(cp, MB_PRECOMPOSED, s.AnsiText()));
-        };
+        TWordlistItemStore converted;
         Traverse([&](anything_ptr node) {
-            TWordlistTreeItem *item = ItemOf(node);
-            convert(item->w);
-            convert(item->prefix);
+            const TWordlistTreeItem *item = ItemOf(node);
+            TWordlistTreeItem *wide = nullptr;
+            if (item->unicode) {
+                const char16_t *units = item->WideUnits();
+                wide = converted.New(units, item->w_units, units + item->w_units, item->prefix_units);
+            } else {
+                const QByteArrayView bytes(item->ByteUnits(), qsizetype(item->w_units + item->prefix_units));
+                const QString w = MultiByteToWideChar(cp, MB_PRECOMPOSED, bytes.first(qsizetype(item->w_units)));
+                const QString prefix =
+                    MultiByteToWideChar(cp, MB_PRECOMPOSED, bytes.sliced(qsizetype(item->w_units)));
+                wide = converted.New(UnitsOf(w), size_t(w.size()), UnitsOf(prefix), size_t(prefix.size()));
+            }
+            CopyCounts(*item, *wide);
+            node->this_ = wide;
         });
+        std::swap(fItems, converted);
     }
     SetUnicode(true);
 }
@@ -274,20 +406,27 @@ void TWordlistTree::ConvertToUnicode(bool IsUnicode)
 void TWordlistTree::Seed_Tree()
 {
     for (const char16_t *seed : WordlistSeedTexts) {
-        auto *item = new TWordlistTreeItem;
-        const QString text = QString::fromUtf16(seed);
-        item->w = storedText(text);
-        item->prefix = item->w;
+        // A seed's prefix is its word.
+        const TStoredWord text = storedText(QString::fromUtf16(seed));
+        TWordlistTreeItem *item = nullptr;
+        if (text.IsUnicode()) {
+            const QString &w = text.WideText();
+            item = fItems.New(UnitsOf(w), size_t(w.size()), UnitsOf(w), size_t(w.size()));
+        } else {
+            const QByteArray &w = text.AnsiText();
+            item = fItems.New(UnitsOf(w), size_t(w.size()), UnitsOf(w), size_t(w.size()));
+        }
         anything node;
         node.this_ = item;
         if (!Add_One(node))
-            delete item;
+            fItems.DropLast(item);
     }
 }
 
 void TWordlistTree::Restart()
 {
     Clear();
+    ReleaseItems();
     fTypes = 0;
     Seed_Tree();
 }
@@ -708,38 +847,36 @@ template <class U>
 void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units)
 {
     ++Clearables.valid_type_token_ratio_types;
-    // The width of the units is part of the key, so UTF-16 and 8-bit items
-    // never share one.
-    static constexpr unsigned char UnitBytes = sizeof(U);
-    const TTreeNodeCache::TKey key = {
-        {&UnitBytes, 1}, {w, size_t(w_units) * sizeof(U)}, {prefix, size_t(prefix_units) * sizeof(U)}};
-    if (TTreeNodeCache::TPayload *known = fTypeTable.FindPayload(*this, key)) {
+    // UTF-16 and 8-bit items have a table each, so the key is the units.
+    constexpr bool wide = sizeof(U) == 2;
+    TTreeNodeCache &table = TypeTable(wide);
+    const TTreeNodeCache::TKey key = {{w, size_t(w_units) * sizeof(U)}, {prefix, size_t(prefix_units) * sizeof(U)}};
+    if (TTreeNodeCache::TPayload *known = table.FindPayload(*this, key)) {
         countAgain(*known);
         return;
     }
-    auto item = std::make_unique<TWordlistTreeItem>();
-    item->w = StoredText(w, w_units);
-    item->prefix = StoredText(prefix, prefix_units);
+    TWordlistTreeItem *item = fItems.New(w, size_t(w_units), prefix, size_t(prefix_units));
     item->f = 1;
     item->n_files = 1;
     item->last_text = Clearables.file_number;
     item->last_position = WLH->WordlistSettings.running_words;
     anything node;
-    node.this_ = item.get();
+    node.this_ = item;
     fMatchedNode = nullptr;
     anything_ptr counted = Add_OnePtr(node);
     if (counted) {
-        item.release();
         ++Clearables.this_files_entries;
         ++fTypes;
     } else {
+        fItems.DropLast(item);
         counted = fMatchedNode;
     }
-    // From here on the item is counted in the table (when it takes it).
+    // From here on the item is counted in the table of its kind (when it
+    // takes it).
     TWordlistTreeItem *kept = counted ? ItemOf(counted) : nullptr;
-    if (kept && kept->cached_at == TTreeNodeCache::NotCached) {
-        const int32_t at = fTypeTable.Insert(*this, key, counted);
-        if (TTreeNodeCache::TPayload *counts = fTypeTable.PayloadAt(*this, at)) {
+    if (kept && kept->cached_at == TTreeNodeCache::NotCached && kept->unicode == wide) {
+        const int32_t at = table.Insert(*this, key, counted);
+        if (TTreeNodeCache::TPayload *counts = table.PayloadAt(*this, at)) {
             *counts = CountsOf(*kept);
             kept->cached_at = at;
         }
@@ -750,7 +887,7 @@ void TWordlistTree::Do_Found_Match(anything_ptr node)
 {
     fMatchedNode = node;
     TWordlistTreeItem *item = ItemOf(node);
-    if (TTreeNodeCache::TPayload *counts = fTypeTable.PayloadAt(*this, item->cached_at)) {
+    if (TTreeNodeCache::TPayload *counts = TypeTable(item->unicode).PayloadAt(*this, item->cached_at)) {
         countAgain(*counts);
         return;
     }
@@ -777,12 +914,14 @@ inline void TWordlistTree::countAgain(TTreeNodeCache::TPayload &counts)
 
 void TWordlistTree::settleCounts()
 {
-    fTypeTable.ForEach(*this, [](anything_ptr node, TTreeNodeCache::TPayload &counts) {
-        TWordlistTreeItem *item = ItemOf(node);
-        StoreCounts(*item, counts);
-        item->cached_at = TTreeNodeCache::NotCached;
-    });
-    fTypeTable.Clear();
+    for (TTreeNodeCache *table : {&fTypeTable8, &fTypeTable16}) {
+        table->ForEach(*this, [](anything_ptr node, TTreeNodeCache::TPayload &counts) {
+            TWordlistTreeItem *item = ItemOf(node);
+            StoreCounts(*item, counts);
+            item->cached_at = TTreeNodeCache::NotCached;
+        });
+        table->Clear();
+    }
 }
 
 void TWordlistTree::Do_In_Order(anything_ptr node)
@@ -796,7 +935,7 @@ void TWordlistTree::Do_In_Order(anything_ptr node)
     if (item->f <= 0 || item->f < settings.min_frequency || item->f > settings.max_frequency)
         return;
     TMVWordList &words = WLH->Words();
-    TStoredWord w = item->w;
+    TStoredWord w = item->Word();
     if (canUserFilter) {
         TStoredWord answer;
         if (!fUserFilter.Changed(w, fLCID, answer))
@@ -816,12 +955,12 @@ void TWordlistTree::Do_In_Order(anything_ptr node)
     rec.n_files = item->n_files;
     rec.f = item->f;
     rec.w = w;
-    rec.prefix = item->prefix;
+    rec.prefix = item->Prefix();
     // An empty text of the items' kind.
     rec.suffix = unicode ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
     words.highest_frequency = std::max(words.highest_frequency, rec.f);
     const int32_t at = words.Add(CreateEntry<TWordlistEntry>(&words, unicode, rec));
-    if (canUserFilter && item->prefix.IsEmpty())
+    if (canUserFilter && item->PrefixIsEmpty())
         fHandedOver.insert(w.IsUnicode() ? w.WideText() : QString::fromLatin1(w.AnsiText()), at);
     MyYieldProcess();
 }

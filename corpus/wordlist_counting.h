@@ -35,10 +35,11 @@
 
 class T_WholeWordlistHolder;
 
-// One counted word.
+// One counted word: its counts, then (in the same piece of the tree's item
+// store) the code units of its word and of its prefix, the tag written with
+// the word, brackets included. The units are UTF-16 or 8-bit, as the tree's
+// items were when the item was made.
 struct TWordlistTreeItem {
-    TStoredWord w;
-    TStoredWord prefix;  // the tag written with the word, brackets included
     int32_t last_text = 0;
     int32_t last_position = 0;
     int32_t n_files = 0;
@@ -46,6 +47,47 @@ struct TWordlistTreeItem {
     // The item's number in the tree's type table while its counts are kept
     // there, else TTreeNodeCache::NotCached.
     int32_t cached_at = TTreeNodeCache::NotCached;
+    uint32_t w_units = 0;
+    uint32_t prefix_units = 0;
+    bool unicode = false;
+
+    // The units that follow the item: the word's, then the prefix's.
+    const char16_t *WideUnits() const { return reinterpret_cast<const char16_t *>(this + 1); }
+    const uint8_t *ByteUnits() const { return reinterpret_cast<const uint8_t *>(this + 1); }
+    // The word and the prefix as the list's entries hold them (a null text
+    // when empty).
+    TStoredWord Word() const;
+    TStoredWord Prefix() const;
+    bool PrefixIsEmpty() const { return prefix_units == 0; }
+};
+
+// The items of a counting tree, each with its units, laid one after another
+// in blocks that are released together: an item costs its counts and units
+// and no allocation of its own.
+class TWordlistItemStore {
+public:
+    // A new item with its counts zero and the units copied after it.
+    template <class U>
+    TWordlistTreeItem *New(const U *w, size_t w_units, const U *prefix, size_t prefix_units);
+    // Gives back the item made last (one the tree did not take); any other
+    // stays until ReleaseAll.
+    void DropLast(TWordlistTreeItem *item);
+    void ReleaseAll();
+    // The bytes the blocks take.
+    size_t MemoryBytes() const { return held_; }
+
+private:
+    static constexpr size_t BlockBytes = 64 * 1024;
+    // Items start at multiples of this.
+    static constexpr size_t ItemAlignment = alignof(TWordlistTreeItem);
+    uint8_t *Allocate(size_t bytes);
+
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    uint8_t *next_ = nullptr;  // in the last block
+    size_t left_ = 0;          // bytes after next_ in it
+    uint8_t *last_ = nullptr;  // the item made last, while it is the last
+    size_t lastBytes_ = 0;
+    size_t held_ = 0;
 };
 
 // Where a type's counts lie among the numbers the type table keeps with it.
@@ -127,7 +169,12 @@ public:
     bool has_defined_tags = false;
 
 protected:
+    // Every item frees with the store (Restart, destruction), not node by
+    // node: a node deleted during a yield leaves its item in place.
+    void ReleaseItems() { fItems.ReleaseAll(); }
+
     TWordlistUserFilter fUserFilter;
+    TWordlistItemStore fItems;
 };
 
 class TWordlistTree : public TWordlistParentTree {
@@ -246,9 +293,12 @@ private:
     // The entries handed over in this walk, by word, for the customisation
     // library's answers.
     QHash<QString, int32_t> fHandedOver;
-    // The items by their word and prefix, beside the tree; the counts of
-    // the items it holds are kept there until settleCounts.
-    TTreeNodeCache fTypeTable;
+    // The items by their word and prefix, beside the tree, one table for
+    // 8-bit and one for UTF-16 items; the counts of the items they hold are
+    // kept there until settleCounts.
+    TTreeNodeCache &TypeTable(bool wide) { return wide ? fTypeTable16 : fTypeTable8; }
+    TTreeNodeCache fTypeTable8;
+    TTreeNodeCache fTypeTable16;
     // The node Do_Found_Match last counted.
     anything_ptr fMatchedNode = nullptr;
     // Scratch text of the word being counted, kept from word to word so

@@ -687,3 +687,64 @@ TEST(TreeNodeCache, KeepsNumbersWithEachKeyInTheOrderCached)
     cache.ForEach(tree, [&](anything_ptr, TTreeNodeCache::TPayload &) { ++visited; });
     EXPECT_EQ(visited, 0);
 }
+
+// A growing table places its keys again from the keys as kept: keys of one,
+// two and three parts, kept in their entry or apart, with one-byte and
+// four-byte part lengths and empty parts, are all found with their numbers
+// after the table has grown many times over, and a key of the same bytes
+// split otherwise is not.
+TEST(TreeNodeCache, KeysOfEveryShapeAreFoundAfterTheTableGrew)
+{
+    TWordCountTree tree;
+    TTreeNodeCache cache;
+    struct TShape {
+        std::vector<std::string> parts;
+    };
+    std::vector<TShape> shapes;
+    for (size_t n : {size_t(0), size_t(1), size_t(11), size_t(12), size_t(22), size_t(23), size_t(24), size_t(25),
+                     size_t(254), size_t(255), size_t(256), size_t(3000)}) {
+        shapes.push_back({{std::string(n, 'a')}});
+        shapes.push_back({{std::string(n, 'b'), std::string()}});
+        shapes.push_back({{std::string(), std::string(n, 'c'), "<t>"}});
+    }
+    std::vector<TWordCount> records(shapes.size());
+    std::vector<anything_ptr> nodes;
+    auto withKey = [](const TShape &shape, auto &&use) {
+        std::vector<TTreeNodeCache::TKeyPart> parts;
+        for (const std::string &p : shape.parts)
+            parts.push_back({p.data(), p.size()});
+        switch (parts.size()) {
+        case 1:
+            return use(TTreeNodeCache::TKey{parts[0]});
+        case 2:
+            return use(TTreeNodeCache::TKey{parts[0], parts[1]});
+        default:
+            return use(TTreeNodeCache::TKey{parts[0], parts[1], parts[2]});
+        }
+    };
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        records[i].word = "shape" + std::to_string(i);
+        nodes.push_back(tree.Add_OnePtr(anything{&records[i], nullptr, nullptr}));
+        ASSERT_EQ(withKey(shapes[i], [&](TTreeNodeCache::TKey k) { return cache.Insert(tree, k, nodes[i]); }),
+                  int32_t(i));
+        cache.PayloadAt(tree, int32_t(i))->at(0) = int32_t(i);
+    }
+    // Short fillers make the table grow from its first size many times.
+    std::vector<TWordCount> fillers(20000);
+    for (size_t i = 0; i < fillers.size(); ++i) {
+        fillers[i].word = "f" + std::to_string(i);
+        anything_ptr node = tree.Add_OnePtr(anything{&fillers[i], nullptr, nullptr});
+        cache.Insert(tree, {{fillers[i].word.data(), fillers[i].word.size()}}, node);
+    }
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const TTreeNodeCache::TPayload *numbers =
+            withKey(shapes[i], [&](TTreeNodeCache::TKey k) { return cache.FindPayload(tree, k); });
+        ASSERT_NE(numbers, nullptr) << i;
+        EXPECT_EQ(numbers->at(0), int32_t(i));
+        EXPECT_EQ(withKey(shapes[i], [&](TTreeNodeCache::TKey k) { return cache.Find(tree, k); }), nodes[i]);
+    }
+    const std::string b255(255, 'b');
+    EXPECT_EQ(cache.Find(tree, {{b255.data(), b255.size()}}), nullptr) << "one part of a two-part key";
+    EXPECT_EQ(cache.Find(tree, {{"", 0}, {"<t>", 3}}), nullptr) << "a part left out";
+    EXPECT_EQ(cache.Find(tree, {{"f1", 2}}), tree.WhereIs(anything{&fillers[1], nullptr, nullptr}));
+}

@@ -4,6 +4,7 @@
 // indexes that are old, partial or broken, the type frequencies against
 // tr | sort | uniq -c, and the text export.
 #include "corpus/index_handler.h"
+#include "corpus/tree_seed_words.h"
 
 #include "core/mv_stats_list.h"
 #include "core/work_derived.h"
@@ -25,6 +26,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 using testsupport::hexBytes;
 using indexfixture::IndexHeader;
@@ -706,4 +708,63 @@ TEST(IndexHandler, SpellingsTheCollationHoldsEqualAreOneType)
     EXPECT_EQ(second->w, tea);
     EXPECT_EQ(second->freq, 2);
     EXPECT_EQ(PlacesOf(*read, decomposed).size(), 5);
+}
+
+// A word indexed again is counted through the record kept beside its key:
+// over three texts of words met once, again in the same text, again in a
+// later text, and seed words of the token tree, every type's frequency,
+// number of texts and chain of places agree with a recount of the words fed.
+TEST(IndexHandler, WordsIndexedAgainCountAsARecountHasThem)
+{
+    ScratchDir dir;
+    const QString seedA = TreeSeedWord(0);
+    const QString seedB = TreeSeedWord(1);
+    const QList<QByteArray> texts = {
+        "dog cat dog " + seedA.toLatin1() + " eel dog",
+        "cat cat " + seedA.toLatin1() + " fox",
+        "eel " + seedB.toLatin1() + " dog " + seedA.toLatin1() + " " + seedB.toLatin1(),
+    };
+    // The recount: each word's places (token numbers) and texts.
+    std::map<QString, std::pair<QList<int32_t>, std::set<int32_t>>> recount;
+    int32_t token = 0;
+    for (int32_t t = 0; t < int32_t(texts.size()); ++t)
+        for (const QByteArray &w : texts[t].split(' ')) {
+            auto &[places, inTexts] = recount[QString::fromLatin1(w)];
+            places << token++;
+            inTexts.insert(t);
+        }
+    {
+        auto h = Handler(dir.file("again"), imMakeNew);
+        ASSERT_TRUE(h->LoadedTheFiles());
+        // The words are cut at the blanks, so a seed word goes whole.
+        int32_t running = 0;
+        int32_t types = 0;
+        for (int32_t t = 0; t < int32_t(texts.size()); ++t) {
+            h->SetRunningWordsAtFileStart(running);
+            int32_t at = 0;
+            for (const QByteArray &w : texts[t].split(' ')) {
+                ++running;
+                const QString word = QString::fromLatin1(w);
+                ASSERT_TRUE(h->HandleAWord(types, word, QStringView(), int32_t(word.size()), 0, t + 1, at, running, 0,
+                                           0));
+                at += int32_t(w.size()) + 1;
+            }
+            ASSERT_TRUE(h->MakeLastEntryEOT());
+        }
+        ASSERT_TRUE(h->Save(nullptr, nullptr));
+    }
+    auto h = Handler(dir.file("again"), imReadOnly);
+    ASSERT_TRUE(h->LoadedTheFiles());
+    ASSERT_EQ(h->overall_index_types, uint32_t(recount.size()));
+    for (const auto &[word, expected] : recount) {
+        const TIndexTypeRec *rec = h->PointerFromWordType(h->WordNumberFromWord(word));
+        ASSERT_NE(rec, nullptr) << word.toStdString();
+        EXPECT_EQ(rec->freq, expected.first.size()) << word.toStdString();
+        EXPECT_EQ(rec->n_texts, int32_t(expected.second.size())) << word.toStdString();
+        QList<int32_t> places;
+        const auto list = h->ListOfAllContextsToAWord(word);
+        for (int i = 0; i < list->Count(); ++i)
+            places << list->Items(i).data.index_place;
+        EXPECT_EQ(places, expected.first) << word.toStdString();
+    }
 }

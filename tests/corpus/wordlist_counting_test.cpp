@@ -13,6 +13,10 @@
 #include <QProcess>
 #include <QSet>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using testsupport::ScratchDir;
@@ -440,4 +444,75 @@ TEST_F(Counting, CountsKeptBesideTheTreeReachTheList)
         expected.insert(it.key(), {it.value().first, int32_t(it.value().second.size())});
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(tree.TypesCount(), int32_t(expected.size()));
+}
+
+// The items keep their words and prefixes in blocks of their own: words of
+// every length (within a block, across its end, longer than a block), with
+// and without a tag, kept through a turn to UTF-16 and a restart, reach the
+// list whole, in plain code-unit order of word then prefix, as a sort of
+// the same words gives.
+TEST_F(Counting, ItemsOfEveryLengthReachTheListWholeAndInOrder)
+{
+    auto doc = NewDocument();
+    doc->WordlistSettings.max_word_length = 0;  // no cut
+    doc->WordlistSettings.min_frequency = 0;
+    TWordlistTree tree(doc.get(), doc->StatsList().Overall_stats);
+    tree.Seed_Tree();
+    tree.Clearables.file_number = 1;
+
+    // Many words, so that the items fill several blocks, among them some
+    // far longer than a block.
+    QStringList singleByte;
+    for (int i = 0; i < 6000; ++i)
+        singleByte << QStringLiteral("w%1").arg(i * 7919 % 6000) + QString(i % 19, QLatin1Char('x'));
+    for (int length : {1, 8, 9, 16, 17, 300, 20000, 70000})
+        singleByte << QString(length, QLatin1Char('q')) + QStringLiteral("\u00E9");
+    QByteArray bytes;
+    std::vector<uint16_t> kinds;
+    for (const QString &w : singleByte) {
+        bytes += w.toLatin1() + ' ';
+        kinds.insert(kinds.end(), size_t(w.size()), Letter);
+        kinds.push_back(Space);
+    }
+
+    // (word, prefix) pairs as the list must hold them, counted once each.
+    std::map<std::pair<std::u16string, std::u16string>, int32_t> expected;
+    auto expect = [&expected](const QString &w, const QString &prefix) {
+        ++expected[{w.toStdU16String(), prefix.toStdU16String()}];
+    };
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            tree.Restart();
+            tree.Clearables.file_number = 1;
+            expected.clear();
+        }
+        tree.Processed_Buffer(bytes.constData(), kinds.data(), int32_t(bytes.size()), 0, false);
+        for (const QString &w : singleByte)
+            expect(w, QString());
+        tree.ConvertToUnicode(true);
+        const QString nn = QStringLiteral("<NN>");
+        TBuffer b;
+        b.word(QStringLiteral("\u0111og"));
+        expect(QStringLiteral("\u0111og"), QString());
+        b.add(QStringLiteral("dog"), Letter).tag(nn).add(QStringLiteral(" "), Space);
+        expect(QStringLiteral("dog"), nn);
+        b.add(QString(30000, QChar(u'\u0101')), Letter).tag(nn).add(QStringLiteral(" "), Space);
+        expect(QString(30000, QChar(u'\u0101')), nn);
+        b.word(singleByte.at(3));
+        expect(singleByte.at(3), QString());
+        Feed(tree, b);
+    }
+
+    doc->Words().ClearButNotGridHeadings();
+    tree.HandItemsToWordList();
+    std::vector<std::pair<std::pair<std::u16string, std::u16string>, int32_t>> listed;
+    for (int32_t i = 0; i < doc->Words().Count(); ++i) {
+        const TWordlist_entry_rec &r = doc->Words().WordlistEntry(i)->data;
+        ASSERT_TRUE(r.w.IsUnicode() && r.prefix.IsUnicode());
+        listed.push_back({{r.w.WideText().toStdU16String(), r.prefix.WideText().toStdU16String()}, r.f});
+    }
+    const std::vector<std::pair<std::pair<std::u16string, std::u16string>, int32_t>> inOrder(expected.begin(),
+                                                                                            expected.end());
+    ASSERT_EQ(listed.size(), inOrder.size());
+    EXPECT_TRUE(listed == inOrder) << "the words, prefixes and counts in the order the tree hands them over";
 }
