@@ -218,7 +218,9 @@ bool TWordlistEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
 bool TWordlistEntry::ReadFromReader(TBinaryReader &r, bool use_Unicode)
 {
     try {
-        data = TWordlist_entry_rec();
+        // A new entry (as a list reads them) has nothing to clear.
+        if (!data.w.IsNull() || !data.prefix.IsNull() || !data.suffix.IsNull())
+            data = TWordlist_entry_rec();
         data.n_files = r.i32();
         data.f = r.i32();
         // Every text of a word adds at least one to its frequency.
@@ -227,8 +229,13 @@ bool TWordlistEntry::ReadFromReader(TBinaryReader &r, bool use_Unicode)
         TMVWordList *owner = list();
         if (owner && owner->highest_frequency < data.f)
             owner->highest_frequency = data.f;
-        data.prefix = use_Unicode ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
-        data.suffix = data.prefix;
+        if (use_Unicode) {
+            data.prefix.SetWide(QString());
+            data.suffix.SetWide(QString());
+        } else {
+            data.prefix.SetAnsi(QByteArray());
+            data.suffix.SetAnsi(QByteArray());
+        }
         if (!ReadStoredWord(r, use_Unicode, data.w))
             return false;
         if (!owner || owner->GetVersionNumber() < WordlistAffixesVersion)
