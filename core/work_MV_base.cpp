@@ -1166,9 +1166,9 @@ public:
           keys_(keys), lo_(lo)
     {
         if (keys_) {
-            keyOf_.resize(keys_->Count());
-            for (size_t k = 0; k < keyOf_.size(); ++k)
-                keyOf_[k] = {SortKeyHead(*keys_, uint32_t(k)), uint32_t(k)};
+            keyOf_.reserve(keys_->Count());
+            for (size_t k = 0; k < keys_->Count(); ++k)
+                keyOf_.push_back({SortKeyHead(*keys_, uint32_t(k)), uint32_t(k)});
         }
     }
 

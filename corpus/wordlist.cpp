@@ -649,15 +649,28 @@ bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys 
     std::string emptyKey;
     if (!AppendCollationKey(lcid, my_default_sort, QStringView(), emptyKey))
         return false;
-    // About eight key bytes a word, most of them without affixes.
+    // About twenty key bytes a word, five for each empty affix.
     constexpr size_t KeyBytesGuess = 32;
     keys.starts.reserve(size_t(hi - lo) + 2);
     keys.bytes.reserve(size_t(hi - lo + 1) * KeyBytesGuess);
+    // Every key ends in the only zero byte it holds, so no key begins
+    // another: the same ending left off every key keeps their order. While
+    // no entry of the range has an affix, the keys of the two empty affixes
+    // are left off; the first affix met starts the keys again with them.
+    bool withAffixes = false;
     TYieldEvery yield(WordsBetweenYields);
     for (int32_t i = lo; i <= hi; ++i) {
         yield.Step();
         PrefetchEntryRecords(*this, i);
         const TWordlist_entry_rec &d = WordlistEntry(i)->data;
+        if (!withAffixes && (!d.prefix.IsEmpty() || !d.suffix.IsEmpty())) {
+            withAffixes = true;
+            keys = TSortKeys();
+            keys.starts.reserve(size_t(hi - lo) + 2);
+            keys.bytes.reserve(size_t(hi - lo + 1) * KeyBytesGuess);
+            i = lo - 1;
+            continue;
+        }
         for (const TStoredWord *part : {&d.w, &d.prefix, &d.suffix}) {
             bool made = true;
             if (part->IsEmpty())
@@ -668,6 +681,8 @@ bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys 
                 made = AppendCollationKey(lcid, my_default_sort, part->ToWideString(codePage), keys.bytes);
             if (!made)
                 return false;
+            if (!withAffixes)
+                break;
         }
         keys.EndKey();
     }
