@@ -224,13 +224,20 @@ void *TEntryArena::Allocate(size_t bytes, size_t alignment)
     std::byte *at = next_ + skip;
     next_ = at + bytes;
     left_ -= skip + bytes;
-    holders_.fetch_add(1, std::memory_order_relaxed);
+    ++made_;
     return at;
 }
 
 void TEntryArena::Release()
 {
     if (holders_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+void TEntryArena::closeScope()
+{
+    const int64_t settled = OpenBias - made_;
+    if (holders_.fetch_sub(settled, std::memory_order_acq_rel) == settled)
         delete this;
 }
 
@@ -242,7 +249,7 @@ TEntryArenaScope::TEntryArenaScope() : arena_(new TEntryArena), outer_(currentEn
 TEntryArenaScope::~TEntryArenaScope()
 {
     currentEntryArena = outer_;
-    arena_->Release();
+    arena_->closeScope();
 }
 
 // ---------------------------------------------------------------------------

@@ -283,8 +283,8 @@ public:
     // The arena of the scope open on this thread, or null.
     static TEntryArena *Current();
     void *Allocate(size_t bytes, size_t alignment);
-    // One allocation (or the scope that opened the arena) is done with it;
-    // the last one frees the arena.
+    // One allocation is done with the arena; the last one, once the scope
+    // that opened the arena has closed, frees it.
     void Release();
 
 private:
@@ -292,8 +292,14 @@ private:
     TEntryArena() = default;
     ~TEntryArena() = default;
 
-    // Allocations still held, plus one while the opening scope is open.
-    std::atomic<int64_t> holders_{1};
+    // While the scope is open: OpenBias less the allocations released; once
+    // it has closed, the allocations still held. The opening thread counts
+    // what it makes in made_ and adds it once, at the close, so that making
+    // an entry costs no atomic operation.
+    static constexpr int64_t OpenBias = int64_t(1) << 62;
+    void closeScope();
+    std::atomic<int64_t> holders_{OpenBias};
+    int64_t made_ = 0;
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
     std::byte *next_ = nullptr;
     size_t left_ = 0;

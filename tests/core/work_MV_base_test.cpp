@@ -224,6 +224,9 @@ TEST(EntryArena, EntriesOutliveTheirScopeAndGoWithTheLast)
         TEntryArenaScope scope;
         TEntryArena *outer = TEntryArena::Current();
         ASSERT_NE(outer, nullptr);
+        // An entry freed while the scope is still open leaves the arena to
+        // the others.
+        CreateEntry<TCountedEntry>(nullptr, true, -2).reset();
         for (int32_t i = 0; i < Made; ++i)
             entries.push_back(CreateEntry<TCountedEntry>(nullptr, true, i));
         {
