@@ -112,42 +112,55 @@ private:
 TStoredWord TStoredWord::Wide(const QString &text)
 {
     TStoredWord w;
-    w.kind_ = Kind::Wide;
-    w.wide_ = text;
+    w.text_.emplace<WideKind>(text);
     return w;
 }
 
 TStoredWord TStoredWord::Wide(QString &&text)
 {
     TStoredWord w;
-    w.kind_ = Kind::Wide;
-    w.wide_ = std::move(text);
+    w.text_.emplace<WideKind>(std::move(text));
     return w;
 }
 
 TStoredWord TStoredWord::Ansi(const QByteArray &text)
 {
     TStoredWord w;
-    w.kind_ = Kind::Ansi;
-    w.ansi_ = text;
+    w.text_.emplace<AnsiKind>(text);
     return w;
 }
 
 QString TStoredWord::ToWideString(uint32_t codePage) const
 {
-    switch (kind_) {
-    case Kind::Wide: return wide_;
-    case Kind::Ansi: return ConvertedToWideString(ansi_, codePage);
+    switch (text_.index()) {
+    case WideKind: return WideText();
+    case AnsiKind: return ConvertedToWideString(AnsiText(), codePage);
     default: return QString();
     }
 }
 
 void TStoredWord::Reverse()
 {
-    if (kind_ == Kind::Wide)
-        std::reverse(wide_.begin(), wide_.end());
-    else if (kind_ == Kind::Ansi)
-        std::reverse(ansi_.begin(), ansi_.end());
+    if (QString *wide = std::get_if<WideKind>(&text_))
+        std::reverse(wide->begin(), wide->end());
+    else if (QByteArray *ansi = std::get_if<AnsiKind>(&text_))
+        std::reverse(ansi->begin(), ansi->end());
+}
+
+void TStoredWord::SetWide(QString &&text)
+{
+    if (QString *wide = std::get_if<WideKind>(&text_))
+        *wide = std::move(text);
+    else
+        text_.emplace<WideKind>(std::move(text));
+}
+
+void TStoredWord::SetAnsi(QByteArray &&text)
+{
+    if (QByteArray *ansi = std::get_if<AnsiKind>(&text_))
+        *ansi = std::move(text);
+    else
+        text_.emplace<AnsiKind>(std::move(text));
 }
 
 bool WriteStoredWord(TBinaryWriter &w, const TStoredWord &word, bool use_Unicode)
@@ -159,18 +172,84 @@ bool WriteStoredWord(TBinaryWriter &w, const TStoredWord &word, bool use_Unicode
 
 bool ReadStoredWord(TBinaryReader &r, bool use_Unicode, TStoredWord &word)
 {
+    // The stored form is that of ReadUnknownLengthPointer, read here straight
+    // into the word: a saved list reads three words for every entry. The
+    // count is checked against the bytes left before anything is made.
+    const int32_t count = r.i32();
+    if (!r.ok())
+        return false;
+    if (count < 0 || !r.need(qint64(count) * (use_Unicode ? 2 : 1))) {
+        r.fail();
+        return false;
+    }
     if (use_Unicode) {
-        QString text;
-        if (!ReadUnknownLengthPointer(r, true, text))
+        QString text = r.utf16(count);
+        if (!r.ok())
             return false;
-        word = TStoredWord::Wide(std::move(text));
+        word.SetWide(std::move(text));
     } else {
-        QByteArray bytes;
-        if (!ReadUnknownLengthPointer(r, bytes))
+        QByteArray bytes = r.bytes(count);
+        if (!r.ok())
             return false;
-        word = TStoredWord::Ansi(bytes);
+        word.SetAnsi(std::move(bytes));
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// TEntryArena
+
+namespace {
+
+// One block holds a few thousand entries: few enough blocks to free, and
+// little room left over when a short list is read.
+constexpr size_t EntryArenaBlockBytes = size_t(256) * 1024;
+
+thread_local TEntryArena *currentEntryArena = nullptr;
+
+}  // namespace
+
+TEntryArena *TEntryArena::Current() { return currentEntryArena; }
+
+void *TEntryArena::Allocate(size_t bytes, size_t alignment)
+{
+    const size_t skip = (alignment - reinterpret_cast<uintptr_t>(next_) % alignment) % alignment;
+    if (!next_ || skip + bytes > left_) {
+        const size_t size = std::max(bytes + alignment, EntryArenaBlockBytes);
+        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+        next_ = blocks_.back().get();
+        left_ = size;
+        return Allocate(bytes, alignment);
+    }
+    std::byte *at = next_ + skip;
+    next_ = at + bytes;
+    left_ -= skip + bytes;
+    ++made_;
+    return at;
+}
+
+void TEntryArena::Release()
+{
+    if (holders_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+void TEntryArena::closeScope()
+{
+    const int64_t settled = OpenBias - made_;
+    if (holders_.fetch_sub(settled, std::memory_order_acq_rel) == settled)
+        delete this;
+}
+
+TEntryArenaScope::TEntryArenaScope() : arena_(new TEntryArena), outer_(currentEntryArena)
+{
+    currentEntryArena = arena_;
+}
+
+TEntryArenaScope::~TEntryArenaScope()
+{
+    currentEntryArena = outer_;
+    arena_->closeScope();
 }
 
 // ---------------------------------------------------------------------------
@@ -1094,9 +1173,9 @@ public:
           keys_(keys), lo_(lo)
     {
         if (keys_) {
-            keyOf_.resize(keys_->Count());
-            for (size_t k = 0; k < keyOf_.size(); ++k)
-                keyOf_[k] = {SortKeyHead(*keys_, uint32_t(k)), uint32_t(k)};
+            keyOf_.reserve(keys_->Count());
+            for (size_t k = 0; k < keys_->Count(); ++k)
+                keyOf_.push_back({SortKeyHead(*keys_, uint32_t(k)), uint32_t(k)});
         }
     }
 

@@ -35,6 +35,8 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -65,23 +67,40 @@ public:
     static TStoredWord Wide(QString &&text);
     static TStoredWord Ansi(const QByteArray &text);
 
-    bool IsNull() const { return kind_ == Kind::Null; }
-    bool IsUnicode() const { return kind_ == Kind::Wide; }
-    bool IsEmpty() const { return kind_ == Kind::Wide ? wide_.isEmpty() : ansi_.isEmpty(); }
+    bool IsNull() const { return text_.index() == NullKind; }
+    bool IsUnicode() const { return text_.index() == WideKind; }
+    bool IsEmpty() const { return IsUnicode() ? WideText().isEmpty() : AnsiText().isEmpty(); }
     // Code units (UTF-16) or bytes (ANSI).
-    qsizetype Length() const { return kind_ == Kind::Wide ? wide_.size() : ansi_.size(); }
-    const QString &WideText() const { return wide_; }
-    const QByteArray &AnsiText() const { return ansi_; }
+    qsizetype Length() const { return IsUnicode() ? WideText().size() : AnsiText().size(); }
+    // The text of the word's own kind; a word of another kind answers an
+    // empty text.
+    const QString &WideText() const
+    {
+        static const QString none;
+        const QString *text = std::get_if<WideKind>(&text_);
+        return text ? *text : none;
+    }
+    const QByteArray &AnsiText() const
+    {
+        static const QByteArray none;
+        const QByteArray *text = std::get_if<AnsiKind>(&text_);
+        return text ? *text : none;
+    }
     // The text as UTF-16: ANSI text converted from codePage.
     QString ToWideString(uint32_t codePage) const;
     // Reverses the code units or bytes in place.
     void Reverse();
+    // Makes the word wide (or ANSI) text, reusing the text it holds when it
+    // is already of that kind.
+    void SetWide(QString &&text);
+    void SetAnsi(QByteArray &&text);
 
 private:
-    enum class Kind : uint8_t { Null, Wide, Ansi };
-    Kind kind_ = Kind::Null;
-    QString wide_;
-    QByteArray ansi_;
+    // A word holds one text only: every entry keeps three words (word,
+    // prefix, suffix), so a second, always empty text would cost each
+    // entry of a million-word list three empty strings.
+    enum : size_t { NullKind = 0, WideKind = 1, AnsiKind = 2 };
+    std::variant<std::monostate, QString, QByteArray> text_;
 };
 
 // A stored word as saved lists hold it: a length-prefixed text, in UTF-16
@@ -247,12 +266,93 @@ protected:
     bool fUnicodeStrings = true;
 };
 
+// Room for the entries of a list read from a stream, taken in order from
+// large blocks. A list of a million entries would otherwise make (and later
+// free) a million heap blocks one by one. The blocks go all at once when the
+// last entry made in them is freed, wherever that entry then lives (another
+// list, a join list, an undo action). Room taken by an entry freed earlier
+// is not reused meanwhile.
+//
+// Entries are made in the arena only on the thread whose TEntryArenaScope
+// is open; they may be freed on any thread.
+class TEntryArena {
+public:
+    TEntryArena(const TEntryArena &) = delete;
+    TEntryArena &operator=(const TEntryArena &) = delete;
+
+    // The arena of the scope open on this thread, or null.
+    static TEntryArena *Current();
+    void *Allocate(size_t bytes, size_t alignment);
+    // One allocation is done with the arena; the last one, once the scope
+    // that opened the arena has closed, frees it.
+    void Release();
+
+private:
+    friend class TEntryArenaScope;
+    TEntryArena() = default;
+    ~TEntryArena() = default;
+
+    // While the scope is open: OpenBias less the allocations released; once
+    // it has closed, the allocations still held. The opening thread counts
+    // what it makes in made_ and adds it once, at the close, so that making
+    // an entry costs no atomic operation.
+    static constexpr int64_t OpenBias = int64_t(1) << 62;
+    void closeScope();
+    std::atomic<int64_t> holders_{OpenBias};
+    int64_t made_ = 0;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte *next_ = nullptr;
+    size_t left_ = 0;
+};
+
+// While it lives, CreateEntry on this thread makes its entries in a new
+// arena; scopes nest, the innermost one wins.
+class TEntryArenaScope {
+public:
+    TEntryArenaScope();
+    ~TEntryArenaScope();
+    TEntryArenaScope(const TEntryArenaScope &) = delete;
+    TEntryArenaScope &operator=(const TEntryArenaScope &) = delete;
+
+private:
+    TEntryArena *arena_;
+    TEntryArena *outer_;
+};
+
+// The allocator through which an entry and its shared count are made in an
+// arena; each allocation holds the arena until it is deallocated.
+template <class T>
+struct TEntryArenaAllocator {
+    using value_type = T;
+
+    explicit TEntryArenaAllocator(TEntryArena *anArena) noexcept : arena(anArena) {}
+    template <class U>
+    TEntryArenaAllocator(const TEntryArenaAllocator<U> &other) noexcept : arena(other.arena)
+    {
+    }
+    T *allocate(size_t n) { return static_cast<T *>(arena->Allocate(n * sizeof(T), alignof(T))); }
+    void deallocate(T *, size_t) noexcept { arena->Release(); }
+    template <class U>
+    bool operator==(const TEntryArenaAllocator<U> &other) const noexcept
+    {
+        return arena == other.arena;
+    }
+
+    TEntryArena *arena;
+};
+
 // A new entry of class T for a list, in the list's string mode; the
-// descendant's ChangeUnicode runs once construction is complete.
+// descendant's ChangeUnicode runs once construction is complete. Inside a
+// TEntryArenaScope the entry is made in the scope's arena.
 template <class T, class... Args>
 std::shared_ptr<T> CreateEntry(TMVBaseDataClass *AParent, bool using_Unicode, Args &&...args)
 {
-    auto entry = std::make_shared<T>(AParent, using_Unicode, std::forward<Args>(args)...);
+    std::shared_ptr<T> entry;
+    if (TEntryArena *arena = TEntryArena::Current())
+        entry = std::allocate_shared<T>(TEntryArenaAllocator<T>(arena), AParent, using_Unicode,
+                                        std::forward<Args>(args)...);
+    else
+        entry = std::make_shared<T>(AParent, using_Unicode, std::forward<Args>(args)...);
     entry->ChangeUnicode(using_Unicode);
     return entry;
 }

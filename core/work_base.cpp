@@ -149,8 +149,11 @@ bool TMVBaseList::ReadFromStream(QIODevice &Stream)
                 result = false;
             // The entries are read from the bytes themselves where the
             // stream is in memory, into room made once for all of them (as
-            // many as the bytes left can hold).
+            // many as the bytes left can hold), made in one arena, with
+            // their short words sharing blocks.
             r.HoldCursor();
+            r.ShareTextBlocks();
+            TEntryArenaScope arena;
             const int64_t room = int64_t(Count()) + std::min<int64_t>(entries, r.left() / LeastEntryGroupBytes);
             if (result && room > Capacity())
                 SetCapacity(int32_t(std::min<int64_t>(room, MaxListCapacity)));

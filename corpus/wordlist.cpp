@@ -218,7 +218,9 @@ bool TWordlistEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
 bool TWordlistEntry::ReadFromReader(TBinaryReader &r, bool use_Unicode)
 {
     try {
-        data = TWordlist_entry_rec();
+        // A new entry (as a list reads them) has nothing to clear.
+        if (!data.w.IsNull() || !data.prefix.IsNull() || !data.suffix.IsNull())
+            data = TWordlist_entry_rec();
         data.n_files = r.i32();
         data.f = r.i32();
         // Every text of a word adds at least one to its frequency.
@@ -227,8 +229,13 @@ bool TWordlistEntry::ReadFromReader(TBinaryReader &r, bool use_Unicode)
         TMVWordList *owner = list();
         if (owner && owner->highest_frequency < data.f)
             owner->highest_frequency = data.f;
-        data.prefix = use_Unicode ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
-        data.suffix = data.prefix;
+        if (use_Unicode) {
+            data.prefix.SetWide(QString());
+            data.suffix.SetWide(QString());
+        } else {
+            data.prefix.SetAnsi(QByteArray());
+            data.suffix.SetAnsi(QByteArray());
+        }
         if (!ReadStoredWord(r, use_Unicode, data.w))
             return false;
         if (!owner || owner->GetVersionNumber() < WordlistAffixesVersion)
@@ -642,15 +649,28 @@ bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys 
     std::string emptyKey;
     if (!AppendCollationKey(lcid, my_default_sort, QStringView(), emptyKey))
         return false;
-    // About eight key bytes a word, most of them without affixes.
+    // About twenty key bytes a word, five for each empty affix.
     constexpr size_t KeyBytesGuess = 32;
     keys.starts.reserve(size_t(hi - lo) + 2);
     keys.bytes.reserve(size_t(hi - lo + 1) * KeyBytesGuess);
+    // Every key ends in the only zero byte it holds, so no key begins
+    // another: the same ending left off every key keeps their order. While
+    // no entry of the range has an affix, the keys of the two empty affixes
+    // are left off; the first affix met starts the keys again with them.
+    bool withAffixes = false;
     TYieldEvery yield(WordsBetweenYields);
     for (int32_t i = lo; i <= hi; ++i) {
         yield.Step();
         PrefetchEntryRecords(*this, i);
         const TWordlist_entry_rec &d = WordlistEntry(i)->data;
+        if (!withAffixes && (!d.prefix.IsEmpty() || !d.suffix.IsEmpty())) {
+            withAffixes = true;
+            keys = TSortKeys();
+            keys.starts.reserve(size_t(hi - lo) + 2);
+            keys.bytes.reserve(size_t(hi - lo + 1) * KeyBytesGuess);
+            i = lo - 1;
+            continue;
+        }
         for (const TStoredWord *part : {&d.w, &d.prefix, &d.suffix}) {
             bool made = true;
             if (part->IsEmpty())
@@ -661,6 +681,8 @@ bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys 
                 made = AppendCollationKey(lcid, my_default_sort, part->ToWideString(codePage), keys.bytes);
             if (!made)
                 return false;
+            if (!withAffixes)
+                break;
         }
         keys.EndKey();
     }

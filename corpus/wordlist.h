@@ -200,7 +200,8 @@ public:
     void SetBase(TMVBaseListObject *P, uint8_t SortStage) override;
     // Keys for an alphabetical level of a Unicode list: the collation keys of
     // word, prefix and suffix, one after another, as CompareWordWithBase
-    // compares them.
+    // compares them; the word's alone when no entry of the range has an
+    // affix.
     bool MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys) override;
     void TellLemmasNoLongerJoined(int32_t) override {}
 

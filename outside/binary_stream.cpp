@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 void TBinaryWriter::raw(const void *data, qint64 n)
 {
@@ -136,10 +137,8 @@ const char *TBinaryReader::takeHeld(qint64 n)
     return from;
 }
 
-qint64 TBinaryReader::left() const
+qint64 TBinaryReader::deviceLeft() const
 {
-    if (held_)
-        return heldSize_ - heldAt_;
     if (const QBuffer *buffer = bufferInMemory(device_))
         return buffer->data().size() - device_.pos();
     if (device_.isSequential())
@@ -188,24 +187,10 @@ bool TBinaryReader::readRaw(void *data, qint64 n)
     return true;
 }
 
-uint8_t TBinaryReader::u8()
+uint32_t TBinaryReader::readSmall(int n)
 {
-    uint8_t b = 0;
-    readRaw(&b, 1);
-    return b;
-}
-
-uint16_t TBinaryReader::u16()
-{
-    uint8_t b[2];
-    readRaw(b, 2);
-    return uint16_t(b[0] | (b[1] << 8));
-}
-
-uint32_t TBinaryReader::u32()
-{
-    uint8_t b[4];
-    readRaw(b, 4);
+    uint8_t b[4] = {};
+    readRaw(b, n);
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
@@ -265,7 +250,37 @@ QString Utf16FromLittleEndian(const char *bytes, qint64 units)
     return out;
 }
 
+// Texts up to this many code units are cut from a shared block; longer
+// ones get their own.
+constexpr qint64 LongestSharedText = 64;
+// The code units of one shared block: a few thousand words.
+constexpr qsizetype TextBlockUnits = 16384;
+
 }  // namespace
+
+QString TBinaryReader::sharedText(const char *bytes, qint64 units)
+{
+    if (textBlock_.isNull() || textBlockUsed_ + units + 1 > textBlock_.capacity()) {
+        textBlock_ = QString(TextBlockUnits, Qt::Uninitialized);
+        textBlockUsed_ = 0;
+    }
+    // The block's units past those given out are seen by no text, so they
+    // are written in place even while texts share the block.
+    char16_t *to = const_cast<char16_t *>(reinterpret_cast<const char16_t *>(textBlock_.constData())) + textBlockUsed_;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(to, bytes, size_t(units) * 2);
+    } else {
+        const auto *from = reinterpret_cast<const uint8_t *>(bytes);
+        for (qint64 i = 0; i < units; ++i)
+            to[i] = char16_t(from[2 * i] | (from[2 * i + 1] << 8));
+    }
+    to[units] = u'\0';
+    QString::DataPointer text = std::as_const(textBlock_).data_ptr();
+    text.ptr = to;
+    text.size = units;
+    textBlockUsed_ += units + 1;
+    return QString(std::move(text));
+}
 
 QString TBinaryReader::utf16(qint64 units)
 {
@@ -277,7 +292,11 @@ QString TBinaryReader::utf16(qint64 units)
             return {};
         }
         const char *from = takeHeld(units * 2);
-        return from ? Utf16FromLittleEndian(from, units) : QString();
+        if (!from)
+            return QString();
+        if (shareTexts_ && units > 0 && units <= LongestSharedText)
+            return sharedText(from, units);
+        return Utf16FromLittleEndian(from, units);
     }
     // The units are made straight from the buffer's bytes, with no copy of
     // the bytes in between.

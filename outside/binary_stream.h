@@ -59,14 +59,29 @@ public:
     void fail() { ok_ = false; }
     QIODevice &device() { return device_; }
     // Bytes between the current position and the end of the device.
-    qint64 left() const;
+    qint64 left() const { return held_ ? heldSize_ - heldAt_ : deviceLeft(); }
 
-    uint8_t u8();
+    // Over a held cursor the small fields are read here, with no call: a
+    // saved list of a million entries reads several million of them.
+    uint8_t u8()
+    {
+        if (held_ && ok_ && heldAt_ < heldSize_)
+            return uint8_t(held_[heldAt_++]);
+        return uint8_t(readSmall(1));
+    }
     int8_t i8() { return static_cast<int8_t>(u8()); }
     bool boolean() { return u8() != 0; }
-    uint16_t u16();
+    uint16_t u16() { return uint16_t(readSmall(2)); }
     int16_t i16() { return static_cast<int16_t>(u16()); }
-    uint32_t u32();
+    uint32_t u32()
+    {
+        if (held_ && ok_ && heldSize_ - heldAt_ >= 4) {
+            const auto *b = reinterpret_cast<const uint8_t *>(held_ + heldAt_);
+            heldAt_ += 4;
+            return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+        }
+        return uint32_t(readSmall(4));
+    }
     int32_t i32() { return static_cast<int32_t>(u32()); }
     uint64_t u64();
     int64_t i64() { return static_cast<int64_t>(u64()); }
@@ -92,8 +107,18 @@ public:
     void SyncDevice();
     void FollowDevice();
 
+    // From now on every short text utf16 reads is cut from a block of code
+    // units that the texts share (each holds the block through Qt's own
+    // count, so a text outlives the reader and its copies stay valid): the
+    // many words of a saved list then cost no heap block each. Each text
+    // keeps its terminating zero, as a text of its own would.
+    void ShareTextBlocks() { shareTexts_ = true; }
+
 private:
     bool readRaw(void *data, qint64 n);
+    qint64 deviceLeft() const;
+    // A little-endian field of 1, 2 or 4 bytes read the general way.
+    uint32_t readSmall(int n);
     // The next n bytes of a held cursor, moving past them; null (and the
     // reader failed) when fewer are left.
     const char *takeHeld(qint64 n);
@@ -108,6 +133,12 @@ private:
     // answers each size() with a system call, and a record read field by
     // field asks before every field.
     mutable qint64 readOnlySize_ = -1;
+    // The block short texts are cut from (see ShareTextBlocks) and the code
+    // units of it already given out.
+    bool shareTexts_ = false;
+    QString textBlock_;
+    qsizetype textBlockUsed_ = 0;
+    QString sharedText(const char *bytes, qint64 units);
 };
 
 // Ten-byte Extended <-> double. The conversion keeps every double exactly;

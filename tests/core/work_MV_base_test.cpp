@@ -192,6 +192,66 @@ TEST(ListEntry, StoredWordsWriteAndReadInTheListsMode)
     }
 }
 
+namespace {
+
+// An entry that counts the entries alive and keeps a value to check.
+class TCountedEntry : public TMVBaseListObject {
+public:
+    TCountedEntry(TMVBaseDataClass *AParent, bool using_Unicode, int32_t aValue)
+        : TMVBaseListObject(AParent, using_Unicode), value(aValue)
+    {
+        ++alive;
+    }
+    ~TCountedEntry() override { --alive; }
+    int32_t value;
+    static int alive;
+};
+int TCountedEntry::alive = 0;
+
+}  // namespace
+
+// Entries made while an arena scope is open lie in its arena and stay whole
+// however long they outlive the scope, freed in any order; outside every
+// scope (and once an inner scope closes) entries are made as before.
+TEST(EntryArena, EntriesOutliveTheirScopeAndGoWithTheLast)
+{
+    EXPECT_EQ(TEntryArena::Current(), nullptr);
+    // More entries than one block holds.
+    constexpr int32_t Made = 20000;
+    std::vector<std::shared_ptr<TCountedEntry>> entries;
+    std::shared_ptr<TCountedEntry> inner;
+    {
+        TEntryArenaScope scope;
+        TEntryArena *outer = TEntryArena::Current();
+        ASSERT_NE(outer, nullptr);
+        // An entry freed while the scope is still open leaves the arena to
+        // the others.
+        CreateEntry<TCountedEntry>(nullptr, true, -2).reset();
+        for (int32_t i = 0; i < Made; ++i)
+            entries.push_back(CreateEntry<TCountedEntry>(nullptr, true, i));
+        {
+            TEntryArenaScope nested;
+            EXPECT_NE(TEntryArena::Current(), outer);
+            inner = CreateEntry<TCountedEntry>(nullptr, true, -1);
+        }
+        EXPECT_EQ(TEntryArena::Current(), outer);
+    }
+    EXPECT_EQ(TEntryArena::Current(), nullptr);
+    EXPECT_EQ(TCountedEntry::alive, Made + 1);
+    // Every other entry goes first: the rest keep their values.
+    for (int32_t i = 0; i < Made; i += 2)
+        entries[size_t(i)].reset();
+    for (int32_t i = 1; i < Made; i += 2)
+        EXPECT_EQ(entries[size_t(i)]->value, i);
+    inner.reset();
+    auto plain = CreateEntry<TCountedEntry>(nullptr, true, 7);
+    entries.clear();
+    EXPECT_EQ(TCountedEntry::alive, 1);
+    EXPECT_EQ(plain->value, 7);
+    plain.reset();
+    EXPECT_EQ(TCountedEntry::alive, 0);
+}
+
 // The data-busy guard marks the data busy for its life (or finds the mark
 // set by others), and clears it at Clear or on any way out, an exception's
 // too; after Clear it leaves a mark set later alone.

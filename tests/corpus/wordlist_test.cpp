@@ -281,6 +281,35 @@ TEST_F(WordListTest, AlphabeticalSortsByKeysLeaveEveryEntryWhereTheRoutineDoes)
     my_default_sort = keptMode;
 }
 
+// Keys leave the empty affixes off while no entry of the range has one; an
+// affix met first at the range's end, at its start or nowhere must still
+// leave every entry where the routine does, ties included.
+TEST_F(WordListTest, KeysWithoutTheEmptyAffixesLeaveEveryEntryWhereTheRoutineDoes)
+{
+    constexpr int32_t NoAffix = -1;
+    for (const int32_t withAffix : {NoAffix, 0, 599, 300}) {
+        for (const bool ascending : {true, false}) {
+            TMVWordList keyed(&EntryClassOf<TWordlistEntry>, nullptr, 0);
+            TRoutineSortedWordList routine;
+            for (TMVWordList *list : {&keyed, static_cast<TMVWordList *>(&routine)}) {
+                FillTyingWords(*list);
+                for (int32_t i = 0; i < list->Count(); ++i) {
+                    TWordlist_entry_rec &d = list->WordlistEntry(i)->data;
+                    if (i != withAffix)
+                        d.prefix = d.suffix = TStoredWord::Wide(QString());
+                    else if (d.prefix.IsEmpty() && d.suffix.IsEmpty())
+                        d.suffix = TStoredWord::Wide(QStringLiteral("<b>"));
+                }
+                list->SetSortSystem(0, wordlist_alphabetical);
+                list->SetSortLevelAscends(0, ascending);
+                list->TMVBaseList::DoASort(-1, 0, list->Count() - 1, false);
+            }
+            EXPECT_EQ(EntryNamesInListOrder(keyed), EntryNamesInListOrder(routine))
+                << "affix on entry " << withAffix << (ascending ? " ascending" : " descending");
+        }
+    }
+}
+
 TEST_F(WordListTest, FrequencyViewKeepsListOrderOnTiesAndRanksLemmasByTheirTotal)
 {
     auto list = MakeList({{"a", 5}, {"b", 7}, {"c", 5}, {"d", 5}, {"e", 6}, {"f", 3}});

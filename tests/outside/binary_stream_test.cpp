@@ -199,3 +199,64 @@ TEST(BinaryStream, OnlyAPlainBufferIsHeld)
     writing.open(QIODevice::WriteOnly);
     EXPECT_FALSE(TBinaryReader(writing).HoldCursor());
 }
+
+// Texts cut from shared blocks read as texts of their own do, across
+// several blocks and past the length that is shared; each ends in a zero,
+// outlives the reader and its bytes, and a change to one leaves the others.
+TEST(BinaryStream, SharedTextBlocksReadAsTextsOfTheirOwn)
+{
+    QStringList written;
+    QByteArray bytes;
+    {
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        TBinaryWriter w(out);
+        // Lengths 0 to 70 over and over: about 100,000 units, so several
+        // blocks, and texts on both sides of the longest shared length.
+        for (int i = 0; i < 2800; ++i) {
+            QString text;
+            for (int k = 0; k < i % 71; ++k)
+                text += QChar(u'a' + char16_t((i + k) % 26));
+            if (i % 7 == 0 && !text.isEmpty())
+                text[0] = QChar(u'\u00e9');
+            written << text;
+            w.i32(int32_t(text.size()));
+            w.utf16(text);
+        }
+        ASSERT_TRUE(w.ok());
+    }
+    QStringList read;
+    {
+        QByteArray copy = bytes;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        TBinaryReader r(in);
+        ASSERT_TRUE(r.HoldCursor());
+        r.ShareTextBlocks();
+        for (qsizetype i = 0; i < written.size(); ++i)
+            read << r.utf16(r.i32());
+        EXPECT_TRUE(r.ok());
+        EXPECT_EQ(r.left(), 0);
+        // Two short texts in a row lie side by side in one block, each
+        // followed by its zero.
+        EXPECT_EQ(read[2].constData(), read[1].constData() + read[1].size() + 1);
+        copy.fill('\xff');
+    }
+    ASSERT_EQ(read.size(), written.size());
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i], written[i]);
+        EXPECT_EQ(read[i].utf16()[read[i].size()], 0);
+    }
+    // Writing to one text does not reach the texts beside it in the block.
+    QString &first = read[1];
+    first.append(QStringLiteral("xyz"));
+    first[0] = QLatin1Char('Q');
+    EXPECT_EQ(read[2], written[2]);
+    EXPECT_EQ(first, QStringLiteral("Q") + written[1].mid(1) + QStringLiteral("xyz"));
+    // The last text left of a block may grow in place.
+    QString last = read[3];
+    read.clear();
+    last.append(QStringLiteral("more"));
+    EXPECT_EQ(last, written[3] + QStringLiteral("more"));
+}
