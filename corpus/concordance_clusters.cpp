@@ -7,6 +7,7 @@
 #include "corpus/concordance_clusters.h"
 
 #include "corpus/concordance_document.h"
+#include "corpus/hashed_slots.h"
 
 #include "core/mvelin_minimal_progress.h"
 #include "outside/generalruntime_const.h"
@@ -138,20 +139,15 @@ class TClusterCounts {
 public:
     void Add(QStringView text, int32_t length)
     {
-        const uint32_t hash = ShortHash(qHash(text));
-        size_t at = SlotOf(hash);
-        for (; fSlots[at].cluster != NoCluster; at = (at + 1) & (fSlots.size() - 1)) {
-            const TSlot &slot = fSlots[at];
-            if (slot.hash == hash && TextOf(fClusters[slot.cluster]) == text) {
-                ++fClusters[slot.cluster].frequency;
-                return;
-            }
+        const uint32_t hash = THashedSlots::ShortHash(qHash(text));
+        const uint32_t cluster = fIndex.FindOrPlace(
+            hash, [&](uint32_t counted) { return TextOf(fClusters[counted]) == text; }, uint32_t(fClusters.size()));
+        if (cluster < fClusters.size()) {
+            ++fClusters[cluster].frequency;
+            return;
         }
-        fSlots[at] = {hash, uint32_t(fClusters.size())};
         fClusters.push_back({fUnits.size(), uint32_t(text.size()), 1, length});
         fUnits.insert(fUnits.end(), text.utf16(), text.utf16() + text.size());
-        if (fClusters.size() * MaxLoadDivisor > fSlots.size() * MaxLoadMultiplier)
-            Grow();
     }
 
     // Hands the tree every text it would keep, those of its minimum
@@ -161,6 +157,7 @@ public:
     {
         int32_t highest = 0;
         std::vector<TOrderKey> order;
+        order.reserve(fClusters.size());
         for (uint32_t i = 0; i < fClusters.size(); ++i) {
             const TCounted &c = fClusters[i];
             highest = std::max(highest, c.frequency);
@@ -174,7 +171,7 @@ public:
             d.frequency = c.frequency;
             d.cluster_length = c.length;
         });
-        fSlots.assign(InitialSlots, TSlot());
+        fIndex.Clear();
         fClusters.clear();
         fUnits.clear();
         return highest;
@@ -240,39 +237,8 @@ private:
         }
     }
 
-    // An open-addressing table of indexes into fClusters, each with the
-    // text's hash so that most probes compare no text.
-    static constexpr uint32_t NoCluster = UINT32_MAX;
-    static constexpr size_t InitialSlots = 1024;  // a power of two, as every size after it
-    // The table grows once more than 7 in 10 of its slots are taken.
-    static constexpr size_t MaxLoadMultiplier = 7;
-    static constexpr size_t MaxLoadDivisor = 10;
-    // Eight bytes a slot, so that more of the table stays in the cache.
-    struct TSlot {
-        uint32_t hash = 0;
-        uint32_t cluster = NoCluster;
-    };
-
-    // The high bits mixed down: a table of a power of two slots uses the
-    // low bits only.
-    static uint32_t ShortHash(size_t hash) { return uint32_t(hash ^ (hash >> 29) ^ (uint64_t(hash) >> 43)); }
-    size_t SlotOf(uint32_t hash) const { return hash & (fSlots.size() - 1); }
-
-    void Grow()
-    {
-        std::vector<TSlot> old(fSlots.size() * 2);
-        old.swap(fSlots);
-        for (const TSlot &slot : old) {
-            if (slot.cluster == NoCluster)
-                continue;
-            size_t at = SlotOf(slot.hash);
-            while (fSlots[at].cluster != NoCluster)
-                at = (at + 1) & (fSlots.size() - 1);
-            fSlots[at] = slot;
-        }
-    }
-
-    std::vector<TSlot> fSlots = std::vector<TSlot>(InitialSlots);
+    // Which counted text, if any, a candidate equals.
+    THashedSlots fIndex;
     std::vector<TCounted> fClusters;
     std::vector<char16_t> fUnits;
 };
@@ -322,55 +288,49 @@ void CountLineClusters(TClusterRun &run)
     }
 }
 
-// The tree's kept clusters most frequent first, those of equal frequency
-// in the tree's order.
-std::vector<TClusterEntryRec> MostFrequentFirst(TConcordanceClusterTree &tree)
+// The records of the tree's kept clusters most frequent first, those of
+// equal frequency in the tree's order.
+std::vector<TClusterEntryRec *> MostFrequentFirst(TConcordanceClusterTree &tree)
 {
-    std::vector<TClusterEntryRec> inTreeOrder = tree.TakeInOrder();
+    const std::vector<TClusterEntryRec *> inTreeOrder = tree.KeptRecordsInOrder();
     // Each key: the frequency, inverted so that the highest sorts first, over
     // the place in the tree's order.
     std::vector<uint64_t> order(inTreeOrder.size());
     for (size_t i = 0; i < inTreeOrder.size(); ++i) {
-        const uint32_t ascending = uint32_t(inTreeOrder[i].frequency) ^ 0x80000000u;
+        const uint32_t ascending = uint32_t(inTreeOrder[i]->frequency) ^ 0x80000000u;
         order[i] = (uint64_t(~ascending) << 32) | uint64_t(i);
     }
     std::sort(order.begin(), order.end());
-    // The records moved into that order where they are, one cycle of the
-    // permutation at a time: a second copy of them all would be as large
-    // again in memory not yet touched.
-    constexpr uint64_t Placed = UINT64_MAX;
-    for (size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == Placed)
-            continue;
-        TClusterEntryRec first = std::move(inTreeOrder[start]);
-        size_t at = start;
-        for (size_t from = size_t(uint32_t(order[at])); from != start; from = size_t(uint32_t(order[at]))) {
-            inTreeOrder[at] = std::move(inTreeOrder[from]);
-            order[at] = Placed;
-            at = from;
-        }
-        inTreeOrder[at] = std::move(first);
-        order[at] = Placed;
-    }
-    return inTreeOrder;
+    std::vector<TClusterEntryRec *> kept(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        kept[i] = inTreeOrder[size_t(uint32_t(order[i]))];
+    return kept;
 }
 
 // Keeps the tree's clusters most frequent first, relates them when their
-// lengths differ, and fills the document's cluster list. highest is the
-// highest frequency of any text counted.
+// lengths differ, and fills the document's cluster list, each row's record
+// moved out of the tree. highest is the highest frequency of any text
+// counted.
 void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int32_t highest, int32_t shortest,
                   int32_t longest)
 {
-    std::vector<TClusterEntryRec> kept = MostFrequentFirst(tree);
+    const std::vector<TClusterEntryRec *> kept = MostFrequentFirst(tree);
     doc.max_clusters_found = std::max(tree.max_found, highest);
-    if (shortest != longest)
-        RelateClusters(kept, shortest, longest);
+    if (shortest != longest) {
+        std::vector<TClusterEntryRec> related;
+        related.reserve(kept.size());
+        for (TClusterEntryRec *d : kept)
+            related.push_back(std::move(*d));
+        RelateClusters(related, shortest, longest);
+        for (size_t i = 0; i < kept.size(); ++i)
+            *kept[i] = std::move(related[i]);
+    }
     TConcordanceClusterList &clusters = doc.ClusterList();
     const bool unicode = clusters.OperatingInUnicode();
     if (int64_t(clusters.Count()) + int64_t(kept.size()) <= int64_t(MaxListCapacity))
         clusters.SetCapacity(clusters.Count() + int32_t(kept.size()));
-    for (const TClusterEntryRec &d : kept)
-        clusters.Add(CreateEntry<TConcordanceClusterEntry>(&clusters, unicode, d));
+    for (TClusterEntryRec *d : kept)
+        clusters.Add(CreateEntry<TConcordanceClusterEntry>(&clusters, unicode, std::move(*d)));
     clusters.SetModified(true);
 }
 
