@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -133,21 +134,29 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
 namespace {
 
 // The distinct cluster texts of one computation with their counts: each
-// candidate costs one hash look-up, the texts are kept back to back in one
-// buffer, and the tree is handed each text it keeps once, in its order.
+// candidate costs one hash look-up, and the tree is handed each text it
+// keeps once, in its order. Each text counted is one record in one buffer,
+// its count, its length in words and its number of code units ahead of its
+// code units, so that a look-up that finds its slot reads the rest from
+// one place.
 class TClusterCounts {
 public:
     void Add(QStringView text, int32_t length)
     {
         const uint32_t hash = THashedSlots::ShortHash(qHash(text));
-        const uint32_t cluster = fIndex.FindOrPlace(
-            hash, [&](uint32_t counted) { return TextOf(fClusters[counted]) == text; }, uint32_t(fClusters.size()));
-        if (cluster < fClusters.size()) {
-            ++fClusters[cluster].frequency;
+        const auto sameText = [&](uint32_t counted) { return TextOf(counted) == text; };
+        const uint32_t next = uint32_t(fStore.size() / RecordAlignment);
+        const uint32_t counted = fIndex.FindOrPlace(hash, sameText, next);
+        if (counted != next) {
+            SetField(counted, FrequencyField, Field(counted, FrequencyField) + 1);
             return;
         }
-        fClusters.push_back({fUnits.size(), uint32_t(text.size()), 1, length});
-        fUnits.insert(fUnits.end(), text.utf16(), text.utf16() + text.size());
+        const size_t units = size_t(text.size());
+        fStore.resize(fStore.size() + RecordUnits(units));
+        SetField(counted, FrequencyField, 1);
+        SetField(counted, LengthField, length);
+        SetField(counted, UnitsField, int32_t(units));
+        std::copy(text.utf16(), text.utf16() + units, &fStore[TextAt(counted)]);
     }
 
     // Hands the tree every text it would keep, those of its minimum
@@ -157,35 +166,57 @@ public:
     {
         int32_t highest = 0;
         std::vector<TOrderKey> order;
-        order.reserve(fClusters.size());
-        for (uint32_t i = 0; i < fClusters.size(); ++i) {
-            const TCounted &c = fClusters[i];
-            highest = std::max(highest, c.frequency);
-            if (c.frequency >= tree.fminimum_frequency)
-                order.push_back({LeadingUnits(c, 0), LeadingUnits(c, UnitsPerKey), i});
+        for (size_t at = 0; at < fStore.size();) {
+            const auto counted = uint32_t(at / RecordAlignment);
+            const int32_t frequency = Field(counted, FrequencyField);
+            highest = std::max(highest, frequency);
+            if (frequency >= tree.fminimum_frequency)
+                order.push_back({LeadingUnits(counted, 0), LeadingUnits(counted, UnitsPerKey), counted});
+            at += RecordUnits(size_t(Field(counted, UnitsField)));
         }
         SortInTreeOrder(order);
         tree.AddCountedRun(order.size(), [&](size_t k, TClusterEntryRec &d) {
-            const TCounted &c = fClusters[order[k].cluster];
-            d.line = TextOf(c).toString();
-            d.frequency = c.frequency;
-            d.cluster_length = c.length;
+            const uint32_t counted = order[k].counted;
+            d.line = TextOf(counted).toString();
+            d.frequency = Field(counted, FrequencyField);
+            d.cluster_length = Field(counted, LengthField);
         });
         fIndex.Clear();
-        fClusters.clear();
-        fUnits.clear();
+        fStore.clear();
         return highest;
     }
 
 private:
-    // A text counted: where its code units start in fUnits, how many there
-    // are, its count and its length in words.
-    struct TCounted {
-        size_t at = 0;
-        uint32_t units = 0;
-        int32_t frequency = 0;
-        int32_t length = 0;
-    };
+    // The fields ahead of a record's text, two code units each.
+    enum TField { FrequencyField, LengthField, UnitsField, FieldCount };
+    static constexpr size_t UnitsPerField = sizeof(int32_t) / sizeof(char16_t);
+    static constexpr size_t HeaderUnits = FieldCount * UnitsPerField;
+    // Records start at an even unit, so that a record's number (its start
+    // over 2) reaches twice as far as its start would.
+    static constexpr size_t RecordAlignment = 2;
+
+    static size_t RecordUnits(size_t units)
+    {
+        return (HeaderUnits + units + RecordAlignment - 1) / RecordAlignment * RecordAlignment;
+    }
+    static size_t StartOf(uint32_t counted) { return size_t(counted) * RecordAlignment; }
+    static size_t TextAt(uint32_t counted) { return StartOf(counted) + HeaderUnits; }
+
+    int32_t Field(uint32_t counted, TField field) const
+    {
+        int32_t value = 0;
+        std::memcpy(&value, &fStore[StartOf(counted) + size_t(field) * UnitsPerField], sizeof value);
+        return value;
+    }
+    void SetField(uint32_t counted, TField field, int32_t value)
+    {
+        std::memcpy(&fStore[StartOf(counted) + size_t(field) * UnitsPerField], &value, sizeof value);
+    }
+    QStringView TextOf(uint32_t counted) const
+    {
+        return QStringView(&fStore[TextAt(counted)], qsizetype(Field(counted, UnitsField)));
+    }
+
     // A kept text's code units from some point on, three to a key with the
     // first one highest: each unit as itself + 1, and 0 past the text's end,
     // which comes before every unit as a shorter text comes before a longer
@@ -193,18 +224,18 @@ private:
     struct TOrderKey {
         uint64_t first = 0;
         uint64_t then = 0;
-        uint32_t cluster = 0;
+        uint32_t counted = 0;
     };
     static constexpr size_t UnitsPerKey = 3;
     static constexpr int UnitBits = 17;
 
-    QStringView TextOf(const TCounted &c) const { return QStringView(fUnits.data() + c.at, qsizetype(c.units)); }
-
-    uint64_t LeadingUnits(const TCounted &c, size_t from) const
+    uint64_t LeadingUnits(uint32_t counted, size_t from) const
     {
+        const size_t units = size_t(Field(counted, UnitsField));
+        const char16_t *text = &fStore[TextAt(counted)];
         uint64_t key = 0;
         for (size_t k = from; k < from + UnitsPerKey; ++k)
-            key = (key << UnitBits) | (k < c.units ? uint64_t(fUnits[c.at + k]) + 1 : 0u);
+            key = (key << UnitBits) | (k < units ? uint64_t(text[k]) + 1 : 0u);
         return key;
     }
 
@@ -221,8 +252,7 @@ private:
     {
         if (from > 0)
             for (TOrderAt k = begin; k != end; ++k)
-                *k = {LeadingUnits(fClusters[k->cluster], from), LeadingUnits(fClusters[k->cluster], from + UnitsPerKey),
-                      k->cluster};
+                *k = {LeadingUnits(k->counted, from), LeadingUnits(k->counted, from + UnitsPerKey), k->counted};
         std::sort(begin, end, [](const TOrderKey &a, const TOrderKey &b) {
             return a.first != b.first ? a.first < b.first : a.then < b.then;
         });
@@ -239,8 +269,7 @@ private:
 
     // Which counted text, if any, a candidate equals.
     THashedSlots fIndex;
-    std::vector<TCounted> fClusters;
-    std::vector<char16_t> fUnits;
+    std::vector<char16_t> fStore;
 };
 
 // The window and lengths of one cluster computation, and what its lines
