@@ -153,6 +153,7 @@ public:
         }
         const size_t units = size_t(text.size());
         fStore.resize(fStore.size() + RecordUnits(units));
+        ++fCounted;
         SetField(counted, FrequencyField, 1);
         SetField(counted, LengthField, length);
         SetField(counted, UnitsField, int32_t(units));
@@ -166,6 +167,7 @@ public:
     {
         int32_t highest = 0;
         std::vector<TOrderKey> order;
+        order.reserve(fCounted);
         for (size_t at = 0; at < fStore.size();) {
             const auto counted = uint32_t(at / RecordAlignment);
             const int32_t frequency = Field(counted, FrequencyField);
@@ -183,6 +185,7 @@ public:
         });
         fIndex.Clear();
         fStore.clear();
+        fCounted = 0;
         return highest;
     }
 
@@ -270,6 +273,7 @@ private:
     // Which counted text, if any, a candidate equals.
     THashedSlots fIndex;
     std::vector<char16_t> fStore;
+    size_t fCounted = 0;  // the records in fStore
 };
 
 // The window and lengths of one cluster computation, and what its lines
