@@ -341,11 +341,17 @@ void ScanLineForCollocates(TCollocateScan &scan, TCollocateTree &tree, const TCo
         const TStoredWord found = scan.lines.WordAtSpan(copy, TConcordance_span_type(pos), lemmatised, limit);
         if (found.IsNull() || found.IsEmpty())
             continue;
-        QString word = found.IsUnicode() ? found.WideText() : found.ToWideString(scan.codePage);
-        if (capitaliseEachWord)
-            scan.doc.Capitalised(word);
+        // The found text itself unless it must change: no second hold on it.
+        const QString *word = &found.WideText();
+        QString changed;
+        if (!found.IsUnicode() || capitaliseEachWord) {
+            changed = found.IsUnicode() ? found.WideText() : found.ToWideString(scan.codePage);
+            if (capitaliseEachWord)
+                scan.doc.Capitalised(changed);
+            word = &changed;
+        }
         const bool ignoreFreq = lemmatised && pos == SearchWordSpan;
-        scan.counts.Add(word, node, nodeText, tree.NodeSearchWordNumber(line.sw_number, ignoreFreq), lemmatised,
+        scan.counts.Add(*word, node, nodeText, tree.NodeSearchWordNumber(line.sw_number, ignoreFreq), lemmatised,
                         ignoreFreq, pos - scan.firstCode, line.filename_num);
     }
 }
