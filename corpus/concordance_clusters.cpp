@@ -141,9 +141,12 @@ namespace {
 // one place.
 class TClusterCounts {
 public:
-    void Add(QStringView text, int32_t length)
+    static uint32_t HashOf(QStringView text) { return THashedSlots::ShortHash(qHash(text)); }
+    void Prefetch(uint32_t hash) const { fIndex.Prefetch(hash); }
+
+    // One candidate, its hash from HashOf.
+    void Add(QStringView text, int32_t length, uint32_t hash)
     {
-        const uint32_t hash = THashedSlots::ShortHash(qHash(text));
         const auto sameText = [&](uint32_t counted) { return TextOf(counted) == text; };
         const uint32_t next = uint32_t(fStore.size() / RecordAlignment);
         const uint32_t counted = fIndex.FindOrPlace(hash, sameText, next);
@@ -178,6 +181,10 @@ public:
         }
         SortInTreeOrder(order);
         tree.AddCountedRun(order.size(), [&](size_t k, TClusterEntryRec &d) {
+            // The records are read in the tree's order, all over the
+            // buffer: the one needed a few texts on is asked for now.
+            if (k + PrefetchAhead < order.size())
+                __builtin_prefetch(&fStore[StartOf(order[k + PrefetchAhead].counted)]);
             const uint32_t counted = order[k].counted;
             d.line = TextOf(counted).toString();
             d.frequency = Field(counted, FrequencyField);
@@ -197,6 +204,8 @@ private:
     // Records start at an even unit, so that a record's number (its start
     // over 2) reaches twice as far as its start would.
     static constexpr size_t RecordAlignment = 2;
+    // How many texts ahead of the one in hand its record is fetched.
+    static constexpr size_t PrefetchAhead = 8;
 
     static size_t RecordUnits(size_t units)
     {
@@ -288,15 +297,26 @@ struct TClusterRun {
     uint8_t stopAt = 0;
     TSpanWords words;
     QString joined;
+    // The candidates of the line in hand: their texts back to back, and
+    // where each starts, its length in words and its hash.
+    struct TCandidate {
+        qsizetype at = 0;
+        qsizetype units = 0;
+        int32_t length = 0;
+        uint32_t hash = 0;
+    };
+    QString candidateTexts;
+    std::vector<TCandidate> candidates;
     TClusterCounts counts;
 };
 
-// Counts the sequences of the line whose words are in run.words. The
+// Lists the sequences of the line whose words are in run.words as the
+// run's candidates. The
 // sequences from p grow one word at a time: a word missing or a boundary
 // inside ends every longer one as well. Both ends of the window are usable,
 // so a window of n words each side reaches as far to the right as to the
 // left.
-void CountLineClusters(TClusterRun &run)
+void ListLineClusters(TClusterRun &run)
 {
     const TSpanWords &words = run.words;
     for (int32_t p = run.first; p <= run.last; ++p) {
@@ -315,10 +335,29 @@ void CountLineClusters(TClusterRun &run)
                 run.joined += ClusterWordSeparator;
                 run.joined += words.word[size_t(k)];
             }
-            if (length >= run.shortest && !run.joined.isEmpty())
-                run.counts.Add(run.joined, run.extraWords + length);
+            if (length >= run.shortest && !run.joined.isEmpty()) {
+                run.candidates.push_back({run.candidateTexts.size(), run.joined.size(), run.extraWords + length});
+                run.candidateTexts += run.joined;
+            }
         }
     }
+}
+
+// Counts the candidates of a line: their slots in the table are all asked
+// for before the first is looked at, so that the waits for memory overlap.
+void CountCandidates(TClusterRun &run)
+{
+    const auto textOf = [&](const TClusterRun::TCandidate &c) {
+        return QStringView(run.candidateTexts).sliced(c.at, c.units);
+    };
+    for (TClusterRun::TCandidate &c : run.candidates) {
+        c.hash = TClusterCounts::HashOf(textOf(c));
+        run.counts.Prefetch(c.hash);
+    }
+    for (const TClusterRun::TCandidate &c : run.candidates)
+        run.counts.Add(textOf(c), c.length, c.hash);
+    run.candidates.clear();
+    run.candidateTexts.resize(0);
 }
 
 // The records of the tree's kept clusters most frequent first, those of
@@ -407,7 +446,8 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
             int32_t limit = 0;
             const TConcordEntryRec copy = WorkingCopy(*this, line->fData, keepCase, limit);
             TakeSpanWords(lines, copy, limit, run.first, run.last, codePage, run.words);
-            CountLineClusters(run);
+            ListLineClusters(run);
+            CountCandidates(run);
         }
         const int32_t highest = run.counts.HandTo(tree);
         ListClusters(*this, tree, highest, run.shortest, run.longest);

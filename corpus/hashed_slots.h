@@ -32,6 +32,9 @@ public:
         return newRecord;
     }
 
+    // Asks for the slot a look-up of hash starts at, ahead of the look-up.
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(&fSlots[hash & (fSlots.size() - 1)]); }
+
     // Empty again, at the first size.
     void Clear()
     {
