@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -133,6 +135,44 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
 
 namespace {
 
+// Code units that grow at their end through realloc: a large buffer moves
+// to its new size by remapping its pages, not by copying them into pages
+// touched afresh, as a vector's growth would.
+class TGrowingUnits {
+public:
+    TGrowingUnits() = default;
+    TGrowingUnits(const TGrowingUnits &) = delete;
+    TGrowingUnits &operator=(const TGrowingUnits &) = delete;
+    ~TGrowingUnits() { std::free(fUnits); }
+
+    size_t size() const { return fSize; }
+    char16_t &operator[](size_t i) { return fUnits[i]; }
+    const char16_t &operator[](size_t i) const { return fUnits[i]; }
+    // Longer by units, which are left for the caller to set.
+    void Extend(size_t units)
+    {
+        if (fSize + units > fCapacity)
+            Reserve(std::max({fSize + units, fCapacity * 2, InitialUnits}));
+        fSize += units;
+    }
+    void clear() { fSize = 0; }
+
+private:
+    void Reserve(size_t capacity)
+    {
+        void *moved = std::realloc(fUnits, capacity * sizeof(char16_t));
+        if (!moved)
+            throw std::bad_alloc();
+        fUnits = static_cast<char16_t *>(moved);
+        fCapacity = capacity;
+    }
+
+    static constexpr size_t InitialUnits = 4096;
+    char16_t *fUnits = nullptr;
+    size_t fSize = 0;
+    size_t fCapacity = 0;
+};
+
 // The distinct cluster texts of one computation with their counts: each
 // candidate costs one hash look-up, and the tree is handed each text it
 // keeps once, in its order. Each text counted is one record in one buffer,
@@ -155,7 +195,7 @@ public:
             return;
         }
         const size_t units = size_t(text.size());
-        fStore.resize(fStore.size() + RecordUnits(units));
+        fStore.Extend(RecordUnits(units));
         ++fCounted;
         SetField(counted, FrequencyField, 1);
         SetField(counted, LengthField, length);
@@ -281,7 +321,7 @@ private:
 
     // Which counted text, if any, a candidate equals.
     THashedSlots fIndex;
-    std::vector<char16_t> fStore;
+    TGrowingUnits fStore;
     size_t fCounted = 0;  // the records in fStore
 };
 
