@@ -36,6 +36,12 @@ TConcordanceClusterEntry::TConcordanceClusterEntry(TMVBaseDataClass *AParent, bo
 {
 }
 
+TConcordanceClusterEntry::TConcordanceClusterEntry(TMVBaseDataClass *AParent, bool using_Unicode,
+                                                   TClusterEntryRec &&d)
+    : TMVBaseListObject(AParent, using_Unicode), data(std::move(d))
+{
+}
+
 void TConcordanceClusterEntry::ClearData()
 {
     TMVBaseListObject::ClearData();
@@ -364,14 +370,15 @@ void TConcordanceClusterTree::AddCountedCluster(const TClusterEntryRec &d)
 
 void TConcordanceClusterTree::AddCountedRun(size_t count, const std::function<void(size_t, TClusterEntryRec &)> &fill)
 {
-    // Each record is made where the added-one hook would have copied it, so
-    // the run is not copied again; one matching a node already there is
-    // left unused.
+    // Each record is made once, in one array for the whole run that the
+    // tree keeps, so the added-one hook copies nothing; one matching a node
+    // already there is left unused.
     TTreeArrayOfPointer run(count);
+    runs_.push_back(std::make_unique<TConcordanceClusterTreeRec[]>(count));
+    TConcordanceClusterTreeRec *records = runs_.back().get();
     for (size_t k = 0; k < count; ++k) {
-        TConcordanceClusterTreeRec &made = nodes_.emplace_back();
-        fill(k, made.data);
-        run[k] = &made;
+        fill(k, records[k].data);
+        run[k] = &records[k];
     }
     // The found-match hook counts the matched item's frequency in full, as
     // for AddCountedCluster: the item is the tree's current one meanwhile.
@@ -430,14 +437,14 @@ void TConcordanceClusterTree::Do_In_Order(anything_ptr item)
     }
 }
 
-std::vector<TClusterEntryRec> TConcordanceClusterTree::TakeInOrder()
+std::vector<TClusterEntryRec *> TConcordanceClusterTree::KeptRecordsInOrder()
 {
-    std::vector<TClusterEntryRec> kept;
+    std::vector<TClusterEntryRec *> kept;
     kept.reserve(size_t(std::max(counter, 0)));
     Traverse([this, &kept](anything_ptr item) {
         auto *node = static_cast<TConcordanceClusterTreeRec *>(item->this_);
         if (KeptInOrder(node))
-            kept.push_back(std::move(node->data));
+            kept.push_back(&node->data);
     });
     return kept;
 }

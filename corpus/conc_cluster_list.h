@@ -54,6 +54,7 @@ class TConcordanceClusterEntry : public TMVBaseListObject {
 public:
     TConcordanceClusterEntry(TMVBaseDataClass *AParent, bool using_Unicode);
     TConcordanceClusterEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TClusterEntryRec &d);
+    TConcordanceClusterEntry(TMVBaseDataClass *AParent, bool using_Unicode, TClusterEntryRec &&d);
 
     void ClearData() override;
     float GetAValueAsSingle(int32_t rownum, int32_t ColNum) override;
@@ -133,9 +134,10 @@ public:
     // count clusters counted beforehand, in the tree's order, each added as
     // AddCountedCluster would, in one pass; fill(k, d) gives the k-th.
     void AddCountedRun(size_t count, const std::function<void(size_t, TClusterEntryRec &)> &fill);
-    // The clusters the in-order walk would keep in fFreqList, in the tree's
-    // order, moved out of the tree; max_found as after Traverse().
-    std::vector<TClusterEntryRec> TakeInOrder();
+    // The records of the clusters the in-order walk would keep in
+    // fFreqList, in the tree's order, left in the tree for the caller to
+    // move from; max_found as after Traverse().
+    std::vector<TClusterEntryRec *> KeptRecordsInOrder();
 
     bool IsASeed(void *data) override;
     void Do_Found_Match(anything_ptr item) override;
@@ -156,5 +158,7 @@ private:
 
     // A deque: a node's record stays where it is as more are added.
     std::deque<TConcordanceClusterTreeRec> nodes_;
+    // The records of each counted run, one array a run.
+    std::vector<std::unique_ptr<TConcordanceClusterTreeRec[]>> runs_;
     const TConcordanceClusterTreeRec *pendingProbe_ = nullptr;
 };

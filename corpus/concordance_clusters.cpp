@@ -7,6 +7,7 @@
 #include "corpus/concordance_clusters.h"
 
 #include "corpus/concordance_document.h"
+#include "corpus/hashed_slots.h"
 
 #include "core/mvelin_minimal_progress.h"
 #include "outside/generalruntime_const.h"
@@ -16,8 +17,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -131,27 +135,72 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
 
 namespace {
 
+// Code units that grow at their end through realloc: a large buffer moves
+// to its new size by remapping its pages, not by copying them into pages
+// touched afresh, as a vector's growth would.
+class TGrowingUnits {
+public:
+    TGrowingUnits() = default;
+    TGrowingUnits(const TGrowingUnits &) = delete;
+    TGrowingUnits &operator=(const TGrowingUnits &) = delete;
+    ~TGrowingUnits() { std::free(fUnits); }
+
+    size_t size() const { return fSize; }
+    char16_t &operator[](size_t i) { return fUnits[i]; }
+    const char16_t &operator[](size_t i) const { return fUnits[i]; }
+    // Longer by units, which are left for the caller to set.
+    void Extend(size_t units)
+    {
+        if (fSize + units > fCapacity)
+            Reserve(std::max({fSize + units, fCapacity * 2, InitialUnits}));
+        fSize += units;
+    }
+    void clear() { fSize = 0; }
+
+private:
+    void Reserve(size_t capacity)
+    {
+        void *moved = std::realloc(fUnits, capacity * sizeof(char16_t));
+        if (!moved)
+            throw std::bad_alloc();
+        fUnits = static_cast<char16_t *>(moved);
+        fCapacity = capacity;
+    }
+
+    static constexpr size_t InitialUnits = 4096;
+    char16_t *fUnits = nullptr;
+    size_t fSize = 0;
+    size_t fCapacity = 0;
+};
+
 // The distinct cluster texts of one computation with their counts: each
-// candidate costs one hash look-up, the texts are kept back to back in one
-// buffer, and the tree is handed each text it keeps once, in its order.
+// candidate costs one hash look-up, and the tree is handed each text it
+// keeps once, in its order. Each text counted is one record in one buffer,
+// its count, its length in words and its number of code units ahead of its
+// code units, so that a look-up that finds its slot reads the rest from
+// one place.
 class TClusterCounts {
 public:
-    void Add(QStringView text, int32_t length)
+    static uint32_t HashOf(QStringView text) { return THashedSlots::ShortHash(qHash(text)); }
+    void Prefetch(uint32_t hash) const { fIndex.Prefetch(hash); }
+
+    // One candidate, its hash from HashOf.
+    void Add(QStringView text, int32_t length, uint32_t hash)
     {
-        const uint32_t hash = ShortHash(qHash(text));
-        size_t at = SlotOf(hash);
-        for (; fSlots[at].cluster != NoCluster; at = (at + 1) & (fSlots.size() - 1)) {
-            const TSlot &slot = fSlots[at];
-            if (slot.hash == hash && TextOf(fClusters[slot.cluster]) == text) {
-                ++fClusters[slot.cluster].frequency;
-                return;
-            }
+        const auto sameText = [&](uint32_t counted) { return TextOf(counted) == text; };
+        const uint32_t next = uint32_t(fStore.size() / RecordAlignment);
+        const uint32_t counted = fIndex.FindOrPlace(hash, sameText, next);
+        if (counted != next) {
+            SetField(counted, FrequencyField, Field(counted, FrequencyField) + 1);
+            return;
         }
-        fSlots[at] = {hash, uint32_t(fClusters.size())};
-        fClusters.push_back({fUnits.size(), uint32_t(text.size()), 1, length});
-        fUnits.insert(fUnits.end(), text.utf16(), text.utf16() + text.size());
-        if (fClusters.size() * MaxLoadDivisor > fSlots.size() * MaxLoadMultiplier)
-            Grow();
+        const size_t units = size_t(text.size());
+        fStore.Extend(RecordUnits(units));
+        ++fCounted;
+        SetField(counted, FrequencyField, 1);
+        SetField(counted, LengthField, length);
+        SetField(counted, UnitsField, int32_t(units));
+        std::copy(text.utf16(), text.utf16() + units, &fStore[TextAt(counted)]);
     }
 
     // Hands the tree every text it would keep, those of its minimum
@@ -161,34 +210,65 @@ public:
     {
         int32_t highest = 0;
         std::vector<TOrderKey> order;
-        for (uint32_t i = 0; i < fClusters.size(); ++i) {
-            const TCounted &c = fClusters[i];
-            highest = std::max(highest, c.frequency);
-            if (c.frequency >= tree.fminimum_frequency)
-                order.push_back({LeadingUnits(c, 0), LeadingUnits(c, UnitsPerKey), i});
+        order.reserve(fCounted);
+        for (size_t at = 0; at < fStore.size();) {
+            const auto counted = uint32_t(at / RecordAlignment);
+            const int32_t frequency = Field(counted, FrequencyField);
+            highest = std::max(highest, frequency);
+            if (frequency >= tree.fminimum_frequency)
+                order.push_back({LeadingUnits(counted, 0), LeadingUnits(counted, UnitsPerKey), counted});
+            at += RecordUnits(size_t(Field(counted, UnitsField)));
         }
         SortInTreeOrder(order);
         tree.AddCountedRun(order.size(), [&](size_t k, TClusterEntryRec &d) {
-            const TCounted &c = fClusters[order[k].cluster];
-            d.line = TextOf(c).toString();
-            d.frequency = c.frequency;
-            d.cluster_length = c.length;
+            // The records are read in the tree's order, all over the
+            // buffer: the one needed a few texts on is asked for now.
+            if (k + PrefetchAhead < order.size())
+                __builtin_prefetch(&fStore[StartOf(order[k + PrefetchAhead].counted)]);
+            const uint32_t counted = order[k].counted;
+            d.line = TextOf(counted).toString();
+            d.frequency = Field(counted, FrequencyField);
+            d.cluster_length = Field(counted, LengthField);
         });
-        fSlots.assign(InitialSlots, TSlot());
-        fClusters.clear();
-        fUnits.clear();
+        fIndex.Clear();
+        fStore.clear();
+        fCounted = 0;
         return highest;
     }
 
 private:
-    // A text counted: where its code units start in fUnits, how many there
-    // are, its count and its length in words.
-    struct TCounted {
-        size_t at = 0;
-        uint32_t units = 0;
-        int32_t frequency = 0;
-        int32_t length = 0;
-    };
+    // The fields ahead of a record's text, two code units each.
+    enum TField { FrequencyField, LengthField, UnitsField, FieldCount };
+    static constexpr size_t UnitsPerField = sizeof(int32_t) / sizeof(char16_t);
+    static constexpr size_t HeaderUnits = FieldCount * UnitsPerField;
+    // Records start at an even unit, so that a record's number (its start
+    // over 2) reaches twice as far as its start would.
+    static constexpr size_t RecordAlignment = 2;
+    // How many texts ahead of the one in hand its record is fetched.
+    static constexpr size_t PrefetchAhead = 8;
+
+    static size_t RecordUnits(size_t units)
+    {
+        return (HeaderUnits + units + RecordAlignment - 1) / RecordAlignment * RecordAlignment;
+    }
+    static size_t StartOf(uint32_t counted) { return size_t(counted) * RecordAlignment; }
+    static size_t TextAt(uint32_t counted) { return StartOf(counted) + HeaderUnits; }
+
+    int32_t Field(uint32_t counted, TField field) const
+    {
+        int32_t value = 0;
+        std::memcpy(&value, &fStore[StartOf(counted) + size_t(field) * UnitsPerField], sizeof value);
+        return value;
+    }
+    void SetField(uint32_t counted, TField field, int32_t value)
+    {
+        std::memcpy(&fStore[StartOf(counted) + size_t(field) * UnitsPerField], &value, sizeof value);
+    }
+    QStringView TextOf(uint32_t counted) const
+    {
+        return QStringView(&fStore[TextAt(counted)], qsizetype(Field(counted, UnitsField)));
+    }
+
     // A kept text's code units from some point on, three to a key with the
     // first one highest: each unit as itself + 1, and 0 past the text's end,
     // which comes before every unit as a shorter text comes before a longer
@@ -196,18 +276,18 @@ private:
     struct TOrderKey {
         uint64_t first = 0;
         uint64_t then = 0;
-        uint32_t cluster = 0;
+        uint32_t counted = 0;
     };
     static constexpr size_t UnitsPerKey = 3;
     static constexpr int UnitBits = 17;
 
-    QStringView TextOf(const TCounted &c) const { return QStringView(fUnits.data() + c.at, qsizetype(c.units)); }
-
-    uint64_t LeadingUnits(const TCounted &c, size_t from) const
+    uint64_t LeadingUnits(uint32_t counted, size_t from) const
     {
+        const size_t units = size_t(Field(counted, UnitsField));
+        const char16_t *text = &fStore[TextAt(counted)];
         uint64_t key = 0;
         for (size_t k = from; k < from + UnitsPerKey; ++k)
-            key = (key << UnitBits) | (k < c.units ? uint64_t(fUnits[c.at + k]) + 1 : 0u);
+            key = (key << UnitBits) | (k < units ? uint64_t(text[k]) + 1 : 0u);
         return key;
     }
 
@@ -224,8 +304,7 @@ private:
     {
         if (from > 0)
             for (TOrderAt k = begin; k != end; ++k)
-                *k = {LeadingUnits(fClusters[k->cluster], from), LeadingUnits(fClusters[k->cluster], from + UnitsPerKey),
-                      k->cluster};
+                *k = {LeadingUnits(k->counted, from), LeadingUnits(k->counted, from + UnitsPerKey), k->counted};
         std::sort(begin, end, [](const TOrderKey &a, const TOrderKey &b) {
             return a.first != b.first ? a.first < b.first : a.then < b.then;
         });
@@ -240,41 +319,10 @@ private:
         }
     }
 
-    // An open-addressing table of indexes into fClusters, each with the
-    // text's hash so that most probes compare no text.
-    static constexpr uint32_t NoCluster = UINT32_MAX;
-    static constexpr size_t InitialSlots = 1024;  // a power of two, as every size after it
-    // The table grows once more than 7 in 10 of its slots are taken.
-    static constexpr size_t MaxLoadMultiplier = 7;
-    static constexpr size_t MaxLoadDivisor = 10;
-    // Eight bytes a slot, so that more of the table stays in the cache.
-    struct TSlot {
-        uint32_t hash = 0;
-        uint32_t cluster = NoCluster;
-    };
-
-    // The high bits mixed down: a table of a power of two slots uses the
-    // low bits only.
-    static uint32_t ShortHash(size_t hash) { return uint32_t(hash ^ (hash >> 29) ^ (uint64_t(hash) >> 43)); }
-    size_t SlotOf(uint32_t hash) const { return hash & (fSlots.size() - 1); }
-
-    void Grow()
-    {
-        std::vector<TSlot> old(fSlots.size() * 2);
-        old.swap(fSlots);
-        for (const TSlot &slot : old) {
-            if (slot.cluster == NoCluster)
-                continue;
-            size_t at = SlotOf(slot.hash);
-            while (fSlots[at].cluster != NoCluster)
-                at = (at + 1) & (fSlots.size() - 1);
-            fSlots[at] = slot;
-        }
-    }
-
-    std::vector<TSlot> fSlots = std::vector<TSlot>(InitialSlots);
-    std::vector<TCounted> fClusters;
-    std::vector<char16_t> fUnits;
+    // Which counted text, if any, a candidate equals.
+    THashedSlots fIndex;
+    TGrowingUnits fStore;
+    size_t fCounted = 0;  // the records in fStore
 };
 
 // The window and lengths of one cluster computation, and what its lines
@@ -289,15 +337,26 @@ struct TClusterRun {
     uint8_t stopAt = 0;
     TSpanWords words;
     QString joined;
+    // The candidates of the line in hand: their texts back to back, and
+    // where each starts, its length in words and its hash.
+    struct TCandidate {
+        qsizetype at = 0;
+        qsizetype units = 0;
+        int32_t length = 0;
+        uint32_t hash = 0;
+    };
+    QString candidateTexts;
+    std::vector<TCandidate> candidates;
     TClusterCounts counts;
 };
 
-// Counts the sequences of the line whose words are in run.words. The
+// Lists the sequences of the line whose words are in run.words as the
+// run's candidates. The
 // sequences from p grow one word at a time: a word missing or a boundary
 // inside ends every longer one as well. Both ends of the window are usable,
 // so a window of n words each side reaches as far to the right as to the
 // left.
-void CountLineClusters(TClusterRun &run)
+void ListLineClusters(TClusterRun &run)
 {
     const TSpanWords &words = run.words;
     for (int32_t p = run.first; p <= run.last; ++p) {
@@ -316,61 +375,74 @@ void CountLineClusters(TClusterRun &run)
                 run.joined += ClusterWordSeparator;
                 run.joined += words.word[size_t(k)];
             }
-            if (length >= run.shortest && !run.joined.isEmpty())
-                run.counts.Add(run.joined, run.extraWords + length);
+            if (length >= run.shortest && !run.joined.isEmpty()) {
+                run.candidates.push_back({run.candidateTexts.size(), run.joined.size(), run.extraWords + length});
+                run.candidateTexts += run.joined;
+            }
         }
     }
 }
 
-// The tree's kept clusters most frequent first, those of equal frequency
-// in the tree's order.
-std::vector<TClusterEntryRec> MostFrequentFirst(TConcordanceClusterTree &tree)
+// Counts the candidates of a line: their slots in the table are all asked
+// for before the first is looked at, so that the waits for memory overlap.
+void CountCandidates(TClusterRun &run)
 {
-    std::vector<TClusterEntryRec> inTreeOrder = tree.TakeInOrder();
+    const auto textOf = [&](const TClusterRun::TCandidate &c) {
+        return QStringView(run.candidateTexts).sliced(c.at, c.units);
+    };
+    for (TClusterRun::TCandidate &c : run.candidates) {
+        c.hash = TClusterCounts::HashOf(textOf(c));
+        run.counts.Prefetch(c.hash);
+    }
+    for (const TClusterRun::TCandidate &c : run.candidates)
+        run.counts.Add(textOf(c), c.length, c.hash);
+    run.candidates.clear();
+    run.candidateTexts.resize(0);
+}
+
+// The records of the tree's kept clusters most frequent first, those of
+// equal frequency in the tree's order.
+std::vector<TClusterEntryRec *> MostFrequentFirst(TConcordanceClusterTree &tree)
+{
+    const std::vector<TClusterEntryRec *> inTreeOrder = tree.KeptRecordsInOrder();
     // Each key: the frequency, inverted so that the highest sorts first, over
     // the place in the tree's order.
     std::vector<uint64_t> order(inTreeOrder.size());
     for (size_t i = 0; i < inTreeOrder.size(); ++i) {
-        const uint32_t ascending = uint32_t(inTreeOrder[i].frequency) ^ 0x80000000u;
+        const uint32_t ascending = uint32_t(inTreeOrder[i]->frequency) ^ 0x80000000u;
         order[i] = (uint64_t(~ascending) << 32) | uint64_t(i);
     }
     std::sort(order.begin(), order.end());
-    // The records moved into that order where they are, one cycle of the
-    // permutation at a time: a second copy of them all would be as large
-    // again in memory not yet touched.
-    constexpr uint64_t Placed = UINT64_MAX;
-    for (size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == Placed)
-            continue;
-        TClusterEntryRec first = std::move(inTreeOrder[start]);
-        size_t at = start;
-        for (size_t from = size_t(uint32_t(order[at])); from != start; from = size_t(uint32_t(order[at]))) {
-            inTreeOrder[at] = std::move(inTreeOrder[from]);
-            order[at] = Placed;
-            at = from;
-        }
-        inTreeOrder[at] = std::move(first);
-        order[at] = Placed;
-    }
-    return inTreeOrder;
+    std::vector<TClusterEntryRec *> kept(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        kept[i] = inTreeOrder[size_t(uint32_t(order[i]))];
+    return kept;
 }
 
 // Keeps the tree's clusters most frequent first, relates them when their
-// lengths differ, and fills the document's cluster list. highest is the
-// highest frequency of any text counted.
+// lengths differ, and fills the document's cluster list, each row's record
+// moved out of the tree. highest is the highest frequency of any text
+// counted.
 void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int32_t highest, int32_t shortest,
                   int32_t longest)
 {
-    std::vector<TClusterEntryRec> kept = MostFrequentFirst(tree);
+    const std::vector<TClusterEntryRec *> kept = MostFrequentFirst(tree);
     doc.max_clusters_found = std::max(tree.max_found, highest);
-    if (shortest != longest)
-        RelateClusters(kept, shortest, longest);
+    if (shortest != longest) {
+        std::vector<TClusterEntryRec> related;
+        related.reserve(kept.size());
+        for (TClusterEntryRec *d : kept)
+            related.push_back(std::move(*d));
+        RelateClusters(related, shortest, longest);
+        for (size_t i = 0; i < kept.size(); ++i)
+            *kept[i] = std::move(related[i]);
+    }
     TConcordanceClusterList &clusters = doc.ClusterList();
     const bool unicode = clusters.OperatingInUnicode();
     if (int64_t(clusters.Count()) + int64_t(kept.size()) <= int64_t(MaxListCapacity))
         clusters.SetCapacity(clusters.Count() + int32_t(kept.size()));
-    for (const TClusterEntryRec &d : kept)
-        clusters.Add(CreateEntry<TConcordanceClusterEntry>(&clusters, unicode, d));
+    for (TClusterEntryRec *d : kept)
+        clusters.Add(CreateEntry<TConcordanceClusterEntry>(&clusters, unicode, std::move(*d)));
     clusters.SetModified(true);
 }
 
@@ -414,7 +486,8 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
             int32_t limit = 0;
             const TConcordEntryRec copy = WorkingCopy(*this, line->fData, keepCase, limit);
             TakeSpanWords(lines, copy, limit, run.first, run.last, codePage, run.words);
-            CountLineClusters(run);
+            ListLineClusters(run);
+            CountCandidates(run);
         }
         const int32_t highest = run.counts.HandTo(tree);
         ListClusters(*this, tree, highest, run.shortest, run.longest);

@@ -3,6 +3,7 @@
 #include "core/headingsU.h"
 #include "core/mvelin_minimal_progress.h"
 #include "corpus/conc_sort_info.h"
+#include "corpus/hashed_slots.h"
 #include "corpus/wordlist_document.h"
 #include "outside/myfilehandling.h"
 #include "outside/code_pages.h"
@@ -142,56 +143,108 @@ public:
     {
     }
 
-    // One occurrence at position index in text, the node's number already
-    // given (NodeSearchWordNumber).
-    void Add(const QString &word, const QString &search_w, int32_t number, bool lemmatised, bool ignoreFreq,
-             int32_t index, int32_t text)
+    // The number of a node text among those met so far: the same for every
+    // word of a line, so it is looked up once a line. 0 for every text
+    // when the search words merge.
+    uint32_t NodeTextNumber(const QString &search_w)
     {
-        const TKey key{word, fMerge ? 0 : number, fMerge ? QString() : search_w};
-        auto [at, added] = fIndex.try_emplace(key, fNodes.size());
-        if (added) {
-            TCollocTreeRec node;
-            node.w = word;
-            node.search_w = search_w;
-            node.s_w_number = number;
-            node.is_lemmatised = lemmatised;
-            node.ignore_freq = ignoreFreq;
-            node.freqs = QList<int32_t>(fPositions, 0);
-            fNodes.push_back(std::move(node));
-        }
-        TCollocTreeRec &node = fNodes[at->second];
+        if (fMerge)
+            return 0;
+        if (fLastNodeText < fNodeTexts.size() && fNodeTexts[fLastNodeText] == search_w)
+            return fLastNodeText;
+        const auto [at, added] = fNodeTextNumbers.try_emplace(search_w, uint32_t(fNodeTexts.size()));
+        if (added)
+            fNodeTexts.push_back(search_w);
+        return fLastNodeText = at->second;
+    }
+
+    // One occurrence at position index in text, the node's number already
+    // given (NodeSearchWordNumber) and its text search_w numbered by
+    // NodeTextNumber.
+    void Add(const QString &word, const QString &search_w, uint32_t nodeText, int32_t number, bool lemmatised,
+             bool ignoreFreq, int32_t index, int32_t text)
+    {
+        const int32_t keyNumber = fMerge ? 0 : number;
+        const uint32_t hash =
+            THashedSlots::ShortHash(qHash(word, size_t(nodeText) * NodeTextSeedStep + uint32_t(keyNumber)));
+        const auto sameKey = [&](uint32_t record) {
+            const TKey &key = fKeys[record];
+            return key.number == keyNumber && key.nodeText == nodeText && key.units == uint32_t(word.size())
+                   && std::equal(word.utf16(), word.utf16() + word.size(), fUnits.begin() + ptrdiff_t(key.at));
+        };
+        const uint32_t record = fIndex.FindOrPlace(hash, sameKey, uint32_t(fNodes.size()));
+        if (record == fNodes.size())
+            AddNode(word, search_w, nodeText, keyNumber, number, lemmatised, ignoreFreq, text);
         if (index >= 0 && index < fPositions)
-            ++node.freqs[index];
-        // Lines come text by text: the text just noted is the likely one.
-        if (node.textnumbers.isEmpty() || (node.textnumbers.constLast() != text && !node.textnumbers.contains(text)))
-            node.textnumbers.append(text);
+            ++fFreqs[size_t(record) * size_t(fPositions) + size_t(index)];
+        // Lines come text by text: the text just noted is the likely one,
+        // and its number is kept beside the key, in memory just read.
+        TKey &key = fKeys[record];
+        if (key.lastText == text)
+            return;
+        key.lastText = text;
+        QList<int32_t> &texts = fNodes[record].textnumbers;
+        if (!texts.contains(text))
+            texts.append(text);
     }
 
     void HandTo(TCollocateTree &tree)
     {
-        for (const TCollocTreeRec &node : fNodes)
+        for (size_t record = 0; record < fNodes.size(); ++record) {
+            TCollocTreeRec &node = fNodes[record];
+            const auto first = fFreqs.begin() + ptrdiff_t(record * size_t(fPositions));
+            node.freqs = QList<int32_t>(first, first + fPositions);
             tree.AddCountedNode(node);
-        fIndex.clear();
-        fNodes.clear();
+        }
+        *this = TCollocateCounts(fMerge, fPositions);
     }
 
 private:
+    TCollocateCounts(bool merge, qsizetype positions) : fMerge(merge), fPositions(positions) {}
+
+    // Odd, so that each node text number moves the hash's seed elsewhere.
+    static constexpr size_t NodeTextSeedStep = 0x9E3779B1u;
+
+    // A node's key as the tree compares nodes: its word (code units in
+    // fUnits from at), and unless the search words merge, its search-word
+    // number and node text; with the text its last occurrence was in.
     struct TKey {
-        QString word;
+        size_t at = 0;
+        uint32_t units = 0;
         int32_t number = 0;
-        QString search_w;
-        bool operator==(const TKey &) const = default;
+        uint32_t nodeText = 0;
+        int32_t lastText = 0;
     };
-    struct TKeyHash {
-        size_t operator()(const TKey &k) const
-        {
-            return qHashMulti(0, k.word, k.number, k.search_w);
-        }
-    };
+
+    void AddNode(const QString &word, const QString &search_w, uint32_t nodeText, int32_t keyNumber, int32_t number,
+                 bool lemmatised, bool ignoreFreq, int32_t text)
+    {
+        fKeys.push_back({fUnits.size(), uint32_t(word.size()), keyNumber, nodeText, text});
+        fUnits.insert(fUnits.end(), word.utf16(), word.utf16() + word.size());
+        TCollocTreeRec &node = fNodes.emplace_back();
+        node.w = word;
+        node.search_w = search_w;
+        node.s_w_number = number;
+        node.is_lemmatised = lemmatised;
+        node.ignore_freq = ignoreFreq;
+        node.textnumbers.append(text);
+        fFreqs.resize(fFreqs.size() + size_t(fPositions), 0);
+    }
+
     bool fMerge;
     qsizetype fPositions;
-    std::unordered_map<TKey, size_t, TKeyHash> fIndex;
+    THashedSlots fIndex;
+    std::vector<TKey> fKeys;
+    std::vector<char16_t> fUnits;
     std::vector<TCollocTreeRec> fNodes;
+    // fPositions counts a node, node after node.
+    std::vector<int32_t> fFreqs;
+    std::vector<QString> fNodeTexts;
+    struct TTextHash {
+        size_t operator()(const QString &text) const { return qHash(text); }
+    };
+    std::unordered_map<QString, uint32_t, TTextHash> fNodeTextNumbers;
+    size_t fLastNodeText = 0;
 };
 
 // What the scan of every line shares: the settings it reads once, each
@@ -235,16 +288,17 @@ private:
     TCollocateTree &fTree;
 };
 
-// The line as its words are taken: capitalised unless case is kept. A
-// language whose capitals change a text's length would move every word
-// position, so such a line is left as it is and capitaliseEachWord set.
-TConcordEntryRec CollocateWorkingCopy(const TCollocateScan &scan, const TConcordEntryRec &line,
-                                      bool &capitaliseEachWord)
+// The line as its words are taken: the line itself when case is kept, else
+// a capitalised copy made in copy. A language whose capitals change a
+// text's length would move every word position, so such a line is left as
+// it is and capitaliseEachWord set.
+const TConcordEntryRec &CollocateWorkingLine(const TCollocateScan &scan, const TConcordEntryRec &line,
+                                             TConcordEntryRec &copy, bool &capitaliseEachWord)
 {
-    TConcordEntryRec copy = line;
     capitaliseEachWord = false;
     if (scan.keepCase)
-        return copy;
+        return line;
+    copy = line;
     const qsizetype length = line.conc_line.Length();
     if (line.conc_line.IsUnicode()) {
         QString text = line.conc_line.WideText();
@@ -270,13 +324,15 @@ void ScanLineForCollocates(TCollocateScan &scan, TCollocateTree &tree, const TCo
         return;
     const TCollocateScan::TSearchWord &sw = scan.SearchWord(line.sw_number);
     bool capitaliseEachWord = false;
-    const TConcordEntryRec copy = CollocateWorkingCopy(scan, line, capitaliseEachWord);
+    TConcordEntryRec capitalised;
+    const TConcordEntryRec &copy = CollocateWorkingLine(scan, line, capitalised, capitaliseEachWord);
     const TScanReach reach = ReachOfLine(copy, scan.firstCode, scan.lastCode, scan.stopAt);
 
     QString node = NodeTextIsAsInLine(scan.doc, copy, sw.rec) ? NodeTextOf(scan.doc, copy, sw.rec, scan.ignoreTagsSpan)
                                                               : sw.plainNodeText;
     if (capitaliseEachWord)
         scan.doc.Capitalised(node);
+    const uint32_t nodeText = scan.counts.NodeTextNumber(node);
     // WordAtSpan refuses a word whose end reaches the limit, so a word that
     // ends the line needs a limit one past it.
     const int32_t limit = int32_t(std::min<qsizetype>(length, INT32_MAX - 1)) + 1;
@@ -285,12 +341,18 @@ void ScanLineForCollocates(TCollocateScan &scan, TCollocateTree &tree, const TCo
         const TStoredWord found = scan.lines.WordAtSpan(copy, TConcordance_span_type(pos), lemmatised, limit);
         if (found.IsNull() || found.IsEmpty())
             continue;
-        QString word = found.IsUnicode() ? found.WideText() : found.ToWideString(scan.codePage);
-        if (capitaliseEachWord)
-            scan.doc.Capitalised(word);
+        // The found text itself unless it must change: no second hold on it.
+        const QString *word = &found.WideText();
+        QString changed;
+        if (!found.IsUnicode() || capitaliseEachWord) {
+            changed = found.IsUnicode() ? found.WideText() : found.ToWideString(scan.codePage);
+            if (capitaliseEachWord)
+                scan.doc.Capitalised(changed);
+            word = &changed;
+        }
         const bool ignoreFreq = lemmatised && pos == SearchWordSpan;
-        scan.counts.Add(word, node, tree.NodeSearchWordNumber(line.sw_number, ignoreFreq), lemmatised, ignoreFreq,
-                        pos - scan.firstCode, line.filename_num);
+        scan.counts.Add(*word, node, nodeText, tree.NodeSearchWordNumber(line.sw_number, ignoreFreq), lemmatised,
+                        ignoreFreq, pos - scan.firstCode, line.filename_num);
     }
 }
 

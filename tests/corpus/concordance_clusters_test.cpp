@@ -3,8 +3,11 @@
 #include "corpus/concordance_clusters.h"
 #include "outside/mykpsmall.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace computefixture;
@@ -425,6 +428,63 @@ TEST(ComputeClusters, RowsOfEqualFrequencyFollowTheirTextsCodeUnits)
         for (size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i].line.toStdU16String(), expected[i].second) << i << " " << wordFirst;
             EXPECT_EQ(rows[i].frequency, -expected[i].first) << i << " " << wordFirst;
+        }
+    }
+}
+
+// Many lines of words that begin one another ("a", "ab", "abc" ...; odd
+// and even numbers of code units), counted one cluster length at a time,
+// every cluster kept and then only those seen twice: rows, their order
+// (most frequent first, then by code units), lengths and the highest
+// frequency seen equal a recount of the same lines. More distinct clusters
+// than the counting table starts with.
+TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
+{
+    const QString letters = QStringLiteral("abcdefgabcdefg");
+    std::vector<std::vector<QString>> lines;
+    QRandomGenerator random(74);
+    for (int i = 0; i < 700; ++i) {
+        std::vector<QString> words;
+        for (int k = 0; k < 7; ++k)
+            words.push_back(k == 3 ? QStringLiteral("x")
+                                   : letters.mid(qsizetype(random.bounded(7)), 1 + qsizetype(random.bounded(7))));
+        lines.push_back(words);
+    }
+    for (const int16_t length : {int16_t(2), int16_t(3)}) {
+        for (const uint16_t minimum : {uint16_t(1), uint16_t(2)}) {
+            TClusterDoc f(3, 3, length, length);
+            f.doc->fSettings.min_cluster_freq = minimum;
+            std::map<std::u16string, int32_t> recount;
+            for (const std::vector<QString> &words : lines) {
+                QStringList spaced;
+                for (size_t k = 0; k < words.size(); ++k)
+                    spaced << (k == 3 ? QStringLiteral("[x]") : words[k]);
+                f.AddWords(spaced.join(QLatin1Char(' ')));
+                for (size_t p = 0; p + size_t(length) <= words.size(); ++p) {
+                    QStringList cluster;
+                    for (size_t k = p; k < p + size_t(length); ++k)
+                        cluster << words[k];
+                    ++recount[cluster.join(QLatin1Char(' ')).toStdU16String()];
+                }
+            }
+            ASSERT_TRUE(f.doc->ComputeClusters(false));
+            std::vector<std::pair<int32_t, std::u16string>> expected;
+            int32_t highest = 0;
+            for (const auto &[text, frequency] : recount) {
+                highest = std::max(highest, frequency);
+                if (frequency >= minimum)
+                    expected.emplace_back(-frequency, text);
+            }
+            std::sort(expected.begin(), expected.end());
+            ASSERT_GT(recount.size(), 1024u) << length;
+            const std::vector<TClusterEntryRec> rows = f.Rows();
+            ASSERT_EQ(rows.size(), expected.size()) << length << " " << minimum;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                ASSERT_EQ(rows[i].line.toStdU16String(), expected[i].second) << i;
+                EXPECT_EQ(rows[i].frequency, -expected[i].first) << i;
+                EXPECT_EQ(rows[i].cluster_length, length) << i;
+            }
+            EXPECT_EQ(f.doc->max_clusters_found, highest);
         }
     }
 }

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 using namespace concfixture;
 using testsupport::ScratchDir;
@@ -616,4 +617,63 @@ TEST_F(Association, ScoredCollocatesComeBackFromTheSavedDocument)
         someScored = someScored || x.relation != RelationNotComputed;
     }
     EXPECT_TRUE(someScored);
+}
+
+// Many lines of many words, from three texts that take turns and two search
+// words, counted with the search words apart and merged: every row's counts
+// per position and its number of texts equal a recount of the same lines.
+// More distinct collocates than the counting table starts with, words that
+// begin one another, and a text met again after another.
+TEST_F(Collocates, CountsOfManyLinesEqualARecountWithSearchWordsApartAndMerged)
+{
+    struct TRecounted {
+        QMap<int, int> positions;
+        std::set<int32_t> texts;
+        int total = 0;
+    };
+    for (const bool merged : {false, true}) {
+        auto doc = Document();
+        doc->fSettings.keep_case = 1;
+        doc->fSettings.merge_sws_for_collocates = merged ? 1 : 0;
+        doc->SearchWords().AddASearchWord(QStringLiteral("cat"));
+        doc->SearchWords().AddASearchWord(QStringLiteral("dog"));
+        const QString nodes[] = {QStringLiteral("cat"), QStringLiteral("dog")};
+        QRandomGenerator random(74);
+        std::map<QString, TRecounted> recount;  // word, or word|search word apart
+        for (int line = 0; line < 800; ++line) {
+            const int sw = int(random.bounded(2));
+            // Three lines of a text, then three of the next, back to the first.
+            const int32_t text = 1 + (line / 3) % 3;
+            QList<TWordAt> words;
+            for (int k = 0; k < 11; ++k) {
+                // "a", "ab", "abc" ... and a long tail of rarer words.
+                const quint32 pick = random.bounded(1200u);
+                const QString word = k == 5 ? nodes[sw]
+                                     : pick < 40 ? QString(QLatin1String("abcdefghij")).left(1 + pick % 10)
+                                                 : QStringLiteral("w%1").arg(pick, 0, 36);
+                words.append({word});
+                TRecounted &r = recount[merged ? word : word + QLatin1Char('|') + nodes[sw]];
+                ++r.positions[SearchWordSpan - 5 + k];
+                r.texts.insert(text);
+                ++r.total;
+            }
+            AddLine(*doc, BuiltLine(words, 5, text, sw));
+        }
+        ASSERT_TRUE(doc->ComputeCollocates());
+        TCollocateList &list = doc->CollocateList();
+        ASSERT_EQ(size_t(list.Count()), recount.size()) << merged;
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const TCollocateEntryRec32 d = list.CollocateData(i);
+            const QString key = merged ? d.word : d.word + QLatin1Char('|') + d.sw_text;
+            ASSERT_EQ(recount.count(key), 1u) << key.toStdString();
+            const TRecounted &r = recount[key];
+            QMap<int, int> positions;
+            for (qsizetype k = 0; k < d.position_freqs.value.size(); ++k)
+                if (d.position_freqs.value[k] != 0)
+                    positions.insert(list.CollocateSettings.spans[0] + int(k), d.position_freqs.value[k]);
+            EXPECT_EQ(positions, r.positions) << key.toStdString();
+            EXPECT_EQ(d.texts, int32_t(r.texts.size())) << key.toStdString();
+            EXPECT_EQ(d.total, r.total) << key.toStdString();
+        }
+    }
 }
