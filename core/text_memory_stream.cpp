@@ -223,13 +223,13 @@ TMyMemoryStream::TMyMemoryStream(TTextChunkOwner *ABufferProcessor, bool AMay_Sa
       fSpareBufferSize(ASpareBufferSize)
 {
     TTextBufferReuse::Take(TReusedBytes::ChunkBytes, memory_);
-    TTextBufferReuse::Take(TReusedBytes::EightBitText, text_);
+    TTextBufferReuse::Take(TReusedBytes::PreparedText, text_);
 }
 
 TMyMemoryStream::~TMyMemoryStream()
 {
     TTextBufferReuse::GiveBack(TReusedBytes::ChunkBytes, memory_);
-    TTextBufferReuse::GiveBack(TReusedBytes::EightBitText, text_);
+    TTextBufferReuse::GiveBack(TReusedBytes::PreparedText, text_);
 }
 
 void TMyMemoryStream::fail(const QString &message)
