@@ -6,9 +6,18 @@ namespace {
 
 thread_local TTextBufferReuse *ActiveReuse = nullptr;
 
+// The room of the last run's buffers on this thread, kept for the next run:
+// a run starts with buffers whose pages are already faulted in. A chunk is
+// at most 2 MiB, so each buffer is at most a chunk's UTF-16 text and its
+// terminators, and the room kept is bounded by a few of those.
+struct TKeptBetweenRuns {
+    std::array<QByteArray, size_t(TReusedBytes::Count)> bytes;
+    std::vector<uint16_t> kinds;
+};
+thread_local TKeptBetweenRuns BetweenRuns;
+
 // Emptied in place: truncating keeps the allocation, clearing would free it.
 void emptied(QByteArray &buffer) { buffer.truncate(0); }
-void emptied(QString &buffer) { buffer.truncate(0); }
 void emptied(std::vector<uint16_t> &buffer) { buffer.clear(); }
 
 template <class Buffer>
@@ -33,20 +42,28 @@ void giveBack(Buffer &kept, Buffer &buffer)
 
 }  // namespace
 
-TTextBufferReuse::TTextBufferReuse() : outer_(ActiveReuse) { ActiveReuse = this; }
+TTextBufferReuse::TTextBufferReuse() : outer_(ActiveReuse)
+{
+    ActiveReuse = this;
+    if (outer_)
+        return;
+    std::swap(bytes_, BetweenRuns.bytes);
+    std::swap(kinds_, BetweenRuns.kinds);
+}
 
-TTextBufferReuse::~TTextBufferReuse() { ActiveReuse = outer_; }
+TTextBufferReuse::~TTextBufferReuse()
+{
+    ActiveReuse = outer_;
+    if (outer_)
+        return;
+    std::swap(bytes_, BetweenRuns.bytes);
+    std::swap(kinds_, BetweenRuns.kinds);
+}
 
 void TTextBufferReuse::Take(TReusedBytes slot, QByteArray &buffer)
 {
     if (ActiveReuse)
         take(ActiveReuse->bytes_[size_t(slot)], buffer);
-}
-
-void TTextBufferReuse::Take(QString &units)
-{
-    if (ActiveReuse)
-        take(ActiveReuse->units_, units);
 }
 
 void TTextBufferReuse::Take(std::vector<uint16_t> &kinds)
@@ -61,14 +78,6 @@ void TTextBufferReuse::GiveBack(TReusedBytes slot, QByteArray &buffer)
         giveBack(ActiveReuse->bytes_[size_t(slot)], buffer);
     else
         buffer = QByteArray();
-}
-
-void TTextBufferReuse::GiveBack(QString &units)
-{
-    if (ActiveReuse)
-        giveBack(ActiveReuse->units_, units);
-    else
-        units = QString();
 }
 
 void TTextBufferReuse::GiveBack(std::vector<uint16_t> &kinds)

@@ -10,13 +10,13 @@
 // While a TTextBufferReuse lives on a thread (a run over many texts holds
 // one), readers and processors take their buffers from it as they start and
 // give them back as they end, empty but keeping their room; with none, each
-// allocates its own as before. A buffer already taken (a second reader at
+// allocates its own as before. The outermost one on a thread hands its room
+// on to the next run on that thread when it ends. A buffer already taken (a second reader at
 // work while the first one is) is made afresh, and of two given back the
 // larger one is kept. Only the room is shared, never the contents: a taken
 // buffer is always empty.
 
 #include <QByteArray>
-#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -24,7 +24,7 @@
 
 enum class TReusedBytes : uint8_t {
     ChunkBytes,     // the reader's bytes of a chunk as read
-    EightBitText,   // the reader's 8-bit text of a chunk
+    PreparedText,   // the reader's text of a chunk as it prepares it: UTF-16 units or bytes
     ProcessorText,  // the processor's copy of the chunk's text
     Count
 };
@@ -41,17 +41,14 @@ public:
     // The kept buffer, emptied, becomes `buffer` (whose own room is kept in
     // its place); `buffer` stays as it is when none is active or none kept.
     static void Take(TReusedBytes slot, QByteArray &buffer);
-    static void Take(QString &units);
     static void Take(std::vector<uint16_t> &kinds);
     // Keeps the buffer's room for the next text when it is the larger one;
     // `buffer` is left empty either way.
     static void GiveBack(TReusedBytes slot, QByteArray &buffer);
-    static void GiveBack(QString &units);
     static void GiveBack(std::vector<uint16_t> &kinds);
 
 private:
     TTextBufferReuse *outer_ = nullptr;
     std::array<QByteArray, size_t(TReusedBytes::Count)> bytes_;
-    QString units_;
     std::vector<uint16_t> kinds_;
 };

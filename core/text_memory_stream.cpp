@@ -123,17 +123,29 @@ constexpr qsizetype kDecidedTextsKept = 256;
 
 // The size and modification time of a file as a decision is kept for, by
 // one look at the file (a missing one has size 0 and time 0).
-TDecidedText fileDecidedOn(const QString &name)
+TDecidedText fileDecidedOn(bool found, const struct stat &st)
 {
     TDecidedText file;
-    struct stat st {};
-    if (::stat(NativeFileName(name).constData(), &st) != 0) {
+    if (!found) {
         file.size = 0;
         return file;
     }
     file.size = qint64(st.st_size);
     file.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
     return file;
+}
+
+TDecidedText fileDecidedOn(const QString &name)
+{
+    struct stat st {};
+    return fileDecidedOn(::stat(NativeFileName(name).constData(), &st) == 0, st);
+}
+
+// The same of a file open on this descriptor, without walking its path again.
+TDecidedText fileDecidedOn(int descriptor)
+{
+    struct stat st {};
+    return fileDecidedOn(::fstat(descriptor, &st) == 0, st);
 }
 
 QMutex &decidedTextsGuard()
@@ -167,6 +179,24 @@ qsizetype decodeUtf8Into(QByteArrayView bytes, QByteArray &units)
     const qsizetype count = decoder.appendToBuffer(start, bytes) - start;
     units.truncate(count * 2);
     return count;
+}
+
+// The same for 8-bit text in a code page, as ConvertedToWideString reads it
+// (an unknown page read as 1252): a single-byte page straight into `units`.
+qsizetype widenEightBitInto(QByteArrayView bytes, uint32_t codePage, QByteArray &units)
+{
+    if (!IsValidCodePage(codePage))
+        codePage = 1252;
+    const TCodePageTable page(codePage);
+    if (page.isValid() && !page.isDoubleByte()) {
+        units.resize(bytes.size() * 2);
+        page.widenSingleBytes(bytes, reinterpret_cast<char16_t *>(units.data()));
+        return bytes.size();
+    }
+    const QString made = ConvertedToWideString(bytes, codePage);
+    units.resize(made.size() * 2);
+    std::memcpy(units.data(), made.constData(), size_t(made.size()) * 2);
+    return made.size();
 }
 
 // The bytes that UTF-8 takes for these units (a pair takes four).
@@ -223,13 +253,13 @@ TMyMemoryStream::TMyMemoryStream(TTextChunkOwner *ABufferProcessor, bool AMay_Sa
       fSpareBufferSize(ASpareBufferSize)
 {
     TTextBufferReuse::Take(TReusedBytes::ChunkBytes, memory_);
-    TTextBufferReuse::Take(TReusedBytes::EightBitText, text_);
+    TTextBufferReuse::Take(TReusedBytes::PreparedText, text_);
 }
 
 TMyMemoryStream::~TMyMemoryStream()
 {
     TTextBufferReuse::GiveBack(TReusedBytes::ChunkBytes, memory_);
-    TTextBufferReuse::GiveBack(TReusedBytes::EightBitText, text_);
+    TTextBufferReuse::GiveBack(TReusedBytes::PreparedText, text_);
 }
 
 void TMyMemoryStream::fail(const QString &message)
@@ -452,7 +482,10 @@ void TMyMemoryStream::decideEncoding(QIODevice &stream, QByteArrayView wholeText
     const uint32_t codePage = BufferProcessor->TextSettingsCodePage();
     // A text read straight from its file is that file (no folder of its path
     // can be an archive); only a member's text is that of its archive.
-    TDecidedText decided = fileDecidedOn(extractedMember_ ? archiveOf(fullFilename_) : fullFilename_);
+    auto *file = qobject_cast<QFile *>(&stream);
+    TDecidedText decided = extractedMember_ || !file || file->handle() < 0
+                               ? fileDecidedOn(extractedMember_ ? archiveOf(fullFilename_) : fullFilename_)
+                               : fileDecidedOn(file->handle());
     decided.codePage = codePage;
     const QString key = QFileInfo(fullFilename_).absoluteFilePath();
     if (!the_lot) {
@@ -604,6 +637,7 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     const bool utf16 = encoding_.isUtf16();
     const bool precomposed = BufferProcessor->RequiringPrecomposedCharacters();
     qsizetype units = 0;
+    bool unitsMayHoldNul = true;
     const auto unitsView = [&] { return QStringView(reinterpret_cast<const char16_t *>(text_.constData()), units); };
     const auto takeUnits = [&](const QString &made) {
         units = made.size();
@@ -631,14 +665,20 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     const bool useUnicode = utf16 || utf8 || isHtml_ || BufferProcessor->TextSettingsMustUseUnicode();
     if (useUnicode && !utf16) {
         rec.converted_to_unicode = 1;
-        if (utf8)
+        if (utf8) {
             units = decodeUtf8Into(source, text_);
-        else
-            takeUnits(ConvertedToWideString(source, BufferProcessor->TextSettingsCodePage()));
-        if (precomposed)
+            // A UTF-8 decoder makes a NUL only of a NUL byte: the bytes are
+            // looked through, not the twice as long units.
+            unitsMayHoldNul = std::memchr(source.data(), 0, size_t(source.size())) != nullptr;
+        } else
+            units = widenEightBitInto(source, BufferProcessor->TextSettingsCodePage(), text_);
+        if (precomposed) {
             takeUnits(FoldStringW(MAP_PRECOMPOSED, unitsView()));
+            unitsMayHoldNul = true;
+        }
     }
     if (isHtml_) {
+        unitsMayHoldNul = true;
         if (EntityList->Count() == 0)
             EntityList->LoadedFromFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"));
         units = ReplaceHTMLEntities(reinterpret_cast<QChar *>(text_.data()), units, EntityList);
@@ -658,8 +698,10 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
         auto *to = reinterpret_cast<char16_t *>(text_.data());
         // Qt's search for a unit looks at many units a step, and most texts
         // hold no NUL at all.
-        for (qsizetype at = 0; (at = QStringView(to, units).indexOf(QChar(u'\0'), at)) >= 0; ++at)
-            to[at] = u' ';
+        if (unitsMayHoldNul) {
+            for (qsizetype at = 0; (at = QStringView(to, units).indexOf(QChar(u'\0'), at)) >= 0; ++at)
+                to[at] = u' ';
+        }
         to[units] = u' ';
         count_ = int32_t(units + 1);
         std::memset(to + count_, 0, PreparedTextTerminatorBytes);

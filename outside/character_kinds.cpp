@@ -165,8 +165,8 @@ uint16_t surrogateKindAt(const char16_t *text, int32_t i, int32_t count);
     return i > 0 && QChar::isHighSurrogate(text[i - 1]) ? computeKind(QChar::surrogateToUcs4(text[i - 1], u)) : 0;
 }
 
-// The kinds of a UTF-16 text, then zeros, as a sequence to construct a
-// vector from: the vector's elements are written once, with no zeroing first.
+// The kinds of a UTF-16 text as a sequence to construct a vector from: the
+// vector's elements are written once, with no zeroing first.
 class TUnitKinds {
 public:
     using iterator_category = std::random_access_iterator_tag;
@@ -179,10 +179,7 @@ public:
         : byUnit_(bmpTables().kinds.data()), text_(text), count_(count), at_(at)
     {
     }
-    [[gnu::always_inline]] uint16_t operator*() const
-    {
-        return at_ < count_ ? unitKindAt(byUnit_, text_, int32_t(at_), count_) : 0;
-    }
+    [[gnu::always_inline]] uint16_t operator*() const { return unitKindAt(byUnit_, text_, int32_t(at_), count_); }
     uint16_t operator[](std::ptrdiff_t n) const { return *(*this + n); }
     TUnitKinds &operator++()
     {
@@ -336,8 +333,13 @@ bool GetStringTypeExNT2000(bool in_Unicode, uint32_t LCID, uint32_t infoType, co
 void AssignCharacterKinds(const char16_t *text, int32_t count, int32_t zerosAfter, std::vector<uint16_t> &kinds)
 {
     count = std::max(count, 0);
-    const std::ptrdiff_t end = std::ptrdiff_t(count) + std::max(zerosAfter, 0);
-    kinds.assign(TUnitKinds(text, count, 0), TUnitKinds(text, count, end));
+    const size_t end = size_t(count) + size_t(std::max(zerosAfter, 0));
+    // Room for the zeros too before the kinds are written, so that adding
+    // them moves nothing.
+    kinds.clear();
+    kinds.reserve(end);
+    kinds.assign(TUnitKinds(text, count, 0), TUnitKinds(text, count, count));
+    kinds.resize(end);
 }
 
 QList<uint16_t> StringTypesOf(QStringView text, uint32_t infoType)

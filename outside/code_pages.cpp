@@ -304,6 +304,13 @@ QString normalized(QStringView text, bool composed)
     return QString(reinterpret_cast<const QChar *>(result.getBuffer()), result.length());
 }
 
+// Every byte of a single-byte page has its character.
+void widenedSingleBytes(const TPage &page, const uint8_t *bytes, qsizetype count, char16_t *into)
+{
+    for (qsizetype i = 0; i < count; ++i)
+        into[i] = page.single[bytes[i]];
+}
+
 QString decodeWithTable(const TPage &page, QByteArrayView bytes, bool *undefinedSeen)
 {
     const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
@@ -312,8 +319,7 @@ QString decodeWithTable(const TPage &page, QByteArrayView bytes, bool *undefined
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     qsizetype written = 0;
     if (!page.doubleByte) {
-        for (qsizetype i = 0; i < n; ++i)
-            dst[i] = page.single[p[i]];
+        widenedSingleBytes(page, p, n, dst);
         return out;
     }
     bool undefined = false;
@@ -617,6 +623,15 @@ char16_t TCodePageTable::next(QByteArrayView bytes, qsizetype pos, int *byteLeng
     }
     *byteLength = 2;
     return u;
+}
+
+bool TCodePageTable::widenSingleBytes(QByteArrayView bytes, char16_t *into) const
+{
+    if (!page_ || isDoubleByte())
+        return false;
+    widenedSingleBytes(*static_cast<const TPage *>(page_), reinterpret_cast<const uint8_t *>(bytes.data()),
+                       bytes.size(), into);
+    return true;
 }
 
 int TCodePageTable::bytesOf(char16_t ch, uint8_t out[2]) const

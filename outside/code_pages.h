@@ -93,6 +93,11 @@ public:
     // The bytes of one BMP character: writes one or two bytes and returns
     // their number, or 0 when the page lacks the character.
     int bytesOf(char16_t ch, uint8_t out[2]) const;
+    // A single-byte page's characters of the bytes, one unit a byte, written
+    // to `into` (room for bytes.size() units); what MultiByteToWideChar gives
+    // for them, without a string of its own. False, and nothing written, for
+    // an invalid or double-byte page.
+    bool widenSingleBytes(QByteArrayView bytes, char16_t *into) const;
 
 private:
     const void *page_ = nullptr;

@@ -1,5 +1,6 @@
 #include "core/text_memory_stream.h"
 
+#include "outside/code_pages.h"
 #include "outside/text_scrambling.h"
 #include "outside/tokvault.h"
 #include "outside/notifier.h"
@@ -278,6 +279,34 @@ TEST_F(TextStreamTest, UnicodeSettingsConvertEightBitTextFromTheCodePageWhenNotU
     EXPECT_EQ(greek.text, QStringLiteral("\u03b1\u03b2\u03b3\r\n"));
     const TReadResult utf8 = ReadInChunks(chosen(dir.write(QStringLiteral("u.txt"), "\xce\xb1 x")), owner);
     EXPECT_EQ(utf8.text, QStringLiteral("\u03b1 x"));
+}
+
+// 8-bit text read as UTF-16, in single-byte pages (widened straight into the
+// reader's buffer) and a double-byte one (converted apart), is what the code
+// page conversion gives, every NUL a space; so is UTF-8 with and without NULs,
+// whose NULs are found among its bytes.
+TEST_F(TextStreamTest, TextsWidenedIntoTheReadersBufferAreTheConversionsText)
+{
+    QByteArray eightBit("one\0two ");
+    for (int b = 0x80; b < 0x100; ++b)
+        eightBit += char(b);
+    eightBit += QByteArray("\r\nlast\0 line\r\n", 17);
+    owner.must_use_unicode = true;
+    for (const uint32_t cp : {1252u, 1251u, 437u, 932u}) {
+        owner.code_page = cp;
+        const TReadResult r = ReadInChunks(chosen(dir.write(QStringLiteral("e%1.txt").arg(cp), eightBit)), owner);
+        ASSERT_TRUE(r.ok) << cp;
+        EXPECT_EQ(r.rec.converted_to_unicode, 1) << cp;
+        EXPECT_EQ(r.text, MultiByteToWideChar(cp, 0, eightBit).replace(QChar(u'\0'), QChar(u' '))) << cp;
+    }
+    owner.code_page = 1252;
+    const QString accented = QStringLiteral("caf\u00e9 na\u00efve \u03b1\u03b2\r\n");
+    for (const bool nul : {false, true}) {
+        const QString text = nul ? accented + QChar(u'\0') + accented : accented + accented;
+        const TReadResult r = ReadInChunks(chosen(dir.write(QStringLiteral("u%1.txt").arg(nul), text.toUtf8())), owner);
+        ASSERT_TRUE(r.ok) << nul;
+        EXPECT_EQ(r.text, QString(text).replace(QChar(u'\0'), QChar(u' '))) << nul;
+    }
 }
 
 TEST_F(TextStreamTest, HtmlInEitherEncodingIsConvertedWithItsEntities)

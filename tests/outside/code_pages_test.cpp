@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -101,6 +102,34 @@ TEST(CodePages, EveryByteSurvivesDecodeAndReencode)
         EXPECT_EQ(WideCharToMultiByte(page.cp, 0, text, &status), all) << page.cp;
         EXPECT_TRUE(status.ok);
         EXPECT_FALSE(status.usedDefaultChar) << page.cp;
+    }
+}
+
+// Widening a single-byte page's text in place gives what the conversion
+// gives, byte for byte, and iconv's characters where iconv knows the byte; a
+// double-byte or non-table page writes nothing and says so.
+TEST(CodePages, SingleBytesWidenedInPlaceAsTheConversionGivesThem)
+{
+    QByteArray all(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        all[b] = char(b);
+    for (const EightBitPage &page : kEightBitPages) {
+        const TCodePageTable table(page.cp);
+        std::vector<char16_t> units(256, u'#');
+        ASSERT_TRUE(table.widenSingleBytes(all, units.data())) << page.cp;
+        const QString widened(reinterpret_cast<const QChar *>(units.data()), 256);
+        EXPECT_EQ(hex(widened), hex(MultiByteToWideChar(page.cp, 0, all))) << page.cp;
+        for (int b = 0; b < 256; ++b) {
+            if (const std::optional<QString> expected = iconvDecode(page.iconvName, all.mid(b, 1))) {
+                EXPECT_EQ(hex(widened.mid(b, 1)), hex(*expected)) << page.cp << " byte " << b;
+            }
+        }
+    }
+    for (const uint32_t cp : {932u, 936u, 65001u}) {
+        const TCodePageTable table(cp);
+        char16_t unit = u'#';
+        EXPECT_FALSE(table.widenSingleBytes(QByteArrayView("a", 1), &unit)) << cp;
+        EXPECT_EQ(unit, u'#') << cp;
     }
 }
 
