@@ -6,16 +6,6 @@ namespace {
 
 thread_local TTextBufferReuse *ActiveReuse = nullptr;
 
-// The room of the last run's buffers on this thread, kept for the next run:
-// a run starts with buffers whose pages are already faulted in. A chunk is
-// at most 2 MiB, so each buffer is at most a chunk's UTF-16 text and its
-// terminators, and the room kept is bounded by a few of those.
-struct TKeptBetweenRuns {
-    std::array<QByteArray, size_t(TReusedBytes::Count)> bytes;
-    std::vector<uint16_t> kinds;
-};
-thread_local TKeptBetweenRuns BetweenRuns;
-
 // Emptied in place: truncating keeps the allocation, clearing would free it.
 void emptied(QByteArray &buffer) { buffer.truncate(0); }
 void emptied(std::vector<uint16_t> &buffer) { buffer.clear(); }
@@ -42,23 +32,9 @@ void giveBack(Buffer &kept, Buffer &buffer)
 
 }  // namespace
 
-TTextBufferReuse::TTextBufferReuse() : outer_(ActiveReuse)
-{
-    ActiveReuse = this;
-    if (outer_)
-        return;
-    std::swap(bytes_, BetweenRuns.bytes);
-    std::swap(kinds_, BetweenRuns.kinds);
-}
+TTextBufferReuse::TTextBufferReuse() : outer_(ActiveReuse) { ActiveReuse = this; }
 
-TTextBufferReuse::~TTextBufferReuse()
-{
-    ActiveReuse = outer_;
-    if (outer_)
-        return;
-    std::swap(bytes_, BetweenRuns.bytes);
-    std::swap(kinds_, BetweenRuns.kinds);
-}
+TTextBufferReuse::~TTextBufferReuse() { ActiveReuse = outer_; }
 
 void TTextBufferReuse::Take(TReusedBytes slot, QByteArray &buffer)
 {

@@ -10,8 +10,7 @@
 // While a TTextBufferReuse lives on a thread (a run over many texts holds
 // one), readers and processors take their buffers from it as they start and
 // give them back as they end, empty but keeping their room; with none, each
-// allocates its own as before. The outermost one on a thread hands its room
-// on to the next run on that thread when it ends. A buffer already taken (a second reader at
+// allocates its own as before. A buffer already taken (a second reader at
 // work while the first one is) is made afresh, and of two given back the
 // larger one is kept. Only the room is shared, never the contents: a taken
 // buffer is always empty.
