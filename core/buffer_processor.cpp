@@ -383,7 +383,7 @@ TBufferProcessor::TBufferProcessor(TBufferDocument *AWH, bool aIsFirstFile, bool
         fTagHandler->BufsSectionStarts = &SectionStarts;
     }
     Global_LowestJumpTo = 0;
-    TTextBufferReuse::Take(TReusedBytes::ProcessorText, fText);
+    // fText gets its room with the first chunk the reader hands over.
     TTextBufferReuse::Take(fwchar_kinds);
 }
 
@@ -391,7 +391,7 @@ TBufferProcessor::~TBufferProcessor()
 {
     if (fOnUpdateAllFileHandledInfo)
         fOnUpdateAllFileHandledInfo(FileHandledInfo, IsFirstFile);
-    TTextBufferReuse::GiveBack(TReusedBytes::ProcessorText, fText);
+    TTextBufferReuse::GiveBack(TReusedBytes::PreparedText, fText);
     TTextBufferReuse::GiveBack(fwchar_kinds);
 }
 

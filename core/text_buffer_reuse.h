@@ -1,7 +1,7 @@
 #pragma once
 // The large buffers of reading one text, kept from one text of a run to the
-// next: the bytes of a chunk, its text as UTF-16 or 8-bit, the processor's
-// copy of it and its character kinds. Each text has a reader and a processor
+// next: the bytes of a chunk, its text as UTF-16 or 8-bit and its character
+// kinds. Each text has a reader and a processor
 // of its own, and a chunk is up to 2 MiB, whose UTF-16 text and kinds take
 // twice that each; memory that size is handed back to the system when freed,
 // and faulting fresh pages in again for every text costs more than all the
@@ -23,8 +23,10 @@
 
 enum class TReusedBytes : uint8_t {
     ChunkBytes,     // the reader's bytes of a chunk as read
-    PreparedText,   // the reader's text of a chunk as it prepares it: UTF-16 units or bytes
-    ProcessorText,  // the processor's copy of the chunk's text
+    // The text of a chunk (UTF-16 units or bytes) as the reader prepares it;
+    // it is handed on to the processor, which gives it back. One room serves
+    // both: a second one would stand empty beside it while a text is read.
+    PreparedText,
     Count
 };
 
