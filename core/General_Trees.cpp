@@ -5,19 +5,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 // Nodes are handed out from blocks and released all at once, as the tree
 // only ever deletes every node together.
 class TGeneral_Tree::TNodeBlocks {
 public:
-    anything_ptr Allocate()
+    // A new node holding value. A block's room is not cleared first: each
+    // node is written once, as it is handed out.
+    anything_ptr Allocate(const anything &value)
     {
         if (used_ == kBlockNodes || blocks_.empty()) {
-            blocks_.push_back(std::make_unique<anything[]>(kBlockNodes));
+            blocks_.push_back(std::make_unique_for_overwrite<TNodeRoom[]>(kBlockNodes));
             used_ = 0;
         }
-        return &blocks_.back()[used_++];
+        return ::new (&blocks_.back()[used_++]) anything(value);
     }
     void ReleaseAll()
     {
@@ -26,8 +30,13 @@ public:
     }
 
 private:
+    // Room for one node; anything needs no destructor run.
+    struct TNodeRoom {
+        alignas(anything) std::byte bytes[sizeof(anything)];
+    };
+    static_assert(std::is_trivially_destructible_v<anything>);
     static constexpr size_t kBlockNodes = 4096;
-    std::vector<std::unique_ptr<anything[]>> blocks_;
+    std::vector<std::unique_ptr<TNodeRoom[]>> blocks_;
     size_t used_ = 0;
 };
 
@@ -114,8 +123,7 @@ anything_ptr TGeneral_Tree::Insert(bool fromNearest, const anything &new_one, bo
         last = node;
         node = order < 0 ? node->left : node->right;
     }
-    anything_ptr added = nodes_->Allocate();
-    *added = new_one;
+    anything_ptr added = nodes_->Allocate(new_one);
     if (fDoAddedOneFunct)
         fDoAddedOneFunct(added);
     added->left = nullptr;
@@ -702,8 +710,7 @@ int32_t TGeneral_Tree::AddSortedRun(const TTreeArrayOfPointer &run)
             merged.push_back(present[nextPresent++]);
             break;
         case TRunStep::AddedItem:
-            lastAdded = nodes_->Allocate();
-            *lastAdded = anything{run[step.index], nullptr, nullptr};
+            lastAdded = nodes_->Allocate(anything{run[step.index], nullptr, nullptr});
             if (fDoAddedOneFunct)
                 fDoAddedOneFunct(lastAdded);
             merged.push_back(lastAdded);

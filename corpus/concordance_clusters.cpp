@@ -10,6 +10,7 @@
 #include "corpus/hashed_slots.h"
 
 #include "core/mvelin_minimal_progress.h"
+#include "core/work_MV_base.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mykpsmall.h"
 #include "outside/sysutils_format.h"
@@ -441,6 +442,9 @@ void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int3
     const bool unicode = clusters.OperatingInUnicode();
     if (int64_t(clusters.Count()) + int64_t(kept.size()) <= int64_t(MaxListCapacity))
         clusters.SetCapacity(clusters.Count() + int32_t(kept.size()));
+    // The rows' entries are made in large blocks rather than one heap block
+    // each; the blocks go when the last of their rows does.
+    const TEntryArenaScope arena;
     for (TClusterEntryRec *d : kept)
         clusters.Add(CreateEntry<TConcordanceClusterEntry>(&clusters, unicode, std::move(*d)));
     clusters.SetModified(true);
