@@ -15,6 +15,7 @@
 #include "outside/myfilestreamu.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
+#include "spreadsheet/LargeBuffers.h"
 
 #include <QLocale>
 
@@ -774,6 +775,12 @@ void TMVBaseDataClass::SetCapacity(int32_t capacity)
         raiseIndex("NewCapacity %d", capacity, 0);
     if (capacity == FCapacity)
         return;
+    if (size_t(capacity) > CurrentList.capacity()) {
+        // The new room is written once, as the list grows into it.
+        CurrentList.reserve(size_t(capacity));
+        AdviseHugePages(CurrentList.data() + CurrentList.size(),
+                        (CurrentList.capacity() - CurrentList.size()) * sizeof(CurrentList[0]));
+    }
     CurrentList.resize(size_t(capacity));
     if (capacity < FCapacity)
         CurrentList.shrink_to_fit();
