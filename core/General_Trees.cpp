@@ -1,34 +1,47 @@
 #include "core/General_Trees.h"
 
+#include "core/huge_page_blocks.h"
 #include "outside/mykpsmall.h"
+#include "spreadsheet/LargeBuffers.h"
 #include "outside/yield_every.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 // Nodes are handed out from blocks and released all at once, as the tree
 // only ever deletes every node together.
 class TGeneral_Tree::TNodeBlocks {
 public:
-    anything_ptr Allocate()
+    // A new node holding value. A block's room is not cleared first: each
+    // node is written once, as it is handed out.
+    anything_ptr Allocate(const anything &value)
     {
-        if (used_ == kBlockNodes || blocks_.empty()) {
-            blocks_.push_back(std::make_unique<anything[]>(kBlockNodes));
+        if (used_ == capacity_) {
+            capacity_ = capacity_ == 0 ? kFirstBlockNodes : std::min(capacity_ * 2, kLargestBlockNodes);
+            blocks_.emplace_back(capacity_ * sizeof(anything));
             used_ = 0;
         }
-        return &blocks_.back()[used_++];
+        return ::new (static_cast<anything *>(blocks_.back().data()) + used_++) anything(value);
     }
     void ReleaseAll()
     {
         blocks_.clear();
         used_ = 0;
+        capacity_ = 0;
     }
 
 private:
-    static constexpr size_t kBlockNodes = 4096;
-    std::vector<std::unique_ptr<anything[]>> blocks_;
+    static_assert(std::is_trivially_destructible_v<anything>);
+    // A small tree takes one small block; a large one's blocks grow to a
+    // few huge pages each.
+    static constexpr size_t kFirstBlockNodes = 4096;
+    static constexpr size_t kLargestBlockNodes = 4 * HugePageBytes / sizeof(anything);
+    std::vector<THugePageBlock> blocks_;
     size_t used_ = 0;
+    size_t capacity_ = 0;  // of the last block
 };
 
 TGeneral_Tree::TGeneral_Tree(TTreeCompareFunction compare) : nodes_(std::make_unique<TNodeBlocks>())
@@ -114,8 +127,7 @@ anything_ptr TGeneral_Tree::Insert(bool fromNearest, const anything &new_one, bo
         last = node;
         node = order < 0 ? node->left : node->right;
     }
-    anything_ptr added = nodes_->Allocate();
-    *added = new_one;
+    anything_ptr added = nodes_->Allocate(new_one);
     if (fDoAddedOneFunct)
         fDoAddedOneFunct(added);
     added->left = nullptr;
@@ -642,6 +654,7 @@ bool PlanRun(const Tarray_of_anything_ptr &present, const TTreeArrayOfPointer &r
              std::vector<TRunStep> &plan)
 {
     plan.reserve(present.size() + run.size());
+    AdviseHugePages(plan.data(), plan.capacity() * sizeof(TRunStep));
     size_t next = 0;  // the first node present not yet passed
     const void *lastAdded = nullptr;
     TYieldEvery yield(WordsBetweenYields);
@@ -693,6 +706,7 @@ int32_t TGeneral_Tree::AddSortedRun(const TTreeArrayOfPointer &run)
         return 0;
     Tarray_of_anything_ptr merged;
     merged.reserve(plan.size());
+    AdviseHugePages(merged.data(), merged.capacity() * sizeof(anything_ptr));
     size_t nextPresent = 0;
     anything_ptr lastAdded = nullptr;
     int32_t added = 0;
@@ -702,8 +716,7 @@ int32_t TGeneral_Tree::AddSortedRun(const TTreeArrayOfPointer &run)
             merged.push_back(present[nextPresent++]);
             break;
         case TRunStep::AddedItem:
-            lastAdded = nodes_->Allocate();
-            *lastAdded = anything{run[step.index], nullptr, nullptr};
+            lastAdded = nodes_->Allocate(anything{run[step.index], nullptr, nullptr});
             if (fDoAddedOneFunct)
                 fDoAddedOneFunct(lastAdded);
             merged.push_back(lastAdded);

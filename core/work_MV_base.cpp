@@ -15,6 +15,7 @@
 #include "outside/myfilestreamu.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
+#include "spreadsheet/LargeBuffers.h"
 
 #include <QLocale>
 
@@ -201,9 +202,11 @@ bool ReadStoredWord(TBinaryReader &r, bool use_Unicode, TStoredWord &word)
 
 namespace {
 
-// One block holds a few thousand entries: few enough blocks to free, and
-// little room left over when a short list is read.
+// The first block holds a few thousand entries, so that little room is
+// left over when a short list is read; a long list's blocks grow to a few
+// huge pages each, few enough to free and to fault in.
 constexpr size_t EntryArenaBlockBytes = size_t(256) * 1024;
+constexpr size_t LargestEntryArenaBlockBytes = 4 * HugePageBytes;
 
 thread_local TEntryArena *currentEntryArena = nullptr;
 
@@ -215,9 +218,11 @@ void *TEntryArena::Allocate(size_t bytes, size_t alignment)
 {
     const size_t skip = (alignment - reinterpret_cast<uintptr_t>(next_) % alignment) % alignment;
     if (!next_ || skip + bytes > left_) {
-        const size_t size = std::max(bytes + alignment, EntryArenaBlockBytes);
-        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-        next_ = blocks_.back().get();
+        nextBlockBytes_ = nextBlockBytes_ == 0 ? EntryArenaBlockBytes
+                                                : std::min(nextBlockBytes_ * 2, LargestEntryArenaBlockBytes);
+        const size_t size = std::max(bytes + alignment, nextBlockBytes_);
+        blocks_.emplace_back(size);
+        next_ = static_cast<std::byte *>(blocks_.back().data());
         left_ = size;
         return Allocate(bytes, alignment);
     }
@@ -770,6 +775,12 @@ void TMVBaseDataClass::SetCapacity(int32_t capacity)
         raiseIndex("NewCapacity %d", capacity, 0);
     if (capacity == FCapacity)
         return;
+    if (size_t(capacity) > CurrentList.capacity()) {
+        // The new room is written once, as the list grows into it.
+        CurrentList.reserve(size_t(capacity));
+        AdviseHugePages(CurrentList.data() + CurrentList.size(),
+                        (CurrentList.capacity() - CurrentList.size()) * sizeof(CurrentList[0]));
+    }
     CurrentList.resize(size_t(capacity));
     if (capacity < FCapacity)
         CurrentList.shrink_to_fit();

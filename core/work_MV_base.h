@@ -24,6 +24,7 @@
 #include "core/Parser.h"
 #include "core/colour_categorising.h"
 #include "core/headingsU.h"
+#include "core/huge_page_blocks.h"
 #include "outside/extra_font_list.h"
 #include "outside/mdef.h"
 #include "outside/useful_classes.h"
@@ -266,9 +267,10 @@ protected:
     bool fUnicodeStrings = true;
 };
 
-// Room for the entries of a list read from a stream, taken in order from
-// large blocks. A list of a million entries would otherwise make (and later
-// free) a million heap blocks one by one. The blocks go all at once when the
+// Room for the entries of a list read from a stream or computed, taken in
+// order from large blocks, each twice the size of the one before up to a
+// few huge pages. A list of a million entries would otherwise make (and
+// later free) a million heap blocks one by one. The blocks go all at once when the
 // last entry made in them is freed, wherever that entry then lives (another
 // list, a join list, an undo action). Room taken by an entry freed earlier
 // is not reused meanwhile.
@@ -300,7 +302,8 @@ private:
     void closeScope();
     std::atomic<int64_t> holders_{OpenBias};
     int64_t made_ = 0;
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::vector<THugePageBlock> blocks_;
+    size_t nextBlockBytes_ = 0;
     std::byte *next_ = nullptr;
     size_t left_ = 0;
 };

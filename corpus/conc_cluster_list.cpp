@@ -9,6 +9,8 @@
 #include "outside/useful_classes.h"
 
 #include <cmath>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -368,17 +370,30 @@ void TConcordanceClusterTree::AddCountedCluster(const TClusterEntryRec &d)
     pendingProbe_ = nullptr;
 }
 
+TConcordanceClusterTree::TRecordRun::TRecordRun(size_t count)
+    : room_(count * sizeof(TConcordanceClusterTreeRec)), records_(static_cast<TConcordanceClusterTreeRec *>(room_.data()))
+{
+}
+
+TConcordanceClusterTree::TRecordRun::~TRecordRun() { std::destroy_n(records_, made_); }
+
+TConcordanceClusterTreeRec *TConcordanceClusterTree::TRecordRun::Emplace(TClusterEntryRec &&d)
+{
+    return ::new (&records_[made_++]) TConcordanceClusterTreeRec{std::move(d), false};
+}
+
 void TConcordanceClusterTree::AddCountedRun(size_t count, const std::function<void(size_t, TClusterEntryRec &)> &fill)
 {
-    // Each record is made once, in one array for the whole run that the
+    // Each record is made once, in one block for the whole run that the
     // tree keeps, so the added-one hook copies nothing; one matching a node
     // already there is left unused.
     TTreeArrayOfPointer run(count);
-    runs_.push_back(std::make_unique<TConcordanceClusterTreeRec[]>(count));
-    TConcordanceClusterTreeRec *records = runs_.back().get();
+    runs_.push_back(std::make_unique<TRecordRun>(count));
+    TRecordRun &records = *runs_.back();
     for (size_t k = 0; k < count; ++k) {
-        fill(k, records[k].data);
-        run[k] = &records[k];
+        TClusterEntryRec d;
+        fill(k, d);
+        run[k] = records.Emplace(std::move(d));
     }
     // The found-match hook counts the matched item's frequency in full, as
     // for AddCountedCluster: the item is the tree's current one meanwhile.

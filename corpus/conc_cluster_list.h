@@ -9,6 +9,7 @@
 // saved as version 11 or later.
 
 #include "core/General_Trees.h"
+#include "core/huge_page_blocks.h"
 #include "core/work_base.h"
 
 #include <QIODevice>
@@ -158,7 +159,22 @@ private:
 
     // A deque: a node's record stays where it is as more are added.
     std::deque<TConcordanceClusterTreeRec> nodes_;
-    // The records of each counted run, one array a run.
-    std::vector<std::unique_ptr<TConcordanceClusterTreeRec[]>> runs_;
+    // The records of one counted run, made in one block in place, each
+    // once, with its data.
+    class TRecordRun {
+    public:
+        explicit TRecordRun(size_t count);
+        ~TRecordRun();
+        TRecordRun(const TRecordRun &) = delete;
+        TRecordRun &operator=(const TRecordRun &) = delete;
+        // Makes the next record; the records are made in order.
+        TConcordanceClusterTreeRec *Emplace(TClusterEntryRec &&d);
+
+    private:
+        THugePageBlock room_;
+        TConcordanceClusterTreeRec *records_;
+        size_t made_ = 0;
+    };
+    std::vector<std::unique_ptr<TRecordRun>> runs_;
     const TConcordanceClusterTreeRec *pendingProbe_ = nullptr;
 };

@@ -9,11 +9,14 @@
 #include "corpus/concordance_document.h"
 #include "corpus/hashed_slots.h"
 
+#include "core/huge_page_blocks.h"
 #include "core/mvelin_minimal_progress.h"
+#include "core/work_MV_base.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mykpsmall.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
+#include "spreadsheet/LargeBuffers.h"
 
 #include <algorithm>
 #include <array>
@@ -135,19 +138,14 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
 
 namespace {
 
-// Code units that grow at their end through realloc: a large buffer moves
-// to its new size by remapping its pages, not by copying them into pages
-// touched afresh, as a vector's growth would.
+// Code units that grow at their end, in blocks that a large buffer takes
+// in huge pages: a vector's growth would fault in its fresh pages one by
+// one.
 class TGrowingUnits {
 public:
-    TGrowingUnits() = default;
-    TGrowingUnits(const TGrowingUnits &) = delete;
-    TGrowingUnits &operator=(const TGrowingUnits &) = delete;
-    ~TGrowingUnits() { std::free(fUnits); }
-
     size_t size() const { return fSize; }
-    char16_t &operator[](size_t i) { return fUnits[i]; }
-    const char16_t &operator[](size_t i) const { return fUnits[i]; }
+    char16_t &operator[](size_t i) { return Units()[i]; }
+    const char16_t &operator[](size_t i) const { return Units()[i]; }
     // Longer by units, which are left for the caller to set.
     void Extend(size_t units)
     {
@@ -158,17 +156,18 @@ public:
     void clear() { fSize = 0; }
 
 private:
+    char16_t *Units() const { return static_cast<char16_t *>(fBlock.data()); }
     void Reserve(size_t capacity)
     {
-        void *moved = std::realloc(fUnits, capacity * sizeof(char16_t));
-        if (!moved)
-            throw std::bad_alloc();
-        fUnits = static_cast<char16_t *>(moved);
+        THugePageBlock grown(capacity * sizeof(char16_t));
+        if (fSize > 0)
+            std::memcpy(grown.data(), fBlock.data(), fSize * sizeof(char16_t));
+        fBlock = std::move(grown);
         fCapacity = capacity;
     }
 
     static constexpr size_t InitialUnits = 4096;
-    char16_t *fUnits = nullptr;
+    THugePageBlock fBlock;
     size_t fSize = 0;
     size_t fCapacity = 0;
 };
@@ -211,6 +210,7 @@ public:
         int32_t highest = 0;
         std::vector<TOrderKey> order;
         order.reserve(fCounted);
+        AdviseHugePages(order.data(), order.capacity() * sizeof(TOrderKey));
         for (size_t at = 0; at < fStore.size();) {
             const auto counted = uint32_t(at / RecordAlignment);
             const int32_t frequency = Field(counted, FrequencyField);
@@ -441,6 +441,9 @@ void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int3
     const bool unicode = clusters.OperatingInUnicode();
     if (int64_t(clusters.Count()) + int64_t(kept.size()) <= int64_t(MaxListCapacity))
         clusters.SetCapacity(clusters.Count() + int32_t(kept.size()));
+    // The rows' entries are made in large blocks rather than one heap block
+    // each; the blocks go when the last of their rows does.
+    const TEntryArenaScope arena;
     for (TClusterEntryRec *d : kept)
         clusters.Add(CreateEntry<TConcordanceClusterEntry>(&clusters, unicode, std::move(*d)));
     clusters.SetModified(true);

@@ -6,9 +6,12 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -603,6 +606,38 @@ TEST(GeneralTree, ASortedRunCountsAsAddingItsItemsOneByOne)
         }
         EXPECT_TRUE(atOnce.AddWord("zz_new"));
         EXPECT_FALSE(atOnce.AddWord("zz_new"));
+    }
+}
+
+// A tree whose nodes fill many blocks, past the size at which the blocks
+// stop growing, keeps every node whole: a run and items added one by one
+// after it are all found in order, each counted once.
+TEST(GeneralTree, NodesInManyGrowingBlocksStayWhole)
+{
+    // More than the nodes of the blocks up to the largest one together.
+    constexpr int Words = 600000;
+    std::vector<std::string> run;
+    run.reserve(Words);
+    char text[16];
+    for (int i = 0; i < Words; ++i) {
+        std::snprintf(text, sizeof text, "w%07d", 2 * i);
+        run.push_back(text);
+    }
+    TRunCountTree tree;
+    EXPECT_EQ(tree.AddRun(run), Words);
+    const std::vector<std::string> later = {"w0000001", "w0600001", "w1199999", "x"};
+    for (const std::string &w : later)
+        EXPECT_TRUE(tree.AddWord(w)) << w;
+    EXPECT_FALSE(tree.AddWord(run.back()));
+
+    std::vector<std::string> expected = run;
+    expected.insert(expected.end(), later.begin(), later.end());
+    std::sort(expected.begin(), expected.end());
+    const auto inOrder = tree.InOrder();
+    ASSERT_EQ(inOrder.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(inOrder[i].first, expected[i]) << i;
+        ASSERT_EQ(inOrder[i].second, expected[i] == run.back() ? 2 : 1) << i;
     }
 }
 

@@ -488,3 +488,33 @@ TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
         }
     }
 }
+
+// Rows made together in one block of entries can go one at a time: those
+// left keep their data, and a new computation, which clears the list,
+// lists the same rows again.
+TEST(ComputeClusters, RowsRemovedOneByOneLeaveTheOthersWhole)
+{
+    TClusterDoc f(2, 2, 2, 3);
+    f.AddWords(QStringLiteral("a b c [x] d e"));
+    f.AddWords(QStringLiteral("b c q [x] d r"));
+    f.AddWords(QStringLiteral("s b c [x] d e"));
+    ASSERT_TRUE(f.doc->ComputeClusters(true));
+    const std::vector<TClusterEntryRec> computed = f.Rows();
+    ASSERT_GE(computed.size(), 4u);
+    const auto same = [](const TClusterEntryRec &a, const TClusterEntryRec &b) {
+        return a.line == b.line && a.frequency == b.frequency && a.cluster_length == b.cluster_length &&
+               a.related_line == b.related_line;
+    };
+    std::vector<TClusterEntryRec> left = computed;
+    for (const size_t row : {left.size() - 1, size_t(0), left.size() / 2}) {
+        f.doc->ClusterList().Remove(int32_t(row));
+        left.erase(left.begin() + std::ptrdiff_t(row));
+        const std::vector<TClusterEntryRec> rows = f.Rows();
+        ASSERT_EQ(rows.size(), left.size());
+        EXPECT_TRUE(std::equal(rows.begin(), rows.end(), left.begin(), same)) << row;
+    }
+    ASSERT_TRUE(f.doc->ComputeClusters(true));
+    const std::vector<TClusterEntryRec> again = f.Rows();
+    ASSERT_EQ(again.size(), computed.size());
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), computed.begin(), same));
+}
