@@ -413,6 +413,10 @@ uint32_t GetUserDefaultLCID()
 
 int32_t CollatedCompare(uint32_t LCID, uint32_t flags, QStringView a, QStringView b)
 {
+    // The same code units collate equal under every collation and flag: a
+    // look-up meets its own word (and two empty affixes) on every hit.
+    if (a == b)
+        return 0;
     icu::Collator *collator = collatorFor(LCID, flags);
     if (!collator) {
         int r = a.compare(b);
