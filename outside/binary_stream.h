@@ -151,7 +151,10 @@ private:
     bool shareTexts_ = false;
     QString textBlock_;
     qsizetype textBlockUsed_ = 0;
+    // References to the block taken ahead for texts not yet given out.
+    int textRefsLeft_ = 0;
     QString sharedText(const char *bytes, qint64 units);
+    void releaseTextBlockRefs();
 };
 
 // Ten-byte Extended <-> double. The conversion keeps every double exactly;
