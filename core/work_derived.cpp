@@ -36,6 +36,7 @@
 #include "outside/tokvault.h"
 
 #include <cmath>
+#include <sys/mman.h>
 #include <QBuffer>
 #include <QFile>
 #include <QDateTime>
@@ -261,6 +262,13 @@ bool TMorvelinholder::ReadWholeFromFile(const QString &fname, int as_tool)
     // that cannot be mapped (an empty one, a pipe) is read into a copy.
     const qint64 size = file.size();
     uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+#ifdef MADV_POPULATE_READ
+    // The whole file is read from start to end: its pages (mapped from the
+    // file's start, so page-aligned) are entered in one call instead of one
+    // fault every few pages. Where the system refuses, the faults bring them.
+    if (mapped)
+        madvise(mapped, size_t(size), MADV_POPULATE_READ);
+#endif
     QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size))
                               : file.readAll();
     if (!mapped)
