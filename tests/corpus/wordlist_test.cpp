@@ -828,16 +828,16 @@ TEST_F(WordListTest, ASavedListReadsTheSameFromMemoryAndFromAFile)
 
 namespace {
 
-// Each entry's texts with what a text read leaves that compares cannot see:
-// whether it is null.
-QStringList AffixesAsRead(TMVWordList &l)
+// Each entry's texts and counts; with markNull, also what a text read
+// leaves that compares cannot see: whether it is null.
+QStringList AffixesAsRead(TMVWordList &l, bool markNull = true)
 {
     QStringList rows;
     for (int32_t i = 0; i < l.Count(); ++i) {
         const TWordlist_entry_rec &d = l.WordlistEntry(i)->data;
-        const auto text = [](const TStoredWord &w) {
+        const auto text = [markNull](const TStoredWord &w) {
             const bool null = w.IsUnicode() ? w.WideText().isNull() : w.AnsiText().isNull();
-            return w.ToWideString(1252) + (null ? QStringLiteral("(null)") : QString());
+            return w.ToWideString(1252) + (null && markNull ? QStringLiteral("(null)") : QString());
         };
         rows << QStringLiteral("%1|%2|%3 %4/%5 u%6")
                     .arg(text(d.prefix), text(d.w), text(d.suffix))
@@ -892,14 +892,7 @@ TEST_F(WordListTest, EmptyAffixesReadAsStoredOnesFromMemoryAndFromAFile)
                 anyAffix = anyAffix || !word.prefix.isEmpty() || !word.suffix.isEmpty();
             EXPECT_EQ(fromMemory->StoredListInfo.data.has_affixes, anyAffix ? 1 : 0);
             EXPECT_EQ(fromFile->StoredListInfo.data.has_affixes, anyAffix ? 1 : 0);
-            for (int32_t i = 0; i < list->Count(); ++i) {
-                const TWordlist_entry_rec &want = list->WordlistEntry(i)->data;
-                const TWordlist_entry_rec &d = fromMemory->WordlistEntry(i)->data;
-                EXPECT_EQ(d.w.ToWideString(1252), want.w.ToWideString(1252));
-                EXPECT_EQ(d.prefix.ToWideString(1252), want.prefix.ToWideString(1252));
-                EXPECT_EQ(d.suffix.ToWideString(1252), want.suffix.ToWideString(1252));
-                EXPECT_EQ(d.f, want.f);
-            }
+            EXPECT_EQ(AffixesAsRead(*fromMemory, false), AffixesAsRead(*list, false));
         }
     }
 }
