@@ -36,6 +36,7 @@
 #include "outside/tokvault.h"
 
 #include <cmath>
+#include <sys/mman.h>
 #include <QBuffer>
 #include <QFile>
 #include <QDateTime>
@@ -251,17 +252,39 @@ bool TMorvelinholder::ReadWholeFromFile(const QString &fname, int as_tool)
     QFile file;
     if (!validTool(as_tool) || !OpenNamedFile(file, fname, QIODevice::ReadOnly))
         return false;
-    // The document is read from a copy in memory: the readers check the
-    // bytes left before every field, which costs a system call each on a
-    // file, and a writer changing the file meanwhile cannot cut a read short.
-    QByteArray bytes = file.readAll();
-    file.close();
-    QBuffer document(&bytes);
-    document.open(QIODevice::ReadOnly);
-    TBinaryReader r(document);
-    if (!Check.LoadFrom(r) || Check.tool_signature != CurrentSignature[size_t(as_tool)])
-        return false;
-    if (!ReadWholeFromStream(document))
+    // The document is read from memory: the readers check the bytes left
+    // before every field, which costs a system call each on a file. The
+    // file is mapped rather than copied (a copy of a large list costs as
+    // much as reading its entries, in freshly touched pages); our saves
+    // replace a file by renaming a new one over it, so the mapped bytes stay
+    // as they were while they are read. Every text and field read from them
+    // is a copy, so nothing points into the mapping once it is gone. A file
+    // that cannot be mapped (an empty one, a pipe) is read into a copy.
+    const qint64 size = file.size();
+    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+#ifdef MADV_POPULATE_READ
+    // The whole file is read from start to end: its pages (mapped from the
+    // file's start, so page-aligned) are entered in one call instead of one
+    // fault every few pages. Where the system refuses, the faults bring them.
+    if (mapped)
+        madvise(mapped, size_t(size), MADV_POPULATE_READ);
+#endif
+    QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size))
+                              : file.readAll();
+    if (!mapped)
+        file.close();
+    bool read = false;
+    {
+        QBuffer document(&bytes);
+        document.open(QIODevice::ReadOnly);
+        TBinaryReader r(document);
+        read = Check.LoadFrom(r) && Check.tool_signature == CurrentSignature[size_t(as_tool)]
+               && ReadWholeFromStream(document);
+    }
+    bytes.clear();
+    if (mapped)
+        file.unmap(mapped);
+    if (!read)
         return false;
     SavedFilename = fname;
     return true;

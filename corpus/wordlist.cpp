@@ -229,18 +229,25 @@ bool TWordlistEntry::ReadFromReader(TBinaryReader &r, bool use_Unicode)
         TMVWordList *owner = list();
         if (owner && owner->highest_frequency < data.f)
             owner->highest_frequency = data.f;
+        const bool storesAffixes = owner && owner->GetVersionNumber() >= WordlistAffixesVersion;
+        // The affixes start as a stored empty one is read (a UTF-16 text
+        // read empty is not null), so an empty stored affix, the common
+        // case, is passed over by its count alone.
         if (use_Unicode) {
-            data.prefix.SetWide(QString());
-            data.suffix.SetWide(QString());
+            data.prefix.SetWide(storesAffixes ? QString(0, Qt::Uninitialized) : QString());
+            data.suffix.SetWide(storesAffixes ? QString(0, Qt::Uninitialized) : QString());
         } else {
             data.prefix.SetAnsi(QByteArray());
             data.suffix.SetAnsi(QByteArray());
         }
         if (!ReadStoredWord(r, use_Unicode, data.w))
             return false;
-        if (!owner || owner->GetVersionNumber() < WordlistAffixesVersion)
+        if (!storesAffixes)
             return true;
-        if (!ReadStoredWord(r, use_Unicode, data.prefix) || !ReadStoredWord(r, use_Unicode, data.suffix))
+        const auto readAffix = [&](TStoredWord &affix) {
+            return r.TakeZeroCount() || ReadStoredWord(r, use_Unicode, affix);
+        };
+        if (!readAffix(data.prefix) || !readAffix(data.suffix))
             return false;
         if (!owner->StoredListInfo.data.has_affixes && (!data.prefix.IsEmpty() || !data.suffix.IsEmpty()))
             owner->StoredListInfo.data.has_affixes = 1;

@@ -95,7 +95,11 @@ const char *TakeFromMemory(QIODevice &device, qint64 n)
 
 }  // namespace
 
-TBinaryReader::~TBinaryReader() { SyncDevice(); }
+TBinaryReader::~TBinaryReader()
+{
+    SyncDevice();
+    releaseTextBlockRefs();
+}
 
 bool TBinaryReader::HoldCursor()
 {
@@ -256,13 +260,30 @@ constexpr qint64 LongestSharedText = 64;
 // The code units of one shared block: a few thousand words.
 constexpr qsizetype TextBlockUnits = 16384;
 
+// Every text cut from a block takes at least two of its units (one and the
+// zero), so a block gives out at most this many texts.
+constexpr int TextsOfABlock = int(TextBlockUnits / 2);
+
 }  // namespace
+
+void TBinaryReader::releaseTextBlockRefs()
+{
+    // The block itself still holds its own reference, so this never frees it.
+    if (textRefsLeft_ > 0)
+        textBlock_.data_ptr().d_ptr()->ref_.fetchAndSubOrdered(textRefsLeft_);
+    textRefsLeft_ = 0;
+}
 
 QString TBinaryReader::sharedText(const char *bytes, qint64 units)
 {
     if (textBlock_.isNull() || textBlockUsed_ + units + 1 > textBlock_.capacity()) {
+        releaseTextBlockRefs();
         textBlock_ = QString(TextBlockUnits, Qt::Uninitialized);
         textBlockUsed_ = 0;
+        // The references of all the texts the block can give out are taken
+        // in one step: one locked add per text would stall every word read.
+        textBlock_.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(TextsOfABlock);
+        textRefsLeft_ = TextsOfABlock;
     }
     // The block's units past those given out are seen by no text, so they
     // are written in place even while texts share the block.
@@ -275,11 +296,10 @@ QString TBinaryReader::sharedText(const char *bytes, qint64 units)
             to[i] = char16_t(from[2 * i] | (from[2 * i + 1] << 8));
     }
     to[units] = u'\0';
-    QString::DataPointer text = std::as_const(textBlock_).data_ptr();
-    text.ptr = to;
-    text.size = units;
     textBlockUsed_ += units + 1;
-    return QString(std::move(text));
+    --textRefsLeft_;
+    // The text adopts one of the references taken for it.
+    return QString(QString::DataPointer(textBlock_.data_ptr().d_ptr(), to, units));
 }
 
 QString TBinaryReader::utf16(qint64 units)

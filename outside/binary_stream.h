@@ -93,6 +93,19 @@ public:
     // n UTF-16 code units; fails when fewer than 2n bytes are left.
     QString utf16(qint64 units);
     void skip(qint64 n);
+    // Over a held cursor, moves past the next int32 when it is zero (the
+    // count of an empty text, as most stored affixes are) and says so;
+    // otherwise, and over any other device, reads nothing and answers false.
+    bool TakeZeroCount()
+    {
+        if (!held_ || !ok_ || heldSize_ - heldAt_ < 4)
+            return false;
+        const char *at = held_ + heldAt_;
+        if (at[0] != 0 || at[1] != 0 || at[2] != 0 || at[3] != 0)
+            return false;
+        heldAt_ += 4;
+        return true;
+    }
     // True when n more bytes can be read; otherwise fails the reader.
     bool need(qint64 n);
 
@@ -138,7 +151,10 @@ private:
     bool shareTexts_ = false;
     QString textBlock_;
     qsizetype textBlockUsed_ = 0;
+    // References to the block taken ahead for texts not yet given out.
+    int textRefsLeft_ = 0;
     QString sharedText(const char *bytes, qint64 units);
+    void releaseTextBlockRefs();
 };
 
 // Ten-byte Extended <-> double. The conversion keeps every double exactly;

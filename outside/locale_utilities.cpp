@@ -280,15 +280,27 @@ std::unique_ptr<icu::Collator> makeCollator(uint32_t LCID, uint32_t flags)
 }
 
 // A collator per LCID (sort bits included) and flags, kept per thread: ICU
-// collators are cheap to use but dear to make.
+// collators are cheap to use but dear to make. A sort or a search asks for
+// the same one on every comparison, so the last one given is answered
+// before the table is hashed; the table never drops a collator, so the one
+// remembered stays alive.
 icu::Collator *collatorFor(uint32_t LCID, uint32_t flags)
 {
+    struct TLastCollator {
+        uint64_t key = 0;
+        icu::Collator *collator = nullptr;
+        bool known = false;
+    };
     thread_local std::unordered_map<uint64_t, std::unique_ptr<icu::Collator>> cache;
-    uint64_t key = (uint64_t(flags) << 32) | LCID;
+    thread_local TLastCollator last;
+    const uint64_t key = (uint64_t(flags) << 32) | LCID;
+    if (last.known && last.key == key)
+        return last.collator;
     auto found = cache.find(key);
     if (found == cache.end())
         found = cache.emplace(key, makeCollator(LCID, flags)).first;
-    return found->second.get();
+    last = {key, found->second.get(), true};
+    return last.collator;
 }
 
 }  // namespace
@@ -401,6 +413,10 @@ uint32_t GetUserDefaultLCID()
 
 int32_t CollatedCompare(uint32_t LCID, uint32_t flags, QStringView a, QStringView b)
 {
+    // The same code units collate equal under every collation and flag: a
+    // look-up meets its own word (and two empty affixes) on every hit.
+    if (a == b)
+        return 0;
     icu::Collator *collator = collatorFor(LCID, flags);
     if (!collator) {
         int r = a.compare(b);

@@ -129,6 +129,34 @@ TEST_F(DocumentFile, SavedAndReadBackKeepsNotesCountAndVersion)
     EXPECT_EQ(back.ThisList, 0);
 }
 
+TEST_F(DocumentFile, TextsReadFromTheFileOutliveItsMapping)
+{
+    // Texts short enough to share blocks and longer ones of their own: none
+    // may point into the file's bytes once the read is over.
+    TNotesHolder holder;
+    holder.ThisList = 0;
+    const QStringList notes = {QStringLiteral("a"), QString(64, QChar(u'x')), QString(65, QChar(u'y')),
+                               QString(3000, QChar(u'\u4e2d')), QString()};
+    for (const QString &note : notes)
+        holder.MainNotes() << note;
+    const QString name = dir.file(QStringLiteral("mapped.lst"));
+    ASSERT_TRUE(holder.SaveToFile(name, 0, 0));
+
+    TNotesHolder back;
+    ASSERT_TRUE(back.ReadWholeFromFile(name, WriterTool));
+    // The file is replaced and then removed: the notes read stay whole.
+    TNotesHolder other;
+    other.MainNotes() << QString(5000, QChar(u'z'));
+    ASSERT_TRUE(other.SaveToFile(name, 0, 0));
+    ASSERT_TRUE(QFile::remove(name));
+    EXPECT_EQ(back.MainNotes(), holder.MainNotes());
+
+    // An empty file cannot be mapped and is not a document either.
+    TNotesHolder empty;
+    EXPECT_FALSE(empty.ReadWholeFromFile(dir.write(QStringLiteral("empty.lst"), QByteArray()), WriterTool));
+    EXPECT_EQ(empty.SavedFilename, QString());
+}
+
 TEST_F(DocumentFile, AnotherToolsFileOrAShortFileIsNotRead)
 {
     TNotesHolder holder;

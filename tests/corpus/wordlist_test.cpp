@@ -825,3 +825,74 @@ TEST_F(WordListTest, ASavedListReadsTheSameFromMemoryAndFromAFile)
     EXPECT_EQ(want.filter(QStringLiteral("j1")).size(), 1);
     EXPECT_EQ(want.filter(QStringLiteral("m1")).size(), 1);
 }
+
+namespace {
+
+// Each entry's texts and counts; with markNull, also what a text read
+// leaves that compares cannot see: whether it is null.
+QStringList AffixesAsRead(TMVWordList &l, bool markNull = true)
+{
+    QStringList rows;
+    for (int32_t i = 0; i < l.Count(); ++i) {
+        const TWordlist_entry_rec &d = l.WordlistEntry(i)->data;
+        const auto text = [markNull](const TStoredWord &w) {
+            const bool null = w.IsUnicode() ? w.WideText().isNull() : w.AnsiText().isNull();
+            return w.ToWideString(1252) + (null && markNull ? QStringLiteral("(null)") : QString());
+        };
+        rows << QStringLiteral("%1|%2|%3 %4/%5 u%6")
+                    .arg(text(d.prefix), text(d.w), text(d.suffix))
+                    .arg(d.f)
+                    .arg(d.n_files)
+                    .arg(d.prefix.IsUnicode() && d.suffix.IsUnicode());
+    }
+    return rows;
+}
+
+}  // namespace
+
+// Empty affixes are passed over by their count from a buffer; read through
+// a file every affix is read in full. Both give the same entries, in both
+// kinds of text, with stored affixes among empty ones (one of them the
+// entry's last field before the next entry) and without any.
+TEST_F(WordListTest, EmptyAffixesReadAsStoredOnesFromMemoryAndFromAFile)
+{
+    const std::vector<std::vector<Word>> lists = {
+        {{"alpha", 3, 1}, {"beta", 5, 2, "<b>", ""}, {"gamma", 2, 1, "", "</i>"}, {"delta", 9, 3, "<u>", "</u>"},
+         {"eps", 1, 1}},
+        {{"one", 4, 1}, {"two", 7, 2}},
+        {{"solo", 1, 1, "", QString(70, QChar(u's'))}},
+    };
+    for (bool unicode : {true, false}) {
+        for (const std::vector<Word> &words : lists) {
+            SCOPED_TRACE(words.front().w.toStdString() + (unicode ? " unicode" : " ansi"));
+            auto list = MakeList(words, unicode);
+            list->EnsureAlphabeticalAscendingSort();
+            list->DoASort(-1, 0, list->Count() - 1, false);
+            bool ok = false;
+            const QByteArray saved = savedlist::Saved(*list, &ok);
+            ASSERT_TRUE(ok);
+
+            QByteArray copy = saved;
+            QBuffer buffer(&copy);
+            buffer.open(QIODevice::ReadOnly);
+            auto fromMemory = MakeList({}, unicode);
+            ASSERT_TRUE(fromMemory->ReadFromStream(buffer));
+
+            testsupport::ScratchDir dir;
+            QFile file(dir.write(QStringLiteral("list.bin"), saved));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            auto fromFile = MakeList({}, unicode);
+            ASSERT_TRUE(fromFile->ReadFromStream(file));
+
+            const QStringList read = AffixesAsRead(*fromMemory);
+            EXPECT_EQ(read, AffixesAsRead(*fromFile));
+            ASSERT_EQ(read.size(), qsizetype(words.size()));
+            bool anyAffix = false;
+            for (const Word &word : words)
+                anyAffix = anyAffix || !word.prefix.isEmpty() || !word.suffix.isEmpty();
+            EXPECT_EQ(fromMemory->StoredListInfo.data.has_affixes, anyAffix ? 1 : 0);
+            EXPECT_EQ(fromFile->StoredListInfo.data.has_affixes, anyAffix ? 1 : 0);
+            EXPECT_EQ(AffixesAsRead(*fromMemory, false), AffixesAsRead(*list, false));
+        }
+    }
+}

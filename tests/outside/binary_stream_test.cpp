@@ -260,3 +260,41 @@ TEST(BinaryStream, SharedTextBlocksReadAsTextsOfTheirOwn)
     last.append(QStringLiteral("more"));
     EXPECT_EQ(last, written[3] + QStringLiteral("more"));
 }
+
+// A zero count is passed over only where it lies under a held cursor; any
+// other count, a cut one, a failed reader or an unheld device reads nothing,
+// and the next field is read where it was.
+TEST(BinaryStream, AZeroCountIsTakenOnlyWhereItLies)
+{
+    struct TCase {
+        const char *bytes;
+        bool held;
+        bool failedFirst;
+        bool taken;
+        qint64 leftAfter;
+    };
+    const TCase cases[] = {
+        {"00000000 07000000", true, false, true, 4},
+        {"01000000 07000000", true, false, false, 8},
+        {"00000001 07000000", true, false, false, 8},
+        {"000000", true, false, false, 3},
+        {"", true, false, false, 0},
+        {"00000000 07000000", false, false, false, 8},
+        {"00000000 07000000", true, true, false, 8},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        QByteArray bytes = testsupport::hexBytes(c.bytes);
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        TBinaryReader r(in);
+        if (c.held)
+            ASSERT_TRUE(r.HoldCursor());
+        if (c.failedFirst)
+            r.fail();
+        EXPECT_EQ(r.TakeZeroCount(), c.taken);
+        EXPECT_EQ(r.left(), c.leftAfter);
+        if (c.taken)
+            EXPECT_EQ(r.i32(), 7);
+    }
+}

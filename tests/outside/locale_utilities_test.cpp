@@ -284,3 +284,35 @@ TEST(Collation, AppendedKeysOrderPartByPart)
     EXPECT_GT(longKey.size(), size_t(5000));
     EXPECT_EQ(KeyOrder(longKey, CollationKeyOf(1033, 0, QString(4999, QChar(u'\u00e9')))), 1);
 }
+
+// Texts of the same code units compare equal before any collator is asked;
+// texts that only start alike, or views of one buffer that end at other
+// places, are still collated, and a collator asked for in turn with others
+// keeps its own flags.
+TEST(Collation, EqualUnitsAreEqualAndOnlyThey)
+{
+    const QString text = QStringLiteral("abcA");
+    const QStringView whole(text);
+    struct Case {
+        uint32_t flags;
+        QStringView a;
+        QStringView b;
+        int32_t result;
+    } cases[] = {
+        {0, whole, whole, 0},
+        {0, whole.left(3), whole, -1},
+        {0, whole, whole.left(3), 1},
+        {0, whole.left(1), whole.mid(3, 1), -1},
+        {NORM_IGNORECASE, whole.left(1), whole.mid(3, 1), 0},
+        {0, u"abcd", u"abce", -1},
+        {NORM_IGNORECASE, u"abcd", u"ABCD", 0},
+        {0, u"abcd", u"ABCD", -1},
+        {0, QStringView(), u"", 0},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            EXPECT_EQ(CollatedCompare(1033, c.flags, c.a, c.b), c.result)
+                << c.flags << ": " << c.a.toString().toStdString() << " / " << c.b.toString().toStdString();
+        }
+    }
+}
