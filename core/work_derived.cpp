@@ -35,8 +35,13 @@
 #include "outside/useful_classes.h"
 #include "outside/tokvault.h"
 
+#include "spreadsheet/LargeBuffers.h"
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <QBuffer>
 #include <QFile>
 #include <QDateTime>
@@ -76,6 +81,32 @@ int32_t readMaxWanted(int32_t x)
 }
 
 bool validTool(int tool) { return tool >= 0 && tool <= MaxToolNumber; }
+
+// The file's bytes as they are now, read in one call into room of its size
+// (whatever it gained meanwhile read after them). The room is backed by huge
+// pages where the system offers them and its pages entered before the read,
+// in one call.
+QByteArray WholeFileCopy(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() / 2)
+        return file.readAll();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    AdviseHugePages(bytes.data(), size_t(size));
+#if defined(MADV_POPULATE_WRITE)
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(bytes.data());
+    const uintptr_t first = (start + page - 1) & ~(page - 1);
+    const uintptr_t last = (start + uintptr_t(size)) & ~(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+    const qint64 got = file.read(bytes.data(), size);
+    bytes.truncate(qsizetype(std::max<qint64>(got, 0)));
+    if (got == size)
+        bytes += file.readAll();
+    return bytes;
+}
 
 }  // namespace
 
@@ -252,27 +283,14 @@ bool TMorvelinholder::ReadWholeFromFile(const QString &fname, int as_tool)
     QFile file;
     if (!validTool(as_tool) || !OpenNamedFile(file, fname, QIODevice::ReadOnly))
         return false;
-    // The document is read from memory: the readers check the bytes left
-    // before every field, which costs a system call each on a file. The
-    // file is mapped rather than copied (a copy of a large list costs as
-    // much as reading its entries, in freshly touched pages); our saves
-    // replace a file by renaming a new one over it, so the mapped bytes stay
-    // as they were while they are read. Every text and field read from them
-    // is a copy, so nothing points into the mapping once it is gone. A file
-    // that cannot be mapped (an empty one, a pipe) is read into a copy.
-    const qint64 size = file.size();
-    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-#ifdef MADV_POPULATE_READ
-    // The whole file is read from start to end: its pages (mapped from the
-    // file's start, so page-aligned) are entered in one call instead of one
-    // fault every few pages. Where the system refuses, the faults bring them.
-    if (mapped)
-        madvise(mapped, size_t(size), MADV_POPULATE_READ);
-#endif
-    QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size))
-                              : file.readAll();
-    if (!mapped)
-        file.close();
+    // The document is read from a copy in memory: the readers check the
+    // bytes left before every field, which costs a system call each on a
+    // file, and a writer changing or cutting the file meanwhile cannot cut a
+    // read short or fault it (as it could a mapping of the file). The copy
+    // is made in one read into room of the file's size whose pages are
+    // entered in one call, not one fault at a time.
+    QByteArray bytes = WholeFileCopy(file);
+    file.close();
     bool read = false;
     {
         QBuffer document(&bytes);
@@ -281,9 +299,6 @@ bool TMorvelinholder::ReadWholeFromFile(const QString &fname, int as_tool)
         read = Check.LoadFrom(r) && Check.tool_signature == CurrentSignature[size_t(as_tool)]
                && ReadWholeFromStream(document);
     }
-    bytes.clear();
-    if (mapped)
-        file.unmap(mapped);
     if (!read)
         return false;
     SavedFilename = fname;

@@ -129,7 +129,7 @@ TEST_F(DocumentFile, SavedAndReadBackKeepsNotesCountAndVersion)
     EXPECT_EQ(back.ThisList, 0);
 }
 
-TEST_F(DocumentFile, TextsReadFromTheFileOutliveItsMapping)
+TEST_F(DocumentFile, TextsReadFromTheFileOutliveItsBytes)
 {
     // Texts short enough to share blocks and longer ones of their own: none
     // may point into the file's bytes once the read is over.
