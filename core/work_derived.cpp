@@ -40,8 +40,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <QBuffer>
 #include <QFile>
 #include <QDateTime>
@@ -93,14 +91,7 @@ QByteArray WholeFileCopy(QFile &file)
         return file.readAll();
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     AdviseHugePages(bytes.data(), size_t(size));
-#if defined(MADV_POPULATE_WRITE)
-    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<uintptr_t>(bytes.data());
-    const uintptr_t first = (start + page - 1) & ~(page - 1);
-    const uintptr_t last = (start + uintptr_t(size)) & ~(page - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
-#endif
+    EnterPagesForWriting(bytes.data(), size_t(size));
     const qint64 got = file.read(bytes.data(), size);
     bytes.truncate(qsizetype(std::max<qint64>(got, 0)));
     if (got == size)

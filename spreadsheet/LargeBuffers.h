@@ -9,3 +9,8 @@
 // Asks for huge pages for the 2 MB-aligned stretches inside a buffer that
 // has not been written yet.
 void AdviseHugePages(void *AData, std::size_t ASize);
+
+// Enters the whole pages of a buffer about to be written at once, in one
+// call rather than one fault each; where the system refuses, the faults of
+// the writing bring them as before.
+void EnterPagesForWriting(void *AData, std::size_t ASize);
