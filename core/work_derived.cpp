@@ -35,7 +35,6 @@
 #include "outside/useful_classes.h"
 #include "outside/tokvault.h"
 
-#include "spreadsheet/LargeBuffers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,25 +78,6 @@ int32_t readMaxWanted(int32_t x)
 }
 
 bool validTool(int tool) { return tool >= 0 && tool <= MaxToolNumber; }
-
-// The file's bytes as they are now, read in one call into room of its size
-// (whatever it gained meanwhile read after them). The room is backed by huge
-// pages where the system offers them and its pages entered before the read,
-// in one call.
-QByteArray WholeFileCopy(QFile &file)
-{
-    const qint64 size = file.size();
-    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() / 2)
-        return file.readAll();
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    AdviseHugePages(bytes.data(), size_t(size));
-    EnterPagesForWriting(bytes.data(), size_t(size));
-    const qint64 got = file.read(bytes.data(), size);
-    bytes.truncate(qsizetype(std::max<qint64>(got, 0)));
-    if (got == size)
-        bytes += file.readAll();
-    return bytes;
-}
 
 }  // namespace
 
@@ -272,20 +252,17 @@ bool TMorvelinholder::ReadWholeFromFile(const QString &fname, int as_tool)
 {
     // By the name's own bytes: a list saved under a name that is not UTF-8 opens too.
     QFile file;
-    if (!validTool(as_tool) || !OpenNamedFile(file, fname, QIODevice::ReadOnly))
+    if (!validTool(as_tool) || !OpenNamedFile(file, fname, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    // The document is read from a copy in memory: the readers check the
-    // bytes left before every field, which costs a system call each on a
-    // file, and a writer changing or cutting the file meanwhile cannot cut a
-    // read short or fault it (as it could a mapping of the file). The copy
-    // is made in one read into room of the file's size whose pages are
-    // entered in one call, not one fault at a time.
-    QByteArray bytes = WholeFileCopy(file);
-    file.close();
+    // The document is read through one window of its bytes used again and
+    // again, not a copy of the whole file: the readers take their fields
+    // straight from the window, with no system call per field, and the room
+    // the reading needs stays small however large the document. A file cut
+    // by another program while it is read fails the read rather than faulting
+    // it (as a mapping of the file could).
+    TWindowedReadDevice document(file);
     bool read = false;
-    {
-        QBuffer document(&bytes);
-        document.open(QIODevice::ReadOnly);
+    if (document.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         TBinaryReader r(document);
         read = Check.LoadFrom(r) && Check.tool_signature == CurrentSignature[size_t(as_tool)]
                && ReadWholeFromStream(document);

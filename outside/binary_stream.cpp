@@ -2,10 +2,12 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 void TBinaryWriter::raw(const void *data, qint64 n)
@@ -71,6 +73,13 @@ const QBuffer *bufferInMemory(const QIODevice &device)
     return device.metaObject() == &QBuffer::staticMetaObject ? static_cast<const QBuffer *>(&device) : nullptr;
 }
 
+// A windowed device is read from its window the same way; again only the
+// class itself.
+TWindowedReadDevice *windowedDevice(QIODevice &device)
+{
+    return typeid(device) == typeid(TWindowedReadDevice) ? static_cast<TWindowedReadDevice *>(&device) : nullptr;
+}
+
 // A buffer whose reads are plain copies: open for reading, not in text
 // mode, no transaction.
 bool readsPlainly(const QIODevice &device)
@@ -83,8 +92,16 @@ bool readsPlainly(const QIODevice &device)
 // nothing moved) when fewer are left or the device cannot be read so.
 const char *TakeFromMemory(QIODevice &device, qint64 n)
 {
+    if (!readsPlainly(device))
+        return nullptr;
+    if (TWindowedReadDevice *window = windowedDevice(device)) {
+        const qint64 at = device.pos();
+        if (!window->Cover(at, n) || !device.seek(at + n))
+            return nullptr;
+        return window->WindowData() + (at - window->WindowStart());
+    }
     const QBuffer *buffer = bufferInMemory(device);
-    if (!buffer || !readsPlainly(device))
+    if (!buffer)
         return nullptr;
     const qint64 at = device.pos();
     const QByteArray &bytes = buffer->data();
@@ -94,6 +111,71 @@ const char *TakeFromMemory(QIODevice &device, qint64 n)
 }
 
 }  // namespace
+
+TWindowedReadDevice::TWindowedReadDevice(QIODevice &source)
+    : source_(source), size_(std::max<qint64>(source.size(), 0)), window_(WindowBytes, Qt::Uninitialized)
+{
+}
+
+bool TWindowedReadDevice::Cover(qint64 at, qint64 n)
+{
+    if (at < 0 || n < 0 || n > size_ - at)
+        return false;
+    const qint64 windowEnd = windowStart_ + windowSize_;
+    if (at >= windowStart_ && at + n <= windowEnd)
+        return true;
+    // The window starts again at the position, keeping the bytes from there
+    // on that it already holds.
+    const qint64 keep = at >= windowStart_ && at < windowEnd ? windowEnd - at : 0;
+    const char *kept = window_.constData() + (at - windowStart_);
+    const qint64 room = std::max(WindowBytes, n);
+    if (window_.size() < room) {
+        QByteArray larger(room, Qt::Uninitialized);
+        if (keep > 0)
+            std::memcpy(larger.data(), kept, size_t(keep));
+        window_ = std::move(larger);
+    } else if (keep > 0) {
+        std::memmove(window_.data(), kept, size_t(keep));
+    }
+    windowStart_ = at;
+    windowSize_ = keep;
+    const qint64 wanted = std::min(qint64(window_.size()), size_ - at);
+    while (windowSize_ < wanted) {
+        const qint64 from = at + windowSize_;
+        if (source_.pos() != from && !source_.seek(from))
+            break;
+        const qint64 got = source_.read(window_.data() + windowSize_, wanted - windowSize_);
+        if (got <= 0)
+            break;
+        windowSize_ += got;
+    }
+    return windowSize_ >= n;
+}
+
+qint64 TWindowedReadDevice::readData(char *data, qint64 maxSize)
+{
+    const qint64 at = pos();
+    const qint64 n = std::min(maxSize, size_ - at);
+    if (n <= 0)
+        return n < 0 ? -1 : 0;
+    // A read larger than the window goes straight into the caller's room.
+    if (n > WindowBytes) {
+        if (source_.pos() != at && !source_.seek(at))
+            return -1;
+        qint64 got = 0;
+        while (got < n) {
+            const qint64 part = source_.read(data + got, n - got);
+            if (part <= 0)
+                return -1;
+            got += part;
+        }
+        return n;
+    }
+    if (!Cover(at, n))
+        return -1;
+    std::memcpy(data, window_.constData() + (at - windowStart_), size_t(n));
+    return n;
+}
 
 TBinaryReader::~TBinaryReader()
 {
@@ -105,34 +187,77 @@ bool TBinaryReader::HoldCursor()
 {
     if (held_)
         return true;
+    if (!readsPlainly(device_))
+        return false;
+    const qint64 at = device_.pos();
+    if (TWindowedReadDevice *window = windowedDevice(device_)) {
+        if (!window->Cover(at, 0))
+            return false;
+        window_ = window;
+        heldTotal_ = window->size();
+        adoptWindow(at);
+        return true;
+    }
     const QBuffer *buffer = bufferInMemory(device_);
-    if (!buffer || !readsPlainly(device_))
+    if (!buffer)
         return false;
     const QByteArray &bytes = buffer->data();
-    const qint64 at = device_.pos();
     if (at < 0 || at > bytes.size())
         return false;
     held_ = bytes.constData();
     heldSize_ = bytes.size();
+    heldTotal_ = heldSize_;
+    heldBase_ = 0;
     heldAt_ = at;
+    return true;
+}
+
+void TBinaryReader::adoptWindow(qint64 at)
+{
+    held_ = window_->WindowData();
+    heldBase_ = window_->WindowStart();
+    heldSize_ = window_->WindowSize();
+    heldAt_ = at - heldBase_;
+}
+
+bool TBinaryReader::moveWindow(qint64 n)
+{
+    const qint64 at = heldBase_ + heldAt_;
+    if (!window_ || !window_->Cover(at, n))
+        return false;
+    adoptWindow(at);
     return true;
 }
 
 void TBinaryReader::SyncDevice()
 {
-    if (held_ && device_.pos() != heldAt_ && !device_.seek(heldAt_))
+    if (held_ && device_.pos() != heldBase_ + heldAt_ && !device_.seek(heldBase_ + heldAt_))
         ok_ = false;
 }
 
 void TBinaryReader::FollowDevice()
 {
-    if (held_)
-        heldAt_ = device_.pos();
+    if (!held_)
+        return;
+    const qint64 at = device_.pos();
+    if (!window_) {
+        heldAt_ = at;
+        return;
+    }
+    // The device's own reads may have moved or grown its window.
+    if (window_->Cover(at, 0)) {
+        adoptWindow(at);
+    } else {
+        held_ = window_->WindowData();
+        heldBase_ = at;
+        heldSize_ = 0;
+        heldAt_ = 0;
+    }
 }
 
 const char *TBinaryReader::takeHeld(qint64 n)
 {
-    if (!ok_ || n < 0 || n > heldSize_ - heldAt_) {
+    if (!ok_ || n < 0 || (n > heldSize_ - heldAt_ && !moveWindow(n))) {
         ok_ = false;
         return nullptr;
     }
@@ -335,6 +460,14 @@ QString TBinaryReader::utf16(qint64 units)
 void TBinaryReader::skip(qint64 n)
 {
     if (held_) {
+        // Past the window the cursor moves without reading what it skips.
+        if (window_ && ok_ && n > heldSize_ - heldAt_ && n <= left()) {
+            held_ = window_->WindowData();
+            heldBase_ += heldAt_ + n;
+            heldSize_ = 0;
+            heldAt_ = 0;
+            return;
+        }
         takeHeld(n);
         return;
     }

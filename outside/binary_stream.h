@@ -45,6 +45,44 @@ private:
     bool ok_ = true;
 };
 
+// A random-access device read for its bytes through one window of them
+// that is used again and again: a saved document of tens of megabytes is
+// read field by field through a few hundred kilobytes of room, never copied
+// whole. The bytes are those of the source as it was opened: the size is
+// taken then, and a source cut short meanwhile fails the read that finds it
+// so, rather than faulting it (as a mapping of the file would). The source
+// stays owned by the caller and open for as long as this device is read.
+class TWindowedReadDevice : public QIODevice {
+public:
+    // The bytes a window holds unless a single read asks for more.
+    static constexpr qint64 WindowBytes = qint64(256) * 1024;
+
+    explicit TWindowedReadDevice(QIODevice &source);
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return size_; }
+
+    // Makes the window hold the n bytes from the position at (n may be 0),
+    // reading them from the source where they are not held yet; false when
+    // the source has fewer. The window's bytes stay valid until the next
+    // call.
+    bool Cover(qint64 at, qint64 n);
+    const char *WindowData() const { return window_.constData(); }
+    qint64 WindowStart() const { return windowStart_; }
+    qint64 WindowSize() const { return windowSize_; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice &source_;
+    qint64 size_ = 0;
+    QByteArray window_;
+    qint64 windowStart_ = 0;
+    qint64 windowSize_ = 0;
+};
+
 // Reads fields in little-endian order. Reading past the end, or a count the
 // stream cannot hold, sets ok() to false and yields zeros from then on.
 class TBinaryReader {
@@ -59,7 +97,7 @@ public:
     void fail() { ok_ = false; }
     QIODevice &device() { return device_; }
     // Bytes between the current position and the end of the device.
-    qint64 left() const { return held_ ? heldSize_ - heldAt_ : deviceLeft(); }
+    qint64 left() const { return held_ ? heldTotal_ - (heldBase_ + heldAt_) : deviceLeft(); }
 
     // Over a held cursor the small fields are read here, with no call: a
     // saved list of a million entries reads several million of them.
@@ -109,10 +147,11 @@ public:
     // True when n more bytes can be read; otherwise fails the reader.
     bool need(qint64 n);
 
-    // Over a buffer in memory (a QBuffer read plainly) the reader keeps a
-    // position of its own and reads fields straight from the bytes, with no
-    // device call per field; false, with nothing changed, over any other
-    // device. While the cursor is held the device's own position lags:
+    // Over a buffer in memory (a QBuffer read plainly) or a windowed device
+    // the reader keeps a position of its own and reads fields straight from
+    // the bytes, with no device call per field (over a window it moves the
+    // window on when a field reaches past it); false, with nothing changed,
+    // over any other device. While the cursor is held the device's own position lags:
     // SyncDevice moves the device to the cursor (so does the reader's end),
     // FollowDevice moves the cursor to the device. Code that reads the
     // device itself runs between the two.
@@ -138,10 +177,21 @@ private:
 
     QIODevice &device_;
     bool ok_ = true;
-    // The held cursor: the buffer's bytes, their count and the position.
+    // The held cursor: the bytes held, their count and the position among
+    // them; where in the stream the first of them stands, and the stream's
+    // size. Over a QBuffer the bytes held are all of it; over a windowed
+    // device, its window.
     const char *held_ = nullptr;
     qint64 heldSize_ = 0;
     qint64 heldAt_ = 0;
+    qint64 heldBase_ = 0;
+    qint64 heldTotal_ = 0;
+    TWindowedReadDevice *window_ = nullptr;
+    // Moves the window to the cursor's position holding at least n bytes;
+    // false when the stream has fewer.
+    bool moveWindow(qint64 n);
+    // Takes the window's bytes as those held, the cursor at the position at.
+    void adoptWindow(qint64 at);
     // The size of a device open only for reading, asked for once: a file
     // answers each size() with a system call, and a record read field by
     // field asks before every field.

@@ -298,3 +298,105 @@ TEST(BinaryStream, AZeroCountIsTakenOnlyWhereItLies)
             EXPECT_EQ(r.i32(), 7);
     }
 }
+
+namespace {
+
+// A long run of mixed reads, the same for every device it is given: fields,
+// texts and byte runs of many lengths (some longer than a window), skips,
+// zero counts and stretches the device reads itself, ending past the end.
+QStringList MixedReads(QIODevice &device, bool hold)
+{
+    QStringList out;
+    TBinaryReader r(device);
+    if (hold)
+        r.HoldCursor();
+    r.ShareTextBlocks();
+    uint64_t x = 12345;
+    auto next = [&x](uint64_t below) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (x >> 33) % below;
+    };
+    auto note = [&](const QString &v) { out << v + (r.ok() ? QString() : QStringLiteral(" failed")); };
+    while (r.ok()) {
+        switch (next(9)) {
+        case 0: note(QString::number(r.u8())); break;
+        case 1: note(QString::number(r.u32())); break;
+        case 2: note(QString::number(r.f64())); break;
+        case 3: note(r.utf16(qint64(next(100)))); break;
+        case 4: note(QString::fromLatin1(r.bytes(qint64(next(5000))).toHex().left(64))); break;
+        case 5: r.skip(qint64(next(next(10) == 0 ? 300000 : 300))); note(QString::number(r.left())); break;
+        case 6: note(r.TakeZeroCount() ? QStringLiteral("zero") : QString::number(r.i32())); break;
+        case 7: {
+            r.SyncDevice();
+            const uint64_t most = next(10) == 0 ? 400000 : next(3) == 0 ? 100000 : 40;
+            note(QString::fromLatin1(device.read(qint64(next(most))).toHex().right(64)));
+            r.FollowDevice();
+            break;
+        }
+        default: note(r.utf16(qint64(next(next(10) == 0 ? 200000 : 30)))); break;
+        }
+    }
+    note(QString::number(device.pos()));
+    return out;
+}
+
+QByteArray MixedBytes(qsizetype n)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    uint64_t x = 99;
+    for (qsizetype i = 0; i < n; ++i) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        // Plenty of zero bytes, so zero counts and empty texts turn up.
+        const uint8_t b = uint8_t(x >> 56);
+        bytes[i] = char(b < 96 ? 0 : b);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// A document read through a reused window gives every field, text and byte
+// run a buffer holding the whole document gives, wherever the window's
+// edges fall, with a held cursor and without, and fails at the same place.
+TEST(BinaryStream, AWindowedFileReadsAsTheWholeBufferDoes)
+{
+    const QByteArray bytes = MixedBytes(6 * TWindowedReadDevice::WindowBytes + 12345);
+    QByteArray copy = bytes;
+    QBuffer whole(&copy);
+    whole.open(QIODevice::ReadOnly);
+    const QStringList expected = MixedReads(whole, true);
+    ASSERT_GT(expected.size(), 100);
+
+    testsupport::ScratchDir dir;
+    const QString path = dir.write(QStringLiteral("document.bin"), bytes);
+    for (const bool hold : {true, false}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        TWindowedReadDevice windowed(file);
+        ASSERT_TRUE(windowed.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        EXPECT_EQ(windowed.size(), bytes.size());
+        EXPECT_EQ(MixedReads(windowed, hold), expected) << (hold ? "held" : "through the device");
+    }
+}
+
+// A file cut short by another program after it was opened fails the read
+// that reaches the missing bytes, with zeros, rather than faulting it.
+TEST(BinaryStream, AWindowedFileCutShortFailsTheRead)
+{
+    const QByteArray bytes = MixedBytes(2 * TWindowedReadDevice::WindowBytes);
+    testsupport::ScratchDir dir;
+    const QString path = dir.write(QStringLiteral("cut.bin"), bytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    TWindowedReadDevice windowed(file);
+    ASSERT_TRUE(windowed.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    TBinaryReader r(windowed);
+    ASSERT_TRUE(r.HoldCursor());
+    EXPECT_EQ(r.bytes(16), bytes.left(16));
+    ASSERT_TRUE(QFile::resize(path, TWindowedReadDevice::WindowBytes + 100));
+    // Past the cut, where the window has not been yet.
+    r.skip(TWindowedReadDevice::WindowBytes + 200);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.u32(), 0u);
+    EXPECT_FALSE(r.ok());
+}
