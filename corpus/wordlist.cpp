@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -763,6 +764,16 @@ int32_t TMVWordList::CompareBoundedWordWithBase(TMVBaseListObject *Item, bool at
 
 namespace {
 
+// The frequency order sorts the 32-bit turned frequencies a digit of this
+// many bits at a time: three passes at most, each with a tally small enough
+// to stay in the cache.
+constexpr size_t FrequencyDigitBits = 11;
+constexpr size_t FrequencyDigits = (32 + FrequencyDigitBits - 1) / FrequencyDigitBits;
+constexpr size_t FrequencyDigitValues = size_t(1) << FrequencyDigitBits;
+constexpr uint64_t FrequencyDigitMask = FrequencyDigitValues - 1;
+// How many turned frequencies have each value of each digit.
+using TFrequencyDigitCounts = std::array<std::array<size_t, FrequencyDigitValues>, FrequencyDigits>;
+
 // The entries named in order (each in its low 32 bits) sorted by their whole
 // frequency, higher first, then by their place, through the holders' own
 // sort; each left as its place.
@@ -780,6 +791,34 @@ void SortByFullFrequency(const TMVWordList &list, std::vector<uint64_t> &order)
         order[k] = uint32_t(holders[k].data.current_order);
 }
 
+// The numbers (a turned frequency over a place that ascends from first to
+// last) sorted as std::sort would, by their turned frequencies one digit at
+// a time, lowest digit first: each pass keeps the order of equal digits, so
+// equal frequencies keep their places' order. A digit that is the same in
+// every number leaves its pass out. counts holds each digit's tally; spare
+// is the second buffer the passes take turns with.
+void SortByTurnedFrequency(std::vector<uint64_t> &order, std::vector<uint64_t> &spare,
+                           const TFrequencyDigitCounts &counts)
+{
+    const size_t n = order.size();
+    spare.resize(n);
+    for (size_t digit = 0; digit < FrequencyDigits; ++digit) {
+        const auto &tally = counts[digit];
+        if (std::find(tally.begin(), tally.end(), n) != tally.end())
+            continue;
+        std::array<size_t, FrequencyDigitValues> next;
+        size_t at = 0;
+        for (size_t value = 0; value < FrequencyDigitValues; ++value) {
+            next[value] = at;
+            at += tally[value];
+        }
+        const unsigned shift = unsigned(32 + digit * FrequencyDigitBits);
+        for (const uint64_t number : order)
+            spare[next[(number >> shift) & FrequencyDigitMask]++] = number;
+        order.swap(spare);
+    }
+}
+
 }  // namespace
 
 void TMVWordList::ComputeFrequencyOrder()
@@ -795,9 +834,12 @@ void TMVWordList::ComputeFrequencyOrder()
     // Each entry as one number: its frequency turned round, so that the
     // highest sorts first, over its place in the list. No two tie, so the
     // order is that of any sort. A frequency beyond 32 bits leaves the
-    // numbers to a sort of the frequencies themselves.
-    std::vector<uint64_t> order;
-    order.reserve(size_t(count));
+    // numbers to a sort of the frequencies themselves. The numbers live in
+    // memory the list keeps from one rebuild to the next: fresh pages cost
+    // more than the sort.
+    std::vector<uint64_t> &order = fFreqOrderScratch;
+    order.resize(size_t(count));
+    TFrequencyDigitCounts counts{};
     bool packed = true;
     TYieldEvery yield(WordsBetweenYields);
     for (int32_t i = 0; i < count; ++i) {
@@ -808,17 +850,20 @@ void TMVWordList::ComputeFrequencyOrder()
             __builtin_prefetch(WordlistEntry(i + EntryPrefetchAhead));
         const int64_t key = int64_t(WordlistEntry(i)->data.f) + JoinedFrequencyTotal(i);
         packed = packed && key >= 0 && key <= int64_t(UINT32_MAX);
-        order.push_back((uint64_t(UINT32_MAX - uint32_t(std::clamp<int64_t>(key, 0, UINT32_MAX))) << 32) | uint32_t(i));
+        const uint32_t turned = UINT32_MAX - uint32_t(std::clamp<int64_t>(key, 0, UINT32_MAX));
+        for (size_t digit = 0; digit < FrequencyDigits; ++digit)
+            ++counts[digit][(turned >> (digit * FrequencyDigitBits)) & FrequencyDigitMask];
+        order[size_t(i)] = (uint64_t(turned) << 32) | uint32_t(i);
     }
     if (showing)
         ProgressReporter->ProgressShortMessage(QString(_MVFrequencySort));
     if (packed)
-        std::sort(order.begin(), order.end());
+        SortByTurnedFrequency(order, fFreqOrderSpare, counts);
     else
         SortByFullFrequency(*this, order);
     if (showing)
         ProgressReporter->ProgressShortMessage(QString(_MVFrequencyOutput));
-    fFreqNums.assign(size_t(count), 0);
+    fFreqNums.resize(size_t(count));
     for (int32_t r = 0; r < count; ++r) {
         if (showing && r % FreqOrderProgressStep == 0)
             ProgressReporter->ThisPercent(int32_t(int64_t(count - r) * 100 / count));

@@ -306,6 +306,10 @@ private:
 
     std::vector<int32_t> fRankOrders;
     std::vector<int32_t> fFreqNums;
+    // The two buffers the frequency order is sorted in, kept from one
+    // rebuild to the next.
+    std::vector<uint64_t> fFreqOrderScratch;
+    std::vector<uint64_t> fFreqOrderSpare;
     TMVStatsList *fStats = nullptr;
     std::function<bool()> fHasIndexHandler;
 };

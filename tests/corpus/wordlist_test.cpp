@@ -15,7 +15,11 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <vector>
 
 using savedlist::TBytes;
@@ -326,6 +330,54 @@ TEST_F(WordListTest, FrequencyViewKeepsListOrderOnTiesAndRanksLemmasByTheirTotal
     empty->SetFrequencyNums({4, 2});
     empty->ComputeFrequencyOrder();
     EXPECT_EQ(empty->FrequencyNums(), (std::vector<int32_t>{4, 2}));
+}
+
+// The frequency view sorts the frequencies a few bits at a time; a recount
+// by a plain stable sort of the entries, higher frequency first, must name
+// the same entries in the same order whichever parts of the frequencies
+// differ, and again once the list has grown.
+TEST_F(WordListTest, FrequencyViewAgreesWithAStableSortOfTheFrequencies)
+{
+    std::mt19937 random(74);
+    const auto recount = [](const TMVWordList &list) {
+        std::vector<int32_t> order(size_t(list.Count()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            return list.WordlistEntry(a)->data.f > list.WordlistEntry(b)->data.f;
+        });
+        return order;
+    };
+    struct TCase {
+        const char *name;
+        std::function<int32_t()> frequency;
+    };
+    const std::vector<TCase> cases = {
+        {"every frequency the same", [] { return 7; }},
+        {"few values, many ties", [&] { return int32_t(random() % 5); }},
+        {"low bits only", [&] { return int32_t(random() % 2048); }},
+        {"high bits only", [&] { return int32_t((random() % 8) << 28); }},
+        {"middle bits only", [&] { return int32_t((random() % 16) << 14); }},
+        {"the whole range with its ends",
+         [&] {
+             const uint32_t r = random() % 10;
+             return r == 0 ? 0 : (r == 1 ? INT32_MAX : int32_t(random() & INT32_MAX));
+         }},
+    };
+    for (const TCase &c : cases) {
+        std::vector<Word> words;
+        for (int i = 0; i < 3000; ++i)
+            words.emplace_back(QStringLiteral("w%1").arg(i), c.frequency());
+        auto list = MakeList(words);
+        EXPECT_EQ(list->FrequencyNums(), recount(*list)) << c.name;
+        for (int i = 0; i < 1000; ++i) {
+            TWordlist_entry_rec rec;
+            rec.w = TStoredWord::Wide(QStringLiteral("v%1").arg(i));
+            rec.f = c.frequency();
+            list->Add(CreateEntry<TWordlistEntry>(list.get(), true, rec));
+        }
+        list->ComputeFrequencyOrder();
+        EXPECT_EQ(list->FrequencyNums(), recount(*list)) << c.name << ", grown";
+    }
 }
 
 // Totals below zero, or above the highest frequency an entry can hold once
