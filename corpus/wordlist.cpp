@@ -228,8 +228,11 @@ bool TWordlistEntry::ReadFromReader(TBinaryReader &r, bool use_Unicode)
         if (!r.ok() || data.n_files < 0 || data.f < data.n_files)
             return false;
         TMVWordList *owner = list();
-        if (owner && owner->highest_frequency < data.f)
-            owner->highest_frequency = data.f;
+        if (owner) {
+            if (owner->highest_frequency < data.f)
+                owner->highest_frequency = data.f;
+            owner->NoteTextsRead(data.n_files);
+        }
         const bool storesAffixes = owner && owner->GetVersionNumber() >= WordlistAffixesVersion;
         // The affixes start as a stored empty one is read (a UTF-16 text
         // read empty is not null), so an empty stored affix, the common
@@ -924,6 +927,7 @@ bool TMVWordList::ReadFromStream(QIODevice &Stream)
             r.SyncDevice();
             if (r.ok()) {
                 fFreqNums.clear();
+                fMostTextsRead = Count() == 0 ? 0 : -1;
                 result = TMVBaseList::ReadFromStream(Stream);
                 r.FollowDevice();
                 // A kind this list does not know sorts alphabetically.

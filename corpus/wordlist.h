@@ -243,6 +243,15 @@ public:
 
     // --- rows
     TWordlistEntry *WordlistEntry(int32_t index) const { return static_cast<TWordlistEntry *>(GetEntry(index)); }
+    // The most texts any entry read by the last ReadFromStream names,
+    // joined entries too; -1 before any read and when that read added to
+    // entries already there.
+    int32_t MostTextsRead() const { return fMostTextsRead; }
+    void NoteTextsRead(int32_t texts)
+    {
+        if (fMostTextsRead >= 0 && texts > fMostTextsRead)
+            fMostTextsRead = texts;
+    }
     // A copy of the record of row ARow; with ByFrequency and a row inside
     // the frequency order, ARow becomes the entry index it names.
     TWordlist_entry_rec WordlistData(bool ByFrequency, int32_t &ARow) const;
@@ -304,6 +313,7 @@ private:
     void mergeJoinedEntries(TMVBaseListObject &sourceEntry, TMVBaseListObject *destinationEntry, int32_t mergedUpTo);
     void addToMatchingForm(const TMVEntryRef &form, TJoinlist &destination, TJoinlist &source, int &k);
 
+    int32_t fMostTextsRead = -1;
     std::vector<int32_t> fRankOrders;
     std::vector<int32_t> fFreqNums;
     // The two buffers the frequency order is sorted in, kept from one

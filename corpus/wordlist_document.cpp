@@ -397,6 +397,11 @@ bool T_WholeWordlistHolder::CountsFitTheTexts()
 {
     // A list of no statistics rows was still made from a text.
     const int32_t texts = std::max<int32_t>(1, fStats->Count());
+    // A word list just read whole fits when no entry read (joined ones
+    // counted too) names more texts; otherwise each entry is looked at.
+    const int32_t mostRead = fWords->MostTextsRead();
+    if (ThisList == WordListKind && mostRead >= 0 && mostRead <= texts)
+        return true;
     for (int32_t i = 0; i < fWords->Count(); ++i) {
         const TWordlistEntry *entry = fWords->WordlistEntry(i);
         if (entry && entry->data.n_files > texts)
