@@ -5,6 +5,10 @@
 
 #include <unicode/uchar.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <compare>
@@ -165,8 +169,11 @@ uint16_t surrogateKindAt(const char16_t *text, int32_t i, int32_t count);
     return i > 0 && QChar::isHighSurrogate(text[i - 1]) ? computeKind(QChar::surrogateToUcs4(text[i - 1], u)) : 0;
 }
 
-// The kinds of a UTF-16 text as a sequence to construct a vector from: the
-// vector's elements are written once, with no zeroing first.
+// The kinds of a UTF-16 text's units, each looked up on its own, as a
+// sequence to construct a vector from: the vector's elements are written
+// once, with no zeroing first. A surrogate unit's kind depends on its
+// neighbour, so the table's 0 for it is only a placeholder that
+// setSurrogateKinds writes over.
 class TUnitKinds {
 public:
     using iterator_category = std::random_access_iterator_tag;
@@ -175,11 +182,8 @@ public:
     using pointer = const uint16_t *;
     using reference = uint16_t;
 
-    TUnitKinds(const char16_t *text, int32_t count, std::ptrdiff_t at)
-        : byUnit_(bmpTables().kinds.data()), text_(text), count_(count), at_(at)
-    {
-    }
-    [[gnu::always_inline]] uint16_t operator*() const { return unitKindAt(byUnit_, text_, int32_t(at_), count_); }
+    TUnitKinds(const char16_t *text, std::ptrdiff_t at) : byUnit_(bmpTables().kinds.data()), text_(text), at_(at) {}
+    [[gnu::always_inline]] uint16_t operator*() const { return byUnit_[text_[at_]]; }
     uint16_t operator[](std::ptrdiff_t n) const { return *(*this + n); }
     TUnitKinds &operator++()
     {
@@ -207,8 +211,8 @@ public:
         at_ -= n;
         return *this;
     }
-    TUnitKinds operator+(std::ptrdiff_t n) const { return TUnitKinds(text_, count_, at_ + n); }
-    TUnitKinds operator-(std::ptrdiff_t n) const { return TUnitKinds(text_, count_, at_ - n); }
+    TUnitKinds operator+(std::ptrdiff_t n) const { return TUnitKinds(text_, at_ + n); }
+    TUnitKinds operator-(std::ptrdiff_t n) const { return TUnitKinds(text_, at_ - n); }
     std::ptrdiff_t operator-(const TUnitKinds &other) const { return at_ - other.at_; }
     bool operator==(const TUnitKinds &other) const { return at_ == other.at_; }
     auto operator<=>(const TUnitKinds &other) const { return at_ <=> other.at_; }
@@ -216,9 +220,31 @@ public:
 private:
     const uint16_t *byUnit_;
     const char16_t *text_;
-    int32_t count_;
     std::ptrdiff_t at_;
 };
+
+// The kinds of the surrogate units of a text whose other units' kinds are
+// set: most texts hold none, and they are sought many units a step.
+void setSurrogateKinds(const char16_t *text, int32_t count, uint16_t *kinds)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i surrogateBits = _mm_set1_epi16(short(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+        const int found = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, surrogateBits), surrogate));
+        if (found == 0)
+            continue;
+        for (int32_t k = 0; k < 8; ++k)
+            if (found & (1 << (2 * k)))
+                kinds[i + k] = surrogateKindAt(text, i + k, count);
+    }
+#endif
+    for (; i < count; ++i)
+        if (QChar::isSurrogate(text[i]))
+            kinds[i] = surrogateKindAt(text, i, count);
+}
 
 void typesOfUtf16(const char16_t *text, int32_t count, uint32_t infoType, uint16_t *kinds)
 {
@@ -338,7 +364,8 @@ void AssignCharacterKinds(const char16_t *text, int32_t count, int32_t zerosAfte
     // them moves nothing.
     kinds.clear();
     kinds.reserve(end);
-    kinds.assign(TUnitKinds(text, count, 0), TUnitKinds(text, count, count));
+    kinds.assign(TUnitKinds(text, 0), TUnitKinds(text, count));
+    setSurrogateKinds(text, count, kinds.data());
     kinds.resize(end);
 }
 
