@@ -229,3 +229,33 @@ TEST(CharacterKinds, SurrogatesAtEveryPlaceOfALongerTextGetTheQuerysKinds)
         }
     }
 }
+
+// The kinds of 8-bit text written straight into a vector are the query's for
+// the LCID's page, byte by byte (every byte value, and a double-byte page's
+// pairs), followed by the zeros asked for, whatever the vector held.
+TEST(CharacterKinds, EightBitKindsAssignedToAVectorAreTheQuerysThenZeros)
+{
+    std::string everyByte;
+    for (int b = 255; b >= 0; --b)
+        everyByte += char(b);
+    const struct {
+        const char *name;
+        uint32_t lcid;
+        std::string text;
+    } cases[] = {
+        {"Windows-1252, every byte", 1033, everyByte},
+        {"Windows-1251, every byte", 1049, everyByte},
+        {"Windows-932, pairs and single bytes", 1041, std::string("a\x82\xa0 b\x88\x9f\xb1 \x82", 11)},
+        {"empty", 1033, std::string()},
+    };
+    for (const auto &c : cases) {
+        const int32_t count = int32_t(c.text.size());
+        std::vector<uint16_t> expected(size_t(count) + 2, 0);
+        ASSERT_TRUE(GetStringTypeExNT2000(false, c.lcid, CT_CTYPE1, c.text.data(), count, expected.data())) << c.name;
+        for (const size_t held : {size_t(0), size_t(1), size_t(300)}) {
+            std::vector<uint16_t> kinds(held, 0xFFFF);
+            AssignCharacterKinds8Bit(c.lcid, c.text.data(), count, 2, kinds);
+            EXPECT_EQ(kinds, expected) << c.name << " over " << held;
+        }
+    }
+}
