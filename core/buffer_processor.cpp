@@ -513,15 +513,15 @@ bool TBufferProcessor::MakeKinds()
     const int32_t count = BufferDetails.ValidBufferCharacters;
     // Two zero kinds follow the text's.
     constexpr int32_t ZeroKindsAfter = 2;
+    // A chunk's text is at most one unit for each of its bytes and the
+    // closing space.
+    MakeRoomForChunk(fwchar_kinds, size_t(count) + ZeroKindsAfter, size_t(TextChunkSize) + 1 + ZeroKindsAfter);
+    // Written once, not zeroed first.
     if (fUnicode) {
-        // Written once, not zeroed first: most texts are read as UTF-16.
         AssignCharacterKinds(reinterpret_cast<const char16_t *>(fText.constData()), count, ZeroKindsAfter,
                              fwchar_kinds);
     } else {
-        fwchar_kinds.assign(size_t(count) + ZeroKindsAfter, 0);
-        if (!GetStringTypeExNT2000(false, TextSettingsLCID(), CT_CTYPE1, fText.constData(), count,
-                                   fwchar_kinds.data()))
-            return false;
+        AssignCharacterKinds8Bit(TextSettingsLCID(), fText.constData(), count, ZeroKindsAfter, fwchar_kinds);
     }
     if (fUnicode && fRequiringPrecomposedCharacters)
         SetZeroWidthJoinersToDefined(reinterpret_cast<const char16_t *>(fText.constData()), fwchar_kinds.data(),

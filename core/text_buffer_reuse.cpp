@@ -1,5 +1,8 @@
 #include "core/text_buffer_reuse.h"
 
+#include "spreadsheet/LargeBuffers.h"
+
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -30,7 +33,32 @@ void giveBack(Buffer &kept, Buffer &buffer)
     buffer = Buffer();
 }
 
+// The least bytes for which a buffer takes a whole chunk's room at once:
+// far above a window read again for a concordance line, well below the text
+// whose faulted pages cost more than the work on them.
+constexpr size_t LargeTextBytes = size_t(1) << 18;
+
+template <class Buffer>
+void makeRoomForChunk(Buffer &buffer, size_t needed, size_t chunkRoom)
+{
+    using Element = typename Buffer::value_type;
+    if (size_t(buffer.capacity()) >= needed || needed * sizeof(Element) < LargeTextBytes)
+        return;
+    buffer.reserve(std::max(needed, chunkRoom));
+    AdviseHugePages(buffer.data(), size_t(buffer.capacity()) * sizeof(Element));
+}
+
 }  // namespace
+
+void MakeRoomForChunk(QByteArray &buffer, qsizetype needed, qsizetype chunkRoom)
+{
+    makeRoomForChunk(buffer, size_t(std::max<qsizetype>(needed, 0)), size_t(std::max<qsizetype>(chunkRoom, 0)));
+}
+
+void MakeRoomForChunk(std::vector<uint16_t> &kinds, size_t needed, size_t chunkRoom)
+{
+    makeRoomForChunk(kinds, needed, chunkRoom);
+}
 
 TTextBufferReuse::TTextBufferReuse() : outer_(ActiveReuse) { ActiveReuse = this; }
 

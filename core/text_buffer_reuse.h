@@ -30,6 +30,15 @@ enum class TReusedBytes : uint8_t {
     Count
 };
 
+// A buffer that is to hold `needed` elements and has less room: when the
+// need is that of a large text, it takes at once the room of the largest
+// chunk (chunkRoom elements), advised for huge pages, so that growing for
+// the next larger text neither moves it nor faults its pages in afresh;
+// pages never written cost nothing. A smaller need is left to the buffer's
+// own growth.
+void MakeRoomForChunk(QByteArray &buffer, qsizetype needed, qsizetype chunkRoom);
+void MakeRoomForChunk(std::vector<uint16_t> &kinds, size_t needed, size_t chunkRoom);
+
 class TTextBufferReuse {
 public:
     // Active on this thread until destroyed; an inner one takes over from an

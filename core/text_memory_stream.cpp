@@ -436,6 +436,8 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
     fGetChunkFrom = uint32_t(start);
     // The buffer keeps its room from chunk to chunk; what is not read is
     // zeroed below.
+    if (the_lot)
+        MakeRoomForChunk(memory_, wanted + 8, qsizetype(TextChunkSize) + 8);
     memory_.resize(wanted + 8);
     fMemSize = uint32_t(memory_.size());
     int64_t got = 0;
@@ -634,6 +636,13 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     // can be handed on without a copy; only conversions that give a string of
     // their own are copied in.
     const QByteArrayView source(memory_.constData() + start, end - start);
+    // Every byte of the source gives at most one UTF-16 unit; a space closes
+    // the text, and the decoder may ask for a unit more than it makes.
+    const auto unicodeBytesFor = [](qsizetype sourceBytes) {
+        return (sourceBytes + 2) * 2 + PreparedTextTerminatorBytes;
+    };
+    if (the_lot)
+        MakeRoomForChunk(text_, unicodeBytesFor(source.size()), unicodeBytesFor(qsizetype(TextChunkSize)));
     const bool utf16 = encoding_.isUtf16();
     const bool precomposed = BufferProcessor->RequiringPrecomposedCharacters();
     qsizetype units = 0;

@@ -5,6 +5,10 @@
 
 #include <unicode/uchar.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <compare>
@@ -165,8 +169,12 @@ uint16_t surrogateKindAt(const char16_t *text, int32_t i, int32_t count);
     return i > 0 && QChar::isHighSurrogate(text[i - 1]) ? computeKind(QChar::surrogateToUcs4(text[i - 1], u)) : 0;
 }
 
-// The kinds of a UTF-16 text as a sequence to construct a vector from: the
-// vector's elements are written once, with no zeroing first.
+// The kinds of a text's units (UTF-16 units, or bytes of a single-byte
+// page), each looked up in a table on its own, as a sequence to construct a
+// vector from: the vector's elements are written once, with no zeroing
+// first. A surrogate unit's kind depends on its neighbour, so the table's 0
+// for it is only a placeholder that setSurrogateKinds writes over.
+template <class Unit>
 class TUnitKinds {
 public:
     using iterator_category = std::random_access_iterator_tag;
@@ -175,11 +183,8 @@ public:
     using pointer = const uint16_t *;
     using reference = uint16_t;
 
-    TUnitKinds(const char16_t *text, int32_t count, std::ptrdiff_t at)
-        : byUnit_(bmpTables().kinds.data()), text_(text), count_(count), at_(at)
-    {
-    }
-    [[gnu::always_inline]] uint16_t operator*() const { return unitKindAt(byUnit_, text_, int32_t(at_), count_); }
+    TUnitKinds(const uint16_t *byUnit, const Unit *text, std::ptrdiff_t at) : byUnit_(byUnit), text_(text), at_(at) {}
+    [[gnu::always_inline]] uint16_t operator*() const { return byUnit_[text_[at_]]; }
     uint16_t operator[](std::ptrdiff_t n) const { return *(*this + n); }
     TUnitKinds &operator++()
     {
@@ -207,18 +212,40 @@ public:
         at_ -= n;
         return *this;
     }
-    TUnitKinds operator+(std::ptrdiff_t n) const { return TUnitKinds(text_, count_, at_ + n); }
-    TUnitKinds operator-(std::ptrdiff_t n) const { return TUnitKinds(text_, count_, at_ - n); }
+    TUnitKinds operator+(std::ptrdiff_t n) const { return TUnitKinds(byUnit_, text_, at_ + n); }
+    TUnitKinds operator-(std::ptrdiff_t n) const { return TUnitKinds(byUnit_, text_, at_ - n); }
     std::ptrdiff_t operator-(const TUnitKinds &other) const { return at_ - other.at_; }
     bool operator==(const TUnitKinds &other) const { return at_ == other.at_; }
     auto operator<=>(const TUnitKinds &other) const { return at_ <=> other.at_; }
 
 private:
     const uint16_t *byUnit_;
-    const char16_t *text_;
-    int32_t count_;
+    const Unit *text_;
     std::ptrdiff_t at_;
 };
+
+// The kinds of the surrogate units of a text whose other units' kinds are
+// set: most texts hold none, and they are sought many units a step.
+void setSurrogateKinds(const char16_t *text, int32_t count, uint16_t *kinds)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i surrogateBits = _mm_set1_epi16(short(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+        const int found = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, surrogateBits), surrogate));
+        if (found == 0)
+            continue;
+        for (int32_t k = 0; k < 8; ++k)
+            if (found & (1 << (2 * k)))
+                kinds[i + k] = surrogateKindAt(text, i + k, count);
+    }
+#endif
+    for (; i < count; ++i)
+        if (QChar::isSurrogate(text[i]))
+            kinds[i] = surrogateKindAt(text, i, count);
+}
 
 void typesOfUtf16(const char16_t *text, int32_t count, uint32_t infoType, uint16_t *kinds)
 {
@@ -247,21 +274,39 @@ void typesOfUtf16(const char16_t *text, int32_t count, uint32_t infoType, uint16
     }
 }
 
+// One byte of a single-byte page is one character whatever its neighbours:
+// the answer for each of the 256 bytes is worked out once and then looked up.
+std::array<uint16_t, 256> singleByteAnswers(const TCodePageTable &page, uint32_t infoType)
+{
+    std::array<uint16_t, 256> byByte{};
+    for (int b = 0; b < 256; ++b) {
+        const char one = char(b);
+        int length = 1;
+        const char16_t u = page.next(QByteArrayView(&one, 1), 0, &length);
+        if (infoType == CT_CTYPE1)
+            byByte[size_t(b)] = u == 0xFFFD && b != 0 ? 0 : kindOf(u);
+        else
+            byByte[size_t(b)] = rawClassOf(u);
+    }
+    return byByte;
+}
+
+// The page whose bytes an LCID's 8-bit text is in: the LCID's own, or the
+// system page where it names none.
+TCodePageTable pageOfLCID(uint32_t LCID)
+{
+    TCodePageTable page(LCIDToCodePage(LCID));
+    if (!page.isValid())
+        page = TCodePageTable(CP_ACP);
+    if (!page.isValid())
+        page = TCodePageTable(1252);
+    return page;
+}
+
 void typesOf8Bit(const char *text, int32_t count, const TCodePageTable &page, uint32_t infoType, uint16_t *kinds)
 {
     if (!page.isDoubleByte()) {
-        // One byte is one character whatever its neighbours: the answer for
-        // each of the 256 bytes is worked out once and then looked up.
-        std::array<uint16_t, 256> byByte{};
-        for (int b = 0; b < 256; ++b) {
-            const char one = char(b);
-            int length = 1;
-            const char16_t u = page.next(QByteArrayView(&one, 1), 0, &length);
-            if (infoType == CT_CTYPE1)
-                byByte[size_t(b)] = u == 0xFFFD && b != 0 ? 0 : kindOf(u);
-            else
-                byByte[size_t(b)] = rawClassOf(u);
-        }
+        const std::array<uint16_t, 256> byByte = singleByteAnswers(page, infoType);
         const auto *bytes = reinterpret_cast<const uint8_t *>(text);
         if (infoType == CT_CTYPE1) {
             for (int32_t i = 0; i < count; ++i)
@@ -321,12 +366,7 @@ bool GetStringTypeExNT2000(bool in_Unicode, uint32_t LCID, uint32_t infoType, co
         typesOfUtf16(static_cast<const char16_t *>(text), count, infoType, kinds);
         return true;
     }
-    TCodePageTable page(LCIDToCodePage(LCID));
-    if (!page.isValid())  // no page that an LCID names; the system page then serves
-        page = TCodePageTable(CP_ACP);
-    if (!page.isValid())
-        page = TCodePageTable(1252);
-    typesOf8Bit(static_cast<const char *>(text), count, page, infoType, kinds);
+    typesOf8Bit(static_cast<const char *>(text), count, pageOfLCID(LCID), infoType, kinds);
     return true;
 }
 
@@ -338,7 +378,29 @@ void AssignCharacterKinds(const char16_t *text, int32_t count, int32_t zerosAfte
     // them moves nothing.
     kinds.clear();
     kinds.reserve(end);
-    kinds.assign(TUnitKinds(text, count, 0), TUnitKinds(text, count, count));
+    const uint16_t *byUnit = bmpTables().kinds.data();
+    kinds.assign(TUnitKinds<char16_t>(byUnit, text, 0), TUnitKinds<char16_t>(byUnit, text, count));
+    setSurrogateKinds(text, count, kinds.data());
+    kinds.resize(end);
+}
+
+void AssignCharacterKinds8Bit(uint32_t LCID, const char *text, int32_t count, int32_t zerosAfter,
+                              std::vector<uint16_t> &kinds)
+{
+    count = std::max(count, 0);
+    const size_t end = size_t(count) + size_t(std::max(zerosAfter, 0));
+    kinds.clear();
+    kinds.reserve(end);
+    const TCodePageTable page = pageOfLCID(LCID);
+    if (page.isDoubleByte()) {
+        // A byte's kind hangs on the bytes before it: the query's own walk.
+        kinds.resize(end);
+        typesOf8Bit(text, count, page, CT_CTYPE1, kinds.data());
+        return;
+    }
+    const std::array<uint16_t, 256> byByte = singleByteAnswers(page, CT_CTYPE1);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(text);
+    kinds.assign(TUnitKinds<uint8_t>(byByte.data(), bytes, 0), TUnitKinds<uint8_t>(byByte.data(), bytes, count));
     kinds.resize(end);
 }
 

@@ -71,6 +71,9 @@ bool GetStringTypeExNT2000(bool in_Unicode, uint32_t LCID, uint32_t infoType, co
 // of kinds: each element is written once, the vector's room kept when it is
 // enough, and nothing is zeroed before the kinds are written over it.
 void AssignCharacterKinds(const char16_t *text, int32_t count, int32_t zerosAfter, std::vector<uint16_t> &kinds);
+// The same for count bytes of 8-bit text in the ANSI code page of the LCID.
+void AssignCharacterKinds8Bit(uint32_t LCID, const char *text, int32_t count, int32_t zerosAfter,
+                              std::vector<uint16_t> &kinds);
 // The kinds of a whole UTF-16 text.
 QList<uint16_t> StringTypesOf(QStringView text, uint32_t infoType = CT_CTYPE1);
 

@@ -190,3 +190,72 @@ TEST(CharacterKinds, KindsAssignedToAVectorAreTheQuerysThenZeros)
         }
     }
 }
+
+// Surrogates are sought many units a step: a pair or a lone surrogate at
+// every place of a text longer than two steps, the ends and the steps'
+// borders among them, gets the kinds the unit-by-unit query gives, and a
+// pair the kind of its whole character.
+TEST(CharacterKinds, SurrogatesAtEveryPlaceOfALongerTextGetTheQuerysKinds)
+{
+    const char16_t high = 0xD835, low = 0xDC00;  // U+1D400, a letter
+    const std::u16string plain = u"ab c\u00e9 12.xy Z-q rs\t";
+    const struct {
+        const char *name;
+        std::u16string inserted;
+    } cases[] = {
+        {"a pair", std::u16string{high, low}},
+        {"a high surrogate alone", std::u16string{high}},
+        {"a low surrogate alone", std::u16string{low}},
+        {"a low then a high", std::u16string{low, high}},
+    };
+    const uint16_t letter = CharacterKindOf(0x1D400);
+    ASSERT_NE(letter & C1_ALPHA, 0);
+    for (const auto &c : cases) {
+        for (size_t at = 0; at <= plain.size(); ++at) {
+            std::u16string text = plain;
+            text.insert(at, c.inserted);
+            const int32_t count = int32_t(text.size());
+            std::vector<uint16_t> expected(size_t(count) + 2, 0);
+            ASSERT_TRUE(GetStringTypeExNT2000(true, 1033, CT_CTYPE1, text.data(), count, expected.data()));
+            std::vector<uint16_t> kinds;
+            AssignCharacterKinds(text.data(), count, 2, kinds);
+            EXPECT_EQ(kinds, expected) << c.name << " at " << at;
+            if (c.inserted.size() == 2 && c.inserted[0] == high) {
+                EXPECT_EQ(kinds[at], letter) << c.name << " at " << at;
+                EXPECT_EQ(kinds[at + 1], letter) << c.name << " at " << at;
+            } else {
+                EXPECT_EQ(kinds[at], 0) << c.name << " at " << at;
+            }
+        }
+    }
+}
+
+// The kinds of 8-bit text written straight into a vector are the query's for
+// the LCID's page, byte by byte (every byte value, and a double-byte page's
+// pairs), followed by the zeros asked for, whatever the vector held.
+TEST(CharacterKinds, EightBitKindsAssignedToAVectorAreTheQuerysThenZeros)
+{
+    std::string everyByte;
+    for (int b = 255; b >= 0; --b)
+        everyByte += char(b);
+    const struct {
+        const char *name;
+        uint32_t lcid;
+        std::string text;
+    } cases[] = {
+        {"Windows-1252, every byte", 1033, everyByte},
+        {"Windows-1251, every byte", 1049, everyByte},
+        {"Windows-932, pairs and single bytes", 1041, std::string("a\x82\xa0 b\x88\x9f\xb1 \x82", 11)},
+        {"empty", 1033, std::string()},
+    };
+    for (const auto &c : cases) {
+        const int32_t count = int32_t(c.text.size());
+        std::vector<uint16_t> expected(size_t(count) + 2, 0);
+        ASSERT_TRUE(GetStringTypeExNT2000(false, c.lcid, CT_CTYPE1, c.text.data(), count, expected.data())) << c.name;
+        for (const size_t held : {size_t(0), size_t(1), size_t(300)}) {
+            std::vector<uint16_t> kinds(held, 0xFFFF);
+            AssignCharacterKinds8Bit(c.lcid, c.text.data(), count, 2, kinds);
+            EXPECT_EQ(kinds, expected) << c.name << " over " << held;
+        }
+    }
+}
