@@ -550,6 +550,8 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
     }
     TConcordanceClusterList &clusters = ClusterList();
     TConcordanceList &lines = ConcordanceList();
+    // The rows made again take the room of those cleared here.
+    const TEntryRoomReuse reuse;
     clusters.ClearButNotGridHeadings();
     clusters.SetUnicode(lines.OperatingInUnicode());
     fSettings.collocate_stop_at = stored.collocate_stop_at;
