@@ -415,7 +415,7 @@ private:
 };
 
 // The window and lengths of one cluster computation, and what its lines
-// share: the words of the line in hand, the text being joined and the
+// share: the words of the line in hand, its candidates and the
 // counts.
 struct TClusterRun {
     int32_t first = 0;  // the window's first and last position
@@ -425,9 +425,9 @@ struct TClusterRun {
     int32_t extraWords = 0;  // the spaces of the typed search word
     uint8_t stopAt = 0;
     TSpanWords words;
-    QString joined;
-    // The candidates of the line in hand: their texts back to back, and
-    // where each starts, its length in words and its hash.
+    // The candidates of the line in hand: their texts, where each starts,
+    // its length in words and its hash. The candidates from one word on
+    // are views of one text, each the one before with a word more.
     struct TCandidate {
         qsizetype at = 0;
         qsizetype units = 0;
@@ -451,23 +451,20 @@ void ListLineClusters(TClusterRun &run)
     for (int32_t p = run.first; p <= run.last; ++p) {
         if (words.word[size_t(p)].isNull())
             continue;
-        // Emptied, not released: the text is built in the same buffer for
-        // every start.
-        run.joined.resize(0);
-        run.joined += words.word[size_t(p)];
+        const qsizetype from = run.candidateTexts.size();
+        run.candidateTexts += words.word[size_t(p)];
         for (int32_t length = 1; length <= run.longest && p + length - 1 <= run.last; ++length) {
             if (length > 1) {
                 const int32_t k = p + length - 1;
                 const uint8_t inner = words.barrier[size_t(k - 1)];
                 if (words.word[size_t(k)].isNull() || (inner != 0 && (run.stopAt == 0 || inner >= run.stopAt)))
                     break;
-                run.joined += ClusterWordSeparator;
-                run.joined += words.word[size_t(k)];
+                run.candidateTexts += ClusterWordSeparator;
+                run.candidateTexts += words.word[size_t(k)];
             }
-            if (length >= run.shortest && !run.joined.isEmpty()) {
-                run.candidates.push_back({run.candidateTexts.size(), run.joined.size(), run.extraWords + length});
-                run.candidateTexts += run.joined;
-            }
+            const qsizetype units = run.candidateTexts.size() - from;
+            if (length >= run.shortest && units > 0)
+                run.candidates.push_back({from, units, run.extraWords + length});
         }
     }
 }
