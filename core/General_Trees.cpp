@@ -649,7 +649,7 @@ struct TRunStep {
 
 // The steps of the merge, yielding as it goes; false when the nodes were
 // deleted meanwhile (generation no longer what it was).
-bool PlanRun(const Tarray_of_anything_ptr &present, const TTreeArrayOfPointer &run,
+bool PlanRun(const Tarray_of_anything_ptr &present, const TTreeArrayOfPointer &run, bool distinct,
              const TTreeCompareFunction &compare, const uint64_t &generation, uint64_t expected,
              std::vector<TRunStep> &plan)
 {
@@ -667,7 +667,7 @@ bool PlanRun(const Tarray_of_anything_ptr &present, const TTreeArrayOfPointer &r
             plan.push_back({TRunStep::PresentNode, next++});
         if (next < present.size() && compare(item, present[next]->this_) == 0) {
             plan.push_back({TRunStep::MatchesNextPresent, k});
-        } else if (lastAdded != nullptr && compare(item, const_cast<void *>(lastAdded)) == 0) {
+        } else if (!distinct && lastAdded != nullptr && compare(item, const_cast<void *>(lastAdded)) == 0) {
             plan.push_back({TRunStep::MatchesLastAdded, k});
         } else {
             plan.push_back({TRunStep::AddedItem, k});
@@ -693,7 +693,7 @@ anything_ptr LinkBalanced(const Tarray_of_anything_ptr &nodes, size_t low, size_
 
 }  // namespace
 
-int32_t TGeneral_Tree::AddSortedRun(const TTreeArrayOfPointer &run)
+int32_t TGeneral_Tree::AddSortedRun(const TTreeArrayOfPointer &run, TRunItems items)
 {
     const uint64_t generation = generation_;
     Tarray_of_anything_ptr present;
@@ -702,7 +702,7 @@ int32_t TGeneral_Tree::AddSortedRun(const TTreeArrayOfPointer &run)
     // The merge is planned while yielding and carried out without a yield,
     // so that no node is made that a deletion during a yield could miss.
     std::vector<TRunStep> plan;
-    if (generation != generation_ || !PlanRun(present, run, fCompareFunct, generation_, generation, plan))
+    if (generation != generation_ || !PlanRun(present, run, items == TRunItems::Distinct, fCompareFunct, generation_, generation, plan))
         return 0;
     Tarray_of_anything_ptr merged;
     merged.reserve(plan.size());

@@ -177,8 +177,10 @@ public:
     // one by one gives, the shape is not (a tree whose approximate lookup
     // relies on its shape must not use it). Yields while it merges; when the
     // nodes are deleted meanwhile the run is left out. Returns the number of
-    // nodes added.
-    int32_t AddSortedRun(const TTreeArrayOfPointer &run);
+    // nodes added. A run said to be distinct (strictly ascending) is not
+    // compared item with item.
+    enum class TRunItems : uint8_t { MayRepeat, Distinct };
+    int32_t AddSortedRun(const TTreeArrayOfPointer &run, TRunItems items = TRunItems::MayRepeat);
 };
 
 // A hash table beside a counting tree: from a key's bytes (its code units,

@@ -209,6 +209,7 @@ constexpr size_t EntryArenaBlockBytes = size_t(256) * 1024;
 constexpr size_t LargestEntryArenaBlockBytes = 4 * HugePageBytes;
 
 thread_local TEntryArena *currentEntryArena = nullptr;
+thread_local TEntryRoomReuse *currentEntryRoomReuse = nullptr;
 
 }  // namespace
 
@@ -221,9 +222,12 @@ void *TEntryArena::Allocate(size_t bytes, size_t alignment)
         nextBlockBytes_ = nextBlockBytes_ == 0 ? EntryArenaBlockBytes
                                                 : std::min(nextBlockBytes_ * 2, LargestEntryArenaBlockBytes);
         const size_t size = std::max(bytes + alignment, nextBlockBytes_);
-        blocks_.emplace_back(size);
+        THugePageBlock block = currentEntryRoomReuse ? currentEntryRoomReuse->Take(size) : THugePageBlock();
+        if (!block.data())
+            block = THugePageBlock(size);
+        blocks_.push_back(std::move(block));
         next_ = static_cast<std::byte *>(blocks_.back().data());
-        left_ = size;
+        left_ = blocks_.back().size();
         return Allocate(bytes, alignment);
     }
     std::byte *at = next_ + skip;
@@ -231,6 +235,13 @@ void *TEntryArena::Allocate(size_t bytes, size_t alignment)
     left_ -= skip + bytes;
     ++made_;
     return at;
+}
+
+TEntryArena::~TEntryArena()
+{
+    if (TEntryRoomReuse *reuse = currentEntryRoomReuse)
+        for (THugePageBlock &block : blocks_)
+            reuse->Keep(std::move(block));
 }
 
 void TEntryArena::Release()
@@ -244,6 +255,33 @@ void TEntryArena::closeScope()
     const int64_t settled = OpenBias - made_;
     if (holders_.fetch_sub(settled, std::memory_order_acq_rel) == settled)
         delete this;
+}
+
+TEntryRoomReuse::TEntryRoomReuse() : outer_(currentEntryRoomReuse) { currentEntryRoomReuse = this; }
+
+TEntryRoomReuse::~TEntryRoomReuse() { currentEntryRoomReuse = outer_; }
+
+TEntryRoomReuse *TEntryRoomReuse::Current() { return currentEntryRoomReuse; }
+
+THugePageBlock TEntryRoomReuse::Take(size_t bytes)
+{
+    // The kept block nearest in size, so that a larger one is left for a
+    // larger need.
+    auto best = kept_.end();
+    for (auto k = kept_.begin(); k != kept_.end(); ++k)
+        if (k->size() >= bytes && (best == kept_.end() || k->size() < best->size()))
+            best = k;
+    if (best == kept_.end())
+        return THugePageBlock();
+    THugePageBlock taken = std::move(*best);
+    kept_.erase(best);
+    return taken;
+}
+
+void TEntryRoomReuse::Keep(THugePageBlock &&block)
+{
+    if (block.data())
+        kept_.push_back(std::move(block));
 }
 
 TEntryArenaScope::TEntryArenaScope() : arena_(new TEntryArena), outer_(currentEntryArena)

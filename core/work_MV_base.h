@@ -292,7 +292,7 @@ public:
 private:
     friend class TEntryArenaScope;
     TEntryArena() = default;
-    ~TEntryArena() = default;
+    ~TEntryArena();
 
     // While the scope is open: OpenBias less the allocations released; once
     // it has closed, the allocations still held. The opening thread counts
@@ -320,6 +320,29 @@ public:
 private:
     TEntryArena *arena_;
     TEntryArena *outer_;
+};
+
+// While it lives, the blocks of arenas freed on this thread are kept rather
+// than released, and arenas on this thread take their new blocks from them
+// first: a list made again just after its old entries went writes into
+// pages already faulted in, not into fresh ones. What is still kept goes
+// when it closes; reuses nest, the innermost one keeps.
+class TEntryRoomReuse {
+public:
+    TEntryRoomReuse();
+    ~TEntryRoomReuse();
+    TEntryRoomReuse(const TEntryRoomReuse &) = delete;
+    TEntryRoomReuse &operator=(const TEntryRoomReuse &) = delete;
+
+    // The open reuse of this thread, or null.
+    static TEntryRoomReuse *Current();
+    // A kept block of at least bytes, or an empty one when none is kept.
+    THugePageBlock Take(size_t bytes);
+    void Keep(THugePageBlock &&block);
+
+private:
+    std::vector<THugePageBlock> kept_;
+    TEntryRoomReuse *outer_;
 };
 
 // The allocator through which an entry and its shared count are made in an

@@ -406,7 +406,7 @@ void TConcordanceClusterTree::AddCountedRun(size_t count, const std::function<vo
         pendingProbe_ = nullptr;
     };
     fDoAddedOneFunct = {};
-    AddSortedRun(run);
+    AddSortedRun(run, TRunItems::Distinct);
     fDoFoundMatchFunct = found;
     fDoAddedOneFunct = added;
 }

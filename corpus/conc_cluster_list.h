@@ -133,7 +133,8 @@ public:
     // full, also toward an equal text already held.
     void AddCountedCluster(const TClusterEntryRec &d);
     // count clusters counted beforehand, in the tree's order, each added as
-    // AddCountedCluster would, in one pass; fill(k, d) gives the k-th.
+    // AddCountedCluster would, in one pass; fill(k, d) gives the k-th. No
+    // two texts of the run are equal.
     void AddCountedRun(size_t count, const std::function<void(size_t, TClusterEntryRec &)> &fill);
     // The records of the clusters the in-order walk would keep in
     // fFreqList, in the tree's order, left in the tree for the caller to

@@ -25,6 +25,7 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -138,14 +139,15 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
 
 namespace {
 
-// Code units that grow at their end, in blocks that a large buffer takes
-// in huge pages: a vector's growth would fault in its fresh pages one by
-// one.
+// Code units that grow at their end, held in a text's own block, so that
+// texts cut from it can share the block rather than copy their units out.
+// Each larger block is asked for huge pages before it is first written: its
+// pages faulted in one by one would cost far more.
 class TGrowingUnits {
 public:
     size_t size() const { return fSize; }
-    char16_t &operator[](size_t i) { return Units()[i]; }
-    const char16_t &operator[](size_t i) const { return Units()[i]; }
+    char16_t &operator[](size_t i) { return fUnits[i]; }
+    const char16_t &operator[](size_t i) const { return fUnits[i]; }
     // Longer by units, which are left for the caller to set.
     void Extend(size_t units)
     {
@@ -153,31 +155,103 @@ public:
             Reserve(std::max({fSize + units, fCapacity * 2, InitialUnits}));
         fSize += units;
     }
-    void clear() { fSize = 0; }
+    // The block, for texts to share: it is not written again.
+    const QString &Block() const { return fBlock; }
+    // Empty, the block let go.
+    void Free()
+    {
+        fBlock = QString();
+        fUnits = nullptr;
+        fSize = fCapacity = 0;
+    }
 
 private:
-    char16_t *Units() const { return static_cast<char16_t *>(fBlock.data()); }
     void Reserve(size_t capacity)
     {
-        THugePageBlock grown(capacity * sizeof(char16_t));
+        QString grown(qsizetype(capacity), Qt::Uninitialized);
+        auto *units = reinterpret_cast<char16_t *>(grown.data());
+        AdviseHugePages(units, capacity * sizeof(char16_t));
         if (fSize > 0)
-            std::memcpy(grown.data(), fBlock.data(), fSize * sizeof(char16_t));
+            std::memcpy(units, fUnits, fSize * sizeof(char16_t));
         fBlock = std::move(grown);
+        fUnits = units;
         fCapacity = capacity;
     }
 
     static constexpr size_t InitialUnits = 4096;
-    THugePageBlock fBlock;
+    QString fBlock;  // its size is the capacity
+    char16_t *fUnits = nullptr;
     size_t fSize = 0;
     size_t fCapacity = 0;
+};
+
+// Texts given out from one block of code units, each holding the block
+// through Qt's own count, the counts of all of them taken in one step (one
+// locked add per text would stall every row made). A text lying in the
+// block is given out where it lies; any other is copied to the block's
+// free end first. Each text ends in a zero, as a text of its own would;
+// one changed later copies itself out first, as the block is shared.
+class TSharedTextBlock {
+public:
+    // A block of units of room, of which the first filled are written.
+    TSharedTextBlock(QString block, qsizetype filled, size_t texts)
+        : fBlock(std::move(block)), fFilled(filled), fRefsLeft(texts <= size_t(MaxRefs) ? int(texts) : 0)
+    {
+        if (fRefsLeft > 0)
+            Header()->ref_.fetchAndAddRelaxed(fRefsLeft);
+    }
+    ~TSharedTextBlock()
+    {
+        // The block still holds its own count, so this never frees it.
+        if (fRefsLeft > 0)
+            Header()->ref_.fetchAndSubRelaxed(fRefsLeft);
+    }
+    TSharedTextBlock(const TSharedTextBlock &) = delete;
+    TSharedTextBlock &operator=(const TSharedTextBlock &) = delete;
+
+    // Room for texts of units code units in all, their zeros included.
+    static TSharedTextBlock Room(size_t units, size_t texts)
+    {
+        return TSharedTextBlock(QString(qsizetype(units), Qt::Uninitialized), 0, texts);
+    }
+
+    QString Take(QStringView text)
+    {
+        char16_t *units = Units();
+        const auto *from = reinterpret_cast<const char16_t *>(text.utf16());
+        const bool inBlock = from >= units && from + text.size() < units + fFilled;
+        if (fRefsLeft == 0 || (!inBlock && fFilled + text.size() + 1 > fBlock.size()))
+            return text.toString();
+        char16_t *at = const_cast<char16_t *>(from);
+        if (!inBlock) {
+            at = units + fFilled;
+            std::copy(from, from + text.size(), at);
+            at[text.size()] = u'\0';
+            fFilled += text.size() + 1;
+        }
+        --fRefsLeft;
+        return QString(QString::DataPointer(Header(), at, text.size()));
+    }
+
+private:
+    static constexpr int MaxRefs = INT32_MAX / 2;
+    QTypedArrayData<char16_t> *Header() { return fBlock.data_ptr().d_ptr(); }
+    // Written in place while texts share the block: the units written are
+    // never changed, and those past them are seen by no text.
+    char16_t *Units() { return const_cast<char16_t *>(reinterpret_cast<const char16_t *>(fBlock.constData())); }
+
+    QString fBlock;
+    qsizetype fFilled = 0;
+    int fRefsLeft = 0;
 };
 
 // The distinct cluster texts of one computation with their counts: each
 // candidate costs one hash look-up, and the tree is handed each text it
 // keeps once, in its order. Each text counted is one record in one buffer,
 // its count, its length in words and its number of code units ahead of its
-// code units, so that a look-up that finds its slot reads the rest from
-// one place.
+// code units and a zero after them, so that a look-up that finds its slot
+// reads the rest from one place, and the kept texts can be given out from
+// the buffer itself.
 class TClusterCounts {
 public:
     static uint32_t HashOf(QStringView text) { return THashedSlots::ShortHash(qHash(text)); }
@@ -200,6 +274,7 @@ public:
         SetField(counted, LengthField, length);
         SetField(counted, UnitsField, int32_t(units));
         std::copy(text.utf16(), text.utf16() + units, &fStore[TextAt(counted)]);
+        fStore[TextAt(counted) + units] = u'\0';
     }
 
     // Hands the tree every text it would keep, those of its minimum
@@ -208,6 +283,7 @@ public:
     int32_t HandTo(TConcordanceClusterTree &tree)
     {
         int32_t highest = 0;
+        size_t keptUnits = 0;  // with a zero each
         std::vector<TOrderKey> order;
         order.reserve(fCounted);
         AdviseHugePages(order.data(), order.capacity() * sizeof(TOrderKey));
@@ -215,23 +291,32 @@ public:
             const auto counted = uint32_t(at / RecordAlignment);
             const int32_t frequency = Field(counted, FrequencyField);
             highest = std::max(highest, frequency);
-            if (frequency >= tree.fminimum_frequency)
+            const size_t units = size_t(Field(counted, UnitsField));
+            if (frequency >= tree.fminimum_frequency) {
                 order.push_back({LeadingUnits(counted, 0), LeadingUnits(counted, UnitsPerKey), counted});
-            at += RecordUnits(size_t(Field(counted, UnitsField)));
+                keptUnits += units + 1;
+            }
+            at += RecordUnits(units);
         }
         SortInTreeOrder(order);
+        // The rows share the counted records' buffer while their texts fill
+        // most of it; otherwise their texts are copied into room of their
+        // own size, so that the rows do not hold the texts left out.
+        const bool inPlace = keptUnits * KeptShareDivisor >= fStore.size();
+        TSharedTextBlock texts = inPlace ? TSharedTextBlock(fStore.Block(), qsizetype(fStore.size()), order.size())
+                                         : TSharedTextBlock::Room(keptUnits, order.size());
         tree.AddCountedRun(order.size(), [&](size_t k, TClusterEntryRec &d) {
             // The records are read in the tree's order, all over the
             // buffer: the one needed a few texts on is asked for now.
             if (k + PrefetchAhead < order.size())
                 __builtin_prefetch(&fStore[StartOf(order[k + PrefetchAhead].counted)]);
             const uint32_t counted = order[k].counted;
-            d.line = TextOf(counted).toString();
+            d.line = texts.Take(TextOf(counted));
             d.frequency = Field(counted, FrequencyField);
             d.cluster_length = Field(counted, LengthField);
         });
         fIndex.Clear();
-        fStore.clear();
+        fStore.Free();
         fCounted = 0;
         return highest;
     }
@@ -247,9 +332,13 @@ private:
     // How many texts ahead of the one in hand its record is fetched.
     static constexpr size_t PrefetchAhead = 8;
 
+    // The kept texts are given out from the buffer when they fill at least
+    // one part in this many of it.
+    static constexpr size_t KeptShareDivisor = 2;
+
     static size_t RecordUnits(size_t units)
     {
-        return (HeaderUnits + units + RecordAlignment - 1) / RecordAlignment * RecordAlignment;
+        return (HeaderUnits + units + 1 + RecordAlignment - 1) / RecordAlignment * RecordAlignment;
     }
     static size_t StartOf(uint32_t counted) { return size_t(counted) * RecordAlignment; }
     static size_t TextAt(uint32_t counted) { return StartOf(counted) + HeaderUnits; }
@@ -326,7 +415,7 @@ private:
 };
 
 // The window and lengths of one cluster computation, and what its lines
-// share: the words of the line in hand, the text being joined and the
+// share: the words of the line in hand, its candidates and the
 // counts.
 struct TClusterRun {
     int32_t first = 0;  // the window's first and last position
@@ -336,9 +425,9 @@ struct TClusterRun {
     int32_t extraWords = 0;  // the spaces of the typed search word
     uint8_t stopAt = 0;
     TSpanWords words;
-    QString joined;
-    // The candidates of the line in hand: their texts back to back, and
-    // where each starts, its length in words and its hash.
+    // The candidates of the line in hand: their texts, where each starts,
+    // its length in words and its hash. The candidates from one word on
+    // are views of one text, each the one before with a word more.
     struct TCandidate {
         qsizetype at = 0;
         qsizetype units = 0;
@@ -362,23 +451,20 @@ void ListLineClusters(TClusterRun &run)
     for (int32_t p = run.first; p <= run.last; ++p) {
         if (words.word[size_t(p)].isNull())
             continue;
-        // Emptied, not released: the text is built in the same buffer for
-        // every start.
-        run.joined.resize(0);
-        run.joined += words.word[size_t(p)];
+        const qsizetype from = run.candidateTexts.size();
+        run.candidateTexts += words.word[size_t(p)];
         for (int32_t length = 1; length <= run.longest && p + length - 1 <= run.last; ++length) {
             if (length > 1) {
                 const int32_t k = p + length - 1;
                 const uint8_t inner = words.barrier[size_t(k - 1)];
                 if (words.word[size_t(k)].isNull() || (inner != 0 && (run.stopAt == 0 || inner >= run.stopAt)))
                     break;
-                run.joined += ClusterWordSeparator;
-                run.joined += words.word[size_t(k)];
+                run.candidateTexts += ClusterWordSeparator;
+                run.candidateTexts += words.word[size_t(k)];
             }
-            if (length >= run.shortest && !run.joined.isEmpty()) {
-                run.candidates.push_back({run.candidateTexts.size(), run.joined.size(), run.extraWords + length});
-                run.candidateTexts += run.joined;
-            }
+            const qsizetype units = run.candidateTexts.size() - from;
+            if (length >= run.shortest && units > 0)
+                run.candidates.push_back({from, units, run.extraWords + length});
         }
     }
 }
@@ -461,6 +547,8 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
     }
     TConcordanceClusterList &clusters = ClusterList();
     TConcordanceList &lines = ConcordanceList();
+    // The rows made again take the room of those cleared here.
+    const TEntryRoomReuse reuse;
     clusters.ClearButNotGridHeadings();
     clusters.SetUnicode(lines.OperatingInUnicode());
     fSettings.collocate_stop_at = stored.collocate_stop_at;

@@ -547,7 +547,7 @@ namespace {
 // A tree of counted words that can also take a sorted run of words.
 class TRunCountTree : public TWordCountTree {
 public:
-    int32_t AddRun(const std::vector<std::string> &words)
+    int32_t AddRun(const std::vector<std::string> &words, TRunItems items = TRunItems::MayRepeat)
     {
         std::vector<TWordCount> keys;
         keys.reserve(words.size());
@@ -556,7 +556,7 @@ public:
             keys.push_back({w, 1});
             run.push_back(&keys.back());
         }
-        return AddSortedRun(run);
+        return AddSortedRun(run, items);
     }
 };
 }  // namespace
@@ -606,6 +606,18 @@ TEST(GeneralTree, ASortedRunCountsAsAddingItsItemsOneByOne)
         }
         EXPECT_TRUE(atOnce.AddWord("zz_new"));
         EXPECT_FALSE(atOnce.AddWord("zz_new"));
+
+        // A run of distinct items said to be so merges as one that may
+        // repeat: the same words, counts and matches with the nodes present.
+        if (std::adjacent_find(c.run.begin(), c.run.end()) != c.run.end())
+            continue;
+        TRunCountTree distinct;
+        for (const std::string &w : c.before)
+            distinct.AddWord(w);
+        EXPECT_EQ(distinct.AddRun(c.run, TGeneral_Tree::TRunItems::Distinct), added);
+        EXPECT_EQ(distinct.InOrder(), oneByOne.InOrder());
+        EXPECT_EQ(distinct.found, oneByOne.found);
+        EXPECT_EQ(distinct.counter, oneByOne.counter);
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <numeric>
 #include <stdexcept>
 
@@ -249,6 +251,53 @@ TEST(EntryArena, EntriesOutliveTheirScopeAndGoWithTheLast)
     EXPECT_EQ(TCountedEntry::alive, 1);
     EXPECT_EQ(plain->value, 7);
     plain.reset();
+    EXPECT_EQ(TCountedEntry::alive, 0);
+}
+
+// Entries made again while a room reuse is open take the blocks of an
+// arena freed in it: they lie where the old entries lay and keep their own
+// values, also once the reuse has closed; an arena whose entries outlive
+// the reuse keeps its blocks, and none is reused outside a reuse.
+TEST(EntryArena, EntriesMadeAgainInAReuseTakeTheFreedArenasRoom)
+{
+    constexpr int32_t Made = 20000;  // more than one block holds
+    const auto makeEntries = [](int32_t first) {
+        std::vector<std::shared_ptr<TCountedEntry>> made;
+        const TEntryArenaScope scope;
+        for (int32_t i = 0; i < Made; ++i)
+            made.push_back(CreateEntry<TCountedEntry>(nullptr, true, first + i));
+        return made;
+    };
+    const auto addressRange = [](const std::vector<std::shared_ptr<TCountedEntry>> &entries) {
+        const auto [low, high] = std::minmax_element(entries.begin(), entries.end(),
+                                                     [](const auto &a, const auto &b) { return a.get() < b.get(); });
+        return std::pair<const void *, const void *>(low->get(), high->get());
+    };
+    const auto inside = [](const void *p, std::pair<const void *, const void *> range) {
+        return std::less_equal<const void *>()(range.first, p) && std::less_equal<const void *>()(p, range.second);
+    };
+
+    std::vector<std::shared_ptr<TCountedEntry>> again;
+    std::vector<std::shared_ptr<TCountedEntry>> outliving;
+    {
+        const TEntryRoomReuse reuse;
+        EXPECT_EQ(TEntryRoomReuse::Current(), &reuse);
+        std::vector<std::shared_ptr<TCountedEntry>> old = makeEntries(0);
+        const auto oldRange = addressRange(old);
+        old.clear();
+        again = makeEntries(Made);
+        EXPECT_TRUE(inside(again.front().get(), oldRange));
+        EXPECT_TRUE(inside(again[Made / 2].get(), oldRange));
+        outliving = makeEntries(2 * Made);
+    }
+    EXPECT_EQ(TEntryRoomReuse::Current(), nullptr);
+    EXPECT_EQ(TCountedEntry::alive, 2 * Made);
+    for (int32_t i = 0; i < Made; ++i) {
+        ASSERT_EQ(again[size_t(i)]->value, Made + i) << i;
+        ASSERT_EQ(outliving[size_t(i)]->value, 2 * Made + i) << i;
+    }
+    again.clear();
+    outliving.clear();
     EXPECT_EQ(TCountedEntry::alive, 0);
 }
 

@@ -518,3 +518,49 @@ TEST(ComputeClusters, RowsRemovedOneByOneLeaveTheOthersWhole)
     ASSERT_EQ(again.size(), computed.size());
     EXPECT_TRUE(std::equal(again.begin(), again.end(), computed.begin(), same));
 }
+
+// The rows' texts share blocks of code units, whether every counted text is
+// kept or only a few: each still reads as a text of its own, ends in a
+// zero, and one changed where it lies leaves every other row's text as it
+// was, as do the rows going with a new computation's clear.
+TEST(ComputeClusters, RowTextsSharingABlockStayTextsOfTheirOwn)
+{
+    for (const uint16_t minimum : {uint16_t(1), uint16_t(3)}) {
+        SCOPED_TRACE(minimum);
+        TClusterDoc f(3, 3, 2, 3);
+        f.doc->fSettings.min_cluster_freq = minimum;
+        QRandomGenerator random(minimum);
+        for (int i = 0; i < 300; ++i) {
+            QStringList words;
+            for (int k = 0; k < 7; ++k)
+                words << (k == 3 ? QStringLiteral("[x]") : QString(QChar(u'a' + random.bounded(5))).repeated(1 + random.bounded(3)));
+            f.AddWords(words.join(QLatin1Char(' ')));
+        }
+        ASSERT_TRUE(f.doc->ComputeClusters(true));
+        const std::vector<TClusterEntryRec> computed = f.Rows();
+        ASSERT_GE(computed.size(), 8u);
+        TConcordanceClusterList &list = f.doc->ClusterList();
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            auto *e = dynamic_cast<TConcordanceClusterEntry *>(list.GetEntry(i));
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->data.line.utf16()[e->data.line.size()], u'\0') << i;
+        }
+        std::vector<TClusterEntryRec> expected = computed;
+        for (const int32_t row : {int32_t(0), int32_t(computed.size() / 2)}) {
+            auto *e = dynamic_cast<TConcordanceClusterEntry *>(list.GetEntry(row));
+            ASSERT_NE(e, nullptr);
+            e->data.line.append(QStringLiteral("-changed-past-its-end"));
+            e->data.line[0] = QLatin1Char('#');
+            expected[size_t(row)].line = e->data.line;
+            const std::vector<TClusterEntryRec> rows = f.Rows();
+            ASSERT_EQ(rows.size(), expected.size());
+            for (size_t i = 0; i < rows.size(); ++i)
+                ASSERT_EQ(rows[i].line, expected[i].line) << row << " " << i;
+        }
+        const QString kept = computed.back().line;
+        ASSERT_TRUE(f.doc->ComputeClusters(true));
+        EXPECT_EQ(f.Rows().size(), computed.size());
+        EXPECT_EQ(kept, computed.back().line);
+        EXPECT_EQ(f.Rows().back().line, kept);
+    }
+}
