@@ -12,6 +12,7 @@
 #include "outside/mykpsmall.h"
 #include "outside/tokvault.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -443,6 +444,34 @@ int32_t TKeyWordList::CompareFrequencyWithBase(TMVBaseListObject *Item)
     case kw_frequency_in_reference_corpus: return IntegerComparison(rec.kw_rc_freq);
     default: return 0;
     }
+}
+
+bool TKeyWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys)
+{
+    const uint8_t kind = fcurrentsort[level % 3];
+    if (kind != kw_keyness && kind != kw_positive_keyness)
+        return false;
+    keys.starts.reserve(size_t(hi - lo) + 2);
+    keys.bytes.reserve(size_t(hi - lo + 1) * sizeof(uint32_t));
+    for (int32_t i = lo; i <= hi; ++i) {
+        const float keyness = KeyWordEntry(i)->data.kw_keyness;
+        float score = kind == kw_positive_keyness ? std::fabs(keyness) : keyness;
+        // A score that is not a number compares with no other as keys do.
+        if (std::isnan(score))
+            return false;
+        // The two zeros compare equal, so they take one key.
+        if (score == 0.0f)
+            score = 0.0f;
+        // The float's bits turned so that their bytes, highest first, sort
+        // as the numbers do: negatives all turned round, positives above
+        // them.
+        const uint32_t bits = std::bit_cast<uint32_t>(score);
+        const uint32_t key = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            keys.bytes.push_back(char(uint8_t(key >> shift)));
+        keys.EndKey();
+    }
+    return true;
 }
 
 int32_t TKeyWordList::CompareKeynessWithBase(TMVBaseListObject *Item)

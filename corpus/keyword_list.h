@@ -139,6 +139,9 @@ public:
     void Remove(int32_t index) override { TMVBaseList::Remove(index); }
     bool SaveToStream(QIODevice &Stream) override;
     void SetBase(TMVBaseListObject *P, uint8_t SortStage) override;
+    // Keys for the keyness orders, which compare as the level's routine
+    // compares the entries' scores.
+    bool MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys) override;
     // One line per entry with joined entries: "HEAD -> FORM1,FORM2".
     std::unique_ptr<QStringList> LemmaListFromThisList() override;
 

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -180,6 +181,48 @@ TEST_F(KeyWordListTest, SortsByEveryKind)
         Sort(*list, {{c.kind, true}, {kw_alphabetical, true}});
         EXPECT_EQ(Words(*list), c.expected) << "kind " << int(c.kind);
     }
+}
+
+// A list long enough to be sorted through keys orders its scores as the
+// numbers do, both zeros as one and ties by the next level, in both
+// directions and by size alone; a score that is not a number leaves the sort
+// to the compare routine, and the list stays whole.
+TEST_F(KeyWordListTest, LongListsSortByTheirScoresAsTheNumbersDo)
+{
+    const float scores[] = {0.0f, -0.0f, 1.5f, -1.5f, 1e-40f, -1e-40f, 3e38f, -3e38f, 7.25f, -7.25f, 1.5f, 2.0f};
+    std::vector<KeyWord> words;
+    for (int i = 0; i < 300; ++i) {
+        const float score = scores[size_t(i) % std::size(scores)] * (i % 5 == 4 ? 2.0f : 1.0f);
+        words.emplace_back(QStringLiteral("w%1").arg(i, 3, 10, QLatin1Char('0')), 1, 1, score);
+    }
+    struct Case {
+        uint8_t kind;
+        bool ascending;
+    } cases[] = {{kw_keyness, true}, {kw_keyness, false}, {kw_positive_keyness, true}, {kw_positive_keyness, false}};
+    for (const Case &c : cases) {
+        auto list = MakeKeyWordList(words);
+        Sort(*list, {{c.kind, c.ascending}, {kw_alphabetical, true}});
+        std::vector<KeyWord> expected = words;
+        const auto scoreOf = [&](const KeyWord &k) { return c.kind == kw_positive_keyness ? std::fabs(k.keyness) : k.keyness; };
+        std::sort(expected.begin(), expected.end(), [&](const KeyWord &a, const KeyWord &b) {
+            if (scoreOf(a) != scoreOf(b))
+                return c.ascending ? scoreOf(a) < scoreOf(b) : scoreOf(a) > scoreOf(b);
+            return a.word < b.word;
+        });
+        QStringList wanted;
+        for (const KeyWord &k : expected)
+            wanted << k.word;
+        EXPECT_EQ(Words(*list), wanted) << "kind " << int(c.kind) << (c.ascending ? " ascending" : " descending");
+    }
+    words[17].keyness = std::nanf("");
+    auto withNaN = MakeKeyWordList(words);
+    Sort(*withNaN, {{kw_keyness, false}});
+    QStringList sorted = Words(*withNaN);
+    sorted.sort();
+    QStringList all;
+    for (const KeyWord &k : words)
+        all << k.word;
+    EXPECT_EQ(sorted, all);
 }
 
 TEST_F(KeyWordListTest, FrequencyLevelsUseTheirOwnKind)
