@@ -217,7 +217,9 @@ TEntryArena *TEntryArena::Current() { return currentEntryArena; }
 
 void *TEntryArena::Allocate(size_t bytes, size_t alignment)
 {
-    const size_t skip = (alignment - reinterpret_cast<uintptr_t>(next_) % alignment) % alignment;
+    // An alignment (an alignof) is a power of two: the bytes up to the next
+    // multiple of it are masked off, with no division for every entry.
+    const size_t skip = size_t(-reinterpret_cast<uintptr_t>(next_)) & (alignment - 1);
     if (!next_ || skip + bytes > left_) {
         nextBlockBytes_ = nextBlockBytes_ == 0 ? EntryArenaBlockBytes
                                                 : std::min(nextBlockBytes_ * 2, LargestEntryArenaBlockBytes);
