@@ -291,11 +291,15 @@ icu::Collator *collatorFor(uint32_t LCID, uint32_t flags)
         icu::Collator *collator = nullptr;
         bool known = false;
     };
-    thread_local std::unordered_map<uint64_t, std::unique_ptr<icu::Collator>> cache;
-    thread_local TLastCollator last;
+    // Asked for on every comparison: the library is loaded with the
+    // program, so the remembered one is reached at a fixed offset from the
+    // thread's own data, not through a look-up call each time; the table is
+    // reached (and made, on a thread's first call) only past it.
+    [[gnu::tls_model("initial-exec")]] thread_local TLastCollator last;
     const uint64_t key = (uint64_t(flags) << 32) | LCID;
     if (last.known && last.key == key)
         return last.collator;
+    thread_local std::unordered_map<uint64_t, std::unique_ptr<icu::Collator>> cache;
     auto found = cache.find(key);
     if (found == cache.end())
         found = cache.emplace(key, makeCollator(LCID, flags)).first;
