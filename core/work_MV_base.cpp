@@ -1206,7 +1206,7 @@ void TSortKeys::EndKey()
     const uint32_t start = starts.back();
     const uint32_t length = uint32_t(bytes.size()) - start;
     const char *key = bytes.data() + start;
-    heads.push_back({keyWordAt(key, length, 0), keyWordAt(key, length, 8), uint32_t(heads.size()), length});
+    heads.push_back({keyWordAt(key, length, 0), keyWordAt(key, length, 8), start, length});
     // The head's bytes leave the buffer; the tail moves down over them.
     bytes.erase(start, std::min(length, TSortKeyHead::HeadBytes));
     starts.push_back(uint32_t(bytes.size()));
@@ -1216,7 +1216,7 @@ int TSortKeys::compareTails(const TSortKeyHead &a, const TSortKeyHead &b) const
 {
     const uint32_t tailA = a.length - TSortKeyHead::HeadBytes;
     const uint32_t tailB = b.length - TSortKeyHead::HeadBytes;
-    const int bytesOrder = std::memcmp(bytes.data() + starts[a.id], bytes.data() + starts[b.id], std::min(tailA, tailB));
+    const int bytesOrder = std::memcmp(bytes.data() + a.tail, bytes.data() + b.tail, std::min(tailA, tailB));
     if (bytesOrder != 0)
         return bytesOrder;
     return tailA < tailB ? -1 : (tailA > tailB ? 1 : 0);

@@ -677,13 +677,14 @@ struct TImportedWordLine {
 using TImportedWordLines = QList<TImportedWordLine>;
 
 // The first bytes of one sort key as two numbers whose order is theirs
-// (zeros past the key's end), with the key's length and its number: keys
-// whose heads differ are ordered without reading the rest of them.
+// (zeros past the key's end), with the key's length and where the rest of
+// it (its tail) begins in the keys' bytes: keys whose heads differ are
+// ordered without reading their tails.
 struct TSortKeyHead {
     static constexpr uint32_t HeadBytes = 16;
     uint64_t high = 0;
     uint64_t low = 0;
-    uint32_t id = 0;
+    uint32_t tail = 0;
     uint32_t length = 0;
 };
 
@@ -696,8 +697,8 @@ struct TSortKeyHead {
 // most keys of short words then need no bytes beyond their heads.
 struct TSortKeys {
     std::string bytes;
-    // The tail of key k is bytes[starts[k], starts[k + 1]); the key being
-    // written begins at starts.back().
+    // The tail of key k is bytes[starts[k], starts[k + 1]), which its head
+    // names too; the key being written begins at starts.back().
     std::vector<uint32_t> starts{0};
     std::vector<TSortKeyHead> heads;
 
