@@ -33,15 +33,16 @@ namespace {
 // would cost more than it saves.
 constexpr int32_t SortKeysLeastEntries = 32;
 
-// The first eight bytes of key k (zeros past its end) as a number whose
-// order is theirs: keys whose heads differ are ordered without reading them.
-uint64_t SortKeyHead(const TSortKeys &keys, uint32_t k)
+// Bytes [at, at + 8) of a key of length bytes as a big-endian number,
+// zeros past its end.
+uint64_t keyWordAt(const char *key, uint32_t length, uint32_t at)
 {
-    const uint32_t length = std::min<uint32_t>(keys.starts[k + 1] - keys.starts[k], 8);
-    uint64_t head = 0;
-    for (uint32_t i = 0; i < 8; ++i)
-        head = (head << 8) | (i < length ? uint8_t(keys.bytes[keys.starts[k] + i]) : 0);
-    return head;
+    uint8_t word[8] = {};
+    if (at < length)
+        std::memcpy(word, key + at, std::min<uint32_t>(length - at, 8));
+    uint64_t value;
+    std::memcpy(&value, word, 8);
+    return __builtin_bswap64(value);
 }
 
 int32_t sign(int64_t v)
@@ -1200,14 +1201,25 @@ void TMVBaseDataClass::sortRange(int32_t start, int32_t finish)
     fListBusy = false;
 }
 
-int TSortKeys::Compare(uint32_t a, uint32_t b) const
+void TSortKeys::EndKey()
 {
-    const uint32_t lengthA = starts[a + 1] - starts[a];
-    const uint32_t lengthB = starts[b + 1] - starts[b];
-    const int bytesOrder = std::memcmp(bytes.data() + starts[a], bytes.data() + starts[b], std::min(lengthA, lengthB));
+    const uint32_t start = starts.back();
+    const uint32_t length = uint32_t(bytes.size()) - start;
+    const char *key = bytes.data() + start;
+    heads.push_back({keyWordAt(key, length, 0), keyWordAt(key, length, 8), start, length});
+    // The head's bytes leave the buffer; the tail moves down over them.
+    bytes.erase(start, std::min(length, TSortKeyHead::HeadBytes));
+    starts.push_back(uint32_t(bytes.size()));
+}
+
+int TSortKeys::compareTails(const TSortKeyHead &a, const TSortKeyHead &b) const
+{
+    const uint32_t tailA = a.length - TSortKeyHead::HeadBytes;
+    const uint32_t tailB = b.length - TSortKeyHead::HeadBytes;
+    const int bytesOrder = std::memcmp(bytes.data() + a.tail, bytes.data() + b.tail, std::min(tailA, tailB));
     if (bytesOrder != 0)
         return bytesOrder;
-    return lengthA < lengthB ? -1 : (lengthA > lengthB ? 1 : 0);
+    return tailA < tailB ? -1 : (tailA > tailB ? 1 : 0);
 }
 
 bool TMVBaseDataClass::MakeSortKeys(uint8_t, int32_t, int32_t, TSortKeys &) { return false; }
@@ -1218,16 +1230,11 @@ bool TMVBaseDataClass::MakeSortKeys(uint8_t, int32_t, int32_t, TSortKeys &) { re
 // sort makes the same moves, so the order (ties included) is the same.
 class TMVBaseDataClass::TSortLevelOrder {
 public:
-    TSortLevelOrder(TMVBaseDataClass &list, uint8_t level, TMVBaseListSortCompare routine, const TSortKeys *keys,
+    TSortLevelOrder(TMVBaseDataClass &list, uint8_t level, TMVBaseListSortCompare routine, TSortKeys *keys,
                     int32_t lo)
         : list_(list), level_(level), isPrivate_(list.SortSettings.SortIsPrivate[level] != 0), routine_(routine),
           keys_(keys), lo_(lo)
     {
-        if (keys_) {
-            keyOf_.reserve(keys_->Count());
-            for (size_t k = 0; k < keys_->Count(); ++k)
-                keyOf_.push_back({SortKeyHead(*keys_, uint32_t(k)), uint32_t(k)});
-        }
     }
 
     void SetPivot(int32_t index)
@@ -1235,7 +1242,7 @@ public:
         list_.compare_ID_base = index;
         list_.FSortStage = level_;
         if (keys_) {
-            pivotKey_ = keyOf_[size_t(index - lo_)];
+            pivotKey_ = keys_->heads[size_t(index - lo_)];
             return;
         }
         TMVBaseListObject *pivot = list_.CurrentList[size_t(index)].get();
@@ -1248,12 +1255,8 @@ public:
     int32_t CompareAt(int32_t index)
     {
         list_.compare_ID_with = index;
-        if (keys_) {
-            const TKeyAt &key = keyOf_[size_t(index - lo_)];
-            if (key.head != pivotKey_.head)
-                return key.head < pivotKey_.head ? -1 : 1;
-            return keys_->Compare(key.id, pivotKey_.id);
-        }
+        if (keys_)
+            return keys_->Compare(keys_->heads[size_t(index - lo_)], pivotKey_);
         return routine_(list_.CurrentList[size_t(index)].get());
     }
 
@@ -1261,7 +1264,7 @@ public:
     {
         std::swap(list_.CurrentList[size_t(i)], list_.CurrentList[size_t(j)]);
         if (keys_)
-            std::swap(keyOf_[size_t(i - lo_)], keyOf_[size_t(j - lo_)]);
+            std::swap(keys_->heads[size_t(i - lo_)], keys_->heads[size_t(j - lo_)]);
     }
 
 private:
@@ -1269,15 +1272,11 @@ private:
     const uint8_t level_;
     const bool isPrivate_;
     const TMVBaseListSortCompare routine_;
-    const TSortKeys *keys_;
+    // The heads travel with their entries: heads[k] is the key of the entry
+    // now at lo_ + k.
+    TSortKeys *keys_;
     const int32_t lo_;
-    struct TKeyAt {
-        uint64_t head = 0;
-        uint32_t id = 0;
-    };
-    // The key of the entry now at lo_ + k.
-    std::vector<TKeyAt> keyOf_;
-    TKeyAt pivotKey_;
+    TSortKeyHead pivotKey_;
 };
 
 bool TMVBaseDataClass::sortLevelRange(int32_t level, int32_t lo, int32_t hi)
@@ -1291,6 +1290,7 @@ bool TMVBaseDataClass::sortLevelRange(int32_t level, int32_t lo, int32_t hi)
     }
     FSortStage = uint8_t(level);
     TSortKeys keys;
+    keys.heads.reserve(size_t(hi - lo + 1));
     const bool keyed = !isPrivate && hi - lo + 1 >= SortKeysLeastEntries &&
                        MakeSortKeys(uint8_t(level), lo, hi, keys) && keys.Count() == size_t(hi - lo + 1);
     TSortLevelOrder order(*this, uint8_t(level), routine, keyed ? &keys : nullptr, lo);

@@ -676,20 +676,50 @@ struct TImportedWordLine {
 };
 using TImportedWordLines = QList<TImportedWordLine>;
 
+// The first bytes of one sort key as two numbers whose order is theirs
+// (zeros past the key's end), with the key's length and where the rest of
+// it (its tail) begins in the keys' bytes: keys whose heads differ are
+// ordered without reading their tails.
+struct TSortKeyHead {
+    static constexpr uint32_t HeadBytes = 16;
+    uint64_t high = 0;
+    uint64_t low = 0;
+    uint32_t tail = 0;
+    uint32_t length = 0;
+};
+
 // Byte keys of the entries of one sort range, made once so that the sort
 // compares bytes where it would call a level's routine: key k belongs to
 // the k-th entry of the range, and the byte order of two keys is the order
-// the routine gives their entries (the routine's 0 is equal bytes).
+// the routine gives their entries (the routine's 0 is equal bytes). A key
+// is written into bytes and closed with EndKey, which keeps its first
+// HeadBytes bytes in heads[k] and only the rest of it (its tail) in bytes:
+// most keys of short words then need no bytes beyond their heads.
 struct TSortKeys {
     std::string bytes;
-    // Key k is bytes[starts[k], starts[k + 1]).
+    // The tail of key k is bytes[starts[k], starts[k + 1]), which its head
+    // names too; the key being written begins at starts.back().
     std::vector<uint32_t> starts{0};
+    std::vector<TSortKeyHead> heads;
 
     // Closes the key appended since the last one was closed.
-    void EndKey() { starts.push_back(uint32_t(bytes.size())); }
-    size_t Count() const { return starts.size() - 1; }
-    // Negative, 0, positive as key a sorts before, with or after key b.
-    int Compare(uint32_t a, uint32_t b) const;
+    void EndKey();
+    size_t Count() const { return heads.size(); }
+    // Negative, 0, positive as the key of head a sorts before, with or after
+    // that of head b.
+    int Compare(const TSortKeyHead &a, const TSortKeyHead &b) const
+    {
+        if (a.high != b.high)
+            return a.high < b.high ? -1 : 1;
+        if (a.low != b.low)
+            return a.low < b.low ? -1 : 1;
+        if (a.length > TSortKeyHead::HeadBytes && b.length > TSortKeyHead::HeadBytes)
+            return compareTails(a, b);
+        return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+    }
+
+private:
+    int compareTails(const TSortKeyHead &a, const TSortKeyHead &b) const;
 };
 
 class TMVBaseDataClass {

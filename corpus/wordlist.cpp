@@ -660,10 +660,15 @@ bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys 
     std::string emptyKey;
     if (!AppendCollationKey(lcid, my_default_sort, QStringView(), emptyKey))
         return false;
-    // About twenty key bytes a word, five for each empty affix.
-    constexpr size_t KeyBytesGuess = 32;
-    keys.starts.reserve(size_t(hi - lo) + 2);
-    keys.bytes.reserve(size_t(hi - lo + 1) * KeyBytesGuess);
+    // About twenty key bytes a word, five for each empty affix, of which
+    // the heads keep sixteen.
+    constexpr size_t TailBytesGuess = 16;
+    const auto reserve = [&keys, count = size_t(hi - lo + 1)] {
+        keys.starts.reserve(count + 1);
+        keys.heads.reserve(count);
+        keys.bytes.reserve(count * TailBytesGuess);
+    };
+    reserve();
     // Every key ends in the only zero byte it holds, so no key begins
     // another: the same ending left off every key keeps their order. While
     // no entry of the range has an affix, the keys of the two empty affixes
@@ -677,8 +682,7 @@ bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys 
         if (!withAffixes && (!d.prefix.IsEmpty() || !d.suffix.IsEmpty())) {
             withAffixes = true;
             keys = TSortKeys();
-            keys.starts.reserve(size_t(hi - lo) + 2);
-            keys.bytes.reserve(size_t(hi - lo + 1) * KeyBytesGuess);
+            reserve();
             i = lo - 1;
             continue;
         }

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace listfixture;
 
 namespace {
@@ -442,4 +446,59 @@ TEST(Comparisons, SortSettingsAccessors)
     list.SetMainSortAlphabetical(true);
     EXPECT_EQ(list.SortSettings.knows_whether_alph_ascending, 1);
     EXPECT_EQ(list.SortSettings.main_sort_is_alphabetical, 1);
+}
+
+// Keys whose order is decided by their heads, by their lengths or by their
+// tails: every pair must compare as the plain byte order of the whole keys
+// (bytes unsigned, a key before every longer key it begins), the order the
+// lists' routines give.
+TEST(SortKeys, CompareAsTheWholeKeysBytesDo)
+{
+    std::vector<std::string> wholeKeys = {
+        std::string(),
+        std::string("a"),
+        std::string("a\0", 2),
+        std::string(16, '\0'),
+        std::string(17, '\0'),
+        std::string(20, '\0'),
+        std::string(7, 'x') + '\xff',
+        std::string(8, 'x'),
+        std::string(8, 'x') + 'a',
+        std::string(15, 'x') + '\x01',
+        std::string(15, 'x') + '\xff',
+        std::string(16, 'x'),
+        std::string(16, 'x') + std::string(1, '\0'),
+        std::string(16, 'x') + 'a',
+        std::string(16, 'x') + "ab",
+        std::string(16, 'x') + "b",
+        std::string(16, 'x') + std::string(4, '\xff'),
+        std::string(16, 'x') + std::string(5, '\xff'),
+        std::string(15, 'x') + "\x01" + "zz",
+    };
+    // Short and long keys over three byte values, so that heads and tails
+    // often agree and the lengths decide.
+    std::mt19937 random(74);
+    const char alphabet[] = {'\0', '\x01', '\xff'};
+    for (int k = 0; k < 200; ++k) {
+        std::string key(size_t(random() % 22), '\0');
+        for (char &c : key)
+            c = alphabet[random() % 3];
+        wholeKeys.push_back(key);
+    }
+    TSortKeys keys;
+    size_t tailBytes = 0;
+    for (const std::string &key : wholeKeys) {
+        keys.bytes += key;
+        keys.EndKey();
+        tailBytes += key.size() > TSortKeyHead::HeadBytes ? key.size() - TSortKeyHead::HeadBytes : 0;
+    }
+    ASSERT_EQ(keys.Count(), wholeKeys.size());
+    EXPECT_EQ(keys.bytes.size(), tailBytes);
+    const auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+    for (size_t a = 0; a < wholeKeys.size(); ++a) {
+        for (size_t b = 0; b < wholeKeys.size(); ++b) {
+            const int expected = sign(wholeKeys[a].compare(wholeKeys[b]));
+            ASSERT_EQ(sign(keys.Compare(keys.heads[a], keys.heads[b])), expected) << "keys " << a << " and " << b;
+        }
+    }
 }
