@@ -256,6 +256,11 @@ TBufferSource TConcordBufferProcessor::SourceOfBuffer() const
         to = fKnownWindowEnd;
     const QStringView text = TextView();
     const int64_t bytes = int64_t(to) - int64_t(from);
+    // UTF-8 takes at least a byte a unit, one exactly for ASCII alone: with
+    // no fewer units than bytes, UTF-8 is the nearer only for an ASCII text,
+    // whose characters lie a byte each either way, so the count is not made.
+    if (int64_t(text.size()) >= bytes)
+        return TBufferSource::SingleByte;
     const int64_t asUtf8 = Utf8BytesOf(text, 0, text.size());
     return std::llabs(asUtf8 - bytes) <= std::llabs(int64_t(text.size()) - bytes) ? TBufferSource::Utf8
                                                                                   : TBufferSource::SingleByte;
