@@ -393,7 +393,34 @@ int64_t THitBytePositions::ByteOf(int32_t index)
         cursorIndex_ = 0;
         cursorBytes_ = 0;
     }
+    // The last mark at or before the place, when it lies past the cursor.
+    const auto mark = std::upper_bound(marks_.begin(), marks_.end(), index,
+                                       [](int32_t at, const TMark &m) { return at < m.index; });
+    if (mark != marks_.begin() && std::prev(mark)->index > cursorIndex_) {
+        cursorIndex_ = std::prev(mark)->index;
+        cursorBytes_ = std::prev(mark)->bytes;
+    }
     cursorBytes_ += Utf8BytesOf(text_, cursorIndex_, index);
     cursorIndex_ = index;
     return firstByte_ + cursorBytes_;
+}
+
+int64_t THitBytePositions::MarkUtf8Bytes()
+{
+    constexpr qsizetype MarkUnits = 4096;
+    marks_.clear();
+    const qsizetype size = text_.size();
+    const char16_t *u = reinterpret_cast<const char16_t *>(text_.utf16());
+    int64_t bytes = 0;
+    for (qsizetype from = 0; from < size;) {
+        qsizetype to = std::min(from + MarkUnits, size);
+        // A pair is counted whole on the side of its first unit.
+        if (to < size && QChar::isHighSurrogate(u[to - 1]) && QChar::isLowSurrogate(u[to]))
+            ++to;
+        bytes += Utf8BytesOf(text_, from, to);
+        if (to < size)
+            marks_.push_back({int32_t(to), bytes});
+        from = to;
+    }
+    return bytes;
 }
