@@ -239,7 +239,7 @@ void TConcordBufferProcessor::UnicodeChange(bool flag)
 // ---------------------------------------------------------------------------
 // Where the buffer's characters lie in the file
 
-TBufferSource TConcordBufferProcessor::SourceOfBuffer() const
+TBufferSource TConcordBufferProcessor::SourceOfBuffer(THitBytePositions *counted) const
 {
     if (!fUnicode)
         return TBufferSource::SingleByte;
@@ -256,7 +256,12 @@ TBufferSource TConcordBufferProcessor::SourceOfBuffer() const
         to = fKnownWindowEnd;
     const QStringView text = TextView();
     const int64_t bytes = int64_t(to) - int64_t(from);
-    const int64_t asUtf8 = Utf8BytesOf(text, 0, text.size());
+    // UTF-8 takes at least a byte a unit, one exactly for ASCII alone: with
+    // no fewer units than bytes, UTF-8 is the nearer only for an ASCII text,
+    // whose characters lie a byte each either way, so the count is not made.
+    if (int64_t(text.size()) >= bytes)
+        return TBufferSource::SingleByte;
+    const int64_t asUtf8 = counted ? counted->MarkUtf8Bytes() : Utf8BytesOf(text, 0, text.size());
     return std::llabs(asUtf8 - bytes) <= std::llabs(int64_t(text.size()) - bytes) ? TBufferSource::Utf8
                                                                                   : TBufferSource::SingleByte;
 }
@@ -274,8 +279,16 @@ int64_t TConcordBufferProcessor::FirstByteOfBuffer() const
 
 THitBytePositions &TConcordBufferProcessor::BytePositions()
 {
-    if (!fBytePositions)
-        fBytePositions.emplace(TextView(), SourceOfBuffer(), FirstByteOfBuffer());
+    if (!fBytePositions) {
+        // The count that decides the source marks the text for the hits'
+        // bytes as it goes, when the text's bytes prove to be UTF-8.
+        THitBytePositions counted(TextView(), TBufferSource::Utf8, FirstByteOfBuffer());
+        const TBufferSource source = SourceOfBuffer(&counted);
+        if (source == TBufferSource::Utf8)
+            fBytePositions.emplace(std::move(counted));
+        else
+            fBytePositions.emplace(TextView(), source, FirstByteOfBuffer());
+    }
     return *fBytePositions;
 }
 

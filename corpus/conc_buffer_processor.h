@@ -170,7 +170,9 @@ private:
                     const TConcordLineCut &line, const TSpanPositions &positions);
     void SweepNearbyHits(int32_t chunkStartCount, int32_t wordStartCount, int32_t searchWord);
     bool RebuildKnownLine();
-    TBufferSource SourceOfBuffer() const;
+    // How the buffer's characters map onto its file's bytes; a UTF-8 count
+    // the answer needs marks `counted` (a UTF-8 source of this buffer) too.
+    TBufferSource SourceOfBuffer(THitBytePositions *counted = nullptr) const;
     int64_t FirstByteOfBuffer() const;
     THitBytePositions &BytePositions();
     TContextWordItems *OwnContextWords(int32_t searchWord);

@@ -32,6 +32,18 @@ QString LineText(const TConcordLineCut &line, int from, int length, uint32_t cod
     return MultiByteToWideChar(codePage, 0, line.narrowText.mid(from, length));
 }
 
+// The working room of a cut, kept by each thread from line to line: a run
+// cuts thousands of lines of one length, each needing the same few blocks.
+struct TLineCutRoom {
+    std::vector<char> source;
+    std::vector<char> target;
+    std::vector<char> scratch;
+    std::vector<TScanKind> sourceKinds;
+    std::vector<TScanKind> scratchKinds;
+};
+
+thread_local TLineCutRoom LineCutRoom;
+
 }  // namespace
 
 bool CutConcordanceLine(const TLineCutRequest &request, TConcordLineCut &line)
@@ -57,8 +69,11 @@ bool CutConcordanceLine(const TLineCutRequest &request, TConcordLineCut &line)
     const int32_t exact = std::clamp(request.exact_hit_len, 0, n - h);
 
     // The stretch and its kinds, with room for the scanners' two zero kinds.
-    QByteArray source(qsizetype(n + 2) * unit, '\0');
-    std::vector<TScanKind> sourceKinds(size_t(n) + 2, 0);
+    TLineCutRoom &room = LineCutRoom;
+    std::vector<char> &source = room.source;
+    std::vector<TScanKind> &sourceKinds = room.sourceKinds;
+    source.assign(size_t(n + 2) * size_t(unit), '\0');
+    sourceKinds.assign(size_t(n) + 2, 0);
     CopyTextAndKinds(request.kinds + start, sourceKinds.data(),
                      static_cast<const char *>(request.text) + qsizetype(start) * unit, source.data(), n, wide);
     if (request.blank_ignored_tags)
@@ -66,7 +81,8 @@ bool CutConcordanceLine(const TLineCutRequest &request, TConcordLineCut &line)
 
     // The line: the pad as spaces, then the compacted stretch; what the
     // stretch does not fill stays spaces of kind 0 (no text).
-    QByteArray target(qsizetype(C + 1) * unit, '\0');
+    std::vector<char> &target = room.target;
+    target.assign(size_t(C + 1) * size_t(unit), '\0');
     for (int32_t i = 0; i < C; ++i) {
         if (request.wide) {
             const uint16_t space = ' ';
@@ -79,16 +95,18 @@ bool CutConcordanceLine(const TLineCutRequest &request, TConcordLineCut &line)
     for (int32_t i = 0; i < pad; ++i)
         line.kinds[size_t(i)] = ScanSpace;
     uint16_t blanks = 0;
-    const int first = CompactConcordanceText(h, h + std::max(exact, 1), source.constData(),
+    const int first = CompactConcordanceText(h, h + std::max(exact, 1), source.data(),
                                              target.data() + qsizetype(pad) * unit, blanks, sourceKinds.data(),
                                              sourceKinds.data() + n, line.kinds.data() + pad, body, wide, body);
     // Where the character after the hit went: the same compaction marking it.
     int after = -1;
     if (h + exact < n) {
-        QByteArray scratch(qsizetype(body + 1) * unit, '\0');
-        std::vector<TScanKind> scratchKinds(size_t(body) + 2, 0);
+        std::vector<char> &scratch = room.scratch;
+        std::vector<TScanKind> &scratchKinds = room.scratchKinds;
+        scratch.assign(size_t(body + 1) * size_t(unit), '\0');
+        scratchKinds.assign(size_t(body) + 2, 0);
         uint16_t unused = 0;
-        after = CompactConcordanceText(h + exact, h + exact + 1, source.constData(), scratch.data(), unused,
+        after = CompactConcordanceText(h + exact, h + exact + 1, source.data(), scratch.data(), unused,
                                        sourceKinds.data(), sourceKinds.data() + n, scratchKinds.data(), body, wide,
                                        body);
     }
@@ -97,9 +115,9 @@ bool CutConcordanceLine(const TLineCutRequest &request, TConcordLineCut &line)
     line.midpoint = pad + std::max(first, 0);
     line.hit_end = after >= 0 ? pad + after : std::min(C, line.midpoint + exact);
     if (request.wide)
-        line.wideText = QString(reinterpret_cast<const QChar *>(target.constData()), C);
+        line.wideText = QString(reinterpret_cast<const QChar *>(target.data()), C);
     else
-        line.narrowText = target.left(C);
+        line.narrowText = QByteArray(target.data(), C);
     return true;
 }
 
@@ -199,6 +217,8 @@ void StoreWordPositions(const TSpanPositions &positions, int spanLeft, int spanR
         d.other_right_collocs = std::make_shared<TSortInfoRecList>();
     d.other_left_collocs->Clear();
     d.other_right_collocs->Clear();
+    d.other_left_collocs->Reserve(FirstFixedSpan - spanLeft);
+    d.other_right_collocs->Reserve(spanRight - LastFixedSpan);
     for (int p = FirstFixedSpan - 1; p >= spanLeft; --p)
         d.other_left_collocs->Add(positions[size_t(p)]);
     for (int p = LastFixedSpan + 1; p <= spanRight; ++p)
@@ -373,7 +393,34 @@ int64_t THitBytePositions::ByteOf(int32_t index)
         cursorIndex_ = 0;
         cursorBytes_ = 0;
     }
+    // The last mark at or before the place, when it lies past the cursor.
+    const auto mark = std::upper_bound(marks_.begin(), marks_.end(), index,
+                                       [](int32_t at, const TMark &m) { return at < m.index; });
+    if (mark != marks_.begin() && std::prev(mark)->index > cursorIndex_) {
+        cursorIndex_ = std::prev(mark)->index;
+        cursorBytes_ = std::prev(mark)->bytes;
+    }
     cursorBytes_ += Utf8BytesOf(text_, cursorIndex_, index);
     cursorIndex_ = index;
     return firstByte_ + cursorBytes_;
+}
+
+int64_t THitBytePositions::MarkUtf8Bytes()
+{
+    constexpr qsizetype MarkUnits = 4096;
+    marks_.clear();
+    const qsizetype size = text_.size();
+    const char16_t *u = reinterpret_cast<const char16_t *>(text_.utf16());
+    int64_t bytes = 0;
+    for (qsizetype from = 0; from < size;) {
+        qsizetype to = std::min(from + MarkUnits, size);
+        // A pair is counted whole on the side of its first unit.
+        if (to < size && QChar::isHighSurrogate(u[to - 1]) && QChar::isLowSurrogate(u[to]))
+            ++to;
+        bytes += Utf8BytesOf(text_, from, to);
+        if (to < size)
+            marks_.push_back({int32_t(to), bytes});
+        from = to;
+    }
+    return bytes;
 }

@@ -136,12 +136,23 @@ public:
     }
     int64_t ByteOf(int32_t index);
 
+    // The UTF-8 bytes of the whole text, counted once with marks every few
+    // thousand units (never between the two units of a pair), from which the
+    // positions of a UTF-8 source then count only the units past the mark
+    // before each hit, however far the hits lie from one another.
+    int64_t MarkUtf8Bytes();
+
 private:
+    struct TMark {
+        int32_t index;
+        int64_t bytes;
+    };
     QStringView text_;
     TBufferSource source_ = TBufferSource::SingleByte;
     int64_t firstByte_ = 0;
     int32_t cursorIndex_ = 0;
     int64_t cursorBytes_ = 0;
+    std::vector<TMark> marks_;
 };
 
 // The bytes UTF-8 takes for the UTF-16 units [from, to) of text (a lone

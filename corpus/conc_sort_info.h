@@ -22,6 +22,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -64,6 +65,9 @@ public:
     int Count() const { return int(items_.size()); }
     void Add(const TSortInfoRec &e) { items_.emplace_back(e); }
     void Clear() { items_.clear(); }
+    // Room for n records in all, taken at once, so that adding them one by
+    // one does not grow the list step by step.
+    void Reserve(int n) { items_.reserve(size_t(std::max(n, 0))); }
     // An all-zero record (no word) outside 0 .. Count() - 1.
     TSortInfoRec GetSortInfo(int i) const;
     // Appends n records of 6 bytes (the same form for every parent

@@ -256,6 +256,49 @@ TEST_F(ConcProcessor, BytePositionIsWhereTheHitsBytesStartInEveryEncoding)
     }
 }
 
+// An unmarked text read as Unicode: plain ASCII (as many units as bytes, so
+// its places are not counted as UTF-8), not UTF-8 (read through the 8-bit
+// page), or UTF-8 only past its hits or only before them. Every hit's byte
+// is where the word's bytes stand in the file, and a line read again from
+// that byte holds the word at its midpoint.
+TEST_F(ConcProcessor, BytePositionsOfAnUnmarkedTextReadAsUnicode)
+{
+    QByteArray ascii;
+    for (int i = 0; i < 300; ++i)
+        ascii += "a cat sat on mat " + QByteArray::number(i) + ".\n";
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"ascii", ascii},
+        {"ascii with a trailing space", ascii + ' '},
+        {"8-bit", ascii + "caf\xE9 cr\xE8me"},
+        {"UTF-8 after the hits", ascii + "caf\xC3\xA9"},
+        {"UTF-8 before the hits", "d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC " + ascii},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.write(QStringLiteral("%1.txt").arg(QLatin1String(c.name)), c.bytes);
+        TRun run(Settings(1000), true);
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path)) << c.name;
+        ASSERT_EQ(run.Count(), 300) << c.name;
+        qsizetype at = -1;
+        for (int i = 0; i < run.Count(); ++i) {
+            at = c.bytes.indexOf(" cat ", at + 1) + 1;
+            ASSERT_EQ(run.Line(i).byte_position, uint32_t(at)) << c.name << " line " << i;
+        }
+        SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
+        TConcordanceList &lines = run.doc->ConcordanceList();
+        for (int i : {0, 151, 299}) {
+            const TConcordEntryRec wider = lines.ConcordData(i, true);
+            EXPECT_EQ(lines.Line(i)->LineText().mid(wider.midpoint, 4), QStringLiteral("cat ")) << c.name << i;
+            EXPECT_EQ(wider.byte_position, run.Line(i).byte_position) << c.name << i;
+        }
+        SetConcordanceRereader(nullptr);
+    }
+}
+
 TEST_F(ConcProcessor, RereadInTheMiddleOfALongTextIsAtNoEdge)
 {
     QByteArray bytes;

@@ -400,3 +400,39 @@ TEST(ConcHitBytes, Utf8BytesOfAVeryLongTextAgreesWithTheEncoder)
     EXPECT_EQ(Utf8BytesOf(text, 0, text.size()), text.toUtf8().size());
     EXPECT_EQ(Utf8BytesOf(text, 5, text.size() - 3), text.mid(5, text.size() - 8).toUtf8().size());
 }
+
+// The bytes of places far apart in a long text, its pairs lying on every
+// side of each mark, agree with the encoder whether the text was marked
+// first or not, in increasing order, going back and jumping over marks.
+TEST(ConcHitBytes, MarkedTextGivesTheBytesOfEveryPlaceAsTheEncoder)
+{
+    // After the four units in front the first mark's place (4096) falls on
+    // the second unit of a pair.
+    QString text = QStringLiteral("wxyz");
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("ab\u00e9\U0001F600c\u20ac ");  // 8 units, 15 bytes
+    ASSERT_TRUE(text[4096].isLowSurrogate());
+    text += QStringLiteral("tail");
+    std::vector<int32_t> places;
+    for (int32_t i = 0; i < int32_t(text.size()); i += 97)
+        if (!text[i].isLowSurrogate())
+            places.push_back(i);
+    for (int32_t mark = 4090; mark < 4100; ++mark)
+        if (!text[mark].isLowSurrogate())
+            places.push_back(mark);
+    std::sort(places.begin(), places.end());
+    const auto expected = [&](int32_t i) { return int64_t(7) + text.left(i).toUtf8().size(); };
+
+    THitBytePositions plain(&text, TBufferSource::Utf8, 7);
+    THitBytePositions marked(&text, TBufferSource::Utf8, 7);
+    EXPECT_EQ(marked.MarkUtf8Bytes(), text.toUtf8().size());
+    for (const int32_t i : places) {
+        ASSERT_EQ(plain.ByteOf(i), expected(i)) << i;
+        ASSERT_EQ(marked.ByteOf(i), expected(i)) << i;
+    }
+    // A hit never starts on the second unit of a pair: places before it.
+    for (const int32_t i : {int32_t(text.size()), 20001, 5, 8191, 8193, 0, 4097, 4095, 23999}) {
+        ASSERT_FALSE(text[std::min<qsizetype>(i, text.size() - 1)].isLowSurrogate()) << i;
+        EXPECT_EQ(marked.ByteOf(i), expected(i)) << i;
+    }
+}
