@@ -560,6 +560,7 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
     // Each side's running-word total goes with its own frequency: the study
     // side first, the reference side second, in both passes.
     const std::array<int32_t, 2> totals = {run.totals[0], run.totals[1]};
+    const TPValueLimit pLimit(s.max_p_value);
     TDueByTime progress;
     // The walked list is in alphabetical order too, so each look-up starts
     // where the last one ended.
@@ -594,7 +595,7 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
         TKeyword_entry_rec rec = CalcX2(freqs, totals, s.keyness_procedure);
         if (std::fabs(rec.kw_keyness) < KWLeastKeyness)
             continue;
-        if (std::fabs(Velmaro(rec.kw_keyness)) > s.max_p_value)
+        if (pLimit.Exceeded(rec.kw_keyness))
             continue;
         if (s.exclude_negative_kws && rec.kw_keyness < 0.0f)
             continue;

@@ -107,6 +107,46 @@ double Velmaro(float keyness)
     return std::erfc(std::sqrt(std::fabs(double(keyness)) / 2.0));
 }
 
+TPValueLimit::TPValueLimit(double most) : most_(most)
+{
+    // The p value falls as the size of the key-ness grows: the size where it
+    // meets the limit is found by halving, and a band a millionth of it wide
+    // either side is left to the p value itself, far wider than the p
+    // value's own rounding. A limit the p value never crosses (1 or more,
+    // 0 or less, not a number) leaves every key-ness to it.
+    if (!(most > 0.0 && most < 1.0))
+        return;
+    const auto p = [](double size) { return std::erfc(std::sqrt(size / 2.0)); };
+    double lo = 0.0;
+    double hi = 1.0;
+    while (p(hi) > most && hi < 1e6)
+        hi *= 2.0;
+    if (p(hi) > most)
+        return;
+    for (int step = 0; step < 200 && lo < hi; ++step) {
+        const double mid = lo + (hi - lo) / 2.0;
+        if (mid <= lo || mid >= hi)
+            break;
+        (p(mid) > most ? lo : hi) = mid;
+    }
+    const double below = lo * (1.0 - 1e-6);
+    const double above = hi * (1.0 + 1e-6);
+    if (p(below) > most && !(p(above) > most)) {
+        below_ = below;
+        above_ = above;
+    }
+}
+
+bool TPValueLimit::Exceeded(float keyness) const
+{
+    const double size = std::fabs(double(keyness));
+    if (size < below_)
+        return true;
+    if (size > above_)
+        return false;
+    return std::fabs(Velmaro(keyness)) > most_;
+}
+
 void SwapAround(std::array<int32_t, 2> &pair) { std::swap(pair[0], pair[1]); }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "outside/mdef.h"
 
 #include <array>
+#include <limits>
 #include <cstdint>
 #include <span>
 
@@ -55,6 +56,22 @@ TKeyword_entry_rec CalcX2(const std::array<int32_t, 2> &freqs, const std::array<
 // freedom: erfc(sqrt(|x| / 2)). 1 for 0; a non-finite key-ness gives 0 for
 // infinity and 1 for NaN.
 double Velmaro(float keyness);
+
+// Answers Velmaro(keyness) > most, as that does, for many key-nesses against
+// one limit: the key-ness at which the p value crosses the limit is found
+// once, so only a key-ness close to it needs its p value worked out.
+class TPValueLimit {
+public:
+    explicit TPValueLimit(double most);
+    bool Exceeded(float keyness) const;
+
+private:
+    double most_;
+    // Below below_ the p value is above the limit, above above_ it is not;
+    // between the two it is worked out.
+    double below_ = 0;
+    double above_ = std::numeric_limits<double>::infinity();
+};
 
 // Exchanges the two values.
 void SwapAround(std::array<int32_t, 2> &pair);

@@ -205,6 +205,40 @@ TEST(Velmaro, PValues)
     EXPECT_GT(Velmaro(3.0f), Velmaro(4.0f));
 }
 
+// Whether a key-ness's p value is above a limit is answered as the p value
+// itself answers it, for key-nesses of every size, right at each limit's
+// crossing and a float step either side, and for limits the p value never
+// crosses.
+TEST(PValueLimit, AnswersAsThePValueDoes)
+{
+    const double limits[] = {0.05, 0.01, 0.000001, 1e-15, 1e-300, 0.999999, 1.0, 0.0, -1.0, 2.0,
+                             std::numeric_limits<double>::quiet_NaN()};
+    std::vector<float> keynesses = {0.0f, -0.0f, 1e-30f, 3.8415f, -6.6349f, 23.9281f, 1e6f, 3e38f,
+                                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                    std::numeric_limits<float>::quiet_NaN()};
+    for (float k = 0.001f; k < 2000.0f; k *= 1.01f) {
+        keynesses.push_back(k);
+        keynesses.push_back(-k);
+    }
+    for (const double most : limits) {
+        std::vector<float> probes = keynesses;
+        // The crossing itself, found here by a plain walk over floats.
+        if (most > 0 && most < 1) {
+            float k = 0.0f;
+            for (float step = 1024.0f; k + step > k; step /= 2)
+                while (Velmaro(k + step) > most && std::isfinite(k + step))
+                    k += step;
+            for (float at = k, n = 0; n < 4; ++n, at = std::nextafter(at, 0.0f))
+                probes.push_back(at);
+            for (float at = k, n = 0; n < 4; ++n, at = std::nextafter(at, 1e9f))
+                probes.push_back(-at);
+        }
+        const TPValueLimit limit(most);
+        for (const float k : probes)
+            EXPECT_EQ(limit.Exceeded(k), std::fabs(Velmaro(k)) > most) << "limit " << most << " key-ness " << k;
+    }
+}
+
 TEST(SwapAround, ExchangesThePair)
 {
     std::array<int32_t, 2> pair = {7, -3};
