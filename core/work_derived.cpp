@@ -39,7 +39,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <QBuffer>
 #include <QFile>
 #include <QDateTime>
 #include <QDir>

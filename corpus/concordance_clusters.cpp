@@ -14,6 +14,7 @@
 #include "core/work_MV_base.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mykpsmall.h"
+#include "outside/shared_text_block.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
 #include "spreadsheet/LargeBuffers.h"
@@ -183,66 +184,6 @@ private:
     char16_t *fUnits = nullptr;
     size_t fSize = 0;
     size_t fCapacity = 0;
-};
-
-// Texts given out from one block of code units, each holding the block
-// through Qt's own count, the counts of all of them taken in one step (one
-// locked add per text would stall every row made). A text lying in the
-// block is given out where it lies; any other is copied to the block's
-// free end first. Each text ends in a zero, as a text of its own would;
-// one changed later copies itself out first, as the block is shared.
-class TSharedTextBlock {
-public:
-    // A block of units of room, of which the first filled are written.
-    TSharedTextBlock(QString block, qsizetype filled, size_t texts)
-        : fBlock(std::move(block)), fFilled(filled), fRefsLeft(texts <= size_t(MaxRefs) ? int(texts) : 0)
-    {
-        if (fRefsLeft > 0)
-            Header()->ref_.fetchAndAddRelaxed(fRefsLeft);
-    }
-    ~TSharedTextBlock()
-    {
-        // The block still holds its own count, so this never frees it.
-        if (fRefsLeft > 0)
-            Header()->ref_.fetchAndSubRelaxed(fRefsLeft);
-    }
-    TSharedTextBlock(const TSharedTextBlock &) = delete;
-    TSharedTextBlock &operator=(const TSharedTextBlock &) = delete;
-
-    // Room for texts of units code units in all, their zeros included.
-    static TSharedTextBlock Room(size_t units, size_t texts)
-    {
-        return TSharedTextBlock(QString(qsizetype(units), Qt::Uninitialized), 0, texts);
-    }
-
-    QString Take(QStringView text)
-    {
-        char16_t *units = Units();
-        const auto *from = reinterpret_cast<const char16_t *>(text.utf16());
-        const bool inBlock = from >= units && from + text.size() < units + fFilled;
-        if (fRefsLeft == 0 || (!inBlock && fFilled + text.size() + 1 > fBlock.size()))
-            return text.toString();
-        char16_t *at = const_cast<char16_t *>(from);
-        if (!inBlock) {
-            at = units + fFilled;
-            std::copy(from, from + text.size(), at);
-            at[text.size()] = u'\0';
-            fFilled += text.size() + 1;
-        }
-        --fRefsLeft;
-        return QString(QString::DataPointer(Header(), at, text.size()));
-    }
-
-private:
-    static constexpr int MaxRefs = INT32_MAX / 2;
-    QTypedArrayData<char16_t> *Header() { return fBlock.data_ptr().d_ptr(); }
-    // Written in place while texts share the block: the units written are
-    // never changed, and those past them are seen by no text.
-    char16_t *Units() { return const_cast<char16_t *>(reinterpret_cast<const char16_t *>(fBlock.constData())); }
-
-    QString fBlock;
-    qsizetype fFilled = 0;
-    int fRefsLeft = 0;
 };
 
 // The distinct cluster texts of one computation with their counts: each

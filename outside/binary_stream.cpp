@@ -180,7 +180,6 @@ qint64 TWindowedReadDevice::readData(char *data, qint64 maxSize)
 TBinaryReader::~TBinaryReader()
 {
     SyncDevice();
-    releaseTextBlockRefs();
 }
 
 bool TBinaryReader::HoldCursor()
@@ -391,28 +390,15 @@ constexpr int TextsOfABlock = int(TextBlockUnits / 2);
 
 }  // namespace
 
-void TBinaryReader::releaseTextBlockRefs()
-{
-    // The block itself still holds its own reference, so this never frees it.
-    if (textRefsLeft_ > 0)
-        textBlock_.data_ptr().d_ptr()->ref_.fetchAndSubOrdered(textRefsLeft_);
-    textRefsLeft_ = 0;
-}
-
 QString TBinaryReader::sharedText(const char *bytes, qint64 units)
 {
-    if (textBlock_.isNull() || textBlockUsed_ + units + 1 > textBlock_.capacity()) {
-        releaseTextBlockRefs();
-        textBlock_ = QString(TextBlockUnits, Qt::Uninitialized);
-        textBlockUsed_ = 0;
-        // The references of all the texts the block can give out are taken
-        // in one step: one locked add per text would stall every word read.
-        textBlock_.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(TextsOfABlock);
-        textRefsLeft_ = TextsOfABlock;
+    char16_t *to = textBlock_ ? textBlock_->Reserve(units) : nullptr;
+    if (!to) {
+        textBlock_.emplace(QString(TextBlockUnits, Qt::Uninitialized), 0, size_t(TextsOfABlock));
+        to = textBlock_->Reserve(units);
+        if (!to)
+            return Utf16FromLittleEndian(bytes, units);
     }
-    // The block's units past those given out are seen by no text, so they
-    // are written in place even while texts share the block.
-    char16_t *to = const_cast<char16_t *>(reinterpret_cast<const char16_t *>(textBlock_.constData())) + textBlockUsed_;
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(to, bytes, size_t(units) * 2);
     } else {
@@ -420,11 +406,7 @@ QString TBinaryReader::sharedText(const char *bytes, qint64 units)
         for (qint64 i = 0; i < units; ++i)
             to[i] = char16_t(from[2 * i] | (from[2 * i + 1] << 8));
     }
-    to[units] = u'\0';
-    textBlockUsed_ += units + 1;
-    --textRefsLeft_;
-    // The text adopts one of the references taken for it.
-    return QString(QString::DataPointer(textBlock_.data_ptr().d_ptr(), to, units));
+    return textBlock_->Adopt(to, units);
 }
 
 QString TBinaryReader::utf16(qint64 units)

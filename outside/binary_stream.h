@@ -5,11 +5,14 @@
 // never dumps a struct's memory, and a reader checks each count or length
 // against the bytes left before it allocates or reads.
 
+#include "outside/shared_text_block.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // Writes fields in little-endian order. A failed device write sets ok() to
 // false; later writes are skipped so the caller can test once at the end.
@@ -196,15 +199,10 @@ private:
     // answers each size() with a system call, and a record read field by
     // field asks before every field.
     mutable qint64 readOnlySize_ = -1;
-    // The block short texts are cut from (see ShareTextBlocks) and the code
-    // units of it already given out.
+    // The block short texts are cut from (see ShareTextBlocks).
     bool shareTexts_ = false;
-    QString textBlock_;
-    qsizetype textBlockUsed_ = 0;
-    // References to the block taken ahead for texts not yet given out.
-    int textRefsLeft_ = 0;
+    std::optional<TSharedTextBlock> textBlock_;
     QString sharedText(const char *bytes, qint64 units);
-    void releaseTextBlockRefs();
 };
 
 // Ten-byte Extended <-> double. The conversion keeps every double exactly;
