@@ -16,11 +16,19 @@ public:
 
     explicit TDueByTime(std::chrono::milliseconds interval = DefaultInterval,
                         int64_t clockCheckEntries = DefaultClockCheckEntries)
-        : interval_(interval), clockCheckEntries_(clockCheckEntries < 1 ? 1 : clockCheckEntries)
+        : interval_(interval), clockCheckEntries_(clockCheckEntries < 1 ? 1 : clockCheckEntries),
+          clockCheckMask_((clockCheckEntries_ & (clockCheckEntries_ - 1)) == 0 ? clockCheckEntries_ - 1 : -1)
     {
     }
 
-    bool Due(int64_t entry) { return entry % clockCheckEntries_ == 0 && Due(); }
+    // A loop over a million entries asks a million times: a count that is
+    // a power of two (as the default is) is tested by its low bits, with no
+    // division on every step.
+    bool Due(int64_t entry)
+    {
+        const bool check = clockCheckMask_ >= 0 ? (entry & clockCheckMask_) == 0 : entry % clockCheckEntries_ == 0;
+        return check && Due();
+    }
 
     bool Due()
     {
@@ -34,5 +42,7 @@ public:
 private:
     std::chrono::milliseconds interval_;
     int64_t clockCheckEntries_;
+    // clockCheckEntries_ - 1 when it is a power of two, else -1.
+    int64_t clockCheckMask_;
     std::chrono::steady_clock::time_point next_{};
 };

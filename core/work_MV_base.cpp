@@ -111,27 +111,6 @@ private:
 // ---------------------------------------------------------------------------
 // TStoredWord
 
-TStoredWord TStoredWord::Wide(const QString &text)
-{
-    TStoredWord w;
-    w.text_.emplace<WideKind>(text);
-    return w;
-}
-
-TStoredWord TStoredWord::Wide(QString &&text)
-{
-    TStoredWord w;
-    w.text_.emplace<WideKind>(std::move(text));
-    return w;
-}
-
-TStoredWord TStoredWord::Ansi(const QByteArray &text)
-{
-    TStoredWord w;
-    w.text_.emplace<AnsiKind>(text);
-    return w;
-}
-
 QString TStoredWord::ToWideString(uint32_t codePage) const
 {
     switch (text_.index()) {
@@ -209,35 +188,28 @@ namespace {
 constexpr size_t EntryArenaBlockBytes = size_t(256) * 1024;
 constexpr size_t LargestEntryArenaBlockBytes = 4 * HugePageBytes;
 
-thread_local TEntryArena *currentEntryArena = nullptr;
+// Asked for with every entry made or freed: the libraries are loaded with
+// the program, so each is reached at a fixed offset from the thread's data.
+[[gnu::tls_model("initial-exec")]] thread_local TEntryArena *currentEntryArena = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local TEntryReleaseBatch *currentEntryReleaseBatch = nullptr;
 thread_local TEntryRoomReuse *currentEntryRoomReuse = nullptr;
 
 }  // namespace
 
 TEntryArena *TEntryArena::Current() { return currentEntryArena; }
 
-void *TEntryArena::Allocate(size_t bytes, size_t alignment)
+void *TEntryArena::allocateInNewBlock(size_t bytes, size_t alignment)
 {
-    // An alignment (an alignof) is a power of two: the bytes up to the next
-    // multiple of it are masked off, with no division for every entry.
-    const size_t skip = size_t(-reinterpret_cast<uintptr_t>(next_)) & (alignment - 1);
-    if (!next_ || skip + bytes > left_) {
-        nextBlockBytes_ = nextBlockBytes_ == 0 ? EntryArenaBlockBytes
-                                                : std::min(nextBlockBytes_ * 2, LargestEntryArenaBlockBytes);
-        const size_t size = std::max(bytes + alignment, nextBlockBytes_);
-        THugePageBlock block = currentEntryRoomReuse ? currentEntryRoomReuse->Take(size) : THugePageBlock();
-        if (!block.data())
-            block = THugePageBlock(size);
-        blocks_.push_back(std::move(block));
-        next_ = static_cast<std::byte *>(blocks_.back().data());
-        left_ = blocks_.back().size();
-        return Allocate(bytes, alignment);
-    }
-    std::byte *at = next_ + skip;
-    next_ = at + bytes;
-    left_ -= skip + bytes;
-    ++made_;
-    return at;
+    nextBlockBytes_ =
+        nextBlockBytes_ == 0 ? EntryArenaBlockBytes : std::min(nextBlockBytes_ * 2, LargestEntryArenaBlockBytes);
+    const size_t size = std::max(bytes + alignment, nextBlockBytes_);
+    THugePageBlock block = currentEntryRoomReuse ? currentEntryRoomReuse->Take(size) : THugePageBlock();
+    if (!block.data())
+        block = THugePageBlock(size);
+    blocks_.push_back(std::move(block));
+    next_ = static_cast<std::byte *>(blocks_.back().data());
+    left_ = blocks_.back().size();
+    return Allocate(bytes, alignment);
 }
 
 TEntryArena::~TEntryArena()
@@ -249,8 +221,41 @@ TEntryArena::~TEntryArena()
 
 void TEntryArena::Release()
 {
-    if (holders_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (TEntryReleaseBatch *batch = currentEntryReleaseBatch)
+        batch->add(this);
+    else
+        releaseMany(1);
+}
+
+void TEntryArena::releaseMany(int64_t n)
+{
+    if (holders_.fetch_sub(n, std::memory_order_acq_rel) == n)
         delete this;
+}
+
+TEntryReleaseBatch::TEntryReleaseBatch() : outer_(currentEntryReleaseBatch) { currentEntryReleaseBatch = this; }
+
+TEntryReleaseBatch::~TEntryReleaseBatch()
+{
+    currentEntryReleaseBatch = outer_;
+    handOver();
+}
+
+void TEntryReleaseBatch::add(TEntryArena *arena)
+{
+    if (arena != arena_) {
+        handOver();
+        arena_ = arena;
+    }
+    ++count_;
+}
+
+void TEntryReleaseBatch::handOver()
+{
+    if (arena_ && count_ > 0)
+        arena_->releaseMany(count_);
+    arena_ = nullptr;
+    count_ = 0;
 }
 
 void TEntryArena::closeScope()
@@ -903,6 +908,7 @@ void TMVBaseDataClass::ClearButNotGridHeadings()
     // is freed in one go, not a million. Every list's own removal only lets
     // its entry go.
     TDueByTime due;
+    TEntryReleaseBatch releases;
     for (int64_t n = 0; fCount > 0; ++n) {
         --fCount;
         CurrentList[size_t(fCount)].reset();
@@ -1485,6 +1491,16 @@ int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w, const TStoredWord &suf
 int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix,
                                         int32_t &from)
 {
+    TFindWalk walk;
+    walk.from = from;
+    const int32_t at = Find_WordFrom(w, prefix, suffix, walk);
+    from = walk.from;
+    return at;
+}
+
+int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix,
+                                        TFindWalk &walk)
+{
     if (!SortSettings.sort_is_alph_ascending || fCount <= 0)
         return Find_Word(w, prefix, suffix);
     if (fOwnCompareWords)
@@ -1493,40 +1509,79 @@ int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord 
     base_compare_prefix_Pointer = prefix;
     base_compare_suffix_Pointer = suffix;
     const auto order = [this](int32_t i) { return sign((this->*CompareWordsFunct)(CurrentList[size_t(i)].get())); };
+    const bool edgeHolds = walk.list == this && walk.stamp == fChangeStamp && walk.LCID == fLCID
+                           && walk.sortMode == my_default_sort && walk.edge > 0 && walk.edge < fCount;
     // Every entry before lo sorts before w; hi is fCount or an entry that
     // does not, whose order is hiOrder.
-    int32_t lo = from > 0 && from <= fCount && order(from - 1) < 0 ? from : 0;
+    int32_t lo = 0;
     int32_t hi = fCount;
     int32_t hiOrder = 1;
-    for (int64_t step = 1;; step *= 2) {
-        const int64_t probe = int64_t(lo) + step - 1;
-        if (probe >= fCount)
-            break;
-        const int32_t o = order(int32_t(probe));
-        if (o >= 0) {
-            hi = int32_t(probe);
-            hiOrder = o;
-            break;
-        }
-        lo = int32_t(probe) + 1;
-    }
-    while (lo < hi) {
-        const int32_t mid = lo + (hi - lo) / 2;
-        const int32_t o = order(mid);
-        if (o < 0) {
-            lo = mid + 1;
+    bool placed = false;
+    if (edgeHolds) {
+        // Entry edge - 1 sorts before entry edge: a word equal to the edge
+        // sorts after it too.
+        const int32_t edge = walk.edge;
+        const int32_t o = order(edge);
+        if (o == 0) {
+            lo = hi = edge;
+            hiOrder = 0;
+            placed = true;
+        } else if (o < 0) {
+            lo = edge + 1;
         } else {
-            hi = mid;
+            hi = edge;
             hiOrder = o;
+            placed = order(edge - 1) < 0;
+            lo = placed ? edge : 0;
+        }
+    } else if (walk.from > 0 && walk.from <= fCount && order(walk.from - 1) < 0) {
+        lo = walk.from;
+    }
+    if (!placed) {
+        for (int64_t step = 1;; step *= 2) {
+            const int64_t probe = int64_t(lo) + step - 1;
+            if (probe >= hi)
+                break;
+            const int32_t o = order(int32_t(probe));
+            if (o >= 0) {
+                hi = int32_t(probe);
+                hiOrder = o;
+                break;
+            }
+            lo = int32_t(probe) + 1;
+        }
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            const int32_t o = order(mid);
+            if (o < 0) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+                hiOrder = o;
+            }
         }
     }
-    from = hi;
-    if (hi == fCount || hiOrder != 0)
+    walk.from = hi;
+    walk.edge = -1;
+    walk.list = this;
+    walk.stamp = fChangeStamp;
+    walk.LCID = fLCID;
+    walk.sortMode = my_default_sort;
+    if (hi == fCount || hiOrder != 0) {
+        // The entry before hi sorts before w and hi after it.
+        if (hi > 0 && hi < fCount)
+            walk.edge = hi;
         return -1;
+    }
     // One equal entry is the one the bisection meets too; among several it
     // picks by its own steps.
-    if (hi + 1 < fCount && order(hi + 1) == 0)
-        return bisect(fCount);
+    if (hi + 1 < fCount) {
+        const int32_t next = order(hi + 1);
+        if (next == 0)
+            return bisect(fCount);
+        if (next > 0)
+            walk.edge = hi + 1;
+    }
     fnearest_word_num = hi;
     return hi;
 }

@@ -64,9 +64,11 @@ constexpr int32_t MaxListCapacity = 134217727;
 class TStoredWord {
 public:
     TStoredWord() = default;
-    static TStoredWord Wide(const QString &text);
-    static TStoredWord Wide(QString &&text);
-    static TStoredWord Ansi(const QByteArray &text);
+    // Each word is made in place, with no empty word made first: a saved
+    // list of a million entries makes three million.
+    static TStoredWord Wide(const QString &text) { return TStoredWord(std::in_place_index<WideKind>, text); }
+    static TStoredWord Wide(QString &&text) { return TStoredWord(std::in_place_index<WideKind>, std::move(text)); }
+    static TStoredWord Ansi(const QByteArray &text) { return TStoredWord(std::in_place_index<AnsiKind>, text); }
 
     bool IsNull() const { return text_.index() == NullKind; }
     bool IsUnicode() const { return text_.index() == WideKind; }
@@ -101,6 +103,10 @@ private:
     // prefix, suffix), so a second, always empty text would cost each
     // entry of a million-word list three empty strings.
     enum : size_t { NullKind = 0, WideKind = 1, AnsiKind = 2 };
+    template <size_t Kind, class Text>
+    TStoredWord(std::in_place_index_t<Kind> kind, Text &&text) : text_(kind, std::forward<Text>(text))
+    {
+    }
     std::variant<std::monostate, QString, QByteArray> text_;
 };
 
@@ -284,13 +290,31 @@ public:
 
     // The arena of the scope open on this thread, or null.
     static TEntryArena *Current();
-    void *Allocate(size_t bytes, size_t alignment);
+    void *Allocate(size_t bytes, size_t alignment)
+    {
+        // An alignment (an alignof) is a power of two: the bytes up to the
+        // next multiple of it are masked off, with no division for every
+        // entry.
+        const size_t skip = size_t(-reinterpret_cast<uintptr_t>(next_)) & (alignment - 1);
+        if (!next_ || skip + bytes > left_)
+            return allocateInNewBlock(bytes, alignment);
+        std::byte *at = next_ + skip;
+        next_ = at + bytes;
+        left_ -= skip + bytes;
+        ++made_;
+        return at;
+    }
     // One allocation is done with the arena; the last one, once the scope
-    // that opened the arena has closed, frees it.
+    // that opened the arena has closed, frees it. Inside a
+    // TEntryReleaseBatch the release is only counted, and handed over with
+    // the others when the batch ends or turns to another arena.
     void Release();
 
 private:
     friend class TEntryArenaScope;
+    friend class TEntryReleaseBatch;
+    void releaseMany(int64_t n);
+    void *allocateInNewBlock(size_t bytes, size_t alignment);
     TEntryArena() = default;
     ~TEntryArena();
 
@@ -320,6 +344,26 @@ public:
 private:
     TEntryArena *arena_;
     TEntryArena *outer_;
+};
+
+// While it lives, the entries freed on this thread hand their arena's
+// releases over in one step a run rather than one atomic step each: a list
+// of a million entries is freed with a few. An arena whose releases are
+// still counted here is not freed before the batch ends.
+class TEntryReleaseBatch {
+public:
+    TEntryReleaseBatch();
+    ~TEntryReleaseBatch();
+    TEntryReleaseBatch(const TEntryReleaseBatch &) = delete;
+    TEntryReleaseBatch &operator=(const TEntryReleaseBatch &) = delete;
+
+private:
+    friend class TEntryArena;
+    void add(TEntryArena *arena);
+    void handOver();
+    TEntryArena *arena_ = nullptr;
+    int64_t count_ = 0;
+    TEntryReleaseBatch *outer_;
 };
 
 // While it lives, the blocks of arenas freed on this thread are kept rather
@@ -389,6 +433,21 @@ TMVEntryRef EntryClassOf(TMVBaseDataClass *AParent, bool using_Unicode)
 {
     return CreateEntry<T>(AParent, using_Unicode);
 }
+
+// Where a run of look-ups in ascending order stands in a list sorted
+// alphabetically (see TMVBaseDataClass::Find_WordFrom).
+struct TFindWalk {
+    // The first entry not before the word looked up last.
+    int32_t from = 0;
+    // An entry that sorts strictly after the entry before it, or -1.
+    int32_t edge = -1;
+    // What the edge was seen in: it holds only while the list, its entries
+    // and the comparison stay as they were.
+    const TMVBaseDataClass *list = nullptr;
+    uint64_t stamp = 0;
+    uint32_t LCID = 0;
+    uint32_t sortMode = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Sort settings
@@ -809,6 +868,13 @@ public:
     // Find_Word.
     int32_t Find_WordFrom(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix,
                           int32_t &from);
+    // The same for a walk that the list itself keeps track of: besides the
+    // place, it remembers an entry seen to sort strictly after the one
+    // before it, so that a word equal to that entry is placed with no look
+    // at its neighbour, and a run of words found one entry after another
+    // costs one comparison with a different word each.
+    int32_t Find_WordFrom(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix,
+                          TFindWalk &walk);
     // Replaces the entries by the lines; the number the list takes as its
     // total (0 here: a list that imports nothing).
     virtual int32_t ImportDataFromStringList(const TImportedWordLines &AWSLIst, int32_t aTotal);

@@ -158,14 +158,23 @@ bool TMVBaseList::ReadFromStream(QIODevice &Stream)
             if (result && room > Capacity())
                 SetCapacity(int32_t(std::min<int64_t>(room, MaxListCapacity)));
             TDueByTime due;
-            for (int32_t a = 0; a < entries && result; ++a) {
+            for (int32_t a = 0; a < entries && result;) {
                 if (due.Due(a)) {
                     if (entries >= ProgressStep && !progress.Hidden)
                         progress.ThisPercent(int32_t(int64_t(a) * 100 / entries));
                     MyYieldProcess();
                 }
                 current_entry_loading = a;
+                // A run of plain entries ends where the clock is looked at.
+                const int64_t runEnd = std::min<int64_t>(
+                    entries, (int64_t(a) / TDueByTime::DefaultClockCheckEntries + 1) * TDueByTime::DefaultClockCheckEntries);
+                const int32_t plain = readPlainEntries(r, int32_t(runEnd - a));
+                if (plain > 0) {
+                    a += plain;
+                    continue;
+                }
                 result = readEntryGroup(r);
+                ++a;
             }
             r.SyncDevice();
             if (!SortSettings.knows_whether_alph_ascending && ListType() != KeyWordsDatabaseList

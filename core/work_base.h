@@ -116,6 +116,19 @@ public:
     int32_t stoplist_tokens = 0;
     TStatsWordLengths stoplist_wordlengths{};
 
+protected:
+    // A list whose saved entries are mostly plain (their own record, no
+    // private data, no joins) may read a run of them in one step: it adds
+    // at most most entries, stops before the first record that is not plain
+    // or not wholly at hand, and answers how many it added. The record it
+    // stops at is read the general way (and refused there when it is
+    // broken). None at this level.
+    virtual int32_t readPlainEntries(TBinaryReader &, int32_t most)
+    {
+        (void)most;
+        return 0;
+    }
+
 private:
     // One entry of a saved list with its private data and joined records,
     // added to the list; false (nothing added) when any part is missing or

@@ -564,7 +564,7 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
     TDueByTime progress;
     // The walked list is in alphabetical order too, so each look-up starts
     // where the last one ended.
-    int32_t lookFrom = 0;
+    TFindWalk lookFrom;
     for (int32_t i = 0; i < count; ++i) {
         if (progress.Due(i)) {
             ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -85,6 +86,23 @@ TWordlistEntry::TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode, co
         data.prefix = emptyWord();
     if (data.suffix.IsNull())
         data.suffix = emptyWord();
+}
+
+TWordlistEntry::TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode, TWordlist_entry_rec &&d)
+    : TMVBaseListObject(AParent, using_Unicode), data(std::move(d))
+{
+    if (data.prefix.IsNull())
+        data.prefix = emptyWord();
+    if (data.suffix.IsNull())
+        data.suffix = emptyWord();
+}
+
+TWordlistEntry::TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode, int32_t n_files, int32_t f,
+                               QString &&word)
+    : TMVBaseListObject(AParent, using_Unicode),
+      data{n_files, f, TStoredWord::Wide(std::move(word)), TStoredWord::Wide(QStringLiteral("")),
+           TStoredWord::Wide(QStringLiteral(""))}
+{
 }
 
 TMVWordList *TWordlistEntry::list() const { return static_cast<TMVWordList *>(Parent); }
@@ -911,6 +929,64 @@ bool TMVWordList::SaveToStream(QIODevice &Stream)
     } catch (const std::exception &) {
         return false;
     }
+}
+
+namespace {
+
+// A plain entry's fixed fields: n_files, f and the word's count before the
+// word's units; the two zero affix counts and the zero private and join
+// flags after them.
+constexpr qint64 PlainEntryHeadBytes = 12;
+constexpr qint64 PlainEntryTailBytes = 10;
+static_assert(PlainEntryTailBytes == sizeof(uint64_t) + sizeof(uint16_t), "the tail is read as two integers");
+// The longest word read the plain way, in code units: longer words are
+// rare and are read the general way.
+constexpr int32_t LongestPlainWord = 64;
+
+int32_t LittleEndianInt32(const char *at)
+{
+    const auto *b = reinterpret_cast<const uint8_t *>(at);
+    return int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
+}
+
+}  // namespace
+
+int32_t TMVWordList::readPlainEntries(TBinaryReader &r, int32_t most)
+{
+    if (!OperatingInUnicode() || GetVersionNumber() < WordlistAffixesVersion
+        || EntriesClass() != &EntryClassOf<TWordlistEntry>)
+        return 0;
+    int32_t added = 0;
+    while (added < most) {
+        const char *head = r.PeekHeld(PlainEntryHeadBytes);
+        if (!head)
+            break;
+        const int32_t n_files = LittleEndianInt32(head);
+        const int32_t f = LittleEndianInt32(head + 4);
+        const int32_t units = LittleEndianInt32(head + 8);
+        // Every text of a word adds at least one to its frequency.
+        if (n_files < 0 || f < n_files || units <= 0 || units > LongestPlainWord)
+            break;
+        const qint64 wordBytes = qint64(units) * 2;
+        const char *whole = r.PeekHeld(PlainEntryHeadBytes + wordBytes + PlainEntryTailBytes);
+        if (!whole)
+            break;
+        uint64_t tailHead = 0;
+        uint16_t tailEnd = 0;
+        std::memcpy(&tailHead, whole + PlainEntryHeadBytes + wordBytes, sizeof tailHead);
+        std::memcpy(&tailEnd, whole + PlainEntryHeadBytes + wordBytes + sizeof tailHead, sizeof tailEnd);
+        if (tailHead != 0 || tailEnd != 0)
+            break;
+        r.SkipPeeked(PlainEntryHeadBytes);
+        QString word = r.utf16(units);
+        r.SkipPeeked(PlainEntryTailBytes);
+        if (highest_frequency < f)
+            highest_frequency = f;
+        NoteTextsRead(n_files);
+        Add(CreateEntry<TWordlistEntry>(this, true, n_files, f, std::move(word)));
+        ++added;
+    }
+    return added;
 }
 
 bool TMVWordList::ReadFromStream(QIODevice &Stream)

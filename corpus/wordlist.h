@@ -107,6 +107,10 @@ public:
     TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode);
     // Takes d's values; empty affixes become empty strings of the entry's kind.
     TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TWordlist_entry_rec &d);
+    TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode, TWordlist_entry_rec &&d);
+    // An entry of a wide word with empty (not null) affixes, as a saved
+    // list's plain entry reads.
+    TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode, int32_t n_files, int32_t f, QString &&word);
 
     void ClearData() override;
     void ConvertToUnicode(uint32_t cp) override;
@@ -299,6 +303,12 @@ public:
     bool subtract_stoplist_wordlengths = false;
     TMorvelinholder *fpatrao = nullptr;
     TWordlistSortArray fcurrentsort{};
+
+protected:
+    // Entries of a Unicode list that stores affixes, each with a word of up
+    // to a few dozen units, no affix, no private data and no joins: most
+    // entries of a saved word list.
+    int32_t readPlainEntries(TBinaryReader &r, int32_t most) override;
 
 private:
     QString storedText(const TStoredWord &w) const;

@@ -149,6 +149,15 @@ public:
     }
     // True when n more bytes can be read; otherwise fails the reader.
     bool need(qint64 n);
+    // Over a held cursor, the next n bytes when all of them are at hand (in
+    // the buffer, or in the window now held), without moving past them;
+    // null otherwise. A record can so be looked at whole before it is read.
+    const char *PeekHeld(qint64 n) const
+    {
+        return held_ && ok_ && n >= 0 && heldSize_ - heldAt_ >= n ? held_ + heldAt_ : nullptr;
+    }
+    // Moves past n bytes that PeekHeld has just shown.
+    void SkipPeeked(qint64 n) { heldAt_ += n; }
 
     // Over a buffer in memory (a QBuffer read plainly) or a windowed device
     // the reader keeps a position of its own and reads fields straight from

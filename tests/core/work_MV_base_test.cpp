@@ -1,5 +1,7 @@
 // List entries, the entry array, running totals and the list's language.
 #include "core/work_MV_base.h"
+
+#include "core/due_by_time.h"
 #include "outside/binary_stream.h"
 #include "outside/shared_globals.h"
 #include "results_list_fixture.h"
@@ -210,6 +212,20 @@ public:
 };
 int TCountedEntry::alive = 0;
 
+// More entries than one arena block holds.
+constexpr int32_t ArenaTestEntries = 20000;
+
+// ArenaTestEntries entries made in an arena of their own, valued first,
+// first + 1 and so on.
+std::vector<std::shared_ptr<TCountedEntry>> MakeArenaEntries(int32_t first)
+{
+    std::vector<std::shared_ptr<TCountedEntry>> made;
+    const TEntryArenaScope scope;
+    for (int32_t i = 0; i < ArenaTestEntries; ++i)
+        made.push_back(CreateEntry<TCountedEntry>(nullptr, true, first + i));
+    return made;
+}
+
 }  // namespace
 
 // Entries made while an arena scope is open lie in its arena and stay whole
@@ -260,14 +276,7 @@ TEST(EntryArena, EntriesOutliveTheirScopeAndGoWithTheLast)
 // the reuse keeps its blocks, and none is reused outside a reuse.
 TEST(EntryArena, EntriesMadeAgainInAReuseTakeTheFreedArenasRoom)
 {
-    constexpr int32_t Made = 20000;  // more than one block holds
-    const auto makeEntries = [](int32_t first) {
-        std::vector<std::shared_ptr<TCountedEntry>> made;
-        const TEntryArenaScope scope;
-        for (int32_t i = 0; i < Made; ++i)
-            made.push_back(CreateEntry<TCountedEntry>(nullptr, true, first + i));
-        return made;
-    };
+    constexpr int32_t Made = ArenaTestEntries;
     const auto addressRange = [](const std::vector<std::shared_ptr<TCountedEntry>> &entries) {
         const auto [low, high] = std::minmax_element(entries.begin(), entries.end(),
                                                      [](const auto &a, const auto &b) { return a.get() < b.get(); });
@@ -282,13 +291,13 @@ TEST(EntryArena, EntriesMadeAgainInAReuseTakeTheFreedArenasRoom)
     {
         const TEntryRoomReuse reuse;
         EXPECT_EQ(TEntryRoomReuse::Current(), &reuse);
-        std::vector<std::shared_ptr<TCountedEntry>> old = makeEntries(0);
+        std::vector<std::shared_ptr<TCountedEntry>> old = MakeArenaEntries(0);
         const auto oldRange = addressRange(old);
         old.clear();
-        again = makeEntries(Made);
+        again = MakeArenaEntries(Made);
         EXPECT_TRUE(inside(again.front().get(), oldRange));
         EXPECT_TRUE(inside(again[Made / 2].get(), oldRange));
-        outliving = makeEntries(2 * Made);
+        outliving = MakeArenaEntries(2 * Made);
     }
     EXPECT_EQ(TEntryRoomReuse::Current(), nullptr);
     EXPECT_EQ(TCountedEntry::alive, 2 * Made);
@@ -299,6 +308,68 @@ TEST(EntryArena, EntriesMadeAgainInAReuseTakeTheFreedArenasRoom)
     again.clear();
     outliving.clear();
     EXPECT_EQ(TCountedEntry::alive, 0);
+}
+
+// Entries freed inside a release batch, from two arenas in turn, keep the
+// others whole; an arena whose last entry went inside the batch is freed
+// only once the batch has ended (its room is not taken again before), and
+// then it is.
+TEST(EntryArena, ABatchOfReleasesFreesTheArenaOnlyWhenItEnds)
+{
+    constexpr int32_t Made = ArenaTestEntries;
+    const auto lowest = [](const std::vector<std::shared_ptr<TCountedEntry>> &entries) {
+        return std::min_element(entries.begin(), entries.end(),
+                                [](const auto &a, const auto &b) { return a.get() < b.get(); })
+            ->get();
+    };
+    const TEntryRoomReuse reuse;
+    std::vector<std::shared_ptr<TCountedEntry>> first = MakeArenaEntries(0);
+    std::vector<std::shared_ptr<TCountedEntry>> second = MakeArenaEntries(Made);
+    const void *firstRoom = lowest(first);
+    std::vector<std::shared_ptr<TCountedEntry>> during;
+    {
+        const TEntryReleaseBatch batch;
+        for (int32_t i = 0; i < Made; i += 2) {
+            first[size_t(i)].reset();
+            second[size_t(i)].reset();
+        }
+        for (int32_t i = 1; i < Made; i += 2) {
+            ASSERT_EQ(first[size_t(i)]->value, i);
+            ASSERT_EQ(second[size_t(i)]->value, Made + i);
+        }
+        first.clear();
+        EXPECT_EQ(TCountedEntry::alive, Made / 2);
+        during = MakeArenaEntries(2 * Made);
+        EXPECT_NE(lowest(during), firstRoom) << "the first arena is not freed yet";
+    }
+    std::vector<std::shared_ptr<TCountedEntry>> after = MakeArenaEntries(3 * Made);
+    EXPECT_EQ(lowest(after), firstRoom) << "the first arena went when the batch ended";
+    for (int32_t i = 0; i < Made; ++i) {
+        ASSERT_EQ(during[size_t(i)]->value, 2 * Made + i);
+        ASSERT_EQ(after[size_t(i)]->value, 3 * Made + i);
+    }
+    second.clear();
+    during.clear();
+    after.clear();
+    EXPECT_EQ(TCountedEntry::alive, 0);
+}
+
+// A loop is due at its first entry and then, once the time has passed, at
+// the next multiple of the count it looks at the clock after: tested by the
+// low bits for a power of two and by division otherwise, negative entries
+// alike.
+TEST(DueByTime, LooksAtTheClockEverySoManyEntries)
+{
+    for (const int64_t every : {int64_t(1024), int64_t(1000), int64_t(1), int64_t(0)}) {
+        SCOPED_TRACE(every);
+        const int64_t step = std::max<int64_t>(1, every);
+        TDueByTime due(std::chrono::milliseconds(0), every);
+        for (int64_t entry = -3 * step; entry <= 3 * step; ++entry)
+            ASSERT_EQ(due.Due(entry), entry % step == 0) << entry;
+    }
+    TDueByTime later(std::chrono::hours(1));
+    EXPECT_TRUE(later.Due(0));
+    EXPECT_FALSE(later.Due(TDueByTime::DefaultClockCheckEntries)) << "the time has not passed";
 }
 
 // The data-busy guard marks the data busy for its life (or finds the mark

@@ -3,6 +3,7 @@
 #include "core/headingsU.h"
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
+#include "outside/binary_stream.h"
 #include "outside/generalruntime_const.h"
 #include "outside/locale_utilities.h"
 #include "outside/my_string_functions.h"
@@ -693,6 +694,9 @@ TEST_F(WordListTest, BadStreamsFailCleanly)
     badString.replace(at + 8, 4, TBytes().i32(0x7FFFFFF0).bytes);
     QByteArray negativeString = saved;
     negativeString.replace(at + 8, 4, TBytes().i32(-2).bytes);
+    // A word counted in more texts than its frequency allows.
+    QByteArray moreTextsThanFrequency = saved;
+    moreTextsThanFrequency.replace(at, 4, TBytes().i32(6).bytes);
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -704,6 +708,7 @@ TEST_F(WordListTest, BadStreamsFailCleanly)
         {"order cut short", TBytes().u8(0).i32(2).i32(0).bytes},
         {"huge word length", badString},
         {"negative word length", negativeString},
+        {"more texts than the frequency", moreTextsThanFrequency},
         {"entries cut short", saved.left(saved.size() - 3)},
     };
     for (const Case &c : cases) {
@@ -814,21 +819,78 @@ TEST_F(WordListTest, LookUpsInOrderMeetWhatFindWordMeets)
         };
         int32_t from = 0;
         int32_t hits = 0;
-        for (const Look &l : looks) {
+        // A walk the list keeps track of, over every look-up and over every
+        // third one (so that it also meets words past the edge it knows).
+        TFindWalk walk;
+        TFindWalk sparseWalk;
+        for (size_t n = 0; n < looks.size(); ++n) {
+            const Look &l = looks[n];
             SCOPED_TRACE((l.prefix + l.w + l.suffix).toStdString());
             const int32_t want = expected(l);
             hits += want >= 0;
+            const TStoredWord w = TStoredWord::Wide(l.w);
+            const TStoredWord prefix = TStoredWord::Wide(l.prefix);
+            const TStoredWord suffix = TStoredWord::Wide(l.suffix);
             for (int32_t wrongFrom : {list.Count(), list.Count() / 2, -5})
-                EXPECT_EQ(list.Find_WordFrom(TStoredWord::Wide(l.w), TStoredWord::Wide(l.prefix),
-                                             TStoredWord::Wide(l.suffix), wrongFrom),
-                          want);
-            EXPECT_EQ(list.Find_WordFrom(TStoredWord::Wide(l.w), TStoredWord::Wide(l.prefix),
-                                         TStoredWord::Wide(l.suffix), from),
-                      want);
+                EXPECT_EQ(list.Find_WordFrom(w, prefix, suffix, wrongFrom), want);
+            EXPECT_EQ(list.Find_WordFrom(w, prefix, suffix, from), want);
+            EXPECT_EQ(list.Find_WordFrom(w, prefix, suffix, walk), want);
+            if (n % 3 == 0)
+                EXPECT_EQ(list.Find_WordFrom(w, prefix, suffix, sparseWalk), want);
         }
         EXPECT_EQ(hits, list.Count()) << "every entry's own word is found";
     }
     my_default_sort = savedSort;
+}
+
+// A walk's knowledge of an edge between two entries holds only for the
+// list as it was: once entries are added and sorted in, or the comparison
+// changes, every look-up still meets what Find_Word meets.
+TEST_F(WordListTest, AWalkMeetsWhatFindWordMeetsAfterTheListChanges)
+{
+    const uint32_t savedSort = my_default_sort;
+    std::vector<Word> words;
+    for (int i = 0; i < 40; ++i)
+        words.push_back({QStringLiteral("w%1").arg(i * 2, 3, 10, QLatin1Char('0')), i + 1});
+    auto list = MakeList(words);
+    list->DoAlphabeticalAscendingSort();
+    const auto find = [&](TMVWordList &l, const QString &word, TFindWalk &walk) {
+        return l.Find_WordFrom(TStoredWord::Wide(word), TStoredWord::Wide(QString()), TStoredWord::Wide(QString()),
+                               walk);
+    };
+    const auto expected = [&](TMVWordList &l, const QString &word) {
+        return l.Find_Word(TStoredWord::Wide(word), TStoredWord::Wide(QString()), TStoredWord::Wide(QString()));
+    };
+    TFindWalk walk;
+    ASSERT_EQ(find(*list, QStringLiteral("w010"), walk), expected(*list, QStringLiteral("w010")));
+    ASSERT_GE(walk.edge, 0) << "a word found once has an edge after it";
+    // Entries between the found word and its neighbour, and one equal to
+    // the neighbour in another case.
+    for (const char *w : {"w011", "W012", "w0115"}) {
+        TWordlist_entry_rec rec;
+        rec.f = 100;
+        rec.w = TStoredWord::Wide(QString::fromLatin1(w));
+        list->Add(CreateEntry<TWordlistEntry>(list.get(), true, rec));
+    }
+    list->DoAlphabeticalAscendingSort();
+    for (const char *w : {"w011", "w0115", "w012", "W012", "w013", "w014"}) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(find(*list, QString::fromLatin1(w), walk), expected(*list, QString::fromLatin1(w)));
+    }
+    // The same words without case: "W012" and "w012" now tie.
+    my_default_sort = NORM_IGNORECASE;
+    TFindWalk again;
+    for (const char *w : {"w010", "w011", "w012", "W012", "w014"}) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(find(*list, QString::fromLatin1(w), again), expected(*list, QString::fromLatin1(w)));
+    }
+    my_default_sort = savedSort;
+    // Look-ups that go back, to a word before the edge and to one between
+    // the edge and the entry before it.
+    for (const char *w : {"w012", "W012", "w016", "w030", "w020", "w020", "w021", "w018", "w019", "w060"}) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(find(*list, QString::fromLatin1(w), again), expected(*list, QString::fromLatin1(w)));
+    }
 }
 
 // A saved list with marked and joined entries reads the same from a buffer
@@ -901,6 +963,77 @@ QStringList AffixesAsRead(TMVWordList &l, bool markNull = true)
 }
 
 }  // namespace
+
+// Most entries of a saved list are plain (a wide word, empty affixes, no
+// marks, no joins) and are read a run at a time; the others among them, and
+// every entry of a window's edge, are read one by one. Read from a buffer
+// held whole, through the reused window of a file and through a plain file
+// (field by field), a long list of every kind of entry gives the same
+// entries, texts, null or empty, marks and joins, and the same figures.
+TEST_F(WordListTest, PlainEntriesReadAsEveryOtherWayReadsThem)
+{
+    std::vector<Word> words;
+    for (int i = 0; i < 30000; ++i) {
+        // Words of 1 to 70 units, some not Latin, now and then an affix.
+        QString w = QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0'));
+        if (i % 7 == 0)
+            w += QString(i % 70, QChar(u'\u0444'));
+        if (i % 997 == 0)
+            w = QString(i % 2 ? 1 : 64, QChar(u'z')) + QString::number(i);
+        const QString prefix = i % 101 == 0 ? QStringLiteral("<b>") : QString();
+        const QString suffix = i % 103 == 0 ? QStringLiteral("</i>") : QString();
+        words.push_back({w, 2 + i % 50, 1 + i % 2, prefix, suffix});
+    }
+    words.push_back({QString(), 3, 1});
+    auto list = MakeList(words);
+    list->DoAlphabeticalAscendingSort();
+    for (int32_t i = 10; i + 1 < list->Count(); i += 1500)
+        ASSERT_TRUE(list->Join(i, i + 1, false));
+    for (int32_t i = 5; i < list->Count(); i += 1300)
+        list->SetEntryMatched(i, true);
+    bool ok = false;
+    const QByteArray saved = savedlist::Saved(*list, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_GT(saved.size(), 3 * TWindowedReadDevice::WindowBytes);
+
+    const auto describe = [](TMVWordList &l) {
+        QStringList rows = AffixesAsRead(l);
+        for (int32_t i = 0; i < l.Count(); ++i)
+            rows[i] += QStringLiteral(" m%1 j%2").arg(l.EntryMatched(i)).arg(l.JoinedCount(i));
+        rows << QStringLiteral("highest %1 texts %2 affixes %3")
+                    .arg(l.highest_frequency)
+                    .arg(l.MostTextsRead())
+                    .arg(l.StoredListInfo.data.has_affixes);
+        return rows;
+    };
+
+    QByteArray copy = saved;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    auto fromMemory = MakeList({});
+    ASSERT_TRUE(fromMemory->ReadFromStream(buffer));
+
+    testsupport::ScratchDir dir;
+    const QString path = dir.write(QStringLiteral("list.bin"), saved);
+    QFile windowedFile(path);
+    ASSERT_TRUE(windowedFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    TWindowedReadDevice windowed(windowedFile);
+    ASSERT_TRUE(windowed.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    auto fromWindow = MakeList({});
+    ASSERT_TRUE(fromWindow->ReadFromStream(windowed));
+
+    QFile plainFile(path);
+    ASSERT_TRUE(plainFile.open(QIODevice::ReadOnly));
+    auto fromFile = MakeList({});
+    ASSERT_TRUE(fromFile->ReadFromStream(plainFile));
+
+    const QStringList want = describe(*fromFile);
+    ASSERT_EQ(want.size(), list->Count() + 1);
+    EXPECT_EQ(describe(*fromMemory), want);
+    EXPECT_EQ(describe(*fromWindow), want);
+    EXPECT_EQ(AffixesAsRead(*fromFile, false), AffixesAsRead(*list, false));
+    EXPECT_EQ(want.last(), QStringLiteral("highest 51 texts 2 affixes 1"));
+}
 
 // Empty affixes are passed over by their count from a buffer; read through
 // a file every affix is read in full. Both give the same entries, in both
