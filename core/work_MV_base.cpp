@@ -111,6 +111,9 @@ private:
 // ---------------------------------------------------------------------------
 // TStoredWord
 
+constinit const QString TStoredWord::NoWideText;
+constinit const QByteArray TStoredWord::NoAnsiText;
+
 QString TStoredWord::ToWideString(uint32_t codePage) const
 {
     switch (text_.index()) {

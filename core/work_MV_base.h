@@ -79,15 +79,13 @@ public:
     // empty text.
     const QString &WideText() const
     {
-        static const QString none;
         const QString *text = std::get_if<WideKind>(&text_);
-        return text ? *text : none;
+        return text ? *text : NoWideText;
     }
     const QByteArray &AnsiText() const
     {
-        static const QByteArray none;
         const QByteArray *text = std::get_if<AnsiKind>(&text_);
-        return text ? *text : none;
+        return text ? *text : NoAnsiText;
     }
     // The text as UTF-16: ANSI text converted from codePage.
     QString ToWideString(uint32_t codePage) const;
@@ -103,6 +101,10 @@ private:
     // prefix, suffix), so a second, always empty text would cost each
     // entry of a million-word list three empty strings.
     enum : size_t { NullKind = 0, WideKind = 1, AnsiKind = 2 };
+    // What a word of another kind answers; made before any code runs, so
+    // reaching them needs no test of whether they are made yet.
+    static const QString NoWideText;
+    static const QByteArray NoAnsiText;
     template <size_t Kind, class Text>
     TStoredWord(std::in_place_index_t<Kind> kind, Text &&text) : text_(kind, std::forward<Text>(text))
     {
