@@ -11,6 +11,8 @@ packages=(
   libxkbcommon-dev libicu-dev zlib1g-dev libminizip-dev libpoppler-cpp-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev xvfb zip unzip unrtf wamerican
+  # The concordance benchmark's peer.
+  ripgrep
 )
 # test.sh adds the packages only the tests use (independent workbook readers
 # and writers) before sourcing this file.

@@ -9,7 +9,9 @@
 // in the reference list, and each gives every key word with its score (ours
 // signed, the peer's log-likelihood unsigned); the run ends with whether the
 // two agree on the counts and on every key word and score, and the ratio of
-// the peer's time to ours (goal: at least 1).
+// the peer's time to ours (goal: at least 1). The peer's processor time
+// (peer_cpu_ms) is printed beside its time: join and awk run side by side,
+// so it can pass the time the pipeline takes.
 
 #include "bench_support.h"
 
@@ -26,6 +28,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -57,6 +61,15 @@ TSideResult ours, peer;
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The processor time, user and system, of the child processes ended so far.
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Six capital letters, distinct for every n below 26^6.
@@ -189,12 +202,16 @@ void BM_join_awk(benchmark::State &state)
             .arg(StudyRunningWords)
             .arg(ReferenceRunningWords);
     for (auto _ : state) {
+        const double cpuBefore = ChildrenCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         QProcess shell;
         shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
         shell.waitForFinished(-1);
         const QList<QByteArray> lines = shell.readAllStandardOutput().trimmed().split('\n');
         const double seconds = SecondsSince(start);
+        // join and awk run side by side: their processor time together may
+        // pass the time the pipeline took.
+        state.counters["peer_cpu_ms"] = (ChildrenCpuSeconds() - cpuBefore) * 1000.0;
         const QList<QByteArray> out = lines.value(lines.size() - 1).split(' ');
         peer = {seconds, out.value(0).toDouble(), out.value(1).toDouble(), {}};
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {

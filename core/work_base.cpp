@@ -166,8 +166,8 @@ bool TMVBaseList::ReadFromStream(QIODevice &Stream)
                 }
                 current_entry_loading = a;
                 // A run of plain entries ends where the clock is looked at.
-                const int64_t runEnd = std::min<int64_t>(
-                    entries, (int64_t(a) / TDueByTime::DefaultClockCheckEntries + 1) * TDueByTime::DefaultClockCheckEntries);
+                constexpr int64_t clockEvery = TDueByTime::DefaultClockCheckEntries;
+                const int64_t runEnd = std::min<int64_t>(entries, (int64_t(a) / clockEvery + 1) * clockEvery);
                 const int32_t plain = readPlainEntries(r, int32_t(runEnd - a));
                 if (plain > 0) {
                     a += plain;
