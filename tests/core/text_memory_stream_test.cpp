@@ -287,10 +287,10 @@ TEST_F(TextStreamTest, UnicodeSettingsConvertEightBitTextFromTheCodePageWhenNotU
 // whose NULs are found among its bytes.
 TEST_F(TextStreamTest, TextsWidenedIntoTheReadersBufferAreTheConversionsText)
 {
-    QByteArray eightBit("one\0two ");
+    QByteArray eightBit("one\0two ", 8);
     for (int b = 0x80; b < 0x100; ++b)
         eightBit += char(b);
-    eightBit += QByteArray("\r\nlast\0 line\r\n", 17);
+    eightBit += QByteArray("\r\nlast\0 line\r\n", 14);
     owner.must_use_unicode = true;
     for (const uint32_t cp : {1252u, 1251u, 437u, 932u}) {
         owner.code_page = cp;
