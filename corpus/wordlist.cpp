@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QtEndian>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -29,7 +30,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -81,15 +81,6 @@ TWordlistEntry::TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode)
 
 TWordlistEntry::TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TWordlist_entry_rec &d)
     : TMVBaseListObject(AParent, using_Unicode), data(d)
-{
-    if (data.prefix.IsNull())
-        data.prefix = emptyWord();
-    if (data.suffix.IsNull())
-        data.suffix = emptyWord();
-}
-
-TWordlistEntry::TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode, TWordlist_entry_rec &&d)
-    : TMVBaseListObject(AParent, using_Unicode), data(std::move(d))
 {
     if (data.prefix.IsNull())
         data.prefix = emptyWord();
@@ -943,12 +934,6 @@ static_assert(PlainEntryTailBytes == sizeof(uint64_t) + sizeof(uint16_t), "the t
 // rare and are read the general way.
 constexpr int32_t LongestPlainWord = 64;
 
-int32_t LittleEndianInt32(const char *at)
-{
-    const auto *b = reinterpret_cast<const uint8_t *>(at);
-    return int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
-}
-
 }  // namespace
 
 int32_t TMVWordList::readPlainEntries(TBinaryReader &r, int32_t most)
@@ -961,9 +946,9 @@ int32_t TMVWordList::readPlainEntries(TBinaryReader &r, int32_t most)
         const char *head = r.PeekHeld(PlainEntryHeadBytes);
         if (!head)
             break;
-        const int32_t n_files = LittleEndianInt32(head);
-        const int32_t f = LittleEndianInt32(head + 4);
-        const int32_t units = LittleEndianInt32(head + 8);
+        const int32_t n_files = qFromLittleEndian<int32_t>(head);
+        const int32_t f = qFromLittleEndian<int32_t>(head + 4);
+        const int32_t units = qFromLittleEndian<int32_t>(head + 8);
         // Every text of a word adds at least one to its frequency.
         if (n_files < 0 || f < n_files || units <= 0 || units > LongestPlainWord)
             break;
@@ -971,11 +956,8 @@ int32_t TMVWordList::readPlainEntries(TBinaryReader &r, int32_t most)
         const char *whole = r.PeekHeld(PlainEntryHeadBytes + wordBytes + PlainEntryTailBytes);
         if (!whole)
             break;
-        uint64_t tailHead = 0;
-        uint16_t tailEnd = 0;
-        std::memcpy(&tailHead, whole + PlainEntryHeadBytes + wordBytes, sizeof tailHead);
-        std::memcpy(&tailEnd, whole + PlainEntryHeadBytes + wordBytes + sizeof tailHead, sizeof tailEnd);
-        if (tailHead != 0 || tailEnd != 0)
+        const char *tail = whole + PlainEntryHeadBytes + wordBytes;
+        if (qFromLittleEndian<uint64_t>(tail) != 0 || qFromLittleEndian<uint16_t>(tail + sizeof(uint64_t)) != 0)
             break;
         r.SkipPeeked(PlainEntryHeadBytes);
         QString word = r.utf16(units);

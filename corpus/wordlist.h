@@ -107,7 +107,6 @@ public:
     TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode);
     // Takes d's values; empty affixes become empty strings of the entry's kind.
     TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TWordlist_entry_rec &d);
-    TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode, TWordlist_entry_rec &&d);
     // An entry of a wide word with empty (not null) affixes, as a saved
     // list's plain entry reads.
     TWordlistEntry(TMVBaseDataClass *AParent, bool using_Unicode, int32_t n_files, int32_t f, QString &&word);
