@@ -1,0 +1,284 @@
+#include "file_tree_check.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+
+QByteArray FileSha256(const QByteArray &path, qint64 &size)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    size = 0;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0)
+        return "<unreadable>";
+    std::vector<char> buffer(1 << 16);
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        hash.addData(QByteArrayView(buffer.data(), n));
+        size += n;
+    }
+    ::close(fd);
+    return hash.result().toHex();
+}
+
+void Walk(const QByteArray &root, const QByteArray &relative, TreeSnapshot &into)
+{
+    const QByteArray folder = relative.isEmpty() ? root : root + '/' + relative;
+    DIR *d = ::opendir(folder.constData());
+    if (!d)
+        return;
+    QByteArrayList names;
+    while (const dirent *e = ::readdir(d))
+        if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+            names.append(QByteArray(e->d_name));
+    ::closedir(d);
+    for (const QByteArray &name : names) {
+        const QByteArray rel = relative.isEmpty() ? name : relative + '/' + name;
+        const QByteArray full = root + '/' + rel;
+        struct stat st {};
+        if (::lstat(full.constData(), &st) != 0)
+            continue;
+        TreeEntry entry;
+        entry.mode = st.st_mode & 07777;
+        if (S_ISLNK(st.st_mode)) {
+            entry.kind = TreeEntryKind::Link;
+            char target[4096];
+            const ssize_t n = ::readlink(full.constData(), target, sizeof target);
+            entry.linkTarget = n > 0 ? QByteArray(target, int(n)) : QByteArray();
+            entry.mode = 0;  // a link's own mode means nothing on Linux
+        } else if (S_ISDIR(st.st_mode)) {
+            entry.kind = TreeEntryKind::Folder;
+        } else if (S_ISREG(st.st_mode)) {
+            entry.kind = TreeEntryKind::File;
+            entry.sha256 = FileSha256(full, entry.size);
+        }
+        into[rel] = entry;
+        if (entry.kind == TreeEntryKind::Folder)
+            Walk(root, rel, into);
+    }
+}
+
+QString Described(const TreeEntry &from, const TreeEntry &to)
+{
+    QStringList what;
+    if (from.kind != to.kind)
+        what << QStringLiteral("kind %1 -> %2").arg(QChar::fromLatin1(char(from.kind))).arg(QChar::fromLatin1(char(to.kind)));
+    if (from.mode != to.mode)
+        what << QStringLiteral("mode %1 -> %2").arg(from.mode, 4, 8, QLatin1Char('0')).arg(to.mode, 4, 8, QLatin1Char('0'));
+    if (from.sha256 != to.sha256)
+        what << QStringLiteral("contents changed (%1 -> %2 bytes)").arg(from.size).arg(to.size);
+    if (from.linkTarget != to.linkTarget)
+        what << QStringLiteral("link %1 -> %2").arg(EscapedPath(from.linkTarget), EscapedPath(to.linkTarget));
+    return what.join(QStringLiteral(", "));
+}
+
+bool Matches(const QByteArrayList &patterns, const QByteArray &path)
+{
+    for (const QByteArray &pattern : patterns)
+        if (::fnmatch(pattern.constData(), path.constData(), 0) == 0)
+            return true;
+    return false;
+}
+
+void MakeLink(const QByteArray &target, const QByteArray &at)
+{
+    if (::symlink(target.constData(), at.constData()) != 0)
+        ADD_FAILURE() << "cannot make the link " << at.toStdString();
+}
+
+void WriteRaw(const QByteArray &path, const QByteArray &bytes)
+{
+    struct stat st {};
+    const bool existed = ::lstat(path.constData(), &st) == 0;
+    if (existed)
+        ::chmod(path.constData(), 0644);
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot write fixture " << path.toStdString();
+        return;
+    }
+    if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        ADD_FAILURE() << "cannot write fixture " << path.toStdString();
+    ::close(fd);
+    if (existed)
+        ::chmod(path.constData(), st.st_mode & 07777);
+}
+
+QByteArray FixtureOrPlaceholder(const char *name, const QByteArray &placeholder)
+{
+    QFile in(dataFile(QString::fromLatin1(name)));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : placeholder;
+}
+
+void RemoveBelow(const QByteArray &folder)
+{
+    DIR *d = ::opendir(folder.constData());
+    if (!d)
+        return;
+    QByteArrayList entries;
+    while (const dirent *e = ::readdir(d))
+        if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+            entries.append(folder + '/' + e->d_name);
+    ::closedir(d);
+    for (const QByteArray &entry : entries) {
+        struct stat st {};
+        if (::lstat(entry.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::chmod(entry.constData(), 0700);
+            RemoveBelow(entry);
+            ::rmdir(entry.constData());
+        } else {
+            ::unlink(entry.constData());
+        }
+    }
+}
+
+}  // namespace
+
+QString EscapedPath(const QByteArray &path)
+{
+    QString out;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F)
+            out += QChar::fromLatin1(c);
+        else
+            out += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    }
+    return out;
+}
+
+TreeSnapshot SnapshotTree(const QByteArray &root)
+{
+    TreeSnapshot snapshot;
+    Walk(root, {}, snapshot);
+    return snapshot;
+}
+
+QList<TreeChange> TreeChanges(const TreeSnapshot &before, const TreeSnapshot &after)
+{
+    QList<TreeChange> changes;
+    for (const auto &[path, entry] : before) {
+        const auto now = after.find(path);
+        if (now == after.end())
+            changes.append({TreeChangeKind::Removed, path, QStringLiteral("removed")});
+        else if (const QString what = Described(entry, now->second); !what.isEmpty())
+            changes.append({TreeChangeKind::Changed, path, what});
+    }
+    for (const auto &[path, entry] : after)
+        if (!before.count(path))
+            changes.append({TreeChangeKind::Created, path, QStringLiteral("created")});
+    return changes;
+}
+
+QStringList UnallowedChanges(const QList<TreeChange> &changes, const TreeAllowance &allowed)
+{
+    QStringList unallowed;
+    for (const TreeChange &change : changes) {
+        const QByteArrayList &patterns = change.kind == TreeChangeKind::Created   ? allowed.mayCreate
+                                         : change.kind == TreeChangeKind::Changed ? allowed.mayChange
+                                                                                  : allowed.mayRemove;
+        if (!Matches(patterns, change.path))
+            unallowed << EscapedPath(change.path) + QStringLiteral(": ") + change.what;
+    }
+    return unallowed;
+}
+
+QList<TreeChange> ExpectOnlyTouches(const QByteArray &root, const std::function<void()> &operation,
+                                    const TreeAllowance &allowed)
+{
+    const TreeSnapshot before = SnapshotTree(root);
+    operation();
+    const QList<TreeChange> changes = TreeChanges(before, SnapshotTree(root));
+    for (const QString &line : UnallowedChanges(changes, allowed))
+        ADD_FAILURE() << "changed a file it was not asked to: " << line.toStdString();
+    return changes;
+}
+
+HostileTree::HostileTree(const ScratchDir &scratch, const QByteArray &folderName)
+    : root_(QFile::encodeName(scratch.path()) + '/' + folderName)
+{
+    ::mkdir(root_.constData(), 0755);
+    ::mkdir(rawPath("copy").constData(), 0755);
+    ::mkdir(rawPath("sub").constData(), 0755);
+    const QByteArray userText = "The user's own text, not an output.\n";
+    WriteRaw(rawPath("a.doc"), FixtureOrPlaceholder("fm_import_sample.doc", "not a document"));
+    WriteRaw(rawPath("a.pdf"), FixtureOrPlaceholder("fm_import_sample.pdf", "not a document"));
+    WriteRaw(rawPath("a.txt"), userText);
+    WriteRaw(rawPath("b.doc"), FixtureOrPlaceholder("fm_import_sample.doc", "not a document"));
+    WriteRaw(rawPath("b.docx"), FixtureOrPlaceholder("fm_import_sample.docx", "not a document"));
+    WriteRaw(rawPath("x"), "placeholder for an old word list");
+    WriteRaw(rawPath("x.lst"), "placeholder for a saved word list");
+    WriteRaw(rawPath("conc"), "placeholder for an old concordance");
+    WriteRaw(rawPath("conc.cnc"), "placeholder for a saved concordance");
+    WriteRaw(rawPath("copy/a.txt"), "An older copy the user keeps.\n");
+    WriteRaw(rawPath("copy/x.lst"), "placeholder for an older saved word list");
+    WriteRaw(rawPath("caf\xE9.txt"), "caf\xE9 au lait\n");
+    WriteRaw(rawPath("two words.txt"), "two words\n");
+    WriteRaw(rawPath("-n.txt"), "a name that reads as an option\n");
+    WriteRaw(rawPath("readonly.txt"), "read only\n");
+    ::chmod(rawPath("readonly.txt").constData(), 0444);
+    WriteRaw(rawPath("empty.txt"), {});
+    WriteRaw(rawPath("binary.bin"), BinaryBytes());
+    WriteRaw(rawPath("utf8.txt"), Utf8Text());
+    WriteRaw(rawPath("cp1251.txt"), Cp1251Text());
+    WriteRaw(rawPath("sub/utf8.txt"), Utf8Text());
+    MakeLink("utf8.txt", rawPath("link-to-utf8.txt"));
+    MakeLink("missing.txt", rawPath("dangling.txt"));
+    MakeLink("loop2", rawPath("loop1"));
+    MakeLink("loop1", rawPath("loop2"));
+}
+
+HostileTree::~HostileTree()
+{
+    RemoveBelow(root_);
+    ::rmdir(root_.constData());
+}
+
+QString HostileTree::path(const QByteArray &relative) const { return QFile::decodeName(rawPath(relative)); }
+
+void HostileTree::put(const QByteArray &relative, const QByteArray &bytes) const { WriteRaw(rawPath(relative), bytes); }
+
+QByteArray HostileTree::read(const QByteArray &relative) const
+{
+    QByteArray bytes;
+    const int fd = ::open(rawPath(relative).constData(), O_RDONLY);
+    if (fd < 0)
+        return {};
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    ::close(fd);
+    return bytes;
+}
+
+QByteArray HostileTree::Utf8Text() { return QByteArray("Café «текст» 日本語 naïve words\r\nsecond line\r\n"); }
+
+QByteArray HostileTree::Cp1251Text()
+{
+    // "Привет, мир: ёж и їжак" in windows-1251.
+    return QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0: \xB8\xE6 \xE8 \xBF\xE6\xE0\xEA\r\n");
+}
+
+QByteArray HostileTree::BinaryBytes()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes.append(char((i * 37 + (i >> 3)) & 0xFF));
+    bytes[10] = '\0';
+    return bytes;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,127 @@
+#pragma once
+// The check that an operation changes only the files it was asked to change.
+//
+// A snapshot records every entry below a folder by its raw byte path: its
+// kind, mode, size, sha256 and, for a link, its target (links are never
+// followed, so a loop or a dangling link is recorded as it stands). Two
+// snapshots give the entries created, changed and removed; a test states
+// which of those the operation may make and fails, naming each entry, on
+// any other.
+//
+// HostileTree lays out the folder every writing operation is run in: each
+// output a program may make already has a file of that name beside its
+// source, and every awkward kind of entry a user's folder can hold is there.
+
+#include "testsupport.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <sys/types.h>
+
+namespace testsupport {
+
+enum class TreeEntryKind : char { File = 'f', Folder = 'd', Link = 'l', Other = 'o' };
+
+struct TreeEntry {
+    TreeEntryKind kind = TreeEntryKind::Other;
+    mode_t mode = 0;  // permission bits only
+    qint64 size = 0;
+    QByteArray sha256;      // files only
+    QByteArray linkTarget;  // links only
+};
+
+// Entries by their path relative to the snapshot's root ("sub/a.txt").
+using TreeSnapshot = std::map<QByteArray, TreeEntry>;
+
+// Walks below root without following links; an unreadable folder is
+// recorded as a folder whose contents could not be listed.
+TreeSnapshot SnapshotTree(const QByteArray &root);
+
+enum class TreeChangeKind { Created, Changed, Removed };
+
+struct TreeChange {
+    TreeChangeKind kind;
+    QByteArray path;
+    QString what;  // "created", "contents changed", "mode 0644 -> 0600", ...
+};
+
+QList<TreeChange> TreeChanges(const TreeSnapshot &before, const TreeSnapshot &after);
+
+// What an operation may do, as shell patterns over relative byte paths
+// (fnmatch without FNM_PATHNAME, so "out/*" takes every depth below out/).
+struct TreeAllowance {
+    QByteArrayList mayCreate;
+    QByteArrayList mayChange;
+    QByteArrayList mayRemove;
+};
+
+// The changes the allowance does not cover, one line each, naming the entry
+// with its bad bytes escaped; empty when the operation kept to it.
+QStringList UnallowedChanges(const QList<TreeChange> &changes, const TreeAllowance &allowed);
+
+// Snapshots root, runs the operation, snapshots again and adds a test
+// failure for each change the allowance does not cover. Returns the changes
+// so that a test can also check that the wanted ones happened.
+QList<TreeChange> ExpectOnlyTouches(const QByteArray &root, const std::function<void()> &operation,
+                                    const TreeAllowance &allowed);
+
+// A path with every byte outside printable ASCII written "\xHH".
+QString EscapedPath(const QByteArray &path);
+
+// The hostile fixture tree, laid out under a folder of the scratch folder.
+//
+//   a.doc a.pdf a.txt          imports beside the user's own a.txt
+//   b.doc b.docx               two sources whose outputs share a name
+//   x  x.lst  conc  conc.cnc   old results beside files with their new names
+//   copy/a.txt copy/x.lst      older files in the copy folder with outputs' names
+//   caf\xE9.txt                a name that is not UTF-8
+//   two words.txt  -n.txt      a blank and a leading dash
+//   readonly.txt               mode 0444
+//   link-to-utf8.txt -> utf8.txt, dangling.txt -> missing.txt,
+//   loop1 -> loop2 -> loop1    links
+//   empty.txt  binary.bin      no bytes; bytes with NULs and no text
+//   utf8.txt  cp1251.txt       a UTF-8 and a windows-1251 text
+//   sub/utf8.txt               a text one folder down
+//
+// The imports are the suite's small sample documents where tests/data has
+// them; the old results are placeholders that a program's tests replace
+// with real files through put() before they take the first snapshot.
+class HostileTree {
+public:
+    explicit HostileTree(const ScratchDir &scratch, const QByteArray &folderName = "tree");
+    HostileTree(const HostileTree &) = delete;
+    HostileTree &operator=(const HostileTree &) = delete;
+    ~HostileTree();
+
+    QByteArray root() const { return root_; }
+    // The raw path of an entry, and the same as the suite's file code holds it.
+    QByteArray rawPath(const QByteArray &relative) const { return root_ + '/' + relative; }
+    QString path(const QByteArray &relative) const;
+    // The folder as a QString (its name is plain ASCII).
+    QString folder() const { return QString::fromLatin1(root_); }
+
+    // Replaces (or adds) a file's contents, keeping its mode.
+    void put(const QByteArray &relative, const QByteArray &bytes) const;
+    QByteArray read(const QByteArray &relative) const;
+
+    // The contents the tree starts with.
+    static QByteArray Utf8Text();
+    static QByteArray Cp1251Text();
+    static QByteArray BinaryBytes();
+
+    // Runs the operation under the tree check over the whole tree.
+    QList<TreeChange> expectOnlyTouches(const std::function<void()> &operation, const TreeAllowance &allowed) const
+    {
+        return ExpectOnlyTouches(root_, operation, allowed);
+    }
+
+private:
+    QByteArray root_;
+};
+
+}  // namespace testsupport
