@@ -130,6 +130,8 @@ TEST(PageCleanUp, ThePageTextIsWhatAnHtmlParserReads)
         u"<!DOCTYPE html><html><head><title>T</title></head><body>B</body></html>"_qs,
         u"spaced    out   words"_qs,
         u"<p>x</p>\n\n\n\n<p>y</p>"_qs,
+        // A page's own line ends beside those of its blocks.
+        u"<title>T</title></head>\n<body><h1>H</h1>\r\n<p>a</p>\n\n<p>b</p>\r\n\r\n\r\nc"_qs,
         u"<div>in a <span>span</span> and <b>bold</b>,<i>italic</i></div>"_qs,
         u"<html><head><title>Page /page1.html</title></head><body>"
         u"<h1>Heading</h1><p>Caf\u00e9 text with <b>bold</b>,<i>italic</i> and <a href=\"/x\">a link</a>.</p>"

@@ -62,6 +62,26 @@ class PageText(html.parser.HTMLParser):
             self.parts.append(data)
 
 
+def at_most_two_line_ends(text):
+    """Cuts every run of more than two line ends (CR LF, a lone CR or LF)
+    to its first two."""
+    out = []
+    run = 0
+    i = 0
+    while i < len(text):
+        end = '\r\n' if text.startswith('\r\n', i) else text[i] if text[i] in '\r\n' else ''
+        if not end:
+            out.append(text[i])
+            run = 0
+            i += 1
+            continue
+        run += 1
+        if run <= 2:
+            out.append(end)
+        i += len(end)
+    return ''.join(out)
+
+
 def text_of(page):
     parser = PageText()
     parser.feed(page)
@@ -69,7 +89,7 @@ def text_of(page):
     text = ''.join(parser.parts)
     text = re.sub(' {2,}', ' ', text)
     text = re.sub(r'(?<!\r)\n', '\r\n', text)
-    return re.sub(r'((?:\r\n|\r|\n){2})(?:\r\n|\r|\n)+', r'\1', text)
+    return at_most_two_line_ends(text)
 
 
 if __name__ == '__main__':
