@@ -1,11 +1,20 @@
 #pragma once
-// Mark-up character entities and the name tables of the page filters.
+// Mark-up character entities, the text of an HTML page, and the name tables
+// of the page filters.
 //
-// EntityList maps named entities such as "&gt;" to the characters they stand
-// for; it starts with "&gt;", "&lt;" and "&ast;" and can be refilled from the
-// user's "html_entities.txt" (lines "&name; 62" or "&name;<tab>c").
-// ReplaceHTMLEntities rewrites named and numeric character references in a
-// text in place; HtmlEntitiesToText does the same on a copy.
+// Every named character reference of HTML (the standard's 2,231 names, the
+// old ones written without ";" among them) is built in and always known.
+// EntityList adds the user's own: it starts with "&gt;", "&lt;" and "&ast;"
+// and can be refilled from the user's "html_entities.txt" (lines "&name; 62"
+// or "&name;<tab>c"). ReplaceHTMLEntities rewrites named and numeric
+// character references in a text in place; HtmlEntitiesToText does the same
+// on a copy.
+//
+// The text of a page is taken in three steps, in this order: comments,
+// script and style elements go whole; then every tag goes with nothing in
+// its place (a tag that starts or ends a block of text ends a line); only
+// then are the references decoded, so that an escaped "&lt;" is text and
+// never starts a tag.
 
 #include "core/simple_user_entry_fileU.h"
 
@@ -62,11 +71,17 @@ extern TEntityRecList *const EntityList;
 // Replaces the character references of a zero-terminated UTF-16 text in
 // place and terminates it after the last character written; returns the new
 // length in characters (never more than the old one).
-//   "&#65;", "&#x41;", "&#x41" -> "A"; values up to U+10FFFF, surrogates
-//   excepted, become one character or a surrogate pair. "&#;", "&#0;", and
-//   references to surrogates or values above U+10FFFF stay as written.
-//   "&name;" or "&name " (or "&name" at the end of the text) compared without
-//   case with each entity of EntityList in order; no match leaves it.
+//   "&#65;", "&#x41;", "&#X41", "&#x41" -> "A"; values up to U+10FFFF,
+//   surrogates excepted, become one character or a surrogate pair, and 128 to
+//   159 the Windows-1252 characters that pages mean by them ("&#150;" is an
+//   en dash), as browsers read them. "&#;", "&#0;", and references to
+//   surrogates or values above U+10FFFF stay as written.
+//   A named reference is looked up in this order: the built-in name with its
+//   ";" ("&eacute;", case as written: "&Eacute;" is another letter); then
+//   each entity of EntityList in order, "&name;" or "&name " (or "&name" at
+//   the end of the text) compared without case; then the longest old
+//   built-in name written without ";" that starts it ("&copy 2024" ->
+//   "\u00a9 2024", "&ampx" -> "&x"). No match leaves it.
 int32_t ReplaceHTMLEntities(QChar *text);
 // The same over text[0 .. length - 1], NULs included; nothing is written
 // past the new length. Uses the given list (EntityList when null).
@@ -74,6 +89,47 @@ int32_t ReplaceHTMLEntities(QChar *text, qsizetype length, const TEntityRecList 
 // A copy of the text with its references replaced (the whole text, NULs
 // included).
 QString HtmlEntitiesToText(const QString &text);
+
+// The character or two that a built-in named reference stands for, looked
+// up by its name as written after the "&" ("amp;", "amp", "NotEqualTilde;");
+// 0 and 0 when HTML has no such name.
+std::array<char32_t, 2> HtmlNamedReference(QStringView name);
+
+// Removes every comment ("<!--" to the next "-->"); a "<!--" without "-->"
+// stays with the text after it.
+QString RemoveHtmlComments(QStringView text);
+
+// Removes comments (as above) and every script and style element whole,
+// from "<script" or "<style" (any case, followed by a blank, "/" or ">")
+// to the end of the next "</script>" or "</style>" (any case, blanks
+// allowed before the ">"). A span without its end stays as text.
+QString WithoutCommentsScriptsAndStyles(QStringView html);
+
+// What taking a tag away does to the text: nothing, end a line ("<br>",
+// "<hr>"), or end the line unless it is empty (the start or the end of a
+// paragraph, division, heading, list item, table row or cell and the other
+// blocks of text), so that the words of two blocks never join.
+enum class THtmlTagBreak : uint8_t { None, LineEnd, BlockEdge };
+// The break of a tag from its inside, the text between "<" and ">":
+// "/td", "br /", "a href=x", "!DOCTYPE html".
+THtmlTagBreak HtmlTagBreak(QStringView inside);
+
+// The position of the ">" that ends the tag starting at text[pos] == '<',
+// within tagSpan characters of it (both brackets counted), or -1 when the
+// "<" starts no tag there. A tag is "<" followed by a letter (a start tag),
+// "/" (an end tag), "!" (a declaration) or "?" (a processing instruction);
+// in a start tag a ">" inside a quoted attribute value does not end it. Any
+// other "<" ("a < b", "x<3", "<=") is text.
+qsizetype HtmlTagEnd(QStringView text, qsizetype pos, int32_t tagSpan);
+
+// Every tag (HtmlTagEnd) removed with nothing in its place, its break
+// (HtmlTagBreak) put as CR LF; a "<" that starts no tag, or whose tag is
+// longer than tagSpan, stays as text. References are left as they are.
+QString HtmlMarkupRemoved(QStringView html, int32_t tagSpan);
+
+// The text of a page: WithoutCommentsScriptsAndStyles, HtmlMarkupRemoved,
+// then HtmlEntitiesToText, in that order.
+QString HtmlToText(QStringView html, int32_t tagSpan);
 
 // Names the page filters look for, in upper case as they compare them.
 inline constexpr std::array<QStringView, 19> HTMLTagNames = {

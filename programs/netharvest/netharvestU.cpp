@@ -92,6 +92,7 @@ QString NoPageKeptText(const TRunTally &tally, int minKb, int minWords)
         {tally.tooFewWords, QStringLiteral("with fewer than %1 words").arg(minWords)},
         {tally.noRequiredWords, QStringLiteral("without the required words")},
         {tally.notWritten, QStringLiteral("could not be written")},
+        {tally.notText, QStringLiteral("not a text")},
     };
     QStringList parts;
     for (const auto &[count, why] : reasons)
@@ -100,11 +101,27 @@ QString NoPageKeptText(const TRunTally &tally, int minKb, int minWords)
     return pages(tally.fetched) + QStringLiteral(" fetched, none kept: ") + parts.join(QStringLiteral(", "));
 }
 
+QString ClosingLineText(const TRunTally &tally)
+{
+    const auto pages = [](int32_t n) { return QString::number(n) + (n == 1 ? u" page"_qs : u" pages"_qs); };
+    return QStringLiteral("Download finished: %1 tried, %2 saved, %3 skipped")
+        .arg(pages(tally.tried))
+        .arg(tally.saved)
+        .arg(tally.tried - tally.saved);
+}
+
+QString NotTextLineText(const QString &url, const QString &why)
+{
+    // The line does not start with the address, so a double-click on it
+    // opens nothing.
+    return QStringLiteral("not saved, ") + why + QStringLiteral(": ") + url;
+}
+
 QString SearchEngineBase(const QString &engine)
 {
     QString base = engine.trimmed();
     if (!IsHttpOrHttpsUrl(base))
-        base.prepend(QStringLiteral("https://"));
+        base.prepend(QStringLiteral("http://"));
     while (base.endsWith(u'/'))
         base.chop(1);
     return base;
@@ -147,6 +164,8 @@ void TForm1::BuildControls()
     BuildPages(main);
     BuildStatusBar(main);
     connect(ElPopupButtonDownload, &QPushButton::clicked, this, [this] { DownloadClick(); });
+    // Enter in the search box starts the Download, as the button does.
+    connect(ElComboBoxSearch->lineEdit(), &QLineEdit::returnPressed, this, [this] { DownloadClick(); });
     connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
     connect(ListBoxURLs, &QListWidget::itemDoubleClicked, this, [this] { ListBoxURLsDblClick(); });
     connect(ListBoxFilesSaved, &QListWidget::itemDoubleClicked, this, [this] { ListBoxFilesSavedDblClick(); });
@@ -160,6 +179,13 @@ void TForm1::BuildSearchRow(QVBoxLayout *main)
     ElComboBoxLanguage = Named(new QComboBox(this), "ElComboBoxLanguage");
     ElComboBoxGoogle = Named(new QComboBox(this), "ElComboBoxGoogle");
     ElComboBoxGoogle->setEditable(true);
+    // Long search words or engines scroll in their box: the window keeps its
+    // width. The history is kept by RememberInHistory, not by Enter.
+    for (QComboBox *box : {ElComboBoxSearch, ElComboBoxGoogle}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(16);
+        box->setInsertPolicy(QComboBox::NoInsert);
+    }
     ElComboBoxGoogle->addItem(kDefaultEngine);
     ElComboBoxGoogle->setCurrentIndex(0);
     ElPopupButtonDownload = Named(new QPushButton(QStringLiteral("Download"), this), "ElPopupButtonDownload");
@@ -235,6 +261,7 @@ void TForm1::BuildSettingsPage()
     // page job until the window closes.
     ElSpinEditTimeOut->setRange(1, 100000);
     ElSpinEditTimeOut->setValue(50);
+    ElSpinEditTimeOut->setSuffix(QStringLiteral(" seconds"));
     general->addRow(QStringLiteral("save results in:"), ElFolderNameEditFolder);
     general->addRow(QStringLiteral("timeout:"), ElSpinEditTimeOut);
     settings->addLayout(general);
@@ -333,8 +360,10 @@ void TForm1::FormCreate()
 
     FillLanguageBox();
     InstallHelpKey(this, netharvestHelpContext);
-    if (EntityList->Count() == 0)
-        EntityList->LoadedFromFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"));
+    // Every entity of HTML is built in; the user's file adds names of its own.
+    const QString userEntities = GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt");
+    if (NamedFileIsRegular(userEntities))
+        EntityList->LoadedFromFile(userEntities);
 
     PageControl1->setCurrentIndex(0);
     n_saved = 0;
@@ -407,8 +436,9 @@ void TForm1::ShutDownRuns()
     for (TRun &run : runs_) {
         run.stopped = true;  // a closing window says nothing of what the run kept
         run.downloader->Shutdown();
+        // Every job has ended: the pages they handed over last are saved.
+        QCoreApplication::sendPostedEvents(run.downloader.get(), QEvent::MetaCall);
     }
-    // Every job has ended: what they handed over is queued for this window.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     runs_.clear();
     current_ = nullptr;
@@ -461,6 +491,9 @@ void TForm1::DownloadClick()
 
     ListBoxURLs->clear();
     ListBoxFilesSaved->clear();
+    // The count is of this Download's files, as the list is.
+    n_saved = 0;
+    StatusPanel0->clear();
     parameters = TNetharvParams();
 
     parameters.KWsActive = CheckboxContainedWords->isChecked();
@@ -512,19 +545,31 @@ void TForm1::DownloadClick()
     });
     connect(d, &TMainWebDownloader::SearchFailed, this,
             [this, run](const QString &u, bool unreachable, const QString &error) {
+                run->searchFailed = true;
                 if (current_ == run)
                     StatusPanel1->setText(SearchFailedText(u, unreachable, error));
             });
     connect(d, &TMainWebDownloader::TryingNewUrl, this, [this, run](const QString &u) {
         ++run->tally.tried;
+        run->inHand << u;
         TryingNewUrl(u);
     });
-    connect(d, &TMainWebDownloader::PageTooShort, this, [run] {
+    connect(d, &TMainWebDownloader::PageTooShort, this, [this, run](const QString &u) {
         ++run->tally.fetched;
         ++run->tally.tooShort;
+        PageDone(*run, u);
     });
-    connect(d, &TMainWebDownloader::PageFetched, this,
-            [this, run](const QString &text, const QString &u) { Save(text, u, *run); });
+    connect(d, &TMainWebDownloader::PageNotText, this, [this, run](const QString &u, const QString &why) {
+        ++run->tally.fetched;
+        ++run->tally.notText;
+        ListBoxURLs->addItem(NotTextLineText(u, why));
+        PageDone(*run, u);
+    });
+    connect(d, &TMainWebDownloader::PageFailed, this, [this, run](const QString &u) { PageDone(*run, u); });
+    connect(d, &TMainWebDownloader::PageFetched, this, [this, run](const QString &text, const QString &u) {
+        Save(text, u, *run);
+        PageDone(*run, u);
+    });
     connect(d, &TMainWebDownloader::AllEnded, this, [this, run] { RunEnded(run); });
     d->SetMainUrlAndParms(url, parameters);
     current_ = run;
@@ -544,14 +589,31 @@ void TForm1::RunEnded(TRun *run)
 {
     if (current_ == run) {
         current_ = nullptr;
-        // A Download that kept nothing says why, unless the user stopped it.
-        const QString why = run->stopped ? QString() : NoPageKeptText(run->tally, run->minKb, run->job.params.MinWords);
-        if (!why.isEmpty() && !destroyed_) {
-            StatusPanel1->setText(why);
-            NotifyMessage(TNoticeKind::Information, windowTitle(), why);
+        // A Download says it has finished, and when it kept nothing, why;
+        // one the user stopped has said "stopped".
+        if (!run->stopped && !destroyed_) {
+            const QString closing = ClosingLineText(run->tally);
+            ListBoxURLs->addItem(closing);
+            const QString why = NoPageKeptText(run->tally, run->minKb, run->job.params.MinWords);
+            if (!why.isEmpty()) {
+                StatusPanel1->setText(why);
+                NotifyMessage(TNoticeKind::Information, windowTitle(), why);
+            } else if (!run->searchFailed) {
+                StatusPanel1->setText(closing);
+            }
         }
     }
     runs_.remove_if([run](const TRun &r) { return &r == run; });
+}
+
+void TForm1::PageDone(TRun &run, const QString &url)
+{
+    run.inHand.removeOne(url);
+    if (&run != current_ || run.stopped || run.inHand.isEmpty())
+        return;
+    const qsizetype more = run.inHand.size() - 1;
+    StatusPanel1->setText(QStringLiteral("waiting for ") + run.inHand.first() +
+                          (more > 0 ? QStringLiteral(" (and %1 more)").arg(more) : QString()));
 }
 
 void TForm1::TryingNewUrl(const QString &anURl)
@@ -583,7 +645,7 @@ void TForm1::Save(const QString &s, const QString &fname, TRun &run)
     QListWidgetItem *saved = CheckableItem(result.fileName, Qt::Checked);
     saved->setData(Qt::UserRole, result.saveFolder + result.fileName);
     ListBoxFilesSaved->addItem(saved);
-    const QList<QListWidgetItem *> lines = ListBoxURLs->findItems(fname, Qt::MatchFixedString);
+    const QList<QListWidgetItem *> lines = ListBoxURLs->findItems(fname, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (!lines.isEmpty())
         lines.first()->setCheckState(Qt::Checked);
     StatusPanel0->setText(Format(MVNFilesSaved, {double(n_saved)}));

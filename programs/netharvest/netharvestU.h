@@ -57,15 +57,21 @@ struct TRunTally {
     int32_t tooFewWords = 0;
     int32_t noRequiredWords = 0;
     int32_t notWritten = 0;
+    int32_t notText = 0;  // replies that were no text (counted as fetched)
 };
 // What a Download that kept no page says, such as "5 pages fetched, none
 // kept: all shorter than 50 KB"; empty when a page was kept or no page was
 // tried.
 QString NoPageKeptText(const TRunTally &tally, int minKb, int minWords);
 
+// The line that ends a Download that ran to its end, such as "Download
+// finished: 12 pages tried, 9 saved, 3 skipped".
+QString ClosingLineText(const TRunTally &tally);
+// The line a reply that is no text leaves in the URL list.
+QString NotTextLineText(const QString &url, const QString &why);
+
 // The address of the engine as typed: a scheme typed with it (http:// or
-// https://) is kept; without one the address gets https://, which every
-// current search engine offers.
+// https://) is kept; without one the address gets http://.
 QString SearchEngineBase(const QString &engine);
 // The query URL: the engine's base, "/search?as_q=", the search words
 // percent-encoded (a "+" stays, as it separates the words), "&num=1000".
@@ -160,6 +166,8 @@ private:
         TRunTally tally;
         int minKb = 0;  // the minimum file length box at the start
         bool stopped = false;
+        bool searchFailed = false;
+        QStringList inHand;  // pages being fetched, oldest first
     };
 
     void BuildControls();
@@ -172,6 +180,9 @@ private:
     void BuildRequirementBoxes(QVBoxLayout *settings);
     void BuildStatusBar(QVBoxLayout *main);
     void Save(const QString &s, const QString &fname, TRun &run);
+    // A page of the run is done with, whatever became of it: the status
+    // shows a page still in hand, so a page that never answers is seen.
+    void PageDone(TRun &run, const QString &url);
     void RunEnded(TRun *run);
     void ShutDownRuns();
     void RememberInHistory(QComboBox *box);

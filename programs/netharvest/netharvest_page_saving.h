@@ -2,6 +2,7 @@
 // How Netharvest turns a fetched page into a saved text: the clean-up, the
 // word filters, the file and folder names and the UTF-16 writing.
 
+#include "core/html_utils.h"
 #include "programs/netharvest/web_bot_threaded_unit_new.h"
 
 #include <QSet>
@@ -9,10 +10,6 @@
 #include <QStringView>
 
 #include <cstdint>
-
-// Removes every span from "<!--" to the next "-->"; a "<!--" without "-->"
-// stays with the text after it.
-QString RemoveHtmlComments(QStringView text);
 
 // Repeatedly cuts out the text from the first startMarker to the end of the
 // first endMarker (both searched from the start, case-sensitive) while the
@@ -28,20 +25,11 @@ int32_t CountWordsUpTo(QStringView text, int32_t limit);
 // an empty list, or one of empty lines only, accepts.
 bool ContainsRequiredWords(QStringView text, const TNetharvParams &params);
 
-// Removes every tag (a stretch from "<" to the next ">" at most tagSpan
-// characters long, both brackets counted) so that no two words of the page
-// join. A line break or rule ("<br>", "<hr>") becomes a line end (CR LF);
-// so does the end of a block or a table cell ("</p>", "</title>", "</li>",
-// "</td>", "</tr>", "</table>", ...) unless the text so far is empty or ends
-// with a line end, so that nested ends make one. Any other tag between two
-// word characters (letters, digits, marks) becomes a blank. A "<" whose ">"
-// lies farther away, or that has none, stays with the text after it.
-QString MarkupToText(QStringView text, int32_t tagSpan);
-
-// The clean-up of a page in its fixed order: comments, upper- then
-// lower-case script spans, entities, double spaces, (when removeMarkup) the
-// mark-up to line ends and blanks (MarkupToText), CR LF, at most two line
-// ends in a row.
+// The clean-up of a page in its fixed order: comments, script and style
+// elements removed whole; (when removeMarkup) every tag removed with nothing
+// in its place, a block's start or end and a line break ending the line;
+// only then the entities decoded, so that "&lt;" is text; runs of spaces
+// cut to one, CR LF line ends, at most two line ends in a row.
 QString CleanedPage(const QString &page, bool removeMarkup, int32_t tagSpan);
 
 // A name made safe for a file: ":" and the other characters a file name on
@@ -79,7 +67,8 @@ struct TPageSaveResult {
 };
 
 // Cleans, filters and writes one page as UTF-16 LE without a byte-order mark
-// (atomically) into folder/<safe search words>/. Within one job a name
-// already written gets "_2", "_3", ... before ".txt"; a file left by an
-// earlier job is replaced.
+// (atomically) into folder/<safe search words>/. A name already written by
+// this job, or taken by anything in the folder (the user's own file, an
+// earlier Download's page, a link), gets "_2", "_3", ... before ".txt":
+// nothing there is ever replaced.
 TPageSaveResult SavePage(const QString &page, const QString &url, TPageSaveJob &job, int32_t tagSpan);

@@ -2,6 +2,7 @@
 
 #include "outside/code_pages.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -9,6 +10,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -22,23 +24,81 @@ void InitCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using TClock = std::chrono::steady_clock;
+
+// Bytes without a Content-Type are judged on this many opening bytes.
+constexpr qsizetype textLookBytes = 4096;
+
 struct TTransfer {
+    CURL *curl = nullptr;
     QByteArray body;
     qint64 maxBytes = 0;
     bool tooBig = false;
     const std::atomic<bool> *cancel = nullptr;
+    bool textOnly = false;
+    bool typeChecked = false;  // the Content-Type has been looked at
+    bool lookPending = false;  // no type: the bytes are looked at
+    QByteArray notTextType;    // set when the reply is no text
+    TClock::time_point lastByte = TClock::now();  // of a header or the body
 };
+
+void RefuseAsNoText(TTransfer &t, const QByteArray &type)
+{
+    t.notTextType = type.isEmpty() ? QByteArray("bytes without a type") : type;
+}
+
+// Looks at the reply's type when its first body bytes come; returns false
+// when the reply is refused.
+bool TypeAccepted(TTransfer &t)
+{
+    if (!t.textOnly || t.typeChecked)
+        return true;
+    t.typeChecked = true;
+    char *type = nullptr;
+    curl_easy_getinfo(t.curl, CURLINFO_CONTENT_TYPE, &type);
+    const QByteArray contentType = type ? QByteArray(type).trimmed() : QByteArray();
+    if (contentType.isEmpty()) {
+        t.lookPending = true;
+        return true;
+    }
+    if (IsSavableContentType(contentType))
+        return true;
+    RefuseAsNoText(t, contentType);
+    return false;
+}
 
 size_t WriteBody(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<TTransfer *>(user);
     const size_t n = size * count;
+    t->lastByte = TClock::now();
+    if (!TypeAccepted(*t))
+        return 0;  // aborts the transfer
     if (qint64(t->body.size()) + qint64(n) > t->maxBytes) {
         t->tooBig = true;
-        return 0;  // aborts the transfer
+        return 0;
+    }
+    if (t->body.isEmpty()) {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0
+            && length <= t->maxBytes)
+            t->body.reserve(qsizetype(length));
     }
     t->body.append(data, qsizetype(n));
+    if (t->lookPending && t->body.size() >= textLookBytes) {
+        t->lookPending = false;
+        if (!BytesLookLikeText(t->body)) {
+            RefuseAsNoText(*t, {});
+            return 0;
+        }
+    }
     return n;
+}
+
+size_t HeaderSeen(char *, size_t size, size_t count, void *user)
+{
+    static_cast<TTransfer *>(user)->lastByte = TClock::now();
+    return size * count;
 }
 
 int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -102,20 +162,25 @@ bool DecodeAs(const QByteArray &charset, const QByteArray &body, QString &out)
     return U_SUCCESS(err);
 }
 
-// How often a transfer that waits for the network looks at its cancel flag.
+// How often a transfer that waits for the network looks at its cancel flag
+// and at how long it has waited.
 constexpr int cancelPollMs = 100;
 
 // Runs the transfer through a multi handle that wakes every cancelPollMs, so
 // that a cancel ends even a transfer that waits for an answer at once (the
-// progress callback alone may be called only once a second while idle).
-CURLcode PerformWatchingCancel(CURL *curl, const std::atomic<bool> *cancel)
+// progress callback alone may be called only once a second while idle), and
+// that a transfer ends once no byte has come for stallMs (0: never). stalled
+// tells a stall from the other failures.
+CURLcode PerformWatching(CURL *curl, TTransfer &transfer, long stallMs, bool &stalled)
 {
+    stalled = false;
     CURLM *multi = curl_multi_init();
     if (!multi)
         return curl_easy_perform(curl);
     curl_multi_add_handle(multi, curl);
     CURLcode code = CURLE_OK;
     bool done = false;
+    transfer.lastByte = TClock::now();
     for (;;) {
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -131,8 +196,13 @@ CURLcode PerformWatchingCancel(CURL *curl, const std::atomic<bool> *cancel)
         }
         if (done || running == 0)
             break;
-        if (cancel && cancel->load()) {
+        if (transfer.cancel && transfer.cancel->load()) {
             code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (stallMs > 0 && TClock::now() - transfer.lastByte > std::chrono::milliseconds(stallMs)) {
+            code = CURLE_OPERATION_TIMEDOUT;
+            stalled = true;
             break;
         }
         curl_multi_poll(multi, nullptr, 0, cancelPollMs, nullptr);
@@ -159,6 +229,50 @@ QString EncodedUrl(const QString &url)
     return QString::fromLatin1(QUrl(url, QUrl::TolerantMode).toEncoded());
 }
 
+bool IsSavableContentType(const QByteArray &contentType)
+{
+    const QByteArray media = contentType.left(contentType.indexOf(';') < 0 ? contentType.size()
+                                                                           : contentType.indexOf(';'))
+                                 .trimmed()
+                                 .toLower();
+    return media == "text/html" || media == "text/plain" || media == "application/xhtml+xml"
+           || media == "application/vnd.wap.xhtml+xml";
+}
+
+bool BytesLookLikeText(const QByteArray &bytes)
+{
+    const QByteArrayView look(bytes.constData(), std::min(bytes.size(), textLookBytes));
+    qsizetype controls = 0;
+    for (const char c : look) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0)
+            return false;
+        // Tab, line ends, form feed and escape belong in texts.
+        if (b < 32 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1B)
+            ++controls;
+    }
+    // A control byte in a hundred is more than any text holds.
+    return controls * 100 <= look.size();
+}
+
+QString LinkKey(const QString &link)
+{
+    const qsizetype fragment = link.indexOf(u'#');
+    QString key = fragment < 0 ? link : link.left(fragment);
+    const qsizetype schemeEnd = key.indexOf(u"://");
+    if (schemeEnd < 0)
+        return key;
+    qsizetype hostEnd = schemeEnd + 3;
+    while (hostEnd < key.size() && key[hostEnd] != u'/' && key[hostEnd] != u'?')
+        ++hostEnd;
+    for (qsizetype i = 0; i < hostEnd; ++i)
+        key[i] = key[i].toLower();
+    // "http://host" asks for "http://host/".
+    if (hostEnd == key.size() || key[hostEnd] == u'?')
+        key.insert(hostEnd, u'/');
+    return key;
+}
+
 QString DecodePageBytes(const QByteArray &body, const QByteArray &contentType)
 {
     QString text;
@@ -174,7 +288,7 @@ QString DecodePageBytes(const QByteArray &body, const QByteArray &contentType)
 }
 
 TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const std::atomic<bool> *cancel,
-                       qint64 maxBytes)
+                       qint64 maxBytes, bool textOnly)
 {
     TFetchResult result;
     if (!IsHttpOrHttpsUrl(url)) {
@@ -188,8 +302,10 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
         return result;
     }
     TTransfer transfer;
+    transfer.curl = curl;
     transfer.maxBytes = maxBytes;
     transfer.cancel = cancel;
+    transfer.textOnly = textOnly;
     QByteArray contentType;
 
     const QByteArray u = url.toUtf8();
@@ -225,30 +341,45 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
     }
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    // The time-out bounds connecting and every wait for the next byte, not
+    // the whole transfer: a large page on a slow line is read whole.
     const long timeoutMs = params.ConnectTimeoutMS > 0 ? long(params.ConnectTimeoutMS) : 0L;
     if (timeoutMs > 0) {
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-        // A server that stops sending for as long fails too.
+        // The stall watch of PerformWatching counts to the millisecond; this
+        // coarser one of libcurl's, a second later, is there should the
+        // transfer run without it.
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeoutMs + 999) / 1000));
-        // And no request, name look-up to last byte, lasts longer.
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (timeoutMs + 999) / 1000 + 1);
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderSeen);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode code = PerformWatchingCancel(curl, cancel);
-    if (code == CURLE_OK) {
+    bool stalled = false;
+    CURLcode code = PerformWatching(curl, transfer, timeoutMs, stalled);
+    // A short reply without a type is judged at its end.
+    if (code == CURLE_OK && transfer.lookPending && !BytesLookLikeText(transfer.body)) {
+        RefuseAsNoText(transfer, {});
+        code = CURLE_WRITE_ERROR;
+    }
+    if (!transfer.notTextType.isEmpty()) {
+        result.notText = true;
+        result.error = QString::fromLatin1(transfer.notTextType) + QStringLiteral(" is not a text");
+    } else if (code == CURLE_OK) {
         char *type = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
             contentType = QByteArray(type);
         result.ok = true;
-        result.text = DecodePageBytes(transfer.body, contentType);
+        QByteArray body = std::move(transfer.body);
+        result.text = DecodePageBytes(body, contentType);
     } else {
         result.error = transfer.tooBig ? QStringLiteral("page too large")
+                       : stalled       ? QStringLiteral("nothing came for %1 s").arg(double(timeoutMs) / 1000.0)
                                        : QString::fromUtf8(curl_easy_strerror(code));
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -332,7 +463,7 @@ void TMainWebDownloader::Execute()
         for (const QString &link : links) {
             if (!goOn())
                 break;
-            const QString key = link.toLower();
+            const QString key = LinkKey(link);
             if (seen_.contains(key))
                 continue;
             seen_.insert(key);
@@ -353,16 +484,72 @@ void TMainWebDownloader::Execute()
 
 void TMainWebDownloader::FetchOne(const QString &url)
 {
+    if (!TakeAPlace())
+        return;
     emit TryingNewUrl(url);
     const QString encoded = EncodedUrl(url);
-    const TFetchResult page = FetchPage(encoded, parameters, &cancel_);
-    if (!page.ok || cancel_)
+    TFetchResult page = FetchPage(encoded, parameters, &cancel_, MaxPageBytes, true);
+    if (cancel_) {
+        FreeAPlace();
         return;
+    }
+    if (page.notText)
+        emit PageNotText(url, page.error);
+    else if (!page.ok)
+        emit PageFailed(url, page.error);
     // An empty page is never handed over, whatever the minimum length.
-    if (!page.text.isEmpty() && page.text.size() >= parameters.MinBytes)
-        emit PageFetched(page.text, url);
-    else
+    else if (page.text.isEmpty() || page.text.size() < parameters.MinBytes)
         emit PageTooShort(url);
+    else {
+        // Handed over through this object's own queue, so that the place is
+        // freed only once the window has dealt with the page.
+        QMetaObject::invokeMethod(
+            this,
+            [this, text = std::move(page.text), url] {
+                emit PageFetched(text, url);
+                FreeAPlace();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    FreeAPlace();
+}
+
+bool TMainWebDownloader::TakeAPlace()
+{
+    std::unique_lock lock(placesMutex_);
+    placeFree_.wait(lock, [this] { return cancel_.load() || pagesHeld_ < MaxPagesHeld; });
+    if (cancel_)
+        return false;
+    ++pagesHeld_;
+    return true;
+}
+
+void TMainWebDownloader::FreeAPlace()
+{
+    {
+        std::lock_guard lock(placesMutex_);
+        --pagesHeld_;
+    }
+    placeFree_.notify_one();
+}
+
+int TMainWebDownloader::PagesHeld() const
+{
+    std::lock_guard lock(placesMutex_);
+    return pagesHeld_;
+}
+
+void TMainWebDownloader::Stop()
+{
+    OK = false;
+    {
+        // Under the lock, so that no job between its test and its wait
+        // misses the wake-up.
+        std::lock_guard lock(placesMutex_);
+        cancel_ = true;
+    }
+    placeFree_.notify_all();
 }
 
 void TMainWebDownloader::JobEnded()
@@ -373,8 +560,7 @@ void TMainWebDownloader::JobEnded()
 
 void TMainWebDownloader::Shutdown()
 {
-    OK = false;
-    cancel_ = true;
+    Stop();
     WaitForAll();
 }
 
@@ -382,6 +568,10 @@ void TMainWebDownloader::WaitForAll()
 {
     if (search_.joinable())
         search_.join();
-    // Queued page jobs still run, but skip their fetch once cancelled.
-    pool_.waitForDone();
+    // Queued page jobs still run, but skip their fetch once cancelled. Pages
+    // handed over are delivered meanwhile: a job waiting for a place would
+    // otherwise wait for this thread, which waits for it.
+    constexpr int deliverEveryMs = 20;
+    while (!pool_.waitForDone(deliverEveryMs))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }

@@ -2,6 +2,9 @@
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,6 +49,20 @@ QByteArray Utf16BigEndian(const QString &text)
     return bytes;
 }
 
+// Runs a few lines of Python (the standard library only) with the input on
+// its standard input and returns what it writes, as JSON.
+QJsonDocument PythonJson(const char *script, const QByteArray &input = {})
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script)});
+    EXPECT_TRUE(python.waitForStarted());
+    python.write(input);
+    python.closeWriteChannel();
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput());
+}
+
 }  // namespace
 
 TEST_F(HtmlEntities, BuiltInListHasThreeEntities)
@@ -71,10 +88,12 @@ TEST_F(HtmlEntities, ReferencesAreReplaced)
         {"&#;", "&#;"},
         {"&#0;", "&#0;"},
         {"&#x;", "&#x;"},
-        {"&#X41;", "&#X41;"},
+        {"&#X41;", "A"},
         {"&unknown; x", "&unknown; x"},
-        {"&gt", "&gt"},           // the candidate runs to the end and is not "&gt;"
-        {"a &gt b", "a &gt b"},   // the space belongs to the candidate
+        {"&gt", ">"},             // an old name that pages write without ";"
+        {"a &gt b", "a > b"},
+        {"&Gt;", QString(QChar(0x226B))},  // built-in names keep their case
+        {"&unknownx", "&unknownx"},
         {"&&gt;", "&>"},
         {"a & b", "a & b"},
         {"ends with &", "ends with &"},
@@ -147,13 +166,13 @@ TEST_F(HtmlEntities, LinesGiveEntitiesWhenTheirFormIsRight)
 TEST_F(HtmlEntities, UnusableEntityValuesLeaveTheText)
 {
     TEntityRecList list;
-    for (const char *line : {"&nul; 0", "&neg; -5", "&sur; $D800", "&big; $110000", "&big; 66", "&emoji; 128512"})
+    for (const char *line : {"&nul; 0", "&negative; -5", "&sur; $D800", "&big; $110000", "&big; 66", "&emoji; 128512"})
         list.AddIfFormatOK(QString::fromUtf8(line));
     auto replace = [&list](QString text) {
         text.truncate(ReplaceHTMLEntities(text.data(), text.size(), &list));
         return text;
     };
-    EXPECT_EQ(replace("&nul;&neg;&sur;"), "&nul;&neg;&sur;");
+    EXPECT_EQ(replace("&nul;&negative;&sur;"), "&nul;&negative;&sur;");
     EXPECT_EQ(replace("&big;"), "B");  // the first usable entity of that name
     EXPECT_EQ(replace("<&EMOJI;>"), QString::fromUcs4(U"<\U0001F600>"));
 }
@@ -174,7 +193,7 @@ TEST_F(HtmlEntities, UserFileInUtf16BigEndianLoads)
         Utf16BigEndian(QString::fromUtf8("; entities, one, per, line\r\n&eacute;\t\u00E9\r\n&nbsp; 160\r\n&amp, 38\r\n")));
     ASSERT_TRUE(EntityList->LoadedFromFile(file));
     EXPECT_EQ(EntriesOf(*EntityList), (std::vector<TEntityLine>{{"&eacute;", 0xE9}, {"&nbsp;", 160}}));
-    EXPECT_EQ(HtmlEntitiesToText("caf&eacute;&gt;"), QString::fromUtf8("caf\u00E9&gt;"));
+    EXPECT_EQ(HtmlEntitiesToText("caf&eacute;&gt;"), QString::fromUtf8("caf\u00E9>"));
 }
 
 TEST_F(HtmlEntities, MissingFileLeavesTheListEmpty)
@@ -182,7 +201,8 @@ TEST_F(HtmlEntities, MissingFileLeavesTheListEmpty)
     testsupport::ScratchDir dir;
     EXPECT_FALSE(EntityList->LoadedFromFile(dir.file(QStringLiteral("html_entities.txt"))));
     EXPECT_EQ(EntityList->Count(), 0);
-    EXPECT_EQ(HtmlEntitiesToText("&gt;&#62;"), "&gt;>");
+    // The built-in names stay known.
+    EXPECT_EQ(HtmlEntitiesToText("&gt;&#62;&eacute;"), QString::fromUtf8(">>\u00E9"));
 }
 
 TEST_F(HtmlEntities, GarbledFilesAddOnlyGoodLines)
@@ -202,6 +222,116 @@ TEST_F(HtmlEntities, GarbledFilesAddOnlyGoodLines)
     TEntityRecList list;
     EXPECT_FALSE(list.LoadedFromStream(buffer));
     EXPECT_EQ(list.Count(), 0);
+}
+
+// Every name of the standard's list, as Python's own copy of it holds them.
+TEST_F(HtmlEntities, EveryNamedReferenceOfHtmlIsBuiltIn)
+{
+    const QJsonArray names = PythonJson(R"(
+import html.entities, json, sys
+json.dump([[n, v] for n, v in html.entities.html5.items()], sys.stdout)
+)").array();
+    EXPECT_EQ(names.size(), 2231);
+    // Without the user's list, so that only the built-in names answer.
+    EntityList->Clear();
+    for (const QJsonValue &entry : names) {
+        const QString name = entry[0].toString();
+        const QString value = entry[1].toString();
+        const QList<uint> codePoints = value.toUcs4();
+        const std::array<char32_t, 2> found = HtmlNamedReference(name);
+        EXPECT_EQ(found[0], codePoints.value(0)) << name.toStdString();
+        EXPECT_EQ(found[1], codePoints.value(1)) << name.toStdString();
+        EXPECT_EQ(HtmlEntitiesToText(u'&' + name), value) << name.toStdString();
+    }
+    EXPECT_EQ(HtmlNamedReference(u"notaname;"), (std::array<char32_t, 2>{0, 0}));
+}
+
+// References in running text read as Python's html.unescape reads them:
+// old names without ";", the longest that fits, Windows-1252 numbers.
+TEST_F(HtmlEntities, ReferencesReadAsTheHtmlStandardSays)
+{
+    const QStringList fragments = {
+        u"&#150; &#x80;&#X9f; &#x81;"_qs,  u"&notit; &notin;"_qs,      u"&copy 2024 &copy;2024"_qs,
+        u"&ampx &amp;lt; AT&T"_qs,         u"&Eacute;&eacute;&EACUTE;"_qs, u"&NotEqualTilde; &fjlig; &nvlt;"_qs,
+        u"x &lt y &gt; z &quot;q&apos;"_qs, u"a&b;c &;"_qs,              u"&#128512;&#x1D400;"_qs,
+        u"&nbsp&nbsp;&NBSP;"_qs,           u"&lt&lt;&LT&LT;"_qs,        u"&CounterClockwiseContourIntegral;"_qs,
+    };
+    const QJsonArray expected = PythonJson(R"(
+import html, json, sys
+json.dump([html.unescape(line) for line in sys.stdin.read().split('\n')], sys.stdout)
+)",
+                                           fragments.join(u'\n').toUtf8())
+                                    .array();
+    ASSERT_EQ(expected.size(), fragments.size());
+    EntityList->Clear();
+    for (qsizetype i = 0; i < fragments.size(); ++i)
+        EXPECT_EQ(HtmlEntitiesToText(fragments[i]), expected[i].toString()) << fragments[i].toStdString();
+}
+
+TEST_F(HtmlEntities, TheUsersFileAddsNamesAndTheBuiltInOnesStay)
+{
+    testsupport::ScratchDir dir;
+    const QString file = dir.write(QStringLiteral("html_entities.txt"), "&schwa; 601\r\n&eacute; 63\r\n");
+    ASSERT_TRUE(EntityList->LoadedFromFile(file));
+    // A name of HTML keeps its meaning; the user's own names are found in
+    // any case, as the list always found them.
+    EXPECT_EQ(HtmlEntitiesToText("&schwa;&SCHWA;&eacute;&gt;"), QString::fromUtf8("\u0259\u0259\u00E9>"));
+}
+
+TEST(HtmlText, CommentsScriptsAndStylesGoWhole)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {u"a<!-- x -->b<!--y-->c"_qs, u"abc"_qs},
+        {u"a<!-- never closed"_qs, u"a<!-- never closed"_qs},
+        {u"a<script>if (a<b) s='</p>';</script>b"_qs, u"ab"_qs},
+        {u"a<SCRIPT type=\"x\">1</SCRIPT >b<Script>2</sCrIpT>c"_qs, u"abc"_qs},
+        {u"a<style>p { color: red }</style>b<STYLE media=x>q</style\n>c"_qs, u"abc"_qs},
+        {u"<scripts>x</scripts><styles>"_qs, u"<scripts>x</scripts><styles>"_qs},
+        // A stray end tag first does not keep the scripts after it.
+        {u"</script>a<script>b</script>c"_qs, u"</script>ac"_qs},
+        {u"a<script>never closed"_qs, u"a<script>never closed"_qs},
+        {u"a<script>1</style>2</script>b"_qs, u"ab"_qs},
+        {u"<!-- <script> -->x</script>"_qs, u"x</script>"_qs},
+        {u"a<style"_qs, u"a<style"_qs},
+        {u""_qs, u""_qs},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(WithoutCommentsScriptsAndStyles(in), out) << in.toStdString();
+    // Many unclosed spans stay linear.
+    const QString many = QString(u"<script><!--"_qs).repeated(100000);
+    EXPECT_EQ(WithoutCommentsScriptsAndStyles(many), many);
+}
+
+TEST(HtmlText, MarkupGoesWithNothingInItsPlaceAndBlocksEndLines)
+{
+    struct Case {
+        QString html;
+        int span;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {u"un<i>believ</i>able"_qs, 1000, u"unbelievable"_qs},
+        {u"a < b, c<3 and x <= y"_qs, 1000, u"a < b, c<3 and x <= y"_qs},
+        {u"<a title=\"x>y\" href='p>q'>t</a>"_qs, 1000, u"t"_qs},
+        {u"<!DOCTYPE html><?xml version=\"1.0\"?>t"_qs, 1000, u"t"_qs},
+        {u"<td>a</td><td>b</td>"_qs, 1000, u"a\r\nb\r\n"_qs},
+        {u"<tr><td>a<td>b</tr>"_qs, 1000, u"a\r\nb\r\n"_qs},
+        {u"x<br>y<br/>z<BR />w<hr>v"_qs, 1000, u"x\r\ny\r\nz\r\nw\r\nv"_qs},
+        {u"<br><br>x"_qs, 1000, u"\r\n\r\nx"_qs},
+        {u"<p>one</p>\n<p>two</p>"_qs, 1000, u"one\r\n\ntwo\r\n"_qs},
+        {u"<h1>T</h1><ul><li>a<li>b</ul>"_qs, 1000, u"T\r\na\r\nb\r\n"_qs},
+        {u"&lt;b&gt;x"_qs, 1000, u"&lt;b&gt;x"_qs},
+        {u"a<span class=\"long\">b"_qs, 10, u"a<span class=\"long\">b"_qs},
+        {u"a<b>b"_qs, 2, u"a<b>b"_qs},
+        {u"a<b>b"_qs, 3, u"ab"_qs},
+        {u"a<"_qs, 1000, u"a<"_qs},
+        {u"a</b"_qs, 1000, u"a</b"_qs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HtmlMarkupRemoved(c.html, c.span), c.text) << c.html.toStdString();
+    // Escaped mark-up is text: the tags go before the references are read.
+    EXPECT_EQ(HtmlToText(u"if x &lt; y and y &gt; z then<!-- -->"_qs, 1000), u"if x < y and y > z then"_qs);
+    EXPECT_EQ(HtmlToText(u"<p>&lt;b&gt;caf&eacute;</p>"_qs, 1000), u"<b>caf\u00e9\r\n"_qs);
 }
 
 TEST(HtmlNameTables, HoldTheNamesThePageFiltersUse)

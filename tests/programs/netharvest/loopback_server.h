@@ -93,6 +93,30 @@ public:
         std::lock_guard lock(mutex_);
         endless_.push_back(path);
     }
+    // A path whose page comes slowly but steadily: in pieces, one every
+    // intervalMs. The server compresses a reply whose type starts with
+    // "text/" as written, and would hold the pieces back to compress them:
+    // the type is spelt in capitals, which a client reads as the same.
+    void Trickle(const std::string &path, const std::string &body, int pieces, int intervalMs,
+                 const std::string &type = "Text/HTML")
+    {
+        std::lock_guard lock(mutex_);
+        trickles_[path] = TTrickle{body, pieces, intervalMs, type};
+    }
+    // A path that sends the first bytes of its page, then nothing more
+    // until the server stops.
+    void StallAfter(const std::string &path, const std::string &head)
+    {
+        std::lock_guard lock(mutex_);
+        stallsAfter_[path] = head;
+    }
+    // Every path that starts with prefix answers with the body, which the
+    // caller keeps alive: many large pages without a copy each.
+    void Shared(const std::string &prefix, const std::string *body, const std::string &type = "text/html")
+    {
+        std::lock_guard lock(mutex_);
+        shared_.emplace_back(prefix, std::make_pair(body, type));
+    }
     // Every request, absolute targets too, answers with this page: the
     // server plays a proxy.
     void ActAsProxy(const std::string &body)
@@ -132,10 +156,20 @@ private:
         TAnswer answer{404, "not here", "text/plain", {}};
         bool proxy = false;
         std::string proxyBody;
+        const TTrickle *trickle = nullptr;
+        const std::string *stallHead = nullptr;
+        std::pair<const std::string *, std::string> shared{nullptr, {}};
         {
             std::lock_guard lock(mutex_);
             seen_.push_back(seen);
             const std::string path = target.substr(0, target.find('?'));
+            if (auto it = trickles_.find(path); it != trickles_.end())
+                trickle = &it->second;
+            if (auto it = stallsAfter_.find(path); it != stallsAfter_.end())
+                stallHead = &it->second;
+            for (const auto &[prefix, body] : shared_)
+                if (path.rfind(prefix, 0) == 0)
+                    shared = body;
             for (const std::string &s : stalls_)
                 stall = stall || s == path;
             for (const std::string &s : gates_)
@@ -153,6 +187,49 @@ private:
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!released_ && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            --atOnce_;
+            return;
+        }
+        if (trickle) {
+            const TTrickle t = *trickle;
+            res.set_chunked_content_provider(t.type, [this, t, sent = 0](size_t, httplib::DataSink &sink) mutable {
+                if (released_)
+                    return false;
+                const size_t piece = (t.body.size() + size_t(t.pieces) - 1) / size_t(t.pieces);
+                if (sent > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(t.intervalMs));
+                const size_t from = size_t(sent) * piece;
+                if (from >= t.body.size()) {
+                    sink.done();
+                    return true;
+                }
+                ++sent;
+                return sink.write(t.body.data() + from, std::min(piece, t.body.size() - from));
+            });
+            --atOnce_;
+            return;
+        }
+        if (stallHead) {
+            const std::string head = *stallHead;
+            res.set_chunked_content_provider("Text/HTML", [this, head, sent = false](size_t, httplib::DataSink &sink) mutable {
+                if (!sent) {
+                    sent = true;
+                    return sink.write(head.data(), head.size());
+                }
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!released_ && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return false;
+            });
+            --atOnce_;
+            return;
+        }
+        if (shared.first) {
+            const std::string *body = shared.first;
+            res.set_content_provider(body->size(), shared.second,
+                                     [body](size_t offset, size_t length, httplib::DataSink &sink) {
+                                         return sink.write(body->data() + offset, std::min<size_t>(length, 1 << 16));
+                                     });
             --atOnce_;
             return;
         }
@@ -178,6 +255,13 @@ private:
         --atOnce_;
     }
 
+    struct TTrickle {
+        std::string body;
+        int pieces = 1;
+        int intervalMs = 0;
+        std::string type;
+    };
+
     httplib::Server server_;
     std::thread thread_;
     int port_ = -1;
@@ -186,6 +270,9 @@ private:
     std::vector<std::string> stalls_;
     std::vector<std::string> endless_;
     std::vector<std::string> gates_;
+    std::map<std::string, TTrickle> trickles_;
+    std::map<std::string, std::string> stallsAfter_;
+    std::vector<std::pair<std::string, std::pair<const std::string *, std::string>>> shared_;
     std::atomic<bool> gatesOpen_{false};
     std::vector<TSeenRequest> seen_;
     bool proxy_ = false;

@@ -219,26 +219,29 @@ TEST_F(NetharvestWindow, DownloadFetchesTheResultPageAndSavesTheAcceptedLinks)
     EXPECT_EQ(first.target, "/search?as_q=alpha+beta&num=1000");
     EXPECT_EQ(first.userAgent, "Morvelin Netharvest 6");
     EXPECT_EQ(first.acceptLanguage, "de");
-    EXPECT_EQ(server.CountOf("/A.html"), 1);
-    EXPECT_EQ(server.CountOf("/Second.html"), 1);
-    for (const char *never : {"/a.html", "/google-skip.html", "/cached.html"})
+    // "/a.html" is a page of its own: paths differ by their case.
+    for (const char *once : {"/A.html", "/a.html", "/Second.html"})
+        EXPECT_EQ(server.CountOf(once), 1) << once;
+    for (const char *never : {"/google-skip.html", "/cached.html"})
         EXPECT_EQ(server.CountOf(never), 0) << never;
-    EXPECT_EQ(server.Seen().size(), 3u);
+    EXPECT_EQ(server.Seen().size(), 4u);
 
     const QString folder = u"alpha+beta/"_qs;
-    EXPECT_EQ(FilesBelow(scratch.path()), (QStringList{folder + PageFile(u"/A.html"_qs), folder + PageFile(u"/Second.html"_qs)}));
+    EXPECT_EQ(FilesBelow(scratch.path()), (QStringList{folder + PageFile(u"/A.html"_qs), folder + PageFile(u"/Second.html"_qs),
+                                                       folder + PageFile(u"/a.html"_qs)}));
     EXPECT_EQ(ScratchDir::read(scratch.file(folder + PageFile(u"/A.html"_qs))), Utf16Le(u"Alpha page\r\n"_qs));
     EXPECT_EQ(ScratchDir::read(scratch.file(folder + PageFile(u"/Second.html"_qs))), Utf16Le(u"Second > first\r\n"_qs));
     EXPECT_EQ(form->save_folder, scratch.path() + u"/alpha+beta/"_qs);
 
     QStringList saved = ItemTexts(form->ListBoxFilesSaved, true);
     saved.sort();
-    EXPECT_EQ(saved, (QStringList{PageFile(u"/A.html"_qs), PageFile(u"/Second.html"_qs)}));
+    EXPECT_EQ(saved, (QStringList{PageFile(u"/A.html"_qs), PageFile(u"/Second.html"_qs), PageFile(u"/a.html"_qs)}));
     QStringList ticked = ItemTexts(form->ListBoxURLs, true);
     ticked.sort();
-    EXPECT_EQ(ticked, (QStringList{server.base() + u"/A.html"_qs, server.base() + u"/Second.html"_qs}));
-    EXPECT_EQ(form->n_saved, 2);
-    EXPECT_EQ(form->StatusPanel0->text(), Format(MVNFilesSaved, {2.0}));
+    EXPECT_EQ(ticked, (QStringList{server.base() + u"/A.html"_qs, server.base() + u"/Second.html"_qs,
+                                   server.base() + u"/a.html"_qs}));
+    EXPECT_EQ(form->n_saved, 3);
+    EXPECT_EQ(form->StatusPanel0->text(), Format(MVNFilesSaved, {3.0}));
 }
 
 TEST_F(NetharvestWindow, NoLanguageSendsNoAcceptLanguage)
@@ -358,7 +361,7 @@ TEST_F(NetharvestWindow, EngineAndCustomSearchStrings)
     EXPECT_EQ(form->ElComboBoxSearch->count(), 1);
 }
 
-TEST(NetharvestSearchUrl, EncodedQueryAndHttpsUnlessTypedOtherwise)
+TEST(NetharvestSearchUrl, EncodedQueryAndHttpUnlessTypedOtherwise)
 {
     struct Case {
         const char *engine;
@@ -366,14 +369,14 @@ TEST(NetharvestSearchUrl, EncodedQueryAndHttpsUnlessTypedOtherwise)
         const char *url;
     };
     const Case cases[] = {
-        // No scheme typed: https, which the engines offer.
-        {"www.google.com", "corpus linguistics", "https://www.google.com/search?as_q=corpus%20linguistics&num=1000"},
-        {"www.google.com/", "a+b", "https://www.google.com/search?as_q=a+b&num=1000"},
+        // No scheme typed: http.
+        {"www.google.com", "corpus linguistics", "http://www.google.com/search?as_q=corpus%20linguistics&num=1000"},
+        {"www.google.com/", "a+b", "http://www.google.com/search?as_q=a+b&num=1000"},
         // A typed scheme stays as typed.
         {"http://127.0.0.1:8080", "x", "http://127.0.0.1:8080/search?as_q=x&num=1000"},
         {"HTTPS://engine.example", "x", "HTTPS://engine.example/search?as_q=x&num=1000"},
         // Characters that would end or change the query are encoded.
-        {"engine.example", "caf\xC3\xA9 & co=1#2?", "https://engine.example/search?as_q=caf%C3%A9%20%26%20co%3D1%232%3F&num=1000"},
+        {"engine.example", "caf\xC3\xA9 & co=1#2?", "http://engine.example/search?as_q=caf%C3%A9%20%26%20co%3D1%232%3F&num=1000"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SearchRequestUrl(QString::fromUtf8(c.engine), QString::fromUtf8(c.words)), QString::fromUtf8(c.url))
@@ -575,9 +578,9 @@ TEST_F(NetharvestWindow, FailedFetchesAndUnwritablePagesAreDroppedAndTheRunGoesO
     // A file where the search folder would go: nothing can be written.
     scratch.write(u"blocked"_qs, "in the way");
     form->ElComboBoxSearch->setCurrentText(u"blocked"_qs);
-    const int before = form->n_saved;
     Download();
-    EXPECT_EQ(form->n_saved, before);
+    // The count is of this Download's files.
+    EXPECT_EQ(form->n_saved, 0);
     EXPECT_EQ(form->ListBoxFilesSaved->count(), 0);
     EXPECT_TRUE(ItemTexts(form->ListBoxURLs, true).isEmpty());
     EXPECT_EQ(ScratchDir::read(scratch.file(u"blocked"_qs)), QByteArray("in the way"));
@@ -811,4 +814,102 @@ TEST_F(NetharvestWindow, SearchWordsAndUrlsNeverLeaveTheSaveFolder)
     EXPECT_TRUE(files[0].startsWith(u".._.._up__../"_qs)) << files[0].toStdString();
     EXPECT_FALSE(files[0].mid(files[0].indexOf(u'/') + 1).contains(u'/'));
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+}
+
+TEST_F(NetharvestWindow, ADownloadSaysWhenItHasFinishedAndCountsOnlyItsOwnFiles)
+{
+    server.Page("/search", Link("/one", "1") + Link("/two", "2") + Link("/gone", "g"));
+    server.Page("/one", "first page");
+    server.Page("/two", "second page");
+    server.Answer("/gone", 404, "not here", "text/html");
+    Download();
+    EXPECT_EQ(form->n_saved, 2);
+    const QString closing = u"Download finished: 3 pages tried, 2 saved, 1 skipped"_qs;
+    ASSERT_GE(form->ListBoxURLs->count(), 1);
+    EXPECT_EQ(form->ListBoxURLs->item(form->ListBoxURLs->count() - 1)->text(), closing);
+    EXPECT_EQ(form->StatusPanel1->text(), closing);
+
+    // The next Download counts from nothing, as its list does.
+    form->ElEditCustomSearchString->setText(server.base() + u"/other"_qs);
+    server.Page("/other", Link("/three", "3"));
+    server.Page("/three", "third page");
+    Download();
+    EXPECT_EQ(form->n_saved, 1);
+    EXPECT_EQ(form->StatusPanel0->text(), Format(MVNFilesSaved, {1.0}));
+    EXPECT_EQ(ItemTexts(form->ListBoxFilesSaved), QStringList{PageFile(u"/three"_qs)});
+    EXPECT_EQ(form->StatusPanel1->text(), u"Download finished: 1 page tried, 1 saved, 0 skipped"_qs);
+}
+
+// An image is no text, whatever it would pass; a page of style sheets and a
+// few words has only those words.
+TEST_F(NetharvestWindow, OnlyTextsAreSavedAndASkippedReplySaysWhy)
+{
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    for (int i = 0; i < 3000; ++i)
+        png += "IDAT word ";
+    std::string css = "<style>";
+    for (int i = 0; i < 3000; ++i)
+        css += "p.c" + std::to_string(i) + " { margin: 0 auto; }\n";
+    server.Page("/search", Link("/img.png", "i") + Link("/styled.html", "s") + Link("/text.html", "t"));
+    server.Page("/img.png", png, "image/png");
+    server.Page("/styled.html", css + "</style><p>only five words are here</p>");
+    server.Page("/text.html", "<p>" + std::string(20, ' ') + "one two three four five six seven eight nine ten</p>");
+    form->CheckBoxMinWords->setChecked(true);
+    form->ElSpinEditMinWords->setValue(8);
+    Download();
+    EXPECT_EQ(ItemTexts(form->ListBoxFilesSaved), QStringList{PageFile(u"/text.html"_qs)});
+    EXPECT_TRUE(ItemTexts(form->ListBoxURLs).contains(
+        NotTextLineText(server.base() + u"/img.png"_qs, u"image/png is not a text"_qs)))
+        << ItemTexts(form->ListBoxURLs).join(u'\n').toStdString();
+    EXPECT_EQ(form->StatusPanel1->text(), u"Download finished: 3 pages tried, 1 saved, 2 skipped"_qs);
+    // Nothing but the text page went to the disk.
+    EXPECT_EQ(FilesBelow(scratch.path()), QStringList{u"alpha+beta/"_qs + PageFile(u"/text.html"_qs)});
+}
+
+TEST_F(NetharvestWindow, APageStillInHandIsShownWhileTheRunWaitsForIt)
+{
+    server.Page("/search", Link("/quick", "q") + Link("/silent", "s"));
+    server.Page("/quick", "quick page");
+    server.Stall("/silent");
+    form->ElSpinEditTimeOut->setValue(60);
+    form->ElPopupButtonDownload->click();
+    const QString waiting = u"waiting for "_qs + server.base() + u"/silent"_qs;
+    EXPECT_TRUE(RunUntil([&] { return form->StatusPanel1->text() == waiting; }))
+        << form->StatusPanel1->text().toStdString();
+    form->ButtonStopClick();
+    ASSERT_TRUE(RunUntil([this] { return !form->Running(); }));
+}
+
+TEST_F(NetharvestWindow, EnterInTheSearchBoxStartsADownloadAndLongWordsDoNotWidenTheWindow)
+{
+    server.Page("/search", "no links");
+    form->ElComboBoxSearch->setCurrentText(u"typed"_qs);
+    QMetaObject::invokeMethod(form->ElComboBoxSearch->lineEdit(), "returnPressed");
+    ASSERT_TRUE(RunUntil([this] { return !form->Running(); }));
+    EXPECT_EQ(server.CountOf("/search?as_q=typed&num=1000"), 1);
+    EXPECT_EQ(form->ElComboBoxSearch->count(), 1);  // remembered once
+
+    EXPECT_EQ(form->ElSpinEditTimeOut->suffix(), u" seconds"_qs);
+
+    // Long words typed, or remembered from earlier searches, scroll in
+    // their boxes: the window is as wide as one without them.
+    const auto shownWidth = [](const QString &words) {
+        TForm1 window;
+        for (QComboBox *box : {window.ElComboBoxSearch, window.ElComboBoxGoogle}) {
+            box->addItem(words);
+            box->setCurrentText(words);
+        }
+        window.show();
+        QCoreApplication::processEvents();
+        const int width = window.width();
+        window.ElComboBoxSearch->setCurrentText(words + words);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.width(), width);
+        return std::pair{width, window.minimumSizeHint().width()};
+    };
+    form.reset();
+    const auto [shortWidth, shortMinimum] = shownWidth(u"w"_qs);
+    const auto [longWidth, longMinimum] = shownWidth(QString(400, u'w'));
+    EXPECT_EQ(longWidth, shortWidth);
+    EXPECT_EQ(longMinimum, shortMinimum);
 }

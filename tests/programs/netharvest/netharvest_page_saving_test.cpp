@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -24,17 +26,23 @@ TEST(PageCleanUp, EachStepInItsOrder)
         {"comments", u"a<!-- x -->b<!--y-->c"_qs, false, 1000, u"abc"_qs},
         {"unclosed comment stays", u"a<!-- x"_qs, false, 1000, u"a<!-- x"_qs},
         {"both script spans", u"a<SCRIPT>x</SCRIPT>b<script>y</script>c"_qs, false, 1000, u"abc"_qs},
-        {"upper-case end first stops that removal",
-         u"</SCRIPT>a<SCRIPT>x</SCRIPT>b<script>y</script>"_qs, false, 1000, u"</SCRIPT>a<SCRIPT>x</SCRIPT>b"_qs},
-        {"mixed-case markers are neither", u"<Script>x</Script>"_qs, false, 1000, u"<Script>x</Script>"_qs},
-        {"a cut that forms a new span", u"<SCR<SCRIPT>1</SCRIPT>IPT>2</SCRIPT>z"_qs, false, 1000, u"z"_qs},
+        // A stray end tag first does not keep the scripts after it.
+        {"upper-case end first", u"</SCRIPT>a<SCRIPT>x</SCRIPT>b<script>y</script>"_qs, false, 1000,
+         u"</SCRIPT>ab"_qs},
+        {"names in any case", u"<Script>x</Script>a<sTyLe>p{}</STYLE>b"_qs, false, 1000, u"ab"_qs},
+        // The page is read once: a cut never joins two halves into a span.
+        {"a cut forms no new span", u"<SCR<SCRIPT>1</SCRIPT>IPT>2</SCRIPT>z"_qs, false, 1000,
+         u"<SCRIPT>2</SCRIPT>z"_qs},
+        {"style spans", u"a<style>body { color: red }</style>b"_qs, false, 1000, u"ab"_qs},
         {"entities", u"1 &gt; 0 &#65;&#x42;"_qs, false, 1000, u"1 > 0 AB"_qs},
         {"double spaces", u"a    b"_qs, false, 1000, u"a b"_qs},
         {"mark-up kept when not asked", u"<b>bold</b>"_qs, false, 1000, u"<b>bold</b>"_qs},
         {"mark-up removed, paragraph ends become line ends", u"<p>one</p><div>two</div><h2>t</h2>x"_qs, true, 1000,
          u"one\r\ntwo\r\nt\r\nx"_qs},
         {"mark-up only within the span", u"<a href=\"0123456789\">x</a>"_qs, true, 10, u"<a href=\"0123456789\">x"_qs},
-        {"entities before mark-up removal", u"&lt;b&gt;x"_qs, true, 1000, u"x"_qs},
+        {"mark-up removal before entities", u"&lt;b&gt;x"_qs, true, 1000, u"<b>x"_qs},
+        {"an escaped comparison stays", u"if x &lt; y and y &gt; z then"_qs, true, 1000,
+         u"if x < y and y > z then"_qs},
         {"LF becomes CR LF", u"a\nb\r\nc"_qs, false, 1000, u"a\r\nb\r\nc"_qs},
         {"at most two line ends", u"a\n\n\n\n\nb"_qs, false, 1000, u"a\r\n\r\nb"_qs},
     };
@@ -42,86 +50,103 @@ TEST(PageCleanUp, EachStepInItsOrder)
         EXPECT_EQ(CleanedPage(c.page, c.removeMarkup, c.span), c.text) << c.name;
 }
 
-// No two words of a page join when its mark-up goes: each tag that ends a
-// block or a cell is a line end, any other tag between two word characters
-// a blank.
-TEST(PageCleanUp, EveryTagKeepsTheWordsOnEitherSideApart)
+// A tag goes with nothing in its place, so a word with mark-up inside it
+// stays one word; a block's start or end ends the line, so the words of two
+// blocks or cells never join.
+TEST(PageCleanUp, TagsLeaveNothingAndBlocksEndLines)
 {
     const char *lineEnds[] = {"</title>", "<br>",    "<br/>",  "<BR />",  "</li>",   "</td>",  "</th>",
                               "</tr>",    "</table>", "</ul>", "</ol>",   "</blockquote>", "</pre>", "<hr>",
                               "<hr class=\"x\">", "</p >", "</DIV>", "</h3>", "</dd>", "</dt>", "</caption>",
-                              "</section>", "</article>", "</header>", "</footer>", "</option>", "</body>"};
+                              "</section>", "</article>", "</header>", "</footer>", "</option>", "</body>",
+                              "<td>", "<li>", "<p>", "<div class=\"x\">", "<tr>", "<h2>"};
     for (const char *tag : lineEnds)
-        EXPECT_EQ(MarkupToText(QStringLiteral("one%1two").arg(QLatin1String(tag)), 1000), u"one\r\ntwo"_qs) << tag;
-    const char *blanks[] = {"<span>", "</span>", "<b>", "</a>", "<a href=\"x\">", "<img src=\"p.png\">",
-                            "<td>", "<li>", "<p>", "<font size=2>", "<br", "</x-y>"};
-    for (const char *tag : blanks) {
-        const QString shown = QStringLiteral("one%1two").arg(QLatin1String(tag));
-        // "<br" has no ">": it is no tag and stays.
-        const QString expected = QLatin1String(tag) == QLatin1String("<br") ? shown : u"one two"_qs;
-        EXPECT_EQ(MarkupToText(shown, 1000), expected) << tag;
-    }
+        EXPECT_EQ(CleanedPage(QStringLiteral("one%1two").arg(QLatin1String(tag)), true, 1000), u"one\r\ntwo"_qs)
+            << tag;
+    const char *nothing[] = {"<span>", "</span>", "<b>", "</a>", "<a href=\"x\">", "<img src=\"p.png\">",
+                             "<font size=2>", "</x-y>", "<!DOCTYPE html>", "<?php x ?>", "</br>"};
+    for (const char *tag : nothing)
+        EXPECT_EQ(CleanedPage(QStringLiteral("one%1two").arg(QLatin1String(tag)), true, 1000), u"onetwo"_qs) << tag;
     const QList<std::pair<QString, QString>> cases = {
-        {u"caf\u00e9<b>s</b>"_qs, u"caf\u00e9 s"_qs},           // letters beyond ASCII
-        {u"2024<i>year</i>"_qs, u"2024 year"_qs},                // a digit
-        {u"x\U0001D400<b>y"_qs, u"x\U0001D400 y"_qs},             // a letter beyond the first plane
-        {u"one <b>two</b> three"_qs, u"one two three"_qs},      // no blank added beside a blank
-        {u"end.<span>Next"_qs, u"end.Next"_qs},                 // not between two word characters
-        {u"a<b><i>c"_qs, u"a c"_qs},                            // one blank for a run of tags
+        {u"un<i>believ</i>able"_qs, u"unbelievable"_qs},
+        {u"one <b>two</b> three"_qs, u"one two three"_qs},
+        {u"<td>a</td><td>b</td>"_qs, u"a\r\nb\r\n"_qs},  // nested ends make one line end
+        {u"a<br><br>b"_qs, u"a\r\n\r\nb"_qs},           // each line break is one
         {u"<p>para</p>"_qs, u"para\r\n"_qs},
+        {u"one<br"_qs, u"one<br"_qs},                       // no ">": no tag
+        {u"a < b"_qs, u"a < b"_qs},                         // a "<" that starts no tag
     };
     for (const auto &[in, out] : cases)
-        EXPECT_EQ(MarkupToText(in, 1000), out) << in.toStdString();
+        EXPECT_EQ(CleanedPage(in, true, 1000), out) << in.toStdString();
     // The span still bounds a tag.
-    EXPECT_EQ(MarkupToText(u"a<span class=\"long\">b"_qs, 10), u"a<span class=\"long\">b"_qs);
+    EXPECT_EQ(CleanedPage(u"a<span class=\"long\">b"_qs, true, 10), u"a<span class=\"long\">b"_qs);
 }
 
-// A whole page: its words, as Python's own HTML parser finds them with every
-// tag taken for a break, are the words of the saved text.
-TEST(PageCleanUp, APageKeepsEveryWordOfItsText)
-{
-    const QString page = QStringLiteral(
-        "<html><head><title>Page /page1.html</title></head><body>"
-        "<h1>Heading</h1><p>Caf\u00e9 text with <b>bold</b>,<i>italic</i> and <a href=\"/x\">a link</a>.</p>"
-        "<ul><li>first item<li>second item</li></ul><ol><li>third</li></ol>"
-        "<table><tr><th>Name</th><th>Count</th></tr><tr><td>alpha</td><td>12</td></tr></table>"
-        "<blockquote>quoted words</blockquote><pre>pre\nformatted</pre>line<br>break<hr>rule"
-        "<div>division</div><span>inline</span><span>joined</span>end</body></html>");
-    const QString text = CleanedPage(page, true, 1000);
-    EXPECT_TRUE(text.startsWith(u"Page /page1.html\r\n"_qs)) << text.toStdString();
-    // Words are the runs of word characters, on both sides.
-    QStringList words;
-    const QRegularExpression word(u"\\w+"_qs, QRegularExpression::UseUnicodePropertiesOption);
-    for (auto it = word.globalMatch(text); it.hasNext();)
-        words << it.next().captured();
+namespace {
 
-    const char *script = R"(
-import html.parser, re, sys
-class Words(html.parser.HTMLParser):
-    def __init__(self):
-        super().__init__(convert_charrefs=True)
-        self.parts = []
-    def handle_starttag(self, tag, attrs):
-        self.parts.append(' ')
-    def handle_endtag(self, tag):
-        self.parts.append(' ')
-    def handle_data(self, data):
-        self.parts.append(data)
-w = Words()
-w.feed(sys.stdin.buffer.read().decode('utf-8'))
-sys.stdout.buffer.write('\n'.join(re.findall(r'\w+', ''.join(w.parts))).encode('utf-8'))
-)";
+// The texts tests/programs/netharvest/page_text_reference.py gives the
+// pages: what Python's own HTML parser reads in them.
+QStringList ReferenceTexts(const QStringList &pages)
+{
+    const QString script = QFileInfo(testsupport::dataFile(u"x"_qs))
+                               .dir()
+                               .filePath(u"../programs/netharvest/page_text_reference.py"_qs);
+    EXPECT_TRUE(QFileInfo::exists(script)) << script.toStdString();
     QProcess python;
-    python.start(u"/usr/bin/python3"_qs, {u"-c"_qs, QString::fromUtf8(script)});
-    ASSERT_TRUE(python.waitForStarted());
-    python.write(page.toUtf8());
+    python.start(u"/usr/bin/python3"_qs, {script});
+    EXPECT_TRUE(python.waitForStarted());
+    python.write(QJsonDocument(QJsonArray::fromStringList(pages)).toJson());
     python.closeWriteChannel();
-    ASSERT_TRUE(python.waitForFinished(30000));
-    const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
-    EXPECT_EQ(words, expected);
-    EXPECT_TRUE(words.contains(u"Caf\u00e9"_qs));
-    EXPECT_TRUE(words.contains(u"html"_qs));
-    EXPECT_FALSE(words.contains(u"htmlCaf\u00e9"_qs));
+    EXPECT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    QStringList texts;
+    for (const QJsonValue &text : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
+        texts << text.toString();
+    return texts;
+}
+
+}  // namespace
+
+// Every word of a page is saved and nothing that is not text: the saved
+// text of each fragment is the text Python's HTML parser reads in it.
+TEST(PageCleanUp, ThePageTextIsWhatAnHtmlParserReads)
+{
+    const QStringList pages = {
+        u"if x &lt; y and y &gt; z then"_qs,
+        u"&lt;b&gt;x&lt;/b&gt;"_qs,
+        u"caf&eacute; &amp; cr&egrave;me, &quot;quoted&quot;,&nbsp;no-break &copy 2024"_qs,
+        u"&#233;t&#xE9; &#X4E2D; &#8212; &#150;"_qs,
+        u"un<i>believ</i>able"_qs,
+        u"<table><tr><td>one</td><td>two</td></tr><tr><td>three<td>four</table>"_qs,
+        u"before<!-- a comment with <p>tags</p> -->after"_qs,
+        u"<style>body { font: 12px } p::before { content: '<b>' }</style>five words stay here now"_qs,
+        u"<script>if (a < b && c > d) document.write('<p>x</p>');</script>text"_qs,
+        u"<SCRIPT>X</SCRIPT>upper<Style>s</STYLE>mixed"_qs,
+        u"<ul><li>first item<li>second item</ul><ol><li>third</li></ol>"_qs,
+        u"line<br>break<br/>two<hr>rule"_qs,
+        u"<h1>Heading</h1><p>para one</p><p>para two</p>"_qs,
+        u"a < b and c<3"_qs,
+        u"<a href=\"/x?a=1&amp;b=2\" title='1 > 0'>link text</a> after"_qs,
+        u"<!DOCTYPE html><html><head><title>T</title></head><body>B</body></html>"_qs,
+        u"spaced    out   words"_qs,
+        u"<p>x</p>\n\n\n\n<p>y</p>"_qs,
+        // A page's own line ends beside those of its blocks.
+        u"<title>T</title></head>\n<body><h1>H</h1>\r\n<p>a</p>\n\n<p>b</p>\r\n\r\n\r\nc"_qs,
+        u"<div>in a <span>span</span> and <b>bold</b>,<i>italic</i></div>"_qs,
+        u"<html><head><title>Page /page1.html</title></head><body>"
+        u"<h1>Heading</h1><p>Caf\u00e9 text with <b>bold</b>,<i>italic</i> and <a href=\"/x\">a link</a>.</p>"
+        u"<ul><li>first item<li>second item</li></ul><ol><li>third</li></ol>"
+        u"<table><tr><th>Name</th><th>Count</th></tr><tr><td>alpha</td><td>12</td></tr></table>"
+        u"<blockquote>quoted words</blockquote><pre>pre\nformatted</pre>line<br>break<hr>rule"
+        u"<div>division</div><span>inline</span><span>joined</span>end</body></html>"_qs,
+    };
+    const QStringList expected = ReferenceTexts(pages);
+    ASSERT_EQ(expected.size(), pages.size());
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(CleanedPage(pages[i], true, 1000), expected[i]) << pages[i].toStdString();
+    // What the reference reads, spelt out for two of them.
+    EXPECT_EQ(expected[0], u"if x < y and y > z then"_qs);
+    EXPECT_EQ(expected[4], u"unbelievable"_qs);
 }
 
 TEST(PageCleanUp, RemoveMarkedSpansStopsWhereThePartsSay)
@@ -244,19 +269,21 @@ TEST_F(PageSaving, WritesUtf16LittleEndianWithoutAMarkInTheSearchFolder)
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"web_words"_qs});
 }
 
-TEST_F(PageSaving, NamesTakenInOneDownloadGetANumberAndEarlierFilesAreReplaced)
+TEST_F(PageSaving, ATakenNameGetsANumberAndNothingIsReplaced)
 {
     const QString base = u"http://h/"_qs + QString(60, u'q');
+    const QString stem = u"h_"_qs + QString(41, u'q');
     TPageSaveJob first = Job(u"w"_qs);
-    EXPECT_EQ(SavePage(u"one"_qs, base + u"1"_qs, first, 1000).fileName, u"h_"_qs + QString(41, u'q') + u".txt"_qs);
-    EXPECT_EQ(SavePage(u"two"_qs, base + u"2"_qs, first, 1000).fileName, u"h_"_qs + QString(41, u'q') + u"_2.txt"_qs);
-    EXPECT_EQ(SavePage(u"three"_qs, base + u"3"_qs, first, 1000).fileName,
-              u"h_"_qs + QString(41, u'q') + u"_3.txt"_qs);
+    EXPECT_EQ(SavePage(u"one"_qs, base + u"1"_qs, first, 1000).fileName, stem + u".txt"_qs);
+    EXPECT_EQ(SavePage(u"two"_qs, base + u"2"_qs, first, 1000).fileName, stem + u"_2.txt"_qs);
+    EXPECT_EQ(SavePage(u"three"_qs, base + u"3"_qs, first, 1000).fileName, stem + u"_3.txt"_qs);
+    // A later Download finds the names taken on the disk.
     TPageSaveJob second = Job(u"w"_qs);
     const TPageSaveResult again = SavePage(u"new"_qs, base + u"4"_qs, second, 1000);
-    EXPECT_EQ(again.fileName, u"h_"_qs + QString(41, u'q') + u".txt"_qs);
+    EXPECT_EQ(again.fileName, stem + u"_4.txt"_qs);
     EXPECT_EQ(ScratchDir::read(again.saveFolder + again.fileName), testsupport::hexBytes("6e 00 65 00 77 00"));
-    EXPECT_EQ(QDir(again.saveFolder).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(ScratchDir::read(again.saveFolder + stem + u".txt"_qs), testsupport::hexBytes("6f 00 6e 00 65 00"));
+    EXPECT_EQ(QDir(again.saveFolder).entryList(QDir::Files).size(), 4);
 }
 
 TEST_F(PageSaving, FiltersDropPagesWithoutWriting)

@@ -198,6 +198,75 @@ TEST_F(Fetching, AStalledServerFailsAfterTheTimeOut)
     EXPECT_FALSE(r.ok);
 }
 
+// The time-out is for connecting and for each wait for the next byte: a
+// page that comes slowly but steadily is read whole, one that stops coming
+// ends.
+TEST_F(Fetching, TheTimeOutEndsAStallNotASlowPage)
+{
+    std::string body;
+    for (int i = 0; i < 20; ++i)
+        body += "piece " + std::to_string(i) + " of a slow page. ";
+    // Twenty pieces 100 ms apart: two seconds in all, five times the time-out.
+    server.Trickle("/slow", body, 20, 100);
+    server.StallAfter("/stops", "<p>the start of a page that stops");
+    QElapsedTimer timer;
+    timer.start();
+    const TFetchResult slow = FetchPage(server.base() + u"/slow"_qs, Params(400));
+    ASSERT_TRUE(slow.ok) << slow.error.toStdString() << " after " << timer.elapsed() << " ms";
+    EXPECT_EQ(slow.text, QString::fromStdString(body));
+    EXPECT_GE(timer.elapsed(), 1900);
+
+    timer.restart();
+    const TFetchResult stopped = FetchPage(server.base() + u"/stops"_qs, Params(400));
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_TRUE(stopped.text.isEmpty());
+    // An answer came: the server is reachable, it stopped sending.
+    EXPECT_FALSE(stopped.unreachable);
+    EXPECT_LT(timer.elapsed(), 2500);
+}
+
+TEST_F(Fetching, OnlyTextRepliesAreTakenWhenTextsAreAsked)
+{
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33);
+    struct Case {
+        const char *type;
+        std::string body;
+        bool text;
+    };
+    const std::string words = "<p>plain words of a page</p>";
+    const Case cases[] = {
+        {"text/html; charset=utf-8", words, true},
+        {"TEXT/PLAIN", words, true},
+        {"application/xhtml+xml", words, true},
+        {"text/html", std::string(100000, 'w'), true},
+        {"image/png", png + std::string(30000, 'x'), false},
+        {"application/octet-stream", words, false},
+        {"text/css", "p { color: red }", false},
+        {"application/json", "{\"a\": 1}", false},
+        {"", words, true},
+        {"", png, false},
+        {"", std::string(10000, 'a') + std::string(100, '\x01'), true},
+        {"", std::string(100, 'a') + std::string(100, '\x01'), false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string path = "/r" + std::to_string(n++);
+        server.Page(path, c.body, c.type);
+        const QString url = server.base() + QString::fromStdString(path);
+        const TFetchResult r = FetchPage(url, Params(), nullptr, MaxPageBytes, true);
+        EXPECT_EQ(r.ok, c.text) << c.type << " " << path;
+        EXPECT_EQ(r.notText, !c.text) << c.type << " " << path;
+        if (!c.text && *c.type)
+            EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.type))) << r.error.toStdString();
+        // The result page of a search is read whatever its type.
+        EXPECT_TRUE(FetchPage(url, Params()).ok) << c.type;
+    }
+    for (const char *type : {"text/html", "text/html;charset=x", " Text/Plain ; q", "application/xhtml+xml"})
+        EXPECT_TRUE(IsSavableContentType(type)) << type;
+    for (const char *type : {"", "text/htmlx", "image/svg+xml", "text/xml", "multipart/mixed"})
+        EXPECT_FALSE(IsSavableContentType(type)) << type;
+}
+
 TEST_F(Fetching, NoAnswerAtAllIsToldApartFromAnErrorAnswer)
 {
     server.Stall("/stall");
@@ -221,7 +290,7 @@ TEST_F(Fetching, NoAnswerAtAllIsToldApartFromAnErrorAnswer)
         EXPECT_FALSE(r.ok) << c.url.toStdString();
         EXPECT_EQ(r.unreachable, c.unreachable) << c.url.toStdString() << ": " << r.error.toStdString();
         EXPECT_FALSE(r.error.isEmpty());
-        // The time-out bounds the whole request.
+        // A server that says nothing is given up after the time-out.
         EXPECT_LT(timer.elapsed(), 3000) << c.url.toStdString();
     }
 }
@@ -321,8 +390,10 @@ TEST_F(Search, EachAcceptedLinkIsFetchedOnceInItsOwnCase)
                            "<a href=\"" + b + "/google/x\">skip</a>"
                            "<a href=\"" + b + "/c\">Cached</a>"
                            "<a href=\"" + b + "/short\">s</a>"
-                           "<a href=\"" + b + "/Two\">2 again</a>");
+                           "<a href=\"" + b + "/Two\">2 again</a>"
+                           "<a href=\"" + b + "/Two#part\">2, a part of it</a>");
     server.Page("/One", std::string(40, 'a'));
+    server.Page("/one", std::string(40, 'o'));
     server.Page("/Two", std::string(40, 'b'));
     server.Page("/short", "tiny");
     TNetharvParams p = Params();
@@ -332,7 +403,8 @@ TEST_F(Search, EachAcceptedLinkIsFetchedOnceInItsOwnCase)
 
     EXPECT_EQ(server.CountOf("/search?as_q=w&num=1000"), 1);
     EXPECT_EQ(server.CountOf("/One"), 1);
-    EXPECT_EQ(server.CountOf("/one"), 0);
+    // Most servers tell paths apart by their case: two pages.
+    EXPECT_EQ(server.CountOf("/one"), 1);
     EXPECT_EQ(server.CountOf("/Two"), 1);
     EXPECT_EQ(server.CountOf("/short"), 1);
     EXPECT_EQ(server.CountOf("/google/x"), 0);
@@ -340,8 +412,30 @@ TEST_F(Search, EachAcceptedLinkIsFetchedOnceInItsOwnCase)
     EXPECT_EQ(contacted, QStringList{server.base() + u"/search?as_q=w&num=1000"_qs});
     tried.sort();
     fetched.sort();
-    EXPECT_EQ(tried, (QStringList{server.base() + u"/One"_qs, server.base() + u"/Two"_qs, server.base() + u"/short"_qs}));
-    EXPECT_EQ(fetched, (QStringList{server.base() + u"/One"_qs, server.base() + u"/Two"_qs}));
+    EXPECT_EQ(tried, (QStringList{server.base() + u"/One"_qs, server.base() + u"/Two"_qs, server.base() + u"/one"_qs,
+                                  server.base() + u"/short"_qs}));
+    EXPECT_EQ(fetched, (QStringList{server.base() + u"/One"_qs, server.base() + u"/Two"_qs, server.base() + u"/one"_qs}));
+}
+
+TEST(LinkScan, LinksAreTheSamePageWhenOnlyTheHostsCaseOrTheFragmentDiffers)
+{
+    const QList<std::pair<QString, QString>> same = {
+        {u"http://Example.ORG/a"_qs, u"http://example.org/a"_qs},
+        {u"HTTP://example.org/a?q=1"_qs, u"http://example.org/a?q=1"_qs},
+        {u"http://example.org/a#top"_qs, u"http://example.org/a"_qs},
+        {u"http://example.org"_qs, u"http://example.org/"_qs},
+        {u"http://example.org?q"_qs, u"http://example.org/?q"_qs},
+    };
+    for (const auto &[a, b] : same)
+        EXPECT_EQ(LinkKey(a), LinkKey(b)) << a.toStdString();
+    const QList<std::pair<QString, QString>> other = {
+        {u"http://example.org/CaseTest.html"_qs, u"http://example.org/casetest.html"_qs},
+        {u"http://example.org/a?Q=1"_qs, u"http://example.org/a?q=1"_qs},
+        {u"http://example.org:81/a"_qs, u"http://example.org/a"_qs},
+        {u"https://example.org/a"_qs, u"http://example.org/a"_qs},
+    };
+    for (const auto &[a, b] : other)
+        EXPECT_NE(LinkKey(a), LinkKey(b)) << a.toStdString();
 }
 
 TEST_F(Search, ThousandsOfLinksAreFetchedOnceAFewAtATime)
@@ -464,6 +558,94 @@ TEST_F(Search, ShutdownCancelsQueuedFetchesAndWaits)
     d.reset();
     EXPECT_LE(seenAtShutdown, size_t(1 + TMainWebDownloader::MaxPageJobs));
     EXPECT_EQ(server.Seen().size(), seenAtShutdown);
+}
+
+// However many links come, only a few pages are held at once: a job takes
+// a place before it fetches, and the place is free once the window has
+// dealt with the page. Here the window deals with none for a while.
+TEST_F(Search, PagesHeldAreBoundedWhileTheWindowIsBusy)
+{
+    const std::string b = server.base().toStdString();
+    std::string page;
+    for (int i = 0; i < 60; ++i) {
+        page += "<a href=\"" + b + "/h" + std::to_string(i) + "\">x</a>";
+        server.Page("/h" + std::to_string(i), "page " + std::to_string(i));
+    }
+    server.Page("/search", page);
+    struct Case {
+        const char *what;
+        bool stop;  // else the window deals with the pages again
+    };
+    for (const Case c : {Case{"the window goes on", false}, Case{"stop", true}}) {
+        SCOPED_TRACE(c.what);
+        const size_t seenBefore = server.Seen().size();
+        TMainWebDownloader d;
+        QObject context;
+        QStringList handled;
+        bool ended = false;
+        QObject::connect(&d, &TMainWebDownloader::PageFetched, &context,
+                         [&](const QString &, const QString &u) { handled << u; });
+        QObject::connect(&d, &TMainWebDownloader::AllEnded, &context, [&] { ended = true; });
+        d.SetMainUrlAndParms(server.base() + u"/search"_qs, Params());
+        d.Start();
+        // No event is handled here: pages handed over wait in the queue.
+        QElapsedTimer waited;
+        waited.start();
+        while (server.Seen().size() < seenBefore + 1 + TMainWebDownloader::MaxPagesHeld && waited.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(server.Seen().size(), seenBefore + 1 + TMainWebDownloader::MaxPagesHeld);
+        EXPECT_EQ(d.PagesHeld(), TMainWebDownloader::MaxPagesHeld);
+        EXPECT_TRUE(handled.isEmpty());
+        if (c.stop) {
+            // Stop wakes the jobs that wait for a place; no page is fetched
+            // after it, and the pages already fetched still come.
+            QElapsedTimer timer;
+            timer.start();
+            d.Stop();
+            ASSERT_TRUE(RunUntil([&] { return ended; }));
+            EXPECT_LT(timer.elapsed(), 1000);
+            EXPECT_EQ(server.Seen().size(), seenBefore + 1 + TMainWebDownloader::MaxPagesHeld);
+            EXPECT_EQ(handled.size(), TMainWebDownloader::MaxPagesHeld);
+        } else {
+            ASSERT_TRUE(RunUntil([&] { return ended; }));
+            EXPECT_EQ(handled.size(), 60);
+        }
+        EXPECT_EQ(d.PagesHeld(), 0);
+    }
+}
+
+// Closing while every place is taken: Shutdown does not wait for a window
+// that waits for it, and the pages handed over reach it.
+TEST_F(Search, ShutdownWhilePlacesAreFullDeliversWhatWasFetched)
+{
+    const std::string b = server.base().toStdString();
+    std::string page;
+    for (int i = 0; i < 40; ++i) {
+        page += "<a href=\"" + b + "/f" + std::to_string(i) + "\">x</a>";
+        server.Page("/f" + std::to_string(i), "page");
+    }
+    server.Page("/search", page);
+    auto d = std::make_unique<TMainWebDownloader>();
+    QObject context;
+    int handled = 0;
+    QObject::connect(d.get(), &TMainWebDownloader::PageFetched, &context, [&](const QString &, const QString &) { ++handled; });
+    d->SetMainUrlAndParms(server.base() + u"/search"_qs, Params());
+    d->Start();
+    QElapsedTimer waited;
+    waited.start();
+    while (server.Seen().size() < 1 + TMainWebDownloader::MaxPagesHeld && waited.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Time for the last of them to come whole.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(d->PagesHeld(), TMainWebDownloader::MaxPagesHeld);
+    QElapsedTimer timer;
+    timer.start();
+    d->Shutdown();
+    EXPECT_LT(timer.elapsed(), 1000);
+    // Handed over either while Shutdown waited or just after it.
+    QCoreApplication::sendPostedEvents(d.get(), QEvent::MetaCall);
+    EXPECT_EQ(handled, TMainWebDownloader::MaxPagesHeld);
 }
 
 TEST_F(Search, StartTwiceRunsOneSearch)
