@@ -3,6 +3,7 @@
 #include "core/mvelin_minimal.h"
 #include "core/tool_starter.h"
 #include "outside/my_types.h"
+#include "outside/dont_remind_me_dlg.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"
@@ -62,6 +63,10 @@ const QString kStarLine = QStringLiteral("**************************");
 const QString kNoWordsReadFrom = QStringLiteral(
     "No words were read from %s: from row %d, column %d, none is of at least %d letters with a frequency "
     "from 1 to %d.");
+const QString kSkipInvalidNumbers = QStringLiteral(
+    "Skip every further line whose frequency is not a number, without asking?\r"
+    "(No asks again at the next one; Cancel stops reading the list.)");
+const QString kLinesSkipped = QStringLiteral("; %d lines skipped: their frequency is not a number");
 
 QCheckBox *NewCheckBox(const char *name, const QString &caption, QWidget *parent)
 {
@@ -435,7 +440,7 @@ void TForm1::ButtonFactoryDefaultsClick()
     CheckBox1LetterDifference->setChecked(true);
     CheckBoxSwappedLetters->setChecked(true);
     CheckBoxInsertions->setChecked(true);
-    SpinEditStartMatch->setValue(0);
+    SpinEditStartMatch->setValue(1);
     SpinEditMinLength->setValue(5);
     SpinEditMaxFreq->setValue(10);
     EditSuffixes->clear();
@@ -511,9 +516,8 @@ void TForm1::TakeRunSettings()
 {
     max_freq = SpinEditMaxFreq->value();
     min_word_length = SpinEditMinLength->value();
-    // The Rules page asks for the letters to ignore; the comparison starts
-    // at the letter after them.
-    work_.start_position = std::max(0, SpinEditStartMatch->value()) + 1;
+    // The box gives the first letter compared, counted from 1; 0 means 1.
+    work_.start_position = std::max(1, SpinEditStartMatch->value());
     work_.stop_flag = false;
     current_count = 0;
     current_letter = 0;
@@ -614,12 +618,13 @@ void TForm1::FinishReport(const QString &input, const QString &output, bool fail
         FailedToSave(FileNameForDisplay(output));
 
     work_.current_rule = ruleNone;
-    SetStatus(kMessagePanel, Format(MVNLinesOfOutput, {lines_saved}));
+    SetStatus(kMessagePanel, Format(MVNLinesOfOutput, {lines_saved}) + SkippedLinesNote());
     if (work_.WordCount() == 0 && !work_.stop_flag) {
         // An empty report alone would not tell why: say what was looked for.
         const QString why =
             Format(kNoWordsReadFrom,
-                   {FileNameForDisplay(input), firstRowRead_, wordColumn_, min_word_length, max_freq});
+                   {FileNameForDisplay(input), firstRowRead_, wordColumn_, min_word_length, max_freq}) +
+            SkippedLinesNote();
         SetStatus(kMessagePanel, why);
         NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), why);
     }
@@ -668,6 +673,8 @@ bool TForm1::LoadWordList()
     if (!ChooseColumnsAndRows())
         return false;
     n_words = 0;
+    invalidLines_ = 0;
+    skipInvalidQuietly_ = false;
     TFormChooseColsAndRows *chooser = Chooser();
     const int firstRow = chooser->ElSpinEditRowStart->value();
     wordColumn_ = chooser->ElSpinEditColumnStart->value();
@@ -721,7 +728,7 @@ bool TForm1::LoadWordList()
     }
     lines.clear();
     work_.SortWordLists();
-    SetStatus(kMessagePanel, Format(MVNFound, {n_words}));
+    SetStatus(kMessagePanel, Format(MVNFound, {n_words}) + SkippedLinesNote());
     firstRowRead_ = firstRow;
     return true;
 }
@@ -748,9 +755,7 @@ void TForm1::AddWordField(int fieldNumber, const QString &text)
     try {
         frequency = StrToInt(number);
     } catch (const EConvertError &) {
-        PauseTiming();
-        InvalidNumber(QLatin1Char('"') + lineWord_ + QStringLiteral("\" + (\"") + number + QStringLiteral("\")"));
-        ResumeTiming();
+        InvalidFrequency(number);
         lineWord_.clear();
         return;
     }
@@ -758,6 +763,29 @@ void TForm1::AddWordField(int fieldNumber, const QString &text)
         frequency <= max_freq)
         work_.AddWord(lineWord_, frequency);
     lineWord_.clear();
+}
+
+void TForm1::InvalidFrequency(const QString &number)
+{
+    ++invalidLines_;
+    if (skipInvalidQuietly_)
+        return;
+    PauseTiming();
+    const QString text = QStringLiteral("Invalid number: \"") + lineWord_ + QStringLiteral("\" + (\"") + number +
+                         QStringLiteral("\")\r\r") + kSkipInvalidNumbers;
+    bool timedOut = false;
+    const int answer =
+        FormCentredMessageDlg(this, text, TNoticeKind::Error, {nbYes, nbNo, nbCancel}, 0, timedOut, 0, false, nbYes);
+    ResumeTiming();
+    if (answer == nbYes)
+        skipInvalidQuietly_ = true;
+    else if (answer == nbCancel)
+        ButtonStopClick();
+}
+
+QString TForm1::SkippedLinesNote() const
+{
+    return invalidLines_ > 0 ? Format(kLinesSkipped, {invalidLines_}) : QString();
 }
 
 void TForm1::WriteReportHeader()

@@ -146,6 +146,11 @@ private:
     void StopTiming();
     void SetStatus(int panel, const QString &text);
     bool SaveReport(const QString &fileName);
+    // A frequency that is no number: the first is shown with the choice to
+    // skip the rest without asking (or to stop reading); every one is counted.
+    void InvalidFrequency(const QString &number);
+    // "; N lines skipped ..." after a run's message, empty when none was.
+    QString SkippedLinesNote() const;
 
     TContrastorWork work_;
     std::unique_ptr<TQtStatusPanelBar> statusPanels_;
@@ -160,6 +165,8 @@ private:
     bool timingPaused_ = false;
     TDateTime pausedAt_ = 0;
     int firstRowRead_ = 1;
+    int invalidLines_ = 0;
+    bool skipInvalidQuietly_ = false;
     // The list whose columns and rows the chooser holds the user's choice for.
     QString chosenFor_;
 };

@@ -215,7 +215,7 @@ TEST_F(ContrastorWindow, FirstStartShowsTheFactoryDefaultsOnNamedControls)
     EXPECT_TRUE(form.CheckBoxInsertions->isChecked());
     EXPECT_TRUE(form.CheckBoxSwappedLetters->isChecked());
     EXPECT_TRUE(form.CheckBox1LetterDifference->isChecked());
-    EXPECT_EQ(form.SpinEditStartMatch->value(), 0);
+    EXPECT_EQ(form.SpinEditStartMatch->value(), 1);
     EXPECT_EQ(form.SpinEditMinLength->value(), 5);
     EXPECT_EQ(form.SpinEditMaxFreq->value(), 10);
     EXPECT_TRUE(form.CheckBoxNumberOutput->isChecked());
@@ -302,7 +302,7 @@ TEST_F(ContrastorWindow, ComputeWritesTheHeaderTheNumberedLinesAndTheClosingStar
         QStringLiteral("\tone letter different: yes"),
         QStringLiteral("\tanagrams: no"),
         QStringLiteral("Settings:"),
-        QStringLiteral("\tminimum match: 0 letters"),
+        QStringLiteral("\tminimum match: 1 letters"),
         QStringLiteral("\tminimum length: 4 letters"),
         QStringLiteral("\tdisregarding the first 0 letters"),
         QStringLiteral("\tchecking all words"),
@@ -354,8 +354,12 @@ TEST_F(ContrastorWindow, LoadingRefusesWhatThePartsOfALineDoNotAllow)
     TForm1 form;
     FillFiles(form, input, output);
     Compute(form);
-    EXPECT_EQ(NoticeTexts(), (QStringList{QStringLiteral("Invalid number: \"plane\" + (\"many\")"),
-                                          QStringLiteral("Invalid number: \"plank\" + (\"99999999999\")")}));
+    // One question, at the first bad number; its first answer skips the rest.
+    ASSERT_EQ(notices.notices.size(), 1);
+    EXPECT_TRUE(notices.notices[0].text.startsWith(QStringLiteral("Invalid number: \"plane\" + (\"many\")")))
+        << notices.notices[0].text.toStdString();
+    EXPECT_TRUE(form.StatusPanelText(4).endsWith(QStringLiteral("; 2 lines skipped: their frequency is not a number")))
+        << form.StatusPanelText(4).toStdString();
     QStringList loaded;
     for (const TWordRecord &word : form.Work().WordList(5))
         loaded.append(word.word + QLatin1Char('/') + QString::number(word.frequency));
@@ -391,6 +395,49 @@ TEST_F(ContrastorWindow, LoadingRefusesWhatThePartsOfALineDoNotAllow)
     EXPECT_TRUE(report.contains(QStringLiteral("\tchecking all words beginning with B")));
     EXPECT_FALSE(report.contains(QStringLiteral("\tchecking all words")));
     EXPECT_TRUE(notices.notices.isEmpty());
+}
+
+TEST_F(ContrastorWindow, BadFrequenciesAskOnceWithAWayToSkipTheRestOrToStop)
+{
+    // Read with columns 1 and 2, a list of word, tag and frequency has no
+    // number in its second column: every line is a bad one.
+    QStringList rows{QStringLiteral("house\t3"), QStringLiteral("mouse\t3")};
+    for (int i = 0; i < 300; ++i)
+        rows.append(QStringLiteral("word%1\tNN\t5").arg(i));
+    rows.append(QStringLiteral("horse\t2"));
+    const QString input = WriteList(QStringLiteral("tagged.txt"), rows);
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    struct Case {
+        int answer;
+        qsizetype questions;
+        QStringList loaded;
+        bool stopped;
+        const char *status;
+    };
+    const QList<Case> cases{
+        {nbYes, 1, {"horse", "house", "mouse"}, false, "; 300 lines skipped: their frequency is not a number"},
+        {nbNo, 300, {"horse", "house", "mouse"}, false, "; 300 lines skipped: their frequency is not a number"},
+        {nbCancel, 1, {"house", "mouse"}, true, "; 1 lines skipped: their frequency is not a number"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        notices.notices.clear();
+        notices.setAnswer(c.answer);
+        TForm1 form;
+        FillFiles(form, input, output);
+        Compute(form);
+        ASSERT_EQ(notices.notices.size(), c.questions);
+        EXPECT_TRUE(notices.notices[0].text.startsWith(QStringLiteral("Invalid number: \"word0\" + (\"NN\")")));
+        EXPECT_EQ(notices.notices[0].buttons, (QList<int>{nbYes, nbNo, nbCancel}));
+        QStringList loaded;
+        for (const TWordRecord &word : form.Work().WordList(5))
+            loaded.append(word.word);
+        EXPECT_EQ(loaded, c.loaded);
+        EXPECT_EQ(Report(output).contains(QStringLiteral("***** stopped")), c.stopped);
+        EXPECT_TRUE(form.StatusPanelText(4).endsWith(QString::fromLatin1(c.status))) << form.StatusPanelText(4).toStdString();
+        EXPECT_FALSE(form.computing);
+    }
+    notices.setAnswer(nbOK);
 }
 
 TEST_F(ContrastorWindow, JunkAndChoicesBeyondTheFileGiveAWholeReportWithoutWords)
@@ -710,14 +757,19 @@ TEST_F(ContrastorWindow, TheHeaderDisregardsTheLettersTheRulesPageIgnores)
 {
     const QString input = WriteList(QStringLiteral("words.txt"), {QStringLiteral("house\t3"), QStringLiteral("mouse\t3")});
     const QString output = dir.file(QStringLiteral("report.txt"));
-    for (const int ignored : {0, 1, 2}) {
+    // The box is the first letter compared; 0 is taken as 1.
+    struct Case {
+        int box;
+        int start;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 3}}) {
         TForm1 form;
-        form.SpinEditStartMatch->setValue(ignored);
+        form.SpinEditStartMatch->setValue(c.box);
         FillFiles(form, input, output);
         Compute(form);
-        EXPECT_EQ(form.Work().start_position, ignored + 1);
-        EXPECT_TRUE(Report(output).contains(QStringLiteral("\tdisregarding the first %1 letters").arg(ignored)))
-            << ignored;
+        EXPECT_EQ(form.Work().start_position, c.start) << c.box;
+        EXPECT_TRUE(Report(output).contains(QStringLiteral("\tdisregarding the first %1 letters").arg(c.start - 1)))
+            << c.box;
     }
 }
 
