@@ -65,6 +65,9 @@ constexpr int kThisPercentPanel = 0;
 constexpr int kOverallPercentPanel = 1;
 constexpr int kFolderPanel = 3;
 constexpr int kStatusPanels = 4;
+// What the results label says when there was nothing to count.
+const QString kNoFilesFound = QStringLiteral("No texts were found: no file in %s matches %s");
+const QString kNoTextsAmong = QStringLiteral("No texts were found: none of the %d files could be analysed");
 
 // The n-gram grid's columns.
 constexpr int kGramNumberColumn = 0;
@@ -543,12 +546,16 @@ void TFormGlyphcensus::ButtonAnalyseClick()
         QApplication::restoreOverrideCursor();
         work.BuildCharacterRows(CharDataList);
         Memo->setPlainText(work.last_text);
-        SetFileLabels();
+        SetFileLabels(found);
         LabelTotalCharacters->setText(Format(_MVNmanyCharacters, {double(CharDataList.total_characters)}));
         if (work.analysis == chargrams) {
             work.BuildCharGramRows(CharGramList);
             LabelTotalCharacters->setText(Format(_MVNmanyCharGrams, {double(CharGramList.Count())}));
         }
+    } else if (found == 0) {
+        LabelFileInfo->clear();
+        LabelResults->setText(Format(kNoFilesFound, {FileNameForDisplay(FileAndDirIterator1.HeadDir),
+                                                     FileAndDirIterator1.FileMask}));
     }
     running_ = false;
     RefreshGrids();
@@ -606,9 +613,16 @@ void TFormGlyphcensus::FileAndDirIterator1FoundFile(const QString &name, const T
     QCoreApplication::processEvents();
 }
 
-void TFormGlyphcensus::SetFileLabels()
+void TFormGlyphcensus::SetFileLabels(int found)
 {
     const int utf16 = work.unicode_texts, big = work.unicode_reversed_texts, utf8 = work.UTF8_Texts;
+    if (work.files_processed == 0) {
+        // Every file found was refused, empty or unreadable: no kind and no
+        // count of texts would be true.
+        LabelFileInfo->clear();
+        LabelResults->setText(Format(kNoTextsAmong, {found}));
+        return;
+    }
     if (work.files_processed == 1) {
         QString kind = _MVAnsi;
         if (utf16 > 0)

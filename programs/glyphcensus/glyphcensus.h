@@ -136,7 +136,8 @@ private:
     void FormCreate();
     int PrepareAndSearch();
     void FileAndDirIterator1FoundFile(const QString &name, const TMySearchRec &rec);
-    void SetFileLabels();
+    // The labels after a run over `found` files.
+    void SetFileLabels(int found);
     void RefreshGrids();
     void FormResize();
     // Column widths from the grids' font: headings and cells whole.

@@ -421,6 +421,38 @@ TEST_F(Glyphcensus, ABinaryFileIsNotCountedAndIsTold)
     EXPECT_EQ(form.PCProgressBar1->maximum(), 2);
 }
 
+TEST_F(Glyphcensus, ARunWithoutTextsSaysThatNoTextsWereFound)
+{
+    struct Case {
+        const char *note;
+        QList<QPair<QByteArray, QByteArray>> files;
+        bool nameTheFile;  // the folder box names the first file, not the folder
+        QString results;
+    };
+    const QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    const QList<Case> cases{
+        {"an empty folder", {}, false, "No texts were found: no file in %1 matches *.txt"},
+        {"only other files", {{"notes.doc", "words"}}, false, "No texts were found: no file in %1 matches *.txt"},
+        {"a binary file named", {{"picture.txt", png}}, true,
+         "No texts were found: none of the 1 files could be analysed"},
+        {"a binary and an empty file", {{"picture.txt", png}, {"empty.txt", ""}}, false,
+         "No texts were found: none of the 2 files could be analysed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.note);
+        testsupport::ScratchDir folder;
+        for (const auto &[name, bytes] : c.files)
+            folder.write(QString::fromLatin1(name), bytes);
+        TFormGlyphcensus form;
+        form.ElFolderNameEdit1->SetText(c.nameTheFile ? folder.file(QString::fromLatin1(c.files[0].first)) : folder.path());
+        form.ButtonAnalyse->click();
+        EXPECT_EQ(form.LabelResults->text(), QString(c.results).arg(folder.path()));
+        EXPECT_TRUE(form.LabelFileInfo->text().isEmpty()) << form.LabelFileInfo->text().toStdString();
+        EXPECT_EQ(form.CharDataList.total_characters, 0);
+        notes.notices.clear();
+    }
+}
+
 TEST_F(Glyphcensus, TheSameWordsGiveTheSameRowsInEveryEncoding)
 {
     const QString words = QStringLiteral("caf\u00e9 na\u00efve \u00fcber \u20ac5");
