@@ -46,8 +46,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
+
+#include <sys/stat.h>
 
 TFormChooseColsAndRows *FormChooseColsAndRows = nullptr;
 
@@ -67,6 +71,28 @@ const QString kSkipInvalidNumbers = QStringLiteral(
     "Skip every further line whose frequency is not a number, without asking?\r"
     "(No asks again at the next one; Cancel stops reading the list.)");
 const QString kLinesSkipped = QStringLiteral("; %d lines skipped: their frequency is not a number");
+
+bool LinksLoop(const QString &name)
+{
+    struct stat st {};
+    return ::stat(NativeFileName(name).constData(), &st) != 0 && errno == ELOOP;
+}
+
+// The file a report named through links is written to: the end of the
+// chain, so that every link of it stays a link. A name that is no link, or
+// whose chain leads nowhere yet, stays as it is.
+QString LinkedFileOf(const QString &name)
+{
+    struct stat st {};
+    if (::lstat(NativeFileName(name).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return name;
+    char *resolved = ::realpath(NativeFileName(name).constData(), nullptr);
+    if (!resolved)
+        return name;
+    const QString target = DecodedFileName(QByteArray(resolved));
+    std::free(resolved);
+    return target;
+}
 
 QCheckBox *NewCheckBox(const char *name, const QString &caption, QWidget *parent)
 {
@@ -454,7 +480,7 @@ void TForm1::ButtonFactoryDefaultsClick()
 
 void TForm1::ButtonResultsClick()
 {
-    const QString output = ElFilenameEditOutput->Text().trimmed();
+    const QString output = OutputFileName();
     if (NamedFileIsRegular(output))
         OpenInNotepad(global_own_HWnd, output, QFileInfo(output).absolutePath());
 }
@@ -496,8 +522,8 @@ void TForm1::ButtonComputeClick()
     if (computing)
         return;
     TakeRunSettings();
-    const QString input = ElFilenameEditInput->Text();
-    const QString output = ElFilenameEditOutput->Text().trimmed();
+    const QString input = InputFileName();
+    const QString output = OutputFileName();
     if (!FileNamesAccepted(input, output))
         return;
     computing = true;
@@ -511,6 +537,10 @@ void TForm1::ButtonComputeClick()
     if (closeAfterRun_)
         QTimer::singleShot(0, this, &QWidget::close);
 }
+
+QString TForm1::InputFileName() const { return TypedFileName(ElFilenameEditInput->Text()); }
+
+QString TForm1::OutputFileName() const { return TypedFileName(ElFilenameEditOutput->Text().trimmed()); }
 
 void TForm1::TakeRunSettings()
 {
@@ -532,8 +562,9 @@ bool TForm1::FileNamesAccepted(const QString &input, const QString &output)
         WordlistTXTFilenameNeeded();
         return false;
     }
-    // The report must never replace its own word list.
-    if (output.isEmpty() || DriveAndFolderExist(output) || SameFile(output, input)) {
+    // The report must never replace its own word list, and a chain of links
+    // that leads back to itself names no file to write.
+    if (output.isEmpty() || DriveAndFolderExist(output) || SameFile(output, input) || LinksLoop(output)) {
         OutputFilenameNeeded();
         return false;
     }
@@ -614,7 +645,7 @@ void TForm1::FinishReport(const QString &input, const QString &output, bool fail
     results_.append(kStarLine);
     if (failed)
         ProblemWithXOrStopPressed(FileNameForDisplay(input));
-    if (!SaveReport(output))
+    if (!SaveReport(LinkedFileOf(output)))
         FailedToSave(FileNameForDisplay(output));
 
     work_.current_rule = ruleNone;
@@ -646,7 +677,7 @@ bool TForm1::SaveReport(const QString &fileName)
 bool TForm1::ChooseColumnsAndRows()
 {
     TFormChooseColsAndRows *chooser = Chooser();
-    const QString input = ElFilenameEditInput->Text();
+    const QString input = InputFileName();
     chooser->filename = input;
     chooser->SetColumnRangeAllowed(2);
     // A list met for the first time starts where its words start; the same
@@ -681,7 +712,7 @@ bool TForm1::LoadWordList()
     frequencyColumn_ = wordColumn_ + 1;
 
     QStringList lines;
-    if (!LoadTextFileLines(ElFilenameEditInput->Text(), lines))
+    if (!LoadTextFileLines(InputFileName(), lines))
         return false;
     // A list without frequencies gives each word the number of lines it is on.
     const bool plainList = !DetectWordListLayout(lines).hasFrequencies;
@@ -792,7 +823,7 @@ void TForm1::WriteReportHeader()
 {
     results_.append(MVContrastorAnalysis.toString() + QStringLiteral("  ") +
                     FormatDateTime(QStringLiteral("ddddd"), Date()));
-    results_.append(Format(MVNWordsInFileX, {n_words, FileNameForDisplay(ElFilenameEditInput->Text())}));
+    results_.append(Format(MVNWordsInFileX, {n_words, FileNameForDisplay(InputFileName())}));
     results_.append(MVRules.toString() + QLatin1Char(':'));
     const QString tab(QLatin1Char('\t'));
     results_.append(tab + Format(MVInsertionDeletionRule, {YesOrNo(CheckBoxInsertions)}));

@@ -132,6 +132,10 @@ private:
     // The steps of ButtonComputeClick. FileNamesAccepted and WordListLoaded
     // answer false once the user has been told why the run cannot go on;
     // ComparedAllWords answers false when the comparison broke off.
+    // The names in the file boxes as the folder walker holds them: a name
+    // shown with "\xNN" for its bytes that are not UTF-8 is typed back so.
+    QString InputFileName() const;
+    QString OutputFileName() const;
     void TakeRunSettings();
     bool FileNamesAccepted(const QString &input, const QString &output);
     bool WordListLoaded(const QString &input);
