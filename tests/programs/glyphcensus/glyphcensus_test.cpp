@@ -20,6 +20,7 @@
 #include "shell/tool_data_module.h"
 #include "testsupport.h"
 #include "raw_named_files.h"
+#include "glyphcensus_zip_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,8 +48,6 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
-#include <zip.h>
-#include <zlib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,23 +56,8 @@
 
 namespace {
 
-using Members = QList<QPair<QString, QByteArray>>;
-
-void WriteZip(const QString &path, const Members &members, const char *password = nullptr)
-{
-    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const auto &[name, bytes] : members) {
-        const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
-        ASSERT_EQ(zipOpenNewFileInZip3_64(zip, name.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0, nullptr,
-                                          Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                          Z_DEFAULT_STRATEGY, password, crc, 0),
-                  ZIP_OK);
-        zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-}
+using glyphzip::Members;
+using glyphzip::WriteZip;
 
 std::map<int, int64_t> GridCounts(const TFormGlyphcensus &form)
 {
