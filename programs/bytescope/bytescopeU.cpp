@@ -220,27 +220,6 @@ QByteArray ShownEncodingBytes(const QString &text, TTextEncoding encoding)
     return bytes == SearchBytesOf(text) ? QByteArray() : bytes;
 }
 
-int64_t NearestMatch(const TByteSource &source, const QList<TSearchPattern> &patterns, int64_t from, int64_t end)
-{
-    int64_t nearest = -1;
-    for (qsizetype i = 0; i < patterns.size(); ++i) {
-        const TSearchPattern &pattern = patterns[i];
-        if (pattern.bytes.isEmpty() || std::any_of(patterns.begin(), patterns.begin() + i, [&](const TSearchPattern &p) {
-                return p.bytes == pattern.bytes && p.alignment == pattern.alignment;
-            }))
-            continue;
-        // A later pattern need only be looked for where it would start
-        // before the nearest match so far.
-        const int64_t limit = nearest >= 0 ? std::min<int64_t>(end, nearest + pattern.bytes.size() - 1) : end;
-        const int64_t at = source.Find(pattern.bytes, from, limit, pattern.alignment);
-        if (panic_mode.load() != 0)
-            return -1;
-        if (at >= 0 && (nearest < 0 || at < nearest))
-            nearest = at;
-    }
-    return nearest;
-}
-
 QString InterspersedWithSpaces(const QString &text)
 {
     QString out;
@@ -1032,7 +1011,7 @@ void TFormBytescope::ElPopupButtonSearchClick()
     const QByteArray shownBytes = lines ? ShownEncodingBytes(work, lines->Encoding()) : QByteArray();
     if (!shownBytes.isEmpty())
         patterns << TSearchPattern{shownBytes, 1};
-    const int64_t found = NearestMatch(*source, patterns, from, text_size);
+    const int64_t found = source->FindNearest(patterns, from, text_size);
     QApplication::restoreOverrideCursor();
     SetBusy(&searching_, false);
     if (found >= 0) {

@@ -81,15 +81,6 @@ QString InterspersedWithSpaces(const QString &text);
 // the "1 byte" pattern itself or the file is shown as UTF-16.
 QByteArray ShownEncodingBytes(const QString &text, TTextEncoding encoding);
 
-// One pattern of a search and the offsets it may start at (multiples of
-// `alignment`).
-struct TSearchPattern {
-    QByteArray bytes;
-    int alignment = 1;
-};
-// The nearest offset from `from` on where one of the patterns lies wholly
-// below `end`; -1 for none, or when the suite's stop flag was set.
-int64_t NearestMatch(const TByteSource &source, const QList<TSearchPattern> &patterns, int64_t from, int64_t end);
 
 class TFormBytescope : public TTMSStylableForm {
     Q_OBJECT

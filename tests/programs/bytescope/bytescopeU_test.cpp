@@ -509,8 +509,9 @@ TEST_F(Bytescope, SearchFailedOffersHelp)
 
 TEST_F(Bytescope, ShowSearchAndSynchAreOffWhileAFileLoadsOrASearchRuns)
 {
+    // Long enough for the search to read several pieces, yielding between them.
     QByteArray text;
-    while (text.size() < 4 * 1024 * 1024)
+    while (text.size() < 3 * TByteSource::kFindPieceSize)
         text += "another line of the file " + QByteArray::number(text.size()) + "\n";
     const QString name = dir.write(QStringLiteral("big.txt"), text);
     TFormBytescope form;
