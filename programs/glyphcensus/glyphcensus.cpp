@@ -367,6 +367,10 @@ void TFormGlyphcensus::ConnectControls()
     connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
     connect(ElPopupButtonCopy, &QPushButton::clicked, this, [this] { ElPopupButtonCopyClick(); });
     connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl1->currentWidget() == TabSheetHelp)
+            ShowSourceText();
+    });
     connect(ElFontComboBox1, &QFontComboBox::currentFontChanged, this, [this] { FontComboBoxChange(); });
     connect(ElSpinEditFontSize, &QSpinBox::valueChanged, this, [this] { FontComboBoxChange(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { FormResize(); });
@@ -545,7 +549,12 @@ void TFormGlyphcensus::ButtonAnalyseClick()
         statusPanels_->SetPanelText(kOverallPercentPanel, QString());
         QApplication::restoreOverrideCursor();
         work.BuildCharacterRows(CharDataList);
-        Memo->setPlainText(work.last_text);
+        // Laying out a whole book in the memo takes longer than counting
+        // it: the text goes there when its page is opened.
+        Memo->clear();
+        memoPending_ = true;
+        if (PageControl1->currentWidget() == TabSheetHelp)
+            ShowSourceText();
         SetFileLabels(found);
         LabelTotalCharacters->setText(Format(_MVNmanyCharacters, {double(CharDataList.total_characters)}));
         if (work.analysis == chargrams) {
@@ -647,6 +656,14 @@ void TFormGlyphcensus::SetFileLabels(int found)
         parts << QString(_MVUTF8) + QStringLiteral(": ") + QString::number(utf8);
     LabelFileInfo->setText(parts.join(QStringLiteral("; ")));
     LabelResults->setText(Format(_MVBasedOnNmanyFiles, {double(work.files_processed)}));
+}
+
+void TFormGlyphcensus::ShowSourceText()
+{
+    if (!memoPending_)
+        return;
+    memoPending_ = false;
+    Memo->setPlainText(work.last_text);
 }
 
 void TFormGlyphcensus::ButtonStopClick() { FileAndDirIterator1.Stop(); }

@@ -143,6 +143,8 @@ private:
     // Column widths from the grids' font: headings and cells whole.
     void FitCharacterColumns();
     void FitCharGramColumns();
+    // Puts the last text of the run into the "Source Text" page's memo.
+    void ShowSourceText();
 
     TGlyphGridModel *charModel_ = nullptr;
     TGlyphGridModel *gramModel_ = nullptr;
@@ -151,4 +153,5 @@ private:
     bool running_ = false;
     bool closeWanted_ = false;
     bool saved_ = false;
+    bool memoPending_ = false;
 };

@@ -36,6 +36,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -435,6 +436,19 @@ TEST_F(Glyphcensus, ARunWithoutTextsSaysThatNoTextsWereFound)
         EXPECT_EQ(form.CharDataList.total_characters, 0);
         notes.notices.clear();
     }
+}
+
+TEST_F(Glyphcensus, TheSourceTextPageShowsTheLastTextOfTheRun)
+{
+    dir.write("only.txt", QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9 au lait"));
+    TFormGlyphcensus form;
+    Analyse(form);
+    form.PageControl1->setCurrentWidget(form.TabSheetHelp);
+    EXPECT_EQ(form.Memo->toPlainText(), QStringLiteral("caf\u00E9 au lait"));
+    // A run started with the page open shows its text at once.
+    dir.write("only.txt", QByteArray("second text"));
+    form.ButtonAnalyse->click();
+    EXPECT_EQ(form.Memo->toPlainText(), QStringLiteral("second text"));
 }
 
 TEST_F(Glyphcensus, TheSameWordsGiveTheSameRowsInEveryEncoding)
