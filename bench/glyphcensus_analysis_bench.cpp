@@ -35,11 +35,10 @@ struct Corpus {
     qint64 bytes = 0;
     Corpus()
     {
-        QFile wordFile(QStringLiteral("/usr/share/dict/words"));
-        if (!wordFile.open(QIODevice::ReadOnly))
+        const QByteArray list = SystemWordList();
+        if (list.isEmpty())
             return;
-        const QByteArray list = wordFile.readAll();
-        const QStringList words = QString::fromUtf8(list).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList words = WordsOf(list);
         // UTF-8, UTF-16 and Windows-1252 take 1, 2 and 1 bytes a character.
         const qsizetype units = std::max<qint64>((CorpusBytes() - list.size()) / 4, 1000);
         {

@@ -1,8 +1,19 @@
 #pragma once
 // The texts the Glyphcensus benches analyse, made from the system word list.
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
+
+// The system word list (wamerican), one word a line; empty when it is not
+// installed.
+inline QByteArray SystemWordList()
+{
+    QFile wordFile(QStringLiteral("/usr/share/dict/words"));
+    return wordFile.open(QIODevice::ReadOnly) ? wordFile.readAll() : QByteArray();
+}
+
+inline QStringList WordsOf(const QByteArray &list) { return QString::fromUtf8(list).split(u'\n', Qt::SkipEmptyParts); }
 
 // Prose-like text from the word list: sentences of 5 to 16 words, the first
 // capitalised, commas now and then, lines of about 70 characters.

@@ -44,10 +44,9 @@ struct TBook {
     qint64 bytes = 0;
     TBook()
     {
-        QFile wordFile(QStringLiteral("/usr/share/dict/words"));
-        if (!wordFile.open(QIODevice::ReadOnly))
+        QStringList words = WordsOf(SystemWordList());
+        if (words.isEmpty())
             return;
-        QStringList words = QString::fromUtf8(wordFile.readAll()).split(u'\n', Qt::SkipEmptyParts);
         for (qsizetype i = 0; i < words.size(); i += 40)
             words[i] = QString::fromUtf16(kForeignWords[(i / 40) % std::size(kForeignWords)]);
         // Two thirds of the bytes in UTF-8 (mostly one byte a character), one
