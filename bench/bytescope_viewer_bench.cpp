@@ -2,9 +2,13 @@
 // made in the temporary folder: the time to show a file and draw its first
 // rows, to draw its last row, and to find a pattern near its end, with the
 // private memory after showing ("display text" on and off); against xxd
-// reading the same 4096 bytes and grep finding the same pattern.
+// reading the same 4096 bytes and grep finding the same pattern, an ASCII
+// one and a Cyrillic one in UTF-8. Both searches must find the same offset;
+// the ratio of their speeds is printed at the end, with its goal.
 // BYTESCOPE_BENCH_MAX_MB leaves out the larger files.
 #include "programs/bytescope/bytescopeU.h"
+
+#include "bench_support.h"
 
 #include "programs/bytescope/bytescope_views.h"
 #include "core/tool_starter.h"
@@ -27,10 +31,22 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 
 namespace {
 
 const QByteArray kPattern = "Zebra-crossing-near-the-end";
+// "Зебра у конца" in UTF-8, 2000 bytes before the end.
+const QByteArray kCyrillicPattern = "\xD0\x97\xD0\xB5\xD0\xB1\xD1\x80\xD0\xB0 \xD1\x83 "
+                                    "\xD0\xBA\xD0\xBE\xD0\xBD\xD1\x86\xD0\xB0";
+
+// What a search and its peer found and took, by file and pattern.
+struct TSearchFigures {
+    int64_t oursFound = -2, peerFound = -3;
+    double oursSeconds = 0, peerSeconds = 0;
+};
+std::map<std::string, TSearchFigures> searchFigures;
 
 struct TBenchFile {
     QString name;
@@ -54,8 +70,10 @@ TBenchFile MakeFile(int64_t mebibytes)
     block.truncate(1 << 20);
     for (int64_t written = 0; written < file.size; written += block.size()) {
         QByteArray piece = block;
-        if (written + block.size() >= file.size)
+        if (written + block.size() >= file.size) {
             piece.replace(piece.size() - 1000, kPattern.size(), kPattern);
+            piece.replace(piece.size() - 2000, kCyrillicPattern.size(), kCyrillicPattern);
+        }
         out.write(piece);
     }
     return file;
@@ -124,7 +142,7 @@ void BM_XxdPeer(benchmark::State &state, TBenchFile file)
     }
 }
 
-void BM_Search(benchmark::State &state, TBenchFile file)
+void BM_Search(benchmark::State &state, TBenchFile file, QByteArray pattern, std::string key)
 {
     TRecordingNotifier notes(nbNo);
     TScopedNotifier scoped(notes);
@@ -132,25 +150,42 @@ void BM_Search(benchmark::State &state, TBenchFile file)
     form.AdvOfficeCheckBoxShowTextToo->setChecked(false);
     form.AdvFileNameEdit1->SetText(file.name);
     form.ButtonShowClick();
-    form.ElEdit1->setText(QString::fromLatin1(kPattern));
+    form.ElEdit1->setText(QString::fromUtf8(pattern));
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         form.last_search.clear();
         form.ElPopupButtonSearchClick();
     }
-    if (form.last_found_pos != file.size - 1000 + 1)
-        state.SkipWithError("the pattern was not found where it lies");
+    TSearchFigures &figures = searchFigures[key];
+    figures.oursSeconds = timer.nsecsElapsed() / 1e9 / double(state.iterations());
+    // The next search starts one byte after the match.
+    figures.oursFound = form.last_found_pos - 1;
+    if (!notes.notices.isEmpty())
+        state.SkipWithError("the pattern was not found");
     state.SetBytesProcessed(state.iterations() * file.size);
 }
 
-void BM_GrepPeer(benchmark::State &state, TBenchFile file)
+void BM_GrepPeer(benchmark::State &state, TBenchFile file, QByteArray pattern, std::string key)
 {
     const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         QProcess process;
-        process.start(grep, {QStringLiteral("-obUaF"), QString::fromLatin1(kPattern), file.name});
+        // The pattern as bytes, whatever the locale: grep -F compares bytes
+        // under LC_ALL=C.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        process.setProcessEnvironment(environment);
+        process.start(grep, {QStringLiteral("-obUaF"), QString::fromUtf8(pattern), file.name});
         process.waitForFinished(-1);
-        benchmark::DoNotOptimize(process.readAllStandardOutput());
+        output = process.readAllStandardOutput();
     }
+    TSearchFigures &figures = searchFigures[key];
+    figures.peerSeconds = timer.nsecsElapsed() / 1e9 / double(state.iterations());
+    figures.peerFound = output.left(output.indexOf(':')).toLongLong();
     state.SetBytesProcessed(state.iterations() * file.size);
 }
 
@@ -185,13 +220,25 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
         benchmark::RegisterBenchmark(("BM_XxdPeer/" + size).c_str(), BM_XxdPeer, file)
             ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-        benchmark::RegisterBenchmark(("BM_Search/" + size).c_str(), BM_Search, file)
-            ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-        benchmark::RegisterBenchmark(("BM_GrepPeer/" + size).c_str(), BM_GrepPeer, file)
-            ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        for (const auto &[name, pattern] : {std::pair<std::string, QByteArray>{"ascii", kPattern},
+                                            std::pair<std::string, QByteArray>{"cyrillic", kCyrillicPattern}}) {
+            const std::string key = size + "/" + name;
+            benchmark::RegisterBenchmark(("BM_Search/" + key).c_str(), BM_Search, file, pattern, key)
+                ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+            benchmark::RegisterBenchmark(("BM_GrepPeer/" + key).c_str(), BM_GrepPeer, file, pattern, key)
+                ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+        }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto &[key, figures] : searchFigures) {
+        if (figures.oursSeconds <= 0 || figures.peerSeconds <= 0)
+            continue;
+        if (figures.oursFound != figures.peerFound)
+            std::fprintf(stderr, "search %s: ours found %lld, grep %lld: they differ\n", key.c_str(),
+                         static_cast<long long>(figures.oursFound), static_cast<long long>(figures.peerFound));
+        ReportSpeedRatio(("search " + key + " against grep -F").c_str(), figures.oursSeconds, figures.peerSeconds, 1);
+    }
     return 0;
 }

@@ -5,6 +5,8 @@
 // and counts code units and in-word 3-grams with collections.Counter.
 #include "programs/glyphcensus/glyphcensus_analysis.h"
 
+#include "glyphcensus_bench_texts.h"
+
 #include "outside/code_pages.h"
 #include "outside/mykpsmall.h"
 
@@ -25,38 +27,6 @@ qint64 CorpusBytes()
     return (mb > 0 ? mb : 200) << 20;
 }
 
-// Prose-like text from the word list: sentences of 5 to 16 words, the first
-// capitalised, commas now and then, lines of about 70 characters.
-QString Prose(const QStringList &words, qsizetype units)
-{
-    QString prose;
-    prose.reserve(units + 100);
-    qsizetype pick = 13, line = 0;
-    int inSentence = 0, sentenceLength = 5;
-    while (prose.size() < units) {
-        pick = (pick * 7919 + 13) % words.size();
-        QString word = words[pick];
-        if (inSentence == 0)
-            word[0] = word[0].toUpper();
-        prose += word;
-        line += word.size() + 1;
-        if (++inSentence == sentenceLength) {
-            prose += u'.';
-            inSentence = 0;
-            sentenceLength = 5 + int(pick % 12);
-        } else if (pick % 9 == 0) {
-            prose += u',';
-        }
-        if (line > 70) {
-            prose += u'\n';
-            line = 0;
-        } else {
-            prose += u' ';
-        }
-    }
-    return prose;
-}
-
 // The files are written once and read again by every run, as the program
 // reads them.
 struct Corpus {
@@ -65,11 +35,10 @@ struct Corpus {
     qint64 bytes = 0;
     Corpus()
     {
-        QFile wordFile(QStringLiteral("/usr/share/dict/words"));
-        if (!wordFile.open(QIODevice::ReadOnly))
+        const QByteArray list = SystemWordList();
+        if (list.isEmpty())
             return;
-        const QByteArray list = wordFile.readAll();
-        const QStringList words = QString::fromUtf8(list).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList words = WordsOf(list);
         // UTF-8, UTF-16 and Windows-1252 take 1, 2 and 1 bytes a character.
         const qsizetype units = std::max<qint64>((CorpusBytes() - list.size()) / 4, 1000);
         {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <vector>
 #include <sys/stat.h>
 
 bool TByteSource::Open(const QString &fileName, QString *error)
@@ -120,37 +122,127 @@ int TByteSource::Byte(int64_t offset) const
     return within < block.data.size() ? uint8_t(block.data.at(within)) : -1;
 }
 
+namespace {
+
+// How often a byte is met in files of every kind, roughly: blanks, NULs and
+// lower-case letters most, then digits and line ends, the bytes of UTF-8
+// sequences, capitals, punctuation, and the other control bytes least. Only
+// the order matters: the rarest byte of a pattern is the one looked for.
+int ByteCommonness(uint8_t b)
+{
+    static const char kLetters[] = "etaoinsrhldcumfpgwybvkxjqz";
+    if (b == ' ' || b == 0)
+        return 1000;
+    if (b == 0xFF)
+        return 700;
+    if (b >= 'a' && b <= 'z')
+        return 900 - int(std::strchr(kLetters, b) - kLetters) * 10;
+    if (b >= '0' && b <= '9')
+        return 500;
+    if (b == '\n' || b == '\r' || b == '\t' || b == '.' || b == ',')
+        return 550;
+    if (b >= 0xC2 && b <= 0xF4)
+        return 450;  // lead bytes: one per character of a script
+    if (b >= 0x80 && b <= 0xBF)
+        return 300;
+    if (b >= 'A' && b <= 'Z')
+        return 250 - int(std::strchr(kLetters, b - 'A' + 'a') - kLetters);
+    if (b > 32 && b < 127)
+        return 150;
+    return 50;
+}
+
+// Finds one pattern in a buffer: memchr for its rarest byte, then a compare
+// of the whole pattern around each hit.
+class TPatternMatcher {
+public:
+    explicit TPatternMatcher(const TSearchPattern &pattern)
+        : bytes_(pattern.bytes), alignment_(std::max(1, pattern.alignment))
+    {
+        for (qsizetype i = 1; i < bytes_.size(); ++i)
+            if (ByteCommonness(uint8_t(bytes_[i])) < ByteCommonness(uint8_t(bytes_[rare_])))
+                rare_ = i;
+    }
+    qsizetype Size() const { return bytes_.size(); }
+    // The first start from `from` on, and below `before`, of a whole match
+    // inside data[0, size) at an offset (base + start) that is aligned; -1
+    // when there is none.
+    qsizetype FirstIn(const char *data, qsizetype size, qsizetype from, qsizetype before, int64_t base) const
+    {
+        const qsizetype lastStart = std::min(before - 1, size - bytes_.size());
+        if (bytes_.isEmpty() || lastStart < from)
+            return -1;
+        const char rare = bytes_[rare_];
+        const char *scan = data + from + rare_;
+        const char *scanEnd = data + lastStart + rare_ + 1;
+        while (scan < scanEnd) {
+            const auto *hit = static_cast<const char *>(std::memchr(scan, rare, size_t(scanEnd - scan)));
+            if (!hit)
+                return -1;
+            const qsizetype start = (hit - data) - rare_;
+            if ((base + start) % alignment_ == 0 && std::memcmp(data + start, bytes_.constData(), size_t(bytes_.size())) == 0)
+                return start;
+            scan = hit + 1;
+        }
+        return -1;
+    }
+
+private:
+    QByteArray bytes_;
+    int alignment_;
+    qsizetype rare_ = 0;
+};
+
+}  // namespace
+
 int64_t TByteSource::Find(const QByteArray &pattern, int64_t from, int64_t end, int alignment) const
 {
-    constexpr int64_t kPiece = 1024 * 1024;
-    const int64_t length = pattern.size();
-    if (length == 0 || alignment < 1 || !file_.isOpen())
+    return FindNearest({TSearchPattern{pattern, alignment}}, from, end);
+}
+
+int64_t TByteSource::FindNearest(const QList<TSearchPattern> &patterns, int64_t from, int64_t end) const
+{
+    std::vector<TPatternMatcher> matchers;
+    qsizetype longest = 0;
+    qsizetype shortest = std::numeric_limits<qsizetype>::max();
+    for (qsizetype i = 0; i < patterns.size(); ++i) {
+        const TSearchPattern &pattern = patterns[i];
+        const auto same = [&](const TSearchPattern &p) {
+            return p.bytes == pattern.bytes && p.alignment == pattern.alignment;
+        };
+        if (pattern.bytes.isEmpty() || pattern.alignment < 1 || std::any_of(patterns.begin(), patterns.begin() + i, same))
+            continue;
+        matchers.emplace_back(pattern);
+        longest = std::max(longest, pattern.bytes.size());
+        shortest = std::min(shortest, pattern.bytes.size());
+    }
+    if (matchers.empty() || !file_.isOpen())
         return -1;
     end = std::min(end, size_);
     from = std::max<int64_t>(from, 0);
-    if (from % alignment)
-        from += alignment - from % alignment;
     QByteArray piece;
-    // Each piece overlaps the next by length - 1 bytes, so a match across
-    // the join is found in the later piece.
-    while (from + length <= end) {
-        const int64_t want = std::min(kPiece + length - 1, end - from);
+    // Each piece overlaps the next by longest - 1 bytes, so a match across
+    // the join is found whole in the later piece.
+    while (from + shortest <= end) {
+        const int64_t want = std::min<int64_t>(kFindPieceSize + longest - 1, end - from);
         piece.resize(want);
         file_.seek(from);
         const int64_t got = file_.read(piece.data(), want);
-        if (got < length)
+        if (got < shortest)
             return -1;
-        const QByteArrayView view(piece.constData(), got);
-        qsizetype at = view.indexOf(QByteArrayView(pattern));
-        while (at >= 0 && (from + at) % alignment != 0)
-            at = view.indexOf(QByteArrayView(pattern), at + 1);
-        if (at >= 0)
-            return from + at;
+        qsizetype nearest = -1;
+        for (const TPatternMatcher &matcher : matchers) {
+            const qsizetype at = matcher.FirstIn(piece.constData(), got, 0, nearest >= 0 ? nearest : got, from);
+            if (at >= 0)
+                nearest = at;
+        }
+        if (nearest >= 0)
+            return from + nearest;
         if (got < want)
             return -1;  // the file shrank
-        from += want - (length - 1);
-        if (from % alignment)
-            from += alignment - from % alignment;
+        if (from + want >= end)
+            return -1;
+        from += want - (longest - 1);
         MyYieldProcess();
         if (panic_mode.load() != 0)
             return -1;

@@ -4,15 +4,27 @@
 // that another program truncates only makes reads come back short.
 
 #include <QFile>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <vector>
 
+// One pattern of a search and the offsets it may start at (multiples of
+// `alignment`).
+struct TSearchPattern {
+    QByteArray bytes;
+    int alignment = 1;
+};
+
 class TByteSource {
 public:
     static constexpr int64_t kBlockSize = 64 * 1024;
     static constexpr int kBlockCount = 32;
+    // The pieces a search reads past the cache: large enough that a read
+    // costs little beside the scan, small enough to stay in the processor's
+    // cache while each pattern scans it, and to yield often.
+    static constexpr int64_t kFindPieceSize = 1024 * 1024;
 
     // Opens a regular file for reading. False, with a reason in `error`, for
     // a missing file, a folder, a FIFO or device, or a file that cannot be
@@ -35,9 +47,12 @@ public:
     void Refresh() const;
     // The first offset from `from` on, a multiple of `alignment`, where
     // `pattern` lies wholly below `end`; -1 when there is none. Reads the
-    // file in large pieces past the cache, yielding between them; gives up
-    // (-1) when the suite's stop flag is set.
+    // file in pieces of kFindPieceSize past the cache, yielding between
+    // them; gives up (-1) when the suite's stop flag is set.
     int64_t Find(const QByteArray &pattern, int64_t from, int64_t end, int alignment = 1) const;
+    // The same for several patterns in one pass over the file: the nearest
+    // offset where any of them lies (empty patterns are left out).
+    int64_t FindNearest(const QList<TSearchPattern> &patterns, int64_t from, int64_t end) const;
 
 private:
     struct TBlock {

@@ -7,6 +7,7 @@
 #include "core/mvelin_minimal.h"
 #include "core/tool_starter.h"
 #include "outside/my_types.h"
+#include "outside/code_pages.h"
 #include "outside/dont_remind_me_dlg.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
@@ -110,7 +111,7 @@ bool AskShowInUnicode(QObject *form, const QString &FileName)
 
 void ShowSearchFailed(QObject *form, const QString &Text)
 {
-    ShowConfirm(form, Format(_MVSearchFailedToFindS, {Text}), {nbOK}, kSearchFailedHelp, nbOK);
+    ShowConfirm(form, Format(_MVSearchFailedToFindS, {Text}), {nbOK, nbHelp}, kSearchFailedHelp, nbOK);
 }
 
 }  // namespace
@@ -201,6 +202,24 @@ QByteArray SearchBytesOf(const QString &text)
     return bytes;
 }
 
+QByteArray ShownEncodingBytes(const QString &text, TTextEncoding encoding)
+{
+    QByteArray bytes;
+    switch (encoding) {
+    case TTextEncoding::Utf8: bytes = text.toUtf8(); break;
+    case TTextEncoding::Ansi1252:
+        // Only a text the page holds whole: "?" for a missing character
+        // would find what was not asked for.
+        bytes = WideCharToMultiByte(1252, 0, text);
+        if (MultiByteToWideChar(1252, 0, bytes) != text)
+            bytes.clear();
+        break;
+    case TTextEncoding::Utf16LE:
+    case TTextEncoding::Utf16BE: break;
+    }
+    return bytes == SearchBytesOf(text) ? QByteArray() : bytes;
+}
+
 QString InterspersedWithSpaces(const QString &text)
 {
     QString out;
@@ -288,6 +307,9 @@ void TFormBytescope::BuildMainPage()
     rightLayout->addWidget(TextStringGridVirtual1, 1);
     Splitter1->addWidget(PanelLeft);
     Splitter1->addWidget(right);
+    // Dragged to an edge, a pane stops at its smallest size: the buttons of
+    // the right one could not be found again once it had folded away.
+    Splitter1->setChildrenCollapsible(false);
 }
 
 void TFormBytescope::BuildSettingsPage()
@@ -674,9 +696,24 @@ int TFormBytescope::HexRowWidth() const
     return (OffsetColumnChars() + kOffsetGapChars) * xWidth + units * (digits + 1) * xWidth + units * mWidth + xWidth;
 }
 
+void TFormBytescope::SetBusy(bool *flag, bool on)
+{
+    *flag = on;
+    // A press while a file loads or a search runs would be lost: the buttons
+    // that start either are off until it ends; Stop stays on.
+    const bool idle = !loading && !searching_;
+    for (QPushButton *button : {ButtonShow, ElPopupButtonSearch, AdvGlowButtonSynch})
+        button->setEnabled(idle);
+}
+
 void TFormBytescope::SetUpGrid()
 {
-    TextStringGridVirtual1->fOnLoadProgress = [this](int percent) { ShowProgress(percent); };
+    // The grid measures only the rows on screen, also long after the file
+    // has loaded; what it reports then is no progress of the load.
+    TextStringGridVirtual1->fOnLoadProgress = [this](int percent) {
+        if (loading)
+            ShowProgress(percent);
+    };
     TextStringGridVirtual1->MinLineHeight = 2;
     if (AdvOfficeCheckBoxShowTextToo->isChecked() && lines && text_size > 0) {
         (*right_display)[0].Stringlist = lines;
@@ -724,7 +761,7 @@ void TFormBytescope::ButtonShowClick()
         NotifyMessage(TNoticeKind::Error, QCoreApplication::applicationName(), error);
         return;
     }
-    loading = true;
+    SetBusy(&loading, true);
     source = opened;
     text_size = source->Size();
     if (text_size == 0) {
@@ -750,7 +787,7 @@ void TFormBytescope::ButtonShowClick()
     shown_file = name;
     statusPanels_->SetPanelText(2, shownName);
     ShowProgress(0);
-    loading = false;
+    SetBusy(&loading, false);
     ListBoxLeft->viewport()->update();
     if (closeWanted_)
         QTimer::singleShot(0, this, &QWidget::close);
@@ -953,31 +990,30 @@ void TFormBytescope::ElPopupButtonSearchClick()
         if (from >= buffer_size)
             from = 0;
     }
-    searching_ = true;
+    SetBusy(&searching_, true);
     escaping = false;
     panic_mode.store(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    int64_t found = -1;
+    QList<TSearchPattern> patterns;
     if (delicacy == TDelicacy::as_bytes) {
         searchA = SearchBytesOf(work);
-        found = source->Find(searchA, from, text_size);
-        const QByteArray spaced = SearchBytesOf(InterspersedWithSpaces(work));
-        if (spaced != searchA) {
-            const int64_t limit = found >= 0 ? found + spaced.size() - 1 : text_size;
-            const int64_t other = source->Find(spaced, from, std::min(limit, text_size));
-            if (other >= 0 && (found < 0 || other < found))
-                found = other;
-        }
+        patterns << TSearchPattern{searchA, 1} << TSearchPattern{SearchBytesOf(InterspersedWithSpaces(work)), 1};
     } else {
         searchA.clear();
         for (QChar c : work) {
             searchA += char(c.unicode() & 0xFF);
             searchA += char(c.unicode() >> 8);
         }
-        found = source->Find(searchA, from, text_size, 2);
+        patterns << TSearchPattern{searchA, 2};
     }
+    // A text shown in an 8-bit encoding is also found by the bytes it is
+    // shown from, whichever unit the hex rows show.
+    const QByteArray shownBytes = lines ? ShownEncodingBytes(work, lines->Encoding()) : QByteArray();
+    if (!shownBytes.isEmpty())
+        patterns << TSearchPattern{shownBytes, 1};
+    const int64_t found = source->FindNearest(patterns, from, text_size);
     QApplication::restoreOverrideCursor();
-    searching_ = false;
+    SetBusy(&searching_, false);
     if (found >= 0) {
         // The next search starts just after this match, so an adjacent match
         // is the next one found.

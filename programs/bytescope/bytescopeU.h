@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QList>
 
 #include <array>
 #include <cstdint>
@@ -75,6 +76,11 @@ TColor GetStyleTextColumnBackColour(int style);
 QByteArray SearchBytesOf(const QString &text);
 // The same text with a blank after every character but the last.
 QString InterspersedWithSpaces(const QString &text);
+// The bytes of the text in the 8-bit encoding a file is shown in (UTF-8, or
+// code page 1252 when the page holds the whole text); empty when they are
+// the "1 byte" pattern itself or the file is shown as UTF-16.
+QByteArray ShownEncodingBytes(const QString &text, TTextEncoding encoding);
+
 
 class TFormBytescope : public TTMSStylableForm {
     Q_OBJECT
@@ -196,6 +202,9 @@ private:
     int UnitBytes() const { return delicacy == TDelicacy::as_words ? 2 : 1; }
     void SetRowCount();
     void SetUpGrid();
+    // Sets `loading` or `searching_` and turns the buttons that would start
+    // either on or off.
+    void SetBusy(bool *flag, bool on);
     void ShowProgress(int percent);
     void SelectHexRow(int64_t row, int64_t top);
     QString CharacterName(int code);

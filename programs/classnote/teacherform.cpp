@@ -8,11 +8,13 @@
 #include "outside/tokvault.h"
 #include "shell/multi_tool_base.h"
 #include "shell/richedit_with_links.h"
+#include "shell/rtf_reader.h"
 #include "shell/tool_data_module.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,6 +55,23 @@ QString MissingTeacherPageText(const QString &pageName)
     return QStringLiteral("The instructions page \"") + info.fileName() +
            QStringLiteral("\" was not found. It was looked for in the folder ") + info.path() +
            QStringLiteral(" (full name: ") + page + QStringLiteral(").");
+}
+
+QString UnreadableTeacherPageText(const QString &pageName)
+{
+    const QString page = FileNameForDisplay(pageName);
+    return QStringLiteral("The instructions page \"") + QFileInfo(page).fileName() +
+           QStringLiteral("\" cannot be shown: it holds no text this window can read. It may not be an RTF page, "
+                          "it may be damaged, or its groups may be nested more than %1 deep. (Full name: ")
+               .arg(kRtfMaxGroupDepth) +
+           page + QStringLiteral(").");
+}
+
+QString LinkRefusedText(const QString &linkText)
+{
+    return QStringLiteral("This link is not opened: the instructions page opens only web pages (http and https) "
+                          "and e-mail addresses, never files or programs.\n") +
+           ForLog(linkText);
 }
 
 QString LinkNotOpenedText(const QUrl &url)
@@ -114,6 +133,9 @@ void TFormTeacher::FormCreate()
     if (DriveAndFileExist(page)) {
         RichEditWithLinks1->LoadFromFile(page);
         RichEditWithLinks1->FindAndSelectMailtos();
+        // A page that gives no text at all would stand as a blank window.
+        if (RichEditWithLinks1->document()->toPlainText().trimmed().isEmpty())
+            RichEditWithLinks1->setPlainText(UnreadableTeacherPageText(page));
     } else {
         // A blank window would leave the user guessing: the window says
         // which file is missing and where it was looked for.
@@ -131,10 +153,15 @@ void TFormTeacher::RichEditWithLinks1HyperlinkClicked(int cpMin, const QString &
         return;
     // The page is a file anyone could have put there: a link may open a web
     // page or a new mail, never a program or a local file.
+    if (lpstrText.startsWith(QLatin1Char('#'))) {
+        RichEditWithLinks1->scrollToAnchor(lpstrText.mid(1));
+        return;
+    }
     const QUrl url = InstructionsLinkUrl(lpstrText);
     if (url.isEmpty()) {
         if (keeping_log)
             AddToLogFile(QStringLiteral("instructions link not opened: ") + ForLog(lpstrText), true);
+        NotifyMessage(TNoticeKind::Warning, QGuiApplication::applicationDisplayName(), LinkRefusedText(lpstrText));
         return;
     }
     // Where nothing can open the link (no browser, no mail program), the

@@ -29,6 +29,14 @@ QString TeacherPageFileName();
 // the folder it was looked for in and the full name.
 QString MissingTeacherPageText(const QString &page);
 
+// What the window shows when the page's file holds no text it can show: not
+// RTF, empty, damaged, or nested deeper than the RTF reader follows.
+QString UnreadableTeacherPageText(const QString &page);
+
+// What the window says when it refuses a link: that it is not opened, why,
+// and the link's text.
+QString LinkRefusedText(const QString &linkText);
+
 // What a clicked link's text opens: an address that holds "@" and has no
 // scheme of its own gets "mailto:" in front; the result is parsed as a URL in
 // strict mode and kept only when its scheme is http or https (with a host) or
@@ -43,8 +51,9 @@ public:
     TRichEditWithLinks *RichEditWithLinks1 = nullptr;
 
     // Opens the clicked link through the suite's URL opener when it is one
-    // the page may open; an empty text and a refused link do nothing visible
-    // (a refused link is logged when logging is on); a link the opener
+    // the page may open; an empty text does nothing and a link to a place in
+    // the page ("#name") scrolls there; any other link is refused with a
+    // message naming it (and logged when logging is on); a link the opener
     // cannot open is named in a message with its address.
     void RichEditWithLinks1HyperlinkClicked(int cpMin, const QString &lpstrText, int cpMax);
 

@@ -3,6 +3,7 @@
 #include "core/mvelin_minimal.h"
 #include "core/tool_starter.h"
 #include "outside/my_types.h"
+#include "outside/dont_remind_me_dlg.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"
@@ -45,8 +46,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
+
+#include <sys/stat.h>
 
 TFormChooseColsAndRows *FormChooseColsAndRows = nullptr;
 
@@ -62,6 +67,32 @@ const QString kStarLine = QStringLiteral("**************************");
 const QString kNoWordsReadFrom = QStringLiteral(
     "No words were read from %s: from row %d, column %d, none is of at least %d letters with a frequency "
     "from 1 to %d.");
+const QString kSkipInvalidNumbers = QStringLiteral(
+    "Skip every further line whose frequency is not a number, without asking?\r"
+    "(No asks again at the next one; Cancel stops reading the list.)");
+const QString kLinesSkipped = QStringLiteral("; %d lines skipped: their frequency is not a number");
+
+bool LinksLoop(const QString &name)
+{
+    struct stat st {};
+    return ::stat(NativeFileName(name).constData(), &st) != 0 && errno == ELOOP;
+}
+
+// The file a report named through links is written to: the end of the
+// chain, so that every link of it stays a link. A name that is no link, or
+// whose chain leads nowhere yet, stays as it is.
+QString LinkedFileOf(const QString &name)
+{
+    struct stat st {};
+    if (::lstat(NativeFileName(name).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return name;
+    char *resolved = ::realpath(NativeFileName(name).constData(), nullptr);
+    if (!resolved)
+        return name;
+    const QString target = DecodedFileName(QByteArray(resolved));
+    std::free(resolved);
+    return target;
+}
 
 QCheckBox *NewCheckBox(const char *name, const QString &caption, QWidget *parent)
 {
@@ -435,7 +466,7 @@ void TForm1::ButtonFactoryDefaultsClick()
     CheckBox1LetterDifference->setChecked(true);
     CheckBoxSwappedLetters->setChecked(true);
     CheckBoxInsertions->setChecked(true);
-    SpinEditStartMatch->setValue(0);
+    SpinEditStartMatch->setValue(1);
     SpinEditMinLength->setValue(5);
     SpinEditMaxFreq->setValue(10);
     EditSuffixes->clear();
@@ -449,7 +480,7 @@ void TForm1::ButtonFactoryDefaultsClick()
 
 void TForm1::ButtonResultsClick()
 {
-    const QString output = ElFilenameEditOutput->Text().trimmed();
+    const QString output = OutputFileName();
     if (NamedFileIsRegular(output))
         OpenInNotepad(global_own_HWnd, output, QFileInfo(output).absolutePath());
 }
@@ -491,8 +522,8 @@ void TForm1::ButtonComputeClick()
     if (computing)
         return;
     TakeRunSettings();
-    const QString input = ElFilenameEditInput->Text();
-    const QString output = ElFilenameEditOutput->Text().trimmed();
+    const QString input = InputFileName();
+    const QString output = OutputFileName();
     if (!FileNamesAccepted(input, output))
         return;
     computing = true;
@@ -507,13 +538,16 @@ void TForm1::ButtonComputeClick()
         QTimer::singleShot(0, this, &QWidget::close);
 }
 
+QString TForm1::InputFileName() const { return TypedFileName(ElFilenameEditInput->Text()); }
+
+QString TForm1::OutputFileName() const { return TypedFileName(ElFilenameEditOutput->Text().trimmed()); }
+
 void TForm1::TakeRunSettings()
 {
     max_freq = SpinEditMaxFreq->value();
     min_word_length = SpinEditMinLength->value();
-    // The Rules page asks for the letters to ignore; the comparison starts
-    // at the letter after them.
-    work_.start_position = std::max(0, SpinEditStartMatch->value()) + 1;
+    // The box gives the first letter compared, counted from 1; 0 means 1.
+    work_.start_position = std::max(1, SpinEditStartMatch->value());
     work_.stop_flag = false;
     current_count = 0;
     current_letter = 0;
@@ -528,8 +562,9 @@ bool TForm1::FileNamesAccepted(const QString &input, const QString &output)
         WordlistTXTFilenameNeeded();
         return false;
     }
-    // The report must never replace its own word list.
-    if (output.isEmpty() || DriveAndFolderExist(output) || SameFile(output, input)) {
+    // The report must never replace its own word list, and a chain of links
+    // that leads back to itself names no file to write.
+    if (output.isEmpty() || DriveAndFolderExist(output) || SameFile(output, input) || LinksLoop(output)) {
         OutputFilenameNeeded();
         return false;
     }
@@ -610,16 +645,17 @@ void TForm1::FinishReport(const QString &input, const QString &output, bool fail
     results_.append(kStarLine);
     if (failed)
         ProblemWithXOrStopPressed(FileNameForDisplay(input));
-    if (!SaveReport(output))
+    if (!SaveReport(LinkedFileOf(output)))
         FailedToSave(FileNameForDisplay(output));
 
     work_.current_rule = ruleNone;
-    SetStatus(kMessagePanel, Format(MVNLinesOfOutput, {lines_saved}));
+    SetStatus(kMessagePanel, Format(MVNLinesOfOutput, {lines_saved}) + SkippedLinesNote());
     if (work_.WordCount() == 0 && !work_.stop_flag) {
         // An empty report alone would not tell why: say what was looked for.
         const QString why =
             Format(kNoWordsReadFrom,
-                   {FileNameForDisplay(input), firstRowRead_, wordColumn_, min_word_length, max_freq});
+                   {FileNameForDisplay(input), firstRowRead_, wordColumn_, min_word_length, max_freq}) +
+            SkippedLinesNote();
         SetStatus(kMessagePanel, why);
         NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), why);
     }
@@ -641,7 +677,7 @@ bool TForm1::SaveReport(const QString &fileName)
 bool TForm1::ChooseColumnsAndRows()
 {
     TFormChooseColsAndRows *chooser = Chooser();
-    const QString input = ElFilenameEditInput->Text();
+    const QString input = InputFileName();
     chooser->filename = input;
     chooser->SetColumnRangeAllowed(2);
     // A list met for the first time starts where its words start; the same
@@ -668,13 +704,15 @@ bool TForm1::LoadWordList()
     if (!ChooseColumnsAndRows())
         return false;
     n_words = 0;
+    invalidLines_ = 0;
+    skipInvalidQuietly_ = false;
     TFormChooseColsAndRows *chooser = Chooser();
     const int firstRow = chooser->ElSpinEditRowStart->value();
     wordColumn_ = chooser->ElSpinEditColumnStart->value();
     frequencyColumn_ = wordColumn_ + 1;
 
     QStringList lines;
-    if (!LoadTextFileLines(ElFilenameEditInput->Text(), lines))
+    if (!LoadTextFileLines(InputFileName(), lines))
         return false;
     // A list without frequencies gives each word the number of lines it is on.
     const bool plainList = !DetectWordListLayout(lines).hasFrequencies;
@@ -721,7 +759,7 @@ bool TForm1::LoadWordList()
     }
     lines.clear();
     work_.SortWordLists();
-    SetStatus(kMessagePanel, Format(MVNFound, {n_words}));
+    SetStatus(kMessagePanel, Format(MVNFound, {n_words}) + SkippedLinesNote());
     firstRowRead_ = firstRow;
     return true;
 }
@@ -748,9 +786,7 @@ void TForm1::AddWordField(int fieldNumber, const QString &text)
     try {
         frequency = StrToInt(number);
     } catch (const EConvertError &) {
-        PauseTiming();
-        InvalidNumber(QLatin1Char('"') + lineWord_ + QStringLiteral("\" + (\"") + number + QStringLiteral("\")"));
-        ResumeTiming();
+        InvalidFrequency(number);
         lineWord_.clear();
         return;
     }
@@ -760,11 +796,34 @@ void TForm1::AddWordField(int fieldNumber, const QString &text)
     lineWord_.clear();
 }
 
+void TForm1::InvalidFrequency(const QString &number)
+{
+    ++invalidLines_;
+    if (skipInvalidQuietly_)
+        return;
+    PauseTiming();
+    const QString text = QStringLiteral("Invalid number: \"") + lineWord_ + QStringLiteral("\" + (\"") + number +
+                         QStringLiteral("\")\r\r") + kSkipInvalidNumbers;
+    bool timedOut = false;
+    const int answer =
+        FormCentredMessageDlg(this, text, TNoticeKind::Error, {nbYes, nbNo, nbCancel}, 0, timedOut, 0, false, nbYes);
+    ResumeTiming();
+    if (answer == nbYes)
+        skipInvalidQuietly_ = true;
+    else if (answer == nbCancel)
+        ButtonStopClick();
+}
+
+QString TForm1::SkippedLinesNote() const
+{
+    return invalidLines_ > 0 ? Format(kLinesSkipped, {invalidLines_}) : QString();
+}
+
 void TForm1::WriteReportHeader()
 {
     results_.append(MVContrastorAnalysis.toString() + QStringLiteral("  ") +
                     FormatDateTime(QStringLiteral("ddddd"), Date()));
-    results_.append(Format(MVNWordsInFileX, {n_words, FileNameForDisplay(ElFilenameEditInput->Text())}));
+    results_.append(Format(MVNWordsInFileX, {n_words, FileNameForDisplay(InputFileName())}));
     results_.append(MVRules.toString() + QLatin1Char(':'));
     const QString tab(QLatin1Char('\t'));
     results_.append(tab + Format(MVInsertionDeletionRule, {YesOrNo(CheckBoxInsertions)}));

@@ -132,6 +132,10 @@ private:
     // The steps of ButtonComputeClick. FileNamesAccepted and WordListLoaded
     // answer false once the user has been told why the run cannot go on;
     // ComparedAllWords answers false when the comparison broke off.
+    // The names in the file boxes as the folder walker holds them: a name
+    // shown with "\xNN" for its bytes that are not UTF-8 is typed back so.
+    QString InputFileName() const;
+    QString OutputFileName() const;
     void TakeRunSettings();
     bool FileNamesAccepted(const QString &input, const QString &output);
     bool WordListLoaded(const QString &input);
@@ -146,6 +150,11 @@ private:
     void StopTiming();
     void SetStatus(int panel, const QString &text);
     bool SaveReport(const QString &fileName);
+    // A frequency that is no number: the first is shown with the choice to
+    // skip the rest without asking (or to stop reading); every one is counted.
+    void InvalidFrequency(const QString &number);
+    // "; N lines skipped ..." after a run's message, empty when none was.
+    QString SkippedLinesNote() const;
 
     TContrastorWork work_;
     std::unique_ptr<TQtStatusPanelBar> statusPanels_;
@@ -160,6 +169,8 @@ private:
     bool timingPaused_ = false;
     TDateTime pausedAt_ = 0;
     int firstRowRead_ = 1;
+    int invalidLines_ = 0;
+    bool skipInvalidQuietly_ = false;
     // The list whose columns and rows the chooser holds the user's choice for.
     QString chosenFor_;
 };

@@ -65,6 +65,9 @@ constexpr int kThisPercentPanel = 0;
 constexpr int kOverallPercentPanel = 1;
 constexpr int kFolderPanel = 3;
 constexpr int kStatusPanels = 4;
+// What the results label says when there was nothing to count.
+const QString kNoFilesFound = QStringLiteral("No texts were found: no file in %s matches %s");
+const QString kNoTextsAmong = QStringLiteral("No texts were found: none of the %d files could be analysed");
 
 // The n-gram grid's columns.
 constexpr int kGramNumberColumn = 0;
@@ -364,6 +367,10 @@ void TFormGlyphcensus::ConnectControls()
     connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
     connect(ElPopupButtonCopy, &QPushButton::clicked, this, [this] { ElPopupButtonCopyClick(); });
     connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl1->currentWidget() == TabSheetHelp)
+            ShowSourceText();
+    });
     connect(ElFontComboBox1, &QFontComboBox::currentFontChanged, this, [this] { FontComboBoxChange(); });
     connect(ElSpinEditFontSize, &QSpinBox::valueChanged, this, [this] { FontComboBoxChange(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { FormResize(); });
@@ -542,13 +549,22 @@ void TFormGlyphcensus::ButtonAnalyseClick()
         statusPanels_->SetPanelText(kOverallPercentPanel, QString());
         QApplication::restoreOverrideCursor();
         work.BuildCharacterRows(CharDataList);
-        Memo->setPlainText(work.last_text);
-        SetFileLabels();
+        // Laying out a whole book in the memo takes longer than counting
+        // it: the text goes there when its page is opened.
+        Memo->clear();
+        memoPending_ = true;
+        if (PageControl1->currentWidget() == TabSheetHelp)
+            ShowSourceText();
+        SetFileLabels(found);
         LabelTotalCharacters->setText(Format(_MVNmanyCharacters, {double(CharDataList.total_characters)}));
         if (work.analysis == chargrams) {
             work.BuildCharGramRows(CharGramList);
             LabelTotalCharacters->setText(Format(_MVNmanyCharGrams, {double(CharGramList.Count())}));
         }
+    } else if (found == 0) {
+        LabelFileInfo->clear();
+        LabelResults->setText(Format(kNoFilesFound, {FileNameForDisplay(FileAndDirIterator1.HeadDir),
+                                                     FileAndDirIterator1.FileMask}));
     }
     running_ = false;
     RefreshGrids();
@@ -606,9 +622,16 @@ void TFormGlyphcensus::FileAndDirIterator1FoundFile(const QString &name, const T
     QCoreApplication::processEvents();
 }
 
-void TFormGlyphcensus::SetFileLabels()
+void TFormGlyphcensus::SetFileLabels(int found)
 {
     const int utf16 = work.unicode_texts, big = work.unicode_reversed_texts, utf8 = work.UTF8_Texts;
+    if (work.files_processed == 0) {
+        // Every file found was refused, empty or unreadable: no kind and no
+        // count of texts would be true.
+        LabelFileInfo->clear();
+        LabelResults->setText(Format(kNoTextsAmong, {found}));
+        return;
+    }
     if (work.files_processed == 1) {
         QString kind = _MVAnsi;
         if (utf16 > 0)
@@ -633,6 +656,14 @@ void TFormGlyphcensus::SetFileLabels()
         parts << QString(_MVUTF8) + QStringLiteral(": ") + QString::number(utf8);
     LabelFileInfo->setText(parts.join(QStringLiteral("; ")));
     LabelResults->setText(Format(_MVBasedOnNmanyFiles, {double(work.files_processed)}));
+}
+
+void TFormGlyphcensus::ShowSourceText()
+{
+    if (!memoPending_)
+        return;
+    memoPending_ = false;
+    Memo->setPlainText(work.last_text);
 }
 
 void TFormGlyphcensus::ButtonStopClick() { FileAndDirIterator1.Stop(); }

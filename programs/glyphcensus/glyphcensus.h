@@ -136,12 +136,15 @@ private:
     void FormCreate();
     int PrepareAndSearch();
     void FileAndDirIterator1FoundFile(const QString &name, const TMySearchRec &rec);
-    void SetFileLabels();
+    // The labels after a run over `found` files.
+    void SetFileLabels(int found);
     void RefreshGrids();
     void FormResize();
     // Column widths from the grids' font: headings and cells whole.
     void FitCharacterColumns();
     void FitCharGramColumns();
+    // Puts the last text of the run into the "Source Text" page's memo.
+    void ShowSourceText();
 
     TGlyphGridModel *charModel_ = nullptr;
     TGlyphGridModel *gramModel_ = nullptr;
@@ -150,4 +153,5 @@ private:
     bool running_ = false;
     bool closeWanted_ = false;
     bool saved_ = false;
+    bool memoPending_ = false;
 };

@@ -1,5 +1,6 @@
 #include "programs/glyphcensus/glyphcensus_analysis.h"
 
+#include "core/due_by_time.h"
 #include "outside/character_kinds.h"
 #include "outside/code_pages.h"
 #include "outside/generalruntime_const.h"
@@ -161,8 +162,12 @@ void TGlyphAnalysis::CountCharacters(const QString &text)
     const qsizetype n = qsizetype(fwchar_kinds.size()) - 2;
     int position = 0;
     bool previousLetter = false;
+    // The window stays answering with a yield every yield_interval; a yield
+    // per character would spend more time reading the clock than counting.
+    TDueByTime yieldDue(yield_interval);
     for (qsizetype i = 0; i < n; ++i) {
-        MyYieldProcess();
+        if (yieldDue.Due(i))
+            MyYieldProcess();
         char32_t code = units[i];
         const bool pair = QChar::isHighSurrogate(code) && i + 1 < n && QChar::isLowSurrogate(units[i + 1]);
         if (pair)
@@ -211,8 +216,10 @@ void TGlyphAnalysis::CountCharGrams(const QString &text)
         return c >= 0 && c < n && (isLetter(c) || (allow_spaces_in_chargrams && unitOf(c) == u' '));
     };
     QString gram;
+    TDueByTime yieldDue(yield_interval);
     for (qsizetype i = 0; i < n; ++i) {
-        MyYieldProcess();
+        if (yieldDue.Due(i))
+            MyYieldProcess();
         if (!usable(i) || i + length > n)
             continue;
         qsizetype j = i;

@@ -17,6 +17,7 @@
 #include <map>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     QString header_to_cut;
     fixed_lang_details_rec32 li;
     bool middle_chars_in_numbers = false;
+    // How long the counting runs between two yields to the event loop (the
+    // clock is read once every TDueByTime::DefaultClockCheckEntries characters).
+    std::chrono::milliseconds yield_interval{50};
 
     // Zeroes the counts and empties the tree (a new run).
     void StartRun();

@@ -430,6 +430,156 @@ TEST_F(Bytescope, TwoByteSearchAndTheUnicodeQuestion)
     ASSERT_EQ(notes.notices.size(), 1);
 }
 
+// Every match a search walks to, one search after the other, until it fails.
+QList<int64_t> WalkMatches(TFormBytescope &form, TRecordingNotifier &notes, const QString &text, int limit = 50)
+{
+    form.ElEdit1->setText(text);
+    form.ListBoxLeftClick();  // from the start
+    notes.notices.clear();
+    QList<int64_t> found;
+    for (int i = 0; i < limit && notes.notices.isEmpty(); ++i) {
+        form.ElPopupButtonSearch->click();
+        if (notes.notices.isEmpty())
+            found << form.ListBoxLeft->ItemIndex();
+    }
+    return found;
+}
+
+TEST_F(Bytescope, TextOutsideAsciiIsFoundByTheBytesTheFileIsShownFrom)
+{
+    const QByteArray words = "\xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82";  // "текст" in UTF-8
+    QByteArray utf8;
+    for (int i = 0; i < 5; ++i)
+        utf8 += "line " + QByteArray::number(i) + ": " + words + (i % 2 ? " and " + words : QByteArray()) + "\n";
+    const QByteArray cp1252 = "price \x80 5, \x80" "10 and caf\xE9 \x80";  // "€" is 0x80 in the page
+    struct Case {
+        const char *note;
+        QByteArray bytes;
+        QString text;
+        int mode;          // radio item: 0 "1 byte", 1 "2 bytes"
+        bool grepIsPeer;   // the offsets come from grep; otherwise from the bytes written here
+        QByteArray needle;
+    };
+    const QString russian = QString::fromUtf8(words);
+    const QList<Case> cases{
+        {"UTF-8 without a mark", utf8, russian, 0, true, words},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, russian, 0, true, words},
+        {"UTF-8 seen as 16-bit units", utf8, russian, 1, true, words},
+        {"code page 1252", cp1252, QString::fromUtf16(u"\u20AC"), 0, false, "\x80"},
+    };
+    const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.note);
+        const QString name = dir.write(QStringLiteral("find.txt"), c.bytes);
+        QList<int64_t> expected;
+        if (c.grepIsPeer) {
+            if (grep.isEmpty())
+                GTEST_SKIP() << "no grep";
+            expected = GrepOffsets(c.text, name);
+        } else {
+            for (qsizetype at = c.bytes.indexOf(c.needle); at >= 0; at = c.bytes.indexOf(c.needle, at + 1))
+                expected << at;
+        }
+        ASSERT_GE(expected.size(), 3);
+        TFormBytescope form;
+        form.ElSpinEditHexColumns->setValue(1);  // a row per byte: the row is the offset
+        form.RadioButtonDelicacy->SetItemIndex(c.mode);
+        form.RadioButtonDelicacyClick();
+        notes.setAnswer(nbNo);
+        Show(form, name);
+        EXPECT_EQ(WalkMatches(form, notes, c.text), expected);
+        ASSERT_EQ(notes.notices.size(), 1);
+        EXPECT_EQ(notes.notices.first().text, QString(_MVSearchFailedToFindS).replace(QStringLiteral("%s"), c.text));
+    }
+    EXPECT_EQ(ShownEncodingBytes(QStringLiteral("plain"), TTextEncoding::Utf8), QByteArray());
+    EXPECT_EQ(ShownEncodingBytes(QString::fromUtf16(u"\u0436"), TTextEncoding::Ansi1252), QByteArray())
+        << "a character the page lacks is not searched as \"?\"";
+    EXPECT_EQ(ShownEncodingBytes(QString::fromUtf16(u"\u0436"), TTextEncoding::Utf16LE), QByteArray());
+}
+
+TEST_F(Bytescope, SearchFailedOffersHelp)
+{
+    TFormBytescope form;
+    Show(form, dir.write(QStringLiteral("s.txt"), "nothing to see"));
+    form.ElEdit1->setText(QStringLiteral("absent"));
+    form.ElPopupButtonSearch->click();
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_EQ(notes.notices.first().buttons, (QList<int>{nbOK, nbHelp}));
+}
+
+TEST_F(Bytescope, ShowSearchAndSynchAreOffWhileAFileLoadsOrASearchRuns)
+{
+    // Long enough for the search to read several pieces, yielding between them.
+    QByteArray text;
+    while (text.size() < 3 * TByteSource::kFindPieceSize)
+        text += "another line of the file " + QByteArray::number(text.size()) + "\n";
+    const QString name = dir.write(QStringLiteral("big.txt"), text);
+    TFormBytescope form;
+    form.resize(900, 600);
+    form.show();
+    SetYieldClock([] {
+        static qint64 ms = 0;
+        return ms += 100;
+    });
+    struct Seen {
+        int busyTicks = 0;
+        int buttonsOnWhileBusy = 0;
+        int stopOffWhileBusy = 0;
+    } loadingSeen, searchingSeen;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &form, [&] {
+        const bool searching = QApplication::overrideCursor() != nullptr && !form.loading;
+        if (!form.loading && !searching)
+            return;
+        Seen &seen = form.loading ? loadingSeen : searchingSeen;
+        ++seen.busyTicks;
+        for (QPushButton *button : {form.ButtonShow, form.ElPopupButtonSearch, form.AdvGlowButtonSynch})
+            seen.buttonsOnWhileBusy += button->isEnabled() ? 1 : 0;
+        seen.stopOffWhileBusy += form.ButtonStop->isEnabled() ? 0 : 1;
+    });
+    ticker.start(0);
+    Show(form, name);
+    form.ElEdit1->setText(QStringLiteral("not in the file"));
+    form.ElPopupButtonSearch->click();
+    ticker.stop();
+    SetYieldClock(nullptr);
+    ASSERT_GT(loadingSeen.busyTicks, 0);
+    ASSERT_GT(searchingSeen.busyTicks, 0);
+    EXPECT_EQ(loadingSeen.buttonsOnWhileBusy, 0);
+    EXPECT_EQ(searchingSeen.buttonsOnWhileBusy, 0);
+    EXPECT_EQ(loadingSeen.stopOffWhileBusy + searchingSeen.stopOffWhileBusy, 0);
+    for (QPushButton *button : {form.ButtonShow, form.ElPopupButtonSearch, form.AdvGlowButtonSynch})
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+}
+
+TEST_F(Bytescope, NoProgressStandsAfterAFileHasLoadedAndThePanesKeepTheirButtons)
+{
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xBA\xD0\xB0 " + QByteArray::number(i) + "\n";  // "строка"
+    const QString name = dir.write(QStringLiteral("utf8.txt"), text);
+    TFormBytescope form;
+    form.resize(900, 600);
+    form.show();
+    Show(form, name);
+    auto *progress = form.StatusBar1->findChild<QLabel *>(QStringLiteral("StatusPanel1"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->text().isEmpty()) << progress->text().toStdString();
+    // The grid measures the rows that come on screen afterwards.
+    form.TextStringGridVirtual1->verticalScrollBar()->setValue(form.TextStringGridVirtual1->verticalScrollBar()->maximum() / 2);
+    form.resize(1000, 700);
+    QCoreApplication::processEvents();
+    form.TextStringGridVirtual1->ComputeHeightsAndWidths();
+    EXPECT_TRUE(progress->text().isEmpty()) << progress->text().toStdString();
+
+    // A pane dragged to the edge stays there at its smallest, not folded away.
+    const int total = form.Splitter1->sizes()[0] + form.Splitter1->sizes()[1];
+    form.Splitter1->setSizes({total, 0});
+    EXPECT_GT(form.Splitter1->sizes()[1], 0);
+    form.Splitter1->setSizes({0, total});
+    EXPECT_GT(form.Splitter1->sizes()[0], 0);
+}
+
 TEST_F(Bytescope, CharacterItemsAndNames)
 {
     TFormBytescope form;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <sys/stat.h>
 
 namespace {
@@ -183,10 +185,12 @@ TEST(ByteSource, ReadsInBlocksAndSeesAFileShrinkOrGrow)
 TEST(ByteSource, FindAgreesWithAPlainSearchAcrossPieces)
 {
     ScratchDir dir;
-    // Matches at 0, at a 64 KiB block join and at the 1 MiB piece join, and at the end.
-    QByteArray bytes(3 * 1024 * 1024, 'x');
+    // Matches at 0, at a 64 KiB block join, at the joins of the pieces a
+    // search reads, and at the end.
+    const int64_t piece = TByteSource::kFindPieceSize;
+    QByteArray bytes(2 * piece + 3 * 1024 * 1024, 'x');
     const QByteArray needle("NEEDLE");
-    for (int64_t at : {int64_t(0), TByteSource::kBlockSize - 3, int64_t(1024 * 1024 - 2), int64_t(1024 * 1024 + 11),
+    for (int64_t at : {int64_t(0), TByteSource::kBlockSize - 3, piece - 2, piece + 11, 2 * piece - 6, 2 * piece + 1,
                        int64_t(bytes.size() - 6)})
         bytes.replace(at, needle.size(), needle);
     TByteSource source;
@@ -205,6 +209,41 @@ TEST(ByteSource, FindAgreesWithAPlainSearchAcrossPieces)
     EXPECT_EQ(source.Find(needle, 1, bytes.size() - 1), int64_t(TByteSource::kBlockSize - 3));
     EXPECT_EQ(source.Find(needle, bytes.size() - 6, bytes.size() - 1), -1);
     EXPECT_EQ(source.Find(QByteArray(), 0, bytes.size()), -1);
+}
+
+TEST(ByteSource, TheNearestOfSeveralPatternsIsThePlainSearchsNearest)
+{
+    ScratchDir dir;
+    // Text with few distinct bytes, so every pattern is met often, its
+    // rarest byte too; patterns of several lengths and alignments.
+    std::mt19937 random(11);
+    QByteArray bytes(TByteSource::kFindPieceSize + 300000, '\0');
+    for (char &b : bytes)
+        b = "ab \n\xD1\x82"[random() % 6];
+    TByteSource source;
+    ASSERT_TRUE(source.Open(dir.write(QStringLiteral("few.bin"), bytes)));
+    const QList<TSearchPattern> patterns{{"ab\nb", 1}, {"\xD1\x82 a\xD1", 1}, {"b b", 2}, {"ab\nb", 1}, {{}, 1}};
+    const auto plainNearest = [&](int64_t from) {
+        int64_t nearest = -1;
+        for (const TSearchPattern &p : patterns) {
+            if (p.bytes.isEmpty())
+                continue;
+            for (qsizetype at = bytes.indexOf(p.bytes, from); at >= 0; at = bytes.indexOf(p.bytes, at + 1))
+                if (at % p.alignment == 0) {
+                    if (nearest < 0 || at < nearest)
+                        nearest = at;
+                    break;
+                }
+        }
+        return nearest;
+    };
+    for (int64_t from : {int64_t(0), int64_t(1), int64_t(12345), TByteSource::kFindPieceSize - 3,
+                         int64_t(bytes.size() - 40)}) {
+        int64_t plain = plainNearest(from);
+        EXPECT_EQ(source.FindNearest(patterns, from, bytes.size()), plain) << from;
+    }
+    // None where no pattern can be.
+    EXPECT_EQ(source.FindNearest({{"zz", 1}, {"\xFF", 1}}, 0, bytes.size()), -1);
 }
 
 }  // namespace

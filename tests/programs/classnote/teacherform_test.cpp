@@ -260,15 +260,28 @@ TEST_F(TeacherFormTest, OnlyWebAndMailLinksOpen)
     TFormTeacher form;
     for (const auto &c : cases) {
         openedUrls.clear();
-        form.RichEditWithLinks1HyperlinkClicked(0, QString::fromLatin1(c.text), 1);
+        notices_.notices.clear();
+        const QString text = QString::fromLatin1(c.text);
+        form.RichEditWithLinks1HyperlinkClicked(0, text, 1);
         if (c.opened) {
             ASSERT_EQ(openedUrls.size(), 1) << c.text;
             EXPECT_EQ(openedUrls.front().toString(), QString::fromLatin1(c.opened)) << c.text;
+            EXPECT_TRUE(notices_.notices.isEmpty()) << c.text;
         } else {
             EXPECT_TRUE(openedUrls.isEmpty()) << c.text;
+            // A place in the page scrolls there; any other refused link says so.
+            if (text.startsWith(QLatin1Char('#'))) {
+                EXPECT_TRUE(notices_.notices.isEmpty()) << c.text;
+            } else {
+                ASSERT_EQ(notices_.notices.size(), 1) << c.text;
+                EXPECT_EQ(notices_.notices[0].text, LinkRefusedText(text));
+                EXPECT_TRUE(notices_.notices[0].text.startsWith(QStringLiteral("This link is not opened")));
+                EXPECT_TRUE(notices_.notices[0].text.endsWith(text)) << c.text;
+            }
         }
-        EXPECT_EQ(InstructionsLinkUrl(QString::fromLatin1(c.text)).isEmpty(), c.opened == nullptr) << c.text;
+        EXPECT_EQ(InstructionsLinkUrl(text).isEmpty(), c.opened == nullptr) << c.text;
     }
+    notices_.notices.clear();
     openedUrls.clear();
     form.RichEditWithLinks1HyperlinkClicked(0, QString(), 0);
     EXPECT_TRUE(openedUrls.isEmpty());
@@ -303,7 +316,42 @@ TEST_F(TeacherFormTest, ClickingTheLinksOfThePageOpensOnlyWebAndMail)
     // The folder holds the page and nothing else: no link touched it.
     EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("teacher.rtf")});
-    EXPECT_TRUE(notices_.notices.isEmpty());
+    // Every refused link but the page's own anchor says that it is not opened.
+    QStringList refused;
+    for (const TNotice &notice : notices_.notices)
+        refused.append(notice.text.section(QLatin1Char('\n'), 1));
+    EXPECT_EQ(refused, (QStringList{"file:///etc/passwd", "/usr/bin/xterm", "C:\\Windows\\notepad.exe", "xterm",
+                                    "javascript:alert(1)"}));
+}
+
+TEST_F(TeacherFormTest, TabReachesEachLinkAndEnterOpensIt)
+{
+    WritePage("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\fs24 intro "
+              "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a\"}}{\\fldrslt web}} "
+              "write to teacher@example.org, then "
+              "{\\field{\\*\\fldinst{HYPERLINK \"file:///etc/passwd\"}}{\\fldrslt file}}\\par}");
+    TFormTeacher form;
+    form.show();
+    QApplication::processEvents();
+    TRichEditWithLinks *edit = form.RichEditWithLinks1;
+    EXPECT_TRUE(edit->hasFocus());
+    const auto press = [edit](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(edit, &event);
+    };
+    QStringList reached;
+    for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_Tab);
+        reached.append(edit->textCursor().selectedText());
+        press(Qt::Key_Return);
+    }
+    EXPECT_EQ(reached, (QStringList{"web", "teacher@example.org", "file"}));
+    EXPECT_EQ(openedUrls, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a")),
+                                       QUrl(QStringLiteral("mailto:teacher@example.org"))}));
+    ASSERT_EQ(notices_.notices.size(), 1);
+    EXPECT_EQ(notices_.notices[0].text, LinkRefusedText(QStringLiteral("file:///etc/passwd")));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(edit->textCursor().selectedText(), QStringLiteral("teacher@example.org"));
 }
 
 TEST_F(TeacherFormTest, ARefusedLinkIsLoggedWhenLoggingIsOn)
@@ -356,10 +404,11 @@ TEST_F(TeacherFormTest, ALinkNothingCanOpenIsNamedWithItsAddress)
     form.RichEditWithLinks1HyperlinkClicked(0, QStringLiteral("https://example.org/"), 1);
     ASSERT_EQ(notices_.notices.size(), 1);
     EXPECT_TRUE(notices_.notices[0].text.endsWith(QStringLiteral("https://example.org/")));
-    // A refused link still says nothing.
+    // A refused link says that it is not opened, not that nothing could open it.
     notices_.notices.clear();
     form.RichEditWithLinks1HyperlinkClicked(0, QStringLiteral("file:///etc/passwd"), 1);
-    EXPECT_TRUE(notices_.notices.isEmpty());
+    ASSERT_EQ(notices_.notices.size(), 1);
+    EXPECT_EQ(notices_.notices[0].text, LinkRefusedText(QStringLiteral("file:///etc/passwd")));
 }
 
 TEST_F(TeacherFormTest, F1OpensTheInstructionsHelpTopicOrGivesItsAddress)
@@ -398,6 +447,9 @@ TEST_F(TeacherFormTest, DamagedOrHostilePagesOpenAtOnce)
         {"unbalanced braces", "{\\rtf1 open {\\b group {{ text", true},
         {"too many closing braces", "{\\rtf1 text}}}}}}}}", true},
         {"nested thousands deep", "{\\rtf1 text" + QByteArray(200000, '{') + "x" + QByteArray(200000, '}') + "}", true},
+        {"nothing but a group nested too deep",
+         "{\\rtf1 " + QByteArray(kRtfMaxGroupDepth + 10, '{') + "deep text" + QByteArray(kRtfMaxGroupDepth + 10, '}') + "}",
+         false},
         {"bin longer than the file", "{\\rtf1 text\\bin2000000000 abc}", true},
         {"not rtf", testsupport::hexBytes("89504e470d0a1a0a0000000d4948445200000001"), false},
         {"empty", "", false},
@@ -411,8 +463,12 @@ TEST_F(TeacherFormTest, DamagedOrHostilePagesOpenAtOnce)
         const QString text = form.RichEditWithLinks1->document()->toPlainText();
         if (page.someText)
             EXPECT_TRUE(text.contains(QStringLiteral("t"))) << page.name;
-        if (QByteArray(page.name) == "not rtf" || QByteArray(page.name) == "empty")
-            EXPECT_TRUE(text.isEmpty()) << page.name;
+        // A page that gives no text says so rather than standing blank.
+        if (!page.someText && !text.contains(QStringLiteral("t")))
+            ADD_FAILURE() << page.name << " shows blank";
+        if (QByteArray(page.name) == "not rtf" || QByteArray(page.name) == "empty" ||
+            QByteArray(page.name).startsWith("nothing but"))
+            EXPECT_EQ(text, UnreadableTeacherPageText(TeacherPageFileName())) << page.name;
         EXPECT_FALSE(text.contains(QStringLiteral("abc"))) << page.name;
     }
     EXPECT_TRUE(notices_.notices.isEmpty());

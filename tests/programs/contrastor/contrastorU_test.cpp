@@ -1,198 +1,9 @@
-#include "programs/contrastor/contrastorU.h"
-
-#include "core/mvelin_minimal.h"
-#include "core/help_topics.h"
-#include "outside/date_utils.h"
-#include "outside/generalruntime_const.h"
-#include "outside/my_types.h"
-#include "outside/mykpsmall.h"
-#include "outside/notifier.h"
-#include "outside/rtl_formatting.h"
-#include "outside/tokvault.h"
-#include "outside/tokvault_file.h"
-#include "programs/contrastor/text_format_checkerU.h"
-#include "programs/contrastor/file_name_line_edit.h"
-#include "shell/readandsaveini.h"
-#include "shell/small_program_ini.h"
-#include "shell/suite_gui_startup.h"
-#include "shell/tool_data_module.h"
-#include "testsupport.h"
-#include "raw_named_files.h"
-
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProcess>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QShortcut>
-#include <QSpinBox>
-#include <QStandardPaths>
-#include <QStatusBar>
-#include <QStringDecoder>
-#include <QThread>
-#include <QTimer>
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <random>
+#include "contrastor_window_fixture.h"
 
 namespace {
 
+using namespace contrastorwindow;
 using testsupport::ScratchDir;
-
-QList<QUrl> openedUrls;
-bool RecordOpen(const QUrl &url)
-{
-    openedUrls.append(url);
-    return true;
-}
-
-bool PumpUntil(const std::function<bool()> &done, int ms = 30000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-// A clock that moves on 100 ms at every reading: every yield of a run
-// processes the pending events.
-qint64 fastClockMs = 0;
-qint64 FastClock() { return fastClockMs += 100; }
-
-const QString kStars = QStringLiteral("**************************");
-
-// The window in a scratch folder that holds its documents folder, the
-// settings store, the read-write folder and the texts; the message boxes and
-// the editor are recorders.
-class ContrastorWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetTokvaultFilename(dir.file(QStringLiteral("store/tokvault6.dat")));
-        readWrite = dir.file(QStringLiteral("rw"));
-        QDir().mkpath(readWrite);
-        SetTokvaultValue(-1, QStringLiteral("UserReadWriteFolder"), readWrite);
-        texts = dir.file(QStringLiteral("texts"));
-        QDir().mkpath(texts);
-        SetTokvaultValue(0, QStringLiteral("DefaultFolder"), texts);
-        documents = dir.file(QStringLiteral("documents"));
-        QDir().mkpath(documents);
-        DocumentsFolderSource = [this] { return documents; };
-        SmallProgramFileSource = [this] { return dir.file(QStringLiteral("bin/contrastor")); };
-        previousTitle = QGuiApplication::applicationDisplayName();
-        QGuiApplication::setApplicationDisplayName(Tool_Name(kContrastorTool));
-        openedUrls.clear();
-        OpenUrlProc = &RecordOpen;
-    }
-    void TearDown() override
-    {
-        SetYieldClock(nullptr);
-        AYieldProcessProc = nullptr;
-        OpenUrlProc = nullptr;
-        DocumentsFolderSource = nullptr;
-        SmallProgramFileSource = nullptr;
-        QGuiApplication::setApplicationDisplayName(previousTitle);
-        SetAllDefaults();
-        SetTokvaultFilename(DefaultTokvaultFilename());
-    }
-
-    QString IniFile() const { return documents + QStringLiteral("/mvelin6/contrastor.ini"); }
-
-    // A word list with three heading lines, then word and frequency.
-    QString WriteList(const QString &name, const QStringList &rows)
-    {
-        QByteArray bytes = "Word list\r\nmade for a test\r\nword\tfrequency\r\n";
-        for (const QString &row : rows)
-            bytes += row.toUtf8() + "\r\n";
-        return dir.write(name, QByteArray("\xEF\xBB\xBF") + bytes);
-    }
-
-    // Presses Compute, confirming the chooser at the column and row given
-    // (0: as offered); `whileRunning` is called at every yield of the run.
-    void Compute(TForm1 &form, int column = 0, int row = 0, std::function<void()> whileRunning = {})
-    {
-        chooserOffered = {};
-        chooserShown = false;
-        QTimer::singleShot(0, &form, [&, column, row] {
-            TFormChooseColsAndRows *chooser = form.Chooser();
-            if (!chooser->isVisible())
-                return;
-            chooserShown = true;
-            chooserOffered = {chooser->ElSpinEditColumnStart->value(), chooser->ElSpinEditRowStart->value()};
-            if (column)
-                chooser->ElSpinEditColumnStart->setValue(column);
-            if (row)
-                chooser->ElSpinEditRowStart->setValue(row);
-            if (whileRunning) {
-                SetYieldClock(&FastClock);
-                auto *ticker = new QTimer(&form);
-                QObject::connect(ticker, &QTimer::timeout, ticker, [whileRunning] { whileRunning(); });
-                ticker->start(0);
-            }
-            chooser->Button1->click();
-        });
-        form.ButtonCompute->click();
-        SetYieldClock(nullptr);
-        for (QTimer *ticker : form.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
-            if (ticker->objectName().isEmpty())
-                delete ticker;
-    }
-
-    // The report: UTF-16 LE with its mark, CR LF after every line.
-    QStringList Report(const QString &file, bool *marked = nullptr)
-    {
-        const QByteArray bytes = ScratchDir::read(file);
-        if (marked)
-            *marked = bytes.startsWith("\xFF\xFE");
-        QStringDecoder decoder(QStringDecoder::Utf16LE);
-        QString text = decoder.decode(bytes.mid(2));
-        EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
-        text.chop(2);
-        return text.split(QStringLiteral("\r\n"));
-    }
-
-    // The report's lines after its header.
-    static QStringList Body(const QStringList &report)
-    {
-        const qsizetype star = report.indexOf(kStars);
-        return star < 0 ? QStringList() : report.mid(star + 1);
-    }
-
-    void FillFiles(TForm1 &form, const QString &input, const QString &output)
-    {
-        form.ElFilenameEditInput->LineEdit()->setText(input);
-        form.ElFilenameEditOutput->LineEdit()->setText(output);
-    }
-
-    QStringList NoticeTexts() const
-    {
-        QStringList texts;
-        for (const TNotice &notice : notices.notices)
-            texts.append(notice.text);
-        return texts;
-    }
-
-    ScratchDir dir;
-    QString readWrite;
-    QString texts;
-    QString documents;
-    QString previousTitle;
-    TRecordingNotifier notices;
-    TScopedNotifier scoped{notices};
-    std::pair<int, int> chooserOffered;
-    bool chooserShown = false;
-};
 
 }  // namespace
 
@@ -215,7 +26,7 @@ TEST_F(ContrastorWindow, FirstStartShowsTheFactoryDefaultsOnNamedControls)
     EXPECT_TRUE(form.CheckBoxInsertions->isChecked());
     EXPECT_TRUE(form.CheckBoxSwappedLetters->isChecked());
     EXPECT_TRUE(form.CheckBox1LetterDifference->isChecked());
-    EXPECT_EQ(form.SpinEditStartMatch->value(), 0);
+    EXPECT_EQ(form.SpinEditStartMatch->value(), 1);
     EXPECT_EQ(form.SpinEditMinLength->value(), 5);
     EXPECT_EQ(form.SpinEditMaxFreq->value(), 10);
     EXPECT_TRUE(form.CheckBoxNumberOutput->isChecked());
@@ -302,7 +113,7 @@ TEST_F(ContrastorWindow, ComputeWritesTheHeaderTheNumberedLinesAndTheClosingStar
         QStringLiteral("\tone letter different: yes"),
         QStringLiteral("\tanagrams: no"),
         QStringLiteral("Settings:"),
-        QStringLiteral("\tminimum match: 0 letters"),
+        QStringLiteral("\tminimum match: 1 letters"),
         QStringLiteral("\tminimum length: 4 letters"),
         QStringLiteral("\tdisregarding the first 0 letters"),
         QStringLiteral("\tchecking all words"),
@@ -354,8 +165,12 @@ TEST_F(ContrastorWindow, LoadingRefusesWhatThePartsOfALineDoNotAllow)
     TForm1 form;
     FillFiles(form, input, output);
     Compute(form);
-    EXPECT_EQ(NoticeTexts(), (QStringList{QStringLiteral("Invalid number: \"plane\" + (\"many\")"),
-                                          QStringLiteral("Invalid number: \"plank\" + (\"99999999999\")")}));
+    // One question, at the first bad number; its first answer skips the rest.
+    ASSERT_EQ(notices.notices.size(), 1);
+    EXPECT_TRUE(notices.notices[0].text.startsWith(QStringLiteral("Invalid number: \"plane\" + (\"many\")")))
+        << notices.notices[0].text.toStdString();
+    EXPECT_TRUE(form.StatusPanelText(4).endsWith(QStringLiteral("; 2 lines skipped: their frequency is not a number")))
+        << form.StatusPanelText(4).toStdString();
     QStringList loaded;
     for (const TWordRecord &word : form.Work().WordList(5))
         loaded.append(word.word + QLatin1Char('/') + QString::number(word.frequency));
@@ -391,6 +206,49 @@ TEST_F(ContrastorWindow, LoadingRefusesWhatThePartsOfALineDoNotAllow)
     EXPECT_TRUE(report.contains(QStringLiteral("\tchecking all words beginning with B")));
     EXPECT_FALSE(report.contains(QStringLiteral("\tchecking all words")));
     EXPECT_TRUE(notices.notices.isEmpty());
+}
+
+TEST_F(ContrastorWindow, BadFrequenciesAskOnceWithAWayToSkipTheRestOrToStop)
+{
+    // Read with columns 1 and 2, a list of word, tag and frequency has no
+    // number in its second column: every line is a bad one.
+    QStringList rows{QStringLiteral("house\t3"), QStringLiteral("mouse\t3")};
+    for (int i = 0; i < 300; ++i)
+        rows.append(QStringLiteral("word%1\tNN\t5").arg(i));
+    rows.append(QStringLiteral("horse\t2"));
+    const QString input = WriteList(QStringLiteral("tagged.txt"), rows);
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    struct Case {
+        int answer;
+        qsizetype questions;
+        QStringList loaded;
+        bool stopped;
+        const char *status;
+    };
+    const QList<Case> cases{
+        {nbYes, 1, {"horse", "house", "mouse"}, false, "; 300 lines skipped: their frequency is not a number"},
+        {nbNo, 300, {"horse", "house", "mouse"}, false, "; 300 lines skipped: their frequency is not a number"},
+        {nbCancel, 1, {"house", "mouse"}, true, "; 1 lines skipped: their frequency is not a number"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        notices.notices.clear();
+        notices.setAnswer(c.answer);
+        TForm1 form;
+        FillFiles(form, input, output);
+        Compute(form);
+        ASSERT_EQ(notices.notices.size(), c.questions);
+        EXPECT_TRUE(notices.notices[0].text.startsWith(QStringLiteral("Invalid number: \"word0\" + (\"NN\")")));
+        EXPECT_EQ(notices.notices[0].buttons, (QList<int>{nbYes, nbNo, nbCancel}));
+        QStringList loaded;
+        for (const TWordRecord &word : form.Work().WordList(5))
+            loaded.append(word.word);
+        EXPECT_EQ(loaded, c.loaded);
+        EXPECT_EQ(Report(output).contains(QStringLiteral("***** stopped")), c.stopped);
+        EXPECT_TRUE(form.StatusPanelText(4).endsWith(QString::fromLatin1(c.status))) << form.StatusPanelText(4).toStdString();
+        EXPECT_FALSE(form.computing);
+    }
+    notices.setAnswer(nbOK);
 }
 
 TEST_F(ContrastorWindow, JunkAndChoicesBeyondTheFileGiveAWholeReportWithoutWords)
@@ -710,14 +568,19 @@ TEST_F(ContrastorWindow, TheHeaderDisregardsTheLettersTheRulesPageIgnores)
 {
     const QString input = WriteList(QStringLiteral("words.txt"), {QStringLiteral("house\t3"), QStringLiteral("mouse\t3")});
     const QString output = dir.file(QStringLiteral("report.txt"));
-    for (const int ignored : {0, 1, 2}) {
+    // The box is the first letter compared; 0 is taken as 1.
+    struct Case {
+        int box;
+        int start;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 3}}) {
         TForm1 form;
-        form.SpinEditStartMatch->setValue(ignored);
+        form.SpinEditStartMatch->setValue(c.box);
         FillFiles(form, input, output);
         Compute(form);
-        EXPECT_EQ(form.Work().start_position, ignored + 1);
-        EXPECT_TRUE(Report(output).contains(QStringLiteral("\tdisregarding the first %1 letters").arg(ignored)))
-            << ignored;
+        EXPECT_EQ(form.Work().start_position, c.start) << c.box;
+        EXPECT_TRUE(Report(output).contains(QStringLiteral("\tdisregarding the first %1 letters").arg(c.start - 1)))
+            << c.box;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "programs/glyphcensus/glyphcensus_analysis.h"
 
+#include "core/due_by_time.h"
 #include "outside/generalruntime_const.h"
+#include "outside/mykpsmall.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +251,50 @@ TEST_F(Analysis, RowsListTabAndReturnAlwaysAndLineFeedWhenPresent)
         if (d.code_number == 10)
             EXPECT_EQ(d.wd_class, QStringLiteral("Control"));
     }
+}
+
+// Both analyses yield as they count, so that the window answers during a
+// long text, but by the clock: never once a character.
+TEST_F(Analysis, CountingYieldsByTimeNotPerCharacter)
+{
+    static int pumps = 0;
+    static qint64 clockMs = 0;
+    SetYieldClock([] { return clockMs += 100; });
+    AYieldProcessProc = [] { ++pumps; };
+    QString text;
+    while (text.size() < 100000)
+        text += QStringLiteral("Words of a long text, ");
+    for (const TMyAnalysis kind : {characters, chargrams}) {
+        SCOPED_TRACE(int(kind));
+        TGlyphAnalysis yielding;
+        yielding.li.LCID = 0x0409;
+        yielding.analysis = kind;
+        yielding.StartRun();
+        // Due at every look at the clock: one yield per clock check.
+        yielding.yield_interval = std::chrono::milliseconds(0);
+        pumps = 0;
+        yielding.AnalyseText(text);
+        const int expected = int((text.size() + TDueByTime::DefaultClockCheckEntries - 1) /
+                                 TDueByTime::DefaultClockCheckEntries);
+        EXPECT_EQ(pumps, expected);
+        // The counts are those of a run that never yields.
+        AYieldProcessProc = nullptr;
+        a.StartRun();
+        a.analysis = kind;
+        a.AnalyseText(text);
+        AYieldProcessProc = [] { ++pumps; };
+        if (kind == characters) {
+            EXPECT_EQ(yielding.Count('W'), a.Count('W'));
+            EXPECT_EQ(yielding.Count(' '), a.Count(' '));
+            EXPECT_EQ(yielding.PositionCount(2, 'o'), a.PositionCount(2, 'o'));
+        } else {
+            TCharGramList withYields;
+            yielding.BuildCharGramRows(withYields);
+            EXPECT_EQ(withYields.Count(), int(Grams().size()));
+        }
+    }
+    AYieldProcessProc = nullptr;
+    SetYieldClock(nullptr);
 }
 
 }  // namespace

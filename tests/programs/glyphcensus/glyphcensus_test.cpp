@@ -20,6 +20,7 @@
 #include "shell/tool_data_module.h"
 #include "testsupport.h"
 #include "raw_named_files.h"
+#include "glyphcensus_zip_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +36,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -47,8 +49,6 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
-#include <zip.h>
-#include <zlib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,23 +57,8 @@
 
 namespace {
 
-using Members = QList<QPair<QString, QByteArray>>;
-
-void WriteZip(const QString &path, const Members &members, const char *password = nullptr)
-{
-    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const auto &[name, bytes] : members) {
-        const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
-        ASSERT_EQ(zipOpenNewFileInZip3_64(zip, name.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0, nullptr,
-                                          Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                          Z_DEFAULT_STRATEGY, password, crc, 0),
-                  ZIP_OK);
-        zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-}
+using glyphzip::Members;
+using glyphzip::WriteZip;
 
 std::map<int, int64_t> GridCounts(const TFormGlyphcensus &form)
 {
@@ -419,6 +404,51 @@ TEST_F(Glyphcensus, ABinaryFileIsNotCountedAndIsTold)
     // The bar ends full, not back at nothing.
     EXPECT_EQ(form.PCProgressBar1->value(), form.PCProgressBar1->maximum());
     EXPECT_EQ(form.PCProgressBar1->maximum(), 2);
+}
+
+TEST_F(Glyphcensus, ARunWithoutTextsSaysThatNoTextsWereFound)
+{
+    struct Case {
+        const char *note;
+        QList<QPair<QByteArray, QByteArray>> files;
+        bool nameTheFile;  // the folder box names the first file, not the folder
+        QString results;
+    };
+    const QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    const QList<Case> cases{
+        {"an empty folder", {}, false, "No texts were found: no file in %1 matches *.txt"},
+        {"only other files", {{"notes.doc", "words"}}, false, "No texts were found: no file in %1 matches *.txt"},
+        {"a binary file named", {{"picture.txt", png}}, true,
+         "No texts were found: none of the 1 files could be analysed"},
+        {"a binary and an empty file", {{"picture.txt", png}, {"empty.txt", ""}}, false,
+         "No texts were found: none of the 2 files could be analysed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.note);
+        testsupport::ScratchDir folder;
+        for (const auto &[name, bytes] : c.files)
+            folder.write(QString::fromLatin1(name), bytes);
+        TFormGlyphcensus form;
+        form.ElFolderNameEdit1->SetText(c.nameTheFile ? folder.file(QString::fromLatin1(c.files[0].first)) : folder.path());
+        form.ButtonAnalyse->click();
+        EXPECT_EQ(form.LabelResults->text(), QString(c.results).arg(folder.path()));
+        EXPECT_TRUE(form.LabelFileInfo->text().isEmpty()) << form.LabelFileInfo->text().toStdString();
+        EXPECT_EQ(form.CharDataList.total_characters, 0);
+        notes.notices.clear();
+    }
+}
+
+TEST_F(Glyphcensus, TheSourceTextPageShowsTheLastTextOfTheRun)
+{
+    dir.write("only.txt", QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9 au lait"));
+    TFormGlyphcensus form;
+    Analyse(form);
+    form.PageControl1->setCurrentWidget(form.TabSheetHelp);
+    EXPECT_EQ(form.Memo->toPlainText(), QStringLiteral("caf\u00E9 au lait"));
+    // A run started with the page open shows its text at once.
+    dir.write("only.txt", QByteArray("second text"));
+    form.ButtonAnalyse->click();
+    EXPECT_EQ(form.Memo->toPlainText(), QStringLiteral("second text"));
 }
 
 TEST_F(Glyphcensus, TheSameWordsGiveTheSameRowsInEveryEncoding)
