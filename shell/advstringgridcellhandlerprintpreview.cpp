@@ -42,12 +42,12 @@ const QColor kSilver(0xC0, 0xC0, 0xC0);
 // two come from the colour byte.
 constexpr int kImagePrint = 0;
 constexpr int kImageZoomIn = 2;
-// The help button's picture comes from the help list.
-constexpr int kImageHelp = 1000;
 constexpr int kImagePrevious = 5;
 constexpr int kImageNext = 6;
 constexpr int kImageMonochrome = 8;
 constexpr int kImageColour = 9;
+// The help button's picture comes from the help list.
+constexpr int kImageHelp = 1000;
 
 // A colour or grey tile for an index the shared list does not hold.
 QIcon ColourTile(bool colour)
