@@ -791,6 +791,19 @@ private:
     int compareTails(const TSortKeyHead &a, const TSortKeyHead &b) const;
 };
 
+// The bits of an entry's marks as TMVBaseDataClass::EntryStatusFlags gives
+// them.
+enum TEntryStatusFlag : uint8_t {
+    EntryStatusHasJoined = 1,
+    EntryStatusJoinedElsewhere = 2,
+    EntryStatusDeleted = 4,
+    EntryStatusMatched = 8,
+    EntryStatusExtraFonts = 16,
+    EntryStatusOtherMarking = 32,
+    EntryStatusFirstMarking = 64,  // marking 1
+    EntryStatusColouredAnnotation = 128,
+};
+
 class TMVBaseDataClass {
 public:
     using TNumericalDataEvent = std::function<float(int32_t ACol, int32_t ARow)>;
@@ -1048,9 +1061,8 @@ public:
     bool GetColumnBeingEditedIsNumerical() const { return ColumnBeingEditedIsNumerical(); }
     // 0 while busy, without headings or for a column out of range.
     uint8_t ColumnSortMark(int32_t n) const;
-    // The marks of entry n as bits: 128 an annotation with a colour, 2
-    // joined elsewhere, 16 extra fonts, 1 has joined entries, 8 matched, 64
-    // marking 1, 32 another marking, 4 deleted; 0 without a private object.
+    // The marks of entry n as TEntryStatusFlag bits; 0 without a private
+    // object.
     uint8_t EntryStatusFlags(int32_t n) const;
     // The cells of entry index, as "caption: cell" items joined by tabs, for
     // every visible column from 1 that is at least 3 pixels wide.

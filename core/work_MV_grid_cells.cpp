@@ -101,21 +101,21 @@ uint8_t TMVBaseDataClass::EntryStatusFlags(int32_t n) const
     uint8_t flags = 0;
     for (int i = 0; i < p.annotations.Count(); ++i)
         if (p.annotations.Items(i).colour != 0)
-            flags |= 128;
+            flags |= EntryStatusColouredAnnotation;
     if (p.JoinedElsewhere())
-        flags |= 2;
+        flags |= EntryStatusJoinedElsewhere;
     if (!p.ExtraFontList.IsEmpty())
-        flags |= 16;
+        flags |= EntryStatusExtraFonts;
     if (!p.joinlist.isEmpty())
-        flags |= 1;
+        flags |= EntryStatusHasJoined;
     if (p.Matched())
-        flags |= 8;
+        flags |= EntryStatusMatched;
     if (p.Marcacao() == 1)
-        flags |= 64;
+        flags |= EntryStatusFirstMarking;
     else if (p.Marcacao() != 0)
-        flags |= 32;
+        flags |= EntryStatusOtherMarking;
     if (p.Deleted())
-        flags |= 4;
+        flags |= EntryStatusDeleted;
     return flags;
 }
 
@@ -161,16 +161,16 @@ drawgrid_data_rec TMVBaseDataClass::DrawgridDataRec(int32_t ACol, int32_t &ARow,
         if (d.InRange && entryPosition < fCount) {
             const int32_t e = ConvertedForFrequency(entryPosition, aGridKind);
             const uint8_t flags = EntryStatusFlags(e);
-            if ((flags & 128) && fColumnSetnums.IndexOf(d.Column) >= 0) {
+            if ((flags & EntryStatusColouredAnnotation) && fColumnSetnums.IndexOf(d.Column) >= 0) {
                 d.heading.BackgroundColour = GetACategoryColour(e, d.Column);
                 d.heading.HasBackground = d.heading.BackgroundColour != 0 ? 1 : 0;
             }
-            d.Deleted = (flags & 4) ? 1 : 0;
-            d.Marking = (flags & 64) ? 1 : (flags & 32) ? 2 : 0;
-            d.Matched = (flags & 8) ? 1 : 0;
-            d.HasJoined = (flags & 1) ? 1 : 0;
-            d.JoinedElsewhere = (flags & 2) ? 1 : 0;
-            if (flags & 16)
+            d.Deleted = (flags & EntryStatusDeleted) ? 1 : 0;
+            d.Marking = (flags & EntryStatusFirstMarking) ? 1 : (flags & EntryStatusOtherMarking) ? 2 : 0;
+            d.Matched = (flags & EntryStatusMatched) ? 1 : 0;
+            d.HasJoined = (flags & EntryStatusHasJoined) ? 1 : 0;
+            d.JoinedElsewhere = (flags & EntryStatusJoinedElsewhere) ? 1 : 0;
+            if (flags & EntryStatusExtraFonts)
                 d.ExtraFont = &GetEntry(e)->privateobj->ExtraFontList;
         }
     }
