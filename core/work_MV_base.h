@@ -20,6 +20,11 @@
 //
 // Index errors on the list raise EListError with a message naming the index
 // and the count ("trying to get data index 7 (Count = 3)").
+//
+// Units. The members declared here are defined in several units of core/,
+// one per job; each section and each group of TMVBaseDataClass's members
+// below names its unit, and a member defined elsewhere than its group names
+// its own. Each unit opens with the members it defines.
 
 #include "core/Parser.h"
 #include "core/colour_categorising.h"
@@ -59,7 +64,7 @@ using TMVEntryRef = std::shared_ptr<TMVBaseListObject>;
 constexpr int32_t MaxListCapacity = 134217727;
 
 // ---------------------------------------------------------------------------
-// Stored words
+// Stored words (work_MV_stored_word.cpp)
 
 class TStoredWord {
 public:
@@ -120,7 +125,7 @@ bool WriteStoredWord(TBinaryWriter &w, const TStoredWord &word, bool use_Unicode
 bool ReadStoredWord(TBinaryReader &r, bool use_Unicode, TStoredWord &word);
 
 // ---------------------------------------------------------------------------
-// Private data of an entry
+// Private data of an entry (its stream form in work_MV_saved_list.cpp)
 
 // The marks of a row; 28 bytes in saved lists.
 struct TPrivateDetailsRec3 {
@@ -177,7 +182,8 @@ public:
 };
 
 // ---------------------------------------------------------------------------
-// List entries
+// List entries (work_MV_list_entry.cpp) and the room they are made in
+// (work_MV_entry_arena.cpp)
 
 // The class of a list's entries: makes a new entry for a list in its mode.
 using TMVBaseListObjectClass = TMVEntryRef (*)(TMVBaseDataClass *AParent, bool using_Unicode);
@@ -243,8 +249,8 @@ public:
     // recolour a row.
     virtual void ClearCategoryColour(int32_t n) {}
 
-    // The entry's private data in a saved list (TPrivateObj's stream form);
-    // the private object must exist.
+    // (work_MV_saved_list.cpp) The entry's private data in a saved list
+    // (TPrivateObj's stream form); the private object must exist.
     bool SavePrivateToStream(TMVBaseDataClass &Papai, QIODevice &Stream, const TStoredListInfo &aData);
     // Creates the private object when there is none.
     bool ReadPrivateFromStream(TMVBaseDataClass &Papai, QIODevice &Stream, const TStoredListInfo &aData);
@@ -452,7 +458,7 @@ struct TFindWalk {
 };
 
 // ---------------------------------------------------------------------------
-// Sort settings
+// Sort settings (their stream form in work_MV_saved_list.cpp)
 
 // A compare routine: a method of the list (code and object) that compares
 // an entry with the base the list's SetBase prepared; negative when the entry
@@ -508,7 +514,7 @@ struct TSortSettings {
 };
 
 // ---------------------------------------------------------------------------
-// Stored-list information
+// Stored-list information (work_MV_saved_list.cpp)
 
 struct TStoredListInfo {
     int32_t version_number = 0;
@@ -552,7 +558,7 @@ public:
 };
 
 // ---------------------------------------------------------------------------
-// Small holders of the list
+// Small holders of the list (work_MV_base.cpp)
 
 struct TWordOrTagFormat {
     bool IsATag = false;
@@ -626,7 +632,7 @@ struct TWord_entry_String_rec {
 };
 
 // ---------------------------------------------------------------------------
-// Undo
+// Undo (work_MV_undo.cpp)
 
 enum TUndoActions : uint8_t { a_zapping, a_joining, a_matching, a_deleting, a_editing, a_sorting };
 
@@ -714,7 +720,8 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// The results-list base
+// The results-list base (work_MV_base.cpp, but for the groups and members
+// that name another unit)
 
 // The value of one cell of a list as the formulas of computed columns ask
 // for it: the cell of column col at row row, or the column's running total
@@ -756,6 +763,7 @@ struct TSortKeyHead {
 // is written into bytes and closed with EndKey, which keeps its first
 // HeadBytes bytes in heads[k] and only the rest of it (its tail) in bytes:
 // most keys of short words then need no bytes beyond their heads.
+// (work_MV_sorting.cpp)
 struct TSortKeys {
     std::string bytes;
     // The tail of key k is bytes[starts[k], starts[k + 1]), which its head
@@ -783,6 +791,19 @@ private:
     int compareTails(const TSortKeyHead &a, const TSortKeyHead &b) const;
 };
 
+// The bits of an entry's marks as TMVBaseDataClass::EntryStatusFlags gives
+// them.
+enum TEntryStatusFlag : uint8_t {
+    EntryStatusHasJoined = 1,
+    EntryStatusJoinedElsewhere = 2,
+    EntryStatusDeleted = 4,
+    EntryStatusMatched = 8,
+    EntryStatusExtraFonts = 16,
+    EntryStatusOtherMarking = 32,
+    EntryStatusFirstMarking = 64,  // marking 1
+    EntryStatusColouredAnnotation = 128,
+};
+
 class TMVBaseDataClass {
 public:
     using TNumericalDataEvent = std::function<float(int32_t ACol, int32_t ARow)>;
@@ -807,7 +828,7 @@ public:
     TMVBaseDataClass(const TMVBaseDataClass &) = delete;
     TMVBaseDataClass &operator=(const TMVBaseDataClass &) = delete;
 
-    // --- hooks for growing, entry creation, comparison and progress
+    // --- hooks for growing, entry creation, comparison and progress (work_MV_base.cpp)
     virtual void Grow();
     virtual int32_t AddNewWordEntry(const QString &w);
     virtual void LemmaEntryAdded();
@@ -822,39 +843,41 @@ public:
     virtual void ReportPercent(int32_t percent);
     virtual void ReportShortMessage(const QString &text);
 
-    // --- the list's operations
+    // --- the list's operations (work_MV_base.cpp, but for those naming their unit)
     virtual int32_t Add(TMVEntryRef AObject);
     virtual bool CanEdit(int32_t ACol);
     virtual void ChangeListType(list_type to_);
-    // Tests every row's entry against the categories and colours its
-    // predefined set column with the mix of the colours of the categories it
-    // meets; the number of category hits, 0 when stopped. Each category's
-    // found count starts again from 0.
+    // (work_MV_categories.cpp) Tests every row's entry against the categories
+    // and colours its predefined set column with the mix of the colours of the
+    // categories it meets; the number of category hits, 0 when stopped. Each
+    // category's found count starts again from 0.
     virtual int32_t ColourCategorise(TColourCategoryRecArrayArray &condits);
-    // The total, maximum, minimum, mean, standard deviation and the share of
-    // each of up to 12 equal divisions of the list, for every numeric
-    // heading from column 1. 0 or less only clears ColumnTotalsComputed;
-    // more than 12 divisions count as 12.
+    // (work_MV_grid_cells.cpp) The total, maximum, minimum, mean, standard
+    // deviation and the share of each of up to 12 equal divisions of the
+    // list, for every numeric heading from column 1. 0 or less only clears
+    // ColumnTotalsComputed; more than 12 divisions count as 12.
     virtual void ComputeColumnTotals(int32_t divisions);
     virtual void ConvertToUnicode();
     virtual int32_t Cumulative_distinguisher();
     virtual int32_t DoAFilenameSearchAndReplace(const QString &search, const QString &replace,
                                                 bool within_path_only);
+    // (work_MV_sorting.cpp)
     virtual void DoASort(int32_t ACol, int32_t start, int32_t finish, bool with_undo);
     virtual bool DonePreMergeChecks(TMVBaseDataClass &Another);
     virtual TWordFreqAndSourceRec GetNextCloudDatum();
     virtual int32_t ConvertedForFrequency(int32_t i, uint8_t window_type);
     virtual void DoPostJoinOrUnjoiningOperation();
-    // What every list shows of a grid cell: the column's heading, the title
-    // row and the row-number column, the total rows and the entry's marks
-    // and category colour. Grid rows 1 to ColumnTotalRows are total rows
-    // (total values 0 to ColumnTotalRows - 1); the entries follow. On return
-    // ARow holds the entry position the row shows (negative above the
-    // entries); overriders call this first and fill the texts and values of
-    // the entry at ConvertedForFrequency(ARow, aGridKind).
+    // (work_MV_grid_cells.cpp) What every list shows of a grid cell: the
+    // column's heading, the title row and the row-number column, the total rows
+    // and the entry's marks and category colour. Grid rows 1 to ColumnTotalRows
+    // are total rows (total values 0 to ColumnTotalRows - 1); the entries
+    // follow. On return ARow holds the entry position the row shows (negative
+    // above the entries); overriders call this first and fill the texts and
+    // values of the entry at ConvertedForFrequency(ARow, aGridKind).
     virtual drawgrid_data_rec DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly);
     virtual bool DataHasAssociatedIndexData();
     virtual void EnsureAlphabeticalAscendingSort();
+    // (work_MV_finds.cpp, to Find_WordFrom)
     virtual int32_t Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end,
                                  bool is_number, int32_t from_row);
     virtual int32_t Find_Word(const TStoredWord &w);
@@ -885,24 +908,25 @@ public:
     virtual int32_t SaveAsCharacters();
     virtual int32_t LemmaWordColumn();
     virtual int32_t MainWordColumn();
-    // The head of a saved list: the formula block, the heading block, the
-    // stored-list information and (from version 10) the marker 6789. Clears
-    // the list and its undo list first. False when any of them is missing or
-    // broken.
+    // (work_MV_saved_list.cpp) The head of a saved list: the formula block, the
+    // heading block, the stored-list information and (from version 10) the
+    // marker 6789. Clears the list and its undo list first. False when any of
+    // them is missing or broken.
     virtual bool ReadFromStream(QIODevice &Stream);
     virtual void Remove(int32_t index);
-    // Writes that head with the entry count and a version of at least 21.
+    // (work_MV_saved_list.cpp) Writes that head with the entry count and a
+    // version of at least 21.
     virtual bool SaveToStream(QIODevice &Stream);
     virtual void SetBase(TMVBaseListObject *p, uint8_t SortStage);
-    // Fills keys with the sort keys of entries lo..hi for the level, when the
-    // list can give keys whose order is that of the level's routine; false
-    // (the default) sorts the level through its routine.
+    // (work_MV_sorting.cpp) Fills keys with the sort keys of entries lo..hi for
+    // the level, when the list can give keys whose order is that of the level's
+    // routine; false (the default) sorts the level through its routine.
     virtual bool MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys);
     virtual void SetUnicode(bool Value);
     virtual int32_t OverallCount();
     virtual void TellLemmasNoLongerJoined(int32_t index);
 
-    // --- the entry array
+    // --- the entry array (work_MV_base.cpp)
     int32_t Count() const { return fCount; }
     int32_t Capacity() const { return FCapacity; }
     void SetCapacity(int32_t capacity);
@@ -923,7 +947,7 @@ public:
     QStringList AllCurrentHeadings() const;
     QString PointerToWideString(const TStoredWord &p) const;
 
-    // --- properties
+    // --- properties (work_MV_base.cpp)
     uint32_t LCID() const { return fLCID; }
     // A new LCID brings the code page that follows from it.
     void SetLCID(uint32_t lcid);
@@ -960,7 +984,7 @@ public:
     const TGetCentreOfMainFormEvent &OnGetCentreOfMainForm() const { return fOnGetCentreOfMainForm; }
     void SetOnGetCentreOfMainForm(TGetCentreOfMainFormEvent handler) { fOnGetCentreOfMainForm = std::move(handler); }
 
-    // --- computed columns and running totals
+    // --- computed columns and running totals (work_MV_base.cpp)
     bool NewParseStringAdded(const QString &input_string);
     double GetParsedValue(int32_t n, int32_t R, int32_t c);
     // The sum of column col over rows 0..row (row limited to the last
@@ -968,7 +992,7 @@ public:
     // sums that every change of the list resets.
     double CumulativeValue(int32_t col, int32_t row);
 
-    // --- sort settings
+    // --- sort settings (work_MV_sorting.cpp)
     void ClearSorts() { SortSettings = TSortSettings(); }
     void SetMainSortAlphabetical(bool Value);
     bool SortLevelAscends(int n) const;
@@ -983,7 +1007,7 @@ public:
     void DoAlphabeticalAscendingSort();
     int32_t TopIdenticallySorted(int t);
 
-    // --- finds
+    // --- finds (work_MV_finds.cpp)
     int32_t Find_WordStr(const QString &w, bool case_sensitive);
     int32_t Find_WordStr(const QByteArray &w, bool case_sensitive);
     int32_t Find_PosWordStr(const QString &w, bool case_sensitive, bool at_start, bool at_end, bool is_number,
@@ -991,7 +1015,7 @@ public:
     int32_t Find_PosWordStr(const QByteArray &w, bool case_sensitive, bool at_start, bool at_end, bool is_number,
                             int32_t from_row);
 
-    // --- comparisons with the base
+    // --- comparisons with the base (work_MV_comparisons.cpp)
     int32_t IntegerComparison(int32_t x) const;
     static int32_t IntegerComparisonSwapped(int32_t original) { return -original; }
     int32_t FloatComparison(float x) const;
@@ -1006,7 +1030,8 @@ public:
     // decimal digits.
     QString CategorySortKey(int32_t index, int32_t col);
 
-    // --- annotations of the set columns (index: entry; col: grid column)
+    // --- annotations of the set columns (work_MV_categories.cpp; index:
+    // entry; col: grid column)
     // A zero-filled record when the entry has none for col.
     TStringColumnAndColourRec GetACategoryAndColour(int32_t index, int32_t col) const;
     int32_t GetACategoryColour(int32_t index, int32_t col) const;
@@ -1018,7 +1043,7 @@ public:
     void ClearACategory(int32_t index, int32_t col);
     void ClearCategories(int32_t col);
 
-    // --- grid cells
+    // --- grid cells (work_MV_grid_cells.cpp)
     // The heading of column index with text and background colours that differ.
     grid_head_type32 OneGridHeading(int32_t index) const;
     int32_t Original_Column(int32_t ACol) const;
@@ -1036,19 +1061,19 @@ public:
     bool GetColumnBeingEditedIsNumerical() const { return ColumnBeingEditedIsNumerical(); }
     // 0 while busy, without headings or for a column out of range.
     uint8_t ColumnSortMark(int32_t n) const;
-    // The marks of entry n as bits: 128 an annotation with a colour, 2
-    // joined elsewhere, 16 extra fonts, 1 has joined entries, 8 matched, 64
-    // marking 1, 32 another marking, 4 deleted; 0 without a private object.
+    // The marks of entry n as TEntryStatusFlag bits; 0 without a private
+    // object.
     uint8_t EntryStatusFlags(int32_t n) const;
     // The cells of entry index, as "caption: cell" items joined by tabs, for
     // every visible column from 1 that is at least 3 pixels wide.
     QString EntryDetailsAsString(int32_t index);
+    // (work_MV_comparisons.cpp)
     static int32_t ComparePosWide(uint32_t LCID, const TStoredWord *item, const TStoredWord *sought, bool at_start,
                                   bool at_end, bool is_number);
     static int32_t ComparePosAnsi(uint32_t LCID, const TStoredWord *item, const TStoredWord *sought, bool at_start,
                                   bool at_end, bool is_number);
 
-    // --- marks
+    // --- marks (work_MV_marks_joins.cpp)
     bool SetEntryDeleted(int32_t n, bool value);
     bool EntryDeleted(int32_t n) const;
     void SetEntryDeletedWithUndo(int32_t n, bool value);
@@ -1062,7 +1087,7 @@ public:
     void ClearMarcacao();
     std::unique_ptr<TMVLongintList> MVLongintListOfMarkedRows() const;
 
-    // --- joins
+    // --- joins (work_MV_marks_joins.cpp)
     bool Join(int32_t destination, int32_t source, bool with_undo);
     bool Join(int32_t destination, const TMVEntryRef &source);
     bool JoinARange(const TMVLongintList &temp, bool with_undo, bool yes);
@@ -1076,7 +1101,7 @@ public:
     int32_t JoinedFrequencyTotal(int32_t n) const;
     QList<TWord_entry_String_rec> JoinedWordData(int32_t i, uint8_t entry_type);
 
-    // --- zapping, undo and redo
+    // --- zapping, undo and redo (work_MV_undo.cpp)
     bool Zap(bool with_undo);
     bool CanUnDo() const;
     bool CanReDo() const;
@@ -1131,6 +1156,9 @@ public:
     TCompareWordsMethod CompareWordsFunct = nullptr;
 
 protected:
+    // Each in the unit of its group: SetOwnWordFinds with the finds,
+    // EnsureAlphabeticalAscendingSortBy with the sort settings, the others
+    // with the hooks.
     // The defaults of FindWordPosFunct and CompareWordsFunct: no match.
     int32_t DefaultFindWordPos(TMVBaseListObject *Item, bool at_start, bool at_end, bool is_number);
     int32_t DefaultCompareWords(TMVBaseListObject *Item);
@@ -1155,6 +1183,11 @@ protected:
 private:
     TFindWordPosMethod fOwnFindWordPos = nullptr;
     TCompareWordsMethod fOwnCompareWords = nullptr;
+
+    // Each in the unit of what it serves: checkedEntry with the entry
+    // array, the sort steps (sortRange to sortStillValid, sortAllEntries)
+    // with the sorting, bisect with the finds, undoOrRedo to setMarks with
+    // the undo, joinOne and joinWouldLoop with the joins.
 
     TMVBaseListObject *checkedEntry(int32_t n, const char *message) const;
     void sortRange(int32_t start, int32_t finish);

@@ -288,13 +288,7 @@ public:
             switch (upper.unicode()) {
             case 'C':
                 i += 1;
-                if (level < kMaxNestedFormats) {
-                    append(settings_.ShortDateFormat, level + 1);
-                    if (hasTime_) {
-                        out_ += QLatin1Char(' ');
-                        append(settings_.LongTimeFormat, level + 1);
-                    }
-                }
+                appendDateAndTime(level);
                 break;
             case 'Y':
                 i += count;
@@ -306,37 +300,16 @@ public:
                 break;
             case 'M':
                 i += count;
-                if (lastToken == QLatin1Char('H') && count <= 2)
-                    out_ += padded(parts_.Minute, int(count));
-                else if (count <= 2)
-                    out_ += padded(parts_.Month, int(count));
-                else if (count == 3)
-                    out_ += nameAt(settings_.ShortMonthNames, parts_.Month - 1);
-                else
-                    out_ += nameAt(settings_.LongMonthNames, parts_.Month - 1);
+                appendMonthOrMinute(count, lastToken == QLatin1Char('H'));
                 break;
             case 'D':
                 i += count;
-                if (count <= 2)
-                    out_ += padded(parts_.Day, int(count));
-                else if (count == 3)
-                    out_ += nameAt(settings_.ShortDayNames, parts_.DayOfWeek);
-                else if (count == 4)
-                    out_ += nameAt(settings_.LongDayNames, parts_.DayOfWeek);
-                else if (level < kMaxNestedFormats)
-                    append(count == 5 ? settings_.ShortDateFormat : settings_.LongDateFormat, level + 1);
+                appendDay(count, level);
                 break;
-            case 'H': {
+            case 'H':
                 i += count;
-                int hour = parts_.Hour;
-                if (twelveHourAhead(format, i)) {
-                    hour %= 12;
-                    if (hour == 0)
-                        hour = 12;
-                }
-                out_ += padded(hour, count >= 2 ? 2 : 1);
+                appendHour(count, twelveHourAhead(format, i));
                 break;
-            }
             case 'N':
                 i += count;
                 out_ += padded(parts_.Minute, count >= 2 ? 2 : 1);
@@ -366,13 +339,9 @@ public:
                 out_ += settings_.TimeSeparator;
                 break;
             case '"':
-            case '\'': {
-                const qsizetype close = format.indexOf(c, i + 1);
-                const qsizetype end = close < 0 ? format.size() : close;
-                out_ += format.mid(i + 1, end - i - 1);
-                i = end + 1;
+            case '\'':
+                i = appendQuoted(format, i);
                 break;
-            }
             default:
                 ++i;
                 out_ += c;
@@ -395,6 +364,68 @@ private:
         while (at + n < format.size() && format[at + n].toUpper() == c)
             ++n;
         return n;
+    }
+
+    // "c": the short date, then the long time when there is a time.
+    void appendDateAndTime(int level)
+    {
+        if (level >= kMaxNestedFormats)
+            return;
+        append(settings_.ShortDateFormat, level + 1);
+        if (hasTime_) {
+            out_ += QLatin1Char(' ');
+            append(settings_.LongTimeFormat, level + 1);
+        }
+    }
+
+    // "m" to "mmmm": the month as a number or a name; "m" or "mm" just after
+    // an hour is the minute.
+    void appendMonthOrMinute(qsizetype count, bool afterHour)
+    {
+        if (afterHour && count <= 2)
+            out_ += padded(parts_.Minute, int(count));
+        else if (count <= 2)
+            out_ += padded(parts_.Month, int(count));
+        else if (count == 3)
+            out_ += nameAt(settings_.ShortMonthNames, parts_.Month - 1);
+        else
+            out_ += nameAt(settings_.LongMonthNames, parts_.Month - 1);
+    }
+
+    // "d" to "dddd": the day as a number or a name; "ddddd" and "dddddd" the
+    // short and the long date.
+    void appendDay(qsizetype count, int level)
+    {
+        if (count <= 2)
+            out_ += padded(parts_.Day, int(count));
+        else if (count == 3)
+            out_ += nameAt(settings_.ShortDayNames, parts_.DayOfWeek);
+        else if (count == 4)
+            out_ += nameAt(settings_.LongDayNames, parts_.DayOfWeek);
+        else if (level < kMaxNestedFormats)
+            append(count == 5 ? settings_.ShortDateFormat : settings_.LongDateFormat, level + 1);
+    }
+
+    // "h" or "hh", on the 12-hour clock when an am/pm specifier follows.
+    void appendHour(qsizetype count, bool twelveHour)
+    {
+        int hour = parts_.Hour;
+        if (twelveHour) {
+            hour %= 12;
+            if (hour == 0)
+                hour = 12;
+        }
+        out_ += padded(hour, count >= 2 ? 2 : 1);
+    }
+
+    // Text quoted from `at` to the matching quote (or the end), written as
+    // it stands; returns where the format goes on.
+    qsizetype appendQuoted(const QString &format, qsizetype at)
+    {
+        const qsizetype close = format.indexOf(format[at], at + 1);
+        const qsizetype end = close < 0 ? format.size() : close;
+        out_ += format.mid(at + 1, end - at - 1);
+        return end + 1;
     }
 
     // Writes an am/pm specifier at `at` and returns its length; a lone "a"

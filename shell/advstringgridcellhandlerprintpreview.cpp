@@ -42,12 +42,12 @@ const QColor kSilver(0xC0, 0xC0, 0xC0);
 // two come from the colour byte.
 constexpr int kImagePrint = 0;
 constexpr int kImageZoomIn = 2;
-// The help button's picture comes from the help list.
-constexpr int kImageHelp = 1000;
 constexpr int kImagePrevious = 5;
 constexpr int kImageNext = 6;
 constexpr int kImageMonochrome = 8;
 constexpr int kImageColour = 9;
+// The help button's picture comes from the help list.
+constexpr int kImageHelp = 1000;
 
 // A colour or grey tile for an index the shared list does not hold.
 QIcon ColourTile(bool colour)
@@ -179,7 +179,17 @@ void TMVFormPrintPreview::buildControls()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(buildToolBar());
+    buildPreviewPage();
+    buildSettingsPage();
+    layout->addWidget(AdvPageControl1, 1);
+    connectControls();
+    connectImageDragging();
+}
 
+// The panel of zoom, page, print, orientation, colour and help buttons.
+QFrame *TMVFormPrintPreview::buildToolBar()
+{
     AdvPanelTop = Named(new QFrame(this), "AdvPanelTop");
     auto *top = new QHBoxLayout(AdvPanelTop);
     top->setContentsMargins(4, 4, 4, 4);
@@ -214,8 +224,12 @@ void TMVFormPrintPreview::buildControls()
     AdvGlowButtonColour = button("AdvGlowButtonColour", "monochrome or colour", kImageColour);
     AdvGlowButtonHelp = button("AdvGlowButtonHelp", "help", kImageHelp);
     top->addStretch(1);
-    layout->addWidget(AdvPanelTop);
+    return AdvPanelTop;
+}
 
+// The page control and its first page, the picture of the page shown.
+void TMVFormPrintPreview::buildPreviewPage()
+{
     AdvPageControl1 = Named(new QTabWidget(this), "AdvPageControl1");
     AdvTabSheetPreview = Named(new QWidget(AdvPageControl1), "AdvTabSheetPreview");
     auto *previewLayout = new QVBoxLayout(AdvTabSheetPreview);
@@ -234,7 +248,11 @@ void TMVFormPrintPreview::buildControls()
     previewLayout->addWidget(PanelRight);
     AdvPageControl1->addTab(AdvTabSheetPreview, QStringLiteral("preview"));
     AdvPageControl1->setTabToolTip(0, QStringLiteral("drag the image"));
+}
 
+// The page of the header and footer texts and whether each shows.
+void TMVFormPrintPreview::buildSettingsPage()
+{
     AdvTabSheetSettings = Named(new QWidget(AdvPageControl1), "AdvTabSheetSettings");
     auto *settingsLayout = new QVBoxLayout(AdvTabSheetSettings);
     const auto group = [this, settingsLayout](const char *name, const char *title, const char *editName,
@@ -255,8 +273,10 @@ void TMVFormPrintPreview::buildControls()
                            CheckBoxFooterVisible);
     settingsLayout->addStretch(1);
     AdvPageControl1->addTab(AdvTabSheetSettings, QStringLiteral("header && footer"));
-    layout->addWidget(AdvPageControl1, 1);
+}
 
+void TMVFormPrintPreview::connectControls()
+{
     connect(AdvGlowButton100, &QToolButton::clicked, this, [this] {
         selectZoomEntry(QStringLiteral("100%"));
         ComboBoxZoomChange();
@@ -287,7 +307,11 @@ void TMVFormPrintPreview::buildControls()
         if (left == AdvPageControl1->indexOf(AdvTabSheetSettings) && index != left)
             showBoxesOrPageLeft();
     });
+}
 
+// The picture is moved by dragging it.
+void TMVFormPrintPreview::connectImageDragging()
+{
     Image1->OnMouseDown = [this](QMouseEvent *e) {
         sx_ = int(e->position().x());
         sy_ = int(e->position().y());

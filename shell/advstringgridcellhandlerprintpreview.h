@@ -180,6 +180,12 @@ protected:
 
 private:
     void buildControls();
+    // The steps of buildControls, in the order the controls are made.
+    QFrame *buildToolBar();
+    void buildPreviewPage();
+    void buildSettingsPage();
+    void connectControls();
+    void connectImageDragging();
     void fillZoomBox();
     void applyMargins();
     void notifyOwner();

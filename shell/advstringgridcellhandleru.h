@@ -27,6 +27,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QMetaType>
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
@@ -68,6 +69,11 @@ enum : uint16_t {
 // the help request it posts to the main window (WParam the help context).
 inline constexpr uint32_t MV_WM_GRID_COMMAND = 0x0400 + 5000;  // 6024
 inline constexpr uint32_t MV_WM_HELP_REQUEST = 0x0400 + 144;   // 1168
+
+// The bounds the grid keeps a column's width and a row's height within.
+inline constexpr int GridMaxColumnWidth = 32767;
+inline constexpr int GridMaxRowHeight = 4096;
+inline constexpr int GridMinRowHeight = 1;
 
 // The grid's commands: the WParam of its command message, 5000 + the tag of
 // the data module's menu item that sends it. Each is named after that menu
@@ -225,12 +231,18 @@ TCanvasSettings FontSettingsFromCanvas(const QPainter &canvas);
 // Font name (when given), size (when above 0), styles, brush and pen colour.
 void ApplyCanvasSettings(QPainter &canvas, const TCanvasSettings &settings);
 
+// A cell's record as the grid's models hand it over (GridRecordRole).
+Q_DECLARE_METATYPE(drawgrid_data_rec)
+
+// The members are defined in several units of shell/, one per job; each
+// group below names its unit.
 class TMVAdvStringGrid : public QTableView, public IToolWindowGrid {
 public:
     explicit TMVAdvStringGrid(QWidget *AOwner = nullptr);
     ~TMVAdvStringGrid() override;
 
-    // --- binding and cells
+    // --- binding and cells (advstringgridcellhandleru.cpp, as are creation,
+    // the models and the frozen parts)
     void MatchGridToListType(list_type aList_type, grid_alternatives aKindOfDisplay, TMVBaseDataClass *aMVList);
     // The only way to a cell's content: dataRow counts from the heading row.
     drawgrid_data_rec GetADrawgridDataRec(int ACol, int dataRow, bool textonly);
@@ -239,7 +251,7 @@ public:
     // A new list owned by the caller: the selected data rows' list rows.
     std::unique_ptr<TMVLongintList> GetSelectedRowsAsList() const;
 
-    // --- geometry in grid coordinates
+    // --- geometry in grid coordinates (advstringgridcellhandleru.cpp)
     int RowCount() const { return fRowCount; }
     int ColCount() const { return fColCount; }
     int FixedRows() const { return fFixedRows; }
@@ -273,7 +285,8 @@ public:
     // The grid cell under a point of the grid widget; false outside cells.
     bool CellAt(const QPoint &point, int &ACol, int &ARow, QRect *cellRect = nullptr) const;
 
-    // --- painting
+    // --- painting (advstringgrid_painting.cpp, as are the canvas settings
+    // above)
     // What the grid's delegate asks of its models besides Qt's own roles: a
     // cell's record as the list gave it, and whether the cell needs the
     // grid's own painter (false: Qt's roles describe it whole).
@@ -292,7 +305,7 @@ public:
     // cell text plus Padding.
     void AutoSizeRows(bool DoFixedRows, int Padding);
 
-    // --- headings and header lines
+    // --- headings and header lines (advstringgrid_headings.cpp)
     void GetGridHeaders(list_type aList_type, TGrid_header_array &result, TMVBaseDataClass *aMVList) const;
     void SetupHeaderOriginalColumns();
     void SetColumn1Width();
@@ -322,7 +335,7 @@ public:
     const QFont &FixedFont() const { return fFixedFont; }
     const QFont &FooterFont() const { return fFooterFont; }
 
-    // --- properties
+    // --- properties (advstringgrid_headings.cpp)
     bool ColumnTotalsShowing() const { return fColumnTotalsShowing; }
     void SetColumnTotalsShowing(bool v) { fColumnTotalsShowing = v; }
     uint8_t _KindOfDisplay() const override { return fKindOfDisplay; }
@@ -346,6 +359,7 @@ public:
     int HelpContext = 0;
 
     // --- keys, typing, mouse, status bar, clipboard and speech
+    // (advstringgrid_keys.cpp)
     // The key table: a consumed key is set to 0.
     void GridKeyDown(uint16_t &Key, Qt::KeyboardModifiers Shift);
     void HandleTypedKey(uint16_t Key);
@@ -388,7 +402,7 @@ public:
     int32_t current_page = 0;
     QList<int32_t> page_starts_at_line;
 
-    // --- commands
+    // --- commands (advstringgrid_commands.cpp)
     // One command message: WParam is 5000 + a menu tag.
     void handleCommand(qintptr WParam);
     // The commands the grid carries out, in code order, and the name each
@@ -416,7 +430,7 @@ public:
     // Closes the main form (default: the window of the grid).
     std::function<void()> CloseMainForm;
 
-    // --- IToolWindowGrid
+    // --- IToolWindowGrid (advstringgrid_headings.cpp)
     bool IsShowing() const override { return isVisible(); }
     void TellGrid(int Atag) override;
     void SetComponentStyle(int AStyle) override;
@@ -575,6 +589,11 @@ public:
     // The text of the last tooltip the grid gave (empty: none).
     QString LastHint;
 
+    // The protected and private members below are each defined in the unit
+    // of the group they serve: the key press and the current cell with the
+    // keys, the command steps with the commands, the painting steps with the
+    // painting, the rest (the models, the frozen parts, the rows announced)
+    // in advstringgridcellhandleru.cpp.
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

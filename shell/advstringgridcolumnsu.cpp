@@ -255,6 +255,22 @@ void TFormColumns::buildLayoutPage()
     grid->addWidget(LabelMove, 0, 1);
     grid->addWidget(UpDown1, 0, 2);
 
+    buildAlignmentBar(*grid);
+    buildTypefaceBox(*grid);
+    buildVisibilityAndCase(*grid);
+    buildWidthBox(*grid);
+    buildNumbersBox(*grid);
+    buildColourLists(*grid);
+    buildLayoutButtons(*grid);
+
+    connect(ListBoxHeadings, &QListWidget::currentRowChanged, this, [this] { ListBoxHeadingsAdjustToSelected(); });
+    connect(ListBoxHeadings, &QListWidget::itemClicked, this, [this] { ListBoxHeadingsAdjustToSelected(); });
+    connect(ListBoxHeadings, &QListWidget::itemDoubleClicked, this, [this] { ListBoxHeadingsDblClick(); });
+}
+
+// The alignment buttons, one of which is down.
+void TFormColumns::buildAlignmentBar(QGridLayout &grid)
+{
     ToolBarAlignment = Named(new QToolBar(TabSheetLayout), "ToolBarAlignment");
     auto *alignGroup = new QButtonGroup(this);
     const std::pair<QToolButton **, std::pair<const char *, uint8_t>> aligns[] = {
@@ -275,8 +291,12 @@ void TFormColumns::buildLayoutPage()
         const uint8_t value = entry.second;
         connect(button, &QToolButton::clicked, this, [this, value] { AlignmentButtonClick(value); });
     }
-    grid->addWidget(ToolBarAlignment, 1, 1, 1, 2);
+    grid.addWidget(ToolBarAlignment, 1, 1, 1, 2);
+}
 
+// The typeface boxes, each a stored style bit.
+void TFormColumns::buildTypefaceBox(QGridLayout &grid)
+{
     auto *typeface = new QGroupBox(QStringLiteral("typeface"), TabSheetLayout);
     GroupBoxTypeface = Named(typeface, "GroupBoxTypeface");
     auto *typefaceLayout = new QVBoxLayout(typeface);
@@ -295,14 +315,18 @@ void TFormColumns::buildLayoutPage()
         const uint8_t bit = entry.second;
         connect(box, &QCheckBox::toggled, this, [this, bit](bool checked) { TypefaceBoxClick(bit, checked); });
     }
-    grid->addWidget(GroupBoxTypeface, 2, 1, 1, 2);
+    grid.addWidget(GroupBoxTypeface, 2, 1, 1, 2);
+}
 
+// Show or hide, and the case the column is shown in.
+void TFormColumns::buildVisibilityAndCase(QGridLayout &grid)
+{
     RadioGroupVisibility = Named(new TRadioGroup(TabSheetLayout), "RadioGroupVisibility");
     RadioGroupVisibility->setTitle(QStringLiteral("visibility"));
     RadioGroupVisibility->SetItems({QStringLiteral("Show"), QStringLiteral("Hide")});
     for (int i = 0; i < RadioGroupVisibility->Count(); ++i)
         connect(RadioGroupVisibility->Button(i), &QAbstractButton::clicked, this, [this] { VisibilityClick(); });
-    grid->addWidget(RadioGroupVisibility, 3, 1);
+    grid.addWidget(RadioGroupVisibility, 3, 1);
 
     RadioGroupCase = Named(new TRadioGroup(TabSheetLayout), "RadioGroupCase");
     RadioGroupCase->setTitle(QStringLiteral("case"));
@@ -310,8 +334,12 @@ void TFormColumns::buildLayoutPage()
         {QStringLiteral("UPPER"), QStringLiteral("Title"), QStringLiteral("lower"), QStringLiteral("source")});
     for (int i = 0; i < RadioGroupCase->Count(); ++i)
         connect(RadioGroupCase->Button(i), &QAbstractButton::clicked, this, [this] { CaseClick(); });
-    grid->addWidget(RadioGroupCase, 3, 2);
+    grid.addWidget(RadioGroupCase, 3, 2);
+}
 
+// The width in inches or centimetres.
+void TFormColumns::buildWidthBox(QGridLayout &grid)
+{
     auto *widthBox = new QGroupBox(QStringLiteral("width"), TabSheetLayout);
     auto *widthLayout = new QHBoxLayout(widthBox);
     SpinEditWidth = Named(new QDoubleSpinBox(widthBox), "SpinEditWidth");
@@ -327,8 +355,12 @@ void TFormColumns::buildLayoutPage()
     connect(SpinEditWidth, &QDoubleSpinBox::valueChanged, this, [this] { WidthChange(); });
     connect(RadioButtonInches, &QRadioButton::clicked, this, [this] { UnitsClick(0); });
     connect(RadioButtonCentimetres, &QRadioButton::clicked, this, [this] { UnitsClick(1); });
-    grid->addWidget(widthBox, 4, 1, 1, 2);
+    grid.addWidget(widthBox, 4, 1, 1, 2);
+}
 
+// The decimals of numeric columns and their "only if" threshold.
+void TFormColumns::buildNumbersBox(QGridLayout &grid)
+{
     auto *numbers = new QGroupBox(QStringLiteral("numbers"), TabSheetLayout);
     auto *numbersLayout = new QGridLayout(numbers);
     SpinEditDecimals = Named(new QSpinBox(numbers), "SpinEditDecimals");
@@ -350,8 +382,12 @@ void TFormColumns::buildLayoutPage()
     connect(SpinEditDecimals, &QSpinBox::valueChanged, this, [this] { DecimalsChange(); });
     connect(ComboBoxThreshold, &QComboBox::editTextChanged, this, [this] { ThresholdChange(); });
     connect(ComboBoxThreshold->lineEdit(), &QLineEdit::editingFinished, this, [this] { ThresholdEditingFinished(); });
-    grid->addWidget(numbers, 5, 1, 1, 2);
+    grid.addWidget(numbers, 5, 1, 1, 2);
+}
 
+// The background and text colours.
+void TFormColumns::buildColourLists(QGridLayout &grid)
+{
     auto *colours = new QWidget(TabSheetLayout);
     auto *coloursLayout = new QGridLayout(colours);
     coloursLayout->setContentsMargins(0, 0, 0, 0);
@@ -363,8 +399,12 @@ void TFormColumns::buildLayoutPage()
     coloursLayout->addWidget(ColourListBoxText, 1, 1);
     connect(ColourListBoxBackground, &QListWidget::itemClicked, this, [this] { ColourListClick(true); });
     connect(ColourListBoxText, &QListWidget::itemClicked, this, [this] { ColourListClick(false); });
-    grid->addWidget(colours, 6, 1, 1, 2);
+    grid.addWidget(colours, 6, 1, 1, 2);
+}
 
+// OK, help, restore, save, and the two buttons of computed columns.
+void TFormColumns::buildLayoutButtons(QGridLayout &grid)
+{
     auto *buttons = new QHBoxLayout;
     ButtonOK = Named(new QPushButton(QStringLiteral("OK"), TabSheetLayout), "ButtonOK");
     ButtonHelp = Named(new QPushButton(QStringLiteral("Help"), TabSheetLayout), "ButtonHelp");
@@ -380,17 +420,13 @@ void TFormColumns::buildLayoutPage()
         buttons->addWidget(b);
     ButtonDelComputed->hide();
     ButtonEditComputed->hide();
-    grid->addLayout(buttons, 8, 0, 1, 3);
+    grid.addLayout(buttons, 8, 0, 1, 3);
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(ColumnsLayoutHelpContext); });
     connect(ButtonRestore, &QPushButton::clicked, this, [this] { ButtonRestoreClick(); });
     connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
     connect(ButtonDelComputed, &QPushButton::clicked, this, [this] { ButtonDelComputedClick(); });
     connect(ButtonEditComputed, &QPushButton::clicked, this, [this] { ButtonEditComputedClick(); });
-
-    connect(ListBoxHeadings, &QListWidget::currentRowChanged, this, [this] { ListBoxHeadingsAdjustToSelected(); });
-    connect(ListBoxHeadings, &QListWidget::itemClicked, this, [this] { ListBoxHeadingsAdjustToSelected(); });
-    connect(ListBoxHeadings, &QListWidget::itemDoubleClicked, this, [this] { ListBoxHeadingsDblClick(); });
 }
 
 void TFormColumns::buildComputePage()

@@ -25,6 +25,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -182,6 +183,14 @@ private:
     void setThresholdText(const QString &text);
     void postToMainWindow(uint32_t msg, qintptr wParam);
     void buildLayoutPage();
+    // The steps of the layout page, each adding its controls to the page's grid.
+    void buildAlignmentBar(QGridLayout &grid);
+    void buildTypefaceBox(QGridLayout &grid);
+    void buildVisibilityAndCase(QGridLayout &grid);
+    void buildWidthBox(QGridLayout &grid);
+    void buildNumbersBox(QGridLayout &grid);
+    void buildColourLists(QGridLayout &grid);
+    void buildLayoutButtons(QGridLayout &grid);
     void buildComputePage();
     void buildSetColumnPage();
 };

@@ -104,81 +104,16 @@ struct TColourEntry {
     QColor colour;
 };
 
-// What one control word does.
-enum class TWord : uint8_t {
-    // destinations
-    FontTable, ColourTable, Field, FieldInstruction, FieldResult, SkippedDestination,
-    // document
-    Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont,
-    // font table
-    FontCharset, FontCodePage, FontRoman, FontSwiss, FontModern, FontScript, FontDecor, FontOther,
-    // colour table
-    Red, Green, Blue,
-    // character formatting
-    Plain, Bold, Italic, Strike, Hidden, Font, FontSize, Colour, Highlight, Super, Sub, NoSuperSub,
-    // paragraph formatting
-    Pard, AlignLeft, AlignCentre, AlignRight, AlignJustify, LeftIndent, RightIndent, FirstIndent,
-    SpaceBefore, SpaceAfter, TabStop, TabCentre, TabRight, TabDecimal, RtlPara, LtrPara,
-    // text
-    Par, Line, Tab, Cell, Row, Character, Unicode, UnicodeFallback, Binary,
+// What a control word's handler is given: its parameter, and the fixed
+// value its table entry holds for it (a character, a code page, a font
+// family, an alignment, a tab kind...).
+struct TWordCall {
+    bool hasParameter = false;
+    int32_t parameter = 0;
+    int32_t value = 0;
+    // A switch such as \b is on unless its parameter is 0 (\b0).
+    bool On() const { return !hasParameter || parameter != 0; }
 };
-
-struct TWordEntry {
-    TWord word;
-    char16_t character = 0;  // for TWord::Character
-};
-
-const std::unordered_map<std::string_view, TWordEntry> &ControlWords()
-{
-    static const std::unordered_map<std::string_view, TWordEntry> words = [] {
-        std::unordered_map<std::string_view, TWordEntry> table = {
-            {"fonttbl", {TWord::FontTable}}, {"colortbl", {TWord::ColourTable}}, {"field", {TWord::Field}},
-            {"fldinst", {TWord::FieldInstruction}}, {"fldrslt", {TWord::FieldResult}},
-            {"ansi", {TWord::Ansi}}, {"mac", {TWord::Mac}}, {"pc", {TWord::Pc}}, {"pca", {TWord::Pca}},
-            {"ansicpg", {TWord::AnsiCodePage}}, {"deff", {TWord::DefaultFont}},
-            {"fcharset", {TWord::FontCharset}}, {"cpg", {TWord::FontCodePage}},
-            {"froman", {TWord::FontRoman}}, {"fswiss", {TWord::FontSwiss}}, {"fmodern", {TWord::FontModern}},
-            {"fscript", {TWord::FontScript}}, {"fdecor", {TWord::FontDecor}}, {"fnil", {TWord::FontOther}},
-            {"ftech", {TWord::FontOther}}, {"fbidi", {TWord::FontOther}},
-            {"red", {TWord::Red}}, {"green", {TWord::Green}}, {"blue", {TWord::Blue}},
-            {"plain", {TWord::Plain}}, {"b", {TWord::Bold}}, {"i", {TWord::Italic}},
-            {"strike", {TWord::Strike}}, {"striked", {TWord::Strike}}, {"v", {TWord::Hidden}},
-            {"f", {TWord::Font}}, {"fs", {TWord::FontSize}}, {"cf", {TWord::Colour}},
-            {"highlight", {TWord::Highlight}}, {"cb", {TWord::Highlight}}, {"chcbpat", {TWord::Highlight}},
-            {"super", {TWord::Super}}, {"sub", {TWord::Sub}}, {"nosupersub", {TWord::NoSuperSub}},
-            {"pard", {TWord::Pard}}, {"ql", {TWord::AlignLeft}}, {"qc", {TWord::AlignCentre}},
-            {"qr", {TWord::AlignRight}}, {"qj", {TWord::AlignJustify}}, {"li", {TWord::LeftIndent}},
-            {"ri", {TWord::RightIndent}}, {"fi", {TWord::FirstIndent}}, {"sb", {TWord::SpaceBefore}},
-            {"sa", {TWord::SpaceAfter}}, {"tx", {TWord::TabStop}}, {"tqc", {TWord::TabCentre}},
-            {"tqr", {TWord::TabRight}}, {"tqdec", {TWord::TabDecimal}}, {"rtlpar", {TWord::RtlPara}},
-            {"ltrpar", {TWord::LtrPara}},
-            {"par", {TWord::Par}}, {"page", {TWord::Par}}, {"line", {TWord::Line}}, {"tab", {TWord::Tab}},
-            {"cell", {TWord::Cell}}, {"nestcell", {TWord::Cell}}, {"row", {TWord::Row}},
-            {"nestrow", {TWord::Row}}, {"u", {TWord::Unicode}}, {"uc", {TWord::UnicodeFallback}},
-            {"bin", {TWord::Binary}},
-            {"emdash", {TWord::Character, 0x2014}}, {"endash", {TWord::Character, 0x2013}},
-            {"bullet", {TWord::Character, 0x2022}}, {"lquote", {TWord::Character, 0x2018}},
-            {"rquote", {TWord::Character, 0x2019}}, {"ldblquote", {TWord::Character, 0x201C}},
-            {"rdblquote", {TWord::Character, 0x201D}}, {"emspace", {TWord::Character, 0x2003}},
-            {"enspace", {TWord::Character, 0x2002}}, {"qmspace", {TWord::Character, 0x2005}},
-            {"zwj", {TWord::Character, 0x200D}}, {"zwnj", {TWord::Character, 0x200C}},
-            {"zwbo", {TWord::Character, 0x200B}}, {"ltrmark", {TWord::Character, 0x200E}},
-            {"rtlmark", {TWord::Character, 0x200F}},
-        };
-        // Destinations whose content is not part of the page.
-        for (const char *name :
-             {"stylesheet", "info", "pict", "object", "shp", "shpinst", "shprslt", "nonshppict", "header",
-              "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote",
-              "annotation", "atnid", "atnauthor", "listtable", "listoverridetable", "revtbl", "rsidtbl",
-              "filetbl", "xe", "tc", "txe", "pn", "private", "template", "userprops", "docvar", "generator",
-              "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "mmathPr",
-              "pgdsctbl", "bkmkstart", "bkmkend", "datafield", "objdata", "objclass", "ftnsep", "ftnsepc",
-              "aftnsep", "aftnsepc", "ftncn", "aftncn", "fchars", "lchars", "falt", "panose"})
-            table.emplace(name, TWordEntry{TWord::SkippedDestination});
-        return table;
-    }();
-    return words;
-}
 
 // The code page of a font's character set; 0 for the document's page.
 uint32_t CodePageOfCharset(int32_t charset)
@@ -259,6 +194,60 @@ private:
     void PopGroup();
     void Dispatch(std::string_view word, bool hasParameter, int32_t parameter);
     void DispatchSymbol(char symbol);
+
+    // --- the control words: each word the reader acts on names its handler
+    using THandler = void (TRtfParser::*)(TGroupState &state, const TWordCall &call);
+    struct TWordEntry {
+        THandler handle = nullptr;
+        int32_t value = 0;         // handed to the handler as call.value
+        bool afterStar = false;    // still read as itself after "\*"
+    };
+    static const std::unordered_map<std::string_view, TWordEntry> &ControlWords();
+    // destinations
+    void FontTableWord(TGroupState &state, const TWordCall &call);
+    void ColourTableWord(TGroupState &state, const TWordCall &call);
+    void FieldWord(TGroupState &state, const TWordCall &call);
+    void FieldInstructionWord(TGroupState &state, const TWordCall &call);
+    void FieldResultWord(TGroupState &state, const TWordCall &call);
+    void SkippedDestinationWord(TGroupState &state, const TWordCall &call);
+    // the document and its font and colour tables
+    void CodePageWord(TGroupState &state, const TWordCall &call);
+    void AnsiCodePageWord(TGroupState &state, const TWordCall &call);
+    void DefaultFontWord(TGroupState &state, const TWordCall &call);
+    void FontCharsetWord(TGroupState &state, const TWordCall &call);
+    void FontCodePageWord(TGroupState &state, const TWordCall &call);
+    void FontFamilyWord(TGroupState &state, const TWordCall &call);
+    void IgnoredWord(TGroupState &state, const TWordCall &call);
+    void ColourComponentWord(TGroupState &state, const TWordCall &call);
+    // character formatting
+    void PlainWord(TGroupState &state, const TWordCall &call);
+    void BoldWord(TGroupState &state, const TWordCall &call);
+    void ItalicWord(TGroupState &state, const TWordCall &call);
+    void StrikeWord(TGroupState &state, const TWordCall &call);
+    void HiddenWord(TGroupState &state, const TWordCall &call);
+    void FontWord(TGroupState &state, const TWordCall &call);
+    void FontSizeWord(TGroupState &state, const TWordCall &call);
+    void ColourWord(TGroupState &state, const TWordCall &call);
+    void HighlightWord(TGroupState &state, const TWordCall &call);
+    void VerticalWord(TGroupState &state, const TWordCall &call);
+    // paragraph formatting
+    void PardWord(TGroupState &state, const TWordCall &call);
+    void AlignWord(TGroupState &state, const TWordCall &call);
+    void LeftIndentWord(TGroupState &state, const TWordCall &call);
+    void RightIndentWord(TGroupState &state, const TWordCall &call);
+    void FirstIndentWord(TGroupState &state, const TWordCall &call);
+    void SpaceBeforeWord(TGroupState &state, const TWordCall &call);
+    void SpaceAfterWord(TGroupState &state, const TWordCall &call);
+    void TabStopWord(TGroupState &state, const TWordCall &call);
+    void TabKindWord(TGroupState &state, const TWordCall &call);
+    void DirectionWord(TGroupState &state, const TWordCall &call);
+    // text
+    void ParagraphWord(TGroupState &state, const TWordCall &call);
+    void LineWord(TGroupState &state, const TWordCall &call);
+    void TabWord(TGroupState &state, const TWordCall &call);
+    void CharacterWord(TGroupState &state, const TWordCall &call);
+    void UnicodeWord(TGroupState &state, const TWordCall &call);
+    void UnicodeFallbackWord(TGroupState &state, const TWordCall &call);
     void SkipBinary(int32_t count);
 
     TGroupState &Top() { return stack_.back(); }
@@ -577,258 +566,288 @@ void TRtfParser::DispatchSymbol(char symbol)
     }
 }
 
+// The control words the reader acts on, each with its handler and the value
+// the handler is given. \bin is not here: its data is skipped where the
+// word is read, whatever the state.
+const std::unordered_map<std::string_view, TRtfParser::TWordEntry> &TRtfParser::ControlWords()
+{
+    using P = TRtfParser;
+    static const std::unordered_map<std::string_view, TWordEntry> words = [] {
+        std::unordered_map<std::string_view, TWordEntry> table = {
+            // destinations
+            {"fonttbl", {&P::FontTableWord}}, {"colortbl", {&P::ColourTableWord}}, {"field", {&P::FieldWord}},
+            {"fldinst", {&P::FieldInstructionWord, 0, true}}, {"fldrslt", {&P::FieldResultWord}},
+            // the document
+            {"ansi", {&P::CodePageWord, int32_t(kDefaultCodePage)}}, {"mac", {&P::CodePageWord, 10000}},
+            {"pc", {&P::CodePageWord, 437}}, {"pca", {&P::CodePageWord, 850}},
+            {"ansicpg", {&P::AnsiCodePageWord}}, {"deff", {&P::DefaultFontWord}},
+            // the font table
+            {"fcharset", {&P::FontCharsetWord}}, {"cpg", {&P::FontCodePageWord}},
+            {"froman", {&P::FontFamilyWord, QFont::Serif}}, {"fswiss", {&P::FontFamilyWord, QFont::SansSerif}},
+            {"fmodern", {&P::FontFamilyWord, QFont::TypeWriter}}, {"fscript", {&P::FontFamilyWord, QFont::Cursive}},
+            {"fdecor", {&P::FontFamilyWord, QFont::Decorative}}, {"fnil", {&P::IgnoredWord}},
+            {"ftech", {&P::IgnoredWord}}, {"fbidi", {&P::IgnoredWord}},
+            // the colour table
+            {"red", {&P::ColourComponentWord, 0}}, {"green", {&P::ColourComponentWord, 1}},
+            {"blue", {&P::ColourComponentWord, 2}},
+            // character formatting
+            {"plain", {&P::PlainWord}}, {"b", {&P::BoldWord}}, {"i", {&P::ItalicWord}},
+            {"strike", {&P::StrikeWord}}, {"striked", {&P::StrikeWord}}, {"v", {&P::HiddenWord}},
+            {"f", {&P::FontWord}}, {"fs", {&P::FontSizeWord}}, {"cf", {&P::ColourWord}},
+            {"highlight", {&P::HighlightWord}}, {"cb", {&P::HighlightWord}}, {"chcbpat", {&P::HighlightWord}},
+            {"super", {&P::VerticalWord, 1}}, {"sub", {&P::VerticalWord, -1}}, {"nosupersub", {&P::VerticalWord, 0}},
+            // paragraph formatting
+            {"pard", {&P::PardWord}}, {"ql", {&P::AlignWord, int32_t(TAlign::Left)}},
+            {"qc", {&P::AlignWord, int32_t(TAlign::Centre)}}, {"qr", {&P::AlignWord, int32_t(TAlign::Right)}},
+            {"qj", {&P::AlignWord, int32_t(TAlign::Justify)}}, {"li", {&P::LeftIndentWord}},
+            {"ri", {&P::RightIndentWord}}, {"fi", {&P::FirstIndentWord}}, {"sb", {&P::SpaceBeforeWord}},
+            {"sa", {&P::SpaceAfterWord}}, {"tx", {&P::TabStopWord}},
+            {"tqc", {&P::TabKindWord, int32_t(TTabKind::Centre)}}, {"tqr", {&P::TabKindWord, int32_t(TTabKind::Right)}},
+            {"tqdec", {&P::TabKindWord, int32_t(TTabKind::Decimal)}}, {"rtlpar", {&P::DirectionWord, 1}},
+            {"ltrpar", {&P::DirectionWord, 0}},
+            // text
+            {"par", {&P::ParagraphWord}}, {"page", {&P::ParagraphWord}}, {"line", {&P::LineWord}},
+            {"tab", {&P::TabWord}}, {"cell", {&P::TabWord}}, {"nestcell", {&P::TabWord}},
+            {"row", {&P::ParagraphWord}}, {"nestrow", {&P::ParagraphWord}}, {"u", {&P::UnicodeWord}},
+            {"uc", {&P::UnicodeFallbackWord}},
+            {"emdash", {&P::CharacterWord, 0x2014}}, {"endash", {&P::CharacterWord, 0x2013}},
+            {"bullet", {&P::CharacterWord, 0x2022}}, {"lquote", {&P::CharacterWord, 0x2018}},
+            {"rquote", {&P::CharacterWord, 0x2019}}, {"ldblquote", {&P::CharacterWord, 0x201C}},
+            {"rdblquote", {&P::CharacterWord, 0x201D}}, {"emspace", {&P::CharacterWord, 0x2003}},
+            {"enspace", {&P::CharacterWord, 0x2002}}, {"qmspace", {&P::CharacterWord, 0x2005}},
+            {"zwj", {&P::CharacterWord, 0x200D}}, {"zwnj", {&P::CharacterWord, 0x200C}},
+            {"zwbo", {&P::CharacterWord, 0x200B}}, {"ltrmark", {&P::CharacterWord, 0x200E}},
+            {"rtlmark", {&P::CharacterWord, 0x200F}},
+        };
+        // Destinations whose content is not part of the page.
+        for (const char *name :
+             {"stylesheet", "info", "pict", "object", "shp", "shpinst", "shprslt", "nonshppict", "header",
+              "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote",
+              "annotation", "atnid", "atnauthor", "listtable", "listoverridetable", "revtbl", "rsidtbl",
+              "filetbl", "xe", "tc", "txe", "pn", "private", "template", "userprops", "docvar", "generator",
+              "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "mmathPr",
+              "pgdsctbl", "bkmkstart", "bkmkend", "datafield", "objdata", "objclass", "ftnsep", "ftnsepc",
+              "aftnsep", "aftnsepc", "ftncn", "aftncn", "fchars", "lchars", "falt", "panose"})
+            table.emplace(name, TWordEntry{&P::SkippedDestinationWord});
+        return table;
+    }();
+    return words;
+}
+
 void TRtfParser::Dispatch(std::string_view word, bool hasParameter, int32_t parameter)
 {
     TGroupState &state = Top();
-    const bool on = !hasParameter || parameter != 0;
     const bool star = starPending_;
     starPending_ = false;
 
     // The many kinds of underline are one to the page.
     if (word.size() >= 2 && word.substr(0, 2) == "ul" && word != "ulc") {
-        if (star) {
+        if (star)
             state.dest = TDestination::Skipped;
-            return;
-        }
-        state.ch.underline = word != "ulnone" && on;
+        else
+            state.ch.underline = word != "ulnone" && TWordCall{hasParameter, parameter}.On();
         return;
     }
 
+    // After "\*" an unknown word, and a known one that names no destination
+    // of its own, puts its group off the page.
     const auto found = ControlWords().find(word);
-    if (found == ControlWords().end()) {
+    if (found == ControlWords().end() || (star && !found->second.afterStar)) {
         if (star)
             state.dest = TDestination::Skipped;
         return;
     }
     const TWordEntry &entry = found->second;
-    if (star && entry.word != TWord::FieldInstruction) {
-        state.dest = TDestination::Skipped;
-        return;
-    }
+    (this->*entry.handle)(state, TWordCall{hasParameter, parameter, entry.value});
+}
 
-    TCharState &ch = state.ch;
+// --- destinations
+
+void TRtfParser::FontTableWord(TGroupState &state, const TWordCall &) { state.dest = TDestination::FontTable; }
+
+void TRtfParser::ColourTableWord(TGroupState &state, const TWordCall &)
+{
+    state.dest = TDestination::ColourTable;
+    colours_.clear();  // a second table replaces the first
+    colour_ = {};
+    red_ = green_ = blue_ = 0;
+}
+
+void TRtfParser::FieldWord(TGroupState &state, const TWordCall &)
+{
+    if (int(fieldInstructions_.size()) < kMaxFields) {
+        state.field = int32_t(fieldInstructions_.size());
+        fieldInstructions_.emplace_back();
+    } else {
+        state.field = -1;
+    }
+}
+
+void TRtfParser::FieldInstructionWord(TGroupState &state, const TWordCall &)
+{
+    state.dest = state.field >= 0 ? TDestination::FieldInstruction : TDestination::Skipped;
+}
+
+void TRtfParser::FieldResultWord(TGroupState &state, const TWordCall &)
+{
+    state.dest = TDestination::Body;
+    if (state.field < 0)
+        return;
+    const QString target = HyperlinkTarget(fieldInstructions_[size_t(state.field)]);
+    if (!target.isEmpty()) {
+        links_.append(target);
+        state.ch.link = int32_t(links_.size() - 1);
+    }
+}
+
+void TRtfParser::SkippedDestinationWord(TGroupState &state, const TWordCall &) { state.dest = TDestination::Skipped; }
+
+// --- the document and its font and colour tables
+
+void TRtfParser::CodePageWord(TGroupState &, const TWordCall &call) { documentCodePage_ = uint32_t(call.value); }
+
+void TRtfParser::AnsiCodePageWord(TGroupState &, const TWordCall &call)
+{
+    const uint32_t cp = UsableCodePage(call.parameter);
+    documentCodePage_ = cp != 0 ? cp : kDefaultCodePage;
+}
+
+void TRtfParser::DefaultFontWord(TGroupState &, const TWordCall &call) { defaultFont_ = call.parameter; }
+
+void TRtfParser::FontCharsetWord(TGroupState &state, const TWordCall &call)
+{
+    if (state.dest == TDestination::FontTable && fontOpen_ && font_.codePage == 0)
+        font_.codePage = CodePageOfCharset(call.parameter);
+}
+
+void TRtfParser::FontCodePageWord(TGroupState &state, const TWordCall &call)
+{
+    if (state.dest != TDestination::FontTable || !fontOpen_)
+        return;
+    if (const uint32_t cp = UsableCodePage(call.parameter))
+        font_.codePage = cp;
+}
+
+void TRtfParser::FontFamilyWord(TGroupState &, const TWordCall &call) { font_.hint = QFont::StyleHint(call.value); }
+
+void TRtfParser::IgnoredWord(TGroupState &, const TWordCall &) {}
+
+void TRtfParser::ColourComponentWord(TGroupState &, const TWordCall &call)
+{
+    int *const components[] = {&red_, &green_, &blue_};
+    *components[call.value] = Clamped(call.parameter, 0, 255);
+    colour_.automatic = false;
+}
+
+// --- character formatting
+
+void TRtfParser::PlainWord(TGroupState &state, const TWordCall &)
+{
+    const int32_t link = state.ch.link;
+    state.ch = TCharState{};
+    state.ch.link = link;
+}
+
+void TRtfParser::BoldWord(TGroupState &state, const TWordCall &call) { state.ch.bold = call.On(); }
+void TRtfParser::ItalicWord(TGroupState &state, const TWordCall &call) { state.ch.italic = call.On(); }
+void TRtfParser::StrikeWord(TGroupState &state, const TWordCall &call) { state.ch.strike = call.On(); }
+void TRtfParser::HiddenWord(TGroupState &state, const TWordCall &call) { state.ch.hidden = call.On(); }
+
+void TRtfParser::FontWord(TGroupState &state, const TWordCall &call)
+{
+    if (state.dest == TDestination::FontTable)
+        StartFont(call.parameter);
+    else
+        state.ch.font = call.parameter;
+}
+
+void TRtfParser::FontSizeWord(TGroupState &state, const TWordCall &call)
+{
+    state.ch.halfPoints = call.hasParameter && call.parameter > 0 ? Clamped(call.parameter, 2, 3276) : 24;
+}
+
+void TRtfParser::ColourWord(TGroupState &state, const TWordCall &call)
+{
+    state.ch.colour = Clamped(call.parameter, 0, kMaxColours);
+}
+
+void TRtfParser::HighlightWord(TGroupState &state, const TWordCall &call)
+{
+    state.ch.highlight = Clamped(call.parameter, 0, kMaxColours);
+}
+
+// The value is 1 for superscript, -1 for subscript, 0 for neither.
+void TRtfParser::VerticalWord(TGroupState &state, const TWordCall &call)
+{
+    state.ch.vertical = call.On() ? int8_t(call.value) : 0;
+}
+
+// --- paragraph formatting
+
+void TRtfParser::PardWord(TGroupState &state, const TWordCall &) { state.para = TParaState{}; }
+void TRtfParser::AlignWord(TGroupState &state, const TWordCall &call) { state.para.align = TAlign(call.value); }
+
+void TRtfParser::LeftIndentWord(TGroupState &state, const TWordCall &call)
+{
+    state.para.leftIndent = Clamped(call.parameter, -kMaxTwips, kMaxTwips);
+}
+
+void TRtfParser::RightIndentWord(TGroupState &state, const TWordCall &call)
+{
+    state.para.rightIndent = Clamped(call.parameter, -kMaxTwips, kMaxTwips);
+}
+
+void TRtfParser::FirstIndentWord(TGroupState &state, const TWordCall &call)
+{
+    state.para.firstIndent = Clamped(call.parameter, -kMaxTwips, kMaxTwips);
+}
+
+void TRtfParser::SpaceBeforeWord(TGroupState &state, const TWordCall &call)
+{
+    state.para.spaceBefore = Clamped(call.parameter, 0, kMaxTwips);
+}
+
+void TRtfParser::SpaceAfterWord(TGroupState &state, const TWordCall &call)
+{
+    state.para.spaceAfter = Clamped(call.parameter, 0, kMaxTwips);
+}
+
+void TRtfParser::TabStopWord(TGroupState &state, const TWordCall &call)
+{
     TParaState &para = state.para;
-    switch (entry.word) {
-    case TWord::FontTable:
-        state.dest = TDestination::FontTable;
-        return;
-    case TWord::ColourTable:
-        state.dest = TDestination::ColourTable;
-        colours_.clear();  // a second table replaces the first
-        colour_ = {};
-        red_ = green_ = blue_ = 0;
-        return;
-    case TWord::Field:
-        if (int(fieldInstructions_.size()) < kMaxFields) {
-            state.field = int32_t(fieldInstructions_.size());
-            fieldInstructions_.emplace_back();
-        } else {
-            state.field = -1;
-        }
-        return;
-    case TWord::FieldInstruction:
-        state.dest = state.field >= 0 ? TDestination::FieldInstruction : TDestination::Skipped;
-        return;
-    case TWord::FieldResult:
-        state.dest = TDestination::Body;
-        if (state.field >= 0) {
-            const QString target = HyperlinkTarget(fieldInstructions_[size_t(state.field)]);
-            if (!target.isEmpty()) {
-                links_.append(target);
-                ch.link = int32_t(links_.size() - 1);
-            }
-        }
-        return;
-    case TWord::SkippedDestination:
-        state.dest = TDestination::Skipped;
-        return;
+    if (para.tabCount < kMaxTabStops)
+        para.tabs[size_t(para.tabCount++)] = {Clamped(call.parameter, 0, kMaxTwips), para.nextTabKind};
+    para.nextTabKind = TTabKind::Left;
+}
 
-    case TWord::Ansi:
-        documentCodePage_ = kDefaultCodePage;
-        return;
-    case TWord::Mac:
-        documentCodePage_ = 10000;
-        return;
-    case TWord::Pc:
-        documentCodePage_ = 437;
-        return;
-    case TWord::Pca:
-        documentCodePage_ = 850;
-        return;
-    case TWord::AnsiCodePage: {
-        const uint32_t cp = UsableCodePage(parameter);
-        documentCodePage_ = cp != 0 ? cp : kDefaultCodePage;
-        return;
-    }
-    case TWord::DefaultFont:
-        defaultFont_ = parameter;
-        return;
+void TRtfParser::TabKindWord(TGroupState &state, const TWordCall &call)
+{
+    state.para.nextTabKind = TTabKind(call.value);
+}
 
-    case TWord::FontCharset:
-        if (state.dest == TDestination::FontTable && fontOpen_ && font_.codePage == 0)
-            font_.codePage = CodePageOfCharset(parameter);
-        return;
-    case TWord::FontCodePage:
-        if (state.dest == TDestination::FontTable && fontOpen_) {
-            if (const uint32_t cp = UsableCodePage(parameter))
-                font_.codePage = cp;
-        }
-        return;
-    case TWord::FontRoman:
-        font_.hint = QFont::Serif;
-        return;
-    case TWord::FontSwiss:
-        font_.hint = QFont::SansSerif;
-        return;
-    case TWord::FontModern:
-        font_.hint = QFont::TypeWriter;
-        return;
-    case TWord::FontScript:
-        font_.hint = QFont::Cursive;
-        return;
-    case TWord::FontDecor:
-        font_.hint = QFont::Decorative;
-        return;
-    case TWord::FontOther:
-        return;
+void TRtfParser::DirectionWord(TGroupState &state, const TWordCall &call) { state.para.rightToLeft = call.value != 0; }
 
-    case TWord::Red:
-        red_ = Clamped(parameter, 0, 255);
-        colour_.automatic = false;
-        return;
-    case TWord::Green:
-        green_ = Clamped(parameter, 0, 255);
-        colour_.automatic = false;
-        return;
-    case TWord::Blue:
-        blue_ = Clamped(parameter, 0, 255);
-        colour_.automatic = false;
-        return;
+// --- text
 
-    case TWord::Plain: {
-        const int32_t link = ch.link;
-        ch = TCharState{};
-        ch.link = link;
-        return;
-    }
-    case TWord::Bold:
-        ch.bold = on;
-        return;
-    case TWord::Italic:
-        ch.italic = on;
-        return;
-    case TWord::Strike:
-        ch.strike = on;
-        return;
-    case TWord::Hidden:
-        ch.hidden = on;
-        return;
-    case TWord::Font:
-        if (state.dest == TDestination::FontTable)
-            StartFont(parameter);
-        else
-            ch.font = parameter;
-        return;
-    case TWord::FontSize:
-        ch.halfPoints = hasParameter && parameter > 0 ? Clamped(parameter, 2, 3276) : 24;
-        return;
-    case TWord::Colour:
-        ch.colour = Clamped(parameter, 0, kMaxColours);
-        return;
-    case TWord::Highlight:
-        ch.highlight = Clamped(parameter, 0, kMaxColours);
-        return;
-    case TWord::Super:
-        ch.vertical = on ? 1 : 0;
-        return;
-    case TWord::Sub:
-        ch.vertical = on ? -1 : 0;
-        return;
-    case TWord::NoSuperSub:
-        ch.vertical = 0;
-        return;
+void TRtfParser::ParagraphWord(TGroupState &, const TWordCall &) { EndParagraph(); }
+void TRtfParser::LineWord(TGroupState &, const TWordCall &) { EmitCharacter(QChar::LineSeparator); }
+void TRtfParser::TabWord(TGroupState &, const TWordCall &) { EmitCharacter(U'\t'); }
+void TRtfParser::CharacterWord(TGroupState &, const TWordCall &call) { EmitCharacter(char32_t(call.value)); }
 
-    case TWord::Pard:
-        para = TParaState{};
-        return;
-    case TWord::AlignLeft:
-        para.align = TAlign::Left;
-        return;
-    case TWord::AlignCentre:
-        para.align = TAlign::Centre;
-        return;
-    case TWord::AlignRight:
-        para.align = TAlign::Right;
-        return;
-    case TWord::AlignJustify:
-        para.align = TAlign::Justify;
-        return;
-    case TWord::LeftIndent:
-        para.leftIndent = Clamped(parameter, -kMaxTwips, kMaxTwips);
-        return;
-    case TWord::RightIndent:
-        para.rightIndent = Clamped(parameter, -kMaxTwips, kMaxTwips);
-        return;
-    case TWord::FirstIndent:
-        para.firstIndent = Clamped(parameter, -kMaxTwips, kMaxTwips);
-        return;
-    case TWord::SpaceBefore:
-        para.spaceBefore = Clamped(parameter, 0, kMaxTwips);
-        return;
-    case TWord::SpaceAfter:
-        para.spaceAfter = Clamped(parameter, 0, kMaxTwips);
-        return;
-    case TWord::TabStop:
-        if (para.tabCount < kMaxTabStops)
-            para.tabs[size_t(para.tabCount++)] = {Clamped(parameter, 0, kMaxTwips), para.nextTabKind};
-        para.nextTabKind = TTabKind::Left;
-        return;
-    case TWord::TabCentre:
-        para.nextTabKind = TTabKind::Centre;
-        return;
-    case TWord::TabRight:
-        para.nextTabKind = TTabKind::Right;
-        return;
-    case TWord::TabDecimal:
-        para.nextTabKind = TTabKind::Decimal;
-        return;
-    case TWord::RtlPara:
-        para.rightToLeft = true;
-        return;
-    case TWord::LtrPara:
-        para.rightToLeft = false;
-        return;
+void TRtfParser::UnicodeWord(TGroupState &state, const TWordCall &call)
+{
+    // The parameter is a signed 16-bit number; values beyond it are taken
+    // as code points where they are valid ones.
+    int64_t code = call.parameter;
+    if (code < 0)
+        code += 65536;
+    EmitCharacter(code >= 0 && code <= 0x10FFFF ? char32_t(code) : char32_t(QChar::ReplacementCharacter));
+    fallbackLeft_ = state.unicodeFallback;
+}
 
-    case TWord::Par:
-    case TWord::Row:
-        EndParagraph();
-        return;
-    case TWord::Line:
-        EmitCharacter(QChar::LineSeparator);
-        return;
-    case TWord::Tab:
-    case TWord::Cell:
-        EmitCharacter(U'\t');
-        return;
-    case TWord::Character:
-        EmitCharacter(entry.character);
-        return;
-    case TWord::Unicode: {
-        // The parameter is a signed 16-bit number; values beyond it are
-        // taken as code points where they are valid ones.
-        int64_t code = parameter;
-        if (code < 0)
-            code += 65536;
-        EmitCharacter(code >= 0 && code <= 0x10FFFF ? char32_t(code) : char32_t(QChar::ReplacementCharacter));
-        fallbackLeft_ = state.unicodeFallback;
-        return;
-    }
-    case TWord::UnicodeFallback:
-        state.unicodeFallback = std::max<int32_t>(parameter, 0);
-        return;
-    case TWord::Binary:
-        return;  // handled before dispatch
-    }
+void TRtfParser::UnicodeFallbackWord(TGroupState &state, const TWordCall &call)
+{
+    state.unicodeFallback = std::max<int32_t>(call.parameter, 0);
 }
 
 uint32_t TRtfParser::CurrentCodePage() const

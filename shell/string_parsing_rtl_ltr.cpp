@@ -4,6 +4,7 @@
 #include "outside/my_string_functions.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -80,6 +81,171 @@ void TWordChunkList::addChunk(const QString &the_lot, int from, int to, Qt::Layo
     items_.push_back(std::move(holder));
 }
 
+// The walk of LoadFrom over one line: where the chunk being read began, the
+// direction read so far, the class of the character before, and whether a
+// tag or a number is open. Positions are 1-based.
+class TWordChunkList::TChunkWalk {
+public:
+    TChunkWalk(TWordChunkList &list, const QString &text, int first)
+        : list_(list), text_(text), length_(int(text.size())), classes_(StringTypesOf(text, CT_CTYPE2)),
+          direction_(list.base_), chunkStart_(first)
+    {
+    }
+
+    // Reads the character at pos (the positions past the text close the
+    // last chunk).
+    void Step(int pos);
+    // Adds the chunk still open at the end of the text.
+    void Finish()
+    {
+        if (chunkStart_ <= length_)
+            list_.addChunk(text_, chunkStart_, length_, direction_);
+    }
+
+private:
+    int classAt(int pos) const
+    {
+        if (pos < 1 || pos > length_ || pos > classes_.size())
+            return -1;
+        return classes_[pos - 1];
+    }
+    QChar charAt(int pos) const { return pos >= 1 && pos <= length_ ? text_.at(pos - 1) : QChar(); }
+    bool previousWasOneOf(std::initializer_list<int> classes) const
+    {
+        return std::find(classes.begin(), classes.end(), previousClass_) != classes.end();
+    }
+
+    void afterClose();
+    // Closes the chunk that ends just before pos.
+    void cutBefore(int pos, Qt::LayoutDirection d);
+    // Closes that chunk and makes the character at pos a chunk of its own.
+    void cutAround(int pos, Qt::LayoutDirection d);
+
+    // The steps of each kind of character, given the direction before it.
+    void stepStrong(int cls, int pos, Qt::LayoutDirection before);
+    void stepNumber(Qt::LayoutDirection before, int pos);
+    void stepNumberSeparator(Qt::LayoutDirection before, int pos);
+    void stepSeparator(int cls, int pos, QChar c);
+    void stepNeutral(int pos, QChar c, Qt::LayoutDirection before);
+
+    TWordChunkList &list_;
+    const QString &text_;
+    const int length_;
+    const QList<uint16_t> classes_;
+    Qt::LayoutDirection direction_;
+    int previousClass_ = -2;  // none yet
+    bool tagOpen_ = false;
+    bool tagClosed_ = false;
+    bool inNumber_ = false;
+    int chunkStart_;
+};
+
+void TWordChunkList::TChunkWalk::afterClose()
+{
+    inNumber_ = false;
+    if (!(tagOpen_ && !tagClosed_)) {
+        tagOpen_ = false;
+        tagClosed_ = false;
+    }
+}
+
+void TWordChunkList::TChunkWalk::cutBefore(int pos, Qt::LayoutDirection d)
+{
+    if (pos > chunkStart_) {
+        list_.addChunk(text_, chunkStart_, pos - 1, d);
+        afterClose();
+    }
+    chunkStart_ = pos;
+}
+
+void TWordChunkList::TChunkWalk::cutAround(int pos, Qt::LayoutDirection d)
+{
+    cutBefore(pos, d);
+    list_.addChunk(text_, pos, pos, d);
+    afterClose();
+    chunkStart_ = pos + 1;
+}
+
+void TWordChunkList::TChunkWalk::Step(int pos)
+{
+    const QChar c = charAt(pos);
+    if (c.unicode() == ZeroWidthJoiner)
+        return;
+    const int cls = classAt(pos);
+    const Qt::LayoutDirection before = direction_;
+    switch (cls) {
+    case C2_LEFTTORIGHT:
+    case C2_RIGHTTOLEFT: stepStrong(cls, pos, before); break;
+    case C2_EUROPENUMBER:
+    case C2_ARABICNUMBER: stepNumber(before, pos); break;
+    case C2_EUROPESEPARATOR:
+    case C2_EUROPETERMINATOR: stepNumberSeparator(before, pos); break;
+    case C2_COMMONSEPARATOR:
+    case C2_BLOCKSEPARATOR:
+    case C2_SEGMENTSEPARATOR: stepSeparator(cls, pos, c); break;
+    case C2_OTHERNEUTRAL: stepNeutral(pos, c, before); break;
+    default:  // no class, blanks and the positions past the text
+        if (!previousWasOneOf({C2_NOTAPPLICABLE, C2_WHITESPACE}))
+            cutAround(pos, direction_);
+        break;
+    }
+    previousClass_ = cls;
+}
+
+void TWordChunkList::TChunkWalk::stepStrong(int cls, int pos, Qt::LayoutDirection before)
+{
+    direction_ = cls == C2_LEFTTORIGHT ? Qt::LeftToRight : Qt::RightToLeft;
+    if (tagClosed_ || direction_ != before)
+        cutBefore(pos, before);
+}
+
+void TWordChunkList::TChunkWalk::stepNumber(Qt::LayoutDirection before, int pos)
+{
+    direction_ = Qt::LeftToRight;
+    inNumber_ = !tagOpen_;
+    if (tagOpen_ && (tagClosed_ || direction_ != before))
+        cutBefore(pos, list_.base_);
+}
+
+void TWordChunkList::TChunkWalk::stepNumberSeparator(Qt::LayoutDirection before, int pos)
+{
+    direction_ = Qt::LeftToRight;
+    if (previousClass_ != C2_EUROPESEPARATOR && (tagClosed_ || direction_ != before))
+        cutBefore(pos, list_.base_);
+}
+
+void TWordChunkList::TChunkWalk::stepSeparator(int cls, int pos, QChar c)
+{
+    // The "/" of a closing tag and the "," or "." inside a number stay in
+    // their chunk.
+    const bool slashAfterTagStart = cls == C2_COMMONSEPARATOR && tagOpen_ && charAt(pos - 1) == QLatin1Char('<');
+    const bool insideNumber =
+        inNumber_ && (c == QLatin1Char(',') || c == QLatin1Char('.')) && isDigit(charAt(pos + 1));
+    if (!slashAfterTagStart && !insideNumber &&
+        !previousWasOneOf({C2_COMMONSEPARATOR, C2_BLOCKSEPARATOR, C2_SEGMENTSEPARATOR}))
+        cutAround(pos, direction_);
+}
+
+void TWordChunkList::TChunkWalk::stepNeutral(int pos, QChar c, Qt::LayoutDirection before)
+{
+    const bool tagStart = c == QLatin1Char('<');
+    if (tagStart) {
+        if (tagClosed_)
+            cutBefore(pos, list_.base_);
+        tagOpen_ = true;
+    } else if (c == QLatin1Char('>')) {
+        tagClosed_ = true;
+    }
+    if (previousClass_ != C2_OTHERNEUTRAL && (inNumber_ || direction_ != before || list_.base_ == Qt::RightToLeft)) {
+        // A "<" starts its chunk rather than standing alone, so that the "/"
+        // of a closing tag stays with it.
+        if (tagStart)
+            cutBefore(pos, direction_);
+        else
+            cutAround(pos, direction_);
+    }
+}
+
 int TWordChunkList::LoadFrom(const QString &the_lot, int midpoint, int hit_characters,
                              const TExtraFontList *fExtraFontList, const QFontMetrics *h, uint32_t TheLCID,
                              Qt::LayoutDirection aBaseDirection, bool pad_SWord)
@@ -101,108 +267,10 @@ int TWordChunkList::LoadFrom(const QString &the_lot, int midpoint, int hit_chara
     const int first = FirstCharPosAboveSpace(the_lot);
     if (first < 1)
         return -1;
-    const int length = int(the_lot.size());
-    QList<uint16_t> classes = StringTypesOf(the_lot, CT_CTYPE2);
-    auto classAt = [&](int pos) -> int {
-        if (pos < 1 || pos > length || pos > classes.size())
-            return -1;
-        return classes[pos - 1];
-    };
-    auto charAt = [&](int pos) -> QChar { return pos >= 1 && pos <= length ? the_lot.at(pos - 1) : QChar(); };
-
-    Qt::LayoutDirection direction = base_;
-    int previousClass = -2;  // none yet
-    bool tagOpen = false, tagClosed = false, inNumber = false;
-    int chunkStart = first;
-
-    auto afterClose = [&]() {
-        inNumber = false;
-        if (!(tagOpen && !tagClosed)) {
-            tagOpen = false;
-            tagClosed = false;
-        }
-    };
-    // Closes the chunk that ends just before pos.
-    auto cutBefore = [&](int pos, Qt::LayoutDirection d) {
-        if (pos > chunkStart) {
-            addChunk(the_lot, chunkStart, pos - 1, d);
-            afterClose();
-        }
-        chunkStart = pos;
-    };
-    // Closes that chunk and makes the character at pos a chunk of its own.
-    auto cutAround = [&](int pos, Qt::LayoutDirection d) {
-        cutBefore(pos, d);
-        addChunk(the_lot, pos, pos, d);
-        afterClose();
-        chunkStart = pos + 1;
-    };
-
-    for (int pos = first; pos <= length + TrailingPositions; ++pos) {
-        const QChar c = charAt(pos);
-        if (c.unicode() == ZeroWidthJoiner)
-            continue;
-        const int cls = classAt(pos);
-        const Qt::LayoutDirection before = direction;
-        switch (cls) {
-        case 1:
-        case 2:
-            direction = cls == 1 ? Qt::LeftToRight : Qt::RightToLeft;
-            if (tagClosed || direction != before)
-                cutBefore(pos, before);
-            break;
-        case 3:
-        case 6:
-            direction = Qt::LeftToRight;
-            inNumber = !tagOpen;
-            if (tagOpen && (tagClosed || direction != before))
-                cutBefore(pos, base_);
-            break;
-        case 4:
-        case 5:
-            direction = Qt::LeftToRight;
-            if (previousClass != 4 && (tagClosed || direction != before))
-                cutBefore(pos, base_);
-            break;
-        case 7:
-        case 8:
-        case 9: {
-            const bool slashAfterTagStart = cls == 7 && tagOpen && charAt(pos - 1) == QLatin1Char('<');
-            const bool insideNumber = inNumber && (c == QLatin1Char(',') || c == QLatin1Char('.')) &&
-                                      isDigit(charAt(pos + 1));
-            if (!slashAfterTagStart && !insideNumber && previousClass != 7 && previousClass != 8 &&
-                previousClass != 9)
-                cutAround(pos, direction);
-            break;
-        }
-        case 11: {
-            const bool tagStart = c == QLatin1Char('<');
-            if (tagStart) {
-                if (tagClosed)
-                    cutBefore(pos, base_);
-                tagOpen = true;
-            } else if (c == QLatin1Char('>')) {
-                tagClosed = true;
-            }
-            if (previousClass != 11 && (inNumber || direction != before || base_ == Qt::RightToLeft)) {
-                // A "<" starts its chunk rather than standing alone, so that
-                // the "/" of a closing tag stays with it.
-                if (tagStart)
-                    cutBefore(pos, direction);
-                else
-                    cutAround(pos, direction);
-            }
-            break;
-        }
-        default:  // 0, 10 and the positions past the text
-            if (previousClass != 0 && previousClass != 10)
-                cutAround(pos, direction);
-            break;
-        }
-        previousClass = cls;
-    }
-    if (chunkStart <= length)
-        addChunk(the_lot, chunkStart, length, direction);
+    TChunkWalk walk(*this, the_lot, first);
+    for (int pos = first; pos <= int(the_lot.size()) + TrailingPositions; ++pos)
+        walk.Step(pos);
+    walk.Finish();
     if (result_ < 0 && midpoint > 0 && Count() > 0)
         result_ = Count() - 1;
     return result_;

@@ -60,6 +60,7 @@ public:
     bool has_odd_directions = false;
 
 private:
+    class TChunkWalk;
     void addChunk(const QString &the_lot, int from, int to, Qt::LayoutDirection direction);
 
     std::vector<std::unique_ptr<TWordChunkHolder>> items_;

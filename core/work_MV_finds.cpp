@@ -1,0 +1,264 @@
+// The list's finds: a word by the list's own comparison (a binary search
+// on a list sorted alphabetically, a walk of ascending look-ups), and a
+// word by its place (at the start, at the end, within, a number).
+//
+// TMVBaseDataClass's finds (Find_PosWord, the Find_Word forms,
+// Find_WordFrom, the finds group and SetOwnWordFinds), declared in
+// work_MV_base.h.
+
+#include "core/work_MV_base.h"
+
+#include "core/work_MV_comparisons.h"
+#include "outside/code_pages.h"
+#include "outside/locale_utilities.h"
+#include "outside/my_string_functions.h"
+#include "outside/mykpsmall.h"
+
+#include <algorithm>
+
+namespace {
+
+// Restores the comparison mode when a search ends, however it ends.
+class TDefaultSortGuard {
+public:
+    explicit TDefaultSortGuard(uint32_t mode) : saved_(my_default_sort) { my_default_sort = mode; }
+    ~TDefaultSortGuard() { my_default_sort = saved_; }
+    TDefaultSortGuard(const TDefaultSortGuard &) = delete;
+    TDefaultSortGuard &operator=(const TDefaultSortGuard &) = delete;
+
+private:
+    uint32_t saved_;
+};
+
+}  // namespace
+
+void TMVBaseDataClass::SetOwnWordFinds(TFindWordPosMethod findPos, TCompareWordsMethod compareWords)
+{
+    fOwnFindWordPos = findPos;
+    fOwnCompareWords = compareWords;
+}
+
+int32_t TMVBaseDataClass::Find_PosWord(const TStoredWord &w, bool, bool at_start, bool at_end, bool is_number,
+                                       int32_t from_row)
+{
+    if (fOwnFindWordPos)
+        FindWordPosFunct = fOwnFindWordPos;
+    base_compare_pointer = w;
+    for (int32_t i = std::max(0, from_row); i < fCount; ++i) {
+        MyYieldProcess();
+        if (i >= fCount)
+            break;
+        TMVBaseListObject *entry = CurrentList[size_t(i)].get();
+        if (entry && (this->*FindWordPosFunct)(entry, at_start, at_end, is_number) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w)
+{
+    if (fOwnCompareWords)
+        CompareWordsFunct = fOwnCompareWords;
+    const TStoredWord nowt = fOperatingInUnicode ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
+    return Find_Word(w, nowt, nowt, fCount);
+}
+
+int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix)
+{
+    if (fOwnCompareWords)
+        CompareWordsFunct = fOwnCompareWords;
+    // The full form takes the suffix before the prefix.
+    return Find_Word(w, suffix, prefix, fCount);
+}
+
+int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix,
+                                    int32_t upto)
+{
+    base_compare_pointer = w;
+    base_compare_prefix_Pointer = prefix;
+    base_compare_suffix_Pointer = suffix;
+    if (upto <= 0)
+        return -1;
+    if (SortSettings.sort_is_alph_ascending)
+        return bisect(std::min(upto, fCount));
+    for (int32_t i = 0; i < fCount; ++i) {
+        TMVBaseListObject *entry = CurrentList[size_t(i)].get();
+        if (entry && (this->*CompareWordsFunct)(entry) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix,
+                                        int32_t &from)
+{
+    TFindWalk walk;
+    walk.from = from;
+    const int32_t at = Find_WordFrom(w, prefix, suffix, walk);
+    from = walk.from;
+    return at;
+}
+
+int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix,
+                                        TFindWalk &walk)
+{
+    if (!SortSettings.sort_is_alph_ascending || fCount <= 0)
+        return Find_Word(w, prefix, suffix);
+    if (fOwnCompareWords)
+        CompareWordsFunct = fOwnCompareWords;
+    base_compare_pointer = w;
+    base_compare_prefix_Pointer = prefix;
+    base_compare_suffix_Pointer = suffix;
+    const auto order = [this](int32_t i) {
+        return CompareSign((this->*CompareWordsFunct)(CurrentList[size_t(i)].get()));
+    };
+    const bool edgeHolds = walk.list == this && walk.stamp == fChangeStamp && walk.LCID == fLCID
+                           && walk.sortMode == my_default_sort && walk.edge > 0 && walk.edge < fCount;
+    // Every entry before lo sorts before w; hi is fCount or an entry that
+    // does not, whose order is hiOrder.
+    int32_t lo = 0;
+    int32_t hi = fCount;
+    int32_t hiOrder = 1;
+    bool placed = false;
+    if (edgeHolds) {
+        // Entry edge - 1 sorts before entry edge: a word equal to the edge
+        // sorts after it too.
+        const int32_t edge = walk.edge;
+        const int32_t o = order(edge);
+        if (o == 0) {
+            lo = hi = edge;
+            hiOrder = 0;
+            placed = true;
+        } else if (o < 0) {
+            lo = edge + 1;
+        } else {
+            hi = edge;
+            hiOrder = o;
+            placed = order(edge - 1) < 0;
+            lo = placed ? edge : 0;
+        }
+    } else if (walk.from > 0 && walk.from <= fCount && order(walk.from - 1) < 0) {
+        lo = walk.from;
+    }
+    if (!placed) {
+        for (int64_t step = 1;; step *= 2) {
+            const int64_t probe = int64_t(lo) + step - 1;
+            if (probe >= hi)
+                break;
+            const int32_t o = order(int32_t(probe));
+            if (o >= 0) {
+                hi = int32_t(probe);
+                hiOrder = o;
+                break;
+            }
+            lo = int32_t(probe) + 1;
+        }
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            const int32_t o = order(mid);
+            if (o < 0) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+                hiOrder = o;
+            }
+        }
+    }
+    walk.from = hi;
+    walk.edge = -1;
+    walk.list = this;
+    walk.stamp = fChangeStamp;
+    walk.LCID = fLCID;
+    walk.sortMode = my_default_sort;
+    if (hi == fCount || hiOrder != 0) {
+        // The entry before hi sorts before w and hi after it.
+        if (hi > 0 && hi < fCount)
+            walk.edge = hi;
+        return -1;
+    }
+    // One equal entry is the one the bisection meets too; among several it
+    // picks by its own steps.
+    if (hi + 1 < fCount) {
+        const int32_t next = order(hi + 1);
+        if (next == 0)
+            return bisect(fCount);
+        if (next > 0)
+            walk.edge = hi + 1;
+    }
+    fnearest_word_num = hi;
+    return hi;
+}
+
+int32_t TMVBaseDataClass::bisect(int32_t upto)
+{
+    if (upto <= 0)
+        return -1;
+    int32_t lo = 0;
+    int32_t hi = upto;
+    int32_t mid = 0;
+    int32_t rc = 0;
+    int32_t step = 0;
+    do {
+        mid = int32_t((int64_t(lo) + hi) / 2);
+        // The sign of the whole result decides: a compare routine may answer
+        // any integer, and only its sign means before, equal or after.
+        rc = CompareSign((this->*CompareWordsFunct)(CurrentList[size_t(mid)].get()));
+        step = (hi - lo) / 2;
+        if (rc < 0)
+            lo += step;
+        else
+            hi -= step;
+    } while (rc != 0 && step >= 1);
+    fnearest_word_num = mid;
+    return rc == 0 ? mid : -1;
+}
+
+int32_t TMVBaseDataClass::Find_WordStr(const QString &w, bool case_sensitive)
+{
+    base_compare_widestring = w;
+    TDefaultSortGuard mode(case_sensitive ? 0 : NORM_IGNORECASE);
+    if (w.isEmpty())
+        return -1;
+    if (fOperatingInUnicode)
+        return Find_Word(TStoredWord::Wide(w));
+    return Find_Word(TStoredWord::Ansi(WideCharToMultiByte(uint32_t(Codepage), 0, w)));
+}
+
+int32_t TMVBaseDataClass::Find_WordStr(const QByteArray &w, bool case_sensitive)
+{
+    base_compare_ansistring = w;
+    TDefaultSortGuard mode(case_sensitive ? 0 : NORM_IGNORECASE);
+    if (w.isEmpty())
+        return -1;
+    if (fOperatingInUnicode)
+        return Find_Word(TStoredWord::Wide(ConvertedToWideString(w, uint32_t(Codepage))));
+    return Find_Word(TStoredWord::Ansi(w));
+}
+
+int32_t TMVBaseDataClass::Find_PosWordStr(const QString &w, bool case_sensitive, bool at_start, bool at_end,
+                                          bool is_number, int32_t from_row)
+{
+    comparing_case_sensitively = case_sensitive;
+    if (w.isEmpty())
+        return -1;
+    if (fOperatingInUnicode) {
+        const QString sought = case_sensitive ? w : WinUpperCased(w, fLCID);
+        return Find_PosWord(TStoredWord::Wide(sought), case_sensitive, at_start, at_end, is_number, from_row);
+    }
+    return Find_PosWordStr(WideCharToMultiByte(uint32_t(Codepage), 0, w), case_sensitive, at_start, at_end,
+                           is_number, from_row);
+}
+
+int32_t TMVBaseDataClass::Find_PosWordStr(const QByteArray &w, bool case_sensitive, bool at_start, bool at_end,
+                                          bool is_number, int32_t from_row)
+{
+    comparing_case_sensitively = case_sensitive;
+    if (w.isEmpty())
+        return -1;
+    if (fOperatingInUnicode) {
+        const QString wide = ConvertedToWideString(w, uint32_t(Codepage));
+        return Find_PosWordStr(wide, case_sensitive, at_start, at_end, is_number, from_row);
+    }
+    const QByteArray sought = case_sensitive ? w : WinUpperCased(QByteArrayView(w), fLCID);
+    return Find_PosWord(TStoredWord::Ansi(sought), case_sensitive, at_start, at_end, is_number, from_row);
+}
