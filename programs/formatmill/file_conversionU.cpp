@@ -19,6 +19,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 const std::array<QString, 15> CodepageConversionNames = {
     QStringLiteral("none"),
     QStringLiteral("1250 Central European"),
@@ -72,30 +74,6 @@ bool saveThroughReader(const TPlainTextReaderCType1 &plain, const QString &fileN
     return plain.SaveToFile(fileName, &error);
 }
 
-// Whether the file's text ends with a line break, read from its last bytes
-// in the encoding it was read in.
-bool FileEndsWithLineBreak(const QString &fileName, const TTextFileEncoding &encoding)
-{
-    QFile file;
-    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly) || file.size() == 0)
-        return false;
-    const bool wide = encoding.kind == TTextFileEncodingKind::UTF16LE || encoding.kind == TTextFileEncodingKind::UTF16BE;
-    const qint64 width = wide ? 2 : 1;
-    if (file.size() < width || !file.seek(file.size() - width))
-        return false;
-    const QByteArray last = file.read(width);
-    if (last.size() != width)
-        return false;
-    char16_t unit = 0;
-    if (encoding.kind == TTextFileEncodingKind::UTF16LE)
-        unit = char16_t(uint8_t(last[0]) | (uint8_t(last[1]) << 8));
-    else if (encoding.kind == TTextFileEncodingKind::UTF16BE)
-        unit = char16_t((uint8_t(last[0]) << 8) | uint8_t(last[1]));
-    else
-        unit = char16_t(uint8_t(last[0]));
-    return unit == u'\n' || unit == u'\r';
-}
-
 // Why a file was not converted, as the run's summary and log give it.
 namespace reason {
 const QString notFound = QStringLiteral("not found");
@@ -111,7 +89,8 @@ const QString noScrambledForm = QStringLiteral("no scrambled form could be made"
 const QString nothingLeft = QStringLiteral("no text left to save");
 const QString cannotSave = QStringLiteral("cannot be saved as %1: %2");
 const QString cannotMakeFolder = QStringLiteral("the folder %1 cannot be made");
-const QString notOverNul = QStringLiteral("not saved over itself: the text stops at a NUL before its end");
+const QString readOnly = QStringLiteral("read-only: not over-written");
+const QString holdsNul = QStringLiteral("holds a NUL byte: not a text");
 const QString failedWith = QStringLiteral("conversion failed: ");
 }  // namespace reason
 
@@ -135,23 +114,39 @@ bool TFormatmill::failed(const QString &why)
     return false;
 }
 
-// The name itself when no earlier file of this run was saved under it, else
-// the first of "name (2).ext", "name (3).ext", ... that neither this run wrote
-// nor exists.
-QString TFormatmill::unusedOutputName(const QString &name)
+bool MarkedReadOnly(const QString &fileName)
 {
-    const QString key = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
-    if (!writtenThisRun.contains(key))
+    struct stat st {};
+    return ::stat(NativeFileName(fileName).constData(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
+QString FreeNumberedName(const QString &name, const std::function<bool(const QString &)> &held)
+{
+    if (!held(name))
         return name;
     const qsizetype dot = extensionDot(name);
     const QString stem = dot < 0 ? name : name.left(dot);
     const QString extension = dot < 0 ? QString() : name.mid(dot);
     for (int n = 2;; ++n) {
         const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
-        const QString candidateKey = QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
-        if (!writtenThisRun.contains(candidateKey) && !NamedFileExists(candidate))
+        if (!held(candidate))
             return candidate;
     }
+}
+
+// The name itself when it is the source being converted (an over-write the
+// user asked for) or when nothing is there yet; otherwise the first free
+// numbered name. A name of an output of this run counts as held even where
+// the output is gone, and so does a link, dangling or not: an output never
+// replaces a file, link or folder that the user did not name as a source.
+QString TFormatmill::unusedOutputName(const QString &name) const
+{
+    const auto key = [](const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
+    const QString sourceKey = key(sourceName);
+    return FreeNumberedName(name, [&](const QString &candidate) {
+        const QString candidateKey = key(candidate);
+        return writtenThisRun.contains(candidateKey) || (candidateKey != sourceKey && NamedFileExists(candidate));
+    });
 }
 
 void TFormatmill::SetOnConfirmMessage(TOnConfirmMessage handler)
@@ -269,7 +264,7 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
                                  int32_t tag_span, TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
 {
     SaveInUnicode = false;
-    sourceEndsWithBreak = true;
+    sourceName = fullname;
     plain.Encrypted = false;
     plain.SetEncryptedString(QString());
     // By the name's own bytes: a name that is not UTF-8 is converted too.
@@ -285,7 +280,7 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
         return false;
     if (!convertedLayoutAndMarkup(outputName, tag_span, conv_actions))
         return false;
-    return savedConversion(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir, importing);
+    return savedConversion(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
 }
 
 bool TFormatmill::loadedSource(const QString &fullname, bool importing)
@@ -301,7 +296,6 @@ bool TFormatmill::loadedSource(const QString &fullname, bool importing)
             return failed(reason::cannotRead + error);
         if (plain.Count() == 0)
             return failed(reason::noText);
-        sourceEndsWithBreak = FileEndsWithLineBreak(fullname, plain.Encoding());
     }
     return true;
 }
@@ -339,7 +333,6 @@ bool TFormatmill::convertedSource(const QString &fullname, QString &outputName, 
         const QString text = Steps.PDFText ? Steps.PDFText(*this, fullname) : QString();
         if (text.isEmpty())
             return failed(reason::noPDFText);
-        sourceEndsWithBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
         plain.StoreTextDirect(text);
         outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
     }
@@ -394,22 +387,22 @@ bool TFormatmill::convertedLayoutAndMarkup(QString &outputName, int32_t tag_span
 }
 
 bool TFormatmill::savedConversion(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
-                                  TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool importing)
+                                  TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
 {
     MyYieldProcess();
     saved_filename = outputName;
-    // A conversion changes the encoding, not the text: a text read from a
-    // file keeps its blanks and line ends. An imported text loses the blanks
-    // and control characters the import leaves at its ends.
-    QString text = importing ? TrimControlAndBlanks(plain.Text()) : plain.Text();
-    const qsizetype nul = text.indexOf(QChar(0));
-    const bool cutAtInnerNul = nul >= 0;
-    if (cutAtInnerNul)
-        text.truncate(nul);
-    if (TrimControlAndBlanks(text).isEmpty())
+    // Every converted text, read or imported, goes without the blanks and
+    // control characters at its ends; it is saved as lines, each ending in
+    // CR LF.
+    const QString text = TrimControlAndBlanks(plain.Text());
+    // A NUL inside is a binary file or a text that ends early for every tool
+    // that reads it: cut there, it would be saved short and called converted.
+    if (text.contains(QChar(0)))
+        return failed(reason::holdsNul);
+    if (text.isEmpty())
         return failed(reason::nothingLeft);
     plain.StoreTextDirect(text);
-    return saved(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir, cutAtInnerNul);
+    return saved(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
 }
 
 bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputName)
@@ -433,8 +426,6 @@ bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputNa
     }
     if (!ok)
         return failed(extension == QStringLiteral("xls") ? reason::workbookUnreadable : reason::wordUnreadable);
-    // The imported text keeps a line end after its last line when it had one.
-    sourceEndsWithBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
     plain.StoreTextDirect(text);
     plain.SetEncoding(TTextFileEncoding::Unicode());
     outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
@@ -442,17 +433,12 @@ bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputNa
 }
 
 bool TFormatmill::saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
-                        TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool cutAtInnerNul)
+                        TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
 {
-    // The text as saved into UTF-16: its lines with their line ends, the last
-    // line with one only when the source's last line had one; the encoding
-    // changes, not the text.
-    QString text = plain.Text();
-    if (!sourceEndsWithBreak && text.endsWith(QStringLiteral("\r\n")))
-        text.chop(2);
+    const QString text = plain.Text();
     QString error;
-    // Writes under the name, or under a distinct one when an earlier file of
-    // this run was saved there.
+    // Writes under the name, or under a free one when the name is held by
+    // anything but the source itself.
     auto written = [&](const QString &wanted, const std::function<bool(const QString &)> &save) {
         const QString name = unusedOutputName(wanted);
         if (name != wanted)
@@ -464,8 +450,8 @@ bool TFormatmill::saved(const QString &outputName, const QString &head_dir, cons
         return true;
     };
     if (!ConvertToOtherDir) {
-        if (cutAtInnerNul && NamedFileIsRegular(outputName) && unusedOutputName(outputName) == outputName)
-            return failed(reason::notOverNul);
+        if (outputName == sourceName && MarkedReadOnly(outputName))
+            return failed(reason::readOnly);
         return written(outputName, [&](const QString &name) {
             return SaveInUnicode ? saveAsUnicode(name, text, error) : saveThroughReader(plain, name, error);
         });
@@ -513,20 +499,22 @@ void TFormatmill::ConvertCodepage()
         plain.SetEncoding(TTextFileEncoding::SystemEightBit());
         return;
     }
-    // From the code page: back to the bytes the text was read from, then
-    // read in the code page. Text that was not read from 8-bit bytes (UTF-16,
-    // or characters the system page lacks) has no such bytes and stays.
-    QByteArray bytes;
+    // From the code page: only a text that the shared encoding decision read
+    // as 8-bit text has bytes to re-read; they are got back from its
+    // characters in the page it was read in, then read in the code page. A
+    // text read as UTF-8 or UTF-16 (or made by an import) is Unicode
+    // already: re-reading it would turn every character outside ASCII into
+    // mojibake. It is kept as it is, and saved as Unicode like the rest.
     const TTextFileEncoding &encoding = plain.Encoding();
-    if (encoding.kind == TTextFileEncodingKind::UTF8) {
-        bytes = text.toUtf8();
-    } else {
-        bytes = WideCharToMultiByte(encoding.kind == TTextFileEncodingKind::EightBit ? encoding.codePage : CP_ACP, 0,
-                                    text, &status);
-        if (!status.ok || status.usedDefaultChar) {
-            logLine(QStringLiteral("the text is not 8-bit text; code page %1 not applied").arg(codePage));
-            return;
-        }
+    if (encoding.kind != TTextFileEncodingKind::EightBit) {
+        logLine(QStringLiteral("the text is Unicode already; code page %1 not applied").arg(codePage));
+        SaveInUnicode = true;
+        return;
+    }
+    const QByteArray bytes = WideCharToMultiByte(encoding.codePage, 0, text, &status);
+    if (!status.ok || status.usedDefaultChar) {
+        logLine(QStringLiteral("the text is not 8-bit text; code page %1 not applied").arg(codePage));
+        return;
     }
     TCodePageStatus decoded;
     const QString converted = MultiByteToWideChar(codePage, 0, bytes, &decoded);

@@ -1209,10 +1209,11 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
                                    uint32_t(conversion_LCID), conversion_actions, noConfirmation,
                                    ConvertToOtherDir)) {
             ++handled_;
-            // An output that would have replaced one of this run's own is
-            // saved under a name of its own, and the line says so.
+            // The line names the file written whenever it is not the source
+            // itself (an import saved beside it, an output whose name was
+            // taken and so saved under a name of its own).
             const bool renamed = !engine->renamed_from.isEmpty();
-            if (ConvertToOtherDir || renamed)
+            if (ConvertToOtherDir || renamed || engine->saved_filename != FileName)
                 AddResultLine(Format(MVXconverted_equalsY,
                                      {Quoted(shown), Quoted(FileNameForDisplay(engine->saved_filename))}) +
                                   (renamed ? Format(QString::fromUtf16(RenamedOutputNote),

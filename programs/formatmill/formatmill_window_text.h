@@ -30,8 +30,9 @@ QString TokenDropText(const QString &token);
 // The results line of a file that was not converted: its quoted name and why.
 inline constexpr char16_t NotConvertedLine[] = u"%s not converted: %s";
 // Added to the results line of an output saved under a name of its own
-// because an earlier file of the run was saved under the quoted name.
-inline constexpr char16_t RenamedOutputNote[] = u" (not %s, which this run had already written)";
+// because the quoted name was taken: by a file of the user's or by an
+// earlier output of the run.
+inline constexpr char16_t RenamedOutputNote[] = u" (not %s: a file of that name is there already)";
 // Why a run that saves copies is refused when the target folder is the
 // source folder or, with sub-folders walked, lies inside it.
 inline constexpr char16_t TargetIsSourceText[] =

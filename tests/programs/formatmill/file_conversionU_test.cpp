@@ -324,7 +324,7 @@ TEST(FormatmillConversion, InPlaceSaves)
     // Unicode asked for: UTF-16 with mark.
     const QString eightBit = run.source("latin.txt", "caf\xE9");
     ASSERT_TRUE(run.inPlace(eightBit, {TC_into_Unicode}));
-    EXPECT_EQ(ScratchDir::read(eightBit), utf16leWithMark(QString::fromUtf16(u"caf\u00e9")));
+    EXPECT_EQ(ScratchDir::read(eightBit), utf16leWithMark(QString::fromUtf16(u"caf\u00e9\r\n")));
     // Otherwise the encoding it was read in.
     const QString utf8 = run.source("utf8.txt", "\xEF\xBB\xBF" "caf\xC3\xA9\n");
     ASSERT_TRUE(run.inPlace(utf8, {TC_from_Unix}));
@@ -389,10 +389,37 @@ TEST(FormatmillConversion, HeaderToCut)
     TConversionRun run;
     run.engine.HeaderToCut = QStringLiteral("*** START ***");
     ASSERT_TRUE(run.toTarget(run.source("a.txt", "preamble *** START *** body"), {TC_into_Unicode}));
-    // Only the header goes: the text after it is kept as it is.
-    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral(" body")));
+    // The header goes, and the blank it leaves at the start with it.
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("body\r\n")));
     ASSERT_TRUE(run.toTarget(run.source("b.txt", "no header here"), {TC_into_Unicode}));
-    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("no header here")));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("no header here\r\n")));
+}
+
+TEST(FormatmillConversion, SavedTextsLoseTheBlanksAtTheirEndsAndEndInALineBreak)
+{
+    struct Case {
+        const char *what;
+        QByteArray source;
+        uint32_t actions;
+        QByteArray saved;
+    };
+    const uint32_t unicode = TSetOfTFileConvertType::Bit(TC_into_Unicode);
+    const uint32_t unix = TSetOfTFileConvertType::Bit(TC_from_Unix);
+    const Case cases[] = {
+        {"8-bit, blanks and breaks at both ends", QByteArray(" \t\r\nline one\nline two \n\n\n"), unix,
+         QByteArray("line one\r\nline two\r\n")},
+        {"8-bit, no break at the end", QByteArray("caf\xE9"), unix, QByteArray("caf\xE9\r\n")},
+        {"UTF-8 with a NUL and a form feed at the end", QByteArray("caf\xC3\xA9\x0C\0", 7), unix,
+         QByteArray("caf\xC3\xA9\r\n")},
+        {"into Unicode, no break at the end", QByteArray("  caf\xE9"), unicode,
+         utf16leWithMark(QString::fromUtf16(u"caf\u00e9\r\n"))},
+        {"into Unicode, breaks at the end", QByteArray("a\r\n\r\n"), unicode, utf16leWithMark(u"a\r\n"_qs)},
+    };
+    for (const Case &c : cases) {
+        TConversionRun run;
+        ASSERT_TRUE(run.toTarget(run.source("t.txt", c.source), TSetOfTFileConvertType(c.actions))) << c.what;
+        EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), c.saved) << c.what;
+    }
 }
 
 TEST(FormatmillConversion, NumberingSuppressesSearchAndReplace)
@@ -401,9 +428,9 @@ TEST(FormatmillConversion, NumberingSuppressesSearchAndReplace)
     ASSERT_TRUE(run.engine.TranslationOneOffStringsProcessed("a", "b", true, false, false, false, false, false));
     ASSERT_TRUE(run.engine.PreparedForConversion());
     ASSERT_TRUE(run.toTarget(run.source("x.txt", "a a"), {TC_one_change, TC_into_Unicode}));
-    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("b b")));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("b b\r\n")));
     ASSERT_TRUE(run.toTarget(run.source("y.txt", "a a"), {TC_one_change, TC_InsertingParaNumbers, TC_into_Unicode}));
-    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("a a")));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("a a\r\n")));
 }
 
 TEST(FormatmillConversion, NoConfirmationHoldsForItsFileOnly)
@@ -445,7 +472,8 @@ TEST(FormatmillCodePage, EightBitTextsComeOutAsIconvReadsThem)
         run.engine.SetWinCodepageConvert(c.codePage);
         const QString path = run.source(QStringLiteral("t%1.txt").arg(c.codePage), c.bytes);
         ASSERT_TRUE(run.toTarget(path, {TC_from_Codepage})) << c.codePage;
-        const std::optional<QByteArray> expected = iconvBytes(c.iconvName, "UTF-16LE", c.bytes);
+        // The text's lines each end with CR LF, the last one too.
+        const std::optional<QByteArray> expected = iconvBytes(c.iconvName, "UTF-16LE", c.bytes + "\r\n");
         ASSERT_TRUE(expected.has_value()) << c.codePage;
         EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), QByteArray("\xFF\xFE") + *expected) << c.codePage;
     }
@@ -557,7 +585,7 @@ TEST(FormatmillCodePage, InPlaceStepSixSavesAsUnicode)
     const QByteArray bytes("\xCF\xF0\xE8\xE2\xE5\xF2");
     const QString path = run.source("ru.txt", bytes);
     ASSERT_TRUE(run.inPlace(path, {TC_from_Codepage}));
-    EXPECT_EQ(ScratchDir::read(path), QByteArray("\xFF\xFE") + *iconvBytes("CP1251", "UTF-16LE", bytes));
+    EXPECT_EQ(ScratchDir::read(path), QByteArray("\xFF\xFE") + *iconvBytes("CP1251", "UTF-16LE", bytes + "\r\n"));
 }
 
 TEST(FormatmillConversion, ImportedTextIsSavedAsUnicodeBesideItsSource)

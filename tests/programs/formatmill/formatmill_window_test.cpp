@@ -1002,7 +1002,7 @@ TEST_F(FormatmillWindow, TwoSourcesOfOneOutputNameNeverReplaceEachOther)
         const QString second = folder + QStringLiteral("/sample (2).txt");
         const QString doc = corpus + QStringLiteral("/sample.doc");
         const QStringList expected{
-            intoTarget ? Format(MVXconverted_equalsY, {Quoted(doc), Quoted(first)}) : Format(MVXconverted, {Quoted(doc)}),
+            Format(MVXconverted_equalsY, {Quoted(doc), Quoted(first)}),
             Format(MVXconverted_equalsY, {Quoted(corpus + QStringLiteral("/sample.docx")), Quoted(second)}) +
                 Format(QString::fromUtf16(RenamedOutputNote), {Quoted(first)}),
             Format(MVAllNmanyProcessed, {2.0})};
