@@ -296,6 +296,12 @@ bool TFormatmill::loadedSource(const QString &fullname, bool importing)
             return failed(reason::cannotRead + error);
         if (plain.Count() == 0)
             return failed(reason::noText);
+        // A NUL is a binary file or a text that ends early for every tool
+        // that reads it: no step may make a text of it (an extraction or a
+        // column template would save what it found and drop the rest).
+        const QStringList &lines = plain.Lines();
+        if (std::any_of(lines.begin(), lines.end(), [](const QString &line) { return line.contains(QChar(0)); }))
+            return failed(reason::holdsNul);
     }
     return true;
 }
@@ -395,8 +401,8 @@ bool TFormatmill::savedConversion(const QString &outputName, const QString &head
     // control characters at its ends; it is saved as lines, each ending in
     // CR LF.
     const QString text = TrimControlAndBlanks(plain.Text());
-    // A NUL inside is a binary file or a text that ends early for every tool
-    // that reads it: cut there, it would be saved short and called converted.
+    // An import (or a step) that leaves a NUL inside would have its text cut
+    // there by every tool that reads it.
     if (text.contains(QChar(0)))
         return failed(reason::holdsNul);
     if (text.isEmpty())
