@@ -296,11 +296,11 @@ bool TFormatmill::loadedSource(const QString &fullname, bool importing)
             return failed(reason::cannotRead + error);
         if (plain.Count() == 0)
             return failed(reason::noText);
-        // A NUL is a binary file or a text that ends early for every tool
-        // that reads it: no step may make a text of it (an extraction or a
-        // column template would save what it found and drop the rest).
-        const QStringList &lines = plain.Lines();
-        if (std::any_of(lines.begin(), lines.end(), [](const QString &line) { return line.contains(QChar(0)); }))
+        // A NUL inside is a binary file or a text that ends early for every
+        // tool that reads it: no step may make a text of it (an extraction or
+        // a column template would save what it found and drop the rest).
+        // NULs that only pad the end go with the trimming before the save.
+        if (TrimControlAndBlanks(plain.Text()).contains(QChar(0)))
             return failed(reason::holdsNul);
     }
     return true;

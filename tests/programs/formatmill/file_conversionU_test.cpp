@@ -363,13 +363,60 @@ TEST(FormatmillConversion, ExceptionFailsTheFileAndTheRunGoesOn)
     EXPECT_TRUE(run.toTarget(run.source("b.txt", "text"), {TC_into_Unicode}));
 }
 
-TEST(FormatmillConversion, TextCutAtAnInnerNulIsNotSavedInPlace)
+TEST(FormatmillConversion, ATextWithANulIsNotConvertedInPlaceNorCopied)
 {
-    TConversionRun run;
-    const QByteArray bytes("before\0after", 12);
-    const QString path = run.source("nul.txt", bytes);
-    EXPECT_FALSE(run.inPlace(path, {TC_from_Unix}));
-    EXPECT_EQ(ScratchDir::read(path), bytes);
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 37) % 256));
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        TSetOfTFileConvertType actions;
+    } cases[] = {
+        {"a NUL inside a text", QByteArray("before\0after", 12), {TC_from_Unix}},
+        {"a binary file", binary, {TC_into_Unicode}},
+        // A step that makes a new text of the file would hide the NUL.
+        {"a binary file, extracted", binary + "<s>x</s>", {TC_extracting}},
+    };
+    for (const auto &c : cases) {
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (inPlace ? ", in place" : ", copied"));
+            TConversionRun run;
+            run.engine.ExtractBegin = QStringLiteral("<s>");
+            run.engine.ExtractEnd = QStringLiteral("</s>");
+            const QString path = run.source("nul.txt", c.bytes);
+            EXPECT_FALSE(inPlace ? run.inPlace(path, c.actions) : run.toTarget(path, c.actions));
+            EXPECT_EQ(run.engine.failure_reason, QStringLiteral("holds a NUL byte: not a text"));
+            EXPECT_EQ(ScratchDir::read(path), c.bytes);
+            EXPECT_FALSE(QFileInfo::exists(run.target()));
+        }
+    }
+}
+
+TEST(FormatmillCodePage, UnicodeTextsAreNotReReadInTheCodePage)
+{
+    const QString words = QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xC2\xAB\xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82");
+    const QByteArray utf8 = words.toUtf8();
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-16 big-endian", "\xFE\xFF" + *iconvBytes("UTF-8", "UTF-16BE", utf8)},
+    };
+    // Saved as Unicode, the characters as iconv reads the UTF-8 text.
+    const QByteArray expected = "\xFF\xFE" + *iconvBytes("UTF-8", "UTF-16LE", utf8 + "\r\n");
+    for (const auto &c : cases) {
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (inPlace ? ", in place" : ", copied"));
+            TConversionRun run;
+            run.engine.SetWinCodepageConvert(1251);
+            const QString path = run.source("u.txt", c.bytes);
+            ASSERT_TRUE(inPlace ? run.inPlace(path, {TC_from_Codepage}) : run.toTarget(path, {TC_from_Codepage}));
+            EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), expected);
+        }
+    }
 }
 
 TEST(FormatmillConversion, UnwritableTargetFails)
