@@ -638,6 +638,19 @@ void SetFileFilterOf(TFileNameEdit *edit)
     edit->SetFilter(MVAllFilesTextFilesWebFilesFilter);
 }
 
+// The ini key under a pager's own section that keeps the page chosen on it.
+const QString ChosenPageKey = QStringLiteral("chosen page");
+
+// Shows the page of the pager that the ini file names as chosen; a page
+// that is not one of those allowed is passed over.
+void RestoreChosenPage(const TMyIniFile &ini, QTabWidget *pager, const QList<QWidget *> &allowed)
+{
+    const QString name = ini.ReadString(pager->objectName(), ChosenPageKey, QString());
+    for (QWidget *page : allowed)
+        if (page->objectName() == name)
+            pager->setCurrentWidget(page);
+}
+
 }  // namespace
 
 void TFormTextConvert::FormCreate()
@@ -695,6 +708,16 @@ void TFormTextConvert::RestoreSettings()
         !restored.isEmpty() && QFileInfo(restored).isDir())
         ElFileNameEditConversionFile->SetText(WithoutTrailingSlash(restored) + u'/' +
                                               StoredConversionFileName(GetIniFilename()));
+    // The pages chosen on the two pagers decide what a run does, so they come
+    // back with the boxes ticked on them.
+    {
+        const TMyIniFile ini(GetIniFilename());
+        RestoreChosenPage(ini, PageControl2, {TabSheetWithinFiles, TabSheetWholeFiles, TabSheetExtract});
+        RestoreChosenPage(ini, AdvOfficePagerWholeFileAlternatives,
+                          {AdvOfficePageNone, AdvOfficePageMarkup, AdvOfficePageWordExcelPDF, AdvOfficePagePreUnicode,
+                           AdvOfficePageOther});
+        chosenConversionPage_ = PageControl2->currentWidget();
+    }
     // 7.
     for (TFileNameEdit *edit : {ElFileNameEditLemmaFile, ElFileNameEditHTMLEntities, ElFileNameEditConversionFile,
                                 AdvFileNameEditUnderscoring})
@@ -782,6 +805,12 @@ void TFormTextConvert::ConnectHandlers()
     helpKey->setContext(Qt::WindowShortcut);
     connect(helpKey, &QShortcut::activated, this, [this] { ButtonHelpClick(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(); });
+    // The results page shows what a run did; it is never a choice of what
+    // the next run does.
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this](int) {
+        if (PageControl2->currentWidget() != AdvOfficePageResults)
+            chosenConversionPage_ = PageControl2->currentWidget();
+    });
     connect(CheckBoxTextConvert, &QCheckBox::toggled, this, [this](bool) { CheckBoxTextConvertClick(); });
     connect(CheckBoxFilter, &QCheckBox::toggled, this, [this](bool) { CheckBoxFilterClick(); });
     connect(ComboBoxWinCodepage, &QComboBox::activated, this, [this](int) { ElComboBoxDOStoANSIChange(); });
@@ -850,7 +879,22 @@ void TFormTextConvert::FormDestroy()
     engine.reset();
     SetBusyCursor(false);
     SaveFormSettingsToIni(this, GetIniFilename());
+    SaveChosenPages();
     PostStatusToShell(ShellToolEnding);
+}
+
+void TFormTextConvert::SaveChosenPages() const
+{
+    TMyIniFile ini(GetIniFilename());
+    ini.WriteString(PageControl2->objectName(), ChosenPageKey, ChosenConversionPage()->objectName());
+    ini.WriteString(AdvOfficePagerWholeFileAlternatives->objectName(), ChosenPageKey,
+                    AdvOfficePagerWholeFileAlternatives->currentWidget()->objectName());
+    ini.UpdateFile();
+}
+
+QWidget *TFormTextConvert::ChosenConversionPage() const
+{
+    return chosenConversionPage_ ? chosenConversionPage_ : TabSheetWithinFiles;
 }
 
 void TFormTextConvert::showEvent(QShowEvent *event)

@@ -39,6 +39,11 @@ inline constexpr char16_t TargetIsSourceText[] =
     u"The target folder %s is the source folder or lies inside it: the copies would replace the originals or be "
     u"taken as sources themselves. Choose a target folder outside the source folder.";
 
+// Why a run with conversion switched on is refused when the settings of the
+// chosen conversion page choose no conversion.
+inline constexpr char16_t NoConversionChosenText[] =
+    u"Conversion is activated, but no conversion is chosen on the page of the conversion settings.";
+
 // Whether the folder target is the folder source or, when inside counts,
 // lies below it. Links are followed where the folders exist.
 bool FolderIsOrLiesInside(const QString &target, const QString &source, bool inside);
