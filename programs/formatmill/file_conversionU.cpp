@@ -200,7 +200,10 @@ bool TFormatmill::TranslationOneOffStringsProcessed(const QString &antes, const 
     conversionlist.mode = TC_one_change;
     conversionlist.SetTextStr(line);
     conversionlist.mode = fileMode;
-    if (conversionlist.Count() > 0)
+    // A line with no text to find still stands when it cuts redundant
+    // spaces or line ends: that is all the user asked of it.
+    if (conversionlist.Count() > 0 || (cut_space && conversionlist.Cut_Spaces) ||
+        (cut_enter && conversionlist.fcut_double_crlf))
         return true;
     logLine(line + QStringLiteral("-- no search words!"));
     return false;

@@ -480,6 +480,31 @@ TEST(FormatmillConversion, NumberingSuppressesSearchAndReplace)
     EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("a a\r\n")));
 }
 
+TEST(FormatmillConversion, AOneChangeThatOnlyCutsConverts)
+{
+    const struct {
+        const char *what;
+        bool cutSpaces, cutEnters;
+        const char *saved;
+    } cases[] = {
+        {"redundant spaces", true, false, "a b\r\n\r\n\r\nc d\r\n"},
+        {"redundant line ends", false, true, "a   b\r\nc  d\r\n"},
+        {"both", true, true, "a b\r\nc d\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TConversionRun run;
+        ASSERT_TRUE(run.engine.TranslationOneOffStringsProcessed(QString(), QString(), true, false, false,
+                                                                 c.cutSpaces, c.cutEnters, false));
+        ASSERT_TRUE(run.engine.PreparedForConversion());
+        ASSERT_TRUE(run.toTarget(run.source("t.txt", "a   b\r\n\r\n\r\nc  d"), {TC_one_change}));
+        EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), QByteArray(c.saved));
+    }
+    // With nothing to find and nothing to cut the line stands for nothing.
+    TFormatmill engine(true, true, 0, nullptr);
+    EXPECT_FALSE(engine.TranslationOneOffStringsProcessed(QString(), QString(), true, false, false, false, false, false));
+}
+
 TEST(FormatmillConversion, NoConfirmationHoldsForItsFileOnly)
 {
     TConversionRun run;

@@ -267,14 +267,6 @@ TEST_F(RunSettings, EachRefusalShowsItsOneMessageAndStartsNothing)
              t.form->ElCheckBoxEnters->setChecked(false);
          },
          [] { return NotFilledIn(MVTextFileChangesNotSpecified); }},
-        {"one change with no from text that only cuts spaces",
-         [](RunSettings &t) {
-             t.Convert(t.form->TabSheetWithinFiles);
-             t.form->RadioButtonOneChange->setChecked(true);
-             t.form->ElComboBoxAntes->setEditText(QString());
-             t.form->ElCheckBoxCutSpaces->setChecked(true);
-         },
-         [] { return NotFilledIn(MVOneChangeSpecificationFailed); }},
         {"conversion file missing",
          [missing](RunSettings &t) {
              t.Convert(t.form->TabSheetWithinFiles);
@@ -490,6 +482,13 @@ TEST_F(RunSettings, TheControlsGiveTheOperationSet)
              t.form->ElEditExtractEnd->setText(QStringLiteral("</p>"));
          },
          Set({TC_extracting})},
+        {"one change with no from text that only cuts spaces", [](RunSettings &t) {
+             t.Convert(t.form->TabSheetWithinFiles);
+             t.form->RadioButtonOneChange->setChecked(true);
+             t.form->ElComboBoxAntes->setEditText(QString());
+             t.form->ElCheckBoxCutSpaces->setChecked(true);
+         },
+         Set({TC_one_change, TC_into_Unicode})},
         {"whole files, then the results page shown", [](RunSettings &t) {
              t.WholeFiles(t.form->AdvOfficePageOther, false, false, true);
              t.form->PageControl2->setCurrentWidget(t.form->AdvOfficePageResults);
