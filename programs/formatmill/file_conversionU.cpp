@@ -1,4 +1,5 @@
 #include "programs/formatmill/file_conversionU.h"
+#include "programs/formatmill/markup_removal.h"
 
 #include "core/html_utils.h"
 #include "outside/bare_assemb3.h"
@@ -362,7 +363,7 @@ bool TFormatmill::convertedLayoutAndMarkup(QString &outputName, int32_t tag_span
     if (conv_actions.Contains(TC_from_HTML_entities))  // 18
         plain.StoreTextDirect(HtmlEntitiesToText(plain.Text()));
     if (conv_actions.Contains(TC_clearing_Markup)) {  // 19
-        plain.StoreTextDirect(WithoutMarkup(ParaDivHeadingEndToCRLF(plain.Text()), tag_span));
+        plain.StoreTextDirect(TextWithoutMarkup(ParaDivHeadingEndToCRLF(plain.Text()), tag_span));
         Yikes();
     }
     if (conv_actions.Contains(TC_XML_simplify) && Steps.XMLSimplify)  // 20
@@ -570,7 +571,7 @@ void TFormatmill::SearchAndReplace()
         if (rec.params & CONV_SPAN) {
             applySpan(rec, buffer, length);
         } else if (rec.params & CONV_REMOVE_ALL_TAGS) {
-            text = WithoutMarkup(text, rec.asterisk_search);
+            text = TextWithoutMarkup(text, rec.asterisk_search);
             break;  // the tags are gone: the instructions after this one are not applied
         } else if (!(rec.params & CONV_ADD)) {
             SearchAndDo(sws->SearchWordRecPtr(i), i);
