@@ -101,11 +101,34 @@ TEST(FormatmillSearchAndReplace, Replacements)
         {"\"[~]\" -> \"(a longer text)\"", "x[y]z[w]", "x(a longer text)z[w]"},
         {"\"<*>\" -> \"\"\n\"a\" -> \"b\"", "<p>a</p>", "a"},    // tags gone, later lines off
         {"\"a\" -> \"b\"\n\"b\" -> \"c\"", "a b", "c c"},        // each instruction sees the last one's result
+        // Tokens of blanks and line breaks between two words: no word end to anchor.
+        {"\"<Tab>\" -> \";\"", "one\ttwo three\tfour", "one;two three;four"},
+        {"\"<Tab><Tab>\" -> \"<Tab>\"", "a\t\tb", "a\tb"},
+        // The end that is a word character still is anchored.
+        {"\"colour<Tab>\" -> \"hue;\"", "colour\tx recolour\ty", "hue;x recolour\ty"},
     };
     for (const Case &c : cases) {
         EngineWithInstructions e(QString::fromUtf8(c.instruction));
         EXPECT_EQ(e.replaced(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.instruction;
     }
+}
+
+TEST(FormatmillSearchAndReplace, AWholeWordOneChangeOfATabFindsItBetweenWords)
+{
+    TFormatmill engine(true, true, 0, nullptr);
+    ASSERT_TRUE(engine.TranslationOneOffStringsProcessed(QStringLiteral("<Tab>"), QStringLiteral(", "), true, true,
+                                                         false, false, false, false));
+    ASSERT_TRUE(engine.PreparedForConversion());
+    engine.plain.SetText(QStringLiteral("one\ttwo"));
+    engine.SearchAndReplace();
+    EXPECT_EQ(engine.plain.Text(), QStringLiteral("one, two\r\n"));
+    // A line end between two words, from an instruction file.
+    ScratchDir dir;
+    ASSERT_TRUE(engine.TranslationFileProcessed(dir.write("convert.txt", "\"<Enter>\" -> \" \""), TC_multiple_changes));
+    ASSERT_TRUE(engine.PreparedForConversion());
+    engine.plain.SetText(QStringLiteral("one\r\ntwo\r\nthree"));
+    engine.SearchAndReplace();
+    EXPECT_EQ(engine.plain.Text(), QStringLiteral("one two three \r\n"));
 }
 
 TEST(FormatmillSearchAndReplace, LongerHitKeepsItsTabAndLength)
