@@ -442,47 +442,59 @@ bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputNa
     return true;
 }
 
+QString TFormatmill::savedName(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
+                               TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
+{
+    QString wanted = outputName;
+    if (!ConvertToOtherDir) {
+        if (outputName == sourceName && MarkedReadOnly(outputName)) {
+            failed(reason::readOnly);
+            return {};
+        }
+    } else {
+        const QString subFolder = NewSubFolderFrom(outputName, head_dir);
+        const QString targetFolder = subFolder.isEmpty() ? alternate_dir : alternate_dir + u'/' + subFolder;
+        if (!MakeNamedFolder(targetFolder)) {
+            failed(reason::cannotMakeFolder.arg(FileNameForDisplay(targetFolder)));
+            return {};
+        }
+        wanted = QDir::cleanPath(targetFolder) + u'/' + QFileInfo(outputName).fileName();
+        if (conv_actions.Contains(TC_encrypting)) {
+            plain.Encrypted = true;
+            SaveInUnicode = true;
+            wanted = ChangeFileExt(wanted, QString::fromUtf16(ScrambledTextExtension));
+        } else if (conv_actions.Contains(TC_adding_TXT) && (force_TXT_regardless || extensionDot(wanted) < 0)) {
+            wanted = ChangeFileExt(wanted, QStringLiteral(".txt"));
+        }
+    }
+    // The name, or a free one when the name is held by anything but the
+    // source itself.
+    const QString name = unusedOutputName(wanted);
+    if (name != wanted)
+        renamed_from = wanted;
+    saved_filename = name;
+    return name;
+}
+
+bool TFormatmill::savedAs(const QString &name, const std::function<bool(const QString &, QString &)> &save)
+{
+    QString error;
+    if (!save(name, error))
+        return failed(reason::cannotSave.arg(FileNameForDisplay(name), error));
+    writtenThisRun.insert(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
+    return true;
+}
+
 bool TFormatmill::saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                         TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
 {
-    const QString text = plain.Text();
-    QString error;
-    // Writes under the name, or under a free one when the name is held by
-    // anything but the source itself.
-    auto written = [&](const QString &wanted, const std::function<bool(const QString &)> &save) {
-        const QString name = unusedOutputName(wanted);
-        if (name != wanted)
-            renamed_from = wanted;
-        saved_filename = name;
-        if (!save(name))
-            return failed(reason::cannotSave.arg(FileNameForDisplay(name), error));
-        writtenThisRun.insert(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
-        return true;
-    };
-    if (!ConvertToOtherDir) {
-        if (outputName == sourceName && MarkedReadOnly(outputName))
-            return failed(reason::readOnly);
-        return written(outputName, [&](const QString &name) {
-            return SaveInUnicode ? saveAsUnicode(name, text, error) : saveThroughReader(plain, name, error);
-        });
-    }
-
-    const QString subFolder = NewSubFolderFrom(outputName, head_dir);
-    const QString targetFolder = subFolder.isEmpty() ? alternate_dir : alternate_dir + u'/' + subFolder;
-    if (!MakeNamedFolder(targetFolder))
-        return failed(reason::cannotMakeFolder.arg(FileNameForDisplay(targetFolder)));
-    QString name = QDir::cleanPath(targetFolder) + u'/' + QFileInfo(outputName).fileName();
-    if (conv_actions.Contains(TC_encrypting)) {
-        plain.Encrypted = true;
-        SaveInUnicode = true;
-        name = ChangeFileExt(name, QString::fromUtf16(ScrambledTextExtension));
-    } else if (conv_actions.Contains(TC_adding_TXT) && (force_TXT_regardless || extensionDot(name) < 0)) {
-        name = ChangeFileExt(name, QStringLiteral(".txt"));
-    }
-    return written(name, [&](const QString &to) {
-        if (plain.Encrypted)
-            return saveThroughReader(plain, to, error);
-        return SaveInUnicode ? saveAsUnicode(to, text, error) : saveThroughReader(plain, to, error);
+    const QString name = savedName(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
+    if (name.isEmpty())
+        return false;
+    return savedAs(name, [this](const QString &to, QString &error) {
+        if (SaveInUnicode && !plain.Encrypted)
+            return saveAsUnicode(to, plain.Text(), error);
+        return saveThroughReader(plain, to, error);
     });
 }
 

@@ -254,6 +254,14 @@ private:
     bool importedWordOrExcel(const QString &fullname, QString &outputName);
     bool saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
+    // The name the output is saved under: in place, or in the target folder
+    // below the sub-folders of the source (made), with the extension its
+    // steps give it, numbered when the name is held; also in saved_filename.
+    // Empty once failed() has said why.
+    QString savedName(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
+                      TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
+    // Runs the save under the name and records it as an output of the run.
+    bool savedAs(const QString &name, const std::function<bool(const QString &, QString &)> &save);
     bool failed(const QString &reason);
     QString unusedOutputName(const QString &name) const;
     bool hitFound(TSearchFound_Rec &found, char16_t *buffer, qsizetype bufferLength);
