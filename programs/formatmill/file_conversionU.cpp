@@ -1,4 +1,5 @@
 #include "programs/formatmill/file_conversionU.h"
+#include "programs/formatmill/conversion_failure_reasons.h"
 #include "programs/formatmill/markup_removal.h"
 
 #include "core/html_utils.h"
@@ -75,25 +76,6 @@ bool saveThroughReader(const TPlainTextReaderCType1 &plain, const QString &fileN
     return plain.SaveToFile(fileName, &error);
 }
 
-// Why a file was not converted, as the run's summary and log give it.
-namespace reason {
-const QString notFound = QStringLiteral("not found");
-const QString noText = QStringLiteral("holds no text");
-const QString cannotRead = QStringLiteral("cannot be read: ");
-const QString wordUnreadable = QStringLiteral("the Word document could not be read");
-const QString workbookUnreadable = QStringLiteral("the workbook could not be read");
-const QString xlsxNotRead = QStringLiteral("reading .xlsx files is not implemented");
-const QString notWordOrExcel = QStringLiteral("not a .doc, .docx or .xls file");
-const QString noChunk = QStringLiteral("no chunk between the extraction markers");
-const QString noPDFText = QStringLiteral("no text could be read from the PDF file");
-const QString noScrambledForm = QStringLiteral("no scrambled form could be made");
-const QString nothingLeft = QStringLiteral("no text left to save");
-const QString cannotSave = QStringLiteral("cannot be saved as %1: %2");
-const QString cannotMakeFolder = QStringLiteral("the folder %1 cannot be made");
-const QString readOnly = QStringLiteral("read-only: not over-written");
-const QString holdsNul = QStringLiteral("holds a NUL byte: not a text");
-const QString failedWith = QStringLiteral("conversion failed: ");
-}  // namespace reason
 
 }  // namespace
 
@@ -246,13 +228,13 @@ bool TFormatmill::ConvertedAFile(const QString &fullname, const QString &head_di
     try {
         result = convertedAFile(fullname, head_dir, alternate_dir, tag_span, conv_actions, ConvertToOtherDir);
     } catch (const std::exception &e) {
-        result = failed(reason::failedWith + QString::fromUtf8(e.what()));
+        result = failed(why_not_converted::failedWith + QString::fromUtf8(e.what()));
     } catch (...) {
-        result = failed(reason::failedWith.trimmed());
+        result = failed(why_not_converted::failedWith.trimmed());
     }
     if (!result) {
         if (failure_reason.isEmpty())
-            failure_reason = reason::nothingLeft;
+            failure_reason = why_not_converted::nothingLeft;
         logLine(FileNameForDisplay(fullname) + QStringLiteral(" not converted: ") + failure_reason);
     } else if (!renamed_from.isEmpty()) {
         logLine(FileNameForDisplay(fullname) + QStringLiteral(" saved as ") + FileNameForDisplay(saved_filename) +
@@ -273,11 +255,17 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
     plain.SetEncryptedString(QString());
     // By the name's own bytes: a name that is not UTF-8 is converted too.
     if (!NamedFileIsRegular(fullname))
-        return failed(reason::notFound);
+        return failed(why_not_converted::notFound);
     QString outputName = fullname;
     MyYieldProcess();
 
     const bool importing = conv_actions.Contains(TC_from_PDF) || conv_actions.Contains(TC_from_Word_or_Excel);
+    int64_t size = 0;
+    NamedFileIsRegular(fullname, &size);
+    if (!importing && size >= StreamingFromBytes && ConvertedInPieces(conv_actions))
+        return streamedConversion(fullname, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
+    if (!importing && size >= MaxDodgyTextFileSize)
+        return failed(why_not_converted::tooLarge.arg(MaxDodgyTextFileSize >> 20));
     if (!loadedSource(fullname, importing))
         return false;
     if (!convertedSource(fullname, outputName, conv_actions))
@@ -297,15 +285,15 @@ bool TFormatmill::loadedSource(const QString &fullname, bool importing)
     } else {
         QString error;
         if (!plain.LoadFromFile(fullname, &error))
-            return failed(reason::cannotRead + error);
+            return failed(why_not_converted::cannotRead + error);
         if (plain.Count() == 0)
-            return failed(reason::noText);
+            return failed(why_not_converted::noText);
         // A NUL inside is a binary file or a text that ends early for every
         // tool that reads it: no step may make a text of it (an extraction or
         // a column template would save what it found and drop the rest).
         // NULs that only pad the end go with the trimming before the save.
         if (TrimControlAndBlanks(plain.Text()).contains(QChar(0)))
-            return failed(reason::holdsNul);
+            return failed(why_not_converted::holdsNul);
     }
     return true;
 }
@@ -336,13 +324,13 @@ bool TFormatmill::convertedSource(const QString &fullname, QString &outputName, 
             Steps.Lemmatise(*this);
     }
     if (conv_actions.Contains(TC_extracting) && !(Steps.ExtractChunks && Steps.ExtractChunks(*this)))  // 11
-        return failed(reason::noChunk);
+        return failed(why_not_converted::noChunk);
     if (conv_actions.Contains(TC_from_columned_text) && Steps.ColumnTaggedInput)  // 12
         Steps.ColumnTaggedInput(*this);
     if (conv_actions.Contains(TC_from_PDF)) {  // 13
         const QString text = Steps.PDFText ? Steps.PDFText(*this, fullname) : QString();
         if (text.isEmpty())
-            return failed(reason::noPDFText);
+            return failed(why_not_converted::noPDFText);
         plain.StoreTextDirect(text);
         outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
     }
@@ -391,7 +379,7 @@ bool TFormatmill::convertedLayoutAndMarkup(QString &outputName, int32_t tag_span
         if (Steps.Scramble)
             Steps.Scramble(*this);
         if (plain.encrypted_string.isEmpty())
-            return failed(reason::noScrambledForm);
+            return failed(why_not_converted::noScrambledForm);
     }
     return true;
 }
@@ -408,9 +396,9 @@ bool TFormatmill::savedConversion(const QString &outputName, const QString &head
     // An import (or a step) that leaves a NUL inside would have its text cut
     // there by every tool that reads it.
     if (text.contains(QChar(0)))
-        return failed(reason::holdsNul);
+        return failed(why_not_converted::holdsNul);
     if (text.isEmpty())
-        return failed(reason::nothingLeft);
+        return failed(why_not_converted::nothingLeft);
     plain.StoreTextDirect(text);
     return saved(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
 }
@@ -430,12 +418,12 @@ bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputNa
         SaveInUnicode = ok;
     } else if (extension == QStringLiteral("xlsx")) {
         XLSXReadNotImplemented();
-        return failed(reason::xlsxNotRead);
+        return failed(why_not_converted::xlsxNotRead);
     } else {
-        return failed(reason::notWordOrExcel);
+        return failed(why_not_converted::notWordOrExcel);
     }
     if (!ok)
-        return failed(extension == QStringLiteral("xls") ? reason::workbookUnreadable : reason::wordUnreadable);
+        return failed(extension == QStringLiteral("xls") ? why_not_converted::workbookUnreadable : why_not_converted::wordUnreadable);
     plain.StoreTextDirect(text);
     plain.SetEncoding(TTextFileEncoding::Unicode());
     outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
@@ -448,14 +436,14 @@ QString TFormatmill::savedName(const QString &outputName, const QString &head_di
     QString wanted = outputName;
     if (!ConvertToOtherDir) {
         if (outputName == sourceName && MarkedReadOnly(outputName)) {
-            failed(reason::readOnly);
+            failed(why_not_converted::readOnly);
             return {};
         }
     } else {
         const QString subFolder = NewSubFolderFrom(outputName, head_dir);
         const QString targetFolder = subFolder.isEmpty() ? alternate_dir : alternate_dir + u'/' + subFolder;
         if (!MakeNamedFolder(targetFolder)) {
-            failed(reason::cannotMakeFolder.arg(FileNameForDisplay(targetFolder)));
+            failed(why_not_converted::cannotMakeFolder.arg(FileNameForDisplay(targetFolder)));
             return {};
         }
         wanted = QDir::cleanPath(targetFolder) + u'/' + QFileInfo(outputName).fileName();
@@ -480,7 +468,7 @@ bool TFormatmill::savedAs(const QString &name, const std::function<bool(const QS
 {
     QString error;
     if (!save(name, error))
-        return failed(reason::cannotSave.arg(FileNameForDisplay(name), error));
+        return failed(why_not_converted::cannotSave.arg(FileNameForDisplay(name), error));
     writtenThisRun.insert(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
     return true;
 }

@@ -199,6 +199,17 @@ public:
 
     TFormatmillSteps Steps;
 
+    // A text file at least StreamingFromBytes long whose steps all work on
+    // each line alone (ConvertedInPieces) is converted in pieces of about
+    // StreamingPieceBytes: the whole text is never held, the window answers
+    // between pieces (a stop ends the file with nothing written) and
+    // OnProgress reports the KiB done out of the file's. The output is the
+    // same as the whole-text conversion's. Other texts are held whole and
+    // may not reach MaxDodgyTextFileSize.
+    qint64 StreamingFromBytes = qint64(16) << 20;
+    qsizetype StreamingPieceBytes = qsizetype(4) << 20;
+    bool ConvertedInPieces(TSetOfTFileConvertType conv_actions) const;
+
     QString converted_str;
     bool SaveInUnicode = false;
     TPlainTextReaderCType1 plain;
@@ -252,6 +263,9 @@ private:
     bool savedConversion(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                          TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
     bool importedWordOrExcel(const QString &fullname, QString &outputName);
+    // The conversion in pieces (file_conversion_streamed.cpp).
+    bool streamedConversion(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
+                            TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
     bool saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
     // The name the output is saved under: in place, or in the target folder
