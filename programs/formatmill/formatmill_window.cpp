@@ -982,10 +982,15 @@ void TFormTextConvert::keyPressEvent(QKeyEvent *event) { TTMSStylableForm::keyPr
 bool TFormTextConvert::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyRelease) {
+    // Escape is taken as it goes down, not as it comes up: the press that
+    // closes another dialog is that dialog's, and only its release would
+    // reach this window. Only a run is stopped by it; otherwise the key is
+    // the controls' own (a drop-down list closes, an edit is left alone).
+    if (type == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && widget && widget->window() == this) {
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && widget && widget->window() == this &&
+            !QApplication::activeModalWidget() && running_) {
             FormKeyUp(Qt::Key_Escape);
             return true;
         }
@@ -1013,23 +1018,21 @@ bool TFormTextConvert::eventFilter(QObject *watched, QEvent *event)
 
 void TFormTextConvert::FormKeyUp(int key)
 {
-    if (key != Qt::Key_Escape)
+    if (key != Qt::Key_Escape || !running_)
         return;
     SetBusyCursor(false);
     if (EscapePressed(this)) {
+        // Either way the run stops and the program stays: the files of the
+        // folder under way are finished first, or the file under way is the
+        // last (a large text in pieces ends at once, with nothing written).
         if (FinishThisFolderFirst(this)) {
+            finishFolderThenStop_ = true;
+        } else {
             panic_mode = 1;
             FileAndDirIterator1.Stop();
-        } else {
-            panic_mode = 3;
-            FileAndDirIterator1.Stop();
-            // The file under way is finished first, so that no source is
-            // left half written; then the program ends (saving its settings).
-            QuitWhenIdle();
         }
     }
-    if (running_)
-        SetBusyCursor(true);
+    SetBusyCursor(true);
 }
 
 void TFormTextConvert::ButtonStopClick()
@@ -1078,6 +1081,7 @@ void TFormTextConvert::ButtonGoClick()
         }
     } runEnd{this};
 
+    finishFolderThenStop_ = false;
     PrepareFileGathering();
     if (!GatherSourceFiles())
         return;
@@ -1171,6 +1175,7 @@ int TFormTextConvert::ProcessGatheredFiles()
     StatusFilesProgress->setValue(0);
     // 10.
     handled_ = 0;
+    runFolder_.clear();
     engine->StartRun();
     SetBusyCursor(true);
     FileAndDirIterator1.ProcessAllFilesFound();
@@ -1216,6 +1221,13 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
     // 1.
     if (panic_mode != 0)
         return;
+    const QString folder = QFileInfo(FileName).absolutePath();
+    if (finishFolderThenStop_ && !runFolder_.isEmpty() && folder != runFolder_) {
+        panic_mode = 1;
+        FileAndDirIterator1.Stop();
+        return;
+    }
+    runFolder_ = folder;
     // 2.
     StatusFilesProgress->setValue(StatusFilesProgress->value() + 1);
     engine->SetOnProgress([this](int32_t n, int32_t out_of) { EngineProgress(n, out_of); });

@@ -358,6 +358,10 @@ private:
     void SaveChosenPages() const;
 
     QWidget *chosenConversionPage_ = nullptr;
+    // Escape answered "finish this folder first": the run stops at the first
+    // file outside runFolder_, the folder of the file last handled.
+    bool finishFolderThenStop_ = false;
+    QString runFolder_;
     bool running_ = false;
     // Lines of the results list that stand for a file handled by this run
     // (filtered or converted), as against the lines that say why a file was

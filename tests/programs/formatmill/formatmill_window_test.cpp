@@ -121,7 +121,18 @@ QMap<QString, QByteArray> Snapshot(const QString &folder)
     return files;
 }
 
-void KeyUp(QWidget *target, int key)
+// A key pressed and let go over the widget.
+void KeyStroke(QWidget *target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+// Only the release of a key, as this window gets it when the press closed
+// another dialog.
+void KeyRelease(QWidget *target, int key)
 {
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
@@ -720,38 +731,15 @@ TEST_F(FormatmillWindow, FilterListsComeFromTheUsersFolder)
     QFile::remove(xmlList);
 }
 
-TEST_F(FormatmillWindow, EscapeAsksAndOnlyYesThenNoEndsTheProgram)
+TEST_F(FormatmillWindow, EscapeWhileIdleAsksNothing)
 {
-    struct Case {
-        int first, second;
-        int panic;
-        int terminations;
-    };
-    const Case cases[] = {
-        {nbNo, 0, 0, 0},
-        {nbYes, nbYes, 1, 0},
-        {nbYes, nbNo, 3, 1},
-    };
     TFormTextConvert &f = Open();
-    for (const Case &c : cases) {
-        panic_mode = 0;
-        terminations = 0;
-        notifier.answer = [&c](const TNotice &n) {
-            if (n.text == QString(MVEscapePressed))
-                return c.first;
-            if (n.text == QString(MVFinishThisFolderFirst))
-                return c.second;
-            return 0;
-        };
-        // Escape let go over a control of the window counts, once.
-        KeyUp(f.ElComboBoxAntes->lineEdit(), Qt::Key_Escape);
-        EXPECT_EQ(panic_mode.load(), c.panic);
-        EXPECT_EQ(terminations, c.terminations);
-    }
-    // Other keys are the controls' own.
-    notifier.notices.clear();
-    KeyUp(f.ElComboBoxAntes->lineEdit(), Qt::Key_A);
+    KeyStroke(f.ElComboBoxAntes->lineEdit(), Qt::Key_Escape);
+    KeyRelease(f.ButtonOK, Qt::Key_Escape);
+    KeyStroke(f.ElComboBoxAntes->lineEdit(), Qt::Key_A);
     EXPECT_TRUE(notifier.notices.isEmpty());
+    EXPECT_EQ(panic_mode.load(), 0);
+    EXPECT_EQ(terminations, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -1166,10 +1154,14 @@ TEST_F(FormatmillWindow, AfterStopOrEscapeEverySourceIsWholeAndNoWorkingFileIsLe
 {
     struct Case {
         const char *how;
-        int escapeSecond;  // 0: the Stop button
-        int terminations;
+        int escapeFirst;   // 0: the Stop button
+        int escapeSecond;
+        int converted;     // of the six, all in one folder
     };
-    const Case cases[] = {{"Stop", 0, 0}, {"Escape, Yes, Yes", nbYes, 0}, {"Escape, Yes, No", nbNo, 1}};
+    const Case cases[] = {{"Stop", 0, 0, 2},
+                          {"Escape, No: the run goes on", nbNo, 0, 6},
+                          {"Escape, Yes, Yes: this folder is finished", nbYes, nbYes, 6},
+                          {"Escape, Yes, No: it stops after this file", nbYes, nbNo, 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
         ScratchDir corpusDir;
@@ -1183,7 +1175,7 @@ TEST_F(FormatmillWindow, AfterStopOrEscapeEverySourceIsWholeAndNoWorkingFileIsLe
         terminations = 0;
         notifier.answer = [&c](const TNotice &n) {
             if (n.text == QString(MVEscapePressed))
-                return int(nbYes);
+                return c.escapeFirst;
             if (n.text == QString(MVFinishThisFolderFirst))
                 return c.escapeSecond;
             return 0;
@@ -1192,14 +1184,16 @@ TEST_F(FormatmillWindow, AfterStopOrEscapeEverySourceIsWholeAndNoWorkingFileIsLe
         Source(f, corpusDir.path(), QStringLiteral("*.txt"));
         ChooseOneChange(f, QStringLiteral("colour"), QStringLiteral("color"), false);
         ActAfterFiles(f, 2, [&f, &c] {
-            if (c.escapeSecond == 0)
+            if (c.escapeFirst == 0)
                 f.ButtonStop->click();
             else
-                KeyUp(f.ButtonOK, Qt::Key_Escape);
+                KeyStroke(f.ButtonOK, Qt::Key_Escape);
         });
         f.ButtonOK->click();
-        EXPECT_EQ(ResultLines(f).last(), Format(MVNmanyProcessedOutOfNmany, {2.0, 6.0}));
-        EXPECT_EQ(terminations, c.terminations);
+        EXPECT_EQ(ResultLines(f).last(), c.converted == 6 ? Format(MVAllNmanyProcessed, {6.0})
+                                                          : Format(MVNmanyProcessedOutOfNmany, {2.0, 6.0}));
+        // Escape never ends the program.
+        EXPECT_EQ(terminations, 0);
         const auto now = Snapshot(corpusDir.path());
         EXPECT_EQ(now.keys(), originals.keys());
         int converted = 0;
@@ -1211,7 +1205,7 @@ TEST_F(FormatmillWindow, AfterStopOrEscapeEverySourceIsWholeAndNoWorkingFileIsLe
                 ++converted;
             }
         }
-        EXPECT_EQ(converted, 2);
+        EXPECT_EQ(converted, c.converted);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         form.reset();
         // The settings are saved as the window goes.
