@@ -638,6 +638,32 @@ void SetFileFilterOf(TFileNameEdit *edit)
     edit->SetFilter(MVAllFilesTextFilesWebFilesFilter);
 }
 
+// Replaces the box's own browsing: its dialog opens on the second filter
+// (the texts) and where the box's file lies or, when that folder does not
+// exist, in the user's read-write folder.
+void BrowseFromTextsFilter(TFileNameEdit *edit)
+{
+    auto *browse = edit->findChild<QToolButton *>();
+    if (!browse)
+        return;
+    QObject::disconnect(browse, &QToolButton::clicked, nullptr, nullptr);
+    QObject::connect(browse, &QToolButton::clicked, edit, [edit] {
+        const QString named = TypedFileName(edit->Text());
+        const QString folder = QFileInfo(named).absolutePath();
+        const QString start = !named.isEmpty() && DriveAndFolderExist(folder) ? named : UserReadWriteFolder();
+        QFileDialog dialog(edit, QString(), start);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        const QStringList filters = edit->Filter().split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            dialog.selectNameFilter(filters.value(1, filters.front()));
+        }
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            edit->SetText(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+    });
+}
+
 // The ini key under a pager's own section that keeps the page chosen on it.
 const QString ChosenPageKey = QStringLiteral("chosen page");
 
@@ -720,8 +746,10 @@ void TFormTextConvert::RestoreSettings()
     }
     // 7.
     for (TFileNameEdit *edit : {ElFileNameEditLemmaFile, ElFileNameEditHTMLEntities, ElFileNameEditConversionFile,
-                                AdvFileNameEditUnderscoring})
+                                AdvFileNameEditUnderscoring}) {
         SetFileFilterOf(edit);
+        BrowseFromTextsFilter(edit);
+    }
     // 8. The choice's own case box and linking character go with it.
     for (QWidget *w : std::initializer_list<QWidget *>{AdvOfficeRadioButtonUnderscoring, AdvFileNameEditUnderscoring,
                                                        AdvGlowButtonUnderscoring, AdvOfficeCheckBoxMWUCaseSensitive,
@@ -734,9 +762,9 @@ void TFormTextConvert::PrepareFiltersAndResults()
     // 9.
     LoadFilterList(QStringLiteral("Refcorp World categories.txt"));
     // 10. The mask the user left last time comes back when the window shows.
-    temp_ELFilterCombo_str = ELFilterCombo->currentText();
-    if (temp_ELFilterCombo_str.trimmed().isEmpty())
-        temp_ELFilterCombo_str = ELFilterCombo->count() > 0 ? ELFilterCombo->itemText(0) : QStringLiteral("*.*");
+    // The window opens on the first mask, all files, whatever mask the last
+    // run left (perhaps the name of a single file).
+    temp_ELFilterCombo_str = ELFilterCombo->count() > 0 ? ELFilterCombo->itemText(0) : QStringLiteral("*.*");
     if (ELFilterCombo->count() == 0)
         ELFilterCombo->setCurrentIndex(-1);
     // 12.
@@ -778,6 +806,11 @@ void TFormTextConvert::SetUpFileIterator()
     FileAndDirIterator1.DirMask = QStringLiteral("*.*");
     FileAndDirIterator1.OnFoundDir = [this](const QString &dir) { FileAndDirIterator1FoundDir(dir); };
     FileAndDirIterator1.OnDirProgress = [this](int n) { FileAndDirIterator1DirProgress(n); };
+    // A folder that cannot be read is not passed over in silence.
+    FileAndDirIterator1.OnSkipped = [this](const QString &name, const QString &why) {
+        AddResultLine(Format(QString::fromUtf16(SkippedFolderLine), {Quoted(FileNameForDisplay(name)), why}), name,
+                      QString());
+    };
     FileAndDirIterator1.OnProcessingAFile = [this](const QString &name, const TMySearchRec &rec) {
         FileAndDirIterator1ProcessingAFile(name, rec);
     };
@@ -1107,6 +1140,9 @@ void TFormTextConvert::PrepareFileGathering()
     // 2.
     PageControl1->setCurrentWidget(TabSheetFiles);
     conversion_wanted = CheckBoxTextConvert->isChecked();
+    // Nothing of the last run stays standing: its count and its file.
+    StatusText->clear();
+    Label5->clear();
     StatusFilesProgress->setRange(0, 1);
     StatusFilesProgress->setValue(0);
     panic_mode = 0;
@@ -1129,12 +1165,22 @@ bool TFormTextConvert::GatherSourceFiles()
     QString head;
     if (!source.isEmpty() && DriveAndFolderExist(source)) {
         head = WithoutTrailingSlash(QDir::cleanPath(QDir(source).absolutePath()));
+        // A folder after a single file: the mask the file's name replaced
+        // comes back, unless the user has typed another since.
+        if (!singleFileMask_.isEmpty() && ELFilterCombo->currentText() == singleFileMask_) {
+            ELFilterCombo->setEditText(maskBeforeSingleFile_);
+            FileAndDirIterator1.FileMask = FileFilterWithinFilterText(maskBeforeSingleFile_);
+        }
+        singleFileMask_.clear();
     } else if (!source.isEmpty() && DriveAndFileExist(source)) {
         // One file: only that file, taken by its exact name, however it
         // looks, and not files of that name in sub-folders.
         const QFileInfo info(source);
         head = WithoutTrailingSlash(info.absolutePath());
-        ELFilterCombo->setEditText(FileNameForDisplay(info.fileName()));
+        if (singleFileMask_.isEmpty() || ELFilterCombo->currentText() != singleFileMask_)
+            maskBeforeSingleFile_ = ELFilterCombo->currentText();
+        singleFileMask_ = FileNameForDisplay(info.fileName());
+        ELFilterCombo->setEditText(singleFileMask_);
         FileAndDirIterator1.FileMask = info.fileName();
         FileAndDirIterator1.LiteralFileMask = true;
         FileAndDirIterator1.AcceptHidden = true;
@@ -1185,6 +1231,8 @@ int TFormTextConvert::ProcessGatheredFiles()
 
 void TFormTextConvert::ShowRunOutcome(int found)
 {
+    // The last file's "converting ..." or "filtering ..." is done with.
+    Label5->clear();
     // 11. The files handled, not the lines saying why others were not.
     AddResultLine(ClosingLineText(handled_, found), QString(), QString());
     // 12.
@@ -1195,11 +1243,10 @@ void TFormTextConvert::ShowRunOutcome(int found)
         StyledColumnListboxResults->scrollToItem(StyledColumnListboxResults->item(top),
                                                  QAbstractItemView::PositionAtTop);
     }
-    // 13.
-    if (conversion_wanted) {
-        PageControl1->setCurrentWidget(TabSheetConversion);
-        PageControl2->setCurrentWidget(AdvOfficePageResults);
-    }
+    // 13. The results list is on the results page, which a run that only
+    // filters shows too: its lines and closing line are there.
+    PageControl1->setCurrentWidget(TabSheetConversion);
+    PageControl2->setCurrentWidget(AdvOfficePageResults);
 }
 
 QString TFormTextConvert::ShortenedForLabel(const QString &text) const

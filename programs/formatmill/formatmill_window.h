@@ -361,6 +361,10 @@ private:
     // Escape answered "finish this folder first": the run stops at the first
     // file outside runFolder_, the folder of the file last handled.
     bool finishFolderThenStop_ = false;
+    // A single file as the source puts its name in the mask box; the mask
+    // it replaced comes back for the next folder.
+    QString singleFileMask_;
+    QString maskBeforeSingleFile_;
     QString runFolder_;
     bool running_ = false;
     // Lines of the results list that stand for a file handled by this run

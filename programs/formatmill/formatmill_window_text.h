@@ -11,8 +11,12 @@
 // one; 0 when out_of is not above 0.
 int32_t ProgressPercent(int64_t n, int64_t out_of);
 
-// The closing line of a run with lines results lines out of files found.
+// The closing line of a run with lines results lines out of files found;
+// a run that found no file says so.
 QString ClosingLineText(int32_t lines, int32_t files);
+inline constexpr char16_t NoFilesFoundText[] = u"No files were found to process.";
+// The results line of a folder the search could not read: its name and why.
+inline constexpr char16_t SkippedFolderLine[] = u"%s skipped: %s";
 
 // The names a results line holds: the source is the text from the line's
 // start up to and including the first double quote found from the second

@@ -6,6 +6,7 @@
 #include "core/chosenfilesbaseU_new.h"
 #include "core/tool_starter.h"
 #include "outside/my_types.h"
+#include "outside/notifier.h"
 #include "outside/suite_mutex.h"
 #include "shell/exception_handling_unit.h"
 #include "shell/shell_services.h"
@@ -13,9 +14,28 @@
 #include "shell/tool_data_module.h"
 #include "spreadsheet/XLSReader.h"
 
+#include <QGuiApplication>
+
 namespace {
 
-// The suite's shell, which holds the suite's mutex while it runs.
+// Gives every box of the program the program's display name as its title,
+// where a box would take the name of the executable file: the window system
+// adds the display name to a title that lacks it, which made "formatmill —
+// Formatmill".
+class TDisplayNameCaptions : public TNotifier {
+public:
+    explicit TDisplayNameCaptions(TNotifier &next) : next_(next) {}
+    int Notify(const TNotice &notice) override
+    {
+        TNotice captioned = notice;
+        if (captioned.caption.isEmpty() || captioned.caption == QCoreApplication::applicationName())
+            captioned.caption = QGuiApplication::applicationDisplayName();
+        return next_.Notify(captioned);
+    }
+
+private:
+    TNotifier &next_;
+};
 
 }  // namespace
 
@@ -29,6 +49,8 @@ int main(int argc, char **argv)
         StartTool(ShellTool, QString(), false);
     InitApplicationTitle(Tool_Name(kFormatmillTool));
     InstallXLSReader();
+    TDisplayNameCaptions captions(Notifier());
+    TScopedNotifier captionsScope(captions);
     int result = 0;
     {
         TDataModuleMorvelin dataModule;

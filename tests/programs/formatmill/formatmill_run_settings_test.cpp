@@ -949,7 +949,7 @@ TEST_F(RunSettings, TheSummaryCountsTheFilesAndNamesFilterAndConversion)
                                 Format(MVIncludingNInSubFolders, {1.0}) + CR))
         << text.toStdString();
     EXPECT_TRUE(text.contains(CR + QStringLiteral("-- ") + MVFilters + MVNone + CR)) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(CR + QString(MVConversion) + MVIntoUnicode + QStringLiteral(", ") + MVAddingTXT + QStringLiteral(", ") +
+    EXPECT_TRUE(text.endsWith(CR + QString(MVConversion) + MVIntoUnicode + u',' + MVAddingTXT + u',' +
                               MVCurlyQuotesAndDashes + u'?'))
         << text.toStdString();
 }

@@ -361,7 +361,7 @@ TEST_F(FormatmillWindow, CaptionsAndDefaultsAreThoseOfANewUser)
 
     EXPECT_EQ(f.ELFilterCombo->count(), 5);
     EXPECT_EQ(f.ELFilterCombo->itemText(2), QStringLiteral("Web files (*.xml;*.htm;*.html)"));
-    EXPECT_EQ(f.ELFilterCombo->currentText(), QStringLiteral("*.*"));
+    EXPECT_EQ(f.ELFilterCombo->currentText(), QStringLiteral("All files (*.*)"));
     EXPECT_EQ(f.ElFolderNameEditSource->Text(), QString());
     EXPECT_EQ(f.ElFileNameEditConversionFile->Text(), UserReadWriteFolder() + QStringLiteral("/convert.txt"));
     // "c:\temp" of old becomes a folder among the user's documents.
