@@ -593,17 +593,6 @@ bool TFormatmill::hitFound(TSearchFound_Rec &found, char16_t *buffer, qsizetype 
     const TConverterParametersRec &rec = sws->arr[size_t(current_search_num)];
     char16_t *hit = buffer + place;
 
-    const bool confirming = rec.flags & CONV_CONFIRM;
-    if (confirming && confirm_status < 8) {
-        const qsizetype contextStart = std::max<qsizetype>(0, place - 25);
-        const qsizetype contextLength = std::min<qsizetype>(50, bufferLength - contextStart);
-        QString context = QString::fromUtf16(buffer + contextStart, contextLength);
-        context.remove(QChar(ConversionFiller));
-        confirm_status = uint16_t(fOnConfirmMessage(context, rec.original_string));
-    }
-    if (confirming && confirm_status != ConfirmYes && confirm_status != ConfirmYesToAll)
-        return true;
-
     int32_t number = 0;
     if (rec.number_pos > 0 && hitLength > 0) {
         const qsizetype last = std::min<qsizetype>(hitLength, rec.convert_from.size());
@@ -619,6 +608,23 @@ bool TFormatmill::hitFound(TSearchFound_Rec &found, char16_t *buffer, qsizetype 
             break;
         }
     }
+
+    const bool confirming = rec.flags & CONV_CONFIRM;
+    if (confirming && confirm_status < 8) {
+        const qsizetype contextStart = std::max<qsizetype>(0, place - 25);
+        const qsizetype contextLength = std::min<qsizetype>(50, bufferLength - contextStart);
+        QString context = QString::fromUtf16(buffer + contextStart, contextLength);
+        context.remove(QChar(ConversionFiller));
+        // The question shows what was found and what it becomes, tabs and
+        // line ends in their readable form, not the instruction's own line.
+        QString found = QString::fromUtf16(hit, hitLength);
+        found.remove(QChar(ConversionFiller));
+        const QString rule = u'"' + EncodedCRLFTABToReadableStr(found) + QStringLiteral("\" -> \"") +
+                             EncodedCRLFTABToReadableStr(replacementWithNumber(rec, number)) + u'"';
+        confirm_status = uint16_t(fOnConfirmMessage(context, rule));
+    }
+    if (confirming && confirm_status != ConfirmYes && confirm_status != ConfirmYesToAll)
+        return true;
 
     const qsizetype T = rec.convert_to.size();
     const qsizetype F = rec.convert_from.size();

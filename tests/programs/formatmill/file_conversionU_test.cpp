@@ -168,7 +168,7 @@ TEST(FormatmillSearchAndReplace, ConfirmationAnswers)
     QList<int32_t> answers;
     auto handler = [&](const QString &context, const QString &rule) -> int32_t {
         contexts.append(context);
-        EXPECT_EQ(rule, QStringLiteral("/C \"x\" -> \"y\""));
+        EXPECT_EQ(rule, QStringLiteral("\"x\" -> \"y\""));
         return answers.isEmpty() ? ConfirmSkip : answers.takeFirst();
     };
     {
@@ -222,6 +222,21 @@ TEST(FormatmillSearchAndReplace, ConfirmationAnswers)
         engine.SearchAndReplace();
         ASSERT_EQ(contexts.size(), 1);
         EXPECT_EQ(contexts[0], QStringLiteral("x tail\r\n"));
+    }
+    {
+        // The question names the text found and its replacement, the number
+        // and the line end of the hit in them.
+        QStringList rules;
+        TFormatmill engine(true, true, 0, nullptr, [&](const QString &, const QString &rule) {
+            rules.append(rule);
+            return int32_t(ConfirmSkip);
+        });
+        ASSERT_TRUE(engine.TranslationOneOffStringsProcessed("p#<Enter>", "page #", false, false, true, false, false,
+                                                             false));
+        ASSERT_TRUE(engine.PreparedForConversion());
+        engine.plain.SetText(QStringLiteral("see P12\r\nend"));
+        engine.SearchAndReplace();
+        EXPECT_EQ(rules, QStringList{QStringLiteral("\"P12<Enter>\" -> \"page 12\"")});
     }
     {
         // The built-in handler skips every hit.
