@@ -430,6 +430,12 @@ bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputNa
     return true;
 }
 
+QString TFormatmill::outputFolder(const QString &outputName, const QString &head_dir, const QString &alternate_dir)
+{
+    const QString subFolder = NewSubFolderFrom(outputName, head_dir);
+    return subFolder.isEmpty() ? alternate_dir : alternate_dir + u'/' + subFolder;
+}
+
 QString TFormatmill::savedName(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                                TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
 {
@@ -440,8 +446,7 @@ QString TFormatmill::savedName(const QString &outputName, const QString &head_di
             return {};
         }
     } else {
-        const QString subFolder = NewSubFolderFrom(outputName, head_dir);
-        const QString targetFolder = subFolder.isEmpty() ? alternate_dir : alternate_dir + u'/' + subFolder;
+        const QString targetFolder = outputFolder(outputName, head_dir, alternate_dir);
         if (!MakeNamedFolder(targetFolder)) {
             failed(why_not_converted::cannotMakeFolder.arg(FileNameForDisplay(targetFolder)));
             return {};

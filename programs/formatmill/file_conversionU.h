@@ -199,14 +199,15 @@ public:
 
     TFormatmillSteps Steps;
 
-    // A text file at least StreamingFromBytes long whose steps all work on
+    // A text file (at least StreamingFromBytes long) whose steps all work on
     // each line alone (ConvertedInPieces) is converted in pieces of about
     // StreamingPieceBytes: the whole text is never held, the window answers
-    // between pieces (a stop ends the file with nothing written) and
-    // OnProgress reports the KiB done out of the file's. The output is the
-    // same as the whole-text conversion's. Other texts are held whole and
+    // between pieces (a stop ends a file not yet read through, with nothing
+    // written) and OnProgress reports the KiB done out of the file's. The
+    // output is the same as the whole-text conversion's, which is far slower
+    // and holds the text several times over. Other texts are held whole and
     // may not reach MaxDodgyTextFileSize.
-    qint64 StreamingFromBytes = qint64(16) << 20;
+    qint64 StreamingFromBytes = 0;
     qsizetype StreamingPieceBytes = qsizetype(4) << 20;
     bool ConvertedInPieces(TSetOfTFileConvertType conv_actions) const;
 
@@ -274,6 +275,9 @@ private:
     // Empty once failed() has said why.
     QString savedName(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                       TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
+    // The folder a copy goes into: the target folder, below it the source's
+    // sub-folders under the search root.
+    static QString outputFolder(const QString &outputName, const QString &head_dir, const QString &alternate_dir);
     // Runs the save under the name and records it as an output of the run.
     bool savedAs(const QString &name, const std::function<bool(const QString &, QString &)> &save);
     bool failed(const QString &reason);

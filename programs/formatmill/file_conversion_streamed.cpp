@@ -18,7 +18,10 @@
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 
+#include <QDir>
+#include <QtEndian>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -45,13 +48,11 @@ QString decodedPiece(QByteArrayView bytes, TTextFileEncodingKind kind, uint32_t 
     switch (kind) {
     case TTextFileEncodingKind::UTF16LE:
     case TTextFileEncodingKind::UTF16BE: {
-        const bool big = kind == TTextFileEncodingKind::UTF16BE;
-        const qsizetype units = bytes.size() / 2;
-        QString text(units, Qt::Uninitialized);
-        char16_t *out = reinterpret_cast<char16_t *>(text.data());
-        const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
-        for (qsizetype i = 0; i < units; ++i)
-            out[i] = big ? char16_t((in[2 * i] << 8) | in[2 * i + 1]) : char16_t(in[2 * i] | (in[2 * i + 1] << 8));
+        QString text(bytes.size() / 2, Qt::Uninitialized);
+        if (kind == TTextFileEncodingKind::UTF16LE)
+            qFromLittleEndian<char16_t>(bytes.data(), text.size(), text.data());
+        else
+            qFromBigEndian<char16_t>(bytes.data(), text.size(), text.data());
         return text;
     }
     case TTextFileEncodingKind::UTF8:
@@ -60,6 +61,47 @@ QString decodedPiece(QByteArrayView bytes, TTextFileEncodingKind kind, uint32_t 
         break;
     }
     return MultiByteToWideChar(codePage, 0, bytes);
+}
+
+// The bytes of the text in the encoding (without its mark); UTF-16 copied
+// as a block, the rest as the reader writes it.
+QByteArray encodedPiece(const QString &text, const TTextFileEncoding &encoding)
+{
+    if (!encoding.isUtf16()) {
+        TTextFileEncoding withoutMark = encoding;
+        withoutMark.byteOrderMark = false;
+        return TPossiblyDodgyTextStringlist::EncodedText(text, withoutMark);
+    }
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    if (encoding.kind == TTextFileEncodingKind::UTF16LE)
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data());
+    else
+        qToBigEndian<char16_t>(text.utf16(), text.size(), bytes.data());
+    return bytes;
+}
+
+// The text with every line break (CR LF, a lone CR, a lone LF) made CR LF,
+// as the reader's lines give it back.
+QString withCRLFLineEnds(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    const qsizetype size = text.size();
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') {
+            ++i;
+            continue;
+        }
+        out.append(text.mid(copied, i - copied));
+        out.append(QStringLiteral("\r\n"));
+        copied = i + 1;
+    }
+    out.append(text.mid(copied));
+    return out;
 }
 
 bool trimmedAway(QChar c) { return c.unicode() <= 0x20; }
@@ -140,9 +182,19 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
     }
     if (conv_actions.Contains(TC_into_Unicode))
         SaveInUnicode = true;
-    TTextFileEncoding written = SaveInUnicode ? TTextFileEncoding::Unicode() : encoding;
+    const TTextFileEncoding written = SaveInUnicode ? TTextFileEncoding::Unicode() : encoding;
+    const bool lineSteps = (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes) ||
+                           (conv_actions.Contains(TC_Replace_chars) && Steps.ReplaceChars);
 
     MyYieldProcess();
+    // The text is found to be no text only as it is read, once the target
+    // folder is made: the folders made for it go again then.
+    QStringList foldersMade;
+    if (ConvertToOtherDir)
+        for (QString folder = QDir::cleanPath(outputFolder(sourceName, head_dir, alternate_dir));
+             !folder.isEmpty() && !NamedFileExists(folder) && !foldersMade.contains(folder);
+             folder = QFileInfo(folder).absolutePath())
+            foldersMade.append(folder);
     const QString name = savedName(sourceName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
     if (name.isEmpty())
         return false;
@@ -152,13 +204,14 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
             to,
             [&](QIODevice &out) {
                 auto put = [&](const QString &text) {
-                    const QByteArray bytes = TPossiblyDodgyTextStringlist::EncodedText(
-                        SaveInUnicode ? EnsurePrecomposed(text) : text, written);
-                    written.byteOrderMark = false;
+                    const QByteArray bytes = encodedPiece(SaveInUnicode ? EnsurePrecomposed(text) : text, written);
                     return out.write(bytes) == bytes.size();
                 };
-                if (written.byteOrderMark && !put(QString()))
-                    return false;
+                if (written.byteOrderMark) {
+                    const QByteArray mark = TPossiblyDodgyTextStringlist::EncodedText(QString(), written);
+                    if (out.write(mark) != mark.size())
+                        return false;
+                }
                 TTrimmedPieces trimmed;
                 QByteArray pending;
                 QString ready;
@@ -173,15 +226,22 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
                     qsizetype cut = in.atEnd() ? pending.size() : endOfLastLine(pending, encoding.kind);
                     if (cut < 0)
                         continue;  // one line longer than a piece: read on
-                    // The piece as the reader's lines, each ending in CR LF,
-                    // through the steps that work on each line alone.
-                    plain.StoreTextDirect(decodedPiece(QByteArrayView(pending).first(cut), encoding.kind, readPage));
+                    // The piece with its line ends as the reader's lines give
+                    // them, through the steps that work on each line alone
+                    // (which read and store the reader's text).
+                    QString piece = decodedPiece(QByteArrayView(pending).first(cut), encoding.kind, readPage);
                     pending.remove(0, cut);
-                    if (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes)
-                        Steps.StraightenQuotes(*this);
-                    if (conv_actions.Contains(TC_Replace_chars) && Steps.ReplaceChars)
-                        Steps.ReplaceChars(*this);
-                    if (!trimmed.take(plain.Text(), ready)) {
+                    if (lineSteps) {
+                        plain.StoreTextDirect(piece);
+                        if (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes)
+                            Steps.StraightenQuotes(*this);
+                        if (conv_actions.Contains(TC_Replace_chars) && Steps.ReplaceChars)
+                            Steps.ReplaceChars(*this);
+                        piece = plain.Text();
+                    } else {
+                        piece = withCRLFLineEnds(piece);
+                    }
+                    if (!trimmed.take(std::move(piece), ready)) {
                         why = why_not_converted::holdsNul;
                         return false;
                     }
@@ -191,7 +251,8 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
                     if (fOnProgress)
                         fOnProgress(int32_t(done >> 10), int32_t(total >> 10));
                     MyYieldProcess();
-                    if (panic_mode != 0) {
+                    // A stop ends a file that is not yet read through.
+                    if (panic_mode != 0 && (!pending.isEmpty() || !in.atEnd())) {
                         why = why_not_converted::stopped;
                         return false;
                     }
@@ -207,6 +268,9 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
         plain.Clear();
         return ok;
     });
+    if (!ok)
+        for (const QString &folder : foldersMade)
+            QDir().rmdir(folder);
     // A text found to be no text, or a stop, is a reason of its own, not a
     // failure to write.
     return ok || why.isEmpty() ? ok : failed(why);
