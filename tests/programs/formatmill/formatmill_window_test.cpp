@@ -1075,6 +1075,50 @@ TEST_F(FormatmillWindow, FilteredFilesAreDeletedAndNotConverted)
     EXPECT_EQ(ScratchDir::read(corpus + QStringLiteral("/sub/keep2.txt")), QByteArray("color again\r\n"));
 }
 
+TEST_F(FormatmillWindow, AFilterOnlyRunEndsOnItsResultsAndClearsWhatTheLastRunLeft)
+{
+    dir.write(QStringLiteral("corpus/drop.txt"), "a text marked SPAM here");
+    dir.write(QStringLiteral("corpus/keep.txt"), "a normal text");
+    TFormTextConvert &f = Open();
+    Source(f, corpus, QStringLiteral("*.txt"));
+    f.PageControl1->setCurrentWidget(f.TabSheetFilters);
+    f.CheckBoxFilter->click();
+    f.ElComboBoxContaining->setEditText(QStringLiteral("SPAM"));
+    f.RadioButtonCopyTo->click();
+    f.ElFolderNameEditCopyOrMove->SetText(out);
+    f.ButtonOK->click();
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheetConversion);
+    EXPECT_EQ(f.PageControl2->currentWidget(), f.AdvOfficePageResults);
+    EXPECT_EQ(ResultLines(f).last(), Format(MVNmanyProcessedOutOfNmany, {1.0, 2.0}));
+    EXPECT_EQ(f.StatusText->text(), QStringLiteral("2"));
+    EXPECT_TRUE(f.Label5->text().isEmpty());
+    // A folder with nothing in it: the closing line says none was found,
+    // and the last run's count is gone.
+    QDir().mkpath(dir.file(QStringLiteral("empty")));
+    f.PageControl1->setCurrentWidget(f.TabSheetFiles);
+    Source(f, dir.file(QStringLiteral("empty")), QStringLiteral("*.txt"));
+    f.ButtonOK->click();
+    EXPECT_EQ(ResultLines(f), QStringList{QString::fromUtf16(NoFilesFoundText)});
+    EXPECT_EQ(f.StatusText->text(), QStringLiteral("0"));
+}
+
+TEST_F(FormatmillWindow, AFolderAfterASingleFileGetsItsMaskBack)
+{
+    dir.write(QStringLiteral("corpus/a.txt"), "colour one");
+    dir.write(QStringLiteral("corpus/b.txt"), "colour two");
+    TFormTextConvert &f = Open();
+    Source(f, corpus + QStringLiteral("/a.txt"), QStringLiteral("*.txt"));
+    ChooseOneChange(f, QStringLiteral("colour"), QStringLiteral("color"), true);
+    f.ButtonOK->click();
+    EXPECT_EQ(f.ELFilterCombo->currentText(), QStringLiteral("a.txt"));
+    EXPECT_EQ(ResultLines(f).last(), QString(MVFileSuccessfullyProcessed));
+    f.PageControl1->setCurrentWidget(f.TabSheetFiles);
+    f.ElFolderNameEditSource->SetText(corpus);
+    f.ButtonOK->click();
+    EXPECT_EQ(f.ELFilterCombo->currentText(), QStringLiteral("*.txt"));
+    EXPECT_EQ(f.FileAndDirIterator1.FilesFound(), 2);
+}
+
 TEST_F(FormatmillWindow, WordExcelAndPdfFilesBecomeTexts)
 {
     QDir().mkpath(corpus);
