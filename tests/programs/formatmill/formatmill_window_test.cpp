@@ -17,6 +17,7 @@
 #include "shell/form_controls.h"
 #include "spreadsheet/XLSReader.h"
 #include "testsupport.h"
+#include "unprivileged_run.h"
 #include "tests/programs/formatmill/pdf_fixture.h"
 
 #include <QAbstractButton>
@@ -1117,6 +1118,27 @@ TEST_F(FormatmillWindow, AFolderAfterASingleFileGetsItsMaskBack)
     f.ButtonOK->click();
     EXPECT_EQ(f.ELFilterCombo->currentText(), QStringLiteral("*.txt"));
     EXPECT_EQ(f.FileAndDirIterator1.FilesFound(), 2);
+}
+
+TEST_F(FormatmillWindow, AFolderThatCannotBeReadGetsAResultsLine)
+{
+    if (::geteuid() == 0) {
+        testsupport::ExpectThisTestPassesUnprivileged();
+        return;
+    }
+    dir.write(QStringLiteral("corpus/a.txt"), "colour one");
+    dir.write(QStringLiteral("corpus/locked/b.txt"), "colour two");
+    const QString locked = corpus + QStringLiteral("/locked");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    TFormTextConvert &f = Open();
+    Source(f, corpus, QStringLiteral("*.txt"));
+    ChooseOneChange(f, QStringLiteral("colour"), QStringLiteral("color"), true);
+    f.ButtonOK->click();
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(ResultLines(f).contains(
+        Format(QString::fromUtf16(SkippedFolderLine), {Quoted(locked), QStringLiteral("cannot read the folder")})))
+        << ResultLines(f).join(u'|').toStdString();
+    EXPECT_EQ(ResultLines(f).last(), QString(MVFileSuccessfullyProcessed));
 }
 
 TEST_F(FormatmillWindow, WordExcelAndPdfFilesBecomeTexts)
