@@ -58,6 +58,26 @@ qsizetype extensionDot(const QString &path)
     return dot > nameStart ? dot : -1;
 }
 
+// Whether a NUL lies between the first and the last character above U+0020
+// of the lines (one that only pads an end goes with the trimming), looked
+// for without joining them.
+bool NulInsideTheText(const QStringList &lines)
+{
+    bool textSeen = false;
+    bool nulSeen = false;
+    for (const QString &line : lines)
+        for (const QChar c : line) {
+            if (c.unicode() > 0x20) {
+                if (nulSeen)
+                    return true;
+                textSeen = true;
+            } else if (c.unicode() == 0 && textSeen) {
+                nulSeen = true;
+            }
+        }
+    return false;
+}
+
 QString ChangeFileExt(const QString &path, const QString &extension)
 {
     const qsizetype dot = extensionDot(path);
@@ -292,7 +312,7 @@ bool TFormatmill::loadedSource(const QString &fullname, bool importing)
         // tool that reads it: no step may make a text of it (an extraction or
         // a column template would save what it found and drop the rest).
         // NULs that only pad the end go with the trimming before the save.
-        if (TrimControlAndBlanks(plain.Text()).contains(QChar(0)))
+        if (NulInsideTheText(plain.Lines()))
             return failed(why_not_converted::holdsNul);
     }
     return true;
