@@ -1,4 +1,5 @@
 // Formatmill: alters or filters lots of text files at once.
+#include "programs/formatmill/file_conversion_dlgs.h"
 #include "programs/formatmill/formatmill_step_dialogs.h"
 #include "programs/formatmill/formatmill_window.h"
 #include "programs/formatmill/generalinputdlg.h"
@@ -16,28 +17,6 @@
 
 #include <QGuiApplication>
 
-namespace {
-
-// Gives every box of the program the program's display name as its title,
-// where a box would take the name of the executable file: the window system
-// adds the display name to a title that lacks it, which made "formatmill —
-// Formatmill".
-class TDisplayNameCaptions : public TNotifier {
-public:
-    explicit TDisplayNameCaptions(TNotifier &next) : next_(next) {}
-    int Notify(const TNotice &notice) override
-    {
-        TNotice captioned = notice;
-        if (captioned.caption.isEmpty() || captioned.caption == QCoreApplication::applicationName())
-            captioned.caption = QGuiApplication::applicationDisplayName();
-        return next_.Notify(captioned);
-    }
-
-private:
-    TNotifier &next_;
-};
-
-}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -49,7 +28,7 @@ int main(int argc, char **argv)
         StartTool(ShellTool, QString(), false);
     InitApplicationTitle(Tool_Name(kFormatmillTool));
     InstallXLSReader();
-    TDisplayNameCaptions captions(Notifier());
+    TDisplayNameCaptions captions(Notifier(), QGuiApplication::applicationDisplayName());
     TScopedNotifier captionsScope(captions);
     int result = 0;
     {
