@@ -5,7 +5,8 @@
 // the kernel reports; the figures printed are each one's time and peak, and
 // the engine's peak as a share of the file's size, whose goal is at most 3.
 // The two outputs must agree (ours is iconv's behind a byte-order mark); the
-// bench fails otherwise.
+// bench fails otherwise. For comparison it also prints the peak of a step
+// that needs the whole text (mark-up removal) on a file of a fifth the size.
 
 #include "outside/code_pages.h"
 #include "programs/formatmill/file_conversionU.h"
@@ -101,13 +102,15 @@ QByteArray sha256Of(const QString &path, qint64 skip)
     return hash.result();
 }
 
-// The child's part: the engine converts one file into a target folder.
-int convertOne(const QString &source, const QString &target)
+// The child's part: the engine converts one file into a target folder,
+// from the code page into Unicode or, with wholeText, removing mark-up.
+int convertOne(const QString &source, const QString &target, bool wholeText)
 {
     std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
     engine->SetWinCodepageConvert(1252);
-    const bool ok = engine->ConvertedAFile(source, QFileInfo(source).absolutePath(), target, 250, 0,
-                                           {TC_from_Codepage, TC_into_Unicode}, true, true);
+    const TSetOfTFileConvertType steps = wholeText ? TSetOfTFileConvertType{TC_clearing_Markup, TC_into_Unicode}
+                                                   : TSetOfTFileConvertType{TC_from_Codepage, TC_into_Unicode};
+    const bool ok = engine->ConvertedAFile(source, QFileInfo(source).absolutePath(), target, 250, 0, steps, true, true);
     if (!ok)
         std::fprintf(stderr, "not converted: %s\n", qPrintable(engine->failure_reason));
     return ok ? 0 : 1;
@@ -118,8 +121,9 @@ int convertOne(const QString &source, const QString &target)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--convert") == 0)
-        return convertOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--convert") == 0)
+        return convertOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          std::strcmp(argv[4], "whole") == 0);
 
     QTemporaryDir dir;
     const qint64 size = benchBytes();
@@ -131,9 +135,8 @@ int main(int argc, char **argv)
     }
     const qint64 fileBytes = QFileInfo(source).size();
     const QString target = dir.filePath(QStringLiteral("target"));
-    const TRunFigures ours = runMeasured(
-        {QCoreApplication::applicationFilePath().toLocal8Bit(), "--convert", source.toLocal8Bit(), target.toLocal8Bit()},
-        {});
+    const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
+    const TRunFigures ours = runMeasured({self, "--convert", source.toLocal8Bit(), target.toLocal8Bit(), "pieces"}, {});
     const QString peerOut = dir.filePath(QStringLiteral("peer.txt"));
     const TRunFigures peer = runMeasured({"iconv", "-f", "CP1252", "-t", "UTF-16LE", source.toLocal8Bit()},
                                          peerOut.toLocal8Bit());
@@ -151,5 +154,16 @@ int main(int argc, char **argv)
     std::printf("ratio ours/peer speed %.2f\n", peer.seconds / ours.seconds);
     std::printf("peak memory / file size %.2f (goal: at most 3)\n", ours.peakMB / fileMB);
     std::printf("outputs agree: %s\n", agree ? "yes" : "NO");
+
+    const QString smaller = dir.filePath(QStringLiteral("smaller/big.txt"));
+    QDir().mkpath(QFileInfo(smaller).absolutePath());
+    if (writeText(smaller, size / 5)) {
+        const double smallerMB = double(QFileInfo(smaller).size()) / (1024.0 * 1024.0);
+        const TRunFigures whole = runMeasured(
+            {self, "--convert", smaller.toLocal8Bit(), dir.filePath(QStringLiteral("whole")).toLocal8Bit(), "whole"}, {});
+        std::printf("mark-up removal on %.0f MB (whole text): %s, %.2f s, peak %.1f MB, %.2f times the file\n",
+                    smallerMB, whole.ok ? "converted" : "FAILED", whole.seconds, whole.peakMB,
+                    whole.peakMB / smallerMB);
+    }
     return agree ? 0 : 1;
 }
