@@ -189,6 +189,42 @@ uint8_t ParseSearchWordEnds(QString &word)
     return flags;
 }
 
+namespace {
+
+// A word character by the kinds the scanner tests its word ends with; the
+// wildcard codes stand for characters of the text and so count as word
+// characters, since what they match may be one.
+bool CanStartOrEndAWord(char32_t c)
+{
+    switch (c) {
+    case ANY_STRING_CODE:
+    case ANY_WORD_CODE:
+    case DIGITS_CODE:
+    case ONE_CHARACTER_CODE:
+    case ANY_RUN_CODE:
+    case ONE_LETTER_CODE:
+        return true;
+    default:
+        return IsWordCharKind(CharacterKindOf(c));
+    }
+}
+
+}  // namespace
+
+uint8_t AnchorsTheTextCanMeet(uint8_t flags, QStringView workingText)
+{
+    const QList<uint> characters = workingText.toUcs4();
+    if (characters.isEmpty())
+        return flags;
+    const char32_t first = characters.front();
+    const char32_t final = characters.back();
+    if (!CanStartOrEndAWord(first))
+        flags &= uint8_t(~SW_AT_WORD_START);
+    if (!CanStartOrEndAWord(final))
+        flags &= uint8_t(~SW_AT_WORD_END);
+    return flags;
+}
+
 void TranslateSearchWildcards(QString &word)
 {
     Parse_Translate(word, u'^', ONE_LETTER_CODE);

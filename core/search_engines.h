@@ -76,6 +76,13 @@ struct new_search_word_format_rec {
 // leading "*" (else sets SW_AT_WORD_START) and a trailing "*" (else sets
 // SW_AT_WORD_END); returns the flags.
 uint8_t ParseSearchWordEnds(QString &word);
+// The flags with each word-end anchor kept only where the search text (in
+// working form, wildcards as codes) can meet it: SW_AT_WORD_START when its
+// first character is a word character or a wildcard code, SW_AT_WORD_END the
+// same for its last. A text that begins with a tab, a line break, a blank or
+// a punctuation mark has no word start to begin at: anchored there, a tab
+// between two words could never be found. Other bits stay.
+uint8_t AnchorsTheTextCanMeet(uint8_t flags, QStringView workingText);
 // "^" 30, "#" 27, "*" 29, "?" 28, the any-string symbol 21.
 void TranslateSearchWildcards(QString &word);
 // Every any-word symbol becomes 26.

@@ -1,4 +1,6 @@
 #include "programs/formatmill/file_conversionU.h"
+#include "programs/formatmill/conversion_failure_reasons.h"
+#include "programs/formatmill/markup_removal.h"
 
 #include "core/html_utils.h"
 #include "outside/bare_assemb3.h"
@@ -18,6 +20,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 const std::array<QString, 15> CodepageConversionNames = {
     QStringLiteral("none"),
@@ -54,6 +58,26 @@ qsizetype extensionDot(const QString &path)
     return dot > nameStart ? dot : -1;
 }
 
+// Whether a NUL lies between the first and the last character above U+0020
+// of the lines (one that only pads an end goes with the trimming), looked
+// for without joining them.
+bool NulInsideTheText(const QStringList &lines)
+{
+    bool textSeen = false;
+    bool nulSeen = false;
+    for (const QString &line : lines)
+        for (const QChar c : line) {
+            if (c.unicode() > 0x20) {
+                if (nulSeen)
+                    return true;
+                textSeen = true;
+            } else if (c.unicode() == 0 && textSeen) {
+                nulSeen = true;
+            }
+        }
+    return false;
+}
+
 QString ChangeFileExt(const QString &path, const QString &extension)
 {
     const qsizetype dot = extensionDot(path);
@@ -72,48 +96,6 @@ bool saveThroughReader(const TPlainTextReaderCType1 &plain, const QString &fileN
     return plain.SaveToFile(fileName, &error);
 }
 
-// Whether the file's text ends with a line break, read from its last bytes
-// in the encoding it was read in.
-bool FileEndsWithLineBreak(const QString &fileName, const TTextFileEncoding &encoding)
-{
-    QFile file;
-    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly) || file.size() == 0)
-        return false;
-    const bool wide = encoding.kind == TTextFileEncodingKind::UTF16LE || encoding.kind == TTextFileEncodingKind::UTF16BE;
-    const qint64 width = wide ? 2 : 1;
-    if (file.size() < width || !file.seek(file.size() - width))
-        return false;
-    const QByteArray last = file.read(width);
-    if (last.size() != width)
-        return false;
-    char16_t unit = 0;
-    if (encoding.kind == TTextFileEncodingKind::UTF16LE)
-        unit = char16_t(uint8_t(last[0]) | (uint8_t(last[1]) << 8));
-    else if (encoding.kind == TTextFileEncodingKind::UTF16BE)
-        unit = char16_t((uint8_t(last[0]) << 8) | uint8_t(last[1]));
-    else
-        unit = char16_t(uint8_t(last[0]));
-    return unit == u'\n' || unit == u'\r';
-}
-
-// Why a file was not converted, as the run's summary and log give it.
-namespace reason {
-const QString notFound = QStringLiteral("not found");
-const QString noText = QStringLiteral("holds no text");
-const QString cannotRead = QStringLiteral("cannot be read: ");
-const QString wordUnreadable = QStringLiteral("the Word document could not be read");
-const QString workbookUnreadable = QStringLiteral("the workbook could not be read");
-const QString xlsxNotRead = QStringLiteral("reading .xlsx files is not implemented");
-const QString notWordOrExcel = QStringLiteral("not a .doc, .docx or .xls file");
-const QString noChunk = QStringLiteral("no chunk between the extraction markers");
-const QString noPDFText = QStringLiteral("no text could be read from the PDF file");
-const QString noScrambledForm = QStringLiteral("no scrambled form could be made");
-const QString nothingLeft = QStringLiteral("no text left to save");
-const QString cannotSave = QStringLiteral("cannot be saved as %1: %2");
-const QString cannotMakeFolder = QStringLiteral("the folder %1 cannot be made");
-const QString notOverNul = QStringLiteral("not saved over itself: the text stops at a NUL before its end");
-const QString failedWith = QStringLiteral("conversion failed: ");
-}  // namespace reason
 
 }  // namespace
 
@@ -135,23 +117,39 @@ bool TFormatmill::failed(const QString &why)
     return false;
 }
 
-// The name itself when no earlier file of this run was saved under it, else
-// the first of "name (2).ext", "name (3).ext", ... that neither this run wrote
-// nor exists.
-QString TFormatmill::unusedOutputName(const QString &name)
+bool MarkedReadOnly(const QString &fileName)
 {
-    const QString key = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
-    if (!writtenThisRun.contains(key))
+    struct stat st {};
+    return ::stat(NativeFileName(fileName).constData(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
+QString FreeNumberedName(const QString &name, const std::function<bool(const QString &)> &held)
+{
+    if (!held(name))
         return name;
     const qsizetype dot = extensionDot(name);
     const QString stem = dot < 0 ? name : name.left(dot);
     const QString extension = dot < 0 ? QString() : name.mid(dot);
     for (int n = 2;; ++n) {
         const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
-        const QString candidateKey = QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
-        if (!writtenThisRun.contains(candidateKey) && !NamedFileExists(candidate))
+        if (!held(candidate))
             return candidate;
     }
+}
+
+// The name itself when it is the source being converted (an over-write the
+// user asked for) or when nothing is there yet; otherwise the first free
+// numbered name. A name of an output of this run counts as held even where
+// the output is gone, and so does a link, dangling or not: an output never
+// replaces a file, link or folder that the user did not name as a source.
+QString TFormatmill::unusedOutputName(const QString &name) const
+{
+    const auto key = [](const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
+    const QString sourceKey = key(sourceName);
+    return FreeNumberedName(name, [&](const QString &candidate) {
+        const QString candidateKey = key(candidate);
+        return writtenThisRun.contains(candidateKey) || (candidateKey != sourceKey && NamedFileExists(candidate));
+    });
 }
 
 void TFormatmill::SetOnConfirmMessage(TOnConfirmMessage handler)
@@ -205,7 +203,10 @@ bool TFormatmill::TranslationOneOffStringsProcessed(const QString &antes, const 
     conversionlist.mode = TC_one_change;
     conversionlist.SetTextStr(line);
     conversionlist.mode = fileMode;
-    if (conversionlist.Count() > 0)
+    // A line with no text to find still stands when it cuts redundant
+    // spaces or line ends: that is all the user asked of it.
+    if (conversionlist.Count() > 0 || (cut_space && conversionlist.Cut_Spaces) ||
+        (cut_enter && conversionlist.fcut_double_crlf))
         return true;
     logLine(line + QStringLiteral("-- no search words!"));
     return false;
@@ -247,13 +248,13 @@ bool TFormatmill::ConvertedAFile(const QString &fullname, const QString &head_di
     try {
         result = convertedAFile(fullname, head_dir, alternate_dir, tag_span, conv_actions, ConvertToOtherDir);
     } catch (const std::exception &e) {
-        result = failed(reason::failedWith + QString::fromUtf8(e.what()));
+        result = failed(why_not_converted::failedWith + QString::fromUtf8(e.what()));
     } catch (...) {
-        result = failed(reason::failedWith.trimmed());
+        result = failed(why_not_converted::failedWith.trimmed());
     }
     if (!result) {
         if (failure_reason.isEmpty())
-            failure_reason = reason::nothingLeft;
+            failure_reason = why_not_converted::nothingLeft;
         logLine(FileNameForDisplay(fullname) + QStringLiteral(" not converted: ") + failure_reason);
     } else if (!renamed_from.isEmpty()) {
         logLine(FileNameForDisplay(fullname) + QStringLiteral(" saved as ") + FileNameForDisplay(saved_filename) +
@@ -269,23 +270,29 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
                                  int32_t tag_span, TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
 {
     SaveInUnicode = false;
-    sourceEndsWithBreak = true;
+    sourceName = fullname;
     plain.Encrypted = false;
     plain.SetEncryptedString(QString());
     // By the name's own bytes: a name that is not UTF-8 is converted too.
     if (!NamedFileIsRegular(fullname))
-        return failed(reason::notFound);
+        return failed(why_not_converted::notFound);
     QString outputName = fullname;
     MyYieldProcess();
 
     const bool importing = conv_actions.Contains(TC_from_PDF) || conv_actions.Contains(TC_from_Word_or_Excel);
+    int64_t size = 0;
+    NamedFileIsRegular(fullname, &size);
+    if (!importing && size >= StreamingFromBytes && ConvertedInPieces(conv_actions))
+        return streamedConversion(fullname, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
+    if (!importing && size >= MaxDodgyTextFileSize)
+        return failed(why_not_converted::tooLarge.arg(MaxDodgyTextFileSize >> 20));
     if (!loadedSource(fullname, importing))
         return false;
     if (!convertedSource(fullname, outputName, conv_actions))
         return false;
     if (!convertedLayoutAndMarkup(outputName, tag_span, conv_actions))
         return false;
-    return savedConversion(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir, importing);
+    return savedConversion(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
 }
 
 bool TFormatmill::loadedSource(const QString &fullname, bool importing)
@@ -298,10 +305,15 @@ bool TFormatmill::loadedSource(const QString &fullname, bool importing)
     } else {
         QString error;
         if (!plain.LoadFromFile(fullname, &error))
-            return failed(reason::cannotRead + error);
+            return failed(why_not_converted::cannotRead + error);
         if (plain.Count() == 0)
-            return failed(reason::noText);
-        sourceEndsWithBreak = FileEndsWithLineBreak(fullname, plain.Encoding());
+            return failed(why_not_converted::noText);
+        // A NUL inside is a binary file or a text that ends early for every
+        // tool that reads it: no step may make a text of it (an extraction or
+        // a column template would save what it found and drop the rest).
+        // NULs that only pad the end go with the trimming before the save.
+        if (NulInsideTheText(plain.Lines()))
+            return failed(why_not_converted::holdsNul);
     }
     return true;
 }
@@ -332,14 +344,13 @@ bool TFormatmill::convertedSource(const QString &fullname, QString &outputName, 
             Steps.Lemmatise(*this);
     }
     if (conv_actions.Contains(TC_extracting) && !(Steps.ExtractChunks && Steps.ExtractChunks(*this)))  // 11
-        return failed(reason::noChunk);
+        return failed(why_not_converted::noChunk);
     if (conv_actions.Contains(TC_from_columned_text) && Steps.ColumnTaggedInput)  // 12
         Steps.ColumnTaggedInput(*this);
     if (conv_actions.Contains(TC_from_PDF)) {  // 13
         const QString text = Steps.PDFText ? Steps.PDFText(*this, fullname) : QString();
         if (text.isEmpty())
-            return failed(reason::noPDFText);
-        sourceEndsWithBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
+            return failed(why_not_converted::noPDFText);
         plain.StoreTextDirect(text);
         outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
     }
@@ -360,7 +371,7 @@ bool TFormatmill::convertedLayoutAndMarkup(QString &outputName, int32_t tag_span
     if (conv_actions.Contains(TC_from_HTML_entities))  // 18
         plain.StoreTextDirect(HtmlEntitiesToText(plain.Text()));
     if (conv_actions.Contains(TC_clearing_Markup)) {  // 19
-        plain.StoreTextDirect(WithoutMarkup(ParaDivHeadingEndToCRLF(plain.Text()), tag_span));
+        plain.StoreTextDirect(TextWithoutMarkup(ParaDivHeadingEndToCRLF(plain.Text()), tag_span));
         Yikes();
     }
     if (conv_actions.Contains(TC_XML_simplify) && Steps.XMLSimplify)  // 20
@@ -388,28 +399,28 @@ bool TFormatmill::convertedLayoutAndMarkup(QString &outputName, int32_t tag_span
         if (Steps.Scramble)
             Steps.Scramble(*this);
         if (plain.encrypted_string.isEmpty())
-            return failed(reason::noScrambledForm);
+            return failed(why_not_converted::noScrambledForm);
     }
     return true;
 }
 
 bool TFormatmill::savedConversion(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
-                                  TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool importing)
+                                  TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
 {
     MyYieldProcess();
     saved_filename = outputName;
-    // A conversion changes the encoding, not the text: a text read from a
-    // file keeps its blanks and line ends. An imported text loses the blanks
-    // and control characters the import leaves at its ends.
-    QString text = importing ? TrimControlAndBlanks(plain.Text()) : plain.Text();
-    const qsizetype nul = text.indexOf(QChar(0));
-    const bool cutAtInnerNul = nul >= 0;
-    if (cutAtInnerNul)
-        text.truncate(nul);
-    if (TrimControlAndBlanks(text).isEmpty())
-        return failed(reason::nothingLeft);
+    // Every converted text, read or imported, goes without the blanks and
+    // control characters at its ends; it is saved as lines, each ending in
+    // CR LF.
+    const QString text = TrimControlAndBlanks(plain.Text());
+    // An import (or a step) that leaves a NUL inside would have its text cut
+    // there by every tool that reads it.
+    if (text.contains(QChar(0)))
+        return failed(why_not_converted::holdsNul);
+    if (text.isEmpty())
+        return failed(why_not_converted::nothingLeft);
     plain.StoreTextDirect(text);
-    return saved(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir, cutAtInnerNul);
+    return saved(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
 }
 
 bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputName)
@@ -427,66 +438,76 @@ bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputNa
         SaveInUnicode = ok;
     } else if (extension == QStringLiteral("xlsx")) {
         XLSXReadNotImplemented();
-        return failed(reason::xlsxNotRead);
+        return failed(why_not_converted::xlsxNotRead);
     } else {
-        return failed(reason::notWordOrExcel);
+        return failed(why_not_converted::notWordOrExcel);
     }
     if (!ok)
-        return failed(extension == QStringLiteral("xls") ? reason::workbookUnreadable : reason::wordUnreadable);
-    // The imported text keeps a line end after its last line when it had one.
-    sourceEndsWithBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
+        return failed(extension == QStringLiteral("xls") ? why_not_converted::workbookUnreadable : why_not_converted::wordUnreadable);
     plain.StoreTextDirect(text);
     plain.SetEncoding(TTextFileEncoding::Unicode());
     outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
     return true;
 }
 
-bool TFormatmill::saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
-                        TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool cutAtInnerNul)
+QString TFormatmill::outputFolder(const QString &outputName, const QString &head_dir, const QString &alternate_dir)
 {
-    // The text as saved into UTF-16: its lines with their line ends, the last
-    // line with one only when the source's last line had one; the encoding
-    // changes, not the text.
-    QString text = plain.Text();
-    if (!sourceEndsWithBreak && text.endsWith(QStringLiteral("\r\n")))
-        text.chop(2);
-    QString error;
-    // Writes under the name, or under a distinct one when an earlier file of
-    // this run was saved there.
-    auto written = [&](const QString &wanted, const std::function<bool(const QString &)> &save) {
-        const QString name = unusedOutputName(wanted);
-        if (name != wanted)
-            renamed_from = wanted;
-        saved_filename = name;
-        if (!save(name))
-            return failed(reason::cannotSave.arg(FileNameForDisplay(name), error));
-        writtenThisRun.insert(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
-        return true;
-    };
-    if (!ConvertToOtherDir) {
-        if (cutAtInnerNul && NamedFileIsRegular(outputName) && unusedOutputName(outputName) == outputName)
-            return failed(reason::notOverNul);
-        return written(outputName, [&](const QString &name) {
-            return SaveInUnicode ? saveAsUnicode(name, text, error) : saveThroughReader(plain, name, error);
-        });
-    }
-
     const QString subFolder = NewSubFolderFrom(outputName, head_dir);
-    const QString targetFolder = subFolder.isEmpty() ? alternate_dir : alternate_dir + u'/' + subFolder;
-    if (!MakeNamedFolder(targetFolder))
-        return failed(reason::cannotMakeFolder.arg(FileNameForDisplay(targetFolder)));
-    QString name = QDir::cleanPath(targetFolder) + u'/' + QFileInfo(outputName).fileName();
-    if (conv_actions.Contains(TC_encrypting)) {
-        plain.Encrypted = true;
-        SaveInUnicode = true;
-        name = ChangeFileExt(name, QString::fromUtf16(ScrambledTextExtension));
-    } else if (conv_actions.Contains(TC_adding_TXT) && (force_TXT_regardless || extensionDot(name) < 0)) {
-        name = ChangeFileExt(name, QStringLiteral(".txt"));
+    return subFolder.isEmpty() ? alternate_dir : alternate_dir + u'/' + subFolder;
+}
+
+QString TFormatmill::savedName(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
+                               TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
+{
+    QString wanted = outputName;
+    if (!ConvertToOtherDir) {
+        if (outputName == sourceName && MarkedReadOnly(outputName)) {
+            failed(why_not_converted::readOnly);
+            return {};
+        }
+    } else {
+        const QString targetFolder = outputFolder(outputName, head_dir, alternate_dir);
+        if (!MakeNamedFolder(targetFolder)) {
+            failed(why_not_converted::cannotMakeFolder.arg(FileNameForDisplay(targetFolder)));
+            return {};
+        }
+        wanted = QDir::cleanPath(targetFolder) + u'/' + QFileInfo(outputName).fileName();
+        if (conv_actions.Contains(TC_encrypting)) {
+            plain.Encrypted = true;
+            SaveInUnicode = true;
+            wanted = ChangeFileExt(wanted, QString::fromUtf16(ScrambledTextExtension));
+        } else if (conv_actions.Contains(TC_adding_TXT) && (force_TXT_regardless || extensionDot(wanted) < 0)) {
+            wanted = ChangeFileExt(wanted, QStringLiteral(".txt"));
+        }
     }
-    return written(name, [&](const QString &to) {
-        if (plain.Encrypted)
-            return saveThroughReader(plain, to, error);
-        return SaveInUnicode ? saveAsUnicode(to, text, error) : saveThroughReader(plain, to, error);
+    // The name, or a free one when the name is held by anything but the
+    // source itself.
+    const QString name = unusedOutputName(wanted);
+    if (name != wanted)
+        renamed_from = wanted;
+    saved_filename = name;
+    return name;
+}
+
+bool TFormatmill::savedAs(const QString &name, const std::function<bool(const QString &, QString &)> &save)
+{
+    QString error;
+    if (!save(name, error))
+        return failed(why_not_converted::cannotSave.arg(FileNameForDisplay(name), error));
+    writtenThisRun.insert(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
+    return true;
+}
+
+bool TFormatmill::saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
+                        TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
+{
+    const QString name = savedName(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
+    if (name.isEmpty())
+        return false;
+    return savedAs(name, [this](const QString &to, QString &error) {
+        if (SaveInUnicode && !plain.Encrypted)
+            return saveAsUnicode(to, plain.Text(), error);
+        return saveThroughReader(plain, to, error);
     });
 }
 
@@ -513,20 +534,22 @@ void TFormatmill::ConvertCodepage()
         plain.SetEncoding(TTextFileEncoding::SystemEightBit());
         return;
     }
-    // From the code page: back to the bytes the text was read from, then
-    // read in the code page. Text that was not read from 8-bit bytes (UTF-16,
-    // or characters the system page lacks) has no such bytes and stays.
-    QByteArray bytes;
+    // From the code page: only a text that the shared encoding decision read
+    // as 8-bit text has bytes to re-read; they are got back from its
+    // characters in the page it was read in, then read in the code page. A
+    // text read as UTF-8 or UTF-16 (or made by an import) is Unicode
+    // already: re-reading it would turn every character outside ASCII into
+    // mojibake. It is kept as it is, and saved as Unicode like the rest.
     const TTextFileEncoding &encoding = plain.Encoding();
-    if (encoding.kind == TTextFileEncodingKind::UTF8) {
-        bytes = text.toUtf8();
-    } else {
-        bytes = WideCharToMultiByte(encoding.kind == TTextFileEncodingKind::EightBit ? encoding.codePage : CP_ACP, 0,
-                                    text, &status);
-        if (!status.ok || status.usedDefaultChar) {
-            logLine(QStringLiteral("the text is not 8-bit text; code page %1 not applied").arg(codePage));
-            return;
-        }
+    if (encoding.kind != TTextFileEncodingKind::EightBit) {
+        logLine(QStringLiteral("the text is Unicode already; code page %1 not applied").arg(codePage));
+        SaveInUnicode = true;
+        return;
+    }
+    const QByteArray bytes = WideCharToMultiByte(encoding.codePage, 0, text, &status);
+    if (!status.ok || status.usedDefaultChar) {
+        logLine(QStringLiteral("the text is not 8-bit text; code page %1 not applied").arg(codePage));
+        return;
     }
     TCodePageStatus decoded;
     const QString converted = MultiByteToWideChar(codePage, 0, bytes, &decoded);
@@ -573,7 +596,7 @@ void TFormatmill::SearchAndReplace()
         if (rec.params & CONV_SPAN) {
             applySpan(rec, buffer, length);
         } else if (rec.params & CONV_REMOVE_ALL_TAGS) {
-            text = WithoutMarkup(text, rec.asterisk_search);
+            text = TextWithoutMarkup(text, rec.asterisk_search);
             break;  // the tags are gone: the instructions after this one are not applied
         } else if (!(rec.params & CONV_ADD)) {
             SearchAndDo(sws->SearchWordRecPtr(i), i);
@@ -595,17 +618,6 @@ bool TFormatmill::hitFound(TSearchFound_Rec &found, char16_t *buffer, qsizetype 
     const TConverterParametersRec &rec = sws->arr[size_t(current_search_num)];
     char16_t *hit = buffer + place;
 
-    const bool confirming = rec.flags & CONV_CONFIRM;
-    if (confirming && confirm_status < 8) {
-        const qsizetype contextStart = std::max<qsizetype>(0, place - 25);
-        const qsizetype contextLength = std::min<qsizetype>(50, bufferLength - contextStart);
-        QString context = QString::fromUtf16(buffer + contextStart, contextLength);
-        context.remove(QChar(ConversionFiller));
-        confirm_status = uint16_t(fOnConfirmMessage(context, rec.original_string));
-    }
-    if (confirming && confirm_status != ConfirmYes && confirm_status != ConfirmYesToAll)
-        return true;
-
     int32_t number = 0;
     if (rec.number_pos > 0 && hitLength > 0) {
         const qsizetype last = std::min<qsizetype>(hitLength, rec.convert_from.size());
@@ -621,6 +633,23 @@ bool TFormatmill::hitFound(TSearchFound_Rec &found, char16_t *buffer, qsizetype 
             break;
         }
     }
+
+    const bool confirming = rec.flags & CONV_CONFIRM;
+    if (confirming && confirm_status < 8) {
+        const qsizetype contextStart = std::max<qsizetype>(0, place - 25);
+        const qsizetype contextLength = std::min<qsizetype>(50, bufferLength - contextStart);
+        QString context = QString::fromUtf16(buffer + contextStart, contextLength);
+        context.remove(QChar(ConversionFiller));
+        // The question shows what was found and what it becomes, tabs and
+        // line ends in their readable form, not the instruction's own line.
+        QString found = QString::fromUtf16(hit, hitLength);
+        found.remove(QChar(ConversionFiller));
+        const QString rule = u'"' + EncodedCRLFTABToReadableStr(found) + QStringLiteral("\" -> \"") +
+                             EncodedCRLFTABToReadableStr(replacementWithNumber(rec, number)) + u'"';
+        confirm_status = uint16_t(fOnConfirmMessage(context, rule));
+    }
+    if (confirming && confirm_status != ConfirmYes && confirm_status != ConfirmYesToAll)
+        return true;
 
     const qsizetype T = rec.convert_to.size();
     const qsizetype F = rec.convert_from.size();

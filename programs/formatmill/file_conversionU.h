@@ -72,6 +72,16 @@ extern const std::array<QString, 15> CodepageConversionNames;
 
 class TFormatmill;
 
+// The name itself when held() says nothing holds it, otherwise the first of
+// "stem (2).ext", "stem (3).ext", ... that nothing holds. A name whose only
+// dot leads it has no extension.
+QString FreeNumberedName(const QString &name, const std::function<bool(const QString &)> &held);
+
+// Whether the owner took the write bit off the file (or what its link names):
+// such a file is neither replaced by a conversion nor deleted or moved by a
+// filter. The bit holds for every user, root too, whom access() lets by.
+bool MarkedReadOnly(const QString &fileName);
+
 // One pending longer replacement.
 struct TInsertedTextRec {
     int32_t text_convert_num = 0;    // index of the instruction
@@ -151,9 +161,11 @@ public:
     void StartRun();
 
     // Converts and saves one file; true when it was converted and saved.
-    // When false, failure_reason says why; when true and the output name was
-    // taken by an earlier file of the run, renamed_from holds the name the
-    // output would have had (saved_filename then holds the distinct one).
+    // When false, failure_reason says why. An output replaces only its own
+    // source (saving in place): when its name is held by any other file,
+    // link or folder, or by an earlier output of the run, it is saved as
+    // "name (2).ext" (or the next free number); renamed_from then holds the
+    // name it would have had and saved_filename the one it got.
     bool ConvertedAFile(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
                         int32_t tag_span, uint32_t anLCID, TSetOfTFileConvertType conv_actions,
                         bool AWithNoConfirmation, bool ConvertToOtherDir);
@@ -186,6 +198,18 @@ public:
     void SetWinCodepageConvert(uint16_t cp) { fWinCodepageConvert = cp; }
 
     TFormatmillSteps Steps;
+
+    // A text file (at least StreamingFromBytes long) whose steps all work on
+    // each line alone (ConvertedInPieces) is converted in pieces of about
+    // StreamingPieceBytes: the whole text is never held, the window answers
+    // between pieces (a stop ends a file not yet read through, with nothing
+    // written) and OnProgress reports the KiB done out of the file's. The
+    // output is the same as the whole-text conversion's, which is far slower
+    // and holds the text several times over. Other texts are held whole and
+    // may not reach MaxDodgyTextFileSize.
+    qint64 StreamingFromBytes = 0;
+    qsizetype StreamingPieceBytes = qsizetype(4) << 20;
+    bool ConvertedInPieces(TSetOfTFileConvertType conv_actions) const;
 
     QString converted_str;
     bool SaveInUnicode = false;
@@ -238,12 +262,26 @@ private:
     bool convertedSource(const QString &fullname, QString &outputName, TSetOfTFileConvertType conv_actions);
     bool convertedLayoutAndMarkup(QString &outputName, int32_t tag_span, TSetOfTFileConvertType conv_actions);
     bool savedConversion(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
-                         TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool importing);
+                         TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
     bool importedWordOrExcel(const QString &fullname, QString &outputName);
+    // The conversion in pieces (file_conversion_streamed.cpp).
+    bool streamedConversion(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
+                            TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
     bool saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
-               TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir, bool cutAtInnerNul);
+               TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
+    // The name the output is saved under: in place, or in the target folder
+    // below the sub-folders of the source (made), with the extension its
+    // steps give it, numbered when the name is held; also in saved_filename.
+    // Empty once failed() has said why.
+    QString savedName(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
+                      TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
+    // The folder a copy goes into: the target folder, below it the source's
+    // sub-folders under the search root.
+    static QString outputFolder(const QString &outputName, const QString &head_dir, const QString &alternate_dir);
+    // Runs the save under the name and records it as an output of the run.
+    bool savedAs(const QString &name, const std::function<bool(const QString &, QString &)> &save);
     bool failed(const QString &reason);
-    QString unusedOutputName(const QString &name);
+    QString unusedOutputName(const QString &name) const;
     bool hitFound(TSearchFound_Rec &found, char16_t *buffer, qsizetype bufferLength);
     void applySpan(const TConverterParametersRec &rec, char16_t *buffer, qsizetype bufferLength);
     QString appliedInstruction(const char16_t *buffer, qsizetype bufferLength);
@@ -254,6 +292,6 @@ private:
     uint16_t fWinCodepageConvert = 0;
     // The files written in this run, by their cleaned absolute names.
     QSet<QString> writtenThisRun;
-    // Whether the file being converted ended with a line break.
-    bool sourceEndsWithBreak = true;
+    // The file being converted.
+    QString sourceName;
 };

@@ -14,6 +14,7 @@
 
 #include <exception>
 
+
 namespace {
 
 void filterLog(const QString &text)
@@ -147,6 +148,10 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
         TFileFilterType action = action_wanted;
         if (missing && action == TFdelete)
             action = TFCopy;
+        if ((action == TFdelete || action == TFMove) && MarkedReadOnly(fullname)) {
+            filterLog(QStringLiteral("not removing the read-only file ") + FileNameForDisplay(fullname));
+            return false;
+        }
         if (action == TFdelete) {
             if (!RemoveNamedFile(fullname)) {
                 filterLog(QStringLiteral("cannot delete ") + FileNameForDisplay(fullname));
@@ -175,6 +180,9 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
             destination += QStringLiteral(".txt");
         if (canonicalPath(destination) == canonicalPath(fullname))
             return result;
+        // A file (or link) already there is the user's: the copy takes a
+        // numbered name beside it instead of replacing it.
+        destination = FreeNumberedName(destination, [](const QString &name) { return NamedFileExists(name); });
         const bool copied = copiedWhole(fullname, destination);
         if (filterintoUnicode)
             SaveInUnicode = true;

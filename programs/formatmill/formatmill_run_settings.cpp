@@ -138,6 +138,10 @@ bool TFormTextConvert::RunSettingsAccepted()
     conversion_actions = TSetOfTFileConvertType();
     if (conversion_wanted && !ConversionSettingsAccepted())
         return false;
+    // A conversion that is switched on but chooses nothing would go through
+    // every file converting none of them.
+    if (conversion_wanted && conversion_actions.Bits() == 0)
+        return RefusedAsNotFilledIn(QString::fromUtf16(NoConversionChosenText));
     if (!RunSummaryConfirmed())
         return false;
     CopyFilterAndExtractSettingsIntoEngine();
@@ -190,7 +194,7 @@ bool TFormTextConvert::FilterSettingsAccepted()
 
 bool TFormTextConvert::ConversionSettingsAccepted()
 {
-    QWidget *page = PageControl2->currentWidget();
+    QWidget *page = ChosenConversionPage();
     if (page == TabSheetExtract) {
         if (!ExtractPageAccepted())
             return false;

@@ -50,7 +50,7 @@ QString ConvertTypeListText(TSetOfTFileConvertType actions, QChar linkingChar)
             names.append(FileConvertTypeNames[size_t(m)]);
         }
     }
-    QString list = names.join(QStringLiteral(", "));
+    QString list = names.join(u',');
     if (actions.Contains(TC_from_Codepage))
         list += QStringLiteral(" (") +
                 (actions.Contains(TC_into_Unicode) ? QString(MVUnicode) : QString(MVSingleByteFormat)) + u')';

@@ -638,6 +638,45 @@ void SetFileFilterOf(TFileNameEdit *edit)
     edit->SetFilter(MVAllFilesTextFilesWebFilesFilter);
 }
 
+// Replaces the box's own browsing: its dialog opens on the second filter
+// (the texts) and where the box's file lies or, when that folder does not
+// exist, in the user's read-write folder.
+void BrowseFromTextsFilter(TFileNameEdit *edit)
+{
+    auto *browse = edit->findChild<QToolButton *>();
+    if (!browse)
+        return;
+    QObject::disconnect(browse, &QToolButton::clicked, nullptr, nullptr);
+    QObject::connect(browse, &QToolButton::clicked, edit, [edit] {
+        const QString named = TypedFileName(edit->Text());
+        const QString folder = QFileInfo(named).absolutePath();
+        const QString start = !named.isEmpty() && DriveAndFolderExist(folder) ? named : UserReadWriteFolder();
+        QFileDialog dialog(edit, QString(), start);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        const QStringList filters = edit->Filter().split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            dialog.selectNameFilter(filters.value(1, filters.front()));
+        }
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            edit->SetText(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+    });
+}
+
+// The ini key under a pager's own section that keeps the page chosen on it.
+const QString ChosenPageKey = QStringLiteral("chosen page");
+
+// Shows the page of the pager that the ini file names as chosen; a page
+// that is not one of those allowed is passed over.
+void RestoreChosenPage(const TMyIniFile &ini, QTabWidget *pager, const QList<QWidget *> &allowed)
+{
+    const QString name = ini.ReadString(pager->objectName(), ChosenPageKey, QString());
+    for (QWidget *page : allowed)
+        if (page->objectName() == name)
+            pager->setCurrentWidget(page);
+}
+
 }  // namespace
 
 void TFormTextConvert::FormCreate()
@@ -695,10 +734,22 @@ void TFormTextConvert::RestoreSettings()
         !restored.isEmpty() && QFileInfo(restored).isDir())
         ElFileNameEditConversionFile->SetText(WithoutTrailingSlash(restored) + u'/' +
                                               StoredConversionFileName(GetIniFilename()));
+    // The pages chosen on the two pagers decide what a run does, so they come
+    // back with the boxes ticked on them.
+    {
+        const TMyIniFile ini(GetIniFilename());
+        RestoreChosenPage(ini, PageControl2, {TabSheetWithinFiles, TabSheetWholeFiles, TabSheetExtract});
+        RestoreChosenPage(ini, AdvOfficePagerWholeFileAlternatives,
+                          {AdvOfficePageNone, AdvOfficePageMarkup, AdvOfficePageWordExcelPDF, AdvOfficePagePreUnicode,
+                           AdvOfficePageOther});
+        chosenConversionPage_ = PageControl2->currentWidget();
+    }
     // 7.
     for (TFileNameEdit *edit : {ElFileNameEditLemmaFile, ElFileNameEditHTMLEntities, ElFileNameEditConversionFile,
-                                AdvFileNameEditUnderscoring})
+                                AdvFileNameEditUnderscoring}) {
         SetFileFilterOf(edit);
+        BrowseFromTextsFilter(edit);
+    }
     // 8. The choice's own case box and linking character go with it.
     for (QWidget *w : std::initializer_list<QWidget *>{AdvOfficeRadioButtonUnderscoring, AdvFileNameEditUnderscoring,
                                                        AdvGlowButtonUnderscoring, AdvOfficeCheckBoxMWUCaseSensitive,
@@ -711,9 +762,9 @@ void TFormTextConvert::PrepareFiltersAndResults()
     // 9.
     LoadFilterList(QStringLiteral("Refcorp World categories.txt"));
     // 10. The mask the user left last time comes back when the window shows.
-    temp_ELFilterCombo_str = ELFilterCombo->currentText();
-    if (temp_ELFilterCombo_str.trimmed().isEmpty())
-        temp_ELFilterCombo_str = ELFilterCombo->count() > 0 ? ELFilterCombo->itemText(0) : QStringLiteral("*.*");
+    // The window opens on the first mask, all files, whatever mask the last
+    // run left (perhaps the name of a single file).
+    temp_ELFilterCombo_str = ELFilterCombo->count() > 0 ? ELFilterCombo->itemText(0) : QStringLiteral("*.*");
     if (ELFilterCombo->count() == 0)
         ELFilterCombo->setCurrentIndex(-1);
     // 12.
@@ -755,6 +806,11 @@ void TFormTextConvert::SetUpFileIterator()
     FileAndDirIterator1.DirMask = QStringLiteral("*.*");
     FileAndDirIterator1.OnFoundDir = [this](const QString &dir) { FileAndDirIterator1FoundDir(dir); };
     FileAndDirIterator1.OnDirProgress = [this](int n) { FileAndDirIterator1DirProgress(n); };
+    // A folder that cannot be read is not passed over in silence.
+    FileAndDirIterator1.OnSkipped = [this](const QString &name, const QString &why) {
+        AddResultLine(Format(QString::fromUtf16(SkippedFolderLine), {Quoted(FileNameForDisplay(name)), why}), name,
+                      QString());
+    };
     FileAndDirIterator1.OnProcessingAFile = [this](const QString &name, const TMySearchRec &rec) {
         FileAndDirIterator1ProcessingAFile(name, rec);
     };
@@ -782,6 +838,12 @@ void TFormTextConvert::ConnectHandlers()
     helpKey->setContext(Qt::WindowShortcut);
     connect(helpKey, &QShortcut::activated, this, [this] { ButtonHelpClick(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(); });
+    // The results page shows what a run did; it is never a choice of what
+    // the next run does.
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this](int) {
+        if (PageControl2->currentWidget() != AdvOfficePageResults)
+            chosenConversionPage_ = PageControl2->currentWidget();
+    });
     connect(CheckBoxTextConvert, &QCheckBox::toggled, this, [this](bool) { CheckBoxTextConvertClick(); });
     connect(CheckBoxFilter, &QCheckBox::toggled, this, [this](bool) { CheckBoxFilterClick(); });
     connect(ComboBoxWinCodepage, &QComboBox::activated, this, [this](int) { ElComboBoxDOStoANSIChange(); });
@@ -850,7 +912,22 @@ void TFormTextConvert::FormDestroy()
     engine.reset();
     SetBusyCursor(false);
     SaveFormSettingsToIni(this, GetIniFilename());
+    SaveChosenPages();
     PostStatusToShell(ShellToolEnding);
+}
+
+void TFormTextConvert::SaveChosenPages() const
+{
+    TMyIniFile ini(GetIniFilename());
+    ini.WriteString(PageControl2->objectName(), ChosenPageKey, ChosenConversionPage()->objectName());
+    ini.WriteString(AdvOfficePagerWholeFileAlternatives->objectName(), ChosenPageKey,
+                    AdvOfficePagerWholeFileAlternatives->currentWidget()->objectName());
+    ini.UpdateFile();
+}
+
+QWidget *TFormTextConvert::ChosenConversionPage() const
+{
+    return chosenConversionPage_ ? chosenConversionPage_ : TabSheetWithinFiles;
 }
 
 void TFormTextConvert::showEvent(QShowEvent *event)
@@ -938,10 +1015,15 @@ void TFormTextConvert::keyPressEvent(QKeyEvent *event) { TTMSStylableForm::keyPr
 bool TFormTextConvert::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyRelease) {
+    // Escape is taken as it goes down, not as it comes up: the press that
+    // closes another dialog is that dialog's, and only its release would
+    // reach this window. Only a run is stopped by it; otherwise the key is
+    // the controls' own (a drop-down list closes, an edit is left alone).
+    if (type == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && widget && widget->window() == this) {
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && widget && widget->window() == this &&
+            !QApplication::activeModalWidget() && running_) {
             FormKeyUp(Qt::Key_Escape);
             return true;
         }
@@ -969,23 +1051,21 @@ bool TFormTextConvert::eventFilter(QObject *watched, QEvent *event)
 
 void TFormTextConvert::FormKeyUp(int key)
 {
-    if (key != Qt::Key_Escape)
+    if (key != Qt::Key_Escape || !running_)
         return;
     SetBusyCursor(false);
     if (EscapePressed(this)) {
+        // Either way the run stops and the program stays: the files of the
+        // folder under way are finished first, or the file under way is the
+        // last (a large text in pieces ends at once, with nothing written).
         if (FinishThisFolderFirst(this)) {
+            finishFolderThenStop_ = true;
+        } else {
             panic_mode = 1;
             FileAndDirIterator1.Stop();
-        } else {
-            panic_mode = 3;
-            FileAndDirIterator1.Stop();
-            // The file under way is finished first, so that no source is
-            // left half written; then the program ends (saving its settings).
-            QuitWhenIdle();
         }
     }
-    if (running_)
-        SetBusyCursor(true);
+    SetBusyCursor(true);
 }
 
 void TFormTextConvert::ButtonStopClick()
@@ -1034,6 +1114,7 @@ void TFormTextConvert::ButtonGoClick()
         }
     } runEnd{this};
 
+    finishFolderThenStop_ = false;
     PrepareFileGathering();
     if (!GatherSourceFiles())
         return;
@@ -1059,6 +1140,9 @@ void TFormTextConvert::PrepareFileGathering()
     // 2.
     PageControl1->setCurrentWidget(TabSheetFiles);
     conversion_wanted = CheckBoxTextConvert->isChecked();
+    // Nothing of the last run stays standing: its count and its file.
+    StatusText->clear();
+    Label5->clear();
     StatusFilesProgress->setRange(0, 1);
     StatusFilesProgress->setValue(0);
     panic_mode = 0;
@@ -1081,12 +1165,22 @@ bool TFormTextConvert::GatherSourceFiles()
     QString head;
     if (!source.isEmpty() && DriveAndFolderExist(source)) {
         head = WithoutTrailingSlash(QDir::cleanPath(QDir(source).absolutePath()));
+        // A folder after a single file: the mask the file's name replaced
+        // comes back, unless the user has typed another since.
+        if (!singleFileMask_.isEmpty() && ELFilterCombo->currentText() == singleFileMask_) {
+            ELFilterCombo->setEditText(maskBeforeSingleFile_);
+            FileAndDirIterator1.FileMask = FileFilterWithinFilterText(maskBeforeSingleFile_);
+        }
+        singleFileMask_.clear();
     } else if (!source.isEmpty() && DriveAndFileExist(source)) {
         // One file: only that file, taken by its exact name, however it
         // looks, and not files of that name in sub-folders.
         const QFileInfo info(source);
         head = WithoutTrailingSlash(info.absolutePath());
-        ELFilterCombo->setEditText(FileNameForDisplay(info.fileName()));
+        if (singleFileMask_.isEmpty() || ELFilterCombo->currentText() != singleFileMask_)
+            maskBeforeSingleFile_ = ELFilterCombo->currentText();
+        singleFileMask_ = FileNameForDisplay(info.fileName());
+        ELFilterCombo->setEditText(singleFileMask_);
         FileAndDirIterator1.FileMask = info.fileName();
         FileAndDirIterator1.LiteralFileMask = true;
         FileAndDirIterator1.AcceptHidden = true;
@@ -1127,6 +1221,7 @@ int TFormTextConvert::ProcessGatheredFiles()
     StatusFilesProgress->setValue(0);
     // 10.
     handled_ = 0;
+    runFolder_.clear();
     engine->StartRun();
     SetBusyCursor(true);
     FileAndDirIterator1.ProcessAllFilesFound();
@@ -1136,6 +1231,8 @@ int TFormTextConvert::ProcessGatheredFiles()
 
 void TFormTextConvert::ShowRunOutcome(int found)
 {
+    // The last file's "converting ..." or "filtering ..." is done with.
+    Label5->clear();
     // 11. The files handled, not the lines saying why others were not.
     AddResultLine(ClosingLineText(handled_, found), QString(), QString());
     // 12.
@@ -1146,11 +1243,10 @@ void TFormTextConvert::ShowRunOutcome(int found)
         StyledColumnListboxResults->scrollToItem(StyledColumnListboxResults->item(top),
                                                  QAbstractItemView::PositionAtTop);
     }
-    // 13.
-    if (conversion_wanted) {
-        PageControl1->setCurrentWidget(TabSheetConversion);
-        PageControl2->setCurrentWidget(AdvOfficePageResults);
-    }
+    // 13. The results list is on the results page, which a run that only
+    // filters shows too: its lines and closing line are there.
+    PageControl1->setCurrentWidget(TabSheetConversion);
+    PageControl2->setCurrentWidget(AdvOfficePageResults);
 }
 
 QString TFormTextConvert::ShortenedForLabel(const QString &text) const
@@ -1172,6 +1268,13 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
     // 1.
     if (panic_mode != 0)
         return;
+    const QString folder = QFileInfo(FileName).absolutePath();
+    if (finishFolderThenStop_ && !runFolder_.isEmpty() && folder != runFolder_) {
+        panic_mode = 1;
+        FileAndDirIterator1.Stop();
+        return;
+    }
+    runFolder_ = folder;
     // 2.
     StatusFilesProgress->setValue(StatusFilesProgress->value() + 1);
     engine->SetOnProgress([this](int32_t n, int32_t out_of) { EngineProgress(n, out_of); });
@@ -1209,10 +1312,11 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
                                    uint32_t(conversion_LCID), conversion_actions, noConfirmation,
                                    ConvertToOtherDir)) {
             ++handled_;
-            // An output that would have replaced one of this run's own is
-            // saved under a name of its own, and the line says so.
+            // The line names the file written whenever it is not the source
+            // itself (an import saved beside it, an output whose name was
+            // taken and so saved under a name of its own).
             const bool renamed = !engine->renamed_from.isEmpty();
-            if (ConvertToOtherDir || renamed)
+            if (ConvertToOtherDir || renamed || engine->saved_filename != FileName)
                 AddResultLine(Format(MVXconverted_equalsY,
                                      {Quoted(shown), Quoted(FileNameForDisplay(engine->saved_filename))}) +
                                   (renamed ? Format(QString::fromUtf16(RenamedOutputNote),

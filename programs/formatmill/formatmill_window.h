@@ -122,6 +122,12 @@ public:
     // Reads the suite's text settings and applies their font to every form.
     void TextFontRefresh();
 
+    // The page of the conversion pager that the user chose last (the results
+    // page never counts): the one whose settings make the run's set, whatever
+    // page is shown when OK is pressed. It comes back after a restart, as does
+    // the page of the whole-file alternatives.
+    QWidget *ChosenConversionPage() const;
+
     // True once the run driver is inside ButtonGoClick.
     bool Running() const { return running_; }
 
@@ -349,6 +355,17 @@ private:
     QTimer *clockTimer_ = nullptr;
     std::unique_ptr<TFormColumnTagged> ownColumnTagged_;
     std::unique_ptr<TFormInsertNumbering> ownNumbering_;
+    void SaveChosenPages() const;
+
+    QWidget *chosenConversionPage_ = nullptr;
+    // Escape answered "finish this folder first": the run stops at the first
+    // file outside runFolder_, the folder of the file last handled.
+    bool finishFolderThenStop_ = false;
+    // A single file as the source puts its name in the mask box; the mask
+    // it replaced comes back for the next folder.
+    QString singleFileMask_;
+    QString maskBeforeSingleFile_;
+    QString runFolder_;
     bool running_ = false;
     // Lines of the results list that stand for a file handled by this run
     // (filtered or converted), as against the lines that say why a file was

@@ -25,6 +25,8 @@ int32_t ProgressPercent(int64_t n, int64_t out_of)
 
 QString ClosingLineText(int32_t lines, int32_t files)
 {
+    if (files == 0)
+        return QString::fromUtf16(NoFilesFoundText);
     if (lines == files)
         return files == 1 ? QString(MVFileSuccessfullyProcessed) : Format(MVAllNmanyProcessed, {double(files)});
     return Format(MVNmanyProcessedOutOfNmany, {double(lines), double(files)});

@@ -256,6 +256,8 @@ std::unique_ptr<TUserSuppliedItem> TFormatmillTranslationList::MakeItem(const QS
     QString replacement;
     ReadSearchAndReplacement(rest, rec, search, replacement);
     StoreWorkForms(search, replacement, rec);
+    // "<Tab>" between two words, or ", " after one, has no word end to meet.
+    rec.flags = AnchorsTheTextCanMeet(rec.flags, rec.convert_from);
     if (rec.params != CONV_REMOVE_ALL_TAGS && rec.convert_from.isEmpty())
         return nullptr;
     return std::make_unique<TTextConvertHolder>(rec);

@@ -1,4 +1,5 @@
 // Formatmill: alters or filters lots of text files at once.
+#include "programs/formatmill/file_conversion_dlgs.h"
 #include "programs/formatmill/formatmill_step_dialogs.h"
 #include "programs/formatmill/formatmill_window.h"
 #include "programs/formatmill/generalinputdlg.h"
@@ -6,6 +7,7 @@
 #include "core/chosenfilesbaseU_new.h"
 #include "core/tool_starter.h"
 #include "outside/my_types.h"
+#include "outside/notifier.h"
 #include "outside/suite_mutex.h"
 #include "shell/exception_handling_unit.h"
 #include "shell/shell_services.h"
@@ -13,11 +15,8 @@
 #include "shell/tool_data_module.h"
 #include "spreadsheet/XLSReader.h"
 
-namespace {
+#include <QGuiApplication>
 
-// The suite's shell, which holds the suite's mutex while it runs.
-
-}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -29,6 +28,8 @@ int main(int argc, char **argv)
         StartTool(ShellTool, QString(), false);
     InitApplicationTitle(Tool_Name(kFormatmillTool));
     InstallXLSReader();
+    TDisplayNameCaptions captions(Notifier(), QGuiApplication::applicationDisplayName());
+    TScopedNotifier captionsScope(captions);
     int result = 0;
     {
         TDataModuleMorvelin dataModule;

@@ -89,6 +89,32 @@ TEST(SearchWordParsing, TypedWordsGiveTheirFlagsAndWorkingForms)
     }
 }
 
+TEST(SearchWordParsing, AnchorsOnlyWhereTheTextHasAWordEnd)
+{
+    const uint8_t both = SW_AT_WORD_START | SW_AT_WORD_END;
+    const struct {
+        const char16_t *text;
+        uint8_t flags;
+        uint8_t kept;
+    } cases[] = {
+        {u"colour", both | SW_EXACT_CASE, both | SW_EXACT_CASE},
+        {u"\t", both, 0},
+        {u"\r\n", both, 0},
+        {u"a\tb", both, both},
+        {u"\tb", both, SW_AT_WORD_END},
+        {u"colour, ", both, SW_AT_WORD_START},
+        {u"'s", SW_AT_WORD_START, 0},
+        {u"\u00e9t\u00e9", both, both},
+        {u"\U0001D400x", both, both},             // a letter outside the first plane
+        {u"\x1b", both, both},                   // the number wildcard
+        {u"\x1cx\x1c", both, both},             // one character, whatever it is
+        {u"", both, both},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AnchorsTheTextCanMeet(c.flags, QStringView(c.text)), c.kept)
+            << QString::fromUtf16(c.text).toUtf8().toHex().toStdString();
+}
+
 TEST(SearchWordParsing, ContextWordsAndTagBrackets)
 {
     const new_search_word_format_rec house = parsed(QStringLiteral("house context:=big"));

@@ -101,11 +101,34 @@ TEST(FormatmillSearchAndReplace, Replacements)
         {"\"[~]\" -> \"(a longer text)\"", "x[y]z[w]", "x(a longer text)z[w]"},
         {"\"<*>\" -> \"\"\n\"a\" -> \"b\"", "<p>a</p>", "a"},    // tags gone, later lines off
         {"\"a\" -> \"b\"\n\"b\" -> \"c\"", "a b", "c c"},        // each instruction sees the last one's result
+        // Tokens of blanks and line breaks between two words: no word end to anchor.
+        {"\"<Tab>\" -> \";\"", "one\ttwo three\tfour", "one;two three;four"},
+        {"\"<Tab><Tab>\" -> \"<Tab>\"", "a\t\tb", "a\tb"},
+        // The end that is a word character still is anchored.
+        {"\"colour<Tab>\" -> \"hue;\"", "colour\tx recolour\ty", "hue;x recolour\ty"},
     };
     for (const Case &c : cases) {
         EngineWithInstructions e(QString::fromUtf8(c.instruction));
         EXPECT_EQ(e.replaced(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.instruction;
     }
+}
+
+TEST(FormatmillSearchAndReplace, AWholeWordOneChangeOfATabFindsItBetweenWords)
+{
+    TFormatmill engine(true, true, 0, nullptr);
+    ASSERT_TRUE(engine.TranslationOneOffStringsProcessed(QStringLiteral("<Tab>"), QStringLiteral(", "), true, true,
+                                                         false, false, false, false));
+    ASSERT_TRUE(engine.PreparedForConversion());
+    engine.plain.SetText(QStringLiteral("one\ttwo"));
+    engine.SearchAndReplace();
+    EXPECT_EQ(engine.plain.Text(), QStringLiteral("one, two\r\n"));
+    // A line end between two words, from an instruction file.
+    ScratchDir dir;
+    ASSERT_TRUE(engine.TranslationFileProcessed(dir.write("convert.txt", "\"<Enter>\" -> \" \""), TC_multiple_changes));
+    ASSERT_TRUE(engine.PreparedForConversion());
+    engine.plain.SetText(QStringLiteral("one\r\ntwo\r\nthree"));
+    engine.SearchAndReplace();
+    EXPECT_EQ(engine.plain.Text(), QStringLiteral("one two three \r\n"));
 }
 
 TEST(FormatmillSearchAndReplace, LongerHitKeepsItsTabAndLength)
@@ -145,7 +168,7 @@ TEST(FormatmillSearchAndReplace, ConfirmationAnswers)
     QList<int32_t> answers;
     auto handler = [&](const QString &context, const QString &rule) -> int32_t {
         contexts.append(context);
-        EXPECT_EQ(rule, QStringLiteral("/C \"x\" -> \"y\""));
+        EXPECT_EQ(rule, QStringLiteral("\"x\" -> \"y\""));
         return answers.isEmpty() ? ConfirmSkip : answers.takeFirst();
     };
     {
@@ -199,6 +222,21 @@ TEST(FormatmillSearchAndReplace, ConfirmationAnswers)
         engine.SearchAndReplace();
         ASSERT_EQ(contexts.size(), 1);
         EXPECT_EQ(contexts[0], QStringLiteral("x tail\r\n"));
+    }
+    {
+        // The question names the text found and its replacement, the number
+        // and the line end of the hit in them.
+        QStringList rules;
+        TFormatmill engine(true, true, 0, nullptr, [&](const QString &, const QString &rule) {
+            rules.append(rule);
+            return int32_t(ConfirmSkip);
+        });
+        ASSERT_TRUE(engine.TranslationOneOffStringsProcessed("p#<Enter>", "page #", false, false, true, false, false,
+                                                             false));
+        ASSERT_TRUE(engine.PreparedForConversion());
+        engine.plain.SetText(QStringLiteral("see P12\r\nend"));
+        engine.SearchAndReplace();
+        EXPECT_EQ(rules, QStringList{QStringLiteral("\"P12<Enter>\" -> \"page 12\"")});
     }
     {
         // The built-in handler skips every hit.
@@ -324,7 +362,7 @@ TEST(FormatmillConversion, InPlaceSaves)
     // Unicode asked for: UTF-16 with mark.
     const QString eightBit = run.source("latin.txt", "caf\xE9");
     ASSERT_TRUE(run.inPlace(eightBit, {TC_into_Unicode}));
-    EXPECT_EQ(ScratchDir::read(eightBit), utf16leWithMark(QString::fromUtf16(u"caf\u00e9")));
+    EXPECT_EQ(ScratchDir::read(eightBit), utf16leWithMark(QString::fromUtf16(u"caf\u00e9\r\n")));
     // Otherwise the encoding it was read in.
     const QString utf8 = run.source("utf8.txt", "\xEF\xBB\xBF" "caf\xC3\xA9\n");
     ASSERT_TRUE(run.inPlace(utf8, {TC_from_Unix}));
@@ -363,13 +401,60 @@ TEST(FormatmillConversion, ExceptionFailsTheFileAndTheRunGoesOn)
     EXPECT_TRUE(run.toTarget(run.source("b.txt", "text"), {TC_into_Unicode}));
 }
 
-TEST(FormatmillConversion, TextCutAtAnInnerNulIsNotSavedInPlace)
+TEST(FormatmillConversion, ATextWithANulIsNotConvertedInPlaceNorCopied)
 {
-    TConversionRun run;
-    const QByteArray bytes("before\0after", 12);
-    const QString path = run.source("nul.txt", bytes);
-    EXPECT_FALSE(run.inPlace(path, {TC_from_Unix}));
-    EXPECT_EQ(ScratchDir::read(path), bytes);
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 37) % 256));
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        TSetOfTFileConvertType actions;
+    } cases[] = {
+        {"a NUL inside a text", QByteArray("before\0after", 12), {TC_from_Unix}},
+        {"a binary file", binary, {TC_into_Unicode}},
+        // A step that makes a new text of the file would hide the NUL.
+        {"a binary file, extracted", binary + "<s>x</s>", {TC_extracting}},
+    };
+    for (const auto &c : cases) {
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (inPlace ? ", in place" : ", copied"));
+            TConversionRun run;
+            run.engine.ExtractBegin = QStringLiteral("<s>");
+            run.engine.ExtractEnd = QStringLiteral("</s>");
+            const QString path = run.source("nul.txt", c.bytes);
+            EXPECT_FALSE(inPlace ? run.inPlace(path, c.actions) : run.toTarget(path, c.actions));
+            EXPECT_EQ(run.engine.failure_reason, QStringLiteral("holds a NUL byte: not a text"));
+            EXPECT_EQ(ScratchDir::read(path), c.bytes);
+            EXPECT_FALSE(QFileInfo::exists(run.target()));
+        }
+    }
+}
+
+TEST(FormatmillCodePage, UnicodeTextsAreNotReReadInTheCodePage)
+{
+    const QString words = QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xC2\xAB\xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82");
+    const QByteArray utf8 = words.toUtf8();
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-16 big-endian", "\xFE\xFF" + *iconvBytes("UTF-8", "UTF-16BE", utf8)},
+    };
+    // Saved as Unicode, the characters as iconv reads the UTF-8 text.
+    const QByteArray expected = "\xFF\xFE" + *iconvBytes("UTF-8", "UTF-16LE", utf8 + "\r\n");
+    for (const auto &c : cases) {
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (inPlace ? ", in place" : ", copied"));
+            TConversionRun run;
+            run.engine.SetWinCodepageConvert(1251);
+            const QString path = run.source("u.txt", c.bytes);
+            ASSERT_TRUE(inPlace ? run.inPlace(path, {TC_from_Codepage}) : run.toTarget(path, {TC_from_Codepage}));
+            EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), expected);
+        }
+    }
 }
 
 TEST(FormatmillConversion, UnwritableTargetFails)
@@ -389,10 +474,37 @@ TEST(FormatmillConversion, HeaderToCut)
     TConversionRun run;
     run.engine.HeaderToCut = QStringLiteral("*** START ***");
     ASSERT_TRUE(run.toTarget(run.source("a.txt", "preamble *** START *** body"), {TC_into_Unicode}));
-    // Only the header goes: the text after it is kept as it is.
-    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral(" body")));
+    // The header goes, and the blank it leaves at the start with it.
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("body\r\n")));
     ASSERT_TRUE(run.toTarget(run.source("b.txt", "no header here"), {TC_into_Unicode}));
-    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("no header here")));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("no header here\r\n")));
+}
+
+TEST(FormatmillConversion, SavedTextsLoseTheBlanksAtTheirEndsAndEndInALineBreak)
+{
+    struct Case {
+        const char *what;
+        QByteArray source;
+        uint32_t actions;
+        QByteArray saved;
+    };
+    const uint32_t unicode = TSetOfTFileConvertType::Bit(TC_into_Unicode);
+    const uint32_t unix = TSetOfTFileConvertType::Bit(TC_from_Unix);
+    const Case cases[] = {
+        {"8-bit, blanks and breaks at both ends", QByteArray(" \t\r\nline one\nline two \n\n\n"), unix,
+         QByteArray("line one\r\nline two\r\n")},
+        {"8-bit, no break at the end", QByteArray("caf\xE9"), unix, QByteArray("caf\xE9\r\n")},
+        {"UTF-8 with a NUL and a form feed at the end", QByteArray("caf\xC3\xA9\x0C\0", 7), unix,
+         QByteArray("caf\xC3\xA9\r\n")},
+        {"into Unicode, no break at the end", QByteArray("  caf\xE9"), unicode,
+         utf16leWithMark(QString::fromUtf16(u"caf\u00e9\r\n"))},
+        {"into Unicode, breaks at the end", QByteArray("a\r\n\r\n"), unicode, utf16leWithMark(u"a\r\n"_qs)},
+    };
+    for (const Case &c : cases) {
+        TConversionRun run;
+        ASSERT_TRUE(run.toTarget(run.source("t.txt", c.source), TSetOfTFileConvertType(c.actions))) << c.what;
+        EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), c.saved) << c.what;
+    }
 }
 
 TEST(FormatmillConversion, NumberingSuppressesSearchAndReplace)
@@ -401,9 +513,34 @@ TEST(FormatmillConversion, NumberingSuppressesSearchAndReplace)
     ASSERT_TRUE(run.engine.TranslationOneOffStringsProcessed("a", "b", true, false, false, false, false, false));
     ASSERT_TRUE(run.engine.PreparedForConversion());
     ASSERT_TRUE(run.toTarget(run.source("x.txt", "a a"), {TC_one_change, TC_into_Unicode}));
-    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("b b")));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("b b\r\n")));
     ASSERT_TRUE(run.toTarget(run.source("y.txt", "a a"), {TC_one_change, TC_InsertingParaNumbers, TC_into_Unicode}));
-    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("a a")));
+    EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), utf16leWithMark(QStringLiteral("a a\r\n")));
+}
+
+TEST(FormatmillConversion, AOneChangeThatOnlyCutsConverts)
+{
+    const struct {
+        const char *what;
+        bool cutSpaces, cutEnters;
+        const char *saved;
+    } cases[] = {
+        {"redundant spaces", true, false, "a b\r\n\r\n\r\nc d\r\n"},
+        {"redundant line ends", false, true, "a   b\r\nc  d\r\n"},
+        {"both", true, true, "a b\r\nc d\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TConversionRun run;
+        ASSERT_TRUE(run.engine.TranslationOneOffStringsProcessed(QString(), QString(), true, false, false,
+                                                                 c.cutSpaces, c.cutEnters, false));
+        ASSERT_TRUE(run.engine.PreparedForConversion());
+        ASSERT_TRUE(run.toTarget(run.source("t.txt", "a   b\r\n\r\n\r\nc  d"), {TC_one_change}));
+        EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), QByteArray(c.saved));
+    }
+    // With nothing to find and nothing to cut the line stands for nothing.
+    TFormatmill engine(true, true, 0, nullptr);
+    EXPECT_FALSE(engine.TranslationOneOffStringsProcessed(QString(), QString(), true, false, false, false, false, false));
 }
 
 TEST(FormatmillConversion, NoConfirmationHoldsForItsFileOnly)
@@ -445,7 +582,8 @@ TEST(FormatmillCodePage, EightBitTextsComeOutAsIconvReadsThem)
         run.engine.SetWinCodepageConvert(c.codePage);
         const QString path = run.source(QStringLiteral("t%1.txt").arg(c.codePage), c.bytes);
         ASSERT_TRUE(run.toTarget(path, {TC_from_Codepage})) << c.codePage;
-        const std::optional<QByteArray> expected = iconvBytes(c.iconvName, "UTF-16LE", c.bytes);
+        // The text's lines each end with CR LF, the last one too.
+        const std::optional<QByteArray> expected = iconvBytes(c.iconvName, "UTF-16LE", c.bytes + "\r\n");
         ASSERT_TRUE(expected.has_value()) << c.codePage;
         EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), QByteArray("\xFF\xFE") + *expected) << c.codePage;
     }
@@ -557,7 +695,7 @@ TEST(FormatmillCodePage, InPlaceStepSixSavesAsUnicode)
     const QByteArray bytes("\xCF\xF0\xE8\xE2\xE5\xF2");
     const QString path = run.source("ru.txt", bytes);
     ASSERT_TRUE(run.inPlace(path, {TC_from_Codepage}));
-    EXPECT_EQ(ScratchDir::read(path), QByteArray("\xFF\xFE") + *iconvBytes("CP1251", "UTF-16LE", bytes));
+    EXPECT_EQ(ScratchDir::read(path), QByteArray("\xFF\xFE") + *iconvBytes("CP1251", "UTF-16LE", bytes + "\r\n"));
 }
 
 TEST(FormatmillConversion, ImportedTextIsSavedAsUnicodeBesideItsSource)

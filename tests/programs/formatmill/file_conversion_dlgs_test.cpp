@@ -152,3 +152,18 @@ TEST_F(ConversionDialogs, ABoxThatTimedOutSetsTheSharedFlag)
     EscapePressed(&form);
     EXPECT_FALSE(Global_TimedOut);
 }
+
+TEST(FormatmillBoxes, EveryBoxIsTitledWithTheProgramsDisplayNameOnce)
+{
+    TBoxRecorder recorder;
+    TScopedNotifier recording(recorder);
+    TDisplayNameCaptions captions(recorder, QStringLiteral("Formatmill"));
+    TScopedNotifier captioning(captions);
+    EscapePressed(nullptr);
+    NotifyMessage(TNoticeKind::Warning, QString(), QStringLiteral("no caption"));
+    NotifyMessage(TNoticeKind::Warning, QStringLiteral("Keywords"), QStringLiteral("a caption of its own"));
+    ASSERT_EQ(recorder.boxes.size(), 3);
+    EXPECT_EQ(recorder.boxes[0].notice.caption, QStringLiteral("Formatmill"));
+    EXPECT_EQ(recorder.boxes[1].notice.caption, QStringLiteral("Formatmill"));
+    EXPECT_EQ(recorder.boxes[2].notice.caption, QStringLiteral("Keywords"));
+}

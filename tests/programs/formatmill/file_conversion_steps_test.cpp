@@ -259,7 +259,7 @@ TEST(FormatmillSteps, ExtractionWithoutAChunkSavesNoFile)
     const QString with = run.source("with.txt", "x <s>a</s> y <s>b</s>");
     ASSERT_TRUE(run.toTarget(with, {TC_extracting, TC_into_Unicode}));
     EXPECT_EQ(ScratchDir::read(run.target() + QStringLiteral("/with.txt")),
-              utf16le(QStringLiteral("<chunk 1><s>a</s></chunk>\r\n<chunk 2><s>b</s></chunk>"), true));
+              utf16le(QStringLiteral("<chunk 1><s>a</s></chunk>\r\n<chunk 2><s>b</s></chunk>\r\n"), true));
 
     const QString without = run.source("without.txt", "no chunk here");
     EXPECT_FALSE(run.toTarget(without, {TC_extracting, TC_into_Unicode}));
@@ -653,14 +653,14 @@ TEST(FormatmillSteps, StepsOnWholeFilesKeepOrChangeTheEncoding)
         uint32_t actions;
         QByteArray saved;
     } cases[] = {
-        // Saved through the text's own encoding, a text's lines each end with
-        // CR LF; saved into Unicode, the last line has none.
+        // Saved through the text's own encoding or into Unicode, a text's
+        // lines each end with CR LF.
         {"windows-1252 stays 8-bit", QByteArray("\x93quoted\x94 caf\xe9 \x85 new york"),
          TSetOfTFileConvertType{TC_curlies_and_dashes, TC_MWU_Underscoring}.Bits(),
          QByteArray("\"quoted\" caf\xe9 ... New_York\r\n")},
         {"windows-1252 into Unicode", QByteArray("caf\xe9 \x96 new york"),
          TSetOfTFileConvertType{TC_curlies_and_dashes, TC_MWU_Underscoring, TC_into_Unicode}.Bits(),
-         utf16le(QStringLiteral("caf\u00e9 - New_York"), true)},
+         utf16le(QStringLiteral("caf\u00e9 - New_York\r\n"), true)},
         {"UTF-8 stays UTF-8", QByteArray("\xe2\x80\x9c" "caf\xc3\xa9\xe2\x80\x9d new york"),
          TSetOfTFileConvertType{TC_curlies_and_dashes, TC_MWU_Underscoring}.Bits(),
          QByteArray("\"caf\xc3\xa9\" New_York\r\n")},

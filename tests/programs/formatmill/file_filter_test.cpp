@@ -192,14 +192,31 @@ TEST_F(FilterTest, EmptyMissingOrUnwritableGiveFalseAndKeepTheSource)
     EXPECT_TRUE(exists(file));
 }
 
-TEST_F(FilterTest, CopyReplacesAnOlderDestinationWhole)
+TEST_F(FilterTest, CopyKeepsAFileAlreadyThereAndTakesANumberedName)
 {
     const QString file = src() + QStringLiteral("/r.txt");
     ASSERT_TRUE(writeFile(file, "new cat text"));
     ASSERT_TRUE(writeFile(out() + QStringLiteral("/r.txt"), "old"));
+    ASSERT_TRUE(writeFile(out() + QStringLiteral("/r (2).txt"), "older"));
     EXPECT_TRUE(filter(file, TFCopy));
-    EXPECT_EQ(readFile(out() + QStringLiteral("/r.txt")), QByteArray("new cat text"));
-    EXPECT_EQ(QDir(out()).entryList(QDir::Files).size(), 1);  // no working file left
+    EXPECT_EQ(readFile(out() + QStringLiteral("/r.txt")), QByteArray("old"));
+    EXPECT_EQ(readFile(out() + QStringLiteral("/r (2).txt")), QByteArray("older"));
+    EXPECT_EQ(readFile(out() + QStringLiteral("/r (3).txt")), QByteArray("new cat text"));
+    EXPECT_EQ(QDir(out()).entryList(QDir::Files).size(), 3);  // no working file left
+}
+
+TEST_F(FilterTest, ReadOnlyFilesAreNeitherDeletedNorMoved)
+{
+    for (const TFileFilterType action : {TFdelete, TFMove}) {
+        const QString file = src() + QStringLiteral("/ro.txt");
+        ASSERT_TRUE(writeFile(file, "cat"));
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+        EXPECT_FALSE(filter(file, action)) << action;
+        EXPECT_EQ(readFile(file), QByteArray("cat")) << action;
+        EXPECT_FALSE(exists(out() + QStringLiteral("/ro.txt"))) << action;
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(file);
+    }
 }
 
 TEST_F(FilterTest, IntoUnicodeMarksTheEngineAndKeepsTheCopyResult)

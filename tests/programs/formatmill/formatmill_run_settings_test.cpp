@@ -12,6 +12,7 @@
 #include "programs/formatmill/file_conversion_steps.h"
 #include "programs/formatmill/formatmill_step_dialogs.h"
 #include "programs/formatmill/formatmill_window.h"
+#include "programs/formatmill/formatmill_window_text.h"
 #include "shell/form_controls.h"
 #include "tests/testsupport/testsupport.h"
 
@@ -124,6 +125,27 @@ public:
         // Each window starts from its defaults, not from what the last one
         // saved.
         QFile::remove(GetIniFilename());
+        OpenForm();
+        form->ElFolderNameEditSource->SetText(source);
+        form->ElFolderNameEditTarget->SetText(scratch.file(QStringLiteral("target")));
+        form->ElFolderNameEditCopyOrMove->SetText(scratch.file(QStringLiteral("filtered")));
+        form->RadioButtonConvertCopy->setChecked(true);
+        form->CheckBoxTextConvert->setChecked(false);
+        form->CheckBoxFilter->setChecked(false);
+        form->conversion_wanted = false;
+    }
+
+    // The window closed (saving its settings) and opened again, as after a
+    // restart of the program.
+    void Restart()
+    {
+        form.reset();
+        OpenForm();
+        form->conversion_wanted = form->CheckBoxTextConvert->isChecked();
+    }
+
+    void OpenForm()
+    {
         form = std::make_unique<TFormTextConvert>();
         if (!form->engine)
             form->engine = NewFormatmillEngine(0);
@@ -132,13 +154,6 @@ public:
         form->FileAndDirIterator1.FileMask = QStringLiteral("*.*");
         form->FileAndDirIterator1.IncludeSubFolders = true;
         form->FileAndDirIterator1.IterateFindingFiles();
-        form->ElFolderNameEditSource->SetText(source);
-        form->ElFolderNameEditTarget->SetText(scratch.file(QStringLiteral("target")));
-        form->ElFolderNameEditCopyOrMove->SetText(scratch.file(QStringLiteral("filtered")));
-        form->RadioButtonConvertCopy->setChecked(true);
-        form->CheckBoxTextConvert->setChecked(false);
-        form->CheckBoxFilter->setChecked(false);
-        form->conversion_wanted = false;
     }
 
     TFormatmill &engine() { return *form->engine; }
@@ -252,14 +267,6 @@ TEST_F(RunSettings, EachRefusalShowsItsOneMessageAndStartsNothing)
              t.form->ElCheckBoxEnters->setChecked(false);
          },
          [] { return NotFilledIn(MVTextFileChangesNotSpecified); }},
-        {"one change with no from text that only cuts spaces",
-         [](RunSettings &t) {
-             t.Convert(t.form->TabSheetWithinFiles);
-             t.form->RadioButtonOneChange->setChecked(true);
-             t.form->ElComboBoxAntes->setEditText(QString());
-             t.form->ElCheckBoxCutSpaces->setChecked(true);
-         },
-         [] { return NotFilledIn(MVOneChangeSpecificationFailed); }},
         {"conversion file missing",
          [missing](RunSettings &t) {
              t.Convert(t.form->TabSheetWithinFiles);
@@ -475,7 +482,18 @@ TEST_F(RunSettings, TheControlsGiveTheOperationSet)
              t.form->ElEditExtractEnd->setText(QStringLiteral("</p>"));
          },
          Set({TC_extracting})},
-        {"the results page", [](RunSettings &t) { t.Convert(t.form->AdvOfficePageResults); }, Set({})},
+        {"one change with no from text that only cuts spaces", [](RunSettings &t) {
+             t.Convert(t.form->TabSheetWithinFiles);
+             t.form->RadioButtonOneChange->setChecked(true);
+             t.form->ElComboBoxAntes->setEditText(QString());
+             t.form->ElCheckBoxCutSpaces->setChecked(true);
+         },
+         Set({TC_one_change, TC_into_Unicode})},
+        {"whole files, then the results page shown", [](RunSettings &t) {
+             t.WholeFiles(t.form->AdvOfficePageOther, false, false, true);
+             t.form->PageControl2->setCurrentWidget(t.form->AdvOfficePageResults);
+         },
+         Set({TC_into_Unicode})},
         {"filter only", [](RunSettings &t) { t.Filter(t.form->RadioButtonCopyTo); }, Set({})},
     };
     for (const Case &c : cases) {
@@ -484,6 +502,74 @@ TEST_F(RunSettings, TheControlsGiveTheOperationSet)
         EXPECT_TRUE(Accepted()) << c.name << ": " << notifier.texts().join(u'|').toStdString();
         EXPECT_EQ(form->conversion_actions.Bits(), c.expected.Bits()) << c.name;
     }
+}
+
+TEST_F(RunSettings, TheChosenPagesMakeTheSetWhicheverPageIsShownAndAfterARestart)
+{
+    struct Case {
+        const char *name;
+        std::function<void(RunSettings &)> choose;
+        TSetOfTFileConvertType expected;
+    };
+    const Case cases[] = {
+        {"code page 1251 on the non-Unicode page", [](RunSettings &t) {
+             t.WholeFiles(t.form->AdvOfficePagePreUnicode, false, false, true);
+             t.form->RadioCodepageConvert->setChecked(true);
+             t.form->ComboBoxWinCodepage->setCurrentIndex(2);
+         },
+         Set({TC_from_Codepage, TC_into_Unicode})},
+        {"mark-up removal", [](RunSettings &t) {
+             t.WholeFiles(t.form->AdvOfficePageMarkup, true, false, false);
+             t.form->RadioButtonRemoveTags->setChecked(true);
+         },
+         Set({TC_adding_TXT, TC_clearing_Markup})},
+        {"extraction", [](RunSettings &t) {
+             t.Convert(t.form->TabSheetExtract);
+             t.form->ElEditExtractBegin->setText(QStringLiteral("<p>"));
+             t.form->ElEditExtractEnd->setText(QStringLiteral("</p>"));
+         },
+         Set({TC_extracting})},
+    };
+    // What is shown when OK is pressed: the page chosen, the results page (as
+    // after a run), the files page; and the same after a restart.
+    const struct {
+        const char *name;
+        std::function<void(RunSettings &)> before;
+    } situations[] = {
+        {"as chosen", [](RunSettings &) {}},
+        {"results shown", [](RunSettings &t) { t.form->PageControl2->setCurrentWidget(t.form->AdvOfficePageResults); }},
+        {"after a restart", [](RunSettings &t) { t.Restart(); }},
+        {"after a restart, results shown", [](RunSettings &t) {
+             t.form->PageControl2->setCurrentWidget(t.form->AdvOfficePageResults);
+             t.Restart();
+         }},
+    };
+    for (const Case &c : cases) {
+        for (const auto &situation : situations) {
+            SCOPED_TRACE(std::string(c.name) + ", " + situation.name);
+            NewForm();
+            c.choose(*this);
+            situation.before(*this);
+            EXPECT_TRUE(Accepted()) << notifier.texts().join(u'|').toStdString();
+            EXPECT_EQ(form->conversion_actions.Bits(), c.expected.Bits());
+        }
+    }
+    // The code page chosen before the restart is the one the engine converts with.
+    NewForm();
+    cases[0].choose(*this);
+    form->ElComboBoxDOStoANSIChange();
+    Restart();
+    EXPECT_EQ(engine().WinCodepageConvert(), 1251);
+}
+
+TEST_F(RunSettings, AConversionThatChoosesNothingIsRefused)
+{
+    NewForm();
+    WholeFiles(form->AdvOfficePageNone, false, false, false);
+    EXPECT_FALSE(Accepted());
+    ASSERT_EQ(notifier.notices.size(), 1);
+    EXPECT_TRUE(notifier.notices[0].text.contains(QString::fromUtf16(NoConversionChosenText)));
+    EXPECT_EQ(notifier.summary(), nullptr);
 }
 
 TEST_F(RunSettings, TheTXTQuestionSetsForceTXTRegardless)
@@ -863,7 +949,7 @@ TEST_F(RunSettings, TheSummaryCountsTheFilesAndNamesFilterAndConversion)
                                 Format(MVIncludingNInSubFolders, {1.0}) + CR))
         << text.toStdString();
     EXPECT_TRUE(text.contains(CR + QStringLiteral("-- ") + MVFilters + MVNone + CR)) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(CR + QString(MVConversion) + MVIntoUnicode + QStringLiteral(", ") + MVAddingTXT + QStringLiteral(", ") +
+    EXPECT_TRUE(text.endsWith(CR + QString(MVConversion) + MVIntoUnicode + u',' + MVAddingTXT + u',' +
                               MVCurlyQuotesAndDashes + u'?'))
         << text.toStdString();
 }

@@ -70,9 +70,9 @@ TEST(RunSummary, SubFolderCountAndFilterParts)
 TEST(RunSummary, OperationListInMemberOrder)
 {
     EXPECT_EQ(ConvertTypeListText(TSetOfTFileConvertType{TC_curlies_and_dashes, TC_into_Unicode, TC_adding_TXT}, u'_'),
-              QString(MVIntoUnicode) + QStringLiteral(", ") + MVAddingTXT + QStringLiteral(", ") + MVCurlyQuotesAndDashes);
+              QString(MVIntoUnicode) + u',' + MVAddingTXT + u',' + MVCurlyQuotesAndDashes);
     EXPECT_EQ(ConvertTypeListText(TSetOfTFileConvertType{TC_from_Codepage, TC_into_Unicode}, u'_'),
-              QString(MVCodepageChange) + QStringLiteral(", ") + MVIntoUnicode + QStringLiteral(" (") + MVUnicode + u')');
+              QString(MVCodepageChange) + u',' + MVIntoUnicode + QStringLiteral(" (") + MVUnicode + u')');
     EXPECT_EQ(ConvertTypeListText(TSetOfTFileConvertType{TC_from_Codepage}, u'_'),
               QString(MVCodepageChange) + QStringLiteral(" (") + MVSingleByteFormat + u')');
     EXPECT_EQ(ConvertTypeListText(TSetOfTFileConvertType{TC_MWU_Underscoring}, u'&'),

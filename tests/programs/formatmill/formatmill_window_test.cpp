@@ -17,6 +17,7 @@
 #include "shell/form_controls.h"
 #include "spreadsheet/XLSReader.h"
 #include "testsupport.h"
+#include "unprivileged_run.h"
 #include "tests/programs/formatmill/pdf_fixture.h"
 
 #include <QAbstractButton>
@@ -121,7 +122,18 @@ QMap<QString, QByteArray> Snapshot(const QString &folder)
     return files;
 }
 
-void KeyUp(QWidget *target, int key)
+// A key pressed and let go over the widget.
+void KeyStroke(QWidget *target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+// Only the release of a key, as this window gets it when the press closed
+// another dialog.
+void KeyRelease(QWidget *target, int key)
 {
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
@@ -350,7 +362,7 @@ TEST_F(FormatmillWindow, CaptionsAndDefaultsAreThoseOfANewUser)
 
     EXPECT_EQ(f.ELFilterCombo->count(), 5);
     EXPECT_EQ(f.ELFilterCombo->itemText(2), QStringLiteral("Web files (*.xml;*.htm;*.html)"));
-    EXPECT_EQ(f.ELFilterCombo->currentText(), QStringLiteral("*.*"));
+    EXPECT_EQ(f.ELFilterCombo->currentText(), QStringLiteral("All files (*.*)"));
     EXPECT_EQ(f.ElFolderNameEditSource->Text(), QString());
     EXPECT_EQ(f.ElFileNameEditConversionFile->Text(), UserReadWriteFolder() + QStringLiteral("/convert.txt"));
     // "c:\temp" of old becomes a folder among the user's documents.
@@ -720,38 +732,15 @@ TEST_F(FormatmillWindow, FilterListsComeFromTheUsersFolder)
     QFile::remove(xmlList);
 }
 
-TEST_F(FormatmillWindow, EscapeAsksAndOnlyYesThenNoEndsTheProgram)
+TEST_F(FormatmillWindow, EscapeWhileIdleAsksNothing)
 {
-    struct Case {
-        int first, second;
-        int panic;
-        int terminations;
-    };
-    const Case cases[] = {
-        {nbNo, 0, 0, 0},
-        {nbYes, nbYes, 1, 0},
-        {nbYes, nbNo, 3, 1},
-    };
     TFormTextConvert &f = Open();
-    for (const Case &c : cases) {
-        panic_mode = 0;
-        terminations = 0;
-        notifier.answer = [&c](const TNotice &n) {
-            if (n.text == QString(MVEscapePressed))
-                return c.first;
-            if (n.text == QString(MVFinishThisFolderFirst))
-                return c.second;
-            return 0;
-        };
-        // Escape let go over a control of the window counts, once.
-        KeyUp(f.ElComboBoxAntes->lineEdit(), Qt::Key_Escape);
-        EXPECT_EQ(panic_mode.load(), c.panic);
-        EXPECT_EQ(terminations, c.terminations);
-    }
-    // Other keys are the controls' own.
-    notifier.notices.clear();
-    KeyUp(f.ElComboBoxAntes->lineEdit(), Qt::Key_A);
+    KeyStroke(f.ElComboBoxAntes->lineEdit(), Qt::Key_Escape);
+    KeyRelease(f.ButtonOK, Qt::Key_Escape);
+    KeyStroke(f.ElComboBoxAntes->lineEdit(), Qt::Key_A);
     EXPECT_TRUE(notifier.notices.isEmpty());
+    EXPECT_EQ(panic_mode.load(), 0);
+    EXPECT_EQ(terminations, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -1002,7 +991,7 @@ TEST_F(FormatmillWindow, TwoSourcesOfOneOutputNameNeverReplaceEachOther)
         const QString second = folder + QStringLiteral("/sample (2).txt");
         const QString doc = corpus + QStringLiteral("/sample.doc");
         const QStringList expected{
-            intoTarget ? Format(MVXconverted_equalsY, {Quoted(doc), Quoted(first)}) : Format(MVXconverted, {Quoted(doc)}),
+            Format(MVXconverted_equalsY, {Quoted(doc), Quoted(first)}),
             Format(MVXconverted_equalsY, {Quoted(corpus + QStringLiteral("/sample.docx")), Quoted(second)}) +
                 Format(QString::fromUtf16(RenamedOutputNote), {Quoted(first)}),
             Format(MVAllNmanyProcessed, {2.0})};
@@ -1087,6 +1076,71 @@ TEST_F(FormatmillWindow, FilteredFilesAreDeletedAndNotConverted)
     EXPECT_EQ(ScratchDir::read(corpus + QStringLiteral("/sub/keep2.txt")), QByteArray("color again\r\n"));
 }
 
+TEST_F(FormatmillWindow, AFilterOnlyRunEndsOnItsResultsAndClearsWhatTheLastRunLeft)
+{
+    dir.write(QStringLiteral("corpus/drop.txt"), "a text marked SPAM here");
+    dir.write(QStringLiteral("corpus/keep.txt"), "a normal text");
+    TFormTextConvert &f = Open();
+    Source(f, corpus, QStringLiteral("*.txt"));
+    f.PageControl1->setCurrentWidget(f.TabSheetFilters);
+    f.CheckBoxFilter->click();
+    f.ElComboBoxContaining->setEditText(QStringLiteral("SPAM"));
+    f.RadioButtonCopyTo->click();
+    f.ElFolderNameEditCopyOrMove->SetText(out);
+    f.ButtonOK->click();
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheetConversion);
+    EXPECT_EQ(f.PageControl2->currentWidget(), f.AdvOfficePageResults);
+    EXPECT_EQ(ResultLines(f).last(), Format(MVNmanyProcessedOutOfNmany, {1.0, 2.0}));
+    EXPECT_EQ(f.StatusText->text(), QStringLiteral("2"));
+    EXPECT_TRUE(f.Label5->text().isEmpty());
+    // A folder with nothing in it: the closing line says none was found,
+    // and the last run's count is gone.
+    QDir().mkpath(dir.file(QStringLiteral("empty")));
+    f.PageControl1->setCurrentWidget(f.TabSheetFiles);
+    Source(f, dir.file(QStringLiteral("empty")), QStringLiteral("*.txt"));
+    f.ButtonOK->click();
+    EXPECT_EQ(ResultLines(f), QStringList{QString::fromUtf16(NoFilesFoundText)});
+    EXPECT_EQ(f.StatusText->text(), QStringLiteral("0"));
+}
+
+TEST_F(FormatmillWindow, AFolderAfterASingleFileGetsItsMaskBack)
+{
+    dir.write(QStringLiteral("corpus/a.txt"), "colour one");
+    dir.write(QStringLiteral("corpus/b.txt"), "colour two");
+    TFormTextConvert &f = Open();
+    Source(f, corpus + QStringLiteral("/a.txt"), QStringLiteral("*.txt"));
+    ChooseOneChange(f, QStringLiteral("colour"), QStringLiteral("color"), true);
+    f.ButtonOK->click();
+    EXPECT_EQ(f.ELFilterCombo->currentText(), QStringLiteral("a.txt"));
+    EXPECT_EQ(ResultLines(f).last(), QString(MVFileSuccessfullyProcessed));
+    f.PageControl1->setCurrentWidget(f.TabSheetFiles);
+    f.ElFolderNameEditSource->SetText(corpus);
+    f.ButtonOK->click();
+    EXPECT_EQ(f.ELFilterCombo->currentText(), QStringLiteral("*.txt"));
+    EXPECT_EQ(f.FileAndDirIterator1.FilesFound(), 2);
+}
+
+TEST_F(FormatmillWindow, AFolderThatCannotBeReadGetsAResultsLine)
+{
+    if (::geteuid() == 0) {
+        testsupport::ExpectThisTestPassesUnprivileged();
+        return;
+    }
+    dir.write(QStringLiteral("corpus/a.txt"), "colour one");
+    dir.write(QStringLiteral("corpus/locked/b.txt"), "colour two");
+    const QString locked = corpus + QStringLiteral("/locked");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    TFormTextConvert &f = Open();
+    Source(f, corpus, QStringLiteral("*.txt"));
+    ChooseOneChange(f, QStringLiteral("colour"), QStringLiteral("color"), true);
+    f.ButtonOK->click();
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(ResultLines(f).contains(
+        Format(QString::fromUtf16(SkippedFolderLine), {Quoted(locked), QStringLiteral("cannot read the folder")})))
+        << ResultLines(f).join(u'|').toStdString();
+    EXPECT_EQ(ResultLines(f).last(), QString(MVFileSuccessfullyProcessed));
+}
+
 TEST_F(FormatmillWindow, WordExcelAndPdfFilesBecomeTexts)
 {
     QDir().mkpath(corpus);
@@ -1166,10 +1220,14 @@ TEST_F(FormatmillWindow, AfterStopOrEscapeEverySourceIsWholeAndNoWorkingFileIsLe
 {
     struct Case {
         const char *how;
-        int escapeSecond;  // 0: the Stop button
-        int terminations;
+        int escapeFirst;   // 0: the Stop button
+        int escapeSecond;
+        int converted;     // of the six, all in one folder
     };
-    const Case cases[] = {{"Stop", 0, 0}, {"Escape, Yes, Yes", nbYes, 0}, {"Escape, Yes, No", nbNo, 1}};
+    const Case cases[] = {{"Stop", 0, 0, 2},
+                          {"Escape, No: the run goes on", nbNo, 0, 6},
+                          {"Escape, Yes, Yes: this folder is finished", nbYes, nbYes, 6},
+                          {"Escape, Yes, No: it stops after this file", nbYes, nbNo, 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
         ScratchDir corpusDir;
@@ -1183,7 +1241,7 @@ TEST_F(FormatmillWindow, AfterStopOrEscapeEverySourceIsWholeAndNoWorkingFileIsLe
         terminations = 0;
         notifier.answer = [&c](const TNotice &n) {
             if (n.text == QString(MVEscapePressed))
-                return int(nbYes);
+                return c.escapeFirst;
             if (n.text == QString(MVFinishThisFolderFirst))
                 return c.escapeSecond;
             return 0;
@@ -1192,14 +1250,16 @@ TEST_F(FormatmillWindow, AfterStopOrEscapeEverySourceIsWholeAndNoWorkingFileIsLe
         Source(f, corpusDir.path(), QStringLiteral("*.txt"));
         ChooseOneChange(f, QStringLiteral("colour"), QStringLiteral("color"), false);
         ActAfterFiles(f, 2, [&f, &c] {
-            if (c.escapeSecond == 0)
+            if (c.escapeFirst == 0)
                 f.ButtonStop->click();
             else
-                KeyUp(f.ButtonOK, Qt::Key_Escape);
+                KeyStroke(f.ButtonOK, Qt::Key_Escape);
         });
         f.ButtonOK->click();
-        EXPECT_EQ(ResultLines(f).last(), Format(MVNmanyProcessedOutOfNmany, {2.0, 6.0}));
-        EXPECT_EQ(terminations, c.terminations);
+        EXPECT_EQ(ResultLines(f).last(), c.converted == 6 ? Format(MVAllNmanyProcessed, {6.0})
+                                                          : Format(MVNmanyProcessedOutOfNmany, {2.0, 6.0}));
+        // Escape never ends the program.
+        EXPECT_EQ(terminations, 0);
         const auto now = Snapshot(corpusDir.path());
         EXPECT_EQ(now.keys(), originals.keys());
         int converted = 0;
@@ -1211,7 +1271,7 @@ TEST_F(FormatmillWindow, AfterStopOrEscapeEverySourceIsWholeAndNoWorkingFileIsLe
                 ++converted;
             }
         }
-        EXPECT_EQ(converted, 2);
+        EXPECT_EQ(converted, c.converted);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         form.reset();
         // The settings are saved as the window goes.

@@ -26,7 +26,7 @@ TEST(WindowText, ProgressRoundsHalvesToEven)
 TEST(WindowText, ClosingLine)
 {
     EXPECT_EQ(ClosingLineText(1, 1), QString(MVFileSuccessfullyProcessed));
-    EXPECT_EQ(ClosingLineText(0, 0), Format(MVAllNmanyProcessed, {0.0}));
+    EXPECT_EQ(ClosingLineText(0, 0), QString::fromUtf16(NoFilesFoundText));
     EXPECT_EQ(ClosingLineText(4, 4), Format(MVAllNmanyProcessed, {4.0}));
     EXPECT_EQ(ClosingLineText(2, 5), Format(MVNmanyProcessedOutOfNmany, {2.0, 5.0}));
 }

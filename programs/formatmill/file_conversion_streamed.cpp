@@ -1,0 +1,277 @@
+// The engine's conversion of a large text in pieces: the members of
+// TFormatmill that read a file piece by piece, run the steps that change
+// each character or line on its own, and write the output as they go.
+//
+// The output is byte for byte what the whole-text conversion saves: the same
+// encoding decision, every line break made CR LF (the reader's lines), the
+// blanks and control characters at both ends of the text trimmed, a CR LF
+// after the last line, and a NUL inside refused. A piece ends just after a
+// line feed (or at the end of the file), which in UTF-8, UTF-16 and every
+// code page offered splits no character, no CR LF and no composed sequence.
+
+#include "programs/formatmill/file_conversionU.h"
+#include "programs/formatmill/conversion_failure_reasons.h"
+
+#include "outside/code_pages.h"
+#include "outside/file_utils.h"
+#include "outside/my_string_functions.h"
+#include "outside/myfilehandling.h"
+#include "outside/mykpsmall.h"
+
+#include <QDir>
+#include <QtEndian>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Where the piece ends: just after the last line feed of the bytes, or -1
+// when they hold none. UTF-16 line feeds are taken only at even offsets.
+qsizetype endOfLastLine(const QByteArray &bytes, TTextFileEncodingKind kind)
+{
+    if (kind == TTextFileEncodingKind::UTF16LE || kind == TTextFileEncodingKind::UTF16BE) {
+        const bool little = kind == TTextFileEncodingKind::UTF16LE;
+        for (qsizetype at = (bytes.size() & ~qsizetype(1)) - 2; at >= 0; at -= 2) {
+            const char first = bytes[at];
+            const char second = bytes[at + 1];
+            if (little ? (first == '\n' && second == 0) : (first == 0 && second == '\n'))
+                return at + 2;
+        }
+        return -1;
+    }
+    const qsizetype lf = bytes.lastIndexOf('\n');
+    return lf < 0 ? -1 : lf + 1;
+}
+
+QString decodedPiece(QByteArrayView bytes, TTextFileEncodingKind kind, uint32_t codePage)
+{
+    switch (kind) {
+    case TTextFileEncodingKind::UTF16LE:
+    case TTextFileEncodingKind::UTF16BE: {
+        QString text(bytes.size() / 2, Qt::Uninitialized);
+        if (kind == TTextFileEncodingKind::UTF16LE)
+            qFromLittleEndian<char16_t>(bytes.data(), text.size(), text.data());
+        else
+            qFromBigEndian<char16_t>(bytes.data(), text.size(), text.data());
+        return text;
+    }
+    case TTextFileEncodingKind::UTF8:
+        return QString::fromUtf8(bytes);
+    case TTextFileEncodingKind::EightBit:
+        break;
+    }
+    return MultiByteToWideChar(codePage, 0, bytes);
+}
+
+// The bytes of the text in the encoding (without its mark); UTF-16 copied
+// as a block, the rest as the reader writes it.
+QByteArray encodedPiece(const QString &text, const TTextFileEncoding &encoding)
+{
+    if (!encoding.isUtf16()) {
+        TTextFileEncoding withoutMark = encoding;
+        withoutMark.byteOrderMark = false;
+        return TPossiblyDodgyTextStringlist::EncodedText(text, withoutMark);
+    }
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    if (encoding.kind == TTextFileEncodingKind::UTF16LE)
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data());
+    else
+        qToBigEndian<char16_t>(text.utf16(), text.size(), bytes.data());
+    return bytes;
+}
+
+// The text with every line break (CR LF, a lone CR, a lone LF) made CR LF,
+// as the reader's lines give it back.
+QString withCRLFLineEnds(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    const qsizetype size = text.size();
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') {
+            ++i;
+            continue;
+        }
+        out.append(text.mid(copied, i - copied));
+        out.append(QStringLiteral("\r\n"));
+        copied = i + 1;
+    }
+    out.append(text.mid(copied));
+    return out;
+}
+
+bool trimmedAway(QChar c) { return c.unicode() <= 0x20; }
+
+// The text of the pieces as the whole-text save gives it: the blanks and
+// control characters at the start go, those at the end are held back until
+// more text follows them (and dropped when none does), and a NUL anywhere
+// but in what the ends lose makes the text no text.
+class TTrimmedPieces {
+public:
+    // The part of the piece that can be written now; false on a NUL inside.
+    bool take(QString piece, QString &ready)
+    {
+        ready.clear();
+        qsizetype first = 0;
+        if (!started_) {
+            while (first < piece.size() && trimmedAway(piece[first]))
+                ++first;
+            if (first == piece.size())
+                return true;
+            started_ = true;
+        }
+        qsizetype last = piece.size();
+        while (last > first && trimmedAway(piece[last - 1]))
+            --last;
+        if (last == first) {
+            held_ += QStringView(piece).mid(first);
+            return true;
+        }
+        const QStringView body = QStringView(piece).mid(first, last - first);
+        if (held_.contains(QChar(0)) || body.contains(QChar(0)))
+            return false;
+        ready = held_ + body.toString();
+        held_ = QStringView(piece).mid(last).toString();
+        return true;
+    }
+    bool started() const { return started_; }
+
+private:
+    bool started_ = false;
+    QString held_;
+};
+
+}  // namespace
+
+bool TFormatmill::ConvertedInPieces(TSetOfTFileConvertType conv_actions) const
+{
+    static const TSetOfTFileConvertType pieceByPiece{TC_from_Unix,   TC_from_Codepage,      TC_into_Unicode,
+                                                     TC_adding_TXT,  TC_curlies_and_dashes, TC_Replace_chars};
+    if ((conv_actions.Bits() & ~pieceByPiece.Bits()) != 0)
+        return false;
+    return HeaderToCut.isEmpty() && !fcut_double_crlf && !fcut_space;
+}
+
+bool TFormatmill::streamedConversion(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
+                                     TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
+{
+    QFile in;
+    if (!OpenNamedFile(in, fullname, QIODevice::ReadOnly))
+        return failed(why_not_converted::cannotRead + in.errorString());
+    const qint64 total = in.size();
+    if (total == 0)
+        return failed(why_not_converted::noText);
+    const TTextFileEncoding encoding = DecideTextFileEncoding(in, 0, TTextFileUse::RoundTrip);
+    if (!in.seek(encoding.markBytes()))
+        return failed(why_not_converted::cannotRead + in.errorString());
+
+    // Step 6 on 8-bit text reads its bytes in the code page; other texts are
+    // Unicode already (as in ConvertCodepage).
+    uint32_t readPage = encoding.codePage;
+    if (conv_actions.Contains(TC_from_Codepage)) {
+        const uint32_t codePage = fWinCodepageConvert;
+        if (codePage != 0 && IsValidCodePage(codePage)) {
+            SaveInUnicode = true;
+            if (encoding.kind == TTextFileEncodingKind::EightBit)
+                readPage = codePage;
+        }
+    }
+    if (conv_actions.Contains(TC_into_Unicode))
+        SaveInUnicode = true;
+    const TTextFileEncoding written = SaveInUnicode ? TTextFileEncoding::Unicode() : encoding;
+    const bool lineSteps = (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes) ||
+                           (conv_actions.Contains(TC_Replace_chars) && Steps.ReplaceChars);
+
+    MyYieldProcess();
+    // The text is found to be no text only as it is read, once the target
+    // folder is made: the folders made for it go again then.
+    QStringList foldersMade;
+    if (ConvertToOtherDir)
+        for (QString folder = QDir::cleanPath(outputFolder(sourceName, head_dir, alternate_dir));
+             !folder.isEmpty() && !NamedFileExists(folder) && !foldersMade.contains(folder);
+             folder = QFileInfo(folder).absolutePath())
+            foldersMade.append(folder);
+    const QString name = savedName(sourceName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
+    if (name.isEmpty())
+        return false;
+    QString why;
+    const bool ok = savedAs(name, [&](const QString &to, QString &error) {
+        const bool ok = SaveFileAtomically(
+            to,
+            [&](QIODevice &out) {
+                auto put = [&](const QString &text) {
+                    const QByteArray bytes = encodedPiece(SaveInUnicode ? EnsurePrecomposed(text) : text, written);
+                    return out.write(bytes) == bytes.size();
+                };
+                if (written.byteOrderMark) {
+                    const QByteArray mark = TPossiblyDodgyTextStringlist::EncodedText(QString(), written);
+                    if (out.write(mark) != mark.size())
+                        return false;
+                }
+                TTrimmedPieces trimmed;
+                QByteArray pending;
+                QString ready;
+                while (!pending.isEmpty() || !in.atEnd()) {
+                    const QByteArray more = in.read(StreamingPieceBytes);
+                    if (!more.isEmpty())
+                        pending.append(more);
+                    else if (!in.atEnd()) {
+                        why = why_not_converted::cannotRead + in.errorString();
+                        return false;
+                    }
+                    qsizetype cut = in.atEnd() ? pending.size() : endOfLastLine(pending, encoding.kind);
+                    if (cut < 0)
+                        continue;  // one line longer than a piece: read on
+                    // The piece with its line ends as the reader's lines give
+                    // them, through the steps that work on each line alone
+                    // (which read and store the reader's text).
+                    QString piece = decodedPiece(QByteArrayView(pending).first(cut), encoding.kind, readPage);
+                    pending.remove(0, cut);
+                    if (lineSteps) {
+                        plain.StoreTextDirect(piece);
+                        if (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes)
+                            Steps.StraightenQuotes(*this);
+                        if (conv_actions.Contains(TC_Replace_chars) && Steps.ReplaceChars)
+                            Steps.ReplaceChars(*this);
+                        piece = plain.Text();
+                    } else {
+                        piece = withCRLFLineEnds(piece);
+                    }
+                    if (!trimmed.take(std::move(piece), ready)) {
+                        why = why_not_converted::holdsNul;
+                        return false;
+                    }
+                    if (!ready.isEmpty() && !put(ready))
+                        return false;
+                    const qint64 done = in.pos() - pending.size();
+                    if (fOnProgress)
+                        fOnProgress(int32_t(done >> 10), int32_t(total >> 10));
+                    MyYieldProcess();
+                    // A stop ends a file that is not yet read through.
+                    if (panic_mode != 0 && (!pending.isEmpty() || !in.atEnd())) {
+                        why = why_not_converted::stopped;
+                        return false;
+                    }
+                }
+                plain.Clear();
+                if (!trimmed.started()) {
+                    why = why_not_converted::nothingLeft;
+                    return false;
+                }
+                return put(QStringLiteral("\r\n"));
+            },
+            &error);
+        plain.Clear();
+        return ok;
+    });
+    if (!ok)
+        for (const QString &folder : foldersMade)
+            QDir().rmdir(folder);
+    // A text found to be no text, or a stop, is a reason of its own, not a
+    // failure to write.
+    return ok || why.isEmpty() ? ok : failed(why);
+}

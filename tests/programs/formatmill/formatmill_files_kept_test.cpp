@@ -1,0 +1,241 @@
+// Every writing operation of the batch converter, run over the hostile tree:
+// each conversion step in copy and over-write mode, each import, and the
+// filter's delete, move and copy. Each row says what the operation may
+// create, change or remove; anything else it does to the tree fails the row
+// and names the entry.
+
+#include "programs/formatmill/file_conversionU.h"
+#include "programs/formatmill/file_conversion_steps.h"
+#include "programs/formatmill/formatmill_imports.h"
+#include "spreadsheet/XLSReader.h"
+
+#include "file_tree_check.h"
+#include "outside/myfilehandling.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using testsupport::HostileTree;
+using testsupport::ScratchDir;
+using testsupport::TreeAllowance;
+using testsupport::TreeChange;
+using testsupport::TreeChangeKind;
+
+namespace {
+
+// The files of the tree that are texts a run may over-write when it is
+// asked to over-write what the mask *.* names below the tree: neither the
+// documents, the binary file, the empty file, the read-only file nor any
+// link is among them.
+const QByteArrayList keptTextsMayChange = {"a.txt",      "caf\xE9.txt", "two words.txt", "-n.txt",   "utf8.txt",
+                                           "cp1251.txt", "sub/utf8.txt", "x",            "x.lst",    "conc",
+                                           "conc.cnc",   "copy/a.txt",   "copy/x.lst"};
+
+enum class KeptMode { Copy, OverWrite };
+
+struct KeptConversionRow {
+    const char *what;
+    TSetOfTFileConvertType actions;
+    KeptMode mode;
+    // Settings the step needs, given the scratch folder outside the tree for
+    // the files it reads (instructions, entities).
+    std::function<void(TFormatmill &, const ScratchDir &)> settings;
+    TreeAllowance allowed;
+    // Entries that must be there afterwards, created by the run.
+    QByteArrayList mustCreate;
+};
+
+// The tree's files handed to the engine as the window's run hands them: as
+// the iterator gathers them with the mask *.*. Copies go into copy/, which a
+// run walking sub-folders would take as sources, so a copying run stays in
+// the tree's own folder.
+void ConvertTreeFiles(TFormatmill &engine, const HostileTree &tree, TSetOfTFileConvertType actions, KeptMode mode)
+{
+    TFileAndDirIterator files;
+    files.HeadDir = tree.folder();
+    files.FileMask = QStringLiteral("*.*");
+    files.IncludeSubFolders = mode == KeptMode::OverWrite;
+    const QString target = tree.folder() + QStringLiteral("/copy");
+    files.OnProcessingAFile = [&](const QString &name, const TMySearchRec &) {
+        engine.ConvertedAFile(name, tree.folder(), target, 250, 0, actions, true, mode == KeptMode::Copy);
+    };
+    engine.StartRun();
+    files.IterateFindingFiles();
+    files.ProcessAllFilesFound();
+}
+
+void OneChange(TFormatmill &engine, const ScratchDir &)
+{
+    ASSERT_TRUE(engine.TranslationOneOffStringsProcessed(QStringLiteral("words"), QStringLiteral("terms"), true,
+                                                         false, false, false, false, false));
+    ASSERT_TRUE(engine.PreparedForConversion());
+}
+
+void Instructions(TFormatmill &engine, const ScratchDir &outside)
+{
+    const QString file = outside.write(QStringLiteral("convert.txt"), "\"words\" -> \"terms\"\r\n\"line\" -> \"row\"\r\n");
+    ASSERT_TRUE(engine.TranslationFileProcessed(file, TC_multiple_changes));
+    ASSERT_TRUE(engine.PreparedForConversion());
+}
+
+void Numbering(TFormatmill &engine, const ScratchDir &)
+{
+    engine.inserting_para_numbers = true;
+    engine.numbering_specs.template_ = QStringLiteral("<p #>");
+    engine.numbering_specs.at_para_start = true;
+}
+
+void NoSettings(TFormatmill &, const ScratchDir &) {}
+
+std::vector<KeptConversionRow> TextStepRows()
+{
+    struct Step {
+        const char *what;
+        TSetOfTFileConvertType actions;
+        std::function<void(TFormatmill &, const ScratchDir &)> settings;
+        bool copyOnly = false;
+        bool mayMakeNothing = false;
+    };
+    const Step steps[] = {
+        {"Unix line ends", {TC_from_Unix}, NoSettings},
+        {"code page 1251", {TC_from_Codepage}, [](TFormatmill &e, const ScratchDir &) { e.SetWinCodepageConvert(1251); }},
+        {"one change", {TC_one_change}, OneChange},
+        {"instruction file", {TC_multiple_changes}, Instructions},
+        {"replace characters", {TC_Replace_chars},
+         [](TFormatmill &e, const ScratchDir &) {
+             e.CharsToReplace = QString::fromUtf8("\xC3\xA9");
+             e.ReplacementChar = u'e';
+         }},
+        {"into Unicode", {TC_into_Unicode}, NoSettings},
+        {"HTML entities", {TC_from_HTML_entities}, NoSettings},
+        {"column-tagged input", {TC_from_columned_text},
+         [](TFormatmill &e, const ScratchDir &) { e.ColumnTaggedTemplate = {{QStringLiteral("w"), 1}}; }, false, true},
+        {"chunk extraction", {TC_extracting},
+         [](TFormatmill &e, const ScratchDir &) {
+             e.ExtractBegin = QStringLiteral("second");
+             e.ExtractEnd = QStringLiteral("line");
+             e.ExtractChunkMarker = QStringLiteral("chunk");
+         },
+         false, true},
+        {"lemmatising", {TC_lemmatising}, NoSettings},
+        {"removing mark-up", {TC_clearing_Markup}, NoSettings},
+        {"adding .txt", {TC_adding_TXT, TC_into_Unicode},
+         [](TFormatmill &e, const ScratchDir &) { e.force_TXT_regardless = true; }},
+        {"XML simplification", {TC_XML_simplify},
+         [](TFormatmill &e, const ScratchDir &) {
+             e.XML_Simplication = {QStringLiteral("<w"), QStringLiteral(">"), {QStringLiteral("id=")}};
+         }},
+        {"swapping tag and word", {TC_swapping_tag_and_word}, NoSettings},
+        {"word_TAG to <TAG>word", {TC_COCOA_To_Tag_Word}, NoSettings},
+        {"word_TAG to word<TAG>", {TC_COCOA_To_Word_Tag}, NoSettings},
+        {"quotes and dashes", {TC_curlies_and_dashes}, NoSettings},
+        {"removing line breaks", {TC_RemovingLineBreaks},
+         [](TFormatmill &e, const ScratchDir &) { e.ParaGraphMarker = QStringLiteral("\r\n\r\n"); }},
+        {"numbering", {TC_one_change, TC_InsertingParaNumbers}, Numbering},
+        {"scrambling", {TC_encrypting}, [](TFormatmill &e, const ScratchDir &) { e.Encrypt_Str = QStringLiteral("key"); },
+         true},
+        {"subtitle timing", {TC_SRT_TRanscripts}, NoSettings},
+        {"multi-word units", {TC_MWU_Underscoring},
+         [](TFormatmill &e, const ScratchDir &) { e.MWU_UnderscoreList = {QStringLiteral("second line")}; }},
+    };
+    std::vector<KeptConversionRow> rows;
+    for (const Step &step : steps) {
+        const QByteArray made = step.actions.Contains(TC_encrypting) ? "copy/utf8.MVencrypted" : "copy/utf8.txt";
+        rows.push_back({step.what, step.actions, KeptMode::Copy, step.settings, {{"copy/*"}, {}, {}},
+                        step.mayMakeNothing ? QByteArrayList{} : QByteArrayList{made}});
+        if (!step.copyOnly)
+            rows.push_back({step.what, step.actions, KeptMode::OverWrite, step.settings, {{}, keptTextsMayChange, {}}, {}});
+    }
+    return rows;
+}
+
+std::vector<KeptConversionRow> ImportRows()
+{
+    // a.doc, a.xls and a.pdf stand beside the user's a.txt; b.doc and b.docx
+    // both make b.txt.
+    return {
+        {"Word and spreadsheet import", {TC_from_Word_or_Excel}, KeptMode::Copy, NoSettings,
+         {{"copy/a (2).txt", "copy/a (3).txt", "copy/b.txt", "copy/b (2).txt"}, {}, {}},
+         {"copy/a (2).txt", "copy/a (3).txt", "copy/b.txt", "copy/b (2).txt"}},
+        {"Word and spreadsheet import", {TC_from_Word_or_Excel}, KeptMode::OverWrite, NoSettings,
+         {{"a (2).txt", "a (3).txt", "b.txt", "b (2).txt"}, {}, {}}, {"a (2).txt", "a (3).txt", "b.txt", "b (2).txt"}},
+        {"PDF import", {TC_from_PDF}, KeptMode::Copy, NoSettings, {{"copy/a (2).txt"}, {}, {}}, {"copy/a (2).txt"}},
+        {"PDF import", {TC_from_PDF}, KeptMode::OverWrite, NoSettings, {{"a (2).txt"}, {}, {}}, {"a (2).txt"}},
+    };
+}
+
+void ExpectCreated(const QList<TreeChange> &changes, const QByteArrayList &wanted, const char *what)
+{
+    for (const QByteArray &name : wanted) {
+        const bool made = std::any_of(changes.begin(), changes.end(), [&](const TreeChange &c) {
+            return c.kind == TreeChangeKind::Created && c.path == name;
+        });
+        EXPECT_TRUE(made) << what << ": " << name.constData() << " was not written";
+    }
+}
+
+}  // namespace
+
+TEST(FormatmillFilesKept, EveryConversionTouchesOnlyWhatItMay)
+{
+    std::vector<KeptConversionRow> rows = TextStepRows();
+    for (KeptConversionRow &row : ImportRows())
+        rows.push_back(std::move(row));
+    for (const KeptConversionRow &row : rows) {
+        SCOPED_TRACE(std::string(row.what) + (row.mode == KeptMode::Copy ? ", copy" : ", over-write"));
+        ScratchDir scratch;
+        ScratchDir outside;
+        HostileTree tree(scratch);
+        tree.put("a.xls", ScratchDir::read(testsupport::dataFile(QStringLiteral("fm_import_sample.xls"))));
+        InstallXLSReader();
+        std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
+        InstallFormatmillImports(*engine);
+        row.settings(*engine, outside);
+        const QList<TreeChange> changes =
+            tree.expectOnlyTouches([&] { ConvertTreeFiles(*engine, tree, row.actions, row.mode); }, row.allowed);
+        ExpectCreated(changes, row.mustCreate, row.what);
+    }
+}
+
+TEST(FormatmillFilesKept, EveryFilterActionTouchesOnlyWhatItMay)
+{
+    // The filter looks for either text: utf8.txt, its link and "two words.txt"
+    // hold the first, the read-only file the second (which is copied, but
+    // neither deleted nor moved).
+    const QStringList searchStrings = {QStringLiteral("words"), QStringLiteral("read only")};
+    const QByteArrayList matching = {"utf8.txt", "link-to-utf8.txt", "two words.txt"};
+    const struct {
+        const char *what;
+        TFileFilterType action;
+        TreeAllowance allowed;
+        QByteArrayList mustCreate;
+    } rows[] = {
+        {"delete", TFdelete, {{}, {}, matching}, {}},
+        {"move", TFMove, {{"copy/*"}, {}, matching}, {"copy/utf8.txt", "copy/two words.txt"}},
+        {"copy", TFCopy, {{"copy/*"}, {}, {}}, {"copy/utf8.txt", "copy/readonly.txt"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir scratch;
+        HostileTree tree(scratch);
+        TFormatmill engine(true, true, 0, nullptr);
+        TFileAndDirIterator files;
+        files.HeadDir = tree.folder();
+        files.FileMask = QStringLiteral("*.*");
+        files.OnProcessingAFile = [&](const QString &name, const TMySearchRec &) {
+            engine.FilteredAFile(name, tree.folder() + QStringLiteral("/copy"), &searchStrings, QString(), {}, {}, {},
+                                 row.action, TFFP_anywhere, false, {}, false, true, false, false);
+        };
+        const QList<TreeChange> changes = tree.expectOnlyTouches(
+            [&] {
+                files.IterateFindingFiles();
+                files.ProcessAllFilesFound();
+            },
+            row.allowed);
+        ExpectCreated(changes, row.mustCreate, row.what);
+        // The user's older copy stays beside the new one.
+        EXPECT_EQ(tree.read("copy/a.txt"), QByteArray("An older copy the user keeps.\n"));
+    }
+}
