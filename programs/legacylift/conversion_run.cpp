@@ -106,6 +106,7 @@ void TConversionRun::Run(const QStringList &files, const QList<QPair<QString, QS
     view_ = &view;
     folders_ = folders;
     listed_.clear();
+    written_.clear();
     notConverted_ = 0;
     view.RunStarting();
     const int listed = int(files.size() + skipped.size());
@@ -168,22 +169,55 @@ void TConversionRun::NotConverted(const QString &name, const QString &why)
     view_->AddResult(name, why);
 }
 
-QString TConversionRun::DestinationOf(const QString &FileName, QString &Why) const
+QString TConversionRun::DestinationOf(const QString &FileName, QString &Why)
 {
     const QString destination =
         SavedNameOf(ConvertedFileDestination(FileName, folders_.copyTo, folders_.baseFolder, folders_.copyFolder),
                     list);
     // "copy to" keeps the old file whatever the folders are.
     if (folders_.copyTo && SameFile(destination, FileName)) {
-        Why = S("the copy would be written onto the old file");
+        Why = S("could not be written: the copy would be written onto the old file");
+        return QString();
+    }
+    const QString clash = ClashAt(FileName, destination);
+    if (!clash.isEmpty()) {
+        Why = S("not converted: ") + clash;
         return QString();
     }
     const QString folder = QFileInfo(destination).path();
     if (!MakeNamedFolder(folder)) {
-        Why = S("the folder ") + FileNameForDisplay(folder) + S(" cannot be made");
+        Why = S("could not be written: the folder ") + FileNameForDisplay(folder) + S(" cannot be made");
         return QString();
     }
     return destination;
+}
+
+QString TConversionRun::ClashAt(const QString &FileName, const QString &destination) const
+{
+    const QString madeFrom = written_.value(QDir::cleanPath(destination));
+    if (!madeFrom.isEmpty() && madeFrom != FileName)
+        return S("its copy would replace the copy of ") + FileNameForDisplay(madeFrom);
+    if (!NamedFileExists(destination) || SameFile(destination, FileName))
+        return QString();
+    // In place, a name the save gives the file (an extension added) belongs
+    // to another file, which the run converts in its own turn if it is old.
+    if (!folders_.copyTo)
+        return FileNameForDisplay(QFileInfo(destination).fileName()) + S(" exists");
+    // Below the copy folder, a copy an earlier run made may be made again;
+    // anything else there is the user's.
+    TMVStored_File_rec rec;
+    rec.filename = destination;
+    if (NamedFileIsRegular(destination) && IsAMorvelin32BitFile(rec))
+        return QString();
+    if (NamedFileIsRegular(destination) && OldFileKind(destination) < kFirstUnacceptedOldKind)
+        return S("its copy would replace the old file ") + FileNameForDisplay(destination);
+    return S("its copy would replace ") + FileNameForDisplay(destination) +
+           S(", which is not a converted file of the current format");
+}
+
+void TConversionRun::Written(const QString &FileName, const QString &destination)
+{
+    written_.insert(QDir::cleanPath(destination), FileName);
 }
 
 QString TConversionRun::CopyClash(const QStringList &files, const TConversionFolders &folders, QString &CopiedFile)
@@ -346,7 +380,7 @@ bool TConversionRun::ConvertedAndSaved(const QString &FileName, TListKind kind, 
         QString why;
         const QString destination = DestinationOf(FileName, why);
         if (destination.isEmpty()) {
-            failure_ = S("could not be written: ") + why;
+            failure_ = why;
             result = false;
         }
         std::vector<std::unique_ptr<Doc>> docs(size_t(std::max(n_dbase_lists, 1)));
@@ -364,6 +398,8 @@ bool TConversionRun::ConvertedAndSaved(const QString &FileName, TListKind kind, 
         }
         if (result)
             result = SaveFirstConverted(*docs.front(), destination, kind, tool);
+        if (result)
+            Written(FileName, destination);
     } catch (const ELegacyliftEventFailed &) {
         throw;
     } catch (const std::exception &e) {

@@ -21,6 +21,7 @@
 
 #include "outside/mdef.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -105,9 +106,12 @@ public:
              const QSet<QString> &zipMembers, const TConversionFolders &folders, TConversionRunView &view);
 
     // Where the file in hand is saved; its folder is made when missing.
-    // Empty, with Why saying so, when that folder cannot be made or the copy
-    // would land on the old file.
-    QString DestinationOf(const QString &FileName, QString &Why) const;
+    // Empty, with Why giving the results line, when that folder cannot be
+    // made or the save would replace a file it was not made from: the old
+    // file itself ("copy to"), another file of the name in place, a file at
+    // the copy's place that is not a converted list of the current format,
+    // or the copy of another file of this run.
+    QString DestinationOf(const QString &FileName, QString &Why);
     // With "copy to": the first file of files that a copy would be written
     // onto (its own or another's), with the file whose copy it is; empty when
     // there is none or "copy to" is off.
@@ -171,7 +175,15 @@ private:
 
     TConversionRunView *view_ = nullptr;
     TConversionFolders folders_;
+    // What the save of FileName at destination would replace that it must
+    // not, as a results line; empty when it may go ahead.
+    QString ClashAt(const QString &FileName, const QString &destination) const;
+    // The copy of FileName is saved at destination.
+    void Written(const QString &FileName, const QString &destination);
+
     QStringList listed_;    // the files of the run's list, by their own bytes
+    // Each file the run saved, by its clean path, with the file it was made from.
+    QHash<QString, QString> written_;
     QString failure_;       // why the file in hand was not converted
     int notConverted_ = 0;  // files of the run given a results line as not converted
 };

@@ -1,7 +1,7 @@
 // Legacylift's window used as its user would: a folder of old files written
 // from their byte layouts, the list built, the run made, and what the check
 // list, the labels, the events and the converted files then hold.
-#include "conversion_fixture.h"
+#include "window_fixture.h"
 
 #include "programs/legacylift/convert_chooseLangForm.h"
 #include "programs/legacylift/mdefault16.h"
@@ -47,14 +47,8 @@ namespace {
 
 using namespace oldfile;
 using namespace convfixture;
+using namespace windowfixture;
 using testsupport::ScratchDir;
-
-struct TEventLog {
-    QList<QPair<QString, int32_t>> conversions;
-    QStringList duds;
-    QStringList nonMV;
-    int processMensagens = 0;
-};
 
 // Answers each language question the run asks with `answer`.
 class TQuestionAnswerer {
@@ -92,111 +86,6 @@ void ChooseLanguage(TForm2 &form, const QString &name)
     form.ButtonOK->click();
 }
 
-class LegacyliftWindow : public OldLoaderTest {
-protected:
-    LegacyliftWindow() : store(scratch)
-    {
-        SetCurrentTool(kLegacyliftTool);
-        help = scratch.write(QStringLiteral("help/legacylift.txt"), "How to convert old data.\n");
-        LegacyliftHelpFileSource = [this] { return QStringList{help}; };
-        previousTerminate = TerminateApplicationProc;
-        TerminateApplicationProc = [this] { ++terminated; };
-        base = scratch.file(QStringLiteral("data"));
-        copy = scratch.file(QStringLiteral("copies"));
-        QDir().mkpath(base);
-    }
-    ~LegacyliftWindow() override
-    {
-        LegacyliftHelpFileSource = nullptr;
-        TerminateApplicationProc = previousTerminate;
-        AYieldProcessProc = nullptr;
-        SetCurrentTool(kLegacyliftTool);
-    }
-
-    std::unique_ptr<TForm2> NewForm(TEventLog *log = nullptr)
-    {
-        auto form = std::make_unique<TForm2>(nullptr, true);
-        if (log) {
-            form->SetTellConversion([log](const QString &name, int32_t success) {
-                log->conversions.append({name, success});
-                return true;
-            });
-            form->SetTellDudFile([log](const QString &name) {
-                log->duds << name;
-                return true;
-            });
-            form->SetTellNonMVFile([log](const QString &name) {
-                log->nonMV << name;
-                return true;
-            });
-            form->SetProcessMensagens([log] {
-                ++log->processMensagens;
-                return true;
-            });
-        }
-        return form;
-    }
-
-    // Fills the boxes as the user types them and presses both buttons.
-    void Run(TForm2 &form, const QString &mask, bool copyTo, const QString &baseText = QString())
-    {
-        form.ComboBoxFileSpecs->setEditText(mask);
-        form.ElFolderNameEditChooseFilesBaseFolder->SetText(baseText.isEmpty() ? base : baseText);
-        form.CheckBoxSubFoldersToo->setChecked(true);
-        form.CheckBoxCopy->setChecked(copyTo);
-        form.ElFolderNameEditCopyFolder->SetText(copy);
-        form.ButtonFindFiles->click();
-        form.ButtonChosenFiles->click();
-    }
-
-    QString Put(const QString &name, const QByteArray &bytes) { return scratch.write(QStringLiteral("data/") + name, bytes); }
-
-    QString CurrentFormatFile(const QString &name)
-    {
-        SetCurrentTool(0);
-        T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
-        const QString path = scratch.file(QStringLiteral("data/") + name);
-        QDir().mkpath(QFileInfo(path).path());
-        EXPECT_TRUE(doc.SaveToFile(path, 0, 0));
-        SetCurrentTool(kLegacyliftTool);
-        return path;
-    }
-
-    static OldWordList EnglishList()
-    {
-        return WordListOf({{"A", 30}, {"AND", 40}, {"CAT", 3}, {"OF", 60}, {"SAT", 2}, {"THE", 100}, {"TO", 50}},
-                          true, English);
-    }
-
-    static OldConc SmallConc(bool layout32)
-    {
-        OldConc c;
-        if (layout32)
-            c.signature = QByteArray(list_signature32[10]);
-        c.settings.concordance_word = "cat";
-        c.settings.language = English;
-        c.settings.current_entries = 1;
-        c.settings.original_entries = 1;
-        c.settings.with_collocates = 0;
-        c.folders = {"C:\\texts"};
-        FileDetail d{10, 120, 1, "story.txt"};
-        c.details = {d};
-        ConcLine l;
-        l.line = "the cat sat";
-        l.order = {0, 0, 0, 0, 0, 3, 7, 11, 11, 11, 11, 11};
-        l.wordnum = 2;
-        l.where = 4;
-        l.filenum = 1;
-        l.categ = 2;
-        c.lines = {l};
-        return c;
-    }
-
-    StoreInScratch store;
-    QString help, base, copy;
-    int terminated = 0;
-    std::function<void()> previousTerminate;
-};
 
 TEST_F(LegacyliftWindow, CreationNamesTheControlsFillsTheMasksAndShowsTheHelp)
 {
@@ -697,7 +586,8 @@ TEST_F(LegacyliftWindow, AFailedSaveKeepsTheOldFileAndTheRunGoesOn)
         const QString second = Put(QStringLiteral("b.cnc"), Conc32(SmallConc(true)));
         const QByteArray firstBytes = ScratchDir::read(first);
         // An earlier copy that a failing save must not touch either.
-        const QString earlier = scratch.write(QStringLiteral("copies/a.lst"), "earlier copy");
+        const QString earlier = CurrentFormatFileAt(scratch.file(QStringLiteral("copies/a.lst")));
+        const QByteArray earlierBytes = ScratchDir::read(earlier);
         TEventLog log;
         auto form = NewForm(&log);
         int saves = 0;
@@ -712,7 +602,7 @@ TEST_F(LegacyliftWindow, AFailedSaveKeepsTheOldFileAndTheRunGoesOn)
         };
         Run(*form, QStringLiteral("*.*"), copyTo);
         EXPECT_EQ(ScratchDir::read(first), firstBytes);
-        EXPECT_EQ(ScratchDir::read(earlier), QByteArray("earlier copy"));
+        EXPECT_EQ(ScratchDir::read(earlier), earlierBytes);
         EXPECT_EQ(log.conversions, (QList<QPair<QString, int32_t>>{{first, 0}, {second, 1}}));
         EXPECT_EQ(log.duds, QStringList{first});
         EXPECT_EQ(form->CheckListBoxFilesConverted->item(0)->checkState(), Qt::Unchecked);
