@@ -286,7 +286,11 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
 one_text_stats_rec StatsOfOldRecord(const oldstats_rec &Old, uint16_t CodePage)
 {
     one_text_stats_rec r;
+    // A list the suite makes counts a text's words both as the tokens it
+    // used and as its running words, the total that key words and
+    // percentages are taken of.
     r.tokens_used = Old.words_in_file;
+    r.running_words = Old.words_in_file;
     r.sentences = Old.sentences_in_file;
     r.sentences_mean = float(Old.mean_sent_length);
     r.sentences_deviation = float(Old.sd_sent_length);

@@ -226,6 +226,7 @@ TEST_F(OldConversion, StatisticsLandAtTheirOffsets)
         return v;
     };
     EXPECT_EQ(i32(0), 345);
+    EXPECT_EQ(i32(60), 345) << "the running words, as a list the suite makes holds them";
     EXPECT_EQ(i32(12), 12);
     EXPECT_EQ(f32(16), 7.25f);
     EXPECT_EQ(f32(20), 0.75f);
@@ -244,7 +245,7 @@ TEST_F(OldConversion, StatisticsLandAtTheirOffsets)
     EXPECT_EQ(i32(320), -2) << "sign-extended";
     // Everything else is zero.
     QByteArray rest = bytes;
-    for (int at : {0, 12, 16, 20, 24, 28, 32, 36, 40, 44, 76, 100, 108, 320})
+    for (int at : {0, 12, 16, 20, 24, 28, 32, 36, 40, 44, 60, 76, 100, 108, 320})
         std::memset(rest.data() + at, 0, 4);
     std::memset(rest.data() + 116, 0, 204);
     std::memset(rest.data() + 328, 0, 4);  // where the name's place is
