@@ -300,6 +300,7 @@ bool TConversionRun::ProcessItem(int i)
     const bool loaded = LoadItem(i, name);
     const bool done = loaded && ConvertAndSaveItem(name);
     wide = name;
+    ReleaseOldData();
     TellItemOutcome(i, name, loaded, done);
     view_->ProcessMessages();
     MyYieldProcess();
@@ -352,6 +353,18 @@ bool TConversionRun::ConvertAndSaveItem(const QString &name)
 {
     return IsListKind(list, TListKind::WordList) ? ConvertAndSaveOldWordlist(name)
                                                  : ConvertAndSaveOldConcordance(name);
+}
+
+void TConversionRun::ReleaseOldData()
+{
+    SR.clear();
+    s.clear();
+    w.clear();
+    dir_info.reset();
+    file_info.reset();
+    colloc.reset();
+    conc.reset();
+    conc_notes.reset();
 }
 
 void TConversionRun::TellItemOutcome(int i, const QString &name, bool loaded, bool done)

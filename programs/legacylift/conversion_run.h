@@ -155,6 +155,9 @@ private:
     // it did not load.
     bool LoadItem(int i, const QString &name);
     bool ConvertAndSaveItem(const QString &name);
+    // Frees what was read of the file in hand, converted or not, so that a
+    // damaged file holds no memory while the run goes on.
+    void ReleaseOldData();
     void TellItemOutcome(int i, const QString &name, bool loaded, bool done);
 
     bool LoadOldWordlistsWithLanguage(const QString &FileName);

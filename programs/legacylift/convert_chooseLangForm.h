@@ -97,6 +97,8 @@ public:
     void LMDBrowseCopyFolderExit();
     // Runs the conversion of FilesToConvert, shown in this window.
     void ConvertThem();
+    // The run's state, what it still holds of the old files among it.
+    const TConversionRun &ConversionRun() const { return run_; }
 
     // Makes the run's language the suite's: locale and name into the
     // settings store's language details.

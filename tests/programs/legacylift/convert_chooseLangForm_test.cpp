@@ -896,7 +896,8 @@ TEST_F(LegacyliftWindow, EveryFileNotConvertedGetsOneResultsLineSayingWhyAndTheC
          "load failed: cut short: the file ends at byte 120, inside a record"},
         {"a bad record tag", QStringLiteral("tag.cnc"), Conc16(badTag),
          "load failed: a record tag of 1185 before byte "},
-        {"an absurd count", QStringLiteral("count.cnc"), absurd, "load failed: a count of 2147483647 before byte "},
+        {"an absurd count", QStringLiteral("count.cnc"), absurd,
+         "load failed: a count of 2147483647 notes before byte "},
         {"2^31-1 words", QStringLiteral("huge.lst"), WordList16(huge),
          "conversion failed: the list announces 2147483647 words but holds 7"},
         {"not a suite file", QStringLiteral("text.lst"), "just a text\n", "not an old suite file"},
@@ -931,6 +932,10 @@ TEST_F(LegacyliftWindow, EveryFileNotConvertedGetsOneResultsLineSayingWhyAndTheC
     EXPECT_TRUE(lines.filter(good).isEmpty());
     EXPECT_EQ(lines.size(), 8);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 7 Morvelin files & converted 1; 8 of 9 files not converted"));
+    // Nothing read of the damaged files is held once the run goes on.
+    const TConversionRun &run = form->ConversionRun();
+    EXPECT_TRUE(run.SR.empty() && run.s.empty() && run.w.empty());
+    EXPECT_FALSE(run.dir_info || run.file_info || run.colloc || run.conc || run.conc_notes);
     EXPECT_EQ(log.conversions.size(), 3) << "the good file, and the two that loaded but were not converted";
 }
 
