@@ -19,9 +19,11 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,18 +163,31 @@ QStringList TopWordsOfOldList(const TWdList &Words, int32_t entries, uint8_t Lan
 
 // ---------------------------------------------------------- concordances
 
-bool IsOldWordCharacter(uint8_t c)
+bool IsOldWordCharacter(uint8_t c, uint16_t CodePage)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
+    // One table of the 256 bytes per code page, made when a page is first
+    // asked about.
+    thread_local std::map<uint16_t, std::bitset<256>> tables;
+    auto found = tables.find(CodePage);
+    if (found == tables.end()) {
+        std::bitset<256> word;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const QString decoded = MultiByteToWideChar(CodePage, 0, QByteArrayView(&byte, 1));
+            word[size_t(b)] = decoded.size() == 1 && decoded[0].isLetterOrNumber();
+        }
+        found = tables.emplace(CodePage, word).first;
+    }
+    return found->second[c];
 }
 
-TConcordEntryRec ConcordEntryOfOldLine(conc_rec &R)
+TConcordEntryRec ConcordEntryOfOldLine(conc_rec &R, uint16_t CodePage)
 {
     const int length = LineLength(R);
     auto at = [&R](int p) { return p >= 0 && p < conc_line_length ? R.line[size_t(p)] : uint8_t(0); };
     for (int k = _leftmost; k <= _rightmost; ++k) {
         int16_t &p = R.order[size_t(k)];
-        while (p > 0 && p < last_movable_position && !IsOldWordCharacter(at(p)))
+        while (p > 0 && p < last_movable_position && !IsOldWordCharacter(at(p), CodePage))
             ++p;
     }
     TConcordEntryRec E;
@@ -188,7 +203,7 @@ TConcordEntryRec ConcordEntryOfOldLine(conc_rec &R)
         if (start >= 0 && start < length && next > start)
             wordLength = std::min(next - start - 1, length - start);
         int q = start + wordLength;
-        while (wordLength > 0 && q > 0 && q < last_movable_position && !IsOldWordCharacter(at(q - 1))) {
+        while (wordLength > 0 && q > 0 && q < last_movable_position && !IsOldWordCharacter(at(q - 1), CodePage)) {
             --q;
             --wordLength;
         }
@@ -268,7 +283,7 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
         if (!holder)
             continue;
         conc_rec &R = holder->data;
-        TConcordEntryRec E = ConcordEntryOfOldLine(R);
+        TConcordEntryRec E = ConcordEntryOfOldLine(R, codePage);
         if (R.filenum >= 1 && R.filenum <= FileDetails.Count())
             E.filename_num = newPlace[size_t(R.filenum)];
         const QByteArray text(reinterpret_cast<const char *>(R.line.data()), LineLength(R));

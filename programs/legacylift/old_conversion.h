@@ -63,15 +63,16 @@ QString DecodedOldWord(const QByteArray &SortCoded, uint8_t LanguageGroup);
 
 // ---------------------------------------------------------- concordances
 
-// The characters that make up words in an old line: digits, unaccented
-// letters and the codes 192 to 255.
-bool IsOldWordCharacter(uint8_t c);
+// Whether a byte of an old line is part of a word: the character it stands
+// for in the line's code page is a letter or a digit.
+bool IsOldWordCharacter(uint8_t c, uint16_t CodePage);
 
 // A line of an old concordance as a current line record: the word positions
 // moved onto the words they name, the centre as midpoint, the eleven word
 // positions round it, word number, byte position and text number. The line's
-// own order array is updated as the conversion moves its positions.
-TConcordEntryRec ConcordEntryOfOldLine(conc_rec &R);
+// own order array is updated as the conversion moves its positions. The
+// line's bytes are characters of CodePage.
+TConcordEntryRec ConcordEntryOfOldLine(conc_rec &R, uint16_t CodePage);
 
 // The category text of an old category value: "A" to "Z" for 1 to 26, "a" to
 // "z" for 33 to 58, empty for any other.
