@@ -121,6 +121,14 @@ public:
     // FileMask is one file name, matched exactly: "*", "?" and ";" in it are
     // characters of the name, not wildcards or separators.
     bool LiteralFileMask = false;
+    // Links get a word: a link to a regular file is listed (whatever
+    // AcceptSystem says); a link that loops, one to nothing and one to
+    // anything else is reported through OnSkipped with why ("a link that
+    // loops", "a link to nothing", "a link to a folder, not followed"), when
+    // its name matches the file mask (for a link to a folder: when sub-folders
+    // are walked and it matches DirMask). A head folder or sub-folder that
+    // cannot be walked is reported with the system's reason.
+    bool ReportLinks = false;
 
     TFolderEvent OnFoundDir;
     TFolderEvent OnZipRead;

@@ -267,6 +267,9 @@ void TForm2::FormCreate()
     FileAndDirIterator1.DirMask = QStringLiteral("*.*");
     FileAndDirIterator1.ZipMask = QStringLiteral("*.*");
     FileAndDirIterator1.IncludeSubFolders = false;
+    // A link to an old file is converted as that file; every other link
+    // gets a results line saying why it was left alone.
+    FileAndDirIterator1.ReportLinks = true;
     FileAndDirIterator1.OnProcessingAFile = [this](const QString &name, const TMySearchRec &rec) {
         FileAndDirIterator1FoundFile(name, rec);
     };
@@ -408,7 +411,11 @@ void TForm2::ButtonFindFilesClick()
     FileAndDirIterator1.HeadDir = ElFolderNameEditChooseFilesBaseFolder->Text();
     FileAndDirIterator1.IncludeSubFolders = CheckBoxSubFoldersToo->isChecked();
     const int found = FileAndDirIterator1.IterateFindingFiles();
-    Label1->setText(QLocale().toString(found) + QStringLiteral(" found"));
+    // A base folder that cannot be walked says why nothing was found.
+    const QString head = FileAndDirIterator1.FoundDirs().isEmpty() && !skipped_.isEmpty() ? skipped_.front().second
+                                                                                           : QString();
+    Label1->setText(QLocale().toString(found) + QStringLiteral(" found") +
+                    (head.isEmpty() ? QString() : S(": ") + FileNameForDisplay(skipped_.front().first) + S(": ") + head));
     ButtonChosenFiles->setEnabled(found > 0);
 }
 

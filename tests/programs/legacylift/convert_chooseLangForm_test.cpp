@@ -939,6 +939,56 @@ TEST_F(LegacyliftWindow, EveryFileNotConvertedGetsOneResultsLineSayingWhyAndTheC
     EXPECT_EQ(log.conversions.size(), 3) << "the good file, and the two that loaded but were not converted";
 }
 
+TEST_F(LegacyliftWindow, ALinkToAnOldFileIsConvertedAndEveryOtherLinkGetsALineSayingWhy)
+{
+    const QString words = Put(QStringLiteral("w.lst"), WordList16(EnglishList()));
+    Put(QStringLiteral("sub/inner.txt"), "a text");
+    ASSERT_TRUE(QFile::link(QStringLiteral("w.lst"), base + QStringLiteral("/link.lst")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("missing.lst"), base + QStringLiteral("/dangling.lst")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop2.lst"), base + QStringLiteral("/loop1.lst")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop1.lst"), base + QStringLiteral("/loop2.lst")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub"), base + QStringLiteral("/linkdir")));
+    const QByteArray bytes = ScratchDir::read(words);
+    TEventLog log;
+    auto form = NewForm(&log);
+    Run(*form, QStringLiteral("*.lst"), true);
+    TMVStored_File_rec rec;
+    rec.filename = copy + QStringLiteral("/link.lst");
+    EXPECT_TRUE(IsAMorvelin32BitFile(rec)) << "the link's file, converted under the link's name";
+    EXPECT_EQ(ScratchDir::read(words), bytes);
+    QStringList lines;
+    for (int i = 0; i < form->ListBoxResults->count(); ++i)
+        lines << form->ListBoxResults->item(i)->text();
+    for (const char *line : {"dangling.lst: a link to nothing", "linkdir: a link to a folder, not followed",
+                             "loop1.lst: a link that loops", "loop2.lst: a link that loops"})
+        EXPECT_TRUE(lines.contains(base + u'/' + QString::fromLatin1(line))) << line << "\n"
+                                                                             << lines.join(u'\n').toStdString();
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 2 Morvelin files & converted 2; 4 of 6 files not converted"));
+}
+
+TEST_F(LegacyliftWindow, ABaseFolderThatCannotBeWalkedSaysWhyNothingWasFound)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop2"), scratch.file(QStringLiteral("loop1"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop1"), scratch.file(QStringLiteral("loop2"))));
+    struct Case {
+        QString folder;
+        const char *why;
+    };
+    const Case cases[] = {
+        {scratch.file(QStringLiteral("missing")), "no such folder"},
+        {scratch.file(QStringLiteral("loop1")), "a link that loops"},
+        {help, "not a folder"},
+    };
+    auto form = NewForm();
+    for (const Case &c : cases) {
+        form->ElFolderNameEditChooseFilesBaseFolder->SetText(c.folder);
+        form->ButtonFindFiles->click();
+        EXPECT_EQ(form->Label1->text(), QStringLiteral("0 found: ") + c.folder + QStringLiteral(": ") +
+                                            QString::fromLatin1(c.why));
+        EXPECT_FALSE(form->ButtonChosenFiles->isEnabled());
+    }
+}
+
 TEST_F(LegacyliftWindow, OldConcordancesKeepTheirLettersAndTheirLanguage)
 {
     // Line texts and names as the old programs wrote them (Python's
