@@ -321,23 +321,31 @@ bool RemoveNamedFile(const QString &name)
     return ::unlink(encoded.constData()) == 0;
 }
 
-bool MakeNamedFolder(const QString &path)
+bool MakeNamedFolder(const QString &path, QString *why)
 {
-    if (path.isEmpty())
+    const auto failed = [why](const QString &text) {
+        if (why)
+            *why = text;
         return false;
+    };
+    if (path.isEmpty())
+        return failed(QStringLiteral("no folder named"));
     const QByteArray encoded = NativeFileName(path);
     struct stat st {};
     if (::stat(encoded.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode);
+        return S_ISDIR(st.st_mode) || failed(QStringLiteral("a file of that name is in the way"));
     // Each missing folder on the way, from the top down.
     for (qsizetype slash = encoded.indexOf('/', 1); ; slash = encoded.indexOf('/', slash + 1)) {
         const QByteArray part = slash < 0 ? encoded : encoded.left(slash);
         if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
-            return false;
+            return failed(QString::fromLocal8Bit(std::strerror(errno)));
         if (slash < 0)
             break;
     }
-    return ::stat(encoded.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(encoded.constData(), &st) != 0)
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    // A file on the way stops the last mkdir with "exists".
+    return S_ISDIR(st.st_mode) || failed(QStringLiteral("a file of that name is in the way"));
 }
 
 bool SetNamedFileModified(const QString &name, const QDateTime &when)

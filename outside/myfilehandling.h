@@ -83,7 +83,9 @@ bool RenameNamedFile(const QString &from, const QString &to);
 // Deletes the file (not a folder) by its own bytes.
 bool RemoveNamedFile(const QString &name);
 // Makes the folder, and any missing on its way; true when it is a folder now.
-bool MakeNamedFolder(const QString &path);
+// Otherwise why (when given) says what stopped it: the system's reason, or
+// that a file of the name is in the way.
+bool MakeNamedFolder(const QString &path, QString *why = nullptr);
 // Sets the file's last modification time; ownership is enough, no write access
 // is needed.
 bool SetNamedFileModified(const QString &name, const QDateTime &when);

@@ -185,8 +185,9 @@ QString TConversionRun::DestinationOf(const QString &FileName, QString &Why)
         return QString();
     }
     const QString folder = QFileInfo(destination).path();
-    if (!MakeNamedFolder(folder)) {
-        Why = S("could not be written: the folder ") + FileNameForDisplay(folder) + S(" cannot be made");
+    QString reason;
+    if (!MakeNamedFolder(folder, &reason)) {
+        Why = S("could not be written: the folder ") + FileNameForDisplay(folder) + S(" cannot be made: ") + reason;
         return QString();
     }
     return destination;

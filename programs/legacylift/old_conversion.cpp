@@ -16,18 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <bitset>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <map>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -469,88 +464,16 @@ QString SavedNameOf(const QString &Destination, list_type Kind)
     return Destination;
 }
 
-namespace {
-
-QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-// A folder opened by its own bytes, closed however the save ends.
-class TFolderHandle {
-public:
-    explicit TFolderHandle(const QString &folder)
-        : fd_(::open(NativeFileName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
-    {
-    }
-    ~TFolderHandle()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TFolderHandle(const TFolderHandle &) = delete;
-    TFolderHandle &operator=(const TFolderHandle &) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Letters and digits that make a stand-in name no other file has.
-constexpr int stand_in_random_chars = 12;
-constexpr int stand_in_attempts = 100;
-
-QString StandInName(int folder)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < stand_in_attempts; ++attempt) {
-        QString name = QStringLiteral(".legacylift-");
-        for (int i = 0; i < stand_in_random_chars; ++i)
-            name += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
-        name += QStringLiteral(".tmp");
-        if (::faccessat(folder, QFile::encodeName(name).constData(), F_OK, AT_SYMLINK_NOFOLLOW) != 0
-            && errno == ENOENT)
-            return name;
-    }
-    return QString();
-}
-
-}  // namespace
-
 bool SaveConvertedDocument(TMorvelinholder &Doc, const QString &Name, QString &Why)
 {
-    const auto write = [&Doc, &Name](QIODevice &file) {
-        return Doc.StartSaveToFile(file, Name, 0, 0) && Doc.SaveToStream(file);
-    };
-    bool saved = false;
-    if (FileNameForDisplay(Name) == Name) {
-        saved = SaveFileAtomically(Name, write, &Why);
-    } else {
-        // Qt cannot spell the name: the document is saved under a stand-in
-        // name in the same folder, reached through the folder's handle, and
-        // the stand-in then replaces the wanted name in one rename.
-        const QFileInfo info(Name);
-        const TFolderHandle folder(info.path());
-        const QByteArray rawName = NativeFileName(info.fileName());
-        struct stat existing {};
-        const bool exists = folder.fd() >= 0 && ::fstatat(folder.fd(), rawName.constData(), &existing, 0) == 0;
-        const QString standIn = folder.fd() >= 0 ? StandInName(folder.fd()) : QString();
-        const QByteArray rawStandIn = QFile::encodeName(standIn);
-        if (folder.fd() < 0) {
-            Why = ErrnoText(errno);
-        } else if (exists && !S_ISREG(existing.st_mode)) {
-            Why = QStringLiteral("not a regular file");
-        } else if (exists && ::faccessat(folder.fd(), rawName.constData(), W_OK, 0) != 0) {
-            Why = QStringLiteral("the existing file is not writable");
-        } else if (standIn.isEmpty()) {
-            Why = QStringLiteral("no name is free for the file being written");
-        } else if (SaveFileAtomically(QStringLiteral("/proc/self/fd/%1/").arg(folder.fd()) + standIn, write, &Why)) {
-            if (exists)
-                ::fchmodat(folder.fd(), rawStandIn.constData(), existing.st_mode & 07777, 0);
-            saved = ::renameat(folder.fd(), rawStandIn.constData(), folder.fd(), rawName.constData()) == 0;
-            if (!saved) {
-                Why = ErrnoText(errno);
-                ::unlinkat(folder.fd(), rawStandIn.constData(), 0);
-            }
-        }
+    // Only a file is replaced: a FIFO or a device of the name is left alone.
+    if (NamedFileExists(Name) && !NamedFileIsRegular(Name) && !DriveAndFolderExist(Name)) {
+        Why = QStringLiteral("not a regular file");
+        return false;
     }
+    const bool saved = SaveFileAtomically(
+        Name, [&Doc, &Name](QIODevice &file) { return Doc.StartSaveToFile(file, Name, 0, 0) && Doc.SaveToStream(file); },
+        &Why);
     if (saved)
         Doc.SavedFilename = Name;
     return saved;

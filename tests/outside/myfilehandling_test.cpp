@@ -358,6 +358,29 @@ TEST(FileAndDirIterator, AHeadFolderThatCannotBeWalkedSaysWhy)
     }
 }
 
+TEST(FileNames, AFolderThatCannotBeMadeSaysWhy)
+{
+    ScratchDir dir;
+    const QString file = dir.write(QStringLiteral("plain"), "a file");
+    struct Case {
+        QString folder;
+        const char *why;
+    };
+    const Case cases[] = {
+        {file, "a file of that name is in the way"},
+        {file + QStringLiteral("/below"), "Not a directory"},
+        {QString(), "no folder named"},
+    };
+    for (const Case &c : cases) {
+        QString why;
+        EXPECT_FALSE(MakeNamedFolder(c.folder, &why)) << c.why;
+        EXPECT_EQ(why, QString::fromLatin1(c.why));
+    }
+    QString why;
+    EXPECT_TRUE(MakeNamedFolder(dir.file(QStringLiteral("new/deeper")), &why));
+    EXPECT_TRUE(why.isEmpty());
+}
+
 struct RawNameCase {
     const char *what;
     QByteArray raw;

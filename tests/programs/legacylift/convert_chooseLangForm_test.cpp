@@ -632,6 +632,16 @@ TEST_F(LegacyliftWindow, ACopyFolderThatCannotBeWrittenFailsEachFileAndLosesNoth
     EXPECT_EQ(log.duds, (QStringList{first, second}));
     EXPECT_EQ(ScratchDir::read(first), firstBytes);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 2 Morvelin files & converted 0; 2 of 2 files not converted"));
+    // Each line gives the system's reason.
+    QStringList lines;
+    for (int i = 0; i < form->ListBoxResults->count(); ++i)
+        lines << form->ListBoxResults->item(i)->text();
+    EXPECT_TRUE(lines.contains(first + QStringLiteral(": could not be written: writing ") + copy +
+                               QStringLiteral("/a.lst failed: Permission denied")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(second + QStringLiteral(": could not be written: the folder ") + copy +
+                               QStringLiteral("/s cannot be made: Permission denied")))
+        << lines.join(u'\n').toStdString();
 }
 
 TEST_F(LegacyliftWindow, ACopyFolderThatCannotBeMadeFailsEachFile)
@@ -928,7 +938,7 @@ TEST_F(LegacyliftWindow, EveryFileNotConvertedGetsOneResultsLineSayingWhyAndTheC
     }
     EXPECT_EQ(lines.filter(blocked + QStringLiteral(": ")),
               QStringList{blocked + QStringLiteral(": could not be written: the folder ") + copy +
-                          QStringLiteral("/blocked cannot be made")});
+                          QStringLiteral("/blocked cannot be made: a file of that name is in the way")});
     EXPECT_TRUE(lines.filter(good).isEmpty());
     EXPECT_EQ(lines.size(), 8);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 7 Morvelin files & converted 1; 8 of 9 files not converted"));
