@@ -29,6 +29,9 @@ namespace {
 // Old kinds below this are accepted into the run's list as they are.
 constexpr list_type kFirstUnacceptedOldKind = 42;
 
+// The key of the run's answers for lists that name no language.
+constexpr int no_stored_language = -1;
+
 QString S(const char *text) { return QString::fromUtf8(text); }
 
 QString Count(int n) { return QLocale().toString(n); }
@@ -107,6 +110,7 @@ void TConversionRun::Run(const QStringList &files, const QList<QPair<QString, QS
     folders_ = folders;
     listed_.clear();
     written_.clear();
+    answers_.clear();
     notConverted_ = 0;
     view.RunStarting();
     const int listed = int(files.size() + skipped.size());
@@ -486,10 +490,18 @@ bool TConversionRun::LoadOldWordlistsWithLanguage(const QString &FileName)
             if (uint32_t(settings.lang_details.LCID) != LanguageToLocaleId(language))
                 view_->AdoptLanguage(LanguageToLocaleId(language));
         }
-        if (!top_freq_words_found)
-            view_->AskForLanguage(FileName);
-        else
+        if (top_freq_words_found) {
             SetCodePageCharTables(LegacyState().current_code_page);
+        } else if (OldWordlistFault(w[0].get(), s[0].get(), SR[0]).isEmpty()) {
+            // Only a list that can be converted is asked about; one that
+            // cannot fails without a question when it is converted.
+            const int named = language_was_stored ? int(language) : no_stored_language;
+            const auto answered = answers_.constFind(named);
+            if (answered != answers_.constEnd())
+                TakeLanguage(answered.value());
+            else if (view_->AskForLanguage(FileName) && !view_->Stopped())
+                answers_.insert(named, language);
+        }
     } catch (const ELegacyliftEventFailed &) {
         throw;
     } catch (const std::exception &e) {
@@ -497,6 +509,15 @@ bool TConversionRun::LoadOldWordlistsWithLanguage(const QString &FileName)
         return false;
     }
     return true;
+}
+
+void TConversionRun::TakeLanguage(uint8_t Language)
+{
+    language = Language;
+    if (view_)
+        view_->AdoptLanguage(LanguageToLocaleId(language));
+    LegacyState().current_language = language;
+    SetCodePageCharTables(LegacyState().current_code_page);
 }
 
 bool TConversionRun::LoadOldWordlists(const QString &FileName)

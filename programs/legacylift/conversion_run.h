@@ -85,8 +85,9 @@ public:
     // Whether Stop was pressed.
     virtual bool Stopped() const = 0;
     // Shows the run's top_10 and waits until the user chose a language for
-    // the file (put into the run's language) or stopped.
-    virtual void AskForLanguage(const QString &FileName) = 0;
+    // the file (put into the run's language) or stopped. True when the user
+    // chose it for every later list of the run that names the same language.
+    virtual bool AskForLanguage(const QString &FileName) = 0;
     // The run's language becomes the suite's.
     virtual void AdoptLanguage(uint32_t LocaleIdentifier) = 0;
     virtual bool Save(TMorvelinholder &doc, const QString &destination, QString &Why) = 0;
@@ -116,6 +117,10 @@ public:
     // onto (its own or another's), with the file whose copy it is; empty when
     // there is none or "copy to" is off.
     static QString CopyClash(const QStringList &files, const TConversionFolders &folders, QString &CopiedFile);
+
+    // The file in hand takes Language, which becomes the suite's and the old
+    // units' current language, as when the user chose it.
+    void TakeLanguage(uint8_t Language);
 
     // --- state of the file in hand
     QString top_10;
@@ -188,5 +193,8 @@ private:
     // Each file the run saved, by its clean path, with the file it was made from.
     QHash<QString, QString> written_;
     QString failure_;       // why the file in hand was not converted
+    // Languages the user chose for the rest of the run, by the language the
+    // lists name (no_stored_language for lists that name none).
+    QHash<int, uint8_t> answers_;
     int notConverted_ = 0;  // files of the run given a results line as not converted
 };

@@ -202,11 +202,15 @@ void TForm2::BuildProgressPanel(QVBoxLayout *main)
     ProgressBar1->setTextVisible(false);
     ButtonOK = Named(new QPushButton(S("OK"), PanelProgressbar), "ButtonOK");
     ButtonOK->hide();
+    CheckBoxSameForRest = Named(new QCheckBox(S("the same for the rest of this run"), PanelProgressbar),
+                                "CheckBoxSameForRest");
+    CheckBoxSameForRest->hide();
     ButtonEscape = Named(new QPushButton(S("Stop"), PanelProgressbar), "ButtonEscape");
     panel->addWidget(Label1, 0, 0, 1, 3);
     panel->addWidget(LabelLang, 0, 3);
     panel->addWidget(Label2, 1, 0);
     panel->addWidget(Label3, 1, 1);
+    panel->addWidget(CheckBoxSameForRest, 1, 1);
     panel->addWidget(ButtonOK, 1, 2);
     panel->addWidget(ButtonEscape, 1, 3);
     panel->addWidget(ProgressBar1, 2, 0, 1, 4);
@@ -523,6 +527,7 @@ void TForm2::RunStarting()
     Label3->clear();
     CheckListBoxFilesConverted->clear();
     ListBoxResults->clear();
+    CheckBoxSameForRest->setChecked(false);
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
 }
@@ -601,7 +606,7 @@ void TForm2::TellNonMVFile(const QString &name) { CallTellNonMVFile(name); }
 
 // ------------------------------------------------------- language question
 
-void TForm2::AskForLanguage(const QString &FileName)
+bool TForm2::AskForLanguage(const QString &FileName)
 {
     GroupBoxConfirm->show();
     // The file's own language comes first to hand.
@@ -615,6 +620,7 @@ void TForm2::AskForLanguage(const QString &FileName)
     GroupBoxConfirm->setTitle(QFileInfo(FileNameForDisplay(FileName)).fileName() + QStringLiteral(": language?"));
     Label1->setText(QStringLiteral("words: ") + run_.top_10.trimmed());
     ButtonOK->show();
+    CheckBoxSameForRest->show();
     ButtonOK->setFocus();
     OKpressed = false;
     QEventLoop loop;
@@ -634,13 +640,16 @@ void TForm2::AskForLanguage(const QString &FileName)
     poll.start(kQuestionPollMs);
     if (!escaping && !OKpressed)
         loop.exec();
+    const bool answered = OKpressed;
     question_ = nullptr;
     OKpressed = true;
     QApplication::restoreOverrideCursor();
     GroupBoxConfirm->hide();
     ButtonOK->hide();
+    CheckBoxSameForRest->hide();
     if (handlerFailed)
         throw ELegacyliftEventFailed(failedHandler.toStdString());
+    return answered && CheckBoxSameForRest->isChecked();
 }
 
 void TForm2::ButtonOKClick()
@@ -657,9 +666,7 @@ void TForm2::ButtonOKClick()
             ListBoxLanguages->setCurrentItem(item);
         }
     }
-    AdoptOldLanguage(LanguageToLocaleId(run_.language));
-    LegacyState().current_language = run_.language;
-    SetCodePageCharTables(LegacyState().current_code_page);
+    run_.TakeLanguage(run_.language);
     if (question_)
         question_->quit();
     QCoreApplication::processEvents();

@@ -127,6 +127,9 @@ public:
     QListWidget *ListBoxLanguages = nullptr;
     QPushButton *ButtonEscape = nullptr;
     QPushButton *ButtonOK = nullptr;
+    // Beside OK: the answer stands for every later list of the run that
+    // names the same language.
+    QCheckBox *CheckBoxSameForRest = nullptr;
     QLabel *Label4 = nullptr;
     QComboBox *ComboBoxFileSpecs = nullptr;
     QLabel *Label5 = nullptr;
@@ -186,7 +189,7 @@ private:
     void ShowOutcome(const QString &text) override;
     bool StopWanted() override;
     bool Stopped() const override;
-    void AskForLanguage(const QString &FileName) override;
+    bool AskForLanguage(const QString &FileName) override;
     void AdoptLanguage(uint32_t LocaleIdentifier) override;
     bool Save(TMorvelinholder &doc, const QString &destination, QString &Why) override;
     void ProcessMessages() override;

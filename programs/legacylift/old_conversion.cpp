@@ -320,29 +320,19 @@ one_text_stats_rec StatsOfOldRecord(const oldstats_rec &Old, uint16_t CodePage)
     return r;
 }
 
-std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint8_t Language, uint8_t LanguageGroup,
-                                                            const TAdoptLanguageProc &Adopt,
-                                                            std::unique_ptr<TWdList> &Words,
-                                                            std::unique_ptr<TStatsHolderList> &Statistics,
-                                                            const save_rec_type &Settings, QString *Why)
+QString OldWordlistFault(const TWdList *Words, const TStatsHolderList *Statistics, const save_rec_type &Settings)
 {
-    if (!Words || !Statistics) {
-        SetWhy(Why, QStringLiteral("the list's words or statistics are missing"));
-        return nullptr;
-    }
-    if (Settings.entries < 1) {
-        SetWhy(Why, QStringLiteral("the list holds no words"));
-        return nullptr;
-    }
+    if (!Words || !Statistics)
+        return QStringLiteral("the list's words or statistics are missing");
+    if (Settings.entries < 1)
+        return QStringLiteral("the list holds no words");
     // Every entry the settings announce must be there, each with its word
     // and every form with its own.
     int32_t held = 0;
     for (int b = 0; b < Words->Count(); ++b)
         held += Words->Items(b)->Filled();
-    if (Settings.entries > held) {
-        SetWhy(Why, QStringLiteral("the list announces %1 words but holds %2").arg(Settings.entries).arg(held));
-        return nullptr;
-    }
+    if (Settings.entries > held)
+        return QStringLiteral("the list announces %1 words but holds %2").arg(Settings.entries).arg(held);
     for (int32_t i = 0; i < Settings.entries; ++i) {
         int32_t slot = 0;
         const item_rec *e = WordEntryAt(*Words, i, slot);
@@ -350,10 +340,22 @@ std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint
         if (whole && e->lemmas)
             for (int f = 0; f < e->lemmas->Count(); ++f)
                 whole = whole && !e->lemmas->Items(f)->lemma_rec.w.isNull();
-        if (!whole) {
-            SetWhy(Why, QStringLiteral("word %1 of the list, or one of its forms, has no text").arg(i + 1));
-            return nullptr;
-        }
+        if (!whole)
+            return QStringLiteral("word %1 of the list, or one of its forms, has no text").arg(i + 1);
+    }
+    return QString();
+}
+
+std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint8_t Language, uint8_t LanguageGroup,
+                                                            const TAdoptLanguageProc &Adopt,
+                                                            std::unique_ptr<TWdList> &Words,
+                                                            std::unique_ptr<TStatsHolderList> &Statistics,
+                                                            const save_rec_type &Settings, QString *Why)
+{
+    const QString fault = OldWordlistFault(Words.get(), Statistics.get(), Settings);
+    if (!fault.isEmpty()) {
+        SetWhy(Why, fault);
+        return nullptr;
     }
 
     auto doc = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, Kind, false, false, nullptr,

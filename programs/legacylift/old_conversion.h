@@ -102,6 +102,11 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
 // text's file name is read in CodePage, the list's own.
 one_text_stats_rec StatsOfOldRecord(const oldstats_rec &Old, uint16_t CodePage);
 
+// Why an old list cannot be converted (its words or statistics missing, no
+// words, more words announced than held, a word or form without its text);
+// empty when it can.
+QString OldWordlistFault(const TWdList *Words, const TStatsHolderList *Statistics, const save_rec_type &Settings);
+
 // A new word-list document of kind Kind from one old list: settings bytes
 // 4 to 23, the statistics (the first also as the overall record), every
 // word with its frequency and every lemma with its forms joined to the

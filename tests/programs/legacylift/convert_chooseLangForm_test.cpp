@@ -514,6 +514,42 @@ TEST_F(LegacyliftWindow, TheQuestionShowsTheTopWordsAndTheChoiceBecomesTheSuites
     EXPECT_EQ(NameOf(StoredLanguage()), QStringLiteral("French"));
 }
 
+// A batch runs by itself once the question is answered for the rest of the
+// run: later lists naming the same language take the answer, a list naming
+// another is asked about, and a list that cannot be converted is not asked
+// about at all.
+TEST_F(LegacyliftWindow, AnAnswerForTheRestOfTheRunIsGivenOnceForEachLanguage)
+{
+    const std::vector<WordFreq> german = {{"DAS", 5}, {"DIE", 9}, {"UND", 20}};
+    for (int i = 0; i < 5; ++i)
+        Put(QStringLiteral("g%1.lst").arg(i), WordList16(WordListOf(german, true, German)));
+    OldWordList broken = WordListOf(german, true, German);
+    broken.entries = 1000;  // more words than it holds
+    Put(QStringLiteral("h_broken.lst"), WordList16(broken));
+    Put(QStringLiteral("i_french.lst"), WordList16(WordListOf({{"LA", 5}, {"LE", 9}}, true, French)));
+    TEventLog log;
+    auto form = NewForm(&log);
+    TQuestionAnswerer answerer(*form, [](TForm2 &f) {
+        EXPECT_TRUE(f.CheckBoxSameForRest->isVisible() || !f.isVisible());
+        f.CheckBoxSameForRest->setChecked(true);
+        ChooseLanguage(f, QStringLiteral("Dutch"));
+    });
+    Run(*form, QStringLiteral("*.lst"), true);
+    EXPECT_EQ(answerer.asked, 2) << "once for the German lists, once for the French one";
+    EXPECT_EQ(answerer.titles, (QStringList{QStringLiteral("g0.lst: language?"), QStringLiteral("i_french.lst: language?")}));
+    for (int i = 0; i < 5; ++i) {
+        T_WholeWordlistHolder back(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+        ASSERT_TRUE(back.ReadWholeFromFile(copy + QStringLiteral("/g%1.lst").arg(i), 0)) << i;
+        EXPECT_EQ(NameOf(back.TextSettings_Language()), QStringLiteral("Dutch")) << i;
+    }
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 7 Morvelin files & converted 6; 1 of 7 files not converted"));
+    EXPECT_FALSE(form->CheckBoxSameForRest->isVisible());
+
+    // A new run asks again.
+    Run(*form, QStringLiteral("g0.lst"), true);
+    EXPECT_EQ(answerer.asked, 3);
+}
+
 TEST_F(LegacyliftWindow, StopDuringTheQuestionConvertsTheFileAndEndsTheRun)
 {
     const std::vector<WordFreq> words = {{"DAS", 5}, {"DIE", 9}};
