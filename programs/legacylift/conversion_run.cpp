@@ -114,7 +114,16 @@ void TConversionRun::Run(const QStringList &files, const QList<QPair<QString, QS
     notConverted_ = 0;
     view.RunStarting();
     const int listed = int(files.size() + skipped.size());
-    TRunNotes notes([this](const QString &note) { view_->AddResult(wide, S("note: ") + note); });
+    // The old units' notes are about the run (a missing language file, a
+    // code page put right for a language), not the file in hand: each
+    // stands on its own line, once a run.
+    QSet<QString> told;
+    TRunNotes notes([this, &told](const QString &note) {
+        if (!told.contains(note)) {
+            told.insert(note);
+            view_->AddResult(QString(), S("note: ") + note);
+        }
+    });
     try {
         for (const auto &[name, why] : skipped) {
             NotConverted(name, why);
@@ -124,7 +133,8 @@ void TConversionRun::Run(const QStringList &files, const QList<QPair<QString, QS
         const int items = int(listed_.size());
         const int converted = ConvertFiles();
         if (view.Stopped())
-            view.ShowOutcome(S("Escaped"));
+            view.ShowOutcome(S("Escaped after converting ") + Count(converted) + S(" of ") + Count(items) +
+                             S(" Morvelin files"));
         else
             view.ShowOutcome(S("Found ") + Count(items) + S(" Morvelin files & converted ") + Count(converted) +
                              S("; ") + Count(notConverted_) + S(" of ") + Count(listed) + S(" files not converted"));

@@ -190,6 +190,8 @@ private:
     bool StopWanted() override;
     bool Stopped() const override;
     bool AskForLanguage(const QString &FileName) override;
+    // Titles and widens the language question for the file named.
+    void FitQuestion(const QString &name);
     void AdoptLanguage(uint32_t LocaleIdentifier) override;
     bool Save(TMorvelinholder &doc, const QString &destination, QString &Why) override;
     void ProcessMessages() override;

@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QKeyEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstring>
@@ -266,7 +268,7 @@ TEST_F(LegacyliftWindow, ARunOverATreeOfOldFilesReportsEachKindAsItShould)
     };
     QStringList fileLines;
     for (const QString &line : results)
-        if (!line.contains(QStringLiteral(": note: ")))
+        if (!line.startsWith(QStringLiteral("note: ")))
             fileLines << line;
     EXPECT_EQ(fileLines, wantResults);
 
@@ -568,7 +570,7 @@ TEST_F(LegacyliftWindow, StopDuringTheQuestionConvertsTheFileAndEndsTheRun)
     Run(*form, QStringLiteral("*.lst"), true);
     EXPECT_EQ(answerer.asked, 1);
     EXPECT_EQ(labelAfterBuild, QStringLiteral("words: DIE DAS"));
-    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped"));
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped after converting 1 of 2 Morvelin files"));
     ASSERT_EQ(log.conversions.size(), 1);
     EXPECT_EQ(log.conversions[0].second, 1);
     EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("/a.lst")));
@@ -609,7 +611,7 @@ TEST_F(LegacyliftWindow, AStopFromTheShellEndsTheRunAfterTheFileInHand)
     });
     Run(*form, QStringLiteral("*.lst"), true);
     EXPECT_EQ(log.conversions.size(), 1);
-    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped"));
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped after converting 1 of 3 Morvelin files"));
 }
 
 TEST_F(LegacyliftWindow, AFailedSaveKeepsTheOldFileAndTheRunGoesOn)
@@ -825,7 +827,7 @@ TEST_F(LegacyliftWindow, FilesGoneOrOddlyNamedAreReportedOrConvertedAsTheyAre)
             << "shown with their bad bytes escaped";
         QStringList results;
         for (int i = 0; i < form->ListBoxResults->count(); ++i)
-            if (!form->ListBoxResults->item(i)->text().contains(QStringLiteral(": note: ")))
+            if (!form->ListBoxResults->item(i)->text().startsWith(QStringLiteral("note: ")))
                 results << form->ListBoxResults->item(i)->text();
         EXPECT_EQ(results, QStringList{gone + QStringLiteral(": no such file")});
 
@@ -964,7 +966,7 @@ TEST_F(LegacyliftWindow, EveryFileNotConvertedGetsOneResultsLineSayingWhyAndTheC
     EXPECT_TRUE(recorder.seen.isEmpty()) << "no box";
     QStringList lines;
     for (int i = 0; i < form->ListBoxResults->count(); ++i)
-        if (!form->ListBoxResults->item(i)->text().contains(QStringLiteral(": note: ")))
+        if (!form->ListBoxResults->item(i)->text().startsWith(QStringLiteral("note: ")))
             lines << form->ListBoxResults->item(i)->text();
     for (const Case &c : cases) {
         const QString prefix = scratch.file(QStringLiteral("data/")) + c.name + QStringLiteral(": ");
@@ -1113,11 +1115,15 @@ TEST_F(LegacyliftWindow, CodePageResetsAndTheMissingLanguageFileAreResultsNotBox
     QStringList notes;
     for (int i = 0; i < form->ListBoxResults->count(); ++i)
         notes << form->ListBoxResults->item(i)->text();
+    // Notes about the run stand on their own lines, each once a run however
+    // often the run switches language.
     const QStringList missing = notes.filter(QStringLiteral("Couldn't find"));
     ASSERT_EQ(missing.size(), 1) << notes.join(u'\n').toStdString();
+    EXPECT_TRUE(missing[0].startsWith(QStringLiteral("note: Couldn't find "))) << missing[0].toStdString();
     for (const QString &place : DefaultLanguageInfoPlaces())
         EXPECT_TRUE(missing[0].contains(place)) << place.toStdString();
-    EXPECT_EQ(notes.filter(QStringLiteral("/0r.lst: note: Codepage reset to 1251 to suit Russian")).size(), 1)
+    EXPECT_EQ(notes.filter(QStringLiteral("Codepage reset")),
+              QStringList{QStringLiteral("note: Codepage reset to 1251 to suit Russian")})
         << notes.join(u'\n').toStdString();
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 6 Morvelin files & converted 6; 0 of 6 files not converted"));
 }
@@ -1168,6 +1174,68 @@ TEST_F(LegacyliftWindow, TheQuestionOffersTheFilesLanguageAndLeavesTheWindowItsS
     EXPECT_EQ(form->size(), before);
     EXPECT_EQ(form->CheckListBoxFilesConverted->item(0)->text(),
               base + QStringLiteral("/SubDir/MyWords.LST (German)"));
+}
+
+TEST_F(LegacyliftWindow, AtTheDefaultSizeTheQuestionAndTheResultsReadWithoutClipping)
+{
+    const std::vector<WordFreq> words = {{"DAS", 5}, {"DIE", 9}};
+    const QString longName = QStringLiteral("a_very_long_name_of_an_old_word_list_from_the_nineties_%1.lst");
+    Put(longName.arg(1), WordList16(WordListOf(words, true, German)));
+    Put(QStringLiteral("b.lst"), WordList16(WordListOf(words, true, German)));
+    Put(QStringLiteral("c_") + QString(120, u'x') + QStringLiteral(".lst"), "not an old file, with a long name");
+    auto form = NewForm();
+    form->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->size(), QSize(640, 460));
+    struct Seen {
+        QString title;
+        int boxWidth = 0;
+        int listWidth = 0;
+    };
+    QList<Seen> seen;
+    TQuestionAnswerer answerer(*form, [&](TForm2 &f) {
+        QCoreApplication::processEvents();
+        seen.append({f.GroupBoxConfirm->title(), f.GroupBoxConfirm->width(), f.ListBoxLanguages->viewport()->width()});
+        f.ButtonOK->click();
+    });
+    Run(*form, QStringLiteral("*.lst"), true);
+    ASSERT_EQ(seen.size(), 2);
+    const QFontMetrics metrics(form->GroupBoxConfirm->font());
+    int longest = 0;
+    for (int i = 0; i < form->ListBoxLanguages->count(); ++i)
+        longest = std::max(longest, metrics.horizontalAdvance(form->ListBoxLanguages->item(i)->text()));
+    for (const Seen &s : seen) {
+        SCOPED_TRACE(s.title.toStdString());
+        EXPECT_TRUE(s.title.endsWith(QStringLiteral(": language?")));
+        EXPECT_GT(s.boxWidth, metrics.horizontalAdvance(s.title)) << "the title fits its box";
+        EXPECT_GE(s.listWidth, longest) << "every language name fits the list";
+    }
+    EXPECT_NE(seen[0].title, longName.arg(1) + QStringLiteral(": language?")) << "a long name is cut in its middle";
+    EXPECT_EQ(seen[1].title, QStringLiteral("b.lst: language?"));
+    EXPECT_EQ(form->size(), QSize(640, 460));
+
+    // Each results line wraps within the list.
+    QListWidget *results = form->ListBoxResults;
+    ASSERT_GT(results->count(), 0);
+    for (int i = 0; i < results->count(); ++i)
+        EXPECT_LE(results->visualItemRect(results->item(i)).right(), results->viewport()->width()) << i;
+    EXPECT_FALSE(results->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(LegacyliftWindow, AMaskIsKeptAsTyped)
+{
+    auto form = NewForm();
+    form->show();
+    QLineEdit *edit = form->ComboBoxFileSpecs->lineEdit();
+    for (const char *typed : {"*", "*.l", "*.c"}) {
+        edit->clear();
+        edit->setFocus();
+        for (const char c : QByteArray(typed)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QLatin1Char(c)));
+            QApplication::sendEvent(edit, &press);
+        }
+        EXPECT_EQ(form->ComboBoxFileSpecs->currentText(), QString::fromLatin1(typed));
+    }
 }
 
 TEST_F(LegacyliftWindow, AFailingHandlerEndsTheRunWithAClearErrorAndTheWindowIdle)

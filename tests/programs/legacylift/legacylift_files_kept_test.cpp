@@ -101,7 +101,7 @@ protected:
     {
         QStringList lines;
         for (int i = 0; i < form.ListBoxResults->count(); ++i)
-            if (!form.ListBoxResults->item(i)->text().contains(QStringLiteral(": note: ")))
+            if (!form.ListBoxResults->item(i)->text().startsWith(QStringLiteral("note: ")))
                 lines << form.ListBoxResults->item(i)->text();
         return lines;
     }
