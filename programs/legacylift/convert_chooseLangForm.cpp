@@ -257,14 +257,14 @@ void TForm2::BuildProgressPanel(QVBoxLayout *main)
                                 "CheckBoxSameForRest");
     CheckBoxSameForRest->hide();
     ButtonEscape = Named(new QPushButton(S("Stop"), PanelProgressbar), "ButtonEscape");
-    panel->addWidget(Label1, 0, 0, 1, 3);
-    panel->addWidget(LabelLang, 0, 3);
+    panel->addWidget(Label1, 0, 0, 1, 4);
+    panel->addWidget(LabelLang, 0, 4);
     panel->addWidget(Label2, 1, 0);
     panel->addWidget(Label3, 1, 1);
-    panel->addWidget(CheckBoxSameForRest, 1, 1);
-    panel->addWidget(ButtonOK, 1, 2);
-    panel->addWidget(ButtonEscape, 1, 3);
-    panel->addWidget(ProgressBar1, 2, 0, 1, 4);
+    panel->addWidget(CheckBoxSameForRest, 1, 2);
+    panel->addWidget(ButtonOK, 1, 3);
+    panel->addWidget(ButtonEscape, 1, 4);
+    panel->addWidget(ProgressBar1, 2, 0, 1, 5);
     // The file's name and the closing line take what the buttons leave.
     panel->setColumnStretch(0, 1);
     main->addWidget(PanelProgressbar);
