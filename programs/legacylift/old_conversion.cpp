@@ -5,6 +5,7 @@
 #include "programs/legacylift/legacy_state.h"
 #include "programs/legacylift/mystream16.h"
 
+#include "core/due_by_time.h"
 #include "core/mvelin_minimal_progress.h"
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
@@ -23,11 +24,8 @@
 #include <exception>
 #include <map>
 
-
 namespace {
 
-// How often the word conversion reports its progress.
-constexpr int32_t progress_every = 1024;
 // Positions from here on, and 0, are taken as they stand.
 constexpr int16_t last_movable_position = 254;
 // The lines' category annotations are in this column.
@@ -388,11 +386,14 @@ std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint
     Statistics.reset();
 
     ProgressReporter->ProgressShortMessage(QStringLiteral("alphabetical: input"));
+    // Each report reaches the shell through the settings store: by time,
+    // not by entries, so that a long list does not wait for its reports.
+    TDueByTime progressDue;
     for (int32_t i = 0; i < Settings.entries; ++i) {
         MyYieldProcess();
         int32_t slot = 0;
         const item_rec &e = *WordEntryAt(*Words, i, slot);
-        if (i % progress_every == 0)
+        if (progressDue.Due(i))
             ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / Settings.entries));
         TWordlist_entry_rec rec;
         rec.f = e.f;
