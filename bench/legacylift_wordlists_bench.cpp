@@ -6,26 +6,15 @@
 // convert and read back with all its entries, and the bytes each save
 // writes again must be the converted file's.
 
-#include "programs/legacylift/convert_chooseLangForm.h"
-#include "programs/legacylift/legacy_state.h"
-#include "tests/programs/legacylift/old_file_writer.h"
 #include "bench_support.h"
+#include "legacylift_bench_support.h"
 
 #include "corpus/wordlist_document.h"
 #include "outside/file_utils.h"
-#include "outside/my_types.h"
-#include "outside/notifier.h"
-#include "outside/tokvault.h"
-#include "outside/tokvault_file.h"
-#include "shell/form_controls.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -52,38 +41,10 @@ QByteArray CodedWord(int i)
     return w;
 }
 
-// One old 16-bit list of `entries` words, most frequent first by rank, in
-// a language without a top word so that no question is asked.
+// One old 16-bit list of `entries` words, most frequent first by rank.
 QByteArray OldList(int entries, int seed)
 {
-    oldfile::OldWordList w;
-    std::vector<oldfile::Entry> block;
-    int64_t running = 0;
-    for (int i = 0; i < entries; ++i) {
-        oldfile::Entry e;
-        e.f = 1 + (entries - i + seed) % 997;
-        e.w = CodedWord(i);
-        e.next = i + 1;
-        running += e.f;
-        block.push_back(e);
-        if (block.size() == 512) {
-            w.blocks.push_back(std::move(block));
-            block.clear();
-        }
-    }
-    if (!block.empty())
-        w.blocks.push_back(std::move(block));
-    w.entries = entries;
-    w.original_entries = entries;
-    w.run_words = int32_t(running);
-    w.with_language = true;
-    w.language = 37;
-    oldfile::Stats s;
-    s.name = "C:\\texts\\one.txt";
-    s.words = w.run_words;
-    s.entries = entries;
-    w.stats = {s};
-    return oldfile::WordList16(w);
+    return oldfile::WordList16(BenchOldWordList(entries, CodedWord, [&](int i) { return 1 + (entries - i + seed) % 997; }));
 }
 
 }  // namespace
@@ -91,14 +52,7 @@ QByteArray OldList(int entries, int seed)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir store;
-    SetTokvaultFilename(store.filePath(QStringLiteral("tokvault6.dat")));
-    SetTokvaultValue(-1, QStringLiteral("UserReadWriteFolder"), store.path());
-    LegacyliftHelpFileSource = [] { return QStringList{QStringLiteral("/dev/null")}; };
-    SetCurrentTool(kLegacyliftTool);
-    ResetLegacyState();
-    TRecordingNotifier quiet;
-    TScopedNotifier scoped(quiet);
+    TLegacyliftBenchSetting setting;
 
     const int lists = EnvOr("TEXTWORK_BENCH_OLD_LISTS", 100);
     const int entries = EnvOr("TEXTWORK_BENCH_ENTRIES", 50000);
@@ -113,23 +67,9 @@ int main(int argc, char **argv)
         oldBytes += bytes.size();
     }
 
-    int converted = 0;
     QElapsedTimer timer;
     timer.start();
-    {
-        TForm2 form(nullptr, true);
-        form.SetTellConversion([&converted](const QString &, int32_t success) {
-            converted += success == 1;
-            return true;
-        });
-        form.ComboBoxFileSpecs->setEditText(QStringLiteral("*.lst"));
-        form.ElFolderNameEditChooseFilesBaseFolder->SetText(base);
-        form.CheckBoxSubFoldersToo->setChecked(false);
-        form.CheckBoxCopy->setChecked(true);
-        form.ElFolderNameEditCopyFolder->SetText(copy);
-        form.ButtonFindFiles->click();
-        form.ButtonChosenFiles->click();
-    }
+    const int converted = ConvertWithCopyTo(base, copy, QStringLiteral("*.lst"), false);
     const double conversion = double(timer.nsecsElapsed()) / 1e9;
     if (converted != lists) {
         std::fprintf(stderr, "only %d of %d lists converted\n", converted, lists);
