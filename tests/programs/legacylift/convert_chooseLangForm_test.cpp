@@ -1226,13 +1226,21 @@ TEST_F(LegacyliftWindow, AMaskIsKeptAsTyped)
 {
     auto form = NewForm();
     form->show();
+    // Keys reach the box as the user's do: its window active, the box with
+    // the focus.
+    QApplication::setActiveWindow(form.get());
     QLineEdit *edit = form->ComboBoxFileSpecs->lineEdit();
+    const auto keyOf = [](char c) {
+        return c == '*' ? Qt::Key_Asterisk : c == '.' ? Qt::Key_Period : Qt::Key(Qt::Key_A + (c - 'a'));
+    };
     for (const char *typed : {"*", "*.l", "*.c"}) {
         edit->clear();
         edit->setFocus();
         for (const char c : QByteArray(typed)) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QLatin1Char(c)));
+            QKeyEvent press(QEvent::KeyPress, keyOf(c), Qt::NoModifier, QString(QLatin1Char(c)));
             QApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, keyOf(c), Qt::NoModifier, QString(QLatin1Char(c)));
+            QApplication::sendEvent(edit, &release);
         }
         EXPECT_EQ(form->ComboBoxFileSpecs->currentText(), QString::fromLatin1(typed));
     }
