@@ -846,6 +846,29 @@ TEST_F(LegacyliftWindow, FilesGoneOrOddlyNamedAreReportedOrConvertedAsTheyAre)
     }
 }
 
+// A save that fails names the file as the user sees it, a name that is not
+// UTF-8 included, and gives the system's reason.
+TEST_F(LegacyliftWindow, AFailedSaveOfANameThatIsNotUtf8NamesTheFileAsShown)
+{
+    TRawNames raw;
+    const QByteArray rawBase = QFile::encodeName(base);
+    raw.file(rawBase + "/caf\xE9.lst", WordList16(EnglishList()));
+    TEventLog log;
+    auto form = NewForm(&log);
+    form->SaveConverted = [](TMorvelinholder &, const QString &destination, QString &why) {
+        return SaveFileAtomically(destination, [](QIODevice &) { return false; }, &why);
+    };
+    Run(*form, QStringLiteral("*.lst"), true);
+    QStringList lines;
+    for (int i = 0; i < form->ListBoxResults->count(); ++i)
+        lines << form->ListBoxResults->item(i)->text();
+    const QString shown = base + QStringLiteral("/caf\\xE9.lst");
+    EXPECT_TRUE(lines.contains(shown + QStringLiteral(": could not be written: writing ") + copy +
+                               QStringLiteral("/caf\\xE9.lst failed")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(QDir(copy).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+}
+
 TEST_F(LegacyliftWindow, AFirstStartWithCopyToLeavesEveryOldFileAsItWas)
 {
     // The user's default folder holds the old files; nothing is typed.
