@@ -6,25 +6,13 @@
 // otherwise). Each converted file is saved atomically, flushed to the disk
 // before it takes its name, which the copy does not do.
 
-#include "programs/legacylift/convert_chooseLangForm.h"
-#include "programs/legacylift/legacy_state.h"
-#include "tests/programs/legacylift/old_file_writer.h"
+#include "legacylift_bench_support.h"
 
 #include "outside/file_utils.h"
 #include "outside/mdef.h"
-#include "outside/my_types.h"
-#include "outside/notifier.h"
-#include "outside/tokvault.h"
-#include "outside/tokvault_file.h"
-#include "shell/form_controls.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -72,34 +60,10 @@ TBenchTree &tree()
             // Sizes spread from small to large.
             const int size = 1 + (n * 37) % 100;
             if (n % 2 == 0) {
-                oldfile::OldWordList w;
+                const int words = 10 + size * 40;
+                oldfile::OldWordList w = BenchOldWordList(words, CodedWord, [words](int i) { return words - i; });
                 if (n % 4 == 0)
                     w.signature = QByteArray(list_signature32[0]);
-                const int words = 10 + size * 40;
-                std::vector<oldfile::Entry> block;
-                for (int i = 0; i < words; ++i) {
-                    oldfile::Entry e;
-                    e.f = words - i;
-                    e.w = CodedWord(i);
-                    e.next = i + 1;
-                    block.push_back(e);
-                    if (block.size() == 512) {
-                        w.blocks.push_back(std::move(block));
-                        block.clear();
-                    }
-                }
-                if (!block.empty())
-                    w.blocks.push_back(std::move(block));
-                w.entries = words;
-                w.original_entries = words;
-                w.run_words = words * 3;
-                // A language without a top word: no question is asked.
-                w.with_language = true;
-                w.language = 37;
-                oldfile::Stats s;
-                s.name = "overall";
-                s.words = w.run_words;
-                w.stats = {s};
                 bytes = n % 4 == 0 ? oldfile::WordList32(w) : oldfile::WordList16(w);
                 name = QStringLiteral("list%1.lst").arg(n);
             } else {
@@ -136,27 +100,13 @@ TBenchTree &tree()
 void BM_ConvertFolderWithCopyTo(benchmark::State &state)
 {
     TBenchTree &t = tree();
-    TRecordingNotifier quiet;
-    TScopedNotifier scoped(quiet);
     const QString copy = t.dir.filePath(QStringLiteral("copies"));
     int converted = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(copy).removeRecursively();
-        TForm2 form(nullptr, true);
-        converted = 0;
-        form.SetTellConversion([&converted](const QString &, int32_t success) {
-            converted += success == 1;
-            return true;
-        });
-        form.ComboBoxFileSpecs->setEditText(QStringLiteral("*.*"));
-        form.ElFolderNameEditChooseFilesBaseFolder->SetText(t.base);
-        form.CheckBoxSubFoldersToo->setChecked(true);
-        form.CheckBoxCopy->setChecked(true);
-        form.ElFolderNameEditCopyFolder->SetText(copy);
         state.ResumeTiming();
-        form.ButtonFindFiles->click();
-        form.ButtonChosenFiles->click();
+        converted = ConvertWithCopyTo(t.base, copy, QStringLiteral("*.*"), true);
     }
     if (converted != t.files)
         state.SkipWithError("not every file converted");
@@ -188,13 +138,7 @@ BENCHMARK(BM_ConvertFolderWithCopyTo_cp)->Unit(benchmark::kMillisecond)->UseReal
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    // The run adopts languages: the settings store is one of its own.
-    QTemporaryDir store;
-    SetTokvaultFilename(store.filePath(QStringLiteral("tokvault6.dat")));
-    SetTokvaultValue(-1, QStringLiteral("UserReadWriteFolder"), store.path());
-    LegacyliftHelpFileSource = [] { return QStringList{QStringLiteral("/dev/null")}; };
-    SetCurrentTool(kLegacyliftTool);
-    ResetLegacyState();
+    TLegacyliftBenchSetting setting;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

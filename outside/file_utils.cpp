@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -17,8 +18,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,25 +178,108 @@ void takeOverLeftover(const QByteArray &path)
     ::close(fd);
 }
 
-void takeOverLeftovers(const QString &folder, const QString &targetName)
-{
-    // Names are compared as they are: a target's name may hold wildcard
-    // characters.
-    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
-    while (entries.hasNext()) {
-        entries.next();
-        if (IsSaveTemporaryName(entries.fileName(), targetName))
-            takeOverLeftover(QFile::encodeName(entries.filePath()));
+// What the saves of this process know of the temporary names in a folder,
+// so that a save does not list the whole folder each time: the folder is
+// listed again only when it changed since this process last looked (its
+// modification time moved on without a save of ours), and each save then
+// looks only at the names of its own target.
+class TLeftoverIndex {
+public:
+    static TLeftoverIndex &instance()
+    {
+        static TLeftoverIndex index;
+        return index;
     }
-}
 
-// The file a save replaces: a link's target, so that the link stays.
-QString saveTarget(const QString &fileName)
+    // Removes what killed saves of targetName left in folder.
+    void takeOver(const QByteArray &folder, const QString &targetName)
+    {
+        struct stat st {};
+        if (::stat(folder.constData(), &st) != 0)
+            return;
+        QMutexLocker lock(&mutex_);
+        TFolderState &state = folders_[{st.st_dev, st.st_ino}];
+        if (!state.listed || !sameTime(state.seen, st.st_mtim))
+            relist(folder, state);
+        const auto own = state.leftovers.find(targetName);
+        if (own == state.leftovers.end())
+            return;
+        for (const QByteArray &name : std::as_const(own.value()))
+            takeOverLeftover(folder + '/' + name);
+        state.leftovers.erase(own);
+    }
+
+    // A save of ours changed the folder: the change was no other process's.
+    void saved(const QByteArray &folder)
+    {
+        struct stat st {};
+        if (::stat(folder.constData(), &st) != 0)
+            return;
+        QMutexLocker lock(&mutex_);
+        const auto state = folders_.find({st.st_dev, st.st_ino});
+        if (state != folders_.end() && state->second.listed)
+            state->second.seen = st.st_mtim;
+    }
+
+private:
+    struct TFolderState {
+        bool listed = false;
+        struct timespec seen {};
+        // Temporary names found, by the target they were written for.
+        QHash<QString, QList<QByteArray>> leftovers;
+    };
+
+    static bool sameTime(const struct timespec &a, const struct timespec &b)
+    {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+
+    // Reads the folder's names once; the time is taken first, so that a
+    // change while it is read makes the next save read it again.
+    static void relist(const QByteArray &folder, TFolderState &state)
+    {
+        struct stat st {};
+        ::stat(folder.constData(), &st);
+        state.leftovers.clear();
+        state.listed = true;
+        state.seen = st.st_mtim;
+        std::unique_ptr<DIR, int (*)(DIR *)> listing(::opendir(folder.constData()), ::closedir);
+        if (!listing)
+            return;
+        const QLatin1String infix(SaveTemporaryInfix);
+        while (const dirent *entry = ::readdir(listing.get())) {
+            const QByteArray raw(entry->d_name);
+            if (!raw.startsWith('.') || !raw.contains(SaveTemporaryInfix))
+                continue;
+            const QString name = DecodedFileName(raw);
+            const qsizetype at = name.lastIndexOf(infix);
+            const QString target = name.mid(1, at - 1);
+            if (at > 1 && IsSaveTemporaryName(name, target))
+                state.leftovers[target].append(raw);
+        }
+    }
+
+    QMutex mutex_;
+    std::map<std::pair<dev_t, ino_t>, TFolderState> folders_;
+};
+
+// The file a save replaces: a link's target, so that the link stays. By
+// the name's own bytes, so that a name that is not UTF-8 is saved too.
+QByteArray saveTarget(const QByteArray &fileName)
 {
-    const QFileInfo info(fileName);
-    if (info.isSymLink())
-        return QDir::cleanPath(info.symLinkTarget());
-    return fileName;
+    struct stat st {};
+    if (::lstat(fileName.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return fileName;
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(fileName.constData(), target.data(), size_t(target.size()));
+    if (length <= 0 || length >= ssize_t(target.size()))
+        return fileName;
+    target.truncate(length);
+    if (!target.startsWith('/')) {
+        const qsizetype slash = fileName.lastIndexOf('/');
+        target = (slash < 0 ? QByteArray(".") : fileName.left(slash)) + '/' + target;
+    }
+    return target;
 }
 
 // A temporary file being written: unnamed until it is complete where the
@@ -309,30 +397,33 @@ bool IsSaveTemporaryName(const QString &name, const QString &targetName)
 bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error)
 {
     QString why;
+    const QString shown = FileNameForDisplay(fileName);
     const auto failed = [&](const QString &text) {
         if (error)
-            *error = text.isEmpty() ? QStringLiteral("writing %1 failed").arg(fileName) : text;
+            *error = text;
         return false;
     };
-    const QString target = saveTarget(fileName);
-    const QFileInfo targetInfo(target);
-    const QString folder = targetInfo.absolutePath();
-    if (targetInfo.isDir())
-        return failed(QStringLiteral("%1 is a folder").arg(fileName));
+    const QByteArray target = saveTarget(NativeFileName(fileName));
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    const QString targetName = DecodedFileName(target.mid(slash + 1));
     // An old file keeps its mode; a new one gets what the user's mask lets
     // a new file have.
     struct stat existing {};
-    const bool exists = ::stat(NativeFileName(target).constData(), &existing) == 0;
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return failed(QStringLiteral("%1 is a folder").arg(shown));
     const mode_t mode = exists ? (existing.st_mode & 0777) : 0666;
     // A file its owner made read-only is not replaced behind their back.
-    if (exists && ::access(NativeFileName(target).constData(), W_OK) != 0)
-        return failed(QStringLiteral("Existing file %1 is not writable").arg(fileName));
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return failed(QStringLiteral("Existing file %1 is not writable").arg(shown));
 
-    takeOverLeftovers(folder, targetInfo.fileName());
+    TLeftoverIndex::instance().takeOver(folder, targetName);
     TSaveTemporary temporary;
-    if (!temporary.create(folder, targetInfo.fileName(), mode, why))
-        return failed(why);
+    if (!temporary.create(DecodedFileName(folder), targetName, mode, why))
+        return failed(QStringLiteral("writing %1 failed: %2").arg(shown, why));
     bool written = false;
+    errno = 0;
     try {
         written = write(temporary.device());
     } catch (...) {
@@ -340,13 +431,24 @@ bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODev
         throw;
     }
     if (!written) {
+        // The system's reason when the writer met one ("No space left on
+        // device"); a writer that gave up on its own has none to give. A
+        // write that stored part of its bytes leaves no error on the device,
+        // only the system's error number of the write that stopped.
+        const int writeError = errno;
+        const QFile &device = temporary.device();
+        QString reason = device.error() != QFileDevice::NoError ? device.errorString() : QString();
+        if (reason.isEmpty() && (writeError == ENOSPC || writeError == EDQUOT || writeError == EFBIG || writeError == EIO))
+            reason = QString::fromLocal8Bit(std::strerror(writeError));
         temporary.discard();
-        return failed(QString());
+        return failed(reason.isEmpty() ? QStringLiteral("writing %1 failed").arg(shown)
+                                       : QStringLiteral("writing %1 failed: %2").arg(shown, reason));
     }
-    if (!temporary.commit(target, exists ? &existing : nullptr, why)) {
+    if (!temporary.commit(DecodedFileName(target), exists ? &existing : nullptr, why)) {
         temporary.discard();
-        return failed(why);
+        return failed(QStringLiteral("writing %1 failed: %2").arg(shown, why));
     }
+    TLeftoverIndex::instance().saved(folder);
     return true;
 }
 

@@ -80,7 +80,7 @@ private:
     bool any_ = false;
 };
 
-enum class TEntryKind { Missing, RegularFile, LinkToFile, Folder, Other };
+enum class TEntryKind { Missing, RegularFile, LinkToFile, Folder, Other, LinkLoop, LinkToNothing, LinkToFolder, LinkToOther };
 
 struct TEntry {
     QString name;
@@ -110,8 +110,14 @@ TEntry Examine(const QString &path, const QString &name)
         entry.kind = TEntryKind::Folder;
     } else if (S_ISLNK(st.st_mode)) {
         struct stat target {};
-        entry.kind = ::stat(encoded.constData(), &target) == 0 && S_ISREG(target.st_mode) ? TEntryKind::LinkToFile
-                                                                                           : TEntryKind::Other;
+        if (::stat(encoded.constData(), &target) != 0)
+            entry.kind = errno == ELOOP ? TEntryKind::LinkLoop : TEntryKind::LinkToNothing;
+        else if (S_ISREG(target.st_mode))
+            entry.kind = TEntryKind::LinkToFile;
+        else if (S_ISDIR(target.st_mode))
+            entry.kind = TEntryKind::LinkToFolder;
+        else
+            entry.kind = TEntryKind::LinkToOther;
         if (entry.kind == TEntryKind::LinkToFile)
             st = target;
     } else {
@@ -120,6 +126,18 @@ TEntry Examine(const QString &path, const QString &name)
     entry.size = int64_t(st.st_size);
     entry.time = ModificationTime(st);
     return entry;
+}
+
+// Why a link that is not followed is left alone; empty for any other entry.
+QString UnfollowedLinkWhy(TEntryKind kind)
+{
+    switch (kind) {
+    case TEntryKind::LinkLoop: return QStringLiteral("a link that loops");
+    case TEntryKind::LinkToNothing: return QStringLiteral("a link to nothing");
+    case TEntryKind::LinkToFolder: return QStringLiteral("a link to a folder, not followed");
+    case TEntryKind::LinkToOther: return QStringLiteral("a link to something that is neither a file nor a folder");
+    default: return QString();
+    }
 }
 
 bool NameOrder(const TEntry &a, const TEntry &b)
@@ -303,23 +321,31 @@ bool RemoveNamedFile(const QString &name)
     return ::unlink(encoded.constData()) == 0;
 }
 
-bool MakeNamedFolder(const QString &path)
+bool MakeNamedFolder(const QString &path, QString *why)
 {
-    if (path.isEmpty())
+    const auto failed = [why](const QString &text) {
+        if (why)
+            *why = text;
         return false;
+    };
+    if (path.isEmpty())
+        return failed(QStringLiteral("no folder named"));
     const QByteArray encoded = NativeFileName(path);
     struct stat st {};
     if (::stat(encoded.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode);
+        return S_ISDIR(st.st_mode) || failed(QStringLiteral("a file of that name is in the way"));
     // Each missing folder on the way, from the top down.
     for (qsizetype slash = encoded.indexOf('/', 1); ; slash = encoded.indexOf('/', slash + 1)) {
         const QByteArray part = slash < 0 ? encoded : encoded.left(slash);
         if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
-            return false;
+            return failed(QString::fromLocal8Bit(std::strerror(errno)));
         if (slash < 0)
             break;
     }
-    return ::stat(encoded.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(encoded.constData(), &st) != 0)
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    // A file on the way stops the last mkdir with "exists".
+    return S_ISDIR(st.st_mode) || failed(QStringLiteral("a file of that name is in the way"));
 }
 
 bool SetNamedFileModified(const QString &name, const QDateTime &when)
@@ -427,7 +453,12 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
     struct stat st {};
     const int rc = depth == 0 ? ::stat(encoded.constData(), &st) : ::lstat(encoded.constData(), &st);
     if (rc != 0 || !S_ISDIR(st.st_mode)) {
-        Skipped(folder, QStringLiteral("not a folder"));
+        QString why = QStringLiteral("not a folder");
+        if (rc != 0 && ReportLinks)
+            why = errno == ELOOP ? QStringLiteral("a link that loops")
+                  : errno == ENOENT ? QStringLiteral("no such folder")
+                                    : QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+        Skipped(folder, why);
         return;
     }
     const QPair<dev_t, ino_t> id{st.st_dev, st.st_ino};
@@ -439,7 +470,8 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
     std::unique_ptr<DIR, int (*)(DIR *)> listing(
         ::access(encoded.constData(), R_OK | X_OK) == 0 ? ::opendir(encoded.constData()) : nullptr, ::closedir);
     if (!listing) {
-        Skipped(folder, QStringLiteral("cannot read the folder"));
+        Skipped(folder, ReportLinks ? QStringLiteral("cannot read the folder: ") + QString::fromLocal8Bit(std::strerror(errno))
+                                    : QStringLiteral("cannot read the folder"));
         return;
     }
 
@@ -450,6 +482,7 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
 
     QList<TEntry> fileEntries;
     QList<TEntry> folderEntries;
+    QList<TEntry> linkEntries;  // links that are not followed, when they are reported
     const QString prefix = folder.endsWith(u'/') ? folder : folder + QLatin1Char('/');
     while (const dirent *raw = ::readdir(listing.get())) {
         const QByteArray rawName(raw->d_name);
@@ -463,10 +496,13 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
             folderEntries.append(entry);
         else if (entry.kind == TEntryKind::RegularFile || entry.kind == TEntryKind::LinkToFile)
             fileEntries.append(entry);
+        else if (ReportLinks && !UnfollowedLinkWhy(entry.kind).isEmpty())
+            linkEntries.append(entry);
     }
     if (SortByName) {
         std::sort(fileEntries.begin(), fileEntries.end(), NameOrder);
         std::sort(folderEntries.begin(), folderEntries.end(), NameOrder);
+        std::sort(linkEntries.begin(), linkEntries.end(), NameOrder);
     }
 
     int matched = 0;
@@ -477,7 +513,7 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
         MyYieldProcess();
         if (entry.kind == TEntryKind::RegularFile)
             ++regular;
-        if (entry.kind == TEntryKind::LinkToFile && !AcceptSystem)
+        if (entry.kind == TEntryKind::LinkToFile && !AcceptSystem && !ReportLinks)
             continue;
         if (!AcceptHidden && entry.name.startsWith(u'.'))
             continue;
@@ -501,6 +537,18 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
         ++matched;
         if (depth == 0)
             ++inHeadDir_;
+    }
+    for (const TEntry &entry : std::as_const(linkEntries)) {
+        if (stopped_)
+            return;
+        if (!AcceptHidden && entry.name.startsWith(u'.'))
+            continue;
+        // A link to a folder stands in for a sub-folder, any other for a file.
+        const bool matches = entry.kind == TEntryKind::LinkToFolder
+                                 ? IncludeSubFolders && walk.folders.Matches(entry.name)
+                                 : (LiteralFileMask ? entry.name == FileMask : walk.files.Matches(entry.name));
+        if (matches)
+            Skipped(prefix + entry.name, UnfollowedLinkWhy(entry.kind));
     }
     const int folderNumber = dirIndex + 1;
     if (OnDirExamining)

@@ -83,7 +83,9 @@ bool RenameNamedFile(const QString &from, const QString &to);
 // Deletes the file (not a folder) by its own bytes.
 bool RemoveNamedFile(const QString &name);
 // Makes the folder, and any missing on its way; true when it is a folder now.
-bool MakeNamedFolder(const QString &path);
+// Otherwise why (when given) says what stopped it: the system's reason, or
+// that a file of the name is in the way.
+bool MakeNamedFolder(const QString &path, QString *why = nullptr);
 // Sets the file's last modification time; ownership is enough, no write access
 // is needed.
 bool SetNamedFileModified(const QString &name, const QDateTime &when);
@@ -121,6 +123,14 @@ public:
     // FileMask is one file name, matched exactly: "*", "?" and ";" in it are
     // characters of the name, not wildcards or separators.
     bool LiteralFileMask = false;
+    // Links get a word: a link to a regular file is listed (whatever
+    // AcceptSystem says); a link that loops, one to nothing and one to
+    // anything else is reported through OnSkipped with why ("a link that
+    // loops", "a link to nothing", "a link to a folder, not followed"), when
+    // its name matches the file mask (for a link to a folder: when sub-folders
+    // are walked and it matches DirMask). A head folder or sub-folder that
+    // cannot be walked is reported with the system's reason.
+    bool ReportLinks = false;
 
     TFolderEvent OnFoundDir;
     TFolderEvent OnZipRead;

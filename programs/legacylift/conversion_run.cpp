@@ -29,6 +29,9 @@ namespace {
 // Old kinds below this are accepted into the run's list as they are.
 constexpr list_type kFirstUnacceptedOldKind = 42;
 
+// The key of the run's answers for lists that name no language.
+constexpr int no_stored_language = -1;
+
 QString S(const char *text) { return QString::fromUtf8(text); }
 
 QString Count(int n) { return QLocale().toString(n); }
@@ -106,10 +109,21 @@ void TConversionRun::Run(const QStringList &files, const QList<QPair<QString, QS
     view_ = &view;
     folders_ = folders;
     listed_.clear();
+    written_.clear();
+    answers_.clear();
     notConverted_ = 0;
     view.RunStarting();
     const int listed = int(files.size() + skipped.size());
-    TRunNotes notes([this](const QString &note) { view_->AddResult(wide, S("note: ") + note); });
+    // The old units' notes are about the run (a missing language file, a
+    // code page put right for a language), not the file in hand: each
+    // stands on its own line, once a run.
+    QSet<QString> told;
+    TRunNotes notes([this, &told](const QString &note) {
+        if (!told.contains(note)) {
+            told.insert(note);
+            view_->AddResult(QString(), S("note: ") + note);
+        }
+    });
     try {
         for (const auto &[name, why] : skipped) {
             NotConverted(name, why);
@@ -119,7 +133,8 @@ void TConversionRun::Run(const QStringList &files, const QList<QPair<QString, QS
         const int items = int(listed_.size());
         const int converted = ConvertFiles();
         if (view.Stopped())
-            view.ShowOutcome(S("Escaped"));
+            view.ShowOutcome(S("Escaped after converting ") + Count(converted) + S(" of ") + Count(items) +
+                             S(" Morvelin files"));
         else
             view.ShowOutcome(S("Found ") + Count(items) + S(" Morvelin files & converted ") + Count(converted) +
                              S("; ") + Count(notConverted_) + S(" of ") + Count(listed) + S(" files not converted"));
@@ -168,22 +183,56 @@ void TConversionRun::NotConverted(const QString &name, const QString &why)
     view_->AddResult(name, why);
 }
 
-QString TConversionRun::DestinationOf(const QString &FileName, QString &Why) const
+QString TConversionRun::DestinationOf(const QString &FileName, QString &Why)
 {
     const QString destination =
         SavedNameOf(ConvertedFileDestination(FileName, folders_.copyTo, folders_.baseFolder, folders_.copyFolder),
                     list);
     // "copy to" keeps the old file whatever the folders are.
     if (folders_.copyTo && SameFile(destination, FileName)) {
-        Why = S("the copy would be written onto the old file");
+        Why = S("could not be written: the copy would be written onto the old file");
+        return QString();
+    }
+    const QString clash = ClashAt(FileName, destination);
+    if (!clash.isEmpty()) {
+        Why = S("not converted: ") + clash;
         return QString();
     }
     const QString folder = QFileInfo(destination).path();
-    if (!MakeNamedFolder(folder)) {
-        Why = S("the folder ") + FileNameForDisplay(folder) + S(" cannot be made");
+    QString reason;
+    if (!MakeNamedFolder(folder, &reason)) {
+        Why = S("could not be written: the folder ") + FileNameForDisplay(folder) + S(" cannot be made: ") + reason;
         return QString();
     }
     return destination;
+}
+
+QString TConversionRun::ClashAt(const QString &FileName, const QString &destination) const
+{
+    const QString madeFrom = written_.value(QDir::cleanPath(destination));
+    if (!madeFrom.isEmpty() && madeFrom != FileName)
+        return S("its copy would replace the copy of ") + FileNameForDisplay(madeFrom);
+    if (!NamedFileExists(destination) || SameFile(destination, FileName))
+        return QString();
+    // In place, a name the save gives the file (an extension added) belongs
+    // to another file, which the run converts in its own turn if it is old.
+    if (!folders_.copyTo)
+        return FileNameForDisplay(QFileInfo(destination).fileName()) + S(" exists");
+    // Below the copy folder, a copy an earlier run made may be made again;
+    // anything else there is the user's.
+    TMVStored_File_rec rec;
+    rec.filename = destination;
+    if (NamedFileIsRegular(destination) && IsAMorvelin32BitFile(rec))
+        return QString();
+    if (NamedFileIsRegular(destination) && OldFileKind(destination) < kFirstUnacceptedOldKind)
+        return S("its copy would replace the old file ") + FileNameForDisplay(destination);
+    return S("its copy would replace ") + FileNameForDisplay(destination) +
+           S(", which is not a converted file of the current format");
+}
+
+void TConversionRun::Written(const QString &FileName, const QString &destination)
+{
+    written_.insert(QDir::cleanPath(destination), FileName);
 }
 
 QString TConversionRun::CopyClash(const QStringList &files, const TConversionFolders &folders, QString &CopiedFile)
@@ -266,6 +315,7 @@ bool TConversionRun::ProcessItem(int i)
     const bool loaded = LoadItem(i, name);
     const bool done = loaded && ConvertAndSaveItem(name);
     wide = name;
+    ReleaseOldData();
     TellItemOutcome(i, name, loaded, done);
     view_->ProcessMessages();
     MyYieldProcess();
@@ -320,6 +370,18 @@ bool TConversionRun::ConvertAndSaveItem(const QString &name)
                                                  : ConvertAndSaveOldConcordance(name);
 }
 
+void TConversionRun::ReleaseOldData()
+{
+    SR.clear();
+    s.clear();
+    w.clear();
+    dir_info.reset();
+    file_info.reset();
+    colloc.reset();
+    conc.reset();
+    conc_notes.reset();
+}
+
 void TConversionRun::TellItemOutcome(int i, const QString &name, bool loaded, bool done)
 {
     if (loaded && done) {
@@ -346,7 +408,7 @@ bool TConversionRun::ConvertedAndSaved(const QString &FileName, TListKind kind, 
         QString why;
         const QString destination = DestinationOf(FileName, why);
         if (destination.isEmpty()) {
-            failure_ = S("could not be written: ") + why;
+            failure_ = why;
             result = false;
         }
         std::vector<std::unique_ptr<Doc>> docs(size_t(std::max(n_dbase_lists, 1)));
@@ -364,6 +426,8 @@ bool TConversionRun::ConvertedAndSaved(const QString &FileName, TListKind kind, 
         }
         if (result)
             result = SaveFirstConverted(*docs.front(), destination, kind, tool);
+        if (result)
+            Written(FileName, destination);
     } catch (const ELegacyliftEventFailed &) {
         throw;
     } catch (const std::exception &e) {
@@ -436,10 +500,18 @@ bool TConversionRun::LoadOldWordlistsWithLanguage(const QString &FileName)
             if (uint32_t(settings.lang_details.LCID) != LanguageToLocaleId(language))
                 view_->AdoptLanguage(LanguageToLocaleId(language));
         }
-        if (!top_freq_words_found)
-            view_->AskForLanguage(FileName);
-        else
+        if (top_freq_words_found) {
             SetCodePageCharTables(LegacyState().current_code_page);
+        } else if (OldWordlistFault(w[0].get(), s[0].get(), SR[0]).isEmpty()) {
+            // Only a list that can be converted is asked about; one that
+            // cannot fails without a question when it is converted.
+            const int named = language_was_stored ? int(language) : no_stored_language;
+            const auto answered = answers_.constFind(named);
+            if (answered != answers_.constEnd())
+                TakeLanguage(answered.value());
+            else if (view_->AskForLanguage(FileName) && !view_->Stopped())
+                answers_.insert(named, language);
+        }
     } catch (const ELegacyliftEventFailed &) {
         throw;
     } catch (const std::exception &e) {
@@ -447,6 +519,15 @@ bool TConversionRun::LoadOldWordlistsWithLanguage(const QString &FileName)
         return false;
     }
     return true;
+}
+
+void TConversionRun::TakeLanguage(uint8_t Language)
+{
+    language = Language;
+    if (view_)
+        view_->AdoptLanguage(LanguageToLocaleId(language));
+    LegacyState().current_language = language;
+    SetCodePageCharTables(LegacyState().current_code_page);
 }
 
 bool TConversionRun::LoadOldWordlists(const QString &FileName)

@@ -21,6 +21,7 @@
 
 #include "outside/mdef.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -84,8 +85,9 @@ public:
     // Whether Stop was pressed.
     virtual bool Stopped() const = 0;
     // Shows the run's top_10 and waits until the user chose a language for
-    // the file (put into the run's language) or stopped.
-    virtual void AskForLanguage(const QString &FileName) = 0;
+    // the file (put into the run's language) or stopped. True when the user
+    // chose it for every later list of the run that names the same language.
+    virtual bool AskForLanguage(const QString &FileName) = 0;
     // The run's language becomes the suite's.
     virtual void AdoptLanguage(uint32_t LocaleIdentifier) = 0;
     virtual bool Save(TMorvelinholder &doc, const QString &destination, QString &Why) = 0;
@@ -105,13 +107,20 @@ public:
              const QSet<QString> &zipMembers, const TConversionFolders &folders, TConversionRunView &view);
 
     // Where the file in hand is saved; its folder is made when missing.
-    // Empty, with Why saying so, when that folder cannot be made or the copy
-    // would land on the old file.
-    QString DestinationOf(const QString &FileName, QString &Why) const;
+    // Empty, with Why giving the results line, when that folder cannot be
+    // made or the save would replace a file it was not made from: the old
+    // file itself ("copy to"), another file of the name in place, a file at
+    // the copy's place that is not a converted list of the current format,
+    // or the copy of another file of this run.
+    QString DestinationOf(const QString &FileName, QString &Why);
     // With "copy to": the first file of files that a copy would be written
     // onto (its own or another's), with the file whose copy it is; empty when
     // there is none or "copy to" is off.
     static QString CopyClash(const QStringList &files, const TConversionFolders &folders, QString &CopiedFile);
+
+    // The file in hand takes Language, which becomes the suite's and the old
+    // units' current language, as when the user chose it.
+    void TakeLanguage(uint8_t Language);
 
     // --- state of the file in hand
     QString top_10;
@@ -151,6 +160,9 @@ private:
     // it did not load.
     bool LoadItem(int i, const QString &name);
     bool ConvertAndSaveItem(const QString &name);
+    // Frees what was read of the file in hand, converted or not, so that a
+    // damaged file holds no memory while the run goes on.
+    void ReleaseOldData();
     void TellItemOutcome(int i, const QString &name, bool loaded, bool done);
 
     bool LoadOldWordlistsWithLanguage(const QString &FileName);
@@ -171,7 +183,18 @@ private:
 
     TConversionRunView *view_ = nullptr;
     TConversionFolders folders_;
+    // What the save of FileName at destination would replace that it must
+    // not, as a results line; empty when it may go ahead.
+    QString ClashAt(const QString &FileName, const QString &destination) const;
+    // The copy of FileName is saved at destination.
+    void Written(const QString &FileName, const QString &destination);
+
     QStringList listed_;    // the files of the run's list, by their own bytes
+    // Each file the run saved, by its clean path, with the file it was made from.
+    QHash<QString, QString> written_;
     QString failure_;       // why the file in hand was not converted
+    // Languages the user chose for the rest of the run, by the language the
+    // lists name (no_stored_language for lists that name none).
+    QHash<int, uint8_t> answers_;
     int notConverted_ = 0;  // files of the run given a results line as not converted
 };

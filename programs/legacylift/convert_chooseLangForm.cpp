@@ -39,7 +39,11 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
+#include <QScrollBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
@@ -80,6 +84,42 @@ public:
     ~TRunCursor() { QApplication::restoreOverrideCursor(); }
     TRunCursor(const TRunCursor &) = delete;
     TRunCursor &operator=(const TRunCursor &) = delete;
+};
+
+// Draws each results line wrapped at the list's width: between words where
+// it can, anywhere within a file name longer than the list is wide.
+class TWrappedLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        const QStyle *style = item.widget ? item.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        painter->save();
+        painter->setPen(item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                : QPalette::Text));
+        painter->drawText(item.rect.adjusted(kTextMargin, 0, -kTextMargin, 0), kWrapFlags, text);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const auto *view = qobject_cast<const QAbstractItemView *>(item.widget);
+        const int width = std::max(1, (view ? view->viewport()->width() : 200) - 2 * kTextMargin);
+        const QRect bounds = item.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20), kWrapFlags, item.text);
+        return {width + 2 * kTextMargin, bounds.height() + 2};
+    }
+
+private:
+    static constexpr int kTextMargin = 3;
+    static constexpr int kWrapFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextWrapAnywhere;
 };
 
 }  // namespace
@@ -124,6 +164,12 @@ void TForm2::BuildConvertingPage()
     GroupBoxResults = Named(new QGroupBox(S("Results"), TabSheetConverting), "GroupBoxResults");
     auto *resultsLayout = new QVBoxLayout(GroupBoxResults);
     ListBoxResults = Named(new QListWidget(GroupBoxResults), "ListBoxResults");
+    // A line longer than the list is wide wraps, so that its reason reads
+    // without scrolling sideways.
+    ListBoxResults->setWordWrap(true);
+    ListBoxResults->setResizeMode(QListView::Adjust);
+    ListBoxResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBoxResults->setItemDelegate(new TWrappedLineDelegate(ListBoxResults));
     resultsLayout->addWidget(ListBoxResults);
     auto *lists = new QVBoxLayout;
     lists->addWidget(GroupBoxFilesConverted, 3);
@@ -149,6 +195,9 @@ void TForm2::BuildChooseFilesPage()
     ComboBoxFileSpecs = Named(new QComboBox(TabSheetChooseFiles), "ComboBoxFileSpecs");
     ComboBoxFileSpecs->setEditable(true);
     ComboBoxFileSpecs->setInsertPolicy(QComboBox::InsertAtTop);
+    // A mask is kept as typed: "*" is a mask of its own, not the start of
+    // "*.lst".
+    ComboBoxFileSpecs->setCompleter(nullptr);
     Label5 = Named(new QLabel(S("folder:"), TabSheetChooseFiles), "Label5");
     ElFolderNameEditChooseFilesBaseFolder =
         Named(new TFolderNameEdit(TabSheetChooseFiles), "ElFolderNameEditChooseFilesBaseFolder");
@@ -198,18 +247,24 @@ void TForm2::BuildProgressPanel(QVBoxLayout *main)
     // are cut at the window's edge rather than widening it.
     for (QLabel *label : {Label1, Label2, LabelLang})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The closing line and the words of the language question wrap.
+    Label1->setWordWrap(true);
     ProgressBar1 = Named(new QProgressBar(PanelProgressbar), "ProgressBar1");
     ProgressBar1->setTextVisible(false);
     ButtonOK = Named(new QPushButton(S("OK"), PanelProgressbar), "ButtonOK");
     ButtonOK->hide();
+    CheckBoxSameForRest = Named(new QCheckBox(S("the same for the rest of this run"), PanelProgressbar),
+                                "CheckBoxSameForRest");
+    CheckBoxSameForRest->hide();
     ButtonEscape = Named(new QPushButton(S("Stop"), PanelProgressbar), "ButtonEscape");
-    panel->addWidget(Label1, 0, 0, 1, 3);
-    panel->addWidget(LabelLang, 0, 3);
+    panel->addWidget(Label1, 0, 0, 1, 4);
+    panel->addWidget(LabelLang, 0, 4);
     panel->addWidget(Label2, 1, 0);
     panel->addWidget(Label3, 1, 1);
-    panel->addWidget(ButtonOK, 1, 2);
-    panel->addWidget(ButtonEscape, 1, 3);
-    panel->addWidget(ProgressBar1, 2, 0, 1, 4);
+    panel->addWidget(CheckBoxSameForRest, 1, 2);
+    panel->addWidget(ButtonOK, 1, 3);
+    panel->addWidget(ButtonEscape, 1, 4);
+    panel->addWidget(ProgressBar1, 2, 0, 1, 5);
     // The file's name and the closing line take what the buttons leave.
     panel->setColumnStretch(0, 1);
     main->addWidget(PanelProgressbar);
@@ -267,6 +322,9 @@ void TForm2::FormCreate()
     FileAndDirIterator1.DirMask = QStringLiteral("*.*");
     FileAndDirIterator1.ZipMask = QStringLiteral("*.*");
     FileAndDirIterator1.IncludeSubFolders = false;
+    // A link to an old file is converted as that file; every other link
+    // gets a results line saying why it was left alone.
+    FileAndDirIterator1.ReportLinks = true;
     FileAndDirIterator1.OnProcessingAFile = [this](const QString &name, const TMySearchRec &rec) {
         FileAndDirIterator1FoundFile(name, rec);
     };
@@ -408,7 +466,11 @@ void TForm2::ButtonFindFilesClick()
     FileAndDirIterator1.HeadDir = ElFolderNameEditChooseFilesBaseFolder->Text();
     FileAndDirIterator1.IncludeSubFolders = CheckBoxSubFoldersToo->isChecked();
     const int found = FileAndDirIterator1.IterateFindingFiles();
-    Label1->setText(QLocale().toString(found) + QStringLiteral(" found"));
+    // A base folder that cannot be walked says why nothing was found.
+    const QString head = FileAndDirIterator1.FoundDirs().isEmpty() && !skipped_.isEmpty() ? skipped_.front().second
+                                                                                           : QString();
+    Label1->setText(QLocale().toString(found) + QStringLiteral(" found") +
+                    (head.isEmpty() ? QString() : S(": ") + FileNameForDisplay(skipped_.front().first) + S(": ") + head));
     ButtonChosenFiles->setEnabled(found > 0);
 }
 
@@ -516,6 +578,7 @@ void TForm2::RunStarting()
     Label3->clear();
     CheckListBoxFilesConverted->clear();
     ListBoxResults->clear();
+    CheckBoxSameForRest->setChecked(false);
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
 }
@@ -594,7 +657,7 @@ void TForm2::TellNonMVFile(const QString &name) { CallTellNonMVFile(name); }
 
 // ------------------------------------------------------- language question
 
-void TForm2::AskForLanguage(const QString &FileName)
+bool TForm2::AskForLanguage(const QString &FileName)
 {
     GroupBoxConfirm->show();
     // The file's own language comes first to hand.
@@ -605,9 +668,10 @@ void TForm2::AskForLanguage(const QString &FileName)
             break;
         }
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    GroupBoxConfirm->setTitle(QFileInfo(FileNameForDisplay(FileName)).fileName() + QStringLiteral(": language?"));
+    FitQuestion(QFileInfo(FileNameForDisplay(FileName)).fileName());
     Label1->setText(QStringLiteral("words: ") + run_.top_10.trimmed());
     ButtonOK->show();
+    CheckBoxSameForRest->show();
     ButtonOK->setFocus();
     OKpressed = false;
     QEventLoop loop;
@@ -627,13 +691,38 @@ void TForm2::AskForLanguage(const QString &FileName)
     poll.start(kQuestionPollMs);
     if (!escaping && !OKpressed)
         loop.exec();
+    const bool answered = OKpressed;
     question_ = nullptr;
     OKpressed = true;
     QApplication::restoreOverrideCursor();
     GroupBoxConfirm->hide();
     ButtonOK->hide();
+    CheckBoxSameForRest->hide();
     if (handlerFailed)
         throw ELegacyliftEventFailed(failedHandler.toStdString());
+    return answered && CheckBoxSameForRest->isChecked();
+}
+
+void TForm2::FitQuestion(const QString &name)
+{
+    // The question takes the room its title and its longest language name
+    // need, up to two fifths of the window; a name too long for that is cut
+    // in its middle, so that ": language?" still shows, and shown whole as
+    // the box's tip.
+    const QString ask = S(": language?");
+    const QFontMetrics metrics(GroupBoxConfirm->font());
+    const int margins = 2 * GroupBoxConfirm->style()->pixelMetric(QStyle::PM_LayoutLeftMargin) + 16;
+    int names = 0;
+    for (int i = 0; i < ListBoxLanguages->count(); ++i)
+        names = std::max(names, metrics.horizontalAdvance(ListBoxLanguages->item(i)->text()));
+    names += ListBoxLanguages->verticalScrollBar()->sizeHint().width() + 2 * ListBoxLanguages->frameWidth() + margins;
+    const int most = std::max(names, width() * 2 / 5);
+    QString title = name + ask;
+    if (metrics.horizontalAdvance(title) + margins > most)
+        title = metrics.elidedText(name, Qt::ElideMiddle, most - margins - metrics.horizontalAdvance(ask)) + ask;
+    GroupBoxConfirm->setTitle(title);
+    GroupBoxConfirm->setToolTip(name + ask);
+    GroupBoxConfirm->setMinimumWidth(std::min(most, std::max(names, metrics.horizontalAdvance(title) + margins)));
 }
 
 void TForm2::ButtonOKClick()
@@ -650,9 +739,7 @@ void TForm2::ButtonOKClick()
             ListBoxLanguages->setCurrentItem(item);
         }
     }
-    AdoptOldLanguage(LanguageToLocaleId(run_.language));
-    LegacyState().current_language = run_.language;
-    SetCodePageCharTables(LegacyState().current_code_page);
+    run_.TakeLanguage(run_.language);
     if (question_)
         question_->quit();
     QCoreApplication::processEvents();

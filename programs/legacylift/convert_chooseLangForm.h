@@ -97,6 +97,8 @@ public:
     void LMDBrowseCopyFolderExit();
     // Runs the conversion of FilesToConvert, shown in this window.
     void ConvertThem();
+    // The run's state, what it still holds of the old files among it.
+    const TConversionRun &ConversionRun() const { return run_; }
 
     // Makes the run's language the suite's: locale and name into the
     // settings store's language details.
@@ -125,6 +127,9 @@ public:
     QListWidget *ListBoxLanguages = nullptr;
     QPushButton *ButtonEscape = nullptr;
     QPushButton *ButtonOK = nullptr;
+    // Beside OK: the answer stands for every later list of the run that
+    // names the same language.
+    QCheckBox *CheckBoxSameForRest = nullptr;
     QLabel *Label4 = nullptr;
     QComboBox *ComboBoxFileSpecs = nullptr;
     QLabel *Label5 = nullptr;
@@ -184,7 +189,9 @@ private:
     void ShowOutcome(const QString &text) override;
     bool StopWanted() override;
     bool Stopped() const override;
-    void AskForLanguage(const QString &FileName) override;
+    bool AskForLanguage(const QString &FileName) override;
+    // Titles and widens the language question for the file named.
+    void FitQuestion(const QString &name);
     void AdoptLanguage(uint32_t LocaleIdentifier) override;
     bool Save(TMorvelinholder &doc, const QString &destination, QString &Why) override;
     void ProcessMessages() override;

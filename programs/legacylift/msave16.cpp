@@ -151,6 +151,30 @@ public:
         return qFromLittleEndian<int32_t>(b);
     }
 
+    // A word of a list: a string that must hold text. A damaged or sparse
+    // file holds zeros where its words should be, and an entry without its
+    // word means nothing to any tool.
+    QByteArray word(const char *what)
+    {
+        const int64_t at = position();
+        QByteArray text = str();
+        if (text.isEmpty())
+            fail(QStringLiteral("%1 without its text at byte %2").arg(QLatin1String(what)).arg(at));
+        return text;
+    }
+
+    // A count that the 16-bit layout could not have held more of.
+    int32_t countWithin(int32_t n, int32_t most, const char *what)
+    {
+        if (n > most)
+            fail(QStringLiteral("a count of %1 %2 before byte %3, more than a list can hold (%4)")
+                     .arg(n)
+                     .arg(QLatin1String(what))
+                     .arg(position())
+                     .arg(most));
+        return n;
+    }
+
     // A 16-bit length, then that many bytes; null for length 0.
     QByteArray str()
     {
@@ -196,6 +220,10 @@ constexpr int64_t folder16_min = 2 + string_min;
 constexpr int64_t details16_min = 2 + 10 + string_min;
 constexpr int64_t colloc16_min = 2 + 4 + 2 + 204 + string_min;
 constexpr int64_t stats16_min = 2 + oldstats_rec_file_size + string_min;
+// The most folders and notes an old concordance holds: the 16-bit layout
+// counts them in a signed and an unsigned 16-bit field.
+constexpr int32_t most_folders = std::numeric_limits<int16_t>::max();
+constexpr int32_t most_notes = std::numeric_limits<uint16_t>::max();
 constexpr int colloc16_values = 51;
 constexpr int fixed_name16 = 14;
 constexpr int stats_name16 = 80;
@@ -387,11 +415,11 @@ struct TConcLoad {
         settings = ReadOldConcSaveRec(reinterpret_cast<const uint8_t *>(in.bytes(old_conc_save_rec_size).constData()));
         applySettings();
 
-        const int32_t noteCount = in.i32();
+        const int32_t noteCount = in.countWithin(in.i32(), most_notes, "notes");
         if (noteCount > 0)
             readNotes(noteCount);
 
-        int32_t count = in.count(in.i32(), string_min);
+        int32_t count = in.count(in.countWithin(in.i32(), most_folders, "folders"), string_min);
         for (int32_t i = 0; i < count; ++i)
             folders.Add(std::make_unique<TPCharHolder>(in.str()));
 
@@ -503,8 +531,8 @@ struct TWordListLoad {
 
     // One block of up to 512 entries; an entry with f below 1 ends it. The
     // block joins the list before it is filled, so a fault keeps what was
-    // read.
-    void readBlock(bool tagged)
+    // read. Answers the entries it holds.
+    int readBlock(bool tagged)
     {
         TWordBlock *block = words.AddBlankWords();
         for (int slot = 0; slot < word_block_entries; ++slot) {
@@ -513,7 +541,7 @@ struct TWordListLoad {
                 break;
             item_rec entry;
             entry.f = f;
-            entry.w = in.str();
+            entry.w = in.word("a word");
             const int32_t next = in.i32();
             entry.next = next;
             if (next < 1) {
@@ -526,11 +554,28 @@ struct TWordListLoad {
                         in.i16();
                     lemma_rec_type form;
                     form.f = in.i32();
-                    form.w = in.str();
+                    form.w = in.word("a lemma form");
                     entry.lemmas->Add(std::make_unique<TLemmaWord>(form));
                 }
             }
             block->Append(std::move(entry));
+        }
+        return block->Filled();
+    }
+
+    // The entry blocks. Blocks fill up one after another, so an empty block
+    // can only close the list: one followed by more is the zeros of a
+    // damaged file, each of which would cost a block of memory.
+    void readBlocks(int32_t blocks, bool tagged)
+    {
+        for (int32_t i = 0; i < blocks; ++i) {
+            if (tagged)
+                in.i16();
+            if (readBlock(tagged) == 0 && i + 1 < blocks)
+                in.fail(QStringLiteral("a count of %1 entry blocks, but block %2 before byte %3 is empty")
+                            .arg(blocks)
+                            .arg(i + 1)
+                            .arg(in.position()));
         }
     }
 
@@ -546,10 +591,7 @@ struct TWordListLoad {
         }
         if (statisticsOnly)
             return;
-        const int32_t blocks = in.count(in.i32(), block32_min);
-        words.SetCapacity(blocks);
-        for (int32_t i = 0; i < blocks; ++i)
-            readBlock(false);
+        readBlocks(in.count(in.i32(), block32_min), false);
     }
 
     void read16(bool &languageStored, uint8_t &language)
@@ -602,12 +644,7 @@ struct TWordListLoad {
         }
         if (statisticsOnly)
             return;
-        const int32_t blocks = in.count(in.header().count, block16_min);
-        words.SetCapacity(blocks);
-        for (int32_t i = 0; i < blocks; ++i) {
-            in.i16();
-            readBlock(true);
-        }
+        readBlocks(in.count(in.header().count, block16_min), true);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "programs/legacylift/legacy_state.h"
 #include "programs/legacylift/mystream16.h"
 
+#include "core/due_by_time.h"
 #include "core/mvelin_minimal_progress.h"
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
@@ -16,21 +17,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
-#include <cerrno>
+#include <bitset>
 #include <cstring>
 #include <exception>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <map>
 
 namespace {
 
-// How often the word conversion reports its progress.
-constexpr int32_t progress_every = 1024;
 // Positions from here on, and 0, are taken as they stand.
 constexpr int16_t last_movable_position = 254;
 // The lines' category annotations are in this column.
@@ -161,18 +156,31 @@ QStringList TopWordsOfOldList(const TWdList &Words, int32_t entries, uint8_t Lan
 
 // ---------------------------------------------------------- concordances
 
-bool IsOldWordCharacter(uint8_t c)
+bool IsOldWordCharacter(uint8_t c, uint16_t CodePage)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
+    // One table of the 256 bytes per code page, made when a page is first
+    // asked about.
+    thread_local std::map<uint16_t, std::bitset<256>> tables;
+    auto found = tables.find(CodePage);
+    if (found == tables.end()) {
+        std::bitset<256> word;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const QString decoded = MultiByteToWideChar(CodePage, 0, QByteArrayView(&byte, 1));
+            word[size_t(b)] = decoded.size() == 1 && decoded[0].isLetterOrNumber();
+        }
+        found = tables.emplace(CodePage, word).first;
+    }
+    return found->second[c];
 }
 
-TConcordEntryRec ConcordEntryOfOldLine(conc_rec &R)
+TConcordEntryRec ConcordEntryOfOldLine(conc_rec &R, uint16_t CodePage)
 {
     const int length = LineLength(R);
     auto at = [&R](int p) { return p >= 0 && p < conc_line_length ? R.line[size_t(p)] : uint8_t(0); };
     for (int k = _leftmost; k <= _rightmost; ++k) {
         int16_t &p = R.order[size_t(k)];
-        while (p > 0 && p < last_movable_position && !IsOldWordCharacter(at(p)))
+        while (p > 0 && p < last_movable_position && !IsOldWordCharacter(at(p), CodePage))
             ++p;
     }
     TConcordEntryRec E;
@@ -188,7 +196,7 @@ TConcordEntryRec ConcordEntryOfOldLine(conc_rec &R)
         if (start >= 0 && start < length && next > start)
             wordLength = std::min(next - start - 1, length - start);
         int q = start + wordLength;
-        while (wordLength > 0 && q > 0 && q < last_movable_position && !IsOldWordCharacter(at(q - 1))) {
+        while (wordLength > 0 && q > 0 && q < last_movable_position && !IsOldWordCharacter(at(q - 1), CodePage)) {
             --q;
             --wordLength;
         }
@@ -268,7 +276,7 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
         if (!holder)
             continue;
         conc_rec &R = holder->data;
-        TConcordEntryRec E = ConcordEntryOfOldLine(R);
+        TConcordEntryRec E = ConcordEntryOfOldLine(R, codePage);
         if (R.filenum >= 1 && R.filenum <= FileDetails.Count())
             E.filename_num = newPlace[size_t(R.filenum)];
         const QByteArray text(reinterpret_cast<const char *>(R.line.data()), LineLength(R));
@@ -286,7 +294,11 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
 one_text_stats_rec StatsOfOldRecord(const oldstats_rec &Old, uint16_t CodePage)
 {
     one_text_stats_rec r;
+    // A list the suite makes counts a text's words both as the tokens it
+    // used and as its running words, the total that key words and
+    // percentages are taken of.
     r.tokens_used = Old.words_in_file;
+    r.running_words = Old.words_in_file;
     r.sentences = Old.sentences_in_file;
     r.sentences_mean = float(Old.mean_sent_length);
     r.sentences_deviation = float(Old.sd_sent_length);
@@ -306,29 +318,19 @@ one_text_stats_rec StatsOfOldRecord(const oldstats_rec &Old, uint16_t CodePage)
     return r;
 }
 
-std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint8_t Language, uint8_t LanguageGroup,
-                                                            const TAdoptLanguageProc &Adopt,
-                                                            std::unique_ptr<TWdList> &Words,
-                                                            std::unique_ptr<TStatsHolderList> &Statistics,
-                                                            const save_rec_type &Settings, QString *Why)
+QString OldWordlistFault(const TWdList *Words, const TStatsHolderList *Statistics, const save_rec_type &Settings)
 {
-    if (!Words || !Statistics) {
-        SetWhy(Why, QStringLiteral("the list's words or statistics are missing"));
-        return nullptr;
-    }
-    if (Settings.entries < 1) {
-        SetWhy(Why, QStringLiteral("the list holds no words"));
-        return nullptr;
-    }
+    if (!Words || !Statistics)
+        return QStringLiteral("the list's words or statistics are missing");
+    if (Settings.entries < 1)
+        return QStringLiteral("the list holds no words");
     // Every entry the settings announce must be there, each with its word
     // and every form with its own.
     int32_t held = 0;
     for (int b = 0; b < Words->Count(); ++b)
         held += Words->Items(b)->Filled();
-    if (Settings.entries > held) {
-        SetWhy(Why, QStringLiteral("the list announces %1 words but holds %2").arg(Settings.entries).arg(held));
-        return nullptr;
-    }
+    if (Settings.entries > held)
+        return QStringLiteral("the list announces %1 words but holds %2").arg(Settings.entries).arg(held);
     for (int32_t i = 0; i < Settings.entries; ++i) {
         int32_t slot = 0;
         const item_rec *e = WordEntryAt(*Words, i, slot);
@@ -336,10 +338,22 @@ std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint
         if (whole && e->lemmas)
             for (int f = 0; f < e->lemmas->Count(); ++f)
                 whole = whole && !e->lemmas->Items(f)->lemma_rec.w.isNull();
-        if (!whole) {
-            SetWhy(Why, QStringLiteral("word %1 of the list, or one of its forms, has no text").arg(i + 1));
-            return nullptr;
-        }
+        if (!whole)
+            return QStringLiteral("word %1 of the list, or one of its forms, has no text").arg(i + 1);
+    }
+    return QString();
+}
+
+std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint8_t Language, uint8_t LanguageGroup,
+                                                            const TAdoptLanguageProc &Adopt,
+                                                            std::unique_ptr<TWdList> &Words,
+                                                            std::unique_ptr<TStatsHolderList> &Statistics,
+                                                            const save_rec_type &Settings, QString *Why)
+{
+    const QString fault = OldWordlistFault(Words.get(), Statistics.get(), Settings);
+    if (!fault.isEmpty()) {
+        SetWhy(Why, fault);
+        return nullptr;
     }
 
     auto doc = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, Kind, false, false, nullptr,
@@ -372,11 +386,14 @@ std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint
     Statistics.reset();
 
     ProgressReporter->ProgressShortMessage(QStringLiteral("alphabetical: input"));
+    // Each report reaches the shell through the settings store: by time,
+    // not by entries, so that a long list does not wait for its reports.
+    TDueByTime progressDue;
     for (int32_t i = 0; i < Settings.entries; ++i) {
         MyYieldProcess();
         int32_t slot = 0;
         const item_rec &e = *WordEntryAt(*Words, i, slot);
-        if (i % progress_every == 0)
+        if (progressDue.Due(i))
             ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / Settings.entries));
         TWordlist_entry_rec rec;
         rec.f = e.f;
@@ -450,88 +467,16 @@ QString SavedNameOf(const QString &Destination, list_type Kind)
     return Destination;
 }
 
-namespace {
-
-QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-// A folder opened by its own bytes, closed however the save ends.
-class TFolderHandle {
-public:
-    explicit TFolderHandle(const QString &folder)
-        : fd_(::open(NativeFileName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
-    {
-    }
-    ~TFolderHandle()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TFolderHandle(const TFolderHandle &) = delete;
-    TFolderHandle &operator=(const TFolderHandle &) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Letters and digits that make a stand-in name no other file has.
-constexpr int stand_in_random_chars = 12;
-constexpr int stand_in_attempts = 100;
-
-QString StandInName(int folder)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < stand_in_attempts; ++attempt) {
-        QString name = QStringLiteral(".legacylift-");
-        for (int i = 0; i < stand_in_random_chars; ++i)
-            name += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
-        name += QStringLiteral(".tmp");
-        if (::faccessat(folder, QFile::encodeName(name).constData(), F_OK, AT_SYMLINK_NOFOLLOW) != 0
-            && errno == ENOENT)
-            return name;
-    }
-    return QString();
-}
-
-}  // namespace
-
 bool SaveConvertedDocument(TMorvelinholder &Doc, const QString &Name, QString &Why)
 {
-    const auto write = [&Doc, &Name](QIODevice &file) {
-        return Doc.StartSaveToFile(file, Name, 0, 0) && Doc.SaveToStream(file);
-    };
-    bool saved = false;
-    if (FileNameForDisplay(Name) == Name) {
-        saved = SaveFileAtomically(Name, write, &Why);
-    } else {
-        // Qt cannot spell the name: the document is saved under a stand-in
-        // name in the same folder, reached through the folder's handle, and
-        // the stand-in then replaces the wanted name in one rename.
-        const QFileInfo info(Name);
-        const TFolderHandle folder(info.path());
-        const QByteArray rawName = NativeFileName(info.fileName());
-        struct stat existing {};
-        const bool exists = folder.fd() >= 0 && ::fstatat(folder.fd(), rawName.constData(), &existing, 0) == 0;
-        const QString standIn = folder.fd() >= 0 ? StandInName(folder.fd()) : QString();
-        const QByteArray rawStandIn = QFile::encodeName(standIn);
-        if (folder.fd() < 0) {
-            Why = ErrnoText(errno);
-        } else if (exists && !S_ISREG(existing.st_mode)) {
-            Why = QStringLiteral("not a regular file");
-        } else if (exists && ::faccessat(folder.fd(), rawName.constData(), W_OK, 0) != 0) {
-            Why = QStringLiteral("the existing file is not writable");
-        } else if (standIn.isEmpty()) {
-            Why = QStringLiteral("no name is free for the file being written");
-        } else if (SaveFileAtomically(QStringLiteral("/proc/self/fd/%1/").arg(folder.fd()) + standIn, write, &Why)) {
-            if (exists)
-                ::fchmodat(folder.fd(), rawStandIn.constData(), existing.st_mode & 07777, 0);
-            saved = ::renameat(folder.fd(), rawStandIn.constData(), folder.fd(), rawName.constData()) == 0;
-            if (!saved) {
-                Why = ErrnoText(errno);
-                ::unlinkat(folder.fd(), rawStandIn.constData(), 0);
-            }
-        }
+    // Only a file is replaced: a FIFO or a device of the name is left alone.
+    if (NamedFileExists(Name) && !NamedFileIsRegular(Name) && !DriveAndFolderExist(Name)) {
+        Why = QStringLiteral("not a regular file");
+        return false;
     }
+    const bool saved = SaveFileAtomically(
+        Name, [&Doc, &Name](QIODevice &file) { return Doc.StartSaveToFile(file, Name, 0, 0) && Doc.SaveToStream(file); },
+        &Why);
     if (saved)
         Doc.SavedFilename = Name;
     return saved;

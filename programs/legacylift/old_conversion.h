@@ -63,15 +63,16 @@ QString DecodedOldWord(const QByteArray &SortCoded, uint8_t LanguageGroup);
 
 // ---------------------------------------------------------- concordances
 
-// The characters that make up words in an old line: digits, unaccented
-// letters and the codes 192 to 255.
-bool IsOldWordCharacter(uint8_t c);
+// Whether a byte of an old line is part of a word: the character it stands
+// for in the line's code page is a letter or a digit.
+bool IsOldWordCharacter(uint8_t c, uint16_t CodePage);
 
 // A line of an old concordance as a current line record: the word positions
 // moved onto the words they name, the centre as midpoint, the eleven word
 // positions round it, word number, byte position and text number. The line's
-// own order array is updated as the conversion moves its positions.
-TConcordEntryRec ConcordEntryOfOldLine(conc_rec &R);
+// own order array is updated as the conversion moves its positions. The
+// line's bytes are characters of CodePage.
+TConcordEntryRec ConcordEntryOfOldLine(conc_rec &R, uint16_t CodePage);
 
 // The category text of an old category value: "A" to "Z" for 1 to 26, "a" to
 // "z" for 33 to 58, empty for any other.
@@ -100,6 +101,11 @@ std::unique_ptr<T_WholeConcordHolder> ConvertedOldConcordance(list_type Kind, ui
 // An old per-text statistics record as the current 332-byte record; the
 // text's file name is read in CodePage, the list's own.
 one_text_stats_rec StatsOfOldRecord(const oldstats_rec &Old, uint16_t CodePage);
+
+// Why an old list cannot be converted (its words or statistics missing, no
+// words, more words announced than held, a word or form without its text);
+// empty when it can.
+QString OldWordlistFault(const TWdList *Words, const TStatsHolderList *Statistics, const save_rec_type &Settings);
 
 // A new word-list document of kind Kind from one old list: settings bytes
 // 4 to 23, the statistics (the first also as the overall record), every

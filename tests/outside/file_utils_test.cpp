@@ -1,4 +1,5 @@
 #include "outside/file_utils.h"
+#include "outside/myfilehandling.h"
 #include "testsupport.h"
 #include "unprivileged_run.h"
 
@@ -10,10 +11,12 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <iostream>
 
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +111,69 @@ TEST(AtomicSave, TakesOverOnlyItsOwnLeftoverTemporaryFiles)
 
     EXPECT_TRUE(IsSaveTemporaryName(QStringLiteral(".a[1].txt.textwork-save-Zz09aB"), QStringLiteral("a[1].txt")));
     EXPECT_FALSE(IsSaveTemporaryName(QStringLiteral(".a.txt.textwork-save-Zz09a\u00e9"), QStringLiteral("a.txt")));
+}
+
+// A writer that fails on the system's refusal: the message gives the
+// system's reason. The file-size limit stands in for a full disk.
+TEST(AtomicSave, AWriteTheSystemRefusesSaysWhy)
+{
+    ScratchDir dir;
+    const QString target = dir.write(QStringLiteral("keep.dat"), QByteArray("precious"));
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const QByteArray big(1 << 20, 'x');
+    const bool saved = SaveFileAtomically(
+        target, [&big](QIODevice &d) { return d.write(big) == big.size(); }, &error);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, QStringLiteral("writing ") + target + QStringLiteral(" failed: File too large")) << error.toStdString();
+    EXPECT_EQ(ScratchDir::read(target), QByteArray("precious"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.dat")});
+}
+
+// A name that is not UTF-8 is saved by its own bytes, and a message names it
+// as the user sees it.
+TEST(AtomicSave, ANameThatIsNotUtf8IsSavedAndNamedAsShown)
+{
+    ScratchDir dir;
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xE9.dat";
+    const QString target = DecodedFileName(raw);
+    ASSERT_TRUE(SaveBytesAtomically(target, "first"));
+    ASSERT_TRUE(SaveBytesAtomically(target, "second"));
+    QFile back;
+    ASSERT_TRUE(OpenNamedFile(back, target, QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray("second"));
+    back.close();
+    QString error;
+    EXPECT_FALSE(SaveFileAtomically(target, [](QIODevice &) { return false; }, &error));
+    EXPECT_EQ(error, QStringLiteral("writing ") + dir.path() + QStringLiteral("/caf\\xE9.dat failed"));
+    EXPECT_TRUE(RemoveNamedFile(target));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+        << "no temporary file is left behind";
+}
+
+// Saves do not list the folder each time; a leftover that appears after an
+// earlier save, or that belongs to a target saved later, is still taken.
+TEST(AtomicSave, LeftoversAppearingBetweenSavesAreStillTakenOver)
+{
+    ScratchDir dir;
+    const QString first = dir.file(QStringLiteral("a.dat"));
+    const QString later = dir.write(QStringLiteral(".b.dat.textwork-save-zz0001"), "killed save of b");
+    ASSERT_TRUE(SaveBytesAtomically(first, "a"));
+    EXPECT_TRUE(QFileInfo::exists(later)) << "another target's leftover waits for its own save";
+    const QString appeared = dir.write(QStringLiteral(".a.dat.textwork-save-zz0002"), "killed save of a");
+    ASSERT_TRUE(SaveBytesAtomically(first, "a again"));
+    EXPECT_FALSE(QFileInfo::exists(appeared));
+    ASSERT_TRUE(SaveBytesAtomically(dir.file(QStringLiteral("b.dat")), "b"));
+    EXPECT_FALSE(QFileInfo::exists(later));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("a.dat"), QStringLiteral("b.dat")}));
 }
 
 TEST(AtomicSave, KeepsTheModeOfAnOldFileAndSavesThroughALink)

@@ -275,6 +275,112 @@ TEST(FileAndDirIterator, ListsOnlyRegularFilesAndReportsWhatItSkips)
     ::close(sock);
 }
 
+// With ReportLinks a link to a file is listed and every other link that
+// matches gets a reason; without it links stay out of sight as before.
+TEST(FileAndDirIterator, ReportLinksListsLinksToFilesAndSaysWhyOfTheOthers)
+{
+    ScratchDir dir;
+    Touch(dir.file(QStringLiteral("real.lst")));
+    Touch(dir.file(QStringLiteral("elsewhere/inside.lst")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.lst"), dir.file(QStringLiteral("link.lst"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("missing.lst"), dir.file(QStringLiteral("dangling.lst"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop2.lst"), dir.file(QStringLiteral("loop1.lst"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop1.lst"), dir.file(QStringLiteral("loop2.lst"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("elsewhere"), dir.file(QStringLiteral("linkdir"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("missing.txt"), dir.file(QStringLiteral("other.txt"))));
+    struct Case {
+        const char *what;
+        bool report;
+        bool subFolders;
+        QStringList found;
+        QList<QPair<QString, QString>> skipped;
+    };
+    const auto at = [&](const char *name) { return dir.file(QString::fromLatin1(name)); };
+    const Case cases[] = {
+        {"links unreported", false, true, {at("real.lst"), at("elsewhere/inside.lst")}, {}},
+        {"links reported",
+         true,
+         true,
+         {at("link.lst"), at("real.lst"), at("elsewhere/inside.lst")},
+         {{at("dangling.lst"), QStringLiteral("a link to nothing")},
+          {at("linkdir"), QStringLiteral("a link to a folder, not followed")},
+          {at("loop1.lst"), QStringLiteral("a link that loops")},
+          {at("loop2.lst"), QStringLiteral("a link that loops")}}},
+        {"links reported, no sub-folders",
+         true,
+         false,
+         {at("link.lst"), at("real.lst")},
+         {{at("dangling.lst"), QStringLiteral("a link to nothing")},
+          {at("loop1.lst"), QStringLiteral("a link that loops")},
+          {at("loop2.lst"), QStringLiteral("a link that loops")}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TFileAndDirIterator it;
+        it.HeadDir = dir.path();
+        it.FileMask = QStringLiteral("*.lst");
+        it.IncludeSubFolders = c.subFolders;
+        it.ReportLinks = c.report;
+        QList<QPair<QString, QString>> skipped;
+        it.OnSkipped = [&](const QString &name, const QString &why) { skipped.append({name, why}); };
+        it.IterateFindingFiles();
+        EXPECT_EQ(FullNames(it), c.found);
+        EXPECT_EQ(skipped, c.skipped);
+    }
+}
+
+TEST(FileAndDirIterator, AHeadFolderThatCannotBeWalkedSaysWhy)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop2"), dir.file(QStringLiteral("loop1"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop1"), dir.file(QStringLiteral("loop2"))));
+    Touch(dir.file(QStringLiteral("plain")));
+    struct Case {
+        const char *head;
+        bool report;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"missing", true, "no such folder"},
+        {"loop1", true, "a link that loops"},
+        {"plain", true, "not a folder"},
+        {"missing", false, "not a folder"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.head);
+        TFileAndDirIterator it;
+        it.HeadDir = dir.file(QString::fromLatin1(c.head));
+        it.ReportLinks = c.report;
+        QList<QPair<QString, QString>> skipped;
+        it.OnSkipped = [&](const QString &name, const QString &why) { skipped.append({name, why}); };
+        EXPECT_EQ(it.IterateFindingFiles(), 0);
+        EXPECT_EQ(skipped, (QList<QPair<QString, QString>>{{it.HeadDir, QString::fromLatin1(c.why)}}));
+    }
+}
+
+TEST(FileNames, AFolderThatCannotBeMadeSaysWhy)
+{
+    ScratchDir dir;
+    const QString file = dir.write(QStringLiteral("plain"), "a file");
+    struct Case {
+        QString folder;
+        const char *why;
+    };
+    const Case cases[] = {
+        {file, "a file of that name is in the way"},
+        {file + QStringLiteral("/below"), "Not a directory"},
+        {QString(), "no folder named"},
+    };
+    for (const Case &c : cases) {
+        QString why;
+        EXPECT_FALSE(MakeNamedFolder(c.folder, &why)) << c.why;
+        EXPECT_EQ(why, QString::fromLatin1(c.why));
+    }
+    QString why;
+    EXPECT_TRUE(MakeNamedFolder(dir.file(QStringLiteral("new/deeper")), &why));
+    EXPECT_TRUE(why.isEmpty());
+}
+
 struct RawNameCase {
     const char *what;
     QByteArray raw;

@@ -1,7 +1,7 @@
 // Legacylift's window used as its user would: a folder of old files written
 // from their byte layouts, the list built, the run made, and what the check
 // list, the labels, the events and the converted files then hold.
-#include "conversion_fixture.h"
+#include "window_fixture.h"
 
 #include "programs/legacylift/convert_chooseLangForm.h"
 #include "programs/legacylift/mdefault16.h"
@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QKeyEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstring>
@@ -47,14 +49,8 @@ namespace {
 
 using namespace oldfile;
 using namespace convfixture;
+using namespace windowfixture;
 using testsupport::ScratchDir;
-
-struct TEventLog {
-    QList<QPair<QString, int32_t>> conversions;
-    QStringList duds;
-    QStringList nonMV;
-    int processMensagens = 0;
-};
 
 // Answers each language question the run asks with `answer`.
 class TQuestionAnswerer {
@@ -92,111 +88,6 @@ void ChooseLanguage(TForm2 &form, const QString &name)
     form.ButtonOK->click();
 }
 
-class LegacyliftWindow : public OldLoaderTest {
-protected:
-    LegacyliftWindow() : store(scratch)
-    {
-        SetCurrentTool(kLegacyliftTool);
-        help = scratch.write(QStringLiteral("help/legacylift.txt"), "How to convert old data.\n");
-        LegacyliftHelpFileSource = [this] { return QStringList{help}; };
-        previousTerminate = TerminateApplicationProc;
-        TerminateApplicationProc = [this] { ++terminated; };
-        base = scratch.file(QStringLiteral("data"));
-        copy = scratch.file(QStringLiteral("copies"));
-        QDir().mkpath(base);
-    }
-    ~LegacyliftWindow() override
-    {
-        LegacyliftHelpFileSource = nullptr;
-        TerminateApplicationProc = previousTerminate;
-        AYieldProcessProc = nullptr;
-        SetCurrentTool(kLegacyliftTool);
-    }
-
-    std::unique_ptr<TForm2> NewForm(TEventLog *log = nullptr)
-    {
-        auto form = std::make_unique<TForm2>(nullptr, true);
-        if (log) {
-            form->SetTellConversion([log](const QString &name, int32_t success) {
-                log->conversions.append({name, success});
-                return true;
-            });
-            form->SetTellDudFile([log](const QString &name) {
-                log->duds << name;
-                return true;
-            });
-            form->SetTellNonMVFile([log](const QString &name) {
-                log->nonMV << name;
-                return true;
-            });
-            form->SetProcessMensagens([log] {
-                ++log->processMensagens;
-                return true;
-            });
-        }
-        return form;
-    }
-
-    // Fills the boxes as the user types them and presses both buttons.
-    void Run(TForm2 &form, const QString &mask, bool copyTo, const QString &baseText = QString())
-    {
-        form.ComboBoxFileSpecs->setEditText(mask);
-        form.ElFolderNameEditChooseFilesBaseFolder->SetText(baseText.isEmpty() ? base : baseText);
-        form.CheckBoxSubFoldersToo->setChecked(true);
-        form.CheckBoxCopy->setChecked(copyTo);
-        form.ElFolderNameEditCopyFolder->SetText(copy);
-        form.ButtonFindFiles->click();
-        form.ButtonChosenFiles->click();
-    }
-
-    QString Put(const QString &name, const QByteArray &bytes) { return scratch.write(QStringLiteral("data/") + name, bytes); }
-
-    QString CurrentFormatFile(const QString &name)
-    {
-        SetCurrentTool(0);
-        T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
-        const QString path = scratch.file(QStringLiteral("data/") + name);
-        QDir().mkpath(QFileInfo(path).path());
-        EXPECT_TRUE(doc.SaveToFile(path, 0, 0));
-        SetCurrentTool(kLegacyliftTool);
-        return path;
-    }
-
-    static OldWordList EnglishList()
-    {
-        return WordListOf({{"A", 30}, {"AND", 40}, {"CAT", 3}, {"OF", 60}, {"SAT", 2}, {"THE", 100}, {"TO", 50}},
-                          true, English);
-    }
-
-    static OldConc SmallConc(bool layout32)
-    {
-        OldConc c;
-        if (layout32)
-            c.signature = QByteArray(list_signature32[10]);
-        c.settings.concordance_word = "cat";
-        c.settings.language = English;
-        c.settings.current_entries = 1;
-        c.settings.original_entries = 1;
-        c.settings.with_collocates = 0;
-        c.folders = {"C:\\texts"};
-        FileDetail d{10, 120, 1, "story.txt"};
-        c.details = {d};
-        ConcLine l;
-        l.line = "the cat sat";
-        l.order = {0, 0, 0, 0, 0, 3, 7, 11, 11, 11, 11, 11};
-        l.wordnum = 2;
-        l.where = 4;
-        l.filenum = 1;
-        l.categ = 2;
-        c.lines = {l};
-        return c;
-    }
-
-    StoreInScratch store;
-    QString help, base, copy;
-    int terminated = 0;
-    std::function<void()> previousTerminate;
-};
 
 TEST_F(LegacyliftWindow, CreationNamesTheControlsFillsTheMasksAndShowsTheHelp)
 {
@@ -377,7 +268,7 @@ TEST_F(LegacyliftWindow, ARunOverATreeOfOldFilesReportsEachKindAsItShould)
     };
     QStringList fileLines;
     for (const QString &line : results)
-        if (!line.contains(QStringLiteral(": note: ")))
+        if (!line.startsWith(QStringLiteral("note: ")))
             fileLines << line;
     EXPECT_EQ(fileLines, wantResults);
 
@@ -625,6 +516,42 @@ TEST_F(LegacyliftWindow, TheQuestionShowsTheTopWordsAndTheChoiceBecomesTheSuites
     EXPECT_EQ(NameOf(StoredLanguage()), QStringLiteral("French"));
 }
 
+// A batch runs by itself once the question is answered for the rest of the
+// run: later lists naming the same language take the answer, a list naming
+// another is asked about, and a list that cannot be converted is not asked
+// about at all.
+TEST_F(LegacyliftWindow, AnAnswerForTheRestOfTheRunIsGivenOnceForEachLanguage)
+{
+    const std::vector<WordFreq> german = {{"DAS", 5}, {"DIE", 9}, {"UND", 20}};
+    for (int i = 0; i < 5; ++i)
+        Put(QStringLiteral("g%1.lst").arg(i), WordList16(WordListOf(german, true, German)));
+    OldWordList broken = WordListOf(german, true, German);
+    broken.entries = 1000;  // more words than it holds
+    Put(QStringLiteral("h_broken.lst"), WordList16(broken));
+    Put(QStringLiteral("i_french.lst"), WordList16(WordListOf({{"LA", 5}, {"LE", 9}}, true, French)));
+    TEventLog log;
+    auto form = NewForm(&log);
+    TQuestionAnswerer answerer(*form, [](TForm2 &f) {
+        EXPECT_TRUE(f.CheckBoxSameForRest->isVisible() || !f.isVisible());
+        f.CheckBoxSameForRest->setChecked(true);
+        ChooseLanguage(f, QStringLiteral("Dutch"));
+    });
+    Run(*form, QStringLiteral("*.lst"), true);
+    EXPECT_EQ(answerer.asked, 2) << "once for the German lists, once for the French one";
+    EXPECT_EQ(answerer.titles, (QStringList{QStringLiteral("g0.lst: language?"), QStringLiteral("i_french.lst: language?")}));
+    for (int i = 0; i < 5; ++i) {
+        T_WholeWordlistHolder back(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+        ASSERT_TRUE(back.ReadWholeFromFile(copy + QStringLiteral("/g%1.lst").arg(i), 0)) << i;
+        EXPECT_EQ(NameOf(back.TextSettings_Language()), QStringLiteral("Dutch")) << i;
+    }
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 7 Morvelin files & converted 6; 1 of 7 files not converted"));
+    EXPECT_FALSE(form->CheckBoxSameForRest->isVisible());
+
+    // A new run asks again.
+    Run(*form, QStringLiteral("g0.lst"), true);
+    EXPECT_EQ(answerer.asked, 3);
+}
+
 TEST_F(LegacyliftWindow, StopDuringTheQuestionConvertsTheFileAndEndsTheRun)
 {
     const std::vector<WordFreq> words = {{"DAS", 5}, {"DIE", 9}};
@@ -643,7 +570,7 @@ TEST_F(LegacyliftWindow, StopDuringTheQuestionConvertsTheFileAndEndsTheRun)
     Run(*form, QStringLiteral("*.lst"), true);
     EXPECT_EQ(answerer.asked, 1);
     EXPECT_EQ(labelAfterBuild, QStringLiteral("words: DIE DAS"));
-    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped"));
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped after converting 1 of 2 Morvelin files"));
     ASSERT_EQ(log.conversions.size(), 1);
     EXPECT_EQ(log.conversions[0].second, 1);
     EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("/a.lst")));
@@ -684,7 +611,7 @@ TEST_F(LegacyliftWindow, AStopFromTheShellEndsTheRunAfterTheFileInHand)
     });
     Run(*form, QStringLiteral("*.lst"), true);
     EXPECT_EQ(log.conversions.size(), 1);
-    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped"));
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped after converting 1 of 3 Morvelin files"));
 }
 
 TEST_F(LegacyliftWindow, AFailedSaveKeepsTheOldFileAndTheRunGoesOn)
@@ -697,7 +624,8 @@ TEST_F(LegacyliftWindow, AFailedSaveKeepsTheOldFileAndTheRunGoesOn)
         const QString second = Put(QStringLiteral("b.cnc"), Conc32(SmallConc(true)));
         const QByteArray firstBytes = ScratchDir::read(first);
         // An earlier copy that a failing save must not touch either.
-        const QString earlier = scratch.write(QStringLiteral("copies/a.lst"), "earlier copy");
+        const QString earlier = CurrentFormatFileAt(scratch.file(QStringLiteral("copies/a.lst")));
+        const QByteArray earlierBytes = ScratchDir::read(earlier);
         TEventLog log;
         auto form = NewForm(&log);
         int saves = 0;
@@ -712,7 +640,7 @@ TEST_F(LegacyliftWindow, AFailedSaveKeepsTheOldFileAndTheRunGoesOn)
         };
         Run(*form, QStringLiteral("*.*"), copyTo);
         EXPECT_EQ(ScratchDir::read(first), firstBytes);
-        EXPECT_EQ(ScratchDir::read(earlier), QByteArray("earlier copy"));
+        EXPECT_EQ(ScratchDir::read(earlier), earlierBytes);
         EXPECT_EQ(log.conversions, (QList<QPair<QString, int32_t>>{{first, 0}, {second, 1}}));
         EXPECT_EQ(log.duds, QStringList{first});
         EXPECT_EQ(form->CheckListBoxFilesConverted->item(0)->checkState(), Qt::Unchecked);
@@ -742,6 +670,16 @@ TEST_F(LegacyliftWindow, ACopyFolderThatCannotBeWrittenFailsEachFileAndLosesNoth
     EXPECT_EQ(log.duds, (QStringList{first, second}));
     EXPECT_EQ(ScratchDir::read(first), firstBytes);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 2 Morvelin files & converted 0; 2 of 2 files not converted"));
+    // Each line gives the system's reason.
+    QStringList lines;
+    for (int i = 0; i < form->ListBoxResults->count(); ++i)
+        lines << form->ListBoxResults->item(i)->text();
+    EXPECT_TRUE(lines.contains(first + QStringLiteral(": could not be written: writing ") + copy +
+                               QStringLiteral("/a.lst failed: Permission denied")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(second + QStringLiteral(": could not be written: the folder ") + copy +
+                               QStringLiteral("/s cannot be made: Permission denied")))
+        << lines.join(u'\n').toStdString();
 }
 
 TEST_F(LegacyliftWindow, ACopyFolderThatCannotBeMadeFailsEachFile)
@@ -889,7 +827,7 @@ TEST_F(LegacyliftWindow, FilesGoneOrOddlyNamedAreReportedOrConvertedAsTheyAre)
             << "shown with their bad bytes escaped";
         QStringList results;
         for (int i = 0; i < form->ListBoxResults->count(); ++i)
-            if (!form->ListBoxResults->item(i)->text().contains(QStringLiteral(": note: ")))
+            if (!form->ListBoxResults->item(i)->text().startsWith(QStringLiteral("note: ")))
                 results << form->ListBoxResults->item(i)->text();
         EXPECT_EQ(results, QStringList{gone + QStringLiteral(": no such file")});
 
@@ -906,6 +844,29 @@ TEST_F(LegacyliftWindow, FilesGoneOrOddlyNamedAreReportedOrConvertedAsTheyAre)
         EXPECT_EQ(QDir(copyTo ? copy : base).entryList(QDir::Files | QDir::Hidden).size(), 1)
             << "Qt lists only the names it can spell";
     }
+}
+
+// A save that fails names the file as the user sees it, a name that is not
+// UTF-8 included, and gives the system's reason.
+TEST_F(LegacyliftWindow, AFailedSaveOfANameThatIsNotUtf8NamesTheFileAsShown)
+{
+    TRawNames raw;
+    const QByteArray rawBase = QFile::encodeName(base);
+    raw.file(rawBase + "/caf\xE9.lst", WordList16(EnglishList()));
+    TEventLog log;
+    auto form = NewForm(&log);
+    form->SaveConverted = [](TMorvelinholder &, const QString &destination, QString &why) {
+        return SaveFileAtomically(destination, [](QIODevice &) { return false; }, &why);
+    };
+    Run(*form, QStringLiteral("*.lst"), true);
+    QStringList lines;
+    for (int i = 0; i < form->ListBoxResults->count(); ++i)
+        lines << form->ListBoxResults->item(i)->text();
+    const QString shown = base + QStringLiteral("/caf\\xE9.lst");
+    EXPECT_TRUE(lines.contains(shown + QStringLiteral(": could not be written: writing ") + copy +
+                               QStringLiteral("/caf\\xE9.lst failed")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(QDir(copy).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 }
 
 TEST_F(LegacyliftWindow, AFirstStartWithCopyToLeavesEveryOldFileAsItWas)
@@ -1006,7 +967,8 @@ TEST_F(LegacyliftWindow, EveryFileNotConvertedGetsOneResultsLineSayingWhyAndTheC
          "load failed: cut short: the file ends at byte 120, inside a record"},
         {"a bad record tag", QStringLiteral("tag.cnc"), Conc16(badTag),
          "load failed: a record tag of 1185 before byte "},
-        {"an absurd count", QStringLiteral("count.cnc"), absurd, "load failed: a count of 2147483647 before byte "},
+        {"an absurd count", QStringLiteral("count.cnc"), absurd,
+         "load failed: a count of 2147483647 notes before byte "},
         {"2^31-1 words", QStringLiteral("huge.lst"), WordList16(huge),
          "conversion failed: the list announces 2147483647 words but holds 7"},
         {"not a suite file", QStringLiteral("text.lst"), "just a text\n", "not an old suite file"},
@@ -1027,7 +989,7 @@ TEST_F(LegacyliftWindow, EveryFileNotConvertedGetsOneResultsLineSayingWhyAndTheC
     EXPECT_TRUE(recorder.seen.isEmpty()) << "no box";
     QStringList lines;
     for (int i = 0; i < form->ListBoxResults->count(); ++i)
-        if (!form->ListBoxResults->item(i)->text().contains(QStringLiteral(": note: ")))
+        if (!form->ListBoxResults->item(i)->text().startsWith(QStringLiteral("note: ")))
             lines << form->ListBoxResults->item(i)->text();
     for (const Case &c : cases) {
         const QString prefix = scratch.file(QStringLiteral("data/")) + c.name + QStringLiteral(": ");
@@ -1037,11 +999,65 @@ TEST_F(LegacyliftWindow, EveryFileNotConvertedGetsOneResultsLineSayingWhyAndTheC
     }
     EXPECT_EQ(lines.filter(blocked + QStringLiteral(": ")),
               QStringList{blocked + QStringLiteral(": could not be written: the folder ") + copy +
-                          QStringLiteral("/blocked cannot be made")});
+                          QStringLiteral("/blocked cannot be made: a file of that name is in the way")});
     EXPECT_TRUE(lines.filter(good).isEmpty());
     EXPECT_EQ(lines.size(), 8);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 7 Morvelin files & converted 1; 8 of 9 files not converted"));
+    // Nothing read of the damaged files is held once the run goes on.
+    const TConversionRun &run = form->ConversionRun();
+    EXPECT_TRUE(run.SR.empty() && run.s.empty() && run.w.empty());
+    EXPECT_FALSE(run.dir_info || run.file_info || run.colloc || run.conc || run.conc_notes);
     EXPECT_EQ(log.conversions.size(), 3) << "the good file, and the two that loaded but were not converted";
+}
+
+TEST_F(LegacyliftWindow, ALinkToAnOldFileIsConvertedAndEveryOtherLinkGetsALineSayingWhy)
+{
+    const QString words = Put(QStringLiteral("w.lst"), WordList16(EnglishList()));
+    Put(QStringLiteral("sub/inner.txt"), "a text");
+    ASSERT_TRUE(QFile::link(QStringLiteral("w.lst"), base + QStringLiteral("/link.lst")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("missing.lst"), base + QStringLiteral("/dangling.lst")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop2.lst"), base + QStringLiteral("/loop1.lst")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop1.lst"), base + QStringLiteral("/loop2.lst")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub"), base + QStringLiteral("/linkdir")));
+    const QByteArray bytes = ScratchDir::read(words);
+    TEventLog log;
+    auto form = NewForm(&log);
+    Run(*form, QStringLiteral("*.lst"), true);
+    TMVStored_File_rec rec;
+    rec.filename = copy + QStringLiteral("/link.lst");
+    EXPECT_TRUE(IsAMorvelin32BitFile(rec)) << "the link's file, converted under the link's name";
+    EXPECT_EQ(ScratchDir::read(words), bytes);
+    QStringList lines;
+    for (int i = 0; i < form->ListBoxResults->count(); ++i)
+        lines << form->ListBoxResults->item(i)->text();
+    for (const char *line : {"dangling.lst: a link to nothing", "linkdir: a link to a folder, not followed",
+                             "loop1.lst: a link that loops", "loop2.lst: a link that loops"})
+        EXPECT_TRUE(lines.contains(base + u'/' + QString::fromLatin1(line))) << line << "\n"
+                                                                             << lines.join(u'\n').toStdString();
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 2 Morvelin files & converted 2; 4 of 6 files not converted"));
+}
+
+TEST_F(LegacyliftWindow, ABaseFolderThatCannotBeWalkedSaysWhyNothingWasFound)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop2"), scratch.file(QStringLiteral("loop1"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop1"), scratch.file(QStringLiteral("loop2"))));
+    struct Case {
+        QString folder;
+        const char *why;
+    };
+    const Case cases[] = {
+        {scratch.file(QStringLiteral("missing")), "no such folder"},
+        {scratch.file(QStringLiteral("loop1")), "a link that loops"},
+        {help, "not a folder"},
+    };
+    auto form = NewForm();
+    for (const Case &c : cases) {
+        form->ElFolderNameEditChooseFilesBaseFolder->SetText(c.folder);
+        form->ButtonFindFiles->click();
+        EXPECT_EQ(form->Label1->text(), QStringLiteral("0 found: ") + c.folder + QStringLiteral(": ") +
+                                            QString::fromLatin1(c.why));
+        EXPECT_FALSE(form->ButtonChosenFiles->isEnabled());
+    }
 }
 
 TEST_F(LegacyliftWindow, OldConcordancesKeepTheirLettersAndTheirLanguage)
@@ -1122,11 +1138,15 @@ TEST_F(LegacyliftWindow, CodePageResetsAndTheMissingLanguageFileAreResultsNotBox
     QStringList notes;
     for (int i = 0; i < form->ListBoxResults->count(); ++i)
         notes << form->ListBoxResults->item(i)->text();
+    // Notes about the run stand on their own lines, each once a run however
+    // often the run switches language.
     const QStringList missing = notes.filter(QStringLiteral("Couldn't find"));
     ASSERT_EQ(missing.size(), 1) << notes.join(u'\n').toStdString();
+    EXPECT_TRUE(missing[0].startsWith(QStringLiteral("note: Couldn't find "))) << missing[0].toStdString();
     for (const QString &place : DefaultLanguageInfoPlaces())
         EXPECT_TRUE(missing[0].contains(place)) << place.toStdString();
-    EXPECT_EQ(notes.filter(QStringLiteral("/0r.lst: note: Codepage reset to 1251 to suit Russian")).size(), 1)
+    EXPECT_EQ(notes.filter(QStringLiteral("Codepage reset")),
+              QStringList{QStringLiteral("note: Codepage reset to 1251 to suit Russian")})
         << notes.join(u'\n').toStdString();
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 6 Morvelin files & converted 6; 0 of 6 files not converted"));
 }
@@ -1177,6 +1197,76 @@ TEST_F(LegacyliftWindow, TheQuestionOffersTheFilesLanguageAndLeavesTheWindowItsS
     EXPECT_EQ(form->size(), before);
     EXPECT_EQ(form->CheckListBoxFilesConverted->item(0)->text(),
               base + QStringLiteral("/SubDir/MyWords.LST (German)"));
+}
+
+TEST_F(LegacyliftWindow, AtTheDefaultSizeTheQuestionAndTheResultsReadWithoutClipping)
+{
+    const std::vector<WordFreq> words = {{"DAS", 5}, {"DIE", 9}};
+    const QString longName = QStringLiteral("a_very_long_name_of_an_old_word_list_from_the_nineties_%1.lst");
+    Put(longName.arg(1), WordList16(WordListOf(words, true, German)));
+    Put(QStringLiteral("b.lst"), WordList16(WordListOf(words, true, German)));
+    Put(QStringLiteral("c_") + QString(120, u'x') + QStringLiteral(".lst"), "not an old file, with a long name");
+    auto form = NewForm();
+    form->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->size(), QSize(640, 460));
+    struct Seen {
+        QString title;
+        int boxWidth = 0;
+        int listWidth = 0;
+    };
+    QList<Seen> seen;
+    TQuestionAnswerer answerer(*form, [&](TForm2 &f) {
+        QCoreApplication::processEvents();
+        seen.append({f.GroupBoxConfirm->title(), f.GroupBoxConfirm->width(), f.ListBoxLanguages->viewport()->width()});
+        f.ButtonOK->click();
+    });
+    Run(*form, QStringLiteral("*.lst"), true);
+    ASSERT_EQ(seen.size(), 2);
+    const QFontMetrics metrics(form->GroupBoxConfirm->font());
+    int longest = 0;
+    for (int i = 0; i < form->ListBoxLanguages->count(); ++i)
+        longest = std::max(longest, metrics.horizontalAdvance(form->ListBoxLanguages->item(i)->text()));
+    for (const Seen &s : seen) {
+        SCOPED_TRACE(s.title.toStdString());
+        EXPECT_TRUE(s.title.endsWith(QStringLiteral(": language?")));
+        EXPECT_GT(s.boxWidth, metrics.horizontalAdvance(s.title)) << "the title fits its box";
+        EXPECT_GE(s.listWidth, longest) << "every language name fits the list";
+    }
+    EXPECT_NE(seen[0].title, longName.arg(1) + QStringLiteral(": language?")) << "a long name is cut in its middle";
+    EXPECT_EQ(seen[1].title, QStringLiteral("b.lst: language?"));
+    EXPECT_EQ(form->size(), QSize(640, 460));
+
+    // Each results line wraps within the list.
+    QListWidget *results = form->ListBoxResults;
+    ASSERT_GT(results->count(), 0);
+    for (int i = 0; i < results->count(); ++i)
+        EXPECT_LE(results->visualItemRect(results->item(i)).right(), results->viewport()->width()) << i;
+    EXPECT_FALSE(results->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(LegacyliftWindow, AMaskIsKeptAsTyped)
+{
+    auto form = NewForm();
+    form->show();
+    // Keys reach the box as the user's do: its window active, the box with
+    // the focus.
+    QApplication::setActiveWindow(form.get());
+    QLineEdit *edit = form->ComboBoxFileSpecs->lineEdit();
+    const auto keyOf = [](char c) {
+        return c == '*' ? Qt::Key_Asterisk : c == '.' ? Qt::Key_Period : Qt::Key(Qt::Key_A + (c - 'a'));
+    };
+    for (const char *typed : {"*", "*.l", "*.c"}) {
+        edit->clear();
+        edit->setFocus();
+        for (const char c : QByteArray(typed)) {
+            QKeyEvent press(QEvent::KeyPress, keyOf(c), Qt::NoModifier, QString(QLatin1Char(c)));
+            QApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, keyOf(c), Qt::NoModifier, QString(QLatin1Char(c)));
+            QApplication::sendEvent(edit, &release);
+        }
+        EXPECT_EQ(form->ComboBoxFileSpecs->currentText(), QString::fromLatin1(typed));
+    }
 }
 
 TEST_F(LegacyliftWindow, AFailingHandlerEndsTheRunWithAClearErrorAndTheWindowIdle)

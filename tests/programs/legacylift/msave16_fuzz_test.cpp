@@ -2,7 +2,9 @@
 
 #include "outside/mdef.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -146,6 +148,89 @@ TEST_F(OldFileFaults, RandomDamageAndRandomBytes)
         TOldBytes o;
         o.str(signature);
         load(o.data + bytes, round % 4 < 2);
+    }
+}
+
+// The process's peak resident memory in KiB, and a new start for it (false
+// where the system does not let a process reset it).
+qint64 PeakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+)")).match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+bool ResetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush();
+}
+
+// A file whose count says it holds as many records as the bytes left can
+// take at the fewest bytes a record needs, and whose bytes are then all
+// zero, as a damaged or sparse file is: it fails to load, and its load
+// takes no more memory than a small multiple of the file.
+TEST_F(OldFileFaults, ACountFittingTheZerosLeftFailsWithoutTakingTheirMemory)
+{
+    constexpr qint64 fileBytes = 8 << 20;
+    OldWordList words;
+    words.signature = QByteArray(list_signature32[0]);
+    words.entries = 1;
+    Stats overall;
+    overall.name = "overall";
+    words.stats = {overall};
+    Entry head;
+    head.w = "GO";
+    head.next = -1;
+    OldWordList lemma = words;
+    lemma.blocks = {{head}};
+    OldConc conc;
+    conc.signature = QByteArray(list_signature32[10]);
+    struct Case {
+        const char *what;
+        QByteArray before;  // the bytes before the count
+        int64_t fewestBytes;
+        bool concordance;
+    };
+    const Case cases[] = {
+        // The block count ends the file.
+        {"entry blocks", WordList32(words).chopped(4), 4, false},
+        // The form count, the block's end mark behind it left off.
+        {"lemma forms", WordList32(lemma).chopped(8), 6, false},
+        // The folder count behind the signature, the settings and no notes.
+        {"folders", Conc32(conc).left(2 + int(conc.signature.size()) + 296 + 4), 2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 left = fileBytes - c.before.size() - 4;
+        QByteArray bytes = c.before;
+        bytes.resize(bytes.size() + 4);
+        put32(bytes, int(c.before.size()), int32_t(left / c.fewestBytes));
+        bytes.resize(fileBytes, '\0');
+        const QString name = place(QStringLiteral("sparse.old"), bytes);
+        bytes.clear();
+        bytes.squeeze();
+        if (!ResetPeakMemory())
+            GTEST_SKIP() << "the system keeps no resettable peak of memory";
+        const qint64 before = PeakMemoryKiB();
+        bool loaded = false;
+        if (c.concordance) {
+            TConcLoadResult r;
+            loaded = LoadOldConcordance(name, r.settings, r.group, r.folders, r.details, r.collocates, r.lines,
+                                        r.notes);
+        } else {
+            TWordListLoadResult r;
+            loaded = LoadOldWordList(name, r.start, r.listCount, r.was16, r.moreFollows, r.languageStored,
+                                     r.codePageChanged, r.group, r.language, r.settings, r.stats, r.words,
+                                     r.totalWords, r.kind, false);
+        }
+        const qint64 grown = (PeakMemoryKiB() - before) * 1024;
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(LegacyState().load_fault.isEmpty());
+        EXPECT_LT(grown, 2 * fileBytes) << "grew by " << grown << " bytes";
     }
 }
 

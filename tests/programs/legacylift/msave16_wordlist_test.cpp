@@ -213,26 +213,63 @@ TEST_F(OldWordListLoad, BlocksEndAtAZeroFrequencyOrAfter512Entries)
         w.signature = layout32 ? QByteArray(list_signature32[0]) : QByteArray("Word Lister");
         Entry zero;
         zero.f = 0;
-        w.blocks = {entries(512, "a"), {zero}, entries(2, "c")};
+        w.blocks = {entries(512, "a"), entries(2, "c"), {zero}};
         const TWordListLoadResult r = loadWordList(layout32 ? WordList32(w) : WordList16(w));
         ASSERT_TRUE(r.ok) << layout32;
         EXPECT_EQ(r.was16, !layout32);
         ASSERT_EQ(r.words->Count(), 3);
         EXPECT_EQ(r.words->Items(0)->Filled(), 512);
         EXPECT_EQ(r.words->Items(0)->At(511).w, QByteArray("a511"));
-        EXPECT_EQ(r.words->Items(1)->Filled(), 0);
-        EXPECT_EQ(r.words->Items(1)->At(0).f, 0);
-        EXPECT_EQ(r.words->Items(2)->Filled(), 2);
+        EXPECT_EQ(r.words->Items(1)->Filled(), 2);
+        EXPECT_EQ(r.words->Items(2)->Filled(), 0) << "an empty block closing the list is kept";
+        EXPECT_EQ(r.words->Items(2)->At(0).f, 0);
         int32_t slot = 0;
-        const item_rec *entry = WordEntryAt(*r.words, 512, slot);
-        ASSERT_TRUE(entry);
-        EXPECT_EQ(slot, 1);
-        EXPECT_EQ(entry->f, 0);
-        entry = WordEntryAt(*r.words, 1025, slot);
+        const item_rec *entry = WordEntryAt(*r.words, 513, slot);
         ASSERT_TRUE(entry);
         EXPECT_EQ(slot, 2);
         EXPECT_EQ(entry->w, QByteArray("c1"));
+        entry = WordEntryAt(*r.words, 1024, slot);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(slot, 1);
+        EXPECT_EQ(entry->f, 0);
         EXPECT_FALSE(WordEntryAt(*r.words, 1536, slot));
+    }
+}
+
+// Blocks fill one after another: an empty block with more after it, and an
+// entry or a form without its word, are the zeros of a damaged file.
+TEST_F(OldWordListLoad, AnEmptyBlockBeforeOthersOrAWordWithoutTextFailsTheLoad)
+{
+    Entry zero;
+    zero.f = 0;
+    Entry blank;
+    blank.w = QByteArray();
+    Entry head;
+    head.w = "GO";
+    head.next = -1;
+    head.forms = {{2, "WENT"}, {1, QByteArray()}};
+    struct Case {
+        const char *what;
+        std::vector<std::vector<Entry>> blocks;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"an empty block before a full one", {entries(512, "a"), {zero}, entries(2, "c")},
+         "a count of 3 entry blocks, but block 2 before byte "},
+        {"a word without its text", {{blank}}, "a word without its text at byte "},
+        {"a form without its text", {{head}}, "a lemma form without its text at byte "},
+    };
+    for (const Case &c : cases) {
+        for (bool layout32 : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (layout32 ? ", 32-bit" : ", 16-bit"));
+            OldWordList w = smallWordList();
+            w.signature = layout32 ? QByteArray(list_signature32[0]) : QByteArray("Word Lister");
+            w.blocks = c.blocks;
+            const TWordListLoadResult r = loadWordList(layout32 ? WordList32(w) : WordList16(w));
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(LegacyState().load_fault.startsWith(QString::fromLatin1(c.why)))
+                << LegacyState().load_fault.toStdString();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "programs/legacylift/old_conversion.h"
 
+#include "outside/code_pages.h"
 #include "outside/my_types.h"
 #include "outside/myfilehandling.h"
 
@@ -45,7 +46,7 @@ TEST(OldLinePositions, PositionsMoveOntoTheirWordsAndLengthsStopBeforePunctuatio
     // leftmost .. rightmost, then _context. The centre (5) is the blank
     // before "the"; right1 (6) the blank before "cat".
     conc_rec r = LineRecord(text, {0, 0, 0, 0, 0, 2, 7, 11, 16, 19, 24, 27});
-    const TConcordEntryRec e = ConcordEntryOfOldLine(r);
+    const TConcordEntryRec e = ConcordEntryOfOldLine(r, 1252);
     EXPECT_EQ(e.midpoint, 3) << "the first letter of \"the\"";
     struct Want {
         int k;
@@ -86,16 +87,58 @@ TEST(OldLinePositions, ZeroHighAndDisorderedPositionsNameNoWordAndReadNothingOut
     };
     for (const Case &c : cases) {
         conc_rec r = LineRecord("abc defgh ijk", {0, 0, 0, 0, 0, c.centre, c.right1, 0, 0, 0, 0, 0});
-        const TConcordEntryRec e = ConcordEntryOfOldLine(r);
+        const TConcordEntryRec e = ConcordEntryOfOldLine(r, 1252);
         EXPECT_EQ(e.midpoint, c.wantMid) << c.what;
         EXPECT_EQ(e.fixed_sort_positions[_centre].word_length, c.wantLength) << c.what;
     }
     // A line of 255 letters without a zero: the positions stop at 254, the
     // lengths at the line's end.
     conc_rec full = LineRecord(QByteArray(255, 'a'), {0, 0, 0, 0, 0, 250, 400, 0, 0, 0, 0, 0});
-    const TConcordEntryRec e = ConcordEntryOfOldLine(full);
+    const TConcordEntryRec e = ConcordEntryOfOldLine(full, 1252);
     EXPECT_EQ(e.midpoint, 250);
     EXPECT_EQ(e.fixed_sort_positions[_centre].word_length, 5);
+}
+
+// Letters of each language's code page place the centre word, those that
+// lie among the page's punctuation codes included. Each line is the word
+// with a letter either side; the centre position is the blank before the
+// word, the next position the blank after it (bytes as Python's
+// str.encode writes them).
+TEST(OldLinePositions, TheCentreWordIsFoundByTheLettersOfTheLinesCodePage)
+{
+    struct Case {
+        const char *word;
+        uint16_t codePage;
+        QByteArray encoded;
+        int16_t length;
+    };
+    const Case cases[] = {
+        {"\u0456", 1251, "\xB3", 1},                    // і
+        {"\u0457\u0445", 1251, "\xBF\xF5", 2},         // їх
+        {"\u0454", 1251, "\xBA", 1},                    // є
+        {"\u0451\u0436", 1251, "\xB8\xE6", 2},         // ёж
+        {"\u0458\u0459\u045A\u045E", 1251, "\xBC\x9A\x9C\xA2", 4},  // јљњў
+        {"\u017Ce", 1250, "\xBF" "e", 2},                  // że
+        {"\u015Bwiat", 1250, "\x9Cwiat", 5},            // świat
+        {"\u0142\u00F3d\u017A", 1250, "\xB3\xF3" "d\x9F", 4},  // łódź
+        {"\u0161\u0105", 1250, "\x9A\xB9", 2},         // šą
+        {"\u0153uvre", 1252, "\x9Cuvre", 5},            // œuvre
+        {"caf\u00E9", 1252, "caf\xE9", 4},              // café
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf8(c.word).toStdString());
+        ASSERT_EQ(QString::fromUtf8(c.word), MultiByteToWideChar(c.codePage, 0, c.encoded)) << "the case's bytes";
+        const QByteArray line = "a " + c.encoded + " b";
+        const int16_t after = int16_t(2 + c.encoded.size());
+        conc_rec r = LineRecord(line, {0, 0, 0, 0, 0, 1, after, int16_t(after + 1), 0, 0, 0, 0});
+        const TConcordEntryRec e = ConcordEntryOfOldLine(r, c.codePage);
+        EXPECT_EQ(e.midpoint, 2);
+        EXPECT_EQ(e.fixed_sort_positions[_centre].word_length, c.length);
+    }
+    // Signs of a page's upper half are no letters: the multiplication sign
+    // ends a word in 1252, and the Cyrillic page's section sign too.
+    for (const auto &[code, codePage] : {std::pair<uint8_t, uint16_t>{0xD7, 1252}, {0xA7, 1251}, {0xAB, 1250}})
+        EXPECT_FALSE(IsOldWordCharacter(code, codePage)) << int(code) << " in " << codePage;
 }
 
 TEST(OldLinePositions, CategoriesAreLettersOfTheirValue)
@@ -226,6 +269,7 @@ TEST_F(OldConversion, StatisticsLandAtTheirOffsets)
         return v;
     };
     EXPECT_EQ(i32(0), 345);
+    EXPECT_EQ(i32(60), 345) << "the running words, as a list the suite makes holds them";
     EXPECT_EQ(i32(12), 12);
     EXPECT_EQ(f32(16), 7.25f);
     EXPECT_EQ(f32(20), 0.75f);
@@ -244,7 +288,7 @@ TEST_F(OldConversion, StatisticsLandAtTheirOffsets)
     EXPECT_EQ(i32(320), -2) << "sign-extended";
     // Everything else is zero.
     QByteArray rest = bytes;
-    for (int at : {0, 12, 16, 20, 24, 28, 32, 36, 40, 44, 76, 100, 108, 320})
+    for (int at : {0, 12, 16, 20, 24, 28, 32, 36, 40, 44, 60, 76, 100, 108, 320})
         std::memset(rest.data() + at, 0, 4);
     std::memset(rest.data() + 116, 0, 204);
     std::memset(rest.data() + 328, 0, 4);  // where the name's place is
