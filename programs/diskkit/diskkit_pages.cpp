@@ -681,8 +681,10 @@ void TForm1::ButtonHolesClick()
     THoleFinder finder;
     finder.confirmFirst = CheckBoxHolesConfirm->isChecked();
     finder.deleteAllFound = CheckBoxHolesDeleteAll->isChecked();
-    finder.Ask = [](const QString &name, int32_t percent, const QString &sample) {
-        switch (FileHasHolesSoSkipIt(name, percent, sample)) {
+    // Yes, the first button and the answer of a box left alone, keeps the file.
+    finder.Ask = [this](const QString &shown, const THoleScan &scan) {
+        switch (FormCentredMessageDlg(this, HoleQuestionText(shown, scan), TNoticeKind::Confirmation,
+                                      {nbYes, nbNo, nbYesToAll, nbNoToAll, nbCancel}, 0, Global_TimedOut)) {
         case nbYes:
         case nbOK:
             return THoleAnswer::Skip;

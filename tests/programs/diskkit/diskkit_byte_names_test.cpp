@@ -265,8 +265,8 @@ TEST_F(DiskkitByteNames, HolesAreFoundAndDeletedByTheRealBytes)
     } cases[] = {
         {"deleted when not skipped", true, nbNo, {"wh\xF6le.txt"},
          {"caf\\xE9.txt deleted", "\\xFF\\xFE.bin deleted (it was empty)"}},
-        {"skipped when asked to", true, nbYes, {"caf\xE9.txt", "wh\xF6le.txt"},
-         {"caf\\xE9.txt skipped", "\\xFF\\xFE.bin deleted (it was empty)"}},
+        {"kept when asked to", true, nbYes, {"caf\xE9.txt", "wh\xF6le.txt", "\xFF\xFE.bin"},
+         {"caf\\xE9.txt skipped", "\\xFF\\xFE.bin is empty"}},
         {"only listed without deleting", false, nbNo, {"caf\xE9.txt", "wh\xF6le.txt", "\xFF\xFE.bin"},
          {"caf\\xE9.txt has a hole (a NUL character before its end)", "\\xFF\\xFE.bin is empty"}},
     };
@@ -286,8 +286,16 @@ TEST_F(DiskkitByteNames, HolesAreFoundAndDeletedByTheRealBytes)
         Click("ButtonHoles");
         EXPECT_EQ(files.list("h"), c.remaining);
         if (c.deleteAll) {
-            ASSERT_EQ(recorder.notices.size(), asked + 1) << "one question, for the file with a hole";
-            EXPECT_TRUE(recorder.notices.last().text.contains(QStringLiteral("caf\\xE9.txt")));
+            // One question for the file with a hole, one for the empty file.
+            ASSERT_EQ(recorder.notices.size(), asked + 2);
+            QStringList questions;
+            for (qsizetype i = asked; i < recorder.notices.size(); ++i)
+                questions << recorder.notices[i].text.section(u'"', 1, 1);
+            questions.sort();
+            EXPECT_EQ(questions, QStringList({dir.file(QStringLiteral("h/\\xFF\\xFE.bin")),
+                                              dir.file(QStringLiteral("h/caf\\xE9.txt"))}));
+        } else {
+            EXPECT_EQ(recorder.notices.size(), asked) << "nothing is asked when nothing is deleted";
         }
         QStringList lines = Items(Control<QListWidget>("ListBoxHoles"));
         ASSERT_GE(lines.size(), 3);
