@@ -161,8 +161,6 @@ TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent), FileDuplicatesSeeker
     connect(ButtonRestoreBigFile, &QPushButton::clicked, this, [this] { ButtonRestoreBigFileClick(); });
     connect(ButtonFindRenames, &QPushButton::clicked, this, [this] { ButtonFindRenamesClick(); });
     connect(ButtonRename, &QPushButton::clicked, this, [this] { ButtonRenameClick(); });
-    connect(ElFileNameEditCompare1->LineEdit(), &QLineEdit::editingFinished, this,
-            [this] { ElFileNameEditCompareDialogExecute(); });
     // Qt's file dialog leaves out names that are not UTF-8; these edits
     // browse with one that lists them and puts the name in as it is shown.
     for (TFileNameEdit *edit :
@@ -175,7 +173,9 @@ TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent), FileDuplicatesSeeker
             const QString chosen = TByteNameFileDialog::ChooseFile(this, NameInEdit(edit->Text()));
             if (!chosen.isEmpty())
                 edit->SetText(FileNameForDisplay(chosen));
-            if (edit == ElFileNameEditCompare1)
+            // Only a file chosen through the dialog leads the second
+            // edit there; typing in the first edit never fills the second.
+            if (edit == ElFileNameEditCompare1 && !chosen.isEmpty())
                 ElFileNameEditCompareDialogExecute();
         });
     }

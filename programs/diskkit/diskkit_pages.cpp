@@ -40,6 +40,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -289,8 +290,18 @@ void TForm1::ConnectOtherPages()
     connect(ButtonFindDuplicates, &QPushButton::clicked, this, [this] { ButtonFindDuplicatesClick(); });
     connect(ElPopupButtonDuplicatesStop, &QPushButton::clicked, this, [this] { ElPopupButtonDuplicatesStopClick(); });
     connect(HeaderControl1, &QHeaderView::sectionClicked, this, [this](int s) { HeaderControl1SectionClick(s); });
-    connect(ElFolderNameEditDuplicates1->LineEdit(), &QLineEdit::editingFinished, this,
-            [this] { ElFolderNameEditDuplicates1DialogExecute(); });
+    // Folder 1 chosen through its dialog is copied into folder 2; leaving
+    // the typed box copies nothing, or a search of two trees would silently
+    // become one within folder 1.
+    if (auto *browse = ElFolderNameEditDuplicates1->findChild<QToolButton *>()) {
+        disconnect(browse, &QToolButton::clicked, nullptr, nullptr);
+        connect(browse, &QToolButton::clicked, this, [this] {
+            const QString before = ElFolderNameEditDuplicates1->Text();
+            ElFolderNameEditDuplicates1->Browse();
+            if (ElFolderNameEditDuplicates1->Text() != before)
+                ElFolderNameEditDuplicates1DialogExecute();
+        });
+    }
     connect(ButtonJoin, &QPushButton::clicked, this, [this] { ButtonJoinClick(); });
     connect(ButtonJoinerStop, &QPushButton::clicked, this, [this] { ButtonJoinerStopClick(); });
     connect(CheckBoxJoinerOneFilePerFolder, &QCheckBox::toggled, this, [this] { CheckBoxJoinerOneFilePerFolderClick(); });

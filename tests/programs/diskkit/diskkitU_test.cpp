@@ -198,10 +198,13 @@ TEST_F(Diskkit, CompareTicksTheFindingsAndGuardsTheOnlyCopy)
     EXPECT_TRUE(QFile::exists(a));
     EXPECT_EQ(recorder.notices.last().kind, TNoticeKind::Confirmation);
 
-    // Choosing the first file gives an empty second edit its folder, where
-    // the second dialog then starts.
+    // Choosing the first file through its dialog gives an empty second edit
+    // its folder, where the second dialog then starts; finishing a typed
+    // first name fills nothing.
     Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(QString());
     emit Control<TFileNameEdit>("ElFileNameEditCompare1")->LineEdit()->editingFinished();
+    EXPECT_EQ(Control<TFileNameEdit>("ElFileNameEditCompare2")->Text(), QString());
+    form->ElFileNameEditCompareDialogExecute();
     EXPECT_EQ(Control<TFileNameEdit>("ElFileNameEditCompare2")->Text(), work.path() + QLatin1Char('/'));
 
     // A missing file or a folder: a message, nothing ticked.
@@ -272,7 +275,7 @@ TEST_F(Diskkit, APathTypedAfterTheFilledInFolderIsThePathTyped)
     const QString b = work.write(QStringLiteral("elsewhere/b.txt"), "two");
     Control<TFileNameEdit>("ElFileNameEditCompare1")->SetText(a);
     Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(QString());
-    emit Control<TFileNameEdit>("ElFileNameEditCompare1")->LineEdit()->editingFinished();
+    form->ElFileNameEditCompareDialogExecute();
     const QString filled = Control<TFileNameEdit>("ElFileNameEditCompare2")->Text();
     ASSERT_EQ(filled, work.file(QStringLiteral("first")) + QLatin1Char('/'));
     // The user types a whole path of their own after the folder.

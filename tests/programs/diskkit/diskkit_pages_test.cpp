@@ -119,6 +119,29 @@ TEST_F(DiskkitPages, DuplicatesShowOneNodePerNameWithItsCopies)
     EXPECT_EQ(tree->topLevelItemCount(), 0);
 }
 
+// Leaving the typed Folder 1 box keeps Folder 2: the search compares the
+// two trees. Only folder 1 chosen through its dialog goes into folder 2.
+TEST_F(DiskkitPages, FinishingFolderOneKeepsFolderTwo)
+{
+    work.write(QStringLiteral("one/report.txt"), "1");
+    work.write(QStringLiteral("two/REPORT.txt"), "2");
+    const QString one = work.file(QStringLiteral("one"));
+    const QString two = work.file(QStringLiteral("two"));
+    Folder("ElFolderNameEditDuplicates2", two);
+    Folder("ElFolderNameEditDuplicates1", one);
+    emit Control<TFolderNameEdit>("ElFolderNameEditDuplicates1")->LineEdit()->editingFinished();
+    EXPECT_EQ(Control<TFolderNameEdit>("ElFolderNameEditDuplicates2")->Text(), two);
+    Click("ButtonFindDuplicates");
+    EXPECT_TRUE(recorder.notices.isEmpty()) << "a search of two trees asks nothing";
+    auto *tree = Control<QTreeWidget>("TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_TRUE(tree->topLevelItem(0)->child(0)->text(0).startsWith(two + QStringLiteral(" (")));
+
+    form->ElFolderNameEditDuplicates1DialogExecute();
+    EXPECT_EQ(Control<TFolderNameEdit>("ElFolderNameEditDuplicates2")->Text(), one);
+}
+
 TEST_F(DiskkitPages, JoinerWritesNumberedOutputsAndRefusesBadForms)
 {
     work.write(QStringLiteral("in/1.txt"), "one");
