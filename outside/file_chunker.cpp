@@ -284,6 +284,7 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
         return 0;
     };
     uLong crc = crc32(0L, Z_NULL, 0);
+    int64_t done = 0;
     for (int32_t i = 0; i < count; ++i) {
         QTemporaryFile out(InFolder(chunkFolder, QStringLiteral(".chunk-XXXXXX.part")));
         if (!out.open())
@@ -299,7 +300,8 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
             if (!written)
                 return fail(QStringLiteral("cannot write %1: %2").arg(targets[i], out.errorString()));
             left -= block.size();
-            MyYieldProcess();
+            done += block.size();
+            Progress(done, size, i + 1, count);
         }
         if ((gzip && !gzip->Finish()) || !out.flush() || ::fchmod(out.handle(), sourceMode) != 0)
             return fail(QStringLiteral("cannot write %1: %2").arg(targets[i], out.errorString()));
@@ -361,11 +363,15 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         ErrorText = QStringLiteral("%1 already exists").arg(FileNameForDisplay(RestoredFileName));
         return false;
     }
-    QStringList chunks;
-    for (int32_t i = 1; i <= manifest.chunks; ++i)
-        chunks.append(InFolder(chunkFolder, ChunkName(base, i, manifest.chunks, manifest.compressed)));
-    if (chunks.first() != first.absoluteFilePath() && chunks.first() != firstChunk) {
-        ErrorText = QStringLiteral("%1 is not the first chunk %2").arg(firstChunk, chunks.first());
+    // The chunks are named one at a time as they are read: a manifest may
+    // declare any count, and a missing chunk ends the run at once, in
+    // memory that does not grow with the count.
+    const auto chunkName = [&](int64_t number) {
+        return InFolder(chunkFolder, ChunkName(base, int32_t(number), manifest.chunks, manifest.compressed));
+    };
+    const QString firstName = chunkName(1);
+    if (firstName != first.absoluteFilePath() && firstName != firstChunk) {
+        ErrorText = QStringLiteral("%1 is not the first chunk %2").arg(firstChunk, firstName);
         return false;
     }
 
@@ -376,11 +382,14 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     }
     uLong crc = crc32(0L, Z_NULL, 0);
     int64_t total = 0;
-    for (int32_t i = 0; i < manifest.chunks; ++i) {
-        const int64_t expected = std::min(manifest.chunkSize, manifest.size - int64_t(i) * manifest.chunkSize);
+    for (int64_t number = 1; number <= manifest.chunks; ++number) {
+        const QString name = chunkName(number);
+        const int64_t expected = std::min(manifest.chunkSize, manifest.size - (number - 1) * manifest.chunkSize);
         QFile in;
-        if (!OpenNamedFile(in, chunks[i], QIODevice::ReadOnly)) {
-            ErrorText = QStringLiteral("%1 not found").arg(chunks[i]);
+        if (!OpenNamedFile(in, name, QIODevice::ReadOnly)) {
+            ErrorText = NamedFileExists(name)
+                            ? QStringLiteral("%1 cannot be read: %2").arg(FileNameForDisplay(name), in.errorString())
+                            : QStringLiteral("%1 not found").arg(FileNameForDisplay(name));
             return false;
         }
         TChunkReader reader(in, manifest.compressed);
@@ -395,11 +404,11 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
                 return false;
             }
             got += block.size();
-            MyYieldProcess();
+            Progress(total + got, manifest.size, number, manifest.chunks);
         }
         // A chunk longer than its share is as damaged as a short one.
         if (reader.failed() || got != expected || !(manifest.compressed ? reader.EndedCleanly() : in.atEnd())) {
-            ErrorText = QStringLiteral("%1 is damaged").arg(chunks[i]);
+            ErrorText = QStringLiteral("%1 is damaged").arg(FileNameForDisplay(name));
             return false;
         }
         total += got;
@@ -411,7 +420,7 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     // The restored file is as open to others as its first chunk, which has
     // the permissions of the file that was cut.
     struct stat firstStat {};
-    const mode_t restoredMode = ::stat(NativeFileName(chunks.first()).constData(), &firstStat) == 0
+    const mode_t restoredMode = ::stat(NativeFileName(firstName).constData(), &firstStat) == 0
                                     ? (firstStat.st_mode & 07777)
                                     : mode_t(S_IRUSR | S_IWUSR);
     if (!out.flush() || ::fchmod(out.handle(), restoredMode) != 0) {
@@ -428,9 +437,16 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     out.setAutoRemove(false);
     RestoringFolder = targetFolder;
     if (deleteChunks) {
-        for (const QString &chunk : std::as_const(chunks))
-            RemoveNamedFile(chunk);
+        for (int64_t number = 1; number <= manifest.chunks; ++number)
+            RemoveNamedFile(chunkName(number));
         RemoveNamedFile(manifestName);
     }
     return true;
+}
+
+void TFileChunker::Progress(int64_t bytesDone, int64_t bytesTotal, int64_t chunk, int64_t chunks)
+{
+    if (OnProgress)
+        OnProgress(bytesDone, bytesTotal, int32_t(chunk), int32_t(chunks));
+    MyYieldProcess();
 }

@@ -3,6 +3,7 @@
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 
+#include "address_space.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -287,4 +288,50 @@ TEST(FileChunker, ASourceWhoseNameIsNotUTF8IsFoundAndChunked)
               (QStringList{QStringLiteral("r\\xE9sum\\xE9.dat.001"), QStringLiteral("r\\xE9sum\\xE9.dat.002"),
                            QStringLiteral("r\\xE9sum\\xE9.dat.003"), QStringLiteral("r\\xE9sum\\xE9.dat.chunks")}));
     ::unlink(raw.constData());
+}
+
+// A manifest may declare any number of chunks: beside a lone first chunk
+// the restore stops at once at the missing second one, names it, and needs
+// no memory for the chunks it never reaches.
+TEST(FileChunker, AHugeDeclaredCountStopsAtTheFirstMissingChunk)
+{
+    const struct {
+        const char *what;
+        int64_t chunks;
+        const char *first;   // the first chunk's name at that count
+        const char *second;
+    } cases[] = {
+        {"a lone chunk of one", 1, "big.dat.001", nullptr},
+        {"10^8 chunks", 100000000, "big.dat.000000001", "big.dat.000000002"},
+        {"2^31-1 chunks", 2147483647, "big.dat.0000000001", "big.dat.0000000002"},
+    };
+    constexpr int64_t chunkSize = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        QDir().mkpath(dir.file(QStringLiteral("back")));
+        const QByteArray chunk = Bytes(chunkSize);
+        dir.write(QStringLiteral("chunks/") + QLatin1String(c.first), chunk);
+        const QByteArray manifest = "Diskkit chunks 1\nname=big.dat\nsize=" + QByteArray::number(c.chunks * chunkSize) +
+                                    "\nchunks=" + QByteArray::number(c.chunks) + "\nchunksize=100\ncompressed=0\n"
+                                    "crc32=00000000\nmodified=0\n";
+        dir.write(QStringLiteral("chunks/big.dat.chunks"), manifest);
+        const QString first = dir.file(QStringLiteral("chunks/") + QLatin1String(c.first));
+        // The whole run in 64 MB more than the process holds: a list of the
+        // declared chunks' names would need gigabytes.
+        const bool bounded = testsupport::SanitizedBuild() || testsupport::RunsWithinAddressSpace(64 << 20, [&] {
+            TFileChunker chunker;
+            return !chunker.RestoreAllChunks(first, chunkSize, dir.file(QStringLiteral("back")), true);
+        });
+        EXPECT_TRUE(bounded);
+        TFileChunker chunker;
+        EXPECT_FALSE(chunker.RestoreAllChunks(first, chunkSize, dir.file(QStringLiteral("back")), true));
+        const QString why = chunker.ErrorText;
+        if (c.second)
+            EXPECT_EQ(why, dir.file(QStringLiteral("chunks/") + QLatin1String(c.second)) + QStringLiteral(" not found"));
+        else
+            EXPECT_TRUE(why.contains(QStringLiteral("do not make the file whole"))) << why.toStdString();
+        EXPECT_TRUE(Listing(dir.file(QStringLiteral("back"))).isEmpty()) << "no partial file";
+        EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))).size(), 2) << "chunks kept";
+    }
 }
