@@ -50,6 +50,11 @@ const QString kSameContentsOnly = QStringLiteral("%s and %s have the same conten
 
 const QString kNotDeleted = QStringLiteral("%s could not be deleted");
 
+// The status while the chunker works: the chunk, the count, the per cent done.
+const QString kWritingChunk = QStringLiteral("Writing chunk %d of %d (%d%%)");
+const QString kReadingChunk = QStringLiteral("Restoring from chunk %d of %d (%d%%)");
+const QString kChunkerFailed = QStringLiteral("The chunker stopped: %s");
+
 QString ShortName(const QString &path) { return FileNameForDisplay(QFileInfo(path).fileName()); }
 
 QWidget *NewPage(QTabWidget *pager, const char *name, const QString &caption)
@@ -491,8 +496,45 @@ void TForm1::ElFileNameEditCompareDialogExecute()
 
 // ---------------------------------------------------------------- chunker
 
+// The chunker's run: both of its buttons are off and a second click does
+// nothing until it ends; the status bar shows the chunk and the per cent
+// done; any failure, running out of memory included, is reported.
+bool TForm1::RunChunker(const QString &progressText, const std::function<bool()> &work)
+{
+    if (chunkerRunning_)
+        return false;
+    chunkerRunning_ = true;
+    ButtonCopyBigFile->setEnabled(false);
+    ButtonRestoreBigFile->setEnabled(false);
+    FileChunker1.OnProgress = [this, progressText](int64_t done, int64_t total, int32_t chunk, int32_t chunks) {
+        const int32_t percent = total > 0 ? int32_t(done * 100 / total) : 100;
+        StatusBar1->showMessage(Format(progressText, {chunk, chunks, percent}));
+    };
+    bool ok = false;
+    QString failure;
+    {
+        TBusyCursor busy;
+        try {
+            ok = work();
+        } catch (const std::exception &e) {
+            failure = Format(kChunkerFailed, {QString::fromLocal8Bit(e.what())});
+        }
+    }
+    FileChunker1.OnProgress = nullptr;
+    ButtonCopyBigFile->setEnabled(true);
+    ButtonRestoreBigFile->setEnabled(true);
+    chunkerRunning_ = false;
+    if (!failure.isEmpty()) {
+        StatusBar1->clearMessage();
+        ShowErrors({failure});
+    }
+    return ok;
+}
+
 void TForm1::ButtonCopyBigFileClick()
 {
+    if (chunkerRunning_)
+        return;
     const int64_t chunkSize = int64_t(ElSpinEditChunkSize->value()) * 1000;
     const QString file = NameInEdit(ElFileNameEditChunkFile->Text());
     const QString folder = NameInEdit(ElFolderNameEditChunkFolder->Text());
@@ -510,9 +552,16 @@ void TForm1::ButtonCopyBigFileClick()
         ShowErrors(errors);
         return;
     }
-    const int32_t chunks = FileChunker1.MakeChunkFiles(file, chunkSize, folder, CheckBoxCompress->isChecked());
-    if (chunks <= 0) {
-        ShowErrors({FileChunker1.ErrorText});
+    int32_t chunks = 0;
+    const bool ran = RunChunker(kWritingChunk, [&] {
+        chunks = FileChunker1.MakeChunkFiles(file, chunkSize, folder, CheckBoxCompress->isChecked());
+        return chunks > 0;
+    });
+    if (!ran) {
+        if (!FileChunker1.ErrorText.isEmpty() && chunks <= 0) {
+            StatusBar1->clearMessage();
+            ShowErrors({FileChunker1.ErrorText});
+        }
         return;
     }
     StatusBar1->showMessage(Format(_MVDChunksCreatedInS, {double(chunks), FileNameForDisplay(folder)}));
@@ -521,6 +570,8 @@ void TForm1::ButtonCopyBigFileClick()
 
 void TForm1::ButtonRestoreBigFileClick()
 {
+    if (chunkerRunning_)
+        return;
     const QString first = NameInEdit(ElFileNameEditFirstChunk->Text());
     const QString folder = NameInEdit(ElFolderNameEditRestoreTo->Text());
     QStringList errors;
@@ -535,11 +586,17 @@ void TForm1::ButtonRestoreBigFileClick()
         return;
     }
     const int64_t chunkSize = int64_t(ElSpinEditChunkSize->value()) * 1000;
-    if (FileChunker1.RestoreAllChunks(first, chunkSize, folder, CheckBoxDeleteChunks->isChecked()))
+    FileChunker1.ErrorText.clear();
+    const bool restored = RunChunker(kReadingChunk, [&] {
+        return FileChunker1.RestoreAllChunks(first, chunkSize, folder, CheckBoxDeleteChunks->isChecked());
+    });
+    if (restored) {
         StatusBar1->showMessage(Format(_MVChunksRestoredAs, {FileNameForDisplay(FileChunker1.RestoredFileName)}));
-    else
+    } else if (!FileChunker1.ErrorText.isEmpty()) {
+        StatusBar1->clearMessage();
         ShowErrors({Format(_MVProblemRestoring, {FileNameForDisplay(FileChunker1.RestoredFileName)}),
                     FileChunker1.ErrorText});
+    }
 }
 
 // ---------------------------------------------------------------- rename

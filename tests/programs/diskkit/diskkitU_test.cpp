@@ -26,6 +26,8 @@
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -364,6 +366,86 @@ TEST_F(Diskkit, ChunkAndRestoreThroughThePage)
     Click("ButtonRestoreBigFile");
     EXPECT_EQ(recorder.notices.last().kind, TNoticeKind::Error);
     EXPECT_TRUE(LastError().startsWith(Format(_MVXNotFound, {work.file(QStringLiteral("chunks/big.dat.001.gz"))})));
+}
+
+namespace {
+
+// The yield routine of a run, made to run at every call, so that a test
+// sees the window in the middle of the work.
+std::function<void()> duringChunking;
+qint64 chunkingClock = 0;
+qint64 ChunkingClock() { return chunkingClock += 1000; }
+void RunDuringChunking()
+{
+    if (duringChunking)
+        duringChunking();
+}
+
+}  // namespace
+
+// While the chunker works its two buttons are off, the status bar shows the
+// chunk and the per cent done, and a second start does nothing.
+TEST_F(Diskkit, TheChunkerShowsItsProgressAndCannotStartTwice)
+{
+    QDir().mkpath(work.file(QStringLiteral("chunks")));
+    QDir().mkpath(work.file(QStringLiteral("back")));
+    const QString big = work.write(QStringLiteral("big.dat"), QByteArray(250 * 1000 + 1, 'b'));
+    Control<QSpinBox>("ElSpinEditChunkSize")->setValue(100);
+    Control<TFileNameEdit>("ElFileNameEditChunkFile")->SetText(big);
+    Control<TFolderNameEdit>("ElFolderNameEditChunkFolder")->SetText(work.file(QStringLiteral("chunks")));
+    Control<TFolderNameEdit>("ElFolderNameEditRestoreTo")->SetText(work.file(QStringLiteral("back")));
+    QStringList statuses;
+    int buttonsOn = 0;
+    duringChunking = [&] {
+        statuses << Status();
+        buttonsOn += int(Control<QPushButton>("ButtonCopyBigFile")->isEnabled()) +
+                     int(Control<QPushButton>("ButtonRestoreBigFile")->isEnabled());
+        form->ButtonCopyBigFileClick();
+        form->ButtonRestoreBigFileClick();
+    };
+    const TYieldProcessProc saved = AYieldProcessProc;
+    AYieldProcessProc = RunDuringChunking;
+    SetYieldClock(ChunkingClock);
+    ResetYieldThrottle();
+    Click("ButtonCopyBigFile");
+    const QStringList whileCopying = statuses;
+    statuses.clear();
+    Click("ButtonRestoreBigFile");
+    duringChunking = nullptr;
+    AYieldProcessProc = saved;
+    SetYieldClock(nullptr);
+    ResetYieldThrottle();
+
+    EXPECT_EQ(buttonsOn, 0);
+    EXPECT_TRUE(recorder.notices.isEmpty()) << LastError().toStdString();
+    ASSERT_FALSE(whileCopying.isEmpty());
+    EXPECT_EQ(whileCopying.first(), QStringLiteral("Writing chunk 1 of 3 (39%)"));
+    EXPECT_TRUE(whileCopying.contains(QStringLiteral("Writing chunk 3 of 3 (100%)")));
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_EQ(statuses.first(), QStringLiteral("Restoring from chunk 1 of 3 (39%)"));
+    EXPECT_EQ(QDir(work.file(QStringLiteral("chunks"))).entryList(QDir::Files).size(), 4) << "one run only";
+    EXPECT_EQ(ScratchDir::read(work.file(QStringLiteral("back/big.dat"))).size(), 250 * 1000 + 1);
+    EXPECT_TRUE(Control<QPushButton>("ButtonCopyBigFile")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>("ButtonRestoreBigFile")->isEnabled());
+}
+
+// A manifest declaring two thousand million chunks beside one chunk: one
+// box names the missing second chunk, and the program goes on.
+TEST_F(Diskkit, ARestoreOfAnImpossibleCountIsReported)
+{
+    QDir().mkpath(work.file(QStringLiteral("back")));
+    const QString first = work.write(QStringLiteral("chunks/big.dat.0000000001"), QByteArray(100, 'c'));
+    work.write(QStringLiteral("chunks/big.dat.chunks"),
+               "Diskkit chunks 1\nname=big.dat\nsize=214748364700\nchunks=2147483647\nchunksize=100\n"
+               "compressed=0\ncrc32=00000000\nmodified=0\n");
+    Control<TFileNameEdit>("ElFileNameEditFirstChunk")->SetText(first);
+    Control<TFolderNameEdit>("ElFolderNameEditRestoreTo")->SetText(work.file(QStringLiteral("back")));
+    Click("ButtonRestoreBigFile");
+    ASSERT_EQ(recorder.notices.size(), 1);
+    EXPECT_EQ(LastError(), Format(_MVProblemRestoring, {work.file(QStringLiteral("back/big.dat"))}) +
+                               QStringLiteral("\r&& ") + work.file(QStringLiteral("chunks/big.dat.0000000002")) +
+                               QStringLiteral(" not found"));
+    EXPECT_TRUE(QDir(work.file(QStringLiteral("back"))).isEmpty());
 }
 
 TEST_F(Diskkit, ChunkerRefusesWhatItCannotDoInOneBox)
