@@ -419,7 +419,7 @@ void TForm1::ButtonCompareClick()
     StatusBar1->showMessage(Format(_MVComparingS1S2, {ShortName(file1), ShortName(file2)}));
     if (!FileComparer1.Compare()) {
         StatusBar1->clearMessage();
-        ShowErrors({Format(_MVXNotFound, {FileNameForDisplay(FileComparer1.ErrorText)})});
+        ShowErrors(FileComparer1.ErrorText.split(u'\r'));
         return;
     }
     QString match = Format(_MVFirstXPercentMatch, {FileComparer1.PercentMatching()});

@@ -15,6 +15,7 @@
 #include "shell/small_program_ini.h"
 #include "shell/tool_data_module.h"
 #include "testsupport.h"
+#include "unprivileged_run.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -236,6 +237,23 @@ TEST_F(Diskkit, ANotFoundLeavesNoEarlierVerdictStanding)
         EXPECT_EQ(Status(), QString());
         EXPECT_EQ(Ticks(), (QList<bool>{false, false, false, false}));
     }
+}
+
+// A file that cannot be read is named with the reason, not "not found".
+TEST_F(Diskkit, AnUnreadableFileIsNamedWithTheReason)
+{
+    if (::geteuid() == 0) {
+        testsupport::ExpectThisTestPassesUnprivileged();
+        return;
+    }
+    const QString locked = work.write(QStringLiteral("locked.txt"), "secret");
+    const QString ok = work.write(QStringLiteral("ok.txt"), "open");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    Control<TFileNameEdit>("ElFileNameEditCompare1")->SetText(locked);
+    Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(ok);
+    Click("ButtonCompare");
+    EXPECT_EQ(LastError(), locked + QStringLiteral(" cannot be read: Permission denied"));
+    EXPECT_EQ(Ticks(), (QList<bool>{false, false, false, false}));
 }
 
 TEST_F(Diskkit, ChunksAndTheRestoredFileKeepTheSourcesPermissions)
