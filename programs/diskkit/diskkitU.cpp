@@ -38,7 +38,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QHash>
+#include <QSet>
+
 #include <exception>
+
+#include <dirent.h>
 
 namespace {
 
@@ -56,6 +61,20 @@ const QString kReadingChunk = QStringLiteral("Restoring from chunk %d of %d (%d%
 const QString kChunkerFailed = QStringLiteral("The chunker stopped: %s");
 
 QString ShortName(const QString &path) { return FileNameForDisplay(QFileInfo(path).fileName()); }
+
+// The names of a folder's entries, as the folder walker holds them (a byte
+// that is not UTF-8 as a character of its own).
+QStringList NamesInFolder(const QString &folder)
+{
+    QStringList names;
+    if (DIR *d = ::opendir(NativeFileName(folder).constData())) {
+        while (const dirent *e = ::readdir(d))
+            if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                names << DecodedFileName(QByteArray(e->d_name));
+        ::closedir(d);
+    }
+    return names;
+}
 
 QWidget *NewPage(QTabWidget *pager, const char *name, const QString &caption)
 {
@@ -373,6 +392,8 @@ void TForm1::PageControl1Change()
     ApplyFontToForm(this, settings.lang_details.font);
     ButtonDeleteFile1->setEnabled(false);
     ButtonDeleteFile2->setEnabled(false);
+    // Each page's message belongs to that page.
+    StatusBar1->clearMessage();
 }
 
 void TForm1::ShowErrors(const QStringList &errors)
@@ -424,7 +445,7 @@ void TForm1::ButtonCompareClick()
     }
     QString match = Format(_MVFirstXPercentMatch, {FileComparer1.PercentMatching()});
     if (FileComparer1.LineEndsIgnored)
-        match += QLatin1Char('\r') + QString(_MVCRLFSWereIgnored);
+        match += QLatin1Char('\n') + QString(_MVCRLFSWereIgnored);  // a label breaks lines at LF only
     LabelMatchPercent->setText(match);
     const bool findings[] = {FileComparer1.SameSize, FileComparer1.SameContents, FileComparer1.SameAttributes,
                              FileComparer1.SameTimeAndDate};
@@ -633,6 +654,20 @@ void TForm1::ButtonRenameClick()
     }
     MemoRename->clear();
     int32_t counter = SpinEditRenameStartNumber->value();
+    // A new name is taken when a name of the folder differs from it in case
+    // alone: "SUN009.txt" and "SUN009.TXT" side by side would be one file to
+    // a user, and to any folder shared with a system that ignores case.
+    QHash<QString, QSet<QString>> namesInFolder;
+    const auto takenInAnyCase = [&namesInFolder](const QString &folder, const QString &name) {
+        auto known = namesInFolder.find(folder);
+        if (known == namesInFolder.end()) {
+            QSet<QString> folded;
+            for (const QString &entry : NamesInFolder(folder))
+                folded.insert(entry.toCaseFolded());
+            known = namesInFolder.insert(folder, folded);
+        }
+        return known->contains(name.toCaseFolded());
+    };
     // Names are held as the folder walker gives them, a byte that is not
     // UTF-8 as a character of its own: the files are found, tested and
     // renamed by their bytes on disk, and shown with such bytes spelt out.
@@ -642,7 +677,7 @@ void TForm1::ButtonRenameClick()
             continue;
         const QString folder = rec.Folder + QLatin1Char('/');
         QString newName = RenamedFileName(mask, counter, rec.Name);
-        while (NamedFileExists(folder + newName)) {
+        while (NamedFileExists(folder + newName) || takenInAnyCase(folder, newName)) {
             if (counter + 1 > kRenameCounterBound)
                 break;
             ++counter;
@@ -651,9 +686,12 @@ void TForm1::ButtonRenameClick()
         // The rename refuses a taken name, so no run ever replaces a file,
         // also when the search for a free name stopped at the bound.
         const QString shown = FileNameForDisplay(rec.FullName);
-        if (RenameNamedFile(rec.FullName, folder + newName))
+        if (!takenInAnyCase(folder, newName) && RenameNamedFile(rec.FullName, folder + newName)) {
+            QSet<QString> &names = namesInFolder[folder];
+            names.remove(rec.Name.toCaseFolded());
+            names.insert(newName.toCaseFolded());
             MemoRename->appendPlainText(Format(_MVSRenamedAsS, {shown, FileNameForDisplay(newName)}));
-        else
+        } else
             MemoRename->appendPlainText(Format(_MVSNotRenamed, {shown}));
     }
     MemoRename->appendPlainText(_MVFinished);

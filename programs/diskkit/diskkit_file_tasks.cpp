@@ -99,7 +99,8 @@ QString SubFolderNameFromMask(const QString &mask, const QString &fileName)
     for (qsizetype i = 0; i < letters.size() && i < base.size(); ++i)
         if (letters.at(i) != u'?')
             name.append(base.at(i));
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
+    // A leading dot would hide the folder, and the files moved into it.
+    if (name.startsWith(u'.'))
         return {};
     return name;
 }

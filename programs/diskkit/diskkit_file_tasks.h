@@ -28,7 +28,8 @@ TFileNameDate DateFromFileName(const QString &mask, const QString &fileName);
 
 // The sub-folder a file moves to: the characters of its base name at the
 // places where the mask (its "*" removed) holds anything but "?". Empty when
-// nothing is left, or when that would be "." or "..".
+// nothing is left, or when it would begin with a dot ("." and ".." as well
+// as a hidden folder such as ".y").
 QString SubFolderNameFromMask(const QString &mask, const QString &fileName);
 
 // What a look through one file found.

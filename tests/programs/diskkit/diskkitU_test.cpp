@@ -178,7 +178,7 @@ TEST_F(Diskkit, CompareTicksTheFindingsAndGuardsTheOnlyCopy)
     Click("ButtonCompare");
     EXPECT_EQ(Ticks()[1], false);
     EXPECT_EQ(Control<QLabel>("LabelMatchPercent")->text(),
-              Format(_MVFirstXPercentMatch, {100.0}) + QLatin1Char('\r') + QString(_MVCRLFSWereIgnored));
+              Format(_MVFirstXPercentMatch, {100.0}) + QLatin1Char('\n') + QString(_MVCRLFSWereIgnored));
 
     // One file under two names: all four hold, yet neither may be deleted.
     SetTime(a, 1500000000);
@@ -518,8 +518,9 @@ TEST_F(Diskkit, RenameByANumberedMaskNeverReplacesAFile)
     EXPECT_EQ(MemoLines(memo),
               (QStringList{Format(_MVSRenamedAsS, {folder + QStringLiteral("/a.txt"), QStringLiteral("SUN007.txt")}),
                            Format(_MVSRenamedAsS, {folder + QStringLiteral("/b.txt"), QStringLiteral("SUN009.txt")}),
-                           Format(_MVSRenamedAsS, {folder + QStringLiteral("/c.TXT"), QStringLiteral("SUN009.TXT")}),
-                           Format(_MVSRenamedAsS, {folder + QStringLiteral("/SUN008.txt"), QStringLiteral("SUN010.txt")}),
+                           // SUN009.TXT beside SUN009.txt would differ in case alone.
+                           Format(_MVSRenamedAsS, {folder + QStringLiteral("/c.TXT"), QStringLiteral("SUN010.TXT")}),
+                           Format(_MVSRenamedAsS, {folder + QStringLiteral("/SUN008.txt"), QStringLiteral("SUN011.txt")}),
                            QString(_MVFinished)}));
     EXPECT_EQ(ContentHashes(folder), hashes);
     EXPECT_EQ(ScratchDir::read(folder + QStringLiteral("/SUN009.txt")), QByteArray("content of b.txt"));

@@ -249,7 +249,7 @@ TEST_F(DiskkitByteNames, FilesMoveIntoSubFoldersNamedByTheirBytes)
         for (const QByteArray &name : c.present)
             EXPECT_EQ(files.read("m/" + name), "already");
         if (c.moved > 0) {
-            EXPECT_EQ(Control<QPushButton>("AdvGlowButtonMoveToSubFolders")->text(), Format(_MVNMoved, {double(c.moved)}));
+            EXPECT_EQ(Control<QStatusBar>("StatusBar1")->currentMessage(), Format(_MVNMoved, {double(c.moved)}));
         }
     }
 }

@@ -55,6 +55,8 @@ TEST(SubFolderNameFromMask, LettersOfTheBaseName)
         {"??AA*", "abc.txt", "c"},
         {"AA*", "..abc", ""},          // would name the parent
         {"A*", ".hidden", ""},
+        {"??AA*", "x..y.txt", ""},     // would be the hidden folder ".y"
+        {"AAAA*", "x..y.txt", "x..y"},
         {"AA*", "Ab.x", "Ab"},         // letters keep their case
     };
     for (const auto &c : cases) {
