@@ -37,6 +37,11 @@
 #include <cstdint>
 #include <functional>
 
+// The CRC-32 of gzip and zlib, continued from crc (0 to begin) over size
+// bytes; the same value as zlib's crc32, at the speed of the processor's
+// carry-less multiply where it has one.
+uint32_t Crc32(uint32_t crc, const char *data, int64_t size);
+
 class TFileChunker {
 public:
     // Folders of the last run, cleared by the window at start.

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+
+#include <zlib.h>
 
 #include <unistd.h>
 
@@ -334,4 +337,26 @@ TEST(FileChunker, AHugeDeclaredCountStopsAtTheFirstMissingChunk)
         EXPECT_TRUE(Listing(dir.file(QStringLiteral("back"))).isEmpty()) << "no partial file";
         EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))).size(), 2) << "chunks kept";
     }
+}
+
+// The checksum of the manifest is zlib's CRC-32 whatever the length, the
+// alignment and the way the bytes are split between calls.
+TEST(FileChunker, Crc32IsZlibsAtEveryLengthAndSplit)
+{
+    const QByteArray bytes = Bytes(70000);
+    for (const qsizetype offset : {0, 1, 7, 15}) {
+        for (const qsizetype length : {0, 1, 15, 16, 63, 64, 255, 256, 257, 1000, 4095, 4096, 65537}) {
+            SCOPED_TRACE(std::to_string(offset) + "+" + std::to_string(length));
+            const char *data = bytes.constData() + offset;
+            const uint32_t zlib = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(data), uInt(length)));
+            EXPECT_EQ(Crc32(0, data, length), zlib);
+            const qsizetype half = length / 3;
+            EXPECT_EQ(Crc32(Crc32(0, data, half), data + half, length - half), zlib);
+        }
+    }
+    // A known value: the CRC-32 of "123456789".
+    EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
+    QByteArray nines(1000, '9');
+    EXPECT_EQ(Crc32(0, nines.constData(), nines.size()),
+              uint32_t(crc32(0, reinterpret_cast<const Bytef *>(nines.constData()), uInt(nines.size()))));
 }
