@@ -34,19 +34,8 @@ QString Shown(const ScratchDir &dir, const char *name) { return dir.path() + u'/
 
 class DiskkitByteNames : public Diskkit {
 protected:
-    void SetUp() override
-    {
-        Diskkit::SetUp();
-        previousOpen = OpenUrlProc;
-        OpenUrlProc = IgnoreOpen;
-    }
-    void TearDown() override
-    {
-        OpenUrlProc = previousOpen;
-        Diskkit::TearDown();
-    }
     void Folder(const char *edit, const QString &path) { Control<TFolderNameEdit>(edit)->SetText(path); }
-    TOpenUrlProc previousOpen = nullptr;
+    TScopedOpener opener_{IgnoreOpen};
 };
 
 }  // namespace

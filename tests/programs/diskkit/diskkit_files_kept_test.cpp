@@ -104,20 +104,8 @@ public:
     void Tick(const char *box, bool on) { Control<QCheckBox>(box)->setChecked(on); }
     void Type(const char *edit, const QString &text) { Control<QLineEdit>(edit)->setText(text); }
 
-protected:
-    void SetUp() override
-    {
-        Diskkit::SetUp();
-        previousOpen = OpenUrlProc;
-        OpenUrlProc = NoOpener;
-    }
-    void TearDown() override
-    {
-        OpenUrlProc = previousOpen;
-        Diskkit::TearDown();
-    }
-
-    TOpenUrlProc previousOpen = nullptr;
+private:
+    TScopedOpener opener_{NoOpener};
 };
 
 // One operation of the window with its settings.

@@ -40,17 +40,10 @@ protected:
     void SetUp() override
     {
         Diskkit::SetUp();
-        previousOpen = OpenUrlProc;
-        OpenUrlProc = RecordOpen;
         opened.clear();
     }
-    void TearDown() override
-    {
-        OpenUrlProc = previousOpen;
-        Diskkit::TearDown();
-    }
     void Folder(const char *edit, const QString &path) { Control<TFolderNameEdit>(edit)->SetText(path); }
-    TOpenUrlProc previousOpen = nullptr;
+    TScopedOpener opener_{RecordOpen};
 };
 
 }  // namespace
