@@ -240,6 +240,13 @@ TEST_F(DiskkitFilesKept, EachOperationTouchesOnlyWhatItWasAskedTo)
         {"join one file per folder", nbOK, nullptr, join(true),
          [](const HostileTree &) { return TreeAllowance{{"copy/0.txt", "copy/sub.txt"}, {}, {}}; },
          {"+copy/0.txt", "+copy/sub.txt"}},
+        // An output file of an earlier join is continued, as joining twice
+        // into one folder is meant to; nothing else is touched.
+        {"join beside an earlier join's output", nbOK,
+         [](DiskkitFilesKept &, const HostileTree &tree) { tree.put("copy/0.txt", "\xEF\xBB\xBF<text 1>\r\nearlier\r\n"); },
+         join(false),
+         [](const HostileTree &) { return TreeAllowance{{"copy/sub", "copy/sub/0.txt"}, {"copy/0.txt"}, {}}; },
+         {"*copy/0.txt", "+copy/sub/0.txt"}},
         {"split the texts into the copy folder", nbYes, texts, split,
          [](const HostileTree &) { return TreeAllowance{{"copy/textstxt", "copy/textstxt/000[12].txt"}, {}, {}}; },
          {"+copy/textstxt/0001.txt", "+copy/textstxt/0002.txt"}},
@@ -283,6 +290,21 @@ TEST_F(DiskkitFilesKept, EachOperationTouchesOnlyWhatItWasAskedTo)
                                   {"*.txt"}};
          },
          {"-utf8.txt", "-sub/utf8.txt", "-copy/a.txt"}},
+        // The mask finds names in any case, so the user's files of the new
+        // names' form are renamed too; none is replaced.
+        {"rename beside names of the new form", nbOK,
+         [](DiskkitFilesKept &, const HostileTree &tree) {
+             tree.put("SUN000.TXT", "the user's own");
+             tree.put("sub/sun001.txt", "the user's own too");
+         },
+         rename,
+         [](const HostileTree &) {
+             return TreeAllowance{{"SUN[0-9][0-9][0-9].txt", "SUN[0-9][0-9][0-9].TXT", "copy/SUN[0-9][0-9][0-9].txt",
+                                   "sub/SUN[0-9][0-9][0-9].txt"},
+                                  {},
+                                  {"*.txt", "*.TXT"}};
+         },
+         {"-utf8.txt", "-SUN000.TXT", "-sub/sun001.txt"}},
         {"move into sub-folders", nbYes, nullptr,
          [](DiskkitFilesKept &t, const HostileTree &tree) {
              t.Folder("AdvDirectoryEditMoveSubFolders", tree.folder());
