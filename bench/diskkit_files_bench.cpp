@@ -42,6 +42,7 @@
 #include <cstdlib>
 #include <functional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,8 +54,12 @@ double chunkSeconds = 0;
 double restoreSeconds = 0;
 double duplicatesSeconds = 0;
 
+// Each side starts with no dirty pages waiting to be written: what the last
+// run wrote is flushed first, outside the time, so that neither side pays
+// for the other's writes.
 double SecondsOf(const std::function<void()> &work)
 {
+    ::sync();
     QElapsedTimer timer;
     timer.start();
     work();

@@ -24,7 +24,10 @@
 
 namespace {
 
-constexpr qint64 kBlock = 1 << 20;
+// 128 KiB a block, as split and cp use: a block that stays in the
+// processor's cache while it is read, checked and written copies markedly
+// faster than a larger one.
+constexpr qint64 kBlock = 1 << 17;
 // A manifest is a few lines; anything much larger is not one.
 constexpr qint64 kMaxManifestBytes = 64 * 1024;
 const QByteArray kManifestHeader = QByteArrayLiteral("Diskkit chunks 1");
