@@ -2,39 +2,69 @@
 // 300 by default) against the system's own tools in the same run: comparing
 // two copies that differ near the end against cmp, cutting the file into
 // 50 MB chunks against split -b, and restoring it against cat of the chunks.
-// One run each; the counter peak_rss_MB is the process's peak resident size
-// after the run, which stays flat however large the file is, as everything
-// is streamed in blocks. The restored file must equal the original (the run
-// fails otherwise).
+// The file's name is not ASCII. One run each; the counter peak_rss_MB is the
+// process's peak resident size after the run, which stays flat however large
+// the file is, as everything is streamed in blocks. Each chunk must equal
+// split's piece of the same number, and the restored file the original and
+// cat's (the run fails otherwise). Chunking and restoring print their speed
+// against split and cat ("ratio ours/peer speed", goal 1x); both verify a
+// CRC-32 that the peers do not compute, and cat copies inside the kernel
+// (copy_file_range) where a verified restore must see every byte.
 //
 // The duplicate finder on a generated tree of 50,000 files in 2,000 folders
 // (TEXTWORK_BENCH_DUP_FILES to change it), by name and by name and size,
 // against jdupes -r and fdupes -r when they are installed (they compare
 // contents, so they do more work), with find | sort -f | uniq -di as the
 // name-only baseline; the number of duplicated names must equal the
-// baseline's.
+// baseline's. One name in five is not ASCII (in one case, as sort -f folds
+// ASCII letters only). The search by name prints its speed against
+// find | sort | uniq (goal 1x).
 
 #include "outside/file_chunker.h"
 #include "outside/file_comparer.h"
 #include "outside/mykpsmall.h"
 #include "programs/diskkit/file_duplicate_seeking.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <functional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int64_t kChunk = 50 * 1000 * 1000;
+constexpr double kSpeedGoal = 1.0;
+
+// Seconds of our side of each pair, for the peer's run to print the ratio.
+double chunkSeconds = 0;
+double restoreSeconds = 0;
+double duplicatesSeconds = 0;
+
+// Each side starts with no dirty pages waiting to be written: what the last
+// run wrote is flushed first, outside the time, so that neither side pays
+// for the other's writes.
+double SecondsOf(const std::function<void()> &work)
+{
+    ::sync();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
 
 double PeakRssMB()
 {
@@ -48,7 +78,7 @@ struct TFixture {
     {
         const char *mb = std::getenv("TEXTWORK_BENCH_MB");
         const int64_t size = int64_t(mb ? std::atoi(mb) : 300) << 20;
-        original = dir.filePath(QStringLiteral("big.dat"));
+        original = dir.filePath(QStringLiteral("größe Datei.dat"));
         copy = dir.filePath(QStringLiteral("copy.dat"));
         QFile a(original), b(copy);
         a.open(QIODevice::WriteOnly);
@@ -114,32 +144,60 @@ void BM_Chunk_TFileChunker(benchmark::State &state)
     TFixture &f = Fixture();
     for (auto _ : state) {
         TFileChunker chunker;
-        if (chunker.MakeChunkFiles(f.original, kChunk, f.in("ours"), false) <= 0)
-            state.SkipWithError("chunking failed");
+        chunkSeconds = SecondsOf([&] {
+            if (chunker.MakeChunkFiles(f.original, kChunk, f.in("ours"), false) <= 0)
+                state.SkipWithError("chunking failed");
+        });
     }
     state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
+// split's pieces (aa, ab, ...) in order.
+QStringList SplitPieces(const TFixture &f)
+{
+    QStringList pieces = QDir(f.in("split")).entryList(QDir::Files, QDir::Name);
+    for (QString &piece : pieces)
+        piece = f.in("split") + QLatin1Char('/') + piece;
+    return pieces;
 }
 
 void BM_Chunk_split(benchmark::State &state)
 {
     TFixture &f = Fixture();
+    double seconds = 0;
     for (auto _ : state)
-        RunPeer(QStringLiteral("split"), {QStringLiteral("-b"), QString::number(kChunk), f.original,
-                                          f.in("split") + QStringLiteral("/big.dat.")});
+        seconds = SecondsOf([&] {
+            RunPeer(QStringLiteral("split"), {QStringLiteral("-b"), QString::number(kChunk), f.original,
+                                              f.in("split") + QStringLiteral("/big.dat.")});
+        });
+    // Chunk n of ours holds the bytes of split's piece n.
+    const QStringList pieces = SplitPieces(f);
+    const QString base = QFileInfo(f.original).fileName();
+    for (qsizetype n = 0; n < pieces.size(); ++n) {
+        TFileComparer same;
+        same.FileName1 = f.in("ours") + u'/' + TFileChunker::ChunkName(base, int32_t(n + 1), int32_t(pieces.size()), false);
+        same.FileName2 = pieces[n];
+        if (!same.Compare() || !same.SameContents)
+            state.SkipWithError("a chunk differs from split's piece");
+    }
+    state.counters["ratio"] = ReportSpeedRatio("chunking (split -b)", chunkSeconds, seconds, kSpeedGoal);
 }
 
 void BM_Restore_TFileChunker(benchmark::State &state)
 {
     TFixture &f = Fixture();
+    const QString base = QFileInfo(f.original).fileName();
     for (auto _ : state) {
         TFileChunker chunker;
-        if (!chunker.RestoreAllChunks(f.in("ours") + QStringLiteral("/big.dat.001"), 0, f.in("back"), false))
-            state.SkipWithError("restoring failed");
+        restoreSeconds = SecondsOf([&] {
+            if (!chunker.RestoreAllChunks(f.in("ours") + u'/' + base + QStringLiteral(".001"), 0, f.in("back"), false))
+                state.SkipWithError("restoring failed");
+        });
     }
     state.counters["peak_rss_MB"] = PeakRssMB();
     TFileComparer check;
     check.FileName1 = f.original;
-    check.FileName2 = f.in("back") + QStringLiteral("/big.dat");
+    check.FileName2 = f.in("back") + u'/' + base;
     if (!check.Compare() || !check.SameContents)
         state.SkipWithError("the restored file differs");
 }
@@ -147,11 +205,23 @@ void BM_Restore_TFileChunker(benchmark::State &state)
 void BM_Restore_cat(benchmark::State &state)
 {
     TFixture &f = Fixture();
-    QStringList chunks = QDir(f.in("split")).entryList(QDir::Files, QDir::Name);
-    for (QString &chunk : chunks)
-        chunk = f.in("split") + QLatin1Char('/') + chunk;
+    const QStringList chunks = SplitPieces(f);
+    if (chunks.isEmpty()) {
+        // cat without files would wait for its standard input.
+        state.SkipWithError("no pieces of split to join: run BM_Chunk_split first");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    double seconds = 0;
     for (auto _ : state)
-        RunPeer(QStringLiteral("cat"), chunks, f.in("back") + QStringLiteral("/by-cat.dat"));
+        seconds = SecondsOf([&] { RunPeer(QStringLiteral("cat"), chunks, f.in("back") + QStringLiteral("/by-cat.dat")); });
+    TFileComparer same;
+    same.FileName1 = f.in("back") + QStringLiteral("/by-cat.dat");
+    same.FileName2 = f.in("back") + u'/' + QFileInfo(f.original).fileName();
+    if (!same.Compare() || !same.SameContents)
+        state.SkipWithError("cat's file differs from the restored one");
+    state.counters["ratio"] = ReportSpeedRatio("restoring (cat)", restoreSeconds, seconds, kSpeedGoal);
 }
 
 struct TDupTree {
@@ -166,9 +236,11 @@ struct TDupTree {
             QDir().mkpath(folder);
             for (int k = 0; k < files / folders; ++k) {
                 x = x * 1664525u + 1013904223u;
-                // About one name in six recurs somewhere in the tree.
+                // About one name in six recurs somewhere in the tree; one
+                // in five is not ASCII.
                 const uint32_t name = (x >> 8) % uint32_t(files * 5 / 6);
-                QFile out(folder + QStringLiteral("/t%1.txt").arg(name));
+                const QString pattern = name % 5 == 0 ? QStringLiteral("/текст ü%1.txt") : QStringLiteral("/t%1.txt");
+                QFile out(folder + pattern.arg(name));
                 if (out.open(QIODevice::WriteOnly))
                     out.write(QByteArray::number(name % 97));
             }
@@ -209,7 +281,7 @@ void BM_Duplicates_ByName(benchmark::State &state)
     DupTree();
     int names = 0;
     for (auto _ : state)
-        SeekOnce(false, names);
+        duplicatesSeconds = SecondsOf([&] { SeekOnce(false, names); });
     if (names != BaselineNames())
         state.SkipWithError("the names differ from find | sort | uniq");
     state.counters["names"] = names;
@@ -229,8 +301,11 @@ void BM_Duplicates_ByNameAndSize(benchmark::State &state)
 void BM_Duplicates_find_sort_uniq(benchmark::State &state)
 {
     DupTree();
+    double seconds = 0;
     for (auto _ : state)
-        BaselineNames();
+        seconds = SecondsOf([] { BaselineNames(); });
+    state.counters["ratio"] = ReportSpeedRatio("duplicates by name (find | sort | uniq)", duplicatesSeconds, seconds,
+                                               kSpeedGoal);
 }
 
 void PeerDupes(benchmark::State &state, const char *tool)

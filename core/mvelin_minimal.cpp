@@ -31,14 +31,24 @@ bool LooksLikeWebAddress(const QString &target)
     return scheme.match(target).hasMatch();
 }
 
-// Opens the URL through the installed opener and reports a failure under the
-// name of what was to be started.
-void OpenAndReport(const QUrl &url, const QString &description, const QString &starterName)
+// What a target is opened as: the desktop picks the program for it.
+enum class TOpenedAs { Text, PageOrFile };
+
+// Opens the URL with the program the desktop has for it (through the
+// installed opener) and says plainly why it was not opened: the target was
+// not there, or the desktop has no program for it.
+void OpenAndReport(const QUrl &url, const QString &description, TOpenedAs what)
 {
     if (url.isValid() && !url.isEmpty() && OpenUrlProc && OpenUrlProc(url))
         return;
-    NotifyMessage(TNoticeKind::Warning, _MVError,
-                  QStringLiteral("Can't start the ") + starterName + QStringLiteral(" for ") + description);
+    QString text;
+    if (url.isEmpty())
+        text = description + QStringLiteral(" was not found, so it was not opened.");
+    else if (what == TOpenedAs::Text)
+        text = description + QStringLiteral(" was not opened: this desktop has no program set up for opening texts.");
+    else
+        text = description + QStringLiteral(" was not opened: this desktop has no program set up for opening it.");
+    NotifyMessage(TNoticeKind::Warning, _MVError, text);
 }
 
 // The file: URL of a local file or folder, spelt from the name's own bytes.
@@ -118,7 +128,7 @@ void OpenWithShell(TWindowHandle wnd, const QString &target)
         url = QUrl(target, QUrl::TolerantMode);
     else if (NamedFileIsRegular(target) || DriveAndFolderExist(target))
         url = LocalFileUrl(target);
-    OpenAndReport(url, FileNameForDisplay(target), QStringLiteral("browser"));
+    OpenAndReport(url, FileNameForDisplay(target), TOpenedAs::PageOrFile);
 }
 
 void OpenInNotepad(TWindowHandle wnd, const QString &file, const QString &folder)
@@ -129,7 +139,7 @@ void OpenInNotepad(TWindowHandle wnd, const QString &file, const QString &folder
     QUrl url;
     if (fileFound || DriveAndFolderExist(folder))
         url = LocalFileUrl(target);
-    OpenAndReport(url, FileNameForDisplay(target), QStringLiteral("notepad"));
+    OpenAndReport(url, FileNameForDisplay(target), TOpenedAs::Text);
 }
 
 void UnregisterMainWindow()

@@ -52,10 +52,12 @@ void StoreLanguageDetails(fixed_lang_details_rec32 details);
 
 // Opens a web address or a file with the desktop's default application. The
 // target is always one argument: it is never read as a command line. A
-// failure is reported through the notifier under the name "browser".
+// failure is reported through the notifier: the target was not found, or
+// the desktop has no program set up for opening it.
 void OpenWithShell(TWindowHandle wnd, const QString &target);
-// Opens the file in the desktop's text editor when it exists, otherwise the
-// folder. A failure is reported under the name "notepad".
+// Opens the file with the program the desktop has for texts when it exists,
+// otherwise the folder. A failure is reported as for OpenWithShell, saying
+// that the desktop has no program for opening texts.
 void OpenInNotepad(TWindowHandle wnd, const QString &file, const QString &folder);
 
 // Undoes the window record at the end of the program (not in the shell

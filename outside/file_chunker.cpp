@@ -13,6 +13,10 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -20,7 +24,10 @@
 
 namespace {
 
-constexpr qint64 kBlock = 1 << 20;
+// 128 KiB a block, as split and cp use: a block that stays in the
+// processor's cache while it is read, checked and written copies markedly
+// faster than a larger one.
+constexpr qint64 kBlock = 1 << 17;
 // A manifest is a few lines; anything much larger is not one.
 constexpr qint64 kMaxManifestBytes = 64 * 1024;
 const QByteArray kManifestHeader = QByteArrayLiteral("Diskkit chunks 1");
@@ -38,16 +45,16 @@ public:
         ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~TGzipWriter() { deflateEnd(&z_); }
-    bool Write(const QByteArray &bytes) { return Run(bytes, Z_NO_FLUSH); }
-    bool Finish() { return Run(QByteArray(), Z_FINISH); }
+    bool Write(const char *bytes, qint64 count) { return Run(bytes, count, Z_NO_FLUSH); }
+    bool Finish() { return Run(nullptr, 0, Z_FINISH); }
 
 private:
-    bool Run(const QByteArray &bytes, int flush)
+    bool Run(const char *bytes, qint64 count, int flush)
     {
         if (!ok_)
             return false;
-        z_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-        z_.avail_in = uInt(bytes.size());
+        z_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes));
+        z_.avail_in = uInt(count);
         char buffer[64 * 1024];
         int rc = Z_OK;
         do {
@@ -80,21 +87,20 @@ public:
         if (compressed_)
             inflateEnd(&z_);
     }
-    // The next bytes, at most `most`; empty at the end; failed() on a
-    // read error or damaged data.
-    QByteArray Next(qint64 most)
+    // Reads the next bytes, at most `most`, into `into`; how many, 0 at the
+    // end; failed() on a read error or damaged data.
+    qint64 Next(char *into, qint64 most)
     {
         if (!ok_ || most <= 0)
-            return {};
+            return 0;
         if (!compressed_) {
-            QByteArray bytes = in_.read(std::min(most, kBlock));
-            if (bytes.isEmpty() && in_.error() != QFileDevice::NoError)
+            const qint64 got = in_.read(into, most);
+            if (got < 0)
                 ok_ = false;
-            return bytes;
+            return std::max<qint64>(got, 0);
         }
-        QByteArray out(qsizetype(std::min(most, kBlock)), Qt::Uninitialized);
-        z_.next_out = reinterpret_cast<Bytef *>(out.data());
-        z_.avail_out = uInt(out.size());
+        z_.next_out = reinterpret_cast<Bytef *>(into);
+        z_.avail_out = uInt(most);
         while (z_.avail_out > 0 && !ended_) {
             if (z_.avail_in == 0) {
                 input_ = in_.read(kBlock);
@@ -113,8 +119,7 @@ public:
                 break;
             }
         }
-        out.truncate(out.size() - qsizetype(z_.avail_out));
-        return out;
+        return most - qint64(z_.avail_out);
     }
     // For a compressed chunk: the member ended and nothing follows it.
     bool EndedCleanly()
@@ -219,7 +224,91 @@ int Digits(int32_t count)
     return std::max(3, digits);
 }
 
+#if defined(__x86_64__)
+// CRC-32 by carry-less multiplication: four 128-bit lanes fold 64 bytes a
+// step, are folded into one, and a Barrett reduction gives the 32 bits. The
+// constants are powers of x modulo the bit-reflected gzip polynomial
+// (x^(4*128+64) and x^(4*128) for the 64-byte fold, x^(128+64) and x^128 for
+// the 16-byte fold, x^64 for the last fold, then the polynomial and its
+// Barrett quotient). `state` and the result are the register itself, not
+// its complement; `size` is at least 64 and a multiple of 16.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Load16(const char *at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// One lane folded 128 bits onward (by the constants k) onto the next block.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i k, __m128i next)
+{
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+__attribute__((target("pclmul,sse4.1"))) uint32_t FoldedCrc(uint32_t state, const char *data, qint64 size)
+{
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+    __m128i x1 = _mm_xor_si128(Load16(data), _mm_cvtsi32_si128(int(state)));
+    __m128i x2 = Load16(data + 16);
+    __m128i x3 = Load16(data + 32);
+    __m128i x4 = Load16(data + 48);
+    data += 64;
+    size -= 64;
+    for (; size >= 64; data += 64, size -= 64) {
+        x1 = Fold(x1, k1k2, Load16(data));
+        x2 = Fold(x2, k1k2, Load16(data + 16));
+        x3 = Fold(x3, k1k2, Load16(data + 32));
+        x4 = Fold(x4, k1k2, Load16(data + 48));
+    }
+    x1 = Fold(x1, k3k4, x2);
+    x1 = Fold(x1, k3k4, x3);
+    x1 = Fold(x1, k3k4, x4);
+    for (; size >= 16; data += 16, size -= 16)
+        x1 = Fold(x1, k3k4, Load16(data));
+    // 128 bits to 64, then to 32 (with the 32 zero bits a CRC appends).
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(k3k4, x1, 0x01), _mm_srli_si128(x1, 8));
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00), _mm_srli_si128(x1, 4));
+    __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10);
+    t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), poly, 0x00);
+    return uint32_t(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
+}
+
+bool HasCarryLessMultiply()
+{
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
+// zlib's CRC-32 of a few bytes, on the register rather than its complement.
+uint32_t TableCrc(uint32_t state, const char *data, qint64 size)
+{
+    return ~uint32_t(crc32(~uLong(state) & 0xFFFFFFFFu, reinterpret_cast<const Bytef *>(data), uInt(size)));
+}
+
 }  // namespace
+
+uint32_t Crc32(uint32_t crc, const char *data, int64_t size)
+{
+#if defined(__x86_64__)
+    if (size >= 256 && HasCarryLessMultiply()) {
+        const qint64 folded = size & ~qint64(15);
+        uint32_t state = FoldedCrc(~crc, data, folded);
+        state = TableCrc(state, data + folded, size - folded);
+        return ~state;
+    }
+#endif
+    while (size > 0) {
+        // zlib counts in 32 bits.
+        const qint64 step = std::min<qint64>(size, qint64(1) << 30);
+        crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(step)));
+        data += step;
+        size -= step;
+    }
+    return crc;
+}
 
 QString TFileChunker::ChunkName(const QString &baseName, int32_t number, int32_t count, bool compressed)
 {
@@ -271,8 +360,11 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
         }
     }
 
+    // Unbuffered: the blocks go straight from the file into one reused
+    // buffer, with no copy through the device's own buffer and no fresh
+    // memory to fault in for every block.
     QFile in;
-    if (!OpenNamedFile(in, fileName, QIODevice::ReadOnly)) {
+    if (!OpenNamedFile(in, fileName, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         ErrorText = QStringLiteral("cannot read %1").arg(FileNameForDisplay(fileName));
         return 0;
     }
@@ -283,7 +375,9 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
         ErrorText = why;
         return 0;
     };
-    uLong crc = crc32(0L, Z_NULL, 0);
+    uint32_t crc = 0;
+    int64_t done = 0;
+    QByteArray block(qsizetype(kBlock), Qt::Uninitialized);
     for (int32_t i = 0; i < count; ++i) {
         QTemporaryFile out(InFolder(chunkFolder, QStringLiteral(".chunk-XXXXXX.part")));
         if (!out.open())
@@ -291,15 +385,16 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
         std::unique_ptr<TGzipWriter> gzip(compress ? new TGzipWriter(out) : nullptr);
         int64_t left = std::min(chunkSize, size - int64_t(i) * chunkSize);
         while (left > 0) {
-            const QByteArray block = in.read(std::min<int64_t>(left, kBlock));
-            if (block.isEmpty())
+            const qint64 got = in.read(block.data(), std::min<int64_t>(left, kBlock));
+            if (got <= 0)
                 return fail(QStringLiteral("cannot read %1").arg(FileNameForDisplay(fileName)));
-            crc = crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(block.size()));
-            const bool written = gzip ? gzip->Write(block) : out.write(block) == block.size();
+            crc = Crc32(crc, block.constData(), got);
+            const bool written = gzip ? gzip->Write(block.constData(), got) : out.write(block.constData(), got) == got;
             if (!written)
                 return fail(QStringLiteral("cannot write %1: %2").arg(targets[i], out.errorString()));
-            left -= block.size();
-            MyYieldProcess();
+            left -= got;
+            done += got;
+            Progress(done, size, i + 1, count);
         }
         if ((gzip && !gzip->Finish()) || !out.flush() || ::fchmod(out.handle(), sourceMode) != 0)
             return fail(QStringLiteral("cannot write %1: %2").arg(targets[i], out.errorString()));
@@ -317,7 +412,7 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
     manifest.chunks = count;
     manifest.chunkSize = chunkSize;
     manifest.compressed = compress;
-    manifest.crc = uint32_t(crc);
+    manifest.crc = crc;
     manifest.modified = qint64(sourceStat.st_mtim.tv_sec) * 1000 + sourceStat.st_mtim.tv_nsec / 1000000;
     QTemporaryFile out(InFolder(chunkFolder, QStringLiteral(".chunks-XXXXXX.part")));
     const QByteArray text = ManifestText(manifest);
@@ -361,11 +456,15 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         ErrorText = QStringLiteral("%1 already exists").arg(FileNameForDisplay(RestoredFileName));
         return false;
     }
-    QStringList chunks;
-    for (int32_t i = 1; i <= manifest.chunks; ++i)
-        chunks.append(InFolder(chunkFolder, ChunkName(base, i, manifest.chunks, manifest.compressed)));
-    if (chunks.first() != first.absoluteFilePath() && chunks.first() != firstChunk) {
-        ErrorText = QStringLiteral("%1 is not the first chunk %2").arg(firstChunk, chunks.first());
+    // The chunks are named one at a time as they are read: a manifest may
+    // declare any count, and a missing chunk ends the run at once, in
+    // memory that does not grow with the count.
+    const auto chunkName = [&](int64_t number) {
+        return InFolder(chunkFolder, ChunkName(base, int32_t(number), manifest.chunks, manifest.compressed));
+    };
+    const QString firstName = chunkName(1);
+    if (firstName != first.absoluteFilePath() && firstName != firstChunk) {
+        ErrorText = QStringLiteral("%1 is not the first chunk %2").arg(firstChunk, firstName);
         return false;
     }
 
@@ -374,44 +473,48 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         ErrorText = QStringLiteral("cannot write in %1").arg(targetFolder);
         return false;
     }
-    uLong crc = crc32(0L, Z_NULL, 0);
+    uint32_t crc = 0;
     int64_t total = 0;
-    for (int32_t i = 0; i < manifest.chunks; ++i) {
-        const int64_t expected = std::min(manifest.chunkSize, manifest.size - int64_t(i) * manifest.chunkSize);
+    QByteArray block(qsizetype(kBlock), Qt::Uninitialized);
+    for (int64_t number = 1; number <= manifest.chunks; ++number) {
+        const QString name = chunkName(number);
+        const int64_t expected = std::min(manifest.chunkSize, manifest.size - (number - 1) * manifest.chunkSize);
         QFile in;
-        if (!OpenNamedFile(in, chunks[i], QIODevice::ReadOnly)) {
-            ErrorText = QStringLiteral("%1 not found").arg(chunks[i]);
+        if (!OpenNamedFile(in, name, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            ErrorText = NamedFileExists(name)
+                            ? QStringLiteral("%1 cannot be read: %2").arg(FileNameForDisplay(name), in.errorString())
+                            : QStringLiteral("%1 not found").arg(FileNameForDisplay(name));
             return false;
         }
         TChunkReader reader(in, manifest.compressed);
         int64_t got = 0;
         for (;;) {
-            const QByteArray block = reader.Next(expected - got);
-            if (block.isEmpty())
+            const qint64 read = reader.Next(block.data(), std::min<int64_t>(expected - got, kBlock));
+            if (read == 0)
                 break;
-            crc = crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(block.size()));
-            if (out.write(block) != block.size()) {
+            crc = Crc32(crc, block.constData(), read);
+            if (out.write(block.constData(), read) != read) {
                 ErrorText = QStringLiteral("cannot write %1: %2").arg(FileNameForDisplay(RestoredFileName), out.errorString());
                 return false;
             }
-            got += block.size();
-            MyYieldProcess();
+            got += read;
+            Progress(total + got, manifest.size, number, manifest.chunks);
         }
         // A chunk longer than its share is as damaged as a short one.
         if (reader.failed() || got != expected || !(manifest.compressed ? reader.EndedCleanly() : in.atEnd())) {
-            ErrorText = QStringLiteral("%1 is damaged").arg(chunks[i]);
+            ErrorText = QStringLiteral("%1 is damaged").arg(FileNameForDisplay(name));
             return false;
         }
         total += got;
     }
-    if (total != manifest.size || uint32_t(crc) != manifest.crc) {
+    if (total != manifest.size || crc != manifest.crc) {
         ErrorText = QStringLiteral("the chunks of %1 do not make the file whole").arg(manifest.name);
         return false;
     }
     // The restored file is as open to others as its first chunk, which has
     // the permissions of the file that was cut.
     struct stat firstStat {};
-    const mode_t restoredMode = ::stat(NativeFileName(chunks.first()).constData(), &firstStat) == 0
+    const mode_t restoredMode = ::stat(NativeFileName(firstName).constData(), &firstStat) == 0
                                     ? (firstStat.st_mode & 07777)
                                     : mode_t(S_IRUSR | S_IWUSR);
     if (!out.flush() || ::fchmod(out.handle(), restoredMode) != 0) {
@@ -428,9 +531,16 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     out.setAutoRemove(false);
     RestoringFolder = targetFolder;
     if (deleteChunks) {
-        for (const QString &chunk : std::as_const(chunks))
-            RemoveNamedFile(chunk);
+        for (int64_t number = 1; number <= manifest.chunks; ++number)
+            RemoveNamedFile(chunkName(number));
         RemoveNamedFile(manifestName);
     }
     return true;
+}
+
+void TFileChunker::Progress(int64_t bytesDone, int64_t bytesTotal, int64_t chunk, int64_t chunks)
+{
+    if (OnProgress)
+        OnProgress(bytesDone, bytesTotal, int32_t(chunk), int32_t(chunks));
+    MyYieldProcess();
 }

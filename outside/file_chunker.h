@@ -22,7 +22,10 @@
 // Restoring reads the manifest, writes the file to a temporary file beside
 // its target and renames it into place only once every chunk had its size
 // and the whole its size and CRC-32. Nothing is ever replaced: a taken chunk
-// name, manifest or target is refused, naming it. A failed run removes what
+// name, manifest or target is refused, naming it. The chunks are named and
+// checked one at a time as they are read, so a manifest declaring any count
+// costs no more than the chunks that are there: the first missing one ends
+// the run, named. A failed run removes what
 // it wrote and leaves the source (or the chunks) as they were. The chunks
 // and the manifest get the source's permissions, the restored file those of
 // its first chunk: cutting and restoring opens a file to no one new. Files and
@@ -32,6 +35,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+
+// The CRC-32 of gzip and zlib, continued from crc (0 to begin) over size
+// bytes; the same value as zlib's crc32, at the speed of the processor's
+// carry-less multiply where it has one.
+uint32_t Crc32(uint32_t crc, const char *data, int64_t size);
 
 class TFileChunker {
 public:
@@ -58,7 +67,15 @@ public:
 
     QString ErrorText;
 
+    // Called as the work goes on (every block, so at least once per chunk)
+    // with the bytes done and in all, and the chunk being written or read
+    // (from 1) of how many; the work yields after each call.
+    std::function<void(int64_t bytesDone, int64_t bytesTotal, int32_t chunk, int32_t chunks)> OnProgress;
+
     // The name of chunk `number` (from 1) of `count` for the file's name.
     static QString ChunkName(const QString &baseName, int32_t number, int32_t count, bool compressed);
     static QString ManifestName(const QString &baseName);
+
+private:
+    void Progress(int64_t bytesDone, int64_t bytesTotal, int64_t chunk, int64_t chunks);
 };

@@ -1,18 +1,28 @@
 #include "file_comparer.h"
 
+#include "generalruntime_const.h"
 #include "myfilehandling.h"
 #include "mykpsmall.h"
+#include "sysutils_format.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qint64 kBlock = 1 << 20;
+
+const QString kCannotBeRead = QStringLiteral("%s cannot be read: %s");
+const QString kNotAFile = QStringLiteral("%s is not a file");
 
 // Reads a file in blocks; with line ends folded, every CR LF gives LF.
 class TBlockReader {
@@ -64,24 +74,58 @@ private:
     bool failed_ = false;
 };
 
-struct TContentsResult {
-    bool ok = false;
-    bool equal = false;
-    int64_t firstDifference = 0;
-    int64_t length1 = 0;
-    int64_t length2 = 0;
-    bool carriageReturnAtDifference = false;
-};
+bool StatOf(const QString &name, struct stat &st)
+{
+    return ::stat(NativeFileName(name).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
-// Walks both files in step, block by block, to their first difference.
+// What the system says when the file is opened for reading ("Permission
+// denied"); empty when it opens.
+QString WhyNotOpened(const QString &name)
+{
+    const int fd = ::open(NativeFileName(name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString CannotBeRead(const QString &name, const QString &why)
+{
+    return Format(kCannotBeRead, {FileNameForDisplay(name), why});
+}
+
+// Why a named file cannot be compared: missing, not a file, or unreadable
+// (with the system's reason); empty when it can be.
+QString ProblemOf(const QString &name, struct stat &st)
+{
+    if (name.isEmpty())
+        return QString(_MVNoFileSpecified);
+    if (!StatOf(name, st)) {
+        if (::stat(NativeFileName(name).constData(), &st) == 0)
+            return Format(kNotAFile, {FileNameForDisplay(name)});
+        return Format(_MVXNotFound, {FileNameForDisplay(name)});
+    }
+    const QString why = WhyNotOpened(name);
+    return why.isEmpty() ? QString() : CannotBeRead(name, why);
+}
+
+}  // namespace
+
 TContentsResult CompareContents(const QString &name1, const QString &name2, bool foldLineEnds)
 {
     TContentsResult result;
     // By the names' own bytes: a name that is not UTF-8 is compared too.
     QFile file1;
     QFile file2;
-    if (!OpenNamedFile(file1, name1, QIODevice::ReadOnly) || !OpenNamedFile(file2, name2, QIODevice::ReadOnly))
-        return result;
+    for (const auto &[file, name] : {std::pair<QFile *, const QString *>{&file1, &name1}, {&file2, &name2}}) {
+        if (!OpenNamedFile(*file, *name, QIODevice::ReadOnly)) {
+            const QString why = WhyNotOpened(*name);
+            result.error = CannotBeRead(*name, why.isEmpty() ? file->errorString() : why);
+            return result;
+        }
+    }
     TBlockReader reader1(file1, foldLineEnds);
     TBlockReader reader2(file2, foldLineEnds);
     QByteArray block1, block2;
@@ -98,8 +142,10 @@ TContentsResult CompareContents(const QString &name1, const QString &name2, bool
             at2 = 0;
             result.length2 += block2.size();
         }
-        if (reader1.failed() || reader2.failed())
+        if (reader1.failed() || reader2.failed()) {
+            result.error = reader1.failed() ? CannotBeRead(name1, file1.errorString()) : CannotBeRead(name2, file2.errorString());
             return result;
+        }
         if (block1.isEmpty() || block2.isEmpty())
             break;
         const qsizetype n = std::min(block1.size() - at1, block2.size() - at2);
@@ -132,16 +178,11 @@ TContentsResult CompareContents(const QString &name1, const QString &name2, bool
         result.length2 = -1;
     }
     result.ok = !reader1.failed() && !reader2.failed();
+    if (!result.ok)
+        result.error = reader1.failed() ? CannotBeRead(name1, file1.errorString()) : CannotBeRead(name2, file2.errorString());
     result.equal = !differs && result.length1 == result.length2;
     return result;
 }
-
-bool StatOf(const QString &name, struct stat &st)
-{
-    return ::stat(NativeFileName(name).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
 
 void TFileComparer::Reset()
 {
@@ -155,17 +196,19 @@ bool TFileComparer::Compare()
 {
     Reset();
     struct stat st1 {}, st2 {};
-    if (FileName1.isEmpty() || !StatOf(FileName1, st1)) {
-        ErrorText = FileName1;
-        return false;
+    QStringList problems;
+    for (const auto &[name, st] : {std::pair<const QString *, struct stat *>{&FileName1, &st1}, {&FileName2, &st2}}) {
+        const QString problem = ProblemOf(*name, *st);
+        if (!problem.isEmpty())
+            problems << problem;
     }
-    if (FileName2.isEmpty() || !StatOf(FileName2, st2)) {
-        ErrorText = FileName2;
+    if (!problems.isEmpty()) {
+        ErrorText = problems.join(u'\r');
         return false;
     }
     const TContentsResult raw = CompareContents(FileName1, FileName2, false);
     if (!raw.ok) {
-        ErrorText = FileName1 + QLatin1Char(' ') + FileName2;
+        ErrorText = raw.error;
         return false;
     }
     const int64_t size1 = int64_t(st1.st_size);

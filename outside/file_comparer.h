@@ -13,13 +13,28 @@
 
 #include <cstdint>
 
+// The walk of both files in step, block by block, to their first difference;
+// with foldLineEnds every CR LF reads as LF.
+struct TContentsResult {
+    bool ok = false;
+    bool equal = false;
+    int64_t firstDifference = 0;
+    int64_t length1 = 0;  // -1 once the files differ
+    int64_t length2 = 0;
+    bool carriageReturnAtDifference = false;
+    QString error;  // without ok: the file that could not be read and why
+};
+TContentsResult CompareContents(const QString &name1, const QString &name2, bool foldLineEnds);
+
 class TFileComparer {
 public:
     QString FileName1;
     QString FileName2;
 
-    // Compares the two named files; false (and ErrorText set, findings all
-    // false) when either cannot be read as a file.
+    // Compares the two named files; false (findings all false) when either
+    // cannot be read as a file: ErrorText then names each such file with
+    // the reason ("... not found", "... cannot be read: Permission denied"),
+    // one line each.
     bool Compare();
 
     bool SameSize = false;

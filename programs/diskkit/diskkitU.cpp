@@ -38,7 +38,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QHash>
+#include <QSet>
+
 #include <exception>
+
+#include <dirent.h>
 
 namespace {
 
@@ -50,7 +55,26 @@ const QString kSameContentsOnly = QStringLiteral("%s and %s have the same conten
 
 const QString kNotDeleted = QStringLiteral("%s could not be deleted");
 
+// The status while the chunker works: the chunk, the count, the per cent done.
+const QString kWritingChunk = QStringLiteral("Writing chunk %d of %d (%d%%)");
+const QString kReadingChunk = QStringLiteral("Restoring from chunk %d of %d (%d%%)");
+const QString kChunkerFailed = QStringLiteral("The chunker stopped: %s");
+
 QString ShortName(const QString &path) { return FileNameForDisplay(QFileInfo(path).fileName()); }
+
+// The names of a folder's entries, as the folder walker holds them (a byte
+// that is not UTF-8 as a character of its own).
+QStringList NamesInFolder(const QString &folder)
+{
+    QStringList names;
+    if (DIR *d = ::opendir(NativeFileName(folder).constData())) {
+        while (const dirent *e = ::readdir(d))
+            if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                names << DecodedFileName(QByteArray(e->d_name));
+        ::closedir(d);
+    }
+    return names;
+}
 
 QWidget *NewPage(QTabWidget *pager, const char *name, const QString &caption)
 {
@@ -161,8 +185,6 @@ TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent), FileDuplicatesSeeker
     connect(ButtonRestoreBigFile, &QPushButton::clicked, this, [this] { ButtonRestoreBigFileClick(); });
     connect(ButtonFindRenames, &QPushButton::clicked, this, [this] { ButtonFindRenamesClick(); });
     connect(ButtonRename, &QPushButton::clicked, this, [this] { ButtonRenameClick(); });
-    connect(ElFileNameEditCompare1->LineEdit(), &QLineEdit::editingFinished, this,
-            [this] { ElFileNameEditCompareDialogExecute(); });
     // Qt's file dialog leaves out names that are not UTF-8; these edits
     // browse with one that lists them and puts the name in as it is shown.
     for (TFileNameEdit *edit :
@@ -175,7 +197,9 @@ TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent), FileDuplicatesSeeker
             const QString chosen = TByteNameFileDialog::ChooseFile(this, NameInEdit(edit->Text()));
             if (!chosen.isEmpty())
                 edit->SetText(FileNameForDisplay(chosen));
-            if (edit == ElFileNameEditCompare1)
+            // Only a file chosen through the dialog leads the second
+            // edit there; typing in the first edit never fills the second.
+            if (edit == ElFileNameEditCompare1 && !chosen.isEmpty())
                 ElFileNameEditCompareDialogExecute();
         });
     }
@@ -368,6 +392,8 @@ void TForm1::PageControl1Change()
     ApplyFontToForm(this, settings.lang_details.font);
     ButtonDeleteFile1->setEnabled(false);
     ButtonDeleteFile2->setEnabled(false);
+    // Each page's message belongs to that page.
+    StatusBar1->clearMessage();
 }
 
 void TForm1::ShowErrors(const QStringList &errors)
@@ -414,12 +440,12 @@ void TForm1::ButtonCompareClick()
     StatusBar1->showMessage(Format(_MVComparingS1S2, {ShortName(file1), ShortName(file2)}));
     if (!FileComparer1.Compare()) {
         StatusBar1->clearMessage();
-        ShowErrors({Format(_MVXNotFound, {FileNameForDisplay(FileComparer1.ErrorText)})});
+        ShowErrors(FileComparer1.ErrorText.split(u'\r'));
         return;
     }
     QString match = Format(_MVFirstXPercentMatch, {FileComparer1.PercentMatching()});
     if (FileComparer1.LineEndsIgnored)
-        match += QLatin1Char('\r') + QString(_MVCRLFSWereIgnored);
+        match += QLatin1Char('\n') + QString(_MVCRLFSWereIgnored);  // a label breaks lines at LF only
     LabelMatchPercent->setText(match);
     const bool findings[] = {FileComparer1.SameSize, FileComparer1.SameContents, FileComparer1.SameAttributes,
                              FileComparer1.SameTimeAndDate};
@@ -491,8 +517,45 @@ void TForm1::ElFileNameEditCompareDialogExecute()
 
 // ---------------------------------------------------------------- chunker
 
+// The chunker's run: both of its buttons are off and a second click does
+// nothing until it ends; the status bar shows the chunk and the per cent
+// done; any failure, running out of memory included, is reported.
+bool TForm1::RunChunker(const QString &progressText, const std::function<bool()> &work)
+{
+    if (chunkerRunning_)
+        return false;
+    chunkerRunning_ = true;
+    ButtonCopyBigFile->setEnabled(false);
+    ButtonRestoreBigFile->setEnabled(false);
+    FileChunker1.OnProgress = [this, progressText](int64_t done, int64_t total, int32_t chunk, int32_t chunks) {
+        const int32_t percent = total > 0 ? int32_t(done * 100 / total) : 100;
+        StatusBar1->showMessage(Format(progressText, {chunk, chunks, percent}));
+    };
+    bool ok = false;
+    QString failure;
+    {
+        TBusyCursor busy;
+        try {
+            ok = work();
+        } catch (const std::exception &e) {
+            failure = Format(kChunkerFailed, {QString::fromLocal8Bit(e.what())});
+        }
+    }
+    FileChunker1.OnProgress = nullptr;
+    ButtonCopyBigFile->setEnabled(true);
+    ButtonRestoreBigFile->setEnabled(true);
+    chunkerRunning_ = false;
+    if (!failure.isEmpty()) {
+        StatusBar1->clearMessage();
+        ShowErrors({failure});
+    }
+    return ok;
+}
+
 void TForm1::ButtonCopyBigFileClick()
 {
+    if (chunkerRunning_)
+        return;
     const int64_t chunkSize = int64_t(ElSpinEditChunkSize->value()) * 1000;
     const QString file = NameInEdit(ElFileNameEditChunkFile->Text());
     const QString folder = NameInEdit(ElFolderNameEditChunkFolder->Text());
@@ -510,9 +573,16 @@ void TForm1::ButtonCopyBigFileClick()
         ShowErrors(errors);
         return;
     }
-    const int32_t chunks = FileChunker1.MakeChunkFiles(file, chunkSize, folder, CheckBoxCompress->isChecked());
-    if (chunks <= 0) {
-        ShowErrors({FileChunker1.ErrorText});
+    int32_t chunks = 0;
+    const bool ran = RunChunker(kWritingChunk, [&] {
+        chunks = FileChunker1.MakeChunkFiles(file, chunkSize, folder, CheckBoxCompress->isChecked());
+        return chunks > 0;
+    });
+    if (!ran) {
+        if (!FileChunker1.ErrorText.isEmpty() && chunks <= 0) {
+            StatusBar1->clearMessage();
+            ShowErrors({FileChunker1.ErrorText});
+        }
         return;
     }
     StatusBar1->showMessage(Format(_MVDChunksCreatedInS, {double(chunks), FileNameForDisplay(folder)}));
@@ -521,6 +591,8 @@ void TForm1::ButtonCopyBigFileClick()
 
 void TForm1::ButtonRestoreBigFileClick()
 {
+    if (chunkerRunning_)
+        return;
     const QString first = NameInEdit(ElFileNameEditFirstChunk->Text());
     const QString folder = NameInEdit(ElFolderNameEditRestoreTo->Text());
     QStringList errors;
@@ -535,11 +607,17 @@ void TForm1::ButtonRestoreBigFileClick()
         return;
     }
     const int64_t chunkSize = int64_t(ElSpinEditChunkSize->value()) * 1000;
-    if (FileChunker1.RestoreAllChunks(first, chunkSize, folder, CheckBoxDeleteChunks->isChecked()))
+    FileChunker1.ErrorText.clear();
+    const bool restored = RunChunker(kReadingChunk, [&] {
+        return FileChunker1.RestoreAllChunks(first, chunkSize, folder, CheckBoxDeleteChunks->isChecked());
+    });
+    if (restored) {
         StatusBar1->showMessage(Format(_MVChunksRestoredAs, {FileNameForDisplay(FileChunker1.RestoredFileName)}));
-    else
+    } else if (!FileChunker1.ErrorText.isEmpty()) {
+        StatusBar1->clearMessage();
         ShowErrors({Format(_MVProblemRestoring, {FileNameForDisplay(FileChunker1.RestoredFileName)}),
                     FileChunker1.ErrorText});
+    }
 }
 
 // ---------------------------------------------------------------- rename
@@ -576,6 +654,20 @@ void TForm1::ButtonRenameClick()
     }
     MemoRename->clear();
     int32_t counter = SpinEditRenameStartNumber->value();
+    // A new name is taken when a name of the folder differs from it in case
+    // alone: "SUN009.txt" and "SUN009.TXT" side by side would be one file to
+    // a user, and to any folder shared with a system that ignores case.
+    QHash<QString, QSet<QString>> namesInFolder;
+    const auto takenInAnyCase = [&namesInFolder](const QString &folder, const QString &name) {
+        auto known = namesInFolder.find(folder);
+        if (known == namesInFolder.end()) {
+            QSet<QString> folded;
+            for (const QString &entry : NamesInFolder(folder))
+                folded.insert(entry.toCaseFolded());
+            known = namesInFolder.insert(folder, folded);
+        }
+        return known->contains(name.toCaseFolded());
+    };
     // Names are held as the folder walker gives them, a byte that is not
     // UTF-8 as a character of its own: the files are found, tested and
     // renamed by their bytes on disk, and shown with such bytes spelt out.
@@ -585,7 +677,7 @@ void TForm1::ButtonRenameClick()
             continue;
         const QString folder = rec.Folder + QLatin1Char('/');
         QString newName = RenamedFileName(mask, counter, rec.Name);
-        while (NamedFileExists(folder + newName)) {
+        while (NamedFileExists(folder + newName) || takenInAnyCase(folder, newName)) {
             if (counter + 1 > kRenameCounterBound)
                 break;
             ++counter;
@@ -594,9 +686,12 @@ void TForm1::ButtonRenameClick()
         // The rename refuses a taken name, so no run ever replaces a file,
         // also when the search for a free name stopped at the bound.
         const QString shown = FileNameForDisplay(rec.FullName);
-        if (RenameNamedFile(rec.FullName, folder + newName))
+        if (!takenInAnyCase(folder, newName) && RenameNamedFile(rec.FullName, folder + newName)) {
+            QSet<QString> &names = namesInFolder[folder];
+            names.remove(rec.Name.toCaseFolded());
+            names.insert(newName.toCaseFolded());
             MemoRename->appendPlainText(Format(_MVSRenamedAsS, {shown, FileNameForDisplay(newName)}));
-        else
+        } else
             MemoRename->appendPlainText(Format(_MVSNotRenamed, {shown}));
     }
     MemoRename->appendPlainText(_MVFinished);

@@ -32,6 +32,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -258,8 +259,10 @@ private:
     int ShowHelpedError(const QString &text, int32_t helpContext);
     void ShowErrors(const QStringList &errors);
     bool DeleteComparedFile(TFileNameEdit *edit);
+    bool RunChunker(const QString &progressText, const std::function<bool()> &work);
 
     QTreeWidgetItem *lastGroupNode_ = nullptr;
     bool shown_ = false;
     bool destroyed_ = false;
+    bool chunkerRunning_ = false;
 };

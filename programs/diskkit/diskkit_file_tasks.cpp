@@ -99,7 +99,8 @@ QString SubFolderNameFromMask(const QString &mask, const QString &fileName)
     for (qsizetype i = 0; i < letters.size() && i < base.size(); ++i)
         if (letters.at(i) != u'?')
             name.append(base.at(i));
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
+    // A leading dot would hide the folder, and the files moved into it.
+    if (name.startsWith(u'.'))
         return {};
     return name;
 }
@@ -164,6 +165,48 @@ THoleScan ScanFileForHole(const QString &fileName)
     return scan;
 }
 
+QString HoleQuestionText(const QString &shown, const THoleScan &scan)
+{
+    QString found = QLatin1Char('"') + shown + QLatin1Char('"');
+    if (scan.empty)
+        found += QStringLiteral(" is empty (0 bytes).");
+    else
+        found += QStringLiteral(" has a hole %1% of the way in").arg(scan.percent) +
+                 (scan.sample.isEmpty() ? QString() : QStringLiteral(", followed by \"") + scan.sample + u'"') + u'.';
+    return found + QStringLiteral("\r\rKeep this file?\r"
+                                  "Yes: keep it.\r"
+                                  "No: DELETE it.\r"
+                                  "Yes to All: keep it and every later file found in this run.\r"
+                                  "No to All: DELETE it and every later file found, without asking again.\r"
+                                  "Cancel: keep it.");
+}
+
+bool THoleFinder::MayDelete(const QString &shown, const THoleScan &scan)
+{
+    if (!deleteAllFound || skipAll_)
+        return false;
+    if (!confirmFirst || !keepAsking_)
+        return true;
+    // Nobody to ask: a file is never deleted unconfirmed.
+    if (!Ask)
+        return false;
+    switch (Ask(shown, scan)) {
+    case THoleAnswer::Delete:
+        return true;
+    case THoleAnswer::DeleteAll:
+        keepAsking_ = false;
+        return true;
+    case THoleAnswer::SkipAll:
+        keepAsking_ = false;
+        skipAll_ = true;
+        return false;
+    case THoleAnswer::Skip:
+    case THoleAnswer::Dismissed:
+        break;
+    }
+    return false;
+}
+
 void THoleFinder::HandleFile(const QString &fileName, QStringList &lines)
 {
     const THoleScan scan = ScanFileForHole(fileName);
@@ -175,44 +218,22 @@ void THoleFinder::HandleFile(const QString &fileName, QStringList &lines)
         lines.append(shown + QStringLiteral(": cannot be read; left as it is"));
         return;
     }
-    if (scan.empty) {
-        if (deleteAllFound && RemoveNamedFile(fileName)) {
-            ++holes_deleted;
-            lines.append(Format(_MVSDeletedAsZeroSize, {shown}));
-        } else {
-            lines.append(Format(_MVSHasZeroSize, {shown}));
-        }
+    if (!scan.empty && !scan.hasHole)
         return;
-    }
-    if (!scan.hasHole)
-        return;
-    bool skip = skipAll_;
-    if (!skip && confirmFirst && keepAsking_ && Ask) {
-        switch (Ask(shown, scan.percent, scan.sample)) {
-        case THoleAnswer::Delete:
-            break;
-        case THoleAnswer::DeleteAll:
-            keepAsking_ = false;
-            break;
-        case THoleAnswer::SkipAll:
-            keepAsking_ = false;
-            skipAll_ = true;
-            skip = true;
-            break;
-        case THoleAnswer::Skip:
-        case THoleAnswer::Dismissed:
-            skip = true;
-            break;
-        }
-    }
-    if (!skip && deleteAllFound) {
+    if (MayDelete(shown, scan)) {
         if (RemoveNamedFile(fileName)) {
             ++holes_deleted;
-            lines.append(Format(_MVSDeleted, {shown}));
-        } else {
-            ++holes_skipped;
-            lines.append(shown + QStringLiteral(": cannot be deleted"));
+            lines.append(Format(scan.empty ? _MVSDeletedAsZeroSize : _MVSDeleted, {shown}));
+            return;
         }
+        lines.append(shown + QStringLiteral(": cannot be deleted"));
+        // An empty file counts neither as skipped nor as holed.
+        if (scan.hasHole)
+            ++holes_skipped;
+        return;
+    }
+    if (scan.empty) {
+        lines.append(Format(_MVSHasZeroSize, {shown}));
         return;
     }
     ++holes_skipped;

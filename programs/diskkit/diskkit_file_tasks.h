@@ -28,7 +28,8 @@ TFileNameDate DateFromFileName(const QString &mask, const QString &fileName);
 
 // The sub-folder a file moves to: the characters of its base name at the
 // places where the mask (its "*" removed) holds anything but "?". Empty when
-// nothing is left, or when that would be "." or "..".
+// nothing is left, or when it would begin with a dot ("." and ".." as well
+// as a hidden folder such as ".y").
 QString SubFolderNameFromMask(const QString &mask, const QString &fileName);
 
 // What a look through one file found.
@@ -44,17 +45,27 @@ struct THoleScan {
 // or with a non-zero byte then a zero byte (3 bytes at least), else bytes.
 THoleScan ScanFileForHole(const QString &fileName);
 
-// The answers to "this file has a hole: skip it?".
+// The answers to "this file has a hole (or is empty): keep it?". Skip
+// keeps the file, Delete deletes it; the two "All" answers do the same to
+// every later file of the run without asking again. A question closed
+// without an answer keeps the file.
 enum class THoleAnswer { Skip, Delete, SkipAll, DeleteAll, Dismissed };
+
+// The question asked before a found file is deleted: what was found, then
+// what each answer does, so that nobody has to guess which one deletes.
+// `shown` is the name as the user reads it.
+QString HoleQuestionText(const QString &shown, const THoleScan &scan);
 
 // One run of the holes page over found files.
 class THoleFinder {
 public:
     bool confirmFirst = true;
     bool deleteAllFound = true;
-    // Asked for each file with a hole while questions are on, with the name
-    // as it is shown (bytes that are not UTF-8 spelt "\xNN").
-    std::function<THoleAnswer(const QString &fileName, int32_t percent, const QString &sample)> Ask;
+    // Asked before each deletion (of a file with a hole or an empty file)
+    // while "confirm first" holds and no "All" answer was given, with the
+    // name as it is shown (bytes that are not UTF-8 spelt "\xNN"). Never
+    // asked when deleting is off: then nothing is deleted.
+    std::function<THoleAnswer(const QString &shown, const THoleScan &scan)> Ask;
 
     // Handles one file (a name as the folder walker gives it: such bytes are
     // read and deleted as they are on disk), adding its line to lines, which
@@ -68,6 +79,9 @@ public:
     int32_t unreadable = 0;
 
 private:
+    // Whether the found file may be deleted: asks while questions are on.
+    bool MayDelete(const QString &shown, const THoleScan &scan);
+
     bool keepAsking_ = true;
     bool skipAll_ = false;
 };

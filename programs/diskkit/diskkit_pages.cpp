@@ -40,6 +40,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -154,7 +155,7 @@ void TForm1::BuildJoinerPage()
     ElSpinEditJoinerMaxSize = NewSpin(group, "ElSpinEditJoinerMaxSize", 10, 10000000, 1000);
     form->addRow(QStringLiteral("Max. size (Kbytes) "), ElSpinEditJoinerMaxSize);
     ElEditJoinerFileSpecs = Named(new QLineEdit(QStringLiteral("*.*"), group), "ElEditJoinerFileSpecs");
-    form->addRow(QStringLiteral("file masks:"), ElEditJoinerFileSpecs);
+    form->addRow(QStringLiteral("file specifications:"), ElEditJoinerFileSpecs);
     AdvEditJoinerEOT = Named(new QLineEdit(group), "AdvEditJoinerEOT");
     form->addRow(QStringLiteral("End of text marker"), AdvEditJoinerEOT);
     CheckBoxJoinerSubFolders = NewCheck(group, "CheckBoxJoinerSubFolders", QStringLiteral("and sub-folders too"), true);
@@ -270,7 +271,7 @@ void TForm1::BuildHolesPage()
     ElFolderNameEditHoles = Named(new TFolderNameEdit(group), "ElFolderNameEditHoles");
     form->addRow(QStringLiteral("Folder"), ElFolderNameEditHoles);
     ELFilterComboHoles = NewFilterCombo(group, "ELFilterComboHoles");
-    form->addRow(QStringLiteral("File masks"), ELFilterComboHoles);
+    form->addRow(QStringLiteral("File specifications"), ELFilterComboHoles);
     CheckBoxHolesConfirm = NewCheck(group, "CheckBoxHolesConfirm", QStringLiteral("confirm first"), true);
     CheckBoxHolesDeleteAll = NewCheck(group, "CheckBoxHolesDeleteAll", QStringLiteral("delete all found"), true);
     CheckBoxHolesSubFolders = NewCheck(group, "CheckBoxHolesSubFolders", QStringLiteral("process sub-folders too"), true);
@@ -289,8 +290,18 @@ void TForm1::ConnectOtherPages()
     connect(ButtonFindDuplicates, &QPushButton::clicked, this, [this] { ButtonFindDuplicatesClick(); });
     connect(ElPopupButtonDuplicatesStop, &QPushButton::clicked, this, [this] { ElPopupButtonDuplicatesStopClick(); });
     connect(HeaderControl1, &QHeaderView::sectionClicked, this, [this](int s) { HeaderControl1SectionClick(s); });
-    connect(ElFolderNameEditDuplicates1->LineEdit(), &QLineEdit::editingFinished, this,
-            [this] { ElFolderNameEditDuplicates1DialogExecute(); });
+    // Folder 1 chosen through its dialog is copied into folder 2; leaving
+    // the typed box copies nothing, or a search of two trees would silently
+    // become one within folder 1.
+    if (auto *browse = ElFolderNameEditDuplicates1->findChild<QToolButton *>()) {
+        disconnect(browse, &QToolButton::clicked, nullptr, nullptr);
+        connect(browse, &QToolButton::clicked, this, [this] {
+            const QString before = ElFolderNameEditDuplicates1->Text();
+            ElFolderNameEditDuplicates1->Browse();
+            if (ElFolderNameEditDuplicates1->Text() != before)
+                ElFolderNameEditDuplicates1DialogExecute();
+        });
+    }
     connect(ButtonJoin, &QPushButton::clicked, this, [this] { ButtonJoinClick(); });
     connect(ButtonJoinerStop, &QPushButton::clicked, this, [this] { ButtonJoinerStopClick(); });
     connect(CheckBoxJoinerOneFilePerFolder, &QCheckBox::toggled, this, [this] { CheckBoxJoinerOneFilePerFolderClick(); });
@@ -378,10 +389,10 @@ void TForm1::DuplicateFound(int32_t indexInGroup, int32_t groupSize, const TDupR
         node = new QTreeWidgetItem(TreeView1, {groupText});
     }
     lastGroupNode_ = node;
-    QString folder = record.dir;
-    while (folder.size() > 1 && folder.endsWith(u'/'))
-        folder.chop(1);
-    new QTreeWidgetItem(node, {FileNameForDisplay(folder) + QStringLiteral(" (") +
+    // The copy is shown by its full name as it is spelt on disk: copies
+    // whose names differ in case alone ("CAFÉ.txt", "café.txt") are told
+    // apart.
+    new QTreeWidgetItem(node, {FileNameForDisplay(record.sr.FullName) + QStringLiteral(" (") +
                                QLocale().toString(record.sr.Time.date(), QLocale::ShortFormat) + u')'});
     KeepResponding();
 }
@@ -640,6 +651,9 @@ void TForm1::AdvGlowButtonMoveToSubFoldersClick()
     if (!OKtoMoveFilesToSubFolders(this, folder, mask))
         return;
     AdvGlowButtonMoveToSubFolders->setText(_MVMoveNow);
+    // Off while the files move: the run yields, and a second one must not
+    // start inside it.
+    AdvGlowButtonMoveToSubFolders->setEnabled(false);
     TFileAndDirIterator &files = FileAndDirIteratorMoveSubFolders;
     files.Clear();
     files.HeadDir = folder;
@@ -664,6 +678,10 @@ void TForm1::AdvGlowButtonMoveToSubFoldersClick()
             AdvGlowButtonMoveToSubFolders->setText(Format(_MVNMoved, {double(moved)}));
         }
     }
+    // The count stays in the status bar; the button is ready for the next run.
+    AdvGlowButtonMoveToSubFolders->setText(_MVMoveNow);
+    AdvGlowButtonMoveToSubFolders->setEnabled(true);
+    StatusBar1->showMessage(Format(_MVNMoved, {double(moved)}));
 }
 
 // ---------------------------------------------------------------- holes
@@ -681,8 +699,10 @@ void TForm1::ButtonHolesClick()
     THoleFinder finder;
     finder.confirmFirst = CheckBoxHolesConfirm->isChecked();
     finder.deleteAllFound = CheckBoxHolesDeleteAll->isChecked();
-    finder.Ask = [](const QString &name, int32_t percent, const QString &sample) {
-        switch (FileHasHolesSoSkipIt(name, percent, sample)) {
+    // Yes, the first button and the answer of a box left alone, keeps the file.
+    finder.Ask = [this](const QString &shown, const THoleScan &scan) {
+        switch (FormCentredMessageDlg(this, HoleQuestionText(shown, scan), TNoticeKind::Confirmation,
+                                      {nbYes, nbNo, nbYesToAll, nbNoToAll, nbCancel}, 0, Global_TimedOut)) {
         case nbYes:
         case nbOK:
             return THoleAnswer::Skip;

@@ -1,6 +1,7 @@
 #include "programs/diskkit/file_duplicate_seeking.h"
 
 #include "outside/file_utils.h"
+#include "outside/locale_utilities.h"
 #include "outside/generalruntime_const.h"
 #include "outside/my_string_functions.h"
 #include "outside/myfilehandling.h"
@@ -104,8 +105,48 @@ bool TDupRecList::PassesTests(const TDupRecord &record, const TDupRecord &base) 
     return true;
 }
 
+bool TDupRecList::SameName(int i, int k) const
+{
+    if (!keys_.empty())
+        return keys_[size_t(i)] == keys_[size_t(k)];
+    return SameName(items_[size_t(i)]->data, items_[size_t(k)]->data);
+}
+
+bool TDupRecList::SortByKeys()
+{
+    // The key orders as CompareFileNames does: the collation key, then the
+    // bytes that are not UTF-8 as 16-bit units, high byte first, so that
+    // comparing keys byte by byte compares those units in order.
+    const uint32_t lcid = GetUserDefaultLCID();
+    std::vector<std::string> keys(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const QString &name = items_[i]->data.sr.Name;
+        if (!AppendCollationKey(lcid, my_default_sort, name, keys[i]))
+            return false;
+        for (const QChar unit : UndecodedBytes(name)) {
+            keys[i] += char(unit.unicode() >> 8);
+            keys[i] += char(unit.unicode() & 0xFF);
+        }
+    }
+    std::vector<size_t> order(items_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::vector<std::unique_ptr<TDupSearchRecHolder>> sorted(items_.size());
+    keys_.assign(items_.size(), std::string());
+    for (size_t i = 0; i < order.size(); ++i) {
+        sorted[i] = std::move(items_[order[i]]);
+        keys_[i] = std::move(keys[order[i]]);
+    }
+    items_ = std::move(sorted);
+    return true;
+}
+
 void TDupRecList::Sort(bool byDate)
 {
+    keys_.clear();
+    if (!byDate && keyed_names && SortByKeys())
+        return;
     if (byDate) {
         std::stable_sort(items_.begin(), items_.end(), [](const auto &a, const auto &b) {
             return a->data.sr.Time.toSecsSinceEpoch() < b->data.sr.Time.toSecsSinceEpoch();
@@ -142,10 +183,9 @@ void TDupRecList::SameNameRange(int i, int &first, int &last) const
     first = last = i;
     if (i < 0 || i >= Count())
         return;
-    const TDupRecord &base = items_[size_t(i)]->data;
-    while (first > 0 && SameName(items_[size_t(first - 1)]->data, base))
+    while (first > 0 && SameName(first - 1, i))
         --first;
-    while (last + 1 < Count() && SameName(items_[size_t(last + 1)]->data, base))
+    while (last + 1 < Count() && SameName(last + 1, i))
         ++last;
 }
 
@@ -242,6 +282,7 @@ TFileDuplicatesSeeker::TFileDuplicatesSeeker(TBaseCompareSetEvent aOnBaseCompare
     };
     for (TDupRecList *list : {&DupRecList1, &DupRecList2}) {
         list->keyed_tests = !aOnCompareSizes && !aOnCompareDates;
+        list->keyed_names = !aOnCompare;
         list->FonCompare = aOnCompare ? aOnCompare : ownCompare_;
         list->FonCompareSize = aOnCompareSizes ? aOnCompareSizes : ownCompareSize_;
         list->FonCompareDate = aOnCompareDates ? aOnCompareDates : ownCompareDate_;
@@ -319,8 +360,10 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
     using_folder1_only = folder1Only || folder2.trimmed().isEmpty() || SameFolder(folder1, folder2);
     for (TDupRecList *list : {&DupRecList1, &DupRecList2}) {
         list->Clear();
-        if (customCompare)
+        if (customCompare) {
             list->FonCompare = customCompare;
+            list->keyed_names = false;
+        }
         list->must_be_same_date = datesMustMatch;
         list->must_be_same_size = sizesMustMatch;
     }
@@ -329,10 +372,17 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
 
     const int count = DupRecList1.Count();
     int q = 0;
+    int32_t shownPercent = -1;
     while (Processing_files && q < count) {
-        if (fOnProgressShow)
-            fOnProgressShow(int32_t(int64_t(q) * 100 / count));
-        Status(folderStatus + QLatin1Char(' ') + Format(_MVNDuplicatesFound, {double(RedundantDuplicatesFound)}));
+        // Progress and status when the per cent moves: a line of text per
+        // file would cost more than finding the file's copies.
+        const int32_t percent = int32_t(int64_t(q) * 100 / count);
+        if (percent != shownPercent) {
+            shownPercent = percent;
+            if (fOnProgressShow)
+                fOnProgressShow(percent);
+            Status(folderStatus + QLatin1Char(' ') + Format(_MVNDuplicatesFound, {double(RedundantDuplicatesFound)}));
+        }
         MyYieldProcess();
         if (!Processing_files)
             break;
@@ -382,7 +432,7 @@ template <typename RecordAt>
 void TFileDuplicatesSeeker::HandleGroup(int size, RecordAt recordAt)
 {
     for (int k = 0; k < size; ++k) {
-        Handle(k, size, DupRecList1.Record(recordAt(k)));
+        Handle(k, size, DupRecList1.At(recordAt(k)));
         if (k > 0)
             ++RedundantDuplicatesFound;
     }

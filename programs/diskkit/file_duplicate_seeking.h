@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class TFileDuplicatesSeeker;
 
@@ -58,11 +60,17 @@ class TDupRecList {
 public:
     explicit TDupRecList(TFileDuplicatesSeeker *owner) : pai(owner) {}
 
-    void Clear() { items_.clear(); }
+    void Clear()
+    {
+        items_.clear();
+        keys_.clear();
+    }
     int Count() const { return int(items_.size()); }
     void Add(TDupRecord record) { items_.push_back(std::make_unique<TDupSearchRecHolder>(std::move(record))); }
     // A copy of record i; an empty record for an index outside the list.
     TDupRecord Record(int i) const;
+    // Record i, which must lie within the list.
+    const TDupRecord &At(int i) const { return items_[size_t(i)]->data; }
     // Sorts by name (by time stamp with byDate); equal keys keep their order.
     void Sort(bool byDate);
 
@@ -91,12 +99,21 @@ public:
     // The date and size tests are the seeker's own (plain equality), so
     // groups can be formed by key.
     bool keyed_tests = false;
+    // The names are compared by the seeker's own comparison, so a sort can
+    // key each name once and the runs of one name are runs of one key.
+    bool keyed_names = false;
 
 private:
     bool SameName(const TDupRecord &a, const TDupRecord &b) const;
+    bool SameName(int i, int k) const;
+    // Sorts by the names' keys; false, with the list as it was, when the
+    // names cannot be keyed.
+    bool SortByKeys();
     bool PassesTests(const TDupRecord &record, const TDupRecord &base) const;
 
     std::vector<std::unique_ptr<TDupSearchRecHolder>> items_;
+    // After a keyed sort, the key of each record's name, in list order.
+    std::vector<std::string> keys_;
 };
 
 class TFileDuplicatesSeeker {

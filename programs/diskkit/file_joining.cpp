@@ -129,13 +129,15 @@ bool TFileJoiner::AddToJoinerFile(const QString &filename)
         current_folder = joiner_settings.base_output_dir;
         StartOutputFile(current_joiner_rec.create_file_num);
     }
-    ++joiner_files_handled;
     TPossiblyDodgyTextStringlist input;
     QString why;
     if (!input.LoadFromFile(filename, &why)) {
         Fail(filename, why);
         return false;
     }
+    // Only a file that was read gets a number: the separators count the
+    // files joined, as the closing box does.
+    ++joiner_files_handled;
     qint64 characters = 0;
     for (const QString &line : input.Lines())
         characters += line.size() + 2;
@@ -143,6 +145,7 @@ bool TFileJoiner::AddToJoinerFile(const QString &filename)
         qint64(joiner_settings.max_size) < qint64(current_joiner_rec.create_bytes) + characters)
         StartOutputFile(current_joiner_rec.create_file_num + 1);
     if (!AppendText(current_joiner_rec.create_filename, input.Lines(), why)) {
+        --joiner_files_handled;
         Fail(filename, why);
         return false;
     }

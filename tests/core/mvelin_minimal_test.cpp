@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <vector>
 
 namespace {
@@ -320,22 +322,42 @@ TEST_F(Opening, NotepadOpensTheFolderWhenTheFileIsMissing)
     EXPECT_TRUE(notices.notices.isEmpty());
 }
 
-TEST_F(Opening, FailuresAreReportedUnderTheStartersName)
+// Each failure says why: the target was not there, or the desktop has no
+// program for it (for a text: none for opening texts).
+TEST_F(Opening, FailuresSayWhyNothingWasOpened)
 {
-    // A missing file, a missing folder, an opener that fails, and no opener.
-    OpenWithShell(0, dir.file(QStringLiteral("missing.htm")));
-    OpenInNotepad(0, QString(), dir.file(QStringLiteral("no folder")));
-    openerAnswer = false;
-    OpenWithShell(0, QStringLiteral("https://example.org/"));
-    OpenInNotepad(0, dir.write(QStringLiteral("a.txt"), "x"), QString());
-    OpenUrlProc = nullptr;
-    OpenWithShell(0, QStringLiteral("https://example.org/"));
-
-    const char *const starters[] = {"browser", "notepad", "browser", "notepad", "browser"};
-    ASSERT_EQ(notices.notices.size(), 5);
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(notices.notices[i].kind, TNoticeKind::Warning);
-        EXPECT_TRUE(notices.notices[i].text.contains(QLatin1String(starters[i]))) << i;
+    const QString text = dir.write(QStringLiteral("a.txt"), "x");
+    const QString noProgram = QStringLiteral(" was not opened: this desktop has no program set up for opening ");
+    const struct {
+        const char *what;
+        bool openerAnswers;
+        bool noOpener;
+        std::function<void()> open;
+        QString message;
+    } cases[] = {
+        {"a missing page", true, false, [&] { OpenWithShell(0, dir.file(QStringLiteral("missing.htm"))); },
+         dir.file(QStringLiteral("missing.htm")) + QStringLiteral(" was not found, so it was not opened.")},
+        {"a missing folder", true, false, [&] { OpenInNotepad(0, QString(), dir.file(QStringLiteral("no folder"))); },
+         dir.file(QStringLiteral("no folder")) + QStringLiteral(" was not found, so it was not opened.")},
+        {"no program for a web address", false, false, [] { OpenWithShell(0, QStringLiteral("https://example.org/")); },
+         QStringLiteral("https://example.org/") + noProgram + QStringLiteral("it.")},
+        {"no program for texts", false, false, [&] { OpenInNotepad(0, text, QString()); },
+         text + noProgram + QStringLiteral("texts.")},
+        {"no opener at all", true, true, [&] { OpenInNotepad(0, text, QString()); },
+         text + noProgram + QStringLiteral("texts.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        notices.notices.clear();
+        openerAnswer = c.openerAnswers;
+        const TOpenUrlProc installed = OpenUrlProc;
+        if (c.noOpener)
+            OpenUrlProc = nullptr;
+        c.open();
+        OpenUrlProc = installed;
+        ASSERT_EQ(notices.notices.size(), 1);
+        EXPECT_EQ(notices.notices[0].kind, TNoticeKind::Warning);
+        EXPECT_EQ(notices.notices[0].text, c.message);
+        EXPECT_FALSE(notices.notices[0].text.contains(QLatin1String("notepad")));
     }
-    EXPECT_EQ(openedUrls.size(), 2u);
 }

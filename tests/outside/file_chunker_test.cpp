@@ -3,6 +3,7 @@
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 
+#include "address_space.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+
+#include <zlib.h>
 
 #include <unistd.h>
 
@@ -287,4 +291,72 @@ TEST(FileChunker, ASourceWhoseNameIsNotUTF8IsFoundAndChunked)
               (QStringList{QStringLiteral("r\\xE9sum\\xE9.dat.001"), QStringLiteral("r\\xE9sum\\xE9.dat.002"),
                            QStringLiteral("r\\xE9sum\\xE9.dat.003"), QStringLiteral("r\\xE9sum\\xE9.dat.chunks")}));
     ::unlink(raw.constData());
+}
+
+// A manifest may declare any number of chunks: beside a lone first chunk
+// the restore stops at once at the missing second one, names it, and needs
+// no memory for the chunks it never reaches.
+TEST(FileChunker, AHugeDeclaredCountStopsAtTheFirstMissingChunk)
+{
+    const struct {
+        const char *what;
+        int64_t chunks;
+        const char *first;   // the first chunk's name at that count
+        const char *second;
+    } cases[] = {
+        {"a lone chunk of one", 1, "big.dat.001", nullptr},
+        {"10^8 chunks", 100000000, "big.dat.000000001", "big.dat.000000002"},
+        {"2^31-1 chunks", 2147483647, "big.dat.0000000001", "big.dat.0000000002"},
+    };
+    constexpr int64_t chunkSize = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        QDir().mkpath(dir.file(QStringLiteral("back")));
+        const QByteArray chunk = Bytes(chunkSize);
+        dir.write(QStringLiteral("chunks/") + QLatin1String(c.first), chunk);
+        const QByteArray manifest = "Diskkit chunks 1\nname=big.dat\nsize=" + QByteArray::number(c.chunks * chunkSize) +
+                                    "\nchunks=" + QByteArray::number(c.chunks) + "\nchunksize=100\ncompressed=0\n"
+                                    "crc32=00000000\nmodified=0\n";
+        dir.write(QStringLiteral("chunks/big.dat.chunks"), manifest);
+        const QString first = dir.file(QStringLiteral("chunks/") + QLatin1String(c.first));
+        // The whole run in 64 MB more than the process holds: a list of the
+        // declared chunks' names would need gigabytes.
+        const bool bounded = testsupport::SanitizedBuild() || testsupport::RunsWithinAddressSpace(64 << 20, [&] {
+            TFileChunker chunker;
+            return !chunker.RestoreAllChunks(first, chunkSize, dir.file(QStringLiteral("back")), true);
+        });
+        EXPECT_TRUE(bounded);
+        TFileChunker chunker;
+        EXPECT_FALSE(chunker.RestoreAllChunks(first, chunkSize, dir.file(QStringLiteral("back")), true));
+        const QString why = chunker.ErrorText;
+        if (c.second)
+            EXPECT_EQ(why, dir.file(QStringLiteral("chunks/") + QLatin1String(c.second)) + QStringLiteral(" not found"));
+        else
+            EXPECT_TRUE(why.contains(QStringLiteral("do not make the file whole"))) << why.toStdString();
+        EXPECT_TRUE(Listing(dir.file(QStringLiteral("back"))).isEmpty()) << "no partial file";
+        EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))).size(), 2) << "chunks kept";
+    }
+}
+
+// The checksum of the manifest is zlib's CRC-32 whatever the length, the
+// alignment and the way the bytes are split between calls.
+TEST(FileChunker, Crc32IsZlibsAtEveryLengthAndSplit)
+{
+    const QByteArray bytes = Bytes(70000);
+    for (const qsizetype offset : {0, 1, 7, 15}) {
+        for (const qsizetype length : {0, 1, 15, 16, 63, 64, 255, 256, 257, 1000, 4095, 4096, 65537}) {
+            SCOPED_TRACE(std::to_string(offset) + "+" + std::to_string(length));
+            const char *data = bytes.constData() + offset;
+            const uint32_t zlib = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(data), uInt(length)));
+            EXPECT_EQ(Crc32(0, data, length), zlib);
+            const qsizetype half = length / 3;
+            EXPECT_EQ(Crc32(Crc32(0, data, half), data + half, length - half), zlib);
+        }
+    }
+    // A known value: the CRC-32 of "123456789".
+    EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
+    QByteArray nines(1000, '9');
+    EXPECT_EQ(Crc32(0, nines.constData(), nines.size()),
+              uint32_t(crc32(0, reinterpret_cast<const Bytef *>(nines.constData()), uInt(nines.size()))));
 }

@@ -1,12 +1,15 @@
 #include "outside/file_comparer.h"
 
+#include "outside/generalruntime_const.h"
 #include "testsupport.h"
+#include "unprivileged_run.h"
 
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using testsupport::ScratchDir;
@@ -115,16 +118,45 @@ TEST(FileComparer, OneFileUnderTwoNamesIsToldApart)
     }
 }
 
+// Each file that cannot be compared is named with the reason.
 TEST(FileComparer, MissingOrFolderIsAFailure)
 {
+    if (::geteuid() == 0) {
+        testsupport::ExpectThisTestPassesUnprivileged();
+        return;
+    }
     ScratchDir dir;
     const QString a = dir.write(QStringLiteral("a"), "x");
-    for (const QString &other : {dir.file(QStringLiteral("missing")), dir.path(), QString()}) {
-        TFileComparer comparer;
-        comparer.FileName1 = a;
-        comparer.FileName2 = other;
-        EXPECT_FALSE(comparer.Compare());
-        EXPECT_FALSE(comparer.SameSize);
-        EXPECT_FALSE(comparer.SameContents);
+    const QString locked = dir.write(QStringLiteral("locked.txt"), "secret");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const struct {
+        QString other;
+        QString error;
+    } cases[] = {
+        {dir.file(QStringLiteral("missing")), dir.file(QStringLiteral("missing")) + QStringLiteral(" not found")},
+        {dir.path(), dir.path() + QStringLiteral(" is not a file")},
+        {QString(), QString(_MVNoFileSpecified)},
+        {locked, locked + QStringLiteral(" cannot be read: Permission denied")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.other.toStdString());
+        for (const bool otherFirst : {false, true}) {
+            TFileComparer comparer;
+            comparer.FileName1 = otherFirst ? c.other : a;
+            comparer.FileName2 = otherFirst ? a : c.other;
+            EXPECT_FALSE(comparer.Compare());
+            EXPECT_FALSE(comparer.SameSize);
+            EXPECT_FALSE(comparer.SameContents);
+            EXPECT_EQ(comparer.ErrorText, c.error);
+        }
     }
+    TFileComparer both;
+    both.FileName1 = locked;
+    both.FileName2 = dir.file(QStringLiteral("missing"));
+    EXPECT_FALSE(both.Compare());
+    EXPECT_EQ(both.ErrorText, locked + QStringLiteral(" cannot be read: Permission denied\r") +
+                                  dir.file(QStringLiteral("missing")) + QStringLiteral(" not found"));
+    const TContentsResult walk = CompareContents(a, locked, false);
+    EXPECT_FALSE(walk.ok);
+    EXPECT_EQ(walk.error, locked + QStringLiteral(" cannot be read: Permission denied"));
 }

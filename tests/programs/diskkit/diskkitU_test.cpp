@@ -15,6 +15,7 @@
 #include "shell/small_program_ini.h"
 #include "shell/tool_data_module.h"
 #include "testsupport.h"
+#include "unprivileged_run.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -26,6 +27,8 @@
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -175,7 +178,7 @@ TEST_F(Diskkit, CompareTicksTheFindingsAndGuardsTheOnlyCopy)
     Click("ButtonCompare");
     EXPECT_EQ(Ticks()[1], false);
     EXPECT_EQ(Control<QLabel>("LabelMatchPercent")->text(),
-              Format(_MVFirstXPercentMatch, {100.0}) + QLatin1Char('\r') + QString(_MVCRLFSWereIgnored));
+              Format(_MVFirstXPercentMatch, {100.0}) + QLatin1Char('\n') + QString(_MVCRLFSWereIgnored));
 
     // One file under two names: all four hold, yet neither may be deleted.
     SetTime(a, 1500000000);
@@ -198,10 +201,13 @@ TEST_F(Diskkit, CompareTicksTheFindingsAndGuardsTheOnlyCopy)
     EXPECT_TRUE(QFile::exists(a));
     EXPECT_EQ(recorder.notices.last().kind, TNoticeKind::Confirmation);
 
-    // Choosing the first file gives an empty second edit its folder, where
-    // the second dialog then starts.
+    // Choosing the first file through its dialog gives an empty second edit
+    // its folder, where the second dialog then starts; finishing a typed
+    // first name fills nothing.
     Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(QString());
     emit Control<TFileNameEdit>("ElFileNameEditCompare1")->LineEdit()->editingFinished();
+    EXPECT_EQ(Control<TFileNameEdit>("ElFileNameEditCompare2")->Text(), QString());
+    form->ElFileNameEditCompareDialogExecute();
     EXPECT_EQ(Control<TFileNameEdit>("ElFileNameEditCompare2")->Text(), work.path() + QLatin1Char('/'));
 
     // A missing file or a folder: a message, nothing ticked.
@@ -231,6 +237,23 @@ TEST_F(Diskkit, ANotFoundLeavesNoEarlierVerdictStanding)
         EXPECT_EQ(Status(), QString());
         EXPECT_EQ(Ticks(), (QList<bool>{false, false, false, false}));
     }
+}
+
+// A file that cannot be read is named with the reason, not "not found".
+TEST_F(Diskkit, AnUnreadableFileIsNamedWithTheReason)
+{
+    if (::geteuid() == 0) {
+        testsupport::ExpectThisTestPassesUnprivileged();
+        return;
+    }
+    const QString locked = work.write(QStringLiteral("locked.txt"), "secret");
+    const QString ok = work.write(QStringLiteral("ok.txt"), "open");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    Control<TFileNameEdit>("ElFileNameEditCompare1")->SetText(locked);
+    Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(ok);
+    Click("ButtonCompare");
+    EXPECT_EQ(LastError(), locked + QStringLiteral(" cannot be read: Permission denied"));
+    EXPECT_EQ(Ticks(), (QList<bool>{false, false, false, false}));
 }
 
 TEST_F(Diskkit, ChunksAndTheRestoredFileKeepTheSourcesPermissions)
@@ -272,7 +295,7 @@ TEST_F(Diskkit, APathTypedAfterTheFilledInFolderIsThePathTyped)
     const QString b = work.write(QStringLiteral("elsewhere/b.txt"), "two");
     Control<TFileNameEdit>("ElFileNameEditCompare1")->SetText(a);
     Control<TFileNameEdit>("ElFileNameEditCompare2")->SetText(QString());
-    emit Control<TFileNameEdit>("ElFileNameEditCompare1")->LineEdit()->editingFinished();
+    form->ElFileNameEditCompareDialogExecute();
     const QString filled = Control<TFileNameEdit>("ElFileNameEditCompare2")->Text();
     ASSERT_EQ(filled, work.file(QStringLiteral("first")) + QLatin1Char('/'));
     // The user types a whole path of their own after the folder.
@@ -363,6 +386,86 @@ TEST_F(Diskkit, ChunkAndRestoreThroughThePage)
     EXPECT_TRUE(LastError().startsWith(Format(_MVXNotFound, {work.file(QStringLiteral("chunks/big.dat.001.gz"))})));
 }
 
+namespace {
+
+// The yield routine of a run, made to run at every call, so that a test
+// sees the window in the middle of the work.
+std::function<void()> duringChunking;
+qint64 chunkingClock = 0;
+qint64 ChunkingClock() { return chunkingClock += 1000; }
+void RunDuringChunking()
+{
+    if (duringChunking)
+        duringChunking();
+}
+
+}  // namespace
+
+// While the chunker works its two buttons are off, the status bar shows the
+// chunk and the per cent done, and a second start does nothing.
+TEST_F(Diskkit, TheChunkerShowsItsProgressAndCannotStartTwice)
+{
+    QDir().mkpath(work.file(QStringLiteral("chunks")));
+    QDir().mkpath(work.file(QStringLiteral("back")));
+    const QString big = work.write(QStringLiteral("big.dat"), QByteArray(250 * 1000 + 1, 'b'));
+    Control<QSpinBox>("ElSpinEditChunkSize")->setValue(100);
+    Control<TFileNameEdit>("ElFileNameEditChunkFile")->SetText(big);
+    Control<TFolderNameEdit>("ElFolderNameEditChunkFolder")->SetText(work.file(QStringLiteral("chunks")));
+    Control<TFolderNameEdit>("ElFolderNameEditRestoreTo")->SetText(work.file(QStringLiteral("back")));
+    QStringList statuses;
+    int buttonsOn = 0;
+    duringChunking = [&] {
+        statuses << Status();
+        buttonsOn += int(Control<QPushButton>("ButtonCopyBigFile")->isEnabled()) +
+                     int(Control<QPushButton>("ButtonRestoreBigFile")->isEnabled());
+        form->ButtonCopyBigFileClick();
+        form->ButtonRestoreBigFileClick();
+    };
+    const TYieldProcessProc saved = AYieldProcessProc;
+    AYieldProcessProc = RunDuringChunking;
+    SetYieldClock(ChunkingClock);
+    ResetYieldThrottle();
+    Click("ButtonCopyBigFile");
+    const QStringList whileCopying = statuses;
+    statuses.clear();
+    Click("ButtonRestoreBigFile");
+    duringChunking = nullptr;
+    AYieldProcessProc = saved;
+    SetYieldClock(nullptr);
+    ResetYieldThrottle();
+
+    EXPECT_EQ(buttonsOn, 0);
+    EXPECT_TRUE(recorder.notices.isEmpty()) << LastError().toStdString();
+    ASSERT_FALSE(whileCopying.isEmpty());
+    EXPECT_EQ(whileCopying.first(), QStringLiteral("Writing chunk 1 of 3 (39%)"));
+    EXPECT_TRUE(whileCopying.contains(QStringLiteral("Writing chunk 3 of 3 (100%)")));
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_EQ(statuses.first(), QStringLiteral("Restoring from chunk 1 of 3 (39%)"));
+    EXPECT_EQ(QDir(work.file(QStringLiteral("chunks"))).entryList(QDir::Files).size(), 4) << "one run only";
+    EXPECT_EQ(ScratchDir::read(work.file(QStringLiteral("back/big.dat"))).size(), 250 * 1000 + 1);
+    EXPECT_TRUE(Control<QPushButton>("ButtonCopyBigFile")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>("ButtonRestoreBigFile")->isEnabled());
+}
+
+// A manifest declaring two thousand million chunks beside one chunk: one
+// box names the missing second chunk, and the program goes on.
+TEST_F(Diskkit, ARestoreOfAnImpossibleCountIsReported)
+{
+    QDir().mkpath(work.file(QStringLiteral("back")));
+    const QString first = work.write(QStringLiteral("chunks/big.dat.0000000001"), QByteArray(100, 'c'));
+    work.write(QStringLiteral("chunks/big.dat.chunks"),
+               "Diskkit chunks 1\nname=big.dat\nsize=214748364700\nchunks=2147483647\nchunksize=100\n"
+               "compressed=0\ncrc32=00000000\nmodified=0\n");
+    Control<TFileNameEdit>("ElFileNameEditFirstChunk")->SetText(first);
+    Control<TFolderNameEdit>("ElFolderNameEditRestoreTo")->SetText(work.file(QStringLiteral("back")));
+    Click("ButtonRestoreBigFile");
+    ASSERT_EQ(recorder.notices.size(), 1);
+    EXPECT_EQ(LastError(), Format(_MVProblemRestoring, {work.file(QStringLiteral("back/big.dat"))}) +
+                               QStringLiteral("\r&& ") + work.file(QStringLiteral("chunks/big.dat.0000000002")) +
+                               QStringLiteral(" not found"));
+    EXPECT_TRUE(QDir(work.file(QStringLiteral("back"))).isEmpty());
+}
+
 TEST_F(Diskkit, ChunkerRefusesWhatItCannotDoInOneBox)
 {
     Control<QSpinBox>("ElSpinEditChunkSize")->setValue(100);
@@ -415,8 +518,9 @@ TEST_F(Diskkit, RenameByANumberedMaskNeverReplacesAFile)
     EXPECT_EQ(MemoLines(memo),
               (QStringList{Format(_MVSRenamedAsS, {folder + QStringLiteral("/a.txt"), QStringLiteral("SUN007.txt")}),
                            Format(_MVSRenamedAsS, {folder + QStringLiteral("/b.txt"), QStringLiteral("SUN009.txt")}),
-                           Format(_MVSRenamedAsS, {folder + QStringLiteral("/c.TXT"), QStringLiteral("SUN009.TXT")}),
-                           Format(_MVSRenamedAsS, {folder + QStringLiteral("/SUN008.txt"), QStringLiteral("SUN010.txt")}),
+                           // SUN009.TXT beside SUN009.txt would differ in case alone.
+                           Format(_MVSRenamedAsS, {folder + QStringLiteral("/c.TXT"), QStringLiteral("SUN010.TXT")}),
+                           Format(_MVSRenamedAsS, {folder + QStringLiteral("/SUN008.txt"), QStringLiteral("SUN011.txt")}),
                            QString(_MVFinished)}));
     EXPECT_EQ(ContentHashes(folder), hashes);
     EXPECT_EQ(ScratchDir::read(folder + QStringLiteral("/SUN009.txt")), QByteArray("content of b.txt"));

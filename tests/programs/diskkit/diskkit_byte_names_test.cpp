@@ -34,19 +34,8 @@ QString Shown(const ScratchDir &dir, const char *name) { return dir.path() + u'/
 
 class DiskkitByteNames : public Diskkit {
 protected:
-    void SetUp() override
-    {
-        Diskkit::SetUp();
-        previousOpen = OpenUrlProc;
-        OpenUrlProc = IgnoreOpen;
-    }
-    void TearDown() override
-    {
-        OpenUrlProc = previousOpen;
-        Diskkit::TearDown();
-    }
     void Folder(const char *edit, const QString &path) { Control<TFolderNameEdit>(edit)->SetText(path); }
-    TOpenUrlProc previousOpen = nullptr;
+    TScopedOpener opener_{IgnoreOpen};
 };
 
 }  // namespace
@@ -249,7 +238,7 @@ TEST_F(DiskkitByteNames, FilesMoveIntoSubFoldersNamedByTheirBytes)
         for (const QByteArray &name : c.present)
             EXPECT_EQ(files.read("m/" + name), "already");
         if (c.moved > 0) {
-            EXPECT_EQ(Control<QPushButton>("AdvGlowButtonMoveToSubFolders")->text(), Format(_MVNMoved, {double(c.moved)}));
+            EXPECT_EQ(Control<QStatusBar>("StatusBar1")->currentMessage(), Format(_MVNMoved, {double(c.moved)}));
         }
     }
 }
@@ -265,8 +254,8 @@ TEST_F(DiskkitByteNames, HolesAreFoundAndDeletedByTheRealBytes)
     } cases[] = {
         {"deleted when not skipped", true, nbNo, {"wh\xF6le.txt"},
          {"caf\\xE9.txt deleted", "\\xFF\\xFE.bin deleted (it was empty)"}},
-        {"skipped when asked to", true, nbYes, {"caf\xE9.txt", "wh\xF6le.txt"},
-         {"caf\\xE9.txt skipped", "\\xFF\\xFE.bin deleted (it was empty)"}},
+        {"kept when asked to", true, nbYes, {"caf\xE9.txt", "wh\xF6le.txt", "\xFF\xFE.bin"},
+         {"caf\\xE9.txt skipped", "\\xFF\\xFE.bin is empty"}},
         {"only listed without deleting", false, nbNo, {"caf\xE9.txt", "wh\xF6le.txt", "\xFF\xFE.bin"},
          {"caf\\xE9.txt has a hole (a NUL character before its end)", "\\xFF\\xFE.bin is empty"}},
     };
@@ -286,8 +275,16 @@ TEST_F(DiskkitByteNames, HolesAreFoundAndDeletedByTheRealBytes)
         Click("ButtonHoles");
         EXPECT_EQ(files.list("h"), c.remaining);
         if (c.deleteAll) {
-            ASSERT_EQ(recorder.notices.size(), asked + 1) << "one question, for the file with a hole";
-            EXPECT_TRUE(recorder.notices.last().text.contains(QStringLiteral("caf\\xE9.txt")));
+            // One question for the file with a hole, one for the empty file.
+            ASSERT_EQ(recorder.notices.size(), asked + 2);
+            QStringList questions;
+            for (qsizetype i = asked; i < recorder.notices.size(); ++i)
+                questions << recorder.notices[i].text.section(u'"', 1, 1);
+            questions.sort();
+            EXPECT_EQ(questions, QStringList({dir.file(QStringLiteral("h/\\xFF\\xFE.bin")),
+                                              dir.file(QStringLiteral("h/caf\\xE9.txt"))}));
+        } else {
+            EXPECT_EQ(recorder.notices.size(), asked) << "nothing is asked when nothing is deleted";
         }
         QStringList lines = Items(Control<QListWidget>("ListBoxHoles"));
         ASSERT_GE(lines.size(), 3);

@@ -5,7 +5,10 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using testsupport::ScratchDir;
 
@@ -52,6 +55,8 @@ TEST(SubFolderNameFromMask, LettersOfTheBaseName)
         {"??AA*", "abc.txt", "c"},
         {"AA*", "..abc", ""},          // would name the parent
         {"A*", ".hidden", ""},
+        {"??AA*", "x..y.txt", ""},     // would be the hidden folder ".y"
+        {"AAAA*", "x..y.txt", "x..y"},
         {"AA*", "Ab.x", "Ab"},         // letters keep their case
     };
     for (const auto &c : cases) {
@@ -127,9 +132,9 @@ TEST(HoleFinder, AnswersDecideWhatIsDeleted)
         finder.deleteAllFound = true;
         finder.confirmFirst = true;
         int asked = 0;
-        finder.Ask = [&](const QString &, int32_t percent, const QString &sample) {
-            EXPECT_EQ(percent, 40);
-            EXPECT_EQ(sample, QStringLiteral("cd"));
+        finder.Ask = [&](const QString &, const THoleScan &scan) {
+            EXPECT_EQ(scan.percent, 40);
+            EXPECT_EQ(scan.sample, QStringLiteral("cd"));
             return c.answers.value(asked++, THoleAnswer::Skip);
         };
         QStringList lines;
@@ -155,4 +160,70 @@ TEST(HoleFinder, AnswersDecideWhatIsDeleted)
     EXPECT_EQ(lister.Summary(3).last(), QStringLiteral("2(67%) ") + QString(_MVWithoutHoles));
     EXPECT_EQ(THoleFinder().Summary(0), QStringList({Format(_MVNmanyDeleted, {0.0}),
                                                      QStringLiteral("0(0%) ") + QString(_MVWithoutHoles)}));
+}
+
+// Every deletion is asked while "confirm first" holds, an empty file's as a
+// holed file's; with deleting off nothing is asked and nothing goes.
+TEST(HoleFinder, AsksBeforeEachDeletionOnlyWhenDeleting)
+{
+    const struct {
+        const char *what;
+        bool confirm;
+        bool deleting;
+        THoleAnswer answer;
+        QStringList asked;       // the files asked about, in order
+        QList<bool> remaining;   // empty.txt, holed.txt afterwards
+    } cases[] = {
+        {"confirmed: the empty file is asked too", true, true, THoleAnswer::Skip,
+         {QStringLiteral("empty.txt"), QStringLiteral("holed.txt")}, {true, true}},
+        {"confirmed deletions", true, true, THoleAnswer::Delete,
+         {QStringLiteral("empty.txt"), QStringLiteral("holed.txt")}, {false, false}},
+        {"keep all at the first keeps both", true, true, THoleAnswer::SkipAll, {QStringLiteral("empty.txt")},
+         {true, true}},
+        {"delete all at the first deletes both", true, true, THoleAnswer::DeleteAll, {QStringLiteral("empty.txt")},
+         {false, false}},
+        {"unconfirmed deletions", false, true, THoleAnswer::Skip, {}, {false, false}},
+        {"deleting off, confirm on: only listed", true, false, THoleAnswer::Delete, {}, {true, true}},
+        {"deleting off, confirm off: only listed", false, false, THoleAnswer::Delete, {}, {true, true}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const QString empty = dir.write(QStringLiteral("empty.txt"), {});
+        const QString holed = dir.write(QStringLiteral("holed.txt"), QByteArray("ab\0cd", 5));
+        THoleFinder finder;
+        finder.confirmFirst = c.confirm;
+        finder.deleteAllFound = c.deleting;
+        QStringList asked;
+        finder.Ask = [&](const QString &shown, const THoleScan &) {
+            asked << QFileInfo(shown).fileName();
+            return c.answer;
+        };
+        QStringList lines;
+        finder.HandleFile(empty, lines);
+        finder.HandleFile(holed, lines);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(QFile::exists(empty), c.remaining[0]);
+        EXPECT_EQ(QFile::exists(holed), c.remaining[1]);
+        EXPECT_EQ(finder.holes_deleted, int(!c.remaining[0]) + int(!c.remaining[1]));
+    }
+}
+
+// The question says what was found and which answer deletes.
+TEST(HoleFinder, QuestionNamesWhatEachAnswerDoes)
+{
+    THoleScan holed;
+    holed.hasHole = true;
+    holed.percent = 20;
+    holed.sample = QStringLiteral("cd");
+    THoleScan empty;
+    empty.empty = true;
+    for (const auto &[scan, found] : {std::pair{holed, QStringLiteral("\"h.txt\" has a hole 20% of the way in, followed by \"cd\".")},
+                                      std::pair{empty, QStringLiteral("\"h.txt\" is empty (0 bytes).")}}) {
+        const QStringList lines = HoleQuestionText(QStringLiteral("h.txt"), scan).split(u'\r');
+        EXPECT_EQ(lines.first(), found);
+        EXPECT_TRUE(lines.contains(QStringLiteral("Yes: keep it.")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("No: DELETE it.")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Cancel: keep it.")));
+    }
 }

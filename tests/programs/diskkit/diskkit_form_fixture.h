@@ -4,6 +4,7 @@
 
 #include "programs/diskkit/diskkitU.h"
 
+#include "core/mvelin_minimal.h"
 #include "outside/notifier.h"
 #include "shell/form_controls.h"
 #include "shell/small_program_ini.h"
@@ -25,6 +26,19 @@ inline QStringList Items(QListWidget *list)
         items << list->item(i)->text();
     return items;
 }
+
+// An opener in place of the desktop's for the life of the object, so that a
+// test opens no editor or browser.
+class TScopedOpener {
+public:
+    explicit TScopedOpener(TOpenUrlProc opener) : previous_(OpenUrlProc) { OpenUrlProc = opener; }
+    ~TScopedOpener() { OpenUrlProc = previous_; }
+    TScopedOpener(const TScopedOpener &) = delete;
+    TScopedOpener &operator=(const TScopedOpener &) = delete;
+
+private:
+    TOpenUrlProc previous_;
+};
 
 class Diskkit : public ::testing::Test {
 protected:

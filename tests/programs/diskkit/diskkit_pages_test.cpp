@@ -4,6 +4,7 @@
 #include "outside/dont_remind_me_dlg.h"
 #include "outside/generalruntime_const.h"
 #include "outside/sysutils_format.h"
+#include "unprivileged_run.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,8 +17,12 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::ScratchDir;
 
@@ -35,17 +40,10 @@ protected:
     void SetUp() override
     {
         Diskkit::SetUp();
-        previousOpen = OpenUrlProc;
-        OpenUrlProc = RecordOpen;
         opened.clear();
     }
-    void TearDown() override
-    {
-        OpenUrlProc = previousOpen;
-        Diskkit::TearDown();
-    }
     void Folder(const char *edit, const QString &path) { Control<TFolderNameEdit>(edit)->SetText(path); }
-    TOpenUrlProc previousOpen = nullptr;
+    TScopedOpener opener_{RecordOpen};
 };
 
 }  // namespace
@@ -105,7 +103,7 @@ TEST_F(DiskkitPages, DuplicatesShowOneNodePerNameWithItsCopies)
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("report.txt (3)"));
     ASSERT_EQ(tree->topLevelItem(0)->childCount(), 3);
-    EXPECT_TRUE(tree->topLevelItem(0)->child(0)->text(0).startsWith(work.file(QStringLiteral("t/a ("))));
+    EXPECT_TRUE(tree->topLevelItem(0)->child(0)->text(0).startsWith(work.file(QStringLiteral("t/a/Report.txt ("))));
     EXPECT_TRUE(Status().startsWith(QStringLiteral("2 duplicates found"))) << Status().toStdString();
     Control<QHeaderView>("HeaderControl1")->sectionClicked(0);
     EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
@@ -117,6 +115,29 @@ TEST_F(DiskkitPages, DuplicatesShowOneNodePerNameWithItsCopies)
     tree->clear();
     Click("ButtonFindDuplicates");
     EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+// Leaving the typed Folder 1 box keeps Folder 2: the search compares the
+// two trees. Only folder 1 chosen through its dialog goes into folder 2.
+TEST_F(DiskkitPages, FinishingFolderOneKeepsFolderTwo)
+{
+    work.write(QStringLiteral("one/report.txt"), "1");
+    work.write(QStringLiteral("two/REPORT.txt"), "2");
+    const QString one = work.file(QStringLiteral("one"));
+    const QString two = work.file(QStringLiteral("two"));
+    Folder("ElFolderNameEditDuplicates2", two);
+    Folder("ElFolderNameEditDuplicates1", one);
+    emit Control<TFolderNameEdit>("ElFolderNameEditDuplicates1")->LineEdit()->editingFinished();
+    EXPECT_EQ(Control<TFolderNameEdit>("ElFolderNameEditDuplicates2")->Text(), two);
+    Click("ButtonFindDuplicates");
+    EXPECT_TRUE(recorder.notices.isEmpty()) << "a search of two trees asks nothing";
+    auto *tree = Control<QTreeWidget>("TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_TRUE(tree->topLevelItem(0)->child(0)->text(0).startsWith(two + QStringLiteral("/REPORT.txt (")));
+
+    form->ElFolderNameEditDuplicates1DialogExecute();
+    EXPECT_EQ(Control<TFolderNameEdit>("ElFolderNameEditDuplicates2")->Text(), one);
 }
 
 TEST_F(DiskkitPages, JoinerWritesNumberedOutputsAndRefusesBadForms)
@@ -202,6 +223,7 @@ TEST_F(DiskkitPages, MoveNeverReplacesAFileInTheSubFolder)
     work.write(QStringLiteral("m/xxcdzz.txt"), "other");
     work.write(QStringLiteral("m/ab.txt"), "short");
     work.write(QStringLiteral("m/..abc"), "dots");
+    work.write(QStringLiteral("m/x..y.txt"), "hidden");
     work.write(QStringLiteral("m/cd/xxcdzz.txt"), "already there");
     Folder("AdvDirectoryEditMoveSubFolders", work.file(QStringLiteral("m")));
     Control<QLineEdit>("AdvEditMoveSubFoldersMask")->setText(QStringLiteral("??AA*"));
@@ -211,7 +233,12 @@ TEST_F(DiskkitPages, MoveNeverReplacesAFileInTheSubFolder)
     EXPECT_EQ(ScratchDir::read(work.file(QStringLiteral("m/xxcdzz.txt"))), "other");
     EXPECT_TRUE(QFile::exists(work.file(QStringLiteral("m/ab.txt"))));
     EXPECT_TRUE(QFile::exists(work.file(QStringLiteral("m/..abc"))));
-    EXPECT_EQ(Control<QPushButton>("AdvGlowButtonMoveToSubFolders")->text(), Format(_MVNMoved, {1.0}));
+    EXPECT_TRUE(QFile::exists(work.file(QStringLiteral("m/x..y.txt")))) << "no hidden folder .y";
+    EXPECT_FALSE(QFileInfo::exists(work.file(QStringLiteral("m/.y"))));
+    // The count goes to the status bar; the button is ready for another run.
+    EXPECT_EQ(Status(), Format(_MVNMoved, {1.0}));
+    EXPECT_EQ(Control<QPushButton>("AdvGlowButtonMoveToSubFolders")->text(), QString(_MVMoveNow));
+    EXPECT_TRUE(Control<QPushButton>("AdvGlowButtonMoveToSubFolders")->isEnabled());
 }
 
 TEST_F(DiskkitPages, HolesAreFoundAskedAboutAndDeleted)
@@ -234,4 +261,59 @@ TEST_F(DiskkitPages, HolesAreFoundAskedAboutAndDeleted)
     recorder.setAnswer(nbCancel);
     Click("ButtonHoles");
     EXPECT_TRUE(QFile::exists(holed));
+}
+
+// Copies whose names differ in case alone are told apart by their names.
+TEST_F(DiskkitPages, DuplicateCopiesAreShownByTheirOwnNames)
+{
+    work.write(QStringLiteral("t/a/CAFÉ.txt"), "1");
+    work.write(QStringLiteral("t/b/café.txt"), "2");
+    Folder("ElFolderNameEditDuplicates1", work.file(QStringLiteral("t")));
+    Click("ButtonFindDuplicates");
+    auto *tree = Control<QTreeWidget>("TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QStringList copies;
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+        copies << tree->topLevelItem(0)->child(i)->text(0).section(QStringLiteral(" ("), 0, 0);
+    copies.sort();
+    EXPECT_EQ(copies, (QStringList{work.file(QStringLiteral("t/a/CAFÉ.txt")), work.file(QStringLiteral("t/b/café.txt"))}));
+}
+
+// The captions as the pages give them, and a status message that stays with
+// its page.
+TEST_F(DiskkitPages, CaptionsAndEachPagesOwnMessage)
+{
+    QStringList captions;
+    for (const QLabel *label : form->findChildren<QLabel *>())
+        captions << label->text();
+    EXPECT_TRUE(captions.contains(QStringLiteral("file specifications:")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("File specifications")));
+
+    work.write(QStringLiteral("m/abcdef.txt"), "x");
+    Folder("AdvDirectoryEditMoveSubFolders", work.file(QStringLiteral("m")));
+    Click("AdvGlowButtonMoveToSubFolders");
+    ASSERT_EQ(Status(), Format(_MVNMoved, {1.0}));
+    auto *pager = Control<QTabWidget>("PageControl1");
+    pager->setCurrentIndex(pager->currentIndex() == 0 ? 1 : 0);
+    EXPECT_EQ(Status(), QString());
+}
+
+// A file that cannot be read is not joined and gets no number: the first
+// separator written is 1, as the box's count of joined files says.
+TEST_F(DiskkitPages, AnUnreadableFileTakesNoNumberInTheJoin)
+{
+    if (::geteuid() == 0) {
+        testsupport::ExpectThisTestPassesUnprivileged();
+        return;
+    }
+    const QString locked = work.write(QStringLiteral("in/1.txt"), "one");
+    work.write(QStringLiteral("in/2.txt"), "two");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    QDir().mkpath(work.file(QStringLiteral("out")));
+    Folder("ElFolderNameEditJoinerSource", work.file(QStringLiteral("in")));
+    Folder("ElFolderNameEditJoinerDestination", work.file(QStringLiteral("out")));
+    Control<QLineEdit>("AdvEditJoinerEOT")->setText(QStringLiteral("<end #>"));
+    Click("ButtonJoin");
+    EXPECT_TRUE(LastError().startsWith(Format(_MVNmanyJoined, {1.0}))) << LastError().toStdString();
+    EXPECT_EQ(ScratchDir::read(work.file(QStringLiteral("out/0.txt"))), "\xEF\xBB\xBF<end 1>\r\ntwo\r\n");
 }

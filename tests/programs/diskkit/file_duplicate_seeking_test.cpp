@@ -283,3 +283,37 @@ TEST(DuplicateNames, FoldingKeepsEveryByteThatIsNotUTF8)
     EXPECT_NE(CompareFileNames(DecodedFileName("caf\xE9"), DecodedFileName("caf\xC9")), 0);
     EXPECT_EQ(CompareFileNames(DecodedFileName("caf\xE9"), DecodedFileName("caf\xE9")), 0);
 }
+
+// The search keys each name once for its sort; the groups and their order
+// are those the name comparison itself gives, also for names that are
+// canonically equal in two spellings, differ in case or hold bytes that
+// are not UTF-8.
+TEST_F(Duplicates, KeyedSortGroupsAsTheNameComparisonDoes)
+{
+    RawFiles files(dir);
+    const QByteArrayList names = {"caf\xC3\xA9.txt", "cafe\xCC\x81.txt", "CAF\xC3\x89.txt", "caf\xE9.txt",
+                                  "CAF\xE9.txt",     "caf\xC9.txt",      "b.txt",          "B.TXT",
+                                  "a b.txt",         "a-b.txt",          "zz.txt",         "\xC3\xBC.txt"};
+    files.mkdir("t");
+    for (int folder = 0; folder < 3; ++folder) {
+        files.mkdir("t/" + QByteArray::number(folder));
+        for (qsizetype i = folder; i < names.size(); i += 1 + folder % 2)
+            files.write("t/" + QByteArray::number(folder) + '/' + names[i], "x");
+    }
+    const auto seek = [&](const TDuplicatesCompareFunct &compare) {
+        QList<QStringList> groups;
+        TFileDuplicatesSeeker seeker({}, {}, {}, {}, {}, {}, [&groups](int32_t index, int32_t, const TDupRecord &r) {
+            if (index == 0)
+                groups.append(QStringList());
+            groups.last().append(r.sr.FullName);
+        });
+        seeker.SeekDuplicatesIn(dir.file(QStringLiteral("t")), {}, true, true, false, false, false, true, compare,
+                                QStringLiteral("*.*"), {});
+        return groups;
+    };
+    const QList<QStringList> keyed = seek({});
+    const QList<QStringList> compared =
+        seek([](const TDupRecord &a, const TDupRecord &b) { return CompareFileNames(a.sr.Name, b.sr.Name); });
+    EXPECT_EQ(keyed, compared);
+    EXPECT_GE(keyed.size(), 4);
+}

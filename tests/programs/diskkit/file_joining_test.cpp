@@ -97,9 +97,10 @@ TEST(FileJoiner, AnEightBitOutputRefusesWhatItCannotHold)
     ASSERT_EQ(joiner.Failures().size(), 1);
     EXPECT_TRUE(joiner.Failures()[0].startsWith(greek));
     EXPECT_TRUE(joiner.AddToJoinerFile(latin));
-    EXPECT_EQ(ScratchDir::read(out), "old 8-bit text \xE9\r\n<text 2>\r\ncaf\xE9\r\n");
+    // The refused file gave its number back: the separators count the files joined.
+    EXPECT_EQ(ScratchDir::read(out), "old 8-bit text \xE9\r\n<text 1>\r\ncaf\xE9\r\n");
     EXPECT_EQ(joiner.FilesWritten(), 1);
-    EXPECT_EQ(joiner.FilesHandled(), 2);
+    EXPECT_EQ(joiner.FilesHandled(), 1);
 }
 
 TEST(FileJoiner, OneFilePerFolderfulMirrorsTheTree)
