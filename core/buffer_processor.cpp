@@ -558,8 +558,12 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
         fReadingPreParsed = true;
         stream.fGetChunkFrom = BufferDetails.chunk_from;
         stream.Last_chunk_ended_at = BufferDetails.chunk_ended_at;
+        if (chunknum == 0)
+            TextEncoding = EncodingOfTextFile();
     } else if (ok) {
         ok = stream.PrepareChunk(chunknum, FileHandledInfo);
+        if (chunknum == 0)
+            TextEncoding = stream.Encoding();
         if (chunknum == 0) {
             LittleEndian = stream.LittleEndian;
             FileSignatureBytes = stream.FileSignatureBytes;
@@ -591,6 +595,14 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
     }
     fwchar_kinds.clear();
     return ok;
+}
+
+TTextFileEncoding TBufferProcessor::EncodingOfTextFile() const
+{
+    QFile file(fFullFilename);
+    if (!file.open(QIODevice::ReadOnly))
+        return TTextFileEncoding::SystemEightBit();
+    return DecideTextFileEncoding(file, TextSettingsCodePage(), TTextFileUse::Reading);
 }
 
 bool TBufferProcessor::ReadAndProcess(int32_t fnum)

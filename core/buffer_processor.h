@@ -183,6 +183,10 @@ public:
     TBufferDocument *WH = nullptr;
     bool Removing_Punctuation = false;
     TFileHandledRec FileHandledInfo;
+    // The text's encoding as the shared decision has it (the text memory
+    // stream's, or the text file's own for a pre-parsed copy): which bytes
+    // of the file a character of the buffer stands for.
+    TTextFileEncoding TextEncoding;
     TBufferDetailsRec BufferDetails;
     TSectionStartsList SectionStarts;
     int32_t SpareBufferSize = 10000;
@@ -219,6 +223,8 @@ public:
 
 protected:
     bool ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyMemoryStream &stream);
+    // The decision taken on the text file itself.
+    TTextFileEncoding EncodingOfTextFile() const;
     bool MakeKinds();
     // The pre-parsed copy of the text.
     bool ReadPreParsedBuffer(int32_t chunknum);

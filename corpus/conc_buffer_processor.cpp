@@ -239,31 +239,13 @@ void TConcordBufferProcessor::UnicodeChange(bool flag)
 // ---------------------------------------------------------------------------
 // Where the buffer's characters lie in the file
 
-TBufferSource TConcordBufferProcessor::SourceOfBuffer(THitBytePositions *counted) const
+TBufferSource TConcordBufferProcessor::SourceOfBuffer() const
 {
     if (!fUnicode)
         return TBufferSource::SingleByte;
     if (!FileHandledInfo.converted_to_unicode)
         return TBufferSource::Utf16;
-    if (FileHandledInfo.utf8_signature)
-        return TBufferSource::Utf8;
-    // Decoded from an unmarked text: UTF-8 when that is nearer to what its
-    // bytes add up to than one byte per character of its code page (the
-    // reader may add a space at the end).
-    const uint32_t from = fReadingPreParsed ? BufferDetails.chunk_from : fChunkFrom;
-    uint32_t to = fReadingPreParsed ? BufferDetails.chunk_ended_at : fChunkEndedAt;
-    if (fKnownConcordEntryPtr)
-        to = fKnownWindowEnd;
-    const QStringView text = TextView();
-    const int64_t bytes = int64_t(to) - int64_t(from);
-    // UTF-8 takes at least a byte a unit, one exactly for ASCII alone: with
-    // no fewer units than bytes, UTF-8 is the nearer only for an ASCII text,
-    // whose characters lie a byte each either way, so the count is not made.
-    if (int64_t(text.size()) >= bytes)
-        return TBufferSource::SingleByte;
-    const int64_t asUtf8 = counted ? counted->MarkUtf8Bytes() : Utf8BytesOf(text, 0, text.size());
-    return std::llabs(asUtf8 - bytes) <= std::llabs(int64_t(text.size()) - bytes) ? TBufferSource::Utf8
-                                                                                  : TBufferSource::SingleByte;
+    return TextEncoding.kind == TTextFileEncodingKind::UTF8 ? TBufferSource::Utf8 : TBufferSource::SingleByte;
 }
 
 int64_t TConcordBufferProcessor::FirstByteOfBuffer() const
@@ -280,14 +262,11 @@ int64_t TConcordBufferProcessor::FirstByteOfBuffer() const
 THitBytePositions &TConcordBufferProcessor::BytePositions()
 {
     if (!fBytePositions) {
-        // The count that decides the source marks the text for the hits'
-        // bytes as it goes, when the text's bytes prove to be UTF-8.
-        THitBytePositions counted(TextView(), TBufferSource::Utf8, FirstByteOfBuffer());
-        const TBufferSource source = SourceOfBuffer(&counted);
-        if (source == TBufferSource::Utf8)
-            fBytePositions.emplace(std::move(counted));
-        else
-            fBytePositions.emplace(TextView(), source, FirstByteOfBuffer());
+        fBytePositions.emplace(TextView(), SourceOfBuffer(), FirstByteOfBuffer());
+        // Hits far apart in a UTF-8 buffer count only the units past the
+        // nearest mark.
+        if (SourceOfBuffer() == TBufferSource::Utf8)
+            fBytePositions->MarkUtf8Bytes();
     }
     return *fBytePositions;
 }

@@ -170,9 +170,9 @@ private:
                     const TConcordLineCut &line, const TSpanPositions &positions);
     void SweepNearbyHits(int32_t chunkStartCount, int32_t wordStartCount, int32_t searchWord);
     bool RebuildKnownLine();
-    // How the buffer's characters map onto its file's bytes; a UTF-8 count
-    // the answer needs marks `counted` (a UTF-8 source of this buffer) too.
-    TBufferSource SourceOfBuffer(THitBytePositions *counted = nullptr) const;
+    // How the buffer's characters map onto its file's bytes: by the text's
+    // encoding, never by comparing lengths.
+    TBufferSource SourceOfBuffer() const;
     int64_t FirstByteOfBuffer() const;
     THitBytePositions &BytePositions();
     TContextWordItems *OwnContextWords(int32_t searchWord);

@@ -276,6 +276,13 @@ TEST_F(ConcProcessor, BytePositionsOfAnUnmarkedTextReadAsUnicode)
         {"8-bit", ascii + "caf\xE9 cr\xE8me"},
         {"UTF-8 after the hits", ascii + "caf\xC3\xA9"},
         {"UTF-8 before the hits", "d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC " + ascii},
+        // A single character of more than one byte: the text's characters
+        // are one fewer than its bytes, so nothing but its encoding tells
+        // UTF-8 from one byte each.
+        {"exactly one 2-byte character", "caf\xC3\xA9 au lait\n" + ascii},
+        {"exactly one 3-byte character", "\xE2\x82\xAC\n" + ascii},
+        {"exactly one 4-byte character", "\xF0\x9F\x98\x80\n" + ascii},
+        {"one 2-byte character at the end", ascii + "\xC3\xA9"},
     };
     for (const Case &c : cases) {
         const QString path = dir.write(QStringLiteral("%1.txt").arg(QLatin1String(c.name)), c.bytes);
