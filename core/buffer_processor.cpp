@@ -597,6 +597,17 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
     return ok;
 }
 
+int64_t TBufferProcessor::FirstByteOfChunk() const
+{
+    const uint32_t from = ChunkFrom();
+    if (from > 0)
+        return from;
+    // The text of a file's first chunk begins after its signature.
+    if (FileHandledInfo.utf8_signature && FileHandledInfo.converted_to_unicode)
+        return 3;
+    return FileSignatureBytes;
+}
+
 TTextFileEncoding TBufferProcessor::EncodingOfTextFile() const
 {
     QFile file(fFullFilename);

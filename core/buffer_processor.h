@@ -148,6 +148,13 @@ public:
     bool TextIsUnicode() const { return fUnicode; }
     int32_t Count() const { return BufferDetails.ValidBufferCharacters; }
     QString TextAsString() const;
+    // The byte of the text file at which the chunk's first character lies
+    // (after the text's mark in its first chunk), and the byte after its
+    // last.
+    int64_t FirstByteOfChunk() const;
+    int64_t ChunkEnd() const { return fReadingPreParsed ? BufferDetails.chunk_ended_at : fChunkEndedAt; }
+    // The byte at which the chunk was read from: 0 for the text's first.
+    uint32_t ChunkFrom() const { return fReadingPreParsed ? BufferDetails.chunk_from : fChunkFrom; }
     // The chunk's UTF-16 text in place, without a copy; empty for an 8-bit
     // chunk. Valid until the next chunk is read.
     QStringView TextView() const;

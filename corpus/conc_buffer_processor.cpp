@@ -49,6 +49,171 @@ int32_t WordsInKinds(const uint16_t *kinds, int32_t count)
 
 thread_local const TConcordRunSettings *ActiveRunSettings = nullptr;
 
+// How a processor's buffer maps onto its file's bytes: by the text's
+// encoding, never by comparing lengths.
+TBufferSource SourceOf(const TBufferProcessor &processor)
+{
+    if (!processor.TextIsUnicode())
+        return TBufferSource::SingleByte;
+    if (!processor.FileHandledInfo.converted_to_unicode)
+        return TBufferSource::Utf16;
+    return processor.TextEncoding.kind == TTextFileEncodingKind::UTF8 ? TBufferSource::Utf8
+                                                                      : TBufferSource::SingleByte;
+}
+
+// The bytes [start, end) of a text round byte `hit`: at least `before` bytes
+// before it and `after` from it, the start on the reader's window alignment,
+// and neither end inside a UTF-8 sequence or a UTF-16 unit.
+struct TByteWindow {
+    int64_t start = 0;
+    int64_t end = 0;
+};
+
+TByteWindow WindowRoundByte(QFile &file, int64_t fileSize, int64_t hit, int64_t before, int64_t after, bool utf16)
+{
+    constexpr int64_t alignment = 256;
+    TByteWindow w;
+    w.start = std::max<int64_t>(0, hit - before);
+    w.start -= w.start % alignment;
+    auto continuationAt = [&file](int64_t at) {
+        char b = 0;
+        return file.seek(at) && file.getChar(&b) && (uint8_t(b) & 0xC0) == 0x80;
+    };
+    if (!utf16)
+        while (w.start > 0 && continuationAt(w.start))
+            w.start -= alignment;
+    w.end = std::min<int64_t>(fileSize, hit + after);
+    if (!utf16)
+        while (w.end < fileSize && w.end > hit && continuationAt(w.end))
+            --w.end;
+    if (utf16)
+        w.end -= (w.end - w.start) % 2;
+    return w;
+}
+
+// A stretch of a run's text read again and prepared as the run prepares its
+// chunks, for a line that would reach past its chunk's edge: the line is cut
+// from the stretch, round the hit's byte, as it would be from the whole
+// text. Whatever the reader sets on the shared tag handler and the run's
+// globals is put back afterwards.
+class TTextWindowReader : public TBufferProcessor {
+public:
+    TTextWindowReader(const TConcordBufferProcessor &run, const TLineCutRequest &cut, int64_t hitByte)
+        : TBufferProcessor(run.WH, false, false, run.RequiringPrecomposedCharacters(), run.fThis_List,
+                           run.fone_data_to_process, run.fTagHandler),
+          fRun(run), fCut(cut), fHitByte(hitByte)
+    {
+        RunSetupSettings = run.RunSetupSettings;
+        AnnounceTextName = false;
+        wide_allowables = run.wide_allowables;
+    }
+
+    bool SetupTheBuffer() override
+    {
+        const bool ok = TBufferProcessor::SetupTheBuffer();
+        Marking_IgnoreTags = fRun.Marking_IgnoreTags;
+        Removing_IgnoreTags = fRun.Removing_IgnoreTags;
+        Retaining_TagFileTags = fRun.Retaining_TagFileTags;
+        Removing_Punctuation = fRun.Removing_Punctuation;
+        // The text's start and its section starts are the run's business.
+        Retaining_Section_Starts = false;
+        Cutting_Header = false;
+        fCheckingBetween = false;
+        return ok;
+    }
+
+    bool ProcessAChunkOfFile(int32_t, int32_t, int32_t) override
+    {
+        CutTheLine();
+        return true;
+    }
+    void ChunkPassedOver(int32_t, int32_t) override { CutTheLine(); }
+
+    // The line cut from the bytes [from, to) of the text; false (line as it
+    // was) when they cannot be read or do not hold the hit's character.
+    bool Cut(int64_t from, int64_t to, TConcordLineCut &line)
+    {
+        fReadTheWholeFile = false;
+        StartReadingFrom = uint32_t(from);
+        SpareBufferSize = int32_t(to - from) + 2;
+        fLine = &line;
+        fCutDone = false;
+        TTagHandlerState kept(fTagHandler);
+        const int32_t jump = Global_LowestJumpTo;
+        const bool ok = SetupTheBuffer() && ReadAndProcess(-1);
+        Global_LowestJumpTo = jump;
+        fLine = nullptr;
+        return ok && fCutDone;
+    }
+
+private:
+    // What a processor's creation and reading set on the tag handler.
+    struct TTagHandlerState {
+        explicit TTagHandlerState(TTextTagHandler *handler) : handler_(handler)
+        {
+            if (handler_) {
+                filePos_ = handler_->FileBytePos;
+                markers_ = handler_->ArrayOfTextMarkersFoundP;
+                sections_ = handler_->BufsSectionStarts;
+                unicode_ = handler_->fUse_Unicode;
+                found_ = handler_->fTagFoundHandler;
+            }
+        }
+        ~TTagHandlerState()
+        {
+            if (handler_) {
+                handler_->FileBytePos = filePos_;
+                handler_->ArrayOfTextMarkersFoundP = markers_;
+                handler_->BufsSectionStarts = sections_;
+                handler_->fUse_Unicode = unicode_;
+                handler_->fTagFoundHandler = found_;
+            }
+        }
+        TTextTagHandler *handler_;
+        int32_t filePos_ = 0;
+        TTagsFoundArray *markers_ = nullptr;
+        TSectionStartsList *sections_ = nullptr;
+        bool unicode_ = false;
+        TOnTagFoundHandler found_;
+    };
+
+    void CutTheLine()
+    {
+        if (!fLine || fCutDone || Count() <= 0)
+            return;
+        THitBytePositions bytes(TextView(), SourceOf(*this), FirstByteOfChunk());
+        int32_t hitIndex = -1;
+        for (int32_t i = 0; i < Count(); ++i) {
+            const int64_t at = bytes.ByteOf(i);
+            if (at == fHitByte) {
+                hitIndex = i;
+                break;
+            }
+            if (at > fHitByte)
+                break;
+        }
+        if (hitIndex < 0)
+            return;
+        TLineCutRequest cut = fCut;
+        cut.text = StartOfText();
+        cut.wide = TextIsUnicode();
+        cut.kinds = WChar_Kinds_Start();
+        cut.characters = Count();
+        cut.hit = hitIndex;
+        TConcordLineCut line;
+        if (CutConcordanceLine(cut, line)) {
+            *fLine = std::move(line);
+            fCutDone = true;
+        }
+    }
+
+    const TConcordBufferProcessor &fRun;
+    TLineCutRequest fCut;
+    int64_t fHitByte = 0;
+    TConcordLineCut *fLine = nullptr;
+    bool fCutDone = false;
+};
+
 bool MaySaveBufferFile(const T_WholeConcordHolder *document)
 {
     const TConcordRunSettings *run = TConcordRunSettings::For(document);
@@ -239,25 +404,9 @@ void TConcordBufferProcessor::UnicodeChange(bool flag)
 // ---------------------------------------------------------------------------
 // Where the buffer's characters lie in the file
 
-TBufferSource TConcordBufferProcessor::SourceOfBuffer() const
-{
-    if (!fUnicode)
-        return TBufferSource::SingleByte;
-    if (!FileHandledInfo.converted_to_unicode)
-        return TBufferSource::Utf16;
-    return TextEncoding.kind == TTextFileEncodingKind::UTF8 ? TBufferSource::Utf8 : TBufferSource::SingleByte;
-}
+TBufferSource TConcordBufferProcessor::SourceOfBuffer() const { return SourceOf(*this); }
 
-int64_t TConcordBufferProcessor::FirstByteOfBuffer() const
-{
-    const uint32_t from = fReadingPreParsed ? BufferDetails.chunk_from : fChunkFrom;
-    if (from > 0)
-        return from;
-    // The text of a file's first chunk begins after its signature.
-    if (FileHandledInfo.utf8_signature && FileHandledInfo.converted_to_unicode)
-        return 3;
-    return FileSignatureBytes;
-}
+int64_t TConcordBufferProcessor::FirstByteOfBuffer() const { return FirstByteOfChunk(); }
 
 THitBytePositions &TConcordBufferProcessor::BytePositions()
 {
@@ -390,6 +539,8 @@ bool TConcordBufferProcessor::BuildLine(TSearchFound_Rec &hit, TConcordEntryRec 
     cut.blank_ignored_tags = fBlankIgnoredTags;
     if (!CutConcordanceLine(cut, line))
         return false;
+    if (LineReachesAChunkEdge(cut))
+        CutLineFromTheText(cut, int64_t(d.byte_position), line);
     if (!line.wide && Lines().OperatingInUnicode()) {
         // The lines of a Unicode list are UTF-16 whatever the text was.
         const QString wide = ConvertedToWideString(line.narrowText, uint32_t(Lines().CodepageFromLCID()));
@@ -409,6 +560,39 @@ bool TConcordBufferProcessor::BuildLine(TSearchFound_Rec &hit, TConcordEntryRec 
     positions = ComputeWordPositions(line, spanLeft, spanRight, d.sw_contains_a_tag);
     StoreWordPositions(positions, spanLeft, spanRight, d);
     return true;
+}
+
+bool TConcordBufferProcessor::LineReachesAChunkEdge(const TLineCutRequest &cut) const
+{
+    // Only a text read in chunks has edges inside it; the first chunk has
+    // none before it, the last none after.
+    if (!fReadTheWholeFile || fKnownConcordEntryPtr)
+        return false;
+    const int32_t half = cut.line_characters / 2;
+    const bool textBefore = ChunkFrom() > 0;
+    const bool textAfter = ChunkEnd() < FileHandledInfo.size;
+    // The buffer ends in the space the reader appends.
+    return (textBefore && cut.hit < half) ||
+           (textAfter && int64_t(cut.hit) - half + cut.line_characters >= int64_t(cut.characters) - 1);
+}
+
+void TConcordBufferProcessor::CutLineFromTheText(const TLineCutRequest &cut, int64_t hitByte, TConcordLineCut &line)
+{
+    // Room for every character of the line on either side of the hit at
+    // the most bytes one can take, and for characters the preparation
+    // drops.
+    const int64_t reach = (int64_t(cut.line_characters) + int64_t(cut.exact_hit_len) + 64) * 4;
+    QFile file(fFullFilename);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const TByteWindow window =
+        WindowRoundByte(file, std::min<int64_t>(file.size(), FileHandledInfo.size), hitByte, reach, reach,
+                        TextEncoding.isUtf16());
+    file.close();
+    TTextWindowReader reader(*this, cut, hitByte);
+    TConcordLineCut fromText;
+    if (reader.Cut(window.start, window.end, fromText))
+        line = std::move(fromText);
 }
 
 bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchFound_Rec &hit)
@@ -788,24 +972,10 @@ bool TConcordBufferProcessor::RereadLine(TConcordEntryRec &line, uint32_t knownH
     const int perChar = utf16 ? 2 : 4;
     const int64_t C = std::max(fCharactersToSaveonDisk, line.conc_line_chars);
     SetCharactersToSaveOnDisk(int32_t(C));
-    // The reader starts a window on a multiple of 256 bytes; one that does
-    // not fall inside a UTF-8 sequence, and an end that does not either.
-    constexpr int64_t alignment = 256;
-    int64_t start = std::max<int64_t>(0, int64_t(knownHit) - (C / 2 + 1) * perChar);
-    start -= start % alignment;
-    auto continuationAt = [&file](int64_t at) {
-        char b = 0;
-        return file.seek(at) && file.getChar(&b) && (uint8_t(b) & 0xC0) == 0x80;
-    };
-    if (!utf16)
-        while (start > 0 && continuationAt(start))
-            start -= alignment;
-    int64_t end = std::min<int64_t>(fileSize, int64_t(knownHit) + (C - C / 2 + line.hit_characters + 1) * perChar);
-    if (!utf16)
-        while (end < fileSize && end > int64_t(knownHit) && continuationAt(end))
-            --end;
-    if (utf16)
-        end -= (end - start) % 2;
+    const TByteWindow window = WindowRoundByte(file, fileSize, int64_t(knownHit), (C / 2 + 1) * perChar,
+                                               (C - C / 2 + line.hit_characters + 1) * perChar, utf16);
+    const int64_t start = window.start;
+    const int64_t end = window.end;
     file.close();
 
     fReadTheWholeFile = false;
@@ -813,7 +983,6 @@ bool TConcordBufferProcessor::RereadLine(TConcordEntryRec &line, uint32_t knownH
     SpareBufferSize = int32_t(end - start) + 2;
     fKnownConcordEntryPtr = &line;
     fKnownHitByte = knownHit;
-    fKnownWindowEnd = uint32_t(end);
     fKnownLineRebuilt = false;
     const bool ok = SetupTheBuffer() && ReadAndProcess(-1);
     fKnownConcordEntryPtr = nullptr;

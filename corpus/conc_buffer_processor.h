@@ -157,6 +157,13 @@ private:
     TConcordanceList &Lines() const { return *fDocument->fConcordanceList; }
     void BindUserFilter();
     bool BuildLine(TSearchFound_Rec &hit, TConcordEntryRec &d, TConcordLineCut &line, TSpanPositions &positions);
+    // A line cut from the buffer that would reach past the chunk into the
+    // text before or after it.
+    bool LineReachesAChunkEdge(const TLineCutRequest &cut) const;
+    // The line cut again from a stretch of the text read round the hit's
+    // byte, as it is cut from a text held whole; the line stays as it was
+    // when the stretch cannot be read.
+    void CutLineFromTheText(const TLineCutRequest &cut, int64_t hitByte, TConcordLineCut &line);
     bool ContextChecksPass(const TSearchFound_Rec &hit, const TConcordLineCut &line, const TSpanPositions &positions,
                            TConcordEntryRec &d);
     TWindow WindowOf(const TConcordLineCut &line, const TSpanPositions &positions, int left, int right) const;
@@ -210,7 +217,6 @@ private:
     std::optional<std::mt19937> fRandom;  // while sampling
     TConcordEntryRec *fKnownConcordEntryPtr = nullptr;
     uint32_t fKnownHitByte = 0;
-    uint32_t fKnownWindowEnd = 0;
     bool fKnownLineRebuilt = false;
     QString fCurrent_tag_Context;
     TChosenFileDetailsFullRec fThis_text_file;
