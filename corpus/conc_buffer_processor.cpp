@@ -595,6 +595,21 @@ void TConcordBufferProcessor::CutLineFromTheText(const TLineCutRequest &cut, int
         line = std::move(fromText);
 }
 
+int32_t TConcordBufferProcessor::StartOfWordHolding(int32_t at)
+{
+    const uint16_t *kinds = WChar_Kinds_Start();
+    if (at <= 0 || at >= Count() || !ContinuesAWord(kinds[at]))
+        return at;
+    int32_t start = at;
+    while (start > 0 && ContinuesAWord(kinds[start - 1]))
+        --start;
+    // Only a run that a word really starts (a letter, a digit or a tag)
+    // makes the hit part of a word before it.
+    while (start < at && !StartsAWord(kinds[start]))
+        ++start;
+    return start;
+}
+
 bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchFound_Rec &hit)
 {
     TConcordanceList &lines = Lines();
@@ -611,14 +626,19 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
         TConcordEntryRec d;
         d.extras = hit.count_stats;
         d.ExtraConcordEntryDatNum = TConcordEntryRec::AllExtras;
-        d.byte_position = uint32_t(std::clamp<int64_t>(BytePositions().ByteOf(hit.hit_pos_in_characters), 0, UINT32_MAX));
+        // A hit inside a word (the fixed end of "*ness" in "darkness") is
+        // placed where its word starts, which the count of words before it
+        // already holds.
+        const int32_t wordStart = StartOfWordHolding(hit.hit_pos_in_characters);
+        const bool insideWord = wordStart < hit.hit_pos_in_characters;
+        d.byte_position = uint32_t(std::clamp<int64_t>(BytePositions().ByteOf(wordStart), 0, UINT32_MAX));
         d.percent_of_file = uint8_t(std::clamp(hit.percent_of_file, 0, 100));
         d.has_percent = true;
         d.other_context_words = std::make_shared<TSortInfoRecList>();
         d.other_left_collocs = std::make_shared<TSortInfoRecList>();
         d.other_right_collocs = std::make_shared<TSortInfoRecList>();
         d.tag_positions_in_line = std::make_shared<TTagPositionsList>();
-        d.word_num = fWordsBeforeBuffer + hit.count_stats.words + 1;
+        d.word_num = fWordsBeforeBuffer + hit.count_stats.words + (insideWord ? 0 : 1);
         d.filename_num = fCurrent_filenum;
         d.hit_characters = hit.hit_characters;
         TConcordLineCut line;

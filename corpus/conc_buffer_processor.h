@@ -160,6 +160,9 @@ private:
     // A line cut from the buffer that would reach past the chunk into the
     // text before or after it.
     bool LineReachesAChunkEdge(const TLineCutRequest &cut) const;
+    // The first character of the word that character `at` of the buffer
+    // lies inside; `at` itself when it starts a word or lies in none.
+    int32_t StartOfWordHolding(int32_t at);
     // The line cut again from a stretch of the text read round the hit's
     // byte, as it is cut from a text held whole; the line stays as it was
     // when the stretch cannot be read.

@@ -791,3 +791,34 @@ TEST_F(ConcProcessor, LinesAtAChunkEdgeHoldTheTextOnBothSides)
         }
     }
 }
+
+// A search word that begins with "*" matches the end of a word: the line's
+// byte and word number are those of the word itself, where the user's
+// grep -ob and a count of words put it, in every encoding.
+TEST_F(ConcProcessor, AWordMatchedByItsEndIsPlacedWhereTheWordStarts)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *word;  // the whole word in the file's bytes
+    } cases[] = {
+        {"ASCII", "In the beginning darkness fell. Then the darkness went.", "darkness"},
+        {"UTF-8", "In the beginning d\xC3\xA9j\xC3\xA0ness fell. Then the d\xC3\xA9j\xC3\xA0ness went.",
+         "d\xC3\xA9j\xC3\xA0ness"},
+        {"8-bit", "In the beginning d\xE9j\xE0ness fell. Then the d\xE9j\xE0ness went.", "d\xE9j\xE0ness"},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.write(QStringLiteral("%1.txt").arg(QLatin1String(c.name)), c.bytes);
+        TRun run(Settings());
+        run.words->AddASearchWord(QStringLiteral("*ness"));
+        ASSERT_TRUE(run.Over(path)) << c.name;
+        ASSERT_EQ(run.Count(), 2) << c.name;
+        const int words[] = {4, 8};
+        qsizetype at = -1;
+        for (int i = 0; i < 2; ++i) {
+            at = c.bytes.indexOf(c.word, at + 1);
+            EXPECT_EQ(run.Line(i).byte_position, uint32_t(at)) << c.name << " " << i;
+            EXPECT_EQ(run.Line(i).word_num, words[i]) << c.name << " " << i;
+        }
+    }
+}
