@@ -20,6 +20,13 @@ tab-separated line per fact the engine must agree with:
     colltot GROUP  WORD  TOTAL  LEFT  RIGHT  TEXTS   (position 50 the node)
     score   GROUP  WORD  DICE  MI  MI3  Z  LL  T   its six scores against the
                                                 word list of the group's texts
+    kwrun   N  STUDY  REFERENCE  LCID  STUDY_WORDS  REFERENCE_WORDS
+                                                a key-word run: the study and
+                                                reference texts, their
+                                                language and running words;
+                                                kw-study-N.txt and
+                                                kw-reference-N.txt hold their
+                                                counts as word-list exports
 
 Words are runs of letters (no digits, no marks), counted in upper case;
 texts hold single spaces and line breaks only, so a concordance line is the
@@ -229,6 +236,26 @@ def main():
             lines.append("running\t%s\t%d" % (key, running))
             for w in sorted(freq):
                 lines.append("words\t%s\t%s\t%d\t%d" % (key, w, freq[w], ntexts[w]))
+
+    # Key words: an 8-bit text against Unicode ones as reference, each side's
+    # frequencies written as a word list's text export (UTF-16LE with a mark,
+    # "word TAB frequency" lines) for the key-ness recount.
+    for study, ref in ((["latin.txt"], unicode_small), (unicode_small, ["russian.txt"])):
+        totals = []
+        for side, names in (("study", study), ("reference", ref)):
+            freq = {}
+            for name in names:
+                for w in words_of(texts[name][0]):
+                    freq[w.upper()] = freq.get(w.upper(), 0) + 1
+            totals.append(sum(freq.values()))
+            export = "".join("%s\t%d\r\n" % (w, f) for w, f in sorted(freq.items()))
+            key = "+".join(names)
+            with open(os.path.join(outdir, "kw-%s-%d.txt" % (side, len(lines))), "wb") as f:
+                f.write(b"\xff\xfe" + export.encode("utf-16-le", "surrogatepass"))
+            totals.append(key)
+        lines.append("kwrun\t%d\t%s\t%s\t%d\t%d\t%d" % (len(lines), totals[1], totals[3],
+                                                       languages.get(study[0], 1033) if len(study) == 1 else
+                                                       languages.get(ref[0], 1033), totals[0], totals[2]))
 
     # The concordance of "love" over each group of texts of one language,
     # and its collocates.

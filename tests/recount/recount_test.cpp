@@ -9,6 +9,7 @@
 #include "corpus/concordance_collocates.h"
 #include "corpus/make_concordance.h"
 #include "corpus/make_wordlist.h"
+#include "tests/corpus/kw_computation_fixture.h"
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
@@ -45,6 +46,7 @@ struct TRecount {
     QMap<QString, QStringList> hits;            // group -> "text byte word line"
     QMap<QString, QStringList> collocates;      // group -> "word position count" and totals
     QMap<QString, QMap<QString, QStringList>> scores;  // group -> word -> six scores
+    QList<QStringList> keyWordRuns;  // number, study, reference, LCID, running words of each
 };
 
 TRecount ReadRecount(const QString &file)
@@ -67,6 +69,8 @@ TRecount ReadRecount(const QString &file)
             r.groupTexts.insert(p[1], p[3].split(QLatin1Char('+')));
         } else if (kind == QLatin1String("hit") && p.size() == 6)
             r.hits[p[1]] << p.mid(2).join(QLatin1Char('\t'));
+        else if (kind == QLatin1String("kwrun") && p.size() == 7)
+            r.keyWordRuns << p.mid(1);
         else if (kind == QLatin1String("score") && p.size() == 9)
             r.scores[p[1]].insert(p[2], p.mid(3));
         else if ((kind == QLatin1String("colloc") && p.size() == 5) || (kind == QLatin1String("colltot") && p.size() == 7))
@@ -346,5 +350,77 @@ TEST_F(Recount, CollocatesCountedByPositionAndScored)
             ++compared;
         }
         EXPECT_EQ(compared, wanted.size());
+    }
+}
+
+// Key words of an 8-bit list against a Unicode reference and of a Unicode
+// list against an 8-bit one, by log-likelihood and by chi-square: each key
+// word, its frequencies and its key-ness as the key-ness recount has them
+// from the recount's own counts.
+TEST_F(Recount, KeyWordsOfEightBitAndUnicodeListsByBothStatistics)
+{
+    ASSERT_FALSE(recount->keyWordRuns.isEmpty());
+    const QString check = QFileInfo(testsupport::dataFile(QStringLiteral("x")))
+                              .dir()
+                              .filePath(QStringLiteral("../keyness_check.py"));
+    ScratchDir lists;
+    for (const QStringList &run : recount->keyWordRuns) {
+        SCOPED_TRACE(run.join(QLatin1Char(' ')).toStdString());
+        const uint32_t lcid = run[3].toUInt();
+        auto listOf = [&](const QString &texts, const QString &name) {
+            textsett_rec32 language;
+            SetLanguage(language, lcid);
+            SetCurrentTool(0);
+            TMVFileDetails chosen(false, nullptr, 0);
+            for (const QString &t : texts.split(QLatin1Char('+')))
+                EXPECT_TRUE(chosen.ToolAddAFile(Text(t)));
+            auto doc = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, 0, false, false, nullptr,
+                                                               nullptr);
+            doc->TextSettings.lang_details = language.lang_details;
+            int32_t converted = -1;
+            EXPECT_TRUE(doc->MakeWordlist(chosen, bmOneList, 0, converted));
+            return kwcomp::SaveAsWordList(*doc, lists.file(name));
+        };
+        const QString study = listOf(run[1], QStringLiteral("study%1.lst").arg(run[0]));
+        const QString reference = listOf(run[2], QStringLiteral("reference%1.lst").arg(run[0]));
+        for (const uint8_t procedure : {uint8_t(kp_chi_square), uint8_t(kp_log_likelihood)}) {
+            SCOPED_TRACE(procedure == kp_chi_square ? "chi-square" : "log-likelihood");
+            kwcomp::StoreKWSettings([&](MV_keywords_settings_type32 &s) {
+                s.keyness_procedure = procedure;
+                s.max_wanted = 10000;
+                s.exclude_negative_kws = 0;
+                s.max_p_value = 0.1f;
+                s.kw_min_freq = 2;
+            });
+            SetCurrentTool(KeywordsTool);
+            T_WholeKeywordsHolder doc;
+            ASSERT_TRUE(doc.ComputeKWs({study}, reference, QString(), 0, 0, 1, false));
+            const MV_keywords_settings_type32 s = doc.KWSettings();
+            EXPECT_EQ(s.study_running_words, run[4].toInt());
+            EXPECT_EQ(s.reference_running_words, run[5].toInt());
+            QProcess script;
+            const QString exports = corpus->path();
+            script.start(QStringLiteral("python3"),
+                         {check, QStringLiteral("%1/kw-study-%2.txt").arg(exports, run[0]),
+                          QStringLiteral("%1/kw-reference-%2.txt").arg(exports, run[0]), run[4], run[5],
+                          QString::number(procedure), QStringLiteral("2"), QString::number(0.1f, 'g', 9),
+                          QStringLiteral("10000"), QStringLiteral("0"), QStringLiteral("1")});
+            ASSERT_TRUE(script.waitForFinished(60000));
+            ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+            QStringList expected;
+            for (const QString &line :
+                 QString::fromUtf8(script.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QStringList f = line.split(QLatin1Char('\t'));
+                ASSERT_EQ(f.size(), 5) << line.toStdString();
+                expected << QStringLiteral("%1 %2 %3 %4").arg(f[0], f[1], f[2]).arg(f[3].toDouble(), 0, 'g', 5);
+            }
+            QStringList got;
+            for (const kwcomp::KW &k : kwcomp::KeyWords(doc))
+                got << QStringLiteral("%1 %2 %3 %4").arg(k.w).arg(k.f).arg(k.rc).arg(double(k.k), 0, 'g', 5);
+            got = Sorted(got);
+            expected = Sorted(expected);
+            EXPECT_GT(expected.size(), 3);
+            EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+        }
     }
 }
