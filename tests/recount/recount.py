@@ -18,6 +18,9 @@ tab-separated line per fact the engine must agree with:
                                                 its text, the line's text
     colloc  GROUP  WORD  POSITION  COUNT        collocates, 5 words each side
     colltot GROUP  WORD  TOTAL  LEFT  RIGHT  TEXTS   (position 50 the node)
+    cluster GROUP  CLUSTER  FREQUENCY           clusters of 2 and 3 words in
+                                                the 5 words each side, kept
+                                                from 3 times
     score   GROUP  WORD  DICE  MI  MI3  Z  LL  T   its six scores against the
                                                 word list of the group's texts
     kwrun   N  STUDY  REFERENCE  LCID  STUDY_WORDS  REFERENCE_WORDS
@@ -42,6 +45,8 @@ LINE = 200          # characters of a concordance line
 HALF = LINE // 2
 SPAN = 5            # collocate horizons, each side
 CHUNK = 2097152     # the reader's chunk
+CLUSTER_WORDS = (2, 3)
+CLUSTER_MIN = 3     # the fewest times a cluster is kept
 
 # Words by the code page that can write them (besides ASCII).
 ASCII = ["and", "the", "of", "light", "dark", "water", "land", "day", "night", "word"]
@@ -272,6 +277,7 @@ def main():
         left = {}
         right = {}
         coll_texts = {}
+        clusters = {}
         for name in names:
             text, data, mark, codec = texts[name]
             starts = word_starts(text)
@@ -288,6 +294,14 @@ def main():
                 done_chars = start
                 line = line_round(flat, start)
                 lines.append("hit\t%s\t%s\t%d\t%d\t%s" % (gid, name, done_bytes, j + 1, line.rstrip(" ")))
+                # Clusters: every run of CLUSTER_WORDS words inside the
+                # window of SPAN words each side of the hit.
+                window = [k for k in range(j - SPAN, j + SPAN + 1) if 0 <= k < len(ws)]
+                for p in window:
+                    for n in CLUSTER_WORDS:
+                        if p + n - 1 <= window[-1]:
+                            key = " ".join(x.upper() for x in ws[p:p + n])
+                            clusters[key] = clusters.get(key, 0) + 1
                 for d in range(-SPAN, SPAN + 1):
                     k = j + d
                     if k < 0 or k >= len(ws):
@@ -315,6 +329,9 @@ def main():
         for c in sorted(total):
             scores = pair_scores(gfreq["LOVE"], gfreq[c], total[c], grunning, 2 * SPAN)
             lines.append("score\t%s\t%s\t%s" % (gid, c, "\t".join("%.9g" % v for v in scores)))
+        for (c, n) in sorted(clusters.items()):
+            if n >= CLUSTER_MIN:
+                lines.append("cluster\t%s\t%s\t%d" % (gid, c, n))
         for (c, p) in sorted(count):
             lines.append("colloc\t%s\t%s\t%d\t%d" % (gid, c, p, count[(c, p)]))
         for c in sorted(total):

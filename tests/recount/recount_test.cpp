@@ -7,6 +7,7 @@
 #include "core/chosenfilesbaseU_new.h"
 #include "corpus/collocate_list.h"
 #include "corpus/concordance_collocates.h"
+#include "corpus/conc_cluster_list.h"
 #include "corpus/make_concordance.h"
 #include "corpus/make_wordlist.h"
 #include "tests/corpus/kw_computation_fixture.h"
@@ -46,6 +47,7 @@ struct TRecount {
     QMap<QString, QStringList> hits;            // group -> "text byte word line"
     QMap<QString, QStringList> collocates;      // group -> "word position count" and totals
     QMap<QString, QMap<QString, QStringList>> scores;  // group -> word -> six scores
+    QMap<QString, QStringList> clusters;  // group -> "cluster frequency"
     QList<QStringList> keyWordRuns;  // number, study, reference, LCID, running words of each
 };
 
@@ -69,6 +71,8 @@ TRecount ReadRecount(const QString &file)
             r.groupTexts.insert(p[1], p[3].split(QLatin1Char('+')));
         } else if (kind == QLatin1String("hit") && p.size() == 6)
             r.hits[p[1]] << p.mid(2).join(QLatin1Char('\t'));
+        else if (kind == QLatin1String("cluster") && p.size() == 4)
+            r.clusters[p[1]] << p.mid(2).join(QLatin1Char(' '));
         else if (kind == QLatin1String("kwrun") && p.size() == 7)
             r.keyWordRuns << p.mid(1);
         else if (kind == QLatin1String("score") && p.size() == 9)
@@ -422,5 +426,34 @@ TEST_F(Recount, KeyWordsOfEightBitAndUnicodeListsByBothStatistics)
             EXPECT_GT(expected.size(), 3);
             EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
         }
+    }
+}
+
+// The clusters of two and three words in the window of five words each
+// side of every hit, kept from three times, with their frequencies.
+TEST_F(Recount, ClustersRoundTheHits)
+{
+    for (auto group = recount->groupTexts.cbegin(); group != recount->groupTexts.cend(); ++group) {
+        SCOPED_TRACE(group.key().toStdString());
+        TConcSettingsRec32 s;
+        GetConcSaveRec(s);
+        s.cluster_words = {2, 3};
+        SetConcSaveRec(s);
+        auto doc = Concordance(group.key());
+        ASSERT_GT(doc->ConcordanceList().Count(), 0);
+        doc->fSettings.keep_case = 0;
+        doc->fSettings.cluster_window = {5, 5};
+        doc->fSettings.min_cluster_freq = 3;
+        doc->ComputeClusters(false);
+        QStringList got;
+        TConcordanceClusterList &list = doc->ClusterList();
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const TClusterEntryRec d = list.ClusterData(i);
+            got << QStringLiteral("%1 %2").arg(d.line).arg(d.frequency);
+        }
+        got = Sorted(got);
+        const QStringList expected = Sorted(recount->clusters.value(group.key()));
+        EXPECT_GT(expected.size(), 0);
+        EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
     }
 }
