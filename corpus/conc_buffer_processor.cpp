@@ -581,17 +581,20 @@ void TConcordBufferProcessor::CutLineFromTheText(const TLineCutRequest &cut, int
     // Room for every character of the line on either side of the hit at
     // the most bytes one can take, and for characters the preparation
     // drops.
+    // The stretch is read as the text is (a zipped text from its archive);
+    // it reaches so far past the line on either side that a character its
+    // ends cut lies outside the line.
     const int64_t reach = (int64_t(cut.line_characters) + int64_t(cut.exact_hit_len) + 64) * 4;
-    QFile file(fFullFilename);
-    if (!file.open(QIODevice::ReadOnly))
+    int64_t start = std::max<int64_t>(0, hitByte - reach);
+    start -= start % 256;
+    int64_t end = std::min<int64_t>(FileHandledInfo.size, hitByte + reach);
+    if (TextEncoding.isUtf16())
+        end -= (end - start) % 2;
+    if (end <= hitByte)
         return;
-    const TByteWindow window =
-        WindowRoundByte(file, std::min<int64_t>(file.size(), FileHandledInfo.size), hitByte, reach, reach,
-                        TextEncoding.isUtf16());
-    file.close();
     TTextWindowReader reader(*this, cut, hitByte);
     TConcordLineCut fromText;
-    if (reader.Cut(window.start, window.end, fromText))
+    if (reader.Cut(start, end, fromText))
         line = std::move(fromText);
 }
 
