@@ -23,6 +23,10 @@ tab-separated line per fact the engine must agree with:
                                                 from 3 times
     score   GROUP  WORD  DICE  MI  MI3  Z  LL  T   its six scores against the
                                                 word list of the group's texts
+    pairtexts TEXTS  N                          an index of these texts, N
+                                                running words
+    pair    W1  W2  F1  F2  JOINT  LL           each pair of it: W2 within
+                                                PAIR_SPAN words right of W1
     kwrun   N  STUDY  REFERENCE  LCID  STUDY_WORDS  REFERENCE_WORDS
                                                 a key-word run: the study and
                                                 reference texts, their
@@ -46,6 +50,7 @@ HALF = LINE // 2
 SPAN = 5            # collocate horizons, each side
 CHUNK = 2097152     # the reader's chunk
 CLUSTER_WORDS = (2, 3)
+PAIR_SPAN = 2       # words to the right of each word of an index
 CLUSTER_MIN = 3     # the fewest times a cluster is kept
 
 # Words by the code page that can write them (besides ASCII).
@@ -261,6 +266,24 @@ def main():
         lines.append("kwrun\t%d\t%s\t%s\t%d\t%d\t%d" % (len(lines), totals[1], totals[3],
                                                        languages.get(study[0], 1033) if len(study) == 1 else
                                                        languages.get(ref[0], 1033), totals[0], totals[2]))
+
+    # Index pairs: every word and each of the PAIR_SPAN words to its right
+    # within one text, over the small Unicode texts.
+    joint = {}
+    pfreq = {}
+    ptotal = 0
+    for name in unicode_small:
+        ws = [w.upper() for w in words_of(texts[name][0])]
+        ptotal += len(ws)
+        for i, base in enumerate(ws):
+            pfreq[base] = pfreq.get(base, 0) + 1
+            for d in range(1, PAIR_SPAN + 1):
+                if i + d < len(ws):
+                    joint[(base, ws[i + d])] = joint.get((base, ws[i + d]), 0) + 1
+    lines.append("pairtexts\t%s\t%d" % ("+".join(unicode_small), ptotal))
+    for (a, b), j in sorted(joint.items()):
+        scores = pair_scores(pfreq[a], pfreq[b], j, ptotal, PAIR_SPAN)
+        lines.append("pair\t%s\t%s\t%d\t%d\t%d\t%.9g" % (a, b, pfreq[a], pfreq[b], j, scores[4]))
 
     # The concordance of "love" over each group of texts of one language,
     # and its collocates.

@@ -10,6 +10,8 @@
 #include "corpus/conc_cluster_list.h"
 #include "corpus/make_concordance.h"
 #include "corpus/make_wordlist.h"
+#include "corpus/index_handler.h"
+#include "corpus/mutual_info_list.h"
 #include "tests/corpus/kw_computation_fixture.h"
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"
@@ -48,6 +50,8 @@ struct TRecount {
     QMap<QString, QStringList> collocates;      // group -> "word position count" and totals
     QMap<QString, QMap<QString, QStringList>> scores;  // group -> word -> six scores
     QMap<QString, QStringList> clusters;  // group -> "cluster frequency"
+    QStringList pairTexts;                // texts joined by "+", running words
+    QList<QStringList> pairs;             // w1 w2 f1 f2 joint log-likelihood
     QList<QStringList> keyWordRuns;  // number, study, reference, LCID, running words of each
 };
 
@@ -73,6 +77,10 @@ TRecount ReadRecount(const QString &file)
             r.hits[p[1]] << p.mid(2).join(QLatin1Char('\t'));
         else if (kind == QLatin1String("cluster") && p.size() == 4)
             r.clusters[p[1]] << p.mid(2).join(QLatin1Char(' '));
+        else if (kind == QLatin1String("pairtexts") && p.size() == 3)
+            r.pairTexts = p.mid(1);
+        else if (kind == QLatin1String("pair") && p.size() == 7)
+            r.pairs << p.mid(1);
         else if (kind == QLatin1String("kwrun") && p.size() == 7)
             r.keyWordRuns << p.mid(1);
         else if (kind == QLatin1String("score") && p.size() == 9)
@@ -456,4 +464,68 @@ TEST_F(Recount, ClustersRoundTheHits)
         EXPECT_GT(expected.size(), 0);
         EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
     }
+}
+
+// The pairs of an index of Unicode texts in several encodings: each word
+// with every word of the two to its right, their frequencies, their joint
+// count and its log-likelihood, as the recount pairs the words of each text.
+TEST_F(Recount, IndexPairs)
+{
+    ASSERT_EQ(recount->pairTexts.size(), 2);
+    textsett_rec32 language;
+    SetLanguage(language, 1033);
+    SetCurrentTool(0);
+    ScratchDir indexFolder;
+    const QString name = indexFolder.file(QStringLiteral("recount"));
+    {
+        T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, ListTypeOf(TListKind::Index), false, false, nullptr,
+                                  nullptr);
+        doc.TextSettings.lang_details = language.lang_details;
+        ASSERT_TRUE(doc.StartAnIndexHandler(name, imMakeNew));
+        ASSERT_TRUE(doc.IndexHandler()->LoadedTheFiles());
+        TMVFileDetails chosen(false, nullptr, 0);
+        for (const QString &t : recount->pairTexts[0].split(QLatin1Char('+')))
+            ASSERT_TRUE(chosen.ToolAddAFile(Text(t)));
+        int32_t converted = -1;
+        ASSERT_TRUE(doc.MakeWordlist(chosen, bmOneList, ListTypeOf(TListKind::Index), converted));
+        ASSERT_TRUE(doc.IndexHandler()->ProcessAfterWordHandling(int32_t(chosen.FileCount()), doc.WordlistSettings,
+                                                                 {}));
+    }
+    TIndexHandler h(nullptr, nullptr, name, imReadOnly, wordlist_settings_rec{});
+    ASSERT_TRUE(h.LoadedTheFiles());
+    TMutual_info_settings32 s;
+    s.span = 2;
+    s.left_and_right = 0;
+    s.min_frequency = 1;
+    s.max_working_percent = 100;
+    s.min_scores.fill(-1e30f);
+    h.IndexSettings.mutual_info = s;
+    h.IndexSettings.process_all = 1;
+    ASSERT_TRUE(h.ComputeMIAssociation([&h](TIndexHandler *sender, uint32_t base, int32_t freq, const TPairRec &pair) {
+        h.MIClusterAddToMIList(sender, base, freq, pair);
+    }));
+    EXPECT_EQ(h.TotalTokensInIndex, recount->pairTexts[1].toInt());
+    QStringList got;
+    QMap<QString, float> ll;
+    TMutualInfoList &list = h.MutualInfoList();
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const TMutualInfo_rec &d = list.MIData(i);
+        const QString key = QStringLiteral("%1 %2").arg(d.p1, d.p2);
+        got << QStringLiteral("%1 %2 %3 %4").arg(key).arg(d.f1).arg(d.f2).arg(d.joint);
+        ll.insert(key, d.scores[size_t(mis_log_likelihood)]);
+    }
+    QStringList expected;
+    for (const QStringList &p : recount->pairs) {
+        expected << QStringLiteral("%1 %2 %3 %4 %5").arg(p[0], p[1], p[2], p[3], p[4]);
+        const QString key = p[0] + QLatin1Char(' ') + p[1];
+        if (ll.contains(key)) {
+            const double e = p[5].toDouble();
+            EXPECT_NEAR(ll.value(key), e, 1e-4 * std::max(1.0, std::fabs(e))) << key.toStdString();
+        }
+    }
+    got = Sorted(got);
+    expected = Sorted(expected);
+    EXPECT_GT(expected.size(), 100);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
 }
