@@ -14,6 +14,10 @@
 // that no letter, digit, hyphen or apostrophe touches; the concordancer's
 // count must be that one, or the bench fails.
 //
+// BM_BytePositionsAgreeOnNonAsciiTexts checks the byte of every hit in
+// texts of non-ASCII letters (UTF-8, one of them with a single two-byte
+// character, and windows-1252) against grep -ob on the same files.
+//
 // TEXTWORK_BENCH_WORD sets the word ("warranty"; a plain ASCII word, as the
 // agreement check's pattern holds it unescaped), TEXTWORK_BENCH_FILES the
 // most files copied (all by default). The settings store is a private one in
@@ -35,6 +39,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
+#include <QStringEncoder>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -159,6 +165,72 @@ void BM_MakeConcordance(benchmark::State &state)
         state.SkipWithError("the concordance's hits differ from ripgrep's count of the untouched word");
 }
 
+// The byte of every hit in texts of non-ASCII letters against grep -ob on
+// the same files: a UTF-8 text with exactly one two-byte character, one of
+// many scripts and a windows-1252 one. The counter gives the hits whose
+// byte differs from grep's (goal 0).
+void BM_BytePositionsAgreeOnNonAsciiTexts(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QString lines;
+    for (int i = 0; i < 3000; ++i)
+        lines += QStringLiteral("the software of line %1 and more words\n").arg(i);
+    struct TText {
+        const char *name;
+        QByteArray bytes;
+    } texts[] = {
+        {"one-two-byte.txt", QStringLiteral("caf\u00e9 au lait\n").toUtf8() + lines.toUtf8()},
+        {"scripts.txt",
+         (QStringLiteral("\u00e9l\u00e8ve \u043f\u0451\u0442\u0440 \u4e2d\u6587 \U00020000\n") + lines).repeated(3).toUtf8()},
+        {"latin1.txt", QStringEncoder("windows-1252").encode(QStringLiteral("\u0152uvre na\u00efve\n") + lines)},
+    };
+    TConcSettingsRec32 settings;
+    GetConcSaveRec(settings);
+    settings.entries_wanted_per_sw = 100000000;
+    settings.avoid_hits_within = -1;
+    SetConcSaveRec(settings);
+    const QString folder = dir.filePath(QStringLiteral("texts"));
+    QDir().mkpath(folder);
+    for (const TText &t : texts) {
+        QFile out(folder + QLatin1Char('/') + QLatin1String(t.name));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(t.bytes);
+    }
+    for (auto _ : state) {
+        T_WholeConcordHolder doc;
+        TMVFileDetails chosen(false, nullptr, int(current_tool_var));
+        chosen.AddedFolderContents(folder, QStringLiteral("*.*"), false, false);
+        const textsett_rec32 &ts = doc.TextSettings;
+        TSearchWordItems words(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
+        words.AddASearchWord(QStringLiteral("software"));
+        int32_t converted = 0;
+        if (!MakeConcordance(doc, nullptr, nullptr, chosen, words, nullptr, nullptr, nullptr, 0, converted, 10, 0,
+                             false)) {
+            state.SkipWithError("the concordance was not made");
+            return;
+        }
+        QSet<QString> made;
+        for (int32_t i = 0; i < doc.ConcordanceList().Count(); ++i) {
+            const TConcordEntryRec &hit = doc.ConcordanceList().Line(i)->fData;
+            made.insert(doc.Filenames().FullFilename(hit.filename_num - 1).section(u'/', -1) + QLatin1Char(':') +
+                        QString::number(hit.byte_position));
+        }
+        QSet<QString> grepped;
+        for (const TText &t : texts) {
+            QProcess grep;
+            grep.start(QStringLiteral("grep"), {QStringLiteral("-aob"), QStringLiteral("software"),
+                                                folder + QLatin1Char('/') + QLatin1String(t.name)});
+            grep.waitForFinished(-1);
+            for (const QByteArray &line : grep.readAllStandardOutput().split('\n'))
+                if (line.contains(':'))
+                    grepped.insert(QLatin1String(t.name) + QLatin1Char(':') + QString::fromLatin1(line.left(line.indexOf(':'))));
+        }
+        state.counters["hits"] = made.size();
+        state.counters["grep_hits"] = grepped.size();
+        state.counters["positions_differing"] = (made - grepped).size() + (grepped - made).size();
+    }
+}
+
 void BM_ripgrep(benchmark::State &state)
 {
     TCorpus &corpus = Corpus();
@@ -180,6 +252,7 @@ void BM_ripgrep(benchmark::State &state)
 }
 
 BENCHMARK(BM_MakeConcordance)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BytePositionsAgreeOnNonAsciiTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ripgrep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -13,6 +13,10 @@
 // words) and compares it with the shell's counts: the counters give the
 // types of each and the number of words whose counts differ.
 //
+// BM_CountsAgreeOnNonAsciiTexts does the same for a UTF-8 text of several
+// scripts and a windows-1252 one, in both orders, against a recount in
+// Python's standard library.
+//
 // BM_PeakMemory, run when TEXTWORK_BENCH_MEMORY_MB is set (500 for the
 // figure that counts), copies the texts to a corpus of that size and makes
 // one list of it: it prints the peak resident memory the making took, the
@@ -32,6 +36,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <QElapsedTimer>
@@ -237,6 +242,89 @@ void BM_CountsAgree(benchmark::State &state)
     }
 }
 
+// Words of French, Czech, Russian and Chinese in UTF-8 and, for those its
+// page holds, in windows-1252: texts no byte-wise pipeline can count, so a
+// standard-library recount is the peer.
+const char *const NonAsciiRecount = R"PY(
+import collections, re, sys
+counts = collections.Counter()
+for name, codec in zip(sys.argv[1::2], sys.argv[2::2]):
+    with open(name, encoding=codec) as f:
+        counts.update(re.findall(r"[^\W_]+", f.read()))
+for w, n in counts.items():
+    print("%d %s" % (n, w))
+)PY";
+
+QString WriteNonAsciiText(const QTemporaryDir &dir, const QString &name, const QStringList &vocabulary,
+                          const char *codec, int words)
+{
+    QString text;
+    for (int i = 0; i < words; ++i) {
+        text += vocabulary[(i * 7919 + i / 13) % vocabulary.size()];
+        text += i % 12 == 11 ? QStringLiteral("\n") : QStringLiteral(" ");
+    }
+    const QString path = dir.filePath(name);
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(QStringEncoder(codec).encode(text));
+    return path;
+}
+
+// The list of a UTF-8 text and a windows-1252 one (in that order and the
+// other) against the recount: the counters give the types of each and the
+// number of words whose counts differ (goal 0).
+void BM_CountsAgreeOnNonAsciiTexts(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QStringList latin = {QStringLiteral("caf\u00e9"), QStringLiteral("\u00e9l\u00e8ve"),
+                               QStringLiteral("na\u00efve"), QStringLiteral("fa\u00e7ade"), QStringLiteral("and"),
+                               QStringLiteral("the"), QStringLiteral("\u00c9T\u00c9"), QStringLiteral("\u00fcber"),
+                               // Letters whose place in the page is not their place in UTF-16.
+                               QStringLiteral("\u0152uvre"), QStringLiteral("\u0160ar"), QStringLiteral("\u017eal"),
+                               QStringLiteral("\u0178ves")};
+    QStringList wide = latin;
+    wide << QStringLiteral("\u0161trba") << QStringLiteral("\u017eena") << QStringLiteral("\u043f\u0451\u0442\u0440")
+         << QStringLiteral("\u0451\u0436") << QStringLiteral("\u4e2d\u6587") << QStringLiteral("\U00020000\u5b57");
+    const QString utf8 = WriteNonAsciiText(dir, QStringLiteral("utf8.txt"), wide, "UTF-8", 200000);
+    const QString eightBit = WriteNonAsciiText(dir, QStringLiteral("latin1.txt"), latin, "windows-1252", 100000);
+    for (auto _ : state) {
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(NonAsciiRecount), utf8,
+                                                 QStringLiteral("utf-8"), eightBit, QStringLiteral("cp1252")});
+        if (!python.waitForFinished(-1) || python.exitCode() != 0) {
+            state.SkipWithError("python3 is not there to recount");
+            return;
+        }
+        QMap<QString, int32_t> recount;
+        for (const QByteArray &line : python.readAllStandardOutput().split('\n')) {
+            const qsizetype space = line.indexOf(' ');
+            if (space > 0)
+                recount.insert(QString::fromUtf8(line.mid(space + 1)), line.left(space).toInt());
+        }
+        int differing = 0;
+        int types = 0;
+        for (const QStringList &order : {QStringList{utf8, eightBit}, QStringList{eightBit, utf8}}) {
+            auto doc = MadeList(order);
+            if (!doc) {
+                state.SkipWithError("the list was not made");
+                return;
+            }
+            QMap<QString, int32_t> made;
+            for (int32_t i = 0; i < doc->Words().Count(); ++i)
+                made.insert(doc->Words().WordlistEntry(i)->data.w.ToWideString(1252),
+                            doc->Words().WordlistEntry(i)->data.f);
+            for (auto it = recount.constBegin(); it != recount.constEnd(); ++it)
+                differing += made.value(it.key()) != it.value() ? 1 : 0;
+            for (auto it = made.constBegin(); it != made.constEnd(); ++it)
+                differing += recount.contains(it.key()) ? 0 : 1;
+            types = int(made.size());
+        }
+        state.counters["types_made"] = types;
+        state.counters["types_recount"] = recount.size();
+        state.counters["words_differing"] = differing;
+    }
+}
+
 // A field of /proc/self/status in kB, or -1.
 qint64 StatusKilobytes(const char *field)
 {
@@ -306,6 +394,7 @@ void BM_PeakMemory(benchmark::State &state)
 BENCHMARK(BM_MakeWordlist)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MakeWordlist_tr_sort_uniq)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CountsAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CountsAgreeOnNonAsciiTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char **argv)

@@ -558,8 +558,12 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
         fReadingPreParsed = true;
         stream.fGetChunkFrom = BufferDetails.chunk_from;
         stream.Last_chunk_ended_at = BufferDetails.chunk_ended_at;
+        if (chunknum == 0)
+            TextEncoding = EncodingOfTextFile();
     } else if (ok) {
         ok = stream.PrepareChunk(chunknum, FileHandledInfo);
+        if (chunknum == 0)
+            TextEncoding = stream.Encoding();
         if (chunknum == 0) {
             LittleEndian = stream.LittleEndian;
             FileSignatureBytes = stream.FileSignatureBytes;
@@ -591,6 +595,25 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
     }
     fwchar_kinds.clear();
     return ok;
+}
+
+int64_t TBufferProcessor::FirstByteOfChunk() const
+{
+    const uint32_t from = ChunkFrom();
+    if (from > 0)
+        return from;
+    // The text of a file's first chunk begins after its signature.
+    if (FileHandledInfo.utf8_signature && FileHandledInfo.converted_to_unicode)
+        return 3;
+    return FileSignatureBytes;
+}
+
+TTextFileEncoding TBufferProcessor::EncodingOfTextFile() const
+{
+    QFile file(fFullFilename);
+    if (!file.open(QIODevice::ReadOnly))
+        return TTextFileEncoding::SystemEightBit();
+    return DecideTextFileEncoding(file, TextSettingsCodePage(), TTextFileUse::Reading);
 }
 
 bool TBufferProcessor::ReadAndProcess(int32_t fnum)

@@ -148,6 +148,13 @@ public:
     bool TextIsUnicode() const { return fUnicode; }
     int32_t Count() const { return BufferDetails.ValidBufferCharacters; }
     QString TextAsString() const;
+    // The byte of the text file at which the chunk's first character lies
+    // (after the text's mark in its first chunk), and the byte after its
+    // last.
+    int64_t FirstByteOfChunk() const;
+    int64_t ChunkEnd() const { return fReadingPreParsed ? BufferDetails.chunk_ended_at : fChunkEndedAt; }
+    // The byte at which the chunk was read from: 0 for the text's first.
+    uint32_t ChunkFrom() const { return fReadingPreParsed ? BufferDetails.chunk_from : fChunkFrom; }
     // The chunk's UTF-16 text in place, without a copy; empty for an 8-bit
     // chunk. Valid until the next chunk is read.
     QStringView TextView() const;
@@ -183,6 +190,10 @@ public:
     TBufferDocument *WH = nullptr;
     bool Removing_Punctuation = false;
     TFileHandledRec FileHandledInfo;
+    // The text's encoding as the shared decision has it (the text memory
+    // stream's, or the text file's own for a pre-parsed copy): which bytes
+    // of the file a character of the buffer stands for.
+    TTextFileEncoding TextEncoding;
     TBufferDetailsRec BufferDetails;
     TSectionStartsList SectionStarts;
     int32_t SpareBufferSize = 10000;
@@ -219,6 +230,8 @@ public:
 
 protected:
     bool ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyMemoryStream &stream);
+    // The decision taken on the text file itself.
+    TTextFileEncoding EncodingOfTextFile() const;
     bool MakeKinds();
     // The pre-parsed copy of the text.
     bool ReadPreParsedBuffer(int32_t chunknum);

@@ -678,7 +678,7 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
             units = decodeUtf8Into(source, text_);
             // A UTF-8 decoder makes a NUL only of a NUL byte: the bytes are
             // looked through, not the twice as long units.
-            unitsMayHoldNul = std::memchr(source.data(), 0, size_t(source.size())) != nullptr;
+            unitsMayHoldNul = source.contains('\0');
         } else
             units = widenEightBitInto(source, BufferProcessor->TextSettingsCodePage(), text_);
         if (precomposed) {

@@ -49,6 +49,171 @@ int32_t WordsInKinds(const uint16_t *kinds, int32_t count)
 
 thread_local const TConcordRunSettings *ActiveRunSettings = nullptr;
 
+// How a processor's buffer maps onto its file's bytes: by the text's
+// encoding, never by comparing lengths.
+TBufferSource SourceOf(const TBufferProcessor &processor)
+{
+    if (!processor.TextIsUnicode())
+        return TBufferSource::SingleByte;
+    if (!processor.FileHandledInfo.converted_to_unicode)
+        return TBufferSource::Utf16;
+    return processor.TextEncoding.kind == TTextFileEncodingKind::UTF8 ? TBufferSource::Utf8
+                                                                      : TBufferSource::SingleByte;
+}
+
+// The bytes [start, end) of a text round byte `hit`: at least `before` bytes
+// before it and `after` from it, the start on the reader's window alignment,
+// and neither end inside a UTF-8 sequence or a UTF-16 unit.
+struct TByteWindow {
+    int64_t start = 0;
+    int64_t end = 0;
+};
+
+TByteWindow WindowRoundByte(QFile &file, int64_t fileSize, int64_t hit, int64_t before, int64_t after, bool utf16)
+{
+    constexpr int64_t alignment = 256;
+    TByteWindow w;
+    w.start = std::max<int64_t>(0, hit - before);
+    w.start -= w.start % alignment;
+    auto continuationAt = [&file](int64_t at) {
+        char b = 0;
+        return file.seek(at) && file.getChar(&b) && (uint8_t(b) & 0xC0) == 0x80;
+    };
+    if (!utf16)
+        while (w.start > 0 && continuationAt(w.start))
+            w.start -= alignment;
+    w.end = std::min<int64_t>(fileSize, hit + after);
+    if (!utf16)
+        while (w.end < fileSize && w.end > hit && continuationAt(w.end))
+            --w.end;
+    if (utf16)
+        w.end -= (w.end - w.start) % 2;
+    return w;
+}
+
+// A stretch of a run's text read again and prepared as the run prepares its
+// chunks, for a line that would reach past its chunk's edge: the line is cut
+// from the stretch, round the hit's byte, as it would be from the whole
+// text. Whatever the reader sets on the shared tag handler and the run's
+// globals is put back afterwards.
+class TTextWindowReader : public TBufferProcessor {
+public:
+    TTextWindowReader(const TConcordBufferProcessor &run, const TLineCutRequest &cut, int64_t hitByte)
+        : TBufferProcessor(run.WH, false, false, run.RequiringPrecomposedCharacters(), run.fThis_List,
+                           run.fone_data_to_process, run.fTagHandler),
+          fRun(run), fCut(cut), fHitByte(hitByte)
+    {
+        RunSetupSettings = run.RunSetupSettings;
+        AnnounceTextName = false;
+        wide_allowables = run.wide_allowables;
+    }
+
+    bool SetupTheBuffer() override
+    {
+        const bool ok = TBufferProcessor::SetupTheBuffer();
+        Marking_IgnoreTags = fRun.Marking_IgnoreTags;
+        Removing_IgnoreTags = fRun.Removing_IgnoreTags;
+        Retaining_TagFileTags = fRun.Retaining_TagFileTags;
+        Removing_Punctuation = fRun.Removing_Punctuation;
+        // The text's start and its section starts are the run's business.
+        Retaining_Section_Starts = false;
+        Cutting_Header = false;
+        fCheckingBetween = false;
+        return ok;
+    }
+
+    bool ProcessAChunkOfFile(int32_t, int32_t, int32_t) override
+    {
+        CutTheLine();
+        return true;
+    }
+    void ChunkPassedOver(int32_t, int32_t) override { CutTheLine(); }
+
+    // The line cut from the bytes [from, to) of the text; false (line as it
+    // was) when they cannot be read or do not hold the hit's character.
+    bool Cut(int64_t from, int64_t to, TConcordLineCut &line)
+    {
+        fReadTheWholeFile = false;
+        StartReadingFrom = uint32_t(from);
+        SpareBufferSize = int32_t(to - from) + 2;
+        fLine = &line;
+        fCutDone = false;
+        TTagHandlerState kept(fTagHandler);
+        const int32_t jump = Global_LowestJumpTo;
+        const bool ok = SetupTheBuffer() && ReadAndProcess(-1);
+        Global_LowestJumpTo = jump;
+        fLine = nullptr;
+        return ok && fCutDone;
+    }
+
+private:
+    // What a processor's creation and reading set on the tag handler.
+    struct TTagHandlerState {
+        explicit TTagHandlerState(TTextTagHandler *handler) : handler_(handler)
+        {
+            if (handler_) {
+                filePos_ = handler_->FileBytePos;
+                markers_ = handler_->ArrayOfTextMarkersFoundP;
+                sections_ = handler_->BufsSectionStarts;
+                unicode_ = handler_->fUse_Unicode;
+                found_ = handler_->fTagFoundHandler;
+            }
+        }
+        ~TTagHandlerState()
+        {
+            if (handler_) {
+                handler_->FileBytePos = filePos_;
+                handler_->ArrayOfTextMarkersFoundP = markers_;
+                handler_->BufsSectionStarts = sections_;
+                handler_->fUse_Unicode = unicode_;
+                handler_->fTagFoundHandler = found_;
+            }
+        }
+        TTextTagHandler *handler_;
+        int32_t filePos_ = 0;
+        TTagsFoundArray *markers_ = nullptr;
+        TSectionStartsList *sections_ = nullptr;
+        bool unicode_ = false;
+        TOnTagFoundHandler found_;
+    };
+
+    void CutTheLine()
+    {
+        if (!fLine || fCutDone || Count() <= 0)
+            return;
+        THitBytePositions bytes(TextView(), SourceOf(*this), FirstByteOfChunk());
+        int32_t hitIndex = -1;
+        for (int32_t i = 0; i < Count(); ++i) {
+            const int64_t at = bytes.ByteOf(i);
+            if (at == fHitByte) {
+                hitIndex = i;
+                break;
+            }
+            if (at > fHitByte)
+                break;
+        }
+        if (hitIndex < 0)
+            return;
+        TLineCutRequest cut = fCut;
+        cut.text = StartOfText();
+        cut.wide = TextIsUnicode();
+        cut.kinds = WChar_Kinds_Start();
+        cut.characters = Count();
+        cut.hit = hitIndex;
+        TConcordLineCut line;
+        if (CutConcordanceLine(cut, line)) {
+            *fLine = std::move(line);
+            fCutDone = true;
+        }
+    }
+
+    const TConcordBufferProcessor &fRun;
+    TLineCutRequest fCut;
+    int64_t fHitByte = 0;
+    TConcordLineCut *fLine = nullptr;
+    bool fCutDone = false;
+};
+
 bool MaySaveBufferFile(const T_WholeConcordHolder *document)
 {
     const TConcordRunSettings *run = TConcordRunSettings::For(document);
@@ -239,55 +404,18 @@ void TConcordBufferProcessor::UnicodeChange(bool flag)
 // ---------------------------------------------------------------------------
 // Where the buffer's characters lie in the file
 
-TBufferSource TConcordBufferProcessor::SourceOfBuffer(THitBytePositions *counted) const
-{
-    if (!fUnicode)
-        return TBufferSource::SingleByte;
-    if (!FileHandledInfo.converted_to_unicode)
-        return TBufferSource::Utf16;
-    if (FileHandledInfo.utf8_signature)
-        return TBufferSource::Utf8;
-    // Decoded from an unmarked text: UTF-8 when that is nearer to what its
-    // bytes add up to than one byte per character of its code page (the
-    // reader may add a space at the end).
-    const uint32_t from = fReadingPreParsed ? BufferDetails.chunk_from : fChunkFrom;
-    uint32_t to = fReadingPreParsed ? BufferDetails.chunk_ended_at : fChunkEndedAt;
-    if (fKnownConcordEntryPtr)
-        to = fKnownWindowEnd;
-    const QStringView text = TextView();
-    const int64_t bytes = int64_t(to) - int64_t(from);
-    // UTF-8 takes at least a byte a unit, one exactly for ASCII alone: with
-    // no fewer units than bytes, UTF-8 is the nearer only for an ASCII text,
-    // whose characters lie a byte each either way, so the count is not made.
-    if (int64_t(text.size()) >= bytes)
-        return TBufferSource::SingleByte;
-    const int64_t asUtf8 = counted ? counted->MarkUtf8Bytes() : Utf8BytesOf(text, 0, text.size());
-    return std::llabs(asUtf8 - bytes) <= std::llabs(int64_t(text.size()) - bytes) ? TBufferSource::Utf8
-                                                                                  : TBufferSource::SingleByte;
-}
+TBufferSource TConcordBufferProcessor::SourceOfBuffer() const { return SourceOf(*this); }
 
-int64_t TConcordBufferProcessor::FirstByteOfBuffer() const
-{
-    const uint32_t from = fReadingPreParsed ? BufferDetails.chunk_from : fChunkFrom;
-    if (from > 0)
-        return from;
-    // The text of a file's first chunk begins after its signature.
-    if (FileHandledInfo.utf8_signature && FileHandledInfo.converted_to_unicode)
-        return 3;
-    return FileSignatureBytes;
-}
+int64_t TConcordBufferProcessor::FirstByteOfBuffer() const { return FirstByteOfChunk(); }
 
 THitBytePositions &TConcordBufferProcessor::BytePositions()
 {
     if (!fBytePositions) {
-        // The count that decides the source marks the text for the hits'
-        // bytes as it goes, when the text's bytes prove to be UTF-8.
-        THitBytePositions counted(TextView(), TBufferSource::Utf8, FirstByteOfBuffer());
-        const TBufferSource source = SourceOfBuffer(&counted);
-        if (source == TBufferSource::Utf8)
-            fBytePositions.emplace(std::move(counted));
-        else
-            fBytePositions.emplace(TextView(), source, FirstByteOfBuffer());
+        fBytePositions.emplace(TextView(), SourceOfBuffer(), FirstByteOfBuffer());
+        // Hits far apart in a UTF-8 buffer count only the units past the
+        // nearest mark.
+        if (SourceOfBuffer() == TBufferSource::Utf8)
+            fBytePositions->MarkUtf8Bytes();
     }
     return *fBytePositions;
 }
@@ -411,6 +539,8 @@ bool TConcordBufferProcessor::BuildLine(TSearchFound_Rec &hit, TConcordEntryRec 
     cut.blank_ignored_tags = fBlankIgnoredTags;
     if (!CutConcordanceLine(cut, line))
         return false;
+    if (LineReachesAChunkEdge(cut))
+        CutLineFromTheText(cut, int64_t(d.byte_position), line);
     if (!line.wide && Lines().OperatingInUnicode()) {
         // The lines of a Unicode list are UTF-16 whatever the text was.
         const QString wide = ConvertedToWideString(line.narrowText, uint32_t(Lines().CodepageFromLCID()));
@@ -432,6 +562,57 @@ bool TConcordBufferProcessor::BuildLine(TSearchFound_Rec &hit, TConcordEntryRec 
     return true;
 }
 
+bool TConcordBufferProcessor::LineReachesAChunkEdge(const TLineCutRequest &cut) const
+{
+    // Only a text read in chunks has edges inside it; the first chunk has
+    // none before it, the last none after.
+    if (!fReadTheWholeFile || fKnownConcordEntryPtr)
+        return false;
+    const int32_t half = cut.line_characters / 2;
+    const bool textBefore = ChunkFrom() > 0;
+    const bool textAfter = ChunkEnd() < FileHandledInfo.size;
+    // The buffer ends in the space the reader appends.
+    return (textBefore && cut.hit < half) ||
+           (textAfter && int64_t(cut.hit) - half + cut.line_characters >= int64_t(cut.characters) - 1);
+}
+
+void TConcordBufferProcessor::CutLineFromTheText(const TLineCutRequest &cut, int64_t hitByte, TConcordLineCut &line)
+{
+    // Room for every character of the line on either side of the hit at
+    // the most bytes one can take, and for characters the preparation
+    // drops.
+    // The stretch is read as the text is (a zipped text from its archive);
+    // it reaches so far past the line on either side that a character its
+    // ends cut lies outside the line.
+    const int64_t reach = (int64_t(cut.line_characters) + int64_t(cut.exact_hit_len) + 64) * 4;
+    int64_t start = std::max<int64_t>(0, hitByte - reach);
+    start -= start % 256;
+    int64_t end = std::min<int64_t>(FileHandledInfo.size, hitByte + reach);
+    if (TextEncoding.isUtf16())
+        end -= (end - start) % 2;
+    if (end <= hitByte)
+        return;
+    TTextWindowReader reader(*this, cut, hitByte);
+    TConcordLineCut fromText;
+    if (reader.Cut(start, end, fromText))
+        line = std::move(fromText);
+}
+
+int32_t TConcordBufferProcessor::StartOfWordHolding(int32_t at)
+{
+    const uint16_t *kinds = WChar_Kinds_Start();
+    if (at <= 0 || at >= Count() || !ContinuesAWord(kinds[at]))
+        return at;
+    int32_t start = at;
+    while (start > 0 && ContinuesAWord(kinds[start - 1]))
+        --start;
+    // Only a run that a word really starts (a letter, a digit or a tag)
+    // makes the hit part of a word before it.
+    while (start < at && !StartsAWord(kinds[start]))
+        ++start;
+    return start;
+}
+
 bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchFound_Rec &hit)
 {
     TConcordanceList &lines = Lines();
@@ -448,14 +629,19 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
         TConcordEntryRec d;
         d.extras = hit.count_stats;
         d.ExtraConcordEntryDatNum = TConcordEntryRec::AllExtras;
-        d.byte_position = uint32_t(std::clamp<int64_t>(BytePositions().ByteOf(hit.hit_pos_in_characters), 0, UINT32_MAX));
+        // A hit inside a word (the fixed end of "*ness" in "darkness") is
+        // placed where its word starts, which the count of words before it
+        // already holds.
+        const int32_t wordStart = StartOfWordHolding(hit.hit_pos_in_characters);
+        const bool insideWord = wordStart < hit.hit_pos_in_characters;
+        d.byte_position = uint32_t(std::clamp<int64_t>(BytePositions().ByteOf(wordStart), 0, UINT32_MAX));
         d.percent_of_file = uint8_t(std::clamp(hit.percent_of_file, 0, 100));
         d.has_percent = true;
         d.other_context_words = std::make_shared<TSortInfoRecList>();
         d.other_left_collocs = std::make_shared<TSortInfoRecList>();
         d.other_right_collocs = std::make_shared<TSortInfoRecList>();
         d.tag_positions_in_line = std::make_shared<TTagPositionsList>();
-        d.word_num = fWordsBeforeBuffer + hit.count_stats.words + 1;
+        d.word_num = fWordsBeforeBuffer + hit.count_stats.words + (insideWord ? 0 : 1);
         d.filename_num = fCurrent_filenum;
         d.hit_characters = hit.hit_characters;
         TConcordLineCut line;
@@ -809,24 +995,10 @@ bool TConcordBufferProcessor::RereadLine(TConcordEntryRec &line, uint32_t knownH
     const int perChar = utf16 ? 2 : 4;
     const int64_t C = std::max(fCharactersToSaveonDisk, line.conc_line_chars);
     SetCharactersToSaveOnDisk(int32_t(C));
-    // The reader starts a window on a multiple of 256 bytes; one that does
-    // not fall inside a UTF-8 sequence, and an end that does not either.
-    constexpr int64_t alignment = 256;
-    int64_t start = std::max<int64_t>(0, int64_t(knownHit) - (C / 2 + 1) * perChar);
-    start -= start % alignment;
-    auto continuationAt = [&file](int64_t at) {
-        char b = 0;
-        return file.seek(at) && file.getChar(&b) && (uint8_t(b) & 0xC0) == 0x80;
-    };
-    if (!utf16)
-        while (start > 0 && continuationAt(start))
-            start -= alignment;
-    int64_t end = std::min<int64_t>(fileSize, int64_t(knownHit) + (C - C / 2 + line.hit_characters + 1) * perChar);
-    if (!utf16)
-        while (end < fileSize && end > int64_t(knownHit) && continuationAt(end))
-            --end;
-    if (utf16)
-        end -= (end - start) % 2;
+    const TByteWindow window = WindowRoundByte(file, fileSize, int64_t(knownHit), (C / 2 + 1) * perChar,
+                                               (C - C / 2 + line.hit_characters + 1) * perChar, utf16);
+    const int64_t start = window.start;
+    const int64_t end = window.end;
     file.close();
 
     fReadTheWholeFile = false;
@@ -834,7 +1006,6 @@ bool TConcordBufferProcessor::RereadLine(TConcordEntryRec &line, uint32_t knownH
     SpareBufferSize = int32_t(end - start) + 2;
     fKnownConcordEntryPtr = &line;
     fKnownHitByte = knownHit;
-    fKnownWindowEnd = uint32_t(end);
     fKnownLineRebuilt = false;
     const bool ok = SetupTheBuffer() && ReadAndProcess(-1);
     fKnownConcordEntryPtr = nullptr;

@@ -157,6 +157,16 @@ private:
     TConcordanceList &Lines() const { return *fDocument->fConcordanceList; }
     void BindUserFilter();
     bool BuildLine(TSearchFound_Rec &hit, TConcordEntryRec &d, TConcordLineCut &line, TSpanPositions &positions);
+    // A line cut from the buffer that would reach past the chunk into the
+    // text before or after it.
+    bool LineReachesAChunkEdge(const TLineCutRequest &cut) const;
+    // The first character of the word that character `at` of the buffer
+    // lies inside; `at` itself when it starts a word or lies in none.
+    int32_t StartOfWordHolding(int32_t at);
+    // The line cut again from a stretch of the text read round the hit's
+    // byte, as it is cut from a text held whole; the line stays as it was
+    // when the stretch cannot be read.
+    void CutLineFromTheText(const TLineCutRequest &cut, int64_t hitByte, TConcordLineCut &line);
     bool ContextChecksPass(const TSearchFound_Rec &hit, const TConcordLineCut &line, const TSpanPositions &positions,
                            TConcordEntryRec &d);
     TWindow WindowOf(const TConcordLineCut &line, const TSpanPositions &positions, int left, int right) const;
@@ -170,9 +180,9 @@ private:
                     const TConcordLineCut &line, const TSpanPositions &positions);
     void SweepNearbyHits(int32_t chunkStartCount, int32_t wordStartCount, int32_t searchWord);
     bool RebuildKnownLine();
-    // How the buffer's characters map onto its file's bytes; a UTF-8 count
-    // the answer needs marks `counted` (a UTF-8 source of this buffer) too.
-    TBufferSource SourceOfBuffer(THitBytePositions *counted = nullptr) const;
+    // How the buffer's characters map onto its file's bytes: by the text's
+    // encoding, never by comparing lengths.
+    TBufferSource SourceOfBuffer() const;
     int64_t FirstByteOfBuffer() const;
     THitBytePositions &BytePositions();
     TContextWordItems *OwnContextWords(int32_t searchWord);
@@ -210,7 +220,6 @@ private:
     std::optional<std::mt19937> fRandom;  // while sampling
     TConcordEntryRec *fKnownConcordEntryPtr = nullptr;
     uint32_t fKnownHitByte = 0;
-    uint32_t fKnownWindowEnd = 0;
     bool fKnownLineRebuilt = false;
     QString fCurrent_tag_Context;
     TChosenFileDetailsFullRec fThis_text_file;

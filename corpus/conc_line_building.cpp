@@ -369,7 +369,10 @@ int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to)
             bytes += 2;
         else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(u[i + 1])) {
             bytes += 4;
-            ++i;  // both units of the pair: a hit never starts on the low one
+            ++i;  // both units of the pair
+        } else if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(u[i - 1])) {
+            // The low unit of a pair whose high unit lay before `from`:
+            // the pair's four bytes were counted there.
         } else
             bytes += 3;
     }

@@ -156,5 +156,7 @@ private:
 };
 
 // The bytes UTF-8 takes for the UTF-16 units [from, to) of text (a lone
-// surrogate as the three bytes of its replacement).
+// surrogate as the three bytes of its replacement). A pair counts its four
+// bytes at its high unit, so a count that stops between the two units and
+// one that goes on from there add up to the pair's bytes once.
 int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to);

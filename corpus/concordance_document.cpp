@@ -78,7 +78,10 @@ bool TypedFormHoldsATag(const QString &typed, const ignore_tag_type &brackets)
 
 bool ReadInConcSettRec(QIODevice &stream, int32_t holderVersion, TConcSettingsRec32 &settings)
 {
-    if (holderVersion < 0 || holderVersion > LeastMorvelinHolderVersion)
+    // A later version keeps the blocks of this one and is read by them, as
+    // word lists and key-word files of that version are; a negative one is
+    // damage.
+    if (holderVersion < 0)
         return false;
     TBinaryReader r(stream);
     return settings.LoadFrom(r) && r.ok();

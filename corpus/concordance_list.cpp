@@ -346,7 +346,18 @@ TStoredWord TConcordanceList::WordAtSpan(const TConcordEntryRec &d, TConcordance
             }
         }
     }
-    while (end > start && !charAt(end - 1).isLetterOrNumber())
+    // Whether the character that ends at e is a letter or digit: a pair's
+    // two units only together make a letter beyond the first plane.
+    auto letterOrNumberEndsAt = [&](int64_t e) {
+        const QChar last = charAt(e - 1);
+        if (wide && last.isLowSurrogate() && e - 2 >= start) {
+            const QChar high = charAt(e - 2);
+            if (high.isHighSurrogate())
+                return QChar::isLetterOrNumber(QChar::surrogateToUcs4(high, last));
+        }
+        return last.isLetterOrNumber();
+    };
+    while (end > start && !letterOrNumberEndsAt(end))
         --end;
     if (end <= start)
         return TStoredWord();

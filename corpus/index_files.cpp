@@ -16,6 +16,8 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -134,8 +136,38 @@ QString IndexWorkingFilename(const QString &finalName)
     return name;
 }
 
+namespace {
+
+// The process's file-creation mask, as the kernel reports it (022 when it
+// cannot be read: umask() itself would change it for every thread).
+mode_t CreationMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines)
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+    }
+    return 022;
+}
+
+}  // namespace
+
 bool ReplaceIndexFile(const QString &workingName, const QString &finalName)
 {
+    // The working file was made private; it takes the old file's mode, or
+    // what the user's mask gives a new file, as every other save does.
+    struct stat existing {};
+    const QByteArray finalPath = QFile::encodeName(finalName);
+    const mode_t mode = ::stat(finalPath.constData(), &existing) == 0 ? mode_t(existing.st_mode & 07777)
+                                                                      : mode_t(0666 & ~CreationMask());
+    if (::chmod(QFile::encodeName(workingName).constData(), mode) != 0)
+        return false;
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(workingName).toStdString()),
                             std::filesystem::path(QFile::encodeName(finalName).toStdString()), error);

@@ -151,7 +151,8 @@ TIndexFilenames IndexFilenamesFor(const QString &aFilename);
 
 // A fresh name beside finalName for a working copy of it.
 QString IndexWorkingFilename(const QString &finalName);
-// Moves workingName over finalName in one step (replacing it).
+// Moves workingName over finalName in one step (replacing it), with the
+// old file's mode, or for a new one the mode the user's mask gives.
 bool ReplaceIndexFile(const QString &workingName, const QString &finalName);
 
 // --- the mark-up section starts file

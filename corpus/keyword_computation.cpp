@@ -46,6 +46,9 @@ constexpr char16_t MismatchText[] =
     u"%s: %d of its %d words were found in the reference corpus. The reference corpus may not suit this "
     u"text. Stop now?";
 
+constexpr char16_t NoRunningWordsText[] =
+    u"Key words cannot be computed from %s: it counts no running words, and every key-ness needs its total.";
+
 void Log(const QString &text)
 {
     if (keeping_log)
@@ -156,9 +159,14 @@ QString KWFileNameStem(const QString &name)
     return part;
 }
 
-void CantComputeKWSIfDifferentLanguages()
+void CantComputeKWSIfDifferentLanguages() { CantComputeKWs(QString(_MVCanNtComputeKeyW)); }
+
+void CantComputeKWs(const QString &why)
 {
-    NotifyMessage(TNoticeKind::Error, QString::fromUtf16(DifferentLanguagesCaption), QString(_MVCanNtComputeKeyW));
+    if (Global_run_without_error_messages)
+        Global_FailureMessage = why;
+    else
+        NotifyMessage(TNoticeKind::Error, QString::fromUtf16(DifferentLanguagesCaption), why);
 }
 
 int RefCorpusAndKWMismatch(const QString &name, int32_t found, int32_t entries)
@@ -305,7 +313,7 @@ bool T_WholeKeywordsHolder::finishRun(TKWComputationRun &run, bool result)
     if (run.list_type_wanted == KeyWordsDocumentKind && panic_mode <= 1 && run.batch_mode == KWBatchZipAtEnd
         && batch.Zip_Too && result)
         BatchZipFromTempDir(batch.ZipShortFilename, false, run.computed_names);
-    return result;
+    return result && !run.refused;
 }
 
 bool T_WholeKeywordsHolder::ComputeKWsFromZippedWordLists(const QString &zipName, TKWComputationRun &run)
@@ -359,14 +367,21 @@ bool T_WholeKeywordsHolder::ComputeKWsForOneText(T_WholeWordlistHolder &study, c
 {
     takeStudySide(study, run);
     describeStudyTexts(study, run);
-    if (!SamePrimaryLanguage(uint32_t(settingsRecord().lang_details.LCID), uint32_t(run.reference_LCID))) {
-        if (Global_run_without_error_messages)
-            Global_FailureMessage = QString(_MVCanNtComputeKeyW);
-        else
-            CantComputeKWSIfDifferentLanguages();
+    // A text refused here fails the run once the other texts are done.
+    const auto refuse = [&](const QString &why) {
+        CantComputeKWs(why);
+        run.refused = true;
         run.sides[0] = {};
         return false;
-    }
+    };
+    if (!SamePrimaryLanguage(uint32_t(settingsRecord().lang_details.LCID), uint32_t(run.reference_LCID)))
+        return refuse(QString(_MVCanNtComputeKeyW));
+    const MV_keywords_settings_type32 &totals = settingsRecord();
+    if (totals.study_running_words <= 0)
+        return refuse(Format(QString::fromUtf16(NoRunningWordsText), {name}));
+    if (totals.reference_running_words <= 0)
+        return refuse(
+            Format(QString::fromUtf16(NoRunningWordsText), {WideText(totals.reference_corpus_name)}));
     takeStoreSettings(run);
 
     fKWList->ClearButNotGridHeadings();

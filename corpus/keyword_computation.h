@@ -90,6 +90,9 @@ struct TKWComputationRun {
     bool can_warn_about_consistency = false;
     // The user's (or a run without messages') answer to stop.
     bool stop_asked = false;
+    // A study text was refused with a message (another language, no
+    // running words on a side): the run fails.
+    bool refused = false;
     // Whether the last text got through to its key-ness passes.
     bool passes_ran = false;
     int32_t texts_done = 0;
@@ -105,5 +108,8 @@ QString KWFileNameStem(const QString &name);
 
 // The dialogs of the computation, through the notifier.
 void CantComputeKWSIfDifferentLanguages();
+// Says why key words cannot be computed: a message, or the failure message
+// of a run without messages.
+void CantComputeKWs(const QString &why);
 // The answer chosen (KWMismatchStopAnswer stops the run).
 int RefCorpusAndKWMismatch(const QString &name, int32_t found, int32_t entries);

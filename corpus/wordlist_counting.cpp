@@ -1,6 +1,7 @@
 #include "corpus/wordlist_counting.h"
 
 #include "corpus/index_handler.h"
+#include "corpus/tree_seed_words.h"
 #include "corpus/wordlist.h"
 #include "corpus/wordlist_document.h"
 #include "outside/code_pages.h"
@@ -18,11 +19,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-
-const std::array<const char16_t *, 19> WordlistSeedTexts = {
-    u"M_8z", u"F_8z", u"S_8z", u"C_8z", u"U_8z", u"\u00C0_8z", u"}_8z", u"P_8z", u"\u00E0_8z", u"J_8z",
-    u"T_8z", u"m_8z", u"f_8z", u"s_8z", u"c_8z", u"u_8z", u"p_8z", u"j_8z", u"t_8z",
-};
 
 namespace {
 
@@ -167,6 +163,32 @@ int32_t CompareItems(const TWordlistTreeItem &x, const TWordlistTreeItem &y)
     const int32_t order = CompareUnits(wideAt(x, false), wideUnits(x, false), wideAt(y, false), wideUnits(y, false));
     return order != 0 ? order
                       : CompareUnits(wideAt(x, true), wideUnits(x, true), wideAt(y, true), wideUnits(y, true));
+}
+
+// Sorts the items by CompareItems and folds each run of equal ones into
+// its first: frequencies add up, and so do the texts, less one where two
+// were last seen in the same text.
+void MergeEqualItems(TTreeArrayOfPointer &items)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](void *a, void *b) { return CompareItems(*ItemOf(a), *ItemOf(b)) < 0; });
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        TWordlistTreeItem *item = ItemOf(items[i]);
+        if (kept > 0) {
+            TWordlistTreeItem *into = ItemOf(items[kept - 1]);
+            if (CompareItems(*into, *item) == 0) {
+                const bool sameText = into->last_text == item->last_text && into->f > 0 && item->f > 0;
+                into->f += item->f;
+                into->n_files += item->n_files - (sameText ? 1 : 0);
+                into->last_text = std::max(into->last_text, item->last_text);
+                into->last_position = std::max(into->last_position, item->last_position);
+                continue;
+            }
+        }
+        items[kept++] = item;
+    }
+    items.resize(kept);
 }
 
 bool IsOpeningBracket(uint32_t c) { return c == '<' || c == 25; }
@@ -379,9 +401,11 @@ void TWordlistTree::ConvertToUnicode(bool IsUnicode)
         if (temp_codepage == 0)
             temp_codepage = GetACP();
         // The items are made again in UTF-16, in a store of their own that
-        // takes the place of the 8-bit one; the tree keeps its shape.
+        // takes the place of the 8-bit one.
         const uint32_t cp = temp_codepage;
         TWordlistItemStore converted;
+        TTreeArrayOfPointer items;
+        items.reserve(size_t(std::max(counter, 0)));
         Traverse([&](anything_ptr node) {
             const TWordlistTreeItem *item = ItemOf(node);
             TWordlistTreeItem *wide = nullptr;
@@ -396,16 +420,28 @@ void TWordlistTree::ConvertToUnicode(bool IsUnicode)
                 wide = converted.New(UnitsOf(w), size_t(w.size()), UnitsOf(prefix), size_t(prefix.size()));
             }
             CopyCounts(*item, *wide);
-            node->this_ = wide;
+            items.push_back(wide);
         });
+        // The byte order of a code page is not the UTF-16 order of its
+        // letters (Š, Œ, Ž, Ÿ in 1252, ё in 1251), and two byte texts may
+        // give one UTF-16 text: the items are ordered again and equal ones
+        // merged, or later words would miss them.
+        MergeEqualItems(items);
+        Clear();
         std::swap(fItems, converted);
+        AddSortedRun(items, TRunItems::Distinct);
+        fTypes = int32_t(std::count_if(items.begin(), items.end(), [](void *data) { return ItemOf(data)->f > 0; }));
     }
     SetUnicode(true);
 }
 
 void TWordlistTree::Seed_Tree()
 {
-    for (const char16_t *seed : WordlistSeedTexts) {
+    // Two seeds may be one text in a code page without their letters (À and
+    // à are both "?" in 1251): the second then finds the first, which must
+    // stay at 0, uncounted and never handed to the list.
+    fSeeding = true;
+    for (const char16_t *seed : TreeSeedWords) {
         // A seed's prefix is its word.
         const TStoredWord text = storedText(QString::fromUtf16(seed));
         TWordlistTreeItem *item = nullptr;
@@ -421,6 +457,7 @@ void TWordlistTree::Seed_Tree()
         if (!Add_One(node))
             fItems.DropLast(item);
     }
+    fSeeding = false;
 }
 
 void TWordlistTree::Restart()
@@ -886,6 +923,8 @@ void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qs
 void TWordlistTree::Do_Found_Match(anything_ptr node)
 {
     fMatchedNode = node;
+    if (fSeeding)
+        return;
     TWordlistTreeItem *item = ItemOf(node);
     if (TTreeNodeCache::TPayload *counts = TypeTable(item->unicode).PayloadAt(*this, item->cached_at)) {
         countAgain(*counts);

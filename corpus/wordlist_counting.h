@@ -122,10 +122,6 @@ inline constexpr int32_t LongestCountedLength = 50;
 // An answer of the customisation library longer than this is discarded.
 inline constexpr int32_t LongestUserFilterAnswer = 1000;
 
-// The seed texts that keep the unbalanced tree from degenerating when words
-// arrive in order.
-extern const std::array<const char16_t *, 19> WordlistSeedTexts;
-
 // The user's customisation library, bound while word-list filtering is on.
 class TWordlistUserFilter {
 public:
@@ -301,6 +297,8 @@ private:
     TTreeNodeCache fTypeTable16;
     // The node Do_Found_Match last counted.
     anything_ptr fMatchedNode = nullptr;
+    // While the seeds go in: a seed that finds an equal one counts nothing.
+    bool fSeeding = false;
     // Scratch text of the word being counted, kept from word to word so
     // that counting allocates nothing for a word met before.
     std::vector<char16_t> fUnits16;

@@ -400,11 +400,16 @@ bool T_WholeWordlistHolder::CountsFitTheTexts()
     // A word list just read whole fits when no entry read (joined ones
     // counted too) names more texts; otherwise each entry is looked at.
     const int32_t mostRead = fWords->MostTextsRead();
-    if (ThisList == WordListKind && mostRead >= 0 && mostRead <= texts)
+    const bool textsFit = ThisList == WordListKind && mostRead >= 0 && mostRead <= texts;
+    // No word is met more often than the words run (a list that counts no
+    // running words, as an old converted one may, says nothing of them).
+    const int64_t running =
+        std::max<int64_t>(fStats->Overall_stats.running_words, WordlistSettings.running_words);
+    if (textsFit && (running <= 0 || fWords->highest_frequency <= running))
         return true;
     for (int32_t i = 0; i < fWords->Count(); ++i) {
         const TWordlistEntry *entry = fWords->WordlistEntry(i);
-        if (entry && entry->data.n_files > texts)
+        if (entry && (entry->data.n_files > texts || (running > 0 && entry->data.f > running)))
             return false;
     }
     return true;

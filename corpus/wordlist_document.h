@@ -210,7 +210,7 @@ private:
     bool readBody(QIODevice &Stream);
     bool readSettingsNotesAndText(QIODevice &Stream);
     // No entry of the word list read is in more texts than the statistics
-    // list holds.
+    // list holds, nor more frequent than the words the list ran.
     bool CountsFitTheTexts();
     // Brings every entry's text count down to the texts the list has.
     void KeepTextCountsWithinTheTexts();

@@ -209,8 +209,11 @@ double Log_Likelihood_SameCorpus_Classic(int32_t f1, int32_t f2, int32_t joint, 
     const double n = N;
     const double row1 = windowPositions(f1, window);
     const double row2 = n - row1;
-    const double col1 = f2;
-    const double col2 = n - f2;
+    // A token can stand in the windows of two nodes, so the joint count
+    // may exceed f2: the column of the positions holding word 2 is then
+    // the joint count itself, and every cell stays a count.
+    const double col1 = std::max<double>(f2, joint);
+    const double col2 = n - col1;
     const double k11 = joint;
     const double k12 = row1 - joint;
     const double k21 = col1 - joint;

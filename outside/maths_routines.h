@@ -112,10 +112,12 @@ double MI3(int32_t f1, int32_t f2, int32_t joint, int32_t N);
 double Z_Score(int32_t f1, int32_t f2, int32_t joint, int32_t N, int32_t window);
 // 2 sum O ln(O / E) over the 2 x 2 table of the positions in the windows
 // against those outside them: row totals R1 = f1 window and N - R1, column
-// totals f2 and N - f2, cells joint, R1 - joint, f2 - joint and
-// N - R1 - f2 + joint, E = row total x column total / N. 0 when a cell would
-// be negative. A window of 1 is the plain table of two words (or of two
-// sets of texts).
+// totals C1 = max(f2, joint) and N - C1, cells joint, R1 - joint, C1 - joint
+// and N - R1 - C1 + joint, E = row total x column total / N. A collocate
+// standing in the windows of two nodes is counted for each, so joint may
+// exceed f2; 0 only for counts no window can hold (joint above R1, R1 above
+// N, or the last cell negative). A window of 1 is the plain table of two
+// words (or of two sets of texts).
 double Log_Likelihood_SameCorpus_Classic(int32_t f1, int32_t f2, int32_t joint, int32_t N, int32_t window = 1);
 // (joint - f1 f2 / N) / sqrt(joint)
 double T_Score(int32_t f1, int32_t f2, int32_t joint, int32_t N);

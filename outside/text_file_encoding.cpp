@@ -79,8 +79,7 @@ TTextFileEncoding decide(QByteArrayView head, qint64 size, WholeUtf8 wholeUtf8, 
     // A whole text without a NUL that is valid UTF-8 has no UTF-16 look (such
     // a look needs a NUL or bytes that are not UTF-8), and its UTF-8 test is
     // wanted below anyway: the look is not worked out for it.
-    const bool utf8WithoutNul = head.size() == size && !std::memchr(head.data(), 0, size_t(head.size())) &&
-                                scanned().valid();
+    const bool utf8WithoutNul = head.size() == size && !head.contains('\0') && scanned().valid();
     if (wholeUnits && head.size() >= 3 && !utf8WithoutNul && IsTextUnicode(head))
         return {TTextFileEncodingKind::UTF16LE, 0, false};
     if (scanned().valid() && scanned().multiByte)

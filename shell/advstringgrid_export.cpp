@@ -18,11 +18,14 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QXmlStreamWriter>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -135,8 +138,21 @@ void ReportFailure(const QString &fileName, const QString &why)
 
 // Runs one save; an exception from the list or the writer is reported like
 // any failure, and the target is then left as it was.
+// A file whose owner took away its write permission: an export never
+// replaces it, whoever runs it (the superuser's access() says yes to any).
+bool MadeReadOnly(const QString &fileName)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & S_IWUSR) == 0;
+}
+
 template <class F> bool ReportedSave(const QString &fileName, F &&save)
 {
+    if (MadeReadOnly(fileName)) {
+        ReportFailure(fileName, QStringLiteral("It is read-only."));
+        return false;
+    }
     QString error;
     bool ok = false;
     try {

@@ -145,6 +145,16 @@ void TMVAdvStringGrid::keyPressEvent(QKeyEvent *event)
 
 void TMVAdvStringGrid::GridKeyDown(uint16_t &Key, Qt::KeyboardModifiers Shift)
 {
+    // Esc asks to stop whatever the list is doing: it is pressed exactly
+    // while a list is busy, empty or not yet bound, as it is being rebuilt.
+    if (Key == VK_ESCAPE) {
+        if (On_EscapePressed)
+            On_EscapePressed(this);
+        else if (panic_mode < 3)
+            ++panic_mode;
+        Key = 0;
+        return;
+    }
     if (!CurrentMVList || CurrentMVList->ListBusy() || CurrentMVList->Count() == 0)
         return;
     const bool ctrl = Shift & Qt::ControlModifier;
@@ -157,13 +167,6 @@ void TMVAdvStringGrid::GridKeyDown(uint16_t &Key, Qt::KeyboardModifiers Shift)
         return;
     }
     switch (Key) {
-    case VK_ESCAPE:
-        if (On_EscapePressed)
-            On_EscapePressed(this);
-        else if (panic_mode < 3)
-            ++panic_mode;
-        Key = 0;
-        break;
     case VK_PRIOR:
     case VK_NEXT:
     case VK_END:

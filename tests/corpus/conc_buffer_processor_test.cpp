@@ -276,6 +276,13 @@ TEST_F(ConcProcessor, BytePositionsOfAnUnmarkedTextReadAsUnicode)
         {"8-bit", ascii + "caf\xE9 cr\xE8me"},
         {"UTF-8 after the hits", ascii + "caf\xC3\xA9"},
         {"UTF-8 before the hits", "d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC " + ascii},
+        // A single character of more than one byte: the text's characters
+        // are one fewer than its bytes, so nothing but its encoding tells
+        // UTF-8 from one byte each.
+        {"exactly one 2-byte character", "caf\xC3\xA9 au lait\n" + ascii},
+        {"exactly one 3-byte character", "\xE2\x82\xAC\n" + ascii},
+        {"exactly one 4-byte character", "\xF0\x9F\x98\x80\n" + ascii},
+        {"one 2-byte character at the end", ascii + "\xC3\xA9"},
     };
     for (const Case &c : cases) {
         const QString path = dir.write(QStringLiteral("%1.txt").arg(QLatin1String(c.name)), c.bytes);
@@ -729,4 +736,89 @@ TEST_F(ConcProcessor, TheRunsPreparationSettingsServeItsOwnDocumentOnly)
     ASSERT_TRUE(after.Over(path));
     EXPECT_EQ(after.Count(), 2);
     SetTokvaultValue(-1, QStringLiteral("EndOfTextHeader"), QString());
+}
+
+// A text longer than one chunk: every line round a hit near the edge
+// between two chunks holds the words the text has there, on both sides, as
+// a line of a text read in one piece would. The expected line is the text
+// itself round the hit's byte, its line breaks as spaces.
+TEST_F(ConcProcessor, LinesAtAChunkEdgeHoldTheTextOnBothSides)
+{
+    struct Case {
+        const char *name;
+        const char *codec;  // of the file
+        bool mark;
+    } cases[] = {
+        {"UTF-8", "UTF-8", false},
+        {"UTF-16LE", "UTF-16LE", true},
+        {"windows-1252", "windows-1252", false},
+    };
+    constexpr qsizetype Chunk = 2097152;
+    for (const Case &c : cases) {
+        // Filler lines without the search word, then lines holding it from
+        // a little before the chunk's end to a little after it.
+        QString text;
+        int n = 0;
+        const int unitBytes = QByteArray(c.codec).startsWith("UTF-16") ? 2 : 1;
+        while (text.size() * unitBytes < Chunk - 700)
+            text += QStringLiteral("filler line %1 caf\u00e9\n").arg(n++, 7, 10, QLatin1Char('0'));
+        while (text.size() * unitBytes < Chunk + 700)
+            text += QStringLiteral("w%1 love x%1 y\u00e9%1\n").arg(n++, 7, 10, QLatin1Char('0'));
+        for (int i = 0; i < 50; ++i)
+            text += QStringLiteral("filler line %1 end\n").arg(n++, 7, 10, QLatin1Char('0'));
+        QStringEncoder encoder(c.codec, c.mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        const QByteArray bytes = encoder.encode(text);
+        const QString path = dir.write(QStringLiteral("edge %1.txt").arg(QLatin1String(c.name)), bytes);
+        TRun run(Settings(100000), true);
+        run.words->AddASearchWord(QStringLiteral("love"));
+        ASSERT_TRUE(run.Over(path)) << c.name;
+        const qsizetype hits = text.count(QStringLiteral(" love "));
+        ASSERT_EQ(run.Count(), hits) << c.name;
+        const int markBytes = c.mark ? 2 : 0;
+        QString flat = text;
+        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        for (int i = 0; i < run.Count(); ++i) {
+            const TConcordEntryRec &line = run.Line(i);
+            // The hit's character in the text, from its byte.
+            const QByteArray before = bytes.mid(markBytes, qsizetype(line.byte_position) - markBytes);
+            QStringDecoder decoder(c.codec);
+            const qsizetype at = QString(decoder.decode(before)).size();
+            ASSERT_EQ(text.mid(at, 4), QStringLiteral("love")) << c.name << " line " << i;
+            const QString got = run.Text(i);
+            const int half = 20;
+            ASSERT_EQ(line.midpoint, half) << c.name << " line " << i;
+            EXPECT_EQ(got.toStdString(), flat.mid(at - half, 40).toStdString()) << c.name << " line " << i << " at byte " << line.byte_position;
+        }
+    }
+}
+
+// A search word that begins with "*" matches the end of a word: the line's
+// byte and word number are those of the word itself, where the user's
+// grep -ob and a count of words put it, in every encoding.
+TEST_F(ConcProcessor, AWordMatchedByItsEndIsPlacedWhereTheWordStarts)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *word;  // the whole word in the file's bytes
+    } cases[] = {
+        {"ASCII", "In the beginning darkness fell. Then the darkness went.", "darkness"},
+        {"UTF-8", "In the beginning d\xC3\xA9j\xC3\xA0ness fell. Then the d\xC3\xA9j\xC3\xA0ness went.",
+         "d\xC3\xA9j\xC3\xA0ness"},
+        {"8-bit", "In the beginning d\xE9j\xE0ness fell. Then the d\xE9j\xE0ness went.", "d\xE9j\xE0ness"},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.write(QStringLiteral("%1.txt").arg(QLatin1String(c.name)), c.bytes);
+        TRun run(Settings());
+        run.words->AddASearchWord(QStringLiteral("*ness"));
+        ASSERT_TRUE(run.Over(path)) << c.name;
+        ASSERT_EQ(run.Count(), 2) << c.name;
+        const int words[] = {4, 8};
+        qsizetype at = -1;
+        for (int i = 0; i < 2; ++i) {
+            at = c.bytes.indexOf(c.word, at + 1);
+            EXPECT_EQ(run.Line(i).byte_position, uint32_t(at)) << c.name << " " << i;
+            EXPECT_EQ(run.Line(i).word_num, words[i]) << c.name << " " << i;
+        }
+    }
 }

@@ -380,10 +380,21 @@ TEST(ConcHitBytes, Utf8BytesOfEveryRangeAgreeWithTheEncoder)
                 const bool splitPair = to > from && to < text.size() && text[to - 1].isHighSurrogate() &&
                                        text[to].isLowSurrogate();
                 const qsizetype end = splitPair ? to + 1 : to;
-                EXPECT_EQ(Utf8BytesOf(text, from, to), encoded(text.mid(from, end - from)))
+                // A range that starts on the low unit of a pair has had the
+                // pair counted at its high unit.
+                const bool startsInPair = from > 0 && from < end && text[from].isLowSurrogate() &&
+                                          text[from - 1].isHighSurrogate();
+                const qsizetype start = startsInPair ? from + 1 : from;
+                EXPECT_EQ(Utf8BytesOf(text, from, to), encoded(text.mid(start, end - start)))
                     << text.toStdString() << " " << from << ".." << to;
             }
         }
+        // Counted unit by unit, as a walk over every place does, the text
+        // adds up to its bytes however its pairs are split.
+        int64_t stepped = 0;
+        for (qsizetype at = 0; at < text.size(); ++at)
+            stepped += Utf8BytesOf(text, at, at + 1);
+        EXPECT_EQ(stepped, encoded(text)) << text.toStdString();
     }
 }
 

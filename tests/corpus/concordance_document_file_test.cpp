@@ -343,7 +343,7 @@ QByteArray HandWrittenSettings()
     return b.bytes;
 }
 
-TEST_F(ConcordanceFile, EveryHolderVersionWrittenReadsTheSettingsAsStoredAndOthersAreRefused)
+TEST_F(ConcordanceFile, EveryHolderVersionReadsTheSettingsAsStoredAndDamageIsRefused)
 {
     auto doc = RichDocument(false);
     const QByteArray saved = SavedFile(*doc);
@@ -359,8 +359,9 @@ TEST_F(ConcordanceFile, EveryHolderVersionWrittenReadsTheSettingsAsStoredAndOthe
         bool read;
     };
     // Version 0 stands for the old layout: a header without the extra-stuff
-    // block.
-    const Case cases[] = {{0, true}, {1, true}, {5, true}, {7, true}, {8, false}, {1000, false}, {-1, false}};
+    // block. A later version keeps the blocks of this one and is read by
+    // them, as word lists of that version are; a negative one is damage.
+    const Case cases[] = {{0, true}, {1, true}, {5, true}, {7, true}, {8, true}, {1000, true}, {-1, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.version);
         TFileBlocks file = blocks;

@@ -519,7 +519,8 @@ TEST_F(KeyWordComputation, AnotherPrimaryLanguageGivesNoKeyWords)
             study.lcid = c.lcid;
             study.words = {{QStringLiteral("B"), 50}};
             T_WholeKeywordsHolder doc;
-            EXPECT_TRUE(Compute(doc, {SaveHandList(dir, QStringLiteral("s.lst"), study)}, reference));
+            EXPECT_EQ(Compute(doc, {SaveHandList(dir, QStringLiteral("s.lst"), study)}, reference), c.computed)
+                << c.lcid;
             EXPECT_EQ(KeyWords(doc).empty(), !c.computed) << c.lcid;
             if (c.computed)
                 continue;
@@ -534,6 +535,41 @@ TEST_F(KeyWordComputation, AnotherPrimaryLanguageGivesNoKeyWords)
     }
 }
 
+// A list that counts no running words (a converted old list, say) has no
+// total for any key-ness: the run fails and says which list, on either side.
+TEST_F(KeyWordComputation, ASideWithoutRunningWordsFailsWithItsMessage)
+{
+    struct Case {
+        const char *name;
+        int32_t study, reference;
+        const char *named;  // the file the message names
+    } cases[] = {
+        {"study", 0, 10000, "s.lst"},
+        {"reference", 10000, 0, "ref.lst"},
+    };
+    for (const Case &c : cases) {
+        for (const bool quiet : {false, true}) {
+            notices.notices.clear();
+            Global_run_without_error_messages = quiet;
+            Global_FailureMessage.clear();
+            const QString reference = SaveHandList(dir, QStringLiteral("ref.lst"),
+                                                   Reference({{QStringLiteral("A"), 10}}, c.reference));
+            HandList study;
+            study.running_words = c.study;
+            study.words = {{QStringLiteral("A"), 50}, {QStringLiteral("B"), 50}};
+            T_WholeKeywordsHolder doc;
+            EXPECT_FALSE(Compute(doc, {SaveHandList(dir, QStringLiteral("s.lst"), study)}, reference)) << c.name;
+            EXPECT_TRUE(KeyWords(doc).empty()) << c.name;
+            const QString said = quiet ? Global_FailureMessage
+                                       : (notices.notices.size() == 1 ? notices.notices.first().text : QString());
+            EXPECT_TRUE(said.contains(QLatin1String(c.named)) && said.contains(QLatin1String("no running words")))
+                << c.name << " " << quiet << ": " << said.toStdString();
+            EXPECT_EQ(notices.notices.isEmpty(), quiet) << c.name;
+        }
+    }
+    Global_run_without_error_messages = false;
+}
+
 TEST_F(KeyWordComputation, TheLowPercentageWarningFollowsOnlyTextsWhosePassesRan)
 {
     const QString reference = SaveHandList(dir, QStringLiteral("ref.lst"), Reference({{QStringLiteral("KNOWN"), 10}}));
@@ -545,7 +581,9 @@ TEST_F(KeyWordComputation, TheLowPercentageWarningFollowsOnlyTextsWhosePassesRan
     const QString lowFile = SaveHandList(dir, QStringLiteral("low.lst"), low);
     const QString frenchFile = SaveHandList(dir, QStringLiteral("fr.lst"), french);
     T_WholeKeywordsHolder doc;
-    EXPECT_TRUE(Compute(doc, {lowFile, frenchFile}, reference));
+    // The first text is computed (its warning shows it); the French one
+    // fails the run.
+    EXPECT_FALSE(Compute(doc, {lowFile, frenchFile}, reference));
     QStringList texts;
     for (const TNotice &n : notices.notices)
         texts << n.text;

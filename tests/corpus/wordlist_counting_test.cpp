@@ -1,8 +1,10 @@
 // Word counting: words cut from the reader's buffers, the word-list settings
 // applied, unit lengths and type/token blocks, and the customisation library.
 #include "corpus/wordlist_counting.h"
+#include "corpus/tree_seed_words.h"
 
 #include "corpus/wordlist_document.h"
+#include "outside/code_pages.h"
 #include "outside/my_types.h"
 #include "outside/mykpsmall.h"
 #include "outside/tokvault.h"
@@ -263,7 +265,7 @@ TEST_F(Counting, StandardisedTypeTokenBlocksAndTypes)
     EXPECT_FLOAT_EQ(s.sttr_mean, 1.5f);
     EXPECT_FLOAT_EQ(s.sttr_deviation, 0.5f);
     EXPECT_EQ(tree.TypesCount(), 4) << "the seeds are not types";
-    EXPECT_EQ(tree.counter, 4 + int32_t(WordlistSeedTexts.size()));
+    EXPECT_EQ(tree.counter, 4 + int32_t(TreeSeedWords.size()));
     EXPECT_EQ(tree.Clearables.this_files_entries, 4);
 }
 
@@ -515,4 +517,91 @@ TEST_F(Counting, ItemsOfEveryLengthReachTheListWholeAndInOrder)
                                                                                             expected.end());
     ASSERT_EQ(listed.size(), inOrder.size());
     EXPECT_TRUE(listed == inOrder) << "the words, prefixes and counts in the order the tree hands them over";
+}
+
+// Words counted from an 8-bit text and then from a UTF-16 one are one entry
+// each, whatever place the code page gives their letters: the byte order of
+// 1252 and 1251 is not the UTF-16 order of Š, Œ, Ž, Ÿ or ё. And the seeds,
+// two of which are one text where the page lacks À and à, never reach the
+// list.
+TEST_F(Counting, EightBitThenUtf16WordsAreOneEntryInEveryCodePage)
+{
+    struct Case {
+        const char *name;
+        uint32_t lcid;
+        uint32_t codePage;
+        QStringList words;
+    } cases[] = {
+        {"1252", 1033, 1252,
+         {QStringLiteral("C\u0152UR"), QStringLiteral("C\u00C9ZANNE"), QStringLiteral("\u0160TRBA"),
+          QStringLiteral("\u017DENA"), QStringLiteral("\u0178VES"), QStringLiteral("\u0192OO"), QStringLiteral("ZEBRA"),
+          QStringLiteral("TABLE"), QStringLiteral("\u00C0LA"), QStringLiteral("\u0161krob"), QStringLiteral("\u0153uvre")}},
+        {"1251", 1049, 1251,
+         {QStringLiteral("\u041F\u0430\u043F\u0430"), QStringLiteral("\u041F\u0451\u0442\u0440"),
+          QStringLiteral("\u0451\u0436"), QStringLiteral("\u044F\u0431\u043B\u043E\u043A\u043E"),
+          QStringLiteral("\u0435\u0441\u0442\u044C"), QStringLiteral("\u0416\u0443\u043A"), QStringLiteral("abc")}},
+        {"1250", 1045, 1250,
+         {QStringLiteral("\u015Bwiat"), QStringLiteral("\u017Ce"), QStringLiteral("\u0142\u00F3d\u017A"),
+          QStringLiteral("zebra"), QStringLiteral("\u0105"), QStringLiteral("\u0160a")}},
+    };
+    for (const Case &c : cases) {
+        auto doc = NewDocument();
+        doc->TextSettings.lang_details.LCID = int32_t(c.lcid);
+        TWordlistTree tree(doc.get(), doc->StatsList().Overall_stats);
+        tree.Seed_Tree();
+        tree.Clearables.file_number = 1;
+        QByteArray eightBit;
+        std::vector<uint16_t> kinds;
+        for (const QString &w : c.words) {
+            const QByteArray bytes = WideCharToMultiByte(c.codePage, 0, w);
+            ASSERT_EQ(bytes.size(), w.size()) << c.name;
+            eightBit += bytes + ' ';
+            kinds.insert(kinds.end(), size_t(bytes.size()), Letter);
+            kinds.push_back(Space);
+        }
+        tree.Processed_Buffer(eightBit.constData(), kinds.data(), int32_t(eightBit.size()), 0, false);
+        tree.Clearables.file_number = 2;
+        TBuffer wide;
+        for (const QString &w : c.words)
+            wide.word(w);
+        Feed(tree, wide);
+        EXPECT_EQ(tree.TypesCount(), c.words.size()) << c.name;
+
+        doc->Words().ClearButNotGridHeadings();
+        tree.HandItemsToWordList();
+        QMap<QString, std::pair<int32_t, int32_t>> got;
+        for (int32_t i = 0; i < doc->Words().Count(); ++i) {
+            const TWordlist_entry_rec &r = doc->Words().WordlistEntry(i)->data;
+            got.insert(r.w.ToWideString(c.codePage), {r.f, r.n_files});
+        }
+        QMap<QString, std::pair<int32_t, int32_t>> expected;
+        for (const QString &w : c.words)
+            expected.insert(w, {2, 2});
+        EXPECT_EQ(got, expected) << c.name;
+    }
+}
+
+TEST_F(Counting, SeedsAreNeverCountedWhereThePageLacksTheirLetters)
+{
+    for (const uint32_t lcid : {1049u, 1045u, 1032u, 1033u}) {
+        auto doc = NewDocument();
+        doc->TextSettings.lang_details.LCID = int32_t(lcid);
+        TWordlistTree tree(doc.get(), doc->StatsList().Overall_stats);
+        tree.SetUnicode(false);
+        tree.Seed_Tree();
+        tree.Clearables.file_number = 1;
+        const QByteArray text("abc ", 4);
+        const std::vector<uint16_t> kinds = {Letter, Letter, Letter, Space};
+        tree.Processed_Buffer(text.constData(), kinds.data(), 4, 0, false);
+        EXPECT_EQ(tree.TypesCount(), 1) << lcid;
+        doc->Words().ClearButNotGridHeadings();
+        tree.HandItemsToWordList();
+        ASSERT_EQ(doc->Words().Count(), 1) << lcid;
+        EXPECT_EQ(doc->Words().WordlistEntry(0)->data.w.ToWideString(1252), QStringLiteral("abc")) << lcid;
+        // Turned UTF-16, the seeds that became one text still hold 0.
+        tree.ConvertToUnicode(true);
+        doc->Words().ClearButNotGridHeadings();
+        tree.HandItemsToWordList();
+        EXPECT_EQ(doc->Words().Count(), 1) << lcid;
+    }
 }

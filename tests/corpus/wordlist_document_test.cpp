@@ -394,6 +394,10 @@ TEST_F(WordlistDocumentFile, CountsThatCannotBeFailTheRead)
         {"a negative number of texts", 4, -1, false},
         {"in both texts", 2, 2, true},
         {"in no text (an imported list)", 0, 0, true},
+        // The list ran 30 words.
+        {"more often than the words the list ran", 31, 2, false},
+        {"far more often than the words the list ran", 16778031, 2, false},
+        {"as often as the words the list ran", 30, 2, true},
     };
     for (const Case &c : cases) {
         auto doc = ConvertedDocument();

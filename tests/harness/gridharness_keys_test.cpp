@@ -18,6 +18,8 @@
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A voice that writes down what it is given.
@@ -211,7 +213,7 @@ TEST_F(GridUser, PageCodesMoveBetweenPages)
 TEST_F(GridUser, NoKeyOrClickActsOnAnEmptyBusyOrMissingList)
 {
     auto tryEverything = [&] {
-        uint16_t keys[] = {'A', VK_DELETE, VK_INSERT, VK_ESCAPE};
+        uint16_t keys[] = {'A', VK_DELETE, VK_INSERT};
         for (uint16_t &k : keys)
             grid().GridKeyDown(k, Qt::NoModifier);
         uint16_t copy = VK_INSERT;
@@ -231,6 +233,42 @@ TEST_F(GridUser, NoKeyOrClickActsOnAnEmptyBusyOrMissingList)
     EXPECT_TRUE(events().isEmpty());
     EXPECT_TRUE(window->StatusReports.isEmpty());
     EXPECT_EQ(panic_mode.load(), 0);
+}
+
+// Esc is pressed to stop a list being rebuilt: busy, emptied or not yet
+// bound again, it raises the stop level (or calls the owner) all the same.
+TEST_F(GridUser, EscapeStopsABusyEmptyOrUnboundList)
+{
+    const struct {
+        const char *name;
+        std::function<void()> state;
+    } cases[] = {
+        {"busy", [&] { window->List().SetListBusy(true); }},
+        {"empty",
+         [&] {
+             window->List().SetListBusy(false);
+             window->List().SetEntries(0);
+             window->Bind();
+         }},
+        {"unbound", [&] { grid().CurrentMVList = nullptr; }},
+    };
+    for (const auto &c : cases) {
+        c.state();
+        panic_mode = 0;
+        grid().On_EscapePressed = nullptr;
+        uint16_t key = VK_ESCAPE;
+        grid().GridKeyDown(key, Qt::NoModifier);
+        EXPECT_EQ(key, 0) << c.name;
+        EXPECT_EQ(panic_mode.load(), 1) << c.name;
+        int escapes = 0;
+        grid().On_EscapePressed = [&](TMVAdvStringGrid *) { ++escapes; };
+        key = VK_ESCAPE;
+        grid().GridKeyDown(key, Qt::NoModifier);
+        EXPECT_EQ(escapes, 1) << c.name;
+        EXPECT_EQ(panic_mode.load(), 1) << c.name;
+    }
+    grid().On_EscapePressed = nullptr;
+    panic_mode = 0;
 }
 
 TEST_F(GridUser, TypeInModeShowsTheToolbarAndFillsTheBox)

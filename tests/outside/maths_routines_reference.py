@@ -78,9 +78,12 @@ def dice(shared, a, b):
 def window_table(f1, f2, j, n, window):
     """The positions in the windows around word 1 (row 1, f1 x window of
     them) against the rest (row 2), word 2 (column 1) against the rest:
-    [[O11, O12], [O21, O22]], or None when a cell would be negative."""
+    [[O11, O12], [O21, O22]], or None when a cell would be negative. A
+    token in the windows of two nodes counts for each, so the joint count
+    may exceed f2: column 1 is then the joint count."""
     r1 = f1 * window
-    cells = [[j, r1 - j], [f2 - j, n - r1 - f2 + j]]
+    c1 = max(f2, j)
+    cells = [[j, r1 - j], [c1 - j, n - r1 - c1 + j]]
     if min(min(row) for row in cells) < 0:
         return None
     return cells
@@ -134,6 +137,8 @@ PAIRS = [
     ("node_own_row", 40, 40, 52, 10000, 10),
     ("z_undefined", 600, 500, 5, 1000, 2),
     ("no_joint", 100, 50, 0, 10000, 10),
+    ("windows_beyond_the_text", 2000, 5, 10, 10000, 10),
+    ("joint_beyond_the_windows", 10, 500, 200, 10000, 10),
 ]
 
 
@@ -251,7 +256,7 @@ pinned_pairs = {
     "textbook": (4.3219, 10.9658, 3.0042, 2.2080, 4.4683, 0.0190),
     "plain_table": (4.3219, 10.9658, 3.0042, 13.3944, 43.8137, 0.1333),
     "avoidance": (-0.9809, 9.6630, -6.1581, -18.8497, 647.2857, 0.0070),
-    "fixed_phrase": (12.5393, 21.1831, 4.4714, 108.9278, None, 0.2985),
+    "fixed_phrase": (12.5393, 21.1831, 4.4714, 108.9278, 244.8191, 0.2985),
     "z_undefined": (-5.9069, -1.2630, -131.9280, None, None, 0.0059),
 }
 

@@ -278,14 +278,47 @@ TEST(Association, UndefinedScoresAreZero)
     EXPECT_EQ(Log_Likelihood_SameCorpus_Classic(100, 50, 10, 10000, 0), 0.0);
     EXPECT_EQ(Pair_Dice_Coefficient(100, 50, 10, 0), 0.0f);
     EXPECT_EQ(Z_Score(10000, 50, 10, 10000, 10), 0.0) << "f1 = N leaves no room for f2";
-    // More joint occurrences than f2 or the running words leave room for:
-    // the table would need a negative cell.
-    EXPECT_EQ(Log_Likelihood_SameCorpus_Classic(100, 5, 10, 10000, 10), 0.0);
+    // Counts no window can produce: more window positions than running
+    // words, more joint occurrences than window positions, or two words
+    // that must overlap more than the joint count says.
+    EXPECT_EQ(Log_Likelihood_SameCorpus_Classic(2000, 5, 10, 10000, 10), 0.0);
+    EXPECT_EQ(Log_Likelihood_SameCorpus_Classic(10, 500, 200, 10000, 10), 0.0);
     EXPECT_EQ(Log_Likelihood_SameCorpus_Classic(900, 900, 10, 1000, 1), 0.0);
     EXPECT_EQ(Dice_Coefficient(0, 0, 0), 0.0f);
     EXPECT_EQ(Dice_Coefficient(3, 2, 10), 0.0f);
     EXPECT_EQ(Dice_Coefficient(-1, 2, 10), 0.0f);
     EXPECT_FLOAT_EQ(Dice_Coefficient(4, 4, 4), 1.0f);
+}
+
+// Tables worked by hand: a collocate standing in the windows of two nodes
+// is counted for each, so its joint count may pass its frequency (and a
+// node's own row holds its own hits); the column of word 2 is then the
+// joint count and every cell stays a count.
+TEST(Association, LogLikelihoodOfJointCountsAboveTheCollocate)
+{
+    struct Case {
+        const char *name;
+        int32_t f1, f2, joint, N, window;
+        double k11, k12, k21, k22;  // the table the score is taken over
+    } cases[] = {
+        {"joint below f2", 100, 50, 10, 10000, 10, 10, 990, 40, 8960},
+        {"joint above f2", 100, 5, 10, 10000, 10, 10, 990, 0, 9000},
+        {"joint twice f2", 299, 150, 300, 100000, 10, 300, 2690, 0, 97010},
+        {"a node's own row", 40, 40, 52, 10000, 10, 52, 348, 0, 9600},
+    };
+    for (const Case &c : cases) {
+        const double r1 = c.k11 + c.k12, r2 = c.k21 + c.k22;
+        const double c1 = c.k11 + c.k21, c2 = c.k12 + c.k22;
+        const double n = r1 + r2;
+        ASSERT_EQ(n, c.N) << c.name;
+        ASSERT_EQ(r1, double(c.f1) * c.window) << c.name;
+        auto term = [n](double o, double row, double col) { return o > 0 ? o * std::log(o / (row * col / n)) : 0.0; };
+        const double expected = 2.0 * (term(c.k11, r1, c1) + term(c.k12, r1, c2) + term(c.k21, r2, c1) +
+                                       term(c.k22, r2, c2));
+        const double got = Log_Likelihood_SameCorpus_Classic(c.f1, c.f2, c.joint, c.N, c.window);
+        EXPECT_GT(got, 0.0) << c.name;
+        EXPECT_NEAR(got, expected, 1e-9 * expected) << c.name;
+    }
 }
 
 // Every 2 x 2 table of the reference script, the joint count within the

@@ -1,0 +1,531 @@
+// Every corpus result equals a recount: recount.py (beside this file, the
+// standard library alone) writes a corpus in every encoding the reader
+// meets and counts it again; the engine makes its word lists, concordance
+// lines and collocates from the same files, and each figure is compared
+// with the recount's, field by field.
+#include "core/batch_procedures.h"
+#include "core/chosenfilesbaseU_new.h"
+#include "corpus/collocate_list.h"
+#include "corpus/concordance_collocates.h"
+#include "corpus/conc_cluster_list.h"
+#include "corpus/make_concordance.h"
+#include "corpus/make_wordlist.h"
+#include "corpus/index_handler.h"
+#include "corpus/mutual_info_list.h"
+#include "tests/corpus/kw_computation_fixture.h"
+#include "outside/my_types.h"
+#include "outside/my_types_mini.h"
+#include "outside/mykpsmall.h"
+#include "outside/notifier.h"
+#include "outside/tokvault.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using testsupport::ScratchDir;
+
+namespace {
+
+constexpr int32_t LineCharacters = 200;
+
+// The recount's facts, by kind, each a line split at tabs.
+struct TRecount {
+    QMap<QString, uint32_t> runLanguage;        // run -> LCID
+    QMap<QString, QStringList> runs;            // run -> its facts
+    QMap<QString, int32_t> running;             // run -> running words
+    QMap<QString, uint32_t> groupLanguage;      // group -> LCID
+    QMap<QString, QStringList> groupTexts;      // group -> texts
+    QMap<QString, QStringList> hits;            // group -> "text byte word line"
+    QMap<QString, QStringList> collocates;      // group -> "word position count" and totals
+    QMap<QString, QMap<QString, QStringList>> scores;  // group -> word -> six scores
+    QMap<QString, QStringList> clusters;  // group -> "cluster frequency"
+    QStringList pairTexts;                // texts joined by "+", running words
+    QList<QStringList> pairs;             // w1 w2 f1 f2 joint log-likelihood
+    QList<QStringList> keyWordRuns;  // number, study, reference, LCID, running words of each
+};
+
+TRecount ReadRecount(const QString &file)
+{
+    TRecount r;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return r;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QStringList p = QString::fromUtf8(raw).split(QLatin1Char('\t'));
+        const QString &kind = p.first();
+        if (kind == QLatin1String("run") && p.size() == 3)
+            r.runLanguage.insert(p[1], p[2].toUInt());
+        else if (kind == QLatin1String("running") && p.size() == 3)
+            r.running.insert(p[1], p[2].toInt());
+        else if (kind == QLatin1String("words") && p.size() == 5)
+            r.runs[p[1]] << p.mid(2).join(QLatin1Char(' '));
+        else if (kind == QLatin1String("group") && p.size() == 4) {
+            r.groupLanguage.insert(p[1], p[2].toUInt());
+            r.groupTexts.insert(p[1], p[3].split(QLatin1Char('+')));
+        } else if (kind == QLatin1String("hit") && p.size() == 6)
+            r.hits[p[1]] << p.mid(2).join(QLatin1Char('\t'));
+        else if (kind == QLatin1String("cluster") && p.size() == 4)
+            r.clusters[p[1]] << p.mid(2).join(QLatin1Char(' '));
+        else if (kind == QLatin1String("pairtexts") && p.size() == 3)
+            r.pairTexts = p.mid(1);
+        else if (kind == QLatin1String("pair") && p.size() == 7)
+            r.pairs << p.mid(1);
+        else if (kind == QLatin1String("kwrun") && p.size() == 7)
+            r.keyWordRuns << p.mid(1);
+        else if (kind == QLatin1String("score") && p.size() == 9)
+            r.scores[p[1]].insert(p[2], p.mid(3));
+        else if ((kind == QLatin1String("colloc") && p.size() == 5) || (kind == QLatin1String("colltot") && p.size() == 7))
+            r.collocates[p[1]] << (kind + QLatin1Char(' ') + p.mid(2).join(QLatin1Char(' ')));
+    }
+    return r;
+}
+
+// The code page the reader decodes 8-bit texts of the language in.
+uint32_t CodePageOf(uint32_t lcid) { return lcid == 1049 ? 1251 : lcid == 1045 ? 1250 : 1252; }
+
+// The language of the texts read from now on, in the settings store (which
+// a document takes its text settings from as it is made) and in the
+// document's own settings.
+void SetLanguage(textsett_rec32 &settings, uint32_t lcid)
+{
+    textsett_rec32 stored;
+    GetTextSettings(stored);
+    stored.lang_details.LCID = int32_t(lcid);
+    stored.lang_details.codepage = int32_t(CodePageOf(lcid));
+    SetLangDetails(stored.lang_details);
+    settings.lang_details = stored.lang_details;
+}
+
+// A line's text with a lone surrogate (half of a pair the line's edge
+// cut) as U+FFFD, as the recount writes it.
+QString WholeCharacters(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar(0xFFFD);
+    }
+    return text;
+}
+
+// Lines of a list in a stable order, for a comparison that names the first
+// difference.
+QStringList Sorted(QStringList lines)
+{
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The first lines where two sorted lists part, for the failure message.
+std::string FirstDifferences(const QStringList &got, const QStringList &expected)
+{
+    std::string out;
+    int shown = 0;
+    QStringList missing, extra;
+    for (const QString &e : expected)
+        if (!std::binary_search(got.begin(), got.end(), e))
+            missing << e;
+    for (const QString &g : got)
+        if (!std::binary_search(expected.begin(), expected.end(), g))
+            extra << g;
+    for (const QString &m : missing) {
+        if (++shown > 8)
+            break;
+        out += "\n  recount only: " + m.toStdString();
+    }
+    shown = 0;
+    for (const QString &x : extra) {
+        if (++shown > 8)
+            break;
+        out += "\n  engine only:  " + x.toStdString();
+    }
+    return out;
+}
+
+class Recount : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        corpus = new ScratchDir;
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            return;
+        const QString script = QFileInfo(testsupport::dataFile(QStringLiteral("x")))
+                                   .dir()
+                                   .filePath(QStringLiteral("../recount/recount.py"));
+        QProcess process;
+        process.start(python, {script, corpus->path()});
+        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+            scriptError = process.readAllStandardError().toStdString();
+            return;
+        }
+        recount = new TRecount(ReadRecount(QDir(corpus->path()).filePath(QStringLiteral("expected.txt"))));
+    }
+    static void TearDownTestSuite()
+    {
+        delete recount;
+        recount = nullptr;
+        delete corpus;
+        corpus = nullptr;
+    }
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+            GTEST_SKIP() << "python3 is not installed";
+        ASSERT_NE(recount, nullptr) << "the recount script failed: " << scriptError;
+        SetAllDefaults();
+        SetCurrentTool(0);
+        ResetBatchProcedures();
+        Global_run_without_error_messages = true;
+        panic_mode = 0;
+    }
+    void TearDown() override
+    {
+        ResetBatchProcedures();
+        SetAllDefaults();
+        Global_run_without_error_messages = false;
+        panic_mode = 0;
+    }
+    static QString Text(const QString &name) { return QDir(corpus->path()).filePath(QStringLiteral("texts/") + name); }
+
+    // The concordance of "love" over a group's texts.
+    std::unique_ptr<T_WholeConcordHolder> Concordance(const QString &group)
+    {
+        SetCurrentTool(1);
+        TConcSettingsRec32 s;
+        GetConcSaveRec(s);
+        s.entries_wanted_per_sw = 1000000;
+        s.CharactersToSaveOnDisk = LineCharacters;
+        s.avoid_hits_within = -1;
+        s.CollocateHorizons = {5, 5};
+        SetConcSaveRec(s);
+        textsett_rec32 language;
+        SetLanguage(language, recount->groupLanguage.value(group));
+        auto doc = std::make_unique<T_WholeConcordHolder>();
+        doc->TextSettings.lang_details = language.lang_details;
+        const textsett_rec32 &ts = doc->TextSettings;
+        TSearchWordItems words(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
+        words.AddASearchWord(QStringLiteral("love"));
+        TMVFileDetails texts(false, nullptr, 0);
+        for (const QString &name : recount->groupTexts.value(group))
+            EXPECT_TRUE(texts.ToolAddAFile(Text(name))) << name.toStdString();
+        int32_t converted = 0;
+        EXPECT_TRUE(MakeConcordance(*doc, nullptr, nullptr, texts, words, nullptr, nullptr, nullptr, 0, converted,
+                                    ListTypeOf(TListKind::Concordance), 0, false));
+        return doc;
+    }
+
+    static ScratchDir *corpus;
+    static TRecount *recount;
+    static std::string scriptError;
+    TRecordingNotifier notices;
+    TScopedNotifier scoped{notices};
+};
+
+ScratchDir *Recount::corpus = nullptr;
+TRecount *Recount::recount = nullptr;
+std::string Recount::scriptError;
+
+}  // namespace
+
+// Each 8-bit text read with Unicode ones, first, last, between them or in
+// reverse: one entry per word with the frequency and texts the recount
+// has, whatever the order.
+TEST_F(Recount, WordListsOfMixedEncodingsInEveryOrder)
+{
+    ASSERT_FALSE(recount->runLanguage.isEmpty());
+    for (auto run = recount->runLanguage.cbegin(); run != recount->runLanguage.cend(); ++run) {
+        SCOPED_TRACE(run.key().toStdString());
+        SetCurrentTool(0);
+        TMVFileDetails chosen(false, nullptr, 0);
+        for (const QString &name : run.key().split(QLatin1Char('+')))
+            ASSERT_TRUE(chosen.ToolAddAFile(Text(name))) << name.toStdString();
+        textsett_rec32 language;
+        SetLanguage(language, run.value());
+        T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+        doc.TextSettings.lang_details = language.lang_details;
+        int32_t converted = -1;
+        ASSERT_TRUE(doc.MakeWordlist(chosen, bmOneList, 0, converted));
+        QStringList got;
+        TMVWordList &list = doc.Words();
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const TWordlist_entry_rec &e = list.WordlistEntry(i)->data;
+            got << QStringLiteral("%1 %2 %3").arg(e.w.ToWideString(CodePageOf(run.value()))).arg(e.f).arg(e.n_files);
+        }
+        got = Sorted(got);
+        const QStringList expected = Sorted(recount->runs.value(run.key()));
+        EXPECT_EQ(got, expected) << FirstDifferences(got, expected);
+        EXPECT_EQ(doc.WordlistSettings.running_words, recount->running.value(run.key()));
+    }
+}
+
+// Every line of "love": the byte its file holds it at (as grep -ob has
+// it), its word number in its text, and the line's text on both sides of
+// the hit, in every encoding, in texts longer than a chunk at every chunk
+// edge, and in a text on one line.
+TEST_F(Recount, ConcordanceLinesInEveryEncodingAndAtEveryChunkEdge)
+{
+    ASSERT_FALSE(recount->groupTexts.isEmpty());
+    for (auto group = recount->groupTexts.cbegin(); group != recount->groupTexts.cend(); ++group) {
+        SCOPED_TRACE(group.key().toStdString());
+        auto doc = Concordance(group.key());
+        QStringList got;
+        TConcordanceList &list = doc->ConcordanceList();
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const TConcordEntryRec &hit = list.Line(i)->fData;
+            const QString file = doc->Filenames().FullFilename(hit.filename_num - 1).section(u'/', -1);
+            QString line = WholeCharacters(list.Line(i)->LineText());
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+            EXPECT_EQ(hit.midpoint, LineCharacters / 2) << file.toStdString() << " " << hit.byte_position;
+            got << QStringLiteral("%1\t%2\t%3\t%4").arg(file).arg(hit.byte_position).arg(hit.word_num).arg(line);
+        }
+        got = Sorted(got);
+        const QStringList expected = Sorted(recount->hits.value(group.key()));
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+    }
+}
+
+// The collocates of "love" five words each side: each word's count at
+// each position, its totals left and right and its texts, and its six
+// scores (the node's own row and the collocates seen more often in the
+// windows than in the text among them).
+TEST_F(Recount, CollocatesCountedByPositionAndScored)
+{
+    for (auto group = recount->groupTexts.cbegin(); group != recount->groupTexts.cend(); ++group) {
+        SCOPED_TRACE(group.key().toStdString());
+        auto doc = Concordance(group.key());
+        ASSERT_GT(doc->ConcordanceList().Count(), 0);
+        doc->fSettings.keep_case = 0;
+        ASSERT_TRUE(doc->ComputeCollocates());
+        QStringList got;
+        TCollocateList &list = doc->CollocateList();
+        for (int i = 0; i < list.Count(); ++i) {
+            const TCollocateEntryRec32 d = list.CollocateData(i);
+            for (int k = 0; k < d.position_freqs.value.size(); ++k)
+                if (d.position_freqs.value[k] > 0)
+                    got << QStringLiteral("colloc %1 %2 %3")
+                               .arg(d.word)
+                               .arg(list.CollocateSettings.spans[0] + k)
+                               .arg(d.position_freqs.value[k]);
+            got << QStringLiteral("colltot %1 %2 %3 %4 %5")
+                       .arg(d.word)
+                       .arg(d.total)
+                       .arg(d.total_left)
+                       .arg(d.total_right)
+                       .arg(d.texts);
+        }
+        got = Sorted(got);
+        const QStringList expected = Sorted(recount->collocates.value(group.key()));
+        EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+
+        // The six scores against the word list of the same texts.
+        SetCurrentTool(0);
+        TMVFileDetails chosen(false, nullptr, 0);
+        for (const QString &name : group.value())
+            ASSERT_TRUE(chosen.ToolAddAFile(Text(name)));
+        T_WholeWordlistHolder words(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+        words.TextSettings.lang_details = doc->TextSettings.lang_details;
+        int32_t converted = -1;
+        ASSERT_TRUE(words.MakeWordlist(chosen, bmOneList, 0, converted));
+        SetCurrentTool(1);
+        TArray_of_TRelationshipArray table;
+        ASSERT_TRUE(CollocateRelationships(words.Words(), words.StatsList(), list, table, nullptr, true, false, true,
+                                           CollocTotalColumn, {5, 5}, mip_log_likelihood, doc->SearchWords()));
+        const QMap<QString, QStringList> &wanted = recount->scores.value(group.key());
+        ASSERT_EQ(qsizetype(table.size()), list.Count());
+        int compared = 0;
+        for (int i = 0; i < list.Count(); ++i) {
+            const QString word = list.CollocateData(i).word;
+            ASSERT_TRUE(table[size_t(i)].has_value()) << word.toStdString();
+            const QStringList want = wanted.value(word);
+            ASSERT_EQ(want.size(), MutualInfoProcCount) << word.toStdString();
+            for (int m = 0; m < MutualInfoProcCount; ++m) {
+                const double e = want[m].toDouble();
+                EXPECT_NEAR((*table[size_t(i)])[size_t(m)], e, 1e-4 * std::max(1.0, std::fabs(e)))
+                    << word.toStdString() << " measure " << m;
+            }
+            ++compared;
+        }
+        EXPECT_EQ(compared, wanted.size());
+    }
+}
+
+// Key words of an 8-bit list against a Unicode reference and of a Unicode
+// list against an 8-bit one, by log-likelihood and by chi-square: each key
+// word, its frequencies and its key-ness as the key-ness recount has them
+// from the recount's own counts.
+TEST_F(Recount, KeyWordsOfEightBitAndUnicodeListsByBothStatistics)
+{
+    ASSERT_FALSE(recount->keyWordRuns.isEmpty());
+    const QString check = QFileInfo(testsupport::dataFile(QStringLiteral("x")))
+                              .dir()
+                              .filePath(QStringLiteral("../keyness_check.py"));
+    ScratchDir lists;
+    for (const QStringList &run : recount->keyWordRuns) {
+        SCOPED_TRACE(run.join(QLatin1Char(' ')).toStdString());
+        const uint32_t lcid = run[3].toUInt();
+        auto listOf = [&](const QString &texts, const QString &name) {
+            textsett_rec32 language;
+            SetLanguage(language, lcid);
+            SetCurrentTool(0);
+            TMVFileDetails chosen(false, nullptr, 0);
+            for (const QString &t : texts.split(QLatin1Char('+')))
+                EXPECT_TRUE(chosen.ToolAddAFile(Text(t)));
+            auto doc = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, 0, false, false, nullptr,
+                                                               nullptr);
+            doc->TextSettings.lang_details = language.lang_details;
+            int32_t converted = -1;
+            EXPECT_TRUE(doc->MakeWordlist(chosen, bmOneList, 0, converted));
+            return kwcomp::SaveAsWordList(*doc, lists.file(name));
+        };
+        const QString study = listOf(run[1], QStringLiteral("study%1.lst").arg(run[0]));
+        const QString reference = listOf(run[2], QStringLiteral("reference%1.lst").arg(run[0]));
+        for (const uint8_t procedure : {uint8_t(kp_chi_square), uint8_t(kp_log_likelihood)}) {
+            SCOPED_TRACE(procedure == kp_chi_square ? "chi-square" : "log-likelihood");
+            kwcomp::StoreKWSettings([&](MV_keywords_settings_type32 &s) {
+                s.keyness_procedure = procedure;
+                s.max_wanted = 10000;
+                s.exclude_negative_kws = 0;
+                s.max_p_value = 0.1f;
+                s.kw_min_freq = 2;
+            });
+            SetCurrentTool(KeywordsTool);
+            T_WholeKeywordsHolder doc;
+            ASSERT_TRUE(doc.ComputeKWs({study}, reference, QString(), 0, 0, 1, false));
+            const MV_keywords_settings_type32 s = doc.KWSettings();
+            EXPECT_EQ(s.study_running_words, run[4].toInt());
+            EXPECT_EQ(s.reference_running_words, run[5].toInt());
+            QProcess script;
+            const QString exports = corpus->path();
+            script.start(QStringLiteral("python3"),
+                         {check, QStringLiteral("%1/kw-study-%2.txt").arg(exports, run[0]),
+                          QStringLiteral("%1/kw-reference-%2.txt").arg(exports, run[0]), run[4], run[5],
+                          QString::number(procedure), QStringLiteral("2"), QString::number(0.1f, 'g', 9),
+                          QStringLiteral("10000"), QStringLiteral("0"), QStringLiteral("1")});
+            ASSERT_TRUE(script.waitForFinished(60000));
+            ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+            QStringList expected;
+            for (const QString &line :
+                 QString::fromUtf8(script.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QStringList f = line.split(QLatin1Char('\t'));
+                ASSERT_EQ(f.size(), 5) << line.toStdString();
+                expected << QStringLiteral("%1 %2 %3 %4").arg(f[0], f[1], f[2]).arg(f[3].toDouble(), 0, 'g', 5);
+            }
+            QStringList got;
+            for (const kwcomp::KW &k : kwcomp::KeyWords(doc))
+                got << QStringLiteral("%1 %2 %3 %4").arg(k.w).arg(k.f).arg(k.rc).arg(double(k.k), 0, 'g', 5);
+            got = Sorted(got);
+            expected = Sorted(expected);
+            EXPECT_GT(expected.size(), 3);
+            EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+        }
+    }
+}
+
+// The clusters of two and three words in the window of five words each
+// side of every hit, kept from three times, with their frequencies.
+TEST_F(Recount, ClustersRoundTheHits)
+{
+    for (auto group = recount->groupTexts.cbegin(); group != recount->groupTexts.cend(); ++group) {
+        SCOPED_TRACE(group.key().toStdString());
+        TConcSettingsRec32 s;
+        GetConcSaveRec(s);
+        s.cluster_words = {2, 3};
+        SetConcSaveRec(s);
+        auto doc = Concordance(group.key());
+        ASSERT_GT(doc->ConcordanceList().Count(), 0);
+        doc->fSettings.keep_case = 0;
+        doc->fSettings.cluster_window = {5, 5};
+        doc->fSettings.min_cluster_freq = 3;
+        doc->ComputeClusters(false);
+        QStringList got;
+        TConcordanceClusterList &list = doc->ClusterList();
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const TClusterEntryRec d = list.ClusterData(i);
+            got << QStringLiteral("%1 %2").arg(d.line).arg(d.frequency);
+        }
+        got = Sorted(got);
+        const QStringList expected = Sorted(recount->clusters.value(group.key()));
+        EXPECT_GT(expected.size(), 0);
+        EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+    }
+}
+
+// The pairs of an index of Unicode texts in several encodings: each word
+// with every word of the two to its right, their frequencies, their joint
+// count and its log-likelihood, as the recount pairs the words of each text.
+TEST_F(Recount, IndexPairs)
+{
+    ASSERT_EQ(recount->pairTexts.size(), 2);
+    textsett_rec32 language;
+    SetLanguage(language, 1033);
+    SetCurrentTool(0);
+    ScratchDir indexFolder;
+    const QString name = indexFolder.file(QStringLiteral("recount"));
+    {
+        T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, ListTypeOf(TListKind::Index), false, false, nullptr,
+                                  nullptr);
+        doc.TextSettings.lang_details = language.lang_details;
+        ASSERT_TRUE(doc.StartAnIndexHandler(name, imMakeNew));
+        ASSERT_TRUE(doc.IndexHandler()->LoadedTheFiles());
+        TMVFileDetails chosen(false, nullptr, 0);
+        for (const QString &t : recount->pairTexts[0].split(QLatin1Char('+')))
+            ASSERT_TRUE(chosen.ToolAddAFile(Text(t)));
+        int32_t converted = -1;
+        ASSERT_TRUE(doc.MakeWordlist(chosen, bmOneList, ListTypeOf(TListKind::Index), converted));
+        ASSERT_TRUE(doc.IndexHandler()->ProcessAfterWordHandling(int32_t(chosen.FileCount()), doc.WordlistSettings,
+                                                                 {}));
+    }
+    TIndexHandler h(nullptr, nullptr, name, imReadOnly, wordlist_settings_rec{});
+    ASSERT_TRUE(h.LoadedTheFiles());
+    TMutual_info_settings32 s;
+    s.span = 2;
+    s.left_and_right = 0;
+    s.min_frequency = 1;
+    s.max_working_percent = 100;
+    s.min_scores.fill(-1e30f);
+    h.IndexSettings.mutual_info = s;
+    h.IndexSettings.process_all = 1;
+    ASSERT_TRUE(h.ComputeMIAssociation([&h](TIndexHandler *sender, uint32_t base, int32_t freq, const TPairRec &pair) {
+        h.MIClusterAddToMIList(sender, base, freq, pair);
+    }));
+    EXPECT_EQ(h.TotalTokensInIndex, recount->pairTexts[1].toInt());
+    QStringList got;
+    QMap<QString, float> ll;
+    TMutualInfoList &list = h.MutualInfoList();
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const TMutualInfo_rec &d = list.MIData(i);
+        const QString key = QStringLiteral("%1 %2").arg(d.p1, d.p2);
+        got << QStringLiteral("%1 %2 %3 %4").arg(key).arg(d.f1).arg(d.f2).arg(d.joint);
+        ll.insert(key, d.scores[size_t(mis_log_likelihood)]);
+    }
+    QStringList expected;
+    for (const QStringList &p : recount->pairs) {
+        expected << QStringLiteral("%1 %2 %3 %4 %5").arg(p[0], p[1], p[2], p[3], p[4]);
+        const QString key = p[0] + QLatin1Char(' ') + p[1];
+        if (ll.contains(key)) {
+            const double e = p[5].toDouble();
+            EXPECT_NEAR(ll.value(key), e, 1e-4 * std::max(1.0, std::fabs(e))) << key.toStdString();
+        }
+    }
+    got = Sorted(got);
+    expected = Sorted(expected);
+    EXPECT_GT(expected.size(), 100);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+}
