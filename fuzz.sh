@@ -15,7 +15,9 @@
 # them); what it found is moved into the stored corpus when the target ends,
 # each file under its final name at once, so a test run in the same checkout
 # never sees a file vanish or half written. Targets run one after another,
-# one process each; TEXTWORK_JOBS=N bounds the build.
+# one process each; TEXTWORK_JOBS=N bounds the build. Every run holds each
+# input to 512 MB of memory, in all and in one allocation: a reader's memory
+# is bounded by what its input holds, so an input that needs more is a fault.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build="$here/build-fuzz"
@@ -77,12 +79,13 @@ publish() {
     cp "$f" "$to/.$n.part" && mv -f "$to/.$n.part" "$to/$n"
   done
 }
+limits="-rss_limit_mb=512 -malloc_limit_mb=512"
 status=0
 if [ $merge -eq 1 ]; then
   for t in $targets; do
     corpus="$here/tests/data/fuzz/$t"
     merged=$(mktemp -d)
-    if "$build/fuzz/fuzz_$t" -merge=1 -timeout=20 -rss_limit_mb=2048 "$merged" "$corpus" >"$build/merge_$t.log" 2>&1; then
+    if "$build/fuzz/fuzz_$t" -merge=1 -timeout=20 $limits "$merged" "$corpus" >"$build/merge_$t.log" 2>&1; then
       before=$(ls "$corpus" | wc -l)
       # The kept inputs go in first; then the SHA-1-named inputs (libFuzzer's
       # names) that the merge did not keep go.
@@ -111,7 +114,7 @@ for t in $targets; do
   max_len=65536
   [ "$t" = documents ] && max_len=262144
   echo "== $t ($seconds s)"
-  if ! "$build/fuzz/fuzz_$t" "$scratch" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+  if ! "$build/fuzz/fuzz_$t" "$scratch" "$corpus" -max_total_time="$seconds" $limits -timeout=20 \
       -max_len="$max_len" -artifact_prefix="$scratch/" -print_final_stats=1 >"$log" 2>&1; then
     echo "   FAILED: see $log; the input is kept in $corpus" >&2
     status=1
