@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -129,6 +130,26 @@ QByteArray Packed(const QList<QByteArray> &files)
         out.append(length, 4).append(f);
     }
     return out;
+}
+
+namespace {
+
+QSet<QByteArray> &Reached()
+{
+    static QSet<QByteArray> reached;
+    return reached;
+}
+
+}  // namespace
+
+void Reaching(const char *reader)
+{
+    Reached().insert(QByteArray(reader));
+}
+
+QList<QByteArray> ReadersReached()
+{
+    return Reached().values();
 }
 
 void Fail(const char *what)

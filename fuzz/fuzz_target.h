@@ -50,6 +50,12 @@ QByteArray ReadBack(const QString &path);
 QList<QByteArray> Unpacked(const QByteArray &input, int files);
 QByteArray Packed(const QList<QByteArray> &files);
 
+// Notes that the target calls the reader of outside input named as
+// fuzz/readers.txt names it; the replay run fails when a reader the list
+// gives to the target was never called over its corpus.
+void Reaching(const char *reader);
+QList<QByteArray> ReadersReached();
+
 // Stops the run with a report: a reader gave a result the input cannot hold.
 [[noreturn]] void Fail(const char *what);
 
