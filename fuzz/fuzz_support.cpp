@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +24,23 @@ class TSilentNotifier : public TNotifier {
 public:
     int Notify(const TNotice &) override { return nbOK; }
 };
+
+// The application's command line: its program name, then what a target
+// sets. The application keeps the count by reference and the array by
+// address, so both live as long as it does.
+struct TProgramArguments {
+    static constexpr int kMost = 64;
+    int count = 1;
+    QList<QByteArray> held{QByteArray("fuzz")};
+    std::array<char *, kMost + 2> pointers{};
+    TProgramArguments() { pointers[0] = held[0].data(); }
+};
+
+TProgramArguments &ProgramArguments()
+{
+    static TProgramArguments arguments;
+    return arguments;
+}
 
 std::unique_ptr<QTemporaryDir> &Folder()
 {
@@ -58,10 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // Some readers ask the settings store and the font database: an
     // application without a screen serves both.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int qtArgc = 1;
-    static char name[] = "fuzz";
-    static char *qtArgv[] = {name, nullptr};
-    static QApplication app(qtArgc, qtArgv);
+    static QApplication app(ProgramArguments().count, ProgramArguments().pointers.data());
     Folder() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/textwork-fuzz-XXXXXX"));
     if (!Folder()->isValid())
         fuzzing::Fail("no work folder");
@@ -141,6 +156,16 @@ QSet<QByteArray> &Reached()
 }
 
 }  // namespace
+
+void SetProgramArguments(const QList<QByteArray> &arguments)
+{
+    TProgramArguments &a = ProgramArguments();
+    a.held = QList<QByteArray>{QByteArray("fuzz")} + arguments.mid(0, TProgramArguments::kMost);
+    a.pointers.fill(nullptr);
+    for (qsizetype i = 0; i < a.held.size(); ++i)
+        a.pointers[size_t(i)] = a.held[i].data();
+    a.count = int(a.held.size());
+}
 
 void Reaching(const char *reader)
 {

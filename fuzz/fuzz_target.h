@@ -50,6 +50,11 @@ QByteArray ReadBack(const QString &path);
 QList<QByteArray> Unpacked(const QByteArray &input, int files);
 QByteArray Packed(const QList<QByteArray> &files);
 
+// Makes the application's command line the program's name followed by
+// these parameters (at most 64), as QCoreApplication::arguments() gives it;
+// a parameter ends at its first NUL, as on a real command line.
+void SetProgramArguments(const QList<QByteArray> &arguments);
+
 // Notes that the target calls the reader of outside input named as
 // fuzz/readers.txt names it; the replay run fails when a reader the list
 // gives to the target was never called over its corpus.
