@@ -34,8 +34,10 @@ void Analyse(TGlyphAnalysis &work, const QByteArray &bytes)
         ++work.files_processed;
     else
         FUZZ_CHECK(TGlyphAnalysis::LooksBinary(bytes));
+    // One unit a byte at most, but a merged case may take three for one
+    // ("\u00df" is "SS", some ligatures three letters).
     if (work.files_processed > before)
-        FUZZ_CHECK(work.last_text.size() <= bytes.size());
+        FUZZ_CHECK(work.last_text.size() <= 3 * bytes.size());
 }
 
 }  // namespace
