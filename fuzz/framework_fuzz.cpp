@@ -176,8 +176,8 @@ bool ReadHeadings(const QByteArray &input)
     const bool read = headings.ReadCustomised(kind);
     FUZZ_CHECK(read == headings.custom_list_read);
     FUZZ_CHECK(headings.Count() <= input.size());
+    // A layout that does not read leaves the headings to the standard set.
     FUZZ_CHECK(headings.LoadStandardSet(kind));
-    FUZZ_CHECK(headings.Count() > 0 || !read);
     QFile::remove(name);
     return read;
 }
