@@ -131,6 +131,8 @@ void TXLSReader::Prepare(const QString &APassword, const TReaderOptions &AOption
     FOptions = AOptions;
     FPassword = APassword;
     FXLSFile->Clear();
+    FDeclaredSheets.clear();
+    FDeclaredSheetNames.clear();
 }
 
 namespace {
@@ -279,12 +281,36 @@ bool TXLSReader::NextContinue()
     return true;
 }
 
-TSheet *TXLSReader::CurrentSheet() const { return FWorkbook->Sheets()->GetSheet(FCurrentSheetIndex); }
+TSheet *TXLSReader::CurrentSheet()
+{
+    MakeDeclaredSheets(FCurrentSheetIndex);
+    return FWorkbook->Sheets()->GetSheet(FCurrentSheetIndex);
+}
+
+void TXLSReader::MakeDeclaredSheets(int32_t AIndex)
+{
+    TSheets *sheets = FWorkbook->Sheets();
+    const int32_t last = int32_t(std::min<qint64>(AIndex, qint64(FDeclaredSheets.size()) - 1));
+    for (int32_t i = sheets->Count(); i <= last; ++i) {
+        const TDeclaredSheet &declared = FDeclaredSheets[size_t(i)];
+        TSheet *sheet = sheets->Add(declared.Name);
+        if (!declared.Visible)
+            sheet->SetVisible(false);
+    }
+}
+
+qint64 TXLSReader::StreamBytesLeft() const
+{
+    return qint64(FWorkbookStream->Size()) - qint64(FWorkbookStream->RecordsPosition());
+}
 
 void TXLSReader::CountRangeCells(qint64 ACells)
 {
     FRangeCells += ACells;
-    if (FRangeCells > kXLSReaderMaxRangeCells)
+    const qint64 allowed = std::min<qint64>(
+        kXLSReaderMaxRangeCells,
+        kXLSReaderRangeCellsFloor + kXLSReaderRangeCellsPerByte * qint64(FWorkbookStream->Size()));
+    if (FRangeCells > allowed)
         throw Exception(QString::fromLatin1(XLSReaderErrorTooManyCells));
 }
 
@@ -394,8 +420,11 @@ void TXLSReader::Dispatch()
 void TXLSReader::ReadBOF()
 {
     ++FBOFEOFCounter;
-    if (FBOFEOFCounter == 1)
+    if (FBOFEOFCounter == 1) {
         FPanesFrozen = false;
+        if (FGlobalSubstreamRead)
+            MakeDeclaredSheets(FCurrentSheetIndex);
+    }
 }
 
 void TXLSReader::ReadEOF()
@@ -407,7 +436,7 @@ void TXLSReader::ReadEOF()
         FGlobalSubstreamRead = true;
     else
         ++FCurrentSheetIndex;
-    if (FCurrentSheetIndex >= FWorkbook->Sheets()->Count())
+    if (FCurrentSheetIndex >= qint64(FDeclaredSheets.size()))
         FStreamComplete = true;
     FBIFFRecordProcessed = true;
 }
@@ -415,12 +444,20 @@ void TXLSReader::ReadEOF()
 void TXLSReader::ReadBoundSheet()
 {
     const auto record = readBody<TBoundSheetRecord>(FBIFFRecord->Data());
-    TSheet *sheet = FWorkbook->Sheets()->Add(record.Name);
+    // Each declared sheet's substream follows the globals.
+    if (qint64(FDeclaredSheets.size() + 1) * kXLSReaderLeastSheetBytes > StreamBytesLeft())
+        raiseTruncated();
+    // The name is refused here, as making the sheet would refuse it.
+    const TXLSErrorCode code = FWorkbook->Sheets()->ValidateSheetName(record.Name);
+    if (code != EXLS_NOERROR)
+        throw EXLSError(code);
+    if (FDeclaredSheetNames.contains(record.Name))
+        throw EXLSError(EXLS_BADSHEETNAME);
+    FDeclaredSheetNames.insert(record.Name);
+    // Hidden and very hidden sheets both read as hidden.
+    FDeclaredSheets.push_back({record.Name, record.Visibility() == TBoundSheetRecord::bsVisible});
     if (FLinkTable->LocalDocument())
         FLinkTable->LocalDocument()->AddSheetName(record.Name);
-    // Hidden and very hidden sheets both read as hidden.
-    if (record.Visibility() != TBoundSheetRecord::bsVisible)
-        sheet->SetVisible(false);
 }
 
 void TXLSReader::ReadFilePass()
@@ -627,9 +664,14 @@ void TXLSReader::ReadDimensions()
     try {
         const auto record = readBody<TDimensionsRecord>(FBIFFRecord->Data());
         TSheet *sheet = CurrentSheet();
-        if (sheet && record.LastRowPlusOne > record.FirstRow && record.LastColumnPlusOne > record.FirstColumn)
-            sheet->Cells()->ReserveFor(int32_t(std::min<uint32_t>(record.LastRowPlusOne, 65536)),
-                                       int32_t(record.LastColumnPlusOne - record.FirstColumn));
+        if (sheet && record.LastRowPlusOne > record.FirstRow && record.LastColumnPlusOne > record.FirstColumn) {
+            // No more rows than the rest of the stream has cells for.
+            const qint64 columns = record.LastColumnPlusOne - record.FirstColumn;
+            const qint64 cellsLeft = StreamBytesLeft() / kXLSReaderLeastCellBytes;
+            const qint64 rows = std::min<qint64>({record.LastRowPlusOne, 65536, cellsLeft / columns});
+            if (rows > 0)
+                sheet->Cells()->ReserveFor(int32_t(rows), int32_t(columns));
+        }
     } catch (const std::exception &) {
     }
 }

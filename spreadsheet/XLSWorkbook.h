@@ -432,6 +432,8 @@ public:
     // Room for the cells a sheet declares (its used rows and columns), so
     // that reading it grows nothing; the claim is capped.
     void ReserveFor(int32_t ARows, int32_t AColumns);
+    // The cells the table has room for without growing.
+    qsizetype ReservedCells() const { return qsizetype(FPacked.capacity()); }
 
     // Files a value read from a file, with its format index, at a position
     // no cell holds yet, straight into the table: the entry is the one a
