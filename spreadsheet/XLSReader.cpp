@@ -13,6 +13,7 @@
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -132,7 +133,6 @@ void TXLSReader::Prepare(const QString &APassword, const TReaderOptions &AOption
     FPassword = APassword;
     FXLSFile->Clear();
     FDeclaredSheets.clear();
-    FDeclaredSheetNames.clear();
 }
 
 namespace {
@@ -432,9 +432,10 @@ void TXLSReader::ReadEOF()
     --FBOFEOFCounter;
     if (FBOFEOFCounter != 0)
         return;
-    if (!FGlobalSubstreamRead)
+    if (!FGlobalSubstreamRead) {
         FGlobalSubstreamRead = true;
-    else
+        DeclareSheetNames();
+    } else
         ++FCurrentSheetIndex;
     if (FCurrentSheetIndex >= qint64(FDeclaredSheets.size()))
         FStreamComplete = true;
@@ -447,17 +448,30 @@ void TXLSReader::ReadBoundSheet()
     // Each declared sheet's substream follows the globals.
     if (qint64(FDeclaredSheets.size() + 1) * kXLSReaderLeastSheetBytes > StreamBytesLeft())
         raiseTruncated();
-    // The name is refused here, as making the sheet would refuse it.
+    // A name that making the sheet would refuse is refused here; a repeat
+    // only once the globals end (DeclareSheetNames).
     const TXLSErrorCode code = FWorkbook->Sheets()->ValidateSheetName(record.Name);
     if (code != EXLS_NOERROR)
         throw EXLSError(code);
-    if (FDeclaredSheetNames.contains(record.Name))
-        throw EXLSError(EXLS_BADSHEETNAME);
-    FDeclaredSheetNames.insert(record.Name);
     // Hidden and very hidden sheets both read as hidden.
     FDeclaredSheets.push_back({record.Name, record.Visibility() == TBoundSheetRecord::bsVisible});
-    if (FLinkTable->LocalDocument())
-        FLinkTable->LocalDocument()->AddSheetName(record.Name);
+}
+
+void TXLSReader::DeclareSheetNames()
+{
+    // Sorted, a name given twice (exactly: case matters) lies beside its
+    // repeat.
+    std::vector<const QString *> names;
+    names.reserve(FDeclaredSheets.size());
+    for (const TDeclaredSheet &declared : FDeclaredSheets)
+        names.push_back(&declared.Name);
+    std::sort(names.begin(), names.end(), [](const QString *a, const QString *b) { return *a < *b; });
+    if (std::adjacent_find(names.begin(), names.end(), [](const QString *a, const QString *b) { return *a == *b; })
+        != names.end())
+        throw EXLSError(EXLS_BADSHEETNAME);
+    if (TXLSLinkDocument *local = FLinkTable->LocalDocument())
+        for (const TDeclaredSheet &declared : FDeclaredSheets)
+            local->AddSheetName(declared.Name);
 }
 
 void TXLSReader::ReadFilePass()
@@ -919,9 +933,11 @@ void TXLSReader::ReadMergedCells()
     const auto record = readBody<TMergedCellsRecord>(FBIFFRecord->Data());
     TSheet *sheet = CurrentSheet();
     for (const TCellRangeAddress &merged : record.Ranges) {
-        if (merged.RowTo >= merged.RowFrom && merged.ColumnTo >= merged.ColumnFrom)
-            CountRangeCells(qint64(merged.RowTo - merged.RowFrom + 1)
-                            * qint64(merged.ColumnTo - merged.ColumnFrom + 1));
+        // Counted as the range holds it: a sheet's columns fit a byte, so a
+        // column past them is cut to its low byte there.
+        const int32_t columnFrom = uint8_t(merged.ColumnFrom), columnTo = uint8_t(merged.ColumnTo);
+        if (merged.RowTo >= merged.RowFrom && columnTo >= columnFrom)
+            CountRangeCells(qint64(merged.RowTo - merged.RowFrom + 1) * qint64(columnTo - columnFrom + 1));
         TRange *range = sheet->Ranges()->Add();
         range->AddRect(merged.RowFrom, merged.RowTo, merged.ColumnFrom, merged.ColumnTo);
         range->MergeCells();

@@ -26,8 +26,10 @@
 // What the reader makes is bounded by what the workbook stream's bytes can
 // hold, before it is made:
 // - A sheet is made when its substream begins (or a record asks for it),
-//   not when the globals declare it; a stream too short to hold a BOF and
-//   an EOF record for every sheet declared so far is refused as truncated.
+//   not when the globals declare it, and its name is looked up only once the
+//   globals end; a stream too short to hold a BOF and an EOF record for
+//   every sheet declared so far (kXLSReaderLeastSheetBytes each) is refused
+//   as truncated.
 // - A DIMENSIONS record reserves room for no more cells than the rest of
 //   the stream can hold (kXLSReaderLeastCellBytes each).
 // - Merged ranges and hyperlinks touch every cell they cover; a file whose
@@ -43,7 +45,6 @@
 
 #include <QByteArray>
 #include <QIODevice>
-#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -68,11 +69,12 @@ extern const char *const XLSReaderErrorTooManyCells;
 
 constexpr qint64 kXLSReaderMaxRangeCells = 4000000;
 constexpr qint64 kXLSReaderRangeCellsFloor = 4096;
-constexpr qint64 kXLSReaderRangeCellsPerByte = 8;
+constexpr qint64 kXLSReaderRangeCellsPerByte = 1;
 // The fewest bytes one cell takes in a stream: a MULBLANK gives two to each.
 constexpr qint64 kXLSReaderLeastCellBytes = 2;
-// The fewest bytes one sheet's substream takes: two record headers.
-constexpr qint64 kXLSReaderLeastSheetBytes = 8;
+// The fewest bytes one sheet's substream takes: its BOF record (a header
+// and the 16 bytes of a BIFF8 body) and its EOF record.
+constexpr qint64 kXLSReaderLeastSheetBytes = 24;
 
 class TXLSReader : public TXLSFileReader {
 public:
@@ -111,6 +113,9 @@ private:
     TSheet *CurrentSheet();
     // Makes the declared sheets up to AIndex that are not made yet.
     void MakeDeclaredSheets(int32_t AIndex);
+    // Once the globals end: refuses a sheet name declared twice, and gives
+    // the names to the link table's local document.
+    void DeclareSheetNames();
     // The bytes of the workbook stream after the current record.
     qint64 StreamBytesLeft() const;
     void FormatCell(TCell &ACell, int32_t AXFIndex);
@@ -233,7 +238,6 @@ private:
         bool Visible = true;
     };
     std::vector<TDeclaredSheet> FDeclaredSheets;
-    QSet<QString> FDeclaredSheetNames;
 };
 
 // Registers TXLSReader as the reader of every TXLSFile.

@@ -883,6 +883,10 @@ private:
     void ForEachPosition(const std::function<bool(int32_t ARow, int32_t ACol, const TRangeRect &ARect)> &Visit) const;
     void ForEachCell(const std::function<void(TCell &)> &Apply);
     void ForValueCells(const std::function<void(TCell &)> &Apply);
+    // Sets every cell's merge flag: the cells of one format all take the
+    // format the first of them was given, so the format table is searched
+    // once for each format, not once for each cell.
+    void SetCellsMerged(bool AValue);
     TCells *Cells() const;
     TXLColorIndex PaletteIndexOf(TColor AColor) const;
 

@@ -628,9 +628,9 @@ TEST_F(XLSReaderTest, AStreamCutShortIsRefusedAndBytesAfterTheLastEndAreIgnored)
 // The sheet records of the globals alone, as many as a workbook can
 // declare, and no sheet after them: refused as cut short, as soon as the
 // rest of the stream cannot hold a substream for each sheet declared, and
-// before any sheet is made. Every name is looked up as it is declared,
-// exactly: names equal but for case are two sheets, an exact repeat is
-// refused.
+// before any sheet is made or named. The names are looked up once the
+// globals end, exactly: names equal but for case are two sheets, an exact
+// repeat is refused.
 TEST_F(XLSReaderTest, AWorkbookDeclaringEverySheetItCanIsRefusedAsCutShort)
 {
     constexpr int kDeclared = 65535;
@@ -640,13 +640,7 @@ TEST_F(XLSReaderTest, AWorkbookDeclaringEverySheetItCanIsRefusedAsCutShort)
         records.push_back(boundSheet(QStringLiteral("S%1").arg(n)));
     EXPECT_EQ(openError(document(records)), QString::fromLatin1(XLSReaderErrorTruncated));
     EXPECT_EQ(file.Workbook()->Sheets()->Count(), 0);
-    TXLSLinkDocument *local = file.Workbook()->LinkTable()->LocalDocument();
-    // Records of 18 bytes, each sheet needing 8 more after them: the
-    // refusal comes once 8 bytes for every sheet declared outgrow the rest.
-    EXPECT_GT(local->SheetsCount(), kDeclared / 2);
-    EXPECT_LT(local->SheetsCount(), kDeclared);
-    EXPECT_EQ(local->GetSheetIndex(QStringLiteral("S40000")), 40000);
-    EXPECT_EQ(local->GetSheetIndex(QStringLiteral("s40000")), -1);
+    EXPECT_EQ(file.Workbook()->LinkTable()->LocalDocument()->SheetsCount(), 0);
 
     open(document({bof(5), boundSheet("Data"), boundSheet("DATA"), eof(), bof(0x10), eof(), bof(0x10), eof()}));
     EXPECT_EQ(sheet(0)->Name(), QStringLiteral("Data"));
@@ -676,8 +670,9 @@ TEST_F(XLSReaderTest, DeclaredSheetsAreMadeAsTheirSubstreamsBegin)
 }
 
 // The cells merged ranges cover are bounded by the stream's bytes: a range
-// a small stream cannot account for is refused before its cells are made,
-// ranges that together outgrow the bound too, and one within it merges.
+// a small stream cannot account for is refused before its cells are made
+// (counted as the sheet holds it), ranges that together outgrow the bound
+// too, and one within it merges.
 TEST_F(XLSReaderTest, MergedRangesAreBoundedByTheStreamsBytes)
 {
     const auto merged = [](std::vector<std::array<uint16_t, 4>> ranges) {
@@ -689,14 +684,17 @@ TEST_F(XLSReaderTest, MergedRangesAreBoundedByTheStreamsBytes)
     };
     // The stream of these records is one block of 1024 bytes.
     const qint64 allowed = kXLSReaderRangeCellsFloor + kXLSReaderRangeCellsPerByte * 1024;
-    ASSERT_LT(allowed, 200 * 100);
+    ASSERT_LT(allowed, 2 * 30 * 100);
+    ASSERT_GT(allowed, 30 * 100);
     struct Case {
         const char *name;
         std::vector<std::array<uint16_t, 4>> ranges;
         bool refused;
     } cases[] = {
         {"one range of 20,000 cells", {{0, 199, 0, 99}}, true},
-        {"two ranges of 8,000 cells", {{0, 79, 0, 99}, {100, 179, 0, 99}}, true},
+        {"two ranges of 3,000 cells", {{0, 29, 0, 99}, {100, 129, 0, 99}}, true},
+        // Its columns 513 to 511 are 1 to 255 on the sheet, which has 256.
+        {"a range whose columns lie past the sheet's", {{0, 199, 0x0201, 0x01FF}}, true},
         {"a range of 100 cells", {{0, 9, 0, 9}}, false},
     };
     for (const Case &c : cases) {
