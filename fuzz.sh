@@ -69,7 +69,10 @@ cmake --build "$build" --parallel "${TEXTWORK_JOBS:-$(nproc)}" --target $(printf
 if [ -z "${TMPDIR-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
-export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+# The memory freed lately that AddressSanitizer holds back to catch a use
+# after free counts in the process's memory: 32 MB of it (not its default
+# 256), so the limit is what an input takes.
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=32"
 export LSAN_OPTIONS="suppressions=$here/tests/sanitize/leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Copies every file of FROM that TO lacks into TO, each written under a
