@@ -36,7 +36,8 @@ bool FuzzRead(const QByteArray &input)
         return false;
     }
     TWorkbook *book = file.Workbook();
-    FUZZ_CHECK(book->Sheets()->Count() <= input.size());
+    // Each sheet read had a substream of its own in the file.
+    FUZZ_CHECK(qint64(book->Sheets()->Count()) * kXLSReaderLeastSheetBytes <= input.size());
     for (int32_t s = 0; s < book->Sheets()->Count(); ++s) {
         TSheet *sheet = book->Sheets()->GetSheet(s);
         sheet->Name();
