@@ -8,6 +8,7 @@
 // each figure stands the file's size, since what a refusal may cost is
 // bounded by what the file holds. The figures are printed at the end.
 
+#include "bench/XLSBenchSupport.h"
 #include "spreadsheet/BiffStream.h"
 #include "spreadsheet/CFile.h"
 #include "spreadsheet/XLSFile.h"
@@ -76,16 +77,6 @@ QTemporaryDir &Folder()
     return folder;
 }
 
-double ownPeakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
 
 // Opens the file; empty when it reads, else the reader's message.
 QString Open(const QString &path)
@@ -308,7 +299,7 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], kPeakSwitch) == 0) {
         if (argv[2][0] != '\0')
             Open(QString::fromLocal8Bit(argv[2]));
-        std::printf("%.0f\n", ownPeakKiB());
+        std::printf("%.0f\n", OwnPeakKiB());
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], kWriteSwitch) == 0)

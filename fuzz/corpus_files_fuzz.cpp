@@ -51,21 +51,6 @@ void OwnHome()
     (void)moved;
 }
 
-QString FreshFolder(const QString &name)
-{
-    const QString path = fuzzing::WorkFolder() + u'/' + name;
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
-}
-
-QString Write(const QString &folder, const QString &name, const QByteArray &bytes)
-{
-    QFile out(folder + u'/' + name);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-        fuzzing::Fail("cannot write an input file");
-    return out.fileName();
-}
 
 QByteArray Choose(TCorpusInput kind, const QByteArray &bytes)
 {
@@ -133,8 +118,8 @@ bool ReadChangedText(const QByteArray &input)
         return false;
     const bool keepTies = (uint8_t(input[0]) & 1) != 0;
     const QList<QByteArray> files = fuzzing::Unpacked(input.mid(1), 3);
-    const QString folder = FreshFolder(QStringLiteral("concorded"));
-    const QString path = Write(folder, QStringLiteral("t.txt"), files[0]);
+    const QString folder = fuzzing::FreshFolder(QStringLiteral("concorded"));
+    const QString path = fuzzing::WriteFile(folder, QStringLiteral("t.txt"), files[0]);
     TConcordance made(true);
     if (!made.Over(path))
         return false;
@@ -158,7 +143,7 @@ bool ReadChangedText(const QByteArray &input)
         FUZZ_CHECK(again.Count() <= files[0].size());
     }
 
-    Write(folder, QStringLiteral("t.txt"), files[2]);
+    fuzzing::WriteFile(folder, QStringLiteral("t.txt"), files[2]);
     SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
     TConcordanceList &lines = made.doc->ConcordanceList();
     fuzzing::Reaching("TConcordBufferProcessor::RereadLine");
@@ -189,8 +174,8 @@ bool ReplaceSpaces(const QByteArray &input)
     const int64_t start = qFromLittleEndian<uint16_t>(input.constData());
     const int64_t length = qFromLittleEndian<uint16_t>(input.constData() + 2);
     const QByteArray text = input.mid(4);
-    const QString folder = FreshFolder(QStringLiteral("spaces"));
-    const QString path = Write(folder, QStringLiteral("t.txt"), text);
+    const QString folder = fuzzing::FreshFolder(QStringLiteral("spaces"));
+    const QString path = fuzzing::WriteFile(folder, QStringLiteral("t.txt"), text);
     fuzzing::Reaching("ReadEditableFile");
     const QString wide = ReplaceSpacesInFileRangeW(path, u'_', start, length);
     FUZZ_CHECK(wide.size() <= length);
@@ -212,8 +197,8 @@ bool IntoUtf16(const QByteArray &input)
     constexpr std::array<uint32_t, 6> codePages{0, 1252, 437, 1251, 932, 1253};
     const uint32_t codePage = codePages[uint8_t(input[0]) % codePages.size()];
     const QByteArray text = input.mid(1);
-    const QString folder = FreshFolder(QStringLiteral("utf16"));
-    const QString path = Write(folder, QStringLiteral("t.txt"), text);
+    const QString folder = fuzzing::FreshFolder(QStringLiteral("utf16"));
+    const QString path = fuzzing::WriteFile(folder, QStringLiteral("t.txt"), text);
     fuzzing::Reaching("ConvertATextFileAnsiToUTF16");
     const bool converted = ConvertATextFileAnsiToUTF16(path, codePage);
     const QByteArray after = fuzzing::ReadBack(path);
@@ -240,11 +225,11 @@ bool ReadMediaTag(const QByteArray &input)
     const QByteArray rest = input.mid(1);
     const qsizetype gap = rest.indexOf('\0');
     const QString tag = QString::fromUtf8(gap < 0 ? rest : rest.left(gap));
-    const QString folder = FreshFolder(QStringLiteral("media"));
-    const QString text = Write(folder, QStringLiteral("t.txt"), QByteArray("a text\n"));
-    Write(folder, QStringLiteral("table.txt"), gap < 0 ? QByteArray() : rest.mid(gap + 1));
-    Write(folder, QStringLiteral("clip.mp3"), QByteArray("ID3"));
-    Write(folder, QStringLiteral("t.wav"), QByteArray("RIFF"));
+    const QString folder = fuzzing::FreshFolder(QStringLiteral("media"));
+    const QString text = fuzzing::WriteFile(folder, QStringLiteral("t.txt"), QByteArray("a text\n"));
+    fuzzing::WriteFile(folder, QStringLiteral("table.txt"), gap < 0 ? QByteArray() : rest.mid(gap + 1));
+    fuzzing::WriteFile(folder, QStringLiteral("clip.mp3"), QByteArray("ID3"));
+    fuzzing::WriteFile(folder, QStringLiteral("t.wav"), QByteArray("RIFF"));
     TMediaMarkersRec markers;
     GetMediaMarkers(markers);
     markers.find_mode = settings % 3;
@@ -267,8 +252,8 @@ bool ReadChosenFile(const QByteArray &input)
         return false;
     const bool thorough = (uint8_t(input[0]) & 1) != 0;
     const QByteArray bytes = input.mid(1);
-    const QString folder = FreshFolder(QStringLiteral("chosen"));
-    const QString path = Write(folder, QStringLiteral("t.txt"), bytes);
+    const QString folder = fuzzing::FreshFolder(QStringLiteral("chosen"));
+    const QString path = fuzzing::WriteFile(folder, QStringLiteral("t.txt"), bytes);
     fuzzing::Reaching("FileContentsType");
     const uint8_t kind = FileContentsType(path, thorough);
     constexpr qsizetype kHead = 64 * 1024;
@@ -287,7 +272,7 @@ bool ReadChosenFile(const QByteArray &input)
 // stay as they were.
 bool OpenIndexToAddTo(const QByteArray &input)
 {
-    const QString folder = FreshFolder(QStringLiteral("index"));
+    const QString folder = fuzzing::FreshFolder(QStringLiteral("index"));
     const QString name = folder + QStringLiteral("/added.tokens");
     fuzzseeds::WriteIndexFiles(name, input);
     const QStringList paths = fuzzseeds::IndexFilesOf(IndexFilenamesFor(name));
@@ -311,8 +296,8 @@ bool OpenIndexToAddTo(const QByteArray &input)
 bool MakeConsistency(const QByteArray &input)
 {
     const QList<QByteArray> files = fuzzing::Unpacked(input, 2);
-    const QString folder = FreshFolder(QStringLiteral("lists"));
-    const QStringList names{Write(folder, QStringLiteral("a.lst"), files[0]), Write(folder, QStringLiteral("b.lst"), files[1])};
+    const QString folder = fuzzing::FreshFolder(QStringLiteral("lists"));
+    const QStringList names{fuzzing::WriteFile(folder, QStringLiteral("a.lst"), files[0]), fuzzing::WriteFile(folder, QStringLiteral("b.lst"), files[1])};
     SetAllDefaults();
     T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
     fuzzing::Reaching("TConsistencyMaking::ReadLists");
@@ -383,8 +368,8 @@ QList<TFuzzSeed> FuzzSeeds()
     // The pre-parsed copy a concordance of the text writes.
     QByteArray copy;
     {
-        const QString folder = FreshFolder(QStringLiteral("seed-concorded"));
-        const QString path = Write(folder, QStringLiteral("t.txt"), text);
+        const QString folder = fuzzing::FreshFolder(QStringLiteral("seed-concorded"));
+        const QString path = fuzzing::WriteFile(folder, QStringLiteral("t.txt"), text);
         TConcordance made(true);
         if (made.Over(path) && QFileInfo::exists(path + QStringLiteral(".MVpreparsed")))
             copy = fuzzing::ReadBack(path + QStringLiteral(".MVpreparsed"));

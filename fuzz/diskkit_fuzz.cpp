@@ -18,26 +18,7 @@ namespace {
 enum TDiskkitInput : uint8_t { ChunkSet, FileToCut, ComparedFiles, HoleScan, JoinerInput, DiskkitInputs };
 
 // A folder of the work folder, made empty.
-QString FreshFolder(const QString &name)
-{
-    const QString path = fuzzing::WorkFolder() + u'/' + name;
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
-}
 
-QString Write(const QString &folder, const QString &name, const QByteArray &bytes)
-{
-    QFile out(folder + u'/' + name);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-        fuzzing::Fail("cannot write an input file");
-    return out.fileName();
-}
-
-QStringList Entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 QByteArray Choose(TDiskkitInput kind, const QList<QByteArray> &files)
 {
@@ -49,22 +30,22 @@ QByteArray Choose(TDiskkitInput kind, const QList<QByteArray> &files)
 bool RestoreChunks(const QByteArray &packed)
 {
     const QList<QByteArray> files = fuzzing::Unpacked(packed, 3);
-    const QString chunks = FreshFolder(QStringLiteral("chunks"));
-    const QString back = FreshFolder(QStringLiteral("back"));
+    const QString chunks = fuzzing::FreshFolder(QStringLiteral("chunks"));
+    const QString back = fuzzing::FreshFolder(QStringLiteral("back"));
     const bool compressed = files[0].contains("compressed=1");
     const QString ext = compressed ? QStringLiteral(".gz") : QString();
-    Write(chunks, QStringLiteral("big.dat.chunks"), files[0]);
-    const QString first = Write(chunks, QStringLiteral("big.dat.001") + ext, files[1]);
-    Write(chunks, QStringLiteral("big.dat.002") + ext, files[2]);
-    const QStringList around = Entries(fuzzing::WorkFolder());
+    fuzzing::WriteFile(chunks, QStringLiteral("big.dat.chunks"), files[0]);
+    const QString first = fuzzing::WriteFile(chunks, QStringLiteral("big.dat.001") + ext, files[1]);
+    fuzzing::WriteFile(chunks, QStringLiteral("big.dat.002") + ext, files[2]);
+    const QStringList around = fuzzing::Entries(fuzzing::WorkFolder());
     TFileChunker chunker;
     fuzzing::Reaching("TFileChunker::RestoreAllChunks");
     const bool restored = chunker.RestoreAllChunks(first, 0, back, false);
     // Whatever the manifest names, nothing lands beside the two folders,
     // the chunks stay, and a refused restore leaves nothing behind.
-    FUZZ_CHECK(Entries(fuzzing::WorkFolder()) == around);
-    FUZZ_CHECK(Entries(chunks).size() == 3);
-    FUZZ_CHECK(restored ? Entries(back).size() == 1 : Entries(back).isEmpty());
+    FUZZ_CHECK(fuzzing::Entries(fuzzing::WorkFolder()) == around);
+    FUZZ_CHECK(fuzzing::Entries(chunks).size() == 3);
+    FUZZ_CHECK(restored ? fuzzing::Entries(back).size() == 1 : fuzzing::Entries(back).isEmpty());
     FUZZ_CHECK(restored || !chunker.ErrorText.isEmpty());
     return restored;
 }
@@ -77,10 +58,10 @@ bool CutAndRestore(const QByteArray &input)
         return false;
     const uint8_t how = uint8_t(input[0]);
     const QByteArray content = input.mid(1);
-    const QString source = FreshFolder(QStringLiteral("source"));
-    const QString chunks = FreshFolder(QStringLiteral("chunks"));
-    const QString back = FreshFolder(QStringLiteral("back"));
-    const QString file = Write(source, QStringLiteral("cut.dat"), content);
+    const QString source = fuzzing::FreshFolder(QStringLiteral("source"));
+    const QString chunks = fuzzing::FreshFolder(QStringLiteral("chunks"));
+    const QString back = fuzzing::FreshFolder(QStringLiteral("back"));
+    const QString file = fuzzing::WriteFile(source, QStringLiteral("cut.dat"), content);
     TFileChunker chunker;
     fuzzing::Reaching("TFileChunker::MakeChunkFiles");
     const int32_t count = chunker.MakeChunkFiles(file, 1 + (how & 63), chunks, (how & 64) != 0);
@@ -107,10 +88,10 @@ qsizetype FirstDifference(const QByteArray &a, const QByteArray &b)
 bool CompareFiles(const QByteArray &packed)
 {
     const QList<QByteArray> files = fuzzing::Unpacked(packed, 2);
-    const QString folder = FreshFolder(QStringLiteral("compared"));
+    const QString folder = fuzzing::FreshFolder(QStringLiteral("compared"));
     TFileComparer comparer;
-    comparer.FileName1 = Write(folder, QStringLiteral("one"), files[0]);
-    comparer.FileName2 = Write(folder, QStringLiteral("two"), files[1]);
+    comparer.FileName1 = fuzzing::WriteFile(folder, QStringLiteral("one"), files[0]);
+    comparer.FileName2 = fuzzing::WriteFile(folder, QStringLiteral("two"), files[1]);
     fuzzing::Reaching("CompareContents");
     const bool compared = comparer.Compare();
     FUZZ_CHECK(compared);
@@ -126,9 +107,9 @@ bool CompareFiles(const QByteArray &packed)
 
 bool ScanForHole(const QByteArray &input)
 {
-    const QString folder = FreshFolder(QStringLiteral("holes"));
+    const QString folder = fuzzing::FreshFolder(QStringLiteral("holes"));
     fuzzing::Reaching("ScanFileForHole");
-    const THoleScan scan = ScanFileForHole(Write(folder, QStringLiteral("scanned.txt"), input));
+    const THoleScan scan = ScanFileForHole(fuzzing::WriteFile(folder, QStringLiteral("scanned.txt"), input));
     FUZZ_CHECK(scan.readable);
     FUZZ_CHECK(scan.size == input.size());
     FUZZ_CHECK(scan.empty == input.isEmpty());
@@ -143,8 +124,8 @@ bool ScanForHole(const QByteArray &input)
 bool Join(const QByteArray &packed)
 {
     const QList<QByteArray> files = fuzzing::Unpacked(packed, 2);
-    const QString in = FreshFolder(QStringLiteral("in"));
-    const QString out = FreshFolder(QStringLiteral("out"));
+    const QString in = fuzzing::FreshFolder(QStringLiteral("in"));
+    const QString out = fuzzing::FreshFolder(QStringLiteral("out"));
     TFileJoiner joiner(out);
     joiner.joiner_settings.base_input_dir = in;
     joiner.joiner_settings.base_output_dir = out;
@@ -153,11 +134,11 @@ bool Join(const QByteArray &packed)
     fuzzing::Reaching("TFileJoiner::AddToJoinerFile");
     bool joined = true;
     for (int i = 0; i < 2; ++i) {
-        const bool added = joiner.AddToJoinerFile(Write(in, QStringLiteral("in%1.txt").arg(i), files[i]));
+        const bool added = joiner.AddToJoinerFile(fuzzing::WriteFile(in, QStringLiteral("in%1.txt").arg(i), files[i]));
         joined = joined && added;
     }
     FUZZ_CHECK(joiner.FilesWritten() + joiner.Failures().size() <= 2);
-    FUZZ_CHECK(Entries(in).size() == 2);
+    FUZZ_CHECK(fuzzing::Entries(in).size() == 2);
     return joined;
 }
 
@@ -192,9 +173,9 @@ QList<TFuzzSeed> FuzzSeeds()
     // compressed.
     const QByteArray content("The first line of a file cut in two.\nAnd the rest of it.\n");
     for (const bool compress : {false, true}) {
-        const QString source = FreshFolder(QStringLiteral("seed-source"));
-        const QString chunks = FreshFolder(QStringLiteral("seed-chunks"));
-        const QString file = Write(source, QStringLiteral("big.dat"), content);
+        const QString source = fuzzing::FreshFolder(QStringLiteral("seed-source"));
+        const QString chunks = fuzzing::FreshFolder(QStringLiteral("seed-chunks"));
+        const QString file = fuzzing::WriteFile(source, QStringLiteral("big.dat"), content);
         TFileChunker chunker;
         if (chunker.MakeChunkFiles(file, content.size() / 2 + 1, chunks, compress) != 2)
             fuzzing::Fail("the chunker made no seed");

@@ -4,6 +4,7 @@
 // as the spreadsheet import takes them. The first byte of an input chooses
 // the file and, for a conversion, its steps.
 #include "fuzz_target.h"
+#include "xls_library.h"
 
 #include "programs/formatmill/convertpdftotextu.h"
 #include "programs/formatmill/file_conversionU.h"
@@ -27,36 +28,8 @@ namespace {
 
 enum TFormatmillInput : uint8_t { PdfFile, FilteredFile, InstructionFile, ConvertedFile, Workbook, FormatmillInputs };
 
-void Install()
-{
-    static const bool installed = [] {
-        InstallXLSReader();
-        InstallXLSWriter();
-        return true;
-    }();
-    (void)installed;
-}
 
-QString FreshFolder(const QString &name)
-{
-    const QString path = fuzzing::WorkFolder() + u'/' + name;
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
-}
 
-QString Write(const QString &folder, const QString &name, const QByteArray &bytes)
-{
-    QFile out(folder + u'/' + name);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-        fuzzing::Fail("cannot write an input file");
-    return out.fileName();
-}
-
-QStringList Entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 bool ReadPdf(const QByteArray &file)
 {
@@ -73,21 +46,21 @@ bool ReadPdf(const QByteArray &file)
 // lacks it into another; the file itself stays as it was.
 bool Filter(const QByteArray &file)
 {
-    const QString source = FreshFolder(QStringLiteral("filter-source"));
-    const QString found = FreshFolder(QStringLiteral("filter-found"));
-    const QString missing = FreshFolder(QStringLiteral("filter-missing"));
-    const QString path = Write(source, QStringLiteral("text.txt"), file);
+    const QString source = fuzzing::FreshFolder(QStringLiteral("filter-source"));
+    const QString found = fuzzing::FreshFolder(QStringLiteral("filter-found"));
+    const QString missing = fuzzing::FreshFolder(QStringLiteral("filter-missing"));
+    const QString path = fuzzing::WriteFile(source, QStringLiteral("text.txt"), file);
     TFormatmill engine(true, true, 0, nullptr);
     const bool held = engine.FilteredAFile(path, found, nullptr, QStringLiteral("the"), QString(), QString(), QString(),
                                            TFCopy, TFFP_anywhere, true, missing, false, false, false, false);
     FUZZ_CHECK(fuzzing::ReadBack(path) == file);
-    FUZZ_CHECK(Entries(source).size() == 1);
-    const QStringList copies = Entries(found) + Entries(missing);
+    FUZZ_CHECK(fuzzing::Entries(source).size() == 1);
+    const QStringList copies = fuzzing::Entries(found) + fuzzing::Entries(missing);
     FUZZ_CHECK(copies.size() <= 1);
-    FUZZ_CHECK(!held || Entries(found).size() == 1);
+    FUZZ_CHECK(!held || fuzzing::Entries(found).size() == 1);
     if (!copies.isEmpty()) {
         fuzzing::Reaching("copiedWhole");
-        const QString copy = (Entries(found).isEmpty() ? missing : found) + QStringLiteral("/text.txt");
+        const QString copy = (fuzzing::Entries(found).isEmpty() ? missing : found) + QStringLiteral("/text.txt");
         FUZZ_CHECK(fuzzing::ReadBack(copy) == file);
     }
     return held || !copies.isEmpty();
@@ -118,15 +91,15 @@ TSetOfTFileConvertType ConversionSteps(uint8_t bits)
 // file, and the source stays as it was.
 bool Convert(uint8_t steps, const QByteArray &file)
 {
-    const QString root = FreshFolder(QStringLiteral("convert-source"));
-    const QString target = FreshFolder(QStringLiteral("convert-target"));
-    const QString path = Write(root, QStringLiteral("text.htm"), file);
+    const QString root = fuzzing::FreshFolder(QStringLiteral("convert-source"));
+    const QString target = fuzzing::FreshFolder(QStringLiteral("convert-target"));
+    const QString path = fuzzing::WriteFile(root, QStringLiteral("text.htm"), file);
     TFormatmill engine(true, true, 0, nullptr);
     fuzzing::Reaching("TFormatmill::ConvertedAFile");
     const bool converted = engine.ConvertedAFile(path, root, target, 1000, 0, ConversionSteps(steps), true, true);
     FUZZ_CHECK(fuzzing::ReadBack(path) == file);
-    FUZZ_CHECK(Entries(root).size() == 1);
-    FUZZ_CHECK(Entries(target).size() == (converted ? 1 : 0));
+    FUZZ_CHECK(fuzzing::Entries(root).size() == 1);
+    FUZZ_CHECK(fuzzing::Entries(target).size() == (converted ? 1 : 0));
     if (converted)
         fuzzing::Reaching("FileEndsWithLineBreak");
     FUZZ_CHECK(converted || !engine.failure_reason.isEmpty());
@@ -137,7 +110,7 @@ bool Convert(uint8_t steps, const QByteArray &file)
 // cells through its tab-separated text, each row ending at its last value.
 bool ImportWorkbook(const QByteArray &file)
 {
-    Install();
+    fuzzseeds::InstallXLSLibrary();
     const QString path = fuzzing::WriteInput(file, QStringLiteral(".xls"));
     try {
         QString text;
@@ -174,7 +147,7 @@ QByteArray PdfSeed()
 
 QByteArray WorkbookSeed()
 {
-    Install();
+    fuzzseeds::InstallXLSLibrary();
     TXLSFile out;
     TSheet *sheet = out.Workbook()->Sheets()->GetSheet(0);
     sheet->Cells()->GetCell(0, 0)->SetValue(QStringLiteral("word"));

@@ -118,6 +118,27 @@ QByteArray ReadBack(const QString &path)
     return in.readAll();
 }
 
+QString FreshFolder(const QString &name)
+{
+    const QString path = WorkFolder() + u'/' + name;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+QString WriteFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    QFile out(folder + u'/' + name);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+        Fail("cannot write an input file");
+    return out.fileName();
+}
+
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 QList<QByteArray> Unpacked(const QByteArray &input, int files)
 {
     QList<QByteArray> out;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,12 @@ QString WorkFolder();
 QString WriteInput(const QByteArray &bytes, const QString &suffix = QStringLiteral(".bin"));
 // The bytes a writer puts into a file of the work folder.
 QByteArray ReadBack(const QString &path);
+// A folder of the work folder by that name, made empty; its path.
+QString FreshFolder(const QString &name);
+// Writes the bytes to the file of the folder by that name; its path.
+QString WriteFile(const QString &folder, const QString &name, const QByteArray &bytes);
+// The names of everything in a folder (hidden entries too), in order.
+QStringList Entries(const QString &folder);
 
 // Several files packed into one input, each as a uint32 length (little
 // endian) and its bytes; a length past the end takes what is left, and a

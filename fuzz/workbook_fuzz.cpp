@@ -1,6 +1,7 @@
 // Excel 97-2003 workbooks opened from a file, as the spreadsheet import
 // opens them, then every sheet's stored cells read back.
 #include "fuzz_target.h"
+#include "xls_library.h"
 
 #include "outside/rtl_exceptions.h"
 #include "spreadsheet/XLSError.h"
@@ -9,24 +10,9 @@
 #include "spreadsheet/XLSWorkbook.h"
 #include "spreadsheet/XLSWriter.h"
 
-namespace {
-
-// The programs install the library's reader and writer at start.
-void Install()
-{
-    static const bool installed = [] {
-        InstallXLSReader();
-        InstallXLSWriter();
-        return true;
-    }();
-    (void)installed;
-}
-
-}  // namespace
-
 bool FuzzRead(const QByteArray &input)
 {
-    Install();
+    fuzzseeds::InstallXLSLibrary();
     TXLSFile file;
     try {
         file.OpenFile(fuzzing::WriteInput(input, QStringLiteral(".xls")));
@@ -49,7 +35,7 @@ bool FuzzRead(const QByteArray &input)
 
 QList<TFuzzSeed> FuzzSeeds()
 {
-    Install();
+    fuzzseeds::InstallXLSLibrary();
     QList<TFuzzSeed> seeds;
     TXLSFile out;
     TSheet *sheet = out.Workbook()->Sheets()->GetSheet(0);
