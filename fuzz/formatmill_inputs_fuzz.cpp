@@ -19,8 +19,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <exception>
 
@@ -131,19 +129,6 @@ QByteArray Choose(TFormatmillInput kind, const QByteArray &bytes, uint8_t high =
     return QByteArray(1, char(kind | (high << 4))) + bytes;
 }
 
-QByteArray PdfSeed()
-{
-    const QString path = fuzzing::WorkFolder() + QStringLiteral("/seed.pdf");
-    {
-        QPdfWriter writer(path);
-        QPainter painter(&writer);
-        painter.setFont(QFont(QStringLiteral("Sans"), 12));
-        painter.drawText(QPointF(200, 400), QStringLiteral("A page of text, caf\u00e9."));
-        writer.newPage();
-        painter.drawText(QPointF(200, 400), QStringLiteral("The second page."));
-    }
-    return fuzzing::ReadBack(path);
-}
 
 QByteArray WorkbookSeed()
 {
@@ -183,11 +168,13 @@ bool FuzzRead(const QByteArray &input)
     return false;
 }
 
+// A PDF file of two pages made by Qt's PDF writer is kept in the stored
+// corpus (pdf-two-pages) rather than made here: drawing its text would keep
+// a font engine that Qt frees only with the application.
 QList<TFuzzSeed> FuzzSeeds()
 {
     const QByteArray page("<p>The caf&eacute;</p>\n<p>a second line</p>");
     return {
-        {QStringLiteral("pdf"), Choose(PdfFile, PdfSeed())},
         {QStringLiteral("filter-found"), Choose(FilteredFile, "the text to look through\r\n")},
         {QStringLiteral("filter-missing"), Choose(FilteredFile, QByteArray("\xFF\xFEn\0o\0", 6))},
         {QStringLiteral("instructions"), Choose(InstructionFile, "\"colour\" -> \"color\"\r\n/I \"A\" -> \"b\"\n")},
