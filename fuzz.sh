@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-fuzz/ and runs them:
 #   ./fuzz.sh                   every target, 60 seconds each
-#   ./fuzz.sh TARGET [SECONDS]  one target (fuzz/TARGET_fuzz.cpp)
+#   ./fuzz.sh TARGET [SECONDS]  one target (fuzz/TARGET_fuzz.cpp), or several
+#                               named with commas between them
 #   ./fuzz.sh all SECONDS       every target for SECONDS each
 #   ./fuzz.sh --build           build only
 #   ./fuzz.sh --merge [TARGET]  shrink the stored corpora to the inputs that
@@ -15,7 +16,10 @@
 # them); what it found is moved into the stored corpus when the target ends,
 # each file under its final name at once, so a test run in the same checkout
 # never sees a file vanish or half written. Targets run one after another,
-# one process each; TEXTWORK_JOBS=N bounds the build.
+# one process each (TEXTWORK_FUZZ_JOBS=N runs N at once); TEXTWORK_JOBS=N
+# bounds the build. Every run holds each
+# input to 512 MB of memory, in all and in one allocation: a reader's memory
+# is bounded by what its input holds, so an input that needs more is a fault.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build="$here/build-fuzz"
@@ -50,11 +54,13 @@ fi
 chosen=${1:-all}
 seconds=${2:-60}
 if [ "$chosen" != all ]; then
-  if ! echo "$targets" | grep -qx "$chosen"; then
-    echo "unknown target $chosen; targets: $(echo $targets)" >&2
-    exit 2
-  fi
-  targets=$chosen
+  for c in ${chosen//,/ }; do
+    if ! echo "$targets" | grep -qx "$c"; then
+      echo "unknown target $c; targets: $(echo $targets)" >&2
+      exit 2
+    fi
+  done
+  targets=${chosen//,/ }
 fi
 cmake --build "$build" --parallel "${TEXTWORK_JOBS:-$(nproc)}" --target $(printf 'fuzz_%s ' $targets)
 
@@ -63,7 +69,10 @@ cmake --build "$build" --parallel "${TEXTWORK_JOBS:-$(nproc)}" --target $(printf
 if [ -z "${TMPDIR-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
-export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+# The memory freed lately that AddressSanitizer holds back to catch a use
+# after free counts in the process's memory: 32 MB of it (not its default
+# 256), so the limit is what an input takes.
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=32"
 export LSAN_OPTIONS="suppressions=$here/tests/sanitize/leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Copies every file of FROM that TO lacks into TO, each written under a
@@ -77,12 +86,13 @@ publish() {
     cp "$f" "$to/.$n.part" && mv -f "$to/.$n.part" "$to/$n"
   done
 }
+limits="-rss_limit_mb=512 -malloc_limit_mb=512"
 status=0
 if [ $merge -eq 1 ]; then
   for t in $targets; do
     corpus="$here/tests/data/fuzz/$t"
     merged=$(mktemp -d)
-    if "$build/fuzz/fuzz_$t" -merge=1 -timeout=20 -rss_limit_mb=2048 "$merged" "$corpus" >"$build/merge_$t.log" 2>&1; then
+    if "$build/fuzz/fuzz_$t" -merge=1 -timeout=20 $limits "$merged" "$corpus" >"$build/merge_$t.log" 2>&1; then
       before=$(ls "$corpus" | wc -l)
       # The kept inputs go in first; then the SHA-1-named inputs (libFuzzer's
       # names) that the merge did not keep go.
@@ -100,7 +110,10 @@ if [ $merge -eq 1 ]; then
   done
   exit $status
 fi
-for t in $targets; do
+# Runs one target; its report (and the last line of coverage) is printed
+# whole once it ends, so targets that run side by side do not mix lines.
+run_target() {
+  local t=$1 corpus log scratch max_len failed=0
   corpus="$here/tests/data/fuzz/$t"
   mkdir -p "$corpus"
   log="$build/fuzz_$t.log"
@@ -110,15 +123,33 @@ for t in $targets; do
   # Whole documents and archives of them are larger than one list.
   max_len=65536
   [ "$t" = documents ] && max_len=262144
-  echo "== $t ($seconds s)"
-  if ! "$build/fuzz/fuzz_$t" "$scratch" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+  if ! "$build/fuzz/fuzz_$t" "$scratch" "$corpus" -max_total_time="$seconds" $limits -timeout=20 \
       -max_len="$max_len" -artifact_prefix="$scratch/" -print_final_stats=1 >"$log" 2>&1; then
-    echo "   FAILED: see $log; the input is kept in $corpus" >&2
-    status=1
+    failed=1
   fi
   publish "$scratch" "$corpus"
   rm -rf "$scratch"
-  # Executions, coverage (edges and features) and corpus at the end.
-  grep -E '^#[0-9]+.*cov:' "$log" | tail -1 || true
+  {
+    echo "== $t ($seconds s)"
+    [ $failed -eq 0 ] || echo "   FAILED: see $log; the input is kept in $corpus"
+    # Executions, coverage (edges and features) and corpus at the end.
+    grep -E '^#[0-9]+.*cov:' "$log" | tail -1 || true
+  }
+  return $failed
+}
+# TEXTWORK_FUZZ_JOBS=N runs N targets side by side (1 unless set).
+jobs=${TEXTWORK_FUZZ_JOBS:-1}
+running=0
+for t in $targets; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  run_target "$t" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 exit $status

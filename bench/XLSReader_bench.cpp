@@ -10,6 +10,7 @@
 // which both readers refuse as cut short. The comparison is printed at the
 // end.
 
+#include "bench/XLSBenchSupport.h"
 #include "spreadsheet/BiffStream.h"
 #include "spreadsheet/CFile.h"
 #include "spreadsheet/XLSFile.h"
@@ -87,16 +88,6 @@ double childrenCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double ownPeakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
 
 struct TBenchFile {
     QTemporaryDir dir;
@@ -344,7 +335,7 @@ int main(int argc, char **argv)
         qint64 chars = 0;
         if (!readAndVisit(QString::fromLocal8Bit(argv[2]), total, chars))
             return 1;
-        std::printf("%.0f\n", ownPeakKiB());
+        std::printf("%.0f\n", OwnPeakKiB());
         return 0;
     }
     benchmark::Initialize(&argc, argv);

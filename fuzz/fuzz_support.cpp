@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -22,6 +24,23 @@ class TSilentNotifier : public TNotifier {
 public:
     int Notify(const TNotice &) override { return nbOK; }
 };
+
+// The application's command line: its program name, then what a target
+// sets. The application keeps the count by reference and the array by
+// address, so both live as long as it does.
+struct TProgramArguments {
+    static constexpr int kMost = 64;
+    int count = 1;
+    QList<QByteArray> held{QByteArray("fuzz")};
+    std::array<char *, kMost + 2> pointers{};
+    TProgramArguments() { pointers[0] = held[0].data(); }
+};
+
+TProgramArguments &ProgramArguments()
+{
+    static TProgramArguments arguments;
+    return arguments;
+}
 
 std::unique_ptr<QTemporaryDir> &Folder()
 {
@@ -57,10 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // Some readers ask the settings store and the font database: an
     // application without a screen serves both.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int qtArgc = 1;
-    static char name[] = "fuzz";
-    static char *qtArgv[] = {name, nullptr};
-    static QApplication app(qtArgc, qtArgv);
+    static QApplication app(ProgramArguments().count, ProgramArguments().pointers.data());
     Folder() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/textwork-fuzz-XXXXXX"));
     if (!Folder()->isValid())
         fuzzing::Fail("no work folder");
@@ -102,6 +118,27 @@ QByteArray ReadBack(const QString &path)
     return in.readAll();
 }
 
+QString FreshFolder(const QString &name)
+{
+    const QString path = WorkFolder() + u'/' + name;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+QString WriteFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    QFile out(folder + u'/' + name);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+        Fail("cannot write an input file");
+    return out.fileName();
+}
+
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 QList<QByteArray> Unpacked(const QByteArray &input, int files)
 {
     QList<QByteArray> out;
@@ -129,6 +166,36 @@ QByteArray Packed(const QList<QByteArray> &files)
         out.append(length, 4).append(f);
     }
     return out;
+}
+
+namespace {
+
+QSet<QByteArray> &Reached()
+{
+    static QSet<QByteArray> reached;
+    return reached;
+}
+
+}  // namespace
+
+void SetProgramArguments(const QList<QByteArray> &arguments)
+{
+    TProgramArguments &a = ProgramArguments();
+    a.held = QList<QByteArray>{QByteArray("fuzz")} + arguments.mid(0, TProgramArguments::kMost);
+    a.pointers.fill(nullptr);
+    for (qsizetype i = 0; i < a.held.size(); ++i)
+        a.pointers[size_t(i)] = a.held[i].data();
+    a.count = int(a.held.size());
+}
+
+void Reaching(const char *reader)
+{
+    Reached().insert(QByteArray(reader));
+}
+
+QList<QByteArray> ReadersReached()
+{
+    return Reached().values();
 }
 
 void Fail(const char *what)

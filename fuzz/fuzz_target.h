@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -43,12 +44,29 @@ QString WorkFolder();
 QString WriteInput(const QByteArray &bytes, const QString &suffix = QStringLiteral(".bin"));
 // The bytes a writer puts into a file of the work folder.
 QByteArray ReadBack(const QString &path);
+// A folder of the work folder by that name, made empty; its path.
+QString FreshFolder(const QString &name);
+// Writes the bytes to the file of the folder by that name; its path.
+QString WriteFile(const QString &folder, const QString &name, const QByteArray &bytes);
+// The names of everything in a folder (hidden entries too), in order.
+QStringList Entries(const QString &folder);
 
 // Several files packed into one input, each as a uint32 length (little
 // endian) and its bytes; a length past the end takes what is left, and a
 // file the input has no room for is empty.
 QList<QByteArray> Unpacked(const QByteArray &input, int files);
 QByteArray Packed(const QList<QByteArray> &files);
+
+// Makes the application's command line the program's name followed by
+// these parameters (at most 64), as QCoreApplication::arguments() gives it;
+// a parameter ends at its first NUL, as on a real command line.
+void SetProgramArguments(const QList<QByteArray> &arguments);
+
+// Notes that the target calls the reader of outside input named as
+// fuzz/readers.txt names it; the replay run fails when a reader the list
+// gives to the target was never called over its corpus.
+void Reaching(const char *reader);
+QList<QByteArray> ReadersReached();
 
 // Stops the run with a report: a reader gave a result the input cannot hold.
 [[noreturn]] void Fail(const char *what);

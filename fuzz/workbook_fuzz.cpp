@@ -1,6 +1,7 @@
 // Excel 97-2003 workbooks opened from a file, as the spreadsheet import
 // opens them, then every sheet's stored cells read back.
 #include "fuzz_target.h"
+#include "xls_library.h"
 
 #include "outside/rtl_exceptions.h"
 #include "spreadsheet/XLSError.h"
@@ -9,24 +10,9 @@
 #include "spreadsheet/XLSWorkbook.h"
 #include "spreadsheet/XLSWriter.h"
 
-namespace {
-
-// The programs install the library's reader and writer at start.
-void Install()
-{
-    static const bool installed = [] {
-        InstallXLSReader();
-        InstallXLSWriter();
-        return true;
-    }();
-    (void)installed;
-}
-
-}  // namespace
-
 bool FuzzRead(const QByteArray &input)
 {
-    Install();
+    fuzzseeds::InstallXLSLibrary();
     TXLSFile file;
     try {
         file.OpenFile(fuzzing::WriteInput(input, QStringLiteral(".xls")));
@@ -36,7 +22,8 @@ bool FuzzRead(const QByteArray &input)
         return false;
     }
     TWorkbook *book = file.Workbook();
-    FUZZ_CHECK(book->Sheets()->Count() <= input.size());
+    // Each sheet read had a substream of its own in the file.
+    FUZZ_CHECK(qint64(book->Sheets()->Count()) * kXLSReaderLeastSheetBytes <= input.size());
     for (int32_t s = 0; s < book->Sheets()->Count(); ++s) {
         TSheet *sheet = book->Sheets()->GetSheet(s);
         sheet->Name();
@@ -48,7 +35,7 @@ bool FuzzRead(const QByteArray &input)
 
 QList<TFuzzSeed> FuzzSeeds()
 {
-    Install();
+    fuzzseeds::InstallXLSLibrary();
     QList<TFuzzSeed> seeds;
     TXLSFile out;
     TSheet *sheet = out.Workbook()->Sheets()->GetSheet(0);

@@ -49,6 +49,12 @@ uint32_t TBIFFStream::Size() const { return FCFileStream->Size(); }
 
 uint32_t TBIFFStream::Position() const { return FCFileStream->Position(); }
 
+uint32_t TBIFFStream::RecordsPosition() const
+{
+    const uint32_t position = Position();
+    return FBlockInProcess ? position - uint32_t(FBlockDataSize) + uint32_t(FOffsetInBlock) : position;
+}
+
 bool TBIFFStream::LoadBlock()
 {
     std::memset(FRawBlock, 0, sizeof FRawBlock);

@@ -69,7 +69,11 @@ public:
     void WriteBIFFRecordFinal();
 
     uint32_t Size() const;
+    // The position of the underlying stream, which is read a block at a time.
     uint32_t Position() const;
+    // Where in the stream the next record's bytes begin (within the block
+    // read last).
+    uint32_t RecordsPosition() const;
 
     static constexpr int BlockSize = BIFF8BlockSize;
 

@@ -13,6 +13,7 @@
 #include "spreadsheet/XLSText.h"
 #include "spreadsheet/XLSWorkbook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -131,6 +132,7 @@ void TXLSReader::Prepare(const QString &APassword, const TReaderOptions &AOption
     FOptions = AOptions;
     FPassword = APassword;
     FXLSFile->Clear();
+    FDeclaredSheets.clear();
 }
 
 namespace {
@@ -279,12 +281,36 @@ bool TXLSReader::NextContinue()
     return true;
 }
 
-TSheet *TXLSReader::CurrentSheet() const { return FWorkbook->Sheets()->GetSheet(FCurrentSheetIndex); }
+TSheet *TXLSReader::CurrentSheet()
+{
+    MakeDeclaredSheets(FCurrentSheetIndex);
+    return FWorkbook->Sheets()->GetSheet(FCurrentSheetIndex);
+}
+
+void TXLSReader::MakeDeclaredSheets(int32_t AIndex)
+{
+    TSheets *sheets = FWorkbook->Sheets();
+    const int32_t last = int32_t(std::min<qint64>(AIndex, qint64(FDeclaredSheets.size()) - 1));
+    for (int32_t i = sheets->Count(); i <= last; ++i) {
+        const TDeclaredSheet &declared = FDeclaredSheets[size_t(i)];
+        TSheet *sheet = sheets->Add(declared.Name);
+        if (!declared.Visible)
+            sheet->SetVisible(false);
+    }
+}
+
+qint64 TXLSReader::StreamBytesLeft() const
+{
+    return qint64(FWorkbookStream->Size()) - qint64(FWorkbookStream->RecordsPosition());
+}
 
 void TXLSReader::CountRangeCells(qint64 ACells)
 {
     FRangeCells += ACells;
-    if (FRangeCells > kXLSReaderMaxRangeCells)
+    const qint64 allowed = std::min<qint64>(
+        kXLSReaderMaxRangeCells,
+        kXLSReaderRangeCellsFloor + kXLSReaderRangeCellsPerByte * qint64(FWorkbookStream->Size()));
+    if (FRangeCells > allowed)
         throw Exception(QString::fromLatin1(XLSReaderErrorTooManyCells));
 }
 
@@ -394,8 +420,11 @@ void TXLSReader::Dispatch()
 void TXLSReader::ReadBOF()
 {
     ++FBOFEOFCounter;
-    if (FBOFEOFCounter == 1)
+    if (FBOFEOFCounter == 1) {
         FPanesFrozen = false;
+        if (FGlobalSubstreamRead)
+            MakeDeclaredSheets(FCurrentSheetIndex);
+    }
 }
 
 void TXLSReader::ReadEOF()
@@ -403,11 +432,12 @@ void TXLSReader::ReadEOF()
     --FBOFEOFCounter;
     if (FBOFEOFCounter != 0)
         return;
-    if (!FGlobalSubstreamRead)
+    if (!FGlobalSubstreamRead) {
         FGlobalSubstreamRead = true;
-    else
+        DeclareSheetNames();
+    } else
         ++FCurrentSheetIndex;
-    if (FCurrentSheetIndex >= FWorkbook->Sheets()->Count())
+    if (FCurrentSheetIndex >= qint64(FDeclaredSheets.size()))
         FStreamComplete = true;
     FBIFFRecordProcessed = true;
 }
@@ -415,12 +445,33 @@ void TXLSReader::ReadEOF()
 void TXLSReader::ReadBoundSheet()
 {
     const auto record = readBody<TBoundSheetRecord>(FBIFFRecord->Data());
-    TSheet *sheet = FWorkbook->Sheets()->Add(record.Name);
-    if (FLinkTable->LocalDocument())
-        FLinkTable->LocalDocument()->AddSheetName(record.Name);
+    // Each declared sheet's substream follows the globals.
+    if (qint64(FDeclaredSheets.size() + 1) * kXLSReaderLeastSheetBytes > StreamBytesLeft())
+        raiseTruncated();
+    // A name that making the sheet would refuse is refused here; a repeat
+    // only once the globals end (DeclareSheetNames).
+    const TXLSErrorCode code = FWorkbook->Sheets()->ValidateSheetName(record.Name);
+    if (code != EXLS_NOERROR)
+        throw EXLSError(code);
     // Hidden and very hidden sheets both read as hidden.
-    if (record.Visibility() != TBoundSheetRecord::bsVisible)
-        sheet->SetVisible(false);
+    FDeclaredSheets.push_back({record.Name, record.Visibility() == TBoundSheetRecord::bsVisible});
+}
+
+void TXLSReader::DeclareSheetNames()
+{
+    // Sorted, a name given twice (exactly: case matters) lies beside its
+    // repeat.
+    std::vector<const QString *> names;
+    names.reserve(FDeclaredSheets.size());
+    for (const TDeclaredSheet &declared : FDeclaredSheets)
+        names.push_back(&declared.Name);
+    std::sort(names.begin(), names.end(), [](const QString *a, const QString *b) { return *a < *b; });
+    if (std::adjacent_find(names.begin(), names.end(), [](const QString *a, const QString *b) { return *a == *b; })
+        != names.end())
+        throw EXLSError(EXLS_BADSHEETNAME);
+    if (TXLSLinkDocument *local = FLinkTable->LocalDocument())
+        for (const TDeclaredSheet &declared : FDeclaredSheets)
+            local->AddSheetName(declared.Name);
 }
 
 void TXLSReader::ReadFilePass()
@@ -627,9 +678,14 @@ void TXLSReader::ReadDimensions()
     try {
         const auto record = readBody<TDimensionsRecord>(FBIFFRecord->Data());
         TSheet *sheet = CurrentSheet();
-        if (sheet && record.LastRowPlusOne > record.FirstRow && record.LastColumnPlusOne > record.FirstColumn)
-            sheet->Cells()->ReserveFor(int32_t(std::min<uint32_t>(record.LastRowPlusOne, 65536)),
-                                       int32_t(record.LastColumnPlusOne - record.FirstColumn));
+        if (sheet && record.LastRowPlusOne > record.FirstRow && record.LastColumnPlusOne > record.FirstColumn) {
+            // No more rows than the rest of the stream has cells for.
+            const qint64 columns = record.LastColumnPlusOne - record.FirstColumn;
+            const qint64 cellsLeft = StreamBytesLeft() / kXLSReaderLeastCellBytes;
+            const qint64 rows = std::min<qint64>({record.LastRowPlusOne, 65536, cellsLeft / columns});
+            if (rows > 0)
+                sheet->Cells()->ReserveFor(int32_t(rows), int32_t(columns));
+        }
     } catch (const std::exception &) {
     }
 }
@@ -877,9 +933,11 @@ void TXLSReader::ReadMergedCells()
     const auto record = readBody<TMergedCellsRecord>(FBIFFRecord->Data());
     TSheet *sheet = CurrentSheet();
     for (const TCellRangeAddress &merged : record.Ranges) {
-        if (merged.RowTo >= merged.RowFrom && merged.ColumnTo >= merged.ColumnFrom)
-            CountRangeCells(qint64(merged.RowTo - merged.RowFrom + 1)
-                            * qint64(merged.ColumnTo - merged.ColumnFrom + 1));
+        // Counted as the range holds it: a sheet's columns fit a byte, so a
+        // column past them is cut to its low byte there.
+        const int32_t columnFrom = uint8_t(merged.ColumnFrom), columnTo = uint8_t(merged.ColumnTo);
+        if (merged.RowTo >= merged.RowFrom && columnTo >= columnFrom)
+            CountRangeCells(qint64(merged.RowTo - merged.RowFrom + 1) * qint64(columnTo - columnFrom + 1));
         TRange *range = sheet->Ranges()->Add();
         range->AddRect(merged.RowFrom, merged.RowTo, merged.ColumnFrom, merged.ColumnTo);
         range->MergeCells();

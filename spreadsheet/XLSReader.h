@@ -23,10 +23,22 @@
 // bytes after it are not read. A stream that ends before it, or inside a
 // record, is refused with XLSReaderErrorTruncated.
 //
-// Merged ranges and hyperlinks touch every cell they cover; a file whose
-// merged ranges and hyperlinks together cover more than
-// kXLSReaderMaxRangeCells cells is refused with XLSReaderErrorTooManyCells
-// before memory runs out.
+// What the reader makes is bounded by what the workbook stream's bytes can
+// hold, before it is made:
+// - A sheet is made when its substream begins (or a record asks for it),
+//   not when the globals declare it, and its name is looked up only once the
+//   globals end; a stream too short to hold a BOF and an EOF record for
+//   every sheet declared so far (kXLSReaderLeastSheetBytes each) is refused
+//   as truncated.
+// - A DIMENSIONS record reserves room for no more cells than the rest of
+//   the stream can hold (kXLSReaderLeastCellBytes each).
+// - Merged ranges and hyperlinks touch every cell they cover; a file whose
+//   merged ranges and hyperlinks together cover more than
+//   kXLSReaderRangeCellsFloor + kXLSReaderRangeCellsPerByte cells for each
+//   byte of its stream (at most kXLSReaderMaxRangeCells) is refused with
+//   XLSReaderErrorTooManyCells. The writers of the format put a blank
+//   record over each cell a merged range covers, so a sound file stays far
+//   inside the bound.
 
 #include "spreadsheet/Lists.h"
 #include "spreadsheet/XLSFile.h"
@@ -56,6 +68,13 @@ extern const char *const XLSReaderErrorTruncated;
 extern const char *const XLSReaderErrorTooManyCells;
 
 constexpr qint64 kXLSReaderMaxRangeCells = 4000000;
+constexpr qint64 kXLSReaderRangeCellsFloor = 4096;
+constexpr qint64 kXLSReaderRangeCellsPerByte = 1;
+// The fewest bytes one cell takes in a stream: a MULBLANK gives two to each.
+constexpr qint64 kXLSReaderLeastCellBytes = 2;
+// The fewest bytes one sheet's substream takes: its BOF record (a header
+// and the 16 bytes of a BIFF8 body) and its EOF record.
+constexpr qint64 kXLSReaderLeastSheetBytes = 24;
 
 class TXLSReader : public TXLSFileReader {
 public:
@@ -89,7 +108,16 @@ private:
     // loop, or the end of the records).
     bool NextContinue();
     void Dispatch();
-    TSheet *CurrentSheet() const;
+    // The current sheet, made (with the declared sheets before it) when it
+    // is not yet.
+    TSheet *CurrentSheet();
+    // Makes the declared sheets up to AIndex that are not made yet.
+    void MakeDeclaredSheets(int32_t AIndex);
+    // Once the globals end: refuses a sheet name declared twice, and gives
+    // the names to the link table's local document.
+    void DeclareSheetNames();
+    // The bytes of the workbook stream after the current record.
+    qint64 StreamBytesLeft() const;
     void FormatCell(TCell &ACell, int32_t AXFIndex);
     // The kind of number format ("date", ...) of a format index in the table.
     const QByteArray &KindOfXF(int32_t AXFIndex);
@@ -203,6 +231,13 @@ private:
     // The records ran out inside a handler.
     bool FRecordsEnded = false;
     qint64 FRangeCells = 0;
+    // The sheets the globals declared, in order; the first
+    // FWorkbook->Sheets()->Count() of them are made.
+    struct TDeclaredSheet {
+        QString Name;
+        bool Visible = true;
+    };
+    std::vector<TDeclaredSheet> FDeclaredSheets;
 };
 
 // Registers TXLSReader as the reader of every TXLSFile.

@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -2185,16 +2186,31 @@ TEXTWORK_RANGE_SETTER(SetFontHeight, uint16_t)
 
 #undef TEXTWORK_RANGE_SETTER
 
+void TRange::SetCellsMerged(bool AValue)
+{
+    std::unordered_map<int32_t, int32_t> formatGiven;
+    ForEachCell([&formatGiven, AValue](TCell &cell) {
+        const int32_t before = cell.XFTableIndex();
+        const auto given = formatGiven.find(before);
+        if (given != formatGiven.end()) {
+            cell.SetXFTableIndex(given->second);
+            return;
+        }
+        cell.SetMerged(AValue);
+        formatGiven.emplace(before, cell.XFTableIndex());
+    });
+}
+
 void TRange::MergeCells()
 {
     FMerged = true;
-    ForEachCell([](TCell &cell) { cell.SetMerged(true); });
+    SetCellsMerged(true);
 }
 
 void TRange::UnMergeCells()
 {
     FMerged = false;
-    ForEachCell([](TCell &cell) { cell.SetMerged(false); });
+    SetCellsMerged(false);
 }
 
 TXLColorIndex TRange::PaletteIndexOf(TColor AColor) const

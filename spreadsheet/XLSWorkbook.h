@@ -432,6 +432,8 @@ public:
     // Room for the cells a sheet declares (its used rows and columns), so
     // that reading it grows nothing; the claim is capped.
     void ReserveFor(int32_t ARows, int32_t AColumns);
+    // The cells the table has room for without growing.
+    qsizetype ReservedCells() const { return qsizetype(FPacked.capacity()); }
 
     // Files a value read from a file, with its format index, at a position
     // no cell holds yet, straight into the table: the entry is the one a
@@ -881,6 +883,10 @@ private:
     void ForEachPosition(const std::function<bool(int32_t ARow, int32_t ACol, const TRangeRect &ARect)> &Visit) const;
     void ForEachCell(const std::function<void(TCell &)> &Apply);
     void ForValueCells(const std::function<void(TCell &)> &Apply);
+    // Sets every cell's merge flag: the cells of one format all take the
+    // format the first of them was given, so the format table is searched
+    // once for each format, not once for each cell.
+    void SetCellsMerged(bool AValue);
     TCells *Cells() const;
     TXLColorIndex PaletteIndexOf(TColor AColor) const;
 

@@ -626,9 +626,11 @@ TEST_F(XLSReaderTest, AStreamCutShortIsRefusedAndBytesAfterTheLastEndAreIgnored)
 }
 
 // The sheet records of the globals alone, as many as a workbook can
-// declare, and no sheet after them: refused as cut short. Every name is
-// looked up as it is added, exactly: names equal but for case are two
-// sheets, an exact repeat is refused.
+// declare, and no sheet after them: refused as cut short, as soon as the
+// rest of the stream cannot hold a substream for each sheet declared, and
+// before any sheet is made or named. The names are looked up once the
+// globals end, exactly: names equal but for case are two sheets, an exact
+// repeat is refused.
 TEST_F(XLSReaderTest, AWorkbookDeclaringEverySheetItCanIsRefusedAsCutShort)
 {
     constexpr int kDeclared = 65535;
@@ -637,12 +639,8 @@ TEST_F(XLSReaderTest, AWorkbookDeclaringEverySheetItCanIsRefusedAsCutShort)
     for (int n = 0; n < kDeclared; ++n)
         records.push_back(boundSheet(QStringLiteral("S%1").arg(n)));
     EXPECT_EQ(openError(document(records)), QString::fromLatin1(XLSReaderErrorTruncated));
-    EXPECT_EQ(file.Workbook()->Sheets()->Count(), kDeclared);
-    TXLSLinkDocument *local = file.Workbook()->LinkTable()->LocalDocument();
-    EXPECT_EQ(local->SheetsCount(), kDeclared);
-    EXPECT_EQ(local->GetSheetIndex(QStringLiteral("S65534")), 65534);
-    EXPECT_EQ(local->GetSheetIndex(QStringLiteral("s65534")), -1);
-    EXPECT_EQ(file.Workbook()->SheetByName(QStringLiteral("S40000"))->Index(), 40000);
+    EXPECT_EQ(file.Workbook()->Sheets()->Count(), 0);
+    EXPECT_EQ(file.Workbook()->LinkTable()->LocalDocument()->SheetsCount(), 0);
 
     open(document({bof(5), boundSheet("Data"), boundSheet("DATA"), eof(), bof(0x10), eof(), bof(0x10), eof()}));
     EXPECT_EQ(sheet(0)->Name(), QStringLiteral("Data"));
@@ -652,6 +650,74 @@ TEST_F(XLSReaderTest, AWorkbookDeclaringEverySheetItCanIsRefusedAsCutShort)
                   open(document({bof(5), boundSheet("Data"), boundSheet("Data"), eof(), bof(0x10), eof()}));
               }),
               EXLS_BADSHEETNAME);
+}
+
+// Sheets are made as their substreams begin: the sheets of a sound
+// workbook all come, in order, hidden ones hidden, and a sheet whose
+// substream is missing makes the file cut short.
+TEST_F(XLSReaderTest, DeclaredSheetsAreMadeAsTheirSubstreamsBegin)
+{
+    open(document({bof(5), boundSheet("A"), boundSheet("B", 1), boundSheet("C"), eof(), bof(0x10),
+                   number(0, 0, 0, 1), eof(), bof(0x10), eof(), bof(0x10), number(2, 1, 0, 3), eof()}));
+    ASSERT_EQ(file.Workbook()->Sheets()->Count(), 3);
+    EXPECT_EQ(sheet(0)->Name(), QStringLiteral("A"));
+    EXPECT_EQ(sheet(1)->Name(), QStringLiteral("B"));
+    EXPECT_FALSE(sheet(1)->Visible());
+    EXPECT_EQ(sheet(2)->Cells()->FindCell(2, 1)->Value().AsDouble(), 3.0);
+    EXPECT_EQ(openError(document({bof(5), boundSheet("A"), boundSheet("B"), eof(), bof(0x10), eof()})),
+              QString::fromLatin1(XLSReaderErrorTruncated));
+    EXPECT_EQ(file.Workbook()->Sheets()->Count(), 1);
+}
+
+// The cells merged ranges cover are bounded by the stream's bytes: a range
+// a small stream cannot account for is refused before its cells are made
+// (counted as the sheet holds it), ranges that together outgrow the bound
+// too, and one within it merges.
+TEST_F(XLSReaderTest, MergedRangesAreBoundedByTheStreamsBytes)
+{
+    const auto merged = [](std::vector<std::array<uint16_t, 4>> ranges) {
+        Body body;
+        body.w(uint16_t(ranges.size()));
+        for (const auto &r : ranges)
+            body.w(r[0]).w(r[1]).w(r[2]).w(r[3]);
+        return Rec{0x00E5, body};
+    };
+    // The stream of these records is one block of 1024 bytes.
+    const qint64 allowed = kXLSReaderRangeCellsFloor + kXLSReaderRangeCellsPerByte * 1024;
+    ASSERT_LT(allowed, 2 * 30 * 100);
+    ASSERT_GT(allowed, 30 * 100);
+    struct Case {
+        const char *name;
+        std::vector<std::array<uint16_t, 4>> ranges;
+        bool refused;
+    } cases[] = {
+        {"one range of 20,000 cells", {{0, 199, 0, 99}}, true},
+        {"two ranges of 3,000 cells", {{0, 29, 0, 99}, {100, 129, 0, 99}}, true},
+        // Its columns 513 to 511 are 1 to 255 on the sheet, which has 256.
+        {"a range whose columns lie past the sheet's", {{0, 199, 0x0201, 0x01FF}}, true},
+        {"a range of 100 cells", {{0, 9, 0, 9}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = document(oneSheet({merged(c.ranges)}));
+        if (c.refused) {
+            EXPECT_EQ(openError(bytes), QString::fromLatin1(XLSReaderErrorTooManyCells));
+            continue;
+        }
+        open(bytes);
+        EXPECT_TRUE(sheet(0)->Cells()->FindCell(9, 9)->Merged());
+    }
+}
+
+// A DIMENSIONS record is a hint for the room of the cells: it reserves no
+// more than the rest of the stream can hold, however large it says the
+// sheet is.
+TEST_F(XLSReaderTest, TheRoomReservedForCellsIsBoundedByTheStream)
+{
+    const Rec everyCell{0x0200, Body().d(0).d(65536).w(0).w(256).w(0)};
+    open(document(oneSheet({everyCell, number(0, 0, 0, 1)})));
+    EXPECT_LE(sheet(0)->Cells()->ReservedCells(), 1024 / kXLSReaderLeastCellBytes);
+    EXPECT_EQ(sheet(0)->Cells()->FindCell(0, 0)->Value().AsDouble(), 1.0);
 }
 
 TEST_F(XLSReaderTest, BadContentFailsWithAClearErrorAndNoDataFromFile)

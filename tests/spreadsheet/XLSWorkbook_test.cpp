@@ -860,6 +860,34 @@ TEST_F(SheetTest, RangeValuesOnPlainAndMergedRanges)
     EXPECT_FALSE(other.Cells()->FindCell(0, 0)->Merged());
 }
 
+// Merging and unmerging change the merge flag alone: cells of different
+// formats keep their own, and cells of one format share one again.
+TEST_F(SheetTest, MergingKeepsEachCellsOwnFormat)
+{
+    cells().GetCell(0, 0)->SetWrap(true);
+    cells().GetCell(1, 0)->SetWrap(true);
+    cells().GetCell(1, 1)->SetHAlign(xlHAlignCenter);
+    TRange *range = sheet.Ranges()->AddFromA1Ref("A1:B2");
+    for (const bool merged : {true, false}) {
+        SCOPED_TRACE(merged ? "merged" : "unmerged");
+        if (merged)
+            range->MergeCells();
+        else
+            range->UnMergeCells();
+        const auto at = [this](int row, int column) { return cells().FindCell(row, column); };
+        for (auto [row, column] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 1}})
+            EXPECT_EQ(at(row, column)->Merged(), merged) << row << column;
+        EXPECT_TRUE(at(0, 0)->Wrap());
+        EXPECT_TRUE(at(1, 0)->Wrap());
+        EXPECT_FALSE(at(0, 1)->Wrap());
+        EXPECT_EQ(at(1, 1)->HAlign(), xlHAlignCenter);
+        EXPECT_EQ(at(0, 1)->HAlign(), xlHAlignGeneral);
+        EXPECT_EQ(at(0, 0)->XFTableIndex(), at(1, 0)->XFTableIndex());
+        EXPECT_NE(at(0, 0)->XFTableIndex(), at(0, 1)->XFTableIndex());
+        EXPECT_NE(at(1, 1)->XFTableIndex(), at(0, 1)->XFTableIndex());
+    }
+}
+
 TEST_F(SheetTest, BordersOutlineAndEdge)
 {
     TRange *range = sheet.Ranges()->AddFromA1Ref("A1:C3");
