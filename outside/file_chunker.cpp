@@ -126,7 +126,12 @@ public:
     {
         if (!compressed_)
             return in_.atEnd();
-        return ended_ && z_.avail_in == 0 && in_.atEnd();
+        // A member whose every byte was wanted may not have been read to its
+        // trailer yet (an empty one never was): read on, taking no byte more.
+        char beyond = 0;
+        if (!ended_ && Next(&beyond, 1) != 0)
+            return false;
+        return ok_ && ended_ && z_.avail_in == 0 && in_.atEnd();
     }
     bool failed() const { return !ok_; }
 

@@ -341,6 +341,26 @@ QString OldWordlistFault(const TWdList *Words, const TStatsHolderList *Statistic
         if (!whole)
             return QStringLiteral("word %1 of the list, or one of its forms, has no text").arg(i + 1);
     }
+    // A converted list is read back only when no word is counted more often
+    // than the words its texts ran (where it counts them at all).
+    int64_t running = Settings.run_words;
+    if (Statistics->Count() > 0)
+        running = std::max<int64_t>(running, Statistics->Items(0)->sr.words_in_file);
+    if (running <= 0)
+        return QString();
+    for (int32_t i = 0; i < Settings.entries; ++i) {
+        int32_t slot = 0;
+        const item_rec *e = WordEntryAt(*Words, i, slot);
+        int64_t most = e->f;
+        if (e->lemmas)
+            for (int f = 0; f < e->lemmas->Count(); ++f)
+                most = std::max<int64_t>(most, e->lemmas->Items(f)->lemma_rec.f);
+        if (most > running)
+            return QStringLiteral("word %1 of the list is counted %2 times, more than the %3 running words of its texts")
+                .arg(i + 1)
+                .arg(most)
+                .arg(running);
+    }
     return QString();
 }
 

@@ -94,6 +94,31 @@ TEST(FileChunker, ChunksComeBackWholeWithAndWithoutCompression)
     }
 }
 
+// A compressed chunk's member ends with a trailer that holds no byte of the
+// file: a chunk whose bytes all came out before it (an empty file's only
+// chunk, a file of exactly whole chunks) must still be read to its end.
+TEST(FileChunker, EveryCompressedChunkIsReadToItsEnd)
+{
+    struct SizeCase {
+        qsizetype size;
+        int32_t chunks;
+    };
+    for (const SizeCase c : {SizeCase{0, 1}, SizeCase{1, 1}, SizeCase{1000, 1}, SizeCase{2000, 2}, SizeCase{2001, 3}}) {
+        SCOPED_TRACE(c.size);
+        ScratchDir dir;
+        QDir().mkpath(dir.file(QStringLiteral("chunks")));
+        QDir().mkpath(dir.file(QStringLiteral("back")));
+        const QByteArray content = Bytes(c.size);
+        const QString source = dir.write(QStringLiteral("cut.dat"), content);
+        TFileChunker chunker;
+        ASSERT_EQ(chunker.MakeChunkFiles(source, 1000, dir.file(QStringLiteral("chunks")), true), c.chunks)
+            << chunker.ErrorText.toStdString();
+        ASSERT_TRUE(chunker.RestoreAllChunks(chunker.FirstChunkName, 0, dir.file(QStringLiteral("back")), false))
+            << chunker.ErrorText.toStdString();
+        EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("back/cut.dat"))), content);
+    }
+}
+
 TEST(FileChunker, DigitsWidenToTheCount)
 {
     EXPECT_EQ(TFileChunker::ChunkName(QStringLiteral("a"), 7, 12, false), QStringLiteral("a.007"));

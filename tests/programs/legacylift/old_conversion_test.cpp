@@ -391,6 +391,19 @@ TEST_F(OldConversion, WordListsThatDoNotHoldWhatTheyAnnounceMakeNoDocumentAndSay
          "word 1 of the list, or one of its forms, has no text"},
         {"no statistics", [](TWordListLoadResult &r) { r.stats.reset(); },
          "the list's words or statistics are missing"},
+        {"a word met more often than the words run",
+         [](TWordListLoadResult &r) {
+             r.settings.run_words = 0;
+             r.stats->Items(0)->sr.words_in_file = 6;
+         },
+         "word 2 of the list is counted 12 times, more than the 6 running words of its texts"},
+        {"a form met more often than the words run",
+         [](TWordListLoadResult &r) {
+             r.settings.run_words = 13;
+             r.stats->Items(0)->sr.words_in_file = 0;
+             const_cast<item_rec &>(r.words->Items(0)->At(0)).lemmas->Items(0)->lemma_rec.f = 14;
+         },
+         "word 1 of the list is counted 14 times, more than the 13 running words of its texts"},
     };
     for (const Case &c : cases) {
         OldWordList old = WordListOf({{"AND", 5}, {"THE", 12}, {"ZOO", 1}}, true, English);
