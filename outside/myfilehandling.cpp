@@ -86,6 +86,7 @@ struct TEntry {
     QByteArray raw;  // the name's own bytes, to look it up in its folder
     QString name;
     TEntryKind kind = TEntryKind::Missing;
+    bool ascii = false;  // every byte of the name below 0x80
     bool examined = false;  // size and time read
     int64_t size = 0;
     qint64 msecs = 0;  // last modification, since the epoch
@@ -160,6 +161,12 @@ QString UnfollowedLinkWhy(TEntryKind kind)
 
 bool NameOrder(const TEntry &a, const TEntry &b)
 {
+    // Between names of ASCII alone, folding case is folding A-Z, and the
+    // bytes order as the UTF-16 units do: the same order, without decoding.
+    if (a.ascii && b.ascii) {
+        const int foldedBytes = qstricmp(a.raw.constData(), b.raw.constData());
+        return foldedBytes != 0 ? foldedBytes < 0 : std::strcmp(a.raw.constData(), b.raw.constData()) < 0;
+    }
     const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
     return folded != 0 ? folded < 0 : a.name < b.name;
 }
@@ -560,7 +567,8 @@ void TFileAndDirIterator::ReadEntries(TFolderListing &listing)
         entry.raw = QByteArray(raw->d_name);
         if (entry.raw == "." || entry.raw == "..")
             continue;
-        entry.name = DecodedFileName(entry.raw);
+        entry.ascii = std::all_of(entry.raw.cbegin(), entry.raw.cend(), [](char c) { return uint8_t(c) < 0x80; });
+        entry.name = entry.ascii ? QString::fromLatin1(entry.raw) : DecodedFileName(entry.raw);
         ExamineListed(fd, *raw, entry);
         if (entry.kind == TEntryKind::Missing)
             Skipped(listing.prefix + entry.name, QStringLiteral("cannot be read"));

@@ -238,6 +238,16 @@ TMVLongintList TDupRecList::ListOfAllSameDate(int i) const
 QList<QList<int>> TDupRecList::GroupsWithin(int first, int last) const
 {
     QList<QList<int>> groups;
+    if (keyed_tests && !must_be_same_date && !must_be_same_size) {
+        // With neither test, the run is one group.
+        QList<int> run;
+        run.reserve(std::max(0, last - first + 1));
+        for (int k = first; k <= last; ++k)
+            run.append(k);
+        if (!run.isEmpty())
+            groups.append(run);
+        return groups;
+    }
     if (keyed_tests) {
         // The seeker's own tests are equality of the time (to the second) and
         // the size: the groups are the runs of one key, in order of first
