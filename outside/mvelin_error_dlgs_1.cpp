@@ -131,11 +131,3 @@ bool OKtoMoveFilesToSubFolders(QObject *form, const QString &folder, const QStri
 }
 
 void NoFilesSelected() { Tell(QStringLiteral("No files selected."), TNoticeKind::Information); }
-
-int FileHasHolesSoSkipIt(const QString &fileName, int32_t percent, const QString &sample)
-{
-    const QString text = Quoted(fileName) + QStringLiteral(" has a hole %1% of the way in").arg(percent) +
-                         (sample.isEmpty() ? QString() : QStringLiteral(", followed by \"") + sample + QLatin1Char('"')) +
-                         QStringLiteral(".\rSkip it (keep the file)?");
-    return Show(nullptr, text, TNoticeKind::Confirmation, {nbYes, nbNo, nbYesToAll, nbNoToAll, nbCancel});
-}

@@ -36,8 +36,5 @@ bool OKtoCreateDir(const QString &folder);
 // Asks before files of a folder are moved into sub-folders named by the mask.
 bool OKtoMoveFilesToSubFolders(QObject *form, const QString &folder, const QString &mask);
 void NoFilesSelected();
-// Asks whether a file with a hole is to be kept (skipped): nbYes, nbNo,
-// nbYesToAll or nbNoToAll, or nbCancel when the question was closed.
-int FileHasHolesSoSkipIt(const QString &fileName, int32_t percent, const QString &sample);
 // A keyboard shortcut that another command already holds.
 void MenuShortcutAlreadyInUse(const QString &shortcutText, const QString &functionName, const QString &otherCaption);

@@ -83,34 +83,37 @@ private:
 enum class TEntryKind { Missing, RegularFile, LinkToFile, Folder, Other, LinkLoop, LinkToNothing, LinkToFolder, LinkToOther };
 
 struct TEntry {
+    QByteArray raw;  // the name's own bytes, to look it up in its folder
     QString name;
     TEntryKind kind = TEntryKind::Missing;
+    bool ascii = false;  // every byte of the name below 0x80
+    bool examined = false;  // size and time read
     int64_t size = 0;
-    QDateTime time;
+    qint64 msecs = 0;  // last modification, since the epoch
 };
 
-QDateTime ModificationTime(const struct stat &st)
+qint64 ModificationMSecs(const struct stat &st)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
-// The entry as lstat sees it: links are never taken for what they point to,
-// except that a link to a regular file is told apart for AcceptSystem.
-TEntry Examine(const QString &path, const QString &name)
+// The entry as lstat sees it, looked up in its open folder: links are never
+// taken for what they point to, except that a link to a regular file is told
+// apart for AcceptSystem.
+void Examine(int folderFd, TEntry &entry)
 {
-    TEntry entry;
-    entry.name = name;
-    const QByteArray encoded = NativeFileName(path);
+    entry.examined = true;
+    entry.kind = TEntryKind::Missing;
     struct stat st {};
-    if (::lstat(encoded.constData(), &st) != 0)
-        return entry;
+    if (::fstatat(folderFd, entry.raw.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
     if (S_ISREG(st.st_mode)) {
         entry.kind = TEntryKind::RegularFile;
     } else if (S_ISDIR(st.st_mode)) {
         entry.kind = TEntryKind::Folder;
     } else if (S_ISLNK(st.st_mode)) {
         struct stat target {};
-        if (::stat(encoded.constData(), &target) != 0)
+        if (::fstatat(folderFd, entry.raw.constData(), &target, 0) != 0)
             entry.kind = errno == ELOOP ? TEntryKind::LinkLoop : TEntryKind::LinkToNothing;
         else if (S_ISREG(target.st_mode))
             entry.kind = TEntryKind::LinkToFile;
@@ -124,8 +127,24 @@ TEntry Examine(const QString &path, const QString &name)
         entry.kind = TEntryKind::Other;
     }
     entry.size = int64_t(st.st_size);
-    entry.time = ModificationTime(st);
-    return entry;
+    entry.msecs = ModificationMSecs(st);
+}
+
+// The kind the listing itself tells, where that is enough: a folder needs no
+// more (it is examined as it is entered), a regular file is examined only
+// once it is to be listed, links and entries of a kind the file system does
+// not tell are examined at once.
+void ExamineListed(int folderFd, const dirent &listed, TEntry &entry)
+{
+    switch (listed.d_type) {
+    case DT_DIR: entry.kind = TEntryKind::Folder; return;
+    case DT_REG: entry.kind = TEntryKind::RegularFile; return;
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK: entry.kind = TEntryKind::Other; return;
+    default: Examine(folderFd, entry);
+    }
 }
 
 // Why a link that is not followed is left alone; empty for any other entry.
@@ -142,6 +161,12 @@ QString UnfollowedLinkWhy(TEntryKind kind)
 
 bool NameOrder(const TEntry &a, const TEntry &b)
 {
+    // Between names of ASCII alone, folding case is folding A-Z, and the
+    // bytes order as the UTF-16 units do: the same order, without decoding.
+    if (a.ascii && b.ascii) {
+        const int foldedBytes = qstricmp(a.raw.constData(), b.raw.constData());
+        return foldedBytes != 0 ? foldedBytes < 0 : std::strcmp(a.raw.constData(), b.raw.constData()) < 0;
+    }
     const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
     return folded != 0 ? folded < 0 : a.name < b.name;
 }
@@ -433,6 +458,33 @@ struct TFileAndDirIterator::TWalk {
     TMaskSet folders;
     TMaskSet members;
     QSet<QPair<dev_t, ino_t>> visited;
+    int filesSinceYield = 0;
+
+    // The yield routine looks at the clock on every call, which costs more
+    // than gathering a file: the walk calls it once every so many files and
+    // folders, and before each archive, whose members take longer to list.
+    static constexpr int kFilesBetweenYields = 64;
+    void YieldNow()
+    {
+        filesSinceYield = 0;
+        MyYieldProcess();
+    }
+    void YieldWhenDue()
+    {
+        if (++filesSinceYield >= kFilesBetweenYields)
+            YieldNow();
+    }
+};
+
+// One folder being walked: its entries by kind, and the open folder, which
+// its entries are looked up in.
+struct TFileAndDirIterator::TFolderListing {
+    QString folder;
+    QString prefix;  // the folder with a trailing "/"
+    std::unique_ptr<DIR, int (*)(DIR *)> dir{nullptr, ::closedir};
+    QList<TEntry> files;
+    QList<TEntry> folders;
+    QList<TEntry> links;  // links that are not followed, when they are reported
 };
 
 int TFileAndDirIterator::IterateFindingFiles()
@@ -447,6 +499,35 @@ int TFileAndDirIterator::IterateFindingFiles()
 
 void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int depth)
 {
+    // A folder counts as a file between yields: a tree of empty folders
+    // yields too.
+    walk.YieldWhenDue();
+    TFolderListing listing;
+    if (!OpenFolder(walk, folder, depth, listing))
+        return;
+    const int dirIndex = int(dirs_.size());
+    dirs_.append(folder);
+    if (OnFoundDir)
+        OnFoundDir(folder);
+    ReadEntries(listing);
+    int matched = 0;
+    int regular = 0;
+    if (!GatherFiles(walk, listing, dirIndex, depth, matched, regular) || !ReportUnfollowedLinks(walk, listing))
+        return;
+    // Sub-folders are opened by their own paths: only one folder is open at
+    // a time, however deep the tree.
+    listing.dir.reset();
+    const int folderNumber = dirIndex + 1;
+    if (OnDirExamining)
+        OnDirExamining(folder, folderNumber, matched, regular);
+    if (OnDirProgress)
+        OnDirProgress(folderNumber);
+    if (IncludeSubFolders)
+        WalkSubFolders(walk, listing, depth);
+}
+
+bool TFileAndDirIterator::OpenFolder(TWalk &walk, const QString &folder, int depth, TFolderListing &listing)
+{
     // The head folder may be named through a link; below it links are not
     // followed (they are not listed as folders at all).
     const QByteArray encoded = NativeFileName(folder);
@@ -459,66 +540,69 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
                   : errno == ENOENT ? QStringLiteral("no such folder")
                                     : QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
         Skipped(folder, why);
-        return;
+        return false;
     }
     const QPair<dev_t, ino_t> id{st.st_dev, st.st_ino};
     if (walk.visited.contains(id))
-        return;
+        return false;
     walk.visited.insert(id);
     // readdir rather than QDirIterator: the latter drops names that are not
     // valid UTF-8 without a word, and every file is to be seen.
-    std::unique_ptr<DIR, int (*)(DIR *)> listing(
-        ::access(encoded.constData(), R_OK | X_OK) == 0 ? ::opendir(encoded.constData()) : nullptr, ::closedir);
-    if (!listing) {
+    listing.dir.reset(::access(encoded.constData(), R_OK | X_OK) == 0 ? ::opendir(encoded.constData()) : nullptr);
+    if (!listing.dir) {
         Skipped(folder, ReportLinks ? QStringLiteral("cannot read the folder: ") + QString::fromLocal8Bit(std::strerror(errno))
                                     : QStringLiteral("cannot read the folder"));
-        return;
+        return false;
     }
+    listing.folder = folder;
+    listing.prefix = folder.endsWith(u'/') ? folder : folder + QLatin1Char('/');
+    return true;
+}
 
-    const int dirIndex = int(dirs_.size());
-    dirs_.append(folder);
-    if (OnFoundDir)
-        OnFoundDir(folder);
-
-    QList<TEntry> fileEntries;
-    QList<TEntry> folderEntries;
-    QList<TEntry> linkEntries;  // links that are not followed, when they are reported
-    const QString prefix = folder.endsWith(u'/') ? folder : folder + QLatin1Char('/');
-    while (const dirent *raw = ::readdir(listing.get())) {
-        const QByteArray rawName(raw->d_name);
-        if (rawName == "." || rawName == "..")
+void TFileAndDirIterator::ReadEntries(TFolderListing &listing)
+{
+    const int fd = ::dirfd(listing.dir.get());
+    while (const dirent *raw = ::readdir(listing.dir.get())) {
+        TEntry entry;
+        entry.raw = QByteArray(raw->d_name);
+        if (entry.raw == "." || entry.raw == "..")
             continue;
-        const QString name = DecodedFileName(rawName);
-        const TEntry entry = Examine(prefix + name, name);
+        entry.ascii = std::all_of(entry.raw.cbegin(), entry.raw.cend(), [](char c) { return uint8_t(c) < 0x80; });
+        entry.name = entry.ascii ? QString::fromLatin1(entry.raw) : DecodedFileName(entry.raw);
+        ExamineListed(fd, *raw, entry);
         if (entry.kind == TEntryKind::Missing)
-            Skipped(prefix + name, QStringLiteral("cannot be read"));
+            Skipped(listing.prefix + entry.name, QStringLiteral("cannot be read"));
         else if (entry.kind == TEntryKind::Folder)
-            folderEntries.append(entry);
+            listing.folders.append(std::move(entry));
         else if (entry.kind == TEntryKind::RegularFile || entry.kind == TEntryKind::LinkToFile)
-            fileEntries.append(entry);
+            listing.files.append(std::move(entry));
         else if (ReportLinks && !UnfollowedLinkWhy(entry.kind).isEmpty())
-            linkEntries.append(entry);
+            listing.links.append(std::move(entry));
     }
     if (SortByName) {
-        std::sort(fileEntries.begin(), fileEntries.end(), NameOrder);
-        std::sort(folderEntries.begin(), folderEntries.end(), NameOrder);
-        std::sort(linkEntries.begin(), linkEntries.end(), NameOrder);
+        std::sort(listing.files.begin(), listing.files.end(), NameOrder);
+        std::sort(listing.folders.begin(), listing.folders.end(), NameOrder);
+        std::sort(listing.links.begin(), listing.links.end(), NameOrder);
     }
+}
 
-    int matched = 0;
-    int regular = 0;
-    for (const TEntry &entry : std::as_const(fileEntries)) {
+bool TFileAndDirIterator::GatherFiles(TWalk &walk, TFolderListing &listing, int dirIndex, int depth, int &matched,
+                                      int &regular)
+{
+    const int fd = ::dirfd(listing.dir.get());
+    for (TEntry &entry : listing.files) {
         if (stopped_)
-            return;
-        MyYieldProcess();
+            return false;
+        walk.YieldWhenDue();
         if (entry.kind == TEntryKind::RegularFile)
             ++regular;
         if (entry.kind == TEntryKind::LinkToFile && !AcceptSystem && !ReportLinks)
             continue;
         if (!AcceptHidden && entry.name.startsWith(u'.'))
             continue;
-        const QString full = prefix + entry.name;
+        const QString full = listing.prefix + entry.name;
         if (ReadZipFiles && IsZipName(entry.name)) {
+            walk.YieldNow();
             const int before = FilesFound();
             AddZipMembers(walk, full, dirIndex, depth == 0);
             matched += FilesFound() - before;
@@ -526,21 +610,33 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
         }
         if (LiteralFileMask ? entry.name != FileMask : !walk.files.Matches(entry.name))
             continue;
+        if (!entry.examined) {
+            Examine(fd, entry);
+            if (entry.kind == TEntryKind::Missing)
+                Skipped(full, QStringLiteral("cannot be read"));
+            if (entry.kind != TEntryKind::RegularFile)
+                continue;
+        }
         TMySearchRec rec;
         rec.Name = entry.name;
-        rec.Folder = folder;
+        rec.Folder = listing.folder;
         rec.FullName = full;
         rec.Size = entry.size;
-        rec.Time = entry.time;
+        rec.Time = TFileTime::FromMSecsSinceEpoch(entry.msecs);
         rec.DirIndex = dirIndex;
-        files_.append(rec);
+        files_.append(std::move(rec));
         ++matched;
         if (depth == 0)
             ++inHeadDir_;
     }
-    for (const TEntry &entry : std::as_const(linkEntries)) {
+    return true;
+}
+
+bool TFileAndDirIterator::ReportUnfollowedLinks(const TWalk &walk, const TFolderListing &listing)
+{
+    for (const TEntry &entry : listing.links) {
         if (stopped_)
-            return;
+            return false;
         if (!AcceptHidden && entry.name.startsWith(u'.'))
             continue;
         // A link to a folder stands in for a sub-folder, any other for a file.
@@ -548,24 +644,21 @@ void TFileAndDirIterator::WalkFolder(TWalk &walk, const QString &folder, int dep
                                  ? IncludeSubFolders && walk.folders.Matches(entry.name)
                                  : (LiteralFileMask ? entry.name == FileMask : walk.files.Matches(entry.name));
         if (matches)
-            Skipped(prefix + entry.name, UnfollowedLinkWhy(entry.kind));
+            Skipped(listing.prefix + entry.name, UnfollowedLinkWhy(entry.kind));
     }
-    const int folderNumber = dirIndex + 1;
-    if (OnDirExamining)
-        OnDirExamining(folder, folderNumber, matched, regular);
-    if (OnDirProgress)
-        OnDirProgress(folderNumber);
+    return true;
+}
 
-    if (!IncludeSubFolders)
-        return;
-    for (const TEntry &entry : std::as_const(folderEntries)) {
+void TFileAndDirIterator::WalkSubFolders(TWalk &walk, const TFolderListing &listing, int depth)
+{
+    for (const TEntry &entry : listing.folders) {
         if (stopped_)
             return;
         if (!AcceptHidden && entry.name.startsWith(u'.'))
             continue;
         if (!walk.folders.Matches(entry.name))
             continue;
-        const QString sub = prefix + entry.name;
+        const QString sub = listing.prefix + entry.name;
         if (IsExcluded(sub))
             continue;
         WalkFolder(walk, sub, depth + 1);

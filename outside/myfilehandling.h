@@ -24,7 +24,8 @@
 // order, each under the combined name "<archive>/<member name>" with its
 // 1-based entry number (ZipEntry); a damaged archive lists no members.
 //
-// Events (all on the calling thread; the walk yields between files):
+// Events (all on the calling thread; the walk yields as it goes, by time:
+// the event loop runs at most once every 50 ms):
 //   gathering   OnFoundDir(folder) as a folder is entered, before its files;
 //               OnDirExamining(folder, n, matched, outOf) and OnDirProgress(n)
 //               once its entries are read (n counts folders from 1; matched
@@ -46,13 +47,42 @@
 #include <cstdint>
 #include <functional>
 
+// A file's last modification time. The walk keeps the system's figure and
+// makes the date-and-time in local time only when it is asked for, as most
+// callers never look at it and making one reads the time zone rules. It
+// answers as a QDateTime does and turns into one where one is wanted.
+class TFileTime {
+public:
+    TFileTime() = default;
+    TFileTime(const QDateTime &time) : time_(time) {}  // NOLINT: stands in for a QDateTime
+    static TFileTime FromMSecsSinceEpoch(qint64 msecs)
+    {
+        TFileTime time;
+        time.msecs_ = msecs;
+        time.fromMSecs_ = true;
+        return time;
+    }
+
+    bool isValid() const { return fromMSecs_ || time_.isValid(); }
+    qint64 toMSecsSinceEpoch() const { return fromMSecs_ ? msecs_ : time_.toMSecsSinceEpoch(); }
+    qint64 toSecsSinceEpoch() const { return toMSecsSinceEpoch() / 1000; }
+    QDateTime toDateTime() const { return fromMSecs_ ? QDateTime::fromMSecsSinceEpoch(msecs_) : time_; }
+    operator QDateTime() const { return toDateTime(); }  // NOLINT: stands in for a QDateTime
+    QDate date() const { return toDateTime().date(); }
+
+private:
+    QDateTime time_;  // as given, when not made from a figure
+    qint64 msecs_ = 0;
+    bool fromMSecs_ = false;
+};
+
 // One gathered file.
 struct TMySearchRec {
     QString Name;        // the file's own name (a member's name without its folders)
     QString Folder;      // its folder without trailing "/"; for a member "<archive>[/<member folder>]"
     QString FullName;    // Folder + "/" + Name
     int64_t Size = 0;    // bytes; a member's uncompressed size as its archive claims
-    QDateTime Time;      // last modification
+    TFileTime Time;      // last modification
     int32_t ZipEntry = 0;  // 0 for a plain file, else the member's 1-based number
     QString ZipArchive;  // the archive's full name for a member, else empty
     int32_t DirIndex = 0;  // index in FoundDirs() of the folder that was walked to find it
@@ -169,7 +199,18 @@ public:
 
 private:
     struct TWalk;
+    struct TFolderListing;
+    // The steps of the walk through one folder: OpenFolder checks it is a
+    // folder not walked yet and opens it (reporting why not); ReadEntries
+    // lists its entries by kind; the others gather its files, report its
+    // links that are not followed and walk its sub-folders.
     void WalkFolder(TWalk &walk, const QString &folder, int depth);
+    bool OpenFolder(TWalk &walk, const QString &folder, int depth, TFolderListing &listing);
+    void ReadEntries(TFolderListing &listing);
+    // These two answer false when the walk was stopped on the way.
+    bool GatherFiles(TWalk &walk, TFolderListing &listing, int dirIndex, int depth, int &matched, int &regular);
+    bool ReportUnfollowedLinks(const TWalk &walk, const TFolderListing &listing);
+    void WalkSubFolders(TWalk &walk, const TFolderListing &listing, int depth);
     void AddZipMembers(TWalk &walk, const QString &archive, int dirIndex, bool inHead);
     bool IsExcluded(const QString &folder) const;
     void Skipped(const QString &name, const QString &why);

@@ -59,6 +59,11 @@ QString FoldedFileName(const QString &name)
 {
     // QString::toLower would turn each such byte into U+FFFD: "CAF\xE9.txt"
     // would no longer meet "caf\xE9.txt", and would meet "CAF\xC9.txt".
+    bool allDecoded = true;
+    for (qsizetype i = 0; i < name.size() && allDecoded; ++i)
+        allDecoded = !IsLoneSurrogate(name, i);
+    if (allDecoded)
+        return name.toLower();
     QString folded;
     folded.reserve(name.size());
     qsizetype runStart = 0;
@@ -117,16 +122,26 @@ bool TDupRecList::SortByKeys()
     // The key orders as CompareFileNames does: the collation key, then the
     // bytes that are not UTF-8 as 16-bit units, high byte first, so that
     // comparing keys byte by byte compares those units in order.
+    // A name that recurs is keyed once: making a key costs far more than
+    // finding the name among those keyed already.
     const uint32_t lcid = GetUserDefaultLCID();
     std::vector<std::string> keys(items_.size());
+    QHash<QString, size_t> keyedAt;
+    keyedAt.reserve(qsizetype(items_.size()));
     for (size_t i = 0; i < items_.size(); ++i) {
         const QString &name = items_[i]->data.sr.Name;
+        const auto keyed = keyedAt.constFind(name);
+        if (keyed != keyedAt.constEnd()) {
+            keys[i] = keys[keyed.value()];
+            continue;
+        }
         if (!AppendCollationKey(lcid, my_default_sort, name, keys[i]))
             return false;
         for (const QChar unit : UndecodedBytes(name)) {
             keys[i] += char(unit.unicode() >> 8);
             keys[i] += char(unit.unicode() & 0xFF);
         }
+        keyedAt.insert(name, i);
     }
     std::vector<size_t> order(items_.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -223,6 +238,16 @@ TMVLongintList TDupRecList::ListOfAllSameDate(int i) const
 QList<QList<int>> TDupRecList::GroupsWithin(int first, int last) const
 {
     QList<QList<int>> groups;
+    if (keyed_tests && !must_be_same_date && !must_be_same_size) {
+        // With neither test, the run is one group.
+        QList<int> run;
+        run.reserve(std::max(0, last - first + 1));
+        for (int k = first; k <= last; ++k)
+            run.append(k);
+        if (!run.isEmpty())
+            groups.append(run);
+        return groups;
+    }
     if (keyed_tests) {
         // The seeker's own tests are equality of the time (to the second) and
         // the size: the groups are the runs of one key, in order of first
@@ -325,11 +350,18 @@ void TFileDuplicatesSeeker::PrepareIterator(TFileAndDirIterator &iterator, TDupR
     iterator.IncludeSubFolders = subFolders;
     iterator.HeadDir = CanonicalOrCleanPath(folder);
     iterator.SetExcludedDirs(excluded);
-    iterator.OnProcessingAFile = [&list](const QString &, const TMySearchRec &rec) {
+    // The files of one folder come one after another: they share one copy
+    // of its name with the "/".
+    iterator.OnProcessingAFile = [&list, folder = QString(), dir = QString()](const QString &,
+                                                                             const TMySearchRec &rec) mutable {
+        if (rec.Folder != folder) {
+            folder = rec.Folder;
+            dir = folder.endsWith(u'/') ? folder : folder + QLatin1Char('/');
+        }
         TDupRecord record;
         record.sr = rec;
         record.sr.Name = FoldedFileName(rec.Name);
-        record.dir = rec.Folder.endsWith(u'/') ? rec.Folder : rec.Folder + QLatin1Char('/');
+        record.dir = dir;
         list.Add(std::move(record));
     };
 }

@@ -1,11 +1,14 @@
 #include "outside/myfilehandling.h"
+#include "outside/mykpsmall.h"
 
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -532,4 +535,153 @@ TEST(FileAndDirIterator, StopEndsTheRunBeforeTheNextFile)
     for (const TMySearchRec &rec : it.FoundFiles())
         EXPECT_FALSE(rec.Folder.contains(QLatin1String("/sub"))) << rec.FullName.toStdString();
     EXPECT_TRUE(it.Stopped());
+}
+
+namespace {
+
+// Files made by their own bytes, removed by them too: the scratch folder
+// cannot spell a name that is not UTF-8.
+struct TRawFiles {
+    ~TRawFiles()
+    {
+        for (const QByteArray &path : paths)
+            ::unlink(path.constData());
+    }
+    QList<QByteArray> paths;
+};
+
+}  // namespace
+
+TEST(FileAndDirIterator, SizesAndTimesAgreeWithFind)
+{
+    // Files of several sizes and times, ASCII and not, one name not UTF-8,
+    // and a link to a file, whose size and time are its target's.
+    ScratchDir dir;
+    struct Made {
+        QByteArray name;
+        int size;
+        time_t seconds;
+        long nanoseconds;
+    };
+    const Made made[] = {{"a.txt", 0, 1000000000, 0},
+                         {"Big file.txt", 70000, 1600000000, 999999999},
+                         {"größe.txt", 3, 1234567890, 500000000},
+                         {"caf\xE9.txt", 12, 1700000001, 1000000},
+                         {"sub/deeper.txt", 5, 86399, 0}};
+    TRawFiles raw;
+    for (const Made &file : made) {
+        const QByteArray path = QFile::encodeName(dir.path()) + '/' + file.name;
+        raw.paths.append(path);
+        QDir().mkpath(QFileInfo(DecodedFileName(path)).absolutePath());
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << path.constData();
+        const QByteArray bytes(file.size, 'x');
+        ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+        ::close(fd);
+        const struct timespec times[2] = {{file.seconds, file.nanoseconds}, {file.seconds, file.nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    }
+    ASSERT_EQ(::symlink("Big file.txt", QFile::encodeName(dir.file(QStringLiteral("link.txt"))).constData()), 0);
+
+    TFileAndDirIterator it;
+    it.HeadDir = dir.path();
+    it.IncludeSubFolders = true;
+    it.AcceptSystem = true;
+    it.IterateFindingFiles();
+    QMap<QByteArray, QByteArray> ours;
+    for (const TMySearchRec &rec : it.FoundFiles()) {
+        const QByteArray relative = NativeFileName(rec.FullName).mid(QFile::encodeName(dir.path()).size() + 1);
+        ours.insert(relative, QByteArray::number(rec.Size) + ' ' + QByteArray::number(rec.Time.toSecsSinceEpoch()) + ' '
+                                  + QByteArray::number(rec.Time.toMSecsSinceEpoch() % 1000));
+        EXPECT_EQ(rec.Time.toDateTime(), QDateTime::fromMSecsSinceEpoch(rec.Time.toMSecsSinceEpoch()));
+        EXPECT_EQ(rec.Time.toDateTime().timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(rec.Time.date(), rec.Time.toDateTime().date());
+    }
+
+    // find follows the link (-L) and prints size, whole seconds and the
+    // first three digits of the fraction.
+    QProcess find;
+    find.start(QStringLiteral("find"), {QStringLiteral("-L"), dir.path(), QStringLiteral("-type"), QStringLiteral("f"),
+                                         QStringLiteral("-printf"), QStringLiteral("%P\\t%s %T@\\n")});
+    ASSERT_TRUE(find.waitForFinished());
+    QMap<QByteArray, QByteArray> theirs;
+    for (const QByteArray &line : find.readAllStandardOutput().split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(tab + 1).split(' ');
+        const QList<QByteArray> time = fields.value(1).split('.');
+        theirs.insert(line.left(tab), fields.value(0) + ' ' + time.value(0) + ' '
+                                          + QByteArray::number(time.value(1).left(3).toInt()));
+    }
+    EXPECT_EQ(theirs.size(), 6);
+    EXPECT_EQ(ours, theirs);
+}
+
+TEST(FileTimes, AGivenDateAndTimeIsKeptAsItIs)
+{
+    // A zip member's time comes as a date and time of its own.
+    const QDateTime cases[] = {QDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58)),
+                               QDateTime(QDate(2024, 3, 31), QTime(2, 30), QTimeZone::utc())};
+    for (const QDateTime &given : cases) {
+        const TFileTime time(given);
+        EXPECT_EQ(time.isValid(), given.isValid());
+        EXPECT_EQ(time.toDateTime(), given);
+        EXPECT_EQ(time.toDateTime().timeSpec(), given.timeSpec());
+        EXPECT_EQ(time.toSecsSinceEpoch(), given.toSecsSinceEpoch());
+        EXPECT_EQ(QDateTime(time), given);
+    }
+    EXPECT_FALSE(TFileTime().isValid());
+    EXPECT_TRUE(TFileTime::FromMSecsSinceEpoch(0).isValid());
+}
+
+TEST(FileAndDirIterator, NameOrderFoldsCaseAndThenKeepsCodeOrder)
+{
+    ScratchDir dir;
+    TRawFiles raw;
+    for (const char *name : {"b.txt", "B.txt", "_a.txt", "a.txt", "A.TXT", "\xC3\xA4.txt", "Z.txt", "[x].txt",
+                             "caf\xE9.txt", "CAF\xC3\x89.txt", "caf\xC3\xA9.txt"}) {
+        const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+        raw.paths.append(path);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0) << name;
+        ::close(fd);
+    }
+    TFileAndDirIterator it;
+    it.HeadDir = dir.path();
+    it.IterateFindingFiles();
+    QList<QByteArray> names;
+    for (const TMySearchRec &rec : it.FoundFiles())
+        names.append(NativeFileName(rec.Name));
+    // Folded, "[" (5B) and "_" (5F) come before the letters; "É" folds to
+    // "é"; a byte that is not UTF-8 comes after every character.
+    const QList<QByteArray> expected{"[x].txt", "_a.txt", "A.TXT", "a.txt", "B.txt", "b.txt",
+                                     "CAF\xC3\x89.txt", "caf\xC3\xA9.txt", "caf\xE9.txt", "Z.txt", "\xC3\xA4.txt"};
+    EXPECT_EQ(names, expected);
+}
+
+namespace {
+qint64 fakeNow = 0;
+int pumps = 0;
+}  // namespace
+
+TEST(FileAndDirIterator, AWalkThroughEmptyFoldersStillYields)
+{
+    ScratchDir dir;
+    for (int i = 0; i < 300; ++i)
+        QDir().mkpath(dir.file(QStringLiteral("f%1").arg(i)));
+    const TYieldProcessProc pumpBefore = AYieldProcessProc;
+    AYieldProcessProc = [] { ++pumps; };
+    // Each look at the clock finds 50 ms gone: every yield pumps.
+    SetYieldClock([] { return fakeNow += 50; });
+    ResetYieldThrottle();
+    pumps = 0;
+    TFileAndDirIterator it;
+    it.HeadDir = dir.path();
+    it.IncludeSubFolders = true;
+    it.IterateFindingFiles();
+    SetYieldClock(nullptr);
+    AYieldProcessProc = pumpBefore;
+    EXPECT_EQ(it.FoundDirs().size(), 301);
+    EXPECT_GE(pumps, 2);
 }
