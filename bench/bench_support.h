@@ -1,12 +1,26 @@
 #pragma once
-// What several benchmarks share: the number of list entries they build and
-// the Zipf-distributed word ranks of their generated texts.
+// What several benchmarks share: the number of list entries they build, the
+// Zipf-distributed word ranks of their generated texts, a vocabulary outside
+// ASCII, a private home folder, the timed run of a shell peer or recount,
+// the speed ratio and the agreement checks that fail the run.
 
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 // 1,000,000, or the positive number TEXTWORK_BENCH_ENTRIES gives.
@@ -50,4 +64,130 @@ inline double ReportSpeedRatio(const char *what, double oursSeconds, double peer
     else
         std::fprintf(stderr, "%s: ratio ours/peer speed: %.2fx\n", what, ratio);
     return ratio;
+}
+
+// One run of a peer (a shell pipeline or a standard-library recount).
+struct TPeerRun {
+    QByteArray out;      // its standard output
+    double seconds = 0;  // from its start to its exit
+    bool ok = false;     // it ran and exited with 0
+};
+
+// Runs PROGRAM with ARGS and times it from start to exit. Peers run on one
+// thread as our engines do: their commands say so (rg -j1,
+// sort --parallel=1).
+inline TPeerRun RunTimedPeer(const QString &program, const QStringList &args)
+{
+    TPeerRun run;
+    QElapsedTimer clock;
+    clock.start();
+    QProcess peer;
+    peer.start(program, args);
+    const bool finished = peer.waitForFinished(-1);
+    run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    run.out = peer.readAllStandardOutput();
+    run.ok = finished && peer.exitStatus() == QProcess::NormalExit && peer.exitCode() == 0;
+    return run;
+}
+
+// A pipeline through bash -c.
+inline TPeerRun RunShellPeer(const QString &command)
+{
+    return RunTimedPeer(QStringLiteral("bash"), {QStringLiteral("-c"), command});
+}
+
+// A recount written in Python's standard library, given as its source.
+inline TPeerRun RunPythonRecount(const char *script, const QStringList &args)
+{
+    return RunTimedPeer(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
+}
+
+// The disagreements between an engine and its peer or recount in this run.
+inline int &BenchDisagreements()
+{
+    static int count = 0;
+    return count;
+}
+
+// Says on stderr what disagrees and marks the benchmark as failed; the run
+// then ends with a non-zero exit (BenchExitCode).
+inline void ReportDisagreement(benchmark::State &state, const QString &what)
+{
+    ++BenchDisagreements();
+    const QByteArray text = what.toUtf8();
+    std::fprintf(stderr, "DISAGREE: %s\n", text.constData());
+    state.SkipWithError(text.constData());
+}
+
+// A disagreement found outside a benchmark (in main, after both sides ran).
+inline void ReportDisagreement(const QString &what)
+{
+    ++BenchDisagreements();
+    std::fprintf(stderr, "DISAGREE: %s\n", what.toUtf8().constData());
+}
+
+// 0 when every agreement check agreed, 1 otherwise.
+inline int BenchExitCode() { return BenchDisagreements() == 0 ? 0 : 1; }
+
+// Points HOME and the XDG folders at a private temporary folder while it
+// lives, so that the settings store and the user's own folders are never
+// touched. Made before the application object.
+class TPrivateBenchHome {
+public:
+    TPrivateBenchHome()
+    {
+        for (const char *sub : {"config", "data", "cache", "runtime"})
+            QDir().mkpath(home_.path() + u'/' + QLatin1String(sub));
+        QFile::setPermissions(home_.path() + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray root = home_.path().toLocal8Bit();
+        qputenv("HOME", root);
+        qputenv("XDG_CONFIG_HOME", root + "/config");
+        qputenv("XDG_DATA_HOME", root + "/data");
+        qputenv("XDG_CACHE_HOME", root + "/cache");
+        qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    }
+
+private:
+    QTemporaryDir home_;
+};
+
+// Lower-case letters that take one, two, three and four bytes in UTF-8 (the
+// last two of four bytes, a surrogate pair each in UTF-16), among them
+// letters whose order in windows-1252 is not their order in UTF-16 (š ž œ)
+// and Cyrillic ё. Each upper-cases to one letter.
+inline const QStringList &NonAsciiLetters()
+{
+    static const QStringList letters = {
+        QStringLiteral("a"),      QStringLiteral("e"),      QStringLiteral("r"),      QStringLiteral("t"),
+        QStringLiteral("\u00e9"), QStringLiteral("\u00e8"), QStringLiteral("\u00ef"), QStringLiteral("\u00e7"),
+        QStringLiteral("\u00fc"), QStringLiteral("\u0161"), QStringLiteral("\u017e"), QStringLiteral("\u0153"),
+        QStringLiteral("\u043f"), QStringLiteral("\u0451"), QStringLiteral("\u0442"), QStringLiteral("\u0436"),
+        QStringLiteral("\u4e2d"), QStringLiteral("\u6587"), QStringLiteral("\u5b57"), QStringLiteral("\U00020000"),
+        QStringLiteral("\U00020001")};
+    return letters;
+}
+
+// COUNT distinct words of one to six letters drawn from NonAsciiLetters,
+// each with at least one letter outside ASCII.
+inline std::vector<QString> NonAsciiVocabulary(size_t count, QRandomGenerator &random)
+{
+    const QStringList &letters = NonAsciiLetters();
+    constexpr int AsciiLetters = 4;
+    std::vector<QString> words;
+    QSet<QString> seen;
+    while (words.size() < count) {
+        const int length = 1 + int(random.bounded(6));
+        const int nonAsciiAt = int(random.bounded(length));
+        QString word;
+        for (int k = 0; k < length; ++k)
+            word += k == nonAsciiAt
+                        ? letters[AsciiLetters + int(random.bounded(int(letters.size()) - AsciiLetters))]
+                        : letters[int(random.bounded(int(letters.size())))];
+        if (!seen.contains(word)) {
+            seen.insert(word);
+            words.push_back(word);
+        }
+    }
+    return words;
 }
