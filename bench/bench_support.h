@@ -54,15 +54,17 @@ private:
 };
 
 // Prints on stderr how many times faster ours ran than its peer in the same
-// run ("ratio ours/peer speed: 3.2x (goal >= 3x)"; a goal of 0 names none)
-// and returns the ratio, 0 when either time is missing.
+// run ("what: ratio ours/peer speed: 3.2x (goal >= 3x)"; a goal of 0 names
+// none, a null WHAT leaves out the name) and returns the ratio, 0 when
+// either time is missing.
 inline double ReportSpeedRatio(const char *what, double oursSeconds, double peerSeconds, double goal)
 {
     const double ratio = oursSeconds > 0 && peerSeconds > 0 ? peerSeconds / oursSeconds : 0;
+    const std::string name = what ? std::string(what) + ": " : std::string();
     if (goal > 0)
-        std::fprintf(stderr, "%s: ratio ours/peer speed: %.2fx (goal >= %gx)\n", what, ratio, goal);
+        std::fprintf(stderr, "%sratio ours/peer speed: %.2fx (goal >= %gx)\n", name.c_str(), ratio, goal);
     else
-        std::fprintf(stderr, "%s: ratio ours/peer speed: %.2fx\n", what, ratio);
+        std::fprintf(stderr, "%sratio ours/peer speed: %.2fx\n", name.c_str(), ratio);
     return ratio;
 }
 
