@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 // 1,000,000, or the positive number TEXTWORK_BENCH_ENTRIES gives.
@@ -102,6 +103,19 @@ inline TPeerRun RunShellPeer(const QString &command)
 inline TPeerRun RunPythonRecount(const char *script, const QStringList &args)
 {
     return RunTimedPeer(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
+}
+
+// The lines "count word" of uniq -c or of a recount, in their order.
+inline std::vector<std::pair<QByteArray, int64_t>> CountLines(const QByteArray &out)
+{
+    std::vector<std::pair<QByteArray, int64_t>> counts;
+    for (const QByteArray &line : out.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        const qsizetype space = trimmed.indexOf(' ');
+        if (space > 0)
+            counts.emplace_back(trimmed.mid(space + 1).trimmed(), trimmed.left(space).toLongLong());
+    }
+    return counts;
 }
 
 // The disagreements between an engine and its peer or recount in this run.

@@ -163,17 +163,13 @@ void BM_Index_HandleAWord_and_Save(benchmark::State &state)
                 indexCounts()[rec->w.toStdString()] = rec->freq;
 }
 
-// Lines "count word" of uniq -c or of a recount, by word.
+// The lines "count word" of uniq -c or of a recount, by word.
 template <typename Word>
-std::map<Word, int64_t> CountsOfLines(const QByteArray &out, Word (*word)(const QByteArray &))
+std::map<Word, int64_t> CountsByWord(const QByteArray &out, Word (*word)(const QByteArray &))
 {
     std::map<Word, int64_t> counts;
-    for (const QByteArray &line : out.split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        const qsizetype space = trimmed.indexOf(' ');
-        if (space > 0)
-            counts[word(trimmed.mid(space + 1).trimmed())] = trimmed.left(space).toLongLong();
-    }
+    for (const auto &[text, count] : CountLines(out))
+        counts[word(text)] = count;
     return counts;
 }
 
@@ -193,7 +189,7 @@ void BM_tr_sort_uniq(benchmark::State &state)
             state.SkipWithError("tr | sort | uniq failed");
             return;
         }
-        counts = CountsOfLines(run.out, &StdWord);
+        counts = CountsByWord(run.out, &StdWord);
     }
     state.counters["types"] = double(counts.size());
     state.SetBytesProcessed(int64_t(state.iterations()) * t.bytes.size());
@@ -308,7 +304,7 @@ void BM_TypesAgreeOnNonAsciiTexts(benchmark::State &state)
         state.SkipWithError("python3 is not there to recount");
         return;
     }
-    const std::map<QString, int64_t> counted = CountsOfLines(recount.out, &Utf8Word);
+    const std::map<QString, int64_t> counted = CountsByWord(recount.out, &Utf8Word);
     int64_t differing = 0;
     for (const auto &[word, count] : counted) {
         const auto it = made.find(word);

@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -153,22 +152,19 @@ void BM_ComputeMovingWindow(benchmark::State &state)
     state.counters["overlaps"] = double(overlaps);
     state.counters["sum"] = sum;
 
-    QElapsedTimer timer;
-    timer.start();
-    QProcess script;
-    script.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(OverlapScript), b.textPath,
-                                             QString::number(WindowSize), QString::number(Runs)});
-    if (!script.waitForFinished(-1)) {
+    const TPeerRun script = RunPythonRecount(
+        OverlapScript, {b.textPath, QString::number(WindowSize), QString::number(Runs)});
+    if (!script.ok) {
         state.SkipWithError("the overlap script did not finish");
         return;
     }
-    const double scriptSeconds = double(timer.nsecsElapsed()) / 1e9;
+    const double scriptSeconds = script.seconds;
     state.counters["script_seconds"] = scriptSeconds;
     state.counters["ratio"] = ReportSpeedRatio("moving window", seconds, scriptSeconds, 0);
-    const QStringList figures = QString::fromLatin1(script.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    const QStringList figures = QString::fromLatin1(script.out).split(' ', Qt::SkipEmptyParts);
     if (figures.size() != 2 || figures[0].toLongLong() != overlaps
         || std::abs(figures[1].trimmed().toDouble() - sum) > 1e-4 * double(std::max<int64_t>(overlaps, 1)))
-        state.SkipWithError("the overlaps differ from the script's");
+        ReportDisagreement(state, QStringLiteral("the overlaps differ from the script's"));
 }
 BENCHMARK(BM_ComputeMovingWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -180,5 +176,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return BenchExitCode();
 }
