@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +117,33 @@ inline std::vector<std::pair<QByteArray, int64_t>> CountLines(const QByteArray &
             counts.emplace_back(trimmed.mid(space + 1).trimmed(), trimmed.left(space).toLongLong());
     }
     return counts;
+}
+
+// The lines "count<TAB>key" of a recount, by key (UTF-8).
+inline std::map<QString, int64_t> TabbedCounts(const QByteArray &out)
+{
+    std::map<QString, int64_t> counts;
+    for (const QByteArray &line : out.split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0)
+            counts[QString::fromUtf8(line.mid(tab + 1))] = line.left(tab).toLongLong();
+    }
+    return counts;
+}
+
+// The keys whose counts differ between ours and the recount, or that only
+// one of them holds.
+template <typename Key>
+int64_t CountsDiffering(const std::map<Key, int64_t> &ours, const std::map<Key, int64_t> &recount)
+{
+    int64_t differing = 0;
+    for (const auto &[key, count] : recount) {
+        const auto it = ours.find(key);
+        differing += it == ours.end() || it->second != count ? 1 : 0;
+    }
+    for (const auto &[key, count] : ours)
+        differing += recount.count(key) ? 0 : 1;
+    return differing;
 }
 
 // The disagreements between an engine and its peer or recount in this run.

@@ -320,19 +320,8 @@ void BM_ClustersAgreeOnNonAsciiWords(benchmark::State &state)
         state.SkipWithError("python3 is not there to recount");
         return;
     }
-    std::map<QString, int64_t> counted;
-    for (const QByteArray &line : recount.out.split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        if (tab > 0)
-            counted[QString::fromUtf8(line.mid(tab + 1))] = line.left(tab).toLongLong();
-    }
-    int64_t differing = 0;
-    for (const auto &[cluster, count] : counted) {
-        const auto it = made.find(cluster);
-        differing += it == made.end() || it->second != count ? 1 : 0;
-    }
-    for (const auto &[cluster, count] : made)
-        differing += counted.count(cluster) ? 0 : 1;
+    const std::map<QString, int64_t> counted = TabbedCounts(recount.out);
+    const int64_t differing = CountsDiffering(made, counted);
     state.counters["clusters"] = double(made.size());
     state.counters["recount_clusters"] = double(counted.size());
     state.counters["clusters_differing"] = double(differing);

@@ -260,13 +260,7 @@ void BM_CollocatesAgreeOnNonAsciiWords(benchmark::State &state)
         if (fields.size() == 3)
             counted[{QString::fromUtf8(fields[0]), fields[1].toInt()}] = fields[2].toLongLong();
     }
-    int64_t differing = 0;
-    for (const auto &[pair, count] : counted) {
-        const auto it = made.find(pair);
-        differing += it == made.end() || it->second != count ? 1 : 0;
-    }
-    for (const auto &[pair, count] : made)
-        differing += counted.count(pair) ? 0 : 1;
+    const int64_t differing = CountsDiffering(made, counted);
     state.counters["pairs"] = double(made.size());
     state.counters["recount_pairs"] = double(counted.size());
     state.counters["pairs_differing"] = double(differing);

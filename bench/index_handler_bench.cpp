@@ -305,13 +305,7 @@ void BM_TypesAgreeOnNonAsciiTexts(benchmark::State &state)
         return;
     }
     const std::map<QString, int64_t> counted = CountsByWord(recount.out, &Utf8Word);
-    int64_t differing = 0;
-    for (const auto &[word, count] : counted) {
-        const auto it = made.find(word);
-        differing += it == made.end() || it->second != count ? 1 : 0;
-    }
-    for (const auto &[word, count] : made)
-        differing += counted.count(word) ? 0 : 1;
+    const int64_t differing = CountsDiffering(made, counted);
     state.counters["types_made"] = double(made.size());
     state.counters["types_recount"] = double(counted.size());
     state.counters["types_differing"] = double(differing);

@@ -10,8 +10,8 @@
 // gives, word by word, and its frequency with a recount in Python's standard
 // library. A disagreement ends the run with a non-zero exit.
 
+#include "bench/bench_index.h"
 #include "bench/bench_support.h"
-#include "core/mv_stats_list.h"
 #include "corpus/index_handler.h"
 #include "outside/mykpsmall.h"
 
@@ -42,66 +42,13 @@ qsizetype benchBytes()
     return (megabytes > 0 ? megabytes : 20) * 1024 * 1024;
 }
 
-struct TBenchIndex {
-    QTemporaryDir dir;
-    QString textPath;
-    QString indexPath;
-    bool made = false;
-};
-
-// The text of words drawn from VOCABULARY up to WANTED bytes, one word per
-// line for awk, and its index as one text: a Unicode index for words
-// outside ASCII (as the reader decides for a UTF-8 text), an 8-bit one for
-// plain ASCII.
-bool MakeIndex(TBenchIndex &made, const std::vector<QString> &vocabulary, qsizetype wanted, QRandomGenerator &random,
-               bool unicode)
-{
-    const TZipfRanks ranks(vocabulary.size());
-    made.textPath = made.dir.filePath(QStringLiteral("words.txt"));
-    made.indexPath = made.dir.filePath(QStringLiteral("bench.tokens"));
-    QFile file(made.textPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    TIndexHandler h(nullptr, nullptr, made.indexPath, imMakeNew, wordlist_settings_rec{});
-    if (!h.LoadedTheFiles())
-        return false;
-    if (unicode)
-        h.SetUnicode(true);
-    h.SetRunningWordsAtFileStart(0);
-    int32_t running = 0, ttr = 0;
-    qsizetype written = 0;
-    while (written < wanted) {
-        const QString &w = vocabulary[ranks.Pick(random)];
-        ++running;
-        if (!h.HandleAWord(ttr, w, QStringView(), int32_t(w.size()), 0, 1, written, running, running, 0))
-            return false;
-        const QByteArray bytes = w.toUtf8() + '\n';
-        file.write(bytes);
-        written += bytes.size();
-    }
-    file.close();
-    if (!h.MakeLastEntryEOT())
-        return false;
-    one_text_stats_rec stats;
-    stats.file_name = made.textPath;
-    h.Stats()->AddStats(stats);
-    wordlist_settings_rec settings;
-    settings.running_words = running;
-    return h.ProcessAfterWordHandling(1, settings, {});
-}
-
 TBenchIndex &benchIndex()
 {
     static TBenchIndex b = [] {
         TBenchIndex made;
         QRandomGenerator random(20261215);
-        std::vector<QString> vocabulary(20000);
-        for (QString &word : vocabulary) {
-            word.resize(1 + random.bounded(9));
-            for (QChar &c : word)
-                c = QChar(u'a' + random.bounded(26));
-        }
-        made.made = MakeIndex(made, vocabulary, benchBytes(), random, false);
+        const std::vector<QString> vocabulary = AsciiVocabulary(20000, 9, random);
+        made.made = MakeBenchIndex(made, vocabulary, {.Bytes = benchBytes()}, random, false);
         return made;
     }();
     return b;
@@ -199,7 +146,7 @@ void BM_ClustersAgreeOnNonAsciiWords(benchmark::State &state)
     constexpr qsizetype TextBytes = 1024 * 1024;
     TBenchIndex b;
     QRandomGenerator random(20261217);
-    if (!MakeIndex(b, NonAsciiVocabulary(2000, random), TextBytes, random, true)) {
+    if (!MakeBenchIndex(b, NonAsciiVocabulary(2000, random), {.Bytes = TextBytes}, random, true)) {
         state.SkipWithError("the index could not be made");
         return;
     }
@@ -225,19 +172,8 @@ void BM_ClustersAgreeOnNonAsciiWords(benchmark::State &state)
         state.SkipWithError("python3 is not there to recount");
         return;
     }
-    std::map<QString, int64_t> counted;
-    for (const QByteArray &line : recount.out.split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        if (tab > 0)
-            counted[QString::fromUtf8(line.mid(tab + 1))] = line.left(tab).toLongLong();
-    }
-    int64_t differing = 0;
-    for (const auto &[cluster, count] : counted) {
-        const auto it = made.find(cluster);
-        differing += it == made.end() || it->second != count ? 1 : 0;
-    }
-    for (const auto &[cluster, count] : made)
-        differing += counted.count(cluster) ? 0 : 1;
+    const std::map<QString, int64_t> counted = TabbedCounts(recount.out);
+    const int64_t differing = CountsDiffering(made, counted);
     state.counters["clusters"] = double(made.size());
     state.counters["recount_clusters"] = double(counted.size());
     state.counters["clusters_differing"] = double(differing);
