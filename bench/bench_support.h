@@ -173,6 +173,31 @@ inline void ReportDisagreement(const QString &what)
 // 0 when every agreement check agreed, 1 otherwise.
 inline int BenchExitCode() { return BenchDisagreements() == 0 ? 0 : 1; }
 
+// False, the benchmark skipped, when the recount did not run.
+inline bool RecountRan(benchmark::State &state, const TPeerRun &recount)
+{
+    if (!recount.ok)
+        state.SkipWithError("python3 is not there to recount");
+    return recount.ok;
+}
+
+// Our counts against the recount's: the counters KEYS (ours), recount_KEYS
+// and KEYS_differing, and a disagreement when any key differs.
+template <typename Key>
+void CheckCountsAgainstRecount(benchmark::State &state, const std::map<Key, int64_t> &ours,
+                               const std::map<Key, int64_t> &recount, const std::string &keys, const QString &what)
+{
+    const int64_t differing = CountsDiffering(ours, recount);
+    state.counters[keys] = double(ours.size());
+    state.counters["recount_" + keys] = double(recount.size());
+    state.counters[keys + "_differing"] = double(differing);
+    if (differing > 0)
+        ReportDisagreement(state, QStringLiteral("%1 differ from the recount in %2 %3")
+                                      .arg(what)
+                                      .arg(differing)
+                                      .arg(QString::fromStdString(keys)));
+}
+
 // Points HOME and the XDG folders at a private temporary folder while it
 // lives, so that the settings store and the user's own folders are never
 // touched. Made before the application object.

@@ -316,18 +316,9 @@ void BM_ClustersAgreeOnNonAsciiWords(benchmark::State &state)
     const TPeerRun recount =
         RunPythonRecount(ClusterRecount, {b.windowsPath, QString::number(ShortestCluster),
                                           QString::number(LongestCluster), QString::number(Minimum)});
-    if (!recount.ok) {
-        state.SkipWithError("python3 is not there to recount");
-        return;
-    }
-    const std::map<QString, int64_t> counted = TabbedCounts(recount.out);
-    const int64_t differing = CountsDiffering(made, counted);
-    state.counters["clusters"] = double(made.size());
-    state.counters["recount_clusters"] = double(counted.size());
-    state.counters["clusters_differing"] = double(differing);
-    if (differing > 0)
-        ReportDisagreement(state, QStringLiteral("the clusters of words outside ASCII differ from the recount in %1")
-                                      .arg(differing));
+    if (RecountRan(state, recount))
+        CheckCountsAgainstRecount(state, made, TabbedCounts(recount.out), "clusters",
+                                  QStringLiteral("the clusters of words outside ASCII, case folded,"));
 }
 BENCHMARK(BM_ClustersAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -250,24 +250,16 @@ void BM_CollocatesAgreeOnNonAsciiWords(benchmark::State &state)
         }
     }
     const TPeerRun recount = RunPythonRecount(PositionRecount, {l.wordsFile});
-    if (!recount.ok) {
-        state.SkipWithError("python3 is not there to recount");
+    if (!RecountRan(state, recount))
         return;
-    }
     std::map<std::pair<QString, int>, int64_t> counted;
     for (const QByteArray &line : recount.out.split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() == 3)
             counted[{QString::fromUtf8(fields[0]), fields[1].toInt()}] = fields[2].toLongLong();
     }
-    const int64_t differing = CountsDiffering(made, counted);
-    state.counters["pairs"] = double(made.size());
-    state.counters["recount_pairs"] = double(counted.size());
-    state.counters["pairs_differing"] = double(differing);
-    if (differing > 0)
-        ReportDisagreement(state, QStringLiteral("the collocates of words outside ASCII differ from the recount in "
-                                                 "%1 (word, position) pairs")
-                                      .arg(differing));
+    CheckCountsAgainstRecount(state, made, counted, "pairs",
+                              QStringLiteral("the collocates' (word, position) counts of words outside ASCII"));
 }
 BENCHMARK(BM_CollocatesAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

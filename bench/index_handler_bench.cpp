@@ -300,19 +300,9 @@ void BM_TypesAgreeOnNonAsciiTexts(benchmark::State &state)
     }
     const TPeerRun recount =
         RunPythonRecount(NonAsciiRecount, {utf8Path, QStringLiteral("utf-8"), eightBitPath, QStringLiteral("cp1252")});
-    if (!recount.ok) {
-        state.SkipWithError("python3 is not there to recount");
-        return;
-    }
-    const std::map<QString, int64_t> counted = CountsByWord(recount.out, &Utf8Word);
-    const int64_t differing = CountsDiffering(made, counted);
-    state.counters["types_made"] = double(made.size());
-    state.counters["types_recount"] = double(counted.size());
-    state.counters["types_differing"] = double(differing);
-    if (differing > 0)
-        ReportDisagreement(state, QStringLiteral("the index's types of the UTF-8 and windows-1252 texts differ from "
-                                                 "the recount in %1 words")
-                                      .arg(differing));
+    if (RecountRan(state, recount))
+        CheckCountsAgainstRecount(state, made, CountsByWord(recount.out, &Utf8Word), "types",
+                                  QStringLiteral("the index's types of a windows-1252 and a UTF-8 text"));
 }
 
 int64_t &indexPlaces()

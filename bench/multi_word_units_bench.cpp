@@ -168,18 +168,9 @@ void BM_ClustersAgreeOnNonAsciiWords(benchmark::State &state)
     }
     const TPeerRun recount = RunPythonRecount(
         ClusterRecount, {b.textPath, QString::number(ShortestCluster), QString::number(LongestCluster)});
-    if (!recount.ok) {
-        state.SkipWithError("python3 is not there to recount");
-        return;
-    }
-    const std::map<QString, int64_t> counted = TabbedCounts(recount.out);
-    const int64_t differing = CountsDiffering(made, counted);
-    state.counters["clusters"] = double(made.size());
-    state.counters["recount_clusters"] = double(counted.size());
-    state.counters["clusters_differing"] = double(differing);
-    if (differing > 0)
-        ReportDisagreement(state, QStringLiteral("the clusters of words outside ASCII differ from the recount in %1")
-                                      .arg(differing));
+    if (RecountRan(state, recount))
+        CheckCountsAgainstRecount(state, made, TabbedCounts(recount.out), "clusters",
+                                  QStringLiteral("the clusters of an index of words outside ASCII"));
 }
 BENCHMARK(BM_ClustersAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
