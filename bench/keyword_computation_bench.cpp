@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -88,18 +89,33 @@ QString WordOf(int64_t n)
     return w;
 }
 
-// Five letters outside ASCII, distinct for every n below 17^5.
-QString NonAsciiWordOf(int64_t n)
+// Five of LETTERS, distinct for every n below LETTERS' count to the fifth.
+QString FiveLettersOf(int64_t n, const QStringList &letters)
 {
-    const QStringList &letters = NonAsciiLetters();
-    constexpr int AsciiLetters = 4;
-    const int64_t base = letters.size() - AsciiLetters;
     QString w;
     for (int k = 0; k < 5; ++k) {
-        w.prepend(letters[int(AsciiLetters + n % base)]);
-        n /= base;
+        w.prepend(letters[int(n % letters.size())]);
+        n /= letters.size();
     }
     return w;
+}
+
+// Words of the letters outside ASCII of two, three and four bytes in UTF-8.
+QString NonAsciiWordOf(int64_t n)
+{
+    constexpr int AsciiLetters = 4;
+    static const QStringList letters = NonAsciiLetters().mid(AsciiLetters);
+    return FiveLettersOf(n, letters);
+}
+
+// Words of the letters outside ASCII that windows-1252 holds, among them
+// š ž œ, whose order there is not their order in UTF-16.
+QString Cp1252WordOf(int64_t n)
+{
+    static const QStringList letters = {QStringLiteral("\u00e9"), QStringLiteral("\u00e8"), QStringLiteral("\u00ef"),
+                                        QStringLiteral("\u00e7"), QStringLiteral("\u00fc"), QStringLiteral("\u0161"),
+                                        QStringLiteral("\u017e"), QStringLiteral("\u0153")};
+    return FiveLettersOf(n, letters);
 }
 
 // A frequency spread like a word list's: many rare words, a few common.
@@ -117,18 +133,26 @@ struct TBenchLists {
     int32_t studyTypes = 0, referenceTypes = 0;
 };
 
+// The words of the lists and the 8-bit page of the study list (0: Unicode;
+// the reference list is always Unicode).
+struct TListWords {
+    QString (*wordOf)(int64_t);
+    const char *studyPage;
+};
+
 QString SaveList(TBenchLists &lists, const QString &name, int64_t first, int64_t count, int32_t running,
-                 int32_t most, int32_t &types, QString (*wordOf)(int64_t))
+                 int32_t most, int32_t &types, QString (*wordOf)(int64_t), const char *eightBitPage = nullptr)
 {
     auto doc = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
     TMVWordList &words = doc->Words();
-    words.SetUnicode(true);
+    words.SetUnicode(eightBitPage == nullptr);
     words.SetCapacity(int32_t(count));
     for (int64_t i = first; i < first + count; ++i) {
         TWordlist_entry_rec rec;
         rec.f = FrequencyOf(uint64_t(i), most);
         rec.n_files = 1;
-        rec.w = TStoredWord::Wide(wordOf(i));
+        rec.w = eightBitPage ? TStoredWord::Ansi(QStringEncoder(eightBitPage).encode(wordOf(i)))
+                             : TStoredWord::Wide(wordOf(i));
         words.Add(CreateEntry<TWordlistEntry>(&words, true, rec));
     }
     words.DoAlphabeticalAscendingSort();
@@ -149,14 +173,14 @@ QString SaveList(TBenchLists &lists, const QString &name, int64_t first, int64_t
 
 // The two lists of REFERENCECOUNT and a fifth as many words, saved and
 // exported in C order for join.
-void MakeLists(TBenchLists &l, int64_t referenceCount, QString (*wordOf)(int64_t))
+void MakeLists(TBenchLists &l, int64_t referenceCount, TListWords words)
 {
     const int64_t studyCount = std::max<int64_t>(1, referenceCount / 5);
     l.reference = SaveList(l, QStringLiteral("reference"), 0, referenceCount, ReferenceRunningWords, 200000,
-                           l.referenceTypes, wordOf);
+                           l.referenceTypes, words.wordOf);
     // Half inside the reference range, half beyond it.
     l.study = SaveList(l, QStringLiteral("study"), referenceCount - studyCount / 2, studyCount, StudyRunningWords,
-                       50000, l.studyTypes, wordOf);
+                       50000, l.studyTypes, words.wordOf, words.studyPage);
     for (const QString &name : {QStringLiteral("reference"), QStringLiteral("study")}) {
         QProcess convert;
         convert.start(QStringLiteral("bash"),
@@ -174,7 +198,7 @@ TBenchLists &lists()
 {
     static TBenchLists made = [] {
         TBenchLists l;
-        MakeLists(l, BenchEntries(), &WordOf);
+        MakeLists(l, BenchEntries(), {&WordOf, nullptr});
         return l;
     }();
     return made;
@@ -278,33 +302,43 @@ void BM_join_awk(benchmark::State &state)
     }
 }
 
+// Unicode lists of letters of two, three and four bytes in UTF-8, and an
+// 8-bit study list against a Unicode reference list.
 void BM_KeyWordsAgreeOnNonAsciiWords(benchmark::State &state)
 {
-    TBenchLists l;
-    constexpr int64_t ReferenceTypes = 50000;
-    MakeLists(l, ReferenceTypes, &NonAsciiWordOf);
+    constexpr int64_t ReferenceTypes = 20000;
+    const struct {
+        const char *name;
+        TListWords words;
+    } cases[] = {
+        {"Unicode lists", {&NonAsciiWordOf, nullptr}},
+        {"a windows-1252 study list against a Unicode reference list", {&Cp1252WordOf, "windows-1252"}},
+    };
     PrepareSettings();
-    TSideResult ourSide, peerSide;
     for (auto _ : state) {
-        if (!OurKeyWords(l, ourSide)) {
-            state.SkipWithError("the key words were not computed");
-            return;
-        }
-        if (!PeerKeyWords(l, peerSide)) {
-            state.SkipWithError("join | awk failed");
-            return;
+        for (const auto &c : cases) {
+            TBenchLists l;
+            MakeLists(l, ReferenceTypes, c.words);
+            TSideResult ourSide, peerSide;
+            if (!OurKeyWords(l, ourSide)) {
+                state.SkipWithError("the key words were not computed");
+                return;
+            }
+            if (!PeerKeyWords(l, peerSide)) {
+                state.SkipWithError("join | awk failed");
+                return;
+            }
+            const int64_t differing = ScoresDiffering(ourSide, peerSide);
+            std::fprintf(stderr, "%s: key words %.0f (peer %.0f), found %.0f (peer %.0f), differing %lld\n", c.name,
+                         ourSide.key_words, peerSide.key_words, ourSide.found, peerSide.found,
+                         static_cast<long long>(differing));
+            if (!SidesAgree(ourSide, peerSide))
+                ReportDisagreement(state, QStringLiteral("the key words of %1 differ from join | awk's: %2 key words "
+                                                         "or scores")
+                                              .arg(QLatin1String(c.name))
+                                              .arg(differing));
         }
     }
-    const int64_t differing = ScoresDiffering(ourSide, peerSide);
-    state.counters["key_words"] = ourSide.key_words;
-    state.counters["peer_key_words"] = peerSide.key_words;
-    state.counters["found"] = ourSide.found;
-    state.counters["peer_found"] = peerSide.found;
-    state.counters["scores_differing"] = double(differing);
-    if (!SidesAgree(ourSide, peerSide))
-        ReportDisagreement(state, QStringLiteral("the key words of words outside ASCII differ from join | awk's: "
-                                                 "%1 key words or scores")
-                                      .arg(differing));
 }
 
 // Both sides must have run for the check and the ratio to mean anything;
