@@ -1,6 +1,7 @@
 // The counting tree counting the words of a 100 MB plain ASCII text, against
-// tr -s '[:space:]' '\n' | sort | uniq -c on the same file in the same run;
-// the two word lists and counts must agree (the run fails otherwise). The
+// tr -s '[:space:]' '\n' | sort --parallel=1 | uniq -c on the same file in
+// the same run, sort on one thread as the tree counts on one; the two word
+// lists and counts must agree (the run ends with a non-zero exit otherwise). The
 // text draws Zipf-distributed words from a 50,000-word vocabulary, as a
 // corpus would. The tree yields at every node through MyYieldProcess with
 // the Qt event pump installed, as in the programs.
@@ -146,25 +147,12 @@ std::vector<std::pair<std::string, int64_t>> CountWithTree(const QByteArray &byt
 
 std::vector<std::pair<std::string, int64_t>> CountWithSortUniq(const QString &path, bool *ok)
 {
+    const TPeerRun run = RunShellPeer(
+        QStringLiteral("LC_ALL=C tr -s '[:space:]' '\\n' < '%1' | LC_ALL=C sort --parallel=1 | uniq -c").arg(path));
+    *ok = run.ok;
     std::vector<std::pair<std::string, int64_t>> counts;
-    const std::string command = "LC_ALL=C tr -s '[:space:]' '\\n' < '" + path.toStdString() + "' | LC_ALL=C sort | uniq -c";
-    FILE *pipe = popen(command.c_str(), "r");
-    *ok = pipe != nullptr;
-    if (!pipe)
-        return counts;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        char *cursor = line;
-        const long long count = std::strtoll(cursor, &cursor, 10);
-        while (*cursor == ' ')
-            ++cursor;
-        std::string word(cursor);
-        while (!word.empty() && word.back() == '\n')
-            word.pop_back();
-        if (!word.empty())
-            counts.emplace_back(word, count);
-    }
-    *ok = pclose(pipe) == 0;
+    for (const auto &[word, count] : CountLines(run.out))
+        counts.emplace_back(word.toStdString(), count);
     return counts;
 }
 
@@ -200,7 +188,7 @@ void BM_CountWords_tr_sort_uniq(benchmark::State &state)
     if (treeCounts().empty())
         treeCounts() = CountWithTree(t.bytes);
     if (counts != treeCounts())
-        state.SkipWithError("the tree's counts differ from sort | uniq -c");
+        ReportDisagreement(state, QStringLiteral("the tree's counts differ from sort | uniq -c"));
 }
 
 std::vector<std::string> DistinctWords(bool sorted)
@@ -249,5 +237,5 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return BenchExitCode();
 }

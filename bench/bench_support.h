@@ -1,12 +1,28 @@
 #pragma once
-// What several benchmarks share: the number of list entries they build and
-// the Zipf-distributed word ranks of their generated texts.
+// What several benchmarks share: the number of list entries they build, the
+// Zipf-distributed word ranks of their generated texts, a vocabulary outside
+// ASCII, a private home folder, the timed run of a shell peer or recount,
+// the speed ratio and the agreement checks that fail the run.
 
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 // 1,000,000, or the positive number TEXTWORK_BENCH_ENTRIES gives.
@@ -40,14 +56,207 @@ private:
 };
 
 // Prints on stderr how many times faster ours ran than its peer in the same
-// run ("ratio ours/peer speed: 3.2x (goal >= 3x)"; a goal of 0 names none)
-// and returns the ratio, 0 when either time is missing.
+// run ("what: ratio ours/peer speed: 3.2x (goal >= 3x)"; a goal of 0 names
+// none, a null WHAT leaves out the name) and returns the ratio, 0 when
+// either time is missing.
 inline double ReportSpeedRatio(const char *what, double oursSeconds, double peerSeconds, double goal)
 {
     const double ratio = oursSeconds > 0 && peerSeconds > 0 ? peerSeconds / oursSeconds : 0;
+    const std::string name = what ? std::string(what) + ": " : std::string();
     if (goal > 0)
-        std::fprintf(stderr, "%s: ratio ours/peer speed: %.2fx (goal >= %gx)\n", what, ratio, goal);
+        std::fprintf(stderr, "%sratio ours/peer speed: %.2fx (goal >= %gx)\n", name.c_str(), ratio, goal);
     else
-        std::fprintf(stderr, "%s: ratio ours/peer speed: %.2fx\n", what, ratio);
+        std::fprintf(stderr, "%sratio ours/peer speed: %.2fx\n", name.c_str(), ratio);
     return ratio;
+}
+
+// One run of a peer (a shell pipeline or a standard-library recount).
+struct TPeerRun {
+    QByteArray out;      // its standard output
+    double seconds = 0;  // from its start to its exit
+    bool ok = false;     // it ran and exited with 0
+};
+
+// Runs PROGRAM with ARGS and times it from start to exit. Peers run on one
+// thread as our engines do: their commands say so (rg -j1,
+// sort --parallel=1).
+inline TPeerRun RunTimedPeer(const QString &program, const QStringList &args)
+{
+    TPeerRun run;
+    QElapsedTimer clock;
+    clock.start();
+    QProcess peer;
+    peer.start(program, args);
+    const bool finished = peer.waitForFinished(-1);
+    run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    run.out = peer.readAllStandardOutput();
+    run.ok = finished && peer.exitStatus() == QProcess::NormalExit && peer.exitCode() == 0;
+    return run;
+}
+
+// A pipeline through bash -c.
+inline TPeerRun RunShellPeer(const QString &command)
+{
+    return RunTimedPeer(QStringLiteral("bash"), {QStringLiteral("-c"), command});
+}
+
+// A recount written in Python's standard library, given as its source.
+inline TPeerRun RunPythonRecount(const char *script, const QStringList &args)
+{
+    return RunTimedPeer(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
+}
+
+// The lines "count word" of uniq -c or of a recount, in their order.
+inline std::vector<std::pair<QByteArray, int64_t>> CountLines(const QByteArray &out)
+{
+    std::vector<std::pair<QByteArray, int64_t>> counts;
+    for (const QByteArray &line : out.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        const qsizetype space = trimmed.indexOf(' ');
+        if (space > 0)
+            counts.emplace_back(trimmed.mid(space + 1).trimmed(), trimmed.left(space).toLongLong());
+    }
+    return counts;
+}
+
+// The lines "count<TAB>key" of a recount, by key (UTF-8).
+inline std::map<QString, int64_t> TabbedCounts(const QByteArray &out)
+{
+    std::map<QString, int64_t> counts;
+    for (const QByteArray &line : out.split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0)
+            counts[QString::fromUtf8(line.mid(tab + 1))] = line.left(tab).toLongLong();
+    }
+    return counts;
+}
+
+// The keys whose counts differ between ours and the recount, or that only
+// one of them holds.
+template <typename Key>
+int64_t CountsDiffering(const std::map<Key, int64_t> &ours, const std::map<Key, int64_t> &recount)
+{
+    int64_t differing = 0;
+    for (const auto &[key, count] : recount) {
+        const auto it = ours.find(key);
+        differing += it == ours.end() || it->second != count ? 1 : 0;
+    }
+    for (const auto &[key, count] : ours)
+        differing += recount.count(key) ? 0 : 1;
+    return differing;
+}
+
+// The disagreements between an engine and its peer or recount in this run.
+inline int &BenchDisagreements()
+{
+    static int count = 0;
+    return count;
+}
+
+// Says on stderr what disagrees and marks the benchmark as failed; the run
+// then ends with a non-zero exit (BenchExitCode).
+inline void ReportDisagreement(benchmark::State &state, const QString &what)
+{
+    ++BenchDisagreements();
+    const QByteArray text = what.toUtf8();
+    std::fprintf(stderr, "DISAGREE: %s\n", text.constData());
+    state.SkipWithError(text.constData());
+}
+
+// A disagreement found outside a benchmark (in main, after both sides ran).
+inline void ReportDisagreement(const QString &what)
+{
+    ++BenchDisagreements();
+    std::fprintf(stderr, "DISAGREE: %s\n", what.toUtf8().constData());
+}
+
+// 0 when every agreement check agreed, 1 otherwise.
+inline int BenchExitCode() { return BenchDisagreements() == 0 ? 0 : 1; }
+
+// False, the benchmark skipped, when the recount did not run.
+inline bool RecountRan(benchmark::State &state, const TPeerRun &recount)
+{
+    if (!recount.ok)
+        state.SkipWithError("python3 is not there to recount");
+    return recount.ok;
+}
+
+// Our counts against the recount's: the counters KEYS (ours), recount_KEYS
+// and KEYS_differing, and a disagreement when any key differs.
+template <typename Key>
+void CheckCountsAgainstRecount(benchmark::State &state, const std::map<Key, int64_t> &ours,
+                               const std::map<Key, int64_t> &recount, const std::string &keys, const QString &what)
+{
+    const int64_t differing = CountsDiffering(ours, recount);
+    state.counters[keys] = double(ours.size());
+    state.counters["recount_" + keys] = double(recount.size());
+    state.counters[keys + "_differing"] = double(differing);
+    if (differing > 0)
+        ReportDisagreement(state, QStringLiteral("%1 differ from the recount in %2 %3")
+                                      .arg(what)
+                                      .arg(differing)
+                                      .arg(QString::fromStdString(keys)));
+}
+
+// Points HOME and the XDG folders at a private temporary folder while it
+// lives, so that the settings store and the user's own folders are never
+// touched. Made before the application object.
+class TPrivateBenchHome {
+public:
+    TPrivateBenchHome()
+    {
+        for (const char *sub : {"config", "data", "cache", "runtime"})
+            QDir().mkpath(home_.path() + u'/' + QLatin1String(sub));
+        QFile::setPermissions(home_.path() + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray root = home_.path().toLocal8Bit();
+        qputenv("HOME", root);
+        qputenv("XDG_CONFIG_HOME", root + "/config");
+        qputenv("XDG_DATA_HOME", root + "/data");
+        qputenv("XDG_CACHE_HOME", root + "/cache");
+        qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    }
+
+private:
+    QTemporaryDir home_;
+};
+
+// Lower-case letters that take one, two, three and four bytes in UTF-8 (the
+// last two of four bytes, a surrogate pair each in UTF-16), among them
+// letters whose order in windows-1252 is not their order in UTF-16 (š ž œ)
+// and Cyrillic ё. Each upper-cases to one letter.
+inline const QStringList &NonAsciiLetters()
+{
+    static const QStringList letters = {
+        QStringLiteral("a"),      QStringLiteral("e"),      QStringLiteral("r"),      QStringLiteral("t"),
+        QStringLiteral("\u00e9"), QStringLiteral("\u00e8"), QStringLiteral("\u00ef"), QStringLiteral("\u00e7"),
+        QStringLiteral("\u00fc"), QStringLiteral("\u0161"), QStringLiteral("\u017e"), QStringLiteral("\u0153"),
+        QStringLiteral("\u043f"), QStringLiteral("\u0451"), QStringLiteral("\u0442"), QStringLiteral("\u0436"),
+        QStringLiteral("\u4e2d"), QStringLiteral("\u6587"), QStringLiteral("\u5b57"), QStringLiteral("\U00020000"),
+        QStringLiteral("\U00020001")};
+    return letters;
+}
+
+// COUNT distinct words of one to six letters drawn from NonAsciiLetters,
+// each with at least one letter outside ASCII.
+inline std::vector<QString> NonAsciiVocabulary(size_t count, QRandomGenerator &random)
+{
+    const QStringList &letters = NonAsciiLetters();
+    constexpr int AsciiLetters = 4;
+    std::vector<QString> words;
+    QSet<QString> seen;
+    while (words.size() < count) {
+        const int length = 1 + int(random.bounded(6));
+        const int nonAsciiAt = int(random.bounded(length));
+        QString word;
+        for (int k = 0; k < length; ++k)
+            word += k == nonAsciiAt
+                        ? letters[AsciiLetters + int(random.bounded(int(letters.size()) - AsciiLetters))]
+                        : letters[int(random.bounded(int(letters.size())))];
+        if (!seen.contains(word)) {
+            seen.insert(word);
+            words.push_back(word);
+        }
+    }
+    return words;
 }

@@ -6,6 +6,7 @@
 // another size. The settings store and the copy live in a private temporary
 // folder.
 
+#include "bench/bench_support.h"
 #include "core/buffer_processor.h"
 
 #include "outside/char_kinds_buffer.h"
@@ -236,17 +237,7 @@ int main(int argc, char **argv)
 {
     // The settings store and everything under the user's folders stay in a
     // private temporary folder.
-    QTemporaryDir home;
-    for (const char *sub : {"config", "data", "cache", "runtime"})
-        QDir().mkpath(home.path() + u'/' + QLatin1String(sub));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray root = home.path().toLocal8Bit();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    TPrivateBenchHome home;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

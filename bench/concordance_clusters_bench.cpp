@@ -9,6 +9,11 @@
 // clusters kept) is timed apart, over the clusters seen at least
 // RelatedMinimum times. Words are Zipf-distributed over a 2,000-word
 // vocabulary.
+//
+// BM_ClustersAgreeOnNonAsciiWords counts, untimed, the clusters of lines of
+// words of two-, three- and four-byte UTF-8 letters, case folded, and
+// compares every cluster and its frequency with a recount in Python's
+// standard library. A disagreement ends the run with a non-zero exit.
 
 #include "bench/bench_support.h"
 #include "core/mvelin_minimal_progress.h"
@@ -21,12 +26,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace {
@@ -88,6 +93,44 @@ struct TBenchLines {
     bool made = false;
 };
 
+// COUNT lines of words drawn from VOCABULARY into made.doc, and the words
+// the clusters may use written to made.windowsPath, spaced, in the case
+// CASEOF gives them.
+bool FillLines(TBenchLines &made, const std::vector<QString> &vocabulary, int count, QRandomGenerator &random,
+               QString (*caseOf)(const QString &))
+{
+    const TZipfRanks ranks(vocabulary.size());
+    auto pick = [&]() -> const QString & {
+        return vocabulary[ranks.Pick(random)];
+    };
+    made.windowsPath = made.dir.filePath(QStringLiteral("windows.txt"));
+    QFile file(made.windowsPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    TConcordanceList &lines = made.doc->ConcordanceList();
+    for (int i = 0; i < count; ++i) {
+        std::vector<QString> left(Reach), right(Reach);
+        for (QString &w : left)
+            w = pick();
+        for (QString &w : right)
+            w = pick();
+        lines.Add(CreateEntry<TConcordanceEntry>(&lines, true, LineOf(left, right)));
+        // Clusters may end on either end of the window: every word of
+        // the line is usable.
+        QStringList usable(left.begin(), left.end());
+        usable << QStringLiteral("node");
+        usable.append(QStringList(right.begin(), right.end()));
+        file.write(caseOf(usable.join(QLatin1Char(' '))).toUtf8() + '\n');
+    }
+    TConcSettingsRec32 &s = made.doc->fSettings;
+    s.cluster_window = {Reach, Reach};
+    s.keep_case = 0;
+    return true;
+}
+
+QString UpperCase(const QString &text) { return text.toUpper(); }
+QString AsTyped(const QString &text) { return text; }
+
 TBenchLines &benchLinesMade()
 {
     static TBenchLines b = [] {
@@ -100,34 +143,7 @@ TBenchLines &benchLinesMade()
             for (QChar &c : word)
                 c = QChar(u'a' + random.bounded(26));
         }
-        const TZipfRanks ranks(vocabulary.size());
-        auto pick = [&]() -> const QString & {
-            return vocabulary[ranks.Pick(random)];
-        };
-        made.windowsPath = made.dir.filePath(QStringLiteral("windows.txt"));
-        QFile file(made.windowsPath);
-        if (!file.open(QIODevice::WriteOnly))
-            return made;
-        TConcordanceList &lines = made.doc->ConcordanceList();
-        const int count = benchLines();
-        for (int i = 0; i < count; ++i) {
-            std::vector<QString> left(Reach), right(Reach);
-            for (QString &w : left)
-                w = pick();
-            for (QString &w : right)
-                w = pick();
-            lines.Add(CreateEntry<TConcordanceEntry>(&lines, true, LineOf(left, right)));
-            // Clusters may end on either end of the window: every word of
-            // the line is usable.
-            QStringList usable(left.begin(), left.end());
-            usable << QStringLiteral("node");
-            usable.append(QStringList(right.begin(), right.end()));
-            file.write(usable.join(QLatin1Char(' ')).toUpper().toLatin1() + '\n');
-        }
-        TConcSettingsRec32 &s = made.doc->fSettings;
-        s.cluster_window = {Reach, Reach};
-        s.keep_case = 0;
-        made.made = true;
+        made.made = FillLines(made, vocabulary, benchLines(), random, &UpperCase);
         return made;
     }();
     return b;
@@ -151,22 +167,18 @@ TCounts CountsOf(const TConcordanceClusterList &list)
 // sort | uniq -c over the same n-grams; the seconds it took.
 bool PeerCounts(const QString &windows, uint16_t minimum, TCounts &counts, double &seconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QProcess sh;
-    sh.start(QStringLiteral("sh"),
-             {QStringLiteral("-c"),
-              QStringLiteral("export LC_ALL=C; awk '{ for (L = %1; L <= %2; L++) for (i = 1; i + L - 1 <= NF; i++) { s = $i; "
-                             "for (k = 1; k < L; k++) s = s \" \" $(i + k); print s } }' '%3' | sort --parallel=1 | "
-                             "uniq -c | awk '$1 >= %4 { d++; t += $1 } END { print d + 0, t + 0 }'")
-                  .arg(ShortestCluster)
-                  .arg(LongestCluster)
-                  .arg(windows)
-                  .arg(minimum)});
-    if (!sh.waitForFinished(-1))
+    const TPeerRun run = RunShellPeer(
+        QStringLiteral("export LC_ALL=C; awk '{ for (L = %1; L <= %2; L++) for (i = 1; i + L - 1 <= NF; i++) { s = $i; "
+                       "for (k = 1; k < L; k++) s = s \" \" $(i + k); print s } }' '%3' | sort --parallel=1 | "
+                       "uniq -c | awk '$1 >= %4 { d++; t += $1 } END { print d + 0, t + 0 }'")
+            .arg(ShortestCluster)
+            .arg(LongestCluster)
+            .arg(windows)
+            .arg(minimum));
+    if (!run.ok)
         return false;
-    seconds = double(timer.nsecsElapsed()) / 1e9;
-    const QStringList figures = QString::fromLatin1(sh.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    seconds = run.seconds;
+    const QStringList figures = QString::fromLatin1(run.out).split(' ', Qt::SkipEmptyParts);
     if (figures.size() != 2)
         return false;
     counts = {figures[0].toLongLong(), figures[1].trimmed().toLongLong()};
@@ -211,7 +223,7 @@ void BM_ClusterCounting(benchmark::State &state)
     const QByteArray what = QStringLiteral("cluster counting, minimum frequency %1").arg(minimum).toLatin1();
     state.counters["ratio"] = ReportSpeedRatio(what.constData(), seconds, peerSeconds, 1);
     if (peer.distinct != counts.distinct || peer.total != counts.total)
-        state.SkipWithError("the counts differ from sort | uniq -c");
+        ReportDisagreement(state, QStringLiteral("the counts differ from sort | uniq -c"));
 }
 // Every cluster kept (minimum 1), and the minimum frequency a new
 // concordance starts with (2).
@@ -256,23 +268,70 @@ void BM_ClustersWithRelating(benchmark::State &state)
     }
     state.counters["sort_uniq_seconds"] = seconds;
     if (peer.distinct != counts.distinct || peer.total != counts.total)
-        state.SkipWithError("the kept counts differ from sort | uniq -c");
+        ReportDisagreement(state, QStringLiteral("the kept counts differ from sort | uniq -c"));
 }
 BENCHMARK(BM_ClustersWithRelating)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Every cluster of 2 to 4 words of the windows, upper-cased, seen at least
+// the given number of times: "frequency<TAB>cluster".
+const char *const ClusterRecount = R"PY(
+import collections, sys
+path, shortest, longest, minimum = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+counts = collections.Counter()
+with open(path, encoding="utf-8") as f:
+    for line in f:
+        words = line.upper().split()
+        for n in range(shortest, longest + 1):
+            for i in range(len(words) - n + 1):
+                counts[" ".join(words[i:i + n])] += 1
+for cluster, n in counts.items():
+    if n >= minimum:
+        print("%d\t%s" % (n, cluster))
+)PY";
+
+void BM_ClustersAgreeOnNonAsciiWords(benchmark::State &state)
+{
+    constexpr int Lines = 3000;
+    constexpr uint16_t Minimum = 2;
+    TBenchLines b;
+    b.doc = std::make_unique<T_WholeConcordHolder>();
+    QRandomGenerator random(20261217);
+    if (!FillLines(b, NonAsciiVocabulary(200, random), Lines, random, &AsTyped)) {
+        state.SkipWithError("the lines could not be made");
+        return;
+    }
+    std::map<QString, int64_t> made;
+    for (auto _ : state) {
+        made.clear();
+        b.doc->fSettings.min_cluster_freq = Minimum;
+        for (int16_t length = ShortestCluster; length <= LongestCluster; ++length) {
+            b.doc->fSettings.cluster_words = {length, length};
+            b.doc->ComputeClusters(true);
+            for (int32_t i = 0; i < b.doc->ClusterList().Count(); ++i) {
+                const TClusterEntryRec d = b.doc->ClusterList().ClusterData(i);
+                made[d.line] += d.frequency;
+            }
+        }
+    }
+    const TPeerRun recount =
+        RunPythonRecount(ClusterRecount, {b.windowsPath, QString::number(ShortestCluster),
+                                          QString::number(LongestCluster), QString::number(Minimum)});
+    if (RecountRan(state, recount))
+        CheckCountsAgainstRecount(state, made, TabbedCounts(recount.out), "clusters",
+                                  QStringLiteral("the clusters of words outside ASCII, case folded,"));
+}
+BENCHMARK(BM_ClustersAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    // The settings store of this run lives in a folder of its own.
-    static QTemporaryDir home;
-    setenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit().constData(), 1);
+    TPrivateBenchHome home;
     QCoreApplication app(argc, argv);
     // No shell takes the progress reports: the figures are the computation's.
     ProgressReporter->Hide();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return BenchExitCode();
 }

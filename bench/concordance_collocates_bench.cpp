@@ -9,6 +9,11 @@
 // The words are drawn from a Zipf-like vocabulary of 5,000 types, so the
 // counting tree meets both very frequent and rare words.
 // TEXTWORK_BENCH_ENTRIES sets the number of lines (200,000).
+//
+// BM_CollocatesAgreeOnNonAsciiWords counts, untimed, the collocates of
+// lines of words of two-, three- and four-byte UTF-8 letters and compares
+// every word's count at every position with a recount in Python's standard
+// library. A disagreement of either check ends the run with a non-zero exit.
 
 #include "bench/bench_support.h"
 #include "corpus/concordance_collocates.h"
@@ -28,6 +33,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -59,6 +65,31 @@ struct TLines {
     QStringList vocabulary;
 };
 
+// COUNT lines of l.vocabulary's words, Zipf-like (rank r drawn with
+// probability about 1 / r), the node (the first word) at the midpoint,
+// written to l.wordsFile one line per line.
+void FillLines(TLines &l, int count, QRandomGenerator &random)
+{
+    const int types = int(l.vocabulary.size());
+    auto draw = [&] {
+        const double u = random.generateDouble();
+        return std::min(types - 1, int(std::exp(u * std::log(double(types)))) - 1);
+    };
+    l.lines.resize(size_t(count));
+    QByteArray text;
+    for (auto &line : l.lines) {
+        for (int k = 0; k < WordsPerLine; ++k) {
+            line[size_t(k)] = k == 5 ? 0 : draw();
+            text += l.vocabulary[line[size_t(k)]].toUtf8();
+            text += k + 1 < WordsPerLine ? ' ' : '\n';
+        }
+    }
+    l.wordsFile = l.dir.filePath(QStringLiteral("lines.txt"));
+    QFile out(l.wordsFile);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(text);
+}
+
 TLines &Lines()
 {
     static TLines made = [] {
@@ -66,25 +97,7 @@ TLines &Lines()
         for (int i = 0; i < Vocabulary; ++i)
             l.vocabulary << QStringLiteral("w%1").arg(i, 0, 36);
         QRandomGenerator random(20261216);
-        // Zipf-like: rank r drawn with probability about 1 / r.
-        auto draw = [&] {
-            const double u = random.generateDouble();
-            return std::min(Vocabulary - 1, int(std::exp(u * std::log(double(Vocabulary)))) - 1);
-        };
-        const int n = BenchLines();
-        l.lines.resize(size_t(n));
-        QByteArray text;
-        for (auto &line : l.lines) {
-            for (int k = 0; k < WordsPerLine; ++k) {
-                line[size_t(k)] = k == 5 ? 0 : draw();
-                text += l.vocabulary[line[size_t(k)]].toLatin1();
-                text += k + 1 < WordsPerLine ? ' ' : '\n';
-            }
-        }
-        l.wordsFile = l.dir.filePath(QStringLiteral("lines.txt"));
-        QFile out(l.wordsFile);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(text);
+        FillLines(l, BenchLines(), random);
         return l;
     }();
     return made;
@@ -118,9 +131,10 @@ TConcordEntryRec LineRecord(const TLines &l, const std::array<int, WordsPerLine>
     return d;
 }
 
-void BM_ComputeCollocates(benchmark::State &state)
+// Collocates counted at horizons 5 and 5 with every word kept; a
+// concordance takes the settings when it is made.
+void PrepareSettings()
 {
-    TLines &l = Lines();
     ProgressReporter->Hide();
     TConcSettingsRec32 settings;
     GetConcSaveRec(settings);
@@ -130,12 +144,24 @@ void BM_ComputeCollocates(benchmark::State &state)
     settings.collocate_min_texts = 0;
     settings.pattern_min_length = 0;
     SetConcSaveRec(settings);
-    T_WholeConcordHolder doc;
+}
+
+// A concordance of L's lines, case kept.
+void LoadLines(T_WholeConcordHolder &doc, const TLines &l)
+{
     doc.fSettings.keep_case = 1;
     doc.SearchWords().AddASearchWord(l.vocabulary[0]);
     TConcordanceList &list = doc.ConcordanceList();
     for (const auto &words : l.lines)
         list.Add(CreateEntry<TConcordanceEntry>(&list, true, LineRecord(l, words)));
+}
+
+void BM_ComputeCollocates(benchmark::State &state)
+{
+    TLines &l = Lines();
+    PrepareSettings();
+    T_WholeConcordHolder doc;
+    LoadLines(doc, l);
     int64_t pairs = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -167,18 +193,11 @@ void BM_awk(benchmark::State &state)
     int64_t pairs = 0;
     double seconds = 0;
     for (auto _ : state) {
-        QProcess awk;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        awk.setProcessEnvironment(environment);
-        QElapsedTimer timer;
-        timer.start();
-        awk.start(QStringLiteral("awk"),
-                  {QStringLiteral("{for (i = 1; i <= NF; ++i) c[$i \" \" i]++} END {for (k in c) n++; print n}"),
-                   l.wordsFile});
-        awk.waitForFinished(-1);
-        seconds = double(timer.nsecsElapsed()) / 1e9;
-        pairs = awk.readAllStandardOutput().trimmed().toLongLong();
+        const TPeerRun run = RunShellPeer(
+            QStringLiteral("LC_ALL=C awk '{for (i = 1; i <= NF; ++i) c[$i \" \" i]++} END {for (k in c) n++; print n}' '%1'")
+                .arg(l.wordsFile));
+        seconds = run.seconds;
+        pairs = run.out.trimmed().toLongLong();
     }
     state.counters["pairs"] = double(pairs);
     state.counters["lines_per_s"] = seconds > 0 ? double(l.lines.size()) / seconds : 0;
@@ -188,25 +207,75 @@ void BM_awk(benchmark::State &state)
 BENCHMARK(BM_ComputeCollocates)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_awk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Each word's count at each of the eleven positions: "word<TAB>position<TAB>count".
+const char *const PositionRecount = R"PY(
+import collections, sys
+counts = collections.Counter()
+with open(sys.argv[1], encoding="utf-8") as f:
+    for line in f:
+        for i, word in enumerate(line.split()):
+            counts[(word, i)] += 1
+for (word, i), n in counts.items():
+    print("%s\t%d\t%d" % (word, i, n))
+)PY";
+
+void BM_CollocatesAgreeOnNonAsciiWords(benchmark::State &state)
+{
+    constexpr int Lines = 5000;
+    TLines l;
+    QRandomGenerator random(20261217);
+    for (const QString &word : NonAsciiVocabulary(300, random))
+        l.vocabulary << word;
+    FillLines(l, Lines, random);
+    PrepareSettings();
+    T_WholeConcordHolder doc;
+    LoadLines(doc, l);
+    std::map<std::pair<QString, int>, int64_t> made;
+    for (auto _ : state) {
+        if (!doc.ComputeCollocates()) {
+            state.SkipWithError("no collocates");
+            return;
+        }
+        made.clear();
+        TCollocateList &collocates = doc.CollocateList();
+        for (int32_t i = 0; i < collocates.Count(); ++i) {
+            const TCollocateEntryRec32 d = collocates.CollocateData(i);
+            // The position of a count, as the line's word number: the
+            // node's is the sixth.
+            for (qsizetype at = 0; at < d.position_freqs.value.size(); ++at) {
+                const int span = collocates.ColToSpan(FirstCollocatePositionColumn + int32_t(at), i, true);
+                if (d.position_freqs.value[at] > 0)
+                    made[{d.word, span - SearchWordSpan + WordsPerLine / 2}] += d.position_freqs.value[at];
+            }
+        }
+    }
+    const TPeerRun recount = RunPythonRecount(PositionRecount, {l.wordsFile});
+    if (!RecountRan(state, recount))
+        return;
+    std::map<std::pair<QString, int>, int64_t> counted;
+    for (const QByteArray &line : recount.out.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 3)
+            counted[{QString::fromUtf8(fields[0]), fields[1].toInt()}] = fields[2].toLongLong();
+    }
+    CheckCountsAgainstRecount(state, made, counted, "pairs",
+                              QStringLiteral("the collocates' (word, position) counts of words outside ASCII"));
+}
+BENCHMARK(BM_CollocatesAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    // A private settings store and data folder for the run.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    TPrivateBenchHome home;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (ours.seconds > 0 && peer.seconds > 0) {
         ReportSpeedRatio("collocates", ours.seconds, peer.seconds, SpeedGoal);
-        if (ours.pairs != peer.pairs) {
-            std::fprintf(stderr, "the pairs differ from awk's: %lld against %lld\n", (long long)ours.pairs,
-                         (long long)peer.pairs);
-            return 1;
-        }
+        if (ours.pairs != peer.pairs)
+            ReportDisagreement(QStringLiteral("the pairs differ from awk's: %1 against %2").arg(ours.pairs).arg(peer.pairs));
     }
-    return 0;
+    return BenchExitCode();
 }

@@ -5,6 +5,7 @@
 //   sed 's/<[^>]*>//g' LINES | iconv -f UTF-8 -t UTF-16LE > OUT
 // on the same lines as UTF-8 text in the same run.
 
+#include "bench/bench_support.h"
 #include "corpus/concordance_document.h"
 #include "outside/my_types.h"
 #include "outside/tokvault.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <array>
@@ -123,11 +123,9 @@ void BM_SaveWholeListAsText_sed_iconv(benchmark::State &state)
     TBenchConcordance &c = concordance();
     const QString target = c.dir.filePath(QStringLiteral("sed.txt"));
     for (auto _ : state) {
-        QProcess shell;
-        shell.start(QStringLiteral("bash"),
-                    {QStringLiteral("-c"), QStringLiteral("sed 's/<[^>]*>//g' '%1' | iconv -f UTF-8 -t UTF-16LE > '%2'")
-                                               .arg(c.linesFile, target)});
-        if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
+        const TPeerRun run = RunShellPeer(
+            QStringLiteral("sed 's/<[^>]*>//g' '%1' | iconv -f UTF-8 -t UTF-16LE > '%2'").arg(c.linesFile, target));
+        if (!run.ok) {
             state.SkipWithError("sed or iconv failed");
             return;
         }
@@ -145,17 +143,7 @@ int main(int argc, char **argv)
 {
     // The settings store and everything under the user's folders stay in a
     // private temporary folder.
-    QTemporaryDir home;
-    for (const char *sub : {"config", "data", "cache", "runtime"})
-        QDir().mkpath(home.path() + u'/' + QLatin1String(sub));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray root = home.path().toLocal8Bit();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    TPrivateBenchHome home;
     QCoreApplication app(argc, argv);
     SetCurrentTool(WordlistTool);
     benchmark::Initialize(&argc, argv);

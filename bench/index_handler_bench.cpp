@@ -7,6 +7,14 @@
 // grep -o -w -b WORD | wc -l (the counts must agree). The text draws
 // Zipf-distributed words from a 50,000-word vocabulary. TEXTWORK_BENCH_MB
 // sets another text size.
+//
+// BM_TypesAgreeOnNonAsciiTexts indexes a windows-1252 text (its words handed
+// over as bytes, for the index to decode) and then a UTF-8 text of letters of
+// two, three and four bytes (its words handed over decoded, the index turned
+// to Unicode) and compares every type's frequency with a recount in Python's
+// standard library.
+//
+// A disagreement anywhere ends the run with a non-zero exit.
 
 #include "bench/bench_support.h"
 #include "corpus/index_handler.h"
@@ -18,6 +26,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -153,51 +163,146 @@ void BM_Index_HandleAWord_and_Save(benchmark::State &state)
                 indexCounts()[rec->w.toStdString()] = rec->freq;
 }
 
-// Lines "count word" of a shell pipeline over the text.
-std::map<std::string, int64_t> RunCounts(const std::string &command, bool *ok)
+// The lines "count word" of uniq -c or of a recount, by word.
+template <typename Word>
+std::map<Word, int64_t> CountsByWord(const QByteArray &out, Word (*word)(const QByteArray &))
 {
-    std::map<std::string, int64_t> counts;
-    FILE *pipe = popen(command.c_str(), "r");
-    *ok = pipe != nullptr;
-    if (!pipe)
-        return counts;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        char *cursor = line;
-        const long long count = std::strtoll(cursor, &cursor, 10);
-        while (*cursor == ' ')
-            ++cursor;
-        std::string word(cursor);
-        while (!word.empty() && (word.back() == '\n' || word.back() == '\r'))
-            word.pop_back();
-        if (!word.empty())
-            counts[word] = count;
-    }
-    *ok = pclose(pipe) == 0;
+    std::map<Word, int64_t> counts;
+    for (const auto &[text, count] : CountLines(out))
+        counts[word(text)] = count;
     return counts;
 }
+
+std::string StdWord(const QByteArray &bytes) { return bytes.toStdString(); }
+QString Utf8Word(const QByteArray &bytes) { return QString::fromUtf8(bytes); }
 
 void BM_tr_sort_uniq(benchmark::State &state)
 {
     const TBenchText &t = text();
     std::map<std::string, int64_t> counts;
     for (auto _ : state) {
-        bool ok = false;
-        QElapsedTimer clock;
-        clock.start();
-        counts = RunCounts("LC_ALL=C tr -cs 'A-Za-z0-9' '\\n' < '" + t.path.toStdString()
-                               + "' | LC_ALL=C sort --parallel=1 | uniq -c",
-                           &ok);
-        peerSeconds = double(clock.nsecsElapsed()) / 1e9;
-        if (!ok) {
+        const TPeerRun run = RunShellPeer(QStringLiteral("LC_ALL=C tr -cs 'A-Za-z0-9' '\\n' < '%1' "
+                                                         "| LC_ALL=C sort --parallel=1 | uniq -c")
+                                              .arg(t.path));
+        peerSeconds = run.seconds;
+        if (!run.ok) {
             state.SkipWithError("tr | sort | uniq failed");
             return;
         }
+        counts = CountsByWord(run.out, &StdWord);
     }
     state.counters["types"] = double(counts.size());
     state.SetBytesProcessed(int64_t(state.iterations()) * t.bytes.size());
     if (!indexCounts().empty() && counts != indexCounts())
-        state.SkipWithError("the index's type frequencies differ from sort | uniq -c");
+        ReportDisagreement(state, QStringLiteral("the index's type frequencies differ from sort | uniq -c"));
+}
+
+// Each text's words counted by splitting at white space, as the bench
+// hands them over.
+const char *const NonAsciiRecount = R"PY(
+import collections, sys
+counts = collections.Counter()
+for name, codec in zip(sys.argv[1::2], sys.argv[2::2]):
+    with open(name, encoding=codec, newline="") as f:
+        counts.update(f.read().split())
+for w, n in counts.items():
+    print("%d %s" % (n, w))
+)PY";
+
+// Words drawn from VOCABULARY, Zipf-distributed, separated by spaces and
+// line breaks.
+QString NonAsciiText(const std::vector<QString> &vocabulary, int words, QRandomGenerator &random)
+{
+    const TZipfRanks ranks(vocabulary.size());
+    QString text;
+    for (int i = 0; i < words; ++i) {
+        text += vocabulary[ranks.Pick(random)];
+        text += i % 12 == 11 ? QLatin1Char('\n') : QLatin1Char(' ');
+    }
+    return text;
+}
+
+// The words of BYTES between spaces and line breaks, with their offsets.
+std::vector<std::pair<qsizetype, QByteArray>> SpacedWords(const QByteArray &bytes)
+{
+    std::vector<std::pair<qsizetype, QByteArray>> words;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i)
+        if (i == bytes.size() || bytes[i] == ' ' || bytes[i] == '\n') {
+            if (i > start)
+                words.emplace_back(start, bytes.mid(start, i - start));
+            start = i + 1;
+        }
+    return words;
+}
+
+void BM_TypesAgreeOnNonAsciiTexts(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QRandomGenerator random(20261217);
+    const std::vector<QString> vocabulary = NonAsciiVocabulary(5000, random);
+    std::vector<QString> page;  // the words windows-1252 holds
+    for (const QString &word : vocabulary) {
+        QStringEncoder encoder("windows-1252");
+        const QByteArray bytes = encoder.encode(word);
+        if (!encoder.hasError() && QStringDecoder("windows-1252").decode(bytes) == word)
+            page.push_back(word);
+    }
+    const QByteArray utf8 = NonAsciiText(vocabulary, 200000, random).toUtf8();
+    const QByteArray eightBit = QStringEncoder("windows-1252").encode(NonAsciiText(page, 100000, random));
+    const QString utf8Path = dir.filePath(QStringLiteral("utf8.txt"));
+    const QString eightBitPath = dir.filePath(QStringLiteral("cp1252.txt"));
+    for (const auto &[path, bytes] : {std::pair{utf8Path, utf8}, std::pair{eightBitPath, eightBit}}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            state.SkipWithError("the texts could not be written");
+            return;
+        }
+    }
+    const QString index = dir.filePath(QStringLiteral("non-ascii.tokens"));
+    std::map<QString, int64_t> made;
+    for (auto _ : state) {
+        {
+            TIndexHandler h(nullptr, nullptr, index, imMakeNew, wordlist_settings_rec{});
+            if (!h.LoadedTheFiles()) {
+                state.SkipWithError("the index could not be made");
+                return;
+            }
+            h.SetRunningWordsAtFileStart(0);
+            int32_t running = 0, ttr = 0;
+            // The 8-bit text comes first, its words as bytes for the index's
+            // code page; the UTF-8 text turns the index to Unicode and hands
+            // its words over decoded, as the reader does.
+            for (const auto &[at, word] : SpacedWords(eightBit)) {
+                ++running;
+                h.HandleAWord(ttr, QByteArrayView(word), QByteArrayView(), int32_t(word.size()), 0, 1, at, running,
+                              running, 0);
+            }
+            h.ConvertToUnicode();
+            for (const auto &[at, word] : SpacedWords(utf8)) {
+                const QString wide = QString::fromUtf8(word);
+                ++running;
+                h.HandleAWord(ttr, QStringView(wide), QStringView(), int32_t(wide.size()), 0, 2, at, running, running,
+                              0);
+            }
+            h.MakeLastEntryEOT();
+            if (!h.Save(nullptr, nullptr)) {
+                state.SkipWithError("the index could not be saved");
+                return;
+            }
+        }
+        TIndexHandler reader(nullptr, nullptr, index, imReadOnly, wordlist_settings_rec{});
+        made.clear();
+        if (reader.LoadedTheFiles())
+            for (uint32_t n = 0; n < reader.overall_index_types; ++n)
+                if (const TIndexTypeRec *rec = reader.PointerFromWordType(n))
+                    made[rec->w] = rec->freq;
+    }
+    const TPeerRun recount =
+        RunPythonRecount(NonAsciiRecount, {utf8Path, QStringLiteral("utf-8"), eightBitPath, QStringLiteral("cp1252")});
+    if (RecountRan(state, recount))
+        CheckCountsAgainstRecount(state, made, CountsByWord(recount.out, &Utf8Word), "types",
+                                  QStringLiteral("the index's types of a windows-1252 and a UTF-8 text"));
 }
 
 int64_t &indexPlaces()
@@ -223,20 +328,18 @@ void BM_grep_o_w_b(benchmark::State &state)
     const TBenchText &t = text();
     int64_t places = 0;
     for (auto _ : state) {
-        const std::string command = "LC_ALL=C grep -o -w -b '" + t.commonest.toStdString() + "' '"
-                                    + t.path.toStdString() + "' | wc -l";
-        FILE *pipe = popen(command.c_str(), "r");
-        if (!pipe || std::fscanf(pipe, "%lld", reinterpret_cast<long long *>(&places)) != 1) {
-            if (pipe)
-                pclose(pipe);
+        const TPeerRun run =
+            RunShellPeer(QStringLiteral("LC_ALL=C grep -o -w -b '%1' '%2' | wc -l").arg(t.commonest, t.path));
+        bool read = false;
+        places = run.out.trimmed().toLongLong(&read);
+        if (!run.ok || !read) {
             state.SkipWithError("grep | wc failed");
             return;
         }
-        pclose(pipe);
     }
     state.counters["places"] = double(places);
     if (indexPlaces() >= 0 && indexPlaces() != places)
-        state.SkipWithError("the index's places differ from grep -o -w -b");
+        ReportDisagreement(state, QStringLiteral("the index's places differ from grep -o -w -b"));
 }
 
 }  // namespace
@@ -245,6 +348,7 @@ BENCHMARK(BM_Index_HandleAWord_and_Save)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_tr_sort_uniq)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Index_PlacesOfCommonestWord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_grep_o_w_b)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_TypesAgreeOnNonAsciiTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {
@@ -257,5 +361,5 @@ int main(int argc, char **argv)
     if (oursSeconds > 0 && peerSeconds > 0)
         ReportSpeedRatio("index", oursSeconds, peerSeconds, SpeedGoal);
     benchmark::Shutdown();
-    return 0;
+    return BenchExitCode();
 }

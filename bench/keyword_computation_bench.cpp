@@ -12,6 +12,11 @@
 // the peer's time to ours (goal: at least 1). The peer's processor time
 // (peer_cpu_ms) is printed beside its time: join and awk run side by side,
 // so it can pass the time the pipeline takes.
+//
+// BM_KeyWordsAgreeOnNonAsciiWords makes the same comparison, untimed, over
+// smaller lists whose words are letters of two, three and four bytes in
+// UTF-8. A disagreement of either comparison ends the run with a non-zero
+// exit.
 
 #include "bench_support.h"
 
@@ -27,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -83,6 +89,35 @@ QString WordOf(int64_t n)
     return w;
 }
 
+// Five of LETTERS, distinct for every n below LETTERS' count to the fifth.
+QString FiveLettersOf(int64_t n, const QStringList &letters)
+{
+    QString w;
+    for (int k = 0; k < 5; ++k) {
+        w.prepend(letters[int(n % letters.size())]);
+        n /= letters.size();
+    }
+    return w;
+}
+
+// Words of the letters outside ASCII of two, three and four bytes in UTF-8.
+QString NonAsciiWordOf(int64_t n)
+{
+    constexpr int AsciiLetters = 4;
+    static const QStringList letters = NonAsciiLetters().mid(AsciiLetters);
+    return FiveLettersOf(n, letters);
+}
+
+// Words of the letters outside ASCII that windows-1252 holds, among them
+// š ž œ, whose order there is not their order in UTF-16.
+QString Cp1252WordOf(int64_t n)
+{
+    static const QStringList letters = {QStringLiteral("\u00e9"), QStringLiteral("\u00e8"), QStringLiteral("\u00ef"),
+                                        QStringLiteral("\u00e7"), QStringLiteral("\u00fc"), QStringLiteral("\u0161"),
+                                        QStringLiteral("\u017e"), QStringLiteral("\u0153")};
+    return FiveLettersOf(n, letters);
+}
+
 // A frequency spread like a word list's: many rare words, a few common.
 int32_t FrequencyOf(uint64_t n, int32_t most)
 {
@@ -98,18 +133,26 @@ struct TBenchLists {
     int32_t studyTypes = 0, referenceTypes = 0;
 };
 
+// The words of the lists and the 8-bit page of the study list (0: Unicode;
+// the reference list is always Unicode).
+struct TListWords {
+    QString (*wordOf)(int64_t);
+    const char *studyPage;
+};
+
 QString SaveList(TBenchLists &lists, const QString &name, int64_t first, int64_t count, int32_t running,
-                 int32_t most, int32_t &types)
+                 int32_t most, int32_t &types, QString (*wordOf)(int64_t), const char *eightBitPage = nullptr)
 {
     auto doc = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
     TMVWordList &words = doc->Words();
-    words.SetUnicode(true);
+    words.SetUnicode(eightBitPage == nullptr);
     words.SetCapacity(int32_t(count));
     for (int64_t i = first; i < first + count; ++i) {
         TWordlist_entry_rec rec;
         rec.f = FrequencyOf(uint64_t(i), most);
         rec.n_files = 1;
-        rec.w = TStoredWord::Wide(WordOf(i));
+        rec.w = eightBitPage ? TStoredWord::Ansi(QStringEncoder(eightBitPage).encode(wordOf(i)))
+                             : TStoredWord::Wide(wordOf(i));
         words.Add(CreateEntry<TWordlistEntry>(&words, true, rec));
     }
     words.DoAlphabeticalAscendingSort();
@@ -128,28 +171,34 @@ QString SaveList(TBenchLists &lists, const QString &name, int64_t first, int64_t
     return doc->SavedFilename;
 }
 
+// The two lists of REFERENCECOUNT and a fifth as many words, saved and
+// exported in C order for join.
+void MakeLists(TBenchLists &l, int64_t referenceCount, TListWords words)
+{
+    const int64_t studyCount = std::max<int64_t>(1, referenceCount / 5);
+    l.reference = SaveList(l, QStringLiteral("reference"), 0, referenceCount, ReferenceRunningWords, 200000,
+                           l.referenceTypes, words.wordOf);
+    // Half inside the reference range, half beyond it.
+    l.study = SaveList(l, QStringLiteral("study"), referenceCount - studyCount / 2, studyCount, StudyRunningWords,
+                       50000, l.studyTypes, words.wordOf, words.studyPage);
+    for (const QString &name : {QStringLiteral("reference"), QStringLiteral("study")}) {
+        QProcess convert;
+        convert.start(QStringLiteral("bash"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("iconv -f UTF-16 -t UTF-8 '%1.utf16' | LC_ALL=C tr -d '\\r,' "
+                                      "| LC_ALL=C sort --parallel=1 > '%1.txt'")
+                           .arg(l.dir.filePath(name))});
+        convert.waitForFinished(-1);
+    }
+    l.studyText = l.dir.filePath(QStringLiteral("study.txt"));
+    l.referenceText = l.dir.filePath(QStringLiteral("reference.txt"));
+}
+
 TBenchLists &lists()
 {
     static TBenchLists made = [] {
         TBenchLists l;
-        const int64_t referenceCount = BenchEntries();
-        const int64_t studyCount = std::max<int64_t>(1, referenceCount / 5);
-        l.reference = SaveList(l, QStringLiteral("reference"), 0, referenceCount, ReferenceRunningWords, 200000,
-                               l.referenceTypes);
-        // Half inside the reference range, half beyond it.
-        l.study = SaveList(l, QStringLiteral("study"), referenceCount - studyCount / 2, studyCount,
-                           StudyRunningWords, 50000, l.studyTypes);
-        for (const QString &name : {QStringLiteral("reference"), QStringLiteral("study")}) {
-            QProcess convert;
-            convert.start(QStringLiteral("bash"),
-                          {QStringLiteral("-c"),
-                           QStringLiteral("iconv -f UTF-16 -t UTF-8 '%1.utf16' | LC_ALL=C tr -d '\\r,' "
-                                          "| LC_ALL=C sort --parallel=1 > '%1.txt'")
-                               .arg(l.dir.filePath(name))});
-            convert.waitForFinished(-1);
-        }
-        l.studyText = l.dir.filePath(QStringLiteral("study.txt"));
-        l.referenceText = l.dir.filePath(QStringLiteral("reference.txt"));
+        MakeLists(l, BenchEntries(), {&WordOf, nullptr});
         return l;
     }();
     return made;
@@ -166,21 +215,71 @@ void PrepareSettings()
     SetTokvaultValue(-1, QStringLiteral("KeywordsSettings"), s.ToBytes());
 }
 
+// Our key words of the two lists; false when they were not computed.
+bool OurKeyWords(const TBenchLists &l, TSideResult &side)
+{
+    const auto start = std::chrono::steady_clock::now();
+    T_WholeKeywordsHolder doc;
+    if (!doc.ComputeKWs({l.study}, l.reference, QString(), 0, 0, 1, false))
+        return false;
+    side = {SecondsSince(start), double(doc.KWs()->Count()), double(doc.temp_wds_found_this_file), {}};
+    for (int32_t i = 0; i < doc.KWs()->Count(); ++i) {
+        const TKeyword_entry_rec &d = doc.KWs()->KeyWordEntry(i)->data;
+        side.scores[d.kw_word] = std::fabs(double(d.kw_keyness));
+    }
+    return true;
+}
+
+// The peer's key words of the two lists' exports; false when it failed.
+bool PeerKeyWords(const TBenchLists &l, TSideResult &side)
+{
+    // LL over the two observed cells; p <= 0.000001 is LL >= 23.928.
+    const QString script =
+        QStringLiteral("LC_ALL=C join -t \"$(printf '\\t')\" -a 1 '%1' '%2' | LC_ALL=C awk -F'\\t' -v c=%3 -v d=%4 "
+                       "'{a=$2; b=($3==\"\")?0:$3; if ($3!=\"\") f++; e1=c*(a+b)/(c+d); e2=d*(a+b)/(c+d); "
+                       "ll=0; if (a>0) ll+=a*log(a/e1); if (b>0) ll+=b*log(b/e2); ll*=2; "
+                       "if (ll>=23.928) {n++; printf \"%s\\t%.6f\\n\", $1, ll}} END {print n+0, f+0}'")
+            .arg(l.studyText, l.referenceText)
+            .arg(StudyRunningWords)
+            .arg(ReferenceRunningWords);
+    const TPeerRun run = RunShellPeer(script);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    const QList<QByteArray> out = lines.value(lines.size() - 1).split(' ');
+    side = {run.seconds, out.value(0).toDouble(), out.value(1).toDouble(), {}};
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split('\t');
+        side.scores[QString::fromUtf8(fields.value(0))] = fields.value(1).toDouble();
+    }
+    return run.ok;
+}
+
+// The key words or scores of one side missing or different on the other.
+int64_t ScoresDiffering(const TSideResult &ourSide, const TSideResult &peerSide)
+{
+    int64_t differing = 0;
+    for (const auto &[word, score] : peerSide.scores) {
+        const auto it = ourSide.scores.find(word);
+        if (it == ourSide.scores.end() || std::fabs(it->second - score) > ScoreTolerance * std::max(1.0, score))
+            ++differing;
+    }
+    // A key word of ours the peer lacks is one too many on our side.
+    return differing + std::max<int64_t>(0, int64_t(ourSide.scores.size()) - int64_t(peerSide.scores.size()));
+}
+
+bool SidesAgree(const TSideResult &ourSide, const TSideResult &peerSide)
+{
+    return ourSide.key_words == peerSide.key_words && ourSide.found == peerSide.found &&
+           ourSide.scores.size() == peerSide.scores.size() && ScoresDiffering(ourSide, peerSide) == 0;
+}
+
 void BM_ComputeKWs(benchmark::State &state)
 {
     TBenchLists &l = lists();
     PrepareSettings();
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        T_WholeKeywordsHolder doc;
-        if (!doc.ComputeKWs({l.study}, l.reference, QString(), 0, 0, 1, false)) {
+        if (!OurKeyWords(l, ours)) {
             state.SkipWithError("the key words were not computed");
             return;
-        }
-        ours = {SecondsSince(start), double(doc.KWs()->Count()), double(doc.temp_wds_found_this_file), {}};
-        for (int32_t i = 0; i < doc.KWs()->Count(); ++i) {
-            const TKeyword_entry_rec &d = doc.KWs()->KeyWordEntry(i)->data;
-            ours.scores[d.kw_word] = std::fabs(double(d.kw_keyness));
         }
         state.counters["key_words"] = ours.key_words;
         state.counters["found"] = ours.found;
@@ -192,34 +291,53 @@ void BM_ComputeKWs(benchmark::State &state)
 void BM_join_awk(benchmark::State &state)
 {
     TBenchLists &l = lists();
-    // LL over the two observed cells; p <= 0.000001 is LL >= 23.928.
-    const QString script =
-        QStringLiteral("LC_ALL=C join -t \"$(printf '\\t')\" -a 1 '%1' '%2' | LC_ALL=C awk -F'\\t' -v c=%3 -v d=%4 "
-                       "'{a=$2; b=($3==\"\")?0:$3; if ($3!=\"\") f++; e1=c*(a+b)/(c+d); e2=d*(a+b)/(c+d); "
-                       "ll=0; if (a>0) ll+=a*log(a/e1); if (b>0) ll+=b*log(b/e2); ll*=2; "
-                       "if (ll>=23.928) {n++; printf \"%s\\t%.6f\\n\", $1, ll}} END {print n+0, f+0}'")
-            .arg(l.studyText, l.referenceText)
-            .arg(StudyRunningWords)
-            .arg(ReferenceRunningWords);
     for (auto _ : state) {
         const double cpuBefore = ChildrenCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        QProcess shell;
-        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
-        shell.waitForFinished(-1);
-        const QList<QByteArray> lines = shell.readAllStandardOutput().trimmed().split('\n');
-        const double seconds = SecondsSince(start);
+        PeerKeyWords(l, peer);
         // join and awk run side by side: their processor time together may
         // pass the time the pipeline took.
         state.counters["peer_cpu_ms"] = (ChildrenCpuSeconds() - cpuBefore) * 1000.0;
-        const QList<QByteArray> out = lines.value(lines.size() - 1).split(' ');
-        peer = {seconds, out.value(0).toDouble(), out.value(1).toDouble(), {}};
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-            const QList<QByteArray> fields = lines[i].split('\t');
-            peer.scores[QString::fromUtf8(fields.value(0))] = fields.value(1).toDouble();
-        }
         state.counters["key_words"] = peer.key_words;
         state.counters["found"] = peer.found;
+    }
+}
+
+// Unicode lists of letters of two, three and four bytes in UTF-8, and an
+// 8-bit study list against a Unicode reference list.
+void BM_KeyWordsAgreeOnNonAsciiWords(benchmark::State &state)
+{
+    constexpr int64_t ReferenceTypes = 20000;
+    const struct {
+        const char *name;
+        TListWords words;
+    } cases[] = {
+        {"Unicode lists", {&NonAsciiWordOf, nullptr}},
+        {"a windows-1252 study list against a Unicode reference list", {&Cp1252WordOf, "windows-1252"}},
+    };
+    PrepareSettings();
+    for (auto _ : state) {
+        for (const auto &c : cases) {
+            TBenchLists l;
+            MakeLists(l, ReferenceTypes, c.words);
+            TSideResult ourSide, peerSide;
+            if (!OurKeyWords(l, ourSide)) {
+                state.SkipWithError("the key words were not computed");
+                return;
+            }
+            if (!PeerKeyWords(l, peerSide)) {
+                state.SkipWithError("join | awk failed");
+                return;
+            }
+            const int64_t differing = ScoresDiffering(ourSide, peerSide);
+            std::fprintf(stderr, "%s: key words %.0f (peer %.0f), found %.0f (peer %.0f), differing %lld\n", c.name,
+                         ourSide.key_words, peerSide.key_words, ourSide.found, peerSide.found,
+                         static_cast<long long>(differing));
+            if (!SidesAgree(ourSide, peerSide))
+                ReportDisagreement(state, QStringLiteral("the key words of %1 differ from join | awk's: %2 key words "
+                                                         "or scores")
+                                              .arg(QLatin1String(c.name))
+                                              .arg(differing));
+        }
     }
 }
 
@@ -229,16 +347,8 @@ bool ReportAgreementAndRatio()
 {
     if (ours.seconds <= 0 || peer.seconds <= 0)
         return true;
-    int64_t scoresDiffering = 0;
-    for (const auto &[word, score] : peer.scores) {
-        const auto it = ours.scores.find(word);
-        if (it == ours.scores.end() || std::fabs(it->second - score) > ScoreTolerance * std::max(1.0, score))
-            ++scoresDiffering;
-    }
-    // A key word of ours the peer lacks is one too many on our side.
-    scoresDiffering += std::max<int64_t>(0, int64_t(ours.scores.size()) - int64_t(peer.scores.size()));
-    const bool sameWords = ours.scores.size() == peer.scores.size() && scoresDiffering == 0;
-    const bool agree = ours.key_words == peer.key_words && ours.found == peer.found && sameWords;
+    const int64_t scoresDiffering = ScoresDiffering(ours, peer);
+    const bool agree = SidesAgree(ours, peer);
     std::fprintf(stderr,
                  "agreement: key words %.0f (peer %.0f), found %.0f (peer %.0f), key words or scores differing "
                  "%lld: %s\n",
@@ -253,20 +363,11 @@ bool ReportAgreementAndRatio()
 
 BENCHMARK(BM_ComputeKWs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_join_awk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_KeyWordsAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    for (const char *sub : {"config", "data", "cache", "runtime"})
-        QDir().mkpath(home.path() + u'/' + QLatin1String(sub));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray root = home.path().toLocal8Bit();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    TPrivateBenchHome home;
     QCoreApplication app(argc, argv);
     SetCurrentTool(KeywordsTool);
     benchmark::Initialize(&argc, argv);
@@ -274,5 +375,7 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return ReportAgreementAndRatio() ? 0 : 1;
+    if (!ReportAgreementAndRatio())
+        ReportDisagreement(QStringLiteral("the key words differ from join | awk's"));
+    return BenchExitCode();
 }

@@ -18,6 +18,8 @@
 // texts of non-ASCII letters (UTF-8, one of them with a single two-byte
 // character, and windows-1252) against grep -ob on the same files.
 //
+// A disagreement of either check ends the run with a non-zero exit.
+//
 // TEXTWORK_BENCH_WORD sets the word ("warranty"; a plain ASCII word, as the
 // agreement check's pattern holds it unescaped), TEXTWORK_BENCH_FILES the
 // most files copied (all by default). The settings store is a private one in
@@ -25,6 +27,7 @@
 
 #include "corpus/make_concordance.h"
 
+#include "bench/bench_support.h"
 #include "core/chosenfilesbaseU_new.h"
 #include "core/mvelin_minimal_progress.h"
 #include "outside/my_types_mini.h"
@@ -71,15 +74,10 @@ double PeerMBPerSecond = 0;
 // The lines a one-thread ripgrep prints for a pattern over the folder.
 int64_t RipgrepLines(const QString &options, const QString &pattern, const QString &folder, double *seconds)
 {
-    QProcess shell;
-    const QString command = QStringLiteral("rg -j1 %1 '%2' '%3' | wc -l").arg(options, pattern, folder);
-    QElapsedTimer timer;
-    timer.start();
-    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-    shell.waitForFinished(-1);
+    const TPeerRun run = RunShellPeer(QStringLiteral("rg -j1 %1 '%2' '%3' | wc -l").arg(options, pattern, folder));
     if (seconds)
-        *seconds = double(timer.nsecsElapsed()) / 1e9;
-    return shell.readAllStandardOutput().trimmed().toLongLong();
+        *seconds = run.seconds;
+    return run.out.trimmed().toLongLong();
 }
 
 bool RipgrepInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("rg")).isEmpty(); }
@@ -162,7 +160,8 @@ void BM_MakeConcordance(benchmark::State &state)
     const int64_t agreed = RipgrepLines(QStringLiteral("-o -i -P"), untouched, corpus.folder, nullptr);
     state.counters["rg_untouched_hits"] = double(agreed);
     if (agreed != hits)
-        state.SkipWithError("the concordance's hits differ from ripgrep's count of the untouched word");
+        ReportDisagreement(state, QStringLiteral("the concordance's hits differ from ripgrep's count of the untouched "
+                                                 "word"));
 }
 
 // The byte of every hit in texts of non-ASCII letters against grep -ob on
@@ -227,7 +226,12 @@ void BM_BytePositionsAgreeOnNonAsciiTexts(benchmark::State &state)
         }
         state.counters["hits"] = made.size();
         state.counters["grep_hits"] = grepped.size();
-        state.counters["positions_differing"] = (made - grepped).size() + (grepped - made).size();
+        const qsizetype differing = (made - grepped).size() + (grepped - made).size();
+        state.counters["positions_differing"] = differing;
+        if (differing > 0)
+            ReportDisagreement(state, QStringLiteral("%1 byte positions of hits in texts outside ASCII differ from "
+                                                     "grep -ob's")
+                                          .arg(differing));
     }
 }
 
@@ -259,16 +263,13 @@ BENCHMARK(BM_ripgrep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 
 int main(int argc, char **argv)
 {
-    // A private settings store and data folder for the run.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    TPrivateBenchHome home;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The seconds of one megabyte each.
     if (OursMBPerSecond > 0 && PeerMBPerSecond > 0)
-        std::fprintf(stderr, "ratio ours/peer speed: %.2fx (goal >= %.1fx)\n", OursMBPerSecond / PeerMBPerSecond,
-                     ConcordanceSpeedGoal);
-    return 0;
+        ReportSpeedRatio(nullptr, 1.0 / OursMBPerSecond, 1.0 / PeerMBPerSecond, ConcordanceSpeedGoal);
+    return BenchExitCode();
 }

@@ -21,6 +21,9 @@
 // figure that counts), copies the texts to a corpus of that size and makes
 // one list of it: it prints the peak resident memory the making took, the
 // heap the finished list holds, and their ratio (goal: at most 2).
+//
+// A disagreement of either agreement check ends the run with a non-zero
+// exit.
 
 #include "bench/bench_support.h"
 #include "core/chosenfilesbaseU_new.h"
@@ -35,7 +38,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -154,19 +156,16 @@ std::unique_ptr<T_WholeWordlistHolder> MadeList(const QStringList &files)
     return doc;
 }
 
-QByteArray ShellCount(const QStringList &files, const QString &listFile)
+// uniq -c's counts of the words of FILES, listed in LISTFILE for xargs.
+TPeerRun ShellCount(const QStringList &files, const QString &listFile)
 {
     QFile list(listFile);
     if (list.open(QIODevice::WriteOnly))
         list.write(files.join(QLatin1Char('\n')).toLocal8Bit() + '\n');
     list.close();
-    QProcess shell;
-    shell.start(QStringLiteral("bash"),
-                {QStringLiteral("-c"), QStringLiteral("xargs cat < '%1' | LC_ALL=C tr -cs 'A-Za-z0-9' '\\n' | grep . "
-                                                      "| LC_ALL=C sort --parallel=1 | uniq -c")
-                                           .arg(listFile)});
-    shell.waitForFinished(-1);
-    return shell.readAllStandardOutput();
+    return RunShellPeer(QStringLiteral("xargs cat < '%1' | LC_ALL=C tr -cs 'A-Za-z0-9' '\\n' | grep . "
+                                       "| LC_ALL=C sort --parallel=1 | uniq -c")
+                            .arg(listFile));
 }
 
 void BM_MakeWordlist(benchmark::State &state)
@@ -198,11 +197,9 @@ void BM_MakeWordlist_tr_sort_uniq(benchmark::State &state)
     }
     const QString listFile = corpus().dir.filePath(QStringLiteral("all.list"));
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const QByteArray out = ShellCount(corpus().all, listFile);
-        peerSeconds = double(clock.nsecsElapsed()) / 1e9;
-        state.counters["types"] = out.count('\n');
+        const TPeerRun run = ShellCount(corpus().all, listFile);
+        peerSeconds = run.seconds;
+        state.counters["types"] = run.out.count('\n');
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * corpus().bytes);
 }
@@ -220,7 +217,7 @@ void BM_CountsAgree(benchmark::State &state)
             return;
         }
         QMap<QString, int32_t> shell;
-        const QByteArray out = ShellCount(corpus().plain, corpus().dir.filePath(QStringLiteral("plain.list")));
+        const QByteArray out = ShellCount(corpus().plain, corpus().dir.filePath(QStringLiteral("plain.list"))).out;
         for (const QByteArray &line : out.split('\n')) {
             const QList<QByteArray> parts = line.simplified().split(' ');
             if (parts.size() == 2)
@@ -239,6 +236,10 @@ void BM_CountsAgree(benchmark::State &state)
         state.counters["types_made"] = made.size();
         state.counters["types_shell"] = shell.size();
         state.counters["words_differing"] = differing;
+        if (differing > 0)
+            ReportDisagreement(state, QStringLiteral("the list of the plain ASCII texts differs from sort | uniq -c "
+                                                     "in %1 words")
+                                          .arg(differing));
     }
 }
 
@@ -288,15 +289,14 @@ void BM_CountsAgreeOnNonAsciiTexts(benchmark::State &state)
     const QString utf8 = WriteNonAsciiText(dir, QStringLiteral("utf8.txt"), wide, "UTF-8", 200000);
     const QString eightBit = WriteNonAsciiText(dir, QStringLiteral("latin1.txt"), latin, "windows-1252", 100000);
     for (auto _ : state) {
-        QProcess python;
-        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(NonAsciiRecount), utf8,
-                                                 QStringLiteral("utf-8"), eightBit, QStringLiteral("cp1252")});
-        if (!python.waitForFinished(-1) || python.exitCode() != 0) {
+        const TPeerRun python = RunPythonRecount(
+            NonAsciiRecount, {utf8, QStringLiteral("utf-8"), eightBit, QStringLiteral("cp1252")});
+        if (!python.ok) {
             state.SkipWithError("python3 is not there to recount");
             return;
         }
         QMap<QString, int32_t> recount;
-        for (const QByteArray &line : python.readAllStandardOutput().split('\n')) {
+        for (const QByteArray &line : python.out.split('\n')) {
             const qsizetype space = line.indexOf(' ');
             if (space > 0)
                 recount.insert(QString::fromUtf8(line.mid(space + 1)), line.left(space).toInt());
@@ -322,6 +322,10 @@ void BM_CountsAgreeOnNonAsciiTexts(benchmark::State &state)
         state.counters["types_made"] = types;
         state.counters["types_recount"] = recount.size();
         state.counters["words_differing"] = differing;
+        if (differing > 0)
+            ReportDisagreement(state, QStringLiteral("the lists of the UTF-8 and windows-1252 texts differ from the "
+                                                     "recount in %1 words")
+                                          .arg(differing));
     }
 }
 
@@ -401,17 +405,7 @@ int main(int argc, char **argv)
 {
     // The settings store and everything under the user's folders stay in a
     // private temporary folder.
-    QTemporaryDir home;
-    for (const char *sub : {"config", "data", "cache", "runtime"})
-        QDir().mkpath(home.path() + u'/' + QLatin1String(sub));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray root = home.path().toLocal8Bit();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    TPrivateBenchHome home;
     QCoreApplication app(argc, argv);
     SetCurrentTool(WordlistTool);
     benchmark::Initialize(&argc, argv);
@@ -421,5 +415,5 @@ int main(int argc, char **argv)
     if (oursSeconds > 0 && peerSeconds > 0)
         ReportSpeedRatio("word list", oursSeconds, peerSeconds, SpeedGoal);
     benchmark::Shutdown();
-    return 0;
+    return BenchExitCode();
 }

@@ -4,8 +4,8 @@
 // of overlaps and their sum must agree), with the ratio of the two times.
 // TEXTWORK_BENCH_TOKENS sets another token count.
 
+#include "bench/bench_index.h"
 #include "bench/bench_support.h"
-#include "core/mv_stats_list.h"
 #include "corpus/index_handler.h"
 #include "corpus/moving_window.h"
 
@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -66,57 +65,13 @@ for r in range(runs):
 print(n, "%.6f" % total)
 )";
 
-struct TBenchIndex {
-    QTemporaryDir dir;
-    QString textPath;
-    QString indexPath;
-    bool made = false;
-};
-
 TBenchIndex &benchIndex()
 {
     static TBenchIndex b = [] {
         TBenchIndex made;
         QRandomGenerator random(20261216);
-        std::vector<std::string> vocabulary(20000);
-        for (std::string &word : vocabulary) {
-            word.assign(size_t(1 + random.bounded(9)), 'a');
-            for (char &c : word)
-                c = char('a' + random.bounded(26));
-        }
-        const TZipfRanks ranks(vocabulary.size());
-        made.textPath = made.dir.filePath(QStringLiteral("words.txt"));
-        made.indexPath = made.dir.filePath(QStringLiteral("bench.tokens"));
-        QFile file(made.textPath);
-        if (!file.open(QIODevice::WriteOnly))
-            return made;
-        TIndexHandler h(nullptr, nullptr, made.indexPath, imMakeNew, wordlist_settings_rec{});
-        if (!h.LoadedTheFiles())
-            return made;
-        h.SetRunningWordsAtFileStart(0);
-        int32_t running = 0, ttr = 0;
-        qsizetype written = 0;
-        const int64_t wanted = benchTokens();
-        for (int64_t t = 0; t < wanted; ++t) {
-            const size_t rank = ranks.Pick(random);
-            const std::string &word = vocabulary[rank];
-            ++running;
-            const QString w = QString::fromLatin1(word.data(), qsizetype(word.size()));
-            if (!h.HandleAWord(ttr, w, QStringView(), int32_t(w.size()), 0, 1, written, running, running, 0))
-                return made;
-            file.write(word.data(), qint64(word.size()));
-            file.write("\n", 1);
-            written += qsizetype(word.size()) + 1;
-        }
-        file.close();
-        if (!h.MakeLastEntryEOT())
-            return made;
-        one_text_stats_rec stats;
-        stats.file_name = made.textPath;
-        h.Stats()->AddStats(stats);
-        wordlist_settings_rec settings;
-        settings.running_words = running;
-        made.made = h.ProcessAfterWordHandling(1, settings, {});
+        const std::vector<QString> vocabulary = AsciiVocabulary(20000, 9, random);
+        made.made = MakeBenchIndex(made, vocabulary, {.Tokens = benchTokens()}, random, false);
         return made;
     }();
     return b;
@@ -153,22 +108,19 @@ void BM_ComputeMovingWindow(benchmark::State &state)
     state.counters["overlaps"] = double(overlaps);
     state.counters["sum"] = sum;
 
-    QElapsedTimer timer;
-    timer.start();
-    QProcess script;
-    script.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(OverlapScript), b.textPath,
-                                             QString::number(WindowSize), QString::number(Runs)});
-    if (!script.waitForFinished(-1)) {
+    const TPeerRun script = RunPythonRecount(
+        OverlapScript, {b.textPath, QString::number(WindowSize), QString::number(Runs)});
+    if (!script.ok) {
         state.SkipWithError("the overlap script did not finish");
         return;
     }
-    const double scriptSeconds = double(timer.nsecsElapsed()) / 1e9;
+    const double scriptSeconds = script.seconds;
     state.counters["script_seconds"] = scriptSeconds;
     state.counters["ratio"] = ReportSpeedRatio("moving window", seconds, scriptSeconds, 0);
-    const QStringList figures = QString::fromLatin1(script.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    const QStringList figures = QString::fromLatin1(script.out).split(' ', Qt::SkipEmptyParts);
     if (figures.size() != 2 || figures[0].toLongLong() != overlaps
         || std::abs(figures[1].trimmed().toDouble() - sum) > 1e-4 * double(std::max<int64_t>(overlaps, 1)))
-        state.SkipWithError("the overlaps differ from the script's");
+        ReportDisagreement(state, QStringLiteral("the overlaps differ from the script's"));
 }
 BENCHMARK(BM_ComputeMovingWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -180,5 +132,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return BenchExitCode();
 }

@@ -1,11 +1,17 @@
 // The cluster pass (2 to 4 words, all types) over an index of a 20 MB plain
 // ASCII text, against awk counting the same n-grams of the same token
 // stream in the same run (LC_ALL=C; the number of distinct sequences and
-// the sum of their counts must agree), with the ratio of the two times. The text draws Zipf-distributed words from a
-// 20,000-word vocabulary. TEXTWORK_BENCH_MB sets another text size.
+// the sum of their counts must agree), with the ratio of the two times. The
+// text draws Zipf-distributed words from a 20,000-word vocabulary.
+// TEXTWORK_BENCH_MB sets another text size.
+//
+// BM_ClustersAgreeOnNonAsciiWords makes, untimed, an index of words of two-,
+// three- and four-byte UTF-8 letters and compares every cluster the pass
+// gives, word by word, and its frequency with a recount in Python's standard
+// library. A disagreement ends the run with a non-zero exit.
 
+#include "bench/bench_index.h"
 #include "bench/bench_support.h"
-#include "core/mv_stats_list.h"
 #include "corpus/index_handler.h"
 #include "outside/mykpsmall.h"
 
@@ -14,12 +20,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,58 +42,13 @@ qsizetype benchBytes()
     return (megabytes > 0 ? megabytes : 20) * 1024 * 1024;
 }
 
-struct TBenchIndex {
-    QTemporaryDir dir;
-    QString textPath;
-    QString indexPath;
-    bool made = false;
-};
-
-// The text, one word per line for awk, and its index as one text.
 TBenchIndex &benchIndex()
 {
     static TBenchIndex b = [] {
         TBenchIndex made;
         QRandomGenerator random(20261215);
-        std::vector<std::string> vocabulary(20000);
-        for (std::string &word : vocabulary) {
-            word.assign(size_t(1 + random.bounded(9)), 'a');
-            for (char &c : word)
-                c = char('a' + random.bounded(26));
-        }
-        const TZipfRanks ranks(vocabulary.size());
-        made.textPath = made.dir.filePath(QStringLiteral("words.txt"));
-        made.indexPath = made.dir.filePath(QStringLiteral("bench.tokens"));
-        QFile file(made.textPath);
-        if (!file.open(QIODevice::WriteOnly))
-            return made;
-        TIndexHandler h(nullptr, nullptr, made.indexPath, imMakeNew, wordlist_settings_rec{});
-        if (!h.LoadedTheFiles())
-            return made;
-        h.SetRunningWordsAtFileStart(0);
-        int32_t running = 0, ttr = 0;
-        qsizetype written = 0;
-        const qsizetype wanted = benchBytes();
-        while (written < wanted) {
-            const size_t rank = ranks.Pick(random);
-            const std::string &word = vocabulary[rank];
-            ++running;
-            const QString w = QString::fromLatin1(word.data(), qsizetype(word.size()));
-            if (!h.HandleAWord(ttr, w, QStringView(), int32_t(w.size()), 0, 1, written, running, running, 0))
-                return made;
-            file.write(word.data(), qint64(word.size()));
-            file.write("\n", 1);
-            written += qsizetype(word.size()) + 1;
-        }
-        file.close();
-        if (!h.MakeLastEntryEOT())
-            return made;
-        one_text_stats_rec stats;
-        stats.file_name = made.textPath;
-        h.Stats()->AddStats(stats);
-        wordlist_settings_rec settings;
-        settings.running_words = running;
-        made.made = h.ProcessAfterWordHandling(1, settings, {});
+        const std::vector<QString> vocabulary = AsciiVocabulary(20000, 9, random);
+        made.made = MakeBenchIndex(made, vocabulary, {.Bytes = benchBytes()}, random, false);
         return made;
     }();
     return b;
@@ -97,6 +58,27 @@ struct TCounts {
     int64_t distinct = 0;
     int64_t total = 0;
 };
+
+// One cluster pass over the index; EACH gets every cluster with the index
+// it came from. False when the pass failed.
+template <typename Each>
+bool ClusterPass(const TBenchIndex &b, Each each)
+{
+    TIndexHandler h(nullptr, nullptr, b.indexPath, imReadOnly, wordlist_settings_rec{});
+    if (!h.LoadedTheFiles())
+        return false;
+    TWordClusterSettingsRec &s = h.IndexSettings.cluster_settings;
+    s.min_cluster_length = ShortestCluster;
+    s.max_cluster_length = LongestCluster;
+    s.min_frequency = 1;
+    s.max_working_percent = 100;
+    h.IndexSettings.min_type_frequency = 1;
+    h.IndexSettings.process_all = 1;
+    h.fOnClusterAddToWordlist = [&each](TIndexHandler *handler, const TIndexTypeRec &, float,
+                                        const TNeighbourRec &rec, int32_t, int32_t, int32_t,
+                                        int32_t) { each(*handler, rec); };
+    return h.ComputeClusters();
+}
 
 void BM_ComputeClusters(benchmark::State &state)
 {
@@ -110,25 +92,11 @@ void BM_ComputeClusters(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer oursTimer;
         oursTimer.start();
-        TIndexHandler h(nullptr, nullptr, b.indexPath, imReadOnly, wordlist_settings_rec{});
-        if (!h.LoadedTheFiles()) {
-            state.SkipWithError("the index could not be opened");
-            return;
-        }
-        TWordClusterSettingsRec &s = h.IndexSettings.cluster_settings;
-        s.min_cluster_length = ShortestCluster;
-        s.max_cluster_length = LongestCluster;
-        s.min_frequency = 1;
-        s.max_working_percent = 100;
-        h.IndexSettings.min_type_frequency = 1;
-        h.IndexSettings.process_all = 1;
         counts = {};
-        h.fOnClusterAddToWordlist = [&counts](TIndexHandler *, const TIndexTypeRec &, float, const TNeighbourRec &rec,
-                                              int32_t, int32_t, int32_t, int32_t) {
-            ++counts.distinct;
-            counts.total += rec.freq;
-        };
-        if (!h.ComputeClusters()) {
+        if (!ClusterPass(b, [&counts](TIndexHandler &, const TNeighbourRec &rec) {
+                ++counts.distinct;
+                counts.total += rec.freq;
+            })) {
             state.SkipWithError("the cluster pass failed");
             return;
         }
@@ -138,30 +106,73 @@ void BM_ComputeClusters(benchmark::State &state)
     state.counters["total"] = double(counts.total);
 
     // awk over the same tokens, timed once for comparison.
-    QElapsedTimer timer;
-    timer.start();
-    QProcess awk;
-    awk.start(QStringLiteral("sh"),
-              {QStringLiteral("-c"),
-               QStringLiteral("LC_ALL=C awk '{ w[NR] = $1 } END { for (i = 1; i <= NR; i++) { s = w[i]; "
-                              "for (k = 1; k < %1 && i + k <= NR; k++) { s = s \" \" w[i + k]; "
-                              "if (k + 1 >= %2) c[s]++ } } for (x in c) { d++; t += c[x] } print d, t }' '%3'")
-                   .arg(LongestCluster)
-                   .arg(ShortestCluster)
-                   .arg(b.textPath)});
-    if (!awk.waitForFinished(-1)) {
+    const TPeerRun awk = RunShellPeer(
+        QStringLiteral("LC_ALL=C awk '{ w[NR] = $1 } END { for (i = 1; i <= NR; i++) { s = w[i]; "
+                       "for (k = 1; k < %1 && i + k <= NR; k++) { s = s \" \" w[i + k]; "
+                       "if (k + 1 >= %2) c[s]++ } } for (x in c) { d++; t += c[x] } print d, t }' '%3'")
+            .arg(LongestCluster)
+            .arg(ShortestCluster)
+            .arg(b.textPath));
+    if (!awk.ok) {
         state.SkipWithError("awk did not finish");
         return;
     }
-    const QStringList figures = QString::fromLatin1(awk.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
-    const double awkSeconds = double(timer.nsecsElapsed()) / 1e9;
-    state.counters["awk_seconds"] = awkSeconds;
-    state.counters["ratio"] = ReportSpeedRatio("multi-word units", seconds, awkSeconds, SpeedGoal);
+    const QStringList figures = QString::fromLatin1(awk.out).split(' ', Qt::SkipEmptyParts);
+    state.counters["awk_seconds"] = awk.seconds;
+    state.counters["ratio"] = ReportSpeedRatio("multi-word units", seconds, awk.seconds, SpeedGoal);
     if (figures.size() != 2 || figures[0].toLongLong() != counts.distinct ||
         figures[1].trimmed().toLongLong() != counts.total)
-        state.SkipWithError("the counts differ from awk's");
+        ReportDisagreement(state, QStringLiteral("the counts differ from awk's"));
 }
 BENCHMARK(BM_ComputeClusters)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Every sequence of 2 to 4 words of the one-word-a-line text:
+// "frequency<TAB>words".
+const char *const ClusterRecount = R"PY(
+import collections, sys
+path, shortest, longest = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+with open(path, encoding="utf-8") as f:
+    words = f.read().split()
+counts = collections.Counter()
+for n in range(shortest, longest + 1):
+    for i in range(len(words) - n + 1):
+        counts[" ".join(words[i:i + n])] += 1
+for cluster, n in counts.items():
+    print("%d\t%s" % (n, cluster))
+)PY";
+
+void BM_ClustersAgreeOnNonAsciiWords(benchmark::State &state)
+{
+    constexpr qsizetype TextBytes = 1024 * 1024;
+    TBenchIndex b;
+    QRandomGenerator random(20261217);
+    if (!MakeBenchIndex(b, NonAsciiVocabulary(2000, random), {.Bytes = TextBytes}, random, true)) {
+        state.SkipWithError("the index could not be made");
+        return;
+    }
+    std::map<QString, int64_t> made;
+    for (auto _ : state) {
+        made.clear();
+        const bool passed = ClusterPass(b, [&made](TIndexHandler &h, const TNeighbourRec &rec) {
+            QStringList words;
+            for (uint32_t type : rec.neighbours) {
+                const TIndexTypeRec *typeRec = h.PointerFromWordType(type);
+                words << (typeRec ? typeRec->w : QStringLiteral("#%1").arg(type));
+            }
+            made[words.join(QLatin1Char(' '))] += rec.freq;
+        });
+        if (!passed) {
+            state.SkipWithError("the cluster pass failed");
+            return;
+        }
+    }
+    const TPeerRun recount = RunPythonRecount(
+        ClusterRecount, {b.textPath, QString::number(ShortestCluster), QString::number(LongestCluster)});
+    if (RecountRan(state, recount))
+        CheckCountsAgainstRecount(state, made, TabbedCounts(recount.out), "clusters",
+                                  QStringLiteral("the clusters of an index of words outside ASCII"));
+}
+BENCHMARK(BM_ClustersAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -171,5 +182,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return BenchExitCode();
 }

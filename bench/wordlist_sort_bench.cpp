@@ -7,6 +7,12 @@
 // ends with whether the frequency view lists the frequencies in the order
 // the peer's output does, and the ratio of the peer's time to that of the
 // sort with its frequency view (goal: at least 0.5).
+//
+// BM_FrequencyViewAgreesOnNonAsciiWords sorts, untimed, a Unicode list of
+// words of two-, three- and four-byte UTF-8 letters and an 8-bit list of
+// windows-1252 words, and checks each frequency view against the peer's
+// order of the same pairs: the frequencies row by row, and the words paired
+// with each frequency. A disagreement ends the run with a non-zero exit.
 
 #include "bench/bench_support.h"
 #include "core/mvelin_minimal_progress.h"
@@ -15,11 +21,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -117,12 +126,11 @@ void BM_Peer_sort(benchmark::State &state)
 // The frequency view, row by row, against the peer's sorted lines: the words
 // may part where frequencies tie (the view keeps entry order, the peer input
 // order), the frequencies may not.
-bool FrequenciesAgreeWithPeer(TBenchData &d)
+bool FrequenciesAgreeWithPeer(TMVWordList &list, const QString &sortedPath)
 {
-    QFile sorted(d.sortedPath);
+    QFile sorted(sortedPath);
     if (!sorted.open(QIODevice::ReadOnly))
         return false;
-    TMVWordList &list = *d.list;
     for (int32_t row = 0; row < list.Count(); ++row) {
         const QByteArray line = sorted.readLine();
         const qsizetype tab = line.indexOf('\t');
@@ -133,6 +141,97 @@ bool FrequenciesAgreeWithPeer(TBenchData &d)
     return sorted.readLine().isEmpty();
 }
 
+bool FrequenciesAgreeWithPeer(TBenchData &d) { return FrequenciesAgreeWithPeer(*d.list, d.sortedPath); }
+
+// The words of each frequency, as the frequency view gives them and as the
+// peer's lines do; equal when no word was lost, garbled or paired with
+// another's frequency.
+using TWordsByFrequency = std::map<int32_t, QStringList>;
+
+TWordsByFrequency ViewWords(TMVWordList &list, uint32_t codePage)
+{
+    TWordsByFrequency words;
+    for (int32_t row = 0; row < list.Count(); ++row) {
+        int32_t at = row;
+        const TWordlist_entry_rec d = list.WordlistData(true, at);
+        words[d.f] << d.w.ToWideString(codePage);
+    }
+    for (auto &[frequency, same] : words)
+        same.sort();
+    return words;
+}
+
+TWordsByFrequency PeerWords(const QByteArray &sorted)
+{
+    TWordsByFrequency words;
+    for (const QByteArray &line : sorted.split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0)
+            words[line.mid(tab + 1).toInt()] << QString::fromUtf8(line.left(tab));
+    }
+    for (auto &[frequency, same] : words)
+        same.sort();
+    return words;
+}
+
+void BM_FrequencyViewAgreesOnNonAsciiWords(benchmark::State &state)
+{
+    constexpr int Entries = 100000;
+    constexpr uint32_t EightBitPage = 1252;
+    QRandomGenerator random(20261217);
+    const std::vector<QString> vocabulary = NonAsciiVocabulary(Entries, random);
+    QTemporaryDir dir;
+    int64_t listsDiffering = 0;
+    for (auto _ : state) {
+        for (const bool unicode : {true, false}) {
+            TMVWordList list(&EntryClassOf<TWordlistEntry>, nullptr, 0);
+            list.SetUnicode(unicode);
+            QByteArray pairs;
+            for (size_t i = 0; i < vocabulary.size(); ++i) {
+                TWordlist_entry_rec rec;
+                if (unicode) {
+                    rec.w = TStoredWord::Wide(vocabulary[i]);
+                } else {
+                    QStringEncoder encoder("windows-1252");
+                    const QByteArray bytes = encoder.encode(vocabulary[i]);
+                    if (encoder.hasError() || QStringDecoder("windows-1252").decode(bytes) != vocabulary[i])
+                        continue;
+                    rec.w = TStoredWord::Ansi(bytes);
+                }
+                rec.f = std::max(1, int(1000.0 / double(1 + (i * 7919) % vocabulary.size())));
+                rec.n_files = 1;
+                list.Add(CreateEntry<TWordlistEntry>(&list, true, rec));
+                pairs += vocabulary[i].toUtf8() + '\t' + QByteArray::number(rec.f) + '\n';
+            }
+            const QString pairsPath = dir.filePath(QStringLiteral("pairs.txt"));
+            QFile file(pairsPath);
+            if (!file.open(QIODevice::WriteOnly) || file.write(pairs) != pairs.size()) {
+                state.SkipWithError("the pairs could not be written");
+                return;
+            }
+            file.close();
+            list.EnsureAlphabeticalAscendingSort();
+            list.ToggleMainSortAscends();
+            list.DoASort(-1, 0, list.Count() - 1, false);
+            const TPeerRun run = RunShellPeer(QStringLiteral("LC_ALL=C sort --parallel=1 -s -k2,2nr '%1' | tee '%2'")
+                                                  .arg(pairsPath, dir.filePath(QStringLiteral("sorted.txt"))));
+            if (!run.ok) {
+                state.SkipWithError("sort failed");
+                return;
+            }
+            const bool agree = FrequenciesAgreeWithPeer(list, dir.filePath(QStringLiteral("sorted.txt"))) &&
+                               ViewWords(list, EightBitPage) == PeerWords(run.out);
+            listsDiffering += agree ? 0 : 1;
+            state.counters[unicode ? "unicode_entries" : "cp1252_entries"] = list.Count();
+        }
+    }
+    state.counters["lists_differing"] = double(listsDiffering);
+    if (listsDiffering > 0)
+        ReportDisagreement(state, QStringLiteral("the frequency view of words outside ASCII differs from sort's in "
+                                                 "%1 of the 2 lists")
+                                      .arg(listsDiffering));
+}
+
 // False when both sides ran and disagree.
 bool ReportAgreementAndRatio()
 {
@@ -141,6 +240,8 @@ bool ReportAgreementAndRatio()
         return true;
     const bool agree = FrequenciesAgreeWithPeer(d);
     std::fprintf(stderr, "agreement: frequency view and peer order: %s\n", agree ? "agree" : "DISAGREE");
+    if (!agree)
+        ReportDisagreement(QStringLiteral("the frequency view differs from the peer's order"));
     ReportSpeedRatio("word-list sort", oursSeconds, peerSeconds, SpeedGoal);
     return agree;
 }
@@ -150,6 +251,7 @@ bool ReportAgreementAndRatio()
 BENCHMARK(BM_SortWithFrequencyView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrequencyViewOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_sort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrequencyViewAgreesOnNonAsciiWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
@@ -158,5 +260,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return ReportAgreementAndRatio() ? 0 : 1;
+    ReportAgreementAndRatio();
+    return BenchExitCode();
 }
