@@ -211,3 +211,33 @@ TEST(CoreFilesKept, TheReportOfTheChosenTextsNeverReplacesAFile)
     for (const QByteArray &name : taken)
         EXPECT_EQ(tree.read(name), "the user's own file");
 }
+
+TEST(CoreFilesKept, ConvertingTheChosenTextsToUtf16ChangesOnlyThoseTexts)
+{
+    struct Row {
+        const char *what;
+        QByteArrayList texts;  // chosen, each taken as a UTF-8 or 8-bit text
+        int converted;
+        TreeAllowance allowed;
+    };
+    const Row rows[] = {
+        {"texts of both kinds", {"utf8.txt", "cp1251.txt", "sub/utf8.txt"}, 3,
+         {{}, {"utf8.txt", "cp1251.txt", "sub/utf8.txt"}, {}}},
+        {"a text named not in UTF-8", {"caf\xE9.txt"}, 1, {{}, {"caf\xE9.txt"}, {}}},
+        {"through a link, the text it names", {"link-to-utf8.txt"}, 1, {{}, {"utf8.txt"}, {}}},
+        {"a read-only text", {"readonly.txt"}, 0, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir scratch;
+        HostileTree tree(scratch);
+        TSharedChosenFilesClass set(false, {}, 10);
+        for (const QByteArray &text : row.texts) {
+            ASSERT_TRUE(set.ToolAddAFile(NameIn(tree, text)));
+            set.SetKind(set.FileCount() - 1, fcUTF8);
+        }
+        int converted = -1;
+        tree.expectOnlyTouches([&] { converted = set.ConvertUTF8sToUnicode(); }, row.allowed);
+        EXPECT_EQ(converted, row.converted);
+    }
+}

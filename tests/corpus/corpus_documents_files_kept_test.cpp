@@ -7,6 +7,7 @@
 #include "corpus/concordance_modify.h"
 #include "corpus/keywords_document.h"
 #include "corpus/sourcetext_edits.h"
+#include "corpus/text_to_utf16.h"
 #include "corpus/wordlist_document.h"
 
 #include "concordance_fixture.h"
@@ -197,4 +198,41 @@ TEST(CorpusDocumentsFilesKept, SourceTextChangesTouchOnlyTheTextsOfTheLinesAndTh
         }
     }
     SetAllDefaults();
+}
+
+TEST(CorpusDocumentsFilesKept, ConvertingASourceTextToUtf16ChangesOnlyThatText)
+{
+    struct Row {
+        const char *what;
+        const char *text;
+        bool converted;
+        TreeAllowance allowed;
+    };
+    const Row rows[] = {
+        {"a UTF-8 text", "utf8.txt", true, {{}, {"utf8.txt"}, {}}},
+        {"a windows-1251 text", "cp1251.txt", true, {{}, {"cp1251.txt"}, {}}},
+        {"a text named not in UTF-8", "caf\xE9.txt", true, {{}, {"caf\xE9.txt"}, {}}},
+        {"a text one folder down", "sub/utf8.txt", true, {{}, {"sub/utf8.txt"}, {}}},
+        {"through a link, the text it names", "link-to-utf8.txt", true, {{}, {"utf8.txt"}, {}}},
+        {"a read-only text", "readonly.txt", false, {}},
+        {"a binary file", "binary.bin", false, {}},
+        {"a dangling link", "dangling.txt", false, {}},
+        {"a link loop", "loop1", false, {}},
+        {"a folder", "sub", false, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir scratch;
+        HostileTree tree(scratch);
+        bool converted = false;
+        tree.expectOnlyTouches([&] { converted = ConvertATextFileAnsiToUTF16(NameIn(tree, row.text), 1251); },
+                               row.allowed);
+        EXPECT_EQ(converted, row.converted);
+    }
+    ScratchDir scratch;
+    HostileTree tree(scratch);
+    ASSERT_TRUE(ConvertATextFileAnsiToUTF16(NameIn(tree, "cp1251.txt"), 1251));
+    const QByteArray wide = tree.read("cp1251.txt");
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(wide.constData() + 2), (wide.size() - 2) / 2),
+              QString::fromUtf8("Привет, мир: ёж и їжак\r\n"));
 }
