@@ -1,5 +1,6 @@
 // The corpus documents' file-writing operations over the hostile tree: the
-// plain-text exports of word lists, concordances and key-word lists, and
+// plain-text exports of word lists, concordances, key-word lists and an
+// index's data, in-place conversions of source texts to UTF-16, and
 // the changes a concordance writes back into its source texts. Each row
 // names the operation, its settings and the entries it may create or
 // change; anything else that changes fails the row.
@@ -11,6 +12,7 @@
 #include "corpus/wordlist_document.h"
 
 #include "concordance_fixture.h"
+#include "index_fixture.h"
 #include "outside/base_headingsu.h"
 #include "outside/myfilehandling.h"
 #include "outside/notifier.h"
@@ -69,6 +71,12 @@ const TTextExport TextExports[] = {
      [](const QString &name) {
          T_WholeKeywordsHolder doc;
          return Saved([&] { return doc.SaveWholeListAsText(name); });
+     }},
+    {"index data",
+     [](const QString &name) {
+         const ScratchDir own;  // the index itself lies outside the tree
+         const std::unique_ptr<TIndexHandler> index = indexfixture::FixtureIndex(own, {"the cat sat on the mat"});
+         return index && index->ExportData(name, 1, QStringLiteral("the"));
      }},
 };
 
