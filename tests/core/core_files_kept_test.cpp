@@ -18,6 +18,7 @@
 #include "outside/tokvault.h"
 #include "outside/zip_utils.h"
 #include "file_tree_check.h"
+#include "named_save_rows.h"
 #include "testsupport.h"
 
 #include <QTime>
@@ -28,21 +29,13 @@
 #include <functional>
 
 using testsupport::HostileTree;
+using testsupport::NameIn;
+using testsupport::TNamedSave;
 using testsupport::ScratchDir;
 using testsupport::TreeAllowance;
 using testsupport::TreeChange;
 
 namespace {
-
-QString NameIn(const HostileTree &tree, const QByteArray &relative)
-{
-    return DecodedFileName(tree.rawPath(relative));
-}
-
-struct TNamedSave {
-    const char *operation;
-    std::function<bool(const QString &)> save;
-};
 
 const TNamedSave NamedSaves[] = {
     {"chosen texts as a set",
@@ -79,34 +72,8 @@ const TNamedSave NamedSaves[] = {
 
 TEST(CoreFilesKept, SavesToANameWriteOnlyThatFile)
 {
-    struct Row {
-        const char *what;
-        const char *target;
-        bool written;
-        TreeAllowance allowed;
-    };
-    const Row rows[] = {
-        {"a new name", "saved.txt", true, {{"saved.txt"}, {}, {}}},
-        {"the user's file of that name", "a.txt", true, {{}, {"a.txt"}, {}}},
-        {"a name that is not UTF-8", "caf\xE9.txt", true, {{}, {"caf\xE9.txt"}, {}}},
-        {"a leading dash", "-n.txt", true, {{}, {"-n.txt"}, {}}},
-        {"through a link, into its target", "link-to-utf8.txt", true, {{}, {"utf8.txt"}, {}}},
-        {"through a dangling link, as its target", "dangling.txt", true, {{"missing.txt"}, {}, {}}},
-        {"a folder", "sub", false, {}},
-        {"a folder that is not there", "nowhere/saved.txt", false, {}},
-    };
-    for (const TNamedSave &save : NamedSaves) {
-        for (const Row &row : rows) {
-            SCOPED_TRACE(std::string(save.operation) + ": " + row.what);
-            ScratchDir scratch;
-            HostileTree tree(scratch);
-            bool saved = false;
-            const QList<TreeChange> changes =
-                tree.expectOnlyTouches([&] { saved = save.save(NameIn(tree, row.target)); }, row.allowed);
-            EXPECT_EQ(saved, row.written);
-            EXPECT_EQ(changes.isEmpty(), !row.written);
-        }
-    }
+    for (const TNamedSave &save : NamedSaves)
+        testsupport::ExpectNamedSaveKeepsTheTree(save.operation, save.save);
 }
 
 TEST(CoreFilesKept, ABatchRunAddsItsDocumentsAndArchiveBesideWhatIsInItsFolder)

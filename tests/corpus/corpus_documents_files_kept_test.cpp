@@ -18,6 +18,7 @@
 #include "outside/notifier.h"
 #include "outside/tokvault.h"
 #include "file_tree_check.h"
+#include "named_save_rows.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -27,25 +28,12 @@
 #include <functional>
 
 using testsupport::HostileTree;
+using testsupport::NameIn;
 using testsupport::ScratchDir;
 using testsupport::TreeAllowance;
 using testsupport::TreeChange;
 
 namespace {
-
-// An entry of the tree as the suite's file code holds its name: a name
-// that is not UTF-8 keeps its bytes.
-QString NameIn(const HostileTree &tree, const QByteArray &relative)
-{
-    return DecodedFileName(tree.rawPath(relative));
-}
-
-struct TTextExport {
-    const char *document;
-    // Saves an empty document of its kind as plain text; false (or an
-    // exception, which some documents raise) when it could not.
-    std::function<bool(const QString &)> save;
-};
 
 bool Saved(const std::function<bool()> &save)
 {
@@ -56,7 +44,9 @@ bool Saved(const std::function<bool()> &save)
     }
 }
 
-const TTextExport TextExports[] = {
+// Each saves an empty document of its kind as plain text; false (or an
+// exception, which some documents raise) when it could not.
+const testsupport::TNamedSave TextExports[] = {
     {"word list",
      [](const QString &name) {
          T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
@@ -84,36 +74,8 @@ const TTextExport TextExports[] = {
 
 TEST(CorpusDocumentsFilesKept, TextExportsWriteOnlyTheFileNamed)
 {
-    struct Row {
-        const char *what;
-        const char *target;
-        bool written;
-        TreeAllowance allowed;
-    };
-    const Row rows[] = {
-        {"a new name", "list.txt", true, {{"list.txt"}, {}, {}}},
-        {"the user's file of that name", "a.txt", true, {{}, {"a.txt"}, {}}},
-        {"into the copy folder", "copy/x.lst", true, {{}, {"copy/x.lst"}, {}}},
-        {"a name that is not UTF-8", "caf\xE9.txt", true, {{}, {"caf\xE9.txt"}, {}}},
-        {"a leading dash", "-n.txt", true, {{}, {"-n.txt"}, {}}},
-        {"a blank", "two words.txt", true, {{}, {"two words.txt"}, {}}},
-        {"through a link, into its target", "link-to-utf8.txt", true, {{}, {"utf8.txt"}, {}}},
-        {"through a dangling link, as its target", "dangling.txt", true, {{"missing.txt"}, {}, {}}},
-        {"a folder", "sub", false, {}},
-        {"a folder that is not there", "nowhere/list.txt", false, {}},
-    };
-    for (const TTextExport &e : TextExports) {
-        for (const Row &row : rows) {
-            SCOPED_TRACE(std::string(e.document) + ": " + row.what);
-            ScratchDir scratch;
-            HostileTree tree(scratch);
-            bool saved = false;
-            const QList<TreeChange> changes =
-                tree.expectOnlyTouches([&] { saved = e.save(NameIn(tree, row.target)); }, row.allowed);
-            EXPECT_EQ(saved, row.written);
-            EXPECT_EQ(changes.isEmpty(), !row.written);
-        }
-    }
+    for (const testsupport::TNamedSave &e : TextExports)
+        testsupport::ExpectNamedSaveKeepsTheTree(e.operation, e.save);
 }
 
 namespace {

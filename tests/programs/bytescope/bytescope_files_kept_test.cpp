@@ -11,23 +11,16 @@
 #include "outside/mykpsmall.h"
 #include "outside/myfilehandling.h"
 #include "file_tree_check.h"
+#include "named_save_rows.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 using testsupport::HostileTree;
+using testsupport::NameIn;
 using testsupport::ScratchDir;
 using testsupport::TreeAllowance;
 using testsupport::TreeChange;
-
-namespace {
-
-QString NameIn(const HostileTree &tree, const QByteArray &relative)
-{
-    return DecodedFileName(tree.rawPath(relative));
-}
-
-}  // namespace
 
 TEST(BytescopeFilesKept, TheLogNamedOnTheCommandLineIsTheOnlyFileWritten)
 {
@@ -80,31 +73,8 @@ TEST(BytescopeFilesKept, SavedLinesWriteOnlyTheFileNamed)
     auto array = std::make_shared<std::vector<TStringlistAndColour_rec>>(std::vector<TStringlistAndColour_rec>{text});
     grid.SetupTheStrings(array, true);
 
-    struct Row {
-        const char *what;
-        const char *target;
-        bool written;
-        TreeAllowance allowed;
-    };
-    const Row rows[] = {
-        {"a new name", "lines.txt", true, {{"lines.txt"}, {}, {}}},
-        {"the user's file of that name", "a.txt", true, {{}, {"a.txt"}, {}}},
-        {"a name that is not UTF-8", "caf\xE9.txt", true, {{}, {"caf\xE9.txt"}, {}}},
-        {"a blank", "two words.txt", true, {{}, {"two words.txt"}, {}}},
-        {"through a link, into its target", "link-to-utf8.txt", true, {{}, {"utf8.txt"}, {}}},
-        {"through a dangling link, as its target", "dangling.txt", true, {{"missing.txt"}, {}, {}}},
-        {"a folder", "sub", false, {}},
-        {"a folder that is not there", "nowhere/lines.txt", false, {}},
-    };
-    for (const int format : {0, 3}) {
-        for (const Row &row : rows) {
-            SCOPED_TRACE(std::string(format == 0 ? "plain text: " : "rich text: ") + row.what);
-            ScratchDir scratch;
-            HostileTree tree(scratch);
-            bool saved = false;
-            tree.expectOnlyTouches([&] { saved = grid.SavedAsText(NameIn(tree, row.target), true, format); },
-                                   row.allowed);
-            EXPECT_EQ(saved, row.written);
-        }
-    }
+    for (const int format : {0, 3})
+        testsupport::ExpectNamedSaveKeepsTheTree(format == 0 ? "plain text" : "rich text", [&](const QString &name) {
+            return grid.SavedAsText(name, true, format);
+        });
 }
