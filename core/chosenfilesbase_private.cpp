@@ -2,6 +2,7 @@
 
 
 #include "outside/code_pages.h"
+#include "outside/file_insertion.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/locale_utilities.h"
@@ -1094,6 +1095,11 @@ int TSharedChosenFilesClass::ConvertUTF8sToUnicode()
             break;
         ReportPercent(i, FileCount(), lastPercent);
 
+        // The user's own text is replaced: never one its owner made read-only.
+        if (!FileMayBeChanged(full)) {
+            ReportError(QStringLiteral("cannot rewrite %1: it is read-only").arg(FileNameForDisplay(full)));
+            continue;
+        }
         QFile in;
         if (!OpenNamedFile(in, full, QIODevice::ReadOnly)) {
             ReportError(QStringLiteral("cannot read %1").arg(FileNameForDisplay(full)));

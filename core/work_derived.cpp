@@ -713,7 +713,9 @@ bool TMorvelinholder::CopyFilenamesInfoToNotepad(TSharedChosenFilesClass &DataTo
     QString folder = GetLastOpenedFolder(current_tool_var);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = defaultFolder;
-    const QString fileName = FilenamesInfoReportName(folder, QTime::currentTime());
+    // The folder is the user's: a file that has the report's name already
+    // (an earlier report of the same minute, or anything else) is kept.
+    const QString fileName = ForcedToBeNewFile(FilenamesInfoReportName(folder, QTime::currentTime()));
     if (!SaveBytesAtomically(fileName, Utf16WithBom(FilenamesInfoLines(DataToProcess, searchwords))))
         return false;
     OpenInNotepad(0, fileName, defaultFolder);

@@ -7,6 +7,7 @@
 #include "outside/base_headingsu.h"
 #include "outside/file_insertion.h"
 #include "outside/file_utils.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 
@@ -15,6 +16,9 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,23 +94,27 @@ bool LoadTextAtHit(TConcordanceList &lines, int32_t i, TSourceTextRun &run, TTex
     const TConcordEntryRec &r = line->fData;
     const TConcordFilenameEntryRecPlus source = document->Filenames().FilenameData(row);
     text.fileName = source.base.full_filename;
-    const QFileInfo info(text.fileName);
     const uint8_t kind = source.other_data.KindOfFile[0];
     const auto skip = [&](TSourceTextSkipReason reason) {
         Skip(run, i, text.fileName, reason);
         return false;
     };
-    if (text.fileName.isEmpty() || (!info.exists() && !info.isSymLink()))
+    // By the name's own bytes: a text whose name is not UTF-8 is changed too.
+    const QByteArray native = NativeFileName(text.fileName);
+    struct stat entry {};
+    if (text.fileName.isEmpty() || ::lstat(native.constData(), &entry) != 0)
         return skip(TSourceTextSkipReason::Missing);
     // A link would be replaced by the saved copy; other kinds of file are no
     // text at all.
-    if ((kind & NotPlainTextKinds) || info.isSymLink() || !info.isFile())
+    if ((kind & NotPlainTextKinds) || !S_ISREG(entry.st_mode))
         return skip(TSourceTextSkipReason::NotPlainText);
     // The changed text takes the old one's name by a rename in its folder.
-    if (!FileMayBeChanged(text.fileName) || !QFileInfo(info.absolutePath()).isWritable())
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+    if (!FileMayBeChanged(text.fileName) || ::access(folder.constData(), W_OK) != 0)
         return skip(TSourceTextSkipReason::ReadOnly);
-    QFile file(text.fileName);
-    if (file.size() >= MaxDodgyTextFileSize || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenNamedFile(file, text.fileName, QIODevice::ReadOnly) || file.size() >= MaxDodgyTextFileSize)
         return skip(TSourceTextSkipReason::ReadOnly);
     text.bytes = file.readAll();
     if (text.bytes.size() != file.size())

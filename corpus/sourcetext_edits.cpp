@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,6 +225,43 @@ QString OriginalCopyName(const QString &fileName)
     return info.dir().filePath(base + QStringLiteral(".original"));
 }
 
+namespace {
+
+// Copies the text to a name nothing has yet, by both names' own bytes and
+// with the text's own mode: a private text gets a private copy, and an
+// earlier copy is never replaced.
+bool CopiedToNewFile(const QString &fileName, const QString &copy)
+{
+    QFile in;
+    if (!OpenNamedFile(in, fileName, QIODevice::ReadOnly))
+        return false;
+    struct stat st {};
+    if (::fstat(in.handle(), &st) != 0)
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError || bytes.size() != st.st_size)
+        return false;
+    const QByteArray target = NativeFileName(copy);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool written = done == bytes.size() && ::fchmod(fd, st.st_mode & 0777) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(target.constData());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool BackUpSourceTextOnce(const QString &fileName, QStringList &backedUp)
 {
     if (fileName.isEmpty())
@@ -235,7 +274,7 @@ bool BackUpSourceTextOnce(const QString &fileName, QStringList &backedUp)
     for (const QString &done : std::as_const(backedUp))
         if (OriginalCopyName(done) == copy)
             return false;
-    if (!QFileInfo::exists(copy) && !QFile::copy(fileName, copy))
+    if (!NamedFileExists(copy) && !CopiedToNewFile(fileName, copy))
         return false;
     backedUp.append(fileName);
     return true;

@@ -1,6 +1,7 @@
 #include "corpus/text_to_utf16.h"
 
 #include "outside/code_pages.h"
+#include "outside/file_insertion.h"
 #include "outside/file_utils.h"
 #include "outside/locale_utilities.h"
 #include "outside/myfilehandling.h"
@@ -10,12 +11,19 @@
 
 bool ConvertATextFileAnsiToUTF16(const QString &fileName, uint32_t codePage)
 {
+    // The user's own text is replaced: never one its owner made read-only.
+    if (!FileMayBeChanged(fileName))
+        return false;
     QFile file;
     if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.readAll();
     file.close();
     if (bytes.size() >= 2 && UnicodeSigned(bytes.constData(), bytes.size()))
+        return false;
+    // No 8-bit or UTF-8 text holds a NUL byte: such a file is not a text,
+    // and its bytes would come out garbled.
+    if (bytes.contains('\0'))
         return false;
     // The same decision every reader of texts takes: an unmarked text that
     // is valid UTF-8 is UTF-8, not 8-bit text in the code page.

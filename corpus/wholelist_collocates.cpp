@@ -14,6 +14,7 @@
 
 #include "corpus/concordance_collocates.h"
 
+#include "core/batch_procedures.h"
 #include "core/chosenfilesbaseU_new.h"
 #include "core/mv_stats_list.h"
 #include "corpus/make_concordance.h"
@@ -23,6 +24,7 @@
 #include "outside/lemmatiser.h"
 #include "outside/mingenok.h"
 #include "outside/my_string_functions.h"
+#include "outside/myfilehandling.h"
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
 #include "outside/relationship_thresholds.h"
@@ -34,7 +36,6 @@
 
 #include <QDir>
 #include <QHash>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -55,8 +56,7 @@ bool SaveLinesAsUtf16(const QString &fileName, const QStringList &lines)
             bytes.append(char(unit & 0xFF)).append(char(unit >> 8));
         }
     }
-    QSaveFile out(fileName);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    return SaveBytesAtomically(fileName, bytes);
 }
 
 // One line of the file from the collocate list's cells of display row r (0
@@ -198,7 +198,7 @@ int32_t T_WholeConcordHolder::ComputeAndSaveCollocatesForWholeWordList(const QSt
                                                                       TMVStatsList &aStatsList)
 {
     int32_t result = 0;
-    if (SaveFolder.isEmpty() || !QDir().mkpath(SaveFolder))
+    if (SaveFolder.isEmpty() || !MakeNamedFolder(SaveFolder))
         return 0;
     if (TextTagHandler && TextTranslateTagHandler)
         ReCheckTags();
@@ -225,7 +225,10 @@ int32_t T_WholeConcordHolder::ComputeAndSaveCollocatesForWholeWordList(const QSt
         const std::unique_ptr<T_WholeConcordHolder> wordDoc = ConcordanceOfWord(run, word);
         if (!wordDoc || !CollocatesFileOfWord(run, *wordDoc, word))
             continue;
-        const QString fileName = QDir(SaveFolder).filePath(SafeFileName(word) + QStringLiteral(".txt"));
+        // The folder may hold the user's own files, or an earlier run's:
+        // a word whose file name is taken gets a name of its own.
+        const QString fileName =
+            ForcedToBeNewFile(QDir(SaveFolder).filePath(SafeFileName(word) + QStringLiteral(".txt")));
         if (!SaveLinesAsUtf16(fileName, run.output))
             continue;
         ++result;

@@ -4,6 +4,7 @@
 #include "outside/generalruntime_const.h"
 #include "outside/mdef.h"
 #include "outside/mdef_mini.h"
+#include "outside/myfilehandling.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
 #include "shell/advstringgridcellhandleru.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -330,6 +332,17 @@ void TSaveAsTxtDlgFeb2012::FileDialogClosed(const QString &chosen, int filterInd
     FormatChange();
 }
 
+namespace {
+
+// A file (or the file a link leads to) whose owner's write bit is off.
+bool IsReadOnlyFile(const QString &name)
+{
+    struct stat st {};
+    return ::stat(NativeFileName(name).constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+}  // namespace
+
 void TSaveAsTxtDlgFeb2012::BtnOKClick()
 {
     FormatChange();
@@ -364,6 +377,13 @@ void TSaveAsTxtDlgFeb2012::BtnOKClick()
     }
     if (QFileInfo(name).isDir()) {
         NotifyMessage(TNoticeKind::Warning, windowTitle(), ProvideAFilenameOrCancel);
+        return;
+    }
+    if (IsReadOnlyFile(name)) {
+        // Asking to replace it, or backing it up, would be for nothing: the
+        // export will not write over a file its owner made read-only.
+        NotifyMessage(TNoticeKind::Warning, windowTitle(),
+                      QStringLiteral("%1 is read-only and cannot be replaced. Please give another name.").arg(name));
         return;
     }
     if (QFileInfo::exists(name)) {

@@ -8,29 +8,47 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 int parameters_consumed = 0;
 
-// A log file that cannot be written (a folder, a read-only file, a missing
-// folder) would fail on every line; logging then stays off.
+// Whether lines can be added to the log file, found out without making or
+// changing any file: a folder, a read-only file (its owner's write bit
+// off), a missing folder or a link loop would fail on every line, and
+// logging then stays off. A link is followed to the file it names, made on
+// the first line when it is not there yet.
 bool LogFileWritable(const QString &name)
 {
-    const QFileInfo info(name);
-    if (info.isDir())
+    const QByteArray native = NativeFileName(name);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0)
+        return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0 && ::access(native.constData(), W_OK) == 0;
+    if (errno != ENOENT)
         return false;
-    QFile file(name);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::Append | QIODevice::WriteOnly))
-        return false;
-    file.close();
-    if (!existed)
-        file.remove();
-    return true;
+    QByteArray file = native;
+    struct stat entry {};
+    if (::lstat(native.constData(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= ssize_t(target.size()))
+            return false;
+        target.truncate(length);
+        const qsizetype slash = native.lastIndexOf('/');
+        file = target.startsWith('/') || slash < 0 ? target : native.left(slash + 1) + target;
+    }
+    const qsizetype slash = file.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : file.left(slash);
+    struct stat folderStat {};
+    return ::stat(folder.constData(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode)
+           && ::access(folder.constData(), W_OK | X_OK) == 0;
 }
 
 void StartLogging(const QString &name, TMVParamsFound &Found)

@@ -12,6 +12,7 @@
 #include "outside/logging_utilities.h"
 #include "outside/maths_routines.h"
 #include "outside/my_types.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/relationship_thresholds.h"
@@ -19,6 +20,7 @@
 #include "outside/tokvault.h"
 #include "outside/tokvault_file.h"
 #include "outside/tokvault_records.h"
+#include "file_tree_check.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -26,6 +28,8 @@
 #include <QMap>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using testsupport::ScratchDir;
 
@@ -362,5 +366,41 @@ TEST_F(WholeListCollocates, AStopDuringAWordsConcordanceSavesNothingForItAndEnds
         EXPECT_EQ(Run(), 1) << call;
         EXPECT_EQ(Files(), QStringList{"CAT.txt"}) << call;
         QDir(folder).removeRecursively();
+    }
+}
+
+// The run writes into a folder of the user's choosing over the hostile
+// tree: a word whose file name is taken (by the user's own file, or by a
+// link) gets a name of its own; nothing else changes.
+TEST_F(WholeListCollocates, WordFilesNeverReplaceWhatIsInTheFolder)
+{
+    struct Row {
+        const char *what;
+        QByteArray folder;  // in the tree
+        QList<std::pair<QByteArray, QByteArray>> taken;  // files put there first, and links (target after "->")
+        testsupport::TreeAllowance allowed;
+    };
+    const Row rows[] = {
+        {"a new folder", "new words", {}, {{"new words", "new words/CAT.txt", "new words/THE.txt"}, {}, {}}},
+        {"the user's file and a link have the words' names",
+         "copy",
+         {{"copy/CAT.txt", "the user's own CAT"}, {"copy/THE.txt", "->../utf8.txt"}},
+         {{"copy/CAT(1).txt", "copy/THE(1).txt"}, {}, {}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir scratch;
+        testsupport::HostileTree tree(scratch);
+        for (const auto &[name, contents] : row.taken) {
+            if (contents.startsWith("->"))
+                ASSERT_EQ(::symlink(contents.mid(2).constData(), tree.rawPath(name).constData()), 0);
+            else
+                tree.put(name, contents);
+        }
+        folder = DecodedFileName(tree.rawPath(row.folder));
+        int32_t saved = 0;
+        tree.expectOnlyTouches([&] { saved = Run(); }, row.allowed);
+        EXPECT_EQ(saved, 2);
+        EXPECT_EQ(tree.read("utf8.txt"), testsupport::HostileTree::Utf8Text());
     }
 }

@@ -63,15 +63,15 @@ TEST(ShellFilesKept, GridExportsWriteOnlyTheFileNamed)
     // answered yes to replacing it, kept as a backup (named in full where
     // another file shares its stem, as a.doc does) and keeping its mode; a
     // name with a blank and one with a leading dash; a read-only file,
-    // which stays as it is (the dialog's backup copy of it aside); a
-    // dangling link, saved through to the file it names.
+    // which the dialog refuses before it backs anything up; a dangling
+    // link, saved through to the file it names.
     const Row rows[] = {
         {"results.out", true, {{"results.out"}, {}, {}}},
         {"a.txt", true, {{"a.txt.BAK"}, {"a.txt"}, {}}},
         {"two words.txt", true, {{"two words.BAK"}, {"two words.txt"}, {}}},
         {"-n.txt", true, {{"-n.BAK"}, {"-n.txt"}, {}}},
         {"sub/new.out", true, {{"sub/new.out"}, {}, {}}},
-        {"readonly.txt", false, {{"readonly.BAK"}, {}, {}}},
+        {"readonly.txt", false, {{}, {}, {}}},
         {"dangling.txt", true, {{"missing.txt"}, {}, {}}},
     };
     for (const TExport &e : Exports) {

@@ -1,0 +1,208 @@
+// The corpus documents' file-writing operations over the hostile tree: the
+// plain-text exports of word lists, concordances, key-word lists and an
+// index's data, in-place conversions of source texts to UTF-16, and
+// the changes a concordance writes back into its source texts. Each row
+// names the operation, its settings and the entries it may create or
+// change; anything else that changes fails the row.
+#include "corpus/concordance_document.h"
+#include "corpus/concordance_modify.h"
+#include "corpus/keywords_document.h"
+#include "corpus/sourcetext_edits.h"
+#include "corpus/text_to_utf16.h"
+#include "corpus/wordlist_document.h"
+
+#include "concordance_fixture.h"
+#include "index_fixture.h"
+#include "outside/base_headingsu.h"
+#include "outside/myfilehandling.h"
+#include "outside/notifier.h"
+#include "outside/tokvault.h"
+#include "file_tree_check.h"
+#include "named_save_rows.h"
+#include "testsupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using testsupport::HostileTree;
+using testsupport::NameIn;
+using testsupport::ScratchDir;
+using testsupport::TreeAllowance;
+using testsupport::TreeChange;
+
+namespace {
+
+bool Saved(const std::function<bool()> &save)
+{
+    try {
+        return save();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// Each saves an empty document of its kind as plain text; false (or an
+// exception, which some documents raise) when it could not.
+const testsupport::TNamedSave TextExports[] = {
+    {"word list",
+     [](const QString &name) {
+         T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+         return Saved([&] { return doc.SaveWholeListAsText(name); });
+     }},
+    {"concordance",
+     [](const QString &name) {
+         T_WholeConcordHolder doc;
+         return Saved([&] { return doc.SaveWholeListAsText(name); });
+     }},
+    {"key words",
+     [](const QString &name) {
+         T_WholeKeywordsHolder doc;
+         return Saved([&] { return doc.SaveWholeListAsText(name); });
+     }},
+    {"index data",
+     [](const QString &name) {
+         const ScratchDir own;  // the index itself lies outside the tree
+         const std::unique_ptr<TIndexHandler> index = indexfixture::FixtureIndex(own, {"the cat sat on the mat"});
+         return index && index->ExportData(name, 1, QStringLiteral("the"));
+     }},
+};
+
+}  // namespace
+
+TEST(CorpusDocumentsFilesKept, TextExportsWriteOnlyTheFileNamed)
+{
+    for (const testsupport::TNamedSave &e : TextExports)
+        testsupport::ExpectNamedSaveKeepsTheTree(e.operation, e.save);
+}
+
+namespace {
+
+// A concordance of hand-made lines, each pointing at one word of a text of
+// the tree, ready for its source texts to be changed.
+struct TLinesIntoTexts {
+    struct Hit {
+        QByteArray text;  // in the tree
+        QByteArray word;  // the hit, found in the text's bytes
+    };
+    TLinesIntoTexts(const HostileTree &tree, const QList<Hit> &hits)
+    {
+        doc = std::make_unique<T_WholeConcordHolder>();
+        TConcordanceList &lines = doc->ConcordanceList();
+        for (const Hit &hit : hits) {
+            doc->SearchWords().AddASearchWord(QString::fromLatin1(hit.word));
+            TConcordFilenameEntryRecPlus e;
+            e.base.full_filename = NameIn(tree, hit.text);
+            doc->Filenames().Add(TConcordFilenameEntry::CreateCopy(&doc->Filenames(), e));
+            const QByteArray bytes = tree.read(hit.text);
+            const qsizetype at = bytes.indexOf(hit.word);
+            EXPECT_GE(at, 0) << hit.word.toStdString();
+            const QString word = QString::fromLatin1(hit.word);
+            TConcordEntryRec d = concfixture::EmptyLine(QStringLiteral("ab cd") + word + QStringLiteral(" z"), 5);
+            d.filename_num = doc->Filenames().Count();
+            d.sw_number = lines.Count();
+            d.byte_position = uint32_t(at);
+            d.hit_characters = int32_t(word.size());
+            lines.Add(concfixture::LineOf(&lines, d, lines.OperatingInUnicode()));
+            lines.SetACategoryString(lines.Count() - 1, PredefinedSetColumnNumber[size_t(lines.ListType())],
+                                     QStringLiteral("noun"));
+        }
+    }
+    TConcordanceList &Lines() const { return doc->ConcordanceList(); }
+    std::unique_ptr<T_WholeConcordHolder> doc;
+};
+
+}  // namespace
+
+TEST(CorpusDocumentsFilesKept, SourceTextChangesTouchOnlyTheTextsOfTheLinesAndTheirCopies)
+{
+    struct Row {
+        const char *what;
+        QList<TLinesIntoTexts::Hit> hits;
+        TModifySourceTexts how;
+        int32_t changed;  // lines whose text took the change; -1 for nothing to do
+        TreeAllowance allowed;
+    };
+    // Each text changed keeps its first form as NAME.original beside it; a
+    // link is not changed (saving would replace it with the text).
+    const Row rows[] = {
+        {"a tag into a UTF-8 text", {{"utf8.txt", "second"}}, mst_set, 1, {{"utf8.original"}, {"utf8.txt"}, {}}},
+        {"a tag into a text beside imports of its stem", {{"a.txt", "own"}}, mst_set, 1,
+         {{"a.original"}, {"a.txt"}, {}}},
+        {"a tag into a text named not in UTF-8", {{"caf\xE9.txt", "lait"}}, mst_set, 1,
+         {{"caf\xE9.original"}, {"caf\xE9.txt"}, {}}},
+        {"a tag into a text with a leading dash", {{"-n.txt", "name"}}, mst_set, 1,
+         {{"-n.original"}, {"-n.txt"}, {}}},
+        {"a tag into a text one folder down", {{"sub/utf8.txt", "second"}}, mst_set, 1,
+         {{"sub/utf8.original"}, {"sub/utf8.txt"}, {}}},
+        {"a text reached through a link is left alone", {{"link-to-utf8.txt", "second"}}, mst_set, 0, {}},
+        {"joining the words of a hit", {{"two words.txt", "two words"}}, mst_search_word, 1,
+         {{"two words.original"}, {"two words.txt"}, {}}},
+        {"two texts, one copy each", {{"utf8.txt", "second"}, {"sub/utf8.txt", "line"}}, mst_set, 2,
+         {{"utf8.original", "sub/utf8.original"}, {"utf8.txt", "sub/utf8.txt"}, {}}},
+        {"no change asked for", {{"utf8.txt", "second"}}, mst_none, -1, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        SetAllDefaults();
+        QFile::remove(SourceTextModificationLogName());
+        TRecordingNotifier notes;
+        TScopedNotifier scope{notes};
+        ScratchDir scratch;
+        HostileTree tree(scratch);
+        QList<QByteArray> before;
+        for (const TLinesIntoTexts::Hit &hit : row.hits)
+            before << tree.read(hit.text);
+        TLinesIntoTexts conc(tree, row.hits);
+        int32_t changed = -1;
+        tree.expectOnlyTouches(
+            [&] { changed = conc.Lines().ModifySourceTexts(row.how, QLatin1Char('_'), QStringLiteral("ab"), false); },
+            row.allowed);
+        EXPECT_EQ(changed, row.changed);
+        for (qsizetype i = 0; i < row.hits.size() && row.changed > 0; ++i) {
+            EXPECT_EQ(tree.read(NativeFileName(OriginalCopyName(NameIn(tree, row.hits[i].text)))
+                                    .mid(tree.root().size() + 1)),
+                      before[i]);
+        }
+    }
+    SetAllDefaults();
+}
+
+TEST(CorpusDocumentsFilesKept, ConvertingASourceTextToUtf16ChangesOnlyThatText)
+{
+    struct Row {
+        const char *what;
+        const char *text;
+        bool converted;
+        TreeAllowance allowed;
+    };
+    const Row rows[] = {
+        {"a UTF-8 text", "utf8.txt", true, {{}, {"utf8.txt"}, {}}},
+        {"a windows-1251 text", "cp1251.txt", true, {{}, {"cp1251.txt"}, {}}},
+        {"a text named not in UTF-8", "caf\xE9.txt", true, {{}, {"caf\xE9.txt"}, {}}},
+        {"a text one folder down", "sub/utf8.txt", true, {{}, {"sub/utf8.txt"}, {}}},
+        {"through a link, the text it names", "link-to-utf8.txt", true, {{}, {"utf8.txt"}, {}}},
+        {"a read-only text", "readonly.txt", false, {}},
+        {"a binary file", "binary.bin", false, {}},
+        {"a dangling link", "dangling.txt", false, {}},
+        {"a link loop", "loop1", false, {}},
+        {"a folder", "sub", false, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir scratch;
+        HostileTree tree(scratch);
+        bool converted = false;
+        tree.expectOnlyTouches([&] { converted = ConvertATextFileAnsiToUTF16(NameIn(tree, row.text), 1251); },
+                               row.allowed);
+        EXPECT_EQ(converted, row.converted);
+    }
+    ScratchDir scratch;
+    HostileTree tree(scratch);
+    ASSERT_TRUE(ConvertATextFileAnsiToUTF16(NameIn(tree, "cp1251.txt"), 1251));
+    const QByteArray wide = tree.read("cp1251.txt");
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(wide.constData() + 2), (wide.size() - 2) / 2),
+              QString::fromUtf8("Привет, мир: ёж и їжак\r\n"));
+}
