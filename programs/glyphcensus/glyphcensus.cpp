@@ -433,6 +433,10 @@ TFormGlyphcensus::~TFormGlyphcensus()
     // whose lists go first, must not paint from them any more.
     hide();
     setUpdatesEnabled(false);
+    // Nor lay out their rows: a view's pending layout timer asks its model
+    // for the row count, so the views let go of the models first.
+    AdvStringGridCharacters->setModel(nullptr);
+    AdvStringGridCharGrams->setModel(nullptr);
     AdvStringGridCharGrams->viewport()->removeEventFilter(this);
     if (ProgressReporter->ProgressStatusBar == statusPanels_.get())
         ProgressReporter->SetProgressStatusBar(nullptr);

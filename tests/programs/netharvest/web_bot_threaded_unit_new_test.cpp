@@ -227,7 +227,8 @@ TEST_F(Fetching, TheTimeOutEndsAStallNotASlowPage)
 
 TEST_F(Fetching, OnlyTextRepliesAreTakenWhenTextsAreAsked)
 {
-    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33);
+    static constexpr char pngHead[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0";
+    const std::string png(pngHead, sizeof pngHead - 1);
     struct Case {
         const char *type;
         std::string body;
