@@ -77,6 +77,7 @@ int TMessageBoxNotifier::Notify(const TNotice &notice)
     QHash<QAbstractButton *, int> answers;
     QAbstractButton *defaultButton = nullptr;
     QAbstractButton *helpButton = nullptr;
+    QPushButton *enterButton = nullptr;  // the default, else the first button but Help
     for (int button : buttons) {
         QAbstractButton *b = nullptr;
         const QMessageBox::StandardButton standard = StandardButtonOf(button);
@@ -91,9 +92,13 @@ int TMessageBoxNotifier::Notify(const TNotice &notice)
             helpButton = b;
         if (button == notice.defaultButton)
             defaultButton = b;
+        else if (!enterButton && button != nbHelp)
+            enterButton = qobject_cast<QPushButton *>(b);
     }
     if (auto *push = qobject_cast<QPushButton *>(defaultButton))
-        box.setDefaultButton(push);
+        enterButton = push;
+    if (enterButton)
+        box.setDefaultButton(enterButton);
     if (extras && extras->offerDontRemind)
         box.setCheckBox(new QCheckBox(DontRemindMeText()));
 
@@ -110,11 +115,17 @@ int TMessageBoxNotifier::Notify(const TNotice &notice)
         timeout.start(extras->timeoutSeconds * 1000);
     }
 
-    // Help shows the topic and leaves the box open.
+    // Help shows the topic and leaves the box open. Pressing Help gave it
+    // the focus, and a focused button is the one Enter presses: the focus
+    // goes back to the box's default, or Enter would only ask for help again.
     for (;;) {
         box.exec();
         if (helpButton && box.clickedButton() == helpButton) {
             ShowHelp(extras ? extras->helpContext : 0);
+            if (enterButton) {
+                box.setDefaultButton(enterButton);
+                enterButton->setFocus();
+            }
             continue;
         }
         break;
