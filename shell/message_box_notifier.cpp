@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,6 +51,17 @@ void ShowHelp(int32_t helpContext)
         DataModuleMorvelin->HandleAHelpFileChoice(helpContext);
 }
 
+// The title of a box: its caption, or the program's display name where the
+// notice has none or names the program by its file name ("formatmill"), as
+// the window system would add the display name to it ("formatmill —
+// Formatmill").
+QString BoxTitle(const QString &caption)
+{
+    if (caption.isEmpty() || caption == QCoreApplication::applicationName())
+        return QGuiApplication::applicationDisplayName();
+    return caption;
+}
+
 // The suite's texts break lines with a carriage return.
 QString BoxText(const QString &text)
 {
@@ -72,7 +84,7 @@ int TMessageBoxNotifier::Notify(const TNotice &notice)
     if (!parent)
         parent = QApplication::activeWindow();
 
-    QMessageBox box(IconOf(notice.kind), notice.caption, BoxText(notice.text), QMessageBox::NoButton, parent);
+    QMessageBox box(IconOf(notice.kind), BoxTitle(notice.caption), BoxText(notice.text), QMessageBox::NoButton, parent);
     const QList<int> buttons = notice.buttons.isEmpty() ? QList<int>{nbOK} : notice.buttons;
     QHash<QAbstractButton *, int> answers;
     QAbstractButton *defaultButton = nullptr;

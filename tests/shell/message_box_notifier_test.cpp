@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -149,4 +150,25 @@ TEST_F(MessageBoxes, ABoxThatTimesOutGivesItsDefault)
                                     timedOut, 1, false, nbNo),
               nbNo);
     EXPECT_TRUE(timedOut);
+}
+
+TEST_F(MessageBoxes, AreTitledWithTheProgramsDisplayNameOnce)
+{
+    const QString before = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Formatmill"));
+    const QList<std::pair<QString, QString>> captionsAndTitles = {
+        {QString(), QStringLiteral("Formatmill")},
+        {QCoreApplication::applicationName(), QStringLiteral("Formatmill")},
+        {QStringLiteral("Keywords"), QStringLiteral("Keywords")},
+    };
+    for (const auto &[caption, title] : captionsAndTitles) {
+        QString shownTitle;
+        WhenTheBoxIsUp([&shownTitle](QMessageBox *box) {
+            shownTitle = box->windowTitle();
+            box->reject();
+        });
+        NotifyMessage(TNoticeKind::Information, caption, QStringLiteral("x"));
+        EXPECT_EQ(shownTitle, title) << caption.toStdString();
+    }
+    QGuiApplication::setApplicationDisplayName(before);
 }
