@@ -75,7 +75,28 @@ struct TPage {
     std::array<bool, 256> lead{};
     std::vector<char16_t> pairs;          // (lead << 8 | trail), double-byte only
     std::vector<uint16_t> encode;         // BMP character -> byte, or lead << 8 | trail
+    bool asciiAsItIs = false;             // U+0000..U+007F are the bytes 00..7F both ways
 };
+
+// Whether the page writes and reads ASCII as the same bytes, so that a run of
+// ASCII can be copied rather than looked up.
+bool keepsAscii(const TPage &page)
+{
+    for (char16_t c = 0; c < 0x80; ++c)
+        if (page.encode[c] != c || page.single[c] != c || page.lead[c])
+            return false;
+    return true;
+}
+
+// The last touches of a table-driven page: a surrogate is never a character
+// of its own (the encoder counts on finding none in the table), and whether
+// ASCII stays as it is.
+void finishTable(TPage &page)
+{
+    for (char16_t u = 0xD800; u <= 0xDFFF; ++u)
+        page.encode[u] = kUnmapped;
+    page.asciiAsItIs = keepsAscii(page);
+}
 
 ConverterPtr openIcu(const std::string &name)
 {
@@ -243,6 +264,7 @@ std::unique_ptr<TPage> buildPage(uint32_t cp)
             page->single[b] = kCodePage771High[b - 128];
         fillEncodeAsInverse(*page);
         page->kind = TPage::Table;
+        finishTable(*page);
         return page;
     }
     std::string name = icuNameFor(cp);
@@ -260,6 +282,8 @@ std::unique_ptr<TPage> buildPage(uint32_t cp)
     else if (maxBytes == 2 && (type == UCNV_DBCS || type == UCNV_MBCS))
         tableDriven = buildDoubleByte(*page, conv.get(), cp);
     page->kind = tableDriven ? TPage::Table : TPage::Icu;
+    if (tableDriven)
+        finishTable(*page);
     return page;
 }
 
@@ -389,29 +413,66 @@ QString decodeWithIcu(const TPage &page, QByteArrayView bytes, bool stopOnError,
     return out;
 }
 
+// Narrows the units of src from i on while they are ASCII, 16 a step, into
+// dst from w on; returns how many it wrote.
+qsizetype narrowedAsciiRun(const char16_t *src, qsizetype i, qsizetype n, uint8_t *dst, qsizetype w)
+{
+    qsizetype done = 0;
+#if defined(__SSE2__)
+    const __m128i notAscii = _mm_set1_epi16(int16_t(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + done + 16 <= n; done += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + done));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + done + 8));
+        const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), notAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + w + done), _mm_packus_epi16(low, high));
+    }
+#else
+    (void)src, (void)i, (void)n, (void)dst, (void)w;
+#endif
+    return done;
+}
+
+// Written straight into a buffer of the largest size the text can take (two
+// bytes a unit in a double-byte page), cut to the bytes written at the end:
+// appending byte by byte to a QByteArray cost more than the lookups. A
+// surrogate has no byte of its own in any page here, so it always takes the
+// slow branch, where a pair becomes one "?".
 QByteArray encodeWithTable(const TPage &page, QStringView text, bool *defaultUsed)
 {
-    QByteArray out;
-    out.reserve(text.size() * (page.doubleByte ? 2 : 1));
-    bool usedDefault = false;
     const qsizetype n = text.size();
+    QByteArray out(n * (page.doubleByte ? 2 : 1), Qt::Uninitialized);
+    auto *dst = reinterpret_cast<uint8_t *>(out.data());
+    const char16_t *src = text.utf16();
+    const uint16_t *encode = page.encode.data();
+    bool usedDefault = false;
+    qsizetype written = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t u = text[i].unicode();
-        uint16_t code = kUnmapped;
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
-            ++i;  // a character beyond the BMP: no page here holds one
-        else if (!QChar::isSurrogate(u))
-            code = page.encode[u];
-        if (code == kUnmapped) {
-            out.append('?');
-            usedDefault = true;
-        } else if (code > 0xFF) {
-            out.append(char(code >> 8));
-            out.append(char(code & 0xFF));
+        const char16_t u = src[i];
+        if (u < 0x80 && page.asciiAsItIs) {
+            const qsizetype run = narrowedAsciiRun(src, i, n, dst, written);
+            if (run > 0) {
+                i += run - 1;
+                written += run;
+                continue;
+            }
+        }
+        const uint16_t code = encode[u];
+        if (code <= 0xFF) {
+            dst[written++] = uint8_t(code);
+        } else if (code != kUnmapped) {
+            dst[written++] = uint8_t(code >> 8);
+            dst[written++] = uint8_t(code & 0xFF);
         } else {
-            out.append(char(code));
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
+                ++i;  // a character beyond the BMP: no page here holds one
+            dst[written++] = '?';
+            usedDefault = true;
         }
     }
+    out.truncate(written);
     if (defaultUsed)
         *defaultUsed = usedDefault;
     return out;

@@ -215,6 +215,35 @@ TEST(CodePages, EncodingGivesQuestionMarksAndTheTrueByteLength)
     }
 }
 
+// The encoder copies runs of ASCII 16 units a step: a letter of the page, a
+// character it lacks or a surrogate pair must come out right wherever it
+// falls in or after such a run.
+TEST(CodePages, LettersAmongLongAsciiRunsEncodeAsIconvEncodesThem)
+{
+    constexpr int kWindow = 40;
+    for (const EightBitPage &page : kEightBitPages) {
+        QString letters;  // the page's characters above ASCII that iconv knows
+        for (int b = 0x80; b <= 0xFF; ++b)
+            if (const std::optional<QString> letter = iconvDecode(page.iconvName, QByteArray(1, char(b))))
+                letters += *letter;
+        ASSERT_FALSE(letters.isEmpty()) << page.cp;
+        for (int at = 0; at <= kWindow; ++at) {
+            const QChar letter = letters.at(at % letters.size());
+            const QString text = QString(at, u'a') + letter + QString(kWindow - at, u'b') + letter;
+            const std::optional<QByteArray> expected = iconvEncode(page.iconvName, text);
+            ASSERT_TRUE(expected.has_value()) << page.cp;
+            EXPECT_EQ(WideCharToMultiByte(page.cp, 0, text).toHex(), expected->toHex()) << page.cp << " at " << at;
+        }
+    }
+    for (int at = 0; at <= kWindow; ++at) {
+        const QString text = QString(at, u'a') + QStringLiteral("\U0001F600\u4e2d") + QString(kWindow - at, u'b');
+        const QByteArray expected = QByteArray(at, 'a') + "??" + QByteArray(kWindow - at, 'b');
+        TCodePageStatus status;
+        EXPECT_EQ(WideCharToMultiByte(1251, 0, text, &status), expected) << at;
+        EXPECT_TRUE(status.usedDefaultChar);
+    }
+}
+
 TEST(CodePages, PrecomposedFlagFoldsTheResult)
 {
     // 1258 writes the acute accent as a combining byte (0xEC).
