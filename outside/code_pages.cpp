@@ -6,6 +6,7 @@
 #include <unicode/uniset.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -75,27 +76,14 @@ struct TPage {
     std::array<bool, 256> lead{};
     std::vector<char16_t> pairs;          // (lead << 8 | trail), double-byte only
     std::vector<uint16_t> encode;         // BMP character -> byte, or lead << 8 | trail
-    bool asciiAsItIs = false;             // U+0000..U+007F are the bytes 00..7F both ways
 };
 
-// Whether the page writes and reads ASCII as the same bytes, so that a run of
-// ASCII can be copied rather than looked up.
-bool keepsAscii(const TPage &page)
-{
-    for (char16_t c = 0; c < 0x80; ++c)
-        if (page.encode[c] != c || page.single[c] != c || page.lead[c])
-            return false;
-    return true;
-}
-
-// The last touches of a table-driven page: a surrogate is never a character
-// of its own (the encoder counts on finding none in the table), and whether
-// ASCII stays as it is.
+// The last touch of a table-driven page: a surrogate is never a character of
+// its own (the encoder counts on finding none in the table).
 void finishTable(TPage &page)
 {
     for (char16_t u = 0xD800; u <= 0xDFFF; ++u)
         page.encode[u] = kUnmapped;
-    page.asciiAsItIs = keepsAscii(page);
 }
 
 ConverterPtr openIcu(const std::string &name)
@@ -312,8 +300,38 @@ const icu::Normalizer2 *normalizer(bool composed)
     return composed ? icu::Normalizer2::getNFCInstance(err) : icu::Normalizer2::getNFDInstance(err);
 }
 
+// The BMP characters that NFC keeps as they are wherever they stand: quick
+// check Yes and combining class 0. A text of these alone is in NFC (the quick
+// check of UAX #15), which a scan of a bit table tells faster than ICU's
+// check of each character.
+class TStableInNfc {
+public:
+    TStableInNfc()
+    {
+        for (UChar32 c = 0; c <= 0xFFFF; ++c)
+            if (!U16_IS_SURROGATE(c) && u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES &&
+                u_getCombiningClass(c) == 0)
+                bits_[size_t(c) >> 6] |= uint64_t(1) << (c & 63);
+    }
+    bool holdsAll(QStringView text) const
+    {
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (!(bits_[c >> 6] >> (c & 63) & 1))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::array<uint64_t, 0x10000 / 64> bits_{};
+};
+
 QString normalized(QStringView text, bool composed)
 {
+    static const TStableInNfc stableInNfc;
+    if (composed && stableInNfc.holdsAll(text))
+        return text.toString();
     const icu::Normalizer2 *norm = normalizer(composed);
     if (!norm)
         return text.toString();
@@ -413,65 +431,61 @@ QString decodeWithIcu(const TPage &page, QByteArrayView bytes, bool stopOnError,
     return out;
 }
 
-// Narrows the units of src from i on while they are ASCII, 16 a step, into
-// dst from w on; returns how many it wrote.
-qsizetype narrowedAsciiRun(const char16_t *src, qsizetype i, qsizetype n, uint8_t *dst, qsizetype w)
+// The careful walk of encodeWithTable from src[i] on, for any page: writes
+// into dst from w on and returns the new w.
+qsizetype encodedCarefully(const TPage &page, const char16_t *src, qsizetype i, qsizetype n, uint8_t *dst,
+                           qsizetype w, bool &usedDefault)
 {
-    qsizetype done = 0;
-#if defined(__SSE2__)
-    const __m128i notAscii = _mm_set1_epi16(int16_t(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + done + 16 <= n; done += 16) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + done));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + done + 8));
-        const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), notAscii);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) != 0xFFFF)
-            break;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + w + done), _mm_packus_epi16(low, high));
+    const uint16_t *encode = page.encode.data();
+    for (; i < n; ++i) {
+        const char16_t u = src[i];
+        const uint16_t code = encode[u];
+        if (code <= 0xFF) {
+            dst[w++] = uint8_t(code);
+        } else if (code != kUnmapped) {
+            dst[w++] = uint8_t(code >> 8);
+            dst[w++] = uint8_t(code & 0xFF);
+        } else {
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
+                ++i;  // a character beyond the BMP: no page here holds one
+            dst[w++] = '?';
+            usedDefault = true;
+        }
     }
-#else
-    (void)src, (void)i, (void)n, (void)dst, (void)w;
-#endif
-    return done;
+    return w;
 }
 
 // Written straight into a buffer of the largest size the text can take (two
 // bytes a unit in a double-byte page), cut to the bytes written at the end:
-// appending byte by byte to a QByteArray cost more than the lookups. A
-// surrogate has no byte of its own in any page here, so it always takes the
-// slow branch, where a pair becomes one "?".
+// appending byte by byte to a QByteArray cost more than the lookups. In a
+// single-byte page each unit is first taken as its one byte, block by block,
+// with no test but a note of any code above a byte; a block with such a code
+// (a character the page lacks, or a surrogate, which no table holds) and
+// everything after it go the careful way.
 QByteArray encodeWithTable(const TPage &page, QStringView text, bool *defaultUsed)
 {
+    constexpr qsizetype kBlock = 4096;
     const qsizetype n = text.size();
     QByteArray out(n * (page.doubleByte ? 2 : 1), Qt::Uninitialized);
     auto *dst = reinterpret_cast<uint8_t *>(out.data());
     const char16_t *src = text.utf16();
     const uint16_t *encode = page.encode.data();
     bool usedDefault = false;
-    qsizetype written = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = src[i];
-        if (u < 0x80 && page.asciiAsItIs) {
-            const qsizetype run = narrowedAsciiRun(src, i, n, dst, written);
-            if (run > 0) {
-                i += run - 1;
-                written += run;
-                continue;
+    qsizetype done = 0;  // units read and bytes written, alike while every unit is one byte
+    if (!page.doubleByte) {
+        for (; done < n; done += kBlock) {
+            const qsizetype end = std::min(n, done + kBlock);
+            uint16_t seen = 0;
+            for (qsizetype i = done; i < end; ++i) {
+                const uint16_t code = encode[src[i]];
+                dst[i] = uint8_t(code);
+                seen |= code;
             }
-        }
-        const uint16_t code = encode[u];
-        if (code <= 0xFF) {
-            dst[written++] = uint8_t(code);
-        } else if (code != kUnmapped) {
-            dst[written++] = uint8_t(code >> 8);
-            dst[written++] = uint8_t(code & 0xFF);
-        } else {
-            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
-                ++i;  // a character beyond the BMP: no page here holds one
-            dst[written++] = '?';
-            usedDefault = true;
+            if (seen > 0xFF)
+                break;
         }
     }
+    const qsizetype written = done >= n ? n : encodedCarefully(page, src, done, n, dst, done, usedDefault);
     out.truncate(written);
     if (defaultUsed)
         *defaultUsed = usedDefault;

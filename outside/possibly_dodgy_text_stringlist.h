@@ -66,6 +66,8 @@ public:
 protected:
     // Stores the text as lines without any further work.
     void StoreLines(const QString &text);
+    // Stores lines that hold no CR or LF, as they are.
+    void StoreLinesAsTheyAre(QStringList lines) { fLines = std::move(lines); }
 
 private:
     QStringList fLines;

@@ -215,10 +215,11 @@ TEST(CodePages, EncodingGivesQuestionMarksAndTheTrueByteLength)
     }
 }
 
-// The encoder copies runs of ASCII 16 units a step: a letter of the page, a
+// The encoder takes a single-byte page's text in blocks of units, the first
+// ones without a test for characters the page lacks: a letter of the page, a
 // character it lacks or a surrogate pair must come out right wherever it
-// falls in or after such a run.
-TEST(CodePages, LettersAmongLongAsciiRunsEncodeAsIconvEncodesThem)
+// falls, at a block's edge too.
+TEST(CodePages, LettersWhereverTheyFallEncodeAsIconvEncodesThem)
 {
     constexpr int kWindow = 40;
     for (const EightBitPage &page : kEightBitPages) {
@@ -235,12 +236,14 @@ TEST(CodePages, LettersAmongLongAsciiRunsEncodeAsIconvEncodesThem)
             EXPECT_EQ(WideCharToMultiByte(page.cp, 0, text).toHex(), expected->toHex()) << page.cp << " at " << at;
         }
     }
-    for (int at = 0; at <= kWindow; ++at) {
-        const QString text = QString(at, u'a') + QStringLiteral("\U0001F600\u4e2d") + QString(kWindow - at, u'b');
-        const QByteArray expected = QByteArray(at, 'a') + "??" + QByteArray(kWindow - at, 'b');
+    constexpr int kBlockEdge = 4096;
+    for (int at : {0, 1, kWindow, kBlockEdge - 2, kBlockEdge - 1, kBlockEdge, kBlockEdge + 1, 3 * kBlockEdge - 1}) {
+        const QString text = QString(at, u'\u0436') + QStringLiteral("\U0001F600\u4e2d") + QString(kWindow, u'b');
+        const QByteArray expected = QByteArray(at, '\xE6') + "??" + QByteArray(kWindow, 'b');
         TCodePageStatus status;
         EXPECT_EQ(WideCharToMultiByte(1251, 0, text, &status), expected) << at;
-        EXPECT_TRUE(status.usedDefaultChar);
+        EXPECT_TRUE(status.usedDefaultChar) << at;
+        EXPECT_FALSE(WideCharToMultiByte(1251, 0, QString(at + 1, u'\u0436'), &status).contains('?')) << at;
     }
 }
 
@@ -463,6 +466,27 @@ TEST(Normalisation, NfcHasItsOwnResultAndLength)
     QString lone = QString(QChar(0xD800)) + QStringLiteral("a\0b");
     lone.append(QChar(0));
     EXPECT_EQ(NFCForm(lone), lone);
+}
+
+// Texts of characters that stand as they are in NFC are passed without ICU;
+// one character that NFC changes or joins to another, anywhere, must still
+// be normalised.
+TEST(Normalisation, NfcOfTextsThatNeedItAndTextsThatDoNot)
+{
+    const QString steady = QStringLiteral("\u0421\u044a\u0435\u0448\u044c \u0439 \u6211\u4eec \uac00 caf\u00e9 ");
+    const struct {
+        QString text;
+        QString nfc;
+    } cases[] = {
+        {steady, steady},
+        {steady + QStringLiteral("\u0438\u0306"), steady + QStringLiteral("\u0439")},  // a combining mark
+        {QStringLiteral("\u212b") + steady, QStringLiteral("\u00c5") + steady},        // a singleton
+        {steady + QStringLiteral("\u1100\u1161"), steady + QStringLiteral("\uac00")},  // jamo that join
+        {QStringLiteral("a\u0344b"), QStringLiteral("\u00e4\u0301b")},  // a mark NFC splits, then joins
+        {steady + QStringLiteral("\U0001D15E"), steady + QStringLiteral("\U0001D157\U0001D165")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(hex(NFCForm(c.text)), hex(c.nfc)) << hex(c.text).toStdString();
 }
 
 // The check passes runs of ASCII many bytes a step: whatever the length of the
