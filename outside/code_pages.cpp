@@ -327,10 +327,15 @@ private:
     std::array<uint64_t, 0x10000 / 64> bits_{};
 };
 
+const TStableInNfc &stableInNfc()
+{
+    static const TStableInNfc stable;
+    return stable;
+}
+
 QString normalized(QStringView text, bool composed)
 {
-    static const TStableInNfc stableInNfc;
-    if (composed && stableInNfc.holdsAll(text))
+    if (composed && stableInNfc().holdsAll(text))
         return text.toString();
     const icu::Normalizer2 *norm = normalizer(composed);
     if (!norm)
@@ -984,6 +989,11 @@ bool IsTextUnicode(QByteArrayView bytes)
 QString NFCForm(QStringView text)
 {
     return normalized(text, true);
+}
+
+QString NFCForm(const QString &text)
+{
+    return stableInNfc().holdsAll(text) ? text : normalized(text, true);
 }
 
 QString NFDForm(QStringView text)

@@ -108,6 +108,9 @@ private:
 // result is a new text of its own length: NFC can be longer than its input
 // (U+0958 becomes U+0915 U+093C).
 QString NFCForm(QStringView text);
+// The same for a text of its own: one in NFC already is given back shared,
+// not copied.
+QString NFCForm(const QString &text);
 QString NFDForm(QStringView text);
 
 // ---------------------------------------------------------------------------
