@@ -714,6 +714,16 @@ bool TCodePageTable::widenSingleBytes(QByteArrayView bytes, char16_t *into) cons
     return true;
 }
 
+QByteArray TCodePageTable::narrowed(QStringView text) const
+{
+    return page_ ? encodeWithTable(*static_cast<const TPage *>(page_), text, nullptr) : QByteArray();
+}
+
+QString TCodePageTable::widened(QByteArrayView bytes) const
+{
+    return page_ ? decodeWithTable(*static_cast<const TPage *>(page_), bytes, nullptr) : QString();
+}
+
 int TCodePageTable::bytesOf(char16_t ch, uint8_t out[2]) const
 {
     if (!page_ || QChar::isSurrogate(ch))

@@ -98,6 +98,11 @@ public:
     // for them, without a string of its own. False, and nothing written, for
     // an invalid or double-byte page.
     bool widenSingleBytes(QByteArrayView bytes, char16_t *into) const;
+    // What WideCharToMultiByte and MultiByteToWideChar without flags give in
+    // this page, without looking the page up at each call: for converting
+    // many short texts (a text's lines). Empty for an invalid table.
+    QByteArray narrowed(QStringView text) const;
+    QString widened(QByteArrayView bytes) const;
 
 private:
     const void *page_ = nullptr;

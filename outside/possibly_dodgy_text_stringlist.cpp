@@ -47,11 +47,15 @@ QString TPossiblyDodgyTextStringlist::Text() const
     qsizetype size = 0;
     for (const QString &line : fLines)
         size += line.size() + 2;
-    QString text;
-    text.reserve(size);
+    // Copied line by line into a text of its full size: appending cost more
+    // than the copies on texts of many short lines.
+    QString text(size, Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(text.data());
     for (const QString &line : fLines) {
-        text.append(line);
-        text.append(QStringLiteral("\r\n"));
+        std::memcpy(to, line.utf16(), size_t(line.size()) * 2);
+        to += line.size();
+        *to++ = u'\r';
+        *to++ = u'\n';
     }
     return text;
 }

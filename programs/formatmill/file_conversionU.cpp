@@ -528,11 +528,13 @@ void TFormatmill::ConvertCodepage()
         // table-driven page gives no line's bytes a CR or LF of their own,
         // so the lines are narrowed one by one, as the whole text would be,
         // without joining and cutting the text again.
-        if (TCodePageTable(codePage).isValid()) {
+        const TCodePageTable target(codePage);
+        const TCodePageTable system(CP_ACP);
+        if (target.isValid() && system.isValid()) {
             QStringList lines;
             lines.reserve(plain.Count());
             for (const QString &line : plain.Lines())
-                lines.append(MultiByteToWideChar(CP_ACP, 0, WideCharToMultiByte(codePage, 0, line)));
+                lines.append(system.widened(target.narrowed(line)));
             plain.StoreLineList(std::move(lines));
         } else {
             const QByteArray bytes = WideCharToMultiByte(codePage, 0, plain.Text(), &status);

@@ -105,6 +105,26 @@ TEST(CodePages, EveryByteSurvivesDecodeAndReencode)
     }
 }
 
+// A looked-up table converts as the conversions do, in single- and
+// double-byte pages, and an invalid one gives nothing.
+TEST(CodePages, ATablesOwnConversionsGiveWhatTheConversionsGive)
+{
+    const QString text = QString::fromUtf16(u"caf\u00e9 \u0416\u0436 \u6211\u4eec \U0001F600 \u20ac\r\n");
+    QByteArray bytes(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        bytes[b] = char(b);
+    bytes += "\x81";  // a lead byte cut off in the double-byte pages
+    for (const uint32_t cp : {1251u, 1252u, 437u, 932u, 936u, 949u, 950u}) {
+        const TCodePageTable table(cp);
+        ASSERT_TRUE(table.isValid()) << cp;
+        EXPECT_EQ(table.narrowed(text).toHex(), WideCharToMultiByte(cp, 0, text).toHex()) << cp;
+        EXPECT_EQ(hex(table.widened(bytes)), hex(MultiByteToWideChar(cp, 0, bytes))) << cp;
+    }
+    const TCodePageTable utf8(CP_UTF8);
+    EXPECT_TRUE(utf8.narrowed(text).isEmpty());
+    EXPECT_TRUE(utf8.widened(bytes).isEmpty());
+}
+
 // Widening a single-byte page's text in place gives what the conversion
 // gives, byte for byte, and iconv's characters where iconv knows the byte; a
 // double-byte or non-table page writes nothing and says so.
