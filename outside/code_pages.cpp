@@ -461,18 +461,17 @@ qsizetype encodedCarefully(const TPage &page, const char16_t *src, qsizetype i, 
 }
 
 // Written straight into a buffer of the largest size the text can take (two
-// bytes a unit in a double-byte page), cut to the bytes written at the end:
-// appending byte by byte to a QByteArray cost more than the lookups. In a
+// bytes a unit in a double-byte page; encodeWithTable cuts it to the bytes
+// written): appending byte by byte to a QByteArray cost more than the
+// lookups. Returns the number of bytes written. In a
 // single-byte page each unit is first taken as its one byte, block by block,
 // with no test but a note of any code above a byte; a block with such a code
 // (a character the page lacks, or a surrogate, which no table holds) and
 // everything after it go the careful way.
-QByteArray encodeWithTable(const TPage &page, QStringView text, bool *defaultUsed)
+qsizetype encodedInto(const TPage &page, QStringView text, uint8_t *dst, bool *defaultUsed)
 {
     constexpr qsizetype kBlock = 4096;
     const qsizetype n = text.size();
-    QByteArray out(n * (page.doubleByte ? 2 : 1), Qt::Uninitialized);
-    auto *dst = reinterpret_cast<uint8_t *>(out.data());
     const char16_t *src = text.utf16();
     const uint16_t *encode = page.encode.data();
     bool usedDefault = false;
@@ -491,9 +490,15 @@ QByteArray encodeWithTable(const TPage &page, QStringView text, bool *defaultUse
         }
     }
     const qsizetype written = done >= n ? n : encodedCarefully(page, src, done, n, dst, done, usedDefault);
-    out.truncate(written);
     if (defaultUsed)
         *defaultUsed = usedDefault;
+    return written;
+}
+
+QByteArray encodeWithTable(const TPage &page, QStringView text, bool *defaultUsed)
+{
+    QByteArray out(text.size() * (page.doubleByte ? 2 : 1), Qt::Uninitialized);
+    out.truncate(encodedInto(page, text, reinterpret_cast<uint8_t *>(out.data()), defaultUsed));
     return out;
 }
 
@@ -717,6 +722,28 @@ bool TCodePageTable::widenSingleBytes(QByteArrayView bytes, char16_t *into) cons
 QByteArray TCodePageTable::narrowed(QStringView text) const
 {
     return page_ ? encodeWithTable(*static_cast<const TPage *>(page_), text, nullptr) : QByteArray();
+}
+
+bool TCodePageTable::keepsLineEnds() const
+{
+    if (!page_)
+        return false;
+    const TPage &page = *static_cast<const TPage *>(page_);
+    for (const uint8_t b : {uint8_t(0x0D), uint8_t(0x0A)}) {
+        if (page.single[b] != char16_t(b) || page.lead[b] || page.encode[b] != b)
+            return false;
+        if (page.doubleByte)
+            for (int lead = 0; lead < 256; ++lead)
+                if (page.lead[lead] && page.pairs[lead << 8 | b] != kUndefined)
+                    return false;
+    }
+    return true;
+}
+
+qsizetype TCodePageTable::narrowedInto(QStringView text, char *into) const
+{
+    return page_ ? encodedInto(*static_cast<const TPage *>(page_), text, reinterpret_cast<uint8_t *>(into), nullptr)
+                 : 0;
 }
 
 QString TCodePageTable::widened(QByteArrayView bytes) const

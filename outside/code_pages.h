@@ -103,6 +103,13 @@ public:
     // many short texts (a text's lines). Empty for an invalid table.
     QByteArray narrowed(QStringView text) const;
     QString widened(QByteArrayView bytes) const;
+    // Whether CR and LF are the bytes 0D and 0A both ways and no other
+    // character has either byte (nor a double-byte character's trail): then
+    // a text's lines convert one by one as the whole text does.
+    bool keepsLineEnds() const;
+    // What narrowed gives, written to `into` (room for twice the units in a
+    // double-byte page, once in a single-byte one); returns the bytes written.
+    qsizetype narrowedInto(QStringView text, char *into) const;
 
 private:
     const void *page_ = nullptr;

@@ -144,9 +144,33 @@ bool TPossiblyDodgyTextStringlist::LoadFromFile(const QString &fileName, QString
     return true;
 }
 
+// The bytes of the lines in a table-driven 8-bit page that keeps line ends,
+// each line followed by CR LF, narrowed line by line without joining the
+// text first.
+QByteArray TPossiblyDodgyTextStringlist::linesInTablePage(const TCodePageTable &table) const
+{
+    qsizetype units = 0;
+    for (const QString &line : fLines)
+        units += line.size() + 2;
+    QByteArray bytes(units * (table.isDoubleByte() ? 2 : 1), Qt::Uninitialized);
+    qsizetype written = 0;
+    for (const QString &line : fLines) {
+        written += table.narrowedInto(line, bytes.data() + written);
+        bytes[written++] = '\r';
+        bytes[written++] = '\n';
+    }
+    bytes.truncate(written);
+    return bytes;
+}
+
 bool TPossiblyDodgyTextStringlist::SaveToFile(const QString &fileName, const TTextFileEncoding &encoding,
                                               QString *error) const
 {
+    if (encoding.kind == TTextFileEncodingKind::EightBit) {
+        const TCodePageTable table(encoding.codePage);
+        if (table.keepsLineEnds())
+            return SaveBytesAtomically(fileName, linesInTablePage(table), error);
+    }
     return SaveBytesAtomically(fileName, EncodedText(Text(), encoding), error);
 }
 

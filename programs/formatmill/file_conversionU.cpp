@@ -524,13 +524,13 @@ void TFormatmill::ConvertCodepage()
     TCodePageStatus status;
     if (SaveInUnicode) {
         // Into the code page: the bytes are held as system-page characters,
-        // which the 8-bit save writes back as exactly those bytes. A
-        // table-driven page gives no line's bytes a CR or LF of their own,
-        // so the lines are narrowed one by one, as the whole text would be,
-        // without joining and cutting the text again.
+        // which the 8-bit save writes back as exactly those bytes. Where
+        // both pages keep line ends, no line's bytes hold a CR or LF of
+        // their own, so the lines are narrowed one by one, as the whole
+        // text would be, without joining and cutting the text again.
         const TCodePageTable target(codePage);
         const TCodePageTable system(CP_ACP);
-        if (target.isValid() && system.isValid()) {
+        if (target.keepsLineEnds() && system.keepsLineEnds()) {
             QStringList lines;
             lines.reserve(plain.Count());
             for (const QString &line : plain.Lines())

@@ -120,7 +120,17 @@ TEST(CodePages, ATablesOwnConversionsGiveWhatTheConversionsGive)
         EXPECT_EQ(table.narrowed(text).toHex(), WideCharToMultiByte(cp, 0, text).toHex()) << cp;
         EXPECT_EQ(hex(table.widened(bytes)), hex(MultiByteToWideChar(cp, 0, bytes))) << cp;
     }
+    for (const uint32_t cp : {1251u, 1252u, 437u, 932u, 936u, 949u, 950u}) {
+        const TCodePageTable table(cp);
+        EXPECT_TRUE(table.keepsLineEnds()) << cp;
+        std::vector<char> into(size_t(text.size()) * 2, '#');
+        const qsizetype written = table.narrowedInto(text, into.data());
+        EXPECT_EQ(QByteArray(into.data(), written).toHex(), table.narrowed(text).toHex()) << cp;
+    }
+    // EBCDIC writes LF as 25: its lines cannot be narrowed one by one.
+    EXPECT_FALSE(TCodePageTable(37).keepsLineEnds());
     const TCodePageTable utf8(CP_UTF8);
+    EXPECT_FALSE(utf8.keepsLineEnds());
     EXPECT_TRUE(utf8.narrowed(text).isEmpty());
     EXPECT_TRUE(utf8.widened(bytes).isEmpty());
 }
