@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 
 namespace {
@@ -179,27 +180,37 @@ bool peerAgrees(const TCodePageFolder &page, const QString &engineFolder, int ma
     return true;
 }
 
-void BM_IconvIntoUnicode(benchmark::State &state)
+// Runs iconv over every page's files with the shell line `command` gives for
+// the page, adding the time taken to `seconds`; then every file of iconv's
+// must be the engine's in the page's `engineFolder` (its mark of markBytes
+// left aside), or the bench fails.
+void runIconvAgainstTheEngine(benchmark::State &state, const std::function<QString(const TCodePageFolder &)> &command,
+                              double &seconds, QString TCodePageFolder::*engineFolder, int markBytes, qint64 bytes)
 {
     TBenchFolders &f = folders();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (const TCodePageFolder &page : f.pages) {
-            const QString command = QStringLiteral("for f in '%1'/*.txt; do iconv -f %2 -t UTF-16LE \"$f\" > '%3'/\"${f##*/}\" "
-                                                   "|| exit 1; done")
-                                        .arg(page.source, QString::fromLatin1(page.iconvName), page.peerOut);
-            if (std::system(command.toLocal8Bit().constData()) != 0)
+        for (const TCodePageFolder &page : f.pages)
+            if (std::system(command(page).toLocal8Bit().constData()) != 0)
                 state.SkipWithError("iconv failed");
-        }
-        intoUnicodeSeconds.iconv += secondsSince(start);
+        seconds += secondsSince(start);
     }
     for (const TCodePageFolder &page : f.pages)
-        if (!peerAgrees(page, page.unicode, 2)) {
-            state.SkipWithError(QStringLiteral("the engine's UTF-16 differs from iconv's in %1")
+        if (!peerAgrees(page, page.*engineFolder, markBytes)) {
+            state.SkipWithError(QStringLiteral("the engine's output differs from iconv's in %1")
                                     .arg(QString::fromLatin1(page.iconvName)).toLocal8Bit().constData());
             return;
         }
-    state.SetBytesProcessed(int64_t(state.iterations()) * f.bytes());
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
+void BM_IconvIntoUnicode(benchmark::State &state)
+{
+    const auto command = [](const TCodePageFolder &page) {
+        return QStringLiteral("for f in '%1'/*.txt; do iconv -f %2 -t UTF-16LE \"$f\" > '%3'/\"${f##*/}\" || exit 1; done")
+            .arg(page.source, QString::fromLatin1(page.iconvName), page.peerOut);
+    };
+    runIconvAgainstTheEngine(state, command, intoUnicodeSeconds.iconv, &TCodePageFolder::unicode, 2, folders().bytes());
 }
 
 void BM_EngineBackToCodePage(benchmark::State &state)
@@ -238,28 +249,14 @@ void BM_EngineBackToCodePage(benchmark::State &state)
 
 void BM_IconvBackToCodePage(benchmark::State &state)
 {
-    TBenchFolders &f = folders();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (const TCodePageFolder &page : f.pages) {
-            // iconv reads the byte-order mark as a character; it is skipped
-            // as the engine skips it.
-            const QString command =
-                QStringLiteral("for f in '%1'/*.txt; do tail -c +3 \"$f\" | iconv -f UTF-16LE -t %2 > '%3'/\"${f##*/}\" "
-                               "|| exit 1; done")
-                    .arg(page.unicode, QString::fromLatin1(page.iconvName), page.peerOut);
-            if (std::system(command.toLocal8Bit().constData()) != 0)
-                state.SkipWithError("iconv failed");
-        }
-        backSeconds.iconv += secondsSince(start);
-    }
-    for (const TCodePageFolder &page : f.pages)
-        if (!peerAgrees(page, page.back, 0)) {
-            state.SkipWithError(QStringLiteral("the engine's %1 differs from iconv's")
-                                    .arg(QString::fromLatin1(page.iconvName)).toLocal8Bit().constData());
-            return;
-        }
-    state.SetBytesProcessed(int64_t(state.iterations()) * f.unicodeBytes());
+    // iconv reads the byte-order mark as a character; it is skipped as the
+    // engine skips it.
+    const auto command = [](const TCodePageFolder &page) {
+        return QStringLiteral("for f in '%1'/*.txt; do tail -c +3 \"$f\" | iconv -f UTF-16LE -t %2 > '%3'/\"${f##*/}\" "
+                              "|| exit 1; done")
+            .arg(page.unicode, QString::fromLatin1(page.iconvName), page.peerOut);
+    };
+    runIconvAgainstTheEngine(state, command, backSeconds.iconv, &TCodePageFolder::back, 0, folders().unicodeBytes());
 }
 
 }  // namespace
