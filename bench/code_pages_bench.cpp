@@ -1,6 +1,7 @@
 // Code-page conversion, UTF-8 decoding and character kinds, each against a
 // command-line peer run on the same file in the same run:
 //   windows-1251 to UTF-16      vs  iconv -f CP1251 -t UTF-16LE
+//   UTF-16 to windows-1251      vs  iconv -f UTF-16LE -t CP1251
 //   UTF-8 check and decode      vs  iconv -f UTF-8 -t UTF-16LE
 //   character kinds of UTF-16   vs  wc -w over the UTF-8 form
 // The texts are 100 MB each (TEXTWORK_BENCH_MB sets another size), converted
@@ -26,6 +27,7 @@ struct TBenchTexts {
     QString utf16;
     QString cp1251Path;
     QString utf8Path;
+    QString utf16Path;
 };
 
 qsizetype benchBytes()
@@ -67,6 +69,8 @@ TBenchTexts &texts()
         made.utf8Path = made.dir.filePath(QStringLiteral("text.utf8"));
         writeFile(made.cp1251Path, made.cp1251);
         writeFile(made.utf8Path, made.utf8);
+        made.utf16Path = made.dir.filePath(QStringLiteral("text.utf16"));
+        writeFile(made.utf16Path, QByteArray(reinterpret_cast<const char *>(made.utf16.utf16()), made.utf16.size() * 2));
         return made;
     }();
     return t;
@@ -101,6 +105,28 @@ void BM_Windows1251_iconv(benchmark::State &state)
 {
     runPeer(state, QStringLiteral("iconv -f CP1251 -t UTF-16LE '%1' > /dev/null").arg(texts().cp1251Path),
             texts().cp1251.size());
+}
+
+// Counted in bytes of UTF-16, as iconv reads them.
+void BM_Utf16ToWindows1251(benchmark::State &state)
+{
+    const QString &text = texts().utf16;
+    const qsizetype chunkUnits = kChunk / 2;
+    for (auto _ : state) {
+        for (qsizetype at = 0; at < text.size(); at += chunkUnits) {
+            QByteArray bytes = WideCharToMultiByte(1251, 0, QStringView(text).sliced(at, qMin(chunkUnits, text.size() - at)));
+            benchmark::DoNotOptimize(bytes.constData());
+        }
+    }
+    if (WideCharToMultiByte(1251, 0, text) != texts().cp1251)
+        state.SkipWithError("the text did not come back to its bytes");
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size() * 2);
+}
+
+void BM_Utf16ToWindows1251_iconv(benchmark::State &state)
+{
+    runPeer(state, QStringLiteral("iconv -f UTF-16LE -t CP1251 '%1' > /dev/null").arg(texts().utf16Path),
+            texts().utf16.size() * 2);
 }
 
 void BM_Utf8CheckAndDecode(benchmark::State &state)
@@ -145,6 +171,8 @@ void BM_CharacterKinds_wc_w(benchmark::State &state)
 
 BENCHMARK(BM_Windows1251ToUtf16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Windows1251_iconv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Utf16ToWindows1251)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Utf16ToWindows1251_iconv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Utf8CheckAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Utf8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CharacterKindsOfUtf16)->Unit(benchmark::kMillisecond)->UseRealTime();

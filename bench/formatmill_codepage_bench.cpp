@@ -1,13 +1,18 @@
 // The batch converter's code-page step over a folder of texts, both ways,
 // each against the iconv command on the same files in the same run:
-//   windows-1251 and 936 files to UTF-16 through the engine
-//       vs  iconv -f CPnnnn -t UTF-16LE per file
+//   windows-1251, windows-1252, 936 and UTF-8 files to UTF-16 through the
+//   engine  vs  iconv -f CPnnnn -t UTF-16LE per file
 //   those UTF-16 files back to their code page through the same step
 //       vs  iconv -f UTF-16LE -t CPnnnn per file
-// The round trip must give back every original byte; the bench fails
-// otherwise. 20 files per code page, 100 MB in all (TEXTWORK_BENCH_MB sets
-// another size).
+// The texts are letters outside ASCII for the most part (Cyrillic, Western
+// accented letters with the euro and the quotes of 1252, Chinese, and UTF-8
+// sequences of two to four bytes). Every output of the engine must be
+// iconv's output for the same file, and the round trip must give back every
+// original byte; the bench fails otherwise. Each way ends with the ratio of
+// the speeds (goal: at least 1x). 10 files per code page, 100 MB in all
+// (TEXTWORK_BENCH_MB sets another size).
 
+#include "bench/bench_support.h"
 #include "outside/code_pages.h"
 #include "programs/formatmill/file_conversionU.h"
 
@@ -17,11 +22,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
 #include <cstdlib>
 
 namespace {
 
-constexpr int kFilesPerPage = 20;
+constexpr int kFilesPerPage = 10;
+constexpr int kPages = 4;
+constexpr double kSpeedGoal = 1.0;
 
 struct TCodePageFolder {
     uint16_t codePage;
@@ -36,8 +45,38 @@ struct TCodePageFolder {
 
 struct TBenchFolders {
     QTemporaryDir dir;
-    TCodePageFolder pages[2] = {{1251, "CP1251", {}, {}, {}, {}}, {936, "CP936", {}, {}, {}, {}}};
+    TCodePageFolder pages[kPages] = {{1251, "CP1251", {}, {}, {}, {}},
+                                     {1252, "CP1252", {}, {}, {}, {}},
+                                     {936, "CP936", {}, {}, {}, {}},
+                                     {CP_UTF8, "UTF-8", {}, {}, {}, {}}};
+    qint64 bytes() const
+    {
+        qint64 all = 0;
+        for (const TCodePageFolder &page : pages)
+            all += page.bytes;
+        return all;
+    }
+    qint64 unicodeBytes() const
+    {
+        qint64 all = 0;
+        for (const TCodePageFolder &page : pages)
+            all += page.unicodeBytes;
+        return all;
+    }
 };
+
+// The seconds each side took over all its iterations, for the ratios.
+struct TSideSeconds {
+    double engine = 0;
+    double iconv = 0;
+};
+TSideSeconds intoUnicodeSeconds;
+TSideSeconds backSeconds;
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 qint64 benchBytes()
 {
@@ -62,12 +101,14 @@ TBenchFolders &folders()
 {
     static TBenchFolders made = [] {
         TBenchFolders f;
-        const QString sentences[2] = {
+        const QString sentences[kPages] = {
             QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю. В 1998 году — 42 раза!"),
+            QStringLiteral("«Ça déjà vu», dit l’élève naïf à l’Œuvre; Müßiggang kostet 5 € — señor Ñúñez."),
             QStringLiteral("我们的国家是一个伟大的国家，人民勤劳勇敢。北京的秋天很美，天气晴朗。"),
+            QStringLiteral("Καλημέρα κόσμε, Привет, 日本語のテキスト, 𝄞 𝔘𝔫𝔦𝔠𝔬𝔡𝔢 😀 — ünïcödé."),
         };
-        const qint64 perFile = benchBytes() / (2 * kFilesPerPage);
-        for (int p = 0; p < 2; ++p) {
+        const qint64 perFile = benchBytes() / (kPages * kFilesPerPage);
+        for (int p = 0; p < kPages; ++p) {
             TCodePageFolder &page = f.pages[p];
             const QString base = f.dir.filePath(QString::number(page.codePage));
             page.source = base + QStringLiteral("/source");
@@ -102,6 +143,7 @@ void BM_EngineIntoUnicode(benchmark::State &state)
     TBenchFolders &f = folders();
     TFormatmill engine(true, true, 0, nullptr);
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         for (TCodePageFolder &page : f.pages) {
             engine.SetWinCodepageConvert(page.codePage);
             page.unicodeBytes = 0;
@@ -113,23 +155,62 @@ void BM_EngineIntoUnicode(benchmark::State &state)
                 page.unicodeBytes += QFileInfo(engine.saved_filename).size();
             }
         }
+        intoUnicodeSeconds.engine += secondsSince(start);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * (f.pages[0].bytes + f.pages[1].bytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * f.bytes());
+}
+
+QByteArray contentsOf(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether iconv's file of each source is the engine's, the engine's byte
+// order mark left aside (markBytes 2) or none (0).
+bool peerAgrees(const TCodePageFolder &page, const QString &engineFolder, int markBytes)
+{
+    for (const QString &file : filesIn(page.source)) {
+        const QString name = QFileInfo(file).fileName();
+        const QByteArray ours = contentsOf(engineFolder + u'/' + name);
+        const QByteArray theirs = contentsOf(page.peerOut + u'/' + name);
+        if (ours.size() < markBytes || theirs.isEmpty() || ours.sliced(markBytes) != theirs)
+            return false;
+    }
+    return true;
+}
+
+// Runs iconv over every page's files with the shell line `command` gives for
+// the page, adding the time taken to `seconds`; then every file of iconv's
+// must be the engine's in the page's `engineFolder` (its mark of markBytes
+// left aside), or the bench fails.
+void runIconvAgainstTheEngine(benchmark::State &state, const std::function<QString(const TCodePageFolder &)> &command,
+                              double &seconds, QString TCodePageFolder::*engineFolder, int markBytes, qint64 bytes)
+{
+    TBenchFolders &f = folders();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const TCodePageFolder &page : f.pages)
+            if (std::system(command(page).toLocal8Bit().constData()) != 0)
+                state.SkipWithError("iconv failed");
+        seconds += secondsSince(start);
+    }
+    for (const TCodePageFolder &page : f.pages)
+        if (!peerAgrees(page, page.*engineFolder, markBytes)) {
+            state.SkipWithError(QStringLiteral("the engine's output differs from iconv's in %1")
+                                    .arg(QString::fromLatin1(page.iconvName)).toLocal8Bit().constData());
+            return;
+        }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
 void BM_IconvIntoUnicode(benchmark::State &state)
 {
-    TBenchFolders &f = folders();
-    for (auto _ : state) {
-        for (const TCodePageFolder &page : f.pages) {
-            const QString command = QStringLiteral("for f in '%1'/*.txt; do iconv -f %2 -t UTF-16LE \"$f\" > '%3'/\"${f##*/}\" "
-                                                   "|| exit 1; done")
-                                        .arg(page.source, QString::fromLatin1(page.iconvName), page.peerOut);
-            if (std::system(command.toLocal8Bit().constData()) != 0)
-                state.SkipWithError("iconv failed");
-        }
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * (f.pages[0].bytes + f.pages[1].bytes));
+    const auto command = [](const TCodePageFolder &page) {
+        return QStringLiteral("for f in '%1'/*.txt; do iconv -f %2 -t UTF-16LE \"$f\" > '%3'/\"${f##*/}\" || exit 1; done")
+            .arg(page.source, QString::fromLatin1(page.iconvName), page.peerOut);
+    };
+    runIconvAgainstTheEngine(state, command, intoUnicodeSeconds.iconv, &TCodePageFolder::unicode, 2, folders().bytes());
 }
 
 void BM_EngineBackToCodePage(benchmark::State &state)
@@ -137,6 +218,7 @@ void BM_EngineBackToCodePage(benchmark::State &state)
     TBenchFolders &f = folders();
     TFormatmill engine(true, true, 0, nullptr);
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         for (const TCodePageFolder &page : f.pages) {
             engine.SetWinCodepageConvert(page.codePage);
             for (const QString &file : filesIn(page.unicode)) {
@@ -152,37 +234,29 @@ void BM_EngineBackToCodePage(benchmark::State &state)
                 }
             }
         }
+        backSeconds.engine += secondsSince(start);
     }
     // Every original byte must come back.
     for (const TCodePageFolder &page : f.pages)
         for (const QString &file : filesIn(page.source)) {
-            QFile original(file);
-            QFile back(page.back + u'/' + QFileInfo(file).fileName());
-            if (!original.open(QIODevice::ReadOnly) || !back.open(QIODevice::ReadOnly) ||
-                original.readAll() != back.readAll()) {
+            if (contentsOf(file) != contentsOf(page.back + u'/' + QFileInfo(file).fileName())) {
                 state.SkipWithError("the round trip changed a file");
                 return;
             }
         }
-    state.SetBytesProcessed(int64_t(state.iterations()) * (f.pages[0].unicodeBytes + f.pages[1].unicodeBytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * f.unicodeBytes());
 }
 
 void BM_IconvBackToCodePage(benchmark::State &state)
 {
-    TBenchFolders &f = folders();
-    for (auto _ : state) {
-        for (const TCodePageFolder &page : f.pages) {
-            // iconv reads the byte-order mark as a character; it is skipped
-            // as the engine skips it.
-            const QString command =
-                QStringLiteral("for f in '%1'/*.txt; do tail -c +3 \"$f\" | iconv -f UTF-16LE -t %2 > '%3'/\"${f##*/}\" "
-                               "|| exit 1; done")
-                    .arg(page.unicode, QString::fromLatin1(page.iconvName), page.peerOut);
-            if (std::system(command.toLocal8Bit().constData()) != 0)
-                state.SkipWithError("iconv failed");
-        }
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * (f.pages[0].unicodeBytes + f.pages[1].unicodeBytes));
+    // iconv reads the byte-order mark as a character; it is skipped as the
+    // engine skips it.
+    const auto command = [](const TCodePageFolder &page) {
+        return QStringLiteral("for f in '%1'/*.txt; do tail -c +3 \"$f\" | iconv -f UTF-16LE -t %2 > '%3'/\"${f##*/}\" "
+                              "|| exit 1; done")
+            .arg(page.unicode, QString::fromLatin1(page.iconvName), page.peerOut);
+    };
+    runIconvAgainstTheEngine(state, command, backSeconds.iconv, &TCodePageFolder::back, 0, folders().unicodeBytes());
 }
 
 }  // namespace
@@ -192,4 +266,12 @@ BENCHMARK(BM_IconvIntoUnicode)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(BM_EngineBackToCodePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IconvBackToCodePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ReportSpeedRatio("into Unicode", intoUnicodeSeconds.engine, intoUnicodeSeconds.iconv, kSpeedGoal);
+    ReportSpeedRatio("back to the code page", backSeconds.engine, backSeconds.iconv, kSpeedGoal);
+    return 0;
+}

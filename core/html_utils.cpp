@@ -394,46 +394,6 @@ bool IsBlockElement(QStringView name)
 
 }  // namespace
 
-QString WithoutCommentsScriptsAndStyles(QStringView html)
-{
-    QString out;
-    out.reserve(html.size());
-    // Once a span has no end, no later span of its kind has one: the search
-    // for it is not made again, so the walk stays linear.
-    bool commentsEnd = true;
-    bool elementsEnd[std::size(rawTextElements)] = {true, true};
-    qsizetype copied = 0;  // html[copied ..] is not yet in out
-    qsizetype pos = html.indexOf(u'<');
-    while (pos >= 0) {
-        qsizetype after = -1;
-        if (html.mid(pos).startsWith(HTMLCommentStart)) {
-            if (commentsEnd) {
-                const qsizetype close = html.indexOf(HTMLCommentEnd, pos + HTMLCommentStart.size());
-                commentsEnd = close >= 0;
-                after = close < 0 ? -1 : close + HTMLCommentEnd.size();
-            }
-        } else {
-            for (size_t e = 0; e < std::size(rawTextElements); ++e) {
-                const QStringView element = rawTextElements[e];
-                if (elementsEnd[e] && StartsElement(html, pos, element)) {
-                    after = AfterEndOfElement(html, pos + 1 + element.size(), element);
-                    elementsEnd[e] = after >= 0;
-                    break;
-                }
-            }
-        }
-        if (after < 0) {
-            pos = html.indexOf(u'<', pos + 1);
-            continue;
-        }
-        out += html.mid(copied, pos - copied);
-        copied = after;
-        pos = html.indexOf(u'<', after);
-    }
-    out += html.mid(copied);
-    return out;
-}
-
 THtmlTagBreak HtmlTagBreak(QStringView inside)
 {
     const bool end = inside.startsWith(u'/');
@@ -482,34 +442,110 @@ qsizetype HtmlTagEnd(QStringView text, qsizetype pos, int32_t tagSpan)
     return -1;
 }
 
-QString HtmlMarkupRemoved(QStringView html, int32_t tagSpan)
-{
-    QString out;
-    out.reserve(html.size());
-    qsizetype copied = 0;
-    qsizetype pos = html.indexOf(u'<');
-    while (pos >= 0) {
-        const qsizetype close = HtmlTagEnd(html, pos, tagSpan);
-        if (close < 0) {
-            pos = html.indexOf(u'<', pos + 1);
-            continue;
+namespace {
+
+// One walk from "<" to "<" over a page, taking away its comments, its script
+// and style elements and, when tags go too, its tags. Only a span that starts
+// at a "<" the walk stops at counts, so a "<!--" inside a removed tag is no
+// comment and one "<" never serves two spans.
+class TMarkupWalk {
+public:
+    TMarkupWalk(QStringView html, bool tagsGo, int32_t tagSpan, THtmlTagBreaks breaks)
+        : html_(html), tagsGo_(tagsGo), tagSpan_(tagSpan), breaks_(breaks)
+    {
+    }
+
+    QString Text()
+    {
+        QString out;
+        out.reserve(html_.size());
+        qsizetype copied = 0;  // html_[copied ..] is not yet in out
+        for (qsizetype pos = html_.indexOf(u'<'); pos >= 0;) {
+            THtmlTagBreak kind = THtmlTagBreak::None;
+            const qsizetype after = SpanEnd(pos, kind);
+            if (after < 0) {
+                pos = html_.indexOf(u'<', pos + 1);
+                continue;
+            }
+            out += html_.mid(copied, pos - copied);
+            if (breaks_ == THtmlTagBreaks::AsLineEnds)
+                PutBreak(out, kind);
+            copied = after;
+            pos = html_.indexOf(u'<', after);
         }
-        out += html.mid(copied, pos - copied);
-        const THtmlTagBreak kind = HtmlTagBreak(html.mid(pos + 1, close - pos - 1));
+        out += html_.mid(copied);
+        return out;
+    }
+
+private:
+    // The position after the span that starts at html_[pos] == '<', or -1
+    // when none that goes starts there; kind is the break a tag makes.
+    qsizetype SpanEnd(qsizetype pos, THtmlTagBreak &kind)
+    {
+        const qsizetype whole = WholeSpanEnd(pos);
+        if (whole >= 0 || !tagsGo_)
+            return whole;
+        const qsizetype close = HtmlTagEnd(html_, pos, tagSpan_);
+        if (close < 0)
+            return -1;
+        kind = HtmlTagBreak(html_.mid(pos + 1, close - pos - 1));
+        return close + 1;
+    }
+
+    // A comment, script or style element that starts at pos and is closed.
+    // Once a span has no end, no later span of its kind has one: the search
+    // for it is not made again, so the walk stays linear.
+    qsizetype WholeSpanEnd(qsizetype pos)
+    {
+        if (html_.mid(pos).startsWith(HTMLCommentStart)) {
+            if (!commentsEnd_)
+                return -1;
+            const qsizetype close = html_.indexOf(HTMLCommentEnd, pos + HTMLCommentStart.size());
+            commentsEnd_ = close >= 0;
+            return close < 0 ? -1 : close + HTMLCommentEnd.size();
+        }
+        for (size_t e = 0; e < std::size(rawTextElements); ++e) {
+            const QStringView element = rawTextElements[e];
+            if (elementsEnd_[e] && StartsElement(html_, pos, element)) {
+                const qsizetype after = AfterEndOfElement(html_, pos + 1 + element.size(), element);
+                elementsEnd_[e] = after >= 0;
+                return after;
+            }
+        }
+        return -1;
+    }
+
+    // Nested blocks ("</td></tr>") end one line; each "<br>" is one.
+    static void PutBreak(QString &out, THtmlTagBreak kind)
+    {
         const bool atLineStart = out.isEmpty() || out.endsWith(u'\n') || out.endsWith(u'\r');
-        // Nested blocks ("</td></tr>") end one line; each "<br>" is one.
         if (kind == THtmlTagBreak::LineEnd || (kind == THtmlTagBreak::BlockEdge && !atLineStart))
             out += QStringLiteral("\r\n");
-        copied = close + 1;
-        pos = html.indexOf(u'<', copied);
     }
-    out += html.mid(copied);
-    return out;
+
+    QStringView html_;
+    bool tagsGo_;
+    int32_t tagSpan_;
+    THtmlTagBreaks breaks_;
+    bool commentsEnd_ = true;
+    bool elementsEnd_[std::size(rawTextElements)] = {true, true};
+};
+
+}  // namespace
+
+QString WithoutCommentsScriptsAndStyles(QStringView html)
+{
+    return TMarkupWalk(html, false, 0, THtmlTagBreaks::Dropped).Text();
+}
+
+QString HtmlMarkupRemoved(QStringView html, int32_t tagSpan, THtmlTagBreaks breaks)
+{
+    return TMarkupWalk(html, true, tagSpan, breaks).Text();
 }
 
 QString HtmlToText(QStringView html, int32_t tagSpan)
 {
-    return HtmlEntitiesToText(HtmlMarkupRemoved(WithoutCommentsScriptsAndStyles(html), tagSpan));
+    return HtmlEntitiesToText(HtmlMarkupRemoved(html, tagSpan, THtmlTagBreaks::AsLineEnds));
 }
 
 namespace {

@@ -10,11 +10,11 @@
 // character references in a text in place; HtmlEntitiesToText does the same
 // on a copy.
 //
-// The text of a page is taken in three steps, in this order: comments,
-// script and style elements go whole; then every tag goes with nothing in
-// its place (a tag that starts or ends a block of text ends a line); only
-// then are the references decoded, so that an escaped "&lt;" is text and
-// never starts a tag.
+// The text of a page is taken in two steps, in this order: comments,
+// script and style elements and every tag go, in one walk, with nothing in
+// their place (a tag that starts or ends a block of text ends a line where
+// the caller asks for that); only then are the references decoded, so that
+// an escaped "&lt;" is text and never starts a tag.
 
 #include "core/simple_user_entry_fileU.h"
 
@@ -122,13 +122,21 @@ THtmlTagBreak HtmlTagBreak(QStringView inside);
 // other "<" ("a < b", "x<3", "<=") is text.
 qsizetype HtmlTagEnd(QStringView text, qsizetype pos, int32_t tagSpan);
 
-// Every tag (HtmlTagEnd) removed with nothing in its place, its break
-// (HtmlTagBreak) put as CR LF; a "<" that starts no tag, or whose tag is
-// longer than tagSpan, stays as text. References are left as they are.
-QString HtmlMarkupRemoved(QStringView html, int32_t tagSpan);
+// What becomes of a tag's break (HtmlTagBreak) when the tag is taken away:
+// dropped with the tag, or put in its place as CR LF.
+enum class THtmlTagBreaks : uint8_t { Dropped, AsLineEnds };
 
-// The text of a page: WithoutCommentsScriptsAndStyles, HtmlMarkupRemoved,
-// then HtmlEntitiesToText, in that order.
+// The mark-up of a text taken away in one walk from the start: comments,
+// script and style elements go whole (as WithoutCommentsScriptsAndStyles
+// takes them, whatever tagSpan is), then every tag (HtmlTagEnd) goes with
+// nothing in its place but its break, as breaks says. A "<" that starts no
+// tag, or whose tag is longer than tagSpan, stays as text; so does a script
+// or style start tag, or a "<!--", whose span has no end, unless it is a
+// tag within tagSpan itself. References are left as they are.
+QString HtmlMarkupRemoved(QStringView html, int32_t tagSpan, THtmlTagBreaks breaks);
+
+// The text of a page: HtmlMarkupRemoved with its breaks as line ends, then
+// HtmlEntitiesToText.
 QString HtmlToText(QStringView html, int32_t tagSpan);
 
 // Names the page filters look for, in upper case as they compare them.

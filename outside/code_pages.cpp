@@ -6,6 +6,7 @@
 #include <unicode/uniset.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -76,6 +77,14 @@ struct TPage {
     std::vector<char16_t> pairs;          // (lead << 8 | trail), double-byte only
     std::vector<uint16_t> encode;         // BMP character -> byte, or lead << 8 | trail
 };
+
+// The last touch of a table-driven page: a surrogate is never a character of
+// its own (the encoder counts on finding none in the table).
+void finishTable(TPage &page)
+{
+    for (char16_t u = 0xD800; u <= 0xDFFF; ++u)
+        page.encode[u] = kUnmapped;
+}
 
 ConverterPtr openIcu(const std::string &name)
 {
@@ -243,6 +252,7 @@ std::unique_ptr<TPage> buildPage(uint32_t cp)
             page->single[b] = kCodePage771High[b - 128];
         fillEncodeAsInverse(*page);
         page->kind = TPage::Table;
+        finishTable(*page);
         return page;
     }
     std::string name = icuNameFor(cp);
@@ -260,6 +270,8 @@ std::unique_ptr<TPage> buildPage(uint32_t cp)
     else if (maxBytes == 2 && (type == UCNV_DBCS || type == UCNV_MBCS))
         tableDriven = buildDoubleByte(*page, conv.get(), cp);
     page->kind = tableDriven ? TPage::Table : TPage::Icu;
+    if (tableDriven)
+        finishTable(*page);
     return page;
 }
 
@@ -288,8 +300,43 @@ const icu::Normalizer2 *normalizer(bool composed)
     return composed ? icu::Normalizer2::getNFCInstance(err) : icu::Normalizer2::getNFDInstance(err);
 }
 
+// The BMP characters that NFC keeps as they are wherever they stand: quick
+// check Yes and combining class 0. A text of these alone is in NFC (the quick
+// check of UAX #15), which a scan of a bit table tells faster than ICU's
+// check of each character.
+class TStableInNfc {
+public:
+    TStableInNfc()
+    {
+        for (UChar32 c = 0; c <= 0xFFFF; ++c)
+            if (!U16_IS_SURROGATE(c) && u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES &&
+                u_getCombiningClass(c) == 0)
+                bits_[size_t(c) >> 6] |= uint64_t(1) << (c & 63);
+    }
+    bool holdsAll(QStringView text) const
+    {
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (!(bits_[c >> 6] >> (c & 63) & 1))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::array<uint64_t, 0x10000 / 64> bits_{};
+};
+
+const TStableInNfc &stableInNfc()
+{
+    static const TStableInNfc stable;
+    return stable;
+}
+
 QString normalized(QStringView text, bool composed)
 {
+    if (composed && stableInNfc().holdsAll(text))
+        return text.toString();
     const icu::Normalizer2 *norm = normalizer(composed);
     if (!norm)
         return text.toString();
@@ -389,31 +436,69 @@ QString decodeWithIcu(const TPage &page, QByteArrayView bytes, bool stopOnError,
     return out;
 }
 
-QByteArray encodeWithTable(const TPage &page, QStringView text, bool *defaultUsed)
+// The careful walk of encodeWithTable from src[i] on, for any page: writes
+// into dst from w on and returns the new w.
+qsizetype encodedCarefully(const TPage &page, const char16_t *src, qsizetype i, qsizetype n, uint8_t *dst,
+                           qsizetype w, bool &usedDefault)
 {
-    QByteArray out;
-    out.reserve(text.size() * (page.doubleByte ? 2 : 1));
-    bool usedDefault = false;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t u = text[i].unicode();
-        uint16_t code = kUnmapped;
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
-            ++i;  // a character beyond the BMP: no page here holds one
-        else if (!QChar::isSurrogate(u))
-            code = page.encode[u];
-        if (code == kUnmapped) {
-            out.append('?');
-            usedDefault = true;
-        } else if (code > 0xFF) {
-            out.append(char(code >> 8));
-            out.append(char(code & 0xFF));
+    const uint16_t *encode = page.encode.data();
+    for (; i < n; ++i) {
+        const char16_t u = src[i];
+        const uint16_t code = encode[u];
+        if (code <= 0xFF) {
+            dst[w++] = uint8_t(code);
+        } else if (code != kUnmapped) {
+            dst[w++] = uint8_t(code >> 8);
+            dst[w++] = uint8_t(code & 0xFF);
         } else {
-            out.append(char(code));
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
+                ++i;  // a character beyond the BMP: no page here holds one
+            dst[w++] = '?';
+            usedDefault = true;
         }
     }
+    return w;
+}
+
+// Written straight into a buffer of the largest size the text can take (two
+// bytes a unit in a double-byte page; encodeWithTable cuts it to the bytes
+// written): appending byte by byte to a QByteArray cost more than the
+// lookups. Returns the number of bytes written. In a
+// single-byte page each unit is first taken as its one byte, block by block,
+// with no test but a note of any code above a byte; a block with such a code
+// (a character the page lacks, or a surrogate, which no table holds) and
+// everything after it go the careful way.
+qsizetype encodedInto(const TPage &page, QStringView text, uint8_t *dst, bool *defaultUsed)
+{
+    constexpr qsizetype kBlock = 4096;
+    const qsizetype n = text.size();
+    const char16_t *src = text.utf16();
+    const uint16_t *encode = page.encode.data();
+    bool usedDefault = false;
+    qsizetype done = 0;  // units read and bytes written, alike while every unit is one byte
+    if (!page.doubleByte) {
+        for (; done < n; done += kBlock) {
+            const qsizetype end = std::min(n, done + kBlock);
+            uint16_t seen = 0;
+            for (qsizetype i = done; i < end; ++i) {
+                const uint16_t code = encode[src[i]];
+                dst[i] = uint8_t(code);
+                seen |= code;
+            }
+            if (seen > 0xFF)
+                break;
+        }
+    }
+    const qsizetype written = done >= n ? n : encodedCarefully(page, src, done, n, dst, done, usedDefault);
     if (defaultUsed)
         *defaultUsed = usedDefault;
+    return written;
+}
+
+QByteArray encodeWithTable(const TPage &page, QStringView text, bool *defaultUsed)
+{
+    QByteArray out(text.size() * (page.doubleByte ? 2 : 1), Qt::Uninitialized);
+    out.truncate(encodedInto(page, text, reinterpret_cast<uint8_t *>(out.data()), defaultUsed));
     return out;
 }
 
@@ -632,6 +717,38 @@ bool TCodePageTable::widenSingleBytes(QByteArrayView bytes, char16_t *into) cons
     widenedSingleBytes(*static_cast<const TPage *>(page_), reinterpret_cast<const uint8_t *>(bytes.data()),
                        bytes.size(), into);
     return true;
+}
+
+QByteArray TCodePageTable::narrowed(QStringView text) const
+{
+    return page_ ? encodeWithTable(*static_cast<const TPage *>(page_), text, nullptr) : QByteArray();
+}
+
+bool TCodePageTable::keepsLineEnds() const
+{
+    if (!page_)
+        return false;
+    const TPage &page = *static_cast<const TPage *>(page_);
+    for (const uint8_t b : {uint8_t(0x0D), uint8_t(0x0A)}) {
+        if (page.single[b] != char16_t(b) || page.lead[b] || page.encode[b] != b)
+            return false;
+        if (page.doubleByte)
+            for (int lead = 0; lead < 256; ++lead)
+                if (page.lead[lead] && page.pairs[lead << 8 | b] != kUndefined)
+                    return false;
+    }
+    return true;
+}
+
+qsizetype TCodePageTable::narrowedInto(QStringView text, char *into) const
+{
+    return page_ ? encodedInto(*static_cast<const TPage *>(page_), text, reinterpret_cast<uint8_t *>(into), nullptr)
+                 : 0;
+}
+
+QString TCodePageTable::widened(QByteArrayView bytes) const
+{
+    return page_ ? decodeWithTable(*static_cast<const TPage *>(page_), bytes, nullptr) : QString();
 }
 
 int TCodePageTable::bytesOf(char16_t ch, uint8_t out[2]) const
@@ -909,6 +1026,11 @@ bool IsTextUnicode(QByteArrayView bytes)
 QString NFCForm(QStringView text)
 {
     return normalized(text, true);
+}
+
+QString NFCForm(const QString &text)
+{
+    return stableInNfc().holdsAll(text) ? text : normalized(text, true);
 }
 
 QString NFDForm(QStringView text)

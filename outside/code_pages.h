@@ -98,6 +98,18 @@ public:
     // for them, without a string of its own. False, and nothing written, for
     // an invalid or double-byte page.
     bool widenSingleBytes(QByteArrayView bytes, char16_t *into) const;
+    // What WideCharToMultiByte and MultiByteToWideChar without flags give in
+    // this page, without looking the page up at each call: for converting
+    // many short texts (a text's lines). Empty for an invalid table.
+    QByteArray narrowed(QStringView text) const;
+    QString widened(QByteArrayView bytes) const;
+    // Whether CR and LF are the bytes 0D and 0A both ways and no other
+    // character has either byte (nor a double-byte character's trail): then
+    // a text's lines convert one by one as the whole text does.
+    bool keepsLineEnds() const;
+    // What narrowed gives, written to `into` (room for twice the units in a
+    // double-byte page, once in a single-byte one); returns the bytes written.
+    qsizetype narrowedInto(QStringView text, char *into) const;
 
 private:
     const void *page_ = nullptr;
@@ -108,6 +120,9 @@ private:
 // result is a new text of its own length: NFC can be longer than its input
 // (U+0958 becomes U+0915 U+093C).
 QString NFCForm(QStringView text);
+// The same for a text of its own: one in NFC already is given back shared,
+// not copied.
+QString NFCForm(const QString &text);
 QString NFDForm(QStringView text);
 
 // ---------------------------------------------------------------------------

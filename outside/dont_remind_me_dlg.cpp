@@ -2,12 +2,23 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QVariant>
 
 bool Global_TimedOut = false;
 
 namespace {
 
 TCentredDialogExtras *currentExtras = nullptr;
+
+// The program's name as its windows show it. The display name belongs to a
+// GUI application, which this Core unit reads through the application's
+// property; without one (or without a display name) it is the program's name.
+QString ProgramDisplayName()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    const QString displayName = app ? app->property("applicationDisplayName").toString() : QString();
+    return displayName.isEmpty() ? QCoreApplication::applicationName() : displayName;
+}
 
 // Texts the user asked not to be reminded of, with the answer given then.
 QHash<QString, int> &DontRemindAnswers()
@@ -46,7 +57,7 @@ int FormCentredMessageDlg(QObject *form, const QString &text, TNoticeKind kind, 
     }
     TNotice notice;
     notice.kind = kind;
-    notice.caption = QCoreApplication::applicationName();
+    notice.caption = ProgramDisplayName();
     notice.text = text;
     notice.buttons = buttons;
     if (defaultButton != 0)

@@ -40,8 +40,10 @@ struct TCentredDialogExtras {
 TCentredDialogExtras *CurrentCentredDialogExtras();
 
 // Shows `text` over `form` and returns the answer (an nb... value). The
-// caption is the application's name. `timedOut` (normally Global_TimedOut)
-// tells afterwards whether the box closed itself. With `offerDontRemind`, a
+// caption is the program's display name: the window system adds that name to
+// a title that lacks it, so a box titled with the program's file name would
+// show both. `timedOut` (normally Global_TimedOut) tells afterwards whether
+// the box closed itself. With `offerDontRemind`, a
 // user who ticks the box is not asked the same text again in this run: later
 // calls return that first answer at once. `defaultButton` 0 takes the
 // first button.

@@ -6,39 +6,37 @@
 #include "outside/text_stripping.h"
 
 #include <QFile>
+#include <QSysInfo>
+
+#include <cstring>
 
 namespace {
+
+// UTF-16 units are copied as they are in this machine's order and swapped
+// afterwards where the file's order is the other one.
+constexpr bool kLittleEndianHost = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
 
 QString utf16FromBytes(QByteArrayView bytes, bool bigEndian)
 {
     const qsizetype units = bytes.size() / 2;
     QString text(units, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
-    for (qsizetype i = 0; i < units; ++i)
-        out[i] = bigEndian ? char16_t((in[2 * i] << 8) | in[2 * i + 1]) : char16_t(in[2 * i] | (in[2 * i + 1] << 8));
+    std::memcpy(text.data(), bytes.data(), size_t(units) * 2);
+    if (bigEndian == kLittleEndianHost)
+        StrSwapByteOrder(text.data(), units);
     return text;
 }
 
 QByteArray utf16ToBytes(const QString &text, bool bigEndian, bool mark)
 {
-    QByteArray bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    auto put = [&](char16_t u) {
-        const char low = char(u & 0xFF);
-        const char high = char(u >> 8);
-        if (bigEndian) {
-            bytes.append(high);
-            bytes.append(low);
-        } else {
-            bytes.append(low);
-            bytes.append(high);
-        }
-    };
-    if (mark)
-        put(0xFEFF);
-    for (QChar c : text)
-        put(c.unicode());
+    const qsizetype markUnits = mark ? 1 : 0;
+    QByteArray bytes((text.size() + markUnits) * 2, Qt::Uninitialized);
+    if (mark) {
+        const char16_t bom = 0xFEFF;
+        std::memcpy(bytes.data(), &bom, 2);
+    }
+    std::memcpy(bytes.data() + markUnits * 2, text.utf16(), size_t(text.size()) * 2);
+    if (bigEndian == kLittleEndianHost)
+        StrSwapByteOrder(bytes.data(), text.size() + markUnits);
     return bytes;
 }
 
@@ -49,11 +47,15 @@ QString TPossiblyDodgyTextStringlist::Text() const
     qsizetype size = 0;
     for (const QString &line : fLines)
         size += line.size() + 2;
-    QString text;
-    text.reserve(size);
+    // Copied line by line into a text of its full size: appending cost more
+    // than the copies on texts of many short lines.
+    QString text(size, Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(text.data());
     for (const QString &line : fLines) {
-        text.append(line);
-        text.append(QStringLiteral("\r\n"));
+        std::memcpy(to, line.utf16(), size_t(line.size()) * 2);
+        to += line.size();
+        *to++ = u'\r';
+        *to++ = u'\n';
     }
     return text;
 }
@@ -62,8 +64,10 @@ void TPossiblyDodgyTextStringlist::SetText(const QString &text) { StoreLines(tex
 
 void TPossiblyDodgyTextStringlist::StoreLines(const QString &text)
 {
+    const QList<QStringView> lines = TextLines(text);
     fLines.clear();
-    for (const QStringView line : TextLines(text))
+    fLines.reserve(lines.size());
+    for (const QStringView line : lines)
         fLines.append(line.toString());
 }
 
@@ -140,9 +144,33 @@ bool TPossiblyDodgyTextStringlist::LoadFromFile(const QString &fileName, QString
     return true;
 }
 
+// The bytes of the lines in a table-driven 8-bit page that keeps line ends,
+// each line followed by CR LF, narrowed line by line without joining the
+// text first.
+QByteArray TPossiblyDodgyTextStringlist::linesInTablePage(const TCodePageTable &table) const
+{
+    qsizetype units = 0;
+    for (const QString &line : fLines)
+        units += line.size() + 2;
+    QByteArray bytes(units * (table.isDoubleByte() ? 2 : 1), Qt::Uninitialized);
+    qsizetype written = 0;
+    for (const QString &line : fLines) {
+        written += table.narrowedInto(line, bytes.data() + written);
+        bytes[written++] = '\r';
+        bytes[written++] = '\n';
+    }
+    bytes.truncate(written);
+    return bytes;
+}
+
 bool TPossiblyDodgyTextStringlist::SaveToFile(const QString &fileName, const TTextFileEncoding &encoding,
                                               QString *error) const
 {
+    if (encoding.kind == TTextFileEncodingKind::EightBit) {
+        const TCodePageTable table(encoding.codePage);
+        if (table.keepsLineEnds())
+            return SaveBytesAtomically(fileName, linesInTablePage(table), error);
+    }
     return SaveBytesAtomically(fileName, EncodedText(Text(), encoding), error);
 }
 

@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+class TCodePageTable;
+
 // Files this size or larger are refused: the whole text is held in memory,
 // several times over while it is converted.
 constexpr qint64 MaxDodgyTextFileSize = qint64(256) << 20;
@@ -66,8 +68,12 @@ public:
 protected:
     // Stores the text as lines without any further work.
     void StoreLines(const QString &text);
+    // Stores lines that hold no CR or LF, as they are.
+    void StoreLinesAsTheyAre(QStringList lines) { fLines = std::move(lines); }
 
 private:
+    QByteArray linesInTablePage(const TCodePageTable &table) const;
+
     QStringList fLines;
     TTextFileEncoding fEncoding;
 };

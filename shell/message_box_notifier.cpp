@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,6 +51,17 @@ void ShowHelp(int32_t helpContext)
         DataModuleMorvelin->HandleAHelpFileChoice(helpContext);
 }
 
+// The title of a box: its caption, or the program's display name where the
+// notice has none or names the program by its file name ("formatmill"), as
+// the window system would add the display name to it ("formatmill —
+// Formatmill").
+QString BoxTitle(const QString &caption)
+{
+    if (caption.isEmpty() || caption == QCoreApplication::applicationName())
+        return QGuiApplication::applicationDisplayName();
+    return caption;
+}
+
 // The suite's texts break lines with a carriage return.
 QString BoxText(const QString &text)
 {
@@ -72,11 +84,12 @@ int TMessageBoxNotifier::Notify(const TNotice &notice)
     if (!parent)
         parent = QApplication::activeWindow();
 
-    QMessageBox box(IconOf(notice.kind), notice.caption, BoxText(notice.text), QMessageBox::NoButton, parent);
+    QMessageBox box(IconOf(notice.kind), BoxTitle(notice.caption), BoxText(notice.text), QMessageBox::NoButton, parent);
     const QList<int> buttons = notice.buttons.isEmpty() ? QList<int>{nbOK} : notice.buttons;
     QHash<QAbstractButton *, int> answers;
     QAbstractButton *defaultButton = nullptr;
     QAbstractButton *helpButton = nullptr;
+    QPushButton *enterButton = nullptr;  // the default, else the first button but Help
     for (int button : buttons) {
         QAbstractButton *b = nullptr;
         const QMessageBox::StandardButton standard = StandardButtonOf(button);
@@ -91,9 +104,13 @@ int TMessageBoxNotifier::Notify(const TNotice &notice)
             helpButton = b;
         if (button == notice.defaultButton)
             defaultButton = b;
+        else if (!enterButton && button != nbHelp)
+            enterButton = qobject_cast<QPushButton *>(b);
     }
     if (auto *push = qobject_cast<QPushButton *>(defaultButton))
-        box.setDefaultButton(push);
+        enterButton = push;
+    if (enterButton)
+        box.setDefaultButton(enterButton);
     if (extras && extras->offerDontRemind)
         box.setCheckBox(new QCheckBox(DontRemindMeText()));
 
@@ -110,11 +127,17 @@ int TMessageBoxNotifier::Notify(const TNotice &notice)
         timeout.start(extras->timeoutSeconds * 1000);
     }
 
-    // Help shows the topic and leaves the box open.
+    // Help shows the topic and leaves the box open. Pressing Help gave it
+    // the focus, and a focused button is the one Enter presses: the focus
+    // goes back to the box's default, or Enter would only ask for help again.
     for (;;) {
         box.exec();
         if (helpButton && box.clickedButton() == helpButton) {
             ShowHelp(extras ? extras->helpContext : 0);
+            if (enterButton) {
+                box.setDefaultButton(enterButton);
+                enterButton->setFocus();
+            }
             continue;
         }
         break;

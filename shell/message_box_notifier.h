@@ -1,7 +1,9 @@
 #pragma once
 // The notifier of the user interface: every notice becomes a message box,
 // centred on the form the centred message box names (or on the active
-// window), with its help button, time-out and "don't remind me" box.
+// window), with its help button, time-out and "don't remind me" box. A box
+// whose notice has no caption, or is captioned with the program's file name,
+// is titled with the program's display name.
 
 #include "outside/notifier.h"
 

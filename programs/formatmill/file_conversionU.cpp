@@ -521,19 +521,32 @@ void TFormatmill::ConvertCodepage()
         logLine(QStringLiteral("code page %1 cannot be converted").arg(codePage));
         return;
     }
-    const QString text = plain.Text();
     TCodePageStatus status;
     if (SaveInUnicode) {
         // Into the code page: the bytes are held as system-page characters,
-        // which the 8-bit save writes back as exactly those bytes.
-        const QByteArray bytes = WideCharToMultiByte(codePage, 0, text, &status);
-        if (!status.ok)
-            return;
+        // which the 8-bit save writes back as exactly those bytes. Where
+        // both pages keep line ends, no line's bytes hold a CR or LF of
+        // their own, so the lines are narrowed one by one, as the whole
+        // text would be, without joining and cutting the text again.
+        const TCodePageTable target(codePage);
+        const TCodePageTable system(CP_ACP);
+        if (target.keepsLineEnds() && system.keepsLineEnds()) {
+            QStringList lines;
+            lines.reserve(plain.Count());
+            for (const QString &line : plain.Lines())
+                lines.append(system.widened(target.narrowed(line)));
+            plain.StoreLineList(std::move(lines));
+        } else {
+            const QByteArray bytes = WideCharToMultiByte(codePage, 0, plain.Text(), &status);
+            if (!status.ok)
+                return;
+            plain.StoreTextDirect(MultiByteToWideChar(CP_ACP, 0, bytes));
+        }
         SaveInUnicode = false;
-        plain.StoreTextDirect(MultiByteToWideChar(CP_ACP, 0, bytes));
         plain.SetEncoding(TTextFileEncoding::SystemEightBit());
         return;
     }
+    const QString text = plain.Text();
     // From the code page: only a text that the shared encoding decision read
     // as 8-bit text has bytes to re-read; they are got back from its
     // characters in the page it was read in, then read in the code page. A

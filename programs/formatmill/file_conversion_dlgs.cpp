@@ -4,8 +4,6 @@
 #include "outside/generalruntime_const.h"
 #include "outside/sysutils_format.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 int shown(QObject *form, const QString &text, TNoticeKind kind, const QList<int> &buttons, int32_t help,
@@ -78,12 +76,4 @@ bool ShowFoundIn(QObject *form, const QString &what, const QString &where, int32
 {
     shown(form, Format(MVFoundIn, {what, where}), TNoticeKind::Error, {nbOK, nbHelp}, helpContext);
     return true;
-}
-
-int TDisplayNameCaptions::Notify(const TNotice &notice)
-{
-    TNotice captioned = notice;
-    if (captioned.caption.isEmpty() || captioned.caption == QCoreApplication::applicationName())
-        captioned.caption = displayName_;
-    return next_.Notify(captioned);
 }

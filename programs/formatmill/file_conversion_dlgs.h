@@ -6,8 +6,6 @@
 // its result. The Help button, where there is one, shows the routine's help
 // topic.
 
-#include "outside/notifier.h"
-
 #include <QString>
 
 #include <cstdint>
@@ -42,17 +40,3 @@ bool NoMWUsFoundInX(QObject *form, const QString &fileName);
 // "<what> found in <where>" (error, OK, Help, with the given help topic);
 // always true.
 bool ShowFoundIn(QObject *form, const QString &what, const QString &where, int32_t helpContext);
-
-// Gives every box of the program the program's display name as its title
-// where a box would take the name of the executable file (or none): the
-// window system adds the display name to a title that lacks it, which made
-// "formatmill — Formatmill". Hands each notice on to the next notifier.
-class TDisplayNameCaptions : public TNotifier {
-public:
-    TDisplayNameCaptions(TNotifier &next, QString displayName) : next_(next), displayName_(std::move(displayName)) {}
-    int Notify(const TNotice &notice) override;
-
-private:
-    TNotifier &next_;
-    QString displayName_;
-};

@@ -22,6 +22,9 @@
 #include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,10 +83,25 @@ QByteArray encodedPiece(const QString &text, const TTextFileEncoding &encoding)
     return bytes;
 }
 
-// The text with every line break (CR LF, a lone CR, a lone LF) made CR LF,
-// as the reader's lines give it back.
-QString withCRLFLineEnds(QStringView text)
+// Whether every line break of the text is CR LF already.
+bool breaksAreCRLF(QStringView text)
 {
+    const qsizetype size = text.size();
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
+        if (at == 0 || text[at - 1] != u'\r')
+            return false;
+    for (qsizetype at = text.indexOf(u'\r'); at >= 0; at = text.indexOf(u'\r', at + 1))
+        if (at + 1 >= size || text[at + 1] != u'\n')
+            return false;
+    return true;
+}
+
+// The text with every line break (CR LF, a lone CR, a lone LF) made CR LF,
+// as the reader's lines give it back; the text itself when they all are.
+QString withCRLFLineEnds(QString text)
+{
+    if (breaksAreCRLF(text))
+        return text;
     QString out;
     out.reserve(text.size() + text.size() / 16 + 2);
     const qsizetype size = text.size();
@@ -134,8 +152,15 @@ public:
         const QStringView body = QStringView(piece).mid(first, last - first);
         if (held_.contains(QChar(0)) || body.contains(QChar(0)))
             return false;
-        ready = held_ + body.toString();
-        held_ = QStringView(piece).mid(last).toString();
+        QString tail = QStringView(piece).mid(last).toString();
+        if (held_.isEmpty() && first == 0) {
+            // Most pieces: the piece itself is what is ready, less its tail.
+            piece.truncate(last);
+            ready = std::move(piece);
+        } else {
+            ready = held_ + body.toString();
+        }
+        held_ = std::move(tail);
         return true;
     }
     bool started() const { return started_; }
@@ -204,7 +229,14 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
             to,
             [&](QIODevice &out) {
                 auto put = [&](const QString &text) {
-                    const QByteArray bytes = encodedPiece(SaveInUnicode ? EnsurePrecomposed(text) : text, written);
+                    const QString precomposed = SaveInUnicode ? NFCForm(text) : text;
+                    if (written.kind == TTextFileEncodingKind::UTF16LE &&
+                        QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+                        // The units are the bytes already: no copy of them.
+                        const qint64 size = precomposed.size() * 2;
+                        return out.write(reinterpret_cast<const char *>(precomposed.utf16()), size) == size;
+                    }
+                    const QByteArray bytes = encodedPiece(precomposed, written);
                     return out.write(bytes) == bytes.size();
                 };
                 if (written.byteOrderMark) {
@@ -216,10 +248,12 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
                 QByteArray pending;
                 QString ready;
                 while (!pending.isEmpty() || !in.atEnd()) {
-                    const QByteArray more = in.read(StreamingPieceBytes);
-                    if (!more.isEmpty())
-                        pending.append(more);
-                    else if (!in.atEnd()) {
+                    // Read on the end of what is pending, into its own room.
+                    const qsizetype had = pending.size();
+                    pending.resize(had + StreamingPieceBytes);
+                    const qint64 got = in.read(pending.data() + had, StreamingPieceBytes);
+                    pending.resize(had + std::max<qint64>(got, 0));
+                    if (got <= 0 && !in.atEnd()) {
                         why = why_not_converted::cannotRead + in.errorString();
                         return false;
                     }
@@ -239,7 +273,7 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
                             Steps.ReplaceChars(*this);
                         piece = plain.Text();
                     } else {
-                        piece = withCRLFLineEnds(piece);
+                        piece = withCRLFLineEnds(std::move(piece));
                     }
                     if (!trimmed.take(std::move(piece), ready)) {
                         why = why_not_converted::holdsNul;

@@ -1,5 +1,4 @@
 // Formatmill: alters or filters lots of text files at once.
-#include "programs/formatmill/file_conversion_dlgs.h"
 #include "programs/formatmill/formatmill_step_dialogs.h"
 #include "programs/formatmill/formatmill_window.h"
 #include "programs/formatmill/generalinputdlg.h"
@@ -7,16 +6,12 @@
 #include "core/chosenfilesbaseU_new.h"
 #include "core/tool_starter.h"
 #include "outside/my_types.h"
-#include "outside/notifier.h"
 #include "outside/suite_mutex.h"
 #include "shell/exception_handling_unit.h"
 #include "shell/shell_services.h"
 #include "shell/suite_gui_startup.h"
 #include "shell/tool_data_module.h"
 #include "spreadsheet/XLSReader.h"
-
-#include <QGuiApplication>
-
 
 int main(int argc, char **argv)
 {
@@ -28,8 +23,6 @@ int main(int argc, char **argv)
         StartTool(ShellTool, QString(), false);
     InitApplicationTitle(Tool_Name(kFormatmillTool));
     InstallXLSReader();
-    TDisplayNameCaptions captions(Notifier(), QGuiApplication::applicationDisplayName());
-    TScopedNotifier captionsScope(captions);
     int result = 0;
     {
         TDataModuleMorvelin dataModule;

@@ -19,9 +19,22 @@ void TPlainTextReaderCType1::SetText(const QString &text)
         }
     }
     StoreLines(stored);
-    const QString joined = Text();
-    Wchar_kinds_start.assign(size_t(joined.size()) + 2, 0);
-    GetStringTypeExNT2000(true, 0, CT_CTYPE1, joined.utf16(), int32_t(joined.size()), Wchar_kinds_start.data());
+    // The kinds of the text as Text() gives it, taken line by line: a
+    // character's kind is its own, whatever stands beside it (a surrogate
+    // pair never spans two lines), so the lines need not be joined first.
+    qsizetype size = 0;
+    for (const QString &line : Lines())
+        size += line.size() + 2;
+    Wchar_kinds_start.assign(size_t(size) + 2, 0);
+    uint16_t lineEnd[2] = {0, 0};
+    GetStringTypeExNT2000(true, 0, CT_CTYPE1, u"\r\n", 2, lineEnd);
+    uint16_t *kinds = Wchar_kinds_start.data();
+    for (const QString &line : Lines()) {
+        GetStringTypeExNT2000(true, 0, CT_CTYPE1, line.utf16(), int32_t(line.size()), kinds);
+        kinds += line.size();
+        *kinds++ = lineEnd[0];
+        *kinds++ = lineEnd[1];
+    }
 }
 
 bool TPlainTextReaderCType1::SaveToFile(const QString &fileName, const TTextFileEncoding &encoding,

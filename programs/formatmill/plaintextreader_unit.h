@@ -26,6 +26,8 @@ public:
     void SetText(const QString &text) override;
     // Stores a step's result as it is: no repair, no kinds.
     void StoreTextDirect(const QString &text) { StoreLines(text); }
+    // Stores a step's lines as they are; none may hold a CR or LF.
+    void StoreLineList(QStringList lines) { StoreLinesAsTheyAre(std::move(lines)); }
 
     // With Encrypted set, writes encrypted_string as a scrambled file (the
     // encoding is then not used); otherwise the lines in the encoding. A

@@ -65,9 +65,8 @@ bool ContainsRequiredWords(QStringView text, const TNetharvParams &params)
 
 QString CleanedPage(const QString &page, bool removeMarkup, int32_t tagSpan)
 {
-    QString s = WithoutCommentsScriptsAndStyles(page);
-    if (removeMarkup)
-        s = HtmlMarkupRemoved(s, tagSpan);
+    QString s = removeMarkup ? HtmlMarkupRemoved(page, tagSpan, THtmlTagBreaks::AsLineEnds)
+                             : WithoutCommentsScriptsAndStyles(page);
     s = HtmlEntitiesToText(s);
     s = StrippedDoubleSpaces(s);
     s = UnixStringToWindowsStringW(s);

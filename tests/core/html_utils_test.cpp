@@ -328,10 +328,40 @@ TEST(HtmlText, MarkupGoesWithNothingInItsPlaceAndBlocksEndLines)
         {u"a</b"_qs, 1000, u"a</b"_qs},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(HtmlMarkupRemoved(c.html, c.span), c.text) << c.html.toStdString();
+        EXPECT_EQ(HtmlMarkupRemoved(c.html, c.span, THtmlTagBreaks::AsLineEnds), c.text) << c.html.toStdString();
     // Escaped mark-up is text: the tags go before the references are read.
     EXPECT_EQ(HtmlToText(u"if x &lt; y and y &gt; z then<!-- -->"_qs, 1000), u"if x < y and y > z then"_qs);
     EXPECT_EQ(HtmlToText(u"<p>&lt;b&gt;caf&eacute;</p>"_qs, 1000), u"<b>caf\u00e9\r\n"_qs);
+}
+
+TEST(HtmlText, OneWalkTakesSpansAndTagsAsAnHtmlParserDoes)
+{
+    struct Case {
+        QString html;
+        int span;
+        THtmlTagBreaks breaks;
+        QString text;
+    };
+    const QList<Case> cases = {
+        // What is left once a span goes is not read again: the "<" before a
+        // comment is text, and so is the "b>" after it.
+        {u"<<!-- -->b>x"_qs, 1000, THtmlTagBreaks::AsLineEnds, u"<b>x"_qs},
+        {u"<<!-- -->b>x"_qs, 1000, THtmlTagBreaks::Dropped, u"<b>x"_qs},
+        // A "<!--" inside a tag that goes is no comment.
+        {u"a<img alt=\"<!--\">b-->c"_qs, 1000, THtmlTagBreaks::Dropped, u"ab-->c"_qs},
+        // A ">" in a quoted value does not end the tag.
+        {u"<a title=\"x>y\">t</a>"_qs, 1000, THtmlTagBreaks::Dropped, u"t"_qs},
+        // Only an ASCII letter starts a tag name.
+        {u"a <\u00e9t\u00e9> b"_qs, 1000, THtmlTagBreaks::Dropped, u"a <\u00e9t\u00e9> b"_qs},
+        // Spans go whatever the span of a tag; blocks end lines only when asked.
+        {u"a<script>x</script>b<!-- c -->d"_qs, 2, THtmlTagBreaks::Dropped, u"abd"_qs},
+        {u"<p>a</p><p>b</p>"_qs, 1000, THtmlTagBreaks::Dropped, u"ab"_qs},
+        // A script or a comment never closed is a tag when it is short enough.
+        {u"a<script>b<!-- c> d"_qs, 1000, THtmlTagBreaks::Dropped, u"ab d"_qs},
+        {u"a<script>b<!-- c> d"_qs, 3, THtmlTagBreaks::Dropped, u"a<script>b<!-- c> d"_qs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HtmlMarkupRemoved(c.html, c.span, c.breaks), c.text) << c.html.toStdString();
 }
 
 TEST(HtmlNameTables, HoldTheNamesThePageFiltersUse)

@@ -105,6 +105,36 @@ TEST(CodePages, EveryByteSurvivesDecodeAndReencode)
     }
 }
 
+// A looked-up table converts as the conversions do, in single- and
+// double-byte pages, and an invalid one gives nothing.
+TEST(CodePages, ATablesOwnConversionsGiveWhatTheConversionsGive)
+{
+    const QString text = QString::fromUtf16(u"caf\u00e9 \u0416\u0436 \u6211\u4eec \U0001F600 \u20ac\r\n");
+    QByteArray bytes(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        bytes[b] = char(b);
+    bytes += "\x81";  // a lead byte cut off in the double-byte pages
+    for (const uint32_t cp : {1251u, 1252u, 437u, 932u, 936u, 949u, 950u}) {
+        const TCodePageTable table(cp);
+        ASSERT_TRUE(table.isValid()) << cp;
+        EXPECT_EQ(table.narrowed(text).toHex(), WideCharToMultiByte(cp, 0, text).toHex()) << cp;
+        EXPECT_EQ(hex(table.widened(bytes)), hex(MultiByteToWideChar(cp, 0, bytes))) << cp;
+    }
+    for (const uint32_t cp : {1251u, 1252u, 437u, 932u, 936u, 949u, 950u}) {
+        const TCodePageTable table(cp);
+        EXPECT_TRUE(table.keepsLineEnds()) << cp;
+        std::vector<char> into(size_t(text.size()) * 2, '#');
+        const qsizetype written = table.narrowedInto(text, into.data());
+        EXPECT_EQ(QByteArray(into.data(), written).toHex(), table.narrowed(text).toHex()) << cp;
+    }
+    // EBCDIC writes LF as 25: its lines cannot be narrowed one by one.
+    EXPECT_FALSE(TCodePageTable(37).keepsLineEnds());
+    const TCodePageTable utf8(CP_UTF8);
+    EXPECT_FALSE(utf8.keepsLineEnds());
+    EXPECT_TRUE(utf8.narrowed(text).isEmpty());
+    EXPECT_TRUE(utf8.widened(bytes).isEmpty());
+}
+
 // Widening a single-byte page's text in place gives what the conversion
 // gives, byte for byte, and iconv's characters where iconv knows the byte; a
 // double-byte or non-table page writes nothing and says so.
@@ -212,6 +242,38 @@ TEST(CodePages, EncodingGivesQuestionMarksAndTheTrueByteLength)
         EXPECT_EQ(got.toHex(), c.bytes.toHex()) << hex(c.text).toStdString();
         EXPECT_EQ(status.usedDefaultChar, c.defaultUsed) << hex(c.text).toStdString();
         EXPECT_TRUE(status.ok);
+    }
+}
+
+// The encoder takes a single-byte page's text in blocks of units, the first
+// ones without a test for characters the page lacks: a letter of the page, a
+// character it lacks or a surrogate pair must come out right wherever it
+// falls, at a block's edge too.
+TEST(CodePages, LettersWhereverTheyFallEncodeAsIconvEncodesThem)
+{
+    constexpr int kWindow = 40;
+    for (const EightBitPage &page : kEightBitPages) {
+        QString letters;  // the page's characters above ASCII that iconv knows
+        for (int b = 0x80; b <= 0xFF; ++b)
+            if (const std::optional<QString> letter = iconvDecode(page.iconvName, QByteArray(1, char(b))))
+                letters += *letter;
+        ASSERT_FALSE(letters.isEmpty()) << page.cp;
+        for (int at = 0; at <= kWindow; ++at) {
+            const QChar letter = letters.at(at % letters.size());
+            const QString text = QString(at, u'a') + letter + QString(kWindow - at, u'b') + letter;
+            const std::optional<QByteArray> expected = iconvEncode(page.iconvName, text);
+            ASSERT_TRUE(expected.has_value()) << page.cp;
+            EXPECT_EQ(WideCharToMultiByte(page.cp, 0, text).toHex(), expected->toHex()) << page.cp << " at " << at;
+        }
+    }
+    constexpr int kBlockEdge = 4096;
+    for (int at : {0, 1, kWindow, kBlockEdge - 2, kBlockEdge - 1, kBlockEdge, kBlockEdge + 1, 3 * kBlockEdge - 1}) {
+        const QString text = QString(at, u'\u0436') + QStringLiteral("\U0001F600\u4e2d") + QString(kWindow, u'b');
+        const QByteArray expected = QByteArray(at, '\xE6') + "??" + QByteArray(kWindow, 'b');
+        TCodePageStatus status;
+        EXPECT_EQ(WideCharToMultiByte(1251, 0, text, &status), expected) << at;
+        EXPECT_TRUE(status.usedDefaultChar) << at;
+        EXPECT_FALSE(WideCharToMultiByte(1251, 0, QString(at + 1, u'\u0436'), &status).contains('?')) << at;
     }
 }
 
@@ -434,6 +496,27 @@ TEST(Normalisation, NfcHasItsOwnResultAndLength)
     QString lone = QString(QChar(0xD800)) + QStringLiteral("a\0b");
     lone.append(QChar(0));
     EXPECT_EQ(NFCForm(lone), lone);
+}
+
+// Texts of characters that stand as they are in NFC are passed without ICU;
+// one character that NFC changes or joins to another, anywhere, must still
+// be normalised.
+TEST(Normalisation, NfcOfTextsThatNeedItAndTextsThatDoNot)
+{
+    const QString steady = QStringLiteral("\u0421\u044a\u0435\u0448\u044c \u0439 \u6211\u4eec \uac00 caf\u00e9 ");
+    const struct {
+        QString text;
+        QString nfc;
+    } cases[] = {
+        {steady, steady},
+        {steady + QStringLiteral("\u0438\u0306"), steady + QStringLiteral("\u0439")},  // a combining mark
+        {QStringLiteral("\u212b") + steady, QStringLiteral("\u00c5") + steady},        // a singleton
+        {steady + QStringLiteral("\u1100\u1161"), steady + QStringLiteral("\uac00")},  // jamo that join
+        {QStringLiteral("a\u0344b"), QStringLiteral("\u00e4\u0301b")},  // a mark NFC splits, then joins
+        {steady + QStringLiteral("\U0001D15E"), steady + QStringLiteral("\U0001D157\U0001D165")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(hex(NFCForm(c.text)), hex(c.nfc)) << hex(c.text).toStdString();
 }
 
 // The check passes runs of ASCII many bytes a step: whatever the length of the

@@ -1,6 +1,7 @@
 #include "outside/dont_remind_me_dlg.h"
 #include "outside/mvelin_error_dlgs_1.h"
 
+#include <QGuiApplication>
 #include <QObject>
 #include <gtest/gtest.h>
 
@@ -135,4 +136,20 @@ TEST_F(CentredDialog, QuestionsAreTrueOnYesOnly)
     EXPECT_EQ(recorder.seen[1].helpContext, 2430);
     EXPECT_TRUE(recorder.notices[1].buttons.contains(nbHelp));
     EXPECT_FALSE(recorder.notices[0].buttons.contains(nbHelp));
+}
+
+TEST_F(CentredDialog, IsTitledWithTheProgramsDisplayName)
+{
+    // The window system adds the display name to any other title, so a box
+    // titled with the program's file name would show both names.
+    const QString before = QGuiApplication::applicationDisplayName();
+    bool timedOut = false;
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Formatmill"));
+    FormCentredMessageDlg(nullptr, QStringLiteral("a"), TNoticeKind::Information, {nbOK}, 0, timedOut);
+    QGuiApplication::setApplicationDisplayName(QString());  // none set: the program's name
+    FormCentredMessageDlg(nullptr, QStringLiteral("b"), TNoticeKind::Information, {nbOK}, 0, timedOut);
+    QGuiApplication::setApplicationDisplayName(before);
+    ASSERT_EQ(recorder.notices.size(), 2);
+    EXPECT_EQ(recorder.notices[0].caption, QStringLiteral("Formatmill"));
+    EXPECT_EQ(recorder.notices[1].caption, QCoreApplication::applicationName());
 }

@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -19,6 +22,19 @@ void WhenTheBoxIsUp(std::function<void(QMessageBox *)> act)
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box) {
             WhenTheBoxIsUp(act);
+            return;
+        }
+        act(box);
+    });
+}
+
+// The same once the box is the active window, so that keys and focus reach it.
+void WhenTheBoxIsActive(std::function<void(QMessageBox *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isActiveWindow()) {
+            WhenTheBoxIsActive(act);
             return;
         }
         act(box);
@@ -74,6 +90,32 @@ TEST_F(MessageBoxes, HelpShowsTheTopicAndKeepsTheBoxOpen)
     EXPECT_EQ(helpShown, QList<int32_t>{4850});
 }
 
+TEST_F(MessageBoxes, EnterAfterHelpAnswersTheBox)
+{
+    // Help is pressed as the mouse presses it, taking the focus; back in the
+    // box, Enter must give the box's default answer, not Help once more.
+    WhenTheBoxIsActive([](QMessageBox *box) {
+        QAbstractButton *help = ButtonOf(box, QMessageBox::Help);
+        help->setFocus();
+        help->click();
+        WhenTheBoxIsActive([](QMessageBox *again) {
+            QWidget *focused = again->focusWidget() ? again->focusWidget() : again;
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(focused, &enter);
+            // Should Enter have asked for help again, the box is back: close it.
+            QTimer::singleShot(0, [box = QPointer<QMessageBox>(again)] {
+                if (box && box->isVisible())
+                    box->reject();
+            });
+        });
+    });
+    bool timedOut = false;
+    EXPECT_EQ(FormCentredMessageDlg(nullptr, QStringLiteral("x"), TNoticeKind::Warning, {nbYes, nbNo, nbHelp}, 4850,
+                                    timedOut, 0, false, nbYes),
+              nbYes);
+    EXPECT_EQ(helpShown, QList<int32_t>{4850});
+}
+
 TEST_F(MessageBoxes, DontRemindMeIsHonoured)
 {
     WhenTheBoxIsUp([](QMessageBox *box) {
@@ -108,4 +150,25 @@ TEST_F(MessageBoxes, ABoxThatTimesOutGivesItsDefault)
                                     timedOut, 1, false, nbNo),
               nbNo);
     EXPECT_TRUE(timedOut);
+}
+
+TEST_F(MessageBoxes, AreTitledWithTheProgramsDisplayNameOnce)
+{
+    const QString before = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Formatmill"));
+    const QList<std::pair<QString, QString>> captionsAndTitles = {
+        {QString(), QStringLiteral("Formatmill")},
+        {QCoreApplication::applicationName(), QStringLiteral("Formatmill")},
+        {QStringLiteral("Keywords"), QStringLiteral("Keywords")},
+    };
+    for (const auto &[caption, title] : captionsAndTitles) {
+        QString shownTitle;
+        WhenTheBoxIsUp([&shownTitle](QMessageBox *box) {
+            shownTitle = box->windowTitle();
+            box->reject();
+        });
+        NotifyMessage(TNoticeKind::Information, caption, QStringLiteral("x"));
+        EXPECT_EQ(shownTitle, title) << caption.toStdString();
+    }
+    QGuiApplication::setApplicationDisplayName(before);
 }

@@ -607,6 +607,40 @@ TEST(FormatmillCodePage, SpreadsheetTextIsNarrowedToTheCodePage)
     EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), *expected);
 }
 
+// Narrowing works line by line in the table-driven pages: every kind of line
+// end, empty lines and characters the page lacks come out as iconv narrows
+// the whole text (with "?" for what the page lacks).
+TEST(FormatmillCodePage, ImportedLinesAreNarrowedAsIconvNarrowsTheWholeText)
+{
+    const struct {
+        uint32_t codePage;
+        const char *iconvName;
+        QString text;    // as imported
+        QString narrow;  // its lines with CR LF, "?" for what the page lacks
+    } cases[] = {
+        {1251, "CP1251", QString::fromUtf16(u"\u041f\u0440\u0438\u0432\u0435\u0442\r\n\r\n\u0451\u0436 \u4e2d\nend\rlast"),
+         QString::fromUtf16(u"\u041f\u0440\u0438\u0432\u0435\u0442\r\n\r\n\u0451\u0436 ?\r\nend\r\nlast\r\n")},
+        {936, "CP936", QString::fromUtf16(u"\u6211\u4eec\r\n\u5317\u4eac abc\n\u0416\u00e9\U0001F600"),
+         QString::fromUtf16(u"\u6211\u4eec\r\n\u5317\u4eac abc\r\n\u0416\u00e9?\r\n")},
+        {1252, "CP1252", QString::fromUtf16(u"caf\u00e9 na\u00efve\r\n\u0152uvre \u20ac5\r\n\u0416"),
+         QString::fromUtf16(u"caf\u00e9 na\u00efve\r\n\u0152uvre \u20ac5\r\n?\r\n")},
+    };
+    for (const auto &c : cases) {
+        TConversionRun run;
+        run.engine.Steps.ImportSpreadsheet = [&](TFormatmill &, const QString &, QString &text) {
+            text = c.text;
+            return true;
+        };
+        run.engine.SetWinCodepageConvert(c.codePage);
+        const QString path = run.source("book.xls", "not read");
+        ASSERT_TRUE(run.toTarget(path, {TC_from_Word_or_Excel, TC_from_Codepage})) << c.codePage;
+        const std::optional<QByteArray> expected = iconvBytes(
+            "UTF-16LE", c.iconvName, QByteArray(reinterpret_cast<const char *>(c.narrow.utf16()), c.narrow.size() * 2));
+        ASSERT_TRUE(expected.has_value()) << c.codePage;
+        EXPECT_EQ(ScratchDir::read(run.engine.saved_filename).toHex(), expected->toHex()) << c.codePage;
+    }
+}
+
 TEST(FormatmillCodePage, FailedConversionLeavesTheText)
 {
     TConversionRun run;

@@ -3,6 +3,7 @@
 #include "outside/dont_remind_me_dlg.h"
 #include "outside/generalruntime_const.h"
 
+#include <QGuiApplication>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -155,15 +156,14 @@ TEST_F(ConversionDialogs, ABoxThatTimedOutSetsTheSharedFlag)
 
 TEST(FormatmillBoxes, EveryBoxIsTitledWithTheProgramsDisplayNameOnce)
 {
+    const QString fileName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Formatmill"));
     TBoxRecorder recorder;
     TScopedNotifier recording(recorder);
-    TDisplayNameCaptions captions(recorder, QStringLiteral("Formatmill"));
-    TScopedNotifier captioning(captions);
     EscapePressed(nullptr);
-    NotifyMessage(TNoticeKind::Warning, QString(), QStringLiteral("no caption"));
     NotifyMessage(TNoticeKind::Warning, QStringLiteral("Keywords"), QStringLiteral("a caption of its own"));
-    ASSERT_EQ(recorder.boxes.size(), 3);
+    QGuiApplication::setApplicationDisplayName(fileName);
+    ASSERT_EQ(recorder.boxes.size(), 2);
     EXPECT_EQ(recorder.boxes[0].notice.caption, QStringLiteral("Formatmill"));
-    EXPECT_EQ(recorder.boxes[1].notice.caption, QStringLiteral("Formatmill"));
-    EXPECT_EQ(recorder.boxes[2].notice.caption, QStringLiteral("Keywords"));
+    EXPECT_EQ(recorder.boxes[1].notice.caption, QStringLiteral("Keywords"));
 }

@@ -68,6 +68,7 @@ TEST(FormatmillInPieces, SavesWhatTheWholeTextConversionSaves)
         {"a NUL inside", QByteArray("one\ntwo\0three\n", 14)},
         {"NULs padding the end", QByteArray("one\ntwo\n\0\0\0", 11)},
         {"blanks only", QByteArray(" \r\n\t \n")},
+        {"CR LF lines only, a letter to compose", QString::fromUtf16(u"e\u0301t\u00e9\r\nline\r\n\u0438\u0306\r\n").toUtf8()},
     };
     const struct {
         const char *what;

@@ -1,5 +1,6 @@
 #include "programs/formatmill/plaintextreader_unit.h"
 
+#include "outside/character_kinds.h"
 #include "outside/text_scrambling.h"
 #include "testsupport.h"
 
@@ -16,6 +17,16 @@ TEST(PlainTextReader, LinesReadBackEachWithCRLF)
     ASSERT_EQ(reader.Wchar_kinds_start.size(), size_t(reader.Text().size()) + 2);
     EXPECT_NE(reader.Wchar_kinds_start[0], 0);
     EXPECT_EQ(reader.Wchar_kinds_start.back(), 0);
+}
+
+TEST(PlainTextReader, TheKindsAreThoseOfTheWholeText)
+{
+    TPlainTextReaderCType1 reader;
+    reader.SetText(QString::fromUtf16(u"Ab 1\r\n\r\n\u0416\u0301\U0001F600\t.\nlast \u00a0"));
+    const QString text = reader.Text();
+    std::vector<uint16_t> whole(size_t(text.size()) + 2, 0);
+    ASSERT_TRUE(GetStringTypeExNT2000(true, 0, CT_CTYPE1, text.utf16(), int32_t(text.size()), whole.data()));
+    EXPECT_EQ(reader.Wchar_kinds_start, whole);
 }
 
 TEST(PlainTextReader, UTF8ReadAs8BitIsRepaired)
