@@ -3,6 +3,7 @@
 #include "core/mvelin_minimal.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
+#include "outside/mdef_mini.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/tokvault.h"
@@ -50,6 +51,16 @@ int32_t PercentOf(int64_t position, int64_t outOf)
 }
 
 QString PercentText(int32_t value) { return QString::number(value) + QLatin1Char('%'); }
+
+// Whether a code posted to the shell reaches one: the shell's window lives
+// and is not this program's own.
+bool ShellHears()
+{
+    if (global_own_HWnd == 0)
+        return false;
+    const TWindowHandle shell = GetShellWnd();
+    return shell != 0 && shell != global_own_HWnd;
+}
 
 [[noreturn]] void HaltProgram()
 {
@@ -149,6 +160,8 @@ void TProgressClass::FatalError(const QString &text)
 
 void TProgressClass::Hide()
 {
+    // The work is over: its last record reaches the store now.
+    FlushProgressParams();
     PostStatusToShell(hideCode);
     if (ProgressStatusBar)
         SetStatusPanelText(ProgressStatusBar, QString(), 2);
@@ -208,13 +221,20 @@ void TProgressClass::ShowInStatusBar(int kind)
 
 void TProgressClass::HandToShell(int kind)
 {
-    SetProgressParams(fparams);
-    if (kind == prError || kind == prFatalError) {
+    const bool error = kind == prError || kind == prFatalError;
+    const uint16_t code = !error && kind >= 0 && kind < int(std::size(shellCodes)) ? shellCodes[kind] : 0;
+    // The shell reads the record when its code arrives, so a record it is
+    // told of is in the store first, and so is an error's (a fatal one ends
+    // the process); one that no shell hears of (a program on its own) waits
+    // until it is due.
+    const bool now = error || (code != 0 && ShellHears());
+    SetProgressParams(fparams, now ? TProgressHandOver::Now : TProgressHandOver::WhenDue);
+    if (error) {
         ShowErrorBox(kind);
         return;
     }
-    if (kind >= 0 && kind < int(std::size(shellCodes)) && shellCodes[kind] != 0)
-        PostStatusToShell(shellCodes[kind]);
+    if (code != 0)
+        PostStatusToShell(code);
 }
 
 void TProgressClass::ShowErrorBox(int kind)
@@ -229,6 +249,7 @@ void InitialiseProgressUnit() { reporterInstance = TProgressClass(); }
 
 void FinaliseProgressUnit()
 {
+    FlushProgressParams();
     if (keeping_log)
         AddToLogFile(QStringLiteral("quit mvelin_minimal_progress, "), false);
     reporterInstance = TProgressClass();

@@ -263,23 +263,42 @@ private:
     std::map<std::pair<dev_t, ino_t>, TFolderState> folders_;
 };
 
-// The file a save replaces: a link's target, so that the link stays. By
-// the name's own bytes, so that a name that is not UTF-8 is saved too.
-QByteArray saveTarget(const QByteArray &fileName)
+// A save through a chain of links follows no more links than the system
+// does when it opens a name; a longer chain is taken for a loop, as it is
+// there.
+constexpr int MaxLinksFollowed = 40;
+
+// The file a save replaces: the end of a chain of links, so that every link
+// of the chain stays a link and the file at its end gets the new bytes. A
+// chain that ends on a name that does not exist gives that name (the save
+// makes the file there). By the names' own bytes, so that a name that is
+// not UTF-8 is saved too. False, with why ("a link that loops"), for a
+// chain that loops or a link that cannot be read.
+bool saveTarget(const QByteArray &fileName, QByteArray &target, QString &why)
 {
-    struct stat st {};
-    if (::lstat(fileName.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return fileName;
-    QByteArray target(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(fileName.constData(), target.data(), size_t(target.size()));
-    if (length <= 0 || length >= ssize_t(target.size()))
-        return fileName;
-    target.truncate(length);
-    if (!target.startsWith('/')) {
-        const qsizetype slash = fileName.lastIndexOf('/');
-        target = (slash < 0 ? QByteArray(".") : fileName.left(slash)) + '/' + target;
+    target = fileName;
+    for (int followed = 0; followed <= MaxLinksFollowed; ++followed) {
+        struct stat st {};
+        if (::lstat(target.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        QByteArray next(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(target.constData(), next.data(), size_t(next.size()));
+        if (length <= 0 || length >= ssize_t(next.size())) {
+            why = QStringLiteral("a link that cannot be read");
+            if (length < 0)
+                why += QStringLiteral(": ") + errnoText();
+            return false;
+        }
+        next.truncate(length);
+        // A relative target is relative to the folder holding the link.
+        if (!next.startsWith('/')) {
+            const qsizetype slash = target.lastIndexOf('/');
+            next = (slash < 0 ? QByteArray(".") : target.left(slash)) + '/' + next;
+        }
+        target = next;
     }
-    return target;
+    why = QStringLiteral("a link that loops");
+    return false;
 }
 
 // A temporary file being written: unnamed until it is complete where the
@@ -403,7 +422,9 @@ bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODev
             *error = text;
         return false;
     };
-    const QByteArray target = saveTarget(NativeFileName(fileName));
+    QByteArray target;
+    if (!saveTarget(NativeFileName(fileName), target, why))
+        return failed(QStringLiteral("%1 is %2").arg(shown, why));
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
     const QString targetName = DecodedFileName(target.mid(slash + 1));
@@ -414,7 +435,10 @@ bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODev
     if (exists && S_ISDIR(existing.st_mode))
         return failed(QStringLiteral("%1 is a folder").arg(shown));
     const mode_t mode = exists ? (existing.st_mode & 0777) : 0666;
-    // A file its owner made read-only is not replaced behind their back.
+    // A file its owner made read-only is not replaced behind their back,
+    // whoever saves: the super-user's access() would let every file by.
+    if (exists && (existing.st_mode & S_IWUSR) == 0)
+        return failed(QStringLiteral("%1 is read-only").arg(shown));
     if (exists && ::access(target.constData(), W_OK) != 0)
         return failed(QStringLiteral("Existing file %1 is not writable").arg(shown));
 

@@ -454,10 +454,16 @@ bool GetMVShellInitialised()
     return LiveHandle(ValueOf(ShellTool, QStringLiteral("ActiveWnd"))) != 0;
 }
 
-void SetProgressParams(const TProgressParamsRec &params)
+void SetProgressParams(const TProgressParamsRec &params, TProgressHandOver when)
 {
-    PassingTokvault().setValue(QStringLiteral("ProgressParams"), params.ToBytes());
+    const QString key = QStringLiteral("ProgressParams");
+    if (when == TProgressHandOver::Now)
+        PassingTokvault().setValue(key, params.ToBytes());
+    else
+        PassingTokvault().setValueWhenDue(key, params.ToBytes());
 }
+
+void FlushProgressParams() { PassingTokvault().writeDue(); }
 
 void GetProgressParams(TProgressParamsRec &params) { ReadRecord(QStringLiteral("ProgressParams"), params); }
 

@@ -62,8 +62,18 @@ TWindowHandle GetToolWnd(int32_t tool);
 TWindowHandle GetShellWnd();
 // True once the shell has recorded its active window and that window lives.
 bool GetMVShellInitialised();
-// Keeps the progress record for the shell (key "ProgressParams").
-void SetProgressParams(const TProgressParamsRec &params);
+// How soon a progress record must reach the other processes: Now for one
+// that the shell is about to be told of (it reads the record when it hears),
+// WhenDue for one that only has to be there when someone looks; that is
+// written at most every 100 ms, and the last one always is (see
+// TTokvaultFile::setValueWhenDue), so a long run of reports costs no file
+// write each.
+enum class TProgressHandOver { Now, WhenDue };
+// Keeps the progress record for the shell (key "ProgressParams"). This
+// process reads back the record it set at once, whichever way it went.
+void SetProgressParams(const TProgressParamsRec &params, TProgressHandOver when = TProgressHandOver::Now);
+// Writes a progress record still held back, now: at the end of the work.
+void FlushProgressParams();
 // The progress record last handed over (zeros before); the shell's side.
 void GetProgressParams(TProgressParamsRec &params);
 

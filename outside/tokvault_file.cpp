@@ -5,6 +5,7 @@
 #include "logging_utilities.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QtDebug>
 
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -264,6 +267,8 @@ bool ReplaceWithoutWaitingForDisk(const QString &path, const QByteArray &bytes)
 
 TTokvaultFile::TTokvaultFile(const QString &path, TStoreWrite how) : path_(path), how_(how) {}
 
+TTokvaultFile::~TTokvaultFile() { writeDue(); }
+
 QByteArray TTokvaultFile::Serialise(const QHash<QString, QVariant> &values)
 {
     QByteArray bytes;
@@ -451,6 +456,8 @@ bool TTokvaultFile::modifyLocked(const std::function<bool(QHash<QString, QVarian
     QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     values_ = std::move(updated);
     pending_.clear();
+    heldBack_ = false;
+    sinceWritten_.start();
     damaged_ = false;
     lastRead_ = identityNow();
     everRead_ = true;
@@ -469,6 +476,47 @@ bool TTokvaultFile::setValue(const QString &key, const QVariant &value)
         values.insert(key, value);
         return true;
     });
+}
+
+bool TTokvaultFile::setValueWhenDue(const QString &key, const QVariant &value)
+{
+    QMutexLocker guard(&mutex_);
+    if (!sinceWritten_.isValid() || sinceWritten_.elapsed() >= DueInterval) {
+        guard.unlock();
+        return setValue(key, value);
+    }
+    refreshLocked();
+    const auto found = values_.constFind(key);
+    if (found != values_.constEnd() && SameValue(*found, value))
+        return true;
+    pending_.insert(key, value);
+    ApplyChanges({{key, value}}, values_);
+    heldBack_ = true;
+    armDueTimer(DueInterval - sinceWritten_.elapsed());
+    return true;
+}
+
+bool TTokvaultFile::writeDue()
+{
+    QMutexLocker guard(&mutex_);
+    dueTimerArmed_ = false;
+    if (!heldBack_)
+        return true;
+    // Nothing to change beyond what is held back: that is written.
+    return modifyLocked([](QHash<QString, QVariant> &) { return false; });
+}
+
+void TTokvaultFile::armDueTimer(qint64 afterMs)
+{
+    // A thread without an event loop would never fire the timer; its values
+    // go with the next write, writeDue() or this object's end.
+    if (dueTimerArmed_ || !QCoreApplication::instance() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    if (!dueTimer_)
+        dueTimer_ = std::make_unique<QObject>();
+    dueTimerArmed_ = true;
+    QTimer::singleShot(std::max<qint64>(afterMs, 1), dueTimer_.get(), [this] { writeDue(); });
 }
 
 bool TTokvaultFile::update(const QString &key, const std::function<QVariant(const QVariant &)> &change)

@@ -27,6 +27,7 @@
 // log and a copy is kept beside it with ".damaged" added. The damaged file is
 // left as it is until a value is set, which writes a sound file in its place.
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -34,6 +35,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class QObject;
 
 // How a store file's changes reach the disk. A durable store is flushed to
 // the disk before the new file takes the store's name, so a crash keeps
@@ -47,6 +51,9 @@ enum class TStoreWrite { Durable, Passing };
 class TTokvaultFile {
 public:
     explicit TTokvaultFile(const QString &path, TStoreWrite how = TStoreWrite::Durable);
+    ~TTokvaultFile();
+    TTokvaultFile(const TTokvaultFile &) = delete;
+    TTokvaultFile &operator=(const TTokvaultFile &) = delete;
 
     QString path() const { return path_; }
 
@@ -62,6 +69,18 @@ public:
     // next change that is saved. False too, with nothing changed, when the
     // saved store would be larger than a store may be (64 MB).
     bool setValue(const QString &key, const QVariant &value);
+    // Stores a value that only tells what is happening now (a progress
+    // record), at a cost that does not grow with how often it changes: when
+    // this object wrote the file less than DueInterval ago, the value is kept
+    // in memory, laid over every read in this process, and written with the
+    // next write of the file, by writeDue(), by a timer in the thread that set
+    // it (when that thread runs an event loop) once the interval is over, or
+    // when this object goes. Other processes so see it at most one interval
+    // late, and always see the last value once the changes stop.
+    static constexpr int DueInterval = 100;  // milliseconds
+    bool setValueWhenDue(const QString &key, const QVariant &value);
+    // Writes the values setValueWhenDue() still holds back, now.
+    bool writeDue();
     // Replaces a value by a function of the stored one, all under the lock, so
     // that counters raised by several processes at once lose no step.
     bool update(const QString &key, const std::function<QVariant(const QVariant &)> &change);
@@ -94,6 +113,8 @@ private:
     bool modifyLocked(const std::function<bool(QHash<QString, QVariant> &)> &change);
     // Keeps values that could not be saved, and what they change, in memory.
     bool keepUnwritten(QHash<QString, QVariant> &&updated, const QString &why);
+    // Sees that held-back values are written once the interval is over.
+    void armDueTimer(qint64 afterMs);
 
     QString path_;
     TStoreWrite how_;
@@ -105,6 +126,14 @@ private:
     bool everRead_ = false;
     bool damaged_ = false;
     FileIdentity lastReportedDamage_;
+    // Since this object last wrote the file; invalid before its first write.
+    QElapsedTimer sinceWritten_;
+    // Values held back by setValueWhenDue() (they are in pending_ too).
+    bool heldBack_ = false;
+    // The due timer's context: going with this object, it takes the timer
+    // along.
+    std::unique_ptr<QObject> dueTimer_;
+    bool dueTimerArmed_ = false;
 };
 
 // The store file of this process: a file under the user's configuration

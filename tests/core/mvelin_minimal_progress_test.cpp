@@ -4,13 +4,18 @@
 #include "outside/my_types.h"
 #include "outside/notifier.h"
 #include "outside/tokvault.h"
+#include "outside/tokvault_file.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -177,6 +182,69 @@ TEST_F(Progress, StoreGetsTheWholeRecord)
     expected[431] = char(0x20);
     EXPECT_EQ(StoredProgress(), expected);
     EXPECT_EQ(reporter.fparams.ToBytes(), expected);
+}
+
+namespace {
+// Counts the times the file behind a name is replaced by a new one: the old
+// file holds its inode while the new one is made, so each write shows as a
+// change of inode.
+class TRewriteCounter {
+public:
+    explicit TRewriteCounter(const QString &path) : path_(QFile::encodeName(path)), inode_(inodeNow()) {}
+    int count()
+    {
+        const ino_t now = inodeNow();
+        rewrites_ += now != inode_;
+        inode_ = now;
+        return rewrites_;
+    }
+
+private:
+    ino_t inodeNow() const
+    {
+        struct stat st {};
+        return ::stat(path_.constData(), &st) == 0 ? st.st_ino : 0;
+    }
+    QByteArray path_;
+    ino_t inode_;
+    int rewrites_ = 0;
+};
+}  // namespace
+
+// With no shell to hear them, a long run of reports rewrites the store at
+// most once an interval, and the last record reaches it when the work ends.
+// With a shell, each record is in the store when its code is posted, since
+// the shell reads it then.
+TEST_F(Progress, TheStoreGetsEveryRecordAShellHearsOfAndTheRestWhenDue)
+{
+    const QString passing = PassingTokvault().path();
+    TTokvaultFile otherProcess(passing, TStoreWrite::Passing);
+    const auto stored = [&] {
+        TProgressParamsRec record;
+        record.FromBytes(otherProcess.value(QStringLiteral("ProgressParams")).toByteArray());
+        return record;
+    };
+
+    reporter.Show(0);
+    for (int i = 1; i <= 20; ++i) {
+        reporter.ThisPercent(i);
+        ASSERT_EQ(stored().this_step_percent, i);
+    }
+    EXPECT_EQ(shell.Take().size(), 21u);
+
+    UnSetWnd(4, shell.handle);
+    TRewriteCounter rewrites(passing);
+    QElapsedTimer run;
+    run.start();
+    const int reports = 300;
+    for (int i = 1; i <= reports; ++i) {
+        reporter.OverallPercent(i);
+        rewrites.count();
+    }
+    EXPECT_LE(rewrites.count(), run.elapsed() / TTokvaultFile::DueInterval + 1) << "in " << run.elapsed() << " ms";
+    reporter.Hide();
+    EXPECT_EQ(stored().overall_percent, reports);
+    EXPECT_EQ(stored().this_step_percent, 20);
 }
 
 TEST_F(Progress, ClearAndPlaceZeroesEverything)

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -385,6 +388,84 @@ QHash<QString, QVariant> StoredValues(const QString &path)
     return values;
 }
 }  // namespace
+
+namespace {
+// Counts the times a file is written in place of the old one: each such
+// write gives the name a new file, and the old one still holds its inode
+// while the new one is made, so every write shows as a change of inode.
+class TRewriteCounter {
+public:
+    explicit TRewriteCounter(const QString &path) : path_(QFile::encodeName(path)), inode_(inodeNow()) {}
+    int count()
+    {
+        const ino_t now = inodeNow();
+        if (now != inode_)
+            ++rewrites_;
+        inode_ = now;
+        return rewrites_;
+    }
+
+private:
+    ino_t inodeNow() const
+    {
+        struct stat st {};
+        return ::stat(path_.constData(), &st) == 0 ? st.st_ino : 0;
+    }
+    QByteArray path_;
+    ino_t inode_;
+    int rewrites_ = 0;
+};
+
+QByteArray ProgressAt(int percent)
+{
+    TProgressParamsRec progress;
+    progress.overall_percent = percent;
+    return progress.ToBytes();
+}
+}  // namespace
+
+// A long run of progress records costs a file write at most every interval,
+// not one each; this process reads each record back at once, another one
+// sees the last record once the run ends: by the timer when events run, at
+// once on FlushProgressParams.
+TEST_F(TokvaultStore, ProgressRecordsInARunAreWrittenAtMostOnceAnInterval)
+{
+    const QString key = QStringLiteral("ProgressParams");
+    SetProgressParams(TProgressParamsRec());
+    const QString passing = PassingTokvault().path();
+    TTokvaultFile other(passing, TStoreWrite::Passing);
+    const int reports = 300;
+    for (const bool flushed : {false, true}) {
+        SCOPED_TRACE(flushed ? "flushed" : "by the timer");
+        TRewriteCounter rewrites(passing);
+        QElapsedTimer run;
+        run.start();
+        for (int i = 1; i <= reports; ++i) {
+            TProgressParamsRec progress;
+            progress.overall_percent = i;
+            SetProgressParams(progress, TProgressHandOver::WhenDue);
+            rewrites.count();
+            TProgressParamsRec back;
+            GetProgressParams(back);
+            ASSERT_EQ(back.overall_percent, i);
+        }
+        const qint64 intervals = run.elapsed() / TTokvaultFile::DueInterval;
+        EXPECT_LE(rewrites.count(), intervals + 1) << "in " << run.elapsed() << " ms";
+        if (flushed) {
+            FlushProgressParams();
+            EXPECT_EQ(other.value(key).toByteArray(), ProgressAt(reports));
+        } else {
+            EXPECT_TRUE(
+                testsupport::RunUntil([&] { return other.value(key).toByteArray() == ProgressAt(reports); }, 5000));
+        }
+    }
+    // A record that must be there at once is, however soon after another.
+    SetProgressParams(TProgressParamsRec(), TProgressHandOver::WhenDue);
+    TProgressParamsRec progress;
+    progress.overall_percent = 7;
+    SetProgressParams(progress, TProgressHandOver::Now);
+    EXPECT_EQ(other.value(key).toByteArray(), ProgressAt(7));
+}
 
 TEST_F(TokvaultStore, AChangeThatCouldNotBeLockedOutlivesOtherWritersAndIsSavedNextTime)
 {
