@@ -1285,7 +1285,9 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
     // 3.
     if (filter_action != TFno_filtering) {
         Label5->setText(ShortenedForLabel(Format(MVFilteringX, {shown})));
-        QCoreApplication::processEvents();
+        // Paints and answers at most every so often, not once a file: a
+        // folder of small texts would spend most of its time repainting.
+        MyYieldProcess();
         if (panic_mode != 0)
             return;
         const QStringList searchStrings = ComboItems(ElComboBoxContaining);
@@ -1303,7 +1305,7 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
     // 4.
     if (conversion_wanted && conversion_actions.Bits() != 0) {
         Label5->setText(ShortenedForLabel(Format(MVConvertingX, {shown})));
-        QCoreApplication::processEvents();
+        MyYieldProcess();
         if (panic_mode != 0)
             return;
         const bool noConfirmation = conversion_actions.Contains(TC_one_change) && !CheckboxConfirm->isChecked();

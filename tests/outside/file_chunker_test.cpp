@@ -226,8 +226,8 @@ namespace {
 // The yield routine of a run, made to pump at every call: the test acts in
 // the middle of the run through it.
 std::function<void()> duringRun;
-qint64 fakeNow = 0;
-qint64 FakeClock() { return fakeNow += 1000; }
+qint64 chunkerClockNow = 0;
+qint64 FakeClock() { return chunkerClockNow += 1000; }
 void RunDuringRun()
 {
     if (duringRun)

@@ -661,8 +661,8 @@ TEST(FileAndDirIterator, NameOrderFoldsCaseAndThenKeepsCodeOrder)
 }
 
 namespace {
-qint64 fakeNow = 0;
-int pumps = 0;
+qint64 walkClockNow = 0;
+int walkPumps = 0;
 }  // namespace
 
 TEST(FileAndDirIterator, AWalkThroughEmptyFoldersStillYields)
@@ -671,11 +671,11 @@ TEST(FileAndDirIterator, AWalkThroughEmptyFoldersStillYields)
     for (int i = 0; i < 300; ++i)
         QDir().mkpath(dir.file(QStringLiteral("f%1").arg(i)));
     const TYieldProcessProc pumpBefore = AYieldProcessProc;
-    AYieldProcessProc = [] { ++pumps; };
+    AYieldProcessProc = [] { ++walkPumps; };
     // Each look at the clock finds 50 ms gone: every yield pumps.
-    SetYieldClock([] { return fakeNow += 50; });
+    SetYieldClock([] { return walkClockNow += 50; });
     ResetYieldThrottle();
-    pumps = 0;
+    walkPumps = 0;
     TFileAndDirIterator it;
     it.HeadDir = dir.path();
     it.IncludeSubFolders = true;
@@ -683,5 +683,5 @@ TEST(FileAndDirIterator, AWalkThroughEmptyFoldersStillYields)
     SetYieldClock(nullptr);
     AYieldProcessProc = pumpBefore;
     EXPECT_EQ(it.FoundDirs().size(), 301);
-    EXPECT_GE(pumps, 2);
+    EXPECT_GE(walkPumps, 2);
 }

@@ -1,5 +1,7 @@
 #include "file_tree_check.h"
 
+#include "outside/myfilehandling.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
@@ -247,7 +249,7 @@ HostileTree::~HostileTree()
     ::rmdir(root_.constData());
 }
 
-QString HostileTree::path(const QByteArray &relative) const { return QFile::decodeName(rawPath(relative)); }
+QString HostileTree::path(const QByteArray &relative) const { return DecodedFileName(rawPath(relative)); }
 
 void HostileTree::put(const QByteArray &relative, const QByteArray &bytes) const { WriteRaw(rawPath(relative), bytes); }
 
