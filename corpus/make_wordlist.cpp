@@ -34,7 +34,6 @@ constexpr list_type IndexKind = ListTypeOf(TListKind::Index);
 constexpr list_type SortingTimeSlot = 42;
 // A memory report after every this many texts.
 constexpr int32_t MemoryReportEvery = 64;
-// The shortest time between two progress reports of the texts read.
 // Words of the log's look at a new list.
 constexpr int32_t WordsLogged = 50;
 constexpr int32_t WordsPerLogLine = 10;
