@@ -1,5 +1,6 @@
 #include "programs/diskkit/file_duplicate_seeking.h"
 
+#include "outside/code_pages.h"
 #include "outside/file_utils.h"
 #include "outside/locale_utilities.h"
 #include "outside/generalruntime_const.h"
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <unordered_map>
 #include <climits>
 #include <cstdlib>
 
@@ -119,12 +121,8 @@ bool TDupRecList::SameName(int i, int k) const
 
 bool TDupRecList::SortByKeys()
 {
-    // The key orders as CompareFileNames does: the collation key, then the
-    // bytes that are not UTF-8 as 16-bit units, high byte first, so that
-    // comparing keys byte by byte compares those units in order.
     // A name that recurs is keyed once: making a key costs far more than
     // finding the name among those keyed already.
-    const uint32_t lcid = GetUserDefaultLCID();
     std::vector<std::string> keys(items_.size());
     QHash<QString, size_t> keyedAt;
     keyedAt.reserve(qsizetype(items_.size()));
@@ -135,12 +133,8 @@ bool TDupRecList::SortByKeys()
             keys[i] = keys[keyed.value()];
             continue;
         }
-        if (!AppendCollationKey(lcid, my_default_sort, name, keys[i]))
+        if (!NameKey(name, keys[i]))
             return false;
-        for (const QChar unit : UndecodedBytes(name)) {
-            keys[i] += char(unit.unicode() >> 8);
-            keys[i] += char(unit.unicode() & 0xFF);
-        }
         keyedAt.insert(name, i);
     }
     std::vector<size_t> order(items_.size());
@@ -155,6 +149,122 @@ bool TDupRecList::SortByKeys()
     }
     items_ = std::move(sorted);
     return true;
+}
+
+bool TDupRecList::GroupsByFoldedName() const
+{
+    // With no sort flags the collation is of the identical strength and
+    // normalises: two names collate equal exactly where their canonical
+    // decompositions are the same code points.
+    return keyed_names && my_default_sort == 0;
+}
+
+namespace {
+
+// A name without undecoded bytes as its canonical decomposition; a name of
+// units below U+00C0 (no character there decomposes) is its own.
+QString CanonicalName(const QString &name)
+{
+    const bool plain = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0xC0; });
+    return plain ? name : NFDForm(name);
+}
+
+bool HoldsUndecodedBytes(const QString &name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (IsLoneSurrogate(name, i))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool TDupRecList::NameKey(const QString &name, std::string &key)
+{
+    // The key orders as CompareFileNames does: the collation key, then the
+    // bytes that are not UTF-8 as 16-bit units, high byte first, so that
+    // comparing keys byte by byte compares those units in order.
+    key.clear();
+    if (!AppendCollationKey(GetUserDefaultLCID(), my_default_sort, name, key))
+        return false;
+    for (const QChar unit : UndecodedBytes(name)) {
+        key += char(unit.unicode() >> 8);
+        key += char(unit.unicode() & 0xFF);
+    }
+    return true;
+}
+
+void TDupRecList::KeepRecurringNames(const std::function<bool(TDupRecord &record)> &usable)
+{
+    keys_.clear();
+    // The records of each name in list order. A name with bytes that are not
+    // UTF-8 goes by its full key, as the collator reads those bytes alike;
+    // any other by its canonical form, which equals another's exactly where
+    // the names collate equal. The two kinds never meet: the bytes that
+    // are not UTF-8 are part of the comparison.
+    std::vector<std::vector<size_t>> groups;
+    QHash<QString, size_t> byCanonical;
+    std::unordered_map<std::string, size_t> byKey;
+    byCanonical.reserve(qsizetype(items_.size()));
+    std::string key;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const QString &name = items_[i]->data.sr.Name;
+        size_t group = groups.size();
+        if (HoldsUndecodedBytes(name)) {
+            if (!NameKey(name, key))
+                key = name.toStdString();
+            group = byKey.emplace(key, group).first->second;
+        } else {
+            const QString canonical = CanonicalName(name);
+            const auto found = byCanonical.constFind(canonical);
+            if (found != byCanonical.constEnd())
+                group = found.value();
+            else
+                byCanonical.insert(canonical, group);
+        }
+        if (group == groups.size())
+            groups.emplace_back();
+        groups[group].push_back(i);
+    }
+
+    // Only recurring names go on, each record that can be compared.
+    struct TKept {
+        std::vector<size_t> records;
+        std::string key;
+    };
+    std::vector<TKept> kept;
+    for (std::vector<size_t> &group : groups) {
+        if (group.size() < 2)
+            continue;
+        if (usable)
+            group.erase(std::remove_if(group.begin(), group.end(),
+                                       [this, &usable](size_t i) { return !usable(items_[i]->data); }),
+                        group.end());
+        if (group.size() >= 2)
+            kept.push_back({std::move(group), {}});
+    }
+
+    // The names in the order Sort(false) gives: by key, or by the name
+    // comparison where there is no collator to key with. Names of one
+    // group key alike, so no two groups tie.
+    bool keyed = true;
+    for (TKept &group : kept)
+        keyed = keyed && NameKey(items_[group.records.front()]->data.sr.Name, group.key);
+    if (keyed)
+        std::sort(kept.begin(), kept.end(), [](const TKept &a, const TKept &b) { return a.key < b.key; });
+    else
+        std::stable_sort(kept.begin(), kept.end(), [this](const TKept &a, const TKept &b) {
+            return FonCompare(items_[a.records.front()]->data, items_[b.records.front()]->data) < 0;
+        });
+
+    std::vector<std::unique_ptr<TDupSearchRecHolder>> sorted;
+    for (size_t g = 0; g < kept.size(); ++g)
+        for (const size_t i : kept[g].records) {
+            sorted.push_back(std::move(items_[i]));
+            // The runs of one name are told by their group's number.
+            keys_.push_back(std::to_string(g));
+        }
+    items_ = std::move(sorted);
 }
 
 void TDupRecList::Sort(bool byDate)
@@ -343,9 +453,11 @@ bool TFileDuplicatesSeeker::SameFolder(const QString &folder1, const QString &fo
 }
 
 void TFileDuplicatesSeeker::PrepareIterator(TFileAndDirIterator &iterator, TDupRecList &list, const QString &folder,
-                                            bool subFolders, const QString &fileMask, const QStringList &excluded)
+                                            bool subFolders, const QString &fileMask, const QStringList &excluded,
+                                            bool lazy)
 {
     iterator.Clear();
+    iterator.LazySizeAndTime = lazy;
     iterator.FileMask = fileMask;
     iterator.IncludeSubFolders = subFolders;
     iterator.HeadDir = CanonicalOrCleanPath(folder);
@@ -387,6 +499,7 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
                                                 const QString &fileMask, const QString &foldersToExclude)
 {
     RedundantDuplicatesFound = 0;
+    FilesCompared = 0;
     Processing_files = true;
     sort_on_date = sortOnDate;
     using_folder1_only = folder1Only || folder2.trimmed().isEmpty() || SameFolder(folder1, folder2);
@@ -430,7 +543,7 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
     if (fOnProgressShow && Processing_files)
         fOnProgressShow(100);
     Status(Format(_MVNDuplicatesFound, {double(RedundantDuplicatesFound)}) + QStringLiteral(" (") +
-           Format(_MVBasedOnNmanyFiles, {double(count)}) + QLatin1Char(')'));
+           Format(_MVBasedOnNmanyFiles, {double(FilesCompared)}) + QLatin1Char(')'));
     Processing_files = false;
     return RedundantDuplicatesFound;
 }
@@ -439,11 +552,14 @@ QString TFileDuplicatesSeeker::GatheredFiles(const QString &folder1, const QStri
                                              bool folder2SubFolders, const QString &fileMask,
                                              const QStringList &excluded)
 {
-    PrepareIterator(Iterator1, DupRecList1, folder1, folder1SubFolders, fileMask, excluded);
+    // Folder 1 alone by name: only the files of recurring names are looked
+    // at past their names.
+    const bool recurringOnly = using_folder1_only && !sort_on_date && DupRecList1.GroupsByFoldedName();
+    PrepareIterator(Iterator1, DupRecList1, folder1, folder1SubFolders, fileMask, excluded, recurringOnly);
     Iterator1.IterateFindingFiles();
     QString folderStatus = Format(_MVFolderNNmanyFiles, {1.0, double(Iterator1.FilesFound())});
     if (!using_folder1_only) {
-        PrepareIterator(Iterator2, DupRecList2, folder2, folder2SubFolders, fileMask, excluded);
+        PrepareIterator(Iterator2, DupRecList2, folder2, folder2SubFolders, fileMask, excluded, false);
         Iterator2.IterateFindingFiles();
         folderStatus += QStringLiteral(" ; ") + Format(_MVFolderNNmanyFiles, {2.0, double(Iterator2.FilesFound())});
     }
@@ -451,7 +567,15 @@ QString TFileDuplicatesSeeker::GatheredFiles(const QString &folder1, const QStri
 
     if (Processing_files) {
         Iterator1.ProcessAllFilesFound();
-        DupRecList1.Sort(sort_on_date);
+        FilesCompared = DupRecList1.Count();
+        if (!recurringOnly) {
+            DupRecList1.Sort(sort_on_date);
+        } else if (DupRecList1.must_be_same_date || DupRecList1.must_be_same_size) {
+            DupRecList1.KeepRecurringNames(
+                [this](TDupRecord &record) { return Iterator1.ReadSizeAndTimeOf(record.sr); });
+        } else {
+            DupRecList1.KeepRecurringNames({});
+        }
         if (!using_folder1_only) {
             Iterator2.ProcessAllFilesFound();
             DupRecList2.Sort(sort_on_date);
