@@ -92,6 +92,13 @@ struct TEntry {
     qint64 msecs = 0;  // last modification, since the epoch
 };
 
+}  // namespace
+
+// Moved as plain bytes when a folder's list of them grows: every member is.
+Q_DECLARE_TYPEINFO(TEntry, Q_RELOCATABLE_TYPE);
+
+namespace {
+
 qint64 ModificationMSecs(const struct stat &st)
 {
     return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;

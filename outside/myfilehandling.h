@@ -91,6 +91,9 @@ struct TMySearchRec {
     bool SizeAndTimeRead = true;
 };
 
+// Moved as plain bytes when a list of them grows: every member is.
+Q_DECLARE_TYPEINFO(TMySearchRec, Q_RELOCATABLE_TYPE);
+
 // Reads the size and time of a file whose walk left them unread, by its full
 // name (a link is not followed: it was not one when the walk listed it).
 // True when they are read now or were already; false, with the record as it

@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <unicode/normalizer2.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <climits>
@@ -114,6 +116,8 @@ bool TDupRecList::PassesTests(const TDupRecord &record, const TDupRecord &base) 
 
 bool TDupRecList::SameName(int i, int k) const
 {
+    if (!runs_.empty())
+        return runs_[size_t(i)] == runs_[size_t(k)];
     if (!keys_.empty())
         return keys_[size_t(i)] == keys_[size_t(k)];
     return SameName(items_[size_t(i)]->data, items_[size_t(k)]->data);
@@ -161,20 +165,35 @@ bool TDupRecList::GroupsByFoldedName() const
 
 namespace {
 
-// A name without undecoded bytes as its canonical decomposition; a name of
-// units below U+00C0 (no character there decomposes) is its own.
-QString CanonicalName(const QString &name)
+// Where a name may need a closer look: a unit from U+00C0 on (a character
+// that decomposes or combines) or a surrogate (a character beyond the first
+// plane, or a byte that is not UTF-8). Most names have neither.
+bool PlainName(const QString &name)
 {
-    const bool plain = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0xC0; });
-    return plain ? name : NFDForm(name);
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0xC0; });
 }
 
 bool HoldsUndecodedBytes(const QString &name)
 {
     for (qsizetype i = 0; i < name.size(); ++i)
-        if (IsLoneSurrogate(name, i))
+        if (name.at(i).isSurrogate() && IsLoneSurrogate(name, i))
             return true;
     return false;
+}
+
+// A name without undecoded bytes in its canonical composed form: two names
+// have one exactly where their canonical decompositions are the same, and
+// most names are in it already, which is quick to tell.
+QString CanonicalName(const QString &name)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(err);
+    if (U_SUCCESS(err) && nfc) {
+        const icu::UnicodeString alias(false, reinterpret_cast<const UChar *>(name.utf16()), int32_t(name.size()));
+        if (nfc->quickCheck(alias, err) == UNORM_YES && U_SUCCESS(err))
+            return name;
+    }
+    return NFCForm(name);
 }
 
 }  // namespace
@@ -197,34 +216,38 @@ bool TDupRecList::NameKey(const QString &name, std::string &key)
 void TDupRecList::KeepRecurringNames(const std::function<bool(TDupRecord &record)> &usable)
 {
     keys_.clear();
+    runs_.clear();
     // The records of each name in list order. A name with bytes that are not
     // UTF-8 goes by its full key, as the collator reads those bytes alike;
     // any other by its canonical form, which equals another's exactly where
     // the names collate equal. The two kinds never meet: the bytes that
     // are not UTF-8 are part of the comparison.
-    std::vector<std::vector<size_t>> groups;
-    QHash<QString, size_t> byCanonical;
-    std::unordered_map<std::string, size_t> byKey;
+    std::vector<uint32_t> groupOf(items_.size());
+    std::vector<uint32_t> groupSize;
+    QHash<QString, uint32_t> byCanonical;
+    std::unordered_map<std::string, uint32_t> byKey;
     byCanonical.reserve(qsizetype(items_.size()));
     std::string key;
     for (size_t i = 0; i < items_.size(); ++i) {
         const QString &name = items_[i]->data.sr.Name;
-        size_t group = groups.size();
-        if (HoldsUndecodedBytes(name)) {
+        uint32_t group = uint32_t(groupSize.size());
+        const bool plain = PlainName(name);
+        if (!plain && HoldsUndecodedBytes(name)) {
             if (!NameKey(name, key))
                 key = name.toStdString();
             group = byKey.emplace(key, group).first->second;
         } else {
-            const QString canonical = CanonicalName(name);
-            const auto found = byCanonical.constFind(canonical);
-            if (found != byCanonical.constEnd())
-                group = found.value();
-            else
-                byCanonical.insert(canonical, group);
+            // One look-up: a name met first is entered with 0, its group
+            // number + 1 set then.
+            uint32_t &numberAfter = byCanonical[plain ? name : CanonicalName(name)];
+            if (numberAfter == 0)
+                numberAfter = group + 1;
+            group = numberAfter - 1;
         }
-        if (group == groups.size())
-            groups.emplace_back();
-        groups[group].push_back(i);
+        if (group == groupSize.size())
+            groupSize.push_back(0);
+        ++groupSize[group];
+        groupOf[i] = group;
     }
 
     // Only recurring names go on, each record that can be compared.
@@ -233,15 +256,25 @@ void TDupRecList::KeepRecurringNames(const std::function<bool(TDupRecord &record
         std::string key;
     };
     std::vector<TKept> kept;
-    for (std::vector<size_t> &group : groups) {
-        if (group.size() < 2)
+    std::vector<int32_t> keptAt(groupSize.size(), -1);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const uint32_t group = groupOf[i];
+        if (groupSize[group] < 2)
             continue;
-        if (usable)
-            group.erase(std::remove_if(group.begin(), group.end(),
-                                       [this, &usable](size_t i) { return !usable(items_[i]->data); }),
-                        group.end());
-        if (group.size() >= 2)
-            kept.push_back({std::move(group), {}});
+        if (keptAt[group] < 0) {
+            keptAt[group] = int32_t(kept.size());
+            kept.emplace_back();
+            kept.back().records.reserve(groupSize[group]);
+        }
+        kept[size_t(keptAt[group])].records.push_back(i);
+    }
+    if (usable) {
+        for (TKept &group : kept)
+            group.records.erase(std::remove_if(group.records.begin(), group.records.end(),
+                                               [this, &usable](size_t i) { return !usable(items_[i]->data); }),
+                                group.records.end());
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [](const TKept &group) { return group.records.size() < 2; }),
+                   kept.end());
     }
 
     // The names in the order Sort(false) gives: by key, or by the name
@@ -258,11 +291,11 @@ void TDupRecList::KeepRecurringNames(const std::function<bool(TDupRecord &record
         });
 
     std::vector<std::unique_ptr<TDupSearchRecHolder>> sorted;
+    sorted.reserve(items_.size());
     for (size_t g = 0; g < kept.size(); ++g)
         for (const size_t i : kept[g].records) {
             sorted.push_back(std::move(items_[i]));
-            // The runs of one name are told by their group's number.
-            keys_.push_back(std::to_string(g));
+            runs_.push_back(uint32_t(g));
         }
     items_ = std::move(sorted);
 }
@@ -270,6 +303,7 @@ void TDupRecList::KeepRecurringNames(const std::function<bool(TDupRecord &record
 void TDupRecList::Sort(bool byDate)
 {
     keys_.clear();
+    runs_.clear();
     if (!byDate && keyed_names && SortByKeys())
         return;
     if (byDate) {

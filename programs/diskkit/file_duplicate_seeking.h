@@ -71,6 +71,7 @@ public:
     {
         items_.clear();
         keys_.clear();
+        runs_.clear();
     }
     int Count() const { return int(items_.size()); }
     void Add(TDupRecord record) { items_.push_back(std::make_unique<TDupSearchRecHolder>(std::move(record))); }
@@ -133,6 +134,8 @@ private:
     std::vector<std::unique_ptr<TDupSearchRecHolder>> items_;
     // After a keyed sort, the key of each record's name, in list order.
     std::vector<std::string> keys_;
+    // After KeepRecurringNames, the number of each record's run of one name.
+    std::vector<uint32_t> runs_;
 };
 
 class TFileDuplicatesSeeker {
