@@ -17,9 +17,9 @@
 #include <unicode/normalizer2.h>
 
 #include <algorithm>
-#include <unordered_map>
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace {
 
@@ -159,8 +159,10 @@ bool TDupRecList::GroupsByFoldedName() const
 {
     // With no sort flags the collation is of the identical strength and
     // normalises: two names collate equal exactly where their canonical
-    // decompositions are the same code points.
-    return keyed_names && my_default_sort == 0;
+    // decompositions are the same code points. Without a collator names
+    // compare unit by unit, which canonical forms do not.
+    std::string key;
+    return keyed_names && my_default_sort == 0 && NameKey(QStringLiteral("a"), key);
 }
 
 namespace {
@@ -234,7 +236,7 @@ void TDupRecList::KeepRecurringNames(const std::function<bool(TDupRecord &record
         const bool plain = PlainName(name);
         if (!plain && HoldsUndecodedBytes(name)) {
             if (!NameKey(name, key))
-                key = name.toStdString();
+                key.assign(reinterpret_cast<const char *>(name.utf16()), size_t(name.size()) * 2);
             group = byKey.emplace(key, group).first->second;
         } else {
             // One look-up: a name met first is entered with 0, its group
@@ -279,12 +281,12 @@ void TDupRecList::KeepRecurringNames(const std::function<bool(TDupRecord &record
 
     // The names in the order Sort(false) gives: by key, or by the name
     // comparison where there is no collator to key with. Names of one
-    // group key alike, so no two groups tie.
+    // group key alike, and no two groups key alike.
     bool keyed = true;
     for (TKept &group : kept)
         keyed = keyed && NameKey(items_[group.records.front()]->data.sr.Name, group.key);
     if (keyed)
-        std::sort(kept.begin(), kept.end(), [](const TKept &a, const TKept &b) { return a.key < b.key; });
+        std::stable_sort(kept.begin(), kept.end(), [](const TKept &a, const TKept &b) { return a.key < b.key; });
     else
         std::stable_sort(kept.begin(), kept.end(), [this](const TKept &a, const TKept &b) {
             return FonCompare(items_[a.records.front()]->data, items_[b.records.front()]->data) < 0;
