@@ -15,8 +15,8 @@
 // (TEXTWORK_BENCH_DUP_FILES to change it), by name and by name and size,
 // against jdupes -r and fdupes -r when they are installed (they compare
 // contents, so they do more work), with find | sort -f | uniq -di as the
-// name-only baseline; the number of duplicated names must equal the
-// baseline's. One name in five is not ASCII (in one case, as sort -f folds
+// name-only baseline; the duplicated names must equal the baseline's, name
+// for name. One name in five is not ASCII (in one case, as sort -f folds
 // ASCII letters only). The search by name prints its speed against
 // find | sort | uniq (goal 1x).
 
@@ -255,9 +255,13 @@ TDupTree &DupTree()
     return tree;
 }
 
+// The names a search by name found duplicated, as it folds them.
+QSet<QString> lastNames;
+
 int32_t SeekOnce(bool sizes, int &names)
 {
-    QSet<QString> seen;
+    QSet<QString> &seen = lastNames;
+    seen.clear();
     TFileDuplicatesSeeker seeker({}, {}, {}, {}, {}, {}, [&seen](int32_t, int32_t, const TDupRecord &r) {
         seen.insert(r.sr.Name);
     });
@@ -276,13 +280,28 @@ int BaselineNames()
     return sh.readAllStandardOutput().trimmed().toInt();
 }
 
+// The duplicated names themselves, as find | sort -f | uniq -di gives them
+// (the tree's names are in lower case, so its ASCII-only folding folds
+// them all alike): not timed, the timed peer only counts them.
+QSet<QString> BaselineNameSet()
+{
+    QProcess sh;
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find \"$1\" -type f -printf '%f\\n' | sort -f | uniq -di"),
+                                    QStringLiteral("sh"), DupTree().dir.path()});
+    sh.waitForFinished(-1);
+    QSet<QString> names;
+    for (const QString &line : QString::fromUtf8(sh.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        names.insert(line.toLower());
+    return names;
+}
+
 void BM_Duplicates_ByName(benchmark::State &state)
 {
     DupTree();
     int names = 0;
     for (auto _ : state)
         duplicatesSeconds = SecondsOf([&] { SeekOnce(false, names); });
-    if (names != BaselineNames())
+    if (names != BaselineNames() || lastNames != BaselineNameSet())
         state.SkipWithError("the names differ from find | sort | uniq");
     state.counters["names"] = names;
     state.counters["peak_rss_MB"] = PeakRssMB();

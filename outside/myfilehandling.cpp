@@ -92,6 +92,13 @@ struct TEntry {
     qint64 msecs = 0;  // last modification, since the epoch
 };
 
+}  // namespace
+
+// Moved as plain bytes when a folder's list of them grows: every member is.
+Q_DECLARE_TYPEINFO(TEntry, Q_RELOCATABLE_TYPE);
+
+namespace {
+
 qint64 ModificationMSecs(const struct stat &st)
 {
     return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
@@ -412,7 +419,28 @@ QString DriveWithMostFreeSpace()
     return best;
 }
 
+bool ReadSizeAndTime(TMySearchRec &rec)
+{
+    if (rec.SizeAndTimeRead)
+        return true;
+    struct stat st {};
+    if (::lstat(NativeFileName(rec.FullName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    rec.Size = int64_t(st.st_size);
+    rec.Time = TFileTime::FromMSecsSinceEpoch(ModificationMSecs(st));
+    rec.SizeAndTimeRead = true;
+    return true;
+}
+
 // ---------------------------------------------------------------------------
+
+bool TFileAndDirIterator::ReadSizeAndTimeOf(TMySearchRec &rec)
+{
+    if (ReadSizeAndTime(rec))
+        return true;
+    Skipped(rec.FullName, QStringLiteral("cannot be read"));
+    return false;
+}
 
 void TFileAndDirIterator::SetExcludedDirs(const QStringList &folders)
 {
@@ -610,7 +638,7 @@ bool TFileAndDirIterator::GatherFiles(TWalk &walk, TFolderListing &listing, int 
         }
         if (LiteralFileMask ? entry.name != FileMask : !walk.files.Matches(entry.name))
             continue;
-        if (!entry.examined) {
+        if (!entry.examined && !LazySizeAndTime) {
             Examine(fd, entry);
             if (entry.kind == TEntryKind::Missing)
                 Skipped(full, QStringLiteral("cannot be read"));
@@ -621,8 +649,12 @@ bool TFileAndDirIterator::GatherFiles(TWalk &walk, TFolderListing &listing, int 
         rec.Name = entry.name;
         rec.Folder = listing.folder;
         rec.FullName = full;
-        rec.Size = entry.size;
-        rec.Time = TFileTime::FromMSecsSinceEpoch(entry.msecs);
+        if (entry.examined) {
+            rec.Size = entry.size;
+            rec.Time = TFileTime::FromMSecsSinceEpoch(entry.msecs);
+        } else {
+            rec.SizeAndTimeRead = false;
+        }
         rec.DirIndex = dirIndex;
         files_.append(std::move(rec));
         ++matched;

@@ -86,7 +86,20 @@ struct TMySearchRec {
     int32_t ZipEntry = 0;  // 0 for a plain file, else the member's 1-based number
     QString ZipArchive;  // the archive's full name for a member, else empty
     int32_t DirIndex = 0;  // index in FoundDirs() of the folder that was walked to find it
+    // False for a file gathered by a walk with LazySizeAndTime until
+    // ReadSizeAndTime reads them: Size and Time hold nothing before.
+    bool SizeAndTimeRead = true;
 };
+
+// Moved as plain bytes when a list of them grows: every member is.
+Q_DECLARE_TYPEINFO(TMySearchRec, Q_RELOCATABLE_TYPE);
+
+// Reads the size and time of a file whose walk left them unread, by its full
+// name (a link is not followed: it was not one when the walk listed it).
+// True when they are read now or were already; false, with the record as it
+// was, when the file is no longer a regular file that can be looked at (it
+// was removed or replaced since the walk).
+bool ReadSizeAndTime(TMySearchRec &rec);
 
 // True when the name matches one of the masks separated by ";" (blanks
 // around each are dropped). "*" stands for any run of characters, "?" for
@@ -161,6 +174,12 @@ public:
     // are walked and it matches DirMask). A head folder or sub-folder that
     // cannot be walked is reported with the system's reason.
     bool ReportLinks = false;
+    // Regular files are listed without their size and time, which are read
+    // only when asked for (ReadSizeAndTimeOf): a walk that looks at most
+    // files by name alone does not look each one up. Links to files and
+    // entries whose kind the folder listing does not tell are looked up as
+    // the walk meets them, as always.
+    bool LazySizeAndTime = false;
 
     TFolderEvent OnFoundDir;
     TFolderEvent OnZipRead;
@@ -192,6 +211,10 @@ public:
     // archives included).
     int FilesFoundInHeadDir() const { return inHeadDir_; }
     const QList<TMySearchRec> &FoundFiles() const { return files_; }
+    // ReadSizeAndTime, reporting a file that can no longer be read through
+    // OnSkipped ("cannot be read"), as the walk reports one it cannot look
+    // up.
+    bool ReadSizeAndTimeOf(TMySearchRec &rec);
     // Every folder walked, in walking order (the head folder first).
     const QStringList &FoundDirs() const { return dirs_; }
     // The files gathered in folder `dirIndex`, in order.

@@ -392,8 +392,12 @@ void TForm1::DuplicateFound(int32_t indexInGroup, int32_t groupSize, const TDupR
     // The copy is shown by its full name as it is spelt on disk: copies
     // whose names differ in case alone ("CAFÉ.txt", "café.txt") are told
     // apart.
-    new QTreeWidgetItem(node, {FileNameForDisplay(record.sr.FullName) + QStringLiteral(" (") +
-                               QLocale().toString(record.sr.Time.date(), QLocale::ShortFormat) + u')'});
+    // The search may have left the time unread; a file removed since it
+    // was listed says so in place of its date.
+    TMySearchRec file = record.sr;
+    const QString date = ReadSizeAndTime(file) ? QLocale().toString(file.Time.date(), QLocale::ShortFormat)
+                                               : QStringLiteral("cannot be read");
+    new QTreeWidgetItem(node, {FileNameForDisplay(record.sr.FullName) + QStringLiteral(" (") + date + u')'});
     KeepResponding();
 }
 

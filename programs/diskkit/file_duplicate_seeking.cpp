@@ -1,5 +1,6 @@
 #include "programs/diskkit/file_duplicate_seeking.h"
 
+#include "outside/code_pages.h"
 #include "outside/file_utils.h"
 #include "outside/locale_utilities.h"
 #include "outside/generalruntime_const.h"
@@ -13,9 +14,12 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <unicode/normalizer2.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace {
 
@@ -112,6 +116,8 @@ bool TDupRecList::PassesTests(const TDupRecord &record, const TDupRecord &base) 
 
 bool TDupRecList::SameName(int i, int k) const
 {
+    if (!runs_.empty())
+        return runs_[size_t(i)] == runs_[size_t(k)];
     if (!keys_.empty())
         return keys_[size_t(i)] == keys_[size_t(k)];
     return SameName(items_[size_t(i)]->data, items_[size_t(k)]->data);
@@ -119,12 +125,8 @@ bool TDupRecList::SameName(int i, int k) const
 
 bool TDupRecList::SortByKeys()
 {
-    // The key orders as CompareFileNames does: the collation key, then the
-    // bytes that are not UTF-8 as 16-bit units, high byte first, so that
-    // comparing keys byte by byte compares those units in order.
     // A name that recurs is keyed once: making a key costs far more than
     // finding the name among those keyed already.
-    const uint32_t lcid = GetUserDefaultLCID();
     std::vector<std::string> keys(items_.size());
     QHash<QString, size_t> keyedAt;
     keyedAt.reserve(qsizetype(items_.size()));
@@ -135,12 +137,8 @@ bool TDupRecList::SortByKeys()
             keys[i] = keys[keyed.value()];
             continue;
         }
-        if (!AppendCollationKey(lcid, my_default_sort, name, keys[i]))
+        if (!NameKey(name, keys[i]))
             return false;
-        for (const QChar unit : UndecodedBytes(name)) {
-            keys[i] += char(unit.unicode() >> 8);
-            keys[i] += char(unit.unicode() & 0xFF);
-        }
         keyedAt.insert(name, i);
     }
     std::vector<size_t> order(items_.size());
@@ -157,9 +155,157 @@ bool TDupRecList::SortByKeys()
     return true;
 }
 
+bool TDupRecList::GroupsByFoldedName() const
+{
+    // With no sort flags the collation is of the identical strength and
+    // normalises: two names collate equal exactly where their canonical
+    // decompositions are the same code points. Without a collator names
+    // compare unit by unit, which canonical forms do not.
+    std::string key;
+    return keyed_names && my_default_sort == 0 && NameKey(QStringLiteral("a"), key);
+}
+
+namespace {
+
+// Where a name may need a closer look: a unit from U+00C0 on (a character
+// that decomposes or combines) or a surrogate (a character beyond the first
+// plane, or a byte that is not UTF-8). Most names have neither.
+bool PlainName(const QString &name)
+{
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0xC0; });
+}
+
+bool HoldsUndecodedBytes(const QString &name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (name.at(i).isSurrogate() && IsLoneSurrogate(name, i))
+            return true;
+    return false;
+}
+
+// A name without undecoded bytes in its canonical composed form: two names
+// have one exactly where their canonical decompositions are the same, and
+// most names are in it already, which is quick to tell.
+QString CanonicalName(const QString &name)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(err);
+    if (U_SUCCESS(err) && nfc) {
+        const icu::UnicodeString alias(false, reinterpret_cast<const UChar *>(name.utf16()), int32_t(name.size()));
+        if (nfc->quickCheck(alias, err) == UNORM_YES && U_SUCCESS(err))
+            return name;
+    }
+    return NFCForm(name);
+}
+
+}  // namespace
+
+bool TDupRecList::NameKey(const QString &name, std::string &key)
+{
+    // The key orders as CompareFileNames does: the collation key, then the
+    // bytes that are not UTF-8 as 16-bit units, high byte first, so that
+    // comparing keys byte by byte compares those units in order.
+    key.clear();
+    if (!AppendCollationKey(GetUserDefaultLCID(), my_default_sort, name, key))
+        return false;
+    for (const QChar unit : UndecodedBytes(name)) {
+        key += char(unit.unicode() >> 8);
+        key += char(unit.unicode() & 0xFF);
+    }
+    return true;
+}
+
+void TDupRecList::KeepRecurringNames(const std::function<bool(TDupRecord &record)> &usable)
+{
+    keys_.clear();
+    runs_.clear();
+    // The records of each name in list order. A name with bytes that are not
+    // UTF-8 goes by its full key, as the collator reads those bytes alike;
+    // any other by its canonical form, which equals another's exactly where
+    // the names collate equal. The two kinds never meet: the bytes that
+    // are not UTF-8 are part of the comparison.
+    std::vector<uint32_t> groupOf(items_.size());
+    std::vector<uint32_t> groupSize;
+    QHash<QString, uint32_t> byCanonical;
+    std::unordered_map<std::string, uint32_t> byKey;
+    byCanonical.reserve(qsizetype(items_.size()));
+    std::string key;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const QString &name = items_[i]->data.sr.Name;
+        uint32_t group = uint32_t(groupSize.size());
+        const bool plain = PlainName(name);
+        if (!plain && HoldsUndecodedBytes(name)) {
+            if (!NameKey(name, key))
+                key.assign(reinterpret_cast<const char *>(name.utf16()), size_t(name.size()) * 2);
+            group = byKey.emplace(key, group).first->second;
+        } else {
+            // One look-up: a name met first is entered with 0, its group
+            // number + 1 set then.
+            uint32_t &numberAfter = byCanonical[plain ? name : CanonicalName(name)];
+            if (numberAfter == 0)
+                numberAfter = group + 1;
+            group = numberAfter - 1;
+        }
+        if (group == groupSize.size())
+            groupSize.push_back(0);
+        ++groupSize[group];
+        groupOf[i] = group;
+    }
+
+    // Only recurring names go on, each record that can be compared.
+    struct TKept {
+        std::vector<size_t> records;
+        std::string key;
+    };
+    std::vector<TKept> kept;
+    std::vector<int32_t> keptAt(groupSize.size(), -1);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const uint32_t group = groupOf[i];
+        if (groupSize[group] < 2)
+            continue;
+        if (keptAt[group] < 0) {
+            keptAt[group] = int32_t(kept.size());
+            kept.emplace_back();
+            kept.back().records.reserve(groupSize[group]);
+        }
+        kept[size_t(keptAt[group])].records.push_back(i);
+    }
+    if (usable) {
+        for (TKept &group : kept)
+            group.records.erase(std::remove_if(group.records.begin(), group.records.end(),
+                                               [this, &usable](size_t i) { return !usable(items_[i]->data); }),
+                                group.records.end());
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [](const TKept &group) { return group.records.size() < 2; }),
+                   kept.end());
+    }
+
+    // The names in the order Sort(false) gives: by key, or by the name
+    // comparison where there is no collator to key with. Names of one
+    // group key alike, and no two groups key alike.
+    bool keyed = true;
+    for (TKept &group : kept)
+        keyed = keyed && NameKey(items_[group.records.front()]->data.sr.Name, group.key);
+    if (keyed)
+        std::stable_sort(kept.begin(), kept.end(), [](const TKept &a, const TKept &b) { return a.key < b.key; });
+    else
+        std::stable_sort(kept.begin(), kept.end(), [this](const TKept &a, const TKept &b) {
+            return FonCompare(items_[a.records.front()]->data, items_[b.records.front()]->data) < 0;
+        });
+
+    std::vector<std::unique_ptr<TDupSearchRecHolder>> sorted;
+    sorted.reserve(items_.size());
+    for (size_t g = 0; g < kept.size(); ++g)
+        for (const size_t i : kept[g].records) {
+            sorted.push_back(std::move(items_[i]));
+            runs_.push_back(uint32_t(g));
+        }
+    items_ = std::move(sorted);
+}
+
 void TDupRecList::Sort(bool byDate)
 {
     keys_.clear();
+    runs_.clear();
     if (!byDate && keyed_names && SortByKeys())
         return;
     if (byDate) {
@@ -343,9 +489,11 @@ bool TFileDuplicatesSeeker::SameFolder(const QString &folder1, const QString &fo
 }
 
 void TFileDuplicatesSeeker::PrepareIterator(TFileAndDirIterator &iterator, TDupRecList &list, const QString &folder,
-                                            bool subFolders, const QString &fileMask, const QStringList &excluded)
+                                            bool subFolders, const QString &fileMask, const QStringList &excluded,
+                                            bool lazy)
 {
     iterator.Clear();
+    iterator.LazySizeAndTime = lazy;
     iterator.FileMask = fileMask;
     iterator.IncludeSubFolders = subFolders;
     iterator.HeadDir = CanonicalOrCleanPath(folder);
@@ -387,6 +535,7 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
                                                 const QString &fileMask, const QString &foldersToExclude)
 {
     RedundantDuplicatesFound = 0;
+    FilesCompared = 0;
     Processing_files = true;
     sort_on_date = sortOnDate;
     using_folder1_only = folder1Only || folder2.trimmed().isEmpty() || SameFolder(folder1, folder2);
@@ -430,7 +579,7 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
     if (fOnProgressShow && Processing_files)
         fOnProgressShow(100);
     Status(Format(_MVNDuplicatesFound, {double(RedundantDuplicatesFound)}) + QStringLiteral(" (") +
-           Format(_MVBasedOnNmanyFiles, {double(count)}) + QLatin1Char(')'));
+           Format(_MVBasedOnNmanyFiles, {double(FilesCompared)}) + QLatin1Char(')'));
     Processing_files = false;
     return RedundantDuplicatesFound;
 }
@@ -439,11 +588,14 @@ QString TFileDuplicatesSeeker::GatheredFiles(const QString &folder1, const QStri
                                              bool folder2SubFolders, const QString &fileMask,
                                              const QStringList &excluded)
 {
-    PrepareIterator(Iterator1, DupRecList1, folder1, folder1SubFolders, fileMask, excluded);
+    // Folder 1 alone by name: only the files of recurring names are looked
+    // at past their names.
+    const bool recurringOnly = using_folder1_only && !sort_on_date && DupRecList1.GroupsByFoldedName();
+    PrepareIterator(Iterator1, DupRecList1, folder1, folder1SubFolders, fileMask, excluded, recurringOnly);
     Iterator1.IterateFindingFiles();
     QString folderStatus = Format(_MVFolderNNmanyFiles, {1.0, double(Iterator1.FilesFound())});
     if (!using_folder1_only) {
-        PrepareIterator(Iterator2, DupRecList2, folder2, folder2SubFolders, fileMask, excluded);
+        PrepareIterator(Iterator2, DupRecList2, folder2, folder2SubFolders, fileMask, excluded, false);
         Iterator2.IterateFindingFiles();
         folderStatus += QStringLiteral(" ; ") + Format(_MVFolderNNmanyFiles, {2.0, double(Iterator2.FilesFound())});
     }
@@ -451,7 +603,15 @@ QString TFileDuplicatesSeeker::GatheredFiles(const QString &folder1, const QStri
 
     if (Processing_files) {
         Iterator1.ProcessAllFilesFound();
-        DupRecList1.Sort(sort_on_date);
+        FilesCompared = DupRecList1.Count();
+        if (!recurringOnly) {
+            DupRecList1.Sort(sort_on_date);
+        } else if (DupRecList1.must_be_same_date || DupRecList1.must_be_same_size) {
+            DupRecList1.KeepRecurringNames(
+                [this](TDupRecord &record) { return Iterator1.ReadSizeAndTimeOf(record.sr); });
+        } else {
+            DupRecList1.KeepRecurringNames({});
+        }
         if (!using_folder1_only) {
             Iterator2.ProcessAllFilesFound();
             DupRecList2.Sort(sort_on_date);

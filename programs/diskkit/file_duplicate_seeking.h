@@ -9,6 +9,13 @@
 // date and size, as asked) are handed over, once for every folder-1 file.
 // A file reached by both walks (one tree inside the other) is never its own
 // duplicate.
+//
+// A search of folder 1 alone by name gathers the files without looking each
+// one up: the size and time are read for the date and size tests (a file
+// removed since the walk is then reported through Iterator1.OnSkipped and
+// left out), and otherwise left to whoever shows them: a record handed over
+// may have them unread (sr.SizeAndTimeRead), ReadSizeAndTime(record.sr)
+// reads them.
 
 #include "outside/myfilehandling.h"
 #include "outside/useful_classes.h"
@@ -64,6 +71,7 @@ public:
     {
         items_.clear();
         keys_.clear();
+        runs_.clear();
     }
     int Count() const { return int(items_.size()); }
     void Add(TDupRecord record) { items_.push_back(std::make_unique<TDupSearchRecHolder>(std::move(record))); }
@@ -73,6 +81,16 @@ public:
     const TDupRecord &At(int i) const { return items_[size_t(i)]->data; }
     // Sorts by name (by time stamp with byDate); equal keys keep their order.
     void Sort(bool byDate);
+    // Whether KeepRecurringNames groups as Sort(false) does: the names are
+    // compared by the seeker's own comparison, whose collation tells names
+    // apart wherever their canonical forms differ.
+    bool GroupsByFoldedName() const;
+    // Keeps only the records whose name recurs, in the order Sort(false)
+    // gives them, without sorting (nor keying) the names that are found
+    // once. usable, when given, is asked of every record of a recurring
+    // name first; a record it refuses is dropped, and with it a name left
+    // with one record.
+    void KeepRecurringNames(const std::function<bool(TDupRecord &record)> &usable);
 
     // The index of a record whose name equals aName (the list sorted by
     // name), or -1.
@@ -109,11 +127,15 @@ private:
     // Sorts by the names' keys; false, with the list as it was, when the
     // names cannot be keyed.
     bool SortByKeys();
+    // The key CompareFileNames orders by; false when there is no collator.
+    static bool NameKey(const QString &name, std::string &key);
     bool PassesTests(const TDupRecord &record, const TDupRecord &base) const;
 
     std::vector<std::unique_ptr<TDupSearchRecHolder>> items_;
     // After a keyed sort, the key of each record's name, in list order.
     std::vector<std::string> keys_;
+    // After KeepRecurringNames, the number of each record's run of one name.
+    std::vector<uint32_t> runs_;
 };
 
 class TFileDuplicatesSeeker {
@@ -157,12 +179,15 @@ public:
     TFileAndDirIterator Iterator2;
     int32_t RedundantDuplicatesFound = 0;
     bool Processing_files = false;
+    // Files of folder 1 the last search looked at, those of names found once
+    // included.
+    int32_t FilesCompared = 0;
 
 private:
     void Status(const QString &text) const;
     void Handle(int32_t indexInGroup, int32_t groupSize, const TDupRecord &record);
     void PrepareIterator(TFileAndDirIterator &iterator, TDupRecList &list, const QString &folder, bool subFolders,
-                         const QString &fileMask, const QStringList &excluded);
+                         const QString &fileMask, const QStringList &excluded, bool lazy);
     // The steps of SeekDuplicatesIn. GatheredFiles lists and sorts the files
     // of the folders and answers the status line of their counts; the
     // Handled... steps report the groups of folder 1 alone that start at q

@@ -583,21 +583,6 @@ TEST(FileAndDirIterator, SizesAndTimesAgreeWithFind)
     }
     ASSERT_EQ(::symlink("Big file.txt", QFile::encodeName(dir.file(QStringLiteral("link.txt"))).constData()), 0);
 
-    TFileAndDirIterator it;
-    it.HeadDir = dir.path();
-    it.IncludeSubFolders = true;
-    it.AcceptSystem = true;
-    it.IterateFindingFiles();
-    QMap<QByteArray, QByteArray> ours;
-    for (const TMySearchRec &rec : it.FoundFiles()) {
-        const QByteArray relative = NativeFileName(rec.FullName).mid(QFile::encodeName(dir.path()).size() + 1);
-        ours.insert(relative, QByteArray::number(rec.Size) + ' ' + QByteArray::number(rec.Time.toSecsSinceEpoch()) + ' '
-                                  + QByteArray::number(rec.Time.toMSecsSinceEpoch() % 1000));
-        EXPECT_EQ(rec.Time.toDateTime(), QDateTime::fromMSecsSinceEpoch(rec.Time.toMSecsSinceEpoch()));
-        EXPECT_EQ(rec.Time.toDateTime().timeSpec(), Qt::LocalTime);
-        EXPECT_EQ(rec.Time.date(), rec.Time.toDateTime().date());
-    }
-
     // find follows the link (-L) and prints size, whole seconds and the
     // first three digits of the fraction.
     QProcess find;
@@ -615,7 +600,70 @@ TEST(FileAndDirIterator, SizesAndTimesAgreeWithFind)
                                           + QByteArray::number(time.value(1).left(3).toInt()));
     }
     EXPECT_EQ(theirs.size(), 6);
-    EXPECT_EQ(ours, theirs);
+
+    // A walk that reads sizes and times as it goes, and one that leaves
+    // them to be read when asked: the same files, figures and order.
+    QStringList fullWalk;
+    for (const bool lazy : {false, true}) {
+        SCOPED_TRACE(lazy ? "read when asked" : "read by the walk");
+        TFileAndDirIterator it;
+        it.HeadDir = dir.path();
+        it.IncludeSubFolders = true;
+        it.AcceptSystem = true;
+        it.LazySizeAndTime = lazy;
+        it.IterateFindingFiles();
+        QMap<QByteArray, QByteArray> ours;
+        int unread = 0;
+        for (TMySearchRec rec : it.FoundFiles()) {
+            unread += rec.SizeAndTimeRead ? 0 : 1;
+            ASSERT_TRUE(ReadSizeAndTime(rec)) << rec.FullName.toStdString();
+            EXPECT_TRUE(rec.SizeAndTimeRead);
+            const QByteArray relative = NativeFileName(rec.FullName).mid(QFile::encodeName(dir.path()).size() + 1);
+            ours.insert(relative, QByteArray::number(rec.Size) + ' ' + QByteArray::number(rec.Time.toSecsSinceEpoch())
+                                      + ' ' + QByteArray::number(rec.Time.toMSecsSinceEpoch() % 1000));
+            EXPECT_EQ(rec.Time.toDateTime(), QDateTime::fromMSecsSinceEpoch(rec.Time.toMSecsSinceEpoch()));
+            EXPECT_EQ(rec.Time.toDateTime().timeSpec(), Qt::LocalTime);
+            EXPECT_EQ(rec.Time.date(), rec.Time.toDateTime().date());
+        }
+        EXPECT_EQ(ours, theirs);
+        // The link is looked up as the walk meets it, the plain files are not.
+        EXPECT_EQ(unread, lazy ? 5 : 0);
+        if (lazy)
+            EXPECT_EQ(FullNames(it), fullWalk);
+        else
+            fullWalk = FullNames(it);
+    }
+}
+
+TEST(FileAndDirIterator, AFileGoneBeforeItsSizeIsReadIsReported)
+{
+    // Removed, and replaced by a folder, between the walk and the read.
+    Tree tree;
+    TFileAndDirIterator it;
+    it.HeadDir = tree.dir.path();
+    it.IncludeSubFolders = true;
+    it.LazySizeAndTime = true;
+    QStringList skipped;
+    it.OnSkipped = [&skipped](const QString &name, const QString &why) { skipped << name + QStringLiteral(": ") + why; };
+    it.IterateFindingFiles();
+    ASSERT_TRUE(QFile::remove(tree.at("a.txt")));
+    ASSERT_TRUE(QFile::remove(tree.at("sub/d.txt")));
+    ASSERT_TRUE(QDir().mkdir(tree.at("sub/d.txt")));
+    QStringList unreadable;
+    for (TMySearchRec rec : it.FoundFiles()) {
+        const TMySearchRec before = rec;
+        if (it.ReadSizeAndTimeOf(rec)) {
+            EXPECT_EQ(rec.Size, 1) << rec.FullName.toStdString();
+            continue;
+        }
+        unreadable << rec.FullName;
+        EXPECT_FALSE(rec.SizeAndTimeRead);
+        EXPECT_EQ(rec.Size, before.Size);
+    }
+    const QStringList gone{tree.at("a.txt"), tree.at("sub/d.txt")};
+    EXPECT_EQ(unreadable, gone);
+    EXPECT_EQ(skipped, (QStringList{gone[0] + QStringLiteral(": cannot be read"),
+                                    gone[1] + QStringLiteral(": cannot be read")}));
 }
 
 TEST(FileTimes, AGivenDateAndTimeIsKeptAsItIs)

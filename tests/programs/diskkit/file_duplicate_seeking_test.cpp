@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -293,7 +294,13 @@ TEST_F(Duplicates, KeyedSortGroupsAsTheNameComparisonDoes)
     RawFiles files(dir);
     const QByteArrayList names = {"caf\xC3\xA9.txt", "cafe\xCC\x81.txt", "CAF\xC3\x89.txt", "caf\xE9.txt",
                                   "CAF\xE9.txt",     "caf\xC9.txt",      "b.txt",          "B.TXT",
-                                  "a b.txt",         "a-b.txt",          "zz.txt",         "\xC3\xBC.txt"};
+                                  "a b.txt",         "a-b.txt",          "zz.txt",         "\xC3\xBC.txt",
+                                  // canonically one: a syllable and its letters, a Greek question mark and
+                                  // ";", two orders of the same marks
+                                  "\xEA\xB0\x80.txt", "\xE1\x84\x80\xE1\x85\xA1.txt", "q\xCD\xBE.txt", "q;.txt",
+                                  "a\xCC\x81\xCC\xA3.txt", "a\xCC\xA3\xCC\x81.txt",
+                                  // not one: a soft hyphen and a zero-width space against none
+                                  "ab.txt", "a\xC2\xAD" "b.txt", "a\xE2\x80\x8B" "b.txt"};
     files.mkdir("t");
     for (int folder = 0; folder < 3; ++folder) {
         files.mkdir("t/" + QByteArray::number(folder));
@@ -316,4 +323,57 @@ TEST_F(Duplicates, KeyedSortGroupsAsTheNameComparisonDoes)
         seek([](const TDupRecord &a, const TDupRecord &b) { return CompareFileNames(a.sr.Name, b.sr.Name); });
     EXPECT_EQ(keyed, compared);
     EXPECT_GE(keyed.size(), 4);
+}
+
+// Folder 1 alone by name reads sizes and times only where they are wanted:
+// for the size and date tests, where a file removed since the walk is
+// reported and left out, and by whoever shows a record handed over.
+TEST_F(Duplicates, AFileRemovedBeforeItsSizeIsReadIsReportedAndLeftOut)
+{
+    const QString kept1 = dir.write(QStringLiteral("t/1/three.txt"), "abc");
+    const QString kept2 = dir.write(QStringLiteral("t/2/three.txt"), "abc");
+    const QString gone3 = dir.write(QStringLiteral("t/3/three.txt"), "abc");
+    dir.write(QStringLiteral("t/1/two.txt"), "ab");
+    const QString gone2 = dir.write(QStringLiteral("t/2/two.txt"), "ab");
+    dir.write(QStringLiteral("t/1/once.txt"), "a");
+    for (const bool sizes : {true, false}) {
+        SCOPED_TRACE(sizes ? "sizes tested" : "by name alone");
+        QList<TDupRecord> handed;
+        QStringList skipped;
+        TFileDuplicatesSeeker seeker({}, {}, {}, {}, {}, [&](const QString &status) {
+            // Once the walk is done, two files go.
+            if (status.startsWith(QStringLiteral("folder 1:"))) {
+                QFile::remove(gone3);
+                QFile::remove(gone2);
+            }
+        }, [&handed](int32_t, int32_t, const TDupRecord &r) { handed.append(r); });
+        seeker.Iterator1.OnSkipped = [&skipped](const QString &name, const QString &why) {
+            skipped << name + QStringLiteral(": ") + why;
+        };
+        const int32_t redundant = seeker.SeekDuplicatesIn(dir.file(QStringLiteral("t")), {}, true, true, false, false,
+                                                          sizes, true, {}, QStringLiteral("*.*"), {});
+        QStringList names;
+        for (TDupRecord r : handed) {
+            names << r.sr.FullName;
+            // What the list shows of each: its size and date, read now.
+            if (ReadSizeAndTime(r.sr)) {
+                EXPECT_EQ(r.sr.Size, QFileInfo(r.sr.FullName).size()) << r.sr.FullName.toStdString();
+                EXPECT_EQ(r.sr.Time.toSecsSinceEpoch(), QFileInfo(r.sr.FullName).lastModified().toSecsSinceEpoch());
+            }
+        }
+        if (sizes) {
+            EXPECT_EQ(names, (QStringList{kept1, kept2}));
+            EXPECT_EQ(redundant, 1);
+            skipped.sort();
+            EXPECT_EQ(skipped, (QStringList{gone2 + QStringLiteral(": cannot be read"),
+                                            gone3 + QStringLiteral(": cannot be read")}));
+        } else {
+            // Nothing looked the files up: the names alone were compared.
+            EXPECT_EQ(names.size(), 5);
+            EXPECT_EQ(redundant, 3);
+            EXPECT_TRUE(skipped.isEmpty());
+        }
+        dir.write(QStringLiteral("t/3/three.txt"), "abc");
+        dir.write(QStringLiteral("t/2/two.txt"), "ab");
+    }
 }
