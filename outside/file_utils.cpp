@@ -413,7 +413,15 @@ bool IsSaveTemporaryName(const QString &name, const QString &targetName)
     });
 }
 
-bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error)
+namespace {
+
+// The save both SaveFileAtomically and CopyFileAtomically make: the target
+// is found through every link of its name, a loop, a folder or a file its
+// owner made read-only is refused, and the bytes take the name only when
+// whole. The file keeps an old target's mode, or takes mode when given
+// one (the temporary file stays its owner's alone until then).
+bool saveAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error,
+                    const mode_t *givenMode)
 {
     QString why;
     const QString shown = FileNameForDisplay(fileName);
@@ -434,7 +442,7 @@ bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODev
     const bool exists = ::stat(target.constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return failed(QStringLiteral("%1 is a folder").arg(shown));
-    const mode_t mode = exists ? (existing.st_mode & 0777) : 0666;
+    const mode_t mode = givenMode ? 0600 : exists ? (existing.st_mode & 0777) : 0666;
     // A file its owner made read-only is not replaced behind their back,
     // whoever saves: the super-user's access() would let every file by.
     if (exists && (existing.st_mode & S_IWUSR) == 0)
@@ -468,12 +476,21 @@ bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODev
         return failed(reason.isEmpty() ? QStringLiteral("writing %1 failed").arg(shown)
                                        : QStringLiteral("writing %1 failed: %2").arg(shown, reason));
     }
-    if (!temporary.commit(DecodedFileName(target), exists ? &existing : nullptr, why)) {
+    struct stat given {};
+    given.st_mode = givenMode ? *givenMode : 0;
+    if (!temporary.commit(DecodedFileName(target), givenMode ? &given : exists ? &existing : nullptr, why)) {
         temporary.discard();
         return failed(QStringLiteral("writing %1 failed: %2").arg(shown, why));
     }
     TLeftoverIndex::instance().saved(folder);
     return true;
+}
+
+}  // namespace
+
+bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error)
+{
+    return saveAtomically(fileName, write, error, nullptr);
 }
 
 bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
@@ -484,40 +501,35 @@ bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QStri
 
 bool CopyFileAtomically(const QString &source, const QString &target, QString *error)
 {
-    const auto failed = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return failed(in.errorString());
-    const QFileInfo targetInfo(target);
-    // A temporary file is made readable by its owner only, so a private
-    // source is never open to others while it is copied.
-    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                       QStringLiteral(".XXXXXX"));
-    if (!out.open())
-        return failed(out.errorString());
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    while (true) {
-        const qint64 got = in.read(buffer.data(), buffer.size());
-        if (got < 0)
-            return failed(in.errorString());
-        if (got == 0)
-            break;
-        if (out.write(buffer.constData(), got) != got)
-            return failed(out.errorString());
+    struct stat sourceInfo {};
+    if (!in.open(QIODevice::ReadOnly) || ::fstat(in.handle(), &sourceInfo) != 0) {
+        if (error)
+            *error = in.errorString();
+        return false;
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0)
-        return failed(QStringLiteral("writing %1 failed").arg(target));
-    if (!out.setPermissions(in.permissions()))
-        return failed(out.errorString());
-    // rename() replaces an old file in one step; QFile::rename would refuse it.
-    if (::rename(NativeFileName(out.fileName()).constData(), NativeFileName(target).constData()) != 0)
-        return failed(QString::fromLocal8Bit(std::strerror(errno)));
-    out.setAutoRemove(false);
-    return true;
+    const mode_t mode = sourceInfo.st_mode & 07777;
+    QString readError;
+    const bool copied = saveAtomically(
+        target,
+        [&](QIODevice &out) {
+            QByteArray buffer(1 << 16, Qt::Uninitialized);
+            while (true) {
+                const qint64 got = in.read(buffer.data(), buffer.size());
+                if (got < 0) {
+                    readError = in.errorString();
+                    return false;
+                }
+                if (got == 0)
+                    return true;
+                if (out.write(buffer.constData(), got) != got)
+                    return false;
+            }
+        },
+        error, &mode);
+    if (!copied && !readError.isEmpty() && error)
+        *error = readError;
+    return copied;
 }
 
 QString SafeFileName(const QString &name, int maxBytes)

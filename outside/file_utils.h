@@ -24,9 +24,10 @@ bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QStri
 // user with no other name and no save's lock on it). Whether name is such a
 // temporary name of the target named targetName.
 bool IsSaveTemporaryName(const QString &name, const QString &targetName);
-// Copies a file the same way: the copy is made whole under a temporary name
-// beside the target, with the source's permissions from the start, and only
-// then takes the target's name. On failure an old target is left whole, no
+// Copies a file the same way: the target is found and refused as a save's
+// is (every link followed, a loop, a folder or a read-only file refused),
+// the copy is made whole under a temporary name beside it, readable by its
+// owner only, and takes the source's permissions and then the target's name. On failure an old target is left whole, no
 // temporary file remains, false is returned and error (when given) says why.
 bool CopyFileAtomically(const QString &source, const QString &target, QString *error = nullptr);
 
