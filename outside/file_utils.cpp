@@ -413,53 +413,104 @@ bool IsSaveTemporaryName(const QString &name, const QString &targetName)
     });
 }
 
-namespace {
+struct TAtomicSave::TState {
+    TSaveTemporary temporary;
+    QString shown;
+    QByteArray target;
+    QByteArray folder;
+    bool exists = false;
+    struct stat existing {};
+    bool modeGiven = false;
+    mode_t givenMode = 0;
+};
 
-// The save both SaveFileAtomically and CopyFileAtomically make: the target
-// is found through every link of its name, a loop, a folder or a file its
-// owner made read-only is refused, and the bytes take the name only when
-// whole. The file keeps an old target's mode, or takes mode when given
-// one (the temporary file stays its owner's alone until then).
-bool saveAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error,
-                    const mode_t *givenMode)
+TAtomicSave::TAtomicSave() = default;
+TAtomicSave::~TAtomicSave() { cancel(); }
+
+bool TAtomicSave::begin(const QString &fileName, QString *error, const mode_t *givenMode)
 {
+    cancel();
+    auto state = std::make_unique<TState>();
     QString why;
-    const QString shown = FileNameForDisplay(fileName);
+    state->shown = FileNameForDisplay(fileName);
     const auto failed = [&](const QString &text) {
         if (error)
             *error = text;
         return false;
     };
-    QByteArray target;
-    if (!saveTarget(NativeFileName(fileName), target, why))
+    const QString &shown = state->shown;
+    if (!saveTarget(NativeFileName(fileName), state->target, why))
         return failed(QStringLiteral("%1 is %2").arg(shown, why));
+    const QByteArray &target = state->target;
     const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    state->folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
     const QString targetName = DecodedFileName(target.mid(slash + 1));
     // An old file keeps its mode; a new one gets what the user's mask lets
-    // a new file have.
-    struct stat existing {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
+    // a new file have. A mode given is set only once the file is whole.
+    state->exists = ::stat(target.constData(), &state->existing) == 0;
+    const bool exists = state->exists;
+    if (exists && S_ISDIR(state->existing.st_mode))
         return failed(QStringLiteral("%1 is a folder").arg(shown));
-    const mode_t mode = givenMode ? 0600 : exists ? (existing.st_mode & 0777) : 0666;
+    state->modeGiven = givenMode != nullptr;
+    state->givenMode = givenMode ? *givenMode : 0;
+    const mode_t mode = givenMode ? 0600 : exists ? (state->existing.st_mode & 0777) : 0666;
     // A file its owner made read-only is not replaced behind their back,
     // whoever saves: the super-user's access() would let every file by.
-    if (exists && (existing.st_mode & S_IWUSR) == 0)
+    if (exists && (state->existing.st_mode & S_IWUSR) == 0)
         return failed(QStringLiteral("%1 is read-only").arg(shown));
     if (exists && ::access(target.constData(), W_OK) != 0)
         return failed(QStringLiteral("Existing file %1 is not writable").arg(shown));
 
-    TLeftoverIndex::instance().takeOver(folder, targetName);
-    TSaveTemporary temporary;
-    if (!temporary.create(DecodedFileName(folder), targetName, mode, why))
+    TLeftoverIndex::instance().takeOver(state->folder, targetName);
+    if (!state->temporary.create(DecodedFileName(state->folder), targetName, mode, why))
         return failed(QStringLiteral("writing %1 failed: %2").arg(shown, why));
+    d = std::move(state);
+    return true;
+}
+
+QIODevice &TAtomicSave::device() { return d->temporary.device(); }
+
+bool TAtomicSave::commit(QString *error)
+{
+    if (!d)
+        return false;
+    const std::unique_ptr<TState> state = std::move(d);
+    QString why;
+    struct stat given {};
+    given.st_mode = state->givenMode;
+    if (!state->temporary.commit(DecodedFileName(state->target),
+                                 state->modeGiven ? &given : state->exists ? &state->existing : nullptr, why)) {
+        state->temporary.discard();
+        if (error)
+            *error = QStringLiteral("writing %1 failed: %2").arg(state->shown, why);
+        return false;
+    }
+    TLeftoverIndex::instance().saved(state->folder);
+    return true;
+}
+
+void TAtomicSave::cancel()
+{
+    if (d)
+        d->temporary.discard();
+    d.reset();
+}
+
+namespace {
+
+// The save both SaveFileAtomically and CopyFileAtomically make, in one go.
+bool saveAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error,
+                    const mode_t *givenMode)
+{
+    TAtomicSave save;
+    if (!save.begin(fileName, error, givenMode))
+        return false;
     bool written = false;
     errno = 0;
     try {
-        written = write(temporary.device());
+        written = write(save.device());
     } catch (...) {
-        temporary.discard();
+        save.cancel();
         throw;
     }
     if (!written) {
@@ -468,22 +519,18 @@ bool saveAtomically(const QString &fileName, const std::function<bool(QIODevice 
         // write that stored part of its bytes leaves no error on the device,
         // only the system's error number of the write that stopped.
         const int writeError = errno;
-        const QFile &device = temporary.device();
+        const auto &device = static_cast<const QFile &>(save.device());
         QString reason = device.error() != QFileDevice::NoError ? device.errorString() : QString();
         if (reason.isEmpty() && (writeError == ENOSPC || writeError == EDQUOT || writeError == EFBIG || writeError == EIO))
             reason = QString::fromLocal8Bit(std::strerror(writeError));
-        temporary.discard();
-        return failed(reason.isEmpty() ? QStringLiteral("writing %1 failed").arg(shown)
-                                       : QStringLiteral("writing %1 failed: %2").arg(shown, reason));
+        save.cancel();
+        const QString shown = FileNameForDisplay(fileName);
+        if (error)
+            *error = reason.isEmpty() ? QStringLiteral("writing %1 failed").arg(shown)
+                                      : QStringLiteral("writing %1 failed: %2").arg(shown, reason);
+        return false;
     }
-    struct stat given {};
-    given.st_mode = givenMode ? *givenMode : 0;
-    if (!temporary.commit(DecodedFileName(target), givenMode ? &given : exists ? &existing : nullptr, why)) {
-        temporary.discard();
-        return failed(QStringLiteral("writing %1 failed: %2").arg(shown, why));
-    }
-    TLeftoverIndex::instance().saved(folder);
-    return true;
+    return save.commit(error);
 }
 
 }  // namespace
