@@ -15,6 +15,7 @@
 #include "outside/middle_chars.h"
 #include "outside/my_string_functions.h"
 #include "outside/mykpsmall.h"
+#include "outside/myfilehandling.h"
 #include "outside/tokvault.h"
 
 #include <QBuffer>
@@ -24,12 +25,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTime>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -1144,29 +1147,53 @@ bool TBufferProcessor::ReadPreParsedBuffer(int32_t chunknum)
     return ReadBufferFromStream(*fPreParsedIn, chunknum, fChunksToDo);
 }
 
+namespace {
+
+// Whether a pre-parsed copy may be written at name: nothing is there (not
+// even a dangling link), or a regular file its owner may write whose header
+// is a pre-parsed copy's, stale or damaged as it may be. A file of the
+// user's that happens to have the name, a link, a folder or a read-only
+// file is left alone, and the text is simply read without a copy.
+bool PreParsedCopyMayGoAt(const QString &name)
+{
+    struct stat st {};
+    if (::lstat(NativeFileName(name).constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+        return false;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    TBinaryReader r(file);
+    TBufferSignature head;
+    return head.LoadFrom(r) && head.signature_const == BufferSignatureChars;
+}
+
+}  // namespace
+
 void TBufferProcessor::SavePreParsedFile(int32_t chunknum)
 {
     if (chunknum == 0) {
         FinishPreParsedFile(false);
-        auto file = std::make_unique<QSaveFile>(bufferFilename);
-        if (!file->open(QIODevice::WriteOnly))
+        if (!PreParsedCopyMayGoAt(bufferFilename))
             return;
-        TBinaryWriter w(*file);
+        auto file = std::make_unique<TAtomicSave>();
+        if (!file->begin(bufferFilename))
+            return;
+        TBinaryWriter w(file->device());
         Save_MVbufferfile_check = CurrentSignature();
-        if (!Save_MVbufferfile_check.SaveTo(w)) {
-            file->cancelWriting();
+        if (!Save_MVbufferfile_check.SaveTo(w))
             return;
-        }
         fPreParsedOut = std::move(file);
         fChunksWritten = 0;
     }
     if (!fPreParsedOut)
         return;
-    if (!SaveBufferToStream(*fPreParsedOut, chunknum, fChunksToDo)) {
+    if (!SaveBufferToStream(fPreParsedOut->device(), chunknum, fChunksToDo)) {
         FinishPreParsedFile(false);
         return;
     }
-    CurrentStreamSize = fPreParsedOut->pos();
+    CurrentStreamSize = fPreParsedOut->device().pos();
     ++fChunksWritten;
 }
 
@@ -1174,17 +1201,15 @@ void TBufferProcessor::FinishPreParsedFile(bool complete)
 {
     if (!fPreParsedOut)
         return;
-    auto *file = static_cast<QSaveFile *>(fPreParsedOut.get());
     bool ok = complete;
     if (ok) {
         // The header is final only now: it gives the number of chunks.
         Save_MVbufferfile_check.chunk_count = fChunksWritten;
-        TBinaryWriter w(*file);
-        ok = file->seek(0) && Save_MVbufferfile_check.SaveTo(w);
+        QIODevice &file = fPreParsedOut->device();
+        TBinaryWriter w(file);
+        ok = file.seek(0) && Save_MVbufferfile_check.SaveTo(w);
     }
     if (ok)
-        file->commit();
-    else
-        file->cancelWriting();
-    fPreParsedOut.reset();
+        fPreParsedOut->commit();
+    fPreParsedOut.reset();  // an unfinished copy is discarded
 }

@@ -27,6 +27,7 @@
 #include "core/text_memory_stream.h"
 
 #include "outside/char_kinds_buffer.h"
+#include "outside/file_utils.h"
 #include "outside/mdef.h"
 #include "outside/mdef_section_starts.h"
 
@@ -255,7 +256,7 @@ protected:
     bool fPreParsedWanted = false;
     bool fReadingPreParsed = false;
     std::unique_ptr<QIODevice> fPreParsedIn;
-    std::unique_ptr<QIODevice> fPreParsedOut;
+    std::unique_ptr<TAtomicSave> fPreParsedOut;  // the copy being written, until whole
     int32_t fChunksWritten = 0;
     int64_t fFingerprint = 0;
 };

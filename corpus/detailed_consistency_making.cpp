@@ -46,13 +46,6 @@ QString WithoutExtension(const QString &name)
     return dot > 0 ? name.left(dot) : name;
 }
 
-QString WithExtension(const QString &path, const QString &extension)
-{
-    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash ? path.left(dot) : path) + extension;
-}
-
 // The folder of a file with its trailing delimiter.
 QString FolderWithDelimiter(const QString &path)
 {
@@ -104,11 +97,7 @@ TMovingWindowFNamesRec T_WholeWordlistHolder::MakeAndSaveMovingWindow(int32_t AW
     }
     const std::unique_ptr<TMovingWindow> window = fIndexHandler->ComputeMovingWindow(AWindowSize, APlannedRuns);
     if (window && window->WindowCount() > 1 && !SavedFilename.isEmpty()) {
-        TMovingWindowFNamesRec wanted;
-        wanted.TXTFName = FilenameWithInsertion(WithExtension(SavedFilename, QStringLiteral(".txt")),
-                                                QStringLiteral("_moving_window"), true);
-        wanted.PlotFName = FilenameWithInsertion(WithExtension(SavedFilename, QStringLiteral(".plotdata")),
-                                                 QStringLiteral("_moving_window"), true);
+        const TMovingWindowFNamesRec wanted = MovingWindowNamesBeside(SavedFilename);
         if (window->SaveToFiles(wanted))
             names = wanted;
     }

@@ -6,23 +6,28 @@
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/maths_routines.h"
+#include "outside/myfilehandling.h"
 #include "outside/mdef.h"
 #include "outside/mykpsmall.h"
 #include "outside/scan_and_chunk_helpers.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <map>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -508,6 +513,64 @@ bool TMovingWindow::SaveToFiles(const TMovingWindowFNamesRec &fnames) const
                             [this](QIODevice &file) { return fPlotDataHolder->SavePlotDataToStream(file); }))
         return false;
     return SaveBytesAtomically(fnames.TXTFName, Utf16LEWithBom(ReportLines()));
+}
+
+namespace {
+
+// The report's first line, as the file holds it after its byte-order mark.
+QByteArray ReportOpening() { return Utf16LEWithBom({QStringLiteral("FOR EXCEL")}); }
+
+QString WithExtension(const QString &path, const QString &extension)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash ? path.left(dot) : path) + extension;
+}
+
+enum class TEarlierResult { Absent, Ours, Other };
+
+// What is at a name the results would take: nothing (not even a dangling
+// link), a regular file the check says this code wrote, or anything else.
+TEarlierResult EarlierResultAt(const QString &name, const std::function<bool(QFile &)> &ours)
+{
+    const QByteArray native = NativeFileName(name);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT ? TEarlierResult::Absent : TEarlierResult::Other;
+    if (!S_ISREG(st.st_mode))
+        return TEarlierResult::Other;
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) && ours(file) ? TEarlierResult::Ours : TEarlierResult::Other;
+}
+
+bool IsEarlierPlotData(QFile &file)
+{
+    TMovingWindowPlotDataHolder data(0, 0);
+    return data.ReadPlotDataFromStream(file) && file.atEnd();
+}
+
+bool IsEarlierReport(QFile &file)
+{
+    const QByteArray opening = ReportOpening();
+    return file.read(opening.size()) == opening;
+}
+
+}  // namespace
+
+TMovingWindowFNamesRec MovingWindowNamesBeside(const QString &savedFilename)
+{
+    const QString report = FilenameWithInsertion(WithExtension(savedFilename, QStringLiteral(".txt")),
+                                                 QStringLiteral("_moving_window"), true);
+    const QString stem = report.chopped(4);  // without ".txt"
+    for (int n = 1;; ++n) {
+        const QString base = n == 1 ? stem : stem + QStringLiteral(" (%1)").arg(n);
+        TMovingWindowFNamesRec names{base + QStringLiteral(".txt"), base + QStringLiteral(".plotdata")};
+        const TEarlierResult txt = EarlierResultAt(names.TXTFName, IsEarlierReport);
+        const TEarlierResult plot = EarlierResultAt(names.PlotFName, IsEarlierPlotData);
+        const bool free = txt == TEarlierResult::Absent && plot == TEarlierResult::Absent;
+        if (free || (txt == TEarlierResult::Ours && plot == TEarlierResult::Ours))
+            return names;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -80,6 +80,14 @@ struct TMovingWindowFNamesRec {
     QString PlotFName;
 };
 
+// The report and plot-data names for the results of a document saved as
+// savedFilename: "NAME_moving_window.txt" and ".plotdata" beside it. A pair
+// already there is taken again only when both are earlier results (the
+// plot data reads whole as plot data, the report starts as a report does);
+// otherwise, and where either name is a link, a folder or anything else,
+// the pair is numbered "NAME_moving_window (2)" and on until both are free.
+TMovingWindowFNamesRec MovingWindowNamesBeside(const QString &savedFilename);
+
 // The word of a type number.
 using TGetAWordAsString = std::function<QString(uint32_t type_number)>;
 

@@ -413,45 +413,104 @@ bool IsSaveTemporaryName(const QString &name, const QString &targetName)
     });
 }
 
-bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error)
+struct TAtomicSave::TState {
+    TSaveTemporary temporary;
+    QString shown;
+    QByteArray target;
+    QByteArray folder;
+    bool exists = false;
+    struct stat existing {};
+    bool modeGiven = false;
+    mode_t givenMode = 0;
+};
+
+TAtomicSave::TAtomicSave() = default;
+TAtomicSave::~TAtomicSave() { cancel(); }
+
+bool TAtomicSave::begin(const QString &fileName, QString *error, const mode_t *givenMode)
 {
+    cancel();
+    auto state = std::make_unique<TState>();
     QString why;
-    const QString shown = FileNameForDisplay(fileName);
+    state->shown = FileNameForDisplay(fileName);
     const auto failed = [&](const QString &text) {
         if (error)
             *error = text;
         return false;
     };
-    QByteArray target;
-    if (!saveTarget(NativeFileName(fileName), target, why))
+    const QString &shown = state->shown;
+    if (!saveTarget(NativeFileName(fileName), state->target, why))
         return failed(QStringLiteral("%1 is %2").arg(shown, why));
+    const QByteArray &target = state->target;
     const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    state->folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
     const QString targetName = DecodedFileName(target.mid(slash + 1));
     // An old file keeps its mode; a new one gets what the user's mask lets
-    // a new file have.
-    struct stat existing {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
+    // a new file have. A mode given is set only once the file is whole.
+    state->exists = ::stat(target.constData(), &state->existing) == 0;
+    const bool exists = state->exists;
+    if (exists && S_ISDIR(state->existing.st_mode))
         return failed(QStringLiteral("%1 is a folder").arg(shown));
-    const mode_t mode = exists ? (existing.st_mode & 0777) : 0666;
+    state->modeGiven = givenMode != nullptr;
+    state->givenMode = givenMode ? *givenMode : 0;
+    const mode_t mode = givenMode ? 0600 : exists ? (state->existing.st_mode & 0777) : 0666;
     // A file its owner made read-only is not replaced behind their back,
     // whoever saves: the super-user's access() would let every file by.
-    if (exists && (existing.st_mode & S_IWUSR) == 0)
+    if (exists && (state->existing.st_mode & S_IWUSR) == 0)
         return failed(QStringLiteral("%1 is read-only").arg(shown));
     if (exists && ::access(target.constData(), W_OK) != 0)
         return failed(QStringLiteral("Existing file %1 is not writable").arg(shown));
 
-    TLeftoverIndex::instance().takeOver(folder, targetName);
-    TSaveTemporary temporary;
-    if (!temporary.create(DecodedFileName(folder), targetName, mode, why))
+    TLeftoverIndex::instance().takeOver(state->folder, targetName);
+    if (!state->temporary.create(DecodedFileName(state->folder), targetName, mode, why))
         return failed(QStringLiteral("writing %1 failed: %2").arg(shown, why));
+    d = std::move(state);
+    return true;
+}
+
+QIODevice &TAtomicSave::device() { return d->temporary.device(); }
+
+bool TAtomicSave::commit(QString *error)
+{
+    if (!d)
+        return false;
+    const std::unique_ptr<TState> state = std::move(d);
+    QString why;
+    struct stat given {};
+    given.st_mode = state->givenMode;
+    if (!state->temporary.commit(DecodedFileName(state->target),
+                                 state->modeGiven ? &given : state->exists ? &state->existing : nullptr, why)) {
+        state->temporary.discard();
+        if (error)
+            *error = QStringLiteral("writing %1 failed: %2").arg(state->shown, why);
+        return false;
+    }
+    TLeftoverIndex::instance().saved(state->folder);
+    return true;
+}
+
+void TAtomicSave::cancel()
+{
+    if (d)
+        d->temporary.discard();
+    d.reset();
+}
+
+namespace {
+
+// The save both SaveFileAtomically and CopyFileAtomically make, in one go.
+bool saveAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error,
+                    const mode_t *givenMode)
+{
+    TAtomicSave save;
+    if (!save.begin(fileName, error, givenMode))
+        return false;
     bool written = false;
     errno = 0;
     try {
-        written = write(temporary.device());
+        written = write(save.device());
     } catch (...) {
-        temporary.discard();
+        save.cancel();
         throw;
     }
     if (!written) {
@@ -460,20 +519,25 @@ bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODev
         // write that stored part of its bytes leaves no error on the device,
         // only the system's error number of the write that stopped.
         const int writeError = errno;
-        const QFile &device = temporary.device();
+        const auto &device = static_cast<const QFile &>(save.device());
         QString reason = device.error() != QFileDevice::NoError ? device.errorString() : QString();
         if (reason.isEmpty() && (writeError == ENOSPC || writeError == EDQUOT || writeError == EFBIG || writeError == EIO))
             reason = QString::fromLocal8Bit(std::strerror(writeError));
-        temporary.discard();
-        return failed(reason.isEmpty() ? QStringLiteral("writing %1 failed").arg(shown)
-                                       : QStringLiteral("writing %1 failed: %2").arg(shown, reason));
+        save.cancel();
+        const QString shown = FileNameForDisplay(fileName);
+        if (error)
+            *error = reason.isEmpty() ? QStringLiteral("writing %1 failed").arg(shown)
+                                      : QStringLiteral("writing %1 failed: %2").arg(shown, reason);
+        return false;
     }
-    if (!temporary.commit(DecodedFileName(target), exists ? &existing : nullptr, why)) {
-        temporary.discard();
-        return failed(QStringLiteral("writing %1 failed: %2").arg(shown, why));
-    }
-    TLeftoverIndex::instance().saved(folder);
-    return true;
+    return save.commit(error);
+}
+
+}  // namespace
+
+bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error)
+{
+    return saveAtomically(fileName, write, error, nullptr);
 }
 
 bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
@@ -484,40 +548,35 @@ bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QStri
 
 bool CopyFileAtomically(const QString &source, const QString &target, QString *error)
 {
-    const auto failed = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return failed(in.errorString());
-    const QFileInfo targetInfo(target);
-    // A temporary file is made readable by its owner only, so a private
-    // source is never open to others while it is copied.
-    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                       QStringLiteral(".XXXXXX"));
-    if (!out.open())
-        return failed(out.errorString());
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    while (true) {
-        const qint64 got = in.read(buffer.data(), buffer.size());
-        if (got < 0)
-            return failed(in.errorString());
-        if (got == 0)
-            break;
-        if (out.write(buffer.constData(), got) != got)
-            return failed(out.errorString());
+    struct stat sourceInfo {};
+    if (!in.open(QIODevice::ReadOnly) || ::fstat(in.handle(), &sourceInfo) != 0) {
+        if (error)
+            *error = in.errorString();
+        return false;
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0)
-        return failed(QStringLiteral("writing %1 failed").arg(target));
-    if (!out.setPermissions(in.permissions()))
-        return failed(out.errorString());
-    // rename() replaces an old file in one step; QFile::rename would refuse it.
-    if (::rename(NativeFileName(out.fileName()).constData(), NativeFileName(target).constData()) != 0)
-        return failed(QString::fromLocal8Bit(std::strerror(errno)));
-    out.setAutoRemove(false);
-    return true;
+    const mode_t mode = sourceInfo.st_mode & 07777;
+    QString readError;
+    const bool copied = saveAtomically(
+        target,
+        [&](QIODevice &out) {
+            QByteArray buffer(1 << 16, Qt::Uninitialized);
+            while (true) {
+                const qint64 got = in.read(buffer.data(), buffer.size());
+                if (got < 0) {
+                    readError = in.errorString();
+                    return false;
+                }
+                if (got == 0)
+                    return true;
+                if (out.write(buffer.constData(), got) != got)
+                    return false;
+            }
+        },
+        error, &mode);
+    if (!copied && !readError.isEmpty() && error)
+        *error = readError;
+    return copied;
 }
 
 QString SafeFileName(const QString &name, int maxBytes)

@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+#include <sys/types.h>
 
 // Saves a file without ever overwriting it in place: write() fills a
 // temporary file in the target's folder, which replaces the old file only
@@ -24,9 +27,33 @@ bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QStri
 // user with no other name and no save's lock on it). Whether name is such a
 // temporary name of the target named targetName.
 bool IsSaveTemporaryName(const QString &name, const QString &targetName);
-// Copies a file the same way: the copy is made whole under a temporary name
-// beside the target, with the source's permissions from the start, and only
-// then takes the target's name. On failure an old target is left whole, no
+// The same save made in steps, for a writer that hands its bytes over a
+// part at a time: begin() finds and checks the target as SaveFileAtomically
+// does and opens the temporary file, device() takes the bytes, commit()
+// gives the whole file the name; cancel() (or the end of the object
+// before commit) leaves the target as it was and no temporary file behind.
+// With a mode given the file takes it, else an old target's.
+class TAtomicSave {
+public:
+    TAtomicSave();
+    TAtomicSave(const TAtomicSave &) = delete;
+    TAtomicSave &operator=(const TAtomicSave &) = delete;
+    ~TAtomicSave();
+    bool begin(const QString &fileName, QString *error = nullptr, const mode_t *givenMode = nullptr);
+    bool isOpen() const { return d != nullptr; }
+    QIODevice &device();  // only while open
+    bool commit(QString *error = nullptr);
+    void cancel();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> d;
+};
+
+// Copies a file the same way: the target is found and refused as a save's
+// is (every link followed, a loop, a folder or a read-only file refused),
+// the copy is made whole under a temporary name beside it, readable by its
+// owner only, and takes the source's permissions and then the target's name. On failure an old target is left whole, no
 // temporary file remains, false is returned and error (when given) says why.
 bool CopyFileAtomically(const QString &source, const QString &target, QString *error = nullptr);
 

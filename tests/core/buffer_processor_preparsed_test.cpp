@@ -260,7 +260,7 @@ TEST_F(PreParsedCopies, NoneWithCriteriaOnlyPartsWindowsOrDerivedCopies)
     }
 }
 
-TEST_F(PreParsedCopies, DamagedOrForeignCopyIsNotUsedAndIsWrittenAnew)
+TEST_F(PreParsedCopies, DamagedOrForeignCopyIsNotUsedAndOnlyACopyIsWrittenAnew)
 {
     // The copy of "one two\n": header 0-839, file record 840-895, text
     // count 896, text 900-908, kinds count 909, kinds 913-934, details
@@ -268,13 +268,16 @@ TEST_F(PreParsedCopies, DamagedOrForeignCopyIsNotUsedAndIsWrittenAnew)
     struct Case {
         const char *name;
         std::function<void(QByteArray &)> damage;
+        // A file without a copy's header may be the user's: it is kept.
+        bool keptAsItWas = false;
     };
     const Case cases[] = {
-        {"empty", [](QByteArray &b) { b.clear(); }},
+        {"empty", [](QByteArray &b) { b.clear(); }, true},
+        {"shorter than a header", [](QByteArray &b) { b.truncate(839); }, true},
         {"header only", [](QByteArray &b) { b.truncate(840); }},
         {"short by one", [](QByteArray &b) { b.chop(1); }},
         {"bytes left over", [](QByteArray &b) { b += "x"; }},
-        {"signature", [](QByteArray &b) { b[838] = 'X'; }},
+        {"signature", [](QByteArray &b) { b[838] = 'X'; }, true},
         {"version", [](QByteArray &b) { b.replace(0, 4, le32(7)); }},
         {"chunk count", [](QByteArray &b) { b.replace(28, 4, le32(2)); }},
         {"text size in the record", [](QByteArray &b) { b.replace(840, 4, le32(99)); }},
@@ -309,7 +312,7 @@ TEST_F(PreParsedCopies, DamagedOrForeignCopyIsNotUsedAndIsWrittenAnew)
         EXPECT_TRUE(run.result) << c.name;
         EXPECT_TRUE(run.noneFromCopy()) << c.name;
         expectSameChunks(plain, run);
-        EXPECT_EQ(readAll(copyOf(path)), good) << c.name;
+        EXPECT_EQ(readAll(copyOf(path)), c.keptAsItWas ? bad : good) << c.name;
     }
 }
 

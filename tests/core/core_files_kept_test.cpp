@@ -6,6 +6,7 @@
 // and the entries it may create or change; anything else that changes
 // fails the row.
 #include "core/batch_procedures.h"
+#include "buffer_processor_fixture.h"
 #include "core/chosenfilesbaseU_new.h"
 #include "core/chosenfilesbase_private.h"
 #include "core/mv_stats_list.h"
@@ -27,6 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::HostileTree;
 using testsupport::NameIn;
@@ -207,4 +211,68 @@ TEST(CoreFilesKept, ConvertingTheChosenTextsToUtf16ChangesOnlyThoseTexts)
         tree.expectOnlyTouches([&] { converted = set.ConvertUTF8sToUnicode(); }, row.allowed);
         EXPECT_EQ(converted, row.converted);
     }
+}
+
+// Reading a text with buffer files saved leaves its pre-parsed copy beside
+// it: a new one, or one over an earlier copy of the text, never over a file
+// of the user's that only has the name.
+TEST(CoreFilesKept, APreParsedCopyTakesOnlyItsOwnNameBesideTheText)
+{
+    enum class Before { Nothing, StaleCopy, UsersFile, LinkAtTheName, ReadOnlyCopy };
+    struct Row {
+        const char *what;
+        const char *text;
+        Before before;
+        bool copyWritten;
+        TreeAllowance allowed;
+    };
+    const Row rows[] = {
+        {"no copy yet", "utf8.txt", Before::Nothing, true, {{"utf8.txt.MVpreparsed"}, {}, {}}},
+        {"a text named not in UTF-8", "caf\xE9.txt", Before::Nothing, true, {{"caf\xE9.txt.MVpreparsed"}, {}, {}}},
+        {"a text one folder down", "sub/utf8.txt", Before::Nothing, true, {{"sub/utf8.txt.MVpreparsed"}, {}, {}}},
+        {"an earlier copy of a text changed since", "utf8.txt", Before::StaleCopy, true,
+         {{}, {"utf8.txt.MVpreparsed"}, {}}},
+        {"the user's own file of that name", "utf8.txt", Before::UsersFile, false, {}},
+        {"a link at that name", "utf8.txt", Before::LinkAtTheName, false, {}},
+        {"an earlier copy made read-only", "utf8.txt", Before::ReadOnlyCopy, false, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        SetAllDefaults();
+        ScratchDir scratch;
+        HostileTree tree(scratch);
+        const QByteArray copy = QByteArray(row.text) + ".MVpreparsed";
+        const auto read = [&] {
+            bpfixture::TDoc doc;
+            bpfixture::TRecordingProcessor p(&doc, true, true, false, 0, bpfixture::chosen(NameIn(tree, row.text)),
+                                             nullptr);
+            ASSERT_TRUE(p.SetupTheBuffer());
+            EXPECT_TRUE(p.ReadAndProcess(1));
+        };
+        switch (row.before) {
+        case Before::Nothing:
+            break;
+        case Before::StaleCopy:
+        case Before::ReadOnlyCopy:
+            read();
+            ASSERT_FALSE(tree.read(copy).isEmpty());
+            tree.put(row.text, "a text changed since its copy\n");
+            if (row.before == Before::ReadOnlyCopy)
+                ASSERT_EQ(::chmod(tree.rawPath(copy).constData(), 0444), 0);
+            break;
+        case Before::UsersFile:
+            tree.put(copy, "the user's own notes\n");
+            break;
+        case Before::LinkAtTheName:
+            ASSERT_EQ(::symlink("cp1251.txt", tree.rawPath(copy).constData()), 0);
+            break;
+        }
+        const QByteArray before = tree.read(copy);
+        tree.expectOnlyTouches(read, row.allowed);
+        if (row.copyWritten)
+            EXPECT_NE(tree.read(copy), before);
+        else
+            EXPECT_EQ(tree.read(copy), before);
+    }
+    SetAllDefaults();
 }

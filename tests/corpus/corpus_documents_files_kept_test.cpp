@@ -7,12 +7,18 @@
 #include "corpus/concordance_document.h"
 #include "corpus/concordance_modify.h"
 #include "corpus/keywords_document.h"
+#include "corpus/kwdb_export.h"
+#include "corpus/detailed_consistency_making.h"
+#include "corpus/index_handler.h"
+#include "corpus/moving_window.h"
 #include "corpus/sourcetext_edits.h"
 #include "corpus/text_to_utf16.h"
 #include "corpus/wordlist_document.h"
 
 #include "concordance_fixture.h"
+#include "core/mv_stats_list.h"
 #include "index_fixture.h"
+#include "kwdb_fixture.h"
 #include "outside/base_headingsu.h"
 #include "outside/myfilehandling.h"
 #include "outside/notifier.h"
@@ -22,6 +28,8 @@
 #include "testsupport.h"
 
 #include <QFile>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +75,22 @@ const testsupport::TNamedSave TextExports[] = {
          const ScratchDir own;  // the index itself lies outside the tree
          const std::unique_ptr<TIndexHandler> index = indexfixture::FixtureIndex(own, {"the cat sat on the mat"});
          return index && index->ExportData(name, 1, QStringLiteral("the"));
+     }},
+    {"key-word database",
+     [](const QString &name) {
+         // Three texts, the fewest the export's grouping of them takes.
+         TMVStatsList stats(&EntryClassOf<TStatsEntry>, 0);
+         TKWDBList db(nullptr, &stats);
+         db.BaseWords << "cat" << "mat";
+         kwdbtest::AddTextRows(stats, 3);
+         kwdbtest::AddRow(db, {0, {1, 2}, {2, 1}});
+         kwdbtest::AddRow(db, {1, {3}, {4}});
+         QString target = name;
+         const bool runQuiet = Global_run_without_error_messages;
+         Global_run_without_error_messages = true;
+         const bool saved = db.ExportAsText(target);
+         Global_run_without_error_messages = runQuiet;
+         return saved;
      }},
 };
 
@@ -205,4 +229,75 @@ TEST(CorpusDocumentsFilesKept, ConvertingASourceTextToUtf16ChangesOnlyThatText)
     const QByteArray wide = tree.read("cp1251.txt");
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(wide.constData() + 2), (wide.size() - 2) / 2),
               QString::fromUtf8("Привет, мир: ёж и їжак\r\n"));
+}
+
+namespace {
+
+// A word list of an index of 800 running words, ready for its moving
+// window; its results go beside savedAs.
+std::unique_ptr<T_WholeWordlistHolder> MovingWindowDocument(const ScratchDir &own, const QString &savedAs)
+{
+    QByteArray text;
+    for (int i = 0; i < 400; ++i)
+        text += "w" + QByteArray(1, char('a' + (i * 7) % 26)) + " x" + QByteArray(1, char('a' + i % 5)) + ' ';
+    auto doc = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+    doc->SetIndexHandler(indexfixture::FixtureIndex(own, {text}));
+    doc->SavedFilename = savedAs;
+    return doc;
+}
+
+}  // namespace
+
+TEST(CorpusDocumentsFilesKept, MovingWindowResultsTakeOnlyTheirOwnNamesBesideTheList)
+{
+    enum class Before { Nothing, EarlierResults, UsersFiles, UsersReportOnly, LinkAsReport };
+    struct Row {
+        const char *what;
+        Before before;
+        const char *written;  // the names' stem in the tree
+        TreeAllowance allowed;
+    };
+    const QByteArray stem = "words_moving_window";
+    const Row rows[] = {
+        {"nothing there yet", Before::Nothing, "words_moving_window",
+         {{stem + ".txt", stem + ".plotdata"}, {}, {}}},
+        {"a rerun over its earlier results", Before::EarlierResults, "words_moving_window",
+         {{}, {stem + ".txt", stem + ".plotdata"}, {}}},
+        {"the user's own files of those names", Before::UsersFiles, "words_moving_window (2)",
+         {{stem + " (2).txt", stem + " (2).plotdata"}, {}, {}}},
+        {"the user's file at the report's name only", Before::UsersReportOnly, "words_moving_window (2)",
+         {{stem + " (2).txt", stem + " (2).plotdata"}, {}, {}}},
+        {"a link at the report's name", Before::LinkAsReport, "words_moving_window (2)",
+         {{stem + " (2).txt", stem + " (2).plotdata"}, {}, {}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        SetAllDefaults();
+        ScratchDir own;
+        ScratchDir scratch;
+        HostileTree tree(scratch);
+        auto doc = MovingWindowDocument(own, NameIn(tree, "words.lst"));
+        switch (row.before) {
+        case Before::Nothing:
+            break;
+        case Before::EarlierResults:
+            ASSERT_FALSE(doc->MakeAndSaveMovingWindow(100, 2).TXTFName.isEmpty());
+            break;
+        case Before::UsersFiles:
+            tree.put(stem + ".plotdata", "the user's own plot");
+            [[fallthrough]];
+        case Before::UsersReportOnly:
+            tree.put(stem + ".txt", "the user's own notes\n");
+            break;
+        case Before::LinkAsReport:
+            ASSERT_EQ(::symlink("utf8.txt", tree.rawPath(stem + ".txt").constData()), 0);
+            break;
+        }
+        TMovingWindowFNamesRec names;
+        tree.expectOnlyTouches([&] { names = doc->MakeAndSaveMovingWindow(100, 2); }, row.allowed);
+        EXPECT_EQ(names.TXTFName, NameIn(tree, QByteArray(row.written) + ".txt"));
+        EXPECT_EQ(names.PlotFName, NameIn(tree, QByteArray(row.written) + ".plotdata"));
+        EXPECT_TRUE(tree.read(QByteArray(row.written) + ".txt").startsWith(QByteArray("\xFF\xFE" "F\0O\0R\0", 8)));
+    }
+    SetAllDefaults();
 }

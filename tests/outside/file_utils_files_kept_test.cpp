@@ -8,8 +8,10 @@
 #include "testsupport.h"
 
 #include <QByteArrayList>
+#include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,10 +37,10 @@ void AddChains(const HostileTree &tree)
     ASSERT_EQ(::symlink("../chain.txt", tree.rawPath("sub/up.txt").constData()), 0);
 }
 
-TEST(AtomicSaveFilesKept, ASaveChangesOnlyTheFileAtTheEndOfItsName)
+// The rows a save and a copy both run: each names where the new bytes go.
+QList<SaveRow> SaveRows()
 {
-    const QByteArray bytes("new bytes \xC3\xA9\n");
-    const QList<SaveRow> rows{
+    return {
         {"a plain file", "utf8.txt", "utf8.txt", "", {{}, {"utf8.txt"}, {}}},
         {"a new name", "fresh.txt", "fresh.txt", "", {{"fresh.txt"}, {}, {}}},
         {"a name that is not UTF-8", "caf\xE9.txt", "caf\xE9.txt", "", {{}, {"caf\xE9.txt"}, {}}},
@@ -54,7 +56,12 @@ TEST(AtomicSaveFilesKept, ASaveChangesOnlyTheFileAtTheEndOfItsName)
         {"a read-only file", "readonly.txt", "", "is read-only", {}},
         {"a folder", "sub", "", "is a folder", {}},
     };
-    for (const SaveRow &row : rows) {
+}
+
+TEST(AtomicSaveFilesKept, ASaveChangesOnlyTheFileAtTheEndOfItsName)
+{
+    const QByteArray bytes("new bytes \xC3\xA9\n");
+    for (const SaveRow &row : SaveRows()) {
         SCOPED_TRACE(row.what);
         testsupport::ScratchDir scratch;
         HostileTree tree(scratch);
@@ -70,6 +77,36 @@ TEST(AtomicSaveFilesKept, ASaveChangesOnlyTheFileAtTheEndOfItsName)
             EXPECT_TRUE(error.contains(FileNameForDisplay(named))) << error.toStdString();
         } else {
             EXPECT_EQ(tree.read(row.written), bytes);
+        }
+    }
+}
+
+// A copy (the save-as dialog's backup) follows and refuses names as a save
+// does, and its file takes the source's mode.
+TEST(AtomicSaveFilesKept, ACopyChangesOnlyTheFileAtTheEndOfItsName)
+{
+    testsupport::ScratchDir own;  // the source lies outside the tree
+    const QByteArray bytes("copied bytes \xC3\xA9\0\x01\n", 17);
+    const QString source = own.write(QStringLiteral("source.dat"), bytes);
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0640), 0);
+    for (const SaveRow &row : SaveRows()) {
+        SCOPED_TRACE(row.what);
+        testsupport::ScratchDir scratch;
+        HostileTree tree(scratch);
+        AddChains(tree);
+        const QString named = DecodedFileName(tree.rawPath(row.named));
+        bool copied = false;
+        QString error;
+        tree.expectOnlyTouches([&] { copied = CopyFileAtomically(source, named, &error); }, row.allowed);
+        EXPECT_EQ(copied, !row.written.isEmpty()) << error.toStdString();
+        if (row.written.isEmpty()) {
+            EXPECT_TRUE(error.contains(QLatin1String(row.errorPart))) << error.toStdString();
+        } else {
+            EXPECT_EQ(tree.read(row.written), bytes);
+            struct stat st {};
+            ASSERT_EQ(::lstat(tree.rawPath(row.written).constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0640u);
         }
     }
 }
