@@ -690,3 +690,24 @@ QString CanonicalOrCleanPath(const QString &path)
     const QString canonical = QFileInfo(trimmed).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(QDir(trimmed).absolutePath()) : canonical;
 }
+
+QString FreeNumberedName(const QString &name, const std::function<bool(const QString &)> &held)
+{
+    if (!held(name))
+        return name;
+    const qsizetype nameStart = name.lastIndexOf(u'/') + 1;
+    const qsizetype lastDot = name.lastIndexOf(u'.');
+    const qsizetype dot = lastDot > nameStart ? lastDot : -1;
+    const QString stem = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
+        if (!held(candidate))
+            return candidate;
+    }
+}
+
+QString FreeNumberedName(const QString &name)
+{
+    return FreeNumberedName(name, [](const QString &candidate) { return NamedFileExists(candidate); });
+}

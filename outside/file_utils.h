@@ -103,3 +103,10 @@ bool DriveAndFolderExist(const QString &folder);
 // has the typed name but something has the name with each "\x80" to "\xFF"
 // taken as that byte, that name is given. Otherwise the text as typed.
 QString TypedFileName(const QString &typed);
+
+// The name itself when held() says nothing holds it, otherwise the first of
+// "stem (2).ext", "stem (3).ext", ... that nothing holds. A name whose only
+// dot leads it has no extension. Without held(), a name is held when a file,
+// folder or link (dangling or not) has it.
+QString FreeNumberedName(const QString &name, const std::function<bool(const QString &)> &held);
+QString FreeNumberedName(const QString &name);

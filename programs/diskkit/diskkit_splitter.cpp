@@ -171,22 +171,6 @@ int32_t TTextSplitter::SplitOneFile(QStringList &workList, const QString &fileNa
     return pieces_;
 }
 
-QString UnusedPieceName(const QString &fileName)
-{
-    if (!NamedFileExists(fileName))
-        return fileName;
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    const qsizetype slash = fileName.lastIndexOf(u'/');
-    const bool hasExtension = dot > slash + 1;
-    const QString stem = hasExtension ? fileName.left(dot) : fileName;
-    const QString extension = hasExtension ? fileName.mid(dot) : QString();
-    for (int n = 2;; ++n) {
-        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
-        if (!NamedFileExists(candidate))
-            return candidate;
-    }
-}
-
 bool TTextSplitter::WritePiece(QStringList &workList, const QString &pieceFolder, int first, int last)
 {
     QString folder = pieceFolder + u'/';
@@ -210,7 +194,7 @@ bool TTextSplitter::WritePiece(QStringList &workList, const QString &pieceFolder
         name = title + u' ' + name;
     // A file already there (an older piece, or the user's own) is never
     // replaced: the piece goes beside it, and the work list names it.
-    const QString fileName = UnusedPieceName(folder + SafeFileName(name));
+    const QString fileName = FreeNumberedName(folder + SafeFileName(name));
 
     TPossiblyDodgyTextStringlist out;
     out.SetText(piece.isEmpty() ? QString() : piece.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));

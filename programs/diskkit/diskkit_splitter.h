@@ -25,10 +25,6 @@ bool IsSeparatorLine(const QString &line, const TSplitterPattern &pattern);
 // Why a separator cannot be used ("" when it can).
 QString SplitterSeparatorProblem(const QString &separator);
 
-// The name itself when nothing has it, else the first free one of
-// "stem (2).ext", "stem (3).ext", ...
-QString UnusedPieceName(const QString &fileName);
-
 struct TSplitterSettings {
     TSplitterPattern pattern;
     bool endOfText = true;       // the separator line ends a text (else it begins one)

@@ -123,20 +123,6 @@ bool MarkedReadOnly(const QString &fileName)
     return ::stat(NativeFileName(fileName).constData(), &st) == 0 && !(st.st_mode & S_IWUSR);
 }
 
-QString FreeNumberedName(const QString &name, const std::function<bool(const QString &)> &held)
-{
-    if (!held(name))
-        return name;
-    const qsizetype dot = extensionDot(name);
-    const QString stem = dot < 0 ? name : name.left(dot);
-    const QString extension = dot < 0 ? QString() : name.mid(dot);
-    for (int n = 2;; ++n) {
-        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
-        if (!held(candidate))
-            return candidate;
-    }
-}
-
 // The name itself when it is the source being converted (an over-write the
 // user asked for) or when nothing is there yet; otherwise the first free
 // numbered name. A name of an output of this run counts as held even where

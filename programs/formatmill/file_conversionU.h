@@ -72,11 +72,6 @@ extern const std::array<QString, 15> CodepageConversionNames;
 
 class TFormatmill;
 
-// The name itself when held() says nothing holds it, otherwise the first of
-// "stem (2).ext", "stem (3).ext", ... that nothing holds. A name whose only
-// dot leads it has no extension.
-QString FreeNumberedName(const QString &name, const std::function<bool(const QString &)> &held);
-
 // Whether the owner took the write bit off the file (or what its link names):
 // such a file is neither replaced by a conversion nor deleted or moved by a
 // filter. The bit holds for every user, root too, whom access() lets by.

@@ -182,7 +182,7 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
             return result;
         // A file (or link) already there is the user's: the copy takes a
         // numbered name beside it instead of replacing it.
-        destination = FreeNumberedName(destination, [](const QString &name) { return NamedFileExists(name); });
+        destination = FreeNumberedName(destination);
         const bool copied = copiedWhole(fullname, destination);
         if (filterintoUnicode)
             SaveInUnicode = true;

@@ -487,3 +487,37 @@ TEST(FileExists, FilesFoldersAndWindowsPaths)
     EXPECT_FALSE(DriveAndFileExist(QStringLiteral("C:\\texts\\a.txt")));
     EXPECT_FALSE(DriveAndFolderExist(QStringLiteral("D:\\corpus")));
 }
+
+// A taken name gets the first free number before its extension; a dot that
+// leads a name or stands in a folder's name is no extension's dot.
+TEST(FreeNumberedName, TheFirstFreeNumberGoesBeforeTheExtension)
+{
+    struct NumberedCase {
+        const char *name;
+        QStringList held;
+        const char *free;
+    };
+    const NumberedCase cases[] = {
+        {"d/a.txt", {}, "d/a.txt"},
+        {"d/a.txt", {"d/a.txt"}, "d/a (2).txt"},
+        {"d/a.txt", {"d/a.txt", "d/a (2).txt"}, "d/a (3).txt"},
+        {"d/a.tar.gz", {"d/a.tar.gz"}, "d/a.tar (2).gz"},
+        {"d/README", {"d/README"}, "d/README (2)"},
+        {"d/.profile", {"d/.profile"}, "d/.profile (2)"},
+        {"d.v1/notes", {"d.v1/notes"}, "d.v1/notes (2)"},
+    };
+    for (const NumberedCase &c : cases) {
+        const QString got = FreeNumberedName(QString::fromUtf8(c.name), [&](const QString &n) { return c.held.contains(n); });
+        EXPECT_EQ(got, QString::fromUtf8(c.free)) << c.name;
+    }
+    // Without a test of its own, whatever stands at a name holds it: a file,
+    // a folder, a dangling link.
+    ScratchDir dir;
+    dir.write(QStringLiteral("f.txt"), "x");
+    QDir().mkpath(dir.file(QStringLiteral("g.txt")));
+    QFile::link(dir.file(QStringLiteral("missing")), dir.file(QStringLiteral("h.txt")));
+    for (const char *name : {"f", "g", "h"})
+        EXPECT_EQ(FreeNumberedName(dir.file(QString::fromLatin1(name) + ".txt")),
+                  dir.file(QString::fromLatin1(name) + " (2).txt"));
+    EXPECT_EQ(FreeNumberedName(dir.file(QStringLiteral("new.txt"))), dir.file(QStringLiteral("new.txt")));
+}
