@@ -711,3 +711,9 @@ QString FreeNumberedName(const QString &name)
 {
     return FreeNumberedName(name, [](const QString &candidate) { return NamedFileExists(candidate); });
 }
+
+bool IsReadOnlyFile(const QString &fileName)
+{
+    struct stat st {};
+    return ::stat(NativeFileName(fileName).constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}

@@ -110,3 +110,8 @@ QString TypedFileName(const QString &typed);
 // folder or link (dangling or not) has it.
 QString FreeNumberedName(const QString &name, const std::function<bool(const QString &)> &held);
 QString FreeNumberedName(const QString &name);
+
+// Whether a regular file (or the file its links lead to) has its owner's
+// write bit off. Such a file is never replaced, deleted or moved by the
+// suite, whoever runs it: the superuser's access() says yes to any file.
+bool IsReadOnlyFile(const QString &fileName);

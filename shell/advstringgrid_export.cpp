@@ -137,19 +137,11 @@ void ReportFailure(const QString &fileName, const QString &why)
 }
 
 // Runs one save; an exception from the list or the writer is reported like
-// any failure, and the target is then left as it was.
-// A file whose owner took away its write permission: an export never
-// replaces it, whoever runs it (the superuser's access() says yes to any).
-bool MadeReadOnly(const QString &fileName)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           (st.st_mode & S_IWUSR) == 0;
-}
-
+// any failure, and the target is then left as it was. A read-only file
+// is never replaced.
 template <class F> bool ReportedSave(const QString &fileName, F &&save)
 {
-    if (MadeReadOnly(fileName)) {
+    if (IsReadOnlyFile(fileName)) {
         ReportFailure(fileName, QStringLiteral("It is read-only."));
         return false;
     }

@@ -332,17 +332,6 @@ void TSaveAsTxtDlgFeb2012::FileDialogClosed(const QString &chosen, int filterInd
     FormatChange();
 }
 
-namespace {
-
-// A file (or the file a link leads to) whose owner's write bit is off.
-bool IsReadOnlyFile(const QString &name)
-{
-    struct stat st {};
-    return ::stat(NativeFileName(name).constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
-}
-
-}  // namespace
-
 void TSaveAsTxtDlgFeb2012::BtnOKClick()
 {
     FormatChange();

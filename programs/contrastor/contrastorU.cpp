@@ -48,7 +48,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <exception>
 
 #include <sys/stat.h>
@@ -76,22 +75,6 @@ bool LinksLoop(const QString &name)
 {
     struct stat st {};
     return ::stat(NativeFileName(name).constData(), &st) != 0 && errno == ELOOP;
-}
-
-// The file a report named through links is written to: the end of the
-// chain, so that every link of it stays a link. A name that is no link, or
-// whose chain leads nowhere yet, stays as it is.
-QString LinkedFileOf(const QString &name)
-{
-    struct stat st {};
-    if (::lstat(NativeFileName(name).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return name;
-    char *resolved = ::realpath(NativeFileName(name).constData(), nullptr);
-    if (!resolved)
-        return name;
-    const QString target = DecodedFileName(QByteArray(resolved));
-    std::free(resolved);
-    return target;
 }
 
 QCheckBox *NewCheckBox(const char *name, const QString &caption, QWidget *parent)
@@ -645,7 +628,8 @@ void TForm1::FinishReport(const QString &input, const QString &output, bool fail
     results_.append(kStarLine);
     if (failed)
         ProblemWithXOrStopPressed(FileNameForDisplay(input));
-    if (!SaveReport(LinkedFileOf(output)))
+    // The save writes through a chain of links to the file at its end.
+    if (!SaveReport(output))
         FailedToSave(FileNameForDisplay(output));
 
     work_.current_rule = ruleNone;

@@ -117,11 +117,6 @@ bool TFormatmill::failed(const QString &why)
     return false;
 }
 
-bool MarkedReadOnly(const QString &fileName)
-{
-    struct stat st {};
-    return ::stat(NativeFileName(fileName).constData(), &st) == 0 && !(st.st_mode & S_IWUSR);
-}
 
 // The name itself when it is the source being converted (an over-write the
 // user asked for) or when nothing is there yet; otherwise the first free
@@ -447,7 +442,7 @@ QString TFormatmill::savedName(const QString &outputName, const QString &head_di
 {
     QString wanted = outputName;
     if (!ConvertToOtherDir) {
-        if (outputName == sourceName && MarkedReadOnly(outputName)) {
+        if (outputName == sourceName && IsReadOnlyFile(outputName)) {
             failed(why_not_converted::readOnly);
             return {};
         }

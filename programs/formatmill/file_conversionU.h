@@ -72,11 +72,6 @@ extern const std::array<QString, 15> CodepageConversionNames;
 
 class TFormatmill;
 
-// Whether the owner took the write bit off the file (or what its link names):
-// such a file is neither replaced by a conversion nor deleted or moved by a
-// filter. The bit holds for every user, root too, whom access() lets by.
-bool MarkedReadOnly(const QString &fileName);
-
 // One pending longer replacement.
 struct TInsertedTextRec {
     int32_t text_convert_num = 0;    // index of the instruction

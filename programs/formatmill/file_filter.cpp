@@ -148,7 +148,7 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
         TFileFilterType action = action_wanted;
         if (missing && action == TFdelete)
             action = TFCopy;
-        if ((action == TFdelete || action == TFMove) && MarkedReadOnly(fullname)) {
+        if ((action == TFdelete || action == TFMove) && IsReadOnlyFile(fullname)) {
             filterLog(QStringLiteral("not removing the read-only file ") + FileNameForDisplay(fullname));
             return false;
         }
