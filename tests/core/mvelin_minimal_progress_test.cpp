@@ -5,6 +5,7 @@
 #include "outside/notifier.h"
 #include "outside/tokvault.h"
 #include "outside/tokvault_file.h"
+#include "file_tree_check.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -184,33 +185,6 @@ TEST_F(Progress, StoreGetsTheWholeRecord)
     EXPECT_EQ(reporter.fparams.ToBytes(), expected);
 }
 
-namespace {
-// Counts the times the file behind a name is replaced by a new one: the old
-// file holds its inode while the new one is made, so each write shows as a
-// change of inode.
-class TRewriteCounter {
-public:
-    explicit TRewriteCounter(const QString &path) : path_(QFile::encodeName(path)), inode_(inodeNow()) {}
-    int count()
-    {
-        const ino_t now = inodeNow();
-        rewrites_ += now != inode_;
-        inode_ = now;
-        return rewrites_;
-    }
-
-private:
-    ino_t inodeNow() const
-    {
-        struct stat st {};
-        return ::stat(path_.constData(), &st) == 0 ? st.st_ino : 0;
-    }
-    QByteArray path_;
-    ino_t inode_;
-    int rewrites_ = 0;
-};
-}  // namespace
-
 // With no shell to hear them, a long run of reports rewrites the store at
 // most once an interval, and the last record reaches it when the work ends.
 // With a shell, each record is in the store when its code is posted, since
@@ -233,7 +207,7 @@ TEST_F(Progress, TheStoreGetsEveryRecordAShellHearsOfAndTheRestWhenDue)
     EXPECT_EQ(shell.Take().size(), 21u);
 
     UnSetWnd(4, shell.handle);
-    TRewriteCounter rewrites(passing);
+    testsupport::FileRewriteCounter rewrites(passing);
     QElapsedTimer run;
     run.start();
     const int reports = 300;

@@ -4,6 +4,7 @@
 #include "outside/tokvault_file.h"
 #include "outside/tokvault_records.h"
 #include "address_space.h"
+#include "file_tree_check.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -390,31 +391,6 @@ QHash<QString, QVariant> StoredValues(const QString &path)
 }  // namespace
 
 namespace {
-// Counts the times a file is written in place of the old one: each such
-// write gives the name a new file, and the old one still holds its inode
-// while the new one is made, so every write shows as a change of inode.
-class TRewriteCounter {
-public:
-    explicit TRewriteCounter(const QString &path) : path_(QFile::encodeName(path)), inode_(inodeNow()) {}
-    int count()
-    {
-        const ino_t now = inodeNow();
-        if (now != inode_)
-            ++rewrites_;
-        inode_ = now;
-        return rewrites_;
-    }
-
-private:
-    ino_t inodeNow() const
-    {
-        struct stat st {};
-        return ::stat(path_.constData(), &st) == 0 ? st.st_ino : 0;
-    }
-    QByteArray path_;
-    ino_t inode_;
-    int rewrites_ = 0;
-};
 
 QByteArray ProgressAt(int percent)
 {
@@ -437,7 +413,7 @@ TEST_F(TokvaultStore, ProgressRecordsInARunAreWrittenAtMostOnceAnInterval)
     const int reports = 300;
     for (const bool flushed : {false, true}) {
         SCOPED_TRACE(flushed ? "flushed" : "by the timer");
-        TRewriteCounter rewrites(passing);
+        testsupport::FileRewriteCounter rewrites(passing);
         QElapsedTimer run;
         run.start();
         for (int i = 1; i <= reports; ++i) {

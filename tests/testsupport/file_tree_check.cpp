@@ -283,4 +283,20 @@ QByteArray HostileTree::BinaryBytes()
     return bytes;
 }
 
+FileRewriteCounter::FileRewriteCounter(const QString &path) : path_(QFile::encodeName(path)), inode_(inodeNow()) {}
+
+int FileRewriteCounter::count()
+{
+    const ino_t now = inodeNow();
+    rewrites_ += now != inode_;
+    inode_ = now;
+    return rewrites_;
+}
+
+ino_t FileRewriteCounter::inodeNow() const
+{
+    struct stat st {};
+    return ::stat(path_.constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 }  // namespace testsupport

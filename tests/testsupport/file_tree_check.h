@@ -124,4 +124,19 @@ private:
     QByteArray root_;
 };
 
+// Counts the times the file behind a name is replaced by a new one. An
+// atomic save gives the name a new file while the old one still holds its
+// inode, so each write shows as a change of inode.
+class FileRewriteCounter {
+public:
+    explicit FileRewriteCounter(const QString &path);
+    int count();
+
+private:
+    ino_t inodeNow() const;
+    QByteArray path_;
+    ino_t inode_;
+    int rewrites_ = 0;
+};
+
 }  // namespace testsupport
