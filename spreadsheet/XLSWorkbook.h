@@ -19,6 +19,12 @@
 // workbook's de-duplicated cell-format (XF) table, and every property change
 // goes through that table's working buffer (and the font table's for font
 // properties).
+//
+// Units. The members declared here are defined in several units of
+// spreadsheet/, one per job; each section below names its unit, and a class
+// whose members two units share names which unit defines which. Each unit
+// opens with the members it defines; what the units share and nothing else
+// needs is in XLSWorkbook_internal.h.
 
 #include "spreadsheet/HList.h"
 #include "spreadsheet/Streams.h"
@@ -49,7 +55,7 @@
 #include <vector>
 
 // ---------------------------------------------------------------------------
-// Cell values
+// Cell values (XLSWorkbook_cell_values.cpp)
 
 // The type codes of a cell value, as the file formats and the value rules
 // name them.
@@ -184,7 +190,7 @@ class TColumns;
 class TRanges;
 
 // ---------------------------------------------------------------------------
-// Formatted items
+// Formatted items (XLSWorkbook_items.cpp)
 
 class TCustomXLSItem : public std::enable_shared_from_this<TCustomXLSItem> {
 public:
@@ -345,7 +351,8 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
-// Cells
+// Cells (XLSWorkbook_cells.cpp, but for the packed cell table, which names
+// its unit)
 
 struct TCellData {
     TCellValue Value;
@@ -415,6 +422,10 @@ private:
 // order. A TCell is a handle made for a position when it is asked for; while
 // any handle of a stored cell lives, that handle is the cell (a second lookup
 // gives the same object), and the last one to go writes the cell back.
+//
+// The table's lookups, clearing and block moves are XLSWorkbook_cells.cpp's;
+// every other member, with those of its slot lists and shared texts, is
+// XLSWorkbook_cell_store.cpp's.
 class TCells : public TCustomXLSItems {
 public:
     explicit TCells(TSheet *AOwner);
@@ -591,12 +602,13 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Rows and columns
+// Rows and columns (XLSWorkbook_rows_columns.cpp)
 
 class TCustomRowCols;
 // What tells rows and columns apart: the size unit and default size, the
 // cells' coordinate along the axis, and how cells and ranges on the sheet
-// follow a span that is cleared or moved. One code serves both kinds.
+// follow a span that is cleared or moved. One code serves both kinds; the
+// axis and the two kinds' values of it are defined with that code.
 struct TRowColAxis;
 
 class TCustomRowCol : public TCustomXLSItem {
@@ -809,7 +821,7 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
-// Ranges
+// Ranges (XLSWorkbook_ranges.cpp)
 
 // Rectangles of one sheet that are named, merged, or given a value or a
 // format in one step. The writers visit the rectangles in order, each row by
@@ -916,7 +928,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Page set-up
+// Page set-up (XLSWorkbook_page_setup.cpp)
 
 // The printing options of a sheet that are plain values.
 struct TPageSetupOptions {
@@ -993,7 +1005,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Sheet pictures
+// Sheet pictures (XLSWorkbook_pictures.cpp)
 
 enum TXLSImageType : uint8_t { xlimgNone, xlimgBMP, xlimgJPG, xlimgPNG, xlimgWMF, xlimgEMF };
 
@@ -1112,7 +1124,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// The sheet
+// The sheet (XLSWorkbook_sheet.cpp)
 
 struct TSheetWindowOptions {
     bool DisplayGrids = true;
@@ -1251,7 +1263,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// The sheet list and the workbook
+// The sheet list and the workbook (XLSWorkbook.cpp)
 
 // The sheets of a workbook in order; every sheet knows its position.
 class TSheets {
