@@ -423,9 +423,9 @@ private:
 // any handle of a stored cell lives, that handle is the cell (a second lookup
 // gives the same object), and the last one to go writes the cell back.
 //
-// The table's lookups, clearing and block moves are XLSWorkbook_cells.cpp's;
-// every other member, with those of its slot lists and shared texts, is
-// XLSWorkbook_cell_store.cpp's.
+// The table's lookups, clearing and block moves (with the block and its
+// steps) are XLSWorkbook_cells.cpp's; every other member, with those of its
+// slot lists and shared texts, is XLSWorkbook_cell_store.cpp's.
 class TCells : public TCustomXLSItems {
 public:
     explicit TCells(TSheet *AOwner);
@@ -570,6 +570,20 @@ private:
     std::shared_ptr<TCell> MakeHandle(int32_t AIndex);
     // The storing index of the entry whose live handle ACell is, or -1.
     int32_t IndexOfHandle(const TCell *ACell) const;
+
+    // The steps of MoveOrCopyCellsRange. A block is the source rectangle,
+    // how far it goes, and a handle on every cell of the table, made before
+    // any position or value changes; each handle writes its cell back when
+    // the block lets it go.
+    struct TCellBlock;
+    // The source cells to their targets; the cells the block lands on, and
+    // a source cell whose target lies off the sheet, leave the table.
+    void MoveBlockCells(TCellBlock &ABlock);
+    // Each source cell's value, extras and format to its target.
+    void CopyBlockCells(TCellBlock &ABlock);
+    // Every merged range follows the block and is merged again.
+    void ShiftMergedRanges(int32_t ATopRow, int32_t ABottomRow, int32_t ALeftColumn, int32_t ARightColumn,
+                           int32_t ADestTopRow, int32_t ADestLeftColumn, bool Move);
 
     std::vector<TPackedCell> FPacked;
     // A row of the index is, while its cells were filed one after another

@@ -282,92 +282,126 @@ void TCells::CopyCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t ALeftCo
     MoveOrCopyCellsRange(ATopRow, ABottomRow, ALeftColumn, ARightColumn, ADestTopRow, ADestLeftColumn, true, false);
 }
 
+struct TCells::TCellBlock {
+    int32_t Top;
+    int32_t Bottom;
+    int32_t Left;
+    int32_t Right;
+    int64_t RowDelta;
+    int64_t ColumnDelta;
+    // In storing order, as the table stood when the block was made.
+    std::vector<std::shared_ptr<TCell>> Handles;
+
+    int32_t Count() const { return int32_t(Handles.size()); }
+    TCell &At(int32_t AIndex) const { return *Handles[size_t(AIndex)]; }
+    bool InSource(const TCell &ACell) const
+    {
+        return ACell.Row() >= Top && ACell.Row() <= Bottom && ACell.Col() >= Left && ACell.Col() <= Right;
+    }
+    // The target of a source cell, when it lies on the sheet.
+    bool TargetOf(const TCell &ACell, int32_t &ARow, int32_t &AColumn) const
+    {
+        const int64_t r = ACell.Row() + RowDelta;
+        const int64_t c = ACell.Col() + ColumnDelta;
+        if (r < 0 || r > kLastRow || c < 0 || c > kLastColumn)
+            return false;
+        ARow = int32_t(r);
+        AColumn = int32_t(c);
+        return true;
+    }
+};
+
 void TCells::MoveOrCopyCellsRange(int32_t ATopRow, int32_t ABottomRow, int32_t ALeftColumn, int32_t ARightColumn,
                                   int32_t ADestTopRow, int32_t ADestLeftColumn, bool UpdateMerged, bool Move)
 {
     if (ABottomRow < ATopRow || ARightColumn < ALeftColumn || (ADestTopRow == ATopRow && ADestLeftColumn == ALeftColumn))
         return;
-    const int64_t rowDelta = int64_t(ADestTopRow) - ATopRow;
-    const int64_t columnDelta = int64_t(ADestLeftColumn) - ALeftColumn;
-    const int32_t n = Count();
+    TCellBlock block{ATopRow, ABottomRow, ALeftColumn, ARightColumn, int64_t(ADestTopRow) - ATopRow,
+                     int64_t(ADestLeftColumn) - ALeftColumn, std::vector<std::shared_ptr<TCell>>(size_t(Count()))};
     // Every cell is held by a handle while positions and values change
     // through them; each writes itself back when let go.
-    std::vector<std::shared_ptr<TCell>> handles(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        handles[size_t(i)] = MakeHandle(i);
-    auto cellAt = [&](int32_t index) -> TCell & { return *handles[size_t(index)]; };
-    auto inSource = [&](const TCell &cell) {
-        return cell.Row() >= ATopRow && cell.Row() <= ABottomRow && cell.Col() >= ALeftColumn
-               && cell.Col() <= ARightColumn;
-    };
-    // The target of a source cell, when it lies on the sheet.
-    auto targetOf = [&](const TCell &cell, int32_t &row, int32_t &column) {
-        const int64_t r = cell.Row() + rowDelta;
-        const int64_t c = cell.Col() + columnDelta;
-        if (r < 0 || r > kLastRow || c < 0 || c > kLastColumn)
-            return false;
-        row = int32_t(r);
-        column = int32_t(c);
-        return true;
-    };
-
-    if (Move) {
-        const int64_t destBottom = int64_t(ADestTopRow) + ABottomRow - ATopRow;
-        const int64_t destRight = int64_t(ADestLeftColumn) + ARightColumn - ALeftColumn;
-        std::vector<bool> remove(size_t(n), false);
-        for (int32_t i = 0; i < n; ++i) {
-            const TCell &cell = cellAt(i);
-            if (!inSource(cell) && cell.Row() >= ADestTopRow && cell.Row() <= destBottom
-                && cell.Col() >= ADestLeftColumn && cell.Col() <= destRight)
-                remove[size_t(i)] = true;
-        }
-        for (int32_t i = 0; i < n; ++i) {
-            TCell &cell = cellAt(i);
-            if (!inSource(cell))
-                continue;
-            int32_t row = 0, column = 0;
-            if (targetOf(cell, row, column)) {
-                cell.FData.Row = uint16_t(row);
-                cell.FData.Col = uint16_t(column);
-                FPacked[size_t(i)].Row = uint16_t(row);
-                FPacked[size_t(i)].Col = uint16_t(column);
-            } else {
-                remove[size_t(i)] = true;
-            }
-        }
-        // Positions changed in place: the index is rebuilt whole.
-        RemoveAt(remove);
-    } else {
-        std::vector<bool> done(size_t(n), false);
-        for (int32_t i = 0; i < n; ++i) {
-            if (done[size_t(i)] || !inSource(cellAt(i)))
-                continue;
-            QList<int32_t> chain{i};
-            for (;;) {
-                int32_t row = 0, column = 0;
-                if (!targetOf(cellAt(chain.last()), row, column))
-                    break;
-                const int32_t next = IndexAt(row, column);
-                if (next < 0 || next >= n || done[size_t(next)] || !inSource(cellAt(next)) || chain.contains(next))
-                    break;
-                chain.append(next);
-            }
-            QList<std::shared_ptr<TCell>> cells;
-            for (int32_t index : chain)
-                cells.append(handles[size_t(index)]);
-            int32_t row = 0, column = 0;
-            if (targetOf(*cells.last(), row, column))
-                GetCell(row, column)->CopyDataFrom(cells.last().get());
-            for (qsizetype k = cells.size() - 2; k >= 0; --k)
-                cells[k + 1]->CopyDataFrom(cells[k].get());
-            for (int32_t index : chain)
-                done[size_t(index)] = true;
-        }
-    }
-    handles.clear();
+    for (int32_t i = 0; i < block.Count(); ++i)
+        block.Handles[size_t(i)] = MakeHandle(i);
+    if (Move)
+        MoveBlockCells(block);
+    else
+        CopyBlockCells(block);
+    block.Handles.clear();
 
     if (!UpdateMerged || !Sheet())
         return;
+    ShiftMergedRanges(ATopRow, ABottomRow, ALeftColumn, ARightColumn, ADestTopRow, ADestLeftColumn, Move);
+}
+
+void TCells::MoveBlockCells(TCellBlock &ABlock)
+{
+    const int32_t n = ABlock.Count();
+    const int64_t destTop = ABlock.Top + ABlock.RowDelta;
+    const int64_t destBottom = ABlock.Bottom + ABlock.RowDelta;
+    const int64_t destLeft = ABlock.Left + ABlock.ColumnDelta;
+    const int64_t destRight = ABlock.Right + ABlock.ColumnDelta;
+    std::vector<bool> remove(size_t(n), false);
+    for (int32_t i = 0; i < n; ++i) {
+        const TCell &cell = ABlock.At(i);
+        if (!ABlock.InSource(cell) && cell.Row() >= destTop && cell.Row() <= destBottom && cell.Col() >= destLeft
+            && cell.Col() <= destRight)
+            remove[size_t(i)] = true;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        TCell &cell = ABlock.At(i);
+        if (!ABlock.InSource(cell))
+            continue;
+        int32_t row = 0, column = 0;
+        if (ABlock.TargetOf(cell, row, column)) {
+            cell.FData.Row = uint16_t(row);
+            cell.FData.Col = uint16_t(column);
+            FPacked[size_t(i)].Row = uint16_t(row);
+            FPacked[size_t(i)].Col = uint16_t(column);
+        } else {
+            remove[size_t(i)] = true;
+        }
+    }
+    // Positions changed in place: the index is rebuilt whole.
+    RemoveAt(remove);
+}
+
+// However the block and its target overlap, no cell is overwritten before
+// it is read: a source cell whose target holds another source cell starts a
+// chain, followed from target to target, that is copied from its end back.
+void TCells::CopyBlockCells(TCellBlock &ABlock)
+{
+    const int32_t n = ABlock.Count();
+    std::vector<bool> done(size_t(n), false);
+    for (int32_t i = 0; i < n; ++i) {
+        if (done[size_t(i)] || !ABlock.InSource(ABlock.At(i)))
+            continue;
+        QList<int32_t> chain{i};
+        for (;;) {
+            int32_t row = 0, column = 0;
+            if (!ABlock.TargetOf(ABlock.At(chain.last()), row, column))
+                break;
+            const int32_t next = IndexAt(row, column);
+            if (next < 0 || next >= n || done[size_t(next)] || !ABlock.InSource(ABlock.At(next))
+                || chain.contains(next))
+                break;
+            chain.append(next);
+        }
+        QList<std::shared_ptr<TCell>> cells;
+        for (int32_t index : chain)
+            cells.append(ABlock.Handles[size_t(index)]);
+        int32_t row = 0, column = 0;
+        if (ABlock.TargetOf(*cells.last(), row, column))
+            GetCell(row, column)->CopyDataFrom(cells.last().get());
+        for (qsizetype k = cells.size() - 2; k >= 0; --k)
+            cells[k + 1]->CopyDataFrom(cells[k].get());
+        for (int32_t index : chain)
+            done[size_t(index)] = true;
+    }
+}
+
+void TCells::ShiftMergedRanges(int32_t ATopRow, int32_t ABottomRow, int32_t ALeftColumn, int32_t ARightColumn,
+                               int32_t ADestTopRow, int32_t ADestLeftColumn, bool Move)
+{
     TRanges *ranges = Sheet()->Ranges();
     for (int32_t i = 0; i < ranges->RangesCount(); ++i) {
         TRange *range = ranges->GetRange(i);
