@@ -494,9 +494,10 @@ void TCells::StoreItem(TCustomXLSItem *AItem)
         IndexAdd(entry.Row, entry.Col, Count() - 1);
         cell->FStored = true;
     }
-    // A stored temporary cell stays held as the temporary item until the
-    // next new position replaces it: the caller may be inside one of its
-    // methods with no handle of its own.
+    // Unlike the other lists', a stored temporary cell is not let go as the
+    // temporary item here: it stays held until the next new position
+    // replaces it, since the caller may be inside one of its methods with no
+    // handle of its own.
 }
 
 int32_t TCells::IndexOfItem(const TCustomXLSItem *AItem) const

@@ -14,6 +14,9 @@
 
 namespace {
 
+// A currency value is kept as a whole number of these parts of one.
+constexpr double kCurrencyParts = 10000.0;
+
 bool isIntegerType(uint16_t type)
 {
     switch (type) {
@@ -55,7 +58,7 @@ TCellValue TCellValue::FromCurrency(double AValue)
 {
     TCellValue value;
     value.FType = varCurrency;
-    value.FInt = int64_t(std::nearbyint(AValue * 10000.0));
+    value.FInt = int64_t(std::nearbyint(AValue * kCurrencyParts));
     return value;
 }
 
@@ -104,7 +107,7 @@ int64_t TCellValue::AsInt64() const
     if (isFloatType(FType))
         return int64_t(std::nearbyint(FDouble));
     if (FType == varCurrency)
-        return int64_t(std::nearbyint(double(FInt) / 10000.0));
+        return int64_t(std::nearbyint(double(FInt) / kCurrencyParts));
     return 0;
 }
 
@@ -117,7 +120,7 @@ double TCellValue::AsDouble() const
     if (isFloatType(FType))
         return FDouble;
     if (FType == varCurrency)
-        return double(FInt) / 10000.0;
+        return double(FInt) / kCurrencyParts;
     return 0;
 }
 
@@ -158,7 +161,7 @@ QVariant TCellValue::ToQVariant() const
     case varDouble:
         return QVariant(FDouble);
     case varCurrency:
-        return QVariant(double(FInt) / 10000.0);
+        return QVariant(double(FInt) / kCurrencyParts);
     case varDate:
         return QVariant(DateTimeToQDateTime(FDouble, Qt::UTC));
     case varOleStr:

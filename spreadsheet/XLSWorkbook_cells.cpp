@@ -19,6 +19,13 @@ using namespace xlsworkbook;
 
 namespace {
 
+// A date given to a cell still of the general format (position 0) turns it
+// to the built-in mm/dd/yy, at position 13 of the format strings.
+constexpr int32_t kGeneralFormatPosition = 0;
+constexpr int32_t kDateFormatPosition = 13;
+// The font colour a cell given a link takes: blue.
+constexpr TXLColorIndex kLinkFontColor = 5;
+
 constexpr std::array<TCellBorderIndex, 4> kEdges = {xlBorderLeft, xlBorderRight, xlBorderTop, xlBorderBottom};
 
 // Raises and lowers a list's store guard around one operation, putting back
@@ -76,8 +83,8 @@ void TCell::SetValue(const TCellValue &AValue)
         throw EXLSError(EXLS_BADCELLVALUE);
     if (AValue.IsString() && AValue.TextLength() > kMaxCellText)
         throw EXLSError(EXLS_BADCELLVALUE);
-    if (type == varDate && FData.Value.VarType() != varDate && FormatStringIndex() == 0)
-        SetFormatStringIndex(13);
+    if (type == varDate && FData.Value.VarType() != varDate && FormatStringIndex() == kGeneralFormatPosition)
+        SetFormatStringIndex(kDateFormatPosition);
     if (type != FData.Value.VarType() || AValue != FData.Value)
         FData.Value = AValue;
     if (!FData.Value.IsNull())
@@ -113,7 +120,7 @@ void TCell::SetHyperlink(const QString &AHyperlink)
     if (bytes == Tag('H'))
         return;
     SetTag('H', bytes);
-    SetFontColorIndex(5);
+    SetFontColorIndex(kLinkFontColor);
     SetFontUnderline(true);
     if (FData.Value.IsEmpty())
         SetValue(TCellValue(AHyperlink));
@@ -205,11 +212,13 @@ void TCell::InheritRowColFormat()
     SetFontItalic(r.FontItalic() || c.FontItalic());
     SetFontUnderline(r.FontUnderline() || c.FontUnderline());
     SetFontStrikeOut(r.FontStrikeOut() || c.FontStrikeOut());
+    // The neutral font values are the default font's.
+    const TFontData defaultFont;
     const QString name = r.FontName();
-    SetFontName(name != QLatin1String("Arial") ? name : c.FontName());
+    SetFontName(name != GetFontDataName(defaultFont) ? name : c.FontName());
     const TXLColorIndex fontColour = r.FontColorIndex();
     SetFontColorIndex(fontColour != kWindowTextColor ? fontColour : c.FontColorIndex());
-    SetFontHeight(r.FontHeight() != 10 ? r.FontHeight() : c.FontHeight());
+    SetFontHeight(r.FontHeight() != defaultFont.Height ? r.FontHeight() : c.FontHeight());
 }
 
 // ---------------------------------------------------------------------------

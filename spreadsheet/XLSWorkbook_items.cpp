@@ -14,6 +14,9 @@ using namespace xlsworkbook;
 
 namespace {
 
+// The deepest indent a cell format holds.
+constexpr uint8_t kMostIndent = 15;
+
 template <typename T, typename U>
 bool assignField(T &Field, U Value)
 {
@@ -209,7 +212,7 @@ void TCustomXLSItem::SetRotation(uint8_t Value)
 
 void TCustomXLSItem::SetIndent(uint8_t Value)
 {
-    const uint8_t indent = std::min<uint8_t>(Value, 15);
+    const uint8_t indent = std::min<uint8_t>(Value, kMostIndent);
     if (ChangeXF([indent](TXFData &xf) { return assignField(xf.Indent, indent); }) && indent != 0)
         StoreSelf();
 }

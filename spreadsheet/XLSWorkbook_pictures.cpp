@@ -10,6 +10,13 @@
 #include "spreadsheet/XLSMsoDraw.h"
 #include "outside/rtl_exceptions.h"
 
+namespace {
+
+// The first bytes of a picture, from which its kind is found.
+constexpr qsizetype kPictureHeadBytes = 10;
+
+}  // namespace
+
 TXLSImage::TXLSImage(const QString &AFileName, int32_t ALeftColumn, int32_t ATopRow, int32_t ARightColumn,
                      int32_t ABottomRow)
     : FFileName(AFileName), FLeftColumn(ALeftColumn), FTopRow(ATopRow), FRightColumn(ARightColumn),
@@ -72,10 +79,10 @@ TXLSImageType TXLSImage::ImageType()
         return FImageType;
     QByteArray head;
     if (FImageData) {
-        head = FImageData->Bytes().left(10);
+        head = FImageData->Bytes().left(kPictureHeadBytes);
         FImageData->SetPosition(0);
     } else {
-        head = ReadXLSFileHead(FFileName, 10);
+        head = ReadXLSFileHead(FFileName, kPictureHeadBytes);
     }
     FBLIPType = DetectBLIPType(head);
     switch (FBLIPType) {

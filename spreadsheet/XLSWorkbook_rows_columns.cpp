@@ -31,6 +31,11 @@ struct TRowColAxis {
 
 namespace {
 
+// The deepest outline level of a row or column.
+constexpr uint8_t kDeepestOutlineLevel = 7;
+// The widest a column is fitted to when no bound is given, in pixels.
+constexpr int32_t kAutoFitMostWidthPx = 10000;
+
 const TRowColAxis kRowAxis = {
     kLastRow,
     DefaultRowHeightPx,
@@ -119,7 +124,7 @@ void TCustomRowCol::SetHidden(bool Value)
 
 void TCustomRowCol::IncOutlineLevel()
 {
-    if (FOutlineLevel >= 7)
+    if (FOutlineLevel >= kDeepestOutlineLevel)
         return;
     ++FOutlineLevel;
     FChanged = true;
@@ -459,6 +464,6 @@ void TColumns::AutoFit(int32_t ALeftColumn, int32_t ARightColumn, int32_t AMaxWi
     AutoFit(ALeftColumn, ARightColumn, 0, kLastRow, AMaxWidthPx);
 }
 
-void TColumns::AutoFit(int32_t ALeftColumn, int32_t ARightColumn) { AutoFit(ALeftColumn, ARightColumn, 10000); }
+void TColumns::AutoFit(int32_t ALeftColumn, int32_t ARightColumn) { AutoFit(ALeftColumn, ARightColumn, kAutoFitMostWidthPx); }
 
 void TColumns::AutoFit() { AutoFit(0, kLastColumn); }
