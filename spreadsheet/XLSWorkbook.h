@@ -21,10 +21,10 @@
 // properties).
 //
 // Units. The members declared here are defined in several units of
-// spreadsheet/, one per job; each section below names its unit, and a class
-// whose members two units share names which unit defines which. Each unit
-// opens with the members it defines; what the units share and nothing else
-// needs is in XLSWorkbook_internal.h.
+// spreadsheet/, one per job; each section below that defines anything names
+// its unit, and a class whose members two units share names which unit
+// defines which. Each unit opens with the members it defines; what the units
+// share and nothing else needs is in XLSWorkbook_internal.h.
 
 #include "spreadsheet/HList.h"
 #include "spreadsheet/Streams.h"
@@ -423,9 +423,10 @@ private:
 // any handle of a stored cell lives, that handle is the cell (a second lookup
 // gives the same object), and the last one to go writes the cell back.
 //
-// The table's lookups, clearing and block moves (with the block and its
-// steps) are XLSWorkbook_cells.cpp's; every other member, with those of its
-// slot lists and shared texts, is XLSWorkbook_cell_store.cpp's.
+// FindCell, GetCell, GetItemByIndex, DeleteCell, ClearCellsRange and the
+// block moves (MoveCellsRange to ShiftMergedRanges, with TCellBlock) are
+// XLSWorkbook_cells.cpp's; every other member, with those of TSlots and
+// TSharedTexts, is XLSWorkbook_cell_store.cpp's.
 class TCells : public TCustomXLSItems {
 public:
     explicit TCells(TSheet *AOwner);

@@ -4,8 +4,8 @@
 // read from a file filed straight into the table.
 //
 // TCells's members but its lookups, clearing and block moves (those are
-// XLSWorkbook_cells.cpp's), with those of its slot lists and shared texts,
-// declared in XLSWorkbook.h.
+// XLSWorkbook_cells.cpp's), with those of TSlots and TSharedTexts, declared
+// in XLSWorkbook.h.
 
 #include "spreadsheet/XLSWorkbook_internal.h"
 

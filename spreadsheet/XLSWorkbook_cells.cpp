@@ -4,7 +4,7 @@
 //
 // TCell's members, and TCells's lookups (FindCell, GetCell,
 // GetItemByIndex), clearing (DeleteCell, ClearCellsRange) and block moves
-// (MoveCellsRange to MoveOrCopyCellsRange and its steps), declared in
+// (MoveCellsRange to ShiftMergedRanges, with TCellBlock), declared in
 // XLSWorkbook.h. The packed table itself is XLSWorkbook_cell_store.cpp's.
 
 #include "spreadsheet/XLSWorkbook_internal.h"
