@@ -13,10 +13,7 @@ namespace {
 
 enum TForm : uint8_t { Lines, Texts, Forms };
 
-QByteArray Choose(TForm form, const QByteArray &bytes)
-{
-    return QByteArray(1, char(form)) + bytes;
-}
+using fuzzing::Choose;
 
 T_WholeConcordHolder &Document()
 {

@@ -51,10 +51,7 @@ constexpr int ArchiveMembers = 3;
 // The concordance seed is saved as the concordance fixture's tool.
 constexpr int ConcordanceTool = concfilefixture::Tool;
 
-QByteArray Choose(TDocumentKind kind, const QByteArray &bytes)
-{
-    return QByteArray(1, char(kind)) + bytes;
-}
+using fuzzing::Choose;
 
 std::unique_ptr<T_WholeWordlistHolder> NewWordlistDocument(list_type kind)
 {

@@ -10,10 +10,7 @@ namespace {
 
 enum TForm : uint8_t { FileForm, StreamForm, Forms };
 
-QByteArray Choose(TForm form, const QByteArray &bytes)
-{
-    return QByteArray(1, char(form)) + bytes;
-}
+using fuzzing::Choose;
 
 }  // namespace
 

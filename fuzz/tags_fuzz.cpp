@@ -14,10 +14,7 @@ enum TForm : uint8_t { KeepFile, ExcludeFile, TranslateFile, KeepWorkingFile, Fo
 constexpr uint32_t English = 1033;
 constexpr uint16_t Latin = 1252;
 
-QByteArray Choose(TForm form, const QByteArray &bytes)
-{
-    return QByteArray(1, char(form)) + bytes;
-}
+using fuzzing::Choose;
 
 }  // namespace
 
