@@ -93,6 +93,7 @@ bool ParseParameters(const QByteArray &input)
 
 }  // namespace
 
+// The reader of each kind of input, in the order of the kinds.
 constexpr fuzzing::TChoice<TBytescopeInput> kReaders[] = {
     {ViewedFile, ViewFile},
     {ColourFile, ReadColours},

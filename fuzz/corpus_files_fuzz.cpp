@@ -330,6 +330,7 @@ QByteArray SavedWordList(const QList<QPair<QString, int32_t>> &words)
 
 }  // namespace
 
+// The reader of each kind of input, in the order of the kinds.
 constexpr fuzzing::TChoice<TCorpusInput> kReaders[] = {
     {ChangedText, ReadChangedText},
     {SpaceRange, ReplaceSpaces},

@@ -144,6 +144,7 @@ bool Join(const QByteArray &packed)
 
 }  // namespace
 
+// The reader of each kind of input, in the order of the kinds.
 constexpr fuzzing::TChoice<TDiskkitInput> kReaders[] = {
     {ChunkSet, RestoreChunks},
     {FileToCut, CutAndRestore},

@@ -228,6 +228,7 @@ QByteArray Frame(uint32_t kind, uint32_t msg)
 
 }  // namespace
 
+// The reader of each kind of input, in the order of the kinds.
 constexpr fuzzing::TChoice<TFrameworkInput> kReaders[] = {
     {BusFrames, SendFrames},
     {MutexLockFile, ReadLockFile},

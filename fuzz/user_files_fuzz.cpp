@@ -88,6 +88,7 @@ bool ReadPairWordList(const QByteArray &file)
 
 }  // namespace
 
+// The reader of each kind of input, in the order of the kinds.
 constexpr fuzzing::TChoice<TUserFile> kReaders[] = {
     {ChosenTextsList, ReadChosenTexts},
     {EntityFile, ReadEntities},
