@@ -2,6 +2,7 @@
 // clusters, plot and time line) as its file holds them; the first byte of
 // an input chooses the list.
 #include "fuzz_target.h"
+#include "run_concordance_document.h"
 #include "tests/corpus/concordance_fixture.h"
 #include "tests/testsupport/concordance_sublists.h"
 
@@ -9,27 +10,16 @@
 
 using namespace concfixture;
 using namespace concsublists;
-
-namespace {
-
-T_WholeConcordHolder &Document()
-{
-    static T_WholeConcordHolder *doc = [] {
-        SetConcSaveRec(TConcSettingsRec32());
-        return new T_WholeConcordHolder;
-    }();
-    return *doc;
-}
-
-}  // namespace
+using fuzzing::RunConcordanceDocument;
 
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
+    const auto lists = Sublists(RunConcordanceDocument());
+    const auto chosen = fuzzing::Chosen(input, lists.size());
+    if (!chosen)
         return false;
-    const auto lists = Sublists(Document());
-    TMVBaseList &list = *lists[uint8_t(input[0]) % lists.size()];
-    const QByteArray bytes = input.mid(1);
+    TMVBaseList &list = *lists[chosen->kind];
+    const QByteArray &bytes = chosen->rest;
     TReadStream in(bytes);
     const bool ok = list.ReadFromStream(in.device());
     FUZZ_CHECK(list.Count() <= bytes.size());
@@ -38,7 +28,7 @@ bool FuzzRead(const QByteArray &input)
 
 QList<TFuzzSeed> FuzzSeeds()
 {
-    T_WholeConcordHolder &doc = Document();
+    T_WholeConcordHolder &doc = RunConcordanceDocument();
     AddOneEntryEach(doc);
     QList<TFuzzSeed> seeds;
     const auto lists = Sublists(doc);

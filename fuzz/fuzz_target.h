@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -84,15 +85,30 @@ constexpr bool InKindOrder(const TChoice<Kind> (&choices)[N])
     return true;
 }
 
+// The kind an input's first byte chooses among `kinds` and the rest of the
+// input; nothing for an empty input.
+template <class Kind>
+struct TChosenInput {
+    Kind kind;
+    QByteArray rest;
+};
+
+template <class Kind>
+std::optional<TChosenInput<Kind>> Chosen(const QByteArray &input, Kind kinds)
+{
+    if (input.isEmpty())
+        return std::nullopt;
+    return TChosenInput<Kind>{Kind(uint8_t(input[0]) % size_t(kinds)), input.mid(1)};
+}
+
 // The reader the input's first byte chooses, given the rest; false for an
 // empty input.
 template <class Kind, size_t N>
 bool ReadChosen(const QByteArray &input, const TChoice<Kind> (&choices)[N])
 {
     static_assert(N > 0);
-    if (input.isEmpty())
-        return false;
-    return choices[uint8_t(input[0]) % N].read(input.mid(1));
+    const auto chosen = Chosen(input, N);
+    return chosen && choices[chosen->kind].read(chosen->rest);
 }
 
 // Makes the application's command line the program's name followed by

@@ -19,12 +19,13 @@ using fuzzing::Choose;
 
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
+    const auto chosen = fuzzing::Chosen(input, Loaders);
+    if (!chosen)
         return false;
     ResetLegacyState();
     LegacyState().langinfo_file_name = fuzzing::WorkFolder() + QStringLiteral("/langinfo.txt");
-    const TLoader loader = TLoader(uint8_t(input[0]) % Loaders);
-    const QByteArray file = input.mid(1);
+    const TLoader loader = chosen->kind;
+    const QByteArray &file = chosen->rest;
     const QString path = fuzzing::WriteInput(file, QStringLiteral(".old"));
     bool ok = false;
     if (loader == Concordance) {

@@ -20,10 +20,11 @@ using fuzzing::Choose;
 
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
+    auto chosen = fuzzing::Chosen(input, Forms);
+    if (!chosen)
         return false;
-    const TForm form = TForm(uint8_t(input[0]) % Forms);
-    QByteArray bytes = input.mid(1);
+    const TForm form = chosen->kind;
+    QByteArray &bytes = chosen->rest;
     std::unique_ptr<TBaseSwapList> list;
     if (form == ExcludeFile)
         list = std::make_unique<TTagsToDeleteList>(English, Latin);
