@@ -146,13 +146,25 @@ bool TMVBaseDataClass::joinWouldLoop(const TMVBaseListObject *destination, const
     return false;
 }
 
+namespace {
+
+// Whether the entry at source may join the one at destination: two rows of
+// the list, and a source not joined into another entry already.
+bool MayJoin(const TMVBaseDataClass &list, int32_t destination, int32_t source)
+{
+    if (destination < 0 || destination >= list.Count() || source < 0 || source >= list.Count()
+        || destination == source)
+        return false;
+    const TMVBaseListObject *src = list.GetEntry(source);
+    return src && !src->JoinedElsewhere();
+}
+
+}  // namespace
+
 bool TMVBaseDataClass::joinOne(int32_t destination, int32_t source)
 {
     SetModified(true);
-    if (destination < 0 || destination >= fCount || source < 0 || source >= fCount || destination == source)
-        return false;
-    TMVBaseListObject *src = CurrentList[size_t(source)].get();
-    if (!src || src->JoinedElsewhere())
+    if (!MayJoin(*this, destination, source))
         return false;
     return Join(destination, CurrentList[size_t(source)]);
 }
@@ -166,10 +178,7 @@ bool TMVBaseDataClass::Join(int32_t destination, int32_t source, bool with_undo)
         return joined;
     }
     SetModified(true);
-    if (destination < 0 || destination >= fCount || source < 0 || source >= fCount || destination == source)
-        return false;
-    TMVBaseListObject *src = CurrentList[size_t(source)].get();
-    if (!src || src->JoinedElsewhere())
+    if (!MayJoin(*this, destination, source))
         return false;
     TMVLongintList pair;
     pair.Add(destination);

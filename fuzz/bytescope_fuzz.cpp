@@ -93,22 +93,17 @@ bool ParseParameters(const QByteArray &input)
 
 }  // namespace
 
+// The reader of each kind of input, in the order of the kinds.
+constexpr fuzzing::TChoice<TBytescopeInput> kReaders[] = {
+    {ViewedFile, ViewFile},
+    {ColourFile, ReadColours},
+    {CommandLine, ParseParameters},
+};
+static_assert(std::size(kReaders) == BytescopeInputs && fuzzing::InKindOrder(kReaders));
+
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
-        return false;
-    const QByteArray rest = input.mid(1);
-    switch (TBytescopeInput(uint8_t(input[0]) % BytescopeInputs)) {
-    case ViewedFile:
-        return ViewFile(rest);
-    case ColourFile:
-        return ReadColours(rest);
-    case CommandLine:
-        return ParseParameters(rest);
-    case BytescopeInputs:
-        break;
-    }
-    return false;
+    return fuzzing::ReadChosen(input, kReaders);
 }
 
 template <size_t N>

@@ -2,6 +2,7 @@
 // document as its file holds them; the first byte of an input chooses
 // which.
 #include "fuzz_target.h"
+#include "run_concordance_document.h"
 #include "tests/corpus/concordance_fixture.h"
 
 #include "corpus/conc_filename_list.h"
@@ -13,31 +14,21 @@ namespace {
 
 enum TForm : uint8_t { Lines, Texts, Forms };
 
-QByteArray Choose(TForm form, const QByteArray &bytes)
-{
-    return QByteArray(1, char(form)) + bytes;
-}
-
-T_WholeConcordHolder &Document()
-{
-    // One document for the run: making one reads the settings store.
-    static T_WholeConcordHolder *doc = [] {
-        SetConcSaveRec(TConcSettingsRec32());
-        return new T_WholeConcordHolder;
-    }();
-    return *doc;
-}
+using fuzzing::Choose;
+using fuzzing::RunConcordanceDocument;
 
 }  // namespace
 
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
+    const auto chosen = fuzzing::Chosen(input, Forms);
+    if (!chosen)
         return false;
-    const TForm form = TForm(uint8_t(input[0]) % Forms);
-    const QByteArray bytes = input.mid(1);
-    TMVBaseList &list = form == Lines ? static_cast<TMVBaseList &>(Document().ConcordanceList())
-                                      : static_cast<TMVBaseList &>(Document().Filenames());
+    const TForm form = chosen->kind;
+    const QByteArray &bytes = chosen->rest;
+    T_WholeConcordHolder &doc = RunConcordanceDocument();
+    TMVBaseList &list = form == Lines ? static_cast<TMVBaseList &>(doc.ConcordanceList())
+                                      : static_cast<TMVBaseList &>(doc.Filenames());
     TReadStream in(bytes);
     const bool ok = list.ReadFromStream(in.device());
     FUZZ_CHECK(list.Count() <= bytes.size());
@@ -51,7 +42,7 @@ bool FuzzRead(const QByteArray &input)
 QList<TFuzzSeed> FuzzSeeds()
 {
     QList<TFuzzSeed> seeds;
-    TConcordanceList &lines = Document().ConcordanceList();
+    TConcordanceList &lines = RunConcordanceDocument().ConcordanceList();
     TConcordEntryRec d = SampleLine();
     d.other_context_words->Add(Pos(1, 2));
     d.tag_positions_in_line->Add(TTagPositionRec());
@@ -59,7 +50,7 @@ QList<TFuzzSeed> FuzzSeeds()
     lines.Add(LineOf(&lines, d, lines.OperatingInUnicode()));
     lines.Add(LineOf(&lines, EmptyLine(QStringLiteral("a dog ran"), 2), lines.OperatingInUnicode()));
     seeds.append({QStringLiteral("lines"), Choose(Lines, Written([&](QIODevice &s) { lines.SaveToStream(s); }))});
-    TConcordFilenamelist &texts = Document().Filenames();
+    TConcordFilenamelist &texts = RunConcordanceDocument().Filenames();
     for (const char *name : {"/corpus/a.txt", "/corpus/b.txt"}) {
         TConcordFilenameEntryRecPlus e;
         e.base.full_filename = QString::fromLatin1(name);

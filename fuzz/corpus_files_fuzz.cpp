@@ -52,10 +52,7 @@ void OwnHome()
 }
 
 
-QByteArray Choose(TCorpusInput kind, const QByteArray &bytes)
-{
-    return QByteArray(1, char(kind)) + bytes;
-}
+using fuzzing::Choose;
 
 // ---------------------------------------------------------------------------
 // A concordance of "cat" over a text, as the concordancer makes it.
@@ -333,30 +330,21 @@ QByteArray SavedWordList(const QList<QPair<QString, int32_t>> &words)
 
 }  // namespace
 
+// The reader of each kind of input, in the order of the kinds.
+constexpr fuzzing::TChoice<TCorpusInput> kReaders[] = {
+    {ChangedText, ReadChangedText},
+    {SpaceRange, ReplaceSpaces},
+    {TextIntoUtf16, IntoUtf16},
+    {MediaTag, ReadMediaTag},
+    {ChosenFile, ReadChosenFile},
+    {IndexToAddTo, OpenIndexToAddTo},
+    {ConsistencyLists, MakeConsistency},
+};
+static_assert(std::size(kReaders) == CorpusInputs && fuzzing::InKindOrder(kReaders));
+
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
-        return false;
-    const QByteArray rest = input.mid(1);
-    switch (TCorpusInput(uint8_t(input[0]) % CorpusInputs)) {
-    case ChangedText:
-        return ReadChangedText(rest);
-    case SpaceRange:
-        return ReplaceSpaces(rest);
-    case TextIntoUtf16:
-        return IntoUtf16(rest);
-    case MediaTag:
-        return ReadMediaTag(rest);
-    case ChosenFile:
-        return ReadChosenFile(rest);
-    case IndexToAddTo:
-        return OpenIndexToAddTo(rest);
-    case ConsistencyLists:
-        return MakeConsistency(rest);
-    case CorpusInputs:
-        break;
-    }
-    return false;
+    return fuzzing::ReadChosen(input, kReaders);
 }
 
 QList<TFuzzSeed> FuzzSeeds()

@@ -22,7 +22,7 @@ enum TDiskkitInput : uint8_t { ChunkSet, FileToCut, ComparedFiles, HoleScan, Joi
 
 QByteArray Choose(TDiskkitInput kind, const QList<QByteArray> &files)
 {
-    return QByteArray(1, char(kind)) + fuzzing::Packed(files);
+    return fuzzing::Choose(kind, fuzzing::Packed(files));
 }
 
 // The manifest and two chunks, plain or gzip members, under the names the
@@ -144,26 +144,19 @@ bool Join(const QByteArray &packed)
 
 }  // namespace
 
+// The reader of each kind of input, in the order of the kinds.
+constexpr fuzzing::TChoice<TDiskkitInput> kReaders[] = {
+    {ChunkSet, RestoreChunks},
+    {FileToCut, CutAndRestore},
+    {ComparedFiles, CompareFiles},
+    {HoleScan, ScanForHole},
+    {JoinerInput, Join},
+};
+static_assert(std::size(kReaders) == DiskkitInputs && fuzzing::InKindOrder(kReaders));
+
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
-        return false;
-    const QByteArray rest = input.mid(1);
-    switch (TDiskkitInput(uint8_t(input[0]) % DiskkitInputs)) {
-    case ChunkSet:
-        return RestoreChunks(rest);
-    case FileToCut:
-        return CutAndRestore(rest);
-    case ComparedFiles:
-        return CompareFiles(rest);
-    case HoleScan:
-        return ScanForHole(rest);
-    case JoinerInput:
-        return Join(rest);
-    case DiskkitInputs:
-        break;
-    }
-    return false;
+    return fuzzing::ReadChosen(input, kReaders);
 }
 
 QList<TFuzzSeed> FuzzSeeds()

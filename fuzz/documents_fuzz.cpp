@@ -51,10 +51,7 @@ constexpr int ArchiveMembers = 3;
 // The concordance seed is saved as the concordance fixture's tool.
 constexpr int ConcordanceTool = concfilefixture::Tool;
 
-QByteArray Choose(TDocumentKind kind, const QByteArray &bytes)
-{
-    return QByteArray(1, char(kind)) + bytes;
-}
+using fuzzing::Choose;
 
 std::unique_ptr<T_WholeWordlistHolder> NewWordlistDocument(list_type kind)
 {
@@ -371,15 +368,16 @@ bool ReadZippedConsistencyLists(const QByteArray &packed)
 
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
+    const auto chosen = fuzzing::Chosen(input, DocumentKinds);
+    if (!chosen)
         return false;
     // Runs of the database and the computations ask before they go on and
     // stop on the stop flag: neither may carry over from an earlier input.
     panic_mode = 0;
     Global_run_without_error_messages = true;
-    const QByteArray body = input.mid(1);
+    const QByteArray &body = chosen->rest;
     bool ok = false;
-    switch (TDocumentKind(uint8_t(input[0]) % DocumentKinds)) {
+    switch (chosen->kind) {
     case WordListDocument:
     case ConsistencyDocument:
         ok = ReadWordlistDocument(body, false);

@@ -213,10 +213,7 @@ bool ReadRtf(const QByteArray &file)
     return read;
 }
 
-QByteArray Choose(TFrameworkInput kind, const QByteArray &bytes)
-{
-    return QByteArray(1, char(kind)) + bytes;
-}
+using fuzzing::Choose;
 
 QByteArray Frame(uint32_t kind, uint32_t msg)
 {
@@ -231,28 +228,20 @@ QByteArray Frame(uint32_t kind, uint32_t msg)
 
 }  // namespace
 
+// The reader of each kind of input, in the order of the kinds.
+constexpr fuzzing::TChoice<TFrameworkInput> kReaders[] = {
+    {BusFrames, SendFrames},
+    {MutexLockFile, ReadLockFile},
+    {InsertedText, InsertTag},
+    {CustomisedHeadings, ReadHeadings},
+    {TagWorkingFile, ReadTagWorkingFile},
+    {RtfFile, ReadRtf},
+};
+static_assert(std::size(kReaders) == FrameworkInputs && fuzzing::InKindOrder(kReaders));
+
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
-        return false;
-    const QByteArray rest = input.mid(1);
-    switch (TFrameworkInput(uint8_t(input[0]) % FrameworkInputs)) {
-    case BusFrames:
-        return SendFrames(rest);
-    case MutexLockFile:
-        return ReadLockFile(rest);
-    case InsertedText:
-        return InsertTag(rest);
-    case CustomisedHeadings:
-        return ReadHeadings(rest);
-    case TagWorkingFile:
-        return ReadTagWorkingFile(rest);
-    case RtfFile:
-        return ReadRtf(rest);
-    case FrameworkInputs:
-        break;
-    }
-    return false;
+    return fuzzing::ReadChosen(input, kReaders);
 }
 
 QList<TFuzzSeed> FuzzSeeds()

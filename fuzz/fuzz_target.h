@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <type_traits>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
@@ -56,6 +58,58 @@ QStringList Entries(const QString &folder);
 // file the input has no room for is empty.
 QList<QByteArray> Unpacked(const QByteArray &input, int files);
 QByteArray Packed(const QList<QByteArray> &files);
+
+// Targets that read several kinds of input take the first byte of an input
+// as the kind (modulo the number of kinds) and give the rest to its reader.
+template <class Kind>
+QByteArray Choose(Kind kind, const QByteArray &rest)
+{
+    return QByteArray(1, char(kind)) + rest;
+}
+
+using TReader = bool (*)(const QByteArray &rest);
+template <class Kind>
+struct TChoice {
+    Kind kind;
+    TReader read;
+};
+
+// Whether the table holds the kinds 0, 1, 2, ... in order, as ReadChosen
+// takes them.
+template <class Kind, size_t N>
+constexpr bool InKindOrder(const TChoice<Kind> (&choices)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (size_t(std::underlying_type_t<Kind>(choices[i].kind)) != i)
+            return false;
+    return true;
+}
+
+// The kind an input's first byte chooses among `kinds` and the rest of the
+// input; nothing for an empty input.
+template <class Kind>
+struct TChosenInput {
+    Kind kind;
+    QByteArray rest;
+};
+
+template <class Kind>
+std::optional<TChosenInput<Kind>> Chosen(const QByteArray &input, Kind kinds)
+{
+    if (input.isEmpty())
+        return std::nullopt;
+    return TChosenInput<Kind>{Kind(uint8_t(input[0]) % size_t(kinds)), input.mid(1)};
+}
+
+// The reader the input's first byte chooses, given the rest; false for an
+// empty input.
+template <class Kind, size_t N>
+bool ReadChosen(const QByteArray &input, const TChoice<Kind> (&choices)[N])
+{
+    static_assert(N > 0);
+    const auto chosen = Chosen(input, N);
+    return chosen && choices[chosen->kind].read(chosen->rest);
+}
 
 // Makes the application's command line the program's name followed by
 // these parameters (at most 64), as QCoreApplication::arguments() gives it;

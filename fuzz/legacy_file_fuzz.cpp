@@ -1,7 +1,7 @@
 // Old version 1 to 3 concordances and word lists as the converter loads
 // them; the first byte of an input chooses the loader.
 #include "fuzz_target.h"
-#include "tests/programs/legacylift/old_file_writer.h"
+#include "tests/testsupport/old_file_samples.h"
 
 #include "outside/mdef.h"
 #include "programs/legacylift/legacy_state.h"
@@ -13,21 +13,19 @@ namespace {
 
 enum TLoader : uint8_t { Concordance, WordList, StatisticsOnly, Loaders };
 
-QByteArray Choose(TLoader loader, const QByteArray &bytes)
-{
-    return QByteArray(1, char(loader)) + bytes;
-}
+using fuzzing::Choose;
 
 }  // namespace
 
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
+    const auto chosen = fuzzing::Chosen(input, Loaders);
+    if (!chosen)
         return false;
     ResetLegacyState();
     LegacyState().langinfo_file_name = fuzzing::WorkFolder() + QStringLiteral("/langinfo.txt");
-    const TLoader loader = TLoader(uint8_t(input[0]) % Loaders);
-    const QByteArray file = input.mid(1);
+    const TLoader loader = chosen->kind;
+    const QByteArray &file = chosen->rest;
     const QString path = fuzzing::WriteInput(file, QStringLiteral(".old"));
     bool ok = false;
     if (loader == Concordance) {
@@ -74,57 +72,13 @@ bool FuzzRead(const QByteArray &input)
 
 QList<TFuzzSeed> FuzzSeeds()
 {
-    OldConc c;
-    c.with_notes = true;
-    c.notes = {"note"};
-    c.folders = {"C:\\texts"};
-    FileDetail d;
-    d.size = 10;
-    d.words = 2;
-    d.name = "a.txt";
-    FileDetail e = d;
-    e.tag16 = 1187;
-    c.details = {d, e};
-    Colloc k;
-    k.w = "THE";
-    k.values[3] = 4;
-    c.collocs = {k};
-    ConcLine plain;
-    plain.line = "the old house";
-    plain.order[_centre] = 8;
-    plain.inline_tag = "<p>";
-    ConcLine held = plain;
-    held.held_apart = true;
-    held.held_tag = "<speaker>";
-    c.lines = {plain, held};
-    OldConc c32 = c;
-    c32.signature = QByteArray(list_signature32[10]);
-
-    OldWordList w;
-    w.with_language = true;
-    w.original_entries = 5;
-    Stats s;
-    s.file_size = 100;
-    s.words = 20;
-    s.name = "a.txt";
-    Stats t = s;
-    t.tag16 = 1;
-    t.name = "b.txt";
-    w.stats = {s, t};
-    Entry plainEntry;
-    plainEntry.f = 3;
-    plainEntry.w = "WORD";
-    Entry head;
-    head.f = 5;
-    head.w = "GO";
-    head.next = -2;
-    head.forms = {{1, "WENT"}, {2, "GOES"}};
-    w.blocks = {{plainEntry, head}, {plainEntry}};
-    OldWordList w32 = w;
-    w32.signature = QByteArray(list_signature32[0]);
-    return {{QStringLiteral("conc16"), Choose(Concordance, Conc16(c))},
-            {QStringLiteral("conc32"), Choose(Concordance, Conc32(c32))},
-            {QStringLiteral("words16"), Choose(WordList, WordList16(w))},
-            {QStringLiteral("words32"), Choose(WordList, WordList32(w32))},
-            {QStringLiteral("stats32"), Choose(StatisticsOnly, WordList32(w32))}};
+    QList<TFuzzSeed> seeds;
+    for (const TOldSample &sample : SampleOldFiles()) {
+        const TLoader loader = sample.concordance ? Concordance : WordList;
+        seeds.append({QString::fromLatin1(sample.name), Choose(loader, sample.bytes)});
+        // The 32-bit word list again, for the loader of its statistics alone.
+        if (QByteArrayView(sample.name) == "words32")
+            seeds.append({QStringLiteral("stats32"), Choose(StatisticsOnly, sample.bytes)});
+    }
+    return seeds;
 }

@@ -14,10 +14,11 @@ const int32_t Kinds[] = {LemmaListKind, MatchListKind, StopListKind, ExtraListKi
 
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
+    const auto chosen = fuzzing::Chosen(input, std::size(Kinds));
+    if (!chosen)
         return false;
-    const int32_t kind = Kinds[uint8_t(input[0]) % std::size(Kinds)];
-    const QByteArray text = input.mid(1);
+    const int32_t kind = Kinds[chosen->kind];
+    const QByteArray &text = chosen->rest;
     const bool ok = LoadedOne(Tool, fuzzing::WriteInput(text, QStringLiteral(".txt")), kind, nullptr, nullptr, English) == 1;
     const TLemmaLoadReport report = LemmaListLoadReport(Tool, kind);
     FUZZ_CHECK(report.lines <= text.size() + 1);

@@ -10,19 +10,17 @@ namespace {
 
 enum TForm : uint8_t { FileForm, StreamForm, Forms };
 
-QByteArray Choose(TForm form, const QByteArray &bytes)
-{
-    return QByteArray(1, char(form)) + bytes;
-}
+using fuzzing::Choose;
 
 }  // namespace
 
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
+    auto chosen = fuzzing::Chosen(input, Forms);
+    if (!chosen)
         return false;
-    const TForm form = TForm(uint8_t(input[0]) % Forms);
-    QByteArray rest = input.mid(1);
+    const TForm form = chosen->kind;
+    QByteArray &rest = chosen->rest;
     TSearchWordItems words;
     bool ok = false;
     if (form == FileForm) {

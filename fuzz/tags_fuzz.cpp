@@ -14,19 +14,17 @@ enum TForm : uint8_t { KeepFile, ExcludeFile, TranslateFile, KeepWorkingFile, Fo
 constexpr uint32_t English = 1033;
 constexpr uint16_t Latin = 1252;
 
-QByteArray Choose(TForm form, const QByteArray &bytes)
-{
-    return QByteArray(1, char(form)) + bytes;
-}
+using fuzzing::Choose;
 
 }  // namespace
 
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
+    auto chosen = fuzzing::Chosen(input, Forms);
+    if (!chosen)
         return false;
-    const TForm form = TForm(uint8_t(input[0]) % Forms);
-    QByteArray bytes = input.mid(1);
+    const TForm form = chosen->kind;
+    QByteArray &bytes = chosen->rest;
     std::unique_ptr<TBaseSwapList> list;
     if (form == ExcludeFile)
         list = std::make_unique<TTagsToDeleteList>(English, Latin);

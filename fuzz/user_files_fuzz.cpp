@@ -18,10 +18,7 @@ namespace {
 
 enum TUserFile : uint8_t { ChosenTextsList, EntityFile, ScrambledText, DeadKeys, PairWordList, UserFiles };
 
-QByteArray Choose(TUserFile kind, const QByteArray &bytes)
-{
-    return QByteArray(1, char(kind)) + bytes;
-}
+using fuzzing::Choose;
 
 QByteArray Utf16LE(const QString &text)
 {
@@ -91,26 +88,19 @@ bool ReadPairWordList(const QByteArray &file)
 
 }  // namespace
 
+// The reader of each kind of input, in the order of the kinds.
+constexpr fuzzing::TChoice<TUserFile> kReaders[] = {
+    {ChosenTextsList, ReadChosenTexts},
+    {EntityFile, ReadEntities},
+    {ScrambledText, ReadScrambled},
+    {DeadKeys, ReadDeadKeys},
+    {PairWordList, ReadPairWordList},
+};
+static_assert(std::size(kReaders) == UserFiles && fuzzing::InKindOrder(kReaders));
+
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
-        return false;
-    const QByteArray file = input.mid(1);
-    switch (TUserFile(uint8_t(input[0]) % UserFiles)) {
-    case ChosenTextsList:
-        return ReadChosenTexts(file);
-    case EntityFile:
-        return ReadEntities(file);
-    case ScrambledText:
-        return ReadScrambled(file);
-    case DeadKeys:
-        return ReadDeadKeys(file);
-    case PairWordList:
-        return ReadPairWordList(file);
-    case UserFiles:
-        break;
-    }
-    return false;
+    return fuzzing::ReadChosen(input, kReaders);
 }
 
 QList<TFuzzSeed> FuzzSeeds()

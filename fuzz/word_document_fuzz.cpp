@@ -13,10 +13,11 @@ enum TForm : uint8_t { DocFile, DocxFile, DocumentXML, Forms };
 
 bool FuzzRead(const QByteArray &input)
 {
-    if (input.isEmpty())
+    const auto chosen = fuzzing::Chosen(input, Forms);
+    if (!chosen)
         return false;
-    const TForm form = TForm(uint8_t(input[0]) % Forms);
-    const QByteArray bytes = input.mid(1);
+    const TForm form = chosen->kind;
+    const QByteArray &bytes = chosen->rest;
     QString text;
     bool ok = false;
     if (form == DocFile)

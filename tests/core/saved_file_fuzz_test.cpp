@@ -1,86 +1,24 @@
 // Broken results files: every truncation and many random changes of a valid
 // file read by the document and list readers fail cleanly or read, without
 // a crash, a hang or an allocation out of proportion to the file.
-#include "core/work_derived.h"
-#include "outside/my_types.h"
-#include "saved_list_stream_fixture.h"
+#include "allocation_watch.h"
+#include "saved_list_document.h"
 
 #include <QBuffer>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 
 using namespace savedlist;
 
-// The largest single heap block asked for while reading, by interposing the
-// C allocator (which Qt's containers and operator new both reach).
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && defined(__GLIBC__)
-#define WATCH_ALLOCATIONS 1
 namespace {
-std::atomic<bool> watching{false};
-std::atomic<size_t> largestBlock{0};
-void noteBlock(size_t n)
-{
-    if (!watching.load(std::memory_order_relaxed))
-        return;
-    size_t seen = largestBlock.load(std::memory_order_relaxed);
-    while (n > seen && !largestBlock.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
-    }
-}
-}  // namespace
-extern "C" {
-void *__libc_malloc(size_t);
-void *__libc_realloc(void *, size_t);
-void *__libc_calloc(size_t, size_t);
-void *malloc(size_t n)
-{
-    noteBlock(n);
-    return __libc_malloc(n);
-}
-void *realloc(void *p, size_t n)
-{
-    noteBlock(n);
-    return __libc_realloc(p, n);
-}
-void *calloc(size_t count, size_t size)
-{
-    noteBlock(count * size);
-    return __libc_calloc(count, size);
-}
-}
-#endif
-
-namespace {
-
-constexpr int Tool = 3;
-
-// A document that saves what the corpus holders save: notes, colours, text
-// and key-word settings, then a results list.
-class TListHolder : public TMorvelinholder {
-public:
-    TListHolder() { ThisList = 0; }
-    bool SaveToStream(QIODevice &Stream) override
-    {
-        return TMorvelinholder::SaveToStream(Stream) && MainNotes().SaveToStream(Stream) && SavedColours(Stream)
-               && SavedTextSettings(Stream) && KWSettingsSaved(Stream, keyWords) && list.SaveToStream(Stream);
-    }
-    bool ReadWholeFromStream(QIODevice &Stream) override
-    {
-        return TMorvelinholder::ReadWholeFromStream(Stream) && MainNotes().ReadFromStream(Stream)
-               && ReadColours(Stream, MorvelinHolderVersionNumber()) && ReadTextSettings(Stream)
-               && KWSettingsRead(Stream, keyWords) && list.ReadFromStream(Stream);
-    }
-    MV_keywords_settings_type32 keyWords;
-    TWordList list;
-};
 
 QByteArray ValidFile()
 {
-    SetCurrentTool(Tool);
+    SetCurrentTool(kSavedListTool);
     TListHolder holder;
     holder.MainNotes() << QStringLiteral("converted") << QStringLiteral("note two");
     holder.keyWords.max_wanted = 500;
@@ -89,12 +27,7 @@ QByteArray ValidFile()
     list.NewParseStringAdded(QStringLiteral("2*3"));
     for (int i = 0; i < 40; ++i)
         list.AddWord(QStringLiteral("word%1").arg(i), i);
-    list.SetEntryDeleted(3, true);
-    list.SetMarcacao(4, 1);
-    list.SetACategoryAndColour(5, {7, 0xFF, QStringLiteral("set")});
-    list.E(6)->EnsurePrivateObjExists();
-    list.E(6)->privateobj->ExtraFontList.Add({1, 3, 0xFF, 0, 0, 0, 2, 0, 0});
-    list.Join(7, 8, false);
+    MarkEntries(list);
     list.Join(7, 9, false);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -105,9 +38,7 @@ QByteArray ValidFile()
 
 struct TReadOutcome {
     bool ok = false;
-    int entries = 0;
-    qint64 annotationsAndJoins = 0;
-    qsizetype notes = 0;
+    TReadCounts counts;
 };
 
 TReadOutcome ReadDocument(const QByteArray &file)
@@ -116,36 +47,26 @@ TReadOutcome ReadDocument(const QByteArray &file)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     TListHolder holder;
-#ifdef WATCH_ALLOCATIONS
-    watching = true;
-#endif
+    testsupport::WatchAllocations(true);
     TReadOutcome outcome;
     outcome.ok = holder.StartReadFromStream(buffer) && holder.ReadWholeFromStream(buffer);
-#ifdef WATCH_ALLOCATIONS
-    watching = false;
-#endif
-    outcome.entries = holder.list.Count();
-    for (int i = 0; i < holder.list.Count(); ++i) {
-        const TMVBaseListObject *e = holder.list.GetEntry(i);
-        if (e->privateobj)
-            outcome.annotationsAndJoins += e->privateobj->annotations.Count() + e->privateobj->joinlist.size()
-                                           + e->privateobj->ExtraFontList.Count();
-    }
-    outcome.notes = holder.MainNotes().size();
+    testsupport::WatchAllocations(false);
+    outcome.counts = CountsRead(holder);
     return outcome;
 }
 
 void ExpectBounded(const TReadOutcome &outcome, const QByteArray &file)
 {
-    EXPECT_LE(outcome.entries, file.size());
-    EXPECT_LE(outcome.annotationsAndJoins, file.size());
-    EXPECT_LE(outcome.notes, file.size());
-#ifdef WATCH_ALLOCATIONS
-    // Entries take a pointer slot each, so the list's array may reach a few
-    // times the file's size; nothing should come near a count read from it.
-    EXPECT_LE(largestBlock.load(), size_t(16 * file.size() + (1 << 20)));
-    largestBlock = 0;
-#endif
+    EXPECT_LE(outcome.counts.entries, file.size());
+    EXPECT_LE(outcome.counts.annotationsJoinsAndFonts, file.size());
+    EXPECT_LE(outcome.counts.notes, file.size());
+    if (testsupport::kAllocationsWatched) {
+        // Entries take a pointer slot each, so the list's array may reach a
+        // few times the file's size; nothing should come near a count read
+        // from it.
+        EXPECT_LE(testsupport::LargestBlock(), size_t(16 * file.size() + (1 << 20)));
+        testsupport::ForgetLargestBlock();
+    }
 }
 
 }  // namespace
@@ -155,11 +76,11 @@ TEST(SavedFileFuzz, TheValidFileReadsWhole)
     const QByteArray file = ValidFile();
     const TReadOutcome outcome = ReadDocument(file);
     EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.entries, 40);
-    EXPECT_EQ(outcome.notes, 2);
-#ifdef WATCH_ALLOCATIONS
-    EXPECT_GT(largestBlock.load(), size_t(0)) << "the allocator is watched";
-#endif
+    EXPECT_EQ(outcome.counts.entries, 40);
+    EXPECT_EQ(outcome.counts.notes, 2);
+    if (testsupport::kAllocationsWatched) {
+        EXPECT_GT(testsupport::LargestBlock(), size_t(0)) << "the allocator is watched";
+    }
     ExpectBounded(outcome, file);
 }
 

@@ -1,55 +1,16 @@
 // Whole concordance files, cut, changed and made up, read by the document
 // reader: each read comes back (mostly false) without a crash, a hang or an
 // allocation out of proportion to the file.
+#include "allocation_watch.h"
 #include "concordance_file_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
 
 using namespace concfilefixture;
-
-// The largest single heap block asked for while reading, by interposing the
-// C allocator (which Qt's containers and operator new both reach).
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && defined(__GLIBC__)
-#define WATCH_ALLOCATIONS 1
-namespace {
-std::atomic<bool> watching{false};
-std::atomic<size_t> largestBlock{0};
-void noteBlock(size_t n)
-{
-    if (!watching.load(std::memory_order_relaxed))
-        return;
-    size_t seen = largestBlock.load(std::memory_order_relaxed);
-    while (n > seen && !largestBlock.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
-    }
-}
-}  // namespace
-extern "C" {
-void *__libc_malloc(size_t);
-void *__libc_realloc(void *, size_t);
-void *__libc_calloc(size_t, size_t);
-void *malloc(size_t n)
-{
-    noteBlock(n);
-    return __libc_malloc(n);
-}
-void *realloc(void *p, size_t n)
-{
-    noteBlock(n);
-    return __libc_realloc(p, n);
-}
-void *calloc(size_t count, size_t size)
-{
-    noteBlock(count * size);
-    return __libc_calloc(count, size);
-}
-}
-#endif
 
 namespace {
 
@@ -61,15 +22,11 @@ struct TOutcome {
 TOutcome Read(const QByteArray &file)
 {
     T_WholeConcordHolder doc;
-#ifdef WATCH_ALLOCATIONS
-    largestBlock = 0;
-    watching = true;
-#endif
+    testsupport::ForgetLargestBlock();
+    testsupport::WatchAllocations(true);
     TOutcome outcome;
     outcome.ok = ReadFile(doc, file);
-#ifdef WATCH_ALLOCATIONS
-    watching = false;
-#endif
+    testsupport::WatchAllocations(false);
     outcome.items = qint64(doc.ConcordanceList().Count()) + doc.Filenames().Count() + doc.MainNotes().size()
                     + doc.ArrayOfSavedTags().size() + doc.SearchWords().Count() + doc.UnusedFiles.Count()
                     + doc.ClusterList().Count() + doc.CollocateList().Count() + doc.PatternsList().Count()
@@ -80,11 +37,11 @@ TOutcome Read(const QByteArray &file)
 void ExpectBounded(const TOutcome &outcome, qsizetype fileSize)
 {
     EXPECT_LE(outcome.items, fileSize);
-#ifdef WATCH_ALLOCATIONS
     // A pointer slot per entry may take several times the file's size;
     // nothing may come near a count read from the file.
-    EXPECT_LE(largestBlock.load(), size_t(16 * fileSize + (1 << 20)));
-#endif
+    if (testsupport::kAllocationsWatched) {
+        EXPECT_LE(testsupport::LargestBlock(), size_t(16 * fileSize + (1 << 20)));
+    }
 }
 
 class ConcordanceDocumentFuzz : public ::testing::Test {
@@ -111,9 +68,9 @@ TEST_F(ConcordanceDocumentFuzz, TheValidFileReadsWhole)
 {
     const TOutcome outcome = Read(file);
     EXPECT_TRUE(outcome.ok);
-#ifdef WATCH_ALLOCATIONS
-    EXPECT_GT(largestBlock.load(), size_t(0)) << "the allocator is watched";
-#endif
+    if (testsupport::kAllocationsWatched) {
+        EXPECT_GT(testsupport::LargestBlock(), size_t(0)) << "the allocator is watched";
+    }
     ExpectBounded(outcome, file.size());
 }
 

@@ -4,12 +4,7 @@
 // zero records.
 
 #include "concordance_fixture.h"
-
-#include "corpus/collocate_list.h"
-#include "corpus/conc_cluster_list.h"
-#include "corpus/conc_plot_list.h"
-#include "corpus/pattern_list.h"
-#include "corpus/timeline_list.h"
+#include "concordance_sublists.h"
 
 #include "outside/tokvault.h"
 
@@ -20,6 +15,7 @@
 #include <random>
 
 using namespace concfixture;
+using namespace concsublists;
 
 namespace {
 
@@ -64,9 +60,7 @@ TEST(SublistReaders, SurviveRandomAndCutBytes)
             FeedEntry<TConcordancePlotEntry>(doc.ConcPlotList(), bytes);
         }
         FeedEntry<TTimeLineEntry>(doc.TimeLineList(), bytes);
-        for (TMVBaseList *list : std::initializer_list<TMVBaseList *>{
-                 &doc.CollocateList(), &doc.PatternsList(), &doc.ClusterList(), &doc.ConcPlotList(),
-                 &doc.TimeLineList()}) {
+        for (TMVBaseList *list : Sublists(doc)) {
             TReadStream in(bytes);
             list->ReadFromStream(in.device());
         }
@@ -78,26 +72,8 @@ TEST(SublistReaders, RefuseEveryCutOfASavedList)
 {
     SetConcSaveRec(TConcSettingsRec32());
     T_WholeConcordHolder doc;
-    TCollocateEntryRec32 colloc;
-    colloc.word = QStringLiteral("dog");
-    colloc.position_freqs.value = {1, 2};
-    doc.CollocateList().Add(CreateEntry<TCollocateEntry>(&doc.CollocateList(), true, colloc));
-    TPatternEntryRec pattern;
-    pattern.ws[3] = QStringLiteral("x");
-    doc.PatternsList().Add(CreateEntry<TPatternEntry>(&doc.PatternsList(), true, pattern));
-    TClusterEntryRec cluster;
-    cluster.line = QStringLiteral("a b");
-    doc.ClusterList().Add(CreateEntry<TConcordanceClusterEntry>(&doc.ClusterList(), true, cluster));
-    TVersion21PlotEntryRec plot;
-    plot.general_PlotEntryList = std::make_shared<TGeneralPlotDataList>(10, 8);
-    plot.general_PlotEntryList->Add({3, QStringLiteral("c")});
-    doc.ConcPlotList().Add(CreateEntry<TConcordancePlotEntry>(&doc.ConcPlotList(), true, plot, false));
-    TTimeLineDataRec timeline;
-    timeline.periods.value = {{1, 2}};
-    doc.TimeLineList().Add(CreateEntry<TTimeLineEntry>(&doc.TimeLineList(), true, timeline));
-    for (TMVBaseList *list : std::initializer_list<TMVBaseList *>{
-             &doc.CollocateList(), &doc.PatternsList(), &doc.ClusterList(), &doc.ConcPlotList(),
-             &doc.TimeLineList()}) {
+    AddOneEntryEach(doc);
+    for (TMVBaseList *list : Sublists(doc)) {
         const QByteArray saved = Written([&](QIODevice &s) { EXPECT_TRUE(list->SaveToStream(s)); });
         {
             TReadStream in(saved);
@@ -173,9 +149,7 @@ TEST(SublistRows, RowsOutsideTheListsGiveZeroRecordsAndNoCrash)
         for (int32_t r : {-1, 1, 2, INT32_MAX, INT32_MIN})
             EXPECT_TRUE(l.zero(r)) << l.list << " row " << r;
     }
-    for (TMVBaseList *list : std::initializer_list<TMVBaseList *>{
-             &doc.CollocateList(), &doc.PatternsList(), &doc.ClusterList(), &doc.ConcPlotList(),
-             &doc.TimeLineList()}) {
+    for (TMVBaseList *list : Sublists(doc)) {
         for (int32_t r : {-1, 1, 2, INT32_MAX, INT32_MIN})
             for (int32_t c : {-1, 0, 1, 3, 6, 9, 12, 200})
                 EXPECT_TRUE(std::isfinite(list->NumericalData(c, r))) << int(list->ListType()) << " " << c;

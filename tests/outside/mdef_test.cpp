@@ -169,448 +169,535 @@ TEST(MdefRecords, TextSettingsFieldsLieAtTheirOffsets)
     EXPECT_EQ(Bytes(t.lang_details), b.left(1040));
 }
 
-TEST(MdefRecords, FieldsOfTheSmallerRecordsLieAtTheirOffsets)
+namespace {
+
+// A record made with fields set, and where those fields' bytes must lie.
+struct TPlacedCase {
+    const char *name;
+    QByteArray (*make)();
+    std::vector<TPlacedBytes> expected;
+};
+
+void ExpectCasesPlaced(const std::vector<TPlacedCase> &cases)
 {
-    struct Case {
-        const char *name;
-        std::function<QByteArray()> make;
-        std::vector<TPlacedBytes> expected;
-    };
-    const std::vector<Case> cases = {
-        {"colour_and_typeface_rec",
-         [] {
-             colour_and_typeface_rec c;
-             c.fixed_text_colour = 0x11;
-             c.plain_background = 0x22;
-             c.highlight_background = 0x33;
-             c.affix_colour = 0x44;
-             c.tag_background_colour = 0x55;
-             c.deleted_text_colour = 0x66;
-             c.deleted_background = 0x77;
-             return Bytes(c);
-         },
-         {{0, "11 00 00 00 22 00 00 00"}, {12, "33 00 00 00 44 00 00 00 55 00 00 00"}, {56, "66 00 00 00 77 00 00 00"}}},
-        {"TProgressParamsRec",
-         [] {
-             TProgressParamsRec p;
-             p.this_step_percent = 40;
-             p.overall_percent = 80;
-             p.centre_x = 300;
-             p.centre_y = -2;
-             p.running_words = 70000;
-             SetWideText(p.short_message, QStringLiteral("ab"));
-             SetWideText(p.long_message, QString(200, QLatin1Char('z')));
-             return Bytes(p);
-         },
-         {{0, "00 00 00 00 28 00 00 00 50 00 00 00 2c 01 00 00 fe ff ff ff 00 00 00 00 70 11 01 00"},
-          {28, "61 00 62 00 00 00"},
-          {430, "7a 00"},
-          {828, "7a 00 00 00"}}},
-        {"TProxySettingsRec",
-         [] {
-             TProxySettingsRec p;
-             SetWideText(p.server, QStringLiteral("s"));
-             SetWideText(p.port, QStringLiteral("8080"));
-             SetWideText(p.user_name, QStringLiteral("u"));
-             SetWideText(p.password, QStringLiteral("p"));
-             return Bytes(p);
-         },
-         {{0, "73 00 00 00"}, {522, "38 00 30 00 38 00 30 00 00 00"}, {584, "75 00 00 00"}, {746, "70 00 00 00"}, {906, "00 00"}}},
-        {"TMediaMarkersRec",
-         [] {
-             TMediaMarkersRec m;
-             m.find_mode = 2;
-             m.default_duration = 5;
-             SetWideText(m.duration_marker, QStringLiteral("d"));
-             SetWideText(m.start_marker, QStringLiteral("s"));
-             m.margin = 1.5f;
-             return Bytes(m);
-         },
-         {{0, "02"}, {1108, "05 00 00 00 64 00 00 00"}, {1134, "73 00 00 00"}, {1288, "00 00 c0 3f"}}},
-        {"Ttext_select_betweensW",
-         [] {
-             Ttext_select_betweensW e;
-             SetWideText(e.text, QStringLiteral("A"));
-             SetWideText(e.text2, QStringLiteral("B"));
-             SetWideText(e.text3, QStringLiteral("C"));
-             e.in_use = 1;
-             e.flag1 = 1;
-             e.flag2 = 1;
-             return Bytes(e);
-         },
-         {{0, "41 00"}, {162, "42 00"}, {324, "43 00"}, {486, "00 00 01 00 00 00 01 01 00 00"}}},
-        {"Ttext_select_betweensA",
-         [] {
-             Ttext_select_betweensA e;
-             e.text[0] = 'A';
-             e.text2[0] = 'B';
-             e.text3[0] = 'C';
-             e.in_use = 7;
-             e.flag1 = 1;
-             e.flag2 = 1;
-             return Bytes(e);
-         },
-         {{0, "41"}, {81, "42"}, {162, "43"}, {243, "00 07 00 00 00 01 01 00 00"}}},
-        {"TCheckSignature",
-         [] {
-             TCheckSignature c;
-             c.tool_signature = 0x01020304;
-             c.header_length = 57;
-             c.CheckHeight = 7;
-             c.CheckWidth = -1;
-             c.SetSignatureText("ABC");
-             c.SetBlockMarker(9);
-             return Bytes(c);
-         },
-         {{0, "04 03 02 01 39 00 00 00 07 00 00 00 ff ff ff ff 03 41 42 43 00"}, {55, "00 09"}}},
-        {"TChosenFileDetailsFullRec",
-         [] {
-             TChosenFileDetailsFullRec d;
-             d.base.folder_index = -1;
-             d.base.zip_entry = 2;
-             d.base.last_write = 1.0;
-             d.base.size = 0x0102030405LL;
-             d.base.words = 99;
-             d.base.scrambled = 1;
-             d.base.status = 1;
-             d.base.kind = 64;
-             d.base.version = 2;
-             d.base.text_date = 2.0;
-             d.base.entries_found = 5;
-             d.base.file_name = QStringLiteral("kept in memory only");
-             d.folder = QStringLiteral("also in memory");
-             return Bytes(d);
-         },
-         {{0, "ff ff ff ff 02 00 00 00 00 00 00 00 00 00 f0 3f 05 04 03 02 01 00 00 00"},
-          {24, "63 00 00 00 01 00 00 00 01 40 00 00 02 00 00 00"},
-          {40, "00 00 00 00 00 00 00 40 05 00 00 00"},
-          {60, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}}},
-        {"TFileInfoExtraStatsRec",
-         [] {
-             TFileInfoExtraStatsRec e;
-             e.TotalBytes = 0x100000000LL;
-             e.ZipsAdded = 3;
-             e.version = 2;
-             return Bytes(e);
-         },
-         {{0, "00 00 00 00 01 00 00 00 03 00 00 00 02 00 00 00"}}},
-        {"TFileHandledRec",
-         [] {
-             TFileHandledRec f;
-             f.size = -2;
-             f.is_html = 1;
-             f.is_zip_member = 2;
-             f.is_unicode = 3;
-             f.rejected_by_criteria = 4;
-             f.converted_to_unicode = 5;
-             f.utf8_signature = 6;
-             return Bytes(f);
-         },
-         {{0, "fe ff ff ff ff ff ff ff 01 02 03 04 05 06 00"}}},
-        {"TSearchStatsRec",
-         [] {
-             TSearchStatsRec s;
-             s.words = 1;
-             s.unit_numbers = {2, 3, 4, 5};
-             s.positions_in_units = {7, 8, 9, 10};
-             s.unit_lengths = {12, 13, 14, 15};
-             return Bytes(s);
-         },
-         {{0, "01 00 00 00 02 00 00 00"}, {16, "05 00 00 00 00 00 00 00 07 00 00 00"}, {56, "0f 00 00 00"}}},
-        {"one_text_stats_rec",
-         [] {
-             one_text_stats_rec s;
-             s.tokens_used = 1;
-             s.sentences = 2;
-             s.sentences_mean = 1.0f;
-             s.paragraphs = 3;
-             s.headings = 4;
-             s.sections = 5;
-             s.running_words = 6;
-             s.types = 7;
-             s.date = 2.0;
-             s.file_exists = 1;
-             s.text_size = 8;
-             s.sttr_segments = 9;
-             s.word_lengths[0] = 10;
-             s.word_lengths[50] = 11;
-             s.text_number = 12;
-             s.folder_index = 13;
-             return Bytes(s);
-         },
-         {{0, "01 00 00 00"}, {12, "02 00 00 00 00 00 80 3f"}, {24, "03 00 00 00"}, {36, "04 00 00 00"},
-          {48, "05 00 00 00"}, {60, "06 00 00 00"}, {76, "07 00 00 00"}, {88, "00 00 00 00 00 00 00 40 01 00 00 00 08 00 00 00 09 00 00 00"},
-          {116, "0a 00 00 00"}, {316, "0b 00 00 00 0c 00 00 00 0d 00 00 00 00 00 00 00"}}},
-        {"TTimeLineDataRec",
-         [] {
-             TTimeLineDataRec t;
-             t.plot_base = 1;
-             t.period_range = {1.0, 2.0};
-             t.word_count = 3;
-             t.hit_count = 4;
-             t.period_count = 5;
-             t.max_period_hits = 6;
-             t.max_period_words = 7;
-             t.hits_per_1000 = -1.0f;
-             t.dispersion = 2.0f;
-             t.periods.value = {{1, 2}};
-             t.sw_string = QStringLiteral("word");
-             return Bytes(t);
-         },
-         {{0, "01 00 00 00 00 00 00 f0 3f"}, {9, "00 00 00 00 00 00 00 40 03 00 00 00 04 00 00 00 05 00 00 00"},
-          {29, "06 00 00 00 07 00 00 00 00 00 80 bf 00 00 00 40"}, {109, "00 00 00 00 00 00 00 00"}}},
-        {"grid_head_type32",
-         [] {
-             grid_head_type32 h;
-             h.Alignment = 2;
-             h.TypefaceBits = 4;
-             h.Editable = 1;
-             h.VisibilityThreshold = 1.0f;
-             h.DecimalPlaces = 3;
-             h.TextColour = 0xFF;
-             h.BackgroundColour = 0xFF00;
-             h.CaseSettable = 1;
-             h.IsComputed = 1;
-             h.IsNumeric = 1;
-             h.Visible = 1;
-             h.OriginalColumn = 5;
-             h.ScreenWidth = -80;
-             h.LetterCase = 3;
-             h.WrapText = 1;
-             h.ShowAsPercentages = 1;
-             h.HeadingVersion = 6;
-             h.HelpContext = 2760;
-             h.HeadingStringNumber = 9;
-             h.ColumnTotals[0] = 1.0f;
-             h.ColumnTotals[16] = 2.0f;
-             h.TimelineBase = 1;
-             h.DatesRounded = 1;
-             h.SortMark = 2;
-             h.HasBackground = 1;
-             h.CollocatePosition = 50;
-             h.IsSetColumn = 1;
-             h.BackgroundWanted = 1;
-             h.ColourWanted = 1;
-             h.Caption = QStringLiteral("in memory");
-             return Bytes(h);
-         },
-         {{0, "02 04 01 00 00 00 80 3f 03 00 00 00 ff 00 00 00 00 ff 00 00 01 01 01 01 05 00 b0 ff 03"},
-          {32, "01 00 01 06 c8 0a 00 00 09 00 00 00 00 00 80 3f"},
-          {108, "00 00 00 40 01 01 02 01 32 00 00 00 01 00 00 00 01 01"},
-          {196, "00 00 00 00 00 00 00 00"}}},
-        {"drawgrid_data_rec",
-         [] {
-             drawgrid_data_rec d;
-             d.heading.Alignment = 1;
-             d.DataType = DateCellDataType;
-             d.Column = 2;
-             d.Row = 3;
-             d.Deleted = 1;
-             d.JoinedElsewhere = 1;
-             d.HasJoined = 1;
-             d.Matched = 1;
-             d.Marking = 2;
-             d.TimelineData.plot_base = 7;
-             d.Text = QStringLiteral("in memory");
-             d.Value = 1.0f;
-             d.InRange = 1;
-             d.NumberFlag = 1;
-             d.JulianDate = 2.0;
-             return Bytes(d);
-         },
-         {{0, "01"}, {204, "04 00 00 00 02 00 00 00 03 00 00 00 00 00 00 00 01 01 01 01 02"},
-          {232, "07"}, {352, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3f 01 00 00 00 01"},
-          {384, "00 00 00 00 00 00 00 40"}}},
-        {"TMVPrinter_rec",
-         [] {
-             TMVPrinter_rec p;
-             p.filled = 1;
-             p.rows_height = 2;
-             p.preview_pixels_per_inch = 96;
-             p.paper_mm = {1, 2, 3, 4};
-             p.printable_mm = {5, 6, 7, 8};
-             p.printable_px = {9, 10, 11, 12};
-             p.paper_width_mm = 210;
-             p.paper_height_mm = 297;
-             p.scale = 1.0f;
-             p.header_shown = 1;
-             p.footer_shown = 1;
-             SetWideText(p.header_text, QStringLiteral("H"));
-             SetWideText(p.footer_text, QStringLiteral("F"));
-             p.margins = {1.0f, 1.0f, 1.0f, 2.0f};
-             p.units = 1;
-             p.colour = 1;
-             p.orientation = 1;
-             return Bytes(p);
-         },
-         {{0, "01 00"}, {484, "02 00 00 00 60 00 00 00"}, {496, "01 00 00 00"}, {512, "05 00 00 00"}, {528, "09 00 00 00"},
-          {540, "0c 00 00 00"}, {560, "d2 00 00 00 29 01 00 00 00 00 80 3f 01 01 48 00 00 00"},
-          {736, "46 00 00 00"}, {912, "00 00 00 40 01 01 01 00"}}},
-        {"MV_keywords_settings_type32",
-         [] {
-             MV_keywords_settings_type32 k;
-             k.lang_details.LCID = 0x0416;
-             k.max_p_value = 1.0f;
-             k.kw_min_freq = 3;
-             k.max_wanted = 500;
-             k.study_running_words = 1;
-             k.max_link_span = 5;
-             k.keyness_procedure = 2;
-             k.exclude_negative_kws = 1;
-             k.handling_amount = 1;
-             k.plots_done = 1;
-             k.links_done = 1;
-             k.several_texts = 1;
-             k.full_lemmas = 1;
-             k.kws_version = 7;
-             k.percent_found = 90;
-             k.consistency_percent = 2.0f;
-             SetWideText(k.source_text_name, QStringLiteral("s"));
-             SetWideText(k.reference_corpus_name, QString(260, QLatin1Char('r')));
-             return Bytes(k);
-         },
-         {{4, "16 04 00 00"}, {1040, "00 00 80 3f 03 00 00 00 f4 01 00 00 01 00 00 00"}, {1080, "05 00 00 00"},
-          {1572, "02 00 00 00 00 00 00 01 01 01 01 00 00 00 00 00 01 01 00 00 07 00 00 00 5a 00 00 00 00 00 00 40"},
-          {1620, "73 00 00 00"}, {2142, "72 00"}, {2660, "72 00 00 00"}}},
-        {"TKeyWord_Database_settings",
-         [] {
-             TKeyWord_Database_settings s;
-             s.n_texts_in_database = 1;
-             s.min_texts_per_word = 2;
-             s.min_associate_texts = 3;
-             s.min_kws_per_text = 4;
-             s.associate_procedure = 5;
-             s.showing_related_clusters = 1;
-             s.min_associate_strength = 1.0f;
-             s.n_related_clusters = 6;
-             return Bytes(s);
-         },
-         {{0, "01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 01 00 00 00 00 80 3f 06 00 00 00 00"}}},
-        {"TDetConsistSettings",
-         [] {
-             TDetConsistSettings s;
-             s.n_texts = 4;
-             s.show_as_percentages = 1;
-             s.min_total_frequency = 2;
-             s.min_texts = 3;
-             return Bytes(s);
-         },
-         {{0, "04 00 00 00 01 00 00 00 00 00 00 00 02 00 00 00 03 00 00 00 00"}}},
-        {"wordlist_settings_rec",
-         [] {
-             wordlist_settings_rec s;
-             s.sttr_block_size = 1000;
-             s.running_words = 1;
-             s.types_count = 2;
-             s.entry_count = 3;
-             s.max_frequency = 4;
-             s.case_sensitive = 1;
-             s.min_frequency = 2;
-             s.min_word_length = 1;
-             s.max_word_length = 50;
-             return Bytes(s);
-         },
-         {{0, "e8 03 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 01 02 01 32"}}},
-        {"TMutual_info_settings32",
-         [] {
-             TMutual_info_settings32 m;
-             m.version = 7;
-             m.stop_at = 2;
-             m.omit_same_type = 1;
-             m.omit_numbers = 1;
-             m.both_ways = 1;
-             m.left_and_right = 1;
-             m.stop_list_filter = 3;
-             m.threshold_mode = 1;
-             m.span = 4;
-             m.min_frequency = 5;
-             m.max_working_percent = 1.0f;
-             m.min_scores[5] = 2.0f;
-             m.min_texts = 6;
-             return Bytes(m);
-         },
-         {{0, "07 02 01 01 01 00 01 03 01 00"}, {16, "04 00 00 00 05 00 00 00 00 00 80 3f"}, {48, "00 00 00 40"}, {96, "06 00 00 00"}}},
-        {"wordlist_index_settings_rec",
-         [] {
-             wordlist_index_settings_rec s;
-             s.running_words_at_open = -1;
-             s.text_settings.lang_details.LCID = 0x0809;
-             s.mutual_info.version = 7;
-             s.colloc_horizons = 0x00050005;
-             s.wordlist_settings.running_words = 1234;
-             s.uncounted_tokens = 2;
-             s.cluster_settings.min_cluster_length = 2;
-             s.cluster_settings.min_frequency = 3;
-             s.cluster_settings.max_working_percent = 1.0f;
-             s.cluster_settings.break_mode = 2;
-             s.cluster_settings.max_cluster_length = 8;
-             s.cluster_settings.max_seconds_per_type = 9;
-             s.process_all = 1;
-             s.clusters_per_text = 1;
-             s.index_is_unicode = 1;
-             s.unicode_decided = 1;
-             s.save_counter = 1;
-             s.min_type_frequency = 4;
-             return Bytes(s);
-         },
-         {{0, "ff ff ff ff 00 00 00 00 09 08 00 00"}, {3032, "07"}, {3212, "05 00 05 00 00 00 00 00 d2 04 00 00"},
-          {3240, "02 00 00 00 02 00 00 00 03 00 00 00 00 00 80 3f 02 00 00 00 08 00 00 00 09 00 00 00"},
-          {3284, "01 01 01 01 01 00 00 00 04 00 00 00"}}},
-        {"TCollocateEntryRec32",
-         [] {
-             TCollocateEntryRec32 c;
-             c.relation = 1.0f;
-             c.max_position_freq = 2;
-             c.total = 3;
-             c.total_left = 4;
-             c.total_right = 5;
-             c.texts = 6;
-             c.sw_number = -1;
-             c.position_freqs.value = {1, 2, 3};
-             c.word = QStringLiteral("w");
-             c.lemma_total = 7;
-             c.lemma_max_position_freq = 8;
-             c.is_lemmatised = 1;
-             return Bytes(c);
-         },
-         {{0, "00 00 80 3f 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 ff ff ff ff"},
-          {28, "00 00 00 00 00 00 00 00"}, {48, "07 00 00 00"}, {64, "08 00 00 00 00 00 00 00 01 00 00 00"}}},
-        {"TKeyword_entry_rec",
-         [] {
-             TKeyword_entry_rec k;
-             k.kw_freq = 1;
-             k.kw_rc_freq = 2;
-             k.kw_keyness = -1.0f;
-             k.kw_texts = 3;
-             k.kw_stats[0] = 0xAA;
-             k.kw_word = QStringLiteral("w");
-             return Bytes(k);
-         },
-         {{0, "01 00 00 00 02 00 00 00 00 00 80 bf 03 00 00 00 aa"}, {48, "00 00 00 00"}}},
-        {"TLangFilenameAndColour",
-         [] {
-             TLangFilenameAndColour l;
-             l.right_to_left = 1;
-             l.lang_details.LCID = 0x0401;
-             l.lang_details.font.size = 14;
-             l.selected_text_colour = 1;
-             l.text_background = 4;
-             return Bytes(l);
-         },
-         {{0, "01 00 00 00 00 00 00 00 01 04 00 00"}, {335, "0e"}, {1044, "01 00 00 00"}, {1056, "04 00 00 00"}}},
-        {"TConcplotChoices",
-         [] {
-             TConcplotChoices c;
-             c.text_groups.value = {{0, 1}};
-             c.row_order = 3;
-             return Bytes(c);
-         },
-         {{0, "00 00 00 00 00 00 00 00 03"}}},
-    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ExpectPlaced(c.make(), c.expected);
     }
+}
+
+// Records of each kind with fields set to values that show where they lie.
+QByteArray FilledColourAndTypefaceRec()
+{
+    colour_and_typeface_rec c;
+    c.fixed_text_colour = 0x11;
+    c.plain_background = 0x22;
+    c.highlight_background = 0x33;
+    c.affix_colour = 0x44;
+    c.tag_background_colour = 0x55;
+    c.deleted_text_colour = 0x66;
+    c.deleted_background = 0x77;
+    return Bytes(c);
+}
+
+QByteArray FilledProgressParamsRec()
+{
+    TProgressParamsRec p;
+    p.this_step_percent = 40;
+    p.overall_percent = 80;
+    p.centre_x = 300;
+    p.centre_y = -2;
+    p.running_words = 70000;
+    SetWideText(p.short_message, QStringLiteral("ab"));
+    SetWideText(p.long_message, QString(200, QLatin1Char('z')));
+    return Bytes(p);
+}
+
+QByteArray FilledProxySettingsRec()
+{
+    TProxySettingsRec p;
+    SetWideText(p.server, QStringLiteral("s"));
+    SetWideText(p.port, QStringLiteral("8080"));
+    SetWideText(p.user_name, QStringLiteral("u"));
+    SetWideText(p.password, QStringLiteral("p"));
+    return Bytes(p);
+}
+
+QByteArray FilledMediaMarkersRec()
+{
+    TMediaMarkersRec m;
+    m.find_mode = 2;
+    m.default_duration = 5;
+    SetWideText(m.duration_marker, QStringLiteral("d"));
+    SetWideText(m.start_marker, QStringLiteral("s"));
+    m.margin = 1.5f;
+    return Bytes(m);
+}
+
+QByteArray FilledTextSelectBetweensW()
+{
+    Ttext_select_betweensW e;
+    SetWideText(e.text, QStringLiteral("A"));
+    SetWideText(e.text2, QStringLiteral("B"));
+    SetWideText(e.text3, QStringLiteral("C"));
+    e.in_use = 1;
+    e.flag1 = 1;
+    e.flag2 = 1;
+    return Bytes(e);
+}
+
+QByteArray FilledTextSelectBetweensA()
+{
+    Ttext_select_betweensA e;
+    e.text[0] = 'A';
+    e.text2[0] = 'B';
+    e.text3[0] = 'C';
+    e.in_use = 7;
+    e.flag1 = 1;
+    e.flag2 = 1;
+    return Bytes(e);
+}
+
+QByteArray FilledCheckSignature()
+{
+    TCheckSignature c;
+    c.tool_signature = 0x01020304;
+    c.header_length = 57;
+    c.CheckHeight = 7;
+    c.CheckWidth = -1;
+    c.SetSignatureText("ABC");
+    c.SetBlockMarker(9);
+    return Bytes(c);
+}
+
+QByteArray FilledChosenFileDetailsFullRec()
+{
+    TChosenFileDetailsFullRec d;
+    d.base.folder_index = -1;
+    d.base.zip_entry = 2;
+    d.base.last_write = 1.0;
+    d.base.size = 0x0102030405LL;
+    d.base.words = 99;
+    d.base.scrambled = 1;
+    d.base.status = 1;
+    d.base.kind = 64;
+    d.base.version = 2;
+    d.base.text_date = 2.0;
+    d.base.entries_found = 5;
+    d.base.file_name = QStringLiteral("kept in memory only");
+    d.folder = QStringLiteral("also in memory");
+    return Bytes(d);
+}
+
+QByteArray FilledFileInfoExtraStatsRec()
+{
+    TFileInfoExtraStatsRec e;
+    e.TotalBytes = 0x100000000LL;
+    e.ZipsAdded = 3;
+    e.version = 2;
+    return Bytes(e);
+}
+
+QByteArray FilledFileHandledRec()
+{
+    TFileHandledRec f;
+    f.size = -2;
+    f.is_html = 1;
+    f.is_zip_member = 2;
+    f.is_unicode = 3;
+    f.rejected_by_criteria = 4;
+    f.converted_to_unicode = 5;
+    f.utf8_signature = 6;
+    return Bytes(f);
+}
+
+QByteArray FilledSearchStatsRec()
+{
+    TSearchStatsRec s;
+    s.words = 1;
+    s.unit_numbers = {2, 3, 4, 5};
+    s.positions_in_units = {7, 8, 9, 10};
+    s.unit_lengths = {12, 13, 14, 15};
+    return Bytes(s);
+}
+
+QByteArray FilledOneTextStatsRec()
+{
+    one_text_stats_rec s;
+    s.tokens_used = 1;
+    s.sentences = 2;
+    s.sentences_mean = 1.0f;
+    s.paragraphs = 3;
+    s.headings = 4;
+    s.sections = 5;
+    s.running_words = 6;
+    s.types = 7;
+    s.date = 2.0;
+    s.file_exists = 1;
+    s.text_size = 8;
+    s.sttr_segments = 9;
+    s.word_lengths[0] = 10;
+    s.word_lengths[50] = 11;
+    s.text_number = 12;
+    s.folder_index = 13;
+    return Bytes(s);
+}
+
+QByteArray FilledTimeLineDataRec()
+{
+    TTimeLineDataRec t;
+    t.plot_base = 1;
+    t.period_range = {1.0, 2.0};
+    t.word_count = 3;
+    t.hit_count = 4;
+    t.period_count = 5;
+    t.max_period_hits = 6;
+    t.max_period_words = 7;
+    t.hits_per_1000 = -1.0f;
+    t.dispersion = 2.0f;
+    t.periods.value = {{1, 2}};
+    t.sw_string = QStringLiteral("word");
+    return Bytes(t);
+}
+
+QByteArray FilledGridHeadType32()
+{
+    grid_head_type32 h;
+    h.Alignment = 2;
+    h.TypefaceBits = 4;
+    h.Editable = 1;
+    h.VisibilityThreshold = 1.0f;
+    h.DecimalPlaces = 3;
+    h.TextColour = 0xFF;
+    h.BackgroundColour = 0xFF00;
+    h.CaseSettable = 1;
+    h.IsComputed = 1;
+    h.IsNumeric = 1;
+    h.Visible = 1;
+    h.OriginalColumn = 5;
+    h.ScreenWidth = -80;
+    h.LetterCase = 3;
+    h.WrapText = 1;
+    h.ShowAsPercentages = 1;
+    h.HeadingVersion = 6;
+    h.HelpContext = 2760;
+    h.HeadingStringNumber = 9;
+    h.ColumnTotals[0] = 1.0f;
+    h.ColumnTotals[16] = 2.0f;
+    h.TimelineBase = 1;
+    h.DatesRounded = 1;
+    h.SortMark = 2;
+    h.HasBackground = 1;
+    h.CollocatePosition = 50;
+    h.IsSetColumn = 1;
+    h.BackgroundWanted = 1;
+    h.ColourWanted = 1;
+    h.Caption = QStringLiteral("in memory");
+    return Bytes(h);
+}
+
+QByteArray FilledDrawgridDataRec()
+{
+    drawgrid_data_rec d;
+    d.heading.Alignment = 1;
+    d.DataType = DateCellDataType;
+    d.Column = 2;
+    d.Row = 3;
+    d.Deleted = 1;
+    d.JoinedElsewhere = 1;
+    d.HasJoined = 1;
+    d.Matched = 1;
+    d.Marking = 2;
+    d.TimelineData.plot_base = 7;
+    d.Text = QStringLiteral("in memory");
+    d.Value = 1.0f;
+    d.InRange = 1;
+    d.NumberFlag = 1;
+    d.JulianDate = 2.0;
+    return Bytes(d);
+}
+
+QByteArray FilledMVPrinterRec()
+{
+    TMVPrinter_rec p;
+    p.filled = 1;
+    p.rows_height = 2;
+    p.preview_pixels_per_inch = 96;
+    p.paper_mm = {1, 2, 3, 4};
+    p.printable_mm = {5, 6, 7, 8};
+    p.printable_px = {9, 10, 11, 12};
+    p.paper_width_mm = 210;
+    p.paper_height_mm = 297;
+    p.scale = 1.0f;
+    p.header_shown = 1;
+    p.footer_shown = 1;
+    SetWideText(p.header_text, QStringLiteral("H"));
+    SetWideText(p.footer_text, QStringLiteral("F"));
+    p.margins = {1.0f, 1.0f, 1.0f, 2.0f};
+    p.units = 1;
+    p.colour = 1;
+    p.orientation = 1;
+    return Bytes(p);
+}
+
+QByteArray FilledMVKeywordsSettingsType32()
+{
+    MV_keywords_settings_type32 k;
+    k.lang_details.LCID = 0x0416;
+    k.max_p_value = 1.0f;
+    k.kw_min_freq = 3;
+    k.max_wanted = 500;
+    k.study_running_words = 1;
+    k.max_link_span = 5;
+    k.keyness_procedure = 2;
+    k.exclude_negative_kws = 1;
+    k.handling_amount = 1;
+    k.plots_done = 1;
+    k.links_done = 1;
+    k.several_texts = 1;
+    k.full_lemmas = 1;
+    k.kws_version = 7;
+    k.percent_found = 90;
+    k.consistency_percent = 2.0f;
+    SetWideText(k.source_text_name, QStringLiteral("s"));
+    SetWideText(k.reference_corpus_name, QString(260, QLatin1Char('r')));
+    return Bytes(k);
+}
+
+QByteArray FilledKeyWordDatabaseSettings()
+{
+    TKeyWord_Database_settings s;
+    s.n_texts_in_database = 1;
+    s.min_texts_per_word = 2;
+    s.min_associate_texts = 3;
+    s.min_kws_per_text = 4;
+    s.associate_procedure = 5;
+    s.showing_related_clusters = 1;
+    s.min_associate_strength = 1.0f;
+    s.n_related_clusters = 6;
+    return Bytes(s);
+}
+
+QByteArray FilledDetConsistSettings()
+{
+    TDetConsistSettings s;
+    s.n_texts = 4;
+    s.show_as_percentages = 1;
+    s.min_total_frequency = 2;
+    s.min_texts = 3;
+    return Bytes(s);
+}
+
+QByteArray FilledWordlistSettingsRec()
+{
+    wordlist_settings_rec s;
+    s.sttr_block_size = 1000;
+    s.running_words = 1;
+    s.types_count = 2;
+    s.entry_count = 3;
+    s.max_frequency = 4;
+    s.case_sensitive = 1;
+    s.min_frequency = 2;
+    s.min_word_length = 1;
+    s.max_word_length = 50;
+    return Bytes(s);
+}
+
+QByteArray FilledMutualInfoSettings32()
+{
+    TMutual_info_settings32 m;
+    m.version = 7;
+    m.stop_at = 2;
+    m.omit_same_type = 1;
+    m.omit_numbers = 1;
+    m.both_ways = 1;
+    m.left_and_right = 1;
+    m.stop_list_filter = 3;
+    m.threshold_mode = 1;
+    m.span = 4;
+    m.min_frequency = 5;
+    m.max_working_percent = 1.0f;
+    m.min_scores[5] = 2.0f;
+    m.min_texts = 6;
+    return Bytes(m);
+}
+
+QByteArray FilledWordlistIndexSettingsRec()
+{
+    wordlist_index_settings_rec s;
+    s.running_words_at_open = -1;
+    s.text_settings.lang_details.LCID = 0x0809;
+    s.mutual_info.version = 7;
+    s.colloc_horizons = 0x00050005;
+    s.wordlist_settings.running_words = 1234;
+    s.uncounted_tokens = 2;
+    s.cluster_settings.min_cluster_length = 2;
+    s.cluster_settings.min_frequency = 3;
+    s.cluster_settings.max_working_percent = 1.0f;
+    s.cluster_settings.break_mode = 2;
+    s.cluster_settings.max_cluster_length = 8;
+    s.cluster_settings.max_seconds_per_type = 9;
+    s.process_all = 1;
+    s.clusters_per_text = 1;
+    s.index_is_unicode = 1;
+    s.unicode_decided = 1;
+    s.save_counter = 1;
+    s.min_type_frequency = 4;
+    return Bytes(s);
+}
+
+QByteArray FilledCollocateEntryRec32()
+{
+    TCollocateEntryRec32 c;
+    c.relation = 1.0f;
+    c.max_position_freq = 2;
+    c.total = 3;
+    c.total_left = 4;
+    c.total_right = 5;
+    c.texts = 6;
+    c.sw_number = -1;
+    c.position_freqs.value = {1, 2, 3};
+    c.word = QStringLiteral("w");
+    c.lemma_total = 7;
+    c.lemma_max_position_freq = 8;
+    c.is_lemmatised = 1;
+    return Bytes(c);
+}
+
+QByteArray FilledKeywordEntryRec()
+{
+    TKeyword_entry_rec k;
+    k.kw_freq = 1;
+    k.kw_rc_freq = 2;
+    k.kw_keyness = -1.0f;
+    k.kw_texts = 3;
+    k.kw_stats[0] = 0xAA;
+    k.kw_word = QStringLiteral("w");
+    return Bytes(k);
+}
+
+QByteArray FilledLangFilenameAndColour()
+{
+    TLangFilenameAndColour l;
+    l.right_to_left = 1;
+    l.lang_details.LCID = 0x0401;
+    l.lang_details.font.size = 14;
+    l.selected_text_colour = 1;
+    l.text_background = 4;
+    return Bytes(l);
+}
+
+QByteArray FilledConcplotChoices()
+{
+    TConcplotChoices c;
+    c.text_groups.value = {{0, 1}};
+    c.row_order = 3;
+    return Bytes(c);
+}
+
+}  // namespace
+
+TEST(MdefRecords, DisplayRecordFieldsLieAtTheirOffsets)
+{
+    ExpectCasesPlaced({
+        {"colour_and_typeface_rec", FilledColourAndTypefaceRec,
+         {{0, "11 00 00 00 22 00 00 00"}, {12, "33 00 00 00 44 00 00 00 55 00 00 00"}, {56, "66 00 00 00 77 00 00 00"}}},
+        {"TProgressParamsRec", FilledProgressParamsRec,
+         {{0, "00 00 00 00 28 00 00 00 50 00 00 00 2c 01 00 00 fe ff ff ff 00 00 00 00 70 11 01 00"},
+          {28, "61 00 62 00 00 00"},
+          {430, "7a 00"},
+          {828, "7a 00 00 00"}}},
+        {"TProxySettingsRec", FilledProxySettingsRec,
+         {{0, "73 00 00 00"}, {522, "38 00 30 00 38 00 30 00 00 00"}, {584, "75 00 00 00"}, {746, "70 00 00 00"}, {906, "00 00"}}},
+        {"TMediaMarkersRec", FilledMediaMarkersRec,
+         {{0, "02"}, {1108, "05 00 00 00 64 00 00 00"}, {1134, "73 00 00 00"}, {1288, "00 00 c0 3f"}}},
+        {"Ttext_select_betweensW", FilledTextSelectBetweensW,
+         {{0, "41 00"}, {162, "42 00"}, {324, "43 00"}, {486, "00 00 01 00 00 00 01 01 00 00"}}},
+        {"Ttext_select_betweensA", FilledTextSelectBetweensA,
+         {{0, "41"}, {81, "42"}, {162, "43"}, {243, "00 07 00 00 00 01 01 00 00"}}},
+        {"TLangFilenameAndColour", FilledLangFilenameAndColour,
+         {{0, "01 00 00 00 00 00 00 00 01 04 00 00"}, {335, "0e"}, {1044, "01 00 00 00"}, {1056, "04 00 00 00"}}},
+    });
+}
+
+TEST(MdefRecords, FileAndTextRecordFieldsLieAtTheirOffsets)
+{
+    ExpectCasesPlaced({
+        {"TCheckSignature", FilledCheckSignature,
+         {{0, "04 03 02 01 39 00 00 00 07 00 00 00 ff ff ff ff 03 41 42 43 00"}, {55, "00 09"}}},
+        {"TChosenFileDetailsFullRec", FilledChosenFileDetailsFullRec,
+         {{0, "ff ff ff ff 02 00 00 00 00 00 00 00 00 00 f0 3f 05 04 03 02 01 00 00 00"},
+          {24, "63 00 00 00 01 00 00 00 01 40 00 00 02 00 00 00"},
+          {40, "00 00 00 00 00 00 00 40 05 00 00 00"},
+          {60, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}}},
+        {"TFileInfoExtraStatsRec", FilledFileInfoExtraStatsRec,
+         {{0, "00 00 00 00 01 00 00 00 03 00 00 00 02 00 00 00"}}},
+        {"TFileHandledRec", FilledFileHandledRec,
+         {{0, "fe ff ff ff ff ff ff ff 01 02 03 04 05 06 00"}}},
+        {"TSearchStatsRec", FilledSearchStatsRec,
+         {{0, "01 00 00 00 02 00 00 00"}, {16, "05 00 00 00 00 00 00 00 07 00 00 00"}, {56, "0f 00 00 00"}}},
+        {"one_text_stats_rec", FilledOneTextStatsRec,
+         {{0, "01 00 00 00"}, {12, "02 00 00 00 00 00 80 3f"}, {24, "03 00 00 00"}, {36, "04 00 00 00"},
+          {48, "05 00 00 00"}, {60, "06 00 00 00"}, {76, "07 00 00 00"}, {88, "00 00 00 00 00 00 00 40 01 00 00 00 08 00 00 00 09 00 00 00"},
+          {116, "0a 00 00 00"}, {316, "0b 00 00 00 0c 00 00 00 0d 00 00 00 00 00 00 00"}}},
+    });
+}
+
+TEST(MdefRecords, GridAndPrinterRecordFieldsLieAtTheirOffsets)
+{
+    ExpectCasesPlaced({
+        {"grid_head_type32", FilledGridHeadType32,
+         {{0, "02 04 01 00 00 00 80 3f 03 00 00 00 ff 00 00 00 00 ff 00 00 01 01 01 01 05 00 b0 ff 03"},
+          {32, "01 00 01 06 c8 0a 00 00 09 00 00 00 00 00 80 3f"},
+          {108, "00 00 00 40 01 01 02 01 32 00 00 00 01 00 00 00 01 01"},
+          {196, "00 00 00 00 00 00 00 00"}}},
+        {"drawgrid_data_rec", FilledDrawgridDataRec,
+         {{0, "01"}, {204, "04 00 00 00 02 00 00 00 03 00 00 00 00 00 00 00 01 01 01 01 02"},
+          {232, "07"}, {352, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3f 01 00 00 00 01"},
+          {384, "00 00 00 00 00 00 00 40"}}},
+        {"TMVPrinter_rec", FilledMVPrinterRec,
+         {{0, "01 00"}, {484, "02 00 00 00 60 00 00 00"}, {496, "01 00 00 00"}, {512, "05 00 00 00"}, {528, "09 00 00 00"},
+          {540, "0c 00 00 00"}, {560, "d2 00 00 00 29 01 00 00 00 00 80 3f 01 01 48 00 00 00"},
+          {736, "46 00 00 00"}, {912, "00 00 00 40 01 01 01 00"}}},
+    });
+}
+
+TEST(MdefRecords, ToolSettingsFieldsLieAtTheirOffsets)
+{
+    ExpectCasesPlaced({
+        {"MV_keywords_settings_type32", FilledMVKeywordsSettingsType32,
+         {{4, "16 04 00 00"}, {1040, "00 00 80 3f 03 00 00 00 f4 01 00 00 01 00 00 00"}, {1080, "05 00 00 00"},
+          {1572, "02 00 00 00 00 00 00 01 01 01 01 00 00 00 00 00 01 01 00 00 07 00 00 00 5a 00 00 00 00 00 00 40"},
+          {1620, "73 00 00 00"}, {2142, "72 00"}, {2660, "72 00 00 00"}}},
+        {"TKeyWord_Database_settings", FilledKeyWordDatabaseSettings,
+         {{0, "01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 01 00 00 00 00 80 3f 06 00 00 00 00"}}},
+        {"TDetConsistSettings", FilledDetConsistSettings,
+         {{0, "04 00 00 00 01 00 00 00 00 00 00 00 02 00 00 00 03 00 00 00 00"}}},
+        {"wordlist_settings_rec", FilledWordlistSettingsRec,
+         {{0, "e8 03 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 01 02 01 32"}}},
+        {"TMutual_info_settings32", FilledMutualInfoSettings32,
+         {{0, "07 02 01 01 01 00 01 03 01 00"}, {16, "04 00 00 00 05 00 00 00 00 00 80 3f"}, {48, "00 00 00 40"}, {96, "06 00 00 00"}}},
+        {"wordlist_index_settings_rec", FilledWordlistIndexSettingsRec,
+         {{0, "ff ff ff ff 00 00 00 00 09 08 00 00"}, {3032, "07"}, {3212, "05 00 05 00 00 00 00 00 d2 04 00 00"},
+          {3240, "02 00 00 00 02 00 00 00 03 00 00 00 00 00 80 3f 02 00 00 00 08 00 00 00 09 00 00 00"},
+          {3284, "01 01 01 01 01 00 00 00 04 00 00 00"}}},
+        {"TConcplotChoices", FilledConcplotChoices,
+         {{0, "00 00 00 00 00 00 00 00 03"}}},
+    });
+}
+
+TEST(MdefRecords, ListEntryFieldsLieAtTheirOffsets)
+{
+    ExpectCasesPlaced({
+        {"TTimeLineDataRec", FilledTimeLineDataRec,
+         {{0, "01 00 00 00 00 00 00 f0 3f"}, {9, "00 00 00 00 00 00 00 40 03 00 00 00 04 00 00 00 05 00 00 00"},
+          {29, "06 00 00 00 07 00 00 00 00 00 80 bf 00 00 00 40"}, {109, "00 00 00 00 00 00 00 00"}}},
+        {"TCollocateEntryRec32", FilledCollocateEntryRec32,
+         {{0, "00 00 80 3f 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 ff ff ff ff"},
+          {28, "00 00 00 00 00 00 00 00"}, {48, "07 00 00 00"}, {64, "08 00 00 00 00 00 00 00 01 00 00 00"}}},
+        {"TKeyword_entry_rec", FilledKeywordEntryRec,
+         {{0, "01 00 00 00 02 00 00 00 00 00 80 bf 03 00 00 00 aa"}, {48, "00 00 00 00"}}},
+    });
 }
 
 TEST(MdefRecords, ConcordanceSettingsFieldsLieAtTheirOffsets)

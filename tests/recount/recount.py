@@ -191,12 +191,21 @@ def big_text(rng, vocabulary, size_bytes, codec, one_line=False):
     return "".join(out)
 
 
-def main():
-    outdir = sys.argv[1]
-    textdir = os.path.join(outdir, "texts")
-    os.makedirs(textdir, exist_ok=True)
-    rng = random.Random(20261217)
-    texts = {}  # name -> (text, bytes)
+UNICODE_SMALL = ["utf8.txt", "utf8-mark.txt", "utf16le.txt", "utf16be.txt", "one-e-acute.txt"]
+LANGUAGES = {"latin.txt": 1033, "russian.txt": 1049, "polish.txt": 1045}
+# The concordance groups: texts of one language each.
+GROUPS = {
+    "unicode": (1033, UNICODE_SMALL + ["big-utf8.txt", "one-line.txt"]),
+    "latin": (1033, ["latin.txt"]),
+    "russian": (1049, ["russian.txt", "big-1251.txt"]),
+    "polish": (1045, ["polish.txt"]),
+}
+
+
+def write_texts(textdir, rng):
+    """The corpus, written into textdir: name -> (text, bytes, length of its
+    byte-order mark, codec)."""
+    texts = {}
 
     def add(name, text, codec, mark=False):
         data = encoded(text, codec, mark)
@@ -212,21 +221,20 @@ def main():
     add("utf16le.txt", make_text(rng, ASCII + UNICODE_WORDS, 600), "utf-16-le", True)
     add("utf16be.txt", make_text(rng, ASCII + UNICODE_WORDS, 600), "utf-16-be", True)
     add("one-e-acute.txt", "the caf\u00e9 of light\n" + make_text(rng, ASCII, 300), "utf-8")
-    small = list(texts)
     add("big-utf8.txt", big_text(rng, ASCII + UNICODE_WORDS, 2 * CHUNK + 200000, "utf-8"), "utf-8")
     add("big-1251.txt", big_text(rng, ASCII + PAGES["windows-1251"], CHUNK + 100000, "cp1251"), "cp1251")
     add("one-line.txt", big_text(rng, ASCII + PAGES["windows-1252"], CHUNK + 50000, "utf-8", one_line=True),
         "utf-8")
+    return texts
 
-    lines = []
-    # Word lists: each 8-bit text with the small Unicode ones, in the
-    # language of its code page, read first, last, in the middle and in
-    # reverse order.
-    unicode_small = ["utf8.txt", "utf8-mark.txt", "utf16le.txt", "utf16be.txt", "one-e-acute.txt"]
-    languages = {"latin.txt": 1033, "russian.txt": 1049, "polish.txt": 1045}
-    for eight_bit, lcid in languages.items():
-        group = [eight_bit] + unicode_small
-        orders = [group, unicode_small + [eight_bit], unicode_small[:2] + [eight_bit] + unicode_small[2:],
+
+def word_list_facts(texts, lines):
+    """Word lists: each 8-bit text with the small Unicode ones, in the
+    language of its code page, read first, last, in the middle and in
+    reverse order."""
+    for eight_bit, lcid in LANGUAGES.items():
+        group = [eight_bit] + UNICODE_SMALL
+        orders = [group, UNICODE_SMALL + [eight_bit], UNICODE_SMALL[:2] + [eight_bit] + UNICODE_SMALL[2:],
                   list(reversed(group))]
         freq = {}
         ntexts = {}
@@ -247,10 +255,12 @@ def main():
             for w in sorted(freq):
                 lines.append("words\t%s\t%s\t%d\t%d" % (key, w, freq[w], ntexts[w]))
 
-    # Key words: an 8-bit text against Unicode ones as reference, each side's
-    # frequencies written as a word list's text export (UTF-16LE with a mark,
-    # "word TAB frequency" lines) for the key-ness recount.
-    for study, ref in ((["latin.txt"], unicode_small), (unicode_small, ["russian.txt"])):
+
+def key_word_facts(texts, outdir, lines):
+    """Key words: an 8-bit text against Unicode ones as reference, each
+    side's frequencies written as a word list's text export (UTF-16LE with a
+    mark, "word TAB frequency" lines) for the key-ness recount."""
+    for study, ref in ((["latin.txt"], UNICODE_SMALL), (UNICODE_SMALL, ["russian.txt"])):
         totals = []
         for side, names in (("study", study), ("reference", ref)):
             freq = {}
@@ -264,15 +274,17 @@ def main():
                 f.write(b"\xff\xfe" + export.encode("utf-16-le", "surrogatepass"))
             totals.append(key)
         lines.append("kwrun\t%d\t%s\t%s\t%d\t%d\t%d" % (len(lines), totals[1], totals[3],
-                                                       languages.get(study[0], 1033) if len(study) == 1 else
-                                                       languages.get(ref[0], 1033), totals[0], totals[2]))
+                                                       LANGUAGES.get(study[0], 1033) if len(study) == 1 else
+                                                       LANGUAGES.get(ref[0], 1033), totals[0], totals[2]))
 
-    # Index pairs: every word and each of the PAIR_SPAN words to its right
-    # within one text, over the small Unicode texts.
+
+def index_pair_facts(texts, lines):
+    """Index pairs: every word and each of the PAIR_SPAN words to its right
+    within one text, over the small Unicode texts."""
     joint = {}
     pfreq = {}
     ptotal = 0
-    for name in unicode_small:
+    for name in UNICODE_SMALL:
         ws = [w.upper() for w in words_of(texts[name][0])]
         ptotal += len(ws)
         for i, base in enumerate(ws):
@@ -280,86 +292,118 @@ def main():
             for d in range(1, PAIR_SPAN + 1):
                 if i + d < len(ws):
                     joint[(base, ws[i + d])] = joint.get((base, ws[i + d]), 0) + 1
-    lines.append("pairtexts\t%s\t%d" % ("+".join(unicode_small), ptotal))
+    lines.append("pairtexts\t%s\t%d" % ("+".join(UNICODE_SMALL), ptotal))
     for (a, b), j in sorted(joint.items()):
         scores = pair_scores(pfreq[a], pfreq[b], j, ptotal, PAIR_SPAN)
         lines.append("pair\t%s\t%s\t%d\t%d\t%d\t%.9g" % (a, b, pfreq[a], pfreq[b], j, scores[4]))
 
-    # The concordance of "love" over each group of texts of one language,
-    # and its collocates.
-    groups = {
-        "unicode": (1033, unicode_small + ["big-utf8.txt", "one-line.txt"]),
-        "latin": (1033, ["latin.txt"]),
-        "russian": (1049, ["russian.txt", "big-1251.txt"]),
-        "polish": (1045, ["polish.txt"]),
-    }
-    for gid, (lcid, names) in groups.items():
+
+class Collocates:
+    """What the hits of a group gather: each collocate's count at each
+    position, its totals, the texts it is found in, and the clusters."""
+
+    def __init__(self):
+        self.count = {}
+        self.total = {}
+        self.left = {}
+        self.right = {}
+        self.texts = {}
+        self.clusters = {}
+
+    def add_clusters(self, ws, j):
+        """Every run of CLUSTER_WORDS words inside the window of SPAN words
+        each side of the hit at word j."""
+        window = [k for k in range(j - SPAN, j + SPAN + 1) if 0 <= k < len(ws)]
+        for p in window:
+            for n in CLUSTER_WORDS:
+                if p + n - 1 <= window[-1]:
+                    key = " ".join(x.upper() for x in ws[p:p + n])
+                    self.clusters[key] = self.clusters.get(key, 0) + 1
+
+    def add_window(self, ws, j, name, seen):
+        for d in range(-SPAN, SPAN + 1):
+            k = j + d
+            if k < 0 or k >= len(ws):
+                continue
+            c = ws[k].upper()
+            self.count[(c, 50 + d)] = self.count.get((c, 50 + d), 0) + 1
+            self.total[c] = self.total.get(c, 0) + 1
+            if d < 0:
+                self.left[c] = self.left.get(c, 0) + 1
+            if d > 0:
+                self.right[c] = self.right.get(c, 0) + 1
+            if (c, name) not in seen:
+                seen.add((c, name))
+                self.texts[c] = self.texts.get(c, 0) + 1
+
+
+def hit_facts(gid, name, texts, found, lines):
+    """The hits of "love" in one text, each with the byte it starts at
+    (counted from hit to hit), its word number and its line; and what they
+    gather of collocates and clusters."""
+    text, data, mark, codec = texts[name]
+    starts = word_starts(text)
+    ws = words_of(text)
+    flat = text.replace("\n", " ")
+    seen = set()
+    done_chars = 0
+    done_bytes = mark
+    for j, (start, w) in enumerate(zip(starts, ws)):
+        if w.lower() != "love":
+            continue
+        done_bytes += len(text[done_chars:start].encode(codec))
+        done_chars = start
+        line = line_round(flat, start)
+        lines.append("hit\t%s\t%s\t%d\t%d\t%s" % (gid, name, done_bytes, j + 1, line.rstrip(" ")))
+        found.add_clusters(ws, j)
+        found.add_window(ws, j, name, seen)
+
+
+def collocate_facts(gid, names, texts, found, lines):
+    """The six scores of each collocate (Dice, specific mutual information,
+    MI3, z, log-likelihood, t), against the word list of the group's own
+    texts; the clusters kept; the collocates by position and in total."""
+    gfreq = {}
+    grunning = 0
+    for name in names:
+        for w in words_of(texts[name][0]):
+            u = w.upper()
+            gfreq[u] = gfreq.get(u, 0) + 1
+            grunning += 1
+    for c in sorted(found.total):
+        scores = pair_scores(gfreq["LOVE"], gfreq[c], found.total[c], grunning, 2 * SPAN)
+        lines.append("score\t%s\t%s\t%s" % (gid, c, "\t".join("%.9g" % v for v in scores)))
+    for (c, n) in sorted(found.clusters.items()):
+        if n >= CLUSTER_MIN:
+            lines.append("cluster\t%s\t%s\t%d" % (gid, c, n))
+    for (c, p) in sorted(found.count):
+        lines.append("colloc\t%s\t%s\t%d\t%d" % (gid, c, p, found.count[(c, p)]))
+    for c in sorted(found.total):
+        lines.append("colltot\t%s\t%s\t%d\t%d\t%d\t%d" % (gid, c, found.total[c], found.left.get(c, 0),
+                                                          found.right.get(c, 0), found.texts[c]))
+
+
+def concordance_facts(texts, lines):
+    """The concordance of "love" over each group of texts of one language,
+    and its collocates."""
+    for gid, (lcid, names) in GROUPS.items():
         lines.append("group\t%s\t%d\t%s" % (gid, lcid, "+".join(names)))
-        count = {}
-        total = {}
-        left = {}
-        right = {}
-        coll_texts = {}
-        clusters = {}
+        found = Collocates()
         for name in names:
-            text, data, mark, codec = texts[name]
-            starts = word_starts(text)
-            ws = words_of(text)
-            flat = text.replace("\n", " ")
-            seen = set()
-            # Bytes counted from hit to hit.
-            done_chars = 0
-            done_bytes = mark
-            for j, (start, w) in enumerate(zip(starts, ws)):
-                if w.lower() != "love":
-                    continue
-                done_bytes += len(text[done_chars:start].encode(codec))
-                done_chars = start
-                line = line_round(flat, start)
-                lines.append("hit\t%s\t%s\t%d\t%d\t%s" % (gid, name, done_bytes, j + 1, line.rstrip(" ")))
-                # Clusters: every run of CLUSTER_WORDS words inside the
-                # window of SPAN words each side of the hit.
-                window = [k for k in range(j - SPAN, j + SPAN + 1) if 0 <= k < len(ws)]
-                for p in window:
-                    for n in CLUSTER_WORDS:
-                        if p + n - 1 <= window[-1]:
-                            key = " ".join(x.upper() for x in ws[p:p + n])
-                            clusters[key] = clusters.get(key, 0) + 1
-                for d in range(-SPAN, SPAN + 1):
-                    k = j + d
-                    if k < 0 or k >= len(ws):
-                        continue
-                    c = ws[k].upper()
-                    count[(c, 50 + d)] = count.get((c, 50 + d), 0) + 1
-                    total[c] = total.get(c, 0) + 1
-                    if d < 0:
-                        left[c] = left.get(c, 0) + 1
-                    if d > 0:
-                        right[c] = right.get(c, 0) + 1
-                    if (c, name) not in seen:
-                        seen.add((c, name))
-                        coll_texts[c] = coll_texts.get(c, 0) + 1
-        # The six scores of each collocate (Dice, specific mutual
-        # information, MI3, z, log-likelihood, t), against the word list of
-        # the group's own texts.
-        gfreq = {}
-        grunning = 0
-        for name in names:
-            for w in words_of(texts[name][0]):
-                u = w.upper()
-                gfreq[u] = gfreq.get(u, 0) + 1
-                grunning += 1
-        for c in sorted(total):
-            scores = pair_scores(gfreq["LOVE"], gfreq[c], total[c], grunning, 2 * SPAN)
-            lines.append("score\t%s\t%s\t%s" % (gid, c, "\t".join("%.9g" % v for v in scores)))
-        for (c, n) in sorted(clusters.items()):
-            if n >= CLUSTER_MIN:
-                lines.append("cluster\t%s\t%s\t%d" % (gid, c, n))
-        for (c, p) in sorted(count):
-            lines.append("colloc\t%s\t%s\t%d\t%d" % (gid, c, p, count[(c, p)]))
-        for c in sorted(total):
-            lines.append("colltot\t%s\t%s\t%d\t%d\t%d\t%d" % (gid, c, total[c], left.get(c, 0), right.get(c, 0),
-                                                              coll_texts[c]))
+            hit_facts(gid, name, texts, found, lines)
+        collocate_facts(gid, names, texts, found, lines)
+
+
+def main():
+    outdir = sys.argv[1]
+    textdir = os.path.join(outdir, "texts")
+    os.makedirs(textdir, exist_ok=True)
+    texts = write_texts(textdir, random.Random(20261217))
+    lines = []
+    word_list_facts(texts, lines)
+    key_word_facts(texts, outdir, lines)
+    index_pair_facts(texts, lines)
+    concordance_facts(texts, lines)
     with open(os.path.join(outdir, "expected.txt"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 

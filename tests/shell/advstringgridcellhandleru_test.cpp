@@ -291,114 +291,27 @@ TEST_F(GridTest, FileNameListWithTooManyHeadingsShowsTheStandardCount)
     EXPECT_EQ(grid.ColCount(), OfficialStandardNOfHeaders(17));
 }
 
-TEST_F(GridTest, DecimalFormatItFollowsTheRecord)
+// A cell record of a data type and value, as a list gives it to be formatted.
+drawgrid_data_rec CellOfType(uint8_t type, float value)
 {
-    TMVAdvStringGrid grid;
-    auto rec = [](uint8_t type, float value) {
-        drawgrid_data_rec d;
-        d.DataType = type;
-        d.Value = value;
-        return d;
-    };
-    struct Case {
-        drawgrid_data_rec d;
-        int row;
-        QString expected;
-    };
-    std::vector<Case> cases;
-    {
-        drawgrid_data_rec d = rec(1, 3);
-        d.heading.VisibilityThreshold = 5;
-        cases.push_back({d, 1, QString()});
-    }
-    {
-        drawgrid_data_rec d = rec(2, 1234.5f);
-        d.heading.DecimalPlaces = 2;
-        cases.push_back({d, 1, QStringLiteral("1,234.50")});
-    }
-    {
-        drawgrid_data_rec d = rec(2, 12.24f);
-        d.heading.DecimalPlaces = 1;
-        d.NumberFlag = 1;
-        cases.push_back({d, 1, QStringLiteral("12.2%")});
-    }
-    {
-        drawgrid_data_rec d = rec(1, 5);
-        d.heading.DecimalPlaces = 200;  // out of range: limited
-        cases.push_back({d, 1, QStringLiteral("5.000000000000000")});
-    }
-    cases.push_back({rec(4, 0), 1, QStringLiteral("??")});
-    cases.push_back({rec(3, 0), 1, QStringLiteral("(") + QString(MVPLotData) + QStringLiteral(")")});
-    cases.push_back({rec(5, 0), 1, QStringLiteral("(") + QString(MVTimeLineData) + QStringLiteral(")")});
-    {
-        drawgrid_data_rec d = rec(9, 0);  // unknown type: left alone
-        d.Text = QStringLiteral("keep");
-        cases.push_back({d, 1, QStringLiteral("keep")});
-    }
-    for (size_t i = 0; i < cases.size(); ++i) {
-        drawgrid_data_rec d = cases[i].d;
-        grid.DecimalFormatIt(d, 1, cases[i].row);
-        EXPECT_EQ(d.Text, cases[i].expected) << "case " << i;
-    }
-    // Thousands are left out for a workbook.
-    drawgrid_data_rec excel = rec(1, 1234567);
-    grid.DoingExcel = true;
-    grid.DecimalFormatIt(excel, 1, 1);
-    EXPECT_EQ(excel.Text, QStringLiteral("1234567"));
-    grid.DoingExcel = false;
-
-    // Letter case in the grid's language.
-    drawgrid_data_rec text = rec(0, 0);
-    text.Text = QStringLiteral("istanbul");
-    text.heading.CaseSettable = 1;
-    text.heading.LetterCase = 0;
-    fixed_lang_details_rec32 turkish;
-    turkish.LCID = 1055;
-    grid.SetLanguage(turkish);
-    drawgrid_data_rec upper = text;
-    grid.DecimalFormatIt(upper, 1, 1);
-    EXPECT_EQ(upper.Text, QStringLiteral("\u0130STANBUL"));
-    drawgrid_data_rec heading = text;
-    grid.DecimalFormatIt(heading, 1, 0);
-    EXPECT_EQ(heading.Text, QStringLiteral("istanbul")) << "the heading row keeps its case";
-    drawgrid_data_rec odd = text;
-    odd.heading.LetterCase = 77;
-    grid.DecimalFormatIt(odd, 1, 1);
-    EXPECT_EQ(odd.Text, QStringLiteral("istanbul"));
-
-    // A heading with Alignment 5 is centred.
-    drawgrid_data_rec centred = rec(0, 0);
-    centred.heading.Alignment = 5;
-    grid.DecimalFormatIt(centred, 1, 0);
-    EXPECT_EQ(centred.heading.Alignment, 0);
-
-    // Plot text for the status bar comes from the event.
-    grid.DataIsForStatusbar = true;
-    grid.On_GetPlotDataAsString = [](TMVAdvStringGrid *, const TGeneralPlotArray &p) {
-        return QStringLiteral("%1 marks").arg(p.size());
-    };
-    drawgrid_data_rec plot = rec(3, 0);
-    plot.PlotData.value = {TV2GeneralPlotDataRec{5, {}}, TV2GeneralPlotDataRec{9, {}}};
-    grid.DecimalFormatIt(plot, 1, 1);
-    EXPECT_EQ(plot.Text, QStringLiteral("2 marks"));
+    drawgrid_data_rec d;
+    d.DataType = type;
+    d.Value = value;
+    return d;
 }
 
-TEST_F(GridTest, TheViewPaintsFromTheModelWhatTheGridsPainterDraws)
+// Plain cells are painted from Qt's roles alone; the others by the
+// grid's own painter. Either way the pixels are those DrawOneCell gives,
+// which printing and copying use.
+struct TCellPaintCase {
+    const char *name;
+    bool plain;
+    std::function<void(drawgrid_data_rec &)> make;
+};
+
+std::vector<TCellPaintCase> CellPaintCases()
 {
-    TStandInList list(3);
-    TMVAdvStringGrid grid;
-    grid.MatchGridToListType(21, 0, &list);
-    global_colours_and_typefaces.special_colour = clFuchsia;
-    global_colours_and_typefaces.deleted_style = 16;
-    // Plain cells are painted from Qt's roles alone; the others by the
-    // grid's own painter. Either way the pixels are those DrawOneCell gives,
-    // which printing and copying use.
-    struct TCase {
-        const char *name;
-        bool plain;
-        std::function<void(drawgrid_data_rec &)> make;
-    };
-    const TCase cases[] = {
+    return {
         {"left", true, [](drawgrid_data_rec &d) { d.heading.Alignment = 1; }},
         {"centred", true, [](drawgrid_data_rec &d) { d.heading.Alignment = 0; }},
         {"right", true, [](drawgrid_data_rec &d) { d.heading.Alignment = 2; }},
@@ -461,9 +374,114 @@ TEST_F(GridTest, TheViewPaintsFromTheModelWhatTheGridsPainterDraws)
         {"concordance line", false, [](drawgrid_data_rec &d) { d.heading.Alignment = 6; }},
         {"not drawn", false, [](drawgrid_data_rec &d) { d.heading.Alignment = 4; }},
     };
+}
+
+TEST_F(GridTest, DecimalFormatItFollowsTheRecord)
+{
+    TMVAdvStringGrid grid;
+    struct Case {
+        drawgrid_data_rec d;
+        int row;
+        QString expected;
+    };
+    std::vector<Case> cases;
+    {
+        drawgrid_data_rec d = CellOfType(1, 3);
+        d.heading.VisibilityThreshold = 5;
+        cases.push_back({d, 1, QString()});
+    }
+    {
+        drawgrid_data_rec d = CellOfType(2, 1234.5f);
+        d.heading.DecimalPlaces = 2;
+        cases.push_back({d, 1, QStringLiteral("1,234.50")});
+    }
+    {
+        drawgrid_data_rec d = CellOfType(2, 12.24f);
+        d.heading.DecimalPlaces = 1;
+        d.NumberFlag = 1;
+        cases.push_back({d, 1, QStringLiteral("12.2%")});
+    }
+    {
+        drawgrid_data_rec d = CellOfType(1, 5);
+        d.heading.DecimalPlaces = 200;  // out of range: limited
+        cases.push_back({d, 1, QStringLiteral("5.000000000000000")});
+    }
+    cases.push_back({CellOfType(4, 0), 1, QStringLiteral("??")});
+    cases.push_back({CellOfType(3, 0), 1, QStringLiteral("(") + QString(MVPLotData) + QStringLiteral(")")});
+    cases.push_back({CellOfType(5, 0), 1, QStringLiteral("(") + QString(MVTimeLineData) + QStringLiteral(")")});
+    {
+        drawgrid_data_rec d = CellOfType(9, 0);  // unknown type: left alone
+        d.Text = QStringLiteral("keep");
+        cases.push_back({d, 1, QStringLiteral("keep")});
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        drawgrid_data_rec d = cases[i].d;
+        grid.DecimalFormatIt(d, 1, cases[i].row);
+        EXPECT_EQ(d.Text, cases[i].expected) << "case " << i;
+    }
+    // Thousands are left out for a workbook.
+    drawgrid_data_rec excel = CellOfType(1, 1234567);
+    grid.DoingExcel = true;
+    grid.DecimalFormatIt(excel, 1, 1);
+    EXPECT_EQ(excel.Text, QStringLiteral("1234567"));
+    grid.DoingExcel = false;
+}
+
+TEST_F(GridTest, DecimalFormatItSetsLetterCaseInTheGridsLanguage)
+{
+    TMVAdvStringGrid grid;
+    drawgrid_data_rec text = CellOfType(0, 0);
+    text.Text = QStringLiteral("istanbul");
+    text.heading.CaseSettable = 1;
+    text.heading.LetterCase = 0;
+    fixed_lang_details_rec32 turkish;
+    turkish.LCID = 1055;
+    grid.SetLanguage(turkish);
+    drawgrid_data_rec upper = text;
+    grid.DecimalFormatIt(upper, 1, 1);
+    EXPECT_EQ(upper.Text, QStringLiteral("\u0130STANBUL"));
+    drawgrid_data_rec heading = text;
+    grid.DecimalFormatIt(heading, 1, 0);
+    EXPECT_EQ(heading.Text, QStringLiteral("istanbul")) << "the heading row keeps its case";
+    drawgrid_data_rec odd = text;
+    odd.heading.LetterCase = 77;
+    grid.DecimalFormatIt(odd, 1, 1);
+    EXPECT_EQ(odd.Text, QStringLiteral("istanbul"));
+}
+
+TEST_F(GridTest, DecimalFormatItCentresAHeadingOfAlignment5)
+{
+    TMVAdvStringGrid grid;
+    drawgrid_data_rec centred = CellOfType(0, 0);
+    centred.heading.Alignment = 5;
+    grid.DecimalFormatIt(centred, 1, 0);
+    EXPECT_EQ(centred.heading.Alignment, 0);
+}
+
+TEST_F(GridTest, DecimalFormatItTakesPlotTextForTheStatusBarFromTheEvent)
+{
+    TMVAdvStringGrid grid;
+    grid.DataIsForStatusbar = true;
+    grid.On_GetPlotDataAsString = [](TMVAdvStringGrid *, const TGeneralPlotArray &p) {
+        return QStringLiteral("%1 marks").arg(p.size());
+    };
+    drawgrid_data_rec plot = CellOfType(3, 0);
+    plot.PlotData.value = {TV2GeneralPlotDataRec{5, {}}, TV2GeneralPlotDataRec{9, {}}};
+    grid.DecimalFormatIt(plot, 1, 1);
+    EXPECT_EQ(plot.Text, QStringLiteral("2 marks"));
+}
+
+TEST_F(GridTest, TheViewPaintsFromTheModelWhatTheGridsPainterDraws)
+{
+    TStandInList list(3);
+    TMVAdvStringGrid grid;
+    grid.MatchGridToListType(21, 0, &list);
+    global_colours_and_typefaces.special_colour = clFuchsia;
+    global_colours_and_typefaces.deleted_style = 16;
+    const std::vector<TCellPaintCase> cases = CellPaintCases();
     for (bool special : {false, true}) {
         grid._SpecialColourOrFontWanted = special;
-        for (const TCase &c : cases) {
+        for (const TCellPaintCase &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (special ? ", special colour" : ""));
             list.cell = [&](int, int ARow, drawgrid_data_rec &d) {
                 if (ARow < 1)

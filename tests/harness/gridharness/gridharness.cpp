@@ -196,6 +196,15 @@ bool TGridHarnessWindow::ToolbarShowing() const { return !toolbar_->isHidden(); 
 
 void TGridHarnessWindow::AnswerEvents()
 {
+    RecordCommandEvents();
+    RecordRowAndCellEvents();
+    RecordSaveAndKeyEvents();
+    AnswerStatusToolbarAndSpeech();
+}
+
+// The commands that only tell the window they were chosen.
+void TGridHarnessWindow::RecordCommandEvents()
+{
     TMVAdvStringGrid &g = *grid_;
     using Notify = TMVAdvStringGrid::TMVAdvStringGridNotifyEvent TMVAdvStringGrid::*;
     const std::pair<const char *, Notify> notifies[] = {
@@ -237,6 +246,12 @@ void TGridHarnessWindow::AnswerEvents()
         const QString event = QString::fromLatin1(name);
         g.*member = [this, event](TMVAdvStringGrid *) { record(event); };
     }
+}
+
+// The events that name a selection, a row or a column, recorded with them.
+void TGridHarnessWindow::RecordRowAndCellEvents()
+{
+    TMVAdvStringGrid &g = *grid_;
     auto rect = [](const TGridRect &r) { return QStringLiteral("%1,%2-%3,%4").arg(r.Left).arg(r.Top).arg(r.Right).arg(r.Bottom); };
     g.On_FindFiles = [this, rect](TMVAdvStringGrid *, const TGridRect &s) { record("FindFiles " + rect(s)); };
     g.On_SourceTexts = [this, rect](TMVAdvStringGrid *, const TGridRect &s) { record("SourceTexts " + rect(s)); };
@@ -269,6 +284,13 @@ void TGridHarnessWindow::AnswerEvents()
     g.On_Sort = [this](TMVAdvStringGrid *s, int col, bool isSet, TtriBool &ascending) {
         record(QStringLiteral("Sort %1 %2 %3 kind %4").arg(col).arg(isSet).arg(int(ascending)).arg(int(s->AlphabeticalSort())));
     };
+}
+
+// Saving, printing, the columns dialog and keys typed: recorded, and a save-as
+// answered with the choice the test set.
+void TGridHarnessWindow::RecordSaveAndKeyEvents()
+{
+    TMVAdvStringGrid &g = *grid_;
     g.On_Save = [this](TMVAdvStringGrid *, bool &) { record(QStringLiteral("Save")); };
     g.On_SaveDlg = [this](TMVAdvStringGrid *, bool &) { record(QStringLiteral("SaveDlg")); };
     g.On_GotSaveAsChoices = [this](TMVAdvStringGrid *, int wanted, int &chosen, QString &file) {
@@ -295,6 +317,13 @@ void TGridHarnessWindow::AnswerEvents()
         record(QStringLiteral("TypedInKey %1 %2 %3").arg(row).arg(col).arg(key));
     };
     g.On_SaveToClipboard = [this](TMVAdvStringGrid *, TMVClipboardSettings &) { record(QStringLiteral("SaveToClipboard")); };
+}
+
+// The status bar, the plot text, the type-in box, the toolbar and the voice:
+// answered as the program's window answers them.
+void TGridHarnessWindow::AnswerStatusToolbarAndSpeech()
+{
+    TMVAdvStringGrid &g = *grid_;
     g.On_StatusbarMessage = [this](TMVAdvStringGrid *, int row, int total, const QString &info, TStatusbarInfoType type) {
         StatusReports << QStringLiteral("%1 %2 %3 %4").arg(row).arg(total).arg(int(type)).arg(info);
         statusBar()->showMessage(QStringLiteral("%1 of %2: %3").arg(row).arg(total).arg(info));

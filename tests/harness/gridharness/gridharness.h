@@ -90,6 +90,11 @@ public:
 
 private:
     void record(const QString &event) { Events << event; }
+    // The steps of AnswerEvents.
+    void RecordCommandEvents();
+    void RecordRowAndCellEvents();
+    void RecordSaveAndKeyEvents();
+    void AnswerStatusToolbarAndSpeech();
     void receive(uint32_t msg, qintptr wParam, qintptr lParam);
 
     THarnessList list_;

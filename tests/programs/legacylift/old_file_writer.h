@@ -219,11 +219,10 @@ inline QByteArray ConcSettings296(const ConcSettings &s)
     return r;
 }
 
-inline QByteArray Conc16(const OldConc &c)
+// The 16-bit settings block: the three words in short-string fields, then
+// the settings, the counts in 16 bits.
+inline void ConcSettings16(TOldBytes &o, const ConcSettings &s)
 {
-    TOldBytes o;
-    o.str(c.signature);
-    const ConcSettings &s = c.settings;
     o.shortString(s.concordance_word, 81,
                   uint8_t(s.concordance_word_length < 0 ? s.concordance_word.size() : s.concordance_word_length));
     o.shortString(s.exclusion_word, 81, uint8_t(s.exclusion_word.size()));
@@ -249,7 +248,11 @@ inline QByteArray Conc16(const OldConc &c)
     o.u16(uint16_t(s.original_entries));
     o.u8(s.sort0);
     o.u8(s.sort1);
+}
 
+// The folder section; with notes its count is negative and the notes lead.
+inline void ConcFolders16(TOldBytes &o, const OldConc &c)
+{
     o.header(int16_t(c.with_notes ? -c.folders.size() : c.folders.size()));
     if (c.with_notes) {
         o.u16(uint16_t(c.notes.size()));
@@ -260,7 +263,10 @@ inline QByteArray Conc16(const OldConc &c)
         o.u16(c.folder_tag);
         o.str(folder);
     }
+}
 
+inline void ConcDetails16(TOldBytes &o, const OldConc &c)
+{
     o.header(int16_t(c.details.size()));
     for (const FileDetail &d : c.details) {
         o.i16(d.tag16);
@@ -272,19 +278,23 @@ inline QByteArray Conc16(const OldConc &c)
         else
             o.fixed(d.name, 14);
     }
+}
 
-    if (s.with_collocates) {
-        o.header(int16_t(c.collocs.size()));
-        for (const Colloc &k : c.collocs) {
-            o.u16(c.colloc_tag);
-            o.i32(0x5A5A5A5A);  // skipped
-            o.u16(uint16_t(k.next));
-            for (int v = 0; v < 51; ++v)
-                o.i32(k.values[size_t(v)]);
-            o.str(k.w);
-        }
+inline void ConcCollocates16(TOldBytes &o, const OldConc &c)
+{
+    o.header(int16_t(c.collocs.size()));
+    for (const Colloc &k : c.collocs) {
+        o.u16(c.colloc_tag);
+        o.i32(0x5A5A5A5A);  // skipped
+        o.u16(uint16_t(k.next));
+        for (int v = 0; v < 51; ++v)
+            o.i32(k.values[size_t(v)]);
+        o.str(k.w);
     }
+}
 
+inline void ConcLines16(TOldBytes &o, const OldConc &c)
+{
     o.header(c.line_count16 < 0 ? int16_t(c.lines.size()) : c.line_count16);
     for (const ConcLine &l : c.lines) {
         o.u16(c.line_tag);
@@ -306,6 +316,18 @@ inline QByteArray Conc16(const OldConc &c)
             o.fixed(l.inline_tag, 6);
         }
     }
+}
+
+inline QByteArray Conc16(const OldConc &c)
+{
+    TOldBytes o;
+    o.str(c.signature);
+    ConcSettings16(o, c.settings);
+    ConcFolders16(o, c);
+    ConcDetails16(o, c);
+    if (c.settings.with_collocates)
+        ConcCollocates16(o, c);
+    ConcLines16(o, c);
     if (c.end_tag16)
         o.u16(0xFB5C);
     return o.data;

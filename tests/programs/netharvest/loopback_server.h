@@ -141,15 +141,15 @@ public:
     int MostAtOnce() const { return mostAtOnce_; }
 
 private:
-    void Handle(const httplib::Request &req, httplib::Response &res)
-    {
-        const int now = ++atOnce_;
-        int most = mostAtOnce_;
-        while (now > most && !mostAtOnce_.compare_exchange_weak(most, now)) {
-        }
-        std::string target = req.target.empty() ? req.path : req.target;
-        TSeenRequest seen{target, req.get_header_value("User-Agent"), req.get_header_value("Accept-Language"),
-                          req.has_header("Accept-Language"), req.get_header_value("Proxy-Authorization")};
+    struct TTrickle {
+        std::string body;
+        int pieces = 1;
+        int intervalMs = 0;
+        std::string type;
+    };
+
+    // What the server holds for a request's path, taken under the lock.
+    struct TRoute {
         bool stall = false;
         bool gated = false;
         bool endless = false;
@@ -159,39 +159,84 @@ private:
         const TTrickle *trickle = nullptr;
         const std::string *stallHead = nullptr;
         std::pair<const std::string *, std::string> shared{nullptr, {}};
+    };
+
+    // Counts the requests in the handler at once, and the most there were.
+    class TAtOnce {
+    public:
+        explicit TAtOnce(TLoopbackServer &server) : server_(server)
         {
-            std::lock_guard lock(mutex_);
-            seen_.push_back(seen);
-            const std::string path = target.substr(0, target.find('?'));
-            if (auto it = trickles_.find(path); it != trickles_.end())
-                trickle = &it->second;
-            if (auto it = stallsAfter_.find(path); it != stallsAfter_.end())
-                stallHead = &it->second;
-            for (const auto &[prefix, body] : shared_)
-                if (path.rfind(prefix, 0) == 0)
-                    shared = body;
-            for (const std::string &s : stalls_)
-                stall = stall || s == path;
-            for (const std::string &s : gates_)
-                gated = gated || s == path;
-            for (const std::string &s : endless_)
-                endless = endless || s == path;
-            if (auto it = pages_.find(path); it != pages_.end())
-                answer = it->second;
-            proxy = proxy_;
-            proxyBody = proxyBody_;
+            const int now = ++server_.atOnce_;
+            int most = server_.mostAtOnce_;
+            while (now > most && !server_.mostAtOnce_.compare_exchange_weak(most, now)) {
+            }
         }
-        while (gated && !gatesOpen_ && !released_)
+        ~TAtOnce() { --server_.atOnce_; }
+        TAtOnce(const TAtOnce &) = delete;
+        TAtOnce &operator=(const TAtOnce &) = delete;
+
+    private:
+        TLoopbackServer &server_;
+    };
+
+    void Handle(const httplib::Request &req, httplib::Response &res)
+    {
+        const TAtOnce counted(*this);
+        const std::string target = req.target.empty() ? req.path : req.target;
+        const TRoute route = Route(TSeenRequest{target, req.get_header_value("User-Agent"),
+                                                req.get_header_value("Accept-Language"),
+                                                req.has_header("Accept-Language"),
+                                                req.get_header_value("Proxy-Authorization")});
+        while (route.gated && !gatesOpen_ && !released_)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (stall) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!released_ && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            --atOnce_;
-            return;
-        }
-        if (trickle) {
-            const TTrickle t = *trickle;
+        if (route.stall)
+            WaitForRelease();
+        else if (!Stream(route, res))
+            AnswerWhole(route, res);
+    }
+
+    // Notes the request and looks its path up.
+    TRoute Route(const TSeenRequest &seen)
+    {
+        TRoute route;
+        std::lock_guard lock(mutex_);
+        seen_.push_back(seen);
+        const std::string path = seen.target.substr(0, seen.target.find('?'));
+        if (auto it = trickles_.find(path); it != trickles_.end())
+            route.trickle = &it->second;
+        if (auto it = stallsAfter_.find(path); it != stallsAfter_.end())
+            route.stallHead = &it->second;
+        for (const auto &[prefix, body] : shared_)
+            if (path.rfind(prefix, 0) == 0)
+                route.shared = body;
+        for (const std::string &s : stalls_)
+            route.stall = route.stall || s == path;
+        for (const std::string &s : gates_)
+            route.gated = route.gated || s == path;
+        for (const std::string &s : endless_)
+            route.endless = route.endless || s == path;
+        if (auto it = pages_.find(path); it != pages_.end())
+            route.answer = it->second;
+        route.proxy = proxy_;
+        route.proxyBody = proxyBody_;
+        return route;
+    }
+
+    // A stalled answer: nothing at all, until the server is released or 20
+    // seconds pass.
+    void WaitForRelease() const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!released_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // Sets up an answer sent in pieces (a trickle, a head then a stall, a
+    // shared body, an endless body); false when the path has none.
+    bool Stream(const TRoute &route, httplib::Response &res)
+    {
+        if (route.trickle) {
+            const TTrickle t = *route.trickle;
             res.set_chunked_content_provider(t.type, [this, t, sent = 0](size_t, httplib::DataSink &sink) mutable {
                 if (released_)
                     return false;
@@ -206,61 +251,53 @@ private:
                 ++sent;
                 return sink.write(t.body.data() + from, std::min(piece, t.body.size() - from));
             });
-            --atOnce_;
-            return;
+            return true;
         }
-        if (stallHead) {
-            const std::string head = *stallHead;
+        if (route.stallHead) {
+            const std::string head = *route.stallHead;
             res.set_chunked_content_provider("Text/HTML", [this, head, sent = false](size_t, httplib::DataSink &sink) mutable {
                 if (!sent) {
                     sent = true;
                     return sink.write(head.data(), head.size());
                 }
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (!released_ && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                WaitForRelease();
                 return false;
             });
-            --atOnce_;
-            return;
+            return true;
         }
-        if (shared.first) {
-            const std::string *body = shared.first;
-            res.set_content_provider(body->size(), shared.second,
+        if (route.shared.first) {
+            const std::string *body = route.shared.first;
+            res.set_content_provider(body->size(), route.shared.second,
                                      [body](size_t offset, size_t length, httplib::DataSink &sink) {
                                          return sink.write(body->data() + offset, std::min<size_t>(length, 1 << 16));
                                      });
-            --atOnce_;
-            return;
+            return true;
         }
-        if (endless) {
+        if (route.endless) {
             res.set_chunked_content_provider("text/html", [this](size_t, httplib::DataSink &sink) {
                 static const std::string block(16384, 'x');
                 return !released_ && sink.write(block.data(), block.size());
             });
-            --atOnce_;
-            return;
+            return true;
         }
-        if (proxy) {
+        return false;
+    }
+
+    // The page itself, or the proxy's page when the server plays a proxy.
+    void AnswerWhole(const TRoute &route, httplib::Response &res) const
+    {
+        if (route.proxy) {
             res.status = 200;
-            res.set_content(proxyBody, "text/html");
+            res.set_content(route.proxyBody, "text/html");
         } else {
-            res.status = answer.status;
-            for (const auto &[name, value] : answer.headers)
+            res.status = route.answer.status;
+            for (const auto &[name, value] : route.answer.headers)
                 res.set_header(name.c_str(), value);
-            res.set_content(answer.body, answer.type.c_str());
+            res.set_content(route.answer.body, route.answer.type.c_str());
         }
         // A little time in the handler lets overlapping requests show.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        --atOnce_;
     }
-
-    struct TTrickle {
-        std::string body;
-        int pieces = 1;
-        int intervalMs = 0;
-        std::string type;
-    };
 
     httplib::Server server_;
     std::thread thread_;
