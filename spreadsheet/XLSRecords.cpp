@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -103,6 +104,32 @@ void putDouble(QByteArray &B, double V)
     putDWord(B, uint32_t(bits >> 32));
 }
 
+// A body made only of fixed-width fields lists them once, in their stored
+// order, as a tuple of the record's members; readFields and writeFields
+// walk that list, each field by the width of its type.
+void readField(TEasyStream &S, uint8_t &V) { V = readByte(S); }
+void readField(TEasyStream &S, uint16_t &V) { V = readWord(S); }
+void readField(TEasyStream &S, uint32_t &V) { V = readDWord(S); }
+void readField(TEasyStream &S, double &V) { V = readDouble(S); }
+void putField(QByteArray &B, uint8_t V) { putByte(B, V); }
+void putField(QByteArray &B, uint16_t V) { putWord(B, V); }
+void putField(QByteArray &B, uint32_t V) { putDWord(B, V); }
+void putField(QByteArray &B, double V) { putDouble(B, V); }
+
+template <class TFields>
+void readFields(TEasyStream &S, const TFields &AFields)
+{
+    std::apply([&S](auto &...field) { (readField(S, field), ...); }, AFields);
+}
+
+template <class TFields>
+QByteArray writeFields(const TFields &AFields)
+{
+    QByteArray b;
+    std::apply([&b](const auto &...field) { (putField(b, field), ...); }, AFields);
+    return b;
+}
+
 template <typename TBits>
 void setBit(uint16_t &AOptions, TBits ABit, bool AOn)
 {
@@ -159,27 +186,13 @@ QByteArray TDoubleRecord::Write() const
 // ---------------------------------------------------------------------------
 // Workbook globals
 
-void TBOFRecord::Read(TEasyStream &Body)
-{
-    Version = readWord(Body);
-    Kind = readWord(Body);
-    Build = readWord(Body);
-    Year = readWord(Body);
-    HistoryFlags = readDWord(Body);
-    LowestVersion = readDWord(Body);
-}
+constexpr auto kBOFFields = [](auto &r) {
+    return std::tie(r.Version, r.Kind, r.Build, r.Year, r.HistoryFlags, r.LowestVersion);
+};
 
-QByteArray TBOFRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, Version);
-    putWord(b, Kind);
-    putWord(b, Build);
-    putWord(b, Year);
-    putDWord(b, HistoryFlags);
-    putDWord(b, LowestVersion);
-    return b;
-}
+void TBOFRecord::Read(TEasyStream &Body) { readFields(Body, kBOFFields(*this)); }
+
+QByteArray TBOFRecord::Write() const { return writeFields(kBOFFields(*this)); }
 
 void TFilePassRecord::Read(TEasyStream &Body)
 {
@@ -221,42 +234,20 @@ QByteArray TTabIdRecord::Write() const
     return b;
 }
 
-void TWindow1Record::Read(TEasyStream &Body)
-{
-    Left = readWord(Body);
-    Top = readWord(Body);
-    Width = readWord(Body);
-    Height = readWord(Body);
-    Options = readWord(Body);
-    ActiveSheet = readWord(Body);
-    FirstVisibleTab = readWord(Body);
-    SelectedTabs = readWord(Body);
-    TabRatio = readWord(Body);
-}
+constexpr auto kWindow1Fields = [](auto &r) {
+    return std::tie(r.Left, r.Top, r.Width, r.Height, r.Options, r.ActiveSheet, r.FirstVisibleTab, r.SelectedTabs,
+                    r.TabRatio);
+};
 
-QByteArray TWindow1Record::Write() const
-{
-    QByteArray b;
-    for (uint16_t v : {Left, Top, Width, Height, Options, ActiveSheet, FirstVisibleTab, SelectedTabs, TabRatio})
-        putWord(b, v);
-    return b;
-}
+void TWindow1Record::Read(TEasyStream &Body) { readFields(Body, kWindow1Fields(*this)); }
 
-void TStyleRecord::Read(TEasyStream &Body)
-{
-    XFField = readWord(Body);
-    BuiltInStyle = readByte(Body);
-    OutlineLevel = readByte(Body);
-}
+QByteArray TWindow1Record::Write() const { return writeFields(kWindow1Fields(*this)); }
 
-QByteArray TStyleRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, XFField);
-    putByte(b, BuiltInStyle);
-    putByte(b, OutlineLevel);
-    return b;
-}
+constexpr auto kStyleFields = [](auto &r) { return std::tie(r.XFField, r.BuiltInStyle, r.OutlineLevel); };
+
+void TStyleRecord::Read(TEasyStream &Body) { readFields(Body, kStyleFields(*this)); }
+
+QByteArray TStyleRecord::Write() const { return writeFields(kStyleFields(*this)); }
 
 void TBoundSheetRecord::Read(TEasyStream &Body)
 {
@@ -278,70 +269,34 @@ QByteArray TBoundSheetRecord::Write() const
     return b;
 }
 
-void TCountryRecord::Read(TEasyStream &Body)
-{
-    DefaultCountry = readWord(Body);
-    WinIniCountry = readWord(Body);
-}
+constexpr auto kCountryFields = [](auto &r) { return std::tie(r.DefaultCountry, r.WinIniCountry); };
 
-QByteArray TCountryRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, DefaultCountry);
-    putWord(b, WinIniCountry);
-    return b;
-}
+void TCountryRecord::Read(TEasyStream &Body) { readFields(Body, kCountryFields(*this)); }
 
-void TRecalcIdRecord::Read(TEasyStream &Body)
-{
-    RecordType = readWord(Body);
-    Reserved = readWord(Body);
-    Build = readDWord(Body);
-}
+QByteArray TCountryRecord::Write() const { return writeFields(kCountryFields(*this)); }
 
-QByteArray TRecalcIdRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, RecordType);
-    putWord(b, Reserved);
-    putDWord(b, Build);
-    return b;
-}
+constexpr auto kRecalcIdFields = [](auto &r) { return std::tie(r.RecordType, r.Reserved, r.Build); };
 
-void TSSTHeader::Read(TEasyStream &Body)
-{
-    TotalCount = readDWord(Body);
-    UniqueCount = readDWord(Body);
-}
+void TRecalcIdRecord::Read(TEasyStream &Body) { readFields(Body, kRecalcIdFields(*this)); }
 
-QByteArray TSSTHeader::Write() const
-{
-    QByteArray b;
-    putDWord(b, TotalCount);
-    putDWord(b, UniqueCount);
-    return b;
-}
+QByteArray TRecalcIdRecord::Write() const { return writeFields(kRecalcIdFields(*this)); }
+
+constexpr auto kSSTHeaderFields = [](auto &r) { return std::tie(r.TotalCount, r.UniqueCount); };
+
+void TSSTHeader::Read(TEasyStream &Body) { readFields(Body, kSSTHeaderFields(*this)); }
+
+QByteArray TSSTHeader::Write() const { return writeFields(kSSTHeaderFields(*this)); }
 
 // ---------------------------------------------------------------------------
 // Sheet substream
 
-void TIndexRecord::Read(TEasyStream &Body)
-{
-    Reserved = readDWord(Body);
-    FirstRow = readDWord(Body);
-    LastRowPlusOne = readDWord(Body);
-    DefColWidthPosition = readDWord(Body);
-}
+constexpr auto kIndexFields = [](auto &r) {
+    return std::tie(r.Reserved, r.FirstRow, r.LastRowPlusOne, r.DefColWidthPosition);
+};
 
-QByteArray TIndexRecord::Write() const
-{
-    QByteArray b;
-    putDWord(b, Reserved);
-    putDWord(b, FirstRow);
-    putDWord(b, LastRowPlusOne);
-    putDWord(b, DefColWidthPosition);
-    return b;
-}
+void TIndexRecord::Read(TEasyStream &Body) { readFields(Body, kIndexFields(*this)); }
+
+QByteArray TIndexRecord::Write() const { return writeFields(kIndexFields(*this)); }
 
 void TPageBreaksRecord::Read(TEasyStream &Body)
 {
@@ -370,32 +325,14 @@ QByteArray TPageBreaksRecord::Write() const
 
 void TSetupRecord::Set(TOption AOption, bool AOn) { setBit(Options, AOption, AOn); }
 
-void TSetupRecord::Read(TEasyStream &Body)
-{
-    PaperSize = readWord(Body);
-    Scale = readWord(Body);
-    PageStart = readWord(Body);
-    FitWidth = readWord(Body);
-    FitHeight = readWord(Body);
-    Options = readWord(Body);
-    HorizontalResolution = readWord(Body);
-    VerticalResolution = readWord(Body);
-    HeaderMargin = readDouble(Body);
-    FooterMargin = readDouble(Body);
-    Copies = readWord(Body);
-}
+constexpr auto kSetupFields = [](auto &r) {
+    return std::tie(r.PaperSize, r.Scale, r.PageStart, r.FitWidth, r.FitHeight, r.Options, r.HorizontalResolution,
+                    r.VerticalResolution, r.HeaderMargin, r.FooterMargin, r.Copies);
+};
 
-QByteArray TSetupRecord::Write() const
-{
-    QByteArray b;
-    for (uint16_t v : {PaperSize, Scale, PageStart, FitWidth, FitHeight, Options, HorizontalResolution,
-                       VerticalResolution})
-        putWord(b, v);
-    putDouble(b, HeaderMargin);
-    putDouble(b, FooterMargin);
-    putWord(b, Copies);
-    return b;
-}
+void TSetupRecord::Read(TEasyStream &Body) { readFields(Body, kSetupFields(*this)); }
+
+QByteArray TSetupRecord::Write() const { return writeFields(kSetupFields(*this)); }
 
 void TWsBoolRecord::Set(TOption AOption, bool AOn) { setBit(Options, AOption, AOn); }
 
@@ -408,21 +345,11 @@ QByteArray TWsBoolRecord::Write() const
     return b;
 }
 
-void TGutsRecord::Read(TEasyStream &Body)
-{
-    RowGutter = readWord(Body);
-    ColumnGutter = readWord(Body);
-    RowLevels = readWord(Body);
-    ColumnLevels = readWord(Body);
-}
+constexpr auto kGutsFields = [](auto &r) { return std::tie(r.RowGutter, r.ColumnGutter, r.RowLevels, r.ColumnLevels); };
 
-QByteArray TGutsRecord::Write() const
-{
-    QByteArray b;
-    for (uint16_t v : {RowGutter, ColumnGutter, RowLevels, ColumnLevels})
-        putWord(b, v);
-    return b;
-}
+void TGutsRecord::Read(TEasyStream &Body) { readFields(Body, kGutsFields(*this)); }
+
+QByteArray TGutsRecord::Write() const { return writeFields(kGutsFields(*this)); }
 
 void THeaderFooterRecord::Read(TEasyStream &Body)
 {
@@ -473,57 +400,31 @@ void TColInfoRecord::SetOutlineLevel(uint16_t ALevel)
     Options = uint16_t((Options & ~kOutlineLevelMask) | ((ALevel << kOutlineLevelShift) & kOutlineLevelMask));
 }
 
-void TColInfoRecord::Read(TEasyStream &Body)
-{
-    FirstColumn = readWord(Body);
-    LastColumn = readWord(Body);
-    Width = readWord(Body);
-    XF = readWord(Body);
-    Options = readWord(Body);
-}
+constexpr auto kColInfoFields = [](auto &r) { return std::tie(r.FirstColumn, r.LastColumn, r.Width, r.XF, r.Options); };
+
+void TColInfoRecord::Read(TEasyStream &Body) { readFields(Body, kColInfoFields(*this)); }
 
 QByteArray TColInfoRecord::Write() const
 {
-    QByteArray b;
-    for (uint16_t v : {FirstColumn, LastColumn, Width, XF, Options})
-        putWord(b, v);
+    // A reserved byte ends the body.
+    QByteArray b = writeFields(kColInfoFields(*this));
     putByte(b, 0);
     return b;
 }
 
-void TDimensionsRecord::Read(TEasyStream &Body)
-{
-    FirstRow = readDWord(Body);
-    LastRowPlusOne = readDWord(Body);
-    FirstColumn = readWord(Body);
-    LastColumnPlusOne = readWord(Body);
-    Reserved = readWord(Body);
-}
+constexpr auto kDimensionsFields = [](auto &r) {
+    return std::tie(r.FirstRow, r.LastRowPlusOne, r.FirstColumn, r.LastColumnPlusOne, r.Reserved);
+};
 
-QByteArray TDimensionsRecord::Write() const
-{
-    QByteArray b;
-    putDWord(b, FirstRow);
-    putDWord(b, LastRowPlusOne);
-    putWord(b, FirstColumn);
-    putWord(b, LastColumnPlusOne);
-    putWord(b, Reserved);
-    return b;
-}
+void TDimensionsRecord::Read(TEasyStream &Body) { readFields(Body, kDimensionsFields(*this)); }
 
-void TDefaultRowHeightRecord::Read(TEasyStream &Body)
-{
-    Options = readWord(Body);
-    Height = readWord(Body);
-}
+QByteArray TDimensionsRecord::Write() const { return writeFields(kDimensionsFields(*this)); }
 
-QByteArray TDefaultRowHeightRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, Options);
-    putWord(b, Height);
-    return b;
-}
+constexpr auto kDefaultRowHeightFields = [](auto &r) { return std::tie(r.Options, r.Height); };
+
+void TDefaultRowHeightRecord::Read(TEasyStream &Body) { readFields(Body, kDefaultRowHeightFields(*this)); }
+
+QByteArray TDefaultRowHeightRecord::Write() const { return writeFields(kDefaultRowHeightFields(*this)); }
 
 void TRowRecord::Read(TEasyStream &Body)
 {
@@ -833,60 +734,25 @@ QByteArray TStringRecord::Write() const
 
 void TWindow2Record::Set(TOption AOption, bool AOn) { setBit(Options, AOption, AOn); }
 
-void TWindow2Record::Read(TEasyStream &Body)
-{
-    Options = readWord(Body);
-    TopRow = readWord(Body);
-    LeftColumn = readWord(Body);
-    GridColor = readDWord(Body);
-    PageBreakZoom = readWord(Body);
-    NormalZoom = readWord(Body);
-    Reserved = readDWord(Body);
-}
+constexpr auto kWindow2Fields = [](auto &r) {
+    return std::tie(r.Options, r.TopRow, r.LeftColumn, r.GridColor, r.PageBreakZoom, r.NormalZoom, r.Reserved);
+};
 
-QByteArray TWindow2Record::Write() const
-{
-    QByteArray b;
-    putWord(b, Options);
-    putWord(b, TopRow);
-    putWord(b, LeftColumn);
-    putDWord(b, GridColor);
-    putWord(b, PageBreakZoom);
-    putWord(b, NormalZoom);
-    putDWord(b, Reserved);
-    return b;
-}
+void TWindow2Record::Read(TEasyStream &Body) { readFields(Body, kWindow2Fields(*this)); }
 
-void TSclRecord::Read(TEasyStream &Body)
-{
-    Numerator = readWord(Body);
-    Denominator = readWord(Body);
-}
+QByteArray TWindow2Record::Write() const { return writeFields(kWindow2Fields(*this)); }
 
-QByteArray TSclRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, Numerator);
-    putWord(b, Denominator);
-    return b;
-}
+constexpr auto kSclFields = [](auto &r) { return std::tie(r.Numerator, r.Denominator); };
 
-void TPaneRecord::Read(TEasyStream &Body)
-{
-    SplitX = readWord(Body);
-    SplitY = readWord(Body);
-    TopRow = readWord(Body);
-    LeftColumn = readWord(Body);
-    ActivePane = readWord(Body);
-}
+void TSclRecord::Read(TEasyStream &Body) { readFields(Body, kSclFields(*this)); }
 
-QByteArray TPaneRecord::Write() const
-{
-    QByteArray b;
-    for (uint16_t v : {SplitX, SplitY, TopRow, LeftColumn, ActivePane})
-        putWord(b, v);
-    return b;
-}
+QByteArray TSclRecord::Write() const { return writeFields(kSclFields(*this)); }
+
+constexpr auto kPaneFields = [](auto &r) { return std::tie(r.SplitX, r.SplitY, r.TopRow, r.LeftColumn, r.ActivePane); };
+
+void TPaneRecord::Read(TEasyStream &Body) { readFields(Body, kPaneFields(*this)); }
+
+QByteArray TPaneRecord::Write() const { return writeFields(kPaneFields(*this)); }
 
 void TMergedCellsRecord::Read(TEasyStream &Body)
 {
@@ -915,25 +781,11 @@ QByteArray TMergedCellsRecord::Write() const
     return b;
 }
 
-void TDValRecord::Read(TEasyStream &Body)
-{
-    Options = readWord(Body);
-    BoxLeft = readDWord(Body);
-    BoxTop = readDWord(Body);
-    ObjectId = readDWord(Body);
-    Count = readDWord(Body);
-}
+constexpr auto kDValFields = [](auto &r) { return std::tie(r.Options, r.BoxLeft, r.BoxTop, r.ObjectId, r.Count); };
 
-QByteArray TDValRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, Options);
-    putDWord(b, BoxLeft);
-    putDWord(b, BoxTop);
-    putDWord(b, ObjectId);
-    putDWord(b, Count);
-    return b;
-}
+void TDValRecord::Read(TEasyStream &Body) { readFields(Body, kDValFields(*this)); }
+
+QByteArray TDValRecord::Write() const { return writeFields(kDValFields(*this)); }
 
 void TTxoRecord::Read(TEasyStream &Body)
 {
