@@ -24,21 +24,6 @@ const char *const XLSReaderErrorTooManyCells = "Error: merged ranges and hyperli
 
 namespace {
 
-
-uint16_t readWord(TEasyStream &S)
-{
-    uint16_t w = 0;
-    S.ReadWord(w);
-    return w;
-}
-
-uint8_t readByte(TEasyStream &S)
-{
-    uint8_t b = 0;
-    S.ReadByte(b);
-    return b;
-}
-
 // The body of the current record read into its record type.
 template <typename TRecord>
 TRecord readBody(TEasyStream &ABody)
@@ -563,7 +548,7 @@ bool TXLSReader::ReadContinuedChars(int32_t ACount, bool AWide, QByteArray &AFla
                     return false;
                 }
             } while (FBIFFRecord->Data().ReadableSize() == 0);
-            pieceWide = (readByte(FBIFFRecord->Data()) & soWideChars) != 0;
+            pieceWide = (FBIFFRecord->Data().NextByte() & soWideChars) != 0;
             continue;
         }
         const qint64 room = pieceWide ? data.ReadableSize() / 2 : data.ReadableSize();
@@ -641,15 +626,15 @@ void TXLSReader::ReadSST()
                 return;
             continue;
         }
-        const uint16_t count = readWord(FBIFFRecord->Data());
+        const uint16_t count = FBIFFRecord->Data().NextWord();
         if (FBIFFRecord->Data().ReadableSize() == 0 && !NextContinue())
             return;
         TEasyStream *data = &FBIFFRecord->Data();
-        const uint8_t options = readByte(*data);
+        const uint8_t options = data->NextByte();
         uint16_t runs = 0;
         uint32_t extension = 0;
         if (options & soRichText)
-            runs = readWord(*data);
+            runs = data->NextWord();
         if (options & soExtended)
             data->ReadDWord(extension);
         QByteArray flagged;
@@ -1142,7 +1127,7 @@ void TXLSReader::ReadTxo()
     // its own option byte: they are joined into one UTF-16 text first.
     QByteArray flagged;
     FBIFFRecord->Data().SetPosition(0);
-    const bool wide = (readByte(FBIFFRecord->Data()) & soWideChars) != 0;
+    const bool wide = (FBIFFRecord->Data().NextByte() & soWideChars) != 0;
     if (!ReadContinuedChars(characters, wide, flagged))
         return;
     FBIFFRecordProcessed = true;

@@ -9,27 +9,6 @@
 
 namespace {
 
-uint16_t readWord(TEasyStream &S)
-{
-    uint16_t w = 0;
-    S.ReadWord(w);
-    return w;
-}
-
-uint8_t readByte(TEasyStream &S)
-{
-    uint8_t b = 0;
-    S.ReadByte(b);
-    return b;
-}
-
-uint32_t readDWord(TEasyStream &S)
-{
-    uint32_t d = 0;
-    S.ReadDWord(d);
-    return d;
-}
-
 // The fields of the records read once per cell or row, taken straight from
 // the body's bytes; the stream moves once, when the reader goes. As with
 // the stream's own reads, bytes past the end of the body read as zero and
@@ -107,9 +86,9 @@ void putDouble(QByteArray &B, double V)
 // A body made only of fixed-width fields lists them once, in their stored
 // order, as a tuple of the record's members; readFields and writeFields
 // walk that list, each field by the width of its type.
-void readField(TEasyStream &S, uint8_t &V) { V = readByte(S); }
-void readField(TEasyStream &S, uint16_t &V) { V = readWord(S); }
-void readField(TEasyStream &S, uint32_t &V) { V = readDWord(S); }
+void readField(TEasyStream &S, uint8_t &V) { V = S.NextByte(); }
+void readField(TEasyStream &S, uint16_t &V) { V = S.NextWord(); }
+void readField(TEasyStream &S, uint32_t &V) { V = S.NextDWord(); }
 void readField(TEasyStream &S, double &V) { V = readDouble(S); }
 void putField(QByteArray &B, uint8_t V) { putByte(B, V); }
 void putField(QByteArray &B, uint16_t V) { putWord(B, V); }
@@ -156,7 +135,7 @@ QString readPlainText(TEasyStream &S, int32_t ACount, bool AWide)
 // ---------------------------------------------------------------------------
 // Shared shapes
 
-void TUInt16Record::Read(TEasyStream &Body) { Value = readWord(Body); }
+void TUInt16Record::Read(TEasyStream &Body) { Value = Body.NextWord(); }
 
 QByteArray TUInt16Record::Write() const
 {
@@ -165,7 +144,7 @@ QByteArray TUInt16Record::Write() const
     return b;
 }
 
-void TSwitchRecord::Read(TEasyStream &Body) { On = readWord(Body) == 1; }
+void TSwitchRecord::Read(TEasyStream &Body) { On = Body.NextWord() == 1; }
 
 QByteArray TSwitchRecord::Write() const
 {
@@ -196,9 +175,9 @@ QByteArray TBOFRecord::Write() const { return writeFields(kBOFFields(*this)); }
 
 void TFilePassRecord::Read(TEasyStream &Body)
 {
-    EncryptionType = readWord(Body);
-    MajorVersion = readWord(Body);
-    MinorVersion = readWord(Body);
+    EncryptionType = Body.NextWord();
+    MajorVersion = Body.NextWord();
+    MinorVersion = Body.NextWord();
     Salt.clear();
     Verifier.clear();
     VerifierHash.clear();
@@ -223,7 +202,7 @@ void TTabIdRecord::Read(TEasyStream &Body)
 {
     SheetIds.clear();
     while (Body.ReadableSize() >= 2)
-        SheetIds.append(readWord(Body));
+        SheetIds.append(Body.NextWord());
 }
 
 QByteArray TTabIdRecord::Write() const
@@ -251,10 +230,10 @@ QByteArray TStyleRecord::Write() const { return writeFields(kStyleFields(*this))
 
 void TBoundSheetRecord::Read(TEasyStream &Body)
 {
-    StreamPosition = readDWord(Body);
-    Options = readWord(Body);
-    const uint8_t length = readByte(Body);
-    const uint8_t flags = readByte(Body);
+    StreamPosition = Body.NextDWord();
+    Options = Body.NextWord();
+    const uint8_t length = Body.NextByte();
+    const uint8_t flags = Body.NextByte();
     Name = readPlainText(Body, length, (flags & soWideChars) != 0);
 }
 
@@ -301,12 +280,12 @@ QByteArray TIndexRecord::Write() const { return writeFields(kIndexFields(*this))
 void TPageBreaksRecord::Read(TEasyStream &Body)
 {
     Breaks.clear();
-    const uint16_t count = readWord(Body);
+    const uint16_t count = Body.NextWord();
     for (int i = 0; i < count && Body.ReadableSize() >= 6; ++i) {
         TBreak item;
-        item.Index = readWord(Body);
-        item.From = readWord(Body);
-        item.To = readWord(Body);
+        item.Index = Body.NextWord();
+        item.From = Body.NextWord();
+        item.To = Body.NextWord();
         Breaks.append(item);
     }
 }
@@ -336,7 +315,7 @@ QByteArray TSetupRecord::Write() const { return writeFields(kSetupFields(*this))
 
 void TWsBoolRecord::Set(TOption AOption, bool AOn) { setBit(Options, AOption, AOn); }
 
-void TWsBoolRecord::Read(TEasyStream &Body) { Options = readWord(Body); }
+void TWsBoolRecord::Read(TEasyStream &Body) { Options = Body.NextWord(); }
 
 QByteArray TWsBoolRecord::Write() const
 {
@@ -356,8 +335,8 @@ void THeaderFooterRecord::Read(TEasyStream &Body)
     Text.clear();
     if (Body.ReadableSize() == 0)
         return;
-    const uint16_t count = readWord(Body);
-    const bool wide = (readByte(Body) & soWideChars) != 0;
+    const uint16_t count = Body.NextWord();
+    const bool wide = (Body.NextByte() & soWideChars) != 0;
     Text = readPlainText(Body, count, wide);
 }
 
@@ -373,13 +352,13 @@ QByteArray THeaderFooterRecord::Write() const
 void TFeatHeadrRecord::Read(TEasyStream &Body)
 {
     HasProtection = Body.Size() > kProtectionOffset + 1;
-    FrtType = readWord(Body);
-    FrtFlags = readWord(Body);
+    FrtType = Body.NextWord();
+    FrtFlags = Body.NextWord();
     Body.SkipBytes(8);
-    SharedFeature = readWord(Body);
-    Reserved = readByte(Body);
-    HeaderDataSize = readDWord(Body);
-    Protection = readDWord(Body);
+    SharedFeature = Body.NextWord();
+    Reserved = Body.NextByte();
+    HeaderDataSize = Body.NextDWord();
+    Protection = Body.NextDWord();
 }
 
 QByteArray TFeatHeadrRecord::Write() const
@@ -582,8 +561,8 @@ bool IsXLSErrorCode(uint8_t ACode) { return !XLSErrorValueText(ACode).isEmpty();
 void TBoolErrRecord::Read(TEasyStream &Body)
 {
     TCellAddress::Read(Body);
-    Value = readByte(Body);
-    IsError = readByte(Body);
+    Value = Body.NextByte();
+    IsError = Body.NextByte();
 }
 
 QByteArray TBoolErrRecord::Write() const
@@ -598,12 +577,12 @@ QByteArray TBoolErrRecord::Write() const
 void TLabelRecord::Read(TEasyStream &Body)
 {
     TCellAddress::Read(Body);
-    CharCount = readWord(Body);
+    CharCount = Body.NextWord();
     Options = 0;
     Characters.clear();
     if (CharCount == 0)
         return;
-    Options = readByte(Body);
+    Options = Body.NextByte();
     qint64 have = std::min(Wide() ? qint64(CharCount) * 2 : qint64(CharCount), Body.ReadableSize());
     if (Wide())
         have -= have % 2;
@@ -653,12 +632,12 @@ QByteArray TMulRKRecord::Write() const
 
 void TMulBlankRecord::Read(TEasyStream &Body)
 {
-    Row = readWord(Body);
-    FirstColumn = readWord(Body);
+    Row = Body.NextWord();
+    FirstColumn = Body.NextWord();
     XFs.clear();
     while (Body.ReadableSize() > 2)
-        XFs.append(readWord(Body));
-    LastColumn = readWord(Body);
+        XFs.append(Body.NextWord());
+    LastColumn = Body.NextWord();
 }
 
 QByteArray TMulBlankRecord::Write() const
@@ -697,8 +676,8 @@ void TFormulaRecord::Read(TEasyStream &Body)
     QByteArray options;
     const bool optionsThere = Body.ReadString(options, 2);
     Options = optionsThere ? uint16_t(uint8_t(options[0]) | (uint8_t(options[1]) << 8)) : 0;
-    Reserved = readDWord(Body);
-    const uint16_t length = readWord(Body);
+    Reserved = Body.NextDWord();
+    const uint16_t length = Body.NextWord();
     Tokens.clear();
     // Tokens cut off by the end of the body are no formula.
     TokensWhole = optionsThere && Body.ReadString(Tokens, length);
@@ -718,8 +697,8 @@ QByteArray TFormulaRecord::Write() const
 
 void TStringRecord::Read(TEasyStream &Body)
 {
-    CharCount = readWord(Body);
-    Options = readByte(Body);
+    CharCount = Body.NextWord();
+    Options = Body.NextByte();
     Characters.clear();
 }
 
@@ -760,10 +739,10 @@ void TMergedCellsRecord::Read(TEasyStream &Body)
     Body.SkipBytes(2);
     while (Body.ReadableSize() > 7) {
         TCellRangeAddress range;
-        range.RowFrom = readWord(Body);
-        range.RowTo = readWord(Body);
-        range.ColumnFrom = readWord(Body);
-        range.ColumnTo = readWord(Body);
+        range.RowFrom = Body.NextWord();
+        range.RowTo = Body.NextWord();
+        range.ColumnFrom = Body.NextWord();
+        range.ColumnTo = Body.NextWord();
         Ranges.append(range);
     }
 }
@@ -789,12 +768,12 @@ QByteArray TDValRecord::Write() const { return writeFields(kDValFields(*this)); 
 
 void TTxoRecord::Read(TEasyStream &Body)
 {
-    Options = readWord(Body);
-    Rotation = readWord(Body);
+    Options = Body.NextWord();
+    Rotation = Body.NextWord();
     Body.SkipBytes(kReservedSize);
-    CharCount = readWord(Body);
-    RunsSize = readWord(Body);
-    Formula = readDWord(Body);
+    CharCount = Body.NextWord();
+    RunsSize = Body.NextWord();
+    Formula = Body.NextDWord();
 }
 
 QByteArray TTxoRecord::Write() const
@@ -815,11 +794,11 @@ void TNoteRecord::Read(TEasyStream &Body)
     Whole = Body.ReadableSize() >= kFixedSize;
     if (!Whole)
         return;
-    Row = readWord(Body);
-    Column = readWord(Body);
-    Options = readWord(Body);
-    ObjectId = readWord(Body);
-    const uint16_t length = readWord(Body);
+    Row = Body.NextWord();
+    Column = Body.NextWord();
+    Options = Body.NextWord();
+    ObjectId = Body.NextWord();
+    const uint16_t length = Body.NextWord();
     if (length == 0)
         return;
     uint8_t flags = 0;
@@ -853,8 +832,8 @@ void TObjRecord::Read(TEasyStream &Body)
     CutShort = false;
     while (Body.ReadableSize() >= 4) {
         const qint64 start = Body.Position();
-        const uint16_t kind = readWord(Body);
-        const uint16_t size = readWord(Body);
+        const uint16_t kind = Body.NextWord();
+        const uint16_t size = Body.NextWord();
         if (kind == ftEnd)
             break;
         const qint64 end = std::min(Body.Position() + size, Body.Size());
@@ -864,10 +843,10 @@ void TObjRecord::Read(TEasyStream &Body)
                 return;
             }
             TCommon common;
-            common.ObjectType = readWord(Body);
-            common.ObjectId = readWord(Body);
+            common.ObjectType = Body.NextWord();
+            common.ObjectId = Body.NextWord();
             if (size >= 6)
-                common.Options = readWord(Body);
+                common.Options = Body.NextWord();
             Commons.append(common);
         } else {
             Others.append(Body.Bytes().mid(start, end - start));
