@@ -4,6 +4,7 @@
 #include "spreadsheet/XLSLinkTable.h"
 #include "spreadsheet/XLSRects.h"
 #include "spreadsheet/XLSText.h"
+#include "spreadsheet/XLSTokenIds.h"
 #include "outside/rtl_formatting.h"
 
 #include <QList>
@@ -41,8 +42,8 @@ private:
 
 QByteArray cellText(uint16_t ARow, uint8_t AColumn, uint8_t AFlags)
 {
-    const bool rowRelative = (AFlags & 0x80) != 0;
-    const bool columnRelative = (AFlags & 0x40) != 0;
+    const bool rowRelative = (AFlags & kPtgRowRelative) != 0;
+    const bool columnRelative = (AFlags & kPtgColumnRelative) != 0;
     QByteArray text;
     if (!columnRelative)
         text += '$';
@@ -124,44 +125,43 @@ const std::array<TFormulaTextBuilder::TTokenKind, 256> &TFormulaTextBuilder::Tok
     using B = TFormulaTextBuilder;
     struct TTokenEntry {
         uint8_t id;
-        // A class token (0x20 and above) stands for its reference, value
-        // and array forms alike: the bits above the low five are its class.
+        // A class token stands for its reference, value and array forms.
         bool everyClass;
         TTokenKind kind;
     };
     static const TTokenEntry entries[] = {
-        {0x03, false, {&B::BinaryOperator, "+"}},
-        {0x04, false, {&B::BinaryOperator, "-"}},
-        {0x05, false, {&B::BinaryOperator, "*"}},
-        {0x06, false, {&B::BinaryOperator, "/"}},
-        {0x08, false, {&B::BinaryOperator, "&"}},
-        {0x09, false, {&B::BinaryOperator, "<"}},
-        {0x0A, false, {&B::BinaryOperator, "<="}},
-        {0x0B, false, {&B::BinaryOperator, "="}},
-        {0x0C, false, {&B::BinaryOperator, ">="}},
-        {0x0D, false, {&B::BinaryOperator, ">"}},
-        {0x0E, false, {&B::BinaryOperator, "<>"}},
-        {0x11, false, {&B::BinaryOperator, ":"}},
-        {0x12, false, {&B::UnaryOperator, "+"}},
-        {0x13, false, {&B::UnaryOperator, "-"}},
-        {0x15, false, {&B::Parentheses}},
-        {0x16, false, {&B::MissingArgument}},
-        {0x17, false, {&B::StringConstant}},
-        {0x19, false, {&B::Attribute}},
-        {0x1D, false, {&B::BooleanConstant}},
-        {0x1E, false, {&B::IntegerConstant}},
-        {0x1F, false, {&B::NumberConstant}},
-        {0x21, true, {&B::FixedArgumentsFunction}},
-        {0x22, true, {&B::VariableArgumentsFunction}},
-        {0x23, true, {&B::DefinedName}},
-        {0x24, true, {&B::CellReference}},
-        {0x25, true, {&B::AreaReference}},
-        {0x29, false, {&B::SkippedMemoryFunction}},
-        {0x2C, true, {&B::CellReference, nullptr, true}},
-        {0x2D, true, {&B::AreaReference, nullptr, true}},
-        {0x39, true, {&B::ExternalName}},
-        {0x3A, true, {&B::SheetCellReference}},
-        {0x3B, true, {&B::SheetAreaReference}},
+        {ptgAdd, false, {&B::BinaryOperator, "+"}},
+        {ptgSub, false, {&B::BinaryOperator, "-"}},
+        {ptgMul, false, {&B::BinaryOperator, "*"}},
+        {ptgDiv, false, {&B::BinaryOperator, "/"}},
+        {ptgConcat, false, {&B::BinaryOperator, "&"}},
+        {ptgLT, false, {&B::BinaryOperator, "<"}},
+        {ptgLE, false, {&B::BinaryOperator, "<="}},
+        {ptgEQ, false, {&B::BinaryOperator, "="}},
+        {ptgGE, false, {&B::BinaryOperator, ">="}},
+        {ptgGT, false, {&B::BinaryOperator, ">"}},
+        {ptgNE, false, {&B::BinaryOperator, "<>"}},
+        {ptgRange, false, {&B::BinaryOperator, ":"}},
+        {ptgUplus, false, {&B::UnaryOperator, "+"}},
+        {ptgUminus, false, {&B::UnaryOperator, "-"}},
+        {ptgParen, false, {&B::Parentheses}},
+        {ptgMissArg, false, {&B::MissingArgument}},
+        {ptgStr, false, {&B::StringConstant}},
+        {ptgAttr, false, {&B::Attribute}},
+        {ptgBool, false, {&B::BooleanConstant}},
+        {ptgInt, false, {&B::IntegerConstant}},
+        {ptgNum, false, {&B::NumberConstant}},
+        {ptgFunc, true, {&B::FixedArgumentsFunction}},
+        {ptgFuncVar, true, {&B::VariableArgumentsFunction}},
+        {ptgName, true, {&B::DefinedName}},
+        {ptgRef, true, {&B::CellReference}},
+        {ptgArea, true, {&B::AreaReference}},
+        {ptgMemFunc, false, {&B::SkippedMemoryFunction}},
+        {ptgRefN, true, {&B::CellReference, nullptr, true}},
+        {ptgAreaN, true, {&B::AreaReference, nullptr, true}},
+        {ptgNameX, true, {&B::ExternalName}},
+        {ptgRef3d, true, {&B::SheetCellReference}},
+        {ptgArea3d, true, {&B::SheetAreaReference}},
     };
     static const std::array<TTokenKind, 256> kinds = [] {
         std::array<TTokenKind, 256> table{};
@@ -170,8 +170,10 @@ const std::array<TFormulaTextBuilder::TTokenKind, 256> &TFormulaTextBuilder::Tok
                 table[entry.id] = entry.kind;
                 continue;
             }
-            for (int tokenClass = 0x20; tokenClass < 0x100; tokenClass += 0x20)
-                table[(entry.id & 0x1F) | tokenClass] = entry.kind;
+            // Each byte from 0x20 up with the token's low five bits: its
+            // three classes, and a byte with the top bit set as well.
+            for (int tokenClass = kPtgValueClass; tokenClass < 0x100; tokenClass += kPtgValueClass)
+                table[(entry.id & kPtgClassBase) | tokenClass] = entry.kind;
         }
         return table;
     }();
@@ -221,9 +223,9 @@ QByteArray TFormulaTextBuilder::LinkText(TXLSLinkType AType, uint16_t AExternShe
 
 void TFormulaTextBuilder::Rebase(uint16_t &ARow, uint8_t &AColumn, uint8_t AFlags) const
 {
-    if (AFlags & 0x80)
+    if (AFlags & kPtgRowRelative)
         ARow = uint16_t(FBaseRow + ARow);
-    if (AFlags & 0x40)
+    if (AFlags & kPtgColumnRelative)
         AColumn = uint8_t(FBaseColumn + AColumn);
 }
 
@@ -315,11 +317,10 @@ bool TFormulaTextBuilder::Attribute(const TTokenKind &)
         return false;
     const uint8_t flags = FIn.Byte();
     FIn.Word();
-    // Volatile, IF, GOTO and space attributes change nothing in the text;
-    // a SUM attribute sums its one argument; any other fails the formula.
-    if (flags & 0x4B)
+    // Any other kind (CHOOSE's jump table) fails the formula.
+    if (flags & (kPtgAttrVolatile | kPtgAttrIf | kPtgAttrGoto | kPtgAttrSpace))
         return true;
-    return (flags & 0x10) && Call("SUM", 1);
+    return (flags & kPtgAttrSum) && Call("SUM", 1);
 }
 
 bool TFormulaTextBuilder::SkippedMemoryFunction(const TTokenKind &)

@@ -3,6 +3,7 @@
 #include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSRects.h"
 #include "spreadsheet/XLSText.h"
+#include "spreadsheet/XLSTokenIds.h"
 #include "outside/rtl_exceptions.h"
 #include "outside/rtl_formatting.h"
 
@@ -113,12 +114,12 @@ int32_t kindOfLink(TXLSLinkType AType)
 
 uint8_t cellFlags(bool ARowAbsolute, bool AColumnAbsolute)
 {
-    return uint8_t((ARowAbsolute ? 0 : 0x80) | (AColumnAbsolute ? 0 : 0x40));
+    return uint8_t((ARowAbsolute ? 0 : kPtgRowRelative) | (AColumnAbsolute ? 0 : kPtgColumnRelative));
 }
 
 QByteArray numberBytes(double AValue)
 {
-    QByteArray bytes(1, char(0x1F));
+    QByteArray bytes(1, char(ptgNum));
     char raw[8];
     std::memcpy(raw, &AValue, 8);
     bytes.append(raw, 8);
@@ -127,7 +128,7 @@ QByteArray numberBytes(double AValue)
 
 QByteArray booleanBytes(bool AValue)
 {
-    QByteArray bytes(1, char(0x1D));
+    QByteArray bytes(1, char(ptgBool));
     bytes.append(char(AValue ? 1 : 0));
     return bytes;
 }
@@ -142,7 +143,7 @@ QByteArray stringBytes(const QByteArray &AQuoted)
     if (text.size() > kMaxStringConstant)
         throw EXLSError(EXLS_FMLASTRINGTOOLONG);
     QByteArray bytes;
-    bytes.append(char(0x17));
+    bytes.append(char(ptgStr));
     bytes.append(char(text.size()));
     bytes.append(char(1));
     bytes.append(WideToRawBytes(text));
@@ -152,7 +153,7 @@ QByteArray stringBytes(const QByteArray &AQuoted)
 // A cell on another sheet, as a reference (AReference) or a value.
 QByteArray sheetCellBytes(const TXLSLinkParameters &ALink, bool AReference)
 {
-    QByteArray bytes(1, char(AReference ? 0x3A : 0x5A));
+    QByteArray bytes(1, char(AReference ? ptgRef3d : ptgRef3d + kPtgValueClass));
     putWord(bytes, ALink.ExternSheetIndex);
     putWord(bytes, ALink.RowFrom);
     bytes.append(char(ALink.ColumnFrom));
@@ -162,7 +163,7 @@ QByteArray sheetCellBytes(const TXLSLinkParameters &ALink, bool AReference)
 
 QByteArray sheetAreaBytes(const TXLSLinkParameters &ALink)
 {
-    QByteArray bytes(1, char(0x3B));
+    QByteArray bytes(1, char(ptgArea3d));
     putWord(bytes, ALink.ExternSheetIndex);
     putWord(bytes, ALink.RowFrom);
     putWord(bytes, ALink.RowTo);
@@ -175,7 +176,7 @@ QByteArray sheetAreaBytes(const TXLSLinkParameters &ALink)
 
 QByteArray nameBytes(const TXLSLinkParameters &ALink)
 {
-    QByteArray bytes(1, char(0x23));
+    QByteArray bytes(1, char(ptgName));
     putWord(bytes, ALink.NameIndex);
     putWord(bytes, 0);
     return bytes;
@@ -183,7 +184,7 @@ QByteArray nameBytes(const TXLSLinkParameters &ALink)
 
 QByteArray externalNameBytes(const TXLSLinkParameters &ALink)
 {
-    QByteArray bytes(1, char(0x39));
+    QByteArray bytes(1, char(ptgNameX));
     putWord(bytes, ALink.ExternSheetIndex);
     putWord(bytes, ALink.NameIndex);
     putWord(bytes, 0);
@@ -267,7 +268,7 @@ QByteArray TXLSFormulaParser::Compile(const QByteArray &AFormula)
                 continue;
             }
             if (!run.isEmpty()) {
-                result.append(char(0x29));
+                result.append(char(ptgMemFunc));
                 putWord(result, uint16_t(run.size()));
                 result += run;
                 run.clear();
@@ -336,7 +337,7 @@ QByteArray TXLSFormulaParser::TokenBytes(const TToken &AToken) const
     case okBoolean:
         return booleanBytes(AToken.Boolean);
     case okMissingArg:
-        return QByteArray(1, char(0x16));
+        return QByteArray(1, char(ptgMissArg));
     case okCellRef:
         return CellReferenceBytes(AToken);
     case okArea:
@@ -360,11 +361,12 @@ QByteArray TXLSFormulaParser::TokenBytes(const TToken &AToken) const
 QByteArray TXLSFormulaParser::OperatorBytes(const TToken &AToken) const
 {
     static const QHash<QByteArray, char> codes = {
-        {"+", 0x03}, {"-", 0x04}, {"*", 0x05}, {"/", 0x06},  {"&", 0x08},  {"<", 0x09},  {"<=", 0x0A},
-        {"=", 0x0B}, {">=", 0x0C}, {">", 0x0D}, {"<>", 0x0E}, {":", 0x11}, {"(", 0x15}, {")", 0x15}};
+        {"+", ptgAdd},  {"-", ptgSub}, {"*", ptgMul},  {"/", ptgDiv},     {"&", ptgConcat},
+        {"<", ptgLT},   {"<=", ptgLE}, {"=", ptgEQ},   {">=", ptgGE},     {">", ptgGT},
+        {"<>", ptgNE},  {":", ptgRange}, {"(", ptgParen}, {")", ptgParen}};
     char code = codes.value(AToken.Value, 0);
     if (AToken.ArgCounter == 1 && (AToken.Value == "+" || AToken.Value == "-"))
-        code = AToken.Value == "+" ? 0x12 : 0x13;
+        code = AToken.Value == "+" ? ptgUplus : ptgUminus;
     if (code == 0)
         throw EXLSError::CreateWithText(EXLS_BADFORMULA, AToken.Value);
     return QByteArray(1, code);
@@ -376,7 +378,7 @@ QByteArray TXLSFormulaParser::FunctionBytes(const TToken &AToken) const
     if (row < 0)
         throw EXLSError::CreateFmt(EXLS_BADFORMULAFUNCTION, {AnsiToWide(AToken.Value)});
     QByteArray bytes;
-    bytes.append(char(AToken.RefRequired ? 0x22 : 0x42));
+    bytes.append(char(AToken.RefRequired ? ptgFuncVar : ptgFuncVar + kPtgValueClass));
     bytes.append(char(AToken.HaveArgs ? AToken.ArgCounter + 1 : 0));
     putWord(bytes, uint16_t(kFunctions[row].Code));
     return bytes;
@@ -387,7 +389,7 @@ QByteArray TXLSFormulaParser::CellReferenceBytes(const TToken &AToken) const
     const TXLSLinkParameters &link = AToken.Link;
     const bool relative = !link.RowFromIsAbsolute || !link.ColumnFromIsAbsolute;
     const bool asShared = FSharedFormulaParse && relative;
-    const uint8_t token = asShared ? (AToken.RefRequired ? 0x2C : 0x4C) : (AToken.RefRequired ? 0x24 : 0x44);
+    const uint8_t token = uint8_t((asShared ? ptgRefN : ptgRef) + (AToken.RefRequired ? 0 : kPtgValueClass));
     return CellBytes(token, link.RowFrom, link.ColumnFrom, link.RowFromIsAbsolute, link.ColumnFromIsAbsolute,
                      asShared);
 }
@@ -400,9 +402,9 @@ QByteArray TXLSFormulaParser::AreaReferenceBytes(const TToken &AToken) const
     const bool asShared = FSharedFormulaParse && relative;
     // An area of one cell is written as that cell.
     if (link.RowFrom == link.RowTo && link.ColumnFrom == link.ColumnTo)
-        return CellBytes(asShared ? 0x2C : 0x24, link.RowFrom, link.ColumnFrom, link.RowFromIsAbsolute,
+        return CellBytes(asShared ? ptgRefN : ptgRef, link.RowFrom, link.ColumnFrom, link.RowFromIsAbsolute,
                          link.ColumnFromIsAbsolute, asShared);
-    QByteArray bytes(1, char(asShared ? 0x2D : 0x25));
+    QByteArray bytes(1, char(asShared ? ptgAreaN : ptgArea));
     putWord(bytes, asShared && !link.RowFromIsAbsolute ? uint16_t(link.RowFrom - FBaseRow) : link.RowFrom);
     putWord(bytes, asShared && !link.RowToIsAbsolute ? uint16_t(link.RowTo - FBaseRow) : link.RowTo);
     bytes.append(char(asShared && !link.ColumnFromIsAbsolute ? uint8_t(link.ColumnFrom - FBaseColumn)
