@@ -106,21 +106,9 @@ void buildSample(TXLSFile &AFile)
 }
 
 class OutsideReadersTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        InstallXLSWriter();
-        savedPpi_ = ScreenPixelsPerInch();
-        SetScreenPixelsPerInch(96);
-    }
-    void TearDown() override
-    {
-        SetScreenPixelsPerInch(savedPpi_);
-        RegisterXLSWriter({});
-    }
-
 private:
-    int savedPpi_ = 96;
+    xlswritertest::TWorkbookIOInstalled io_{false};
+    xlswritertest::TScreenPpiHeld ppi_;
 };
 
 }  // namespace

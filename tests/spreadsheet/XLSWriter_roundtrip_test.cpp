@@ -25,20 +25,6 @@ namespace {
 
 class RoundTripTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        InstallXLSWriter();
-        InstallXLSReader();
-        savedPpi_ = ScreenPixelsPerInch();
-        SetScreenPixelsPerInch(96);
-    }
-    void TearDown() override
-    {
-        SetScreenPixelsPerInch(savedPpi_);
-        RegisterXLSWriter({});
-        RegisterXLSReader({});
-    }
-
     // Written into memory and read back into AInto.
     static void roundTrip(TXLSFile &AFrom, TXLSFile &AInto)
     {
@@ -50,7 +36,8 @@ protected:
     }
 
 private:
-    int savedPpi_ = 96;
+    TWorkbookIOInstalled io_{true};
+    TScreenPpiHeld ppi_;
 };
 
 QByteArray imageBytes(int width, int height, const char *format)
@@ -132,7 +119,6 @@ class WholeModelRoundTripTest : public RoundTripTest {
 protected:
     void SetUp() override
     {
-        RoundTripTest::SetUp();
         buildWholeModel();
         roundTrip(out, in);
         ASSERT_EQ(in.Workbook()->Sheets()->Count(), 2);
