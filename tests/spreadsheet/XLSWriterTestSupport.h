@@ -205,6 +205,20 @@ inline std::vector<Record> ofType(const std::vector<Record> &ARecords, uint16_t 
     return out;
 }
 
+// The SST record of a stream's records and the CONTINUE records after it.
+inline std::vector<Record> sstPieces(const std::vector<Record> &ARecords)
+{
+    std::vector<Record> pieces;
+    for (size_t i = 0; i < ARecords.size(); ++i) {
+        if (ARecords[i].Type != 0x00FC)
+            continue;
+        pieces.push_back(ARecords[i]);
+        for (size_t j = i + 1; j < ARecords.size() && ARecords[j].Type == 0x003C; ++j)
+            pieces.push_back(ARecords[j]);
+    }
+    return pieces;
+}
+
 // The strings of an SST record and its CONTINUE records, decoded the way
 // the format defines them (a resumed piece of characters starts with its
 // width byte; run bytes carry none).
