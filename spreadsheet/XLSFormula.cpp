@@ -117,6 +117,13 @@ uint8_t cellFlags(bool ARowAbsolute, bool AColumnAbsolute)
     return uint8_t((ARowAbsolute ? 0 : kPtgRowRelative) | (AColumnAbsolute ? 0 : kPtgColumnRelative));
 }
 
+// A reference's column byte, then the byte of its flags.
+void putColumn(QByteArray &ABytes, uint8_t AColumn, bool ARowAbsolute, bool AColumnAbsolute)
+{
+    ABytes.append(char(AColumn));
+    ABytes.append(char(cellFlags(ARowAbsolute, AColumnAbsolute)));
+}
+
 QByteArray numberBytes(double AValue)
 {
     QByteArray bytes(1, char(ptgNum));
@@ -156,8 +163,7 @@ QByteArray sheetCellBytes(const TXLSLinkParameters &ALink, bool AReference)
     QByteArray bytes(1, char(AReference ? ptgRef3d : ptgRef3d + kPtgValueClass));
     putWord(bytes, ALink.ExternSheetIndex);
     putWord(bytes, ALink.RowFrom);
-    bytes.append(char(ALink.ColumnFrom));
-    bytes.append(char(cellFlags(ALink.RowFromIsAbsolute, ALink.ColumnFromIsAbsolute)));
+    putColumn(bytes, ALink.ColumnFrom, ALink.RowFromIsAbsolute, ALink.ColumnFromIsAbsolute);
     return bytes;
 }
 
@@ -167,10 +173,8 @@ QByteArray sheetAreaBytes(const TXLSLinkParameters &ALink)
     putWord(bytes, ALink.ExternSheetIndex);
     putWord(bytes, ALink.RowFrom);
     putWord(bytes, ALink.RowTo);
-    bytes.append(char(ALink.ColumnFrom));
-    bytes.append(char(cellFlags(ALink.RowFromIsAbsolute, ALink.ColumnFromIsAbsolute)));
-    bytes.append(char(ALink.ColumnTo));
-    bytes.append(char(cellFlags(ALink.RowToIsAbsolute, ALink.ColumnToIsAbsolute)));
+    putColumn(bytes, ALink.ColumnFrom, ALink.RowFromIsAbsolute, ALink.ColumnFromIsAbsolute);
+    putColumn(bytes, ALink.ColumnTo, ALink.RowToIsAbsolute, ALink.ColumnToIsAbsolute);
     return bytes;
 }
 
@@ -316,8 +320,8 @@ QByteArray TXLSFormulaParser::CellBytes(uint8_t AToken, uint16_t ARow, uint8_t A
 {
     QByteArray bytes(1, char(AToken));
     putWord(bytes, AShared && !ARowAbsolute ? uint16_t(ARow - FBaseRow) : ARow);
-    bytes.append(char(AShared && !AColumnAbsolute ? uint8_t(AColumn - FBaseColumn) : AColumn));
-    bytes.append(char(cellFlags(ARowAbsolute, AColumnAbsolute)));
+    putColumn(bytes, AShared && !AColumnAbsolute ? uint8_t(AColumn - FBaseColumn) : AColumn, ARowAbsolute,
+              AColumnAbsolute);
     return bytes;
 }
 
@@ -407,10 +411,9 @@ QByteArray TXLSFormulaParser::AreaReferenceBytes(const TToken &AToken) const
     QByteArray bytes(1, char(asShared ? ptgAreaN : ptgArea));
     putWord(bytes, asShared && !link.RowFromIsAbsolute ? uint16_t(link.RowFrom - FBaseRow) : link.RowFrom);
     putWord(bytes, asShared && !link.RowToIsAbsolute ? uint16_t(link.RowTo - FBaseRow) : link.RowTo);
-    bytes.append(char(asShared && !link.ColumnFromIsAbsolute ? uint8_t(link.ColumnFrom - FBaseColumn)
-                                                             : link.ColumnFrom));
-    bytes.append(char(cellFlags(link.RowFromIsAbsolute, link.ColumnFromIsAbsolute)));
-    bytes.append(char(asShared && !link.ColumnToIsAbsolute ? uint8_t(link.ColumnTo - FBaseColumn) : link.ColumnTo));
-    bytes.append(char(cellFlags(link.RowToIsAbsolute, link.ColumnToIsAbsolute)));
+    putColumn(bytes, asShared && !link.ColumnFromIsAbsolute ? uint8_t(link.ColumnFrom - FBaseColumn) : link.ColumnFrom,
+              link.RowFromIsAbsolute, link.ColumnFromIsAbsolute);
+    putColumn(bytes, asShared && !link.ColumnToIsAbsolute ? uint8_t(link.ColumnTo - FBaseColumn) : link.ColumnTo,
+              link.RowToIsAbsolute, link.ColumnToIsAbsolute);
     return bytes;
 }
