@@ -143,7 +143,17 @@ private:
     // run of sectors inside the file is given as a view of the document's
     // bytes (InPlace then stays true), anything else as a copy (false).
     bool readChain(uint32_t Start, uint64_t Size, QByteArray &Out, bool *InPlace = nullptr) const;
+    // The steps of Load, in their order; each keeps what it found wrong.
+    bool readHeader();
+    bool readDifat(std::vector<uint32_t> &Difat);
+    bool readFat(const std::vector<uint32_t> &Difat);
+    bool readDirectory();
+    bool readMiniStream();
     bool buildTree();
+    // Appends the entries of an allocation table's sector S.
+    void appendTableSector(uint32_t S, std::vector<uint32_t> &Table) const;
+    static Entry readEntry(const char *E);
+    uint32_t entriesPerSector() const { return sectorSize_ / 4; }
     uint64_t entrySize(const Entry &E) const;
 
     // Keeps what was wrong and gives false.
@@ -245,6 +255,13 @@ uint64_t TCFDirectory::entrySize(const Entry &E) const
 bool TCFDirectory::Load(const QByteArray &Bytes)
 {
     bytes_ = Bytes;
+    std::vector<uint32_t> difat;
+    return readHeader() && readDifat(difat) && readFat(difat) && readDirectory() && readMiniStream() &&
+           (buildTree() || fail("the directory tree is damaged"));
+}
+
+bool TCFDirectory::readHeader()
+{
     if (bytes_.size() < HeaderSize)
         return fail("the file is shorter than a compound document's header");
     if (std::memcmp(bytes_.constData(), Signature, 8) != 0)
@@ -264,94 +281,115 @@ bool TCFDirectory::Load(const QByteArray &Bytes)
     const qint64 afterHeader = bytes_.size() - sectorSize_;
     sectorCount_ = afterHeader > 0 ? static_cast<uint32_t>(ceilDiv(static_cast<uint64_t>(afterHeader), sectorSize_))
                                    : 0;
-    const uint32_t entriesPerSector = sectorSize_ / 4;
+    return true;
+}
 
+bool TCFDirectory::readDifat(std::vector<uint32_t> &Difat)
+{
     // The DIFAT: the FAT's sector numbers, 109 in the header, the rest in a
     // chain of DIFAT sectors whose last entry leads to the next.
+    const char *h = bytes_.constData();
     const uint32_t fatSectors = u32At(h + 0x2C);
     if (fatSectors == 0 || fatSectors > sectorCount_)
         return fail("the allocation table needs more sectors than the file holds (the file is cut short)");
-    std::vector<uint32_t> difat;
-    difat.reserve(fatSectors);
-    for (int i = 0; i < HeaderDifatEntries && difat.size() < fatSectors; ++i)
-        difat.push_back(u32At(h + 0x4C + 4 * i));
+    Difat.reserve(fatSectors);
+    for (int i = 0; i < HeaderDifatEntries && Difat.size() < fatSectors; ++i)
+        Difat.push_back(u32At(h + 0x4C + 4 * i));
+    const uint32_t perSector = entriesPerSector();
     uint32_t difatSector = u32At(h + 0x44);
-    for (uint32_t visited = 0; difat.size() < fatSectors; ++visited) {
+    for (uint32_t visited = 0; Difat.size() < fatSectors; ++visited) {
         if (difatSector >= sectorCount_ || visited >= sectorCount_)
             return fail("the chain of allocation table sectors is damaged");
         QByteArray sector;
         appendSector(sector, difatSector, sectorSize_);
-        for (uint32_t i = 0; i + 1 < entriesPerSector && difat.size() < fatSectors; ++i)
-            difat.push_back(u32At(sector.constData() + 4 * i));
-        difatSector = u32At(sector.constData() + 4 * (entriesPerSector - 1));
+        for (uint32_t i = 0; i + 1 < perSector && Difat.size() < fatSectors; ++i)
+            Difat.push_back(u32At(sector.constData() + 4 * i));
+        difatSector = u32At(sector.constData() + 4 * (perSector - 1));
     }
+    return true;
+}
 
+void TCFDirectory::appendTableSector(uint32_t S, std::vector<uint32_t> &Table) const
+{
+    QByteArray sector;
+    appendSector(sector, S, sectorSize_);
+    for (uint32_t i = 0; i < entriesPerSector(); ++i)
+        Table.push_back(u32At(sector.constData() + 4 * i));
+}
+
+bool TCFDirectory::readFat(const std::vector<uint32_t> &Difat)
+{
     fat_.clear();
-    fat_.reserve(static_cast<size_t>(fatSectors) * entriesPerSector);
-    for (uint32_t s : difat) {
+    fat_.reserve(Difat.size() * entriesPerSector());
+    for (uint32_t s : Difat) {
         if (s >= sectorCount_)
             return fail("an allocation table sector lies beyond the end of the file (the file is cut short)");
-        QByteArray sector;
-        appendSector(sector, s, sectorSize_);
-        for (uint32_t i = 0; i < entriesPerSector; ++i)
-            fat_.push_back(u32At(sector.constData() + 4 * i));
+        appendTableSector(s, fat_);
     }
+    return true;
+}
 
-    // The directory.
+TCFDirectory::Entry TCFDirectory::readEntry(const char *E)
+{
+    Entry entry;
+    const uint16_t nameBytes = u16At(E + 0x40);
+    if (nameBytes >= 2 && nameBytes <= 64 && nameBytes % 2 == 0 && u16At(E + nameBytes - 2) == 0) {
+        entry.nameOk = true;
+        const int units = nameBytes / 2 - 1;
+        entry.name.resize(units);
+        for (int i = 0; i < units; ++i)
+            entry.name[i] = QChar(u16At(E + 2 * i));
+    }
+    entry.type = static_cast<uint8_t>(E[0x42]);
+    entry.left = u32At(E + 0x44);
+    entry.right = u32At(E + 0x48);
+    entry.child = u32At(E + 0x4C);
+    entry.start = u32At(E + 0x74);
+    entry.size = static_cast<uint64_t>(u32At(E + 0x78)) | (static_cast<uint64_t>(u32At(E + 0x7C)) << 32);
+    return entry;
+}
+
+bool TCFDirectory::readDirectory()
+{
     std::vector<uint32_t> chain;
     usedSectors_.assign(sectorCount_, false);
-    if (!walk(fat_, u32At(h + 0x30), sectorCount_, std::numeric_limits<uint64_t>::max(), usedSectors_, chain)
-        || chain.empty())
+    if (!walk(fat_, u32At(bytes_.constData() + 0x30), sectorCount_, std::numeric_limits<uint64_t>::max(),
+              usedSectors_, chain) ||
+        chain.empty())
         return fail("the directory chain is damaged");
     entries_.clear();
     entries_.reserve(chain.size() * (sectorSize_ / DirEntrySize));
     for (uint32_t s : chain) {
         QByteArray sector;
         appendSector(sector, s, sectorSize_);
-        for (uint32_t at = 0; at < sectorSize_; at += DirEntrySize) {
-            const char *e = sector.constData() + at;
-            Entry entry;
-            const uint16_t nameBytes = u16At(e + 0x40);
-            if (nameBytes >= 2 && nameBytes <= 64 && nameBytes % 2 == 0 && u16At(e + nameBytes - 2) == 0) {
-                entry.nameOk = true;
-                const int units = nameBytes / 2 - 1;
-                entry.name.resize(units);
-                for (int i = 0; i < units; ++i)
-                    entry.name[i] = QChar(u16At(e + 2 * i));
-            }
-            entry.type = static_cast<uint8_t>(e[0x42]);
-            entry.left = u32At(e + 0x44);
-            entry.right = u32At(e + 0x48);
-            entry.child = u32At(e + 0x4C);
-            entry.start = u32At(e + 0x74);
-            entry.size = static_cast<uint64_t>(u32At(e + 0x78)) | (static_cast<uint64_t>(u32At(e + 0x7C)) << 32);
-            entries_.push_back(entry);
-        }
+        for (uint32_t at = 0; at < sectorSize_; at += DirEntrySize)
+            entries_.push_back(readEntry(sector.constData() + at));
     }
     if (entries_[0].type != STGTY_ROOT)
         return fail("the directory does not start with its root");
+    return true;
+}
 
+bool TCFDirectory::readMiniStream()
+{
     // The mini FAT and the mini stream, which the root entry holds.
+    const char *h = bytes_.constData();
     const uint32_t miniFatStart = u32At(h + 0x3C);
     miniFat_.clear();
     if (miniFatStart != ENDOFCHAIN && u32At(h + 0x40) != 0) {
+        std::vector<uint32_t> chain;
         if (!walk(fat_, miniFatStart, sectorCount_, std::numeric_limits<uint64_t>::max(), usedSectors_, chain))
             return fail("the mini allocation table chain is damaged");
-        miniFat_.reserve(chain.size() * entriesPerSector);
-        for (uint32_t s : chain) {
-            QByteArray sector;
-            appendSector(sector, s, sectorSize_);
-            for (uint32_t i = 0; i < entriesPerSector; ++i)
-                miniFat_.push_back(u32At(sector.constData() + 4 * i));
-        }
+        miniFat_.reserve(chain.size() * entriesPerSector());
+        for (uint32_t s : chain)
+            appendTableSector(s, miniFat_);
     }
     const uint64_t miniStreamSize = entrySize(entries_[0]);
     if (miniStreamSize > static_cast<uint64_t>(MaxDocumentSize)
         || !readChain(entries_[0].start, miniStreamSize, miniStream_))
         return fail("the mini stream is damaged");
     usedMiniSectors_.assign(static_cast<size_t>(ceilDiv(miniStream_.size(), MiniSectorSize)), false);
-
-    return buildTree() || fail("the directory tree is damaged");
+    return true;
 }
 
 bool TCFDirectory::buildTree()
@@ -462,6 +500,39 @@ private:
     // Lays the tree out from Root; the document is head_ followed by each
     // of large_'s streams padded to whole sectors.
     void layOut(const TCFileStorage &Root);
+
+    // Where each part of the document goes, in sectors.
+    struct TSectorPlan {
+        uint64_t miniSectors = 0;
+        uint64_t miniStreamBytes = 0;
+        uint64_t miniStreamSectors = 0;
+        uint64_t miniFatSectors = 0;
+        uint64_t dirSectors = 0;
+        uint64_t fatSectors = 0;
+        uint64_t difatSectors = 0;
+        uint32_t firstDifat = 0;
+        uint32_t firstDir = 0;
+        uint32_t firstMiniFat = 0;
+        uint32_t firstMiniStream = 0;
+        uint32_t firstStream = 0;  // the first large stream's
+    };
+    // The steps of layOut, in their order. planSectors also gives each
+    // small stream its place in the mini stream and throws for a document
+    // too large for the format.
+    TSectorPlan planSectors();
+    // The FAT with the sectors of the tables, the directory and the mini
+    // stream marked and chained.
+    static std::vector<uint32_t> tableSectorsFat(const TSectorPlan &Plan);
+    // Chains each stream's sectors and copies the small streams into the
+    // mini stream.
+    void placeStreams(const TSectorPlan &Plan, std::vector<uint32_t> &Fat, std::vector<uint32_t> &MiniFat);
+    void writeHeader(const TSectorPlan &Plan);
+    void writeDifatSectors(const TSectorPlan &Plan);
+    void writeDirectory(const TSectorPlan &Plan);
+    // Chains Count entries of a table from First, the last ending the chain.
+    static void chainRun(std::vector<uint32_t> &Table, uint32_t First, uint64_t Count);
+    char *sectorAt(uint64_t S) { return head_.data() + (S + 1) * WriteSectorSize; }
+
     // The sectors before the first large stream: header, tables, directory
     // and mini stream.
     QByteArray head_;
@@ -549,127 +620,150 @@ void TCFDocumentWriter::layOut(const TCFileStorage &Root)
     nodes_.push_back(rootNode);
     addChildren(Root, 0);
 
-    // Sizes of the parts, in sectors.
-    uint64_t miniSectors = 0;
+    const TSectorPlan plan = planSectors();
+    // Everything up to the large streams is laid out here; they follow it
+    // in the file, each in one run of sectors.
+    head_ = QByteArray(static_cast<qsizetype>((uint64_t(plan.firstStream) + 1) * WriteSectorSize), '\0');
+    std::vector<uint32_t> fat = tableSectorsFat(plan);
+    std::vector<uint32_t> miniFat(plan.miniFatSectors * WriteEntriesPerSector, FREESECT);
+    placeStreams(plan, fat, miniFat);
+    writeHeader(plan);
+    writeDifatSectors(plan);
+    for (size_t i = 0; i < fat.size(); ++i)
+        putU32(sectorAt(0) + 4 * i, fat[i]);
+    for (size_t i = 0; i < miniFat.size(); ++i)
+        putU32(sectorAt(plan.firstMiniFat) + 4 * i, miniFat[i]);
+    writeDirectory(plan);
+}
+
+TCFDocumentWriter::TSectorPlan TCFDocumentWriter::planSectors()
+{
+    TSectorPlan plan;
+    // Small streams take their place in the mini stream now.
     uint64_t streamSectors = 0;
     for (Node &n : nodes_) {
         if (n.type != STGTY_STREAM || n.size == 0)
             continue;
         if (n.size < MiniStreamCutoff) {
-            n.start = static_cast<uint32_t>(miniSectors);
-            miniSectors += ceilDiv(n.size, MiniSectorSize);
+            n.start = static_cast<uint32_t>(plan.miniSectors);
+            plan.miniSectors += ceilDiv(n.size, MiniSectorSize);
         } else {
             streamSectors += ceilDiv(n.size, WriteSectorSize);
         }
     }
-    const uint64_t dirSectors = ceilDiv(nodes_.size(), WriteSectorSize / DirEntrySize);
-    const uint64_t miniFatSectors = ceilDiv(miniSectors, WriteEntriesPerSector);
-    const uint64_t miniStreamBytes = miniSectors * MiniSectorSize;
-    const uint64_t miniStreamSectors = ceilDiv(miniStreamBytes, WriteSectorSize);
-    const uint64_t dataSectors = dirSectors + miniFatSectors + miniStreamSectors + streamSectors;
+    plan.dirSectors = ceilDiv(nodes_.size(), WriteSectorSize / DirEntrySize);
+    plan.miniFatSectors = ceilDiv(plan.miniSectors, WriteEntriesPerSector);
+    plan.miniStreamBytes = plan.miniSectors * MiniSectorSize;
+    plan.miniStreamSectors = ceilDiv(plan.miniStreamBytes, WriteSectorSize);
+    const uint64_t dataSectors = plan.dirSectors + plan.miniFatSectors + plan.miniStreamSectors + streamSectors;
 
     // The FAT covers every sector, its own and the DIFAT's included.
-    uint64_t fatSectors = ceilDiv(dataSectors, WriteEntriesPerSector);
-    uint64_t difatSectors = 0;
+    plan.fatSectors = ceilDiv(dataSectors, WriteEntriesPerSector);
     while (true) {
-        difatSectors = fatSectors > HeaderDifatEntries ? ceilDiv(fatSectors - HeaderDifatEntries, DifatEntriesPerSector)
-                                                       : 0;
-        const uint64_t needed = ceilDiv(dataSectors + fatSectors + difatSectors, WriteEntriesPerSector);
-        if (needed <= fatSectors)
+        plan.difatSectors = plan.fatSectors > HeaderDifatEntries
+                                ? ceilDiv(plan.fatSectors - HeaderDifatEntries, DifatEntriesPerSector)
+                                : 0;
+        const uint64_t needed = ceilDiv(dataSectors + plan.fatSectors + plan.difatSectors, WriteEntriesPerSector);
+        if (needed <= plan.fatSectors)
             break;
-        fatSectors = needed;
+        plan.fatSectors = needed;
     }
-    const uint64_t totalSectors = fatSectors + difatSectors + dataSectors;
+    const uint64_t totalSectors = plan.fatSectors + plan.difatSectors + dataSectors;
     if (totalSectors >= MAXREGSECT || (totalSectors + 1) * WriteSectorSize > static_cast<uint64_t>(MaxDocumentSize))
         throw ECFileError(ECFILE_COMMIT_STORAGE);
 
-    const auto firstDifat = static_cast<uint32_t>(fatSectors);
-    const auto firstDir = static_cast<uint32_t>(firstDifat + difatSectors);
-    const auto firstMiniFat = static_cast<uint32_t>(firstDir + dirSectors);
-    const auto firstMiniStream = static_cast<uint32_t>(firstMiniFat + miniFatSectors);
-    auto nextStream = static_cast<uint32_t>(firstMiniStream + miniStreamSectors);
+    plan.firstDifat = static_cast<uint32_t>(plan.fatSectors);
+    plan.firstDir = static_cast<uint32_t>(plan.firstDifat + plan.difatSectors);
+    plan.firstMiniFat = static_cast<uint32_t>(plan.firstDir + plan.dirSectors);
+    plan.firstMiniStream = static_cast<uint32_t>(plan.firstMiniFat + plan.miniFatSectors);
+    plan.firstStream = static_cast<uint32_t>(plan.firstMiniStream + plan.miniStreamSectors);
+    return plan;
+}
 
-    // Everything up to the large streams is laid out here; they follow it
-    // in the file, each in one run of sectors.
-    head_ = QByteArray(static_cast<qsizetype>((uint64_t(nextStream) + 1) * WriteSectorSize), '\0');
-    QByteArray &out = head_;
-    auto sectorAt = [&out](uint64_t s) { return out.data() + (s + 1) * WriteSectorSize; };
+void TCFDocumentWriter::chainRun(std::vector<uint32_t> &Table, uint32_t First, uint64_t Count)
+{
+    for (uint64_t i = 0; i < Count; ++i)
+        Table[First + i] = (i + 1 == Count) ? ENDOFCHAIN : static_cast<uint32_t>(First + i + 1);
+}
 
-    std::vector<uint32_t> fat(fatSectors * WriteEntriesPerSector, FREESECT);
-    auto chainRun = [&fat](uint32_t first, uint64_t count) {
-        for (uint64_t i = 0; i < count; ++i)
-            fat[first + i] = (i + 1 == count) ? ENDOFCHAIN : static_cast<uint32_t>(first + i + 1);
-    };
-    for (uint32_t s = 0; s < fatSectors; ++s)
+std::vector<uint32_t> TCFDocumentWriter::tableSectorsFat(const TSectorPlan &Plan)
+{
+    std::vector<uint32_t> fat(Plan.fatSectors * WriteEntriesPerSector, FREESECT);
+    for (uint32_t s = 0; s < Plan.fatSectors; ++s)
         fat[s] = FATSECT;
-    for (uint32_t s = firstDifat; s < firstDir; ++s)
+    for (uint32_t s = Plan.firstDifat; s < Plan.firstDir; ++s)
         fat[s] = DIFSECT;
-    chainRun(firstDir, dirSectors);
-    chainRun(firstMiniFat, miniFatSectors);
-    chainRun(firstMiniStream, miniStreamSectors);
+    chainRun(fat, Plan.firstDir, Plan.dirSectors);
+    chainRun(fat, Plan.firstMiniFat, Plan.miniFatSectors);
+    chainRun(fat, Plan.firstMiniStream, Plan.miniStreamSectors);
+    return fat;
+}
 
-    // Large streams and the mini stream's contents.
-    std::vector<uint32_t> miniFat(miniFatSectors * WriteEntriesPerSector, FREESECT);
+void TCFDocumentWriter::placeStreams(const TSectorPlan &Plan, std::vector<uint32_t> &Fat,
+                                     std::vector<uint32_t> &MiniFat)
+{
+    uint32_t nextStream = Plan.firstStream;
     for (Node &n : nodes_) {
         if (n.type != STGTY_STREAM || n.size == 0)
             continue;
         const QByteArray &data = static_cast<const TCFileStream *>(n.item)->FData;
         if (n.size < MiniStreamCutoff) {
-            const uint64_t count = ceilDiv(n.size, MiniSectorSize);
-            for (uint64_t i = 0; i < count; ++i)
-                miniFat[n.start + i] = (i + 1 == count) ? ENDOFCHAIN : static_cast<uint32_t>(n.start + i + 1);
-            std::memcpy(sectorAt(firstMiniStream) + static_cast<uint64_t>(n.start) * MiniSectorSize, data.constData(),
-                        n.size);
+            chainRun(MiniFat, n.start, ceilDiv(n.size, MiniSectorSize));
+            std::memcpy(sectorAt(Plan.firstMiniStream) + static_cast<uint64_t>(n.start) * MiniSectorSize,
+                        data.constData(), n.size);
         } else {
             const uint64_t count = ceilDiv(n.size, WriteSectorSize);
             n.start = nextStream;
-            chainRun(nextStream, count);
+            chainRun(Fat, nextStream, count);
             large_.push_back(&data);
             nextStream += static_cast<uint32_t>(count);
         }
     }
     Node &root = nodes_[0];
-    root.start = miniStreamSectors ? firstMiniStream : ENDOFCHAIN;
-    root.size = static_cast<uint32_t>(miniStreamBytes);
+    root.start = Plan.miniStreamSectors ? Plan.firstMiniStream : ENDOFCHAIN;
+    root.size = static_cast<uint32_t>(Plan.miniStreamBytes);
+}
 
-    // Header.
-    char *h = out.data();
+void TCFDocumentWriter::writeHeader(const TSectorPlan &Plan)
+{
+    char *h = head_.data();
     std::memcpy(h, Signature, 8);
     putU16(h + 0x18, 0x003E);
     putU16(h + 0x1A, 3);
     putU16(h + 0x1C, 0xFFFE);
     putU16(h + 0x1E, WriteSectorShift);
     putU16(h + 0x20, 6);
-    putU32(h + 0x2C, static_cast<uint32_t>(fatSectors));
-    putU32(h + 0x30, firstDir);
+    putU32(h + 0x2C, static_cast<uint32_t>(Plan.fatSectors));
+    putU32(h + 0x30, Plan.firstDir);
     putU32(h + 0x38, MiniStreamCutoff);
-    putU32(h + 0x3C, miniFatSectors ? firstMiniFat : ENDOFCHAIN);
-    putU32(h + 0x40, static_cast<uint32_t>(miniFatSectors));
-    putU32(h + 0x44, difatSectors ? firstDifat : ENDOFCHAIN);
-    putU32(h + 0x48, static_cast<uint32_t>(difatSectors));
+    putU32(h + 0x3C, Plan.miniFatSectors ? Plan.firstMiniFat : ENDOFCHAIN);
+    putU32(h + 0x40, static_cast<uint32_t>(Plan.miniFatSectors));
+    putU32(h + 0x44, Plan.difatSectors ? Plan.firstDifat : ENDOFCHAIN);
+    putU32(h + 0x48, static_cast<uint32_t>(Plan.difatSectors));
     for (int i = 0; i < HeaderDifatEntries; ++i)
-        putU32(h + 0x4C + 4 * i, static_cast<uint64_t>(i) < fatSectors ? static_cast<uint32_t>(i) : FREESECT);
+        putU32(h + 0x4C + 4 * i, static_cast<uint64_t>(i) < Plan.fatSectors ? static_cast<uint32_t>(i) : FREESECT);
+}
 
-    // DIFAT sectors: the FAT sector numbers after the header's 109.
-    for (uint64_t d = 0; d < difatSectors; ++d) {
-        char *p = sectorAt(firstDifat + d);
+void TCFDocumentWriter::writeDifatSectors(const TSectorPlan &Plan)
+{
+    // The FAT sector numbers after the header's 109.
+    for (uint64_t d = 0; d < Plan.difatSectors; ++d) {
+        char *p = sectorAt(Plan.firstDifat + d);
         for (int i = 0; i < DifatEntriesPerSector; ++i) {
             const uint64_t fatIndex = HeaderDifatEntries + d * DifatEntriesPerSector + i;
-            putU32(p + 4 * i, fatIndex < fatSectors ? static_cast<uint32_t>(fatIndex) : FREESECT);
+            putU32(p + 4 * i, fatIndex < Plan.fatSectors ? static_cast<uint32_t>(fatIndex) : FREESECT);
         }
         putU32(p + 4 * DifatEntriesPerSector,
-               d + 1 < difatSectors ? static_cast<uint32_t>(firstDifat + d + 1) : ENDOFCHAIN);
+               d + 1 < Plan.difatSectors ? static_cast<uint32_t>(Plan.firstDifat + d + 1) : ENDOFCHAIN);
     }
+}
 
-    for (size_t i = 0; i < fat.size(); ++i)
-        putU32(sectorAt(0) + 4 * i, fat[i]);
-    for (size_t i = 0; i < miniFat.size(); ++i)
-        putU32(sectorAt(firstMiniFat) + 4 * i, miniFat[i]);
-
-    // Directory; unused entries have no links.
-    const uint64_t entrySlots = dirSectors * (WriteSectorSize / DirEntrySize);
+void TCFDocumentWriter::writeDirectory(const TSectorPlan &Plan)
+{
+    // Unused entries have no links.
+    const uint64_t entrySlots = Plan.dirSectors * (WriteSectorSize / DirEntrySize);
     for (uint64_t i = 0; i < entrySlots; ++i) {
-        char *e = sectorAt(firstDir) + i * DirEntrySize;
+        char *e = sectorAt(Plan.firstDir) + i * DirEntrySize;
         if (i >= nodes_.size()) {
             putU32(e + 0x44, NOSTREAM);
             putU32(e + 0x48, NOSTREAM);

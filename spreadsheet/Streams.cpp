@@ -57,6 +57,27 @@ bool TEasyStream::ReadWord(uint16_t &W) { return readLittleEndian(*this, W); }
 bool TEasyStream::ReadDWord(uint32_t &D) { return readLittleEndian(*this, D); }
 bool TEasyStream::ReadInt(int32_t &I) { return readLittleEndian(*this, I); }
 
+uint8_t TEasyStream::NextByte()
+{
+    uint8_t value = 0;
+    readLittleEndian(*this, value);
+    return value;
+}
+
+uint16_t TEasyStream::NextWord()
+{
+    uint16_t value = 0;
+    readLittleEndian(*this, value);
+    return value;
+}
+
+uint32_t TEasyStream::NextDWord()
+{
+    uint32_t value = 0;
+    readLittleEndian(*this, value);
+    return value;
+}
+
 bool TEasyStream::ReadBytes(void *Buff, qint64 Size)
 {
     if (Size <= 0)

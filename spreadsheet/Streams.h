@@ -25,6 +25,11 @@ public:
     bool ReadWord(uint16_t &W);
     bool ReadDWord(uint32_t &D);
     bool ReadInt(int32_t &I);
+    // The same reads giving the value, for fields whose shortfall the caller
+    // need not see: bytes the stream does not hold read as zero.
+    uint8_t NextByte();
+    uint16_t NextWord();
+    uint32_t NextDWord();
     // Copies the bytes that are left, up to Size, into Buff and zero-fills the
     // rest of its Size bytes; true when all Size bytes were there.
     bool ReadBytes(void *Buff, qint64 Size);

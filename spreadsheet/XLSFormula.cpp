@@ -3,6 +3,7 @@
 #include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSRects.h"
 #include "spreadsheet/XLSText.h"
+#include "spreadsheet/XLSTokenIds.h"
 #include "outside/rtl_exceptions.h"
 #include "outside/rtl_formatting.h"
 
@@ -113,7 +114,85 @@ int32_t kindOfLink(TXLSLinkType AType)
 
 uint8_t cellFlags(bool ARowAbsolute, bool AColumnAbsolute)
 {
-    return uint8_t((ARowAbsolute ? 0 : 0x80) | (AColumnAbsolute ? 0 : 0x40));
+    return uint8_t((ARowAbsolute ? 0 : kPtgRowRelative) | (AColumnAbsolute ? 0 : kPtgColumnRelative));
+}
+
+// A reference's column byte, then the byte of its flags.
+void putColumn(QByteArray &ABytes, uint8_t AColumn, bool ARowAbsolute, bool AColumnAbsolute)
+{
+    ABytes.append(char(AColumn));
+    ABytes.append(char(cellFlags(ARowAbsolute, AColumnAbsolute)));
+}
+
+QByteArray numberBytes(double AValue)
+{
+    QByteArray bytes(1, char(ptgNum));
+    char raw[8];
+    std::memcpy(raw, &AValue, 8);
+    bytes.append(raw, 8);
+    return bytes;
+}
+
+QByteArray booleanBytes(bool AValue)
+{
+    QByteArray bytes(1, char(ptgBool));
+    bytes.append(char(AValue ? 1 : 0));
+    return bytes;
+}
+
+// A string token from its quoted text, a doubled quote inside standing for
+// one; written as UTF-16.
+QByteArray stringBytes(const QByteArray &AQuoted)
+{
+    QByteArray inner = AQuoted.mid(1, AQuoted.size() - 2);
+    inner.replace("\"\"", "\"");
+    const QString text = AnsiToWide(inner);
+    if (text.size() > kMaxStringConstant)
+        throw EXLSError(EXLS_FMLASTRINGTOOLONG);
+    QByteArray bytes;
+    bytes.append(char(ptgStr));
+    bytes.append(char(text.size()));
+    bytes.append(char(1));
+    bytes.append(WideToRawBytes(text));
+    return bytes;
+}
+
+// A cell on another sheet, as a reference (AReference) or a value.
+QByteArray sheetCellBytes(const TXLSLinkParameters &ALink, bool AReference)
+{
+    QByteArray bytes(1, char(AReference ? ptgRef3d : ptgRef3d + kPtgValueClass));
+    putWord(bytes, ALink.ExternSheetIndex);
+    putWord(bytes, ALink.RowFrom);
+    putColumn(bytes, ALink.ColumnFrom, ALink.RowFromIsAbsolute, ALink.ColumnFromIsAbsolute);
+    return bytes;
+}
+
+QByteArray sheetAreaBytes(const TXLSLinkParameters &ALink)
+{
+    QByteArray bytes(1, char(ptgArea3d));
+    putWord(bytes, ALink.ExternSheetIndex);
+    putWord(bytes, ALink.RowFrom);
+    putWord(bytes, ALink.RowTo);
+    putColumn(bytes, ALink.ColumnFrom, ALink.RowFromIsAbsolute, ALink.ColumnFromIsAbsolute);
+    putColumn(bytes, ALink.ColumnTo, ALink.RowToIsAbsolute, ALink.ColumnToIsAbsolute);
+    return bytes;
+}
+
+QByteArray nameBytes(const TXLSLinkParameters &ALink)
+{
+    QByteArray bytes(1, char(ptgName));
+    putWord(bytes, ALink.NameIndex);
+    putWord(bytes, 0);
+    return bytes;
+}
+
+QByteArray externalNameBytes(const TXLSLinkParameters &ALink)
+{
+    QByteArray bytes(1, char(ptgNameX));
+    putWord(bytes, ALink.ExternSheetIndex);
+    putWord(bytes, ALink.NameIndex);
+    putWord(bytes, 0);
+    return bytes;
 }
 
 }  // namespace
@@ -193,7 +272,7 @@ QByteArray TXLSFormulaParser::Compile(const QByteArray &AFormula)
                 continue;
             }
             if (!run.isEmpty()) {
-                result.append(char(0x29));
+                result.append(char(ptgMemFunc));
                 putWord(result, uint16_t(run.size()));
                 result += run;
                 run.clear();
@@ -241,121 +320,100 @@ QByteArray TXLSFormulaParser::CellBytes(uint8_t AToken, uint16_t ARow, uint8_t A
 {
     QByteArray bytes(1, char(AToken));
     putWord(bytes, AShared && !ARowAbsolute ? uint16_t(ARow - FBaseRow) : ARow);
-    bytes.append(char(AShared && !AColumnAbsolute ? uint8_t(AColumn - FBaseColumn) : AColumn));
-    bytes.append(char(cellFlags(ARowAbsolute, AColumnAbsolute)));
+    putColumn(bytes, AShared && !AColumnAbsolute ? uint8_t(AColumn - FBaseColumn) : AColumn, ARowAbsolute,
+              AColumnAbsolute);
     return bytes;
 }
 
 QByteArray TXLSFormulaParser::TokenBytes(const TToken &AToken) const
 {
-    QByteArray bytes;
-    const TXLSLinkParameters &link = AToken.Link;
-    if (AToken.TokenType == ttOperator) {
-        static const QHash<QByteArray, char> codes = {
-            {"+", 0x03}, {"-", 0x04}, {"*", 0x05}, {"/", 0x06},  {"&", 0x08},  {"<", 0x09},  {"<=", 0x0A},
-            {"=", 0x0B}, {">=", 0x0C}, {">", 0x0D}, {"<>", 0x0E}, {":", 0x11}, {"(", 0x15}, {")", 0x15}};
-        char code = codes.value(AToken.Value, 0);
-        if (AToken.ArgCounter == 1 && (AToken.Value == "+" || AToken.Value == "-"))
-            code = AToken.Value == "+" ? 0x12 : 0x13;
-        if (code == 0)
-            throw EXLSError::CreateWithText(EXLS_BADFORMULA, AToken.Value);
-        return QByteArray(1, code);
-    }
-    if (AToken.TokenType == ttFunction) {
-        const int32_t row = XLSFunctionRowByName(AToken.Value.toUpper());
-        if (row < 0)
-            throw EXLSError::CreateFmt(EXLS_BADFORMULAFUNCTION, {AnsiToWide(AToken.Value)});
-        bytes.append(char(AToken.RefRequired ? 0x22 : 0x42));
-        bytes.append(char(AToken.HaveArgs ? AToken.ArgCounter + 1 : 0));
-        putWord(bytes, uint16_t(kFunctions[row].Code));
-        return bytes;
-    }
+    if (AToken.TokenType == ttOperator)
+        return OperatorBytes(AToken);
+    if (AToken.TokenType == ttFunction)
+        return FunctionBytes(AToken);
     if (AToken.TokenType != ttOperand)
         throw EXLSError::CreateWithText(EXLS_BADFORMULA, AToken.Value);
-    const bool shared = FSharedFormulaParse;
     switch (AToken.TokenSubtype) {
-    case okNumber: {
-        bytes.append(char(0x1F));
-        char raw[8];
-        std::memcpy(raw, &AToken.Number, 8);
-        bytes.append(raw, 8);
-        return bytes;
-    }
-    case okString: {
-        QByteArray inner = AToken.Value.mid(1, AToken.Value.size() - 2);
-        inner.replace("\"\"", "\"");
-        const QString text = AnsiToWide(inner);
-        if (text.size() > kMaxStringConstant)
-            throw EXLSError(EXLS_FMLASTRINGTOOLONG);
-        bytes.append(char(0x17));
-        bytes.append(char(text.size()));
-        bytes.append(char(1));
-        bytes.append(WideToRawBytes(text));
-        return bytes;
-    }
+    case okNumber:
+        return numberBytes(AToken.Number);
+    case okString:
+        return stringBytes(AToken.Value);
     case okBoolean:
-        bytes.append(char(0x1D));
-        bytes.append(char(AToken.Boolean ? 1 : 0));
-        return bytes;
+        return booleanBytes(AToken.Boolean);
     case okMissingArg:
-        return QByteArray(1, char(0x16));
-    case okCellRef: {
-        const bool relative = !link.RowFromIsAbsolute || !link.ColumnFromIsAbsolute;
-        const bool asShared = shared && relative;
-        const uint8_t token = asShared ? (AToken.RefRequired ? 0x2C : 0x4C) : (AToken.RefRequired ? 0x24 : 0x44);
-        return CellBytes(token, link.RowFrom, link.ColumnFrom, link.RowFromIsAbsolute, link.ColumnFromIsAbsolute,
-                         asShared);
-    }
-    case okArea: {
-        const bool relative = !link.RowFromIsAbsolute || !link.ColumnFromIsAbsolute || !link.RowToIsAbsolute ||
-                              !link.ColumnToIsAbsolute;
-        const bool asShared = shared && relative;
-        if (link.RowFrom == link.RowTo && link.ColumnFrom == link.ColumnTo)
-            return CellBytes(asShared ? 0x2C : 0x24, link.RowFrom, link.ColumnFrom, link.RowFromIsAbsolute,
-                             link.ColumnFromIsAbsolute, asShared);
-        bytes.append(char(asShared ? 0x2D : 0x25));
-        putWord(bytes, asShared && !link.RowFromIsAbsolute ? uint16_t(link.RowFrom - FBaseRow) : link.RowFrom);
-        putWord(bytes, asShared && !link.RowToIsAbsolute ? uint16_t(link.RowTo - FBaseRow) : link.RowTo);
-        bytes.append(char(asShared && !link.ColumnFromIsAbsolute ? uint8_t(link.ColumnFrom - FBaseColumn)
-                                                                 : link.ColumnFrom));
-        bytes.append(char(cellFlags(link.RowFromIsAbsolute, link.ColumnFromIsAbsolute)));
-        bytes.append(char(asShared && !link.ColumnToIsAbsolute ? uint8_t(link.ColumnTo - FBaseColumn)
-                                                               : link.ColumnTo));
-        bytes.append(char(cellFlags(link.RowToIsAbsolute, link.ColumnToIsAbsolute)));
-        return bytes;
-    }
+        return QByteArray(1, char(ptgMissArg));
+    case okCellRef:
+        return CellReferenceBytes(AToken);
+    case okArea:
+        return AreaReferenceBytes(AToken);
     case ok3dCell:
     case okExternal3dCell:
     case ok3dCellMsheet:
-        bytes.append(char(AToken.RefRequired || AToken.TokenSubtype == ok3dCellMsheet ? 0x3A : 0x5A));
-        putWord(bytes, link.ExternSheetIndex);
-        putWord(bytes, link.RowFrom);
-        bytes.append(char(link.ColumnFrom));
-        bytes.append(char(cellFlags(link.RowFromIsAbsolute, link.ColumnFromIsAbsolute)));
-        return bytes;
+        return sheetCellBytes(AToken.Link, AToken.RefRequired || AToken.TokenSubtype == ok3dCellMsheet);
     case ok3dArea:
     case okExternal3dArea:
-        bytes.append(char(0x3B));
-        putWord(bytes, link.ExternSheetIndex);
-        putWord(bytes, link.RowFrom);
-        putWord(bytes, link.RowTo);
-        bytes.append(char(link.ColumnFrom));
-        bytes.append(char(cellFlags(link.RowFromIsAbsolute, link.ColumnFromIsAbsolute)));
-        bytes.append(char(link.ColumnTo));
-        bytes.append(char(cellFlags(link.RowToIsAbsolute, link.ColumnToIsAbsolute)));
-        return bytes;
+        return sheetAreaBytes(AToken.Link);
     case okName:
-        bytes.append(char(0x23));
-        putWord(bytes, link.NameIndex);
-        putWord(bytes, 0);
-        return bytes;
+        return nameBytes(AToken.Link);
     case okExternalName:
-        bytes.append(char(0x39));
-        putWord(bytes, link.ExternSheetIndex);
-        putWord(bytes, link.NameIndex);
-        putWord(bytes, 0);
-        return bytes;
+        return externalNameBytes(AToken.Link);
     default:
         throw EXLSError::CreateWithText(EXLS_BADFORMULA, AToken.Value);
     }
+}
+
+QByteArray TXLSFormulaParser::OperatorBytes(const TToken &AToken) const
+{
+    static const QHash<QByteArray, char> codes = {
+        {"+", ptgAdd},  {"-", ptgSub}, {"*", ptgMul},  {"/", ptgDiv},     {"&", ptgConcat},
+        {"<", ptgLT},   {"<=", ptgLE}, {"=", ptgEQ},   {">=", ptgGE},     {">", ptgGT},
+        {"<>", ptgNE},  {":", ptgRange}, {"(", ptgParen}, {")", ptgParen}};
+    char code = codes.value(AToken.Value, 0);
+    if (AToken.ArgCounter == 1 && (AToken.Value == "+" || AToken.Value == "-"))
+        code = AToken.Value == "+" ? ptgUplus : ptgUminus;
+    if (code == 0)
+        throw EXLSError::CreateWithText(EXLS_BADFORMULA, AToken.Value);
+    return QByteArray(1, code);
+}
+
+QByteArray TXLSFormulaParser::FunctionBytes(const TToken &AToken) const
+{
+    const int32_t row = XLSFunctionRowByName(AToken.Value.toUpper());
+    if (row < 0)
+        throw EXLSError::CreateFmt(EXLS_BADFORMULAFUNCTION, {AnsiToWide(AToken.Value)});
+    QByteArray bytes;
+    bytes.append(char(AToken.RefRequired ? ptgFuncVar : ptgFuncVar + kPtgValueClass));
+    bytes.append(char(AToken.HaveArgs ? AToken.ArgCounter + 1 : 0));
+    putWord(bytes, uint16_t(kFunctions[row].Code));
+    return bytes;
+}
+
+QByteArray TXLSFormulaParser::CellReferenceBytes(const TToken &AToken) const
+{
+    const TXLSLinkParameters &link = AToken.Link;
+    const bool relative = !link.RowFromIsAbsolute || !link.ColumnFromIsAbsolute;
+    const bool asShared = FSharedFormulaParse && relative;
+    const uint8_t token = uint8_t((asShared ? ptgRefN : ptgRef) + (AToken.RefRequired ? 0 : kPtgValueClass));
+    return CellBytes(token, link.RowFrom, link.ColumnFrom, link.RowFromIsAbsolute, link.ColumnFromIsAbsolute,
+                     asShared);
+}
+
+QByteArray TXLSFormulaParser::AreaReferenceBytes(const TToken &AToken) const
+{
+    const TXLSLinkParameters &link = AToken.Link;
+    const bool relative = !link.RowFromIsAbsolute || !link.ColumnFromIsAbsolute || !link.RowToIsAbsolute ||
+                          !link.ColumnToIsAbsolute;
+    const bool asShared = FSharedFormulaParse && relative;
+    // An area of one cell is written as that cell.
+    if (link.RowFrom == link.RowTo && link.ColumnFrom == link.ColumnTo)
+        return CellBytes(asShared ? ptgRefN : ptgRef, link.RowFrom, link.ColumnFrom, link.RowFromIsAbsolute,
+                         link.ColumnFromIsAbsolute, asShared);
+    QByteArray bytes(1, char(asShared ? ptgAreaN : ptgArea));
+    putWord(bytes, asShared && !link.RowFromIsAbsolute ? uint16_t(link.RowFrom - FBaseRow) : link.RowFrom);
+    putWord(bytes, asShared && !link.RowToIsAbsolute ? uint16_t(link.RowTo - FBaseRow) : link.RowTo);
+    putColumn(bytes, asShared && !link.ColumnFromIsAbsolute ? uint8_t(link.ColumnFrom - FBaseColumn) : link.ColumnFrom,
+              link.RowFromIsAbsolute, link.ColumnFromIsAbsolute);
+    putColumn(bytes, asShared && !link.ColumnToIsAbsolute ? uint8_t(link.ColumnTo - FBaseColumn) : link.ColumnTo,
+              link.RowToIsAbsolute, link.ColumnToIsAbsolute);
+    return bytes;
 }

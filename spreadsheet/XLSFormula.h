@@ -58,6 +58,10 @@ private:
     QByteArray Compile(const QByteArray &AFormula);
     void ClassifyToken(TToken &AToken);
     QByteArray TokenBytes(const TToken &AToken) const;
+    QByteArray OperatorBytes(const TToken &AToken) const;
+    QByteArray FunctionBytes(const TToken &AToken) const;
+    QByteArray CellReferenceBytes(const TToken &AToken) const;
+    QByteArray AreaReferenceBytes(const TToken &AToken) const;
     QByteArray CellBytes(uint8_t AToken, uint16_t ARow, uint8_t AColumn, bool ARowAbsolute, bool AColumnAbsolute,
                          bool AShared) const;
 

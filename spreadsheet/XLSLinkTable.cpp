@@ -2,6 +2,7 @@
 
 #include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSText.h"
+#include "spreadsheet/XLSTokenIds.h"
 
 #include <QRegularExpression>
 
@@ -377,14 +378,15 @@ bool TXLSLinkTable::ParseNameData(TXLSLinkName &AName)
 
     const QByteArray formula = body.Bytes(formulaLength);
     TBodyReader tokens(formula);
-    if (tokens.Left() >= 3 && uint8_t(formula[0]) == 0x29)
+    if (tokens.Left() >= 3 && uint8_t(formula[0]) == ptgMemFunc)
         tokens.Skip(3);
     bool sheetFound = false;
     int32_t rects = 0;
     while (tokens.Left() > 0) {
         const uint8_t token = uint8_t(formula[tokens.Position()]);
-        const bool cell = token == 0x3A || token == 0x5A || token == 0x7A;
-        const bool area = token == 0x3B || token == 0x5B || token == 0x7B;
+        const bool cell = token == ptgRef3d || token == ptgRef3d + kPtgValueClass || token == ptgRef3d + kPtgArrayClass;
+        const bool area =
+            token == ptgArea3d || token == ptgArea3d + kPtgValueClass || token == ptgArea3d + kPtgArrayClass;
         if ((!cell && !area) || tokens.Left() < (cell ? 7 : 11))
             break;
         tokens.Skip(1);
@@ -487,7 +489,7 @@ QByteArray TXLSLinkTable::GetNameData(int32_t NameIndex)
     for (int32_t i = 0; i < name.Area().RectsCount(); ++i) {
         TRangeRect rect;
         name.Area().GetRect(i, rect);
-        formula.append(char(0x3B));
+        formula.append(char(ptgArea3d));
         putWord(formula, FindOrAddExternsheet(uint16_t(LocalDocumentIndex()), sheet, true, sheet));
         putWord(formula, rect.RowFrom);
         putWord(formula, rect.RowTo);

@@ -936,6 +936,165 @@ QByteArray objRecord(int32_t AObjectType, int32_t AObjectID, uint16_t AFlags, co
     return obj.Write();
 }
 
+// The records of a sheet's drawing, in their order.
+using TSheetRecords = std::vector<TBIFFOut>;
+
+// What the sheet's first MSODRAWING record opens with: the drawing
+// container, the drawing record and the shape-group container with the
+// group's own shape. The two containers' lengths are filled in at the end.
+void writeDrawingHead(TEasyStream &ADrawing, int32_t ASheetIndex, size_t AShapeCount, int32_t AMaxSPID)
+{
+    writeHeader(ADrawing, 0x000F, FBT_DgContainer, 0);
+    writeHeader(ADrawing, uint16_t(16 * (ASheetIndex + 1)), FBT_Dg, 8);
+    ADrawing.WriteDWord(uint32_t(AShapeCount + 1));
+    ADrawing.WriteDWord(uint32_t(AMaxSPID));
+    writeHeader(ADrawing, 0x000F, FBT_SpgrContainer, 0);
+    writeHeader(ADrawing, 0x000F, FBT_SpContainer, 40);
+    writeHeader(ADrawing, 0x0001, FBT_Spgr, 16);
+    ADrawing.WriteBytes(QByteArray(16, '\0'));
+    writeHeader(ADrawing, 0x0002, FBT_Sp, 8);
+    ADrawing.WriteDWord(uint32_t(1024 * (ASheetIndex + 1)));
+    ADrawing.WriteDWord(5);
+}
+
+// A picture: its shape container, named after the picture's file, and
+// its OBJ record.
+void appendImageShape(TEasyStream &ADrawing, const TMSOShapeImage &AImage, const QString &AFileName,
+                      TSheetRecords &ARecords)
+{
+    const QByteArray name = WideToRawBytes(AFileName) + QByteArray(2, '\0');
+    const uint32_t n = uint32_t(name.size());
+    writeHeader(ADrawing, 0x000F, FBT_SpContainer, 16 + (8 + 12 + n) + 26 + 8);
+    writeHeader(ADrawing, 0x04B2, FBT_Sp, 8);
+    ADrawing.WriteDWord(uint32_t(AImage.SPID));
+    ADrawing.WriteDWord(0x0A00);
+    writeHeader(ADrawing, 0x0023, FBT_Opt, 12 + n);
+    writeProperty(ADrawing, 0x4104, uint32_t(AImage.BLIPID + 1));
+    writeProperty(ADrawing, 0xC105, n);
+    ADrawing.WriteBytes(name);
+    writeClientAnchor(ADrawing, AImage.Anchor);
+    writeHeader(ADrawing, 0x0000, FBT_ClientData, 0);
+    ARecords.push_back({rtMSODRAWING, ADrawing.Bytes()});
+    TEasyStream more;
+    more.WriteWord(TObjRecord::ftCf);
+    more.WriteWord(2);
+    more.WriteWord(0xFFFF);
+    more.WriteWord(TObjRecord::ftPioGrbit);
+    more.WriteWord(2);
+    more.WriteWord(0x0001);
+    ARecords.push_back({rtOBJ, objRecord(kObjPicture, AImage.ObjectID, 0x6011, more.Bytes())});
+}
+
+// A comment's shape container, its OBJ record and its text box.
+void appendCommentShape(TEasyStream &ADrawing, const TMSOShapeComment &AComment, TSheetRecords &ARecords)
+{
+    writeHeader(ADrawing, 0x000F, FBT_SpContainer, 120);
+    writeHeader(ADrawing, 0x0CA2, FBT_Sp, 8);
+    ADrawing.WriteDWord(uint32_t(AComment.SPID));
+    ADrawing.WriteDWord(0x0A00);
+    writeHeader(ADrawing, 0x0093, FBT_Opt, 54);
+    writeProperty(ADrawing, 0x0080, 0x00ED1AE8);
+    writeProperty(ADrawing, 0x00BF, 0x00080008);
+    writeProperty(ADrawing, 0x0158, 0);
+    writeProperty(ADrawing, 0x0181, 0x08000050);
+    writeProperty(ADrawing, 0x0183, 0x08000050);
+    writeProperty(ADrawing, 0x01BF, 0x00110010);
+    writeProperty(ADrawing, 0x0201, 0);
+    writeProperty(ADrawing, 0x023F, 0x00030003);
+    writeProperty(ADrawing, 0x03BF, 0x000A0002);
+    writeClientAnchor(ADrawing, AComment.Anchor);
+    writeHeader(ADrawing, 0x0000, FBT_ClientData, 0);
+    ARecords.push_back({rtMSODRAWING, ADrawing.Bytes()});
+    static const char kNoteData[22] = {'\x38', '\x98', '\xEB', '\x79', '\x19', '\x2D', '\x92', '\x42',
+                                       '\xBE', '\x49', '\x77', '\x64', '\xE2', '\xC4', '\x18', '\xED',
+                                       '\x00', '\x00', '\x10', '\x00', '\x00', '\x00'};
+    TEasyStream more;
+    more.WriteWord(TObjRecord::ftNts);
+    more.WriteWord(22);
+    more.WriteBytes(kNoteData, 22);
+    ARecords.push_back({rtOBJ, objRecord(kObjNote, AComment.ObjectID, 0x4011, more.Bytes())});
+    TEasyStream textbox;
+    writeHeader(textbox, 0x0000, FBT_ClientTextbox, 0);
+    ARecords.push_back({rtMSODRAWING, textbox.Bytes()});
+}
+
+// The formatting runs of a comment text that has none of its own: the
+// format wants at least the opening and the closing run.
+QByteArray defaultCommentRuns(qsizetype ATextSize)
+{
+    TEasyStream runs;
+    runs.WriteWord(0);
+    runs.WriteWord(0);
+    runs.WriteDWord(0);
+    runs.WriteWord(uint16_t(ATextSize));
+    runs.WriteWord(0);
+    runs.WriteDWord(0);
+    return runs.Bytes();
+}
+
+// The comment's TXO record, then its text and its runs in CONTINUE records
+// of at most the format's body size, each text record opening with its 01
+// (UTF-16) byte; a comment without text has neither text nor runs.
+void appendCommentText(const TMSOShapeComment &AComment, TSheetRecords &ARecords)
+{
+    const QString &text = AComment.Text;
+    QByteArray runs = text.isEmpty() ? QByteArray() : AComment.RichFormat;
+    if (!text.isEmpty() && runs.isEmpty())
+        runs = defaultCommentRuns(text.size());
+    TTxoRecord txo;
+    txo.Options = TTxoRecord::kCommentOptions;
+    txo.CharCount = uint16_t(text.size());
+    txo.RunsSize = uint16_t(runs.size());
+    ARecords.push_back({TTxoRecord::kRecordId, txo.Write()});
+    constexpr qsizetype kCharsPerRecord = (kMaxBIFFBody - 1) / 2;
+    for (qsizetype at = 0; at < text.size(); at += kCharsPerRecord)
+        ARecords.push_back({rtCONTINUE, QByteArray(1, '\x01') + WideToRawBytes(text.mid(at, kCharsPerRecord))});
+    for (qsizetype at = 0; at < runs.size(); at += kMaxBIFFBody)
+        ARecords.push_back({rtCONTINUE, runs.mid(at, kMaxBIFFBody)});
+}
+
+TBIFFOut noteRecord(const TMSOShapeComment &AComment)
+{
+    TNoteRecord note;
+    note.Row = uint16_t(AComment.LinkedToRow);
+    note.Column = uint16_t(AComment.LinkedToColumn);
+    note.ObjectId = uint16_t(AComment.ObjectID);
+    note.Author = AComment.Author;
+    return {TNoteRecord::kRecordId, note.Write()};
+}
+
+// The drawing and shape-group containers span every MSODRAWING record of
+// the sheet. The first record opens with the drawing container (8 bytes),
+// the drawing record (16) and the shape-group container header (8).
+void closeDrawingContainers(TSheetRecords &ARecords)
+{
+    qint64 drawingBytes = 0;
+    for (const auto &record : ARecords)
+        if (record.RecNum == rtMSODRAWING)
+            drawingBytes += record.Body.size();
+    QByteArray &head = ARecords.front().Body;
+    const uint32_t dgLength = uint32_t(drawingBytes - 8);
+    const uint32_t spgrLength = uint32_t(drawingBytes - 8 - 16 - 8);
+    for (int i = 0; i < 4; ++i) {
+        head[4 + i] = char((dgLength >> (8 * i)) & 0xFF);
+        head[8 + 16 + 4 + i] = char((spgrLength >> (8 * i)) & 0xFF);
+    }
+}
+
+void writeSheetRecords(TBIFFStream &AStream, const TSheetRecords &ARecords)
+{
+    for (const auto &record : ARecords) {
+        if (record.Body.size() > kMaxBIFFBody)
+            raiseBadDrawing();
+        TBIFFRecord *out = AStream.BIFFRecord();
+        out->RecNum = record.RecNum;
+        out->Data().Clear();
+        out->Data().WriteBytes(record.Body);
+        out->Size = uint32_t(record.Body.size());
+        AStream.WriteBIFFRecord();
+    }
+}
+
 }  // namespace
 
 void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
@@ -943,11 +1102,8 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
     const auto *cluster = FShapeMap->GetSheetCluster(ASheetIndex);
     if (!cluster)
         return;
-    std::vector<TBIFFOut> records;
-    std::vector<TBIFFOut> notes;
-    // The drawing and shape-group containers span every MSODRAWING record of
-    // the sheet: their lengths are filled in once all shapes are laid out.
-    qint64 drawingBytes = 0;
+    TSheetRecords records;
+    TSheetRecords notes;
     bool first = true;
     for (TMSOShape *shape : *cluster) {
         if (shape->Kind() == mskPlain)
@@ -955,134 +1111,24 @@ void TMSOData::WriteMSODataSheet(TBIFFStream &AStream, int32_t ASheetIndex)
         TEasyStream drawing;
         if (first) {
             first = false;
-            writeHeader(drawing, 0x000F, FBT_DgContainer, 0);
-            writeHeader(drawing, uint16_t(16 * (ASheetIndex + 1)), FBT_Dg, 8);
-            drawing.WriteDWord(uint32_t(cluster->size() + 1));
-            drawing.WriteDWord(uint32_t(FShapeMap->GetSheetMaxSPID(ASheetIndex)));
-            writeHeader(drawing, 0x000F, FBT_SpgrContainer, 0);
-            writeHeader(drawing, 0x000F, FBT_SpContainer, 40);
-            writeHeader(drawing, 0x0001, FBT_Spgr, 16);
-            drawing.WriteBytes(QByteArray(16, '\0'));
-            writeHeader(drawing, 0x0002, FBT_Sp, 8);
-            drawing.WriteDWord(uint32_t(1024 * (ASheetIndex + 1)));
-            drawing.WriteDWord(5);
+            writeDrawingHead(drawing, ASheetIndex, cluster->size(), FShapeMap->GetSheetMaxSPID(ASheetIndex));
         }
         if (shape->Kind() == mskImage) {
             const auto *image = static_cast<const TMSOShapeImage *>(shape);
             const QString fileName = image->BLIPID >= 0 && image->BLIPID < BLIPCount()
                                          ? FBLIPs[size_t(image->BLIPID)]->FileName
                                          : QString();
-            const QByteArray name = WideToRawBytes(fileName) + QByteArray(2, '\0');
-            const uint32_t n = uint32_t(name.size());
-            writeHeader(drawing, 0x000F, FBT_SpContainer, 16 + (8 + 12 + n) + 26 + 8);
-            writeHeader(drawing, 0x04B2, FBT_Sp, 8);
-            drawing.WriteDWord(uint32_t(shape->SPID));
-            drawing.WriteDWord(0x0A00);
-            writeHeader(drawing, 0x0023, FBT_Opt, 12 + n);
-            writeProperty(drawing, 0x4104, uint32_t(image->BLIPID + 1));
-            writeProperty(drawing, 0xC105, n);
-            drawing.WriteBytes(name);
-            writeClientAnchor(drawing, shape->Anchor);
-            writeHeader(drawing, 0x0000, FBT_ClientData, 0);
-            records.push_back({rtMSODRAWING, drawing.Bytes()});
-            TEasyStream more;
-            more.WriteWord(TObjRecord::ftCf);
-            more.WriteWord(2);
-            more.WriteWord(0xFFFF);
-            more.WriteWord(TObjRecord::ftPioGrbit);
-            more.WriteWord(2);
-            more.WriteWord(0x0001);
-            records.push_back({rtOBJ, objRecord(kObjPicture, shape->ObjectID, 0x6011, more.Bytes())});
+            appendImageShape(drawing, *image, fileName, records);
         } else {
             const auto *comment = static_cast<const TMSOShapeComment *>(shape);
-            writeHeader(drawing, 0x000F, FBT_SpContainer, 120);
-            writeHeader(drawing, 0x0CA2, FBT_Sp, 8);
-            drawing.WriteDWord(uint32_t(shape->SPID));
-            drawing.WriteDWord(0x0A00);
-            writeHeader(drawing, 0x0093, FBT_Opt, 54);
-            writeProperty(drawing, 0x0080, 0x00ED1AE8);
-            writeProperty(drawing, 0x00BF, 0x00080008);
-            writeProperty(drawing, 0x0158, 0);
-            writeProperty(drawing, 0x0181, 0x08000050);
-            writeProperty(drawing, 0x0183, 0x08000050);
-            writeProperty(drawing, 0x01BF, 0x00110010);
-            writeProperty(drawing, 0x0201, 0);
-            writeProperty(drawing, 0x023F, 0x00030003);
-            writeProperty(drawing, 0x03BF, 0x000A0002);
-            writeClientAnchor(drawing, shape->Anchor);
-            writeHeader(drawing, 0x0000, FBT_ClientData, 0);
-            records.push_back({rtMSODRAWING, drawing.Bytes()});
-            static const char kNoteData[22] = {'\x38', '\x98', '\xEB', '\x79', '\x19', '\x2D', '\x92', '\x42',
-                                               '\xBE', '\x49', '\x77', '\x64', '\xE2', '\xC4', '\x18', '\xED',
-                                               '\x00', '\x00', '\x10', '\x00', '\x00', '\x00'};
-            TEasyStream more;
-            more.WriteWord(TObjRecord::ftNts);
-            more.WriteWord(22);
-            more.WriteBytes(kNoteData, 22);
-            records.push_back({rtOBJ, objRecord(kObjNote, shape->ObjectID, 0x4011, more.Bytes())});
-            TEasyStream textbox;
-            writeHeader(textbox, 0x0000, FBT_ClientTextbox, 0);
-            records.push_back({rtMSODRAWING, textbox.Bytes()});
-
-            // The text goes in CONTINUE records of at most the format's body
-            // size, each opening with its 01 (UTF-16) byte; a comment without
-            // text has neither text nor runs.
-            const QString &text = comment->Text;
-            QByteArray runs = text.isEmpty() ? QByteArray() : comment->RichFormat;
-            if (!text.isEmpty() && runs.isEmpty()) {
-                // The format wants at least the opening and the closing run.
-                TEasyStream def;
-                def.WriteWord(0);
-                def.WriteWord(0);
-                def.WriteDWord(0);
-                def.WriteWord(uint16_t(text.size()));
-                def.WriteWord(0);
-                def.WriteDWord(0);
-                runs = def.Bytes();
-            }
-            TTxoRecord txo;
-            txo.Options = TTxoRecord::kCommentOptions;
-            txo.CharCount = uint16_t(text.size());
-            txo.RunsSize = uint16_t(runs.size());
-            records.push_back({TTxoRecord::kRecordId, txo.Write()});
-            constexpr qsizetype kCharsPerRecord = (kMaxBIFFBody - 1) / 2;
-            for (qsizetype at = 0; at < text.size(); at += kCharsPerRecord)
-                records.push_back({rtCONTINUE, QByteArray(1, '\x01') + WideToRawBytes(text.mid(at, kCharsPerRecord))});
-            for (qsizetype at = 0; at < runs.size(); at += kMaxBIFFBody)
-                records.push_back({rtCONTINUE, runs.mid(at, kMaxBIFFBody)});
-
-            TNoteRecord note;
-            note.Row = uint16_t(comment->LinkedToRow);
-            note.Column = uint16_t(comment->LinkedToColumn);
-            note.ObjectId = uint16_t(shape->ObjectID);
-            note.Author = comment->Author;
-            notes.push_back({TNoteRecord::kRecordId, note.Write()});
+            appendCommentShape(drawing, *comment, records);
+            appendCommentText(*comment, records);
+            notes.push_back(noteRecord(*comment));
         }
     }
     if (records.empty())
         return;
-    for (const auto &record : records)
-        if (record.RecNum == rtMSODRAWING)
-            drawingBytes += record.Body.size();
-    // The first record opens with the drawing container (8 bytes), the
-    // drawing record (16) and the shape-group container header (8).
-    QByteArray &head = records.front().Body;
-    const uint32_t dgLength = uint32_t(drawingBytes - 8);
-    const uint32_t spgrLength = uint32_t(drawingBytes - 8 - 16 - 8);
-    for (int i = 0; i < 4; ++i) {
-        head[4 + i] = char((dgLength >> (8 * i)) & 0xFF);
-        head[8 + 16 + 4 + i] = char((spgrLength >> (8 * i)) & 0xFF);
-    }
-    for (const auto *list : {&records, &notes}) {
-        for (const auto &record : *list) {
-            if (record.Body.size() > kMaxBIFFBody)
-                raiseBadDrawing();
-            TBIFFRecord *out = AStream.BIFFRecord();
-            out->RecNum = record.RecNum;
-            out->Data().Clear();
-            out->Data().WriteBytes(record.Body);
-            out->Size = uint32_t(record.Body.size());
-            AStream.WriteBIFFRecord();
-        }
-    }
+    closeDrawingContainers(records);
+    writeSheetRecords(AStream, records);
+    writeSheetRecords(AStream, notes);
 }

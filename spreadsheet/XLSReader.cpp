@@ -16,26 +16,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 const char *const XLSReaderErrorTruncated = "Error: file is truncated.";
 const char *const XLSReaderErrorTooManyCells = "Error: merged ranges and hyperlinks cover too many cells.";
 
 namespace {
-
-
-uint16_t readWord(TEasyStream &S)
-{
-    uint16_t w = 0;
-    S.ReadWord(w);
-    return w;
-}
-
-uint8_t readByte(TEasyStream &S)
-{
-    uint8_t b = 0;
-    S.ReadByte(b);
-    return b;
-}
 
 // The body of the current record read into its record type.
 template <typename TRecord>
@@ -314,102 +301,116 @@ void TXLSReader::CountRangeCells(qint64 ACells)
         throw Exception(QString::fromLatin1(XLSReaderErrorTooManyCells));
 }
 
+namespace {
+
+// The entries of a table of record kinds indexed by record id, for the one
+// look-up every record costs; null for a kind the table does not hold.
+template <class T, size_t N>
+std::vector<const T *> indexedByType(const std::pair<TBIFFRecordId, T> (&AEntries)[N])
+{
+    std::vector<const T *> table;
+    for (const auto &[type, entry] : AEntries) {
+        if (size_t(type) >= table.size())
+            table.resize(size_t(type) + 1, nullptr);
+        table[size_t(type)] = &entry;
+    }
+    return table;
+}
+
+}  // namespace
+
+// What the reader does with each kind of record it takes in: the step that
+// reads it, the option without which it is passed over, and whether the
+// step leaves the record open (it goes on into the CONTINUE records after
+// it and marks them handled itself). A kind not in the table is passed over.
+struct TXLSReader::TRecordHandler {
+    void (*read)(TXLSReader &AReader, uint16_t AType) = nullptr;
+    bool TReaderOptions::*option = nullptr;
+    bool leavesOpen = false;
+};
+
+const TXLSReader::TRecordHandler *TXLSReader::RecordHandler(uint16_t AType)
+{
+    using R = TXLSReader;
+    using O = TReaderOptions;
+    static const std::pair<TBIFFRecordId, TRecordHandler> handlers[] = {
+        // globals
+        {rtBOF, {[](R &r, uint16_t) { r.ReadBOF(); }}},
+        {rtEOF, {[](R &r, uint16_t) { r.ReadEOF(); }}},
+        {rtBOUNDSHEET, {[](R &r, uint16_t) { r.ReadBoundSheet(); }}},
+        {rtFILEPASS, {[](R &r, uint16_t) { r.ReadFilePass(); }}},
+        {rtFONT, {[](R &r, uint16_t) { r.ReadFont(); }}},
+        {rtXF, {[](R &r, uint16_t) { r.ReadXF(); }}},
+        {rtFORMAT, {[](R &r, uint16_t) { r.ReadFormat(); }}},
+        {rtPALETTE, {[](R &r, uint16_t) { PaletteRecordToPalette(r.FBIFFRecord->Data(), *r.FWorkbook->Palette()); }}},
+        {rtNAME, {[](R &r, uint16_t) { r.FLinkTable->AddName(r.FBIFFRecord->Data().Bytes()); }}},
+        {rtEXTERNSHEET, {[](R &r, uint16_t) { r.FLinkTable->AddExternsheet(r.FBIFFRecord->Data().Bytes()); }}},
+        {rtEXTERNNAME, {[](R &r, uint16_t) { r.FLinkTable->AddExternname(r.FBIFFRecord->Data().Bytes()); }}},
+        {rtSUPBOOK, {[](R &r, uint16_t) { r.FLinkTable->AddSupbook(r.FBIFFRecord->Data().Bytes()); }}},
+        {rtDATEMODE, {[](R &r, uint16_t) { r.FDate1904 = readBody<TDateModeRecord>(r.FBIFFRecord->Data()).On; }}},
+        {rtSST, {[](R &r, uint16_t) { r.ReadSST(); }, nullptr, true}},
+        // cells
+        {rtDIMENSIONS, {[](R &r, uint16_t) { r.ReadDimensions(); }}},
+        {rtLABELSST, {[](R &r, uint16_t) { r.ReadLabelSST(); }}},
+        {rtLABEL, {[](R &r, uint16_t) { r.ReadLabel(); }}},
+        {rtRK, {[](R &r, uint16_t) { r.ReadRK(); }}},
+        {rtMULRK, {[](R &r, uint16_t) { r.ReadMulRK(); }}},
+        {rtNUMBER, {[](R &r, uint16_t) { r.ReadNumber(); }}},
+        {rtBLANK, {[](R &r, uint16_t) { r.ReadBlank(); }, &O::ReadEmptyCells}},
+        {rtMULBLANK, {[](R &r, uint16_t) { r.ReadMulBlank(); }, &O::ReadEmptyCells}},
+        {rtBOOLERR, {[](R &r, uint16_t) { r.ReadBoolErr(); }}},
+        {rtFORMULA, {[](R &r, uint16_t) { r.ReadFormula(); }}},
+        {rtSTRING, {[](R &r, uint16_t) { r.ReadString(); }, nullptr, true}},
+        {rtSHRFMLA, {[](R &r, uint16_t) { r.ReadSharedFormula(); }, &O::ReadFormulas}},
+        // rows, columns and ranges
+        {rtROW, {[](R &r, uint16_t) { r.ReadRow(); }, &O::ReadRowFormats}},
+        {rtCOLINFO, {[](R &r, uint16_t) { r.ReadColInfo(); }, &O::ReadColumnFormats}},
+        {rtMERGEDCELLS, {[](R &r, uint16_t) { r.ReadMergedCells(); }}},
+        // page set-up
+        {rtSETUP, {[](R &r, uint16_t) { r.ReadSetup(); }}},
+        {rtWSBOOL, {[](R &r, uint16_t) { r.ReadWsBool(); }}},
+        {rtPRINTHEADERS, {[](R &r, uint16_t type) { r.ReadPageSetupSwitch(type); }}},
+        {rtPRINTGRIDLINES, {[](R &r, uint16_t type) { r.ReadPageSetupSwitch(type); }}},
+        {rtHCENTER, {[](R &r, uint16_t type) { r.ReadPageSetupSwitch(type); }}},
+        {rtVCENTER, {[](R &r, uint16_t type) { r.ReadPageSetupSwitch(type); }}},
+        {rtLEFTMARGIN, {[](R &r, uint16_t type) { r.ReadMargin(type); }}},
+        {rtRIGHTMARGIN, {[](R &r, uint16_t type) { r.ReadMargin(type); }}},
+        {rtTOPMARGIN, {[](R &r, uint16_t type) { r.ReadMargin(type); }}},
+        {rtBOTTOMMARGIN, {[](R &r, uint16_t type) { r.ReadMargin(type); }}},
+        {rtHEADER, {[](R &r, uint16_t) { r.ReadHeaderFooter(true); }}},
+        {rtFOOTER, {[](R &r, uint16_t) { r.ReadHeaderFooter(false); }}},
+        // the sheet's window and protection
+        {rtPANE, {[](R &r, uint16_t) { r.ReadPane(); }}},
+        {rtSCL, {[](R &r, uint16_t) { r.ReadScl(); }}},
+        {rtWINDOW2, {[](R &r, uint16_t) { r.ReadWindow2(); }}},
+        {rtPASSWORD, {[](R &r, uint16_t) { r.ReadPassword(); }}},
+        {rtFEATHEADR, {[](R &r, uint16_t) { r.ReadFeatHeadr(); }}},
+        // validations, links, drawings and comments
+        {rtDV, {[](R &r, uint16_t) { r.ReadDV(); }}},
+        {rtHLINK, {[](R &r, uint16_t) { r.ReadHLink(); }}},
+        {rtMSODRAWINGGROUP, {[](R &r, uint16_t) { r.ReadMSODrawingGroup(); }, &O::ReadDrawings, true}},
+        {rtMSODRAWING,
+         {[](R &r, uint16_t) { r.FMSOData->AddMSODrawingData(r.FBIFFRecord->Data(), r.FCurrentSheetIndex); },
+          &O::ReadDrawings}},
+        {rtOBJ, {[](R &r, uint16_t) { r.ReadObj(); }, &O::ReadDrawings, true}},
+        {rtTXO, {[](R &r, uint16_t) { r.ReadTxo(); }, &O::ReadDrawings, true}},
+        {rtNOTE,
+         {[](R &r, uint16_t) { r.FMSOData->AddCommentData(r.FBIFFRecord->Data(), r.FCurrentSheetIndex); },
+          &O::ReadDrawings}},
+    };
+    static const std::vector<const TRecordHandler *> byType = indexedByType(handlers);
+    return AType < byType.size() ? byType[AType] : nullptr;
+}
+
 void TXLSReader::Dispatch()
 {
     const uint16_t type = uint16_t(FBIFFRecord->RecNum);
     FBIFFRecord->Data().SetPosition(0);
-    switch (type) {
-    case rtBOF: ReadBOF(); break;
-    case rtEOF: ReadEOF(); break;
-    case rtBOUNDSHEET: ReadBoundSheet(); break;
-    case rtFILEPASS: ReadFilePass(); break;
-    case rtFONT: ReadFont(); break;
-    case rtXF: ReadXF(); break;
-    case rtFORMAT: ReadFormat(); break;
-    case rtPALETTE: PaletteRecordToPalette(FBIFFRecord->Data(), *FWorkbook->Palette()); break;
-    case rtNAME: FLinkTable->AddName(FBIFFRecord->Data().Bytes()); break;
-    case rtEXTERNSHEET: FLinkTable->AddExternsheet(FBIFFRecord->Data().Bytes()); break;
-    case rtEXTERNNAME: FLinkTable->AddExternname(FBIFFRecord->Data().Bytes()); break;
-    case rtSUPBOOK: FLinkTable->AddSupbook(FBIFFRecord->Data().Bytes()); break;
-    case rtDATEMODE: FDate1904 = readBody<TDateModeRecord>(FBIFFRecord->Data()).On; break;
-    case rtSST: ReadSST(); return;
-    case rtDIMENSIONS: ReadDimensions(); break;
-    case rtLABELSST: ReadLabelSST(); break;
-    case rtLABEL: ReadLabel(); break;
-    case rtRK: ReadRK(); break;
-    case rtMULRK: ReadMulRK(); break;
-    case rtNUMBER: ReadNumber(); break;
-    case rtBLANK:
-        if (FOptions.ReadEmptyCells)
-            ReadBlank();
-        break;
-    case rtMULBLANK:
-        if (FOptions.ReadEmptyCells)
-            ReadMulBlank();
-        break;
-    case rtBOOLERR: ReadBoolErr(); break;
-    case rtFORMULA: ReadFormula(); break;
-    case rtSTRING: ReadString(); return;
-    case rtSHRFMLA:
-        if (FOptions.ReadFormulas)
-            ReadSharedFormula();
-        break;
-    case rtROW:
-        if (FOptions.ReadRowFormats)
-            ReadRow();
-        break;
-    case rtCOLINFO:
-        if (FOptions.ReadColumnFormats)
-            ReadColInfo();
-        break;
-    case rtMERGEDCELLS: ReadMergedCells(); break;
-    case rtSETUP: ReadSetup(); break;
-    case rtWSBOOL: ReadWsBool(); break;
-    case rtPRINTHEADERS:
-    case rtPRINTGRIDLINES:
-    case rtHCENTER:
-    case rtVCENTER: ReadPageSetupSwitch(type); break;
-    case rtLEFTMARGIN:
-    case rtRIGHTMARGIN:
-    case rtTOPMARGIN:
-    case rtBOTTOMMARGIN: ReadMargin(type); break;
-    case rtHEADER: ReadHeaderFooter(true); break;
-    case rtFOOTER: ReadHeaderFooter(false); break;
-    case rtPANE: ReadPane(); break;
-    case rtSCL: ReadScl(); break;
-    case rtWINDOW2: ReadWindow2(); break;
-    case rtPASSWORD: ReadPassword(); break;
-    case rtFEATHEADR: ReadFeatHeadr(); break;
-    case rtDV: ReadDV(); break;
-    case rtHLINK: ReadHLink(); break;
-    case rtMSODRAWINGGROUP:
-        if (FOptions.ReadDrawings) {
-            ReadMSODrawingGroup();
+    const TRecordHandler *handler = RecordHandler(type);
+    if (handler && (!handler->option || FOptions.*(handler->option))) {
+        handler->read(*this, type);
+        if (handler->leavesOpen)
             return;
-        }
-        break;
-    case rtMSODRAWING:
-        if (FOptions.ReadDrawings)
-            FMSOData->AddMSODrawingData(FBIFFRecord->Data(), FCurrentSheetIndex);
-        break;
-    case rtOBJ:
-        if (FOptions.ReadDrawings) {
-            ReadObj();
-            return;
-        }
-        break;
-    case rtTXO:
-        if (FOptions.ReadDrawings) {
-            ReadTxo();
-            return;
-        }
-        break;
-    case rtNOTE:
-        if (FOptions.ReadDrawings)
-            FMSOData->AddCommentData(FBIFFRecord->Data(), FCurrentSheetIndex);
-        break;
-    default:
-        break;
     }
     FBIFFRecordProcessed = true;
 }
@@ -547,7 +548,7 @@ bool TXLSReader::ReadContinuedChars(int32_t ACount, bool AWide, QByteArray &AFla
                     return false;
                 }
             } while (FBIFFRecord->Data().ReadableSize() == 0);
-            pieceWide = (readByte(FBIFFRecord->Data()) & soWideChars) != 0;
+            pieceWide = (FBIFFRecord->Data().NextByte() & soWideChars) != 0;
             continue;
         }
         const qint64 room = pieceWide ? data.ReadableSize() / 2 : data.ReadableSize();
@@ -625,15 +626,15 @@ void TXLSReader::ReadSST()
                 return;
             continue;
         }
-        const uint16_t count = readWord(FBIFFRecord->Data());
+        const uint16_t count = FBIFFRecord->Data().NextWord();
         if (FBIFFRecord->Data().ReadableSize() == 0 && !NextContinue())
             return;
         TEasyStream *data = &FBIFFRecord->Data();
-        const uint8_t options = readByte(*data);
+        const uint8_t options = data->NextByte();
         uint16_t runs = 0;
         uint32_t extension = 0;
         if (options & soRichText)
-            runs = readWord(*data);
+            runs = data->NextWord();
         if (options & soExtended)
             data->ReadDWord(extension);
         QByteArray flagged;
@@ -1126,7 +1127,7 @@ void TXLSReader::ReadTxo()
     // its own option byte: they are joined into one UTF-16 text first.
     QByteArray flagged;
     FBIFFRecord->Data().SetPosition(0);
-    const bool wide = (readByte(FBIFFRecord->Data()) & soWideChars) != 0;
+    const bool wide = (FBIFFRecord->Data().NextByte() & soWideChars) != 0;
     if (!ReadContinuedChars(characters, wide, flagged))
         return;
     FBIFFRecordProcessed = true;

@@ -108,6 +108,10 @@ private:
     // loop, or the end of the records).
     bool NextContinue();
     void Dispatch();
+    // The reading of each record kind the reader takes in; null for one it
+    // passes over.
+    struct TRecordHandler;
+    static const TRecordHandler *RecordHandler(uint16_t AType);
     // The current sheet, made (with the declared sheets before it) when it
     // is not yet.
     TSheet *CurrentSheet();

@@ -5,29 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace {
-
-uint16_t readWord(TEasyStream &S)
-{
-    uint16_t w = 0;
-    S.ReadWord(w);
-    return w;
-}
-
-uint8_t readByte(TEasyStream &S)
-{
-    uint8_t b = 0;
-    S.ReadByte(b);
-    return b;
-}
-
-uint32_t readDWord(TEasyStream &S)
-{
-    uint32_t d = 0;
-    S.ReadDWord(d);
-    return d;
-}
 
 // The fields of the records read once per cell or row, taken straight from
 // the body's bytes; the stream moves once, when the reader goes. As with
@@ -103,6 +83,32 @@ void putDouble(QByteArray &B, double V)
     putDWord(B, uint32_t(bits >> 32));
 }
 
+// A body made only of fixed-width fields lists them once, in their stored
+// order, as a tuple of the record's members; readFields and writeFields
+// walk that list, each field by the width of its type.
+void readField(TEasyStream &S, uint8_t &V) { V = S.NextByte(); }
+void readField(TEasyStream &S, uint16_t &V) { V = S.NextWord(); }
+void readField(TEasyStream &S, uint32_t &V) { V = S.NextDWord(); }
+void readField(TEasyStream &S, double &V) { V = readDouble(S); }
+void putField(QByteArray &B, uint8_t V) { putByte(B, V); }
+void putField(QByteArray &B, uint16_t V) { putWord(B, V); }
+void putField(QByteArray &B, uint32_t V) { putDWord(B, V); }
+void putField(QByteArray &B, double V) { putDouble(B, V); }
+
+template <class TFields>
+void readFields(TEasyStream &S, const TFields &AFields)
+{
+    std::apply([&S](auto &...field) { (readField(S, field), ...); }, AFields);
+}
+
+template <class TFields>
+QByteArray writeFields(const TFields &AFields)
+{
+    QByteArray b;
+    std::apply([&b](const auto &...field) { (putField(b, field), ...); }, AFields);
+    return b;
+}
+
 template <typename TBits>
 void setBit(uint16_t &AOptions, TBits ABit, bool AOn)
 {
@@ -129,7 +135,7 @@ QString readPlainText(TEasyStream &S, int32_t ACount, bool AWide)
 // ---------------------------------------------------------------------------
 // Shared shapes
 
-void TUInt16Record::Read(TEasyStream &Body) { Value = readWord(Body); }
+void TUInt16Record::Read(TEasyStream &Body) { Value = Body.NextWord(); }
 
 QByteArray TUInt16Record::Write() const
 {
@@ -138,7 +144,7 @@ QByteArray TUInt16Record::Write() const
     return b;
 }
 
-void TSwitchRecord::Read(TEasyStream &Body) { On = readWord(Body) == 1; }
+void TSwitchRecord::Read(TEasyStream &Body) { On = Body.NextWord() == 1; }
 
 QByteArray TSwitchRecord::Write() const
 {
@@ -159,33 +165,19 @@ QByteArray TDoubleRecord::Write() const
 // ---------------------------------------------------------------------------
 // Workbook globals
 
-void TBOFRecord::Read(TEasyStream &Body)
-{
-    Version = readWord(Body);
-    Kind = readWord(Body);
-    Build = readWord(Body);
-    Year = readWord(Body);
-    HistoryFlags = readDWord(Body);
-    LowestVersion = readDWord(Body);
-}
+constexpr auto kBOFFields = [](auto &r) {
+    return std::tie(r.Version, r.Kind, r.Build, r.Year, r.HistoryFlags, r.LowestVersion);
+};
 
-QByteArray TBOFRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, Version);
-    putWord(b, Kind);
-    putWord(b, Build);
-    putWord(b, Year);
-    putDWord(b, HistoryFlags);
-    putDWord(b, LowestVersion);
-    return b;
-}
+void TBOFRecord::Read(TEasyStream &Body) { readFields(Body, kBOFFields(*this)); }
+
+QByteArray TBOFRecord::Write() const { return writeFields(kBOFFields(*this)); }
 
 void TFilePassRecord::Read(TEasyStream &Body)
 {
-    EncryptionType = readWord(Body);
-    MajorVersion = readWord(Body);
-    MinorVersion = readWord(Body);
+    EncryptionType = Body.NextWord();
+    MajorVersion = Body.NextWord();
+    MinorVersion = Body.NextWord();
     Salt.clear();
     Verifier.clear();
     VerifierHash.clear();
@@ -210,7 +202,7 @@ void TTabIdRecord::Read(TEasyStream &Body)
 {
     SheetIds.clear();
     while (Body.ReadableSize() >= 2)
-        SheetIds.append(readWord(Body));
+        SheetIds.append(Body.NextWord());
 }
 
 QByteArray TTabIdRecord::Write() const
@@ -221,49 +213,27 @@ QByteArray TTabIdRecord::Write() const
     return b;
 }
 
-void TWindow1Record::Read(TEasyStream &Body)
-{
-    Left = readWord(Body);
-    Top = readWord(Body);
-    Width = readWord(Body);
-    Height = readWord(Body);
-    Options = readWord(Body);
-    ActiveSheet = readWord(Body);
-    FirstVisibleTab = readWord(Body);
-    SelectedTabs = readWord(Body);
-    TabRatio = readWord(Body);
-}
+constexpr auto kWindow1Fields = [](auto &r) {
+    return std::tie(r.Left, r.Top, r.Width, r.Height, r.Options, r.ActiveSheet, r.FirstVisibleTab, r.SelectedTabs,
+                    r.TabRatio);
+};
 
-QByteArray TWindow1Record::Write() const
-{
-    QByteArray b;
-    for (uint16_t v : {Left, Top, Width, Height, Options, ActiveSheet, FirstVisibleTab, SelectedTabs, TabRatio})
-        putWord(b, v);
-    return b;
-}
+void TWindow1Record::Read(TEasyStream &Body) { readFields(Body, kWindow1Fields(*this)); }
 
-void TStyleRecord::Read(TEasyStream &Body)
-{
-    XFField = readWord(Body);
-    BuiltInStyle = readByte(Body);
-    OutlineLevel = readByte(Body);
-}
+QByteArray TWindow1Record::Write() const { return writeFields(kWindow1Fields(*this)); }
 
-QByteArray TStyleRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, XFField);
-    putByte(b, BuiltInStyle);
-    putByte(b, OutlineLevel);
-    return b;
-}
+constexpr auto kStyleFields = [](auto &r) { return std::tie(r.XFField, r.BuiltInStyle, r.OutlineLevel); };
+
+void TStyleRecord::Read(TEasyStream &Body) { readFields(Body, kStyleFields(*this)); }
+
+QByteArray TStyleRecord::Write() const { return writeFields(kStyleFields(*this)); }
 
 void TBoundSheetRecord::Read(TEasyStream &Body)
 {
-    StreamPosition = readDWord(Body);
-    Options = readWord(Body);
-    const uint8_t length = readByte(Body);
-    const uint8_t flags = readByte(Body);
+    StreamPosition = Body.NextDWord();
+    Options = Body.NextWord();
+    const uint8_t length = Body.NextByte();
+    const uint8_t flags = Body.NextByte();
     Name = readPlainText(Body, length, (flags & soWideChars) != 0);
 }
 
@@ -278,80 +248,44 @@ QByteArray TBoundSheetRecord::Write() const
     return b;
 }
 
-void TCountryRecord::Read(TEasyStream &Body)
-{
-    DefaultCountry = readWord(Body);
-    WinIniCountry = readWord(Body);
-}
+constexpr auto kCountryFields = [](auto &r) { return std::tie(r.DefaultCountry, r.WinIniCountry); };
 
-QByteArray TCountryRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, DefaultCountry);
-    putWord(b, WinIniCountry);
-    return b;
-}
+void TCountryRecord::Read(TEasyStream &Body) { readFields(Body, kCountryFields(*this)); }
 
-void TRecalcIdRecord::Read(TEasyStream &Body)
-{
-    RecordType = readWord(Body);
-    Reserved = readWord(Body);
-    Build = readDWord(Body);
-}
+QByteArray TCountryRecord::Write() const { return writeFields(kCountryFields(*this)); }
 
-QByteArray TRecalcIdRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, RecordType);
-    putWord(b, Reserved);
-    putDWord(b, Build);
-    return b;
-}
+constexpr auto kRecalcIdFields = [](auto &r) { return std::tie(r.RecordType, r.Reserved, r.Build); };
 
-void TSSTHeader::Read(TEasyStream &Body)
-{
-    TotalCount = readDWord(Body);
-    UniqueCount = readDWord(Body);
-}
+void TRecalcIdRecord::Read(TEasyStream &Body) { readFields(Body, kRecalcIdFields(*this)); }
 
-QByteArray TSSTHeader::Write() const
-{
-    QByteArray b;
-    putDWord(b, TotalCount);
-    putDWord(b, UniqueCount);
-    return b;
-}
+QByteArray TRecalcIdRecord::Write() const { return writeFields(kRecalcIdFields(*this)); }
+
+constexpr auto kSSTHeaderFields = [](auto &r) { return std::tie(r.TotalCount, r.UniqueCount); };
+
+void TSSTHeader::Read(TEasyStream &Body) { readFields(Body, kSSTHeaderFields(*this)); }
+
+QByteArray TSSTHeader::Write() const { return writeFields(kSSTHeaderFields(*this)); }
 
 // ---------------------------------------------------------------------------
 // Sheet substream
 
-void TIndexRecord::Read(TEasyStream &Body)
-{
-    Reserved = readDWord(Body);
-    FirstRow = readDWord(Body);
-    LastRowPlusOne = readDWord(Body);
-    DefColWidthPosition = readDWord(Body);
-}
+constexpr auto kIndexFields = [](auto &r) {
+    return std::tie(r.Reserved, r.FirstRow, r.LastRowPlusOne, r.DefColWidthPosition);
+};
 
-QByteArray TIndexRecord::Write() const
-{
-    QByteArray b;
-    putDWord(b, Reserved);
-    putDWord(b, FirstRow);
-    putDWord(b, LastRowPlusOne);
-    putDWord(b, DefColWidthPosition);
-    return b;
-}
+void TIndexRecord::Read(TEasyStream &Body) { readFields(Body, kIndexFields(*this)); }
+
+QByteArray TIndexRecord::Write() const { return writeFields(kIndexFields(*this)); }
 
 void TPageBreaksRecord::Read(TEasyStream &Body)
 {
     Breaks.clear();
-    const uint16_t count = readWord(Body);
+    const uint16_t count = Body.NextWord();
     for (int i = 0; i < count && Body.ReadableSize() >= 6; ++i) {
         TBreak item;
-        item.Index = readWord(Body);
-        item.From = readWord(Body);
-        item.To = readWord(Body);
+        item.Index = Body.NextWord();
+        item.From = Body.NextWord();
+        item.To = Body.NextWord();
         Breaks.append(item);
     }
 }
@@ -370,36 +304,18 @@ QByteArray TPageBreaksRecord::Write() const
 
 void TSetupRecord::Set(TOption AOption, bool AOn) { setBit(Options, AOption, AOn); }
 
-void TSetupRecord::Read(TEasyStream &Body)
-{
-    PaperSize = readWord(Body);
-    Scale = readWord(Body);
-    PageStart = readWord(Body);
-    FitWidth = readWord(Body);
-    FitHeight = readWord(Body);
-    Options = readWord(Body);
-    HorizontalResolution = readWord(Body);
-    VerticalResolution = readWord(Body);
-    HeaderMargin = readDouble(Body);
-    FooterMargin = readDouble(Body);
-    Copies = readWord(Body);
-}
+constexpr auto kSetupFields = [](auto &r) {
+    return std::tie(r.PaperSize, r.Scale, r.PageStart, r.FitWidth, r.FitHeight, r.Options, r.HorizontalResolution,
+                    r.VerticalResolution, r.HeaderMargin, r.FooterMargin, r.Copies);
+};
 
-QByteArray TSetupRecord::Write() const
-{
-    QByteArray b;
-    for (uint16_t v : {PaperSize, Scale, PageStart, FitWidth, FitHeight, Options, HorizontalResolution,
-                       VerticalResolution})
-        putWord(b, v);
-    putDouble(b, HeaderMargin);
-    putDouble(b, FooterMargin);
-    putWord(b, Copies);
-    return b;
-}
+void TSetupRecord::Read(TEasyStream &Body) { readFields(Body, kSetupFields(*this)); }
+
+QByteArray TSetupRecord::Write() const { return writeFields(kSetupFields(*this)); }
 
 void TWsBoolRecord::Set(TOption AOption, bool AOn) { setBit(Options, AOption, AOn); }
 
-void TWsBoolRecord::Read(TEasyStream &Body) { Options = readWord(Body); }
+void TWsBoolRecord::Read(TEasyStream &Body) { Options = Body.NextWord(); }
 
 QByteArray TWsBoolRecord::Write() const
 {
@@ -408,29 +324,19 @@ QByteArray TWsBoolRecord::Write() const
     return b;
 }
 
-void TGutsRecord::Read(TEasyStream &Body)
-{
-    RowGutter = readWord(Body);
-    ColumnGutter = readWord(Body);
-    RowLevels = readWord(Body);
-    ColumnLevels = readWord(Body);
-}
+constexpr auto kGutsFields = [](auto &r) { return std::tie(r.RowGutter, r.ColumnGutter, r.RowLevels, r.ColumnLevels); };
 
-QByteArray TGutsRecord::Write() const
-{
-    QByteArray b;
-    for (uint16_t v : {RowGutter, ColumnGutter, RowLevels, ColumnLevels})
-        putWord(b, v);
-    return b;
-}
+void TGutsRecord::Read(TEasyStream &Body) { readFields(Body, kGutsFields(*this)); }
+
+QByteArray TGutsRecord::Write() const { return writeFields(kGutsFields(*this)); }
 
 void THeaderFooterRecord::Read(TEasyStream &Body)
 {
     Text.clear();
     if (Body.ReadableSize() == 0)
         return;
-    const uint16_t count = readWord(Body);
-    const bool wide = (readByte(Body) & soWideChars) != 0;
+    const uint16_t count = Body.NextWord();
+    const bool wide = (Body.NextByte() & soWideChars) != 0;
     Text = readPlainText(Body, count, wide);
 }
 
@@ -446,13 +352,13 @@ QByteArray THeaderFooterRecord::Write() const
 void TFeatHeadrRecord::Read(TEasyStream &Body)
 {
     HasProtection = Body.Size() > kProtectionOffset + 1;
-    FrtType = readWord(Body);
-    FrtFlags = readWord(Body);
+    FrtType = Body.NextWord();
+    FrtFlags = Body.NextWord();
     Body.SkipBytes(8);
-    SharedFeature = readWord(Body);
-    Reserved = readByte(Body);
-    HeaderDataSize = readDWord(Body);
-    Protection = readDWord(Body);
+    SharedFeature = Body.NextWord();
+    Reserved = Body.NextByte();
+    HeaderDataSize = Body.NextDWord();
+    Protection = Body.NextDWord();
 }
 
 QByteArray TFeatHeadrRecord::Write() const
@@ -473,57 +379,31 @@ void TColInfoRecord::SetOutlineLevel(uint16_t ALevel)
     Options = uint16_t((Options & ~kOutlineLevelMask) | ((ALevel << kOutlineLevelShift) & kOutlineLevelMask));
 }
 
-void TColInfoRecord::Read(TEasyStream &Body)
-{
-    FirstColumn = readWord(Body);
-    LastColumn = readWord(Body);
-    Width = readWord(Body);
-    XF = readWord(Body);
-    Options = readWord(Body);
-}
+constexpr auto kColInfoFields = [](auto &r) { return std::tie(r.FirstColumn, r.LastColumn, r.Width, r.XF, r.Options); };
+
+void TColInfoRecord::Read(TEasyStream &Body) { readFields(Body, kColInfoFields(*this)); }
 
 QByteArray TColInfoRecord::Write() const
 {
-    QByteArray b;
-    for (uint16_t v : {FirstColumn, LastColumn, Width, XF, Options})
-        putWord(b, v);
+    // A reserved byte ends the body.
+    QByteArray b = writeFields(kColInfoFields(*this));
     putByte(b, 0);
     return b;
 }
 
-void TDimensionsRecord::Read(TEasyStream &Body)
-{
-    FirstRow = readDWord(Body);
-    LastRowPlusOne = readDWord(Body);
-    FirstColumn = readWord(Body);
-    LastColumnPlusOne = readWord(Body);
-    Reserved = readWord(Body);
-}
+constexpr auto kDimensionsFields = [](auto &r) {
+    return std::tie(r.FirstRow, r.LastRowPlusOne, r.FirstColumn, r.LastColumnPlusOne, r.Reserved);
+};
 
-QByteArray TDimensionsRecord::Write() const
-{
-    QByteArray b;
-    putDWord(b, FirstRow);
-    putDWord(b, LastRowPlusOne);
-    putWord(b, FirstColumn);
-    putWord(b, LastColumnPlusOne);
-    putWord(b, Reserved);
-    return b;
-}
+void TDimensionsRecord::Read(TEasyStream &Body) { readFields(Body, kDimensionsFields(*this)); }
 
-void TDefaultRowHeightRecord::Read(TEasyStream &Body)
-{
-    Options = readWord(Body);
-    Height = readWord(Body);
-}
+QByteArray TDimensionsRecord::Write() const { return writeFields(kDimensionsFields(*this)); }
 
-QByteArray TDefaultRowHeightRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, Options);
-    putWord(b, Height);
-    return b;
-}
+constexpr auto kDefaultRowHeightFields = [](auto &r) { return std::tie(r.Options, r.Height); };
+
+void TDefaultRowHeightRecord::Read(TEasyStream &Body) { readFields(Body, kDefaultRowHeightFields(*this)); }
+
+QByteArray TDefaultRowHeightRecord::Write() const { return writeFields(kDefaultRowHeightFields(*this)); }
 
 void TRowRecord::Read(TEasyStream &Body)
 {
@@ -681,8 +561,8 @@ bool IsXLSErrorCode(uint8_t ACode) { return !XLSErrorValueText(ACode).isEmpty();
 void TBoolErrRecord::Read(TEasyStream &Body)
 {
     TCellAddress::Read(Body);
-    Value = readByte(Body);
-    IsError = readByte(Body);
+    Value = Body.NextByte();
+    IsError = Body.NextByte();
 }
 
 QByteArray TBoolErrRecord::Write() const
@@ -697,12 +577,12 @@ QByteArray TBoolErrRecord::Write() const
 void TLabelRecord::Read(TEasyStream &Body)
 {
     TCellAddress::Read(Body);
-    CharCount = readWord(Body);
+    CharCount = Body.NextWord();
     Options = 0;
     Characters.clear();
     if (CharCount == 0)
         return;
-    Options = readByte(Body);
+    Options = Body.NextByte();
     qint64 have = std::min(Wide() ? qint64(CharCount) * 2 : qint64(CharCount), Body.ReadableSize());
     if (Wide())
         have -= have % 2;
@@ -752,12 +632,12 @@ QByteArray TMulRKRecord::Write() const
 
 void TMulBlankRecord::Read(TEasyStream &Body)
 {
-    Row = readWord(Body);
-    FirstColumn = readWord(Body);
+    Row = Body.NextWord();
+    FirstColumn = Body.NextWord();
     XFs.clear();
     while (Body.ReadableSize() > 2)
-        XFs.append(readWord(Body));
-    LastColumn = readWord(Body);
+        XFs.append(Body.NextWord());
+    LastColumn = Body.NextWord();
 }
 
 QByteArray TMulBlankRecord::Write() const
@@ -796,8 +676,8 @@ void TFormulaRecord::Read(TEasyStream &Body)
     QByteArray options;
     const bool optionsThere = Body.ReadString(options, 2);
     Options = optionsThere ? uint16_t(uint8_t(options[0]) | (uint8_t(options[1]) << 8)) : 0;
-    Reserved = readDWord(Body);
-    const uint16_t length = readWord(Body);
+    Reserved = Body.NextDWord();
+    const uint16_t length = Body.NextWord();
     Tokens.clear();
     // Tokens cut off by the end of the body are no formula.
     TokensWhole = optionsThere && Body.ReadString(Tokens, length);
@@ -817,8 +697,8 @@ QByteArray TFormulaRecord::Write() const
 
 void TStringRecord::Read(TEasyStream &Body)
 {
-    CharCount = readWord(Body);
-    Options = readByte(Body);
+    CharCount = Body.NextWord();
+    Options = Body.NextByte();
     Characters.clear();
 }
 
@@ -833,60 +713,25 @@ QByteArray TStringRecord::Write() const
 
 void TWindow2Record::Set(TOption AOption, bool AOn) { setBit(Options, AOption, AOn); }
 
-void TWindow2Record::Read(TEasyStream &Body)
-{
-    Options = readWord(Body);
-    TopRow = readWord(Body);
-    LeftColumn = readWord(Body);
-    GridColor = readDWord(Body);
-    PageBreakZoom = readWord(Body);
-    NormalZoom = readWord(Body);
-    Reserved = readDWord(Body);
-}
+constexpr auto kWindow2Fields = [](auto &r) {
+    return std::tie(r.Options, r.TopRow, r.LeftColumn, r.GridColor, r.PageBreakZoom, r.NormalZoom, r.Reserved);
+};
 
-QByteArray TWindow2Record::Write() const
-{
-    QByteArray b;
-    putWord(b, Options);
-    putWord(b, TopRow);
-    putWord(b, LeftColumn);
-    putDWord(b, GridColor);
-    putWord(b, PageBreakZoom);
-    putWord(b, NormalZoom);
-    putDWord(b, Reserved);
-    return b;
-}
+void TWindow2Record::Read(TEasyStream &Body) { readFields(Body, kWindow2Fields(*this)); }
 
-void TSclRecord::Read(TEasyStream &Body)
-{
-    Numerator = readWord(Body);
-    Denominator = readWord(Body);
-}
+QByteArray TWindow2Record::Write() const { return writeFields(kWindow2Fields(*this)); }
 
-QByteArray TSclRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, Numerator);
-    putWord(b, Denominator);
-    return b;
-}
+constexpr auto kSclFields = [](auto &r) { return std::tie(r.Numerator, r.Denominator); };
 
-void TPaneRecord::Read(TEasyStream &Body)
-{
-    SplitX = readWord(Body);
-    SplitY = readWord(Body);
-    TopRow = readWord(Body);
-    LeftColumn = readWord(Body);
-    ActivePane = readWord(Body);
-}
+void TSclRecord::Read(TEasyStream &Body) { readFields(Body, kSclFields(*this)); }
 
-QByteArray TPaneRecord::Write() const
-{
-    QByteArray b;
-    for (uint16_t v : {SplitX, SplitY, TopRow, LeftColumn, ActivePane})
-        putWord(b, v);
-    return b;
-}
+QByteArray TSclRecord::Write() const { return writeFields(kSclFields(*this)); }
+
+constexpr auto kPaneFields = [](auto &r) { return std::tie(r.SplitX, r.SplitY, r.TopRow, r.LeftColumn, r.ActivePane); };
+
+void TPaneRecord::Read(TEasyStream &Body) { readFields(Body, kPaneFields(*this)); }
+
+QByteArray TPaneRecord::Write() const { return writeFields(kPaneFields(*this)); }
 
 void TMergedCellsRecord::Read(TEasyStream &Body)
 {
@@ -894,10 +739,10 @@ void TMergedCellsRecord::Read(TEasyStream &Body)
     Body.SkipBytes(2);
     while (Body.ReadableSize() > 7) {
         TCellRangeAddress range;
-        range.RowFrom = readWord(Body);
-        range.RowTo = readWord(Body);
-        range.ColumnFrom = readWord(Body);
-        range.ColumnTo = readWord(Body);
+        range.RowFrom = Body.NextWord();
+        range.RowTo = Body.NextWord();
+        range.ColumnFrom = Body.NextWord();
+        range.ColumnTo = Body.NextWord();
         Ranges.append(range);
     }
 }
@@ -915,34 +760,20 @@ QByteArray TMergedCellsRecord::Write() const
     return b;
 }
 
-void TDValRecord::Read(TEasyStream &Body)
-{
-    Options = readWord(Body);
-    BoxLeft = readDWord(Body);
-    BoxTop = readDWord(Body);
-    ObjectId = readDWord(Body);
-    Count = readDWord(Body);
-}
+constexpr auto kDValFields = [](auto &r) { return std::tie(r.Options, r.BoxLeft, r.BoxTop, r.ObjectId, r.Count); };
 
-QByteArray TDValRecord::Write() const
-{
-    QByteArray b;
-    putWord(b, Options);
-    putDWord(b, BoxLeft);
-    putDWord(b, BoxTop);
-    putDWord(b, ObjectId);
-    putDWord(b, Count);
-    return b;
-}
+void TDValRecord::Read(TEasyStream &Body) { readFields(Body, kDValFields(*this)); }
+
+QByteArray TDValRecord::Write() const { return writeFields(kDValFields(*this)); }
 
 void TTxoRecord::Read(TEasyStream &Body)
 {
-    Options = readWord(Body);
-    Rotation = readWord(Body);
+    Options = Body.NextWord();
+    Rotation = Body.NextWord();
     Body.SkipBytes(kReservedSize);
-    CharCount = readWord(Body);
-    RunsSize = readWord(Body);
-    Formula = readDWord(Body);
+    CharCount = Body.NextWord();
+    RunsSize = Body.NextWord();
+    Formula = Body.NextDWord();
 }
 
 QByteArray TTxoRecord::Write() const
@@ -963,11 +794,11 @@ void TNoteRecord::Read(TEasyStream &Body)
     Whole = Body.ReadableSize() >= kFixedSize;
     if (!Whole)
         return;
-    Row = readWord(Body);
-    Column = readWord(Body);
-    Options = readWord(Body);
-    ObjectId = readWord(Body);
-    const uint16_t length = readWord(Body);
+    Row = Body.NextWord();
+    Column = Body.NextWord();
+    Options = Body.NextWord();
+    ObjectId = Body.NextWord();
+    const uint16_t length = Body.NextWord();
     if (length == 0)
         return;
     uint8_t flags = 0;
@@ -1001,8 +832,8 @@ void TObjRecord::Read(TEasyStream &Body)
     CutShort = false;
     while (Body.ReadableSize() >= 4) {
         const qint64 start = Body.Position();
-        const uint16_t kind = readWord(Body);
-        const uint16_t size = readWord(Body);
+        const uint16_t kind = Body.NextWord();
+        const uint16_t size = Body.NextWord();
         if (kind == ftEnd)
             break;
         const qint64 end = std::min(Body.Position() + size, Body.Size());
@@ -1012,10 +843,10 @@ void TObjRecord::Read(TEasyStream &Body)
                 return;
             }
             TCommon common;
-            common.ObjectType = readWord(Body);
-            common.ObjectId = readWord(Body);
+            common.ObjectType = Body.NextWord();
+            common.ObjectId = Body.NextWord();
             if (size >= 6)
-                common.Options = readWord(Body);
+                common.Options = Body.NextWord();
             Commons.append(common);
         } else {
             Others.append(Body.Bytes().mid(start, end - start));

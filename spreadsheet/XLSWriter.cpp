@@ -455,7 +455,29 @@ void TXLSWriter::PrepareDrawings()
 
 void TXLSWriter::WriteGlobals()
 {
-    TSheets &sheets = *FWorkbook->Sheets();
+    WriteFileHeadRecords();
+    WriteBookProtection();
+    WriteBookWindow();
+    WriteRecord(THideObjRecord{0});
+    WriteRecord(TDateModeRecord{false});
+    WriteFontRecords();
+    WriteFormatRecords();
+    WriteStyleRecords(WriteXFRecords());
+    WriteRecord(rtPALETTE, PaletteToPaletteRecord(*FWorkbook->Palette()));
+    WriteBoundSheets();
+    WriteRecord(TCountryRecord{});
+    WriteLinkTableRecords();
+    WriteDrawingGroup();
+    TRecalcIdRecord recalc;
+    recalc.Build = kRecalcBuild;
+    WriteRecord(recalc);
+    WriteSST();
+    WriteRecord(TExtSSTRecord{0});
+    WriteRecord(TEOFRecord{});
+}
+
+void TXLSWriter::WriteFileHeadRecords()
+{
     WriteRecord(TBOFRecord{});
     if (!FBIFF8EncryptionPassword.isEmpty()) {
         TFilePassRecord pass;
@@ -469,10 +491,13 @@ void TXLSWriter::WriteGlobals()
     WriteRecord(TExcel9FileRecord{});
     WriteRecord(TDSFRecord{false});
     TTabIdRecord tabs;
-    for (int32_t i = 0; i < sheets.Count(); ++i)
+    for (int32_t i = 0; i < FWorkbook->Sheets()->Count(); ++i)
         tabs.SheetIds.append(uint16_t(i));
     WriteRecord(tabs);
+}
 
+void TXLSWriter::WriteBookProtection()
+{
     if (FWorkbook->ProtectPasswordHash() == 0) {
         WriteRecord(TWindowProtectRecord{false});
         WriteRecord(TProtectRecord{false});
@@ -481,7 +506,12 @@ void TXLSWriter::WriteGlobals()
         WriteRecord(TWindowProtectRecord{false});
         WriteRecord(TPasswordRecord{FWorkbook->ProtectPasswordHash()});
     }
+}
 
+void TXLSWriter::WriteBookWindow()
+{
+    // The first selected sheet is the active one.
+    TSheets &sheets = *FWorkbook->Sheets();
     int32_t activeSheet = -1;
     int32_t selectedCount = 0;
     for (int32_t i = 0; i < sheets.Count(); ++i) {
@@ -504,22 +534,30 @@ void TXLSWriter::WriteGlobals()
     window.SelectedTabs = uint16_t(selectedCount);
     window.TabRatio = 600;
     WriteRecord(window);
-    WriteRecord(THideObjRecord{0});
-    WriteRecord(TDateModeRecord{false});
+}
 
+void TXLSWriter::WriteFontRecords()
+{
     TVirtualFontTable &fonts = *FWorkbook->FontTable();
     for (int32_t i = 0; i < fonts.Count(); ++i)
         WriteRecord(rtFONT, FontDataToFontRecord(*fonts.GetItem(i)));
+}
 
+void TXLSWriter::WriteFormatRecords()
+{
     TFormatStrings &formats = *FWorkbook->FormatStrings();
     for (int32_t i = kBuiltInFormatCount; i < formats.FormatsCount(); ++i)
         WriteRecord(rtFORMAT, NumberFormatToFormatRecord(formats.Formats(i)));
+}
 
+std::vector<bool> TXLSWriter::WriteXFRecords()
+{
     FDefaultXFCount = FXLSFile->DataFromFile() ? 0 : kFixedXFCount;
     if (FDefaultXFCount > 0) {
         for (const QByteArray &fixed : FixedXFRecords())
             WriteRecord(rtXF, fixed);
     }
+    TFormatStrings &formats = *FWorkbook->FormatStrings();
     TVirtualXFTable &xfs = *FWorkbook->XFTable();
     std::vector<bool> styleXF;
     for (int32_t i = 0; i < xfs.Count(); ++i) {
@@ -530,23 +568,30 @@ void TXLSWriter::WriteGlobals()
         xf.FormatIndex = formatPosition < formats.FormatsCount() ? formats.Formats(formatPosition).ifmt : 0;
         WriteRecord(rtXF, XFDataToXFRecord(xf));
     }
+    return styleXF;
+}
 
+void TXLSWriter::WriteStyleRecords(const std::vector<bool> &AStyleXF)
+{
     // Currency, currency without decimals, normal, percent, comma, comma
     // without decimals; a workbook read from a file gets a STYLE only where
     // its XF is a style XF.
     static constexpr uint8_t kStyles[6][2] = {{16, 4}, {17, 7}, {0, 0}, {18, 5}, {19, 3}, {20, 6}};
     for (const auto &style : kStyles) {
         const int32_t xf = style[0];
-        if (FDefaultXFCount == 0 && !(xf < int32_t(styleXF.size()) && styleXF[size_t(xf)]))
+        if (FDefaultXFCount == 0 && !(xf < int32_t(AStyleXF.size()) && AStyleXF[size_t(xf)]))
             continue;
         TStyleRecord record;
         record.XFField = uint16_t(xf | TStyleRecord::kBuiltIn);
         record.BuiltInStyle = style[1];
         WriteRecord(record);
     }
+}
 
-    WriteRecord(rtPALETTE, PaletteToPaletteRecord(*FWorkbook->Palette()));
-
+void TXLSWriter::WriteBoundSheets()
+{
+    // Each sheet's stream position is filled in when its substream begins.
+    TSheets &sheets = *FWorkbook->Sheets();
     for (int32_t i = 0; i < sheets.Count(); ++i) {
         const TSheet &sheet = *sheets.GetSheet(i);
         TBoundSheetRecord record;
@@ -555,22 +600,14 @@ void TXLSWriter::WriteGlobals()
         FSheetsOffsets.push_back(uint32_t(FStream.size() + 4 + TBoundSheetRecord::kStreamPositionOffset));
         WriteRecord(record);
     }
+}
 
-    WriteRecord(TCountryRecord{});
-
-    WriteLinkTableRecords();
-
+void TXLSWriter::WriteDrawingGroup()
+{
     TEasyStream drawingGroup;
     FMSOData->WriteMSODataGlobal(drawingGroup);
     if (drawingGroup.Size() > 0)
         WriteRecordWithContinues(rtMSODRAWINGGROUP, drawingGroup.Bytes(), kMaxBIFFRecordBody, kMaxBIFFRecordBody);
-
-    TRecalcIdRecord recalc;
-    recalc.Build = kRecalcBuild;
-    WriteRecord(recalc);
-    WriteSST();
-    WriteRecord(TExtSSTRecord{0});
-    WriteRecord(TEOFRecord{});
 }
 
 void TXLSWriter::WriteLinkTableRecords()

@@ -86,6 +86,17 @@ private:
     void ReserveStream();
     void PrepareDrawings();
     void WriteGlobals();
+    // The steps of WriteGlobals, in their order.
+    void WriteFileHeadRecords();
+    void WriteBookProtection();
+    void WriteBookWindow();
+    void WriteFontRecords();
+    void WriteFormatRecords();
+    // Gives which of the workbook's XFs are style XFs.
+    std::vector<bool> WriteXFRecords();
+    void WriteStyleRecords(const std::vector<bool> &AStyleXF);
+    void WriteBoundSheets();
+    void WriteDrawingGroup();
     void WriteLinkTableRecords();
     void WriteSST();
     void WriteSheet(int32_t ASheetIndex);

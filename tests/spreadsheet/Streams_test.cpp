@@ -48,6 +48,19 @@ TEST(EasyStream, ShortTypedReadGivesZerosForMissingBytes)
     EXPECT_EQ(w, 0);
 }
 
+TEST(EasyStream, ValueReadsGiveTheFieldAndZeroForMissingBytes)
+{
+    TEasyStream s(hexBytes("01 0203 04050607 3412ab"));
+    EXPECT_EQ(s.NextByte(), 0x01);
+    EXPECT_EQ(s.NextWord(), 0x0302);
+    EXPECT_EQ(s.NextDWord(), 0x07060504u);
+    EXPECT_EQ(s.NextDWord(), 0x00ab1234u);
+    EXPECT_EQ(s.Position(), 10);
+    EXPECT_EQ(s.NextWord(), 0);
+    EXPECT_EQ(s.NextByte(), 0);
+    EXPECT_EQ(s.Position(), 10);
+}
+
 TEST(EasyStream, ReadStringRefusesMoreThanIsLeft)
 {
     TEasyStream s(hexBytes("00 61626364"));

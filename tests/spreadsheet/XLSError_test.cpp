@@ -3,34 +3,47 @@
 
 #include <gtest/gtest.h>
 
-TEST(XLSError, EveryCodeCarriesItsTableText)
+// Each failure of the library as a user reads it: the code's number (the
+// one a report names), how the library raises it and the whole message,
+// the text the library fills in included.
+TEST(XLSError, EveryFailureReadsAsTheUserMeetsIt)
 {
-    const char *texts[] = {
-        "",
-        "Buffer size is too small.",
-        "Stream not found: %s. File format is not Excel 97 or higher.",
-        "Invalid cell value or type.",
-        "Invalid cell property value.",
-        "Invalid row or column number.",
-        "Invalid or duplicated sheet name.",
-        "Sheet name must have a length 1..255.",
-        "Invalid formula.",
-        "Invalid function in formula: %s.",
-        "String constants in formula must have a length 0..255.",
-        "Invalid range name: %s.",
-        "There are no sheets in the workbook.",
-        "Formula not recognized.",
-        "Invalid data. Error in link table.",
-        "Invalid data. Error in drawing stream.",
-        "Invalid data. Error in hyperlink.",
-        "not a valid workbook: %s",
+    struct Case {
+        TXLSErrorCode code;
+        int number;
+        QStringList filled;  // what the library fills into the message; none for a plain one
+        const char *message;
     };
-    for (int code = 0; code <= 17; ++code) {
-        const EXLSError e(static_cast<TXLSErrorCode>(code));
-        EXPECT_EQ(e.ErrorCode(), code);
-        EXPECT_EQ(e.Message(), QString::fromLatin1(texts[code])) << code;
-        EXPECT_STREQ(e.what(), texts[code]);
+    const Case cases[] = {
+        {EXLS_NOTENOUGHBUFFER, 1, {}, "Buffer size is too small."},
+        {EXLS_STREAMNOTFOUND, 2, {QStringLiteral("Workbook")},
+         "Stream not found: Workbook. File format is not Excel 97 or higher."},
+        {EXLS_BADCELLVALUE, 3, {}, "Invalid cell value or type."},
+        {EXLS_BADCELLPROPERTY, 4, {}, "Invalid cell property value."},
+        {EXLS_BADROWCOL, 5, {}, "Invalid row or column number."},
+        {EXLS_BADSHEETNAME, 6, {}, "Invalid or duplicated sheet name."},
+        {EXLS_BADSHEETNAMELENGTH, 7, {}, "Sheet name must have a length 1..255."},
+        {EXLS_BADFORMULA, 8, {}, "Invalid formula."},
+        {EXLS_BADFORMULAFUNCTION, 9, {QStringLiteral("FOO")}, "Invalid function in formula: FOO."},
+        {EXLS_FMLASTRINGTOOLONG, 10, {}, "String constants in formula must have a length 0..255."},
+        {EXLS_INVALIDNAME, 11, {QStringLiteral("1st")}, "Invalid range name: 1st."},
+        {EXLS_NOSHEETS, 12, {}, "There are no sheets in the workbook."},
+        {EXLS_UNKNOWNFORMULA, 13, {}, "Formula not recognized."},
+        {EXLS_INVALIDLINKTABLE, 14, {}, "Invalid data. Error in link table."},
+        {EXLS_INVALIDDRAWING, 15, {}, "Invalid data. Error in drawing stream."},
+        {EXLS_INVALIDHLINK, 16, {}, "Invalid data. Error in hyperlink."},
+        {EXLS_NOTAWORKBOOK, 17, {QStringLiteral("the directory chain is damaged")},
+         "not a valid workbook: the directory chain is damaged"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        const EXLSError e = c.filled.isEmpty() ? EXLSError(c.code) : EXLSError::CreateFmt(c.code, c.filled);
+        EXPECT_EQ(int(e.ErrorCode()), c.number);
+        EXPECT_EQ(e.Message(), QString::fromLatin1(c.message));
+        EXPECT_STREQ(e.what(), c.message);
     }
+    // A code past the last has no text.
+    EXPECT_TRUE(XLSErrorMessage(static_cast<TXLSErrorCode>(EXLS_NOTAWORKBOOK + 1)).isEmpty());
 }
 
 TEST(XLSError, NoErrorHasAnEmptyMessage)
@@ -68,23 +81,34 @@ TEST(XLSError, CreateWithTextAppendsAfterOneBlank)
     SetXLSCodePage(old);
 }
 
-TEST(XLSError, CFileCodesMatchTheirRows)
+// The compound-document failures as a user reads them, with the code's
+// number; what was found damaged travels beside the message, not in it.
+TEST(XLSError, EveryCompoundDocumentFailureReadsAsTheUserMeetsIt)
 {
-    const char *texts[] = {
-        "Can not create a file",
-        "Can not create a stream",
-        "Can not create a storage",
-        "Can not open a file (probably it is already opened or does not exist)",
-        "Can not open a stream",
-        "Can not open a storage",
-        "Can not set stream position",
-        "Can not commit a storage",
+    const struct {
+        TCFileErrorCode code;
+        int number;
+        const char *message;
+    } cases[] = {
+        {ECFILE_CREATE_DOCFILE, 0, "Can not create a file"},
+        {ECFILE_CREATE_STREAM, 1, "Can not create a stream"},
+        {ECFILE_CREATE_STORAGE, 2, "Can not create a storage"},
+        {ECFILE_OPEN_DOCFILE, 3, "Can not open a file (probably it is already opened or does not exist)"},
+        {ECFILE_OPEN_STREAM, 4, "Can not open a stream"},
+        {ECFILE_OPEN_STORAGE, 5, "Can not open a storage"},
+        {ECFILE_STREAM_SETPOSITION, 6, "Can not set stream position"},
+        {ECFILE_COMMIT_STORAGE, 7, "Can not commit a storage"},
     };
-    for (int code = 0; code <= 7; ++code) {
-        const ECFileError e(static_cast<TCFileErrorCode>(code));
-        EXPECT_EQ(e.ErrorCode(), code);
-        EXPECT_EQ(e.Message(), QString::fromLatin1(texts[code])) << code;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const ECFileError plain(c.code);
+        EXPECT_EQ(int(plain.ErrorCode()), c.number);
+        EXPECT_EQ(plain.Message(), QString::fromLatin1(c.message));
+        const ECFileError damaged(c.code, QStringLiteral("the mini stream is damaged"));
+        EXPECT_EQ(damaged.Message(), QString::fromLatin1(c.message));
+        EXPECT_EQ(damaged.Damage(), QStringLiteral("the mini stream is damaged"));
     }
+    EXPECT_TRUE(CFileErrorMessage(static_cast<TCFileErrorCode>(ECFILE_COMMIT_STORAGE + 1)).isEmpty());
 }
 
 TEST(XLSError, CaughtAsTheGeneralException)

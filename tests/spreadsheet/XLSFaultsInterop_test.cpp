@@ -8,6 +8,7 @@
 #include "spreadsheet/XLSWorkbook.h"
 #include "spreadsheet/XLSWriter.h"
 #include "testsupport.h"
+#include "XLSPythonSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -76,28 +77,8 @@ for r in range(sh.nrows):
 json.dump({'datemode': book.datemode, 'name': sh.name, 'cells': cells}, sys.stdout)
 )PY";
 
-QString pythonPath() { return QStringLiteral("/usr/bin/python3"); }
-
-bool pythonHas(const QString &modules)
-{
-    if (!QFile::exists(pythonPath()))
-        return false;
-    QProcess p;
-    p.start(pythonPath(), {QStringLiteral("-c"), QStringLiteral("import ") + modules});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QByteArray runPython(const testsupport::ScratchDir &dir, const char *script, const QStringList &args)
-{
-    const QString path = dir.write(QStringLiteral("script.py"), QByteArray(script));
-    QProcess p;
-    p.start(pythonPath(), QStringList{path} + args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
+using xlspython::pythonHas;
+using xlspython::pythonOutput;
 
 // The file LibreOffice saves of ASource as AFormat, or empty without it.
 QString libreOfficeCopy(const testsupport::ScratchDir &dir, const QString &ASource, const QString &AFormat)
@@ -142,7 +123,7 @@ protected:
     }
     QJsonObject report(const QString &AFile)
     {
-        return QJsonDocument::fromJson(runPython(dir, kDumpWorkbook, {AFile})).object();
+        return QJsonDocument::fromJson(pythonOutput(kDumpWorkbook, {AFile})).object();
     }
 
     testsupport::ScratchDir dir;
@@ -151,7 +132,7 @@ protected:
 TEST_F(XLSFaultsInteropTest, ErrorCellsAndATimeAloneOnThe1904CountReadAsXlrdReportsThem)
 {
     const QString made = dir.file(QStringLiteral("made.xls"));
-    runPython(dir, kMakeWorkbook, {made});
+    pythonOutput(kMakeWorkbook, {made});
     const QJsonObject expected = report(made);
     ASSERT_EQ(expected[QStringLiteral("datemode")].toInt(), 1);
     TXLSFile file;
@@ -237,7 +218,7 @@ TEST_F(XLSFaultsInteropTest, ATimeAloneStaysATimeOnBothCounts)
     for (const char *count : {"0", "1"}) {
         SCOPED_TRACE(count);
         const QString made = dir.file(QStringLiteral("times%1.xls").arg(QLatin1String(count)));
-        runPython(dir, kMakeTimes, {made, QLatin1String(count)});
+        pythonOutput(kMakeTimes, {made, QLatin1String(count)});
         const QJsonObject theirs = report(made);
         ASSERT_EQ(theirs[QStringLiteral("datemode")].toInt(), QByteArray(count).toInt());
         TXLSFile file;

@@ -8,6 +8,7 @@
 #include "spreadsheet/XLSWorkbook.h"
 #include "spreadsheet/XLSWriter.h"
 #include "testsupport.h"
+#include "XLSPythonSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -68,50 +69,21 @@ ws3.visibility = 1
 wb.save(out)
 )PY";
 
-const char *kDumpWorkbook = R"PY(
+const QByteArray kDumpWorkbook = QByteArray(R"PY(
 import sys, json, xlrd
+)PY") + xlspython::kXlrdCells + R"PY(
 book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 sheets = []
 for sh in book.sheets():
-    cells = []
-    for r in range(sh.nrows):
-        for c in range(sh.ncols):
-            cell = sh.cell(r, c)
-            if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
-                continue
-            value = cell.value
-            if cell.ctype == xlrd.XL_CELL_DATE:
-                value = xlrd.xldate.xldate_as_datetime(value, book.datemode).isoformat()
-            cells.append([r, c, cell.ctype, value])
+    cells = xlrd_cells(book, sh)
     widths = {str(c): info.width for c, info in sh.colinfo_map.items() if c < 256}
     sheets.append({'name': sh.name, 'hidden': sh.visibility != 0, 'cells': cells,
                    'merged': [list(m) for m in sh.merged_cells], 'widths': widths})
 json.dump({'datemode': book.datemode, 'sheets': sheets}, sys.stdout)
 )PY";
 
-QString pythonPath() { return QStringLiteral("/usr/bin/python3"); }
-
-bool pythonHas(const QString &modules)
-{
-    if (!QFile::exists(pythonPath()))
-        return false;
-    QProcess p;
-    p.start(pythonPath(), {QStringLiteral("-c"), QStringLiteral("import ") + modules});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Runs a script; its standard output, or a failure naming its errors.
-QByteArray runPython(const testsupport::ScratchDir &dir, const char *script, const QStringList &args)
-{
-    const QString path = dir.write(QStringLiteral("script.py"), QByteArray(script));
-    QProcess p;
-    p.start(pythonPath(), QStringList{path} + args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
+using xlspython::pythonHas;
+using xlspython::pythonOutput;
 
 QString isoDateTime(double ADateTime)
 {
@@ -260,7 +232,7 @@ protected:
         havePython = pythonHas(QStringLiteral("xlwt, xlrd"));
         xlwtFile = dir->file(QStringLiteral("made.xls"));
         if (havePython)
-            runPython(*dir, kMakeWorkbook, {xlwtFile});
+            pythonOutput(kMakeWorkbook, {xlwtFile});
         const QString notes = dir->write(QStringLiteral("notes.fods"), notesDocument());
         const QString own = dir->file(QStringLiteral("ours.xls"));
         try {
@@ -309,7 +281,7 @@ protected:
     }
     static QJsonObject report(const QString &AFile)
     {
-        return QJsonDocument::fromJson(runPython(*dir, kDumpWorkbook, {AFile})).object();
+        return QJsonDocument::fromJson(pythonOutput(kDumpWorkbook, {AFile})).object();
     }
 
     static inline testsupport::ScratchDir *dir = nullptr;

@@ -36,65 +36,82 @@ protected:
     testsupport::ScratchDir dir;
 };
 
-TEST_F(XLSReaderRoundTripTest, TheModelComesBackFromASavedWorkbook)
-{
+// A workbook holding a bit of everything, saved to a file and opened again
+// for each test; each test checks one part of what the opened one holds.
+class SavedModelTest : public XLSReaderRoundTripTest {
+protected:
+    void SetUp() override
+    {
+        XLSReaderRoundTripTest::SetUp();
+        const QString path = dir.file(QStringLiteral("all.xls"));
+        saveModel(path);
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_THROW(in.OpenFile(path));
+        ASSERT_TRUE(in.DataFromFile());
+        ASSERT_EQ(in.Workbook()->Sheets()->Count(), 2);
+        s = in.Workbook()->Sheets()->GetSheet(0);
+        cells = s->Cells();
+    }
+
     const QByteArray png = pngBytes(20, 10);
-    const QString path = dir.file(QStringLiteral("all.xls"));
+    TXLSFile in;
+    TSheet *s = nullptr;
+    TCells *cells = nullptr;
+
+private:
+    void saveModel(const QString &APath)
     {
         TXLSFile out;
         TWorkbook *wb = out.Workbook();
-        TSheet *s = wb->Sheets()->GetSheet(0);
-        s->SetName(QStringLiteral("Werte \u00e4"));
-        TCells *cells = s->Cells();
-        cells->GetCell(0, 0)->SetValue(TCellValue(2.5));
-        cells->GetCell(0, 1)->SetValue(TCellValue(7));
-        cells->GetCell(0, 2)->SetValue(TCellValue(true));
-        cells->GetCell(0, 3)->SetValue(TCellValue(QByteArray("plain")));
-        cells->GetCell(0, 4)->SetValue(TCellValue(QStringLiteral("\u03a9 \u65e5")));
-        cells->GetCell(0, 5)->SetValue(TCellValue::FromDate(45351.5));
-        cells->GetCell(1, 0)->SetFormula("A1*2");
-        cells->GetCell(1, 0)->SetValue(TCellValue(5.0));
-        TRange *merged = s->Ranges()->Add();
+        TSheet *sheet = wb->Sheets()->GetSheet(0);
+        sheet->SetName(QStringLiteral("Werte \u00e4"));
+        TCells *sheetCells = sheet->Cells();
+        sheetCells->GetCell(0, 0)->SetValue(TCellValue(2.5));
+        sheetCells->GetCell(0, 1)->SetValue(TCellValue(7));
+        sheetCells->GetCell(0, 2)->SetValue(TCellValue(true));
+        sheetCells->GetCell(0, 3)->SetValue(TCellValue(QByteArray("plain")));
+        sheetCells->GetCell(0, 4)->SetValue(TCellValue(QStringLiteral("\u03a9 \u65e5")));
+        sheetCells->GetCell(0, 5)->SetValue(TCellValue::FromDate(45351.5));
+        sheetCells->GetCell(1, 0)->SetFormula("A1*2");
+        sheetCells->GetCell(1, 0)->SetValue(TCellValue(5.0));
+        TRange *merged = sheet->Ranges()->Add();
         merged->AddRect(3, 4, 0, 2);
         merged->MergeCells();
-        TRange *named = s->Ranges()->Add();
+        TRange *named = sheet->Ranges()->Add();
         named->AddRect(5, 6, 1, 1);
         named->SetName(QStringLiteral("Totals"));
-        s->Columns()->GetColumn(2)->SetWidth(20);
-        s->Rows()->GetRow(2)->SetHeight(30);
-        s->PageSetup()->PrintArea()->AddRect(0, 9, 0, 3);
-        s->PageSetup()->PrintTitleColumns(1, 2);
-        s->PageSetup()->Orientation = xlLandscape;
-        s->PageSetup()->LeftMargin = 1.5;
-        s->PageSetup()->HeaderTextLeft = QStringLiteral("Left");
-        s->PageSetup()->HeaderText = QStringLiteral("Center");
-        s->PageSetup()->FooterTextRight = QStringLiteral("Right");
-        s->WindowOptions.ZoomPercent = 300;
-        s->Freeze(2, 1);
-        s->Protect("pw");
-        cells->GetCell(7, 0)->SetHyperlink(QStringLiteral("https://example.org/"));
+        sheet->Columns()->GetColumn(2)->SetWidth(20);
+        sheet->Rows()->GetRow(2)->SetHeight(30);
+        sheet->PageSetup()->PrintArea()->AddRect(0, 9, 0, 3);
+        sheet->PageSetup()->PrintTitleColumns(1, 2);
+        sheet->PageSetup()->Orientation = xlLandscape;
+        sheet->PageSetup()->LeftMargin = 1.5;
+        sheet->PageSetup()->HeaderTextLeft = QStringLiteral("Left");
+        sheet->PageSetup()->HeaderText = QStringLiteral("Center");
+        sheet->PageSetup()->FooterTextRight = QStringLiteral("Right");
+        sheet->WindowOptions.ZoomPercent = 300;
+        sheet->Freeze(2, 1);
+        sheet->Protect("pw");
+        sheetCells->GetCell(7, 0)->SetHyperlink(QStringLiteral("https://example.org/"));
         QBuffer picture;
         picture.setData(png);
         picture.open(QIODevice::ReadOnly);
-        s->Images()->AddStretchFromStreamPx(picture, 0, 0, 4, 2, 3, 2, 20, 10);
-        auto comment = s->CellComments()->GetComment(0, 0);
+        sheet->Images()->AddStretchFromStreamPx(picture, 0, 0, 4, 2, 3, 2, 20, 10);
+        auto comment = sheet->CellComments()->GetComment(0, 0);
         comment->SetText(QStringLiteral("note \u00fc"));
         comment->SetAuthor(QStringLiteral("Me"));
         TSheet *hidden = wb->Sheets()->Add(QStringLiteral("Hidden"));
         hidden->SetVisible(false);
         hidden->Cells()->GetCell(0, 0)->SetValue(TCellValue(QByteArray("x")));
-        ASSERT_NO_THROW(out.SaveAs(path));
+        ASSERT_NO_THROW(out.SaveAs(APath));
     }
+};
 
-    TXLSFile in;
-    ASSERT_NO_THROW(in.OpenFile(path));
-    ASSERT_TRUE(in.DataFromFile());
-    TWorkbook *wb = in.Workbook();
-    ASSERT_EQ(wb->Sheets()->Count(), 2);
-    TSheet *s = wb->Sheets()->GetSheet(0);
+TEST_F(SavedModelTest, SheetsAndCellValuesComeBack)
+{
     EXPECT_EQ(s->Name(), QStringLiteral("Werte \u00e4"));
-    EXPECT_FALSE(wb->Sheets()->GetSheet(1)->Visible());
-    TCells *cells = s->Cells();
+    EXPECT_FALSE(in.Workbook()->Sheets()->GetSheet(1)->Visible());
     EXPECT_EQ(cells->FindCell(0, 0)->Value(), TCellValue(2.5));
     EXPECT_DOUBLE_EQ(cells->FindCell(0, 1)->Value().AsDouble(), 7.0);
     EXPECT_EQ(cells->FindCell(0, 2)->Value(), TCellValue(true));
@@ -102,7 +119,11 @@ TEST_F(XLSReaderRoundTripTest, TheModelComesBackFromASavedWorkbook)
     EXPECT_EQ(cells->FindCell(0, 4)->Value().AsString(), QStringLiteral("\u03a9 \u65e5"));
     EXPECT_EQ(cells->FindCell(0, 5)->Value(), TCellValue::FromDate(45351.5));
     EXPECT_EQ(cells->FindCell(1, 0)->Formula(), QByteArray("A1*2"));
+    EXPECT_EQ(cells->FindCell(7, 0)->Hyperlink(), QStringLiteral("https://example.org/"));
+}
 
+TEST_F(SavedModelTest, RangesAndSizesComeBack)
+{
     bool foundMerged = false, foundNamed = false;
     for (int i = 0; i < s->Ranges()->RangesCount(); ++i) {
         TRange *r = s->Ranges()->GetRange(i);
@@ -118,7 +139,10 @@ TEST_F(XLSReaderRoundTripTest, TheModelComesBackFromASavedWorkbook)
     // Widths are stored in 1/256 of a character.
     EXPECT_DOUBLE_EQ(s->Columns()->FindColumn(2)->Width(), WidthUnitsToChars(CharsToWidthUnits(20)));
     EXPECT_DOUBLE_EQ(s->Rows()->FindRow(2)->Height(), 30.0);
+}
 
+TEST_F(SavedModelTest, PageSetupWindowAndProtectionComeBack)
+{
     TPageSetup *setup = s->PageSetup();
     ASSERT_EQ(setup->PrintArea()->RectsCount(), 1);
     EXPECT_EQ(setup->PrintRowsOnEachPageFrom(), -1);
@@ -133,8 +157,10 @@ TEST_F(XLSReaderRoundTripTest, TheModelComesBackFromASavedWorkbook)
     EXPECT_EQ(s->WindowOptions.FreezePoint.Row, 2);
     EXPECT_EQ(s->WindowOptions.FreezePoint.Column, 1);
     EXPECT_EQ(s->ProtectPasswordHash(), SheetPasswordHash(QByteArray("pw")));
-    EXPECT_EQ(cells->FindCell(7, 0)->Hyperlink(), QStringLiteral("https://example.org/"));
+}
 
+TEST_F(SavedModelTest, PictureAndCommentComeBack)
+{
     ASSERT_EQ(s->Images()->Count(), 1);
     TXLSImage *image = s->Images()->GetImage(0);
     EXPECT_EQ(image->LeftColumn(), 4);

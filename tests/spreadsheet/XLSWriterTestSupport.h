@@ -1,13 +1,16 @@
 #pragma once
 // Helpers of the workbook-writer tests: a workbook saved into memory, its
 // stream "Workbook" taken out of the compound document, and that stream cut
-// into its records.
+// into its records; the writer and reader installed, and the screen held at
+// the resolution the pinned sizes were taken at, for one test.
 
 #include "spreadsheet/CFile.h"
 #include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSFile.h"
+#include "spreadsheet/XLSReader.h"
 #include "spreadsheet/XLSWriter.h"
 #include "outside/rtl_exceptions.h"
+#include "outside/text_measure.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -21,6 +24,46 @@
 #include <vector>
 
 namespace xlswritertest {
+
+// The screen's pixels per inch held at APixelsPerInch for as long as it
+// lives (the widths and heights the tests pin were taken at 96), then given
+// back as they were.
+class TScreenPpiHeld {
+public:
+    explicit TScreenPpiHeld(int APixelsPerInch = 96) : FSaved(ScreenPixelsPerInch())
+    {
+        SetScreenPixelsPerInch(APixelsPerInch);
+    }
+    ~TScreenPpiHeld() { SetScreenPixelsPerInch(FSaved); }
+    TScreenPpiHeld(const TScreenPpiHeld &) = delete;
+    TScreenPpiHeld &operator=(const TScreenPpiHeld &) = delete;
+
+private:
+    int FSaved;
+};
+
+// The library's workbook writer, and with AReader its reader, installed for
+// TXLSFile for as long as it lives.
+class TWorkbookIOInstalled {
+public:
+    explicit TWorkbookIOInstalled(bool AReader) : FReader(AReader)
+    {
+        InstallXLSWriter();
+        if (FReader)
+            InstallXLSReader();
+    }
+    ~TWorkbookIOInstalled()
+    {
+        RegisterXLSWriter({});
+        if (FReader)
+            RegisterXLSReader({});
+    }
+    TWorkbookIOInstalled(const TWorkbookIOInstalled &) = delete;
+    TWorkbookIOInstalled &operator=(const TWorkbookIOInstalled &) = delete;
+
+private:
+    bool FReader;
+};
 
 // TDateTime of a calendar day.
 inline double dateOf(int year, int month, int day) { return double(QDate(1899, 12, 30).daysTo(QDate(year, month, day))); }
@@ -160,6 +203,20 @@ inline std::vector<Record> ofType(const std::vector<Record> &ARecords, uint16_t 
         if (r.Type == AType)
             out.push_back(r);
     return out;
+}
+
+// The SST record of a stream's records and the CONTINUE records after it.
+inline std::vector<Record> sstPieces(const std::vector<Record> &ARecords)
+{
+    std::vector<Record> pieces;
+    for (size_t i = 0; i < ARecords.size(); ++i) {
+        if (ARecords[i].Type != 0x00FC)
+            continue;
+        pieces.push_back(ARecords[i]);
+        for (size_t j = i + 1; j < ARecords.size() && ARecords[j].Type == 0x003C; ++j)
+            pieces.push_back(ARecords[j]);
+    }
+    return pieces;
 }
 
 // The strings of an SST record and its CONTINUE records, decoded the way

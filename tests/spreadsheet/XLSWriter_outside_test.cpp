@@ -10,6 +10,7 @@
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "testsupport.h"
+#include "XLSPythonSupport.h"
 #include "XLSWriterTestSupport.h"
 
 #include <QBuffer>
@@ -28,26 +29,13 @@ using testsupport::ScratchDir;
 
 namespace {
 
-bool pythonHas(const QString &AModules)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import ") + AModules});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QString runPython(const char *AScript, const QStringList &AArgs, QString &AErrors)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(AScript)} + AArgs);
-    if (!p.waitForFinished(300000))
-        return QString();
-    AErrors = QString::fromUtf8(p.readAllStandardError());
-    return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
-}
+using xlspython::pythonHas;
+using xlspython::pythonOutput;
 
 // One JSON object per file: olefile's stream list, then what xlrd reads.
-const char *const ReadWithPython = R"PY(
+const QByteArray ReadWithPython = QByteArray(R"PY(
 import json, sys, olefile, xlrd
+)PY") + xlspython::kXlrdCells + R"PY(
 out = []
 for path in sys.argv[1:]:
     ole = olefile.OleFileIO(path, raise_defects=olefile.DEFECT_INCORRECT)
@@ -56,16 +44,7 @@ for path in sys.argv[1:]:
     book = xlrd.open_workbook(path, formatting_info=True)
     sheets = []
     for sh in book.sheets():
-        cells = []
-        for r in range(sh.nrows):
-            for c in range(sh.ncols):
-                cell = sh.cell(r, c)
-                if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
-                    continue
-                value = cell.value
-                if cell.ctype == xlrd.XL_CELL_DATE:
-                    value = xlrd.xldate.xldate_as_datetime(value, book.datemode).isoformat()
-                cells.append([r, c, cell.ctype, value])
+        cells = xlrd_cells(book, sh)
         widths = {str(c): info.width for c, info in sh.colinfo_map.items()}
         runs = [[r, c, [[pos, book.font_list[f].weight] for pos, f in rl]]
                 for (r, c), rl in sorted(sh.rich_text_runlist_map.items())]
@@ -127,21 +106,9 @@ void buildSample(TXLSFile &AFile)
 }
 
 class OutsideReadersTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        InstallXLSWriter();
-        savedPpi_ = ScreenPixelsPerInch();
-        SetScreenPixelsPerInch(96);
-    }
-    void TearDown() override
-    {
-        SetScreenPixelsPerInch(savedPpi_);
-        RegisterXLSWriter({});
-    }
-
 private:
-    int savedPpi_ = 96;
+    xlswritertest::TWorkbookIOInstalled io_{false};
+    xlswritertest::TScreenPpiHeld ppi_;
 };
 
 }  // namespace
@@ -157,7 +124,7 @@ TEST_F(OutsideReadersTest, OlefileAndXlrdReadWhatWasWritten)
     file.SaveAs(path);
 
     QString errors;
-    const QString out = runPython(ReadWithPython, {path}, errors);
+    const QString out = QString::fromUtf8(pythonOutput(ReadWithPython, {path}, errors));
     ASSERT_FALSE(out.isEmpty()) << errors.toStdString();
     const QJsonObject book = QJsonDocument::fromJson(out.toUtf8()).array().at(0).toObject();
     EXPECT_EQ(book["streams"].toArray(), QJsonArray({QJsonArray({"Workbook"})}));
@@ -281,7 +248,7 @@ for sh in book.sheets():
         print("%s|%d|%d|%s|%s" % (sh.name, r, c, note.author, note.text))
 )PY";
     QString errors;
-    const QString out = runPython(script, {path}, errors);
+    const QString out = QString::fromUtf8(pythonOutput(script, {path}, errors));
     ASSERT_FALSE(out.isEmpty()) << errors.toStdString();
     EXPECT_EQ(out.trimmed().split(QLatin1Char('\n')),
               (QStringList{QStringLiteral("Sheet1|1|1|Ann|Erste Notiz"), QStringLiteral("Zwei|4|0|Bo|Ωμέγα")}));

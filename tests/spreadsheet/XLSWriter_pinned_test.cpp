@@ -26,23 +26,9 @@ using namespace xlswritertest;
 namespace {
 
 class PinnedWorkbookTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        InstallXLSWriter();
-        InstallXLSReader();
-        savedPpi_ = ScreenPixelsPerInch();
-        SetScreenPixelsPerInch(96);
-    }
-    void TearDown() override
-    {
-        SetScreenPixelsPerInch(savedPpi_);
-        RegisterXLSWriter({});
-        RegisterXLSReader({});
-    }
-
 private:
-    int savedPpi_ = 96;
+    TWorkbookIOInstalled io_{true};
+    TScreenPpiHeld ppi_;
 };
 
 uint32_t crcOf(const QByteArray &ABytes) { return ~Crc32Update(0xFFFFFFFFu, ABytes); }

@@ -25,20 +25,6 @@ namespace {
 
 class RoundTripTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        InstallXLSWriter();
-        InstallXLSReader();
-        savedPpi_ = ScreenPixelsPerInch();
-        SetScreenPixelsPerInch(96);
-    }
-    void TearDown() override
-    {
-        SetScreenPixelsPerInch(savedPpi_);
-        RegisterXLSWriter({});
-        RegisterXLSReader({});
-    }
-
     // Written into memory and read back into AInto.
     static void roundTrip(TXLSFile &AFrom, TXLSFile &AInto)
     {
@@ -50,7 +36,8 @@ protected:
     }
 
 private:
-    int savedPpi_ = 96;
+    TWorkbookIOInstalled io_{true};
+    TScreenPpiHeld ppi_;
 };
 
 QByteArray imageBytes(int width, int height, const char *format)
@@ -124,60 +111,84 @@ TEST_F(RoundTripTest, EveryValueKindComesBackWithItsType)
     EXPECT_EQ(back.FindCell(8, 0)->FillPattern(), xlPatternSolid);
 }
 
-TEST_F(RoundTripTest, WholeModelReadsBackEqual)
-{
+namespace {
+
+// A workbook that carries every part of the model, written and read back
+// once for each test: the test checks one part of what comes back.
+class WholeModelRoundTripTest : public RoundTripTest {
+protected:
+    void SetUp() override
+    {
+        buildWholeModel();
+        roundTrip(out, in);
+        ASSERT_EQ(in.Workbook()->Sheets()->Count(), 2);
+    }
+
+    TSheet &written() { return *out.Workbook()->Sheets()->GetSheet(0); }
+    TWorkbook &back() { return *in.Workbook(); }
+    TSheet &b() { return *back().Sheets()->GetSheet(0); }
+
     TXLSFile out;
-    TWorkbook &book = *out.Workbook();
-    TSheet &s = *book.Sheets()->GetSheet(0);
-    s.SetName(QStringLiteral("Daten"));
-    TSheet &second = *book.Sheets()->Add(QStringLiteral("Zweite"));
-    second.SetVisible(false);
-    second.Cells()->GetCell(0, 0)->SetValue(5.0);
-
-    TCells &cells = *s.Cells();
-    cells.GetCell(0, 0)->SetValue(QStringLiteral("rich text"));
-    cells.GetCell(0, 0)->SetRichFormat("1-4(style:b;color:0000FF;);");
-    cells.GetCell(1, 0)->SetValue(1234.5);
-    cells.GetCell(1, 0)->SetFormatStringIndex(book.FormatStrings()->AddOrFindFormat(QStringLiteral("0.00%")));
-    cells.GetCell(1, 1)->SetFillPattern(xlPatternSolid);
-    cells.GetCell(1, 1)->SetFillPatternBGColorIndex(10);
-    cells.GetCell(2, 0)->SetValue(2.0);
-    cells.GetCell(2, 1)->SetValue(4.0);
-    cells.GetCell(2, 1)->SetFormula("=A3*2");
-    cells.GetCell(3, 0)->SetValue(QStringLiteral("link"));
-    cells.GetCell(3, 0)->SetHyperlink(QStringLiteral("http://example.org/page"));
-    s.Ranges()->AddFromA1Ref("C5:D6")->MergeCells();
-    s.Ranges()->AddFromA1Ref("A1:B3")->SetName(QStringLiteral("Block"));
-    s.PageSetup()->PrintArea()->AddRect(0, 20, 0, 5);
-    s.PageSetup()->PrintTitleColumns(0, 1);
-    s.PageSetup()->Orientation = xlLandscape;
-    s.PageSetup()->HeaderTextLeft = QStringLiteral("Left");
-    s.PageSetup()->HeaderText = QStringLiteral("Center");
-    s.PageSetup()->HeaderTextRight = QStringLiteral("Right");
-    s.PageSetup()->TopMargin = 1.5;
-    s.WindowOptions.ZoomPercent = 300;
-    s.Freeze(2, 1);
-    s.Protect("pw");
-    s.Columns()->GetColumn(2)->SetWidth(12);
-    s.Rows()->GetRow(6)->SetHeight(30);
-    s.CellValidations()->AddValidation(cvtIsInteger, cvoBetween, "1", "10", true, true, true, cveStop,
-                                       QStringLiteral("In"), QStringLiteral("Whole numbers"), QString(), QString(),
-                                       4, 5, 0, 0);
-    s.CellComments()->GetComment(2, 2)->Assign(QStringLiteral("A comment"), QStringLiteral("Author"), "", false);
-    addPicture(s, imageBytes(40, 30, "PNG"), 5, 1);
-    addPicture(s, exifJpeg(32, 16), 7, 1);
-    addPicture(s, imageBytes(20, 10, "BMP"), 9, 1);
-
     TXLSFile in;
-    roundTrip(out, in);
-    TWorkbook &back = *in.Workbook();
-    ASSERT_EQ(back.Sheets()->Count(), 2);
-    TSheet &b = *back.Sheets()->GetSheet(0);
-    EXPECT_EQ(b.Name(), QStringLiteral("Daten"));
-    EXPECT_FALSE(back.Sheets()->GetSheet(1)->Visible());
-    EXPECT_EQ(back.Sheets()->GetSheet(1)->Cells()->FindCell(0, 0)->Value(), TCellValue(5.0));
 
-    const auto rich = b.Cells()->FindCell(0, 0);
+private:
+    void buildWholeModel()
+    {
+        TWorkbook &book = *out.Workbook();
+        TSheet &s = *book.Sheets()->GetSheet(0);
+        s.SetName(QStringLiteral("Daten"));
+        TSheet &second = *book.Sheets()->Add(QStringLiteral("Zweite"));
+        second.SetVisible(false);
+        second.Cells()->GetCell(0, 0)->SetValue(5.0);
+
+        TCells &cells = *s.Cells();
+        cells.GetCell(0, 0)->SetValue(QStringLiteral("rich text"));
+        cells.GetCell(0, 0)->SetRichFormat("1-4(style:b;color:0000FF;);");
+        cells.GetCell(1, 0)->SetValue(1234.5);
+        cells.GetCell(1, 0)->SetFormatStringIndex(book.FormatStrings()->AddOrFindFormat(QStringLiteral("0.00%")));
+        cells.GetCell(1, 1)->SetFillPattern(xlPatternSolid);
+        cells.GetCell(1, 1)->SetFillPatternBGColorIndex(10);
+        cells.GetCell(2, 0)->SetValue(2.0);
+        cells.GetCell(2, 1)->SetValue(4.0);
+        cells.GetCell(2, 1)->SetFormula("=A3*2");
+        cells.GetCell(3, 0)->SetValue(QStringLiteral("link"));
+        cells.GetCell(3, 0)->SetHyperlink(QStringLiteral("http://example.org/page"));
+        s.Ranges()->AddFromA1Ref("C5:D6")->MergeCells();
+        s.Ranges()->AddFromA1Ref("A1:B3")->SetName(QStringLiteral("Block"));
+        s.PageSetup()->PrintArea()->AddRect(0, 20, 0, 5);
+        s.PageSetup()->PrintTitleColumns(0, 1);
+        s.PageSetup()->Orientation = xlLandscape;
+        s.PageSetup()->HeaderTextLeft = QStringLiteral("Left");
+        s.PageSetup()->HeaderText = QStringLiteral("Center");
+        s.PageSetup()->HeaderTextRight = QStringLiteral("Right");
+        s.PageSetup()->TopMargin = 1.5;
+        s.WindowOptions.ZoomPercent = 300;
+        s.Freeze(2, 1);
+        s.Protect("pw");
+        s.Columns()->GetColumn(2)->SetWidth(12);
+        s.Rows()->GetRow(6)->SetHeight(30);
+        s.CellValidations()->AddValidation(cvtIsInteger, cvoBetween, "1", "10", true, true, true, cveStop,
+                                           QStringLiteral("In"), QStringLiteral("Whole numbers"), QString(),
+                                           QString(), 4, 5, 0, 0);
+        s.CellComments()->GetComment(2, 2)->Assign(QStringLiteral("A comment"), QStringLiteral("Author"), "", false);
+        addPicture(s, imageBytes(40, 30, "PNG"), 5, 1);
+        addPicture(s, exifJpeg(32, 16), 7, 1);
+        addPicture(s, imageBytes(20, 10, "BMP"), 9, 1);
+    }
+};
+
+}  // namespace
+
+TEST_F(WholeModelRoundTripTest, SheetsComeBackWithTheirNamesVisibilityAndCells)
+{
+    EXPECT_EQ(b().Name(), QStringLiteral("Daten"));
+    EXPECT_FALSE(back().Sheets()->GetSheet(1)->Visible());
+    EXPECT_EQ(back().Sheets()->GetSheet(1)->Cells()->FindCell(0, 0)->Value(), TCellValue(5.0));
+}
+
+TEST_F(WholeModelRoundTripTest, CellsComeBackWithRunsFormatsFillsFormulasAndLinks)
+{
+    const auto rich = b().Cells()->FindCell(0, 0);
     ASSERT_TRUE(rich);
     EXPECT_EQ(rich->Value().AsString(), QStringLiteral("rich text"));
     // The runs come back as a description of the whole font over 1-4; the
@@ -185,17 +196,20 @@ TEST_F(RoundTripTest, WholeModelReadsBackEqual)
     const QByteArray described = rich->RichFormat();
     EXPECT_TRUE(described.startsWith("1-4(style:b;color:0000FF;")) << described.constData();
     EXPECT_EQ(described.count('('), 1) << described.constData();
-    EXPECT_EQ(b.Cells()->FindCell(1, 0)->FormatStringIndex(),
-              back.FormatStrings()->AddOrFindFormat(QStringLiteral("0.00%")));
-    EXPECT_EQ(b.Cells()->FindCell(1, 1)->FillPattern(), xlPatternSolid);
-    EXPECT_EQ(b.Cells()->FindCell(1, 1)->FillPatternBGColorIndex(), 10);
-    EXPECT_EQ(b.Cells()->FindCell(2, 1)->Formula(), QByteArray("A3*2"));
-    EXPECT_EQ(b.Cells()->FindCell(2, 1)->Value(), TCellValue(4.0));
-    EXPECT_EQ(b.Cells()->FindCell(3, 0)->Hyperlink(), QStringLiteral("http://example.org/page"));
+    EXPECT_EQ(b().Cells()->FindCell(1, 0)->FormatStringIndex(),
+              back().FormatStrings()->AddOrFindFormat(QStringLiteral("0.00%")));
+    EXPECT_EQ(b().Cells()->FindCell(1, 1)->FillPattern(), xlPatternSolid);
+    EXPECT_EQ(b().Cells()->FindCell(1, 1)->FillPatternBGColorIndex(), 10);
+    EXPECT_EQ(b().Cells()->FindCell(2, 1)->Formula(), QByteArray("A3*2"));
+    EXPECT_EQ(b().Cells()->FindCell(2, 1)->Value(), TCellValue(4.0));
+    EXPECT_EQ(b().Cells()->FindCell(3, 0)->Hyperlink(), QStringLiteral("http://example.org/page"));
+}
 
+TEST_F(WholeModelRoundTripTest, MergedAndNamedRangesComeBackWithTheirRects)
+{
     bool mergedFound = false, namedFound = false;
-    for (int32_t i = 0; i < b.Ranges()->RangesCount(); ++i) {
-        const TRange &r = *b.Ranges()->GetRange(i);
+    for (int32_t i = 0; i < b().Ranges()->RangesCount(); ++i) {
+        const TRange &r = *b().Ranges()->GetRange(i);
         TRangeRect rect;
         r.GetRect(0, rect);
         if (r.Merged())
@@ -205,8 +219,11 @@ TEST_F(RoundTripTest, WholeModelReadsBackEqual)
     }
     EXPECT_TRUE(mergedFound);
     EXPECT_TRUE(namedFound);
+}
 
-    const TPageSetup &setup = *b.PageSetup();
+TEST_F(WholeModelRoundTripTest, PageSetupComesBack)
+{
+    const TPageSetup &setup = *b().PageSetup();
     TRangeRect area;
     ASSERT_EQ(setup.PrintArea()->RectsCount(), 1);
     setup.PrintArea()->GetRect(0, area);
@@ -220,33 +237,43 @@ TEST_F(RoundTripTest, WholeModelReadsBackEqual)
     EXPECT_EQ(setup.HeaderText, QStringLiteral("Center"));
     EXPECT_EQ(setup.HeaderTextRight, QStringLiteral("Right"));
     EXPECT_EQ(setup.TopMargin, 1.5);
-    EXPECT_EQ(b.WindowOptions.ZoomPercent, 300);
-    EXPECT_EQ(b.WindowOptions.FreezePoint.Row, 2);
-    EXPECT_EQ(b.WindowOptions.FreezePoint.Column, 1);
-    EXPECT_EQ(b.ProtectPasswordHash(), s.ProtectPasswordHash());
-    EXPECT_NEAR(b.Columns()->FindColumn(2)->Width(), 12, 1.0 / 256) << "kept in 1/256 characters";
-    EXPECT_EQ(b.Rows()->FindRow(6)->Height(), 30);
+}
 
-    ASSERT_EQ(b.CellValidations()->Count(), 1);
-    const TCellValidation &v = *b.CellValidations()->GetItem(0);
+TEST_F(WholeModelRoundTripTest, WindowProtectionAndSizesComeBack)
+{
+    EXPECT_EQ(b().WindowOptions.ZoomPercent, 300);
+    EXPECT_EQ(b().WindowOptions.FreezePoint.Row, 2);
+    EXPECT_EQ(b().WindowOptions.FreezePoint.Column, 1);
+    EXPECT_EQ(b().ProtectPasswordHash(), written().ProtectPasswordHash());
+    EXPECT_NEAR(b().Columns()->FindColumn(2)->Width(), 12, 1.0 / 256) << "kept in 1/256 characters";
+    EXPECT_EQ(b().Rows()->FindRow(6)->Height(), 30);
+}
+
+TEST_F(WholeModelRoundTripTest, ValidationsAndCommentsComeBack)
+{
+    ASSERT_EQ(b().CellValidations()->Count(), 1);
+    const TCellValidation &v = *b().CellValidations()->GetItem(0);
     EXPECT_EQ(v.ValidationType(), cvtIsInteger);
     EXPECT_EQ(v.Expression1(), QByteArray("1"));
     EXPECT_EQ(v.Expression2(), QByteArray("10"));
     EXPECT_EQ(v.InputMessage(), QStringLiteral("Whole numbers"));
 
-    const auto comment = b.CellComments()->FindComment(2, 2);
+    const auto comment = b().CellComments()->FindComment(2, 2);
     ASSERT_TRUE(comment);
     EXPECT_EQ(comment->Text(), QStringLiteral("A comment"));
     EXPECT_EQ(comment->Author(), QStringLiteral("Author"));
+}
 
-    ASSERT_EQ(b.Images()->Count(), 3);
+TEST_F(WholeModelRoundTripTest, PicturesComeBackWithTheirKindPlaceAndSize)
+{
+    ASSERT_EQ(b().Images()->Count(), 3);
     struct Picture {
         TXLSImageType type;
         int col, width, height;
     };
     const Picture pictures[] = {{xlimgPNG, 5, 40, 30}, {xlimgJPG, 7, 32, 16}, {xlimgBMP, 9, 20, 10}};
     for (int i = 0; i < 3; ++i) {
-        TXLSImage &image = *b.Images()->GetImage(i);
+        TXLSImage &image = *b().Images()->GetImage(i);
         EXPECT_EQ(image.ImageType(), pictures[i].type) << i;
         EXPECT_EQ(image.LeftColumn(), pictures[i].col) << i;
         EXPECT_EQ(image.TopRow(), 1) << i;

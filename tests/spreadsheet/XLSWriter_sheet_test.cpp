@@ -24,18 +24,6 @@ namespace {
 
 class SheetWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        InstallXLSWriter();
-        savedPpi_ = ScreenPixelsPerInch();
-        SetScreenPixelsPerInch(96);
-    }
-    void TearDown() override
-    {
-        SetScreenPixelsPerInch(savedPpi_);
-        RegisterXLSWriter({});
-    }
-
     TSheet &sheet() { return *file.Workbook()->Sheets()->GetSheet(0); }
     std::shared_ptr<TCell> cell(int row, int col) { return sheet().Cells()->GetCell(row, col); }
     std::vector<Record> sheetSubstream() { return sheetRecords(recordsOf(savedStream(file)), 0); }
@@ -43,7 +31,8 @@ protected:
     TXLSFile file;
 
 private:
-    int savedPpi_ = 96;
+    TWorkbookIOInstalled io_{false};
+    TScreenPpiHeld ppi_;
 };
 
 }  // namespace
