@@ -45,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -124,6 +125,37 @@ QString ListTypeName(list_type x)
 {
     return x <= MaxListType ? QString::fromLatin1(list_type_as_string[x]) : QString();
 }
+
+
+// The alignment buttons: each member, its name and caption, and the stored
+// alignment it stands for.
+struct TAlignmentButton {
+    QToolButton *TFormColumns::*member;
+    const char *name;
+    const char *caption;
+    uint8_t alignment;
+};
+constexpr TAlignmentButton AlignmentButtons[] = {
+    {&TFormColumns::ToolButtonLeft, "ToolButtonLeft", "left", 1},
+    {&TFormColumns::ToolButtonCentre, "ToolButtonCentre", "centre", 0},
+    {&TFormColumns::ToolButtonRight, "ToolButtonRight", "right", 2},
+    {&TFormColumns::ToolButtonDecimal, "ToolButtonDecimal", "decimal", 3},
+};
+
+// The typeface boxes: each member, its name and caption, and the stored
+// style bit it sets.
+struct TTypefaceBox {
+    QCheckBox *TFormColumns::*member;
+    const char *name;
+    const char *caption;
+    uint8_t bit;
+};
+constexpr TTypefaceBox TypefaceBoxes[] = {
+    {&TFormColumns::CheckBoxBold, "CheckBoxBold", "Bold", 2},
+    {&TFormColumns::CheckBoxItalics, "CheckBoxItalics", "Italics", 4},
+    {&TFormColumns::CheckBoxUnderlined, "CheckBoxUnderlined", "Underlined", 8},
+    {&TFormColumns::CheckBoxStrikeout, "CheckBoxStrikeout", "Strikeout", 16},
+};
 
 }  // namespace
 
@@ -273,22 +305,14 @@ void TFormColumns::buildAlignmentBar(QGridLayout &grid)
 {
     ToolBarAlignment = Named(new QToolBar(TabSheetLayout), "ToolBarAlignment");
     auto *alignGroup = new QButtonGroup(this);
-    const std::pair<QToolButton **, std::pair<const char *, uint8_t>> aligns[] = {
-        {&ToolButtonLeft, {"ToolButtonLeft", 1}},
-        {&ToolButtonCentre, {"ToolButtonCentre", 0}},
-        {&ToolButtonRight, {"ToolButtonRight", 2}},
-        {&ToolButtonDecimal, {"ToolButtonDecimal", 3}},
-    };
-    const char *alignCaptions[] = {"left", "centre", "right", "decimal"};
-    int a = 0;
-    for (const auto &[member, entry] : aligns) {
-        auto *button = Named(new QToolButton(ToolBarAlignment), entry.first);
-        button->setText(QString::fromLatin1(alignCaptions[a++]));
+    for (const TAlignmentButton &entry : AlignmentButtons) {
+        auto *button = Named(new QToolButton(ToolBarAlignment), entry.name);
+        button->setText(QString::fromLatin1(entry.caption));
         button->setCheckable(true);
         alignGroup->addButton(button);
         ToolBarAlignment->addWidget(button);
-        *member = button;
-        const uint8_t value = entry.second;
+        this->*entry.member = button;
+        const uint8_t value = entry.alignment;
         connect(button, &QToolButton::clicked, this, [this, value] { AlignmentButtonClick(value); });
     }
     grid.addWidget(ToolBarAlignment, 1, 1, 1, 2);
@@ -300,19 +324,11 @@ void TFormColumns::buildTypefaceBox(QGridLayout &grid)
     auto *typeface = new QGroupBox(QStringLiteral("typeface"), TabSheetLayout);
     GroupBoxTypeface = Named(typeface, "GroupBoxTypeface");
     auto *typefaceLayout = new QVBoxLayout(typeface);
-    const std::pair<QCheckBox **, std::pair<const char *, uint8_t>> faces[] = {
-        {&CheckBoxBold, {"CheckBoxBold", 2}},
-        {&CheckBoxItalics, {"CheckBoxItalics", 4}},
-        {&CheckBoxUnderlined, {"CheckBoxUnderlined", 8}},
-        {&CheckBoxStrikeout, {"CheckBoxStrikeout", 16}},
-    };
-    const char *faceCaptions[] = {"Bold", "Italics", "Underlined", "Strikeout"};
-    int f = 0;
-    for (const auto &[member, entry] : faces) {
-        auto *box = Named(new QCheckBox(QString::fromLatin1(faceCaptions[f++]), typeface), entry.first);
+    for (const TTypefaceBox &entry : TypefaceBoxes) {
+        auto *box = Named(new QCheckBox(QString::fromLatin1(entry.caption), typeface), entry.name);
         typefaceLayout->addWidget(box);
-        *member = box;
-        const uint8_t bit = entry.second;
+        this->*entry.member = box;
+        const uint8_t bit = entry.bit;
         connect(box, &QCheckBox::toggled, this, [this, bit](bool checked) { TypefaceBoxClick(bit, checked); });
     }
     grid.addWidget(GroupBoxTypeface, 2, 1, 1, 2);
@@ -647,8 +663,29 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
     const bool wasBusy = ColumnsBusy;
     ColumnsBusy = true;
     const grid_head_type32 h = Headings.at(row);
-    const bool single = selectedRows().size() == 1;
+    enableControlsFor(h, row, selectedRows().size() == 1);
+    // The controls take the focused heading's values; every one whose value
+    // changes writes it into the other selected rows, as a user's change
+    // would.
+    showWidthOf(h);
+    showNumberFormatOf(h);
+    ColourListBoxBackground->SelectColour(h.BackgroundColour, true);
+    ColourListBoxText->SelectColour(h.TextColour, true);
+    const int oldCase = RadioGroupCase->ItemIndex();
+    {
+        const QSignalBlocker blocker(RadioGroupCase);
+        RadioGroupCase->SetItemIndex(h.LetterCase <= 3 ? h.LetterCase : -1);
+    }
+    if (RadioGroupCase->ItemIndex() != oldCase)
+        CaseClick();
+    for (const TTypefaceBox &entry : TypefaceBoxes)
+        (this->*entry.member)->setChecked((h.TypefaceBits & entry.bit) != 0);  // a change runs TypefaceBoxClick
+    showAlignmentOf(h);
+    ColumnsBusy = wasBusy;
+}
 
+void TFormColumns::enableControlsFor(const grid_head_type32 &h, int row, bool single)
+{
     SpinEditWidth->setEnabled(true);
     ToolBarAlignment->setEnabled(true);
     GroupBoxTypeface->setEnabled(true);
@@ -663,10 +700,10 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
     const bool computed = h.IsComputed && h.IsSetColumn != 1;
     ButtonDelComputed->setVisible(computed);
     ButtonEditComputed->setVisible(computed);
+}
 
-    // The controls take the focused heading's values; every one whose value
-    // changes writes it into the other selected rows, as a user's change
-    // would.
+void TFormColumns::showWidthOf(const grid_head_type32 &h)
+{
     double width = std::abs(h.ScreenWidth) / pixelsPerInch();
     if (fUnits == 1)
         width *= inch_to_cm;
@@ -677,7 +714,10 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
     }
     if (SpinEditWidth->value() != oldWidth)
         WidthChange();
+}
 
+void TFormColumns::showNumberFormatOf(const grid_head_type32 &h)
+{
     const bool numeric = h.IsNumeric != 0;
     ComboBoxThreshold->setEnabled(numeric);
     ToolButtonDecimal->setEnabled(numeric);
@@ -693,36 +733,18 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
         DecimalsChange();
     if (ComboBoxThreshold->currentText() != oldThreshold)
         ThresholdChange();
+}
 
-    ColourListBoxBackground->SelectColour(h.BackgroundColour, true);
-    ColourListBoxText->SelectColour(h.TextColour, true);
-    const int oldCase = RadioGroupCase->ItemIndex();
-    {
-        const QSignalBlocker blocker(RadioGroupCase);
-        RadioGroupCase->SetItemIndex(h.LetterCase <= 3 ? h.LetterCase : -1);
-    }
-    if (RadioGroupCase->ItemIndex() != oldCase)
-        CaseClick();
-    const std::pair<QCheckBox *, uint8_t> faces[] = {
-        {CheckBoxBold, 2}, {CheckBoxItalics, 4}, {CheckBoxUnderlined, 8}, {CheckBoxStrikeout, 16}};
-    for (const auto &[box, bit] : faces)
-        box->setChecked((h.TypefaceBits & bit) != 0);  // a change runs TypefaceBoxClick
-
-    QToolButton *pressed = nullptr;
-    switch (h.Alignment) {
-    case 0: pressed = ToolButtonCentre; break;
-    case 1: pressed = ToolButtonLeft; break;
-    case 2: pressed = ToolButtonRight; break;
-    case 3: pressed = ToolButtonDecimal; break;
-    default: break;
-    }
-    if (pressed) {
-        pressed->setChecked(true);
+void TFormColumns::showAlignmentOf(const grid_head_type32 &h)
+{
+    const auto *entry = std::find_if(std::begin(AlignmentButtons), std::end(AlignmentButtons),
+                                     [&](const TAlignmentButton &e) { return e.alignment == h.Alignment; });
+    if (entry != std::end(AlignmentButtons)) {
+        (this->*entry->member)->setChecked(true);
     } else {
         ToolBarAlignment->setEnabled(false);
         GroupBoxTypeface->setEnabled(false);
     }
-    ColumnsBusy = wasBusy;
 }
 
 // ---------------------------------------------------------------- edits
@@ -957,9 +979,9 @@ void TFormColumns::ButtonRestoreClick()
         QFile::remove(fileName);  // a file that will not go is left; the layout is restored anyway
     const int row = ListBoxHeadings->currentRow();
     Headings = PreviousHeadings;
-    for (QCheckBox *box : {CheckBoxBold, CheckBoxItalics, CheckBoxUnderlined, CheckBoxStrikeout}) {
-        const QSignalBlocker blocker(box);
-        box->setChecked(false);
+    for (const TTypefaceBox &entry : TypefaceBoxes) {
+        const QSignalBlocker blocker(this->*entry.member);
+        (this->*entry.member)->setChecked(false);
     }
     {
         const QSignalBlocker blocker(ListBoxHeadings);

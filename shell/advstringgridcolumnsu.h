@@ -181,6 +181,14 @@ private:
     double pixelsPerInch() const;
     int16_t widthBoxPixels() const;
     void setThresholdText(const QString &text);
+    // The steps of ListBoxHeadingsAdjustToSelected, each showing a part of
+    // the focused heading h: what may be changed, its width in the chosen
+    // units, its decimals and threshold, and its alignment (an alignment
+    // that has no button leaves the alignment and the typeface disabled).
+    void enableControlsFor(const grid_head_type32 &h, int row, bool single);
+    void showWidthOf(const grid_head_type32 &h);
+    void showNumberFormatOf(const grid_head_type32 &h);
+    void showAlignmentOf(const grid_head_type32 &h);
     void postToMainWindow(uint32_t msg, qintptr wParam);
     void buildLayoutPage();
     // The steps of the layout page, each adding its controls to the page's grid.
