@@ -369,7 +369,7 @@ void finishClipboardCopy(TMVAdvStringGrid &grid, std::unique_ptr<QPainter> &canv
         canvas->end();
         canvas.reset();
     }
-    grid.SetOutputMode(0);
+    grid.SetOutputMode(OutputToScreen);
     if (grid.CurrentMVList)
         grid.CurrentMVList->DoingClipboardOperation = false;
     grid.RefreshGrid();
@@ -751,7 +751,7 @@ void TMVAdvStringGrid::StartOrStopClipboard(bool starting)
     }
     QImage scratch(1, 1, QImage::Format_RGB32);  // cells are still drawn for their text
     QPainter scratchPainter(&scratch);
-    SetOutputMode(2);
+    SetOutputMode(OutputToClipboard);
     TClipboardCellCopier(*this, layout, picture ? *WmfCanvas : scratchPainter, picture).copyRows();
     scratchPainter.end();
 }
