@@ -46,7 +46,8 @@ class TBufferDocument {
 public:
     virtual ~TBufferDocument() = default;
     virtual textsett_rec32 &TextSettings() = 0;
-    // The tool the document belongs to (0 word lists).
+    // The tool the document belongs to (a TToolNumber: WordlistTool for
+    // word lists).
     virtual int32_t CurrentTool() const = 0;
 };
 
@@ -126,13 +127,21 @@ public:
 
     bool ReadAndProcess(int32_t fnum);
 
-    // Kinds 8 for each lower-case word.
+    // KIND_CUT_LOWER_CASE for each character of a lower-case word at the
+    // text's start or after a blank, a control character or punctuation.
     void CutLowerCaseWords();
     void CutUpperCaseWords() {}
     void Capitalise();
 
     // The pre-processing of one chunk.
     bool DoAllPreProcessing(int32_t count, int32_t chunknum, int32_t chunksToDo);
+    // Its steps: the tags (only parts of the text, the header, text
+    // segments, tag-file tags to remove, keep or translate, the default
+    // tags), in that order; then, after the allowed characters, the
+    // characters filtered out (mid-word punctuation, control characters,
+    // excess spaces, which shrink the text).
+    void PreProcessTags(int32_t count, int32_t chunknum);
+    void FilterCharacters(int32_t count);
     // Marks the text rejected unless it meets the selection criteria.
     bool TextMeetsCriteria();
     // Blanks the header up to and including the first end-of-header marker
