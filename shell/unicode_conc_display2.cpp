@@ -187,11 +187,11 @@ QRect TDrawTextForGrid::DrawConcText(QPainter &canvas, const QString &all_lines,
         const int hit = chunks.LoadFrom(all_lines, midpoint, hit_characters, fExtraFontList, &fm, fLCID, fBidi,
                                         APaddingSW);
         if (hit >= 0) {
-            const QList<TPlacedLine> following = layFollowingLines(chunks, hit, LastStartPoint, R, lineHeight, result);
+            const QList<TPlacedLine> following = layLines(chunks, hit, true, LastStartPoint, R, lineHeight, result);
             LastFollowingLines = int(following.size());
             if (!fjust_measuring)
                 paintSide(canvas, chunks, following, true, x0, R, lineHeight);
-            const QList<TPlacedLine> preceding = layPrecedingLines(chunks, hit, LastStartPoint, R, lineHeight, result);
+            const QList<TPlacedLine> preceding = layLines(chunks, hit, false, LastStartPoint, R, lineHeight, result);
             LastPrecedingLines = int(preceding.size());
             if (!fjust_measuring)
                 paintSide(canvas, chunks, preceding, false, x0, R, lineHeight);
@@ -201,66 +201,45 @@ QRect TDrawTextForGrid::DrawConcText(QPainter &canvas, const QString &all_lines,
     return result;
 }
 
-QList<TDrawTextForGrid::TPlacedLine> TDrawTextForGrid::layFollowingLines(const TWordChunkList &chunks, int hit,
-                                                                         QPoint start, const QRect &R,
-                                                                         int lineHeight, QRect &result)
+QList<TDrawTextForGrid::TPlacedLine> TDrawTextForGrid::layLines(const TWordChunkList &chunks, int hit,
+                                                                bool following, QPoint start, const QRect &R,
+                                                                int lineHeight, QRect &result)
 {
+    // The following side runs in the reading direction, the preceding side
+    // against it; rightwards is +1.
     const bool rtl = fBidi == Qt::RightToLeft;
+    const int rightwards = following != rtl ? 1 : -1;
     const int leftLimit = R.left() + ConcInset;
     const int rightLimit = R.right() + 1 - ConcInset;
     QList<TPlacedLine> lines{TPlacedLine{{}, start.y()}};
     int x = start.x();
     int extra = 0;
-    for (int i = hit; i < chunks.Count(); ++i) {
+    const int step = following ? 1 : -1;
+    for (int i = following ? hit : hit - 1; i >= 0 && i < chunks.Count(); i += step) {
         const int w = chunks.Items(i)->data.pixel_width + gap_;
-        const bool past = rtl ? x - w < leftLimit : x + w > rightLimit;
+        const bool past = rightwards > 0 ? x + w > rightLimit : x - w < leftLimit;
         if (past && !lines.last().chunks.isEmpty()) {
-            const int y = lines.last().y + lineHeight + LineGap;
-            if (y + lineHeight > R.bottom() + 1) {
+            const int y = following ? lines.last().y + lineHeight + LineGap : lines.last().y - lineHeight - LineGap;
+            if (following ? y + lineHeight > R.bottom() + 1 : y < R.top()) {
                 text_fits_within_Rect = false;
                 if (!fjust_measuring || extra >= MaxExtraMeasuredLines)
                     break;
                 ++extra;
-                result.setBottom(result.bottom() + lineHeight);
+                if (following)
+                    result.setBottom(result.bottom() + lineHeight);
+                else
+                    result.setTop(result.top() - lineHeight);
             }
             lines.append(TPlacedLine{{}, y});
-            x = rtl ? rightLimit : leftLimit;
+            x = rightwards > 0 ? leftLimit : rightLimit;
         }
-        lines.last().chunks.append(i);
-        x += rtl ? -w : w;
+        if (following)
+            lines.last().chunks.append(i);
+        else
+            lines.last().chunks.prepend(i);
+        x += rightwards * w;
     }
-    return lines;
-}
-
-QList<TDrawTextForGrid::TPlacedLine> TDrawTextForGrid::layPrecedingLines(const TWordChunkList &chunks, int hit,
-                                                                         QPoint start, const QRect &R,
-                                                                         int lineHeight, QRect &result)
-{
-    const bool rtl = fBidi == Qt::RightToLeft;
-    const int leftLimit = R.left() + ConcInset;
-    const int rightLimit = R.right() + 1 - ConcInset;
-    QList<TPlacedLine> lines{TPlacedLine{{}, start.y()}};
-    int x = start.x();
-    int extra = 0;
-    for (int i = hit - 1; i >= 0; --i) {
-        const int w = chunks.Items(i)->data.pixel_width + gap_;
-        const bool past = rtl ? x + w > rightLimit : x - w < leftLimit;
-        if (past && !lines.last().chunks.isEmpty()) {
-            const int y = lines.last().y - lineHeight - LineGap;
-            if (y < R.top()) {
-                text_fits_within_Rect = false;
-                if (!fjust_measuring || extra >= MaxExtraMeasuredLines)
-                    break;
-                ++extra;
-                result.setTop(result.top() - lineHeight);
-            }
-            lines.append(TPlacedLine{{}, y});
-            x = rtl ? leftLimit : rightLimit;
-        }
-        lines.last().chunks.prepend(i);
-        x += rtl ? w : -w;
-    }
-    if (lines.last().chunks.isEmpty())
+    if (!following && lines.last().chunks.isEmpty())
         lines.removeLast();
     return lines;
 }

@@ -75,15 +75,14 @@ private:
     };
     void paintChunk(QPainter &canvas, const TWordChunk &chunk, int &x, int y, const QRect &R, int lineHeight);
     void drawChunkMark(QPainter &canvas, const TWordChunk &chunk, const QRect &chunkRect, int lineHeight);
-    // The steps of DrawConcText: the hit's chunk and those after it, from
-    // start in the reading direction, wrapping onto lines below; the chunks
-    // before it, backwards from start, wrapping onto lines above (the
-    // topmost line last). Either stops at the edge of R, or while measuring
-    // at most 9 lines past it, growing result by each line.
-    QList<TPlacedLine> layFollowingLines(const TWordChunkList &chunks, int hit, QPoint start, const QRect &R,
-                                         int lineHeight, QRect &result);
-    QList<TPlacedLine> layPrecedingLines(const TWordChunkList &chunks, int hit, QPoint start, const QRect &R,
-                                         int lineHeight, QRect &result);
+    // The lines of one side of the hit, the step of DrawConcText: following,
+    // the hit's chunk and those after it, from start in the reading
+    // direction, wrapping onto lines below; preceding, the chunks before it,
+    // backwards from start, wrapping onto lines above (the topmost line
+    // last). Either stops at the edge of R, or while measuring at most 9
+    // lines past it, growing result by each line.
+    QList<TPlacedLine> layLines(const TWordChunkList &chunks, int hit, bool following, QPoint start, const QRect &R,
+                                int lineHeight, QRect &result);
     void paintSide(QPainter &canvas, const TWordChunkList &chunks, const QList<TPlacedLine> &lines, bool following,
                    int x0, const QRect &R, int lineHeight);
 
