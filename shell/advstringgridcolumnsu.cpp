@@ -126,15 +126,17 @@ QString ListTypeName(list_type x)
     return x <= MaxListType ? QString::fromLatin1(list_type_as_string[x]) : QString();
 }
 
-
-// The alignment buttons: each member, its name and caption, and the stored
-// alignment it stands for.
-struct TAlignmentButton {
-    QToolButton *TFormColumns::*member;
+// A control of the layout page that stands for one stored value: the
+// member that holds it, its name and caption, and the value.
+template <class Control> struct TStoredValueControl {
+    Control *TFormColumns::*member;
     const char *name;
     const char *caption;
-    uint8_t alignment;
+    uint8_t value;
 };
+
+// The alignment buttons, each for a stored alignment.
+using TAlignmentButton = TStoredValueControl<QToolButton>;
 constexpr TAlignmentButton AlignmentButtons[] = {
     {&TFormColumns::ToolButtonLeft, "ToolButtonLeft", "left", 1},
     {&TFormColumns::ToolButtonCentre, "ToolButtonCentre", "centre", 0},
@@ -142,14 +144,8 @@ constexpr TAlignmentButton AlignmentButtons[] = {
     {&TFormColumns::ToolButtonDecimal, "ToolButtonDecimal", "decimal", 3},
 };
 
-// The typeface boxes: each member, its name and caption, and the stored
-// style bit it sets.
-struct TTypefaceBox {
-    QCheckBox *TFormColumns::*member;
-    const char *name;
-    const char *caption;
-    uint8_t bit;
-};
+// The typeface boxes, each for a stored style bit.
+using TTypefaceBox = TStoredValueControl<QCheckBox>;
 constexpr TTypefaceBox TypefaceBoxes[] = {
     {&TFormColumns::CheckBoxBold, "CheckBoxBold", "Bold", 2},
     {&TFormColumns::CheckBoxItalics, "CheckBoxItalics", "Italics", 4},
@@ -312,7 +308,7 @@ void TFormColumns::buildAlignmentBar(QGridLayout &grid)
         alignGroup->addButton(button);
         ToolBarAlignment->addWidget(button);
         this->*entry.member = button;
-        const uint8_t value = entry.alignment;
+        const uint8_t value = entry.value;
         connect(button, &QToolButton::clicked, this, [this, value] { AlignmentButtonClick(value); });
     }
     grid.addWidget(ToolBarAlignment, 1, 1, 1, 2);
@@ -328,7 +324,7 @@ void TFormColumns::buildTypefaceBox(QGridLayout &grid)
         auto *box = Named(new QCheckBox(QString::fromLatin1(entry.caption), typeface), entry.name);
         typefaceLayout->addWidget(box);
         this->*entry.member = box;
-        const uint8_t bit = entry.bit;
+        const uint8_t bit = entry.value;
         connect(box, &QCheckBox::toggled, this, [this, bit](bool checked) { TypefaceBoxClick(bit, checked); });
     }
     grid.addWidget(GroupBoxTypeface, 2, 1, 1, 2);
@@ -679,7 +675,7 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
     if (RadioGroupCase->ItemIndex() != oldCase)
         CaseClick();
     for (const TTypefaceBox &entry : TypefaceBoxes)
-        (this->*entry.member)->setChecked((h.TypefaceBits & entry.bit) != 0);  // a change runs TypefaceBoxClick
+        (this->*entry.member)->setChecked((h.TypefaceBits & entry.value) != 0);  // a change runs TypefaceBoxClick
     showAlignmentOf(h);
     ColumnsBusy = wasBusy;
 }
@@ -738,7 +734,7 @@ void TFormColumns::showNumberFormatOf(const grid_head_type32 &h)
 void TFormColumns::showAlignmentOf(const grid_head_type32 &h)
 {
     const auto *entry = std::find_if(std::begin(AlignmentButtons), std::end(AlignmentButtons),
-                                     [&](const TAlignmentButton &e) { return e.alignment == h.Alignment; });
+                                     [&](const TAlignmentButton &e) { return e.value == h.Alignment; });
     if (entry != std::end(AlignmentButtons)) {
         (this->*entry->member)->setChecked(true);
     } else {
