@@ -365,8 +365,8 @@ void TFormColumns::buildWidthBox(QGridLayout &grid)
     widthLayout->addWidget(RadioButtonInches);
     widthLayout->addWidget(RadioButtonCentimetres);
     connect(SpinEditWidth, &QDoubleSpinBox::valueChanged, this, [this] { WidthChange(); });
-    connect(RadioButtonInches, &QRadioButton::clicked, this, [this] { UnitsClick(0); });
-    connect(RadioButtonCentimetres, &QRadioButton::clicked, this, [this] { UnitsClick(1); });
+    connect(RadioButtonInches, &QRadioButton::clicked, this, [this] { UnitsClick(WidthInInches); });
+    connect(RadioButtonCentimetres, &QRadioButton::clicked, this, [this] { UnitsClick(WidthInCentimetres); });
     grid.addWidget(widthBox, 4, 1, 1, 2);
 }
 
@@ -550,8 +550,8 @@ void TFormColumns::AssignDetails(TMVAdvStringGrid *AGrid, const TGrid_header_arr
     fUnits = AUnits;
     RadioButtonInches->setAutoExclusive(false);
     RadioButtonCentimetres->setAutoExclusive(false);
-    RadioButtonInches->setChecked(fUnits == 0);
-    RadioButtonCentimetres->setChecked(fUnits == 1);
+    RadioButtonInches->setChecked(fUnits == WidthInInches);
+    RadioButtonCentimetres->setChecked(fUnits == WidthInCentimetres);
     RadioButtonInches->setAutoExclusive(true);
     RadioButtonCentimetres->setAutoExclusive(true);
 }
@@ -640,7 +640,7 @@ double TFormColumns::pixelsPerInch() const { return std::max(1, logicalDpiX()); 
 int16_t TFormColumns::widthBoxPixels() const
 {
     double inches = SpinEditWidth->value();
-    if (fUnits == 1)
+    if (fUnits == WidthInCentimetres)
         inches /= inch_to_cm;
     return int16_t(std::clamp<long>(std::lround(pixelsPerInch() * inches), 0, INT16_MAX));
 }
@@ -701,7 +701,7 @@ void TFormColumns::enableControlsFor(const grid_head_type32 &h, int row, bool si
 void TFormColumns::showWidthOf(const grid_head_type32 &h)
 {
     double width = std::abs(h.ScreenWidth) / pixelsPerInch();
-    if (fUnits == 1)
+    if (fUnits == WidthInCentimetres)
         width *= inch_to_cm;
     const double oldWidth = SpinEditWidth->value();
     {
@@ -783,7 +783,7 @@ void TFormColumns::UnitsClick(uint8_t units)
 {
     if (units != fUnits) {
         const QSignalBlocker blocker(SpinEditWidth);
-        if (units == 1) {
+        if (units == WidthInCentimetres) {
             SpinEditWidth->setValue(SpinEditWidth->value() * inch_to_cm);
         } else {
             SpinEditWidth->setValue(SpinEditWidth->value() / inch_to_cm);
