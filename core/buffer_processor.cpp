@@ -149,12 +149,12 @@ int32_t patternEnd(const C *pattern, int32_t patternLength, const uint16_t *kind
         if (at >= count)
             return -1;
         const uint32_t code = uint32_t(pattern[j]);
-        if (code == 27) {
+        if (code == PatternDigits) {
             if (!(kinds[at] & C1_DIGIT))
                 return -1;
             while (at < count && (kinds[at] & C1_DIGIT))
                 ++at;
-        } else if (code == 30) {
+        } else if (code == PatternLetter) {
             if (!(kinds[at] & C1_ALPHA))
                 return -1;
             ++at;
@@ -886,17 +886,17 @@ bool TBufferProcessor::TextMeetsCriteria()
         const size_t k = size_t(entry - 1);
         return fUnicode ? ftext_select_atall_W[k].text[0] != 0 : ftext_select_atall_A[k].text[0] != 0;
     };
-    for (int32_t entry = 13; entry <= TextSelectionEntries; ++entry)
+    for (int32_t entry = RequiredSelectionEntries + 1; entry <= TextSelectionEntries; ++entry)
         if (used(entry) && found(entry))
             return false;
-    // Entries 1 to 12 form four groups of three: every group in use needs
-    // one of its entries found.
-    std::array<bool, 4> groupUsed{}, groupFound{};
+    // Every group of required entries in use needs one of its entries found.
+    constexpr int groups = RequiredSelectionEntries / EntriesPerSelectionGroup;
+    std::array<bool, groups> groupUsed{}, groupFound{};
     bool anyUsed = false, anyFound = false;
-    for (int32_t entry = 1; entry <= 12; ++entry) {
+    for (int32_t entry = 1; entry <= RequiredSelectionEntries; ++entry) {
         if (!used(entry))
             continue;
-        const size_t group = size_t((entry - 1) / 3);
+        const size_t group = size_t((entry - 1) / EntriesPerSelectionGroup);
         anyUsed = groupUsed[group] = true;
         if (found(entry))
             anyFound = groupFound[group] = true;
@@ -904,7 +904,7 @@ bool TBufferProcessor::TextMeetsCriteria()
     bool accepted = !anyUsed;
     if (anyUsed && anyFound) {
         accepted = true;
-        for (size_t g = 0; g < 4; ++g)
+        for (size_t g = 0; g < groups; ++g)
             if (groupUsed[g] && !groupFound[g])
                 accepted = false;
     }

@@ -51,12 +51,22 @@ public:
     virtual int32_t CurrentTool() const = 0;
 };
 
+// The text-selection entries: entries 1 to RequiredSelectionEntries form
+// groups of EntriesPerSelectionGroup, and every group in use needs one of
+// its entries found in a text; a text holding any later entry in use is
+// refused.
 constexpr int TextSelectionEntries = 28;
+constexpr int RequiredSelectionEntries = 12;
+constexpr int EntriesPerSelectionGroup = 3;
+
+// The codes of a selection pattern that stand for a kind of character.
+constexpr uint32_t PatternDigits = 27;  // a digit and the digits that follow it
+constexpr uint32_t PatternLetter = 30;  // one letter
 
 // Finds a selection entry in a text of count characters, from `from`: the
 // first string exactly; when the second flag is set, the characters after it
-// must fit the second string as a pattern (code 27 a digit and the digits
-// that follow it, 30 a letter, any other code one character); when the third
+// must fit the second string as a pattern (PatternDigits, PatternLetter, any
+// other code one character); when the third
 // string is set it must occur at or after the match. The 0-based place of
 // the first such match, or -1; matchEnd (when given) receives the place
 // after the first string and the pattern.
