@@ -150,7 +150,7 @@ TToken ReadToken(TParseFormulaHandler &handler, QByteArray &rest)
                 return token;
             }
         }
-        handler.ReportError(1, From8Bit(rest));
+        handler.ReportError(peMissingBracket, From8Bit(rest));
     }
     if (IsNumberChar(char(first))) {
         qsizetype length = 1;
@@ -161,7 +161,7 @@ TToken ReadToken(TParseFormulaHandler &handler, QByteArray &rest)
         rest.remove(0, length);
         return token;
     }
-    handler.ReportError(2, From8Bit(rest));
+    handler.ReportError(peInvalidCharacter, From8Bit(rest));
 }
 
 std::string_view ViewOf(const QByteArray &bytes)
@@ -263,24 +263,19 @@ double TSubParse::GetComputedValue(TValue_Ref tvr, int32_t, int32_t)
     return Checked(tree->ValueOf());
 }
 
-void TSubParse::IntoTree(QByteArray text, TNodeRef &tree)
-{
-    TNodeRef L;
-    TNodeRef T;
-    binOpType pendingOperator = bErr;
-    UnOpType pendingFunction = uErr;
-    // The row in force starts as the evaluation row in every group.
-    int32_t row = current.row;
-    const TValue_Ref makeNode = TVRef ? TVRef : &ValueNodeClass<TValuNode>;
+namespace {
 
-    auto overFunction = [&pendingFunction](TNodeRef operand) -> TNodeRef {
-        if (pendingFunction == uErr)
-            return operand;
-        return std::make_shared<TUnOpNode>(pendingFunction, std::move(operand));
-    };
+// The tree of one level of a formula (a group is a level of its own) as
+// its tokens arrive: the left operand, the tree so far, and the operator
+// and function waiting for their operand.
+class TTreeBuilder {
+public:
+    explicit TTreeBuilder(TParseFormulaHandler &boss) : boss_(boss) {}
+
     // An operand (a number or a group) arrives: it completes the pending
     // operator, or becomes the left operand.
-    auto takeOperand = [&](TNodeRef operand, const QByteArray &tokenText, bool isGroup) {
+    void takeOperand(TNodeRef operand, const QByteArray &tokenText, bool isGroup)
+    {
         if (!L) {
             if (pendingFunction != uErr) {
                 T = overFunction(operand);
@@ -295,65 +290,102 @@ void TSubParse::IntoTree(QByteArray text, TNodeRef &tree)
             return;
         }
         if (pendingOperator == bErr)
-            Boss.ReportError(4, From8Bit(tokenText));
+            boss_.ReportError(peOperatorExpected, From8Bit(tokenText));
         T = std::make_shared<TBinOpNode>(pendingOperator, L, overFunction(std::move(operand)));
         L.reset();
         pendingOperator = bErr;
         pendingFunction = uErr;
-    };
+    }
 
+    // The tree so far becomes the left operand of what the token brings.
+    void takeOperatorOrFunction(const TToken &token)
+    {
+        if (T)
+            L = std::move(T);
+        if (token.kind == TToken::Function)
+            pendingFunction = FunctionOf(uint8_t(token.text.at(0)));
+        else
+            pendingOperator = OperatorOf(token.text.at(0));
+        if (!L && pendingFunction == uErr)
+            boss_.ReportError(peNumberExpected, From8Bit(token.text));
+    }
+
+    TNodeRef finished() { return T ? std::move(T) : std::move(L); }
+
+private:
+    TNodeRef overFunction(TNodeRef operand) const
+    {
+        if (pendingFunction == uErr)
+            return operand;
+        return std::make_shared<TUnOpNode>(pendingFunction, std::move(operand));
+    }
+
+    TParseFormulaHandler &boss_;
+    TNodeRef L;
+    TNodeRef T;
+    binOpType pendingOperator = bErr;
+    UnOpType pendingFunction = uErr;
+};
+
+// The value node of a number (or pi) token. A number may name its row
+// after a semicolon, or "C" after it for the row in force; the row named
+// stays in force for the rest of the level.
+TNodeRef numberNode(TParseFormulaHandler &boss, const TToken &token, QByteArray &text, int32_t &row,
+                    TValue_Ref makeNode)
+{
+    double value = std::numbers::pi;
+    if (token.kind == TToken::Number) {
+        const qsizetype semicolon = token.text.indexOf(';');
+        const QByteArray number = semicolon < 0 ? token.text : token.text.left(semicolon);
+        if (!ReadDecimalNumber(ViewOf(number), value))
+            boss.ReportError(peInvalidNumber, From8Bit(token.text));
+        if (semicolon >= 0) {
+            if (text.startsWith('C')) {
+                text.remove(0, 1);
+            } else if (!ReadRowNumber(ViewOf(token.text.mid(semicolon + 1)), row)) {
+                boss.ReportError(peInvalidNumber, From8Bit(token.text));
+            }
+        }
+    }
+    std::shared_ptr<TValuNode> node = makeNode();
+    node->value = value;
+    node->row = row;
+    if (!RoundHalfEvenToInt32(value, node->col))
+        node->col = -1;
+    return node;
+}
+
+}  // namespace
+
+void TSubParse::IntoTree(QByteArray text, TNodeRef &tree)
+{
+    TTreeBuilder level(Boss);
+    // The row in force starts as the evaluation row in every group.
+    int32_t row = current.row;
+    const TValue_Ref makeNode = TVRef ? TVRef : &ValueNodeClass<TValuNode>;
     while (!text.isEmpty()) {
         const TToken token = ReadToken(Boss, text);
         switch (token.kind) {
         case TToken::Pi:
-        case TToken::Number: {
-            double value = std::numbers::pi;
-            if (token.kind == TToken::Number) {
-                const qsizetype semicolon = token.text.indexOf(';');
-                const QByteArray number = semicolon < 0 ? token.text : token.text.left(semicolon);
-                if (!ReadDecimalNumber(ViewOf(number), value))
-                    Boss.ReportError(3, From8Bit(token.text));
-                if (semicolon >= 0) {
-                    if (text.startsWith('C')) {
-                        text.remove(0, 1);
-                    } else if (!ReadRowNumber(ViewOf(token.text.mid(semicolon + 1)), row)) {
-                        Boss.ReportError(3, From8Bit(token.text));
-                    }
-                }
-            }
-            std::shared_ptr<TValuNode> node = makeNode();
-            node->value = value;
-            node->row = row;
-            if (!RoundHalfEvenToInt32(value, node->col))
-                node->col = -1;
-            takeOperand(std::move(node), token.text, false);
+        case TToken::Number:
+            level.takeOperand(numberNode(Boss, token, text, row, makeNode), token.text, false);
             break;
-        }
         case TToken::Function:
         case TToken::Operator:
-            if (T)
-                L = std::move(T);
-            if (token.kind == TToken::Function)
-                pendingFunction = FunctionOf(uint8_t(token.text.at(0)));
-            else
-                pendingOperator = OperatorOf(token.text.at(0));
-            if (!L && pendingFunction == uErr)
-                Boss.ReportError(5, From8Bit(token.text));
+            level.takeOperatorOrFunction(token);
             break;
         case TToken::Group: {
             TNodeRef subtree;
             IntoTree(token.text, subtree);
             // An empty group would leave an operator without its operand.
             if (!subtree)
-                Boss.ReportError(5, QStringLiteral("()"));
-            takeOperand(std::move(subtree), token.text, true);
+                Boss.ReportError(peNumberExpected, QStringLiteral("()"));
+            level.takeOperand(std::move(subtree), token.text, true);
             break;
         }
         }
     }
-    if (!T)
-        T = std::move(L);
-    tree = std::move(T);
+    tree = level.finished();
 }
 
 // ---------------------------------------------------------------------------
@@ -385,7 +417,7 @@ bool TParseFormulaHandler::Translate_A_String(const TGridHeaderList &Headings, c
         text += QStringView(ATypedString).mid(from, open - from);
         const qsizetype close = ATypedString.indexOf(u'"', open + 1);
         if (close < 0)
-            ReportError(7, ATypedString.mid(open + 1));
+            ReportError(peQuotesForColumnNamesOnly, ATypedString.mid(open + 1));
         QString name = ATypedString.mid(open + 1, close - open - 1);
         if (name.contains(u'#')) {
             text += name.remove(u'#');
@@ -421,7 +453,7 @@ bool TParseFormulaHandler::Translate_A_String(const TGridHeaderList &Headings, c
     // short string would cut is refused, not changed.
     const QByteArray stored = To8Bit(translated);
     if (stored.size() > kMaxFormulaBytes || To8Bit(original).size() > kMaxFormulaBytes)
-        ReportError(6, QString());
+        ReportError(peTooLong, QString());
     {
         TSubParse check(*this, stored);
         TScopedEvaluation noList(nullptr, 0, -1);
@@ -429,7 +461,7 @@ bool TParseFormulaHandler::Translate_A_String(const TGridHeaderList &Headings, c
         TNodeRef tree;
         check.IntoTree(stored, tree);
         if (!tree)
-            ReportError(5, QString());
+            ReportError(peNumberExpected, QString());
     }
 
     const qsizetype before = fTranslated_Strings.size();
@@ -531,13 +563,13 @@ void TParseFormulaHandler::ReportError(int16_t n, const QString &problem)
     if (!problem.isEmpty())
         text += QStringLiteral(" - ") + problem + QStringLiteral(" - ");
     switch (n) {
-    case 1: text += _MVMissingBracket; break;
-    case 2: text += _MVInvalidCharacter; break;
-    case 3: text += _MVInvalidNumber; break;
-    case 4: text += _MVOperatorExpected; break;
-    case 5: text += _MVNumberExpected; break;
-    case 6: text += FormulaTooLong; break;
-    case 7: text += _MVQuotesForColumnNamesOnly; break;
+    case peMissingBracket: text += _MVMissingBracket; break;
+    case peInvalidCharacter: text += _MVInvalidCharacter; break;
+    case peInvalidNumber: text += _MVInvalidNumber; break;
+    case peOperatorExpected: text += _MVOperatorExpected; break;
+    case peNumberExpected: text += _MVNumberExpected; break;
+    case peTooLong: text += FormulaTooLong; break;
+    case peQuotesForColumnNamesOnly: text += _MVQuotesForColumnNamesOnly; break;
     default: break;
     }
     throw EParseError(text);

@@ -116,6 +116,17 @@ public:
     TNodeRef Right;
 };
 
+// The errors of a formula, by the number ReportError takes.
+enum TParseErrorKind : int16_t {
+    peMissingBracket = 1,
+    peInvalidCharacter = 2,
+    peInvalidNumber = 3,
+    peOperatorExpected = 4,
+    peNumberExpected = 5,
+    peTooLong = 6,
+    peQuotesForColumnNamesOnly = 7,
+};
+
 class TParseFormulaHandler;
 
 // One translated formula, made on its first evaluation and kept.
@@ -129,8 +140,8 @@ public:
     // formula that reads its own column through the list).
     double GetComputedValue(TValue_Ref tvr, int32_t r, int32_t c);
     // Builds the tree of text into tree (empty for an empty text), with the
-    // rows of the evaluation under way; errors 1 to 5 through the handler's
-    // ReportError.
+    // rows of the evaluation under way; errors peMissingBracket to
+    // peNumberExpected through the handler's ReportError.
     void IntoTree(QByteArray text, TNodeRef &tree);
 
     TParseFormulaHandler &Boss;
@@ -177,9 +188,7 @@ public:
     // computed column of headings; then clears Global_Update_Parser.
     void MatchTo(const TGrid_header_array &headings);
 
-    // Raises EParseError for error n (1 missing bracket, 2 invalid character,
-    // 3 invalid number, 4 operator expected, 5 number expected, 6 too long,
-    // 7 quotes for column names only) about the formula being translated or
+    // Raises EParseError for error n about the formula being translated or
     // evaluated, with problem as the part at fault.
     [[noreturn]] void ReportError(int16_t n, const QString &problem);
 

@@ -342,6 +342,109 @@ void ReadMediaTimes(const QString &partIn, const TMediaMarkersRec &markers, int3
     }
 }
 
+namespace {
+
+// What the ways of finding a tag's media file work from.
+struct TMediaSearch {
+    const TMediaMarkersRec &markers;
+    const QString &aTag;
+    const QString &sourceTextFilename;
+    const QString &sourceFolder;
+    const QString &content;  // the tag without its brackets
+    const QStringList &extensions;
+};
+
+// One way of finding the media file: the file found, or empty with
+// result.str saying why; timesPart becomes the part of the tag that holds
+// the times when the way takes the name from the tag.
+using TMediaFinder = QString (*)(const TMediaSearch &search, QString &timesPart, TStringIntAndBoolean &result);
+
+// The name after the file-name marker in the tag, in the text's folder, or
+// failing that the text's own name, with each media extension in turn.
+QString mediaNamedInTag(const TMediaSearch &search, QString &timesPart, TStringIntAndBoolean &result)
+{
+    const QString marker = WideText(search.markers.filename_marker);
+    if (marker.isEmpty()) {
+        result.str = _MVMediaStartOfFilenameUndefined;
+        result.int_value = MediaMarkerUndefinedNumber;
+        return QString();
+    }
+    const qsizetype at = search.content.toUpper().indexOf(marker.toUpper());
+    if (at < 0) {
+        result.str = Format(_MVMarkerNotFoundInMarkup, {marker, search.aTag});
+        return QString();
+    }
+    qsizetype after = 0;
+    const QString given = nameAfter(search.content, at + marker.size(), after);
+    timesPart = search.content.mid(after);
+    QString candidate;
+    for (const QString &ext : search.extensions) {
+        QStringList names{withExtension(search.sourceTextFilename, ext)};
+        if (!given.isEmpty())
+            names << resolvedIn(search.sourceFolder,
+                                hasMediaExtension(given, search.extensions) ? given : given + u'.' + ext);
+        for (const QString &name : std::as_const(names)) {
+            candidate = name;
+            if (hasMediaExtension(name, search.extensions) && DriveAndFileExist(name))
+                return name;
+        }
+    }
+    result.str = Format(_MVCouldnTFindFileS, {candidate});
+    return QString();
+}
+
+// The text's own name with the first media extension whose file exists.
+QString mediaBesideText(const TMediaSearch &search, QString &, TStringIntAndBoolean &result)
+{
+    for (const QString &ext : search.extensions) {
+        const QString name = withExtension(search.sourceTextFilename, ext);
+        if (DriveAndFileExist(name))
+            return name;
+    }
+    result.str = _MVNoMediaFilenameExtensionFound;
+    return QString();
+}
+
+// The value of the lookup table's name=value line whose name is the tag's
+// first word (names compared without case), in the table's folder.
+QString mediaFromLookupTable(const TMediaSearch &search, QString &timesPart, TStringIntAndBoolean &result)
+{
+    const QString table = resolvedIn(search.sourceFolder, WideText(search.markers.lookup_table_name));
+    QFile file(table);
+    if (WideText(search.markers.lookup_table_name).isEmpty() || !DriveAndFileExist(table) ||
+        !file.open(QIODevice::ReadOnly)) {
+        result.str = _MVLookupTableNotFound;
+        return QString();
+    }
+    // The name is the tag's first word; the rest holds the times.
+    const qsizetype space = search.content.indexOf(u' ');
+    const QString key = space < 0 ? search.content : search.content.left(space);
+    timesPart = space < 0 ? QString() : search.content.mid(space + 1);
+    QString value;
+    QTextStream in(&file);
+    constexpr int longestLine = 4096;
+    while (!in.atEnd()) {
+        const QString line = in.readLine(longestLine);
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;  // not a name=value line
+        if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            value = line.mid(eq + 1).trimmed();
+            break;
+        }
+    }
+    const QString name = value.isEmpty() ? QString() : resolvedIn(QFileInfo(table).path(), value);
+    if (!name.isEmpty() && hasMediaExtension(name, search.extensions) && DriveAndFileExist(name))
+        return name;
+    result.str = Format(_MVCouldnTFindFileS, {name.isEmpty() ? key : name});
+    return QString();
+}
+
+// The media markers' find_mode, 0, 1, 2, ..., picks its way of finding the file.
+constexpr TMediaFinder MediaFinders[] = {mediaNamedInTag, mediaBesideText, mediaFromLookupTable};
+
+}  // namespace
+
 TStringIntAndBoolean ProcessedMediaTags(const QString &aTag, const QString &source_text_filename,
                                         int32_t lines_per_row)
 {
@@ -353,92 +456,13 @@ TStringIntAndBoolean ProcessedMediaTags(const QString &aTag, const QString &sour
     mediaExtensionsOf(markers, extensions);
     const QString sourceFolder = QFileInfo(source_text_filename).path();
     const QString content = tagContent(aTag);
-    QString found;
     QString timesPart = content;
-
-    switch (markers.find_mode) {
-    case 0: {
-        const QString marker = WideText(markers.filename_marker);
-        if (marker.isEmpty()) {
-            result.str = _MVMediaStartOfFilenameUndefined;
-            result.int_value = MediaMarkerUndefinedNumber;
-            logMedia(result.str);
-            return result;
-        }
-        const qsizetype at = content.toUpper().indexOf(marker.toUpper());
-        if (at < 0) {
-            result.str = Format(_MVMarkerNotFoundInMarkup, {marker, aTag});
-            logMedia(result.str);
-            return result;
-        }
-        qsizetype after = 0;
-        const QString given = nameAfter(content, at + marker.size(), after);
-        timesPart = content.mid(after);
-        QString candidate;
-        for (const QString &ext : std::as_const(extensions)) {
-            QStringList names{withExtension(source_text_filename, ext)};
-            if (!given.isEmpty())
-                names << resolvedIn(sourceFolder, hasMediaExtension(given, extensions) ? given : given + u'.' + ext);
-            for (const QString &name : std::as_const(names)) {
-                candidate = name;
-                if (hasMediaExtension(name, extensions) && DriveAndFileExist(name)) {
-                    found = name;
-                    break;
-                }
-            }
-            if (!found.isEmpty())
-                break;
-        }
-        if (found.isEmpty())
-            result.str = Format(_MVCouldnTFindFileS, {candidate});
-        break;
-    }
-    case 1:
-        for (const QString &ext : std::as_const(extensions)) {
-            const QString name = withExtension(source_text_filename, ext);
-            if (DriveAndFileExist(name)) {
-                found = name;
-                break;
-            }
-        }
-        if (found.isEmpty())
-            result.str = _MVNoMediaFilenameExtensionFound;
-        break;
-    case 2: {
-        const QString table = resolvedIn(sourceFolder, WideText(markers.lookup_table_name));
-        QFile file(table);
-        if (WideText(markers.lookup_table_name).isEmpty() || !DriveAndFileExist(table) ||
-            !file.open(QIODevice::ReadOnly)) {
-            result.str = _MVLookupTableNotFound;
-            break;
-        }
-        // The name is the tag's first word; the rest holds the times.
-        const qsizetype space = content.indexOf(u' ');
-        const QString key = space < 0 ? content : content.left(space);
-        timesPart = space < 0 ? QString() : content.mid(space + 1);
-        QString value;
-        QTextStream in(&file);
-        constexpr int longestLine = 4096;
-        while (!in.atEnd()) {
-            const QString line = in.readLine(longestLine);
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq <= 0)
-                continue;  // not a name=value line
-            if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
-                value = line.mid(eq + 1).trimmed();
-                break;
-            }
-        }
-        const QString name = value.isEmpty() ? QString() : resolvedIn(QFileInfo(table).path(), value);
-        if (!name.isEmpty() && hasMediaExtension(name, extensions) && DriveAndFileExist(name))
-            found = name;
-        else
-            result.str = Format(_MVCouldnTFindFileS, {name.isEmpty() ? key : name});
-        break;
-    }
-    default:
+    QString found;
+    if (markers.find_mode < std::size(MediaFinders)) {
+        const TMediaSearch search{markers, aTag, source_text_filename, sourceFolder, content, extensions};
+        found = MediaFinders[markers.find_mode](search, timesPart, result);
+    } else {
         result.str = _MVNoMediaFilenameExtensionFound;
-        break;
     }
     if (found.isEmpty()) {
         logMedia(result.str);

@@ -7,6 +7,7 @@
 #include "core/text_buffer_reuse.h"
 
 #include "outside/bare_assemb.h"
+#include "outside/my_types.h"
 #include "outside/bare_assemb3.h"
 #include "outside/code_pages.h"
 #include "outside/myfilestreamu.h"
@@ -148,12 +149,12 @@ int32_t patternEnd(const C *pattern, int32_t patternLength, const uint16_t *kind
         if (at >= count)
             return -1;
         const uint32_t code = uint32_t(pattern[j]);
-        if (code == 27) {
+        if (code == PatternDigits) {
             if (!(kinds[at] & C1_DIGIT))
                 return -1;
             while (at < count && (kinds[at] & C1_DIGIT))
                 ++at;
-        } else if (code == 30) {
+        } else if (code == PatternLetter) {
             if (!(kinds[at] & C1_ALPHA))
                 return -1;
             ++at;
@@ -693,9 +694,6 @@ bool TBufferProcessor::DoAllPreProcessing(int32_t count, int32_t chunknum, int32
 {
     (void)chunksToDo;
     fHeaderLengthInChars = 0;
-    void *text = fText.data();
-    uint16_t *kinds = fwchar_kinds.data();
-    const QString step = QStringLiteral("PreProcessing");
     NoteCurrentActivity(QStringLiteral("pre-processing"), QStringLiteral("DoAllPreProcessing"));
     NoteCurrentActivity(QStringLiteral("ensuring text file meets your criteria"), QStringLiteral("DoAllPreProcessing"));
     if (chunknum == 0 && fCheckingBetween) {
@@ -708,64 +706,9 @@ bool TBufferProcessor::DoAllPreProcessing(int32_t count, int32_t chunknum, int32
     if (FileHandledInfo.rejected_by_criteria)
         return true;
     try {
-        const bool wordLists = WH && WH->CurrentTool() == 0;
-        MyYieldProcess();
-        NoteCurrentActivity(QStringLiteral("checking within text"), step);
-        if (fHandlingOnlyPartsOfTexts && fTagHandler)
-            HandleOnlyPartsOfText(*fTagHandler, text, kinds, count);
-        MyYieldProcess();
-        NoteCurrentActivity(QStringLiteral("cutting header"), step);
-        if (chunknum == 0 && Cutting_Header && CutHeader())
-            IncTimesEndOfTextHeaderCut();
-        MyYieldProcess();
-        NoteCurrentActivity(QStringLiteral("text segments"), step);
-        if (fMarking_Text_Elements && fTagHandler)
-            fTagHandler->CheckBufferForTextMarkerTags(text, kinds, count);
-        MyYieldProcess();
-        NoteCurrentActivity(QStringLiteral("removing unwanted tagfile tags"), step);
-        if (Removing_unwanted_TagFile_Tags && fTagHandler)
-            fTagHandler->CheckBufferForTagFileMarkup(ttho_exclude, false, text, kinds, ftag_clearing_max, 0, count);
-        MyYieldProcess();
-        NoteCurrentActivity(QStringLiteral("tags to retain file"), step);
-        if (fTagHandler && ((wordLists && Retaining_Section_Starts) || (Retaining_TagFileTags && !Retaining_Section_Starts)))
-            fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, Retaining_Section_Starts, text, kinds,
-                                                     ftag_clearing_max, 0, count);
-        MyYieldProcess();
-        NoteCurrentActivity(QStringLiteral("translation tags"), step);
-        if (Translating_Tags && fTagHandler)
-            fTagHandler->CheckBufferForTranslationTags(text, kinds, count);
-        MyYieldProcess();
-        if (Removing_IgnoreTags) {
-            NoteCurrentActivity(QStringLiteral("removing default tags"), step);
-            RemoveDefaultTags();
-        } else {
-            NoteCurrentActivity(QStringLiteral("marking unwanted tags"), step);
-            if (Marking_IgnoreTags)
-                MarkDefaultTags();
-        }
-        MyYieldProcess();
-        NoteCurrentActivity(QStringLiteral("tags to retain with sections file"), step);
-        if (fTagHandler && !wordLists && Retaining_Section_Starts)
-            fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, true, text, kinds, ftag_clearing_max, 0, count);
+        PreProcessTags(count, chunknum);
         HandleAllowables();
-        MyYieldProcess();
-        NoteCurrentActivity(QStringLiteral("filtering punctuation"), step);
-        if (Removing_Punctuation)
-            BlankOutMidWordPunctuation(text, kinds, C1_PUNCT, C1_ALPHA | C1_DIGIT, count, fUnicode);
-        MyYieldProcess();
-        NoteCurrentActivity(QStringLiteral("filtering control characters"), step);
-        if (Clearing_All_Control_Chars)
-            BlankOutUnwantedsTest(text, kinds, C1_CNTRL, count, fUnicode);
-        NoteCurrentActivity(QStringLiteral("clearing blank spaces"), step);
-        if (Clearing_Excess_Spaces) {
-            // The kinds move with the text, so that they still describe it.
-            const int32_t shrunk = ShrinkOutUnwanteds(text, kinds, KIND_LEAVE_ALONE, count, fUnicode);
-            BufferDetails.ValidBufferCharacters = shrunk;
-            fwchar_kinds.resize(size_t(shrunk) + 2);
-            fwchar_kinds[size_t(shrunk)] = fwchar_kinds[size_t(shrunk) + 1] = 0;
-            std::memset(fText.data() + qsizetype(shrunk) * (fUnicode ? 2 : 1), 0,
-                        size_t(fText.size() - qsizetype(shrunk) * (fUnicode ? 2 : 1)));
-        }
+        FilterCharacters(count);
     } catch (const std::exception &) {
         throw Exception(BugReportText());
     }
@@ -779,6 +722,77 @@ bool TBufferProcessor::DoAllPreProcessing(int32_t count, int32_t chunknum, int32
             SavePreParsedFile(chunknum);
     }
     return accepted;
+}
+
+void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
+{
+    void *text = fText.data();
+    uint16_t *kinds = fwchar_kinds.data();
+    const QString step = QStringLiteral("PreProcessing");
+    const bool wordLists = WH && WH->CurrentTool() == WordlistTool;
+    MyYieldProcess();
+    NoteCurrentActivity(QStringLiteral("checking within text"), step);
+    if (fHandlingOnlyPartsOfTexts && fTagHandler)
+        HandleOnlyPartsOfText(*fTagHandler, text, kinds, count);
+    MyYieldProcess();
+    NoteCurrentActivity(QStringLiteral("cutting header"), step);
+    if (chunknum == 0 && Cutting_Header && CutHeader())
+        IncTimesEndOfTextHeaderCut();
+    MyYieldProcess();
+    NoteCurrentActivity(QStringLiteral("text segments"), step);
+    if (fMarking_Text_Elements && fTagHandler)
+        fTagHandler->CheckBufferForTextMarkerTags(text, kinds, count);
+    MyYieldProcess();
+    NoteCurrentActivity(QStringLiteral("removing unwanted tagfile tags"), step);
+    if (Removing_unwanted_TagFile_Tags && fTagHandler)
+        fTagHandler->CheckBufferForTagFileMarkup(ttho_exclude, false, text, kinds, ftag_clearing_max, 0, count);
+    MyYieldProcess();
+    NoteCurrentActivity(QStringLiteral("tags to retain file"), step);
+    if (fTagHandler && ((wordLists && Retaining_Section_Starts) || (Retaining_TagFileTags && !Retaining_Section_Starts)))
+        fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, Retaining_Section_Starts, text, kinds,
+                                                 ftag_clearing_max, 0, count);
+    MyYieldProcess();
+    NoteCurrentActivity(QStringLiteral("translation tags"), step);
+    if (Translating_Tags && fTagHandler)
+        fTagHandler->CheckBufferForTranslationTags(text, kinds, count);
+    MyYieldProcess();
+    if (Removing_IgnoreTags) {
+        NoteCurrentActivity(QStringLiteral("removing default tags"), step);
+        RemoveDefaultTags();
+    } else {
+        NoteCurrentActivity(QStringLiteral("marking unwanted tags"), step);
+        if (Marking_IgnoreTags)
+            MarkDefaultTags();
+    }
+    MyYieldProcess();
+    NoteCurrentActivity(QStringLiteral("tags to retain with sections file"), step);
+    if (fTagHandler && !wordLists && Retaining_Section_Starts)
+        fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, true, text, kinds, ftag_clearing_max, 0, count);
+}
+
+void TBufferProcessor::FilterCharacters(int32_t count)
+{
+    void *text = fText.data();
+    uint16_t *kinds = fwchar_kinds.data();
+    const QString step = QStringLiteral("PreProcessing");
+    MyYieldProcess();
+    NoteCurrentActivity(QStringLiteral("filtering punctuation"), step);
+    if (Removing_Punctuation)
+        BlankOutMidWordPunctuation(text, kinds, C1_PUNCT, C1_ALPHA | C1_DIGIT, count, fUnicode);
+    MyYieldProcess();
+    NoteCurrentActivity(QStringLiteral("filtering control characters"), step);
+    if (Clearing_All_Control_Chars)
+        BlankOutUnwantedsTest(text, kinds, C1_CNTRL, count, fUnicode);
+    NoteCurrentActivity(QStringLiteral("clearing blank spaces"), step);
+    if (!Clearing_Excess_Spaces)
+        return;
+    // The kinds move with the text, so that they still describe it.
+    const int32_t shrunk = ShrinkOutUnwanteds(text, kinds, KIND_LEAVE_ALONE, count, fUnicode);
+    BufferDetails.ValidBufferCharacters = shrunk;
+    fwchar_kinds.resize(size_t(shrunk) + 2);
+    fwchar_kinds[size_t(shrunk)] = fwchar_kinds[size_t(shrunk) + 1] = 0;
+    std::memset(fText.data() + qsizetype(shrunk) * (fUnicode ? 2 : 1), 0,
+                size_t(fText.size() - qsizetype(shrunk) * (fUnicode ? 2 : 1)));
 }
 
 void TBufferProcessor::HandleAllowables()
@@ -872,17 +886,17 @@ bool TBufferProcessor::TextMeetsCriteria()
         const size_t k = size_t(entry - 1);
         return fUnicode ? ftext_select_atall_W[k].text[0] != 0 : ftext_select_atall_A[k].text[0] != 0;
     };
-    for (int32_t entry = 13; entry <= TextSelectionEntries; ++entry)
+    for (int32_t entry = RequiredSelectionEntries + 1; entry <= TextSelectionEntries; ++entry)
         if (used(entry) && found(entry))
             return false;
-    // Entries 1 to 12 form four groups of three: every group in use needs
-    // one of its entries found.
-    std::array<bool, 4> groupUsed{}, groupFound{};
+    // Every group of required entries in use needs one of its entries found.
+    constexpr int groups = RequiredSelectionEntries / EntriesPerSelectionGroup;
+    std::array<bool, groups> groupUsed{}, groupFound{};
     bool anyUsed = false, anyFound = false;
-    for (int32_t entry = 1; entry <= 12; ++entry) {
+    for (int32_t entry = 1; entry <= RequiredSelectionEntries; ++entry) {
         if (!used(entry))
             continue;
-        const size_t group = size_t((entry - 1) / 3);
+        const size_t group = size_t((entry - 1) / EntriesPerSelectionGroup);
         anyUsed = groupUsed[group] = true;
         if (found(entry))
             anyFound = groupFound[group] = true;
@@ -890,7 +904,7 @@ bool TBufferProcessor::TextMeetsCriteria()
     bool accepted = !anyUsed;
     if (anyUsed && anyFound) {
         accepted = true;
-        for (size_t g = 0; g < 4; ++g)
+        for (size_t g = 0; g < groups; ++g)
             if (groupUsed[g] && !groupFound[g])
                 accepted = false;
     }

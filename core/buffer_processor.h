@@ -46,16 +46,27 @@ class TBufferDocument {
 public:
     virtual ~TBufferDocument() = default;
     virtual textsett_rec32 &TextSettings() = 0;
-    // The tool the document belongs to (0 word lists).
+    // The tool the document belongs to (a TToolNumber: WordlistTool for
+    // word lists).
     virtual int32_t CurrentTool() const = 0;
 };
 
+// The text-selection entries: entries 1 to RequiredSelectionEntries form
+// groups of EntriesPerSelectionGroup, and every group in use needs one of
+// its entries found in a text; a text holding any later entry in use is
+// refused.
 constexpr int TextSelectionEntries = 28;
+constexpr int RequiredSelectionEntries = 12;
+constexpr int EntriesPerSelectionGroup = 3;
+
+// The codes of a selection pattern that stand for a kind of character.
+constexpr uint32_t PatternDigits = 27;  // a digit and the digits that follow it
+constexpr uint32_t PatternLetter = 30;  // one letter
 
 // Finds a selection entry in a text of count characters, from `from`: the
 // first string exactly; when the second flag is set, the characters after it
-// must fit the second string as a pattern (code 27 a digit and the digits
-// that follow it, 30 a letter, any other code one character); when the third
+// must fit the second string as a pattern (PatternDigits, PatternLetter, any
+// other code one character); when the third
 // string is set it must occur at or after the match. The 0-based place of
 // the first such match, or -1; matchEnd (when given) receives the place
 // after the first string and the pattern.
@@ -126,13 +137,21 @@ public:
 
     bool ReadAndProcess(int32_t fnum);
 
-    // Kinds 8 for each lower-case word.
+    // KIND_CUT_LOWER_CASE for each character of a lower-case word at the
+    // text's start or after a blank, a control character or punctuation.
     void CutLowerCaseWords();
     void CutUpperCaseWords() {}
     void Capitalise();
 
     // The pre-processing of one chunk.
     bool DoAllPreProcessing(int32_t count, int32_t chunknum, int32_t chunksToDo);
+    // Its steps: the tags (only parts of the text, the header, text
+    // segments, tag-file tags to remove, keep or translate, the default
+    // tags), in that order; then, after the allowed characters, the
+    // characters filtered out (mid-word punctuation, control characters,
+    // excess spaces, which shrink the text).
+    void PreProcessTags(int32_t count, int32_t chunknum);
+    void FilterCharacters(int32_t count);
     // Marks the text rejected unless it meets the selection criteria.
     bool TextMeetsCriteria();
     // Blanks the header up to and including the first end-of-header marker

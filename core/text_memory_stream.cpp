@@ -599,6 +599,18 @@ qsizetype TMyMemoryStream::wordSafeLength(QByteArrayView source) const
     return encoding_.isUtf16() ? cut * 2 : utf8BytesOf(QStringView(units).first(cut));
 }
 
+namespace {
+
+// The room a chunk's prepared text needs: every byte of the source gives at
+// most one UTF-16 unit; a space closes the text, and the decoder may ask for
+// a unit more than it makes.
+qsizetype unicodeBytesFor(qsizetype sourceBytes)
+{
+    return (sourceBytes + 2) * 2 + PreparedTextTerminatorBytes;
+}
+
+}  // namespace
+
 bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
 {
     NoteCurrentActivity(QStringLiteral("allocating memory"), QStringLiteral("AllocationDone"));
@@ -608,7 +620,6 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     if (refused_)
         return false;
     rec.size = int64_t(fcomplete_file_size);
-    qsizetype end = qsizetype(fReadThisChunk);
     if (!detected_ || chunknum == 0) {
         detected_ = true;
         isHtml_ = false;
@@ -617,81 +628,40 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
             return false;
         }
     }
-    // The text of the file's start begins after its marks.
-    const qsizetype start =
-        std::min(fGetChunkFrom == 0 ? qsizetype(encryption_mark_size) + encoding_.markBytes() : 0, end);
-
-    // Cut in the source bytes, before any conversion, so that the next chunk
-    // starts on the byte after this one's last line break.
-    const bool reachedEnd = int64_t(fGetChunkFrom) + fReadThisChunk >= streamSize_;
-    if (the_lot && (!reachedEnd || chunknum < fchunks_altogether)) {
-        const qsizetype before = end;
-        cutBackToLineBreak(start, end);
-        Last_chunk_ended_at -= uint32_t(before - end);
-    }
-    if (end <= start && fReadThisChunk == 0)
+    qsizetype start = 0, end = 0;
+    if (!chunkSourceBounds(chunknum, start, end))
         return false;
 
     // The text is made in text_ itself (UTF-16 units, or bytes), so that it
     // can be handed on without a copy; only conversions that give a string of
     // their own are copied in.
     const QByteArrayView source(memory_.constData() + start, end - start);
-    // Every byte of the source gives at most one UTF-16 unit; a space closes
-    // the text, and the decoder may ask for a unit more than it makes.
-    const auto unicodeBytesFor = [](qsizetype sourceBytes) {
-        return (sourceBytes + 2) * 2 + PreparedTextTerminatorBytes;
-    };
     if (the_lot)
         MakeRoomForChunk(text_, unicodeBytesFor(source.size()), unicodeBytesFor(qsizetype(TextChunkSize)));
     const bool utf16 = encoding_.isUtf16();
-    const bool precomposed = BufferProcessor->RequiringPrecomposedCharacters();
+    const bool atFileStart = chunknum == 0 && fGetChunkFrom == 0;
     qsizetype units = 0;
     bool unitsMayHoldNul = true;
-    const auto unitsView = [&] { return QStringView(reinterpret_cast<const char16_t *>(text_.constData()), units); };
-    const auto takeUnits = [&](const QString &made) {
-        units = made.size();
-        text_.resize(units * 2);
-        std::memcpy(text_.data(), made.constData(), size_t(units) * 2);
-    };
     if (utf16) {
-        units = source.size() / 2;
-        text_.resize(units * 2);
-        std::memcpy(text_.data(), source.data(), size_t(units) * 2);
-        if (LittleEndian)
-            StrSwapByteOrder(text_.data(), units);
-        if (precomposed)
-            takeUnits(FoldStringW(MAP_PRECOMPOSED, unitsView()));
-        if (chunknum == 0 && fGetChunkFrom == 0)
-            isHtml_ = beginsAsHtml(unitsView().utf16(), units);
-    } else if (chunknum == 0 && fGetChunkFrom == 0) {
+        units = copyUtf16Units(source);
+        if (atFileStart)
+            isHtml_ = beginsAsHtml(preparedUnits(units).utf16(), units);
+    } else if (atFileStart) {
         isHtml_ = beginsAsHtml(reinterpret_cast<const uint8_t *>(source.data()), source.size());
     }
     rec.is_html = isHtml_ ? 1 : 0;
 
     // A UTF-8 text is always read as UTF-16; an 8-bit one when the document
     // already holds its results in UTF-16, or for its HTML entities.
-    const bool utf8 = encoding_.kind == TTextFileEncodingKind::UTF8;
-    const bool useUnicode = utf16 || utf8 || isHtml_ || BufferProcessor->TextSettingsMustUseUnicode();
+    const bool useUnicode = utf16 || encoding_.kind == TTextFileEncodingKind::UTF8 || isHtml_ ||
+                            BufferProcessor->TextSettingsMustUseUnicode();
     if (useUnicode && !utf16) {
         rec.converted_to_unicode = 1;
-        if (utf8) {
-            units = decodeUtf8Into(source, text_);
-            // A UTF-8 decoder makes a NUL only of a NUL byte: the bytes are
-            // looked through, not the twice as long units.
-            unitsMayHoldNul = source.contains('\0');
-        } else
-            units = widenEightBitInto(source, BufferProcessor->TextSettingsCodePage(), text_);
-        if (precomposed) {
-            takeUnits(FoldStringW(MAP_PRECOMPOSED, unitsView()));
-            unitsMayHoldNul = true;
-        }
+        units = widenToUnicode(source, unitsMayHoldNul);
     }
     if (isHtml_) {
         unitsMayHoldNul = true;
-        if (EntityList->Count() == 0)
-            EntityList->LoadedFromFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"));
-        units = ReplaceHTMLEntities(reinterpret_cast<QChar *>(text_.data()), units, EntityList);
-        text_.truncate(units * 2);
+        units = replaceHtmlEntities(units);
     }
     BufferProcessor->SetUseUnicode(useUnicode);
     if (useUnicode) {
@@ -701,31 +671,105 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     textIsUnicode_ = useUnicode;
 
     MyYieldProcess();
-    // Every NUL a space, then a closing space and the terminating zeros.
-    if (useUnicode) {
-        text_.resize((units + 1) * 2 + PreparedTextTerminatorBytes);
-        auto *to = reinterpret_cast<char16_t *>(text_.data());
-        // Qt's search for a unit looks at many units a step, and most texts
-        // hold no NUL at all.
-        if (unitsMayHoldNul) {
-            for (qsizetype at = 0; (at = QStringView(to, units).indexOf(QChar(u'\0'), at)) >= 0; ++at)
-                to[at] = u' ';
-        }
-        to[units] = u' ';
-        count_ = int32_t(units + 1);
-        std::memset(to + count_, 0, PreparedTextTerminatorBytes);
-    } else {
-        const qsizetype n = source.size();
-        text_.resize(n + 1 + PreparedTextTerminatorBytes);
-        char *to = text_.data();
-        std::memcpy(to, source.data(), size_t(n));
-        to[n] = ' ';
-        for (char *nul = to; (nul = static_cast<char *>(std::memchr(nul, 0, size_t(to + n - nul)))) != nullptr;)
-            *nul++ = ' ';
-        count_ = int32_t(n + 1);
-        std::memset(to + count_, 0, PreparedTextTerminatorBytes);
-    }
+    if (useUnicode)
+        closeUnicodeText(units, unitsMayHoldNul);
+    else
+        closeEightBitText(source);
     return true;
+}
+
+bool TMyMemoryStream::chunkSourceBounds(int32_t chunknum, qsizetype &start, qsizetype &end)
+{
+    end = qsizetype(fReadThisChunk);
+    // The text of the file's start begins after its marks.
+    start = std::min(fGetChunkFrom == 0 ? qsizetype(encryption_mark_size) + encoding_.markBytes() : 0, end);
+
+    // Cut in the source bytes, before any conversion, so that the next chunk
+    // starts on the byte after this one's last line break.
+    const bool reachedEnd = int64_t(fGetChunkFrom) + fReadThisChunk >= streamSize_;
+    if (the_lot && (!reachedEnd || chunknum < fchunks_altogether)) {
+        const qsizetype before = end;
+        cutBackToLineBreak(start, end);
+        Last_chunk_ended_at -= uint32_t(before - end);
+    }
+    return !(end <= start && fReadThisChunk == 0);
+}
+
+QStringView TMyMemoryStream::preparedUnits(qsizetype units) const
+{
+    return QStringView(reinterpret_cast<const char16_t *>(text_.constData()), units);
+}
+
+qsizetype TMyMemoryStream::takeFoldedToPrecomposed(qsizetype units)
+{
+    const QString folded = FoldStringW(MAP_PRECOMPOSED, preparedUnits(units));
+    text_.resize(folded.size() * 2);
+    std::memcpy(text_.data(), folded.constData(), size_t(folded.size()) * 2);
+    return folded.size();
+}
+
+qsizetype TMyMemoryStream::copyUtf16Units(QByteArrayView source)
+{
+    const qsizetype units = source.size() / 2;
+    text_.resize(units * 2);
+    std::memcpy(text_.data(), source.data(), size_t(units) * 2);
+    if (LittleEndian)
+        StrSwapByteOrder(text_.data(), units);
+    return BufferProcessor->RequiringPrecomposedCharacters() ? takeFoldedToPrecomposed(units) : units;
+}
+
+qsizetype TMyMemoryStream::widenToUnicode(QByteArrayView source, bool &unitsMayHoldNul)
+{
+    qsizetype units = 0;
+    if (encoding_.kind == TTextFileEncodingKind::UTF8) {
+        units = decodeUtf8Into(source, text_);
+        // A UTF-8 decoder makes a NUL only of a NUL byte: the bytes are
+        // looked through, not the twice as long units.
+        unitsMayHoldNul = source.contains('\0');
+    } else
+        units = widenEightBitInto(source, BufferProcessor->TextSettingsCodePage(), text_);
+    if (BufferProcessor->RequiringPrecomposedCharacters()) {
+        units = takeFoldedToPrecomposed(units);
+        unitsMayHoldNul = true;
+    }
+    return units;
+}
+
+qsizetype TMyMemoryStream::replaceHtmlEntities(qsizetype units)
+{
+    if (EntityList->Count() == 0)
+        EntityList->LoadedFromFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"));
+    units = ReplaceHTMLEntities(reinterpret_cast<QChar *>(text_.data()), units, EntityList);
+    text_.truncate(units * 2);
+    return units;
+}
+
+void TMyMemoryStream::closeUnicodeText(qsizetype units, bool unitsMayHoldNul)
+{
+    text_.resize((units + 1) * 2 + PreparedTextTerminatorBytes);
+    auto *to = reinterpret_cast<char16_t *>(text_.data());
+    // Qt's search for a unit looks at many units a step, and most texts
+    // hold no NUL at all.
+    if (unitsMayHoldNul) {
+        for (qsizetype at = 0; (at = QStringView(to, units).indexOf(QChar(u'\0'), at)) >= 0; ++at)
+            to[at] = u' ';
+    }
+    to[units] = u' ';
+    count_ = int32_t(units + 1);
+    std::memset(to + count_, 0, PreparedTextTerminatorBytes);
+}
+
+void TMyMemoryStream::closeEightBitText(QByteArrayView source)
+{
+    const qsizetype n = source.size();
+    text_.resize(n + 1 + PreparedTextTerminatorBytes);
+    char *to = text_.data();
+    std::memcpy(to, source.data(), size_t(n));
+    to[n] = ' ';
+    for (char *nul = to; (nul = static_cast<char *>(std::memchr(nul, 0, size_t(to + n - nul)))) != nullptr;)
+        *nul++ = ' ';
+    count_ = int32_t(n + 1);
+    std::memset(to + count_, 0, PreparedTextTerminatorBytes);
 }
 
 void TMyMemoryStream::HandOverText(QByteArray &into)

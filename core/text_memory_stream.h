@@ -203,6 +203,26 @@ private:
     void decideEncoding(QIODevice &stream, QByteArrayView wholeText, bool whole);
     void cutBackToLineBreak(qsizetype start, qsizetype &end) const;
     qsizetype wordSafeLength(QByteArrayView source) const;
+    // The steps of PrepareChunk. The bytes of the chunk's text, after the
+    // file's marks and cut back to where the next chunk starts; false when
+    // nothing was read.
+    bool chunkSourceBounds(int32_t chunknum, qsizetype &start, qsizetype &end);
+    // The first units of the prepared text, while it is being made.
+    QStringView preparedUnits(qsizetype units) const;
+    // Each step below makes the prepared text's units in text_ and gives
+    // their count.
+    qsizetype takeFoldedToPrecomposed(qsizetype units);
+    // A UTF-16 source in the machine's byte order, folded when the settings
+    // ask for precomposed characters.
+    qsizetype copyUtf16Units(QByteArrayView source);
+    // A UTF-8 or 8-bit source as UTF-16, folded likewise; unitsMayHoldNul
+    // false when the units are known to hold no NUL.
+    qsizetype widenToUnicode(QByteArrayView source, bool &unitsMayHoldNul);
+    qsizetype replaceHtmlEntities(qsizetype units);
+    // Every NUL a space, then a closing space and the terminating zeros;
+    // count_ the characters with the closing space.
+    void closeUnicodeText(qsizetype units, bool unitsMayHoldNul);
+    void closeEightBitText(QByteArrayView source);
     bool detectEncoding(TFileHandledRec &rec);
     void fail(const QString &message);
 

@@ -99,6 +99,78 @@ int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord 
     return at;
 }
 
+namespace {
+
+// The stretch of a sorted list that a word is looked for in: every entry
+// before lo sorts before the word; hi is the list's count or an entry that
+// does not sort before it, whose order against the word is hiOrder.
+struct TSortedStretch {
+    int32_t lo = 0;
+    int32_t hi = 0;
+    int32_t hiOrder = 1;
+};
+
+// Narrows the stretch by the last walk: by its edge while the edge holds
+// (the list and its sort unchanged), else by where it stopped. True when
+// that places the word (hi is then its place).
+template <class Order>
+bool narrowByWalk(const TFindWalk &walk, bool edgeHolds, int32_t count, Order order, TSortedStretch &s)
+{
+    if (edgeHolds) {
+        // Entry edge - 1 sorts before entry edge: a word equal to the edge
+        // sorts after it too.
+        const int32_t edge = walk.edge;
+        const int32_t o = order(edge);
+        if (o == 0) {
+            s.lo = s.hi = edge;
+            s.hiOrder = 0;
+            return true;
+        }
+        if (o < 0) {
+            s.lo = edge + 1;
+            return false;
+        }
+        s.hi = edge;
+        s.hiOrder = o;
+        const bool placed = order(edge - 1) < 0;
+        s.lo = placed ? edge : 0;
+        return placed;
+    }
+    if (walk.from > 0 && walk.from <= count && order(walk.from - 1) < 0)
+        s.lo = walk.from;
+    return false;
+}
+
+// Gallops forward from lo in doubling steps, then bisects what is left, to
+// the first entry that does not sort before the word.
+template <class Order> void gallopAndBisect(Order order, TSortedStretch &s)
+{
+    for (int64_t step = 1;; step *= 2) {
+        const int64_t probe = int64_t(s.lo) + step - 1;
+        if (probe >= s.hi)
+            break;
+        const int32_t o = order(int32_t(probe));
+        if (o >= 0) {
+            s.hi = int32_t(probe);
+            s.hiOrder = o;
+            break;
+        }
+        s.lo = int32_t(probe) + 1;
+    }
+    while (s.lo < s.hi) {
+        const int32_t mid = s.lo + (s.hi - s.lo) / 2;
+        const int32_t o = order(mid);
+        if (o < 0) {
+            s.lo = mid + 1;
+        } else {
+            s.hi = mid;
+            s.hiOrder = o;
+        }
+    }
+}
+
+}  // namespace
+
 int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix,
                                         TFindWalk &walk)
 {
@@ -114,63 +186,18 @@ int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord 
     };
     const bool edgeHolds = walk.list == this && walk.stamp == fChangeStamp && walk.LCID == fLCID
                            && walk.sortMode == my_default_sort && walk.edge > 0 && walk.edge < fCount;
-    // Every entry before lo sorts before w; hi is fCount or an entry that
-    // does not, whose order is hiOrder.
-    int32_t lo = 0;
-    int32_t hi = fCount;
-    int32_t hiOrder = 1;
-    bool placed = false;
-    if (edgeHolds) {
-        // Entry edge - 1 sorts before entry edge: a word equal to the edge
-        // sorts after it too.
-        const int32_t edge = walk.edge;
-        const int32_t o = order(edge);
-        if (o == 0) {
-            lo = hi = edge;
-            hiOrder = 0;
-            placed = true;
-        } else if (o < 0) {
-            lo = edge + 1;
-        } else {
-            hi = edge;
-            hiOrder = o;
-            placed = order(edge - 1) < 0;
-            lo = placed ? edge : 0;
-        }
-    } else if (walk.from > 0 && walk.from <= fCount && order(walk.from - 1) < 0) {
-        lo = walk.from;
-    }
-    if (!placed) {
-        for (int64_t step = 1;; step *= 2) {
-            const int64_t probe = int64_t(lo) + step - 1;
-            if (probe >= hi)
-                break;
-            const int32_t o = order(int32_t(probe));
-            if (o >= 0) {
-                hi = int32_t(probe);
-                hiOrder = o;
-                break;
-            }
-            lo = int32_t(probe) + 1;
-        }
-        while (lo < hi) {
-            const int32_t mid = lo + (hi - lo) / 2;
-            const int32_t o = order(mid);
-            if (o < 0) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-                hiOrder = o;
-            }
-        }
-    }
+    TSortedStretch stretch;
+    stretch.hi = fCount;
+    if (!narrowByWalk(walk, edgeHolds, fCount, order, stretch))
+        gallopAndBisect(order, stretch);
+    const int32_t hi = stretch.hi;
     walk.from = hi;
     walk.edge = -1;
     walk.list = this;
     walk.stamp = fChangeStamp;
     walk.LCID = fLCID;
     walk.sortMode = my_default_sort;
-    if (hi == fCount || hiOrder != 0) {
+    if (hi == fCount || stretch.hiOrder != 0) {
         // The entry before hi sorts before w and hi after it.
         if (hi > 0 && hi < fCount)
             walk.edge = hi;

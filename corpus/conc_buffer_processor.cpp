@@ -745,9 +745,9 @@ bool TConcordBufferProcessor::ContextChecksPass(const TSearchFound_Rec &hit, con
                                              fContextWordItems->Count() > 0);
     if (!exclusionInUse && !contextInUse)
         return true;
-    const int left = fContextSpan.left;
-    const int right = fContextSpan.right;
-    const TWindow window = WindowOf(line, positions, left, right);
+    const TWindow window = WindowOf(line, positions, fContextSpan.left, fContextSpan.right);
+    // The window is searched from its first character, not from the text's
+    // jump-to position.
     const int32_t savedJump = Global_LowestJumpTo;
     Global_LowestJumpTo = 0;
     struct TRestore {
@@ -755,22 +755,10 @@ bool TConcordBufferProcessor::ContextChecksPass(const TSearchFound_Rec &hit, con
         ~TRestore() { Global_LowestJumpTo = value; }
     } restore{savedJump};
 
-    if (exclusionInUse) {
-        fExclusionWordFound = false;
-        TAdditionalSearchAndDoEngine &engine = *fExclusionEngine;
-        const TSearchFoundEvent found = [this](TSearchAndDoEngine *sender, TSearchFound_Rec &) {
-            sender->FoundEnough();
-            fExclusionWordFound = true;
-            return true;
-        };
-        for (int j = 0; j < fExclusionWordItems->Count() && !fExclusionWordFound; ++j)
-            SearchWindow(engine, *fExclusionWordItems, j, line, window, found);
-        if (fExclusionWordFound)
-            return false;
-    }
+    if (exclusionInUse && ExclusionWordInWindow(line, window))
+        return false;
     if (!contextInUse)
         return true;
-
     TBaseSearchItems *items = nullptr;
     TAdditionalSearchAndDoEngine *engine = nullptr;
     if (ownContext) {
@@ -784,6 +772,34 @@ bool TConcordBufferProcessor::ContextChecksPass(const TSearchFound_Rec &hit, con
     }
     if (!items || !engine)
         return true;
+    const bool survives = ContextWordsInWindow(*engine, *items, line, window);
+    if (keeping_log) {
+        const QString shown = line.wide ? line.wideText.mid(window.start, window.end - window.start)
+                                        : QString::fromLatin1(line.narrowText.mid(window.start, window.end - window.start));
+        AddToLogFile((survives ? QStringLiteral("*** FOUND in ") : QStringLiteral("not found in ")) + shown, false);
+    }
+    if (!survives)
+        return false;
+    RecordContextWordPositions(line, window, positions, d);
+    return true;
+}
+
+bool TConcordBufferProcessor::ExclusionWordInWindow(const TConcordLineCut &line, const TWindow &window)
+{
+    fExclusionWordFound = false;
+    const TSearchFoundEvent found = [this](TSearchAndDoEngine *sender, TSearchFound_Rec &) {
+        sender->FoundEnough();
+        fExclusionWordFound = true;
+        return true;
+    };
+    for (int j = 0; j < fExclusionWordItems->Count() && !fExclusionWordFound; ++j)
+        SearchWindow(*fExclusionEngine, *fExclusionWordItems, j, line, window, found);
+    return fExclusionWordFound;
+}
+
+bool TConcordBufferProcessor::ContextWordsInWindow(TAdditionalSearchAndDoEngine &engine, TBaseSearchItems &items,
+                                                   const TConcordLineCut &line, const TWindow &window)
+{
     fContextWordDetails.clear();
     fAllContextWordsFound = false;
     const TSearchFoundEvent found = [this](TSearchAndDoEngine *sender, TSearchFound_Rec &h) {
@@ -795,28 +811,24 @@ bool TConcordBufferProcessor::ContextChecksPass(const TSearchFound_Rec &hit, con
         fContextWordDetails.push_back(h);
         return true;
     };
-    bool survives = false;
-    for (int j = 0; j < items->Count(); ++j) {
+    for (int j = 0; j < items.Count(); ++j) {
         fAContextWordFound = false;
-        SearchWindow(*engine, *items, j, line, window, found);
+        SearchWindow(engine, items, j, line, window, found);
         if (fRequiring_all_context_words) {
             if (!fAContextWordFound)
-                break;
-            if (j == items->Count() - 1)
-                survives = true;
+                return false;
+            if (j == items.Count() - 1)
+                return true;
         } else if (fAContextWordFound) {
-            survives = true;
-            break;
+            return true;
         }
     }
-    if (keeping_log) {
-        const QString shown = line.wide ? line.wideText.mid(window.start, window.end - window.start)
-                                        : QString::fromLatin1(line.narrowText.mid(window.start, window.end - window.start));
-        AddToLogFile((survives ? QStringLiteral("*** FOUND in ") : QStringLiteral("not found in ")) + shown, false);
-    }
-    if (!survives)
-        return false;
-    // Each context word found: its span position and length.
+    return false;
+}
+
+void TConcordBufferProcessor::RecordContextWordPositions(const TConcordLineCut &line, const TWindow &window,
+                                                         const TSpanPositions &positions, TConcordEntryRec &d)
+{
     for (const TSearchFound_Rec &h : fContextWordDetails) {
         const int at = window.start + h.hit_pos_in_characters - line.midpoint;
         for (int p = 0; p <= HighestSpan; ++p) {
@@ -831,7 +843,6 @@ bool TConcordBufferProcessor::ContextChecksPass(const TSearchFound_Rec &hit, con
         }
     }
     fContextWordDetails.clear();
-    return true;
 }
 
 void TConcordBufferProcessor::CollectTagsAndContext(TConcordEntryRec &d, const TConcordLineCut &line)

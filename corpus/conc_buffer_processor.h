@@ -169,6 +169,16 @@ private:
     void CutLineFromTheText(const TLineCutRequest &cut, int64_t hitByte, TConcordLineCut &line);
     bool ContextChecksPass(const TSearchFound_Rec &hit, const TConcordLineCut &line, const TSpanPositions &positions,
                            TConcordEntryRec &d);
+    // The steps of ContextChecksPass. An exclusion word lies in the window.
+    bool ExclusionWordInWindow(const TConcordLineCut &line, const TWindow &window);
+    // The context words the line needs lie in the window: one of them, or
+    // every one when all are required; the hits go to fContextWordDetails.
+    bool ContextWordsInWindow(TAdditionalSearchAndDoEngine &engine, TBaseSearchItems &items,
+                              const TConcordLineCut &line, const TWindow &window);
+    // Each context word found, as the span position it lies in and its
+    // length, in the entry's other context words.
+    void RecordContextWordPositions(const TConcordLineCut &line, const TWindow &window,
+                                    const TSpanPositions &positions, TConcordEntryRec &d);
     TWindow WindowOf(const TConcordLineCut &line, const TSpanPositions &positions, int left, int right) const;
     // Searches the window of the line for the items with the engine; found
     // is called per hit. False when the window is empty.

@@ -121,31 +121,23 @@ bool CutConcordanceLine(const TLineCutRequest &request, TConcordLineCut &line)
     return true;
 }
 
-TSpanPositions ComputeWordPositions(const TConcordLineCut &line, int spanLeft, int spanRight, bool sw_contains_a_tag)
+namespace {
+
+// The first character of the node: that of the word the hit begins in.
+int firstOfNode(const TScanKind *k, int mid, bool sw_contains_a_tag)
 {
-    TSpanPositions pos{};
-    const int C = line.Length();
-    const int mid = std::clamp(line.midpoint, 0, std::max(C - 1, 0));
-    spanLeft = std::clamp(spanLeft, 0, int(FirstFixedSpan));
-    spanRight = std::clamp(spanRight, int(LastFixedSpan), int(HighestSpan));
-    for (int p = 0; p <= HighestSpan; ++p)
-        pos[size_t(p)].start_position = Clamp16(p < SearchWordSpan ? -mid : C - mid);
-    if (C < 1 || line.kinds.size() < size_t(C))
-        return pos;
-    const TScanKind *k = line.kinds.data();
+    if ((sw_contains_a_tag && IsTagKind(k[mid])) || mid == 0)
+        return mid;
+    int remaining = mid - 1;
+    int marked = 0;
+    const int n = CountWordCharsBackward(k + mid - 1, remaining, marked);
+    return mid - (n + marked);
+}
 
-    // The node begins with the word the hit begins in.
-    int nodeFirst = mid;
-    const bool startsOnTag = sw_contains_a_tag && IsTagKind(k[mid]);
-    if (!startsOnTag && mid > 0) {
-        int remaining = mid - 1;
-        int marked = 0;
-        const int n = CountWordCharsBackward(k + mid - 1, remaining, marked);
-        nodeFirst = mid - (n + marked);
-    }
-    pos[SearchWordSpan].start_position = Clamp16(nodeFirst - mid);
-
-    // Leftwards, word by word.
+// The words before the node, word by word leftwards down to spanLeft, each
+// with the strongest break after it.
+void placeWordsBefore(const TScanKind *k, int mid, int nodeFirst, int spanLeft, TSpanPositions &pos)
+{
     int cur = nodeFirst - 1;
     for (int p = SearchWordSpan - 1; p >= spanLeft && cur >= 0; --p) {
         int remaining = cur;
@@ -164,44 +156,80 @@ TSpanPositions ComputeWordPositions(const TConcordLineCut &line, int spanLeft, i
         r.barrier = uint8_t(level);
         cur = first - 1;
     }
+}
 
-    // Rightwards: the words inside the hit make the node.
-    cur = nodeFirst;
+// Where the walk rightwards stands: the next character, and whether it met
+// a zero kind or the line's end, after which no word is placed.
+struct TRightwardWalk {
+    int cur = 0;
+    bool atEnd = false;
+};
+
+// The words inside the hit make the node: its length and the break after it.
+TRightwardWalk placeNode(const TScanKind *k, int C, int nodeFirst, int hitEnd, TSpanPositions &pos)
+{
+    TRightwardWalk walk{nodeFirst, false};
     int lastEnd = nodeFirst;
     int level = BreakNone;
-    bool atEnd = false;
     do {
         int walked = 0;
         int marked = 0;
-        const int n = CountWordCharsForward(k + cur, C - cur, walked, marked);
-        cur += std::max(n, 1);
-        lastEnd = std::min(cur, C);
+        const int n = CountWordCharsForward(k + walk.cur, C - walk.cur, walked, marked);
+        walk.cur += std::max(n, 1);
+        lastEnd = std::min(walk.cur, C);
         int passed = 0;
         int ended = 0;
-        level = cur < C ? StrongestBreakForward(k + cur, C - cur, passed, ended) : BreakNone;
-        cur += passed;
-        atEnd = ended != 0 || cur >= C;
-    } while (!atEnd && cur < line.hit_end);
+        level = walk.cur < C ? StrongestBreakForward(k + walk.cur, C - walk.cur, passed, ended) : BreakNone;
+        walk.cur += passed;
+        walk.atEnd = ended != 0 || walk.cur >= C;
+    } while (!walk.atEnd && walk.cur < hitEnd);
     pos[SearchWordSpan].word_length = Clamp16(lastEnd - nodeFirst);
     pos[SearchWordSpan].barrier = uint8_t(level);
+    return walk;
+}
 
-    for (int p = SearchWordSpan + 1; !atEnd && p <= spanRight && cur < C; ++p) {
+// The words after the node, rightwards up to spanRight, each with the
+// strongest break after it.
+void placeWordsAfter(const TScanKind *k, int C, int mid, int spanRight, TRightwardWalk walk, TSpanPositions &pos)
+{
+    for (int p = SearchWordSpan + 1; !walk.atEnd && p <= spanRight && walk.cur < C; ++p) {
         int walked = 0;
         int marked = 0;
-        const int n = CountWordCharsForward(k + cur, C - cur, walked, marked);
+        const int n = CountWordCharsForward(k + walk.cur, C - walk.cur, walked, marked);
         if (n == 0)
             break;
-        const int end = cur + n;
+        const int end = walk.cur + n;
         int passed = 0;
         int ended = 0;
-        level = end < C ? StrongestBreakForward(k + end, C - end, passed, ended) : BreakNone;
+        const int level = end < C ? StrongestBreakForward(k + end, C - end, passed, ended) : BreakNone;
         TSortInfoRec &r = pos[size_t(p)];
-        r.start_position = Clamp16(cur - mid);
+        r.start_position = Clamp16(walk.cur - mid);
         r.word_length = Clamp16(n);
         r.barrier = uint8_t(level);
-        cur = end + passed;
-        atEnd = ended != 0 || cur >= C;
+        walk.cur = end + passed;
+        walk.atEnd = ended != 0 || walk.cur >= C;
     }
+}
+
+}  // namespace
+
+TSpanPositions ComputeWordPositions(const TConcordLineCut &line, int spanLeft, int spanRight, bool sw_contains_a_tag)
+{
+    TSpanPositions pos{};
+    const int C = line.Length();
+    const int mid = std::clamp(line.midpoint, 0, std::max(C - 1, 0));
+    spanLeft = std::clamp(spanLeft, 0, int(FirstFixedSpan));
+    spanRight = std::clamp(spanRight, int(LastFixedSpan), int(HighestSpan));
+    for (int p = 0; p <= HighestSpan; ++p)
+        pos[size_t(p)].start_position = Clamp16(p < SearchWordSpan ? -mid : C - mid);
+    if (C < 1 || line.kinds.size() < size_t(C))
+        return pos;
+    const TScanKind *k = line.kinds.data();
+    const int nodeFirst = firstOfNode(k, mid, sw_contains_a_tag);
+    pos[SearchWordSpan].start_position = Clamp16(nodeFirst - mid);
+    placeWordsBefore(k, mid, nodeFirst, spanLeft, pos);
+    const TRightwardWalk walk = placeNode(k, C, nodeFirst, line.hit_end, pos);
+    placeWordsAfter(k, C, mid, spanRight, walk, pos);
     return pos;
 }
 

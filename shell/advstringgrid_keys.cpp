@@ -22,6 +22,9 @@
 #endif
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 bool Global_FirstKeypress = false;
 
@@ -103,6 +106,281 @@ uint16_t virtualKeyOf(const QKeyEvent &event)
     }
 }
 
+// The keys the grid acts on while it shows a list, besides the typing keys
+// and Esc: each with the step it takes, which is true when it uses the key
+// up (the key is then set to 0 and the table view does not see it).
+struct TGridKeyEntry {
+    uint16_t key;
+    bool (*action)(TMVAdvStringGrid &grid, uint16_t key, bool ctrl, bool shift);
+};
+
+// A move starts from one cell again.
+bool clearSelectionOnMove(TMVAdvStringGrid &grid, uint16_t, bool, bool)
+{
+    grid.clearSelection();
+    return false;
+}
+
+// Insert restores the row, Ctrl+Insert copies the selection, Shift+Insert
+// copies the data line.
+bool insertKey(TMVAdvStringGrid &grid, uint16_t, bool ctrl, bool shift)
+{
+    if (!ctrl && !shift && grid.On_DeleteOrRestoreRow) {
+        grid.On_DeleteOrRestoreRow(&grid, false);
+        return true;
+    }
+    if (ctrl && !shift) {
+        grid.SaveToClipboard();
+        return true;
+    }
+    if (shift && grid.On_CopyDataLine)
+        grid.On_CopyDataLine(&grid);
+    return false;
+}
+
+bool deleteKey(TMVAdvStringGrid &grid, uint16_t, bool, bool)
+{
+    if (!grid.On_DeleteOrRestoreRow)
+        return false;
+    grid.On_DeleteOrRestoreRow(&grid, true);
+    return true;
+}
+
+// Keypad 2 halves the current row's height, down to one line; keypad 8
+// doubles it.
+bool resizeCurrentRow(TMVAdvStringGrid &grid, uint16_t key, bool, bool)
+{
+    const int r = grid.CurrentRow();
+    if (r > 0) {
+        const int line = grid.showGrid() ? 1 : 0;
+        const int h = grid.RowHeights(r);
+        grid.SetRowHeights(r, key == VK_NUMPAD0 + 2 ? std::max(grid.RowHeights(0) + line, h / 2) : h * 2);
+        grid.RefreshGrid();
+    }
+    return true;
+}
+
+// Keypad 4 and 6 move the concordance lines' text left and right.
+bool moveConcordanceText(TMVAdvStringGrid &grid, uint16_t key, bool, bool)
+{
+    grid.MoveHorizontalConcDisplacement(key == VK_NUMPAD0 + 4 ? -1 : 1);
+    grid.RefreshGrid();
+    return true;
+}
+
+void showPage(TMVAdvStringGrid &grid, int top)
+{
+    grid.SetTopRow(top);
+    grid.SelectACell(grid.CurrentCol(), top);
+}
+
+bool nextPage(TMVAdvStringGrid &grid, uint16_t, bool, bool)
+{
+    if (grid.current_page >= 0 && grid.current_page < grid.page_starts_at_line.size() - 1) {
+        ++grid.current_page;
+        showPage(grid, grid.page_starts_at_line[grid.current_page]);
+    }
+    return true;
+}
+
+bool previousPage(TMVAdvStringGrid &grid, uint16_t, bool, bool)
+{
+    if (grid.current_page > 0 && grid.current_page <= grid.page_starts_at_line.size()) {
+        --grid.current_page;
+        showPage(grid, std::max(1, grid.page_starts_at_line.value(grid.current_page)));
+    }
+    return true;
+}
+
+constexpr TGridKeyEntry GridKeys[] = {
+    {VK_PRIOR, clearSelectionOnMove},
+    {VK_NEXT, clearSelectionOnMove},
+    {VK_END, clearSelectionOnMove},
+    {VK_HOME, clearSelectionOnMove},
+    {VK_UP, clearSelectionOnMove},
+    {VK_DOWN, clearSelectionOnMove},
+    {VK_INSERT, insertKey},
+    {VK_DELETE, deleteKey},
+    {VK_NUMPAD0 + 2, resizeCurrentRow},
+    {VK_NUMPAD0 + 8, resizeCurrentRow},
+    {VK_NUMPAD0 + 4, moveConcordanceText},
+    {VK_NUMPAD0 + 6, moveConcordanceText},
+    {VK_GRID_NEXTPAGE, nextPage},
+    {VK_GRID_PREVPAGE, previousPage},
+};
+
+// Where a copy's cells go: the selection, what it includes, and the place
+// of each copied screen column and row in the picture, with the fixed
+// column and the fixed rows, when included, to the left and above.
+struct TClipboardLayout {
+    TGridRect sel;
+    bool headings = false;
+    bool fixedColumn = false;
+    int headerLines = 0;
+    int fixedWidth = 0;
+    int fixedHeight = 0;
+    std::vector<int> xOf, yOf;
+    int width = 0;
+    int height = 0;
+};
+
+TClipboardLayout clipboardLayoutOf(const TMVAdvStringGrid &grid, const TGridRect &sel)
+{
+    TClipboardLayout layout;
+    layout.sel = sel;
+    layout.headings = grid.clipboard_settings.ClipboardInclude_Headings != 0;
+    layout.fixedColumn = grid.clipboard_settings.ClipboardInclude_FixedColumn != 0;
+    layout.headerLines = int(grid.header_strings.size());
+    layout.fixedWidth = layout.fixedColumn ? grid.ColWidths(0) : 0;
+    if (layout.headings)
+        for (int i = 0; i < grid.FixedRows(); ++i)
+            layout.fixedHeight += grid.RowHeights(i);
+    layout.width = layout.fixedWidth;
+    layout.height = layout.fixedHeight;
+    for (int sc = sel.Left; sc <= sel.Right; ++sc) {
+        layout.xOf.push_back(layout.width);
+        layout.width += grid.ColWidths(grid.ColumnAtPosition(sc));
+    }
+    for (int r = sel.Top; r <= sel.Bottom; ++r) {
+        layout.yOf.push_back(layout.height);
+        layout.height += grid.RowHeights(r);
+    }
+    return layout;
+}
+
+// One empty line per copied row, and with the headings one per fixed row
+// above them and an empty one below; the selection's first cell in picture
+// coordinates.
+void startClipboardLines(TMVAdvStringGrid &grid, const TClipboardLayout &layout)
+{
+    const TGridRect &sel = layout.sel;
+    for (int r = sel.Top; r <= sel.Bottom; ++r)
+        grid.Clipboard_Stringlist.append(QString());
+    const auto gridX = [&](int screenColumn) {
+        int x = 0;
+        for (int sc = 0; sc < screenColumn; ++sc)
+            x += grid.ColWidths(grid.ColumnAtPosition(sc));
+        return x;
+    };
+    const auto gridY = [&](int row) {
+        int y = 0;
+        for (int r = 0; r < row; ++r)
+            y += grid.RowHeights(r);
+        return y;
+    };
+    grid.GridSelectionRect = QRect(gridX(sel.Left), gridY(sel.Top), grid.ColWidths(grid.ColumnAtPosition(sel.Left)),
+                                   grid.RowHeights(sel.Top));
+    if (layout.fixedColumn)
+        grid.GridSelectionRect.translate(-layout.fixedWidth, 0);
+    if (layout.headings) {
+        grid.Clipboard_Stringlist.append(QString());  // stays empty: the text ends with a line break
+        for (int i = 0; i < grid.FixedRows(); ++i)
+            grid.Clipboard_Stringlist.prepend(QString());
+        grid.GridSelectionRect.translate(0, -layout.fixedHeight);
+    }
+}
+
+// Draws the copied cells into the picture (when one is made) and gathers
+// their text into the clipboard lines, a tab before each cell.
+class TClipboardCellCopier {
+public:
+    TClipboardCellCopier(TMVAdvStringGrid &grid, const TClipboardLayout &layout, QPainter &canvas, bool picture)
+        : grid_(grid), layout_(layout), canvas_(canvas), picture_(picture)
+    {
+    }
+
+    void copyRows()
+    {
+        const TGridRect &sel = layout_.sel;
+        const int firstLine = layout_.headings ? layout_.headerLines + 1 : 0;
+        for (int r = sel.Top; r <= sel.Bottom; ++r) {
+            const int y = layout_.yOf[size_t(r - sel.Top)];
+            const int L = r - sel.Top + firstLine;
+            for (int sc = sel.Left; sc <= sel.Right; ++sc) {
+                const int c = grid_.ColumnAtPosition(sc);
+                if (c < 0)
+                    continue;
+                const int x = layout_.xOf[size_t(sc - sel.Left)];
+                if (sc == sel.Left && layout_.fixedColumn)
+                    copyFixedColumn(r, L, y);
+                if (r == sel.Top && layout_.headings && c > 0)
+                    copyHeadings(sc, c, x);
+                appendCell(L, draw(x, y, grid_.ColWidths(c), grid_.RowHeights(r), r, c));
+            }
+        }
+    }
+
+private:
+    // The cell's shown text, drawn at (x, y) in the picture.
+    QString draw(int x, int y, int w, int h, int gridRow, int ACol)
+    {
+        grid_.ClipboardCellText.clear();
+        grid_.DrawOneCell(canvas_, picture_ ? QRect(x, y, w, h) : QRect(0, 0, 1, 1), true, gridRow, ACol);
+        return grid_.ClipboardCellText;
+    }
+
+    void appendCell(int L, const QString &text)
+    {
+        if (L < 0 || L >= grid_.Clipboard_Stringlist.size())
+            return;
+        QString &line = grid_.Clipboard_Stringlist[L];
+        if (!line.endsWith(QLatin1Char('\t')))
+            line += QLatin1Char('\t');
+        line += text;
+    }
+
+    // Column 0 of the row begins its line; on the first row, the heading
+    // row's column 0 begins the heading line.
+    void copyFixedColumn(int r, int L, int y)
+    {
+        const int H = layout_.headerLines;
+        grid_.Clipboard_Stringlist[L] = draw(0, y, layout_.fixedWidth, grid_.RowHeights(r), r, 0) + QLatin1Char('\t');
+        if (r == layout_.sel.Top && layout_.headings)
+            grid_.Clipboard_Stringlist[H] =
+                draw(0, layout_.fixedHeight - grid_.RowHeights(H), layout_.fixedWidth, grid_.RowHeights(H), H, 0);
+    }
+
+    // The header lines and the heading of column c; a merged header cell
+    // cut by the selection's left edge gives its whole text.
+    void copyHeadings(int sc, int c, int x)
+    {
+        const int H = layout_.headerLines;
+        int hy = 0;
+        for (int i = 0; i <= H && i < grid_.FixedRows(); ++i) {
+            QString text = draw(x, hy, grid_.ColWidths(c), grid_.RowHeights(i), i, c);
+            if (i < H && sc == layout_.sel.Left && sc > 1)
+                text = grid_.HeaderStringRowRec(1, -(i + 1)).Text;
+            grid_.Clipboard_Stringlist[i] += QLatin1Char('\t') + text;
+            hy += grid_.RowHeights(i);
+        }
+    }
+
+    TMVAdvStringGrid &grid_;
+    const TClipboardLayout &layout_;
+    QPainter &canvas_;
+    bool picture_;
+};
+
+// Ends the picture, gives the grid its screen look back and puts the text
+// and the picture, as the settings include them, on the clipboard.
+void finishClipboardCopy(TMVAdvStringGrid &grid, std::unique_ptr<QPainter> &canvas)
+{
+    if (canvas) {
+        canvas->end();
+        canvas.reset();
+    }
+    grid.SetOutputMode(OutputToScreen);
+    if (grid.CurrentMVList)
+        grid.CurrentMVList->DoingClipboardOperation = false;
+    grid.RefreshGrid();
+    auto *mime = new QMimeData;
+    if (grid.clipboard_settings.ClipboardInclude_Text)
+        mime->setText(grid.Clipboard_Stringlist.join(QLatin1Char('\n')));
+    if (grid.clipboard_settings.ClipboardInclude_Image && !grid.WMetafile.isNull())
+        mime->setImageData(grid.WMetafile);
+    QApplication::clipboard()->setMimeData(mime);
+}
+
 }  // namespace
 
 std::unique_ptr<TSpeechVoice> MakeSystemVoice(QObject *parent)
@@ -166,70 +444,10 @@ void TMVAdvStringGrid::GridKeyDown(uint16_t &Key, Qt::KeyboardModifiers Shift)
         Key = 0;
         return;
     }
-    switch (Key) {
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_END:
-    case VK_HOME:
-    case VK_UP:
-    case VK_DOWN:
-        clearSelection();
-        break;
-    case VK_INSERT:
-        if (!ctrl && !shift && On_DeleteOrRestoreRow) {
-            On_DeleteOrRestoreRow(this, false);
-            Key = 0;
-        } else if (ctrl && !shift) {
-            SaveToClipboard();
-            Key = 0;
-        } else if (shift && On_CopyDataLine) {
-            On_CopyDataLine(this);
-        }
-        break;
-    case VK_DELETE:
-        if (On_DeleteOrRestoreRow) {
-            On_DeleteOrRestoreRow(this, true);
-            Key = 0;
-        }
-        break;
-    case VK_NUMPAD0 + 2:
-    case VK_NUMPAD0 + 8: {
-        const int r = CurrentRow();
-        if (r > 0) {
-            const int line = showGrid() ? 1 : 0;
-            const int h = RowHeights(r);
-            SetRowHeights(r, Key == VK_NUMPAD0 + 2 ? std::max(RowHeights(0) + line, h / 2) : h * 2);
-            RefreshGrid();
-        }
+    const auto *entry = std::find_if(std::begin(GridKeys), std::end(GridKeys),
+                                     [&](const TGridKeyEntry &e) { return e.key == Key; });
+    if (entry != std::end(GridKeys) && entry->action(*this, Key, ctrl, shift))
         Key = 0;
-        break;
-    }
-    case VK_NUMPAD0 + 4:
-    case VK_NUMPAD0 + 6:
-        MoveHorizontalConcDisplacement(Key == VK_NUMPAD0 + 4 ? -1 : 1);
-        RefreshGrid();
-        Key = 0;
-        break;
-    case VK_GRID_NEXTPAGE:
-        if (current_page >= 0 && current_page < page_starts_at_line.size() - 1) {
-            ++current_page;
-            const int top = page_starts_at_line[current_page];
-            SetTopRow(top);
-            SelectACell(CurrentCol(), top);
-        }
-        Key = 0;
-        break;
-    case VK_GRID_PREVPAGE:
-        if (current_page > 0 && current_page <= page_starts_at_line.size()) {
-            --current_page;
-            const int top = std::max(1, page_starts_at_line.value(current_page));
-            SetTopRow(top);
-            SelectACell(CurrentCol(), top);
-        }
-        Key = 0;
-        break;
-    default: break;
-    }
 }
 
 void TMVAdvStringGrid::HandleTypedKey(uint16_t Key)
@@ -510,20 +728,7 @@ void TMVAdvStringGrid::SaveToClipboard()
 void TMVAdvStringGrid::StartOrStopClipboard(bool starting)
 {
     if (!starting) {
-        if (WmfCanvas) {
-            WmfCanvas->end();
-            WmfCanvas.reset();
-        }
-        SetOutputMode(0);
-        if (CurrentMVList)
-            CurrentMVList->DoingClipboardOperation = false;
-        RefreshGrid();
-        auto *mime = new QMimeData;
-        if (clipboard_settings.ClipboardInclude_Text)
-            mime->setText(Clipboard_Stringlist.join(QLatin1Char('\n')));
-        if (clipboard_settings.ClipboardInclude_Image && !WMetafile.isNull())
-            mime->setImageData(WMetafile);
-        QApplication::clipboard()->setMimeData(mime);
+        finishClipboardCopy(*this, WmfCanvas);
         return;
     }
     Clipboard_Stringlist.clear();
@@ -534,105 +739,20 @@ void TMVAdvStringGrid::StartOrStopClipboard(bool starting)
     const TGridRect sel = SelectionRect();
     if (sel.Left < 1 || sel.Top < fFixedRows || sel.Right < sel.Left || sel.Bottom < sel.Top)
         return;
-    const bool headings = clipboard_settings.ClipboardInclude_Headings != 0;
-    const bool fixedColumn = clipboard_settings.ClipboardInclude_FixedColumn != 0;
-    const int H = int(header_strings.size());
-
-    for (int r = sel.Top; r <= sel.Bottom; ++r)
-        Clipboard_Stringlist.append(QString());
-    auto gridX = [&](int screenColumn) {
-        int x = 0;
-        for (int sc = 0; sc < screenColumn; ++sc)
-            x += ColWidths(ColumnAtPosition(sc));
-        return x;
-    };
-    auto gridY = [&](int row) {
-        int y = 0;
-        for (int r = 0; r < row; ++r)
-            y += RowHeights(r);
-        return y;
-    };
-    GridSelectionRect = QRect(gridX(sel.Left), gridY(sel.Top), ColWidths(ColumnAtPosition(sel.Left)),
-                              RowHeights(sel.Top));
-    const int fixedWidth = fixedColumn ? ColWidths(0) : 0;
-    int fixedHeight = 0;
-    if (fixedColumn)
-        GridSelectionRect.translate(-fixedWidth, 0);
-    if (headings) {
-        Clipboard_Stringlist.append(QString());  // stays empty: the text ends with a line break
-        for (int i = 0; i < fFixedRows; ++i) {
-            fixedHeight += RowHeights(i);
-            Clipboard_Stringlist.prepend(QString());
-        }
-        GridSelectionRect.translate(0, -fixedHeight);
-    }
-
-    // The picture: the fixed column and the fixed rows, when included, go to
-    // the left of and above the copied block.
-    std::vector<int> xOf, yOf;
-    int width = fixedWidth, height = fixedHeight;
-    for (int sc = sel.Left; sc <= sel.Right; ++sc) {
-        xOf.push_back(width);
-        width += ColWidths(ColumnAtPosition(sc));
-    }
-    for (int r = sel.Top; r <= sel.Bottom; ++r) {
-        yOf.push_back(height);
-        height += RowHeights(r);
-    }
-    const bool picture = clipboard_settings.ClipboardInclude_Image && width > 0 && height > 0 &&
-                         width <= MaxClipboardImageSide && height <= MaxClipboardImageSide;
+    const TClipboardLayout layout = clipboardLayoutOf(*this, sel);
+    startClipboardLines(*this, layout);
+    const bool picture = clipboard_settings.ClipboardInclude_Image && layout.width > 0 && layout.height > 0 &&
+                         layout.width <= MaxClipboardImageSide && layout.height <= MaxClipboardImageSide;
     if (picture) {
-        WMetafile = QImage(width, height, QImage::Format_RGB32);
+        WMetafile = QImage(layout.width, layout.height, QImage::Format_RGB32);
         WMetafile.fill(Qt::white);
         WmfCanvas = std::make_unique<QPainter>(&WMetafile);
         WmfCanvas->setFont(font());
     }
     QImage scratch(1, 1, QImage::Format_RGB32);  // cells are still drawn for their text
     QPainter scratchPainter(&scratch);
-    QPainter &canvas = picture ? *WmfCanvas : scratchPainter;
-    SetOutputMode(2);
-
-    auto draw = [&](int x, int y, int w, int h, int gridRow, int ACol) {
-        ClipboardCellText.clear();
-        DrawOneCell(canvas, picture ? QRect(x, y, w, h) : QRect(0, 0, 1, 1), true, gridRow, ACol);
-        return ClipboardCellText;
-    };
-    auto appendCell = [&](int L, const QString &text) {
-        if (L < 0 || L >= Clipboard_Stringlist.size())
-            return;
-        QString &line = Clipboard_Stringlist[L];
-        if (!line.endsWith(QLatin1Char('\t')))
-            line += QLatin1Char('\t');
-        line += text;
-    };
-    const int firstLine = headings ? H + 1 : 0;
-    for (int r = sel.Top; r <= sel.Bottom; ++r) {
-        const int y = yOf[size_t(r - sel.Top)];
-        const int L = r - sel.Top + firstLine;
-        for (int sc = sel.Left; sc <= sel.Right; ++sc) {
-            const int c = ColumnAtPosition(sc);
-            if (c < 0)
-                continue;
-            const int x = xOf[size_t(sc - sel.Left)];
-            const int w = ColWidths(c);
-            if (sc == sel.Left && fixedColumn) {
-                Clipboard_Stringlist[L] = draw(0, y, fixedWidth, RowHeights(r), r, 0) + QLatin1Char('\t');
-                if (r == sel.Top && headings)
-                    Clipboard_Stringlist[H] = draw(0, fixedHeight - RowHeights(H), fixedWidth, RowHeights(H), H, 0);
-            }
-            if (r == sel.Top && headings && c > 0) {
-                int hy = 0;
-                for (int i = 0; i <= H && i < fFixedRows; ++i) {
-                    QString text = draw(x, hy, w, RowHeights(i), i, c);
-                    if (i < H && sc == sel.Left && sc > 1)
-                        text = HeaderStringRowRec(1, -(i + 1)).Text;
-                    Clipboard_Stringlist[i] += QLatin1Char('\t') + text;
-                    hy += RowHeights(i);
-                }
-            }
-            appendCell(L, draw(x, y, w, RowHeights(r), r, c));
-        }
-    }
+    SetOutputMode(OutputToClipboard);
+    TClipboardCellCopier(*this, layout, picture ? *WmfCanvas : scratchPainter, picture).copyRows();
     scratchPainter.end();
 }
 

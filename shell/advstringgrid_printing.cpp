@@ -79,7 +79,7 @@ public:
     TPrintModeScope(TMVAdvStringGrid &grid, TMVoutput mode) : grid_(grid) { grid_.SetOutputMode(mode); }
     ~TPrintModeScope()
     {
-        grid_.SetOutputMode(0);
+        grid_.SetOutputMode(OutputToScreen);
         grid_.RefreshGrid();
     }
     TPrintModeScope(const TPrintModeScope &) = delete;
@@ -180,7 +180,7 @@ int ScaleToPrinter(TMVAdvStringGrid &grid, int n)
 int OutputRowHeight(TMVAdvStringGrid &grid, TMVoutput where_to, int ARow)
 {
     const int h = grid.RowHeights(ARow) + gridLineWidth(grid);
-    return where_to == 4 ? ScaleToPrinter(grid, h) : h;
+    return where_to == OutputToPrinter ? ScaleToPrinter(grid, h) : h;
 }
 
 void ComputePageSizes(TMVAdvStringGrid &grid)
@@ -259,10 +259,10 @@ void PrintHeaderOrFooter(TMVAdvStringGrid &grid, QPainter &ACanvas, const QStrin
 
     QPoint at;
     bool drawn = true;
-    if (grid.OutputMode() == 4) {
+    if (grid.OutputMode() == OutputToPrinter) {
         at = is_a_header ? QPoint(info.printable_px[0], last_y)
                          : QPoint(info.printable_px[2] - width, info.printable_px[3] - height);
-    } else if (grid.OutputMode() == 5) {
+    } else if (grid.OutputMode() == OutputToPrintPreview) {
         at = is_a_header ? QPoint(mmToPreview(info, info.printable_mm[0]), last_y)
                          : QPoint(mmToPreview(info, info.printable_mm[2]) - width,
                                   mmToPreview(info, info.printable_mm[3]) - height);
@@ -277,88 +277,101 @@ void PrintHeaderOrFooter(TMVAdvStringGrid &grid, QPainter &ACanvas, const QStrin
     last_y += 2 * height;
 }
 
+namespace {
+
+// The save-as choices decide once the dialog exists: column 0 goes with
+// "include numbers", the others with the chosen columns; before that, the
+// visible columns are printed.
+bool columnTakesPart(const TMVAdvStringGrid &grid, const TSaveAsTxtDlgFeb2012 *dialog, int col)
+{
+    if (dialog)
+        return col == 0 ? dialog->ExportSettings.include_numbers != 0
+                        : dialog->ExportSettings.column_list.contains(col);
+    return col < grid.grid_headers.size() && grid.grid_headers.at(col).Visible != 0;
+}
+
+// The left edge a row starts at and the right edge it may not pass, in the
+// canvas's pixels: the printable area on the printer and in the preview.
+void rowEdges(const TMVPrinter_rec &info, TMVoutput where_to, int &x, int &limit)
+{
+    x = 0;
+    limit = INT32_MAX;
+    if (where_to == OutputToPrinter) {
+        x = info.printable_px[0];
+        limit = info.printable_px[2];
+    } else if (where_to == OutputToPrintPreview) {
+        x = mmToPreview(info, info.printable_mm[0]);
+        limit = mmToPreview(info, info.printable_mm[2]);
+    }
+}
+
+// The cell's right and bottom grid lines, in the style's grid line colour.
+void drawCellGridLines(TMVAdvStringGrid &grid, QPainter &ACanvas, const QRect &rect, bool onPrinter)
+{
+    ACanvas.save();
+    QStyleOption option;
+    option.initFrom(&grid);
+    const QColor lineColour =
+        QColor::fromRgba(uint(grid.style()->styleHint(QStyle::SH_Table_GridLineColor, &option, &grid)));
+    QPen pen(lineColour);
+    pen.setWidth(onPrinter ? std::max(1, ScaleToPrinter(grid, 1)) : 1);
+    ACanvas.setPen(pen);
+    ACanvas.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+    ACanvas.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    ACanvas.restore();
+}
+
+}  // namespace
+
 void PrintOneRow(TMVAdvStringGrid &grid, QPainter &ACanvas, TMVoutput where_to, int ARow, int gauche, int &droite,
                  int &last_y)
 {
     TGridPrintState &state = GridPrintState(grid);
-    const TMVPrinter_rec &info = state.fPrintInfo;
-    TSaveAsTxtDlgFeb2012 *dialog = ExistingSaveAsDialog();
+    const TSaveAsTxtDlgFeb2012 *dialog = ExistingSaveAsDialog();
     const int first = (!dialog || dialog->ExportSettings.include_numbers) ? 0 : gauche;
     const int line = gridLineWidth(grid);
-    const bool onPrinter = where_to == 4;
-    const bool inPreview = where_to == 5;
-
-    int x = 0;
-    int limit = INT32_MAX;
+    const bool onPrinter = where_to == OutputToPrinter;
+    int x = 0, limit = 0;
+    rowEdges(state.fPrintInfo, where_to, x, limit);
     const int y = last_y;
     last_y += OutputRowHeight(grid, where_to, ARow);
-    if (onPrinter) {
-        x = info.printable_px[0];
-        limit = info.printable_px[2];
-    } else if (inPreview) {
-        x = mmToPreview(info, info.printable_mm[0]);
-        limit = mmToPreview(info, info.printable_mm[2]);
-    }
-
-    // The save-as choices decide once the dialog exists: column 0 goes with
-    // "include numbers", the others with the chosen columns.
-    auto takesPart = [&](int col) {
-        if (dialog)
-            return col == 0 ? dialog->ExportSettings.include_numbers != 0
-                            : dialog->ExportSettings.column_list.contains(col);
-        return col < grid.grid_headers.size() && grid.grid_headers.at(col).Visible != 0;
-    };
 
     const bool headerLine = grid.IsHeaderStringRow(ARow);
     const int columns = grid.ColCount();
-    int col = first;
-    while (col <= droite && col < columns) {
+    for (int col = first; col <= droite && col < columns; col = (col == 0 && gauche > 0) ? gauche : col + 1) {
         MyYieldProcess();
-        if (col >= 0 && takesPart(col)) {
-            int w = grid.ColWidths(col) + line;
-            int h = grid.RowHeights(ARow) + line;
-            if (onPrinter) {
-                w = ScaleToPrinter(grid, w);
-                h = ScaleToPrinter(grid, h);
-            }
-            const QRect rect(x, y, w, h);
-            if (x + w <= limit) {
-                TCanvasSettings settings;
-                CellCanvasSettings(grid, col, ARow, settings);
-                ApplyCanvasSettings(ACanvas, settings);
-                grid.DrawOneCell(ACanvas, rect, false, ARow, col);
-                if (!headerLine) {
-                    if (col > 0)
-                        state.fprint_preview_row_col_done = true;
-                    if (line > 0) {
-                        ACanvas.save();
-                        QStyleOption option;
-                        option.initFrom(&grid);
-                        const QColor lineColour =
-                            QColor::fromRgba(uint(grid.style()->styleHint(QStyle::SH_Table_GridLineColor, &option, &grid)));
-                        QPen pen(lineColour);
-                        pen.setWidth(onPrinter ? std::max(1, ScaleToPrinter(grid, 1)) : 1);
-                        ACanvas.setPen(pen);
-                        ACanvas.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-                        ACanvas.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
-                        ACanvas.restore();
-                    }
-                }
-                x += w;
-            } else {
-                // This column and the ones after it do not fit the page: no
-                // row of the page shows them.
-                if (inPreview) {
-                    ACanvas.save();
-                    ACanvas.setPen(QPen(ToQColor(clPurple)));
-                    ACanvas.drawLine(limit, y, limit, y + h);
-                    ACanvas.restore();
-                }
-                droite = col;
-                break;
-            }
+        if (col < 0 || !columnTakesPart(grid, dialog, col))
+            continue;
+        int w = grid.ColWidths(col) + line;
+        int h = grid.RowHeights(ARow) + line;
+        if (onPrinter) {
+            w = ScaleToPrinter(grid, w);
+            h = ScaleToPrinter(grid, h);
         }
-        col = (col == 0 && gauche > 0) ? gauche : col + 1;
+        if (x + w > limit) {
+            // This column and the ones after it do not fit the page: no row
+            // of the page shows them.
+            if (where_to == OutputToPrintPreview) {
+                ACanvas.save();
+                ACanvas.setPen(QPen(ToQColor(clPurple)));
+                ACanvas.drawLine(limit, y, limit, y + h);
+                ACanvas.restore();
+            }
+            droite = col;
+            return;
+        }
+        const QRect rect(x, y, w, h);
+        TCanvasSettings settings;
+        CellCanvasSettings(grid, col, ARow, settings);
+        ApplyCanvasSettings(ACanvas, settings);
+        grid.DrawOneCell(ACanvas, rect, false, ARow, col);
+        if (!headerLine) {
+            if (col > 0)
+                state.fprint_preview_row_col_done = true;
+            if (line > 0)
+                drawCellGridLines(grid, ACanvas, rect, onPrinter);
+        }
+        x += w;
     }
 }
 
@@ -466,7 +479,7 @@ bool PrintChosenPages(TMVAdvStringGrid &grid, TGridPrintState &state)
             NotifyMessage(TNoticeKind::Error, QString(), MVNoPrinterInstalled);
         return false;
     }
-    grid.SetOutputMode(4);
+    grid.SetOutputMode(OutputToPrinter);
     try {
         for (int number = 0; number <= choice.desired_end_page; ++number)
             OutputAPage(grid, painter, number, selectionOnly);
@@ -515,7 +528,7 @@ void PrintPreview(TMVAdvStringGrid &grid)
     form.CellHandler = &state.PreviewHandler;
     form.ClearMetaFile();
 
-    grid.SetOutputMode(5);
+    grid.SetOutputMode(OutputToPrintPreview);
     state.fprint_preview_row_col_done = false;
     ComputePageSizes(grid);
 
@@ -527,7 +540,7 @@ void PrintPreview(TMVAdvStringGrid &grid)
         OutputAPage(grid, *canvas, grid.current_page, false);
     }
     form.SaveToAStream();
-    grid.SetOutputMode(0);
+    grid.SetOutputMode(OutputToScreen);
     form.show();
     form.update();
     form.setWindowTitle(state.fprint_preview_row_col_done ? form.PrinterAndOrientation()

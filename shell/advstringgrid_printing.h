@@ -100,7 +100,7 @@ QString FormatPageCount(const QString &text, int pages);
 
 // A screen length in printer pixels: round(n x the record's scale).
 int ScaleToPrinter(TMVAdvStringGrid &grid, int n);
-// A row's height plus the grid line width, scaled on the printer (mode 4).
+// A row's height plus the grid line width, scaled on the printer.
 int OutputRowHeight(TMVAdvStringGrid &grid, TMVoutput where_to, int ARow);
 // Cuts the grid rows into pages (page_starts_at_line, print_total_pages,
 // current_page, print_choice).

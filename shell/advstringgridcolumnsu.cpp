@@ -45,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -124,6 +125,33 @@ QString ListTypeName(list_type x)
 {
     return x <= MaxListType ? QString::fromLatin1(list_type_as_string[x]) : QString();
 }
+
+// A control of the layout page that stands for one stored value: the
+// member that holds it, its name and caption, and the value.
+template <class Control> struct TStoredValueControl {
+    Control *TFormColumns::*member;
+    const char *name;
+    const char *caption;
+    uint8_t value;
+};
+
+// The alignment buttons, each for a stored alignment.
+using TAlignmentButton = TStoredValueControl<QToolButton>;
+constexpr TAlignmentButton AlignmentButtons[] = {
+    {&TFormColumns::ToolButtonLeft, "ToolButtonLeft", "left", 1},
+    {&TFormColumns::ToolButtonCentre, "ToolButtonCentre", "centre", 0},
+    {&TFormColumns::ToolButtonRight, "ToolButtonRight", "right", 2},
+    {&TFormColumns::ToolButtonDecimal, "ToolButtonDecimal", "decimal", 3},
+};
+
+// The typeface boxes, each for a stored style bit.
+using TTypefaceBox = TStoredValueControl<QCheckBox>;
+constexpr TTypefaceBox TypefaceBoxes[] = {
+    {&TFormColumns::CheckBoxBold, "CheckBoxBold", "Bold", 2},
+    {&TFormColumns::CheckBoxItalics, "CheckBoxItalics", "Italics", 4},
+    {&TFormColumns::CheckBoxUnderlined, "CheckBoxUnderlined", "Underlined", 8},
+    {&TFormColumns::CheckBoxStrikeout, "CheckBoxStrikeout", "Strikeout", 16},
+};
 
 }  // namespace
 
@@ -273,22 +301,14 @@ void TFormColumns::buildAlignmentBar(QGridLayout &grid)
 {
     ToolBarAlignment = Named(new QToolBar(TabSheetLayout), "ToolBarAlignment");
     auto *alignGroup = new QButtonGroup(this);
-    const std::pair<QToolButton **, std::pair<const char *, uint8_t>> aligns[] = {
-        {&ToolButtonLeft, {"ToolButtonLeft", 1}},
-        {&ToolButtonCentre, {"ToolButtonCentre", 0}},
-        {&ToolButtonRight, {"ToolButtonRight", 2}},
-        {&ToolButtonDecimal, {"ToolButtonDecimal", 3}},
-    };
-    const char *alignCaptions[] = {"left", "centre", "right", "decimal"};
-    int a = 0;
-    for (const auto &[member, entry] : aligns) {
-        auto *button = Named(new QToolButton(ToolBarAlignment), entry.first);
-        button->setText(QString::fromLatin1(alignCaptions[a++]));
+    for (const TAlignmentButton &entry : AlignmentButtons) {
+        auto *button = Named(new QToolButton(ToolBarAlignment), entry.name);
+        button->setText(QString::fromLatin1(entry.caption));
         button->setCheckable(true);
         alignGroup->addButton(button);
         ToolBarAlignment->addWidget(button);
-        *member = button;
-        const uint8_t value = entry.second;
+        this->*entry.member = button;
+        const uint8_t value = entry.value;
         connect(button, &QToolButton::clicked, this, [this, value] { AlignmentButtonClick(value); });
     }
     grid.addWidget(ToolBarAlignment, 1, 1, 1, 2);
@@ -300,19 +320,11 @@ void TFormColumns::buildTypefaceBox(QGridLayout &grid)
     auto *typeface = new QGroupBox(QStringLiteral("typeface"), TabSheetLayout);
     GroupBoxTypeface = Named(typeface, "GroupBoxTypeface");
     auto *typefaceLayout = new QVBoxLayout(typeface);
-    const std::pair<QCheckBox **, std::pair<const char *, uint8_t>> faces[] = {
-        {&CheckBoxBold, {"CheckBoxBold", 2}},
-        {&CheckBoxItalics, {"CheckBoxItalics", 4}},
-        {&CheckBoxUnderlined, {"CheckBoxUnderlined", 8}},
-        {&CheckBoxStrikeout, {"CheckBoxStrikeout", 16}},
-    };
-    const char *faceCaptions[] = {"Bold", "Italics", "Underlined", "Strikeout"};
-    int f = 0;
-    for (const auto &[member, entry] : faces) {
-        auto *box = Named(new QCheckBox(QString::fromLatin1(faceCaptions[f++]), typeface), entry.first);
+    for (const TTypefaceBox &entry : TypefaceBoxes) {
+        auto *box = Named(new QCheckBox(QString::fromLatin1(entry.caption), typeface), entry.name);
         typefaceLayout->addWidget(box);
-        *member = box;
-        const uint8_t bit = entry.second;
+        this->*entry.member = box;
+        const uint8_t bit = entry.value;
         connect(box, &QCheckBox::toggled, this, [this, bit](bool checked) { TypefaceBoxClick(bit, checked); });
     }
     grid.addWidget(GroupBoxTypeface, 2, 1, 1, 2);
@@ -353,8 +365,8 @@ void TFormColumns::buildWidthBox(QGridLayout &grid)
     widthLayout->addWidget(RadioButtonInches);
     widthLayout->addWidget(RadioButtonCentimetres);
     connect(SpinEditWidth, &QDoubleSpinBox::valueChanged, this, [this] { WidthChange(); });
-    connect(RadioButtonInches, &QRadioButton::clicked, this, [this] { UnitsClick(0); });
-    connect(RadioButtonCentimetres, &QRadioButton::clicked, this, [this] { UnitsClick(1); });
+    connect(RadioButtonInches, &QRadioButton::clicked, this, [this] { UnitsClick(WidthInInches); });
+    connect(RadioButtonCentimetres, &QRadioButton::clicked, this, [this] { UnitsClick(WidthInCentimetres); });
     grid.addWidget(widthBox, 4, 1, 1, 2);
 }
 
@@ -538,8 +550,8 @@ void TFormColumns::AssignDetails(TMVAdvStringGrid *AGrid, const TGrid_header_arr
     fUnits = AUnits;
     RadioButtonInches->setAutoExclusive(false);
     RadioButtonCentimetres->setAutoExclusive(false);
-    RadioButtonInches->setChecked(fUnits == 0);
-    RadioButtonCentimetres->setChecked(fUnits == 1);
+    RadioButtonInches->setChecked(fUnits == WidthInInches);
+    RadioButtonCentimetres->setChecked(fUnits == WidthInCentimetres);
     RadioButtonInches->setAutoExclusive(true);
     RadioButtonCentimetres->setAutoExclusive(true);
 }
@@ -628,7 +640,7 @@ double TFormColumns::pixelsPerInch() const { return std::max(1, logicalDpiX()); 
 int16_t TFormColumns::widthBoxPixels() const
 {
     double inches = SpinEditWidth->value();
-    if (fUnits == 1)
+    if (fUnits == WidthInCentimetres)
         inches /= inch_to_cm;
     return int16_t(std::clamp<long>(std::lround(pixelsPerInch() * inches), 0, INT16_MAX));
 }
@@ -647,8 +659,29 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
     const bool wasBusy = ColumnsBusy;
     ColumnsBusy = true;
     const grid_head_type32 h = Headings.at(row);
-    const bool single = selectedRows().size() == 1;
+    enableControlsFor(h, row, selectedRows().size() == 1);
+    // The controls take the focused heading's values; every one whose value
+    // changes writes it into the other selected rows, as a user's change
+    // would.
+    showWidthOf(h);
+    showNumberFormatOf(h);
+    ColourListBoxBackground->SelectColour(h.BackgroundColour, true);
+    ColourListBoxText->SelectColour(h.TextColour, true);
+    const int oldCase = RadioGroupCase->ItemIndex();
+    {
+        const QSignalBlocker blocker(RadioGroupCase);
+        RadioGroupCase->SetItemIndex(h.LetterCase <= 3 ? h.LetterCase : -1);
+    }
+    if (RadioGroupCase->ItemIndex() != oldCase)
+        CaseClick();
+    for (const TTypefaceBox &entry : TypefaceBoxes)
+        (this->*entry.member)->setChecked((h.TypefaceBits & entry.value) != 0);  // a change runs TypefaceBoxClick
+    showAlignmentOf(h);
+    ColumnsBusy = wasBusy;
+}
 
+void TFormColumns::enableControlsFor(const grid_head_type32 &h, int row, bool single)
+{
     SpinEditWidth->setEnabled(true);
     ToolBarAlignment->setEnabled(true);
     GroupBoxTypeface->setEnabled(true);
@@ -663,12 +696,12 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
     const bool computed = h.IsComputed && h.IsSetColumn != 1;
     ButtonDelComputed->setVisible(computed);
     ButtonEditComputed->setVisible(computed);
+}
 
-    // The controls take the focused heading's values; every one whose value
-    // changes writes it into the other selected rows, as a user's change
-    // would.
+void TFormColumns::showWidthOf(const grid_head_type32 &h)
+{
     double width = std::abs(h.ScreenWidth) / pixelsPerInch();
-    if (fUnits == 1)
+    if (fUnits == WidthInCentimetres)
         width *= inch_to_cm;
     const double oldWidth = SpinEditWidth->value();
     {
@@ -677,7 +710,10 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
     }
     if (SpinEditWidth->value() != oldWidth)
         WidthChange();
+}
 
+void TFormColumns::showNumberFormatOf(const grid_head_type32 &h)
+{
     const bool numeric = h.IsNumeric != 0;
     ComboBoxThreshold->setEnabled(numeric);
     ToolButtonDecimal->setEnabled(numeric);
@@ -693,36 +729,18 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
         DecimalsChange();
     if (ComboBoxThreshold->currentText() != oldThreshold)
         ThresholdChange();
+}
 
-    ColourListBoxBackground->SelectColour(h.BackgroundColour, true);
-    ColourListBoxText->SelectColour(h.TextColour, true);
-    const int oldCase = RadioGroupCase->ItemIndex();
-    {
-        const QSignalBlocker blocker(RadioGroupCase);
-        RadioGroupCase->SetItemIndex(h.LetterCase <= 3 ? h.LetterCase : -1);
-    }
-    if (RadioGroupCase->ItemIndex() != oldCase)
-        CaseClick();
-    const std::pair<QCheckBox *, uint8_t> faces[] = {
-        {CheckBoxBold, 2}, {CheckBoxItalics, 4}, {CheckBoxUnderlined, 8}, {CheckBoxStrikeout, 16}};
-    for (const auto &[box, bit] : faces)
-        box->setChecked((h.TypefaceBits & bit) != 0);  // a change runs TypefaceBoxClick
-
-    QToolButton *pressed = nullptr;
-    switch (h.Alignment) {
-    case 0: pressed = ToolButtonCentre; break;
-    case 1: pressed = ToolButtonLeft; break;
-    case 2: pressed = ToolButtonRight; break;
-    case 3: pressed = ToolButtonDecimal; break;
-    default: break;
-    }
-    if (pressed) {
-        pressed->setChecked(true);
+void TFormColumns::showAlignmentOf(const grid_head_type32 &h)
+{
+    const auto *entry = std::find_if(std::begin(AlignmentButtons), std::end(AlignmentButtons),
+                                     [&](const TAlignmentButton &e) { return e.value == h.Alignment; });
+    if (entry != std::end(AlignmentButtons)) {
+        (this->*entry->member)->setChecked(true);
     } else {
         ToolBarAlignment->setEnabled(false);
         GroupBoxTypeface->setEnabled(false);
     }
-    ColumnsBusy = wasBusy;
 }
 
 // ---------------------------------------------------------------- edits
@@ -765,7 +783,7 @@ void TFormColumns::UnitsClick(uint8_t units)
 {
     if (units != fUnits) {
         const QSignalBlocker blocker(SpinEditWidth);
-        if (units == 1) {
+        if (units == WidthInCentimetres) {
             SpinEditWidth->setValue(SpinEditWidth->value() * inch_to_cm);
         } else {
             SpinEditWidth->setValue(SpinEditWidth->value() / inch_to_cm);
@@ -957,9 +975,9 @@ void TFormColumns::ButtonRestoreClick()
         QFile::remove(fileName);  // a file that will not go is left; the layout is restored anyway
     const int row = ListBoxHeadings->currentRow();
     Headings = PreviousHeadings;
-    for (QCheckBox *box : {CheckBoxBold, CheckBoxItalics, CheckBoxUnderlined, CheckBoxStrikeout}) {
-        const QSignalBlocker blocker(box);
-        box->setChecked(false);
+    for (const TTypefaceBox &entry : TypefaceBoxes) {
+        const QSignalBlocker blocker(this->*entry.member);
+        (this->*entry.member)->setChecked(false);
     }
     {
         const QSignalBlocker blocker(ListBoxHeadings);

@@ -66,14 +66,17 @@ public:
     std::function<bool(int step)> OnChangingEx;
 };
 
+// The unit the width box shows a column's width in.
+enum TWidthUnit : uint8_t { WidthInInches = 0, WidthInCentimetres = 1 };
+
 class TFormColumns : public TTMSStylableForm {
 public:
     explicit TFormColumns(QWidget *parent = nullptr);
     ~TFormColumns() override;
 
     // Takes the grid, its headings (the working array) and a deep copy as the
-    // snapshot, the list type, the width unit (0 inches, 1 centimetres) and
-    // the two events of the grid.
+    // snapshot, the list type, the width unit (a TWidthUnit) and the two
+    // events of the grid.
     void AssignDetails(TMVAdvStringGrid *AGrid, const TGrid_header_array &AHeadings, list_type AList_type,
                        uint8_t AUnits, TMVAdvStringGrid::TMVAdvStringGridGridHeadersChangedEvent AOnChanged,
                        TMVAdvStringGrid::TMVAdvStringBooleanFunctionEvent AOnSave);
@@ -132,7 +135,7 @@ public:
     TGrid_header_array Headings;
     TGrid_header_array PreviousHeadings;
     list_type fList_type = 0;
-    uint8_t fUnits = 0;
+    uint8_t fUnits = WidthInInches;  // a TWidthUnit
     TMVAdvStringGrid::TMVAdvStringGridGridHeadersChangedEvent OnGridHeadersChanged;
     TMVAdvStringGrid::TMVAdvStringBooleanFunctionEvent OnSaveCustomisedHeadings;
     bool ColumnsBusy = false;
@@ -181,6 +184,14 @@ private:
     double pixelsPerInch() const;
     int16_t widthBoxPixels() const;
     void setThresholdText(const QString &text);
+    // The steps of ListBoxHeadingsAdjustToSelected, each showing a part of
+    // the focused heading h: what may be changed, its width in the chosen
+    // units, its decimals and threshold, and its alignment (an alignment
+    // that has no button leaves the alignment and the typeface disabled).
+    void enableControlsFor(const grid_head_type32 &h, int row, bool single);
+    void showWidthOf(const grid_head_type32 &h);
+    void showNumberFormatOf(const grid_head_type32 &h);
+    void showAlignmentOf(const grid_head_type32 &h);
     void postToMainWindow(uint32_t msg, qintptr wParam);
     void buildLayoutPage();
     // The steps of the layout page, each adding its controls to the page's grid.
@@ -209,10 +220,10 @@ int FormulaBracketBalance(const QString &formula);
 // Makes the program's dialog when there is none and hands it the grid's
 // headings, list type and heading events; true.
 bool EnsureColumnsForm(TMVAdvStringGrid &grid);
-// The whole dialog, not modal (command 5029).
+// The whole dialog, not modal (the grid command Layout1).
 void ShowLayoutDialog(TMVAdvStringGrid &grid);
-// The computed-data page alone, modal (command 5052); only when the grid's
-// two new-column events are assigned.
+// The computed-data page alone, modal (the grid command Newcolumn1); only
+// when the grid's two new-column events are assigned.
 void ShowComputeColumnDialog(TMVAdvStringGrid &grid);
 // Type 0 tries and creates a column from the dialog's formula, type 1 a set
 // column; only when the dialog belongs to this grid and both new-column

@@ -170,8 +170,11 @@ QRect TDrawTextForGrid::DrawConcText(QPainter &canvas, const QString &all_lines,
     text_fits_within_Rect = true;
     LastFollowingLines = 0;
     LastPrecedingLines = 0;
-    const bool monochrome = fprint_monochrome && (Outputting == 4 || Outputting == 5);
-    fhighlighted = (Ahighlighted && (Outputting == 0 || Outputting == 2 || Outputting == 3)) || monochrome;
+    const bool onPaper = Outputting == OutputToPrinter || Outputting == OutputToPrintPreview;
+    const bool monochrome = fprint_monochrome && onPaper;
+    fhighlighted = (Ahighlighted && (Outputting == OutputToScreen || Outputting == OutputToClipboard ||
+                                     Outputting == OutputToFile)) ||
+                   monochrome;
     if (!fjust_measuring)
         canvas.fillRect(R, ToQColor(fhighlighted ? HighlightBackground() : BaseBackground()));
     const int lineHeight = fm.height();
@@ -184,68 +187,11 @@ QRect TDrawTextForGrid::DrawConcText(QPainter &canvas, const QString &all_lines,
         const int hit = chunks.LoadFrom(all_lines, midpoint, hit_characters, fExtraFontList, &fm, fLCID, fBidi,
                                         APaddingSW);
         if (hit >= 0) {
-            const bool rtl = fBidi == Qt::RightToLeft;
-            const int leftLimit = R.left() + ConcInset;
-            const int rightLimit = R.right() + 1 - ConcInset;
-
-            // Following side: from the hit on, away from x0 in the reading
-            // direction, new lines below.
-            QList<TPlacedLine> following{TPlacedLine{{}, y0}};
-            int x = x0;
-            int extra = 0;
-            bool stopped = false;
-            for (int i = hit; i < chunks.Count() && !stopped; ++i) {
-                const int w = chunks.Items(i)->data.pixel_width + gap_;
-                const bool past = rtl ? x - w < leftLimit : x + w > rightLimit;
-                if (past && !following.last().chunks.isEmpty()) {
-                    const int y = following.last().y + lineHeight + LineGap;
-                    if (y + lineHeight > R.bottom() + 1) {
-                        text_fits_within_Rect = false;
-                        if (!fjust_measuring || extra >= MaxExtraMeasuredLines) {
-                            stopped = true;
-                            break;
-                        }
-                        ++extra;
-                        result.setBottom(result.bottom() + lineHeight);
-                    }
-                    following.append(TPlacedLine{{}, y});
-                    x = rtl ? rightLimit : leftLimit;
-                }
-                following.last().chunks.append(i);
-                x += rtl ? -w : w;
-            }
+            const QList<TPlacedLine> following = layLines(chunks, hit, true, LastStartPoint, R, lineHeight, result);
             LastFollowingLines = int(following.size());
             if (!fjust_measuring)
                 paintSide(canvas, chunks, following, true, x0, R, lineHeight);
-
-            // Preceding side: from the chunk before the hit backwards, new
-            // lines above.
-            QList<TPlacedLine> preceding{TPlacedLine{{}, y0}};
-            x = x0;
-            extra = 0;
-            stopped = false;
-            for (int i = hit - 1; i >= 0 && !stopped; --i) {
-                const int w = chunks.Items(i)->data.pixel_width + gap_;
-                const bool past = rtl ? x + w > rightLimit : x - w < leftLimit;
-                if (past && !preceding.last().chunks.isEmpty()) {
-                    const int y = preceding.last().y - lineHeight - LineGap;
-                    if (y < R.top()) {
-                        text_fits_within_Rect = false;
-                        if (!fjust_measuring || extra >= MaxExtraMeasuredLines) {
-                            stopped = true;
-                            break;
-                        }
-                        ++extra;
-                        result.setTop(result.top() - lineHeight);
-                    }
-                    preceding.append(TPlacedLine{{}, y});
-                    x = rtl ? leftLimit : rightLimit;
-                }
-                preceding.last().chunks.prepend(i);
-                x += rtl ? w : -w;
-            }
-            if (preceding.last().chunks.isEmpty())
-                preceding.removeLast();
+            const QList<TPlacedLine> preceding = layLines(chunks, hit, false, LastStartPoint, R, lineHeight, result);
             LastPrecedingLines = int(preceding.size());
             if (!fjust_measuring)
                 paintSide(canvas, chunks, preceding, false, x0, R, lineHeight);
@@ -253,4 +199,47 @@ QRect TDrawTextForGrid::DrawConcText(QPainter &canvas, const QString &all_lines,
     }
     canvas.restore();
     return result;
+}
+
+QList<TDrawTextForGrid::TPlacedLine> TDrawTextForGrid::layLines(const TWordChunkList &chunks, int hit,
+                                                                bool following, QPoint start, const QRect &R,
+                                                                int lineHeight, QRect &result)
+{
+    // The following side runs in the reading direction, the preceding side
+    // against it; rightwards is +1.
+    const bool rtl = fBidi == Qt::RightToLeft;
+    const int rightwards = following != rtl ? 1 : -1;
+    const int leftLimit = R.left() + ConcInset;
+    const int rightLimit = R.right() + 1 - ConcInset;
+    QList<TPlacedLine> lines{TPlacedLine{{}, start.y()}};
+    int x = start.x();
+    int extra = 0;
+    const int step = following ? 1 : -1;
+    for (int i = following ? hit : hit - 1; i >= 0 && i < chunks.Count(); i += step) {
+        const int w = chunks.Items(i)->data.pixel_width + gap_;
+        const bool past = rightwards > 0 ? x + w > rightLimit : x - w < leftLimit;
+        if (past && !lines.last().chunks.isEmpty()) {
+            const int y = following ? lines.last().y + lineHeight + LineGap : lines.last().y - lineHeight - LineGap;
+            if (following ? y + lineHeight > R.bottom() + 1 : y < R.top()) {
+                text_fits_within_Rect = false;
+                if (!fjust_measuring || extra >= MaxExtraMeasuredLines)
+                    break;
+                ++extra;
+                if (following)
+                    result.setBottom(result.bottom() + lineHeight);
+                else
+                    result.setTop(result.top() - lineHeight);
+            }
+            lines.append(TPlacedLine{{}, y});
+            x = rightwards > 0 ? leftLimit : rightLimit;
+        }
+        if (following)
+            lines.last().chunks.append(i);
+        else
+            lines.last().chunks.prepend(i);
+        x += rightwards * w;
+    }
+    if (!following && lines.last().chunks.isEmpty())
+        lines.removeLast();
+    return lines;
 }

@@ -15,9 +15,15 @@
 
 #include <cstdint>
 
-// Output modes of the grid: 0 screen, 2 clipboard, 3 file, 4 printer, 5
-// print preview.
+// Output modes of the grid: where its cells are being drawn.
 using TMVoutput = uint8_t;
+enum : TMVoutput {
+    OutputToScreen = 0,
+    OutputToClipboard = 2,
+    OutputToFile = 3,
+    OutputToPrinter = 4,
+    OutputToPrintPreview = 5,
+};
 
 class TDrawTextForGrid {
 public:
@@ -69,6 +75,14 @@ private:
     };
     void paintChunk(QPainter &canvas, const TWordChunk &chunk, int &x, int y, const QRect &R, int lineHeight);
     void drawChunkMark(QPainter &canvas, const TWordChunk &chunk, const QRect &chunkRect, int lineHeight);
+    // The lines of one side of the hit, the step of DrawConcText: following,
+    // the hit's chunk and those after it, from start in the reading
+    // direction, wrapping onto lines below; preceding, the chunks before it,
+    // backwards from start, wrapping onto lines above (the topmost line
+    // last). Either stops at the edge of R, or while measuring at most 9
+    // lines past it, growing result by each line.
+    QList<TPlacedLine> layLines(const TWordChunkList &chunks, int hit, bool following, QPoint start, const QRect &R,
+                                int lineHeight, QRect &result);
     void paintSide(QPainter &canvas, const TWordChunkList &chunks, const QList<TPlacedLine> &lines, bool following,
                    int x0, const QRect &R, int lineHeight);
 

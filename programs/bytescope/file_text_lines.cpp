@@ -68,13 +68,82 @@ int TFileTextLines::Unit(int64_t offset) const
     return encoding_ == TTextEncoding::Utf16LE ? (a | (b << 8)) : ((a << 8) | b);
 }
 
-bool TFileTextLines::Build(const std::function<void(int)> &progress)
+namespace {
+
+// The line starts of one pass over a text's code units: a line starts after
+// LF, after CR LF and after a CR alone; every kIndexStride-th start goes
+// into the index. An unmarked text is looked through for UTF-8 on the way.
+class TLineStartScan {
+public:
+    TLineStartScan(int32_t &count, std::vector<int64_t> &index, TTextEncoding encoding, int unit, bool guessUtf8)
+        : count_(count), index_(index), encoding_(encoding), unit_(unit), guessUtf8_(guessUtf8)
+    {
+    }
+
+    void record(int64_t start)
+    {
+        if (count_ % TFileTextLines::kIndexStride == 0)
+            index_.push_back(start);
+        ++count_;
+        lastStart_ = start;
+    }
+
+    // The whole units of a block read from byte pos.
+    void scan(const uint8_t *bytes, int64_t whole, int64_t pos)
+    {
+        for (int64_t i = 0; i < whole; i += unit_) {
+            int value = bytes[i];
+            if (unit_ == 2)
+                value = encoding_ == TTextEncoding::Utf16LE ? (bytes[i] | (bytes[i + 1] << 8))
+                                                            : ((bytes[i] << 8) | bytes[i + 1]);
+            else if (guessUtf8_)
+                checker_.Feed(uint8_t(value));
+            const int64_t here = pos + i;
+            if (pendingCR_) {
+                pendingCR_ = false;
+                if (value == 0x0A) {
+                    record(here + unit_);
+                    continue;
+                }
+                record(here);
+            }
+            if (value == 0x0A)
+                record(here + unit_);
+            else if (value == 0x0D)
+                pendingCR_ = true;
+        }
+    }
+
+    // The pass ended at pos: a CR just before it ends a line; a line end at
+    // the text's end starts no further line.
+    void finish(int64_t pos, int64_t end)
+    {
+        if (pendingCR_)
+            record(pos);
+        if (count_ > 0 && lastStart_ >= end) {
+            if ((count_ - 1) % TFileTextLines::kIndexStride == 0)
+                index_.pop_back();
+            --count_;
+        }
+    }
+
+    bool looksLikeUtf8() const { return guessUtf8_ && checker_.WellFormedNonAscii(); }
+
+private:
+    int32_t &count_;
+    std::vector<int64_t> &index_;
+    TTextEncoding encoding_;
+    int unit_;
+    bool guessUtf8_;
+    TUtf8Checker checker_;
+    bool pendingCR_ = false;
+    int64_t lastStart_ = -1;
+};
+
+}  // namespace
+
+void TFileTextLines::DetectByteOrderMark()
 {
-    count_ = 0;
-    index_.clear();
-    cursorLine_ = -1;
-    const int64_t size = source_->Size();
-    end_ = size;
     const int b0 = source_->Byte(0), b1 = source_->Byte(1), b2 = source_->Byte(2);
     encoding_ = TTextEncoding::Ansi1252;
     markSize_ = 0;
@@ -88,49 +157,30 @@ bool TFileTextLines::Build(const std::function<void(int)> &progress)
         encoding_ = TTextEncoding::Utf16BE;
         markSize_ = 2;
     }
-    const bool guessUtf8 = markSize_ == 0;
-    TUtf8Checker checker;
+}
+
+bool TFileTextLines::Build(const std::function<void(int)> &progress)
+{
+    count_ = 0;
+    index_.clear();
+    cursorLine_ = -1;
+    const int64_t size = source_->Size();
+    end_ = size;
+    DetectByteOrderMark();
     const int unit = UnitSize();
-    int64_t lastStart = -1;
-    auto recordStart = [&](int64_t start) {
-        if (count_ % kIndexStride == 0)
-            index_.push_back(start);
-        ++count_;
-        lastStart = start;
-    };
+    TLineStartScan lines(count_, index_, encoding_, unit, markSize_ == 0);
     if (markSize_ < end_)
-        recordStart(markSize_);
+        lines.record(markSize_);
 
     QByteArray block(int(TByteSource::kBlockSize), Qt::Uninitialized);
-    bool pendingCR = false;
     bool stopped = false;
     int64_t pos = markSize_;
     while (pos + unit <= end_) {
         const int64_t got = source_->Read(pos, block.data(), std::min<int64_t>(block.size(), end_ - pos));
         if (got < unit)
             break;
-        const auto *bytes = reinterpret_cast<const uint8_t *>(block.constData());
         const int64_t whole = got - got % unit;
-        for (int64_t i = 0; i < whole; i += unit) {
-            int value = bytes[i];
-            if (unit == 2)
-                value = encoding_ == TTextEncoding::Utf16LE ? (bytes[i] | (bytes[i + 1] << 8)) : ((bytes[i] << 8) | bytes[i + 1]);
-            else if (guessUtf8)
-                checker.Feed(uint8_t(value));
-            const int64_t here = pos + i;
-            if (pendingCR) {
-                pendingCR = false;
-                if (value == 0x0A) {
-                    recordStart(here + unit);
-                    continue;
-                }
-                recordStart(here);
-            }
-            if (value == 0x0A)
-                recordStart(here + unit);
-            else if (value == 0x0D)
-                pendingCR = true;
-        }
+        lines.scan(reinterpret_cast<const uint8_t *>(block.constData()), whole, pos);
         pos += whole;
         if (progress && size > 0)
             progress(int(pos * 100 / size));
@@ -142,15 +192,8 @@ bool TFileTextLines::Build(const std::function<void(int)> &progress)
         if (whole < int64_t(block.size()) && got < std::min<int64_t>(block.size(), end_ - (pos - whole)))
             break;  // the file shrank while being read
     }
-    if (pendingCR)
-        recordStart(pos);
-    // A final line end starts no further line.
-    if (count_ > 0 && lastStart >= end_) {
-        if ((count_ - 1) % kIndexStride == 0)
-            index_.pop_back();
-        --count_;
-    }
-    if (guessUtf8 && checker.WellFormedNonAscii())
+    lines.finish(pos, end_);
+    if (lines.looksLikeUtf8())
         encoding_ = TTextEncoding::Utf8;
     return !stopped;
 }

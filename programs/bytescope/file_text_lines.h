@@ -39,6 +39,8 @@ public:
 
 private:
     int UnitSize() const { return IsUtf16() ? 2 : 1; }
+    // The encoding and mark size a byte-order mark gives (none: 8-bit).
+    void DetectByteOrderMark();
     // The unit at `offset` (-1 past the end of the file).
     int Unit(int64_t offset) const;
     // From a line start: where its content ends and where the next line

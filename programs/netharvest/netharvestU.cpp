@@ -468,34 +468,61 @@ void TForm1::DownloadClick()
 {
     if (Searching())
         return;
-    const QString folder = ElFolderNameEditFolder->Text();
-    // By the folder's own bytes: a folder not named in UTF-8 is taken too.
-    if (!DriveAndFolderExist(folder)) {
-        ShowFormNotFilledInRight(this, MVSelectFolder);
+    if (!DownloadFormFilledIn())
         return;
-    }
-    if (ElComboBoxSearch->currentText().isEmpty()) {
-        ShowFormNotFilledInRight(this, MVSearchWord);
-        return;
-    }
-    if (ElComboBoxGoogle->currentText().isEmpty()) {
-        ShowFormNotFilledInRight(this, MVSearchEngineURL);
-        return;
-    }
-    const QString custom = ElEditCustomSearchString->text();
-    // Only http and https are ever fetched.
-    if (!custom.isEmpty() && !IsHttpOrHttpsUrl(custom)) {
-        ShowFormNotFilledInRight(this, MVSearchEngineURL);
-        return;
-    }
-
     ListBoxURLs->clear();
     ListBoxFilesSaved->clear();
     // The count is of this Download's files, as the list is.
     n_saved = 0;
     StatusPanel0->clear();
-    parameters = TNetharvParams();
+    ReadParametersFromForm();
+    const QString custom = ElEditCustomSearchString->text();
+    const QString url =
+        !custom.isEmpty() ? custom : SearchRequestUrl(ElComboBoxGoogle->currentText(), ElComboBoxSearch->currentText());
 
+    RememberInHistory(ElComboBoxSearch);
+    RememberInHistory(ElComboBoxGoogle);
+
+    runs_.emplace_back();
+    TRun *run = &runs_.back();
+    run->downloader = std::make_unique<TMainWebDownloader>();
+    run->job.folder = ElFolderNameEditFolder->Text();
+    run->job.searchWords = ElComboBoxSearch->currentText();
+    run->job.params = parameters;
+    run->minKb = ElSpinEditMinFileLength->value();
+    ConnectRun(*run);
+    run->downloader->SetMainUrlAndParms(url, parameters);
+    current_ = run;
+    run->downloader->Start();
+}
+
+bool TForm1::DownloadFormFilledIn()
+{
+    // By the folder's own bytes: a folder not named in UTF-8 is taken too.
+    if (!DriveAndFolderExist(ElFolderNameEditFolder->Text())) {
+        ShowFormNotFilledInRight(this, MVSelectFolder);
+        return false;
+    }
+    if (ElComboBoxSearch->currentText().isEmpty()) {
+        ShowFormNotFilledInRight(this, MVSearchWord);
+        return false;
+    }
+    if (ElComboBoxGoogle->currentText().isEmpty()) {
+        ShowFormNotFilledInRight(this, MVSearchEngineURL);
+        return false;
+    }
+    const QString custom = ElEditCustomSearchString->text();
+    // Only http and https are ever fetched.
+    if (!custom.isEmpty() && !IsHttpOrHttpsUrl(custom)) {
+        ShowFormNotFilledInRight(this, MVSearchEngineURL);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::ReadParametersFromForm()
+{
+    parameters = TNetharvParams();
     parameters.KWsActive = CheckboxContainedWords->isChecked();
     if (parameters.KWsActive) {
         parameters.KWSCaseSensitive = ElCheckBoxCaseSensitive->isChecked();
@@ -523,20 +550,11 @@ void TForm1::DownloadClick()
                                                    std::numeric_limits<int32_t>::max()));
     parameters.MinWordsActive = CheckBoxMinWords->isChecked();
     parameters.MinWords = ElSpinEditMinWords->value();
+}
 
-    const QString url =
-        !custom.isEmpty() ? custom : SearchRequestUrl(ElComboBoxGoogle->currentText(), ElComboBoxSearch->currentText());
-
-    RememberInHistory(ElComboBoxSearch);
-    RememberInHistory(ElComboBoxGoogle);
-
-    runs_.emplace_back();
-    TRun *run = &runs_.back();
-    run->downloader = std::make_unique<TMainWebDownloader>();
-    run->job.folder = folder;
-    run->job.searchWords = ElComboBoxSearch->currentText();
-    run->job.params = parameters;
-    run->minKb = ElSpinEditMinFileLength->value();
+void TForm1::ConnectRun(TRun &runRef)
+{
+    TRun *run = &runRef;
     TMainWebDownloader *d = run->downloader.get();
     // A report the job queued before Stop never covers the "stopped" text.
     connect(d, &TMainWebDownloader::Contacting, this, [this, run](const QString &u) {
@@ -571,9 +589,6 @@ void TForm1::DownloadClick()
         PageDone(*run, u);
     });
     connect(d, &TMainWebDownloader::AllEnded, this, [this, run] { RunEnded(run); });
-    d->SetMainUrlAndParms(url, parameters);
-    current_ = run;
-    d->Start();
 }
 
 void TForm1::ButtonStopClick()

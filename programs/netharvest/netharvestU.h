@@ -186,6 +186,14 @@ private:
     void RunEnded(TRun *run);
     void ShutDownRuns();
     void RememberInHistory(QComboBox *box);
+    // The steps of DownloadClick. The folder, the search words, the engine
+    // and any custom search are filled in right; otherwise the user is told
+    // which is not.
+    bool DownloadFormFilledIn();
+    // parameters (and required_words) as the form sets them.
+    void ReadParametersFromForm();
+    // The run's form takes every report of its downloader.
+    void ConnectRun(TRun &run);
     void FillLanguageBox();
     // Whether the engine settings are the ones the program comes with.
     bool EngineIsTheDefault() const;

@@ -287,6 +287,108 @@ QString DecodePageBytes(const QByteArray &body, const QByteArray &contentType)
     return MultiByteToWideChar(1252, 0, body);
 }
 
+namespace {
+
+// The texts handed to libcurl for one request, kept until it is done.
+struct TRequestTexts {
+    QByteArray url, agent, proxyServer, proxyUser, proxyPassword;
+};
+
+// http and https only, redirects too; certificates checked; the body
+// decoded as it comes, so that the size bound counts what is kept.
+void SetRequestOptions(CURL *curl, const TRequestTexts &texts, qint64 maxBytes)
+{
+    curl_easy_setopt(curl, CURLOPT_URL, texts.url.constData());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, texts.agent.constData());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maxRedirects);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // decoded bytes reach the bound
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
+}
+
+void SetProxyOptions(CURL *curl, const TRequestTexts &texts, int32_t proxyPort)
+{
+    if (texts.proxyServer.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy, environment ignored
+        return;
+    }
+    curl_easy_setopt(curl, CURLOPT_PROXY, texts.proxyServer.constData());
+    // The proxy is used for every host, whatever no_proxy says.
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(proxyPort));
+    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, texts.proxyUser.constData());
+    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, texts.proxyPassword.constData());
+}
+
+// The time-out bounds connecting and every wait for the next byte, not the
+// whole transfer: a large page on a slow line is read whole.
+void SetTimeouts(CURL *curl, long timeoutMs)
+{
+    if (timeoutMs <= 0)
+        return;
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    // The stall watch of PerformWatching counts to the millisecond; this
+    // coarser one of libcurl's, a second later, is there should the
+    // transfer run without it.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (timeoutMs + 999) / 1000 + 1);
+}
+
+void SetTransferCallbacks(CURL *curl, TTransfer &transfer)
+{
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderSeen);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+}
+
+// A failure with no answer from the server at all: the host or the proxy
+// could not be reached, or the line broke.
+bool ServerUnreachable(CURL *curl, CURLcode code)
+{
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return status == 0 && (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
+                           code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT ||
+                           code == CURLE_GOT_NOTHING || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR ||
+                           code == CURLE_SSL_CONNECT_ERROR);
+}
+
+// What became of the transfer: a page refused as no text, the page's text,
+// or why it failed.
+void ReadTransferOutcome(CURL *curl, TTransfer &transfer, CURLcode code, bool stalled, long timeoutMs,
+                         TFetchResult &result)
+{
+    if (!transfer.notTextType.isEmpty()) {
+        result.notText = true;
+        result.error = QString::fromLatin1(transfer.notTextType) + QStringLiteral(" is not a text");
+    } else if (code == CURLE_OK) {
+        QByteArray contentType;
+        char *type = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+            contentType = QByteArray(type);
+        result.ok = true;
+        QByteArray body = std::move(transfer.body);
+        result.text = DecodePageBytes(body, contentType);
+    } else {
+        result.error = transfer.tooBig ? QStringLiteral("page too large")
+                       : stalled       ? QStringLiteral("nothing came for %1 s").arg(double(timeoutMs) / 1000.0)
+                                       : QString::fromUtf8(curl_easy_strerror(code));
+        result.unreachable = ServerUnreachable(curl, code);
+    }
+}
+
+}  // namespace
+
 TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const std::atomic<bool> *cancel,
                        qint64 maxBytes, bool textOnly)
 {
@@ -306,59 +408,18 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
     transfer.maxBytes = maxBytes;
     transfer.cancel = cancel;
     transfer.textOnly = textOnly;
-    QByteArray contentType;
-
-    const QByteArray u = url.toUtf8();
-    const QByteArray agent = UserAgentText().toUtf8();
-    const QByteArray server = params.ProxyServer.toUtf8();
-    const QByteArray user = params.ProxyUsername.toUtf8();
-    const QByteArray password = params.ProxyPassWord.toUtf8();
+    const TRequestTexts texts{url.toUtf8(), UserAgentText().toUtf8(), params.ProxyServer.toUtf8(),
+                              params.ProxyUsername.toUtf8(), params.ProxyPassWord.toUtf8()};
     curl_slist *headers = nullptr;
     if (!params.Language.isEmpty())
         headers = curl_slist_append(headers, ("Accept-Language: " + params.Language.toUtf8()).constData());
-
-    curl_easy_setopt(curl, CURLOPT_URL, u.constData());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maxRedirects);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // decoded bytes reach the bound
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
-    if (server.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy, environment ignored
-    } else {
-        curl_easy_setopt(curl, CURLOPT_PROXY, server.constData());
-        // The proxy is used for every host, whatever no_proxy says.
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-        curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(params.ProxyPort));
-        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, password.constData());
-    }
+    SetRequestOptions(curl, texts, maxBytes);
+    SetProxyOptions(curl, texts, params.ProxyPort);
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    // The time-out bounds connecting and every wait for the next byte, not
-    // the whole transfer: a large page on a slow line is read whole.
     const long timeoutMs = params.ConnectTimeoutMS > 0 ? long(params.ConnectTimeoutMS) : 0L;
-    if (timeoutMs > 0) {
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-        // The stall watch of PerformWatching counts to the millisecond; this
-        // coarser one of libcurl's, a second later, is there should the
-        // transfer run without it.
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (timeoutMs + 999) / 1000 + 1);
-    }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderSeen);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    SetTimeouts(curl, timeoutMs);
+    SetTransferCallbacks(curl, transfer);
 
     bool stalled = false;
     CURLcode code = PerformWatching(curl, transfer, timeoutMs, stalled);
@@ -367,27 +428,7 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
         RefuseAsNoText(transfer, {});
         code = CURLE_WRITE_ERROR;
     }
-    if (!transfer.notTextType.isEmpty()) {
-        result.notText = true;
-        result.error = QString::fromLatin1(transfer.notTextType) + QStringLiteral(" is not a text");
-    } else if (code == CURLE_OK) {
-        char *type = nullptr;
-        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
-            contentType = QByteArray(type);
-        result.ok = true;
-        QByteArray body = std::move(transfer.body);
-        result.text = DecodePageBytes(body, contentType);
-    } else {
-        result.error = transfer.tooBig ? QStringLiteral("page too large")
-                       : stalled       ? QStringLiteral("nothing came for %1 s").arg(double(timeoutMs) / 1000.0)
-                                       : QString::fromUtf8(curl_easy_strerror(code));
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        result.unreachable = status == 0 && (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
-                                             code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT ||
-                                             code == CURLE_GOT_NOTHING || code == CURLE_RECV_ERROR ||
-                                             code == CURLE_SEND_ERROR || code == CURLE_SSL_CONNECT_ERROR);
-    }
+    ReadTransferOutcome(curl, transfer, code, stalled, timeoutMs, result);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return result;
