@@ -51,13 +51,13 @@ class TOutputModeScope {
 public:
     explicit TOutputModeScope(TMVAdvStringGrid &grid, bool *flag = nullptr) : grid_(grid), flag_(flag)
     {
-        grid_.SetOutputMode(3);
+        grid_.SetOutputMode(OutputToFile);
         if (flag_)
             *flag_ = true;
     }
     ~TOutputModeScope()
     {
-        grid_.SetOutputMode(0);
+        grid_.SetOutputMode(OutputToScreen);
         if (flag_)
             *flag_ = false;
     }

@@ -237,7 +237,7 @@ void TMVAdvStringGrid::DrawOneCell(QPainter &canvas, const QRect &rect, bool sel
     if (!CurrentMVList)
         return;
     const int r = GridRowToDataRow(gridRow);
-    drawgrid_data_rec d = r < 0 ? HeaderStringRowRec(ACol, r) : GetADrawgridDataRec(ACol, r, fOutputMode == 3);
+    drawgrid_data_rec d = r < 0 ? HeaderStringRowRec(ACol, r) : GetADrawgridDataRec(ACol, r, fOutputMode == OutputToFile);
     drawCellFromRecord(canvas, rect, selectedLook, gridRow, ACol, d);
 }
 
@@ -246,7 +246,7 @@ void TMVAdvStringGrid::drawCellFromRecord(QPainter &canvas, const QRect &rect, b
 {
     if (!CurrentMVList)
         return;
-    const bool clip = selectedLook && fOutputMode == 2;
+    const bool clip = selectedLook && fOutputMode == OutputToClipboard;
     const int r = GridRowToDataRow(gridRow);
     canvas.save();
     canvas.setClipRect(rect, Qt::IntersectClip);
@@ -262,11 +262,11 @@ void TMVAdvStringGrid::drawCellFromRecord(QPainter &canvas, const QRect &rect, b
         canvas.fillRect(rect, ToQColor(DrawTextForGrid.BaseBackground()));
     } else if (r < 0) {
         canvas.fillRect(rect, ToQColor(cellBackground(d, r, fixedCell)));
-    } else if (selectedLook && fOutputMode == 0 && !fixedCell) {
+    } else if (selectedLook && fOutputMode == OutputToScreen && !fixedCell) {
         canvas.fillRect(rect, ToQColor(global_colours_and_typefaces.highlight_background));
     } else if (fixedCell) {
         DrawGradientRect(canvas, fGradientFrom, fGradientTo, false, rect, 128);
-        if (fOutputMode == 0) {
+        if (fOutputMode == OutputToScreen) {
             if (r == 0 && ACol != 0 && fKindOfDisplay != WordlistFrequencyGridKind) {
                 const uint8_t mark = CurrentMVList->ColumnSortMark(d.Column);
                 if (mark == 1 || mark == 2)
@@ -283,7 +283,7 @@ void TMVAdvStringGrid::drawCellFromRecord(QPainter &canvas, const QRect &rect, b
     }
     DecimalFormatIt(d, ACol, r);
     fthis_cell_data = d;
-    DrawCellText(canvas, rect, gridRow, ACol, d, selectedLook && fOutputMode != 2);
+    DrawCellText(canvas, rect, gridRow, ACol, d, selectedLook && fOutputMode != OutputToClipboard);
     canvas.restore();
 }
 
@@ -312,7 +312,7 @@ void TMVAdvStringGrid::applyTextColours(drawgrid_data_rec &d, bool fixedCell) co
 
 bool TMVAdvStringGrid::needsOwnPainting(const drawgrid_data_rec &d, int dataRow, int ACol) const
 {
-    if (fOutputMode != 0 || dataRow < 1 || ACol < 1)
+    if (fOutputMode != OutputToScreen || dataRow < 1 || ACol < 1)
         return true;  // output other than the screen, header lines, headings and column 0
     if (d.DataType == PlotCellDataType || d.DataType == TimelineCellDataType)
         return true;  // plots and time lines
@@ -354,7 +354,7 @@ void TMVAdvStringGrid::answerCellRoles(int gridRow, int ACol, QModelRoleDataSpan
     drawgrid_data_rec record, shown;
     if (needsRecord) {
         // The record painting uses: text only while the grid writes a file.
-        record = r < 0 ? HeaderStringRowRec(ACol, r) : GetADrawgridDataRec(ACol, r, fOutputMode == 3);
+        record = r < 0 ? HeaderStringRowRec(ACol, r) : GetADrawgridDataRec(ACol, r, fOutputMode == OutputToFile);
         shown = record;
         DecimalFormatIt(shown, ACol, r);
         applyTextColours(shown, fixedCell);
