@@ -18,7 +18,7 @@
 // name-only baseline; the duplicated names must equal the baseline's, name
 // for name. One name in five is not ASCII (in one case, as sort -f folds
 // ASCII letters only). The search by name prints its speed against
-// find | sort | uniq (goal 1x).
+// find | sort | uniq (goal 1x), the fastest of five runs of each.
 
 #include "outside/file_chunker.h"
 #include "outside/file_comparer.h"
@@ -64,6 +64,17 @@ double SecondsOf(const std::function<void()> &work)
     timer.start();
     work();
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The search takes a fraction of a second, which the load of a shared
+// machine can double: each side runs a few times and its fastest run counts.
+constexpr int kSearchRuns = 5;
+double FastestOf(const std::function<void()> &work)
+{
+    double fastest = SecondsOf(work);
+    for (int run = 1; run < kSearchRuns; ++run)
+        fastest = std::min(fastest, SecondsOf(work));
+    return fastest;
 }
 
 double PeakRssMB()
@@ -300,7 +311,7 @@ void BM_Duplicates_ByName(benchmark::State &state)
     DupTree();
     int names = 0;
     for (auto _ : state)
-        duplicatesSeconds = SecondsOf([&] { SeekOnce(false, names); });
+        duplicatesSeconds = FastestOf([&] { SeekOnce(false, names); });
     if (names != BaselineNames() || lastNames != BaselineNameSet())
         state.SkipWithError("the names differ from find | sort | uniq");
     state.counters["names"] = names;
@@ -322,7 +333,7 @@ void BM_Duplicates_find_sort_uniq(benchmark::State &state)
     DupTree();
     double seconds = 0;
     for (auto _ : state)
-        seconds = SecondsOf([] { BaselineNames(); });
+        seconds = FastestOf([] { BaselineNames(); });
     state.counters["ratio"] = ReportSpeedRatio("duplicates by name (find | sort | uniq)", duplicatesSeconds, seconds,
                                                kSpeedGoal);
 }

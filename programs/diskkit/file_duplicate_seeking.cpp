@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <thread>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -215,91 +216,203 @@ bool TDupRecList::NameKey(const QString &name, std::string &key)
     return true;
 }
 
-void TDupRecList::KeepRecurringNames(const std::function<bool(TDupRecord &record)> &usable)
-{
-    keys_.clear();
-    runs_.clear();
-    // The records of each name in list order. A name with bytes that are not
-    // UTF-8 goes by its full key, as the collator reads those bytes alike;
-    // any other by its canonical form, which equals another's exactly where
-    // the names collate equal. The two kinds never meet: the bytes that
-    // are not UTF-8 are part of the comparison.
-    std::vector<uint32_t> groupOf(items_.size());
-    std::vector<uint32_t> groupSize;
-    QHash<QString, uint32_t> byCanonical;
-    std::unordered_map<std::string, uint32_t> byKey;
-    byCanonical.reserve(qsizetype(items_.size()));
-    std::string key;
-    for (size_t i = 0; i < items_.size(); ++i) {
-        const QString &name = items_[i]->data.sr.Name;
-        uint32_t group = uint32_t(groupSize.size());
-        const bool plain = PlainName(name);
-        if (!plain && HoldsUndecodedBytes(name)) {
-            if (!NameKey(name, key))
-                key.assign(reinterpret_cast<const char *>(name.utf16()), size_t(name.size()) * 2);
-            group = byKey.emplace(key, group).first->second;
-        } else {
-            // One look-up: a name met first is entered with 0, its group
-            // number + 1 set then.
-            uint32_t &numberAfter = byCanonical[plain ? name : CanonicalName(name)];
-            if (numberAfter == 0)
-                numberAfter = group + 1;
-            group = numberAfter - 1;
-        }
-        if (group == groupSize.size())
-            groupSize.push_back(0);
-        ++groupSize[group];
-        groupOf[i] = group;
-    }
+namespace {
 
-    // Only recurring names go on, each record that can be compared.
-    struct TKept {
-        std::vector<size_t> records;
-        std::string key;
+// What a name is grouped by, from its own bytes: two names are in one group
+// exactly where the folded names are the same to the comparison. A name
+// with bytes that are not UTF-8 goes by its full key (tagged 'k'), as the
+// collator reads those bytes alike; any other by its canonical form in
+// UTF-8 (tagged 'c'), which equals another's exactly where the names collate
+// equal. The two kinds never meet: the bytes that are not UTF-8 are part of
+// the comparison. Most names are ASCII, folded here byte by byte as
+// QString::toLower folds them, with nothing decoded.
+void GroupKey(const QByteArray &raw, bool ascii, std::string &key)
+{
+    key.assign(1, 'c');
+    if (ascii) {
+        key.resize(size_t(raw.size()) + 1);
+        std::transform(raw.cbegin(), raw.cend(), key.begin() + 1,
+                       [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+        return;
+    }
+    const QString folded = FoldedFileName(DecodedFileName(raw));
+    const bool plain = PlainName(folded);
+    if (!plain && HoldsUndecodedBytes(folded)) {
+        key.assign(1, 'k');
+        std::string collated;
+        if (TDupRecList::NameKey(folded, collated))
+            key += collated;
+        else
+            key.append(reinterpret_cast<const char *>(folded.utf16()), size_t(folded.size()) * 2);
+        return;
+    }
+    key += (plain ? folded : CanonicalName(folded)).toStdString();
+}
+
+// Numbers byte strings in the order they are first met, with every string
+// kept once in one block: no allocation per name.
+class TGroupNumbers {
+public:
+    explicit TGroupNumbers(size_t expected)
+    {
+        size_t slotCount = 16;
+        while (slotCount < expected * 2)
+            slotCount *= 2;
+        slots_.assign(slotCount, TSlot{});
+        keys_.reserve(expected * 12);
+    }
+    uint32_t NumberOf(const std::string &key)
+    {
+        const uint32_t hash = uint32_t(qHashBits(key.data(), key.size()));
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            TSlot &slot = slots_[at];
+            if (slot.length == 0) {
+                const uint32_t number = count_++;
+                slot = {uint32_t(keys_.size()), uint32_t(key.size()), number, hash};
+                keys_ += key;
+                if (size_t(count_) * 2 > slots_.size())
+                    Grow();
+                return number;
+            }
+            if (slot.hash == hash && slot.length == key.size() && keys_.compare(slot.at, slot.length, key) == 0)
+                return slot.number;
+        }
+    }
+    uint32_t Count() const { return count_; }
+
+private:
+    struct TSlot {
+        uint32_t at = 0;
+        uint32_t length = 0;  // 0: empty (no key is empty: each has its tag)
+        uint32_t number = 0;
+        uint32_t hash = 0;
     };
+    void Grow()
+    {
+        std::vector<TSlot> old(slots_.size() * 2, TSlot{});
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const TSlot &slot : old) {
+            if (slot.length == 0)
+                continue;
+            size_t at = slot.hash & mask;
+            while (slots_[at].length != 0)
+                at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+    }
+    std::vector<TSlot> slots_;
+    std::string keys_;
+    uint32_t count_ = 0;
+};
+
+}  // namespace
+
+TDupRecord DupRecordOf(const TMySearchRec &rec, const QString &dir)
+{
+    TDupRecord record;
+    record.sr = rec;
+    record.sr.Name = FoldedFileName(rec.Name);
+    record.dir = dir;
+    return record;
+}
+
+void TDupRecList::KeepRecurringNames(const TFileAndDirIterator &walk,
+                                     const std::function<bool(TDupRecord &record)> &usable)
+{
+    Clear();
+    const int count = walk.FilesFound();
+    std::vector<uint32_t> groupOf(static_cast<size_t>(count));
+    std::vector<uint32_t> groupSize;
+    {
+        TGroupNumbers numbers(static_cast<size_t>(count));
+        std::string key;
+        for (int i = 0; i < count; ++i) {
+            bool ascii = false;
+            const QByteArray name = walk.GatheredName(i, ascii);
+            GroupKey(name, ascii, key);
+            const uint32_t group = numbers.NumberOf(key);
+            if (group == groupSize.size())
+                groupSize.push_back(0);
+            ++groupSize[group];
+            groupOf[size_t(i)] = group;
+        }
+    }
+    std::vector<TKept> kept = RecurringGroups(walk, groupOf, groupSize, usable);
+    SortGroups(kept);
+    for (size_t g = 0; g < kept.size(); ++g)
+        for (TDupRecord &record : kept[g].records) {
+            items_.push_back(std::make_unique<TDupSearchRecHolder>(std::move(record)));
+            runs_.push_back(uint32_t(g));
+        }
+}
+
+std::vector<TDupRecList::TKept> TDupRecList::RecurringGroups(const TFileAndDirIterator &walk,
+                                                             const std::vector<uint32_t> &groupOf,
+                                                             const std::vector<uint32_t> &groupSize,
+                                                             const std::function<bool(TDupRecord &record)> &usable)
+{
+    // Records only for names that recur, in walk order within each group;
+    // the files of one folder share one copy of its name with the "/".
     std::vector<TKept> kept;
     std::vector<int32_t> keptAt(groupSize.size(), -1);
-    for (size_t i = 0; i < items_.size(); ++i) {
+    std::vector<QString> dirs(size_t(walk.FoundDirs().size()));
+    for (size_t i = 0; i < groupOf.size(); ++i) {
         const uint32_t group = groupOf[i];
         if (groupSize[group] < 2)
+            continue;
+        const TMySearchRec rec = walk.GatheredFile(int(i));
+        QString &dir = dirs[size_t(rec.DirIndex)];
+        if (dir.isNull())
+            dir = rec.Folder.endsWith(u'/') ? rec.Folder : rec.Folder + QLatin1Char('/');
+        TDupRecord record = DupRecordOf(rec, dir);
+        if (usable && !usable(record))
             continue;
         if (keptAt[group] < 0) {
             keptAt[group] = int32_t(kept.size());
             kept.emplace_back();
             kept.back().records.reserve(groupSize[group]);
         }
-        kept[size_t(keptAt[group])].records.push_back(i);
+        kept[size_t(keptAt[group])].records.push_back(std::move(record));
     }
-    if (usable) {
-        for (TKept &group : kept)
-            group.records.erase(std::remove_if(group.records.begin(), group.records.end(),
-                                               [this, &usable](size_t i) { return !usable(items_[i]->data); }),
-                                group.records.end());
-        kept.erase(std::remove_if(kept.begin(), kept.end(), [](const TKept &group) { return group.records.size() < 2; }),
-                   kept.end());
-    }
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const TKept &group) { return group.records.size() < 2; }),
+               kept.end());
+    return kept;
+}
 
+void TDupRecList::SortGroups(std::vector<TKept> &kept) const
+{
     // The names in the order Sort(false) gives: by key, or by the name
     // comparison where there is no collator to key with. Names of one
     // group key alike, and no two groups key alike.
+    // Making the keys costs more than all the rest of the search by name
+    // once the folders are read: a second thread makes half of them. Each
+    // thread keys with its own collator.
+    const auto keyAll = [&kept](size_t from, size_t to) {
+        bool keyedAll = true;
+        for (size_t g = from; g < to && keyedAll; ++g)
+            keyedAll = NameKey(kept[g].records.front().sr.Name, kept[g].key);
+        return keyedAll;
+    };
+    constexpr size_t kGroupsWorthAThread = 2000;
     bool keyed = true;
-    for (TKept &group : kept)
-        keyed = keyed && NameKey(items_[group.records.front()]->data.sr.Name, group.key);
+    if (kept.size() >= kGroupsWorthAThread) {
+        const size_t half = kept.size() / 2;
+        bool keyedSecondHalf = true;
+        std::thread helper([&] { keyedSecondHalf = keyAll(half, kept.size()); });
+        keyed = keyAll(0, half);
+        helper.join();
+        keyed = keyed && keyedSecondHalf;
+    } else {
+        keyed = keyAll(0, kept.size());
+    }
     if (keyed)
         std::stable_sort(kept.begin(), kept.end(), [](const TKept &a, const TKept &b) { return a.key < b.key; });
     else
         std::stable_sort(kept.begin(), kept.end(), [this](const TKept &a, const TKept &b) {
-            return FonCompare(items_[a.records.front()]->data, items_[b.records.front()]->data) < 0;
+            return FonCompare(a.records.front(), b.records.front()) < 0;
         });
-
-    std::vector<std::unique_ptr<TDupSearchRecHolder>> sorted;
-    sorted.reserve(items_.size());
-    for (size_t g = 0; g < kept.size(); ++g)
-        for (const size_t i : kept[g].records) {
-            sorted.push_back(std::move(items_[i]));
-            runs_.push_back(uint32_t(g));
-        }
-    items_ = std::move(sorted);
 }
 
 void TDupRecList::Sort(bool byDate)
@@ -494,6 +607,7 @@ void TFileDuplicatesSeeker::PrepareIterator(TFileAndDirIterator &iterator, TDupR
 {
     iterator.Clear();
     iterator.LazySizeAndTime = lazy;
+    iterator.GatherNamesOnly = lazy;
     iterator.FileMask = fileMask;
     iterator.IncludeSubFolders = subFolders;
     iterator.HeadDir = CanonicalOrCleanPath(folder);
@@ -506,11 +620,7 @@ void TFileDuplicatesSeeker::PrepareIterator(TFileAndDirIterator &iterator, TDupR
             folder = rec.Folder;
             dir = folder.endsWith(u'/') ? folder : folder + QLatin1Char('/');
         }
-        TDupRecord record;
-        record.sr = rec;
-        record.sr.Name = FoldedFileName(rec.Name);
-        record.dir = dir;
-        list.Add(std::move(record));
+        list.Add(DupRecordOf(rec, dir));
     };
 }
 
@@ -602,15 +712,18 @@ QString TFileDuplicatesSeeker::GatheredFiles(const QString &folder1, const QStri
     Status(folderStatus);
 
     if (Processing_files) {
-        Iterator1.ProcessAllFilesFound();
-        FilesCompared = DupRecList1.Count();
         if (!recurringOnly) {
+            Iterator1.ProcessAllFilesFound();
+            FilesCompared = DupRecList1.Count();
             DupRecList1.Sort(sort_on_date);
-        } else if (DupRecList1.must_be_same_date || DupRecList1.must_be_same_size) {
-            DupRecList1.KeepRecurringNames(
-                [this](TDupRecord &record) { return Iterator1.ReadSizeAndTimeOf(record.sr); });
         } else {
-            DupRecList1.KeepRecurringNames({});
+            // Records are made only for the names that recur.
+            FilesCompared = Iterator1.FilesFound();
+            if (DupRecList1.must_be_same_date || DupRecList1.must_be_same_size)
+                DupRecList1.KeepRecurringNames(
+                    Iterator1, [this](TDupRecord &record) { return Iterator1.ReadSizeAndTimeOf(record.sr); });
+            else
+                DupRecList1.KeepRecurringNames(Iterator1, {});
         }
         if (!using_folder1_only) {
             Iterator2.ProcessAllFilesFound();

@@ -47,6 +47,10 @@ struct TDupRecord {
     QString dir;
 };
 
+// The record of a walked file in the folder dir (with its trailing "/"),
+// its name folded.
+TDupRecord DupRecordOf(const TMySearchRec &rec, const QString &dir);
+
 class TDupSearchRecHolder {
 public:
     explicit TDupSearchRecHolder(TDupRecord record) : data(std::move(record)) {}
@@ -85,12 +89,14 @@ public:
     // compared by the seeker's own comparison, whose collation tells names
     // apart wherever their canonical forms differ.
     bool GroupsByFoldedName() const;
-    // Keeps only the records whose name recurs, in the order Sort(false)
-    // gives them, without sorting (nor keying) the names that are found
-    // once. usable, when given, is asked of every record of a recurring
-    // name first; a record it refuses is dropped, and with it a name left
-    // with one record.
-    void KeepRecurringNames(const std::function<bool(TDupRecord &record)> &usable);
+    // Fills the list with the files a walk of names alone gathered whose
+    // name recurs, in the order Sort(false) gives them, without making a
+    // record, nor a key, for a name found once. usable, when given, is
+    // asked of every record of a recurring name first; a record it refuses
+    // is dropped, and with it a name left with one record.
+    void KeepRecurringNames(const TFileAndDirIterator &walk, const std::function<bool(TDupRecord &record)> &usable);
+    // The key CompareFileNames orders by; false when there is no collator.
+    static bool NameKey(const QString &name, std::string &key);
 
     // The index of a record whose name equals aName (the list sorted by
     // name), or -1.
@@ -127,9 +133,18 @@ private:
     // Sorts by the names' keys; false, with the list as it was, when the
     // names cannot be keyed.
     bool SortByKeys();
-    // The key CompareFileNames orders by; false when there is no collator.
-    static bool NameKey(const QString &name, std::string &key);
     bool PassesTests(const TDupRecord &record, const TDupRecord &base) const;
+
+    // KeepRecurringNames' steps: the records of the names that recur, by
+    // name, and those names put in order.
+    struct TKept {
+        std::vector<TDupRecord> records;
+        std::string key;
+    };
+    static std::vector<TKept> RecurringGroups(const TFileAndDirIterator &walk, const std::vector<uint32_t> &groupOf,
+                                              const std::vector<uint32_t> &groupSize,
+                                              const std::function<bool(TDupRecord &record)> &usable);
+    void SortGroups(std::vector<TKept> &kept) const;
 
     std::vector<std::unique_ptr<TDupSearchRecHolder>> items_;
     // After a keyed sort, the key of each record's name, in list order.
