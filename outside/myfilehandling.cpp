@@ -95,8 +95,7 @@ struct TWalkEntry {
     bool examined = false;  // size and time read
     int64_t size = 0;
     qint64 msecs = 0;  // last modification, since the epoch
-    // The name decoded: made as it is read for a name beyond ASCII, whose
-    // order needs it; for one of ASCII alone only once it is wanted.
+    // The name decoded, once it is wanted (a mask, a sort, a record).
     QString name;
 };
 
@@ -537,7 +536,11 @@ TMySearchRec TFileAndDirIterator::GatheredFile(int i) const
     TMySearchRec rec;
     rec.Name = ascii ? QString::fromLatin1(raw) : DecodedFileName(raw);
     rec.Folder = dirs_.at(gathered.dirIndex);
-    rec.FullName = rec.Folder.endsWith(u'/') ? rec.Folder + rec.Name : rec.Folder + QLatin1Char('/') + rec.Name;
+    rec.FullName.reserve(rec.Folder.size() + 1 + rec.Name.size());
+    rec.FullName += rec.Folder;
+    if (!rec.Folder.endsWith(u'/'))
+        rec.FullName += u'/';
+    rec.FullName += rec.Name;
     if (gathered.examined) {
         rec.Size = gathered.size;
         rec.Time = TFileTime::FromMSecsSinceEpoch(gathered.msecs);
@@ -558,6 +561,23 @@ QByteArray TFileAndDirIterator::GatheredName(int i, bool &ascii) const
     const TGatheredName &gathered = gathered_[size_t(i)];
     ascii = gathered.ascii;
     return QByteArray::fromRawData(gatheredNames_.data() + gathered.at, qsizetype(gathered.length));
+}
+
+bool TFileAndDirIterator::GatheredBefore(int i, int k) const
+{
+    if (gathered_.empty())
+        return i < k;
+    const auto entryOf = [this](int at) {
+        const TGatheredName &gathered = gathered_[size_t(at)];
+        TWalkEntry entry;
+        entry.at = gathered.at;
+        entry.length = gathered.length;
+        entry.ascii = gathered.ascii;
+        if (!entry.ascii)
+            entry.name = DecodedFileName(QByteArray(gatheredNames_.data() + gathered.at, gathered.length));
+        return entry;
+    };
+    return NameOrder(gatheredNames_.data(), entryOf(i), entryOf(k));
 }
 
 int TFileAndDirIterator::GatheredDirIndex(int i) const
@@ -605,7 +625,8 @@ struct TFileAndDirIterator::TFolderListing {
     const QString &Name(TWalkEntry &entry) const
     {
         if (entry.name.isNull())
-            entry.name = QString::fromLatin1(Raw(entry), entry.length);
+            entry.name = entry.ascii ? QString::fromLatin1(Raw(entry), entry.length)
+                                     : DecodedFileName(QByteArray(Raw(entry), entry.length));
         return entry.name;
     }
 };
@@ -696,8 +717,6 @@ void TFileAndDirIterator::ReadEntries(TFolderListing &listing)
         listing.names.append(name, size_t(entry.length) + 1);
         const QByteArrayView bytes(name, entry.length);
         entry.ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uint8_t(c) < 0x80; });
-        if (!entry.ascii)
-            entry.name = DecodedFileName(bytes.toByteArray());
         ExamineListed(fd, *raw, entry);
         if (entry.kind == TEntryKind::Missing)
             Skipped(listing.prefix + listing.Name(entry), QStringLiteral("cannot be read"));
@@ -708,14 +727,25 @@ void TFileAndDirIterator::ReadEntries(TFolderListing &listing)
         else if (ReportLinks && !UnfollowedLinkWhy(entry.kind).isEmpty())
             listing.links.append(std::move(entry));
     }
-    if (SortByName) {
-        const auto order = [block = listing.names.data()](const TWalkEntry &a, const TWalkEntry &b) {
-            return NameOrder(block, a, b);
-        };
-        std::sort(listing.files.begin(), listing.files.end(), order);
-        std::sort(listing.folders.begin(), listing.folders.end(), order);
-        std::sort(listing.links.begin(), listing.links.end(), order);
-    }
+    if (!SortByName)
+        return;
+    // A walk of names alone leaves a folder's files as they are listed:
+    // GatheredBefore tells their order where it is wanted.
+    if (!NamesOnly())
+        SortByNameOrder(listing, listing.files);
+    SortByNameOrder(listing, listing.folders);
+    SortByNameOrder(listing, listing.links);
+}
+
+void TFileAndDirIterator::SortByNameOrder(const TFolderListing &listing, QList<TWalkEntry> &entries)
+{
+    // The order compares the decoded names of all but ASCII ones.
+    for (TWalkEntry &entry : entries)
+        if (!entry.ascii)
+            listing.Name(entry);
+    std::sort(entries.begin(), entries.end(), [block = listing.names.data()](const TWalkEntry &a, const TWalkEntry &b) {
+        return NameOrder(block, a, b);
+    });
 }
 
 bool TFileAndDirIterator::GatherFiles(TWalk &walk, TFolderListing &listing, int dirIndex, int depth, int &matched,

@@ -190,8 +190,10 @@ public:
     // other calls make every record they hand over). For a walk whose
     // caller passes most names by after one look at their bytes
     // (GatheredName). Sizes and times are left unread as with
-    // LazySizeAndTime. Not with ReadZipFiles, which gathers records as
-    // always; change it only after Clear().
+    // LazySizeAndTime. The files of one folder stay in the order the system
+    // lists them in (GatheredBefore tells their name order); folders are
+    // walked in name order as always. Not with ReadZipFiles, which gathers
+    // records as always; change it only after Clear().
     bool GatherNamesOnly = false;
 
     TFolderEvent OnFoundDir;
@@ -231,6 +233,9 @@ public:
     TMySearchRec GatheredFile(int i) const;
     QByteArray GatheredName(int i, bool &ascii) const;
     int GatheredDirIndex(int i) const;
+    // Whether gathered file i comes before file k of the same folder in the
+    // name order (case folded, then code order).
+    bool GatheredBefore(int i, int k) const;
     // ReadSizeAndTime, reporting a file that can no longer be read through
     // OnSkipped ("cannot be read"), as the walk reports one it cannot look
     // up.
@@ -260,6 +265,7 @@ private:
     void GatherRecord(const TFolderListing &listing, TWalkEntry &entry, int dirIndex);
     void GatherName(const TFolderListing &listing, const TWalkEntry &entry, int dirIndex);
     bool NamesOnly() const { return GatherNamesOnly && !ReadZipFiles; }
+    static void SortByNameOrder(const TFolderListing &listing, QList<TWalkEntry> &entries);
     void AddZipMembers(TWalk &walk, const QString &archive, int dirIndex, bool inHead);
     bool IsExcluded(const QString &folder) const;
     void Skipped(const QString &name, const QString &why);

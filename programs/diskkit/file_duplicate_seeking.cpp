@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 #include <thread>
 #include <cstdlib>
 #include <unordered_map>
@@ -66,7 +67,7 @@ QString FoldedFileName(const QString &name)
     // would no longer meet "caf\xE9.txt", and would meet "CAF\xC9.txt".
     bool allDecoded = true;
     for (qsizetype i = 0; i < name.size() && allDecoded; ++i)
-        allDecoded = !IsLoneSurrogate(name, i);
+        allDecoded = !name.at(i).isSurrogate() || !IsLoneSurrogate(name, i);
     if (allDecoded)
         return name.toLower();
     QString folded;
@@ -309,11 +310,11 @@ private:
 
 }  // namespace
 
-TDupRecord DupRecordOf(const TMySearchRec &rec, const QString &dir)
+TDupRecord DupRecordOf(TMySearchRec rec, const QString &dir)
 {
     TDupRecord record;
-    record.sr = rec;
-    record.sr.Name = FoldedFileName(rec.Name);
+    record.sr = std::move(rec);
+    record.sr.Name = FoldedFileName(record.sr.Name);
     record.dir = dir;
     return record;
 }
@@ -353,28 +354,40 @@ std::vector<TDupRecList::TKept> TDupRecList::RecurringGroups(const TFileAndDirIt
                                                              const std::vector<uint32_t> &groupSize,
                                                              const std::function<bool(TDupRecord &record)> &usable)
 {
-    // Records only for names that recur, in walk order within each group;
-    // the files of one folder share one copy of its name with the "/".
-    std::vector<TKept> kept;
+    // The files of each name that recurs, in walk order: folder by folder,
+    // and by name within a folder, which the walk of names left unsorted.
+    std::vector<std::vector<int>> files;
     std::vector<int32_t> keptAt(groupSize.size(), -1);
-    std::vector<QString> dirs(size_t(walk.FoundDirs().size()));
     for (size_t i = 0; i < groupOf.size(); ++i) {
         const uint32_t group = groupOf[i];
         if (groupSize[group] < 2)
             continue;
-        const TMySearchRec rec = walk.GatheredFile(int(i));
-        QString &dir = dirs[size_t(rec.DirIndex)];
-        if (dir.isNull())
-            dir = rec.Folder.endsWith(u'/') ? rec.Folder : rec.Folder + QLatin1Char('/');
-        TDupRecord record = DupRecordOf(rec, dir);
-        if (usable && !usable(record))
-            continue;
         if (keptAt[group] < 0) {
-            keptAt[group] = int32_t(kept.size());
-            kept.emplace_back();
-            kept.back().records.reserve(groupSize[group]);
+            keptAt[group] = int32_t(files.size());
+            files.emplace_back();
+            files.back().reserve(groupSize[group]);
         }
-        kept[size_t(keptAt[group])].records.push_back(std::move(record));
+        files[size_t(keptAt[group])].push_back(int(i));
+    }
+    std::vector<TKept> kept(files.size());
+    std::vector<QString> dirs(size_t(walk.FoundDirs().size()));
+    for (size_t g = 0; g < files.size(); ++g) {
+        std::vector<int> &inGroup = files[g];
+        std::stable_sort(inGroup.begin(), inGroup.end(), [&walk](int i, int k) {
+            const int dirI = walk.GatheredDirIndex(i);
+            const int dirK = walk.GatheredDirIndex(k);
+            return dirI != dirK ? dirI < dirK : walk.GatheredBefore(i, k);
+        });
+        kept[g].records.reserve(inGroup.size());
+        for (const int i : inGroup) {
+            // The files of one folder share one copy of its name with the "/".
+            QString &dir = dirs[size_t(walk.GatheredDirIndex(i))];
+            TDupRecord record = DupRecordOf(walk.GatheredFile(i), dir);
+            if (dir.isNull())
+                record.dir = dir = record.sr.Folder.endsWith(u'/') ? record.sr.Folder : record.sr.Folder + u'/';
+            if (!usable || usable(record))
+                kept[g].records.push_back(std::move(record));
+        }
     }
     kept.erase(std::remove_if(kept.begin(), kept.end(), [](const TKept &group) { return group.records.size() < 2; }),
                kept.end());
@@ -407,12 +420,21 @@ void TDupRecList::SortGroups(std::vector<TKept> &kept) const
     } else {
         keyed = keyAll(0, kept.size());
     }
+    // The groups' numbers are sorted, not the groups, which are far larger
+    // to move.
+    std::vector<uint32_t> order(kept.size());
+    std::iota(order.begin(), order.end(), 0);
     if (keyed)
-        std::stable_sort(kept.begin(), kept.end(), [](const TKept &a, const TKept &b) { return a.key < b.key; });
+        std::stable_sort(order.begin(), order.end(), [&kept](uint32_t a, uint32_t b) { return kept[a].key < kept[b].key; });
     else
-        std::stable_sort(kept.begin(), kept.end(), [this](const TKept &a, const TKept &b) {
-            return FonCompare(a.records.front(), b.records.front()) < 0;
+        std::stable_sort(order.begin(), order.end(), [this, &kept](uint32_t a, uint32_t b) {
+            return FonCompare(kept[a].records.front(), kept[b].records.front()) < 0;
         });
+    std::vector<TKept> sorted;
+    sorted.reserve(kept.size());
+    for (const uint32_t g : order)
+        sorted.push_back(std::move(kept[g]));
+    kept = std::move(sorted);
 }
 
 void TDupRecList::Sort(bool byDate)
@@ -497,8 +519,7 @@ TMVLongintList TDupRecList::ListOfAllSameDate(int i) const
 QList<QList<int>> TDupRecList::GroupsWithin(int first, int last) const
 {
     QList<QList<int>> groups;
-    if (keyed_tests && !must_be_same_date && !must_be_same_size) {
-        // With neither test, the run is one group.
+    if (OneGroupPerName()) {
         QList<int> run;
         run.reserve(std::max(0, last - first + 1));
         for (int k = first; k <= last; ++k)
@@ -758,13 +779,16 @@ int TFileDuplicatesSeeker::HandledSameNameGroups(int q)
     int first = 0;
     int last = 0;
     DupRecList1.SameNameRange(q, first, last);
-    if (last > first)
+    if (last > first && DupRecList1.OneGroupPerName()) {
+        HandleGroup(last - first + 1, [first](int k) { return first + k; });
+    } else if (last > first) {
         for (const QList<int> &group : DupRecList1.GroupsWithin(first, last)) {
             const int size = int(group.size());
             if (size < 2)
                 continue;
             HandleGroup(size, [&group](int k) { return group[k]; });
         }
+    }
     return last + 1;
 }
 

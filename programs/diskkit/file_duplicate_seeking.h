@@ -49,7 +49,7 @@ struct TDupRecord {
 
 // The record of a walked file in the folder dir (with its trailing "/"),
 // its name folded.
-TDupRecord DupRecordOf(const TMySearchRec &rec, const QString &dir);
+TDupRecord DupRecordOf(TMySearchRec rec, const QString &dir);
 
 class TDupSearchRecHolder {
 public:
@@ -113,6 +113,9 @@ public:
     // The records of the run [first, last] split into groups that pass the
     // date and size tests together, in list order.
     QList<QList<int>> GroupsWithin(int first, int last) const;
+    // With neither the date nor the size test (the seeker's own), each run
+    // of one name is one group.
+    bool OneGroupPerName() const { return keyed_tests && !must_be_same_date && !must_be_same_size; }
 
     TDuplicatesCompareFunct FonCompare;
     TDuplicatesCompareSizesFunct FonCompareSize;

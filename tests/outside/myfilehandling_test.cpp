@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
@@ -736,10 +737,11 @@ TEST(FileAndDirIterator, AWalkThroughEmptyFoldersStillYields)
     EXPECT_GE(walkPumps, 2);
 }
 
-// A walk of names alone gathers what a full walk gathers, in its order, and
-// makes the same records when asked: names in mixed case, beyond ASCII and
-// not UTF-8, a hidden file, a link to a file (looked up as the walk meets
-// it) and files in a sub-folder.
+// A walk of names alone gathers what a full walk gathers, folder by folder,
+// and makes the same records when asked; within a folder the files come as
+// listed, and GatheredBefore puts them in the full walk's order. Names in
+// mixed case, beyond ASCII and not UTF-8, a hidden file, a link to a file
+// (looked up as the walk meets it) and files in a sub-folder.
 TEST(FileAndDirIterator, AWalkOfNamesAloneGathersWhatAFullWalkGathers)
 {
     ScratchDir dir;
@@ -771,18 +773,26 @@ TEST(FileAndDirIterator, AWalkOfNamesAloneGathersWhatAFullWalkGathers)
     ASSERT_EQ(walk(full, false), 11);
     ASSERT_EQ(walk(names, true), 11);
     ASSERT_EQ(names.FoundFiles().size(), full.FoundFiles().size());
+    // The names walk's files in the full walk's order.
+    QList<int> order(names.FilesFound());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&names](int i, int k) {
+        const int dirI = names.GatheredDirIndex(i);
+        const int dirK = names.GatheredDirIndex(k);
+        return dirI != dirK ? dirI < dirK : names.GatheredBefore(i, k);
+    });
     for (int i = 0; i < full.FilesFound(); ++i) {
         const TMySearchRec &want = full.FoundFiles().at(i);
-        TMySearchRec got = names.GatheredFile(i);
+        TMySearchRec got = names.GatheredFile(order[i]);
         SCOPED_TRACE(want.FullName.toStdString());
         EXPECT_EQ(got.Name, want.Name);
         EXPECT_EQ(got.Folder, want.Folder);
         EXPECT_EQ(got.FullName, want.FullName);
         EXPECT_EQ(got.DirIndex, want.DirIndex);
         EXPECT_EQ(got.SizeAndTimeRead, want.SizeAndTimeRead);
-        EXPECT_EQ(names.GatheredDirIndex(i), want.DirIndex);
+        EXPECT_EQ(names.GatheredDirIndex(order[i]), want.DirIndex);
         bool ascii = false;
-        const QByteArray bytes = names.GatheredName(i, ascii);
+        const QByteArray bytes = names.GatheredName(order[i], ascii);
         EXPECT_EQ(bytes, NativeFileName(want.Name));
         EXPECT_EQ(ascii, std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uint8_t(c) < 0x80; }));
         bool fullAscii = !ascii;
@@ -792,13 +802,16 @@ TEST(FileAndDirIterator, AWalkOfNamesAloneGathersWhatAFullWalkGathers)
         int64_t size = -1;
         ASSERT_TRUE(NamedFileIsRegular(want.FullName, &size));
         EXPECT_EQ(got.Size, size);
-        EXPECT_EQ(names.FoundFiles().at(i).FullName, want.FullName);
+        EXPECT_EQ(names.FoundFiles().at(order[i]).FullName, want.FullName);
     }
     EXPECT_EQ(names.FilesInDir(1).size(), 3);
     QStringList handed;
     names.OnProcessingAFile = [&handed](const QString &name, const TMySearchRec &) { handed << name; };
     EXPECT_EQ(names.ProcessAllFilesFound(), 11);
-    EXPECT_EQ(handed, FullNames(full));
+    QStringList fullNames = FullNames(full);
+    fullNames.sort();
+    handed.sort();
+    EXPECT_EQ(handed, fullNames);
     names.Clear();
     EXPECT_EQ(names.FilesFound(), 0);
     EXPECT_TRUE(names.FoundFiles().isEmpty());
