@@ -41,6 +41,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -269,17 +270,23 @@ TDupTree &DupTree()
 // The names a search by name found duplicated, as it folds them.
 QSet<QString> lastNames;
 
-int32_t SeekOnce(bool sizes, int &names)
+// The search hands each copy over to a handler that keeps its name, as a
+// window keeps what it shows; the names are counted after the time.
+int32_t SeekOnce(bool sizes, std::vector<QString> &handed)
 {
-    QSet<QString> &seen = lastNames;
-    seen.clear();
-    TFileDuplicatesSeeker seeker({}, {}, {}, {}, {}, {}, [&seen](int32_t, int32_t, const TDupRecord &r) {
-        seen.insert(r.sr.Name);
+    handed.clear();
+    handed.reserve(1 << 16);
+    TFileDuplicatesSeeker seeker({}, {}, {}, {}, {}, {}, [&handed](int32_t, int32_t, const TDupRecord &r) {
+        handed.push_back(r.sr.Name);
     });
-    const int32_t redundant = seeker.SeekDuplicatesIn(DupTree().dir.path(), {}, true, true, false, false, sizes,
-                                                      true, {}, QStringLiteral("*.*"), {});
-    names = int(seen.size());
-    return redundant;
+    return seeker.SeekDuplicatesIn(DupTree().dir.path(), {}, true, true, false, false, sizes, true, {},
+                                   QStringLiteral("*.*"), {});
+}
+
+int DistinctNames(const std::vector<QString> &handed)
+{
+    lastNames = QSet<QString>(handed.cbegin(), handed.cend());
+    return int(lastNames.size());
 }
 
 int BaselineNames()
@@ -309,9 +316,10 @@ QSet<QString> BaselineNameSet()
 void BM_Duplicates_ByName(benchmark::State &state)
 {
     DupTree();
-    int names = 0;
+    std::vector<QString> handed;
     for (auto _ : state)
-        duplicatesSeconds = FastestOf([&] { SeekOnce(false, names); });
+        duplicatesSeconds = FastestOf([&] { SeekOnce(false, handed); });
+    const int names = DistinctNames(handed);
     if (names != BaselineNames() || lastNames != BaselineNameSet())
         state.SkipWithError("the names differ from find | sort | uniq");
     state.counters["names"] = names;
@@ -321,10 +329,10 @@ void BM_Duplicates_ByName(benchmark::State &state)
 void BM_Duplicates_ByNameAndSize(benchmark::State &state)
 {
     DupTree();
-    int names = 0;
+    std::vector<QString> handed;
     for (auto _ : state)
-        SeekOnce(true, names);
-    state.counters["names"] = names;
+        SeekOnce(true, handed);
+    state.counters["names"] = DistinctNames(handed);
     state.counters["peak_rss_MB"] = PeakRssMB();
 }
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <numeric>
 #include <thread>
 #include <cstdlib>
@@ -222,11 +223,13 @@ namespace {
 // What a name is grouped by, from its own bytes: two names are in one group
 // exactly where the folded names are the same to the comparison. A name
 // with bytes that are not UTF-8 goes by its full key (tagged 'k'), as the
-// collator reads those bytes alike; any other by its canonical form in
-// UTF-8 (tagged 'c'), which equals another's exactly where the names collate
-// equal. The two kinds never meet: the bytes that are not UTF-8 are part of
-// the comparison. Most names are ASCII, folded here byte by byte as
-// QString::toLower folds them, with nothing decoded.
+// collator reads those bytes alike; any other by its canonical form (tagged
+// 'c' and in bytes where that is ASCII, 'u' and in UTF-16 units otherwise),
+// which equals another's exactly where the names collate equal. The kinds
+// never meet: the bytes that are not UTF-8 are part of the comparison, and
+// a form of ASCII alone is always spelt as such. Most names are ASCII,
+// folded here byte by byte as QString::toLower folds them, with nothing
+// decoded.
 void GroupKey(const QByteArray &raw, bool ascii, std::string &key)
 {
     key.assign(1, 'c');
@@ -247,7 +250,31 @@ void GroupKey(const QByteArray &raw, bool ascii, std::string &key)
             key.append(reinterpret_cast<const char *>(folded.utf16()), size_t(folded.size()) * 2);
         return;
     }
-    key += (plain ? folded : CanonicalName(folded)).toStdString();
+    const QString canonical = plain ? folded : CanonicalName(folded);
+    if (std::all_of(canonical.cbegin(), canonical.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (const QChar c : canonical)
+            key += char(c.unicode());
+        return;
+    }
+    key.assign(1, 'u');
+    key.append(reinterpret_cast<const char *>(canonical.utf16()), size_t(canonical.size()) * 2);
+}
+
+// A quick hash of a short byte string, eight bytes a step.
+uint32_t HashOf(const std::string &key)
+{
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
+    size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, key.data() + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 29;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, key.data() + at, key.size() - at);
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return uint32_t(hash ^ (hash >> 32));
 }
 
 // Numbers byte strings in the order they are first met, with every string
@@ -264,7 +291,7 @@ public:
     }
     uint32_t NumberOf(const std::string &key)
     {
-        const uint32_t hash = uint32_t(qHashBits(key.data(), key.size()));
+        const uint32_t hash = HashOf(key);
         const size_t mask = slots_.size() - 1;
         for (size_t at = hash & mask;; at = (at + 1) & mask) {
             TSlot &slot = slots_[at];
