@@ -367,8 +367,26 @@ void TDupRecList::KeepRecurringNames(const TFileAndDirIterator &walk,
             groupOf[size_t(i)] = group;
         }
     }
-    std::vector<TKept> kept = RecurringGroups(walk, groupOf, groupSize, usable);
-    SortGroups(kept);
+    const std::vector<std::vector<int>> files = RecurringFiles(walk, groupOf, groupSize);
+    // The keys the names are sorted by cost about as much as the records:
+    // a second thread makes them, with a collator of its own, from the
+    // group's first name (the names of one group key alike), while this one
+    // makes the records.
+    std::vector<std::string> keys(files.size());
+    bool keyed = true;
+    std::thread keying([&walk, &files, &keys, &keyed] {
+        for (size_t g = 0; g < files.size() && keyed; ++g) {
+            bool ascii = false;
+            const QByteArray raw = walk.GatheredName(files[g].front(), ascii);
+            keyed = NameKey(FoldedFileName(ascii ? QString::fromLatin1(raw) : DecodedFileName(raw)), keys[g]);
+        }
+    });
+    std::vector<TKept> kept = RecordsOf(walk, files, usable);
+    keying.join();
+    if (keyed)
+        for (size_t g = 0; g < kept.size(); ++g)
+            kept[g].key = std::move(keys[g]);
+    SortGroups(kept, keyed);
     for (size_t g = 0; g < kept.size(); ++g)
         for (TDupRecord &record : kept[g].records) {
             items_.push_back(std::make_unique<TDupSearchRecHolder>(std::move(record)));
@@ -376,13 +394,12 @@ void TDupRecList::KeepRecurringNames(const TFileAndDirIterator &walk,
         }
 }
 
-std::vector<TDupRecList::TKept> TDupRecList::RecurringGroups(const TFileAndDirIterator &walk,
-                                                             const std::vector<uint32_t> &groupOf,
-                                                             const std::vector<uint32_t> &groupSize,
-                                                             const std::function<bool(TDupRecord &record)> &usable)
+std::vector<std::vector<int>> TDupRecList::RecurringFiles(const TFileAndDirIterator &walk,
+                                                          const std::vector<uint32_t> &groupOf,
+                                                          const std::vector<uint32_t> &groupSize)
 {
-    // The files of each name that recurs, in walk order: folder by folder,
-    // and by name within a folder, which the walk of names left unsorted.
+    // In walk order: folder by folder, and by name within a folder, which
+    // the walk of names left unsorted.
     std::vector<std::vector<int>> files;
     std::vector<int32_t> keptAt(groupSize.size(), -1);
     for (size_t i = 0; i < groupOf.size(); ++i) {
@@ -396,17 +413,24 @@ std::vector<TDupRecList::TKept> TDupRecList::RecurringGroups(const TFileAndDirIt
         }
         files[size_t(keptAt[group])].push_back(int(i));
     }
-    std::vector<TKept> kept(files.size());
-    std::vector<QString> dirs(size_t(walk.FoundDirs().size()));
-    for (size_t g = 0; g < files.size(); ++g) {
-        std::vector<int> &inGroup = files[g];
+    for (std::vector<int> &inGroup : files)
         std::stable_sort(inGroup.begin(), inGroup.end(), [&walk](int i, int k) {
             const int dirI = walk.GatheredDirIndex(i);
             const int dirK = walk.GatheredDirIndex(k);
             return dirI != dirK ? dirI < dirK : walk.GatheredBefore(i, k);
         });
-        kept[g].records.reserve(inGroup.size());
-        for (const int i : inGroup) {
+    return files;
+}
+
+std::vector<TDupRecList::TKept> TDupRecList::RecordsOf(const TFileAndDirIterator &walk,
+                                                       const std::vector<std::vector<int>> &files,
+                                                       const std::function<bool(TDupRecord &record)> &usable)
+{
+    std::vector<TKept> kept(files.size());
+    std::vector<QString> dirs(size_t(walk.FoundDirs().size()));
+    for (size_t g = 0; g < files.size(); ++g) {
+        kept[g].records.reserve(files[g].size());
+        for (const int i : files[g]) {
             // The files of one folder share one copy of its name with the "/".
             QString &dir = dirs[size_t(walk.GatheredDirIndex(i))];
             TDupRecord record = DupRecordOf(walk.GatheredFile(i), dir);
@@ -416,39 +440,18 @@ std::vector<TDupRecList::TKept> TDupRecList::RecurringGroups(const TFileAndDirIt
                 kept[g].records.push_back(std::move(record));
         }
     }
-    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const TKept &group) { return group.records.size() < 2; }),
-               kept.end());
     return kept;
 }
 
-void TDupRecList::SortGroups(std::vector<TKept> &kept) const
+void TDupRecList::SortGroups(std::vector<TKept> &kept, bool keyed) const
 {
+    // A name left with one record is dropped.
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const TKept &group) { return group.records.size() < 2; }),
+               kept.end());
     // The names in the order Sort(false) gives: by key, or by the name
     // comparison where there is no collator to key with. Names of one
-    // group key alike, and no two groups key alike.
-    // Making the keys costs more than all the rest of the search by name
-    // once the folders are read: a second thread makes half of them. Each
-    // thread keys with its own collator.
-    const auto keyAll = [&kept](size_t from, size_t to) {
-        bool keyedAll = true;
-        for (size_t g = from; g < to && keyedAll; ++g)
-            keyedAll = NameKey(kept[g].records.front().sr.Name, kept[g].key);
-        return keyedAll;
-    };
-    constexpr size_t kGroupsWorthAThread = 2000;
-    bool keyed = true;
-    if (kept.size() >= kGroupsWorthAThread) {
-        const size_t half = kept.size() / 2;
-        bool keyedSecondHalf = true;
-        std::thread helper([&] { keyedSecondHalf = keyAll(half, kept.size()); });
-        keyed = keyAll(0, half);
-        helper.join();
-        keyed = keyed && keyedSecondHalf;
-    } else {
-        keyed = keyAll(0, kept.size());
-    }
-    // The groups' numbers are sorted, not the groups, which are far larger
-    // to move.
+    // group key alike, and no two groups key alike. The groups' numbers are
+    // sorted, not the groups, which are far larger to move.
     std::vector<uint32_t> order(kept.size());
     std::iota(order.begin(), order.end(), 0);
     if (keyed)

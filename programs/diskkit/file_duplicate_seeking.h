@@ -138,16 +138,19 @@ private:
     bool SortByKeys();
     bool PassesTests(const TDupRecord &record, const TDupRecord &base) const;
 
-    // KeepRecurringNames' steps: the records of the names that recur, by
-    // name, and those names put in order.
+    // KeepRecurringNames' steps: the files of each name that recurs, in
+    // walk order, their records (those usable), and the names put in order
+    // (by key when keyed), a name left with one record dropped.
     struct TKept {
         std::vector<TDupRecord> records;
         std::string key;
     };
-    static std::vector<TKept> RecurringGroups(const TFileAndDirIterator &walk, const std::vector<uint32_t> &groupOf,
-                                              const std::vector<uint32_t> &groupSize,
-                                              const std::function<bool(TDupRecord &record)> &usable);
-    void SortGroups(std::vector<TKept> &kept) const;
+    static std::vector<std::vector<int>> RecurringFiles(const TFileAndDirIterator &walk,
+                                                        const std::vector<uint32_t> &groupOf,
+                                                        const std::vector<uint32_t> &groupSize);
+    static std::vector<TKept> RecordsOf(const TFileAndDirIterator &walk, const std::vector<std::vector<int>> &files,
+                                        const std::function<bool(TDupRecord &record)> &usable);
+    void SortGroups(std::vector<TKept> &kept, bool keyed) const;
 
     std::vector<std::unique_ptr<TDupSearchRecHolder>> items_;
     // After a keyed sort, the key of each record's name, in list order.
