@@ -16,13 +16,16 @@
 // against jdupes -r and fdupes -r when they are installed (they compare
 // contents, so they do more work), with find | sort -f | uniq -di as the
 // name-only baseline; the duplicated names must equal the baseline's, name
-// for name. One name in five is not ASCII (in one case, as sort -f folds
-// ASCII letters only). The search by name prints its speed against
+// for name, in bytes. One name in five is not ASCII (in one case, as
+// sort -f folds ASCII letters only), and two pairs of names differ in the
+// case of their ASCII letters alone, one of them in bytes that are not
+// UTF-8. The search by name prints its speed against
 // find | sort | uniq (goal 1x), the fastest of five runs of each.
 
 #include "outside/file_chunker.h"
 #include "outside/file_comparer.h"
 #include "outside/mykpsmall.h"
+#include "outside/myfilehandling.h"
 #include "programs/diskkit/file_duplicate_seeking.h"
 
 #include "bench_support.h"
@@ -42,6 +45,7 @@
 #include <cstdlib>
 #include <functional>
 #include <vector>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -257,6 +261,15 @@ struct TDupTree {
                     out.write(QByteArray::number(name % 97));
             }
         }
+        // Twins whose names differ in the case of their ASCII letters
+        // alone, in UTF-8 and in bytes that are not UTF-8.
+        const QByteArray root = QFile::encodeName(dir.path());
+        for (const QByteArray &name : {QByteArray("f0/g0/TEXT \xC3\xBC twin.txt"), QByteArray("f1/g1/text \xC3\xBC twin.txt"),
+                                       QByteArray("f0/g0/CAF\xE9 twin.txt"), QByteArray("f1/g1/caf\xE9 twin.txt")}) {
+            const int fd = ::open((root + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+        }
     }
     QTemporaryDir dir;
 };
@@ -267,8 +280,8 @@ TDupTree &DupTree()
     return tree;
 }
 
-// The names a search by name found duplicated, as it folds them.
-QSet<QString> lastNames;
+// The names a search by name found duplicated, as it folds them, in bytes.
+QSet<QByteArray> lastNames;
 
 // The search hands each copy over to a handler that keeps its name, as a
 // window keeps what it shows; the names are counted after the time.
@@ -285,7 +298,9 @@ int32_t SeekOnce(bool sizes, std::vector<QString> &handed)
 
 int DistinctNames(const std::vector<QString> &handed)
 {
-    lastNames = QSet<QString>(handed.cbegin(), handed.cend());
+    lastNames.clear();
+    for (const QString &name : handed)
+        lastNames.insert(NativeFileName(name));
     return int(lastNames.size());
 }
 
@@ -298,18 +313,20 @@ int BaselineNames()
     return sh.readAllStandardOutput().trimmed().toInt();
 }
 
-// The duplicated names themselves, as find | sort -f | uniq -di gives them
-// (the tree's names are in lower case, so its ASCII-only folding folds
-// them all alike): not timed, the timed peer only counts them.
-QSet<QString> BaselineNameSet()
+// The duplicated names themselves, as find | sort -f | uniq -di gives them,
+// in bytes (the tree's names are in lower case beyond ASCII, so its
+// ASCII-only folding folds them all alike): not timed, the timed peer only
+// counts them.
+QSet<QByteArray> BaselineNameSet()
 {
     QProcess sh;
     sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find \"$1\" -type f -printf '%f\\n' | sort -f | uniq -di"),
                                     QStringLiteral("sh"), DupTree().dir.path()});
     sh.waitForFinished(-1);
-    QSet<QString> names;
-    for (const QString &line : QString::fromUtf8(sh.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-        names.insert(line.toLower());
+    QSet<QByteArray> names;
+    for (const QByteArray &line : sh.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            names.insert(line.toLower());
     return names;
 }
 
