@@ -7,7 +7,8 @@
 // the file is, as everything is streamed in blocks. Each chunk must equal
 // split's piece of the same number, and the restored file the original and
 // cat's (the run fails otherwise). Chunking and restoring print their speed
-// against split and cat ("ratio ours/peer speed", goal 1x); both verify a
+// against split and cat ("ratio ours/peer speed", goal 1x, the fastest of
+// three runs of each); both verify a
 // CRC-32 that the peers do not compute, and cat copies inside the kernel
 // (copy_file_range) where a verified restore must see every byte.
 //
@@ -71,15 +72,28 @@ double SecondsOf(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// The search takes a fraction of a second, which the load of a shared
-// machine can double: each side runs a few times and its fastest run counts.
+// The load of a shared machine can double a run: each side runs a few
+// times and its fastest run counts. `before` clears the way for a run
+// (outside the time): our side refuses to write over what it wrote.
 constexpr int kSearchRuns = 5;
-double FastestOf(const std::function<void()> &work)
+constexpr int kCopyRuns = 3;
+double FastestOf(const std::function<void()> &work, int runs = kSearchRuns, const std::function<void()> &before = {})
 {
-    double fastest = SecondsOf(work);
-    for (int run = 1; run < kSearchRuns; ++run)
-        fastest = std::min(fastest, SecondsOf(work));
+    double fastest = 0;
+    for (int run = 0; run < runs; ++run) {
+        if (before)
+            before();
+        const double seconds = SecondsOf(work);
+        fastest = run == 0 ? seconds : std::min(fastest, seconds);
+    }
     return fastest;
+}
+
+// Removes the files of a folder the bench writes in.
+void EmptyFolder(const QString &folder)
+{
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        QFile::remove(folder + u'/' + name);
 }
 
 double PeakRssMB()
@@ -160,10 +174,12 @@ void BM_Chunk_TFileChunker(benchmark::State &state)
     TFixture &f = Fixture();
     for (auto _ : state) {
         TFileChunker chunker;
-        chunkSeconds = SecondsOf([&] {
-            if (chunker.MakeChunkFiles(f.original, kChunk, f.in("ours"), false) <= 0)
-                state.SkipWithError("chunking failed");
-        });
+        chunkSeconds = FastestOf(
+            [&] {
+                if (chunker.MakeChunkFiles(f.original, kChunk, f.in("ours"), false) <= 0)
+                    state.SkipWithError("chunking failed");
+            },
+            kCopyRuns, [&f] { EmptyFolder(f.in("ours")); });
     }
     state.counters["peak_rss_MB"] = PeakRssMB();
 }
@@ -182,10 +198,12 @@ void BM_Chunk_split(benchmark::State &state)
     TFixture &f = Fixture();
     double seconds = 0;
     for (auto _ : state)
-        seconds = SecondsOf([&] {
-            RunPeer(QStringLiteral("split"), {QStringLiteral("-b"), QString::number(kChunk), f.original,
-                                              f.in("split") + QStringLiteral("/big.dat.")});
-        });
+        seconds = FastestOf(
+            [&] {
+                RunPeer(QStringLiteral("split"), {QStringLiteral("-b"), QString::number(kChunk), f.original,
+                                                  f.in("split") + QStringLiteral("/big.dat.")});
+            },
+            kCopyRuns);
     // Chunk n of ours holds the bytes of split's piece n.
     const QStringList pieces = SplitPieces(f);
     const QString base = QFileInfo(f.original).fileName();
@@ -205,10 +223,13 @@ void BM_Restore_TFileChunker(benchmark::State &state)
     const QString base = QFileInfo(f.original).fileName();
     for (auto _ : state) {
         TFileChunker chunker;
-        restoreSeconds = SecondsOf([&] {
-            if (!chunker.RestoreAllChunks(f.in("ours") + u'/' + base + QStringLiteral(".001"), 0, f.in("back"), false))
-                state.SkipWithError("restoring failed");
-        });
+        restoreSeconds = FastestOf(
+            [&] {
+                if (!chunker.RestoreAllChunks(f.in("ours") + u'/' + base + QStringLiteral(".001"), 0, f.in("back"),
+                                              false))
+                    state.SkipWithError("restoring failed");
+            },
+            kCopyRuns, [&f] { EmptyFolder(f.in("back")); });
     }
     state.counters["peak_rss_MB"] = PeakRssMB();
     TFileComparer check;
@@ -231,7 +252,8 @@ void BM_Restore_cat(benchmark::State &state)
     }
     double seconds = 0;
     for (auto _ : state)
-        seconds = SecondsOf([&] { RunPeer(QStringLiteral("cat"), chunks, f.in("back") + QStringLiteral("/by-cat.dat")); });
+        seconds = FastestOf(
+            [&] { RunPeer(QStringLiteral("cat"), chunks, f.in("back") + QStringLiteral("/by-cat.dat")); }, kCopyRuns);
     TFileComparer same;
     same.FileName1 = f.in("back") + QStringLiteral("/by-cat.dat");
     same.FileName2 = f.in("back") + u'/' + QFileInfo(f.original).fileName();

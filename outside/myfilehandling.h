@@ -279,7 +279,7 @@ private:
         uint32_t at = 0;
         uint16_t length = 0;
         bool ascii = false;
-        bool examined = false;  // a link to a file, looked up as the walk met it
+        bool examined = false;  // looked up as the walk met it: a link to a file, or a kind the listing did not tell
         int64_t size = 0;
         qint64 msecs = 0;
     };
