@@ -374,7 +374,8 @@ void TDupRecList::KeepRecurringNames(const TFileAndDirIterator &walk,
     // makes the records.
     std::vector<std::string> keys(files.size());
     bool keyed = true;
-    std::thread keying([&walk, &files, &keys, &keyed] {
+    // Joined on the way out even when making the records fails.
+    std::jthread keying([&walk, &files, &keys, &keyed] {
         for (size_t g = 0; g < files.size() && keyed; ++g) {
             bool ascii = false;
             const QByteArray raw = walk.GatheredName(files[g].front(), ascii);
