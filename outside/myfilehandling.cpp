@@ -99,9 +99,6 @@ struct TWalkEntry {
     QString name;
 };
 
-// Moved as plain bytes when a folder's list of them grows: every member is.
-Q_DECLARE_TYPEINFO(TWalkEntry, Q_RELOCATABLE_TYPE);
-
 namespace {
 
 qint64 ModificationMSecs(const struct stat &st)
@@ -616,9 +613,9 @@ struct TFileAndDirIterator::TFolderListing {
     QString prefix;  // the folder with a trailing "/"
     std::unique_ptr<DIR, int (*)(DIR *)> dir{nullptr, ::closedir};
     std::string names;  // the entries' names, each followed by a NUL
-    QList<TWalkEntry> files;
-    QList<TWalkEntry> folders;
-    QList<TWalkEntry> links;  // links that are not followed, when they are reported
+    std::vector<TWalkEntry> files;
+    std::vector<TWalkEntry> folders;
+    std::vector<TWalkEntry> links;  // links that are not followed, when they are reported
 
     const char *Raw(const TWalkEntry &entry) const { return names.data() + entry.at; }
     bool Hidden(const TWalkEntry &entry) const { return *Raw(entry) == '.'; }
@@ -707,6 +704,7 @@ void TFileAndDirIterator::ReadEntries(TFolderListing &listing)
 {
     const int fd = ::dirfd(listing.dir.get());
     listing.names.reserve(4096);
+    listing.files.reserve(64);
     while (const dirent *raw = ::readdir(listing.dir.get())) {
         const char *name = raw->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -721,11 +719,11 @@ void TFileAndDirIterator::ReadEntries(TFolderListing &listing)
         if (entry.kind == TEntryKind::Missing)
             Skipped(listing.prefix + listing.Name(entry), QStringLiteral("cannot be read"));
         else if (entry.kind == TEntryKind::Folder)
-            listing.folders.append(std::move(entry));
+            listing.folders.push_back(std::move(entry));
         else if (entry.kind == TEntryKind::RegularFile || entry.kind == TEntryKind::LinkToFile)
-            listing.files.append(std::move(entry));
+            listing.files.push_back(std::move(entry));
         else if (ReportLinks && !UnfollowedLinkWhy(entry.kind).isEmpty())
-            listing.links.append(std::move(entry));
+            listing.links.push_back(std::move(entry));
     }
     if (!SortByName)
         return;
@@ -737,7 +735,7 @@ void TFileAndDirIterator::ReadEntries(TFolderListing &listing)
     SortByNameOrder(listing, listing.links);
 }
 
-void TFileAndDirIterator::SortByNameOrder(const TFolderListing &listing, QList<TWalkEntry> &entries)
+void TFileAndDirIterator::SortByNameOrder(const TFolderListing &listing, std::vector<TWalkEntry> &entries)
 {
     // The order compares the decoded names of all but ASCII ones.
     for (TWalkEntry &entry : entries)

@@ -265,7 +265,7 @@ private:
     void GatherRecord(const TFolderListing &listing, TWalkEntry &entry, int dirIndex);
     void GatherName(const TFolderListing &listing, const TWalkEntry &entry, int dirIndex);
     bool NamesOnly() const { return GatherNamesOnly && !ReadZipFiles; }
-    static void SortByNameOrder(const TFolderListing &listing, QList<TWalkEntry> &entries);
+    static void SortByNameOrder(const TFolderListing &listing, std::vector<TWalkEntry> &entries);
     void AddZipMembers(TWalk &walk, const QString &archive, int dirIndex, bool inHead);
     bool IsExcluded(const QString &folder) const;
     void Skipped(const QString &name, const QString &why);
