@@ -325,46 +325,127 @@ QString TFileChunker::ChunkName(const QString &baseName, int32_t number, int32_t
 
 QString TFileChunker::ManifestName(const QString &baseName) { return baseName + QLatin1String(".chunks"); }
 
+// What cutting a file makes, once the source and the names are checked.
+struct TChunkPlan {
+    QString fileName;
+    QString chunkFolder;
+    int64_t size = 0;
+    int64_t chunkSize = 0;
+    int32_t count = 0;
+    bool compress = false;
+    mode_t sourceMode = 0;
+    qint64 modified = 0;   // the source's, ms since 1970
+    QString base;          // the chunks' name: valid UTF-8, any other byte as \xNN
+    QStringList targets;   // the chunks, then the manifest
+};
+
+bool TFileChunker::PlanChunks(const QString &fileName, int64_t chunkSize, const QString &chunkFolder, bool compress,
+                              TChunkPlan &plan)
+{
+    // The source is found by its own bytes: a name that is not valid UTF-8
+    // (as the folder walker gives it) is still the file.
+    struct stat sourceStat {};
+    if (::stat(NativeFileName(fileName).constData(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) {
+        ErrorText = QStringLiteral("%1 not found").arg(FileNameForDisplay(fileName));
+        return false;
+    }
+    plan.fileName = fileName;
+    plan.chunkFolder = chunkFolder;
+    plan.size = int64_t(sourceStat.st_size);
+    plan.chunkSize = chunkSize;
+    plan.compress = compress;
+    // The chunks are as open to others as the source is, no more and no
+    // less; the restored file takes the same from its first chunk.
+    plan.sourceMode = sourceStat.st_mode & 07777;
+    plan.modified = qint64(sourceStat.st_mtim.tv_sec) * 1000 + sourceStat.st_mtim.tv_nsec / 1000000;
+    if (chunkSize <= 0 || !DriveAndFolderExist(chunkFolder)) {
+        ErrorText = QStringLiteral("%1 isn't a folder").arg(FileNameForDisplay(chunkFolder));
+        return false;
+    }
+    const int64_t count64 = plan.size == 0 ? 1 : (plan.size - 1) / chunkSize + 1;
+    if (count64 > 999999) {
+        ErrorText = QStringLiteral("%1 would make too many chunks").arg(FileNameForDisplay(fileName));
+        return false;
+    }
+    plan.count = int32_t(count64);
+    plan.base = FileNameForDisplay(QFileInfo(fileName).fileName());
+    for (int32_t i = 1; i <= plan.count; ++i)
+        plan.targets.append(InFolder(chunkFolder, ChunkName(plan.base, i, plan.count, compress)));
+    plan.targets.append(InFolder(chunkFolder, ManifestName(plan.base)));
+    for (const QString &target : std::as_const(plan.targets)) {
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+            ErrorText = QStringLiteral("%1 already exists").arg(target);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString TFileChunker::WriteChunk(const TChunkPlan &plan, int32_t i, QFile &in, QByteArray &block, uint32_t &crc,
+                                 int64_t &done)
+{
+    const QString &target = plan.targets[i];
+    QTemporaryFile out(InFolder(plan.chunkFolder, QStringLiteral(".chunk-XXXXXX.part")));
+    if (!out.open())
+        return QStringLiteral("cannot write in %1").arg(plan.chunkFolder);
+    std::unique_ptr<TGzipWriter> gzip(plan.compress ? new TGzipWriter(out) : nullptr);
+    int64_t left = std::min(plan.chunkSize, plan.size - int64_t(i) * plan.chunkSize);
+    while (left > 0) {
+        const qint64 got = in.read(block.data(), std::min<int64_t>(left, kBlock));
+        if (got <= 0)
+            return QStringLiteral("cannot read %1").arg(FileNameForDisplay(plan.fileName));
+        crc = Crc32(crc, block.constData(), got);
+        const bool written = gzip ? gzip->Write(block.constData(), got) : out.write(block.constData(), got) == got;
+        if (!written)
+            return QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+        left -= got;
+        done += got;
+        Progress(done, plan.size, i + 1, plan.count);
+    }
+    if ((gzip && !gzip->Finish()) || !out.flush() || ::fchmod(out.handle(), plan.sourceMode) != 0)
+        return QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+    // rename refuses a name taken meanwhile, so nothing is replaced.
+    if (!out.rename(target))
+        return QStringLiteral("cannot make %1").arg(target);
+    out.setAutoRemove(false);
+    return {};
+}
+
+namespace {
+
+// Writes the manifest of the chunks made; empty, or why not.
+QString WriteManifest(const TChunkPlan &plan, uint32_t crc)
+{
+    TManifest manifest;
+    manifest.name = plan.base;
+    const QString sourceName = QFileInfo(plan.fileName).fileName();
+    if (plan.base != sourceName)
+        manifest.bytes = NativeFileName(sourceName);
+    manifest.size = plan.size;
+    manifest.chunks = plan.count;
+    manifest.chunkSize = plan.chunkSize;
+    manifest.compressed = plan.compress;
+    manifest.crc = crc;
+    manifest.modified = plan.modified;
+    QTemporaryFile out(InFolder(plan.chunkFolder, QStringLiteral(".chunks-XXXXXX.part")));
+    const QByteArray text = ManifestText(manifest);
+    if (!out.open() || out.write(text) != text.size() || !out.flush() || ::fchmod(out.handle(), plan.sourceMode) != 0
+        || !out.rename(plan.targets.last()))
+        return QStringLiteral("cannot make %1").arg(plan.targets.last());
+    out.setAutoRemove(false);
+    return {};
+}
+
+}  // namespace
+
 int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize, const QString &chunkFolder,
                                      bool compress)
 {
     ErrorText.clear();
     FirstChunkName.clear();
-    // The source is found by its own bytes: a name that is not valid UTF-8
-    // (as the folder walker gives it) is still the file.
-    const QFileInfo source(fileName);
-    struct stat sourceStat {};
-    if (::stat(NativeFileName(fileName).constData(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) {
-        ErrorText = QStringLiteral("%1 not found").arg(FileNameForDisplay(fileName));
+    TChunkPlan plan;
+    if (!PlanChunks(fileName, chunkSize, chunkFolder, compress, plan))
         return 0;
-    }
-    const int64_t size = int64_t(sourceStat.st_size);
-    // The chunks are as open to others as the source is, no more and no
-    // less; the restored file takes the same from its first chunk.
-    const mode_t sourceMode = sourceStat.st_mode & 07777;
-    if (chunkSize <= 0 || !DriveAndFolderExist(chunkFolder)) {
-        ErrorText = QStringLiteral("%1 isn't a folder").arg(FileNameForDisplay(chunkFolder));
-        return 0;
-    }
-    const int64_t count64 = size == 0 ? 1 : (size - 1) / chunkSize + 1;
-    if (count64 > 999999) {
-        ErrorText = QStringLiteral("%1 would make too many chunks").arg(FileNameForDisplay(fileName));
-        return 0;
-    }
-    const int32_t count = int32_t(count64);
-    // The chunks' own names are valid UTF-8, with any other byte shown as \xNN.
-    const QString base = FileNameForDisplay(source.fileName());
-    QStringList targets;
-    for (int32_t i = 1; i <= count; ++i)
-        targets.append(InFolder(chunkFolder, ChunkName(base, i, count, compress)));
-    targets.append(InFolder(chunkFolder, ManifestName(base)));
-    for (const QString &target : std::as_const(targets)) {
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-            ErrorText = QStringLiteral("%1 already exists").arg(target);
-            return 0;
-        }
-    }
-
     // Unbuffered: the blocks go straight from the file into one reused
     // buffer, with no copy through the device's own buffer and no fresh
     // memory to fault in for every block.
@@ -373,67 +454,86 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
         ErrorText = QStringLiteral("cannot read %1").arg(FileNameForDisplay(fileName));
         return 0;
     }
-    QStringList made;
+    // A failed run removes every chunk it made.
+    int32_t made = 0;
     const auto fail = [&](const QString &why) {
-        for (const QString &name : std::as_const(made))
-            QFile::remove(name);
+        for (int32_t i = 0; i < made; ++i)
+            QFile::remove(plan.targets[i]);
         ErrorText = why;
         return 0;
     };
     uint32_t crc = 0;
     int64_t done = 0;
     QByteArray block(qsizetype(kBlock), Qt::Uninitialized);
-    for (int32_t i = 0; i < count; ++i) {
-        QTemporaryFile out(InFolder(chunkFolder, QStringLiteral(".chunk-XXXXXX.part")));
-        if (!out.open())
-            return fail(QStringLiteral("cannot write in %1").arg(chunkFolder));
-        std::unique_ptr<TGzipWriter> gzip(compress ? new TGzipWriter(out) : nullptr);
-        int64_t left = std::min(chunkSize, size - int64_t(i) * chunkSize);
-        while (left > 0) {
-            const qint64 got = in.read(block.data(), std::min<int64_t>(left, kBlock));
-            if (got <= 0)
-                return fail(QStringLiteral("cannot read %1").arg(FileNameForDisplay(fileName)));
-            crc = Crc32(crc, block.constData(), got);
-            const bool written = gzip ? gzip->Write(block.constData(), got) : out.write(block.constData(), got) == got;
-            if (!written)
-                return fail(QStringLiteral("cannot write %1: %2").arg(targets[i], out.errorString()));
-            left -= got;
-            done += got;
-            Progress(done, size, i + 1, count);
-        }
-        if ((gzip && !gzip->Finish()) || !out.flush() || ::fchmod(out.handle(), sourceMode) != 0)
-            return fail(QStringLiteral("cannot write %1: %2").arg(targets[i], out.errorString()));
-        // rename refuses a name taken meanwhile, so nothing is replaced.
-        if (!out.rename(targets[i]))
-            return fail(QStringLiteral("cannot make %1").arg(targets[i]));
-        out.setAutoRemove(false);
-        made.append(targets[i]);
+    for (; made < plan.count; ++made) {
+        const QString why = WriteChunk(plan, made, in, block, crc, done);
+        if (!why.isEmpty())
+            return fail(why);
     }
-    TManifest manifest;
-    manifest.name = base;
-    if (base != source.fileName())
-        manifest.bytes = NativeFileName(source.fileName());
-    manifest.size = size;
-    manifest.chunks = count;
-    manifest.chunkSize = chunkSize;
-    manifest.compressed = compress;
-    manifest.crc = crc;
-    manifest.modified = qint64(sourceStat.st_mtim.tv_sec) * 1000 + sourceStat.st_mtim.tv_nsec / 1000000;
-    QTemporaryFile out(InFolder(chunkFolder, QStringLiteral(".chunks-XXXXXX.part")));
-    const QByteArray text = ManifestText(manifest);
-    if (!out.open() || out.write(text) != text.size() || !out.flush() || ::fchmod(out.handle(), sourceMode) != 0
-        || !out.rename(targets.last()))
-        return fail(QStringLiteral("cannot make %1").arg(targets.last()));
-    out.setAutoRemove(false);
+    const QString why = WriteManifest(plan, crc);
+    if (!why.isEmpty())
+        return fail(why);
     CreatingFolder = chunkFolder;
-    FirstChunkName = targets.first();
-    return count;
+    FirstChunkName = plan.targets.first();
+    return plan.count;
 }
 
-bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QString &targetFolder, bool deleteChunks)
+// What a restore reads and where it writes, once the manifest is read.
+struct TRestorePlan {
+    QString chunkFolder;
+    QString base;  // the chunks' name before ".<digits>"
+    QString manifestName;
+    TManifest manifest;
+    QString ChunkName(int64_t number) const
+    {
+        return InFolder(chunkFolder, TFileChunker::ChunkName(base, int32_t(number), manifest.chunks, manifest.compressed));
+    }
+};
+
+namespace {
+
+using TRestoreProgress = std::function<void(int64_t bytesDone, int64_t chunk)>;
+
+// Copies the bytes of one chunk, plain or compressed, to out, adding them to
+// the CRC; empty, or why the run ends. A chunk longer than its share is as
+// damaged as a short one.
+QString CopyChunk(const TRestorePlan &plan, int64_t number, QFile &out, const QString &outShown, QByteArray &block,
+                  uint32_t &crc, int64_t &total, const TRestoreProgress &progress)
 {
-    ErrorText.clear();
-    RestoredFileName.clear();
+    const QString name = plan.ChunkName(number);
+    const TManifest &m = plan.manifest;
+    const int64_t expected = std::min(m.chunkSize, m.size - (number - 1) * m.chunkSize);
+    QFile in;
+    if (!OpenNamedFile(in, name, QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return NamedFileExists(name) ? QStringLiteral("%1 cannot be read: %2").arg(FileNameForDisplay(name), in.errorString())
+                                     : QStringLiteral("%1 not found").arg(FileNameForDisplay(name));
+    const auto written = [&](const char *bytes, qint64 count) {
+        crc = Crc32(crc, bytes, count);
+        if (out.write(bytes, count) != count)
+            return false;
+        total += count;
+        progress(total, number);
+        return true;
+    };
+    // Each block is checked and written from one buffer, while it is in
+    // the processor's cache: the CRC covers the very bytes written.
+    const QString cannotWrite = QStringLiteral("cannot write %1: %2").arg(outShown);
+    TChunkReader reader(in, m.compressed);
+    int64_t got = 0;
+    while (const qint64 read = reader.Next(block.data(), std::min<int64_t>(expected - got, kBlock))) {
+        if (!written(block.constData(), read))
+            return cannotWrite.arg(out.errorString());
+        got += read;
+    }
+    if (reader.failed() || got != expected || !(m.compressed ? reader.EndedCleanly() : in.atEnd()))
+        return QStringLiteral("%1 is damaged").arg(FileNameForDisplay(name));
+    return {};
+}
+
+}  // namespace
+
+bool TFileChunker::PlanRestore(const QString &firstChunk, const QString &targetFolder, TRestorePlan &plan)
+{
     const QFileInfo first(firstChunk);
     // "<name>.<digits>" or "<name>.<digits>.gz".
     static const QRegularExpression chunkPattern(QStringLiteral("^(.+)\\.\\d{3,}(\\.gz)?$"));
@@ -443,15 +543,15 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         RestoredFileName = firstChunk;
         return false;
     }
-    const QString chunkFolder = first.absolutePath();
-    const QString base = match.captured(1);
-    RestoredFileName = InFolder(targetFolder, base);
-    const QString manifestName = InFolder(chunkFolder, ManifestName(base));
+    plan.chunkFolder = first.absolutePath();
+    plan.base = match.captured(1);
+    RestoredFileName = InFolder(targetFolder, plan.base);
+    plan.manifestName = InFolder(plan.chunkFolder, ManifestName(plan.base));
     QFile manifestFile;
-    TManifest manifest;
-    if (!OpenNamedFile(manifestFile, manifestName, QIODevice::ReadOnly) || manifestFile.size() > kMaxManifestBytes
-        || !ParseManifest(manifestFile.readAll(), manifest) || manifest.name != base) {
-        ErrorText = QStringLiteral("no sound manifest %1").arg(FileNameForDisplay(manifestName));
+    TManifest &manifest = plan.manifest;
+    if (!OpenNamedFile(manifestFile, plan.manifestName, QIODevice::ReadOnly) || manifestFile.size() > kMaxManifestBytes
+        || !ParseManifest(manifestFile.readAll(), manifest) || manifest.name != plan.base) {
+        ErrorText = QStringLiteral("no sound manifest %1").arg(FileNameForDisplay(plan.manifestName));
         return false;
     }
     // A name that was not UTF-8 is restored with its own bytes.
@@ -461,72 +561,69 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         ErrorText = QStringLiteral("%1 already exists").arg(FileNameForDisplay(RestoredFileName));
         return false;
     }
-    // The chunks are named one at a time as they are read: a manifest may
-    // declare any count, and a missing chunk ends the run at once, in
-    // memory that does not grow with the count.
-    const auto chunkName = [&](int64_t number) {
-        return InFolder(chunkFolder, ChunkName(base, int32_t(number), manifest.chunks, manifest.compressed));
-    };
-    const QString firstName = chunkName(1);
+    const QString firstName = plan.ChunkName(1);
     if (firstName != first.absoluteFilePath() && firstName != firstChunk) {
         ErrorText = QStringLiteral("%1 is not the first chunk %2").arg(firstChunk, firstName);
         return false;
     }
+    return true;
+}
 
+bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QString &targetFolder, bool deleteChunks)
+{
+    ErrorText.clear();
+    RestoredFileName.clear();
+    TRestorePlan plan;
+    if (!PlanRestore(firstChunk, targetFolder, plan))
+        return false;
+    const TManifest &manifest = plan.manifest;
     QTemporaryFile out(InFolder(targetFolder, QStringLiteral(".restore-XXXXXX.part")));
     if (!out.open()) {
         ErrorText = QStringLiteral("cannot write in %1").arg(targetFolder);
         return false;
     }
+    // The chunks are named one at a time as they are read: a manifest may
+    // declare any count, and a missing chunk ends the run at once, in
+    // memory that does not grow with the count.
     uint32_t crc = 0;
     int64_t total = 0;
     QByteArray block(qsizetype(kBlock), Qt::Uninitialized);
+    const TRestoreProgress progress = [&](int64_t done, int64_t chunk) {
+        Progress(done, manifest.size, chunk, manifest.chunks);
+    };
     for (int64_t number = 1; number <= manifest.chunks; ++number) {
-        const QString name = chunkName(number);
-        const int64_t expected = std::min(manifest.chunkSize, manifest.size - (number - 1) * manifest.chunkSize);
-        QFile in;
-        if (!OpenNamedFile(in, name, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            ErrorText = NamedFileExists(name)
-                            ? QStringLiteral("%1 cannot be read: %2").arg(FileNameForDisplay(name), in.errorString())
-                            : QStringLiteral("%1 not found").arg(FileNameForDisplay(name));
+        ErrorText = CopyChunk(plan, number, out, FileNameForDisplay(RestoredFileName), block, crc, total, progress);
+        if (!ErrorText.isEmpty())
             return false;
-        }
-        TChunkReader reader(in, manifest.compressed);
-        int64_t got = 0;
-        for (;;) {
-            const qint64 read = reader.Next(block.data(), std::min<int64_t>(expected - got, kBlock));
-            if (read == 0)
-                break;
-            crc = Crc32(crc, block.constData(), read);
-            if (out.write(block.constData(), read) != read) {
-                ErrorText = QStringLiteral("cannot write %1: %2").arg(FileNameForDisplay(RestoredFileName), out.errorString());
-                return false;
-            }
-            got += read;
-            Progress(total + got, manifest.size, number, manifest.chunks);
-        }
-        // A chunk longer than its share is as damaged as a short one.
-        if (reader.failed() || got != expected || !(manifest.compressed ? reader.EndedCleanly() : in.atEnd())) {
-            ErrorText = QStringLiteral("%1 is damaged").arg(FileNameForDisplay(name));
-            return false;
-        }
-        total += got;
     }
     if (total != manifest.size || crc != manifest.crc) {
         ErrorText = QStringLiteral("the chunks of %1 do not make the file whole").arg(manifest.name);
         return false;
     }
+    if (!PutRestoredFileInPlace(out, plan))
+        return false;
+    RestoringFolder = targetFolder;
+    if (deleteChunks) {
+        for (int64_t number = 1; number <= manifest.chunks; ++number)
+            RemoveNamedFile(plan.ChunkName(number));
+        RemoveNamedFile(plan.manifestName);
+    }
+    return true;
+}
+
+bool TFileChunker::PutRestoredFileInPlace(QTemporaryFile &out, const TRestorePlan &plan)
+{
     // The restored file is as open to others as its first chunk, which has
     // the permissions of the file that was cut.
     struct stat firstStat {};
-    const mode_t restoredMode = ::stat(NativeFileName(firstName).constData(), &firstStat) == 0
+    const mode_t restoredMode = ::stat(NativeFileName(plan.ChunkName(1)).constData(), &firstStat) == 0
                                     ? (firstStat.st_mode & 07777)
                                     : mode_t(S_IRUSR | S_IWUSR);
     if (!out.flush() || ::fchmod(out.handle(), restoredMode) != 0) {
         ErrorText = QStringLiteral("cannot write %1: %2").arg(FileNameForDisplay(RestoredFileName), out.errorString());
         return false;
     }
-    out.setFileTime(QDateTime::fromMSecsSinceEpoch(manifest.modified), QFileDevice::FileModificationTime);
+    out.setFileTime(QDateTime::fromMSecsSinceEpoch(plan.manifest.modified), QFileDevice::FileModificationTime);
     // By the names' own bytes, never over a name taken meanwhile.
     out.close();
     if (!RenameNamedFile(out.fileName(), RestoredFileName)) {
@@ -534,12 +631,6 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         return false;
     }
     out.setAutoRemove(false);
-    RestoringFolder = targetFolder;
-    if (deleteChunks) {
-        for (int64_t number = 1; number <= manifest.chunks; ++number)
-            RemoveNamedFile(chunkName(number));
-        RemoveNamedFile(manifestName);
-    }
     return true;
 }
 

@@ -42,6 +42,12 @@
 // carry-less multiply where it has one.
 uint32_t Crc32(uint32_t crc, const char *data, int64_t size);
 
+struct TChunkPlan;
+struct TRestorePlan;
+class QByteArray;
+class QFile;
+class QTemporaryFile;
+
 class TFileChunker {
 public:
     // Folders of the last run, cleared by the window at start.
@@ -78,4 +84,14 @@ public:
 
 private:
     void Progress(int64_t bytesDone, int64_t bytesTotal, int64_t chunk, int64_t chunks);
+    // MakeChunkFiles' steps: the source and the chunks' names checked, and
+    // one chunk written (empty, or why not).
+    bool PlanChunks(const QString &fileName, int64_t chunkSize, const QString &chunkFolder, bool compress,
+                    TChunkPlan &plan);
+    QString WriteChunk(const TChunkPlan &plan, int32_t i, QFile &in, QByteArray &block, uint32_t &crc, int64_t &done);
+    // RestoreAllChunks' steps: the chunks and the target named and checked
+    // from the manifest, and the verified file given its permissions, its
+    // time and its name.
+    bool PlanRestore(const QString &firstChunk, const QString &targetFolder, TRestorePlan &plan);
+    bool PutRestoredFileInPlace(QTemporaryFile &out, const TRestorePlan &plan);
 };

@@ -54,6 +54,7 @@ public:
         if (patterns_.isEmpty())
             any_ = true;
     }
+    bool MatchesEvery() const { return any_; }
     bool Matches(const QString &name) const
     {
         if (any_)
@@ -82,20 +83,21 @@ private:
 
 enum class TEntryKind { Missing, RegularFile, LinkToFile, Folder, Other, LinkLoop, LinkToNothing, LinkToFolder, LinkToOther };
 
-struct TEntry {
-    QByteArray raw;  // the name's own bytes, to look it up in its folder
-    QString name;
+
+}  // namespace
+
+// One entry of a folder being walked.
+struct TWalkEntry {
+    uint32_t at = 0;  // where the name's own bytes begin in its folder's block (a NUL ends them)
+    uint16_t length = 0;  // bytes of the name
     TEntryKind kind = TEntryKind::Missing;
     bool ascii = false;  // every byte of the name below 0x80
     bool examined = false;  // size and time read
     int64_t size = 0;
     qint64 msecs = 0;  // last modification, since the epoch
+    // The name decoded, once it is wanted (a mask, a sort, a record).
+    QString name;
 };
-
-}  // namespace
-
-// Moved as plain bytes when a folder's list of them grows: every member is.
-Q_DECLARE_TYPEINFO(TEntry, Q_RELOCATABLE_TYPE);
 
 namespace {
 
@@ -107,12 +109,12 @@ qint64 ModificationMSecs(const struct stat &st)
 // The entry as lstat sees it, looked up in its open folder: links are never
 // taken for what they point to, except that a link to a regular file is told
 // apart for AcceptSystem.
-void Examine(int folderFd, TEntry &entry)
+void Examine(int folderFd, const char *raw, TWalkEntry &entry)
 {
     entry.examined = true;
     entry.kind = TEntryKind::Missing;
     struct stat st {};
-    if (::fstatat(folderFd, entry.raw.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folderFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (S_ISREG(st.st_mode)) {
         entry.kind = TEntryKind::RegularFile;
@@ -120,7 +122,7 @@ void Examine(int folderFd, TEntry &entry)
         entry.kind = TEntryKind::Folder;
     } else if (S_ISLNK(st.st_mode)) {
         struct stat target {};
-        if (::fstatat(folderFd, entry.raw.constData(), &target, 0) != 0)
+        if (::fstatat(folderFd, raw, &target, 0) != 0)
             entry.kind = errno == ELOOP ? TEntryKind::LinkLoop : TEntryKind::LinkToNothing;
         else if (S_ISREG(target.st_mode))
             entry.kind = TEntryKind::LinkToFile;
@@ -141,7 +143,7 @@ void Examine(int folderFd, TEntry &entry)
 // more (it is examined as it is entered), a regular file is examined only
 // once it is to be listed, links and entries of a kind the file system does
 // not tell are examined at once.
-void ExamineListed(int folderFd, const dirent &listed, TEntry &entry)
+void ExamineListed(int folderFd, const dirent &listed, TWalkEntry &entry)
 {
     switch (listed.d_type) {
     case DT_DIR: entry.kind = TEntryKind::Folder; return;
@@ -150,7 +152,7 @@ void ExamineListed(int folderFd, const dirent &listed, TEntry &entry)
     case DT_CHR:
     case DT_BLK:
     case DT_SOCK: entry.kind = TEntryKind::Other; return;
-    default: Examine(folderFd, entry);
+    default: Examine(folderFd, listed.d_name, entry);
     }
 }
 
@@ -166,13 +168,42 @@ QString UnfollowedLinkWhy(TEntryKind kind)
     }
 }
 
-bool NameOrder(const TEntry &a, const TEntry &b)
+// The names of ASCII alone in A-Z folded to a-z, byte by byte; then the
+// shorter first.
+int AsciiFoldedCompare(const char *a, size_t aLength, const char *b, size_t bLength)
 {
-    // Between names of ASCII alone, folding case is folding A-Z, and the
-    // bytes order as the UTF-16 units do: the same order, without decoding.
+    const size_t common = std::min(aLength, bLength);
+    for (size_t i = 0; i < common; ++i) {
+        const auto x = uint8_t(a[i]);
+        const auto y = uint8_t(b[i]);
+        if (x == y)
+            continue;
+        const int foldedX = x >= 'A' && x <= 'Z' ? x + 32 : x;
+        const int foldedY = y >= 'A' && y <= 'Z' ? y + 32 : y;
+        if (foldedX != foldedY)
+            return foldedX - foldedY;
+    }
+    return aLength < bLength ? -1 : aLength > bLength ? 1 : 0;
+}
+
+// Case folded, then in code order. Between names of ASCII alone, folding
+// case is folding A-Z, and the bytes order as the UTF-16 units do: the same
+// order, without decoding. `block` holds the names' bytes.
+bool NameOrder(const char *block, const TWalkEntry &a, const TWalkEntry &b)
+{
+    const QLatin1StringView asciiA(block + a.at, a.length);
+    const QLatin1StringView asciiB(block + b.at, b.length);
     if (a.ascii && b.ascii) {
-        const int foldedBytes = qstricmp(a.raw.constData(), b.raw.constData());
-        return foldedBytes != 0 ? foldedBytes < 0 : std::strcmp(a.raw.constData(), b.raw.constData()) < 0;
+        const int folded = AsciiFoldedCompare(asciiA.data(), asciiA.size(), asciiB.data(), asciiB.size());
+        return folded != 0 ? folded < 0 : std::memcmp(asciiA.data(), asciiB.data(), size_t(a.length)) < 0;
+    }
+    if (a.ascii) {
+        const int folded = asciiA.compare(b.name, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : asciiA.compare(b.name, Qt::CaseSensitive) < 0;
+    }
+    if (b.ascii) {
+        const int folded = asciiB.compare(a.name, Qt::CaseInsensitive);
+        return folded != 0 ? folded > 0 : asciiB.compare(a.name, Qt::CaseSensitive) > 0;
     }
     const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
     return folded != 0 ? folded < 0 : a.name < b.name;
@@ -454,6 +485,9 @@ void TFileAndDirIterator::Clear()
 {
     dirs_.clear();
     files_.clear();
+    gathered_.clear();
+    gatheredNames_.clear();
+    made_.clear();
     inHeadDir_ = 0;
     stopped_ = false;
 }
@@ -474,10 +508,78 @@ void TFileAndDirIterator::Skipped(const QString &name, const QString &why)
 QList<TMySearchRec> TFileAndDirIterator::FilesInDir(int dirIndex) const
 {
     QList<TMySearchRec> inDir;
-    for (const TMySearchRec &rec : files_)
-        if (rec.DirIndex == dirIndex)
-            inDir.append(rec);
+    for (int i = 0; i < FilesFound(); ++i)
+        if (GatheredDirIndex(i) == dirIndex)
+            inDir.append(GatheredFile(i));
     return inDir;
+}
+
+const QList<TMySearchRec> &TFileAndDirIterator::FoundFiles() const
+{
+    if (gathered_.empty())
+        return files_;
+    while (made_.size() < qsizetype(gathered_.size()))
+        made_.append(GatheredFile(int(made_.size())));
+    return made_;
+}
+
+TMySearchRec TFileAndDirIterator::GatheredFile(int i) const
+{
+    if (gathered_.empty())
+        return files_.at(i);
+    const TGatheredName &gathered = gathered_[size_t(i)];
+    bool ascii = false;
+    const QByteArray raw = GatheredName(i, ascii);
+    TMySearchRec rec;
+    rec.Name = ascii ? QString::fromLatin1(raw) : DecodedFileName(raw);
+    rec.Folder = dirs_.at(gathered.dirIndex);
+    rec.FullName.reserve(rec.Folder.size() + 1 + rec.Name.size());
+    rec.FullName += rec.Folder;
+    if (!rec.Folder.endsWith(u'/'))
+        rec.FullName += u'/';
+    rec.FullName += rec.Name;
+    if (gathered.examined) {
+        rec.Size = gathered.size;
+        rec.Time = TFileTime::FromMSecsSinceEpoch(gathered.msecs);
+    } else {
+        rec.SizeAndTimeRead = false;
+    }
+    rec.DirIndex = gathered.dirIndex;
+    return rec;
+}
+
+QByteArray TFileAndDirIterator::GatheredName(int i, bool &ascii) const
+{
+    if (gathered_.empty()) {
+        const QByteArray raw = NativeFileName(files_.at(i).Name);
+        ascii = std::all_of(raw.cbegin(), raw.cend(), [](char c) { return uint8_t(c) < 0x80; });
+        return raw;
+    }
+    const TGatheredName &gathered = gathered_[size_t(i)];
+    ascii = gathered.ascii;
+    return QByteArray::fromRawData(gatheredNames_.data() + gathered.at, qsizetype(gathered.length));
+}
+
+bool TFileAndDirIterator::GatheredBefore(int i, int k) const
+{
+    if (gathered_.empty())
+        return i < k;
+    const auto entryOf = [this](int at) {
+        const TGatheredName &gathered = gathered_[size_t(at)];
+        TWalkEntry entry;
+        entry.at = gathered.at;
+        entry.length = gathered.length;
+        entry.ascii = gathered.ascii;
+        if (!entry.ascii)
+            entry.name = DecodedFileName(QByteArray(gatheredNames_.data() + gathered.at, gathered.length));
+        return entry;
+    };
+    return NameOrder(gatheredNames_.data(), entryOf(i), entryOf(k));
+}
+
+int TFileAndDirIterator::GatheredDirIndex(int i) const
+{
+    return gathered_.empty() ? files_.at(i).DirIndex : gathered_[size_t(i)].dirIndex;
 }
 
 // What one walk carries from folder to folder.
@@ -510,9 +612,20 @@ struct TFileAndDirIterator::TFolderListing {
     QString folder;
     QString prefix;  // the folder with a trailing "/"
     std::unique_ptr<DIR, int (*)(DIR *)> dir{nullptr, ::closedir};
-    QList<TEntry> files;
-    QList<TEntry> folders;
-    QList<TEntry> links;  // links that are not followed, when they are reported
+    std::string names;  // the entries' names, each followed by a NUL
+    std::vector<TWalkEntry> files;
+    std::vector<TWalkEntry> folders;
+    std::vector<TWalkEntry> links;  // links that are not followed, when they are reported
+
+    const char *Raw(const TWalkEntry &entry) const { return names.data() + entry.at; }
+    bool Hidden(const TWalkEntry &entry) const { return *Raw(entry) == '.'; }
+    const QString &Name(TWalkEntry &entry) const
+    {
+        if (entry.name.isNull())
+            entry.name = entry.ascii ? QString::fromLatin1(Raw(entry), entry.length)
+                                     : DecodedFileName(QByteArray(Raw(entry), entry.length));
+        return entry.name;
+    }
 };
 
 int TFileAndDirIterator::IterateFindingFiles()
@@ -590,35 +703,54 @@ bool TFileAndDirIterator::OpenFolder(TWalk &walk, const QString &folder, int dep
 void TFileAndDirIterator::ReadEntries(TFolderListing &listing)
 {
     const int fd = ::dirfd(listing.dir.get());
+    listing.names.reserve(4096);
+    listing.files.reserve(64);
     while (const dirent *raw = ::readdir(listing.dir.get())) {
-        TEntry entry;
-        entry.raw = QByteArray(raw->d_name);
-        if (entry.raw == "." || entry.raw == "..")
+        const char *name = raw->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        entry.ascii = std::all_of(entry.raw.cbegin(), entry.raw.cend(), [](char c) { return uint8_t(c) < 0x80; });
-        entry.name = entry.ascii ? QString::fromLatin1(entry.raw) : DecodedFileName(entry.raw);
+        TWalkEntry entry;
+        entry.at = uint32_t(listing.names.size());
+        entry.length = uint16_t(std::strlen(name));
+        listing.names.append(name, size_t(entry.length) + 1);
+        const QByteArrayView bytes(name, entry.length);
+        entry.ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uint8_t(c) < 0x80; });
         ExamineListed(fd, *raw, entry);
         if (entry.kind == TEntryKind::Missing)
-            Skipped(listing.prefix + entry.name, QStringLiteral("cannot be read"));
+            Skipped(listing.prefix + listing.Name(entry), QStringLiteral("cannot be read"));
         else if (entry.kind == TEntryKind::Folder)
-            listing.folders.append(std::move(entry));
+            listing.folders.push_back(std::move(entry));
         else if (entry.kind == TEntryKind::RegularFile || entry.kind == TEntryKind::LinkToFile)
-            listing.files.append(std::move(entry));
+            listing.files.push_back(std::move(entry));
         else if (ReportLinks && !UnfollowedLinkWhy(entry.kind).isEmpty())
-            listing.links.append(std::move(entry));
+            listing.links.push_back(std::move(entry));
     }
-    if (SortByName) {
-        std::sort(listing.files.begin(), listing.files.end(), NameOrder);
-        std::sort(listing.folders.begin(), listing.folders.end(), NameOrder);
-        std::sort(listing.links.begin(), listing.links.end(), NameOrder);
-    }
+    if (!SortByName)
+        return;
+    // A walk of names alone leaves a folder's files as they are listed:
+    // GatheredBefore tells their order where it is wanted.
+    if (!NamesOnly())
+        SortByNameOrder(listing, listing.files);
+    SortByNameOrder(listing, listing.folders);
+    SortByNameOrder(listing, listing.links);
+}
+
+void TFileAndDirIterator::SortByNameOrder(const TFolderListing &listing, std::vector<TWalkEntry> &entries)
+{
+    // The order compares the decoded names of all but ASCII ones.
+    for (TWalkEntry &entry : entries)
+        if (!entry.ascii)
+            listing.Name(entry);
+    std::sort(entries.begin(), entries.end(), [block = listing.names.data()](const TWalkEntry &a, const TWalkEntry &b) {
+        return NameOrder(block, a, b);
+    });
 }
 
 bool TFileAndDirIterator::GatherFiles(TWalk &walk, TFolderListing &listing, int dirIndex, int depth, int &matched,
                                       int &regular)
 {
     const int fd = ::dirfd(listing.dir.get());
-    for (TEntry &entry : listing.files) {
+    for (TWalkEntry &entry : listing.files) {
         if (stopped_)
             return false;
         walk.YieldWhenDue();
@@ -626,37 +758,28 @@ bool TFileAndDirIterator::GatherFiles(TWalk &walk, TFolderListing &listing, int 
             ++regular;
         if (entry.kind == TEntryKind::LinkToFile && !AcceptSystem && !ReportLinks)
             continue;
-        if (!AcceptHidden && entry.name.startsWith(u'.'))
+        if (!AcceptHidden && listing.Hidden(entry))
             continue;
-        const QString full = listing.prefix + entry.name;
-        if (ReadZipFiles && IsZipName(entry.name)) {
+        if (ReadZipFiles && IsZipName(listing.Name(entry))) {
             walk.YieldNow();
             const int before = FilesFound();
-            AddZipMembers(walk, full, dirIndex, depth == 0);
+            AddZipMembers(walk, listing.prefix + entry.name, dirIndex, depth == 0);
             matched += FilesFound() - before;
             continue;
         }
-        if (LiteralFileMask ? entry.name != FileMask : !walk.files.Matches(entry.name))
+        if (!MatchesFileMask(walk, listing, entry))
             continue;
-        if (!entry.examined && !LazySizeAndTime) {
-            Examine(fd, entry);
+        if (!entry.examined && !LazySizeAndTime && !NamesOnly()) {
+            Examine(fd, listing.Raw(entry), entry);
             if (entry.kind == TEntryKind::Missing)
-                Skipped(full, QStringLiteral("cannot be read"));
+                Skipped(listing.prefix + listing.Name(entry), QStringLiteral("cannot be read"));
             if (entry.kind != TEntryKind::RegularFile)
                 continue;
         }
-        TMySearchRec rec;
-        rec.Name = entry.name;
-        rec.Folder = listing.folder;
-        rec.FullName = full;
-        if (entry.examined) {
-            rec.Size = entry.size;
-            rec.Time = TFileTime::FromMSecsSinceEpoch(entry.msecs);
-        } else {
-            rec.SizeAndTimeRead = false;
-        }
-        rec.DirIndex = dirIndex;
-        files_.append(std::move(rec));
+        if (NamesOnly())
+            GatherName(listing, entry, dirIndex);
+        else
+            GatherRecord(listing, entry, dirIndex);
         ++matched;
         if (depth == 0)
             ++inHeadDir_;
@@ -664,33 +787,70 @@ bool TFileAndDirIterator::GatherFiles(TWalk &walk, TFolderListing &listing, int 
     return true;
 }
 
-bool TFileAndDirIterator::ReportUnfollowedLinks(const TWalk &walk, const TFolderListing &listing)
+bool TFileAndDirIterator::MatchesFileMask(const TWalk &walk, const TFolderListing &listing, TWalkEntry &entry) const
 {
-    for (const TEntry &entry : listing.links) {
+    if (LiteralFileMask)
+        return listing.Name(entry) == FileMask;
+    return walk.files.MatchesEvery() || walk.files.Matches(listing.Name(entry));
+}
+
+void TFileAndDirIterator::GatherRecord(const TFolderListing &listing, TWalkEntry &entry, int dirIndex)
+{
+    TMySearchRec rec;
+    rec.Name = listing.Name(entry);
+    rec.Folder = listing.folder;
+    rec.FullName = listing.prefix + rec.Name;
+    if (entry.examined) {
+        rec.Size = entry.size;
+        rec.Time = TFileTime::FromMSecsSinceEpoch(entry.msecs);
+    } else {
+        rec.SizeAndTimeRead = false;
+    }
+    rec.DirIndex = dirIndex;
+    files_.append(std::move(rec));
+}
+
+void TFileAndDirIterator::GatherName(const TFolderListing &listing, const TWalkEntry &entry, int dirIndex)
+{
+    TGatheredName gathered;
+    gathered.dirIndex = dirIndex;
+    gathered.at = uint32_t(gatheredNames_.size());
+    gathered.length = entry.length;
+    gathered.ascii = entry.ascii;
+    gathered.examined = entry.examined;
+    gathered.size = entry.size;
+    gathered.msecs = entry.msecs;
+    gatheredNames_.append(listing.Raw(entry), size_t(entry.length));
+    gathered_.push_back(gathered);
+}
+
+bool TFileAndDirIterator::ReportUnfollowedLinks(const TWalk &walk, TFolderListing &listing)
+{
+    for (TWalkEntry &entry : listing.links) {
         if (stopped_)
             return false;
-        if (!AcceptHidden && entry.name.startsWith(u'.'))
+        if (!AcceptHidden && listing.Hidden(entry))
             continue;
         // A link to a folder stands in for a sub-folder, any other for a file.
         const bool matches = entry.kind == TEntryKind::LinkToFolder
-                                 ? IncludeSubFolders && walk.folders.Matches(entry.name)
-                                 : (LiteralFileMask ? entry.name == FileMask : walk.files.Matches(entry.name));
+                                 ? IncludeSubFolders && walk.folders.Matches(listing.Name(entry))
+                                 : MatchesFileMask(walk, listing, entry);
         if (matches)
-            Skipped(listing.prefix + entry.name, UnfollowedLinkWhy(entry.kind));
+            Skipped(listing.prefix + listing.Name(entry), UnfollowedLinkWhy(entry.kind));
     }
     return true;
 }
 
-void TFileAndDirIterator::WalkSubFolders(TWalk &walk, const TFolderListing &listing, int depth)
+void TFileAndDirIterator::WalkSubFolders(TWalk &walk, TFolderListing &listing, int depth)
 {
-    for (const TEntry &entry : listing.folders) {
+    for (TWalkEntry &entry : listing.folders) {
         if (stopped_)
             return;
-        if (!AcceptHidden && entry.name.startsWith(u'.'))
+        if (!AcceptHidden && listing.Hidden(entry))
             continue;
-        if (!walk.folders.Matches(entry.name))
+        if (!walk.folders.MatchesEvery() && !walk.folders.Matches(listing.Name(entry)))
             continue;
-        const QString sub = listing.prefix + entry.name;
+        const QString sub = listing.prefix + listing.Name(entry);
         if (IsExcluded(sub))
             continue;
         WalkFolder(walk, sub, depth + 1);
@@ -737,7 +897,7 @@ int TFileAndDirIterator::ProcessAllFilesFound()
     int lastDir = -1;
     int lastPercent = -1;
     // A copy: a handler may Clear() or gather again.
-    const QList<TMySearchRec> files = files_;
+    const QList<TMySearchRec> files = FoundFiles();
     const QStringList dirs = dirs_;
     for (const TMySearchRec &rec : files) {
         MyYieldProcess();

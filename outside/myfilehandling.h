@@ -46,6 +46,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 // A file's last modification time. The walk keeps the system's figure and
 // makes the date-and-time in local time only when it is asked for, as most
@@ -143,6 +145,8 @@ QString FileFilterWithinFilterText(const QString &filterText);
 // when there is none. Only looked at, never written to.
 QString DriveWithMostFreeSpace();
 
+struct TWalkEntry;
+
 class TFileAndDirIterator {
 public:
     using TFolderEvent = std::function<void(const QString &folder)>;
@@ -180,6 +184,17 @@ public:
     // entries whose kind the folder listing does not tell are looked up as
     // the walk meets them, as always.
     bool LazySizeAndTime = false;
+    // Regular files are gathered by their names alone: a file is its
+    // folder's number and its name's bytes in one block for the whole walk,
+    // and its record is made only when it is asked for (GatheredFile; the
+    // other calls make every record they hand over). For a walk whose
+    // caller passes most names by after one look at their bytes
+    // (GatheredName). Sizes and times are left unread as with
+    // LazySizeAndTime. The files of one folder stay in the order the system
+    // lists them in (GatheredBefore tells their name order); folders are
+    // walked in name order as always. Not with ReadZipFiles, which gathers
+    // records as always; change it only after Clear().
+    bool GatherNamesOnly = false;
 
     TFolderEvent OnFoundDir;
     TFolderEvent OnZipRead;
@@ -206,11 +221,21 @@ public:
     void Stop() { stopped_ = true; }
     bool Stopped() const { return stopped_; }
 
-    int FilesFound() const { return int(files_.size()); }
+    int FilesFound() const { return int(gathered_.empty() ? files_.size() : gathered_.size()); }
     // Gathered files that lie directly in the head folder (members of its
     // archives included).
     int FilesFoundInHeadDir() const { return inHeadDir_; }
-    const QList<TMySearchRec> &FoundFiles() const { return files_; }
+    const QList<TMySearchRec> &FoundFiles() const;
+    // Gathered file i (0 <= i < FilesFound()), and its name's own bytes,
+    // with ascii set when every byte is below 0x80. After a walk of names
+    // alone the bytes are not copied: they last until the next walk or
+    // Clear().
+    TMySearchRec GatheredFile(int i) const;
+    QByteArray GatheredName(int i, bool &ascii) const;
+    int GatheredDirIndex(int i) const;
+    // Whether gathered file i comes before file k of the same folder in the
+    // name order (case folded, then code order).
+    bool GatheredBefore(int i, int k) const;
     // ReadSizeAndTime, reporting a file that can no longer be read through
     // OnSkipped ("cannot be read"), as the walk reports one it cannot look
     // up.
@@ -232,8 +257,15 @@ private:
     void ReadEntries(TFolderListing &listing);
     // These two answer false when the walk was stopped on the way.
     bool GatherFiles(TWalk &walk, TFolderListing &listing, int dirIndex, int depth, int &matched, int &regular);
-    bool ReportUnfollowedLinks(const TWalk &walk, const TFolderListing &listing);
-    void WalkSubFolders(TWalk &walk, const TFolderListing &listing, int depth);
+    bool ReportUnfollowedLinks(const TWalk &walk, TFolderListing &listing);
+    void WalkSubFolders(TWalk &walk, TFolderListing &listing, int depth);
+    // GatherFiles' steps: whether a file's name matches, and the file kept
+    // as a record or by its name alone.
+    bool MatchesFileMask(const TWalk &walk, const TFolderListing &listing, TWalkEntry &entry) const;
+    void GatherRecord(const TFolderListing &listing, TWalkEntry &entry, int dirIndex);
+    void GatherName(const TFolderListing &listing, const TWalkEntry &entry, int dirIndex);
+    bool NamesOnly() const { return GatherNamesOnly && !ReadZipFiles; }
+    static void SortByNameOrder(const TFolderListing &listing, std::vector<TWalkEntry> &entries);
     void AddZipMembers(TWalk &walk, const QString &archive, int dirIndex, bool inHead);
     bool IsExcluded(const QString &folder) const;
     void Skipped(const QString &name, const QString &why);
@@ -241,6 +273,20 @@ private:
     QStringList excluded_;
     QStringList dirs_;
     QList<TMySearchRec> files_;
+    // A file gathered by its name alone: the name's bytes in gatheredNames_.
+    struct TGatheredName {
+        int32_t dirIndex = 0;
+        uint32_t at = 0;
+        uint16_t length = 0;
+        bool ascii = false;
+        bool examined = false;  // looked up as the walk met it: a link to a file, or a kind the listing did not tell
+        int64_t size = 0;
+        qint64 msecs = 0;
+    };
+    std::vector<TGatheredName> gathered_;
+    std::string gatheredNames_;
+    // The records of the files gathered by name, once FoundFiles() made them.
+    mutable QList<TMySearchRec> made_;
     int inHeadDir_ = 0;
     bool stopped_ = false;
 };

@@ -257,6 +257,12 @@ private:
     void ShowStatus(const QString &text);
     void DuplicateFound(int32_t indexInGroup, int32_t groupSize, const TDupRecord &record);
     int ShowHelpedError(const QString &text, int32_t helpContext);
+    // ButtonSplitterOKClick's steps: the source, its mask, the destination
+    // and the separator read from the page (false, having said why, when
+    // any is missing or wrong), and every matching file split.
+    bool SplitterChoices(QString &folder, QString &mask, QString &destination, QString &separator);
+    void SplitFilesFound(class TTextSplitter &splitter, const QString &folder, const QString &mask,
+                         const QString &destination);
     void ShowErrors(const QStringList &errors);
     bool DeleteComparedFile(TFileNameEdit *edit);
     bool RunChunker(const QString &progressText, const std::function<bool()> &work);

@@ -493,14 +493,12 @@ void TForm1::CheckBoxJoinerOneFilePerFolderClick()
 
 // ---------------------------------------------------------------- splitter
 
-void TForm1::ButtonSplitterOKClick()
+bool TForm1::SplitterChoices(QString &folder, QString &mask, QString &destination, QString &separator)
 {
     if (ELFilterComboSplitter->currentText().trimmed().isEmpty())
         ELFilterComboSplitter->setEditText(QStringLiteral("*.*"));
     QStringList messages;
     const QString source = NameInEdit(ElFolderNameEditSplitterSource->Text());
-    QString folder;
-    QString mask;
     const QFileInfo sourceInfo(source);
     if (!source.isEmpty() && DriveAndFolderExist(source)) {
         folder = source;
@@ -511,22 +509,32 @@ void TForm1::ButtonSplitterOKClick()
     } else {
         messages << _MVChooseASourceTextsFolder;
     }
-    const QString destination = NameInEdit(ElFolderNameEditSplitterDest->Text());
+    destination = NameInEdit(ElFolderNameEditSplitterDest->Text());
     if (destination.isEmpty()) {
         messages << _MVChooseADestinationFolder;
     } else if (!DriveAndFolderExist(destination)) {
         if (!OKtoCreateDir(destination) || !QDir().mkpath(destination))
             messages << _MVChooseADestinationFolder;
     }
-    const QString separator = AdvEditSplitterEOT->text();
+    separator = AdvEditSplitterEOT->text();
     const QString problem = SplitterSeparatorProblem(separator);
     if (!problem.isEmpty())
         messages << problem;
     if (!messages.isEmpty()) {
         ShowHelpedError(messages.join(u'\r'), 2450);
-        return;
+        return false;
     }
+    return true;
+}
 
+void TForm1::ButtonSplitterOKClick()
+{
+    QString folder;
+    QString mask;
+    QString destination;
+    QString separator;
+    if (!SplitterChoices(folder, mask, destination, separator))
+        return;
     LabelSplitterFolder->clear();
     ListBoxSplitter->clear();
     TSplitterSettings settings;
@@ -547,8 +555,14 @@ void TForm1::ButtonSplitterOKClick()
     splitter.OnLineProgress = [this](int line, int lines) {
         ShowStatus(QLocale().toString(line) + u'/' + QLocale().toString(lines));
     };
-
     TBusyCursor busy;
+    SplitFilesFound(splitter, folder, mask, destination);
+    ListBoxSplitter->insertItem(0, _MVFinished);
+}
+
+void TForm1::SplitFilesFound(TTextSplitter &splitter, const QString &folder, const QString &mask,
+                             const QString &destination)
+{
     TFileAndDirIterator &files = FileAndDirIteratorSplitter;
     files.Clear();
     files.HeadDir = folder;
@@ -577,7 +591,6 @@ void TForm1::ButtonSplitterOKClick()
             ListBoxSplitter->addItems(work);
         }
     }
-    ListBoxSplitter->insertItem(0, _MVFinished);
 }
 
 void TForm1::AdvGlowButtonStopClick() { FileAndDirIteratorSplitter.Stop(); }

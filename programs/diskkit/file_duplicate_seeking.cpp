@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <numeric>
+#include <thread>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -65,7 +68,7 @@ QString FoldedFileName(const QString &name)
     // would no longer meet "caf\xE9.txt", and would meet "CAF\xC9.txt".
     bool allDecoded = true;
     for (qsizetype i = 0; i < name.size() && allDecoded; ++i)
-        allDecoded = !IsLoneSurrogate(name, i);
+        allDecoded = !name.at(i).isSurrogate() || !IsLoneSurrogate(name, i);
     if (allDecoded)
         return name.toLower();
     QString folded;
@@ -215,91 +218,254 @@ bool TDupRecList::NameKey(const QString &name, std::string &key)
     return true;
 }
 
-void TDupRecList::KeepRecurringNames(const std::function<bool(TDupRecord &record)> &usable)
-{
-    keys_.clear();
-    runs_.clear();
-    // The records of each name in list order. A name with bytes that are not
-    // UTF-8 goes by its full key, as the collator reads those bytes alike;
-    // any other by its canonical form, which equals another's exactly where
-    // the names collate equal. The two kinds never meet: the bytes that
-    // are not UTF-8 are part of the comparison.
-    std::vector<uint32_t> groupOf(items_.size());
-    std::vector<uint32_t> groupSize;
-    QHash<QString, uint32_t> byCanonical;
-    std::unordered_map<std::string, uint32_t> byKey;
-    byCanonical.reserve(qsizetype(items_.size()));
-    std::string key;
-    for (size_t i = 0; i < items_.size(); ++i) {
-        const QString &name = items_[i]->data.sr.Name;
-        uint32_t group = uint32_t(groupSize.size());
-        const bool plain = PlainName(name);
-        if (!plain && HoldsUndecodedBytes(name)) {
-            if (!NameKey(name, key))
-                key.assign(reinterpret_cast<const char *>(name.utf16()), size_t(name.size()) * 2);
-            group = byKey.emplace(key, group).first->second;
-        } else {
-            // One look-up: a name met first is entered with 0, its group
-            // number + 1 set then.
-            uint32_t &numberAfter = byCanonical[plain ? name : CanonicalName(name)];
-            if (numberAfter == 0)
-                numberAfter = group + 1;
-            group = numberAfter - 1;
-        }
-        if (group == groupSize.size())
-            groupSize.push_back(0);
-        ++groupSize[group];
-        groupOf[i] = group;
-    }
+namespace {
 
-    // Only recurring names go on, each record that can be compared.
-    struct TKept {
-        std::vector<size_t> records;
-        std::string key;
+// What a name is grouped by, from its own bytes: two names are in one group
+// exactly where the folded names are the same to the comparison. A name
+// with bytes that are not UTF-8 goes by its full key (tagged 'k'), as the
+// collator reads those bytes alike; any other by its canonical form (tagged
+// 'c' and in bytes where that is ASCII, 'u' and in UTF-16 units otherwise),
+// which equals another's exactly where the names collate equal. The kinds
+// never meet: the bytes that are not UTF-8 are part of the comparison, and
+// a form of ASCII alone is always spelt as such. Most names are ASCII,
+// folded here byte by byte as QString::toLower folds them, with nothing
+// decoded.
+void GroupKey(const QByteArray &raw, bool ascii, std::string &key)
+{
+    key.assign(1, 'c');
+    if (ascii) {
+        key.resize(size_t(raw.size()) + 1);
+        std::transform(raw.cbegin(), raw.cend(), key.begin() + 1,
+                       [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+        return;
+    }
+    const QString folded = FoldedFileName(DecodedFileName(raw));
+    const bool plain = PlainName(folded);
+    if (!plain && HoldsUndecodedBytes(folded)) {
+        key.assign(1, 'k');
+        std::string collated;
+        if (TDupRecList::NameKey(folded, collated))
+            key += collated;
+        else
+            key.append(reinterpret_cast<const char *>(folded.utf16()), size_t(folded.size()) * 2);
+        return;
+    }
+    const QString canonical = plain ? folded : CanonicalName(folded);
+    if (std::all_of(canonical.cbegin(), canonical.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (const QChar c : canonical)
+            key += char(c.unicode());
+        return;
+    }
+    key.assign(1, 'u');
+    key.append(reinterpret_cast<const char *>(canonical.utf16()), size_t(canonical.size()) * 2);
+}
+
+// A quick hash of a short byte string, eight bytes a step.
+uint32_t HashOf(const std::string &key)
+{
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
+    size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, key.data() + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 29;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, key.data() + at, key.size() - at);
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return uint32_t(hash ^ (hash >> 32));
+}
+
+// Numbers byte strings in the order they are first met, with every string
+// kept once in one block: no allocation per name.
+class TGroupNumbers {
+public:
+    explicit TGroupNumbers(size_t expected)
+    {
+        size_t slotCount = 16;
+        while (slotCount < expected * 2)
+            slotCount *= 2;
+        slots_.assign(slotCount, TSlot{});
+        keys_.reserve(expected * 12);
+    }
+    uint32_t NumberOf(const std::string &key)
+    {
+        const uint32_t hash = HashOf(key);
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            TSlot &slot = slots_[at];
+            if (slot.length == 0) {
+                const uint32_t number = count_++;
+                slot = {uint32_t(keys_.size()), uint32_t(key.size()), number, hash};
+                keys_ += key;
+                if (size_t(count_) * 2 > slots_.size())
+                    Grow();
+                return number;
+            }
+            if (slot.hash == hash && slot.length == key.size() && keys_.compare(slot.at, slot.length, key) == 0)
+                return slot.number;
+        }
+    }
+    uint32_t Count() const { return count_; }
+
+private:
+    struct TSlot {
+        uint32_t at = 0;
+        uint32_t length = 0;  // 0: empty (no key is empty: each has its tag)
+        uint32_t number = 0;
+        uint32_t hash = 0;
     };
-    std::vector<TKept> kept;
+    void Grow()
+    {
+        std::vector<TSlot> old(slots_.size() * 2, TSlot{});
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const TSlot &slot : old) {
+            if (slot.length == 0)
+                continue;
+            size_t at = slot.hash & mask;
+            while (slots_[at].length != 0)
+                at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+    }
+    std::vector<TSlot> slots_;
+    std::string keys_;
+    uint32_t count_ = 0;
+};
+
+}  // namespace
+
+TDupRecord DupRecordOf(TMySearchRec rec, const QString &dir)
+{
+    TDupRecord record;
+    record.sr = std::move(rec);
+    record.sr.Name = FoldedFileName(record.sr.Name);
+    record.dir = dir;
+    return record;
+}
+
+void TDupRecList::KeepRecurringNames(const TFileAndDirIterator &walk,
+                                     const std::function<bool(TDupRecord &record)> &usable)
+{
+    Clear();
+    const int count = walk.FilesFound();
+    std::vector<uint32_t> groupOf(static_cast<size_t>(count));
+    std::vector<uint32_t> groupSize;
+    {
+        TGroupNumbers numbers(static_cast<size_t>(count));
+        std::string key;
+        for (int i = 0; i < count; ++i) {
+            bool ascii = false;
+            const QByteArray name = walk.GatheredName(i, ascii);
+            GroupKey(name, ascii, key);
+            const uint32_t group = numbers.NumberOf(key);
+            if (group == groupSize.size())
+                groupSize.push_back(0);
+            ++groupSize[group];
+            groupOf[size_t(i)] = group;
+        }
+    }
+    const std::vector<std::vector<int>> files = RecurringFiles(walk, groupOf, groupSize);
+    // The keys the names are sorted by cost about as much as the records:
+    // a second thread makes them, with a collator of its own, from the
+    // group's first name (the names of one group key alike), while this one
+    // makes the records.
+    std::vector<std::string> keys(files.size());
+    bool keyed = true;
+    // Joined on the way out even when making the records fails.
+    std::jthread keying([&walk, &files, &keys, &keyed] {
+        for (size_t g = 0; g < files.size() && keyed; ++g) {
+            bool ascii = false;
+            const QByteArray raw = walk.GatheredName(files[g].front(), ascii);
+            keyed = NameKey(FoldedFileName(ascii ? QString::fromLatin1(raw) : DecodedFileName(raw)), keys[g]);
+        }
+    });
+    std::vector<TKept> kept = RecordsOf(walk, files, usable);
+    keying.join();
+    if (keyed)
+        for (size_t g = 0; g < kept.size(); ++g)
+            kept[g].key = std::move(keys[g]);
+    SortGroups(kept, keyed);
+    for (size_t g = 0; g < kept.size(); ++g)
+        for (TDupRecord &record : kept[g].records) {
+            items_.push_back(std::make_unique<TDupSearchRecHolder>(std::move(record)));
+            runs_.push_back(uint32_t(g));
+        }
+}
+
+std::vector<std::vector<int>> TDupRecList::RecurringFiles(const TFileAndDirIterator &walk,
+                                                          const std::vector<uint32_t> &groupOf,
+                                                          const std::vector<uint32_t> &groupSize)
+{
+    // In walk order: folder by folder, and by name within a folder, which
+    // the walk of names left unsorted.
+    std::vector<std::vector<int>> files;
     std::vector<int32_t> keptAt(groupSize.size(), -1);
-    for (size_t i = 0; i < items_.size(); ++i) {
+    for (size_t i = 0; i < groupOf.size(); ++i) {
         const uint32_t group = groupOf[i];
         if (groupSize[group] < 2)
             continue;
         if (keptAt[group] < 0) {
-            keptAt[group] = int32_t(kept.size());
-            kept.emplace_back();
-            kept.back().records.reserve(groupSize[group]);
+            keptAt[group] = int32_t(files.size());
+            files.emplace_back();
+            files.back().reserve(groupSize[group]);
         }
-        kept[size_t(keptAt[group])].records.push_back(i);
+        files[size_t(keptAt[group])].push_back(int(i));
     }
-    if (usable) {
-        for (TKept &group : kept)
-            group.records.erase(std::remove_if(group.records.begin(), group.records.end(),
-                                               [this, &usable](size_t i) { return !usable(items_[i]->data); }),
-                                group.records.end());
-        kept.erase(std::remove_if(kept.begin(), kept.end(), [](const TKept &group) { return group.records.size() < 2; }),
-                   kept.end());
-    }
+    for (std::vector<int> &inGroup : files)
+        std::stable_sort(inGroup.begin(), inGroup.end(), [&walk](int i, int k) {
+            const int dirI = walk.GatheredDirIndex(i);
+            const int dirK = walk.GatheredDirIndex(k);
+            return dirI != dirK ? dirI < dirK : walk.GatheredBefore(i, k);
+        });
+    return files;
+}
 
+std::vector<TDupRecList::TKept> TDupRecList::RecordsOf(const TFileAndDirIterator &walk,
+                                                       const std::vector<std::vector<int>> &files,
+                                                       const std::function<bool(TDupRecord &record)> &usable)
+{
+    std::vector<TKept> kept(files.size());
+    std::vector<QString> dirs(size_t(walk.FoundDirs().size()));
+    for (size_t g = 0; g < files.size(); ++g) {
+        kept[g].records.reserve(files[g].size());
+        for (const int i : files[g]) {
+            // The files of one folder share one copy of its name with the "/".
+            QString &dir = dirs[size_t(walk.GatheredDirIndex(i))];
+            TDupRecord record = DupRecordOf(walk.GatheredFile(i), dir);
+            if (dir.isNull())
+                record.dir = dir = record.sr.Folder.endsWith(u'/') ? record.sr.Folder : record.sr.Folder + u'/';
+            if (!usable || usable(record))
+                kept[g].records.push_back(std::move(record));
+        }
+    }
+    return kept;
+}
+
+void TDupRecList::SortGroups(std::vector<TKept> &kept, bool keyed) const
+{
+    // A name left with one record is dropped.
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const TKept &group) { return group.records.size() < 2; }),
+               kept.end());
     // The names in the order Sort(false) gives: by key, or by the name
     // comparison where there is no collator to key with. Names of one
-    // group key alike, and no two groups key alike.
-    bool keyed = true;
-    for (TKept &group : kept)
-        keyed = keyed && NameKey(items_[group.records.front()]->data.sr.Name, group.key);
+    // group key alike, and no two groups key alike. The groups' numbers are
+    // sorted, not the groups, which are far larger to move.
+    std::vector<uint32_t> order(kept.size());
+    std::iota(order.begin(), order.end(), 0);
     if (keyed)
-        std::stable_sort(kept.begin(), kept.end(), [](const TKept &a, const TKept &b) { return a.key < b.key; });
+        std::stable_sort(order.begin(), order.end(), [&kept](uint32_t a, uint32_t b) { return kept[a].key < kept[b].key; });
     else
-        std::stable_sort(kept.begin(), kept.end(), [this](const TKept &a, const TKept &b) {
-            return FonCompare(items_[a.records.front()]->data, items_[b.records.front()]->data) < 0;
+        std::stable_sort(order.begin(), order.end(), [this, &kept](uint32_t a, uint32_t b) {
+            return FonCompare(kept[a].records.front(), kept[b].records.front()) < 0;
         });
-
-    std::vector<std::unique_ptr<TDupSearchRecHolder>> sorted;
-    sorted.reserve(items_.size());
-    for (size_t g = 0; g < kept.size(); ++g)
-        for (const size_t i : kept[g].records) {
-            sorted.push_back(std::move(items_[i]));
-            runs_.push_back(uint32_t(g));
-        }
-    items_ = std::move(sorted);
+    std::vector<TKept> sorted;
+    sorted.reserve(kept.size());
+    for (const uint32_t g : order)
+        sorted.push_back(std::move(kept[g]));
+    kept = std::move(sorted);
 }
 
 void TDupRecList::Sort(bool byDate)
@@ -384,8 +550,7 @@ TMVLongintList TDupRecList::ListOfAllSameDate(int i) const
 QList<QList<int>> TDupRecList::GroupsWithin(int first, int last) const
 {
     QList<QList<int>> groups;
-    if (keyed_tests && !must_be_same_date && !must_be_same_size) {
-        // With neither test, the run is one group.
+    if (OneGroupPerName()) {
         QList<int> run;
         run.reserve(std::max(0, last - first + 1));
         for (int k = first; k <= last; ++k)
@@ -494,6 +659,7 @@ void TFileDuplicatesSeeker::PrepareIterator(TFileAndDirIterator &iterator, TDupR
 {
     iterator.Clear();
     iterator.LazySizeAndTime = lazy;
+    iterator.GatherNamesOnly = lazy;
     iterator.FileMask = fileMask;
     iterator.IncludeSubFolders = subFolders;
     iterator.HeadDir = CanonicalOrCleanPath(folder);
@@ -506,11 +672,7 @@ void TFileDuplicatesSeeker::PrepareIterator(TFileAndDirIterator &iterator, TDupR
             folder = rec.Folder;
             dir = folder.endsWith(u'/') ? folder : folder + QLatin1Char('/');
         }
-        TDupRecord record;
-        record.sr = rec;
-        record.sr.Name = FoldedFileName(rec.Name);
-        record.dir = dir;
-        list.Add(std::move(record));
+        list.Add(DupRecordOf(rec, dir));
     };
 }
 
@@ -602,15 +764,18 @@ QString TFileDuplicatesSeeker::GatheredFiles(const QString &folder1, const QStri
     Status(folderStatus);
 
     if (Processing_files) {
-        Iterator1.ProcessAllFilesFound();
-        FilesCompared = DupRecList1.Count();
         if (!recurringOnly) {
+            Iterator1.ProcessAllFilesFound();
+            FilesCompared = DupRecList1.Count();
             DupRecList1.Sort(sort_on_date);
-        } else if (DupRecList1.must_be_same_date || DupRecList1.must_be_same_size) {
-            DupRecList1.KeepRecurringNames(
-                [this](TDupRecord &record) { return Iterator1.ReadSizeAndTimeOf(record.sr); });
         } else {
-            DupRecList1.KeepRecurringNames({});
+            // Records are made only for the names that recur.
+            FilesCompared = Iterator1.FilesFound();
+            if (DupRecList1.must_be_same_date || DupRecList1.must_be_same_size)
+                DupRecList1.KeepRecurringNames(
+                    Iterator1, [this](TDupRecord &record) { return Iterator1.ReadSizeAndTimeOf(record.sr); });
+            else
+                DupRecList1.KeepRecurringNames(Iterator1, {});
         }
         if (!using_folder1_only) {
             Iterator2.ProcessAllFilesFound();
@@ -645,13 +810,16 @@ int TFileDuplicatesSeeker::HandledSameNameGroups(int q)
     int first = 0;
     int last = 0;
     DupRecList1.SameNameRange(q, first, last);
-    if (last > first)
+    if (last > first && DupRecList1.OneGroupPerName()) {
+        HandleGroup(last - first + 1, [first](int k) { return first + k; });
+    } else if (last > first) {
         for (const QList<int> &group : DupRecList1.GroupsWithin(first, last)) {
             const int size = int(group.size());
             if (size < 2)
                 continue;
             HandleGroup(size, [&group](int k) { return group[k]; });
         }
+    }
     return last + 1;
 }
 

@@ -47,6 +47,10 @@ struct TDupRecord {
     QString dir;
 };
 
+// The record of a walked file in the folder dir (with its trailing "/"),
+// its name folded.
+TDupRecord DupRecordOf(TMySearchRec rec, const QString &dir);
+
 class TDupSearchRecHolder {
 public:
     explicit TDupSearchRecHolder(TDupRecord record) : data(std::move(record)) {}
@@ -85,12 +89,14 @@ public:
     // compared by the seeker's own comparison, whose collation tells names
     // apart wherever their canonical forms differ.
     bool GroupsByFoldedName() const;
-    // Keeps only the records whose name recurs, in the order Sort(false)
-    // gives them, without sorting (nor keying) the names that are found
-    // once. usable, when given, is asked of every record of a recurring
-    // name first; a record it refuses is dropped, and with it a name left
-    // with one record.
-    void KeepRecurringNames(const std::function<bool(TDupRecord &record)> &usable);
+    // Fills the list with the files a walk of names alone gathered whose
+    // name recurs, in the order Sort(false) gives them, without making a
+    // record, nor a key, for a name found once. usable, when given, is
+    // asked of every record of a recurring name first; a record it refuses
+    // is dropped, and with it a name left with one record.
+    void KeepRecurringNames(const TFileAndDirIterator &walk, const std::function<bool(TDupRecord &record)> &usable);
+    // The key CompareFileNames orders by; false when there is no collator.
+    static bool NameKey(const QString &name, std::string &key);
 
     // The index of a record whose name equals aName (the list sorted by
     // name), or -1.
@@ -107,6 +113,9 @@ public:
     // The records of the run [first, last] split into groups that pass the
     // date and size tests together, in list order.
     QList<QList<int>> GroupsWithin(int first, int last) const;
+    // With neither the date nor the size test (the seeker's own), each run
+    // of one name is one group.
+    bool OneGroupPerName() const { return keyed_tests && !must_be_same_date && !must_be_same_size; }
 
     TDuplicatesCompareFunct FonCompare;
     TDuplicatesCompareSizesFunct FonCompareSize;
@@ -127,9 +136,21 @@ private:
     // Sorts by the names' keys; false, with the list as it was, when the
     // names cannot be keyed.
     bool SortByKeys();
-    // The key CompareFileNames orders by; false when there is no collator.
-    static bool NameKey(const QString &name, std::string &key);
     bool PassesTests(const TDupRecord &record, const TDupRecord &base) const;
+
+    // KeepRecurringNames' steps: the files of each name that recurs, in
+    // walk order, their records (those usable), and the names put in order
+    // (by key when keyed), a name left with one record dropped.
+    struct TKept {
+        std::vector<TDupRecord> records;
+        std::string key;
+    };
+    static std::vector<std::vector<int>> RecurringFiles(const TFileAndDirIterator &walk,
+                                                        const std::vector<uint32_t> &groupOf,
+                                                        const std::vector<uint32_t> &groupSize);
+    static std::vector<TKept> RecordsOf(const TFileAndDirIterator &walk, const std::vector<std::vector<int>> &files,
+                                        const std::function<bool(TDupRecord &record)> &usable);
+    void SortGroups(std::vector<TKept> &kept, bool keyed) const;
 
     std::vector<std::unique_ptr<TDupSearchRecHolder>> items_;
     // After a keyed sort, the key of each record's name, in list order.

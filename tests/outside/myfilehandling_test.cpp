@@ -11,6 +11,9 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <numeric>
 #include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
@@ -732,4 +735,84 @@ TEST(FileAndDirIterator, AWalkThroughEmptyFoldersStillYields)
     AYieldProcessProc = pumpBefore;
     EXPECT_EQ(it.FoundDirs().size(), 301);
     EXPECT_GE(walkPumps, 2);
+}
+
+// A walk of names alone gathers what a full walk gathers, folder by folder,
+// and makes the same records when asked; within a folder the files come as
+// listed, and GatheredBefore puts them in the full walk's order. Names in
+// mixed case, beyond ASCII and not UTF-8, a hidden file, a link to a file
+// (looked up as the walk meets it) and files in a sub-folder.
+TEST(FileAndDirIterator, AWalkOfNamesAloneGathersWhatAFullWalkGathers)
+{
+    ScratchDir dir;
+    TRawFiles raw;
+    const QByteArray root = QFile::encodeName(dir.path());
+    ASSERT_EQ(::mkdir((root + "/sub").constData(), 0755), 0);
+    for (const char *name : {"b.txt", "B.txt", "_a.txt", "A.TXT", "\xC3\xA4.txt", "caf\xE9.txt", "CAF\xC3\x89.txt",
+                             ".hidden", "sub/z.txt", "sub/\xFF.bin", "sub/Z.TXT"}) {
+        const QByteArray path = root + '/' + name;
+        raw.paths.append(path);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0) << name;
+        ASSERT_EQ(::write(fd, name, std::strlen(name)), ssize_t(std::strlen(name)));
+        ::close(fd);
+    }
+    ASSERT_EQ(::symlink("b.txt", (root + "/link.txt").constData()), 0);
+    raw.paths.append(root + "/link.txt");
+
+    const auto walk = [&dir](TFileAndDirIterator &it, bool namesOnly) {
+        it.HeadDir = dir.path();
+        it.IncludeSubFolders = true;
+        it.AcceptSystem = true;
+        it.LazySizeAndTime = true;
+        it.GatherNamesOnly = namesOnly;
+        return it.IterateFindingFiles();
+    };
+    TFileAndDirIterator full;
+    TFileAndDirIterator names;
+    ASSERT_EQ(walk(full, false), 11);
+    ASSERT_EQ(walk(names, true), 11);
+    ASSERT_EQ(names.FoundFiles().size(), full.FoundFiles().size());
+    // The names walk's files in the full walk's order.
+    QList<int> order(names.FilesFound());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&names](int i, int k) {
+        const int dirI = names.GatheredDirIndex(i);
+        const int dirK = names.GatheredDirIndex(k);
+        return dirI != dirK ? dirI < dirK : names.GatheredBefore(i, k);
+    });
+    for (int i = 0; i < full.FilesFound(); ++i) {
+        const TMySearchRec &want = full.FoundFiles().at(i);
+        TMySearchRec got = names.GatheredFile(order[i]);
+        SCOPED_TRACE(want.FullName.toStdString());
+        EXPECT_EQ(got.Name, want.Name);
+        EXPECT_EQ(got.Folder, want.Folder);
+        EXPECT_EQ(got.FullName, want.FullName);
+        EXPECT_EQ(got.DirIndex, want.DirIndex);
+        EXPECT_EQ(got.SizeAndTimeRead, want.SizeAndTimeRead);
+        EXPECT_EQ(names.GatheredDirIndex(order[i]), want.DirIndex);
+        bool ascii = false;
+        const QByteArray bytes = names.GatheredName(order[i], ascii);
+        EXPECT_EQ(bytes, NativeFileName(want.Name));
+        EXPECT_EQ(ascii, std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uint8_t(c) < 0x80; }));
+        bool fullAscii = !ascii;
+        EXPECT_EQ(full.GatheredName(i, fullAscii), bytes);
+        EXPECT_EQ(fullAscii, ascii);
+        ASSERT_TRUE(ReadSizeAndTime(got));
+        int64_t size = -1;
+        ASSERT_TRUE(NamedFileIsRegular(want.FullName, &size));
+        EXPECT_EQ(got.Size, size);
+        EXPECT_EQ(names.FoundFiles().at(order[i]).FullName, want.FullName);
+    }
+    EXPECT_EQ(names.FilesInDir(1).size(), 3);
+    QStringList handed;
+    names.OnProcessingAFile = [&handed](const QString &name, const TMySearchRec &) { handed << name; };
+    EXPECT_EQ(names.ProcessAllFilesFound(), 11);
+    QStringList fullNames = FullNames(full);
+    fullNames.sort();
+    handed.sort();
+    EXPECT_EQ(handed, fullNames);
+    names.Clear();
+    EXPECT_EQ(names.FilesFound(), 0);
+    EXPECT_TRUE(names.FoundFiles().isEmpty());
 }

@@ -300,7 +300,9 @@ TEST_F(Duplicates, KeyedSortGroupsAsTheNameComparisonDoes)
                                   "\xEA\xB0\x80.txt", "\xE1\x84\x80\xE1\x85\xA1.txt", "q\xCD\xBE.txt", "q;.txt",
                                   "a\xCC\x81\xCC\xA3.txt", "a\xCC\xA3\xCC\x81.txt",
                                   // not one: a soft hyphen and a zero-width space against none
-                                  "ab.txt", "a\xC2\xAD" "b.txt", "a\xE2\x80\x8B" "b.txt"};
+                                  "ab.txt", "a\xC2\xAD" "b.txt", "a\xE2\x80\x8B" "b.txt",
+                                  // one: the Kelvin sign folds to an ASCII "k", as "K" does
+                                  "\xE2\x84\xAA.txt", "K.txt", "k.txt"};
     files.mkdir("t");
     for (int folder = 0; folder < 3; ++folder) {
         files.mkdir("t/" + QByteArray::number(folder));
