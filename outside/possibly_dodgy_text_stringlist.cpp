@@ -163,15 +163,20 @@ QByteArray TPossiblyDodgyTextStringlist::linesInTablePage(const TCodePageTable &
     return bytes;
 }
 
-bool TPossiblyDodgyTextStringlist::SaveToFile(const QString &fileName, const TTextFileEncoding &encoding,
-                                              QString *error) const
+QByteArray TPossiblyDodgyTextStringlist::EncodedLines(const TTextFileEncoding &encoding) const
 {
     if (encoding.kind == TTextFileEncodingKind::EightBit) {
         const TCodePageTable table(encoding.codePage);
         if (table.keepsLineEnds())
-            return SaveBytesAtomically(fileName, linesInTablePage(table), error);
+            return linesInTablePage(table);
     }
-    return SaveBytesAtomically(fileName, EncodedText(Text(), encoding), error);
+    return EncodedText(Text(), encoding);
+}
+
+bool TPossiblyDodgyTextStringlist::SaveToFile(const QString &fileName, const TTextFileEncoding &encoding,
+                                              QString *error) const
+{
+    return SaveBytesAtomically(fileName, EncodedLines(encoding), error);
 }
 
 bool TPossiblyDodgyTextStringlist::SaveToFile(const QString &fileName, QString *error) const

@@ -52,6 +52,8 @@ public:
                             QString *error = nullptr) const;
     // The same in the list's own encoding.
     bool SaveToFile(const QString &fileName, QString *error = nullptr) const;
+    // The bytes SaveToFile writes, for a save made some other way (a batch).
+    QByteArray EncodedLines(const TTextFileEncoding &encoding) const;
 
     // The encoding of the last load, or the one set since.
     const TTextFileEncoding &Encoding() const { return fEncoding; }

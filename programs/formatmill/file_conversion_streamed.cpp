@@ -225,7 +225,7 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
         return false;
     QString why;
     const bool ok = savedAs(name, [&](const QString &to, QString &error) {
-        const bool ok = SaveFileAtomically(
+        const bool ok = savedFile(
             to,
             [&](QIODevice &out) {
                 auto put = [&](const QString &text) {
@@ -298,7 +298,7 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
                 }
                 return put(QStringLiteral("\r\n"));
             },
-            &error);
+            error);
         plain.Clear();
         return ok;
     });
