@@ -81,6 +81,44 @@ TEST(AtomicSaveFilesKept, ASaveChangesOnlyTheFileAtTheEndOfItsName)
     }
 }
 
+// A save through a batch finds and refuses its target as a save does, at
+// once; the file it is allowed to write gets its bytes when the batch
+// settles, and nothing else in the tree changes on the way.
+TEST(AtomicSaveFilesKept, ABatchedSaveChangesOnlyTheFileAtTheEndOfItsName)
+{
+    const QByteArray bytes("batched bytes \xC3\xA9\n");
+    for (const SaveRow &row : SaveRows()) {
+        SCOPED_TRACE(row.what);
+        testsupport::ScratchDir scratch;
+        HostileTree tree(scratch);
+        AddChains(tree);
+        const QString named = DecodedFileName(tree.rawPath(row.named));
+        bool written = false;
+        int settled = 0;
+        bool saved = false;
+        QString error;
+        tree.expectOnlyTouches(
+            [&] {
+                TAtomicSaveBatch batch;
+                written = SaveBytesInBatch(
+                    batch, named, bytes,
+                    [&](bool ok, const QString &) {
+                        ++settled;
+                        saved = ok;
+                    },
+                    &error);
+            },
+            row.allowed);
+        EXPECT_EQ(written, !row.written.isEmpty()) << error.toStdString();
+        EXPECT_EQ(settled, written ? 1 : 0);
+        EXPECT_EQ(saved, written);
+        if (row.written.isEmpty())
+            EXPECT_TRUE(error.contains(QLatin1String(row.errorPart))) << error.toStdString();
+        else
+            EXPECT_EQ(tree.read(row.written), bytes);
+    }
+}
+
 // A copy (the save-as dialog's backup) follows and refuses names as a save
 // does, and its file takes the source's mode.
 TEST(AtomicSaveFilesKept, ACopyChangesOnlyTheFileAtTheEndOfItsName)
