@@ -600,10 +600,21 @@ bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODev
     return saveAtomically(fileName, write, error, nullptr);
 }
 
+bool WriteWhole(QIODevice &device, const char *data, qint64 size)
+{
+    for (qint64 at = 0; at < size;) {
+        const qint64 slice = std::min(size - at, WriteSliceBytes);
+        if (device.write(data + at, slice) != slice)
+            return false;
+        at += slice;
+    }
+    return true;
+}
+
 bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
 {
     return SaveFileAtomically(
-        fileName, [&bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); }, error);
+        fileName, [&bytes](QIODevice &device) { return WriteWhole(device, bytes); }, error);
 }
 
 TAtomicSaveBatch::TAtomicSaveBatch(int maxFiles, qint64 maxBytes)
@@ -676,8 +687,7 @@ bool SaveBytesInBatch(TAtomicSaveBatch &batch, const QString &fileName, const QB
                       TAtomicSaveBatch::TSettled settled, QString *error)
 {
     return SaveFileInBatch(
-        batch, fileName, [&bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); },
-        std::move(settled), error);
+        batch, fileName, [&bytes](QIODevice &device) { return WriteWhole(device, bytes); }, std::move(settled), error);
 }
 
 bool CopyFileAtomically(const QString &source, const QString &target, QString *error)

@@ -105,6 +105,16 @@ private:
     std::vector<TPending> pending_;
 };
 
+// Writes all the bytes to the device, a slice of WriteSliceBytes at a
+// time: the system copies a few hundred kilobytes into its cache per call
+// several times faster, byte for byte, than megabytes in one call.
+constexpr qint64 WriteSliceBytes = qint64(256) << 10;
+bool WriteWhole(QIODevice &device, const char *data, qint64 size);
+inline bool WriteWhole(QIODevice &device, const QByteArray &bytes)
+{
+    return WriteWhole(device, bytes.constData(), bytes.size());
+}
+
 // SaveFileAtomically and SaveBytesAtomically through a batch: true once the
 // bytes are written (false with error set when they could not be); the
 // batch names the file later and tells settled() whether it did.

@@ -143,7 +143,7 @@ bool TFormatmill::savedFile(const QString &to, const std::function<bool(QIODevic
 bool TFormatmill::savedBytes(const QString &to, const QByteArray &bytes, QString &error)
 {
     return savedFile(
-        to, [&bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); }, error);
+        to, [&bytes](QIODevice &device) { return WriteWhole(device, bytes); }, error);
 }
 
 bool TFormatmill::failed(const QString &why)

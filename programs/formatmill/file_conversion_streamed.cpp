@@ -233,11 +233,10 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
                     if (written.kind == TTextFileEncodingKind::UTF16LE &&
                         QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
                         // The units are the bytes already: no copy of them.
-                        const qint64 size = precomposed.size() * 2;
-                        return out.write(reinterpret_cast<const char *>(precomposed.utf16()), size) == size;
+                        return WriteWhole(out, reinterpret_cast<const char *>(precomposed.utf16()),
+                                          precomposed.size() * 2);
                     }
-                    const QByteArray bytes = encodedPiece(precomposed, written);
-                    return out.write(bytes) == bytes.size();
+                    return WriteWhole(out, encodedPiece(precomposed, written));
                 };
                 if (written.byteOrderMark) {
                     const QByteArray mark = TPossiblyDodgyTextStringlist::EncodedText(QString(), written);
