@@ -281,9 +281,26 @@ private:
     bool savedConversion(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                          TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
     bool importedWordOrExcel(const QString &fullname, QString &outputName);
-    // The conversion in pieces (file_conversion_streamed.cpp).
+    // The conversion in pieces (file_conversion_streamed.cpp), in its
+    // steps: the source opened and its encoding decided, the encodings read
+    // and written, the folders the output makes (gone again with a text
+    // found to be none), and the pieces read, run through the steps that
+    // work line by line, and written.
     bool streamedConversion(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
                             TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
+    struct TStreamedSource;
+    struct TStreamedEncodings {
+        uint32_t readPage = 0;  // of 8-bit text
+        TTextFileEncoding written;
+        bool lineSteps = false;  // quotes or characters replaced
+    };
+    bool openedStreamedSource(const QString &fullname, TStreamedSource &source);
+    TStreamedEncodings streamedEncodings(const TTextFileEncoding &encoding, TSetOfTFileConvertType conv_actions);
+    QStringList foldersTheOutputMakes(const QString &head_dir, const QString &alternate_dir,
+                                      bool ConvertToOtherDir) const;
+    QString pieceThroughLineSteps(QString piece, TSetOfTFileConvertType conv_actions, bool lineSteps);
+    bool writtenPieces(TStreamedSource &source, const TStreamedEncodings &encodings,
+                       TSetOfTFileConvertType conv_actions, QIODevice &out, QString &why);
     bool saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
     // The name the output is saved under: in place, or in the target folder
