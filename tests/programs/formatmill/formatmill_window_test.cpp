@@ -282,7 +282,7 @@ TEST_F(FormatmillWindow, EveryNamedControlExists)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Alter or filter lots of files"));
 }
 
-TEST_F(FormatmillWindow, CaptionsAndDefaultsAreThoseOfANewUser)
+TEST_F(FormatmillWindow, CaptionsAndTicksAreThoseOfANewUser)
 {
     TFormTextConvert &f = Open();
     struct Caption {
@@ -350,6 +350,11 @@ TEST_F(FormatmillWindow, CaptionsAndDefaultsAreThoseOfANewUser)
         EXPECT_EQ(c.button->text(), QString::fromUtf8(c.text)) << c.button->objectName().toStdString();
         EXPECT_EQ(c.button->isChecked(), c.checked) << c.button->objectName().toStdString();
     }
+}
+
+TEST_F(FormatmillWindow, PagesListsAndFieldsAreThoseOfANewUser)
+{
+    TFormTextConvert &f = Open();
     const QStringList pages1{QStringLiteral("Files"), QStringLiteral("Conversion"), QStringLiteral("Filters")};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(f.PageControl1->tabText(i), pages1[i]);
