@@ -141,33 +141,37 @@ QStringList filesIn(const QString &folder)
 }
 
 // The engine saves as the window has it save, its files in batches that
-// wait for the disk together.
+// wait for the disk together, the last of them when the run ends.
 void BM_EngineIntoUnicode(benchmark::State &state)
 {
     TBenchFolders &f = folders();
     TFormatmill engine(true, true, 0, nullptr);
-    TCodePageFolder *converting = nullptr;
     bool failed = false;
-    engine.SetOnConversionOutcome([&](const TConversionOutcome &outcome) {
-        failed = failed || !outcome.converted;
-        if (outcome.converted)
-            converting->unicodeBytes += QFileInfo(outcome.saved_filename).size();
-    });
+    engine.SetOnConversionOutcome([&](const TConversionOutcome &outcome) { failed = failed || !outcome.converted; });
     for (auto _ : state) {
+        // Each round converts the same files under the same names: the last
+        // round's outputs go first, or they would hold the names.
+        for (TCodePageFolder &page : f.pages)
+            for (const QString &file : filesIn(page.unicode))
+                QFile::remove(file);
+        engine.StartRun();
         const auto start = std::chrono::steady_clock::now();
         for (TCodePageFolder &page : f.pages) {
             engine.SetWinCodepageConvert(page.codePage);
-            page.unicodeBytes = 0;
-            converting = &page;
             for (const QString &file : filesIn(page.source))
                 engine.ConvertedAFile(file, page.source, page.unicode, 1000, 0, {TC_from_Codepage}, true, true);
-            engine.SettleSaves();
         }
+        engine.SettleSaves();
         intoUnicodeSeconds.engine += secondsSince(start);
         if (failed) {
             state.SkipWithError("a file was not converted");
             return;
         }
+    }
+    for (TCodePageFolder &page : f.pages) {
+        page.unicodeBytes = 0;
+        for (const QString &file : filesIn(page.unicode))
+            page.unicodeBytes += QFileInfo(file).size();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * f.bytes());
 }

@@ -561,8 +561,17 @@ void TFormatmill::ConvertCodepage()
         if (target.keepsLineEnds() && system.keepsLineEnds()) {
             QStringList lines;
             lines.reserve(plain.Count());
-            for (const QString &line : plain.Lines())
-                lines.append(system.widened(target.narrowed(line)));
+            // Each line's bytes go into one buffer for all the lines, and a
+            // single-byte system page widens them straight into the line.
+            QByteArray bytes;
+            for (const QString &line : plain.Lines()) {
+                bytes.resize(line.size() * (target.isDoubleByte() ? 2 : 1));
+                const QByteArrayView narrowed(bytes.constData(), target.narrowedInto(line, bytes.data()));
+                QString wide(narrowed.size(), Qt::Uninitialized);
+                if (!system.widenSingleBytes(narrowed, reinterpret_cast<char16_t *>(wide.data())))
+                    wide = system.widened(narrowed);
+                lines.append(std::move(wide));
+            }
             plain.StoreLineList(std::move(lines));
         } else {
             const QByteArray bytes = WideCharToMultiByte(codePage, 0, plain.Text(), &status);
