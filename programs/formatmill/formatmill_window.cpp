@@ -1232,6 +1232,9 @@ int TFormTextConvert::ProcessGatheredFiles()
     filesStarted_ = 0;
     statusDue_ = TDueByTime();
     settleDue_ = TDueByTime(std::chrono::milliseconds(100));
+    // The first lines come once the run has gone on a while: a run of a
+    // moment waits for the disk once, at its end.
+    settleDue_.Due();
     runFolder_.clear();
     engine->StartRun();
     SetBusyCursor(true);

@@ -385,8 +385,7 @@ private:
     int filesStarted_ = 0;
     QString fileUnderWay_;
     TDueByTime statusDue_;
-    // The converted files' lines come in batches, the first as soon as the
-    // run starts, then every so often.
+    // The converted files' lines come in batches, every so often.
     TDueByTime settleDue_{std::chrono::milliseconds(100)};
     bool destroyed_ = false;
     bool busyCursor_ = false;
