@@ -315,15 +315,30 @@ public:
     }
     bool holdsAll(QStringView text) const
     {
-        for (const QChar ch : text) {
-            const char16_t c = ch.unicode();
-            if (!(bits_[c >> 6] >> (c & 63) & 1))
+        const char16_t *units = text.utf16();
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = units[i];
+            if (bits_[c >> 6] >> (c & 63) & 1)
+                continue;
+            // A character beyond the BMP (most of them are stable: emoji,
+            // historic scripts) is looked up on its own; a lone surrogate
+            // goes to ICU.
+            if (!QChar::isHighSurrogate(c) || i + 1 >= size || !QChar::isLowSurrogate(units[i + 1]) ||
+                !stableBeyondTheBmp(QChar::surrogateToUcs4(c, units[i + 1])))
                 return false;
+            ++i;
         }
         return true;
     }
 
 private:
+    static bool stableBeyondTheBmp(char32_t c)
+    {
+        return u_getIntPropertyValue(UChar32(c), UCHAR_NFC_QUICK_CHECK) == UNORM_YES &&
+               u_getCombiningClass(UChar32(c)) == 0;
+    }
+
     std::array<uint64_t, 0x10000 / 64> bits_{};
 };
 

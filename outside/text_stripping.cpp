@@ -1,5 +1,7 @@
 #include "outside/text_stripping.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -66,6 +68,21 @@ qsizetype nextLineBreak(const char16_t *units, qsizetype from, qsizetype size)
 }
 
 }  // namespace
+
+qsizetype NextLineBreak(QStringView text, qsizetype from)
+{
+    return nextLineBreak(text.utf16(), std::max<qsizetype>(from, 0), text.size());
+}
+
+bool LineEndsAreCRLF(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = nextLineBreak(units, 0, size); i < size; i = nextLineBreak(units, i + 2, size))
+        if (units[i] != u'\r' || i + 1 >= size || units[i + 1] != u'\n')
+            return false;
+    return true;
+}
 
 QList<QStringView> TextLines(QStringView text)
 {

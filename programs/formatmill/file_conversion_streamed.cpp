@@ -17,6 +17,7 @@
 #include "outside/my_string_functions.h"
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
+#include "outside/text_stripping.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -84,24 +85,11 @@ QByteArray encodedPiece(const QString &text, const TTextFileEncoding &encoding)
     return bytes;
 }
 
-// Whether every line break of the text is CR LF already.
-bool breaksAreCRLF(QStringView text)
-{
-    const qsizetype size = text.size();
-    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
-        if (at == 0 || text[at - 1] != u'\r')
-            return false;
-    for (qsizetype at = text.indexOf(u'\r'); at >= 0; at = text.indexOf(u'\r', at + 1))
-        if (at + 1 >= size || text[at + 1] != u'\n')
-            return false;
-    return true;
-}
-
 // The text with every line break (CR LF, a lone CR, a lone LF) made CR LF,
 // as the reader's lines give it back; the text itself when they all are.
 QString withCRLFLineEnds(QString text)
 {
-    if (breaksAreCRLF(text))
+    if (LineEndsAreCRLF(text))
         return text;
     QString out;
     out.reserve(text.size() + text.size() / 16 + 2);

@@ -514,9 +514,19 @@ TEST(Normalisation, NfcOfTextsThatNeedItAndTextsThatDoNot)
         {steady + QStringLiteral("\u1100\u1161"), steady + QStringLiteral("\uac00")},  // jamo that join
         {QStringLiteral("a\u0344b"), QStringLiteral("\u00e4\u0301b")},  // a mark NFC splits, then joins
         {steady + QStringLiteral("\U0001D15E"), steady + QStringLiteral("\U0001D157\U0001D165")},
+        // Characters beyond the BMP: most stand as they are, some NFC
+        // changes, and a mark after one joins nothing but is put in order.
+        {steady + QStringLiteral("\U0001F600\U0001D11E"), steady + QStringLiteral("\U0001F600\U0001D11E")},
+        {QStringLiteral("\U0001F600\U0001D15E"), QStringLiteral("\U0001F600\U0001D157\U0001D165")},
+        {QStringLiteral("\U0001F600\u0301\u0323"), QStringLiteral("\U0001F600\u0323\u0301")},
+        {QStringLiteral("\U0001F600e\u0301"), QStringLiteral("\U0001F600\u00e9")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(hex(NFCForm(c.text)), hex(c.nfc)) << hex(c.text).toStdString();
+    // A text that needs nothing is given back shared, characters beyond the
+    // BMP and all.
+    const QString withEmoji = steady + QStringLiteral("\U0001F600");
+    EXPECT_TRUE(NFCForm(withEmoji).isSharedWith(withEmoji));
 }
 
 // The check passes runs of ASCII many bytes a step: whatever the length of the

@@ -90,3 +90,19 @@ TEST(TextLines, LineEndsAnywhereInALongTextAreFound)
         }
     }
 }
+
+// Lone CRs and LFs anywhere in a longer text, against a regular expression.
+TEST(TextLines, OnlyCRLFLineEndsAreCRLFWhereverTheOthersStand)
+{
+    const QRegularExpression lone(QStringLiteral("\\r(?!\\n)|(?<!\\r)\\n"));
+    for (const QString &breaks : {u"\r\n"_qs, u"\n"_qs, u"\r"_qs, u"\n\r"_qs, u"\r\r\n"_qs, u"\r\n\n"_qs}) {
+        for (qsizetype at = 0; at <= 24; ++at) {
+            QString text = QString(24, u'x') + u"\r\n"_qs;
+            text.insert(at, breaks);
+            EXPECT_EQ(LineEndsAreCRLF(text), !lone.match(text).hasMatch()) << breaks.size() << " at " << at;
+            EXPECT_EQ(NextLineBreak(text, 0), qMin(at, qsizetype(24))) << at;
+        }
+    }
+    EXPECT_TRUE(LineEndsAreCRLF(u""));
+    EXPECT_FALSE(LineEndsAreCRLF(u"a\r"));
+}
