@@ -247,8 +247,12 @@ void BM_EngineBackToCodePage(benchmark::State &state)
                     engine.SaveInUnicode = true;
                     engine.ConvertCodepage();
                     ok = ok && !engine.SaveInUnicode &&
-                         SaveBytesInBatch(batch, out, engine.plain.EncodedLines(engine.plain.Encoding()),
-                                          [&failed](bool saved, const QString &) { failed = failed || !saved; });
+                         SaveFileInBatch(
+                             batch, out,
+                             [&engine](QIODevice &device) {
+                                 return engine.plain.WriteLines(device, engine.plain.Encoding());
+                             },
+                             [&failed](bool saved, const QString &) { failed = failed || !saved; });
                     if (!ok) {
                         state.SkipWithError("a file was not narrowed");
                         return;

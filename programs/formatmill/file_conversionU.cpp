@@ -535,7 +535,8 @@ bool TFormatmill::saved(const QString &outputName, const QString &head_dir, cons
                               TPossiblyDodgyTextStringlist::EncodedText(EnsurePrecomposed(plain.Text()),
                                                                         TTextFileEncoding::Unicode()),
                               error);
-        return savedBytes(to, plain.EncodedLines(plain.Encoding()), error);
+        return savedFile(
+            to, [this](QIODevice &out) { return plain.WriteLines(out, plain.Encoding()); }, error);
     });
 }
 
