@@ -223,9 +223,15 @@ public:
     // written) and OnProgress reports the KiB done out of the file's. The
     // output is the same as the whole-text conversion's, which is far slower
     // and holds the text several times over. Other texts are held whole and
-    // may not reach MaxDodgyTextFileSize.
+    // may not reach MaxDodgyTextFileSize. A piece is small enough for its
+    // text to be still in the processor's cache when it is written, which
+    // the system copies several times faster than text made long before. A
+    // file of at most StreamingWholeReadBytes is read once, whole, and its
+    // pieces taken from memory; a longer one is read through for its
+    // encoding first, and then again piece by piece.
     qint64 StreamingFromBytes = 0;
-    qsizetype StreamingPieceBytes = qsizetype(4) << 20;
+    qsizetype StreamingPieceBytes = qsizetype(256) << 10;
+    qint64 StreamingWholeReadBytes = qint64(16) << 20;
     bool ConvertedInPieces(TSetOfTFileConvertType conv_actions) const;
 
     QString converted_str;

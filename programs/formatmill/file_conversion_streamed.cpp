@@ -179,10 +179,8 @@ bool TFormatmill::ConvertedInPieces(TSetOfTFileConvertType conv_actions) const
     return HeaderToCut.isEmpty() && !fcut_double_crlf && !fcut_space;
 }
 
-// The file's bytes as the pieces are read: a file no longer than a piece is
-// read once, whole, and the encoding decision and the pieces both take it
-// from memory; a longer one is read through by the decision first and then
-// piece by piece.
+// The file's bytes as the pieces are read: from memory when the file was
+// read whole, else from the file.
 struct TFormatmill::TStreamedSource {
     QFile file;
     QByteArray whole;
@@ -200,7 +198,7 @@ bool TFormatmill::openedStreamedSource(const QString &fullname, TStreamedSource 
     if (source.total == 0)
         return failed(why_not_converted::noText);
     source.device = &source.file;
-    if (source.total <= StreamingPieceBytes) {
+    if (source.total <= StreamingWholeReadBytes) {
         source.whole = source.file.readAll();
         if (source.file.error() != QFileDevice::NoError)
             return failed(why_not_converted::cannotRead + source.file.errorString());

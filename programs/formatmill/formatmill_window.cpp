@@ -786,8 +786,9 @@ void TFormTextConvert::CreateEngine()
     InstallFormatmillImports(*engine);
     engine->SetOnConversionOutcome([this](const TConversionOutcome &outcome) { AddConversionLine(outcome); });
     engine->SetOnProgress([this](int32_t n, int32_t out_of) {
-        // A file read in one piece says nothing the files progress does not.
-        if (n < out_of) {
+        // A file read in one piece says nothing the files progress does
+        // not; a longer one shows its share every so often.
+        if (n < out_of && statusDue_.Due()) {
             ShowFileUnderWay(fileUnderWay_, true);
             EngineProgress(n, out_of);
         }
