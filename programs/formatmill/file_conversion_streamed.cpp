@@ -270,9 +270,12 @@ bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncoding
 {
     QIODevice &in = *source.device;
     const TTextFileEncoding &written = encodings.written;
-    const auto put = [&](const QString &text) {
-        return putPiece(out, SaveInUnicode ? NFCForm(text) : text, written);
-    };
+    // 8-bit text of a page whose every character NFC keeps is in NFC as
+    // read; a step may bring in a character that is not.
+    const bool precomposed = !SaveInUnicode || (source.encoding.kind == TTextFileEncodingKind::EightBit &&
+                                                !encodings.lineSteps &&
+                                                TCodePageTable(encodings.readPage).decodesStableInNfc());
+    const auto put = [&](const QString &text) { return putPiece(out, precomposed ? text : NFCForm(text), written); };
     if (written.byteOrderMark && !WriteWhole(out, TPossiblyDodgyTextStringlist::EncodedText(QString(), written)))
         return false;
     TTrimmedPieces trimmed;

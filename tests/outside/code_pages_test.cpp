@@ -498,6 +498,27 @@ TEST(Normalisation, NfcHasItsOwnResultAndLength)
     EXPECT_EQ(NFCForm(lone), lone);
 }
 
+// A page whose every character NFC keeps as it is, against one with
+// combining marks among its characters (Vietnamese tones, Hebrew points),
+// GBK with the CJK compatibility ideographs NFC replaces, and a page that
+// is not table-driven.
+TEST(Normalisation, PagesWhoseEveryCharacterIsStableInNfc)
+{
+    const struct {
+        uint32_t codePage;
+        bool stable;
+    } cases[] = {{1251, true}, {1252, true}, {437, true}, {936, false}, {1258, false}, {1255, false}, {CP_UTF8, false}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(TCodePageTable(c.codePage).decodesStableInNfc(), c.stable) << c.codePage;
+        // The claim against the page's own characters, one byte at a time.
+        if (c.stable && !TCodePageTable(c.codePage).isDoubleByte())
+            for (int b = 0; b < 256; ++b) {
+                const QString ch = MultiByteToWideChar(c.codePage, 0, QByteArray(1, char(b)));
+                EXPECT_EQ(NFCForm(QStringView(ch)), ch) << c.codePage << " " << b;
+            }
+    }
+}
+
 // Texts of characters that stand as they are in NFC are passed without ICU;
 // one character that NFC changes or joins to another, anywhere, must still
 // be normalised.
