@@ -8,12 +8,14 @@
 // accented letters with the euro and the quotes of 1252, Chinese, and UTF-8
 // sequences of two to four bytes). Every output of the engine must be
 // iconv's output for the same file, and the round trip must give back every
-// original byte; the bench fails otherwise. Each way ends with the ratio of
+// original byte; the bench fails otherwise. The engine saves its files as
+// Formatmill's window does, in batches. Each way ends with the ratio of
 // the speeds (goal: at least 1x). 10 files per code page, 100 MB in all
 // (TEXTWORK_BENCH_MB sets another size).
 
 #include "bench/bench_support.h"
 #include "outside/code_pages.h"
+#include "outside/file_utils.h"
 #include "programs/formatmill/file_conversionU.h"
 
 #include <benchmark/benchmark.h>
@@ -121,7 +123,7 @@ TBenchFolders &folders()
             for (int i = 0; i < kFilesPerPage; ++i) {
                 QFile file(page.source + QStringLiteral("/text%1.txt").arg(i));
                 if (file.open(QIODevice::WriteOnly))
-                    file.write(text);
+                    WriteWhole(file, text);
                 page.bytes += text.size();
             }
         }
@@ -138,24 +140,38 @@ QStringList filesIn(const QString &folder)
     return names;
 }
 
+// The engine saves as the window has it save, its files in batches that
+// wait for the disk together, the last of them when the run ends.
 void BM_EngineIntoUnicode(benchmark::State &state)
 {
     TBenchFolders &f = folders();
     TFormatmill engine(true, true, 0, nullptr);
+    bool failed = false;
+    engine.SetOnConversionOutcome([&](const TConversionOutcome &outcome) { failed = failed || !outcome.converted; });
     for (auto _ : state) {
+        // Each round converts the same files under the same names: the last
+        // round's outputs go first, or they would hold the names.
+        for (TCodePageFolder &page : f.pages)
+            for (const QString &file : filesIn(page.unicode))
+                QFile::remove(file);
+        engine.StartRun();
         const auto start = std::chrono::steady_clock::now();
         for (TCodePageFolder &page : f.pages) {
             engine.SetWinCodepageConvert(page.codePage);
-            page.unicodeBytes = 0;
-            for (const QString &file : filesIn(page.source)) {
-                if (!engine.ConvertedAFile(file, page.source, page.unicode, 1000, 0, {TC_from_Codepage}, true, true)) {
-                    state.SkipWithError("a file was not converted");
-                    return;
-                }
-                page.unicodeBytes += QFileInfo(engine.saved_filename).size();
-            }
+            for (const QString &file : filesIn(page.source))
+                engine.ConvertedAFile(file, page.source, page.unicode, 1000, 0, {TC_from_Codepage}, true, true);
         }
+        engine.SettleSaves();
         intoUnicodeSeconds.engine += secondsSince(start);
+        if (failed) {
+            state.SkipWithError("a file was not converted");
+            return;
+        }
+    }
+    for (TCodePageFolder &page : f.pages) {
+        page.unicodeBytes = 0;
+        for (const QString &file : filesIn(page.unicode))
+            page.unicodeBytes += QFileInfo(file).size();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * f.bytes());
 }
@@ -217,24 +233,38 @@ void BM_EngineBackToCodePage(benchmark::State &state)
 {
     TBenchFolders &f = folders();
     TFormatmill engine(true, true, 0, nullptr);
+    bool failed = false;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (const TCodePageFolder &page : f.pages) {
-            engine.SetWinCodepageConvert(page.codePage);
-            for (const QString &file : filesIn(page.unicode)) {
-                // Step 6 narrows a text that is held for a UTF-16 save.
-                const QString out = page.back + u'/' + QFileInfo(file).fileName();
-                bool ok = engine.plain.LoadFromFile(file);
-                engine.SaveInUnicode = true;
-                engine.ConvertCodepage();
-                ok = ok && !engine.SaveInUnicode && engine.plain.SaveToFile(out);
-                if (!ok) {
-                    state.SkipWithError("a file was not narrowed");
-                    return;
+        {
+            TAtomicSaveBatch batch;
+            for (const TCodePageFolder &page : f.pages) {
+                engine.SetWinCodepageConvert(page.codePage);
+                for (const QString &file : filesIn(page.unicode)) {
+                    // Step 6 narrows a text that is held for a UTF-16 save.
+                    const QString out = page.back + u'/' + QFileInfo(file).fileName();
+                    bool ok = engine.plain.LoadFromFile(file);
+                    engine.SaveInUnicode = true;
+                    engine.ConvertCodepage();
+                    ok = ok && !engine.SaveInUnicode &&
+                         SaveFileInBatch(
+                             batch, out,
+                             [&engine](QIODevice &device) {
+                                 return engine.plain.WriteLines(device, engine.plain.Encoding());
+                             },
+                             [&failed](bool saved, const QString &) { failed = failed || !saved; });
+                    if (!ok) {
+                        state.SkipWithError("a file was not narrowed");
+                        return;
+                    }
                 }
             }
         }
         backSeconds.engine += secondsSince(start);
+        if (failed) {
+            state.SkipWithError("a narrowed file was not saved");
+            return;
+        }
     }
     // Every original byte must come back.
     for (const TCodePageFolder &page : f.pages)

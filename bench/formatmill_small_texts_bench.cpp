@@ -6,7 +6,8 @@
 //   each file's encoding (a user's loop would have to find it out first).
 //   10,000 such texts into one folder: the time of each thousand, the last
 //   thousand's against the first's; goal: at most 1.2 times.
-// It prints the engine alone on the 300 texts too, without the window.
+// It prints the engine alone on the 300 texts too, without the window, its
+// saves batched as the window's are and each file saved whole.
 // Every output must be iconv's UTF-16 behind a byte-order mark; the bench
 // fails otherwise. TEXTWORK_BENCH_SMALL_TEXTS and TEXTWORK_BENCH_MANY_TEXTS
 // set other counts.
@@ -127,17 +128,23 @@ TWindowRun RunTheWindow(const QString &source, const QString &target)
 }
 
 // The engine alone on the same texts, without the window: where the
-// window's own share of the time shows.
-double RunTheEngine(const QString &source, const QString &target, int count)
+// window's own share of the time shows. Batched, it saves as the window has
+// it save; otherwise each file is saved whole, its wait for the disk its own.
+double RunTheEngine(const QString &source, const QString &target, int count, bool batched)
 {
     QDir().mkpath(target);
     std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
+    int saved = 0;
+    if (batched)
+        engine->SetOnConversionOutcome([&saved](const TConversionOutcome &outcome) { saved += outcome.converted; });
     QElapsedTimer timer;
     timer.start();
     for (int n = 0; n < count; ++n)
         if (!engine->ConvertedAFile(source + u'/' + NameOf(n), source, target, 1000, 0, {TC_into_Unicode}, true, true))
             return -1;
-    return double(timer.nsecsElapsed()) / 1e9;
+    engine->SettleSaves();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    return !batched || saved == count ? seconds : -1;
 }
 
 double RunIconvLoop(const QString &source, const QString &target)
@@ -204,17 +211,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s: ours is not iconv's behind a byte-order mark\n", qPrintable(differs));
         return 1;
     }
-    const double engineAlone = RunTheEngine(source, scratch.filePath(QStringLiteral("small-engine")), small);
-    const QString engineDiffers = Disagreement(scratch.filePath(QStringLiteral("small-engine")),
-                                               scratch.filePath(QStringLiteral("small-peer")), small);
-    if (engineAlone < 0 || !engineDiffers.isEmpty()) {
-        std::fprintf(stderr, "the engine alone did not give iconv's texts (%s)\n", qPrintable(engineDiffers));
-        return 1;
+    double engineAlone[2] = {0, 0};  // each file saved whole, batched
+    for (const bool batched : {false, true}) {
+        const QString folder = scratch.filePath(batched ? QStringLiteral("small-engine-batched")
+                                                        : QStringLiteral("small-engine-whole"));
+        engineAlone[batched] = RunTheEngine(source, folder, small, batched);
+        const QString engineDiffers = Disagreement(folder, scratch.filePath(QStringLiteral("small-peer")), small);
+        if (engineAlone[batched] < 0 || !engineDiffers.isEmpty()) {
+            std::fprintf(stderr, "the engine alone did not give iconv's texts (%s)\n", qPrintable(engineDiffers));
+            return 1;
+        }
     }
-    std::printf("%d small texts into Unicode: the window %.3f s, the engine alone %.3f s, an iconv loop %.3f s\n",
-                small, ours.seconds, engineAlone, peer);
+    std::printf("%d small texts into Unicode: the window %.3f s, the engine alone %.3f s (%.3f s saving each file "
+                "whole), an iconv loop %.3f s\n",
+                small, ours.seconds, engineAlone[1], engineAlone[0], peer);
     ReportSpeedRatio("Formatmill window, small texts into Unicode, against an iconv loop", ours.seconds, peer, 3);
-    ReportSpeedRatio("Formatmill engine alone, the same texts, against the iconv loop", engineAlone, peer, 0);
+    ReportSpeedRatio("Formatmill engine alone, the same texts, against the iconv loop", engineAlone[1], peer, 0);
+    ReportSpeedRatio("Formatmill engine alone, each file saved whole, against the iconv loop", engineAlone[0], peer, 0);
 
     const QString manySource = scratch.filePath(QStringLiteral("many"));
     WriteTexts(manySource, many);

@@ -76,7 +76,12 @@ struct TPage {
     std::array<bool, 256> lead{};
     std::vector<char16_t> pairs;          // (lead << 8 | trail), double-byte only
     std::vector<uint16_t> encode;         // BMP character -> byte, or lead << 8 | trail
+    // Every character the page decodes to is one NFC keeps wherever it
+    // stands, so no decoded text needs normalising.
+    bool decodesStableInNfc = false;
 };
+
+bool stableInNfcAlone(char16_t c);
 
 // The last touch of a table-driven page: a surrogate is never a character of
 // its own (the encoder counts on finding none in the table).
@@ -84,6 +89,10 @@ void finishTable(TPage &page)
 {
     for (char16_t u = 0xD800; u <= 0xDFFF; ++u)
         page.encode[u] = kUnmapped;
+    const auto stable = [](char16_t c) { return c == kUndefined || stableInNfcAlone(c); };
+    page.decodesStableInNfc = stableInNfcAlone(kReplacement) &&
+                              std::all_of(page.single.begin(), page.single.end(), stable) &&
+                              std::all_of(page.pairs.begin(), page.pairs.end(), stable);
 }
 
 ConverterPtr openIcu(const std::string &name)
@@ -315,15 +324,30 @@ public:
     }
     bool holdsAll(QStringView text) const
     {
-        for (const QChar ch : text) {
-            const char16_t c = ch.unicode();
-            if (!(bits_[c >> 6] >> (c & 63) & 1))
+        const char16_t *units = text.utf16();
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = units[i];
+            if (bits_[c >> 6] >> (c & 63) & 1)
+                continue;
+            // A character beyond the BMP (most of them are stable: emoji,
+            // historic scripts) is looked up on its own; a lone surrogate
+            // goes to ICU.
+            if (!QChar::isHighSurrogate(c) || i + 1 >= size || !QChar::isLowSurrogate(units[i + 1]) ||
+                !stableBeyondTheBmp(QChar::surrogateToUcs4(c, units[i + 1])))
                 return false;
+            ++i;
         }
         return true;
     }
 
 private:
+    static bool stableBeyondTheBmp(char32_t c)
+    {
+        return u_getIntPropertyValue(UChar32(c), UCHAR_NFC_QUICK_CHECK) == UNORM_YES &&
+               u_getCombiningClass(UChar32(c)) == 0;
+    }
+
     std::array<uint64_t, 0x10000 / 64> bits_{};
 };
 
@@ -332,6 +356,8 @@ const TStableInNfc &stableInNfc()
     static const TStableInNfc stable;
     return stable;
 }
+
+bool stableInNfcAlone(char16_t c) { return stableInNfc().holdsAll(QStringView(&c, 1)); }
 
 QString normalized(QStringView text, bool composed)
 {
@@ -722,6 +748,11 @@ bool TCodePageTable::widenSingleBytes(QByteArrayView bytes, char16_t *into) cons
 QByteArray TCodePageTable::narrowed(QStringView text) const
 {
     return page_ ? encodeWithTable(*static_cast<const TPage *>(page_), text, nullptr) : QByteArray();
+}
+
+bool TCodePageTable::decodesStableInNfc() const
+{
+    return page_ && static_cast<const TPage *>(page_)->decodesStableInNfc;
 }
 
 bool TCodePageTable::keepsLineEnds() const

@@ -107,6 +107,10 @@ public:
     // character has either byte (nor a double-byte character's trail): then
     // a text's lines convert one by one as the whole text does.
     bool keepsLineEnds() const;
+    // Whether every character the page decodes to (U+FFFD for what it does
+    // not define among them) is one NFC keeps as it is wherever it stands:
+    // then no text widened from the page needs NFCForm.
+    bool decodesStableInNfc() const;
     // What narrowed gives, written to `into` (room for twice the units in a
     // double-byte page, once in a single-byte one); returns the bytes written.
     qsizetype narrowedInto(QStringView text, char *into) const;

@@ -343,10 +343,35 @@ public:
     // (when it has no name yet) and renames it over the target.
     bool commit(const QString &target, const struct stat *existing, QString &error)
     {
-        if (!file_.flush() || ::fsync(fd_) != 0) {
-            error = file_.error() != QFileDevice::NoError ? file_.errorString() : errnoText();
+        return written(error) && durable(error) && named(target, existing, error);
+    }
+
+    // The three steps of commit, for saves that share the slow one. All the
+    // bytes handed over are in the file, and the system has been asked to
+    // start writing them to the disk without waiting for it.
+    bool written(QString &error)
+    {
+        if (!file_.flush()) {
+            error = file_.errorString();
             return false;
         }
+        // Only a hint: where it is refused, durable() writes them all.
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        return true;
+    }
+    // The bytes and the size that reading them back needs are on the disk.
+    // That is what fdatasync promises; the times it may leave behind are
+    // not part of the file's content.
+    bool durable(QString &error)
+    {
+        if (::fdatasync(fd_) != 0) {
+            error = errnoText();
+            return false;
+        }
+        return true;
+    }
+    bool named(const QString &target, const struct stat *existing, QString &error)
+    {
         file_.close();
         if (existing && ::fchmod(fd_, existing->st_mode & 07777) != 0) {
             error = errnoText();
@@ -425,6 +450,8 @@ struct TAtomicSave::TState {
 };
 
 TAtomicSave::TAtomicSave() = default;
+TAtomicSave::TAtomicSave(TAtomicSave &&) noexcept = default;
+TAtomicSave &TAtomicSave::operator=(TAtomicSave &&) noexcept = default;
 TAtomicSave::~TAtomicSave() { cancel(); }
 
 bool TAtomicSave::begin(const QString &fileName, QString *error, const mode_t *givenMode)
@@ -470,24 +497,49 @@ bool TAtomicSave::begin(const QString &fileName, QString *error, const mode_t *g
 
 QIODevice &TAtomicSave::device() { return d->temporary.device(); }
 
-bool TAtomicSave::commit(QString *error)
+bool TAtomicSave::commit(QString *error) { return written(error) && durable(error) && named(error); }
+
+bool TAtomicSave::failedStep(const QString &why, QString *error)
+{
+    if (d) {
+        d->temporary.discard();
+        if (error)
+            *error = QStringLiteral("writing %1 failed: %2").arg(d->shown, why);
+        d.reset();
+    }
+    return false;
+}
+
+bool TAtomicSave::written(QString *error)
+{
+    QString why;
+    return d && (d->temporary.written(why) || failedStep(why, error));
+}
+
+bool TAtomicSave::durable(QString *error)
+{
+    QString why;
+    return d && (d->temporary.durable(why) || failedStep(why, error));
+}
+
+bool TAtomicSave::named(QString *error)
 {
     if (!d)
         return false;
-    const std::unique_ptr<TState> state = std::move(d);
     QString why;
     struct stat given {};
-    given.st_mode = state->givenMode;
-    if (!state->temporary.commit(DecodedFileName(state->target),
-                                 state->modeGiven ? &given : state->exists ? &state->existing : nullptr, why)) {
-        state->temporary.discard();
-        if (error)
-            *error = QStringLiteral("writing %1 failed: %2").arg(state->shown, why);
-        return false;
-    }
-    TLeftoverIndex::instance().saved(state->folder);
+    given.st_mode = d->givenMode;
+    if (!d->temporary.named(DecodedFileName(d->target), d->modeGiven ? &given : d->exists ? &d->existing : nullptr,
+                            why))
+        return failedStep(why, error);
+    TLeftoverIndex::instance().saved(d->folder);
+    d.reset();
     return true;
 }
+
+QByteArray TAtomicSave::folder() const { return d ? d->folder : QByteArray(); }
+
+qint64 TAtomicSave::bytesWritten() const { return d ? d->temporary.device().size() : 0; }
 
 void TAtomicSave::cancel()
 {
@@ -498,11 +550,11 @@ void TAtomicSave::cancel()
 
 namespace {
 
-// The save both SaveFileAtomically and CopyFileAtomically make, in one go.
-bool saveAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error,
-                    const mode_t *givenMode)
+// The save SaveFileAtomically, CopyFileAtomically and a batch make, up to
+// its commit: true when save holds every byte write() gave it.
+bool writtenSave(TAtomicSave &save, const QString &fileName, const std::function<bool(QIODevice &)> &write,
+                 QString *error, const mode_t *givenMode)
 {
-    TAtomicSave save;
     if (!save.begin(fileName, error, givenMode))
         return false;
     bool written = false;
@@ -530,7 +582,15 @@ bool saveAtomically(const QString &fileName, const std::function<bool(QIODevice 
                                       : QStringLiteral("writing %1 failed: %2").arg(shown, reason);
         return false;
     }
-    return save.commit(error);
+    return true;
+}
+
+// The save both SaveFileAtomically and CopyFileAtomically make, in one go.
+bool saveAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write, QString *error,
+                    const mode_t *givenMode)
+{
+    TAtomicSave save;
+    return writtenSave(save, fileName, write, error, givenMode) && save.commit(error);
 }
 
 }  // namespace
@@ -540,10 +600,94 @@ bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODev
     return saveAtomically(fileName, write, error, nullptr);
 }
 
+bool WriteWhole(QIODevice &device, const char *data, qint64 size)
+{
+    for (qint64 at = 0; at < size;) {
+        const qint64 slice = std::min(size - at, WriteSliceBytes);
+        if (device.write(data + at, slice) != slice)
+            return false;
+        at += slice;
+    }
+    return true;
+}
+
 bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
 {
     return SaveFileAtomically(
-        fileName, [&bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); }, error);
+        fileName, [&bytes](QIODevice &device) { return WriteWhole(device, bytes); }, error);
+}
+
+TAtomicSaveBatch::TAtomicSaveBatch(int maxFiles, qint64 maxBytes)
+    : maxFiles_(std::max(1, maxFiles)), maxBytes_(std::max<qint64>(1, maxBytes))
+{
+}
+
+TAtomicSaveBatch::~TAtomicSaveBatch() { settle(); }
+
+void TAtomicSaveBatch::add(TAtomicSave &save, TSettled settled)
+{
+    TPending pending;
+    pending.bytes = save.bytesWritten();
+    // A save that fails here is reported with the rest, in its place.
+    pending.failed = !save.written(&pending.error);
+    pending.save = std::move(save);
+    pending.settled = std::move(settled);
+    bytes_ += pending.bytes;
+    pending_.push_back(std::move(pending));
+    if (int(pending_.size()) >= maxFiles_ || bytes_ >= maxBytes_)
+        settle();
+}
+
+void TAtomicSaveBatch::settle()
+{
+    std::vector<TPending> batch;
+    batch.swap(pending_);
+    bytes_ = 0;
+    if (batch.empty())
+        return;
+    // Every file's bytes reach the disk first, the writes of all of them
+    // under way together; only then does any file get its name.
+    for (TPending &pending : batch)
+        if (!pending.failed)
+            pending.failed = !pending.save.durable(&pending.error);
+    std::vector<QByteArray> folders;
+    for (TPending &pending : batch) {
+        if (pending.failed)
+            continue;
+        const QByteArray folder = pending.save.folder();
+        pending.failed = !pending.save.named(&pending.error);
+        if (!pending.failed && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    // The names themselves reach the disk before anyone is told the files
+    // are saved: one sync of each folder for the whole batch.
+    for (const QByteArray &folder : folders) {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    for (TPending &pending : batch)
+        if (pending.settled)
+            pending.settled(!pending.failed, pending.error);
+}
+
+bool SaveFileInBatch(TAtomicSaveBatch &batch, const QString &fileName, const std::function<bool(QIODevice &)> &write,
+                     TAtomicSaveBatch::TSettled settled, QString *error)
+{
+    TAtomicSave save;
+    if (!writtenSave(save, fileName, write, error, nullptr))
+        return false;
+    batch.add(save, std::move(settled));
+    return true;
+}
+
+bool SaveBytesInBatch(TAtomicSaveBatch &batch, const QString &fileName, const QByteArray &bytes,
+                      TAtomicSaveBatch::TSettled settled, QString *error)
+{
+    return SaveFileInBatch(
+        batch, fileName, [&bytes](QIODevice &device) { return WriteWhole(device, bytes); }, std::move(settled), error);
 }
 
 bool CopyFileAtomically(const QString &source, const QString &target, QString *error)

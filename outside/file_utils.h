@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -38,6 +39,8 @@ public:
     TAtomicSave();
     TAtomicSave(const TAtomicSave &) = delete;
     TAtomicSave &operator=(const TAtomicSave &) = delete;
+    TAtomicSave(TAtomicSave &&) noexcept;
+    TAtomicSave &operator=(TAtomicSave &&) noexcept;
     ~TAtomicSave();
     bool begin(const QString &fileName, QString *error = nullptr, const mode_t *givenMode = nullptr);
     bool isOpen() const { return d != nullptr; }
@@ -46,9 +49,79 @@ public:
     void cancel();
 
 private:
+    friend class TAtomicSaveBatch;
+    // The steps of commit: every byte in the file and its writing to the
+    // disk started; the bytes on the disk; the file named. A failed step
+    // leaves the save cancelled.
+    bool written(QString *error);
+    bool durable(QString *error);
+    bool named(QString *error);
+    bool failedStep(const QString &why, QString *error);
+    QByteArray folder() const;
+    qint64 bytesWritten() const;
+
     struct TState;
     std::unique_ptr<TState> d;
 };
+
+// Saves made one after another (a run writing a folder of converted texts)
+// whose slow step, waiting for the disk, is taken for several files at once:
+// each file keeps the promise of an atomic save (its bytes reach the disk
+// before the rename that gives it its name; an old file stays whole until
+// then), but the files of a batch are written to the disk together, and
+// their folders' names synced once for the batch. A save handed over is
+// settled (its bytes made durable, the file named, its folder synced, then
+// settled() told whether it was saved and, if not, why) when the batch holds
+// maxFiles saves or maxBytes bytes, when settle() is called, or when the
+// batch ends; saves are settled and reported in the order they came.
+class TAtomicSaveBatch {
+public:
+    using TSettled = std::function<void(bool saved, const QString &error)>;
+    static constexpr int DefaultMaxFiles = 64;
+    static constexpr qint64 DefaultMaxBytes = qint64(64) << 20;
+
+    explicit TAtomicSaveBatch(int maxFiles = DefaultMaxFiles, qint64 maxBytes = DefaultMaxBytes);
+    TAtomicSaveBatch(const TAtomicSaveBatch &) = delete;
+    TAtomicSaveBatch &operator=(const TAtomicSaveBatch &) = delete;
+    ~TAtomicSaveBatch();
+
+    // Takes over an open save whose bytes are all written (save is left
+    // closed); settles the batch when it is full.
+    void add(TAtomicSave &save, TSettled settled);
+    int pending() const { return int(pending_.size()); }
+    void settle();
+
+private:
+    struct TPending {
+        TAtomicSave save;
+        qint64 bytes = 0;
+        bool failed = false;
+        QString error;
+        TSettled settled;
+    };
+    int maxFiles_;
+    qint64 maxBytes_;
+    qint64 bytes_ = 0;
+    std::vector<TPending> pending_;
+};
+
+// Writes all the bytes to the device, a slice of WriteSliceBytes at a
+// time: the system copies a few hundred kilobytes into its cache per call
+// several times faster, byte for byte, than megabytes in one call.
+constexpr qint64 WriteSliceBytes = qint64(256) << 10;
+bool WriteWhole(QIODevice &device, const char *data, qint64 size);
+inline bool WriteWhole(QIODevice &device, const QByteArray &bytes)
+{
+    return WriteWhole(device, bytes.constData(), bytes.size());
+}
+
+// SaveFileAtomically and SaveBytesAtomically through a batch: true once the
+// bytes are written (false with error set when they could not be); the
+// batch names the file later and tells settled() whether it did.
+bool SaveFileInBatch(TAtomicSaveBatch &batch, const QString &fileName, const std::function<bool(QIODevice &)> &write,
+                     TAtomicSaveBatch::TSettled settled, QString *error = nullptr);
+bool SaveBytesInBatch(TAtomicSaveBatch &batch, const QString &fileName, const QByteArray &bytes,
+                      TAtomicSaveBatch::TSettled settled, QString *error = nullptr);
 
 // Copies a file the same way: the target is found and refused as a save's
 // is (every link followed, a loop, a folder or a read-only file refused),

@@ -144,34 +144,42 @@ bool TPossiblyDodgyTextStringlist::LoadFromFile(const QString &fileName, QString
     return true;
 }
 
-// The bytes of the lines in a table-driven 8-bit page that keeps line ends,
-// each line followed by CR LF, narrowed line by line without joining the
-// text first.
-QByteArray TPossiblyDodgyTextStringlist::linesInTablePage(const TCodePageTable &table) const
+bool TPossiblyDodgyTextStringlist::WriteLines(QIODevice &out, const TTextFileEncoding &encoding) const
 {
-    qsizetype units = 0;
-    for (const QString &line : fLines)
-        units += line.size() + 2;
-    QByteArray bytes(units * (table.isDoubleByte() ? 2 : 1), Qt::Uninitialized);
-    qsizetype written = 0;
-    for (const QString &line : fLines) {
-        written += table.narrowedInto(line, bytes.data() + written);
-        bytes[written++] = '\r';
-        bytes[written++] = '\n';
+    if (encoding.kind == TTextFileEncodingKind::EightBit) {
+        const TCodePageTable table(encoding.codePage);
+        if (table.keepsLineEnds()) {
+            // Narrowed into a buffer the processor's cache holds and written
+            // from there: the system copies bytes just made much faster than
+            // a text's worth made long before.
+            constexpr qsizetype kChunk = qsizetype(64) << 10;
+            const qsizetype perUnit = table.isDoubleByte() ? 2 : 1;
+            QByteArray chunk(kChunk, Qt::Uninitialized);
+            qsizetype used = 0;
+            for (const QString &line : fLines) {
+                const qsizetype most = (line.size() + 2) * perUnit;
+                if (used + most > chunk.size()) {
+                    if (!WriteWhole(out, chunk.constData(), used))
+                        return false;
+                    used = 0;
+                    if (most > chunk.size())
+                        chunk.resize(most);
+                }
+                used += table.narrowedInto(line, chunk.data() + used);
+                chunk[used++] = '\r';
+                chunk[used++] = '\n';
+            }
+            return WriteWhole(out, chunk.constData(), used);
+        }
     }
-    bytes.truncate(written);
-    return bytes;
+    return WriteWhole(out, EncodedText(Text(), encoding));
 }
 
 bool TPossiblyDodgyTextStringlist::SaveToFile(const QString &fileName, const TTextFileEncoding &encoding,
                                               QString *error) const
 {
-    if (encoding.kind == TTextFileEncodingKind::EightBit) {
-        const TCodePageTable table(encoding.codePage);
-        if (table.keepsLineEnds())
-            return SaveBytesAtomically(fileName, linesInTablePage(table), error);
-    }
-    return SaveBytesAtomically(fileName, EncodedText(Text(), encoding), error);
+    return SaveFileAtomically(
+        fileName, [&](QIODevice &out) { return WriteLines(out, encoding); }, error);
 }
 
 bool TPossiblyDodgyTextStringlist::SaveToFile(const QString &fileName, QString *error) const

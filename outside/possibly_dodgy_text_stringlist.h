@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,9 @@ public:
                             QString *error = nullptr) const;
     // The same in the list's own encoding.
     bool SaveToFile(const QString &fileName, QString *error = nullptr) const;
+    // Writes to the device the bytes SaveToFile saves, as they are made,
+    // for a save made some other way (a batch).
+    bool WriteLines(QIODevice &out, const TTextFileEncoding &encoding) const;
 
     // The encoding of the last load, or the one set since.
     const TTextFileEncoding &Encoding() const { return fEncoding; }
@@ -72,8 +76,6 @@ protected:
     void StoreLinesAsTheyAre(QStringList lines) { fLines = std::move(lines); }
 
 private:
-    QByteArray linesInTablePage(const TCodePageTable &table) const;
-
     QStringList fLines;
     TTextFileEncoding fEncoding;
 };

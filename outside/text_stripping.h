@@ -19,3 +19,9 @@ QString StrippedMultipleLineEnds(QStringView text, int32_t maxLineEnds);
 // The lines of the text, each without its line end (as above); a line end
 // at the very end starts no empty line. The views are into text.
 QList<QStringView> TextLines(QStringView text);
+
+// The position of the first CR or LF at or after from, or the text's size
+// when there is none.
+qsizetype NextLineBreak(QStringView text, qsizetype from);
+// Whether every line end of the text is CR LF (no lone CR or LF).
+bool LineEndsAreCRLF(QStringView text);

@@ -84,19 +84,6 @@ QString ChangeFileExt(const QString &path, const QString &extension)
     return (dot < 0 ? path : path.left(dot)) + extension;
 }
 
-bool saveAsUnicode(const QString &fileName, const QString &text, QString &error)
-{
-    return SaveBytesAtomically(
-        fileName, TPossiblyDodgyTextStringlist::EncodedText(EnsurePrecomposed(text), TTextFileEncoding::Unicode()),
-        &error);
-}
-
-bool saveThroughReader(const TPlainTextReaderCType1 &plain, const QString &fileName, QString &error)
-{
-    return plain.SaveToFile(fileName, &error);
-}
-
-
 }  // namespace
 
 TFormatmill::TFormatmill(bool ABufferInUnicode, bool ASearchWordsInUnicode, uint32_t anLCID,
@@ -107,9 +94,57 @@ TFormatmill::TFormatmill(bool ABufferInUnicode, bool ASearchWordsInUnicode, uint
     SetOnConfirmMessage(std::move(AConfirmMessage));
 }
 
-TFormatmill::~TFormatmill() = default;
+TFormatmill::~TFormatmill()
+{
+    // Pending files still get their names; no one is left to be told.
+    fOnConversionOutcome = {};
+    SettleSaves();
+}
 
 void TFormatmill::StartRun() { writtenThisRun.clear(); }
+
+void TFormatmill::SetOnConversionOutcome(TOnConversionOutcome handler)
+{
+    SettleSaves();
+    fOnConversionOutcome = std::move(handler);
+    if (fOnConversionOutcome && !saveBatch)
+        saveBatch = std::make_unique<TAtomicSaveBatch>();
+}
+
+void TFormatmill::SettleSaves()
+{
+    if (saveBatch)
+        saveBatch->settle();
+}
+
+std::function<void(bool, const QString &)> TFormatmill::settledOutcome() const
+{
+    TConversionOutcome outcome{sourceName, true, saved_filename, renamed_from, {}};
+    return [this, outcome = std::move(outcome)](bool saved, const QString &error) mutable {
+        if (!saved) {
+            outcome.converted = false;
+            outcome.failure_reason = why_not_converted::cannotSave.arg(FileNameForDisplay(outcome.saved_filename), error);
+            outcome.saved_filename.clear();
+            logLine(FileNameForDisplay(outcome.source) + QStringLiteral(" not converted: ") + outcome.failure_reason);
+        }
+        if (fOnConversionOutcome)
+            fOnConversionOutcome(outcome);
+    };
+}
+
+bool TFormatmill::savedFile(const QString &to, const std::function<bool(QIODevice &)> &write, QString &error)
+{
+    if (!fOnConversionOutcome)
+        return SaveFileAtomically(to, write, &error);
+    savePending = SaveFileInBatch(*saveBatch, to, write, settledOutcome(), &error);
+    return savePending;
+}
+
+bool TFormatmill::savedBytes(const QString &to, const QByteArray &bytes, QString &error)
+{
+    return savedFile(
+        to, [&bytes](QIODevice &device) { return WriteWhole(device, bytes); }, error);
+}
 
 bool TFormatmill::failed(const QString &why)
 {
@@ -226,6 +261,7 @@ bool TFormatmill::ConvertedAFile(const QString &fullname, const QString &head_di
     bool result = false;
     failure_reason.clear();
     renamed_from.clear();
+    savePending = false;
     try {
         result = convertedAFile(fullname, head_dir, alternate_dir, tag_span, conv_actions, ConvertToOtherDir);
     } catch (const std::exception &e) {
@@ -244,6 +280,12 @@ bool TFormatmill::ConvertedAFile(const QString &fullname, const QString &head_di
     }
     if (AWithNoConfirmation)
         confirm_status = runStatus;
+    if (fOnConversionOutcome && !savePending) {
+        // Told after every file before it, whose batch settles first.
+        SettleSaves();
+        fOnConversionOutcome({fullname, result, result ? saved_filename : QString(), renamed_from,
+                              result ? QString() : failure_reason});
+    }
     return result;
 }
 
@@ -486,9 +528,15 @@ bool TFormatmill::saved(const QString &outputName, const QString &head_dir, cons
     if (name.isEmpty())
         return false;
     return savedAs(name, [this](const QString &to, QString &error) {
-        if (SaveInUnicode && !plain.Encrypted)
-            return saveAsUnicode(to, plain.Text(), error);
-        return saveThroughReader(plain, to, error);
+        if (plain.Encrypted)
+            return plain.SaveToFile(to, &error);
+        if (SaveInUnicode)
+            return savedBytes(to,
+                              TPossiblyDodgyTextStringlist::EncodedText(EnsurePrecomposed(plain.Text()),
+                                                                        TTextFileEncoding::Unicode()),
+                              error);
+        return savedFile(
+            to, [this](QIODevice &out) { return plain.WriteLines(out, plain.Encoding()); }, error);
     });
 }
 
@@ -514,8 +562,17 @@ void TFormatmill::ConvertCodepage()
         if (target.keepsLineEnds() && system.keepsLineEnds()) {
             QStringList lines;
             lines.reserve(plain.Count());
-            for (const QString &line : plain.Lines())
-                lines.append(system.widened(target.narrowed(line)));
+            // Each line's bytes go into one buffer for all the lines, and a
+            // single-byte system page widens them straight into the line.
+            QByteArray bytes;
+            for (const QString &line : plain.Lines()) {
+                bytes.resize(line.size() * (target.isDoubleByte() ? 2 : 1));
+                const QByteArrayView narrowed(bytes.constData(), target.narrowedInto(line, bytes.data()));
+                QString wide(narrowed.size(), Qt::Uninitialized);
+                if (!system.widenSingleBytes(narrowed, reinterpret_cast<char16_t *>(wide.data())))
+                    wide = system.widened(narrowed);
+                lines.append(std::move(wide));
+            }
             plain.StoreLineList(std::move(lines));
         } else {
             const QByteArray bytes = WideCharToMultiByte(codePage, 0, plain.Text(), &status);

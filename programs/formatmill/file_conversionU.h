@@ -27,6 +27,7 @@
 #include "programs/formatmill/formatmillsearchengine.h"
 #include "programs/formatmill/plaintextreader_unit.h"
 
+#include <QIODevice>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -56,6 +57,20 @@ struct TNumberInsertRec {
 // yes to all.
 using TOnConfirmMessage = std::function<int32_t(const QString &context, const QString &rule)>;
 using TOnProgress = std::function<void(int32_t n, int32_t out_of)>;
+
+// What became of one file of a run whose saves are batched: converted and
+// saved under saved_filename (renamed_from naming the name it would have had
+// when that was held), or not, and why.
+struct TConversionOutcome {
+    QString source;
+    bool converted = false;
+    QString saved_filename;
+    QString renamed_from;
+    QString failure_reason;
+};
+using TOnConversionOutcome = std::function<void(const TConversionOutcome &)>;
+
+class TAtomicSaveBatch;
 
 // The answers of TOnConfirmMessage.
 constexpr uint16_t ConfirmYes = 6;
@@ -182,6 +197,18 @@ public:
 
     const TOnConfirmMessage &OnConfirmMessage() const { return fOnConfirmMessage; }
     void SetOnConfirmMessage(TOnConfirmMessage handler);
+    // With a handler, the files of a run are saved in batches whose waits
+    // for the disk are shared (TAtomicSaveBatch): a converted text's file
+    // gets its name only when its batch settles. Every file's outcome, the
+    // failures too, then goes to the handler in the order of the files,
+    // each once its file has its name (or has failed); ConvertedAFile's
+    // answer says only whether the text was converted and written.
+    // SettleSaves() settles what is pending; the end of the engine does too,
+    // without telling the handler. Without a handler every file is saved
+    // whole before ConvertedAFile returns.
+    void SetOnConversionOutcome(TOnConversionOutcome handler);
+    void SettleSaves();
+
     const TOnProgress &OnProgress() const { return fOnProgress; }
     void SetOnProgress(TOnProgress handler) { fOnProgress = std::move(handler); }
     uint16_t WinCodepageConvert() const { return fWinCodepageConvert; }
@@ -196,9 +223,15 @@ public:
     // written) and OnProgress reports the KiB done out of the file's. The
     // output is the same as the whole-text conversion's, which is far slower
     // and holds the text several times over. Other texts are held whole and
-    // may not reach MaxDodgyTextFileSize.
+    // may not reach MaxDodgyTextFileSize. A piece is small enough for its
+    // text to be still in the processor's cache when it is written, which
+    // the system copies several times faster than text made long before. A
+    // file of at most StreamingWholeReadBytes is read once, whole, and its
+    // pieces taken from memory; a longer one is read through for its
+    // encoding first, and then again piece by piece.
     qint64 StreamingFromBytes = 0;
-    qsizetype StreamingPieceBytes = qsizetype(4) << 20;
+    qsizetype StreamingPieceBytes = qsizetype(256) << 10;
+    qint64 StreamingWholeReadBytes = qint64(16) << 20;
     bool ConvertedInPieces(TSetOfTFileConvertType conv_actions) const;
 
     QString converted_str;
@@ -254,9 +287,26 @@ private:
     bool savedConversion(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                          TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
     bool importedWordOrExcel(const QString &fullname, QString &outputName);
-    // The conversion in pieces (file_conversion_streamed.cpp).
+    // The conversion in pieces (file_conversion_streamed.cpp), in its
+    // steps: the source opened and its encoding decided, the encodings read
+    // and written, the folders the output makes (gone again with a text
+    // found to be none), and the pieces read, run through the steps that
+    // work line by line, and written.
     bool streamedConversion(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
                             TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
+    struct TStreamedSource;
+    struct TStreamedEncodings {
+        uint32_t readPage = 0;  // of 8-bit text
+        TTextFileEncoding written;
+        bool lineSteps = false;  // quotes or characters replaced
+    };
+    bool openedStreamedSource(const QString &fullname, TStreamedSource &source);
+    TStreamedEncodings streamedEncodings(const TTextFileEncoding &encoding, TSetOfTFileConvertType conv_actions);
+    QStringList foldersTheOutputMakes(const QString &head_dir, const QString &alternate_dir,
+                                      bool ConvertToOtherDir) const;
+    QString pieceThroughLineSteps(QString piece, TSetOfTFileConvertType conv_actions, bool lineSteps);
+    bool writtenPieces(TStreamedSource &source, const TStreamedEncodings &encodings,
+                       TSetOfTFileConvertType conv_actions, QIODevice &out, QString &why);
     bool saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,
                TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
     // The name the output is saved under: in place, or in the target folder
@@ -270,6 +320,12 @@ private:
     static QString outputFolder(const QString &outputName, const QString &head_dir, const QString &alternate_dir);
     // Runs the save under the name and records it as an output of the run.
     bool savedAs(const QString &name, const std::function<bool(const QString &, QString &)> &save);
+    // The output written by write() (or the bytes) saved under the name:
+    // through the run's batch when there is one, else whole.
+    bool savedFile(const QString &to, const std::function<bool(QIODevice &)> &write, QString &error);
+    bool savedBytes(const QString &to, const QByteArray &bytes, QString &error);
+    // What the batch tells the handler of the file being converted.
+    std::function<void(bool, const QString &)> settledOutcome() const;
     bool failed(const QString &reason);
     QString unusedOutputName(const QString &name) const;
     bool hitFound(TSearchFound_Rec &found, char16_t *buffer, qsizetype bufferLength);
@@ -279,6 +335,10 @@ private:
 
     TOnConfirmMessage fOnConfirmMessage;
     TOnProgress fOnProgress;
+    TOnConversionOutcome fOnConversionOutcome;
+    std::unique_ptr<TAtomicSaveBatch> saveBatch;
+    // Whether the file being converted was handed to the batch.
+    bool savePending = false;
     uint16_t fWinCodepageConvert = 0;
     // The files written in this run, by their cleaned absolute names.
     QSet<QString> writtenThisRun;

@@ -17,7 +17,9 @@
 #include "outside/my_string_functions.h"
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
+#include "outside/text_stripping.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QtEndian>
 #include <QFile>
@@ -83,24 +85,11 @@ QByteArray encodedPiece(const QString &text, const TTextFileEncoding &encoding)
     return bytes;
 }
 
-// Whether every line break of the text is CR LF already.
-bool breaksAreCRLF(QStringView text)
-{
-    const qsizetype size = text.size();
-    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
-        if (at == 0 || text[at - 1] != u'\r')
-            return false;
-    for (qsizetype at = text.indexOf(u'\r'); at >= 0; at = text.indexOf(u'\r', at + 1))
-        if (at + 1 >= size || text[at + 1] != u'\n')
-            return false;
-    return true;
-}
-
 // The text with every line break (CR LF, a lone CR, a lone LF) made CR LF,
 // as the reader's lines give it back; the text itself when they all are.
 QString withCRLFLineEnds(QString text)
 {
-    if (breaksAreCRLF(text))
+    if (LineEndsAreCRLF(text))
         return text;
     QString out;
     out.reserve(text.size() + text.size() / 16 + 2);
@@ -120,6 +109,15 @@ QString withCRLFLineEnds(QString text)
     }
     out.append(text.mid(copied));
     return out;
+}
+
+// Writes the text's bytes in the encoding; UTF-16 in this machine's order
+// straight from the text's own units.
+bool putPiece(QIODevice &out, const QString &text, const TTextFileEncoding &written)
+{
+    if (written.kind == TTextFileEncodingKind::UTF16LE && QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        return WriteWhole(out, reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return WriteWhole(out, encodedPiece(text, written));
 }
 
 bool trimmedAway(QChar c) { return c.unicode() <= 0x20; }
@@ -181,126 +179,166 @@ bool TFormatmill::ConvertedInPieces(TSetOfTFileConvertType conv_actions) const
     return HeaderToCut.isEmpty() && !fcut_double_crlf && !fcut_space;
 }
 
-bool TFormatmill::streamedConversion(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
-                                     TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
-{
-    QFile in;
-    if (!OpenNamedFile(in, fullname, QIODevice::ReadOnly))
-        return failed(why_not_converted::cannotRead + in.errorString());
-    const qint64 total = in.size();
-    if (total == 0)
-        return failed(why_not_converted::noText);
-    const TTextFileEncoding encoding = DecideTextFileEncoding(in, 0, TTextFileUse::RoundTrip);
-    if (!in.seek(encoding.markBytes()))
-        return failed(why_not_converted::cannotRead + in.errorString());
+// The file's bytes as the pieces are read: from memory when the file was
+// read whole, else from the file.
+struct TFormatmill::TStreamedSource {
+    QFile file;
+    QByteArray whole;
+    QBuffer buffer;
+    QIODevice *device = nullptr;
+    qint64 total = 0;
+    TTextFileEncoding encoding;
+};
 
+bool TFormatmill::openedStreamedSource(const QString &fullname, TStreamedSource &source)
+{
+    if (!OpenNamedFile(source.file, fullname, QIODevice::ReadOnly))
+        return failed(why_not_converted::cannotRead + source.file.errorString());
+    source.total = source.file.size();
+    if (source.total == 0)
+        return failed(why_not_converted::noText);
+    source.device = &source.file;
+    if (source.total <= StreamingWholeReadBytes) {
+        source.whole = source.file.readAll();
+        if (source.file.error() != QFileDevice::NoError)
+            return failed(why_not_converted::cannotRead + source.file.errorString());
+        source.total = source.whole.size();
+        source.encoding = DecideTextFileEncoding(QByteArrayView(source.whole), 0, TTextFileUse::RoundTrip);
+        source.buffer.setBuffer(&source.whole);
+        source.buffer.open(QIODevice::ReadOnly);
+        source.device = &source.buffer;
+    } else {
+        source.encoding = DecideTextFileEncoding(source.file, 0, TTextFileUse::RoundTrip);
+    }
+    if (!source.device->seek(source.encoding.markBytes()))
+        return failed(why_not_converted::cannotRead + source.device->errorString());
+    return true;
+}
+
+TFormatmill::TStreamedEncodings TFormatmill::streamedEncodings(const TTextFileEncoding &encoding,
+                                                              TSetOfTFileConvertType conv_actions)
+{
     // Step 6 on 8-bit text reads its bytes in the code page; other texts are
     // Unicode already (as in ConvertCodepage).
-    uint32_t readPage = encoding.codePage;
+    TStreamedEncodings encodings{encoding.codePage, encoding, false};
     if (conv_actions.Contains(TC_from_Codepage)) {
         const uint32_t codePage = fWinCodepageConvert;
         if (codePage != 0 && IsValidCodePage(codePage)) {
             SaveInUnicode = true;
             if (encoding.kind == TTextFileEncodingKind::EightBit)
-                readPage = codePage;
+                encodings.readPage = codePage;
         }
     }
     if (conv_actions.Contains(TC_into_Unicode))
         SaveInUnicode = true;
-    const TTextFileEncoding written = SaveInUnicode ? TTextFileEncoding::Unicode() : encoding;
-    const bool lineSteps = (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes) ||
-                           (conv_actions.Contains(TC_Replace_chars) && Steps.ReplaceChars);
+    if (SaveInUnicode)
+        encodings.written = TTextFileEncoding::Unicode();
+    encodings.lineSteps = (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes) ||
+                          (conv_actions.Contains(TC_Replace_chars) && Steps.ReplaceChars);
+    return encodings;
+}
 
+QStringList TFormatmill::foldersTheOutputMakes(const QString &head_dir, const QString &alternate_dir,
+                                               bool ConvertToOtherDir) const
+{
+    QStringList made;
+    if (ConvertToOtherDir)
+        for (QString folder = QDir::cleanPath(outputFolder(sourceName, head_dir, alternate_dir));
+             !folder.isEmpty() && !NamedFileExists(folder) && !made.contains(folder);
+             folder = QFileInfo(folder).absolutePath())
+            made.append(folder);
+    return made;
+}
+
+QString TFormatmill::pieceThroughLineSteps(QString piece, TSetOfTFileConvertType conv_actions, bool lineSteps)
+{
+    // The piece with its line ends as the reader's lines give them, through
+    // the steps that work on each line alone (which read and store the
+    // reader's text).
+    if (!lineSteps)
+        return withCRLFLineEnds(std::move(piece));
+    plain.StoreTextDirect(piece);
+    if (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes)
+        Steps.StraightenQuotes(*this);
+    if (conv_actions.Contains(TC_Replace_chars) && Steps.ReplaceChars)
+        Steps.ReplaceChars(*this);
+    return plain.Text();
+}
+
+bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncodings &encodings,
+                                TSetOfTFileConvertType conv_actions, QIODevice &out, QString &why)
+{
+    QIODevice &in = *source.device;
+    const TTextFileEncoding &written = encodings.written;
+    // 8-bit text of a page whose every character NFC keeps is in NFC as
+    // read; a step may bring in a character that is not.
+    const bool precomposed = !SaveInUnicode || (source.encoding.kind == TTextFileEncodingKind::EightBit &&
+                                                !encodings.lineSteps &&
+                                                TCodePageTable(encodings.readPage).decodesStableInNfc());
+    const auto put = [&](const QString &text) { return putPiece(out, precomposed ? text : NFCForm(text), written); };
+    if (written.byteOrderMark && !WriteWhole(out, TPossiblyDodgyTextStringlist::EncodedText(QString(), written)))
+        return false;
+    TTrimmedPieces trimmed;
+    QByteArray pending;
+    QString ready;
+    while (!pending.isEmpty() || !in.atEnd()) {
+        // Read on the end of what is pending, into its own room.
+        const qsizetype had = pending.size();
+        pending.resize(had + StreamingPieceBytes);
+        const qint64 got = in.read(pending.data() + had, StreamingPieceBytes);
+        pending.resize(had + std::max<qint64>(got, 0));
+        if (got <= 0 && !in.atEnd()) {
+            why = why_not_converted::cannotRead + in.errorString();
+            return false;
+        }
+        const qsizetype cut = in.atEnd() ? pending.size() : endOfLastLine(pending, source.encoding.kind);
+        if (cut < 0)
+            continue;  // one line longer than a piece: read on
+        QString piece = decodedPiece(QByteArrayView(pending).first(cut), source.encoding.kind, encodings.readPage);
+        pending.remove(0, cut);
+        if (!trimmed.take(pieceThroughLineSteps(std::move(piece), conv_actions, encodings.lineSteps), ready)) {
+            why = why_not_converted::holdsNul;
+            return false;
+        }
+        if (!ready.isEmpty() && !put(ready))
+            return false;
+        if (fOnProgress)
+            fOnProgress(int32_t((in.pos() - pending.size()) >> 10), int32_t(source.total >> 10));
+        MyYieldProcess();
+        // A stop ends a file that is not yet read through.
+        if (panic_mode != 0 && (!pending.isEmpty() || !in.atEnd())) {
+            why = why_not_converted::stopped;
+            return false;
+        }
+    }
+    plain.Clear();
+    if (!trimmed.started()) {
+        why = why_not_converted::nothingLeft;
+        return false;
+    }
+    return put(QStringLiteral("\r\n"));
+}
+
+bool TFormatmill::streamedConversion(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
+                                     TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
+{
+    TStreamedSource source;
+    if (!openedStreamedSource(fullname, source))
+        return false;
+    const TStreamedEncodings encodings = streamedEncodings(source.encoding, conv_actions);
     MyYieldProcess();
     // The text is found to be no text only as it is read, once the target
     // folder is made: the folders made for it go again then.
-    QStringList foldersMade;
-    if (ConvertToOtherDir)
-        for (QString folder = QDir::cleanPath(outputFolder(sourceName, head_dir, alternate_dir));
-             !folder.isEmpty() && !NamedFileExists(folder) && !foldersMade.contains(folder);
-             folder = QFileInfo(folder).absolutePath())
-            foldersMade.append(folder);
+    const QStringList foldersMade = foldersTheOutputMakes(head_dir, alternate_dir, ConvertToOtherDir);
     const QString name = savedName(sourceName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
     if (name.isEmpty())
         return false;
     QString why;
     const bool ok = savedAs(name, [&](const QString &to, QString &error) {
-        const bool ok = SaveFileAtomically(
-            to,
-            [&](QIODevice &out) {
-                auto put = [&](const QString &text) {
-                    const QString precomposed = SaveInUnicode ? NFCForm(text) : text;
-                    if (written.kind == TTextFileEncodingKind::UTF16LE &&
-                        QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-                        // The units are the bytes already: no copy of them.
-                        const qint64 size = precomposed.size() * 2;
-                        return out.write(reinterpret_cast<const char *>(precomposed.utf16()), size) == size;
-                    }
-                    const QByteArray bytes = encodedPiece(precomposed, written);
-                    return out.write(bytes) == bytes.size();
-                };
-                if (written.byteOrderMark) {
-                    const QByteArray mark = TPossiblyDodgyTextStringlist::EncodedText(QString(), written);
-                    if (out.write(mark) != mark.size())
-                        return false;
-                }
-                TTrimmedPieces trimmed;
-                QByteArray pending;
-                QString ready;
-                while (!pending.isEmpty() || !in.atEnd()) {
-                    // Read on the end of what is pending, into its own room.
-                    const qsizetype had = pending.size();
-                    pending.resize(had + StreamingPieceBytes);
-                    const qint64 got = in.read(pending.data() + had, StreamingPieceBytes);
-                    pending.resize(had + std::max<qint64>(got, 0));
-                    if (got <= 0 && !in.atEnd()) {
-                        why = why_not_converted::cannotRead + in.errorString();
-                        return false;
-                    }
-                    qsizetype cut = in.atEnd() ? pending.size() : endOfLastLine(pending, encoding.kind);
-                    if (cut < 0)
-                        continue;  // one line longer than a piece: read on
-                    // The piece with its line ends as the reader's lines give
-                    // them, through the steps that work on each line alone
-                    // (which read and store the reader's text).
-                    QString piece = decodedPiece(QByteArrayView(pending).first(cut), encoding.kind, readPage);
-                    pending.remove(0, cut);
-                    if (lineSteps) {
-                        plain.StoreTextDirect(piece);
-                        if (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes)
-                            Steps.StraightenQuotes(*this);
-                        if (conv_actions.Contains(TC_Replace_chars) && Steps.ReplaceChars)
-                            Steps.ReplaceChars(*this);
-                        piece = plain.Text();
-                    } else {
-                        piece = withCRLFLineEnds(std::move(piece));
-                    }
-                    if (!trimmed.take(std::move(piece), ready)) {
-                        why = why_not_converted::holdsNul;
-                        return false;
-                    }
-                    if (!ready.isEmpty() && !put(ready))
-                        return false;
-                    const qint64 done = in.pos() - pending.size();
-                    if (fOnProgress)
-                        fOnProgress(int32_t(done >> 10), int32_t(total >> 10));
-                    MyYieldProcess();
-                    // A stop ends a file that is not yet read through.
-                    if (panic_mode != 0 && (!pending.isEmpty() || !in.atEnd())) {
-                        why = why_not_converted::stopped;
-                        return false;
-                    }
-                }
-                plain.Clear();
-                if (!trimmed.started()) {
-                    why = why_not_converted::nothingLeft;
-                    return false;
-                }
-                return put(QStringLiteral("\r\n"));
-            },
-            &error);
+        const bool saved = savedFile(
+            to, [&](QIODevice &out) { return writtenPieces(source, encodings, conv_actions, out, why); }, error);
         plain.Clear();
-        return ok;
+        return saved;
     });
     if (!ok)
         for (const QString &folder : foldersMade)

@@ -784,6 +784,15 @@ void TFormTextConvert::CreateEngine()
                                      return EngineConfirm(context, rule);
                                  });
     InstallFormatmillImports(*engine);
+    engine->SetOnConversionOutcome([this](const TConversionOutcome &outcome) { AddConversionLine(outcome); });
+    engine->SetOnProgress([this](int32_t n, int32_t out_of) {
+        // A file read in one piece says nothing the files progress does
+        // not; a longer one shows its share every so often.
+        if (n < out_of && statusDue_.Due()) {
+            ShowFileUnderWay(fileUnderWay_, true);
+            EngineProgress(n, out_of);
+        }
+    });
     // 14. The code pages, keeping the entry the ini file restored; that
     // entry's code page reaches the engine, so a restored "codepage
     // conversion" choice converts with it.
@@ -1221,10 +1230,19 @@ int TFormTextConvert::ProcessGatheredFiles()
     StatusFilesProgress->setValue(0);
     // 10.
     handled_ = 0;
+    filesStarted_ = 0;
+    statusDue_ = TDueByTime();
+    settleDue_ = TDueByTime(std::chrono::milliseconds(100));
+    // The first lines come once the run has gone on a while: a run of a
+    // moment waits for the disk once, at its end.
+    settleDue_.Due();
     runFolder_.clear();
     engine->StartRun();
     SetBusyCursor(true);
     FileAndDirIterator1.ProcessAllFilesFound();
+    // A stop or the last file: every file written has its name and its line.
+    engine->SettleSaves();
+    StatusFilesProgress->setValue(filesStarted_);
     SetBusyCursor(false);
     return found;
 }
@@ -1257,6 +1275,8 @@ QString TFormTextConvert::ShortenedForLabel(const QString &text) const
 
 void TFormTextConvert::AddResultLine(const QString &line, const QString &source, const QString &converted)
 {
+    if (engine)
+        engine->SettleSaves();
     auto *item = new QListWidgetItem(line);
     item->setData(Qt::UserRole, source);
     item->setData(Qt::UserRole + 1, converted);
@@ -1276,15 +1296,14 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
     }
     runFolder_ = folder;
     // 2.
-    StatusFilesProgress->setValue(StatusFilesProgress->value() + 1);
-    engine->SetOnProgress([this](int32_t n, int32_t out_of) { EngineProgress(n, out_of); });
+    ++filesStarted_;
     StatusFileProgress->setValue(0);
     // The lines show a name that is not UTF-8 with its bytes as \xNN; the
     // lines keep the real name for the view commands.
     const QString shown = FileNameForDisplay(FileName);
     // 3.
     if (filter_action != TFno_filtering) {
-        Label5->setText(ShortenedForLabel(Format(MVFilteringX, {shown})));
+        ShowFileUnderWay(Format(MVFilteringX, {shown}), false);
         // Paints and answers at most every so often, not once a file: a
         // folder of small texts would spend most of its time repainting.
         MyYieldProcess();
@@ -1304,35 +1323,52 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
     }
     // 4.
     if (conversion_wanted && conversion_actions.Bits() != 0) {
-        Label5->setText(ShortenedForLabel(Format(MVConvertingX, {shown})));
+        ShowFileUnderWay(Format(MVConvertingX, {shown}), false);
         MyYieldProcess();
         if (panic_mode != 0)
             return;
         const bool noConfirmation = conversion_actions.Contains(TC_one_change) && !CheckboxConfirm->isChecked();
-        if (engine->ConvertedAFile(FileName, FileAndDirIterator1.HeadDir,
-                                   TypedFileName(ElFolderNameEditTarget->Text()), tag_span,
-                                   uint32_t(conversion_LCID), conversion_actions, noConfirmation,
-                                   ConvertToOtherDir)) {
-            ++handled_;
-            // The line names the file written whenever it is not the source
-            // itself (an import saved beside it, an output whose name was
-            // taken and so saved under a name of its own).
-            const bool renamed = !engine->renamed_from.isEmpty();
-            if (ConvertToOtherDir || renamed || engine->saved_filename != FileName)
-                AddResultLine(Format(MVXconverted_equalsY,
-                                     {Quoted(shown), Quoted(FileNameForDisplay(engine->saved_filename))}) +
-                                  (renamed ? Format(QString::fromUtf16(RenamedOutputNote),
-                                                    {Quoted(FileNameForDisplay(engine->renamed_from))})
-                                           : QString()),
-                              FileName, engine->saved_filename);
-            else
-                AddResultLine(Format(MVXconverted, {Quoted(shown)}), FileName, QString());
-        } else {
-            // Every file that was not converted is listed with the reason.
-            AddResultLine(Format(QString::fromUtf16(NotConvertedLine), {Quoted(shown), engine->failure_reason}),
-                          FileName, QString());
-        }
+        // The outcome comes to AddConversionLine once the file has its name.
+        engine->ConvertedAFile(FileName, FileAndDirIterator1.HeadDir, TypedFileName(ElFolderNameEditTarget->Text()),
+                               tag_span, uint32_t(conversion_LCID), conversion_actions, noConfirmation,
+                               ConvertToOtherDir);
+        if (settleDue_.Due())
+            engine->SettleSaves();
     }
+}
+
+void TFormTextConvert::ShowFileUnderWay(const QString &text, bool now)
+{
+    fileUnderWay_ = text;
+    if (!now && !statusDue_.Due())
+        return;
+    StatusFilesProgress->setValue(filesStarted_);
+    Label5->setText(ShortenedForLabel(text));
+}
+
+void TFormTextConvert::AddConversionLine(const TConversionOutcome &outcome)
+{
+    const QString shown = FileNameForDisplay(outcome.source);
+    if (!outcome.converted) {
+        // Every file that was not converted is listed with the reason.
+        AddResultLine(Format(QString::fromUtf16(NotConvertedLine), {Quoted(shown), outcome.failure_reason}),
+                      outcome.source, QString());
+        return;
+    }
+    ++handled_;
+    // The line names the file written whenever it is not the source itself
+    // (an import saved beside it, an output whose name was taken and so
+    // saved under a name of its own).
+    const bool renamed = !outcome.renamed_from.isEmpty();
+    if (ConvertToOtherDir || renamed || outcome.saved_filename != outcome.source)
+        AddResultLine(Format(MVXconverted_equalsY,
+                             {Quoted(shown), Quoted(FileNameForDisplay(outcome.saved_filename))}) +
+                          (renamed ? Format(QString::fromUtf16(RenamedOutputNote),
+                                            {Quoted(FileNameForDisplay(outcome.renamed_from))})
+                                   : QString()),
+                      outcome.source, outcome.saved_filename);
+    else
+        AddResultLine(Format(MVXconverted, {Quoted(shown)}), outcome.source, QString());
 }
 
 void TFormTextConvert::FileAndDirIterator1FoundDir(const QString &DirName)

@@ -11,6 +11,7 @@
 // work runs on the user-interface thread, which keeps serving events through
 // the yield routine, so Stop, Escape and page changes work during a run.
 
+#include "core/due_by_time.h"
 #include "outside/myfilehandling.h"
 #include "outside/my_types.h"
 // Global_Reserved_For_Next_version shows the multi-word linking choice; it is
@@ -321,8 +322,16 @@ private:
     void BuildFiltersPage();
     void BuildButtonsAndStatus();
     void ConnectHandlers();
+    // Every line goes in after the lines of the files before it, whose
+    // saves settle first.
     void AddResultLine(const QString &line, const QString &source, const QString &converted);
+    // The line of a converted file once it has its name, or of one that
+    // was not converted.
+    void AddConversionLine(const TConversionOutcome &outcome);
     QString ShortenedForLabel(const QString &text) const;
+    // The status line's file label and files progress, shown at most every
+    // so often during a run (each is painted when it changes).
+    void ShowFileUnderWay(const QString &text, bool now);
 
     // The steps of RunSettingsAccepted. Each one that answers false has told
     // the user why.
@@ -371,6 +380,13 @@ private:
     // (filtered or converted), as against the lines that say why a file was
     // not converted.
     int handled_ = 0;
+    // The files taken so far in the run, and the text naming the one under
+    // way, until the status line shows them.
+    int filesStarted_ = 0;
+    QString fileUnderWay_;
+    TDueByTime statusDue_;
+    // The converted files' lines come in batches, every so often.
+    TDueByTime settleDue_{std::chrono::milliseconds(100)};
     bool destroyed_ = false;
     bool busyCursor_ = false;
     bool quitWanted_ = false;

@@ -19,22 +19,32 @@ void TPlainTextReaderCType1::SetText(const QString &text)
         }
     }
     StoreLines(stored);
+    kindsOf_ = Lines();
+    kindsKnown_ = false;
+}
+
+const std::vector<uint16_t> &TPlainTextReaderCType1::Wchar_kinds_start() const
+{
+    if (kindsKnown_)
+        return kinds_;
     // The kinds of the text as Text() gives it, taken line by line: a
     // character's kind is its own, whatever stands beside it (a surrogate
     // pair never spans two lines), so the lines need not be joined first.
     qsizetype size = 0;
-    for (const QString &line : Lines())
+    for (const QString &line : kindsOf_)
         size += line.size() + 2;
-    Wchar_kinds_start.assign(size_t(size) + 2, 0);
+    kinds_.assign(size_t(size) + 2, 0);
     uint16_t lineEnd[2] = {0, 0};
     GetStringTypeExNT2000(true, 0, CT_CTYPE1, u"\r\n", 2, lineEnd);
-    uint16_t *kinds = Wchar_kinds_start.data();
-    for (const QString &line : Lines()) {
+    uint16_t *kinds = kinds_.data();
+    for (const QString &line : kindsOf_) {
         GetStringTypeExNT2000(true, 0, CT_CTYPE1, line.utf16(), int32_t(line.size()), kinds);
         kinds += line.size();
         *kinds++ = lineEnd[0];
         *kinds++ = lineEnd[1];
     }
+    kindsKnown_ = true;
+    return kinds_;
 }
 
 bool TPlainTextReaderCType1::SaveToFile(const QString &fileName, const TTextFileEncoding &encoding,

@@ -51,7 +51,15 @@ public:
 
     QString encrypted_string;
     // The CT_CTYPE1 kinds of the text last set through SetText, two entries
-    // more than it has characters (the last two 0).
-    std::vector<uint16_t> Wchar_kinds_start;
+    // more than it has characters (the last two 0). Worked out when first
+    // asked for: a conversion that never looks at them does not pay for them.
+    const std::vector<uint16_t> &Wchar_kinds_start() const;
     bool Encrypted = false;
+
+private:
+    // The lines SetText stored (shared with the list until a step changes
+    // them), and their kinds once asked for.
+    QStringList kindsOf_;
+    mutable bool kindsKnown_ = false;
+    mutable std::vector<uint16_t> kinds_;
 };

@@ -498,6 +498,27 @@ TEST(Normalisation, NfcHasItsOwnResultAndLength)
     EXPECT_EQ(NFCForm(lone), lone);
 }
 
+// A page whose every character NFC keeps as it is, against one with
+// combining marks among its characters (Vietnamese tones, Hebrew points),
+// GBK with the CJK compatibility ideographs NFC replaces, and a page that
+// is not table-driven.
+TEST(Normalisation, PagesWhoseEveryCharacterIsStableInNfc)
+{
+    const struct {
+        uint32_t codePage;
+        bool stable;
+    } cases[] = {{1251, true}, {1252, true}, {437, true}, {936, false}, {1258, false}, {1255, false}, {CP_UTF8, false}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(TCodePageTable(c.codePage).decodesStableInNfc(), c.stable) << c.codePage;
+        // The claim against the page's own characters, one byte at a time.
+        if (c.stable && !TCodePageTable(c.codePage).isDoubleByte())
+            for (int b = 0; b < 256; ++b) {
+                const QString ch = MultiByteToWideChar(c.codePage, 0, QByteArray(1, char(b)));
+                EXPECT_EQ(NFCForm(QStringView(ch)), ch) << c.codePage << " " << b;
+            }
+    }
+}
+
 // Texts of characters that stand as they are in NFC are passed without ICU;
 // one character that NFC changes or joins to another, anywhere, must still
 // be normalised.
@@ -514,9 +535,19 @@ TEST(Normalisation, NfcOfTextsThatNeedItAndTextsThatDoNot)
         {steady + QStringLiteral("\u1100\u1161"), steady + QStringLiteral("\uac00")},  // jamo that join
         {QStringLiteral("a\u0344b"), QStringLiteral("\u00e4\u0301b")},  // a mark NFC splits, then joins
         {steady + QStringLiteral("\U0001D15E"), steady + QStringLiteral("\U0001D157\U0001D165")},
+        // Characters beyond the BMP: most stand as they are, some NFC
+        // changes, and a mark after one joins nothing but is put in order.
+        {steady + QStringLiteral("\U0001F600\U0001D11E"), steady + QStringLiteral("\U0001F600\U0001D11E")},
+        {QStringLiteral("\U0001F600\U0001D15E"), QStringLiteral("\U0001F600\U0001D157\U0001D165")},
+        {QStringLiteral("\U0001F600\u0301\u0323"), QStringLiteral("\U0001F600\u0323\u0301")},
+        {QStringLiteral("\U0001F600e\u0301"), QStringLiteral("\U0001F600\u00e9")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(hex(NFCForm(c.text)), hex(c.nfc)) << hex(c.text).toStdString();
+    // A text that needs nothing is given back shared, characters beyond the
+    // BMP and all.
+    const QString withEmoji = steady + QStringLiteral("\U0001F600");
+    EXPECT_TRUE(NFCForm(withEmoji).isSharedWith(withEmoji));
 }
 
 // The check passes runs of ASCII many bytes a step: whatever the length of the

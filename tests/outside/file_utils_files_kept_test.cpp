@@ -58,25 +58,55 @@ QList<SaveRow> SaveRows()
     };
 }
 
+// A save through a batch of its own: false when its target was refused at
+// once, else whether the batch saved it as it ended, telling it once.
+bool SavedInABatch(const QString &named, const QByteArray &bytes, QString *error)
+{
+    bool written = false;
+    int told = 0;
+    bool saved = false;
+    {
+        TAtomicSaveBatch batch;
+        written = SaveBytesInBatch(
+            batch, named, bytes,
+            [&](bool ok, const QString &) {
+                ++told;
+                saved = ok;
+            },
+            error);
+    }
+    EXPECT_EQ(told, written ? 1 : 0);
+    return written && saved;
+}
+
+// A save made whole, and one through a batch (its target found and refused
+// at once, its bytes given to the file when the batch settles), changes only
+// the file it may write.
 TEST(AtomicSaveFilesKept, ASaveChangesOnlyTheFileAtTheEndOfItsName)
 {
     const QByteArray bytes("new bytes \xC3\xA9\n");
-    for (const SaveRow &row : SaveRows()) {
-        SCOPED_TRACE(row.what);
-        testsupport::ScratchDir scratch;
-        HostileTree tree(scratch);
-        AddChains(tree);
-        // As the folder walker holds the name: its bytes kept, UTF-8 or not.
-        const QString named = DecodedFileName(tree.rawPath(row.named));
-        bool saved = false;
-        QString error;
-        tree.expectOnlyTouches([&] { saved = SaveBytesAtomically(named, bytes, &error); }, row.allowed);
-        EXPECT_EQ(saved, !row.written.isEmpty()) << error.toStdString();
-        if (row.written.isEmpty()) {
-            EXPECT_TRUE(error.contains(QLatin1String(row.errorPart))) << error.toStdString();
-            EXPECT_TRUE(error.contains(FileNameForDisplay(named))) << error.toStdString();
-        } else {
-            EXPECT_EQ(tree.read(row.written), bytes);
+    for (const bool batched : {false, true}) {
+        for (const SaveRow &row : SaveRows()) {
+            SCOPED_TRACE(std::string(row.what) + (batched ? ", batched" : ""));
+            testsupport::ScratchDir scratch;
+            HostileTree tree(scratch);
+            AddChains(tree);
+            // As the folder walker holds the name: its bytes kept, UTF-8 or not.
+            const QString named = DecodedFileName(tree.rawPath(row.named));
+            bool saved = false;
+            QString error;
+            tree.expectOnlyTouches(
+                [&] {
+                    saved = batched ? SavedInABatch(named, bytes, &error) : SaveBytesAtomically(named, bytes, &error);
+                },
+                row.allowed);
+            EXPECT_EQ(saved, !row.written.isEmpty()) << error.toStdString();
+            if (row.written.isEmpty()) {
+                EXPECT_TRUE(error.contains(QLatin1String(row.errorPart))) << error.toStdString();
+                EXPECT_TRUE(error.contains(FileNameForDisplay(named))) << error.toStdString();
+            } else {
+                EXPECT_EQ(tree.read(row.written), bytes);
+            }
         }
     }
 }

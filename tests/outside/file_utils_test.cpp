@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::ScratchDir;
@@ -221,6 +222,119 @@ TEST(AtomicSave, AReadOnlyFileOrFolderRefusesTheSave)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     EXPECT_EQ(QDir(dir.file(QStringLiteral("closed"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
     ::chmod(QFile::encodeName(dir.file(QStringLiteral("closed"))).constData(), 0755);
+}
+
+// The names in a folder that are not temporary files of a save.
+QStringList NamesBesideTemporaries(const QString &folder)
+{
+    QStringList names;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (!name.contains(QLatin1String(".textwork-save-")))
+            names.append(name);
+    return names;
+}
+
+TEST(AtomicSaveBatch, AFileGetsItsNameOnlyWhenItsBatchSettlesAndIsReportedInOrder)
+{
+    ScratchDir dir;
+    const QString old = dir.write(QStringLiteral("old.txt"), "old words");
+    const QString fresh = dir.file(QStringLiteral("fresh.txt"));
+    QStringList reports;
+    {
+        TAtomicSaveBatch batch(3);
+        const auto report = [&reports](const char *what) {
+            return [&reports, what](bool saved, const QString &error) {
+                reports << QString::fromLatin1(what) + (saved ? QString() : QStringLiteral(" failed: ") + error);
+            };
+        };
+        ASSERT_TRUE(SaveBytesInBatch(batch, old, "new words \xC3\xA9", report("old")));
+        ASSERT_TRUE(SaveBytesInBatch(batch, fresh, QByteArray("fresh\0words", 11), report("fresh")));
+        // Written, not yet named: the old file is whole, the new one has no
+        // name, and no one has been told anything.
+        EXPECT_EQ(batch.pending(), 2);
+        EXPECT_EQ(ScratchDir::read(old), QByteArray("old words"));
+        EXPECT_EQ(NamesBesideTemporaries(dir.path()), QStringList{QStringLiteral("old.txt")});
+        EXPECT_TRUE(reports.isEmpty());
+        batch.settle();
+        EXPECT_EQ(reports, (QStringList{QStringLiteral("old"), QStringLiteral("fresh")}));
+        EXPECT_EQ(ScratchDir::read(old), QByteArray("new words \xC3\xA9"));
+        EXPECT_EQ(ScratchDir::read(fresh), QByteArray("fresh\0words", 11));
+        // The third save fills the batch, which settles at once.
+        reports.clear();
+        ASSERT_TRUE(SaveBytesInBatch(batch, dir.file(QStringLiteral("a.txt")), "a", report("a")));
+        ASSERT_TRUE(SaveBytesInBatch(batch, dir.file(QStringLiteral("b.txt")), "b", report("b")));
+        EXPECT_TRUE(reports.isEmpty());
+        ASSERT_TRUE(SaveBytesInBatch(batch, dir.file(QStringLiteral("c.txt")), "c", report("c")));
+        EXPECT_EQ(reports, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        EXPECT_EQ(batch.pending(), 0);
+        // The end of the batch settles what is left.
+        reports.clear();
+        ASSERT_TRUE(SaveBytesInBatch(batch, dir.file(QStringLiteral("d.txt")), "d", report("d")));
+    }
+    EXPECT_EQ(reports, QStringList{QStringLiteral("d")});
+    EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("d.txt"))), QByteArray("d"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"),
+                           QStringLiteral("d.txt"), QStringLiteral("fresh.txt"), QStringLiteral("old.txt")}))
+        << "no temporary file is left behind";
+}
+
+TEST(AtomicSaveBatch, ASaveThatCannotBeNamedIsReportedInItsPlaceAndTheOthersAreSaved)
+{
+    ScratchDir dir;
+    const QString gone = dir.file(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    TAtomicSaveBatch batch;
+    QStringList reports;
+    const auto report = [&reports](const char *what) {
+        return [&reports, what](bool saved, const QString &error) {
+            reports << QString::fromLatin1(what) + (saved ? QStringLiteral(" saved") : QStringLiteral(" failed"));
+            if (!saved)
+                EXPECT_TRUE(error.contains(QStringLiteral("gone/lost.txt"))) << error.toStdString();
+        };
+    };
+    ASSERT_TRUE(SaveBytesInBatch(batch, dir.file(QStringLiteral("first.txt")), "1", report("first")));
+    ASSERT_TRUE(SaveBytesInBatch(batch, gone + QStringLiteral("/lost.txt"), "2", report("lost")));
+    ASSERT_TRUE(SaveBytesInBatch(batch, dir.file(QStringLiteral("third.txt")), "3", report("third")));
+    // The folder of the second goes before its file is named (an unnamed
+    // temporary file leaves it empty).
+    if (!QDir().rmdir(gone))
+        GTEST_SKIP() << "this file system names a save's temporary file at once";
+    batch.settle();
+    EXPECT_EQ(reports, (QStringList{QStringLiteral("first saved"), QStringLiteral("lost failed"),
+                                    QStringLiteral("third saved")}));
+    EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("first.txt"))), QByteArray("1"));
+    EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("third.txt"))), QByteArray("3"));
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
+// A process killed once its files are written and before its batch settles
+// leaves every old file whole and no file, half or whole, under a new name;
+// the next save of each name takes over what it left.
+TEST(AtomicSaveBatch, AProcessKilledBeforeItsBatchSettlesLeavesTheOldFilesWhole)
+{
+    ScratchDir dir;
+    const QString old = dir.write(QStringLiteral("old.txt"), "old words");
+    const QString fresh = dir.file(QStringLiteral("fresh.txt"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TAtomicSaveBatch batch;
+        const QByteArray big(1 << 20, 'x');
+        const bool written = SaveBytesInBatch(batch, old, big, {}) && SaveBytesInBatch(batch, fresh, big, {});
+        ::kill(::getpid(), written ? SIGKILL : SIGTERM);
+        std::_Exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGKILL) << "the child could not write its files";
+    EXPECT_EQ(ScratchDir::read(old), QByteArray("old words"));
+    EXPECT_EQ(NamesBesideTemporaries(dir.path()), QStringList{QStringLiteral("old.txt")});
+    ASSERT_TRUE(SaveBytesAtomically(old, "saved again"));
+    ASSERT_TRUE(SaveBytesAtomically(fresh, "fresh"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{QStringLiteral("fresh.txt"), QStringLiteral("old.txt")}));
 }
 
 TEST(AtomicCopy, CopiesWholeWithTheSourcesModeOrLeavesTheTargetAlone)

@@ -1,5 +1,6 @@
 #include "outside/text_stripping.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 TEST(StrippedDoubleSpaces, RunsOfBlanksBecomeOne)
@@ -66,4 +67,42 @@ TEST(TextLines, SplitAtEachKindOfLineEnd)
             lines.append(line.toString());
         EXPECT_EQ(lines, out) << in.toStdString();
     }
+}
+
+// Line ends at every place of a longer text, a CR LF split over the blocks
+// the split looks at together among them, against the text split by a
+// regular expression.
+TEST(TextLines, LineEndsAnywhereInALongTextAreFound)
+{
+    const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    for (const QString &breaks : {u"\r\n"_qs, u"\n"_qs, u"\r"_qs, u"\n\r"_qs, u"\r\n\r\n"_qs}) {
+        for (qsizetype at = 0; at <= 40; ++at) {
+            QString text = QString(40, u'\u0416');
+            text.insert(at, breaks);
+            text.insert(qMin<qsizetype>(text.size(), at + 17), u"\n"_qs);
+            QStringList expected = text.split(lineEnd);
+            if (!expected.isEmpty() && expected.last().isEmpty())
+                expected.removeLast();
+            QStringList lines;
+            for (const QStringView line : TextLines(text))
+                lines.append(line.toString());
+            EXPECT_EQ(lines, expected) << "break " << breaks.size() << " units at " << at;
+        }
+    }
+}
+
+// Lone CRs and LFs anywhere in a longer text, against a regular expression.
+TEST(TextLines, OnlyCRLFLineEndsAreCRLFWhereverTheOthersStand)
+{
+    const QRegularExpression lone(QStringLiteral("\\r(?!\\n)|(?<!\\r)\\n"));
+    for (const QString &breaks : {u"\r\n"_qs, u"\n"_qs, u"\r"_qs, u"\n\r"_qs, u"\r\r\n"_qs, u"\r\n\n"_qs}) {
+        for (qsizetype at = 0; at <= 24; ++at) {
+            QString text = QString(24, u'x') + u"\r\n"_qs;
+            text.insert(at, breaks);
+            EXPECT_EQ(LineEndsAreCRLF(text), !lone.match(text).hasMatch()) << breaks.size() << " at " << at;
+            EXPECT_EQ(NextLineBreak(text, 0), qMin(at, qsizetype(24))) << at;
+        }
+    }
+    EXPECT_TRUE(LineEndsAreCRLF(u""));
+    EXPECT_FALSE(LineEndsAreCRLF(u"a\r"));
 }

@@ -25,7 +25,7 @@ struct TStreamedOutcome {
 };
 
 TStreamedOutcome ConvertedWith(const QByteArray &source, TSetOfTFileConvertType actions, uint16_t codePage,
-                               qint64 streamingFrom, qsizetype pieceBytes)
+                               qint64 streamingFrom, qsizetype pieceBytes, bool readWhole = true)
 {
     ScratchDir dir;
     const QString path = dir.write(QStringLiteral("source/t.txt"), source);
@@ -35,6 +35,8 @@ TStreamedOutcome ConvertedWith(const QByteArray &source, TSetOfTFileConvertType 
     engine->ReplacementChar = u'_';
     engine->StreamingFromBytes = streamingFrom;
     engine->StreamingPieceBytes = pieceBytes;
+    if (!readWhole)
+        engine->StreamingWholeReadBytes = 0;
     TStreamedOutcome outcome;
     outcome.converted = engine->ConvertedAFile(path, dir.file(QStringLiteral("source")), dir.file(QStringLiteral("target")),
                                                250, 0, actions, true, true);
@@ -86,11 +88,17 @@ TEST(FormatmillInPieces, SavesWhatTheWholeTextConversionSaves)
             SCOPED_TRACE(std::string(source.what) + ", " + steps.what);
             const TStreamedOutcome whole =
                 ConvertedWith(source.bytes, steps.actions, steps.codePage, std::numeric_limits<qint64>::max(), 1);
-            for (const qsizetype pieceBytes : {qsizetype(1), qsizetype(3), qsizetype(7), qsizetype(1) << 20}) {
-                const TStreamedOutcome pieces = ConvertedWith(source.bytes, steps.actions, steps.codePage, 0, pieceBytes);
-                EXPECT_EQ(pieces.converted, whole.converted) << pieceBytes;
-                EXPECT_EQ(pieces.reason, whole.reason) << pieceBytes;
-                EXPECT_EQ(pieces.saved.toHex(' ').toStdString(), whole.saved.toHex(' ').toStdString()) << pieceBytes;
+            // The file read once, whole, or read for its encoding and again
+            // piece by piece.
+            for (const bool readWhole : {true, false}) {
+                for (const qsizetype pieceBytes : {qsizetype(1), qsizetype(3), qsizetype(7), qsizetype(1) << 20}) {
+                    const TStreamedOutcome pieces =
+                        ConvertedWith(source.bytes, steps.actions, steps.codePage, 0, pieceBytes, readWhole);
+                    EXPECT_EQ(pieces.converted, whole.converted) << pieceBytes << " " << readWhole;
+                    EXPECT_EQ(pieces.reason, whole.reason) << pieceBytes << " " << readWhole;
+                    EXPECT_EQ(pieces.saved.toHex(' ').toStdString(), whole.saved.toHex(' ').toStdString())
+                        << pieceBytes << " " << readWhole;
+                }
             }
         }
     }

@@ -50,20 +50,32 @@ struct KeptConversionRow {
 // The tree's files handed to the engine as the window's run hands them: as
 // the iterator gathers them with the mask *.*. Copies go into copy/, which a
 // run walking sub-folders would take as sources, so a copying run stays in
-// the tree's own folder.
-void ConvertTreeFiles(TFormatmill &engine, const HostileTree &tree, TSetOfTFileConvertType actions, KeptMode mode)
+// the tree's own folder. Batched, the saves are made as the window makes
+// them, and every file's outcome is told once, in the order of the files.
+void ConvertTreeFiles(TFormatmill &engine, const HostileTree &tree, TSetOfTFileConvertType actions, KeptMode mode,
+                      bool batched)
 {
     TFileAndDirIterator files;
     files.HeadDir = tree.folder();
     files.FileMask = QStringLiteral("*.*");
     files.IncludeSubFolders = mode == KeptMode::OverWrite;
     const QString target = tree.folder() + QStringLiteral("/copy");
+    QStringList handled;
+    QStringList told;
+    if (batched)
+        engine.SetOnConversionOutcome([&told](const TConversionOutcome &outcome) { told.append(outcome.source); });
     files.OnProcessingAFile = [&](const QString &name, const TMySearchRec &) {
+        handled.append(name);
         engine.ConvertedAFile(name, tree.folder(), target, 250, 0, actions, true, mode == KeptMode::Copy);
     };
     engine.StartRun();
     files.IterateFindingFiles();
     files.ProcessAllFilesFound();
+    if (batched) {
+        engine.SettleSaves();
+        engine.SetOnConversionOutcome({});
+        EXPECT_EQ(told, handled);
+    }
 }
 
 void OneChange(TFormatmill &engine, const ScratchDir &)
@@ -184,18 +196,21 @@ TEST(FormatmillFilesKept, EveryConversionTouchesOnlyWhatItMay)
     for (KeptConversionRow &row : ImportRows())
         rows.push_back(std::move(row));
     for (const KeptConversionRow &row : rows) {
-        SCOPED_TRACE(std::string(row.what) + (row.mode == KeptMode::Copy ? ", copy" : ", over-write"));
-        ScratchDir scratch;
-        ScratchDir outside;
-        HostileTree tree(scratch);
-        tree.put("a.xls", ScratchDir::read(testsupport::dataFile(QStringLiteral("fm_import_sample.xls"))));
-        InstallXLSReader();
-        std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
-        InstallFormatmillImports(*engine);
-        row.settings(*engine, outside);
-        const QList<TreeChange> changes =
-            tree.expectOnlyTouches([&] { ConvertTreeFiles(*engine, tree, row.actions, row.mode); }, row.allowed);
-        ExpectCreated(changes, row.mustCreate, row.what);
+        for (const bool batched : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (row.mode == KeptMode::Copy ? ", copy" : ", over-write") +
+                         (batched ? ", saves batched" : ""));
+            ScratchDir scratch;
+            ScratchDir outside;
+            HostileTree tree(scratch);
+            tree.put("a.xls", ScratchDir::read(testsupport::dataFile(QStringLiteral("fm_import_sample.xls"))));
+            InstallXLSReader();
+            std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
+            InstallFormatmillImports(*engine);
+            row.settings(*engine, outside);
+            const QList<TreeChange> changes =
+                tree.expectOnlyTouches([&] { ConvertTreeFiles(*engine, tree, row.actions, row.mode, batched); }, row.allowed);
+            ExpectCreated(changes, row.mustCreate, row.what);
+        }
     }
 }
 

@@ -190,6 +190,38 @@ public:
         return form->RunSettingsAccepted();
     }
 
+    struct Refusal {
+        const char *name;
+        std::function<void(RunSettings &)> setUp;
+        std::function<QString()> expected;
+    };
+    // Each case, set up on a new form, is refused with its one message.
+    void ExpectRefused(const std::vector<Refusal> &cases)
+    {
+        for (const Refusal &c : cases) {
+            NewForm();
+            c.setUp(*this);
+            EXPECT_FALSE(Accepted()) << c.name;
+            EXPECT_EQ(notifier.texts(), QStringList{c.expected()}) << c.name;
+        }
+    }
+
+    struct OperationSet {
+        const char *name;
+        std::function<void(RunSettings &)> setUp;
+        TSetOfTFileConvertType expected;
+    };
+    // Each case, set up on a new form, is accepted with its set.
+    void ExpectSets(const std::vector<OperationSet> &cases)
+    {
+        for (const OperationSet &c : cases) {
+            NewForm();
+            c.setUp(*this);
+            EXPECT_TRUE(Accepted()) << c.name << ": " << notifier.texts().join(u'|').toStdString();
+            EXPECT_EQ(form->conversion_actions.Bits(), c.expected.Bits()) << c.name;
+        }
+    }
+
     ScriptedNotifier notifier;
     TScopedNotifier scopedNotifier{notifier};
     ScratchDir scratch;
@@ -203,17 +235,12 @@ public:
 };
 
 // ------------------------------------------------------------- refusals
+// Each case refused shows its one message and starts nothing.
 
-TEST_F(RunSettings, EachRefusalShowsItsOneMessageAndStartsNothing)
+// The job chosen, the source and the filter's folder.
+TEST_F(RunSettings, TheJobAndTheFilterAreRefusedEachWithItsOneMessage)
 {
-    const QString emptyFile = scratch.write(QStringLiteral("user/empty.txt"), "");
-    const QString missing = scratch.file(QStringLiteral("user/missing.txt"));
-    struct Case {
-        const char *name;
-        std::function<void(RunSettings &)> setUp;
-        std::function<QString()> expected;
-    };
-    const Case cases[] = {
+    ExpectRefused({
         {"neither conversion nor filter ticked", [](RunSettings &) {},
          [] { return QString(MVNeitherConversionNorFilteringActivated); }},
         {"no source",
@@ -246,6 +273,16 @@ TEST_F(RunSettings, EachRefusalShowsItsOneMessageAndStartsNothing)
              t.form->ElFolderNameEditCopyOrMove->SetText(QStringLiteral("c:\\temp"));
          },
          [] { return NotFilledIn(MVFolderToCopy_moveTo); }},
+    });
+    // Nothing was made below the working folder for the Windows-style name.
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("c:\\temp"))));
+}
+
+// The extraction and within-files pages.
+TEST_F(RunSettings, TheWithinFilesAndExtractPagesAreRefusedEachWithItsOneMessage)
+{
+    const QString missing = scratch.file(QStringLiteral("user/missing.txt"));
+    ExpectRefused({
         {"extraction without a start",
          [](RunSettings &t) {
              t.Convert(t.form->TabSheetExtract);
@@ -274,6 +311,15 @@ TEST_F(RunSettings, EachRefusalShowsItsOneMessageAndStartsNothing)
              t.form->RadioButtonTransFile->setChecked(true);
          },
          [missing] { return NoticeTextOf([&] { FailedToRead(missing); }); }},
+    });
+}
+
+// The whole-file alternatives and the files they read.
+TEST_F(RunSettings, TheWholeFileAlternativesAreRefusedEachWithTheirOneMessage)
+{
+    const QString emptyFile = scratch.write(QStringLiteral("user/empty.txt"), "");
+    const QString missing = scratch.file(QStringLiteral("user/missing.txt"));
+    ExpectRefused({
         {"scrambling over the sources",
          [](RunSettings &t) {
              t.WholeFiles(t.form->AdvOfficePageOther, false, false, false);
@@ -344,6 +390,13 @@ TEST_F(RunSettings, EachRefusalShowsItsOneMessageAndStartsNothing)
              t.form->AdvOfficeRadioButtonXMLSimplification->setChecked(true);
          },
          [] { return NotFilledIn(MVSimplifyingXML); }},
+    });
+}
+
+// The conversion's target folder; nothing is made for a relative name.
+TEST_F(RunSettings, AConversionTargetIsRefusedUnlessAFullFolderName)
+{
+    ExpectRefused({
         {"conversion target empty",
          [](RunSettings &t) {
              t.WholeFiles(t.form->AdvOfficePageNone, false, true, false);
@@ -356,15 +409,8 @@ TEST_F(RunSettings, EachRefusalShowsItsOneMessageAndStartsNothing)
              t.form->ElFolderNameEditTarget->SetText(QStringLiteral("converted"));
          },
          [] { return NotFilledIn(MVFolderToCopy_moveTo); }},
-    };
-    for (const Case &c : cases) {
-        NewForm();
-        c.setUp(*this);
-        EXPECT_FALSE(Accepted()) << c.name;
-        EXPECT_EQ(notifier.texts(), QStringList{c.expected()}) << c.name;
-    }
-    // Nothing was made below the working folder for the relative names.
-    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("c:\\temp"))));
+    });
+    // Nothing was made below the working folder for the relative name.
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("converted"))));
 }
 
@@ -378,16 +424,10 @@ TEST_F(RunSettings, TheNeitherTickedWarningIsAPlainWarningWithOK)
 
 // ------------------------------------------------------------- the set
 
-TEST_F(RunSettings, TheControlsGiveTheOperationSet)
+// The whole-file pages: the three options and each alternative.
+TEST_F(RunSettings, TheWholeFilePagesGiveTheirOperations)
 {
-    const QString conversionFile =
-        scratch.write(QStringLiteral("user/convert.txt"), "\"colour\" -> \"color\"\r\n");
-    struct Case {
-        const char *name;
-        std::function<void(RunSettings &)> setUp;
-        TSetOfTFileConvertType expected;
-    };
-    const Case cases[] = {
+    ExpectSets({
         {"whole files with the three options", [](RunSettings &t) {
              t.WholeFiles(t.form->AdvOfficePageNone, true, true, true);
          },
@@ -445,6 +485,16 @@ TEST_F(RunSettings, TheControlsGiveTheOperationSet)
              t.form->RadioFromColumnedText->setChecked(true);
          },
          Set({TC_from_columned_text})},
+    });
+}
+
+// The within-files and extraction pages, a choice left for the results
+// page, and a filter alone.
+TEST_F(RunSettings, TheWithinFilesAndExtractPagesGiveTheirOperations)
+{
+    const QString conversionFile =
+        scratch.write(QStringLiteral("user/convert.txt"), "\"colour\" -> \"color\"\r\n");
+    ExpectSets({
         {"one change", [](RunSettings &t) {
              t.Convert(t.form->TabSheetWithinFiles);
              t.form->ElComboBoxAntes->setEditText(QStringLiteral("colour"));
@@ -495,13 +545,7 @@ TEST_F(RunSettings, TheControlsGiveTheOperationSet)
          },
          Set({TC_into_Unicode})},
         {"filter only", [](RunSettings &t) { t.Filter(t.form->RadioButtonCopyTo); }, Set({})},
-    };
-    for (const Case &c : cases) {
-        NewForm();
-        c.setUp(*this);
-        EXPECT_TRUE(Accepted()) << c.name << ": " << notifier.texts().join(u'|').toStdString();
-        EXPECT_EQ(form->conversion_actions.Bits(), c.expected.Bits()) << c.name;
-    }
+    });
 }
 
 TEST_F(RunSettings, TheChosenPagesMakeTheSetWhicheverPageIsShownAndAfterARestart)

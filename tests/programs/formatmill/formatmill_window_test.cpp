@@ -282,7 +282,7 @@ TEST_F(FormatmillWindow, EveryNamedControlExists)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Alter or filter lots of files"));
 }
 
-TEST_F(FormatmillWindow, CaptionsAndDefaultsAreThoseOfANewUser)
+TEST_F(FormatmillWindow, CaptionsAndTicksAreThoseOfANewUser)
 {
     TFormTextConvert &f = Open();
     struct Caption {
@@ -350,6 +350,11 @@ TEST_F(FormatmillWindow, CaptionsAndDefaultsAreThoseOfANewUser)
         EXPECT_EQ(c.button->text(), QString::fromUtf8(c.text)) << c.button->objectName().toStdString();
         EXPECT_EQ(c.button->isChecked(), c.checked) << c.button->objectName().toStdString();
     }
+}
+
+TEST_F(FormatmillWindow, PagesListsAndFieldsAreThoseOfANewUser)
+{
+    TFormTextConvert &f = Open();
     const QStringList pages1{QStringLiteral("Files"), QStringLiteral("Conversion"), QStringLiteral("Filters")};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(f.PageControl1->tabText(i), pages1[i]);
@@ -968,6 +973,50 @@ TEST_F(FormatmillWindow, AConversionChangesTheEncodingNotTheTextAsIconvDoes)
     ASSERT_EQ(iconv.exitCode(), 0);
     const QByteArray expected = QByteArray("\xFF\xFE", 2) + iconv.readAllStandardOutput();
     EXPECT_EQ(ScratchDir::read(out + QStringLiteral("/a.txt")), expected);
+}
+
+// A converted file's line appears only once the file is whole under its
+// name; the line of a file that was not converted keeps its place among
+// them, and the lines follow the files.
+TEST_F(FormatmillWindow, AFilesLineAppearsOnlyOnceTheFileIsWholeUnderItsName)
+{
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("t%1.txt").arg(i, 2, 10, QChar(u'0'));
+        const QString source = corpus + u'/' + name;
+        if (i % 10 == 7) {
+            dir.write(QStringLiteral("corpus/") + name, QByteArray("bin\0ary", 7));
+            expected << Format(QString::fromUtf16(NotConvertedLine),
+                               {Quoted(source), QStringLiteral("holds a NUL byte: not a text")});
+        } else {
+            dir.write(QStringLiteral("corpus/") + name, QByteArray("caf\xE9 text ") + QByteArray::number(i));
+            expected << Format(MVXconverted_equalsY, {Quoted(source), Quoted(out + u'/' + name)});
+        }
+    }
+    expected << Format(MVNmanyProcessedOutOfNmany, {36.0, 40.0});
+    TFormTextConvert &f = Open();
+    Source(f, corpus, QStringLiteral("*.txt"));
+    ChooseWholeFiles(f, true);
+    f.ElCheckBoxCurlies->setChecked(false);
+    // What the converted file held as its line came in.
+    QStringList atTheLine;
+    QObject::connect(f.StyledColumnListboxResults->model(), &QAbstractItemModel::rowsInserted, &f,
+                     [&](const QModelIndex &, int first, int last) {
+                         for (int row = first; row <= last; ++row) {
+                             const QString converted =
+                                 f.StyledColumnListboxResults->item(row)->data(Qt::UserRole + 1).toString();
+                             if (!converted.isEmpty())
+                                 atTheLine << QFileInfo(converted).fileName() + u' ' +
+                                                  Decoded(ScratchDir::read(converted)).trimmed();
+                         }
+                     });
+    f.ButtonOK->click();
+    EXPECT_EQ(ResultLines(f), expected);
+    QStringList whole;
+    for (int i = 0; i < 40; ++i)
+        if (i % 10 != 7)
+            whole << QStringLiteral("t%1.txt caf\u00e9 text %2").arg(i, 2, 10, QChar(u'0')).arg(i);
+    EXPECT_EQ(atTheLine, whole);
 }
 
 TEST_F(FormatmillWindow, TwoSourcesOfOneOutputNameNeverReplaceEachOther)

@@ -14,9 +14,9 @@ TEST(PlainTextReader, LinesReadBackEachWithCRLF)
     reader.SetText(QStringLiteral("first\nsecond"));
     EXPECT_EQ(reader.Text(), QStringLiteral("first\r\nsecond\r\n"));
     // The kinds: one per character of the text, and two more.
-    ASSERT_EQ(reader.Wchar_kinds_start.size(), size_t(reader.Text().size()) + 2);
-    EXPECT_NE(reader.Wchar_kinds_start[0], 0);
-    EXPECT_EQ(reader.Wchar_kinds_start.back(), 0);
+    ASSERT_EQ(reader.Wchar_kinds_start().size(), size_t(reader.Text().size()) + 2);
+    EXPECT_NE(reader.Wchar_kinds_start()[0], 0);
+    EXPECT_EQ(reader.Wchar_kinds_start().back(), 0);
 }
 
 TEST(PlainTextReader, TheKindsAreThoseOfTheWholeText)
@@ -26,7 +26,12 @@ TEST(PlainTextReader, TheKindsAreThoseOfTheWholeText)
     const QString text = reader.Text();
     std::vector<uint16_t> whole(size_t(text.size()) + 2, 0);
     ASSERT_TRUE(GetStringTypeExNT2000(true, 0, CT_CTYPE1, text.utf16(), int32_t(text.size()), whole.data()));
-    EXPECT_EQ(reader.Wchar_kinds_start, whole);
+    EXPECT_EQ(reader.Wchar_kinds_start(), whole);
+    // A step's result stored since leaves them the kinds of the text set.
+    reader.StoreTextDirect(QStringLiteral("1"));
+    EXPECT_EQ(reader.Wchar_kinds_start(), whole);
+    reader.SetText(QStringLiteral("1"));
+    EXPECT_EQ(reader.Wchar_kinds_start().size(), size_t(3 + 2));
 }
 
 TEST(PlainTextReader, UTF8ReadAs8BitIsRepaired)
