@@ -23,6 +23,14 @@
 
 using TItemGetKeyProc = std::function<void(void *AItem, QByteArray &Key)>;
 
+// The key of a place on a sheet, as the cell table and the comment list
+// index it: the row and then the column, each low byte first.
+inline QByteArray SheetPlaceKey(uint16_t ARow, uint16_t ACol)
+{
+    const char bytes[4] = {char(ARow & 0xFF), char(ARow >> 8), char(ACol & 0xFF), char(ACol >> 8)};
+    return QByteArray(bytes, 4);
+}
+
 class TCustomHashTable {
 public:
     // Raises Exception "Bad hash table size !" for 0 slots.

@@ -309,14 +309,7 @@ TCellComments::~TCellComments()
 }
 
 QByteArray TCellComments::KeyOf(uint16_t ARow, uint16_t AColumn)
-{
-    QByteArray key(4, '\0');
-    key[0] = char(ARow & 0xFF);
-    key[1] = char(ARow >> 8);
-    key[2] = char(AColumn & 0xFF);
-    key[3] = char(AColumn >> 8);
-    return key;
-}
+{ return SheetPlaceKey(ARow, AColumn); }
 
 void TCellComments::CheckCommentColumn(int32_t AColumn)
 {

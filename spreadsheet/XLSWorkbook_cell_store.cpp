@@ -175,14 +175,7 @@ TCells::~TCells()
 }
 
 QByteArray TCells::CellKey(uint16_t ARow, uint16_t ACol)
-{
-    QByteArray key(4, '\0');
-    key[0] = char(ARow & 0xFF);
-    key[1] = char(ARow >> 8);
-    key[2] = char(ACol & 0xFF);
-    key[3] = char(ACol >> 8);
-    return key;
-}
+{ return SheetPlaceKey(ARow, ACol); }
 
 void TCells::GetItemKey(const TCustomXLSItem *AItem, QByteArray &Key) const
 {
