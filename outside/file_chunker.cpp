@@ -19,8 +19,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +33,10 @@ namespace {
 // processor's cache while it is read, checked and written copies markedly
 // faster than a larger one.
 constexpr qint64 kBlock = 1 << 17;
+// Bytes a call of copy_file_range is asked for: large enough that the calls
+// cost nothing beside the copy, small enough that the progress moves and the
+// work yields every few milliseconds.
+constexpr qint64 kKernelStep = 8 << 20;
 // A manifest is a few lines; anything much larger is not one.
 constexpr qint64 kMaxManifestBytes = 64 * 1024;
 const QByteArray kManifestHeader = QByteArrayLiteral("Diskkit chunks 1");
@@ -494,6 +503,23 @@ namespace {
 
 using TRestoreProgress = std::function<void(int64_t bytesDone, int64_t chunk)>;
 
+// The bytes chunk `number` (from 1) must hold.
+int64_t ChunkBytes(const TManifest &m, int64_t number)
+{
+    return std::min(m.chunkSize, m.size - (number - 1) * m.chunkSize);
+}
+
+// Opens a chunk to read it; empty, or why the run ends.
+QString OpenChunk(QFile &in, const QString &name)
+{
+    if (OpenNamedFile(in, name, QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    return NamedFileExists(name) ? QStringLiteral("%1 cannot be read: %2").arg(FileNameForDisplay(name), in.errorString())
+                                 : QStringLiteral("%1 not found").arg(FileNameForDisplay(name));
+}
+
+QString Damaged(const QString &chunkName) { return QStringLiteral("%1 is damaged").arg(FileNameForDisplay(chunkName)); }
+
 // Copies the bytes of one chunk, plain or compressed, to out, adding them to
 // the CRC; empty, or why the run ends. A chunk longer than its share is as
 // damaged as a short one.
@@ -502,11 +528,10 @@ QString CopyChunk(const TRestorePlan &plan, int64_t number, QFile &out, const QS
 {
     const QString name = plan.ChunkName(number);
     const TManifest &m = plan.manifest;
-    const int64_t expected = std::min(m.chunkSize, m.size - (number - 1) * m.chunkSize);
+    const int64_t expected = ChunkBytes(m, number);
     QFile in;
-    if (!OpenNamedFile(in, name, QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return NamedFileExists(name) ? QStringLiteral("%1 cannot be read: %2").arg(FileNameForDisplay(name), in.errorString())
-                                     : QStringLiteral("%1 not found").arg(FileNameForDisplay(name));
+    if (const QString why = OpenChunk(in, name); !why.isEmpty())
+        return why;
     const auto written = [&](const char *bytes, qint64 count) {
         crc = Crc32(crc, bytes, count);
         if (out.write(bytes, count) != count)
@@ -526,8 +551,153 @@ QString CopyChunk(const TRestorePlan &plan, int64_t number, QFile &out, const QS
         got += read;
     }
     if (reader.failed() || got != expected || !(m.compressed ? reader.EndedCleanly() : in.atEnd()))
-        return QStringLiteral("%1 is damaged").arg(FileNameForDisplay(name));
+        return Damaged(name);
     return {};
+}
+
+// What fstat tells of an open chunk: the file itself and what any write to
+// it changes. The same look before and after a copy means no write came
+// between (the change time cannot be set back).
+struct TChunkLook {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+bool LookAt(int fd, TChunkLook &look)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    look = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+bool SameFile(const TChunkLook &a, const TChunkLook &b) { return a.device == b.device && a.inode == b.inode; }
+
+bool SameLook(const TChunkLook &a, const TChunkLook &b)
+{
+    const auto same = [](const timespec &x, const timespec &y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+    return SameFile(a, b) && a.size == b.size && same(a.modified, b.modified) && same(a.changed, b.changed);
+}
+
+// A descriptor closed with its owner.
+class TDescriptor {
+public:
+    explicit TDescriptor(int fd) : fd_(fd) {}
+    ~TDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TDescriptor(const TDescriptor &) = delete;
+    TDescriptor &operator=(const TDescriptor &) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The CRC-32 continued over the first `size` bytes of fd, read from its
+// start in blocks; false when fewer are there or a read fails, or once stop
+// is asked for.
+bool CrcOfFile(int fd, int64_t size, uint32_t &crc, const std::stop_token &stop)
+{
+    QByteArray block(qsizetype(kBlock), Qt::Uninitialized);
+    for (int64_t at = 0; at < size;) {
+        if (stop.stop_requested())
+            return false;
+        const ssize_t got = ::pread(fd, block.data(), size_t(std::min<int64_t>(size - at, kBlock)), off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        crc = Crc32(crc, block.constData(), got);
+        at += got;
+    }
+    return true;
+}
+
+// Copies one plain chunk to out at its place inside the kernel, while a
+// second thread reads the chunk through its own descriptor and continues the
+// CRC over it; empty, or why the run ends; nothing when the kernel cannot
+// copy here, out then as it was before the chunk, for the caller to take the
+// chunk through memory. The chunk is looked at before the copy and after:
+// had it changed, the bytes copied need not be the bytes checked, and it is
+// as damaged as one whose bytes are wrong.
+std::optional<QString> CopyChunkInKernel(const TRestorePlan &plan, int64_t number, QFile &out, const QString &outShown,
+                                         uint32_t &crc, int64_t &total, const TRestoreProgress &progress,
+                                         const std::function<void(int32_t)> &afterCopy)
+{
+    const QString name = plan.ChunkName(number);
+    const int64_t expected = ChunkBytes(plan.manifest, number);
+    QFile in;
+    if (const QString why = OpenChunk(in, name); !why.isEmpty())
+        return why;
+    TChunkLook before, second;
+    if (!LookAt(in.handle(), before) || before.size != expected)
+        return Damaged(name);
+    // Opened by name again: it must still be the file opened first.
+    const TDescriptor checked(::open(NativeFileName(name).constData(), O_RDONLY | O_CLOEXEC));
+    if (checked.get() < 0 || !LookAt(checked.get(), second) || !SameFile(before, second))
+        return Damaged(name);
+    if (!out.flush())
+        return QStringLiteral("cannot write %1: %2").arg(outShown, out.errorString());
+    const int64_t start = total;
+    uint32_t checkedCrc = crc;
+    bool checkedWhole = false;
+    bool kernelCopies = true;
+    {
+        // The thread touches only these locals until it is joined, on every
+        // path out of this block, an exception from the progress included.
+        std::jthread checker([&checkedCrc, &checkedWhole, fd = checked.get(), expected](std::stop_token stop) {
+            try {
+                checkedWhole = CrcOfFile(fd, expected, checkedCrc, stop);
+            } catch (...) {
+                checkedWhole = false;
+            }
+        });
+        off_t inAt = 0;
+        off_t outAt = off_t(start);
+        while (inAt < expected) {
+            const ssize_t copied = ::copy_file_range(in.handle(), &inAt, out.handle(), &outAt,
+                                                     size_t(std::min<int64_t>(expected - inAt, kKernelStep)), 0);
+            if (copied < 0 && errno == EINTR)
+                continue;
+            // The files' system or the kernel does not copy between these
+            // two (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP), or a call gives no
+            // byte: through memory, which also says what is wrong if
+            // something is (a short chunk, a full disk).
+            if (copied <= 0) {
+                kernelCopies = false;
+                checker.request_stop();
+                break;
+            }
+            total += copied;
+            progress(total, number);
+        }
+        // Waits for the check to finish; leaving the block otherwise (an
+        // exception) asks it to stop first.
+        checker.join();
+    }
+    if (!kernelCopies) {
+        total = start;
+        if (::ftruncate(out.handle(), off_t(start)) != 0 || !out.seek(start))
+            return QStringLiteral("cannot write %1: %2").arg(outShown, out.errorString());
+        return std::nullopt;
+    }
+    if (afterCopy)
+        afterCopy(int32_t(number));
+    TChunkLook after;
+    if (!checkedWhole || !LookAt(in.handle(), after) || !SameLook(before, after))
+        return Damaged(name);
+    crc = checkedCrc;
+    // The copy wrote at its own offsets: the file's position follows.
+    if (!out.seek(total))
+        return QStringLiteral("cannot write %1: %2").arg(outShown, out.errorString());
+    return QString();
 }
 
 }  // namespace
@@ -591,8 +761,16 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     const TRestoreProgress progress = [&](int64_t done, int64_t chunk) {
         Progress(done, manifest.size, chunk, manifest.chunks);
     };
+    const QString outShown = FileNameForDisplay(RestoredFileName);
+    // Once the kernel could not copy a chunk, the rest go through memory.
+    bool inKernel = RestoreCopy == TChunkCopy::InKernel && !manifest.compressed;
     for (int64_t number = 1; number <= manifest.chunks; ++number) {
-        ErrorText = CopyChunk(plan, number, out, FileNameForDisplay(RestoredFileName), block, crc, total, progress);
+        std::optional<QString> why;
+        if (inKernel) {
+            why = CopyChunkInKernel(plan, number, out, outShown, crc, total, progress, OnChunkCopiedInKernel);
+            inKernel = why.has_value();
+        }
+        ErrorText = why ? *why : CopyChunk(plan, number, out, outShown, block, crc, total, progress);
         if (!ErrorText.isEmpty())
             return false;
     }

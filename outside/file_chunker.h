@@ -21,7 +21,13 @@
 // other bytes spelt "\xNN"; the restored file has the name's own bytes.
 // Restoring reads the manifest, writes the file to a temporary file beside
 // its target and renames it into place only once every chunk had its size
-// and the whole its size and CRC-32. Nothing is ever replaced: a taken chunk
+// and the whole its size and CRC-32. A plain chunk is copied inside the
+// kernel (copy_file_range) while a second thread reads it through its own
+// descriptor for the CRC-32; the chunk must look the same (file, size,
+// modification and change times) before and after, or it counts as damaged:
+// the bytes copied are then the bytes checked. Where the kernel cannot copy
+// between the two files, and for compressed chunks, each block is read,
+// checked and written through the program's memory. Nothing is ever replaced: a taken chunk
 // name, manifest or target is refused, naming it. The chunks are named and
 // checked one at a time as they are read, so a manifest declaring any count
 // costs no more than the chunks that are there: the first missing one ends
@@ -70,6 +76,16 @@ public:
     // kept. RestoredFileName is the file's full name (also on failure).
     bool RestoreAllChunks(const QString &firstChunk, int64_t chunkSize, const QString &targetFolder, bool deleteChunks);
     QString RestoredFileName;
+
+    // How RestoreAllChunks copies plain chunks: inside the kernel, falling
+    // back to through memory where the kernel cannot, or through memory
+    // throughout. Compressed chunks always go through memory.
+    enum class TChunkCopy { InKernel, ThroughMemory };
+    TChunkCopy RestoreCopy = TChunkCopy::InKernel;
+    // Called, when set, once a chunk (from 1) was copied inside the kernel
+    // and checked, before it is looked at again: what happens to the chunk
+    // here is what a change during the copy would do.
+    std::function<void(int32_t chunk)> OnChunkCopiedInKernel;
 
     QString ErrorText;
 

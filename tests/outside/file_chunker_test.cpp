@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +17,8 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::ScratchDir;
@@ -48,9 +51,16 @@ QStringList Listing(const QString &folder)
 
 }  // namespace
 
+using TChunkCopy = TFileChunker::TChunkCopy;
+constexpr TChunkCopy kChunkCopies[] = {TChunkCopy::InKernel, TChunkCopy::ThroughMemory};
+
+const char *CopyName(TChunkCopy copy) { return copy == TChunkCopy::InKernel ? "in the kernel" : "through memory"; }
+
 TEST(FileChunker, ChunksComeBackWholeWithAndWithoutCompression)
 {
-    for (const bool compress : {false, true}) {
+    for (const bool compress : {false, true})
+    for (const TChunkCopy copy : kChunkCopies) {
+        SCOPED_TRACE(std::string(compress ? "compressed, " : "plain, ") + CopyName(copy));
         ScratchDir dir;
         QDir().mkpath(dir.file(QStringLiteral("chunks")));
         QDir().mkpath(dir.file(QStringLiteral("back")));
@@ -69,8 +79,13 @@ TEST(FileChunker, ChunksComeBackWholeWithAndWithoutCompression)
             chunkFiles.append(dir.file(QStringLiteral("chunks/big.dat.00%1").arg(i) + ext));
         EXPECT_EQ(OutputOf(compress ? QStringLiteral("zcat") : QStringLiteral("cat"), chunkFiles), content);
 
+        chunker.RestoreCopy = copy;
+        int32_t copiedInKernel = 0;
+        chunker.OnChunkCopiedInKernel = [&copiedInKernel](int32_t) { ++copiedInKernel; };
         ASSERT_TRUE(chunker.RestoreAllChunks(chunker.FirstChunkName, 12345, dir.file(QStringLiteral("back")), false))
             << chunker.ErrorText.toStdString();
+        // Compressed chunks are always inflated through memory.
+        EXPECT_EQ(copiedInKernel, copy == TChunkCopy::InKernel && !compress ? 3 : 0);
         EXPECT_EQ(chunker.RestoredFileName, dir.file(QStringLiteral("back/big.dat")));
         EXPECT_EQ(ScratchDir::read(chunker.RestoredFileName), content);
         EXPECT_EQ(QFileInfo(chunker.RestoredFileName).lastModified().toSecsSinceEpoch(),
@@ -384,4 +399,155 @@ TEST(FileChunker, Crc32IsZlibsAtEveryLengthAndSplit)
     QByteArray nines(1000, '9');
     EXPECT_EQ(Crc32(0, nines.constData(), nines.size()),
               uint32_t(crc32(0, reinterpret_cast<const Bytef *>(nines.constData()), uInt(nines.size()))));
+}
+
+namespace {
+
+void FlipByteAt(const QString &file, qint64 at)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(at));
+    char b = 0;
+    ASSERT_TRUE(f.getChar(&b));
+    ASSERT_TRUE(f.seek(at));
+    ASSERT_TRUE(f.putChar(char(b ^ 0x01)));
+}
+
+void ResizeFile(const QString &file, qint64 size)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(size));
+}
+
+// Three plain chunks of big.dat in chunks/, and an empty back/ to restore to.
+struct PlainChunks {
+    explicit PlainChunks(qsizetype size, int64_t chunkSize)
+    {
+        QDir().mkpath(dir.file(QStringLiteral("chunks")));
+        QDir().mkpath(dir.file(QStringLiteral("back")));
+        const QString source = dir.write(QStringLiteral("big.dat"), Bytes(size));
+        TFileChunker chunker;
+        EXPECT_EQ(chunker.MakeChunkFiles(source, chunkSize, chunks(), false), 3);
+    }
+    QString chunks() const { return dir.file(QStringLiteral("chunks")); }
+    QString chunk(int n) const { return dir.file(QStringLiteral("chunks/big.dat.00%1").arg(n)); }
+    QString back() const { return dir.file(QStringLiteral("back")); }
+    ScratchDir dir;
+};
+
+}  // namespace
+
+// A plain chunk's bytes are checked whichever way they are copied: a chunk
+// that does not hold the bytes it should fails the run, the chunks kept and
+// nothing restored.
+TEST(FileChunker, APlainChunkWhoseBytesAreWrongRestoresNothingEitherWay)
+{
+    const struct {
+        const char *what;
+        std::function<void(const PlainChunks &)> damage;
+        const char *why;
+    } cases[] = {
+        {"a byte flipped", [](const PlainChunks &c) { FlipByteAt(c.chunk(2), 500); },
+         "the chunks of big.dat do not make the file whole"},
+        {"a byte flipped in the last block", [](const PlainChunks &c) { FlipByteAt(c.chunk(3), 499); },
+         "the chunks of big.dat do not make the file whole"},
+        {"a chunk cut short", [](const PlainChunks &c) { ResizeFile(c.chunk(2), 999); }, "big.dat.002 is damaged"},
+        {"a chunk one byte too long", [](const PlainChunks &c) { ResizeFile(c.chunk(1), 1001); }, "big.dat.001 is damaged"},
+    };
+    for (const auto &c : cases)
+    for (const TChunkCopy copy : kChunkCopies) {
+        SCOPED_TRACE(std::string(c.what) + ", " + CopyName(copy));
+        PlainChunks chunks(2500, 1000);
+        c.damage(chunks);
+        const QStringList before = Listing(chunks.chunks());
+        TFileChunker chunker;
+        chunker.RestoreCopy = copy;
+        EXPECT_FALSE(chunker.RestoreAllChunks(chunks.chunk(1), 0, chunks.back(), true));
+        EXPECT_TRUE(chunker.ErrorText.endsWith(QLatin1String(c.why))) << chunker.ErrorText.toStdString();
+        EXPECT_TRUE(Listing(chunks.back()).isEmpty()) << "no partial file";
+        EXPECT_EQ(Listing(chunks.chunks()), before) << "chunks kept";
+    }
+}
+
+// A chunk written to while it is copied inside the kernel may have given the
+// copy other bytes than the check: any change seen between the look before
+// and the look after fails the run as a damaged chunk does, on either way of
+// copying where the change can be made.
+TEST(FileChunker, AChunkChangedDuringTheRestoreFailsIt)
+{
+    enum class When { AfterTheKernelCopy, AtTheFirstProgress };
+    const struct {
+        const char *what;
+        When when;
+        std::function<void(const QString &chunk)> change;
+    } cases[] = {
+        {"a byte rewritten", When::AfterTheKernelCopy, [](const QString &chunk) { FlipByteAt(chunk, 1000); }},
+        {"the same bytes written again, the time set back", When::AfterTheKernelCopy,
+         [](const QString &chunk) {
+             struct stat st {};
+             ASSERT_EQ(::stat(QFile::encodeName(chunk).constData(), &st), 0);
+             // A later tick of the clock than the chunk's last change.
+             ::usleep(20000);
+             const QByteArray bytes = ScratchDir::read(chunk);
+             QFile f(chunk);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             ASSERT_EQ(f.write(bytes), bytes.size());
+             f.close();
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(chunk).constData(), times, 0), 0);
+         }},
+        {"cut short", When::AtTheFirstProgress, [](const QString &chunk) { ResizeFile(chunk, 1 << 19); }},
+    };
+    for (const auto &c : cases)
+    for (const TChunkCopy copy : kChunkCopies) {
+        if (c.when == When::AfterTheKernelCopy && copy != TChunkCopy::InKernel)
+            continue;
+        SCOPED_TRACE(std::string(c.what) + ", " + CopyName(copy));
+        // Chunks of several blocks, so that the cut comes in the middle of
+        // a chunk copied through memory.
+        PlainChunks chunks(3 << 20, 1 << 20);
+        const QStringList before = Listing(chunks.chunks());
+        TFileChunker chunker;
+        chunker.RestoreCopy = copy;
+        bool changed = false;
+        const auto changeChunk2 = [&](int32_t chunk) {
+            if (chunk == 2 && !changed) {
+                changed = true;
+                c.change(chunks.chunk(2));
+            }
+        };
+        if (c.when == When::AfterTheKernelCopy)
+            chunker.OnChunkCopiedInKernel = changeChunk2;
+        else
+            chunker.OnProgress = [&](int64_t, int64_t, int32_t chunk, int32_t) { changeChunk2(chunk); };
+        EXPECT_FALSE(chunker.RestoreAllChunks(chunks.chunk(1), 0, chunks.back(), true));
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(chunker.ErrorText, chunks.chunk(2) + QStringLiteral(" is damaged"));
+        EXPECT_TRUE(Listing(chunks.back()).isEmpty()) << "no partial file";
+        EXPECT_EQ(Listing(chunks.chunks()), before) << "chunks kept";
+    }
+}
+
+// Where the kernel cannot copy from the chunks' drive to the target's (a
+// memory file system beside a disk), the chunks go through memory and the
+// file comes back whole.
+TEST(FileChunker, ARestoreToAnotherFileSystemTakesTheChunksThroughMemory)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/textwork-chunker-XXXXXX"));
+    PlainChunks chunks(3 << 20, 1 << 20);
+    struct stat here {}, there {};
+    if (!other.isValid() || ::stat(QFile::encodeName(chunks.chunks()).constData(), &here) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to restore to";
+    TFileChunker chunker;
+    int32_t copiedInKernel = 0;
+    chunker.OnChunkCopiedInKernel = [&copiedInKernel](int32_t) { ++copiedInKernel; };
+    ASSERT_TRUE(chunker.RestoreAllChunks(chunks.chunk(1), 0, other.path(), false)) << chunker.ErrorText.toStdString();
+    EXPECT_EQ(ScratchDir::read(other.filePath(QStringLiteral("big.dat"))), Bytes(3 << 20));
+    EXPECT_EQ(Listing(other.path()), QStringList{QStringLiteral("big.dat")});
+    // The copy between two file systems is not refused everywhere; where it
+    // is, no chunk was copied inside the kernel.
+    EXPECT_LE(copiedInKernel, 3);
 }
