@@ -8,9 +8,11 @@
 // split's piece of the same number, and the restored file the original and
 // cat's (the run fails otherwise). Chunking and restoring print their speed
 // against split and cat ("ratio ours/peer speed", goal 1x, the fastest of
-// three runs of each); both verify a
-// CRC-32 that the peers do not compute, and cat copies inside the kernel
-// (copy_file_range) where a verified restore must see every byte.
+// three runs of each; for restoring, runs of ours and cat's take turns);
+// both verify a CRC-32 that the peers do not compute. Restoring copies
+// inside the kernel (copy_file_range) as cat does, while a second thread
+// checks the chunks; its speed through memory, where the kernel cannot copy,
+// is printed beside it.
 //
 // The duplicate finder on a generated tree of 50,000 files in 2,000 folders
 // (TEXTWORK_BENCH_DUP_FILES to change it), by name and by name and size,
@@ -57,7 +59,6 @@ constexpr double kSpeedGoal = 1.0;
 
 // Seconds of our side of each pair, for the peer's run to print the ratio.
 double chunkSeconds = 0;
-double restoreSeconds = 0;
 double duplicatesSeconds = 0;
 
 // Each side starts with no dirty pages waiting to be written: what the last
@@ -217,28 +218,42 @@ void BM_Chunk_split(benchmark::State &state)
     state.counters["ratio"] = ReportSpeedRatio("chunking (split -b)", chunkSeconds, seconds, kSpeedGoal);
 }
 
-void BM_Restore_TFileChunker(benchmark::State &state)
+// Restores the file from our chunks into back/, copying the chunks as told.
+void RestoreOnce(benchmark::State &state, const TFixture &f, TFileChunker::TChunkCopy copy)
 {
-    TFixture &f = Fixture();
-    const QString base = QFileInfo(f.original).fileName();
-    for (auto _ : state) {
-        TFileChunker chunker;
-        restoreSeconds = FastestOf(
-            [&] {
-                if (!chunker.RestoreAllChunks(f.in("ours") + u'/' + base + QStringLiteral(".001"), 0, f.in("back"),
-                                              false))
-                    state.SkipWithError("restoring failed");
-            },
-            kCopyRuns, [&f] { EmptyFolder(f.in("back")); });
-    }
-    state.counters["peak_rss_MB"] = PeakRssMB();
+    TFileChunker chunker;
+    chunker.RestoreCopy = copy;
+    const QString first = f.in("ours") + u'/' + QFileInfo(f.original).fileName() + QStringLiteral(".001");
+    if (!chunker.RestoreAllChunks(first, 0, f.in("back"), false))
+        state.SkipWithError("restoring failed");
+}
+
+// The restored file holds the original's bytes.
+void CheckRestored(benchmark::State &state, const TFixture &f)
+{
     TFileComparer check;
     check.FileName1 = f.original;
-    check.FileName2 = f.in("back") + u'/' + base;
+    check.FileName2 = f.in("back") + u'/' + QFileInfo(f.original).fileName();
     if (!check.Compare() || !check.SameContents)
         state.SkipWithError("the restored file differs");
 }
 
+void BM_Restore_TFileChunker(benchmark::State &state)
+{
+    TFixture &f = Fixture();
+    for (auto _ : state) {
+        FastestOf([&] { RestoreOnce(state, f, TFileChunker::TChunkCopy::InKernel); }, kCopyRuns,
+                  [&f] { EmptyFolder(f.in("back")); });
+    }
+    state.counters["peak_rss_MB"] = PeakRssMB();
+    CheckRestored(state, f);
+}
+
+// Ours, copying inside the kernel and through memory, and cat take turns,
+// so that a change in the machine's load falls on every side alike; each
+// side's fastest run counts. cat's file is removed before each of its runs,
+// as ours is: cutting the last run's file short on opening would count in
+// its time.
 void BM_Restore_cat(benchmark::State &state)
 {
     TFixture &f = Fixture();
@@ -250,16 +265,28 @@ void BM_Restore_cat(benchmark::State &state)
         }
         return;
     }
-    double seconds = 0;
-    for (auto _ : state)
-        seconds = FastestOf(
-            [&] { RunPeer(QStringLiteral("cat"), chunks, f.in("back") + QStringLiteral("/by-cat.dat")); }, kCopyRuns);
+    const QString byCat = f.in("back") + QStringLiteral("/by-cat.dat");
+    double seconds = 0, inKernel = 0, throughMemory = 0;
+    const auto fastest = [](double &best, double seconds) { best = best == 0 ? seconds : std::min(best, seconds); };
+    for (auto _ : state) {
+        for (int run = 0; run < kCopyRuns; ++run) {
+            EmptyFolder(f.in("back"));
+            fastest(throughMemory, SecondsOf([&] { RestoreOnce(state, f, TFileChunker::TChunkCopy::ThroughMemory); }));
+            CheckRestored(state, f);
+            EmptyFolder(f.in("back"));
+            fastest(inKernel, SecondsOf([&] { RestoreOnce(state, f, TFileChunker::TChunkCopy::InKernel); }));
+            QFile::remove(byCat);
+            fastest(seconds, SecondsOf([&] { RunPeer(QStringLiteral("cat"), chunks, byCat); }));
+        }
+    }
+    CheckRestored(state, f);
     TFileComparer same;
-    same.FileName1 = f.in("back") + QStringLiteral("/by-cat.dat");
+    same.FileName1 = byCat;
     same.FileName2 = f.in("back") + u'/' + QFileInfo(f.original).fileName();
     if (!same.Compare() || !same.SameContents)
         state.SkipWithError("cat's file differs from the restored one");
-    state.counters["ratio"] = ReportSpeedRatio("restoring (cat)", restoreSeconds, seconds, kSpeedGoal);
+    ReportSpeedRatio("restoring through memory (cat)", throughMemory, seconds, 0);
+    state.counters["ratio"] = ReportSpeedRatio("restoring (cat)", inKernel, seconds, kSpeedGoal);
 }
 
 struct TDupTree {

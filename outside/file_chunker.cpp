@@ -646,6 +646,11 @@ std::optional<QString> CopyChunkInKernel(const TRestorePlan &plan, int64_t numbe
     if (!out.flush())
         return QStringLiteral("cannot write %1: %2").arg(outShown, out.errorString());
     const int64_t start = total;
+    // The chunk's room taken at once, past the file's end: the copy then
+    // fills blocks already allocated, markedly faster than growing the file
+    // block by block. Only a help: where the call is refused the copy
+    // allocates as it goes, and a full disk shows in the copy itself.
+    ::fallocate(out.handle(), FALLOC_FL_KEEP_SIZE, off_t(start), off_t(expected));
     uint32_t checkedCrc = crc;
     bool checkedWhole = false;
     bool kernelCopies = true;
