@@ -99,6 +99,7 @@ public:
     // The rows drive the window through these.
     using Diskkit::Click;
     using Diskkit::Control;
+    using Diskkit::form;
     void Folder(const char *edit, const QString &path) { Control<TFolderNameEdit>(edit)->SetText(path); }
     void File(const char *edit, const QString &path) { Control<TFileNameEdit>(edit)->SetText(path); }
     void Tick(const char *box, bool on) { Control<QCheckBox>(box)->setChecked(on); }
@@ -157,8 +158,10 @@ TEST_F(DiskkitFilesKept, EachOperationTouchesOnlyWhatItWasAskedTo)
         TFileChunker chunker;
         ASSERT_EQ(chunker.MakeChunkFiles(tree.path("big.bin"), 100000, tree.path("copy"), false), 3);
     };
-    const auto restore = [](bool deleteChunks) {
-        return [deleteChunks](DiskkitFilesKept &t, const HostileTree &tree) {
+    using TChunkCopy = TFileChunker::TChunkCopy;
+    const auto restore = [](bool deleteChunks, TChunkCopy copy = TChunkCopy::InKernel) {
+        return [deleteChunks, copy](DiskkitFilesKept &t, const HostileTree &tree) {
+            t.form->FileChunker1.RestoreCopy = copy;
             t.File("ElFileNameEditFirstChunk", tree.path("copy/big.bin.001"));
             t.Folder("ElFolderNameEditRestoreTo", tree.path("sub"));
             t.Tick("CheckBoxDeleteChunks", deleteChunks);
@@ -273,6 +276,12 @@ TEST_F(DiskkitFilesKept, EachOperationTouchesOnlyWhatItWasAskedTo)
         {"restore into sub", nbOK, chunked, restore(false),
          [](const HostileTree &) { return TreeAllowance{{"sub/big.bin"}, {}, {}}; }, {"+sub/big.bin"}},
         {"restore, deleting the chunks", nbOK, chunked, restore(true),
+         [](const HostileTree &) { return TreeAllowance{{"sub/big.bin"}, {}, {"copy/big.bin.*"}}; },
+         {"+sub/big.bin", "-copy/big.bin.001", "-copy/big.bin.chunks"}},
+        // Where the kernel cannot copy between the drives.
+        {"restore through memory", nbOK, chunked, restore(false, TChunkCopy::ThroughMemory),
+         [](const HostileTree &) { return TreeAllowance{{"sub/big.bin"}, {}, {}}; }, {"+sub/big.bin"}},
+        {"restore through memory, deleting the chunks", nbOK, chunked, restore(true, TChunkCopy::ThroughMemory),
          [](const HostileTree &) { return TreeAllowance{{"sub/big.bin"}, {}, {"copy/big.bin.*"}}; },
          {"+sub/big.bin", "-copy/big.bin.001", "-copy/big.bin.chunks"}},
         {"restore over the file itself is refused", nbOK, chunked,
