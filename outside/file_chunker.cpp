@@ -579,7 +579,9 @@ bool SameFile(const TChunkLook &a, const TChunkLook &b) { return a.device == b.d
 
 bool SameLook(const TChunkLook &a, const TChunkLook &b)
 {
-    const auto same = [](const timespec &x, const timespec &y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+    const auto same = [](const timespec &x, const timespec &y) {
+        return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
+    };
     return SameFile(a, b) && a.size == b.size && same(a.modified, b.modified) && same(a.changed, b.changed);
 }
 

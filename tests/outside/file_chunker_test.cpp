@@ -58,54 +58,57 @@ const char *CopyName(TChunkCopy copy) { return copy == TChunkCopy::InKernel ? "i
 
 TEST(FileChunker, ChunksComeBackWholeWithAndWithoutCompression)
 {
-    for (const bool compress : {false, true})
-    for (const TChunkCopy copy : kChunkCopies) {
-        SCOPED_TRACE(std::string(compress ? "compressed, " : "plain, ") + CopyName(copy));
-        ScratchDir dir;
-        QDir().mkpath(dir.file(QStringLiteral("chunks")));
-        QDir().mkpath(dir.file(QStringLiteral("back")));
-        const QByteArray content = Bytes(2500 * 1000 + 7);
-        const QString source = dir.write(QStringLiteral("big.dat"), content);
-        TFileChunker chunker;
-        const int32_t count = chunker.MakeChunkFiles(source, 1000 * 1000, dir.file(QStringLiteral("chunks")), compress);
-        ASSERT_EQ(count, 3) << chunker.ErrorText.toStdString();
-        const QString ext = compress ? QStringLiteral(".gz") : QString();
-        EXPECT_EQ(chunker.FirstChunkName, dir.file(QStringLiteral("chunks/big.dat.001") + ext));
-        EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))),
-                  (QStringList{QStringLiteral("big.dat.001") + ext, QStringLiteral("big.dat.002") + ext,
-                               QStringLiteral("big.dat.003") + ext, QStringLiteral("big.dat.chunks")}));
-        QStringList chunkFiles;
-        for (int i = 1; i <= 3; ++i)
-            chunkFiles.append(dir.file(QStringLiteral("chunks/big.dat.00%1").arg(i) + ext));
-        EXPECT_EQ(OutputOf(compress ? QStringLiteral("zcat") : QStringLiteral("cat"), chunkFiles), content);
+    for (const bool compress : {false, true}) {
+        for (const TChunkCopy copy : kChunkCopies) {
+            SCOPED_TRACE(std::string(compress ? "compressed, " : "plain, ") + CopyName(copy));
+            ScratchDir dir;
+            QDir().mkpath(dir.file(QStringLiteral("chunks")));
+            QDir().mkpath(dir.file(QStringLiteral("back")));
+            const QByteArray content = Bytes(2500 * 1000 + 7);
+            const QString source = dir.write(QStringLiteral("big.dat"), content);
+            TFileChunker chunker;
+            const int32_t count =
+                chunker.MakeChunkFiles(source, 1000 * 1000, dir.file(QStringLiteral("chunks")), compress);
+            ASSERT_EQ(count, 3) << chunker.ErrorText.toStdString();
+            const QString ext = compress ? QStringLiteral(".gz") : QString();
+            EXPECT_EQ(chunker.FirstChunkName, dir.file(QStringLiteral("chunks/big.dat.001") + ext));
+            EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))),
+                      (QStringList{QStringLiteral("big.dat.001") + ext, QStringLiteral("big.dat.002") + ext,
+                                   QStringLiteral("big.dat.003") + ext, QStringLiteral("big.dat.chunks")}));
+            QStringList chunkFiles;
+            for (int i = 1; i <= 3; ++i)
+                chunkFiles.append(dir.file(QStringLiteral("chunks/big.dat.00%1").arg(i) + ext));
+            EXPECT_EQ(OutputOf(compress ? QStringLiteral("zcat") : QStringLiteral("cat"), chunkFiles), content);
 
-        chunker.RestoreCopy = copy;
-        int32_t copiedInKernel = 0;
-        chunker.OnChunkCopiedInKernel = [&copiedInKernel](int32_t) { ++copiedInKernel; };
-        ASSERT_TRUE(chunker.RestoreAllChunks(chunker.FirstChunkName, 12345, dir.file(QStringLiteral("back")), false))
-            << chunker.ErrorText.toStdString();
-        // Compressed chunks are always inflated through memory.
-        EXPECT_EQ(copiedInKernel, copy == TChunkCopy::InKernel && !compress ? 3 : 0);
-        EXPECT_EQ(chunker.RestoredFileName, dir.file(QStringLiteral("back/big.dat")));
-        EXPECT_EQ(ScratchDir::read(chunker.RestoredFileName), content);
-        EXPECT_EQ(QFileInfo(chunker.RestoredFileName).lastModified().toSecsSinceEpoch(),
-                  QFileInfo(source).lastModified().toSecsSinceEpoch());
-        EXPECT_EQ(Listing(dir.file(QStringLiteral("back"))), QStringList{QStringLiteral("big.dat")});
-        EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))).size(), 4) << "chunks kept";
+            chunker.RestoreCopy = copy;
+            int32_t copiedInKernel = 0;
+            chunker.OnChunkCopiedInKernel = [&copiedInKernel](int32_t) { ++copiedInKernel; };
+            ASSERT_TRUE(
+                chunker.RestoreAllChunks(chunker.FirstChunkName, 12345, dir.file(QStringLiteral("back")), false))
+                << chunker.ErrorText.toStdString();
+            // Compressed chunks are always inflated through memory.
+            EXPECT_EQ(copiedInKernel, copy == TChunkCopy::InKernel && !compress ? 3 : 0);
+            EXPECT_EQ(chunker.RestoredFileName, dir.file(QStringLiteral("back/big.dat")));
+            EXPECT_EQ(ScratchDir::read(chunker.RestoredFileName), content);
+            EXPECT_EQ(QFileInfo(chunker.RestoredFileName).lastModified().toSecsSinceEpoch(),
+                      QFileInfo(source).lastModified().toSecsSinceEpoch());
+            EXPECT_EQ(Listing(dir.file(QStringLiteral("back"))), QStringList{QStringLiteral("big.dat")});
+            EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))).size(), 4) << "chunks kept";
 
-        // The target is taken now: refused, nothing replaced, chunks kept.
-        const QByteArray other("other");
-        dir.write(QStringLiteral("back/big.dat"), other);
-        EXPECT_FALSE(chunker.RestoreAllChunks(chunker.FirstChunkName, 0, dir.file(QStringLiteral("back")), true));
-        EXPECT_TRUE(chunker.ErrorText.contains(dir.file(QStringLiteral("back/big.dat"))));
-        EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("back/big.dat"))), other);
-        EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))).size(), 4);
+            // The target is taken now: refused, nothing replaced, chunks kept.
+            const QByteArray other("other");
+            dir.write(QStringLiteral("back/big.dat"), other);
+            EXPECT_FALSE(chunker.RestoreAllChunks(chunker.FirstChunkName, 0, dir.file(QStringLiteral("back")), true));
+            EXPECT_TRUE(chunker.ErrorText.contains(dir.file(QStringLiteral("back/big.dat"))));
+            EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("back/big.dat"))), other);
+            EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))).size(), 4);
 
-        // Deleting afterwards, after a verified restore.
-        QFile::remove(dir.file(QStringLiteral("back/big.dat")));
-        ASSERT_TRUE(chunker.RestoreAllChunks(chunker.FirstChunkName, 0, dir.file(QStringLiteral("back")), true));
-        EXPECT_TRUE(Listing(dir.file(QStringLiteral("chunks"))).isEmpty());
-        EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("back/big.dat"))), content);
+            // Deleting afterwards, after a verified restore.
+            QFile::remove(dir.file(QStringLiteral("back/big.dat")));
+            ASSERT_TRUE(chunker.RestoreAllChunks(chunker.FirstChunkName, 0, dir.file(QStringLiteral("back")), true));
+            EXPECT_TRUE(Listing(dir.file(QStringLiteral("chunks"))).isEmpty());
+            EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("back/big.dat"))), content);
+        }
     }
 }
 
@@ -131,6 +134,28 @@ TEST(FileChunker, EveryCompressedChunkIsReadToItsEnd)
         ASSERT_TRUE(chunker.RestoreAllChunks(chunker.FirstChunkName, 0, dir.file(QStringLiteral("back")), false))
             << chunker.ErrorText.toStdString();
         EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("back/cut.dat"))), content);
+    }
+}
+
+// Plain chunks at the edges of their sizes (an empty file's only chunk, a
+// last chunk of one byte, a file of exactly whole chunks) come back the same
+// whichever way they are copied.
+TEST(FileChunker, PlainChunksOfEverySizeComeBackEitherWay)
+{
+    for (const qsizetype size : {0, 1, 1000, 2000, 2001}) {
+        for (const TChunkCopy copy : kChunkCopies) {
+            SCOPED_TRACE(std::to_string(size) + ", " + CopyName(copy));
+            ScratchDir dir;
+            QDir().mkpath(dir.file(QStringLiteral("chunks")));
+            QDir().mkpath(dir.file(QStringLiteral("back")));
+            const QString source = dir.write(QStringLiteral("cut.dat"), Bytes(size));
+            TFileChunker chunker;
+            ASSERT_GT(chunker.MakeChunkFiles(source, 1000, dir.file(QStringLiteral("chunks")), false), 0);
+            chunker.RestoreCopy = copy;
+            ASSERT_TRUE(chunker.RestoreAllChunks(chunker.FirstChunkName, 0, dir.file(QStringLiteral("back")), false))
+                << chunker.ErrorText.toStdString();
+            EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("back/cut.dat"))), Bytes(size));
+        }
     }
 }
 
@@ -454,20 +479,22 @@ TEST(FileChunker, APlainChunkWhoseBytesAreWrongRestoresNothingEitherWay)
         {"a byte flipped in the last block", [](const PlainChunks &c) { FlipByteAt(c.chunk(3), 499); },
          "the chunks of big.dat do not make the file whole"},
         {"a chunk cut short", [](const PlainChunks &c) { ResizeFile(c.chunk(2), 999); }, "big.dat.002 is damaged"},
-        {"a chunk one byte too long", [](const PlainChunks &c) { ResizeFile(c.chunk(1), 1001); }, "big.dat.001 is damaged"},
+        {"a chunk one byte too long", [](const PlainChunks &c) { ResizeFile(c.chunk(1), 1001); },
+         "big.dat.001 is damaged"},
     };
-    for (const auto &c : cases)
-    for (const TChunkCopy copy : kChunkCopies) {
-        SCOPED_TRACE(std::string(c.what) + ", " + CopyName(copy));
-        PlainChunks chunks(2500, 1000);
-        c.damage(chunks);
-        const QStringList before = Listing(chunks.chunks());
-        TFileChunker chunker;
-        chunker.RestoreCopy = copy;
-        EXPECT_FALSE(chunker.RestoreAllChunks(chunks.chunk(1), 0, chunks.back(), true));
-        EXPECT_TRUE(chunker.ErrorText.endsWith(QLatin1String(c.why))) << chunker.ErrorText.toStdString();
-        EXPECT_TRUE(Listing(chunks.back()).isEmpty()) << "no partial file";
-        EXPECT_EQ(Listing(chunks.chunks()), before) << "chunks kept";
+    for (const auto &c : cases) {
+        for (const TChunkCopy copy : kChunkCopies) {
+            SCOPED_TRACE(std::string(c.what) + ", " + CopyName(copy));
+            PlainChunks chunks(2500, 1000);
+            c.damage(chunks);
+            const QStringList before = Listing(chunks.chunks());
+            TFileChunker chunker;
+            chunker.RestoreCopy = copy;
+            EXPECT_FALSE(chunker.RestoreAllChunks(chunks.chunk(1), 0, chunks.back(), true));
+            EXPECT_TRUE(chunker.ErrorText.endsWith(QLatin1String(c.why))) << chunker.ErrorText.toStdString();
+            EXPECT_TRUE(Listing(chunks.back()).isEmpty()) << "no partial file";
+            EXPECT_EQ(Listing(chunks.chunks()), before) << "chunks kept";
+        }
     }
 }
 
@@ -500,33 +527,34 @@ TEST(FileChunker, AChunkChangedDuringTheRestoreFailsIt)
          }},
         {"cut short", When::AtTheFirstProgress, [](const QString &chunk) { ResizeFile(chunk, 1 << 19); }},
     };
-    for (const auto &c : cases)
-    for (const TChunkCopy copy : kChunkCopies) {
-        if (c.when == When::AfterTheKernelCopy && copy != TChunkCopy::InKernel)
-            continue;
-        SCOPED_TRACE(std::string(c.what) + ", " + CopyName(copy));
-        // Chunks of several blocks, so that the cut comes in the middle of
-        // a chunk copied through memory.
-        PlainChunks chunks(3 << 20, 1 << 20);
-        const QStringList before = Listing(chunks.chunks());
-        TFileChunker chunker;
-        chunker.RestoreCopy = copy;
-        bool changed = false;
-        const auto changeChunk2 = [&](int32_t chunk) {
-            if (chunk == 2 && !changed) {
-                changed = true;
-                c.change(chunks.chunk(2));
-            }
-        };
-        if (c.when == When::AfterTheKernelCopy)
-            chunker.OnChunkCopiedInKernel = changeChunk2;
-        else
-            chunker.OnProgress = [&](int64_t, int64_t, int32_t chunk, int32_t) { changeChunk2(chunk); };
-        EXPECT_FALSE(chunker.RestoreAllChunks(chunks.chunk(1), 0, chunks.back(), true));
-        EXPECT_TRUE(changed);
-        EXPECT_EQ(chunker.ErrorText, chunks.chunk(2) + QStringLiteral(" is damaged"));
-        EXPECT_TRUE(Listing(chunks.back()).isEmpty()) << "no partial file";
-        EXPECT_EQ(Listing(chunks.chunks()), before) << "chunks kept";
+    for (const auto &c : cases) {
+        for (const TChunkCopy copy : kChunkCopies) {
+            if (c.when == When::AfterTheKernelCopy && copy != TChunkCopy::InKernel)
+                continue;
+            SCOPED_TRACE(std::string(c.what) + ", " + CopyName(copy));
+            // Chunks of several blocks, so that the cut comes in the middle of
+            // a chunk copied through memory.
+            PlainChunks chunks(3 << 20, 1 << 20);
+            const QStringList before = Listing(chunks.chunks());
+            TFileChunker chunker;
+            chunker.RestoreCopy = copy;
+            bool changed = false;
+            const auto changeChunk2 = [&](int32_t chunk) {
+                if (chunk == 2 && !changed) {
+                    changed = true;
+                    c.change(chunks.chunk(2));
+                }
+            };
+            if (c.when == When::AfterTheKernelCopy)
+                chunker.OnChunkCopiedInKernel = changeChunk2;
+            else
+                chunker.OnProgress = [&](int64_t, int64_t, int32_t chunk, int32_t) { changeChunk2(chunk); };
+            EXPECT_FALSE(chunker.RestoreAllChunks(chunks.chunk(1), 0, chunks.back(), true));
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(chunker.ErrorText, chunks.chunk(2) + QStringLiteral(" is damaged"));
+            EXPECT_TRUE(Listing(chunks.back()).isEmpty()) << "no partial file";
+            EXPECT_EQ(Listing(chunks.chunks()), before) << "chunks kept";
+        }
     }
 }
 
