@@ -151,92 +151,98 @@ TKeptRow HolesRow(const char *what, int answer, bool confirm, bool deleting, boo
 
 }  // namespace
 
-TEST_F(DiskkitFilesKept, EachOperationTouchesOnlyWhatItWasAskedTo)
-{
-    const auto chunked = [](DiskkitFilesKept &, const HostileTree &tree) {
-        tree.put("big.bin", BigBytes());
-        TFileChunker chunker;
-        ASSERT_EQ(chunker.MakeChunkFiles(tree.path("big.bin"), 100000, tree.path("copy"), false), 3);
-    };
-    using TChunkCopy = TFileChunker::TChunkCopy;
-    const auto restore = [](bool deleteChunks, TChunkCopy copy = TChunkCopy::InKernel) {
-        return [deleteChunks, copy](DiskkitFilesKept &t, const HostileTree &tree) {
-            t.form->FileChunker1.RestoreCopy = copy;
-            t.File("ElFileNameEditFirstChunk", tree.path("copy/big.bin.001"));
-            t.Folder("ElFolderNameEditRestoreTo", tree.path("sub"));
-            t.Tick("CheckBoxDeleteChunks", deleteChunks);
-            t.Click("ButtonRestoreBigFile");
-        };
-    };
-    const auto chunk = [](bool compress) {
-        return [compress](DiskkitFilesKept &t, const HostileTree &tree) {
-            t.File("ElFileNameEditChunkFile", tree.path("big.bin"));
-            t.Folder("ElFolderNameEditChunkFolder", tree.path("copy"));
-            t.Control<QSpinBox>("ElSpinEditChunkSize")->setValue(100);
-            t.Tick("CheckBoxCompress", compress);
-            t.Click("ButtonCopyBigFile");
-        };
-    };
-    const auto bigFile = [](DiskkitFilesKept &, const HostileTree &tree) { tree.put("big.bin", BigBytes()); };
-    const auto compareCopies = [](const char *second, const char *deleteButton) {
-        return [second, deleteButton](DiskkitFilesKept &t, const HostileTree &tree) {
-            t.File("ElFileNameEditCompare1", tree.path("utf8.txt"));
-            t.File("ElFileNameEditCompare2", tree.path(second));
-            t.Click("ButtonCompare");
-            t.Click(deleteButton);
-        };
-    };
-    const auto sameTimes = [](DiskkitFilesKept &, const HostileTree &tree) {
-        SameModificationTime(tree.rawPath("utf8.txt"), tree.rawPath("sub/utf8.txt"));
-    };
-    const auto texts = [](DiskkitFilesKept &, const HostileTree &tree) {
-        QByteArray text;
-        for (int t = 1; t <= 2; ++t)
-            text += "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n<end>\r\n";
-        tree.put("texts.txt", text);
-    };
-    const auto split = [](DiskkitFilesKept &t, const HostileTree &tree) {
-        t.Folder("ElFolderNameEditSplitterSource", tree.folder());
-        t.Control<QComboBox>("ELFilterComboSplitter")->setEditText(QStringLiteral("Text files (*.txt)"));
-        t.Tick("AdvOfficeCheckBoxSplitterSubFolders", true);
-        t.Folder("ElFolderNameEditSplitterDest", tree.path("copy"));
-        t.Type("AdvEditSplitterEOT", QStringLiteral("<end>"));
-        t.Click("ButtonSplitterOK");
-    };
-    const auto join = [](bool onePerFolder) {
-        return [onePerFolder](DiskkitFilesKept &t, const HostileTree &tree) {
-            t.Folder("ElFolderNameEditJoinerSource", tree.folder());
-            t.Folder("ElFolderNameEditJoinerDestination", tree.path("copy"));
-            t.Type("AdvEditJoinerEOT", QStringLiteral("<text #>"));
-            t.Tick("CheckBoxJoinerOneFilePerFolder", onePerFolder);
-            t.Click("ButtonJoin");
-        };
-    };
-    const auto rename = [](DiskkitFilesKept &t, const HostileTree &tree) {
-        t.Folder("ElFolderNameEditRename", tree.folder());
-        t.Type("EditRenameFileMask", QStringLiteral("*.txt"));
-        t.Type("EditRenameNewNameMask", QStringLiteral("SUN###"));
-        t.Tick("CheckBoxRenameSubFolders", true);
-        t.Click("ButtonFindRenames");
-        t.Click("ButtonRename");
-    };
-    // The move's allowance, recounted: each file of the folder itself may go
-    // into the sub-folder of the first four characters of its base name.
-    const auto moved = [](const HostileTree &tree) {
-        TreeAllowance allowed;
-        for (const QByteArray &name : RawNames(tree.root())) {
-            struct stat st {};
-            if (::lstat(tree.rawPath(name).constData(), &st) != 0 || S_ISDIR(st.st_mode))
-                continue;
-            const qsizetype dot = name.lastIndexOf('.');
-            const QByteArray sub = (dot > 0 ? name.left(dot) : name).left(4);
-            allowed.mayRemove << name;
-            allowed.mayCreate << sub << sub + '/' + name;
-        }
-        return allowed;
-    };
+// Named apart: the folder's test sources compile together, and these are
+// common words.
+namespace diskkit_kept_rows {
 
-    const TKeptRow rows[] = {
+// The steps the rows run: what each page is given and which button it gets.
+const auto chunked = [](DiskkitFilesKept &, const HostileTree &tree) {
+    tree.put("big.bin", BigBytes());
+    TFileChunker chunker;
+    ASSERT_EQ(chunker.MakeChunkFiles(tree.path("big.bin"), 100000, tree.path("copy"), false), 3);
+};
+using TChunkCopy = TFileChunker::TChunkCopy;
+const auto restore = [](bool deleteChunks, TChunkCopy copy = TChunkCopy::InKernel) {
+    return [deleteChunks, copy](DiskkitFilesKept &t, const HostileTree &tree) {
+        t.form->FileChunker1.RestoreCopy = copy;
+        t.File("ElFileNameEditFirstChunk", tree.path("copy/big.bin.001"));
+        t.Folder("ElFolderNameEditRestoreTo", tree.path("sub"));
+        t.Tick("CheckBoxDeleteChunks", deleteChunks);
+        t.Click("ButtonRestoreBigFile");
+    };
+};
+const auto chunk = [](bool compress) {
+    return [compress](DiskkitFilesKept &t, const HostileTree &tree) {
+        t.File("ElFileNameEditChunkFile", tree.path("big.bin"));
+        t.Folder("ElFolderNameEditChunkFolder", tree.path("copy"));
+        t.Control<QSpinBox>("ElSpinEditChunkSize")->setValue(100);
+        t.Tick("CheckBoxCompress", compress);
+        t.Click("ButtonCopyBigFile");
+    };
+};
+const auto bigFile = [](DiskkitFilesKept &, const HostileTree &tree) { tree.put("big.bin", BigBytes()); };
+const auto compareCopies = [](const char *second, const char *deleteButton) {
+    return [second, deleteButton](DiskkitFilesKept &t, const HostileTree &tree) {
+        t.File("ElFileNameEditCompare1", tree.path("utf8.txt"));
+        t.File("ElFileNameEditCompare2", tree.path(second));
+        t.Click("ButtonCompare");
+        t.Click(deleteButton);
+    };
+};
+const auto sameTimes = [](DiskkitFilesKept &, const HostileTree &tree) {
+    SameModificationTime(tree.rawPath("utf8.txt"), tree.rawPath("sub/utf8.txt"));
+};
+const auto texts = [](DiskkitFilesKept &, const HostileTree &tree) {
+    QByteArray text;
+    for (int t = 1; t <= 2; ++t)
+        text += "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n<end>\r\n";
+    tree.put("texts.txt", text);
+};
+const auto split = [](DiskkitFilesKept &t, const HostileTree &tree) {
+    t.Folder("ElFolderNameEditSplitterSource", tree.folder());
+    t.Control<QComboBox>("ELFilterComboSplitter")->setEditText(QStringLiteral("Text files (*.txt)"));
+    t.Tick("AdvOfficeCheckBoxSplitterSubFolders", true);
+    t.Folder("ElFolderNameEditSplitterDest", tree.path("copy"));
+    t.Type("AdvEditSplitterEOT", QStringLiteral("<end>"));
+    t.Click("ButtonSplitterOK");
+};
+const auto join = [](bool onePerFolder) {
+    return [onePerFolder](DiskkitFilesKept &t, const HostileTree &tree) {
+        t.Folder("ElFolderNameEditJoinerSource", tree.folder());
+        t.Folder("ElFolderNameEditJoinerDestination", tree.path("copy"));
+        t.Type("AdvEditJoinerEOT", QStringLiteral("<text #>"));
+        t.Tick("CheckBoxJoinerOneFilePerFolder", onePerFolder);
+        t.Click("ButtonJoin");
+    };
+};
+const auto rename = [](DiskkitFilesKept &t, const HostileTree &tree) {
+    t.Folder("ElFolderNameEditRename", tree.folder());
+    t.Type("EditRenameFileMask", QStringLiteral("*.txt"));
+    t.Type("EditRenameNewNameMask", QStringLiteral("SUN###"));
+    t.Tick("CheckBoxRenameSubFolders", true);
+    t.Click("ButtonFindRenames");
+    t.Click("ButtonRename");
+};
+// The move's allowance, recounted: each file of the folder itself may go
+// into the sub-folder of the first four characters of its base name.
+const auto moved = [](const HostileTree &tree) {
+    TreeAllowance allowed;
+    for (const QByteArray &name : RawNames(tree.root())) {
+        struct stat st {};
+        if (::lstat(tree.rawPath(name).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        const qsizetype dot = name.lastIndexOf('.');
+        const QByteArray sub = (dot > 0 ? name.left(dot) : name).left(4);
+        allowed.mayRemove << name;
+        allowed.mayCreate << sub << sub + '/' + name;
+    }
+    return allowed;
+};
+
+// Every file-writing operation of the pages, with what it may touch.
+std::vector<TKeptRow> KeptRows()
+{
+    return {
         {"join into the copy folder, same sub-folders", nbOK, nullptr, join(false),
          [](const HostileTree &) { return TreeAllowance{{"copy/0.txt", "copy/sub", "copy/sub/0.txt"}, {}, {}}; },
          {"+copy/0.txt", "+copy/sub/0.txt"}},
@@ -355,6 +361,13 @@ TEST_F(DiskkitFilesKept, EachOperationTouchesOnlyWhatItWasAskedTo)
         {"duplicates: a link is the file itself", nbYes, nullptr, compareCopies("link-to-utf8.txt", "ButtonDeleteFile2"),
          Nothing, {}},
     };
+}
+
+}  // namespace diskkit_kept_rows
+
+TEST_F(DiskkitFilesKept, EachOperationTouchesOnlyWhatItWasAskedTo)
+{
+    const std::vector<TKeptRow> rows = diskkit_kept_rows::KeptRows();
     int index = 0;
     for (const TKeptRow &row : rows) {
         SCOPED_TRACE(row.what);
