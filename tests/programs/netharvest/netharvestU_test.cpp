@@ -870,9 +870,14 @@ TEST_F(NetharvestWindow, APageStillInHandIsShownWhileTheRunWaitsForIt)
 {
     server.Page("/search", Link("/quick", "q") + Link("/silent", "s"));
     server.Page("/quick", "quick page");
+    server.Gate("/quick");
     server.Stall("/silent");
     form->ElSpinEditTimeOut->setValue(60);
     form->ElPopupButtonDownload->click();
+    // The quick page comes back only once the silent one is asked for, so
+    // that it ends while the other is in hand however the jobs are timed.
+    ASSERT_TRUE(RunUntil([this] { return server.CountOf("/silent") >= 1; }));
+    server.OpenGates();
     const QString waiting = u"waiting for "_qs + server.base() + u"/silent"_qs;
     EXPECT_TRUE(RunUntil([&] { return form->StatusPanel1->text() == waiting; }))
         << form->StatusPanel1->text().toStdString();
