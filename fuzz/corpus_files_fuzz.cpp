@@ -7,6 +7,7 @@
 // first byte of an input chooses the reader.
 #include "fuzz_target.h"
 #include "index_seed.h"
+#include "tests/testsupport/concordance_one_text.h"
 
 #include "core/TagHandlingOnlyParts.h"
 #include "core/chosenfilesbase_private.h"
@@ -76,17 +77,8 @@ struct TConcordance {
     bool Over(const QString &path)
     {
         doc->fSWs->Clear();
-        doc->CopySearchWordItemsToFSWSEtc(*words);
-        TConcordanceList &lines = doc->ConcordanceList();
-        lines.fsearch_words_to_seek = words->Count();
-        while (lines.sws_found_counter.size() < words->Count())
-            lines.sws_found_counter.append(0);
-        TChosenFileDetailsFullRec d;
-        const QFileInfo fi(path);
-        d.folder = fi.absolutePath();
-        d.base.file_name = fi.fileName();
-        doc->Filenames().Add(TConcordFilenameEntry::Create(&doc->Filenames(), d));
-        TSearchAndDoEngine engine(lines.OperatingInUnicode(), true, words->TheLCID());
+        const TChosenFileDetailsFullRec d = concrun::EnterOneText(*doc, *words, path);
+        TSearchAndDoEngine engine(doc->ConcordanceList().OperatingInUnicode(), true, words->TheLCID());
         TConcordBufferProcessor p(doc.get(), true, {}, words.get(), nullptr, nullptr, nullptr, &engine,
                                   ListTypeOf(TListKind::Concordance), false, d, nullptr);
         return p.SetupTheBuffer() && p.ReadAndProcess(1);

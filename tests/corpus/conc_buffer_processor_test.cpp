@@ -1,5 +1,7 @@
 #include "corpus/conc_buffer_processor.h"
 
+#include "concordance_one_text.h"
+
 #include "outside/code_pages.h"
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"
@@ -45,18 +47,8 @@ struct TRun {
     bool Over(const QString &path)
     {
         doc->fSWs->Clear();
-        doc->CopySearchWordItemsToFSWSEtc(*words);
-        TConcordanceList &lines = doc->ConcordanceList();
-        lines.fsearch_words_to_seek = words->Count();
-        while (lines.sws_found_counter.size() < words->Count())
-            lines.sws_found_counter.append(0);
-        TChosenFileDetailsFullRec d;
-        QFileInfo fi(path);
-        d.folder = fi.absolutePath();
-        d.base.file_name = fi.fileName();
-        d.base.jump_list = jumps;
-        doc->Filenames().Add(TConcordFilenameEntry::Create(&doc->Filenames(), d));
-        TSearchAndDoEngine engine(lines.OperatingInUnicode(), true, words->TheLCID());
+        const TChosenFileDetailsFullRec d = concrun::EnterOneText(*doc, *words, path, jumps);
+        TSearchAndDoEngine engine(doc->ConcordanceList().OperatingInUnicode(), true, words->TheLCID());
         TConcordBufferProcessor p(doc.get(), true, {}, words.get(), context.get(), exclusion.get(), nullptr, &engine,
                                   10, false, d, tags);
         filterBound = p.UserFilterBound();

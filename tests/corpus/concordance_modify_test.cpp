@@ -1,6 +1,7 @@
 #include "corpus/concordance_modify.h"
 
 #include "concordance_fixture.h"
+#include "concordance_one_text.h"
 #include "core/chosenfilesbase_private.h"
 #include "corpus/conc_buffer_processor.h"
 #include "corpus/sourcetext_edits.h"
@@ -105,17 +106,8 @@ struct TConcordance {
     {
         for (const QString &w : searchWords)
             words->AddASearchWord(w);
-        doc->CopySearchWordItemsToFSWSEtc(*words);
-        TConcordanceList &lines = doc->ConcordanceList();
-        lines.fsearch_words_to_seek = words->Count();
-        while (lines.sws_found_counter.size() < words->Count())
-            lines.sws_found_counter.append(0);
-        TChosenFileDetailsFullRec d;
-        const QFileInfo fi(path);
-        d.folder = fi.absolutePath();
-        d.base.file_name = fi.fileName();
-        doc->Filenames().Add(TConcordFilenameEntry::Create(&doc->Filenames(), d));
-        TSearchAndDoEngine engine(lines.OperatingInUnicode(), true, words->TheLCID());
+        const TChosenFileDetailsFullRec d = concrun::EnterOneText(*doc, *words, path);
+        TSearchAndDoEngine engine(doc->ConcordanceList().OperatingInUnicode(), true, words->TheLCID());
         TConcordBufferProcessor p(doc.get(), true, {}, words.get(), context.get(), exclusion.get(), nullptr, &engine,
                                   10, false, d, nullptr);
         return p.SetupTheBuffer() && p.ReadAndProcess(1);
