@@ -232,10 +232,5 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     AYieldProcessProc = &QtYieldProcess;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchExitCode();
+    return RunRegisteredBenchmarks(argc, argv);
 }

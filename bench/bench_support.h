@@ -173,6 +173,19 @@ inline void ReportDisagreement(const QString &what)
 // 0 when every agreement check agreed, 1 otherwise.
 inline int BenchExitCode() { return BenchDisagreements() == 0 ? 0 : 1; }
 
+// Runs the benchmarks registered and those the command line picks, after the
+// caller's own set-up; the exit code says whether every check agreed, 1 too
+// for an argument the library does not know.
+inline int RunRegisteredBenchmarks(int &argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return BenchExitCode();
+}
+
 // False, the benchmark skipped, when the recount did not run.
 inline bool RecountRan(benchmark::State &state, const TPeerRun &recount)
 {

@@ -146,10 +146,5 @@ int main(int argc, char **argv)
     TPrivateBenchHome home;
     QCoreApplication app(argc, argv);
     SetCurrentTool(WordlistTool);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

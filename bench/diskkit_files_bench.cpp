@@ -447,10 +447,5 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     AYieldProcessProc = &QtYieldProcess;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -16,6 +16,8 @@
 #include "outside/maths_routines.h"
 #include "outside/mykpsmall.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -185,10 +187,5 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     AYieldProcessProc = &QtYieldProcess;
     ProgressReporter->Hide();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -18,6 +18,8 @@
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -195,10 +197,5 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     AYieldProcessProc = &QtYieldProcess;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }
