@@ -41,6 +41,12 @@ constexpr qint64 kKernelStep = 8 << 20;
 constexpr qint64 kMaxManifestBytes = 64 * 1024;
 const QByteArray kManifestHeader = QByteArrayLiteral("Diskkit chunks 1");
 
+// Why a run ends when a write to the file shown as `shown` failed.
+QString CannotWrite(const QString &shown, const QFileDevice &out)
+{
+    return QStringLiteral("cannot write %1: %2").arg(shown, out.errorString());
+}
+
 QString InFolder(const QString &folder, const QString &name)
 {
     return folder.endsWith(u'/') ? folder + name : folder + QLatin1Char('/') + name;
@@ -406,13 +412,13 @@ QString TFileChunker::WriteChunk(const TChunkPlan &plan, int32_t i, QFile &in, Q
         crc = Crc32(crc, block.constData(), got);
         const bool written = gzip ? gzip->Write(block.constData(), got) : out.write(block.constData(), got) == got;
         if (!written)
-            return QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+            return CannotWrite(target, out);
         left -= got;
         done += got;
         Progress(done, plan.size, i + 1, plan.count);
     }
     if ((gzip && !gzip->Finish()) || !out.flush() || ::fchmod(out.handle(), plan.sourceMode) != 0)
-        return QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+        return CannotWrite(target, out);
     // rename refuses a name taken meanwhile, so nothing is replaced.
     if (!out.rename(target))
         return QStringLiteral("cannot make %1").arg(target);
@@ -542,12 +548,11 @@ QString CopyChunk(const TRestorePlan &plan, int64_t number, QFile &out, const QS
     };
     // Each block is checked and written from one buffer, while it is in
     // the processor's cache: the CRC covers the very bytes written.
-    const QString cannotWrite = QStringLiteral("cannot write %1: %2").arg(outShown);
     TChunkReader reader(in, m.compressed);
     int64_t got = 0;
     while (const qint64 read = reader.Next(block.data(), std::min<int64_t>(expected - got, kBlock))) {
         if (!written(block.constData(), read))
-            return cannotWrite.arg(out.errorString());
+            return CannotWrite(outShown, out);
         got += read;
     }
     if (reader.failed() || got != expected || !(m.compressed ? reader.EndedCleanly() : in.atEnd()))
@@ -646,7 +651,7 @@ std::optional<QString> CopyChunkInKernel(const TRestorePlan &plan, int64_t numbe
     if (checked.get() < 0 || !LookAt(checked.get(), second) || !SameFile(before, second))
         return Damaged(name);
     if (!out.flush())
-        return QStringLiteral("cannot write %1: %2").arg(outShown, out.errorString());
+        return CannotWrite(outShown, out);
     const int64_t start = total;
     // The chunk's room taken at once, past the file's end: the copy then
     // fills blocks already allocated, markedly faster than growing the file
@@ -692,7 +697,7 @@ std::optional<QString> CopyChunkInKernel(const TRestorePlan &plan, int64_t numbe
     if (!kernelCopies) {
         total = start;
         if (::ftruncate(out.handle(), off_t(start)) != 0 || !out.seek(start))
-            return QStringLiteral("cannot write %1: %2").arg(outShown, out.errorString());
+            return CannotWrite(outShown, out);
         return std::nullopt;
     }
     if (afterCopy)
@@ -703,7 +708,7 @@ std::optional<QString> CopyChunkInKernel(const TRestorePlan &plan, int64_t numbe
     crc = checkedCrc;
     // The copy wrote at its own offsets: the file's position follows.
     if (!out.seek(total))
-        return QStringLiteral("cannot write %1: %2").arg(outShown, out.errorString());
+        return CannotWrite(outShown, out);
     return QString();
 }
 
@@ -805,7 +810,7 @@ bool TFileChunker::PutRestoredFileInPlace(QTemporaryFile &out, const TRestorePla
                                     ? (firstStat.st_mode & 07777)
                                     : mode_t(S_IRUSR | S_IWUSR);
     if (!out.flush() || ::fchmod(out.handle(), restoredMode) != 0) {
-        ErrorText = QStringLiteral("cannot write %1: %2").arg(FileNameForDisplay(RestoredFileName), out.errorString());
+        ErrorText = CannotWrite(FileNameForDisplay(RestoredFileName), out);
         return false;
     }
     out.setFileTime(QDateTime::fromMSecsSinceEpoch(plan.manifest.modified), QFileDevice::FileModificationTime);
