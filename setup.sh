@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a new Debian 12 machine lacks, then configures and builds the
 # suite in build/. Sourced by run.sh and test.sh; a second run rebuilds only
-# what changed.
+# what changed. TEXTWORK_BUILD_TARGET names what to build (everything unless
+# set; run.sh builds only the programs).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -42,4 +43,4 @@ build="${TEXTWORK_BUILD_DIR:-$here/build}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" --parallel "${TEXTWORK_JOBS:-$(nproc)}"
+cmake --build "$build" --parallel "${TEXTWORK_JOBS:-$(nproc)}" --target "${TEXTWORK_BUILD_TARGET:-all}"
