@@ -19,6 +19,7 @@ bool FuzzRead(const QByteArray &input)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     TSharedChosenFilesClass set(false, nullptr, Tool);
+    fuzzing::Reaching("TSharedChosenFilesClass::ReadFromStream");
     const bool ok = set.ReadFromStream(buffer);
     FUZZ_CHECK(set.FileCount() <= input.size());
     FUZZ_CHECK(set.FolderCount() <= input.size());

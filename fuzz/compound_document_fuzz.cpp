@@ -33,6 +33,7 @@ bool FuzzRead(const QByteArray &input)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     try {
+        fuzzing::Reaching("TCFile::CreateFromStream");
         std::unique_ptr<TCFile> doc = TCFile::CreateFromStream(buffer);
         qint64 bytesRead = 0;
         // Streams can share sectors, but no stream is longer than the file.

@@ -21,6 +21,7 @@ bool FuzzRead(const QByteArray &input)
     TMVBaseList &list = *lists[chosen->kind];
     const QByteArray &bytes = chosen->rest;
     TReadStream in(bytes);
+    fuzzing::Reaching("TMVBaseList::ReadFromStream");
     const bool ok = list.ReadFromStream(in.device());
     FUZZ_CHECK(list.Count() <= bytes.size());
     return ok;

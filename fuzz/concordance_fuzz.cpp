@@ -29,6 +29,7 @@ bool FuzzRead(const QByteArray &input)
     T_WholeConcordHolder &doc = RunConcordanceDocument();
     TMVBaseList &list = form == Lines ? static_cast<TMVBaseList &>(doc.ConcordanceList())
                                       : static_cast<TMVBaseList &>(doc.Filenames());
+    fuzzing::Reaching(form == Lines ? "TConcordanceList::ReadFromStream" : "TConcordFilenamelist::ReadFromStream");
     TReadStream in(bytes);
     const bool ok = list.ReadFromStream(in.device());
     FUZZ_CHECK(list.Count() <= bytes.size());

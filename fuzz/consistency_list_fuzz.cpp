@@ -20,6 +20,7 @@ std::unique_ptr<TDetailedConsistencyList> EmptyList(int32_t texts)
 bool FuzzRead(const QByteArray &input)
 {
     auto list = EmptyList(2);
+    fuzzing::Reaching("TDetailedConsistencyList::ReadFromStream");
     const bool ok = savedlist::ReadInto(*list, input);
     FUZZ_CHECK(list->Count() <= input.size());
     FUZZ_CHECK(list->Relations().Count() <= input.size());

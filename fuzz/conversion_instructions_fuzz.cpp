@@ -13,6 +13,7 @@ bool FuzzRead(const QByteArray &input)
     buffer.open(QIODevice::ReadOnly);
     TFormatmillTranslationList list;
     list.mode = TC_multiple_changes;
+    fuzzing::Reaching("TFormatmillTranslationList::LoadFromStream");
     const bool ok = list.LoadFromStream(buffer);
     FUZZ_CHECK(list.Count() <= input.size());
     TTextConvertSWItems items(1033, false);

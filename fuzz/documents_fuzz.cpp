@@ -261,6 +261,7 @@ bool ReadWordlistDocument(const QByteArray &file, bool withIndex)
     auto doc = NewWordlistDocument(0);
     if (withIndex && !doc->StartAnIndexHandler(InputFile(QStringLiteral("index")), imReadOnly))
         return false;
+    fuzzing::Reaching("T_WholeWordlistHolder::ReadWholeFromFile");
     const bool ok = doc->ReadWholeFromFile(Written(QStringLiteral("input.lst"), file), WordlistTool);
     CheckWordlistDocument(*doc, file.size());
     if (ok && doc->ThisList == 0) {
@@ -274,6 +275,7 @@ bool ReadKeyWordsDocument(const QByteArray &file, list_type kind)
 {
     SetCurrentTool(KeywordsTool);
     T_WholeKeywordsHolder doc(kind);
+    fuzzing::Reaching("T_WholeKeywordsHolder::ReadWholeFromFile");
     const bool ok = doc.ReadWholeFromFile(Written(QStringLiteral("input.kws"), file), KeywordsTool);
     FUZZ_CHECK(doc.KWs() == nullptr || doc.KWs()->Count() <= file.size());
     FUZZ_CHECK(doc.KWPlots().Count() <= file.size());
@@ -288,6 +290,7 @@ bool ReadConcordanceDocument(const QByteArray &file)
     SetCurrentTool(ConcordanceTool);
     SetConcSaveRec(TConcSettingsRec32());
     T_WholeConcordHolder doc;
+    fuzzing::Reaching("T_WholeConcordHolder::ReadWholeFromFile");
     const bool ok = concfilefixture::ReadFile(doc, file);
     FUZZ_CHECK(doc.ConcordanceList().Count() <= file.size());
     FUZZ_CHECK(doc.CollocateList().Count() <= file.size());
@@ -304,6 +307,7 @@ bool ReadJumpList(const QByteArray &bytes)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     TConcordJumpToList list;
+    fuzzing::Reaching("TConcordJumpToList::ReadFromStream");
     const bool ok = list.ReadFromStream(buffer);
     FUZZ_CHECK(qint64(list.Count()) * TConcordJumpTo::Size <= bytes.size());
     if (ok)
@@ -317,6 +321,7 @@ bool ReadIndexWords(const QByteArray &packed)
     const QString name = InputFile(QStringLiteral("fuzzed.tokens"));
     fuzzseeds::WriteIndexFiles(name, packed);
     auto doc = NewWordlistDocument(23);
+    fuzzing::Reaching("T_WholeWordlistHolder::OpenAnIndexAndLoadWords");
     const bool ok = doc->OpenAnIndexAndLoadWords(name);
     FUZZ_CHECK(doc->Words().Count() <= packed.size());
     return ok;
@@ -329,6 +334,7 @@ bool ReadZippedKeyWordFiles(const QByteArray &packed)
     if (zip.isEmpty())
         return false;
     T_WholeKeywordsHolder doc(KeyWordsDocumentKind);
+    fuzzing::Reaching("T_WholeKeywordsHolder::ComputeKWDatabase");
     const bool ok = doc.ComputeKWDatabase({zip});
     FUZZ_CHECK(doc.KWDBList().Count() <= packed.size());
     FUZZ_CHECK(doc.kwdb_texts_done <= ArchiveMembers);
@@ -345,6 +351,7 @@ bool ReadZippedStudyLists(const QByteArray &packed)
         return false;
     SetCurrentTool(KeywordsTool);
     T_WholeKeywordsHolder doc(KeyWordsDocumentKind);
+    fuzzing::Reaching("T_WholeKeywordsHolder::ComputeKWs");
     const bool ok = doc.ComputeKWs({zip}, reference, QString(), KWNotInBatch, KWTwoPasses,
                                    KeyWordsDocumentKind, false);
     FUZZ_CHECK(doc.KWs() == nullptr || doc.KWs()->Count() <= packed.size());
@@ -358,6 +365,7 @@ bool ReadZippedConsistencyLists(const QByteArray &packed)
     if (zip.isEmpty())
         return false;
     auto doc = NewWordlistDocument(0);
+    fuzzing::Reaching("T_WholeWordlistHolder::MakeDetailedConsistencyList");
     const bool ok = doc->MakeDetailedConsistencyList({zip});
     FUZZ_CHECK(doc->DetailedConsistencyList().Count() <= packed.size());
     FUZZ_CHECK(doc->DetailedConsistencyList().NTexts() <= ArchiveMembers);

@@ -25,6 +25,7 @@ bool FuzzRead(const QByteArray &input)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     TGridHeaderList list(0);
+    fuzzing::Reaching("TGridHeaderList::ReadFromStream");
     const bool ok = list.ReadFromStream(buffer);
     // A block that cannot be read leaves the standard set of the kind it
     // names, which for the statistics list is longer than the block itself.

@@ -13,6 +13,7 @@ bool FuzzRead(const QByteArray &input)
     const qsizetype newline = input.indexOf('\n');
     const QByteArray contentType = newline < 0 ? QByteArray() : input.left(newline);
     const QByteArray body = newline < 0 ? input : input.mid(newline + 1);
+    fuzzing::Reaching("DecodePageBytes");
     const QString page = DecodePageBytes(body, contentType);
     FUZZ_CHECK(page.size() <= body.size() + 1);
     const QStringList links = ScanResultPageLinks(page);

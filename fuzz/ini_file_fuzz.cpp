@@ -10,6 +10,7 @@ bool FuzzRead(const QByteArray &input)
 {
     const QString path = fuzzing::WriteInput(input, QStringLiteral(".ini"));
     TMyIniFile ini(path);
+    fuzzing::Reaching("TMyIniFile::ReadSections");
     const QStringList sections = ini.ReadSections();
     FUZZ_CHECK(sections.size() <= input.size());
     QList<QStringList> values;

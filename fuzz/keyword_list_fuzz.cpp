@@ -20,6 +20,7 @@ std::unique_ptr<TKeyWordList> EmptyList()
 bool FuzzRead(const QByteArray &input)
 {
     auto list = EmptyList();
+    fuzzing::Reaching("TKeyWordList::ReadFromStream");
     const bool ok = savedlist::ReadInto(*list, input);
     FUZZ_CHECK(list->Count() <= input.size());
     if (ok)

@@ -114,6 +114,7 @@ bool FuzzRead(const QByteArray &input)
             fuzzing::Fail("cannot write the language information");
     }
     const QString path = fuzzing::WriteInput(files[0], QStringLiteral(".old"));
+    fuzzing::Reaching("OldFileKind");
     const list_type kind = OldFileKind(path);
     bool ok = false;
     if (IsListKind(kind, TListKind::Concordance))

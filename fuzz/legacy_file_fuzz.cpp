@@ -36,6 +36,7 @@ bool FuzzRead(const QByteArray &input)
         std::unique_ptr<TCollocSortList> collocates;
         std::unique_ptr<TConcList> lines;
         std::unique_ptr<QStringList> notes;
+        fuzzing::Reaching("LoadOldConcordance");
         ok = LoadOldConcordance(path, settings, group, folders, details, collocates, lines, notes);
         // The lists are made whatever the result; notes only when the file
         // holds them.
@@ -53,6 +54,7 @@ bool FuzzRead(const QByteArray &input)
         std::unique_ptr<TWdList> words;
         // A file may hold several lists one after another.
         for (int list = 0; list < 64; ++list) {
+            fuzzing::Reaching("LoadOldWordList");
             const bool loaded = LoadOldWordList(path, start, listCount, was16, moreFollows, languageStored,
                                                 codePageChanged, group, language, settings, stats, words,
                                                 totalWords, kind, loader == StatisticsOnly);

@@ -19,6 +19,7 @@ bool FuzzRead(const QByteArray &input)
         return false;
     const int32_t kind = Kinds[chosen->kind];
     const QByteArray &text = chosen->rest;
+    fuzzing::Reaching("LoadedOne");
     const bool ok = LoadedOne(Tool, fuzzing::WriteInput(text, QStringLiteral(".txt")), kind, nullptr, nullptr, English) == 1;
     const TLemmaLoadReport report = LemmaListLoadReport(Tool, kind);
     FUZZ_CHECK(report.lines <= text.size() + 1);

@@ -12,6 +12,7 @@ bool FuzzRead(const QByteArray &input)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     TMovingWindowPlotDataHolder data(0, 0);
+    fuzzing::Reaching("TMovingWindowPlotDataHolder::ReadPlotDataFromStream");
     const bool ok = data.ReadPlotDataFromStream(buffer);
     // Every array was read from bytes that were there: four bytes a value.
     size_t values = data.OverlapSD.size() + data.OverlapMean.size() + data.OverlapMax.size() +

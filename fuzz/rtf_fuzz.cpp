@@ -9,6 +9,7 @@
 bool FuzzRead(const QByteArray &input)
 {
     QTextDocument document;
+    fuzzing::Reaching("ReadRtfIntoDocument");
     const TRtfReadResult result = ReadRtfIntoDocument(input, document);
     if (!result.isRtf)
         FUZZ_CHECK(document.isEmpty());

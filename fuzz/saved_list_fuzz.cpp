@@ -10,6 +10,7 @@ bool FuzzRead(const QByteArray &input)
 {
     SetCurrentTool(kSavedListTool);
     TListHolder holder;
+    fuzzing::Reaching("TListHolder::ReadWholeFromFile");
     const bool ok = holder.ReadWholeFromFile(fuzzing::WriteInput(input, QStringLiteral(".lst")), kSavedListTool);
     FUZZ_CHECK(CountsRead(holder).WithinBytes(input.size()));
     return ok;

@@ -24,10 +24,12 @@ bool FuzzRead(const QByteArray &input)
     TSearchWordItems words;
     bool ok = false;
     if (form == FileForm) {
+        fuzzing::Reaching("TSearchWordItems::LoadFromFile");
         ok = words.LoadFromFile(fuzzing::WriteInput(rest, QStringLiteral(".txt")));
     } else {
         QBuffer buffer(&rest);
         buffer.open(QIODevice::ReadOnly);
+        fuzzing::Reaching("TSearchWordItems::ReadFromStream");
         ok = words.ReadFromStream(buffer);
     }
     FUZZ_CHECK(words.Count() <= rest.size());

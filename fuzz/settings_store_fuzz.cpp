@@ -30,6 +30,7 @@ bool ReadStore(const QByteArray &input)
     const QString path = fuzzing::WriteInput(input, QStringLiteral(".vault"));
     QFile::remove(path + QStringLiteral(".damaged"));
     QHash<QString, QVariant> direct;
+    fuzzing::Reaching("TTokvaultFile::Deserialise");
     const bool sound = TTokvaultFile::Deserialise(input, direct);
     FUZZ_CHECK(direct.size() <= input.size());
     TTokvaultFile store(path);

@@ -20,6 +20,7 @@ bool FuzzRead(const QByteArray &input)
 {
     SetCurrentTool(Tool);
     auto list = NewList();
+    fuzzing::Reaching("TMVStatsList::ReadFromFile");
     const bool ok = list->ReadFromFile(fuzzing::WriteInput(input, QStringLiteral(".stats")));
     FUZZ_CHECK(list->Count() <= input.size());
     if (ok) {

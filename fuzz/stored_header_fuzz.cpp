@@ -7,6 +7,7 @@
 bool FuzzRead(const QByteArray &input)
 {
     TCheckSignature check;
+    fuzzing::Reaching("ReadStoredFileHeader");
     const bool ok = ReadStoredFileHeader(fuzzing::WriteInput(input, QStringLiteral(".lst")), check);
     FUZZ_CHECK(check.SignatureText().size() <= TCheckSignature::MaxSignatureLength);
     if (ok)

@@ -36,8 +36,10 @@ bool FuzzRead(const QByteArray &input)
     if (form == KeepWorkingFile) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
+        fuzzing::Reaching("TTagsToKeepList::ReadFromStream");
         ok = list->ReadFromStream(buffer);
     } else {
+        fuzzing::Reaching("TBaseSwapList::ReadFromUserSpecifiedFile");
         ok = list->ReadFromUserSpecifiedFile(fuzzing::WriteInput(bytes, QStringLiteral(".tag"))) && list->Count() > 0;
     }
     FUZZ_CHECK(list->Count() <= bytes.size());

@@ -13,6 +13,7 @@ bool FuzzRead(const QByteArray &input)
     TPlainTextChunkOwner owner;
     uint32_t startFrom = 0;
     TMyMemoryStream stream(&owner, false, true, &startFrom, 10000);
+    fuzzing::Reaching("TMyMemoryStream::LoadFromAFile");
     if (!stream.MeasureTheFile(d))
         return false;
     uint32_t from = 0;

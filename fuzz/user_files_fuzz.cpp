@@ -40,6 +40,7 @@ bool ReadChosenTexts(const QByteArray &file)
             text.write("a short text\n");
     }
     TMVFileDetails chosen(false, nullptr, 1);
+    fuzzing::Reaching("TMVFileDetails::ReadChosenFromPlainTextFile");
     const uint8_t read = chosen.ReadChosenFromPlainTextFile(fuzzing::WriteInput(file, QStringLiteral(".txt")));
     FUZZ_CHECK(read == 0 || read == 2);
     FUZZ_CHECK(chosen.FileCount() <= file.size());
@@ -49,6 +50,7 @@ bool ReadChosenTexts(const QByteArray &file)
 bool ReadEntities(const QByteArray &file)
 {
     TEntityRecList entities;
+    fuzzing::Reaching("TEntityRecList::LoadedFromFile");
     const bool ok = entities.LoadedFromFile(fuzzing::WriteInput(file, QStringLiteral(".txt")));
     FUZZ_CHECK(entities.Count() <= file.size());
     for (int i = 0; i < entities.Count(); ++i)
@@ -59,6 +61,7 @@ bool ReadEntities(const QByteArray &file)
 bool ReadScrambled(const QByteArray &file)
 {
     QString text, error;
+    fuzzing::Reaching("LoadedScrambledTextFile");
     const bool ok = LoadedScrambledTextFile(fuzzing::WriteInput(file, QStringLiteral(".MVencrypted")), text, &error);
     FUZZ_CHECK(ok ? error.isEmpty() : text.isEmpty());
     FUZZ_CHECK(text.size() <= file.size());
@@ -68,6 +71,7 @@ bool ReadScrambled(const QByteArray &file)
 bool ReadDeadKeys(const QByteArray &file)
 {
     QList<TDeadKeyEntry> entries;
+    fuzzing::Reaching("ReadDeadKeyFile");
     const bool ok = ReadDeadKeyFile(fuzzing::WriteInput(file, QStringLiteral(".dat")), entries);
     FUZZ_CHECK(ok == !entries.isEmpty());
     FUZZ_CHECK(entries.size() <= file.size());
@@ -76,6 +80,7 @@ bool ReadDeadKeys(const QByteArray &file)
 
 bool ReadPairWordList(const QByteArray &file)
 {
+    fuzzing::Reaching("LoadTextFileLines");
     const QStringList lines = TextLinesFromBytes(file);
     FUZZ_CHECK(lines.size() <= file.size() + 1);
     const TWordListLayout layout = DetectWordListLayout(lines);

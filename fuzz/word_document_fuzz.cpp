@@ -20,12 +20,16 @@ bool FuzzRead(const QByteArray &input)
     const QByteArray &bytes = chosen->rest;
     QString text;
     bool ok = false;
-    if (form == DocFile)
+    if (form == DocFile) {
+        fuzzing::Reaching("WordDocumentText");
         ok = WordDocumentText(fuzzing::WriteInput(bytes, QStringLiteral(".doc")), text);
-    else if (form == DocxFile)
+    } else if (form == DocxFile) {
+        fuzzing::Reaching("DOCXFileText");
         ok = DOCXFileText(fuzzing::WriteInput(bytes, QStringLiteral(".docx")), text);
-    else
+    } else {
+        fuzzing::Reaching("DOCXDocumentXMLText");
         ok = DOCXDocumentXMLText(bytes, text);
+    }
     if (form != DocxFile)
         // A character takes at least one byte of its source, and each line
         // gains a CR LF.

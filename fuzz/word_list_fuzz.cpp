@@ -21,6 +21,7 @@ std::unique_ptr<TMVWordList> EmptyList(bool unicode)
 bool FuzzRead(const QByteArray &input)
 {
     auto list = EmptyList(true);
+    fuzzing::Reaching("TMVWordList::ReadFromStream");
     const bool ok = savedlist::ReadInto(*list, input);
     FUZZ_CHECK(list->Count() <= input.size());
     if (ok) {

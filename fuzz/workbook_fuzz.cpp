@@ -15,6 +15,7 @@ bool FuzzRead(const QByteArray &input)
     fuzzseeds::InstallXLSLibrary();
     TXLSFile file;
     try {
+        fuzzing::Reaching("TXLSFile::OpenFile");
         file.OpenFile(fuzzing::WriteInput(input, QStringLiteral(".xls")));
     } catch (const Exception &) {
         // The library's errors (a damaged or truncated workbook, a broken

@@ -12,6 +12,7 @@ bool FuzzRead(const QByteArray &input)
 {
     const QString path = fuzzing::WriteInput(input, QStringLiteral(".zip"));
     QList<TZipEntryInfo> entries;
+    fuzzing::Reaching("ListZipEntries");
     const bool ok = ListZipEntries(path, entries);
     // A central-directory entry takes at least 46 bytes.
     FUZZ_CHECK(qint64(entries.size()) * 46 <= input.size());
