@@ -60,6 +60,10 @@ QString extensionOf(const QString &fileName)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
+// A list of chosen texts names a text a line: a hundred thousand long
+// names fit many times over.
+constexpr qint64 MaxChosenListFileBytes = qint64(64) << 20;
+
 // Opens a list of chosen texts by its name's own bytes, so that a list
 // named in bytes that are not UTF-8 is read too; only a regular file.
 bool OpenedList(QFile &file, const QString &fileName)
@@ -92,10 +96,10 @@ uint8_t TMVFileDetails::ReadChosenFromFile(const QString &fileName)
 uint8_t TMVFileDetails::ReadChosenFromPlainTextFile(const QString &fileName)
 {
     QFile file;
-    if (!OpenedList(file, fileName))
+    if (!OpenedList(file, fileName) || file.size() > MaxChosenListFileBytes)
         return 0;
     TChosenTextLines lines;
-    lines.SetText(listText(file.readAll()));
+    lines.SetText(listText(file.read(file.size())));  // read(n) reserves n bytes: ask for the size
     file.close();
 
     for (const QString &rawLine : std::as_const(lines)) {

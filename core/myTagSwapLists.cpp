@@ -21,6 +21,9 @@
 
 #include <limits>
 
+// A user's tag file is a list of tags: one of this size is no such list.
+constexpr qint64 MaxUserTagFileBytes = qint64(16) << 20;
+
 namespace {
 
 constexpr int kMaxFussMessages = 5;
@@ -334,7 +337,14 @@ bool TBaseSwapList::ReadFromUserSpecifiedFile(const QString &filename)
         return false;
     if (!file.open(QIODevice::ReadOnly))
         return true;
-    const QByteArray bytes = file.readAll();
+    if (file.size() > MaxUserTagFileBytes) {
+        NotifyMessage(TNoticeKind::Warning, _MVWarning,
+                      QStringLiteral("%1 was not read: a tag file may hold at most %2 MB.")
+                          .arg(filename)
+                          .arg(MaxUserTagFileBytes >> 20));
+        return true;
+    }
+    const QByteArray bytes = file.read(file.size());  // read(n) reserves n bytes: ask for the size
     if (bytes.size() < 2)
         return true;
     QString text;

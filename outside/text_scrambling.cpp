@@ -208,12 +208,15 @@ bool LoadedScrambledTextFile(const QString &fileName, QString &text, QString *er
         return false;
     }
     // A scrambled text is UTF-16, so its size fits the largest text we hold.
-    if (file.size() > qint64(1) << 31) {
+    // Texts of 2 GiB or more are refused, as the text reader refuses them.
+    if (file.size() >= qint64(1) << 31) {
         if (error)
             *error = QStringLiteral("%1 is too large").arg(FileNameForDisplay(fileName));
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    // The mark is looked at before the whole file is read.
+    const QByteArray mark = file.peek(2);
+    const QByteArray bytes = mark == QByteArrayLiteral("\xFF\xFE") ? file.read(file.size()) : mark;
     if (bytes.size() < ScrambledTextStart || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xFE
         || bytes.size() % 2 != 0) {
         if (error)

@@ -1115,8 +1115,13 @@ void TCFile::ReadLockBytesFromStream(QIODevice &AStream)
     if (!FLockBytes)
         return;
     FLockBytes->clear();
-    if (!AStream.isSequential())
+    if (!AStream.isSequential()) {
+        // A file too large to hold is refused by its size, before any of it
+        // is read into memory.
+        if (AStream.size() > MaxDocumentSize)
+            throw ECFileError(ECFILE_CREATE_DOCFILE);
         AStream.seek(0);
+    }
     QByteArray chunk(LockBytesChunkSize, '\0');
     while (true) {
         const qint64 got = AStream.read(chunk.data(), LockBytesChunkSize);
@@ -1125,6 +1130,11 @@ void TCFile::ReadLockBytesFromStream(QIODevice &AStream)
         if (FLockBytes->size() + got > MaxDocumentSize)
             throw ECFileError(ECFILE_CREATE_DOCFILE);
         FLockBytes->append(chunk.constData(), got);
+        // What does not start with the signature is no compound document:
+        // the first piece is enough for the directory to say so.
+        if (FLockBytes->size() >= qsizetype(sizeof Signature) &&
+            std::memcmp(FLockBytes->constData(), Signature, sizeof Signature) != 0)
+            break;
     }
 }
 
