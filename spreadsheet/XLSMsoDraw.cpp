@@ -7,6 +7,8 @@
 #include "spreadsheet/XLSRecords.h"
 #include "spreadsheet/XLSText.h"
 
+#include <QFile>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -408,13 +410,45 @@ QByteArray readImageData(const QByteArray &AFile, int32_t &AType, int32_t &AWidt
     }
 }
 
+// A picture is held whole in the workbook's drawing group; a file larger
+// than this is no picture a sheet can show.
+constexpr qint64 MaxPictureBytes = qint64(256) << 20;
+
+[[noreturn]] void raisePictureTooLarge()
+{
+    throw Exception(QStringLiteral("The picture is larger than %1 MB").arg(MaxPictureBytes >> 20));
+}
+
+// The picture's bytes, refused by their first bytes when they are of no kind
+// a sheet holds, and by their size when they are too many, before the rest is
+// read.
+QByteArray readPictureFrom(QIODevice &ADevice)
+{
+    if (DetectBLIPType(ADevice.peek(10)) == 0)
+        throw Exception(QStringLiteral("Unsupported image file format"));
+    if (!ADevice.isSequential() && ADevice.size() > MaxPictureBytes)
+        raisePictureTooLarge();
+    QByteArray bytes = ADevice.read(MaxPictureBytes + 1);
+    if (bytes.size() > MaxPictureBytes)
+        raisePictureTooLarge();
+    return bytes;
+}
+
 QByteArray readWholeDevice(QIODevice &ADevice)
 {
     if (!ADevice.isOpen() && !ADevice.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Stream read error"));
     if (!ADevice.isSequential())
         ADevice.seek(0);
-    return ADevice.readAll();
+    return readPictureFrom(ADevice);
+}
+
+QByteArray readPictureFile(const QString &AFileName)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString()));
+    return readPictureFrom(file);
 }
 
 }  // namespace
@@ -770,7 +804,7 @@ void TMSOData::AddBLIPData(const QString &AFileName, QIODevice *AImageData, int3
     AOriginalHeightPx = 0;
     QByteArray file;
     if (!AFileName.isEmpty())
-        file = ReadXLSFileBytes(AFileName);
+        file = readPictureFile(AFileName);
     else if (AImageData)
         file = readWholeDevice(*AImageData);
     int32_t type = 0, width = 0, height = 0;

@@ -41,7 +41,10 @@
 #include "spreadsheet/XLSError.h"
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSReader.h"
+#include "spreadsheet/XLSWorkbook.h"
 #include "spreadsheet/XLSWriter.h"
+
+#include <QBuffer>
 
 #include <QFile>
 #include <QSet>
@@ -153,6 +156,22 @@ void ReadExcelCells(const QString &path)
     }
 }
 
+// A picture put on a sheet is read when the workbook is written.
+void WritePictureOfFile(const QString &path)
+{
+    InstallXLSReader();
+    InstallXLSWriter();
+    try {
+        TXLSFile file;
+        file.Workbook()->Sheets()->GetSheet(0)->Images()->Add(path, 0, 0);
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        file.SaveToStream(out);
+    } catch (const Exception &) {
+    }
+}
+
 void ReadCompoundDocument(const QString &path)
 {
     QFile file(path);
@@ -245,6 +264,7 @@ const TMemoryRow kRows[] = {
          ListZipEntries(p, entries);
      }},
     {"TXLSFile::OpenFile", "big.xls", ReadWorkbook},
+    {"readImageData", "picture.png", WritePictureOfFile},
     {"WordDocumentText", "big.doc",
      [](const QString &p) {
          QString text;
