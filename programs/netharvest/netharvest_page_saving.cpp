@@ -132,12 +132,17 @@ TPageSaveResult SavePage(const QString &page, const QString &url, TPageSaveJob &
         folder += u'/';
     folder += AcceptableFilename(job.searchWords) + u'/';
     result.saveFolder = folder;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // The text's own units are the file's bytes: no copy of a large page.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(text.constData()), text.size() * 2);
+#else
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
         bytes[2 * i] = char(u & 0xFF);
         bytes[2 * i + 1] = char(u >> 8);
     }
+#endif
     bool written = false;
     const auto write = [&] {
         // By the folder's own bytes: a save folder not named in UTF-8 is used too.
