@@ -141,8 +141,8 @@ void BM_Netharvest_FetchAndSave(benchmark::State &state)
         job.params = params;
         TMainWebDownloader downloader;
         bool ended = false;
-        downloader.SetPageHandler([&](const QString &text, const QString &url) {
-                             const TPageSaveResult r = SavePage(text, url, job, 1000);
+        downloader.SetPageHandler([&](QString text, const QString &url) {
+                             const TPageSaveResult r = SavePage(std::move(text), url, job, 1000);
                              if (!r.saved)
                                  return;
                              ++saved;

@@ -498,8 +498,8 @@ void TForm1::DownloadClick()
     run->job.writeUnlessStopped = [d](const std::function<void()> &write) { return d->WriteUnlessStopped(write); };
     // Pages are cleaned and saved on the downloader's saver thread; the
     // window only shows what became of them.
-    d->SetPageHandler([this, run](const QString &text, const QString &url) {
-        const TPageSaveResult result = SavePage(text, url, run->job, run->tagSpan);
+    d->SetPageHandler([this, run](QString text, const QString &url) {
+        const TPageSaveResult result = SavePage(std::move(text), url, run->job, run->tagSpan);
         QMetaObject::invokeMethod(
             this, [this, run, url, result] { PageSaved(*run, url, result); }, Qt::QueuedConnection);
     });

@@ -64,10 +64,11 @@ bool ContainsRequiredWords(QStringView text, const TNetharvParams &params)
     return params.allKWs || !anyWord;
 }
 
-QString CleanedPage(const QString &page, bool removeMarkup, int32_t tagSpan)
+QString CleanedPage(QString page, bool removeMarkup, int32_t tagSpan)
 {
     QString s = removeMarkup ? HtmlMarkupRemoved(page, tagSpan, THtmlTagBreaks::AsLineEnds)
                              : WithoutCommentsScriptsAndStyles(page);
+    page = QString();
     s = HtmlEntitiesToText(s);
     s = StrippedDoubleSpaces(s);
     s = UnixStringToWindowsStringW(s);
@@ -117,10 +118,10 @@ QString UnusedPageName(const QString &name, const QString &folder, const QSet<QS
 
 }  // namespace
 
-TPageSaveResult SavePage(const QString &page, const QString &url, TPageSaveJob &job, int32_t tagSpan)
+TPageSaveResult SavePage(QString page, const QString &url, TPageSaveJob &job, int32_t tagSpan)
 {
     TPageSaveResult result;
-    const QString text = CleanedPage(page, job.params.RemoveMarkup, tagSpan);
+    const QString text = CleanedPage(std::move(page), job.params.RemoveMarkup, tagSpan);
     if (job.params.MinWordsActive && CountWordsUpTo(text, job.params.MinWords) < job.params.MinWords)
         result.dropped = TPageDropReason::TooFewWords;
     else if (job.params.KWsActive && !ContainsRequiredWords(text, job.params))

@@ -31,7 +31,9 @@ bool ContainsRequiredWords(QStringView text, const TNetharvParams &params);
 // in its place, a block's start or end and a line break ending the line;
 // only then the entities decoded, so that "&lt;" is text; runs of spaces
 // cut to one, CR LF line ends, at most two line ends in a row.
-QString CleanedPage(const QString &page, bool removeMarkup, int32_t tagSpan);
+// The page is taken by value and let go after the first step, so that a
+// large page is not held three times over.
+QString CleanedPage(QString page, bool removeMarkup, int32_t tagSpan);
 
 // A name made safe for a file: ":" and the other characters a file name on
 // Windows cannot hold become "_", then the suite's sanitiser.
@@ -78,7 +80,7 @@ struct TPageSaveResult {
 // nothing there is ever replaced.
 // SavePage keeps only what one page needs and may run on any thread, one
 // page of a job at a time.
-TPageSaveResult SavePage(const QString &page, const QString &url, TPageSaveJob &job, int32_t tagSpan);
+TPageSaveResult SavePage(QString page, const QString &url, TPageSaveJob &job, int32_t tagSpan);
 
 // The largest file of the user's own entity names that is read.
 inline constexpr qint64 MaxUserEntityFileBytes = 4LL * 1024 * 1024;

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
-#include <optional>
 
 namespace {
 
@@ -259,20 +258,19 @@ public:
         if (stretch < stretchMs_)
             return false;
         const bool slow = double(received - stretchBytes_) * 1000.0 < double(rate_) * double(stretch);
-        if (!slow)
-            slowSince_.reset();
-        else if (!slowSince_)
+        if (slow && !slow_)
             slowSince_ = stretchStart_;
+        slow_ = slow;
         stretchStart_ = now;
         stretchBytes_ = received;
-        return slowSince_ && now - *slowSince_ >= std::chrono::milliseconds(lowSpeedMs_);
+        return slow_ && now - slowSince_ >= std::chrono::milliseconds(lowSpeedMs_);
     }
     void Restart(qint64 received, TClock::time_point now)
     {
         started_ = true;
         stretchStart_ = now;
         stretchBytes_ = received;
-        slowSince_.reset();
+        slow_ = false;
     }
 
 private:
@@ -282,7 +280,8 @@ private:
     bool started_ = false;
     TClock::time_point stretchStart_;
     qint64 stretchBytes_ = 0;
-    std::optional<TClock::time_point> slowSince_;
+    bool slow_ = false;  // every stretch since slowSince_ was slow
+    TClock::time_point slowSince_;
 };
 
 // A paused transfer asks again for the room it waits for; true once it has
@@ -840,12 +839,12 @@ void TMainWebDownloader::SaveLoop()
 
 void TMainWebDownloader::DealWith(TFetchedPage &page)
 {
-    const QString text = DecodePageBytes(std::exchange(page.body, QByteArray()), page.contentType);
+    QString text = DecodePageBytes(std::exchange(page.body, QByteArray()), page.contentType);
     // An empty page is never handed over, whatever the minimum length.
     if (text.isEmpty() || text.size() < parameters.MinBytes)
         emit PageTooShort(page.url);
     else if (handler_)
-        handler_(text, page.url);
+        handler_(std::move(text), page.url);
 }
 
 void TMainWebDownloader::FetcherEnded()

@@ -188,9 +188,9 @@ class TMainWebDownloader : public QObject {
     Q_OBJECT
 public:
     // What is done with a page that is a text and long enough: called on
-    // the saver thread, one page at a time. The page's place and bytes are
-    // free again once it returns.
-    using TPageHandler = std::function<void(const QString &text, const QString &url)>;
+    // the saver thread, one page at a time, with the only copy of the text.
+    // The page's place and bytes are free again once it returns.
+    using TPageHandler = std::function<void(QString text, const QString &url)>;
 
     explicit TMainWebDownloader(QObject *parent = nullptr);
     ~TMainWebDownloader() override;  // cancels and waits

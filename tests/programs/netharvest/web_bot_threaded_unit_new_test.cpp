@@ -325,8 +325,9 @@ TEST_F(Fetching, OnlyTextRepliesAreTakenWhenTextsAreAsked)
         const TFetchResult r = FetchPage(url, Params(), nullptr, MaxPageBytes, true);
         EXPECT_EQ(r.ok, c.text) << c.type << " " << path;
         EXPECT_EQ(r.notText, !c.text) << c.type << " " << path;
-        if (!c.text && *c.type)
+        if (!c.text && *c.type) {
             EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.type))) << r.error.toStdString();
+        }
         // The result page of a search is read whatever its type.
         EXPECT_TRUE(FetchPage(url, Params()).ok) << c.type;
     }
