@@ -9,7 +9,8 @@
 // the goal is under 600 MB, however many pages come, where holding every
 // page fetched (as text, two bytes a character) would take pages x 10 MB.
 // The peer is curl fetching the same pages, 8 at a time as ours does, to
-// /dev/null: the time of the network part alone. The run fails when a page
+// /dev/null: the time of the network part alone. most_held_MB is the most
+// the downloader held of pages being fetched or waiting to be saved. The run fails when a page
 // is not saved or a saved text is not the page's text.
 
 #include "programs/netharvest/netharvest_page_saving.h"
@@ -31,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -128,6 +130,7 @@ void BM_Netharvest_FetchAndSave(benchmark::State &state)
     }
     int saved = 0;
     int wrong = 0;
+    qint64 mostHeld = 0;
     for (auto _ : state) {
         TNetharvParams params;
         params.ConnectTimeoutMS = 30000;
@@ -138,9 +141,8 @@ void BM_Netharvest_FetchAndSave(benchmark::State &state)
         job.params = params;
         TMainWebDownloader downloader;
         bool ended = false;
-        QObject::connect(&downloader, &TMainWebDownloader::PageFetched, &downloader,
-                         [&](const QString &text, const QString &url) {
-                             const TPageSaveResult r = SavePage(text, url, job, 1000);
+        downloader.SetPageHandler([&](QString text, const QString &url) {
+                             const TPageSaveResult r = SavePage(std::move(text), url, job, 1000);
                              if (!r.saved)
                                  return;
                              ++saved;
@@ -150,12 +152,13 @@ void BM_Netharvest_FetchAndSave(benchmark::State &state)
                              if (size != 2 * served.expectedText.size())
                                  ++wrong;
                              RemoveNamedFile(r.saveFolder + r.fileName);
-                         });
+        });
         QObject::connect(&downloader, &TMainWebDownloader::AllEnded, &downloader, [&] { ended = true; });
         downloader.SetMainUrlAndParms(served.base() + QStringLiteral("/search.html"), params);
         downloader.Start();
         while (!ended)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        mostHeld = std::max(mostHeld, downloader.MostBytesHeld());
     }
     if (saved != served.pages || wrong != 0)
         state.SkipWithError("a page was not saved, or not saved whole");
@@ -163,8 +166,12 @@ void BM_Netharvest_FetchAndSave(benchmark::State &state)
     state.counters["pages"] = saved;
     state.counters["page_MB"] = double(served.expectedText.size()) * 2 / 1e6;
     state.counters["peak_rss_MB"] = peak;
-    std::fprintf(stderr, "Netharvest, %d pages: peak resident %.0f MB (goal < 600 MB; all pages held would be %.0f MB)\n",
-                 saved, peak, double(saved) * double(served.expectedText.size()) * 2 / 1e6);
+    state.counters["most_held_MB"] = double(mostHeld) / 1e6;
+    std::fprintf(stderr,
+                 "Netharvest, %d pages: peak resident %.0f MB (goal < 600 MB; all pages held would be %.0f MB); "
+                 "most bytes held waiting %.0f MB (bound %.0f MB)\n",
+                 saved, peak, double(saved) * double(served.expectedText.size()) * 2 / 1e6, double(mostHeld) / 1e6,
+                 double(TMainWebDownloader::MaxBytesHeld) / 1e6);
 }
 
 void BM_Netharvest_curl(benchmark::State &state)

@@ -110,7 +110,7 @@ QString ClosingLineText(const TRunTally &tally)
         .arg(tally.tried - tally.saved);
 }
 
-QString NotTextLineText(const QString &url, const QString &why)
+QString NotSavedLineText(const QString &url, const QString &why)
 {
     // The line does not start with the address, so a double-click on it
     // opens nothing.
@@ -362,8 +362,12 @@ void TForm1::FormCreate()
     InstallHelpKey(this, netharvestHelpContext);
     // Every entity of HTML is built in; the user's file adds names of its own.
     const QString userEntities = GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt");
-    if (NamedFileIsRegular(userEntities))
-        EntityList->LoadedFromFile(userEntities);
+    QString why;
+    if (!LoadUserEntityFile(userEntities, &why) && !why.isEmpty()) {
+        StatusPanel1->setText(why);
+        if (keeping_log)
+            AddToLogFile(QStringLiteral("Netharvest: ") + why, true);
+    }
 
     PageControl1->setCurrentIndex(0);
     n_saved = 0;
@@ -436,9 +440,8 @@ void TForm1::ShutDownRuns()
     for (TRun &run : runs_) {
         run.stopped = true;  // a closing window says nothing of what the run kept
         run.downloader->Shutdown();
-        // Every job has ended: the pages they handed over last are saved.
-        QCoreApplication::sendPostedEvents(run.downloader.get(), QEvent::MetaCall);
     }
+    // Every job has ended: the pages saved last are shown.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     runs_.clear();
     current_ = nullptr;
@@ -490,6 +493,16 @@ void TForm1::DownloadClick()
     run->job.searchWords = ElComboBoxSearch->currentText();
     run->job.params = parameters;
     run->minKb = ElSpinEditMinFileLength->value();
+    run->tagSpan = ElSpinEditTagSpan->value();
+    TMainWebDownloader *d = run->downloader.get();
+    run->job.writeUnlessStopped = [d](const std::function<void()> &write) { return d->WriteUnlessStopped(write); };
+    // Pages are cleaned and saved on the downloader's saver thread; the
+    // window only shows what became of them.
+    d->SetPageHandler([this, run](QString text, const QString &url) {
+        const TPageSaveResult result = SavePage(std::move(text), url, run->job, run->tagSpan);
+        QMetaObject::invokeMethod(
+            this, [this, run, url, result] { PageSaved(*run, url, result); }, Qt::QueuedConnection);
+    });
     ConnectRun(*run);
     run->downloader->SetMainUrlAndParms(url, parameters);
     current_ = run;
@@ -534,6 +547,7 @@ void TForm1::ReadParametersFromForm()
         parameters.allKWs = RadioButtonALL->isChecked();
     }
     parameters.ConnectTimeoutMS = ElSpinEditTimeOut->value() * 1000;
+    parameters.LowSpeedMS = lowSpeedMS;
     if (CheckBoxProxy->isChecked()) {
         parameters.ProxyUsername = ElEditProxyUsername->text();
         parameters.ProxyPassWord = ElEditProxyPassword->text();
@@ -575,17 +589,17 @@ void TForm1::ConnectRun(TRun &runRef)
     connect(d, &TMainWebDownloader::PageTooShort, this, [this, run](const QString &u) {
         ++run->tally.fetched;
         ++run->tally.tooShort;
+        NotSaved(u, run->minKb > 0 ? QStringLiteral("shorter than %1 KB").arg(run->minKb) : QStringLiteral("empty"));
         PageDone(*run, u);
     });
     connect(d, &TMainWebDownloader::PageNotText, this, [this, run](const QString &u, const QString &why) {
         ++run->tally.fetched;
         ++run->tally.notText;
-        ListBoxURLs->addItem(NotTextLineText(u, why));
+        NotSaved(u, why);
         PageDone(*run, u);
     });
-    connect(d, &TMainWebDownloader::PageFailed, this, [this, run](const QString &u) { PageDone(*run, u); });
-    connect(d, &TMainWebDownloader::PageFetched, this, [this, run](const QString &text, const QString &u) {
-        Save(text, u, *run);
+    connect(d, &TMainWebDownloader::PageFailed, this, [this, run](const QString &u, const QString &why) {
+        NotSaved(u, why);
         PageDone(*run, u);
     });
     connect(d, &TMainWebDownloader::AllEnded, this, [this, run] { RunEnded(run); });
@@ -637,9 +651,17 @@ void TForm1::TryingNewUrl(const QString &anURl)
     StatusPanel1->setText(anURl);
 }
 
-void TForm1::Save(const QString &s, const QString &fname, TRun &run)
+void TForm1::NotSaved(const QString &url, const QString &why)
 {
-    const TPageSaveResult result = SavePage(s, fname, run.job, ElSpinEditTagSpan->value());
+    ListBoxURLs->addItem(NotSavedLineText(url, why));
+}
+
+void TForm1::PageSaved(TRun &run, const QString &fname, const TPageSaveResult &result)
+{
+    if (result.stopped) {
+        PageDone(run, fname);
+        return;
+    }
     ++run.tally.fetched;
     if (result.saved)
         ++run.tally.saved;
@@ -650,9 +672,17 @@ void TForm1::Save(const QString &s, const QString &fname, TRun &run)
     else
         ++run.tally.notWritten;
     if (!result.saved) {
-        if (result.dropped == TPageDropReason::None && keeping_log)
-            AddToLogFile(QStringLiteral("Netharvest could not save ") + fname + QStringLiteral(": ") + result.error,
-                         true);
+        if (result.dropped == TPageDropReason::TooFewWords)
+            NotSaved(fname, QStringLiteral("fewer than %1 words").arg(run.job.params.MinWords));
+        else if (result.dropped == TPageDropReason::NoRequiredWords)
+            NotSaved(fname, QStringLiteral("without the required words"));
+        else {
+            NotSaved(fname, QStringLiteral("could not be written"));
+            if (keeping_log)
+                AddToLogFile(QStringLiteral("Netharvest could not save ") + fname + QStringLiteral(": ") + result.error,
+                             true);
+        }
+        PageDone(run, fname);
         return;
     }
     ++n_saved;
@@ -664,6 +694,7 @@ void TForm1::Save(const QString &s, const QString &fname, TRun &run)
     if (!lines.isEmpty())
         lines.first()->setCheckState(Qt::Checked);
     StatusPanel0->setText(Format(MVNFilesSaved, {double(n_saved)}));
+    PageDone(run, fname);
 }
 
 void TForm1::ListBoxURLsDblClick()

@@ -6,9 +6,12 @@
 //
 // Each Download is a run of its own: its downloader, and the folder, words
 // and parameters its pages are saved under, so pages arriving late from a
-// stopped search never land in the next search's folder. Closing the window
-// cancels every run, waits for its jobs and saves the pages already handed
-// over before the ini file is written.
+// stopped search never land in the next search's folder. The pages are
+// cleaned and saved on the downloader's saver thread; the window only shows
+// what became of each, so it answers throughout. Stop and closing the
+// window end every fetch at once and save no page after them; closing waits
+// for the run's threads and shows the pages saved before the ini file is
+// written.
 
 #include "programs/netharvest/netharvest_page_saving.h"
 #include "programs/netharvest/web_bot_threaded_unit_new.h"
@@ -67,8 +70,9 @@ QString NoPageKeptText(const TRunTally &tally, int minKb, int minWords);
 // The line that ends a Download that ran to its end, such as "Download
 // finished: 12 pages tried, 9 saved, 3 skipped".
 QString ClosingLineText(const TRunTally &tally);
-// The line a reply that is no text leaves in the URL list.
-QString NotTextLineText(const QString &url, const QString &why);
+// The line a page that was not saved leaves in the URL list, such as "not
+// saved, image/png is not a text: URL".
+QString NotSavedLineText(const QString &url, const QString &why);
 
 // The address of the engine as typed: a scheme typed with it (http:// or
 // https://) is kept; without one the address gets http://.
@@ -154,6 +158,9 @@ public:
     TProxySettingsRec ppts;      // proxy settings read from the settings store at start
     TNetharvParams parameters;   // parameters of the current search
     int32_t n_saved = 0;         // files written
+    // How long a transfer may stay under the minimum rate before it ends
+    // as stalled; tests shorten it.
+    int32_t lowSpeedMS = TNetharvParams().LowSpeedMS;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -165,6 +172,7 @@ private:
         TPageSaveJob job;
         TRunTally tally;
         int minKb = 0;  // the minimum file length box at the start
+        int32_t tagSpan = 0;  // the span box at the start
         bool stopped = false;
         bool searchFailed = false;
         QStringList inHand;  // pages being fetched, oldest first
@@ -179,7 +187,10 @@ private:
     // The settings page's minimum-size and words-required boxes.
     void BuildRequirementBoxes(QVBoxLayout *settings);
     void BuildStatusBar(QVBoxLayout *main);
-    void Save(const QString &s, const QString &fname, TRun &run);
+    // What became of a page the saver thread cleaned and saved (or not).
+    void PageSaved(TRun &run, const QString &url, const TPageSaveResult &result);
+    // The URL list's line for a page not saved.
+    void NotSaved(const QString &url, const QString &why);
     // A page of the run is done with, whatever became of it: the status
     // shows a page still in hand, so a page that never answers is seen.
     void PageDone(TRun &run, const QString &url);

@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <exception>
 
 QString RemoveMarkedSpans(QStringView startMarker, QStringView endMarker, QStringView text)
 {
@@ -63,10 +64,11 @@ bool ContainsRequiredWords(QStringView text, const TNetharvParams &params)
     return params.allKWs || !anyWord;
 }
 
-QString CleanedPage(const QString &page, bool removeMarkup, int32_t tagSpan)
+QString CleanedPage(QString page, bool removeMarkup, int32_t tagSpan)
 {
     QString s = removeMarkup ? HtmlMarkupRemoved(page, tagSpan, THtmlTagBreaks::AsLineEnds)
                              : WithoutCommentsScriptsAndStyles(page);
+    page = QString();
     s = HtmlEntitiesToText(s);
     s = StrippedDoubleSpaces(s);
     s = UnixStringToWindowsStringW(s);
@@ -116,10 +118,10 @@ QString UnusedPageName(const QString &name, const QString &folder, const QSet<QS
 
 }  // namespace
 
-TPageSaveResult SavePage(const QString &page, const QString &url, TPageSaveJob &job, int32_t tagSpan)
+TPageSaveResult SavePage(QString page, const QString &url, TPageSaveJob &job, int32_t tagSpan)
 {
     TPageSaveResult result;
-    const QString text = CleanedPage(page, job.params.RemoveMarkup, tagSpan);
+    const QString text = CleanedPage(std::move(page), job.params.RemoveMarkup, tagSpan);
     if (job.params.MinWordsActive && CountWordsUpTo(text, job.params.MinWords) < job.params.MinWords)
         result.dropped = TPageDropReason::TooFewWords;
     else if (job.params.KWsActive && !ContainsRequiredWords(text, job.params))
@@ -131,22 +133,60 @@ TPageSaveResult SavePage(const QString &page, const QString &url, TPageSaveJob &
         folder += u'/';
     folder += AcceptableFilename(job.searchWords) + u'/';
     result.saveFolder = folder;
-    // By the folder's own bytes: a save folder not named in UTF-8 is used too.
-    if (!MakeNamedFolder(folder)) {
-        result.error = QStringLiteral("cannot make the folder ") + folder;
-        return result;
-    }
-    const QString name = UnusedPageName(PageFileName(url), folder, job.takenNames);
-    result.fileName = name;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // The text's own units are the file's bytes: no copy of a large page.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(text.constData()), text.size() * 2);
+#else
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
         bytes[2 * i] = char(u & 0xFF);
         bytes[2 * i + 1] = char(u >> 8);
     }
-    if (!SaveBytesAtomically(folder + name, bytes, &result.error))
+#endif
+    bool written = false;
+    const auto write = [&] {
+        // By the folder's own bytes: a save folder not named in UTF-8 is used too.
+        if (!MakeNamedFolder(folder)) {
+            result.error = QStringLiteral("cannot make the folder ") + folder;
+            return;
+        }
+        result.fileName = UnusedPageName(PageFileName(url), folder, job.takenNames);
+        written = SaveBytesAtomically(folder + result.fileName, bytes, &result.error);
+    };
+    if (job.writeUnlessStopped) {
+        if (!job.writeUnlessStopped(write)) {
+            result.stopped = true;
+            return result;
+        }
+    } else {
+        write();
+    }
+    if (!written)
         return result;
+    const QString &name = result.fileName;
     job.takenNames.insert(name);
     result.saved = true;
     return result;
+}
+
+bool LoadUserEntityFile(const QString &file, QString *why)
+{
+    int64_t size = 0;
+    if (!NamedFileIsRegular(file, &size))
+        return false;
+    if (size > MaxUserEntityFileBytes) {
+        if (why)
+            *why = QStringLiteral("%1 not read: it is over the limit of %2 MB")
+                       .arg(file)
+                       .arg(MaxUserEntityFileBytes / (1024 * 1024));
+        return false;
+    }
+    try {
+        return EntityList->LoadedFromFile(file);
+    } catch (const std::exception &) {
+        if (why)
+            *why = file + QStringLiteral(" could not be read");
+        return false;
+    }
 }

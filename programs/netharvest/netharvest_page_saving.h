@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 
 // Repeatedly cuts out the text from the first startMarker to the end of the
 // first endMarker (both searched from the start, case-sensitive) while the
@@ -30,7 +31,9 @@ bool ContainsRequiredWords(QStringView text, const TNetharvParams &params);
 // in its place, a block's start or end and a line break ending the line;
 // only then the entities decoded, so that "&lt;" is text; runs of spaces
 // cut to one, CR LF line ends, at most two line ends in a row.
-QString CleanedPage(const QString &page, bool removeMarkup, int32_t tagSpan);
+// The page is taken by value and let go after the first step, so that a
+// large page is not held three times over.
+QString CleanedPage(QString page, bool removeMarkup, int32_t tagSpan);
 
 // A name made safe for a file: ":" and the other characters a file name on
 // Windows cannot hold become "_", then the suite's sanitiser.
@@ -48,6 +51,9 @@ struct TPageSaveJob {
     QString searchWords;  // the search-word box's text
     TNetharvParams params;
     QSet<QString> takenNames;  // file names written by this Download
+    // When set, the folder and the file are made through it, which runs
+    // them unless the Download was stopped (and returns false then).
+    std::function<bool(const std::function<void()> &write)> writeUnlessStopped;
 };
 
 // Why a page was not kept although it was fetched whole.
@@ -64,6 +70,7 @@ struct TPageSaveResult {
     QString fileName;      // name within the folder
     QString saveFolder;    // folder + safe words, with a trailing "/"
     QString error;
+    bool stopped = false;  // the Download was stopped before the page was written
 };
 
 // Cleans, filters and writes one page as UTF-16 LE without a byte-order mark
@@ -71,4 +78,13 @@ struct TPageSaveResult {
 // this job, or taken by anything in the folder (the user's own file, an
 // earlier Download's page, a link), gets "_2", "_3", ... before ".txt":
 // nothing there is ever replaced.
-TPageSaveResult SavePage(const QString &page, const QString &url, TPageSaveJob &job, int32_t tagSpan);
+// SavePage keeps only what one page needs and may run on any thread, one
+// page of a job at a time.
+TPageSaveResult SavePage(QString page, const QString &url, TPageSaveJob &job, int32_t tagSpan);
+
+// The largest file of the user's own entity names that is read.
+inline constexpr qint64 MaxUserEntityFileBytes = 4LL * 1024 * 1024;
+// Adds the entity names of the user's file (see TEntityRecList) unless it is
+// over MaxUserEntityFileBytes: then nothing of it is read and why says so.
+// False when the file was not read.
+bool LoadUserEntityFile(const QString &file, QString *why);

@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <curl/curl.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -29,12 +31,19 @@ using TClock = std::chrono::steady_clock;
 // Bytes without a Content-Type are judged on this many opening bytes.
 constexpr qsizetype textLookBytes = 4096;
 
+// A body of unknown length grows its room by at least this much at a time.
+constexpr qint64 roomStep = 1024 * 1024;
+
 struct TTransfer {
     CURL *curl = nullptr;
     QByteArray body;
     qint64 maxBytes = 0;
     bool tooBig = false;
     const std::atomic<bool> *cancel = nullptr;
+    std::function<bool(qint64)> takeBytes;  // empty: the body grows freely
+    qint64 taken = 0;      // room granted by takeBytes; the body's capacity
+    qint64 pausedFor = 0;  // room asked for and not granted: the transfer waits
+    qint64 received = 0;   // bytes of headers and body that came
     bool textOnly = false;
     bool typeChecked = false;  // the Content-Type has been looked at
     bool lookPending = false;  // no type: the bytes are looked at
@@ -67,6 +76,22 @@ bool TypeAccepted(TTransfer &t)
     return false;
 }
 
+// The room a body needs to take n more bytes: the announced length at the
+// start, else half as much again as it has (a step at least), within max.
+qint64 RoomWanted(const TTransfer &t, qint64 n)
+{
+    const qint64 needed = qint64(t.body.size()) + n;
+    if (needed <= t.taken)
+        return t.taken;
+    if (t.body.isEmpty()) {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= needed
+            && length <= t.maxBytes)
+            return qint64(length);
+    }
+    return std::max(needed, std::min(t.maxBytes, t.taken + std::max(roomStep, t.taken / 2)));
+}
+
 size_t WriteBody(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<TTransfer *>(user);
@@ -78,12 +103,24 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
         t->tooBig = true;
         return 0;
     }
-    if (t->body.isEmpty()) {
+    if (t->takeBytes) {
+        // The body takes no byte it has no room for: the transfer waits.
+        const qint64 room = RoomWanted(*t, qint64(n));
+        if (room > t->taken) {
+            if (!t->takeBytes(room - t->taken)) {
+                t->pausedFor = room - t->taken;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+            t->taken = room;
+            t->body.reserve(qsizetype(room));
+        }
+    } else if (t->body.isEmpty()) {
         curl_off_t length = -1;
         if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0
             && length <= t->maxBytes)
             t->body.reserve(qsizetype(length));
     }
+    t->received += qint64(n);
     t->body.append(data, qsizetype(n));
     if (t->lookPending && t->body.size() >= textLookBytes) {
         t->lookPending = false;
@@ -97,7 +134,9 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
 
 size_t HeaderSeen(char *, size_t size, size_t count, void *user)
 {
-    static_cast<TTransfer *>(user)->lastByte = TClock::now();
+    auto *t = static_cast<TTransfer *>(user);
+    t->lastByte = TClock::now();
+    t->received += qint64(size * count);
     return size * count;
 }
 
@@ -127,11 +166,36 @@ void ToUnicodeReplacement(const void *, UConverterToUnicodeArgs *args, const cha
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
 }
 
+// The labels browsers read as UTF-16 in little-endian order.
+bool IsUtf16Label(const QByteArray &name)
+{
+    for (const char *label : {"utf-16", "utf-16le", "utf16", "unicode", "ucs-2", "iso-10646-ucs-2", "csunicode",
+                              "unicodefeff"})
+        if (name == label)
+            return true;
+    return false;
+}
+
+// UTF-16 in the order its byte-order mark gives (the mark itself left out),
+// little-endian without one.
+QString Utf16PageText(const QByteArray &body)
+{
+    const bool bigEndian = body.startsWith("\xFE\xFF");
+    const qsizetype mark = bigEndian || body.startsWith("\xFF\xFE") ? 2 : 0;
+    QStringDecoder decoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                           QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(body).sliced(mark));
+}
+
 bool DecodeAs(const QByteArray &charset, const QByteArray &body, QString &out)
 {
     const QByteArray name = charset.toLower();
     if (name == "utf-8" || name == "utf8") {
         out = QString::fromUtf8(body);
+        return true;
+    }
+    if (IsUtf16Label(name)) {
+        out = Utf16PageText(body);
         return true;
     }
     if (name == "windows-1252" || name == "cp1252" || name == "iso-8859-1" || name == "latin1"
@@ -166,14 +230,83 @@ bool DecodeAs(const QByteArray &charset, const QByteArray &body, QString &out)
 // and at how long it has waited.
 constexpr int cancelPollMs = 100;
 
+// How a transfer ended when the watch ended it.
+enum class TWatchEnd : uint8_t { None, NothingCame, TooSlow };
+
+// The watch on a transfer's speed: from its first byte on, the bytes of
+// every short stretch are counted; a transfer whose stretches all stay under
+// the rate for lowSpeedMs is too slow. A paused transfer is not slow.
+class TSpeedWatch {
+public:
+    TSpeedWatch(int32_t bytesPerSecond, int32_t lowSpeedMs)
+        : rate_(bytesPerSecond), lowSpeedMs_(lowSpeedMs),
+          stretchMs_(std::clamp(lowSpeedMs / 5, int32_t(cancelPollMs), int32_t(1000)))
+    {
+    }
+    // Looks at the bytes come so far; true when the transfer is too slow.
+    bool TooSlow(qint64 received, TClock::time_point now)
+    {
+        if (rate_ <= 0 || lowSpeedMs_ <= 0)
+            return false;
+        if (!started_) {
+            if (received == 0)
+                return false;
+            Restart(received, now);
+            return false;
+        }
+        const auto stretch = std::chrono::duration_cast<std::chrono::milliseconds>(now - stretchStart_).count();
+        if (stretch < stretchMs_)
+            return false;
+        const bool slow = double(received - stretchBytes_) * 1000.0 < double(rate_) * double(stretch);
+        if (slow && !slow_)
+            slowSince_ = stretchStart_;
+        slow_ = slow;
+        stretchStart_ = now;
+        stretchBytes_ = received;
+        return slow_ && now - slowSince_ >= std::chrono::milliseconds(lowSpeedMs_);
+    }
+    void Restart(qint64 received, TClock::time_point now)
+    {
+        started_ = true;
+        stretchStart_ = now;
+        stretchBytes_ = received;
+        slow_ = false;
+    }
+
+private:
+    const int32_t rate_;
+    const int32_t lowSpeedMs_;
+    const int32_t stretchMs_;
+    bool started_ = false;
+    TClock::time_point stretchStart_;
+    qint64 stretchBytes_ = 0;
+    bool slow_ = false;  // every stretch since slowSince_ was slow
+    TClock::time_point slowSince_;
+};
+
+// A paused transfer asks again for the room it waits for; true once it has
+// it and goes on.
+bool Resumed(CURL *curl, TTransfer &transfer)
+{
+    if (!transfer.takeBytes(transfer.pausedFor))
+        return false;
+    transfer.taken += transfer.pausedFor;
+    transfer.body.reserve(qsizetype(transfer.taken));
+    transfer.pausedFor = 0;
+    curl_easy_pause(curl, CURLPAUSE_CONT);
+    return true;
+}
+
 // Runs the transfer through a multi handle that wakes every cancelPollMs, so
 // that a cancel ends even a transfer that waits for an answer at once (the
-// progress callback alone may be called only once a second while idle), and
-// that a transfer ends once no byte has come for stallMs (0: never). stalled
-// tells a stall from the other failures.
-CURLcode PerformWatching(CURL *curl, TTransfer &transfer, long stallMs, bool &stalled)
+// progress callback alone may be called only once a second while idle), that
+// a transfer ends once no byte has come for stallMs (0: never) or it stays
+// too slow (see TSpeedWatch), and that a transfer paused for room goes on
+// once it has it. ended tells such an end from the other failures.
+CURLcode PerformWatching(CURL *curl, TTransfer &transfer, long stallMs, const TNetharvParams &params,
+                         TWatchEnd &ended)
 {
-    stalled = false;
+    ended = TWatchEnd::None;
     CURLM *multi = curl_multi_init();
     if (!multi)
         return curl_easy_perform(curl);
@@ -181,6 +314,7 @@ CURLcode PerformWatching(CURL *curl, TTransfer &transfer, long stallMs, bool &st
     CURLcode code = CURLE_OK;
     bool done = false;
     transfer.lastByte = TClock::now();
+    TSpeedWatch speed(params.LowSpeedBytesPerSecond, params.LowSpeedMS);
     for (;;) {
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -200,9 +334,20 @@ CURLcode PerformWatching(CURL *curl, TTransfer &transfer, long stallMs, bool &st
             code = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        if (stallMs > 0 && TClock::now() - transfer.lastByte > std::chrono::milliseconds(stallMs)) {
+        const TClock::time_point now = TClock::now();
+        if (transfer.pausedFor > 0) {
+            // Waiting for room is no stall: the watches start again.
+            transfer.lastByte = now;
+            speed.Restart(transfer.received, now);
+            if (Resumed(curl, transfer))
+                continue;
+        } else if (stallMs > 0 && now - transfer.lastByte > std::chrono::milliseconds(stallMs)) {
+            ended = TWatchEnd::NothingCame;
+        } else if (speed.TooSlow(transfer.received, now)) {
+            ended = TWatchEnd::TooSlow;
+        }
+        if (ended != TWatchEnd::None) {
             code = CURLE_OPERATION_TIMEDOUT;
-            stalled = true;
             break;
         }
         curl_multi_poll(multi, nullptr, 0, cancelPollMs, nullptr);
@@ -277,14 +422,15 @@ QString DecodePageBytes(const QByteArray &body, const QByteArray &contentType)
 {
     QString text;
     QByteArray charset = CharsetIn(contentType);
-    if (!charset.isEmpty() && DecodeAs(charset, body, text))
-        return text;
-    charset = CharsetIn(body.left(4096));
-    if (!charset.isEmpty() && DecodeAs(charset, body, text))
-        return text;
-    if (CheckUTF8(body).valid)
-        return QString::fromUtf8(body);
-    return MultiByteToWideChar(1252, 0, body);
+    bool decoded = !charset.isEmpty() && DecodeAs(charset, body, text);
+    if (!decoded) {
+        charset = CharsetIn(body.left(4096));
+        decoded = !charset.isEmpty() && DecodeAs(charset, body, text);
+    }
+    if (!decoded)
+        text = CheckUTF8(body).valid ? QString::fromUtf8(body) : MultiByteToWideChar(1252, 0, body);
+    text.remove(QChar(u'\0'));
+    return text;
 }
 
 namespace {
@@ -363,13 +509,46 @@ bool ServerUnreachable(CURL *curl, CURLcode code)
                            code == CURLE_SSL_CONNECT_ERROR);
 }
 
-// What became of the transfer: a page refused as no text, the page's text,
-// or why it failed.
-void ReadTransferOutcome(CURL *curl, TTransfer &transfer, CURLcode code, bool stalled, long timeoutMs,
-                         TFetchResult &result)
+// Why a failed transfer failed, in a few words.
+void ReadFailure(CURL *curl, const TTransfer &transfer, CURLcode code, TWatchEnd ended, long timeoutMs,
+                 const TNetharvParams &params, TFetchResult &result)
 {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    constexpr long notFound = 404, gone = 410, firstError = 400;
+    if (transfer.tooBig || code == CURLE_FILESIZE_EXCEEDED) {
+        result.failure = TFetchFailure::TooLarge;
+        result.error = QStringLiteral("too large");
+    } else if (ended == TWatchEnd::NothingCame || (ended == TWatchEnd::None && code == CURLE_OPERATION_TIMEDOUT)) {
+        result.failure = TFetchFailure::Stalled;
+        result.error = QStringLiteral("stalled, nothing came for %1 s").arg(double(timeoutMs) / 1000.0);
+    } else if (ended == TWatchEnd::TooSlow) {
+        result.failure = TFetchFailure::Stalled;
+        result.error = QStringLiteral("stalled, under %1 bytes a second for %2 s")
+                           .arg(params.LowSpeedBytesPerSecond)
+                           .arg(double(params.LowSpeedMS) / 1000.0);
+    } else if (status == notFound || status == gone) {
+        result.failure = TFetchFailure::NotFound;
+        result.error = QStringLiteral("not found (%1)").arg(status);
+    } else if (status >= firstError) {
+        result.failure = TFetchFailure::HttpError;
+        result.error = QStringLiteral("HTTP error %1").arg(status);
+    } else {
+        result.failure = TFetchFailure::Other;
+        result.error = QString::fromUtf8(curl_easy_strerror(code));
+    }
+    result.unreachable = ServerUnreachable(curl, code);
+}
+
+// What became of the transfer: a page refused as no text, the page's text
+// (or its bytes), or why it failed.
+void ReadTransferOutcome(CURL *curl, TTransfer &transfer, CURLcode code, TWatchEnd ended, long timeoutMs,
+                         const TNetharvParams &params, bool keepBytes, TFetchResult &result)
+{
+    result.bytesTaken = transfer.taken;
     if (!transfer.notTextType.isEmpty()) {
         result.notText = true;
+        result.failure = TFetchFailure::NotText;
         result.error = QString::fromLatin1(transfer.notTextType) + QStringLiteral(" is not a text");
     } else if (code == CURLE_OK) {
         QByteArray contentType;
@@ -377,13 +556,15 @@ void ReadTransferOutcome(CURL *curl, TTransfer &transfer, CURLcode code, bool st
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
             contentType = QByteArray(type);
         result.ok = true;
-        QByteArray body = std::move(transfer.body);
-        result.text = DecodePageBytes(body, contentType);
+        if (keepBytes) {
+            result.body = std::move(transfer.body);
+            result.contentType = contentType;
+        } else {
+            QByteArray body = std::move(transfer.body);
+            result.text = DecodePageBytes(body, contentType);
+        }
     } else {
-        result.error = transfer.tooBig ? QStringLiteral("page too large")
-                       : stalled       ? QStringLiteral("nothing came for %1 s").arg(double(timeoutMs) / 1000.0)
-                                       : QString::fromUtf8(curl_easy_strerror(code));
-        result.unreachable = ServerUnreachable(curl, code);
+        ReadFailure(curl, transfer, code, ended, timeoutMs, params, result);
     }
 }
 
@@ -392,28 +573,45 @@ void ReadTransferOutcome(CURL *curl, TTransfer &transfer, CURLcode code, bool st
 TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const std::atomic<bool> *cancel,
                        qint64 maxBytes, bool textOnly)
 {
+    TFetchOptions options;
+    options.cancel = cancel;
+    options.maxBytes = maxBytes;
+    options.textOnly = textOnly;
+    return FetchPage(url, params, options);
+}
+
+TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const TFetchOptions &options)
+{
     TFetchResult result;
     if (!IsHttpOrHttpsUrl(url)) {
+        result.failure = TFetchFailure::Other;
         result.error = QStringLiteral("not an http or https address");
+        return result;
+    }
+    if (options.cancel && options.cancel->load()) {
+        result.failure = TFetchFailure::Other;
+        result.error = QStringLiteral("stopped");
         return result;
     }
     InitCurlOnce();
     CURL *curl = curl_easy_init();
     if (!curl) {
+        result.failure = TFetchFailure::Other;
         result.error = QStringLiteral("no HTTP client");
         return result;
     }
     TTransfer transfer;
     transfer.curl = curl;
-    transfer.maxBytes = maxBytes;
-    transfer.cancel = cancel;
-    transfer.textOnly = textOnly;
+    transfer.maxBytes = options.maxBytes;
+    transfer.cancel = options.cancel;
+    transfer.textOnly = options.textOnly;
+    transfer.takeBytes = options.takeBytes;
     const TRequestTexts texts{url.toUtf8(), UserAgentText().toUtf8(), params.ProxyServer.toUtf8(),
                               params.ProxyUsername.toUtf8(), params.ProxyPassWord.toUtf8()};
     curl_slist *headers = nullptr;
     if (!params.Language.isEmpty())
         headers = curl_slist_append(headers, ("Accept-Language: " + params.Language.toUtf8()).constData());
-    SetRequestOptions(curl, texts, maxBytes);
+    SetRequestOptions(curl, texts, options.maxBytes);
     SetProxyOptions(curl, texts, params.ProxyPort);
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -421,14 +619,14 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
     SetTimeouts(curl, timeoutMs);
     SetTransferCallbacks(curl, transfer);
 
-    bool stalled = false;
-    CURLcode code = PerformWatching(curl, transfer, timeoutMs, stalled);
+    TWatchEnd ended = TWatchEnd::None;
+    CURLcode code = PerformWatching(curl, transfer, timeoutMs, params, ended);
     // A short reply without a type is judged at its end.
     if (code == CURLE_OK && transfer.lookPending && !BytesLookLikeText(transfer.body)) {
         RefuseAsNoText(transfer, {});
         code = CURLE_WRITE_ERROR;
     }
-    ReadTransferOutcome(curl, transfer, code, stalled, timeoutMs, result);
+    ReadTransferOutcome(curl, transfer, code, ended, timeoutMs, params, options.keepBytes, result);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return result;
@@ -467,7 +665,52 @@ QStringList ScanResultPageLinks(const QString &page, const std::function<bool()>
     return links;
 }
 
-TMainWebDownloader::TMainWebDownloader(QObject *parent) : QObject(parent)
+uint64_t THeldBytes::Enter()
+{
+    std::lock_guard lock(mutex_);
+    const uint64_t ticket = nextTicket_++;
+    running_.insert(ticket);
+    return ticket;
+}
+
+void THeldBytes::Leave(uint64_t ticket)
+{
+    std::lock_guard lock(mutex_);
+    running_.erase(ticket);
+}
+
+bool THeldBytes::TryTake(uint64_t ticket, qint64 bytes)
+{
+    std::lock_guard lock(mutex_);
+    const bool oldest = !running_.empty() && *running_.begin() == ticket;
+    const qint64 room = oldest ? limit_ : limit_ - pageLimit_;
+    if (held_ + bytes > room)
+        return false;
+    held_ += bytes;
+    mostHeld_ = std::max(mostHeld_, held_);
+    return true;
+}
+
+void THeldBytes::Give(qint64 bytes)
+{
+    std::lock_guard lock(mutex_);
+    held_ -= bytes;
+}
+
+qint64 THeldBytes::Held() const
+{
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+qint64 THeldBytes::MostHeld() const
+{
+    std::lock_guard lock(mutex_);
+    return mostHeld_;
+}
+
+TMainWebDownloader::TMainWebDownloader(QObject *parent)
+    : QObject(parent), bytes_(std::make_unique<THeldBytes>(MaxBytesHeld, MaxPageBytes))
 {
     pool_.setMaxThreadCount(MaxPageJobs);
 }
@@ -483,13 +726,27 @@ void TMainWebDownloader::SetMainUrlAndParms(const QString &u, const TNetharvPara
     parameters = params;
 }
 
+void TMainWebDownloader::SetPageHandler(TPageHandler handler)
+{
+    handler_ = std::move(handler);
+}
+
+void TMainWebDownloader::SetBounds(qint64 bytesHeld, qint64 pageBytes)
+{
+    if (search_.joinable())
+        return;
+    pageBytes_ = std::min(pageBytes, bytesHeld);
+    bytes_ = std::make_unique<THeldBytes>(bytesHeld, pageBytes_);
+}
+
 void TMainWebDownloader::Start()
 {
     if (search_.joinable() || Busy)
         return;
     Busy = true;
-    running_ = 1;
+    fetchers_ = 1;
     search_ = std::thread([this] { Execute(); });
+    saver_ = std::thread([this] { SaveLoop(); });
 }
 
 void TMainWebDownloader::Execute()
@@ -508,11 +765,14 @@ void TMainWebDownloader::Execute()
             if (seen_.contains(key))
                 continue;
             seen_.insert(key);
-            ++running_;
+            {
+                std::lock_guard lock(queueMutex_);
+                ++fetchers_;
+            }
             pool_.start([this, link] {
                 if (!cancel_)
                     FetchOne(link);
-                JobEnded();
+                FetcherEnded();
             });
         }
     } else if (!cancel_) {
@@ -520,7 +780,7 @@ void TMainWebDownloader::Execute()
     }
     Busy = false;
     emit SearchEnded();
-    JobEnded();
+    FetcherEnded();
 }
 
 void TMainWebDownloader::FetchOne(const QString &url)
@@ -528,32 +788,74 @@ void TMainWebDownloader::FetchOne(const QString &url)
     if (!TakeAPlace())
         return;
     emit TryingNewUrl(url);
-    const QString encoded = EncodedUrl(url);
-    TFetchResult page = FetchPage(encoded, parameters, &cancel_, MaxPageBytes, true);
-    if (cancel_) {
-        FreeAPlace();
+    TFetchOptions options;
+    options.cancel = &cancel_;
+    options.maxBytes = pageBytes_;
+    options.textOnly = true;
+    options.keepBytes = true;
+    const uint64_t ticket = bytes_->Enter();
+    options.takeBytes = [this, ticket](qint64 n) { return bytes_->TryTake(ticket, n); };
+    TFetchResult page = FetchPage(EncodedUrl(url), parameters, options);
+    bytes_->Leave(ticket);
+    if (!cancel_ && page.ok) {
+        // The page keeps its place and its bytes until the saver is done
+        // with it.
+        {
+            std::lock_guard lock(queueMutex_);
+            queue_.push_back(TFetchedPage{url, std::move(page.body), std::move(page.contentType), page.bytesTaken});
+        }
+        queueChanged_.notify_one();
         return;
     }
-    if (page.notText)
+    if (!cancel_ && page.notText)
         emit PageNotText(url, page.error);
-    else if (!page.ok)
+    else if (!cancel_)
         emit PageFailed(url, page.error);
-    // An empty page is never handed over, whatever the minimum length.
-    else if (page.text.isEmpty() || page.text.size() < parameters.MinBytes)
-        emit PageTooShort(url);
-    else {
-        // Handed over through this object's own queue, so that the place is
-        // freed only once the window has dealt with the page.
-        QMetaObject::invokeMethod(
-            this,
-            [this, text = std::move(page.text), url] {
-                emit PageFetched(text, url);
-                FreeAPlace();
-            },
-            Qt::QueuedConnection);
-        return;
-    }
+    bytes_->Give(page.bytesTaken);
     FreeAPlace();
+}
+
+void TMainWebDownloader::SaveLoop()
+{
+    for (;;) {
+        TFetchedPage page;
+        {
+            std::unique_lock lock(queueMutex_);
+            queueChanged_.wait(lock, [this] { return !queue_.empty() || fetchers_ == 0; });
+            if (queue_.empty())
+                break;
+            page = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        // After Stop the pages waiting are only let go.
+        if (!cancel_)
+            DealWith(page);
+        page.body = QByteArray();
+        bytes_->Give(page.bytesTaken);
+        FreeAPlace();
+    }
+    emit AllEnded();
+}
+
+void TMainWebDownloader::DealWith(TFetchedPage &page)
+{
+    QString text = DecodePageBytes(std::exchange(page.body, QByteArray()), page.contentType);
+    // An empty page is never handed over, whatever the minimum length.
+    if (text.isEmpty() || text.size() < parameters.MinBytes)
+        emit PageTooShort(page.url);
+    else if (handler_)
+        handler_(std::move(text), page.url);
+}
+
+void TMainWebDownloader::FetcherEnded()
+{
+    bool last = false;
+    {
+        std::lock_guard lock(queueMutex_);
+        last = --fetchers_ == 0;
+    }
+    if (last)
+        queueChanged_.notify_all();
 }
 
 bool TMainWebDownloader::TakeAPlace()
@@ -591,12 +893,17 @@ void TMainWebDownloader::Stop()
         cancel_ = true;
     }
     placeFree_.notify_all();
+    // A write begun before the flag was set ends before Stop returns.
+    const std::lock_guard writing(writing_);
 }
 
-void TMainWebDownloader::JobEnded()
+bool TMainWebDownloader::WriteUnlessStopped(const std::function<void()> &write)
 {
-    if (--running_ == 0)
-        emit AllEnded();
+    const std::lock_guard lock(writing_);
+    if (cancel_)
+        return false;
+    write();
+    return true;
 }
 
 void TMainWebDownloader::Shutdown()
@@ -609,10 +916,7 @@ void TMainWebDownloader::WaitForAll()
 {
     if (search_.joinable())
         search_.join();
-    // Queued page jobs still run, but skip their fetch once cancelled. Pages
-    // handed over are delivered meanwhile: a job waiting for a place would
-    // otherwise wait for this thread, which waits for it.
-    constexpr int deliverEveryMs = 20;
-    while (!pool_.waitForDone(deliverEveryMs))
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    pool_.waitForDone();
+    if (saver_.joinable())
+        saver_.join();
 }

@@ -680,13 +680,16 @@ TEST_F(NetharvestWindow, ClosingWhileFetchesRunWaitsForThemAndWritesTheIni)
     form->ElPopupButtonDownload->click();
     // The window handles no event until it closes. With every page job
     // stalled but the quick one, a ninth page request means the quick page
-    // has been handed over: its hand-over waits in the window's queue.
+    // has been fetched; it is saved all the same, off the window's thread,
+    // and what became of it waits in the window's queue.
     const size_t ninthPage = 2 + TMainWebDownloader::MaxPageJobs;
+    const QString quickFile = scratch.file(u"alpha+beta/"_qs + PageFile(u"/quick"_qs));
     QElapsedTimer guard;
     guard.start();
-    while (server.Seen().size() < ninthPage && guard.elapsed() < 30000)
+    while ((server.Seen().size() < ninthPage || !QFile::exists(quickFile)) && guard.elapsed() < 30000)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(server.Seen().size(), ninthPage);
+    ASSERT_TRUE(QFile::exists(quickFile));
     EXPECT_EQ(form->ListBoxFilesSaved->count(), 0);
     form->close();
     EXPECT_EQ(ItemTexts(form->ListBoxFilesSaved), QStringList{PageFile(u"/quick"_qs)});
@@ -859,7 +862,7 @@ TEST_F(NetharvestWindow, OnlyTextsAreSavedAndASkippedReplySaysWhy)
     Download();
     EXPECT_EQ(ItemTexts(form->ListBoxFilesSaved), QStringList{PageFile(u"/text.html"_qs)});
     EXPECT_TRUE(ItemTexts(form->ListBoxURLs).contains(
-        NotTextLineText(server.base() + u"/img.png"_qs, u"image/png is not a text"_qs)))
+        NotSavedLineText(server.base() + u"/img.png"_qs, u"image/png is not a text"_qs)))
         << ItemTexts(form->ListBoxURLs).join(u'\n').toStdString();
     EXPECT_EQ(form->StatusPanel1->text(), u"Download finished: 3 pages tried, 1 saved, 2 skipped"_qs);
     // Nothing but the text page went to the disk.
@@ -917,4 +920,70 @@ TEST_F(NetharvestWindow, EnterInTheSearchBoxStartsADownloadAndLongWordsDoNotWide
     const auto [longWidth, longMinimum] = shownWidth(QString(400, u'w'));
     EXPECT_EQ(longWidth, shortWidth);
     EXPECT_EQ(longMinimum, shortMinimum);
+}
+
+// Every page that is not saved leaves a line saying why, and the run goes on.
+TEST_F(NetharvestWindow, EveryPageNotSavedLeavesALineSayingWhy)
+{
+    server.Page("/search", Link("/gone", "g") + Link("/trickle", "t") + Link("/img", "i") + Link("/empty", "e")
+                               + Link("/few", "f") + Link("/ok", "o"));
+    server.Answer("/gone", 404, "an error page", "text/html");
+    // A byte every 20 ms, for 8 seconds.
+    server.Trickle("/trickle", std::string(400, 't'), 400, 20);
+    server.Page("/img", std::string(5000, '\x01'), "image/png");
+    server.Page("/empty", "");
+    server.Page("/few", "two words");
+    server.Page("/ok", "one two three four five");
+    form->lowSpeedMS = 600;
+    form->CheckBoxMinWords->setChecked(true);
+    form->ElSpinEditMinWords->setValue(4);
+    Download();
+    EXPECT_EQ(ItemTexts(form->ListBoxFilesSaved), QStringList{PageFile(u"/ok"_qs)});
+    const QString b = server.base();
+    const QStringList lines = ItemTexts(form->ListBoxURLs);
+    for (const QString &line : {NotSavedLineText(b + u"/gone"_qs, u"not found (404)"_qs),
+                                NotSavedLineText(b + u"/trickle"_qs, u"stalled, under 1024 bytes a second for 0.6 s"_qs),
+                                NotSavedLineText(b + u"/img"_qs, u"image/png is not a text"_qs),
+                                NotSavedLineText(b + u"/empty"_qs, u"empty"_qs),
+                                NotSavedLineText(b + u"/few"_qs, u"fewer than 4 words"_qs)})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\nin\n" << lines.join(u'\n').toStdString();
+    EXPECT_EQ(form->StatusPanel1->text(), u"Download finished: 6 pages tried, 1 saved, 5 skipped"_qs);
+}
+
+// Stop ends the transfers under way at once (the silent ones too, with a
+// time-out of a minute), lets the pages waiting go and
+// saves nothing after it: what is on the disk when Stop returns is what
+// stays, and the window lists just that.
+TEST_F(NetharvestWindow, StopEndsEveryFetchAndNothingIsSavedAfterIt)
+{
+    static const std::string big = [] {
+        std::string page;
+        while (page.size() < 3000000)
+            page += "<p>corpus word text concordance list</p>\n";
+        return page;
+    }();
+    server.Shared("/big", &big);
+    std::string page;
+    for (int i = 0; i < 40; ++i)
+        page += Link("/big" + std::to_string(i), "b");
+    // Four jobs wait for answers that never come when Stop is pressed.
+    for (int i = 0; i < 4; ++i) {
+        page = Link("/silent" + std::to_string(i), "s") + page;
+        server.Stall("/silent" + std::to_string(i));
+    }
+    server.Page("/search", page);
+    form->ElSpinEditTimeOut->setValue(60);
+    form->ElPopupButtonDownload->click();
+    ASSERT_TRUE(RunUntil([this] { return form->n_saved >= 2; }, 60000));
+    QElapsedTimer timer;
+    timer.start();
+    form->ButtonStop->click();
+    const QStringList onDiskAtStop = FilesBelow(scratch.path());
+    ASSERT_TRUE(RunUntil([this] { return !form->Running(); }, 20000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(FilesBelow(scratch.path()), onDiskAtStop);
+    EXPECT_LT(onDiskAtStop.size(), 40);
+    EXPECT_EQ(form->ListBoxFilesSaved->count(), onDiskAtStop.size());
+    EXPECT_EQ(form->n_saved, onDiskAtStop.size());
+    EXPECT_EQ(form->StatusPanel1->text(), QString(MVStopped));
 }

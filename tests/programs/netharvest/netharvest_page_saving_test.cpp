@@ -1,5 +1,6 @@
 #include "programs/netharvest/netharvest_page_saving.h"
 
+#include "address_space.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -324,4 +325,37 @@ TEST_F(PageSaving, AnUnwritableFolderFailsCleanly)
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_TRUE(job.takenNames.isEmpty());
     EXPECT_EQ(ScratchDir::read(scratch.file(u"blocked"_qs)), QByteArray("a file"));
+}
+
+// The user's entity file is read only up to a stated size: a huge one is
+// refused by its size, before any of it is read, and says the limit. Both
+// run in a child with little address space to grow in (and leave this
+// process's entity list as it was).
+TEST_F(PageSaving, TheUserEntityFileIsReadWithinABound)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "the sanitizers reserve address space of their own";
+    const QString huge = scratch.file(u"huge/html_entities.txt"_qs);
+    QDir().mkpath(QFileInfo(huge).path());
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.write("&schwa; 601\r\n") > 0);
+        ASSERT_TRUE(f.resize(2LL * 1024 * 1024 * 1024));  // sparse: nothing more is written
+    }
+    const QString small = scratch.write(u"html_entities.txt"_qs, "&schwa; 601\r\n&eacute; 233\r\n");
+    constexpr long long headroom = 256LL * 1024 * 1024;
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(headroom, [&] {
+        QString why;
+        const bool loaded = LoadUserEntityFile(huge, &why);
+        return !loaded && why == huge + u" not read: it is over the limit of 4 MB"_qs;
+    }));
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(headroom, [&] {
+        QString why;
+        return LoadUserEntityFile(small, &why) && why.isEmpty()
+               && HtmlEntitiesToText(u"&schwa;&eacute;"_qs) == u"\u0259\u00e9"_qs;
+    }));
+    QString why;
+    EXPECT_FALSE(LoadUserEntityFile(scratch.file(u"none.txt"_qs), &why));
+    EXPECT_TRUE(why.isEmpty());
 }

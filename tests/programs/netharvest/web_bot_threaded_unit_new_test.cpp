@@ -106,6 +106,17 @@ TEST(PageDecoding, CharsetFromHeaderThenMetaThenUtf8ThenWindows1252)
         {"bad UTF-8 under a UTF-8 header", "a\xff" "b", "text/html; charset=utf-8", u"a\ufffdb"_qs},
         {"bad Shift-JIS byte", "a\x81\x20" "b", "text/html; charset=shift_jis", u"a\ufffd b"_qs},
         {"unknown label falls through", "caf\xc3\xa9", "text/html; charset=no-such-set", u"caf\u00e9"_qs},
+        // NUL is no character of a text, whatever the charset.
+        {"NUL bytes dropped", QByteArray("a\0b\0\0c", 6), "text/html", u"abc"_qs},
+        {"NUL bytes dropped, Windows-1252", QByteArray("caf\xe9\0!", 6), "text/html", u"caf\u00e9!"_qs},
+        {"UTF-16 NUL dropped", QByteArray("a\0\0\0b\0", 6), "text/html; charset=utf-16le", u"ab"_qs},
+        // "utf-16" without a byte-order mark is read little-endian, as
+        // browsers read it; a mark decides the order and is no character.
+        {"utf-16 without a mark", QByteArray("h\0i\0\x10\x04", 6), "text/html; charset=utf-16", u"hi\u0410"_qs},
+        {"UTF-16 label in capitals", QByteArray("h\0i\0", 4), "text/html; charset=UTF-16", u"hi"_qs},
+        {"utf-16 little-endian mark", QByteArray("\xff\xfeh\0i\0", 6), "text/html; charset=utf-16", u"hi"_qs},
+        {"utf-16 big-endian mark", QByteArray("\xfe\xff\0h\0i", 6), "text/html; charset=utf-16", u"hi"_qs},
+        {"utf-16be label", QByteArray("\0h\0i", 4), "text/html; charset=utf-16be", u"hi"_qs},
     };
     for (const Case &c : cases)
         EXPECT_EQ(DecodePageBytes(c.body, c.contentType), c.text) << c.name;
@@ -225,6 +236,63 @@ TEST_F(Fetching, TheTimeOutEndsAStallNotASlowPage)
     EXPECT_LT(timer.elapsed(), 2500);
 }
 
+// A server that keeps sending, but a byte now and then, ends as stalled
+// once the transfer has stayed under the rate for the time set; one that
+// sends steadily enough is read whole however long it takes.
+TEST_F(Fetching, ATransferTooSlowForTheTimeSetEndsAsStalled)
+{
+    std::string body(400, 'x');
+    // A byte every 20 ms: 50 bytes a second, for 8 seconds.
+    server.Trickle("/trickle", body, 400, 20);
+    std::string steady;
+    for (int i = 0; i < 20; ++i)
+        steady += std::string(600, char('a' + i % 26));
+    // 600 bytes every 50 ms: 12,000 bytes a second, for a second.
+    server.Trickle("/steady", steady, 20, 50);
+    TNetharvParams p = Params(5000);
+    p.LowSpeedBytesPerSecond = 1000;
+    p.LowSpeedMS = 600;
+    const TFetchResult slow = FetchPage(server.base() + u"/trickle"_qs, p);
+    EXPECT_FALSE(slow.ok);
+    EXPECT_EQ(slow.failure, TFetchFailure::Stalled);
+    EXPECT_EQ(slow.error, u"stalled, under 1000 bytes a second for 0.6 s"_qs);
+    EXPECT_FALSE(slow.unreachable);
+    const TFetchResult fine = FetchPage(server.base() + u"/steady"_qs, p);
+    ASSERT_TRUE(fine.ok) << fine.error.toStdString();
+    EXPECT_EQ(fine.text, QString::fromStdString(steady));
+}
+
+// Every page not taken says why in a few words.
+TEST_F(Fetching, AFailedPageSaysWhy)
+{
+    server.Answer("/missing", 404, "<p>not found page</p>", "text/html");
+    server.Answer("/gone", 410, "<p>gone</p>", "text/html");
+    server.Answer("/broken", 500, "<p>error page</p>", "text/html");
+    server.Page("/big", std::string(200000, 'a'), "text/plain");
+    server.Page("/picture", std::string(5000, '\x01'), "image/png");
+    server.Stall("/stall");
+    struct Case {
+        const char *path;
+        TFetchFailure failure;
+        QString error;
+    };
+    const Case cases[] = {
+        {"/missing", TFetchFailure::NotFound, u"not found (404)"_qs},
+        {"/gone", TFetchFailure::NotFound, u"not found (410)"_qs},
+        {"/broken", TFetchFailure::HttpError, u"HTTP error 500"_qs},
+        {"/big", TFetchFailure::TooLarge, u"too large"_qs},
+        {"/picture", TFetchFailure::NotText, u"image/png is not a text"_qs},
+        {"/stall", TFetchFailure::Stalled, u"stalled, nothing came for 0.5 s"_qs},
+    };
+    for (const Case &c : cases) {
+        const TFetchResult r =
+            FetchPage(server.base() + QString::fromLatin1(c.path), Params(500), nullptr, 100000, true);
+        EXPECT_FALSE(r.ok) << c.path;
+        EXPECT_EQ(r.failure, c.failure) << c.path;
+        EXPECT_EQ(r.error, c.error) << c.path;
+    }
+}
+
 TEST_F(Fetching, OnlyTextRepliesAreTakenWhenTextsAreAsked)
 {
     static constexpr char pngHead[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0";
@@ -257,8 +325,9 @@ TEST_F(Fetching, OnlyTextRepliesAreTakenWhenTextsAreAsked)
         const TFetchResult r = FetchPage(url, Params(), nullptr, MaxPageBytes, true);
         EXPECT_EQ(r.ok, c.text) << c.type << " " << path;
         EXPECT_EQ(r.notText, !c.text) << c.type << " " << path;
-        if (!c.text && *c.type)
+        if (!c.text && *c.type) {
             EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.type))) << r.error.toStdString();
+        }
         // The result page of a search is read whatever its type.
         EXPECT_TRUE(FetchPage(url, Params()).ok) << c.type;
     }
@@ -366,8 +435,8 @@ protected:
     {
         QObject context;
         QObject::connect(&d, &TMainWebDownloader::TryingNewUrl, &context, [this](const QString &u) { tried << u; });
-        QObject::connect(&d, &TMainWebDownloader::PageFetched, &context,
-                         [this](const QString &, const QString &u) { fetched << u; });
+        // On the saver thread; read once every job has ended.
+        d.SetPageHandler([this](const QString &, const QString &u) { fetched << u; });
         QObject::connect(&d, &TMainWebDownloader::Contacting, &context, [this](const QString &u) { contacted << u; });
         bool ended = false;
         QObject::connect(&d, &TMainWebDownloader::AllEnded, &context, [&] { ended = true; });
@@ -520,8 +589,7 @@ TEST_F(Search, StopAfterTheScanEndsThePageFetchesAtOnce)
     TMainWebDownloader d;
     QObject context;
     bool searchEnded = false, ended = false;
-    QObject::connect(&d, &TMainWebDownloader::PageFetched, &context,
-                     [&](const QString &, const QString &u) { fetched << u; });
+    d.SetPageHandler([&](const QString &, const QString &u) { fetched << u; });
     QObject::connect(&d, &TMainWebDownloader::SearchEnded, &context, [&] { searchEnded = true; });
     QObject::connect(&d, &TMainWebDownloader::AllEnded, &context, [&] { ended = true; });
     d.SetMainUrlAndParms(server.base() + u"/search"_qs, Params());
@@ -562,9 +630,9 @@ TEST_F(Search, ShutdownCancelsQueuedFetchesAndWaits)
 }
 
 // However many links come, only a few pages are held at once: a job takes
-// a place before it fetches, and the place is free once the window has
-// dealt with the page. Here the window deals with none for a while.
-TEST_F(Search, PagesHeldAreBoundedWhileTheWindowIsBusy)
+// a place before it fetches, and the place is free once the saver has dealt
+// with the page. Here the saver deals with none for a while.
+TEST_F(Search, PagesHeldAreBoundedWhileTheSaverIsBusy)
 {
     const std::string b = server.base().toStdString();
     std::string page;
@@ -575,21 +643,24 @@ TEST_F(Search, PagesHeldAreBoundedWhileTheWindowIsBusy)
     server.Page("/search", page);
     struct Case {
         const char *what;
-        bool stop;  // else the window deals with the pages again
+        bool stop;  // else the saver goes on
     };
-    for (const Case c : {Case{"the window goes on", false}, Case{"stop", true}}) {
+    for (const Case c : {Case{"the saver goes on", false}, Case{"stop", true}}) {
         SCOPED_TRACE(c.what);
         const size_t seenBefore = server.Seen().size();
         TMainWebDownloader d;
         QObject context;
-        QStringList handled;
+        std::atomic<bool> release{false};
+        std::atomic<int> handled{0};
         bool ended = false;
-        QObject::connect(&d, &TMainWebDownloader::PageFetched, &context,
-                         [&](const QString &, const QString &u) { handled << u; });
+        d.SetPageHandler([&](const QString &, const QString &) {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++handled;
+        });
         QObject::connect(&d, &TMainWebDownloader::AllEnded, &context, [&] { ended = true; });
         d.SetMainUrlAndParms(server.base() + u"/search"_qs, Params());
         d.Start();
-        // No event is handled here: pages handed over wait in the queue.
         QElapsedTimer waited;
         waited.start();
         while (server.Seen().size() < seenBefore + 1 + TMainWebDownloader::MaxPagesHeld && waited.elapsed() < 10000)
@@ -597,28 +668,79 @@ TEST_F(Search, PagesHeldAreBoundedWhileTheWindowIsBusy)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(server.Seen().size(), seenBefore + 1 + TMainWebDownloader::MaxPagesHeld);
         EXPECT_EQ(d.PagesHeld(), TMainWebDownloader::MaxPagesHeld);
-        EXPECT_TRUE(handled.isEmpty());
+        EXPECT_EQ(handled, 0);
         if (c.stop) {
-            // Stop wakes the jobs that wait for a place; no page is fetched
-            // after it, and the pages already fetched still come.
-            QElapsedTimer timer;
-            timer.start();
+            // Stop wakes the jobs that wait for a place and lets the pages
+            // waiting go: no page is fetched or handed on after it but the
+            // one the saver has in hand.
             d.Stop();
+            release = true;
             ASSERT_TRUE(RunUntil([&] { return ended; }));
-            EXPECT_LT(timer.elapsed(), 1000);
             EXPECT_EQ(server.Seen().size(), seenBefore + 1 + TMainWebDownloader::MaxPagesHeld);
-            EXPECT_EQ(handled.size(), TMainWebDownloader::MaxPagesHeld);
+            EXPECT_EQ(handled, 1);
         } else {
+            release = true;
             ASSERT_TRUE(RunUntil([&] { return ended; }));
-            EXPECT_EQ(handled.size(), 60);
+            EXPECT_EQ(handled, 60);
         }
         EXPECT_EQ(d.PagesHeld(), 0);
+        EXPECT_EQ(d.BytesHeld(), 0);
     }
 }
 
-// Closing while every place is taken: Shutdown does not wait for a window
-// that waits for it, and the pages handed over reach it.
-TEST_F(Search, ShutdownWhilePlacesAreFullDeliversWhatWasFetched)
+// The bytes of the pages being fetched and waiting stay within the bound,
+// whether a page says its length or not, and every page still comes (the
+// oldest transfer always has room).
+TEST_F(Search, BytesHeldStayWithinTheBound)
+{
+    const std::string b = server.base().toStdString();
+    const std::string big(1500 * 1000, 'w');
+    server.Shared("/sized", &big);
+    std::string page;
+    for (int i = 0; i < 30; ++i) {
+        page += "<a href=\"" + b + "/sized" + std::to_string(i) + "\">x</a>";
+        page += "<a href=\"" + b + "/chunked" + std::to_string(i) + "\">x</a>";
+        server.Trickle("/chunked" + std::to_string(i), big, 6, 1);
+    }
+    server.Page("/search", page);
+    struct Case {
+        const char *what;
+        qint64 bound, pageBound;
+    };
+    const Case cases[] = {
+        {"room for a few pages", 8 * 1000 * 1000, 2 * 1000 * 1000},
+        {"room for one page and a bit", 3 * 1000 * 1000, 2 * 1000 * 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMainWebDownloader d;
+        d.SetBounds(c.bound, c.pageBound);
+        QObject context;
+        bool ended = false;
+        std::atomic<int> whole{0};
+        qint64 mostSeen = 0;
+        d.SetPageHandler([&](const QString &text, const QString &) {
+            // A slow saver: the pages fetched meanwhile must wait.
+            mostSeen = std::max(mostSeen, d.BytesHeld());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            whole += text.size() == qsizetype(big.size()) ? 1 : 0;
+        });
+        QObject::connect(&d, &TMainWebDownloader::AllEnded, &context, [&] { ended = true; });
+        d.SetMainUrlAndParms(server.base() + u"/search"_qs, Params());
+        d.Start();
+        ASSERT_TRUE(RunUntil([&] { return ended; }, 60000));
+        EXPECT_EQ(whole, 60);
+        EXPECT_LE(d.MostBytesHeld(), c.bound);
+        // The bound was reached for: more than one page was held at once.
+        EXPECT_GT(d.MostBytesHeld(), qint64(big.size()));
+        EXPECT_GE(d.MostBytesHeld(), mostSeen);
+        EXPECT_EQ(d.BytesHeld(), 0);
+    }
+}
+
+// Closing while the saver is busy: Shutdown stops it and waits, and no page
+// waiting is handed on.
+TEST_F(Search, ShutdownWhileTheSaverIsBusyEndsAtOnce)
 {
     const std::string b = server.base().toStdString();
     std::string page;
@@ -628,25 +750,27 @@ TEST_F(Search, ShutdownWhilePlacesAreFullDeliversWhatWasFetched)
     }
     server.Page("/search", page);
     auto d = std::make_unique<TMainWebDownloader>();
-    QObject context;
-    int handled = 0;
-    QObject::connect(d.get(), &TMainWebDownloader::PageFetched, &context, [&](const QString &, const QString &) { ++handled; });
+    std::atomic<int> handled{0};
+    TMainWebDownloader *downloader = d.get();
+    d->SetPageHandler([&handled, downloader](const QString &, const QString &) {
+        while (!downloader->Stopped())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++handled;
+    });
     d->SetMainUrlAndParms(server.base() + u"/search"_qs, Params());
     d->Start();
     QElapsedTimer waited;
     waited.start();
     while (server.Seen().size() < 1 + TMainWebDownloader::MaxPagesHeld && waited.elapsed() < 10000)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // Time for the last of them to come whole.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(d->PagesHeld(), TMainWebDownloader::MaxPagesHeld);
     QElapsedTimer timer;
     timer.start();
     d->Shutdown();
     EXPECT_LT(timer.elapsed(), 1000);
-    // Handed over either while Shutdown waited or just after it.
-    QCoreApplication::sendPostedEvents(d.get(), QEvent::MetaCall);
-    EXPECT_EQ(handled, TMainWebDownloader::MaxPagesHeld);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(server.Seen().size(), 1u + TMainWebDownloader::MaxPagesHeld);
 }
 
 TEST_F(Search, StartTwiceRunsOneSearch)
