@@ -42,7 +42,7 @@ bool TSimpleUserTextFileReader::LoadedFromFile(const QString &fileName)
     if (!DriveAndFileExist(fileName))
         return false;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileBytes)
         return false;
     return LoadedFromStream(file);
 }

@@ -21,8 +21,13 @@ public:
     TSimpleUserTextFileReader(const TSimpleUserTextFileReader &) = delete;
     TSimpleUserTextFileReader &operator=(const TSimpleUserTextFileReader &) = delete;
 
+    // The largest file LoadedFromFile reads: these are short lists a user
+    // writes, and a larger file is refused before any of it is read.
+    static constexpr qint64 MaxFileBytes = qint64(16) << 20;
+
     // False when the file does not exist on this system (a Windows path
-    // included) or cannot be opened; otherwise LoadedFromStream's result.
+    // included), cannot be opened or is larger than MaxFileBytes; otherwise
+    // LoadedFromStream's result.
     virtual bool LoadedFromFile(const QString &fileName);
     // False for a stream of fewer than 2 bytes (nothing is added); true
     // otherwise. The whole stream is read from its start. A failure while
