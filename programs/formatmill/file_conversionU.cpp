@@ -306,7 +306,7 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
     int64_t size = 0;
     NamedFileIsRegular(fullname, &size);
     if (!importing && size >= StreamingFromBytes && ConvertedInPieces(conv_actions))
-        return streamedConversion(fullname, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
+        return streamedConversion(fullname, head_dir, alternate_dir, tag_span, conv_actions, ConvertToOtherDir);
     if (!importing && size >= MaxDodgyTextFileSize)
         return failed(why_not_converted::tooLarge.arg(MaxDodgyTextFileSize >> 20));
     if (!loadedSource(fullname, importing))
@@ -336,7 +336,7 @@ bool TFormatmill::loadedSource(const QString &fullname, bool importing)
         // a column template would save what it found and drop the rest).
         // NULs that only pad the end go with the trimming before the save.
         if (NulInsideTheText(plain.Lines()))
-            return failed(why_not_converted::holdsNul);
+            return failed(why_not_converted::holdsNulReason(fullname));
     }
     return true;
 }
