@@ -372,6 +372,29 @@ TEST(FormatmillConversion, InPlaceSaves)
     EXPECT_EQ(ScratchDir::read(latin), QByteArray("na\xEFve\r\n"));
 }
 
+// A link to a text is converted as that text. Saved in place, the save
+// goes through the link to the text it points to, and the link stays;
+// copied, the copy takes the link's name in the target folder and the text
+// pointed to stays as it was.
+TEST(FormatmillConversion, ALinkToATextIsConvertedAsThatText)
+{
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place" : "copied");
+        TConversionRun run;
+        ScratchDir elsewhere;
+        const QString pointed = elsewhere.write("pointed.txt", "one\ntwo\n");
+        const QString link = run.root() + QStringLiteral("/link.txt");
+        ASSERT_TRUE(QDir().mkpath(run.root()));
+        ASSERT_TRUE(QFile::link(pointed, link));
+        ASSERT_TRUE(inPlace ? run.inPlace(link, {TC_from_Unix}) : run.toTarget(link, {TC_from_Unix}));
+        const QString saved = inPlace ? link : run.target() + QStringLiteral("/link.txt");
+        EXPECT_EQ(run.engine.saved_filename, saved);
+        EXPECT_EQ(ScratchDir::read(saved), QByteArray("one\r\ntwo\r\n"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(ScratchDir::read(pointed), inPlace ? QByteArray("one\r\ntwo\r\n") : QByteArray("one\ntwo\n"));
+    }
+}
+
 TEST(FormatmillConversion, FilesThatAreNotConverted)
 {
     TConversionRun run;
