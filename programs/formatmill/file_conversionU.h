@@ -216,6 +216,18 @@ public:
 
     TFormatmillSteps Steps;
 
+    // A step on the whole text: plain's text through step, its result
+    // stored as plain's text. The lines go before the step runs and the
+    // text before the result is stored, so that at most the text and its
+    // result are held, not the lines beside them (a step that takes the
+    // text by value may let it go sooner still).
+    template <class Step>
+    void ReplaceWholeText(Step &&step)
+    {
+        const QString result = step(plain.TakeText());
+        plain.StoreTextDirect(result);
+    }
+
     // A text file (at least StreamingFromBytes long) whose steps all work on
     // each line alone, or on pieces that carry an open tag, comment or
     // script into the next (ConvertedInPieces), is converted in pieces of about
