@@ -5,8 +5,9 @@
 // the kernel reports; the figures printed are each one's time and peak, and
 // the engine's peak as a share of the file's size, whose goal is at most 3.
 // The two outputs must agree (ours is iconv's behind a byte-order mark); the
-// bench fails otherwise. For comparison it also prints the peak of a step
-// that needs the whole text (mark-up removal) on a file of a fifth the size.
+// bench fails otherwise. For comparison it also prints the peak of mark-up
+// removal with the whole text held (as the steps that need the whole text
+// hold it) on a file of a fifth the size.
 
 #include "outside/code_pages.h"
 #include "programs/formatmill/file_conversionU.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -103,11 +105,14 @@ QByteArray sha256Of(const QString &path, qint64 skip)
 }
 
 // The child's part: the engine converts one file into a target folder,
-// from the code page into Unicode or, with wholeText, removing mark-up.
+// from the code page into Unicode or, with wholeText, removing mark-up
+// with the whole text held.
 int convertOne(const QString &source, const QString &target, bool wholeText)
 {
     std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
     engine->SetWinCodepageConvert(1252);
+    if (wholeText)
+        engine->StreamingFromBytes = std::numeric_limits<qint64>::max();
     const TSetOfTFileConvertType steps = wholeText ? TSetOfTFileConvertType{TC_clearing_Markup, TC_into_Unicode}
                                                    : TSetOfTFileConvertType{TC_from_Codepage, TC_into_Unicode};
     const bool ok = engine->ConvertedAFile(source, QFileInfo(source).absolutePath(), target, 250, 0, steps, true, true);

@@ -450,19 +450,26 @@ namespace {
 // comment and one "<" never serves two spans.
 class TMarkupWalk {
 public:
-    TMarkupWalk(QStringView html, bool tagsGo, int32_t tagSpan, THtmlTagBreaks breaks)
-        : html_(html), tagsGo_(tagsGo), tagSpan_(tagSpan), breaks_(breaks)
+    TMarkupWalk(QStringView html, bool tagsGo, int32_t tagSpan, THtmlTagBreaks breaks, bool textFollows = false)
+        : html_(html), tagsGo_(tagsGo), tagSpan_(tagSpan), breaks_(breaks), textFollows_(textFollows)
     {
     }
 
+    // With text following, the walk ends at the first "<" whose span may
+    // reach past the end (stoppedAt_); the text up to there is taken.
     QString Text()
     {
         QString out;
         out.reserve(html_.size());
         qsizetype copied = 0;  // html_[copied ..] is not yet in out
+        const qsizetype lookahead = std::max<qsizetype>(tagSpan_, longestSpanStart);
         for (qsizetype pos = html_.indexOf(u'<'); pos >= 0;) {
             THtmlTagBreak kind = THtmlTagBreak::None;
-            const qsizetype after = SpanEnd(pos, kind);
+            const qsizetype after = textFollows_ && html_.size() - pos < lookahead ? undecided : SpanEnd(pos, kind);
+            if (after == undecided) {
+                stoppedAt_ = pos;
+                break;
+            }
             if (after < 0) {
                 pos = html_.indexOf(u'<', pos + 1);
                 continue;
@@ -473,17 +480,24 @@ public:
             copied = after;
             pos = html_.indexOf(u'<', after);
         }
-        out += html_.mid(copied);
+        out += html_.mid(copied, (stoppedAt_ < 0 ? html_.size() : stoppedAt_) - copied);
         return out;
     }
 
+    qsizetype StoppedAt() const { return stoppedAt_ < 0 ? html_.size() : stoppedAt_; }
+
 private:
+    // "<script" and the character after it: the most a start of a comment,
+    // script or style element needs to be told.
+    static constexpr qsizetype longestSpanStart = 8;
+    static constexpr qsizetype undecided = -2;
+
     // The position after the span that starts at html_[pos] == '<', or -1
     // when none that goes starts there; kind is the break a tag makes.
     qsizetype SpanEnd(qsizetype pos, THtmlTagBreak &kind)
     {
         const qsizetype whole = WholeSpanEnd(pos);
-        if (whole >= 0 || !tagsGo_)
+        if (whole >= 0 || whole == undecided || !tagsGo_)
             return whole;
         const qsizetype close = HtmlTagEnd(html_, pos, tagSpan_);
         if (close < 0)
@@ -501,6 +515,8 @@ private:
             if (!commentsEnd_)
                 return -1;
             const qsizetype close = html_.indexOf(HTMLCommentEnd, pos + HTMLCommentStart.size());
+            if (close < 0 && textFollows_)
+                return undecided;
             commentsEnd_ = close >= 0;
             return close < 0 ? -1 : close + HTMLCommentEnd.size();
         }
@@ -508,6 +524,8 @@ private:
             const QStringView element = rawTextElements[e];
             if (elementsEnd_[e] && StartsElement(html_, pos, element)) {
                 const qsizetype after = AfterEndOfElement(html_, pos + 1 + element.size(), element);
+                if (after < 0 && textFollows_)
+                    return undecided;
                 elementsEnd_[e] = after >= 0;
                 return after;
             }
@@ -527,6 +545,8 @@ private:
     bool tagsGo_;
     int32_t tagSpan_;
     THtmlTagBreaks breaks_;
+    bool textFollows_;
+    qsizetype stoppedAt_ = -1;
     bool commentsEnd_ = true;
     bool elementsEnd_[std::size(rawTextElements)] = {true, true};
 };
@@ -541,6 +561,14 @@ QString WithoutCommentsScriptsAndStyles(QStringView html)
 QString HtmlMarkupRemoved(QStringView html, int32_t tagSpan, THtmlTagBreaks breaks)
 {
     return TMarkupWalk(html, true, tagSpan, breaks).Text();
+}
+
+QString HtmlMarkupRemovedAhead(QStringView html, int32_t tagSpan, qsizetype &taken)
+{
+    TMarkupWalk walk(html, true, tagSpan, THtmlTagBreaks::Dropped, true);
+    QString out = walk.Text();
+    taken = walk.StoppedAt();
+    return out;
 }
 
 QString HtmlToText(QStringView html, int32_t tagSpan)

@@ -135,6 +135,14 @@ enum class THtmlTagBreaks : uint8_t { Dropped, AsLineEnds };
 // tag within tagSpan itself. References are left as they are.
 QString HtmlMarkupRemoved(QStringView html, int32_t tagSpan, THtmlTagBreaks breaks);
 
+// The start of a longer text without its mark-up, as HtmlMarkupRemoved
+// (breaks dropped) takes it from the whole: the walk ends at the first "<"
+// whose span may reach past the end of html (a tag within tagSpan, or 8,
+// characters of the end; a comment, script or style element not closed in
+// it). taken says how far it got: html[taken ..] goes again in front of the
+// text that follows, and the last of it through HtmlMarkupRemoved.
+QString HtmlMarkupRemovedAhead(QStringView html, int32_t tagSpan, qsizetype &taken);
+
 // The text of a page: HtmlMarkupRemoved with its breaks as line ends, then
 // HtmlEntitiesToText.
 QString HtmlToText(QStringView html, int32_t tagSpan);

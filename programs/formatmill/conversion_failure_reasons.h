@@ -2,6 +2,7 @@
 // Why the batch converter's engine did not convert a file, as the results
 // line and the log give it.
 
+#include <QFileInfo>
 #include <QString>
 
 namespace why_not_converted {
@@ -23,6 +24,21 @@ inline const QString holdsNul = QStringLiteral("holds a NUL byte: not a text");
 inline const QString failedWith = QStringLiteral("conversion failed: ");
 inline const QString tooLarge =
     QStringLiteral("larger than the %1 MB a conversion of the whole text can hold; code-page, Unicode, line-end, "
-                   "quote and character conversions alone take a text of any size");
+                   "quote, character, entity and mark-up conversions alone take a text of any size");
+inline const QString wordFileNotImported =
+    QStringLiteral("a Word or Excel file: convert it with \"from MS Word or Excel to .txt\"");
+inline const QString pdfFileNotImported = QStringLiteral("a PDF file: convert it with \"from Adobe PDF\"");
+
+// Why a file whose text holds a NUL is not converted: a Word, Excel or PDF
+// file, named so by its extension, is pointed to its import.
+inline QString holdsNulReason(const QString &fileName)
+{
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    if (extension == u"doc" || extension == u"docx" || extension == u"xls" || extension == u"xlsx")
+        return wordFileNotImported;
+    if (extension == u"pdf")
+        return pdfFileNotImported;
+    return holdsNul;
+}
 inline const QString stopped = QStringLiteral("stopped before its end; nothing written");
 }  // namespace why_not_converted

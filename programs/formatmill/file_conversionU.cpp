@@ -306,7 +306,7 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
     int64_t size = 0;
     NamedFileIsRegular(fullname, &size);
     if (!importing && size >= StreamingFromBytes && ConvertedInPieces(conv_actions))
-        return streamedConversion(fullname, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
+        return streamedConversion(fullname, head_dir, alternate_dir, tag_span, conv_actions, ConvertToOtherDir);
     if (!importing && size >= MaxDodgyTextFileSize)
         return failed(why_not_converted::tooLarge.arg(MaxDodgyTextFileSize >> 20));
     if (!loadedSource(fullname, importing))
@@ -336,19 +336,21 @@ bool TFormatmill::loadedSource(const QString &fullname, bool importing)
         // a column template would save what it found and drop the rest).
         // NULs that only pad the end go with the trimming before the save.
         if (NulInsideTheText(plain.Lines()))
-            return failed(why_not_converted::holdsNul);
+            return failed(why_not_converted::holdsNulReason(fullname));
+        // No step asks for the kinds of the text: the text as read is not
+        // kept for them beside the steps' results.
+        plain.ForgetKinds();
     }
     return true;
 }
 
 bool TFormatmill::convertedSource(const QString &fullname, QString &outputName, TSetOfTFileConvertType conv_actions)
 {
-    if (!HeaderToCut.isEmpty()) {  // 3
-        const QString text = plain.Text();
-        const qsizetype at = text.indexOf(HeaderToCut);
-        if (at >= 0)
-            plain.StoreTextDirect(text.mid(at + HeaderToCut.size()));
-    }
+    if (!HeaderToCut.isEmpty())  // 3
+        ReplaceWholeText([this](const QString &text) {
+            const qsizetype at = text.indexOf(HeaderToCut);
+            return at < 0 ? text : text.mid(at + HeaderToCut.size());
+        });
     if (conv_actions.Contains(TC_InsertingParaNumbers) && Steps.ParagraphNumbering)  // 4
         Steps.ParagraphNumbering(*this);
     if (conv_actions.Contains(TC_from_Word_or_Excel) && !importedWordOrExcel(fullname, outputName))  // 5
@@ -358,7 +360,7 @@ bool TFormatmill::convertedSource(const QString &fullname, QString &outputName, 
     if (conv_actions.Contains(TC_into_Unicode))  // 7
         SaveInUnicode = true;
     if (conv_actions.Contains(TC_from_Unix))  // 8
-        plain.StoreTextDirect(UnixStringToWindowsStringW(plain.Text()));
+        ReplaceWholeText([](const QString &text) { return UnixStringToWindowsStringW(text); });
     if (conv_actions.Contains(TC_MWU_Underscoring) && Steps.JoinMultiWordUnits)  // 9
         Steps.JoinMultiWordUnits(*this);
     if (conv_actions.Contains(TC_lemmatising)) {  // 10
@@ -392,9 +394,13 @@ bool TFormatmill::convertedLayoutAndMarkup(QString &outputName, int32_t tag_span
     if (conv_actions.Contains(TC_swapping_tag_and_word) && Steps.SwapTagAndWord)  // 17
         Steps.SwapTagAndWord(*this);
     if (conv_actions.Contains(TC_from_HTML_entities))  // 18
-        plain.StoreTextDirect(HtmlEntitiesToText(plain.Text()));
+        ReplaceWholeText([](const QString &text) { return HtmlEntitiesToText(text); });
     if (conv_actions.Contains(TC_clearing_Markup)) {  // 19
-        plain.StoreTextDirect(TextWithoutMarkup(ParaDivHeadingEndToCRLF(plain.Text()), tag_span));
+        ReplaceWholeText([&](QString text) {
+            const QString marked = ParaDivHeadingEndToCRLF(text);
+            text = QString();
+            return TextWithoutMarkup(marked, tag_span);
+        });
         Yikes();
     }
     if (conv_actions.Contains(TC_XML_simplify) && Steps.XMLSimplify)  // 20
@@ -435,14 +441,16 @@ bool TFormatmill::savedConversion(const QString &outputName, const QString &head
     // Every converted text, read or imported, goes without the blanks and
     // control characters at its ends; it is saved as lines, each ending in
     // CR LF.
-    const QString text = TrimControlAndBlanks(plain.Text());
-    // An import (or a step) that leaves a NUL inside would have its text cut
-    // there by every tool that reads it.
-    if (text.contains(QChar(0)))
-        return failed(why_not_converted::holdsNul);
-    if (text.isEmpty())
-        return failed(why_not_converted::nothingLeft);
-    plain.StoreTextDirect(text);
+    {
+        const QString text = TrimControlAndBlanks(plain.TakeText());
+        // An import (or a step) that leaves a NUL inside would have its text
+        // cut there by every tool that reads it.
+        if (text.contains(QChar(0)))
+            return failed(why_not_converted::holdsNul);
+        if (text.isEmpty())
+            return failed(why_not_converted::nothingLeft);
+        plain.StoreTextDirect(text);
+    }
     return saved(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
 }
 
@@ -530,11 +538,12 @@ bool TFormatmill::saved(const QString &outputName, const QString &head_dir, cons
     return savedAs(name, [this](const QString &to, QString &error) {
         if (plain.Encrypted)
             return plain.SaveToFile(to, &error);
-        if (SaveInUnicode)
-            return savedBytes(to,
-                              TPossiblyDodgyTextStringlist::EncodedText(EnsurePrecomposed(plain.Text()),
-                                                                        TTextFileEncoding::Unicode()),
-                              error);
+        if (SaveInUnicode) {
+            // The lines are not needed once their bytes are made.
+            const QByteArray bytes = TPossiblyDodgyTextStringlist::EncodedText(EnsurePrecomposed(plain.TakeText()),
+                                                                            TTextFileEncoding::Unicode());
+            return savedBytes(to, bytes, error);
+        }
         return savedFile(
             to, [this](QIODevice &out) { return plain.WriteLines(out, plain.Encoding()); }, error);
     });

@@ -216,8 +216,21 @@ public:
 
     TFormatmillSteps Steps;
 
+    // A step on the whole text: plain's text through step, its result
+    // stored as plain's text. The lines go before the step runs and the
+    // text before the result is stored, so that at most the text and its
+    // result are held, not the lines beside them (a step that takes the
+    // text by value may let it go sooner still).
+    template <class Step>
+    void ReplaceWholeText(Step &&step)
+    {
+        const QString result = step(plain.TakeText());
+        plain.StoreTextDirect(result);
+    }
+
     // A text file (at least StreamingFromBytes long) whose steps all work on
-    // each line alone (ConvertedInPieces) is converted in pieces of about
+    // each line alone, or on pieces that carry an open tag, comment or
+    // script into the next (ConvertedInPieces), is converted in pieces of about
     // StreamingPieceBytes: the whole text is never held, the window answers
     // between pieces (a stop ends a file not yet read through, with nothing
     // written) and OnProgress reports the KiB done out of the file's. The
@@ -293,18 +306,26 @@ private:
     // found to be none), and the pieces read, run through the steps that
     // work line by line, and written.
     bool streamedConversion(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
-                            TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
+                            int32_t tag_span, TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir);
     struct TStreamedSource;
     struct TStreamedEncodings {
         uint32_t readPage = 0;  // of 8-bit text
         TTextFileEncoding written;
         bool lineSteps = false;  // quotes or characters replaced
+        int32_t tagSpan = 0;     // of mark-up removal
     };
     bool openedStreamedSource(const QString &fullname, TStreamedSource &source);
     TStreamedEncodings streamedEncodings(const TTextFileEncoding &encoding, TSetOfTFileConvertType conv_actions);
     QStringList foldersTheOutputMakes(const QString &head_dir, const QString &alternate_dir,
                                       bool ConvertToOtherDir) const;
     QString pieceThroughLineSteps(QString piece, TSetOfTFileConvertType conv_actions, bool lineSteps);
+    // Hands each piece of the text (its line breaks CR LF) to each, from the
+    // start; false when each does, or with why when the file cannot be read
+    // or a stop came.
+    bool readPieces(TStreamedSource &source, uint32_t readPage,
+                    const std::function<bool(QString piece, bool last)> &each, QString &why);
+    // Whether HeaderToCut occurs in the text; false with why on a failed read.
+    bool headerFound(TStreamedSource &source, uint32_t readPage, QString &why);
     bool writtenPieces(TStreamedSource &source, const TStreamedEncodings &encodings,
                        TSetOfTFileConvertType conv_actions, QIODevice &out, QString &why);
     bool saved(const QString &outputName, const QString &head_dir, const QString &alternate_dir,

@@ -619,7 +619,7 @@ void InstallFormatmillSteps(TFormatmill &engine)
 {
     TFormatmillSteps &s = engine.Steps;
     s.ParagraphNumbering = [](TFormatmill &e) {
-        e.plain.StoreTextDirect(ParagraphsNumbered(e.plain.Text(), e.numbering_specs));
+        e.ReplaceWholeText([&](const QString &text) { return ParagraphsNumbered(text, e.numbering_specs); });
     };
     s.JoinMultiWordUnits = [](TFormatmill &e) {
         e.plain.StoreTextDirect(
@@ -635,29 +635,29 @@ void InstallFormatmillSteps(TFormatmill &engine)
         return true;
     };
     s.ColumnTaggedInput = [](TFormatmill &e) {
-        e.plain.StoreTextDirect(ColumnTaggedToRunningText(e.plain.Text(), e.ColumnTaggedTemplate));
+        e.ReplaceWholeText([&](const QString &text) { return ColumnTaggedToRunningText(text, e.ColumnTaggedTemplate); });
     };
     s.RemoveLineBreaks = [](TFormatmill &e) {
-        e.plain.StoreTextDirect(LineBreaksRemoved(e.plain.Text(), e.ParaGraphMarker));
+        e.ReplaceWholeText([&](const QString &text) { return LineBreaksRemoved(text, e.ParaGraphMarker); });
     };
     s.COCOAToWordTag = [](TFormatmill &e) {
-        e.plain.StoreTextDirect(COCOAConvertedToWordTag(e.plain.Text(), e.COCOA_divider));
+        e.ReplaceWholeText([&](const QString &text) { return COCOAConvertedToWordTag(text, e.COCOA_divider); });
     };
-    s.COCOAToTagWord = [](TFormatmill &e) { e.plain.StoreTextDirect(COCOAConvertedToTagWord(e.plain.Text())); };
+    s.COCOAToTagWord = [](TFormatmill &e) { e.ReplaceWholeText([&](const QString &text) { return COCOAConvertedToTagWord(text); }); };
     s.SwapTagAndWord = [](TFormatmill &e) {
-        e.plain.StoreTextDirect(TagsAndWordsSwapped(e.plain.Text(), e.TagsNotToSwap.get()));
+        e.ReplaceWholeText([&](const QString &text) { return TagsAndWordsSwapped(text, e.TagsNotToSwap.get()); });
     };
     s.XMLSimplify = [](TFormatmill &e) {
-        e.plain.StoreTextDirect(XMLSimplified(e.plain.Text(), e.XML_Simplication));
+        e.ReplaceWholeText([&](const QString &text) { return XMLSimplified(text, e.XML_Simplication); });
     };
     s.StraightenQuotes = [](TFormatmill &e) {
-        e.plain.StoreTextDirect(QuotesAndDashesStraightened(e.plain.Text()));
+        e.ReplaceWholeText([&](const QString &text) { return QuotesAndDashesStraightened(text); });
     };
     s.ReplaceChars = [](TFormatmill &e) {
-        e.plain.StoreTextDirect(CharsReplaced(e.plain.Text(), e.CharsToReplace, e.ReplacementChar));
+        e.ReplaceWholeText([&](const QString &text) { return CharsReplaced(text, e.CharsToReplace, e.ReplacementChar); });
     };
     s.SubtitleTiming = [](TFormatmill &e, QString &outputName) {
-        e.plain.StoreTextDirect(SubtitleTimed(e.plain.Text(), e.SRT_seconds_to_add));
+        e.ReplaceWholeText([&](const QString &text) { return SubtitleTimed(text, e.SRT_seconds_to_add); });
         outputName = SubtitleOutputName(outputName);
     };
     s.Scramble = [](TFormatmill &e) {

@@ -11,6 +11,9 @@
 
 #include "programs/formatmill/file_conversionU.h"
 #include "programs/formatmill/conversion_failure_reasons.h"
+#include "programs/formatmill/markup_removal.h"
+
+#include "core/html_utils.h"
 
 #include "outside/code_pages.h"
 #include "outside/file_utils.h"
@@ -168,15 +171,78 @@ private:
     QString held_;
 };
 
+// Whether a NUL lies inside the text (between its first and its last
+// character above U+0020), told piece by piece as the text is read.
+class TNulInside {
+public:
+    bool take(QStringView piece)
+    {
+        for (const QChar c : piece) {
+            if (c.unicode() > 0x20) {
+                if (nulSeen_)
+                    return true;
+                textSeen_ = true;
+            } else if (c.unicode() == 0 && textSeen_) {
+                nulSeen_ = true;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool textSeen_ = false;
+    bool nulSeen_ = false;
+};
+
+// The text after the first occurrence of the header, piece by piece: the
+// pieces up to it go. A header that holds no line break lies within one
+// line, and so within one piece.
+class THeaderCut {
+public:
+    THeaderCut(const QString &header, bool found) : header_(header), cutting_(found) {}
+    QString take(QString piece)
+    {
+        if (!cutting_)
+            return piece;
+        const qsizetype at = piece.indexOf(header_);
+        if (at < 0)
+            return {};
+        cutting_ = false;
+        return piece.mid(at + header_.size());
+    }
+
+private:
+    QString header_;
+    bool cutting_;
+};
+
+// The text of the mark-up step held back to the end of its last line, so
+// that the steps after it get whole lines.
+class TWholeLines {
+public:
+    QString take(QString text, bool last)
+    {
+        held_ += text;
+        const qsizetype lf = last ? held_.size() - 1 : held_.lastIndexOf(u'\n');
+        QString lines = held_.left(lf + 1);
+        held_.remove(0, lf + 1);
+        return lines;
+    }
+
+private:
+    QString held_;
+};
+
 }  // namespace
 
 bool TFormatmill::ConvertedInPieces(TSetOfTFileConvertType conv_actions) const
 {
-    static const TSetOfTFileConvertType pieceByPiece{TC_from_Unix,   TC_from_Codepage,      TC_into_Unicode,
-                                                     TC_adding_TXT,  TC_curlies_and_dashes, TC_Replace_chars};
+    static const TSetOfTFileConvertType pieceByPiece{
+        TC_from_Unix,          TC_from_Codepage, TC_into_Unicode,       TC_adding_TXT,
+        TC_curlies_and_dashes, TC_Replace_chars, TC_from_HTML_entities, TC_clearing_Markup};
     if ((conv_actions.Bits() & ~pieceByPiece.Bits()) != 0)
         return false;
-    return HeaderToCut.isEmpty() && !fcut_double_crlf && !fcut_space;
+    return !HeaderToCut.contains(u'\r') && !HeaderToCut.contains(u'\n') && !fcut_double_crlf && !fcut_space;
 }
 
 // The file's bytes as the pieces are read: from memory when the file was
@@ -210,8 +276,6 @@ bool TFormatmill::openedStreamedSource(const QString &fullname, TStreamedSource 
     } else {
         source.encoding = DecideTextFileEncoding(source.file, 0, TTextFileUse::RoundTrip);
     }
-    if (!source.device->seek(source.encoding.markBytes()))
-        return failed(why_not_converted::cannotRead + source.device->errorString());
     return true;
 }
 
@@ -252,11 +316,10 @@ QStringList TFormatmill::foldersTheOutputMakes(const QString &head_dir, const QS
 
 QString TFormatmill::pieceThroughLineSteps(QString piece, TSetOfTFileConvertType conv_actions, bool lineSteps)
 {
-    // The piece with its line ends as the reader's lines give them, through
-    // the steps that work on each line alone (which read and store the
-    // reader's text).
+    // The piece through the steps that work on each line alone (which read
+    // and store the reader's text).
     if (!lineSteps)
-        return withCRLFLineEnds(std::move(piece));
+        return piece;
     plain.StoreTextDirect(piece);
     if (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes)
         Steps.StraightenQuotes(*this);
@@ -265,22 +328,15 @@ QString TFormatmill::pieceThroughLineSteps(QString piece, TSetOfTFileConvertType
     return plain.Text();
 }
 
-bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncodings &encodings,
-                                TSetOfTFileConvertType conv_actions, QIODevice &out, QString &why)
+bool TFormatmill::readPieces(TStreamedSource &source, uint32_t readPage,
+                             const std::function<bool(QString piece, bool last)> &each, QString &why)
 {
     QIODevice &in = *source.device;
-    const TTextFileEncoding &written = encodings.written;
-    // 8-bit text of a page whose every character NFC keeps is in NFC as
-    // read; a step may bring in a character that is not.
-    const bool precomposed = !SaveInUnicode || (source.encoding.kind == TTextFileEncodingKind::EightBit &&
-                                                !encodings.lineSteps &&
-                                                TCodePageTable(encodings.readPage).decodesStableInNfc());
-    const auto put = [&](const QString &text) { return putPiece(out, precomposed ? text : NFCForm(text), written); };
-    if (written.byteOrderMark && !WriteWhole(out, TPossiblyDodgyTextStringlist::EncodedText(QString(), written)))
+    if (!in.seek(source.encoding.markBytes())) {
+        why = why_not_converted::cannotRead + in.errorString();
         return false;
-    TTrimmedPieces trimmed;
+    }
     QByteArray pending;
-    QString ready;
     while (!pending.isEmpty() || !in.atEnd()) {
         // Read on the end of what is pending, into its own room.
         const qsizetype had = pending.size();
@@ -294,23 +350,85 @@ bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncoding
         const qsizetype cut = in.atEnd() ? pending.size() : endOfLastLine(pending, source.encoding.kind);
         if (cut < 0)
             continue;  // one line longer than a piece: read on
-        QString piece = decodedPiece(QByteArrayView(pending).first(cut), source.encoding.kind, encodings.readPage);
+        // Every line break made CR LF, as the reader's lines give them.
+        QString piece =
+            withCRLFLineEnds(decodedPiece(QByteArrayView(pending).first(cut), source.encoding.kind, readPage));
         pending.remove(0, cut);
-        if (!trimmed.take(pieceThroughLineSteps(std::move(piece), conv_actions, encodings.lineSteps), ready)) {
-            why = why_not_converted::holdsNul;
-            return false;
-        }
-        if (!ready.isEmpty() && !put(ready))
+        const bool last = pending.isEmpty() && in.atEnd();
+        if (!each(std::move(piece), last))
             return false;
         if (fOnProgress)
             fOnProgress(int32_t((in.pos() - pending.size()) >> 10), int32_t(source.total >> 10));
         MyYieldProcess();
         // A stop ends a file that is not yet read through.
-        if (panic_mode != 0 && (!pending.isEmpty() || !in.atEnd())) {
+        if (panic_mode != 0 && !last) {
             why = why_not_converted::stopped;
             return false;
         }
     }
+    return true;
+}
+
+bool TFormatmill::headerFound(TStreamedSource &source, uint32_t readPage, QString &why)
+{
+    bool found = false;
+    const bool read = readPieces(
+        source, readPage,
+        [&](QString piece, bool) {
+            found = piece.contains(HeaderToCut);
+            return !found;
+        },
+        why);
+    if (!read && !found)
+        return false;
+    why.clear();
+    return found;
+}
+
+bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncodings &encodings,
+                                TSetOfTFileConvertType conv_actions, QIODevice &out, QString &why)
+{
+    const TTextFileEncoding &written = encodings.written;
+    // 8-bit text of a page whose every character NFC keeps is in NFC as
+    // read; a step may bring in a character that is not.
+    const bool precomposed = !SaveInUnicode || (source.encoding.kind == TTextFileEncodingKind::EightBit &&
+                                                !encodings.lineSteps &&
+                                                !conv_actions.Contains(TC_from_HTML_entities) &&
+                                                TCodePageTable(encodings.readPage).decodesStableInNfc());
+    const auto put = [&](const QString &text) { return putPiece(out, precomposed ? text : NFCForm(text), written); };
+    const bool cuttingHeader = !HeaderToCut.isEmpty() && headerFound(source, encodings.readPage, why);
+    if (!why.isEmpty())
+        return false;
+    if (written.byteOrderMark && !WriteWhole(out, TPossiblyDodgyTextStringlist::EncodedText(QString(), written)))
+        return false;
+    TNulInside nulInside;
+    THeaderCut header(HeaderToCut, cuttingHeader);
+    const bool markup = conv_actions.Contains(TC_clearing_Markup);
+    TMarkupRemovalInPieces markupRemoval(encodings.tagSpan);
+    TWholeLines markupLines;
+    TTrimmedPieces trimmed;
+    QString ready;
+    const auto convertedPiece = [&](QString piece, bool last) {
+        if (nulInside.take(piece)) {
+            why = why_not_converted::holdsNulReason(sourceName);
+            return false;
+        }
+        // The whole text ends its last line too.
+        if (last && !piece.endsWith(u'\n'))
+            piece += QStringLiteral("\r\n");
+        piece = header.take(std::move(piece));
+        if (conv_actions.Contains(TC_from_HTML_entities))  // 18
+            piece = HtmlEntitiesToText(piece);
+        if (markup)  // 19
+            piece = markupLines.take(markupRemoval.Take(piece, last), last);
+        if (!trimmed.take(pieceThroughLineSteps(std::move(piece), conv_actions, encodings.lineSteps), ready)) {
+            why = why_not_converted::holdsNulReason(sourceName);
+            return false;
+        }
+        return ready.isEmpty() || put(ready);
+    };
+    if (!readPieces(source, encodings.readPage, convertedPiece, why))
+        return false;
     plain.Clear();
     if (!trimmed.started()) {
         why = why_not_converted::nothingLeft;
@@ -320,12 +438,13 @@ bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncoding
 }
 
 bool TFormatmill::streamedConversion(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
-                                     TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
+                                     int32_t tag_span, TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
 {
     TStreamedSource source;
     if (!openedStreamedSource(fullname, source))
         return false;
-    const TStreamedEncodings encodings = streamedEncodings(source.encoding, conv_actions);
+    TStreamedEncodings encodings = streamedEncodings(source.encoding, conv_actions);
+    encodings.tagSpan = tag_span;
     MyYieldProcess();
     // The text is found to be no text only as it is read, once the target
     // folder is made: the folders made for it go again then.

@@ -60,7 +60,9 @@ QString ConvertTypeListText(TSetOfTFileConvertType actions, QChar linkingChar)
 QString RunSummaryText(const TRunSummaryChoices &c, TRunSummaryFlags &flags)
 {
     const QChar CR = u'\r';
-    QString s = Format(MVNTotalTextsToProcess, {double(c.files_found)});
+    // One text is a text, not "1 texts".
+    QString s = c.files_found == 1 ? QString::fromUtf16(OneTextToProcess)
+                                   : Format(MVNTotalTextsToProcess, {double(c.files_found)});
     if (c.files_found > c.files_in_head_folder)
         s += u' ' + Format(MVIncludingNInSubFolders, {double(c.files_found - c.files_in_head_folder)});
 

@@ -13,6 +13,9 @@
 
 constexpr int FileConvertTypeCount = 25;
 
+// The summary's first line for a single text.
+inline constexpr char16_t OneTextToProcess[] = u"1 text to process";
+
 // The display names of the operations, in member order; the multi-word one
 // is a format with one placeholder for the linking character.
 extern const std::array<QString, FileConvertTypeCount> FileConvertTypeNames;

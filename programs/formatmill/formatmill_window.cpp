@@ -215,7 +215,8 @@ void TFormTextConvert::BuildConversionRuleControls(QGroupBox *g)
     ElFileNameEditConversionFile = Named(new TFileNameEdit(g), "ElFileNameEditConversionFile");
     ButtonEditConversionFile = Named(new QPushButton(S("Edit"), g), "ButtonEditConversionFile");
     CheckBoxRemoveHeader = Named(new QCheckBox(S("cut header up to here:"), g), "CheckBoxRemoveHeader");
-    CheckBoxRemoveHeader->setChecked(true);
+    // Unticked until a header is chosen: ticked with an empty box it would
+    // make every within-files run a one-off change asking for a text.
     ElComboBoxHeader = EditableCombo(g, "ElComboBoxHeader");
     ElListBox1 = Named(new QListWidget(g), "ElListBox1");
     ElListBox1->addItems({S("<Enter>"), S("<Enter><Enter>"), S("<Tab>"), S("<Tab><Tab>"), S("*"), S("#"), S("?"),
@@ -302,7 +303,8 @@ void TFormTextConvert::BuildWholeFilesPage()
     RadioButtonToUnicode = Named(new QCheckBox(S("into Unicode"), g), "RadioButtonToUnicode");
     RadioButtonToUnicode->setChecked(true);
     ElCheckBoxCurlies = Named(new QCheckBox(S("curly quotes etc."), g), "ElCheckBoxCurlies");
-    ElCheckBoxCurlies->setChecked(true);
+    // Unticked: a code-page or mark-up run changes no quotes the user did
+    // not ask to change.
     ElCheckBoxTXT = Named(new QCheckBox(S(".TXT file-extensions"), g), "ElCheckBoxTXT");
     ElCheckBoxTXT->setChecked(true);
     ElCheckBoxRemoveLineBreaks = Named(new QCheckBox(S("removing line-breaks"), g), "ElCheckBoxRemoveLineBreaks");
@@ -813,9 +815,13 @@ void TFormTextConvert::SetUpFileIterator()
     FileAndDirIterator1.SortByName = true;
     FileAndDirIterator1.ReadZipFiles = false;
     FileAndDirIterator1.DirMask = QStringLiteral("*.*");
+    // A link to a file is converted as that file; a link that loops, one to
+    // nothing and one to a folder get a results line saying so.
+    FileAndDirIterator1.ReportLinks = true;
     FileAndDirIterator1.OnFoundDir = [this](const QString &dir) { FileAndDirIterator1FoundDir(dir); };
     FileAndDirIterator1.OnDirProgress = [this](int n) { FileAndDirIterator1DirProgress(n); };
-    // A folder that cannot be read is not passed over in silence.
+    // Neither a folder that cannot be read nor a link left alone is passed
+    // over in silence.
     FileAndDirIterator1.OnSkipped = [this](const QString &name, const QString &why) {
         AddResultLine(Format(QString::fromUtf16(SkippedFolderLine), {Quoted(FileNameForDisplay(name)), why}), name,
                       QString());
@@ -1102,6 +1108,20 @@ void TFormTextConvert::PageControl1Change()
 {
     if (ButtonOK)
         ButtonOK->setText(QString(MVOK));
+    // The user turns from a finished run to the next: its count and bars
+    // are not left standing as if they were the next run's.
+    if (!running_ && StatusText) {
+        StatusText->clear();
+        StatusFilesProgress->setRange(0, 1);
+        StatusFilesProgress->setValue(0);
+        ClearFileProgress();
+    }
+}
+
+void TFormTextConvert::ClearFileProgress()
+{
+    StatusFileProgress->setValue(0);
+    StatusFilePanel->setCurrentWidget(StatusFileText);
 }
 
 void TFormTextConvert::ButtonGoClick()
@@ -1243,6 +1263,8 @@ int TFormTextConvert::ProcessGatheredFiles()
     // A stop or the last file: every file written has its name and its line.
     engine->SettleSaves();
     StatusFilesProgress->setValue(filesStarted_);
+    // No file is under way any more: its bar does not stand at its last share.
+    ClearFileProgress();
     SetBusyCursor(false);
     return found;
 }

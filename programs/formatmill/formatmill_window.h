@@ -83,6 +83,8 @@ public:
     void ButtonStopClick();
     void ButtonHelpClick();
     void PageControl1Change();
+    // The per-file bar back to the empty text panel.
+    void ClearFileProgress();
     void FileAndDirIterator1ProcessingAFile(const QString &FileName, const TMySearchRec &SR);
     void FileAndDirIterator1FoundDir(const QString &DirName);
     void FileAndDirIterator1DirProgress(int dirnum);

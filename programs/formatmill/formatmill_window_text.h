@@ -15,7 +15,8 @@ int32_t ProgressPercent(int64_t n, int64_t out_of);
 // a run that found no file says so.
 QString ClosingLineText(int32_t lines, int32_t files);
 inline constexpr char16_t NoFilesFoundText[] = u"No files were found to process.";
-// The results line of a folder the search could not read: its name and why.
+// The results line of a folder the search could not read, or of a link
+// that is not followed: its name and why.
 inline constexpr char16_t SkippedFolderLine[] = u"%s skipped: %s";
 
 // The names a results line holds: the source is the text from the line's

@@ -3,11 +3,12 @@
 #include "outside/my_string_functions.h"
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSWorkbook.h"
-#include "spreadsheet/XLSWriterTXT.h"
 
-#include <QBuffer>
-
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,14 +26,32 @@ QStringList sheetCells(const TXLSFile &file, int32_t SheetIndex, int32_t &Rows, 
         return {};
     Rows = int32_t(rect.RowTo) + 1;
     Columns = int32_t(rect.ColumnTo) + 1;
-    QBuffer stream;
-    stream.open(QIODevice::ReadWrite);
-    // A row ends at its last value: a far cell must not cost a field for every
-    // empty cell of the rectangle before it.
-    sheet->SaveRectToStreamAsTXT(stream, txtTab, rect, txtEncodingUTF16LE, txtFieldsUpToLastValue);
-    const QByteArray bytes = stream.data();
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
-    return CellsOfTabbedText(text, Rows, Progress);
+    // The stored cells by row, then by column, each by its own display
+    // string: a cell's text is never cut at a tab it holds, and a sheet of a
+    // few cells far apart costs those cells only.
+    std::map<int32_t, std::vector<std::pair<int32_t, QString>>> rows;
+    TCells &cells = *sheet->Cells();
+    for (int32_t i = 0; i < cells.Count(); ++i) {
+        const std::shared_ptr<TCell> cell = cells.GetItemByIndex(i);
+        if (cell->Row() >= rect.RowFrom && cell->Row() <= rect.RowTo && cell->Col() >= rect.ColumnFrom &&
+            cell->Col() <= rect.ColumnTo)
+            rows[cell->Row()].emplace_back(cell->Col(), cell->ValueAsString());
+    }
+    QStringList found;
+    for (auto &[row, texts] : rows) {
+        if (Progress && Rows > 0)
+            Progress(int32_t((int64_t(row) + 1) * 100 / Rows));
+        std::sort(texts.begin(), texts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (auto &[column, text] : texts) {
+            // A tab inside a cell is a blank of its text: the lines made of
+            // the cells hold no field separators.
+            text.replace(u'\t', u' ');
+            QString trimmed = TrimControlAndBlanks(text);
+            if (!trimmed.isEmpty())
+                found.append(std::move(trimmed));
+        }
+    }
+    return found;
 }
 
 std::unique_ptr<TXLSFile> openedWorkbook(const QString &FileName)

@@ -26,6 +26,22 @@ public:
     void SetText(const QString &text) override;
     // Stores a step's result as it is: no repair, no kinds.
     void StoreTextDirect(const QString &text) { StoreLines(text); }
+    // The text in place of the lines, which are gone then: a step that makes
+    // a new text of it holds that text and its result, not the lines too.
+    QString TakeText()
+    {
+        QString text = Text();
+        Clear();
+        return text;
+    }
+    // Lets the kinds go, and with them the lines last set (which they keep
+    // until asked for): for a user of the text that never asks for them.
+    void ForgetKinds()
+    {
+        kindsOf_.clear();
+        kinds_.clear();
+        kindsKnown_ = false;
+    }
     // Stores a step's lines as they are; none may hold a CR or LF.
     void StoreLineList(QStringList lines) { StoreLinesAsTheyAre(std::move(lines)); }
 

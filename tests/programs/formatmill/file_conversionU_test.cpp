@@ -372,6 +372,29 @@ TEST(FormatmillConversion, InPlaceSaves)
     EXPECT_EQ(ScratchDir::read(latin), QByteArray("na\xEFve\r\n"));
 }
 
+// A link to a text is converted as that text. Saved in place, the save
+// goes through the link to the text it points to, and the link stays;
+// copied, the copy takes the link's name in the target folder and the text
+// pointed to stays as it was.
+TEST(FormatmillConversion, ALinkToATextIsConvertedAsThatText)
+{
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place" : "copied");
+        TConversionRun run;
+        ScratchDir elsewhere;
+        const QString pointed = elsewhere.write("pointed.txt", "one\ntwo\n");
+        const QString link = run.root() + QStringLiteral("/link.txt");
+        ASSERT_TRUE(QDir().mkpath(run.root()));
+        ASSERT_TRUE(QFile::link(pointed, link));
+        ASSERT_TRUE(inPlace ? run.inPlace(link, {TC_from_Unix}) : run.toTarget(link, {TC_from_Unix}));
+        const QString saved = inPlace ? link : run.target() + QStringLiteral("/link.txt");
+        EXPECT_EQ(run.engine.saved_filename, saved);
+        EXPECT_EQ(ScratchDir::read(saved), QByteArray("one\r\ntwo\r\n"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(ScratchDir::read(pointed), inPlace ? QByteArray("one\r\ntwo\r\n") : QByteArray("one\ntwo\n"));
+    }
+}
+
 TEST(FormatmillConversion, FilesThatAreNotConverted)
 {
     TConversionRun run;
@@ -406,15 +429,27 @@ TEST(FormatmillConversion, ATextWithANulIsNotConvertedInPlaceNorCopied)
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
         binary.append(char((i * 37) % 256));
+    const QString notText = QStringLiteral("holds a NUL byte: not a text");
+    // A Word, Excel or PDF file in a conversion that does not import it is
+    // pointed to the import that does.
+    const QString wordOrExcel = QStringLiteral("a Word or Excel file: convert it with \"from MS Word or Excel to .txt\"");
+    const QString pdf = QStringLiteral("a PDF file: convert it with \"from Adobe PDF\"");
     const struct {
         const char *what;
+        const char *name;
         QByteArray bytes;
         TSetOfTFileConvertType actions;
+        QString reason;
     } cases[] = {
-        {"a NUL inside a text", QByteArray("before\0after", 12), {TC_from_Unix}},
-        {"a binary file", binary, {TC_into_Unicode}},
+        {"a NUL inside a text", "nul.txt", QByteArray("before\0after", 12), {TC_from_Unix}, notText},
+        {"a binary file", "nul.txt", binary, {TC_into_Unicode}, notText},
         // A step that makes a new text of the file would hide the NUL.
-        {"a binary file, extracted", binary + "<s>x</s>", {TC_extracting}},
+        {"a binary file, extracted", "nul.txt", binary + "<s>x</s>", {TC_extracting}, notText},
+        {"a NUL inside a tag", "nul.htm", QByteArray("<p>a</p><b\0>b\n", 15), {TC_clearing_Markup}, notText},
+        {"a Word file", "report.docx", binary, {TC_into_Unicode}, wordOrExcel},
+        {"an old Word file", "report.DOC", binary, {TC_one_change}, wordOrExcel},
+        {"a workbook", "sheet.xls", binary, {TC_clearing_Markup}, wordOrExcel},
+        {"a PDF file", "paper.pdf", binary, {TC_from_Codepage}, pdf},
     };
     for (const auto &c : cases) {
         for (const bool inPlace : {true, false}) {
@@ -422,9 +457,10 @@ TEST(FormatmillConversion, ATextWithANulIsNotConvertedInPlaceNorCopied)
             TConversionRun run;
             run.engine.ExtractBegin = QStringLiteral("<s>");
             run.engine.ExtractEnd = QStringLiteral("</s>");
-            const QString path = run.source("nul.txt", c.bytes);
+            run.engine.SetWinCodepageConvert(1252);
+            const QString path = run.source(QString::fromUtf8(c.name), c.bytes);
             EXPECT_FALSE(inPlace ? run.inPlace(path, c.actions) : run.toTarget(path, c.actions));
-            EXPECT_EQ(run.engine.failure_reason, QStringLiteral("holds a NUL byte: not a text"));
+            EXPECT_EQ(run.engine.failure_reason, c.reason);
             EXPECT_EQ(ScratchDir::read(path), c.bytes);
             EXPECT_FALSE(QFileInfo::exists(run.target()));
         }

@@ -108,10 +108,87 @@ TEST(FormatmillInPieces, StepsThatNeedTheWholeTextAreNotRunInPieces)
 {
     std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
     EXPECT_TRUE(engine->ConvertedInPieces({TC_from_Codepage, TC_into_Unicode, TC_adding_TXT}));
-    EXPECT_FALSE(engine->ConvertedInPieces({TC_into_Unicode, TC_clearing_Markup}));
+    EXPECT_TRUE(engine->ConvertedInPieces({TC_into_Unicode, TC_from_HTML_entities, TC_clearing_Markup}));
     EXPECT_FALSE(engine->ConvertedInPieces({TC_one_change}));
+    EXPECT_FALSE(engine->ConvertedInPieces({TC_clearing_Markup, TC_XML_simplify}));
     engine->HeaderToCut = QStringLiteral("</header>");
+    EXPECT_TRUE(engine->ConvertedInPieces({TC_into_Unicode}));
+    // A header over two lines may cross the end of a piece.
+    engine->HeaderToCut = QStringLiteral("</header>\r\n");
     EXPECT_FALSE(engine->ConvertedInPieces({TC_into_Unicode}));
+}
+
+// Mark-up removal, entities and the header cut in pieces: a tag, comment or
+// script that crosses the end of a piece, a header in a later piece or in
+// none, against the conversion of the whole text.
+TEST(FormatmillInPieces, MarkupEntitiesAndHeaderInPiecesSaveWhatTheWholeTextSaves)
+{
+    const QByteArray page =
+        "<html><head><title>T\xC3\xADtulo</title><style>p { color: red }</style>\n"
+        "<script>if (a < b) { document.write(\"</p>\"); }</script></head>\n"
+        "<teiHeader>meta</teiHeader><body><p class=\"a\">caf&eacute; &amp; &#8220;quoted&#8221;</p>\r\n"
+        "<!-- a comment\nover <b>two</b> lines -->\n"
+        "<div>one</div><div>two<br/>three</div   >\n<a title=\"1 > 0\">link</a> 1 < 2 &lt;b&gt;\n"
+        "<!-- never closed <i>x</i>\n</body></html>";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } sources[] = {
+        {"a page in UTF-8", page},
+        {"a page in UTF-16", "\xFF\xFE" + Utf16Bytes(QString::fromUtf8(page), false)},
+        {"a page in windows-1252", QByteArray("<p>caf\xE9</p>\n<!-- x\n-->\n<b>\x93q\x94</b>\n")},
+        {"a NUL inside a tag", QByteArray("<p>one</p>\n<b\0>two\n", 20)},
+        {"mark-up only", QByteArray("<p>\n</p>\n<br>\n")},
+    };
+    const struct {
+        const char *what;
+        TSetOfTFileConvertType actions;
+        const char *header;
+        int tagSpan;
+    } stepSets[] = {
+        {"mark-up", {TC_clearing_Markup}, "", 250},
+        {"mark-up, header in the text", {TC_clearing_Markup, TC_into_Unicode}, "</teiHeader>", 250},
+        {"mark-up, header not in the text", {TC_clearing_Markup}, "</nowhere>", 250},
+        {"entities, mark-up, quotes", {TC_from_HTML_entities, TC_clearing_Markup, TC_curlies_and_dashes}, "", 250},
+        {"mark-up, short span", {TC_clearing_Markup, TC_into_Unicode}, "", 10},
+        {"entities, header, code page", {TC_from_HTML_entities, TC_from_Codepage}, "</title>", 250},
+    };
+    for (const auto &source : sources) {
+        for (const auto &steps : stepSets) {
+            SCOPED_TRACE(std::string(source.what) + ", " + steps.what);
+            const auto converted = [&](qint64 streamingFrom, qsizetype pieceBytes, bool readWhole) {
+                ScratchDir dir;
+                const QString path = dir.write(QStringLiteral("source/t.htm"), source.bytes);
+                std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
+                engine->SetWinCodepageConvert(1252);
+                engine->HeaderToCut = QString::fromUtf8(steps.header);
+                engine->StreamingFromBytes = streamingFrom;
+                engine->StreamingPieceBytes = pieceBytes;
+                if (!readWhole)
+                    engine->StreamingWholeReadBytes = 0;
+                EXPECT_TRUE(engine->ConvertedInPieces(steps.actions));
+                TStreamedOutcome outcome;
+                outcome.converted = engine->ConvertedAFile(path, dir.file(QStringLiteral("source")),
+                                                           dir.file(QStringLiteral("target")), steps.tagSpan, 0,
+                                                           steps.actions, true, true);
+                outcome.reason = engine->failure_reason;
+                if (outcome.converted)
+                    outcome.saved = ScratchDir::read(engine->saved_filename);
+                return outcome;
+            };
+            const TStreamedOutcome whole = converted(std::numeric_limits<qint64>::max(), 1, true);
+            for (const bool readWhole : {true, false}) {
+                for (const qsizetype pieceBytes : {qsizetype(1), qsizetype(5), qsizetype(16), qsizetype(64),
+                                                   qsizetype(1) << 20}) {
+                    const TStreamedOutcome pieces = converted(0, pieceBytes, readWhole);
+                    EXPECT_EQ(pieces.converted, whole.converted) << pieceBytes << " " << readWhole;
+                    EXPECT_EQ(pieces.reason.toStdString(), whole.reason.toStdString()) << pieceBytes << " " << readWhole;
+                    EXPECT_EQ(pieces.saved.toHex(' ').toStdString(), whole.saved.toHex(' ').toStdString())
+                        << pieceBytes << " " << readWhole;
+                }
+            }
+        }
+    }
 }
 
 TEST(FormatmillInPieces, ATextTooLargeToHoldWholeSaysTheLimit)
@@ -125,7 +202,7 @@ TEST(FormatmillInPieces, ATextTooLargeToHoldWholeSaysTheLimit)
     }
     std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
     EXPECT_FALSE(engine->ConvertedAFile(path, dir.path(), dir.file(QStringLiteral("target")), 250, 0,
-                                        {TC_clearing_Markup}, true, true));
+                                        {TC_XML_simplify}, true, true));
     EXPECT_TRUE(engine->failure_reason.contains(QStringLiteral("256 MB"))) << engine->failure_reason.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("target"))));
 }

@@ -376,6 +376,33 @@ TEST(SpreadsheetImport, CellsRowByRowEmptyOnesLeftOut)
               QStringLiteral("a\r\nb\r\n7\r\nz\r\n"));
 }
 
+// A cell's own tab is a blank of its text: one cell is one line, however
+// many tabs it holds, beside cells without any.
+TEST(SpreadsheetImport, ATabInsideACellKeepsTheCellOnOneLine)
+{
+    InstallXLSReader();
+    InstallXLSWriter();
+    ScratchDir dir;
+    const QString name = dir.path() + QStringLiteral("/tabs.xls");
+    const struct {
+        int row, column;
+        const char *value;
+    } cells[] = {
+        {0, 0, "name\tvalue"}, {0, 1, "plain"}, {1, 0, "\tleading tab"}, {1, 2, "two\t\ttabs"},
+        {2, 1, "trailing\t"},  {3, 0, "\t"},
+    };
+    {
+        TXLSFile f;
+        TCells &sheet = *f.Workbook()->Sheets()->GetSheet(0)->Cells();
+        for (const auto &c : cells)
+            sheet.GetCell(c.row, c.column)->SetValue(QString::fromUtf8(c.value));
+        f.SaveAs(name);
+    }
+    QString text;
+    ReadExcelAsText(name, text);
+    EXPECT_EQ(text, QStringLiteral("name value\r\nplain\r\nleading tab\r\ntwo  tabs\r\ntrailing\r\n"));
+}
+
 TEST(SpreadsheetImport, TabbedLinesKeepSingleCharacterEnds)
 {
     EXPECT_EQ(CellsOfTabbedText(QStringLiteral("a\tb\r\n\t7\r\n\r\nx\t\r\nq"), 5),

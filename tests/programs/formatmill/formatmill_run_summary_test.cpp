@@ -20,6 +20,21 @@ TEST(RunSummary, FilterOffAndConversionOff)
                      MVNone + u'?');
 }
 
+TEST(RunSummary, TheFirstLineCountsTheTextsInSingularOrPlural)
+{
+    const struct {
+        int found;
+        const char *line;
+    } cases[] = {{0, "0 texts to process"}, {1, "1 text to process"}, {2, "2 texts to process"}};
+    for (const auto &c : cases) {
+        TRunSummaryChoices choices;
+        choices.files_found = c.found;
+        choices.files_in_head_folder = c.found;
+        TRunSummaryFlags flags;
+        EXPECT_EQ(RunSummaryText(choices, flags).section(u'\r', 0, 0), QString::fromUtf8(c.line)) << c.found;
+    }
+}
+
 TEST(RunSummary, SubFolderCountAndFilterParts)
 {
     struct Case {

@@ -49,7 +49,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <unistd.h>
 #include <memory>
 
 using testsupport::dataFile;
@@ -302,7 +304,8 @@ TEST_F(FormatmillWindow, CaptionsAndTicksAreThoseOfANewUser)
         {f.ElCheckBoxLiteral, "literal", false},
         {f.RadioButtonTransFile, "or more, using conversion file:", false},
         {f.ButtonEditConversionFile, "Edit", false},
-        {f.CheckBoxRemoveHeader, "cut header up to here:", true},
+        // Unticked: ticked with its box empty it would cut nothing.
+        {f.CheckBoxRemoveHeader, "cut header up to here:", false},
         {f.ElCheckBoxCutSpaces, "cut redundant spaces", false},
         {f.ElRadioButtonInsertNumbering, "or insert numbering", false},
         {f.ElPopupButtonNumbering, "specify numbering", false},
@@ -311,7 +314,8 @@ TEST_F(FormatmillWindow, CaptionsAndTicksAreThoseOfANewUser)
         {f.AdvOfficeRadioButtonUnderscoring, "or multi-words linking", false},
         {f.AdvOfficeCheckBoxMWUCaseSensitive, "case sensitive", true},
         {f.RadioButtonToUnicode, "into Unicode", true},
-        {f.ElCheckBoxCurlies, "curly quotes etc.", true},
+        // Unticked: a code-page run changes no quotes unless asked to.
+        {f.ElCheckBoxCurlies, "curly quotes etc.", false},
         {f.ElCheckBoxTXT, ".TXT file-extensions", true},
         {f.ElCheckBoxRemoveLineBreaks, "removing line-breaks", false},
         {f.AdvOfficeRadioButtonNoOtherChanges, "no other changes", false},
@@ -754,13 +758,15 @@ TEST_F(FormatmillWindow, EscapeWhileIdleAsksNothing)
 TEST_F(FormatmillWindow, WholeFilesIntoATargetFolderMirrorTheCorpus)
 {
     WriteTextCorpus();
-    // A link back up the tree and a link to a file are not walked or taken.
+    // A link back up the tree is not walked, and gets a line; a link to a
+    // file is converted as that file.
     ASSERT_TRUE(QFile::link(corpus, corpus + QStringLiteral("/sub/loop")));
     ASSERT_TRUE(QFile::link(corpus + QStringLiteral("/a.txt"), corpus + QStringLiteral("/sub/linked.txt")));
     const auto before = Snapshot(corpus);
     TFormTextConvert &f = Open();
     Source(f, corpus, QStringLiteral("Text files (*.txt)"));
     ChooseWholeFiles(f, true);
+    f.ElCheckBoxCurlies->setChecked(true);
     // Keep each name's own extension.
     notifier.answer = [](const TNotice &n) {
         return n.text == QString(MVConvertToTXTRegardlessOfExtension) ? int(nbNo) : 0;
@@ -771,18 +777,24 @@ TEST_F(FormatmillWindow, WholeFilesIntoATargetFolderMirrorTheCorpus)
     EXPECT_TRUE(f.ConvertToOtherDir);
 
     const QStringList sources{corpus + QStringLiteral("/a.txt"), corpus + QStringLiteral("/b.txt"),
-                              corpus + QStringLiteral("/sub/c.txt"), corpus + QStringLiteral("/sub/deep/d.txt")};
+                              corpus + QStringLiteral("/sub/c.txt"), corpus + QStringLiteral("/sub/linked.txt"),
+                              corpus + QStringLiteral("/sub/deep/d.txt")};
     const QStringList targets{out + QStringLiteral("/a.txt"), out + QStringLiteral("/b.txt"),
-                              out + QStringLiteral("/sub/c.txt"), out + QStringLiteral("/sub/deep/d.txt")};
-    QStringList expected;
+                              out + QStringLiteral("/sub/c.txt"), out + QStringLiteral("/sub/linked.txt"),
+                              out + QStringLiteral("/sub/deep/d.txt")};
+    QStringList expected{Format(QString::fromUtf16(SkippedFolderLine),
+                                {Quoted(corpus + QStringLiteral("/sub/loop")),
+                                 QStringLiteral("a link to a folder, not followed")})};
     for (int i = 0; i < sources.size(); ++i)
         expected << Format(MVXconverted_equalsY, {Quoted(sources[i]), Quoted(targets[i])});
-    expected << Format(MVAllNmanyProcessed, {4.0});
+    expected << Format(MVAllNmanyProcessed, {5.0});
     EXPECT_EQ(ResultLines(f), expected);
     // The sources are as they were, the hidden one and the .xml not taken.
     EXPECT_EQ(Snapshot(corpus), before);
     EXPECT_EQ(Snapshot(out).keys(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
-                                                  QStringLiteral("sub/c.txt"), QStringLiteral("sub/deep/d.txt")}));
+                                                  QStringLiteral("sub/c.txt"), QStringLiteral("sub/deep/d.txt"),
+                                                  QStringLiteral("sub/linked.txt")}));
+    EXPECT_EQ(ScratchDir::read(out + QStringLiteral("/sub/linked.txt")), ScratchDir::read(out + QStringLiteral("/a.txt")));
     const QByteArray a = ScratchDir::read(out + QStringLiteral("/a.txt"));
     EXPECT_TRUE(a.startsWith("\xFF\xFE"));
     EXPECT_EQ(Decoded(a).trimmed(), QString::fromUtf8("Caf\xC3\xA9 \"quoted\" colour"));
@@ -793,12 +805,12 @@ TEST_F(FormatmillWindow, WholeFilesIntoATargetFolderMirrorTheCorpus)
     // The results page shows; the files progress is full.
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheetConversion);
     EXPECT_EQ(f.PageControl2->currentWidget(), f.AdvOfficePageResults);
-    EXPECT_EQ(f.StatusFilesProgress->value(), 4);
-    EXPECT_EQ(f.StatusFilesProgress->maximum(), 4);
-    EXPECT_EQ(f.StatusText->text(), QStringLiteral("4"));
+    EXPECT_EQ(f.StatusFilesProgress->value(), 5);
+    EXPECT_EQ(f.StatusFilesProgress->maximum(), 5);
+    EXPECT_EQ(f.StatusText->text(), QStringLiteral("5"));
 
     // A line gives both names to the view commands.
-    f.StyledColumnListboxResults->setCurrentRow(2);
+    f.StyledColumnListboxResults->setCurrentRow(3);
     f.ListBoxResultsClick();
     EXPECT_EQ(f.source_file, sources[2]);
     EXPECT_EQ(f.converted_file, targets[2]);
@@ -1184,8 +1196,11 @@ TEST_F(FormatmillWindow, AFolderThatCannotBeReadGetsAResultsLine)
     ChooseOneChange(f, QStringLiteral("colour"), QStringLiteral("color"), true);
     f.ButtonOK->click();
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_TRUE(ResultLines(f).contains(
-        Format(QString::fromUtf16(SkippedFolderLine), {Quoted(locked), QStringLiteral("cannot read the folder")})))
+    // The iterator's reason, with the system's own after it.
+    const QString skipped =
+        Format(QString::fromUtf16(SkippedFolderLine), {Quoted(locked), QStringLiteral("cannot read the folder")});
+    EXPECT_TRUE(std::any_of(ResultLines(f).begin(), ResultLines(f).end(),
+                            [&](const QString &line) { return line.startsWith(skipped); }))
         << ResultLines(f).join(u'|').toStdString();
     EXPECT_EQ(ResultLines(f).last(), QString(MVFileSuccessfullyProcessed));
 }
@@ -1327,6 +1342,80 @@ TEST_F(FormatmillWindow, AfterStopOrEscapeEverySourceIsWholeAndNoWorkingFileIsLe
         EXPECT_TRUE(QFileInfo::exists(GetIniFilename()));
         QFile::remove(GetIniFilename());
     }
+}
+
+// A whole-files run as a new user starts it, code page only: the text keeps
+// its quotes, only its encoding changes.
+TEST_F(FormatmillWindow, APlainCodePageRunKeepsTheQuotes)
+{
+    dir.write(QStringLiteral("corpus/a.txt"), QByteArray("\x93quoted\x94 \x96 it\x92s\r\n"));
+    TFormTextConvert &f = Open();
+    Source(f, corpus, QStringLiteral("*.txt"));
+    ChooseWholeFiles(f, true);
+    f.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f.AdvOfficePagePreUnicode);
+    f.ComboBoxWinCodepage->setCurrentIndex(3);
+    f.ElComboBoxDOStoANSIChange();
+    ASSERT_TRUE(f.RadioCodepageConvert->isChecked());
+    f.ButtonOK->click();
+    EXPECT_EQ(ResultLines(f).last(), QString(MVFileSuccessfullyProcessed)) << ResultLines(f).join(u'|').toStdString();
+    EXPECT_EQ(Decoded(ScratchDir::read(out + QStringLiteral("/a.txt"))),
+              QString::fromUtf16(u"\u201cquoted\u201d \u2013 it\u2019s\r\n"));
+}
+
+// Once a run is over no file is under way: the per-file bar does not stand
+// at the last file's share; turning to set up the next run clears the
+// finished run's count and bars.
+TEST_F(FormatmillWindow, AFinishedRunLeavesNoFileShareAndTheNextSetUpNoOldCount)
+{
+    dir.write(QStringLiteral("corpus/a.txt"), "colour one");
+    dir.write(QStringLiteral("corpus/b.txt"), "colour two");
+    TFormTextConvert &f = Open();
+    Source(f, corpus, QStringLiteral("*.txt"));
+    ChooseOneChange(f, QStringLiteral("colour"), QStringLiteral("color"), true);
+    // As a long file's last piece leaves it.
+    f.EngineProgress(99, 100);
+    f.ButtonOK->click();
+    EXPECT_EQ(ResultLines(f).last(), Format(MVAllNmanyProcessed, {2.0}));
+    EXPECT_EQ(f.StatusFilePanel->currentWidget(), f.StatusFileText);
+    EXPECT_EQ(f.StatusFileProgress->value(), 0);
+    EXPECT_EQ(f.StatusText->text(), QStringLiteral("2"));
+    EXPECT_EQ(f.StatusFilesProgress->value(), f.StatusFilesProgress->maximum());
+    f.PageControl1->setCurrentWidget(f.TabSheetFiles);
+    EXPECT_EQ(f.ButtonOK->text(), QString(MVOK));
+    EXPECT_TRUE(f.StatusText->text().isEmpty());
+    EXPECT_EQ(f.StatusFilesProgress->value(), 0);
+    EXPECT_EQ(f.StatusFilePanel->currentWidget(), f.StatusFileText);
+}
+
+// A link to a text is converted as that text (its copy takes the link's
+// name); a link that loops, one to nothing and one to a folder each get a
+// line saying why they were left alone.
+TEST_F(FormatmillWindow, LinksAreFollowedToTextsOrNamedWithWhyNot)
+{
+    dir.write(QStringLiteral("corpus/a.txt"), "colour one");
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/keep.txt"), corpus + QStringLiteral("/linked.txt")));
+    ASSERT_TRUE(QFile::link(corpus + QStringLiteral("/nowhere.txt"), corpus + QStringLiteral("/gone.txt")));
+    ASSERT_EQ(::symlink("loop.txt", QFile::encodeName(corpus + QStringLiteral("/loop.txt")).constData()), 0);
+    ASSERT_TRUE(QFile::link(outside, corpus + QStringLiteral("/folder.txt")));
+    TFormTextConvert &f = Open();
+    Source(f, corpus, QStringLiteral("*.txt"));
+    ChooseOneChange(f, QStringLiteral("untouched"), QStringLiteral("converted"), true);
+    f.ButtonOK->click();
+    const auto skipped = [&](const char *name, const char *why) {
+        return Format(QString::fromUtf16(SkippedFolderLine),
+                      {Quoted(corpus + u'/' + QLatin1String(name)), QString::fromUtf8(why)});
+    };
+    const QStringList lines = ResultLines(f);
+    EXPECT_TRUE(lines.contains(skipped("gone.txt", "a link to nothing"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(skipped("loop.txt", "a link that loops"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(skipped("folder.txt", "a link to a folder, not followed")))
+        << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(Format(MVXconverted_equalsY, {Quoted(corpus + QStringLiteral("/linked.txt")),
+                                                             Quoted(out + QStringLiteral("/linked.txt"))})))
+        << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines.last(), Format(MVAllNmanyProcessed, {2.0}));
+    EXPECT_EQ(ScratchDir::read(out + QStringLiteral("/linked.txt")), QByteArray("converted\r\n"));
+    EXPECT_EQ(f.FileAndDirIterator1.FilesFound(), 2);
 }
 
 TEST_F(FormatmillWindow, ProgressPanelShowsTheEnginesShare)

@@ -1,5 +1,7 @@
 #include "programs/formatmill/markup_removal.h"
 
+#include "outside/text_conversion_routines.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -89,4 +91,60 @@ TEST(MarkupRemoval, TextOutsideTheMarkupStaysAsItWas)
     };
     for (const auto &c : cases)
         EXPECT_EQ(TextWithoutMarkup(QString::fromUtf8(c.html), c.tagSpan), QString::fromUtf8(c.text)) << c.html;
+}
+
+// The step on a text given in pieces equals the step on the whole text for
+// every cut: each text below holds a construct that small pieces cut.
+TEST(MarkupRemoval, InPiecesEqualsTheWholeTextForEveryCut)
+{
+    const struct {
+        const char *html;
+        int tagSpan;
+    } cases[] = {
+        {"<p>one</p><p>two</p>\r\n<div>three</div   >four<br/>five<BR class=\"x\">six</h2>", 250},
+        {"a<!-- a comment with <b>tags</b> and </p> inside -->b<!--second-->c", 250},
+        {"a<!-- never closed <b>bold</b> </p> text", 250},
+        {"a<!-- one --> b <!-- never closed <i>x</i>", 250},
+        {"<script>if (a < b && c > d) { x(\"</p>\"); }</script >after<style>p { }</style>end", 250},
+        {"<SCRIPT type=\"t\">never closed <b>x</b>", 250},
+        {"<a title=\"1 > 0\" href='x>y'>link</a> rest <img alt=\"a>b\"/>", 250},
+        {"a < b and c<d>e x <3 y <= z <", 250},
+        {"<b class=\"long long\">kept as text</b> <i>x</i>", 10},
+        {"text<br", 250},
+        {"text</p   ", 250},
+        {"<scrip>t</scrip><script", 8},
+        {"&lt;b&gt; stays <!-- --> <p>\r\n</p>\r\n", 250},
+        // Comments and scripts far longer than the tag span.
+        {"a<!-- a comment with <b>tags</b> and </p> inside -->b<!--second-->c", 10},
+        {"a<!-- never closed <b>bold</b> </p> text <!-- -->", 10},
+        {"<script>if (a < b && c > d) { x(\"</p>\"); }</script >after<style>p { }</style>end", 10},
+        {"<style>never closed <b>bold</b> text</styles>", 10},
+    };
+    for (const auto &c : cases) {
+        const QString html = QString::fromUtf8(c.html);
+        const QString whole = TextWithoutMarkup(ParaDivHeadingEndToCRLF(html), c.tagSpan);
+        for (qsizetype size = 1; size <= html.size(); ++size) {
+            TMarkupRemovalInPieces inPieces(c.tagSpan);
+            QString joined;
+            for (qsizetype at = 0; at < html.size(); at += size)
+                joined += inPieces.Take(QStringView(html).mid(at, size), at + size >= html.size());
+            EXPECT_EQ(joined, whole) << c.html << " in pieces of " << size;
+        }
+    }
+}
+
+// What a piece leaves open is all that waits: a long text of short tags
+// holds back at most a tag span.
+TEST(MarkupRemoval, InPiecesHoldsBackNoMoreThanATagSpan)
+{
+    const QString line = QStringLiteral("<tr><td class=\"c\">cell</td><td>more</td></tr>\r\n");
+    TMarkupRemovalInPieces inPieces(250);
+    qsizetype given = 0, returned = 0;
+    for (int i = 0; i < 2000; ++i) {
+        given += line.size();
+        returned += inPieces.Take(line, false).size();
+        // Each line gives back its words and line ends; only the lines
+        // within a tag span of the end wait.
+        EXPECT_GE(returned, ((given - 250) / line.size() - 1) * 10) << i;
+    }
 }
