@@ -349,6 +349,12 @@ bool NamedFileExists(const QString &name)
     return !name.isEmpty() && ::lstat(NativeFileName(name).constData(), &st) == 0;
 }
 
+bool NamedFileIsLink(const QString &name)
+{
+    struct stat st {};
+    return !name.isEmpty() && ::lstat(NativeFileName(name).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool RenameNamedFile(const QString &from, const QString &to)
 {
     if (from.isEmpty() || to.isEmpty())

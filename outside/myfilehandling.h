@@ -122,6 +122,8 @@ bool OpenNamedFile(QFile &file, const QString &name, QIODevice::OpenMode mode);
 bool NamedFileIsRegular(const QString &name, int64_t *size = nullptr);
 // Whether anything has the name, a link that leads nowhere too.
 bool NamedFileExists(const QString &name);
+// Whether the name itself is a symbolic link (wherever it leads).
+bool NamedFileIsLink(const QString &name);
 // Renames by the names' own bytes; never replaces anything that has the new
 // name already (false then).
 bool RenameNamedFile(const QString &from, const QString &to);

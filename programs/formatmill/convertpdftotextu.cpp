@@ -68,6 +68,15 @@ QString onOneLine(const QString &text)
 QStringList ConvertPDFToText(const QString &FileName)
 {
     QStringList lines;
+    // A PDF file says so within its first kilobyte; anything else is refused
+    // before the PDF library searches the whole of it for a cross-reference.
+    {
+        QFile head;
+        if (!OpenNamedFile(head, FileName, QIODevice::ReadOnly) || !head.read(1024).contains("%PDF-")) {
+            pdfLog(QStringLiteral("not a PDF file: ") + FileNameForDisplay(FileName));
+            return {};
+        }
+    }
     quietPoppler();
     try {
         std::unique_ptr<poppler::document> doc(

@@ -1345,6 +1345,12 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
     }
     // 4.
     if (conversion_wanted && conversion_actions.Bits() != 0) {
+        if (!ConvertToOtherDir && NamedFileIsLink(FileName)) {
+            AddResultLine(Format(QString::fromUtf16(SkippedFolderLine),
+                                 {Quoted(shown), QString::fromUtf16(LinkNotConvertedInPlace)}),
+                          FileName, QString());
+            return;
+        }
         ShowFileUnderWay(Format(MVConvertingX, {shown}), false);
         MyYieldProcess();
         if (panic_mode != 0)

@@ -18,6 +18,10 @@ inline constexpr char16_t NoFilesFoundText[] = u"No files were found to process.
 // The results line of a folder the search could not read, or of a link
 // that is not followed: its name and why.
 inline constexpr char16_t SkippedFolderLine[] = u"%s skipped: %s";
+// Converting in place through a link would change the file it leads to,
+// which may lie outside the folder named, or be converted a second time
+// under its own name there.
+inline constexpr char16_t LinkNotConvertedInPlace[] = u"a link, which is converted only into another folder";
 
 // The names a results line holds: the source is the text from the line's
 // start up to and including the first double quote found from the second

@@ -1418,6 +1418,28 @@ TEST_F(FormatmillWindow, LinksAreFollowedToTextsOrNamedWithWhyNot)
     EXPECT_EQ(f.FileAndDirIterator1.FilesFound(), 2);
 }
 
+// In place, a link is not written through: the file it leads to lies
+// outside the folder named, or is converted under its own name already.
+TEST_F(FormatmillWindow, InPlaceALinkIsNamedAndWhatItLeadsToIsLeftAlone)
+{
+    dir.write(QStringLiteral("corpus/a.txt"), "untouched one");
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/keep.txt"), corpus + QStringLiteral("/linked.txt")));
+    ASSERT_TRUE(QFile::link(corpus + QStringLiteral("/a.txt"), corpus + QStringLiteral("/twice.txt")));
+    TFormTextConvert &f = Open();
+    Source(f, corpus, QStringLiteral("*.txt"));
+    ChooseOneChange(f, QStringLiteral("untouched"), QStringLiteral("converted"), false);
+    f.ButtonOK->click();
+    const QStringList lines = ResultLines(f);
+    for (const char *name : {"linked.txt", "twice.txt"})
+        EXPECT_TRUE(lines.contains(Format(QString::fromUtf16(SkippedFolderLine),
+                                          {Quoted(corpus + u'/' + QLatin1String(name)),
+                                           QString::fromUtf16(LinkNotConvertedInPlace)})))
+            << name << ": " << lines.join(u'|').toStdString();
+    EXPECT_EQ(ScratchDir::read(outside + QStringLiteral("/keep.txt")), QByteArray("untouched"));
+    EXPECT_EQ(ScratchDir::read(corpus + QStringLiteral("/a.txt")), QByteArray("converted one\r\n"));
+    EXPECT_TRUE(QFileInfo(corpus + QStringLiteral("/linked.txt")).isSymLink());
+}
+
 TEST_F(FormatmillWindow, ProgressPanelShowsTheEnginesShare)
 {
     TFormTextConvert &f = Open();
