@@ -28,8 +28,10 @@
 //
 // A good index is never put at risk: an index being made or extended is
 // written into working files beside the real ones, which replace them only
-// once the whole save succeeded. Every count, offset and string length read
-// is checked against the file before it is used.
+// once the whole save succeeded, and the four files are taken as one set
+// (see "the four files as one set" below: each ends with a 24-byte stamp).
+// Every count, offset and string length read is checked against the file
+// before it is used.
 
 #include "core/headingsU.h"
 #include "core/work_derived.h"
