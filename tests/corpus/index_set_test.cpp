@@ -167,6 +167,32 @@ TEST(IndexSet, ASaveStoppedAfterAnyStepLeavesTheOldIndexOrTheNew)
     }
 }
 
+// The first save of an index, stopped after each step: before the first
+// move there is no index yet (and the next run starts afresh), after it the
+// whole new one.
+TEST(IndexSet, AFirstSaveStoppedAfterAnyStepLeavesNoIndexOrTheNew)
+{
+    for (int k = 0; k < IndexSaveStepCount; ++k) {
+        const TIndexSaveStep step = TIndexSaveStep(k);
+        SCOPED_TRACE(k);
+        ScratchDir dir;
+        const QString name = dir.file(QStringLiteral("corpus"));
+        ASSERT_EQ(StopAtStep(step, [&] { return IndexTexts(name, "new", 2000, 2); }), 0);
+        const TOpened opened = Open(name);
+        if (step < TIndexSaveStep::StatsNamed) {
+            EXPECT_FALSE(opened.opened);
+        } else {
+            EXPECT_TRUE(opened.opened);
+            EXPECT_EQ(opened.tokens, 2000);
+            EXPECT_EQ(opened.texts, 2);
+            EXPECT_EQ(opened.sections, 2);
+        }
+        ASSERT_TRUE(IndexTexts(name, "more", 300, 1));
+        EXPECT_EQ(FilesIn(dir), IndexFileNames);
+        EXPECT_EQ(Open(name).tokens, (opened.opened ? 2000 : 0) + 300);
+    }
+}
+
 // A read-only index saves its statistics, mark-up starts and the types'
 // notes as one set too: stopped after each step, it opens with all of the
 // old or all of the new.
