@@ -245,6 +245,10 @@ bool WriteIndexSetStamp(QIODevice &device, uint64_t setId, uint64_t saveId)
 TIndexSetStamp ReadIndexSetStamp(const QString &fileName)
 {
     TIndexSetStamp stamp;
+    // Only a regular file is opened: a FIFO of that name would never answer.
+    struct stat status {};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return stamp;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() < TIndexSetStamp::Size
         || !file.seek(file.size() - TIndexSetStamp::Size))

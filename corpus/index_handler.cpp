@@ -16,6 +16,7 @@
 #include "outside/tokvault.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +30,8 @@ constexpr int32_t MaxInt32 = std::numeric_limits<int32_t>::max();
 bool IsStoredFileOfKind(const QString &name, TListKind kind)
 {
     TMVStored_File_rec file{name, ListTypeNotRecognised};
-    if (!QFile::exists(name) || !IsAMorvelin32BitFile(file) || !IsListKind(file.list, kind))
+    // Only a regular file is read: a FIFO of that name would never answer.
+    if (!QFileInfo(name).isFile() || !IsAMorvelin32BitFile(file) || !IsListKind(file.list, kind))
         return false;
     TCheckSignature check;
     return ReadStoredFileHeader(name, check) && check.tool_signature == CurrentSignature[current_tool_var];
@@ -504,10 +506,10 @@ bool TIndexHandler::LoadStatsFiles(qint64 statsPosition)
         fOwnStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, CurrentSignature[current_tool_var]);
         fStats = fOwnStats.get();
     }
-    if (QFile::exists(StatsFilename)) {
+    if (QFileInfo(StatsFilename).isFile()) {
         if (!fStats->ReadFromFile(StatsFilename))
             return false;
-        if (QFile::exists(MarkupSectionsFilename)) {
+        if (QFileInfo(MarkupSectionsFilename).isFile()) {
             QFile markup(MarkupSectionsFilename);
             TSectionStartsList read;
             std::vector<int32_t> texts;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,6 +261,24 @@ TEST(IndexSet, FilesOfDifferentSavesAreRefused)
         EXPECT_FALSE(adding.LoadedTheFiles()) << "nor is it added to";
         EXPECT_EQ(ScratchDir::read(here.file(file)), first[file]);
         EXPECT_EQ(FilesIn(here), IndexFileNames);
+    }
+}
+
+// A FIFO where one of the files should be is never opened (it would
+// never answer): the index is refused.
+TEST(IndexSet, AFifoInPlaceOfAFileIsRefused)
+{
+    for (const QString &file : IndexFileNames) {
+        SCOPED_TRACE(file.toStdString());
+        ScratchDir dir;
+        const QString name = dir.file(QStringLiteral("corpus"));
+        ASSERT_TRUE(IndexTexts(name, "old", 300, 1));
+        ASSERT_TRUE(QFile::remove(dir.file(file)));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(file)).constData(), 0600), 0);
+        TRecordingNotifier notices;
+        TScopedNotifier scoped(notices);
+        EXPECT_FALSE(Open(name).opened);
+        EXPECT_EQ(notices.notices.size(), 1);
     }
 }
 
