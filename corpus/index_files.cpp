@@ -13,14 +13,18 @@
 #include "outside/useful_classes.h"
 
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
-#include <filesystem>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -125,14 +129,24 @@ TIndexFilenames IndexFilenamesFor(const QString &aFilename)
     return names;
 }
 
+QString IndexWorkingName(const QString &finalName)
+{
+    const qsizetype slash = std::max(finalName.lastIndexOf(QLatin1Char('/')), finalName.lastIndexOf(QLatin1Char('\\')));
+    return finalName.left(slash + 1) + QLatin1Char('.') + finalName.mid(slash + 1) + QStringLiteral(".textwork-new");
+}
+
 QString IndexWorkingFilename(const QString &finalName)
 {
-    QTemporaryFile file(finalName + QStringLiteral(".XXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open())
+    const QString name = IndexWorkingName(finalName);
+    const QByteArray native = QFile::encodeName(name);
+    if (::unlink(native.constData()) != 0 && errno != ENOENT)
         return QString();
-    const QString name = file.fileName();
-    file.close();
+    // Made here and now, never through a link someone put in its place; the
+    // working file is private until it takes the index file's mode.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return QString();
+    ::close(fd);
     return name;
 }
 
@@ -164,14 +178,189 @@ bool ReplaceIndexFile(const QString &workingName, const QString &finalName)
     // what the user's mask gives a new file, as every other save does.
     struct stat existing {};
     const QByteArray finalPath = QFile::encodeName(finalName);
+    const QByteArray workingPath = QFile::encodeName(workingName);
     const mode_t mode = ::stat(finalPath.constData(), &existing) == 0 ? mode_t(existing.st_mode & 07777)
                                                                       : mode_t(0666 & ~CreationMask());
-    if (::chmod(QFile::encodeName(workingName).constData(), mode) != 0)
+    return ::chmod(workingPath.constData(), mode) == 0 && ::rename(workingPath.constData(), finalPath.constData()) == 0;
+}
+
+// --- the four files as one set
+
+namespace {
+
+constexpr char IndexSetMagic[8] = {'M', 'V', 'I', 'X', 'S', 'E', 'T', '1'};
+
+std::function<void(TIndexSaveStep)> &SaveStepHook()
+{
+    static std::function<void(TIndexSaveStep)> hook;
+    return hook;
+}
+
+QString FolderOf(const QString &fileName)
+{
+    const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : fileName.left(slash);
+}
+
+bool SyncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(workingName).toStdString()),
-                            std::filesystem::path(QFile::encodeName(finalName).toStdString()), error);
-    return !error;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+}  // namespace
+
+void SetIndexSaveStepHook(std::function<void(TIndexSaveStep)> hook)
+{
+    SaveStepHook() = std::move(hook);
+}
+
+void IndexSaveStepDone(TIndexSaveStep step)
+{
+    if (SaveStepHook())
+        SaveStepHook()(step);
+}
+
+uint64_t NewIndexSaveId()
+{
+    uint64_t id = 0;
+    while (id == 0)
+        id = QRandomGenerator::system()->generate64();
+    return id;
+}
+
+bool WriteIndexSetStamp(QIODevice &device, uint64_t setId, uint64_t saveId)
+{
+    TBinaryWriter w(device);
+    w.raw(IndexSetMagic, sizeof IndexSetMagic);
+    w.u64(setId);
+    w.u64(saveId);
+    return w.ok();
+}
+
+TIndexSetStamp ReadIndexSetStamp(const QString &fileName)
+{
+    TIndexSetStamp stamp;
+    // Only a regular file is opened: a FIFO of that name would never answer.
+    struct stat status {};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return stamp;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < TIndexSetStamp::Size
+        || !file.seek(file.size() - TIndexSetStamp::Size))
+        return stamp;
+    const QByteArray bytes = file.read(TIndexSetStamp::Size);
+    if (bytes.size() != TIndexSetStamp::Size || !bytes.startsWith(QByteArray(IndexSetMagic, sizeof IndexSetMagic)))
+        return stamp;
+    stamp.present = true;
+    stamp.set_id = qFromLittleEndian<uint64_t>(bytes.constData() + 8);
+    stamp.save_id = qFromLittleEndian<uint64_t>(bytes.constData() + 16);
+    return stamp;
+}
+
+bool IndexStampsAgree(const std::array<TIndexSetStamp, IndexMemberCount> &stamps)
+{
+    for (const TIndexSetStamp &stamp : stamps)
+        if (stamp.set_id != stamps[imTokens].set_id)
+            return false;
+    return stamps[imStats].save_id == stamps[imTypes].save_id && stamps[imMarkup].save_id == stamps[imTypes].save_id;
+}
+
+QString IndexMemberName(const TIndexFilenames &names, TIndexMember member)
+{
+    switch (member) {
+    case imStats:
+        return names.stats;
+    case imMarkup:
+        return names.markup;
+    case imTokens:
+        return names.tokens;
+    case imTypes:
+        return names.types;
+    case IndexMemberCount:
+        break;
+    }
+    return QString();
+}
+
+TIndexSetChoice ChooseIndexSet(const TIndexFilenames &names)
+{
+    std::array<TIndexSetStamp, IndexMemberCount> named{}, working{};
+    uint32_t available = 0;  // the members with a stamped working file
+    for (int m = 0; m < IndexMemberCount; ++m) {
+        const QString name = IndexMemberName(names, TIndexMember(m));
+        named[size_t(m)] = ReadIndexSetStamp(name);
+        working[size_t(m)] = ReadIndexSetStamp(IndexWorkingName(name));
+        if (working[size_t(m)].present)
+            available |= 1u << m;
+    }
+    TIndexSetChoice choice;
+    // The files under their names first, then the mixes that take the
+    // fewest working files.
+    for (int taken = 0; taken <= IndexMemberCount; ++taken)
+        for (uint32_t mask = 0; mask < (1u << IndexMemberCount); ++mask) {
+            if ((mask & ~available) != 0 || std::popcount(mask) != taken)
+                continue;
+            std::array<TIndexSetStamp, IndexMemberCount> stamps{};
+            for (int m = 0; m < IndexMemberCount; ++m)
+                stamps[size_t(m)] = (mask & (1u << m)) ? working[size_t(m)] : named[size_t(m)];
+            if (!IndexStampsAgree(stamps))
+                continue;
+            choice.pending = mask != 0;
+            for (int m = 0; m < IndexMemberCount; ++m)
+                choice.fromWorking[size_t(m)] = (mask & (1u << m)) != 0;
+            choice.stamps = stamps;
+            return choice;
+        }
+    choice.agrees = false;
+    choice.stamps = named;
+    return choice;
+}
+
+bool MoveIndexSetIntoPlace(const TIndexFilenames &names, const std::array<bool, IndexMemberCount> &moving,
+                           const std::array<TIndexSetStamp, IndexMemberCount> &expected)
+{
+    static constexpr TIndexSaveStep named[IndexMemberCount] = {TIndexSaveStep::StatsNamed, TIndexSaveStep::MarkupNamed,
+                                                               TIndexSaveStep::TokensNamed, TIndexSaveStep::TypesNamed};
+    for (int m = 0; m < IndexMemberCount; ++m) {
+        if (!moving[size_t(m)])
+            continue;
+        const QString name = IndexMemberName(names, TIndexMember(m));
+        if (!ReplaceIndexFile(IndexWorkingName(name), name)) {
+            // Another process opening the index may have finished the move.
+            if (errno != ENOENT || ReadIndexSetStamp(name) != expected[size_t(m)])
+                return false;
+        }
+        IndexSaveStepDone(named[m]);
+    }
+    if (!SyncFolder(FolderOf(names.tokens)))
+        return false;
+    IndexSaveStepDone(TIndexSaveStep::SetDurable);
+    return true;
+}
+
+bool FinishIndexSet(const TIndexFilenames &names, const TIndexSetChoice &choice)
+{
+    if (!choice.agrees)
+        return false;
+    if (!choice.pending)
+        return true;
+    return MoveIndexSetIntoPlace(names, choice.fromWorking, choice.stamps);
+}
+
+void RemoveIndexWorkingFiles(const TIndexFilenames &names)
+{
+    for (int m = 0; m < IndexMemberCount; ++m)
+        ::unlink(QFile::encodeName(IndexWorkingName(IndexMemberName(names, TIndexMember(m)))).constData());
+}
+
+bool SyncIndexFile(QFileDevice &file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
 }
 
 // --- section starts
@@ -678,39 +867,23 @@ bool TTypeFileStream::WriteAllData(TTypeIndexTree &ATree)
     }
 }
 
-bool TTypeFileStream::RewriteHeadingsAndNotes(TMorvelinStringlist &notes, TGridHeaderList &headings)
+bool TTypeFileStream::WriteHeadingsAndNotesCopy(const QString &working, TMorvelinStringlist &notes,
+                                                TGridHeaderList &headings, uint64_t setId, uint64_t saveId)
 {
-    const QString target = fileName();
-    const QString working = IndexWorkingFilename(target);
-    if (working.isEmpty())
+    QFile out(working);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !seek(0))
         return false;
-    bool ok = false;
-    {
-        QFile out(working);
-        if (out.open(QIODevice::WriteOnly) && seek(0)) {
-            ok = true;
-            qint64 left = fGridHeadingsStart;
-            while (ok && left > 0) {
-                const QByteArray chunk = read(std::min<qint64>(left, 1 << 20));
-                ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-                left -= chunk.size();
-            }
-            ok = ok && headings.SaveToStream(out) && notes.SaveToStream(out) && out.flush();
-            out.close();
-            ok = ok && out.error() == QFileDevice::NoError;
-        }
+    bool ok = true;
+    qint64 left = fGridHeadingsStart;
+    while (ok && left > 0) {
+        const QByteArray chunk = read(std::min<qint64>(left, 1 << 20));
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        left -= chunk.size();
     }
-    if (!ok || !ReplaceIndexFile(working, target)) {
-        QFile::remove(working);
-        return false;
-    }
-    if (&headings != &fGridHeadings)
-        fGridHeadings.CopyFrom(headings);
-    if (&notes != &fNotes)
-        fNotes = notes;
-    const QIODevice::OpenMode mode = openMode();
-    close();
-    return open(mode & ~QIODevice::Truncate);
+    ok = ok && headings.SaveToStream(out) && notes.SaveToStream(out) && WriteIndexSetStamp(out, setId, saveId)
+         && SyncIndexFile(out);
+    out.close();
+    return ok && out.error() == QFileDevice::NoError;
 }
 
 bool TTypeFileStream::Truncate()

@@ -28,12 +28,15 @@
 //
 // A good index is never put at risk: an index being made or extended is
 // written into working files beside the real ones, which replace them only
-// once the whole save succeeded. Every count, offset and string length read
-// is checked against the file before it is used.
+// once the whole save succeeded, and the four files are taken as one set
+// (see "the four files as one set" below: each ends with a 24-byte stamp).
+// Every count, offset and string length read is checked against the file
+// before it is used.
 
 #include "core/headingsU.h"
 #include "core/work_derived.h"
 #include "outside/binary_stream.h"
+#include "outside/generalruntime_const.h"
 #include "outside/mdef.h"
 
 #include <QFile>
@@ -41,6 +44,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -149,11 +153,108 @@ struct TIndexFilenames {
 };
 TIndexFilenames IndexFilenamesFor(const QString &aFilename);
 
-// A fresh name beside finalName for a working copy of it.
+// The name beside finalName that a save writes its new copy under:
+// "." + the file's name + ".textwork-new" in the same folder. Each file of
+// the index has one such name, so what a stopped save left there is found
+// and finished or removed by the next open or save.
+QString IndexWorkingName(const QString &finalName);
+// The working name, made anew as an empty file of this process's own (an
+// old file or link of that name is removed first); empty when it cannot be.
 QString IndexWorkingFilename(const QString &finalName);
 // Moves workingName over finalName in one step (replacing it), with the
 // old file's mode, or for a new one the mode the user's mask gives.
 bool ReplaceIndexFile(const QString &workingName, const QString &finalName);
+
+// --- the four files as one set
+//
+// Every file a save writes ends with a stamp of 24 bytes: the 8 bytes
+// "MVIXSET1", the set's id (uint64: the save that wrote the tokens and the
+// types) and the save's id (uint64: the save that wrote this file). A save
+// that makes or extends the index gives all four files one new id for both;
+// a save of a read-only index rewrites the statistics, the mark-up starts
+// and the types' headings and notes, and gives those three a new save id
+// under the set's id. The files agree when their set ids are equal and the
+// statistics, the mark-up starts and the types have one save id. Files
+// saved before the stamps (and a missing statistics or mark-up file) count
+// as set id 0 and save id 0, so an older index agrees with itself.
+//
+// A save writes each new file whole under its working name, makes it
+// durable and checks its stamp, and only then moves the files onto their
+// names one after another. Killed between two moves, the files under their
+// names disagree; the new set is then made of the files already moved and
+// the working files not yet moved, which agree: an open finds that set,
+// finishes the moves and opens it. A set that agrees neither way is refused.
+
+// The message for files that agree neither way: the tokens, types,
+// statistics and mark-up names.
+inline constexpr TResourceString IndexFilesDisagreeText{
+    u"%s, %s, %s and %s are not the files of one save of the index: it is not opened"};
+
+enum TIndexMember { imStats, imMarkup, imTokens, imTypes, IndexMemberCount };
+
+struct TIndexSetStamp {
+    static constexpr int Size = 24;
+    bool present = false;
+    uint64_t set_id = 0;
+    uint64_t save_id = 0;
+    bool operator==(const TIndexSetStamp &) const = default;
+};
+// A new id for a save: random and never 0.
+uint64_t NewIndexSaveId();
+// Writes the stamp at the device's position.
+bool WriteIndexSetStamp(QIODevice &device, uint64_t setId, uint64_t saveId);
+// The stamp a file ends with; not present for a file without one or a file
+// that cannot be read.
+TIndexSetStamp ReadIndexSetStamp(const QString &fileName);
+// Whether the stamps of the four files (in TIndexMember order) agree.
+bool IndexStampsAgree(const std::array<TIndexSetStamp, IndexMemberCount> &stamps);
+
+QString IndexMemberName(const TIndexFilenames &names, TIndexMember member);
+
+// Which file each member of an index is read from.
+struct TIndexSetChoice {
+    // false: neither the files under their names nor any mix with the
+    // working files agree.
+    bool agrees = true;
+    // A save was stopped while it moved its files: some members are still
+    // under their working names.
+    bool pending = false;
+    std::array<bool, IndexMemberCount> fromWorking{};
+    std::array<TIndexSetStamp, IndexMemberCount> stamps{};
+};
+TIndexSetChoice ChooseIndexSet(const TIndexFilenames &names);
+// Moves the members that a stopped save left under their working names
+// onto their names; true when there were none or all of them moved.
+bool FinishIndexSet(const TIndexFilenames &names, const TIndexSetChoice &choice);
+// Removes what a stopped save left under the working names (call only
+// when no save of the index is under way).
+void RemoveIndexWorkingFiles(const TIndexFilenames &names);
+// The last step of a save: moves each member whose working file is written
+// onto its name (moving[i] for each), in member order, then makes the
+// folder's new names durable. A move refused because an open finished it
+// first counts as done when the file under the name has the stamp given.
+bool MoveIndexSetIntoPlace(const TIndexFilenames &names, const std::array<bool, IndexMemberCount> &moving,
+                           const std::array<TIndexSetStamp, IndexMemberCount> &expected);
+// Makes a written file's bytes durable.
+bool SyncIndexFile(QFileDevice &file);
+
+// The steps of a save in order, for the tests that stop a save at each.
+enum class TIndexSaveStep {
+    TypesWritten,
+    TokensWritten,
+    StatsWritten,
+    MarkupWritten,
+    MembersChecked,
+    StatsNamed,
+    MarkupNamed,
+    TokensNamed,
+    TypesNamed,
+    SetDurable,
+};
+inline constexpr int IndexSaveStepCount = int(TIndexSaveStep::SetDurable) + 1;
+// Told after each step of every index save when set (tests only).
+void SetIndexSaveStepHook(std::function<void(TIndexSaveStep)> hook);
+void IndexSaveStepDone(TIndexSaveStep step);
 
 // --- the mark-up section starts file
 
@@ -314,10 +415,10 @@ public:
     // order, then the headings and notes. False unless the tree holds
     // exactly the types 0 .. fTypeEntries - 1 and every byte was written.
     bool WriteAllData(TTypeIndexTree &ATree);
-    // Replaces what follows the entries by the given headings and notes: the
-    // file is rewritten beside itself and then moved over the old one, and
-    // the stream reads the new file from then on.
-    bool RewriteHeadingsAndNotes(TMorvelinStringlist &notes, TGridHeaderList &headings);
+    // Writes a copy of the file to working with the given headings and
+    // notes after the entries, then the set stamp, and makes it durable.
+    bool WriteHeadingsAndNotesCopy(const QString &working, TMorvelinStringlist &notes, TGridHeaderList &headings,
+                                   uint64_t setId, uint64_t saveId);
     // Reads every entry into the trees (modes 0 and 1: the token tree, by
     // word; else the type tree, leaving out types rarer than the index's
     // minimum type frequency), then the headings and notes.

@@ -16,6 +16,7 @@
 #include "outside/tokvault.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +30,8 @@ constexpr int32_t MaxInt32 = std::numeric_limits<int32_t>::max();
 bool IsStoredFileOfKind(const QString &name, TListKind kind)
 {
     TMVStored_File_rec file{name, ListTypeNotRecognised};
-    if (!QFile::exists(name) || !IsAMorvelin32BitFile(file) || !IsListKind(file.list, kind))
+    // Only a regular file is read: a FIFO of that name would never answer.
+    if (!QFileInfo(name).isFile() || !IsAMorvelin32BitFile(file) || !IsListKind(file.list, kind))
         return false;
     TCheckSignature check;
     return ReadStoredFileHeader(name, check) && check.tool_signature == CurrentSignature[current_tool_var];
@@ -337,10 +339,41 @@ void TIndexHandler::RefuseOnce(const QString &text)
 
 // --- opening
 
+bool TIndexHandler::ChoseAgreeingFiles()
+{
+    const TIndexFilenames names = IndexFilenamesFor(TokenOrderFilename);
+    const TIndexSetChoice choice = ChooseIndexSet(names);
+    if (!choice.agrees) {
+        // One of the two main files missing or faulty keeps its own message.
+        if (IsStoredFileOfKind(TypeOrderFilename, TListKind::Index) != IsStoredFileOfKind(TokenOrderFilename, TListKind::Index))
+            NotifyMessage(TNoticeKind::Warning, MVError,
+                          Format(MVXORYNotFoundOrFaulty, {TypeOrderFilename, TokenOrderFilename}));
+        else
+            NotifyMessage(TNoticeKind::Warning, MVError,
+                          Format(IndexFilesDisagreeText,
+                                 {TokenOrderFilename, TypeOrderFilename, StatsFilename, MarkupSectionsFilename}));
+        return false;
+    }
+    if (!FinishIndexSet(names, choice)) {
+        NotifyFailure(Format(MVFailedToReadX, {TokenOrderFilename}));
+        return false;
+    }
+    // What a save stopped before its moves left behind is of no use now.
+    if (IndexModeWrites(fIndexMode))
+        RemoveIndexWorkingFiles(names);
+    fSetId = choice.stamps[imTokens].set_id;
+    fTokensStamped = choice.stamps[imTokens].present;
+    return true;
+}
+
 bool TIndexHandler::LoadedTheFiles()
 {
     if (!fOk)
         return false;
+    if (!ChoseAgreeingFiles()) {
+        fOk = false;
+        return false;
+    }
     const bool typesValid = IsStoredFileOfKind(TypeOrderFilename, TListKind::Index);
     const bool tokensValid = IsStoredFileOfKind(TokenOrderFilename, TListKind::Index);
     if (typesValid != tokensValid) {
@@ -473,10 +506,10 @@ bool TIndexHandler::LoadStatsFiles(qint64 statsPosition)
         fOwnStats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, CurrentSignature[current_tool_var]);
         fStats = fOwnStats.get();
     }
-    if (QFile::exists(StatsFilename)) {
+    if (QFileInfo(StatsFilename).isFile()) {
         if (!fStats->ReadFromFile(StatsFilename))
             return false;
-        if (QFile::exists(MarkupSectionsFilename)) {
+        if (QFileInfo(MarkupSectionsFilename).isFile()) {
             QFile markup(MarkupSectionsFilename);
             TSectionStartsList read;
             std::vector<int32_t> texts;
@@ -490,7 +523,8 @@ bool TIndexHandler::LoadStatsFiles(qint64 statsPosition)
     }
     // Older indexes keep their statistics after the settings block; an index
     // with nothing there simply has no statistics yet.
-    if (fTokenFileStream->size() <= statsPosition)
+    const qint64 tokensEnd = fTokenFileStream->size() - (fTokensStamped ? TIndexSetStamp::Size : 0);
+    if (tokensEnd <= statsPosition)
         return true;
     if (!fTokenFileStream->seek(statsPosition) || !fStats->ReadFromStream(*fTokenFileStream))
         return false;
@@ -730,18 +764,24 @@ bool TIndexHandler::LinkPendingChains()
     return tokens.FlushAll();
 }
 
-bool TIndexHandler::SaveStatsFiles(const QString &statsTarget, const QString &markupTarget)
+bool TIndexHandler::SaveStatsFiles(const QString &statsTarget, const QString &markupTarget, uint64_t setId,
+                                   uint64_t saveId)
 {
     if (!fStats)
         return false;
     ProgressReporter->ProgressShortMessage(MVStatistics);
-    const bool statsSaved = SaveFileAtomically(statsTarget, [this](QIODevice &device) {
+    const bool statsSaved = SaveFileAtomically(statsTarget, [&](QIODevice &device) {
         return DiskSignatureISOKForToolAndList(device, current_tool_var, StatsListType, true)
-               && fStats->SaveToStream(device);
+               && fStats->SaveToStream(device) && WriteIndexSetStamp(device, setId, saveId);
     });
-    const bool markupSaved = statsSaved && SaveFileAtomically(markupTarget, [this](QIODevice &device) {
-        return SaveSectionStartsToStream(device, fMarkupSectionStarts, fMarkupSectionTexts);
+    if (statsSaved)
+        IndexSaveStepDone(TIndexSaveStep::StatsWritten);
+    const bool markupSaved = statsSaved && SaveFileAtomically(markupTarget, [&](QIODevice &device) {
+        return SaveSectionStartsToStream(device, fMarkupSectionStarts, fMarkupSectionTexts)
+               && WriteIndexSetStamp(device, setId, saveId);
     });
+    if (markupSaved)
+        IndexSaveStepDone(TIndexSaveStep::MarkupWritten);
     return statsSaved && markupSaved;
 }
 
@@ -787,35 +827,56 @@ bool TIndexHandler::SaveWriting()
     if (!tokens.resize(tokens.pos()))
         return false;
 
+    // Every file of the new set is finished and on the disk under its
+    // working name, with the new id at its end, before any of them moves.
+    const uint64_t id = NewIndexSaveId();
+    TTypeFileStream &types = *fTypeFileStream;
+    if (!types.seek(types.size()) || !WriteIndexSetStamp(types, id, id) || !SyncIndexFile(types))
+        return false;
+    IndexSaveStepDone(TIndexSaveStep::TypesWritten);
+    if (!WriteIndexSetStamp(tokens, id, id) || !tokens.FlushAll() || !SyncIndexFile(tokens))
+        return false;
+    IndexSaveStepDone(TIndexSaveStep::TokensWritten);
+
+    const TIndexFilenames names = IndexFilenamesFor(TokenOrderFilename);
     const QString statsWorking = IndexWorkingFilename(StatsFilename);
     const QString markupWorking = IndexWorkingFilename(MarkupSectionsFilename);
     auto dropStatsWorking = [&] {
-        QFile::remove(statsWorking);
-        QFile::remove(markupWorking);
+        if (!statsWorking.isEmpty())
+            QFile::remove(statsWorking);
+        if (!markupWorking.isEmpty())
+            QFile::remove(markupWorking);
     };
-    if (statsWorking.isEmpty() || markupWorking.isEmpty() || !SaveStatsFiles(statsWorking, markupWorking)) {
+    if (statsWorking.isEmpty() || markupWorking.isEmpty() || !SaveStatsFiles(statsWorking, markupWorking, id, id)) {
         dropStatsWorking();
         return false;
     }
-
-    // Everything is written: the working files take the real names.
     tokens.close();
-    fTypeFileStream->close();
-    // The statistics go first, so that a refused move stops before the two
-    // files that must change together.
-    const bool moved = ReplaceIndexFile(statsWorking, StatsFilename)
-                       && ReplaceIndexFile(markupWorking, MarkupSectionsFilename)
-                       && ReplaceIndexFile(fTokensWorking, TokenOrderFilename)
-                       && ReplaceIndexFile(fTypesWorking, TypeOrderFilename);
-    dropStatsWorking();
-    if (!moved)
+    types.close();
+    const TIndexSetStamp stamp{true, id, id};
+    const std::array<TIndexSetStamp, IndexMemberCount> expected{stamp, stamp, stamp, stamp};
+    for (int m = 0; m < IndexMemberCount; ++m)
+        if (ReadIndexSetStamp(IndexWorkingName(IndexMemberName(names, TIndexMember(m)))) != stamp) {
+            dropStatsWorking();
+            return false;
+        }
+    IndexSaveStepDone(TIndexSaveStep::MembersChecked);
+
+    const bool moved = MoveIndexSetIntoPlace(names, {true, true, true, true}, expected);
+    if (!moved) {
+        // Those moved already and the working files still to move make the
+        // new set; the next open finds it and finishes the moves.
+        fTokensWorking.clear();
+        fTypesWorking.clear();
         return false;
+    }
     fTokensWorking.clear();
     fTypesWorking.clear();
     fSavedRun = true;
+    fSetId = id;
+    fTokensStamped = true;
     const bool reopened = tokens.ReopenOn(TokenOrderFilename, fmOpenRead) && tokens.ReadNEntries() >= 0
-                          && fTypeFileStream->ReopenOn(TypeOrderFilename, fmOpenRead)
-                          && fTypeFileStream->ReadNEntries() >= 0;
+                          && types.ReopenOn(TypeOrderFilename, fmOpenRead) && types.ReadNEntries() >= 0;
     TotalTokensInIndex = tokens.fTokenEntries - IndexSettings.uncounted_tokens;
     return reopened;
 }
@@ -824,11 +885,43 @@ bool TIndexHandler::SaveReadOnly(TMorvelinStringlist *ANotes, TGridHeaderList *A
 {
     if (!fTypeFileStream)
         return false;
-    const bool statsSaved = SaveStatsFiles(StatsFilename, MarkupSectionsFilename);
-    TMorvelinStringlist &notes = ANotes ? *ANotes : fTypeFileStream->fNotes;
-    TGridHeaderList &headings = AHeadings ? *AHeadings : fTypeFileStream->fGridHeadings;
-    const bool rewritten = fTypeFileStream->RewriteHeadingsAndNotes(notes, headings);
-    return statsSaved && rewritten;
+    TTypeFileStream &types = *fTypeFileStream;
+    TMorvelinStringlist &notes = ANotes ? *ANotes : types.fNotes;
+    TGridHeaderList &headings = AHeadings ? *AHeadings : types.fGridHeadings;
+    // The statistics, the mark-up starts and the types' headings and notes
+    // are replaced as one: each is written whole under its working name with
+    // a new save id under the set's id, and then the three move.
+    const TIndexFilenames names = IndexFilenamesFor(TokenOrderFilename);
+    const uint64_t saveId = NewIndexSaveId();
+    const QString statsWorking = IndexWorkingFilename(StatsFilename);
+    const QString markupWorking = IndexWorkingFilename(MarkupSectionsFilename);
+    const QString typesWorking = IndexWorkingFilename(TypeOrderFilename);
+    const TIndexSetStamp stamp{true, fSetId, saveId};
+    bool written = !statsWorking.isEmpty() && !markupWorking.isEmpty() && !typesWorking.isEmpty()
+                   && SaveStatsFiles(statsWorking, markupWorking, fSetId, saveId)
+                   && types.WriteHeadingsAndNotesCopy(typesWorking, notes, headings, fSetId, saveId);
+    if (written)
+        IndexSaveStepDone(TIndexSaveStep::TypesWritten);
+    for (const QString &name : {statsWorking, markupWorking, typesWorking})
+        written = written && ReadIndexSetStamp(name) == stamp;
+    if (written)
+        IndexSaveStepDone(TIndexSaveStep::MembersChecked);
+    if (!written) {
+        for (const QString &name : {statsWorking, markupWorking, typesWorking})
+            if (!name.isEmpty())
+                QFile::remove(name);
+        return false;
+    }
+    if (!MoveIndexSetIntoPlace(names, {true, true, false, true}, {stamp, stamp, TIndexSetStamp{}, stamp}))
+        return false;
+    if (&headings != &types.fGridHeadings)
+        types.fGridHeadings.CopyFrom(headings);
+    if (&notes != &types.fNotes)
+        types.fNotes = notes;
+    // The stream reads the new file from here on.
+    const QIODevice::OpenMode mode = types.openMode();
+    types.close();
+    return types.open(mode & ~QIODevice::Truncate);
 }
 
 bool TIndexHandler::Save(TMorvelinStringlist *ANotes, TGridHeaderList *AHeadings)

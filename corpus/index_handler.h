@@ -391,7 +391,12 @@ private:
     bool OpenExistingIndex();
     bool ReadTokensAndSettings();
     bool LoadStatsFiles(qint64 statsPosition);
-    bool SaveStatsFiles(const QString &statsTarget, const QString &markupTarget);
+    // Writes the statistics and the mark-up starts, each ending with the
+    // stamp of the set they belong to.
+    bool SaveStatsFiles(const QString &statsTarget, const QString &markupTarget, uint64_t setId, uint64_t saveId);
+    // Finds the set of files to open (finishing the moves of a save that
+    // was stopped); false, with a message, when the files disagree.
+    bool ChoseAgreeingFiles();
     bool StartTokenWorkingCopy();
     bool LinkPendingChains();
     bool SaveWriting();
@@ -442,6 +447,10 @@ private:
     // Working files of a run that writes; removed unless a save moved them.
     QString fTokensWorking;
     QString fTypesWorking;
+    // The set id the files opened carry (0 for files older than the
+    // stamps), and whether the tokens file ends with a stamp.
+    uint64_t fSetId = 0;
+    bool fTokensStamped = false;
     // Tokens from this index on are linked by the save's backward pass;
     // links from an older token into them are kept in fCrossLinks.
     int32_t fLinkedUpTo = 0;

@@ -509,10 +509,16 @@ bool TMovingWindow::SaveToFiles(const TMovingWindowFNamesRec &fnames) const
 {
     if (fnames.PlotFName.isEmpty() || fnames.TXTFName.isEmpty())
         return false;
-    if (!SaveFileAtomically(fnames.PlotFName,
-                            [this](QIODevice &file) { return fPlotDataHolder->SavePlotDataToStream(file); }))
+    // Both files are written whole under their working names before either
+    // takes its name, so a failure while writing keeps the earlier pair; the
+    // plot data is named first, as before, and the report right after it.
+    TAtomicSave plot;
+    if (!plot.begin(fnames.PlotFName) || !fPlotDataHolder->SavePlotDataToStream(plot.device()))
         return false;
-    return SaveBytesAtomically(fnames.TXTFName, Utf16LEWithBom(ReportLines()));
+    TAtomicSave report;
+    if (!report.begin(fnames.TXTFName) || !WriteWhole(report.device(), Utf16LEWithBom(ReportLines())))
+        return false;
+    return plot.commit() && report.commit();
 }
 
 namespace {

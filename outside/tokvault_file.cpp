@@ -360,12 +360,17 @@ void TTokvaultFile::readLocked(const FileIdentity &identity)
         ApplyChanges(pending_, values_);
         return;
     }
-    QFile file(path_);
+    // A file larger than any store is refused by its size alone: it is
+    // neither read nor copied.
+    const bool oversized = identity.size > kMaxFileSize;
     QByteArray bytes;
-    bool readable = file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileSize;
-    if (readable)
-        bytes = file.read(file.size());  // the size, not the limit: read(n) reserves n bytes
-    file.close();
+    bool readable = false;
+    if (!oversized) {
+        QFile file(path_);
+        readable = file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileSize;
+        if (readable)
+            bytes = file.read(file.size());  // the size, not the limit: read(n) reserves n bytes
+    }
     if (readable && Deserialise(bytes, values_)) {
         ApplyChanges(pending_, values_);
         return;
@@ -377,6 +382,13 @@ void TTokvaultFile::readLocked(const FileIdentity &identity)
     if (identity == lastReportedDamage_)
         return;
     lastReportedDamage_ = identity;
+    if (oversized) {
+        Report(QStringLiteral("settings store: %1 holds %2 bytes, more than a store may (%3); using defaults")
+                   .arg(path_)
+                   .arg(identity.size)
+                   .arg(kMaxFileSize));
+        return;
+    }
     const QString backup = path_ + QStringLiteral(".damaged");
     QFile::remove(backup);
     const bool copied = QFile::copy(path_, backup);

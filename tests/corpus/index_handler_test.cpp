@@ -160,12 +160,16 @@ TEST(IndexHandler, NewEmptyIndexAgainstHandWrittenBytes)
         ASSERT_TRUE(h->Save(nullptr, nullptr));
     }
     const QByteArray tokens = ScratchDir::read(dir.file("empty.tokens"));
-    ASSERT_EQ(tokens.size(), 3413);
+    // Header, count 0 and the settings block, then the set stamp.
+    ASSERT_EQ(tokens.size(), 3413 + TIndexSetStamp::Size);
+    EXPECT_EQ(tokens.mid(3413, 8), QByteArray("MVIXSET1"));
     EXPECT_EQ(tokens.left(61), IndexHeader() + Int32Bytes(0));
     EXPECT_EQ(Int32At(tokens, 61), -1);                       // running words at open, stored as -(0+1)
     EXPECT_EQ(uint8_t(tokens[61 + 3032]), 7);                 // association settings version
     EXPECT_GE(Int32At(tokens, 61 + 3288), 1);                 // save counter
-    EXPECT_EQ(ScratchDir::read(dir.file("empty.types")), IndexHeader() + Int32Bytes(0) + StandardHeadingsAndEmptyNotes());
+    const QByteArray types = ScratchDir::read(dir.file("empty.types"));
+    EXPECT_EQ(types.chopped(TIndexSetStamp::Size), IndexHeader() + Int32Bytes(0) + StandardHeadingsAndEmptyNotes());
+    EXPECT_EQ(types.right(TIndexSetStamp::Size), tokens.right(TIndexSetStamp::Size)) << "one save's stamp";
     // Only the four index files remain: no working copy is left behind.
     EXPECT_EQ(FilesIn(dir), (QStringList{"empty.markup", "empty.stats", "empty.tokens", "empty.types"}));
 }
@@ -175,7 +179,7 @@ TEST(IndexHandler, TwoTextsGiveTheLayouts)
     ScratchDir dir;
     MakeTwoTextIndex(dir.file("two.tokens"));
     const QByteArray tokens = ScratchDir::read(dir.file("two.tokens"));
-    ASSERT_EQ(tokens.size(), 61 + 6 * 16 + 3352);
+    ASSERT_EQ(tokens.size(), 61 + 6 * 16 + 3352 + TIndexSetStamp::Size);
     EXPECT_EQ(tokens.left(61), IndexHeader() + Int32Bytes(6));
     // Types: the 0, cat 1, dog 2. Token i at 61 + 16i.
     EXPECT_EQ(tokens.mid(61, 6 * 16), hexBytes("00000000 02000000 01000000 00000000"    // the
@@ -408,7 +412,10 @@ TEST(IndexHandler, ReadingOldAndPartialIndexes)
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(stats.SaveToStream(buffer));
     }
-    dir.write("old.tokens", saved + tail);
+    // Such an index is older than the set stamps: it has none.
+    const QByteArray types = ScratchDir::read(dir.file("old.types"));
+    dir.write("old.tokens", saved.chopped(TIndexSetStamp::Size) + tail);
+    dir.write("old.types", types.chopped(TIndexSetStamp::Size));
     QFile::remove(dir.file("old.stats"));
     QFile::remove(dir.file("old.markup"));
     {
@@ -453,7 +460,8 @@ TEST(IndexHandler, BrokenIndexesFailCleanly)
         {"place past the tokens", tokens, patched(types, 73 + 4, Int32Bytes(6)), "bad.types"},
         {"frequencies that miss tokens", tokens, patched(types, 73 + 20, Int32Bytes(2)), "bad.types"},
         {"token count beyond the file", patched(tokens, 57, Int32Bytes(1000)), types, "bad.tokens"},
-        {"settings block cut short", tokens.left(tokens.size() - 100), types, "bad.tokens"},
+        {"settings block cut short", tokens.left(tokens.size() - 100 - TIndexSetStamp::Size) + tokens.right(TIndexSetStamp::Size),
+         types, "bad.tokens"},
         {"uncounted tokens above the count", patched(tokens, 61 + 96 + 3240, Int32Bytes(7)), types, "bad.tokens"},
     };
     for (const Case &c : cases) {

@@ -480,3 +480,24 @@ TEST(MovingWindowReport, HasItsPartsInUtf16WithChunkedTypeLists)
     EXPECT_EQ(read.OverlapValues, mw->PlotDataHolder().OverlapValues);
     EXPECT_EQ(read.Sections_Info, mw->PlotDataHolder().Sections_Info);
 }
+
+// The report and the plot data are both written before either takes its
+// name: when the report cannot be saved (its name is a read-only file), the
+// earlier plot data is left as it was, not paired with the old report.
+TEST(MovingWindowReport, AReportThatCannotBeSavedLeavesTheEarlierPlotData)
+{
+    const QStringList tokens = GeneratedWords(600, 300, 3);
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, {TextOf(tokens)});
+    SetMovingWindowSettings(0, 0);
+    const TMovingWindowFNamesRec names{dir.file("r_moving_window.txt"), dir.file("r_moving_window.plotdata")};
+    const QByteArray oldPlot("earlier plot data");
+    const QByteArray oldReport("earlier report");
+    dir.write(QStringLiteral("r_moving_window.plotdata"), oldPlot);
+    dir.write(QStringLiteral("r_moving_window.txt"), oldReport);
+    ASSERT_TRUE(QFile::setPermissions(names.TXTFName, QFileDevice::ReadOwner));
+    EXPECT_FALSE(h->ComputeMovingWindow(200, 2)->SaveToFiles(names));
+    EXPECT_EQ(ScratchDir::read(names.PlotFName), oldPlot);
+    EXPECT_EQ(ScratchDir::read(names.TXTFName), oldReport);
+    QFile::setPermissions(names.TXTFName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}

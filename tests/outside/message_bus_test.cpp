@@ -11,14 +11,17 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -189,35 +192,83 @@ TEST(MessageBus, MalformedFramesCloseTheConnection)
 // ------------------------------------------------------------ another user
 
 namespace {
-// In a forked child: become another user and post one frame to path; returns
-// 0 when the frame was written and the server closed the connection without
-// an answer, 1 when the connection itself was refused, 2 on anything else.
-int PostAsNobody(const QByteArray &path, const QByteArray &frame)
+// What a post by another user came to, as the forked child tells it.
+enum TPostOutcome {
+    poClosed = 0,   // the frame went out and the server closed without an answer
+    poRefused = 1,  // the connection itself was refused
+    poOther = 2,    // anything else; the child's reason says what
+};
+
+struct TChildResult {
+    int status = -1;  // the child's exit code, -1 when it did not exit
+    std::string reason;
+};
+
+// In a forked child: become another user and post one frame to path,
+// writing the reason for the outcome to reasonFd. The server drops another
+// user's connection as soon as it accepts it, which may come before the
+// frame is written or after: a write the dropped connection refuses (a
+// broken pipe or a reset) is the same outcome as an end of file after it.
+int PostAsNobody(const QByteArray &path, const QByteArray &frame, int reasonFd)
 {
+    auto say = [reasonFd](const std::string &why, int outcome) {
+        const ssize_t written = ::write(reasonFd, why.data(), why.size());
+        (void)written;
+        return outcome;
+    };
+    auto sayErrno = [&](const char *what, int outcome) { return say(std::string(what) + ": " + std::strerror(errno), outcome); };
     if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-        return 2;
+        return sayErrno("setgid/setuid", poOther);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return sayErrno("socket", poOther);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-        return 1;
-    if (::write(fd, frame.constData(), frame.size()) != frame.size())
-        return 2;
+        return sayErrno("connect", poRefused);
+    const ssize_t sent = ::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EPIPE || errno == ECONNRESET))
+        return sayErrno("closed before the frame was written", poClosed);
+    if (sent != frame.size())
+        return sayErrno("send", poOther);
     // Closed (end of file, or reset because the frame was never read).
     char byte = 0;
-    return ::read(fd, &byte, 1) <= 0 ? 0 : 2;
+    const ssize_t got = ::read(fd, &byte, 1);
+    if (got > 0)
+        return say("the server answered", poOther);
+    return got == 0 ? say("closed after the frame", poClosed) : sayErrno("closed after the frame", poClosed);
 }
 
-int RunChild(const std::function<int()> &body)
+TChildResult RunChild(const std::function<int(int reasonFd)> &body)
 {
+    TChildResult result;
+    int reasons[2];
+    if (::pipe(reasons) != 0)
+        return result;
+    std::fflush(nullptr);
     const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(body());
+    if (pid == 0) {
+        ::close(reasons[0]);
+        ::_exit(body(reasons[1]));
+    }
+    ::close(reasons[1]);
     int status = 0;
     // The parent keeps its event loop running so the server can answer.
-    PumpUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!PumpUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        result.reason = "did not end while the server ran; ";
+    }
+    char buffer[256];
+    for (ssize_t n; (n = ::read(reasons[0], buffer, sizeof buffer)) > 0;)
+        result.reason.append(buffer, size_t(n));
+    ::close(reasons[0]);
+    if (WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.reason += " (ended by signal " + std::to_string(WTERMSIG(status)) + ")";
+    return result;
 }
 }  // namespace
 
@@ -230,7 +281,8 @@ TEST(MessageBus, ProcessesOfAnotherUserAreKeptOut)
     const QByteArray frame = Frame(kMagic, 1, 1025, r.handle, 1, 2);
 
     // The folder alone keeps another user from reaching the socket.
-    EXPECT_EQ(RunChild([&] { return PostAsNobody(path, frame); }), 1);
+    const TChildResult outside = RunChild([&](int reasonFd) { return PostAsNobody(path, frame, reasonFd); });
+    EXPECT_EQ(outside.status, poRefused) << outside.reason;
 
     // With the folders on the way and the socket opened to everyone, the
     // server still drops the connection because the peer is another user.
@@ -245,11 +297,11 @@ TEST(MessageBus, ProcessesOfAnotherUserAreKeptOut)
         ::chmod(native.constData(), (st.st_mode & 07777) | 0011);
     }
     ASSERT_EQ(::chmod(path.constData(), 0777), 0);
-    const int status = RunChild([&] { return PostAsNobody(path, frame); });
+    const TChildResult inside = RunChild([&](int reasonFd) { return PostAsNobody(path, frame, reasonFd); });
     ::chmod(path.constData(), 0700);
     for (const auto &[dir, mode] : opened)
         ::chmod(dir.constData(), mode);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(inside.status, poClosed) << inside.reason;
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(r.got.isEmpty());

@@ -541,6 +541,32 @@ TEST_F(TokvaultStore, AReReadOfASmallStoreReservesNoMoreThanItsSize)
                                                     [&] { return reader.value(QStringLiteral("a")) == QVariant(7); }));
 }
 
+// A 2 GB file where the store should be is refused by its size: with 32 MiB
+// more address space the values read as their defaults, and the file is
+// neither read nor copied beside itself. A value set then replaces it.
+TEST_F(TokvaultStore, AFileLargerThanAStoreIsRefusedByItsSize)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    constexpr qint64 huge = qint64(2) << 30;
+    {
+        QFile sparse(path);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(huge));
+    }
+    const QString copy = path + QStringLiteral(".damaged");
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(32LL << 20, [&] {
+        TTokvaultFile store(path);
+        return !store.value(QStringLiteral("a")).isValid() && store.lastReadDamaged() && !QFileInfo::exists(copy);
+    }));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(QFileInfo(path).size(), huge);
+    TTokvaultFile store(path);
+    ASSERT_TRUE(store.setValue(QStringLiteral("a"), 3));
+    EXPECT_LT(QFileInfo(path).size(), 1024);
+    EXPECT_EQ(TTokvaultFile(path).value(QStringLiteral("a")), QVariant(3));
+}
+
 TEST(TokvaultFileFormat, BytesMatchTheLayout)
 {
     QHash<QString, QVariant> values;
