@@ -70,6 +70,7 @@ const QString kSkipInvalidNumbers = QStringLiteral(
     "Skip every further line whose frequency is not a number, without asking?\r"
     "(No asks again at the next one; Cancel stops reading the list.)");
 const QString kLinesSkipped = QStringLiteral("; %d lines skipped: their frequency is not a number");
+const QString kWordListNotRead = QStringLiteral("No words were read from %s: %s.");
 
 bool LinksLoop(const QString &name)
 {
@@ -91,6 +92,30 @@ QSpinBox *NewSpinEdit(const char *name, int minimum, int maximum, QWidget *paren
     spin->setRange(minimum, maximum);
     return spin;
 }
+
+// The box of letters to ignore at the start of a word. Its value is the
+// first letter compared, counted from 1, as the comparison and the saved
+// settings take it; it shows the letters that come before that one, which
+// is what its caption and the report's "disregarding the first N letters"
+// say.
+class TLettersToIgnoreSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int value) const override { return locale().toString(value - 1); }
+    int valueFromText(const QString &text) const override { return locale().toInt(text) + 1; }
+    QValidator::State validate(QString &input, int &) const override
+    {
+        if (input.isEmpty())
+            return QValidator::Intermediate;
+        bool ok = false;
+        const int ignored = locale().toInt(input, &ok);
+        if (!ok)
+            return QValidator::Invalid;
+        return ignored + 1 >= minimum() && ignored + 1 <= maximum() ? QValidator::Acceptable : QValidator::Invalid;
+    }
+};
 
 QPushButton *NewButton(const char *name, const QString &caption, QWidget *parent)
 {
@@ -207,7 +232,10 @@ void TForm1::BuildRulesPage()
     EditSuffixes->setObjectName(QStringLiteral("EditSuffixes"));
     SpinEditMinLength = NewSpinEdit("SpinEditMinLength", 1, kMaxWordLength, TabSheetRules);
     SpinEditMaxFreq = NewSpinEdit("SpinEditMaxFreq", 1, 2147483647, TabSheetRules);
-    SpinEditStartMatch = NewSpinEdit("SpinEditStartMatch", 0, 999, TabSheetRules);
+    // 0 (which an older saved setting may hold) was taken as 1 and now reads as 1.
+    SpinEditStartMatch = new TLettersToIgnoreSpinBox(TabSheetRules);
+    SpinEditStartMatch->setObjectName(QStringLiteral("SpinEditStartMatch"));
+    SpinEditStartMatch->setRange(1, 999);
     CheckBoxAnagrams = NewCheckBox("CheckBoxAnagrams", QStringLiteral("Anagrams too (abcd v. adbc)"), TabSheetRules);
     CheckBoxInsertions =
         NewCheckBox("CheckBoxInsertions", QStringLiteral("Insertions (abxcd v. abcd)"), TabSheetRules);
@@ -245,12 +273,17 @@ void TForm1::BuildButtonsAndStatus()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     statusPanels_ = std::make_unique<TQtStatusPanelBar>(StatusBar1, kStatusPanels);
-    // A long message is cut at the window's edge and read whole in the
-    // panel's tip: it never widens the window.
+    // The messages stand on a line of their own above the other panels,
+    // wrapped at the window's width so that a long one is read whole
+    // without widening the window; the panel's tip holds it too.
     messagePanel_ = StatusBar1->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(kMessagePanel));
     if (messagePanel_) {
+        StatusBar1->removeWidget(messagePanel_);
+        messagePanel_->setWordWrap(true);
         messagePanel_->setMinimumWidth(0);
-        messagePanel_->setSizePolicy(QSizePolicy::Ignored, messagePanel_->sizePolicy().verticalPolicy());
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        messagePanel_->setSizePolicy(policy);
     }
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -268,6 +301,11 @@ void TForm1::BuildButtonsAndStatus()
     layout->addWidget(PageControl1, 1);
     layout->addLayout(buttons);
     layout->addWidget(PCProgressBar1);
+    if (messagePanel_) {
+        layout->addWidget(messagePanel_);
+        // Taking it out of the bar hid it.
+        messagePanel_->show();
+    }
     layout->addWidget(StatusBar1);
 }
 
@@ -529,7 +567,7 @@ void TForm1::TakeRunSettings()
 {
     max_freq = SpinEditMaxFreq->value();
     min_word_length = SpinEditMinLength->value();
-    // The box gives the first letter compared, counted from 1; 0 means 1.
+    // The box's value is the first letter compared, counted from 1.
     work_.start_position = std::max(1, SpinEditStartMatch->value());
     work_.stop_flag = false;
     current_count = 0;
@@ -685,6 +723,12 @@ bool TForm1::LoadWordList()
 {
     SetStatus(kMessagePanel, Format(MVReadingS, {QStringLiteral(".txt")}));
     columns_chosen = false;
+    // A list too big to read is refused before its columns are asked for.
+    int64_t size = 0;
+    if (NamedFileIsRegular(InputFileName(), &size) && size > MaxWordListFileBytes) {
+        TellWordListNotRead(OverWordListBound());
+        return false;
+    }
     if (!ChooseColumnsAndRows())
         return false;
     n_words = 0;
@@ -696,8 +740,13 @@ bool TForm1::LoadWordList()
     frequencyColumn_ = wordColumn_ + 1;
 
     QStringList lines;
-    if (!LoadTextFileLines(InputFileName(), lines))
+    QString why;
+    if (!LoadTextFileLines(InputFileName(), lines, &why)) {
+        // Said here: the general message after a failed load would not say why.
+        columns_chosen = false;
+        TellWordListNotRead(why);
         return false;
+    }
     // A list without frequencies gives each word the number of lines it is on.
     const bool plainList = !DetectWordListLayout(lines).hasFrequencies;
     QHash<QString, int32_t> plainCounts;
@@ -746,6 +795,13 @@ bool TForm1::LoadWordList()
     SetStatus(kMessagePanel, Format(MVNFound, {n_words}) + SkippedLinesNote());
     firstRowRead_ = firstRow;
     return true;
+}
+
+void TForm1::TellWordListNotRead(const QString &why)
+{
+    const QString text = Format(kWordListNotRead, {FileNameForDisplay(InputFileName()), why});
+    SetStatus(kMessagePanel, text);
+    NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), text);
 }
 
 void TForm1::AddWordField(int fieldNumber, const QString &text)

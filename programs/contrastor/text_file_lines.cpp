@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 QStringList TextLinesFromBytes(const QByteArray &bytes)
 {
     // The reader every program shares decides the encoding, so that an
@@ -33,16 +35,37 @@ QStringList TextLinesFromBytes(const QByteArray &bytes)
     return lines;
 }
 
-bool LoadTextFileLines(const QString &fileName, QStringList &lines)
+QString OverWordListBound() { return QStringLiteral("it is over 64 MiB, the most a word list may hold"); }
+
+bool LoadTextFileLines(const QString &fileName, QStringList &lines, QString *why)
 {
     lines.clear();
+    auto refuse = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
     // By the name's own bytes: a name that is not valid UTF-8 is read too.
     QFile file;
     if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
+        return refuse(QStringLiteral("it cannot be opened"));
+    // The size is taken from the open file, and no more than the bound is
+    // read even if the file grows meanwhile.
+    const QString overBound = OverWordListBound();
+    if (file.size() > MaxWordListFileBytes)
+        return refuse(overBound);
+    QByteArray bytes;
+    bytes.reserve(file.size() + 1);
+    while (bytes.size() <= MaxWordListFileBytes) {
+        const QByteArray piece = file.read(std::min<qint64>(qint64(1) << 20, MaxWordListFileBytes + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (file.error() != QFileDevice::NoError)
-        return false;
+        return refuse(QStringLiteral("it cannot be read: ") + file.errorString());
+    if (bytes.size() > MaxWordListFileBytes)
+        return refuse(overBound);
     lines = TextLinesFromBytes(bytes);
     return true;
 }

@@ -12,7 +12,14 @@
 #include <QString>
 #include <QStringList>
 
+// The most a word list may hold: the whole file is held in memory, and its
+// text and lines about four times over while it is cut into lines.
+constexpr qint64 MaxWordListFileBytes = qint64(64) << 20;
+// Why a larger file is not read, naming the bound.
+QString OverWordListBound();
+
 // The lines of a text held in bytes.
 QStringList TextLinesFromBytes(const QByteArray &bytes);
-// The lines of a file; false (and no lines) when it cannot be read.
-bool LoadTextFileLines(const QString &fileName, QStringList &lines);
+// The lines of a file; false (and no lines) when it cannot be read or holds
+// more than MaxWordListFileBytes; why, when given, then says which.
+bool LoadTextFileLines(const QString &fileName, QStringList &lines, QString *why = nullptr);

@@ -242,6 +242,49 @@ print(json.dumps({str(k): v for k, v in counts.items()}))
     return counts;
 }
 
+// Texts of several blocks, with a character cut by each block's end: the
+// window's counts are Python's.
+TEST_F(Glyphcensus, TextsOfSeveralBlocksCountAsPythonCountsThem)
+{
+    const qsizetype block = qsizetype(kGlyphBlockBytes);
+    // Filler up to `at` bytes, then the character, then more, to `size`.
+    auto around = [](const QByteArray &filler, qsizetype at, const QByteArray &character, qsizetype size) {
+        QByteArray bytes;
+        while (bytes.size() < size)
+            bytes += filler;
+        bytes.truncate(at);
+        bytes += character;
+        bytes += QByteArray(filler).repeated(int((size - at) / filler.size()));
+        return bytes;
+    };
+    // UTF-8 without a mark: a four-byte sequence across the first edge, a
+    // three-byte one across the second.
+    // The filler before each cut is ASCII, so that the text stays valid UTF-8.
+    QByteArray utf8 = around("plain words\n", block - 2, "\xF0\x9F\x98\x80", block);
+    utf8 += around("plain words\n", block - 1 - 2, "\xE6\x97\xA5", block);
+    utf8 += QByteArray("caf\xC3\xA9 \xE6\x97\xA5 words\n").repeated(100);
+    dir.write("utf8.txt", utf8);
+    // UTF-16 either way with a surrogate pair whose halves two blocks hold.
+    const QString words = QString::fromUtf8("na\xC3\xAFve \xF0\x90\x8C\xB0\xF0\x90\x8C\xB1 Wort\r\n");
+    for (const bool little : {true, false}) {
+        QByteArray bytes = testsupport::Utf16(words, little);
+        bytes = around(bytes, block - 4, testsupport::Utf16(QString::fromUtf8("\xF0\x9F\x98\x80"), little), 2 * block);
+        dir.write(little ? "le.txt" : "be.txt", (little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) + bytes);
+    }
+    dir.write("cp1252.txt", around("d\xE9j\xE0 vu \x80 ", block - 1, "\xFC", 2 * block + 17));
+
+    TFormGlyphcensus form;
+    Analyse(form);
+    EXPECT_EQ(form.work.files_processed, 4);
+    std::map<int, int64_t> expected = PythonCounts(dir.path());
+    expected.try_emplace(9, 0);
+    expected.try_emplace(13, 0);
+    EXPECT_EQ(GridCounts(form), expected);
+    EXPECT_EQ(form.work.Count(0x1F600), 3);
+    EXPECT_EQ(form.work.UTF8_Texts, 1);
+    EXPECT_EQ(form.work.unicode_reversed_texts, 1);
+}
+
 TEST_F(Glyphcensus, AnalysesEveryEncodingOfAFolderAndItsZips)
 {
     dir.write("a.txt", QByteArray("\xEF\xBB\xBF" "ab\xC3\xA9 \xF0\x9F\x98\x80"));  // UTF-8 with mark, a non-BMP character
@@ -332,8 +375,9 @@ TEST_F(Glyphcensus, BadFilesAreToldOrSkippedAndTheRunGoesOn)
     EXPECT_EQ(form.work.Count('m'), 2);
     EXPECT_EQ(form.work.Count('s'), 0);
     EXPECT_EQ(form.work.Count('c'), 0);
-    QStringList expected{Format(_MVFailedToReadX, {dir.file("bomb.zip") + "/bomb.txt"}),
-                         dir.file("empty.txt") + " is empty.", Format(_MVFailedToReadX, {big})};
+    // A readable text over the cap is not "failed to read": it says why.
+    QStringList expected{dir.file("bomb.zip") + "/bomb.txt not analysed: over 1 GiB",
+                         dir.file("empty.txt") + " is empty.", big + " not analysed: over 1 GiB"};
     if (!root)
         expected.insert(1, Format(_MVFailedToReadX, {dir.file("closed.txt")}));
     EXPECT_EQ(NoticeTexts(), expected);
@@ -413,6 +457,7 @@ TEST_F(Glyphcensus, ARunWithoutTextsSaysThatNoTextsWereFound)
         QList<QPair<QByteArray, QByteArray>> files;
         bool nameTheFile;  // the folder box names the first file, not the folder
         QString results;
+        qint64 sparseSize = 0;  // the first file is made this size, sparse
     };
     const QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
     const QList<Case> cases{
@@ -422,12 +467,20 @@ TEST_F(Glyphcensus, ARunWithoutTextsSaysThatNoTextsWereFound)
          "No texts were found: none of the 1 files could be analysed"},
         {"a binary and an empty file", {{"picture.txt", png}, {"empty.txt", ""}}, false,
          "No texts were found: none of the 2 files could be analysed"},
+        {"a file over the cap named", {{"huge.txt", ""}}, true,
+         "No texts were found: none of the 1 files could be analysed", (qint64(2) << 30)},
+        {"an empty file named", {{"empty.txt", ""}}, true, "No texts were found: none of the 1 files could be analysed"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.note);
         testsupport::ScratchDir folder;
         for (const auto &[name, bytes] : c.files)
             folder.write(QString::fromLatin1(name), bytes);
+        if (c.sparseSize > 0) {
+            QFile file(folder.file(QString::fromLatin1(c.files[0].first)));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(c.sparseSize));
+        }
         TFormGlyphcensus form;
         form.ElFolderNameEdit1->SetText(c.nameTheFile ? folder.file(QString::fromLatin1(c.files[0].first)) : folder.path());
         form.ButtonAnalyse->click();
