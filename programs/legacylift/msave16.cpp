@@ -467,6 +467,9 @@ bool LoadOldConcordance(const QString &FileName, old_conc_save_rec_type &Setting
     Notes.reset();
 
     bool wrongTag = false;
+    // As the word-list loader: a file whose signature is no concordance's
+    // (a file of zeros has none) is not one.
+    bool recognised = false;
     LegacyState().load_fault.clear();
     {
         TMyMemStream stream(FileName, 0, mode_read);
@@ -474,7 +477,8 @@ bool LoadOldConcordance(const QString &FileName, old_conc_save_rec_type &Setting
         try {
             bool found = false;
             const uint8_t kind = OldListKindOfSignature(in.str(), found);
-            if (IsListKind(kind, TListKind::Concordance)) {
+            recognised = found && IsListKind(kind, TListKind::Concordance);
+            if (recognised) {
                 TConcLoad load{in, Settings, *Folders, *FileDetails, *Collocates, *Lines, Notes};
                 try {
                     if (LegacyState().is_32bit_layout)
@@ -495,7 +499,7 @@ bool LoadOldConcordance(const QString &FileName, old_conc_save_rec_type &Setting
         }
         stream.Free();
     }
-    const bool result = LegacyState().stream_ok && !wrongTag;
+    const bool result = LegacyState().stream_ok && !wrongTag && recognised;
     if (result) {
         uint16_t codePage = LegacyState().current_code_page;
         ReconcileCodePage(LanguageGroup, Settings.language, codePage);
