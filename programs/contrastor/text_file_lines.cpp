@@ -35,7 +35,7 @@ QStringList TextLinesFromBytes(const QByteArray &bytes)
     return lines;
 }
 
-QString OverWordListBound() { return QStringLiteral("it is over 64 MiB, the most a word list may hold"); }
+QString OverWordListBound() { return QStringLiteral("it is over 32 MiB, the most a word list may hold"); }
 
 bool LoadTextFileLines(const QString &fileName, QStringList &lines, QString *why)
 {

@@ -13,8 +13,9 @@
 #include <QStringList>
 
 // The most a word list may hold: the whole file is held in memory, and its
-// text and lines about four times over while it is cut into lines.
-constexpr qint64 MaxWordListFileBytes = qint64(64) << 20;
+// lines take up to about eleven times the file (short lines of a word and a
+// frequency), some 360 MB at this bound.
+constexpr qint64 MaxWordListFileBytes = qint64(32) << 20;
 // Why a larger file is not read, naming the bound.
 QString OverWordListBound();
 

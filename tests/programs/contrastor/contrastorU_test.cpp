@@ -937,7 +937,7 @@ TEST_F(ContrastorWindow, AWordListOverItsBoundIsRefusedBeforeItsColumnsAreAsked)
     Compute(form);
     EXPECT_FALSE(chooserShown);
     const QString said = QStringLiteral("No words were read from ") + input +
-                         QStringLiteral(": it is over 64 MiB, the most a word list may hold.");
+                         QStringLiteral(": it is over 32 MiB, the most a word list may hold.");
     EXPECT_EQ(NoticeTexts(), QStringList{said});
     EXPECT_EQ(form.StatusPanelText(4), said);
     EXPECT_FALSE(QFileInfo::exists(output));
@@ -963,7 +963,7 @@ TEST_F(ContrastorWindow, TheWordListReaderRefusesA2GBFileWithinItsMemory)
         QStringList lines;
         QString why;
         const bool read = LoadTextFileLines(huge, lines, &why);
-        return !read && lines.isEmpty() && why.contains(QStringLiteral("over 64 MiB"));
+        return !read && lines.isEmpty() && why.contains(QStringLiteral("over 32 MiB"));
     }));
     EXPECT_TRUE(testsupport::RunsWithinAddressSpace(32LL << 20, [&] {
         QStringList lines;
