@@ -674,10 +674,11 @@ void TForm1::FinishReport(const QString &input, const QString &output, bool fail
     SetStatus(kMessagePanel, Format(MVNLinesOfOutput, {lines_saved}) + SkippedLinesNote());
     if (work_.WordCount() == 0 && !work_.stop_flag) {
         // An empty report alone would not tell why: say what was looked for.
-        const QString why =
-            Format(kNoWordsReadFrom,
-                   {FileNameForDisplay(input), firstRowRead_, wordColumn_, min_word_length, max_freq}) +
-            SkippedLinesNote();
+        QString why = Format(kNoWordsReadFrom,
+                             {FileNameForDisplay(input), firstRowRead_, wordColumn_, min_word_length, max_freq});
+        // The lines skipped go on the same sentence, in place of its full stop.
+        if (const QString skipped = SkippedLinesNote(); !skipped.isEmpty())
+            why = why.chopped(1) + skipped;
         SetStatus(kMessagePanel, why);
         NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), why);
     }

@@ -910,7 +910,8 @@ TEST_F(ContrastorWindow, ALongStatusMessageIsShownWholeAtTheDefaultSize)
     FillFiles(form, input, output);
     Compute(form);
     const QString text = form.StatusPanelText(4);
-    ASSERT_TRUE(text.endsWith(QStringLiteral("2 lines skipped: their frequency is not a number"))) << text.toStdString();
+    ASSERT_TRUE(text.endsWith(QStringLiteral(" from 1 to 10; 2 lines skipped: their frequency is not a number")))
+        << text.toStdString();
     testsupport::Settle();
     auto *panel = form.findChild<QLabel *>(QStringLiteral("StatusPanel4"));
     ASSERT_NE(panel, nullptr);
