@@ -154,25 +154,30 @@ bool SameFile(const QString &a, const QString &b)
 
 }  // namespace
 
-TWordListLayout DetectWordListLayout(const QStringList &lines)
+TWordListLayout DetectWordListLayout(QStringView text)
 {
     TWordListLayout layout;
-    layout.hasFrequencies =
-        std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return line.contains(QLatin1Char('\t')); });
-    if (!layout.hasFrequencies)
-        return layout;
-    for (qsizetype row = 0; row < lines.size(); ++row) {
-        const QStringList fields = lines[row].trimmed().split(QLatin1Char('\t'));
+    int row = 0;
+    int numberRow = 0;
+    ForEachTextLine(text, [&](QStringView line) {
+        ++row;
+        if (!line.contains(QLatin1Char('\t')))
+            return true;
+        layout.hasFrequencies = true;
+        if (numberRow > 0)
+            return false;
+        const QList<QStringView> fields = line.trimmed().split(QLatin1Char('\t'));
         if (fields.size() < 2)
-            continue;
-        QString number = fields[1].trimmed();
+            return true;
+        QString number = fields[1].trimmed().toString();
         number.remove(QLatin1Char(','));
         number.remove(QLatin1Char('.'));
-        if (!number.isEmpty() && std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); })) {
-            layout.firstRow = int(row + 1);
-            break;
-        }
-    }
+        if (!number.isEmpty() && std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); }))
+            numberRow = row;
+        return numberRow == 0;
+    });
+    if (layout.hasFrequencies && numberRow > 0)
+        layout.firstRow = numberRow;
     return layout;
 }
 
@@ -706,9 +711,9 @@ bool TForm1::ChooseColumnsAndRows()
     // A list met for the first time starts where its words start; the same
     // list again keeps what the user chose for it last time.
     if (input != chosenFor_) {
-        QStringList lines;
-        LoadTextFileLines(input, lines);
-        const TWordListLayout layout = DetectWordListLayout(lines);
+        QString text;
+        LoadTextFileText(input, text);
+        const TWordListLayout layout = DetectWordListLayout(text);
         chooser->ElSpinEditColumnStart->setValue(1);
         chooser->ElSpinEditRowStart->setValue(layout.firstRow);
     }
@@ -740,25 +745,31 @@ bool TForm1::LoadWordList()
     wordColumn_ = chooser->ElSpinEditColumnStart->value();
     frequencyColumn_ = wordColumn_ + 1;
 
-    QStringList lines;
+    // The lines are taken one at a time from the text: only the words are kept.
+    QString text;
     QString why;
-    if (!LoadTextFileLines(InputFileName(), lines, &why)) {
+    if (!LoadTextFileText(InputFileName(), text, &why)) {
         // Said here: the general message after a failed load would not say why.
         columns_chosen = false;
         TellWordListNotRead(why);
         return false;
     }
     // A list without frequencies gives each word the number of lines it is on.
-    const bool plainList = !DetectWordListLayout(lines).hasFrequencies;
+    const bool plainList = !DetectWordListLayout(text).hasFrequencies;
     QHash<QString, int32_t> plainCounts;
     QStringList plainOrder;
     try {
-        const qsizetype lineCount = lines.size();
-        for (qsizetype row = 0; row < lineCount && !work_.stop_flag; ++row) {
+        qsizetype lineCount = 0;
+        ForEachTextLine(text, [&lineCount](QStringView) { return ++lineCount > 0; });
+        qsizetype row = -1;
+        ForEachTextLine(text, [&](QStringView whole) {
+            ++row;
+            if (work_.stop_flag)
+                return false;
             MyYieldProcess();
-            const QString line = lines[row].trimmed();
+            const QStringView line = whole.trimmed();
             if (row + 1 < firstRow || line.isEmpty())
-                continue;
+                return true;
             ++n_words;
             if (n_words % 256 == 0)
                 ShowProgress(int(qint64(n_words) * kPercent / lineCount));
@@ -769,10 +780,10 @@ bool TForm1::LoadWordList()
             while (fieldNumber <= frequencyColumn_) {
                 const qsizetype tab = line.indexOf(QLatin1Char('\t'), from);
                 if (tab < 0) {
-                    AddWordField(fieldNumber, line.mid(from));
+                    AddWordField(fieldNumber, line.mid(from).toString());
                     break;
                 }
-                AddWordField(fieldNumber, line.mid(from, tab - from).trimmed());
+                AddWordField(fieldNumber, line.mid(from, tab - from).trimmed().toString());
                 from = tab + 1;
                 ++fieldNumber;
             }
@@ -782,7 +793,8 @@ bool TForm1::LoadWordList()
                 ++plainCounts[lineWord_];
                 lineWord_.clear();
             }
-        }
+            return true;
+        });
         for (const QString &word : std::as_const(plainOrder)) {
             const int32_t frequency = plainCounts.value(word);
             if (word.size() >= min_word_length && frequency <= max_freq)
@@ -791,7 +803,7 @@ bool TForm1::LoadWordList()
     } catch (const std::exception &) {
         return false;
     }
-    lines.clear();
+    text.clear();
     work_.SortWordLists();
     SetStatus(kMessagePanel, Format(MVNFound, {n_words}) + SkippedLinesNote());
     firstRowRead_ = firstRow;

@@ -185,4 +185,4 @@ struct TWordListLayout {
     int firstRow = 1;
     bool hasFrequencies = false;
 };
-TWordListLayout DetectWordListLayout(const QStringList &lines);
+TWordListLayout DetectWordListLayout(QStringView text);

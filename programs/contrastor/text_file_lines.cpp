@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
-QStringList TextLinesFromBytes(const QByteArray &bytes)
+namespace {
+
+QString TextFromBytes(const QByteArray &bytes)
 {
     // The reader every program shares decides the encoding, so that an
     // unmarked UTF-8 list reads as UTF-8 here as everywhere else.
@@ -17,32 +19,49 @@ QStringList TextLinesFromBytes(const QByteArray &bytes)
     if (whole.size() % 2 == 1 && (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")))
         whole.chop(1);
     TTextFileEncoding found;
-    const QString text = TPossiblyDodgyTextStringlist::DecodedText(whole, found);
+    return TPossiblyDodgyTextStringlist::DecodedText(whole, found);
+}
+
+QStringList LinesOf(QStringView text)
+{
     QStringList lines;
+    ForEachTextLine(text, [&lines](QStringView line) {
+        lines.append(line.toString());
+        return true;
+    });
+    return lines;
+}
+
+}  // namespace
+
+void ForEachTextLine(QStringView text, const std::function<bool(QStringView line)> &visit)
+{
     qsizetype start = 0;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text[i];
         if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
             continue;
-        lines.append(text.mid(start, i - start));
+        if (!visit(text.sliced(start, i - start)))
+            return;
         if (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'))
             ++i;
         start = i + 1;
     }
     if (start < size)
-        lines.append(text.mid(start));
-    return lines;
+        visit(text.sliced(start));
 }
+
+QStringList TextLinesFromBytes(const QByteArray &bytes) { return LinesOf(TextFromBytes(bytes)); }
 
 QString OverWordListBound() { return QStringLiteral("it is over 32 MiB, the most a word list may hold"); }
 
-bool LoadTextFileLines(const QString &fileName, QStringList &lines, QString *why)
+bool LoadTextFileText(const QString &fileName, QString &text, QString *why)
 {
-    lines.clear();
-    auto refuse = [why](const QString &text) {
+    text.clear();
+    auto refuse = [why](const QString &reason) {
         if (why)
-            *why = text;
+            *why = reason;
         return false;
     };
     // By the name's own bytes: a name that is not valid UTF-8 is read too.
@@ -66,6 +85,16 @@ bool LoadTextFileLines(const QString &fileName, QStringList &lines, QString *why
         return refuse(QStringLiteral("it cannot be read: ") + file.errorString());
     if (bytes.size() > MaxWordListFileBytes)
         return refuse(overBound);
-    lines = TextLinesFromBytes(bytes);
+    text = TextFromBytes(bytes);
+    return true;
+}
+
+bool LoadTextFileLines(const QString &fileName, QStringList &lines, QString *why)
+{
+    lines.clear();
+    QString text;
+    if (!LoadTextFileText(fileName, text, why))
+        return false;
+    lines = LinesOf(text);
     return true;
 }
