@@ -19,6 +19,7 @@
 #include "shell/suite_gui_startup.h"
 #include "shell/tool_data_module.h"
 #include "testsupport.h"
+#include "address_space.h"
 #include "raw_named_files.h"
 #include "glyphcensus_zip_fixture.h"
 
@@ -283,6 +284,52 @@ TEST_F(Glyphcensus, TextsOfSeveralBlocksCountAsPythonCountsThem)
     EXPECT_EQ(form.work.Count(0x1F600), 3);
     EXPECT_EQ(form.work.UTF8_Texts, 1);
     EXPECT_EQ(form.work.unicode_reversed_texts, 1);
+}
+
+// A named file of 2 GB is refused naming the cap, within 64 MB more address
+// space than the window has: nothing of it is read.
+TEST_F(Glyphcensus, ATextOverTheCapIsRefusedNamingItWithoutBeingRead)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    const QString huge = dir.write("huge.txt", QByteArray());
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(qint64(2) << 30));  // sparse: nothing is written
+    }
+    TFormGlyphcensus form;
+    form.ElFolderNameEdit1->SetText(huge);
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(64LL << 20, [&] {
+        form.ButtonAnalyse->click();
+        return NoticeTexts() == QStringList{huge + QStringLiteral(" not analysed: over 1 GiB")} &&
+               form.LabelResults->text() == QStringLiteral("No texts were found: none of the 1 files could be analysed");
+    }));
+}
+
+// The window counts a text of 64 MB in 48 MB more address space than it
+// has: the text is read block by block, never whole.
+TEST_F(Glyphcensus, AWindowRunReadsABigTextBlockByBlock)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    const QString text = dir.file("big.txt");
+    const QByteArray line = "na\xC3\xAFve words of a line\n";
+    QByteArray chunk = line.repeated(4096);
+    const qint64 chunks = (qint64(64) << 20) / chunk.size();
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (qint64 i = 0; i < chunks; ++i)
+            ASSERT_EQ(file.write(chunk), chunk.size());
+    }
+    chunk.clear();
+    TFormGlyphcensus form;
+    form.ElFolderNameEdit1->SetText(text);
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(48LL << 20, [&] {
+        form.ButtonAnalyse->click();
+        return form.work.files_processed == 1 && form.work.Count(0xEF) == chunks * 4096 && NoticeTexts().isEmpty();
+    }));
 }
 
 TEST_F(Glyphcensus, AnalysesEveryEncodingOfAFolderAndItsZips)
