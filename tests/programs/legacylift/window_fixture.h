@@ -97,10 +97,8 @@ protected:
 
     QString CurrentFormatFile(const QString &name) { return CurrentFormatFileAt(scratch.file(QStringLiteral("data/") + name)); }
 
-    // An empty word list saved in the current format, as a copy an earlier
-    // run made.
-    // A word list of the current format as this converter saves one: with
-    // its note. An earlier run's copy.
+    // An empty word list of the current format as this converter saves one,
+    // with its note: an earlier run's copy.
     QString CurrentFormatFileAt(const QString &path) { return CurrentFormatFileAt(path, true); }
     // The same without the note: a list the suite made, the user's own.
     QString UsersCurrentFormatFileAt(const QString &path) { return CurrentFormatFileAt(path, false); }
