@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -123,6 +125,26 @@ TFormTeacher::TFormTeacher(QWidget *parent) : QWidget(parent, Qt::Window)
     InstallHelpKey(this, kClassnoteHelpContext);
 
     FormCreate();
+}
+
+void TFormTeacher::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (placed_ || event->spontaneous())
+        return;
+    placed_ = true;
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    // The frame around the window counts: the whole of it stays on screen.
+    const QSize frame = frameGeometry().size() - size();
+    const QSize whole = frameGeometry().size().boundedTo(available.size());
+    if (whole != frameGeometry().size())
+        resize(whole - frame);
+    const QSize placed = frameGeometry().size();
+    move(available.left() + (available.width() - placed.width()) / 2,
+         available.top() + (available.height() - placed.height()) / 2);
 }
 
 void TFormTeacher::FormCreate()

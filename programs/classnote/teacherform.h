@@ -57,6 +57,12 @@ public:
     // cannot open is named in a message with its address.
     void RichEditWithLinks1HyperlinkClicked(int cpMin, const QString &lpstrText, int cpMax);
 
+protected:
+    // The first showing places the window in the middle of its screen's
+    // work area, wholly on it.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void FormCreate();
+    bool placed_ = false;
 };

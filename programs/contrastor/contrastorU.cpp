@@ -70,6 +70,7 @@ const QString kSkipInvalidNumbers = QStringLiteral(
     "Skip every further line whose frequency is not a number, without asking?\r"
     "(No asks again at the next one; Cancel stops reading the list.)");
 const QString kLinesSkipped = QStringLiteral("; %d lines skipped: their frequency is not a number");
+const QString kWordListNotRead = QStringLiteral("No words were read from %s: %s.");
 
 bool LinksLoop(const QString &name)
 {
@@ -91,6 +92,30 @@ QSpinBox *NewSpinEdit(const char *name, int minimum, int maximum, QWidget *paren
     spin->setRange(minimum, maximum);
     return spin;
 }
+
+// The box of letters to ignore at the start of a word. Its value is the
+// first letter compared, counted from 1, as the comparison and the saved
+// settings take it; it shows the letters that come before that one, which
+// is what its caption and the report's "disregarding the first N letters"
+// say.
+class TLettersToIgnoreSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int value) const override { return locale().toString(value - 1); }
+    int valueFromText(const QString &text) const override { return locale().toInt(text) + 1; }
+    QValidator::State validate(QString &input, int &) const override
+    {
+        if (input.isEmpty())
+            return QValidator::Intermediate;
+        bool ok = false;
+        const int ignored = locale().toInt(input, &ok);
+        if (!ok)
+            return QValidator::Invalid;
+        return ignored + 1 >= minimum() && ignored + 1 <= maximum() ? QValidator::Acceptable : QValidator::Invalid;
+    }
+};
 
 QPushButton *NewButton(const char *name, const QString &caption, QWidget *parent)
 {
@@ -129,25 +154,30 @@ bool SameFile(const QString &a, const QString &b)
 
 }  // namespace
 
-TWordListLayout DetectWordListLayout(const QStringList &lines)
+TWordListLayout DetectWordListLayout(QStringView text)
 {
     TWordListLayout layout;
-    layout.hasFrequencies =
-        std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return line.contains(QLatin1Char('\t')); });
-    if (!layout.hasFrequencies)
-        return layout;
-    for (qsizetype row = 0; row < lines.size(); ++row) {
-        const QStringList fields = lines[row].trimmed().split(QLatin1Char('\t'));
+    int row = 0;
+    int numberRow = 0;
+    ForEachTextLine(text, [&](QStringView line) {
+        ++row;
+        if (!line.contains(QLatin1Char('\t')))
+            return true;
+        layout.hasFrequencies = true;
+        if (numberRow > 0)
+            return false;
+        const QList<QStringView> fields = line.trimmed().split(QLatin1Char('\t'));
         if (fields.size() < 2)
-            continue;
-        QString number = fields[1].trimmed();
+            return true;
+        QString number = fields[1].trimmed().toString();
         number.remove(QLatin1Char(','));
         number.remove(QLatin1Char('.'));
-        if (!number.isEmpty() && std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); })) {
-            layout.firstRow = int(row + 1);
-            break;
-        }
-    }
+        if (!number.isEmpty() && std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); }))
+            numberRow = row;
+        return numberRow == 0;
+    });
+    if (layout.hasFrequencies && numberRow > 0)
+        layout.firstRow = numberRow;
     return layout;
 }
 
@@ -207,7 +237,10 @@ void TForm1::BuildRulesPage()
     EditSuffixes->setObjectName(QStringLiteral("EditSuffixes"));
     SpinEditMinLength = NewSpinEdit("SpinEditMinLength", 1, kMaxWordLength, TabSheetRules);
     SpinEditMaxFreq = NewSpinEdit("SpinEditMaxFreq", 1, 2147483647, TabSheetRules);
-    SpinEditStartMatch = NewSpinEdit("SpinEditStartMatch", 0, 999, TabSheetRules);
+    // 0 (which an older saved setting may hold) was taken as 1 and now reads as 1.
+    SpinEditStartMatch = new TLettersToIgnoreSpinBox(TabSheetRules);
+    SpinEditStartMatch->setObjectName(QStringLiteral("SpinEditStartMatch"));
+    SpinEditStartMatch->setRange(1, 999);
     CheckBoxAnagrams = NewCheckBox("CheckBoxAnagrams", QStringLiteral("Anagrams too (abcd v. adbc)"), TabSheetRules);
     CheckBoxInsertions =
         NewCheckBox("CheckBoxInsertions", QStringLiteral("Insertions (abxcd v. abcd)"), TabSheetRules);
@@ -245,12 +278,17 @@ void TForm1::BuildButtonsAndStatus()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     statusPanels_ = std::make_unique<TQtStatusPanelBar>(StatusBar1, kStatusPanels);
-    // A long message is cut at the window's edge and read whole in the
-    // panel's tip: it never widens the window.
+    // The messages stand on a line of their own above the other panels,
+    // wrapped at the window's width so that a long one is read whole
+    // without widening the window; the panel's tip holds it too.
     messagePanel_ = StatusBar1->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(kMessagePanel));
     if (messagePanel_) {
+        StatusBar1->removeWidget(messagePanel_);
+        messagePanel_->setWordWrap(true);
         messagePanel_->setMinimumWidth(0);
-        messagePanel_->setSizePolicy(QSizePolicy::Ignored, messagePanel_->sizePolicy().verticalPolicy());
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        messagePanel_->setSizePolicy(policy);
     }
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -268,6 +306,11 @@ void TForm1::BuildButtonsAndStatus()
     layout->addWidget(PageControl1, 1);
     layout->addLayout(buttons);
     layout->addWidget(PCProgressBar1);
+    if (messagePanel_) {
+        layout->addWidget(messagePanel_);
+        // Taking it out of the bar hid it.
+        messagePanel_->show();
+    }
     layout->addWidget(StatusBar1);
 }
 
@@ -529,7 +572,7 @@ void TForm1::TakeRunSettings()
 {
     max_freq = SpinEditMaxFreq->value();
     min_word_length = SpinEditMinLength->value();
-    // The box gives the first letter compared, counted from 1; 0 means 1.
+    // The box's value is the first letter compared, counted from 1.
     work_.start_position = std::max(1, SpinEditStartMatch->value());
     work_.stop_flag = false;
     current_count = 0;
@@ -636,10 +679,11 @@ void TForm1::FinishReport(const QString &input, const QString &output, bool fail
     SetStatus(kMessagePanel, Format(MVNLinesOfOutput, {lines_saved}) + SkippedLinesNote());
     if (work_.WordCount() == 0 && !work_.stop_flag) {
         // An empty report alone would not tell why: say what was looked for.
-        const QString why =
-            Format(kNoWordsReadFrom,
-                   {FileNameForDisplay(input), firstRowRead_, wordColumn_, min_word_length, max_freq}) +
-            SkippedLinesNote();
+        QString why = Format(kNoWordsReadFrom,
+                             {FileNameForDisplay(input), firstRowRead_, wordColumn_, min_word_length, max_freq});
+        // The lines skipped go on the same sentence, in place of its full stop.
+        if (const QString skipped = SkippedLinesNote(); !skipped.isEmpty())
+            why = why.chopped(1) + skipped;
         SetStatus(kMessagePanel, why);
         NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), why);
     }
@@ -667,9 +711,9 @@ bool TForm1::ChooseColumnsAndRows()
     // A list met for the first time starts where its words start; the same
     // list again keeps what the user chose for it last time.
     if (input != chosenFor_) {
-        QStringList lines;
-        LoadTextFileLines(input, lines);
-        const TWordListLayout layout = DetectWordListLayout(lines);
+        QString text;
+        LoadTextFileText(input, text);
+        const TWordListLayout layout = DetectWordListLayout(text);
         chooser->ElSpinEditColumnStart->setValue(1);
         chooser->ElSpinEditRowStart->setValue(layout.firstRow);
     }
@@ -685,6 +729,12 @@ bool TForm1::LoadWordList()
 {
     SetStatus(kMessagePanel, Format(MVReadingS, {QStringLiteral(".txt")}));
     columns_chosen = false;
+    // A list too big to read is refused before its columns are asked for.
+    int64_t size = 0;
+    if (NamedFileIsRegular(InputFileName(), &size) && size > MaxWordListFileBytes) {
+        TellWordListNotRead(OverWordListBound());
+        return false;
+    }
     if (!ChooseColumnsAndRows())
         return false;
     n_words = 0;
@@ -695,20 +745,31 @@ bool TForm1::LoadWordList()
     wordColumn_ = chooser->ElSpinEditColumnStart->value();
     frequencyColumn_ = wordColumn_ + 1;
 
-    QStringList lines;
-    if (!LoadTextFileLines(InputFileName(), lines))
+    // The lines are taken one at a time from the text: only the words are kept.
+    QString text;
+    QString why;
+    if (!LoadTextFileText(InputFileName(), text, &why)) {
+        // Said here: the general message after a failed load would not say why.
+        columns_chosen = false;
+        TellWordListNotRead(why);
         return false;
+    }
     // A list without frequencies gives each word the number of lines it is on.
-    const bool plainList = !DetectWordListLayout(lines).hasFrequencies;
+    const bool plainList = !DetectWordListLayout(text).hasFrequencies;
     QHash<QString, int32_t> plainCounts;
     QStringList plainOrder;
     try {
-        const qsizetype lineCount = lines.size();
-        for (qsizetype row = 0; row < lineCount && !work_.stop_flag; ++row) {
+        qsizetype lineCount = 0;
+        ForEachTextLine(text, [&lineCount](QStringView) { return ++lineCount > 0; });
+        qsizetype row = -1;
+        ForEachTextLine(text, [&](QStringView whole) {
+            ++row;
+            if (work_.stop_flag)
+                return false;
             MyYieldProcess();
-            const QString line = lines[row].trimmed();
+            const QStringView line = whole.trimmed();
             if (row + 1 < firstRow || line.isEmpty())
-                continue;
+                return true;
             ++n_words;
             if (n_words % 256 == 0)
                 ShowProgress(int(qint64(n_words) * kPercent / lineCount));
@@ -719,10 +780,10 @@ bool TForm1::LoadWordList()
             while (fieldNumber <= frequencyColumn_) {
                 const qsizetype tab = line.indexOf(QLatin1Char('\t'), from);
                 if (tab < 0) {
-                    AddWordField(fieldNumber, line.mid(from));
+                    AddWordField(fieldNumber, line.mid(from).toString());
                     break;
                 }
-                AddWordField(fieldNumber, line.mid(from, tab - from).trimmed());
+                AddWordField(fieldNumber, line.mid(from, tab - from).trimmed().toString());
                 from = tab + 1;
                 ++fieldNumber;
             }
@@ -732,7 +793,8 @@ bool TForm1::LoadWordList()
                 ++plainCounts[lineWord_];
                 lineWord_.clear();
             }
-        }
+            return true;
+        });
         for (const QString &word : std::as_const(plainOrder)) {
             const int32_t frequency = plainCounts.value(word);
             if (word.size() >= min_word_length && frequency <= max_freq)
@@ -741,11 +803,18 @@ bool TForm1::LoadWordList()
     } catch (const std::exception &) {
         return false;
     }
-    lines.clear();
+    text.clear();
     work_.SortWordLists();
     SetStatus(kMessagePanel, Format(MVNFound, {n_words}) + SkippedLinesNote());
     firstRowRead_ = firstRow;
     return true;
+}
+
+void TForm1::TellWordListNotRead(const QString &why)
+{
+    const QString text = Format(kWordListNotRead, {FileNameForDisplay(InputFileName()), why});
+    SetStatus(kMessagePanel, text);
+    NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), text);
 }
 
 void TForm1::AddWordField(int fieldNumber, const QString &text)

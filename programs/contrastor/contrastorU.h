@@ -113,6 +113,8 @@ public:
     bool LoadWordList();
     bool ChooseColumnsAndRows();
     void AddWordField(int fieldNumber, const QString &text);
+    // Says in the status bar and a message why the list gave no words.
+    void TellWordListNotRead(const QString &why);
     void WriteReportHeader();
     void SaveResultLine();
 
@@ -183,4 +185,4 @@ struct TWordListLayout {
     int firstRow = 1;
     bool hasFrequencies = false;
 };
-TWordListLayout DetectWordListLayout(const QStringList &lines);
+TWordListLayout DetectWordListLayout(QStringView text);

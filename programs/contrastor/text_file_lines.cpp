@@ -5,7 +5,11 @@
 
 #include <QFile>
 
-QStringList TextLinesFromBytes(const QByteArray &bytes)
+#include <algorithm>
+
+namespace {
+
+QString TextFromBytes(const QByteArray &bytes)
 {
     // The reader every program shares decides the encoding, so that an
     // unmarked UTF-8 list reads as UTF-8 here as everywhere else.
@@ -15,34 +19,82 @@ QStringList TextLinesFromBytes(const QByteArray &bytes)
     if (whole.size() % 2 == 1 && (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")))
         whole.chop(1);
     TTextFileEncoding found;
-    const QString text = TPossiblyDodgyTextStringlist::DecodedText(whole, found);
+    return TPossiblyDodgyTextStringlist::DecodedText(whole, found);
+}
+
+QStringList LinesOf(QStringView text)
+{
     QStringList lines;
+    ForEachTextLine(text, [&lines](QStringView line) {
+        lines.append(line.toString());
+        return true;
+    });
+    return lines;
+}
+
+}  // namespace
+
+void ForEachTextLine(QStringView text, const std::function<bool(QStringView line)> &visit)
+{
     qsizetype start = 0;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text[i];
         if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
             continue;
-        lines.append(text.mid(start, i - start));
+        if (!visit(text.sliced(start, i - start)))
+            return;
         if (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'))
             ++i;
         start = i + 1;
     }
     if (start < size)
-        lines.append(text.mid(start));
-    return lines;
+        visit(text.sliced(start));
 }
 
-bool LoadTextFileLines(const QString &fileName, QStringList &lines)
+QStringList TextLinesFromBytes(const QByteArray &bytes) { return LinesOf(TextFromBytes(bytes)); }
+
+QString OverWordListBound() { return QStringLiteral("it is over 32 MiB, the most a word list may hold"); }
+
+bool LoadTextFileText(const QString &fileName, QString &text, QString *why)
 {
-    lines.clear();
+    text.clear();
+    auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     // By the name's own bytes: a name that is not valid UTF-8 is read too.
     QFile file;
     if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
+        return refuse(QStringLiteral("it cannot be opened"));
+    // The size is taken from the open file, and no more than the bound is
+    // read even if the file grows meanwhile.
+    const QString overBound = OverWordListBound();
+    if (file.size() > MaxWordListFileBytes)
+        return refuse(overBound);
+    QByteArray bytes;
+    bytes.reserve(file.size() + 1);
+    while (bytes.size() <= MaxWordListFileBytes) {
+        const QByteArray piece = file.read(std::min<qint64>(qint64(1) << 20, MaxWordListFileBytes + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (file.error() != QFileDevice::NoError)
+        return refuse(QStringLiteral("it cannot be read: ") + file.errorString());
+    if (bytes.size() > MaxWordListFileBytes)
+        return refuse(overBound);
+    text = TextFromBytes(bytes);
+    return true;
+}
+
+bool LoadTextFileLines(const QString &fileName, QStringList &lines, QString *why)
+{
+    lines.clear();
+    QString text;
+    if (!LoadTextFileText(fileName, text, why))
         return false;
-    lines = TextLinesFromBytes(bytes);
+    lines = LinesOf(text);
     return true;
 }

@@ -169,8 +169,15 @@ bool TFormChooseColsAndRows::LoadedTheText()
     StringGrid1->setRowCount(20);
     first_column = 0;
     last_column = 0;
+    // Only the lines shown are taken from the text.
+    QString text;
+    const bool read = LoadTextFileText(filename, text);
     QStringList lines;
-    const bool read = LoadTextFileLines(filename, lines);
+    ForEachTextLine(text, [&lines](QStringView line) {
+        lines.append(line.toString());
+        return lines.size() < kPreviewLines;
+    });
+    text.clear();
     lines_to_skip = 0;
     const int shown = int(std::min<qsizetype>(kPreviewLines, lines.size()));
     if (StringGrid1->rowCount() < shown)

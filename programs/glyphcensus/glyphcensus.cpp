@@ -57,7 +57,7 @@
 
 namespace {
 
-// A text bigger than this is not read into memory.
+// A text bigger than this (1 GiB) is not analysed.
 constexpr qint64 kMaxTextBytes = qint64(1) << 30;
 
 // The panels of the characters page's status bar.
@@ -87,6 +87,13 @@ void TellNotAText(const QString &name)
 {
     NotifyMessage(TNoticeKind::Warning, QGuiApplication::applicationDisplayName(),
                   name + QStringLiteral(" is not a text"));
+}
+
+// A text over kMaxTextBytes.
+void TellOverTheCap(const QString &name)
+{
+    NotifyMessage(TNoticeKind::Warning, QGuiApplication::applicationDisplayName(),
+                  name + QStringLiteral(" not analysed: over 1 GiB"));
 }
 
 }  // namespace
@@ -587,7 +594,7 @@ void TFormGlyphcensus::FileAndDirIterator1FoundFile(const QString &name, const T
         QByteArray bytes;
         if (rec.Size > kMaxTextBytes) {
             // Its archive says it inflates to more than a text may hold.
-            FailedToRead(FileNameForDisplay(name));
+            TellOverTheCap(FileNameForDisplay(name));
         } else if (QFileInfo(rec.ZipArchive).isFile() && ReadZipMember(rec.ZipArchive, rec.ZipEntry, kMaxTextBytes, bytes)
                    && bytes.size() > 0) {
             if (work.AnalyseBytes(bytes))
@@ -604,18 +611,21 @@ void TFormGlyphcensus::FileAndDirIterator1FoundFile(const QString &name, const T
             if (size == 0) {
                 FileIsEmpty(FileNameForDisplay(name));
             } else if (size > kMaxTextBytes) {
-                FailedToRead(FileNameForDisplay(name));
+                TellOverTheCap(FileNameForDisplay(name));
             } else if (!OpenNamedFile(file, name, QIODevice::ReadOnly)) {
                 // A file that went between the search and now is not counted.
                 if (NamedFileIsRegular(name))
                     FailedToRead(FileNameForDisplay(name));
+            } else if (file.size() == 0) {
+                FileIsEmpty(FileNameForDisplay(name));
+            } else if (file.size() > kMaxTextBytes) {
+                TellOverTheCap(FileNameForDisplay(name));
             } else {
-                const QByteArray bytes = file.readAll();
+                // Read and counted block by block: the text is never held whole.
+                const bool text = work.AnalyseDevice(file);
                 if (file.error() != QFileDevice::NoError)
                     FailedToRead(FileNameForDisplay(name));
-                else if (bytes.isEmpty())
-                    FileIsEmpty(FileNameForDisplay(name));
-                else if (work.AnalyseBytes(bytes))
+                else if (text)
                     ++work.files_processed;
                 else
                     TellNotAText(FileNameForDisplay(name));

@@ -9,7 +9,8 @@
 #include "outside/mykpsmall.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
 
-#include <QStringDecoder>
+#include <QBuffer>
+#include <QIODevice>
 
 #include <unicode/uchar.h>
 
@@ -59,64 +60,321 @@ QList<char32_t> TGlyphAnalysis::SupplementaryCodes() const
     return codes;
 }
 
-QString TGlyphAnalysis::DecodedText(QByteArray bytes)
+// ------------------------------------------------------------ decoding
+
+namespace {
+
+enum class TPieceKind : uint8_t { Utf16LE, Utf16BE, Utf8, EightBit };
+
+// The most bytes a multi-byte code page's text is held back waiting for a
+// byte that can only stand alone; past it the text is cut where it is.
+constexpr qsizetype kMostHeldBack = qsizetype(4) << 20;
+// Units kept before the first uncounted one: the kinds of a character and of
+// the one before it depend on their neighbours, a surrogate pair two units each.
+constexpr qsizetype kBackUnits = 8;
+
+// The length of the bytes up to the last whole UTF-8 sequence: a sequence
+// that the end cuts off waits for the next block.
+qsizetype WholeUtf8Length(QByteArrayView bytes)
 {
-    QString text;
-    if (IsUTF8Signature(bytes)) {
+    const qsizetype n = bytes.size();
+    for (qsizetype k = n - 1; k >= 0 && k >= n - 4; --k) {
+        const auto b = uint8_t(bytes[k]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        const qsizetype need = b >= 0xF8 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return n - k < need ? k : n;
+    }
+    return n;
+}
+
+// The length of the bytes of a multi-byte code page up to and including the
+// last byte below 0x40, which is never the lead or the trail byte of a pair.
+qsizetype WholeMultiByteLength(QByteArrayView bytes)
+{
+    for (qsizetype k = bytes.size() - 1; k >= 0; --k)
+        if (uint8_t(bytes[k]) < 0x40)
+            return k + 1;
+    return bytes.size() > kMostHeldBack ? bytes.size() : 0;
+}
+
+// Turns the bytes of one text into characters block by block, holding back
+// the bytes of a character that the block's end cuts.
+class TPieceDecoder {
+public:
+    TPieceDecoder(TPieceKind kind, uint32_t codePage)
+        : kind_(kind), codePage_(codePage), singleByte_(kind != TPieceKind::EightBit || IsSingleByteCodePage(codePage))
+    {
+    }
+
+    QString Decode(QByteArrayView block, bool last)
+    {
+        QByteArray bytes = std::move(held_);
+        held_.clear();
+        bytes.append(block);
+        qsizetype whole = bytes.size();
+        if (!last) {
+            switch (kind_) {
+            case TPieceKind::Utf16LE:
+            case TPieceKind::Utf16BE: whole &= ~qsizetype(1); break;
+            case TPieceKind::Utf8: whole = WholeUtf8Length(bytes); break;
+            case TPieceKind::EightBit:
+                if (!singleByte_)
+                    whole = WholeMultiByteLength(bytes);
+                break;
+            }
+            held_ = bytes.mid(whole);
+            bytes.truncate(whole);
+        }
+        switch (kind_) {
+        case TPieceKind::Utf16LE:
+        case TPieceKind::Utf16BE: {
+            // An odd last byte is dropped.
+            const qsizetype units = bytes.size() / 2;
+            QString text(units, Qt::Uninitialized);
+            const bool big = kind_ == TPieceKind::Utf16BE;
+            for (qsizetype i = 0; i < units; ++i) {
+                const auto first = uint8_t(bytes[2 * i]), second = uint8_t(bytes[2 * i + 1]);
+                text[i] = QChar(big ? uint16_t(first << 8 | second) : uint16_t(second << 8 | first));
+            }
+            return text;
+        }
+        case TPieceKind::Utf8: return QString::fromUtf8(bytes);
+        case TPieceKind::EightBit: break;
+        }
+        return MultiByteToWideChar(codePage_, 0, bytes);
+    }
+
+private:
+    TPieceKind kind_;
+    uint32_t codePage_;
+    bool singleByte_;
+    QByteArray held_;
+};
+
+// The upper-case form of a piece of text. The class library passes over what
+// comes before the first character it changes, a lone surrogate included,
+// which it replaces after that one: a letter to change goes first, so that
+// every piece of a text is treated alike.
+QString UpperCased(const QString &piece)
+{
+    return (QLatin1Char('a') + piece).toUpper().sliced(1);
+}
+
+// Reads the device from its start, blockBytes at a time; false when a read fails.
+bool ReadBlocks(QIODevice &device, qint64 blockBytes, const std::function<void(const QByteArray &, bool)> &take)
+{
+    if (!device.seek(0))
+        return false;
+    blockBytes = std::max<qint64>(blockBytes, 1);
+    QByteArray block = device.read(blockBytes);
+    if (block.isEmpty() && !device.atEnd())
+        return false;
+    while (true) {
+        QByteArray next = device.read(blockBytes);
+        if (next.isEmpty() && !device.atEnd())
+            return false;
+        const bool last = next.isEmpty();
+        take(block, last);
+        if (last)
+            return true;
+        block = std::move(next);
+    }
+}
+
+}  // namespace
+
+struct TGlyphAnalysis::TFoundEncoding {
+    TPieceKind kind = TPieceKind::EightBit;
+    uint32_t codePage = 0;
+    int markBytes = 0;
+    bool utf8 = false;      // counted among the UTF-8 texts
+    bool utf16 = false;     // among the UTF-16 texts
+    bool reversed = false;  // and among the big-endian ones
+};
+
+TGlyphAnalysis::TFoundEncoding TGlyphAnalysis::FindEncoding(QIODevice &device) const
+{
+    TFoundEncoding found;
+    found.codePage = LCIDToCodePage(uint32_t(li.LCID));
+    device.seek(0);
+    const QByteArray head = device.peek(3);
+    if (IsUTF8Signature(head)) {
         // A marked text is UTF-8 even where a sequence is broken: those
         // become U+FFFD rather than the whole text turning 8-bit.
-        ++UTF8_Texts;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = decoder.decode(QByteArrayView(bytes).sliced(3));
-    } else if (UnicodeSigned(bytes.constData(), bytes.size())) {
-        if (UnicodeByteReversed(bytes.constData(), bytes.size())) {
-            ++unicode_reversed_texts;
-            StrSwapByteOrder(bytes.data(), bytes.size() / 2);
-        }
-        ++unicode_texts;
-        // An odd last byte is dropped.
-        const qsizetype units = bytes.size() / 2;
-        text.resize(units);
-        for (qsizetype i = 0; i < units; ++i)
-            text[i] = QChar(uint16_t(uint8_t(bytes[2 * i]) | (uint16_t(uint8_t(bytes[2 * i + 1])) << 8)));
+        found.kind = TPieceKind::Utf8;
+        found.markBytes = 3;
+        found.utf8 = true;
+    } else if (UnicodeSigned(head.constData(), head.size())) {
+        found.reversed = UnicodeByteReversed(head.constData(), head.size());
+        found.kind = found.reversed ? TPieceKind::Utf16BE : TPieceKind::Utf16LE;
+        found.markBytes = 2;
+        found.utf16 = true;
     } else {
         // Unmarked texts go through the reader every program shares, so that
         // a UTF-8 text without a mark is UTF-8 here as everywhere else.
-        TTextFileEncoding found;
-        text = TPossiblyDodgyTextStringlist::DecodedText(bytes, found, LCIDToCodePage(uint32_t(li.LCID)));
-        if (found.kind == TTextFileEncodingKind::UTF8)
-            ++UTF8_Texts;
-        else if (found.kind != TTextFileEncodingKind::EightBit)
-            ++unicode_texts;
+        const TTextFileEncoding shared = DecideTextFileEncoding(device, found.codePage, TTextFileUse::RoundTrip);
+        found.markBytes = shared.markBytes();
+        switch (shared.kind) {
+        case TTextFileEncodingKind::UTF8:
+            found.kind = TPieceKind::Utf8;
+            found.utf8 = true;
+            break;
+        case TTextFileEncodingKind::UTF16LE:
+        case TTextFileEncodingKind::UTF16BE:
+            found.kind = shared.kind == TTextFileEncodingKind::UTF16BE ? TPieceKind::Utf16BE : TPieceKind::Utf16LE;
+            found.utf16 = true;
+            break;
+        case TTextFileEncodingKind::EightBit: found.kind = TPieceKind::EightBit; break;
+        }
     }
-    if (!text.isEmpty() && text.at(0).unicode() == 0xFEFF)
-        text.remove(0, 1);
+    return found;
+}
+
+void TGlyphAnalysis::CountEncoding(const TFoundEncoding &found)
+{
+    if (found.utf8)
+        ++UTF8_Texts;
+    if (found.utf16)
+        ++unicode_texts;
+    if (found.reversed)
+        ++unicode_reversed_texts;
+}
+
+bool TGlyphAnalysis::DecodeDevice(QIODevice &device, const TFoundEncoding &found, qint64 blockBytes,
+                                  const std::function<void(QString &&)> &take)
+{
+    TPieceDecoder decoder(found.kind, found.codePage);
+    qint64 markLeft = found.markBytes;
+    bool first = true;
+    return ReadBlocks(device, blockBytes, [&](const QByteArray &block, bool last) {
+        QByteArrayView bytes(block);
+        const qint64 skip = std::min<qint64>(markLeft, bytes.size());
+        bytes = bytes.sliced(skip);
+        markLeft -= skip;
+        QString piece = decoder.Decode(bytes, last);
+        if (first && !piece.isEmpty()) {
+            first = false;
+            if (piece.at(0).unicode() == 0xFEFF)
+                piece.remove(0, 1);
+        }
+        take(std::move(piece));
+    });
+}
+
+QString TGlyphAnalysis::DecodedText(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const TFoundEncoding found = FindEncoding(buffer);
+    CountEncoding(found);
+    QString text;
+    DecodeDevice(buffer, found, std::max<qint64>(bytes.size(), 1), [&text](QString &&piece) { text += piece; });
     return text;
 }
 
 bool TGlyphAnalysis::LooksBinary(const QByteArray &bytes)
 {
+    QByteArray held = bytes;
+    QBuffer buffer(&held);
+    buffer.open(QIODevice::ReadOnly);
+    return LooksBinary(buffer);
+}
+
+bool TGlyphAnalysis::LooksBinary(QIODevice &device, qint64 blockBytes)
+{
     // UTF-16 as the shared reader takes it: marked, or even and of its look.
-    if (UnicodeSigned(bytes.constData(), bytes.size()) || (bytes.size() % 2 == 0 && IsTextUnicode(bytes)))
+    const qint64 size = device.size();
+    device.seek(0);
+    const QByteArray head = device.peek(EncodingLookBytes);
+    if (UnicodeSigned(head.constData(), head.size()) || (size % 2 == 0 && IsTextUnicode(head)))
         return false;
-    qsizetype controls = 0;
-    for (const char byte : bytes) {
-        const auto b = uint8_t(byte);
-        if (b == 0)
-            return true;
-        if (b < 32 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1A && b != 0x1B)
-            ++controls;
-    }
-    return controls * 16 > bytes.size();
+    bool nul = false;
+    qint64 controls = 0;
+    const bool read = ReadBlocks(device, blockBytes, [&](const QByteArray &block, bool) {
+        for (const char byte : block) {
+            const auto b = uint8_t(byte);
+            if (b == 0)
+                nul = true;
+            if (b < 32 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1A && b != 0x1B)
+                ++controls;
+        }
+    });
+    return !read || nul || controls * 16 > size;
 }
 
 bool TGlyphAnalysis::AnalyseBytes(const QByteArray &bytes)
 {
-    if (bytes.size() < 3)
+    QByteArray held = bytes;
+    QBuffer buffer(&held);
+    buffer.open(QIODevice::ReadOnly);
+    return AnalyseDevice(buffer, std::max<qint64>(bytes.size(), 1));
+}
+
+bool TGlyphAnalysis::AnalyseDevice(QIODevice &device, qint64 blockBytes)
+{
+    if (device.size() < 3)
         return true;
-    if (LooksBinary(bytes))
+    if (LooksBinary(device, blockBytes))
         return false;
-    AnalyseText(DecodedText(bytes));
+    const TFoundEncoding found = FindEncoding(device);
+    CountEncoding(found);
+
+    // Everything up to and including the first occurrence of the header goes.
+    qint64 cut = 0;
+    if (!header_to_cut.isEmpty()) {
+        QString seen;
+        qint64 before = 0;  // units of the text before seen
+        bool done = false;
+        DecodeDevice(device, found, blockBytes, [&](QString &&piece) {
+            if (done)
+                return;
+            seen += piece;
+            const qsizetype at = seen.indexOf(header_to_cut);
+            if (at >= 0) {
+                cut = before + at + header_to_cut.size();
+                done = true;
+                return;
+            }
+            const qsizetype keep = std::min<qsizetype>(seen.size(), header_to_cut.size() - 1);
+            before += seen.size() - keep;
+            seen = seen.right(keep);
+        });
+    }
+
+    StartText();
+    last_text.clear();
+    QString highHeld;  // a high surrogate waiting for its pair before the case merge
+    auto take = [&](QString &&piece, bool last) {
+        if (cut > 0) {
+            const qsizetype drop = qsizetype(std::min<qint64>(cut, piece.size()));
+            piece.remove(0, drop);
+            cut -= drop;
+        }
+        if (merge_case) {
+            piece.prepend(highHeld);
+            highHeld.clear();
+            if (!last && !piece.isEmpty() && piece.back().isHighSurrogate()) {
+                highHeld = piece.back();
+                piece.chop(1);
+            }
+            piece = UpperCased(piece);
+        }
+        if (last_text.size() < kShownTextUnits)
+            last_text += QStringView(piece).first(std::min(piece.size(), kShownTextUnits - last_text.size()));
+        Feed(std::move(piece), last);
+    };
+    // The decoder hands the last piece after every other: a piece is known
+    // to be the last only when the next one comes, so each waits for it.
+    QString waiting;
+    bool any = false;
+    DecodeDevice(device, found, blockBytes, [&](QString &&piece) {
+        if (any)
+            take(std::move(waiting), false);
+        waiting = std::move(piece);
+        any = true;
+    });
+    take(std::move(waiting), true);
     return true;
 }
 
@@ -129,13 +387,51 @@ void TGlyphAnalysis::AnalyseText(QString text)
             text.remove(0, at + header_to_cut.size());
     }
     if (merge_case)
-        text = text.toUpper();
-    last_text = text;
-    CharacterKinds(text);
-    if (analysis == chargrams)
-        CountCharGrams(text);
-    else
-        CountCharacters(text);
+        text = UpperCased(text);
+    last_text = text.left(kShownTextUnits);
+    StartText();
+    Feed(std::move(text), true);
+}
+
+// ------------------------------------------------------------ counting
+
+void TGlyphAnalysis::StartText()
+{
+    window_.clear();
+    counted_ = 0;
+    position_ = 0;
+    previousLetter_ = false;
+}
+
+qsizetype TGlyphAnalysis::Margin() const
+{
+    // An n-gram and the character after it, each possibly a surrogate pair,
+    // and the neighbours that settle their kinds.
+    const qsizetype length = std::max<int32_t>(chargram_length, 1);
+    return 2 * (length + 2) + kBackUnits;
+}
+
+void TGlyphAnalysis::Feed(QString piece, bool last)
+{
+    window_ += piece;
+    piece.clear();
+    const qsizetype margin = last ? 0 : Margin();
+    if (window_.size() - counted_ <= margin)
+        return;
+    const qsizetype end = window_.size() - margin;
+    CharacterKinds(window_);
+    counted_ = analysis == chargrams ? CountCharGrams(window_, counted_, end) : CountCharacters(window_, counted_, end);
+    if (last) {
+        window_.clear();
+        counted_ = 0;
+        return;
+    }
+    // What is kept starts at a character: never between the halves of a pair.
+    qsizetype keep = std::max<qsizetype>(0, counted_ - kBackUnits);
+    if (keep > 0 && window_.at(keep).isLowSurrogate() && window_.at(keep - 1).isHighSurrogate())
+        --keep;
+    window_.remove(0, keep);
+    counted_ -= keep;
 }
 
 void TGlyphAnalysis::CharacterKinds(const QString &text)
@@ -156,16 +452,15 @@ void TGlyphAnalysis::CharacterKinds(const QString &text)
                       li.symbols_allowed_at_end != 0, li.symbols_allowed_at_start != 0);
 }
 
-void TGlyphAnalysis::CountCharacters(const QString &text)
+qsizetype TGlyphAnalysis::CountCharacters(const QString &text, qsizetype from, qsizetype end)
 {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = qsizetype(fwchar_kinds.size()) - 2;
-    int position = 0;
-    bool previousLetter = false;
     // The window stays answering with a yield every yield_interval; a yield
     // per character would spend more time reading the clock than counting.
     TDueByTime yieldDue(yield_interval);
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = from;
+    for (; i < end; ++i) {
         if (yieldDue.Due(i))
             MyYieldProcess();
         char32_t code = units[i];
@@ -177,38 +472,44 @@ void TGlyphAnalysis::CountCharacters(const QString &text)
         if (pair)
             ++i;
         if (letter) {
-            position = previousLetter ? position + 1 : 1;
-            previousLetter = true;
+            position_ = previousLetter_ ? position_ + 1 : 1;
+            previousLetter_ = true;
         } else {
-            previousLetter = false;
+            previousLetter_ = false;
         }
         if (code > 0xFFFF) {
             auto &counts = supplementary_[code];
             ++counts[0];
-            if (letter && position <= kLetterPositions)
-                ++counts[size_t(position)];
+            if (letter && position_ <= kLetterPositions)
+                ++counts[size_t(position_)];
             continue;
         }
-        if (letter && position <= kLetterPositions && code >= kFirstPositionCode && code <= kLastPositionCode)
-            ++word_position_data[size_t(position - 1) * 65536 + code];
+        if (letter && position_ <= kLetterPositions && code >= kFirstPositionCode && code <= kLastPositionCode)
+            ++word_position_data[size_t(position_ - 1) * 65536 + code];
         ++data[code];
     }
+    return i;
 }
 
-void TGlyphAnalysis::CountCharGrams(const QString &text)
+qsizetype TGlyphAnalysis::CountCharGrams(const QString &text, qsizetype from, qsizetype end)
 {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype unitCount = qsizetype(fwchar_kinds.size()) - 2;
     // The grams are of characters: a surrogate pair is one.
     std::vector<qsizetype> starts;
     starts.reserve(size_t(unitCount) + 1);
+    qsizetype first = -1;  // the character at from
     for (qsizetype i = 0; i < unitCount; ++i) {
+        if (i == from)
+            first = qsizetype(starts.size());
         starts.push_back(i);
         if (QChar::isHighSurrogate(units[i]) && i + 1 < unitCount && QChar::isLowSurrogate(units[i + 1]))
             ++i;
     }
     const qsizetype n = qsizetype(starts.size());
     starts.push_back(unitCount);
+    if (first < 0)
+        first = n;
     const qsizetype length = std::max<int32_t>(chargram_length, 1);
     auto unitOf = [&](qsizetype c) { return units[starts[size_t(c)]]; };
     auto isLetter = [&](qsizetype c) { return (fwchar_kinds[size_t(starts[size_t(c)])] & kAlpha) != 0; };
@@ -217,7 +518,8 @@ void TGlyphAnalysis::CountCharGrams(const QString &text)
     };
     QString gram;
     TDueByTime yieldDue(yield_interval);
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = first;
+    for (; i < n && starts[size_t(i)] < end; ++i) {
         if (yieldDue.Due(i))
             MyYieldProcess();
         if (!usable(i) || i + length > n)
@@ -241,6 +543,7 @@ void TGlyphAnalysis::CountCharGrams(const QString &text)
             position = word_final;
         ++pending_[gram][position];
     }
+    return starts[size_t(i)];
 }
 
 void TGlyphAnalysis::FlushCharGrams()

@@ -218,12 +218,17 @@ QString TConversionRun::ClashAt(const QString &FileName, const QString &destinat
     // to another file, which the run converts in its own turn if it is old.
     if (!folders_.copyTo)
         return FileNameForDisplay(QFileInfo(destination).fileName()) + S(" exists");
-    // Below the copy folder, a copy an earlier run made may be made again;
-    // anything else there is the user's.
+    // Below the copy folder, a copy an earlier run made (it carries the
+    // converter's note) may be made again; anything else there is the
+    // user's, a list of the current format the suite made included.
     TMVStored_File_rec rec;
     rec.filename = destination;
-    if (NamedFileIsRegular(destination) && IsAMorvelin32BitFile(rec))
-        return QString();
+    if (NamedFileIsRegular(destination) && IsAMorvelin32BitFile(rec)) {
+        if (CarriesConversionNote(destination))
+            return QString();
+        return S("its copy would replace ") + FileNameForDisplay(destination) +
+               S(", a file of the current format that this converter did not make");
+    }
     if (NamedFileIsRegular(destination) && OldFileKind(destination) < kFirstUnacceptedOldKind)
         return S("its copy would replace the old file ") + FileNameForDisplay(destination);
     return S("its copy would replace ") + FileNameForDisplay(destination) +

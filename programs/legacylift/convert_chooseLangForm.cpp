@@ -63,6 +63,9 @@ constexpr int kOKImage = 1;
 // How often the open language question lets the caller process its
 // messages.
 constexpr int kQuestionPollMs = 100;
+// The most of the help text that is read, and how a refusal names it.
+constexpr qint64 kMostHelpTextBytes = qint64(1) << 20;
+const char *const kMostHelpTextWritten = "1 MiB";
 // The copy folder a first start offers, below the base folder.
 const char *const kFirstCopyFolder = "converted";
 
@@ -337,11 +340,17 @@ void TForm2::FormCreate()
     bool helpRead = false;
     for (const QString &file : helpFiles) {
         QFile help(file);
-        if (help.open(QIODevice::ReadOnly)) {
-            Memo1->setPlainText(QString::fromUtf8(help.readAll()));
-            helpRead = true;
-            break;
-        }
+        if (!help.open(QIODevice::ReadOnly))
+            continue;
+        helpRead = true;
+        // No more than the bound is read, however big the file is or grows.
+        const QByteArray text = help.read(std::min(help.size(), kMostHelpTextBytes) + 1);
+        if (text.size() > kMostHelpTextBytes)
+            Memo1->setPlainText(S("The help text ") + FileNameForDisplay(file) + S(" is not shown: it is over ") +
+                                S(kMostHelpTextWritten) + S(", the most a help text may hold."));
+        else
+            Memo1->setPlainText(QString::fromUtf8(text));
+        break;
     }
     if (!helpRead)
         FailedToFind(helpFiles.value(0));

@@ -467,6 +467,9 @@ bool LoadOldConcordance(const QString &FileName, old_conc_save_rec_type &Setting
     Notes.reset();
 
     bool wrongTag = false;
+    // As the word-list loader: a file whose signature is no concordance's
+    // (a file of zeros has none) is not one.
+    bool recognised = false;
     LegacyState().load_fault.clear();
     {
         TMyMemStream stream(FileName, 0, mode_read);
@@ -474,7 +477,8 @@ bool LoadOldConcordance(const QString &FileName, old_conc_save_rec_type &Setting
         try {
             bool found = false;
             const uint8_t kind = OldListKindOfSignature(in.str(), found);
-            if (IsListKind(kind, TListKind::Concordance)) {
+            recognised = found && IsListKind(kind, TListKind::Concordance);
+            if (recognised) {
                 TConcLoad load{in, Settings, *Folders, *FileDetails, *Collocates, *Lines, Notes};
                 try {
                     if (LegacyState().is_32bit_layout)
@@ -495,7 +499,7 @@ bool LoadOldConcordance(const QString &FileName, old_conc_save_rec_type &Setting
         }
         stream.Free();
     }
-    const bool result = LegacyState().stream_ok && !wrongTag;
+    const bool result = LegacyState().stream_ok && !wrongTag && recognised;
     if (result) {
         uint16_t codePage = LegacyState().current_code_page;
         ReconcileCodePage(LanguageGroup, Settings.language, codePage);
@@ -563,19 +567,32 @@ struct TWordListLoad {
         return block->Filled();
     }
 
-    // The entry blocks. Blocks fill up one after another, so an empty block
-    // can only close the list: one followed by more is the zeros of a
-    // damaged file, each of which would cost a block of memory.
+    // The entry blocks. The writer fills every block before it starts the
+    // next, so only the last holds fewer than a block's entries (an empty
+    // block may still close the list after it). A damaged file (zeros, or
+    // blocks of one entry each, every one of which would cost a whole block
+    // of memory) is refused at its second block.
     void readBlocks(int32_t blocks, bool tagged)
     {
+        int before = word_block_entries;  // the entries of the block before
         for (int32_t i = 0; i < blocks; ++i) {
             if (tagged)
                 in.i16();
-            if (readBlock(tagged) == 0 && i + 1 < blocks)
+            const int held = readBlock(tagged);
+            if (held == 0 && i + 1 < blocks)
                 in.fail(QStringLiteral("a count of %1 entry blocks, but block %2 before byte %3 is empty")
                             .arg(blocks)
                             .arg(i + 1)
                             .arg(in.position()));
+            if (held > 0 && before < word_block_entries)
+                in.fail(QStringLiteral("a count of %1 entry blocks, but block %2 before byte %3 holds only %4 of "
+                                       "its %5 entries and is not the last")
+                            .arg(blocks)
+                            .arg(i)
+                            .arg(in.position())
+                            .arg(before)
+                            .arg(word_block_entries));
+            before = held;
         }
     }
 

@@ -442,10 +442,41 @@ std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint
     return doc;
 }
 
+namespace {
+
+// What every note of a converted document holds between the kind and the date.
+const QString kConversionNoteMiddle = QStringLiteral(" converted from 16-bit version on ");
+
+}  // namespace
+
 QString ConversionNote(list_type Kind, const QString &Date)
 {
     const char *name = Kind <= MaxListType ? list_type_as_string[Kind] : "";
-    return QString::fromLatin1(name) + QStringLiteral(" converted from 16-bit version on ") + Date;
+    return QString::fromLatin1(name) + kConversionNoteMiddle + Date;
+}
+
+bool CarriesConversionNote(const QString &FileName)
+{
+    // A document keeps its notes as UTF-16 strings after its lists: the file
+    // is searched for the note's words block by block, each block starting
+    // with the end of the one before, so that a note across two is found.
+    QByteArray mark;
+    for (const QChar c : kConversionNoteMiddle)
+        mark.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    QFile file;
+    if (!OpenNamedFile(file, FileName, QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kBlockBytes = qint64(1) << 20;
+    QByteArray window;
+    while (true) {
+        const QByteArray block = file.read(kBlockBytes);
+        if (block.isEmpty())
+            return false;
+        window.append(block);
+        if (window.contains(mark))
+            return true;
+        window = window.right(mark.size() - 1);
+    }
 }
 
 // ----------------------------------------------------------- destination

@@ -123,6 +123,9 @@ std::unique_ptr<T_WholeWordlistHolder> ConvertedOldWordlist(list_type Kind, uint
 // The note a converted document carries: the list kind's name, " converted
 // from 16-bit version on " and the date.
 QString ConversionNote(list_type Kind, const QString &Date);
+// Whether the file holds such a note, as every document this converter
+// saves does: false for a file that cannot be read.
+bool CarriesConversionNote(const QString &FileName);
 
 // ----------------------------------------------------------- destination
 

@@ -72,7 +72,8 @@ inline OldWordList SampleWordList()
     head.w = "GO";
     head.next = -2;
     head.forms = {{1, "WENT"}, {2, "GOES"}};
-    w.blocks = {{plainEntry, head}, {plainEntry}};
+    // One block: an old writer fills every block but the last.
+    w.blocks = {{plainEntry, head, plainEntry}};
     return w;
 }
 

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
@@ -503,3 +504,27 @@ TEST_F(TeacherFormTest, TheWindowPaintsThePage)
 }
 
 }  // namespace
+
+// The window opens in the middle of its screen's work area, wholly on it,
+// whatever size it was given.
+TEST_F(TeacherFormTest, TheWindowOpensCentredAndWhollyOnItsScreen)
+{
+    struct Case {
+        const char *what;
+        QSize size;  // empty: the window's own size
+    };
+    for (const Case &c : {Case{"its own size", QSize()}, Case{"larger than the screen", QSize(5000, 4000)}}) {
+        SCOPED_TRACE(c.what);
+        TFormTeacher form;
+        if (!c.size.isEmpty())
+            form.resize(c.size);
+        form.show();
+        testsupport::Settle();
+        const QRect area = form.screen()->availableGeometry();
+        const QRect frame = form.frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+        EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1);
+        EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1);
+    }
+}

@@ -1,5 +1,11 @@
 #include "contrastor_window_fixture.h"
 
+#include "address_space.h"
+#include "programs/contrastor/text_file_lines.h"
+#include "shell/readandsaveini.h"
+
+#include <QLineEdit>
+
 namespace {
 
 using namespace contrastorwindow;
@@ -579,6 +585,8 @@ TEST_F(ContrastorWindow, TheHeaderDisregardsTheLettersTheRulesPageIgnores)
         FillFiles(form, input, output);
         Compute(form);
         EXPECT_EQ(form.Work().start_position, c.start) << c.box;
+        // The box shows the letters it ignores, as its caption and the report say.
+        EXPECT_EQ(form.SpinEditStartMatch->text(), QString::number(c.start - 1)) << c.box;
         EXPECT_TRUE(Report(output).contains(QStringLiteral("\tdisregarding the first %1 letters").arg(c.start - 1)))
             << c.box;
     }
@@ -710,7 +718,7 @@ TEST_F(ContrastorWindow, ALongStatusMessageNeverWidensTheWindow)
     EXPECT_EQ(form.width(), width);
     EXPECT_LE(form.minimumSizeHint().width(), width);
     // The whole message is at hand in the panel's tip.
-    auto *panel = form.StatusBar1->findChild<QLabel *>(QStringLiteral("StatusPanel4"));
+    auto *panel = form.findChild<QLabel *>(QStringLiteral("StatusPanel4"));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->toolTip(), notices.notices[0].text);
 }
@@ -858,4 +866,108 @@ TEST(ContrastorProgram, OpensItsWindowOffscreenAndUnderX)
     server.terminate();
     server.waitForFinished();
     SetTokvaultFilename(DefaultTokvaultFilename());
+}
+
+TEST_F(ContrastorWindow, TheStartBoxIsTypedAsLettersToIgnoreAndSavedAsTheFirstLetterCompared)
+{
+    // Typed: the letters to ignore; kept: the first letter compared.
+    struct Case {
+        const char *typed;
+        int value;
+    };
+    {
+        TForm1 form;
+        EXPECT_EQ(form.SpinEditStartMatch->text(), QStringLiteral("0"));
+        for (const Case c : {Case{"0", 1}, Case{"2", 3}, Case{"998", 999}}) {
+            form.SpinEditStartMatch->findChild<QLineEdit *>()->setText(QString::fromLatin1(c.typed));
+            form.SpinEditStartMatch->interpretText();
+            EXPECT_EQ(form.SpinEditStartMatch->value(), c.value) << c.typed;
+        }
+        form.SpinEditStartMatch->setValue(3);
+    }
+    // The saved setting keeps its meaning: an older one of 0 (taken as 1)
+    // shows no letter ignored.
+    EXPECT_EQ(TMyIniFile(IniFile()).ReadInteger(QStringLiteral("SpinEditStartMatch"), QStringLiteral("value"), -1), 3);
+    {
+        TMyIniFile ini(IniFile());
+        ini.WriteInteger(QStringLiteral("SpinEditStartMatch"), QStringLiteral("value"), 0);
+        ini.UpdateFile();
+    }
+    TForm1 form;
+    EXPECT_EQ(form.SpinEditStartMatch->value(), 1);
+    EXPECT_EQ(form.SpinEditStartMatch->text(), QStringLiteral("0"));
+}
+
+TEST_F(ContrastorWindow, ALongStatusMessageIsShownWholeAtTheDefaultSize)
+{
+    // Every frequency is above the maximum, and two are not numbers: the
+    // message names the file and ends with the lines skipped.
+    const QString input = WriteList(QStringLiteral("a folder with a long name/and another/pos.txt"),
+                                    {QStringLiteral("house\t30"), QStringLiteral("mouse\tmany"), QStringLiteral("louse\tfew")});
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    form.show();
+    FillFiles(form, input, output);
+    Compute(form);
+    const QString text = form.StatusPanelText(4);
+    ASSERT_TRUE(text.endsWith(QStringLiteral(" from 1 to 10; 2 lines skipped: their frequency is not a number")))
+        << text.toStdString();
+    testsupport::Settle();
+    auto *panel = form.findChild<QLabel *>(QStringLiteral("StatusPanel4"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    // What the text needs at the panel's width, wrapped between words.
+    const QRect needed = panel->fontMetrics().boundingRect(QRect(0, 0, panel->contentsRect().width(), 100000),
+                                                           Qt::TextWordWrap, text);
+    EXPECT_LE(needed.width(), panel->contentsRect().width());
+    EXPECT_LE(needed.height(), panel->contentsRect().height());
+    EXPECT_TRUE(form.rect().contains(panel->geometry()));
+}
+
+TEST_F(ContrastorWindow, AWordListOverItsBoundIsRefusedBeforeItsColumnsAreAsked)
+{
+    const QString input = dir.file(QStringLiteral("huge.txt"));
+    {
+        QFile file(input);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(MaxWordListFileBytes + 1));  // sparse: nothing is written
+    }
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    FillFiles(form, input, output);
+    Compute(form);
+    EXPECT_FALSE(chooserShown);
+    const QString said = QStringLiteral("No words were read from ") + input +
+                         QStringLiteral(": it is over 32 MiB, the most a word list may hold.");
+    EXPECT_EQ(NoticeTexts(), QStringList{said});
+    EXPECT_EQ(form.StatusPanelText(4), said);
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+// The reader itself, held to 32 MB more address space than it has: a list
+// of 2 GB is refused naming the bound, one within it is read.
+TEST_F(ContrastorWindow, TheWordListReaderRefusesA2GBFileWithinItsMemory)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    const QString huge = dir.file(QStringLiteral("huge.txt"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(2) << 30));  // sparse: nothing is written
+    }
+    const QString small = dir.write(QStringLiteral("small.txt"), QByteArray("house\t3\nmouse\t4\n"));
+    // The code pages are set up once, on their first use, and not by the reader.
+    QStringList warm;
+    ASSERT_TRUE(LoadTextFileLines(small, warm));
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(32LL << 20, [&] {
+        QStringList lines;
+        QString why;
+        const bool read = LoadTextFileLines(huge, lines, &why);
+        return !read && lines.isEmpty() && why.contains(QStringLiteral("over 32 MiB"));
+    }));
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(32LL << 20, [&] {
+        QStringList lines;
+        return LoadTextFileLines(small, lines) && lines == QStringList{QStringLiteral("house\t3"), QStringLiteral("mouse\t4")};
+    }));
 }

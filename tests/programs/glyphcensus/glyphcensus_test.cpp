@@ -19,6 +19,7 @@
 #include "shell/suite_gui_startup.h"
 #include "shell/tool_data_module.h"
 #include "testsupport.h"
+#include "address_space.h"
 #include "raw_named_files.h"
 #include "glyphcensus_zip_fixture.h"
 
@@ -242,6 +243,95 @@ print(json.dumps({str(k): v for k, v in counts.items()}))
     return counts;
 }
 
+// Texts of several blocks, with a character cut by each block's end: the
+// window's counts are Python's.
+TEST_F(Glyphcensus, TextsOfSeveralBlocksCountAsPythonCountsThem)
+{
+    const qsizetype block = qsizetype(kGlyphBlockBytes);
+    // Filler up to `at` bytes, then the character, then more, to `size`.
+    auto around = [](const QByteArray &filler, qsizetype at, const QByteArray &character, qsizetype size) {
+        QByteArray bytes;
+        while (bytes.size() < size)
+            bytes += filler;
+        bytes.truncate(at);
+        bytes += character;
+        bytes += QByteArray(filler).repeated(int((size - at) / filler.size()));
+        return bytes;
+    };
+    // UTF-8 without a mark: a four-byte sequence across the first edge, a
+    // three-byte one across the second.
+    // The filler before each cut is ASCII, so that the text stays valid UTF-8.
+    QByteArray utf8 = around("plain words\n", block - 2, "\xF0\x9F\x98\x80", block);
+    utf8 += around("plain words\n", block - 1 - 2, "\xE6\x97\xA5", block);
+    utf8 += QByteArray("caf\xC3\xA9 \xE6\x97\xA5 words\n").repeated(100);
+    dir.write("utf8.txt", utf8);
+    // UTF-16 either way with a surrogate pair whose halves two blocks hold.
+    const QString words = QString::fromUtf8("na\xC3\xAFve \xF0\x90\x8C\xB0\xF0\x90\x8C\xB1 Wort\r\n");
+    for (const bool little : {true, false}) {
+        QByteArray bytes = testsupport::Utf16(words, little);
+        bytes = around(bytes, block - 4, testsupport::Utf16(QString::fromUtf8("\xF0\x9F\x98\x80"), little), 2 * block);
+        dir.write(little ? "le.txt" : "be.txt", (little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) + bytes);
+    }
+    dir.write("cp1252.txt", around("d\xE9j\xE0 vu \x80 ", block - 1, "\xFC", 2 * block + 17));
+
+    TFormGlyphcensus form;
+    Analyse(form);
+    EXPECT_EQ(form.work.files_processed, 4);
+    std::map<int, int64_t> expected = PythonCounts(dir.path());
+    expected.try_emplace(9, 0);
+    expected.try_emplace(13, 0);
+    EXPECT_EQ(GridCounts(form), expected);
+    EXPECT_EQ(form.work.Count(0x1F600), 3);
+    EXPECT_EQ(form.work.UTF8_Texts, 1);
+    EXPECT_EQ(form.work.unicode_reversed_texts, 1);
+}
+
+// A named file of 2 GB is refused naming the cap, within 64 MB more address
+// space than the window has: nothing of it is read.
+TEST_F(Glyphcensus, ATextOverTheCapIsRefusedNamingItWithoutBeingRead)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    const QString huge = dir.write("huge.txt", QByteArray());
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(qint64(2) << 30));  // sparse: nothing is written
+    }
+    TFormGlyphcensus form;
+    form.ElFolderNameEdit1->SetText(huge);
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(64LL << 20, [&] {
+        form.ButtonAnalyse->click();
+        return NoticeTexts() == QStringList{huge + QStringLiteral(" not analysed: over 1 GiB")} &&
+               form.LabelResults->text() == QStringLiteral("No texts were found: none of the 1 files could be analysed");
+    }));
+}
+
+// The window counts a text of 64 MB in 48 MB more address space than it
+// has: the text is read block by block, never whole.
+TEST_F(Glyphcensus, AWindowRunReadsABigTextBlockByBlock)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    const QString text = dir.file("big.txt");
+    const QByteArray line = "na\xC3\xAFve words of a line\n";
+    QByteArray chunk = line.repeated(4096);
+    const qint64 chunks = (qint64(64) << 20) / chunk.size();
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (qint64 i = 0; i < chunks; ++i)
+            ASSERT_EQ(file.write(chunk), chunk.size());
+    }
+    chunk.clear();
+    TFormGlyphcensus form;
+    form.ElFolderNameEdit1->SetText(text);
+    EXPECT_TRUE(testsupport::RunsWithinAddressSpace(48LL << 20, [&] {
+        form.ButtonAnalyse->click();
+        return form.work.files_processed == 1 && form.work.Count(0xEF) == chunks * 4096 && NoticeTexts().isEmpty();
+    }));
+}
+
 TEST_F(Glyphcensus, AnalysesEveryEncodingOfAFolderAndItsZips)
 {
     dir.write("a.txt", QByteArray("\xEF\xBB\xBF" "ab\xC3\xA9 \xF0\x9F\x98\x80"));  // UTF-8 with mark, a non-BMP character
@@ -332,8 +422,9 @@ TEST_F(Glyphcensus, BadFilesAreToldOrSkippedAndTheRunGoesOn)
     EXPECT_EQ(form.work.Count('m'), 2);
     EXPECT_EQ(form.work.Count('s'), 0);
     EXPECT_EQ(form.work.Count('c'), 0);
-    QStringList expected{Format(_MVFailedToReadX, {dir.file("bomb.zip") + "/bomb.txt"}),
-                         dir.file("empty.txt") + " is empty.", Format(_MVFailedToReadX, {big})};
+    // A readable text over the cap is not "failed to read": it says why.
+    QStringList expected{dir.file("bomb.zip") + "/bomb.txt not analysed: over 1 GiB",
+                         dir.file("empty.txt") + " is empty.", big + " not analysed: over 1 GiB"};
     if (!root)
         expected.insert(1, Format(_MVFailedToReadX, {dir.file("closed.txt")}));
     EXPECT_EQ(NoticeTexts(), expected);
@@ -413,6 +504,7 @@ TEST_F(Glyphcensus, ARunWithoutTextsSaysThatNoTextsWereFound)
         QList<QPair<QByteArray, QByteArray>> files;
         bool nameTheFile;  // the folder box names the first file, not the folder
         QString results;
+        qint64 sparseSize = 0;  // the first file is made this size, sparse
     };
     const QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
     const QList<Case> cases{
@@ -422,12 +514,20 @@ TEST_F(Glyphcensus, ARunWithoutTextsSaysThatNoTextsWereFound)
          "No texts were found: none of the 1 files could be analysed"},
         {"a binary and an empty file", {{"picture.txt", png}, {"empty.txt", ""}}, false,
          "No texts were found: none of the 2 files could be analysed"},
+        {"a file over the cap named", {{"huge.txt", ""}}, true,
+         "No texts were found: none of the 1 files could be analysed", (qint64(2) << 30)},
+        {"an empty file named", {{"empty.txt", ""}}, true, "No texts were found: none of the 1 files could be analysed"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.note);
         testsupport::ScratchDir folder;
         for (const auto &[name, bytes] : c.files)
             folder.write(QString::fromLatin1(name), bytes);
+        if (c.sparseSize > 0) {
+            QFile file(folder.file(QString::fromLatin1(c.files[0].first)));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(c.sparseSize));
+        }
         TFormGlyphcensus form;
         form.ElFolderNameEdit1->SetText(c.nameTheFile ? folder.file(QString::fromLatin1(c.files[0].first)) : folder.path());
         form.ButtonAnalyse->click();

@@ -10,7 +10,42 @@
 
 #include "testsupport.h"
 
+#include <QByteArray>
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Removes a tree by the raw bytes of its names, which need not be UTF-8
+// (the class library's removal passes over such names and leaves their
+// folders behind). Links are removed, never followed; a folder without
+// write or search permission is opened up first.
+inline void RemoveTreeByRawName(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(path.constData());
+        return;
+    }
+    ::chmod(path.constData(), 0700);
+    if (DIR *folder = ::opendir(path.constData())) {
+        QList<QByteArray> names;
+        while (const dirent *entry = ::readdir(folder)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(folder);
+        for (const QByteArray &name : names)
+            RemoveTreeByRawName(path + '/' + name);
+    }
+    ::rmdir(path.constData());
+}
 
 struct TSeenNotice {
     TNotice notice;
@@ -36,7 +71,13 @@ protected:
         ResetLegacyState();
         LegacyState().langinfo_places = {scratch.file(QStringLiteral("langinfo.txt"))};
     }
-    ~LegacyTest() override { ResetLegacyState(); }
+    ~LegacyTest() override
+    {
+        ResetLegacyState();
+        // Before the scratch folder's own removal, which would leave a name
+        // that is not UTF-8 behind.
+        RemoveTreeByRawName(QFile::encodeName(scratch.path()));
+    }
 
     // Writes the language-information file the state names.
     void writeLangInfo(const QByteArray &lines) { scratch.write(QStringLiteral("langinfo.txt"), lines); }

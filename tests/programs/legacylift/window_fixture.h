@@ -7,6 +7,7 @@
 #include "conversion_fixture.h"
 
 #include "programs/legacylift/convert_chooseLangForm.h"
+#include "programs/legacylift/old_conversion.h"
 
 #include "corpus/wordlist_document.h"
 #include "outside/my_types_mini.h"
@@ -96,12 +97,17 @@ protected:
 
     QString CurrentFormatFile(const QString &name) { return CurrentFormatFileAt(scratch.file(QStringLiteral("data/") + name)); }
 
-    // An empty word list saved in the current format, as a copy an earlier
-    // run made.
-    QString CurrentFormatFileAt(const QString &path)
+    // An empty word list of the current format as this converter saves one,
+    // with its note: an earlier run's copy.
+    QString CurrentFormatFileAt(const QString &path) { return CurrentFormatFileAt(path, true); }
+    // The same without the note: a list the suite made, the user's own.
+    QString UsersCurrentFormatFileAt(const QString &path) { return CurrentFormatFileAt(path, false); }
+    QString CurrentFormatFileAt(const QString &path, bool converted)
     {
         SetCurrentTool(0);
         T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+        if (converted)
+            doc.MainNotes() << ConversionNote(0, QStringLiteral("1/2/2020"));
         QDir().mkpath(QFileInfo(path).path());
         EXPECT_TRUE(doc.SaveToFile(path, 0, 0));
         SetCurrentTool(kLegacyliftTool);
