@@ -83,7 +83,7 @@ bool ReadPairWordList(const QByteArray &file)
     fuzzing::Reaching("LoadTextFileLines");
     const QStringList lines = TextLinesFromBytes(file);
     FUZZ_CHECK(lines.size() <= file.size() + 1);
-    const TWordListLayout layout = DetectWordListLayout(lines);
+    const TWordListLayout layout = DetectWordListLayout(lines.join(u'\n'));
     FUZZ_CHECK(layout.firstRow >= 1 && layout.firstRow <= qMax<qsizetype>(1, lines.size()));
     QStringList fromFile;
     FUZZ_CHECK(LoadTextFileLines(fuzzing::WriteInput(file, QStringLiteral(".txt")), fromFile));
