@@ -26,7 +26,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,12 +50,6 @@ struct TDupRecord {
 // its name folded.
 TDupRecord DupRecordOf(TMySearchRec rec, const QString &dir);
 
-class TDupSearchRecHolder {
-public:
-    explicit TDupSearchRecHolder(TDupRecord record) : data(std::move(record)) {}
-    TDupRecord data;
-};
-
 // Each comparison returns 0 for equal.
 using TDuplicatesCompareFunct = std::function<int32_t(const TDupRecord &record, const TDupRecord &base)>;
 using TDuplicatesCompareSizesFunct = std::function<int32_t(int64_t size, const TDupRecord &base)>;
@@ -78,11 +71,11 @@ public:
         runs_.clear();
     }
     int Count() const { return int(items_.size()); }
-    void Add(TDupRecord record) { items_.push_back(std::make_unique<TDupSearchRecHolder>(std::move(record))); }
+    void Add(TDupRecord record) { items_.push_back(std::move(record)); }
     // A copy of record i; an empty record for an index outside the list.
     TDupRecord Record(int i) const;
     // Record i, which must lie within the list.
-    const TDupRecord &At(int i) const { return items_[size_t(i)]->data; }
+    const TDupRecord &At(int i) const { return items_[size_t(i)]; }
     // Sorts by name (by time stamp with byDate); equal keys keep their order.
     void Sort(bool byDate);
     // Whether KeepRecurringNames groups as Sort(false) does: the names are
@@ -137,22 +130,37 @@ private:
     // names cannot be keyed.
     bool SortByKeys();
     bool PassesTests(const TDupRecord &record, const TDupRecord &base) const;
+    // Puts the records in the order of their former places `order`.
+    void Permute(const std::vector<size_t> &order);
 
     // KeepRecurringNames' steps: the files of each name that recurs, in
     // walk order, their records (those usable), and the names put in order
-    // (by key when keyed), a name left with one record dropped.
-    struct TKept {
-        std::vector<TDupRecord> records;
-        std::string key;
+    // (by key when keyed), a name left with one record dropped. The files
+    // and records of every name lie in one block each, name after name;
+    // a name's share of it is [first, first + count).
+    struct TNameRun {
+        uint32_t first = 0;
+        uint32_t count = 0;
     };
-    static std::vector<std::vector<int>> RecurringFiles(const TFileAndDirIterator &walk,
-                                                        const std::vector<uint32_t> &groupOf,
-                                                        const std::vector<uint32_t> &groupSize);
-    static std::vector<TKept> RecordsOf(const TFileAndDirIterator &walk, const std::vector<std::vector<int>> &files,
-                                        const std::function<bool(TDupRecord &record)> &usable);
-    void SortGroups(std::vector<TKept> &kept, bool keyed) const;
+    struct TRecurring {
+        std::vector<int> files;      // walk indexes, name after name
+        std::vector<TNameRun> names;
+    };
+    struct TKept {
+        std::vector<TDupRecord> records;  // name after name
+        std::vector<TNameRun> names;
+        std::vector<std::string> keys;    // one a name, when keyed
+    };
+    static TRecurring RecurringFiles(const TFileAndDirIterator &walk, const std::vector<uint32_t> &groupOf,
+                                     const std::vector<uint32_t> &groupSize);
+    static TKept RecordsOf(const TFileAndDirIterator &walk, const TRecurring &files,
+                           const std::function<bool(TDupRecord &record)> &usable);
+    // The names' order: by key, or by the name comparison.
+    std::vector<uint32_t> SortedNames(const TKept &kept, bool keyed) const;
 
-    std::vector<std::unique_ptr<TDupSearchRecHolder>> items_;
+    // The records in one block, in list order: a record per file costs no
+    // allocation of its own.
+    std::vector<TDupRecord> items_;
     // After a keyed sort, the key of each record's name, in list order.
     std::vector<std::string> keys_;
     // After KeepRecurringNames, the number of each record's run of one name.
