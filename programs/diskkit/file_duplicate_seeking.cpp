@@ -373,119 +373,146 @@ void TDupRecList::KeepRecurringNames(const TFileAndDirIterator &walk,
             groupOf[size_t(i)] = group;
         }
     }
-    const TRecurring files = RecurringFiles(walk, groupOf, groupSize);
-    // The keys the names are sorted by cost about as much as the records:
-    // a second thread makes them, with a collator of its own, from the
-    // name's first file (the files of one name key alike), while this one
-    // makes the records.
-    std::vector<std::string> keys(files.names.size());
+    TRecurring recurring = RecurringNames(groupOf, groupSize);
+    // The keys the names are sorted by cost about as much as putting the
+    // files of each name in order: a second thread makes them, with a
+    // collator of its own, from each name's first file (the files of one
+    // name key alike), while this one does that.
+    std::vector<int> firstFiles(recurring.names.size());
+    for (size_t g = 0; g < firstFiles.size(); ++g)
+        firstFiles[g] = recurring.names[g].firstFile;
+    std::vector<std::string> keys(firstFiles.size());
     bool keyed = true;
-    // Joined on the way out even when making the records fails.
-    std::jthread keying([&walk, &files, &keys, &keyed] {
-        for (size_t g = 0; g < files.names.size() && keyed; ++g) {
-            bool ascii = false;
-            const QByteArray raw = walk.GatheredName(files.files[files.names[g].first], ascii);
-            keyed = NameKey(FoldedFileName(ascii ? QString::fromLatin1(raw) : DecodedFileName(raw)), keys[g]);
-        }
-    });
-    TKept kept = RecordsOf(walk, files, usable);
-    keying.join();
-    if (keyed)
-        kept.keys = std::move(keys);
-    const std::vector<uint32_t> order = SortedNames(kept, keyed);
-    size_t total = 0;
-    for (const uint32_t g : order)
-        total += kept.names[g].count;
-    items_.reserve(total);
-    runs_.reserve(total);
-    for (size_t run = 0; run < order.size(); ++run) {
-        const TNameRun &name = kept.names[order[run]];
-        for (uint32_t r = name.first; r < name.first + name.count; ++r) {
-            items_.push_back(std::move(kept.records[r]));
-            runs_.push_back(uint32_t(run));
-        }
+    {
+        // Joined on the way out, also when sorting the files fails.
+        std::jthread keying([&walk, &firstFiles, &keys, &keyed] {
+            for (size_t g = 0; g < firstFiles.size() && keyed; ++g) {
+                bool ascii = false;
+                const QByteArray raw = walk.GatheredName(firstFiles[g], ascii);
+                keyed = NameKey(FoldedFileName(ascii ? QString::fromLatin1(raw) : DecodedFileName(raw)), keys[g]);
+            }
+        });
+        SortFilesOf(walk, groupOf, recurring);
     }
+    const std::vector<uint32_t> order = SortedNames(walk, recurring, keyed ? &keys : nullptr);
+    MakeRecords(walk, recurring, order, usable);
 }
 
-TDupRecList::TRecurring TDupRecList::RecurringFiles(const TFileAndDirIterator &walk,
-                                                    const std::vector<uint32_t> &groupOf,
+TDupRecList::TRecurring TDupRecList::RecurringNames(const std::vector<uint32_t> &groupOf,
                                                     const std::vector<uint32_t> &groupSize)
 {
     // The names that recur in the order they are first met, each given its
-    // share of one block; their files in walk order: folder by folder, and
-    // by name within a folder, which the walk of names left unsorted.
+    // share of one block of files.
     TRecurring recurring;
-    std::vector<int32_t> nameOf(groupSize.size(), -1);
+    recurring.nameOf.assign(groupSize.size(), -1);
     uint32_t total = 0;
-    for (const uint32_t group : groupOf) {
-        if (groupSize[group] < 2 || nameOf[group] >= 0)
+    for (size_t i = 0; i < groupOf.size(); ++i) {
+        const uint32_t group = groupOf[i];
+        if (groupSize[group] < 2 || recurring.nameOf[group] >= 0)
             continue;
-        nameOf[group] = int32_t(recurring.names.size());
-        recurring.names.push_back({total, 0});
+        recurring.nameOf[group] = int32_t(recurring.names.size());
+        recurring.names.push_back({total, 0, int(i)});
         total += groupSize[group];
     }
     recurring.files.resize(total);
-    for (size_t i = 0; i < groupOf.size(); ++i) {
-        const int32_t name = nameOf[groupOf[i]];
-        if (name < 0)
-            continue;
-        TNameRun &run = recurring.names[size_t(name)];
-        recurring.files[run.first + run.count++] = int(i);
-    }
-    for (const TNameRun &run : recurring.names)
-        std::stable_sort(recurring.files.begin() + run.first, recurring.files.begin() + run.first + run.count,
-                         [&walk](int i, int k) {
-                             const int dirI = walk.GatheredDirIndex(i);
-                             const int dirK = walk.GatheredDirIndex(k);
-                             return dirI != dirK ? dirI < dirK : walk.GatheredBefore(i, k);
-                         });
     return recurring;
 }
 
-TDupRecList::TKept TDupRecList::RecordsOf(const TFileAndDirIterator &walk, const TRecurring &files,
-                                          const std::function<bool(TDupRecord &record)> &usable)
+void TDupRecList::SortFilesOf(const TFileAndDirIterator &walk, const std::vector<uint32_t> &groupOf,
+                              TRecurring &recurring)
 {
-    TKept kept;
-    kept.records.reserve(files.files.size());
-    kept.names.reserve(files.names.size());
-    std::vector<QString> dirs(size_t(walk.FoundDirs().size()));
-    for (const TNameRun &run : files.names) {
-        TNameRun &made = kept.names.emplace_back(TNameRun{uint32_t(kept.records.size()), 0});
-        for (uint32_t f = run.first; f < run.first + run.count; ++f) {
-            const int i = files.files[f];
-            // The files of one folder share one copy of its name with the "/".
-            QString &dir = dirs[size_t(walk.GatheredDirIndex(i))];
-            TDupRecord record = DupRecordOf(walk.GatheredFile(i), dir);
-            if (dir.isNull())
-                record.dir = dir = record.sr.Folder.endsWith(u'/') ? record.sr.Folder : record.sr.Folder + u'/';
-            if (!usable || usable(record)) {
-                kept.records.push_back(std::move(record));
-                ++made.count;
-            }
-        }
+    // Each name's files in walk order: folder by folder, and by name within
+    // a folder, which the walk of names left unsorted.
+    std::vector<TFileAt> &files = recurring.files;
+    for (size_t i = 0; i < groupOf.size(); ++i) {
+        const int32_t name = recurring.nameOf[groupOf[i]];
+        if (name < 0)
+            continue;
+        TNameRun &run = recurring.names[size_t(name)];
+        files[run.first + run.count++] = {walk.GatheredDirIndex(int(i)), int(i)};
     }
-    return kept;
+    for (const TNameRun &run : recurring.names)
+        std::stable_sort(files.begin() + run.first, files.begin() + run.first + run.count,
+                         [&walk](const TFileAt &a, const TFileAt &b) {
+                             return a.dir != b.dir ? a.dir < b.dir : walk.GatheredBefore(a.file, b.file);
+                         });
 }
 
-std::vector<uint32_t> TDupRecList::SortedNames(const TKept &kept, bool keyed) const
+std::vector<uint32_t> TDupRecList::SortedNames(const TFileAndDirIterator &walk, const TRecurring &recurring,
+                                               const std::vector<std::string> *keys) const
 {
-    // A name left with one record is dropped. The names in the order
-    // Sort(false) gives: by key, or by the name comparison where there is
-    // no collator to key with. Files of one name key alike, and no two
-    // names key alike.
-    std::vector<uint32_t> order;
-    order.reserve(kept.names.size());
-    for (uint32_t g = 0; g < kept.names.size(); ++g)
-        if (kept.names[g].count >= 2)
-            order.push_back(g);
-    if (keyed)
-        std::stable_sort(order.begin(), order.end(),
-                         [&kept](uint32_t a, uint32_t b) { return kept.keys[a] < kept.keys[b]; });
-    else
-        std::stable_sort(order.begin(), order.end(), [this, &kept](uint32_t a, uint32_t b) {
-            return FonCompare(kept.records[kept.names[a].first], kept.records[kept.names[b].first]) < 0;
-        });
+    // The names in the order Sort(false) gives: by key, or by the name
+    // comparison where there is no collator to key with. Files of one name
+    // key alike, and no two names key alike.
+    std::vector<uint32_t> order(recurring.names.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (keys) {
+        std::stable_sort(order.begin(), order.end(), [keys](uint32_t a, uint32_t b) { return (*keys)[a] < (*keys)[b]; });
+        return order;
+    }
+    std::vector<TDupRecord> firsts;
+    firsts.reserve(recurring.names.size());
+    for (const TNameRun &run : recurring.names)
+        firsts.push_back(DupRecordOf(walk.GatheredFile(recurring.files[run.first].file), QString()));
+    std::stable_sort(order.begin(), order.end(),
+                     [this, &firsts](uint32_t a, uint32_t b) { return FonCompare(firsts[a], firsts[b]) < 0; });
     return order;
+}
+
+void TDupRecList::MakeRecords(const TFileAndDirIterator &walk, const TRecurring &recurring,
+                              const std::vector<uint32_t> &order, const std::function<bool(TDupRecord &record)> &usable)
+{
+    // The records in one block, in list order. The files of one folder
+    // share one copy of its name with the "/".
+    std::vector<QString> dirs;
+    dirs.reserve(size_t(walk.FoundDirs().size()));
+    for (const QString &folder : walk.FoundDirs())
+        dirs.push_back(folder.endsWith(u'/') ? folder : folder + u'/');
+    const auto recordOf = [&walk, &dirs](const TFileAt &at) {
+        return DupRecordOf(walk.GatheredFile(at.file), dirs[size_t(at.dir)]);
+    };
+    items_.reserve(recurring.files.size());
+    runs_.reserve(recurring.files.size());
+    if (usable) {
+        // A record refused is dropped, and with it a name left with one.
+        uint32_t run = 0;
+        for (const uint32_t g : order) {
+            const TNameRun &name = recurring.names[g];
+            const size_t start = items_.size();
+            for (uint32_t f = name.first; f < name.first + name.count; ++f) {
+                TDupRecord record = recordOf(recurring.files[f]);
+                if (usable(record))
+                    items_.push_back(std::move(record));
+            }
+            if (items_.size() - start < 2) {
+                items_.resize(start);
+                continue;
+            }
+            runs_.resize(items_.size(), run++);
+        }
+        return;
+    }
+    // Every file of every name is kept: two threads make the records, each
+    // into its own part of the block.
+    std::vector<size_t> startOf(order.size() + 1, 0);
+    for (size_t k = 0; k < order.size(); ++k)
+        startOf[k + 1] = startOf[k] + recurring.names[order[k]].count;
+    items_.resize(startOf.back());
+    runs_.resize(startOf.back());
+    const auto makeNames = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const TNameRun &name = recurring.names[order[k]];
+            for (uint32_t f = 0; f < name.count; ++f) {
+                items_[startOf[k] + f] = recordOf(recurring.files[name.first + f]);
+                runs_[startOf[k] + f] = uint32_t(k);
+            }
+        }
+    };
+    const size_t half = size_t(std::upper_bound(startOf.begin(), startOf.end(), startOf.back() / 2) - startOf.begin()) - 1;
+    {
+        std::jthread second([&makeNames, half, &order] { makeNames(half, order.size()); });
+        makeNames(0, half);
+    }
 }
 
 void TDupRecList::Sort(bool byDate)

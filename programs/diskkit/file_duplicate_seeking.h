@@ -133,30 +133,32 @@ private:
     // Puts the records in the order of their former places `order`.
     void Permute(const std::vector<size_t> &order);
 
-    // KeepRecurringNames' steps: the files of each name that recurs, in
-    // walk order, their records (those usable), and the names put in order
-    // (by key when keyed), a name left with one record dropped. The files
-    // and records of every name lie in one block each, name after name;
-    // a name's share of it is [first, first + count).
+    // KeepRecurringNames' steps: the names that recur, each with its share
+    // of one block of files, [first, first + count), in the order they are
+    // first met; their files put in walk order; the names put in order (by
+    // key when keys are given); and the records made in that order (those
+    // usable), a name left with one record dropped.
     struct TNameRun {
         uint32_t first = 0;
         uint32_t count = 0;
+        int firstFile = 0;  // the walk index of the name's first file met
+    };
+    struct TFileAt {
+        int dir = 0;   // its folder's index in the walk
+        int file = 0;  // its walk index
     };
     struct TRecurring {
-        std::vector<int> files;      // walk indexes, name after name
         std::vector<TNameRun> names;
+        std::vector<int32_t> nameOf;  // for each group of the walk, its name or -1
+        std::vector<TFileAt> files;   // name after name
     };
-    struct TKept {
-        std::vector<TDupRecord> records;  // name after name
-        std::vector<TNameRun> names;
-        std::vector<std::string> keys;    // one a name, when keyed
-    };
-    static TRecurring RecurringFiles(const TFileAndDirIterator &walk, const std::vector<uint32_t> &groupOf,
-                                     const std::vector<uint32_t> &groupSize);
-    static TKept RecordsOf(const TFileAndDirIterator &walk, const TRecurring &files,
-                           const std::function<bool(TDupRecord &record)> &usable);
-    // The names' order: by key, or by the name comparison.
-    std::vector<uint32_t> SortedNames(const TKept &kept, bool keyed) const;
+    static TRecurring RecurringNames(const std::vector<uint32_t> &groupOf, const std::vector<uint32_t> &groupSize);
+    static void SortFilesOf(const TFileAndDirIterator &walk, const std::vector<uint32_t> &groupOf,
+                            TRecurring &recurring);
+    std::vector<uint32_t> SortedNames(const TFileAndDirIterator &walk, const TRecurring &recurring,
+                                      const std::vector<std::string> *keys) const;
+    void MakeRecords(const TFileAndDirIterator &walk, const TRecurring &recurring, const std::vector<uint32_t> &order,
+                     const std::function<bool(TDupRecord &record)> &usable);
 
     // The records in one block, in list order: a record per file costs no
     // allocation of its own.
