@@ -22,9 +22,10 @@
 // otherwise). One name in five is not ASCII (in one case, as sort -f folds
 // ASCII letters only), and two pairs of names differ in the case of their
 // ASCII letters alone, one of them in bytes that are not UTF-8. The search
-// by name prints its speed against find | sort | uniq at both sizes (goal
-// 1x at 100,000 files), the fastest of five runs of each, and the growth
-// from the small tree to the large (time at 100,000 over time at 10,000).
+// by name prints its time and its speed against find | sort | uniq at both
+// sizes (goal 1x at 100,000 files), the fastest of five runs of each, and
+// the growth from the small tree to the large (time at 100,000 over time at
+// 10,000, goal at most 11x).
 
 #include "outside/file_chunker.h"
 #include "outside/file_comparer.h"
@@ -421,6 +422,8 @@ void BM_Duplicates_find_sort_uniq(benchmark::State &state)
     double seconds = 0;
     for (auto _ : state)
         seconds = FastestOf([&tree] { BaselineOutput(tree, true); });
+    std::fprintf(stderr, "duplicates by name at %d files: ours %.3f s, find | sort | uniq %.3f s\n", files,
+                 duplicatesSeconds[files], seconds);
     const std::string what = "duplicates by name at " + std::to_string(files) + " files (find | sort | uniq)";
     state.counters["ratio"] = ReportSpeedRatio(what.c_str(), duplicatesSeconds[files], seconds,
                                                files == kLargeTree ? kSpeedGoal : 0);
