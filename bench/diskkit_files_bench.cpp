@@ -14,16 +14,18 @@
 // checks the chunks; its speed through memory, where the kernel cannot copy,
 // is printed beside it.
 //
-// The duplicate finder on a generated tree of 50,000 files in 2,000 folders
-// (TEXTWORK_BENCH_DUP_FILES to change it), by name and by name and size,
-// against jdupes -r and fdupes -r when they are installed (they compare
-// contents, so they do more work), with find | sort -f | uniq -di as the
-// name-only baseline; the duplicated names must equal the baseline's, name
-// for name, in bytes. One name in five is not ASCII (in one case, as
-// sort -f folds ASCII letters only), and two pairs of names differ in the
-// case of their ASCII letters alone, one of them in bytes that are not
-// UTF-8. The search by name prints its speed against
-// find | sort | uniq (goal 1x), the fastest of five runs of each.
+// The duplicate finder on generated trees of 10,000 and 100,000 files, 25 a
+// folder, by name and by name and size, against jdupes -r and fdupes -r
+// when they are installed (they compare contents, so they do more work),
+// with find | sort -f | uniq -di as the name-only baseline; the duplicated
+// names must equal the baseline's, name for name, in bytes (the run fails
+// otherwise). One name in five is not ASCII (in one case, as sort -f folds
+// ASCII letters only), and two pairs of names differ in the case of their
+// ASCII letters alone, one of them in bytes that are not UTF-8. The search
+// by name prints its time and its speed against find | sort | uniq at both
+// sizes (goal 1x at 100,000 files), the fastest of five runs of each, and
+// the growth from the small tree to the large (time at 100,000 over time at
+// 10,000, goal at most 11x).
 
 #include "outside/file_chunker.h"
 #include "outside/file_comparer.h"
@@ -47,6 +49,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -59,7 +64,6 @@ constexpr double kSpeedGoal = 1.0;
 
 // Seconds of our side of each pair, for the peer's run to print the ratio.
 double chunkSeconds = 0;
-double duplicatesSeconds = 0;
 
 // Each side starts with no dirty pages waiting to be written: what the last
 // run wrote is flushed first, outside the time, so that neither side pays
@@ -289,11 +293,13 @@ void BM_Restore_cat(benchmark::State &state)
     state.counters["ratio"] = ReportSpeedRatio("restoring (cat)", inKernel, seconds, kSpeedGoal);
 }
 
+// The two sizes of tree, a factor of ten apart.
+constexpr int kSmallTree = 10000;
+constexpr int kLargeTree = 100000;
+
 struct TDupTree {
-    TDupTree()
+    explicit TDupTree(int files)
     {
-        const char *count = std::getenv("TEXTWORK_BENCH_DUP_FILES");
-        const int files = count ? std::atoi(count) : 50000;
         const int folders = std::max(1, files / 25);
         uint32_t x = 7;
         for (int f = 0; f < folders; ++f) {
@@ -323,57 +329,59 @@ struct TDupTree {
     QTemporaryDir dir;
 };
 
-TDupTree &DupTree()
+TDupTree &DupTree(int files)
 {
-    static TDupTree tree;
-    return tree;
+    static std::map<int, std::unique_ptr<TDupTree>> trees;
+    std::unique_ptr<TDupTree> &tree = trees[files];
+    if (!tree)
+        tree = std::make_unique<TDupTree>(files);
+    return *tree;
 }
 
-// The names a search by name found duplicated, as it folds them, in bytes.
-QSet<QByteArray> lastNames;
+// The fastest search by name of each tree, for its peer's run to print the
+// ratio.
+std::map<int, double> duplicatesSeconds;
 
 // The search hands each copy over to a handler that keeps its name, as a
 // window keeps what it shows; the names are counted after the time.
-int32_t SeekOnce(bool sizes, std::vector<QString> &handed)
+int32_t SeekOnce(const TDupTree &tree, bool sizes, std::vector<QString> &handed)
 {
     handed.clear();
     handed.reserve(1 << 16);
     TFileDuplicatesSeeker seeker({}, {}, {}, {}, {}, {}, [&handed](int32_t, int32_t, const TDupRecord &r) {
         handed.push_back(r.sr.Name);
     });
-    return seeker.SeekDuplicatesIn(DupTree().dir.path(), {}, true, true, false, false, sizes, true, {},
+    return seeker.SeekDuplicatesIn(tree.dir.path(), {}, true, true, false, false, sizes, true, {},
                                    QStringLiteral("*.*"), {});
 }
 
-int DistinctNames(const std::vector<QString> &handed)
+// The names a search found duplicated, as it folds them, in bytes.
+QSet<QByteArray> DistinctNames(const std::vector<QString> &handed)
 {
-    lastNames.clear();
+    QSet<QByteArray> names;
     for (const QString &name : handed)
-        lastNames.insert(NativeFileName(name));
-    return int(lastNames.size());
+        names.insert(NativeFileName(name));
+    return names;
 }
 
-int BaselineNames()
+QByteArray BaselineOutput(const TDupTree &tree, bool countOnly)
 {
+    const QString pipeline = QStringLiteral("find \"$1\" -type f -printf '%f\\n' | sort -f | uniq -di") +
+                             (countOnly ? QStringLiteral(" | wc -l") : QString());
     QProcess sh;
-    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find \"$1\" -type f -printf '%f\\n' | sort -f | uniq -di | wc -l"),
-                                    QStringLiteral("sh"), DupTree().dir.path()});
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), pipeline, QStringLiteral("sh"), tree.dir.path()});
     sh.waitForFinished(-1);
-    return sh.readAllStandardOutput().trimmed().toInt();
+    return sh.readAllStandardOutput();
 }
 
 // The duplicated names themselves, as find | sort -f | uniq -di gives them,
 // in bytes (the tree's names are in lower case beyond ASCII, so its
 // ASCII-only folding folds them all alike): not timed, the timed peer only
 // counts them.
-QSet<QByteArray> BaselineNameSet()
+QSet<QByteArray> BaselineNameSet(const TDupTree &tree)
 {
-    QProcess sh;
-    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find \"$1\" -type f -printf '%f\\n' | sort -f | uniq -di"),
-                                    QStringLiteral("sh"), DupTree().dir.path()});
-    sh.waitForFinished(-1);
     QSet<QByteArray> names;
-    for (const QByteArray &line : sh.readAllStandardOutput().split('\n'))
+    for (const QByteArray &line : BaselineOutput(tree, false).split('\n'))
         if (!line.isEmpty())
             names.insert(line.toLower());
     return names;
@@ -381,40 +389,55 @@ QSet<QByteArray> BaselineNameSet()
 
 void BM_Duplicates_ByName(benchmark::State &state)
 {
-    DupTree();
+    const int files = int(state.range(0));
+    const TDupTree &tree = DupTree(files);
     std::vector<QString> handed;
     for (auto _ : state)
-        duplicatesSeconds = FastestOf([&] { SeekOnce(false, handed); });
-    const int names = DistinctNames(handed);
-    if (names != BaselineNames() || lastNames != BaselineNameSet())
-        state.SkipWithError("the names differ from find | sort | uniq");
-    state.counters["names"] = names;
+        duplicatesSeconds[files] = FastestOf([&] { SeekOnce(tree, false, handed); });
+    const QSet<QByteArray> names = DistinctNames(handed);
+    const QSet<QByteArray> baseline = BaselineNameSet(tree);
+    if (names != baseline || BaselineOutput(tree, true).trimmed().toInt() != int(baseline.size()))
+        ReportDisagreement(state, QStringLiteral("duplicates by name at %1 files: %2 names, find | sort | uniq %3")
+                                      .arg(files)
+                                      .arg(names.size())
+                                      .arg(baseline.size()));
+    state.counters["names"] = double(names.size());
     state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
 void BM_Duplicates_ByNameAndSize(benchmark::State &state)
 {
-    DupTree();
+    const TDupTree &tree = DupTree(int(state.range(0)));
     std::vector<QString> handed;
     for (auto _ : state)
-        SeekOnce(true, handed);
-    state.counters["names"] = DistinctNames(handed);
+        SeekOnce(tree, true, handed);
+    state.counters["names"] = double(DistinctNames(handed).size());
     state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
 void BM_Duplicates_find_sort_uniq(benchmark::State &state)
 {
-    DupTree();
+    const int files = int(state.range(0));
+    const TDupTree &tree = DupTree(files);
     double seconds = 0;
     for (auto _ : state)
-        seconds = FastestOf([] { BaselineNames(); });
-    state.counters["ratio"] = ReportSpeedRatio("duplicates by name (find | sort | uniq)", duplicatesSeconds, seconds,
-                                               kSpeedGoal);
+        seconds = FastestOf([&tree] { BaselineOutput(tree, true); });
+    std::fprintf(stderr, "duplicates by name at %d files: ours %.3f s, find | sort | uniq %.3f s\n", files,
+                 duplicatesSeconds[files], seconds);
+    const std::string what = "duplicates by name at " + std::to_string(files) + " files (find | sort | uniq)";
+    state.counters["ratio"] = ReportSpeedRatio(what.c_str(), duplicatesSeconds[files], seconds,
+                                               files == kLargeTree ? kSpeedGoal : 0);
+    if (files == kLargeTree && duplicatesSeconds[kSmallTree] > 0) {
+        const double growth = duplicatesSeconds[kLargeTree] / duplicatesSeconds[kSmallTree];
+        std::fprintf(stderr, "duplicates by name: growth from %d to %d files %.2fx (goal <= 11x)\n", kSmallTree,
+                     kLargeTree, growth);
+        state.counters["growth"] = growth;
+    }
 }
 
 void PeerDupes(benchmark::State &state, const char *tool)
 {
-    DupTree();
+    const TDupTree &tree = DupTree(int(state.range(0)));
     const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
     if (program.isEmpty()) {
         state.SkipWithError("not installed");
@@ -423,7 +446,7 @@ void PeerDupes(benchmark::State &state, const char *tool)
         return;
     }
     for (auto _ : state)
-        RunPeer(program, {QStringLiteral("-r"), DupTree().dir.path()}, QStringLiteral("/dev/null"));
+        RunPeer(program, {QStringLiteral("-r"), tree.dir.path()}, QStringLiteral("/dev/null"));
 }
 
 void BM_Duplicates_jdupes(benchmark::State &state) { PeerDupes(state, "jdupes"); }
@@ -431,11 +454,11 @@ void BM_Duplicates_fdupes(benchmark::State &state) { PeerDupes(state, "fdupes");
 
 }  // namespace
 
-BENCHMARK(BM_Duplicates_ByName)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Duplicates_ByNameAndSize)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Duplicates_find_sort_uniq)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Duplicates_jdupes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Duplicates_fdupes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Duplicates_ByName)->Arg(kSmallTree)->Arg(kLargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Duplicates_ByNameAndSize)->Arg(kSmallTree)->Arg(kLargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Duplicates_find_sort_uniq)->Arg(kSmallTree)->Arg(kLargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Duplicates_jdupes)->Arg(kSmallTree)->Arg(kLargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Duplicates_fdupes)->Arg(kSmallTree)->Arg(kLargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Compare_TFileComparer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Compare_cmp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Chunk_TFileChunker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

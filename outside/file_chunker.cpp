@@ -729,11 +729,20 @@ bool TFileChunker::PlanRestore(const QString &firstChunk, const QString &targetF
     plan.base = match.captured(1);
     RestoredFileName = InFolder(targetFolder, plan.base);
     plan.manifestName = InFolder(plan.chunkFolder, ManifestName(plan.base));
+    // The manifest is the chunk list to the user: missing, unreadable and
+    // damaged are each said as such.
     QFile manifestFile;
     TManifest &manifest = plan.manifest;
-    if (!OpenNamedFile(manifestFile, plan.manifestName, QIODevice::ReadOnly) || manifestFile.size() > kMaxManifestBytes
-        || !ParseManifest(manifestFile.readAll(), manifest) || manifest.name != plan.base) {
-        ErrorText = QStringLiteral("no sound manifest %1").arg(FileNameForDisplay(plan.manifestName));
+    const QString listShown = FileNameForDisplay(plan.manifestName);
+    if (!OpenNamedFile(manifestFile, plan.manifestName, QIODevice::ReadOnly)) {
+        ErrorText = NamedFileExists(plan.manifestName)
+                        ? QStringLiteral("the chunk list %1 cannot be read: %2").arg(listShown, manifestFile.errorString())
+                        : QStringLiteral("the chunk list %1 not found").arg(listShown);
+        return false;
+    }
+    if (manifestFile.size() > kMaxManifestBytes || !ParseManifest(manifestFile.readAll(), manifest)
+        || manifest.name != plan.base) {
+        ErrorText = QStringLiteral("the chunk list %1 is damaged").arg(listShown);
         return false;
     }
     // A name that was not UTF-8 is restored with its own bytes.
@@ -745,7 +754,13 @@ bool TFileChunker::PlanRestore(const QString &firstChunk, const QString &targetF
     }
     const QString firstName = plan.ChunkName(1);
     if (firstName != first.absoluteFilePath() && firstName != firstChunk) {
-        ErrorText = QStringLiteral("%1 is not the first chunk %2").arg(firstChunk, firstName);
+        // Chunk 1 under other digits than the count makes: the list's count
+        // is wrong, not the user's choice of chunk.
+        static const QRegularExpression chunkOne(QStringLiteral("\\.0*1(\\.gz)?$"));
+        ErrorText = chunkOne.match(first.fileName()).hasMatch()
+                        ? QStringLiteral("the chunk list %1 is damaged").arg(listShown)
+                        : QStringLiteral("%1 is not the first chunk %2")
+                              .arg(FileNameForDisplay(firstChunk), FileNameForDisplay(firstName));
         return false;
     }
     return true;
@@ -794,9 +809,11 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         return false;
     RestoringFolder = targetFolder;
     if (deleteChunks) {
+        // The list first: a run ended part-way leaves chunks that no list
+        // claims, never a list whose chunks are gone.
+        RemoveNamedFile(plan.manifestName);
         for (int64_t number = 1; number <= manifest.chunks; ++number)
             RemoveNamedFile(plan.ChunkName(number));
-        RemoveNamedFile(plan.manifestName);
     }
     return true;
 }

@@ -400,7 +400,8 @@ void TForm1::ShowErrors(const QStringList &errors)
 {
     if (errors.isEmpty())
         return;
-    NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), errors.join(QStringLiteral("\r&& ")));
+    // One message a line: the box breaks its text at each carriage return.
+    NotifyMessage(TNoticeKind::Error, QGuiApplication::applicationDisplayName(), errors.join(u'\r'));
 }
 
 // ---------------------------------------------------------------- compare

@@ -4,6 +4,7 @@
 #include "outside/generalruntime_const.h"
 #include "outside/myfilehandling.h"
 #include "outside/sysutils_format.h"
+#include "programs/diskkit/diskkit_texts.h"
 
 #include <QDate>
 #include <QFile>
@@ -230,9 +231,12 @@ void THoleFinder::HandleFile(const QString &fileName, QStringList &lines)
         // An empty file counts neither as skipped nor as holed.
         if (scan.hasHole)
             ++holes_skipped;
+        else
+            ++empty_kept;
         return;
     }
     if (scan.empty) {
+        ++empty_kept;
         lines.append(Format(_MVSHasZeroSize, {shown}));
         return;
     }
@@ -242,8 +246,12 @@ void THoleFinder::HandleFile(const QString &fileName, QStringList &lines)
 
 QStringList THoleFinder::Summary(int32_t found) const
 {
-    const int32_t without = std::max(0, found - holes_deleted - holes_skipped - unreadable);
+    // Files without holes are those read whole, neither holed nor empty.
+    const int32_t without = std::max(0, found - holes_deleted - holes_skipped - empty_kept - unreadable);
     const int32_t percent = found > 0 ? int32_t(std::lround(double(without) * 100.0 / double(found))) : 0;
-    return {Format(_MVNmanyDeleted, {double(holes_deleted)}),
-            QLocale().toString(without) + u'(' + QString::number(percent) + QStringLiteral("%) ") + _MVWithoutHoles};
+    QStringList lines{Format(_MVNmanyDeleted, {double(holes_deleted)})};
+    if (empty_kept > 0)
+        lines.append(Format(kDiskkitNmanyEmptyKept, {double(empty_kept)}));
+    lines.append(QLocale().toString(without) + u'(' + QString::number(percent) + QStringLiteral("%) ") + _MVWithoutHoles);
+    return lines;
 }

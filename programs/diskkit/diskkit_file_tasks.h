@@ -71,11 +71,15 @@ public:
     // read and deleted as they are on disk), adding its line to lines, which
     // show the name as the question does.
     void HandleFile(const QString &fileName, QStringList &lines);
-    // The closing lines for `found` files.
+    // The closing lines for `found` files: the number deleted, the number of
+    // empty files kept (when there are any), and those without holes.
     QStringList Summary(int32_t found) const;
 
+    // Deleted files (holed or empty), holed files kept, empty files kept,
+    // and files that could not be read.
     int32_t holes_deleted = 0;
     int32_t holes_skipped = 0;
+    int32_t empty_kept = 0;
     int32_t unreadable = 0;
 
 private:

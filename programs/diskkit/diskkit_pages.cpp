@@ -16,6 +16,7 @@
 #include "outside/sysutils_format.h"
 #include "programs/diskkit/diskkit_file_tasks.h"
 #include "programs/diskkit/diskkit_splitter.h"
+#include "programs/diskkit/diskkit_texts.h"
 #include "programs/diskkit/file_joining.h"
 #include "shell/form_controls.h"
 
@@ -346,7 +347,7 @@ void TForm1::ButtonFindDuplicatesClick()
     const bool folder1Only = folder2.isEmpty() || TFileDuplicatesSeeker::SameFolder(folder1, folder2);
     if (folder1Only) {
         const QString question = Format(_MVSearchWithin, {folder1}) + u'\r' +
-                                 (CheckBoxDuplicatesSubFolders1->isChecked() ? QString(_MVAndAllSubFoldersExcludingAnyListedBelow)
+                                 (CheckBoxDuplicatesSubFolders1->isChecked() ? QString(kDiskkitAndAllSubFoldersExceptListedOnTheRight)
                                                                              : QString(_MVOnly));
         if (FormCentredMessageDlg(this, question, TNoticeKind::Confirmation, {nbOK, nbCancel}, 0, Global_TimedOut) != nbOK)
             return;
@@ -716,10 +717,16 @@ void TForm1::ButtonHolesClick()
     THoleFinder finder;
     finder.confirmFirst = CheckBoxHolesConfirm->isChecked();
     finder.deleteAllFound = CheckBoxHolesDeleteAll->isChecked();
-    // Yes, the first button and the answer of a box left alone, keeps the file.
+    // With nobody to answer, nothing is deleted: Yes (keep) is the answer
+    // of a box that no one answers, and a box that closed itself keeps the
+    // file whatever it says.
     finder.Ask = [this](const QString &shown, const THoleScan &scan) {
-        switch (FormCentredMessageDlg(this, HoleQuestionText(shown, scan), TNoticeKind::Confirmation,
-                                      {nbYes, nbNo, nbYesToAll, nbNoToAll, nbCancel}, 0, Global_TimedOut)) {
+        const int answer = FormCentredMessageDlg(this, HoleQuestionText(shown, scan), TNoticeKind::Confirmation,
+                                                 {nbYes, nbNo, nbYesToAll, nbNoToAll, nbCancel}, 0, Global_TimedOut,
+                                                 0, false, nbYes);
+        if (Global_TimedOut)
+            return THoleAnswer::Dismissed;
+        switch (answer) {
         case nbYes:
         case nbOK:
             return THoleAnswer::Skip;
@@ -746,7 +753,7 @@ void TForm1::ButtonHolesClick()
         MyYieldProcess();
     };
     const int found = files.IterateFindingFiles();
-    ListBoxHoles->addItem(Format(_MVProcessingNmanyFiles, {double(found)}));
+    ListBoxHoles->addItem(Format(kDiskkitProcessingNmanyFiles, {double(found)}));
     files.ProcessAllFilesFound();
     ListBoxHoles->addItems(lines);
     ListBoxHoles->addItems(finder.Summary(found));

@@ -8,6 +8,7 @@
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/sysutils_format.h"
+#include "programs/diskkit/diskkit_texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,7 +101,7 @@ TDupRecord TDupRecList::Record(int i) const
 {
     if (i < 0 || i >= Count())
         return {};
-    return items_[size_t(i)]->data;
+    return items_[size_t(i)];
 }
 
 bool TDupRecList::SameName(const TDupRecord &a, const TDupRecord &b) const
@@ -123,7 +124,7 @@ bool TDupRecList::SameName(int i, int k) const
         return runs_[size_t(i)] == runs_[size_t(k)];
     if (!keys_.empty())
         return keys_[size_t(i)] == keys_[size_t(k)];
-    return SameName(items_[size_t(i)]->data, items_[size_t(k)]->data);
+    return SameName(items_[size_t(i)], items_[size_t(k)]);
 }
 
 bool TDupRecList::SortByKeys()
@@ -134,7 +135,7 @@ bool TDupRecList::SortByKeys()
     QHash<QString, size_t> keyedAt;
     keyedAt.reserve(qsizetype(items_.size()));
     for (size_t i = 0; i < items_.size(); ++i) {
-        const QString &name = items_[i]->data.sr.Name;
+        const QString &name = items_[i].sr.Name;
         const auto keyed = keyedAt.constFind(name);
         if (keyed != keyedAt.constEnd()) {
             keys[i] = keys[keyed.value()];
@@ -145,17 +146,22 @@ bool TDupRecList::SortByKeys()
         keyedAt.insert(name, i);
     }
     std::vector<size_t> order(items_.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+    std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
-    std::vector<std::unique_ptr<TDupSearchRecHolder>> sorted(items_.size());
     keys_.assign(items_.size(), std::string());
-    for (size_t i = 0; i < order.size(); ++i) {
-        sorted[i] = std::move(items_[order[i]]);
+    for (size_t i = 0; i < order.size(); ++i)
         keys_[i] = std::move(keys[order[i]]);
-    }
-    items_ = std::move(sorted);
+    Permute(order);
     return true;
+}
+
+void TDupRecList::Permute(const std::vector<size_t> &order)
+{
+    std::vector<TDupRecord> sorted;
+    sorted.reserve(items_.size());
+    for (const size_t i : order)
+        sorted.push_back(std::move(items_[i]));
+    items_ = std::move(sorted);
 }
 
 bool TDupRecList::GroupsByFoldedName() const
@@ -367,105 +373,146 @@ void TDupRecList::KeepRecurringNames(const TFileAndDirIterator &walk,
             groupOf[size_t(i)] = group;
         }
     }
-    const std::vector<std::vector<int>> files = RecurringFiles(walk, groupOf, groupSize);
-    // The keys the names are sorted by cost about as much as the records:
-    // a second thread makes them, with a collator of its own, from the
-    // group's first name (the names of one group key alike), while this one
-    // makes the records.
-    std::vector<std::string> keys(files.size());
+    TRecurring recurring = RecurringNames(groupOf, groupSize);
+    // The keys the names are sorted by cost about as much as putting the
+    // files of each name in order: a second thread makes them, with a
+    // collator of its own, from each name's first file (the files of one
+    // name key alike), while this one does that.
+    std::vector<int> firstFiles(recurring.names.size());
+    for (size_t g = 0; g < firstFiles.size(); ++g)
+        firstFiles[g] = recurring.names[g].firstFile;
+    std::vector<std::string> keys(firstFiles.size());
     bool keyed = true;
-    // Joined on the way out even when making the records fails.
-    std::jthread keying([&walk, &files, &keys, &keyed] {
-        for (size_t g = 0; g < files.size() && keyed; ++g) {
-            bool ascii = false;
-            const QByteArray raw = walk.GatheredName(files[g].front(), ascii);
-            keyed = NameKey(FoldedFileName(ascii ? QString::fromLatin1(raw) : DecodedFileName(raw)), keys[g]);
-        }
-    });
-    std::vector<TKept> kept = RecordsOf(walk, files, usable);
-    keying.join();
-    if (keyed)
-        for (size_t g = 0; g < kept.size(); ++g)
-            kept[g].key = std::move(keys[g]);
-    SortGroups(kept, keyed);
-    for (size_t g = 0; g < kept.size(); ++g)
-        for (TDupRecord &record : kept[g].records) {
-            items_.push_back(std::make_unique<TDupSearchRecHolder>(std::move(record)));
-            runs_.push_back(uint32_t(g));
-        }
+    {
+        // Joined on the way out, also when sorting the files fails.
+        std::jthread keying([&walk, &firstFiles, &keys, &keyed] {
+            for (size_t g = 0; g < firstFiles.size() && keyed; ++g) {
+                bool ascii = false;
+                const QByteArray raw = walk.GatheredName(firstFiles[g], ascii);
+                keyed = NameKey(FoldedFileName(ascii ? QString::fromLatin1(raw) : DecodedFileName(raw)), keys[g]);
+            }
+        });
+        SortFilesOf(walk, groupOf, recurring);
+    }
+    const std::vector<uint32_t> order = SortedNames(walk, recurring, keyed ? &keys : nullptr);
+    MakeRecords(walk, recurring, order, usable);
 }
 
-std::vector<std::vector<int>> TDupRecList::RecurringFiles(const TFileAndDirIterator &walk,
-                                                          const std::vector<uint32_t> &groupOf,
-                                                          const std::vector<uint32_t> &groupSize)
+TDupRecList::TRecurring TDupRecList::RecurringNames(const std::vector<uint32_t> &groupOf,
+                                                    const std::vector<uint32_t> &groupSize)
 {
-    // In walk order: folder by folder, and by name within a folder, which
-    // the walk of names left unsorted.
-    std::vector<std::vector<int>> files;
-    std::vector<int32_t> keptAt(groupSize.size(), -1);
+    // The names that recur in the order they are first met, each given its
+    // share of one block of files.
+    TRecurring recurring;
+    recurring.nameOf.assign(groupSize.size(), -1);
+    uint32_t total = 0;
     for (size_t i = 0; i < groupOf.size(); ++i) {
         const uint32_t group = groupOf[i];
-        if (groupSize[group] < 2)
+        if (groupSize[group] < 2 || recurring.nameOf[group] >= 0)
             continue;
-        if (keptAt[group] < 0) {
-            keptAt[group] = int32_t(files.size());
-            files.emplace_back();
-            files.back().reserve(groupSize[group]);
-        }
-        files[size_t(keptAt[group])].push_back(int(i));
+        recurring.nameOf[group] = int32_t(recurring.names.size());
+        recurring.names.push_back({total, 0, int(i)});
+        total += groupSize[group];
     }
-    for (std::vector<int> &inGroup : files)
-        std::stable_sort(inGroup.begin(), inGroup.end(), [&walk](int i, int k) {
-            const int dirI = walk.GatheredDirIndex(i);
-            const int dirK = walk.GatheredDirIndex(k);
-            return dirI != dirK ? dirI < dirK : walk.GatheredBefore(i, k);
-        });
-    return files;
+    recurring.files.resize(total);
+    return recurring;
 }
 
-std::vector<TDupRecList::TKept> TDupRecList::RecordsOf(const TFileAndDirIterator &walk,
-                                                       const std::vector<std::vector<int>> &files,
-                                                       const std::function<bool(TDupRecord &record)> &usable)
+void TDupRecList::SortFilesOf(const TFileAndDirIterator &walk, const std::vector<uint32_t> &groupOf,
+                              TRecurring &recurring)
 {
-    std::vector<TKept> kept(files.size());
-    std::vector<QString> dirs(size_t(walk.FoundDirs().size()));
-    for (size_t g = 0; g < files.size(); ++g) {
-        kept[g].records.reserve(files[g].size());
-        for (const int i : files[g]) {
-            // The files of one folder share one copy of its name with the "/".
-            QString &dir = dirs[size_t(walk.GatheredDirIndex(i))];
-            TDupRecord record = DupRecordOf(walk.GatheredFile(i), dir);
-            if (dir.isNull())
-                record.dir = dir = record.sr.Folder.endsWith(u'/') ? record.sr.Folder : record.sr.Folder + u'/';
-            if (!usable || usable(record))
-                kept[g].records.push_back(std::move(record));
-        }
+    // Each name's files in walk order: folder by folder, and by name within
+    // a folder, which the walk of names left unsorted.
+    std::vector<TFileAt> &files = recurring.files;
+    for (size_t i = 0; i < groupOf.size(); ++i) {
+        const int32_t name = recurring.nameOf[groupOf[i]];
+        if (name < 0)
+            continue;
+        TNameRun &run = recurring.names[size_t(name)];
+        files[run.first + run.count++] = {walk.GatheredDirIndex(int(i)), int(i)};
     }
-    return kept;
+    for (const TNameRun &run : recurring.names)
+        std::stable_sort(files.begin() + run.first, files.begin() + run.first + run.count,
+                         [&walk](const TFileAt &a, const TFileAt &b) {
+                             return a.dir != b.dir ? a.dir < b.dir : walk.GatheredBefore(a.file, b.file);
+                         });
 }
 
-void TDupRecList::SortGroups(std::vector<TKept> &kept, bool keyed) const
+std::vector<uint32_t> TDupRecList::SortedNames(const TFileAndDirIterator &walk, const TRecurring &recurring,
+                                               const std::vector<std::string> *keys) const
 {
-    // A name left with one record is dropped.
-    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const TKept &group) { return group.records.size() < 2; }),
-               kept.end());
     // The names in the order Sort(false) gives: by key, or by the name
-    // comparison where there is no collator to key with. Names of one
-    // group key alike, and no two groups key alike. The groups' numbers are
-    // sorted, not the groups, which are far larger to move.
-    std::vector<uint32_t> order(kept.size());
-    std::iota(order.begin(), order.end(), 0);
-    if (keyed)
-        std::stable_sort(order.begin(), order.end(), [&kept](uint32_t a, uint32_t b) { return kept[a].key < kept[b].key; });
-    else
-        std::stable_sort(order.begin(), order.end(), [this, &kept](uint32_t a, uint32_t b) {
-            return FonCompare(kept[a].records.front(), kept[b].records.front()) < 0;
-        });
-    std::vector<TKept> sorted;
-    sorted.reserve(kept.size());
-    for (const uint32_t g : order)
-        sorted.push_back(std::move(kept[g]));
-    kept = std::move(sorted);
+    // comparison where there is no collator to key with. Files of one name
+    // key alike, and no two names key alike.
+    std::vector<uint32_t> order(recurring.names.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (keys) {
+        std::stable_sort(order.begin(), order.end(), [keys](uint32_t a, uint32_t b) { return (*keys)[a] < (*keys)[b]; });
+        return order;
+    }
+    std::vector<TDupRecord> firsts;
+    firsts.reserve(recurring.names.size());
+    for (const TNameRun &run : recurring.names)
+        firsts.push_back(DupRecordOf(walk.GatheredFile(recurring.files[run.first].file), QString()));
+    std::stable_sort(order.begin(), order.end(),
+                     [this, &firsts](uint32_t a, uint32_t b) { return FonCompare(firsts[a], firsts[b]) < 0; });
+    return order;
+}
+
+void TDupRecList::MakeRecords(const TFileAndDirIterator &walk, const TRecurring &recurring,
+                              const std::vector<uint32_t> &order, const std::function<bool(TDupRecord &record)> &usable)
+{
+    // The records in one block, in list order. The files of one folder
+    // share one copy of its name with the "/".
+    std::vector<QString> dirs;
+    dirs.reserve(size_t(walk.FoundDirs().size()));
+    for (const QString &folder : walk.FoundDirs())
+        dirs.push_back(folder.endsWith(u'/') ? folder : folder + u'/');
+    const auto recordOf = [&walk, &dirs](const TFileAt &at) {
+        return DupRecordOf(walk.GatheredFile(at.file), dirs[size_t(at.dir)]);
+    };
+    items_.reserve(recurring.files.size());
+    runs_.reserve(recurring.files.size());
+    if (usable) {
+        // A record refused is dropped, and with it a name left with one.
+        uint32_t run = 0;
+        for (const uint32_t g : order) {
+            const TNameRun &name = recurring.names[g];
+            const size_t start = items_.size();
+            for (uint32_t f = name.first; f < name.first + name.count; ++f) {
+                TDupRecord record = recordOf(recurring.files[f]);
+                if (usable(record))
+                    items_.push_back(std::move(record));
+            }
+            if (items_.size() - start < 2) {
+                items_.resize(start);
+                continue;
+            }
+            runs_.resize(items_.size(), run++);
+        }
+        return;
+    }
+    // Every file of every name is kept: two threads make the records, each
+    // into its own part of the block.
+    std::vector<size_t> startOf(order.size() + 1, 0);
+    for (size_t k = 0; k < order.size(); ++k)
+        startOf[k + 1] = startOf[k] + recurring.names[order[k]].count;
+    items_.resize(startOf.back());
+    runs_.resize(startOf.back());
+    const auto makeNames = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const TNameRun &name = recurring.names[order[k]];
+            for (uint32_t f = 0; f < name.count; ++f) {
+                items_[startOf[k] + f] = recordOf(recurring.files[name.first + f]);
+                runs_[startOf[k] + f] = uint32_t(k);
+            }
+        }
+    };
+    const size_t half = size_t(std::upper_bound(startOf.begin(), startOf.end(), startOf.back() / 2) - startOf.begin()) - 1;
+    {
+        std::jthread second([&makeNames, half, &order] { makeNames(half, order.size()); });
+        makeNames(0, half);
+    }
 }
 
 void TDupRecList::Sort(bool byDate)
@@ -474,15 +521,20 @@ void TDupRecList::Sort(bool byDate)
     runs_.clear();
     if (!byDate && keyed_names && SortByKeys())
         return;
+    // The records' places are sorted, then the records moved once each.
+    std::vector<size_t> order(items_.size());
+    std::iota(order.begin(), order.end(), size_t(0));
     if (byDate) {
-        std::stable_sort(items_.begin(), items_.end(), [](const auto &a, const auto &b) {
-            return a->data.sr.Time.toSecsSinceEpoch() < b->data.sr.Time.toSecsSinceEpoch();
+        std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+            return items_[a].sr.Time.toSecsSinceEpoch() < items_[b].sr.Time.toSecsSinceEpoch();
         });
-        return;
+    } else {
+        std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+            return FonCompare ? FonCompare(items_[a], items_[b]) < 0
+                              : CompareFileNames(items_[a].sr.Name, items_[b].sr.Name) < 0;
+        });
     }
-    std::stable_sort(items_.begin(), items_.end(), [this](const auto &a, const auto &b) {
-        return FonCompare ? FonCompare(a->data, b->data) < 0 : CompareFileNames(a->data.sr.Name, b->data.sr.Name) < 0;
-    });
+    Permute(order);
 }
 
 int TDupRecList::FoundExactSameName(const QString &aName) const
@@ -493,7 +545,7 @@ int TDupRecList::FoundExactSameName(const QString &aName) const
     int high = Count() - 1;
     while (low <= high) {
         const int mid = low + (high - low) / 2;
-        const TDupRecord &here = items_[size_t(mid)]->data;
+        const TDupRecord &here = items_[size_t(mid)];
         const int32_t c = FonCompare ? FonCompare(here, probe) : CompareFileNames(here.sr.Name, aName);
         if (c == 0)
             return mid;
@@ -521,14 +573,14 @@ TMVLongintList TDupRecList::ListOfAllSameShortFName(int i) const
     TMVLongintList found;
     if (i < 0 || i >= Count())
         return found;
-    const TDupRecord &base = items_[size_t(i)]->data;
+    const TDupRecord &base = items_[size_t(i)];
     if (pai)
         pai->SetBaseCompare(base);
     int first = 0;
     int last = 0;
     SameNameRange(i, first, last);
     for (int k = first; k <= last; ++k)
-        if (k == i || PassesTests(items_[size_t(k)]->data, base))
+        if (k == i || PassesTests(items_[size_t(k)], base))
             found.Add(k);
     return found;
 }
@@ -540,7 +592,7 @@ TMVLongintList TDupRecList::ListOfAllSameDate(int i) const
         return found;
     found.Add(i);
     for (int k = i + 1; k < Count(); ++k) {
-        if (items_[size_t(k)]->data.sr.Time.toSecsSinceEpoch() != items_[size_t(k - 1)]->data.sr.Time.toSecsSinceEpoch())
+        if (items_[size_t(k)].sr.Time.toSecsSinceEpoch() != items_[size_t(k - 1)].sr.Time.toSecsSinceEpoch())
             break;
         found.Add(k);
     }
@@ -565,7 +617,7 @@ QList<QList<int>> TDupRecList::GroupsWithin(int first, int last) const
         // appearance.
         QHash<QPair<qint64, qint64>, int> groupOf;
         for (int k = first; k <= last; ++k) {
-            const TMySearchRec &sr = items_[size_t(k)]->data.sr;
+            const TMySearchRec &sr = items_[size_t(k)].sr;
             const QPair<qint64, qint64> key{must_be_same_date ? sr.Time.toSecsSinceEpoch() : 0,
                                             must_be_same_size ? sr.Size : 0};
             const auto found = groupOf.constFind(key);
@@ -582,13 +634,13 @@ QList<QList<int>> TDupRecList::GroupsWithin(int first, int last) const
     for (int k = first; k <= last; ++k) {
         if (placed[size_t(k - first)])
             continue;
-        const TDupRecord &base = items_[size_t(k)]->data;
+        const TDupRecord &base = items_[size_t(k)];
         if (pai)
             pai->SetBaseCompare(base);
         QList<int> group{k};
         placed[size_t(k - first)] = true;
         for (int m = k + 1; m <= last; ++m)
-            if (!placed[size_t(m - first)] && PassesTests(items_[size_t(m)]->data, base)) {
+            if (!placed[size_t(m - first)] && PassesTests(items_[size_t(m)], base)) {
                 group.append(m);
                 placed[size_t(m - first)] = true;
             }
@@ -741,7 +793,7 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
     if (fOnProgressShow && Processing_files)
         fOnProgressShow(100);
     Status(Format(_MVNDuplicatesFound, {double(RedundantDuplicatesFound)}) + QStringLiteral(" (") +
-           Format(_MVBasedOnNmanyFiles, {double(FilesCompared)}) + QLatin1Char(')'));
+           Format(kDiskkitBasedOnNmanyFiles, {double(FilesCompared)}) + QLatin1Char(')'));
     Processing_files = false;
     return RedundantDuplicatesFound;
 }

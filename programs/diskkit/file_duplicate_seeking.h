@@ -26,7 +26,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,12 +50,6 @@ struct TDupRecord {
 // its name folded.
 TDupRecord DupRecordOf(TMySearchRec rec, const QString &dir);
 
-class TDupSearchRecHolder {
-public:
-    explicit TDupSearchRecHolder(TDupRecord record) : data(std::move(record)) {}
-    TDupRecord data;
-};
-
 // Each comparison returns 0 for equal.
 using TDuplicatesCompareFunct = std::function<int32_t(const TDupRecord &record, const TDupRecord &base)>;
 using TDuplicatesCompareSizesFunct = std::function<int32_t(int64_t size, const TDupRecord &base)>;
@@ -78,11 +71,11 @@ public:
         runs_.clear();
     }
     int Count() const { return int(items_.size()); }
-    void Add(TDupRecord record) { items_.push_back(std::make_unique<TDupSearchRecHolder>(std::move(record))); }
+    void Add(TDupRecord record) { items_.push_back(std::move(record)); }
     // A copy of record i; an empty record for an index outside the list.
     TDupRecord Record(int i) const;
     // Record i, which must lie within the list.
-    const TDupRecord &At(int i) const { return items_[size_t(i)]->data; }
+    const TDupRecord &At(int i) const { return items_[size_t(i)]; }
     // Sorts by name (by time stamp with byDate); equal keys keep their order.
     void Sort(bool byDate);
     // Whether KeepRecurringNames groups as Sort(false) does: the names are
@@ -137,22 +130,39 @@ private:
     // names cannot be keyed.
     bool SortByKeys();
     bool PassesTests(const TDupRecord &record, const TDupRecord &base) const;
+    // Puts the records in the order of their former places `order`.
+    void Permute(const std::vector<size_t> &order);
 
-    // KeepRecurringNames' steps: the files of each name that recurs, in
-    // walk order, their records (those usable), and the names put in order
-    // (by key when keyed), a name left with one record dropped.
-    struct TKept {
-        std::vector<TDupRecord> records;
-        std::string key;
+    // KeepRecurringNames' steps: the names that recur, each with its share
+    // of one block of files, [first, first + count), in the order they are
+    // first met; their files put in walk order; the names put in order (by
+    // key when keys are given); and the records made in that order (those
+    // usable), a name left with one record dropped.
+    struct TNameRun {
+        uint32_t first = 0;
+        uint32_t count = 0;
+        int firstFile = 0;  // the walk index of the name's first file met
     };
-    static std::vector<std::vector<int>> RecurringFiles(const TFileAndDirIterator &walk,
-                                                        const std::vector<uint32_t> &groupOf,
-                                                        const std::vector<uint32_t> &groupSize);
-    static std::vector<TKept> RecordsOf(const TFileAndDirIterator &walk, const std::vector<std::vector<int>> &files,
-                                        const std::function<bool(TDupRecord &record)> &usable);
-    void SortGroups(std::vector<TKept> &kept, bool keyed) const;
+    struct TFileAt {
+        int dir = 0;   // its folder's index in the walk
+        int file = 0;  // its walk index
+    };
+    struct TRecurring {
+        std::vector<TNameRun> names;
+        std::vector<int32_t> nameOf;  // for each group of the walk, its name or -1
+        std::vector<TFileAt> files;   // name after name
+    };
+    static TRecurring RecurringNames(const std::vector<uint32_t> &groupOf, const std::vector<uint32_t> &groupSize);
+    static void SortFilesOf(const TFileAndDirIterator &walk, const std::vector<uint32_t> &groupOf,
+                            TRecurring &recurring);
+    std::vector<uint32_t> SortedNames(const TFileAndDirIterator &walk, const TRecurring &recurring,
+                                      const std::vector<std::string> *keys) const;
+    void MakeRecords(const TFileAndDirIterator &walk, const TRecurring &recurring, const std::vector<uint32_t> &order,
+                     const std::function<bool(TDupRecord &record)> &usable);
 
-    std::vector<std::unique_ptr<TDupSearchRecHolder>> items_;
+    // The records in one block, in list order: a record per file costs no
+    // allocation of its own.
+    std::vector<TDupRecord> items_;
     // After a keyed sort, the key of each record's name, in list order.
     std::vector<std::string> keys_;
     // After KeepRecurringNames, the number of each record's run of one name.

@@ -1,6 +1,6 @@
 #include "programs/diskkit/file_joining.h"
 
-#include "outside/code_pages.h"
+#include "outside/file_utils.h"
 #include "outside/myfilehandling.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
 
@@ -9,23 +9,30 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 QString WithSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + QLatin1Char('/'); }
 
-// The encoding an existing output file is appended to in, told by its mark.
-TTextFileEncoding EncodingOfExisting(QFile &file)
+// Opens an output file by its own bytes to read and write: a new one only
+// where nothing has the name (false then, as for any failure).
+bool OpenOutput(QFile &file, const QString &name, bool makeNew)
 {
-    const QByteArray head = file.peek(3);
-    if (head.startsWith("\xEF\xBB\xBF"))
-        return {TTextFileEncodingKind::UTF8, 0, false};
-    if (head.startsWith("\xFF\xFE"))
-        return {TTextFileEncodingKind::UTF16LE, 0, false};
-    if (head.startsWith("\xFE\xFF"))
-        return {TTextFileEncodingKind::UTF16BE, 0, false};
-    return TTextFileEncoding::SystemEightBit();
+    const int flags = O_RDWR | O_CLOEXEC | (makeNew ? O_CREAT | O_EXCL : 0);
+    const int fd = ::open(NativeFileName(name).constData(), flags, 0666);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -44,15 +51,31 @@ QString TFileJoiner::SeparatorText() const
     return text;
 }
 
+bool TFileJoiner::HeldByOthers(const QString &name) const
+{
+    return !made_.contains(name) && NamedFileExists(name);
+}
+
 void TFileJoiner::StartOutputFile(int32_t n)
 {
     has_saved = true;
     current_joiner_rec.create_bytes = 0;
     current_joiner_rec.create_file_num = n;
-    if (n == 0 && !current_filename.isEmpty() && joiner_settings.one_file_per_folder)
-        current_joiner_rec.create_filename = WithSlash(current_folder) + current_filename + QStringLiteral(".txt");
-    else
-        current_joiner_rec.create_filename = WithSlash(current_folder) + QString::number(n) + QStringLiteral(".txt");
+    if (n == 0 && !current_filename.isEmpty() && joiner_settings.one_file_per_folder) {
+        // A folder's file under a name already taken: "b (2).txt", ...
+        current_joiner_rec.create_filename = FreeNumberedName(
+            WithSlash(current_folder) + current_filename + QStringLiteral(".txt"),
+            [this](const QString &name) { return HeldByOthers(name); });
+        return;
+    }
+    // A number whose file is not this run's goes to the next free number.
+    QString name = WithSlash(current_folder) + QString::number(n) + QStringLiteral(".txt");
+    while (HeldByOthers(name) && n < INT32_MAX) {
+        ++n;
+        name = WithSlash(current_folder) + QString::number(n) + QStringLiteral(".txt");
+    }
+    current_joiner_rec.create_file_num = n;
+    current_joiner_rec.create_filename = name;
 }
 
 bool TFileJoiner::CreateDirStructure(const QString &sourceFolder)
@@ -92,29 +115,34 @@ bool TFileJoiner::AppendText(const QString &outputName, const QStringList &lines
     for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");
 
-    QFile file(outputName);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::ReadWrite)) {
-        why = file.errorString();
+    // Only a file this run made is written to again; any other name is
+    // made new, and never where something has it already.
+    const bool ours = made_.contains(outputName);
+    QFile file;
+    if (!OpenOutput(file, outputName, !ours)) {
+        why = ours ? QString::fromLocal8Bit(std::strerror(errno))
+                   : QStringLiteral("cannot make %1: %2")
+                         .arg(FileNameForDisplay(outputName), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
+    if (!ours)
+        made_.insert(outputName);
     const qint64 formerLength = file.size();
-    TTextFileEncoding encoding{TTextFileEncodingKind::UTF8, 0, false};
-    if (existed && formerLength > 0)
-        encoding = EncodingOfExisting(file);
-    const QByteArray bytes = TPossiblyDodgyTextStringlist::EncodedText(text, encoding);
-    if (encoding.kind == TTextFileEncodingKind::EightBit && MultiByteToWideChar(encoding.codePage, 0, bytes) != text) {
-        why = QStringLiteral("holds characters the 8-bit output file cannot hold");
-        return false;
-    }
     QByteArray toWrite;
     if (formerLength == 0)
         toWrite = QByteArrayLiteral("\xEF\xBB\xBF");
-    toWrite += bytes;
+    toWrite += text.toUtf8();
     const bool written = file.seek(formerLength) && file.write(toWrite) == toWrite.size() && file.flush();
     if (!written) {
         why = file.errorString();
-        file.resize(formerLength);
+        // A file this run made and could not begin is taken away again.
+        if (formerLength == 0) {
+            file.close();
+            RemoveNamedFile(outputName);
+            made_.remove(outputName);
+        } else {
+            file.resize(formerLength);
+        }
         return false;
     }
     return true;
@@ -144,6 +172,9 @@ bool TFileJoiner::AddToJoinerFile(const QString &filename)
     if (!joiner_settings.one_file_per_folder &&
         qint64(joiner_settings.max_size) < qint64(current_joiner_rec.create_bytes) + characters)
         StartOutputFile(current_joiner_rec.create_file_num + 1);
+    else if (HeldByOthers(current_joiner_rec.create_filename))
+        // Taken since it was chosen: the next free name.
+        StartOutputFile(current_joiner_rec.create_file_num);
     if (!AppendText(current_joiner_rec.create_filename, input.Lines(), why)) {
         --joiner_files_handled;
         Fail(filename, why);

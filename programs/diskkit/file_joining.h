@@ -5,13 +5,15 @@
 // (in characters). The output may mirror the input's sub-folders, or make
 // one file of each input folder.
 //
-// New output files are UTF-8 with a byte-order mark and CR LF line ends; an
-// output file that exists already (from an earlier run) is appended to in its
-// own encoding, told by its mark (none: the 8-bit system code page). An input
-// that encoding cannot hold is reported and not written, and a failed append
-// is cut back to the file's former length, so no output file ever holds half
-// a text or characters replaced by "?".
+// Output files are UTF-8 with a byte-order mark and CR LF line ends. A join
+// appends only to the output files it made itself in this run: where the
+// name an output would take is held by anything else (the user's own 0.txt,
+// an earlier join's output), the output takes the next free number ("1.txt",
+// ...), or for a folder's file the next free "b (2).txt", and is made new.
+// A failed append is cut back to the file's former length (a file it would
+// have begun is taken away again), so no output file ever holds half a text.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,8 @@ public:
     // Appends one input file; true when it was written. A missing file is
     // passed over; a file that cannot be read or written is named in Failures().
     bool AddToJoinerFile(const QString &filename);
+    // Chooses output file n (or the folder's file): the first name from it
+    // on that nothing but this run's own output holds.
     void StartOutputFile(int32_t n);
     // Prepares the output for the input folder sourceFolder (a folder of the
     // input tree): its output folder is made and output file 0 chosen there.
@@ -66,6 +70,10 @@ public:
 private:
     bool AppendText(const QString &outputName, const QStringList &lines, QString &why);
     void Fail(const QString &filename, const QString &why);
+    // Whether something that this run did not make has the name.
+    bool HeldByOthers(const QString &name) const;
 
     QStringList failures_;
+    // The output files this run made.
+    QSet<QString> made_;
 };

@@ -460,9 +460,8 @@ TEST_F(Diskkit, ARestoreOfAnImpossibleCountIsReported)
     Control<TFolderNameEdit>("ElFolderNameEditRestoreTo")->SetText(work.file(QStringLiteral("back")));
     Click("ButtonRestoreBigFile");
     ASSERT_EQ(recorder.notices.size(), 1);
-    EXPECT_EQ(LastError(), Format(_MVProblemRestoring, {work.file(QStringLiteral("back/big.dat"))}) +
-                               QStringLiteral("\r&& ") + work.file(QStringLiteral("chunks/big.dat.0000000002")) +
-                               QStringLiteral(" not found"));
+    EXPECT_EQ(LastError(), Format(_MVProblemRestoring, {work.file(QStringLiteral("back/big.dat"))}) + u'\r' +
+                               work.file(QStringLiteral("chunks/big.dat.0000000002")) + QStringLiteral(" not found"));
     EXPECT_TRUE(QDir(work.file(QStringLiteral("back"))).isEmpty());
 }
 
@@ -481,8 +480,8 @@ TEST_F(Diskkit, ChunkerRefusesWhatItCannotDoInOneBox)
         {QString(), work.path(), _MVNoFileSpecified},
         {work.file(QStringLiteral("gone.dat")), work.path(), Format(_MVXNotFound, {work.file(QStringLiteral("gone.dat"))})},
         {QString(), work.file(QStringLiteral("nowhere")),
-         QString(_MVNoFileSpecified) + QStringLiteral("\r&& ") + Format(_MVSIsntAFolder, {quotedMissing})},
-        {exact, exact, QString(_MVFileIsntBiggerThanChunkSize) + QStringLiteral("\r&& ")
+         QString(_MVNoFileSpecified) + u'\r' + Format(_MVSIsntAFolder, {quotedMissing})},
+        {exact, exact, QString(_MVFileIsntBiggerThanChunkSize) + u'\r'
                            + Format(_MVSIsntAFolder, {QLatin1Char('"') + exact + QLatin1Char('"')})},
     };
     for (const Case &c : cases) {

@@ -251,13 +251,15 @@ TEST_F(DiskkitByteNames, HolesAreFoundAndDeletedByTheRealBytes)
         int answer;                     // to "skip it?"
         QByteArrayList remaining;       // sorted by bytes
         QStringList lines;              // between the count and the summary; names below the folder
+        QStringList summary;
     } cases[] = {
         {"deleted when not skipped", true, nbNo, {"wh\xF6le.txt"},
-         {"caf\\xE9.txt deleted", "\\xFF\\xFE.bin deleted (it was empty)"}},
+         {"caf\\xE9.txt deleted", "\\xFF\\xFE.bin deleted (it was empty)"}, {"2 deleted", "1(33%) without holes"}},
         {"kept when asked to", true, nbYes, {"caf\xE9.txt", "wh\xF6le.txt", "\xFF\xFE.bin"},
-         {"caf\\xE9.txt skipped", "\\xFF\\xFE.bin is empty"}},
+         {"caf\\xE9.txt skipped", "\\xFF\\xFE.bin is empty"}, {"0 deleted", "1 empty, kept", "1(33%) without holes"}},
         {"only listed without deleting", false, nbNo, {"caf\xE9.txt", "wh\xF6le.txt", "\xFF\xFE.bin"},
-         {"caf\\xE9.txt has a hole (a NUL character before its end)", "\\xFF\\xFE.bin is empty"}},
+         {"caf\\xE9.txt has a hole (a NUL character before its end)", "\\xFF\\xFE.bin is empty"},
+         {"0 deleted", "1 empty, kept", "1(33%) without holes"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,9 +289,10 @@ TEST_F(DiskkitByteNames, HolesAreFoundAndDeletedByTheRealBytes)
             EXPECT_EQ(recorder.notices.size(), asked) << "nothing is asked when nothing is deleted";
         }
         QStringList lines = Items(Control<QListWidget>("ListBoxHoles"));
-        ASSERT_GE(lines.size(), 3);
-        EXPECT_EQ(lines.first(), Format(_MVProcessingNmanyFiles, {3.0}));
-        lines = lines.mid(1, lines.size() - 3);
+        ASSERT_GE(lines.size(), 1 + c.summary.size());
+        EXPECT_EQ(lines.first(), QStringLiteral("processing 3 files"));
+        EXPECT_EQ(lines.mid(lines.size() - c.summary.size()), c.summary);
+        lines = lines.mid(1, lines.size() - 1 - c.summary.size());
         QStringList expected;
         for (const QString &line : c.lines)
             expected << dir.file(QStringLiteral("h/")) + line;

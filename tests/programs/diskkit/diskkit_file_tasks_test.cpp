@@ -157,9 +157,59 @@ TEST(HoleFinder, AnswersDecideWhatIsDeleted)
     EXPECT_EQ(lines, QStringList({Format(_MVFileHasaHole, {files[0]}), Format(_MVSHasZeroSize, {empty})}));
     EXPECT_EQ(lister.holes_skipped, 1);
     EXPECT_EQ(lister.holes_deleted, 0);
-    EXPECT_EQ(lister.Summary(3).last(), QStringLiteral("2(67%) ") + QString(_MVWithoutHoles));
+    EXPECT_EQ(lister.empty_kept, 1);
     EXPECT_EQ(THoleFinder().Summary(0), QStringList({Format(_MVNmanyDeleted, {0.0}),
                                                      QStringLiteral("0(0%) ") + QString(_MVWithoutHoles)}));
+}
+
+// The closing lines count the empty files apart: an empty file is not one
+// "without holes", whether it was deleted or kept.
+TEST(HoleFinder, TheSummaryCountsEmptyFilesApart)
+{
+    const struct {
+        const char *what;
+        bool deleting;
+        QStringList summary;  // for the four files: holed, empty, whole, whole
+    } cases[] = {
+        {"listed only", false, {QStringLiteral("0 deleted"), QStringLiteral("1 empty, kept"),
+                                QStringLiteral("2(50%) without holes")}},
+        {"deleted", true, {QStringLiteral("2 deleted"), QStringLiteral("2(50%) without holes")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const QStringList files = {dir.write(QStringLiteral("holed.txt"), QByteArray("ab\0cd", 5)),
+                                   dir.write(QStringLiteral("empty.txt"), {}), dir.write(QStringLiteral("a.txt"), "a"),
+                                   dir.write(QStringLiteral("b.txt"), "b")};
+        THoleFinder finder;
+        finder.confirmFirst = false;
+        finder.deleteAllFound = c.deleting;
+        QStringList lines;
+        for (const QString &f : files)
+            finder.HandleFile(f, lines);
+        EXPECT_EQ(finder.Summary(int32_t(files.size())), c.summary);
+    }
+}
+
+// With "confirm first" and nobody to ask, nothing is deleted: the holed file
+// counts as skipped, the empty one is only listed.
+TEST(HoleFinder, WithNobodyToAskNothingIsDeleted)
+{
+    ScratchDir dir;
+    const QString holed = dir.write(QStringLiteral("holed.txt"), QByteArray("ab\0cd", 5));
+    const QString empty = dir.write(QStringLiteral("empty.txt"), {});
+    THoleFinder finder;
+    finder.confirmFirst = true;
+    finder.deleteAllFound = true;
+    QStringList lines;
+    finder.HandleFile(holed, lines);
+    finder.HandleFile(empty, lines);
+    EXPECT_TRUE(QFile::exists(holed));
+    EXPECT_TRUE(QFile::exists(empty));
+    EXPECT_EQ(lines, QStringList({Format(_MVSSkipped, {holed}), Format(_MVSHasZeroSize, {empty})}));
+    EXPECT_EQ(finder.holes_deleted, 0);
+    EXPECT_EQ(finder.holes_skipped, 1);
+    EXPECT_EQ(finder.empty_kept, 1);
 }
 
 // Every deletion is asked while "confirm first" holds, an empty file's as a

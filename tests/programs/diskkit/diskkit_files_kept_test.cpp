@@ -249,13 +249,13 @@ std::vector<TKeptRow> KeptRows()
         {"join one file per folder", nbOK, nullptr, join(true),
          [](const HostileTree &) { return TreeAllowance{{"copy/0.txt", "copy/sub.txt"}, {}, {}}; },
          {"+copy/0.txt", "+copy/sub.txt"}},
-        // An output file of an earlier join is continued, as joining twice
-        // into one folder is meant to; nothing else is touched.
+        // An output file of an earlier join is left as it is: the join
+        // writes only to files it made, and takes the next number.
         {"join beside an earlier join's output", nbOK,
          [](DiskkitFilesKept &, const HostileTree &tree) { tree.put("copy/0.txt", "\xEF\xBB\xBF<text 1>\r\nearlier\r\n"); },
          join(false),
-         [](const HostileTree &) { return TreeAllowance{{"copy/sub", "copy/sub/0.txt"}, {"copy/0.txt"}, {}}; },
-         {"*copy/0.txt", "+copy/sub/0.txt"}},
+         [](const HostileTree &) { return TreeAllowance{{"copy/1.txt", "copy/sub", "copy/sub/0.txt"}, {}, {}}; },
+         {"+copy/1.txt", "+copy/sub/0.txt"}},
         {"split the texts into the copy folder", nbYes, texts, split,
          [](const HostileTree &) { return TreeAllowance{{"copy/textstxt", "copy/textstxt/000[12].txt"}, {}, {}}; },
          {"+copy/textstxt/0001.txt", "+copy/textstxt/0002.txt"}},

@@ -158,8 +158,14 @@ TEST_F(DiskkitPages, JoinerWritesNumberedOutputsAndRefusesBadForms)
     EXPECT_EQ(LastError(), Format(_MVNmanyJoined, {2.0}));
     EXPECT_EQ(ScratchDir::read(work.file(QStringLiteral("in/joined/0.txt"))),
               "\xEF\xBB\xBF<t 1>\r\none\r\n<t 2>\r\ntwo\r\n");
-    Click("ButtonJoin");  // a second run appends and reads none of its own output
+    // A second run reads none of the first one's output and leaves it as it
+    // is: its own output takes the next number.
+    Click("ButtonJoin");
     EXPECT_EQ(LastError(), Format(_MVNmanyJoined, {2.0}));
+    EXPECT_EQ(ScratchDir::read(work.file(QStringLiteral("in/joined/0.txt"))),
+              "\xEF\xBB\xBF<t 1>\r\none\r\n<t 2>\r\ntwo\r\n");
+    EXPECT_EQ(ScratchDir::read(work.file(QStringLiteral("in/joined/1.txt"))),
+              "\xEF\xBB\xBF<t 1>\r\none\r\n<t 2>\r\ntwo\r\n");
 
     Control<QCheckBox>("CheckBoxJoinerOneFilePerFolder")->setChecked(true);
     EXPECT_FALSE(Control<QSpinBox>("ElSpinEditJoinerMaxSize")->isEnabled());
@@ -253,7 +259,7 @@ TEST_F(DiskkitPages, HolesAreFoundAskedAboutAndDeleted)
     EXPECT_FALSE(QFile::exists(empty));
     EXPECT_TRUE(QFile::exists(whole));
     const QStringList lines = Items(Control<QListWidget>("ListBoxHoles"));
-    EXPECT_EQ(lines.first(), Format(_MVProcessingNmanyFiles, {3.0}));
+    EXPECT_EQ(lines.first(), QStringLiteral("processing 3 files"));
     EXPECT_EQ(lines.last(), QStringLiteral("1(33%) ") + QString(_MVWithoutHoles));
 
     // Closing the question keeps the file.
@@ -261,6 +267,105 @@ TEST_F(DiskkitPages, HolesAreFoundAskedAboutAndDeleted)
     recorder.setAnswer(nbCancel);
     Click("ButtonHoles");
     EXPECT_TRUE(QFile::exists(holed));
+}
+
+namespace {
+
+// Nobody at the screen: every box gets the answer it falls back on, as the
+// notifier of a run without a window gives it; or closes itself, having
+// waited for an answer in vain, with the answer given.
+class TNobodyAnswers : public TNotifier {
+public:
+    explicit TNobodyAnswers(int closedWith = 0) : closedWith_(closedWith) {}
+    int Notify(const TNotice &notice) override
+    {
+        ++asked;
+        if (closedWith_ == 0)
+            return notice.defaultButton;
+        if (TCentredDialogExtras *extras = CurrentCentredDialogExtras())
+            extras->timedOut = true;
+        return closedWith_;
+    }
+    int asked = 0;
+
+private:
+    int closedWith_;
+};
+
+}  // namespace
+
+// With "confirm first" ticked and nobody to answer, the holes page deletes
+// nothing.
+TEST_F(DiskkitPages, HolesWithNobodyToAnswerDeleteNothing)
+{
+    const struct {
+        const char *what;
+        int closedWith;
+    } cases[] = {
+        {"no one answers", 0},
+        {"the box closed itself saying delete", nbNo},
+        {"the box closed itself saying delete all", nbNoToAll},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString holed = work.write(QStringLiteral("h/holed.txt"), QByteArray("abc\0\0\0", 6));
+        const QString empty = work.write(QStringLiteral("h/empty.txt"), {});
+        Folder("ElFolderNameEditHoles", work.file(QStringLiteral("h")));
+        Control<QCheckBox>("CheckBoxHolesConfirm")->setChecked(true);
+        Control<QCheckBox>("CheckBoxHolesDeleteAll")->setChecked(true);
+        TNobodyAnswers nobody(c.closedWith);
+        {
+            TScopedNotifier scoped(nobody);
+            Click("ButtonHoles");
+        }
+        EXPECT_EQ(nobody.asked, 2);
+        EXPECT_TRUE(QFile::exists(holed));
+        EXPECT_TRUE(QFile::exists(empty));
+        const QStringList lines = Items(Control<QListWidget>("ListBoxHoles"));
+        EXPECT_EQ(lines.mid(lines.size() - 3), QStringList({Format(_MVNmanyDeleted, {0.0}), QStringLiteral("1 empty, kept"),
+                                                           QStringLiteral("0(0%) ") + QString(_MVWithoutHoles)}));
+    }
+}
+
+// The search within one folder asks first, naming where the folders it
+// leaves out stand; the closing status counts files.
+TEST_F(DiskkitPages, TheSearchWithinOneFolderSaysWhatItSearches)
+{
+    work.write(QStringLiteral("t/a/x.bin"), "1");
+    work.write(QStringLiteral("t/b/X.bin"), "2");
+    work.write(QStringLiteral("t/b/y.bin"), "3");
+    const QString folder = work.file(QStringLiteral("t"));
+    Folder("ElFolderNameEditDuplicates1", folder);
+    const struct {
+        bool subFolders;
+        QString question;
+        QString status;
+    } cases[] = {
+        {true, Format(_MVSearchWithin, {folder}) + QStringLiteral("\rand all its sub-folders, except any listed on the right"),
+         QStringLiteral("1 duplicates found (based on 3 files)")},
+        {false, Format(_MVSearchWithin, {folder}) + QStringLiteral("\ronly"),
+         QStringLiteral("0 duplicates found (based on 0 files)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.question.toStdString());
+        Control<QCheckBox>("CheckBoxDuplicatesSubFolders1")->setChecked(c.subFolders);
+        recorder.notices.clear();
+        Click("ButtonFindDuplicates");
+        ASSERT_EQ(recorder.notices.size(), 1);
+        EXPECT_EQ(recorder.notices.first().text, c.question);
+        EXPECT_EQ(Status(), c.status);
+    }
+    // The list of folders to leave out stands to the right of folder 1.
+    Control<QTabWidget>("PageControl1")->setCurrentWidget(form->TabSheetFindDuplicates);
+    form->show();
+    testsupport::Settle();
+    auto *folder1 = Control<TFolderNameEdit>("ElFolderNameEditDuplicates1");
+    auto *excluded = Control<QPlainTextEdit>("ElMemoDuplicatesIgnore");
+    const QPoint left = folder1->mapTo(form.get(), QPoint(0, 0));
+    const QPoint right = excluded->mapTo(form.get(), QPoint(0, 0));
+    EXPECT_GT(right.x(), left.x() + folder1->width() / 2);
+    EXPECT_LT(right.y(), left.y() + folder1->height());
+    form->hide();
 }
 
 // Copies whose names differ in case alone are told apart by their names.

@@ -188,7 +188,7 @@ TEST_F(Duplicates, NamesThatAreNotUTF8AreSeenAndCounted)
     EXPECT_EQ(NativeFileName(found.groups[0][0]), made[0]);
     EXPECT_EQ(NativeFileName(found.groups[0][1]), made[1]);
     EXPECT_EQ(redundant, 1);
-    EXPECT_TRUE(found.statuses.last().endsWith(Format(_MVBasedOnNmanyFiles, {3.0}) + QLatin1Char(')')))
+    EXPECT_TRUE(found.statuses.last().endsWith(QStringLiteral("(based on 3 files)")))
         << found.statuses.last().toStdString();
     for (const QByteArray &raw : made)
         ::unlink(raw.constData());

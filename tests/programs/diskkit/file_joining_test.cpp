@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -46,11 +47,12 @@ TEST(FileJoiner, SeparatorsNumberTheFilesAndSizesStartNewOutputs)
     EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/2.txt"))), "\xEF\xBB\xBF<text 3>\r\n" + big + "\r\n");
     EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/3.txt"))).size(), 3 + 10 + 25002);
 
-    // A second run appends to the files there.
+    // A second run leaves the first one's files as they are and numbers its
+    // own after them.
     TFileJoiner again = MakeJoiner(dir, 10000);
     EXPECT_TRUE(again.AddToJoinerFile(inputs[0]));
-    EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/0.txt"))),
-              "\xEF\xBB\xBF<text 1>\r\n" + big + "\r\n<text 1>\r\n" + big + "\r\n");
+    EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/0.txt"))), "\xEF\xBB\xBF<text 1>\r\n" + big + "\r\n");
+    EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/4.txt"))), "\xEF\xBB\xBF<text 1>\r\n" + big + "\r\n");
 }
 
 TEST(FileJoiner, EveryInputEncodingKeepsItsCharacters)
@@ -85,22 +87,75 @@ TEST(FileJoiner, EveryInputEncodingKeepsItsCharacters)
     EXPECT_TRUE(joined.contains(QStringLiteral("na\u00EFve \u20AC")));
 }
 
-TEST(FileJoiner, AnEightBitOutputRefusesWhatItCannotHold)
+// The joiner writes only to files it made in this run: an output name held
+// by anything else (the user's own file, an earlier join's output, a file
+// that took the name during the run) is left as it is, and the output takes
+// the next free name.
+TEST(FileJoiner, OnlyItsOwnOutputIsAppendedTo)
 {
-    ScratchDir dir;
-    const QString out = dir.write(QStringLiteral("out/0.txt"), "old 8-bit text \xE9\r\n");
-    const QString greek = dir.write(QStringLiteral("in/greek.txt"), QStringLiteral("\u03B1\u03B2").toUtf8());
-    const QString latin = dir.write(QStringLiteral("in/latin.txt"), QStringLiteral("caf\u00E9").toUtf8());
-    TFileJoiner joiner = MakeJoiner(dir, 1000000);
-    EXPECT_FALSE(joiner.AddToJoinerFile(greek));
-    EXPECT_EQ(ScratchDir::read(out), "old 8-bit text \xE9\r\n");
-    ASSERT_EQ(joiner.Failures().size(), 1);
-    EXPECT_TRUE(joiner.Failures()[0].startsWith(greek));
-    EXPECT_TRUE(joiner.AddToJoinerFile(latin));
-    // The refused file gave its number back: the separators count the files joined.
-    EXPECT_EQ(ScratchDir::read(out), "old 8-bit text \xE9\r\n<text 1>\r\ncaf\xE9\r\n");
-    EXPECT_EQ(joiner.FilesWritten(), 1);
-    EXPECT_EQ(joiner.FilesHandled(), 1);
+    const QByteArray text(600, 't');
+    const struct {
+        const char *what;
+        QStringList held;           // names in out/ before the run, below out/
+        bool perFolder;
+        QStringList madeDuring;     // taken after the first input was joined
+        QStringList outputs;        // the files the run writes, in order
+    } cases[] = {
+        {"the user's 0.txt", {"0.txt"}, false, {}, {"1.txt", "2.txt"}},
+        {"the user's 0.txt and 1.txt", {"0.txt", "1.txt"}, false, {}, {"2.txt", "3.txt"}},
+        {"the user's 1.txt after our 0.txt", {"1.txt"}, false, {}, {"0.txt", "2.txt"}},
+        {"an earlier join's output", {"0.txt"}, false, {}, {"1.txt", "2.txt"}},
+        {"a number taken during the run", {}, false, {"1.txt"}, {"0.txt", "2.txt"}},
+        {"a link by the name", {"0.txt"}, false, {}, {"1.txt", "2.txt"}},
+        {"a folder's file", {"b.txt"}, true, {}, {"b (2).txt"}},
+        {"a folder's file and its first number", {"b.txt", "b (2).txt"}, true, {}, {"b (3).txt"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const QStringList inputs = {dir.write(QStringLiteral("in/b/1.txt"), text),
+                                    dir.write(QStringLiteral("in/b/2.txt"), text)};
+        QDir().mkpath(dir.file(QStringLiteral("out")));
+        QMap<QString, QByteArray> kept;
+        for (const QString &name : c.held) {
+            const QByteArray bytes = QString(c.what).startsWith(QStringLiteral("an earlier"))
+                                         ? "\xEF\xBB\xBF<text 1>\r\nan earlier join's " + name.toUtf8() + "\r\n"
+                                         : "the user's own " + name.toUtf8() + ", in no mark's encoding \xE9\n";
+            if (QString(c.what).startsWith(QStringLiteral("a link"))) {
+                const QString target = dir.write(QStringLiteral("elsewhere.txt"), bytes);
+                ASSERT_TRUE(QFile::link(target, dir.file(QStringLiteral("out/") + name)));
+            } else {
+                dir.write(QStringLiteral("out/") + name, bytes);
+            }
+            kept[name] = bytes;
+        }
+        // 1,000 characters a file: each input starts a file of its own,
+        // unless each folder makes one.
+        TFileJoiner joiner = MakeJoiner(dir, 1000, c.perFolder);
+        joiner.joiner_settings.create_same_structure = c.perFolder;
+        if (c.perFolder) {
+            ASSERT_TRUE(joiner.CreateDirStructure(dir.file(QStringLiteral("in/b"))));
+        }
+        ASSERT_TRUE(joiner.AddToJoinerFile(inputs[0]));
+        for (const QString &name : c.madeDuring) {
+            dir.write(QStringLiteral("out/") + name, "made meanwhile");
+            kept[name] = "made meanwhile";
+        }
+        ASSERT_TRUE(joiner.AddToJoinerFile(inputs[1]));
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/") + it.key())), it.value()) << it.key().toStdString();
+        QStringList written;
+        QByteArray joined;
+        for (const QString &name : QDir(dir.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::System, QDir::Name))
+            if (!kept.contains(name)) {
+                written << name;
+                joined += ScratchDir::read(dir.file(QStringLiteral("out/") + name));
+            }
+        EXPECT_EQ(written, c.outputs);
+        const QByteArray one = "<text 1>\r\n" + text + "\r\n";
+        const QByteArray two = "<text 2>\r\n" + text + "\r\n";
+        EXPECT_EQ(joined, c.perFolder ? "\xEF\xBB\xBF" + one + two : "\xEF\xBB\xBF" + one + "\xEF\xBB\xBF" + two);
+    }
 }
 
 TEST(FileJoiner, OneFilePerFolderfulMirrorsTheTree)
