@@ -396,7 +396,8 @@ QString HugeSparseFile(const QString &folder, const char *name)
 QSet<QByteArray> ListedReaders()
 {
     QSet<QByteArray> readers;
-    QFile list(qEnvironmentVariable("TEXTWORK_SOURCE_DIR") + QStringLiteral("/fuzz/readers.txt"));
+    // The list lies two folders above the test data, in the checkout.
+    QFile list(testsupport::dataFile(QStringLiteral("../../fuzz/readers.txt")));
     if (!list.open(QIODevice::ReadOnly))
         return readers;
     while (!list.atEnd()) {
