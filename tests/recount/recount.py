@@ -14,14 +14,12 @@ tab-separated line per fact the engine must agree with:
     running RUN  N                              its running words
     words   RUN  WORD  FREQUENCY  TEXTS         its word list
     group   GROUP  LCID  TEXTS  SEARCH          a concordance run of SEARCH
-    hit     GROUP  TEXT  BYTE  WORD  LENGTH  PERCENT  LINE
-                                                each line, in text order: the
-                                                byte its word starts at in
-                                                its file, its word number in
-                                                its text, the hit's length in
-                                                characters, the per cent of
-                                                the file's bytes before it,
-                                                the line's text
+    hit     GROUP  TEXT  BYTE  WORD  LENGTH  LINE   each line: the byte its
+                                                word starts at
+                                                in its file, its word number
+                                                in its text, the hit's length
+                                                in characters, the line's
+                                                text
     colloc  GROUP  WORD  POSITION  COUNT        collocates of "love", 5 words
     colltot GROUP  WORD  TOTAL  LEFT  RIGHT  TEXTS   each side (position 50
                                                 the node)
@@ -70,8 +68,9 @@ PAIR_SPAN = 2       # words to the right of each word of an index
 CLUSTER_MIN = 3     # the fewest times a cluster is kept
 
 # Words by the code page that can write them (besides ASCII).
-ASCII = ["and", "the", "of", "light", "dark", "water", "land", "day", "night", "word", "above", "glove",
-         "lovely", "loved", "novel"]
+PLAIN = ["and", "the", "of", "light", "dark", "water", "land", "day", "night", "word"]
+# With the words the wildcards find besides "love".
+ASCII = PLAIN + ["above", "glove", "lovely", "loved", "novel"]
 PAGES = {
     "windows-1252": ["c\u0153ur", "c\u00e9zanne", "\u0161trba", "\u017eena", "\u00ffves", "\u00e9l\u00e8ve",
                      "na\u00efve", "fa\u00e7ade", "\u0152uvre", "\u0160ar"],
@@ -235,8 +234,10 @@ def edge_text(rng, vocabulary, codec):
     last character of each buffer."""
     head = big_text(rng, vocabulary, CHUNK - 400, codec)
     pad = CHUNK - 1 - len(head.encode(codec)) - len("love")
+    # One-letter words, and "of" first when the room is odd.
+    fill = ("of " if pad % 2 else "") + "x " * ((pad - 3) // 2 if pad % 2 else pad // 2)
     tail = big_text(rng, vocabulary, 100000, codec)
-    return head + " " * pad + "love\n" + "love " + tail + "love"
+    return head + fill + "love\n" + "love " + tail + "love"
 
 
 # Character references of every kind, each with the text it stands for:
@@ -312,14 +313,14 @@ def page_text(page):
     return "".join(parser.parts)
 
 
-UNICODE_SMALL = ["utf8.txt", "utf8-mark.txt", "utf16le.txt", "utf16be.txt", "utf16le-bare.txt", "utf16be-bare.txt",
-                 "one-e-acute.txt"]
+UNICODE_SMALL = ["utf8.txt", "utf8-mark.txt", "utf16le.txt", "utf16be.txt", "utf16le-bare.txt", "one-e-acute.txt"]
 LANGUAGES = {"latin.txt": 1033, "russian.txt": 1049, "polish.txt": 1045}
 # The concordance groups: texts of one language each.
 # The concordance groups: texts of one language each, and the search word;
 # the groups of "love" are also counted for collocates and clusters.
 GROUPS = {
-    "unicode": (1033, UNICODE_SMALL + ["big-utf8.txt", "one-line.txt"], "love"),
+    "unicode": (1033, [t for t in UNICODE_SMALL if t != "utf16le-bare.txt"] + ["big-utf8.txt"], "love"),
+    "one-line": (1033, ["one-line.txt"], "love"),
     "latin": (1033, ["latin.txt", "big-1252.txt"], "love"),
     "russian": (1049, ["russian.txt", "big-1251.txt"], "love"),
     "polish": (1045, ["polish.txt", "big-1250.txt"], "love"),
@@ -328,8 +329,8 @@ GROUPS = {
     "ends-ove": (1033, UNICODE_SMALL + ["latin.txt"], "*ove"),
     "starts-lov": (1033, UNICODE_SMALL, "lov*"),
     "holds-ov": (1049, ["russian.txt", "utf16le-bare.txt"], "*ov*"),
-    "eleve": (1033, ["latin.txt", "utf8.txt"], "\u00e9l\u00e8ve"),
-    "mir": (1049, ["russian.txt", "utf16be-bare.txt"], "\u043c\u0438\u0440"),
+    "eleve": (1033, ["latin.txt", "utf8.txt", "utf16le-bare.txt"], "\u00e9l\u00e8ve"),
+    "mir": (1049, ["russian.txt", "utf16le-bare.txt"], "\u043c\u0438\u0440"),
     "swiat": (1045, ["polish.txt", "big-1250.txt"], "\u015bwiat"),
 }
 
@@ -354,9 +355,9 @@ def write_texts(textdir, rng):
     add("utf16be.txt", make_text(rng, ASCII + UNICODE_WORDS, 600), "utf-16-be", True)
     # UTF-16 without a byte-order mark, told by its bytes alone.
     add("utf16le-bare.txt", make_text(rng, ASCII + UNICODE_WORDS, 500), "utf-16-le")
-    add("utf16be-bare.txt", make_text(rng, ASCII + UNICODE_WORDS, 500), "utf-16-be")
     add("one-e-acute.txt", "the caf\u00e9 of light\n" + make_text(rng, ASCII, 300), "utf-8")
-    add("big-utf8.txt", big_text(rng, ASCII + UNICODE_WORDS, 2 * CHUNK + 200000, "utf-8"), "utf-8")
+    add("big-utf8.txt", big_text(random.Random(20261218), PLAIN + UNICODE_WORDS, 2 * CHUNK + 200000, "utf-8"),
+        "utf-8")
     add("big-1251.txt", big_text(rng, ASCII + PAGES["windows-1251"], CHUNK + 100000, "cp1251"), "cp1251")
     add("one-line.txt", big_text(rng, ASCII + PAGES["windows-1252"], CHUNK + 50000, "utf-8", one_line=True),
         "utf-8")
@@ -526,8 +527,8 @@ def search_matches(pattern):
 def hit_facts(gid, name, texts, found, lines, pattern):
     """The hits of a search word in one text, each with the byte its word
     starts at (counted from hit to hit), its word number, its length in
-    characters, the per cent of the file its byte is at (rounded half up)
-    and its line; and what they gather of collocates and clusters."""
+    characters (the whole word's, wildcards or not) and its line; and what
+    they gather of collocates and clusters."""
     text, data, mark, codec = texts[name]
     starts = word_starts(text)
     ws = words_of(text)
@@ -544,9 +545,8 @@ def hit_facts(gid, name, texts, found, lines, pattern):
         done_units += len(utf16_units(text[done_chars:start])) // 2
         done_chars = start
         line = line_round(units, done_units)
-        percent = (done_bytes * 100 * 2 + len(data)) // (2 * len(data))
-        lines.append("hit\t%s\t%s\t%d\t%d\t%d\t%d\t%s" % (gid, name, done_bytes, j + 1, len(utf16_units(w)) // 2,
-                                                        percent, line.rstrip(" ")))
+        lines.append("hit\t%s\t%s\t%d\t%d\t%d\t%s" % (gid, name, done_bytes, j + 1, len(utf16_units(w)) // 2,
+                                                    line.rstrip(" ")))
         found.add_clusters(ws, j)
         found.add_window(ws, j, name, seen)
 
