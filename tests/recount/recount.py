@@ -58,6 +58,7 @@ import os
 import random
 import re
 import sys
+import unicodedata
 
 LINE = 200          # characters of a concordance line
 HALF = LINE // 2
@@ -80,6 +81,7 @@ PAGES = {
     "windows-1250": ["\u015bwiat", "\u017ce", "\u0142\u00f3d\u017a", "\u017ar\u00f3d\u0142o", "\u0105\u0119",
                      "\u010daj", "\u0165ava", "\u0160t\u011bst\u00ed"],
 }
+VIETNAMESE = ["caf\u00e9", "cafe\u0301", "nh\u00e0", "nha\u0300", "v\u00e0ng", "va\u0300ng"]
 # Letters beyond the 8-bit pages: three bytes in UTF-8 (CJK, caseless) and
 # four (a CJK letter of the second plane).
 WIDE = ["\u4e2d\u6587", "\u6f22\u5b57", "\U00020000\u5b57", "\U0002000b"]
@@ -233,11 +235,17 @@ def edge_text(rng, vocabulary, codec):
     with "love", and which ends on "love" with no line break after it: the
     last character of each buffer."""
     head = big_text(rng, vocabulary, CHUNK - 400, codec)
-    pad = CHUNK - 1 - len(head.encode(codec)) - len("love")
-    # One-letter words, and "of" first when the room is odd.
+    # Up to the "love" whose line ends on the chunk's last character (a line
+    # is HALF characters each side of its hit): one-letter words, and "of"
+    # first when the room is odd; then one-letter words up to the last
+    # "love" of the chunk.
+    pad = CHUNK - HALF - len(head.encode(codec))
     fill = ("of " if pad % 2 else "") + "x " * ((pad - 3) // 2 if pad % 2 else pad // 2)
+    fill += "love " + "x " * ((HALF - len("love ") - len("love")) // 2)
     tail = big_text(rng, vocabulary, 100000, codec)
-    return head + fill + "love\n" + "love " + tail + "love"
+    text = head + fill + "love\n" + "love " + tail + "love"
+    assert text.encode(codec)[CHUNK - 1:CHUNK] == b"\n" and text.encode(codec)[CHUNK - HALF:CHUNK - HALF + 4] == b"love"
+    return text
 
 
 # Character references of every kind, each with the text it stands for:
@@ -366,10 +374,13 @@ def write_texts(textdir, rng):
     add("page-utf8.htm", html_page(rng, ASCII + UNICODE_WORDS[:18]), "utf-8")
     add("page-1252.htm", html_page(rng, ASCII + PAGES["windows-1252"]), "cp1252")
     add("page-utf16.htm", html_page(rng, ASCII + UNICODE_WORDS), "utf-16-le", True)
+    # Windows-1258 writes a letter either whole or as a letter and a mark:
+    # both forms of a word are one word once the text is Unicode.
+    add("vietnamese.txt", make_text(rng, PLAIN + VIETNAMESE, 700), "cp1258")
     return texts
 
 
-CODE_PAGE = {1033: "cp1252", 1036: "cp1252", 1049: "cp1251", 1045: "cp1250"}
+CODE_PAGE = {1033: "cp1252", 1036: "cp1252", 1049: "cp1251", 1045: "cp1250", 1066: "cp1258"}
 MIN_LENGTH = 3      # the minimum word length of the runs that set one
 
 
@@ -379,7 +390,8 @@ def run_text(texts, name, lcid):
     text."""
     text, data, mark, codec = texts[name]
     if codec.startswith("cp"):
-        text = data.decode(CODE_PAGE[lcid])
+        # Taken as precomposed characters, as the reader converts them.
+        text = unicodedata.normalize("NFC", data.decode(CODE_PAGE[lcid]))
     return page_text(text) if name.endswith(".htm") else text
 
 
@@ -400,6 +412,7 @@ def word_runs():
     runs.append((two, 1045, 1))
     runs.append((list(reversed(two)), 1045, 1))
     runs.append((["page-utf8.htm", "page-1252.htm", "page-utf16.htm"], 1033, 1))
+    runs.append((["vietnamese.txt", "utf8.txt", "one-e-acute.txt"], 1066, 1))
     runs.append((["latin.txt", "one-e-acute.txt", "page-1252.htm"], 1033, MIN_LENGTH))
     runs.append((["russian.txt", "big-1251.txt"], 1049, MIN_LENGTH))
     return runs
