@@ -235,16 +235,18 @@ def edge_text(rng, vocabulary, codec):
     with "love", and which ends on "love" with no line break after it: the
     last character of each buffer."""
     head = big_text(rng, vocabulary, CHUNK - 400, codec)
-    # Up to the "love" whose line ends on the chunk's last character (a line
-    # is HALF characters each side of its hit): one-letter words, and "of"
-    # first when the room is odd; then one-letter words up to the last
-    # "love" of the chunk.
-    pad = CHUNK - HALF - len(head.encode(codec))
+    # Up to the "love" whose line (HALF characters each side of its hit)
+    # reaches the chunk's last character and the first of the next: one-letter
+    # words, and "of" first when the room is odd; then one-letter words, and
+    # "of" among them, up to the last "love" of the chunk.
+    at = CHUNK - HALF + 1
+    pad = at - len(head.encode(codec))
     fill = ("of " if pad % 2 else "") + "x " * ((pad - 3) // 2 if pad % 2 else pad // 2)
-    fill += "love " + "x " * ((HALF - len("love ") - len("love")) // 2)
+    fill += "love of " + "x " * ((CHUNK - 5 - at - len("love of ")) // 2)
     tail = big_text(rng, vocabulary, 100000, codec)
     text = head + fill + "love\n" + "love " + tail + "love"
-    assert text.encode(codec)[CHUNK - 1:CHUNK] == b"\n" and text.encode(codec)[CHUNK - HALF:CHUNK - HALF + 4] == b"love"
+    data = text.encode(codec)
+    assert data[CHUNK - 1:CHUNK] == b"\n" and data[CHUNK - 5:CHUNK - 1] == b"love" and data[at:at + 4] == b"love"
     return text
 
 
