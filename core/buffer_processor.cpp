@@ -756,12 +756,16 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
     if (Translating_Tags && fTagHandler)
         fTagHandler->CheckBufferForTranslationTags(text, kinds, count);
     MyYieldProcess();
+    // An HTML text comes without its mark-up (the stream took it before it
+    // decoded the references): a "<" left in it is text.
+    const bool markupLeft = FileHandledInfo.is_html == 0;
     if (Removing_IgnoreTags) {
         NoteCurrentActivity(QStringLiteral("removing default tags"), step);
-        RemoveDefaultTags();
+        if (markupLeft)
+            RemoveDefaultTags();
     } else {
         NoteCurrentActivity(QStringLiteral("marking unwanted tags"), step);
-        if (Marking_IgnoreTags)
+        if (Marking_IgnoreTags && markupLeft)
             MarkDefaultTags();
     }
     MyYieldProcess();

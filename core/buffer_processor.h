@@ -188,6 +188,7 @@ public:
     bool RequiringPrecomposedCharacters() const override { return fRequiringPrecomposedCharacters; }
     void SetUseUnicode(bool useUnicode) override;
     void UnicodeChanged(bool useUnicode) override;
+    int32_t HtmlTagSpan() const override { return ftag_clearing_max; }
 
     TBufferSignature Save_MVbufferfile_check;
     TChosenFileDetailsFullRec fone_data_to_process;

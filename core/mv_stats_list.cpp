@@ -198,8 +198,10 @@ void TMVStatsList::SplitFolderAndName(const QString &path, QString &folder, QStr
     qsizetype end = cut;
     while (end > 0 && IsDelimiter(path.at(end - 1)))
         --end;
-    // A root keeps its delimiter, so that the folder still names it.
-    folder = end == 0 ? path.left(1) : path.left(end);
+    // A root ("/", or a drive's "X:\") keeps its delimiter, so that the
+    // folder still names it and the name joins back as it was written.
+    const bool driveRoot = end == 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter();
+    folder = end == 0 ? path.left(1) : driveRoot ? path.left(3) : path.left(end);
 }
 
 QString TMVStatsList::JoinFolderAndName(const QString &folder, const QString &name)

@@ -661,7 +661,7 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     }
     if (isHtml_) {
         unitsMayHoldNul = true;
-        units = replaceHtmlEntities(units);
+        units = takeHtmlText(units);
     }
     BufferProcessor->SetUseUnicode(useUnicode);
     if (useUnicode) {
@@ -735,13 +735,21 @@ qsizetype TMyMemoryStream::widenToUnicode(QByteArrayView source, bool &unitsMayH
     return units;
 }
 
-qsizetype TMyMemoryStream::replaceHtmlEntities(qsizetype units)
+qsizetype TMyMemoryStream::takeHtmlText(qsizetype units)
 {
     if (EntityList->Count() == 0)
         EntityList->LoadedFromFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"));
-    units = ReplaceHTMLEntities(reinterpret_cast<QChar *>(text_.data()), units, EntityList);
-    text_.truncate(units * 2);
-    return units;
+    // The mark-up first, then the references of the text left: a reference
+    // decoded is text and is never read as mark-up. Neither step lengthens
+    // the text (a tag of three characters or more gives at most a line end
+    // of two), so the result fits where the units were.
+    const int32_t span = BufferProcessor->HtmlTagSpan();
+    QString text = HtmlMarkupRemoved(preparedUnits(units), span > 1 ? span : TTextChunkOwner::DefaultHtmlTagSpan,
+                                     THtmlTagBreaks::AsLineEnds);
+    const qsizetype kept = ReplaceHTMLEntities(text.data(), text.size(), EntityList);
+    text_.resize(kept * 2);
+    std::memcpy(text_.data(), text.constData(), size_t(kept) * 2);
+    return kept;
 }
 
 void TMyMemoryStream::closeUnicodeText(qsizetype units, bool unitsMayHoldNul)

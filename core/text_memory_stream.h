@@ -4,8 +4,16 @@
 // text; and the preparation of each chunk into the buffer text that the
 // pre-processing works on: encoding detection (8-bit in the language's code
 // page, UTF-8, UTF-16 either way round, with or without a byte-order mark,
-// HTML), conversion to UTF-16, folding to precomposed characters, character
-// entities of HTML texts, NULs, and where a chunk ends.
+// HTML), conversion to UTF-16, folding to precomposed characters, the text
+// of HTML texts, NULs, and where a chunk ends.
+//
+// HTML texts: a text that begins "<html>" is prepared as UTF-16 and taken
+// in the order an HTML parser takes it (HtmlMarkupRemoved, then the
+// references): comments, script and style elements go whole, then the
+// tags (a block's edge ends a line), and only then are the character
+// references decoded, so that "&lt;" is text and never starts a tag and
+// "&amp;lt;" gives the text "&lt;". The prepared text holds no mark-up, and
+// the buffer processor's own tag steps have none to take.
 //
 // After every read the memory holds the bytes read and then 20 00 00 00 (a
 // space and a terminator for 8-bit and UTF-16 text alike): its size is the
@@ -96,6 +104,10 @@ public:
     virtual void SetUseUnicode(bool useUnicode) = 0;
     // The OnUnicodeChange event.
     virtual void UnicodeChanged(bool useUnicode) { (void)useUnicode; }
+    // The most characters a tag of an HTML text may span, both brackets
+    // counted (the ignore-tags span of the settings).
+    virtual int32_t HtmlTagSpan() const { return DefaultHtmlTagSpan; }
+    static constexpr int32_t DefaultHtmlTagSpan = 1000;
 };
 
 // An owner that keeps the settings in plain fields.
@@ -218,7 +230,8 @@ private:
     // A UTF-8 or 8-bit source as UTF-16, folded likewise; unitsMayHoldNul
     // false when the units are known to hold no NUL.
     qsizetype widenToUnicode(QByteArrayView source, bool &unitsMayHoldNul);
-    qsizetype replaceHtmlEntities(qsizetype units);
+    // An HTML text's units without their mark-up, references decoded.
+    qsizetype takeHtmlText(qsizetype units);
     // Every NUL a space, then a closing space and the terminating zeros;
     // count_ the characters with the closing space.
     void closeUnicodeText(qsizetype units, bool unitsMayHoldNul);

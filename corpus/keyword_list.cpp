@@ -5,6 +5,7 @@
 #include "corpus/kw_list_support.h"
 #include "outside/base_headingsu.h"
 #include "outside/binary_stream.h"
+#include "outside/code_pages.h"
 #include "outside/generalruntime_const.h"
 #include "outside/maths_routines.h"
 #include "outside/my_string_functions.h"
@@ -129,14 +130,45 @@ void TKeyWordEntry::SetASuffixAsString(int32_t, int32_t ColNum, const QString &V
         data.kw_suffix = Value;
 }
 
+namespace {
+
+// The code page an 8-bit key-word list holds its words in: that of the
+// list's own language, which its document's file records with it, so that
+// the words read back as they were made whatever the language in force
+// when they are read.
+uint32_t StoredCodePage(const TKeyWordList *owner)
+{
+    const int32_t cp = owner ? owner->CodepageFromLCID() : 0;
+    return cp > 0 ? uint32_t(cp) : DefaultCodepage;
+}
+
+bool WriteKeyWordText(TBinaryWriter &w, const QString &text, bool wide, uint32_t codePage)
+{
+    if (wide)
+        return WriteUnknownLengthPointer(w, text, true);
+    return WriteUnknownLengthPointer(w, WideCharToMultiByte(codePage, 0, text));
+}
+
+bool ReadKeyWordText(TBinaryReader &r, bool wide, uint32_t codePage, QString &text)
+{
+    if (wide)
+        return ReadUnknownLengthPointer(r, true, text);
+    QByteArray bytes;
+    if (!ReadUnknownLengthPointer(r, bytes))
+        return false;
+    text = MultiByteToWideChar(codePage, 0, bytes);
+    return true;
+}
+
+}  // namespace
+
 bool TKeyWordEntry::SaveToStream(QIODevice &Stream, bool use_Unicode)
 {
     try {
         TBinaryWriter w(Stream);
-        return data.SaveTo(w, TKeyword_entry_rec::StoredBytes) &&
-               WriteUnknownLengthPointer(w, data.kw_prefix, use_Unicode) &&
-               WriteUnknownLengthPointer(w, data.kw_suffix, use_Unicode) &&
-               WriteUnknownLengthPointer(w, data.kw_word, use_Unicode);
+        const uint32_t cp = StoredCodePage(list());
+        return data.SaveTo(w, TKeyword_entry_rec::StoredBytes) && WriteKeyWordText(w, data.kw_prefix, use_Unicode, cp) &&
+               WriteKeyWordText(w, data.kw_suffix, use_Unicode, cp) && WriteKeyWordText(w, data.kw_word, use_Unicode, cp);
     } catch (const std::exception &) {
         return false;
     }
@@ -148,6 +180,7 @@ bool TKeyWordEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
         data = TKeyword_entry_rec();
         TKeyWordList *owner = list();
         TBinaryReader r(Stream);
+        const uint32_t cp = StoredCodePage(owner);
         const bool full = !owner || owner->GetVersionNumber() >= KeyWordFullEntryVersion;
         if (!data.LoadFrom(r, full ? TKeyword_entry_rec::StoredBytes : KeyWordOldEntryBytes))
             return false;
@@ -155,8 +188,8 @@ bool TKeyWordEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
         data.kw_prefix.clear();
         data.kw_suffix.clear();
         if (full) {
-            if (!ReadUnknownLengthPointer(r, use_Unicode, data.kw_prefix) ||
-                !ReadUnknownLengthPointer(r, use_Unicode, data.kw_suffix))
+            if (!ReadKeyWordText(r, use_Unicode, cp, data.kw_prefix) ||
+                !ReadKeyWordText(r, use_Unicode, cp, data.kw_suffix))
                 return false;
             if (owner && !owner->StoredListInfo.data.has_affixes &&
                 (!data.kw_prefix.isEmpty() || !data.kw_suffix.isEmpty()))
@@ -164,7 +197,7 @@ bool TKeyWordEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
         }
         if (owner && owner->highest_frequency < data.kw_freq)
             owner->highest_frequency = data.kw_freq;
-        return ReadUnknownLengthPointer(r, use_Unicode, data.kw_word);
+        return ReadKeyWordText(r, use_Unicode, cp, data.kw_word);
     } catch (const std::exception &) {
         return false;
     }

@@ -218,6 +218,8 @@ TEST(StatsList, SplitFolderAndName)
     } cases[] = {
         {"/a/b/c.txt", "/a/b", "c.txt"},  {"/c.txt", "/", "c.txt"},          {"c.txt", "", "c.txt"},
         {"C:\\x\\y.txt", "C:\\x", "y.txt"}, {"C:/x\\y.txt", "C:/x", "y.txt"}, {"/a//b.txt", "/a", "b.txt"},
+        {"C:\\B.TXT", "C:\\", "B.TXT"},   {"c:/b.txt", "c:/", "b.txt"},       {"C:\\\\B.TXT", "C:\\", "B.TXT"},
+        {"C:B.TXT", "", "C:B.TXT"},        {"/:/b.txt", "/:", "b.txt"},
     };
     for (const auto &c : cases) {
         QString folder, name;
@@ -225,7 +227,12 @@ TEST(StatsList, SplitFolderAndName)
         EXPECT_EQ(folder, QString::fromUtf8(c.folder)) << c.path;
         EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.path;
     }
-    EXPECT_EQ(TMVStatsList::JoinFolderAndName(QStringLiteral("/"), QStringLiteral("c.txt")), QStringLiteral("/c.txt"));
+    // Split and joined again, a path of one delimiter reads back as it was.
+    for (const char *path : {"/c.txt", "C:\\B.TXT", "c:/b.txt", "C:\\x\\y.txt", "/a/b/c.txt"}) {
+        QString folder, name;
+        TMVStatsList::SplitFolderAndName(QString::fromUtf8(path), folder, name);
+        EXPECT_EQ(TMVStatsList::JoinFolderAndName(folder, name), QString::fromUtf8(path)) << path;
+    }
 }
 
 TEST(StatsList, ZeroDateBecomesToday)

@@ -309,17 +309,37 @@ TEST_F(TextStreamTest, TextsWidenedIntoTheReadersBufferAreTheConversionsText)
     }
 }
 
-TEST_F(TextStreamTest, HtmlInEitherEncodingIsConvertedWithItsEntities)
+// An HTML text is taken as an HTML parser takes it: comments, scripts and
+// styles whole, then the tags, and the references only after them, so that
+// an escaped "<" is text and is never read as a tag.
+TEST_F(TextStreamTest, HtmlInEitherEncodingKeepsItsEscapedText)
 {
-    const QString html = QStringLiteral("<HtMl><body>a &gt; b &#233;</body>");
-    for (const QByteArray &bytes : {html.toLatin1(), utf16LE(html, true)}) {
-        TPlainTextChunkOwner fresh;
-        const TReadResult r = ReadInChunks(chosen(dir.write(QStringLiteral("h.htm"), bytes)), fresh);
-        ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.rec.is_html, 1);
-        EXPECT_TRUE(r.unicode);
-        EXPECT_TRUE(fresh.must_use_unicode);
-        EXPECT_EQ(r.text, QStringLiteral("<HtMl><body>a > b \u00e9</body>"));
+    const struct {
+        const char *html, *text;
+    } cases[] = {
+        {"<HtMl><body>a &gt; b &#233;</body>", "a > b \u00e9\r\n"},
+        {"<html><p>alpha &lt;yes|no&gt; beta</p>", "alpha <yes|no> beta\r\n"},
+        {"<html>&amp;lt; &amp;amp;", "&lt; &amp;"},
+        {"<html>x<b>y</b>z &#60;i&#62; &copy 2024 &#x3C;/i&#x3e;", "xyz <i> \u00a9 2024 </i>"},
+        {"<html><!-- &lt;c&gt; --><script>s = \"<b>w</b>\";</script><style>p{}</style>d&eacute;j&agrave;",
+         "d\u00e9j\u00e0"},
+        {"<html>a<br>b<hr/>c", "a\r\nb\r\nc"},
+        {"<html>1 < 2 &amp;&amp; 3 > 2", "1 < 2 && 3 > 2"},
+        {"<html><a title=\"x>y\">link</a> &lt;!-- kept --&gt;", "link <!-- kept -->"},
+        {"<html>&unknown; &#0; &#; &lt", "&unknown; &#0; &#; <"},
+    };
+    for (const auto &c : cases) {
+        const QString html = QString::fromUtf8(c.html);
+        for (const QByteArray &bytes : {html.toLatin1(), utf16LE(html, true)}) {
+            SCOPED_TRACE(std::string(c.html) + (bytes.startsWith("\xff\xfe") ? " UTF-16" : " 8-bit"));
+            TPlainTextChunkOwner fresh;
+            const TReadResult r = ReadInChunks(chosen(dir.write(QStringLiteral("h.htm"), bytes)), fresh);
+            ASSERT_TRUE(r.ok);
+            EXPECT_EQ(r.rec.is_html, 1);
+            EXPECT_TRUE(r.unicode);
+            EXPECT_TRUE(fresh.must_use_unicode);
+            EXPECT_EQ(r.text, QString::fromUtf8(c.text));
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include "core/batch_procedures.h"
 #include "core/mv_stats_list.h"
 #include "core/text_memory_stream.h"
+#include "tests/corpus/kw_computation_fixture.h"
+#include "outside/locale_utilities.h"
 #include "outside/mykpsmall.h"
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"
@@ -190,6 +192,62 @@ TEST_F(KWDBFromFilesTest, SingleFilesEnterWithEnoughKeyWordsAndTheFirstTakenGive
     T_WholeKeywordsHolder doc(KeyWordsDocumentKind);
     ASSERT_TRUE(doc.ComputeKWDatabase({database, c}));
     EXPECT_EQ(TextNames(doc), QStringList{"/texts/c.txt"});
+}
+
+// Key words of 8-bit lists, made under the settings of their texts'
+// languages: each file holds its words as they were made and reads them
+// back so, and the database over files of two code pages keeps every word,
+// each taken in its own file's code page (no word narrowed to "?", no two
+// words merged).
+TEST_F(KWDBFromFilesTest, KeyWordFilesOfEightBitListsKeepEveryWord)
+{
+    const struct {
+        const char *name;
+        int32_t lcid;
+        QStringList words;
+    } files[] = {
+        {"russian", 1049, {"\u0425\u0422\u041d\u0411\u0417\u041b\u0426", "\u041c\u0418\u0420", "\u0401\u041b\u041a\u0410"}},
+        {"moscow", 1049, {"\u041c\u0418\u0420", "\u042f\u0411\u041b\u041e\u041a\u041e", "\u0401\u0416"}},
+        {"polish", 1045, {"\u015aWIAT", "\u0141\u00d3D\u0179", "\u017bE"}},
+        {"french", 1036, {"C\u0152UR", "\u00c9L\u00c8VE", "NA\u00cfVE"}},
+    };
+    QStringList names;
+    QStringList all;
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        auto doc = KeyWordDocument({QString::fromUtf8(f.name), f.words, 2});
+        doc->TextSettings.lang_details.LCID = f.lcid;
+        doc->TextSettings.lang_details.codepage = uint16_t(LCIDToCodePage(uint32_t(f.lcid)));
+        doc->SetMVBaseListsLCIDToTextSettingsLCID();
+        doc->KWs()->SetUnicode(false);
+        const QString path = dir.file(QString::fromUtf8(f.name) + QStringLiteral(".kws"));
+        ASSERT_TRUE(doc->SaveToFile(path, 0, 0));
+        names << doc->SavedFilename;
+
+        // Read back under other settings than it was made with.
+        T_WholeKeywordsHolder read(KeyWordsDocumentKind);
+        ASSERT_TRUE(read.ReadWholeFromFile(doc->SavedFilename, KeywordsTool));
+        QStringList got;
+        for (const kwcomp::KW &k : kwcomp::KeyWords(read))
+            got << k.w;
+        got.sort();
+        QStringList want = f.words;
+        want.sort();
+        EXPECT_EQ(got, want);
+        all << f.words;
+    }
+    all.removeDuplicates();
+    all.sort();
+    SetDatabaseMinimums(1, 1);
+    T_WholeKeywordsHolder db(KeyWordsDocumentKind);
+    ASSERT_TRUE(db.ComputeKWDatabase(names));
+    EXPECT_EQ(Words(db), all);
+    // The word of two files is one row of two texts, each frequency its own.
+    for (int32_t i = 0; i < db.KWDBList().Count(); ++i) {
+        const TKWDBEntry *e = db.KWDBList().DBEntry(i);
+        EXPECT_EQ(e->data.n_files, e->Word() == QStringLiteral("\u041c\u0418\u0420") ? 2 : 1) << e->Word().toStdString();
+        EXPECT_EQ(e->data.overall_freq, 2 * e->data.n_files) << e->Word().toStdString();
+    }
 }
 
 TEST_F(KWDBFromFilesTest, AZipOfThreeCountsEveryEntryAndTakesThoseWithEnoughKeyWords)

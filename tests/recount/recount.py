@@ -7,17 +7,22 @@ standard library.
 writes the texts into OUTDIR/texts and, into OUTDIR/expected.txt, one
 tab-separated line per fact the engine must agree with:
 
-    run     RUN  LCID                           a word-list run: its texts
+    run     RUN  LCID  MINLEN                   a word-list run: its texts
                                                 (names joined by "+", in
-                                                reading order), its language
+                                                reading order), its language,
+                                                its minimum word length
     running RUN  N                              its running words
     words   RUN  WORD  FREQUENCY  TEXTS         its word list
-    group   GROUP  LCID  TEXTS                  a concordance run of "love"
-    hit     GROUP  TEXT  BYTE  WORD  LINE       each line: the hit's byte in
-                                                its file, its word number in
-                                                its text, the line's text
-    colloc  GROUP  WORD  POSITION  COUNT        collocates, 5 words each side
-    colltot GROUP  WORD  TOTAL  LEFT  RIGHT  TEXTS   (position 50 the node)
+    group   GROUP  LCID  TEXTS  SEARCH          a concordance run of SEARCH
+    hit     GROUP  TEXT  BYTE  WORD  LENGTH  LINE   each line: the byte its
+                                                word starts at
+                                                in its file, its word number
+                                                in its text, the hit's length
+                                                in characters, the line's
+                                                text
+    colloc  GROUP  WORD  POSITION  COUNT        collocates of "love", 5 words
+    colltot GROUP  WORD  TOTAL  LEFT  RIGHT  TEXTS   each side (position 50
+                                                the node)
     cluster GROUP  CLUSTER  FREQUENCY           clusters of 2 and 3 words in
                                                 the 5 words each side, kept
                                                 from 3 times
@@ -25,8 +30,10 @@ tab-separated line per fact the engine must agree with:
                                                 word list of the group's texts
     pairtexts TEXTS  N                          an index of these texts, N
                                                 running words
-    pair    W1  W2  F1  F2  JOINT  LL           each pair of it: W2 within
-                                                PAIR_SPAN words right of W1
+    pair    W1  W2  F1  F2  JOINT  DICE  MI  MI3  Z  LL  T
+                                                each pair of it: W2 within
+                                                PAIR_SPAN words right of W1,
+                                                and its six scores
     kwrun   N  STUDY  REFERENCE  LCID  STUDY_WORDS  REFERENCE_WORDS
                                                 a key-word run: the study and
                                                 reference texts, their
@@ -38,12 +45,20 @@ tab-separated line per fact the engine must agree with:
 Words are runs of letters (no digits, no marks), counted in upper case;
 texts hold single spaces and line breaks only, so a concordance line is the
 text round the hit with its line breaks shown as spaces, LINE characters
-long, the hit at its middle.
+long, the hit at its middle. An 8-bit text is read in the code page of the
+run's language; a page (".htm", beginning "<html>") by the text Python's
+html.parser finds in it.
+
+The association scores follow their published definitions, with two
+choices of the engine's own, named where pair_scores makes them.
 """
+import html.parser
 import math
 import os
 import random
+import re
 import sys
+import unicodedata
 
 LINE = 200          # characters of a concordance line
 HALF = LINE // 2
@@ -54,7 +69,9 @@ PAIR_SPAN = 2       # words to the right of each word of an index
 CLUSTER_MIN = 3     # the fewest times a cluster is kept
 
 # Words by the code page that can write them (besides ASCII).
-ASCII = ["and", "the", "of", "light", "dark", "water", "land", "day", "night", "word"]
+PLAIN = ["and", "the", "of", "light", "dark", "water", "land", "day", "night", "word"]
+# With the words the wildcards find besides "love".
+ASCII = PLAIN + ["above", "glove", "lovely", "loved", "novel"]
 PAGES = {
     "windows-1252": ["c\u0153ur", "c\u00e9zanne", "\u0161trba", "\u017eena", "\u00ffves", "\u00e9l\u00e8ve",
                      "na\u00efve", "fa\u00e7ade", "\u0152uvre", "\u0160ar"],
@@ -64,6 +81,7 @@ PAGES = {
     "windows-1250": ["\u015bwiat", "\u017ce", "\u0142\u00f3d\u017a", "\u017ar\u00f3d\u0142o", "\u0105\u0119",
                      "\u010daj", "\u0165ava", "\u0160t\u011bst\u00ed"],
 }
+VIETNAMESE = ["caf\u00e9", "cafe\u0301", "nh\u00e0", "nha\u0300", "v\u00e0ng", "va\u0300ng"]
 # Letters beyond the 8-bit pages: three bytes in UTF-8 (CJK, caseless) and
 # four (a CJK letter of the second plane).
 WIDE = ["\u4e2d\u6587", "\u6f22\u5b57", "\U00020000\u5b57", "\U0002000b"]
@@ -102,9 +120,30 @@ def word_starts(text):
 def pair_scores(f1, f2, j, n, window):
     """The six association scores of a node of frequency f1 and a collocate
     of frequency f2 seen j times in the windows of window positions round
-    the node, n running words; 0 where a score is not defined. The window
-    table's collocate column is at least the joint count (a word in the
-    windows of two nodes counts for each)."""
+    the node, n running words; 0 where a score is not defined.
+
+    Against their published definitions:
+    - Dice (Dice 1945, as Smadja, McKeown and Hatzivassiloglou 1996 use it
+      for collocations): 2j / (f1 + f2). Here the node counts as its
+      f1 * window positions, 2j / (f1 * window + f2): j is counted over
+      window positions, so f1 is put on the same footing. The engine's
+      choice; for window 1 the two agree.
+    - specific mutual information (Church and Hanks 1990):
+      log2(j * n / (f1 * f2)), as published, without their window
+      normalisation.
+    - MI3 (Daille 1994; Oakes 1998): log2(j^3 * n / (f1 * f2)), as published.
+    - z (Berry-Rogghe 1973): p = f2 / (n - f1), E = p * f1 * window,
+      (j - E) / sqrt(E * (1 - p)), as published (her E already counts the
+      f1 * window positions).
+    - log-likelihood (Dunning 1993): 2 * sum of O * ln(O / E) over a 2 x 2
+      table. Dunning's cells for a pair are j, f1 - j, f2 - j and
+      n - f1 - f2 + j. Here the node row holds the f1 * window positions
+      and the collocate column max(f2, j): a word in the overlapping windows
+      of two nodes counts for each, so j can pass f2, and the column is
+      raised so that no cell is negative. Both are the engine's choices;
+      with window 1 and j <= f2 the table is Dunning's.
+    - t (Church, Gale, Hanks and Hindle 1991): (j - f1 * f2 / n) / sqrt(j),
+      as published."""
     if j <= 0 or f1 <= 0 or f2 <= 0 or f1 > n or f2 > n:
         return [0.0] * 6
     dice = 2.0 * j / (f1 * window + f2)
@@ -139,13 +178,12 @@ def utf16_units(text):
     return text.encode("utf-16-le", "surrogatepass")
 
 
-def line_round(flat, start):
-    """The line round the hit at character `start`: HALF UTF-16 units
+def line_round(units, before):
+    """The line round the hit after `before` UTF-16 units of the text
+    (`units`, its UTF-16LE bytes with line breaks as spaces): HALF units
     before it (spaces where the text starts later) and the rest of LINE
     after it, as the engine's lines count them; a pair that an edge cuts
     leaves a U+FFFD."""
-    before = len(utf16_units(flat[:start])) // 2
-    units = utf16_units(flat)
     lo = before - HALF
     piece = units[2 * max(lo, 0):2 * (lo + LINE)]
     text = piece.decode("utf-16-le", "surrogatepass")
@@ -191,14 +229,119 @@ def big_text(rng, vocabulary, size_bytes, codec, one_line=False):
     return "".join(out)
 
 
-UNICODE_SMALL = ["utf8.txt", "utf8-mark.txt", "utf16le.txt", "utf16be.txt", "one-e-acute.txt"]
+def edge_text(rng, vocabulary, codec):
+    """A text longer than a chunk whose line ends on the last byte of the
+    reader's first chunk ("love" just before it), whose next chunk begins
+    with "love", and which ends on "love" with no line break after it: the
+    last character of each buffer."""
+    head = big_text(rng, vocabulary, CHUNK - 400, codec)
+    # Up to the "love" whose line (HALF characters each side of its hit)
+    # reaches the chunk's last character and the first of the next: one-letter
+    # words, and "of" first when the room is odd; then one-letter words, and
+    # "of" among them, up to the last "love" of the chunk.
+    at = CHUNK - HALF + 1
+    pad = at - len(head.encode(codec))
+    fill = ("of " if pad % 2 else "") + "x " * ((pad - 3) // 2 if pad % 2 else pad // 2)
+    fill += "love of " + "x " * ((CHUNK - 5 - at - len("love of ")) // 2)
+    tail = big_text(rng, vocabulary, 100000, codec)
+    text = head + fill + "love\n" + "love " + tail + "love"
+    data = text.encode(codec)
+    assert data[CHUNK - 1:CHUNK] == b"\n" and data[CHUNK - 5:CHUNK - 1] == b"love" and data[at:at + 4] == b"love"
+    return text
+
+
+# Character references of every kind, each with the text it stands for:
+# named with and without ";" (the old names), decimal and hexadecimal in
+# either case, the 128 to 159 that pages mean as Windows-1252, escaped mark-up
+# and an escaped reference, and references that stand for nothing.
+REFERENCES = [
+    "&lt;yes|no&gt;", "&amp;lt;", "caf&eacute;", "&Eacute;TAT", "&#233;l&#xE8;ve", "&#X4C;OVE", "&copy fort",
+    "&ampx", "&#150;", "dash&mdash;here", "&nbsp;", "&quot;q&quot;", "&apos;", "&unknown;", "&#1078;&#x436;",
+    "&#x20000;", "na&iuml;ve", "&AElig;ther", "l&#111;ve", "&lt;/p&gt;", "&lt;!-- not a comment --&gt;",
+]
+BLOCKS = {"p", "div", "br", "hr", "li", "ul", "h1", "h2", "table", "tr", "td", "body", "head", "title"}
+
+
+def html_page(rng, vocabulary, paragraphs=40):
+    """A page that begins with "<html>": words in paragraphs with tags inside
+    and between words, attributes holding ">", comments, scripts and styles
+    holding words, a processing instruction, and every kind of reference."""
+    out = ["<html><head><title>the page</title>\n<style>p { color: red } .love { }</style>\n",
+           "<script>var love = \"<p>dark</p>\"; if (a < b) { night(); }</script></head>\n<body>\n"]
+    for k in range(paragraphs):
+        words = [rng.choice(vocabulary) for _ in range(12)]
+        words[3] = "love"
+        words[5] = rng.choice(REFERENCES)
+        words[7] = "<b>" + words[7] + "</b>"
+        w = words[9]
+        if len(w) > 2:
+            words[9] = w[:1] + "<i>" + w[1:] + "</i>"
+        if k % 5 == 0:
+            words[10] = "<!-- dark &lt;water&gt; <p> -->"
+        if k % 7 == 0:
+            words[11] = '<a title="x > y" href=\'z\'>word</a>'
+        if k % 9 == 0:
+            words[2] = "<?pi light ?>"
+        if k % 4 == 0:
+            words[6] = words[6] + "<br>" + rng.choice(vocabulary)
+        out.append("<p class=x>" + " ".join(words) + "</p>\n")
+    out.append("<div>a < b &amp; land</div>\n</body></html>\n")
+    return "".join(out)
+
+
+class PageText(html.parser.HTMLParser):
+    """The text of a page as Python's own HTML parser reads it: references
+    decoded in the text, comments, scripts, styles and tags away, a block's
+    start or end and each <br> a line end."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.parts = []
+        self.raw = 0
+
+    def handle_starttag(self, tag, attrs):
+        if tag in ("script", "style"):
+            self.raw += 1
+        if tag in BLOCKS:
+            self.parts.append("\n")
+
+    def handle_endtag(self, tag):
+        if tag in ("script", "style"):
+            self.raw -= 1
+        if tag in BLOCKS:
+            self.parts.append("\n")
+
+    def handle_data(self, data):
+        if self.raw == 0:
+            self.parts.append(data)
+
+
+def page_text(page):
+    parser = PageText()
+    parser.feed(page)
+    parser.close()
+    return "".join(parser.parts)
+
+
+UNICODE_SMALL = ["utf8.txt", "utf8-mark.txt", "utf16le.txt", "utf16be.txt", "utf16le-bare.txt", "one-e-acute.txt"]
 LANGUAGES = {"latin.txt": 1033, "russian.txt": 1049, "polish.txt": 1045}
 # The concordance groups: texts of one language each.
+# The concordance groups: texts of one language each, and the search word;
+# the groups of "love" are also counted for collocates and clusters.
 GROUPS = {
-    "unicode": (1033, UNICODE_SMALL + ["big-utf8.txt", "one-line.txt"]),
-    "latin": (1033, ["latin.txt"]),
-    "russian": (1049, ["russian.txt", "big-1251.txt"]),
-    "polish": (1045, ["polish.txt"]),
+    "unicode": (1033, [t for t in UNICODE_SMALL if t != "utf16le-bare.txt"] + ["big-utf8.txt"], "love"),
+    "one-line": (1033, ["one-line.txt"], "love"),
+    "latin": (1033, ["latin.txt", "big-1252.txt"], "love"),
+    "russian": (1049, ["russian.txt", "big-1251.txt"], "love"),
+    "polish": (1045, ["polish.txt", "big-1250.txt"], "love"),
+    # A leading, a trailing and a word-inside wildcard, and search words
+    # beyond ASCII in 8-bit and Unicode texts.
+    "ends-ove": (1033, UNICODE_SMALL + ["latin.txt"], "*ove"),
+    "starts-lov": (1033, UNICODE_SMALL, "lov*"),
+    "holds-ov": (1049, ["russian.txt", "utf16le-bare.txt"], "*ov*"),
+    "eleve": (1033, ["latin.txt", "utf8.txt", "utf16le-bare.txt"], "\u00e9l\u00e8ve"),
+    "mir": (1049, ["russian.txt", "utf16le-bare.txt"], "\u043c\u0438\u0440"),
+    "swiat": (1045, ["polish.txt", "big-1250.txt"], "\u015bwiat"),
 }
 
 
@@ -220,47 +363,98 @@ def write_texts(textdir, rng):
     add("utf8-mark.txt", make_text(rng, ASCII + UNICODE_WORDS, 600), "utf-8", True)
     add("utf16le.txt", make_text(rng, ASCII + UNICODE_WORDS, 600), "utf-16-le", True)
     add("utf16be.txt", make_text(rng, ASCII + UNICODE_WORDS, 600), "utf-16-be", True)
+    # UTF-16 without a byte-order mark, told by its bytes alone.
+    add("utf16le-bare.txt", make_text(rng, ASCII + UNICODE_WORDS, 500), "utf-16-le")
     add("one-e-acute.txt", "the caf\u00e9 of light\n" + make_text(rng, ASCII, 300), "utf-8")
-    add("big-utf8.txt", big_text(rng, ASCII + UNICODE_WORDS, 2 * CHUNK + 200000, "utf-8"), "utf-8")
+    add("big-utf8.txt", big_text(random.Random(20261218), PLAIN + UNICODE_WORDS, 2 * CHUNK + 200000, "utf-8"),
+        "utf-8")
     add("big-1251.txt", big_text(rng, ASCII + PAGES["windows-1251"], CHUNK + 100000, "cp1251"), "cp1251")
     add("one-line.txt", big_text(rng, ASCII + PAGES["windows-1252"], CHUNK + 50000, "utf-8", one_line=True),
         "utf-8")
+    add("big-1252.txt", edge_text(rng, ASCII + PAGES["windows-1252"], "cp1252"), "cp1252")
+    add("big-1250.txt", edge_text(rng, ASCII + PAGES["windows-1250"], "cp1250"), "cp1250")
+    add("page-utf8.htm", html_page(rng, ASCII + UNICODE_WORDS[:18]), "utf-8")
+    add("page-1252.htm", html_page(rng, ASCII + PAGES["windows-1252"]), "cp1252")
+    add("page-utf16.htm", html_page(rng, ASCII + UNICODE_WORDS), "utf-16-le", True)
+    # Windows-1258 writes a letter either whole or as a letter and a mark:
+    # both forms of a word are one word once the text is Unicode.
+    add("vietnamese.txt", make_text(rng, PLAIN + VIETNAMESE, 700), "cp1258")
     return texts
 
 
-def word_list_facts(texts, lines):
-    """Word lists: each 8-bit text with the small Unicode ones, in the
-    language of its code page, read first, last, in the middle and in
-    reverse order."""
+CODE_PAGE = {1033: "cp1252", 1036: "cp1252", 1049: "cp1251", 1045: "cp1250", 1066: "cp1258"}
+MIN_LENGTH = 3      # the minimum word length of the runs that set one
+
+
+def run_text(texts, name, lcid):
+    """A text as a run in language lcid reads it: an 8-bit text in the
+    language's code page, whatever page it was written in; a page by its
+    text."""
+    text, data, mark, codec = texts[name]
+    if codec.startswith("cp"):
+        # Taken as precomposed characters, as the reader converts them.
+        text = unicodedata.normalize("NFC", data.decode(CODE_PAGE[lcid]))
+    return page_text(text) if name.endswith(".htm") else text
+
+
+def word_runs():
+    """The word-list runs: (texts in reading order, language, minimum word
+    length). Each 8-bit text with the small Unicode ones, in the language of
+    its code page, read first, last, in the middle and in reverse order; two
+    8-bit texts of different code pages in one run, either way round; the
+    pages; and a minimum word length above 1 over texts whose characters are
+    all of one UTF-16 unit."""
+    runs = []
     for eight_bit, lcid in LANGUAGES.items():
         group = [eight_bit] + UNICODE_SMALL
-        orders = [group, UNICODE_SMALL + [eight_bit], UNICODE_SMALL[:2] + [eight_bit] + UNICODE_SMALL[2:],
-                  list(reversed(group))]
+        for order in (group, UNICODE_SMALL + [eight_bit], UNICODE_SMALL[:2] + [eight_bit] + UNICODE_SMALL[2:],
+                      list(reversed(group))):
+            runs.append((order, lcid, 1))
+    two = ["latin.txt", "polish.txt"] + UNICODE_SMALL
+    runs.append((two, 1045, 1))
+    runs.append((list(reversed(two)), 1045, 1))
+    runs.append((["page-utf8.htm", "page-1252.htm", "page-utf16.htm"], 1033, 1))
+    runs.append((["vietnamese.txt", "utf8.txt", "one-e-acute.txt"], 1066, 1))
+    runs.append((["latin.txt", "one-e-acute.txt", "page-1252.htm"], 1033, MIN_LENGTH))
+    runs.append((["russian.txt", "big-1251.txt"], 1049, MIN_LENGTH))
+    return runs
+
+
+def word_list_facts(texts, lines):
+    """Word lists: each word with its frequency and the number of texts it
+    is in, and the running words; a word shorter than the minimum length is
+    neither listed nor a running word."""
+    for order, lcid, least in word_runs():
         freq = {}
         ntexts = {}
         running = 0
-        for name in group:
+        for name in order:
             seen = set()
-            for w in words_of(texts[name][0]):
+            for w in words_of(run_text(texts, name, lcid)):
+                if len(w) < least:
+                    continue
                 u = w.upper()
                 freq[u] = freq.get(u, 0) + 1
                 running += 1
                 if u not in seen:
                     seen.add(u)
                     ntexts[u] = ntexts.get(u, 0) + 1
-        for order in orders:
-            key = "+".join(order)
-            lines.append("run\t%s\t%d" % (key, lcid))
-            lines.append("running\t%s\t%d" % (key, running))
-            for w in sorted(freq):
-                lines.append("words\t%s\t%s\t%d\t%d" % (key, w, freq[w], ntexts[w]))
+        key = "+".join(order)
+        lines.append("run\t%s\t%d\t%d" % (key, lcid, least))
+        lines.append("running\t%s\t%d" % (key, running))
+        for w in sorted(freq):
+            lines.append("words\t%s\t%s\t%d\t%d" % (key, w, freq[w], ntexts[w]))
 
 
 def key_word_facts(texts, outdir, lines):
-    """Key words: an 8-bit text against Unicode ones as reference, each
-    side's frequencies written as a word list's text export (UTF-16LE with a
-    mark, "word TAB frequency" lines) for the key-ness recount."""
-    for study, ref in ((["latin.txt"], UNICODE_SMALL), (UNICODE_SMALL, ["russian.txt"])):
+    """Key words: an 8-bit text against Unicode ones as reference, Unicode
+    texts against an 8-bit one, and 8-bit texts against 8-bit ones in two
+    code pages, each side's frequencies written as a word list's text export
+    (UTF-16LE with a mark, "word TAB frequency" lines) for the key-ness
+    recount; the key-word database of the four runs' key-word files is
+    recounted from the key-ness recount's key words."""
+    for study, ref in ((["latin.txt"], UNICODE_SMALL), (UNICODE_SMALL, ["russian.txt"]),
+                       (["russian.txt"], ["big-1251.txt"]), (["polish.txt"], ["big-1250.txt"])):
         totals = []
         for side, names in (("study", study), ("reference", ref)):
             freq = {}
@@ -295,7 +489,8 @@ def index_pair_facts(texts, lines):
     lines.append("pairtexts\t%s\t%d" % ("+".join(UNICODE_SMALL), ptotal))
     for (a, b), j in sorted(joint.items()):
         scores = pair_scores(pfreq[a], pfreq[b], j, ptotal, PAIR_SPAN)
-        lines.append("pair\t%s\t%s\t%d\t%d\t%d\t%.9g" % (a, b, pfreq[a], pfreq[b], j, scores[4]))
+        lines.append("pair\t%s\t%s\t%d\t%d\t%d\t%s" % (a, b, pfreq[a], pfreq[b], j,
+                                                        "\t".join("%.9g" % v for v in scores)))
 
 
 class Collocates:
@@ -337,24 +532,36 @@ class Collocates:
                 self.texts[c] = self.texts.get(c, 0) + 1
 
 
-def hit_facts(gid, name, texts, found, lines):
-    """The hits of "love" in one text, each with the byte it starts at
-    (counted from hit to hit), its word number and its line; and what they
-    gather of collocates and clusters."""
+def search_matches(pattern):
+    """A search word as a test of a word: "*" stands for any letters (none
+    too), case does not count."""
+    rx = re.compile("".join(".*" if c == "*" else re.escape(c) for c in pattern.lower()) + r"\Z")
+    return lambda w: rx.match(w.lower()) is not None
+
+
+def hit_facts(gid, name, texts, found, lines, pattern):
+    """The hits of a search word in one text, each with the byte its word
+    starts at (counted from hit to hit), its word number, its length in
+    characters (the whole word's, wildcards or not) and its line; and what
+    they gather of collocates and clusters."""
     text, data, mark, codec = texts[name]
     starts = word_starts(text)
     ws = words_of(text)
-    flat = text.replace("\n", " ")
+    units = utf16_units(text.replace("\n", " "))
+    matches = search_matches(pattern)
     seen = set()
     done_chars = 0
     done_bytes = mark
+    done_units = 0
     for j, (start, w) in enumerate(zip(starts, ws)):
-        if w.lower() != "love":
+        if not matches(w):
             continue
         done_bytes += len(text[done_chars:start].encode(codec))
+        done_units += len(utf16_units(text[done_chars:start])) // 2
         done_chars = start
-        line = line_round(flat, start)
-        lines.append("hit\t%s\t%s\t%d\t%d\t%s" % (gid, name, done_bytes, j + 1, line.rstrip(" ")))
+        line = line_round(units, done_units)
+        lines.append("hit\t%s\t%s\t%d\t%d\t%d\t%s" % (gid, name, done_bytes, j + 1, len(utf16_units(w)) // 2,
+                                                    line.rstrip(" ")))
         found.add_clusters(ws, j)
         found.add_window(ws, j, name, seen)
 
@@ -384,14 +591,15 @@ def collocate_facts(gid, names, texts, found, lines):
 
 
 def concordance_facts(texts, lines):
-    """The concordance of "love" over each group of texts of one language,
-    and its collocates."""
-    for gid, (lcid, names) in GROUPS.items():
-        lines.append("group\t%s\t%d\t%s" % (gid, lcid, "+".join(names)))
+    """The concordance of each group's search word over its texts of one
+    language, and the collocates of "love"."""
+    for gid, (lcid, names, pattern) in GROUPS.items():
+        lines.append("group\t%s\t%d\t%s\t%s" % (gid, lcid, "+".join(names), pattern))
         found = Collocates()
         for name in names:
-            hit_facts(gid, name, texts, found, lines)
-        collocate_facts(gid, names, texts, found, lines)
+            hit_facts(gid, name, texts, found, lines, pattern)
+        if pattern == "love":
+            collocate_facts(gid, names, texts, found, lines)
 
 
 def main():

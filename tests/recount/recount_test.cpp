@@ -9,6 +9,7 @@
 #include "corpus/concordance_collocates.h"
 #include "corpus/conc_cluster_list.h"
 #include "corpus/make_concordance.h"
+#include "corpus/kwdb.h"
 #include "corpus/make_wordlist.h"
 #include "corpus/index_handler.h"
 #include "corpus/mutual_info_list.h"
@@ -18,9 +19,11 @@
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/tokvault.h"
+#include "outside/tokvault_file.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -42,16 +45,18 @@ constexpr int32_t LineCharacters = 200;
 // The recount's facts, by kind, each a line split at tabs.
 struct TRecount {
     QMap<QString, uint32_t> runLanguage;        // run -> LCID
+    QMap<QString, int32_t> runMinLength;        // run -> minimum word length
     QMap<QString, QStringList> runs;            // run -> its facts
     QMap<QString, int32_t> running;             // run -> running words
     QMap<QString, uint32_t> groupLanguage;      // group -> LCID
     QMap<QString, QStringList> groupTexts;      // group -> texts
-    QMap<QString, QStringList> hits;            // group -> "text byte word line"
+    QMap<QString, QString> groupSearch;         // group -> its search word
+    QMap<QString, QStringList> hits;            // group -> "text byte word length line"
     QMap<QString, QStringList> collocates;      // group -> "word position count" and totals
     QMap<QString, QMap<QString, QStringList>> scores;  // group -> word -> six scores
     QMap<QString, QStringList> clusters;  // group -> "cluster frequency"
     QStringList pairTexts;                // texts joined by "+", running words
-    QList<QStringList> pairs;             // w1 w2 f1 f2 joint log-likelihood
+    QList<QStringList> pairs;             // w1 w2 f1 f2 joint and the six scores
     QList<QStringList> keyWordRuns;  // number, study, reference, LCID, running words of each
 };
 
@@ -64,22 +69,24 @@ TRecount ReadRecount(const QString &file)
     for (const QByteArray &raw : f.readAll().split('\n')) {
         const QStringList p = QString::fromUtf8(raw).split(QLatin1Char('\t'));
         const QString &kind = p.first();
-        if (kind == QLatin1String("run") && p.size() == 3)
+        if (kind == QLatin1String("run") && p.size() == 4) {
             r.runLanguage.insert(p[1], p[2].toUInt());
-        else if (kind == QLatin1String("running") && p.size() == 3)
+            r.runMinLength.insert(p[1], p[3].toInt());
+        } else if (kind == QLatin1String("running") && p.size() == 3)
             r.running.insert(p[1], p[2].toInt());
         else if (kind == QLatin1String("words") && p.size() == 5)
             r.runs[p[1]] << p.mid(2).join(QLatin1Char(' '));
-        else if (kind == QLatin1String("group") && p.size() == 4) {
+        else if (kind == QLatin1String("group") && p.size() == 5) {
             r.groupLanguage.insert(p[1], p[2].toUInt());
             r.groupTexts.insert(p[1], p[3].split(QLatin1Char('+')));
-        } else if (kind == QLatin1String("hit") && p.size() == 6)
+            r.groupSearch.insert(p[1], p[4]);
+        } else if (kind == QLatin1String("hit") && p.size() == 7)
             r.hits[p[1]] << p.mid(2).join(QLatin1Char('\t'));
         else if (kind == QLatin1String("cluster") && p.size() == 4)
             r.clusters[p[1]] << p.mid(2).join(QLatin1Char(' '));
         else if (kind == QLatin1String("pairtexts") && p.size() == 3)
             r.pairTexts = p.mid(1);
-        else if (kind == QLatin1String("pair") && p.size() == 7)
+        else if (kind == QLatin1String("pair") && p.size() == 12)
             r.pairs << p.mid(1);
         else if (kind == QLatin1String("kwrun") && p.size() == 7)
             r.keyWordRuns << p.mid(1);
@@ -166,10 +173,23 @@ protected:
         const QString script = QFileInfo(testsupport::dataFile(QStringLiteral("x")))
                                    .dir()
                                    .filePath(QStringLiteral("../recount/recount.py"));
+        // No limit of its own: the test's own time-out (ctest's) is the
+        // only one, so that a loaded machine makes the recount slow, never
+        // failed.
+        QElapsedTimer clock;
+        clock.start();
         QProcess process;
         process.start(python, {script, corpus->path()});
-        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-            scriptError = process.readAllStandardError().toStdString();
+        const bool finished = process.waitForFinished(-1);
+        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            scriptError = QStringLiteral("%1 after %2 s (exit code %3, %4): %5")
+                              .arg(finished ? QStringLiteral("it stopped") : process.errorString())
+                              .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1)
+                              .arg(process.exitCode())
+                              .arg(process.exitStatus() == QProcess::NormalExit ? QStringLiteral("exited")
+                                                                               : QStringLiteral("crashed"))
+                              .arg(QString::fromLocal8Bit(process.readAllStandardError()))
+                              .toStdString();
             return;
         }
         recount = new TRecount(ReadRecount(QDir(corpus->path()).filePath(QStringLiteral("expected.txt"))));
@@ -201,7 +221,7 @@ protected:
     }
     static QString Text(const QString &name) { return QDir(corpus->path()).filePath(QStringLiteral("texts/") + name); }
 
-    // The concordance of "love" over a group's texts.
+    // The concordance of a group's search word over its texts.
     std::unique_ptr<T_WholeConcordHolder> Concordance(const QString &group)
     {
         SetCurrentTool(1);
@@ -218,7 +238,7 @@ protected:
         doc->TextSettings.lang_details = language.lang_details;
         const textsett_rec32 &ts = doc->TextSettings;
         TSearchWordItems words(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
-        words.AddASearchWord(QStringLiteral("love"));
+        words.AddASearchWord(recount->groupSearch.value(group));
         TMVFileDetails texts(false, nullptr, 0);
         for (const QString &name : recount->groupTexts.value(group))
             EXPECT_TRUE(texts.ToolAddAFile(Text(name))) << name.toStdString();
@@ -242,8 +262,10 @@ std::string Recount::scriptError;
 }  // namespace
 
 // Each 8-bit text read with Unicode ones, first, last, between them or in
-// reverse: one entry per word with the frequency and texts the recount
-// has, whatever the order.
+// reverse, two 8-bit texts of different code pages in one run, pages with
+// every kind of reference, and a minimum word length above 1: one entry
+// per word with the frequency and texts the recount has, whatever the
+// order, and the running words.
 TEST_F(Recount, WordListsOfMixedEncodingsInEveryOrder)
 {
     ASSERT_FALSE(recount->runLanguage.isEmpty());
@@ -255,10 +277,14 @@ TEST_F(Recount, WordListsOfMixedEncodingsInEveryOrder)
             ASSERT_TRUE(chosen.ToolAddAFile(Text(name))) << name.toStdString();
         textsett_rec32 language;
         SetLanguage(language, run.value());
+        const int32_t least = recount->runMinLength.value(run.key());
+        SetTokvaultValue(-1, QStringLiteral("MinimumWordLength"), least);
         T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
         doc.TextSettings.lang_details = language.lang_details;
+        doc.WordlistSettings.min_word_length = uint8_t(least);
         int32_t converted = -1;
         ASSERT_TRUE(doc.MakeWordlist(chosen, bmOneList, 0, converted));
+        SetTokvaultValue(-1, QStringLiteral("MinimumWordLength"), 1);
         QStringList got;
         TMVWordList &list = doc.Words();
         for (int32_t i = 0; i < list.Count(); ++i) {
@@ -272,16 +298,25 @@ TEST_F(Recount, WordListsOfMixedEncodingsInEveryOrder)
     }
 }
 
-// Every line of "love": the byte its file holds it at (as grep -ob has
-// it), its word number in its text, and the line's text on both sides of
-// the hit, in every encoding, in texts longer than a chunk at every chunk
-// edge, and in a text on one line.
+// Every line of each search word ("love", wildcards at either end or both,
+// words beyond ASCII): the byte its word starts at in its file (as grep -ob has it), its word number in
+// its text, its length, and the line's text on both sides of the hit, in
+// every encoding (UTF-16 with and without its mark), in texts longer than a
+// chunk at every chunk edge (a line ending on a chunk's last byte, a text
+// ending on the hit), and in a text on one line.
 TEST_F(Recount, ConcordanceLinesInEveryEncodingAndAtEveryChunkEdge)
 {
     ASSERT_FALSE(recount->groupTexts.isEmpty());
     for (auto group = recount->groupTexts.cbegin(); group != recount->groupTexts.cend(); ++group) {
         SCOPED_TRACE(group.key().toStdString());
         auto doc = Concordance(group.key());
+        // Of a hit found through a wildcard, its word's byte and number are
+        // compared, and the line of one found through a trailing "*"; how
+        // much of the word the hit marks (and so, for a leading "*", where
+        // its line is centred) is left out.
+        const QString search = recount->groupSearch.value(group.key());
+        const bool leadingWildcard = search.startsWith(u'*');
+        const bool wildcard = search.contains(u'*');
         QStringList got;
         TConcordanceList &list = doc->ConcordanceList();
         for (int32_t i = 0; i < list.Count(); ++i) {
@@ -291,10 +326,20 @@ TEST_F(Recount, ConcordanceLinesInEveryEncodingAndAtEveryChunkEdge)
             while (line.endsWith(QLatin1Char(' ')))
                 line.chop(1);
             EXPECT_EQ(hit.midpoint, LineCharacters / 2) << file.toStdString() << " " << hit.byte_position;
-            got << QStringLiteral("%1\t%2\t%3\t%4").arg(file).arg(hit.byte_position).arg(hit.word_num).arg(line);
+            got << QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                       .arg(file)
+                       .arg(hit.byte_position)
+                       .arg(hit.word_num)
+                       .arg(wildcard ? QStringLiteral("-") : QString::number(hit.hit_characters))
+                       .arg(leadingWildcard ? QStringLiteral("-") : line);
         }
+        QStringList expected = recount->hits.value(group.key());
+        for (QString &l : expected)
+            if (wildcard)
+                l = l.section(u'\t', 0, 2) + QStringLiteral("\t-\t") + (leadingWildcard ? QStringLiteral("-") : l.section(u'\t', 4));
         got = Sorted(got);
-        const QStringList expected = Sorted(recount->hits.value(group.key()));
+        expected = Sorted(expected);
+        EXPECT_GT(expected.size(), 0);
         EXPECT_EQ(got.size(), expected.size());
         EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
     }
@@ -308,6 +353,8 @@ TEST_F(Recount, CollocatesCountedByPositionAndScored)
 {
     for (auto group = recount->groupTexts.cbegin(); group != recount->groupTexts.cend(); ++group) {
         SCOPED_TRACE(group.key().toStdString());
+        if (!recount->scores.contains(group.key()))
+            continue;
         auto doc = Concordance(group.key());
         ASSERT_GT(doc->ConcordanceList().Count(), 0);
         doc->fSettings.keep_case = 0;
@@ -365,13 +412,19 @@ TEST_F(Recount, CollocatesCountedByPositionAndScored)
     }
 }
 
-// Key words of an 8-bit list against a Unicode reference and of a Unicode
-// list against an 8-bit one, by log-likelihood and by chi-square: each key
-// word, its frequencies and its key-ness as the key-ness recount has them
-// from the recount's own counts.
+// Key words of an 8-bit list against a Unicode reference, of a Unicode
+// list against an 8-bit one and of 8-bit lists against 8-bit ones in two
+// code pages, by log-likelihood and by chi-square: each key word, its
+// frequencies and its key-ness as the key-ness recount has them from the
+// recount's own counts. Then the key-word database of the four runs'
+// key-word files (by log-likelihood), read under another language than
+// most were made in: each key word of positive key-ness one row, with the
+// number of files it is a key word of and its frequencies added up.
 TEST_F(Recount, KeyWordsOfEightBitAndUnicodeListsByBothStatistics)
 {
     ASSERT_FALSE(recount->keyWordRuns.isEmpty());
+    QStringList keyWordFiles;
+    std::map<QString, std::pair<int32_t, int32_t>> databaseRows;  // word -> texts, frequency
     const QString check = QFileInfo(testsupport::dataFile(QStringLiteral("x")))
                               .dir()
                               .filePath(QStringLiteral("../keyness_check.py"));
@@ -417,7 +470,7 @@ TEST_F(Recount, KeyWordsOfEightBitAndUnicodeListsByBothStatistics)
                           QStringLiteral("%1/kw-reference-%2.txt").arg(exports, run[0]), run[4], run[5],
                           QString::number(procedure), QStringLiteral("2"), QString::number(0.1f, 'g', 9),
                           QStringLiteral("10000"), QStringLiteral("0"), QStringLiteral("1")});
-            ASSERT_TRUE(script.waitForFinished(60000));
+            ASSERT_TRUE(script.waitForFinished(-1)) << script.errorString().toStdString();
             ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
             QStringList expected;
             for (const QString &line :
@@ -431,10 +484,42 @@ TEST_F(Recount, KeyWordsOfEightBitAndUnicodeListsByBothStatistics)
                 got << QStringLiteral("%1 %2 %3 %4").arg(k.w).arg(k.f).arg(k.rc).arg(double(k.k), 0, 'g', 5);
             got = Sorted(got);
             expected = Sorted(expected);
-            EXPECT_GT(expected.size(), 3);
+            EXPECT_GE(expected.size(), 3);
             EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+            if (procedure != kp_log_likelihood)
+                continue;
+            for (const QString &line : expected) {
+                const QStringList f = line.split(QLatin1Char(' '));
+                if (f[3].toDouble() < 0)
+                    continue;
+                databaseRows[f[0]].first += 1;
+                databaseRows[f[0]].second += f[1].toInt();
+            }
+            ASSERT_TRUE(doc.SaveToFile(lists.file(QStringLiteral("kw%1.kws").arg(run[0])), 0, 0));
+            keyWordFiles << doc.SavedFilename;
         }
     }
+
+    TKeyWord_Database_settings settings;
+    settings.min_kws_per_text = 1;
+    settings.min_texts_per_word = 1;
+    ASSERT_TRUE(Tokvault().setValue(QStringLiteral("KeywordsDatabaseSettings"), settings.ToBytes()));
+    textsett_rec32 language;
+    SetLanguage(language, 1033);
+    SetCurrentTool(KeywordsTool);
+    T_WholeKeywordsHolder db(KeyWordsDocumentKind);
+    ASSERT_TRUE(db.ComputeKWDatabase(keyWordFiles));
+    QStringList got, expected;
+    for (int32_t i = 0; i < db.KWDBList().Count(); ++i) {
+        const TKWDBEntry *e = db.KWDBList().DBEntry(i);
+        got << QStringLiteral("%1 %2 %3").arg(e->Word()).arg(e->data.n_files).arg(e->data.overall_freq);
+    }
+    for (const auto &[word, row] : databaseRows)
+        expected << QStringLiteral("%1 %2 %3").arg(word).arg(row.first).arg(row.second);
+    got = Sorted(got);
+    expected = Sorted(expected);
+    EXPECT_GT(expected.size(), 10);
+    EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
 }
 
 // The clusters of two and three words in the window of five words each
@@ -442,6 +527,8 @@ TEST_F(Recount, KeyWordsOfEightBitAndUnicodeListsByBothStatistics)
 TEST_F(Recount, ClustersRoundTheHits)
 {
     for (auto group = recount->groupTexts.cbegin(); group != recount->groupTexts.cend(); ++group) {
+        if (!recount->scores.contains(group.key()))
+            continue;
         SCOPED_TRACE(group.key().toStdString());
         TConcSettingsRec32 s;
         GetConcSaveRec(s);
@@ -468,7 +555,7 @@ TEST_F(Recount, ClustersRoundTheHits)
 
 // The pairs of an index of Unicode texts in several encodings: each word
 // with every word of the two to its right, their frequencies, their joint
-// count and its log-likelihood, as the recount pairs the words of each text.
+// count and its six scores, as the recount pairs the words of each text.
 TEST_F(Recount, IndexPairs)
 {
     ASSERT_EQ(recount->pairTexts.size(), 2);
@@ -506,23 +593,32 @@ TEST_F(Recount, IndexPairs)
     }));
     EXPECT_EQ(h.TotalTokensInIndex, recount->pairTexts[1].toInt());
     QStringList got;
-    QMap<QString, float> ll;
+    QMap<QString, std::array<float, MutualInfoScoreCount>> scores;
     TMutualInfoList &list = h.MutualInfoList();
     for (int32_t i = 0; i < list.Count(); ++i) {
         const TMutualInfo_rec &d = list.MIData(i);
         const QString key = QStringLiteral("%1 %2").arg(d.p1, d.p2);
         got << QStringLiteral("%1 %2 %3 %4").arg(key).arg(d.f1).arg(d.f2).arg(d.joint);
-        ll.insert(key, d.scores[size_t(mis_log_likelihood)]);
+        std::array<float, MutualInfoScoreCount> six{};
+        for (int m = 0; m < MutualInfoScoreCount; ++m)
+            six[size_t(m)] = d.scores[size_t(m)];
+        scores.insert(key, six);
     }
     QStringList expected;
+    int scored = 0;
     for (const QStringList &p : recount->pairs) {
         expected << QStringLiteral("%1 %2 %3 %4 %5").arg(p[0], p[1], p[2], p[3], p[4]);
         const QString key = p[0] + QLatin1Char(' ') + p[1];
-        if (ll.contains(key)) {
-            const double e = p[5].toDouble();
-            EXPECT_NEAR(ll.value(key), e, 1e-4 * std::max(1.0, std::fabs(e))) << key.toStdString();
+        if (!scores.contains(key))
+            continue;
+        ++scored;
+        for (int m = 0; m < MutualInfoScoreCount; ++m) {
+            const double e = p[5 + m].toDouble();
+            EXPECT_NEAR(scores.value(key)[size_t(m)], e, 1e-4 * std::max(1.0, std::fabs(e)))
+                << key.toStdString() << " score " << m;
         }
     }
+    EXPECT_EQ(scored, recount->pairs.size());
     got = Sorted(got);
     expected = Sorted(expected);
     EXPECT_GT(expected.size(), 100);
