@@ -647,7 +647,8 @@ private:
 };
 
 // A page served from a loopback server, its body the huge file read as it
-// is sent.
+// is sent, in chunks with no length given beforehand: the fetch learns the
+// page is too large only as it comes.
 void FetchHugePage(const QString &huge)
 {
     httplib::Server server;
@@ -656,13 +657,16 @@ void FetchHugePage(const QString &huge)
         auto file = std::make_shared<QFile>(huge);
         if (!file->open(QIODevice::ReadOnly))
             return;
-        res.set_content_provider(size_t(file->size()), "text/html",
-                                 [file](size_t offset, size_t length, httplib::DataSink &sink) {
-                                     char block[64 * 1024];
-                                     file->seek(qint64(offset));
-                                     const qint64 got = file->read(block, qint64(qMin(length, sizeof block)));
-                                     return got > 0 && sink.write(block, size_t(got));
-                                 });
+        res.set_chunked_content_provider("text/html", [file](size_t offset, httplib::DataSink &sink) {
+            char block[64 * 1024];
+            file->seek(qint64(offset));
+            const qint64 got = file->read(block, qint64(sizeof block));
+            if (got <= 0) {
+                sink.done();
+                return true;
+            }
+            return sink.write(block, size_t(got));
+        });
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
@@ -912,10 +916,11 @@ enum class TRecordFormat : uint8_t {
     SearchWords,  // a search-word list
     LemmaLines,   // "go -> went, gone"
     Instructions, // "\"colour\" -> \"color\""
+    HtmlText,     // paragraphs of mark-up, entities and words
 };
 
 const char *const kFormatNames[] = {"word lines", "ini sections", "real words", "tag lines",
-                                    "search words", "lemma lines", "instructions"};
+                                    "search words", "lemma lines", "instructions", "html"};
 
 // One block of records; the file repeats it to kRecordBytes.
 QByteArray RecordBlock(TRecordFormat format)
@@ -945,6 +950,9 @@ QByteArray RecordBlock(TRecordFormat format)
             break;
         case TRecordFormat::Instructions:
             block += "\"" + word + "\" -> \"" + word + "x\"\r\n";
+            break;
+        case TRecordFormat::HtmlText:
+            block += "<p class=\"t\">The <b>" + word + "</b> &amp; the " + QByteArray(words[i % 10]) + "<!-- n --></p>\n";
             break;
         }
     }
@@ -987,6 +995,9 @@ constexpr qint64 kUnder64MB = qint64(60) << 20;
 // still show what they keep.
 constexpr qint64 kIniBytes = qint64(8) << 20;
 constexpr qint64 kSearchWordBytes = qint64(2) << 20;
+// Under the converter's own limit, and enough for its multiple of 3 to stand
+// well above kPeakBound.
+constexpr qint64 kConvertedBytes = qint64(32) << 20;
 
 const TMemoryRow &RowOf(const char *reader)
 {
@@ -1013,6 +1024,8 @@ const TRecordRow kRecordRows[] = {
     {RowOf("TEntityRecList::LoadedFromFile"), TRecordFormat::WordLines, 8, kUnder16MB},
     {RowOf("TSimpleUserTextFileReader::LoadedFromFile"), TRecordFormat::WordLines, 8, kUnder16MB},
     {RowOf("LoadTextFileLines"), TRecordFormat::WordLines, 8},
+    // A conversion keeps the text and its converted copy.
+    {RowOf("TFormatmill::ConvertedAFile"), TRecordFormat::HtmlText, 3, kConvertedBytes},
 };
 
 // What the child reports of its run.
@@ -1129,7 +1142,9 @@ QString HugeSparseFile(const QString &folder, const char *name)
 QSet<QByteArray> ListedReaders()
 {
     QSet<QByteArray> readers;
-    QFile list(qEnvironmentVariable("TEXTWORK_SOURCE_DIR") + QStringLiteral("/fuzz/readers.txt"));
+    // The checkout as the tests find their data: tests/data lies two folders
+    // below its root.
+    QFile list(QDir::cleanPath(testsupport::dataFile(QString()) + QStringLiteral("/../../fuzz/readers.txt")));
     if (!list.open(QIODevice::ReadOnly))
         return readers;
     while (!list.atEnd()) {
