@@ -1007,8 +1007,10 @@ const TMemoryRow &RowOf(const char *reader)
     std::abort();
 }
 
-// Readers that keep every record take the multiples measured for them: a
-// short line kept as a string in a list costs several times its bytes.
+// A reader that only looks through the file keeps none of it (0). One that
+// keeps every record as strings of a list may take 8 times the file: a
+// short line held as a string in a list costs several times its bytes. A
+// conversion keeps the text and what it becomes, 3 times the file.
 const TRecordRow kRecordRows[] = {
     {RowOf("ScanFileForHole"), TRecordFormat::RealWords, 0},
     {RowOf("CompareContents"), TRecordFormat::RealWords, 0},
