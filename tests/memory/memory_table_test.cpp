@@ -5,17 +5,45 @@
 // memory from the start of the read. A reader that takes the file's size on
 // trust runs out of address space and fails its row; one that keeps a
 // multiple of the file fails its bound.
+#include "help_text_row.h"
+#include "tests/corpus/index_fixture.h"
 #include "tests/testsupport/address_space.h"
+#include "tests/testsupport/concordance_one_text.h"
+#include "tests/testsupport/concordance_sublists.h"
 #include "tests/testsupport/saved_list_document.h"
 #include "tests/testsupport/testsupport.h"
 
+#include "core/TagHandlingOnlyParts.h"
+#include "core/batch_procedures.h"
 #include "core/chosenfilesbaseU_new.h"
 #include "core/chosenfilesbase_private.h"
+#include "core/headingsU.h"
 #include "core/html_utils.h"
 #include "core/mv_stats_list.h"
 #include "core/myTagSwapLists.h"
 #include "core/search_engines.h"
+#include "core/simple_user_entry_fileU.h"
 #include "core/text_memory_stream.h"
+#include "corpus/communicate_with_concord.h"
+#include "corpus/conc_buffer_processor.h"
+#include "corpus/concordance_document.h"
+#include "corpus/concordance_modify.h"
+#include "corpus/detailed_consistency_list.h"
+#include "corpus/index_files.h"
+#include "corpus/index_handler.h"
+#include "corpus/keyword_computation.h"
+#include "corpus/keyword_list.h"
+#include "corpus/keywords_document.h"
+#include "corpus/moving_window.h"
+#include "corpus/sourcetext_edits.h"
+#include "corpus/text_to_utf16.h"
+#include "corpus/wordlist.h"
+#include "corpus/wordlist_document.h"
+#include "outside/file_chunker.h"
+#include "outside/file_comparer.h"
+#include "outside/file_insertion.h"
+#include "outside/suite_mutex.h"
+#include "outside/tokvault.h"
 #include "outside/lemmatiser.h"
 #include "outside/mdef.h"
 #include "outside/my_types.h"
@@ -27,13 +55,17 @@
 #include "programs/bytescope/bytescopeU.h"
 #include "programs/contrastor/text_file_lines.h"
 #include "programs/diskkit/diskkit_file_tasks.h"
+#include "programs/diskkit/file_joining.h"
 #include "programs/formatmill/convertpdftotextu.h"
+#include "programs/formatmill/file_conversionU.h"
+#include "programs/formatmill/formatmill_imports.h"
 #include "programs/formatmill/formatmillsearchengine.h"
 #include "programs/formatmill/myexcelreader.h"
 #include "programs/formatmill/word_document_text.h"
 #include "programs/legacylift/legacy_state.h"
 #include "programs/legacylift/msave16.h"
 #include "programs/legacylift/old_conversion.h"
+#include "programs/netharvest/web_bot_threaded_unit_new.h"
 #include "shell/readandsaveini.h"
 #include "shell/rtf_reader.h"
 #include "shell/shell_services.h"
@@ -44,15 +76,24 @@
 #include "spreadsheet/XLSWorkbook.h"
 #include "spreadsheet/XLSWriter.h"
 
-#include <QBuffer>
+#include <httplib.h>
 
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTextDocument>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -68,6 +109,9 @@ constexpr long long kAddressHeadroom = 768LL << 20;
 // Resident memory a reader of a file of zeros may add: it keeps nothing of
 // such a file, so this is its working buffers and the libraries it wakes.
 constexpr qint64 kPeakBound = 64LL << 20;
+// What a row may write to one file: a reader that copies the file it reads
+// (a filter, a converter, a working copy) fails its write there.
+constexpr rlim_t kWrittenBytes = rlim_t(64) << 20;
 // A row still running after this long has hung; it is ended and fails.
 constexpr unsigned kHangSeconds = 120;
 
@@ -83,6 +127,10 @@ struct TMemoryRow {
     const char *reader;    // as fuzz/readers.txt names it
     const char *fileName;  // the name the reader is given: some look at the ending
     TRead read;
+    // What the reader may keep of the file at most, and the multiple of it
+    // its memory may reach over kPeakBound.
+    qint64 keeps = 0;
+    int multiple = 0;
 };
 
 void ReadLegacyWordList(const QString &path)
@@ -172,6 +220,25 @@ void WritePictureOfFile(const QString &path)
     }
 }
 
+// A picture a program hands over as an open stream.
+void WritePictureOfStream(const QString &path)
+{
+    InstallXLSReader();
+    InstallXLSWriter();
+    QFile stream(path);
+    if (!stream.open(QIODevice::ReadOnly))
+        return;
+    try {
+        TXLSFile file;
+        file.Workbook()->Sheets()->GetSheet(0)->Images()->AddFromStream(stream, 0, 0, 1, 2);
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        file.SaveToStream(out);
+    } catch (const Exception &) {
+    }
+}
+
 void ReadCompoundDocument(const QString &path)
 {
     QFile file(path);
@@ -194,9 +261,433 @@ void ViewBytes(const QString &path)
         source.Read(at, rows, sizeof rows);
 }
 
+// ---------------------------------------------------------------------------
+// Rows whose reader takes more than a path: each sets up what the reader
+// needs in the row's folder, with the huge file in the place a user's file
+// would be.
+
+QString Beside(const QString &path, const QString &name)
+{
+    return path.left(path.lastIndexOf(u'/') + 1) + name;
+}
+
+// Moves the huge file to where the reader looks for it; its path there.
+QString PutAt(const QString &huge, const QString &place)
+{
+    QDir().mkpath(QFileInfo(place).absolutePath());
+    QFile::remove(place);
+    return std::rename(QFile::encodeName(huge).constData(), QFile::encodeName(place).constData()) == 0 ? place
+                                                                                                       : QString();
+}
+
+// Writes bytes over the start of a file, leaving the rest of it as it is:
+// a huge file that opens as a sound one would.
+void OverwriteStart(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.write(bytes);
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(64 << 20) : QByteArray();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+// A reader of a stream given the huge file opened as that stream, as the
+// programs open a saved document and hand its stream on.
+template <class Read>
+void OnStream(const QString &path, Read read)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        read(file);
+}
+
+void ReadListStream(TMVBaseList &list, const QString &path)
+{
+    OnStream(path, [&](QIODevice &in) { list.ReadFromStream(in); });
+}
+
+void ReadWordListStream(const QString &path)
+{
+    TMVWordList list(&EntryClassOf<TWordlistEntry>, nullptr, 0);
+    list.SetUnicode(true);
+    list.SetGridHeadings(MakeGridHeaderListForListType(ListTypeOf(TListKind::WordList), 0, false));
+    ReadListStream(list, path);
+}
+
+void ReadKeyWordListStream(const QString &path)
+{
+    TKeyWordList list(&EntryClassOf<TKeyWordEntry>, nullptr, 0);
+    list.SetUnicode(true);
+    list.SetGridHeadings(MakeGridHeaderListForListType(ListTypeOf(TListKind::KeyWords), 0, false));
+    ReadListStream(list, path);
+}
+
+void ReadConsistencyListStream(const QString &path)
+{
+    TDetailedConsistencyList list(&EntryClassOf<TDetailedConsistencyEntry>, nullptr, 0);
+    list.DetConsistSettings.n_texts = 2;
+    list.SetGridHeadings(MakeGridHeaderListForListType(ListTypeOf(TListKind::DetailedConsistency), 0, false, 2));
+    ReadListStream(list, path);
+}
+
+T_WholeConcordHolder &ConcordanceDocument()
+{
+    static T_WholeConcordHolder *doc = [] {
+        SetConcSaveRec(TConcSettingsRec32());
+        return new T_WholeConcordHolder;
+    }();
+    return *doc;
+}
+
+// A concordance of "cat" over one text, as the concordancer makes it.
+struct TConcordanceOfText {
+    explicit TConcordanceOfText(bool maySaveCopy)
+    {
+        SetAllDefaults();
+        TConcSettingsRec32 s;
+        GetConcSaveRec(s);
+        s.entries_wanted_per_sw = 50;
+        s.CharactersToSaveOnDisk = 40;
+        SetConcSaveRec(s);
+        doc = std::make_unique<T_WholeConcordHolder>();
+        run = std::make_unique<TConcordRunSettings>(doc.get());
+        run->maySaveBufferFile = maySaveCopy;
+        const textsett_rec32 &ts = doc->TextSettings;
+        words = std::make_unique<TSearchWordItems>(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
+        words->AddASearchWord(QStringLiteral("cat"));
+    }
+    bool Over(const QString &path)
+    {
+        doc->fSWs->Clear();
+        const TChosenFileDetailsFullRec d = concrun::EnterOneText(*doc, *words, path);
+        TSearchAndDoEngine engine(doc->ConcordanceList().OperatingInUnicode(), true, words->TheLCID());
+        TConcordBufferProcessor p(doc.get(), true, {}, words.get(), nullptr, nullptr, nullptr, &engine,
+                                  ListTypeOf(TListKind::Concordance), false, d, nullptr);
+        return p.SetupTheBuffer() && p.ReadAndProcess(1);
+    }
+
+    std::unique_ptr<T_WholeConcordHolder> doc;
+    std::unique_ptr<TConcordRunSettings> run;
+    std::unique_ptr<TSearchWordItems> words;
+};
+
+const QByteArray kConcordedText = "the cat sat on the mat. a cat ran.\n";
+
+// The lines of a concordance read again from its text, which has become
+// the huge file since.
+void RereadConcordanceLines(const QString &huge)
+{
+    const QString text = Beside(huge, QStringLiteral("t.txt"));
+    WriteBytes(text, kConcordedText);
+    TConcordanceOfText made(false);
+    if (!made.Over(text) || PutAt(huge, text).isEmpty())
+        return;
+    SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
+    TConcordanceList &lines = made.doc->ConcordanceList();
+    for (int i = 0; i < lines.Count(); ++i)
+        lines.ConcordData(i, true);
+    SetConcordanceRereader(nullptr);
+}
+
+// A tag put at a hit of a concordance whose text has become the huge file.
+void TagHitOfChangedText(const QString &huge)
+{
+    const QString text = Beside(huge, QStringLiteral("t.txt"));
+    WriteBytes(text, kConcordedText);
+    TConcordanceOfText made(false);
+    if (!made.Over(text) || made.doc->ConcordanceList().Count() == 0 || PutAt(huge, text).isEmpty())
+        return;
+    TSourceTextRun run;
+    run.initials = QStringLiteral("mt");
+    InsertTagAtHit(made.doc->ConcordanceList(), 0, QStringLiteral("checked"), run);
+}
+
+// A second run over a text whose pre-parsed copy is the huge file, starting
+// with the genuine copy's bytes so that it is taken as the text's copy.
+void ReadHugePreParsedCopy(const QString &huge)
+{
+    const QString text = Beside(huge, QStringLiteral("t.txt"));
+    WriteBytes(text, kConcordedText);
+    const QString copy = text + QStringLiteral(".MVpreparsed");
+    {
+        TConcordanceOfText made(true);
+        if (!made.Over(text))
+            return;
+    }
+    const QByteArray genuine = FileBytes(copy);
+    const QFileInfo before(copy);
+    const QDateTime written = before.lastModified();
+    if (genuine.isEmpty() || PutAt(huge, copy).isEmpty())
+        return;
+    OverwriteStart(copy, genuine);
+    QFile copied(copy);
+    if (copied.open(QIODevice::ReadWrite))
+        copied.setFileTime(written, QFileDevice::FileModificationTime);
+    TConcordanceOfText again(false);
+    again.Over(text);
+}
+
+// An index of two texts in the folder whose file of the kind given is the
+// huge file, starting with the genuine file's bytes; the index's name.
+QString IndexWithHugeFile(const testsupport::ScratchDir &dir, const QString &huge, QString TIndexFilenames::*which)
+{
+    indexfixture::FixtureIndex(dir, {"the cat sat. the dog ran.", "a cat ran off."}).reset();
+    const QString name = dir.file(QStringLiteral("fixture"));
+    const QString place = IndexFilenamesFor(name).*which;
+    const QByteArray genuine = FileBytes(place);
+    if (genuine.isEmpty() || PutAt(huge, place).isEmpty())
+        return QString();
+    OverwriteStart(place, genuine);
+    return name;
+}
+
+void AddToIndexWithHugeTokens(const QString &huge)
+{
+    const testsupport::ScratchDir dir;
+    const QString name = IndexWithHugeFile(dir, huge, &TIndexFilenames::tokens);
+    if (name.isEmpty())
+        return;
+    TIndexHandler index(nullptr, nullptr, name, imAddTexts, wordlist_settings_rec{});
+    index.SetShuffleSeed(1);
+    index.LoadedTheFiles();
+}
+
+void LoadWordsOfIndexWithHugeTypes(const QString &huge)
+{
+    SetCurrentTool(WordlistTool);
+    const testsupport::ScratchDir dir;
+    const QString name = IndexWithHugeFile(dir, huge, &TIndexFilenames::types);
+    if (name.isEmpty())
+        return;
+    T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 23, false, false, nullptr, nullptr);
+    doc.OpenAnIndexAndLoadWords(name);
+}
+
+void ReadWordListDocument(const QString &path)
+{
+    SetCurrentTool(WordlistTool);
+    T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+    doc.ReadWholeFromFile(path, WordlistTool);
+}
+
+void ReadKeyWordsDocument(const QString &path)
+{
+    SetCurrentTool(KeywordsTool);
+    T_WholeKeywordsHolder doc(KeyWordsDocumentKind);
+    doc.ReadWholeFromFile(path, KeywordsTool);
+}
+
+void ReadConcordanceDocument(const QString &path)
+{
+    SetCurrentTool(kTool);
+    SetConcSaveRec(TConcSettingsRec32());
+    T_WholeConcordHolder doc;
+    doc.ReadWholeFromFile(path, kTool);
+}
+
+void MakeKeyWordDatabase(const QString &zip)
+{
+    SetCurrentTool(KeywordsTool);
+    T_WholeKeywordsHolder doc(KeyWordsDocumentKind);
+    doc.ComputeKWDatabase({zip});
+}
+
+// Key words of a study list against the huge file as the reference list.
+void ComputeKeyWordsAgainst(const QString &reference)
+{
+    SetCurrentTool(KeywordsTool);
+    const QString folder = Beside(reference, QStringLiteral("study"));
+    QDir().mkpath(folder);
+    WriteBytes(folder + QStringLiteral("/s.lst"), QByteArray("not a list"));
+    const QString zip = Beside(reference, QStringLiteral("study.zip"));
+    if (ZipFolderIntoArchive(zip, folder, QByteArray(), nullptr, nullptr) != 2)
+        return;
+    T_WholeKeywordsHolder doc(KeyWordsDocumentKind);
+    doc.ComputeKWs({zip}, reference, QString(), KWNotInBatch, KWTwoPasses, KeyWordsDocumentKind, false);
+}
+
+void MakeConsistencyOf(const QStringList &lists)
+{
+    SetCurrentTool(WordlistTool);
+    SetAllDefaults();
+    T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+    doc.MakeDetailedConsistencyList(lists);
+}
+
+void ReadMediaLookUpTable(const QString &huge)
+{
+    const QString table = PutAt(huge, Beside(huge, QStringLiteral("table.txt")));
+    const QString text = Beside(huge, QStringLiteral("t.txt"));
+    WriteBytes(text, "a text\n");
+    TMediaMarkersRec markers;
+    GetMediaMarkers(markers);
+    markers.find_mode = 2;
+    SetWideText(markers.filename_marker, QStringLiteral("FILE="));
+    SetWideText(markers.lookup_table_name, QStringLiteral("table.txt"));
+    SetTokvaultValue(-1, QStringLiteral("MediaMarkers"), markers.ToBytes());
+    ProcessedMediaTags(QStringLiteral("<clip>"), text, 1);
+}
+
+// The restorer handed a cut file whose manifest is the huge file.
+void RestoreFromHugeManifest(const QString &huge)
+{
+    const QString manifest = PutAt(huge, Beside(huge, QStringLiteral("big.dat.chunks")));
+    const QString first = Beside(huge, QStringLiteral("big.dat.001"));
+    WriteBytes(first, "chunk");
+    const QString back = Beside(huge, QStringLiteral("back"));
+    QDir().mkpath(back);
+    TFileChunker chunker;
+    chunker.RestoreAllChunks(first, 0, back, false);
+}
+
+// The huge file cut into chunks of 512 MB: the first chunk's write stops
+// at the row's file-size limit.
+void CutHugeFile(const QString &huge)
+{
+    const QString chunks = Beside(huge, QStringLiteral("chunks"));
+    QDir().mkpath(chunks);
+    TFileChunker chunker;
+    chunker.MakeChunkFiles(huge, qint64(512) << 20, chunks, false);
+}
+
+void CompareWithCopy(const QString &huge)
+{
+    const QString other = Beside(huge, QStringLiteral("other.dat"));
+    QFile copy(other);
+    if (!copy.open(QIODevice::WriteOnly) || !copy.resize(kHugeFileBytes))
+        return;
+    copy.close();
+    TFileComparer comparer;
+    comparer.FileName1 = huge;
+    comparer.FileName2 = other;
+    comparer.Compare();
+}
+
+void JoinHugeFile(const QString &huge)
+{
+    const QString in = Beside(huge, QString());
+    const QString out = Beside(huge, QStringLiteral("joined"));
+    QDir().mkpath(out);
+    TFileJoiner joiner(out);
+    joiner.joiner_settings.base_input_dir = in;
+    joiner.joiner_settings.base_output_dir = out;
+    joiner.joiner_settings.eot = QStringLiteral("<text #>");
+    joiner.joiner_settings.max_size = 4096;
+    joiner.AddToJoinerFile(huge);
+}
+
+void FilterHugeFile(const QString &huge)
+{
+    const QString found = Beside(huge, QStringLiteral("found"));
+    const QString missing = Beside(huge, QStringLiteral("missing"));
+    QDir().mkpath(found);
+    QDir().mkpath(missing);
+    TFormatmill engine(true, true, 0, nullptr);
+    engine.FilteredAFile(huge, found, nullptr, QStringLiteral("the"), QString(), QString(), QString(), TFCopy,
+                         TFFP_anywhere, true, missing, false, false, false, false);
+}
+
+// The conversion steps the converter's fuzz target takes together.
+void ConvertHugeFile(const QString &huge)
+{
+    const QString target = Beside(huge, QStringLiteral("converted"));
+    QDir().mkpath(target);
+    TSetOfTFileConvertType steps;
+    for (TFileConvertType step : {TC_from_Unix, TC_from_HTML_entities, TC_clearing_Markup, TC_into_Unicode})
+        steps.Include(step);
+    TFormatmill engine(true, true, 0, nullptr);
+    engine.ConvertedAFile(huge, Beside(huge, QString()), target, 1000, 0, steps, true, true);
+}
+
+void ReadLockFile(const QString &huge)
+{
+    const QString name = QStringLiteral("memory table mutex %1").arg(::getpid());
+    const QString place = NamedMutexPath(name);
+    if (place.isEmpty() || PutAt(huge, place).isEmpty())
+        return;
+    NamedMutexExists(name);
+    QFile::remove(place);
+}
+
+void ReadCustomisedHeadings(const QString &huge)
+{
+    const list_type kind = ListTypeOf(TListKind::WordList);
+    if (PutAt(huge, TGridHeaderList::CustomisedFilename(kind)).isEmpty())
+        return;
+    TGridHeaderList headings(kind);
+    headings.ReadCustomised(kind);
+}
+
+class TKeepListAt : public TTagsToKeepList {
+public:
+    explicit TKeepListAt(const QString &path) : TTagsToKeepList(kEnglish, kLatin), path_(path) {}
+    QString TempFilename() const override { return path_; }
+
+private:
+    QString path_;
+};
+
+class TKeptItems : public TSimpleUserTextFileReader {
+protected:
+    void AddIfFormatOK(const QString &item) override { items_.append(item); }
+
+private:
+    QStringList items_;
+};
+
+// A page served from a loopback server, its body the huge file read as it
+// is sent, in chunks with no length given beforehand: the fetch learns the
+// page is too large only as it comes.
+void FetchHugePage(const QString &huge)
+{
+    httplib::Server server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(1); };
+    server.Get("/page", [&](const httplib::Request &, httplib::Response &res) {
+        auto file = std::make_shared<QFile>(huge);
+        if (!file->open(QIODevice::ReadOnly))
+            return;
+        res.set_chunked_content_provider("text/html", [file](size_t offset, httplib::DataSink &sink) {
+            char block[64 * 1024];
+            file->seek(qint64(offset));
+            const qint64 got = file->read(block, qint64(sizeof block));
+            if (got <= 0) {
+                sink.done();
+                return true;
+            }
+            return sink.write(block, size_t(got));
+        });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    TNetharvParams params;
+    params.ConnectTimeoutMS = 5000;
+    FetchPage(QStringLiteral("http://127.0.0.1:%1/page").arg(port), params);
+    server.stop();
+    serving.join();
+}
+
 // One row per reader of a file, in the order of fuzz/readers.txt's targets.
+// A reader that keeps part of what it reads states how much (keeps) and the
+// multiple of it that its memory may reach beyond kPeakBound.
 const TMemoryRow kRows[] = {
+    {"TFileChunker::RestoreAllChunks", "restored.dat", RestoreFromHugeManifest},
+    {"TFileChunker::MakeChunkFiles", "cut.dat", CutHugeFile},
+    {"CompareContents", "one.dat", CompareWithCopy},
     {"ScanFileForHole", "scanned.txt", [](const QString &p) { ScanFileForHole(p); }},
+    {"TFileJoiner::AddToJoinerFile", "in.txt", JoinHugeFile},
     {"TByteSource", "big.view", ViewBytes},
     {"ReadColourFile", "big.colours",
      [](const QString &p) {
@@ -204,48 +695,115 @@ const TMemoryRow kRows[] = {
          ReadColourFile(p, fore, back);
      }},
     {"ConvertPDFToText", "big.pdf", [](const QString &p) { ConvertPDFToText(p); }},
+    {"copiedWhole", "text.txt", FilterHugeFile},
     {"TUserSuppliedTextReader::LoadFromFile", "instructions.txt",
      [](const QString &p) {
          TFormatmillTranslationList list;
          list.mode = TC_multiple_changes;
          list.LoadFromFile(p);
      }},
+    {"TFormatmill::ConvertedAFile", "text.htm", ConvertHugeFile},
     {"txtFieldsUpToLastValue", "big.xls", ReadExcelCells},
+    {"LockIsKept", "lock", ReadLockFile},
+    {"ReadWholeFile", "big.txt", [](const QString &p) { InsertIntoFileA(p, QByteArray("<ut_1/>"), false, 0); }},
+    {"TGridHeaderList::ReadCustomised", "headings", ReadCustomisedHeadings},
+    {"TBaseSwapList::LoadFromTempFile", "tags.tmp",
+     [](const QString &p) {
+         TKeepListAt list(p);
+         list.LoadFromTempFile();
+     }},
     {"LoadRtfFile", "big.rtf",
      [](const QString &p) {
          QTextDocument document;
          LoadRtfFile(p, document);
      }},
+    {"TConcordBufferProcessor::RereadLine", "changed.txt", RereadConcordanceLines},
+    {"LoadTextAtHit", "changed.txt", TagHitOfChangedText},
+    {"ReadEditableFile", "big.txt", [](const QString &p) { ReplaceSpacesInFileRangeW(p, u'_', 0, 100); }},
+    {"ConvertATextFileAnsiToUTF16", "big.txt", [](const QString &p) { ConvertATextFileAnsiToUTF16(p, kLatin); }},
+    {"ProcessedMediaTags", "table.txt", ReadMediaLookUpTable},
     {"FileContentsType", "big.txt", [](const QString &p) { FileContentsType(p, true); }},
-    {"TSharedChosenFilesClass::ReadFromStream", "chosen.txt",
+    {"ToolAddAFile", "big.txt",
      [](const QString &p) {
-         TMVFileDetails chosen(false, nullptr, 1);
-         chosen.ReadChosenFromPlainTextFile(p);
+         TSharedChosenFilesClass chosen(false, {}, 1);
+         chosen.ToolAddAFile(p);
+     }},
+    {"TIndexHandler::StartTokenWorkingCopy", "tokens", AddToIndexWithHugeTokens},
+    {"TConsistencyMaking::ReadLists", "a.lst",
+     [](const QString &p) {
+         const QString other = Beside(p, QStringLiteral("b.lst"));
+         WriteBytes(other, QByteArray());
+         MakeConsistencyOf({p, other});
+     }},
+    {"TBufferProcessor::ReadPreParsedBuffer", "copy", ReadHugePreParsedCopy},
+    {"TSharedChosenFilesClass::ReadFromStream", "chosen.set",
+     [](const QString &p) {
+         TSharedChosenFilesClass set(false, nullptr, kTool);
+         OnStream(p, [&](QIODevice &in) { set.ReadFromStream(in); });
      }},
     {"TCFile::CreateFromStream", "big.doc", ReadCompoundDocument},
-    {"TBaseSwapList::ReadFromUserSpecifiedFile", "big.tag",
+    {"TMVBaseList::ReadFromStream", "big.cnc",
+     [](const QString &p) { ReadListStream(*concsublists::Sublists(ConcordanceDocument())[0], p); }},
+    {"TConcordanceList::ReadFromStream", "big.cnc",
+     [](const QString &p) { ReadListStream(ConcordanceDocument().ConcordanceList(), p); }},
+    {"TConcordFilenamelist::ReadFromStream", "big.cnc",
+     [](const QString &p) { ReadListStream(ConcordanceDocument().Filenames(), p); }},
+    {"TDetailedConsistencyList::ReadFromStream", "big.lst", ReadConsistencyListStream},
+    {"TFormatmillTranslationList::LoadFromStream", "instructions.txt",
      [](const QString &p) {
-         TTagsToDeleteList list(kEnglish, kLatin);
-         list.ReadFromUserSpecifiedFile(p);
+         TFormatmillTranslationList list;
+         list.mode = TC_multiple_changes;
+         OnStream(p, [&](QIODevice &in) { list.LoadFromStream(in); });
+     }},
+    {"T_WholeWordlistHolder::ReadWholeFromFile", "big.lst", ReadWordListDocument},
+    {"T_WholeKeywordsHolder::ReadWholeFromFile", "big.kws", ReadKeyWordsDocument},
+    {"T_WholeConcordHolder::ReadWholeFromFile", "big.cnc", ReadConcordanceDocument},
+    {"TConcordJumpToList::ReadFromStream", "jumps",
+     [](const QString &p) {
+         TConcordJumpToList list;
+         OnStream(p, [&](QIODevice &in) { list.ReadFromStream(in); });
+     }},
+    {"T_WholeWordlistHolder::OpenAnIndexAndLoadWords", "types", LoadWordsOfIndexWithHugeTypes},
+    {"T_WholeKeywordsHolder::ComputeKWDatabase", "lists.zip", MakeKeyWordDatabase},
+    {"T_WholeKeywordsHolder::ComputeKWs", "reference.lst", ComputeKeyWordsAgainst},
+    {"T_WholeWordlistHolder::MakeDetailedConsistencyList", "lists.zip",
+     [](const QString &p) { MakeConsistencyOf({p}); }},
+    {"TGridHeaderList::ReadFromStream", "headings",
+     [](const QString &p) {
+         TGridHeaderList list(0);
+         OnStream(p, [&](QIODevice &in) { list.ReadFromStream(in); });
+     }},
+    {"TMyIniFile::ReadSections", "big.ini", [](const QString &p) { TMyIniFile(p).ReadSections(); }},
+    {"TKeyWordList::ReadFromStream", "big.kws", ReadKeyWordListStream},
+    {"OldFileKind", "big.old", [](const QString &p) { OldFileKind(p); }},
+    {"LoadOldConcordance", "big.old", ReadLegacyConcordance},
+    {"LoadOldWordList", "big.old", ReadLegacyWordList},
+    {"LoadedOne", "lemmas.txt", [](const QString &p) { LoadedOne(kTool, p, LemmaListKind, nullptr, nullptr, kEnglish); }},
+    {"TMovingWindowPlotDataHolder::ReadPlotDataFromStream", "big.plotdata",
+     [](const QString &p) {
+         TMovingWindowPlotDataHolder data(0, 0);
+         OnStream(p, [&](QIODevice &in) { data.ReadPlotDataFromStream(in); });
+     }},
+    {"TListHolder::ReadWholeFromFile", "big.lst",
+     [](const QString &p) {
+         SetCurrentTool(savedlist::kSavedListTool);
+         savedlist::TListHolder holder;
+         holder.ReadWholeFromFile(p, savedlist::kSavedListTool);
      }},
     {"TSearchWordItems::LoadFromFile", "words.txt",
      [](const QString &p) {
          TSearchWordItems words;
          words.LoadFromFile(p);
      }},
-    {"LoadedOne", "lemmas.txt", [](const QString &p) { LoadedOne(kTool, p, LemmaListKind, nullptr, nullptr, kEnglish); }},
+    {"TSearchWordItems::ReadFromStream", "words.bin",
+     [](const QString &p) {
+         TSearchWordItems words;
+         OnStream(p, [&](QIODevice &in) { words.ReadFromStream(in); });
+     }},
     {"TTokvaultFile::Deserialise", "big.vault",
      [](const QString &p) {
          TTokvaultFile store(p);
          store.values();
-     }},
-    {"TMyIniFile::ReadSections", "big.ini", [](const QString &p) { TMyIniFile(p).ReadSections(); }},
-    {"TMyMemoryStream::LoadFromAFile", "big.txt", ReadTextChunks},
-    {"TListHolder::ReadWholeFromFile", "big.lst",
-     [](const QString &p) {
-         SetCurrentTool(savedlist::kSavedListTool);
-         savedlist::TListHolder holder;
-         holder.ReadWholeFromFile(p, savedlist::kSavedListTool);
      }},
     {"TMVStatsList::ReadFromFile", "big.stats",
      [](const QString &p) {
@@ -258,22 +816,21 @@ const TMemoryRow kRows[] = {
          TCheckSignature check;
          ReadStoredFileHeader(p, check);
      }},
-    {"ListZipEntries", "big.zip",
+    {"TTagsToKeepList::ReadFromStream", "tags.tmp",
      [](const QString &p) {
-         QList<TZipEntryInfo> entries;
-         ListZipEntries(p, entries);
+         TTagsToKeepList list(kEnglish, kLatin);
+         OnStream(p, [&](QIODevice &in) { list.ReadFromStream(in); });
      }},
-    {"TXLSFile::OpenFile", "big.xls", ReadWorkbook},
-    {"readImageData", "picture.png", WritePictureOfFile},
-    {"WordDocumentText", "big.doc",
+    {"TBaseSwapList::ReadFromUserSpecifiedFile", "big.tag",
      [](const QString &p) {
-         QString text;
-         WordDocumentText(p, text);
+         TTagsToDeleteList list(kEnglish, kLatin);
+         list.ReadFromUserSpecifiedFile(p);
      }},
-    {"DOCXFileText", "big.docx",
+    {"TMyMemoryStream::LoadFromAFile", "big.txt", ReadTextChunks},
+    {"TMVFileDetails::ReadChosenFromPlainTextFile", "chosen.txt",
      [](const QString &p) {
-         QString text;
-         DOCXFileText(p, text);
+         TMVFileDetails chosen(false, nullptr, 1);
+         chosen.ReadChosenFromPlainTextFile(p);
      }},
     {"TEntityRecList::LoadedFromFile", "html_entities.txt",
      [](const QString &p) {
@@ -295,14 +852,188 @@ const TMemoryRow kRows[] = {
          QStringList lines;
          LoadTextFileLines(p, lines);
      }},
-    {"OldFileKind", "big.old", [](const QString &p) { OldFileKind(p); }},
-    {"LoadOldWordList", "big.old", ReadLegacyWordList},
-    {"LoadOldConcordance", "big.old", ReadLegacyConcordance},
+    {"WordDocumentText", "big.doc",
+     [](const QString &p) {
+         QString text;
+         WordDocumentText(p, text);
+     }},
+    {"DOCXFileText", "big.docx",
+     [](const QString &p) {
+         QString text;
+         DOCXFileText(p, text);
+     }},
+    {"TMVWordList::ReadFromStream", "big.lst", ReadWordListStream},
+    {"TXLSFile::OpenFile", "big.xls", ReadWorkbook},
+    {"ListZipEntries", "big.zip",
+     [](const QString &p) {
+         QList<TZipEntryInfo> entries;
+         ListZipEntries(p, entries);
+     }},
+    {"readImageData", "picture.png", WritePictureOfFile},
+    {"readWholeDevice", "picture.png", WritePictureOfStream},
+    // It keeps at most a page's limit of the reply, and its text.
+    {"FetchPage", "page.html", FetchHugePage, MaxPageBytes, 3},
+    {"TSimpleUserTextFileReader::LoadedFromFile", "items.txt",
+     [](const QString &p) {
+         TKeptItems items;
+         items.LoadedFromFile(p);
+     }},
+    {"TForm2::FormCreate", "help.txt", ShowHelpText},
+};
+
+// The readers of outside input that are given no file of their own, each
+// with where its input comes from.
+struct TNoFileReader {
+    const char *reader;
+    const char *input;
+};
+
+const TNoFileReader kNoFileReaders[] = {
+    {"ParametersWithTheirOwnBytes", "command line"},
+    {"readFrames", "local socket's frames"},
+    {"FileEndsWithLineBreak", "converter's own output"},
+    {"SavePage", "page FetchPage took"},
+    {"DecodePageBytes", "page FetchPage took"},
+    {"ReadRtfIntoDocument", "bytes LoadRtfFile read"},
+    {"DOCXDocumentXMLText", "member DOCXFileText read"},
+    {"TGlyphAnalysis::AnalyseBytes", "bytes the window read"},
+};
+
+// ---------------------------------------------------------------------------
+// Valid records repeated: where a format has a record, a file of many of
+// them shows how a reader's memory grows with what it keeps. 64 MB of
+// records is far past the fixed part of any bound (kPeakBound), so a reader
+// keeping several times the file fails, while every format's file is
+// written once and linked for each of its rows, keeping the whole table
+// within a couple of minutes on a loaded machine.
+constexpr qint64 kRecordBytes = qint64(64) << 20;
+
+enum class TRecordFormat : uint8_t {
+    WordLines,    // "word\t1": a word list of the minimal-pair finder, or list items
+    IniSections,  // an ini of many sections
+    RealWords,    // a text of real words
+    TagLines,     // a tag file of many tags
+    SearchWords,  // a search-word list
+    LemmaLines,   // "go -> went, gone"
+    Instructions, // "\"colour\" -> \"color\""
+    HtmlText,     // paragraphs of mark-up, entities and words
+};
+
+const char *const kFormatNames[] = {"word lines", "ini sections", "real words", "tag lines",
+                                    "search words", "lemma lines", "instructions", "html"};
+
+// One block of records; the file repeats it to kRecordBytes.
+QByteArray RecordBlock(TRecordFormat format)
+{
+    QByteArray block;
+    const char *const words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "cafe", "river"};
+    for (int i = 0; block.size() < 64 * 1024; ++i) {
+        const QByteArray word = QByteArray(words[i % 10]) + QByteArray::number(i);
+        switch (format) {
+        case TRecordFormat::WordLines:
+            block += word + "\t1\n";
+            break;
+        case TRecordFormat::IniSections:
+            block += "[Section" + word + "]\ntext=" + word + "\nchecked=1\n";
+            break;
+        case TRecordFormat::RealWords:
+            block += QByteArray(words[i % 10]) + (i % 12 == 11 ? ".\n" : " ");
+            break;
+        case TRecordFormat::TagLines:
+            block += "<" + word + ">\r\n";
+            break;
+        case TRecordFormat::SearchWords:
+            block += word + "*\r\n";
+            break;
+        case TRecordFormat::LemmaLines:
+            block += word + " -> " + word + "s, " + word + "ed\r\n";
+            break;
+        case TRecordFormat::Instructions:
+            block += "\"" + word + "\" -> \"" + word + "x\"\r\n";
+            break;
+        case TRecordFormat::HtmlText:
+            block += "<p class=\"t\">The <b>" + word + "</b> &amp; the " + QByteArray(words[i % 10]) + "<!-- n --></p>\n";
+            break;
+        }
+    }
+    return block;
+}
+
+// The file of the format's records in the folder; empty when it cannot be
+// written.
+QString WriteRecords(const QString &folder, TRecordFormat format, qint64 bytes)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/records");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    const QByteArray block = RecordBlock(format);
+    for (qint64 at = 0; at + block.size() <= bytes; at += block.size())
+        if (file.write(block) != block.size())
+            return QString();
+    return path;
+}
+
+// A row over a file of records; the reader may reach kPeakBound and the
+// multiple of the file (what it keeps is at most the file). A reader that
+// refuses a file over its own limit is given one just under it, so that the
+// row shows what it keeps rather than its refusal.
+struct TRecordRow {
+    TMemoryRow row;
+    TRecordFormat format;
+    int multiple;
+    qint64 bytes = kRecordBytes;
+};
+
+// Just under a limit of 16 MB and of 64 MB.
+constexpr qint64 kUnder16MB = qint64(15) << 20;
+constexpr qint64 kUnder64MB = qint64(60) << 20;
+// The ini and search-word readers take far longer than the file's size
+// would say (about 50 s for 60 MB of sections and for 15 MB of search
+// words on a loaded machine): smaller files keep the table's time, and
+// still show what they keep.
+constexpr qint64 kIniBytes = qint64(8) << 20;
+constexpr qint64 kSearchWordBytes = qint64(2) << 20;
+// Under the converter's own limit, and enough for its multiple of 3 to stand
+// well above kPeakBound.
+constexpr qint64 kConvertedBytes = qint64(32) << 20;
+
+const TMemoryRow &RowOf(const char *reader)
+{
+    for (const TMemoryRow &row : kRows)
+        if (std::strcmp(row.reader, reader) == 0)
+            return row;
+    std::abort();
+}
+
+// A reader that only looks through the file keeps none of it (0). One that
+// keeps every record as strings of a list may take 8 times the file: a
+// short line held as a string in a list costs several times its bytes. A
+// conversion keeps the text and what it becomes, 3 times the file.
+const TRecordRow kRecordRows[] = {
+    {RowOf("ScanFileForHole"), TRecordFormat::RealWords, 0},
+    {RowOf("CompareContents"), TRecordFormat::RealWords, 0},
+    {RowOf("TByteSource"), TRecordFormat::RealWords, 0},
+    {RowOf("FileContentsType"), TRecordFormat::RealWords, 0},
+    {RowOf("ToolAddAFile"), TRecordFormat::RealWords, 0},
+    {RowOf("TMyMemoryStream::LoadFromAFile"), TRecordFormat::RealWords, 0},
+    {RowOf("TUserSuppliedTextReader::LoadFromFile"), TRecordFormat::Instructions, 8, kUnder16MB},
+    {RowOf("TMyIniFile::ReadSections"), TRecordFormat::IniSections, 8, kIniBytes},
+    {RowOf("LoadedOne"), TRecordFormat::LemmaLines, 8, kUnder64MB},
+    {RowOf("TSearchWordItems::LoadFromFile"), TRecordFormat::SearchWords, 8, kSearchWordBytes},
+    {RowOf("TBaseSwapList::ReadFromUserSpecifiedFile"), TRecordFormat::TagLines, 8, kUnder16MB},
+    {RowOf("TEntityRecList::LoadedFromFile"), TRecordFormat::WordLines, 8, kUnder16MB},
+    {RowOf("TSimpleUserTextFileReader::LoadedFromFile"), TRecordFormat::WordLines, 8, kUnder16MB},
+    {RowOf("LoadTextFileLines"), TRecordFormat::WordLines, 8},
+    // A conversion keeps the text and its converted copy.
+    {RowOf("TFormatmill::ConvertedAFile"), TRecordFormat::HtmlText, 3, kConvertedBytes},
 };
 
 // What the child reports of its run.
 struct TRowRun {
-    bool returned = false;  // the reader came back, with whatever answer
+    bool returned = false;  // the reader came back, with whatever answer, or refused with the suite's error
+    char said[96] = {};     // the start of that error's message, or of what escaped
     qint64 peakAdded = 0;   // peak resident bytes over those at the start
     double seconds = 0;
 };
@@ -355,6 +1086,13 @@ TRowRun RunRow(const TMemoryRow &row, const QString &path)
         }
         const rlim_t limit = rlim_t(pages * sysconf(_SC_PAGESIZE) + kAddressHeadroom);
         const rlimit bounds{limit, limit};
+        // A reader that copies or rewrites the file it read stops at the
+        // file-size limit with a failed write, so a row costs little disk.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit files{kWrittenBytes, kWrittenBytes};
+        setrlimit(RLIMIT_FSIZE, &files);
+        // Files a reader finds in the user's home are the row's own.
+        qputenv("HOME", QFile::encodeName(QFileInfo(path).absolutePath()));
         if (pages > 0 && setrlimit(RLIMIT_AS, &bounds) == 0) {
             ResetPeak();
             const qint64 startKb = StatusKilobytes("VmRSS:");
@@ -362,9 +1100,17 @@ TRowRun RunRow(const TMemoryRow &row, const QString &path)
             try {
                 row.read(path);
                 run.returned = true;
+            } catch (const Exception &e) {
+                // The suite's own error: a refusal, which the user is shown.
+                run.returned = true;
+                std::snprintf(run.said, sizeof run.said, "%s", e.what());
             } catch (const std::bad_alloc &) {
-            } catch (...) {
+                std::snprintf(run.said, sizeof run.said, "out of memory");
+            } catch (const std::exception &e) {
                 // Any other escape is a fault of the reader too.
+                std::snprintf(run.said, sizeof run.said, "%s", e.what());
+            } catch (...) {
+                std::snprintf(run.said, sizeof run.said, "an exception of no known kind");
             }
             run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             run.peakAdded = (StatusKilobytes("VmHWM:") - startKb) * 1024;
@@ -383,8 +1129,10 @@ TRowRun RunRow(const TMemoryRow &row, const QString &path)
     return run;
 }
 
+// A sparse file of kHugeFileBytes in a folder of the row's own.
 QString HugeSparseFile(const QString &folder, const char *name)
 {
+    QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + QLatin1String(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.resize(kHugeFileBytes))
@@ -396,8 +1144,9 @@ QString HugeSparseFile(const QString &folder, const char *name)
 QSet<QByteArray> ListedReaders()
 {
     QSet<QByteArray> readers;
-    // The list lies two folders above the test data, in the checkout.
-    QFile list(testsupport::dataFile(QStringLiteral("../../fuzz/readers.txt")));
+    // The checkout as the tests find their data: tests/data lies two folders
+    // below its root.
+    QFile list(QDir::cleanPath(testsupport::dataFile(QString()) + QStringLiteral("/../../fuzz/readers.txt")));
     if (!list.open(QIODevice::ReadOnly))
         return readers;
     while (!list.atEnd()) {
@@ -417,6 +1166,42 @@ TEST(MemoryTable, EveryRowIsAListedReader)
     ASSERT_FALSE(listed.isEmpty()) << "fuzz/readers.txt could not be read";
     for (const TMemoryRow &row : kRows)
         EXPECT_TRUE(listed.contains(row.reader)) << row.reader << " is not in fuzz/readers.txt";
+    for (const TRecordRow &row : kRecordRows)
+        EXPECT_TRUE(listed.contains(row.row.reader)) << row.row.reader << " is not in fuzz/readers.txt";
+    for (const TNoFileReader &reader : kNoFileReaders)
+        EXPECT_TRUE(listed.contains(reader.reader)) << reader.reader << " is not in fuzz/readers.txt";
+}
+
+// A reader of outside input the fuzz targets reach and this table does not
+// run is one whose memory nobody watches.
+TEST(MemoryTable, EveryListedReaderHasARowOrTakesNoFile)
+{
+    QSet<QByteArray> covered;
+    for (const TMemoryRow &row : kRows)
+        covered.insert(row.reader);
+    for (const TNoFileReader &reader : kNoFileReaders) {
+        EXPECT_FALSE(covered.contains(reader.reader)) << reader.reader << " has a row and is said to take no file";
+        covered.insert(reader.reader);
+    }
+    const QSet<QByteArray> listed = ListedReaders();
+    ASSERT_FALSE(listed.isEmpty()) << "fuzz/readers.txt could not be read";
+    for (const QByteArray &reader : listed)
+        EXPECT_TRUE(covered.contains(reader)) << reader.constData() << " has no row of the memory table";
+}
+
+// The bound of a row: kPeakBound and the multiple of what the reader keeps.
+qint64 BoundOf(const TMemoryRow &row)
+{
+    return kPeakBound + row.keeps * row.multiple;
+}
+
+void PrintRow(const char *reader, const char *input, const TRowRun &run, qint64 bound)
+{
+    std::printf("%-52s %-20s %7.2f s  peak +%5lld MB  bound %5lld MB%s%s%s\n", reader, input, run.seconds,
+                static_cast<long long>(run.peakAdded >> 20), static_cast<long long>(bound >> 20),
+                run.returned && run.peakAdded <= bound ? "" : "  FAILS", !run.said[0] ? "" : run.returned ? "  refused: " : "  escaped: ",
+                run.said);
+    std::fflush(stdout);
 }
 
 TEST(MemoryTable, EveryReaderOfAHugeFileRefusesItOrReadsOnWithinItsBound)
@@ -424,15 +1209,46 @@ TEST(MemoryTable, EveryReaderOfAHugeFileRefusesItOrReadsOnWithinItsBound)
     if (testsupport::SanitizedBuild())
         GTEST_SKIP() << "the sanitizers reserve address space of their own";
     testsupport::ScratchDir dir;
+    int n = 0;
     for (const TMemoryRow &row : kRows) {
         SCOPED_TRACE(row.reader);
-        const QString path = HugeSparseFile(dir.path(), row.fileName);
+        const QString folder = dir.file(QStringLiteral("row%1").arg(++n));
+        const QString path = HugeSparseFile(folder, row.fileName);
         ASSERT_FALSE(path.isEmpty());
         const TRowRun run = RunRow(row, path);
         EXPECT_TRUE(run.returned) << "the reader ran out of address space, crashed or hung";
-        EXPECT_LE(run.peakAdded, kPeakBound) << "peak " << run.peakAdded / (1 << 20) << " MB";
-        std::printf("%-45s %8.2f s  peak +%lld MB\n", row.reader, run.seconds,
-                    static_cast<long long>(run.peakAdded >> 20));
-        QFile::remove(path);
+        EXPECT_LE(run.peakAdded, BoundOf(row)) << "peak " << run.peakAdded / (1 << 20) << " MB";
+        PrintRow(row.reader, "2 GiB sparse", run, BoundOf(row));
+        QDir(folder).removeRecursively();
+    }
+}
+
+TEST(MemoryTable, EveryReaderOfManyValidRecordsKeepsWithinAMultipleOfThem)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "the sanitizers reserve address space of their own";
+    testsupport::ScratchDir dir;
+    QHash<QString, QString> written;
+    int n = 0;
+    for (const TRecordRow &row : kRecordRows) {
+        SCOPED_TRACE(row.row.reader);
+        const QString name = QStringLiteral("records%1-%2").arg(int(row.format)).arg(row.bytes);
+        QString &source = written[name];
+        if (source.isEmpty())
+            source = WriteRecords(dir.file(name), row.format, row.bytes);
+        ASSERT_FALSE(source.isEmpty());
+        const QString folder = dir.file(QStringLiteral("row%1").arg(++n));
+        QDir().mkpath(folder);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(row.row.fileName);
+        // A hard link: the row may move or rename its input, the records
+        // stay for the next row of the format.
+        ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()), 0);
+        const TRowRun run = RunRow(row.row, path);
+        const qint64 bound = kPeakBound + row.bytes * row.multiple;
+        EXPECT_TRUE(run.returned) << "the reader ran out of address space, crashed or hung";
+        EXPECT_LE(run.peakAdded, bound) << "peak " << run.peakAdded / (1 << 20) << " MB";
+        const QByteArray input = QByteArray::number(row.bytes >> 20) + " MB " + kFormatNames[int(row.format)];
+        PrintRow(row.row.reader, input.constData(), run, bound);
+        QDir(folder).removeRecursively();
     }
 }
