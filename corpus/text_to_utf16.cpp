@@ -1,5 +1,7 @@
 #include "corpus/text_to_utf16.h"
 
+#include "core/text_memory_stream.h"
+
 #include "outside/code_pages.h"
 #include "outside/file_insertion.h"
 #include "outside/file_utils.h"
@@ -15,9 +17,9 @@ bool ConvertATextFileAnsiToUTF16(const QString &fileName, uint32_t codePage)
     if (!FileMayBeChanged(fileName))
         return false;
     QFile file;
-    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly))
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly) || file.size() > LargestTextFile)
         return false;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.read(file.size());  // read(n) reserves n bytes: ask for the size
     file.close();
     if (bytes.size() >= 2 && UnicodeSigned(bytes.constData(), bytes.size()))
         return false;
@@ -32,13 +34,15 @@ bool ConvertATextFileAnsiToUTF16(const QString &fileName, uint32_t codePage)
         return false;
     QString text;
     if (encoding.kind == TTextFileEncodingKind::UTF8) {
-        text = QString::fromUtf8(bytes.mid(encoding.markBytes()));
+        text = QString::fromUtf8(QByteArrayView(bytes).sliced(encoding.markBytes()));
     } else {
         TCodePageStatus status;
         text = MultiByteToWideChar(codePage ? codePage : GetACP(), MB_PRECOMPOSED, bytes, &status);
         if (!status.ok)
             return false;
     }
+    // The 8-bit bytes are done with before the UTF-16 ones are made.
+    bytes = QByteArray();
     QByteArray out("\xFF\xFE", 2);
     out.reserve(2 + text.size() * 2);
     for (QChar c : text) {

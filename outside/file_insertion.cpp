@@ -9,8 +9,9 @@
 
 namespace {
 
-// Files larger than this are not loaded whole to insert a few characters.
-constexpr qint64 MaxInsertFileSize = qint64(1) << 31;
+// Files larger than this are not loaded whole to insert a few characters:
+// the largest text the suite reads, just under 2 GiB.
+constexpr qint64 MaxInsertFileSize = (qint64(1) << 31) - 1;
 
 bool ReadWholeFile(const QString &fileName, QByteArray &bytes)
 {
@@ -20,7 +21,7 @@ bool ReadWholeFile(const QString &fileName, QByteArray &bytes)
     QFile file;
     if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly) || file.size() > MaxInsertFileSize)
         return false;
-    bytes = file.readAll();
+    bytes = file.read(file.size());  // read(n) reserves n bytes: ask for the size
     return bytes.size() == file.size();
 }
 

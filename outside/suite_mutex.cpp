@@ -64,13 +64,17 @@ QString NamedMutexPath(const QString &name)
     return folder + QLatin1Char('/') + SafeFileName(name + QStringLiteral(".lock"));
 }
 
+constexpr qint64 MaxLockFileBytes = 4096;
+
 bool NamedMutexExists(const QString &name)
 {
     const QString path = NamedMutexPath(name);
     if (path.isEmpty())
         return false;
     const QFileInfo info(path);
-    if (!info.isFile() || info.ownerId() != uint(::getuid()))
+    // A lock file holds a few short lines (the holder's process, program and
+    // host); anything longer is none, and is not read.
+    if (!info.isFile() || info.ownerId() != uint(::getuid()) || info.size() > MaxLockFileBytes)
         return false;
     QLockFile lock(path);
     qint64 pid = 0;

@@ -410,15 +410,6 @@ QByteArray readImageData(const QByteArray &AFile, int32_t &AType, int32_t &AWidt
     }
 }
 
-// A picture is held whole in the workbook's drawing group; a file larger
-// than this is no picture a sheet can show.
-constexpr qint64 MaxPictureBytes = qint64(256) << 20;
-
-[[noreturn]] void raisePictureTooLarge()
-{
-    throw Exception(QStringLiteral("The picture is larger than %1 MB").arg(MaxPictureBytes >> 20));
-}
-
 // The picture's bytes, refused by their first bytes when they are of no kind
 // a sheet holds, and by their size when they are too many, before the rest is
 // read.
@@ -427,10 +418,10 @@ QByteArray readPictureFrom(QIODevice &ADevice)
     if (DetectBLIPType(ADevice.peek(10)) == 0)
         throw Exception(QStringLiteral("Unsupported image file format"));
     if (!ADevice.isSequential() && ADevice.size() > MaxPictureBytes)
-        raisePictureTooLarge();
+        RaisePictureTooLarge();
     QByteArray bytes = ADevice.read(MaxPictureBytes + 1);
     if (bytes.size() > MaxPictureBytes)
-        raisePictureTooLarge();
+        RaisePictureTooLarge();
     return bytes;
 }
 
@@ -452,6 +443,11 @@ QByteArray readPictureFile(const QString &AFileName)
 }
 
 }  // namespace
+
+void RaisePictureTooLarge()
+{
+    throw Exception(QStringLiteral("The picture is larger than %1 MB").arg(MaxPictureBytes >> 20));
+}
 
 int32_t ColumnAnchorOffsetToPx(int32_t AOffset, int32_t AColumnWidthPx)
 {

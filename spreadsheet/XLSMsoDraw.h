@@ -36,6 +36,11 @@ constexpr int32_t BLIP_DIB = 7;
 // type 3 (3) or 2 (2).
 int32_t DetectBLIPType(const QByteArray &AFirstBytes);
 
+// A picture is held whole in the workbook's drawing group; a file larger
+// than this is no picture a sheet can show, and is refused before it is read.
+constexpr qint64 MaxPictureBytes = qint64(256) << 20;
+[[noreturn]] void RaisePictureTooLarge();
+
 // Writes held picture data of kind ABLIPType as a picture file (created or
 // replaced by the export file rule):
 // - 2 and 3: the metafile inflated and written as a gzip file (.emz, .wmz);

@@ -154,6 +154,9 @@ std::unique_ptr<TEasyStream> copiedPictureBytes(QIODevice &AStream, qint64 APosi
     auto data = std::make_unique<TEasyStream>();
     if (ABytesToRead != 0 && (APositionFrom < 0 || ABytesToRead < 0 || !AStream.seek(APositionFrom)))
         throw Exception(QStringLiteral("Stream read error"));
+    const qint64 toCopy = ABytesToRead != 0 ? ABytesToRead : AStream.isSequential() ? 0 : AStream.size();
+    if (toCopy > MaxPictureBytes)
+        RaisePictureTooLarge();
     const qint64 copied = data->CopyFrom(AStream, ABytesToRead);
     if (ABytesToRead != 0 && copied != ABytesToRead)
         throw Exception(QStringLiteral("Stream read error"));
