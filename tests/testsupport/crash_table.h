@@ -211,9 +211,22 @@ inline void ExpectEveryStarvedSaveKeepsTheOldFiles(const TCrashRow &row)
         const bool saved = row.save(folder, why);
         SetSaveFault(TSaveFault::None);
         EXPECT_FALSE(saved) << "a save the disk could not hold said it was saved";
-        bool named = false;
+        // A set of files may be named by the name its members share
+        // ("corpus" for corpus.types, corpus.tokens, ...).
+        QByteArrayList names;
         for (const QByteArray &file : row.files)
-            named = named || why.contains(DecodedFileName(file.mid(file.lastIndexOf('/') + 1)));
+            names << file.mid(file.lastIndexOf('/') + 1);
+        if (row.oneSet && names.size() > 1) {
+            QByteArray shared = names.first().left(names.first().lastIndexOf('.'));
+            for (const QByteArray &name : names)
+                if (!name.startsWith(shared + '.'))
+                    shared.clear();
+            if (!shared.isEmpty())
+                names << shared;
+        }
+        bool named = false;
+        for (const QByteArray &name : names)
+            named = named || why.contains(DecodedFileName(name));
         EXPECT_TRUE(named) << "the message does not name the file: " << why.toStdString();
         // Files saved each on their own may be new where the disk still
         // held them, but each is whole; nothing else changes.
