@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <climits>
@@ -161,6 +162,62 @@ QString randomSaveTemporaryName(const QString &targetName)
 }
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The fault a test set for the steps of the saves (see SetSaveFault).
+std::atomic<int> saveStepsTaken{0};
+std::atomic<int> saveFaultStep{0};
+std::atomic<TSaveFault> saveFault{TSaveFault::None};
+// The folder (with a trailing "/") whose saves take the steps; empty: all.
+QByteArray saveFaultFolder;
+QMutex saveFaultFolderMutex;
+
+// One step of a save of the file at path taken: false, with errno ENOSPC,
+// where a full disk stops it; a kill at this step ends the process here.
+bool tookSaveStep(const QByteArray &path)
+{
+    {
+        QMutexLocker lock(&saveFaultFolderMutex);
+        if (!saveFaultFolder.isEmpty() && !path.startsWith(saveFaultFolder))
+            return true;
+    }
+    const int step = saveStepsTaken.fetch_add(1, std::memory_order_relaxed) + 1;
+    const TSaveFault fault = saveFault.load(std::memory_order_relaxed);
+    if (fault == TSaveFault::None || step < saveFaultStep.load(std::memory_order_relaxed))
+        return true;
+    if (fault == TSaveFault::EndProcess)
+        ::_exit(SaveFaultExitCode);
+    errno = ENOSPC;
+    return false;
+}
+
+// The temporary file's device: the first byte of each block of
+// SaveStepBytes handed to it is a step of the save.
+class TStepCountedFile : public QFile {
+public:
+    QByteArray target;  // the folder and the target's name, for the steps
+
+protected:
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            if (handed_ % SaveStepBytes == 0 && !tookSaveStep(target))
+                return done > 0 ? done : -1;
+            const qint64 piece = std::min(size - done, SaveStepBytes - handed_ % SaveStepBytes);
+            const qint64 wrote = QFile::writeData(data + done, piece);
+            if (wrote <= 0)
+                return done > 0 ? done : wrote;
+            done += wrote;
+            handed_ += wrote;
+            if (wrote < piece)
+                break;
+        }
+        return done;
+    }
+
+private:
+    qint64 handed_ = 0;
+};
 
 // Removes the leftover at path when it is one: a regular file of this user
 // with no other name, that no running save holds.
@@ -312,6 +369,12 @@ public:
         folder_ = folder;
         targetName_ = targetName;
         const QByteArray folderPath = NativeFileName(folder);
+        stepPath_ = folderPath + '/' + NativeFileName(targetName);
+        file_.target = stepPath_;
+        if (!tookSaveStep(stepPath_)) {
+            error = errnoText();
+            return false;
+        }
         fd_ = ::open(folderPath.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (fd_ < 0) {
             // No unnamed files here: a named one, locked at once.
@@ -351,6 +414,10 @@ public:
     // start writing them to the disk without waiting for it.
     bool written(QString &error)
     {
+        if (!tookSaveStep(stepPath_)) {
+            error = errnoText();
+            return false;
+        }
         if (!file_.flush()) {
             error = file_.errorString();
             return false;
@@ -364,7 +431,7 @@ public:
     // not part of the file's content.
     bool durable(QString &error)
     {
-        if (::fdatasync(fd_) != 0) {
+        if (!tookSaveStep(stepPath_) || ::fdatasync(fd_) != 0) {
             error = errnoText();
             return false;
         }
@@ -373,13 +440,13 @@ public:
     bool named(const QString &target, const struct stat *existing, QString &error)
     {
         file_.close();
-        if (existing && ::fchmod(fd_, existing->st_mode & 07777) != 0) {
+        if (existing && (!tookSaveStep(stepPath_) || ::fchmod(fd_, existing->st_mode & 07777) != 0)) {
             error = errnoText();
             return false;
         }
         if (name_.isEmpty() && !link(error))
             return false;
-        if (::rename(name_.constData(), NativeFileName(target).constData()) != 0) {
+        if (!tookSaveStep(stepPath_) || ::rename(name_.constData(), NativeFileName(target).constData()) != 0) {
             error = errnoText();
             return false;
         }
@@ -404,6 +471,10 @@ private:
     bool link(QString &error)
     {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        if (!tookSaveStep(stepPath_)) {
+            error = errnoText();
+            return false;
+        }
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray candidate =
                 NativeFileName(folder_ + QLatin1Char('/') + randomSaveTemporaryName(targetName_));
@@ -422,10 +493,27 @@ private:
     QString targetName_;
     int fd_ = -1;
     QByteArray name_;
-    QFile file_;
+    QByteArray stepPath_;
+    TStepCountedFile file_;
 };
 
 }  // namespace
+
+void SetSaveFault(TSaveFault fault, int atStep, const QString &onlyBelow)
+{
+    saveFault.store(TSaveFault::None, std::memory_order_relaxed);
+    {
+        QMutexLocker lock(&saveFaultFolderMutex);
+        saveFaultFolder = onlyBelow.isEmpty() ? QByteArray() : NativeFileName(onlyBelow) + '/';
+    }
+    saveStepsTaken.store(0, std::memory_order_relaxed);
+    saveFaultStep.store(atStep, std::memory_order_relaxed);
+    saveFault.store(fault, std::memory_order_relaxed);
+}
+
+bool TakeSaveStep(const QString &fileName) { return tookSaveStep(NativeFileName(fileName)); }
+
+int SaveStepsTaken() { return saveStepsTaken.load(std::memory_order_relaxed); }
 
 bool IsSaveTemporaryName(const QString &name, const QString &targetName)
 {

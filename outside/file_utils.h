@@ -123,6 +123,28 @@ bool SaveFileInBatch(TAtomicSaveBatch &batch, const QString &fileName, const std
 bool SaveBytesInBatch(TAtomicSaveBatch &batch, const QString &fileName, const QByteArray &bytes,
                       TAtomicSaveBatch::TSettled settled, QString *error = nullptr);
 
+// The steps of the saves above, counted so that a test can end a save, or
+// run it out of disk, at each of them in turn: making the temporary file,
+// each block of SaveStepBytes bytes handed to it (the block's first byte),
+// the flush, the sync, setting the mode, the link that names it and the
+// rename onto the target. A fault set for step k strikes the k-th step any
+// save of this process takes from then on: EndProcess ends the process
+// there at once, as a kill would (exit code SaveFaultExitCode); NoSpace
+// makes that step and every later one fail as a full disk does (a block
+// written in part), until the fault is cleared with TSaveFault::None.
+// With a folder given, only the steps of saves of files below it count.
+enum class TSaveFault { None, EndProcess, NoSpace };
+constexpr qint64 SaveStepBytes = qint64(16) << 10;
+constexpr int SaveFaultExitCode = 86;
+// One step of a save taken outside the calls above (a rename that makes a
+// set of saved files current): false, with errno ENOSPC, where the fault
+// set says the disk is full; the process ends here when it says so.
+bool TakeSaveStep(const QString &fileName);
+// Sets the fault and starts the count of steps again.
+void SetSaveFault(TSaveFault fault, int atStep = 0, const QString &onlyBelow = QString());
+// The steps taken since the fault was last set.
+int SaveStepsTaken();
+
 // Copies a file the same way: the target is found and refused as a save's
 // is (every link followed, a loop, a folder or a read-only file refused),
 // the copy is made whole under a temporary name beside it, readable by its

@@ -83,6 +83,9 @@ TEST(ShellFilesKept, GridExportsWriteOnlyTheFileNamed)
             ASSERT_EQ(::chmod(tree.rawPath("a.txt").constData(), 0640), 0);
             const mode_t modeBefore = ModeOf(tree.rawPath(row.target));
             bool saved = false;
+            // The backup takes the mode of the file it keeps.
+            TreeAllowance allowed = row.allowed;
+            allowed.createdModes = {{"a.txt.BAK", 0640}};
             tree.expectOnlyTouches(
                 [&] {
                     RunSaveAsDialog = [&](TSaveAsTxtDlgFeb2012 &d) {
@@ -93,7 +96,7 @@ TEST(ShellFilesKept, GridExportsWriteOnlyTheFileNamed)
                     };
                     saved = GotSaveAsChoices(win.Grid(), e.format) && e.save(win.Grid(), target);
                 },
-                row.allowed);
+                allowed);
             EXPECT_EQ(saved, row.written);
             if (row.written && modeBefore != 0)
                 EXPECT_EQ(ModeOf(tree.rawPath(row.target)), modeBefore);

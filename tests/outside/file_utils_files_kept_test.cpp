@@ -127,7 +127,12 @@ TEST(AtomicSaveFilesKept, ACopyChangesOnlyTheFileAtTheEndOfItsName)
         const QString named = DecodedFileName(tree.rawPath(row.named));
         bool copied = false;
         QString error;
-        tree.expectOnlyTouches([&] { copied = CopyFileAtomically(source, named, &error); }, row.allowed);
+        // The copy takes the source's mode, over an old file and as a new one.
+        TreeAllowance allowed = row.allowed;
+        allowed.mayChangeMode = allowed.mayChange;
+        for (const QByteArray &created : allowed.mayCreate)
+            allowed.createdModes.append({created, 0640});
+        tree.expectOnlyTouches([&] { copied = CopyFileAtomically(source, named, &error); }, allowed);
         EXPECT_EQ(copied, !row.written.isEmpty()) << error.toStdString();
         if (row.written.isEmpty()) {
             EXPECT_TRUE(error.contains(QLatin1String(row.errorPart))) << error.toStdString();

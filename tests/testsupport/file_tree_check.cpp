@@ -66,6 +66,17 @@ void Walk(const QByteArray &root, const QByteArray &relative, TreeSnapshot &into
         } else if (S_ISREG(st.st_mode)) {
             entry.kind = TreeEntryKind::File;
             entry.sha256 = FileSha256(full, entry.size);
+            // What cannot be read is known by its size and times: a write
+            // to it moves them.
+            if (entry.sha256 == "<unreadable>") {
+                entry.size = st.st_size;
+                entry.sha256 += ' ' + QByteArray::number(qint64(st.st_size)) + ' ' +
+                                QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' +
+                                QByteArray::number(qint64(st.st_ctim.tv_nsec));
+            }
+            entry.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            entry.inode = st.st_ino;
+            entry.links = st.st_nlink;
         }
         into[rel] = entry;
         if (entry.kind == TreeEntryKind::Folder)
@@ -73,26 +84,72 @@ void Walk(const QByteArray &root, const QByteArray &relative, TreeSnapshot &into
     }
 }
 
-QString Described(const TreeEntry &from, const TreeEntry &to)
+QString ModeText(mode_t mode) { return QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0')); }
+
+QString Described(const TreeEntry &from, const TreeEntry &to, unsigned &aspects)
 {
     QStringList what;
-    if (from.kind != to.kind)
+    aspects = 0;
+    if (from.kind != to.kind) {
         what << QStringLiteral("kind %1 -> %2").arg(QChar::fromLatin1(char(from.kind))).arg(QChar::fromLatin1(char(to.kind)));
-    if (from.mode != to.mode)
-        what << QStringLiteral("mode %1 -> %2").arg(from.mode, 4, 8, QLatin1Char('0')).arg(to.mode, 4, 8, QLatin1Char('0'));
-    if (from.sha256 != to.sha256)
+        aspects |= AspectContent;
+    }
+    if (from.mode != to.mode) {
+        what << QStringLiteral("mode %1 -> %2").arg(ModeText(from.mode), ModeText(to.mode));
+        aspects |= AspectMode;
+    }
+    if (from.sha256 != to.sha256) {
         what << QStringLiteral("contents changed (%1 -> %2 bytes)").arg(from.size).arg(to.size);
-    if (from.linkTarget != to.linkTarget)
+        aspects |= AspectContent;
+    }
+    if (from.linkTarget != to.linkTarget) {
         what << QStringLiteral("link %1 -> %2").arg(EscapedPath(from.linkTarget), EscapedPath(to.linkTarget));
+        aspects |= AspectContent;
+    }
+    if (from.kind == TreeEntryKind::File && to.kind == TreeEntryKind::File) {
+        if (from.modifiedNs != to.modifiedNs) {
+            what << QStringLiteral("time changed");
+            aspects |= AspectTime;
+        }
+        if (from.inode != to.inode) {
+            what << QStringLiteral("replaced by another file");
+            aspects |= AspectReplaced;
+        }
+        if (from.links != to.links) {
+            what << QStringLiteral("hard links %1 -> %2").arg(from.links).arg(to.links);
+            aspects |= AspectLinks;
+        }
+    }
     return what.join(QStringLiteral(", "));
 }
 
-bool Matches(const QByteArrayList &patterns, const QByteArray &path)
+// The mode the user's mask gives a new file or folder.
+mode_t NewMode(TreeEntryKind kind)
 {
-    for (const QByteArray &pattern : patterns)
-        if (::fnmatch(pattern.constData(), path.constData(), 0) == 0)
-            return true;
-    return false;
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return (kind == TreeEntryKind::Folder ? 0777 : 0666) & ~mask;
+}
+
+// Why a created entry is not as a new one should be, or empty.
+QString CreatedFault(const TreeChange &change, const TreeAllowance &allowed)
+{
+    const TreeEntry &entry = change.entry;
+    if (entry.kind != TreeEntryKind::File && entry.kind != TreeEntryKind::Folder)
+        return {};
+    mode_t wanted = NewMode(entry.kind);
+    for (const auto &[pattern, mode] : allowed.createdModes)
+        if (PathMatches({pattern}, change.path))
+            wanted = mode;
+    QStringList faults;
+    if (wanted != AnyMode && entry.mode != wanted)
+        faults << QStringLiteral("created with mode %1, not %2").arg(ModeText(entry.mode), ModeText(wanted));
+    if (entry.kind == TreeEntryKind::File && entry.size == 0 && !PathMatches(allowed.mayCreateEmpty, change.path))
+        faults << QStringLiteral("created empty");
+    return faults.join(QStringLiteral(", "));
 }
 
 void MakeLink(const QByteArray &target, const QByteArray &at)
@@ -149,6 +206,14 @@ void RemoveBelow(const QByteArray &folder)
 
 }  // namespace
 
+bool PathMatches(const QByteArrayList &patterns, const QByteArray &path)
+{
+    for (const QByteArray &pattern : patterns)
+        if (::fnmatch(pattern.constData(), path.constData(), FNM_PATHNAME) == 0)
+            return true;
+    return false;
+}
+
 QString EscapedPath(const QByteArray &path)
 {
     QString out;
@@ -176,12 +241,12 @@ QList<TreeChange> TreeChanges(const TreeSnapshot &before, const TreeSnapshot &af
         const auto now = after.find(path);
         if (now == after.end())
             changes.append({TreeChangeKind::Removed, path, QStringLiteral("removed")});
-        else if (const QString what = Described(entry, now->second); !what.isEmpty())
-            changes.append({TreeChangeKind::Changed, path, what});
+        else if (unsigned aspects = 0; !Described(entry, now->second, aspects).isEmpty())
+            changes.append({TreeChangeKind::Changed, path, Described(entry, now->second, aspects), aspects, now->second});
     }
     for (const auto &[path, entry] : after)
         if (!before.count(path))
-            changes.append({TreeChangeKind::Created, path, QStringLiteral("created")});
+            changes.append({TreeChangeKind::Created, path, QStringLiteral("created"), 0, entry});
     return changes;
 }
 
@@ -189,11 +254,28 @@ QStringList UnallowedChanges(const QList<TreeChange> &changes, const TreeAllowan
 {
     QStringList unallowed;
     for (const TreeChange &change : changes) {
-        const QByteArrayList &patterns = change.kind == TreeChangeKind::Created   ? allowed.mayCreate
-                                         : change.kind == TreeChangeKind::Changed ? allowed.mayChange
-                                                                                  : allowed.mayRemove;
-        if (!Matches(patterns, change.path))
-            unallowed << EscapedPath(change.path) + QStringLiteral(": ") + change.what;
+        const QString shown = EscapedPath(change.path) + QStringLiteral(": ");
+        if (change.kind == TreeChangeKind::Created) {
+            if (!PathMatches(allowed.mayCreate, change.path))
+                unallowed << shown + change.what;
+            else if (const QString fault = CreatedFault(change, allowed); !fault.isEmpty())
+                unallowed << shown + fault;
+        } else if (change.kind == TreeChangeKind::Removed) {
+            if (!PathMatches(allowed.mayRemove, change.path))
+                unallowed << shown + change.what;
+        } else {
+            unsigned left = change.aspects;
+            if (PathMatches(allowed.mayChange, change.path))
+                left &= ~unsigned(AspectContent | AspectTime | AspectReplaced | AspectLinks);
+            if (PathMatches(allowed.mayChangeMode, change.path))
+                left &= ~unsigned(AspectMode);
+            if (PathMatches(allowed.mayChangeTime, change.path))
+                left &= ~unsigned(AspectTime);
+            if (PathMatches(allowed.mayRelink, change.path))
+                left &= ~unsigned(AspectLinks);
+            if (left != 0)
+                unallowed << shown + change.what;
+        }
     }
     return unallowed;
 }
@@ -241,6 +323,21 @@ HostileTree::HostileTree(const ScratchDir &scratch, const QByteArray &folderName
     MakeLink("missing.txt", rawPath("dangling.txt"));
     MakeLink("loop2", rawPath("loop1"));
     MakeLink("loop1", rawPath("loop2"));
+    MakeLink("sub", rawPath("link-to-sub"));
+    MakeLink("readonly.txt", rawPath("link-to-readonly.txt"));
+    WriteRaw(rawPath("a (2).txt"), "The user's own numbered text.\n");
+    WriteRaw(rawPath("utf8.BAK"), "A backup the user made by hand.\n");
+    WriteRaw(rawPath(".a.txt.textwork-save-1234567"), "A hidden file of the user's.\n");
+    WriteRaw(rawPath("hard.txt"), "One file under two names.\n");
+    if (::link(rawPath("hard.txt").constData(), rawPath("sub/hard.txt").constData()) != 0)
+        ADD_FAILURE() << "cannot make the hard link";
+    if (::mkfifo(rawPath("pipe").constData(), 0644) != 0)
+        ADD_FAILURE() << "cannot make the FIFO";
+    WriteRaw(rawPath("locked.txt"), "No one may read this.\n");
+    ::chmod(rawPath("locked.txt").constData(), 0);
+    ::mkdir(rawPath("locked").constData(), 0755);
+    WriteRaw(rawPath("locked/inside.txt"), "Inside a folder no one may open.\n");
+    ::chmod(rawPath("locked").constData(), 0);
 }
 
 HostileTree::~HostileTree()

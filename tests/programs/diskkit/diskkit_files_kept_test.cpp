@@ -130,6 +130,10 @@ QByteArray Marked(const TreeChange &change)
 
 TreeAllowance Nothing(const HostileTree &) { return {}; }
 
+// An answer no question offers: the box is left as it stands, as with no
+// one at the screen.
+constexpr int NoOneAnswers = -1;
+
 // The holes page with its defaults and one answer to every question.
 TKeptRow HolesRow(const char *what, int answer, bool confirm, bool deleting, bool removes)
 {
@@ -160,6 +164,13 @@ const auto chunked = [](DiskkitFilesKept &, const HostileTree &tree) {
     tree.put("big.bin", BigBytes());
     TFileChunker chunker;
     ASSERT_EQ(chunker.MakeChunkFiles(tree.path("big.bin"), 100000, tree.path("copy"), false), 3);
+};
+// Six chunks, and beside them a file of the user's with the next number.
+const auto chunkedSix = [](DiskkitFilesKept &, const HostileTree &tree) {
+    tree.put("big.bin", BigBytes());
+    TFileChunker chunker;
+    ASSERT_EQ(chunker.MakeChunkFiles(tree.path("big.bin"), 45000, tree.path("copy"), false), 6);
+    tree.put("copy/big.bin.007", "the user's own file, not a chunk");
 };
 using TChunkCopy = TFileChunker::TChunkCopy;
 const auto restore = [](bool deleteChunks, TChunkCopy copy = TChunkCopy::InKernel) {
@@ -223,6 +234,24 @@ const auto rename = [](DiskkitFilesKept &t, const HostileTree &tree) {
     t.Click("ButtonFindRenames");
     t.Click("ButtonRename");
 };
+// The texts the mask *.txt finds, in the tree's folder and each folder below
+// it that a walk enters (the locked folder cannot be entered but by the
+// super-user, and links are not followed), and the names they may take.
+const QByteArrayList TextsRenamed = {
+    "a.txt",        "a (2).txt",     "caf\xE9.txt",    "two words.txt", "-n.txt",        "readonly.txt",
+    "empty.txt",    "utf8.txt",      "cp1251.txt",     "hard.txt",      "locked.txt",    "copy/a.txt",
+    "sub/hard.txt", "sub/utf8.txt", "locked/inside.txt"};
+const QByteArrayList RenamedTexts = {"SUN[0-9][0-9][0-9].txt", "copy/SUN[0-9][0-9][0-9].txt",
+                                     "sub/SUN[0-9][0-9][0-9].txt", "locked/SUN[0-9][0-9][0-9].txt"};
+// A file renamed or moved keeps its mode and its bytes, none at all too.
+TreeAllowance Renamed(const QByteArrayList &created, const QByteArrayList &removed)
+{
+    TreeAllowance allowed{created, {}, removed};
+    allowed.mayCreateEmpty = created;
+    for (const QByteArray &name : created)
+        allowed.createdModes.append({name, testsupport::AnyMode});
+    return allowed;
+}
 // The move's allowance, recounted: each file of the folder itself may go
 // into the sub-folder of the first four characters of its base name.
 const auto moved = [](const HostileTree &tree) {
@@ -235,27 +264,42 @@ const auto moved = [](const HostileTree &tree) {
         const QByteArray sub = (dot > 0 ? name.left(dot) : name).left(4);
         allowed.mayRemove << name;
         allowed.mayCreate << sub << sub + '/' + name;
+        allowed.mayCreateEmpty << sub + '/' + name;
+        allowed.createdModes.append({sub + '/' + name, testsupport::AnyMode});
     }
     return allowed;
 };
+
+// What a join into copy/ may make where copy/0.txt is not its own: a
+// numbered file beside it and the sub-folder's join.
+// A join that mirrors the sub-folders makes each one's join in copy/ (the
+// locked folder is read only by the super-user).
+QByteArrayList JoinedInto(const QByteArrayList &top)
+{
+    return top + QByteArrayList{"copy/sub", "copy/sub/0.txt", "copy/locked", "copy/locked/0.txt"};
+}
+const QByteArrayList JoinedBesideZero = JoinedInto({"copy/[1-9].txt", "copy/0 ([2-9]).txt"});
+const QByteArrayList ThreeChunks = {"copy/big.bin.00[123]", "copy/big.bin.chunks"};
 
 // Every file-writing operation of the pages, with what it may touch.
 std::vector<TKeptRow> KeptRows()
 {
     return {
         {"join into the copy folder, same sub-folders", nbOK, nullptr, join(false),
-         [](const HostileTree &) { return TreeAllowance{{"copy/0.txt", "copy/sub", "copy/sub/0.txt"}, {}, {}}; },
+         [](const HostileTree &) { return TreeAllowance{JoinedInto({"copy/0.txt"}), {}, {}}; },
          {"+copy/0.txt", "+copy/sub/0.txt"}},
         {"join one file per folder", nbOK, nullptr, join(true),
-         [](const HostileTree &) { return TreeAllowance{{"copy/0.txt", "copy/sub.txt"}, {}, {}}; },
+         [](const HostileTree &) { return TreeAllowance{{"copy/0.txt", "copy/sub.txt", "copy/locked.txt"}, {}, {}}; },
          {"+copy/0.txt", "+copy/sub.txt"}},
-        // An output file of an earlier join is left as it is: the join
-        // writes only to files it made, and takes the next number.
+        // A file of the output's name that this run did not make (an earlier
+        // join's output, or the user's own 0.txt) is not continued: the run
+        // numbers a new file of its own.
         {"join beside an earlier join's output", nbOK,
          [](DiskkitFilesKept &, const HostileTree &tree) { tree.put("copy/0.txt", "\xEF\xBB\xBF<text 1>\r\nearlier\r\n"); },
-         join(false),
-         [](const HostileTree &) { return TreeAllowance{{"copy/1.txt", "copy/sub", "copy/sub/0.txt"}, {}, {}}; },
-         {"+copy/1.txt", "+copy/sub/0.txt"}},
+         join(false), [](const HostileTree &) { return TreeAllowance{JoinedBesideZero, {}, {}}; }, {"+copy/sub/0.txt"}},
+        {"join beside the user's own 0.txt", nbOK,
+         [](DiskkitFilesKept &, const HostileTree &tree) { tree.put("copy/0.txt", "The user's own list of texts.\n"); },
+         join(false), [](const HostileTree &) { return TreeAllowance{JoinedBesideZero, {}, {}}; }, {"+copy/sub/0.txt"}},
         {"split the texts into the copy folder", nbYes, texts, split,
          [](const HostileTree &) { return TreeAllowance{{"copy/textstxt", "copy/textstxt/000[12].txt"}, {}, {}}; },
          {"+copy/textstxt/0001.txt", "+copy/textstxt/0002.txt"}},
@@ -282,14 +326,20 @@ std::vector<TKeptRow> KeptRows()
         {"restore into sub", nbOK, chunked, restore(false),
          [](const HostileTree &) { return TreeAllowance{{"sub/big.bin"}, {}, {}}; }, {"+sub/big.bin"}},
         {"restore, deleting the chunks", nbOK, chunked, restore(true),
-         [](const HostileTree &) { return TreeAllowance{{"sub/big.bin"}, {}, {"copy/big.bin.*"}}; },
+         [](const HostileTree &) { return TreeAllowance{{"sub/big.bin"}, {}, ThreeChunks}; },
          {"+sub/big.bin", "-copy/big.bin.001", "-copy/big.bin.chunks"}},
         // Where the kernel cannot copy between the drives.
         {"restore through memory", nbOK, chunked, restore(false, TChunkCopy::ThroughMemory),
          [](const HostileTree &) { return TreeAllowance{{"sub/big.bin"}, {}, {}}; }, {"+sub/big.bin"}},
         {"restore through memory, deleting the chunks", nbOK, chunked, restore(true, TChunkCopy::ThroughMemory),
-         [](const HostileTree &) { return TreeAllowance{{"sub/big.bin"}, {}, {"copy/big.bin.*"}}; },
+         [](const HostileTree &) { return TreeAllowance{{"sub/big.bin"}, {}, ThreeChunks}; },
          {"+sub/big.bin", "-copy/big.bin.001", "-copy/big.bin.chunks"}},
+        // The next number after the last chunk is the user's file, not a chunk.
+        {"restore of six chunks beside a seventh-numbered file, deleting the chunks", nbOK, chunkedSix, restore(true),
+         [](const HostileTree &) {
+             return TreeAllowance{{"sub/big.bin"}, {}, {"copy/big.bin.00[1-6]", "copy/big.bin.chunks"}};
+         },
+         {"+sub/big.bin", "-copy/big.bin.006", "-copy/big.bin.chunks"}},
         {"restore over the file itself is refused", nbOK, chunked,
          [](DiskkitFilesKept &t, const HostileTree &tree) {
              t.File("ElFileNameEditFirstChunk", tree.path("copy/big.bin.001"));
@@ -299,11 +349,7 @@ std::vector<TKeptRow> KeptRows()
          },
          Nothing, {}},
         {"rename the texts", nbOK, nullptr, rename,
-         [](const HostileTree &) {
-             return TreeAllowance{{"SUN[0-9][0-9][0-9].txt", "copy/SUN[0-9][0-9][0-9].txt", "sub/SUN[0-9][0-9][0-9].txt"},
-                                  {},
-                                  {"*.txt"}};
-         },
+         [](const HostileTree &) { return Renamed(RenamedTexts, TextsRenamed); },
          {"-utf8.txt", "-sub/utf8.txt", "-copy/a.txt"}},
         // The mask finds names in any case, so the user's files of the new
         // names' form are renamed too; none is replaced.
@@ -314,10 +360,8 @@ std::vector<TKeptRow> KeptRows()
          },
          rename,
          [](const HostileTree &) {
-             return TreeAllowance{{"SUN[0-9][0-9][0-9].txt", "SUN[0-9][0-9][0-9].TXT", "copy/SUN[0-9][0-9][0-9].txt",
-                                   "sub/SUN[0-9][0-9][0-9].txt"},
-                                  {},
-                                  {"*.txt", "*.TXT"}};
+             return Renamed(RenamedTexts + QByteArrayList{"SUN[0-9][0-9][0-9].TXT"},
+                            TextsRenamed + QByteArrayList{"SUN000.TXT", "sub/sun001.txt"});
          },
          {"-utf8.txt", "-SUN000.TXT", "-sub/sun001.txt"}},
         {"move into sub-folders", nbYes, nullptr,
@@ -347,6 +391,8 @@ std::vector<TKeptRow> KeptRows()
         HolesRow("holes, confirmed, No to All (delete all)", nbNoToAll, true, true, true),
         HolesRow("holes, confirmed, Cancel (keep)", nbCancel, true, true, false),
         HolesRow("holes, unconfirmed", nbYes, false, true, true),
+        // No one at the screen: the questions get no answer of their own.
+        HolesRow("holes, confirmed, no one to ask (keep)", NoOneAnswers, true, true, false),
         HolesRow("holes, deleting off", nbNo, true, false, false),
         {"duplicates search", nbOK, nullptr,
          [](DiskkitFilesKept &t, const HostileTree &tree) {

@@ -7,13 +7,27 @@
 #include "programs/formatmill/file_conversionU.h"
 #include "programs/formatmill/file_conversion_steps.h"
 #include "programs/formatmill/formatmill_imports.h"
+#include "programs/formatmill/formatmill_window.h"
+#include "core/mvelin_minimal.h"
+#include "outside/notifier.h"
+#include "shell/form_controls.h"
 #include "spreadsheet/XLSReader.h"
 
 #include "file_tree_check.h"
 #include "outside/myfilehandling.h"
 #include "testsupport.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QStackedWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -29,9 +43,31 @@ namespace {
 // asked to over-write what the mask *.* names below the tree: neither the
 // documents, the binary file, the empty file, the read-only file nor any
 // link is among them.
-const QByteArrayList keptTextsMayChange = {"a.txt",      "caf\xE9.txt", "two words.txt", "-n.txt",   "utf8.txt",
-                                           "cp1251.txt", "sub/utf8.txt", "x",            "x.lst",    "conc",
-                                           "conc.cnc",   "copy/a.txt",   "copy/x.lst"};
+const QByteArrayList keptTextsMayChange = {"a.txt",      "caf\xE9.txt", "two words.txt", "-n.txt",       "utf8.txt",
+                                           "cp1251.txt", "sub/utf8.txt", "x",             "x.lst",        "conc",
+                                           "conc.cnc",   "copy/a.txt",   "copy/x.lst",    "a (2).txt",    "utf8.BAK",
+                                           "hard.txt",   "sub/hard.txt", "locked/inside.txt"};
+
+// A text a copying run may make in copy/: the copy of a file of the tree's
+// own folder that the mask *.* names (as on the system it comes from, names
+// without a dot too), under its own name or, where copy/
+// holds that name already, a numbered one; a copy given ".txt" and a
+// scrambled copy take their own extensions.
+QByteArrayList CopiesMayBeMade()
+{
+    const QByteArrayList sources = {"a.txt",  "a (2).txt", "caf\xE9.txt", "two words.txt", "-n.txt",
+                                    "utf8.txt", "cp1251.txt", "x.lst",     "conc.cnc",      "hard.txt",
+                                    "utf8.BAK", "link-to-utf8.txt", "readonly.txt", "locked.txt", "x", "conc"};
+    QByteArrayList copies;
+    for (const QByteArray &name : sources) {
+        const qsizetype dot = name.lastIndexOf('.');
+        const QByteArray stem = dot < 0 ? name : name.left(dot);
+        const QByteArray extension = dot < 0 ? QByteArray() : name.mid(dot);
+        for (const QByteArray &ending : {extension, QByteArray(".txt"), QByteArray(".MVencrypted")})
+            copies << "copy/" + stem + ending << "copy/" + stem + " ([2-9])" + ending;
+    }
+    return copies;
+}
 
 enum class KeptMode { Copy, OverWrite };
 
@@ -101,6 +137,15 @@ void Numbering(TFormatmill &engine, const ScratchDir &)
 
 void NoSettings(TFormatmill &, const ScratchDir &) {}
 
+// An over-writing run may save each text anew, which parts the hard link's
+// two names.
+TreeAllowance OverWritten()
+{
+    TreeAllowance allowed{{}, keptTextsMayChange, {}};
+    allowed.mayRelink = {"hard.txt", "sub/hard.txt"};
+    return allowed;
+}
+
 std::vector<KeptConversionRow> TextStepRows()
 {
     struct Step {
@@ -155,10 +200,10 @@ std::vector<KeptConversionRow> TextStepRows()
     std::vector<KeptConversionRow> rows;
     for (const Step &step : steps) {
         const QByteArray made = step.actions.Contains(TC_encrypting) ? "copy/utf8.MVencrypted" : "copy/utf8.txt";
-        rows.push_back({step.what, step.actions, KeptMode::Copy, step.settings, {{"copy/*"}, {}, {}},
+        rows.push_back({step.what, step.actions, KeptMode::Copy, step.settings, {CopiesMayBeMade(), {}, {}},
                         step.mayMakeNothing ? QByteArrayList{} : QByteArrayList{made}});
         if (!step.copyOnly)
-            rows.push_back({step.what, step.actions, KeptMode::OverWrite, step.settings, {{}, keptTextsMayChange, {}}, {}});
+            rows.push_back({step.what, step.actions, KeptMode::OverWrite, step.settings, OverWritten(), {}});
     }
     return rows;
 }
@@ -171,10 +216,11 @@ std::vector<KeptConversionRow> ImportRows()
         {"Word and spreadsheet import", {TC_from_Word_or_Excel}, KeptMode::Copy, NoSettings,
          {{"copy/a (2).txt", "copy/a (3).txt", "copy/b.txt", "copy/b (2).txt"}, {}, {}},
          {"copy/a (2).txt", "copy/a (3).txt", "copy/b.txt", "copy/b (2).txt"}},
+        // "a (2).txt" is the user's: the numbers go on past it.
         {"Word and spreadsheet import", {TC_from_Word_or_Excel}, KeptMode::OverWrite, NoSettings,
-         {{"a (2).txt", "a (3).txt", "b.txt", "b (2).txt"}, {}, {}}, {"a (2).txt", "a (3).txt", "b.txt", "b (2).txt"}},
+         {{"a (3).txt", "a (4).txt", "b.txt", "b (2).txt"}, {}, {}}, {"a (3).txt", "a (4).txt", "b.txt", "b (2).txt"}},
         {"PDF import", {TC_from_PDF}, KeptMode::Copy, NoSettings, {{"copy/a (2).txt"}, {}, {}}, {"copy/a (2).txt"}},
-        {"PDF import", {TC_from_PDF}, KeptMode::OverWrite, NoSettings, {{"a (2).txt"}, {}, {}}, {"a (2).txt"}},
+        {"PDF import", {TC_from_PDF}, KeptMode::OverWrite, NoSettings, {{"a (3).txt"}, {}, {}}, {"a (3).txt"}},
     };
 }
 
@@ -228,8 +274,10 @@ TEST(FormatmillFilesKept, EveryFilterActionTouchesOnlyWhatItMay)
         QByteArrayList mustCreate;
     } rows[] = {
         {"delete", TFdelete, {{}, {}, matching}, {}},
-        {"move", TFMove, {{"copy/*"}, {}, matching}, {"copy/utf8.txt", "copy/two words.txt"}},
-        {"copy", TFCopy, {{"copy/*"}, {}, {}}, {"copy/utf8.txt", "copy/readonly.txt"}},
+        {"move", TFMove, {{"copy/utf8.txt", "copy/link-to-utf8.txt", "copy/two words.txt"}, {}, matching},
+         {"copy/utf8.txt", "copy/two words.txt"}},
+        {"copy", TFCopy, {{"copy/utf8.txt", "copy/link-to-utf8.txt", "copy/two words.txt", "copy/readonly.txt"}, {}, {}},
+         {"copy/utf8.txt", "copy/readonly.txt"}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -252,5 +300,65 @@ TEST(FormatmillFilesKept, EveryFilterActionTouchesOnlyWhatItMay)
         ExpectCreated(changes, row.mustCreate, row.what);
         // The user's older copy stays beside the new one.
         EXPECT_EQ(tree.read("copy/a.txt"), QByteArray("An older copy the user keeps.\n"));
+    }
+}
+
+namespace formatmill_kept_links {
+
+// Answers every question as a user at the screen would: "Yes to all", else
+// "Yes", else the default.
+class TYesNotifier : public TNotifier {
+public:
+    int Notify(const TNotice &notice) override
+    {
+        constexpr int yesToAll = 10;
+        return notice.buttons.contains(yesToAll) ? yesToAll
+               : notice.buttons.contains(nbYes)  ? int(nbYes)
+                                                 : notice.defaultButton;
+    }
+};
+
+}  // namespace formatmill_kept_links
+
+// One change over the tree's own folder, from the window: each link there
+// is followed to the text it names, or named in a results line of its own
+// (a dangling link, a loop, a link to a folder); none is passed over in
+// silence, and nothing changes but the texts.
+TEST(FormatmillFilesKept, EveryLinkInTheFolderGetsAResultsLine)
+{
+    QFile::remove(GetIniFilename());
+    formatmill_kept_links::TYesNotifier yes;
+    TScopedNotifier scope{yes};
+    ScratchDir scratch;
+    HostileTree tree(scratch);
+    TFormTextConvert form;
+    form.TerminateProc = [] {};
+    form.OpenFileProc = [](const QString &) {};
+    form.HelpProc = [](int) {};
+    form.show();
+    QApplication::processEvents();
+    form.PageControl1->setCurrentWidget(form.TabSheetFiles);
+    form.ElFolderNameEditSource->SetText(tree.folder());
+    form.ELFilterCombo->setEditText(QStringLiteral("*.*"));
+    form.SubDirsCheckBox->setChecked(false);
+    form.PageControl1->setCurrentWidget(form.TabSheetConversion);
+    form.CheckBoxTextConvert->setChecked(true);
+    form.PageControl2->setCurrentWidget(form.TabSheetWithinFiles);
+    form.RadioButtonOneChange->click();
+    form.CheckBoxRemoveHeader->setChecked(false);
+    form.ElComboBoxAntes->setEditText(QStringLiteral("words"));
+    form.ElComboBoxDepois->setEditText(QStringLiteral("terms"));
+    form.ElCheckBoxWithinFileIntoUnicode->setChecked(false);
+    form.RadioButtonConvertOverwrite->click();
+    tree.expectOnlyTouches([&] { form.ButtonOK->click(); }, OverWritten());
+    QStringList lines;
+    for (int i = 0; i < form.StyledColumnListboxResults->count(); ++i)
+        lines << form.StyledColumnListboxResults->item(i)->text();
+    for (const QByteArray link : {"link-to-utf8.txt", "link-to-readonly.txt", "dangling.txt", "loop1", "loop2",
+                                  "link-to-sub"}) {
+        const QString name = tree.path(link);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(name); }))
+            << link.constData() << " has no results line:\n"
+            << lines.join(u'\n').toStdString();
     }
 }

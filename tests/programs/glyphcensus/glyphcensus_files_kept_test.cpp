@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 using testsupport::HostileTree;
@@ -35,12 +37,16 @@ struct AnalysisRow {
 
 TEST(GlyphcensusFilesKept, NoAnalysisAndNoCopyChangesAnyFile)
 {
+    // The texts of mode 000 (locked.txt, and locked/inside.txt in a folder
+    // of mode 000) are read by the super-user only.
+    const int locked = ::geteuid() == 0 ? 2 : 0;
     const QList<AnalysisRow> rows{
-        // 20 files and 2 zip members; the links are not followed, and 5
-        // binary files and the empty one are refused.
-        {"every file, characters, sub-folders and zips", {}, "*.*", false, true, true, true, 16},
-        {"every file, n-grams", {}, "*.*", true, true, true, true, 16},
-        {"texts only, no zips", {}, "*.txt", false, false, false, false, 7},
+        // 26 files and 2 zip members; the links, the FIFO and the hidden
+        // file are not taken, and 5 binary files and the empty one are
+        // refused.
+        {"every file, characters, sub-folders and zips", {}, "*.*", false, true, true, true, 20 + locked},
+        {"every file, n-grams", {}, "*.*", true, true, true, true, 20 + locked},
+        {"texts only, no zips", {}, "*.txt", false, false, false, false, 9 + locked / 2},
         {"the zip archive named", "texts.zip", "*.*", false, false, true, true, -1},
         {"a file whose name is not UTF-8", "caf\xE9.txt", "*.*", false, false, false, true, 1},
         {"the link to a text", "link-to-utf8.txt", "*.*", true, false, false, true, -1},

@@ -46,8 +46,10 @@ OldConc RussianConc()
     return c;
 }
 
-// What copy/x.lst holds before the run.
-enum class CopyFolderFile { OldList, EarlierCopy };
+// What copy/x.lst holds before the run: an old list, a copy an earlier run
+// made of x (which carries the converter's note), or a list in the current
+// format that the user saved (no note: not a copy).
+enum class CopyFolderFile { OldList, EarlierCopy, UsersOwnList };
 
 struct KeptRow {
     const char *what;
@@ -57,7 +59,7 @@ struct KeptRow {
     CopyFolderFile inCopyFolder;
     TreeAllowance allowed;
     // Results lines of the four old files, by the file's name in the tree;
-    // a file without a line was converted.
+    // a file without a line was converted; "*" is any one line.
     std::vector<std::pair<const char *, const char *>> lines;
     int converted;
 };
@@ -82,8 +84,30 @@ protected:
         tree.put("x.lst", WordList16(FrenchList()));
         tree.put("conc", Conc16(RussianConc()));
         tree.put("conc.cnc", Conc32(SmallConc(true)));
-        tree.put("copy/x.lst",
-                 inCopyFolder == CopyFolderFile::OldList ? WordList32(EnglishList32()) : CurrentFormatBytes());
+        tree.put("copy/x.lst", inCopyFolder == CopyFolderFile::OldList       ? WordList32(EnglishList32())
+                               : inCopyFolder == CopyFolderFile::EarlierCopy ? EarlierCopyOfX()
+                                                                             : CurrentFormatBytes());
+    }
+
+    // The copy of x a run with "copy to" makes, in a folder of its own.
+    QByteArray EarlierCopyOfX()
+    {
+        const QString folder = scratch.file(QStringLiteral("earlier"));
+        QDir().mkpath(folder + QStringLiteral("/copy"));
+        scratch.write(QStringLiteral("earlier/x"), WordList16(EnglishList()));
+        auto form = NewForm();
+        form->ComboBoxFileSpecs->setEditText(QStringLiteral("*.*"));
+        form->ElFolderNameEditChooseFilesBaseFolder->SetText(folder);
+        form->CheckBoxSubFoldersToo->setChecked(false);
+        form->CheckBoxCopy->setChecked(true);
+        form->ElFolderNameEditCopyFolder->SetText(folder + QStringLiteral("/copy"));
+        form->ButtonFindFiles->click();
+        form->ButtonChosenFiles->click();
+        const QByteArray copy = ScratchDir::read(folder + QStringLiteral("/copy/x.lst"));
+        EXPECT_FALSE(copy.isEmpty()) << "no earlier copy of x was made";
+        QDir(folder).removeRecursively();
+        recorder.seen.clear();
+        return copy;
     }
 
     void RunOver(TForm2 &form, const HostileTree &tree, const KeptRow &row)
@@ -137,12 +161,22 @@ TEST_F(LegacyliftFilesKept, EachRunWritesOnlyTheConvertedFilesItsSettingsName)
          {{"x.lst", "not converted: its copy would replace the copy of @/x"},
           {"conc.cnc", "not converted: its copy would replace the copy of @/conc"}},
          2},
+        // copy/x.lst is the user's own list in the current format, not a
+        // copy: it is kept, and neither x nor x.lst converted into it.
+        {"copy to a folder holding the user's own current list of a copy's name",
+         true,
+         "copy",
+         false,
+         CopyFolderFile::UsersOwnList,
+         {{"copy/conc.cnc"}, {}, {}},
+         {{"x", "*"}, {"x.lst", "*"}, {"conc.cnc", "not converted: its copy would replace the copy of @/conc"}},
+         1},
         {"copy to a new folder, sub-folders too",
          true,
          "out",
          true,
          CopyFolderFile::OldList,
-         {{"out", "out/*"}, {}, {}},
+         {{"out", "out/*", "out/copy", "out/copy/*"}, {}, {}},
          {{"x.lst", "not converted: its copy would replace the copy of @/x"},
           {"conc.cnc", "not converted: its copy would replace the copy of @/conc"}},
          3},
@@ -179,6 +213,10 @@ TEST_F(LegacyliftFilesKept, EachRunWritesOnlyTheConvertedFilesItsSettingsName)
                                            [&](const auto &line) { return QByteArray(line.first) == file; });
             if (want == row.lines.end()) {
                 EXPECT_TRUE(mine.isEmpty()) << file << ": " << mine.join(u'\n').toStdString();
+                continue;
+            }
+            if (QByteArray(want->second) == "*") {
+                EXPECT_EQ(mine.size(), 1) << file << ": " << mine.join(u'\n').toStdString();
                 continue;
             }
             const QString text = QString::fromLatin1(want->second).replace(u'@', tree.folder());

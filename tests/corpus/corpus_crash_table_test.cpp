@@ -1,0 +1,209 @@
+// The corpus saves ended at each step and run out of disk at each step: an
+// index made over an older one and notes saved into an index (four files
+// that are one index: it opens as the old one or the new one, never as a
+// mix), and the plain-text exports of a word list and of an index's data.
+#include "corpus/index_handler.h"
+#include "corpus/wordlist_document.h"
+
+#include "core/mv_stats_list.h"
+#include "outside/base_headingsu.h"
+#include "outside/my_types.h"
+#include "outside/notifier.h"
+#include "crash_table.h"
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <exception>
+
+#include <dlfcn.h>
+#include <functional>
+
+using testsupport::TCrashRow;
+
+// The index's own renames of its finished parts onto their names are steps
+// of its save too: a rename onto a part's name here, which is not the
+// shared save's own (from its temporary name), takes a step first.
+extern "C" int rename(const char *from, const char *to)
+{
+    using TRename = int (*)(const char *, const char *);
+    static const auto real = reinterpret_cast<TRename>(::dlsym(RTLD_NEXT, "rename"));
+    const QByteArray target(to);
+    const bool part = target.endsWith(".types") || target.endsWith(".tokens") || target.endsWith(".stats") ||
+                      target.endsWith(".markup");
+    if (part && !QByteArray(from).contains(".textwork-save-") && !TakeSaveStep(QFile::decodeName(to)))
+        return -1;
+    return real(from, to);
+}
+
+namespace corpus_crash_rows {
+
+QString InFolder(const QString &folder, const char *name) { return folder + QLatin1Char('/') + QLatin1String(name); }
+
+// Runs a save with its messages caught: what it told the user, or the text
+// of what it threw, goes to message.
+bool ToldOf(QString &message, const std::function<bool()> &save)
+{
+    TRecordingNotifier notes{nbOK};
+    TScopedNotifier scope{notes};
+    bool saved = false;
+    try {
+        saved = save();
+    } catch (const std::exception &e) {
+        message += QString::fromLocal8Bit(e.what());
+    }
+    for (const TNotice &notice : notes.notices)
+        message += notice.text + QLatin1Char('\n');
+    return saved;
+}
+
+// Makes an index of the texts under name, as a run of the indexer does.
+bool MadeIndex(const QString &name, const QList<QStringList> &texts)
+{
+    TIndexHandler h(nullptr, nullptr, name, imMakeNew, wordlist_settings_rec{});
+    h.SetShuffleSeed(7);
+    if (!h.LoadedTheFiles())
+        return false;
+    int32_t running = 0;
+    int32_t types = 0;
+    int32_t text = 0;
+    for (const QStringList &words : texts) {
+        ++text;
+        h.SetRunningWordsAtFileStart(running);
+        int64_t at = 0;
+        for (const QString &w : words) {
+            ++running;
+            if (!h.HandleAWord(types, w, QStringView(), int32_t(w.size()), 0, text, at, running, 0, 0))
+                return false;
+            at += w.size() + 1;
+        }
+        if (!h.MakeLastEntryEOT())
+            return false;
+        one_text_stats_rec stats;
+        stats.file_name = QStringLiteral("/texts/%1.txt").arg(text);
+        h.Stats()->AddStats(stats);
+    }
+    wordlist_settings_rec settings;
+    settings.running_words = running;
+    return h.ProcessAfterWordHandling(text, settings, {});
+}
+
+// Texts of the words stem0, stem1, ... , perText words each.
+QList<QStringList> WordTexts(const QString &stem, int count, int perText)
+{
+    QList<QStringList> texts;
+    for (int t = 0; t < count; ++t) {
+        QStringList words;
+        for (int w = 0; w < perText; ++w)
+            words << stem + QString::number((t * perText + w) % 7);
+        texts << words;
+    }
+    return texts;
+}
+
+// The older index: 12 words of its own in two texts.
+void OlderIndex(const QString &folder) { ASSERT_TRUE(MadeIndex(InFolder(folder, "corpus"), WordTexts(QStringLiteral("old"), 2, 6))); }
+
+// What the index opens as, read by every part: its tokens, types and
+// texts, and the places of a word of each index, which walk the tokens
+// from the types. Empty when it does not open.
+QByteArray IndexOpenedAs(const QString &folder)
+{
+    TRecordingNotifier notes{nbOK};
+    TScopedNotifier scope{notes};
+    try {
+        TIndexHandler h(nullptr, nullptr, InFolder(folder, "corpus"), imReadOnly, wordlist_settings_rec{});
+        if (!h.LoadedTheFiles())
+            return {};
+        QByteArray seen = "tokens " + QByteArray::number(h.TotalTokensInIndex) + ", types " +
+                          QByteArray::number(h.overall_index_types) + ", texts " +
+                          QByteArray::number(h.Stats()->Count()) + ", running words " +
+                          QByteArray::number(h.stats_total_running_words);
+        for (const char16_t *word : {u"old1", u"new1"})
+            seen += ", " + QString::fromUtf16(word).toUtf8() + " at " +
+                    QByteArray::number(h.ListOfAllContextsToAWord(word)->Count());
+        return seen;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+const QByteArray UsersText = "A file of the user's, replaced only by a whole save.\n";
+
+void UsersFile(const QString &folder)
+{
+    QFile f(InFolder(folder, "list.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(UsersText);
+}
+
+}  // namespace corpus_crash_rows
+
+using namespace corpus_crash_rows;
+
+// The index rows: a set of four files, made current together or not at all.
+TEST(CorpusCrashTable, AnIndexOpensAsTheOldOrTheNewAfterEveryEndOfItsSave)
+{
+    const TCrashRow rows[] = {
+        {"an index made over an older one", OlderIndex,
+         [](const QString &folder, QString &message) {
+             return ToldOf(message, [&] { return MadeIndex(InFolder(folder, "corpus"), WordTexts(QStringLiteral("new"), 4, 5)); });
+         },
+         {"corpus.types", "corpus.tokens", "corpus.stats", "corpus.markup"}, IndexOpenedAs},
+        {"notes saved into an index", OlderIndex,
+         [](const QString &folder, QString &message) {
+             return ToldOf(message, [&] {
+                 TIndexHandler h(nullptr, nullptr, InFolder(folder, "corpus"), imReadOnly, wordlist_settings_rec{});
+                 if (!h.LoadedTheFiles())
+                     return false;
+                 TMorvelinStringlist notes;
+                 notes << QStringLiteral("a note");
+                 TGridHeaderList headings(ListTypeOf(TListKind::Index));
+                 headings.LoadStandardSet(ListTypeOf(TListKind::Index));
+                 return h.Save(&notes, &headings);
+             });
+         },
+         {"corpus.types", "corpus.tokens", "corpus.stats", "corpus.markup"},
+         [](const QString &folder) {
+             // The notes live in the types file; the rest must still agree.
+             QFile types(InFolder(folder, "corpus.types"));
+             const QByteArray noted = types.open(QIODevice::ReadOnly)
+                                          ? QCryptographicHash::hash(types.readAll(), QCryptographicHash::Sha256).toHex()
+                                          : QByteArray();
+             const QByteArray opened = IndexOpenedAs(folder);
+             return opened.isEmpty() ? QByteArray() : opened + ", types " + noted;
+         }},
+    };
+    for (const TCrashRow &row : rows)
+        testsupport::ExpectSaveSurvivesEndsAndFullDisks(row);
+}
+
+TEST(CorpusCrashTable, TextExportsEndWholeOrNotAtAll)
+{
+    const TCrashRow rows[] = {
+        {"a word list as text over the user's file", UsersFile,
+         [](const QString &folder, QString &message) {
+             return ToldOf(message, [&] {
+                 T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+                 return doc.SaveWholeListAsText(InFolder(folder, "list.txt"));
+             });
+         },
+         {"list.txt"}},
+        {"an index's data over the user's file",
+         [](const QString &folder) {
+             UsersFile(folder);
+             OlderIndex(folder);
+         },
+         [](const QString &folder, QString &message) {
+             return ToldOf(message, [&] {
+                 TIndexHandler index(nullptr, nullptr, InFolder(folder, "corpus"), imReadOnly, wordlist_settings_rec{});
+                 return index.LoadedTheFiles() && index.ExportData(InFolder(folder, "list.txt"), 1, QStringLiteral("old1"));
+             });
+         },
+         {"list.txt"}},
+    };
+    for (const TCrashRow &row : rows)
+        testsupport::ExpectSaveSurvivesEndsAndFullDisks(row);
+}
