@@ -634,6 +634,17 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
         // already holds.
         const int32_t wordStart = StartOfWordHolding(hit.hit_pos_in_characters);
         const bool insideWord = wordStart < hit.hit_pos_in_characters;
+        // The line centres on that word and marks all of it as the hit, as
+        // it does a word matched from its start; the engine's own record of
+        // the hit stays as it found it.
+        TSearchFound_Rec placed = hit;
+        if (insideWord) {
+            const int32_t before = hit.hit_pos_in_characters - wordStart;
+            placed.hit_pos_in_characters = wordStart;
+            placed.hit_pos_in_wchar_kinds -= before;
+            placed.hit_characters += before;
+            placed.exact_hit_len += before;
+        }
         d.byte_position = uint32_t(std::clamp<int64_t>(BytePositions().ByteOf(wordStart), 0, UINT32_MAX));
         d.percent_of_file = uint8_t(std::clamp(hit.percent_of_file, 0, 100));
         d.has_percent = true;
@@ -643,12 +654,12 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
         d.tag_positions_in_line = std::make_shared<TTagPositionsList>();
         d.word_num = fWordsBeforeBuffer + hit.count_stats.words + (insideWord ? 0 : 1);
         d.filename_num = fCurrent_filenum;
-        d.hit_characters = hit.hit_characters;
+        d.hit_characters = placed.hit_characters;
         TConcordLineCut line;
         TSpanPositions positions{};
-        if (!BuildLine(hit, d, line, positions))
+        if (!BuildLine(placed, d, line, positions))
             return false;
-        if (!ContextChecksPass(hit, line, positions, d))
+        if (!ContextChecksPass(placed, line, positions, d))
             return false;
         CollectTagsAndContext(d, line);
         if (Checking_avoid_hits_within_X_chars && last_hit_word_num >= 0 &&
@@ -656,7 +667,7 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
             return false;
         if (fCanUserFilter && !PassesUserFilter(d))
             return false;
-        return AddTheLine(engine, hit, d, line, positions);
+        return AddTheLine(engine, placed, d, line, positions);
     } catch (const std::exception &e) {
         if (keeping_log)
             AddToLogFile(QString(_MVSearchCopyProblem) + QStringLiteral(" ") + QString::fromUtf8(e.what()), false);

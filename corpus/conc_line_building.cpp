@@ -245,8 +245,6 @@ void StoreWordPositions(const TSpanPositions &positions, int spanLeft, int spanR
         d.other_right_collocs = std::make_shared<TSortInfoRecList>();
     d.other_left_collocs->Clear();
     d.other_right_collocs->Clear();
-    d.other_left_collocs->Reserve(FirstFixedSpan - spanLeft);
-    d.other_right_collocs->Reserve(spanRight - LastFixedSpan);
     for (int p = FirstFixedSpan - 1; p >= spanLeft; --p)
         d.other_left_collocs->Add(positions[size_t(p)]);
     for (int p = LastFixedSpan + 1; p <= spanRight; ++p)
