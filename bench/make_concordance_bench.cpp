@@ -23,7 +23,7 @@
 // vocabulary drawn by Zipf's law, some words outside ASCII, the search word
 // planted so that only it spells it) at two sizes, 100 MB and 1 GB (or
 // TEXTWORK_BENCH_MB and ten times it), and BM_ripgrepOnUserTexts runs `rg
-// -j1 -o -i -w` over each. Both are timed by CPU (ours the process's own,
+// -j1 -o -i -w` over each. Both are timed by CPU, the least of their runs (ours the process's own,
 // ripgrep's its pipeline's), and their hits must be the times the word was
 // planted. The run ends with the ratio ours/ripgrep at both sizes (goal at
 // least 0.5x), the growth of our time from the small to the large size (goal
@@ -339,7 +339,9 @@ void BM_ConcordanceOnUserTexts(benchmark::State &state)
         const double from = ProcessCpuSeconds();
         const bool made = MakeConcordance(*doc, nullptr, nullptr, texts, words, nullptr, nullptr, nullptr, 0, converted,
                                           10, 0, false);
-        cpu += ProcessCpuSeconds() - from;
+        // The least of the runs: what a loaded machine adds is noise.
+        const double once = ProcessCpuSeconds() - from;
+        cpu = cpu > 0 ? std::min(cpu, once) : once;
         if (!made) {
             state.SkipWithError("the concordance was not made");
             return;
@@ -349,7 +351,7 @@ void BM_ConcordanceOnUserTexts(benchmark::State &state)
         figures.kept_per_hit =
             figures.hits > 0 ? double(HeapInUse() - heapBefore) / double(figures.hits) : 0;
     }
-    figures.ours_cpu = cpu / double(state.iterations());
+    figures.ours_cpu = cpu;
     state.counters["hits"] = double(figures.hits);
     state.counters["planted"] = double(corpus.made.planted_hits);
     state.counters["files"] = corpus.made.files;
@@ -380,9 +382,10 @@ void BM_ripgrepOnUserTexts(benchmark::State &state)
     for (auto _ : state) {
         const double from = ChildrenCpuSeconds();
         hits = RipgrepLines(QStringLiteral("-o -i -w"), BenchWord(), corpus.folder, nullptr);
-        cpu += ChildrenCpuSeconds() - from;
+        const double once = ChildrenCpuSeconds() - from;
+        cpu = cpu > 0 ? std::min(cpu, once) : once;
     }
-    UserFigures[megabytes].peer_cpu = cpu / double(state.iterations());
+    UserFigures[megabytes].peer_cpu = cpu;
     state.counters["hits"] = double(hits);
     state.counters["cpu_s"] = UserFigures[megabytes].peer_cpu;
     if (hits != corpus.made.planted_hits)
@@ -414,12 +417,16 @@ void ReportUserTextFigures()
 BENCHMARK(BM_MakeConcordance)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BytePositionsAgreeOnNonAsciiTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ripgrep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ConcordanceOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(TUserCorpusMegabytes());
+BENCHMARK(BM_ConcordanceOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Arg(TUserCorpusMegabytes());
 BENCHMARK(BM_ripgrepOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(TUserCorpusMegabytes());
 BENCHMARK(BM_ConcordanceOnUserTexts)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(1)
+    ->Iterations(2)
     ->Arg(TUserCorpusMegabytes() * UserCorpusGrowth);
 BENCHMARK(BM_ripgrepOnUserTexts)
     ->Unit(benchmark::kMillisecond)

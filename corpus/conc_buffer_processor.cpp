@@ -39,8 +39,8 @@ QString WideLine(const TStoredWord &w, uint32_t codePage)
 // The words of a whole buffer by its kinds, as the search scanner counts them
 // when it passes the buffer from its start to its end: one where a word
 // starts outside a word. A search that stops at the lines wanted, or begins
-// at a jump-to position, passes only part of the buffer, so a text's word
-// count cannot come from its scans.
+// at a jump-to position, passes only part of the buffer; only a search that
+// passed all of it can give the count without this.
 int32_t WordsInKinds(const uint16_t *kinds, int32_t count)
 {
     bool inWord = false;
@@ -456,6 +456,8 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
     const int32_t wanted = fConcSettings.entries_wanted_per_sw;
     const int32_t chunkStartCount = lines.Count();
     const int words = fSearchWordItems->Count();
+    // The words of the buffer, from a search that passed all of it.
+    std::optional<int32_t> bufferWords;
     while (lines.sws_found_counter.size() < words)
         lines.sws_found_counter.append(0);
     for (int i = 0; i < words && panic_mode == 0; ++i) {
@@ -471,10 +473,12 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
         last_hit_word_num = -1000;
         engine.ClearChunkTextStats();
         engine.SearchAndDo(fSearchWordItems->SearchWordRecPtr(i), i);
+        if (!bufferWords && engine.PassedTheWholeBuffer())
+            bufferWords = engine.ThisFileChunk_Stats.words;
         if (Checking_avoid_hits_within_X_chars && i > 0)
             SweepNearbyHits(chunkStartCount, wordStartCount, i);
     }
-    fWordsBeforeBuffer += WordsInKinds(kinds, Count());
+    fWordsBeforeBuffer += bufferWords ? *bufferWords : WordsInKinds(kinds, Count());
     Global_OneTextStats.tokens_used = fWordsBeforeBuffer;
     return true;
 }
