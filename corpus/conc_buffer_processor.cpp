@@ -653,8 +653,6 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
         d.percent_of_file = uint8_t(std::clamp(hit.percent_of_file, 0, 100));
         d.has_percent = true;
         d.other_context_words = std::make_shared<TSortInfoRecList>();
-        d.other_left_collocs = std::make_shared<TSortInfoRecList>();
-        d.other_right_collocs = std::make_shared<TSortInfoRecList>();
         d.tag_positions_in_line = std::make_shared<TTagPositionsList>();
         d.word_num = fWordsBeforeBuffer + hit.count_stats.words + (insideWord ? 0 : 1);
         d.filename_num = fCurrent_filenum;
