@@ -19,6 +19,8 @@
 #include "outside/tokvault.h"
 #include "spreadsheet/LargeBuffers.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -107,34 +109,50 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
 {
     ProgressReporter->ProgressLongMessage(Format(QString(_MVProcessingNRelatedClusters),
                                                  {double(kept.size()), double(shortest), double(longest)}));
-    const int64_t n = int64_t(kept.size());
-    // This step's progress is the share of all comparisons made, so that it
-    // changes at most a hundred times however many clusters there are.
-    const int64_t comparisons = n * (n - 1) / 2;
-    int64_t compared = 0;
-    std::vector<QString> spaced;
-    spaced.reserve(kept.size());
-    for (const TClusterEntryRec &c : kept)
-        spaced.push_back(Spaced(c.line));
-    for (int64_t a = 0; a < n && panic_mode < 2; ++a) {
-        if ((a & 0x0F) == 0)
-            ProgressReporter->OverallPercent(int32_t(a * 100 / n));
-        for (int64_t b = a + 1; b < n; ++b) {
+    const size_t n = kept.size();
+    // A shorter cluster stands inside a longer one when its spaced text does:
+    // it is then the stretch of the longer one's spaced text between two of
+    // its spaces. So each cluster looks up those stretches of its own among
+    // the texts, rather than being compared with every other cluster.
+    QHash<QStringView, std::vector<uint32_t>> byText;
+    byText.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i)
+        byText[QStringView(kept[i].line)].push_back(uint32_t(i));
+    // The clusters related to each, to be added in the order of their places
+    // in the list (as a walk over every pair in order adds them).
+    std::vector<std::vector<uint32_t>> partners(n);
+    std::vector<qsizetype> spaces;
+    for (size_t a = 0; a < n && panic_mode < 2; ++a) {
+        if ((a & 0xFFF) == 0) {
+            ProgressReporter->OverallPercent(int32_t(int64_t(a) * 100 / int64_t(n)));
             MyYieldProcess();
-            if ((++compared & 0xFF) == 0)
-                ProgressReporter->ThisPercent(int32_t(compared * 100 / comparisons));
-            TClusterEntryRec &x = kept[size_t(a)];
-            TClusterEntryRec &y = kept[size_t(b)];
-            if (x.cluster_length == y.cluster_length)
-                continue;
-            const bool xLonger = x.cluster_length > y.cluster_length;
-            TClusterEntryRec &longer = xLonger ? x : y;
-            TClusterEntryRec &shorter = xLonger ? y : x;
-            if (shorter.line.isEmpty() || !spaced[size_t(xLonger ? a : b)].contains(spaced[size_t(xLonger ? b : a)]))
-                continue;
-            AddRelated(longer, shorter);
-            AddRelated(shorter, longer);
         }
+        const QString spaced = Spaced(kept[a].line);
+        spaces.clear();
+        for (qsizetype k = 0; k < spaced.size(); ++k)
+            if (spaced[k] == ClusterWordSeparator)
+                spaces.push_back(k);
+        for (size_t i = 0; i < spaces.size(); ++i)
+            for (size_t j = i + 1; j < spaces.size(); ++j) {
+                const QStringView stretch = QStringView(spaced).mid(spaces[i] + 1, spaces[j] - spaces[i] - 1);
+                const auto found = byText.constFind(stretch);
+                if (found == byText.cend())
+                    continue;
+                for (const uint32_t b : *found) {
+                    const TClusterEntryRec &shorter = kept[b];
+                    if (b == a || shorter.line.isEmpty() || kept[a].cluster_length <= shorter.cluster_length)
+                        continue;
+                    partners[a].push_back(b);
+                    partners[b].push_back(uint32_t(a));
+                }
+            }
+    }
+    for (size_t a = 0; a < n && panic_mode < 2; ++a) {
+        std::vector<uint32_t> &mine = partners[a];
+        std::sort(mine.begin(), mine.end());
+        mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+        for (const uint32_t b : mine)
+            AddRelated(kept[a], kept[b]);
     }
 }
 
