@@ -20,6 +20,7 @@
 #include "spreadsheet/LargeBuffers.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -90,17 +91,25 @@ bool TextIsEmpty(const TConcordEntryRec &d) { return d.conc_line.IsNull() || d.c
 // another as a run of whole words when its spaced form does.
 QString Spaced(const QString &text) { return ClusterWordSeparator + text + ClusterWordSeparator; }
 
-// Adds "text (frequency)" to a related line unless that very item is there.
-void AddRelated(TClusterEntryRec &to, const TClusterEntryRec &other)
+// Adds "text (frequency)" of each of others to a related line unless that
+// very item is there already, in their order. The items listed are looked
+// up in a set, not in the line, which for a frequent short cluster holds
+// thousands.
+void AddRelated(TClusterEntryRec &to, const std::vector<const TClusterEntryRec *> &others)
 {
-    const QString item = other.line + QStringLiteral(" (") + QString::number(other.frequency) + QLatin1Char(')');
-    if (to.related_line.isEmpty()) {
-        to.related_line = item;
-        return;
+    QSet<QString> listed;
+    if (!to.related_line.isEmpty())
+        for (const QString &item : to.related_line.split(RelatedItemSeparator))
+            listed.insert(item);
+    for (const TClusterEntryRec *other : others) {
+        QString item = other->line + QStringLiteral(" (") + QString::number(other->frequency) + QLatin1Char(')');
+        if (listed.contains(item))
+            continue;
+        if (!to.related_line.isEmpty())
+            to.related_line += RelatedItemSeparator;
+        to.related_line += item;
+        listed.insert(std::move(item));
     }
-    if (to.related_line.split(RelatedItemSeparator).contains(item))
-        return;
-    to.related_line += RelatedItemSeparator + item;
 }
 
 }  // namespace
@@ -147,12 +156,18 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
                 }
             }
     }
+    std::vector<const TClusterEntryRec *> others;
     for (size_t a = 0; a < n && panic_mode < 2; ++a) {
         std::vector<uint32_t> &mine = partners[a];
+        if (mine.empty())
+            continue;
         std::sort(mine.begin(), mine.end());
         mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+        others.clear();
         for (const uint32_t b : mine)
-            AddRelated(kept[a], kept[b]);
+            others.push_back(&kept[b]);
+        AddRelated(kept[a], others);
+        std::vector<uint32_t>().swap(mine);
     }
 }
 
