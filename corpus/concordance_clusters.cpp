@@ -89,7 +89,18 @@ bool TextIsEmpty(const TConcordEntryRec &d) { return d.conc_line.IsNull() || d.c
 
 // A cluster's text with a space either side: one text stands inside
 // another as a run of whole words when its spaced form does.
-QString Spaced(const QString &text) { return ClusterWordSeparator + text + ClusterWordSeparator; }
+// A cluster's text may be a stretch of a large block it shares: a text made
+// from it is built in a block of its own, sized to it, as a text made by
+// adding to the shared one would take the whole block's size.
+QString Spaced(const QString &text)
+{
+    QString spaced;
+    spaced.reserve(text.size() + 2);
+    spaced += ClusterWordSeparator;
+    spaced += QStringView(text);
+    spaced += ClusterWordSeparator;
+    return spaced;
+}
 
 // Adds "text (frequency)" of each of others to a related line unless that
 // very item is there already, in their order. The items listed are looked
@@ -102,7 +113,13 @@ void AddRelated(TClusterEntryRec &to, const std::vector<const TClusterEntryRec *
         for (const QString &item : to.related_line.split(RelatedItemSeparator))
             listed.insert(item);
     for (const TClusterEntryRec *other : others) {
-        QString item = other->line + QStringLiteral(" (") + QString::number(other->frequency) + QLatin1Char(')');
+        const QString frequency = QString::number(other->frequency);
+        QString item;
+        item.reserve(other->line.size() + frequency.size() + 3);
+        item += QStringView(other->line);
+        item += QStringLiteral(" (");
+        item += frequency;
+        item += QLatin1Char(')');
         if (listed.contains(item))
             continue;
         if (!to.related_line.isEmpty())
