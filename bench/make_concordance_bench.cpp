@@ -18,7 +18,19 @@
 // texts of non-ASCII letters (UTF-8, one of them with a single two-byte
 // character, and windows-1252) against grep -ob on the same files.
 //
-// A disagreement of either check ends the run with a non-zero exit.
+// BM_ConcordanceOnUserTexts makes the same concordance over a corpus shaped
+// like a user's texts (bench/user_corpus.h: files of about 1 MB, an open
+// vocabulary drawn by Zipf's law, some words outside ASCII, the search word
+// planted so that only it spells it) at two sizes, 100 MB and 1 GB (or
+// TEXTWORK_BENCH_MB and ten times it), and BM_ripgrepOnUserTexts runs `rg
+// -j1 -o -i -w` over each. Both are timed by CPU, the least of their runs (ours the process's own,
+// ripgrep's its pipeline's), and their hits must be the times the word was
+// planted. The run ends with the ratio ours/ripgrep at both sizes (goal at
+// least 0.5x), the growth of our time from the small to the large size (goal
+// at most 11, the sizes being ten apart), the peak memory of each run and the
+// heap the finished concordance keeps per hit (goal at most 200 bytes).
+//
+// A disagreement of any check ends the run with a non-zero exit.
 //
 // TEXTWORK_BENCH_WORD sets the word ("warranty"; a plain ASCII word, as the
 // agreement check's pattern holds it unescaped), TEXTWORK_BENCH_FILES the
@@ -28,6 +40,7 @@
 #include "corpus/make_concordance.h"
 
 #include "bench/bench_support.h"
+#include "bench/user_corpus.h"
 #include "core/chosenfilesbaseU_new.h"
 #include "core/mvelin_minimal_progress.h"
 #include "outside/my_types_mini.h"
@@ -48,6 +61,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <malloc.h>
 #include <cstdlib>
 #include <memory>
 
@@ -108,15 +122,9 @@ TCorpus &Corpus()
     return corpus;
 }
 
-void BM_MakeConcordance(benchmark::State &state)
+// The settings of a one-word concordance of lines only.
+void UseLinesOnlySettings()
 {
-    TCorpus &corpus = Corpus();
-    if (corpus.files == 0) {
-        state.SkipWithError("no copyright files under /usr/share/doc");
-        return;
-    }
-    // Progress goes nowhere, so the figures are the concordancer's own work
-    // (shown, it costs about a third more on this corpus of small texts).
     ProgressReporter->Hide();
     SetFastMinimalProcessing(true, int32_t(current_tool_var));
     TConcSettingsRec32 settings;
@@ -128,6 +136,18 @@ void BM_MakeConcordance(benchmark::State &state)
     settings.exclusion_words_in_use = 0;
     settings.stop_list_for_concordances = 0;
     SetConcSaveRec(settings);
+}
+
+void BM_MakeConcordance(benchmark::State &state)
+{
+    TCorpus &corpus = Corpus();
+    if (corpus.files == 0) {
+        state.SkipWithError("no copyright files under /usr/share/doc");
+        return;
+    }
+    // Progress goes nowhere, so the figures are the concordancer's own work
+    // (shown, it costs about a third more on this corpus of small texts).
+    UseLinesOnlySettings();
     int64_t hits = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -255,9 +275,164 @@ void BM_ripgrep(benchmark::State &state)
     state.counters["MB_per_s"] = PeerMBPerSecond;
 }
 
+
+int64_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return int64_t(m.uordblks + m.hblkhd);
+}
+
+// The corpus of one size, made when first asked for; asking for another
+// size removes it first.
+TUserCorpusHolder &UserCorpus(int megabytes)
+{
+    static std::unique_ptr<TUserCorpusHolder> corpus;
+    static int made = 0;
+    if (!corpus || made != megabytes) {
+        corpus.reset();
+        TUserCorpusShape shape;
+        shape.bytes = int64_t(megabytes) * 1'000'000;
+        shape.planted = BenchWord();
+        corpus = std::make_unique<TUserCorpusHolder>(shape);
+        made = megabytes;
+    }
+    return *corpus;
+}
+
+// What each size gave, for the summary at the end.
+struct TUserSizeFigures {
+    int megabytes = 0;
+    double ours_cpu = 0;   // seconds per run
+    double peer_cpu = 0;
+    int64_t peak = 0;      // bytes
+    double kept_per_hit = 0;
+    int64_t hits = 0;
+};
+std::map<int, TUserSizeFigures> UserFigures;
+
+constexpr double UserTextsSpeedGoal = 0.5;
+constexpr double UserTextsGrowthGoal = 11;
+constexpr double KeptPerHitGoal = 200;
+
+void BM_ConcordanceOnUserTexts(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    TUserCorpusHolder &corpus = UserCorpus(megabytes);
+    if (!corpus.made.ok) {
+        state.SkipWithError("the corpus could not be made (is wamerican installed?)");
+        return;
+    }
+    UseLinesOnlySettings();
+    TUserSizeFigures &figures = UserFigures[megabytes];
+    figures.megabytes = megabytes;
+    double cpu = 0;
+    for (auto _ : state) {
+        ResetPeakMemory();
+        const int64_t heapBefore = HeapInUse();
+        auto doc = std::make_unique<T_WholeConcordHolder>();
+        TMVFileDetails texts(false, nullptr, int(current_tool_var));
+        texts.AddedFolderContents(corpus.folder, QStringLiteral("*.*"), false, false);
+        const textsett_rec32 &ts = doc->TextSettings;
+        TSearchWordItems words(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
+        words.AddASearchWord(BenchWord());
+        int32_t converted = 0;
+        const double from = ProcessCpuSeconds();
+        const bool made = MakeConcordance(*doc, nullptr, nullptr, texts, words, nullptr, nullptr, nullptr, 0, converted,
+                                          10, 0, false);
+        // The least of the runs: what a loaded machine adds is noise.
+        const double once = ProcessCpuSeconds() - from;
+        cpu = cpu > 0 ? std::min(cpu, once) : once;
+        if (!made) {
+            state.SkipWithError("the concordance was not made");
+            return;
+        }
+        figures.hits = doc->ConcordanceList().Count();
+        figures.peak = PeakMemoryBytes();
+        figures.kept_per_hit =
+            figures.hits > 0 ? double(HeapInUse() - heapBefore) / double(figures.hits) : 0;
+    }
+    figures.ours_cpu = cpu;
+    state.counters["hits"] = double(figures.hits);
+    state.counters["planted"] = double(corpus.made.planted_hits);
+    state.counters["files"] = corpus.made.files;
+    state.counters["MB"] = corpus.Megabytes();
+    state.counters["cpu_s"] = figures.ours_cpu;
+    state.counters["peak_MB"] = double(figures.peak) / 1e6;
+    state.counters["kept_B_per_hit"] = figures.kept_per_hit;
+    if (figures.hits != corpus.made.planted_hits)
+        ReportDisagreement(state, QStringLiteral("the concordance found %1 hits where the word was planted %2 times")
+                                      .arg(figures.hits)
+                                      .arg(corpus.made.planted_hits));
+}
+
+void BM_ripgrepOnUserTexts(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    if (!RipgrepInstalled()) {
+        state.SkipWithError("rg (ripgrep) is not installed: no peer figures");
+        return;
+    }
+    TUserCorpusHolder &corpus = UserCorpus(megabytes);
+    if (!corpus.made.ok) {
+        state.SkipWithError("the corpus could not be made (is wamerican installed?)");
+        return;
+    }
+    int64_t hits = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double from = ChildrenCpuSeconds();
+        hits = RipgrepLines(QStringLiteral("-o -i -w"), BenchWord(), corpus.folder, nullptr);
+        const double once = ChildrenCpuSeconds() - from;
+        cpu = cpu > 0 ? std::min(cpu, once) : once;
+    }
+    UserFigures[megabytes].peer_cpu = cpu;
+    state.counters["hits"] = double(hits);
+    state.counters["cpu_s"] = UserFigures[megabytes].peer_cpu;
+    if (hits != corpus.made.planted_hits)
+        ReportDisagreement(state, QStringLiteral("ripgrep found %1 hits where the word was planted %2 times")
+                                      .arg(hits)
+                                      .arg(corpus.made.planted_hits));
+}
+
+void ReportUserTextFigures()
+{
+    const TUserSizeFigures *small = nullptr;
+    const TUserSizeFigures *large = nullptr;
+    for (const auto &[megabytes, figures] : UserFigures) {
+        if (figures.ours_cpu <= 0)
+            continue;
+        const std::string what = "concordance over " + std::to_string(megabytes) + " MB of 1 MB texts (CPU)";
+        ReportSpeedRatio(what.c_str(), figures.ours_cpu, figures.peer_cpu, UserTextsSpeedGoal);
+        std::fprintf(stderr, "%s: peak memory %.1f MB, %.0f bytes kept per hit (goal <= %g), %lld hits\n",
+                     what.c_str(), double(figures.peak) / 1e6, figures.kept_per_hit, KeptPerHitGoal,
+                     static_cast<long long>(figures.hits));
+        small = small ? small : &figures;
+        large = &figures;
+    }
+    if (small && large && small != large)
+        std::fprintf(stderr, "concordance growth from %d MB to %d MB: %.2f (goal <= %g)\n", small->megabytes,
+                     large->megabytes, large->ours_cpu / small->ours_cpu, UserTextsGrowthGoal);
+}
+
 BENCHMARK(BM_MakeConcordance)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BytePositionsAgreeOnNonAsciiTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ripgrep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ConcordanceOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Arg(TUserCorpusMegabytes());
+BENCHMARK(BM_ripgrepOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(TUserCorpusMegabytes());
+BENCHMARK(BM_ConcordanceOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Arg(TUserCorpusMegabytes() * UserCorpusGrowth);
+BENCHMARK(BM_ripgrepOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Arg(TUserCorpusMegabytes() * UserCorpusGrowth);
 
 }  // namespace
 
@@ -270,6 +445,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     // The seconds of one megabyte each.
     if (OursMBPerSecond > 0 && PeerMBPerSecond > 0)
-        ReportSpeedRatio(nullptr, 1.0 / OursMBPerSecond, 1.0 / PeerMBPerSecond, ConcordanceSpeedGoal);
+        ReportSpeedRatio("copyright files", 1.0 / OursMBPerSecond, 1.0 / PeerMBPerSecond, ConcordanceSpeedGoal);
+    ReportUserTextFigures();
     return BenchExitCode();
 }

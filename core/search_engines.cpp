@@ -895,6 +895,10 @@ void TSearchAndDoEngine::ScanHitByHit(const new_search_word_format_rec &item, TF
     const int unitSize = unitSizeOf(fBufferInUnicode);
     const char *text = static_cast<const char *>(fBuffer);
     int32_t accepted = 0;
+    // Every character is passed once when the scan starts at the first and
+    // each next one goes on just after the hit before it.
+    fPassedTheWholeBuffer = false;
+    bool wholeSoFar = position == 0;
     for (;;) {
         MyYieldProcess();
         const qint64 index = position;
@@ -926,9 +930,12 @@ void TSearchAndDoEngine::ScanHitByHit(const new_search_word_format_rec &item, TF
             if (!fSearchFoundEvent(this, found))
                 --accepted;
             position = NextPosition(hitIndex);
+            wholeSoFar = wholeSoFar && position == hitIndex + 1;
         }
-        if (accepted >= limit || !hit || fChega || fCancelled)
+        if (accepted >= limit || !hit || fChega || fCancelled) {
+            fPassedTheWholeBuffer = wholeSoFar && !hit && left >= 0 && fBufferDetails && !fCancelled;
             break;
+        }
     }
 }
 

@@ -342,6 +342,10 @@ public:
     bool SearchAndDo(new_search_word_format_rec *item, int32_t item_num);
     // Either ends the running search after the current hit.
     void FoundEnough() { fChega = true; }
+    // Whether the last search passed every character of the buffer, from
+    // its first on, with no jump: its running statistics then hold the
+    // words of the whole buffer.
+    bool PassedTheWholeBuffer() const { return fPassedTheWholeBuffer; }
     void Cancel();
 
     const void *Buffer() const { return fBuffer; }
@@ -419,6 +423,7 @@ protected:
     int32_t fComplete_file_size = 0;
     int32_t fBuffer_Characters = 0;
     bool fChega = false;
+    bool fPassedTheWholeBuffer = false;
     bool fSkipPunctuation = false;
     bool fSkipAnyTags = false;
     bool fCancelled = false;

@@ -39,8 +39,8 @@ QString WideLine(const TStoredWord &w, uint32_t codePage)
 // The words of a whole buffer by its kinds, as the search scanner counts them
 // when it passes the buffer from its start to its end: one where a word
 // starts outside a word. A search that stops at the lines wanted, or begins
-// at a jump-to position, passes only part of the buffer, so a text's word
-// count cannot come from its scans.
+// at a jump-to position, passes only part of the buffer; only a search that
+// passed all of it can give the count without this.
 int32_t WordsInKinds(const uint16_t *kinds, int32_t count)
 {
     bool inWord = false;
@@ -456,6 +456,8 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
     const int32_t wanted = fConcSettings.entries_wanted_per_sw;
     const int32_t chunkStartCount = lines.Count();
     const int words = fSearchWordItems->Count();
+    // The words of the buffer, from a search that passed all of it.
+    std::optional<int32_t> bufferWords;
     while (lines.sws_found_counter.size() < words)
         lines.sws_found_counter.append(0);
     for (int i = 0; i < words && panic_mode == 0; ++i) {
@@ -471,10 +473,12 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
         last_hit_word_num = -1000;
         engine.ClearChunkTextStats();
         engine.SearchAndDo(fSearchWordItems->SearchWordRecPtr(i), i);
+        if (!bufferWords && engine.PassedTheWholeBuffer())
+            bufferWords = engine.ThisFileChunk_Stats.words;
         if (Checking_avoid_hits_within_X_chars && i > 0)
             SweepNearbyHits(chunkStartCount, wordStartCount, i);
     }
-    fWordsBeforeBuffer += WordsInKinds(kinds, Count());
+    fWordsBeforeBuffer += bufferWords ? *bufferWords : WordsInKinds(kinds, Count());
     Global_OneTextStats.tokens_used = fWordsBeforeBuffer;
     return true;
 }
@@ -634,21 +638,30 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
         // already holds.
         const int32_t wordStart = StartOfWordHolding(hit.hit_pos_in_characters);
         const bool insideWord = wordStart < hit.hit_pos_in_characters;
+        // The line centres on that word and marks all of it as the hit, as
+        // it does a word matched from its start; the engine's own record of
+        // the hit stays as it found it.
+        TSearchFound_Rec placed = hit;
+        if (insideWord) {
+            const int32_t before = hit.hit_pos_in_characters - wordStart;
+            placed.hit_pos_in_characters = wordStart;
+            placed.hit_pos_in_wchar_kinds -= before;
+            placed.hit_characters += before;
+            placed.exact_hit_len += before;
+        }
         d.byte_position = uint32_t(std::clamp<int64_t>(BytePositions().ByteOf(wordStart), 0, UINT32_MAX));
         d.percent_of_file = uint8_t(std::clamp(hit.percent_of_file, 0, 100));
         d.has_percent = true;
         d.other_context_words = std::make_shared<TSortInfoRecList>();
-        d.other_left_collocs = std::make_shared<TSortInfoRecList>();
-        d.other_right_collocs = std::make_shared<TSortInfoRecList>();
         d.tag_positions_in_line = std::make_shared<TTagPositionsList>();
         d.word_num = fWordsBeforeBuffer + hit.count_stats.words + (insideWord ? 0 : 1);
         d.filename_num = fCurrent_filenum;
-        d.hit_characters = hit.hit_characters;
+        d.hit_characters = placed.hit_characters;
         TConcordLineCut line;
         TSpanPositions positions{};
-        if (!BuildLine(hit, d, line, positions))
+        if (!BuildLine(placed, d, line, positions))
             return false;
-        if (!ContextChecksPass(hit, line, positions, d))
+        if (!ContextChecksPass(placed, line, positions, d))
             return false;
         CollectTagsAndContext(d, line);
         if (Checking_avoid_hits_within_X_chars && last_hit_word_num >= 0 &&
@@ -656,7 +669,7 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
             return false;
         if (fCanUserFilter && !PassesUserFilter(d))
             return false;
-        return AddTheLine(engine, hit, d, line, positions);
+        return AddTheLine(engine, placed, d, line, positions);
     } catch (const std::exception &e) {
         if (keeping_log)
             AddToLogFile(QString(_MVSearchCopyProblem) + QStringLiteral(" ") + QString::fromUtf8(e.what()), false);

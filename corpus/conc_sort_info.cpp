@@ -25,16 +25,10 @@ void TSortInfoRec::LoadFrom(TBinaryReader &r)
 
 // ---------------------------------------------------------------------------
 
-TSortInfoRec TSortInfoRecList::GetSortInfo(int i) const
-{
-    return i >= 0 && i < Count() ? items_[size_t(i)].data : TSortInfoRec();
-}
-
 bool TSortInfoRecList::ReadFromStream(int32_t n, int32_t, TBinaryReader &r)
 {
     if (n < 0 || !r.need(qint64(n) * TSortInfoRec::Size))
         return false;
-    items_.reserve(items_.size() + size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         TSortInfoRec rec;
         rec.LoadFrom(r);
@@ -53,6 +47,8 @@ bool TSortInfoRecList::SaveToStream(TBinaryWriter &w) const
 {
     for (const TSortInfoRecHolder &holder : items_)
         holder.data.SaveTo(w);
+    for (int i = 0; i < tailCount_; ++i)
+        tail_.SaveTo(w);
     return w.ok();
 }
 

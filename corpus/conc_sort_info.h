@@ -59,17 +59,41 @@ public:
     TSortInfoRec data;
 };
 
-// The positions of further words of one line, in order.
+// The positions of further words of one line, in order. A line holds only
+// a few words past its fixed eleven, and every position beyond its last
+// word is the same empty one: the list keeps its last run of equal records
+// as one record and a count, so a line of 45 positions a side keeps a few
+// records, not 45. What Count, GetSortInfo and the saved form give is the
+// same as if every record were held.
 class TSortInfoRecList {
 public:
-    int Count() const { return int(items_.size()); }
-    void Add(const TSortInfoRec &e) { items_.emplace_back(e); }
-    void Clear() { items_.clear(); }
+    int Count() const { return int(items_.size()) + tailCount_; }
+    void Add(const TSortInfoRec &e)
+    {
+        if (tailCount_ > 0 && e == tail_) {
+            ++tailCount_;
+            return;
+        }
+        if (tailCount_ > 0)
+            items_.insert(items_.end(), size_t(tailCount_), TSortInfoRecHolder(tail_));
+        tail_ = e;
+        tailCount_ = 1;
+    }
+    void Clear()
+    {
+        items_.clear();
+        tailCount_ = 0;
+    }
     // Room for n records in all, taken at once, so that adding them one by
     // one does not grow the list step by step.
     void Reserve(int n) { items_.reserve(size_t(std::max(n, 0))); }
     // An all-zero record (no word) outside 0 .. Count() - 1.
-    TSortInfoRec GetSortInfo(int i) const;
+    TSortInfoRec GetSortInfo(int i) const
+    {
+        if (i >= 0 && size_t(i) < items_.size())
+            return items_[size_t(i)].data;
+        return i >= 0 && i < Count() ? tail_ : TSortInfoRec();
+    }
     // Appends n records of 6 bytes (the same form for every parent
     // version). False, with nothing appended, when n is negative or the
     // stream holds fewer than n records.
@@ -81,6 +105,8 @@ public:
 
 private:
     std::vector<TSortInfoRecHolder> items_;
+    TSortInfoRec tail_;
+    int tailCount_ = 0;
 };
 
 // The word position at span position p of a line (no word when the line

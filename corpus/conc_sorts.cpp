@@ -39,6 +39,20 @@ TStoredWord SpanWord(const TConcordEntryRec &d, TConcordance_span_type span)
     return Piece(d.conc_line, int64_t(d.midpoint) + position.start_position, position.word_length);
 }
 
+// The word at a span position of a UTF-16 line as a view into the line, no
+// copy made: what SpanWord holds, for the sorts' many comparisons.
+QStringView WideSpanWord(const TConcordEntryRec &d, TConcordance_span_type span)
+{
+    const TSortInfoRec position = GetSortInfoAtSpan(d, span);
+    if (position.word_length <= 0)
+        return {};
+    const QString &text = d.conc_line.WideText();
+    const int64_t size = text.size();
+    const int64_t from = std::clamp<int64_t>(int64_t(d.midpoint) + position.start_position, 0, size);
+    const int64_t length = std::clamp<int64_t>(position.word_length, 0, size - from);
+    return QStringView(text).mid(qsizetype(from), qsizetype(length));
+}
+
 TStoredWord FirstContextWord(const TConcordEntryRec &d)
 {
     if (!d.other_context_words || d.other_context_words->Count() == 0)
@@ -209,7 +223,8 @@ int32_t TConcordanceList::compareWords(const TStoredWord &a, const TStoredWord &
 void TConcordanceList::SetSortBase(TMVBaseListObject *P, uint8_t SortStage)
 {
     base_compare_pointer = TStoredWord();
-    auto *pivot = dynamic_cast<TConcordanceEntry *>(P);
+    // The list holds lines only (as Line assumes).
+    auto *pivot = static_cast<TConcordanceEntry *>(P);
     if (!pivot || !validLevel(SortStage))
         return;
     const TConcordEntryRec &d = pivot->fData;
@@ -273,13 +288,21 @@ void TConcordanceList::SetSortBase(TMVBaseListObject *P, uint8_t SortStage)
 
 int32_t TConcordanceList::CompareAtLevel(int level, TMVBaseListObject *Item)
 {
-    auto *line = dynamic_cast<TConcordanceEntry *>(Item);
+    auto *line = static_cast<TConcordanceEntry *>(Item);
     if (!line || !validLevel(level))
         return 0;
     const TConcordEntryRec &d = line->fData;
     const uint8_t kind = SortKind(level);
-    if (IsWordSortKind(kind))
+    if (IsWordSortKind(kind)) {
+        // Two UTF-16 words compare as compareWords compares them, without
+        // copying either.
+        if (d.conc_line.IsUnicode() && base_compare_pointer.IsUnicode()) {
+            const uint32_t flags = uint32_t(fSpecialCmpFlags[size_t(level)]);
+            return CompareStringW(LCID(), flags, WideSpanWord(d, fcurrentsort_span), base_compare_pointer.WideText()) -
+                   CSTR_EQUAL;
+        }
         return compareWords(SpanWord(d, fcurrentsort_span), base_compare_pointer, level);
+    }
     switch (kind) {
     case cst_context_word:
         return Compare2Strings(FirstContextWord(d).ToWideString(uint32_t(std::max(CodepageFromLCID(), 0))),

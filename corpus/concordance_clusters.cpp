@@ -19,6 +19,9 @@
 #include "outside/tokvault.h"
 #include "spreadsheet/LargeBuffers.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -86,19 +89,44 @@ bool TextIsEmpty(const TConcordEntryRec &d) { return d.conc_line.IsNull() || d.c
 
 // A cluster's text with a space either side: one text stands inside
 // another as a run of whole words when its spaced form does.
-QString Spaced(const QString &text) { return ClusterWordSeparator + text + ClusterWordSeparator; }
-
-// Adds "text (frequency)" to a related line unless that very item is there.
-void AddRelated(TClusterEntryRec &to, const TClusterEntryRec &other)
+// A cluster's text may be a stretch of a large block it shares: a text made
+// from it is built in a block of its own, sized to it, as a text made by
+// adding to the shared one would take the whole block's size.
+QString Spaced(const QString &text)
 {
-    const QString item = other.line + QStringLiteral(" (") + QString::number(other.frequency) + QLatin1Char(')');
-    if (to.related_line.isEmpty()) {
-        to.related_line = item;
-        return;
+    QString spaced;
+    spaced.reserve(text.size() + 2);
+    spaced += ClusterWordSeparator;
+    spaced += QStringView(text);
+    spaced += ClusterWordSeparator;
+    return spaced;
+}
+
+// Adds "text (frequency)" of each of others to a related line unless that
+// very item is there already, in their order. The items listed are looked
+// up in a set, not in the line, which for a frequent short cluster holds
+// thousands.
+void AddRelated(TClusterEntryRec &to, const std::vector<const TClusterEntryRec *> &others)
+{
+    QSet<QString> listed;
+    if (!to.related_line.isEmpty())
+        for (const QString &item : to.related_line.split(RelatedItemSeparator))
+            listed.insert(item);
+    for (const TClusterEntryRec *other : others) {
+        const QString frequency = QString::number(other->frequency);
+        QString item;
+        item.reserve(other->line.size() + frequency.size() + 3);
+        item += QStringView(other->line);
+        item += QStringLiteral(" (");
+        item += frequency;
+        item += QLatin1Char(')');
+        if (listed.contains(item))
+            continue;
+        if (!to.related_line.isEmpty())
+            to.related_line += RelatedItemSeparator;
+        to.related_line += item;
+        listed.insert(std::move(item));
     }
-    if (to.related_line.split(RelatedItemSeparator).contains(item))
-        return;
-    to.related_line += RelatedItemSeparator + item;
 }
 
 }  // namespace
@@ -107,34 +135,56 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
 {
     ProgressReporter->ProgressLongMessage(Format(QString(_MVProcessingNRelatedClusters),
                                                  {double(kept.size()), double(shortest), double(longest)}));
-    const int64_t n = int64_t(kept.size());
-    // This step's progress is the share of all comparisons made, so that it
-    // changes at most a hundred times however many clusters there are.
-    const int64_t comparisons = n * (n - 1) / 2;
-    int64_t compared = 0;
-    std::vector<QString> spaced;
-    spaced.reserve(kept.size());
-    for (const TClusterEntryRec &c : kept)
-        spaced.push_back(Spaced(c.line));
-    for (int64_t a = 0; a < n && panic_mode < 2; ++a) {
-        if ((a & 0x0F) == 0)
-            ProgressReporter->OverallPercent(int32_t(a * 100 / n));
-        for (int64_t b = a + 1; b < n; ++b) {
+    const size_t n = kept.size();
+    // A shorter cluster stands inside a longer one when its spaced text does:
+    // it is then the stretch of the longer one's spaced text between two of
+    // its spaces. So each cluster looks up those stretches of its own among
+    // the texts, rather than being compared with every other cluster.
+    QHash<QStringView, std::vector<uint32_t>> byText;
+    byText.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i)
+        byText[QStringView(kept[i].line)].push_back(uint32_t(i));
+    // The clusters related to each, to be added in the order of their places
+    // in the list (as a walk over every pair in order adds them).
+    std::vector<std::vector<uint32_t>> partners(n);
+    std::vector<qsizetype> spaces;
+    for (size_t a = 0; a < n && panic_mode < 2; ++a) {
+        if ((a & 0xFFF) == 0) {
+            ProgressReporter->OverallPercent(int32_t(int64_t(a) * 100 / int64_t(n)));
             MyYieldProcess();
-            if ((++compared & 0xFF) == 0)
-                ProgressReporter->ThisPercent(int32_t(compared * 100 / comparisons));
-            TClusterEntryRec &x = kept[size_t(a)];
-            TClusterEntryRec &y = kept[size_t(b)];
-            if (x.cluster_length == y.cluster_length)
-                continue;
-            const bool xLonger = x.cluster_length > y.cluster_length;
-            TClusterEntryRec &longer = xLonger ? x : y;
-            TClusterEntryRec &shorter = xLonger ? y : x;
-            if (shorter.line.isEmpty() || !spaced[size_t(xLonger ? a : b)].contains(spaced[size_t(xLonger ? b : a)]))
-                continue;
-            AddRelated(longer, shorter);
-            AddRelated(shorter, longer);
         }
+        const QString spaced = Spaced(kept[a].line);
+        spaces.clear();
+        for (qsizetype k = 0; k < spaced.size(); ++k)
+            if (spaced[k] == ClusterWordSeparator)
+                spaces.push_back(k);
+        for (size_t i = 0; i < spaces.size(); ++i)
+            for (size_t j = i + 1; j < spaces.size(); ++j) {
+                const QStringView stretch = QStringView(spaced).mid(spaces[i] + 1, spaces[j] - spaces[i] - 1);
+                const auto found = byText.constFind(stretch);
+                if (found == byText.cend())
+                    continue;
+                for (const uint32_t b : *found) {
+                    const TClusterEntryRec &shorter = kept[b];
+                    if (b == a || shorter.line.isEmpty() || kept[a].cluster_length <= shorter.cluster_length)
+                        continue;
+                    partners[a].push_back(b);
+                    partners[b].push_back(uint32_t(a));
+                }
+            }
+    }
+    std::vector<const TClusterEntryRec *> others;
+    for (size_t a = 0; a < n && panic_mode < 2; ++a) {
+        std::vector<uint32_t> &mine = partners[a];
+        if (mine.empty())
+            continue;
+        std::sort(mine.begin(), mine.end());
+        mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+        others.clear();
+        for (const uint32_t b : mine)
+            others.push_back(&kept[b]);
+        AddRelated(kept[a], others);
+        std::vector<uint32_t>().swap(mine);
     }
 }
 

@@ -786,7 +786,8 @@ TEST_F(ConcProcessor, LinesAtAChunkEdgeHoldTheTextOnBothSides)
 
 // A search word that begins with "*" matches the end of a word: the line's
 // byte and word number are those of the word itself, where the user's
-// grep -ob and a count of words put it, in every encoding.
+// grep -ob and a count of words put it, in every encoding, and the line
+// centres on the whole word and marks all of it as the hit.
 TEST_F(ConcProcessor, AWordMatchedByItsEndIsPlacedWhereTheWordStarts)
 {
     struct Case {
@@ -811,6 +812,9 @@ TEST_F(ConcProcessor, AWordMatchedByItsEndIsPlacedWhereTheWordStarts)
             at = c.bytes.indexOf(c.word, at + 1);
             EXPECT_EQ(run.Line(i).byte_position, uint32_t(at)) << c.name << " " << i;
             EXPECT_EQ(run.Line(i).word_num, words[i]) << c.name << " " << i;
+            const QString whole = QByteArray(c.name) == "8-bit" ? QString::fromLatin1(c.word) : QString::fromUtf8(c.word);
+            EXPECT_EQ(run.Hit(i, int(whole.size())).toStdString(), whole.toStdString()) << c.name << " " << i;
+            EXPECT_EQ(run.Line(i).hit_characters, whole.size()) << c.name << " " << i;
         }
     }
 }

@@ -100,6 +100,43 @@ TEST(SortInfo, ListStreamIsSixBytesARecord)
     }
 }
 
+// A line's list holds runs of equal positions (the empty ones beyond its
+// last word above all): every record reads and saves as added, wherever
+// the runs stand, and Clear leaves none.
+TEST(SortInfo, RunsOfEqualRecordsReadAndSaveAsAdded)
+{
+    const TSortInfoRec a = Pos(-3, 4, 2), b = Pos(-9, 0), c = Pos(7, 1, 1);
+    const std::vector<std::vector<TSortInfoRec>> cases = {
+        {},
+        {a},
+        {a, a, a},
+        {a, b, b, b},
+        {b, b, a, c, c},
+        {a, b, a, b, b, c, c, c, a},
+    };
+    for (const auto &records : cases) {
+        TSortInfoRecList list;
+        for (const TSortInfoRec &r : records)
+            list.Add(r);
+        ASSERT_EQ(list.Count(), int(records.size()));
+        QByteArray expected;
+        for (size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(list.GetSortInfo(int(i)), records[i]) << i;
+            TSortInfoRecList one;
+            one.Add(records[i]);
+            expected += Written([&](QIODevice &s) { one.SaveToStream(s); });
+        }
+        EXPECT_EQ(list.GetSortInfo(int(records.size())), TSortInfoRec());
+        EXPECT_EQ(list.GetSortInfo(-1), TSortInfoRec());
+        EXPECT_EQ(Written([&](QIODevice &s) { EXPECT_TRUE(list.SaveToStream(s)); }).toHex(), expected.toHex());
+        list.Clear();
+        EXPECT_EQ(list.Count(), 0);
+        list.Add(c);
+        EXPECT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.GetSortInfo(0), c);
+    }
+}
+
 TEST(OldAdditionalData, VersionElevenHoldsOnlyTheRank)
 {
     TBytes b;

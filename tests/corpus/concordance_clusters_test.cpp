@@ -239,6 +239,51 @@ TEST(RelateClusters, OnlyRunsOfWholeWordsRelateAndNoItemIsListedTwice)
     }
 }
 
+// Clusters of one to four words over a vocabulary of five, so that many
+// hold others (twice over, too, as "a b a" holds "a"), related as a walk over
+// every pair in list order relates them: each related line the same items in
+// the same order.
+TEST(RelateClusters, AsEveryPairComparedInListOrder)
+{
+    QRandomGenerator random(7);
+    const QStringList words = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("cc"), QStringLiteral("d"),
+                               QStringLiteral("ab")};
+    std::vector<TClusterEntryRec> kept;
+    for (int i = 0; i < 300; ++i) {
+        const int length = 1 + int(random.bounded(4));
+        QStringList picked;
+        for (int k = 0; k < length; ++k)
+            picked << words[int(random.bounded(int(words.size())))];
+        kept.push_back({int32_t(1 + random.bounded(9)), length, picked.join(QLatin1Char(' ')), QString()});
+    }
+    std::vector<TClusterEntryRec> expected = kept;
+    const auto add = [](TClusterEntryRec &to, const TClusterEntryRec &other) {
+        const QString item = other.line + QStringLiteral(" (") + QString::number(other.frequency) + QLatin1Char(')');
+        if (!to.related_line.split(QLatin1Char(',')).contains(item))
+            to.related_line += (to.related_line.isEmpty() ? QString() : QStringLiteral(",")) + item;
+    };
+    for (size_t a = 0; a < expected.size(); ++a)
+        for (size_t b = a + 1; b < expected.size(); ++b) {
+            TClusterEntryRec &x = expected[a];
+            TClusterEntryRec &y = expected[b];
+            if (x.cluster_length == y.cluster_length)
+                continue;
+            TClusterEntryRec &longer = x.cluster_length > y.cluster_length ? x : y;
+            TClusterEntryRec &shorter = x.cluster_length > y.cluster_length ? y : x;
+            if ((u' ' + longer.line + u' ').contains(u' ' + shorter.line + u' ')) {
+                add(longer, shorter);
+                add(shorter, longer);
+            }
+        }
+    RelateClusters(kept, 1, 4);
+    int related = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].related_line.toStdString(), expected[i].related_line.toStdString()) << i;
+        related += kept[i].related_line.isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(related, 200);
+}
+
 TEST(ComputeClusters, LengthsAndReachesFromAFileAreClipped)
 {
     struct Case {
