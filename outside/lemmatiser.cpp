@@ -44,7 +44,9 @@ struct TKeySlot {
     uint32_t entry = 0;
 };
 constexpr uint32_t kNoEntry = 0xFFFFFFFFu;  // an empty slot
-constexpr uint32_t kHeadKey = 0x80000000u;  // the key is the entry's head word
+// The key is the entry's head word; a list has fewer entries than characters,
+// so far fewer than 2^31.
+constexpr uint32_t kHeadKey = 0x80000000u;
 constexpr size_t kFirstSlots = 16;
 
 // A word upper-cased into a buffer of the caller's: no word of a list is
@@ -99,10 +101,10 @@ struct TLoadedList {
     {
         if ((keys + 1) * 4 <= table.size() * 3)
             return slot;
-        std::vector<TKeySlot> old(table.size() * 2, TKeySlot{0, kNoEntry});
-        old.swap(table);
+        std::vector<TKeySlot> previous(table.size() * 2, TKeySlot{0, kNoEntry});
+        previous.swap(table);  // table is now the empty one of twice the size
         const size_t mask = table.size() - 1;
-        for (const TKeySlot &moved : old) {
+        for (const TKeySlot &moved : previous) {
             if (moved.entry == kNoEntry)
                 continue;
             size_t i = moved.hash & mask;
