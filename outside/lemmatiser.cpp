@@ -9,12 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSet>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,12 +27,110 @@ constexpr int kMessageLength = 100;
 // before it is read.
 constexpr qint64 kMaxFileSize = 64LL * 1024 * 1024;
 
+// One entry of a loaded list, as places in the list's text. Words lie within
+// a line, which is at most kMaxLineLength long, and the text of a list file
+// below kMaxFileSize is shorter than 2^32 characters.
+struct TListEntry {
+    uint32_t wordAt = 0;  // the form (lemma list) or the entry itself
+    uint32_t headAt = 0;  // its head word (lemma list) or the entry itself
+    uint16_t wordLength = 0;
+    uint16_t headLength = 0;
+};
+
+// One slot of the look-up table: the hash of an upper-cased word and the
+// entry whose word (or, with kHeadKey, whose head) it is.
+struct TKeySlot {
+    uint32_t hash = 0;
+    uint32_t entry = 0;
+};
+constexpr uint32_t kNoEntry = 0xFFFFFFFFu;  // an empty slot
+// The key is the entry's head word; a list has fewer entries than characters,
+// so far fewer than 2^31.
+constexpr uint32_t kHeadKey = 0x80000000u;
+constexpr size_t kFirstSlots = 16;
+
+// A word upper-cased into a buffer of the caller's: no word of a list is
+// longer than a line.
+using TKeyBuffer = std::array<char16_t, kMaxLineLength>;
+
+QStringView UpperCasedInto(QStringView word, uint32_t lcid, TKeyBuffer &buffer)
+{
+    std::copy(word.utf16(), word.utf16() + word.size(), buffer.data());
+    UppercaseIt(buffer.data(), word.size(), lcid);
+    return QStringView(buffer.data(), word.size());
+}
+
+uint32_t KeyHash(QStringView key) { return static_cast<uint32_t>(qHash(key, QHashSeed::globalSeed())); }
+
+// A loaded list. Its words are kept one after another in one text and its
+// entries are places in it; the look-up is an open-addressed table of
+// upper-cased words, which it upper-cases again to compare, so that a list
+// costs little more than its words.
 struct TLoadedList {
     uint32_t lcid = 0;
-    QList<TLemmaPair> pairs;  // lemma list, in file order
-    QStringList words;        // stop and match lists, in file order
-    // Upper-cased word -> head word (lemma list) or the word itself.
-    QHash<QString, QString> lookup;
+    QString text;
+    std::vector<TListEntry> entries;  // in file order: lemma pairs, or stop and match words
+    std::vector<TKeySlot> table;      // a power of two of them, at most three quarters in use
+    size_t keys = 0;
+
+    QStringView wordOf(const TListEntry &entry) const { return QStringView(text).mid(entry.wordAt, entry.wordLength); }
+    QStringView headOf(const TListEntry &entry) const { return QStringView(text).mid(entry.headAt, entry.headLength); }
+    QStringView keyOf(const TKeySlot &slot) const
+    {
+        const TListEntry &entry = entries[slot.entry & ~kHeadKey];
+        return slot.entry & kHeadKey ? headOf(entry) : wordOf(entry);
+    }
+    // Where the key lies in the table, or the empty slot where it would go.
+    size_t slotOf(QStringView key, uint32_t hash) const
+    {
+        TKeyBuffer candidate;
+        const size_t mask = table.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const TKeySlot &slot = table[i];
+            if (slot.entry == kNoEntry)
+                return i;
+            if (slot.hash != hash)
+                continue;
+            const QStringView word = keyOf(slot);
+            if (word.size() == key.size() && UpperCasedInto(word, lcid, candidate) == key)
+                return i;
+        }
+    }
+    // The slot for a new key, the table grown when it is three quarters full.
+    size_t slotForNewKey(QStringView key, uint32_t hash, size_t slot)
+    {
+        if ((keys + 1) * 4 <= table.size() * 3)
+            return slot;
+        std::vector<TKeySlot> previous(table.size() * 2, TKeySlot{0, kNoEntry});
+        previous.swap(table);  // table is now the empty one of twice the size
+        const size_t mask = table.size() - 1;
+        for (const TKeySlot &moved : previous) {
+            if (moved.entry == kNoEntry)
+                continue;
+            size_t i = moved.hash & mask;
+            while (table[i].entry != kNoEntry)
+                i = (i + 1) & mask;
+            table[i] = moved;
+        }
+        return slotOf(key, hash);
+    }
+    // Makes the word of entry (or its head, with kHeadKey) a key. A key
+    // already there is given this entry, as a later line overrides an earlier
+    // one, except that a head word never overrides a form.
+    void addKey(uint32_t entry, TKeyBuffer &buffer)
+    {
+        const TKeySlot wanted{0, entry};
+        const QStringView key = UpperCasedInto(keyOf(wanted), lcid, buffer);
+        const uint32_t hash = KeyHash(key);
+        size_t slot = slotOf(key, hash);
+        if (table[slot].entry == kNoEntry) {
+            slot = slotForNewKey(key, hash, slot);
+            ++keys;
+        } else if ((entry & kHeadKey) && !(table[slot].entry & kHeadKey)) {
+            return;
+        }
+        table[slot] = TKeySlot{hash, entry};
+    }
 };
 
 struct TListSlot {
@@ -53,8 +153,6 @@ std::shared_ptr<const TLoadedList> ListOf(int32_t tool, int32_t kind)
     const auto found = registry.constFind(SlotKey(tool, kind));
     return found == registry.constEnd() ? nullptr : found->list;
 }
-
-QString LookupKey(QStringView word, uint32_t lcid) { return WinUpperCased(word, lcid); }
 
 QString Utf16Of(const QByteArray &bytes, qsizetype from, bool bigEndian)
 {
@@ -107,20 +205,67 @@ bool IsComment(QStringView trimmed)
     return trimmed.startsWith(u'#') && (trimmed.size() == 1 || trimmed.at(1).isSpace());
 }
 
-// One lemma line: "head -> form, form". False when it does not follow that form.
-bool ParseLemmaLine(QStringView line, QString &head, QStringList &forms)
+// One lemma line: "head -> form, form". False when it does not follow that
+// form; otherwise words holds the head and then the forms.
+bool ParseLemmaLine(QStringView line, std::vector<QStringView> &words)
 {
+    words.clear();
     const qsizetype arrow = line.indexOf(u"->");
     if (arrow < 0)
         return false;
-    head = line.left(arrow).trimmed().toString();
-    forms.clear();
-    for (QStringView part : line.mid(arrow + 2).split(u',')) {
-        const QStringView form = part.trimmed();
+    const QStringView head = line.left(arrow).trimmed();
+    if (head.isEmpty())
+        return false;
+    words.push_back(head);
+    const QStringView forms = line.mid(arrow + 2);
+    for (qsizetype from = 0;;) {
+        const qsizetype comma = forms.indexOf(u',', from);
+        const QStringView form = forms.mid(from, (comma < 0 ? forms.size() : comma) - from).trimmed();
         if (!form.isEmpty())
-            forms.append(form.toString());
+            words.push_back(form);
+        if (comma < 0)
+            break;
+        from = comma + 1;
     }
-    return !head.isEmpty() && !forms.isEmpty();
+    return words.size() > 1;
+}
+
+enum class TLineKind : uint8_t { TooLong, Blank, Comment, Malformed, Entry };
+
+// What one line of a list file is; for an entry line, words holds its words
+// (a lemma line's head first).
+TLineKind ReadLine(QStringView line, int32_t kind, std::vector<QStringView> &words)
+{
+    if (line.size() > kMaxLineLength)
+        return TLineKind::TooLong;
+    const QStringView trimmed = line.trimmed();
+    if (trimmed.isEmpty())
+        return TLineKind::Blank;
+    if (IsComment(trimmed))
+        return TLineKind::Comment;
+    if (kind != LemmaListKind) {
+        words.assign(1, trimmed);
+        return TLineKind::Entry;
+    }
+    return ParseLemmaLine(trimmed, words) ? TLineKind::Entry : TLineKind::Malformed;
+}
+
+// Calls visit(n, line) for each line of the text, cut as TextLines cuts it,
+// until visit answers false. The text is read no further than the line
+// being visited, so visit may write over what lies before it.
+template <class Visit>
+void ForEachLine(QStringView text, Visit visit)
+{
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype n = 0; start < size; ++n) {
+        qsizetype end = NextLineBreak(text, start);
+        if (!visit(n, text.mid(start, end - start)) || end >= size)
+            return;
+        if (text.at(end) == u'\r' && end + 1 < size && text.at(end + 1) == u'\n')
+            ++end;
+        start = end + 1;
+    }
 }
 
 void LogLoad(int32_t tool, int32_t kind, const QString &fileName, const TLemmaLoadReport &report)
@@ -149,6 +294,8 @@ bool CancelRequested(qint64 key)
 }
 
 // Reads and parses the file; false (with report.error) when nothing can be used.
+// The raw bytes go once they are decoded; the words are then moved to the
+// front of the decoded text, which is cut to them and becomes the list's own.
 bool ReadList(qint64 key, const QString &fileName, int32_t kind, uint32_t lcid, const TLemmaLinesProc &setNLines,
               const TLemmaProgressProc &progress, TLoadedList &list, TLemmaLoadReport &report)
 {
@@ -162,60 +309,86 @@ bool ReadList(qint64 key, const QString &fileName, int32_t kind, uint32_t lcid, 
         report.error = QStringLiteral("the file is too large for a list");
         return false;
     }
-    const QByteArray bytes = file.read(file.size());  // read(n) reserves n bytes: ask for the size
-    file.close();
-    const QString text = DecodeListFile(bytes, lcid, report.encoding);
-    const QList<QStringView> lines = TextLines(text);
-    report.lines = static_cast<int32_t>(lines.size());
+    {
+        const QByteArray bytes = file.read(file.size());  // read(n) reserves n bytes: ask for the size
+        file.close();
+        list.text = DecodeListFile(bytes, lcid, report.encoding);
+    }
+    auto *units = reinterpret_cast<char16_t *>(list.text.data());
+    const QStringView text(units, list.text.size());
+
+    // A first walk counts the lines and the entries, so that the entries are
+    // given their room once.
+    std::vector<QStringView> words;
+    qsizetype lineCount = 0;
+    size_t entryCount = 0;
+    ForEachLine(text, [&](qsizetype, QStringView line) {
+        ++lineCount;
+        if (ReadLine(line, kind, words) == TLineKind::Entry)
+            entryCount += kind == LemmaListKind ? words.size() - 1 : 1;
+        return true;
+    });
+    report.lines = static_cast<int32_t>(lineCount);
     if (setNLines)
         setNLines(report.lines, QFileInfo(fileName).fileName().left(kMessageLength));
+    list.entries.reserve(entryCount);
 
-    QHash<QString, QString> heads;  // heads are found too, unless they are someone's form
-    QString head;
-    QStringList forms;
-    for (qsizetype n = 0; n < lines.size(); ++n) {
+    qsizetype kept = 0;  // the words so far, at the front of the text
+    const auto keep = [&](QStringView word) {
+        const auto at = static_cast<uint32_t>(kept);
+        std::memmove(units + kept, word.utf16(), word.size() * sizeof(char16_t));  // never after where it was
+        kept += word.size();
+        return at;
+    };
+    ForEachLine(text, [&](qsizetype n, QStringView line) {
         if (progress && (n + 1) % kProgressEvery == 0) {
             progress(static_cast<int32_t>(n + 1));
             if (CancelRequested(key)) {
                 report.cancelled = true;
-                report.error = QStringLiteral("cancelled");
                 return false;
             }
         }
-        const QStringView line = lines.at(n);
-        if (line.size() > kMaxLineLength) {
-            ++report.tooLong;
-            continue;
+        switch (ReadLine(line, kind, words)) {
+        case TLineKind::TooLong: ++report.tooLong; break;
+        case TLineKind::Blank: ++report.blank; break;
+        case TLineKind::Comment: ++report.comments; break;
+        case TLineKind::Malformed: ++report.malformed; break;
+        case TLineKind::Entry: {
+            // The words go in the order they stand in the line, each to a
+            // place no later than its own.
+            const auto headLength = static_cast<uint16_t>(words.front().size());
+            const uint32_t headAt = keep(words.front());
+            if (kind != LemmaListKind) {
+                list.entries.push_back(TListEntry{headAt, headAt, headLength, headLength});
+                break;
+            }
+            for (size_t w = 1; w < words.size(); ++w) {
+                const auto length = static_cast<uint16_t>(words[w].size());
+                list.entries.push_back(TListEntry{keep(words[w]), headAt, length, headLength});
+            }
+            break;
         }
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty()) {
-            ++report.blank;
-            continue;
         }
-        if (IsComment(trimmed)) {
-            ++report.comments;
-            continue;
-        }
-        if (kind != LemmaListKind) {
-            const QString word = trimmed.toString();
-            list.words.append(word);
-            list.lookup.insert(LookupKey(word, lcid), word);
-            continue;
-        }
-        if (!ParseLemmaLine(trimmed, head, forms)) {
-            ++report.malformed;
-            continue;
-        }
-        heads.insert(LookupKey(head, lcid), head);
-        for (const QString &form : std::as_const(forms)) {
-            list.pairs.append(TLemmaPair{form, head});
-            // The first head given for a form is the one look-ups return.
-            list.lookup.insert(LookupKey(form, lcid), head);
-        }
+        return true;
+    });
+    if (report.cancelled) {
+        report.error = QStringLiteral("cancelled");
+        return false;
     }
-    for (auto it = heads.constBegin(); it != heads.constEnd(); ++it)
-        if (!list.lookup.contains(it.key()))
-            list.lookup.insert(it.key(), it.value());
+    list.text.truncate(kept);
+    list.text.squeeze();
+
+    list.table.assign(kFirstSlots, TKeySlot{0, kNoEntry});
+    TKeyBuffer buffer;
+    const auto count = static_cast<uint32_t>(list.entries.size());
+    for (uint32_t i = 0; i < count; ++i)
+        list.addKey(i, buffer);
+    // Heads are found too, unless they are someone's form.
+    if (kind == LemmaListKind)
+        for (uint32_t i = 0; i < count; ++i)
+            if (i == 0 || list.entries[i].headAt != list.entries[i - 1].headAt)
+                list.addKey(i | kHeadKey, buffer);
+
     if (progress)
         progress(report.lines);
     if (CancelRequested(key)) {
@@ -223,7 +396,7 @@ bool ReadList(qint64 key, const QString &fileName, int32_t kind, uint32_t lcid, 
         report.error = QStringLiteral("cancelled");
         return false;
     }
-    report.entries = static_cast<int32_t>(kind == LemmaListKind ? list.pairs.size() : list.words.size());
+    report.entries = static_cast<int32_t>(list.entries.size());
     if (report.entries == 0) {
         report.error = QStringLiteral("no entries");
         return false;
@@ -292,13 +465,17 @@ void CancelOne(int32_t tool, int32_t kind)
 bool FoundInTheList(int32_t tool, const QString &word, bool, int32_t kind, QString *head)
 {
     const std::shared_ptr<const TLoadedList> list = ListOf(tool, kind);
-    if (!list || word.isEmpty())
+    // Casing keeps the length of a word, and no word of a list is longer
+    // than a line.
+    if (!list || word.isEmpty() || word.size() > kMaxLineLength)
         return false;
-    const auto found = list->lookup.constFind(LookupKey(word, list->lcid));
-    if (found == list->lookup.constEnd())
+    TKeyBuffer buffer;
+    const QStringView key = UpperCasedInto(word, list->lcid, buffer);
+    const TKeySlot &found = list->table[list->slotOf(key, KeyHash(key))];
+    if (found.entry == kNoEntry)
         return false;
     if (head)
-        *head = *found;
+        *head = list->headOf(list->entries[found.entry & ~kHeadKey]).toString();
     return true;
 }
 
@@ -310,9 +487,16 @@ bool FoundInTheList(int32_t tool, const QByteArray &word, bool wordIsUnicode, in
 void TraverseLemmasDoing(int32_t tool, const TLemmaPairProc &proc, void *list)
 {
     Walk(tool, LemmaListKind, proc, [&](const TLoadedList &loaded) {
-        const auto total = static_cast<int32_t>(loaded.pairs.size());
-        for (int32_t i = 0; i < total; ++i)
-            proc(list, loaded.pairs.at(i), true, i + 1, total);
+        const auto total = static_cast<int32_t>(loaded.entries.size());
+        TLemmaPair pair;
+        for (int32_t i = 0; i < total; ++i) {
+            const TListEntry &entry = loaded.entries[size_t(i)];
+            pair.word = loaded.wordOf(entry).toString();
+            // The forms of one line share its head.
+            if (i == 0 || entry.headAt != loaded.entries[size_t(i) - 1].headAt)
+                pair.head = loaded.headOf(entry).toString();
+            proc(list, pair, true, i + 1, total);
+        }
     });
 }
 
@@ -320,9 +504,9 @@ namespace {
 void WalkWords(int32_t tool, int32_t kind, const TListWordProc &proc, void *list)
 {
     Walk(tool, kind, proc, [&](const TLoadedList &loaded) {
-        const auto total = static_cast<int32_t>(loaded.words.size());
+        const auto total = static_cast<int32_t>(loaded.entries.size());
         for (int32_t i = 0; i < total; ++i)
-            proc(list, loaded.words.at(i), true, i + 1, total);
+            proc(list, loaded.wordOf(loaded.entries[size_t(i)]).toString(), true, i + 1, total);
     });
 }
 }  // namespace
@@ -341,7 +525,7 @@ int32_t LemmaListCount(int32_t tool, int32_t kind)
     const std::shared_ptr<const TLoadedList> list = ListOf(tool, kind);
     if (!list)
         return 0;
-    return static_cast<int32_t>(kind == LemmaListKind ? list->pairs.size() : list->words.size());
+    return static_cast<int32_t>(list->entries.size());
 }
 
 TLemmaLoadReport LemmaListLoadReport(int32_t tool, int32_t kind)

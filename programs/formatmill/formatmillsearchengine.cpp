@@ -145,7 +145,7 @@ bool TUserSuppliedTextReader::LoadFromStream(QIODevice &stream)
         const qint64 wanted = stream.isSequential()
                                   ? MaxUserTextFileSize
                                   : std::clamp<qint64>(stream.size() - stream.pos(), 0, MaxUserTextFileSize);
-        const QByteArray bytes = stream.read(wanted);
+        QByteArray bytes = stream.read(wanted);
         if (!stream.atEnd() && !stream.read(1).isEmpty()) {
             logInstructionLine(QStringLiteral("instruction file too large"));
             return false;
@@ -173,6 +173,8 @@ bool TUserSuppliedTextReader::LoadFromStream(QIODevice &stream)
             else
                 text = MultiByteToWideChar(CP_ACP, 0, bytes);
         }
+        // The bytes are done with once decoded: the lines are read from the text.
+        bytes = QByteArray();
         SetTextStr(text);
         return true;
     } catch (...) {
@@ -213,6 +215,64 @@ int TUserSuppliedTextReader::Add(const QString &line)
         return -1;
     fItems.push_back(std::move(item));
     return Count() - 1;
+}
+
+// ---------------------------------------------------------------------------
+// TTextConvertHolder
+
+namespace {
+
+// The texts of a record, in the order a holder keeps them.
+template <class Rec>
+auto TextsOf(Rec &rec)
+{
+    return std::array{&rec.add_str,           &rec.original_string, &rec.convert_from_left,
+                      &rec.convert_from_right, &rec.convert_from,    &rec.convert_to};
+}
+
+}  // namespace
+
+TTextConvertHolder::TTextConvertHolder(const TConverterParametersRec &rec)
+    : flags(rec.flags),
+      params(rec.params),
+      add_at_start(rec.add_at_start),
+      number_pos(rec.number_pos),
+      asterisk_search(rec.asterisk_search),
+      post_params(rec.post_params)
+{
+    const auto parts = TextsOf(rec);
+    static_assert(std::tuple_size_v<decltype(parts)> == kTextCount);
+    qsizetype total = 0;
+    for (const QString *part : parts)
+        total += part->size();
+    // A line comes from a file of at most MaxUserTextFileSize bytes, so its
+    // texts together stay far below 2^31 characters.
+    texts.reserve(total);
+    for (size_t i = 0; i < kTextCount; ++i) {
+        texts += *parts[i];
+        if (i < ends.size())
+            ends[i] = int32_t(texts.size());
+    }
+}
+
+TConverterParametersRec TTextConvertHolder::data() const
+{
+    TConverterParametersRec rec;
+    rec.flags = flags;
+    rec.params = params;
+    rec.add_at_start = add_at_start;
+    rec.number_pos = number_pos;
+    rec.asterisk_search = asterisk_search;
+    rec.post_params = post_params;
+    const auto parts = TextsOf(rec);
+    int32_t start = 0;
+    for (size_t i = 0; i < kTextCount; ++i) {
+        const int32_t end = i < ends.size() ? ends[i] : int32_t(texts.size());
+        if (end > start)
+            *parts[i] = texts.mid(start, end - start);
+        start = end;
+    }
+    return rec;
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -95,10 +96,25 @@ private:
     std::vector<std::unique_ptr<TUserSuppliedItem>> fItems;
 };
 
+// One instruction, held compactly: a list of many short lines would
+// otherwise spend most of its memory on six separate texts per line.
 class TTextConvertHolder : public TUserSuppliedItem {
 public:
-    explicit TTextConvertHolder(const TConverterParametersRec &rec) : data(rec) {}
-    TConverterParametersRec data;
+    explicit TTextConvertHolder(const TConverterParametersRec &rec);
+    // The instruction as it was given.
+    TConverterParametersRec data() const;
+
+private:
+    static constexpr size_t kTextCount = 6;  // the record's texts, in the order of TextsOf
+
+    uint8_t flags = 0;
+    uint8_t params = 0;
+    uint16_t add_at_start = 0;
+    int32_t number_pos = 0;
+    int32_t asterisk_search = 0;
+    int32_t post_params = 0;
+    QString texts;                           // the record's texts one after another
+    std::array<int32_t, kTextCount - 1> ends{};  // where each text but the last ends in texts
 };
 
 // The parsed instruction lines, in file order.
@@ -107,7 +123,7 @@ public:
     // Clears the flags of the instruction set as well, so that every load
     // starts afresh.
     void SetTextStr(const QString &value) override;
-    const TConverterParametersRec &Item(int i) const { return static_cast<TTextConvertHolder *>(ItemAt(i))->data; }
+    TConverterParametersRec Item(int i) const { return static_cast<TTextConvertHolder *>(ItemAt(i))->data(); }
 
     bool fcut_all_tags = false;     // the remove-all-tags line was read
     bool fcut_double_crlf = false;  // option E on any line
