@@ -323,7 +323,8 @@ private:
     // start; false when each does, or with why when the file cannot be read
     // or a stop came.
     bool readPieces(TStreamedSource &source, uint32_t readPage,
-                    const std::function<bool(QString piece, bool last)> &each, QString &why);
+                    const std::function<bool(QString piece, bool last)> &each, QString &why,
+                    bool wholeLines = true);
     // Whether HeaderToCut occurs in the text; false with why on a failed read.
     bool headerFound(TStreamedSource &source, uint32_t readPage, QString &why);
     bool writtenPieces(TStreamedSource &source, const TStreamedEncodings &encodings,

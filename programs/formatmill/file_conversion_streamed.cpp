@@ -51,6 +51,37 @@ qsizetype endOfLastLine(const QByteArray &bytes, TTextFileEncodingKind kind)
     return lf < 0 ? -1 : lf + 1;
 }
 
+// The longest line a conversion in pieces holds at once.
+constexpr qsizetype LongestLineBytes = qsizetype(4) << 20;
+constexpr char16_t LineTooLongReason[] =
+    u"holds a line longer than %1 MB, which straightening quotes and replacing characters take whole";
+
+// Where a line longer than LongestLineBytes is cut so that both parts
+// decode as the whole would: not inside a character (a UTF-8 sequence or a
+// UTF-16 surrogate pair) and not between a carriage return and its line
+// feed. The cut lies near the end of the bytes; -1 when none is found there.
+qsizetype cutInsideALine(const QByteArray &bytes, TTextFileEncodingKind kind)
+{
+    const bool wide = kind == TTextFileEncodingKind::UTF16LE || kind == TTextFileEncodingKind::UTF16BE;
+    const qsizetype unit = wide ? 2 : 1;
+    const auto unitAt = [&](qsizetype at) -> char16_t {
+        if (!wide)
+            return char16_t(uint8_t(bytes[at]));
+        const uint8_t a = uint8_t(bytes[at]), b = uint8_t(bytes[at + 1]);
+        return kind == TTextFileEncodingKind::UTF16LE ? char16_t(a | (b << 8)) : char16_t((a << 8) | b);
+    };
+    const qsizetype end = (bytes.size() / unit) * unit;
+    for (qsizetype at = end - unit; at >= unit && at >= end - 16 * unit; at -= unit) {
+        const char16_t before = unitAt(at - unit), next = unitAt(at);
+        if (before == u'\r')
+            continue;
+        if (wide ? QChar::isLowSurrogate(next) : kind == TTextFileEncodingKind::UTF8 && (next & 0xC0) == 0x80)
+            continue;
+        return at;
+    }
+    return -1;
+}
+
 QString decodedPiece(QByteArrayView bytes, TTextFileEncodingKind kind, uint32_t codePage)
 {
     switch (kind) {
@@ -220,10 +251,19 @@ private:
 // that the steps after it get whole lines.
 class TWholeLines {
 public:
+    explicit TWholeLines(bool wholeLines) : wholeLines_(wholeLines) {}
     QString take(QString text, bool last)
     {
         held_ += text;
-        const qsizetype lf = last ? held_.size() - 1 : held_.lastIndexOf(u'\n');
+        qsizetype lf = last ? held_.size() - 1 : held_.lastIndexOf(u'\n');
+        // Where no later step needs whole lines, a line longer than the
+        // bound goes on in parts, never between a carriage return and its
+        // line feed nor inside a surrogate pair.
+        if (lf < 0 && !wholeLines_ && held_.size() >= LongestLineBytes / 2) {
+            lf = held_.size() - 1;
+            while (lf > 0 && (held_[lf] == u'\r' || held_[lf].isHighSurrogate()))
+                --lf;
+        }
         QString lines = held_.left(lf + 1);
         held_.remove(0, lf + 1);
         return lines;
@@ -231,6 +271,7 @@ public:
 
 private:
     QString held_;
+    bool wholeLines_;
 };
 
 }  // namespace
@@ -329,7 +370,8 @@ QString TFormatmill::pieceThroughLineSteps(QString piece, TSetOfTFileConvertType
 }
 
 bool TFormatmill::readPieces(TStreamedSource &source, uint32_t readPage,
-                             const std::function<bool(QString piece, bool last)> &each, QString &why)
+                             const std::function<bool(QString piece, bool last)> &each, QString &why,
+                             bool wholeLines)
 {
     QIODevice &in = *source.device;
     if (!in.seek(source.encoding.markBytes())) {
@@ -347,7 +389,16 @@ bool TFormatmill::readPieces(TStreamedSource &source, uint32_t readPage,
             why = why_not_converted::cannotRead + in.errorString();
             return false;
         }
-        const qsizetype cut = in.atEnd() ? pending.size() : endOfLastLine(pending, source.encoding.kind);
+        qsizetype cut = in.atEnd() ? pending.size() : endOfLastLine(pending, source.encoding.kind);
+        // One line is held up to a bound: past it, steps that need whole
+        // lines refuse the file, and the others take the line in parts.
+        if (cut < 0 && pending.size() >= LongestLineBytes) {
+            if (wholeLines) {
+                why = QString::fromUtf16(LineTooLongReason).arg(LongestLineBytes >> 20);
+                return false;
+            }
+            cut = cutInsideALine(pending, source.encoding.kind);
+        }
         if (cut < 0)
             continue;  // one line longer than a piece: read on
         // Every line break made CR LF, as the reader's lines give them.
@@ -405,7 +456,7 @@ bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncoding
     THeaderCut header(HeaderToCut, cuttingHeader);
     const bool markup = conv_actions.Contains(TC_clearing_Markup);
     TMarkupRemovalInPieces markupRemoval(encodings.tagSpan);
-    TWholeLines markupLines;
+    TWholeLines markupLines(encodings.lineSteps);
     TTrimmedPieces trimmed;
     QString ready;
     const auto convertedPiece = [&](QString piece, bool last) {
@@ -427,7 +478,7 @@ bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncoding
         }
         return ready.isEmpty() || put(ready);
     };
-    if (!readPieces(source, encodings.readPage, convertedPiece, why))
+    if (!readPieces(source, encodings.readPage, convertedPiece, why, encodings.lineSteps))
         return false;
     plain.Clear();
     if (!trimmed.started()) {

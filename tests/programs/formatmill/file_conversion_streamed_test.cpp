@@ -226,3 +226,24 @@ TEST(FormatmillInPieces, AStopDuringTheFileWritesNothing)
     EXPECT_TRUE(engine->failure_reason.contains(QStringLiteral("stopped")));
     EXPECT_TRUE(QDir(dir.file(QStringLiteral("target"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
+
+// A line longer than a conversion in pieces holds at once is taken in parts
+// by steps that work on characters, and saves what the whole text saves.
+TEST(FormatmillInPieces, ALineLongerThanTheBoundIsTakenInParts)
+{
+    // About 6 MB in one line, with characters of two and three bytes in
+    // UTF-8 and carriage returns without line feeds, so that a cut may fall
+    // inside a character or a line end.
+    QString line;
+    while (line.size() < 3'000'000)
+        line += QString::fromUtf16(u"<b>caf\u00e9</b> &amp; \u2014 \r");
+    const QByteArray source = line.toUtf8() + "\r\nend\r\n";
+    TSetOfTFileConvertType markup;
+    for (TFileConvertType step : {TC_from_HTML_entities, TC_clearing_Markup, TC_into_Unicode})
+        markup.Include(step);
+    const TStreamedOutcome whole = ConvertedWith(source, markup, 0, qint64(1) << 40, 1 << 18);
+    ASSERT_TRUE(whole.converted) << whole.reason.toStdString();
+    const TStreamedOutcome pieces = ConvertedWith(source, markup, 0, 0, 1 << 18, false);
+    ASSERT_TRUE(pieces.converted) << pieces.reason.toStdString();
+    EXPECT_EQ(pieces.saved, whole.saved);
+}
