@@ -937,7 +937,8 @@ bool TIndexHandler::Save(TMorvelinStringlist *ANotes, TGridHeaderList *AHeadings
                 QFile::remove(fTypesWorking);
                 fTypesWorking.clear();
             }
-            NotifyFailure(Format(MVFailedToSaveX, {MVIndex}));
+            // The index is named by the name its four files share.
+            NotifyFailure(Format(MVFailedToSaveX, {MVIndex + QLatin1Char(' ') + fFilename}));
         }
     } else {
         saved = SaveReadOnly(ANotes, AHeadings);
@@ -1310,5 +1311,10 @@ bool TIndexHandler::ExportData(const QString &aFilename, int32_t stats, const QS
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
-    return SaveBytesAtomically(aFilename, bytes);
+    QString error;
+    if (!SaveBytesAtomically(aFilename, bytes, &error)) {
+        NotifyFailure(Format(MVFailedToSaveX, {aFilename}) + QStringLiteral(": ") + error);
+        return false;
+    }
+    return true;
 }
