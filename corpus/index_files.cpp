@@ -321,22 +321,87 @@ TIndexSetChoice ChooseIndexSet(const TIndexFilenames &names)
     return choice;
 }
 
+QString IndexKeptName(const QString &finalName)
+{
+    const qsizetype slash = std::max(finalName.lastIndexOf(QLatin1Char('/')), finalName.lastIndexOf(QLatin1Char('\\')));
+    return finalName.left(slash + 1) + QLatin1Char('.') + finalName.mid(slash + 1) + QStringLiteral(".textwork-old");
+}
+
+namespace {
+
+void RemoveKeptFiles(const TIndexFilenames &names)
+{
+    for (int m = 0; m < IndexMemberCount; ++m)
+        ::unlink(QFile::encodeName(IndexKeptName(IndexMemberName(names, TIndexMember(m)))).constData());
+}
+
+// Gives name back the file kept under kept (or no file when none was kept),
+// with no rename: the kept file is the very file the name held before.
+bool PutBack(const QByteArray &name, const QByteArray &kept, bool wasKept)
+{
+    struct stat status {};
+    if ((wasKept && ::lstat(kept.constData(), &status) != 0) || (::unlink(name.constData()) != 0 && errno != ENOENT))
+        return false;
+    return !wasKept || ::link(kept.constData(), name.constData()) == 0;
+}
+
+}  // namespace
+
 bool MoveIndexSetIntoPlace(const TIndexFilenames &names, const std::array<bool, IndexMemberCount> &moving,
-                           const std::array<TIndexSetStamp, IndexMemberCount> &expected)
+                           const std::array<TIndexSetStamp, IndexMemberCount> &expected, bool *undone)
 {
     static constexpr TIndexSaveStep named[IndexMemberCount] = {TIndexSaveStep::StatsNamed, TIndexSaveStep::MarkupNamed,
                                                                TIndexSaveStep::TokensNamed, TIndexSaveStep::TypesNamed};
+    if (undone)
+        *undone = false;
+    // Each file about to be replaced keeps a second name first, so that a
+    // move refused part way (a full disk) can give the names back the old
+    // set and leave the folder as it was.
+    std::array<bool, IndexMemberCount> kept{}, moved{};
     for (int m = 0; m < IndexMemberCount; ++m) {
         if (!moving[size_t(m)])
             continue;
         const QString name = IndexMemberName(names, TIndexMember(m));
-        if (!ReplaceIndexFile(IndexWorkingName(name), name)) {
-            // Another process opening the index may have finished the move.
-            if (errno != ENOENT || ReadIndexSetStamp(name) != expected[size_t(m)])
+        const QByteArray keptPath = QFile::encodeName(IndexKeptName(name));
+        ::unlink(keptPath.constData());
+        kept[size_t(m)] = ::link(QFile::encodeName(name).constData(), keptPath.constData()) == 0;
+        if (!kept[size_t(m)] && errno != ENOENT) {
+            RemoveKeptFiles(names);
+            if (undone)
+                *undone = true;
+            return false;
+        }
+    }
+    bool finishedByAnother = false;
+    for (int m = 0; m < IndexMemberCount; ++m) {
+        if (!moving[size_t(m)])
+            continue;
+        const QString name = IndexMemberName(names, TIndexMember(m));
+        if (ReplaceIndexFile(IndexWorkingName(name), name)) {
+            moved[size_t(m)] = true;
+        } else if (errno == ENOENT && ReadIndexSetStamp(name) == expected[size_t(m)]) {
+            // Another process opening the index finished the move.
+            finishedByAnother = true;
+        } else {
+            if (finishedByAnother)
                 return false;
+            bool back = true;
+            for (int b = m - 1; b >= 0; --b)
+                if (moved[size_t(b)]) {
+                    const QString member = IndexMemberName(names, TIndexMember(b));
+                    back = PutBack(QFile::encodeName(member), QFile::encodeName(IndexKeptName(member)), kept[size_t(b)])
+                           && back;
+                }
+            if (back) {
+                RemoveKeptFiles(names);
+                if (undone)
+                    *undone = true;
+            }
+            return false;
         }
         IndexSaveStepDone(named[m]);
     }
+    RemoveKeptFiles(names);
     if (!SyncFolder(FolderOf(names.tokens)))
         return false;
     IndexSaveStepDone(TIndexSaveStep::SetDurable);
@@ -356,6 +421,7 @@ void RemoveIndexWorkingFiles(const TIndexFilenames &names)
 {
     for (int m = 0; m < IndexMemberCount; ++m)
         ::unlink(QFile::encodeName(IndexWorkingName(IndexMemberName(names, TIndexMember(m)))).constData());
+    RemoveKeptFiles(names);
 }
 
 bool SyncIndexFile(QFileDevice &file)

@@ -226,15 +226,22 @@ TIndexSetChoice ChooseIndexSet(const TIndexFilenames &names);
 // Moves the members that a stopped save left under their working names
 // onto their names; true when there were none or all of them moved.
 bool FinishIndexSet(const TIndexFilenames &names, const TIndexSetChoice &choice);
-// Removes what a stopped save left under the working names (call only
-// when no save of the index is under way).
+// Removes what a stopped save left under the working and kept names (call
+// only when no save of the index is under way).
 void RemoveIndexWorkingFiles(const TIndexFilenames &names);
+// The name an old member is kept under while a save moves the new set into
+// place: "." + the file's name + ".textwork-old" beside it.
+QString IndexKeptName(const QString &finalName);
 // The last step of a save: moves each member whose working file is written
 // onto its name (moving[i] for each), in member order, then makes the
 // folder's new names durable. A move refused because an open finished it
 // first counts as done when the file under the name has the stamp given.
+// The old members keep a second name (IndexKeptName) until the moves are
+// done; a move refused for another reason gives the members moved before it
+// their old files back, and undone (when given) tells whether the names
+// hold the old set again (the working files not moved are the caller's).
 bool MoveIndexSetIntoPlace(const TIndexFilenames &names, const std::array<bool, IndexMemberCount> &moving,
-                           const std::array<TIndexSetStamp, IndexMemberCount> &expected);
+                           const std::array<TIndexSetStamp, IndexMemberCount> &expected, bool *undone = nullptr);
 // Makes a written file's bytes durable.
 bool SyncIndexFile(QFileDevice &file);
 

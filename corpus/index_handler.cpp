@@ -862,10 +862,14 @@ bool TIndexHandler::SaveWriting()
         }
     IndexSaveStepDone(TIndexSaveStep::MembersChecked);
 
-    const bool moved = MoveIndexSetIntoPlace(names, {true, true, true, true}, expected);
+    bool undone = false;
+    const bool moved = MoveIndexSetIntoPlace(names, {true, true, true, true}, expected, &undone);
     if (!moved) {
-        // Those moved already and the working files still to move make the
-        // new set; the next open finds it and finishes the moves.
+        // With the old set back under the names the new files are of no
+        // use; otherwise those moved already and the working files still to
+        // move make the new set, which the next open finds and finishes.
+        if (undone)
+            RemoveIndexWorkingFiles(names);
         fTokensWorking.clear();
         fTypesWorking.clear();
         return false;
@@ -912,8 +916,13 @@ bool TIndexHandler::SaveReadOnly(TMorvelinStringlist *ANotes, TGridHeaderList *A
                 QFile::remove(name);
         return false;
     }
-    if (!MoveIndexSetIntoPlace(names, {true, true, false, true}, {stamp, stamp, TIndexSetStamp{}, stamp}))
+    bool undone = false;
+    if (!MoveIndexSetIntoPlace(names, {true, true, false, true}, {stamp, stamp, TIndexSetStamp{}, stamp}, &undone)) {
+        if (undone)
+            for (const QString &name : {statsWorking, markupWorking, typesWorking})
+                QFile::remove(name);
         return false;
+    }
     if (&headings != &types.fGridHeadings)
         types.fGridHeadings.CopyFrom(headings);
     if (&notes != &types.fNotes)
@@ -937,10 +946,13 @@ bool TIndexHandler::Save(TMorvelinStringlist *ANotes, TGridHeaderList *AHeadings
                 QFile::remove(fTypesWorking);
                 fTypesWorking.clear();
             }
-            NotifyFailure(Format(MVFailedToSaveX, {MVIndex}));
+            // The index is named by the name its four files share.
+            NotifyFailure(Format(MVFailedToSaveX, {MVIndex + QLatin1Char(' ') + fFilename}));
         }
     } else {
         saved = SaveReadOnly(ANotes, AHeadings);
+        if (!saved)
+            NotifyFailure(Format(MVFailedToSaveX, {MVIndex + QLatin1Char(' ') + fFilename}));
     }
     if (saved)
         ProgressReporter->ProgressShortMessage(MVDone);
@@ -1310,5 +1322,10 @@ bool TIndexHandler::ExportData(const QString &aFilename, int32_t stats, const QS
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
-    return SaveBytesAtomically(aFilename, bytes);
+    QString error;
+    if (!SaveBytesAtomically(aFilename, bytes, &error)) {
+        NotifyFailure(Format(MVFailedToSaveX, {aFilename}) + QStringLiteral(": ") + error);
+        return false;
+    }
+    return true;
 }

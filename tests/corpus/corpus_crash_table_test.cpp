@@ -149,7 +149,13 @@ TEST(CorpusCrashTable, AnIndexOpensAsTheOldOrTheNewAfterEveryEndOfItsSave)
     const TCrashRow rows[] = {
         {"an index made over an older one", OlderIndex,
          [](const QString &folder, QString &message) {
-             return ToldOf(message, [&] { return MadeIndex(InFolder(folder, "corpus"), WordTexts(QStringLiteral("new"), 4, 5)); });
+             // An index made over an older one adds its texts to the older
+             // one's. A save ended once its set became current has added
+             // them: the save made again adds them only when they are not
+             // there yet, or the index would hold them twice.
+             if (IndexOpenedAs(folder).contains(", new1 at 0"))
+                 return ToldOf(message, [&] { return MadeIndex(InFolder(folder, "corpus"), WordTexts(QStringLiteral("new"), 4, 5)); });
+             return !IndexOpenedAs(folder).isEmpty();
          },
          {"corpus.types", "corpus.tokens", "corpus.stats", "corpus.markup"}, IndexOpenedAs},
         {"notes saved into an index", OlderIndex,
@@ -168,10 +174,13 @@ TEST(CorpusCrashTable, AnIndexOpensAsTheOldOrTheNewAfterEveryEndOfItsSave)
          {"corpus.types", "corpus.tokens", "corpus.stats", "corpus.markup"},
          [](const QString &folder) {
              // The notes live in the types file; the rest must still agree.
+             // The stamp at its end holds ids drawn anew by every save.
              QFile types(InFolder(folder, "corpus.types"));
-             const QByteArray noted = types.open(QIODevice::ReadOnly)
-                                          ? QCryptographicHash::hash(types.readAll(), QCryptographicHash::Sha256).toHex()
-                                          : QByteArray();
+             const QByteArray noted =
+                 types.open(QIODevice::ReadOnly)
+                     ? QCryptographicHash::hash(types.readAll().chopped(TIndexSetStamp::Size), QCryptographicHash::Sha256)
+                           .toHex()
+                     : QByteArray();
              const QByteArray opened = IndexOpenedAs(folder);
              return opened.isEmpty() ? QByteArray() : opened + ", types " + noted;
          }},

@@ -339,7 +339,7 @@ TEST(IndexHandler, RunsThatNeverSaveOrFailLeaveTheIndexAsItWas)
         ++h->overall_index_types;
         EXPECT_FALSE(h->Save(nullptr, nullptr));
         ASSERT_EQ(notices.notices.size(), 1);
-        EXPECT_EQ(notices.notices[0].text, Format(MVFailedToSaveX, {MVIndex}));
+        EXPECT_EQ(notices.notices[0].text, Format(MVFailedToSaveX, {MVIndex + QStringLiteral(" ") + dir.file("keep")}));
     }
     EXPECT_EQ(Snapshot(dir), before);
     {

@@ -233,6 +233,60 @@ TEST(IndexSet, AReadOnlySaveStoppedAfterAnyStepLeavesOneSave)
     }
 }
 
+// A move refused part way (here the working file to move is a folder) gives
+// the members moved before it their old files back: the very files, under
+// their names, and nothing left beside them but what stopped the move.
+TEST(IndexSet, AMoveRefusedPartWayPutsTheOldFilesBack)
+{
+    struct Row {
+        TIndexSaveStep after;
+        const char *refused;
+    };
+    const Row rows[] = {{TIndexSaveStep::StatsNamed, "corpus.markup"},
+                        {TIndexSaveStep::MarkupNamed, "corpus.tokens"},
+                        {TIndexSaveStep::TokensNamed, "corpus.types"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.refused);
+        ScratchDir dir;
+        const QString name = dir.file(QStringLiteral("corpus"));
+        ASSERT_TRUE(IndexTexts(name, "old", 1200, OldTexts));
+        QMap<QString, QPair<QByteArray, ino_t>> before;
+        for (const QString &file : IndexFileNames) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(dir.file(file)).constData(), &st), 0);
+            before[file] = {ScratchDir::read(dir.file(file)), st.st_ino};
+        }
+        const QString blocked = IndexWorkingName(dir.file(QLatin1String(row.refused)));
+        SetIndexSaveStepHook([&](TIndexSaveStep step) {
+            if (step == row.after) {
+                QFile::remove(blocked);
+                QDir().mkdir(blocked);
+            }
+        });
+        TRecordingNotifier notices;
+        TScopedNotifier scoped(notices);
+        const bool saved = IndexTexts(name, "new", 600, 1);
+        SetIndexSaveStepHook(nullptr);
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(notices.notices.size(), 1);
+        EXPECT_TRUE(notices.notices[0].text.contains(name)) << notices.notices[0].text.toStdString();
+        for (const QString &file : IndexFileNames) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(dir.file(file)).constData(), &st), 0);
+            EXPECT_EQ(ScratchDir::read(dir.file(file)), before[file].first) << file.toStdString();
+            EXPECT_EQ(st.st_ino, before[file].second) << file.toStdString() << " is another file";
+            EXPECT_EQ(st.st_nlink, 1u) << file.toStdString();
+        }
+        EXPECT_EQ(FilesIn(dir), IndexFileNames);
+        const TOpened opened = Open(name);
+        EXPECT_TRUE(opened.opened && opened.tokens == 1200 && opened.texts == OldTexts && !opened.hasNewWords)
+            << opened.tokens << " tokens, " << opened.texts << " texts";
+        QDir().rmdir(blocked);
+        ASSERT_TRUE(IndexTexts(name, "new", 600, 1)) << "the next save goes through";
+        EXPECT_EQ(Open(name).tokens, 1800);
+    }
+}
+
 // Files of two different saves side by side (one copied in from an older
 // save) are refused with a message naming the four, and nothing is changed.
 TEST(IndexSet, FilesOfDifferentSavesAreRefused)
