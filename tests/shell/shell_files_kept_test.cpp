@@ -62,6 +62,10 @@ TEST(ShellFilesKept, TheSaveAsDialogBacksUpOnlyTheFileItWillReplace)
         EXPECT_EQ(dlg.ModalResult() == mrOk, row.accepted);
         if (row.backup) {
             EXPECT_EQ(tree.read(row.backup), oldBytes);
+            // The question names the name the old file will be kept under.
+            ASSERT_FALSE(notes.notices.isEmpty());
+            EXPECT_TRUE(notes.notices.first().text.contains(QString::fromUtf8(row.backup)))
+                << notes.notices.first().text.toStdString();
         }
         if (row.message) {
             ASSERT_FALSE(notes.notices.isEmpty());
