@@ -376,11 +376,13 @@ void TSaveAsTxtDlgFeb2012::BtnOKClick()
         return;
     }
     if (QFileInfo::exists(name)) {
-        if (!NotifyConfirm(windowTitle(), QStringLiteral("%1 exists. Overwrite it, keeping the old one as .BAK?")
-                                              .arg(name)))
+        // The backup takes a name nothing holds: a ".BAK" file already there
+        // may be the only copy of something the user keeps.
+        const QString bak = FreeNumberedName(SaveAsBackupFilename(name));
+        if (!NotifyConfirm(windowTitle(), QStringLiteral("%1 exists. Overwrite it, keeping the old one as %2?")
+                                              .arg(name, QFileInfo(bak).fileName())))
             return;
         // A failed or stopped export then leaves the old file where it was.
-        const QString bak = SaveAsBackupFilename(name);
         if (!CopyFileAtomically(name, bak)) {
             // Without the backup the old file would be lost: stay open.
             NotifyMessage(TNoticeKind::Error, windowTitle(),

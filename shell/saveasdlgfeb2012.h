@@ -88,6 +88,8 @@ public:
     // (the dialog stays open) for an empty name, a refused overwrite or a
     // backup that could not be made. The backup of an existing target is a
     // copy: the old file stays at its name until an export replaces it whole.
+    // It takes SaveAsBackupFilename's name, or when something already holds
+    // that, the first free "stem (2).BAK", "stem (3).BAK", ...
     void BtnOKClick();
     void BtnHelpClick();
     void FormatChange();

@@ -3,7 +3,9 @@
 #include "core/chosenfilesbase_private.h"
 #include "outside/file_utils.h"
 #include "outside/locale_utilities.h"
+#include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
+#include "outside/notifier.h"
 #include "outside/text_stripping.h"
 #include "shell/rtf_writer.h"
 #include "shell/rtl_and_ltr_painting.h"
@@ -448,6 +450,18 @@ bool TTextStringGridVirtual::SavedAsText(const QString &FileName, bool WithNumbe
 {
     if (GetLanguages() == 0 || fBusy || (Format != 0 && Format != 3))
         return false;
+    QString error;
+    if (SaveBytesAtomically(FileName, TextToSave(WithNumbers, Format), &error))
+        return true;
+    // The old file, if any, is still whole; the user is told why the new
+    // one is not there.
+    NotifyMessage(TNoticeKind::Error, QCoreApplication::applicationName(),
+                  QStringLiteral("%1 could not be saved. %2").arg(FileNameForDisplay(FileName), error));
+    return false;
+}
+
+QByteArray TTextStringGridVirtual::TextToSave(bool WithNumbers, int Format) const
+{
     if (Format == 0) {
         QString all;
         TLineAndNumberStrs one;
@@ -461,7 +475,7 @@ bool TTextStringGridVirtual::SavedAsText(const QString &FileName, bool WithNumbe
             bytes += char(c.unicode() & 0xFF);
             bytes += char(c.unicode() >> 8);
         }
-        return SaveBytesAtomically(FileName, bytes);
+        return bytes;
     }
     QList<TRtfRun> runs;
     TLineAndNumberStrs one;
@@ -479,7 +493,7 @@ bool TTextStringGridVirtual::SavedAsText(const QString &FileName, bool WithNumbe
         run.background = ColorToQColor(text.lang_and_colour.text_background);
         runs.append(run);
     }
-    return SaveBytesAtomically(FileName, RtfOfRuns(runs));
+    return RtfOfRuns(runs);
 }
 
 // ---------------------------------------------------------------- measuring

@@ -139,8 +139,11 @@ public:
     void OneLineOfText(int32_t row, bool WithNumbers, TLineAndNumberStrs &result) const;
     // Format 0: UTF-16 with a byte-order mark; format 3: RTF. False without
     // texts, while busy, for any other format, or when the file could not be
-    // written.
+    // written; the old file is then left whole and a message names the file
+    // and says why.
     bool SavedAsText(const QString &FileName, bool WithNumbers, int Format);
+    // The bytes SavedAsText writes in a format it takes.
+    QByteArray TextToSave(bool WithNumbers, int Format) const;
 
     void ComputeHeightsAndWidths();
     // The grid's rows, current row, top row and the height a row was given.

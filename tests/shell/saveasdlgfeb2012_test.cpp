@@ -4,6 +4,7 @@
 #include "shell/saveasdlgfeb2012.h"
 #include "spreadsheet/XLSFile.h"
 #include "spreadsheet/XLSWorkbook.h"
+#include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/notifier.h"
 #include "tests/testsupport/testsupport.h"
@@ -180,11 +181,12 @@ TEST_F(SaveAsDialogTest, NamesWithoutAFolderOrNamingOne)
 TEST_F(SaveAsDialogTest, ABackupThatCannotBeMadeKeepsTheDialogOpen)
 {
     const QString target = dir.write(QStringLiteral("kept.txt"), "old");
-    dir.write(QStringLiteral("kept.BAK/inside"), "x");  // a folder in the backup's place
     Setup(TGridRect{});
     dlg.FileNameEdit->setText(target);
     notes.notices.clear();
+    SetSaveFault(TSaveFault::NoSpace);  // the disk is full
     dlg.BtnOKClick();
+    SetSaveFault(TSaveFault::None);
     EXPECT_EQ(dlg.ModalResult(), mrNone);
     EXPECT_EQ(testsupport::ScratchDir::read(target), "old");
     ASSERT_FALSE(notes.notices.isEmpty());

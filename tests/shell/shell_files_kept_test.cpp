@@ -33,7 +33,8 @@ TEST(ShellFilesKept, TheSaveAsDialogBacksUpOnlyTheFileItWillReplace)
     };
     const Row rows[] = {
         {"a new name", "results.out", nbYes, true, {}, nullptr, nullptr},
-        {"the user's file, replacing it", "utf8.txt", nbYes, true, {{"utf8.BAK"}, {}, {}}, "utf8.BAK", nullptr},
+        {"the user's file beside a backup of its name: that one stays", "utf8.txt", nbYes, true,
+         {{"utf8 (2).BAK"}, {}, {}}, "utf8 (2).BAK", nullptr},
         {"the user's file, declined", "utf8.txt", nbNo, false, {}, nullptr, nullptr},
         {"a file sharing its stem with another", "a.txt", nbYes, true, {{"a.txt.BAK"}, {}, {}}, "a.txt.BAK",
          nullptr},
@@ -61,6 +62,10 @@ TEST(ShellFilesKept, TheSaveAsDialogBacksUpOnlyTheFileItWillReplace)
         EXPECT_EQ(dlg.ModalResult() == mrOk, row.accepted);
         if (row.backup) {
             EXPECT_EQ(tree.read(row.backup), oldBytes);
+            // The question names the name the old file will be kept under.
+            ASSERT_FALSE(notes.notices.isEmpty());
+            EXPECT_TRUE(notes.notices.first().text.contains(QString::fromUtf8(row.backup)))
+                << notes.notices.first().text.toStdString();
         }
         if (row.message) {
             ASSERT_FALSE(notes.notices.isEmpty());

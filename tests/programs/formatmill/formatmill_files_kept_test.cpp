@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
@@ -320,45 +321,104 @@ public:
 
 }  // namespace formatmill_kept_links
 
-// One change over the tree's own folder, from the window: each link there
-// is followed to the text it names, or named in a results line of its own
-// (a dangling link, a loop, a link to a folder); none is passed over in
-// silence, and nothing changes but the texts.
+// One change over the tree's own folder, from the window, in place and into
+// copy/: each link there gets a results line of its own. A link to nothing,
+// a loop and (with sub-folders) a link to a folder are named with why they
+// were skipped; in place a link to a file is not written through, since the
+// file it leads to may lie outside the folder named or be converted under
+// its own name; into another folder it is converted as the file it leads
+// to. Nothing changes but the texts the run may write.
 TEST(FormatmillFilesKept, EveryLinkInTheFolderGetsAResultsLine)
 {
-    QFile::remove(GetIniFilename());
-    formatmill_kept_links::TYesNotifier yes;
-    TScopedNotifier scope{yes};
-    ScratchDir scratch;
-    HostileTree tree(scratch);
-    TFormTextConvert form;
-    form.TerminateProc = [] {};
-    form.OpenFileProc = [](const QString &) {};
-    form.HelpProc = [](int) {};
-    form.show();
-    QApplication::processEvents();
-    form.PageControl1->setCurrentWidget(form.TabSheetFiles);
-    form.ElFolderNameEditSource->SetText(tree.folder());
-    form.ELFilterCombo->setEditText(QStringLiteral("*.*"));
-    form.SubDirsCheckBox->setChecked(false);
-    form.PageControl1->setCurrentWidget(form.TabSheetConversion);
-    form.CheckBoxTextConvert->setChecked(true);
-    form.PageControl2->setCurrentWidget(form.TabSheetWithinFiles);
-    form.RadioButtonOneChange->click();
-    form.CheckBoxRemoveHeader->setChecked(false);
-    form.ElComboBoxAntes->setEditText(QStringLiteral("words"));
-    form.ElComboBoxDepois->setEditText(QStringLiteral("terms"));
-    form.ElCheckBoxWithinFileIntoUnicode->setChecked(false);
-    form.RadioButtonConvertOverwrite->click();
-    tree.expectOnlyTouches([&] { form.ButtonOK->click(); }, OverWritten());
-    QStringList lines;
-    for (int i = 0; i < form.StyledColumnListboxResults->count(); ++i)
-        lines << form.StyledColumnListboxResults->item(i)->text();
-    for (const QByteArray link : {"link-to-utf8.txt", "link-to-readonly.txt", "dangling.txt", "loop1", "loop2",
-                                  "link-to-sub"}) {
-        const QString name = tree.path(link);
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(name); }))
-            << link.constData() << " has no results line:\n"
-            << lines.join(u'\n').toStdString();
+    struct Row {
+        const char *what;
+        bool subFolders;
+        bool intoCopy;
+        TreeAllowance allowed;
+        // The results line each link must have, after its quoted name;
+        // null: none, as for a folder the run does not search.
+        std::vector<std::pair<const char *, const char *>> lines;
+    };
+    const char *const notInPlace = "skipped: a link, which is converted only into another folder";
+    const Row rows[] = {
+        {"in place", false, false, OverWritten(),
+         {{"dangling.txt", "skipped: a link to nothing"},
+          {"loop1", "skipped: a link that loops"},
+          {"loop2", "skipped: a link that loops"},
+          {"link-to-utf8.txt", notInPlace},
+          {"link-to-readonly.txt", notInPlace},
+          {"link-to-sub", nullptr}}},
+        {"in place, sub-folders too", true, false, OverWritten(),
+         {{"dangling.txt", "skipped: a link to nothing"},
+          {"loop1", "skipped: a link that loops"},
+          {"loop2", "skipped: a link that loops"},
+          {"link-to-utf8.txt", notInPlace},
+          {"link-to-readonly.txt", notInPlace},
+          {"link-to-sub", "skipped: a link to a folder, not followed"}}},
+        {"into copy/", false, true, {CopiesMayBeMade() << "copy/link-to-readonly.txt", {}, {}},
+         {{"dangling.txt", "skipped: a link to nothing"},
+          {"loop1", "skipped: a link that loops"},
+          {"loop2", "skipped: a link that loops"},
+          {"link-to-utf8.txt", "converted = \"@/copy/link-to-utf8.txt\""},
+          {"link-to-readonly.txt", "converted = \"@/copy/link-to-readonly.txt\""},
+          {"link-to-sub", nullptr}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(GetIniFilename());
+        formatmill_kept_links::TYesNotifier yes;
+        TScopedNotifier scope{yes};
+        ScratchDir scratch;
+        HostileTree tree(scratch);
+        const QByteArray utf8Before = tree.read("utf8.txt");
+        TFormTextConvert form;
+        form.TerminateProc = [] {};
+        form.OpenFileProc = [](const QString &) {};
+        form.HelpProc = [](int) {};
+        form.show();
+        QApplication::processEvents();
+        form.PageControl1->setCurrentWidget(form.TabSheetFiles);
+        form.ElFolderNameEditSource->SetText(tree.folder());
+        form.ELFilterCombo->setEditText(QStringLiteral("*.*"));
+        form.SubDirsCheckBox->setChecked(row.subFolders);
+        form.PageControl1->setCurrentWidget(form.TabSheetConversion);
+        form.CheckBoxTextConvert->setChecked(true);
+        form.PageControl2->setCurrentWidget(form.TabSheetWithinFiles);
+        form.RadioButtonOneChange->click();
+        form.CheckBoxRemoveHeader->setChecked(false);
+        form.ElComboBoxAntes->setEditText(QStringLiteral("words"));
+        form.ElComboBoxDepois->setEditText(QStringLiteral("terms"));
+        form.ElCheckBoxWithinFileIntoUnicode->setChecked(false);
+        if (row.intoCopy) {
+            form.RadioButtonConvertCopy->click();
+            form.ElFolderNameEditTarget->SetText(tree.folder() + QStringLiteral("/copy"));
+        } else {
+            form.RadioButtonConvertOverwrite->click();
+        }
+        tree.expectOnlyTouches([&] { form.ButtonOK->click(); }, row.allowed);
+        QStringList lines;
+        for (int i = 0; i < form.StyledColumnListboxResults->count(); ++i)
+            lines << form.StyledColumnListboxResults->item(i)->text();
+        for (const auto &[link, want] : row.lines) {
+            const QString quoted = u'"' + tree.path(link) + u'"';
+            const QStringList mine = lines.filter(QRegularExpression(u'^' + QRegularExpression::escape(quoted) + u' '));
+            if (!want) {
+                EXPECT_TRUE(mine.isEmpty()) << link << ": " << mine.join(u'\n').toStdString();
+                continue;
+            }
+            const QString text = QString::fromUtf8(want).replace(u'@', tree.folder());
+            EXPECT_EQ(mine, QStringList{quoted + u' ' + text}) << link << ":\n" << lines.join(u'\n').toStdString();
+        }
+        // Through the link or not, the text it leads to is converted once,
+        // and a copy holds the change.
+        if (row.intoCopy) {
+            EXPECT_EQ(tree.read("utf8.txt"), utf8Before);
+            EXPECT_EQ(tree.read("copy/link-to-utf8.txt"), tree.read("copy/utf8.txt"));
+            EXPECT_NE(tree.read("copy/utf8.txt"), utf8Before);
+        } else {
+            EXPECT_EQ(lines.filter(QRegularExpression(u'^' + QRegularExpression::escape(u'"' + tree.path("utf8.txt") +
+                                                                                        u'"'))),
+                      QStringList{u'"' + tree.path("utf8.txt") + QStringLiteral("\" converted")});
+        }
     }
 }

@@ -66,9 +66,11 @@ struct KeptRow {
 
 class LegacyliftFilesKept : public LegacyliftWindow {
 protected:
-    QByteArray CurrentFormatBytes()
+    // A list of the current format the user saved: it carries no note of
+    // this converter, so it is no earlier copy.
+    QByteArray UsersCurrentFormatBytes()
     {
-        return ScratchDir::read(CurrentFormatFileAt(scratch.file(QStringLiteral("current.lst"))));
+        return ScratchDir::read(UsersCurrentFormatFileAt(scratch.file(QStringLiteral("current.lst"))));
     }
 
     static OldWordList EnglishList32()
@@ -86,7 +88,7 @@ protected:
         tree.put("conc.cnc", Conc32(SmallConc(true)));
         tree.put("copy/x.lst", inCopyFolder == CopyFolderFile::OldList       ? WordList32(EnglishList32())
                                : inCopyFolder == CopyFolderFile::EarlierCopy ? EarlierCopyOfX()
-                                                                             : CurrentFormatBytes());
+                                                                             : UsersCurrentFormatBytes());
     }
 
     // The copy of x a run with "copy to" makes, in a folder of its own.
@@ -169,7 +171,11 @@ TEST_F(LegacyliftFilesKept, EachRunWritesOnlyTheConvertedFilesItsSettingsName)
          false,
          CopyFolderFile::UsersOwnList,
          {{"copy/conc.cnc"}, {}, {}},
-         {{"x", "*"}, {"x.lst", "*"}, {"conc.cnc", "not converted: its copy would replace the copy of @/conc"}},
+         {{"x", "not converted: its copy would replace @/copy/x.lst, a file of the current format that this "
+                "converter did not make"},
+          {"x.lst", "not converted: its copy would replace @/copy/x.lst, a file of the current format that this "
+                    "converter did not make"},
+          {"conc.cnc", "not converted: its copy would replace the copy of @/conc"}},
          1},
         {"copy to a new folder, sub-folders too",
          true,
