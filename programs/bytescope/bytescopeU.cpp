@@ -51,6 +51,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QShortcut>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -247,7 +248,7 @@ void TFormBytescope::BuildControls()
 {
     setObjectName(QStringLiteral("FormBytescope"));
     setWindowTitle(QGuiApplication::applicationDisplayName());
-    resize(1000, 640);
+    resize(1200, 640);
     auto *main = new QVBoxLayout(this);
     AdvOfficePager1 = Named(new QTabWidget(this), "AdvOfficePager1");
     AdvOfficePagerMain = Named(new QWidget, "AdvOfficePagerMain");
@@ -568,6 +569,12 @@ void TFormBytescope::showEvent(QShowEvent *e)
     }
 }
 
+// The controls and the text beside the hex rows need about this much.
+constexpr int MinimumRightPaneWidth = 480;
+// Room beyond the rows' measured width, for the splitter handle and the
+// layout's margins.
+constexpr int RowsSlack = 16;
+
 void TFormBytescope::FormShow()
 {
     if (DataModuleMorvelin)
@@ -580,7 +587,13 @@ void TFormBytescope::FormShow()
     const int total = ElSpinEditDummyTotalWidth->value();
     if (total > 100)
         resize(total, height());
-    const int left = ElSpinEditDummyLeftPane->value();
+    int left = ElSpinEditDummyLeftPane->value();
+    // The hex rows are shown whole where the window has room for them and
+    // the controls beside them.
+    const int rowsWidth = ListBoxLeft->ContentWidth() + ListBoxLeft->verticalScrollBar()->sizeHint().width() +
+                          2 * ListBoxLeft->frameWidth() + RowsSlack;
+    if (left > 0 && left < rowsWidth && rowsWidth <= width() - MinimumRightPaneWidth)
+        left = rowsWidth;
     if (left > 0)
         Splitter1->setSizes({left, std::max(width() - left, 1)});
 }
