@@ -1,7 +1,8 @@
 #pragma once
 // What several benchmarks share: the number of list entries they build, the
 // Zipf-distributed word ranks of their generated texts, a vocabulary outside
-// ASCII, a private home folder, the timed run of a shell peer or recount,
+// ASCII, a private home folder, the timed run of a shell peer or recount, a
+// command run in a process of its own with its peak memory,
 // the speed ratio and the agreement checks that fail the run.
 
 #include <benchmark/benchmark.h>
@@ -24,6 +25,11 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // 1,000,000, or the positive number TEXTWORK_BENCH_ENTRIES gives.
 inline int BenchEntries()
@@ -272,4 +278,41 @@ inline std::vector<QString> NonAsciiVocabulary(size_t count, QRandomGenerator &r
         }
     }
     return words;
+}
+
+struct TRunFigures {
+    bool ok = false;
+    double seconds = 0;
+    double peakMB = 0;
+};
+
+// Runs the command in a process of its own, its output into outPath when
+// given; the kernel's account of its peak resident memory.
+inline TRunFigures RunMeasured(const QList<QByteArray> &command, const QByteArray &outPath)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!outPath.isEmpty()) {
+            const int fd = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 1) < 0)
+                _exit(126);
+        }
+        std::vector<char *> argv;
+        for (const QByteArray &arg : command)
+            argv.push_back(const_cast<char *>(arg.constData()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    TRunFigures figures;
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return figures;
+    figures.seconds = double(timer.nsecsElapsed()) / 1e9;
+    figures.peakMB = double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+    figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return figures;
 }

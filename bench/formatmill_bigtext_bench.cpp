@@ -10,6 +10,7 @@
 // hold it) on a file of a fifth the size.
 
 #include "outside/code_pages.h"
+#include "bench/bench_support.h"
 #include "programs/formatmill/file_conversionU.h"
 #include "programs/formatmill/file_conversion_steps.h"
 
@@ -55,43 +56,6 @@ bool writeText(const QString &path, qint64 size)
         if (file.write(block) != block.size())
             return false;
     return true;
-}
-
-struct TRunFigures {
-    bool ok = false;
-    double seconds = 0;
-    double peakMB = 0;
-};
-
-// Runs the command in a process of its own, its output into outPath when
-// given; the kernel's account of its peak resident memory.
-TRunFigures runMeasured(const QList<QByteArray> &command, const QByteArray &outPath)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!outPath.isEmpty()) {
-            const int fd = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || dup2(fd, 1) < 0)
-                _exit(126);
-        }
-        std::vector<char *> argv;
-        for (const QByteArray &arg : command)
-            argv.push_back(const_cast<char *>(arg.constData()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    TRunFigures figures;
-    if (child < 0 || wait4(child, &status, 0, &usage) != child)
-        return figures;
-    figures.seconds = double(timer.nsecsElapsed()) / 1e9;
-    figures.peakMB = double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-    figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return figures;
 }
 
 QByteArray sha256Of(const QString &path, qint64 skip)
@@ -141,9 +105,9 @@ int main(int argc, char **argv)
     const qint64 fileBytes = QFileInfo(source).size();
     const QString target = dir.filePath(QStringLiteral("target"));
     const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
-    const TRunFigures ours = runMeasured({self, "--convert", source.toLocal8Bit(), target.toLocal8Bit(), "pieces"}, {});
+    const TRunFigures ours = RunMeasured({self, "--convert", source.toLocal8Bit(), target.toLocal8Bit(), "pieces"}, {});
     const QString peerOut = dir.filePath(QStringLiteral("peer.txt"));
-    const TRunFigures peer = runMeasured({"iconv", "-f", "CP1252", "-t", "UTF-16LE", source.toLocal8Bit()},
+    const TRunFigures peer = RunMeasured({"iconv", "-f", "CP1252", "-t", "UTF-16LE", source.toLocal8Bit()},
                                          peerOut.toLocal8Bit());
     if (!ours.ok || !peer.ok) {
         std::fprintf(stderr, "a run failed (ours %d, iconv %d)\n", ours.ok, peer.ok);
@@ -164,7 +128,7 @@ int main(int argc, char **argv)
     QDir().mkpath(QFileInfo(smaller).absolutePath());
     if (writeText(smaller, size / 5)) {
         const double smallerMB = double(QFileInfo(smaller).size()) / (1024.0 * 1024.0);
-        const TRunFigures whole = runMeasured(
+        const TRunFigures whole = RunMeasured(
             {self, "--convert", smaller.toLocal8Bit(), dir.filePath(QStringLiteral("whole")).toLocal8Bit(), "whole"}, {});
         std::printf("mark-up removal on %.0f MB (whole text): %s, %.2f s, peak %.1f MB, %.2f times the file\n",
                     smallerMB, whole.ok ? "converted" : "FAILED", whole.seconds, whole.peakMB,

@@ -10,6 +10,7 @@
 // fails otherwise). For comparison it also prints the engine's peak when
 // it holds the whole text, on a file of a fifth the size.
 
+#include "bench/bench_support.h"
 #include "programs/formatmill/file_conversionU.h"
 #include "programs/formatmill/file_conversion_steps.h"
 
@@ -63,43 +64,6 @@ bool writePage(const QString &path, qint64 size)
         if (file.write(block) != block.size())
             return false;
     return file.write("</body></html>\n") > 0;
-}
-
-struct TRunFigures {
-    bool ok = false;
-    double seconds = 0;
-    double peakMB = 0;
-};
-
-// Runs the command in a process of its own, its output into outPath when
-// given; the kernel's account of its peak resident memory.
-TRunFigures runMeasured(const QList<QByteArray> &command, const QByteArray &outPath)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!outPath.isEmpty()) {
-            const int fd = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || dup2(fd, 1) < 0)
-                _exit(126);
-        }
-        std::vector<char *> argv;
-        for (const QByteArray &arg : command)
-            argv.push_back(const_cast<char *>(arg.constData()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    TRunFigures figures;
-    if (child < 0 || wait4(child, &status, 0, &usage) != child)
-        return figures;
-    figures.seconds = double(timer.nsecsElapsed()) / 1e9;
-    figures.peakMB = double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-    figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return figures;
 }
 
 // The words of a UTF-8 text with every run of blanks and line breaks taken
@@ -199,12 +163,12 @@ int main(int argc, char **argv)
     const double fileMB = double(QFileInfo(source).size()) / (1024.0 * 1024.0);
     const QString target = dir.filePath(QStringLiteral("target"));
     const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
-    const TRunFigures ours = runMeasured({self, "--convert", source.toLocal8Bit(), target.toLocal8Bit(), "pieces"}, {});
+    const TRunFigures ours = RunMeasured({self, "--convert", source.toLocal8Bit(), target.toLocal8Bit(), "pieces"}, {});
     const QString sedOut = dir.filePath(QStringLiteral("sed.txt"));
-    const TRunFigures sed = runMeasured({"sed", "s/<[^>]*>//g", source.toLocal8Bit()}, sedOut.toLocal8Bit());
+    const TRunFigures sed = RunMeasured({"sed", "s/<[^>]*>//g", source.toLocal8Bit()}, sedOut.toLocal8Bit());
     const QString pythonOut = dir.filePath(QStringLiteral("python.txt"));
     const TRunFigures python =
-        runMeasured({"python3", "-c", pythonParser, source.toLocal8Bit()}, pythonOut.toLocal8Bit());
+        RunMeasured({"python3", "-c", pythonParser, source.toLocal8Bit()}, pythonOut.toLocal8Bit());
     if (!ours.ok || !sed.ok || !python.ok) {
         std::fprintf(stderr, "a run failed (ours %d, sed %d, python %d)\n", ours.ok, sed.ok, python.ok);
         return 1;
@@ -225,7 +189,7 @@ int main(int argc, char **argv)
     QDir().mkpath(QFileInfo(smaller).absolutePath());
     if (writePage(smaller, size / 5)) {
         const double smallerMB = double(QFileInfo(smaller).size()) / (1024.0 * 1024.0);
-        const TRunFigures whole = runMeasured(
+        const TRunFigures whole = RunMeasured(
             {self, "--convert", smaller.toLocal8Bit(), dir.filePath(QStringLiteral("whole")).toLocal8Bit(), "whole"},
             {});
         std::printf("the whole text held, on %.0f MB: %s, ", smallerMB, whole.ok ? "converted" : "FAILED");

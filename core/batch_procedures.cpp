@@ -1,5 +1,6 @@
 #include "core/batch_procedures.h"
 
+#include "outside/file_utils.h"
 #include "outside/myfilehandling.h"
 #include "outside/zip_utils.h"
 
@@ -153,22 +154,6 @@ QString BatchZipShortName(const QString &suggested)
     return name;
 }
 
-namespace {
-
-// Opens path with flags and waits for its bytes (a folder: its names) to
-// reach the disk.
-bool SyncedToDisk(const QByteArray &path, int flags)
-{
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-}  // namespace
-
 int32_t ZipFolderIntoArchive(const QString &archiveName, const QString &baseFolder, const QByteArray &comment,
                              const TZFOnStoreFileEvent &onStore, const TZFFileProgressEvent &onProgress)
 {
@@ -238,11 +223,11 @@ int32_t ZipFolderIntoArchive(const QString &archiveName, const QString &baseFold
     // The whole archive is on the disk before it takes the name, and the
     // name before the count is given: a crash keeps the old archive or the
     // new one.
-    if (after < 0 || ::chmod(workPath.constData(), mode) != 0 || !SyncedToDisk(workPath, O_RDONLY)
+    if (after < 0 || ::chmod(workPath.constData(), mode) != 0 || !SyncedToDisk(workPath)
         || ::rename(workPath.constData(), archiveBytes.constData()) != 0)
         return fail();
     const qsizetype slash = archiveBytes.lastIndexOf('/');
-    if (!SyncedToDisk(slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : archiveBytes.left(slash), O_RDONLY | O_DIRECTORY))
+    if (!SyncedToDisk(slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : archiveBytes.left(slash), true))
         return -1;
     return int32_t(after - before);
 }

@@ -4,6 +4,7 @@
 
 #include "core/mvelin_minimal.h"
 #include "core/mvelin_minimal_progress.h"
+#include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_section_starts.h"
 #include "outside/my_string_functions.h"
@@ -204,12 +205,7 @@ QString FolderOf(const QString &fileName)
 
 bool SyncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    return SyncedToDisk(QFile::encodeName(folder), true);
 }
 
 }  // namespace

@@ -688,6 +688,16 @@ bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODev
     return saveAtomically(fileName, write, error, nullptr);
 }
 
+bool SyncedToDisk(const QByteArray &nativePath, bool folder)
+{
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 bool WriteWhole(QIODevice &device, const char *data, qint64 size)
 {
     for (qint64 at = 0; at < size;) {
@@ -749,13 +759,8 @@ void TAtomicSaveBatch::settle()
     }
     // The names themselves reach the disk before anyone is told the files
     // are saved: one sync of each folder for the whole batch.
-    for (const QByteArray &folder : folders) {
-        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
+    for (const QByteArray &folder : folders)
+        SyncedToDisk(folder, true);
     for (TPending &pending : batch)
         if (pending.settled)
             pending.settled(!pending.failed, pending.error);

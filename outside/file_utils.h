@@ -110,6 +110,11 @@ private:
 // several times faster, byte for byte, than megabytes in one call.
 constexpr qint64 WriteSliceBytes = qint64(256) << 10;
 bool WriteWhole(QIODevice &device, const char *data, qint64 size);
+
+// Waits until what the system holds of the file named by these bytes (of a
+// folder: its names) is on the disk; false when it cannot be opened or
+// synced.
+bool SyncedToDisk(const QByteArray &nativePath, bool folder = false);
 inline bool WriteWhole(QIODevice &device, const QByteArray &bytes)
 {
     return WriteWhole(device, bytes.constData(), bytes.size());
