@@ -478,6 +478,8 @@ void TForm1::ButtonJoinClick()
         return;
     }
     files.ProcessAllFilesFound();
+    // The last output takes its name before the texts joined are counted.
+    joiner.Finish();
     QString report = Format(_MVNmanyJoined, {double(joiner.FilesWritten())});
     if (!joiner.Failures().isEmpty())
         report += QStringLiteral("\r\r") + joiner.Failures().join(u'\r');

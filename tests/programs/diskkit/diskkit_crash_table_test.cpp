@@ -109,6 +109,8 @@ TEST_F(DiskkitCrashTable, EverySaveOfThePagesEndsWholeOrNotAtAll)
         {"a chunking into three chunks",
          [](const QString &folder) {
              Lay(folder, "big.bin", Noise(250000));
+             // The chunk list holds the source's time: the same in every folder.
+             ASSERT_TRUE(SetFileDate(At(folder, "big.bin"), 2020, 1, 1));
              QDir().mkpath(At(folder, "out"));
          },
          [this](const QString &folder, QString &message) {
