@@ -561,6 +561,10 @@ void TForm1::ButtonSplitterOKClick()
     TBusyCursor busy;
     SplitFilesFound(splitter, folder, mask, destination);
     ListBoxSplitter->insertItem(0, _MVFinished);
+    // A piece that could not be written is said, not only listed.
+    if (!splitter.Failures().isEmpty())
+        FormCentredMessageDlg(this, splitter.Failures().join(u'\r'), TNoticeKind::Warning, {nbOK, nbHelp}, 2450,
+                              Global_TimedOut);
 }
 
 void TForm1::SplitFilesFound(TTextSplitter &splitter, const QString &folder, const QString &mask,
