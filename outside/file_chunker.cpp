@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <zlib.h>
 
@@ -20,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -51,6 +51,79 @@ QString InFolder(const QString &folder, const QString &name)
 {
     return folder.endsWith(u'/') ? folder + name : folder + QLatin1Char('/') + name;
 }
+
+// Why a run ends when the system refused a write to the file shown as
+// `shown` (errno says why).
+QString CannotWriteHere(const QString &shown)
+{
+    return QStringLiteral("cannot write %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// The file a save is writing, to hand to code that writes by its handle.
+QFile &SavedFile(TAtomicSave &save) { return static_cast<QFile &>(save.device()); }
+
+// Begins the save of a file that must be new: the name is never taken from
+// a file that has it by the time the save is named. With the mode the
+// file gets once it is whole.
+bool BeginNewFile(TAtomicSave &save, const QString &fileName, mode_t mode, QString &why)
+{
+    struct stat st {};
+    if (::lstat(NativeFileName(fileName).constData(), &st) == 0) {
+        why = QStringLiteral("%1 already exists").arg(FileNameForDisplay(fileName));
+        return false;
+    }
+    if (!save.begin(fileName, &why, &mode))
+        return false;
+    save.keepAnyFileThere();
+    return true;
+}
+
+// The names given in folder reach the disk: a file that names others (the
+// chunk list) is saved only once the files it names are there for good.
+void SyncFolder(const QString &folder)
+{
+    const int fd = ::open(NativeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Bytes written to a save's file by its handle, outside its device (a copy
+// inside the kernel), take the steps the device would have taken for them:
+// one for each block of SaveStepBytes begun among them. False, with errno
+// set, where the disk has no room for them.
+bool TookSaveStepsFor(const QString &fileName, int64_t from, int64_t count)
+{
+    for (int64_t at = (from + SaveStepBytes - 1) / SaveStepBytes * SaveStepBytes; at < from + count;
+         at += SaveStepBytes)
+        if (!TakeSaveStep(fileName))
+            return false;
+    return true;
+}
+
+// A device that takes bytes only to compare them with a file's, in order:
+// whether everything handed to it was the file's next bytes.
+class TComparingDevice : public QIODevice {
+public:
+    explicit TComparingDevice(QFile &file) : file_(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool Same() const { return same_; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (same_ && (buffer_.size() < size))
+            buffer_.resize(size);
+        same_ = same_ && file_.read(buffer_.data(), size) == size && std::memcmp(buffer_.constData(), data, size_t(size)) == 0;
+        return size;
+    }
+
+private:
+    QFile &file_;
+    QByteArray buffer_;
+    bool same_ = true;
+};
 
 // Deflates into one gzip member, block by block.
 class TGzipWriter {
@@ -352,7 +425,46 @@ struct TChunkPlan {
     qint64 modified = 0;   // the source's, ms since 1970
     QString base;          // the chunks' name: valid UTF-8, any other byte as \xNN
     QStringList targets;   // the chunks, then the manifest
+    // The chunks an ended run of the same cut left whole, each with the
+    // bytes it would be given: kept as they are, not written again.
+    QList<bool> kept;
 };
+
+namespace {
+
+// Whether the file `name` holds exactly the bytes chunk i (from 0) of the
+// plan would be given: a chunk an ended run of this same cut named before
+// it could name the list. Only a regular file (not a link) can be one.
+bool HoldsChunk(const TChunkPlan &plan, int32_t i, const QString &name)
+{
+    struct stat st {};
+    if (::lstat(NativeFileName(name).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int64_t offset = int64_t(i) * plan.chunkSize;
+    const int64_t bytes = std::min(plan.chunkSize, plan.size - offset);
+    if (!plan.compress && int64_t(st.st_size) != bytes)
+        return false;
+    QFile source, chunk;
+    if (!OpenNamedFile(source, plan.fileName, QIODevice::ReadOnly) || !source.seek(offset)
+        || !OpenNamedFile(chunk, name, QIODevice::ReadOnly))
+        return false;
+    TComparingDevice compared(chunk);
+    TGzipWriter gzip(compared);
+    QByteArray block(qsizetype(std::min<int64_t>(bytes, kBlock)), Qt::Uninitialized);
+    for (int64_t left = bytes; left > 0 && compared.Same();) {
+        const qint64 got = source.read(block.data(), std::min<int64_t>(left, kBlock));
+        if (got <= 0)
+            return false;
+        if (plan.compress ? !gzip.Write(block.constData(), got) : compared.write(block.constData(), got) != got)
+            return false;
+        left -= got;
+    }
+    if (plan.compress && !gzip.Finish())
+        return false;
+    return compared.Same() && chunk.atEnd();
+}
+
+}  // namespace
 
 bool TFileChunker::PlanChunks(const QString &fileName, int64_t chunkSize, const QString &chunkFolder, bool compress,
                               TChunkPlan &plan)
@@ -387,11 +499,20 @@ bool TFileChunker::PlanChunks(const QString &fileName, int64_t chunkSize, const 
     for (int32_t i = 1; i <= plan.count; ++i)
         plan.targets.append(InFolder(chunkFolder, ChunkName(plan.base, i, plan.count, compress)));
     plan.targets.append(InFolder(chunkFolder, ManifestName(plan.base)));
-    for (const QString &target : std::as_const(plan.targets)) {
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-            ErrorText = QStringLiteral("%1 already exists").arg(target);
-            return false;
+    plan.kept = QList<bool>(plan.count, false);
+    for (qsizetype i = 0; i < plan.targets.size(); ++i) {
+        const QString &target = plan.targets[i];
+        if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+            continue;
+        // The list is written last and makes a set current: with no list
+        // beside them, chunks holding this cut's very bytes are what an
+        // ended run left, and are taken over as they are.
+        if (i < plan.count && HoldsChunk(plan, int32_t(i), target)) {
+            plan.kept[i] = true;
+            continue;
         }
+        ErrorText = QStringLiteral("%1 already exists").arg(target);
+        return false;
     }
     return true;
 }
@@ -400,11 +521,26 @@ QString TFileChunker::WriteChunk(const TChunkPlan &plan, int32_t i, QFile &in, Q
                                  int64_t &done)
 {
     const QString &target = plan.targets[i];
-    QTemporaryFile out(InFolder(plan.chunkFolder, QStringLiteral(".chunk-XXXXXX.part")));
-    if (!out.open())
-        return QStringLiteral("cannot write in %1").arg(plan.chunkFolder);
-    std::unique_ptr<TGzipWriter> gzip(plan.compress ? new TGzipWriter(out) : nullptr);
     int64_t left = std::min(plan.chunkSize, plan.size - int64_t(i) * plan.chunkSize);
+    if (plan.kept[i]) {
+        // Its bytes are read all the same: they go into the whole file's CRC.
+        while (left > 0) {
+            const qint64 got = in.read(block.data(), std::min<int64_t>(left, kBlock));
+            if (got <= 0)
+                return QStringLiteral("cannot read %1").arg(FileNameForDisplay(plan.fileName));
+            crc = Crc32(crc, block.constData(), got);
+            left -= got;
+            done += got;
+            Progress(done, plan.size, i + 1, plan.count);
+        }
+        return {};
+    }
+    TAtomicSave save;
+    QString why;
+    if (!BeginNewFile(save, target, plan.sourceMode, why))
+        return why;
+    QIODevice &out = save.device();
+    std::unique_ptr<TGzipWriter> gzip(plan.compress ? new TGzipWriter(out) : nullptr);
     while (left > 0) {
         const qint64 got = in.read(block.data(), std::min<int64_t>(left, kBlock));
         if (got <= 0)
@@ -412,17 +548,16 @@ QString TFileChunker::WriteChunk(const TChunkPlan &plan, int32_t i, QFile &in, Q
         crc = Crc32(crc, block.constData(), got);
         const bool written = gzip ? gzip->Write(block.constData(), got) : out.write(block.constData(), got) == got;
         if (!written)
-            return CannotWrite(target, out);
+            return CannotWriteHere(target);
         left -= got;
         done += got;
         Progress(done, plan.size, i + 1, plan.count);
     }
-    if ((gzip && !gzip->Finish()) || !out.flush() || ::fchmod(out.handle(), plan.sourceMode) != 0)
-        return CannotWrite(target, out);
-    // rename refuses a name taken meanwhile, so nothing is replaced.
-    if (!out.rename(target))
-        return QStringLiteral("cannot make %1").arg(target);
-    out.setAutoRemove(false);
+    if (gzip && !gzip->Finish())
+        return CannotWriteHere(target);
+    // A name taken meanwhile fails the save: nothing is replaced.
+    if (!save.commit(&why))
+        return why;
     return {};
 }
 
@@ -442,12 +577,18 @@ QString WriteManifest(const TChunkPlan &plan, uint32_t crc)
     manifest.compressed = plan.compress;
     manifest.crc = crc;
     manifest.modified = plan.modified;
-    QTemporaryFile out(InFolder(plan.chunkFolder, QStringLiteral(".chunks-XXXXXX.part")));
+    // The chunks' names are on the disk before the list that names them.
+    SyncFolder(plan.chunkFolder);
     const QByteArray text = ManifestText(manifest);
-    if (!out.open() || out.write(text) != text.size() || !out.flush() || ::fchmod(out.handle(), plan.sourceMode) != 0
-        || !out.rename(plan.targets.last()))
-        return QStringLiteral("cannot make %1").arg(plan.targets.last());
-    out.setAutoRemove(false);
+    TAtomicSave save;
+    QString why;
+    if (!BeginNewFile(save, plan.targets.last(), plan.sourceMode, why))
+        return why;
+    if (!WriteWhole(save.device(), text))
+        return CannotWriteHere(plan.targets.last());
+    if (!save.commit(&why))
+        return why;
+    SyncFolder(plan.chunkFolder);
     return {};
 }
 
@@ -473,7 +614,8 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
     int32_t made = 0;
     const auto fail = [&](const QString &why) {
         for (int32_t i = 0; i < made; ++i)
-            QFile::remove(plan.targets[i]);
+            if (!plan.kept[i])
+                QFile::remove(plan.targets[i]);
         ErrorText = why;
         return 0;
     };
@@ -499,6 +641,7 @@ struct TRestorePlan {
     QString base;  // the chunks' name before ".<digits>"
     QString manifestName;
     TManifest manifest;
+    QString target;  // the restored file
     QString ChunkName(int64_t number) const
     {
         return InFolder(chunkFolder, TFileChunker::ChunkName(base, int32_t(number), manifest.chunks, manifest.compressed));
@@ -674,8 +817,16 @@ std::optional<QString> CopyChunkInKernel(const TRestorePlan &plan, int64_t numbe
         off_t inAt = 0;
         off_t outAt = off_t(start);
         while (inAt < expected) {
+            const int64_t step = std::min<int64_t>(expected - inAt, kKernelStep);
+            if (!TookSaveStepsFor(plan.target, outAt, step)) {
+                const int why = errno;
+                checker.request_stop();
+                checker.join();
+                errno = why;
+                return CannotWriteHere(outShown);
+            }
             const ssize_t copied = ::copy_file_range(in.handle(), &inAt, out.handle(), &outAt,
-                                                     size_t(std::min<int64_t>(expected - inAt, kKernelStep)), 0);
+                                                     size_t(step), 0);
             if (copied < 0 && errno == EINTR)
                 continue;
             // The files' system or the kernel does not copy between these
@@ -748,6 +899,7 @@ bool TFileChunker::PlanRestore(const QString &firstChunk, const QString &targetF
     // A name that was not UTF-8 is restored with its own bytes.
     RestoredFileName =
         InFolder(targetFolder, manifest.bytes.isEmpty() ? manifest.name : DecodedFileName(manifest.bytes));
+    plan.target = RestoredFileName;
     if (NamedFileExists(RestoredFileName)) {
         ErrorText = QStringLiteral("%1 already exists").arg(FileNameForDisplay(RestoredFileName));
         return false;
@@ -774,11 +926,17 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     if (!PlanRestore(firstChunk, targetFolder, plan))
         return false;
     const TManifest &manifest = plan.manifest;
-    QTemporaryFile out(InFolder(targetFolder, QStringLiteral(".restore-XXXXXX.part")));
-    if (!out.open()) {
-        ErrorText = QStringLiteral("cannot write in %1").arg(targetFolder);
+    // The restored file is as open to others as its first chunk, which has
+    // the permissions of the file that was cut; it takes them, and its
+    // name, only once it is whole and checked.
+    struct stat firstStat {};
+    const mode_t restoredMode = ::stat(NativeFileName(plan.ChunkName(1)).constData(), &firstStat) == 0
+                                    ? (firstStat.st_mode & 07777)
+                                    : mode_t(S_IRUSR | S_IWUSR);
+    TAtomicSave save;
+    if (!BeginNewFile(save, RestoredFileName, restoredMode, ErrorText))
         return false;
-    }
+    QFile &out = SavedFile(save);
     // The chunks are named one at a time as they are read: a manifest may
     // declare any count, and a missing chunk ends the run at once, in
     // memory that does not grow with the count.
@@ -805,7 +963,7 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         ErrorText = QStringLiteral("the chunks of %1 do not make the file whole").arg(manifest.name);
         return false;
     }
-    if (!PutRestoredFileInPlace(out, plan))
+    if (!PutRestoredFileInPlace(save, plan))
         return false;
     RestoringFolder = targetFolder;
     if (deleteChunks) {
@@ -818,27 +976,17 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     return true;
 }
 
-bool TFileChunker::PutRestoredFileInPlace(QTemporaryFile &out, const TRestorePlan &plan)
+bool TFileChunker::PutRestoredFileInPlace(TAtomicSave &save, const TRestorePlan &plan)
 {
-    // The restored file is as open to others as its first chunk, which has
-    // the permissions of the file that was cut.
-    struct stat firstStat {};
-    const mode_t restoredMode = ::stat(NativeFileName(plan.ChunkName(1)).constData(), &firstStat) == 0
-                                    ? (firstStat.st_mode & 07777)
-                                    : mode_t(S_IRUSR | S_IWUSR);
-    if (!out.flush() || ::fchmod(out.handle(), restoredMode) != 0) {
+    // The time is set once every byte is in the file: no later write moves it.
+    QFile &out = SavedFile(save);
+    if (!out.flush()) {
         ErrorText = CannotWrite(FileNameForDisplay(RestoredFileName), out);
         return false;
     }
     out.setFileTime(QDateTime::fromMSecsSinceEpoch(plan.manifest.modified), QFileDevice::FileModificationTime);
-    // By the names' own bytes, never over a name taken meanwhile.
-    out.close();
-    if (!RenameNamedFile(out.fileName(), RestoredFileName)) {
-        ErrorText = QStringLiteral("cannot make %1").arg(FileNameForDisplay(RestoredFileName));
-        return false;
-    }
-    out.setAutoRemove(false);
-    return true;
+    // Never over a name taken meanwhile.
+    return save.commit(&ErrorText);
 }
 
 void TFileChunker::Progress(int64_t bytesDone, int64_t bytesTotal, int64_t chunk, int64_t chunks)

@@ -27,8 +27,13 @@
 // modification and change times) before and after, or it counts as damaged:
 // the bytes copied are then the bytes checked. Where the kernel cannot copy
 // between the two files, and for compressed chunks, each block is read,
-// checked and written through the program's memory. Nothing is ever replaced: a taken chunk
-// name, manifest or target is refused, naming it. The chunks are named and
+// checked and written through the program's memory. Every file is written
+// through the shared whole-or-nothing save, named only once its bytes are on
+// the disk, and the manifest last, once the chunks' names are too. Nothing is
+// ever replaced: a taken chunk name, manifest or target is refused, naming
+// it; only a chunk that holds the very bytes it would be given, with no
+// manifest beside it, is taken as what an ended run of the same cut left,
+// and kept as it is. The chunks are named and
 // checked one at a time as they are read, so a manifest declaring any count
 // costs no more than the chunks that are there: the first missing one ends
 // the run, named. A failed run removes what
@@ -52,7 +57,7 @@ struct TChunkPlan;
 struct TRestorePlan;
 class QByteArray;
 class QFile;
-class QTemporaryFile;
+class TAtomicSave;
 
 class TFileChunker {
 public:
@@ -109,5 +114,5 @@ private:
     // from the manifest, and the verified file given its permissions, its
     // time and its name.
     bool PlanRestore(const QString &firstChunk, const QString &targetFolder, TRestorePlan &plan);
-    bool PutRestoredFileInPlace(QTemporaryFile &out, const TRestorePlan &plan);
+    bool PutRestoredFileInPlace(TAtomicSave &save, const TRestorePlan &plan);
 };

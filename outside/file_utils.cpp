@@ -437,7 +437,7 @@ public:
         }
         return true;
     }
-    bool named(const QString &target, const struct stat *existing, QString &error)
+    bool named(const QString &target, const struct stat *existing, QString &error, bool replace = true)
     {
         file_.close();
         if (existing && (!tookSaveStep(stepPath_) || ::fchmod(fd_, existing->st_mode & 07777) != 0)) {
@@ -446,7 +446,10 @@ public:
         }
         if (name_.isEmpty() && !link(error))
             return false;
-        if (!tookSaveStep(stepPath_) || ::rename(name_.constData(), NativeFileName(target).constData()) != 0) {
+        const QByteArray to = NativeFileName(target);
+        if (!tookSaveStep(stepPath_) ||
+            (replace ? ::rename(name_.constData(), to.constData())
+                     : ::renameat2(AT_FDCWD, name_.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE)) != 0) {
             error = errnoText();
             return false;
         }
@@ -535,6 +538,7 @@ struct TAtomicSave::TState {
     struct stat existing {};
     bool modeGiven = false;
     mode_t givenMode = 0;
+    bool replace = true;
 };
 
 TAtomicSave::TAtomicSave() = default;
@@ -618,7 +622,7 @@ bool TAtomicSave::named(QString *error)
     struct stat given {};
     given.st_mode = d->givenMode;
     if (!d->temporary.named(DecodedFileName(d->target), d->modeGiven ? &given : d->exists ? &d->existing : nullptr,
-                            why))
+                            why, d->replace))
         return failedStep(why, error);
     TLeftoverIndex::instance().saved(d->folder);
     d.reset();
@@ -628,6 +632,12 @@ bool TAtomicSave::named(QString *error)
 QByteArray TAtomicSave::folder() const { return d ? d->folder : QByteArray(); }
 
 qint64 TAtomicSave::bytesWritten() const { return d ? d->temporary.device().size() : 0; }
+
+void TAtomicSave::keepAnyFileThere()
+{
+    if (d)
+        d->replace = false;
+}
 
 void TAtomicSave::cancel()
 {

@@ -47,6 +47,10 @@ public:
     QIODevice &device();  // only while open
     bool commit(QString *error = nullptr);
     void cancel();
+    // Makes the open save one that never replaces a file: where something
+    // took the name since begin(), the naming fails ("File exists") and the
+    // save is cancelled, the other file left as it is.
+    void keepAnyFileThere();
 
 private:
     friend class TAtomicSaveBatch;

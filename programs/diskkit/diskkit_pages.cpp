@@ -478,6 +478,8 @@ void TForm1::ButtonJoinClick()
         return;
     }
     files.ProcessAllFilesFound();
+    // The last output takes its name before the texts joined are counted.
+    joiner.Finish();
     QString report = Format(_MVNmanyJoined, {double(joiner.FilesWritten())});
     if (!joiner.Failures().isEmpty())
         report += QStringLiteral("\r\r") + joiner.Failures().join(u'\r');
@@ -559,6 +561,10 @@ void TForm1::ButtonSplitterOKClick()
     TBusyCursor busy;
     SplitFilesFound(splitter, folder, mask, destination);
     ListBoxSplitter->insertItem(0, _MVFinished);
+    // A piece that could not be written is said, not only listed.
+    if (!splitter.Failures().isEmpty())
+        FormCentredMessageDlg(this, splitter.Failures().join(u'\r'), TNoticeKind::Warning, {nbOK, nbHelp}, 2450,
+                              Global_TimedOut);
 }
 
 void TForm1::SplitFilesFound(TTextSplitter &splitter, const QString &folder, const QString &mask,

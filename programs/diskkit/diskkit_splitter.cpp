@@ -9,6 +9,7 @@
 #include "outside/text_conversion_routines.h"
 #include "outside/user_input_wildcard_parsing.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -192,17 +193,42 @@ bool TTextSplitter::WritePiece(QStringList &workList, const QString &pieceFolder
     const QString title = title_.isEmpty() ? QString() : TitleForFileName(title_);
     if (!title.isEmpty())
         name = title + u' ' + name;
-    // A file already there (an older piece, or the user's own) is never
-    // replaced: the piece goes beside it, and the work list names it.
-    const QString fileName = FreeNumberedName(folder + SafeFileName(name));
-
     TPossiblyDodgyTextStringlist out;
     out.SetText(piece.isEmpty() ? QString() : piece.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     const TTextFileEncoding encoding =
         unicode_ ? TTextFileEncoding::Unicode() : TTextFileEncoding{TTextFileEncodingKind::EightBit, codePage_, false};
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    out.WriteLines(buffer, encoding);
+    const QByteArray bytes = buffer.data();
+    // A file already there (an older piece, or the user's own) is never
+    // replaced: the piece goes beside it, and the work list names it. A file
+    // with the piece's very bytes is this piece, as a run ended part-way
+    // left it: kept as it is, not written again beside itself.
+    bool there = false;
+    const QString fileName = FreeNumberedName(folder + SafeFileName(name), [&](const QString &candidate) {
+        if (!NamedFileExists(candidate))
+            return false;
+        int64_t size = -1;
+        QFile held;
+        there = NamedFileIsRegular(candidate, &size) && size == bytes.size() &&
+                OpenNamedFile(held, candidate, QIODevice::ReadOnly) && held.readAll() == bytes;
+        return !there;
+    });
+    // The folders this piece makes, deepest first: a piece that cannot be
+    // written leaves none of them behind empty.
+    QStringList making;
+    for (QString at = QDir::cleanPath(folder); !at.isEmpty() && !DriveAndFolderExist(at);
+         at = QFileInfo(at).path())
+        making.append(at);
     QString why;
-    if (!QDir().mkpath(folder) || !out.SaveToFile(fileName, encoding, &why)) {
-        workList.append(fileName + QStringLiteral(": ") + (why.isEmpty() ? QStringLiteral("cannot be written") : why));
+    if (!there && (!QDir().mkpath(folder) || !SaveBytesAtomically(fileName, bytes, &why))) {
+        for (const QString &made : std::as_const(making))
+            QDir().rmdir(made);
+        const QString failure =
+            FileNameForDisplay(fileName) + QStringLiteral(": ") + (why.isEmpty() ? QStringLiteral("cannot be written") : why);
+        workList.append(failure);
+        failures_.append(failure);
         return false;
     }
     ++pieces_;

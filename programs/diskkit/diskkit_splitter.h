@@ -45,6 +45,9 @@ public:
     // workList. The number of pieces written.
     int32_t SplitOneFile(QStringList &workList, const QString &fileName);
 
+    // One line per piece that could not be written: its file and why.
+    const QStringList &Failures() const { return failures_; }
+
     // Called every 10000 lines with (line, lines).
     std::function<void(int, int)> OnLineProgress;
 
@@ -57,4 +60,5 @@ private:
     uint32_t codePage_ = 0;
     int32_t pieces_ = 0;
     QString title_;
+    QStringList failures_;
 };

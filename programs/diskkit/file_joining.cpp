@@ -13,26 +13,24 @@
 #include <cstdint>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 QString WithSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + QLatin1Char('/'); }
 
-// Opens an output file by its own bytes to read and write: a new one only
-// where nothing has the name (false then, as for any failure).
-bool OpenOutput(QFile &file, const QString &name, bool makeNew)
+// Copies the file's bytes to the end of out; false when a read or a write fails.
+bool CopyInto(const QString &name, QIODevice &out, qint64 &bytes)
 {
-    const int flags = O_RDWR | O_CLOEXEC | (makeNew ? O_CREAT | O_EXCL : 0);
-    const int fd = ::open(NativeFileName(name).constData(), flags, 0666);
-    if (fd < 0)
+    QFile in;
+    if (!OpenNamedFile(in, name, QIODevice::ReadOnly))
         return false;
-    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
+    QByteArray block;
+    while (!(block = in.read(WriteSliceBytes)).isEmpty()) {
+        if (!WriteWhole(out, block))
+            return false;
+        bytes += block.size();
     }
-    return true;
+    return in.error() == QFileDevice::NoError;
 }
 
 }  // namespace
@@ -42,6 +40,24 @@ TFileJoiner::TFileJoiner(const QString &outputFolder)
     joiner_settings.base_output_dir = outputFolder;
     current_folder = outputFolder;
     joiner_settings.filemask = QStringLiteral("*.*");
+}
+
+TFileJoiner::~TFileJoiner() { Finish(); }
+
+void TFileJoiner::Finish()
+{
+    if (!open_.isOpen())
+        return;
+    QString why;
+    if (!open_.commit(&why)) {
+        made_.remove(openName_);
+        joiner_files_written -= int32_t(openInputs_.size());
+        for (const QString &input : std::as_const(openInputs_))
+            Fail(input, why);
+    }
+    openName_.clear();
+    openInputs_.clear();
+    openBytes_ = 0;
 }
 
 QString TFileJoiner::SeparatorText() const
@@ -58,6 +74,8 @@ bool TFileJoiner::HeldByOthers(const QString &name) const
 
 void TFileJoiner::StartOutputFile(int32_t n)
 {
+    // The output left is done with.
+    Finish();
     has_saved = true;
     current_joiner_rec.create_bytes = 0;
     current_joiner_rec.create_file_num = n;
@@ -115,36 +133,59 @@ bool TFileJoiner::AppendText(const QString &outputName, const QStringList &lines
     for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");
 
-    // Only a file this run made is written to again; any other name is
-    // made new, and never where something has it already.
-    const bool ours = made_.contains(outputName);
-    QFile file;
-    if (!OpenOutput(file, outputName, !ours)) {
-        why = ours ? QString::fromLocal8Bit(std::strerror(errno))
-                   : QStringLiteral("cannot make %1: %2")
-                         .arg(FileNameForDisplay(outputName), QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
+    if (outputName != openName_)
+        Finish();
+    if (!open_.isOpen()) {
+        // Only a file this run made is written to again, whole anew; any
+        // other name is made new, and never where something has it by the
+        // time it is named.
+        const bool ours = made_.contains(outputName);
+        openBytes_ = 0;
+        if (!open_.begin(outputName, &why))
+            return false;
+        if (ours) {
+            if (!CopyInto(outputName, open_.device(), openBytes_)) {
+                why = QStringLiteral("cannot read %1 again").arg(FileNameForDisplay(outputName));
+                open_.cancel();
+                return false;
+            }
+        } else {
+            open_.keepAnyFileThere();
+            made_.insert(outputName);
+        }
+        openName_ = outputName;
     }
-    if (!ours)
-        made_.insert(outputName);
-    const qint64 formerLength = file.size();
+    const qint64 formerLength = openBytes_;
     QByteArray toWrite;
     if (formerLength == 0)
         toWrite = QByteArrayLiteral("\xEF\xBB\xBF");
     toWrite += text.toUtf8();
-    const bool written = file.seek(formerLength) && file.write(toWrite) == toWrite.size() && file.flush();
-    if (!written) {
+    auto &file = static_cast<QFile &>(open_.device());
+    if (!WriteWhole(file, toWrite)) {
         why = file.errorString();
-        // A file this run made and could not begin is taken away again.
-        if (formerLength == 0) {
-            file.close();
-            RemoveNamedFile(outputName);
+        if (why.isEmpty() || file.error() == QFileDevice::NoError)
+            why = QStringLiteral("writing %1 failed: %2")
+                      .arg(FileNameForDisplay(outputName), QString::fromLocal8Bit(std::strerror(errno)));
+        // The texts appended before stay; an output that had none is not
+        // made, and one that cannot be cut back is lost with its texts.
+        if (formerLength == 0 && openInputs_.isEmpty()) {
+            open_.cancel();
             made_.remove(outputName);
-        } else {
-            file.resize(formerLength);
+            openName_.clear();
+        } else if (!file.resize(formerLength) || !file.seek(formerLength)) {
+            open_.cancel();
+            made_.remove(outputName);
+            joiner_files_written -= int32_t(openInputs_.size());
+            for (const QString &input : std::as_const(openInputs_))
+                Fail(input, why);
+            openName_.clear();
+            openInputs_.clear();
+            openBytes_ = 0;
         }
         return false;
     }
+    openBytes_ += toWrite.size();
+    openInputs_.append(adding_);
     return true;
 }
 
@@ -175,6 +216,7 @@ bool TFileJoiner::AddToJoinerFile(const QString &filename)
     else if (HeldByOthers(current_joiner_rec.create_filename))
         // Taken since it was chosen: the next free name.
         StartOutputFile(current_joiner_rec.create_file_num);
+    adding_ = filename;
     if (!AppendText(current_joiner_rec.create_filename, input.Lines(), why)) {
         --joiner_files_handled;
         Fail(filename, why);

@@ -10,8 +10,14 @@
 // name an output would take is held by anything else (the user's own 0.txt,
 // an earlier join's output), the output takes the next free number ("1.txt",
 // ...), or for a folder's file the next free "b (2).txt", and is made new.
-// A failed append is cut back to the file's former length (a file it would
-// have begun is taken away again), so no output file ever holds half a text.
+// An output file is written whole or not at all: it is made under a
+// temporary name, its texts appended there, and it takes its name, once
+// its bytes are on the disk, when the join moves on to another output or
+// ends (Finish). A failed append is cut back to the file's former length (a
+// file it would have begun is not made), so no output file ever holds half
+// a text; an output that cannot be named is reported for each of its texts.
+
+#include "outside/file_utils.h"
 
 #include <QSet>
 #include <QString>
@@ -39,6 +45,14 @@ struct TJoinerFolderRec {
 class TFileJoiner {
 public:
     explicit TFileJoiner(const QString &outputFolder);
+    TFileJoiner(TFileJoiner &&) = default;
+    TFileJoiner &operator=(TFileJoiner &&) = default;
+    // Finishes the join.
+    ~TFileJoiner();
+
+    // Gives the output being written its name; its texts are named in
+    // Failures() when it cannot have it.
+    void Finish();
 
     // Appends one input file; true when it was written. A missing file is
     // passed over; a file that cannot be read or written is named in Failures().
@@ -74,6 +88,14 @@ private:
     bool HeldByOthers(const QString &name) const;
 
     QStringList failures_;
-    // The output files this run made.
+    // The output files this run made (the one being written included).
     QSet<QString> made_;
+    // The output being written, its name and the input files whose texts
+    // are in it.
+    TAtomicSave open_;
+    QString openName_;
+    QStringList openInputs_;
+    qint64 openBytes_ = 0;
+    // The input file being joined.
+    QString adding_;
 };

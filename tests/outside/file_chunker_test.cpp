@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -187,6 +188,73 @@ TEST(FileChunker, ATakenChunkNameIsRefusedBeforeAnythingIsWritten)
     TFileChunker chunker;
     EXPECT_EQ(chunker.MakeChunkFiles(dir.file(QStringLiteral("missing")), 1000, dir.path(), false), 0);
     EXPECT_EQ(chunker.MakeChunkFiles(source, 1000, dir.file(QStringLiteral("nofolder")), false), 0);
+}
+
+// A cut ended before its chunk list was named leaves chunks whose bytes are
+// this cut's: a run again takes them over and finishes the set. A file under
+// a chunk's name that differs in any byte (the user's own, another cut's)
+// is refused, as any taken name is.
+TEST(FileChunker, ChunksAnEndedCutLeftAreTakenOverAndNoOtherFile)
+{
+    const struct {
+        const char *what;
+        bool compress;
+        std::function<void(const QString &folder)> leave;  // the chunks left, list removed
+        bool taken;
+    } cases[] = {
+        {"the first two chunks", false, [](const QString &f) { QFile::remove(f + "/big.dat.003"); }, false},
+        {"the first two compressed chunks", true, [](const QString &f) { QFile::remove(f + "/big.dat.003.gz"); }, false},
+        {"a chunk one byte off",
+         false,
+         [](const QString &f) {
+             QFile chunk(f + "/big.dat.002");
+             ASSERT_TRUE(chunk.open(QIODevice::ReadWrite));
+             QByteArray bytes = chunk.readAll();
+             bytes[500] = char(bytes[500] ^ 1);
+             chunk.seek(0);
+             chunk.write(bytes);
+         },
+         true},
+        {"a compressed chunk one byte short",
+         true,
+         [](const QString &f) {
+             QFile chunk(f + "/big.dat.001.gz");
+             ASSERT_TRUE(chunk.open(QIODevice::ReadWrite));
+             chunk.resize(chunk.size() - 1);
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const QByteArray content = Bytes(2500);
+        const QString source = dir.write(QStringLiteral("big.dat"), content);
+        const QString folder = dir.file(QStringLiteral("chunks"));
+        QDir().mkpath(folder);
+        TFileChunker chunker;
+        ASSERT_EQ(chunker.MakeChunkFiles(source, 1000, folder, c.compress), 3);
+        ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/big.dat.chunks")));
+        c.leave(folder);
+        const QStringList left = Listing(folder);
+        QMap<QString, QByteArray> before;
+        for (const QString &name : left)
+            before[name] = ScratchDir::read(folder + u'/' + name);
+        TFileChunker again;
+        if (c.taken) {
+            EXPECT_EQ(again.MakeChunkFiles(source, 1000, folder, c.compress), 0);
+            EXPECT_TRUE(again.ErrorText.contains(QStringLiteral("already exists"))) << again.ErrorText.toStdString();
+            for (const QString &name : left)
+                EXPECT_EQ(ScratchDir::read(folder + u'/' + name), before[name]) << name.toStdString();
+            EXPECT_EQ(Listing(folder), left);
+            continue;
+        }
+        ASSERT_EQ(again.MakeChunkFiles(source, 1000, folder, c.compress), 3) << again.ErrorText.toStdString();
+        EXPECT_EQ(Listing(folder).size(), 4);
+        QDir().mkpath(dir.file(QStringLiteral("back")));
+        ASSERT_TRUE(again.RestoreAllChunks(again.FirstChunkName, 0, dir.file(QStringLiteral("back")), false))
+            << again.ErrorText.toStdString();
+        EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("back/big.dat"))), content);
+    }
 }
 
 TEST(FileChunker, DamagedOrMissingChunksRestoreNothing)

@@ -140,6 +140,8 @@ TEST(SaveCrashTable, ChunkingAFileEndsWholeOrNotAtAll)
         {"chunks of a file",
          [](const QString &folder) {
              Put(In(folder, "big.bin"), Bytes(50000, 9));
+             // The chunk list holds the source's time: the same in every folder.
+             ASSERT_TRUE(SetFileDate(In(folder, "big.bin"), 2020, 1, 1));
              QDir().mkpath(In(folder, "chunks"));
          },
          [](const QString &folder, QString &message) {

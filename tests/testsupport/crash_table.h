@@ -238,6 +238,10 @@ inline void ExpectEveryStarvedSaveKeepsTheOldFiles(const TCrashRow &row)
                 EXPECT_TRUE(now[i] == old[i] || now[i] == made[i]) << row.files[i].toStdString() << " is torn";
                 savedOnTheirOwn.mayCreate << row.files[i];
                 savedOnTheirOwn.mayChange << row.files[i];
+                // A file saved whole in a folder the save made needs the folder.
+                for (qsizetype slash = row.files[i].lastIndexOf('/'); slash > 0;
+                     slash = row.files[i].lastIndexOf('/', slash - 1))
+                    savedOnTheirOwn.mayCreate << row.files[i].left(slash);
             }
         }
         const QStringList changed = UnallowedChanges(changes, savedOnTheirOwn);

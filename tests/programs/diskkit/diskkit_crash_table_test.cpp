@@ -92,7 +92,9 @@ TEST_F(DiskkitCrashTable, EverySaveOfThePagesEndsWholeOrNotAtAll)
          {"out/0.txt"}},
         {"a split into two texts",
          [](const QString &folder) {
-             Lay(folder, "texts/texts.txt", "one\r\ntwo\r\n<end>\r\nthree\r\nfour\r\n<end>\r\n");
+             // Five lines a piece: the least the page splits off by default.
+             Lay(folder, "texts/texts.txt",
+                 "one\r\ntwo\r\nthree\r\nfour\r\n<end>\r\nfive\r\nsix\r\nseven\r\neight\r\n<end>\r\n");
              QDir().mkpath(At(folder, "out"));
          },
          [this](const QString &folder, QString &message) {
@@ -109,6 +111,8 @@ TEST_F(DiskkitCrashTable, EverySaveOfThePagesEndsWholeOrNotAtAll)
         {"a chunking into three chunks",
          [](const QString &folder) {
              Lay(folder, "big.bin", Noise(250000));
+             // The chunk list holds the source's time: the same in every folder.
+             ASSERT_TRUE(SetFileDate(At(folder, "big.bin"), 2020, 1, 1));
              QDir().mkpath(At(folder, "out"));
          },
          [this](const QString &folder, QString &message) {

@@ -40,6 +40,7 @@ TEST(FileJoiner, SeparatorsNumberTheFilesAndSizesStartNewOutputs)
     for (const QString &f : inputs)
         EXPECT_TRUE(joiner.AddToJoinerFile(f));
     EXPECT_FALSE(joiner.AddToJoinerFile(dir.file(QStringLiteral("in/vanished.txt"))));
+    joiner.Finish();
     EXPECT_EQ(joiner.FilesWritten(), 4);
     EXPECT_EQ(QDir(dir.file(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name),
               QStringList({"0.txt", "1.txt", "2.txt", "3.txt"}));
@@ -51,6 +52,7 @@ TEST(FileJoiner, SeparatorsNumberTheFilesAndSizesStartNewOutputs)
     // own after them.
     TFileJoiner again = MakeJoiner(dir, 10000);
     EXPECT_TRUE(again.AddToJoinerFile(inputs[0]));
+    again.Finish();
     EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/0.txt"))), "\xEF\xBB\xBF<text 1>\r\n" + big + "\r\n");
     EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/4.txt"))), "\xEF\xBB\xBF<text 1>\r\n" + big + "\r\n");
 }
@@ -75,6 +77,7 @@ TEST(FileJoiner, EveryInputEncodingKeepsItsCharacters)
     TFileJoiner joiner = MakeJoiner(dir, 1000000);
     for (const QString &f : inputs)
         EXPECT_TRUE(joiner.AddToJoinerFile(f)) << f.toStdString();
+    joiner.Finish();
     const QString out = dir.file(QStringLiteral("out/0.txt"));
     QProcess iconv;
     iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
@@ -142,6 +145,8 @@ TEST(FileJoiner, OnlyItsOwnOutputIsAppendedTo)
             kept[name] = "made meanwhile";
         }
         ASSERT_TRUE(joiner.AddToJoinerFile(inputs[1]));
+        joiner.Finish();
+        EXPECT_EQ(joiner.FilesWritten(), 2);
         for (auto it = kept.cbegin(); it != kept.cend(); ++it)
             EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/") + it.key())), it.value()) << it.key().toStdString();
         QStringList written;
@@ -169,6 +174,7 @@ TEST(FileJoiner, OneFilePerFolderfulMirrorsTheTree)
     EXPECT_TRUE(joiner.AddToJoinerFile(top));
     EXPECT_TRUE(joiner.CreateDirStructure(dir.file(QStringLiteral("in/a/b"))));
     EXPECT_TRUE(joiner.AddToJoinerFile(inner));
+    joiner.Finish();
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("out/0.txt"))));
     EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/a/b.txt"))), "\xEF\xBB\xBF<text 2>\r\ninner\r\n");
 }
@@ -184,7 +190,39 @@ TEST(FileJoiner, ATextWhoseNameIsNotUTF8IsJoined)
     writer.close();
     TFileJoiner joiner = MakeJoiner(dir, 10000);
     EXPECT_TRUE(joiner.AddToJoinerFile(DecodedFileName(raw)));
+    joiner.Finish();
     EXPECT_EQ(joiner.FilesWritten(), 1);
     EXPECT_EQ(ScratchDir::read(dir.file(QStringLiteral("out/0.txt"))), "\xEF\xBB\xBF<text 1>\r\nold text\r\n");
     ::unlink(raw.constData());
+}
+
+// An output appears only whole, once the join moves on or ends; a file that
+// took its name meanwhile is kept, and the texts that were to go there are
+// reported, not counted as joined.
+TEST(FileJoiner, AnOutputIsNamedWholeAndNeverOverAFileThatTookTheName)
+{
+    ScratchDir dir;
+    const QString first = dir.write(QStringLiteral("in/1.txt"), "one");
+    const QString second = dir.write(QStringLiteral("in/2.txt"), "two");
+    const QString out = dir.file(QStringLiteral("out/0.txt"));
+    {
+        TFileJoiner joiner = MakeJoiner(dir, 10000);
+        ASSERT_TRUE(joiner.AddToJoinerFile(first));
+        EXPECT_FALSE(QFile::exists(out)) << "an output with one of its two texts was named";
+        ASSERT_TRUE(joiner.AddToJoinerFile(second));
+        joiner.Finish();
+        EXPECT_EQ(ScratchDir::read(out), "\xEF\xBB\xBF<text 1>\r\none\r\n<text 2>\r\ntwo\r\n");
+        EXPECT_TRUE(joiner.Failures().isEmpty());
+    }
+    QFile::remove(out);
+    TFileJoiner joiner = MakeJoiner(dir, 10000);
+    ASSERT_TRUE(joiner.AddToJoinerFile(first));
+    ASSERT_TRUE(joiner.AddToJoinerFile(second));
+    dir.write(QStringLiteral("out/0.txt"), "someone else's");
+    joiner.Finish();
+    EXPECT_EQ(ScratchDir::read(out), QByteArray("someone else's"));
+    EXPECT_EQ(joiner.FilesWritten(), 0);
+    ASSERT_EQ(joiner.Failures().size(), 2);
+    EXPECT_TRUE(joiner.Failures().first().contains(QStringLiteral("0.txt"))) << joiner.Failures().first().toStdString();
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"0.txt"});
 }
