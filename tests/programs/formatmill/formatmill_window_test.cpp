@@ -1199,10 +1199,10 @@ TEST_F(FormatmillWindow, AFolderThatCannotBeReadGetsAResultsLine)
     // The iterator's reason, with the system's own after it.
     const QString skipped =
         Format(QString::fromUtf16(SkippedFolderLine), {Quoted(locked), QStringLiteral("cannot read the folder")});
-    EXPECT_TRUE(std::any_of(ResultLines(f).begin(), ResultLines(f).end(),
-                            [&](const QString &line) { return line.startsWith(skipped); }))
-        << ResultLines(f).join(u'|').toStdString();
-    EXPECT_EQ(ResultLines(f).last(), QString(MVFileSuccessfullyProcessed));
+    const QStringList lines = ResultLines(f);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(skipped); }))
+        << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines.last(), QString(MVFileSuccessfullyProcessed));
 }
 
 TEST_F(FormatmillWindow, WordExcelAndPdfFilesBecomeTexts)
