@@ -50,11 +50,20 @@ void TFileJoiner::Finish()
         return;
     QString why;
     if (!open_.commit(&why)) {
-        made_.remove(openName_);
-        joiner_files_written -= int32_t(openInputs_.size());
-        for (const QString &input : std::as_const(openInputs_))
-            Fail(input, why);
+        LoseOpenOutput(why);
+        return;
     }
+    openName_.clear();
+    openInputs_.clear();
+    openBytes_ = 0;
+}
+
+void TFileJoiner::LoseOpenOutput(const QString &why)
+{
+    made_.remove(openName_);
+    joiner_files_written -= int32_t(openInputs_.size());
+    for (const QString &input : std::as_const(openInputs_))
+        Fail(input, why);
     openName_.clear();
     openInputs_.clear();
     openBytes_ = 0;
@@ -174,13 +183,7 @@ bool TFileJoiner::AppendText(const QString &outputName, const QStringList &lines
             openName_.clear();
         } else if (!file.resize(formerLength) || !file.seek(formerLength)) {
             open_.cancel();
-            made_.remove(outputName);
-            joiner_files_written -= int32_t(openInputs_.size());
-            for (const QString &input : std::as_const(openInputs_))
-                Fail(input, why);
-            openName_.clear();
-            openInputs_.clear();
-            openBytes_ = 0;
+            LoseOpenOutput(why);
         }
         return false;
     }

@@ -84,6 +84,9 @@ public:
 private:
     bool AppendText(const QString &outputName, const QStringList &lines, QString &why);
     void Fail(const QString &filename, const QString &why);
+    // Gives up the open output (its save already ended): its name is free
+    // again and each of its texts failed for why.
+    void LoseOpenOutput(const QString &why);
     // Whether something that this run did not make has the name.
     bool HeldByOthers(const QString &name) const;
 
