@@ -32,6 +32,15 @@
 #include <unistd.h>
 
 // 1,000,000, or the positive number TEXTWORK_BENCH_ENTRIES gives.
+// The size of a bench's generated text: TEXTWORK_BENCH_MB megabytes when
+// set to a positive number, else the bench's own default.
+inline qint64 BenchBytes(qint64 defaultMegabytes)
+{
+    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
+    const qint64 megabytes = mb ? std::atoll(mb) : defaultMegabytes;
+    return (megabytes > 0 ? megabytes : defaultMegabytes) * 1024 * 1024;
+}
+
 inline int BenchEntries()
 {
     const char *env = std::getenv("TEXTWORK_BENCH_ENTRIES");

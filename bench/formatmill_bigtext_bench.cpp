@@ -33,13 +33,6 @@
 
 namespace {
 
-qint64 benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qint64 megabytes = mb ? std::atoll(mb) : 300;
-    return (megabytes > 0 ? megabytes : 300) * 1024 * 1024;
-}
-
 // Lines of windows-1252 text with letters outside ASCII, each ending in
 // CR LF, written in blocks so the bench holds no copy of the file.
 bool writeText(const QString &path, qint64 size)
@@ -95,7 +88,7 @@ int main(int argc, char **argv)
                           std::strcmp(argv[4], "whole") == 0);
 
     QTemporaryDir dir;
-    const qint64 size = benchBytes();
+    const qint64 size = BenchBytes(300);
     const QString source = dir.filePath(QStringLiteral("source/big.txt"));
     QDir().mkpath(QFileInfo(source).absolutePath());
     if (!writeText(source, size)) {

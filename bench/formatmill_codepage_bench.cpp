@@ -80,13 +80,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-qint64 benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qint64 megabytes = mb ? std::atoll(mb) : 100;
-    return (megabytes > 0 ? megabytes : 100) * 1024 * 1024;
-}
-
 // Lines in the code page up to size bytes, each ending in CR LF, so that the
 // engine's trimming and its line list give the bytes back unchanged.
 QByteArray linesOf(const QString &sentence, uint16_t codePage, qint64 size)
@@ -109,7 +102,7 @@ TBenchFolders &folders()
             QStringLiteral("我们的国家是一个伟大的国家，人民勤劳勇敢。北京的秋天很美，天气晴朗。"),
             QStringLiteral("Καλημέρα κόσμε, Привет, 日本語のテキスト, 𝄞 𝔘𝔫𝔦𝔠𝔬𝔡𝔢 😀 — ünïcödé."),
         };
-        const qint64 perFile = benchBytes() / (kPages * kFilesPerPage);
+        const qint64 perFile = BenchBytes(100) / (kPages * kFilesPerPage);
         for (int p = 0; p < kPages; ++p) {
             TCodePageFolder &page = f.pages[p];
             const QString base = f.dir.filePath(QString::number(page.codePage));

@@ -33,13 +33,6 @@
 
 namespace {
 
-qint64 benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qint64 megabytes = mb ? std::atoll(mb) : 100;
-    return (megabytes > 0 ? megabytes : 100) * 1024 * 1024;
-}
-
 // A page of entries in UTF-8, written in blocks so the bench holds no copy
 // of the file: headings, paragraphs with inline tags and quoted attributes,
 // comments and line-break tags, each within its line.
@@ -153,7 +146,7 @@ int main(int argc, char **argv)
                           std::strcmp(argv[4], "whole") == 0);
 
     QTemporaryDir dir;
-    const qint64 size = benchBytes();
+    const qint64 size = BenchBytes(100);
     const QString source = dir.filePath(QStringLiteral("source/page.html"));
     QDir().mkpath(QFileInfo(source).absolutePath());
     if (!writePage(source, size)) {

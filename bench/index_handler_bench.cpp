@@ -39,13 +39,6 @@
 
 namespace {
 
-qsizetype benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qsizetype megabytes = mb ? std::atoll(mb) : 100;
-    return (megabytes > 0 ? megabytes : 100) * 1024 * 1024;
-}
-
 // Seconds of the index and of the pipeline in this run, for the ratio.
 double oursSeconds = 0;
 double peerSeconds = 0;
@@ -71,7 +64,7 @@ TBenchText &text()
         }
         const TZipfRanks ranks(vocabulary.size());
         const char *separators[] = {" ", " ", ", ", ". ", "\n", " - ", "\t", "\r\n"};
-        const qsizetype wanted = benchBytes();
+        const qsizetype wanted = BenchBytes(100);
         made.bytes.reserve(wanted + 64);
         while (made.bytes.size() < wanted) {
             const size_t rank = ranks.Pick(random);

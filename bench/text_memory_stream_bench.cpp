@@ -7,6 +7,7 @@
 //   a zip member (deflated)                 vs  unzip -p
 // The texts are 200 MB each (TEXTWORK_BENCH_MB sets another size).
 
+#include "bench/bench_support.h"
 #include "core/text_memory_stream.h"
 
 #include <benchmark/benchmark.h>
@@ -19,13 +20,6 @@
 #include <zip.h>
 
 namespace {
-
-qsizetype benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qsizetype megabytes = mb ? std::atoll(mb) : 200;
-    return (megabytes > 0 ? megabytes : 200) * 1024 * 1024;
-}
 
 QByteArray repeatedTo(const QByteArray &piece, qsizetype size)
 {
@@ -57,13 +51,13 @@ TBenchFiles &files()
             "\u0397 \u03b3\u03ac\u03c4\u03b1 \u03ba\u03ac\u03b8\u03b5\u03c4\u03b1\u03b9 \u03c3\u03c4\u03bf "
             "\u03c7\u03b1\u03bb\u03af, 42 \u03c6\u03bf\u03c1\u03ad\u03c2.\r\n");
         made.utf8 = made.dir.filePath(QStringLiteral("greek.utf8"));
-        writeFile(made.utf8, repeatedTo(greek.toUtf8(), benchBytes()));
+        writeFile(made.utf8, repeatedTo(greek.toUtf8(), BenchBytes(200)));
         made.cp1252 = made.dir.filePath(QStringLiteral("latin.1252"));
-        const QByteArray latin = repeatedTo("Caf\xe9 cr\xe8me br\xfbl\xe9""e, na\xefve \x80 1998.\r\n", benchBytes());
+        const QByteArray latin = repeatedTo("Caf\xe9 cr\xe8me br\xfbl\xe9""e, na\xefve \x80 1998.\r\n", BenchBytes(200));
         writeFile(made.cp1252, latin);
         made.utf16 = made.dir.filePath(QStringLiteral("greek.utf16"));
         const QByteArray units(reinterpret_cast<const char *>(greek.utf16()), greek.size() * 2);
-        writeFile(made.utf16, QByteArray("\xff\xfe") + repeatedTo(units, benchBytes()));
+        writeFile(made.utf16, QByteArray("\xff\xfe") + repeatedTo(units, BenchBytes(200)));
         made.zip = made.dir.filePath(QStringLiteral("member.zip"));
         zipFile zip = zipOpen64(QFile::encodeName(made.zip).constData(), APPEND_STATUS_CREATE);
         zipOpenNewFileInZip64(zip, "latin.txt", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
