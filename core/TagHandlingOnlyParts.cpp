@@ -4,7 +4,7 @@
 
 #include "outside/bare_assemb.h"
 #include "outside/character_kinds.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/sysutils_format.h"

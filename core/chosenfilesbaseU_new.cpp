@@ -2,6 +2,8 @@
 
 #include "outside/binary_stream.h"
 #include "outside/code_pages.h"
+#include "outside/file_checks.h"
+#include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"

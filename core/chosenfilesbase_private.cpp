@@ -2,7 +2,9 @@
 
 
 #include "outside/code_pages.h"
+#include "outside/file_checks.h"
 #include "outside/file_insertion.h"
+#include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/locale_utilities.h"
@@ -11,6 +13,7 @@
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
 #include "outside/sysutils_format.h"
+#include "outside/user_folders.h"
 #include "outside/zip_utils.h"
 
 #include <QDir>

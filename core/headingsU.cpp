@@ -10,6 +10,7 @@
 #include "outside/sysutils_format.h"
 #include "outside/text_measure.h"
 #include "outside/useful_classes.h"
+#include "outside/user_folders.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "core/mvelin_minimal.h"
 
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/mdef_mini.h"

@@ -1,7 +1,7 @@
 #include "core/simple_user_entry_fileU.h"
 
 #include "outside/code_pages.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "outside/my_string_functions.h"
 #include "outside/rtl_exceptions.h"
 

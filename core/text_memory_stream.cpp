@@ -8,7 +8,7 @@
 #include "outside/myfilehandling.h"
 #include "outside/character_kinds.h"
 #include "outside/code_pages.h"
-#include "outside/file_utils.h"
+#include "outside/user_folders.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/my_string_functions.h"

@@ -13,6 +13,8 @@
 #include "core/myTagSwapLists.h"
 #include "core/mvelin_minimal_progress.h"
 #include "outside/binary_stream.h"
+#include "outside/file_checks.h"
+#include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/myfilehandling.h"
 #include "outside/generalruntime_const.h"

@@ -8,7 +8,6 @@
 #include "outside/base_headingsu.h"
 #include "outside/char_kinds_buffer.h"
 #include "outside/code_pages.h"
-#include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/mykpsmall.h"

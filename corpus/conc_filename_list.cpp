@@ -1,7 +1,7 @@
 #include "corpus/conc_filename_list.h"
 
 #include "core/work_derived.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "outside/my_string_functions.h"
 #include "outside/myfilestreamu.h"
 #include "outside/mykpsmall.h"

@@ -4,7 +4,7 @@
 #include "core/chosenfilesbase_private.h"
 #include "core/headingsU.h"
 #include "core/mvelin_minimal_progress.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "outside/generalruntime_const.h"
 #include "outside/locale_utilities.h"
 #include "outside/my_types.h"

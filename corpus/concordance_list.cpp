@@ -3,7 +3,7 @@
 #include "core/headingsU.h"
 #include "corpus/concordance_document.h"
 #include "outside/code_pages.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "outside/lemmatiser.h"
 #include "outside/locale_utilities.h"
 #include "outside/my_string_functions.h"

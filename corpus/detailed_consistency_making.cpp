@@ -6,7 +6,6 @@
 #include "core/headingsU.h"
 #include "core/mvelin_minimal_progress.h"
 #include "corpus/index_handler.h"
-#include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/maths_routines.h"
 #include "outside/mykpsmall.h"

@@ -10,7 +10,7 @@
 #include "corpus/kwdb.h"
 #include "corpus/wordlist.h"
 #include "outside/binary_stream.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "corpus/kw_list_support.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"

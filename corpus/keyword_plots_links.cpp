@@ -10,7 +10,7 @@
 #include "corpus/concordance_document.h"
 #include "corpus/concordance_plot.h"
 #include "corpus/make_concordance.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "outside/lemmatiser.h"
 #include "outside/mvelin_error_dlgs_1.h"
 #include "outside/my_types_mini.h"

@@ -12,7 +12,7 @@
 #include "core/text_memory_stream.h"
 #include "corpus/kw_list_support.h"
 #include "outside/binary_stream.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/my_types.h"

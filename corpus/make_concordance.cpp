@@ -7,7 +7,7 @@
 #include "core/text_memory_stream.h"
 #include "corpus/concordance_plot.h"
 #include "corpus/concordance_timeline.h"
-#include "outside/file_utils.h"
+#include "outside/file_names.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/mvelin_error_dlgs_1.h"

@@ -9,7 +9,7 @@
 #include "corpus/text_to_utf16.h"
 #include "corpus/wordlist_counting.h"
 #include "outside/code_pages.h"
-#include "outside/file_utils.h"
+#include "outside/file_names.h"
 #include "outside/generalruntime_const.h"
 #include "outside/locale_utilities.h"
 #include "outside/logging_utilities.h"

@@ -6,6 +6,7 @@
 #include "outside/file_utils.h"
 #include "outside/myfilehandling.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
+#include "outside/user_folders.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -19,6 +19,7 @@
 #include "core/mv_stats_list.h"
 #include "corpus/make_concordance.h"
 #include "corpus/wordlist.h"
+#include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/lemmatiser.h"

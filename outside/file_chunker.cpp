@@ -1,5 +1,6 @@
 #include "file_chunker.h"
 
+#include "file_checks.h"
 #include "file_utils.h"
 #include "myfilehandling.h"
 #include "mykpsmall.h"

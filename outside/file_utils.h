@@ -1,7 +1,10 @@
 #pragma once
-// File helpers that every part of the suite shares: the atomic save, the
-// file-name sanitiser, the per-user working folder and the user's read-write
-// folder.
+// The whole-or-nothing save every part of the suite writes its files with:
+// a file saved at once or in steps (TAtomicSave), saves that share their
+// wait for the disk (TAtomicSaveBatch), the copy made the same way, and the
+// counted steps at which a test ends a save or runs it out of disk. The
+// other file helpers have units of their own: file_names, user_folders,
+// file_checks and file_dates.
 
 #include <QByteArray>
 #include <QIODevice>
@@ -160,62 +163,3 @@ int SaveStepsTaken();
 // owner only, and takes the source's permissions and then the target's name. On failure an old target is left whole, no
 // temporary file remains, false is returned and error (when given) says why.
 bool CopyFileAtomically(const QString &source, const QString &target, QString *error = nullptr);
-
-// A file name made from outside text (a URL, a word, a tag, a zip entry)
-// that stays inside the folder it is put in: "/" and "\" and control
-// characters (and lone surrogates) become "_", a name made only of dots has
-// its dots replaced, an empty name becomes "_", and the name is cut to at
-// most maxBytes bytes of UTF-8 (the extension kept when there is a short one).
-QString SafeFileName(const QString &name, int maxBytes = 200);
-// The path with links resolved when it exists, else made absolute and
-// cleaned; surrounding blanks are dropped and an empty path stays empty. Two
-// names of one folder ("/a", "/a/", a link to it) give the same text.
-QString CanonicalOrCleanPath(const QString &path);
-// A file name with every dot taken out ("a.b.txt" gives "abtxt"), for a
-// folder named after a file; a name of dots only gives "_".
-QString RemoveDotsFromFilename(const QString &name);
-// Sets the file's modification time to the start of the day (local time);
-// false for a day that does not exist or a file whose time cannot be set.
-bool SetFileDate(const QString &fileName, int year, int month, int day);
-// folder + "/" + SafeFileName(name).
-QString SafeFilePath(const QString &folder, const QString &name, int maxBytes = 200);
-
-// This user's private folder, mode 0700, shared by all of the user's
-// processes: "textwork" in the session's runtime folder (XDG_RUNTIME_DIR)
-// where there is one; else "textwork-<uid>" under the temporary folder
-// (QDir::tempPath()); else, when that name is taken by something that is not
-// this user's own folder, "textwork-<uid>" under the user's cache folder.
-// Each is used only as a real folder (not a link) owned by the user. Made on
-// first use and again when it has gone. Empty when no folder can be made.
-// No trailing separator.
-QString PrivateWorkingFolder();
-
-// The user's read-write folder, shared by every program of the suite
-// (<generic data folder>/textwork), made on first use. No trailing separator.
-QString UserReadWriteFolder();
-
-// Whether a file (DriveAndFileExist) or a folder (DriveAndFolderExist) of
-// that name exists on this system; an empty name does not. A path in Windows
-// form (drive letter, backslashes) is kept as it is, so it exists only when
-// something of exactly that name does.
-bool DriveAndFileExist(const QString &fileName);
-bool DriveAndFolderExist(const QString &folder);
-
-// The name a user typed or pasted, as the folder walker holds it. A name that
-// is not UTF-8 is shown with each of its other bytes as "\xNN" (see
-// FileNameForDisplay), and a user types it back the same way: when nothing
-// has the typed name but something has the name with each "\x80" to "\xFF"
-// taken as that byte, that name is given. Otherwise the text as typed.
-QString TypedFileName(const QString &typed);
-
-// The name itself when held() says nothing holds it, otherwise the first of
-// "stem (2).ext", "stem (3).ext", ... that nothing holds. A name whose only
-// dot leads it has no extension. Without held(), a name is held when a file,
-// folder or link (dangling or not) has it.
-QString FreeNumberedName(const QString &name, const std::function<bool(const QString &)> &held);
-QString FreeNumberedName(const QString &name);
-
-// Whether a regular file (or the file its links lead to) has its owner's
-// write bit off. Such a file is never replaced, deleted or moved by the
-// suite, whoever runs it: the superuser's access() says yes to any file.
-bool IsReadOnlyFile(const QString &fileName);

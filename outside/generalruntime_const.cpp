@@ -1,5 +1,5 @@
 #include "generalruntime_const.h"
 
-#include "outside/file_utils.h"
+#include "outside/user_folders.h"
 
 QString my_temp_path() { return PrivateWorkingFolder(); }

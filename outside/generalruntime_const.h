@@ -32,7 +32,7 @@ struct TResourceString {
 
 // The private working folder of this user, where the working files that
 // every program shares are kept (created on first use, see
-// PrivateWorkingFolder in file_utils.h); no trailing separator.
+// PrivateWorkingFolder in user_folders.h); no trailing separator.
 QString my_temp_path();
 
 inline constexpr TResourceString MV1LetterDifferenceRule{u"one letter different: %s"};

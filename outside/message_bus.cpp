@@ -1,7 +1,7 @@
 #include "message_bus.h"
 
-#include "file_utils.h"
 #include "logging_utilities.h"
+#include "user_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "outside/suite_mutex.h"
 
-#include "outside/file_utils.h"
+#include "outside/file_names.h"
+#include "outside/user_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

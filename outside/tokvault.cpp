@@ -1,10 +1,10 @@
 #include "tokvault.h"
 #include "my_types.h"
 
-#include "file_utils.h"
 #include "mdef.h"
 #include "tokvault_file.h"
 #include "tokvault_records.h"
+#include "user_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

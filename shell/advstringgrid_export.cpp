@@ -1,6 +1,7 @@
 #include "shell/advstringgrid_export.h"
 
 #include "outside/base_headingsu.h"
+#include "outside/file_checks.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef.h"

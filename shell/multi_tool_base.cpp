@@ -3,7 +3,7 @@
 #include "core/mvelin_minimal.h"
 #include "exception_handling_unit.h"
 #include "outside/date_utils.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "outside/generalruntime_const.h"
 #include "outside/lemmatiser.h"
 #include "outside/logging_utilities.h"

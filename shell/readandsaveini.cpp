@@ -1,6 +1,7 @@
 #include "readandsaveini.h"
 
 #include "form_controls.h"
+#include "outside/file_checks.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"

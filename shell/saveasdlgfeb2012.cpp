@@ -1,5 +1,7 @@
 #include "shell/saveasdlgfeb2012.h"
 
+#include "outside/file_checks.h"
+#include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef.h"

@@ -9,6 +9,8 @@
 #include "outside/my_types.h"
 #include "outside/code_pages.h"
 #include "outside/dont_remind_me_dlg.h"
+#include "outside/file_checks.h"
+#include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"

@@ -1,9 +1,9 @@
 #include "programs/bytescope/parameter_handling.h"
 
-#include "outside/file_utils.h"
 #include "outside/logging_utilities.h"
 #include "outside/my_types.h"
 #include "outside/myfilehandling.h"
+#include "outside/user_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

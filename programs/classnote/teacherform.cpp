@@ -1,7 +1,7 @@
 #include "programs/classnote/teacherform.h"
 
 #include "core/mvelin_minimal.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "outside/logging_utilities.h"
 #include "outside/myfilehandling.h"
 #include "outside/notifier.h"

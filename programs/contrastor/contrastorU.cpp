@@ -4,6 +4,8 @@
 #include "core/tool_starter.h"
 #include "outside/my_types.h"
 #include "outside/dont_remind_me_dlg.h"
+#include "outside/file_checks.h"
+#include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"

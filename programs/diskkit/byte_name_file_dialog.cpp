@@ -1,6 +1,7 @@
 #include "programs/diskkit/byte_name_file_dialog.h"
 
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
+#include "outside/file_names.h"
 #include "outside/myfilehandling.h"
 
 #include <QDialogButtonBox>

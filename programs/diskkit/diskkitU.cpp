@@ -3,7 +3,8 @@
 
 #include "core/mvelin_minimal.h"
 #include "core/tool_starter.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
+#include "outside/file_names.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/mdef_mini.h"

@@ -1,5 +1,7 @@
 #include "programs/diskkit/diskkit_splitter.h"
 
+#include "outside/file_checks.h"
+#include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/myfilehandling.h"

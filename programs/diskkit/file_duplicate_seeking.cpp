@@ -1,7 +1,7 @@
 #include "programs/diskkit/file_duplicate_seeking.h"
 
 #include "outside/code_pages.h"
-#include "outside/file_utils.h"
+#include "outside/file_names.h"
 #include "outside/locale_utilities.h"
 #include "outside/generalruntime_const.h"
 #include "outside/my_string_functions.h"

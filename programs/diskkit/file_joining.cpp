@@ -1,5 +1,6 @@
 #include "programs/diskkit/file_joining.h"
 
+#include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/myfilehandling.h"
 #include "outside/possibly_dodgy_text_stringlist.h"

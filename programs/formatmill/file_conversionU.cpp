@@ -5,6 +5,8 @@
 #include "core/html_utils.h"
 #include "outside/bare_assemb3.h"
 #include "outside/code_pages.h"
+#include "outside/file_checks.h"
+#include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/locale_utilities.h"
 #include "outside/logging_utilities.h"

@@ -3,6 +3,8 @@
 
 #include "programs/formatmill/file_conversionU.h"
 
+#include "outside/file_checks.h"
+#include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/logging_utilities.h"
 #include "outside/myfilehandling.h"

@@ -2,7 +2,8 @@
 
 #include "core/html_utils.h"
 #include "outside/dont_remind_me_dlg.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
+#include "outside/file_names.h"
 #include "outside/generalruntime_const.h"
 #include "outside/lemmatiser.h"
 #include "outside/mdef.h"

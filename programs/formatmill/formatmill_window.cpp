@@ -2,7 +2,9 @@
 
 #include "core/mvelin_minimal.h"
 #include "outside/my_types.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
+#include "outside/file_names.h"
+#include "outside/user_folders.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef.h"
 #include "outside/mdef_mini.h"

@@ -5,7 +5,7 @@
 #include "core/mvelin_minimal.h"
 #include "core/mvelin_minimal_progress.h"
 #include "core/tool_starter.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"
 #include "outside/mvelin_error_dlgs_1.h"

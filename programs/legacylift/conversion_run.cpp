@@ -5,7 +5,6 @@
 #include "programs/legacylift/old_conversion.h"
 
 #include "core/work_derived.h"
-#include "outside/file_utils.h"
 #include "outside/my_types.h"
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"

@@ -8,7 +8,7 @@
 #include "core/mvelin_minimal_progress.h"
 #include "core/tool_starter.h"
 #include "core/work_derived.h"
-#include "outside/file_utils.h"
+#include "outside/file_checks.h"
 #include "outside/mdef_mini.h"
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"

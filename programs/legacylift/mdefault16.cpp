@@ -3,8 +3,8 @@
 #include "legacy_state.h"
 
 #include "outside/dont_remind_me_dlg.h"
-#include "outside/file_utils.h"
 #include "outside/logging_utilities.h"
+#include "outside/user_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

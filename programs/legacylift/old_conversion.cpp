@@ -8,6 +8,7 @@
 #include "core/due_by_time.h"
 #include "core/mvelin_minimal_progress.h"
 #include "outside/code_pages.h"
+#include "outside/file_checks.h"
 #include "outside/file_utils.h"
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"

@@ -1,6 +1,7 @@
 #include "programs/netharvest/netharvest_page_saving.h"
 
 #include "core/html_utils.h"
+#include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/myfilehandling.h"
 #include "outside/text_conversion_routines.h"

@@ -6,6 +6,7 @@
 #include "outside/my_types.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
+#include "outside/user_folders.h"
 #include "testsupport.h"
 
 #include <QFile>

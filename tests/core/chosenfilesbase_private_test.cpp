@@ -6,6 +6,7 @@
 #include "outside/mdef.h"
 #include "outside/my_types.h"
 #include "outside/sysutils_format.h"
+#include "outside/user_folders.h"
 #include "testsupport.h"
 #include "unprivileged_run.h"
 

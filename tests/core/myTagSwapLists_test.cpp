@@ -1,10 +1,10 @@
 #include "core/myTagSwapLists.h"
 
-#include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"
 #include "outside/notifier.h"
 #include "outside/rtl_graphics.h"
+#include "outside/user_folders.h"
 #include "testsupport.h"
 
 #include <QBuffer>

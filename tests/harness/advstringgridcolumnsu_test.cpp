@@ -5,7 +5,6 @@
 #include "tests/harness/gridharness/gridharness.h"
 
 #include "core/headingsU.h"
-#include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/maths_functions.h"
 #include "outside/message_bus.h"
@@ -13,6 +12,7 @@
 #include "outside/rtl_formatting.h"
 #include "outside/shared_globals.h"
 #include "outside/sysutils_format.h"
+#include "outside/user_folders.h"
 #include "shell/advstringgridcolumnsu.h"
 #include "shell/form_controls.h"
 #include "shell/tool_data_module.h"

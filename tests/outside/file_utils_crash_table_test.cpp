@@ -4,6 +4,7 @@
 // checks: a save that goes around the shared save, and a set of files
 // replaced one by one, each fail their row.
 #include "outside/file_chunker.h"
+#include "outside/file_dates.h"
 #include "outside/file_utils.h"
 
 #include "crash_table.h"

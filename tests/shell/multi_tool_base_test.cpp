@@ -1,7 +1,6 @@
 #include "shell/multi_tool_base.h"
 
 #include "core/mvelin_minimal.h"
-#include "outside/file_utils.h"
 #include "outside/lemmatiser.h"
 #include "outside/logging_utilities.h"
 #include "outside/mdef.h"

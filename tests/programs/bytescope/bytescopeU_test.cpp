@@ -8,6 +8,7 @@
 #include "core/tool_starter.h"
 #include "outside/dont_remind_me_dlg.h"
 #include "outside/file_utils.h"
+#include "outside/user_folders.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/mdef_mini.h"

@@ -6,6 +6,7 @@
 
 #include "crash_table.h"
 #include "outside/file_chunker.h"
+#include "outside/file_dates.h"
 
 #include <QComboBox>
 #include <QDir>

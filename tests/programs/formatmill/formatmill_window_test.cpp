@@ -3,7 +3,7 @@
 #include "programs/formatmill/formatmill_window.h"
 
 #include "core/mvelin_minimal.h"
-#include "outside/file_utils.h"
+#include "outside/user_folders.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef.h"
 #include "outside/mdef_mini.h"

@@ -3,7 +3,7 @@
 #include "programs/legacylift/mdefault16.h"
 #include "programs/legacylift/mystream16.h"
 
-#include "outside/file_utils.h"
+#include "outside/user_folders.h"
 
 #include <QCoreApplication>
 
