@@ -294,6 +294,7 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
 {
     SaveInUnicode = false;
     sourceName = fullname;
+    StepCarry = TStepCarry();
     plain.Encrypted = false;
     plain.SetEncryptedString(QString());
     // By the name's own bytes: a name that is not UTF-8 is converted too.

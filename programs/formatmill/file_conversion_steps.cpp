@@ -171,8 +171,14 @@ QString textAsSaved(const QString &text)
 
 QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &numbering)
 {
+    int32_t numbered = 0;
+    return ParagraphsNumbered(text, numbering, numbered);
+}
+
+QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &numbering, int32_t &numbered)
+{
     QStringList lines = linesOf(text);
-    int32_t number = 0;
+    int32_t &number = numbered;
     for (QString &line : lines) {
         MyYieldProcess();
         if (line.size() < numbering.min_characters)
@@ -304,9 +310,15 @@ bool ChunksExtracted(const QString &text, const QString &begin, const QString &r
 
 QString ColumnTaggedToRunningText(const QString &text, const TColumnTemplate &columnTemplate)
 {
+    TStepCarry carry;
+    return ColumnTaggedToRunningText(text, columnTemplate, carry);
+}
+
+QString ColumnTaggedToRunningText(const QString &text, const TColumnTemplate &columnTemplate, TStepCarry &carry)
+{
     QString result;
-    int64_t runningLength = 0;
-    int64_t block = 0;
+    int64_t &runningLength = carry.columnLength;
+    int64_t &block = carry.columnBlock;
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype stop = text.indexOf(CRLF, start);
@@ -359,10 +371,16 @@ QString LineBreaksRemoved(const QString &text, const QString &paragraphMarker)
 
 QString COCOAConvertedToWordTag(QStringView text, QChar divider)
 {
+    TStepCarry carry;
+    return COCOAConvertedToWordTag(text, divider, carry);
+}
+
+QString COCOAConvertedToWordTag(QStringView text, QChar divider, TStepCarry &carry)
+{
     QString result;
     result.reserve(text.size() + 16);
-    bool insideTag = false;
-    bool dividerPending = false;
+    bool &insideTag = carry.wordTagInsideTag;
+    bool &dividerPending = carry.wordTagDividerPending;
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u'<') {
@@ -391,11 +409,18 @@ QString COCOAConvertedToWordTag(QStringView text, QChar divider)
 
 QString COCOAConvertedToTagWord(QStringView text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 4 + 1);
-    bool insideTag = false;
-    qsizetype wordStart = -1;   // in out
-    qsizetype underscore = -1;  // in out, of the current word
+    TStepCarry carry;
+    return COCOAConvertedToTagWord(text, carry);
+}
+
+QString COCOAConvertedToTagWord(QStringView text, TStepCarry &carry)
+{
+    // A word the piece before left open goes on here, from its start.
+    QString out = std::exchange(carry.tagWordHeld, QString());
+    out.reserve(out.size() + text.size() + text.size() / 4 + 1);
+    bool &insideTag = carry.tagWordInsideTag;
+    qsizetype wordStart = out.isEmpty() ? -1 : 0;                      // in out
+    qsizetype underscore = std::exchange(carry.tagWordUnderscore, -1);  // in out, of the current word
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u'<') {
@@ -434,6 +459,12 @@ QString COCOAConvertedToTagWord(QStringView text)
         } else {
             out += c;  // NUL
         }
+    }
+    if (!carry.last && wordStart >= 0) {
+        // Whether the word is rewritten is known only once it ends.
+        carry.tagWordHeld = out.mid(wordStart);
+        carry.tagWordUnderscore = underscore > wordStart ? underscore - wordStart : -1;
+        out.truncate(wordStart);
     }
     return out;
 }
@@ -619,7 +650,9 @@ void InstallFormatmillSteps(TFormatmill &engine)
 {
     TFormatmillSteps &s = engine.Steps;
     s.ParagraphNumbering = [](TFormatmill &e) {
-        e.ReplaceWholeText([&](const QString &text) { return ParagraphsNumbered(text, e.numbering_specs); });
+        e.ReplaceWholeText([&](const QString &text) {
+            return ParagraphsNumbered(text, e.numbering_specs, e.StepCarry.paragraphsNumbered);
+        });
     };
     s.JoinMultiWordUnits = [](TFormatmill &e) {
         e.plain.StoreTextDirect(
@@ -635,15 +668,19 @@ void InstallFormatmillSteps(TFormatmill &engine)
         return true;
     };
     s.ColumnTaggedInput = [](TFormatmill &e) {
-        e.ReplaceWholeText([&](const QString &text) { return ColumnTaggedToRunningText(text, e.ColumnTaggedTemplate); });
+        e.ReplaceWholeText(
+            [&](const QString &text) { return ColumnTaggedToRunningText(text, e.ColumnTaggedTemplate, e.StepCarry); });
     };
     s.RemoveLineBreaks = [](TFormatmill &e) {
         e.ReplaceWholeText([&](const QString &text) { return LineBreaksRemoved(text, e.ParaGraphMarker); });
     };
     s.COCOAToWordTag = [](TFormatmill &e) {
-        e.ReplaceWholeText([&](const QString &text) { return COCOAConvertedToWordTag(text, e.COCOA_divider); });
+        e.ReplaceWholeText(
+            [&](const QString &text) { return COCOAConvertedToWordTag(text, e.COCOA_divider, e.StepCarry); });
     };
-    s.COCOAToTagWord = [](TFormatmill &e) { e.ReplaceWholeText([&](const QString &text) { return COCOAConvertedToTagWord(text); }); };
+    s.COCOAToTagWord = [](TFormatmill &e) {
+        e.ReplaceWholeText([&](const QString &text) { return COCOAConvertedToTagWord(text, e.StepCarry); });
+    };
     s.SwapTagAndWord = [](TFormatmill &e) {
         e.ReplaceWholeText([&](const QString &text) { return TagsAndWordsSwapped(text, e.TagsNotToSwap.get()); });
     };

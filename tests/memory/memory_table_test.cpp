@@ -7,6 +7,7 @@
 // multiple of the file fails its bound.
 #include "help_text_row.h"
 #include "tests/corpus/index_fixture.h"
+#include "tests/programs/formatmill/step_cases.h"
 #include "tests/testsupport/address_space.h"
 #include "tests/testsupport/concordance_one_text.h"
 #include "tests/testsupport/concordance_sublists.h"
@@ -608,6 +609,19 @@ void ConvertHugeFile(const QString &huge)
         steps.Include(step);
     TFormatmill engine(true, true, 0, nullptr);
     engine.ConvertedAFile(huge, Beside(huge, QString()), target, 1000, 0, steps, true, true);
+}
+
+// The step of the batch converter that the next row runs: each row runs in
+// a child of its own, which takes it from here.
+const TFormatmillStepCase *StepCaseOfTheRow = nullptr;
+
+void ConvertWithTheRowsStep(const QString &path)
+{
+    const QString target = Beside(path, QStringLiteral("converted"));
+    QDir().mkpath(target);
+    std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
+    StepCaseOfTheRow->setUp(*engine);
+    engine->ConvertedAFile(path, Beside(path, QString()), target, 250, 0, StepCaseOfTheRow->actions, true, true);
 }
 
 void ReadLockFile(const QString &huge)
@@ -1249,6 +1263,43 @@ TEST(MemoryTable, EveryReaderOfManyValidRecordsKeepsWithinAMultipleOfThem)
         EXPECT_LE(run.peakAdded, bound) << "peak " << run.peakAdded / (1 << 20) << " MB";
         const QByteArray input = QByteArray::number(row.bytes >> 20) + " MB " + kFormatNames[int(row.format)];
         PrintRow(row.row.reader, input.constData(), run, bound);
+        QDir(folder).removeRecursively();
+    }
+}
+
+// Each step of the batch converter on a text of tagged lines: a step run in
+// pieces holds a piece at a time, one that needs the whole text holds it and
+// what it makes of it, each within its stated multiple of the file. The text
+// is small enough for its UTF-16 output to stay under the rows' write limit.
+constexpr qint64 kStepTextBytes = qint64(24) << 20;
+
+TEST(MemoryTable, EveryStepOfTheBatchConverterKeepsWithinItsMultipleOfTheText)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "the sanitizers reserve address space of their own";
+    testsupport::ScratchDir dir;
+    const QString source = dir.file(QStringLiteral("text/records"));
+    QDir().mkpath(QFileInfo(source).absolutePath());
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && WriteTaggedLines(file, kStepTextBytes));
+    }
+    const qint64 bytes = QFileInfo(source).size();
+    const TMemoryRow row = {"TFormatmill::ConvertedAFile", "text.txt", ConvertWithTheRowsStep};
+    int n = 0;
+    for (const TFormatmillStepCase &step : kFormatmillStepCases) {
+        SCOPED_TRACE(step.step);
+        const QString folder = dir.file(QStringLiteral("step%1").arg(++n));
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/text.txt");
+        ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()), 0);
+        StepCaseOfTheRow = &step;
+        const TRowRun run = RunRow(row, path);
+        const qint64 bound = kPeakBound + bytes * step.multiple;
+        EXPECT_TRUE(run.returned) << "the step ran out of address space, crashed or hung";
+        EXPECT_LE(run.peakAdded, bound) << "peak " << run.peakAdded / (1 << 20) << " MB";
+        const QByteArray input = QByteArray::number(bytes >> 20) + " MB, " + step.step;
+        PrintRow(row.reader, input.constData(), run, bound);
         QDir(folder).removeRecursively();
     }
 }
