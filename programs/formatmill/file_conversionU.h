@@ -241,8 +241,7 @@ public:
     template <class Step>
     void ReplaceWholeText(Step &&step)
     {
-        const QString result = step(plain.TakeText());
-        plain.StoreTextDirect(result);
+        plain.StoreTextDirect(step(plain.TakeText()));
     }
 
     // A text file (at least StreamingFromBytes long) whose steps all work on
@@ -369,10 +368,9 @@ private:
     static QString outputFolder(const QString &outputName, const QString &head_dir, const QString &alternate_dir);
     // Runs the save under the name and records it as an output of the run.
     bool savedAs(const QString &name, const std::function<bool(const QString &, QString &)> &save);
-    // The output written by write() (or the bytes) saved under the name:
-    // through the run's batch when there is one, else whole.
+    // The output written by write() saved under the name: through the
+    // run's batch when there is one, else whole.
     bool savedFile(const QString &to, const std::function<bool(QIODevice &)> &write, QString &error);
-    bool savedBytes(const QString &to, const QByteArray &bytes, QString &error);
     // What the batch tells the handler of the file being converted.
     std::function<void(bool, const QString &)> settledOutcome() const;
     bool failed(const QString &reason);

@@ -7,6 +7,7 @@
 #include "outside/text_scrambling.h"
 #include "outside/text_stripping.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -244,7 +245,9 @@ QString LemmaFormReplaced(const QString &text, const QString &wordForm, const QS
 
 void LemmatiseEngineText(TFormatmill &engine, int32_t tool)
 {
-    QString text = engine.plain.Text();
+    // The store lets the text go: only the text and one pass's result are
+    // held.
+    QString text = engine.plain.TakeText();
     QString scratch;
     const uint32_t LCID = engine.TheLCID();
     TraverseLemmasDoing(
@@ -257,7 +260,7 @@ void LemmatiseEngineText(TFormatmill &engine, int32_t tool)
             lemmaFormReplacedInPlace(text, scratch, pair.word, pair.head, LCID);
         },
         nullptr);
-    engine.plain.StoreTextDirect(text);
+    engine.plain.StoreTextDirect(std::move(text));
 }
 
 // ---------------------------------------------------------------- step 11
@@ -355,16 +358,44 @@ QString ColumnTaggedToRunningText(const QString &text, const TColumnTemplate &co
 
 // ---------------------------------------------------------------- step 14
 
-QString LineBreaksRemoved(const QString &text, const QString &paragraphMarker)
+QString LineBreaksRemoved(QString text, const QString &paragraphMarker)
 {
     if (paragraphMarker.isEmpty() || !text.contains(paragraphMarker))
         return text;
+    // The rule in three passes: the markers stand aside as a placeholder,
+    // the CR LFs become blanks, the placeholders CR LF.
     static const QString placeholder = QString::fromUtf16(u"\u0003\u0009\u0008\u0007\u0007&\u00A3\"!;");
-    QString result = text;
-    result.replace(paragraphMarker, placeholder);
-    result.replace(CRLF, QStringLiteral(" "));
-    result.replace(placeholder, CRLF);
-    return result;
+    if (paragraphMarker.size() < 2 || text.contains(placeholder)) {
+        text.replace(paragraphMarker, placeholder);
+        text.replace(CRLF, QStringLiteral(" "));
+        text.replace(placeholder, CRLF);
+        return text;
+    }
+    // The same in one pass, in place, as no part grows: a marker (the first
+    // found from the left) becomes CR LF, a CR LF whose line feed starts no
+    // marker a blank.
+    const qsizetype n = text.size();
+    const QStringView view(text);
+    const auto markerAt = [&](qsizetype at) {
+        return view[at] == paragraphMarker[0] && view.mid(at).startsWith(paragraphMarker);
+    };
+    char16_t *to = reinterpret_cast<char16_t *>(text.data());
+    const char16_t *from = to;
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (markerAt(i)) {
+            to[written++] = u'\r';
+            to[written++] = u'\n';
+            i += paragraphMarker.size();
+        } else if (from[i] == u'\r' && i + 1 < n && from[i + 1] == u'\n' && !markerAt(i + 1)) {
+            to[written++] = u' ';
+            i += 2;
+        } else {
+            to[written++] = from[i++];
+        }
+    }
+    text.truncate(written);
+    return text;
 }
 
 // ---------------------------------------------------------------- step 15
@@ -473,8 +504,16 @@ QString COCOAConvertedToTagWord(QStringView text, TStepCarry &carry)
 
 QString TagsAndWordsSwapped(QStringView text, const QStringList *tagsNotToSwap)
 {
-    const qsizetype nul = text.indexOf(QChar(0));
-    QString buffer = (nul >= 0 ? text.left(nul) : text).toString();
+    return TagsAndWordsSwapped(text.toString(), tagsNotToSwap);
+}
+
+QString TagsAndWordsSwapped(QString text, const QStringList *tagsNotToSwap)
+{
+    // The swaps are made in the text itself.
+    QString buffer = std::move(text);
+    const qsizetype nul = buffer.indexOf(QChar(0));
+    if (nul >= 0)
+        buffer.truncate(nul);
 
     QStringList protectedTags;
     if (tagsNotToSwap)
@@ -529,23 +568,30 @@ QString TagsAndWordsSwapped(QStringView text, const QStringList *tagsNotToSwap)
 
 // ---------------------------------------------------------------- step 20
 
-QString XMLSimplified(const QString &text, const TXML_SimplicationRec &settings)
+QString XMLSimplified(QString text, const TXML_SimplicationRec &settings)
 {
     const QString &start = settings.XML_start;
     const QString &end = settings.XML_End;
     if (start.isEmpty() || end.isEmpty())
         return text;
-    QString result;
-    result.reserve(text.size());
+    // The result is made in the text itself: it is never longer than what
+    // has been read of the text, so what is written lies before what is
+    // still to be read.
+    char16_t *to = reinterpret_cast<char16_t *>(text.data());
+    qsizetype written = 0;
+    const auto put = [&](QStringView part) {
+        std::memmove(to + written, part.utf16(), size_t(part.size()) * sizeof(char16_t));
+        written += part.size();
+    };
     qsizetype position = 0;
     for (;;) {
         MyYieldProcess();
         const qsizetype s = text.indexOf(start, position);
         if (s < 0) {
-            result += QStringView(text).mid(position);
+            put(QStringView(text).mid(position));
             break;
         }
-        result += QStringView(text).mid(position, s + start.size() - position);
+        put(QStringView(text).mid(position, s + start.size() - position));
         position = s + start.size();
         const qsizetype e = text.indexOf(end, position);
         if (e < 0)
@@ -566,11 +612,12 @@ QString XMLSimplified(const QString &text, const TXML_SimplicationRec &settings)
                 ++stop;
             inner.remove(at, stop - at);
         }
-        result += inner;
-        result += end;
+        put(inner);
+        put(end);
         position = e + end.size();
     }
-    return result;
+    text.truncate(written);
+    return text;
 }
 
 // ---------------------------------------------------------------- steps 21, 22
@@ -660,19 +707,21 @@ void InstallFormatmillSteps(TFormatmill &engine)
     };
     s.Lemmatise = [](TFormatmill &e) { LemmatiseEngineText(e); };
     s.ExtractChunks = [](TFormatmill &e) {
+        // The store lets the text go while the chunks are taken, and gets
+        // it back when there are none.
+        const QString text = e.plain.TakeText();
         QString result;
-        if (!ChunksExtracted(e.plain.Text(), e.ExtractBegin, e.ExtractContains, e.ExtractEnd, e.ExtractChunkMarker,
-                             result))
-            return false;
-        e.plain.StoreTextDirect(result);
-        return true;
+        const bool found =
+            ChunksExtracted(text, e.ExtractBegin, e.ExtractContains, e.ExtractEnd, e.ExtractChunkMarker, result);
+        e.plain.StoreTextDirect(found ? result : text);
+        return found;
     };
     s.ColumnTaggedInput = [](TFormatmill &e) {
         e.ReplaceWholeText(
             [&](const QString &text) { return ColumnTaggedToRunningText(text, e.ColumnTaggedTemplate, e.StepCarry); });
     };
     s.RemoveLineBreaks = [](TFormatmill &e) {
-        e.ReplaceWholeText([&](const QString &text) { return LineBreaksRemoved(text, e.ParaGraphMarker); });
+        e.ReplaceWholeText([&](QString text) { return LineBreaksRemoved(std::move(text), e.ParaGraphMarker); });
     };
     s.COCOAToWordTag = [](TFormatmill &e) {
         e.ReplaceWholeText(
@@ -682,10 +731,11 @@ void InstallFormatmillSteps(TFormatmill &engine)
         e.ReplaceWholeText([&](const QString &text) { return COCOAConvertedToTagWord(text, e.StepCarry); });
     };
     s.SwapTagAndWord = [](TFormatmill &e) {
-        e.ReplaceWholeText([&](const QString &text) { return TagsAndWordsSwapped(text, e.TagsNotToSwap.get()); });
+        e.ReplaceWholeText(
+            [&](QString text) { return TagsAndWordsSwapped(std::move(text), e.TagsNotToSwap.get()); });
     };
     s.XMLSimplify = [](TFormatmill &e) {
-        e.ReplaceWholeText([&](const QString &text) { return XMLSimplified(text, e.XML_Simplication); });
+        e.ReplaceWholeText([&](QString text) { return XMLSimplified(std::move(text), e.XML_Simplication); });
     };
     s.StraightenQuotes = [](TFormatmill &e) {
         e.ReplaceWholeText([&](const QString &text) { return QuotesAndDashesStraightened(text); });

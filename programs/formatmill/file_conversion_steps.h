@@ -76,7 +76,7 @@ QString ColumnTaggedToRunningText(const QString &text, const TColumnTemplate &co
 
 // Step 14. With a non-empty marker that the text holds: each CR LF becomes a
 // blank, each marker a CR LF. Otherwise the text stays.
-QString LineBreaksRemoved(const QString &text, const QString &paragraphMarker);
+QString LineBreaksRemoved(QString text, const QString &paragraphMarker);
 
 // Step 15. Outside tags ("<" to ">"), the divider becomes "<", and the first
 // character from U+0001 to U+0020 after it becomes ">" and a blank.
@@ -101,13 +101,15 @@ QString COCOAConvertedToTagWord(QStringView text, TStepCarry &carry);
 // (case matters; empty entries ignored; null for none) stay where they are.
 // The text is taken up to its first NUL.
 QString TagsAndWordsSwapped(QStringView text, const QStringList *tagsNotToSwap);
+// The same, the swaps made in the text given.
+QString TagsAndWordsSwapped(QString text, const QStringList *tagsNotToSwap);
 
 // Step 20. In each stretch from an element start to the next element end,
 // each removal text r (in order; empty ones ignored) takes away the first
 // stretch r + '"' ... '"' (and one blank right after it); a stretch without
 // a closing quote stays. An element start without an end is left alone; an
 // empty start or end changes nothing.
-QString XMLSimplified(const QString &text, const TXML_SimplicationRec &settings);
+QString XMLSimplified(QString text, const TXML_SimplicationRec &settings);
 
 // Step 21. Curly single quotes (U+0091, U+0092, U+2018, U+2019) become "'",
 // curly double ones (U+0093, U+0094, U+201C, U+201D) a double quote, U+2026

@@ -510,6 +510,10 @@ bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncoding
     // whole-text conversion; each sees whole lines, so after one that may
     // end a piece inside a line the pieces are held back to whole lines.
     struct TTextStep {
+        TTextStep(bool isChosen, std::function<void(TFormatmill &)> itsStep, bool endsInside)
+            : chosen(isChosen), step(std::move(itsStep)), endsInsideLines(endsInside)
+        {
+        }
         bool chosen;
         std::function<void(TFormatmill &)> step;
         bool endsInsideLines;

@@ -25,10 +25,10 @@ public:
     // worked out for what is stored.
     void SetText(const QString &text) override;
     // Stores a step's result as it is: no repair, no kinds.
-    void StoreTextDirect(const QString &text)
+    void StoreTextDirect(QString text)
     {
-        StoreLines(text);
         lastLineOpen_ = !text.isEmpty() && !text.endsWith(u'\n') && !text.endsWith(u'\r');
+        StoreLines(std::move(text));
     }
     // A piece of a text that a step gave through StoreTextDirect, its line
     // breaks made CR LF as Text() makes them, but without the CR LF that
@@ -53,7 +53,7 @@ public:
     // until asked for): for a user of the text that never asks for them.
     void ForgetKinds()
     {
-        kindsOf_.clear();
+        kindsOf_ = QString();
         kinds_.clear();
         kindsKnown_ = false;
     }
@@ -88,9 +88,9 @@ public:
     bool Encrypted = false;
 
 private:
-    // The lines SetText stored (shared with the list until a step changes
-    // them), and their kinds once asked for.
-    QStringList kindsOf_;
+    // The text SetText stored (shared with the list until a step changes
+    // it), and its kinds once asked for.
+    QString kindsOf_;
     // Whether the text last stored directly ended inside a line.
     bool lastLineOpen_ = false;
     mutable bool kindsKnown_ = false;
