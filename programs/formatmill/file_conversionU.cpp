@@ -77,21 +77,6 @@ bool NulInsideTheText(QStringView text)
     return false;
 }
 
-// The text without the blanks and control characters at its ends, cut in
-// place: a text held once is not copied.
-QString TrimmedInPlace(QString text)
-{
-    qsizetype last = text.size();
-    while (last > 0 && text[last - 1].unicode() <= 0x20)
-        --last;
-    text.truncate(last);
-    qsizetype first = 0;
-    while (first < last && text[first].unicode() <= 0x20)
-        ++first;
-    text.remove(0, first);
-    return text;
-}
-
 // The text saved in UTF-16 with its mark, in NFC, a stretch of whole lines
 // at a time: NFC joins no characters across a line end, so the stretches
 // together are the whole text's NFC form, and no copy of the whole is made.
@@ -479,7 +464,7 @@ bool TFormatmill::savedConversion(const QString &outputName, const QString &head
     // control characters at its ends; it is saved as lines, each ending in
     // CR LF.
     {
-        QString text = TrimmedInPlace(plain.TakeText());
+        QString text = TrimmedOfControlAndBlanks(plain.TakeText());
         // An import (or a step) that leaves a NUL inside would have its text
         // cut there by every tool that reads it.
         if (text.contains(QChar(0)))

@@ -157,13 +157,13 @@ char16_t firstWordOrTagChar(const QString &buffer, const QStringList &protectedT
 // The text as the engine saves it: blanks and control characters off both
 // ends, cut at a NUL; what a scrambled file holds must be what a plain save
 // would have written.
-QString textAsSaved(const QString &text)
+QString textAsSaved(QString text)
 {
-    QString saved = TrimControlAndBlanks(text);
-    const qsizetype nul = saved.indexOf(QChar(0));
+    text = TrimmedOfControlAndBlanks(std::move(text));
+    const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
-        saved.truncate(nul);
-    return saved;
+        text.truncate(nul);
+    return text;
 }
 
 }  // namespace
@@ -750,7 +750,11 @@ void InstallFormatmillSteps(TFormatmill &engine)
     s.Scramble = [](TFormatmill &e) {
         if (e.Encrypt_Str.isEmpty())
             return;  // no key: no scrambled form, so the file is not saved
-        e.plain.SetEncryptedString(TextFileContentsEsculhambado(textAsSaved(e.plain.Text()), e.Encrypt_Str));
+        // The text as saved is made in place and kept as the store's text;
+        // only it and its scrambled form are held.
+        QString saved = textAsSaved(e.plain.TakeText());
+        e.plain.SetEncryptedString(TextFileContentsEsculhambado(saved, e.Encrypt_Str));
+        e.plain.StoreTextDirect(std::move(saved));
     };
 }
 

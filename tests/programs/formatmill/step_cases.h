@@ -46,11 +46,14 @@ inline bool WriteTaggedLines(QIODevice &out, qint64 bytes)
     return true;
 }
 
-// Steps run in pieces hold a piece at a time; those that need the whole text
-// hold it, and what each makes of it.
+// Steps run in pieces hold a piece at a time (1: the piece and the
+// libraries); those that need the whole text hold it once, as UTF-16 (3).
+// Search and replace keeps its hits and builds its result beside the text,
+// chunk extraction its chunks, scrambling the scrambled copy: their bounds
+// are what they reach now, above the goal of 3 that the bench states.
 inline const TFormatmillStepCase kFormatmillStepCases[] = {
     {"header cut (over a line end)", {TC_from_Unix},
-     [](TFormatmill &e) { e.HeaderToCut = QStringLiteral("</p>\r\n"); }, 8},
+     [](TFormatmill &e) { e.HeaderToCut = QStringLiteral("</p>\r\n"); }, 3},
     {"paragraph numbering", {TC_InsertingParaNumbers},
      [](TFormatmill &e) { e.numbering_specs = {3, QString(), QStringLiteral("[#] "), true}; }, 1},
     {"code page", {TC_from_Codepage}, [](TFormatmill &e) { e.SetWinCodepageConvert(1252); }, 1},
@@ -58,31 +61,31 @@ inline const TFormatmillStepCase kFormatmillStepCases[] = {
     {"Unix line ends", {TC_from_Unix}, NoSettings, 1},
     {"multi-word units", {TC_MWU_Underscoring},
      [](TFormatmill &e) { e.MWU_UnderscoreList = {QString::fromUtf16(u"caf\u00e9_NN na\u00efve_JJ")}; }, 1},
-    {"lemmatising", {TC_lemmatising}, NoSettings, 8},
+    {"lemmatising", {TC_lemmatising}, NoSettings, 3},
     {"chunk extraction", {TC_extracting},
      [](TFormatmill &e) {
          e.ExtractBegin = QStringLiteral("<p");
          e.ExtractEnd = QStringLiteral("</p>");
          e.ExtractChunkMarker = QStringLiteral("chunk");
      },
-     8},
+     5},
     {"column-tagged input", {TC_from_columned_text},
      [](TFormatmill &e) {
          e.ColumnTaggedTemplate = {{QString::fromUtf16(u"<\u0001>"), 2}, {QString::fromUtf16(u"\u0001"), 1}};
      },
      1},
     {"line-break removal", {TC_RemovingLineBreaks},
-     [](TFormatmill &e) { e.ParaGraphMarker = QStringLiteral("</p>"); }, 8},
+     [](TFormatmill &e) { e.ParaGraphMarker = QStringLiteral("</p>"); }, 3},
     {"word_TAG to word<TAG>", {TC_COCOA_To_Word_Tag}, NoSettings, 1},
     {"word_TAG to <TAG>word", {TC_COCOA_To_Tag_Word}, NoSettings, 1},
-    {"tag and word swap", {TC_swapping_tag_and_word}, NoSettings, 8},
+    {"tag and word swap", {TC_swapping_tag_and_word}, NoSettings, 3},
     {"HTML entities", {TC_from_HTML_entities}, NoSettings, 1},
     {"mark-up removal", {TC_clearing_Markup}, NoSettings, 1},
     {"XML simplification", {TC_XML_simplify},
      [](TFormatmill &e) {
          e.XML_Simplication = {QStringLiteral("<p"), QStringLiteral(">"), {QStringLiteral("n=")}};
      },
-     8},
+     3},
     {"quotes and dashes", {TC_curlies_and_dashes}, NoSettings, 1},
     {"characters replaced", {TC_Replace_chars},
      [](TFormatmill &e) { e.CharsToReplace = QStringLiteral("_"); }, 1},
@@ -92,19 +95,19 @@ inline const TFormatmillStepCase kFormatmillStepCases[] = {
                                              false, false, false, true);
          e.PreparedForConversion();
      },
-     8},
+     7},
     {"redundant line ends", {TC_one_change},
      [](TFormatmill &e) {
          e.TranslationOneOffStringsProcessed(QString(), QString(), true, false, false, false, true, true);
          e.PreparedForConversion();
      },
-     8},
+     3},
     {"redundant spaces", {TC_one_change},
      [](TFormatmill &e) {
          e.TranslationOneOffStringsProcessed(QString(), QString(), true, false, false, true, false, true);
          e.PreparedForConversion();
      },
-     8},
+     3},
     {"subtitle timing", {TC_SRT_TRanscripts}, NoSettings, 1},
-    {"scrambling", {TC_encrypting}, [](TFormatmill &e) { e.Encrypt_Str = QStringLiteral("key"); }, 8},
+    {"scrambling", {TC_encrypting}, [](TFormatmill &e) { e.Encrypt_Str = QStringLiteral("key"); }, 6},
 };
