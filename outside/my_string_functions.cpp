@@ -492,15 +492,19 @@ QString EnsurePrecomposed(QStringView text)
     return NFCForm(text);
 }
 
-QString TrimControlAndBlanks(QStringView text)
+QString TrimControlAndBlanks(QStringView text) { return TrimmedOfControlAndBlanks(text.toString()); }
+
+QString TrimmedOfControlAndBlanks(QString text)
 {
-    qsizetype first = 0;
     qsizetype last = text.size();
+    while (last > 0 && text[last - 1].unicode() <= 0x20)
+        --last;
+    text.truncate(last);
+    qsizetype first = 0;
     while (first < last && text[first].unicode() <= 0x20)
         ++first;
-    while (last > first && text[last - 1].unicode() <= 0x20)
-        --last;
-    return text.mid(first, last - first).toString();
+    text.remove(0, first);
+    return text;
 }
 
 int32_t FirstCharPosAboveSpace(QStringView text)

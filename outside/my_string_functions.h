@@ -103,6 +103,8 @@ QString EnsurePrecomposed(QStringView text);
 // The text with every character up to U+0020 (blanks and control characters,
 // NUL included) removed from both ends, as the run-time library's Trim does.
 QString TrimControlAndBlanks(QStringView text);
+// The same, cut in the text given: a text handed over (moved) is not copied.
+QString TrimmedOfControlAndBlanks(QString text);
 
 // The 1-based position of the first character above a blank (code above 32),
 // or 0 when there is none.

@@ -6,8 +6,10 @@
 #include "outside/text_stripping.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -44,6 +46,8 @@ QByteArray utf16ToBytes(const QString &text, bool bigEndian, bool mark)
 
 QString TPossiblyDodgyTextStringlist::Text() const
 {
+    if (fHeldWhole)
+        return fWhole;
     qsizetype size = 0;
     for (const QString &line : fLines)
         size += line.size() + 2;
@@ -62,16 +66,58 @@ QString TPossiblyDodgyTextStringlist::Text() const
 
 void TPossiblyDodgyTextStringlist::SetText(const QString &text) { StoreLines(text); }
 
-void TPossiblyDodgyTextStringlist::StoreLines(const QString &text)
+void TPossiblyDodgyTextStringlist::StoreLines(QString text)
 {
-    const QList<QStringView> lines = TextLines(text);
     fLines.clear();
-    fLines.reserve(lines.size());
+    fHeldWhole = true;
+    // A text whose every line ends in CR LF is its own joined form, and is
+    // kept as it is (shared, not copied); one whose last line is open
+    // gets its CR LF there.
+    if (LineEndsAreCRLF(text)) {
+        if (!text.isEmpty() && !text.endsWith(u'\n'))
+            text += QLatin1StringView("\r\n");
+        fWhole = std::move(text);
+        return;
+    }
+    fWhole.clear();
+    const QList<QStringView> lines = TextLines(text);
+    qsizetype size = 0;
     for (const QStringView line : lines)
-        fLines.append(line.toString());
+        size += line.size() + 2;
+    QString joined;
+    joined.reserve(size);
+    for (const QStringView line : lines) {
+        joined += line;
+        joined += QLatin1StringView("\r\n");
+    }
+    fWhole = std::move(joined);
 }
 
-void TPossiblyDodgyTextStringlist::Clear() { fLines.clear(); }
+const QStringList &TPossiblyDodgyTextStringlist::Lines() const
+{
+    if (fHeldWhole) {
+        const QList<QStringView> lines = TextLines(fWhole);
+        fLines.reserve(lines.size());
+        for (const QStringView line : lines)
+            fLines.append(line.toString());
+        fWhole.clear();
+        fHeldWhole = false;
+    }
+    return fLines;
+}
+
+int TPossiblyDodgyTextStringlist::Count() const
+{
+    // Every line of the joined form ends in its one line feed.
+    return fHeldWhole ? int(fWhole.count(u'\n')) : int(fLines.size());
+}
+
+void TPossiblyDodgyTextStringlist::Clear()
+{
+    fLines.clear();
+    fWhole.clear();
+    fHeldWhole = false;
+}
 
 QString TPossiblyDodgyTextStringlist::DecodedText(QByteArrayView bytes, TTextFileEncoding &found)
 {
@@ -131,14 +177,48 @@ bool TPossiblyDodgyTextStringlist::LoadFromFile(const QString &fileName, QString
             *error = QStringLiteral("the file is too large to convert: ") + fileName;
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // The encoding is decided as for the bytes in memory; the text is then
+    // decoded a stretch at a time into a room of its own, so that the file's
+    // bytes and its text are never held whole side by side.
+    const TTextFileEncoding found = DecideTextFileEncoding(file, 0, TTextFileUse::RoundTrip);
+    const auto failedRead = [&] {
         if (error)
             *error = file.errorString();
         return false;
+    };
+    if (!file.seek(found.markBytes()))
+        return failedRead();
+    QString text;
+    if (found.kind == TTextFileEncodingKind::EightBit && TCodePageTable(found.codePage).isDoubleByte()) {
+        // A character of two bytes may cross a stretch: the bytes are
+        // decoded whole.
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return failedRead();
+        text = MultiByteToWideChar(found.codePage, 0, bytes);
+    } else {
+        constexpr qint64 kStretch = qint64(1) << 20;
+        text.reserve(found.isUtf16() ? file.size() / 2 : file.size());
+        // A UTF-8 sequence that crosses a stretch is finished in the next.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        while (!file.atEnd()) {
+            const QByteArray bytes = file.read(kStretch);
+            if (file.error() != QFileDevice::NoError)
+                return failedRead();
+            switch (found.kind) {
+            case TTextFileEncodingKind::UTF16LE:
+            case TTextFileEncodingKind::UTF16BE:
+                text += utf16FromBytes(bytes, found.kind == TTextFileEncodingKind::UTF16BE);
+                break;
+            case TTextFileEncodingKind::UTF8:
+                text += utf8.decode(bytes);
+                break;
+            case TTextFileEncodingKind::EightBit:
+                text += MultiByteToWideChar(found.codePage, 0, bytes);
+                break;
+            }
+        }
     }
-    TTextFileEncoding found;
-    const QString text = DecodedText(bytes, found);
     fEncoding = found;
     SetText(text);
     return true;
@@ -156,6 +236,22 @@ bool TPossiblyDodgyTextStringlist::WriteLines(QIODevice &out, const TTextFileEnc
             const qsizetype perUnit = table.isDoubleByte() ? 2 : 1;
             QByteArray chunk(kChunk, Qt::Uninitialized);
             qsizetype used = 0;
+            if (fHeldWhole) {
+                // The joined form narrowed a stretch at a time: the line
+                // ends are in it already.
+                // A stretch never ends between the halves of a surrogate pair.
+                const qsizetype stretch = kChunk / perUnit - 1;
+                for (qsizetype at = 0; at < fWhole.size();) {
+                    qsizetype length = std::min(stretch, fWhole.size() - at);
+                    if (at + length < fWhole.size() && fWhole[at + length - 1].isHighSurrogate())
+                        --length;
+                    const QStringView part = QStringView(fWhole).mid(at, length);
+                    if (!WriteWhole(out, chunk.constData(), table.narrowedInto(part, chunk.data())))
+                        return false;
+                    at += length;
+                }
+                return true;
+            }
             for (const QString &line : fLines) {
                 const qsizetype most = (line.size() + 2) * perUnit;
                 if (used + most > chunk.size()) {
@@ -171,6 +267,24 @@ bool TPossiblyDodgyTextStringlist::WriteLines(QIODevice &out, const TTextFileEnc
             }
             return WriteWhole(out, chunk.constData(), used);
         }
+    }
+    if (fHeldWhole && encoding.kind != TTextFileEncodingKind::EightBit) {
+        // The mark, then the joined form a stretch at a time, never between
+        // the halves of a surrogate pair: no copy of the whole text is made.
+        TTextFileEncoding withoutMark = encoding;
+        withoutMark.byteOrderMark = false;
+        if (encoding.byteOrderMark && !WriteWhole(out, EncodedText(QString(), encoding)))
+            return false;
+        constexpr qsizetype kStretch = qsizetype(64) << 10;
+        for (qsizetype at = 0; at < fWhole.size();) {
+            qsizetype length = std::min(kStretch, fWhole.size() - at);
+            if (at + length < fWhole.size() && fWhole[at + length - 1].isHighSurrogate())
+                --length;
+            if (!WriteWhole(out, EncodedText(fWhole.mid(at, length), withoutMark)))
+                return false;
+            at += length;
+        }
+        return true;
     }
     return WriteWhole(out, EncodedText(Text(), encoding));
 }

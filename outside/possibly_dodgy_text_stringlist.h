@@ -39,8 +39,9 @@ public:
     virtual QString Text() const;
     virtual void SetText(const QString &text);
 
-    int Count() const { return int(fLines.size()); }
-    const QStringList &Lines() const { return fLines; }
+    int Count() const;
+    // The lines; a text held whole is cut into them here, once.
+    const QStringList &Lines() const;
     void Clear();
 
     // Reads the file, finding its encoding as above; false (with error set)
@@ -70,12 +71,25 @@ public:
     static QByteArray EncodedText(const QString &text, const TTextFileEncoding &encoding);
 
 protected:
-    // Stores the text as lines without any further work.
-    void StoreLines(const QString &text);
+    // Stores the text as lines without any further work; a text handed
+    // over (moved) whose line ends are all CR LF is kept as it is.
+    void StoreLines(QString text);
     // Stores lines that hold no CR or LF, as they are.
-    void StoreLinesAsTheyAre(QStringList lines) { fLines = std::move(lines); }
+    void StoreLinesAsTheyAre(QStringList lines)
+    {
+        fLines = std::move(lines);
+        fWhole.clear();
+        fHeldWhole = false;
+    }
 
 private:
-    QStringList fLines;
+    // The text is held in one of two forms: its lines, or (fHeldWhole) the
+    // lines joined, each followed by CR LF, which costs no more than the
+    // text itself, where a line of its own costs its header, its allocation
+    // and its entry in the list too. A text is stored whole and cut into
+    // lines only when they are asked for.
+    mutable QStringList fLines;
+    mutable QString fWhole;
+    mutable bool fHeldWhole = false;
     TTextFileEncoding fEncoding;
 };

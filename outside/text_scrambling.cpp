@@ -59,14 +59,15 @@ QByteArray utf16LEBytes(QStringView text)
     return bytes;
 }
 
-uint32_t crcOf(QByteArrayView bytes)
+// The checksum of the text's UTF-16 little-endian bytes, made a stretch at a
+// time: the bytes of the whole text are never held.
+uint32_t crcOfUnits(QStringView text)
 {
+    constexpr qsizetype kStretch = qsizetype(32) << 10;
     uLong crc = crc32(0L, Z_NULL, 0);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qsizetype part = qMin<qsizetype>(bytes.size() - done, 1 << 30);
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(bytes.data() + done), uInt(part));
-        done += part;
+    for (qsizetype at = 0; at < text.size(); at += kStretch) {
+        const QByteArray bytes = utf16LEBytes(text.mid(at, kStretch));
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
     }
     return uint32_t(crc);
 }
@@ -114,7 +115,7 @@ QByteArray ScrambleMarkBytes(QStringView text, uint64_t seed)
     putU16(mark, 32, ScrambleVersion);
     putU64(mark, 36, seed);
     putU64(mark, 44, uint64_t(text.size()));
-    const uint32_t crc = crcOf(utf16LEBytes(text));
+    const uint32_t crc = crcOfUnits(text);
     for (int i = 0; i < 4; ++i)
         mark[52 + i] = char((crc >> (8 * i)) & 0xFF);
     return mark;
@@ -176,7 +177,7 @@ bool TextFileContentsUnscrambled(QStringView scrambled, QString &text)
         return false;
     QString plain = scrambled.mid(ScrambleMarkUnits).toString();
     scrambleUnits(mark.seed, 0, reinterpret_cast<char16_t *>(plain.data()), plain.size());
-    if (crcOf(utf16LEBytes(plain)) != mark.checksum)
+    if (crcOfUnits(plain) != mark.checksum)
         return false;
     text = std::move(plain);
     return true;
@@ -191,9 +192,19 @@ bool SavedTextAsStream(QStringView scrambled, const QString &fileName, QString *
             *error = QStringLiteral("%1: the text is not in scrambled form").arg(fileName);
         return false;
     }
-    QByteArray bytes = QByteArrayLiteral("\xFF\xFE");
-    bytes += utf16LEBytes(scrambled);
-    return SaveBytesAtomically(fileName, bytes, error);
+    // Written a stretch at a time: the bytes of the whole text are never held.
+    return SaveFileAtomically(
+        fileName,
+        [scrambled](QIODevice &out) {
+            if (!WriteWhole(out, QByteArrayLiteral("\xFF\xFE")))
+                return false;
+            constexpr qsizetype kStretch = qsizetype(32) << 10;
+            for (qsizetype at = 0; at < scrambled.size(); at += kStretch)
+                if (!WriteWhole(out, utf16LEBytes(scrambled.mid(at, kStretch))))
+                    return false;
+            return true;
+        },
+        error);
 }
 
 bool LoadedScrambledTextFile(const QString &fileName, QString &text, QString *error)

@@ -15,6 +15,7 @@
 #include "outside/mykpsmall.h"
 #include "outside/text_conversion_routines.h"
 #include "outside/text_scrambling.h"
+#include "outside/text_stripping.h"
 #include "outside/user_input_wildcard_parsing.h"
 
 #include <QDir>
@@ -61,23 +62,43 @@ qsizetype extensionDot(const QString &path)
 }
 
 // Whether a NUL lies between the first and the last character above U+0020
-// of the lines (one that only pads an end goes with the trimming), looked
-// for without joining them.
-bool NulInsideTheText(const QStringList &lines)
+// of the text (one that only pads an end goes with the trimming).
+bool NulInsideTheText(QStringView text)
 {
     bool textSeen = false;
     bool nulSeen = false;
-    for (const QString &line : lines)
-        for (const QChar c : line) {
-            if (c.unicode() > 0x20) {
-                if (nulSeen)
-                    return true;
-                textSeen = true;
-            } else if (c.unicode() == 0 && textSeen) {
-                nulSeen = true;
-            }
+    for (const QChar c : text) {
+        if (c.unicode() > 0x20) {
+            if (nulSeen)
+                return true;
+            textSeen = true;
+        } else if (c.unicode() == 0 && textSeen) {
+            nulSeen = true;
         }
+    }
     return false;
+}
+
+// The text saved in UTF-16 with its mark, in NFC, a stretch of whole lines
+// at a time: NFC joins no characters across a line end, so the stretches
+// together are the whole text's NFC form, and no copy of the whole is made.
+bool WrittenAsPrecomposedUnicode(QIODevice &out, const QString &text)
+{
+    const TTextFileEncoding unicode = TTextFileEncoding::Unicode();
+    if (!WriteWhole(out, TPossiblyDodgyTextStringlist::EncodedText(QString(), unicode)))
+        return false;
+    TTextFileEncoding withoutMark = unicode;
+    withoutMark.byteOrderMark = false;
+    constexpr qsizetype kStretch = qsizetype(256) << 10;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype lf = text.indexOf(u'\n', std::min(text.size(), at + kStretch));
+        const qsizetype end = lf < 0 ? text.size() : lf + 1;
+        const QString part = EnsurePrecomposed(QStringView(text).mid(at, end - at));
+        if (!WriteWhole(out, TPossiblyDodgyTextStringlist::EncodedText(part, withoutMark)))
+            return false;
+        at = end;
+    }
+    return true;
 }
 
 QString ChangeFileExt(const QString &path, const QString &extension)
@@ -140,12 +161,6 @@ bool TFormatmill::savedFile(const QString &to, const std::function<bool(QIODevic
         return SaveFileAtomically(to, write, &error);
     savePending = SaveFileInBatch(*saveBatch, to, write, settledOutcome(), &error);
     return savePending;
-}
-
-bool TFormatmill::savedBytes(const QString &to, const QByteArray &bytes, QString &error)
-{
-    return savedFile(
-        to, [&bytes](QIODevice &device) { return WriteWhole(device, bytes); }, error);
 }
 
 bool TFormatmill::failed(const QString &why)
@@ -296,6 +311,7 @@ bool TFormatmill::convertedAFile(const QString &fullname, const QString &head_di
 {
     SaveInUnicode = false;
     sourceName = fullname;
+    StepCarry = TStepCarry();
     plain.Encrypted = false;
     plain.SetEncryptedString(QString());
     // By the name's own bytes: a name that is not UTF-8 is converted too.
@@ -337,7 +353,7 @@ bool TFormatmill::loadedSource(const QString &fullname, bool importing)
         // tool that reads it: no step may make a text of it (an extraction or
         // a column template would save what it found and drop the rest).
         // NULs that only pad the end go with the trimming before the save.
-        if (NulInsideTheText(plain.Lines()))
+        if (NulInsideTheText(plain.Text()))
             return failed(why_not_converted::holdsNulReason(fullname));
         // No step asks for the kinds of the text: the text as read is not
         // kept for them beside the steps' results.
@@ -349,9 +365,12 @@ bool TFormatmill::loadedSource(const QString &fullname, bool importing)
 bool TFormatmill::convertedSource(const QString &fullname, QString &outputName, TSetOfTFileConvertType conv_actions)
 {
     if (!HeaderToCut.isEmpty())  // 3
-        ReplaceWholeText([this](const QString &text) {
+        ReplaceWholeText([this](QString text) {
+            // Cut in place: the text is not copied.
             const qsizetype at = text.indexOf(HeaderToCut);
-            return at < 0 ? text : text.mid(at + HeaderToCut.size());
+            if (at >= 0)
+                text.remove(0, at + HeaderToCut.size());
+            return text;
         });
     if (conv_actions.Contains(TC_InsertingParaNumbers) && Steps.ParagraphNumbering)  // 4
         Steps.ParagraphNumbering(*this);
@@ -362,7 +381,10 @@ bool TFormatmill::convertedSource(const QString &fullname, QString &outputName, 
     if (conv_actions.Contains(TC_into_Unicode))  // 7
         SaveInUnicode = true;
     if (conv_actions.Contains(TC_from_Unix))  // 8
-        ReplaceWholeText([](const QString &text) { return UnixStringToWindowsStringW(text); });
+        ReplaceWholeText([](QString text) {
+            // The text as stored has CR LF line ends already.
+            return LineEndsAreCRLF(text) ? text : UnixStringToWindowsStringW(text);
+        });
     if (conv_actions.Contains(TC_MWU_Underscoring) && Steps.JoinMultiWordUnits)  // 9
         Steps.JoinMultiWordUnits(*this);
     if (conv_actions.Contains(TC_lemmatising)) {  // 10
@@ -415,14 +437,14 @@ bool TFormatmill::convertedLayoutAndMarkup(QString &outputName, int32_t tag_span
         !conv_actions.Contains(TC_InsertingParaNumbers))  // 23
         SearchAndReplace();
     if (fcut_double_crlf) {  // 24
-        QString text = plain.Text();
+        QString text = plain.TakeText();
         text.truncate(CutDoubleCRLFsW(reinterpret_cast<char16_t *>(text.data()), int32_t(text.size())));
-        plain.StoreTextDirect(text);
+        plain.StoreTextDirect(std::move(text));
     }
     if (fcut_space) {  // 25
-        QString text = plain.Text();
+        QString text = plain.TakeText();
         text.truncate(RemoveRedundantSpaceW(reinterpret_cast<char16_t *>(text.data()), int32_t(text.size())));
-        plain.StoreTextDirect(text);
+        plain.StoreTextDirect(std::move(text));
     }
     if (conv_actions.Contains(TC_SRT_TRanscripts) && Steps.SubtitleTiming)  // 26
         Steps.SubtitleTiming(*this, outputName);
@@ -444,14 +466,17 @@ bool TFormatmill::savedConversion(const QString &outputName, const QString &head
     // control characters at its ends; it is saved as lines, each ending in
     // CR LF.
     {
-        const QString text = TrimControlAndBlanks(plain.TakeText());
+        QString text = TrimmedOfControlAndBlanks(plain.TakeText());
         // An import (or a step) that leaves a NUL inside would have its text
         // cut there by every tool that reads it.
         if (text.contains(QChar(0)))
             return failed(why_not_converted::holdsNul);
         if (text.isEmpty())
             return failed(why_not_converted::nothingLeft);
-        plain.StoreTextDirect(text);
+        // Its last line ended as the store ends it, so the text is stored
+        // as it is.
+        text += QStringLiteral("\r\n");
+        plain.StoreTextDirect(std::move(text));
     }
     return saved(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
 }
@@ -477,7 +502,7 @@ bool TFormatmill::importedWordOrExcel(const QString &fullname, QString &outputNa
     }
     if (!ok)
         return failed(extension == QStringLiteral("xls") ? why_not_converted::workbookUnreadable : why_not_converted::wordUnreadable);
-    plain.StoreTextDirect(text);
+    plain.StoreTextDirect(std::move(text));
     plain.SetEncoding(TTextFileEncoding::Unicode());
     outputName = ChangeFileExt(outputName, QStringLiteral(".txt"));
     return true;
@@ -541,10 +566,9 @@ bool TFormatmill::saved(const QString &outputName, const QString &head_dir, cons
         if (plain.Encrypted)
             return plain.SaveToFile(to, &error);
         if (SaveInUnicode) {
-            // The lines are not needed once their bytes are made.
-            const QByteArray bytes = TPossiblyDodgyTextStringlist::EncodedText(EnsurePrecomposed(plain.TakeText()),
-                                                                            TTextFileEncoding::Unicode());
-            return savedBytes(to, bytes, error);
+            const QString text = plain.TakeText();
+            return savedFile(
+                to, [&text](QIODevice &out) { return WrittenAsPrecomposedUnicode(out, text); }, error);
         }
         return savedFile(
             to, [this](QIODevice &out) { return plain.WriteLines(out, plain.Encoding()); }, error);
@@ -640,7 +664,8 @@ void TFormatmill::SearchAndReplace()
     const int32_t savedJumpTo = Global_LowestJumpTo;
     Global_LowestJumpTo = 0;
     SetBufferInUnicode(true);
-    QString text = plain.Text();
+    // The text is changed in place: the store lets it go.
+    QString text = plain.TakeText();
     const int items = std::min(sws->Count(), int(sws->arr.size()));
     for (int i = 0; i < items; ++i) {
         const TConverterParametersRec rec = sws->arr[size_t(i)];
@@ -667,7 +692,7 @@ void TFormatmill::SearchAndReplace()
     }
     PrepareFirst(nullptr, -1, 0, {}, {});
     Global_LowestJumpTo = savedJumpTo;
-    plain.StoreTextDirect(text);
+    plain.StoreTextDirect(std::move(text));
 }
 
 bool TFormatmill::hitFound(TSearchFound_Rec &found, char16_t *buffer, qsizetype bufferLength)

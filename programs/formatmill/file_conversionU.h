@@ -87,6 +87,21 @@ extern const std::array<QString, 15> CodepageConversionNames;
 
 class TFormatmill;
 
+// What the steps that go through the text in order carry from one piece of
+// it to the next when a text is converted in pieces. The whole text is one
+// piece, its last; each file starts afresh.
+struct TStepCarry {
+    bool last = true;                   // the piece is the text's last
+    int32_t paragraphsNumbered = 0;     // step 4
+    int64_t columnLength = 0;           // step 12: the running length of its pieces
+    int64_t columnBlock = 0;            //   and the multiple of 80 that has reached
+    bool wordTagInsideTag = false;      // step 15
+    bool wordTagDividerPending = false;
+    bool tagWordInsideTag = false;      // step 16
+    QString tagWordHeld;                // its word not yet ended, from the word's start
+    qsizetype tagWordUnderscore = -1;   // the word's last "_" in tagWordHeld, or -1
+};
+
 // One pending longer replacement.
 struct TInsertedTextRec {
     int32_t text_convert_num = 0;    // index of the instruction
@@ -215,6 +230,8 @@ public:
     void SetWinCodepageConvert(uint16_t cp) { fWinCodepageConvert = cp; }
 
     TFormatmillSteps Steps;
+    // Read and kept by the steps that carry something from piece to piece.
+    TStepCarry StepCarry;
 
     // A step on the whole text: plain's text through step, its result
     // stored as plain's text. The lines go before the step runs and the
@@ -224,8 +241,7 @@ public:
     template <class Step>
     void ReplaceWholeText(Step &&step)
     {
-        const QString result = step(plain.TakeText());
-        plain.StoreTextDirect(result);
+        plain.StoreTextDirect(step(plain.TakeText()));
     }
 
     // A text file (at least StreamingFromBytes long) whose steps all work on
@@ -312,8 +328,15 @@ private:
         uint32_t readPage = 0;  // of 8-bit text
         TTextFileEncoding written;
         bool lineSteps = false;  // quotes or characters replaced
+        // Steps that go through the text in order: paragraph numbering,
+        // multi-word units, column-tagged input, word_TAG rewritten,
+        // subtitle timing.
+        bool textSteps = false;
         int32_t tagSpan = 0;     // of mark-up removal
     };
+    // What a piece does with a line longer than a piece may hold: refuses
+    // the file, is cut inside the line, or holds the whole line.
+    enum class TLongLine : uint8_t { Refused, Cut, Held };
     bool openedStreamedSource(const QString &fullname, TStreamedSource &source);
     TStreamedEncodings streamedEncodings(const TTextFileEncoding &encoding, TSetOfTFileConvertType conv_actions);
     QStringList foldersTheOutputMakes(const QString &head_dir, const QString &alternate_dir,
@@ -324,7 +347,10 @@ private:
     // or a stop came.
     bool readPieces(TStreamedSource &source, uint32_t readPage,
                     const std::function<bool(QString piece, bool last)> &each, QString &why,
-                    bool wholeLines = true);
+                    TLongLine longLine = TLongLine::Refused);
+    // The piece through a step that reads and stores plain's text, as the
+    // whole text would have gone; the last piece ends its last line.
+    QString pieceThroughStep(QString piece, const std::function<void(TFormatmill &)> &step, bool last);
     // Whether HeaderToCut occurs in the text; false with why on a failed read.
     bool headerFound(TStreamedSource &source, uint32_t readPage, QString &why);
     bool writtenPieces(TStreamedSource &source, const TStreamedEncodings &encodings,
@@ -342,10 +368,9 @@ private:
     static QString outputFolder(const QString &outputName, const QString &head_dir, const QString &alternate_dir);
     // Runs the save under the name and records it as an output of the run.
     bool savedAs(const QString &name, const std::function<bool(const QString &, QString &)> &save);
-    // The output written by write() (or the bytes) saved under the name:
-    // through the run's batch when there is one, else whole.
+    // The output written by write() saved under the name: through the
+    // run's batch when there is one, else whole.
     bool savedFile(const QString &to, const std::function<bool(QIODevice &)> &write, QString &error);
-    bool savedBytes(const QString &to, const QByteArray &bytes, QString &error);
     // What the batch tells the handler of the file being converted.
     std::function<void(bool, const QString &)> settledOutcome() const;
     bool failed(const QString &reason);

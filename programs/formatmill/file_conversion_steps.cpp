@@ -7,6 +7,7 @@
 #include "outside/text_scrambling.h"
 #include "outside/text_stripping.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -156,13 +157,13 @@ char16_t firstWordOrTagChar(const QString &buffer, const QStringList &protectedT
 // The text as the engine saves it: blanks and control characters off both
 // ends, cut at a NUL; what a scrambled file holds must be what a plain save
 // would have written.
-QString textAsSaved(const QString &text)
+QString textAsSaved(QString text)
 {
-    QString saved = TrimControlAndBlanks(text);
-    const qsizetype nul = saved.indexOf(QChar(0));
+    text = TrimmedOfControlAndBlanks(std::move(text));
+    const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
-        saved.truncate(nul);
-    return saved;
+        text.truncate(nul);
+    return text;
 }
 
 }  // namespace
@@ -171,8 +172,14 @@ QString textAsSaved(const QString &text)
 
 QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &numbering)
 {
+    int32_t numbered = 0;
+    return ParagraphsNumbered(text, numbering, numbered);
+}
+
+QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &numbering, int32_t &numbered)
+{
     QStringList lines = linesOf(text);
-    int32_t number = 0;
+    int32_t &number = numbered;
     for (QString &line : lines) {
         MyYieldProcess();
         if (line.size() < numbering.min_characters)
@@ -238,7 +245,9 @@ QString LemmaFormReplaced(const QString &text, const QString &wordForm, const QS
 
 void LemmatiseEngineText(TFormatmill &engine, int32_t tool)
 {
-    QString text = engine.plain.Text();
+    // The store lets the text go: only the text and one pass's result are
+    // held.
+    QString text = engine.plain.TakeText();
     QString scratch;
     const uint32_t LCID = engine.TheLCID();
     TraverseLemmasDoing(
@@ -251,7 +260,7 @@ void LemmatiseEngineText(TFormatmill &engine, int32_t tool)
             lemmaFormReplacedInPlace(text, scratch, pair.word, pair.head, LCID);
         },
         nullptr);
-    engine.plain.StoreTextDirect(text);
+    engine.plain.StoreTextDirect(std::move(text));
 }
 
 // ---------------------------------------------------------------- step 11
@@ -304,9 +313,15 @@ bool ChunksExtracted(const QString &text, const QString &begin, const QString &r
 
 QString ColumnTaggedToRunningText(const QString &text, const TColumnTemplate &columnTemplate)
 {
+    TStepCarry carry;
+    return ColumnTaggedToRunningText(text, columnTemplate, carry);
+}
+
+QString ColumnTaggedToRunningText(const QString &text, const TColumnTemplate &columnTemplate, TStepCarry &carry)
+{
     QString result;
-    int64_t runningLength = 0;
-    int64_t block = 0;
+    int64_t &runningLength = carry.columnLength;
+    int64_t &block = carry.columnBlock;
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype stop = text.indexOf(CRLF, start);
@@ -343,26 +358,60 @@ QString ColumnTaggedToRunningText(const QString &text, const TColumnTemplate &co
 
 // ---------------------------------------------------------------- step 14
 
-QString LineBreaksRemoved(const QString &text, const QString &paragraphMarker)
+QString LineBreaksRemoved(QString text, const QString &paragraphMarker)
 {
     if (paragraphMarker.isEmpty() || !text.contains(paragraphMarker))
         return text;
+    // The rule in three passes: the markers stand aside as a placeholder,
+    // the CR LFs become blanks, the placeholders CR LF.
     static const QString placeholder = QString::fromUtf16(u"\u0003\u0009\u0008\u0007\u0007&\u00A3\"!;");
-    QString result = text;
-    result.replace(paragraphMarker, placeholder);
-    result.replace(CRLF, QStringLiteral(" "));
-    result.replace(placeholder, CRLF);
-    return result;
+    if (paragraphMarker.size() < 2 || text.contains(placeholder)) {
+        text.replace(paragraphMarker, placeholder);
+        text.replace(CRLF, QStringLiteral(" "));
+        text.replace(placeholder, CRLF);
+        return text;
+    }
+    // The same in one pass, in place, as no part grows: a marker (the first
+    // found from the left) becomes CR LF, a CR LF whose line feed starts no
+    // marker a blank.
+    const qsizetype n = text.size();
+    const QStringView view(text);
+    const auto markerAt = [&](qsizetype at) {
+        return view[at] == paragraphMarker[0] && view.mid(at).startsWith(paragraphMarker);
+    };
+    char16_t *to = reinterpret_cast<char16_t *>(text.data());
+    const char16_t *from = to;
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (markerAt(i)) {
+            to[written++] = u'\r';
+            to[written++] = u'\n';
+            i += paragraphMarker.size();
+        } else if (from[i] == u'\r' && i + 1 < n && from[i + 1] == u'\n' && !markerAt(i + 1)) {
+            to[written++] = u' ';
+            i += 2;
+        } else {
+            to[written++] = from[i++];
+        }
+    }
+    text.truncate(written);
+    return text;
 }
 
 // ---------------------------------------------------------------- step 15
 
 QString COCOAConvertedToWordTag(QStringView text, QChar divider)
 {
+    TStepCarry carry;
+    return COCOAConvertedToWordTag(text, divider, carry);
+}
+
+QString COCOAConvertedToWordTag(QStringView text, QChar divider, TStepCarry &carry)
+{
     QString result;
     result.reserve(text.size() + 16);
-    bool insideTag = false;
-    bool dividerPending = false;
+    bool &insideTag = carry.wordTagInsideTag;
+    bool &dividerPending = carry.wordTagDividerPending;
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u'<') {
@@ -391,11 +440,18 @@ QString COCOAConvertedToWordTag(QStringView text, QChar divider)
 
 QString COCOAConvertedToTagWord(QStringView text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 4 + 1);
-    bool insideTag = false;
-    qsizetype wordStart = -1;   // in out
-    qsizetype underscore = -1;  // in out, of the current word
+    TStepCarry carry;
+    return COCOAConvertedToTagWord(text, carry);
+}
+
+QString COCOAConvertedToTagWord(QStringView text, TStepCarry &carry)
+{
+    // A word the piece before left open goes on here, from its start.
+    QString out = std::exchange(carry.tagWordHeld, QString());
+    out.reserve(out.size() + text.size() + text.size() / 4 + 1);
+    bool &insideTag = carry.tagWordInsideTag;
+    qsizetype wordStart = out.isEmpty() ? -1 : 0;                      // in out
+    qsizetype underscore = std::exchange(carry.tagWordUnderscore, -1);  // in out, of the current word
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u'<') {
@@ -435,6 +491,12 @@ QString COCOAConvertedToTagWord(QStringView text)
             out += c;  // NUL
         }
     }
+    if (!carry.last && wordStart >= 0) {
+        // Whether the word is rewritten is known only once it ends.
+        carry.tagWordHeld = out.mid(wordStart);
+        carry.tagWordUnderscore = underscore > wordStart ? underscore - wordStart : -1;
+        out.truncate(wordStart);
+    }
     return out;
 }
 
@@ -442,8 +504,16 @@ QString COCOAConvertedToTagWord(QStringView text)
 
 QString TagsAndWordsSwapped(QStringView text, const QStringList *tagsNotToSwap)
 {
-    const qsizetype nul = text.indexOf(QChar(0));
-    QString buffer = (nul >= 0 ? text.left(nul) : text).toString();
+    return TagsAndWordsSwapped(text.toString(), tagsNotToSwap);
+}
+
+QString TagsAndWordsSwapped(QString text, const QStringList *tagsNotToSwap)
+{
+    // The swaps are made in the text itself.
+    QString buffer = std::move(text);
+    const qsizetype nul = buffer.indexOf(QChar(0));
+    if (nul >= 0)
+        buffer.truncate(nul);
 
     QStringList protectedTags;
     if (tagsNotToSwap)
@@ -498,23 +568,30 @@ QString TagsAndWordsSwapped(QStringView text, const QStringList *tagsNotToSwap)
 
 // ---------------------------------------------------------------- step 20
 
-QString XMLSimplified(const QString &text, const TXML_SimplicationRec &settings)
+QString XMLSimplified(QString text, const TXML_SimplicationRec &settings)
 {
     const QString &start = settings.XML_start;
     const QString &end = settings.XML_End;
     if (start.isEmpty() || end.isEmpty())
         return text;
-    QString result;
-    result.reserve(text.size());
+    // The result is made in the text itself: it is never longer than what
+    // has been read of the text, so what is written lies before what is
+    // still to be read.
+    char16_t *to = reinterpret_cast<char16_t *>(text.data());
+    qsizetype written = 0;
+    const auto put = [&](QStringView part) {
+        std::memmove(to + written, part.utf16(), size_t(part.size()) * sizeof(char16_t));
+        written += part.size();
+    };
     qsizetype position = 0;
     for (;;) {
         MyYieldProcess();
         const qsizetype s = text.indexOf(start, position);
         if (s < 0) {
-            result += QStringView(text).mid(position);
+            put(QStringView(text).mid(position));
             break;
         }
-        result += QStringView(text).mid(position, s + start.size() - position);
+        put(QStringView(text).mid(position, s + start.size() - position));
         position = s + start.size();
         const qsizetype e = text.indexOf(end, position);
         if (e < 0)
@@ -535,11 +612,12 @@ QString XMLSimplified(const QString &text, const TXML_SimplicationRec &settings)
                 ++stop;
             inner.remove(at, stop - at);
         }
-        result += inner;
-        result += end;
+        put(inner);
+        put(end);
         position = e + end.size();
     }
-    return result;
+    text.truncate(written);
+    return text;
 }
 
 // ---------------------------------------------------------------- steps 21, 22
@@ -619,7 +697,9 @@ void InstallFormatmillSteps(TFormatmill &engine)
 {
     TFormatmillSteps &s = engine.Steps;
     s.ParagraphNumbering = [](TFormatmill &e) {
-        e.ReplaceWholeText([&](const QString &text) { return ParagraphsNumbered(text, e.numbering_specs); });
+        e.ReplaceWholeText([&](const QString &text) {
+            return ParagraphsNumbered(text, e.numbering_specs, e.StepCarry.paragraphsNumbered);
+        });
     };
     s.JoinMultiWordUnits = [](TFormatmill &e) {
         e.plain.StoreTextDirect(
@@ -627,28 +707,35 @@ void InstallFormatmillSteps(TFormatmill &engine)
     };
     s.Lemmatise = [](TFormatmill &e) { LemmatiseEngineText(e); };
     s.ExtractChunks = [](TFormatmill &e) {
+        // The store lets the text go while the chunks are taken, and gets
+        // it back when there are none.
+        const QString text = e.plain.TakeText();
         QString result;
-        if (!ChunksExtracted(e.plain.Text(), e.ExtractBegin, e.ExtractContains, e.ExtractEnd, e.ExtractChunkMarker,
-                             result))
-            return false;
-        e.plain.StoreTextDirect(result);
-        return true;
+        const bool found =
+            ChunksExtracted(text, e.ExtractBegin, e.ExtractContains, e.ExtractEnd, e.ExtractChunkMarker, result);
+        e.plain.StoreTextDirect(found ? result : text);
+        return found;
     };
     s.ColumnTaggedInput = [](TFormatmill &e) {
-        e.ReplaceWholeText([&](const QString &text) { return ColumnTaggedToRunningText(text, e.ColumnTaggedTemplate); });
+        e.ReplaceWholeText(
+            [&](const QString &text) { return ColumnTaggedToRunningText(text, e.ColumnTaggedTemplate, e.StepCarry); });
     };
     s.RemoveLineBreaks = [](TFormatmill &e) {
-        e.ReplaceWholeText([&](const QString &text) { return LineBreaksRemoved(text, e.ParaGraphMarker); });
+        e.ReplaceWholeText([&](QString text) { return LineBreaksRemoved(std::move(text), e.ParaGraphMarker); });
     };
     s.COCOAToWordTag = [](TFormatmill &e) {
-        e.ReplaceWholeText([&](const QString &text) { return COCOAConvertedToWordTag(text, e.COCOA_divider); });
+        e.ReplaceWholeText(
+            [&](const QString &text) { return COCOAConvertedToWordTag(text, e.COCOA_divider, e.StepCarry); });
     };
-    s.COCOAToTagWord = [](TFormatmill &e) { e.ReplaceWholeText([&](const QString &text) { return COCOAConvertedToTagWord(text); }); };
+    s.COCOAToTagWord = [](TFormatmill &e) {
+        e.ReplaceWholeText([&](const QString &text) { return COCOAConvertedToTagWord(text, e.StepCarry); });
+    };
     s.SwapTagAndWord = [](TFormatmill &e) {
-        e.ReplaceWholeText([&](const QString &text) { return TagsAndWordsSwapped(text, e.TagsNotToSwap.get()); });
+        e.ReplaceWholeText(
+            [&](QString text) { return TagsAndWordsSwapped(std::move(text), e.TagsNotToSwap.get()); });
     };
     s.XMLSimplify = [](TFormatmill &e) {
-        e.ReplaceWholeText([&](const QString &text) { return XMLSimplified(text, e.XML_Simplication); });
+        e.ReplaceWholeText([&](QString text) { return XMLSimplified(std::move(text), e.XML_Simplication); });
     };
     s.StraightenQuotes = [](TFormatmill &e) {
         e.ReplaceWholeText([&](const QString &text) { return QuotesAndDashesStraightened(text); });
@@ -663,7 +750,11 @@ void InstallFormatmillSteps(TFormatmill &engine)
     s.Scramble = [](TFormatmill &e) {
         if (e.Encrypt_Str.isEmpty())
             return;  // no key: no scrambled form, so the file is not saved
-        e.plain.SetEncryptedString(TextFileContentsEsculhambado(textAsSaved(e.plain.Text()), e.Encrypt_Str));
+        // The text as saved is made in place and kept as the store's text;
+        // only it and its scrambled form are held.
+        QString saved = textAsSaved(e.plain.TakeText());
+        e.plain.SetEncryptedString(TextFileContentsEsculhambado(saved, e.Encrypt_Str));
+        e.plain.StoreTextDirect(std::move(saved));
     };
 }
 

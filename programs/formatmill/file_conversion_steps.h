@@ -35,6 +35,8 @@ using TColumnTemplate = QList<QPair<QString, int32_t>>;
 // one is held by every line) is counted, and the template with each "#"
 // replaced by the count goes before it (at_para_start) or after it.
 QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &numbering);
+// The same on a piece of a text of whole lines, counting on from numbered.
+QString ParagraphsNumbered(const QString &text, const TNumberInsertRec &numbering, int32_t &numbered);
 
 // Step 9. For each non-empty phrase, in order, whose joined form (blanks
 // replaced by linkingChar) differs from it, every occurrence of the phrase
@@ -68,19 +70,28 @@ bool ChunksExtracted(const QString &text, const QString &begin, const QString &r
 // a blank after it and goes into the result, preceded by CR LF when it makes
 // the running length of the pieces reach a further multiple of 80.
 QString ColumnTaggedToRunningText(const QString &text, const TColumnTemplate &columnTemplate);
+// The same on a piece of a text of whole lines, the running length going on
+// from the carry's.
+QString ColumnTaggedToRunningText(const QString &text, const TColumnTemplate &columnTemplate, TStepCarry &carry);
 
 // Step 14. With a non-empty marker that the text holds: each CR LF becomes a
 // blank, each marker a CR LF. Otherwise the text stays.
-QString LineBreaksRemoved(const QString &text, const QString &paragraphMarker);
+QString LineBreaksRemoved(QString text, const QString &paragraphMarker);
 
 // Step 15. Outside tags ("<" to ">"), the divider becomes "<", and the first
 // character from U+0001 to U+0020 after it becomes ">" and a blank.
 QString COCOAConvertedToWordTag(QStringView text, QChar divider);
+// The same on a piece of a text, whose tag or divider may go on from the
+// piece before (the carry's).
+QString COCOAConvertedToWordTag(QStringView text, QChar divider, TStepCarry &carry);
 // Step 16. Outside tags, a word (characters above U+0020, quotes not
 // starting one) ended by a character from U+0001 to U+0020 and holding "_"
 // is rewritten as "<" + what follows its last "_" + ">" + what comes before
 // it. A word at the very end of the text stays.
 QString COCOAConvertedToTagWord(QStringView text);
+// The same on a piece of a text: a word the piece leaves open (not the
+// last piece) is held in the carry and goes before the next piece.
+QString COCOAConvertedToTagWord(QStringView text, TStepCarry &carry);
 
 // Step 17. Words with their tags swap places: when the text's first character
 // that is no blank or control character and not in a protected tag is "<",
@@ -90,13 +101,15 @@ QString COCOAConvertedToTagWord(QStringView text);
 // (case matters; empty entries ignored; null for none) stay where they are.
 // The text is taken up to its first NUL.
 QString TagsAndWordsSwapped(QStringView text, const QStringList *tagsNotToSwap);
+// The same, the swaps made in the text given.
+QString TagsAndWordsSwapped(QString text, const QStringList *tagsNotToSwap);
 
 // Step 20. In each stretch from an element start to the next element end,
 // each removal text r (in order; empty ones ignored) takes away the first
 // stretch r + '"' ... '"' (and one blank right after it); a stretch without
 // a closing quote stays. An element start without an end is left alone; an
 // empty start or end changes nothing.
-QString XMLSimplified(const QString &text, const TXML_SimplicationRec &settings);
+QString XMLSimplified(QString text, const TXML_SimplicationRec &settings);
 
 // Step 21. Curly single quotes (U+0091, U+0092, U+2018, U+2019) become "'",
 // curly double ones (U+0093, U+0094, U+201C, U+201D) a double quote, U+2026

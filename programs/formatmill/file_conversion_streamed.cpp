@@ -274,15 +274,47 @@ private:
     bool wholeLines_;
 };
 
+// A step's output piece by piece: whether it has left a line open, which
+// the end of the text closes, as the whole text's last line is closed.
+class TStepOutput {
+public:
+    QString take(QString text, bool last)
+    {
+        if (last && text.isEmpty() && open_)
+            return QStringLiteral("\r\n");
+        if (!text.isEmpty())
+            open_ = !text.endsWith(u'\n') && !text.endsWith(u'\r');
+        return text;
+    }
+
+private:
+    bool open_ = false;
+};
+
 }  // namespace
 
 bool TFormatmill::ConvertedInPieces(TSetOfTFileConvertType conv_actions) const
 {
     static const TSetOfTFileConvertType pieceByPiece{
-        TC_from_Unix,          TC_from_Codepage, TC_into_Unicode,       TC_adding_TXT,
-        TC_curlies_and_dashes, TC_Replace_chars, TC_from_HTML_entities, TC_clearing_Markup};
+        TC_from_Unix,          TC_from_Codepage,        TC_into_Unicode,       TC_adding_TXT,
+        TC_curlies_and_dashes, TC_Replace_chars,        TC_from_HTML_entities, TC_clearing_Markup,
+        TC_InsertingParaNumbers, TC_MWU_Underscoring,   TC_from_columned_text, TC_COCOA_To_Word_Tag,
+        TC_COCOA_To_Tag_Word,  TC_SRT_TRanscripts};
     if ((conv_actions.Bits() & ~pieceByPiece.Bits()) != 0)
         return false;
+    // Paragraphs are numbered (and their characters counted) before a code
+    // page re-reads the text, which reading it in pieces does first.
+    if (conv_actions.Contains(TC_InsertingParaNumbers) && conv_actions.Contains(TC_from_Codepage))
+        return false;
+    // A multi-word unit that holds no line break lies within one piece.
+    if (conv_actions.Contains(TC_MWU_Underscoring)) {
+        const auto breaks = [](QStringView text) { return text.contains(u'\r') || text.contains(u'\n'); };
+        if (breaks(QStringView(&MWU_LinkingChar, 1)))
+            return false;
+        for (const QString &phrase : MWU_UnderscoreList)
+            if (breaks(phrase))
+                return false;
+    }
     return !HeaderToCut.contains(u'\r') && !HeaderToCut.contains(u'\n') && !fcut_double_crlf && !fcut_space;
 }
 
@@ -340,6 +372,12 @@ TFormatmill::TStreamedEncodings TFormatmill::streamedEncodings(const TTextFileEn
         encodings.written = TTextFileEncoding::Unicode();
     encodings.lineSteps = (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes) ||
                           (conv_actions.Contains(TC_Replace_chars) && Steps.ReplaceChars);
+    encodings.textSteps = (conv_actions.Contains(TC_InsertingParaNumbers) && Steps.ParagraphNumbering) ||
+                          (conv_actions.Contains(TC_MWU_Underscoring) && Steps.JoinMultiWordUnits) ||
+                          (conv_actions.Contains(TC_from_columned_text) && Steps.ColumnTaggedInput) ||
+                          (conv_actions.Contains(TC_COCOA_To_Word_Tag) && Steps.COCOAToWordTag) ||
+                          (conv_actions.Contains(TC_COCOA_To_Tag_Word) && Steps.COCOAToTagWord) ||
+                          (conv_actions.Contains(TC_SRT_TRanscripts) && Steps.SubtitleTiming);
     return encodings;
 }
 
@@ -369,9 +407,18 @@ QString TFormatmill::pieceThroughLineSteps(QString piece, TSetOfTFileConvertType
     return plain.Text();
 }
 
+QString TFormatmill::pieceThroughStep(QString piece, const std::function<void(TFormatmill &)> &step, bool last)
+{
+    plain.StoreTextDirect(piece);
+    piece = QString();
+    StepCarry.last = last;
+    step(*this);
+    return last ? plain.TakeText() : plain.TakePiece();
+}
+
 bool TFormatmill::readPieces(TStreamedSource &source, uint32_t readPage,
                              const std::function<bool(QString piece, bool last)> &each, QString &why,
-                             bool wholeLines)
+                             TLongLine longLine)
 {
     QIODevice &in = *source.device;
     if (!in.seek(source.encoding.markBytes())) {
@@ -390,10 +437,11 @@ bool TFormatmill::readPieces(TStreamedSource &source, uint32_t readPage,
             return false;
         }
         qsizetype cut = in.atEnd() ? pending.size() : endOfLastLine(pending, source.encoding.kind);
-        // One line is held up to a bound: past it, steps that need whole
-        // lines refuse the file, and the others take the line in parts.
-        if (cut < 0 && pending.size() >= LongestLineBytes) {
-            if (wholeLines) {
+        // One line is held up to a bound: past it, quotes and characters
+        // replaced refuse the file, steps that go through the text in order
+        // hold the line whole, and the others take it in parts.
+        if (cut < 0 && pending.size() >= LongestLineBytes && longLine != TLongLine::Held) {
+            if (longLine == TLongLine::Refused) {
                 why = QString::fromUtf16(LineTooLongReason).arg(LongestLineBytes >> 20);
                 return false;
             }
@@ -443,7 +491,7 @@ bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncoding
     // 8-bit text of a page whose every character NFC keeps is in NFC as
     // read; a step may bring in a character that is not.
     const bool precomposed = !SaveInUnicode || (source.encoding.kind == TTextFileEncodingKind::EightBit &&
-                                                !encodings.lineSteps &&
+                                                !encodings.lineSteps && !encodings.textSteps &&
                                                 !conv_actions.Contains(TC_from_HTML_entities) &&
                                                 TCodePageTable(encodings.readPage).decodesStableInNfc());
     const auto put = [&](const QString &text) { return putPiece(out, precomposed ? text : NFCForm(text), written); };
@@ -456,7 +504,39 @@ bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncoding
     THeaderCut header(HeaderToCut, cuttingHeader);
     const bool markup = conv_actions.Contains(TC_clearing_Markup);
     TMarkupRemovalInPieces markupRemoval(encodings.tagSpan);
-    TWholeLines markupLines(encodings.lineSteps);
+    const bool subtitles = conv_actions.Contains(TC_SRT_TRanscripts) && Steps.SubtitleTiming;
+    TWholeLines markupLines(encodings.lineSteps || subtitles);
+    // The steps that go through the text in order, in the order of the
+    // whole-text conversion; each sees whole lines, so after one that may
+    // end a piece inside a line the pieces are held back to whole lines.
+    struct TTextStep {
+        TTextStep(bool isChosen, std::function<void(TFormatmill &)> itsStep, bool endsInside)
+            : chosen(isChosen), step(std::move(itsStep)), endsInsideLines(endsInside)
+        {
+        }
+        bool chosen;
+        std::function<void(TFormatmill &)> step;
+        bool endsInsideLines;
+        TStepOutput output;
+        TWholeLines lines{true};
+    };
+    TTextStep textSteps[] = {
+        {conv_actions.Contains(TC_InsertingParaNumbers) && bool(Steps.ParagraphNumbering), Steps.ParagraphNumbering,
+         false},  // 4
+        {conv_actions.Contains(TC_MWU_Underscoring) && bool(Steps.JoinMultiWordUnits), Steps.JoinMultiWordUnits,
+         false},  // 9
+        {conv_actions.Contains(TC_from_columned_text) && bool(Steps.ColumnTaggedInput), Steps.ColumnTaggedInput,
+         true},  // 12
+        {conv_actions.Contains(TC_COCOA_To_Word_Tag) && bool(Steps.COCOAToWordTag), Steps.COCOAToWordTag,
+         false},  // 15
+        {conv_actions.Contains(TC_COCOA_To_Tag_Word) && bool(Steps.COCOAToTagWord), Steps.COCOAToTagWord,
+         true},  // 16
+    };
+    TStepOutput subtitleOutput;
+    const auto subtitleTiming = [this](TFormatmill &engine) {
+        QString outputName;  // named before the pieces are written
+        Steps.SubtitleTiming(engine, outputName);
+    };
     TTrimmedPieces trimmed;
     QString ready;
     const auto convertedPiece = [&](QString piece, bool last) {
@@ -468,17 +548,30 @@ bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncoding
         if (last && !piece.endsWith(u'\n'))
             piece += QStringLiteral("\r\n");
         piece = header.take(std::move(piece));
+        for (TTextStep &text : textSteps) {
+            if (!text.chosen)
+                continue;
+            piece = text.output.take(pieceThroughStep(std::move(piece), text.step, last), last);
+            if (text.endsInsideLines)
+                piece = text.lines.take(std::move(piece), last);
+        }
         if (conv_actions.Contains(TC_from_HTML_entities))  // 18
             piece = HtmlEntitiesToText(piece);
         if (markup)  // 19
             piece = markupLines.take(markupRemoval.Take(piece, last), last);
-        if (!trimmed.take(pieceThroughLineSteps(std::move(piece), conv_actions, encodings.lineSteps), ready)) {
+        piece = pieceThroughLineSteps(std::move(piece), conv_actions, encodings.lineSteps);
+        if (subtitles)  // 26
+            piece = subtitleOutput.take(pieceThroughStep(std::move(piece), subtitleTiming, last), last);
+        if (!trimmed.take(std::move(piece), ready)) {
             why = why_not_converted::holdsNulReason(sourceName);
             return false;
         }
         return ready.isEmpty() || put(ready);
     };
-    if (!readPieces(source, encodings.readPage, convertedPiece, why, encodings.lineSteps))
+    const TLongLine longLine = encodings.lineSteps ? TLongLine::Refused
+                               : encodings.textSteps ? TLongLine::Held
+                                                     : TLongLine::Cut;
+    if (!readPieces(source, encodings.readPage, convertedPiece, why, longLine))
         return false;
     plain.Clear();
     if (!trimmed.started()) {
@@ -500,7 +593,16 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
     // The text is found to be no text only as it is read, once the target
     // folder is made: the folders made for it go again then.
     const QStringList foldersMade = foldersTheOutputMakes(head_dir, alternate_dir, ConvertToOtherDir);
-    const QString name = savedName(sourceName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
+    QString outputName = sourceName;
+    if (conv_actions.Contains(TC_SRT_TRanscripts) && Steps.SubtitleTiming) {
+        // Subtitle timing names the output; its text goes through it piece
+        // by piece.
+        plain.StoreTextDirect(QString());
+        Steps.SubtitleTiming(*this, outputName);
+        plain.Clear();
+        StepCarry = TStepCarry();
+    }
+    const QString name = savedName(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
     if (name.isEmpty())
         return false;
     QString why;

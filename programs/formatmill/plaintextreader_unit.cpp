@@ -19,7 +19,7 @@ void TPlainTextReaderCType1::SetText(const QString &text)
         }
     }
     StoreLines(stored);
-    kindsOf_ = Lines();
+    kindsOf_ = Text();
     kindsKnown_ = false;
 }
 
@@ -27,22 +27,11 @@ const std::vector<uint16_t> &TPlainTextReaderCType1::Wchar_kinds_start() const
 {
     if (kindsKnown_)
         return kinds_;
-    // The kinds of the text as Text() gives it, taken line by line: a
-    // character's kind is its own, whatever stands beside it (a surrogate
-    // pair never spans two lines), so the lines need not be joined first.
-    qsizetype size = 0;
-    for (const QString &line : kindsOf_)
-        size += line.size() + 2;
-    kinds_.assign(size_t(size) + 2, 0);
-    uint16_t lineEnd[2] = {0, 0};
-    GetStringTypeExNT2000(true, 0, CT_CTYPE1, u"\r\n", 2, lineEnd);
-    uint16_t *kinds = kinds_.data();
-    for (const QString &line : kindsOf_) {
-        GetStringTypeExNT2000(true, 0, CT_CTYPE1, line.utf16(), int32_t(line.size()), kinds);
-        kinds += line.size();
-        *kinds++ = lineEnd[0];
-        *kinds++ = lineEnd[1];
-    }
+    // The kinds of the text as Text() gives it: a character's kind is its
+    // own, whatever stands beside it.
+    kinds_.assign(size_t(kindsOf_.size()) + 2, 0);
+    if (!kindsOf_.isEmpty())
+        GetStringTypeExNT2000(true, 0, CT_CTYPE1, kindsOf_.utf16(), int32_t(kindsOf_.size()), kinds_.data());
     kindsKnown_ = true;
     return kinds_;
 }

@@ -25,7 +25,22 @@ public:
     // worked out for what is stored.
     void SetText(const QString &text) override;
     // Stores a step's result as it is: no repair, no kinds.
-    void StoreTextDirect(const QString &text) { StoreLines(text); }
+    void StoreTextDirect(QString text)
+    {
+        lastLineOpen_ = !text.isEmpty() && !text.endsWith(u'\n') && !text.endsWith(u'\r');
+        StoreLines(std::move(text));
+    }
+    // A piece of a text that a step gave through StoreTextDirect, its line
+    // breaks made CR LF as Text() makes them, but without the CR LF that
+    // Text() puts after a last line the step left open: the next piece goes
+    // on with that line. The lines are gone then.
+    QString TakePiece()
+    {
+        QString text = TakeText();
+        if (lastLineOpen_)
+            text.chop(2);
+        return text;
+    }
     // The text in place of the lines, which are gone then: a step that makes
     // a new text of it holds that text and its result, not the lines too.
     QString TakeText()
@@ -38,7 +53,7 @@ public:
     // until asked for): for a user of the text that never asks for them.
     void ForgetKinds()
     {
-        kindsOf_.clear();
+        kindsOf_ = QString();
         kinds_.clear();
         kindsKnown_ = false;
     }
@@ -73,9 +88,11 @@ public:
     bool Encrypted = false;
 
 private:
-    // The lines SetText stored (shared with the list until a step changes
-    // them), and their kinds once asked for.
-    QStringList kindsOf_;
+    // The text SetText stored (shared with the list until a step changes
+    // it), and its kinds once asked for.
+    QString kindsOf_;
+    // Whether the text last stored directly ended inside a line.
+    bool lastLineOpen_ = false;
     mutable bool kindsKnown_ = false;
     mutable std::vector<uint16_t> kinds_;
 };

@@ -6,6 +6,7 @@
 #include "spreadsheet/CFile.h"
 
 #include <QFileInfo>
+#include <QBuffer>
 #include <QXmlStreamReader>
 
 #include <exception>
@@ -219,7 +220,12 @@ bool WordDocumentText(const QString &fileName, QString &text)
 bool DOCXDocumentXMLText(const QByteArray &xml, QString &text)
 {
     text.clear();
-    QXmlStreamReader reader(xml);
+    // Read through a device, a block at a time: a reader given the bytes
+    // whole decodes them whole, twice their size beside them.
+    QBuffer device;
+    device.setData(xml);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
     const QString w = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
     bool inText = false;
     bool inParagraph = false;

@@ -7,6 +7,7 @@
 // multiple of the file fails its bound.
 #include "help_text_row.h"
 #include "tests/corpus/index_fixture.h"
+#include "tests/programs/formatmill/step_cases.h"
 #include "tests/testsupport/address_space.h"
 #include "tests/testsupport/concordance_one_text.h"
 #include "tests/testsupport/concordance_sublists.h"
@@ -47,6 +48,7 @@
 #include "outside/lemmatiser.h"
 #include "outside/mdef.h"
 #include "outside/my_types.h"
+#include "outside/mykpsmall.h"
 #include "outside/rtl_exceptions.h"
 #include "outside/text_scrambling.h"
 #include "outside/tokvault_file.h"
@@ -65,6 +67,7 @@
 #include "programs/legacylift/legacy_state.h"
 #include "programs/legacylift/msave16.h"
 #include "programs/legacylift/old_conversion.h"
+#include "programs/netharvest/netharvest_page_saving.h"
 #include "programs/netharvest/web_bot_threaded_unit_new.h"
 #include "shell/readandsaveini.h"
 #include "shell/rtf_reader.h"
@@ -607,7 +610,64 @@ void ConvertHugeFile(const QString &huge)
     for (TFileConvertType step : {TC_from_Unix, TC_from_HTML_entities, TC_clearing_Markup, TC_into_Unicode})
         steps.Include(step);
     TFormatmill engine(true, true, 0, nullptr);
+    // The text is converted in pieces: a few hundred megabytes of them show
+    // whether a piece's memory is bounded, the rest would only repeat them
+    // (and take minutes on a loaded machine). A stop ends the file there.
+    engine.SetOnProgress([](int32_t kibDone, int32_t) {
+        if (kibDone >= (256 << 10))
+            panic_mode = 1;
+    });
     engine.ConvertedAFile(huge, Beside(huge, QString()), target, 1000, 0, steps, true, true);
+    panic_mode = 0;
+}
+
+// The step of the batch converter that the next row runs: each row runs in
+// a child of its own, which takes it from here.
+const TFormatmillStepCase *StepCaseOfTheRow = nullptr;
+
+void ConvertWithTheRowsStep(const QString &path)
+{
+    const QString target = Beside(path, QStringLiteral("converted"));
+    QDir().mkpath(target);
+    std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
+    StepCaseOfTheRow->setUp(*engine);
+    engine->ConvertedAFile(path, Beside(path, QString()), target, 250, 0, StepCaseOfTheRow->actions, true, true);
+}
+
+// The bytes another reader hands on: at most what that reader takes, read
+// from the start of the file.
+QByteArray FirstBytes(const QString &path, qint64 most)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(most) : QByteArray();
+}
+
+void DecodeFetchedPage(const QString &path)
+{
+    DecodePageBytes(FirstBytes(path, MaxPageBytes), QByteArrayLiteral("text/html; charset=utf-8"));
+}
+
+void SaveFetchedPage(const QString &path)
+{
+    TPageSaveJob job;
+    job.folder = Beside(path, QStringLiteral("saved"));
+    job.searchWords = QStringLiteral("pages");
+    job.params.RemoveMarkup = true;
+    QDir().mkpath(job.folder);
+    SavePage(DecodePageBytes(FirstBytes(path, MaxPageBytes), QByteArrayLiteral("text/html; charset=utf-8")),
+             QStringLiteral("http://127.0.0.1/page.html"), job, 1000);
+}
+
+void ReadRtfBytes(const QString &path)
+{
+    QTextDocument document;
+    ReadRtfIntoDocument(FirstBytes(path, kRtfMaxFileSize), document);
+}
+
+void ReadDocxMember(const QString &path)
+{
+    QString text;
+    DOCXDocumentXMLText(FirstBytes(path, MaxDOCXDocumentBytes), text);
 }
 
 void ReadLockFile(const QString &huge)
@@ -879,6 +939,11 @@ const TMemoryRow kRows[] = {
          items.LoadedFromFile(p);
      }},
     {"TForm2::FormCreate", "help.txt", ShowHelpText},
+    // Readers of bytes that another reader took, given as many as it takes.
+    {"DecodePageBytes", "page.html", DecodeFetchedPage, MaxPageBytes, 3},
+    {"SavePage", "page.html", SaveFetchedPage, MaxPageBytes, 6},
+    {"ReadRtfIntoDocument", "big.rtf", ReadRtfBytes, kRtfMaxFileSize, 3},
+    {"DOCXDocumentXMLText", "document.xml", ReadDocxMember, MaxDOCXDocumentBytes, 3},
 };
 
 // The readers of outside input that are given no file of their own, each
@@ -892,10 +957,6 @@ const TNoFileReader kNoFileReaders[] = {
     {"ParametersWithTheirOwnBytes", "command line"},
     {"readFrames", "local socket's frames"},
     {"FileEndsWithLineBreak", "converter's own output"},
-    {"SavePage", "page FetchPage took"},
-    {"DecodePageBytes", "page FetchPage took"},
-    {"ReadRtfIntoDocument", "bytes LoadRtfFile read"},
-    {"DOCXDocumentXMLText", "member DOCXFileText read"},
     {"TGlyphAnalysis::AnalyseBytes", "bytes the window read"},
 };
 
@@ -1026,6 +1087,8 @@ const TRecordRow kRecordRows[] = {
     {RowOf("TEntityRecList::LoadedFromFile"), TRecordFormat::WordLines, 8, kUnder16MB},
     {RowOf("TSimpleUserTextFileReader::LoadedFromFile"), TRecordFormat::WordLines, 8, kUnder16MB},
     {RowOf("LoadTextFileLines"), TRecordFormat::WordLines, 8},
+    {RowOf("DecodePageBytes"), TRecordFormat::HtmlText, 3, kUnder64MB},
+    {RowOf("SavePage"), TRecordFormat::HtmlText, 6, kUnder64MB},
     // A conversion keeps the text and its converted copy.
     {RowOf("TFormatmill::ConvertedAFile"), TRecordFormat::HtmlText, 3, kConvertedBytes},
 };
@@ -1249,6 +1312,43 @@ TEST(MemoryTable, EveryReaderOfManyValidRecordsKeepsWithinAMultipleOfThem)
         EXPECT_LE(run.peakAdded, bound) << "peak " << run.peakAdded / (1 << 20) << " MB";
         const QByteArray input = QByteArray::number(row.bytes >> 20) + " MB " + kFormatNames[int(row.format)];
         PrintRow(row.row.reader, input.constData(), run, bound);
+        QDir(folder).removeRecursively();
+    }
+}
+
+// Each step of the batch converter on a text of tagged lines: a step run in
+// pieces holds a piece at a time, one that needs the whole text holds it and
+// what it makes of it, each within its stated multiple of the file. The text
+// is small enough for its UTF-16 output to stay under the rows' write limit.
+constexpr qint64 kStepTextBytes = qint64(24) << 20;
+
+TEST(MemoryTable, EveryStepOfTheBatchConverterKeepsWithinItsMultipleOfTheText)
+{
+    if (testsupport::SanitizedBuild())
+        GTEST_SKIP() << "the sanitizers reserve address space of their own";
+    testsupport::ScratchDir dir;
+    const QString source = dir.file(QStringLiteral("text/records"));
+    QDir().mkpath(QFileInfo(source).absolutePath());
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && WriteTaggedLines(file, kStepTextBytes));
+    }
+    const qint64 bytes = QFileInfo(source).size();
+    const TMemoryRow row = {"TFormatmill::ConvertedAFile", "text.txt", ConvertWithTheRowsStep};
+    int n = 0;
+    for (const TFormatmillStepCase &step : kFormatmillStepCases) {
+        SCOPED_TRACE(step.step);
+        const QString folder = dir.file(QStringLiteral("step%1").arg(++n));
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/text.txt");
+        ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()), 0);
+        StepCaseOfTheRow = &step;
+        const TRowRun run = RunRow(row, path);
+        const qint64 bound = kPeakBound + bytes * step.multiple;
+        EXPECT_TRUE(run.returned) << "the step ran out of address space, crashed or hung";
+        EXPECT_LE(run.peakAdded, bound) << "peak " << run.peakAdded / (1 << 20) << " MB";
+        const QByteArray input = QByteArray::number(bytes >> 20) + " MB, " + step.step;
+        PrintRow(row.reader, input.constData(), run, bound);
         QDir(folder).removeRecursively();
     }
 }

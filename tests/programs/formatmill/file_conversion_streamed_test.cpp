@@ -247,3 +247,106 @@ TEST(FormatmillInPieces, ALineLongerThanTheBoundIsTakenInParts)
     ASSERT_TRUE(pieces.converted) << pieces.reason.toStdString();
     EXPECT_EQ(pieces.saved, whole.saved);
 }
+
+// The steps that go through the text in order (paragraph numbering,
+// multi-word units, column-tagged input, both word_TAG rewritings, subtitle
+// timing) in pieces of every size, alone and with each other, against the
+// conversion of the whole text: a tag over two lines, a word left open at a
+// piece's end, running text made of columns, lone CRs and LFs, texts outside
+// ASCII in UTF-8, UTF-16 and windows-1252.
+TEST(FormatmillInPieces, StepsThroughTheTextInOrderSaveWhatTheWholeTextSaves)
+{
+    const QString tagged = QString::fromUtf16(
+        u"  The_DT caf\u00e9_NN <s n=\"1\">na\u00efve_JJ\r\nword_TAG\tsecond_X ab_c<tag\nover two>x_Y\n\n"
+        u"\"quoted\"_QT 'x_y' &amp;_SYM <b>bold</b>_B end_E");
+    QString columns;
+    for (int i = 0; i < 12; ++i)
+        columns += QString::fromUtf16(u"The\tDT\tthe\r\ncaf\u00e9\tNN\tcaf\u00e9\r\n\r\nlast\tX\n");
+    const QString subtitles = QString::fromUtf16(
+        u"1\r\n00:00:01,500 --> 00:00:03,000\r\nHello th\u00e9re\r\n\r\n 2 \r\n00:01:02.250 --> 00:01:04,000\r\n"
+        u"Second_X line\n12:30\rlast");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } sources[] = {
+        {"tagged words in UTF-8", tagged.toUtf8()},
+        {"tagged words in UTF-16", "\xFF\xFE" + Utf16Bytes(tagged, false)},
+        {"tagged words in windows-1252", QByteArray("  \t\x93" "caf\xE9_NN\x94 \x96 x_Y\r\n\rtwo_T\nthree\r\r\n\n  ")},
+        {"columns of tabs", columns.toUtf8()},
+        {"subtitles", subtitles.toUtf8()},
+        {"a NUL inside", QByteArray("one_A\ntwo\0three_B\n", 18)},
+        {"blanks only", QByteArray(" \r\n\t \n")},
+    };
+    const struct {
+        const char *what;
+        TSetOfTFileConvertType actions;
+    } stepSets[] = {
+        {"paragraphs numbered", {TC_InsertingParaNumbers}},
+        {"multi-word units", {TC_MWU_Underscoring, TC_into_Unicode}},
+        {"column-tagged input", {TC_from_columned_text}},
+        {"word_TAG to word<TAG>", {TC_COCOA_To_Word_Tag}},
+        {"word_TAG to <TAG>word", {TC_COCOA_To_Tag_Word, TC_into_Unicode}},
+        {"subtitle timing", {TC_SRT_TRanscripts}},
+        {"columns, then <TAG>word, entities and mark-up",
+         {TC_from_columned_text, TC_COCOA_To_Tag_Word, TC_from_HTML_entities, TC_clearing_Markup}},
+        {"all of them with quotes", {TC_InsertingParaNumbers, TC_MWU_Underscoring, TC_from_columned_text,
+                                      TC_COCOA_To_Word_Tag, TC_COCOA_To_Tag_Word, TC_curlies_and_dashes,
+                                      TC_SRT_TRanscripts}},
+        {"numbering, <TAG>word, mark-up, subtitles",
+         {TC_InsertingParaNumbers, TC_COCOA_To_Tag_Word, TC_clearing_Markup, TC_SRT_TRanscripts}},
+    };
+    for (const auto &source : sources) {
+        for (const auto &steps : stepSets) {
+            SCOPED_TRACE(std::string(source.what) + ", " + steps.what);
+            const auto converted = [&](qint64 streamingFrom, qsizetype pieceBytes, bool readWhole) {
+                ScratchDir dir;
+                const QString path = dir.write(QStringLiteral("source/t.en.srt"), source.bytes);
+                std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
+                engine->numbering_specs = {3, QString(), QStringLiteral("[#] "), true};
+                engine->MWU_UnderscoreList = {QString::fromUtf16(u"CAF\u00c9_NN na\u00efve_JJ"),
+                                              QStringLiteral("over two"), QStringLiteral("the\tdt")};
+                engine->MWU_UnderscoreIgnoreCase = true;
+                engine->ColumnTaggedTemplate = {{QString::fromUtf16(u"<\u0001>"), 2}, {QStringLiteral("x"), 0},
+                                                {QString::fromUtf16(u"\u0001_"), 1}};
+                engine->SRT_seconds_to_add = 5;
+                engine->StreamingFromBytes = streamingFrom;
+                engine->StreamingPieceBytes = pieceBytes;
+                if (!readWhole)
+                    engine->StreamingWholeReadBytes = 0;
+                EXPECT_TRUE(engine->ConvertedInPieces(steps.actions));
+                TStreamedOutcome outcome;
+                outcome.converted = engine->ConvertedAFile(path, dir.file(QStringLiteral("source")),
+                                                           dir.file(QStringLiteral("target")), 250, 0,
+                                                           steps.actions, true, true);
+                outcome.reason = engine->failure_reason;
+                if (outcome.converted)
+                    outcome.saved = QFileInfo(engine->saved_filename).fileName().toUtf8() + ": " +
+                                    ScratchDir::read(engine->saved_filename);
+                return outcome;
+            };
+            const TStreamedOutcome whole = converted(std::numeric_limits<qint64>::max(), 1, true);
+            for (const bool readWhole : {true, false}) {
+                for (const qsizetype pieceBytes : {qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(40),
+                                                   qsizetype(1) << 20}) {
+                    const TStreamedOutcome pieces = converted(0, pieceBytes, readWhole);
+                    EXPECT_EQ(pieces.converted, whole.converted) << pieceBytes << " " << readWhole;
+                    EXPECT_EQ(pieces.reason.toStdString(), whole.reason.toStdString()) << pieceBytes << " " << readWhole;
+                    EXPECT_EQ(pieces.saved.toStdString(), whole.saved.toStdString()) << pieceBytes << " " << readWhole;
+                }
+            }
+        }
+    }
+}
+
+// Steps that a piece cannot hold are run on the whole text.
+TEST(FormatmillInPieces, StepsThatCrossLinesOrPrecedeTheCodePageNeedTheWholeText)
+{
+    std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
+    EXPECT_TRUE(engine->ConvertedInPieces({TC_InsertingParaNumbers, TC_into_Unicode}));
+    // Paragraphs are counted in the text as it was before the code page.
+    EXPECT_FALSE(engine->ConvertedInPieces({TC_InsertingParaNumbers, TC_from_Codepage}));
+    engine->MWU_UnderscoreList = {QStringLiteral("New York")};
+    EXPECT_TRUE(engine->ConvertedInPieces({TC_MWU_Underscoring}));
+    engine->MWU_UnderscoreList.append(QStringLiteral("end\r\nof line"));
+    EXPECT_FALSE(engine->ConvertedInPieces({TC_MWU_Underscoring}));
+}
