@@ -18,6 +18,24 @@
 #include "outside/mykpsmall.h"
 #include "outside/sysutils_format.h"
 
+namespace {
+
+// The start of the association and cluster passes: the types read for a
+// pass, then what is computed shown and logged; false when the index cannot
+// take a pass.
+bool ReadyForAPass(TIndexHandler &index, const QString &computing)
+{
+    if (!index.TokenFileStream() || !index.TypeIndexTree || !index.TokenIndexTree || !index.TypesReadForAPass())
+        return false;
+    const QString activity = Format(QString(MVComputingX), {computing});
+    ProgressReporter->ProgressLongMessage(activity);
+    if (keeping_log)
+        AddToLogFile(activity, true);
+    return true;
+}
+
+}  // namespace
+
 bool TIndexHandler::ExportData(const QString &aFilename, int32_t stats, const QString &aWord)
 {
     if (!fTokenFileStream || !fTypeFileStream)
@@ -58,14 +76,8 @@ bool TIndexHandler::ComputeMIAssociation(const TOnClusterOfTokensHandler &AOnClu
     panic_mode = 0;
     ProgressReporter->ClearBarsOnly();
     ProgressReporter->ProgressShortMessage(QString(MVReadingIndex));
-    if (!fTokenFileStream || !TypeIndexTree || !TokenIndexTree)
+    if (!ReadyForAPass(*this, QString(MVRelationships)))
         return false;
-    if (!TypesReadForAPass())
-        return false;
-    const QString activity = Format(QString(MVComputingX), {QString(MVRelationships)});
-    ProgressReporter->ProgressLongMessage(activity);
-    if (keeping_log)
-        AddToLogFile(activity, true);
 
     const TMutual_info_settings32 settings = IndexSettings.mutual_info;
     TMutualInfoList &list = MutualInfoList();
@@ -115,14 +127,8 @@ bool TIndexHandler::ComputeClusters()
     ClustersComputed = false;
     panic_mode = 0;
     ProgressReporter->ClearBarsOnly();
-    if (!fTokenFileStream || !TypeIndexTree || !TokenIndexTree)
+    if (!ReadyForAPass(*this, QString(MVClusters)))
         return false;
-    if (!TypesReadForAPass())
-        return false;
-    const QString activity = Format(QString(MVComputingX), {QString(MVClusters)});
-    ProgressReporter->ProgressLongMessage(activity);
-    if (keeping_log)
-        AddToLogFile(activity, true);
 
     TClusterPass pass;
     pass.settings = ClampedClusterSettings(IndexSettings.cluster_settings);
