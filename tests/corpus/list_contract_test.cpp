@@ -412,7 +412,9 @@ struct FileNameListKind {
             for (const char *name : {"/texts/a.txt", "/texts/caf\u00e9.txt"}) {
                 TConcordFilenameEntryRecPlus e;
                 e.base.full_filename = QString::fromUtf8(name);
-                e.base.status = fs_exists;
+                // A read checks each text on disk; these are nowhere, so
+                // they count as moved.
+                e.base.status = fs_moved;
                 e.base.words_in_source_file = 1200;
                 list.Add(TConcordFilenameEntry::CreateCopy(&list, e));
             }
@@ -437,6 +439,9 @@ struct StatisticsListKind {
                 row.sentences = 40;
                 list.AddStats(row);
             }
+        // The overall row as a run leaves it: its basis and its tokens.
+        list.Overall_stats.sttr_basis = 1000;
+        list.ComputeTotalWordStats();
         return made;
     }
 };
