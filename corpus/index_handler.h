@@ -273,8 +273,7 @@ public:
     void AddListOfAllContextsTo(QStringView w, TConcordJumpToList &AList);
     std::unique_ptr<TConcordJumpToList> AllContextsOf(QStringView w);
 
-    // --- extras, mark-up sections and the statistics export
-    // (index_handler.cpp)
+    // --- extras and mark-up sections (index_handler.cpp)
     void AddToItemsToProcess(const QString &t);
     void AddToItemsToProcess(QByteArrayView t);
     int32_t AddHeadWordToExtras(QStringView head_word, int32_t a_total);
@@ -284,6 +283,7 @@ public:
     TStringAndBooleanRec TypeRecArrayToString(const TTypeRecArray &nr) const;
     bool UpdatedMarkupSections(TSectionStartsList &ASectionStartsList);
 
+    // --- before an analysis (index_handler.cpp)
     // The pre-computation filter over the type tree (see TTypeIndexTree):
     // the token tree holds the types a computation takes; their number.
     int32_t FirstFilter(int32_t min_show, float max_working_percent, bool process_all, bool omit_numbers);
