@@ -17,6 +17,9 @@
 
 namespace {
 
+// The general-purpose flag of a zip entry whose name is UTF-8 (bit 11).
+constexpr uLong ZipUtf8NameFlag = 1u << 11;
+
 TDummy &Dummy()
 {
     static TDummy dummy;
@@ -82,11 +85,11 @@ bool StoreOneFile(zipFile zf, const QString &fullName, const QString &relativeNa
     zi.tmz_date.tm_mday = uInt(when.date().day());
     zi.tmz_date.tm_mon = uInt(when.date().month() - 1);
     zi.tmz_date.tm_year = uInt(when.date().year());
-    // Names are stored as UTF-8 (general-purpose flag bit 11); a name that is
+    // Names are stored as UTF-8 (ZipUtf8NameFlag); a name that is
     // not UTF-8 keeps its own bytes, unflagged, as zip tools on this system
     // store it, so that it unpacks under the name it had.
     const QByteArray name = NativeFileName(relativeName);
-    const uLong utf8Flag = name == relativeName.toUtf8() ? 1u << 11 : 0;
+    const uLong utf8Flag = name == relativeName.toUtf8() ? ZipUtf8NameFlag : 0;
     const int64_t size = file.size();
     if (zipOpenNewFileInZip4_64(zf, name.constData(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                 Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t kPerTextColumnId = 2760;
 constexpr int32_t kCollocatePositionColumnId = 2150;
-constexpr uint8_t kNodePosition = 50;
 
 // The smallest number of bytes one heading takes in a block of a version:
 // the record and, from version 2 on, two empty stored strings.
@@ -173,7 +172,7 @@ bool TGridHeaderHolder::ReadFromStream(QIODevice &Stream, int32_t fMVVersion, co
             if (headings > 7) {
                 data.Hint = _MVClickToSort;
                 const int e = 58 - int(collocateSpan().left) - headings;
-                data.CollocatePosition = uint8_t(int(kNodePosition) - e);
+                data.CollocatePosition = uint8_t(int(NodePosition) - e);
                 if (e == 0)
                     data.Caption = _MVCentre;
                 else if (e > 0)
@@ -314,14 +313,14 @@ void TGridHeaderList::SetDecimalPlaces(int n, uint8_t d)
         items_[size_t(n)]->data.DecimalPlaces = d;
 }
 
-std::array<float, 17> TGridHeaderList::GetColumnTotalRec(int n) const
+std::array<float, ColumnTotalCount> TGridHeaderList::GetColumnTotalRec(int n) const
 {
     if (n < 0 || n >= Count())
         return {};
     return items_[size_t(n)]->data.ColumnTotals;
 }
 
-void TGridHeaderList::SetColumnTotalRec(int n, const std::array<float, 17> &totals)
+void TGridHeaderList::SetColumnTotalRec(int n, const std::array<float, ColumnTotalCount> &totals)
 {
     if (n >= 0 && n < Count())
         items_[size_t(n)]->data.ColumnTotals = totals;
@@ -629,16 +628,16 @@ std::unique_ptr<TGridHeaderList> MakeGridHeaderListForListType(int type, uint8_t
         position.Hint = _MVClickToSort;
         position.CaseSettable = 1;
         const TCollocSpan span = collocateSpan();
-        for (int p = kNodePosition - 1; p >= int(span.left); --p) {
-            position.Caption = _MVL + QString::number(kNodePosition - p);
+        for (int p = NodePosition - 1; p >= int(span.left); --p) {
+            position.Caption = _MVL + QString::number(NodePosition - p);
             position.CollocatePosition = uint8_t(p);
             list->Insert(official, position);
         }
         position.Caption = _MVCentre;
-        position.CollocatePosition = kNodePosition;
+        position.CollocatePosition = NodePosition;
         list->AddOne(position);
-        for (int p = kNodePosition + 1; p <= int(span.right); ++p) {
-            position.Caption = _MVR + QString::number(p - kNodePosition);
+        for (int p = NodePosition + 1; p <= int(span.right); ++p) {
+            position.Caption = _MVR + QString::number(p - NodePosition);
             position.CollocatePosition = uint8_t(p);
             list->AddOne(position);
         }

@@ -87,8 +87,8 @@ public:
     void SetVisible(int n, bool visible);
     void SetDecimalPlaces(int n, uint8_t d);
     // Zeros when n is out of range.
-    std::array<float, 17> GetColumnTotalRec(int n) const;
-    void SetColumnTotalRec(int n, const std::array<float, 17> &totals);
+    std::array<float, ColumnTotalCount> GetColumnTotalRec(int n) const;
+    void SetColumnTotalRec(int n, const std::array<float, ColumnTotalCount> &totals);
 
     int VisibleColumnCount() const;
     // 0 when none.

@@ -135,10 +135,13 @@ QString unitsText(const void *at, qsizetype n, bool inUnicode)
     return QString::fromLatin1(static_cast<const char *>(at), n);
 }
 
-// Up to 50 characters of text from a place, for the log.
+// The most characters of text from a place the log shows.
+constexpr qint64 LogExcerptChars = 50;
+
+// Up to LogExcerptChars characters of text from a place, for the log.
 QString excerptAt(const void *at, qint64 left, bool inUnicode)
 {
-    return unitsText(at, std::clamp<qint64>(left, 0, 50), inUnicode);
+    return unitsText(at, std::clamp<qint64>(left, 0, LogExcerptChars), inUnicode);
 }
 
 // Whether the text's own mark-up ends each unit: the second of each pair of

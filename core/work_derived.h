@@ -90,8 +90,9 @@ class TXLSFile;
 // kind (offset 429) of the grid cell record.
 inline uint8_t &DrawgridFileMissing(drawgrid_data_rec &d) { return d.reserved_429[0]; }
 
-// A set of list kinds (those below 48).
-using list_type_set = std::bitset<48>;
+// A set of list kinds (those below ListKindSetSize, room beyond MaxListType).
+inline constexpr size_t ListKindSetSize = 48;
+using list_type_set = std::bitset<ListKindSetSize>;
 
 // References to a document's results lists; the container never frees them.
 class TMVBaseListList {

@@ -19,6 +19,7 @@
 
 #include "core/General_Trees.h"
 #include "core/work_base.h"
+#include "outside/base_headingsu.h"
 #include "outside/mdef.h"
 
 #include <QIODevice>
@@ -243,7 +244,7 @@ public:
     int32_t temp_counter = 0;
     bool merge_sws_for_collocs = false;
     bool using_Unicode = true;
-    std::array<uint8_t, 2> colloc_spans{50, 50};
+    std::array<uint8_t, 2> colloc_spans{NodePosition, NodePosition};
     T_WholeConcordHolder *fpatrao = nullptr;
 
 private:

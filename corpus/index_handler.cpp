@@ -42,28 +42,6 @@ void NotifyFailure(const QString &text)
     NotifyMessage(TNoticeKind::Error, MVError, text);
 }
 
-// Whether a character is a digit of a plain decimal number.
-bool IsOrdinaryNumberChar(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// Appends value to the last number line of list, starting a new line when
-// there is none or it is over 200 characters long; count goes up by one and
-// value goes back to 0.
-void ExportNumberToLine(QStringList &list, int32_t &value, int32_t &count)
-{
-    if (list.isEmpty() || list.last().size() > 200 || list.last().isEmpty()
-        || !IsOrdinaryNumberChar(list.last().back()))
-        list.append(QString());
-    QString &line = list.last();
-    if (!line.isEmpty())
-        line += QLatin1Char(',');
-    line += QString::number(value);
-    ++count;
-    value = 0;
-}
-
 }  // namespace
 
 // --- trees
@@ -136,12 +114,6 @@ void TTypeIndexTree::DoInOrderFirstFilter(anything_ptr item)
     const float percent = fTotal_tokens > 0 ? float(rec->freq) * 100.0f / float(fTotal_tokens) : 0.0f;
     if (rec->freq >= fMin_show && percent <= fMax_working_percent && TokenTree)
         TokenTree->AddRecord(std::make_unique<TIndexTypeRec>(*rec));
-}
-
-void TTypeIndexTree::DoInOrderBuildingWordOrderStringlist(anything_ptr item)
-{
-    if (item->this_)
-        WordsInNumberOrder.append(Rec(item)->w);
 }
 
 TTokenIndexTree::TTokenIndexTree(TIndexHandler *aPai) : TBaseIndexTree(aPai)
@@ -1057,6 +1029,20 @@ int32_t TIndexHandler::FirstFilter(int32_t min_show, float max_working_percent, 
     return TokenIndexTree->counter;
 }
 
+std::vector<TIndexTypeRec> TIndexHandler::ChosenTypes(int32_t min_show, float max_working_percent, bool process_all,
+                                                      bool omit_numbers)
+{
+    FirstFilter(min_show, max_working_percent, process_all, omit_numbers);
+    // The token tree holds copies of the chosen types; walking it does not
+    // change them.
+    std::vector<TIndexTypeRec> chosen;
+    TokenIndexTree->Traverse([&chosen](anything_ptr item) {
+        if (item->this_)
+            chosen.push_back(*TBaseIndexTree::Rec(item));
+    });
+    return chosen;
+}
+
 // --- look-ups
 
 void TIndexHandler::SetupSortedWords()
@@ -1098,37 +1084,6 @@ const QString *TIndexHandler::WordFromWordType(uint32_t w) const
     return rec ? &rec->w : nullptr;
 }
 
-bool TIndexHandler::WalkChain(const TIndexTypeRec &rec,
-                              const std::function<void(int32_t, const TTokensFileRec &)> &visit)
-{
-    if (!fTokenFileStream)
-        return false;
-    const uint32_t type = TypeRecWithoutTextMarker(rec.word_type_num);
-    const int32_t records = fTokenFileStream->RecordCount();
-    int32_t place = rec.first_token_place;
-    int32_t steps = 0;
-    try {
-        // A sound chain runs forward through tokens of its own type and has
-        // exactly freq links; anything else ends the walk as a failure.
-        while (place != -1) {
-            if (steps >= rec.freq || place < 0 || place >= records)
-                return false;
-            TTokensFileRec token;
-            fTokenFileStream->ReadTokenRecAt(place, token);
-            if (TypeRecWithoutTextMarker(token.word_type_number) != type)
-                return false;
-            visit(place, token);
-            ++steps;
-            if (token.next_known_token != -1 && token.next_known_token <= place)
-                return false;
-            place = token.next_known_token;
-        }
-    } catch (const EIndexSeekError &) {
-        return false;
-    }
-    return true;
-}
-
 std::unique_ptr<TTokenRecAndPlaceList> TIndexHandler::ListOfAllContextsToAWord(QStringView w)
 {
     auto list = std::make_unique<TTokenRecAndPlaceList>();
@@ -1136,7 +1091,7 @@ std::unique_ptr<TTokenRecAndPlaceList> TIndexHandler::ListOfAllContextsToAWord(Q
     if (!found)
         return list;
     const TIndexTypeRec rec = *found;
-    if (!WalkChain(rec, [&list](int32_t index, const TTokensFileRec &token) { list->Add(index, token); }))
+    if (!View().Positions(rec, [&list](int32_t index, const TTokensFileRec &token) { list->Add(index, token); }))
         list->Clear();
     return list;
 }
@@ -1246,86 +1201,5 @@ bool TIndexHandler::UpdatedMarkupSections(TSectionStartsList &ASectionStartsList
         fMarkupSectionTexts.push_back(text);
     }
     ASectionStartsList.Clear();
-    return true;
-}
-
-bool TIndexHandler::ExportData(const QString &aFilename, int32_t stats, const QString &aWord)
-{
-    if (!fTokenFileStream || !fTypeFileStream)
-        return false;
-    QStringList textLengths, sentenceLengths, positions;
-    int32_t texts = 0, sentences = 0, positionsFound = 0;
-
-    if (!aWord.isEmpty()) {
-        for (int32_t n = 0; n < fTypeFileStream->fTypeEntries; ++n) {
-            MyYieldProcess();
-            const std::unique_ptr<TIndexTypeRec> rec = fTypeFileStream->ReadTypeEntry(n);
-            if (!rec || rec->w.compare(aWord, Qt::CaseInsensitive) != 0)
-                continue;
-            int32_t lastText = std::numeric_limits<int32_t>::min();
-            WalkChain(*rec, [&](int32_t, const TTokensFileRec &token) {
-                if (token.file_number != lastText) {
-                    lastText = token.file_number;
-                    positions.append(fStats ? fStats->GetTextFilename(token.file_number - 1) : QString());
-                    positions.append(MVBytePositions);
-                }
-                int32_t value = token.file_byte_position;
-                ExportNumberToLine(positions, value, positionsFound);
-            });
-            break;
-        }
-    }
-
-    int32_t textWords = 0, sentenceWords = 0;
-    const int32_t records = fTokenFileStream->RecordCount();
-    constexpr int32_t Chunk = 65536;
-    for (int32_t start = 0; start < records; start += Chunk) {
-        MyYieldProcess();
-        const int32_t count = std::min(Chunk, records - start);
-        if (!fTokenFileStream->seek(IndexBodyStart + qint64(start) * TTokensFileRec::Size))
-            return false;
-        const QByteArray bytes = fTokenFileStream->read(qint64(count) * TTokensFileRec::Size);
-        if (bytes.size() != qint64(count) * TTokensFileRec::Size)
-            return false;
-        for (int32_t i = 0; i < count; ++i) {
-            const uint32_t type = TTokensFileRec::FromBytes(bytes.constData() + qint64(i) * TTokensFileRec::Size)
-                                      .word_type_number;
-            ++textWords;
-            ++sentenceWords;
-            // The text-end mark replaces the sentence-end mark of the text's
-            // last word, so a text end closes its last sentence as well.
-            if (stats == 1 && (TypeRecIsSentEnd(type) || TypeRecIsTextEnd(type)))
-                ExportNumberToLine(sentenceLengths, sentenceWords, sentences);
-            if (TypeRecIsTextEnd(type))
-                ExportNumberToLine(textLengths, textWords, texts);
-        }
-    }
-    if (textWords > 0)
-        ExportNumberToLine(textLengths, textWords, texts);
-    if (stats == 1 && sentenceWords > 0)
-        ExportNumberToLine(sentenceLengths, sentenceWords, sentences);
-
-    QStringList lines;
-    lines << Format(MVNmanyTexts, {double(texts)}) << (MVWordLengths + QStringLiteral(":"));
-    lines << textLengths;
-    if (positionsFound > 0) {
-        lines << (aWord.toUpper() + QStringLiteral(": ") + Format(MVNmanyEntriesFound, {double(positionsFound)}));
-        lines << positions;
-    }
-    if (stats == 1) {
-        lines << Format(MVNmanySentences, {double(sentences)}) << (MVWordLengths + QStringLiteral(":"));
-        lines << sentenceLengths;
-    }
-    QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    QByteArray bytes("\xFF\xFE", 2);
-    for (QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    QString error;
-    if (!SaveBytesAtomically(aFilename, bytes, &error)) {
-        NotifyFailure(Format(MVFailedToSaveX, {aFilename}) + QStringLiteral(": ") + error);
-        return false;
-    }
     return true;
 }

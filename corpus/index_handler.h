@@ -4,7 +4,10 @@
 // the texts being indexed and appends it, keeps the word types in two trees
 // (by word while indexing, by type number afterwards), saves the index and
 // answers look-ups: a word's type number, a type's word, the places of a word
-// or of a phrase.
+// or of a phrase. The analyses over a finished index (the association and
+// cluster passes, moving windows, the statistics export) ask its read-only
+// view (View(), corpus/index_view.h) as plain functions; the handler's
+// members of those names choose the types a pass takes and run them.
 //
 // While texts are indexed the new tokens go to a working copy of ".tokens";
 // the chain links of the tokens met in this run are written in one backward
@@ -14,6 +17,7 @@
 
 #include "corpus/communicate_with_concord.h"
 #include "corpus/index_files.h"
+#include "corpus/index_view.h"
 #include "corpus/multi_word_units.h"
 
 #include "core/General_Trees.h"
@@ -38,9 +42,7 @@ class TMorvelinholder;
 class TMovingWindow;
 class TMutualInfoList;
 class TMVStatsList;
-class TPairTree;
 class TTextTagHandler;
-class TTokenRecordReader;
 struct TPairRec;
 using TOnClusterOfTokensHandler =
     std::function<void(TIndexHandler *Sender, uint32_t base_word_number, int32_t base_freq, const TPairRec &WordInfo)>;
@@ -96,11 +98,7 @@ public:
     // The filter before a computation: files the types a computation takes
     // into the token tree (which the pass cleared).
     void DoInOrderFirstFilter(anything_ptr item);
-    // One line per type in tree order.
-    void DoInOrderBuildingWordOrderStringlist(anything_ptr item);
 
-    TCardinalList grammar_word_numbers;
-    QStringList WordsInNumberOrder;
     std::unique_ptr<class TIndexTypeList> SortedWords;
     TTokenIndexTree *TokenTree = nullptr;
     TTypeFileStream *TypeStream = nullptr;
@@ -191,13 +189,14 @@ struct TStringAndBooleanRec {
 
 // --- the handler
 //
-// The members are defined in four units (all in corpus/), each group below
+// The members are defined in two units (both in corpus/), each group below
 // naming its own: index_handler.cpp opens, fills, saves and looks up the
-// index (and holds the trees and look-up lists above); mutual_info_pass.cpp
-// the association pass; multi_word_units.cpp the cluster pass;
-// moving_window.cpp the moving-window statistics. The const look-ups (a
-// type's record and word, a sequence of type numbers as text, the word
-// comparison) serve callers that only read the index.
+// index (and holds the trees and look-up lists above);
+// index_analyses.cpp runs the analyses over the finished index, each by
+// choosing its types and handing the view to the plain function of its own
+// unit (mutual_info_pass, multi_word_units, moving_window, index_export).
+// The const look-ups (a type's record and word, a sequence of type numbers
+// as text, the word comparison) serve callers that only read the index.
 
 class TIndexHandler {
 public:
@@ -274,8 +273,7 @@ public:
     void AddListOfAllContextsTo(QStringView w, TConcordJumpToList &AList);
     std::unique_ptr<TConcordJumpToList> AllContextsOf(QStringView w);
 
-    // --- extras, mark-up sections and the statistics export
-    // (index_handler.cpp)
+    // --- extras and mark-up sections (index_handler.cpp)
     void AddToItemsToProcess(const QString &t);
     void AddToItemsToProcess(QByteArrayView t);
     int32_t AddHeadWordToExtras(QStringView head_word, int32_t a_total);
@@ -284,48 +282,56 @@ public:
     // b false, at the first type number that names no type.
     TStringAndBooleanRec TypeRecArrayToString(const TTypeRecArray &nr) const;
     bool UpdatedMarkupSections(TSectionStartsList &ASectionStartsList);
-    // Writes the text statistics of the index as UTF-16LE text with a
-    // byte-order mark: the number of texts and their lengths in words, the
-    // sentence lengths when stats is 1, and the byte positions of aWord in
-    // each text when aWord is given.
-    bool ExportData(const QString &aFilename, int32_t stats, const QString &aWord);
 
-    // (index_handler.cpp) The pre-computation filter over the type tree
-    // (see TTypeIndexTree).
+    // --- before an analysis (index_handler.cpp)
+    // The pre-computation filter over the type tree (see TTypeIndexTree):
+    // the token tree holds the types a computation takes; their number.
     int32_t FirstFilter(int32_t min_show, float max_working_percent, bool process_all, bool omit_numbers);
+    // The types the first filter chose, copied in the token tree's order.
+    std::vector<TIndexTypeRec> ChosenTypes(int32_t min_show, float max_working_percent, bool process_all,
+                                           bool omit_numbers);
 
-    // --- the association pass (mutual_info_pass.cpp)
+    // The read-only view the analyses ask (corpus/index_view.h). It maps
+    // ".tokens" at its first token read, so it is for an index opened
+    // read-only or saved.
+    TIndexView View() { return TIndexView(*this); }
+
+    // --- the analyses over the finished index (index_analyses.cpp)
+    // Writes the text statistics of the index (ExportIndexStatistics);
+    // false for an index without its files.
+    bool ExportData(const QString &aFilename, int32_t stats, const QString &aWord);
     // The association pass over the finished index with the settings of
-    // IndexSettings.mutual_info: every pair reaching the minimum joint
-    // frequency goes to AOnClusterIdentified (MIClusterAddToMIList fills
-    // the association list). True when the list holds entries.
+    // IndexSettings.mutual_info, filling the association list; true when
+    // the list holds entries.
+    bool ComputeMIAssociation();
+    // The same with every pair reaching the minimum joint frequency handed
+    // to AOnClusterIdentified in place of the list (MIClusterAddToMIList
+    // files it there).
     bool ComputeMIAssociation(const TOnClusterOfTokensHandler &AOnClusterIdentified);
     // Turns one pair into no entry, one, or two (both ways).
     void MIClusterAddToMIList(TIndexHandler *Sender, uint32_t base_word_number, int32_t base_freq,
                               const TPairRec &WordInfo);
-    // (multi_word_units.cpp) The cluster pass with
-    // IndexSettings.cluster_settings: every sequence counted often enough
-    // goes to fOnClusterAddToWordlist, then fOnClustersDoneFindPhrases runs.
-    // False when ".types" cannot be read again or a token's text has no
-    // cluster tree ("AddNGram cluster problem").
+    // The cluster pass with IndexSettings.cluster_settings: every sequence
+    // counted often enough goes to fOnClusterAddToWordlist, then
+    // fOnClustersDoneFindPhrases runs. False when ".types" cannot be read
+    // again or a token's text has no cluster tree ("AddNGram cluster
+    // problem").
     bool ComputeClusters();
-    // (mutual_info_pass.cpp) The association settings as one line of
-    // notes: today's date, what was computed, then each setting after a tab.
+    // The association settings as one line of notes: today's date, what
+    // was computed, then each setting after a tab.
     QString MISettingsAsString();
     // The association list, made when there is none yet.
     TMutualInfoList &MutualInfoList();
+    // Moving-window statistics: windows of aWindowSize tokens in
+    // aPlannedRuns runs staggered by aWindowSize div aPlannedRuns tokens,
+    // the types of TypeIndexTree->GrammarWordList left out; the caller owns
+    // the result. No runs for a size or run count below 1, no windows when
+    // the types cannot be read again.
+    std::unique_ptr<TMovingWindow> ComputeMovingWindow(int32_t aWindowSize, int32_t aPlannedRuns);
 
     // (index_handler.cpp) The shuffled reading order of ".types" takes this
     // seed (tests).
     void SetShuffleSeed(uint64_t seed);
-
-    // --- moving-window statistics (moving_window.cpp)
-    // Windows of aWindowSize tokens in aPlannedRuns runs staggered by
-    // aWindowSize div aPlannedRuns tokens, the types of
-    // TypeIndexTree->GrammarWordList left out; the caller owns the result.
-    // No runs for a size or run count below 1, no windows when the types
-    // cannot be read again.
-    std::unique_ptr<TMovingWindow> ComputeMovingWindow(int32_t aWindowSize, int32_t aPlannedRuns);
 
     // --- state (inline; CompareFunct in index_handler.cpp)
     bool Ok() const { return fOk; }
@@ -403,7 +409,6 @@ private:
     bool SaveReadOnly(TMorvelinStringlist *ANotes, TGridHeaderList *AHeadings);
     void DiscardWorkingFiles();
     void RefuseOnce(const QString &text);
-    bool WalkChain(const TIndexTypeRec &rec, const std::function<void(int32_t, const TTokensFileRec &)> &visit);
     TIndexTypeRec *RecordOfWord(QStringView w);
     // The token tree's record of w (null for a new word), found through
     // fTypeCache when w was indexed before; otherwise search holds the
@@ -412,25 +417,6 @@ private:
     // The token tree's records in place of a record cached beside a node
     // have changed: the cache starts again.
     void TypeRecordsReplaced() { fTypeCache.Clear(); }
-    // --- the association pass's steps (mutual_info_pass.cpp)
-    void DoInOrderMI(const TIndexTypeRec &b, const TMutual_info_settings32 &settings);
-    // The window of the occurrence at token i; the next occurrence.
-    int32_t processMIOccurrence(TPairTree &pairs, int32_t i, const TMutual_info_settings32 &settings, int32_t window);
-
-    TOnClusterOfTokensHandler fOnMIClusterIdentified;
-    // --- the cluster pass's steps and state (multi_word_units.cpp)
-    bool DoInOrderClustering(TTokenRecordReader &tokens, const TIndexTypeRec &b,
-                             const TWordClusterSettingsRec &settings, int32_t number, int32_t out_of);
-    // Counts the sequences from token s that hold the occurrence offset
-    // words on, unless a chosen type stands before it in them: a sequence
-    // is counted once, for the first chosen word it holds.
-    void processClusterWindow(TTokenRecordReader &tokens, std::vector<std::unique_ptr<TNeighbourTree>> &trees,
-                              int32_t s, int32_t offset, const TWordClusterSettingsRec &settings);
-    // The type numbers the first filter chose for the cluster pass, sorted.
-    std::vector<uint32_t> fChosenClusterTypes;
-    int32_t fLastClusterShare = -1;
-    std::chrono::steady_clock::time_point fLastClusterReport;
-
     // --- the files, statistics and run state (index_handler.cpp)
     std::unique_ptr<TTypeFileStream> fTypeFileStream;
     std::unique_ptr<TTokenFileStream> fTokenFileStream;

@@ -131,9 +131,8 @@ public:
     one_text_stats_rec GetOverall_stats() const;
     one_text_stats_rec Overall_stats() const { return GetOverall_stats(); }
 
-    // The 261-unit name fields of the settings: at most 260 units and a
-    // terminator.
-    static void SetSettingsName(std::array<char16_t, 261> &field, const QString &name) { SetWideText(field, name); }
+    // The name fields of the settings (StoredNameUnits).
+    static void SetSettingsName(std::array<char16_t, StoredNameUnits> &field, const QString &name) { SetWideText(field, name); }
 
     // Key-word computation (corpus/keyword_computation.cpp)
     // The key words of each study word list (or zip of them) in fnames

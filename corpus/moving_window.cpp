@@ -1,7 +1,7 @@
 #include "corpus/moving_window.h"
 
-#include "corpus/index_handler.h"
-#include "corpus/token_record_reader.h"
+#include "corpus/index_view.h"
+#include "outside/mdef_section_starts.h"
 #include "outside/binary_stream.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
@@ -35,8 +35,6 @@ constexpr int32_t NoSectionLimit = std::numeric_limits<int32_t>::max();
 // How many tokens on from a window's start (and back from its end) its
 // opening and closing words reach.
 constexpr int32_t FewWords = 10;
-// The windows hold every type of the index, however rare.
-constexpr int32_t EveryTypeFrequency = 1;
 constexpr int32_t ReportChunkLength = 120;
 const QString ReportLineBreak = QStringLiteral("\r\n");
 
@@ -585,13 +583,13 @@ TMovingWindowFNamesRec MovingWindowNamesBeside(const QString &savedFilename)
 namespace {
 
 // The words of tokens from to to (inclusive), lower-cased, one space apart.
-QString WordsOfTokens(TTokenRecordReader &tokens, int32_t from, int32_t to, const TGetAWordAsString &wordOf)
+QString WordsOfTokens(const TIndexView &tokens, int32_t from, int32_t to, const TGetAWordAsString &wordOf)
 {
     if (from < 0 || to < from)
         return QString();
     const int32_t count = std::min(to - from + 1, MaxPhraseWords);
     std::array<TTokensFileRec, MaxPhraseWords> recs;
-    if (!tokens.Read(from, count, recs.data()))
+    if (!tokens.Tokens(from, count, recs.data()))
         return QString();
     QStringList words;
     for (int32_t i = 0; i < count; ++i)
@@ -601,39 +599,30 @@ QString WordsOfTokens(TTokenRecordReader &tokens, int32_t from, int32_t to, cons
 
 // The words of the index by type number; ".types" numbers its types from 0
 // on.
-QStringList WordsByTypeNumber(TTypeIndexTree &types, qsizetype typeCount)
+QStringList WordsByTypeNumber(const TIndexView &view)
 {
-    QStringList byNumber(typeCount);
-    types.Traverse([&byNumber, typeCount](anything_ptr item) {
-        if (!item->this_)
-            return;
-        const TIndexTypeRec *rec = TBaseIndexTree::Rec(item);
-        const qsizetype n = qsizetype(TypeRecWithoutTextMarker(rec->word_type_num));
-        if (n < typeCount)
-            byNumber[n] = rec->w;
-    });
+    QStringList byNumber(qsizetype(view.TypeCount()));
+    for (qsizetype n = 0; n < byNumber.size(); ++n)
+        if (const QString *word = view.Word(uint32_t(n)))
+            byNumber[n] = *word;
     return byNumber;
 }
 
-// Every type whose word is one of the type tree's grammar words, ascending;
-// the tree notes them as well.
-std::vector<uint32_t> GrammarTypeNumbers(TTypeIndexTree &types, const QStringList &words)
+// Every type whose word is one of the grammar words, ascending.
+std::vector<uint32_t> GrammarTypeNumbers(const QStringList &grammarWords, const QStringList &words)
 {
-    const QSet<QString> grammar(types.GrammarWordList.begin(), types.GrammarWordList.end());
+    const QSet<QString> grammar(grammarWords.begin(), grammarWords.end());
     std::vector<uint32_t> numbers;
-    types.grammar_word_numbers.Clear();
     for (qsizetype n = 0; n < words.size() && numbers.size() < size_t(grammar.size()); ++n)
-        if (grammar.contains(words.at(n))) {
+        if (grammar.contains(words.at(n)))
             numbers.push_back(uint32_t(n));
-            types.grammar_word_numbers.Add(uint32_t(n));
-        }
     return numbers;
 }
 
 // What every run of one computation reads.
 struct TMovingWindowPass {
     TMovingWindow &mw;
-    TTokenRecordReader &tokens;
+    const TIndexView &tokens;
     const TGetAWordAsString &wordOf;
     TSectionFinder &sections;
     const TSectionStartsList &sectionStarts;
@@ -699,7 +688,7 @@ void WalkRun(const TMovingWindowPass &pass, int32_t r, int32_t plannedRuns)
     int32_t end = pass.total;
     for (int32_t i = start; i < pass.total; ++i) {
         TTokensFileRec token;
-        if (!pass.tokens.Read(i, token)) {
+        if (!pass.tokens.Token(i, token)) {
             end = i;
             break;
         }
@@ -724,36 +713,37 @@ void WalkRun(const TMovingWindowPass &pass, int32_t r, int32_t plannedRuns)
 
 }  // namespace
 
-std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(int32_t aWindowSize, int32_t aPlannedRuns)
+std::unique_ptr<TMovingWindow> NoMovingWindows(int32_t aWindowSize, int32_t aPlannedRuns)
 {
     const bool sound = aWindowSize >= 1 && aPlannedRuns >= 1;
-    auto words = std::make_shared<QStringList>();
+    return std::make_unique<TMovingWindow>(aWindowSize, sound ? aPlannedRuns : 0,
+                                           [](uint32_t) { return QString(); });
+}
+
+std::unique_ptr<TMovingWindow> MovingWindowsOver(const TIndexView &view, int32_t aWindowSize, int32_t aPlannedRuns,
+                                                 const QStringList &grammarWords)
+{
+    if (aWindowSize < 1 || aPlannedRuns < 1)
+        return NoMovingWindows(aWindowSize, aPlannedRuns);
+    const auto words = std::make_shared<const QStringList>(WordsByTypeNumber(view));
     const TGetAWordAsString wordOf = [words](uint32_t n) {
         return n < uint32_t(words->size()) ? words->at(qsizetype(n)) : QString();
     };
-    auto result = std::make_unique<TMovingWindow>(aWindowSize, sound ? aPlannedRuns : 0, wordOf);
-    if (!sound || !TypeIndexTree || !ReadAllTypesAgain(EveryTypeFrequency))
-        return result;
+    auto result = std::make_unique<TMovingWindow>(aWindowSize, aPlannedRuns, wordOf);
 
     TMovingWindowSettingsRec settings;
     GetMovingWindowSettings(settings);
-    TSectionFinder sections(fMarkupSectionStarts, fMarkupSectionTexts);
+    TSectionFinder sections(view.SectionStarts(), view.SectionTexts());
+    const std::vector<uint32_t> grammarNumbers = GrammarTypeNumbers(grammarWords, *words);
 
-    TTypeIndexTree &types = *TypeIndexTree;
-    types.WordsInNumberOrder = WordsByTypeNumber(types, qsizetype(overall_index_types));
-    *words = types.WordsInNumberOrder;
-    const std::vector<uint32_t> grammarNumbers = GrammarTypeNumbers(types, *words);
-
-    TTokenFileStream &tokenFile = *fTokenFileStream;
-    const int32_t total = std::min(tokenFile.fTokenEntries, tokenFile.RecordCount());
+    const int32_t total = std::min(view.TokenEntries(), view.Records());
     result->PlotDataHolder().Total_Tokens = total;
-    TTokenRecordReader tokens(tokenFile, tokenFile.RecordCount());
     const TMovingWindowPass pass{*result,
-                                 tokens,
+                                 view,
                                  wordOf,
                                  sections,
-                                 fMarkupSectionStarts,
-                                 fMarkupSectionStarts.Count() > 0,
+                                 view.SectionStarts(),
+                                 view.SectionStarts().Count() > 0,
                                  MinimumWindowFrequency(settings),
                                  grammarNumbers,
                                  aWindowSize,

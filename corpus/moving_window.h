@@ -14,6 +14,9 @@
 //   int32 section count, per section a stored string (int32 count of UTF-16
 //   units, the units) and an int32 token index
 // The windows themselves are not stored.
+//
+// The computation asks only the index's read-only view (MovingWindowsOver);
+// TIndexHandler::ComputeMovingWindow reads every type first and runs it.
 
 #include "outside/useful_classes.h"
 
@@ -143,3 +146,18 @@ private:
     TGetAWordAsString fGetAWordAsString;
     int32_t fWindowSize = 0;
 };
+
+// The types a computation needs: every type, however rare.
+inline constexpr int32_t EveryTypeFrequency = 1;
+
+class TIndexView;
+
+// Windows of aWindowSize tokens in aPlannedRuns runs staggered by
+// aWindowSize div aPlannedRuns tokens, the types of grammarWords left out;
+// the view's type tree holds every type. No runs for a size or run count
+// below 1.
+std::unique_ptr<TMovingWindow> MovingWindowsOver(const TIndexView &view, int32_t aWindowSize, int32_t aPlannedRuns,
+                                                 const QStringList &grammarWords);
+// The result of a computation that could not read the index: no windows,
+// and no runs for a size or run count below 1.
+std::unique_ptr<TMovingWindow> NoMovingWindows(int32_t aWindowSize, int32_t aPlannedRuns);

@@ -1,9 +1,6 @@
 #include "corpus/multi_word_units.h"
 
-#include "corpus/index_handler.h"
-#include "corpus/token_record_reader.h"
 
-#include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
@@ -216,21 +213,39 @@ std::unique_ptr<TNeighbourPatternTree> TNeighbourRecList::PhraseFrames(TAddNeigh
 // ---------------------------------------------------------------------------
 // The cluster pass
 
-void TIndexHandler::processClusterWindow(TTokenRecordReader &tokens, std::vector<std::unique_ptr<TNeighbourTree>> &trees,
-                                         int32_t s, int32_t offset, const TWordClusterSettingsRec &settings)
+namespace {
+
+// One cluster pass: what it reads, what it counts with and where it reports.
+struct TClusterRun {
+    const TIndexView &view;
+    const TClusterPass &pass;
+    const TOnClusterCounted &sink;
+    // The type numbers chosen, sorted.
+    std::vector<uint32_t> chosenTypes;
+    int32_t lastShare = -1;
+    std::chrono::steady_clock::time_point lastReport;
+    int32_t &mostFrequent;
+};
+
+// Counts the sequences from token s that hold the occurrence offset words
+// on, unless a chosen type stands before it in them: a sequence is counted
+// once, for the first chosen word it holds.
+void CountClusterWindow(const TClusterRun &run, std::vector<std::unique_ptr<TNeighbourTree>> &trees, int32_t s,
+                        int32_t offset)
 {
     MyYieldProcess();
+    const TWordClusterSettingsRec &settings = run.pass.settings;
     const int32_t maxLength = settings.max_cluster_length;
-    const int32_t available = std::min(maxLength, fTokenFileStream->fTokenEntries - s);
+    const int32_t available = std::min(maxLength, run.view.TokenEntries() - s);
     std::array<TTokensFileRec, MaxPhraseWords> records;
-    if (available < 1 || !tokens.Read(s, available, records.data()))
+    if (available < 1 || !run.view.Tokens(s, available, records.data()))
         return;
     std::array<bool, MaxPhraseWords> isBreak{};
     for (int32_t k = 0; k < available; ++k)
         isBreak[size_t(k)] = IsBreak(TextFeaturesOf(records[size_t(k)].word_type_number), settings.break_mode);
     const int32_t textOfFirst = records[0].file_number;
     TNeighbourTree *tree = nullptr;
-    if (IndexSettings.clusters_per_text) {
+    if (run.pass.per_text) {
         const int64_t index = int64_t(textOfFirst) - 1;
         if (index < 0 || index >= int64_t(trees.size()))
             throw Exception(QStringLiteral("AddNGram cluster problem"));
@@ -241,7 +256,7 @@ void TIndexHandler::processClusterWindow(TTokenRecordReader &tokens, std::vector
     // The sequences from s that reach the occurrence belong to an earlier
     // chosen word when one stands between.
     for (int32_t k = 0; k < offset && k < available; ++k)
-        if (std::binary_search(fChosenClusterTypes.begin(), fChosenClusterTypes.end(),
+        if (std::binary_search(run.chosenTypes.begin(), run.chosenTypes.end(),
                                TypeRecWithoutTextMarker(records[size_t(k)].word_type_number)))
             return;
     const int32_t shortest = std::max(settings.min_cluster_length, offset + 1);
@@ -256,25 +271,34 @@ void TIndexHandler::processClusterWindow(TTokenRecordReader &tokens, std::vector
     }
 }
 
-bool TIndexHandler::DoInOrderClustering(TTokenRecordReader &tokens, const TIndexTypeRec &b,
-                                        const TWordClusterSettingsRec &settings, int32_t number, int32_t out_of)
+// The progress of base b, number of out_of: at every new share of the walk,
+// otherwise every few seconds (and always when only some types are
+// processed).
+void ReportClusterProgress(TClusterRun &run, const TIndexTypeRec &b, int32_t number, int32_t out_of,
+                           std::chrono::steady_clock::time_point now)
 {
-    const auto started = std::chrono::steady_clock::now();
-    const float percent = TotalTokensInIndex > 0 ? float(b.freq) * 100.0f / float(TotalTokensInIndex) : 0.0f;
-    const bool processAll = IndexSettings.process_all != 0;
     const int32_t share = out_of > 0 ? int32_t(int64_t(number) * 100 / out_of) : 0;
-    const auto sinceReport = std::chrono::duration_cast<std::chrono::seconds>(started - fLastClusterReport).count();
-    if (!processAll || share != fLastClusterShare || sinceReport > QuietReportSeconds) {
+    const auto sinceReport = std::chrono::duration_cast<std::chrono::seconds>(now - run.lastReport).count();
+    if (!run.pass.process_all || share != run.lastShare || sinceReport > QuietReportSeconds) {
         ProgressReporter->OverallPercent(share);
         ProgressReporter->ProgressShortMessageOutOf(b.w, number, out_of);
-        ProgressReporter->RunningWords(TotalTokensInIndex);
-        fLastClusterShare = share;
-        fLastClusterReport = started;
+        ProgressReporter->RunningWords(run.view.CountedTokens());
+        run.lastShare = share;
+        run.lastReport = now;
     }
-    const int32_t treeCount = IndexSettings.clusters_per_text && fStats ? std::max(fStats->Count(), 1) : 1;
+}
+
+void CountBaseClusters(TClusterRun &run, const TIndexTypeRec &b, int32_t number, int32_t out_of)
+{
+    const TWordClusterSettingsRec &settings = run.pass.settings;
+    const auto started = std::chrono::steady_clock::now();
+    const int32_t counted = run.view.CountedTokens();
+    const float percent = counted > 0 ? float(b.freq) * 100.0f / float(counted) : 0.0f;
+    ReportClusterProgress(run, b, number, out_of, started);
+    const int32_t treeCount = run.pass.per_text ? std::max(run.view.TextCount(), 1) : 1;
     std::vector<std::unique_ptr<TNeighbourTree>> trees;
     for (int32_t t = 0; t < treeCount; ++t)
-        trees.push_back(std::make_unique<TNeighbourTree>(TokenIndexTree->fMin_show, settings.min_cluster_length,
+        trees.push_back(std::make_unique<TNeighbourTree>(run.pass.min_show, settings.min_cluster_length,
                                                          settings.max_cluster_length));
     const int32_t maxSeconds = settings.max_seconds_per_type;
     int32_t place = b.first_token_place;
@@ -289,12 +313,12 @@ bool TIndexHandler::DoInOrderClustering(TTokenRecordReader &tokens, const TIndex
                 ProgressReporter->ThisPercent(p);
             lastPercent = p;
         }
-        const int32_t first = processAll ? place : place - (settings.max_cluster_length - 1);
+        const int32_t first = run.pass.process_all ? place : place - (settings.max_cluster_length - 1);
         for (int32_t s = first; s <= place; ++s)
             if (s >= 0)
-                processClusterWindow(tokens, trees, s, place - s, settings);
+                CountClusterWindow(run, trees, s, place - s);
         TTokensFileRec atPlace;
-        if (!tokens.Read(place, atPlace))
+        if (!run.view.Token(place, atPlace))
             throw EIndexSeekError();
         const int32_t next = atPlace.next_known_token;
         if (next != -1 && next <= place)
@@ -304,31 +328,17 @@ bool TIndexHandler::DoInOrderClustering(TTokenRecordReader &tokens, const TIndex
     for (int32_t t = 0; t < treeCount; ++t) {
         TNeighbourTree &tree = *trees[size_t(t)];
         tree.Traverse();
-        fMost_frequent_cluster = std::max(fMost_frequent_cluster, tree.most_frequent_cluster);
-        if (fOnClusterAddToWordlist)
+        run.mostFrequent = std::max(run.mostFrequent, tree.most_frequent_cluster);
+        if (run.sink)
             for (const TNeighbourRec *rec : tree.identical_neighbour_Rec_lists)
-                fOnClusterAddToWordlist(this, b, percent, *rec, number, out_of,
-                                        IndexSettings.clusters_per_text ? t : 0, treeCount);
+                run.sink(b, percent, *rec, number, out_of, run.pass.per_text ? t : 0, treeCount);
     }
-    return true;
 }
 
-bool TIndexHandler::ComputeClusters()
-{
-    HashNumber = -1;
-    ClustersComputed = false;
-    panic_mode = 0;
-    ProgressReporter->ClearBarsOnly();
-    if (!fTokenFileStream || !TypeIndexTree || !TokenIndexTree)
-        return false;
-    if (!TypesReadForAPass())
-        return false;
-    const QString activity = Format(QString(MVComputingX), {QString(MVClusters)});
-    ProgressReporter->ProgressLongMessage(activity);
-    if (keeping_log)
-        AddToLogFile(activity, true);
+}  // namespace
 
-    TWordClusterSettingsRec settings = IndexSettings.cluster_settings;
+TWordClusterSettingsRec ClampedClusterSettings(TWordClusterSettingsRec settings)
+{
     const int32_t longest = std::clamp(settings.max_cluster_length, 1, MaxPhraseWords);
     settings.min_cluster_length = std::clamp(settings.min_cluster_length, 1, MaxPhraseWords);
     const int32_t clampedMax = std::max(longest, settings.min_cluster_length);
@@ -338,35 +348,19 @@ bool TIndexHandler::ComputeClusters()
                          .arg(clampedMax),
                      false);
     settings.max_cluster_length = clampedMax;
+    return settings;
+}
 
-    const int32_t minShow = std::min(IndexSettings.min_type_frequency, settings.min_frequency);
-    TypeIndexTree->fTotal_tokens = TotalTokensInIndex;
-    TypeIndexTree->fMax_Seconds = settings.max_seconds_per_type;
-    TokenIndexTree->fMin_show = minShow;
-    TokenIndexTree->fMax_working_percent = settings.max_working_percent;
-    TokenIndexTree->fMax_Seconds = settings.max_seconds_per_type;
-    TokenIndexTree->fprocess_all = IndexSettings.process_all != 0;
-    TokenIndexTree->fOmit_numbers = IndexSettings.mutual_info.omit_numbers != 0;
-    FirstFilter(minShow, settings.max_working_percent, IndexSettings.process_all != 0,
-                IndexSettings.mutual_info.omit_numbers != 0);
-
-    TokenIndexTree->last_this_percent = 0;
-    TokenIndexTree->last_overall_percent = 0;
-    fLastClusterShare = -1;
-    fLastClusterReport = std::chrono::steady_clock::now();
-    std::vector<TIndexTypeRec> chosen;
-    TokenIndexTree->Traverse([&chosen](anything_ptr item) {
-        if (item->this_)
-            chosen.push_back(*TBaseIndexTree::Rec(item));
-    });
-    fChosenClusterTypes.clear();
+bool CountClusters(const TIndexView &view, const std::vector<TIndexTypeRec> &chosen, const TClusterPass &pass,
+                   const TOnClusterCounted &sink, int32_t &mostFrequent)
+{
+    TClusterRun run{view, pass, sink, {}, -1, std::chrono::steady_clock::now(), mostFrequent};
     for (const TIndexTypeRec &rec : chosen)
-        fChosenClusterTypes.push_back(TypeRecWithoutTextMarker(rec.word_type_num));
-    std::sort(fChosenClusterTypes.begin(), fChosenClusterTypes.end());
+        run.chosenTypes.push_back(TypeRecWithoutTextMarker(rec.word_type_num));
+    std::sort(run.chosenTypes.begin(), run.chosenTypes.end());
     try {
-        TTokenRecordReader tokens(*fTokenFileStream, fTokenFileStream->RecordCount());
         for (size_t k = 0; k < chosen.size() && panic_mode.load() == 0; ++k)
-            DoInOrderClustering(tokens, chosen[k], settings, int32_t(k + 1), int32_t(chosen.size()));
+            CountBaseClusters(run, chosen[k], int32_t(k + 1), int32_t(chosen.size()));
     } catch (const Exception &e) {
         ProgressReporter->ShowError(e.Message());
         ProgressReporter->ClearBarsOnly();
@@ -375,9 +369,5 @@ bool TIndexHandler::ComputeClusters()
         ProgressReporter->ClearBarsOnly();
         return false;
     }
-    if (fOnClustersDoneFindPhrases)
-        fOnClustersDoneFindPhrases(this);
-    ClustersComputed = true;
-    ProgressReporter->ClearBarsOnly();
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Multi-word units in an index: the cluster pass counts every word sequence
-// of the configured lengths around the occurrences of each chosen type
-// (TNeighbourTree, see TIndexHandler::ComputeClusters), and the phrase-frame
+// of the configured lengths around the occurrences of each chosen type,
+// asking only the index's read-only view (TNeighbourTree, CountClusters;
+// TIndexHandler::ComputeClusters chooses the types), and the phrase-frame
 // step finds the gapped patterns that several clusters share
 // (TNeighbourRecList, TNeighbourPatternTree, TGappedComb).
 //
@@ -9,6 +10,8 @@
 // AnyWordTypeNumber stands for the gap and shows as "*".
 
 #include "corpus/index_files.h"
+#include "corpus/index_view.h"
+#include "outside/mdef.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -82,9 +85,36 @@ private:
 // its share of all tokens, number and out_of its place in the walk,
 // file_number the cluster tree's index (the text when counting per text,
 // else 0) and n_files the number of cluster trees.
+using TOnClusterCounted = std::function<void(const TIndexTypeRec &base, float percent, const TNeighbourRec &WordInfo,
+                                              int32_t number, int32_t out_of, int32_t file_number, int32_t n_files)>;
+// The same, told by the index handler whose pass found it.
 using TOnClusterAddToWordlist =
     std::function<void(TIndexHandler *Sender, const TIndexTypeRec &base, float percent, const TNeighbourRec &WordInfo,
                        int32_t number, int32_t out_of, int32_t file_number, int32_t n_files)>;
+
+// What one cluster pass counts with.
+struct TClusterPass {
+    // The lengths within 1 .. MaxPhraseWords (ClampedClusterSettings).
+    TWordClusterSettingsRec settings;
+    // The fewest occurrences a sequence is kept with.
+    int32_t min_show = 0;
+    // Every type is processed: the sequences start at each occurrence only.
+    bool process_all = true;
+    // One cluster tree for each text of the statistics list.
+    bool per_text = false;
+};
+
+// The settings with both lengths within 1 .. MaxPhraseWords, the longest
+// no shorter than the shortest.
+TWordClusterSettingsRec ClampedClusterSettings(TWordClusterSettingsRec settings);
+
+// Counts the sequences around every chosen type (in the order given) until
+// the stop state is set, hands each kept one to sink and raises mostFrequent
+// to the highest frequency kept. False, with the message shown, when a
+// token's text has no cluster tree ("AddNGram cluster problem") or a chain
+// leads to no token.
+bool CountClusters(const TIndexView &view, const std::vector<TIndexTypeRec> &chosen, const TClusterPass &pass,
+                   const TOnClusterCounted &sink, int32_t &mostFrequent);
 
 // The gapped patterns of a sequence.
 class TGappedComb {

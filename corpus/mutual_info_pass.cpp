@@ -1,6 +1,5 @@
 #include "corpus/mutual_info_pass.h"
 
-#include "corpus/index_handler.h"
 #include "corpus/mutual_info_list.h"
 
 #include "core/mvelin_minimal_progress.h"
@@ -105,9 +104,9 @@ bool PairPassesThresholds(const TMutual_info_settings32 &settings, int32_t N, TM
 // ---------------------------------------------------------------------------
 // TPairTree
 
-TPairTree::TPairTree(int32_t min_freq, int32_t abase_freq, uint32_t abase_word_type_number, TIndexHandler *aOwner,
-                     TOnClusterOfTokensHandler AOnClusterIdentified, bool astore_all_positions, int32_t window)
-    : fOwner(aOwner), OnClusterIdentified(std::move(AOnClusterIdentified)),
+TPairTree::TPairTree(int32_t min_freq, int32_t abase_freq, uint32_t abase_word_type_number,
+                     TOnPairCounted AOnClusterIdentified, bool astore_all_positions, int32_t window)
+    : OnClusterIdentified(std::move(AOnClusterIdentified)),
       base_word_type_number(abase_word_type_number), base_freq(abase_freq), min_show_freq(min_freq),
       store_all_positions(astore_all_positions), fWindow(window)
 {
@@ -141,40 +140,30 @@ void TPairTree::Traverse()
             joint += f;
         rec.joint_freq_over_span = int32_t(std::min<int64_t>(joint, INT32_MAX));
         if (rec.joint_freq_over_span >= min_show_freq && OnClusterIdentified)
-            OnClusterIdentified(fOwner, base_word_type_number, base_freq, rec);
+            OnClusterIdentified(base_word_type_number, base_freq, rec);
     }
 }
 
 // ---------------------------------------------------------------------------
 // The pass
 
-TMutualInfoList &TIndexHandler::MutualInfoList()
-{
-    auto *list = dynamic_cast<TMutualInfoList *>(fMutualInfoList.get());
-    if (!list) {
-        auto made = std::make_unique<TMutualInfoList>(this, &EntryClassOf<TMutualInfoEntry>, IndexFilenamesFor(fFilename).base,
-                                                      IndexSettings.mutual_info,
-                                                      int32_t(LCIDToCodePage(DocumentLCID())), TypeIndexTree->fLCID,
-                                                      CurrentSignature[current_tool_var]);
-        list = made.get();
-        // The list starts 8-bit; it takes the index's mode.
-        list->SetUnicode(TypeIndexTree->uses_unicode);
-        fMutualInfoList = std::move(made);
-    }
-    return *list;
-}
+namespace {
 
-int32_t TIndexHandler::processMIOccurrence(TPairTree &pairs, int32_t i, const TMutual_info_settings32 &settings,
-                                           int32_t window)
+// The window of the occurrence at token i is counted into pairs; the answer
+// is the next occurrence (-1 after the last, or when the window cannot be
+// read).
+int32_t CountOccurrence(const TIndexView &view, TPairTree &pairs, int32_t i, const TAssociationPass &pass,
+                        int32_t window)
 {
     MyYieldProcess();
-    const int32_t tokens = fTokenFileStream->fTokenEntries;
+    const TMutual_info_settings32 &settings = pass.settings;
+    const int32_t tokens = view.TokenEntries();
     const uint32_t baseType = pairs.base_word_type_number;
     const auto addPair = [&](const TTokensFileRec &rec, int32_t d) {
         const uint32_t t = TypeRecWithoutTextMarker(rec.word_type_number);
         if (settings.omit_same_type && t == baseType)
             return;
-        if (settings.omit_numbers && HashNumber >= 0 && t == uint32_t(HashNumber))
+        if (settings.omit_numbers && pass.number_type >= 0 && t == uint32_t(pass.number_type))
             return;
         pairs.AddPair(t, rec.file_number, d);
     };
@@ -182,7 +171,7 @@ int32_t TIndexHandler::processMIOccurrence(TPairTree &pairs, int32_t i, const TM
     if (settings.left_and_right && i > 0) {
         const int32_t from = std::max(0, i - window);
         const int32_t howMany = i - from;
-        if (fTokenFileStream->ReadSeveralTextOrderRecs(from, howMany, records)) {
+        if (view.Tokens(from, howMany, records.data())) {
             for (int32_t d = 1; d <= howMany && d <= window; ++d) {
                 const TTokensFileRec &rec = records[size_t(howMany - d)];
                 const uint32_t features = TextFeaturesOf(rec.word_type_number);
@@ -193,7 +182,7 @@ int32_t TIndexHandler::processMIOccurrence(TPairTree &pairs, int32_t i, const TM
         }
     }
     const int32_t howMany = std::min(window, tokens - i);
-    if (howMany < 1 || !fTokenFileStream->ReadSeveralTextOrderRecs(i, howMany, records))
+    if (howMany < 1 || !view.Tokens(i, howMany, records.data()))
         return -1;
     // A base word that ends its text has no neighbours to its right; any
     // other feature of the base does not limit the window.
@@ -207,11 +196,13 @@ int32_t TIndexHandler::processMIOccurrence(TPairTree &pairs, int32_t i, const TM
     return records[0].next_known_token;
 }
 
-void TIndexHandler::DoInOrderMI(const TIndexTypeRec &b, const TMutual_info_settings32 &settings)
+// Every occurrence of base b, then its pairs to sink.
+void CountBase(const TIndexView &view, const TIndexTypeRec &b, const TAssociationPass &pass,
+               const TOnPairCounted &sink)
 {
-    const int32_t window = ClampedSpan(settings.span) + 1;
-    TPairTree pairs(settings.min_frequency, b.freq, TypeRecWithoutTextMarker(b.word_type_num), this,
-                    fOnMIClusterIdentified, TokenIndexTree->MI_store_all_positions, window);
+    const int32_t window = ClampedSpan(pass.settings.span) + 1;
+    TPairTree pairs(pass.settings.min_frequency, b.freq, TypeRecWithoutTextMarker(b.word_type_num), sink,
+                    pass.store_all_positions, window);
     int32_t place = b.first_token_place;
     int32_t lastPercent = -1;
     for (int32_t n = 0; n < b.freq && place >= 0 && panic_mode.load() == 0; ++n) {
@@ -221,7 +212,7 @@ void TIndexHandler::DoInOrderMI(const TIndexTypeRec &b, const TMutual_info_setti
                 ProgressReporter->ThisPercent(percent);
             lastPercent = percent;
         }
-        const int32_t next = processMIOccurrence(pairs, place, settings, window);
+        const int32_t next = CountOccurrence(view, pairs, place, pass, window);
         // A chain runs forward; anything else would walk for ever.
         if (next != -1 && next <= place)
             break;
@@ -230,98 +221,60 @@ void TIndexHandler::DoInOrderMI(const TIndexTypeRec &b, const TMutual_info_setti
     pairs.Traverse();
 }
 
-bool TIndexHandler::ComputeMIAssociation(const TOnClusterOfTokensHandler &AOnClusterIdentified)
+}  // namespace
+
+void CountAssociations(const TIndexView &view, const std::vector<TIndexTypeRec> &chosen,
+                       const TAssociationPass &pass, const TOnPairCounted &sink)
 {
-    RelationshipsComputed = false;
-    stoplist_MI_words_found = 0;
-    HashNumber = -1;
-    fOnMIClusterIdentified = AOnClusterIdentified;
-    panic_mode = 0;
-    ProgressReporter->ClearBarsOnly();
-    ProgressReporter->ProgressShortMessage(QString(MVReadingIndex));
-    if (!fTokenFileStream || !TypeIndexTree || !TokenIndexTree)
-        return false;
-    if (!TypesReadForAPass())
-        return false;
-    const QString activity = Format(QString(MVComputingX), {QString(MVRelationships)});
-    ProgressReporter->ProgressLongMessage(activity);
-    if (keeping_log)
-        AddToLogFile(activity, true);
-
-    const TMutual_info_settings32 settings = IndexSettings.mutual_info;
-    TMutualInfoList &list = MutualInfoList();
-    list.fSettings = settings;
-    list.ClearEntries();
-    TypeIndexTree->fTotal_tokens = TotalTokensInIndex;
-    TokenIndexTree->fMin_show = settings.min_frequency;
-    TokenIndexTree->fMax_working_percent = settings.max_working_percent;
-    TokenIndexTree->fprocess_all = IndexSettings.process_all != 0;
-    TokenIndexTree->fOmit_numbers = settings.omit_numbers != 0;
-    FirstFilter(settings.min_frequency, settings.max_working_percent, IndexSettings.process_all != 0,
-                settings.omit_numbers != 0);
-
-    TokenIndexTree->last_this_percent = 0;
-    TokenIndexTree->last_overall_percent = 0;
-    if (panic_mode.load() == 0) {
-        // The token tree holds copies of the chosen types; walking it does
-        // not change them.
-        std::vector<TIndexTypeRec> chosen;
-        TokenIndexTree->Traverse([&chosen](anything_ptr item) {
-            if (item->this_)
-                chosen.push_back(*TBaseIndexTree::Rec(item));
-        });
-        for (size_t k = 0; k < chosen.size() && panic_mode.load() == 0; ++k) {
-            ProgressReporter->OverallPercent(int32_t(int64_t(k) * 100 / int64_t(chosen.size())));
-            DoInOrderMI(chosen[k], settings);
-        }
+    for (size_t k = 0; k < chosen.size() && panic_mode.load() == 0; ++k) {
+        ProgressReporter->OverallPercent(int32_t(int64_t(k) * 100 / int64_t(chosen.size())));
+        CountBase(view, chosen[k], pass, sink);
     }
-    if (list.Count() > 0) {
-        ProgressReporter->ProgressShortMessage(QString(_MVSort));
-        for (int level = 0; level < 3; ++level)
-            list.SetSortLevelColumn(level, std::array<int32_t, 3>{micol_N, micol_joint, micol_f2}[size_t(level)]);
-        list.SetThreeSorts();
-        list.DoASort(-1, 0, list.Count() - 1, false);
-        RelationshipsComputed = true;
-    }
-    ProgressReporter->Hide();
-    return list.Count() > 0;
 }
 
-void TIndexHandler::MIClusterAddToMIList(TIndexHandler *, uint32_t base_word_number, int32_t base_freq,
-                                         const TPairRec &WordInfo)
+void SortAssociations(TMutualInfoList &list)
+{
+    ProgressReporter->ProgressShortMessage(QString(_MVSort));
+    for (int level = 0; level < 3; ++level)
+        list.SetSortLevelColumn(level, std::array<int32_t, 3>{micol_N, micol_joint, micol_f2}[size_t(level)]);
+    list.SetThreeSorts();
+    list.DoASort(-1, 0, list.Count() - 1, false);
+}
+
+void AddPairToAssociations(const TIndexView &view, TMutualInfoList &list, uint32_t base_word_number,
+                           int32_t base_freq, const TPairRec &WordInfo, int32_t &stoplistWordsFound)
 {
     MyYieldProcess();
-    const TIndexTypeRec *collocate = PointerFromWordType(WordInfo.word_type_number);
-    if (!collocate)
+    const QString *word2 = view.Word(WordInfo.word_type_number);
+    if (!word2)
         return;
-    TMutualInfoList &list = MutualInfoList();
     const TMutual_info_settings32 &settings = list.fSettings;
     TMutualInfo_rec d;
     d.commonest_gap_size = CommonestGap(WordInfo.gaps);
     d.f1 = base_freq;
-    d.f2 = collocate->freq;
+    d.f2 = view.Frequency(WordInfo.word_type_number);
     d.n_files = WordInfo.n_files;
     if (d.n_files < settings.min_texts)
         return;
     d.joint = WordInfo.joint_freq_over_span;
-    const QString *word1 = WordFromWordType(base_word_number);
+    const QString *word1 = view.Word(base_word_number);
     if (!word1)
         return;
-    const QString &word2 = collocate->w;
     const uint8_t filter = settings.stop_list_filter;
     const bool unicode = list.OperatingInUnicode();
     if (((filter == slf_word1 || filter == slf_either) &&
          FoundInTheList(current_tool_var, *word1, unicode, StopListKind)) ||
         ((filter == slf_word2 || filter == slf_either) &&
-         FoundInTheList(current_tool_var, word2, unicode, StopListKind))) {
-        ++stoplist_MI_words_found;
+         FoundInTheList(current_tool_var, *word2, unicode, StopListKind))) {
+        ++stoplistWordsFound;
         return;
     }
     d.w1 = base_word_number;
     d.w2 = WordInfo.word_type_number;
     d.p1 = *word1;
-    d.p2 = word2;
-    if (!PairPassesThresholds(settings, TotalTokensInIndex, d))
+    d.p2 = *word2;
+    const int32_t counted = view.CountedTokens();
+    if (!PairPassesThresholds(settings, counted, d))
         return;
     if (keeping_log) {
         AddToLogFile(QStringLiteral("WORD %1: ").arg(base_word_number), false);
@@ -330,7 +283,7 @@ void TIndexHandler::MIClusterAddToMIList(TIndexHandler *, uint32_t base_word_num
                          .arg(d.f1)
                          .arg(d.f2)
                          .arg(d.joint)
-                         .arg(TotalTokensInIndex),
+                         .arg(counted),
                      false);
     }
     list.Add(CreateEntry<TMutualInfoEntry>(&list, unicode, d));
@@ -342,9 +295,8 @@ void TIndexHandler::MIClusterAddToMIList(TIndexHandler *, uint32_t base_word_num
     }
 }
 
-QString TIndexHandler::MISettingsAsString()
+QString AssociationSettingsAsString(const TMutual_info_settings32 &s, int32_t stoplistWordsFound)
 {
-    const TMutual_info_settings32 &s = IndexSettings.mutual_info;
     static constexpr const TResourceString *StopAtNames[] = {&MVNoLimits,          &MVStopAtPunctuation,
                                                              &MVStopAtSentenceBre, &MVStopAtParagraphBr,
                                                              &MVStopAtHeadingBrea, &MVStopAtSectionBrea,
@@ -359,7 +311,7 @@ QString TIndexHandler::MISettingsAsString()
     if (s.both_ways)
         text += tab + QString(MVShowPairsBothWays);
     if (s.stop_list_filter >= slf_word1 && s.stop_list_filter <= slf_either)
-        text += tab + Format(QString(MVNStoplistTokensRemo), {double(stoplist_MI_words_found)}) + QLatin1Char('\n');
+        text += tab + Format(QString(MVNStoplistTokensRemo), {double(stoplistWordsFound)}) + QLatin1Char('\n');
     const QString stopName = s.stop_at < std::size(StopAtNames) ? QString(*StopAtNames[s.stop_at]) : QString();
     text += tab + Format(QString(MVStopAt), {stopName}) + QLatin1Char('\n');
     text += tab + Format(QString(MVExcludingFreqHigher), {double(s.max_working_percent)});

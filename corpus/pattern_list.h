@@ -10,6 +10,7 @@
 
 #include "core/General_Trees.h"
 #include "core/work_base.h"
+#include "outside/base_headingsu.h"
 
 #include <QIODevice>
 #include <QList>
@@ -103,7 +104,7 @@ public:
     void Do_Deleting(anything_ptr item) override;
     void Seed_Tree() override;
 
-    uint8_t fspan = 50;
+    uint8_t fspan = NodePosition;
     int32_t fMinimum_length = 0;
     int32_t fminimum_frequency = 0;
     bool using_Unicode = true;

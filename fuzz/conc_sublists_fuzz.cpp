@@ -2,6 +2,7 @@
 // clusters, plot and time line) as its file holds them; the first byte of
 // an input chooses the list.
 #include "fuzz_target.h"
+#include "list_round_trip.h"
 #include "run_concordance_document.h"
 #include "tests/corpus/concordance_fixture.h"
 #include "tests/testsupport/concordance_sublists.h"
@@ -24,6 +25,8 @@ bool FuzzRead(const QByteArray &input)
     fuzzing::Reaching("TMVBaseList::ReadFromStream");
     const bool ok = list.ReadFromStream(in.device());
     FUZZ_CHECK(list.Count() <= bytes.size());
+    if (ok)
+        fuzzing::CheckListRoundTrip(list, list);
     return ok;
 }
 

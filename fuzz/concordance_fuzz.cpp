@@ -2,6 +2,7 @@
 // document as its file holds them; the first byte of an input chooses
 // which.
 #include "fuzz_target.h"
+#include "list_round_trip.h"
 #include "run_concordance_document.h"
 #include "tests/corpus/concordance_fixture.h"
 
@@ -37,6 +38,8 @@ bool FuzzRead(const QByteArray &input)
         for (int i = 0; i < list.Count(); ++i)
             list.GetEntry(i)->ThisListsMainWord();
     }
+    if (ok)
+        fuzzing::CheckListRoundTrip(list, list);
     return ok;
 }
 

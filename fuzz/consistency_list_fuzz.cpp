@@ -1,5 +1,6 @@
 // Saved detailed-consistency lists, with their relations list.
 #include "fuzz_target.h"
+#include "list_round_trip.h"
 #include "tests/core/saved_list_stream_fixture.h"
 
 #include "core/headingsU.h"
@@ -24,6 +25,12 @@ bool FuzzRead(const QByteArray &input)
     const bool ok = savedlist::ReadInto(*list, input);
     FUZZ_CHECK(list->Count() <= input.size());
     FUZZ_CHECK(list->Relations().Count() <= input.size());
+    if (ok) {
+        const int32_t relations = list->Relations().Count();
+        auto again = EmptyList(2);
+        fuzzing::CheckListRoundTrip(*list, *again);
+        FUZZ_CHECK(again->Relations().Count() == relations);
+    }
     return ok;
 }
 

@@ -60,13 +60,10 @@ std::unique_ptr<T_WholeWordlistHolder> NewWordlistDocument(list_type kind)
 
 QString InputFile(const QString &name) { return fuzzing::WorkFolder() + QLatin1Char('/') + name; }
 
+// The bytes as the file of that name in the work folder; its path.
 QString Written(const QString &name, const QByteArray &bytes)
 {
-    const QString path = InputFile(name);
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-        fuzzing::Fail("cannot write an input file");
-    return path;
+    return fuzzing::WriteFile(fuzzing::WorkFolder(), name, bytes);
 }
 
 // A zip archive of the packed members, named m0.EXT, m1.EXT, ... and made by

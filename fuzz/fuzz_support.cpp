@@ -103,11 +103,7 @@ QString WorkFolder()
 
 QString WriteInput(const QByteArray &bytes, const QString &suffix)
 {
-    const QString path = WorkFolder() + QStringLiteral("/input") + suffix;
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-        Fail("cannot write the input file");
-    return path;
+    return WriteFile(WorkFolder(), QStringLiteral("input") + suffix, bytes);
 }
 
 QByteArray ReadBack(const QString &path)

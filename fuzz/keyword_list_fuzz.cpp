@@ -1,5 +1,6 @@
 // Saved key-word lists: the list's stream as a results document holds it.
 #include "fuzz_target.h"
+#include "list_round_trip.h"
 #include "tests/core/saved_list_stream_fixture.h"
 
 #include "core/headingsU.h"
@@ -23,8 +24,10 @@ bool FuzzRead(const QByteArray &input)
     fuzzing::Reaching("TKeyWordList::ReadFromStream");
     const bool ok = savedlist::ReadInto(*list, input);
     FUZZ_CHECK(list->Count() <= input.size());
-    if (ok)
+    if (ok) {
         FUZZ_CHECK(list->KWSAsStringList().size() <= list->Count());
+        fuzzing::CheckListRoundTrip(*list, *EmptyList());
+    }
     return ok;
 }
 

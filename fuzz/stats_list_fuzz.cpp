@@ -1,6 +1,7 @@
 // Statistics files (the per-text figures beside a word list), read from a
 // file as the index and word-list programs read them.
 #include "fuzz_target.h"
+#include "list_round_trip.h"
 
 #include "core/mv_stats_list.h"
 #include "outside/my_types.h"
@@ -26,6 +27,7 @@ bool FuzzRead(const QByteArray &input)
     if (ok) {
         for (int32_t i = 0; i < list->Count(); ++i)
             list->GetTextFilename(i);
+        fuzzing::CheckListRoundTrip(*list, *NewList());
     }
     return ok;
 }

@@ -1,5 +1,6 @@
 // Saved word lists: the list's stream as a results document holds it.
 #include "fuzz_target.h"
+#include "list_round_trip.h"
 #include "tests/core/saved_list_stream_fixture.h"
 
 #include "core/headingsU.h"
@@ -25,6 +26,7 @@ bool FuzzRead(const QByteArray &input)
     const bool ok = savedlist::ReadInto(*list, input);
     FUZZ_CHECK(list->Count() <= input.size());
     if (ok) {
+        fuzzing::CheckListRoundTrip(*list, *EmptyList(true));
         // A list that read must stand sorting and its frequency view.
         list->ComputeFrequencyOrder();
         FUZZ_CHECK(list->FrequencyNums().size() <= size_t(list->Count()));

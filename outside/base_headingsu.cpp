@@ -214,13 +214,12 @@ TCollocSpan CollocSpan(const std::array<int16_t, 2> &horizons, bool wanted)
 {
     if (!wanted)
         return {};
-    constexpr int kMostWords = 25;
-    const int left = std::min(std::abs(int(horizons[0])), kMostWords);
-    const int right = std::min(std::abs(int(horizons[1])), kMostWords);
-    return {uint8_t(50 - left), uint8_t(50 + right)};
+    const int left = std::min(std::abs(int(horizons[0])), CollocateHorizonMost);
+    const int right = std::min(std::abs(int(horizons[1])), CollocateHorizonMost);
+    return {uint8_t(NodePosition - left), uint8_t(NodePosition + right)};
 }
 
-constinit const std::array<TResourceString, 17> TBaseDescriptivesStrings = {{
+constinit const std::array<TResourceString, ColumnTotalCount> TBaseDescriptivesStrings = {{
     u"Total", u"Maximum", u"Minimum", u"Mean", u"Std.Dev.",
     u"Division %d of %d", u"Division %d of %d", u"Division %d of %d", u"Division %d of %d",
     u"Division %d of %d", u"Division %d of %d", u"Division %d of %d", u"Division %d of %d",

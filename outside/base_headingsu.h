@@ -69,20 +69,27 @@ int OfficialStandardNOfHeaders(int listType);
 // there; on a short stream the record is left zeroed.
 void ReadOldGridHeadings(TBinaryReader &Stream, int32_t version, bool &ok, grid_head_type32 &record);
 
+// The position code of the node (the search word) among the word positions
+// of a concordance line and its collocates: the words to its left have the
+// codes below it, those to its right the codes above.
+inline constexpr uint8_t NodePosition = 50;
+// The most words a collocate horizon counts on either side of the node.
+inline constexpr int CollocateHorizonMost = 25;
+
 // The first and last word positions of a collocate span, as position codes
-// around 50 (the node): horizons of 5 words left and 5 right give 45 and 55.
+// around NodePosition: horizons of 5 words left and 5 right give 45 and 55.
 // Each horizon counts words on its side whatever its sign and is limited to
-// 25; a span that is not wanted is the node alone (50, 50).
+// CollocateHorizonMost; a span that is not wanted is the node alone.
 struct TCollocSpan {
-    uint8_t left = 50;
-    uint8_t right = 50;
+    uint8_t left = NodePosition;
+    uint8_t right = NodePosition;
 };
 TCollocSpan CollocSpan(const std::array<int16_t, 2> &horizons, bool wanted);
 
-// The names of the 17 column-total values: total, maximum, minimum, mean and
-// standard deviation, then the 12 divisions, whose names are Format texts
-// taking the division's number and the number of divisions.
-extern const std::array<TResourceString, 17> TBaseDescriptivesStrings;
+// The names of the ColumnTotalCount column-total values: total, maximum,
+// minimum, mean and standard deviation, then the 12 divisions, whose names are
+// Format texts taking the division's number and the number of divisions.
+extern const std::array<TResourceString, ColumnTotalCount> TBaseDescriptivesStrings;
 
 // The grid column of each list kind's predefined set column, -1 for kinds
 // without one.

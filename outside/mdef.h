@@ -82,6 +82,13 @@ using list_type = uint8_t;  // 0..42; 43 = not recognised
 constexpr int MaxListType = 42;
 constexpr list_type ListTypeNotRecognised = 43;
 
+// The name fields of the settings records: at most 260 UTF-16 units and a
+// terminator.
+inline constexpr size_t StoredNameUnits = 261;
+// The column-total values of a heading: total, maximum, minimum, mean and
+// standard deviation, then the 12 division shares.
+inline constexpr size_t ColumnTotalCount = 17;
+
 // The kinds of results list, by the number stored in saved files and passed
 // as `list_type`. Compare against these names, never against bare numbers.
 enum class TListKind : list_type {
@@ -313,7 +320,7 @@ struct TProgressParamsRec : TFixedRecord<TProgressParamsRec, 832> {
 
 // The web downloader's proxy settings: four zero-terminated texts.
 struct TProxySettingsRec : TFixedRecord<TProxySettingsRec, 908> {
-    std::array<char16_t, 261> server{};
+    std::array<char16_t, StoredNameUnits> server{};
     std::array<char16_t, 31> port{};  // decimal text
     std::array<char16_t, 81> user_name{};
     std::array<char16_t, 81> password{};
@@ -332,7 +339,7 @@ struct TMediaMarkersRec : TFixedRecord<TMediaMarkersRec, 1316> {
     std::array<uint8_t, 1> reserved_1{};
     std::array<char16_t, 51> filename_marker{};
     std::array<std::array<char16_t, 11>, 6> media_extensions{};
-    std::array<char16_t, 261> lookup_table_name{};
+    std::array<char16_t, StoredNameUnits> lookup_table_name{};
     std::array<uint8_t, 350> reserved_758{};
     int32_t default_duration = 0;  // seconds
     std::array<char16_t, 11> duration_marker{};
@@ -882,7 +889,7 @@ struct grid_head_type32 : TFixedRecord<grid_head_type32, 204> {
     uint8_t HeadingVersion = 0;  // stamped when written
     int32_t HelpContext = 0;     // also the column identifier
     int32_t HeadingStringNumber = 0;
-    std::array<float, 17> ColumnTotals{};  // total, max, min, mean, sd, 12 division shares
+    std::array<float, ColumnTotalCount> ColumnTotals{};  // total, max, min, mean, sd, 12 division shares
     uint8_t TimelineBase = 0;
     uint8_t DatesRounded = 0;
     uint8_t SortMark = 0;  // 0 none, 1 descending, 2 ascending
@@ -1148,8 +1155,8 @@ struct MV_keywords_settings_type32 : TFixedRecord<MV_keywords_settings_type32, 2
     int32_t percent_found = 0;
     float consistency_percent = 0;
     std::array<uint8_t, 16> reserved_1604{};
-    std::array<char16_t, 261> source_text_name{};
-    std::array<char16_t, 261> reference_corpus_name{};
+    std::array<char16_t, StoredNameUnits> source_text_name{};
+    std::array<char16_t, StoredNameUnits> reference_corpus_name{};
     template <class S, class F> static void Fields(S &r, F &&f)
     {
         f(0, r.lang_details);

@@ -46,6 +46,9 @@ constexpr int MaxWorkbookCellText = 32767;
 // A time line read from a file may claim any number of periods; more than
 // this would only make empty sheets.
 constexpr int MaxTimeLinePeriods = 4096;
+// The fill of a workbook's heading cells: library colour 19, the
+// spreadsheet's palette entry 26.
+constexpr int HeadingFillColour = 19;
 
 // Sets the grid's output mode for one export and back to screen after it.
 class TOutputModeScope {
@@ -556,10 +559,10 @@ private:
         if (!cell)
             return;
         cell->SetFillPattern(xlPatternSolid);
-        // Library colour 19 (the spreadsheet's palette entry 26) as the solid
-        // fill; foreground too, since that is the colour a solid fill shows.
-        cell->SetFillPatternFGColorIndex(19);
-        cell->SetFillPatternBGColorIndex(19);
+        // HeadingFillColour as the solid fill; foreground too, since that is
+        // the colour a solid fill shows.
+        cell->SetFillPatternFGColorIndex(HeadingFillColour);
+        cell->SetFillPatternBGColorIndex(HeadingFillColour);
         cell->SetFontBold(true);
     }
 

@@ -24,7 +24,7 @@
 #include <QPointer>
 #include <QWidget>
 
-std::array<QString, 24> TMSStyleDisplayNames;
+std::array<QString, TMSStyleCount> TMSStyleDisplayNames;
 bool Global_ToolIsClosing = false;
 QString ApplicationHelpFile;
 

@@ -23,8 +23,10 @@
 
 class QWidget;
 
-// The display names of the 24 colour styles: "Style 1" to "Style 24".
-extern std::array<QString, 24> TMSStyleDisplayNames;
+// The colour styles a window can take.
+inline constexpr size_t TMSStyleCount = 24;
+// Their display names: "Style 1" to "Style 24".
+extern std::array<QString, TMSStyleCount> TMSStyleDisplayNames;
 
 // Set when a main form starts closing; the programs' activation handling
 // tests it.

@@ -123,8 +123,8 @@ void ShowSearchFailed(QObject *form, const QString &Text)
 
 void SetDefaultCharacterColours(TCharacterColours &fore, TCharacterColours &back)
 {
-    fore.assign(65536, clBlack);
-    back.assign(65536, clWhite);
+    fore.assign(CharacterCodeCount, clBlack);
+    back.assign(CharacterCodeCount, clWhite);
     back[0] = clSilver;
     for (int code = 9; code <= 13; ++code)
         back[size_t(code)] = clYellow;
@@ -145,9 +145,9 @@ void SetDefaultCharacterColours(TCharacterColours &fore, TCharacterColours &back
 QByteArray ColourFileBytes(const TCharacterColours &fore, const TCharacterColours &back)
 {
     QByteArray bytes(kColourFileSize, '\0');
-    for (int64_t code = 0; code < 65536; ++code) {
+    for (int64_t code = 0; code < CharacterCodeCount; ++code) {
         PutInt32(bytes, code * 4, code < int64_t(fore.size()) ? fore[size_t(code)] : clBlack);
-        PutInt32(bytes, 65536 * 4 + code * 4, code < int64_t(back.size()) ? back[size_t(code)] : clWhite);
+        PutInt32(bytes, CharacterCodeCount * 4 + code * 4, code < int64_t(back.size()) ? back[size_t(code)] : clWhite);
     }
     return bytes;
 }
@@ -161,11 +161,11 @@ bool ReadColourFile(const QString &fileName, TCharacterColours &fore, TCharacter
     const QByteArray bytes = file.read(kColourFileSize);  // the size checked above
     if (bytes.size() != kColourFileSize)
         return false;
-    fore.resize(65536);
-    back.resize(65536);
-    for (int64_t code = 0; code < 65536; ++code) {
+    fore.resize(CharacterCodeCount);
+    back.resize(CharacterCodeCount);
+    for (int64_t code = 0; code < CharacterCodeCount; ++code) {
         fore[size_t(code)] = GetInt32(bytes, code * 4);
-        back[size_t(code)] = GetInt32(bytes, 65536 * 4 + code * 4);
+        back[size_t(code)] = GetInt32(bytes, CharacterCodeCount * 4 + code * 4);
     }
     return true;
 }

@@ -70,12 +70,15 @@ private:
     int64_t scale_ = 1;
 };
 
-// The 65536 character codes as list items; the owner draws them.
+// The UTF-16 character codes, 0 to 65535.
+inline constexpr int CharacterCodeCount = 65536;
+
+// The character codes as list items; the owner draws them.
 class TCharacterCodesModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
     std::function<QString(int code)> ItemText;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 65536; }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : CharacterCodeCount; }
     QVariant data(const QModelIndex &index, int role) const override;
 };
 

@@ -1,7 +1,10 @@
 #pragma once
-// Diskkit's main window: a file toolbox of nine pages. This unit holds the
-// window, its life cycle and the compare, chunker and rename pages; the
-// other pages are there, for their tools to be placed on them.
+// Diskkit's main window: a file toolbox of nine pages. The window's members
+// are defined in two units: diskkitU.cpp holds the window, its life cycle and
+// the compare, chunker and rename pages; diskkit_pages.cpp defines the six
+// whole-folder pages (duplicates, joiner, splitter, dates, move and holes):
+// their builders, their handlers, ConnectOtherPages and the status and error
+// lines they share.
 //
 // Every control keeps its name as objectName(), which is also its section in
 // the form-state file ("mvelin6/diskkit.ini" in the documents folder).
@@ -99,6 +102,7 @@ public:
     void ButtonRestoreBigFileClick();
     void ButtonFindRenamesClick();
     void ButtonRenameClick();
+    // The whole-folder pages' handlers (diskkit_pages.cpp).
     void ButtonFindDuplicatesClick();
     void ElPopupButtonDuplicatesStopClick();
     void HeaderControl1SectionClick(int section);
@@ -247,6 +251,8 @@ private:
     void BuildComparePage();
     void BuildChunkerPage();
     void BuildRenamePage();
+    // The six whole-folder pages and what they share (diskkit_pages.cpp),
+    // to SplitFilesFound.
     void BuildDuplicatesPage();
     void BuildJoinerPage();
     void BuildSplitterPage();

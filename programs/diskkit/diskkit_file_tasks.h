@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <functional>
 
-// A date read from a file name; year -4001 when none was found.
+// The year of a file-name date that was not found.
+inline constexpr int32_t NoDateYear = -4001;
+
+// A date read from a file name; year NoDateYear when none was found.
 struct TFileNameDate {
-    int32_t year = -4001;
+    int32_t year = NoDateYear;
     int32_t month = -1;
     int32_t day = -1;
-    bool Found() const { return year != -4001; }
+    bool Found() const { return year != NoDateYear; }
 };
 
 // Reads a date from the name (without folder and extension) by the mask:

@@ -26,12 +26,15 @@ bool IsWildcardCode(QChar c)
     return u == ONE_LETTER_CODE || u == DIGITS_CODE || u == ANY_RUN_CODE || u == ONE_CHARACTER_CODE;
 }
 
-// The title's first 50 characters (a surrogate pair kept whole), made safe
+// The most characters of a title a piece's file name takes.
+constexpr qsizetype TitleNameChars = 50;
+
+// The title's first TitleNameChars characters (a surrogate pair kept whole), made safe
 // for a file name; empty when nothing is left. Leading dots are dropped, so
 // that no piece becomes a hidden file.
 QString TitleForFileName(const QString &title)
 {
-    qsizetype cut = std::min<qsizetype>(title.size(), 50);
+    qsizetype cut = std::min<qsizetype>(title.size(), TitleNameChars);
     if (cut > 0 && cut < title.size() && title.at(cut - 1).isHighSurrogate())
         --cut;
     QString text = title.left(cut).trimmed();

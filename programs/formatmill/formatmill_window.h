@@ -10,6 +10,10 @@
 // Every control keeps its name as objectName(), also its ini section. All
 // work runs on the user-interface thread, which keeps serving events through
 // the yield routine, so Stop, Escape and page changes work during a run.
+//
+// The window's members are defined in two units: formatmill_window_pages.cpp
+// builds the pages and names their controls; formatmill_window.cpp creates
+// and restores the window, runs the conversion and holds the handlers.
 
 #include "core/due_by_time.h"
 #include "outside/myfilehandling.h"
@@ -308,6 +312,7 @@ private:
     void ShowRunOutcome(int found);
     void FormDestroy();
     void FormKeyUp(int key);
+    // The page builders (formatmill_window_pages.cpp).
     void BuildFilesPage();
     void BuildConversionPage();
     void BuildWithinFilesPage();

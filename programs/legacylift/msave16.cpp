@@ -225,6 +225,9 @@ constexpr int64_t stats16_min = 2 + oldstats_rec_file_size + string_min;
 constexpr int32_t most_folders = std::numeric_limits<int16_t>::max();
 constexpr int32_t most_notes = std::numeric_limits<uint16_t>::max();
 constexpr int colloc16_values = 51;
+// The search word's slot among a collocate record's frequencies; the old
+// records keep no value for it.
+constexpr int colloc16_node_slot = 25;
 constexpr int fixed_name16 = 14;
 constexpr int stats_name16 = 80;
 constexpr uint8_t old_categ_unset = 30;
@@ -290,15 +293,17 @@ struct TConcLoad {
     }
 
     // Values 0 to 24 keep their slots, 25 to 49 move up by one past the
-    // search word's slot 25, and the low half of value 50 goes to slot 51.
+    // search word's slot (colloc16_node_slot), and the low half of the last
+    // value goes to the slot after theirs.
     static void placeCollocValues(colloc_rec &rec, const std::array<int32_t, colloc16_values> &values)
     {
-        for (int k = 0; k < 25; ++k)
+        constexpr int last = colloc16_values - 1;
+        for (int k = 0; k < colloc16_node_slot; ++k)
             rec.indiv_freq[size_t(k)] = values[size_t(k)];
-        rec.indiv_freq[25] = 0;
-        for (int k = 25; k < 50; ++k)
+        rec.indiv_freq[colloc16_node_slot] = 0;
+        for (int k = colloc16_node_slot; k < last; ++k)
             rec.indiv_freq[size_t(k) + 1] = values[size_t(k)];
-        rec.indiv_freq[51] = int16_t(uint16_t(uint32_t(values[50]) & 0xFFFF));
+        rec.indiv_freq[size_t(last) + 1] = int16_t(uint16_t(uint32_t(values[size_t(last)]) & 0xFFFF));
     }
 
     void read16()

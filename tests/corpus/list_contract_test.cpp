@@ -3,19 +3,25 @@
 // short anywhere fails and keeps the whole entries read so far, each one as
 // it was saved; every column answers every row.
 #include "concordance_fixture.h"
+#include "kw_fixture.h"
 #include "kwdb_fixture.h"
 
 #include "core/headingsU.h"
 #include "core/mv_stats_list.h"
 #include "corpus/collocate_list.h"
 #include "corpus/conc_cluster_list.h"
+#include "corpus/conc_filename_list.h"
 #include "corpus/conc_plot_list.h"
 #include "corpus/detailed_consistency_list.h"
 #include "corpus/keyword_list.h"
+#include "corpus/kw_cluster_list.h"
+#include "corpus/kw_link_list.h"
+#include "corpus/kw_plot_list.h"
 #include "corpus/kwdb.h"
 #include "corpus/pattern_list.h"
 #include "corpus/timeline_list.h"
 #include "corpus/wordlist.h"
+#include "outside/tokvault.h"
 
 #include <QBuffer>
 
@@ -278,6 +284,168 @@ struct KeyWordDatabaseKind {
     }
 };
 
+struct KeyWordClusterListKind {
+    static TMadeList Make(bool withEntries)
+    {
+        TMadeList made = Made<TKWClusterList>(nullptr);
+        TMVBaseList &list = *made.list;
+        UseStandardHeadings(list, TListKind::KeyWordClusters);
+        if (withEntries)
+            for (const auto &[cluster, freq] : {std::pair{"NEW YORK", 7}, std::pair{"CAF\u00c9 [.] AU LAIT", 2}})
+                list.Add(CreateEntry<TKWLinkClusterEntry>(&list, true, TKWLinkClusterRec{QString::fromUtf8(cluster), freq}));
+        return made;
+    }
+};
+
+struct KeyWordLinkListKind {
+    static TMadeList Make(bool withEntries)
+    {
+        // The links name the rows of a plot list, which the link list reads
+        // its words from.
+        auto plots = std::make_shared<TKWPlotList>(nullptr);
+        for (const char *word : {"fox", "dog", "stre\u00df"}) {
+            TKWPlot_entry_rec d;
+            d.w = QString::fromUtf8(word);
+            plots->Add(CreateEntry<TKWPlotEntry>(plots.get(), true, d, false));
+        }
+        TMadeList made = Made<TKWLinkList>(nullptr, plots.get());
+        made.owners.push_back(plots);
+        TMVBaseList &list = *made.list;
+        UseStandardHeadings(list, TListKind::Links);
+        if (withEntries)
+            for (const auto &[word, hits] : {std::pair{"fox", 12}, std::pair{"stre\u00df", 3}}) {
+                TKWLink_entry_rec d;
+                d.w = QString::fromUtf8(word);
+                d.hits = hits;
+                d.integer_links = {1, 2};
+                d.integer_strengths = {5, 2};
+                list.Add(CreateEntry<TKWLinkEntry>(&list, true, d));
+            }
+        return made;
+    }
+};
+
+// The database an associate or clumps list belongs to: its base words name
+// the associates.
+std::shared_ptr<TKWDBList> DatabaseWithWords(TMadeList &made)
+{
+    auto stats = std::make_shared<TMVStatsList>(&EntryClassOf<TStatsEntry>, 0);
+    auto db = std::make_shared<TKWDBList>(nullptr, stats.get());
+    db->BaseWords << QStringLiteral("NEW") << QStringLiteral("YORK") << QStringLiteral("CAF\u00c9");
+    db->fSettings.n_texts_in_database = 2;
+    made.owners.push_back(stats);
+    made.owners.push_back(db);
+    return db;
+}
+
+struct KeyWordDatabaseAssociatesKind {
+    static TMadeList Make(bool withEntries)
+    {
+        TMadeList made;
+        const std::shared_ptr<TKWDBList> db = DatabaseWithWords(made);
+        made.list = std::make_unique<TKWDBAssociateList>(db.get());
+        auto &list = static_cast<TKWDBAssociateList &>(*made.list);
+        UseStandardHeadings(list, TListKind::Associates);
+        list.Base_KWDB_entry_rec.base_word_entry_number = 0;
+        list.Base_KWDB_entry_rec.n_files = 2;
+        if (withEntries)
+            for (const auto &[word, strength] : {std::pair{1, 4.5f}, std::pair{2, 0.25f}}) {
+                TKWDBAssociate_rec a;
+                a.parent_base_word_entry_number = word;
+                a.n_text_files = 2;
+                a.association_strength = strength;
+                a.linked_numbers = {1, 2};
+                list.Add(CreateEntry<TKWDBAssociateEntry>(&list, false, a));
+            }
+        return made;
+    }
+};
+
+struct KeyWordDatabaseClumpsKind {
+    static TMadeList Make(bool withEntries)
+    {
+        TMadeList made;
+        const std::shared_ptr<TKWDBList> db = DatabaseWithWords(made);
+        made.list = std::make_unique<TKWDBClumpsList>(db.get());
+        TMVBaseList &list = *made.list;
+        // Clumps have no standard headings: a word column and a count.
+        kwtest::SetHeadings(list, {false, true});
+        if (withEntries)
+            for (int i = 0; i < 2; ++i)
+                list.Add(CreateEntry<TKWDBClumpEntry>(&list, true));
+        return made;
+    }
+};
+
+struct ConsistencyRelationsKind {
+    static TMadeList Make(bool withEntries)
+    {
+        TMadeList made = Made<TDetailedConsistencyRelationsList>(
+            &EntryClassOf<TDetailedConsistencyRelationsEntry>, 0, true, 1252, 0x0409,
+            ListTypeOf(TListKind::ConsistencyRelations), 0, nullptr);
+        TMVBaseList &list = *made.list;
+        UseStandardHeadings(list, TListKind::ConsistencyRelations);
+        if (withEntries)
+            for (const auto &[first, second, relation] :
+                 {std::tuple{"a.txt", "b.txt", 0.5f}, std::tuple{"a.txt", "caf\u00e9.txt", 0.125f}}) {
+                TInterFileRelation d;
+                d.relation = relation;
+                d.word_type_matches = 40;
+                d.file1_Total = 120;
+                d.file2_total = 95;
+                d.file1_name = QString::fromUtf8(first);
+                d.file2_name = QString::fromUtf8(second);
+                list.Add(CreateEntry<TDetailedConsistencyRelationsEntry>(&list, true, d));
+            }
+        return made;
+    }
+};
+
+struct FileNameListKind {
+    static TMadeList Make(bool withEntries)
+    {
+        TMadeList made = Made<TConcordFilenamelist>(&EntryClassOf<TConcordFilenameEntry>, 0, true, 1252, 0x0409,
+                                                    ListTypeOf(TListKind::FileNames));
+        auto &list = static_cast<TConcordFilenamelist &>(*made.list);
+        UseStandardHeadings(list, TListKind::FileNames);
+        if (withEntries)
+            for (const char *name : {"/texts/a.txt", "/texts/caf\u00e9.txt"}) {
+                TConcordFilenameEntryRecPlus e;
+                e.base.full_filename = QString::fromUtf8(name);
+                // A read checks each text on disk; these are nowhere, so
+                // they count as moved.
+                e.base.status = fs_moved;
+                e.base.words_in_source_file = 1200;
+                list.Add(TConcordFilenameEntry::CreateCopy(&list, e));
+            }
+        return made;
+    }
+};
+
+struct StatisticsListKind {
+    static TMadeList Make(bool withEntries)
+    {
+        TMadeList made = Made<TMVStatsList>(&EntryClassOf<TStatsEntry>, 0);
+        auto &list = static_cast<TMVStatsList &>(*made.list);
+        UseStandardHeadings(list, TListKind::Statistics);
+        if (withEntries)
+            for (const char *name : {"a.txt", "caf\u00e9.txt"}) {
+                one_text_stats_rec row;
+                row.file_name = QStringLiteral("/texts/") + QString::fromUtf8(name);
+                row.sttr_basis = 1000;
+                row.tokens_used = 900;
+                row.running_words = 1000;
+                row.types = 300;
+                row.sentences = 40;
+                list.AddStats(row);
+            }
+        // The overall row as a run leaves it: its basis and its tokens.
+        list.Overall_stats.sttr_basis = 1000;
+        list.ComputeTotalWordStats();
+        return made;
+    }
+};
+
 QByteArray Saved(TMVBaseList &list)
 {
     QBuffer buffer;
@@ -309,9 +477,11 @@ drawgrid_data_rec CellOf(TMVBaseList &list, int32_t col, int32_t dataRow)
 
 template <class TKind> class ListContract : public ::testing::Test {};
 
-using ListKinds = ::testing::Types<WordListKind, KeyWordListKind, ConcordanceListKind, CollocateListKind,
-                                   ClusterListKind, PatternListKind, PlotListKind, TimelineListKind,
-                                   ConsistencyListKind, KeyWordDatabaseKind>;
+using ListKinds =
+    ::testing::Types<WordListKind, KeyWordListKind, ConcordanceListKind, CollocateListKind, ClusterListKind,
+                     PatternListKind, PlotListKind, TimelineListKind, ConsistencyListKind, KeyWordDatabaseKind,
+                     KeyWordClusterListKind, KeyWordLinkListKind, KeyWordDatabaseAssociatesKind,
+                     KeyWordDatabaseClumpsKind, ConsistencyRelationsKind, FileNameListKind, StatisticsListKind>;
 TYPED_TEST_SUITE(ListContract, ListKinds);
 
 TYPED_TEST(ListContract, ReadsBackEntryByEntryAndColumnByColumn)

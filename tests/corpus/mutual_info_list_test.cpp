@@ -280,9 +280,7 @@ bool RunPass(TIndexHandler &h, const TMutual_info_settings32 &settings)
 {
     h.IndexSettings.mutual_info = settings;
     h.IndexSettings.process_all = 1;
-    return h.ComputeMIAssociation([&h](TIndexHandler *sender, uint32_t base, int32_t freq, const TPairRec &pair) {
-        h.MIClusterAddToMIList(sender, base, freq, pair);
-    });
+    return h.ComputeMIAssociation();
 }
 
 // "w1 w2" for every entry, in list order.
