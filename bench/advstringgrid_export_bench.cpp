@@ -36,16 +36,7 @@ void ResetPeakMemory()
         clear.write("5");
 }
 
-double PeakMemoryMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
+double PeakMemoryMB() { return double(std::max<qint64>(0, ProcStatusKiB("VmHWM"))) / 1024.0; }
 
 QString WordOf(int row) { return QStringLiteral("word%1").arg(row % 5000); }
 QString FileOf(int row) { return QStringLiteral("text%1.txt").arg(row % 500); }
