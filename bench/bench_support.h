@@ -115,35 +115,6 @@ inline double ChildrenCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The corpus of MEGABYTES (with PLANTED planted at its rank when given), made
-// when first asked for; asking for another size or word removes the one
-// before, so that one size at a time takes the disk.
-inline TUserCorpusHolder &UserCorpusOfSize(int megabytes, const QString &planted = {})
-{
-    static std::unique_ptr<TUserCorpusHolder> corpus;
-    static int madeMegabytes = 0;
-    static QString madePlanted;
-    if (!corpus || madeMegabytes != megabytes || madePlanted != planted) {
-        corpus.reset();
-        TUserCorpusShape shape;
-        shape.bytes = int64_t(megabytes) * 1'000'000;
-        shape.planted = planted;
-        corpus = std::make_unique<TUserCorpusHolder>(shape);
-        madeMegabytes = megabytes;
-        madePlanted = planted;
-    }
-    return *corpus;
-}
-
-// The texts of the corpus, in name order.
-inline QStringList UserCorpusFiles(const TUserCorpusHolder &corpus)
-{
-    QStringList files;
-    for (const QString &name : QDir(corpus.folder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
-        files << corpus.folder + u'/' + name;
-    return files;
-}
-
 // One run of a peer (a shell pipeline or a standard-library recount).
 struct TPeerRun {
     QByteArray out;      // its standard output

@@ -237,13 +237,5 @@ int main(int argc, char **argv)
 {
     // The settings store and everything under the user's folders stay in a
     // private temporary folder.
-    TPrivateBenchHome home;
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    PrintComparison();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchMain(argc, argv, {.private_home = true, .report = &PrintComparison});
 }

@@ -6,6 +6,7 @@
 //   the word and break walks from every word start
 
 #include "corpus/buffer_scanning.h"
+#include "bench/bench_support.h"
 #include "outside/character_kinds.h"
 
 #include <benchmark/benchmark.h>
@@ -123,4 +124,4 @@ BENCHMARK(BM_CompactConcordanceText)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_WordAndBreakWalks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_tr_squeeze_blanks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

@@ -4,6 +4,7 @@
 // 100 folders of 10 sub-folders each.
 
 #include "core/chosenfilesbase_private.h"
+#include "bench/bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,4 +84,4 @@ void BM_AddFolderTree_find(benchmark::State &state)
 BENCHMARK(BM_AddFolderTreeAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AddFolderTree_find)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

@@ -8,6 +8,7 @@
 // in 2 MiB chunks as the text reader reads them.
 
 #include "outside/character_kinds.h"
+#include "bench/bench_support.h"
 #include "outside/code_pages.h"
 
 #include <benchmark/benchmark.h>
@@ -178,4 +179,4 @@ BENCHMARK(BM_Utf8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_CharacterKindsOfUtf16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CharacterKinds_wc_w)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

@@ -143,8 +143,5 @@ int main(int argc, char **argv)
 {
     // The settings store and everything under the user's folders stay in a
     // private temporary folder.
-    TPrivateBenchHome home;
-    QCoreApplication app(argc, argv);
-    SetCurrentTool(WordlistTool);
-    return RunRegisteredBenchmarks(argc, argv);
+    return RunBenchMain(argc, argv, {.private_home = true, .set_up = [] { SetCurrentTool(WordlistTool); }});
 }

@@ -468,7 +468,5 @@ BENCHMARK(BM_Restore_cat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    AYieldProcessProc = &QtYieldProcess;
-    return RunRegisteredBenchmarks(argc, argv);
+    return RunBenchMain(argc, argv, {.set_up = [] { AYieldProcessProc = &QtYieldProcess; }});
 }

@@ -184,8 +184,8 @@ BENCHMARK(BM_PythonPairCount)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    AYieldProcessProc = &QtYieldProcess;
-    ProgressReporter->Hide();
-    return RunRegisteredBenchmarks(argc, argv);
+    return RunBenchMain(argc, argv, {.set_up = [] {
+        AYieldProcessProc = &QtYieldProcess;
+        ProgressReporter->Hide();
+    }});
 }

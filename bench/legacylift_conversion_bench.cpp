@@ -6,6 +6,7 @@
 // otherwise). Each converted file is saved atomically, flushed to the disk
 // before it takes its name, which the copy does not do.
 
+#include "bench/bench_support.h"
 #include "legacylift_bench_support.h"
 
 #include "outside/file_utils.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 #include <cstdlib>
 
@@ -137,10 +140,10 @@ BENCHMARK(BM_ConvertFolderWithCopyTo_cp)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    TLegacyliftBenchSetting setting;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The bench's settings hold from the application's start until the
+    // benchmarks ran.
+    std::optional<TLegacyliftBenchSetting> setting;
+    return RunBenchMain(argc, argv, {.application = TBenchApplication::Widgets,
+                                     .set_up = [&setting] { setting.emplace(); },
+                                     .report = [&setting] { setting.reset(); }});
 }

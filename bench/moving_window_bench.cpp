@@ -126,11 +126,4 @@ BENCHMARK(BM_ComputeMovingWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchExitCode();
-}
+int main(int argc, char **argv) { return RunBenchMain(argc, argv); }

@@ -176,11 +176,4 @@ BENCHMARK(BM_ClustersAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->Itera
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchExitCode();
-}
+int main(int argc, char **argv) { return RunBenchMain(argc, argv); }

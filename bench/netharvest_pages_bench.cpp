@@ -202,7 +202,5 @@ BENCHMARK(BM_Netharvest_curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    AYieldProcessProc = &QtYieldProcess;
-    return RunRegisteredBenchmarks(argc, argv);
+    return RunBenchMain(argc, argv, {.set_up = [] { AYieldProcessProc = &QtYieldProcess; }});
 }

@@ -10,6 +10,7 @@
 // and no word split by a line end). TEXTWORK_BENCH_MB sets another size.
 
 #include "core/search_engines.h"
+#include "bench/bench_support.h"
 #include "outside/character_kinds.h"
 
 #include <benchmark/benchmark.h>
@@ -125,4 +126,4 @@ BENCHMARK(BM_WildcardWord_grep)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_Phrase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Phrase_grep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

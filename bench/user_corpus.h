@@ -299,6 +299,35 @@ inline void ResetPeakMemory()
         clear.write("5");
 }
 
+// The corpus of MEGABYTES (with PLANTED planted at its rank when given), made
+// when first asked for; asking for another size or word removes the one
+// before, so that one size at a time takes the disk.
+inline TUserCorpusHolder &UserCorpusOfSize(int megabytes, const QString &planted = {})
+{
+    static std::unique_ptr<TUserCorpusHolder> corpus;
+    static int madeMegabytes = 0;
+    static QString madePlanted;
+    if (!corpus || madeMegabytes != megabytes || madePlanted != planted) {
+        corpus.reset();
+        TUserCorpusShape shape;
+        shape.bytes = int64_t(megabytes) * 1'000'000;
+        shape.planted = planted;
+        corpus = std::make_unique<TUserCorpusHolder>(shape);
+        madeMegabytes = megabytes;
+        madePlanted = planted;
+    }
+    return *corpus;
+}
+
+// The texts of the corpus, in name order.
+inline QStringList UserCorpusFiles(const TUserCorpusHolder &corpus)
+{
+    QStringList files;
+    for (const QString &name : QDir(corpus.folder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+        files << corpus.folder + u'/' + name;
+    return files;
+}
+
 // One side's run at one size: its time from start to end, the processor
 // time it took (user and system; for a pipeline, of all its processes), and
 // the peak resident size (of the process; for a pipeline, of its largest
