@@ -56,12 +56,7 @@ private:
     int passes_ = 0;
 };
 
-qsizetype benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qsizetype megabytes = mb ? std::atoll(mb) : 200;
-    return (megabytes > 0 ? megabytes : 200) * 1024 * 1024;
-}
+qsizetype benchBytes() { return BenchBytes(200); }
 
 class TDoc : public TBufferDocument {
 public:

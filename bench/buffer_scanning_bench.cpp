@@ -26,12 +26,7 @@ struct TProcessedText {
     std::vector<TScanKind> kinds;
 };
 
-size_t benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const long long megabytes = mb ? std::atoll(mb) : 100;
-    return size_t(megabytes > 0 ? megabytes : 100) * 1024 * 1024;
-}
+size_t benchBytes() { return size_t(BenchBytes(100)); }
 
 TScanKind kindOf(uint8_t c)
 {

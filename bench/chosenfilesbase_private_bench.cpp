@@ -17,12 +17,7 @@
 
 namespace {
 
-int benchFiles()
-{
-    const char *files = std::getenv("TEXTWORK_BENCH_FILES");
-    const int n = files ? std::atoi(files) : 100000;
-    return n > 0 ? n : 100000;
-}
+int benchFiles() { return int(BenchNumber("TEXTWORK_BENCH_FILES", 100000)); }
 
 struct TBenchTree {
     QTemporaryDir dir;

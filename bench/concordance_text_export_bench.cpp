@@ -29,12 +29,7 @@ constexpr int SearchWordIndex = 5;
 constexpr int16_t OnTag = 1;
 constexpr int16_t OffTag = 2;
 
-int benchLines()
-{
-    const char *env = std::getenv("TEXTWORK_BENCH_ENTRIES");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 200000;
-}
+int benchLines() { return int(BenchNumber("TEXTWORK_BENCH_ENTRIES", 200000)); }
 
 struct TBenchConcordance {
     QTemporaryDir dir;

@@ -28,12 +28,7 @@ namespace {
 
 constexpr int32_t kTool = FormatmillTool;
 
-qint64 envNumber(const char *name, qint64 fallback)
-{
-    const char *value = std::getenv(name);
-    const qint64 n = value ? std::atoll(value) : fallback;
-    return n > 0 ? n : fallback;
-}
+qint64 envNumber(const char *name, qint64 fallback) { return BenchNumber(name, fallback); }
 
 struct TBenchFiles {
     QTemporaryDir dir;

@@ -24,12 +24,7 @@
 
 namespace {
 
-int FileCount()
-{
-    const char *env = std::getenv("TEXTWORK_BENCH_OLD_FILES");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 1000;
-}
+int FileCount() { return int(BenchNumber("TEXTWORK_BENCH_OLD_FILES", 1000)); }
 
 // Words of the western sort order: letter codes start at 48 ("A").
 QByteArray CodedWord(int i)

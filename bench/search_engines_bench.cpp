@@ -31,12 +31,7 @@ struct TBenchText {
     QString utf8Path;
 };
 
-qsizetype benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qsizetype megabytes = mb ? std::atoll(mb) : 100;
-    return (megabytes > 0 ? megabytes : 100) * 1024 * 1024;
-}
+qsizetype benchBytes() { return BenchBytes(100); }
 
 TBenchText &text()
 {
