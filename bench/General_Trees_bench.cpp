@@ -10,9 +10,21 @@
 // the right: a chain 20,000 deep) against the same words in shuffled order,
 // to show what the unbalanced shape costs. TEXTWORK_BENCH_MB sets another
 // text size.
+//
+// Then the loaders of saved lists, which hold their words sorted: the
+// detailed consistency of four saved word lists of 20,000 and of 80,000
+// words each, half of each list's words shared with the others. Each list's
+// words go into the tree as one sorted run merged with it, so the time grows
+// with the words (goal: at most 6 times the time for four times the words;
+// inserted one at a time the sorted words would hang in chains, 16 times).
 
 #include "bench/bench_support.h"
 #include "core/General_Trees.h"
+#include "core/mvelin_minimal_progress.h"
+#include "corpus/detailed_consistency_list.h"
+#include "corpus/detailed_consistency_making.h"
+#include "corpus/wordlist_document.h"
+#include "outside/my_types.h"
 #include "outside/mykpsmall.h"
 
 #include <benchmark/benchmark.h>
@@ -79,12 +91,7 @@ private:
     TWordRec key_;
 };
 
-qsizetype benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qsizetype megabytes = mb ? std::atoll(mb) : 100;
-    return (megabytes > 0 ? megabytes : 100) * 1024 * 1024;
-}
+qsizetype benchBytes() { return BenchBytes(100); }
 
 std::string RandomWord(QRandomGenerator &random)
 {
@@ -221,16 +228,108 @@ void InsertDistinct(benchmark::State &state, bool sorted)
 void BM_Distinct20000_SortedOrder(benchmark::State &state) { InsertDistinct(state, true); }
 void BM_Distinct20000_ShuffledOrder(benchmark::State &state) { InsertDistinct(state, false); }
 
+constexpr int SavedLists = 4;
+constexpr double LoaderGrowthGoal = 6;
+
+// The processor seconds of each loader at each number of words, for the
+// growth.
+std::map<std::string, std::map<int, double>> LoaderSeconds;
+
+// SAVEDLISTS word lists of WORDS words each, sorted as a made list holds
+// them, saved in DIR: list k holds words k * WORDS / 2 on, so that each
+// shares half its words with the next.
+QStringList SavedWordLists(const QTemporaryDir &dir, int words)
+{
+    QStringList files;
+    for (int k = 0; k < SavedLists; ++k) {
+        T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+        TMVWordList &list = doc.Words();
+        list.SetUnicode(true);
+        list.SetCapacity(words);
+        for (int i = 0; i < words; ++i) {
+            const int n = k * words / 2 + i;
+            TWordlist_entry_rec rec;
+            rec.n_files = 1;
+            rec.f = 1 + n % 97;
+            rec.w = TStoredWord::Wide(QStringLiteral("w%1").arg(n, 7, 36, QLatin1Char('0')).toUpper());
+            list.Add(CreateEntry<TWordlistEntry>(&list, true, rec));
+        }
+        list.DoAlphabeticalAscendingSort();
+        one_text_stats_rec stats;
+        stats.file_name = QStringLiteral("/texts/list%1.txt").arg(k);
+        stats.types = words;
+        doc.StatsList().AddStats(stats);
+        doc.StatsList().Overall_stats = stats;
+        const QString file = dir.filePath(QStringLiteral("list%1.lst").arg(k));
+        SetCurrentTool(WordlistTool);
+        if (doc.SaveToFile(file, 0, 0))
+            files << file;
+    }
+    return files;
+}
+
+void BM_LoadSavedLists_DetailedConsistency(benchmark::State &state)
+{
+    const int words = int(state.range(0));
+    QTemporaryDir dir;
+    const QStringList files = SavedWordLists(dir, words);
+    if (files.size() != SavedLists) {
+        state.SkipWithError("the lists could not be saved");
+        return;
+    }
+    double seconds = 0;
+    int32_t rows = 0;
+    for (auto _ : state) {
+        T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+        const double from = ProcessCpuSeconds();
+        const bool made = doc.MakeDetailedConsistencyList(files);
+        seconds = ProcessCpuSeconds() - from;
+        if (!made) {
+            state.SkipWithError("the detailed consistency was not made");
+            return;
+        }
+        rows = doc.DetailedConsistencyList().Count();
+    }
+    LoaderSeconds["detailed consistency of saved word lists"][words] = seconds;
+    state.counters["rows"] = rows;
+    // Every word of the lists is a row: the first list's words and half of
+    // each other's.
+    if (rows != words + (SavedLists - 1) * words / 2)
+        ReportDisagreement(state, QStringLiteral("the detailed consistency of %1 lists of %2 words has %3 rows")
+                                      .arg(SavedLists)
+                                      .arg(words)
+                                      .arg(rows));
+}
+
+void ReportLoaderGrowth()
+{
+    for (const auto &[what, seconds] : LoaderSeconds) {
+        if (seconds.size() < 2 || seconds.begin()->second <= 0)
+            continue;
+        const auto &[fewer, fewerSeconds] = *seconds.begin();
+        const auto &[more, moreSeconds] = *seconds.rbegin();
+        std::fprintf(stderr, "%s: CPU %.3f s at %d words a list, %.3f s at %d: growth %.2f (goal <= %g)\n", what.c_str(),
+                     fewerSeconds, fewer, moreSeconds, more, moreSeconds / fewerSeconds, LoaderGrowthGoal);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_CountWords_Tree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CountWords_tr_sort_uniq)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Distinct20000_SortedOrder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Distinct20000_ShuffledOrder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadSavedLists_DetailedConsistency)
+    ->Arg(20000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    AYieldProcessProc = &QtYieldProcess;
-    return RunRegisteredBenchmarks(argc, argv);
+    return RunBenchMain(argc, argv, {.private_home = true, .set_up = [] {
+        AYieldProcessProc = &QtYieldProcess;
+        ProgressReporter->Hide();
+    }, .report = &ReportLoaderGrowth});
 }

@@ -129,4 +129,4 @@ void BM_Peer_awk_ratio(benchmark::State &state)
 BENCHMARK(BM_RatioFormulaOverAllRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Peer_awk_ratio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

@@ -1,19 +1,10 @@
 #pragma once
 // What the workbook benchmarks share.
 
-#include <QByteArray>
-#include <QFile>
-#include <QList>
+#include "tests/testsupport/proc_status.h"
+
+#include <algorithm>
 
 // The high-water mark of this process's resident memory (VmHWM), in KiB;
 // 0 when it cannot be read.
-inline double OwnPeakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
+inline double OwnPeakKiB() { return double(std::max<qint64>(0, ProcStatusKiB("VmHWM"))); }

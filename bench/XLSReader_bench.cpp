@@ -11,6 +11,7 @@
 // end.
 
 #include "bench/XLSBenchSupport.h"
+#include "bench/bench_support.h"
 #include "spreadsheet/BiffStream.h"
 #include "spreadsheet/CFile.h"
 #include "spreadsheet/XLSFile.h"
@@ -329,8 +330,8 @@ void printComparison()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], kPeakSwitch) == 0) {
+        QCoreApplication app(argc, argv);
         double total = 0;
         qint64 chars = 0;
         if (!readAndVisit(QString::fromLocal8Bit(argv[2]), total, chars))
@@ -338,9 +339,5 @@ int main(int argc, char **argv)
         std::printf("%.0f\n", OwnPeakKiB());
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    printComparison();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchMain(argc, argv, {.report = &printComparison});
 }

@@ -9,6 +9,7 @@
 // bounded by what the file holds. The figures are printed at the end.
 
 #include "bench/XLSBenchSupport.h"
+#include "bench/bench_support.h"
 #include "spreadsheet/BiffStream.h"
 #include "spreadsheet/CFile.h"
 #include "spreadsheet/XLSFile.h"
@@ -295,18 +296,17 @@ void printFigures()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The child runs the bench starts for a figure of their own.
     if (argc == 3 && std::strcmp(argv[1], kPeakSwitch) == 0) {
+        QCoreApplication app(argc, argv);
         if (argv[2][0] != '\0')
             Open(QString::fromLocal8Bit(argv[2]));
         std::printf("%.0f\n", OwnPeakKiB());
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], kWriteSwitch) == 0)
+    if (argc == 3 && std::strcmp(argv[1], kWriteSwitch) == 0) {
+        QCoreApplication app(argc, argv);
         return QFile::copy(ManySheetsFile(), QString::fromLocal8Bit(argv[2])) ? 0 : 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    printFigures();
-    benchmark::Shutdown();
-    return 0;
+    }
+    return RunBenchMain(argc, argv, {.report = &printFigures});
 }

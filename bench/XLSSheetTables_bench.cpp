@@ -5,6 +5,7 @@
 // Figures: time per iteration, and the peak memory of the process so far.
 
 #include "spreadsheet/XLSRects.h"
+#include "bench/bench_support.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "spreadsheet/XLSWriterTXT.h"
 
@@ -62,4 +63,4 @@ BENCHMARK(BM_TextExportOfTwoFarCells)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

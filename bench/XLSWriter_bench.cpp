@@ -6,6 +6,7 @@
 // does not inherit); the model is built before timing.
 
 #include "spreadsheet/XLSFile.h"
+#include "bench/bench_support.h"
 #include "spreadsheet/XLSWorkbook.h"
 #include "spreadsheet/XLSWriter.h"
 
@@ -103,11 +104,4 @@ BENCHMARK(BM_xlwt_save)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunBenchMain(argc, argv); }

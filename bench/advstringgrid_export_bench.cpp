@@ -36,16 +36,7 @@ void ResetPeakMemory()
         clear.write("5");
 }
 
-double PeakMemoryMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
+double PeakMemoryMB() { return double(std::max<qint64>(0, ProcStatusKiB("VmHWM"))) / 1024.0; }
 
 QString WordOf(int row) { return QStringLiteral("word%1").arg(row % 5000); }
 QString FileOf(int row) { return QStringLiteral("text%1.txt").arg(row % 500); }
@@ -231,12 +222,4 @@ BENCHMARK(BM_python3_xlwt_Workbook)->Unit(benchmark::kMillisecond)->Iterations(1
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::Widgets}); }

@@ -153,10 +153,4 @@ void BM_QStandardItemModelViewport(benchmark::State &state)
 BENCHMARK(BM_ResultsGridViewport)->Arg(10000)->Arg(BenchEntries())->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_QStandardItemModelViewport)->Arg(BenchEntries())->Unit(benchmark::kMillisecond)->Iterations(20);
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return RunRegisteredBenchmarks(argc, argv);
-}
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::Widgets}); }

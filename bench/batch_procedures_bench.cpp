@@ -2,6 +2,7 @@
 // sub-folders) with the document holder's batch zipper, against `zip -r -q`
 // of the same folder in the same run.
 #include "core/batch_procedures.h"
+#include "bench/bench_support.h"
 #include "core/work_derived.h"
 
 #include <QCoreApplication>
@@ -84,11 +85,4 @@ BENCHMARK(BM_zip_r_q)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunBenchMain(argc, argv); }

@@ -1,13 +1,18 @@
 #pragma once
-// What several benchmarks share: the number of list entries they build, the
+// What several benchmarks share: the numbers read from the environment
+// (sizes, counts), the program's start and end (RunBenchMain), the
 // Zipf-distributed word ranks of their generated texts, a vocabulary outside
 // ASCII, a private home folder, the timed run of a shell peer or recount, a
 // command run in a process of its own with its peak memory,
 // the speed ratio and the agreement checks that fail the run.
 
+#include "tests/testsupport/proc_status.h"
+
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,32 +26,40 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-// 1,000,000, or the positive number TEXTWORK_BENCH_ENTRIES gives.
+// The positive number the environment variable NAME gives (a size, a
+// count: TEXTWORK_BENCH_MB, TEXTWORK_BENCH_ENTRIES and the like), else
+// FALLBACK: every bench reads its settings through this one routine.
+inline int64_t BenchNumber(const char *name, int64_t fallback)
+{
+    const char *value = std::getenv(name);
+    const int64_t n = value ? std::atoll(value) : 0;
+    return n > 0 ? n : fallback;
+}
+
 // The size of a bench's generated text: TEXTWORK_BENCH_MB megabytes when
 // set to a positive number, else the bench's own default.
 inline qint64 BenchBytes(qint64 defaultMegabytes)
 {
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qint64 megabytes = mb ? std::atoll(mb) : defaultMegabytes;
-    return (megabytes > 0 ? megabytes : defaultMegabytes) * 1024 * 1024;
+    return BenchNumber("TEXTWORK_BENCH_MB", defaultMegabytes) * 1024 * 1024;
 }
 
-inline int BenchEntries()
-{
-    const char *env = std::getenv("TEXTWORK_BENCH_ENTRIES");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 1000000;
-}
+// 1,000,000, or the positive number TEXTWORK_BENCH_ENTRIES gives.
+inline int BenchEntries() { return int(BenchNumber("TEXTWORK_BENCH_ENTRIES", 1000000)); }
 
 // Ranks 0 to n-1 of a vocabulary drawn by Zipf's law: rank r comes with
 // weight 1/(r+1), as words do in running text.
@@ -83,6 +96,23 @@ inline double ReportSpeedRatio(const char *what, double oursSeconds, double peer
     else
         std::fprintf(stderr, "%sratio ours/peer speed: %.2fx\n", name.c_str(), ratio);
     return ratio;
+}
+
+// The CPU seconds this process has used.
+inline double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The CPU seconds of the children this process has waited for.
+inline double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // One run of a peer (a shell pipeline or a standard-library recount).
@@ -189,14 +219,16 @@ inline void ReportDisagreement(const QString &what)
 inline int BenchExitCode() { return BenchDisagreements() == 0 ? 0 : 1; }
 
 // Runs the benchmarks registered and those the command line picks, after the
-// caller's own set-up; the exit code says whether every check agreed, 1 too
-// for an argument the library does not know.
-inline int RunRegisteredBenchmarks(int &argc, char **argv)
+// caller's own set-up, then REPORT when given; the exit code says whether
+// every check agreed, 1 too for an argument the library does not know.
+inline int RunRegisteredBenchmarks(int &argc, char **argv, const std::function<void()> &report = {})
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    if (report)
+        report();
     benchmark::Shutdown();
     return BenchExitCode();
 }
@@ -292,6 +324,7 @@ inline std::vector<QString> NonAsciiVocabulary(size_t count, QRandomGenerator &r
 struct TRunFigures {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system, of the command and the children it waited for
     double peakMB = 0;
 };
 
@@ -321,7 +354,48 @@ inline TRunFigures RunMeasured(const QList<QByteArray> &command, const QByteArra
     if (child < 0 || wait4(child, &status, 0, &usage) != child)
         return figures;
     figures.seconds = double(timer.nsecsElapsed()) / 1e9;
+    figures.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     figures.peakMB = double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
     figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return figures;
+}
+
+// Which application object a bench program makes.
+enum class TBenchApplication { None, Core, Widgets };
+
+// How a bench program starts and ends (RunBenchMain).
+struct TBenchStart {
+    TBenchApplication application = TBenchApplication::Core;
+    // The settings store and the user's folders are a private temporary
+    // folder's for the whole run (TPrivateBenchHome).
+    bool private_home = false;
+    // Once the application is there, before the benchmarks run.
+    std::function<void()> set_up;
+    // Once the benchmarks ran: the figures that compare two of them, and any
+    // agreement check over both (ReportDisagreement).
+    std::function<void()> report;
+};
+
+// The main routine of every bench: the private home when asked for, the
+// application (a widget one on the offscreen platform unless
+// QT_QPA_PLATFORM names another), the set-up, the benchmarks the command
+// line picks, the report. Exits with 1 for an argument the library does not
+// know or for any disagreement, else 0.
+inline int RunBenchMain(int argc, char **argv, const TBenchStart &start = {})
+{
+    std::optional<TPrivateBenchHome> home;
+    if (start.private_home)
+        home.emplace();
+    std::unique_ptr<QCoreApplication> application;
+    if (start.application == TBenchApplication::Widgets) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QApplication>(argc, argv);
+    } else if (start.application == TBenchApplication::Core) {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    if (start.set_up)
+        start.set_up();
+    return RunRegisteredBenchmarks(argc, argv, start.report);
 }

@@ -56,12 +56,7 @@ private:
     int passes_ = 0;
 };
 
-qsizetype benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qsizetype megabytes = mb ? std::atoll(mb) : 200;
-    return (megabytes > 0 ? megabytes : 200) * 1024 * 1024;
-}
+qsizetype benchBytes() { return BenchBytes(200); }
 
 class TDoc : public TBufferDocument {
 public:
@@ -237,13 +232,5 @@ int main(int argc, char **argv)
 {
     // The settings store and everything under the user's folders stay in a
     // private temporary folder.
-    TPrivateBenchHome home;
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    PrintComparison();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchMain(argc, argv, {.private_home = true, .report = &PrintComparison});
 }

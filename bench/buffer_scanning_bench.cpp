@@ -6,6 +6,7 @@
 //   the word and break walks from every word start
 
 #include "corpus/buffer_scanning.h"
+#include "bench/bench_support.h"
 #include "outside/character_kinds.h"
 
 #include <benchmark/benchmark.h>
@@ -25,12 +26,7 @@ struct TProcessedText {
     std::vector<TScanKind> kinds;
 };
 
-size_t benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const long long megabytes = mb ? std::atoll(mb) : 100;
-    return size_t(megabytes > 0 ? megabytes : 100) * 1024 * 1024;
-}
+size_t benchBytes() { return size_t(BenchBytes(100)); }
 
 TScanKind kindOf(uint8_t c)
 {
@@ -123,4 +119,4 @@ BENCHMARK(BM_CompactConcordanceText)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_WordAndBreakWalks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_tr_squeeze_blanks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

@@ -4,6 +4,7 @@
 // 100 folders of 10 sub-folders each.
 
 #include "core/chosenfilesbase_private.h"
+#include "bench/bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,12 +17,7 @@
 
 namespace {
 
-int benchFiles()
-{
-    const char *files = std::getenv("TEXTWORK_BENCH_FILES");
-    const int n = files ? std::atoi(files) : 100000;
-    return n > 0 ? n : 100000;
-}
+int benchFiles() { return int(BenchNumber("TEXTWORK_BENCH_FILES", 100000)); }
 
 struct TBenchTree {
     QTemporaryDir dir;
@@ -83,4 +79,4 @@ void BM_AddFolderTree_find(benchmark::State &state)
 BENCHMARK(BM_AddFolderTreeAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AddFolderTree_find)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

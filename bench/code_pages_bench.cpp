@@ -8,6 +8,7 @@
 // in 2 MiB chunks as the text reader reads them.
 
 #include "outside/character_kinds.h"
+#include "bench/bench_support.h"
 #include "outside/code_pages.h"
 
 #include <benchmark/benchmark.h>
@@ -30,12 +31,7 @@ struct TBenchTexts {
     QString utf16Path;
 };
 
-qsizetype benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    qsizetype megabytes = mb ? std::atoll(mb) : 100;
-    return (megabytes > 0 ? megabytes : 100) * 1024 * 1024;
-}
+qsizetype benchBytes() { return BenchBytes(100); }
 
 QByteArray repeatedTo(const QByteArray &piece, qsizetype size)
 {
@@ -178,4 +174,4 @@ BENCHMARK(BM_Utf8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_CharacterKindsOfUtf16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CharacterKinds_wc_w)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

@@ -13,9 +13,23 @@
 // BM_ClustersAgreeOnNonAsciiWords counts, untimed, the clusters of lines of
 // words of two-, three- and four-byte UTF-8 letters, case folded, and
 // compares every cluster and its frequency with a recount in Python's
-// standard library. A disagreement ends the run with a non-zero exit.
+// standard library.
+//
+// BM_ClustersOnUserTexts and BM_sort_uniqOnUserTexts do the same counting
+// (lengths 2 to 4, minimum frequency 2, case folded) over the lines of a
+// concordance of a planted word (UserCorpusNode, each hit with five words
+// either side) in a corpus shaped like a user's texts (bench/user_corpus.h:
+// files of about 1 MB, an open vocabulary drawn by Zipf's law, one rank in 40
+// a word outside ASCII) at two sizes, 10 MB and 100 MB, or TEXTWORK_BENCH_MB
+// and ten times it (TEXTWORK_BENCH_MB=100 for the sizes that count, 100 MB
+// and 1 GB). Every cluster and its frequency must equal the pipeline's; the
+// run ends with the ratio at both sizes, the growth (goal at most 11) and
+// the peak memory of both sides.
+//
+// A disagreement ends the run with a non-zero exit.
 
 #include "bench/bench_support.h"
+#include "bench/user_corpus.h"
 #include "core/mvelin_minimal_progress.h"
 #include "corpus/concordance_clusters.h"
 #include "corpus/concordance_document.h"
@@ -42,15 +56,11 @@ constexpr int16_t LongestCluster = 4;
 constexpr uint16_t RelatedMinimum = 20;
 constexpr int VocabularySize = 2000;
 
-int benchLines()
-{
-    const char *env = std::getenv("TEXTWORK_BENCH_LINES");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 200000;
-}
+int benchLines() { return int(BenchNumber("TEXTWORK_BENCH_LINES", 200000)); }
 
-// A line of words round the hit "node", with its positions filled in.
-TConcordEntryRec LineOf(const std::vector<QString> &left, const std::vector<QString> &right)
+// A line of words round the hit NODE, with its positions filled in.
+TConcordEntryRec LineOf(const std::vector<QString> &left, const std::vector<QString> &right,
+                        const QString &node = QStringLiteral("node"))
 {
     QString text;
     std::vector<TSortInfoRec> positions;
@@ -65,7 +75,7 @@ TConcordEntryRec LineOf(const std::vector<QString> &left, const std::vector<QStr
     };
     for (const QString &w : left)
         place(w);
-    place(QStringLiteral("node"));
+    place(node);
     for (const QString &w : right)
         place(w);
     text += QLatin1Char(' ');
@@ -164,17 +174,23 @@ TCounts CountsOf(const TConcordanceClusterList &list)
     return c;
 }
 
+// The pipeline that writes every n-gram of the windows file WINDOWS out by
+// awk and counts them with sort | uniq -c.
+QString NgramCounting(const QString &windows)
+{
+    return QStringLiteral("export LC_ALL=C; awk '{ for (L = %1; L <= %2; L++) for (i = 1; i + L - 1 <= NF; i++) { s = $i; "
+                          "for (k = 1; k < L; k++) s = s \" \" $(i + k); print s } }' '%3' | sort --parallel=1 | uniq -c")
+        .arg(ShortestCluster)
+        .arg(LongestCluster)
+        .arg(windows);
+}
+
 // sort | uniq -c over the same n-grams; the seconds it took.
 bool PeerCounts(const QString &windows, uint16_t minimum, TCounts &counts, double &seconds)
 {
     const TPeerRun run = RunShellPeer(
-        QStringLiteral("export LC_ALL=C; awk '{ for (L = %1; L <= %2; L++) for (i = 1; i + L - 1 <= NF; i++) { s = $i; "
-                       "for (k = 1; k < L; k++) s = s \" \" $(i + k); print s } }' '%3' | sort --parallel=1 | "
-                       "uniq -c | awk '$1 >= %4 { d++; t += $1 } END { print d + 0, t + 0 }'")
-            .arg(ShortestCluster)
-            .arg(LongestCluster)
-            .arg(windows)
-            .arg(minimum));
+        NgramCounting(windows) +
+        QStringLiteral(" | awk '$1 >= %1 { d++; t += $1 } END { print d + 0, t + 0 }'").arg(minimum));
     if (!run.ok)
         return false;
     seconds = run.seconds;
@@ -322,16 +338,139 @@ void BM_ClustersAgreeOnNonAsciiWords(benchmark::State &state)
 }
 BENCHMARK(BM_ClustersAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+TUserGrowth &UserGrowth()
+{
+    static TUserGrowth growth("clusters", 1);
+    return growth;
+}
+
+constexpr uint16_t UserMinimum = 2;
+
+// Our clusters at the size last counted, cluster (UTF-8) to frequency.
+std::map<QByteArray, int64_t> UserClusters;
+
+// The hit lines of the corpus of MEGABYTES, made when first asked for, and
+// their windows upper-cased for the pipeline.
+TBenchLines &UserLines(int megabytes)
+{
+    static std::unique_ptr<TBenchLines> lines;
+    static int made = 0;
+    if (!lines || made != megabytes) {
+        lines = std::make_unique<TBenchLines>();
+        lines->doc = std::make_unique<T_WholeConcordHolder>();
+        made = megabytes;
+        const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes, UserCorpusNode());
+        if (!corpus.made.ok)
+            return *lines;
+        const TUserHitWindows hits = UserHitWindows(corpus, UserCorpusNode().toUtf8(), Reach);
+        std::vector<QString> words;
+        for (const QByteArray &word : hits.words)
+            words.push_back(QString::fromUtf8(word));
+        lines->windowsPath = lines->dir.filePath(QStringLiteral("windows.txt"));
+        QFile file(lines->windowsPath);
+        if (!file.open(QIODevice::WriteOnly))
+            return *lines;
+        TConcordanceList &list = lines->doc->ConcordanceList();
+        for (size_t h = 0; h < hits.Count(); ++h) {
+            const int32_t *window = hits.Window(h);
+            std::vector<QString> left, right;
+            QStringList usable;
+            for (int k = 0; k < 2 * Reach + 1; ++k) {
+                const QString &w = words[size_t(window[k])];
+                if (k < Reach)
+                    left.push_back(w);
+                else if (k > Reach)
+                    right.push_back(w);
+                usable << w;
+            }
+            list.Add(CreateEntry<TConcordanceEntry>(&list, true, LineOf(left, right, words[size_t(window[Reach])])));
+            file.write(usable.join(QLatin1Char(' ')).toUpper().toUtf8() + '\n');
+        }
+        TConcSettingsRec32 &s = lines->doc->fSettings;
+        s.cluster_window = {Reach, Reach};
+        s.keep_case = 0;
+        lines->made = hits.Count() > 0;
+    }
+    return *lines;
+}
+
+void BM_ClustersOnUserTexts(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    TBenchLines &b = UserLines(megabytes);
+    if (!b.made) {
+        state.SkipWithError("no lines: the corpus could not be made (is wamerican installed?)");
+        return;
+    }
+    TUserSizeRun &run = UserGrowth().At(megabytes);
+    for (auto _ : state) {
+        UserClusters.clear();
+        run.ours = {};
+        b.doc->fSettings.min_cluster_freq = UserMinimum;
+        for (int16_t length = ShortestCluster; length <= LongestCluster; ++length) {
+            b.doc->fSettings.cluster_words = {length, length};
+            run.ours = run.ours + TimedAtPeak([&] { b.doc->ComputeClusters(true); });
+            for (int32_t i = 0; i < b.doc->ClusterList().Count(); ++i) {
+                const TClusterEntryRec d = b.doc->ClusterList().ClusterData(i);
+                UserClusters[d.line.toUtf8()] += d.frequency;
+            }
+        }
+    }
+    state.counters["lines"] = double(b.doc->ConcordanceList().Count());
+    state.counters["clusters"] = double(UserClusters.size());
+    state.counters["peak_MB"] = run.ours.peak_mb;
+}
+
+void BM_sort_uniqOnUserTexts(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    TBenchLines &b = UserLines(megabytes);
+    if (!b.made) {
+        state.SkipWithError("no lines: the corpus could not be made (is wamerican installed?)");
+        return;
+    }
+    TUserSizeRun &run = UserGrowth().At(megabytes);
+    const QString out = b.dir.filePath(QStringLiteral("uniq.txt"));
+    for (auto _ : state) {
+        const TRunFigures peer = RunMeasuredShell(NgramCounting(b.windowsPath) +
+                                                      QStringLiteral(" | awk '$1 >= %1'").arg(UserMinimum),
+                                                  out);
+        if (!peer.ok) {
+            state.SkipWithError("sort | uniq -c did not finish");
+            return;
+        }
+        run.peer = SideRunOf(peer);
+    }
+    const std::map<QByteArray, int64_t> counts = CountsInFile(out);
+    QFile::remove(out);
+    const int64_t differing = CountsDiffering(UserClusters, counts);
+    state.counters["clusters"] = double(counts.size());
+    state.counters["clusters_differing"] = double(differing);
+    state.counters["peak_MB"] = run.peer.peak_mb;
+    if (differing > 0)
+        ReportDisagreement(state, QStringLiteral("the clusters of %1 MB of user texts differ from sort | uniq -c in %2")
+                                      .arg(megabytes)
+                                      .arg(differing));
+}
+
+BENCHMARK(BM_ClustersOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
+BENCHMARK(BM_sort_uniqOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
+BENCHMARK(BM_ClustersOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
+BENCHMARK(BM_sort_uniqOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    TPrivateBenchHome home;
-    QCoreApplication app(argc, argv);
     // No shell takes the progress reports: the figures are the computation's.
-    ProgressReporter->Hide();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchExitCode();
+    return RunBenchMain(argc, argv, {.private_home = true, .set_up = [] { ProgressReporter->Hide(); },
+                                     .report = [] { UserGrowth().Report(); }});
 }

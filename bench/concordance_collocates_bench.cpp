@@ -13,9 +13,22 @@
 // BM_CollocatesAgreeOnNonAsciiWords counts, untimed, the collocates of
 // lines of words of two-, three- and four-byte UTF-8 letters and compares
 // every word's count at every position with a recount in Python's standard
-// library. A disagreement of either check ends the run with a non-zero exit.
+// library.
+//
+// BM_CollocatesOnUserTexts and BM_awkOnUserTexts do the same over the lines
+// of a concordance of a planted word (UserCorpusNode, each hit with five
+// words either side, case kept) in a corpus shaped like a user's texts
+// (bench/user_corpus.h: files of about 1 MB, an open vocabulary drawn by
+// Zipf's law, one rank in 40 a word outside ASCII) at two sizes, 10 MB and
+// 100 MB, or TEXTWORK_BENCH_MB and ten times it (TEXTWORK_BENCH_MB=100 for
+// the sizes that count, 100 MB and 1 GB). The pairs must agree; the run ends
+// with the ratio at both sizes, the growth (goal at most 11) and the peak
+// memory of both sides.
+//
+// A disagreement of any check ends the run with a non-zero exit.
 
 #include "bench/bench_support.h"
+#include "bench/user_corpus.h"
 #include "corpus/concordance_collocates.h"
 
 #include "core/mvelin_minimal_progress.h"
@@ -51,12 +64,7 @@ struct TSideFigures {
 TSideFigures ours, peer;
 constexpr int Vocabulary = 5000;
 
-int BenchLines()
-{
-    const char *env = std::getenv("TEXTWORK_BENCH_ENTRIES");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 200000;
-}
+int BenchLines() { return int(BenchNumber("TEXTWORK_BENCH_ENTRIES", 200000)); }
 
 struct TLines {
     QTemporaryDir dir;
@@ -156,6 +164,17 @@ void LoadLines(T_WholeConcordHolder &doc, const TLines &l)
         list.Add(CreateEntry<TConcordanceEntry>(&list, true, LineRecord(l, words)));
 }
 
+// The pairs of the collocates last counted.
+int64_t PairsOf(T_WholeConcordHolder &doc)
+{
+    int64_t pairs = 0;
+    TCollocateList &collocates = doc.CollocateList();
+    for (int32_t i = 0; i < collocates.Count(); ++i)
+        for (int32_t count : collocates.CollocateData(i).position_freqs.value)
+            pairs += count > 0;
+    return pairs;
+}
+
 void BM_ComputeCollocates(benchmark::State &state)
 {
     TLines &l = Lines();
@@ -172,11 +191,7 @@ void BM_ComputeCollocates(benchmark::State &state)
             return;
         }
         seconds = double(timer.nsecsElapsed()) / 1e9;
-        pairs = 0;
-        TCollocateList &collocates = doc.CollocateList();
-        for (int32_t i = 0; i < collocates.Count(); ++i)
-            for (int32_t count : collocates.CollocateData(i).position_freqs.value)
-                pairs += count > 0;
+        pairs = PairsOf(doc);
     }
     state.counters["pairs"] = double(pairs);
     state.counters["lines_per_s"] = seconds > 0 ? double(l.lines.size()) / seconds : 0;
@@ -263,19 +278,128 @@ void BM_CollocatesAgreeOnNonAsciiWords(benchmark::State &state)
 }
 BENCHMARK(BM_CollocatesAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+TUserGrowth &UserGrowth()
+{
+    static TUserGrowth growth("collocates", SpeedGoal);
+    return growth;
+}
+
+// Our pairs at each size, for the peer's check.
+std::map<int, int64_t> UserPairs;
+
+// The hit lines of the corpus of MEGABYTES, made when first asked for.
+TLines &UserLines(int megabytes)
+{
+    static std::unique_ptr<TLines> lines;
+    static int made = 0;
+    if (!lines || made != megabytes) {
+        lines = std::make_unique<TLines>();
+        made = megabytes;
+        const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes, UserCorpusNode());
+        if (!corpus.made.ok)
+            return *lines;
+        const TUserHitWindows hits = UserHitWindows(corpus, UserCorpusNode().toUtf8(), WordsPerLine / 2);
+        for (const QByteArray &word : hits.words)
+            lines->vocabulary << QString::fromUtf8(word);
+        QByteArray text;
+        lines->lines.resize(hits.Count());
+        for (size_t h = 0; h < hits.Count(); ++h) {
+            for (int k = 0; k < WordsPerLine; ++k) {
+                lines->lines[h][size_t(k)] = hits.Window(h)[k];
+                text += hits.words[size_t(hits.Window(h)[k])];
+                text += k + 1 < WordsPerLine ? ' ' : '\n';
+            }
+        }
+        lines->wordsFile = lines->dir.filePath(QStringLiteral("lines.txt"));
+        QFile out(lines->wordsFile);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(text);
+    }
+    return *lines;
+}
+
+void BM_CollocatesOnUserTexts(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    TLines &l = UserLines(megabytes);
+    if (l.lines.empty()) {
+        state.SkipWithError("no lines: the corpus could not be made (is wamerican installed?)");
+        return;
+    }
+    PrepareSettings();
+    TUserSizeRun &run = UserGrowth().At(megabytes);
+    for (auto _ : state) {
+        T_WholeConcordHolder doc;
+        LoadLines(doc, l);
+        bool counted = false;
+        run.ours = TimedAtPeak([&] { counted = doc.ComputeCollocates(); });
+        if (!counted) {
+            state.SkipWithError("no collocates");
+            return;
+        }
+        UserPairs[megabytes] = PairsOf(doc);
+    }
+    state.counters["lines"] = double(l.lines.size());
+    state.counters["pairs"] = double(UserPairs[megabytes]);
+    state.counters["peak_MB"] = run.ours.peak_mb;
+}
+
+void BM_awkOnUserTexts(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    TLines &l = UserLines(megabytes);
+    if (l.lines.empty()) {
+        state.SkipWithError("no lines: the corpus could not be made (is wamerican installed?)");
+        return;
+    }
+    TUserSizeRun &run = UserGrowth().At(megabytes);
+    const QString out = l.dir.filePath(QStringLiteral("awk.txt"));
+    for (auto _ : state) {
+        const TRunFigures peer = RunMeasuredShell(
+            QStringLiteral("LC_ALL=C awk '{for (i = 1; i <= NF; ++i) c[$i \" \" i]++} END {for (k in c) n++; print n}' '%1'")
+                .arg(l.wordsFile),
+            out);
+        if (!peer.ok) {
+            state.SkipWithError("awk failed");
+            return;
+        }
+        run.peer = SideRunOf(peer);
+    }
+    QFile result(out);
+    const int64_t pairs = result.open(QIODevice::ReadOnly) ? result.readAll().trimmed().toLongLong() : -1;
+    state.counters["pairs"] = double(pairs);
+    state.counters["peak_MB"] = run.peer.peak_mb;
+    if (pairs != UserPairs[megabytes])
+        ReportDisagreement(state, QStringLiteral("the collocates of %1 MB of user texts: %2 pairs, awk %3")
+                                      .arg(megabytes)
+                                      .arg(UserPairs[megabytes])
+                                      .arg(pairs));
+}
+
+BENCHMARK(BM_CollocatesOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
+BENCHMARK(BM_awkOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
+BENCHMARK(BM_CollocatesOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
+BENCHMARK(BM_awkOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    TPrivateBenchHome home;
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (ours.seconds > 0 && peer.seconds > 0) {
-        ReportSpeedRatio("collocates", ours.seconds, peer.seconds, SpeedGoal);
-        if (ours.pairs != peer.pairs)
-            ReportDisagreement(QStringLiteral("the pairs differ from awk's: %1 against %2").arg(ours.pairs).arg(peer.pairs));
-    }
-    return BenchExitCode();
+    return RunBenchMain(argc, argv, {.private_home = true, .report = [] {
+        if (ours.seconds > 0 && peer.seconds > 0) {
+            ReportSpeedRatio("collocates", ours.seconds, peer.seconds, SpeedGoal);
+            if (ours.pairs != peer.pairs)
+                ReportDisagreement(
+                    QStringLiteral("the pairs differ from awk's: %1 against %2").arg(ours.pairs).arg(peer.pairs));
+        }
+        UserGrowth().Report();
+    }});
 }

@@ -29,12 +29,7 @@ constexpr int SearchWordIndex = 5;
 constexpr int16_t OnTag = 1;
 constexpr int16_t OffTag = 2;
 
-int benchLines()
-{
-    const char *env = std::getenv("TEXTWORK_BENCH_ENTRIES");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 200000;
-}
+int benchLines() { return int(BenchNumber("TEXTWORK_BENCH_ENTRIES", 200000)); }
 
 struct TBenchConcordance {
     QTemporaryDir dir;
@@ -143,8 +138,5 @@ int main(int argc, char **argv)
 {
     // The settings store and everything under the user's folders stay in a
     // private temporary folder.
-    TPrivateBenchHome home;
-    QCoreApplication app(argc, argv);
-    SetCurrentTool(WordlistTool);
-    return RunRegisteredBenchmarks(argc, argv);
+    return RunBenchMain(argc, argv, {.private_home = true, .set_up = [] { SetCurrentTool(WordlistTool); }});
 }

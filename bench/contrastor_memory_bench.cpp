@@ -3,6 +3,7 @@
 // a time, and on a 2 GB one it refuses, each in a child process; the
 // counter is the peak resident memory the child adds, in MB.
 #include "programs/contrastor/text_file_lines.h"
+#include "bench/bench_support.h"
 
 #include "glyphcensus_peak_memory.h"
 
@@ -49,4 +50,4 @@ BENCHMARK(BM_ContrastorListAtItsBound)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_ContrastorListAtItsBoundLineByLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ContrastorList2GB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

@@ -8,6 +8,7 @@
 // the full list is extrapolated from the largest prefix.
 
 #include "programs/contrastor/contrastor_work.h"
+#include "bench/bench_support.h"
 
 #include <QFile>
 #include <QStringList>
@@ -114,15 +115,11 @@ void BM_PlainScan(benchmark::State &state) { Run(state, false); }
 BENCHMARK(BM_IndexedSearch)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainScan)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-int main(int argc, char **argv)
+void PrintRates()
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
     const qsizetype all = DictionaryWords().size();
     if (all == 0)
-        return 0;
+        return;
     std::printf("\nwords per second (all rules, both display options, minimum length %d):\n", kMinimumLength);
     for (const auto &[key, result] : results)
         std::printf("  %-14s %7lld words: %12.0f words/s, %lld lines\n", key.first ? "indexed search" : "plain scan",
@@ -150,5 +147,9 @@ int main(int argc, char **argv)
         std::printf("factor on the full list: %.0f (indexed %.0f words/s, scan %.0f words/s)\n",
                     indexedRate / scanRate, indexedRate, scanRate);
     }
-    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return RunBenchMain(argc, argv, {.application = TBenchApplication::None, .report = &PrintRates});
 }

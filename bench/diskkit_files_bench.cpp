@@ -111,8 +111,7 @@ double PeakRssMB()
 struct TFixture {
     TFixture()
     {
-        const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-        const int64_t size = int64_t(mb ? std::atoi(mb) : 300) << 20;
+        const int64_t size = BenchBytes(300);
         original = dir.filePath(QStringLiteral("größe Datei.dat"));
         copy = dir.filePath(QStringLiteral("copy.dat"));
         QFile a(original), b(copy);
@@ -468,7 +467,5 @@ BENCHMARK(BM_Restore_cat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    AYieldProcessProc = &QtYieldProcess;
-    return RunRegisteredBenchmarks(argc, argv);
+    return RunBenchMain(argc, argv, {.set_up = [] { AYieldProcessProc = &QtYieldProcess; }});
 }

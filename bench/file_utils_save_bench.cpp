@@ -8,6 +8,7 @@
 // 1,000 saves. Every file is read back and must hold what was saved.
 
 #include "outside/file_utils.h"
+#include "bench/bench_support.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -21,12 +22,7 @@
 
 namespace {
 
-int SaveCount()
-{
-    const char *env = std::getenv("TEXTWORK_BENCH_SAVES");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 10000;
-}
+int SaveCount() { return int(BenchNumber("TEXTWORK_BENCH_SAVES", 10000)); }
 
 constexpr int kStretch = 1000;
 constexpr double kGoal = 1.2;

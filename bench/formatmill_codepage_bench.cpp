@@ -291,10 +291,8 @@ BENCHMARK(BM_IconvBackToCodePage)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ReportSpeedRatio("into Unicode", intoUnicodeSeconds.engine, intoUnicodeSeconds.iconv, kSpeedGoal);
-    ReportSpeedRatio("back to the code page", backSeconds.engine, backSeconds.iconv, kSpeedGoal);
-    return 0;
+    return RunBenchMain(argc, argv, {.application = TBenchApplication::None, .report = [] {
+        ReportSpeedRatio("into Unicode", intoUnicodeSeconds.engine, intoUnicodeSeconds.iconv, kSpeedGoal);
+        ReportSpeedRatio("back to the code page", backSeconds.engine, backSeconds.iconv, kSpeedGoal);
+    }});
 }

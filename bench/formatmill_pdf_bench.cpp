@@ -3,6 +3,7 @@
 // same run when pdftotext is on the PATH; each prints MB/s of PDF read.
 
 #include "programs/formatmill/convertpdftotextu.h"
+#include "bench/bench_support.h"
 #include "tests/programs/formatmill/pdf_fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -95,11 +96,4 @@ BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTi
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunBenchMain(argc, argv); }

@@ -40,12 +40,7 @@
 
 namespace {
 
-int EnvOr(const char *name, int otherwise)
-{
-    const char *env = std::getenv(name);
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : otherwise;
-}
+int EnvOr(const char *name, int otherwise) { return int(BenchNumber(name, otherwise)); }
 
 // The two kinds of text, by the first letter of their names, and what iconv
 // is told they are.

@@ -10,6 +10,7 @@
 // Benchmark prints the rate as bytes_per_second.
 
 #include "outside/lemmatiser.h"
+#include "bench/bench_support.h"
 #include "outside/my_types.h"
 #include "programs/formatmill/file_conversion_steps.h"
 
@@ -27,12 +28,7 @@ namespace {
 
 constexpr int32_t kTool = FormatmillTool;
 
-qint64 envNumber(const char *name, qint64 fallback)
-{
-    const char *value = std::getenv(name);
-    const qint64 n = value ? std::atoll(value) : fallback;
-    return n > 0 ? n : fallback;
-}
+qint64 envNumber(const char *name, qint64 fallback) { return BenchNumber(name, fallback); }
 
 struct TBenchFiles {
     QTemporaryDir dir;
@@ -218,4 +214,4 @@ BENCHMARK(BM_SedLemmatising)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_EngineStraighteningQuotes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SedStraighteningQuotes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

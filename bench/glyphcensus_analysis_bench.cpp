@@ -4,6 +4,7 @@
 // list itself, against a Python peer that reads and decodes the same files
 // and counts code units and in-word 3-grams with collections.Counter.
 #include "programs/glyphcensus/glyphcensus_analysis.h"
+#include "bench/bench_support.h"
 
 #include "glyphcensus_bench_texts.h"
 
@@ -122,11 +123,4 @@ BENCHMARK(BM_PythonCounterPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->U
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunBenchMain(argc, argv); }

@@ -3,6 +3,7 @@
 // kinds), each in a child process; the counter is the peak resident memory
 // the child adds, in MB.
 #include "programs/glyphcensus/glyphcensus_analysis.h"
+#include "bench/bench_support.h"
 
 #include "glyphcensus_peak_memory.h"
 
@@ -46,4 +47,4 @@ void BM_GlyphcensusWhole200MB(benchmark::State &state)
 BENCHMARK(BM_GlyphcensusInBlocks200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GlyphcensusWhole200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

@@ -2,6 +2,8 @@
 // The peak memory of a reader, run in a child process so that its peak is
 // its own, for the memory benches of Glyphcensus, Contrastor and Legacylift.
 
+#include "tests/testsupport/proc_status.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,16 +25,8 @@ inline QTemporaryDir &Scratch()
     return dir;
 }
 
-inline qint64 ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
+// The resident size now, in KiB; 0 when it cannot be read.
+inline qint64 ResidentKiB() { return std::max<qint64>(0, ProcStatusKiB("VmRSS")); }
 
 // The peak resident memory that work adds, in MB, run in a child; -1 when
 // the child failed.

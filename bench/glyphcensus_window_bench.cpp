@@ -131,21 +131,8 @@ void BM_PythonCounterPeer(benchmark::State &state)
 BENCHMARK(BM_GlyphcensusWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PythonCounterPeer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-}  // namespace
-
-int main(int argc, char **argv)
+void ReportWindowFigures()
 {
-    // The window keeps its settings under a private home, not the user's.
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     if (figures.oursSeconds > 0 && figures.peerSeconds > 0) {
         if (figures.ours != figures.peer) {
             int differing = 0;
@@ -161,5 +148,13 @@ int main(int argc, char **argv)
         ReportSpeedRatio("Glyphcensus window, characters, against collections.Counter", figures.oursSeconds,
                          figures.peerSeconds, 3);
     }
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    // The window keeps its settings under a private home, not the user's.
+    return RunBenchMain(argc, argv, {.application = TBenchApplication::Widgets, .private_home = true,
+                                     .report = &ReportWindowFigures});
 }

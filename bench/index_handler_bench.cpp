@@ -14,9 +14,22 @@
 // to Unicode) and compares every type's frequency with a recount in Python's
 // standard library.
 //
+// BM_IndexOnUserTexts and BM_tr_sort_uniqOnUserTexts index a corpus shaped
+// like a user's texts and count its words with the same pipeline
+// (bench/user_corpus.h: files of about 1 MB, an open vocabulary drawn by
+// Zipf's law, one rank in 40 a word outside ASCII) at two sizes, 10 MB and
+// 100 MB, or TEXTWORK_BENCH_MB and ten times it (TEXTWORK_BENCH_MB=100 for
+// the sizes that count, 100 MB and 1 GB). Each text is read and split into
+// words by the bench inside the time, as the reader would, its words handed
+// over decoded to an index turned to Unicode; the type frequencies must equal
+// the pipeline's, and the run ends with the ratio at both sizes, the growth
+// (goal at most 11), the peak memory of both sides and the types at each
+// size.
+//
 // A disagreement anywhere ends the run with a non-zero exit.
 
 #include "bench/bench_support.h"
+#include "bench/user_corpus.h"
 #include "corpus/index_handler.h"
 #include "outside/mykpsmall.h"
 
@@ -335,6 +348,133 @@ void BM_grep_o_w_b(benchmark::State &state)
         ReportDisagreement(state, QStringLiteral("the index's places differ from grep -o -w -b"));
 }
 
+TUserGrowth &UserGrowth()
+{
+    static TUserGrowth growth("index", SpeedGoal);
+    return growth;
+}
+
+// The index's type frequencies of the corpus last indexed, word (UTF-8) to
+// frequency.
+std::map<QByteArray, int64_t> &UserIndexCounts()
+{
+    static std::map<QByteArray, int64_t> counts;
+    return counts;
+}
+
+// Every word of the texts through HandleAWord, each text read whole and
+// its words decoded from UTF-8, then the save; the types made, -1 on failure.
+int64_t IndexTexts(const QStringList &files, const QString &index)
+{
+    TIndexHandler h(nullptr, nullptr, index, imMakeNew, wordlist_settings_rec{});
+    if (!h.LoadedTheFiles())
+        return -1;
+    h.ConvertToUnicode();
+    int32_t running = 0, ttr = 0;
+    QString word;
+    for (qsizetype n = 0; n < files.size(); ++n) {
+        QFile file(files[n]);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray bytes = file.readAll();
+        h.SetRunningWordsAtFileStart(running);
+        const char *p = bytes.constData();
+        const qsizetype size = bytes.size();
+        int32_t inText = 0;
+        for (qsizetype i = 0; i < size;) {
+            if (!IsUserCorpusWordByte(p[i])) {
+                ++i;
+                continue;
+            }
+            const qsizetype start = i;
+            bool wide = false;
+            for (; i < size && IsUserCorpusWordByte(p[i]); ++i)
+                wide = wide || uint8_t(p[i]) >= 0x80;
+            if (wide) {
+                word = QString::fromUtf8(p + start, i - start);
+            } else {
+                word.resize(i - start);
+                QChar *units = word.data();
+                for (qsizetype k = start; k < i; ++k)
+                    units[k - start] = QLatin1Char(p[k]);
+            }
+            const uint8_t feature = i < size && p[i] == '.' ? uint8_t(tfSentenceEnd) : uint8_t(0);
+            ++running;
+            ++inText;
+            h.HandleAWord(ttr, QStringView(word), QStringView(), int32_t(word.size()), 0, int32_t(n + 1), start,
+                          running, inText, feature);
+        }
+    }
+    h.MakeLastEntryEOT();
+    if (!h.Save(nullptr, nullptr))
+        return -1;
+    return h.overall_index_types;
+}
+
+void BM_IndexOnUserTexts(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes);
+    if (!corpus.made.ok) {
+        state.SkipWithError("the corpus could not be made (is wamerican installed?)");
+        return;
+    }
+    const QStringList files = UserCorpusFiles(corpus);
+    const QString index = corpus.dir.filePath(QStringLiteral("user.tokens"));
+    TUserSizeRun &run = UserGrowth().At(megabytes);
+    for (auto _ : state) {
+        int64_t types = -1;
+        run.ours = TimedAtPeak([&] { types = IndexTexts(files, index); });
+        if (types < 0) {
+            state.SkipWithError("the index could not be made");
+            return;
+        }
+    }
+    TIndexHandler reader(nullptr, nullptr, index, imReadOnly, wordlist_settings_rec{});
+    std::map<QByteArray, int64_t> &counts = UserIndexCounts();
+    counts.clear();
+    if (reader.LoadedTheFiles())
+        for (uint32_t n = 0; n < reader.overall_index_types; ++n)
+            if (const TIndexTypeRec *rec = reader.PointerFromWordType(n))
+                counts[rec->w.toUtf8()] = rec->freq;
+    run.types = int64_t(counts.size());
+    state.counters["files"] = corpus.made.files;
+    state.counters["MB"] = corpus.Megabytes();
+    state.counters["types"] = double(run.types);
+    state.counters["peak_MB"] = run.ours.peak_mb;
+}
+
+void BM_tr_sort_uniqOnUserTexts(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes);
+    if (!corpus.made.ok) {
+        state.SkipWithError("the corpus could not be made (is wamerican installed?)");
+        return;
+    }
+    TUserSizeRun &run = UserGrowth().At(megabytes);
+    const QString out = corpus.dir.filePath(QStringLiteral("uniq.txt"));
+    for (auto _ : state) {
+        const TRunFigures peer = RunMeasuredShell(UserCorpusWordCountPipeline(corpus.folder), out);
+        if (!peer.ok) {
+            state.SkipWithError("tr | sort | uniq failed");
+            return;
+        }
+        run.peer = SideRunOf(peer);
+    }
+    const std::map<QByteArray, int64_t> counts = CountsInFile(out);
+    QFile::remove(out);
+    const int64_t differing = CountsDiffering(UserIndexCounts(), counts);
+    state.counters["types"] = double(counts.size());
+    state.counters["types_differing"] = double(differing);
+    state.counters["peak_MB"] = run.peer.peak_mb;
+    if (differing > 0)
+        ReportDisagreement(state, QStringLiteral("the index of %1 MB of user texts differs from tr | sort | uniq -c in "
+                                                 "%2 types")
+                                      .arg(megabytes)
+                                      .arg(differing));
+}
+
 }  // namespace
 
 BENCHMARK(BM_Index_HandleAWord_and_Save)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -342,17 +482,24 @@ BENCHMARK(BM_tr_sort_uniq)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(BM_Index_PlacesOfCommonestWord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_grep_o_w_b)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_TypesAgreeOnNonAsciiTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_IndexOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
+BENCHMARK(BM_tr_sort_uniqOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
+BENCHMARK(BM_IndexOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
+BENCHMARK(BM_tr_sort_uniqOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    AYieldProcessProc = &QtYieldProcess;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    if (oursSeconds > 0 && peerSeconds > 0)
-        ReportSpeedRatio("index", oursSeconds, peerSeconds, SpeedGoal);
-    benchmark::Shutdown();
-    return BenchExitCode();
+    return RunBenchMain(argc, argv, {.set_up = [] { AYieldProcessProc = &QtYieldProcess; }, .report = [] {
+        if (oursSeconds > 0 && peerSeconds > 0)
+            ReportSpeedRatio("index", oursSeconds, peerSeconds, SpeedGoal);
+        UserGrowth().Report();
+    }});
 }

@@ -15,10 +15,23 @@
 //
 // BM_KeyWordsAgreeOnNonAsciiWords makes the same comparison, untimed, over
 // smaller lists whose words are letters of two, three and four bytes in
-// UTF-8. A disagreement of either comparison ends the run with a non-zero
-// exit.
+// UTF-8.
+//
+// BM_KeyWordsOnUserTexts and BM_join_awkOnUserTexts make the same comparison
+// over the word lists of two corpora shaped like a user's texts
+// (bench/user_corpus.h: files of about 1 MB, an open vocabulary drawn by
+// Zipf's law, one rank in 40 a word outside ASCII; the study corpus and a
+// reference corpus of the same size drawn with another seed, so that their
+// words rank differently), counted as they are made, at two sizes, 10 MB and
+// 100 MB, or TEXTWORK_BENCH_MB and ten times it (TEXTWORK_BENCH_MB=100 for
+// the sizes that count, 100 MB and 1 GB). The run ends with the ratio at both
+// sizes, the growth (goal at most 11), the peak memory of both sides and the
+// study list's types at each size.
+//
+// A disagreement of any comparison ends the run with a non-zero exit.
 
 #include "bench_support.h"
+#include "user_corpus.h"
 
 #include "corpus/keywords_document.h"
 #include "corpus/wordlist_document.h"
@@ -67,15 +80,6 @@ TSideResult ours, peer;
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The processor time, user and system, of the child processes ended so far.
-double ChildrenCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Six capital letters, distinct for every n below 26^6.
@@ -131,6 +135,7 @@ struct TBenchLists {
     QTemporaryDir dir;
     QString study, reference, studyText, referenceText;
     int32_t studyTypes = 0, referenceTypes = 0;
+    int32_t studyRunning = StudyRunningWords, referenceRunning = ReferenceRunningWords;
 };
 
 // The words of the lists and the 8-bit page of the study list (0: Unicode;
@@ -139,6 +144,28 @@ struct TListWords {
     QString (*wordOf)(int64_t);
     const char *studyPage;
 };
+
+// The list of DOC sorted, saved as NAME.lst of RUNNING running words, and
+// exported as NAME.utf16; its file name.
+QString SaveAndExport(TBenchLists &lists, T_WholeWordlistHolder &doc, const QString &name, int32_t running,
+                      int32_t &types)
+{
+    TMVWordList &words = doc.Words();
+    words.DoAlphabeticalAscendingSort();
+    one_text_stats_rec row;
+    row.file_name = name + QStringLiteral(".txt");
+    row.running_words = running;
+    doc.StatsList().AddStats(row);
+    doc.StatsList().Overall_stats.running_words = running;
+    types = words.Count();
+    // The export (frequencies with thousands separators) goes through iconv,
+    // tr and sort into C order for join.
+    doc.SaveWholeListAsText(lists.dir.filePath(name + QStringLiteral(".utf16")));
+    SetCurrentTool(WordlistTool);
+    doc.SaveToFile(lists.dir.filePath(name + QStringLiteral(".lst")), 0, 0);
+    SetCurrentTool(KeywordsTool);
+    return doc.SavedFilename;
+}
 
 QString SaveList(TBenchLists &lists, const QString &name, int64_t first, int64_t count, int32_t running,
                  int32_t most, int32_t &types, QString (*wordOf)(int64_t), const char *eightBitPage = nullptr)
@@ -155,21 +182,10 @@ QString SaveList(TBenchLists &lists, const QString &name, int64_t first, int64_t
                              : TStoredWord::Wide(wordOf(i));
         words.Add(CreateEntry<TWordlistEntry>(&words, true, rec));
     }
-    words.DoAlphabeticalAscendingSort();
-    one_text_stats_rec row;
-    row.file_name = name + QStringLiteral(".txt");
-    row.running_words = running;
-    doc->StatsList().AddStats(row);
-    doc->StatsList().Overall_stats.running_words = running;
-    types = words.Count();
-    // The export (frequencies with thousands separators) goes through iconv,
-    // tr and sort into C order for join.
-    doc->SaveWholeListAsText(lists.dir.filePath(name + QStringLiteral(".utf16")));
-    SetCurrentTool(WordlistTool);
-    doc->SaveToFile(lists.dir.filePath(name + QStringLiteral(".lst")), 0, 0);
-    SetCurrentTool(KeywordsTool);
-    return doc->SavedFilename;
+    return SaveAndExport(lists, *doc, name, running, types);
 }
+
+void ExportForJoin(TBenchLists &l);
 
 // The two lists of REFERENCECOUNT and a fifth as many words, saved and
 // exported in C order for join.
@@ -181,6 +197,13 @@ void MakeLists(TBenchLists &l, int64_t referenceCount, TListWords words)
     // Half inside the reference range, half beyond it.
     l.study = SaveList(l, QStringLiteral("study"), referenceCount - studyCount / 2, studyCount, StudyRunningWords,
                        50000, l.studyTypes, words.wordOf, words.studyPage);
+    ExportForJoin(l);
+}
+
+// The exports of both lists in C order for join, as study.txt and
+// reference.txt.
+void ExportForJoin(TBenchLists &l)
+{
     for (const QString &name : {QStringLiteral("reference"), QStringLiteral("study")}) {
         QProcess convert;
         convert.start(QStringLiteral("bash"),
@@ -231,7 +254,7 @@ bool OurKeyWords(const TBenchLists &l, TSideResult &side)
 }
 
 // The peer's key words of the two lists' exports; false when it failed.
-bool PeerKeyWords(const TBenchLists &l, TSideResult &side)
+bool PeerKeyWords(const TBenchLists &l, TSideResult &side, TSideRun *measured = nullptr)
 {
     // LL over the two observed cells; p <= 0.000001 is LL >= 23.928.
     const QString script =
@@ -240,10 +263,15 @@ bool PeerKeyWords(const TBenchLists &l, TSideResult &side)
                        "ll=0; if (a>0) ll+=a*log(a/e1); if (b>0) ll+=b*log(b/e2); ll*=2; "
                        "if (ll>=23.928) {n++; printf \"%s\\t%.6f\\n\", $1, ll}} END {print n+0, f+0}'")
             .arg(l.studyText, l.referenceText)
-            .arg(StudyRunningWords)
-            .arg(ReferenceRunningWords);
-    const TPeerRun run = RunShellPeer(script);
-    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+            .arg(l.studyRunning)
+            .arg(l.referenceRunning);
+    const QString outPath = l.dir.filePath(QStringLiteral("keys.txt"));
+    const TRunFigures run = RunMeasuredShell(script, outPath);
+    if (measured)
+        *measured = SideRunOf(run);
+    QFile outFile(outPath);
+    const QByteArray output = outFile.open(QIODevice::ReadOnly) ? outFile.readAll() : QByteArray();
+    const QList<QByteArray> lines = output.trimmed().split('\n');
     const QList<QByteArray> out = lines.value(lines.size() - 1).split(' ');
     side = {run.seconds, out.value(0).toDouble(), out.value(1).toDouble(), {}};
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
@@ -341,6 +369,117 @@ void BM_KeyWordsAgreeOnNonAsciiWords(benchmark::State &state)
     }
 }
 
+// A Unicode list of the words COUNTED, saved as NAME and exported.
+QString SaveCountedList(TBenchLists &lists, const QString &name, const TUserCorpusCounts &counted, int32_t &types)
+{
+    auto doc = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
+    TMVWordList &words = doc->Words();
+    words.SetUnicode(true);
+    words.SetCapacity(int32_t(counted.counts.size()));
+    for (const auto &[word, frequency] : counted.counts) {
+        TWordlist_entry_rec rec;
+        rec.f = int32_t(frequency);
+        rec.n_files = 1;
+        rec.w = TStoredWord::Wide(QString::fromUtf8(word.data(), qsizetype(word.size())));
+        words.Add(CreateEntry<TWordlistEntry>(&words, true, rec));
+    }
+    return SaveAndExport(lists, *doc, name, int32_t(counted.running), types);
+}
+
+// The lists of the study and reference corpora of MEGABYTES, made when first
+// asked for; null when a corpus could not be made.
+TBenchLists *UserLists(int megabytes)
+{
+    static std::unique_ptr<TBenchLists> lists;
+    static int made = 0;
+    if (!lists || made != megabytes) {
+        lists = std::make_unique<TBenchLists>();
+        made = megabytes;
+        TUserCorpusShape study;
+        study.bytes = int64_t(megabytes) * 1'000'000;
+        TUserCorpusShape reference = study;
+        reference.seed = study.seed + 1;
+        for (const auto &[shape, isStudy] : {std::pair{study, true}, std::pair{reference, false}}) {
+            const TUserCorpusCounts counted = CountUserCorpus(shape);
+            if (!counted.ok)
+                return nullptr;
+            if (isStudy) {
+                lists->study = SaveCountedList(*lists, QStringLiteral("study"), counted, lists->studyTypes);
+                lists->studyRunning = int32_t(counted.running);
+            } else {
+                lists->reference = SaveCountedList(*lists, QStringLiteral("reference"), counted, lists->referenceTypes);
+                lists->referenceRunning = int32_t(counted.running);
+            }
+        }
+        ExportForJoin(*lists);
+    }
+    return lists.get();
+}
+
+TUserGrowth &UserGrowth()
+{
+    static TUserGrowth growth("key words", SpeedGoal);
+    return growth;
+}
+
+// Our side at each size, for the peer's check.
+std::map<int, TSideResult> UserOurs;
+
+void BM_KeyWordsOnUserTexts(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    TBenchLists *l = UserLists(megabytes);
+    if (!l) {
+        state.SkipWithError("the corpora could not be made (is wamerican installed?)");
+        return;
+    }
+    PrepareSettings();
+    TUserSizeRun &run = UserGrowth().At(megabytes);
+    for (auto _ : state) {
+        bool computed = false;
+        run.ours = TimedAtPeak([&] { computed = OurKeyWords(*l, UserOurs[megabytes]); });
+        if (!computed) {
+            state.SkipWithError("the key words were not computed");
+            return;
+        }
+    }
+    run.types = l->studyTypes;
+    state.counters["study_types"] = l->studyTypes;
+    state.counters["reference_types"] = l->referenceTypes;
+    state.counters["key_words"] = UserOurs[megabytes].key_words;
+    state.counters["peak_MB"] = run.ours.peak_mb;
+}
+
+void BM_join_awkOnUserTexts(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    TBenchLists *l = UserLists(megabytes);
+    if (!l) {
+        state.SkipWithError("the corpora could not be made (is wamerican installed?)");
+        return;
+    }
+    TUserSizeRun &run = UserGrowth().At(megabytes);
+    TSideResult peerSide;
+    for (auto _ : state) {
+        if (!PeerKeyWords(*l, peerSide, &run.peer)) {
+            state.SkipWithError("join | awk failed");
+            return;
+        }
+    }
+    const TSideResult &ourSide = UserOurs[megabytes];
+    const int64_t differing = ScoresDiffering(ourSide, peerSide);
+    state.counters["key_words"] = peerSide.key_words;
+    state.counters["differing"] = double(differing);
+    state.counters["peak_MB"] = run.peer.peak_mb;
+    if (!SidesAgree(ourSide, peerSide))
+        ReportDisagreement(state, QStringLiteral("the key words of %1 MB of user texts differ from join | awk's: "
+                                                 "%2 (peer %3) key words, %4 key words or scores differing")
+                                      .arg(megabytes)
+                                      .arg(ourSide.key_words)
+                                      .arg(peerSide.key_words)
+                                      .arg(differing));
+}
+
 // Both sides must have run for the check and the ratio to mean anything;
 // false when they ran and disagree.
 bool ReportAgreementAndRatio()
@@ -364,18 +503,24 @@ bool ReportAgreementAndRatio()
 BENCHMARK(BM_ComputeKWs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_join_awk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_KeyWordsAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_KeyWordsOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
+BENCHMARK(BM_join_awkOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
+BENCHMARK(BM_KeyWordsOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
+BENCHMARK(BM_join_awkOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
 
 int main(int argc, char **argv)
 {
-    TPrivateBenchHome home;
-    QCoreApplication app(argc, argv);
-    SetCurrentTool(KeywordsTool);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!ReportAgreementAndRatio())
-        ReportDisagreement(QStringLiteral("the key words differ from join | awk's"));
-    return BenchExitCode();
+    return RunBenchMain(argc, argv, {.private_home = true, .set_up = [] { SetCurrentTool(KeywordsTool); }, .report = [] {
+        if (!ReportAgreementAndRatio())
+            ReportDisagreement(QStringLiteral("the key words differ from join | awk's"));
+        UserGrowth().Report();
+    }});
 }

@@ -36,12 +36,7 @@ namespace {
 constexpr int Texts = 2000;
 constexpr int KeyWordsPerText = 60;
 
-int Words()
-{
-    const char *env = std::getenv("TEXTWORK_BENCH_ENTRIES");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 5000;
-}
+int Words() { return int(BenchNumber("TEXTWORK_BENCH_ENTRIES", 5000)); }
 
 // For each word, the ascending texts it is key in.
 const std::vector<std::vector<int32_t>> &WordTexts()
@@ -184,8 +179,8 @@ BENCHMARK(BM_PythonPairCount)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    AYieldProcessProc = &QtYieldProcess;
-    ProgressReporter->Hide();
-    return RunRegisteredBenchmarks(argc, argv);
+    return RunBenchMain(argc, argv, {.set_up = [] {
+        AYieldProcessProc = &QtYieldProcess;
+        ProgressReporter->Hide();
+    }});
 }

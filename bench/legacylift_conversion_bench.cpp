@@ -6,6 +6,7 @@
 // otherwise). Each converted file is saved atomically, flushed to the disk
 // before it takes its name, which the copy does not do.
 
+#include "bench/bench_support.h"
 #include "legacylift_bench_support.h"
 
 #include "outside/file_utils.h"
@@ -17,16 +18,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include <cstdlib>
 
 namespace {
 
-int FileCount()
-{
-    const char *env = std::getenv("TEXTWORK_BENCH_OLD_FILES");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 1000;
-}
+int FileCount() { return int(BenchNumber("TEXTWORK_BENCH_OLD_FILES", 1000)); }
 
 // Words of the western sort order: letter codes start at 48 ("A").
 QByteArray CodedWord(int i)
@@ -137,10 +135,10 @@ BENCHMARK(BM_ConvertFolderWithCopyTo_cp)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    TLegacyliftBenchSetting setting;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The bench's settings hold from the application's start until the
+    // benchmarks ran.
+    std::optional<TLegacyliftBenchSetting> setting;
+    return RunBenchMain(argc, argv, {.application = TBenchApplication::Widgets,
+                                     .set_up = [&setting] { setting.emplace(); },
+                                     .report = [&setting] { setting.reset(); }});
 }

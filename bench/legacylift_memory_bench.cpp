@@ -2,6 +2,7 @@
 // one-entry blocks, which it refuses at the second, in a child process; the
 // counter is the peak resident memory the child adds, in MB.
 #include "programs/legacylift/msave16.h"
+#include "bench/bench_support.h"
 #include "programs/legacylift/oldrecords16.h"
 #include "outside/mdef.h"
 
@@ -60,4 +61,4 @@ void BM_LegacyliftOneEntryBlocks(benchmark::State &state)
 
 BENCHMARK(BM_LegacyliftOneEntryBlocks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

@@ -148,12 +148,4 @@ BENCHMARK(BM_LoadOldConcordance16_cat)->Unit(benchmark::kMillisecond)->UseRealTi
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ResetLegacyState();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.set_up = [] { ResetLegacyState(); }}); }

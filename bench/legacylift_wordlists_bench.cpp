@@ -22,12 +22,7 @@
 
 namespace {
 
-int EnvOr(const char *name, int otherwise)
-{
-    const char *env = std::getenv(name);
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : otherwise;
-}
+int EnvOr(const char *name, int otherwise) { return int(BenchNumber(name, otherwise)); }
 
 // Distinct words of the western sort order, in alphabetical order of their
 // codes: letter codes from 48 ("A") upward, four letters each.

@@ -22,10 +22,22 @@
 // one list of it: it prints the peak resident memory the making took, the
 // heap the finished list holds, and their ratio (goal: at most 2).
 //
-// A disagreement of either agreement check ends the run with a non-zero
-// exit.
+// BM_WordlistOnUserTexts and BM_tr_sort_uniqOnUserTexts make the same list
+// and run the same pipeline over a corpus shaped like a user's texts
+// (bench/user_corpus.h: files of about 1 MB, an open vocabulary drawn by
+// Zipf's law, one rank in 40 a word outside ASCII) at two sizes, 10 MB and
+// 100 MB, or TEXTWORK_BENCH_MB and ten times it (TEXTWORK_BENCH_MB=100 for
+// the sizes that count, 100 MB and 1 GB). The pipeline keeps every byte from
+// 0x80 on inside words, which in this corpus's UTF-8 are all letters, so both
+// sides must give the same list, type for type; the run ends with the ratio
+// at both sizes, the growth from the small size to the large (goal at most
+// 11), the peak memory of both sides, and the types at each size (they must
+// keep growing).
+//
+// A disagreement of any agreement check ends the run with a non-zero exit.
 
 #include "bench/bench_support.h"
+#include "bench/user_corpus.h"
 #include "core/chosenfilesbaseU_new.h"
 #include "corpus/make_wordlist.h"
 #include "outside/my_types.h"
@@ -50,13 +62,6 @@
 #include <memory>
 
 namespace {
-
-qint64 benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qint64 megabytes = mb ? std::atoll(mb) : 100;
-    return (megabytes > 0 ? megabytes : 100) * 1024 * 1024;
-}
 
 // Seconds of the list and of the pipeline in this run, for the ratio.
 double oursSeconds = 0;
@@ -128,7 +133,7 @@ TBenchCorpus &corpus()
 {
     static TBenchCorpus c = [] {
         TBenchCorpus made;
-        FillCorpus(made, benchBytes());
+        FillCorpus(made, BenchBytes(100));
         return made;
     }();
     return c;
@@ -329,26 +334,12 @@ void BM_CountsAgreeOnNonAsciiTexts(benchmark::State &state)
     }
 }
 
-// A field of /proc/self/status in kB, or -1.
-qint64 StatusKilobytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // The heap in use, in bytes.
 qint64 HeapInUse() { return qint64(mallinfo2().uordblks); }
 
 void BM_PeakMemory(benchmark::State &state)
 {
-    const char *mb = std::getenv("TEXTWORK_BENCH_MEMORY_MB");
-    const qint64 megabytes = mb ? std::atoll(mb) : 0;
+    const qint64 megabytes = BenchNumber("TEXTWORK_BENCH_MEMORY_MB", 0);
     if (megabytes <= 0) {
         state.SkipWithError("set TEXTWORK_BENCH_MEMORY_MB (500 for the figure) to measure the peak memory");
         return;
@@ -370,10 +361,10 @@ void BM_PeakMemory(benchmark::State &state)
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
         clear.close();
-        const qint64 residentBefore = StatusKilobytes("VmRSS");
+        const qint64 residentBefore = ProcStatusKiB("VmRSS");
         const qint64 heapBefore = HeapInUse();
         auto doc = MadeList(big.all);
-        const qint64 peak = StatusKilobytes("VmHWM");
+        const qint64 peak = ProcStatusKiB("VmHWM");
         const qint64 heapAfter = HeapInUse();
         if (!doc || !peakReset || residentBefore < 0 || peak < 0) {
             state.SkipWithError("the list was not made or the peak could not be read");
@@ -393,6 +384,80 @@ void BM_PeakMemory(benchmark::State &state)
     }
 }
 
+TUserGrowth &UserGrowth()
+{
+    static TUserGrowth growth("word list", SpeedGoal);
+    return growth;
+}
+
+// Our list of the corpus last listed, word (UTF-8) to frequency.
+std::map<QByteArray, int64_t> &UserListCounts()
+{
+    static std::map<QByteArray, int64_t> counts;
+    return counts;
+}
+
+void BM_WordlistOnUserTexts(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes);
+    if (!corpus.made.ok) {
+        state.SkipWithError("the corpus could not be made (is wamerican installed?)");
+        return;
+    }
+    const QStringList files = UserCorpusFiles(corpus);
+    TUserSizeRun &run = UserGrowth().At(megabytes);
+    for (auto _ : state) {
+        std::unique_ptr<T_WholeWordlistHolder> doc;
+        run.ours = TimedAtPeak([&] { doc = MadeList(files); });
+        if (!doc) {
+            state.SkipWithError("the list was not made");
+            return;
+        }
+        std::map<QByteArray, int64_t> &counts = UserListCounts();
+        counts.clear();
+        for (int32_t i = 0; i < doc->Words().Count(); ++i)
+            counts[doc->Words().WordlistEntry(i)->data.w.ToWideString(1252).toUtf8()] =
+                doc->Words().WordlistEntry(i)->data.f;
+        run.types = int64_t(counts.size());
+    }
+    state.counters["files"] = corpus.made.files;
+    state.counters["MB"] = corpus.Megabytes();
+    state.counters["types"] = double(run.types);
+    state.counters["peak_MB"] = run.ours.peak_mb;
+}
+
+void BM_tr_sort_uniqOnUserTexts(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes);
+    if (!corpus.made.ok) {
+        state.SkipWithError("the corpus could not be made (is wamerican installed?)");
+        return;
+    }
+    TUserSizeRun &run = UserGrowth().At(megabytes);
+    const QString out = corpus.dir.filePath(QStringLiteral("uniq.txt"));
+    for (auto _ : state) {
+        const TRunFigures peer = RunMeasuredShell(UserCorpusWordCountPipeline(corpus.folder), out);
+        if (!peer.ok) {
+            state.SkipWithError("tr | sort | uniq failed");
+            return;
+        }
+        run.peer = SideRunOf(peer);
+    }
+    const std::map<QByteArray, int64_t> counts = CountsInFile(out);
+    QFile::remove(out);
+    const int64_t differing = CountsDiffering(UserListCounts(), counts);
+    state.counters["types"] = double(counts.size());
+    state.counters["types_differing"] = double(differing);
+    state.counters["peak_MB"] = run.peer.peak_mb;
+    if (differing > 0)
+        ReportDisagreement(state, QStringLiteral("the list of %1 MB of user texts differs from tr | sort | uniq -c in "
+                                                 "%2 types")
+                                      .arg(megabytes)
+                                      .arg(differing));
+}
+
 }  // namespace
 
 BENCHMARK(BM_MakeWordlist)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -400,20 +465,24 @@ BENCHMARK(BM_MakeWordlist_tr_sort_uniq)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_CountsAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CountsAgreeOnNonAsciiTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WordlistOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
+BENCHMARK(BM_tr_sort_uniqOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
+BENCHMARK(BM_WordlistOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
+BENCHMARK(BM_tr_sort_uniqOnUserTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
 
 int main(int argc, char **argv)
 {
-    // The settings store and everything under the user's folders stay in a
-    // private temporary folder.
-    TPrivateBenchHome home;
-    QCoreApplication app(argc, argv);
-    SetCurrentTool(WordlistTool);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    if (oursSeconds > 0 && peerSeconds > 0)
-        ReportSpeedRatio("word list", oursSeconds, peerSeconds, SpeedGoal);
-    benchmark::Shutdown();
-    return BenchExitCode();
+    return RunBenchMain(argc, argv, {.private_home = true, .set_up = [] { SetCurrentTool(WordlistTool); }, .report = [] {
+        if (oursSeconds > 0 && peerSeconds > 0)
+            ReportSpeedRatio("word list", oursSeconds, peerSeconds, SpeedGoal);
+        UserGrowth().Report();
+    }});
 }

@@ -28,12 +28,7 @@ namespace {
 constexpr int32_t WindowSize = 1000;
 constexpr int32_t Runs = 4;
 
-int64_t benchTokens()
-{
-    const char *n = std::getenv("TEXTWORK_BENCH_TOKENS");
-    const int64_t tokens = n ? std::atoll(n) : 5000000;
-    return tokens > 0 ? tokens : 5000000;
-}
+int64_t benchTokens() { return BenchNumber("TEXTWORK_BENCH_TOKENS", 5000000); }
 
 // The same windows, filters off: the token that fills a window opens the
 // next, the last window is the tail when tokens follow the last filling
@@ -126,11 +121,4 @@ BENCHMARK(BM_ComputeMovingWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchExitCode();
-}
+int main(int argc, char **argv) { return RunBenchMain(argc, argv); }

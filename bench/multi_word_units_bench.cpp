@@ -35,12 +35,7 @@ constexpr int32_t ShortestCluster = 2;
 constexpr int32_t LongestCluster = 4;
 constexpr double SpeedGoal = 3;
 
-qsizetype benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qsizetype megabytes = mb ? std::atoll(mb) : 20;
-    return (megabytes > 0 ? megabytes : 20) * 1024 * 1024;
-}
+qsizetype benchBytes() { return BenchBytes(20); }
 
 TBenchIndex &benchIndex()
 {
@@ -176,11 +171,4 @@ BENCHMARK(BM_ClustersAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->Itera
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchExitCode();
-}
+int main(int argc, char **argv) { return RunBenchMain(argc, argv); }

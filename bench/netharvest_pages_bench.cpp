@@ -46,12 +46,7 @@ double PeakRssMB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-int EnvNumber(const char *name, int fallback)
-{
-    const char *value = std::getenv(name);
-    const int n = value ? std::atoi(value) : 0;
-    return n > 0 ? n : fallback;
-}
+int EnvNumber(const char *name, int fallback) { return int(BenchNumber(name, fallback)); }
 
 // The folder the server serves: one page of the given size and a result
 // page linking it under as many addresses (a query of its own each, so
@@ -202,7 +197,5 @@ BENCHMARK(BM_Netharvest_curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    AYieldProcessProc = &QtYieldProcess;
-    return RunRegisteredBenchmarks(argc, argv);
+    return RunBenchMain(argc, argv, {.set_up = [] { AYieldProcessProc = &QtYieldProcess; }});
 }

@@ -10,6 +10,7 @@
 // and no word split by a line end). TEXTWORK_BENCH_MB sets another size.
 
 #include "core/search_engines.h"
+#include "bench/bench_support.h"
 #include "outside/character_kinds.h"
 
 #include <benchmark/benchmark.h>
@@ -30,12 +31,7 @@ struct TBenchText {
     QString utf8Path;
 };
 
-qsizetype benchBytes()
-{
-    const char *mb = std::getenv("TEXTWORK_BENCH_MB");
-    const qsizetype megabytes = mb ? std::atoll(mb) : 100;
-    return (megabytes > 0 ? megabytes : 100) * 1024 * 1024;
-}
+qsizetype benchBytes() { return BenchBytes(100); }
 
 TBenchText &text()
 {
@@ -125,4 +121,4 @@ BENCHMARK(BM_WildcardWord_grep)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_Phrase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Phrase_grep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

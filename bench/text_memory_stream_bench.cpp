@@ -159,4 +159,4 @@ BENCHMARK(BM_ReadUtf16_iconv)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_ReadZipMember)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReadZipMember_unzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchMain(argc, argv, {.application = TBenchApplication::None}); }

@@ -17,36 +17,50 @@
 // capital, a blank line between paragraphs of 4 to 12 lines; UTF-8 without a
 // byte-order mark.
 //
-// Sizes: TUserCorpusMegabytes() is the small size (100 MB, or the positive
-// number of MB TEXTWORK_BENCH_MB gives for quick runs); the large size is ten
-// times it.
+// Sizes: UserCorpusSmallMegabytes(fallback) is the small size (the positive
+// number of MB TEXTWORK_BENCH_MB gives, else the fallback: 100 for the
+// concordance, 10 for the other engines so that a routine run stays short);
+// the large size is ten times it. TEXTWORK_BENCH_MB=100 gives every engine
+// the sizes that count, 100 MB and 1 GB.
+//
+// TUserGrowth gathers what an engine and its shell peer gave at both sizes
+// and prints the ratio at each size with its goal, the growth from the small
+// size to the large (goal at most 11), the peak memory of both sides, and
+// whether the types kept growing.
 
 #include "bench/XLSBenchSupport.h"
 #include "bench/bench_support.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
 
-// The small corpus size in MB: 100, or TEXTWORK_BENCH_MB.
-inline int TUserCorpusMegabytes()
-{
-    const char *env = std::getenv("TEXTWORK_BENCH_MB");
-    const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 100;
-}
+// The small corpus size in MB: TEXTWORK_BENCH_MB, else FALLBACK.
+inline int UserCorpusSmallMegabytes(int fallback) { return int(BenchNumber("TEXTWORK_BENCH_MB", fallback)); }
+
+// The concordance's small size: 100 MB, or TEXTWORK_BENCH_MB.
+inline int TUserCorpusMegabytes() { return UserCorpusSmallMegabytes(100); }
+
+// The other engines' small size: 10 MB, or TEXTWORK_BENCH_MB.
+inline int EngineCorpusMegabytes() { return UserCorpusSmallMegabytes(10); }
 
 // How much the large corpus holds against the small one.
 constexpr int UserCorpusGrowth = 10;
@@ -150,13 +164,16 @@ private:
     double logRanks_ = 0;
 };
 
-// Writes the corpus into FOLDER (made when missing) as text_00000.txt on.
-inline TUserCorpusMade MakeUserCorpus(const QString &folder, const TUserCorpusShape &shape)
+// Makes the corpus's texts one at a time and hands each to TAKE, which
+// returns false to stop; ok when the dictionary was there and TAKE took
+// every text.
+template <typename Take>
+TUserCorpusMade MakeUserTexts(const TUserCorpusShape &shape, Take &&take)
 {
     TUserCorpusMade made;
     QRandomGenerator random(shape.seed);
     const TUserVocabulary vocabulary(shape, random);
-    if (!vocabulary.Ready() || !QDir().mkpath(folder))
+    if (!vocabulary.Ready())
         return made;
     std::string text;
     text.reserve(size_t(shape.file_bytes) + 4096);
@@ -191,14 +208,69 @@ inline TUserCorpusMade MakeUserCorpus(const QString &folder, const TUserCorpusSh
             }
         }
         text.push_back('\n');
-        QFile out(folder + QStringLiteral("/text_%1.txt").arg(made.files, 5, 10, QLatin1Char('0')));
-        if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        if (!take(made.files, text))
             return made;
         ++made.files;
         made.bytes += int64_t(text.size());
     }
     made.ok = true;
     return made;
+}
+
+// Writes the corpus into FOLDER (made when missing) as text_00000.txt on.
+inline TUserCorpusMade MakeUserCorpus(const QString &folder, const TUserCorpusShape &shape)
+{
+    if (!QDir().mkpath(folder))
+        return {};
+    return MakeUserTexts(shape, [&folder](int number, const std::string &text) {
+        QFile out(folder + QStringLiteral("/text_%1.txt").arg(number, 5, 10, QLatin1Char('0')));
+        return out.open(QIODevice::WriteOnly) && out.write(text.data(), qint64(text.size())) == qint64(text.size());
+    });
+}
+
+// Whether the byte C belongs to a word: ASCII letters and digits, and every
+// byte from 0x80 on, which in this corpus's UTF-8 are all parts of letters.
+inline bool IsUserCorpusWordByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || uint8_t(c) >= 0x80;
+}
+
+// Each word of TEXT, as a start and a length.
+inline void UserCorpusWordSpans(const char *p, qsizetype size, std::vector<std::pair<qsizetype, qsizetype>> &spans)
+{
+    spans.clear();
+    for (qsizetype i = 0; i < size;) {
+        if (!IsUserCorpusWordByte(p[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < size && IsUserCorpusWordByte(p[i]))
+            ++i;
+        spans.emplace_back(start, i - start);
+    }
+}
+
+// The words of the corpus of SHAPE counted as it is made, none written: the
+// word (UTF-8, case kept) to its frequency, and the running words.
+struct TUserCorpusCounts {
+    std::unordered_map<std::string, int64_t> counts;
+    int64_t running = 0;
+    bool ok = false;
+};
+
+inline TUserCorpusCounts CountUserCorpus(const TUserCorpusShape &shape)
+{
+    TUserCorpusCounts counted;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    counted.ok = MakeUserTexts(shape, [&](int, const std::string &text) {
+                     UserCorpusWordSpans(text.data(), qsizetype(text.size()), spans);
+                     for (const auto &[start, length] : spans)
+                         ++counted.counts[text.substr(size_t(start), size_t(length))];
+                     counted.running += int64_t(spans.size());
+                     return true;
+                 }).ok;
+    return counted;
 }
 
 // A corpus made in a temporary folder, removed when the holder goes.
@@ -227,19 +299,218 @@ inline void ResetPeakMemory()
         clear.write("5");
 }
 
-// The CPU seconds this process has used.
-inline double ProcessCpuSeconds()
+// The corpus of MEGABYTES (with PLANTED planted at its rank when given), made
+// when first asked for; asking for another size or word removes the one
+// before, so that one size at a time takes the disk.
+inline TUserCorpusHolder &UserCorpusOfSize(int megabytes, const QString &planted = {})
 {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    static std::unique_ptr<TUserCorpusHolder> corpus;
+    static int madeMegabytes = 0;
+    static QString madePlanted;
+    if (!corpus || madeMegabytes != megabytes || madePlanted != planted) {
+        corpus.reset();
+        TUserCorpusShape shape;
+        shape.bytes = int64_t(megabytes) * 1'000'000;
+        shape.planted = planted;
+        corpus = std::make_unique<TUserCorpusHolder>(shape);
+        madeMegabytes = megabytes;
+        madePlanted = planted;
+    }
+    return *corpus;
 }
 
-// The CPU seconds of the children this process has waited for.
-inline double ChildrenCpuSeconds()
+// The texts of the corpus, in name order.
+inline QStringList UserCorpusFiles(const TUserCorpusHolder &corpus)
 {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    QStringList files;
+    for (const QString &name : QDir(corpus.folder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+        files << corpus.folder + u'/' + name;
+    return files;
 }
+
+// One side's run at one size: its time from start to end, the processor
+// time it took (user and system; for a pipeline, of all its processes), and
+// the peak resident size (of the process; for a pipeline, of its largest
+// process).
+struct TSideRun {
+    double seconds = 0;
+    double cpu_seconds = 0;
+    double peak_mb = 0;
+};
+
+// Runs WORK once in this process, its peak memory started afresh.
+template <typename Work>
+TSideRun TimedAtPeak(Work &&work)
+{
+    ResetPeakMemory();
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuFrom = ProcessCpuSeconds();
+    work();
+    TSideRun run;
+    run.cpu_seconds = ProcessCpuSeconds() - cpuFrom;
+    run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    run.peak_mb = double(PeakMemoryBytes()) / 1e6;
+    return run;
+}
+
+// A side's figures from a measured command.
+inline TSideRun SideRunOf(const TRunFigures &figures) { return {figures.seconds, figures.cpuSeconds, figures.peakMB}; }
+
+// The sum of two runs, the larger peak.
+inline TSideRun operator+(const TSideRun &a, const TSideRun &b)
+{
+    return {a.seconds + b.seconds, a.cpu_seconds + b.cpu_seconds, std::max(a.peak_mb, b.peak_mb)};
+}
+
+// A shell pipeline run in a process of its own, its standard output into
+// OUTPATH: its seconds and the peak resident size of its largest process.
+inline TRunFigures RunMeasuredShell(const QString &command, const QString &outPath)
+{
+    return RunMeasured({QByteArray("bash"), QByteArray("-c"), command.toLocal8Bit()}, QFile::encodeName(outPath));
+}
+
+// The words of the corpus in FOLDER counted by the shell, case kept, "count
+// word" a line in byte order: the peer of the word list and of the index.
+// It keeps every byte from 0x80 on inside words, which in this corpus's
+// UTF-8 are all parts of letters, so it counts the words outside ASCII as a
+// reader of UTF-8 does.
+inline QString UserCorpusWordCountPipeline(const QString &folder)
+{
+    return QStringLiteral("cat '%1'/*.txt | LC_ALL=C tr -cs 'A-Za-z0-9\\200-\\377' '\\n' | grep . "
+                          "| LC_ALL=C sort --parallel=1 | uniq -c")
+        .arg(folder);
+}
+
+// The counts of a "count word" listing in the file PATH, by word.
+inline std::map<QByteArray, int64_t> CountsInFile(const QString &path)
+{
+    std::map<QByteArray, int64_t> counts;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        for (const auto &[word, count] : CountLines(file.readAll()))
+            counts[word] = count;
+    return counts;
+}
+
+// The word planted for the engines that work on a concordance's lines
+// (the collocates, the clusters): the concordance bench's word, at its rank.
+inline const QString &UserCorpusNode()
+{
+    static const QString node = QStringLiteral("warranty");
+    return node;
+}
+
+// The hits of a word in the corpus with the words either side of each, as
+// the concordance's lines give them to the collocates and the clusters.
+struct TUserHitWindows {
+    int reach = 5;                   // words either side of the hit
+    std::vector<QByteArray> words;   // each word once, in UTF-8; the hit's first
+    std::vector<int32_t> windows;    // 2 * reach + 1 numbers into words a hit
+    size_t Count() const { return windows.size() / size_t(2 * reach + 1); }
+    const int32_t *Window(size_t hit) const { return windows.data() + hit * size_t(2 * reach + 1); }
+};
+
+// The hits of WORD (ASCII, matched in any case) in the corpus's texts that
+// have REACH words either side within their text, its words as
+// IsUserCorpusWordByte makes them, as UserCorpusWordCountPipeline counts
+// them.
+inline TUserHitWindows UserHitWindows(const TUserCorpusHolder &corpus, const QByteArray &word, int reach)
+{
+    TUserHitWindows found;
+    found.reach = reach;
+    found.words.push_back(word);
+    std::unordered_map<std::string, int32_t> numbers;
+    numbers.emplace(word.toStdString(), 0);
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    for (const QString &path : UserCorpusFiles(corpus)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        const char *p = bytes.constData();
+        UserCorpusWordSpans(p, bytes.size(), spans);
+        for (size_t k = size_t(reach); k + size_t(reach) < spans.size(); ++k) {
+            if (spans[k].second != word.size() ||
+                QByteArrayView(p + spans[k].first, spans[k].second).compare(word, Qt::CaseInsensitive) != 0)
+                continue;
+            for (size_t j = k - size_t(reach); j <= k + size_t(reach); ++j) {
+                const std::string text(p + spans[j].first, size_t(spans[j].second));
+                const auto [at, added] = numbers.emplace(text, int32_t(found.words.size()));
+                if (added)
+                    found.words.push_back(QByteArray::fromStdString(text));
+                found.windows.push_back(at->second);
+            }
+        }
+    }
+    return found;
+}
+
+// What an engine and its shell peer gave at one size of the user corpus.
+struct TUserSizeRun {
+    TSideRun ours;
+    TSideRun peer;
+    int64_t types = 0;  // the types ours counted; 0 when the engine counts none
+};
+
+// The text keeps bringing new words: at the large size more types than at
+// the small, and past this many.
+constexpr int64_t UserCorpusLeastTypes = 30000;
+constexpr double UserCorpusGrowthGoal = 11;
+
+// Both sizes of one engine's runs on the user corpus, and their summary.
+class TUserGrowth {
+public:
+    TUserGrowth(std::string what, double speedGoal) : what_(std::move(what)), goal_(speedGoal) {}
+
+    TUserSizeRun &At(int megabytes) { return sizes_[megabytes]; }
+
+    // Prints at each size both sides' times and peaks, the ratio by
+    // processor time with its goal (the figure that counts on a shared
+    // machine, whose load stretches the time from start to end of both) and
+    // the ratio by that time; then the growth of ours from the smallest size
+    // to the largest by processor time, and the types at each size. A corpus
+    // whose types stopped growing is a disagreement.
+    void Report() const
+    {
+        const TUserSizeRun *small = nullptr;
+        const TUserSizeRun *large = nullptr;
+        int smallMB = 0, largeMB = 0;
+        for (const auto &[megabytes, run] : sizes_) {
+            if (run.ours.cpu_seconds <= 0)
+                continue;
+            const std::string at = what_ + " over " + std::to_string(megabytes) + " MB of 1 MB texts";
+            std::fprintf(stderr,
+                         "%s: ours %.2f s (CPU %.2f s), peak %.0f MB; peer %.2f s (CPU %.2f s), peak %.0f MB; %lld "
+                         "types\n",
+                         at.c_str(), run.ours.seconds, run.ours.cpu_seconds, run.ours.peak_mb, run.peer.seconds,
+                         run.peer.cpu_seconds, run.peer.peak_mb, static_cast<long long>(run.types));
+            ReportSpeedRatio((at + " (CPU)").c_str(), run.ours.cpu_seconds, run.peer.cpu_seconds, goal_);
+            ReportSpeedRatio((at + " (start to end)").c_str(), run.ours.seconds, run.peer.seconds, 0);
+            if (!small) {
+                small = &run;
+                smallMB = megabytes;
+            }
+            large = &run;
+            largeMB = megabytes;
+        }
+        if (!small || small == large)
+            return;
+        std::fprintf(stderr, "%s growth from %d MB to %d MB (CPU): %.2f (goal <= %g); the peer's %.2f\n",
+                     what_.c_str(), smallMB, largeMB, large->ours.cpu_seconds / small->ours.cpu_seconds,
+                     UserCorpusGrowthGoal,
+                     small->peer.cpu_seconds > 0 ? large->peer.cpu_seconds / small->peer.cpu_seconds : 0.0);
+        if (small->types > 0 && (large->types <= small->types || large->types <= UserCorpusLeastTypes))
+            ReportDisagreement(QStringLiteral("%1: the types stopped growing: %2 at %3 MB, %4 at %5 MB")
+                                   .arg(QString::fromStdString(what_))
+                                   .arg(small->types)
+                                   .arg(smallMB)
+                                   .arg(large->types)
+                                   .arg(largeMB));
+    }
+
+private:
+    std::string what_;
+    double goal_;
+    std::map<int, TUserSizeRun> sizes_;
+};

@@ -255,11 +255,5 @@ BENCHMARK(BM_FrequencyViewAgreesOnNonAsciiWords)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ReportAgreementAndRatio();
-    return BenchExitCode();
+    return RunBenchMain(argc, argv, {.application = TBenchApplication::None, .report = [] { ReportAgreementAndRatio(); }});
 }

@@ -181,10 +181,8 @@ BENCHMARK(BM_Peer_sort_k1nr_k2)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return ReportAgreementAndRatio() ? 0 : 1;
+    return RunBenchMain(argc, argv, {.application = TBenchApplication::None, .report = [] {
+        if (!ReportAgreementAndRatio())
+            ReportDisagreement(QStringLiteral("the two sides disagree"));
+    }});
 }

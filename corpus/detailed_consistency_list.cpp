@@ -737,19 +737,62 @@ void TDetailedConsistencyTree::AddWord(const TStoredWord &w, int32_t text, int32
     AddWord(w);
 }
 
-void TDetailedConsistencyTree::AddWord(const TStoredWord &w)
+std::unique_ptr<TDetailedCRec> TDetailedConsistencyTree::Record(const TStoredWord &w, int32_t text, int32_t freq,
+                                                                int32_t n_files, int32_t lemma_count) const
 {
     auto rec = std::make_unique<TDetailedCRec>();
     rec->w = w;
-    rec->n_files = temp_n_files;
-    rec->lemma_count = temp_lemma_count;
+    rec->n_files = n_files;
+    rec->lemma_count = lemma_count;
     rec->freqs.assign(size_t(fNFiles), 0);
-    if (temp_n >= 0 && temp_n < fNFiles)
-        rec->freqs[size_t(temp_n)] = temp_freq;
+    if (text >= 0 && text < fNFiles)
+        rec->freqs[size_t(text)] = freq;
+    return rec;
+}
+
+void TDetailedConsistencyTree::AddWord(const TStoredWord &w)
+{
+    std::unique_ptr<TDetailedCRec> rec = Record(w, temp_n, temp_freq, temp_n_files, temp_lemma_count);
     anything item;
     item.this_ = rec.get();
     if (Add_One(item))
         rec.release();  // the node holds it now
+}
+
+void TDetailedConsistencyTree::AddWords(std::vector<std::unique_ptr<TDetailedCRec>> words)
+{
+    std::stable_sort(words.begin(), words.end(),
+                     [this](const auto &a, const auto &b) { return Compare(a.get(), b.get()) < 0; });
+    TTreeArrayOfPointer run;
+    run.reserve(words.size());
+    for (const auto &rec : words)
+        run.push_back(rec.get());
+    // A word met again adds its counts as Do_Found_Match adds the temp
+    // values: its record holds them, and goes afterwards.
+    std::vector<void *> merged;
+    const TDo_Something found = fDoFoundMatchFunct;
+    fDoFoundMatchFunct = [this, &merged](anything_ptr node) {
+        auto *into = static_cast<TDetailedCRec *>(node->this_);
+        auto *from = static_cast<TDetailedCRec *>(current.this_);
+        merged.push_back(from);
+        if (!into || !from)
+            return;
+        for (size_t k = 0; k < into->freqs.size() && k < from->freqs.size(); ++k)
+            into->freqs[k] += from->freqs[k];
+        into->n_files += from->n_files;
+        into->lemma_count += from->lemma_count;
+    };
+    const uint64_t generation = Generation();
+    AddSortedRun(run, TRunItems::MayRepeat);
+    fDoFoundMatchFunct = found;
+    // The nodes hold the records added, unless the nodes went while the
+    // merge yielded (and the run was left out).
+    if (generation != Generation())
+        return;
+    std::sort(merged.begin(), merged.end());
+    for (std::unique_ptr<TDetailedCRec> &rec : words)
+        if (!std::binary_search(merged.begin(), merged.end(), static_cast<void *>(rec.get())))
+            rec.release();
 }
 
 bool TDetailedConsistencyTree::IsASeed(void *data)

@@ -287,6 +287,15 @@ public:
     void AddWord(const TStoredWord &w);
     // Sets the values and files the word.
     void AddWord(const TStoredWord &w, int32_t text, int32_t freq, int32_t n_files, int32_t lemma_count);
+    // The record AddWord files for a word of text TEXT.
+    std::unique_ptr<TDetailedCRec> Record(const TStoredWord &w, int32_t text, int32_t freq, int32_t n_files,
+                                          int32_t lemma_count) const;
+    // Files the words of one text as AddWord would one after another, the
+    // records sorted by Compare and merged with the tree in one pass: a
+    // saved list holds its words sorted, which one at a time would hang in
+    // chains. A word equal to one already filed (or to one before it in
+    // WORDS) adds its counts to that one's.
+    void AddWords(std::vector<std::unique_ptr<TDetailedCRec>> words);
 
     bool IsASeed(void *data) override;
     // The word again in the same text (case-blind making merges forms)

@@ -229,6 +229,9 @@ void TConsistencyMaking::readOne(const QString &label, QIODevice &stream)
 // a case-blind run files every word capitalised.
 void TConsistencyMaking::enterWords(TMVWordList &words, int32_t text)
 {
+    // The list's words go in as one run: a saved list holds them sorted.
+    std::vector<std::unique_ptr<TDetailedCRec>> run;
+    run.reserve(size_t(words.Count()));
     for (int32_t j = 0; j < words.Count(); ++j) {
         if (j % 1024 == 0)
             ProgressReporter->ThisPercent(int32_t(int64_t(j) * 100 / words.Count()));
@@ -246,8 +249,9 @@ void TConsistencyMaking::enterWords(TMVWordList &words, int32_t text)
                 w = TStoredWord::Ansi(bytes);
             }
         }
-        tree_->AddWord(w, text, entry->data.f + lemmas, entry->data.n_files, lemmas);
+        run.push_back(tree_->Record(w, text, entry->data.f + lemmas, entry->data.n_files, lemmas));
     }
+    tree_->AddWords(std::move(run));
 }
 
 // Every member of a zip archive is read in the order of its sorted names,

@@ -79,8 +79,14 @@ protected:
     void TearDown() override { SetAllDefaults(); }
 };
 
-// Makes the list of three texts from their words, as the maker does.
-void MakeFromTexts(TDetailedConsistencyList &list, const std::vector<Counted> &words)
+// How the words of a text go into the tree: one at a time, or each text's
+// words as one run, as the maker files a saved list.
+enum class Filing { OneAtATime, RunPerText };
+
+// Makes the list of three texts from their words (text by text), as the
+// maker does.
+void MakeFromTexts(TDetailedConsistencyList &list, const std::vector<Counted> &words,
+                   Filing filing = Filing::OneAtATime)
 {
     const int32_t n = list.NTexts();
     TDetailedConsistencyRelationsList &relations = list.Relations();
@@ -88,8 +94,24 @@ void MakeFromTexts(TDetailedConsistencyList &list, const std::vector<Counted> &w
     for (int32_t p = 0; p < SingleArrayLengthForXInterRelationships(n - 1); ++p)
         relations.Add(CreateEntry<TDetailedConsistencyRelationsEntry>(&relations, true, TInterFileRelation()));
     TDetailedConsistencyTree tree(&list, &relations, n);
-    for (const Counted &c : words)
-        tree.AddWord(TStoredWord::Ansi(QByteArray(c.word)), c.text, c.freq, 1, 0);
+    const auto stored = [&list](const char *word) {
+        return list.OperatingInUnicode() ? TStoredWord::Wide(QString::fromUtf8(word)) : TStoredWord::Ansi(QByteArray(word));
+    };
+    std::vector<std::unique_ptr<TDetailedCRec>> run;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const Counted &c = words[i];
+        // A count of 2 lemmas for every third word, so that they add up too.
+        const int32_t lemmas = i % 3 == 2 ? 2 : 0;
+        if (filing == Filing::OneAtATime) {
+            tree.AddWord(stored(c.word), c.text, c.freq, 1, lemmas);
+            continue;
+        }
+        run.push_back(tree.Record(stored(c.word), c.text, c.freq, 1, lemmas));
+        if (i + 1 == words.size() || words[i + 1].text != c.text) {
+            tree.AddWords(std::move(run));
+            run.clear();
+        }
+    }
     tree.Traverse();
     list.FinalUpdate(n);
 }
@@ -159,6 +181,47 @@ TEST_F(DetailedConsistencyTest, FormsMergedWithinOneTextAddTheirFrequencies)
     EXPECT_EQ(list->DCEntry(0)->data.freqs, (std::vector<int32_t>{7, 1}));
     EXPECT_EQ(list->DCEntry(0)->data.total, 8);
     EXPECT_EQ(list->DCEntry(0)->data.n_files, 3) << "each form's texts add up";
+}
+
+TEST_F(DetailedConsistencyTest, ATextFiledAsOneRunGivesTheRowsOfOneWordAtATime)
+{
+    // Each text's words sorted, as a saved list holds them, and unsorted; a
+    // form met twice in one text (a case-blind making); words of the tree's
+    // seeds; words of earlier texts; words of one text only.
+    const QByteArray seed = TreeSeedWord(TreeSeedWordCount / 2).toUtf8();
+    const std::vector<Counted> words = {
+        {0, "able", 2}, {0, "cat", 4}, {0, "cat", 1}, {0, seed.constData(), 3}, {0, "zoo", 1},
+        {1, "zoo", 5}, {1, "able", 1}, {1, "mid", 2}, {1, seed.constData(), 1}, {1, "able", 2},
+        {2, "a", 1}, {2, "b", 1}, {2, "c", 1}, {2, "cat", 7}, {2, "d", 1}, {2, "e", 1}, {2, "zz", 9},
+    };
+    for (const bool unicode : {false, true}) {
+        std::unique_ptr<TDetailedConsistencyList> lists[2];
+        for (const Filing filing : {Filing::OneAtATime, Filing::RunPerText}) {
+            auto &list = lists[int(filing)];
+            list = MakeList(3);
+            list->SetUnicode(unicode);
+            list->DetConsistSettings.min_texts = 1;
+            MakeFromTexts(*list, words, filing);
+        }
+        const TDetailedConsistencyList &one = *lists[0];
+        const TDetailedConsistencyList &runs = *lists[1];
+        ASSERT_EQ(Words(runs), Words(one)) << unicode;
+        ASSERT_EQ(one.Count(), 11) << unicode;
+        for (int32_t i = 0; i < one.Count(); ++i) {
+            const TDetailedConsistency_rec a = one.DetailedConsistencyData(i);
+            const TDetailedConsistency_rec b = runs.DetailedConsistencyData(i);
+            EXPECT_EQ(b.freqs, a.freqs) << unicode << " " << i;
+            EXPECT_EQ(b.total, a.total) << unicode << " " << i;
+            EXPECT_EQ(b.n_files, a.n_files) << unicode << " " << i;
+            EXPECT_EQ(b.lemma_count, a.lemma_count) << unicode << " " << i;
+            EXPECT_EQ(b.most_frequent_column, a.most_frequent_column) << unicode << " " << i;
+        }
+        ASSERT_EQ(runs.Relations().Count(), one.Relations().Count());
+        for (int32_t p = 0; p < one.Relations().Count(); ++p)
+            EXPECT_EQ(runs.Relations().Relation(p)->dcr_data.word_type_matches,
+                      one.Relations().Relation(p)->dcr_data.word_type_matches)
+                << unicode << " " << p;
+    }
 }
 
 TEST_F(DetailedConsistencyTest, NumbersOfACell)
