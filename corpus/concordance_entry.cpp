@@ -38,6 +38,12 @@ uint32_t codePageOf(const TMVBaseDataClass *list)
 
 }  // namespace
 
+const std::shared_ptr<TSortInfoRecList> &NoContextWords()
+{
+    static const std::shared_ptr<TSortInfoRecList> none = std::make_shared<TSortInfoRecList>();
+    return none;
+}
+
 int32_t StoredStringCharsAllocated(const TStoredWord &w)
 {
     return int32_t(w.Length()) + 1;

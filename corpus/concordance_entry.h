@@ -109,6 +109,12 @@ struct TConcordReadingState {
 };
 extern TConcordReadingState ConcordReadingState;
 
+// The context-word list of the lines that were searched for context words
+// and have none, shared by all of them: a line with no list at all is one
+// whose context words are unknown. It is never added to; a line that gains
+// context words takes a list of its own.
+const std::shared_ptr<TSortInfoRecList> &NoContextWords();
+
 // The characters the stored-string reader allocates for a text: its
 // length and a terminator.
 int32_t StoredStringCharsAllocated(const TStoredWord &w);
