@@ -44,6 +44,12 @@ const std::shared_ptr<TSortInfoRecList> &NoContextWords()
     return none;
 }
 
+const QString &TConcordanceEntry::LastReadProblem() const
+{
+    static const QString none;
+    return fLastReadProblem ? *fLastReadProblem : none;
+}
+
 int32_t StoredStringCharsAllocated(const TStoredWord &w)
 {
     return int32_t(w.Length()) + 1;
@@ -293,14 +299,14 @@ bool TConcordanceEntry::readPositions(TBinaryReader &r, int32_t version, TSortIn
 bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
 {
     try {
-        fLastReadProblem.clear();
+        fLastReadProblem = nullptr;
         fData = TConcordEntryRec();
         const int32_t version = Parent ? Parent->GetVersionNumber() : FirstVersionKeepingLineChars;
         TBinaryReader r(Stream);
         const qint64 start = Stream.pos();
         const int32_t s = r.i32();
         if (!r.ok()) {
-            fLastReadProblem = ReadProblem;
+            fLastReadProblem = &ReadProblem;
             return false;
         }
         if (!Stream.seek(start))
@@ -308,7 +314,7 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
         if (s != 0 && s != TConcordEntryRec::CurrentSentinel && s != -TConcordEntryRec::CurrentSentinel)
             return readOlderLayout(r, use_Unicode, version);
         if (s == 0) {
-            fLastReadProblem = SentinelProblem;
+            fLastReadProblem = &SentinelProblem;
             return false;
         }
         if (!r.need(TConcordEntryRec::SavedSize) || !fData.LoadHead(r))

@@ -151,7 +151,7 @@ public:
     // reference word list; 1 without one.
     int32_t ComputeMeanWordRank();
     // Why the last read failed (empty after a good read).
-    const QString &LastReadProblem() const { return fLastReadProblem; }
+    const QString &LastReadProblem() const;
 
     // The list that owns the line, or null.
     TConcordanceList *ConcordanceList() const;
@@ -170,5 +170,6 @@ private:
     // Marks the owning list as holding lines with saved tags.
     void noteTagFileData();
 
-    QString fLastReadProblem;
+    // One of the reader's fixed messages, or null: a line keeps no text of its own for it.
+    const QString *fLastReadProblem = nullptr;
 };
