@@ -651,8 +651,10 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
         d.byte_position = uint32_t(std::clamp<int64_t>(BytePositions().ByteOf(wordStart), 0, UINT32_MAX));
         d.percent_of_file = uint8_t(std::clamp(hit.percent_of_file, 0, 100));
         d.has_percent = true;
-        d.other_context_words = std::make_shared<TSortInfoRecList>();
-        d.tag_positions_in_line = std::make_shared<TTagPositionsList>();
+        // Most lines have neither context words nor tags: they share the
+        // empty context-word list and keep no tag list (none saves and
+        // reads as an empty one).
+        d.other_context_words = NoContextWords();
         d.word_num = fWordsBeforeBuffer + hit.count_stats.words + (insideWord ? 0 : 1);
         d.filename_num = fCurrent_filenum;
         d.hit_characters = placed.hit_characters;
@@ -849,6 +851,8 @@ void TConcordBufferProcessor::RecordContextWordPositions(const TConcordLineCut &
                 TSortInfoRec found;
                 found.start_position = int16_t(p);
                 found.word_length = int16_t(std::min(h.hit_characters, 32767));
+                if (!d.other_context_words || d.other_context_words == NoContextWords())
+                    d.other_context_words = std::make_shared<TSortInfoRecList>();
                 d.other_context_words->Add(found);
                 break;
             }
@@ -865,14 +869,19 @@ void TConcordBufferProcessor::CollectTagsAndContext(TConcordEntryRec &d, const T
     defaults.foreground = Doc().Colours.plain_text_colour;
     defaults.background = Doc().Colours.plain_background;
     bool holdsTagFileTags = false;
-    d.tag_positions_in_line->Clear();
-    CollectTagPositions(line, tags, defaults, *d.tag_positions_in_line, holdsTagFileTags);
+    // The tags are collected in the processor's own list, and the line
+    // keeps a list only when it holds a tag.
+    fLineTags.Clear();
+    CollectTagPositions(line, tags, defaults, fLineTags, holdsTagFileTags);
     if (holdsTagFileTags)
         Lines().fHasTagFileData = true;
     const uint32_t codePage = uint32_t(Lines().CodepageFromLCID());
     const TTagContext context = ComputeTagContext(Retaining_Section_Starts ? &SectionStarts : nullptr,
-                                                  d.byte_position, *d.tag_positions_in_line, line, tags, holdsTagFileTags,
-                                                  codePage);
+                                                  d.byte_position, fLineTags, line, tags, holdsTagFileTags, codePage);
+    if (fLineTags.Count() > 0)
+        d.tag_positions_in_line = std::make_shared<TTagPositionsList>(fLineTags);
+    else
+        d.tag_positions_in_line.reset();
     fCurrent_tag_Context = context.text;
     fCurrent_tag_context_sw_nearness = context.distance;
     fCurrent_tag_context_Ptrpos = context.ptrpos;
@@ -935,7 +944,8 @@ bool TConcordBufferProcessor::AddTheLine(TSearchAndDoEngine *engine, const TSear
         d.sw_finishes = int16_t(std::min(line.hit_end - line.midpoint, 32767));
     }
     lines.unit_length_pending.fill(true);
-    d.tag_positions_in_line->extrainfo.centre_sw_position = d.midpoint + positions[SearchWordSpan].start_position;
+    if (d.tag_positions_in_line)
+        d.tag_positions_in_line->extrainfo.centre_sw_position = d.midpoint + positions[SearchWordSpan].start_position;
     auto entry = CreateEntry<TConcordanceEntry>(&lines, lines.OperatingInUnicode(), d);
     const int32_t index = lines.Add(entry);
     if (fSearchWordItems && fSearchWordItems->Count() >= 2 && lines.ListType() <= MaxListType) {
@@ -980,9 +990,8 @@ bool TConcordBufferProcessor::RebuildKnownLine()
     TConcordEntryRec rebuilt = d;
     rebuilt.other_left_collocs = std::make_shared<TSortInfoRecList>();
     rebuilt.other_right_collocs = std::make_shared<TSortInfoRecList>();
-    rebuilt.tag_positions_in_line = std::make_shared<TTagPositionsList>();
     if (!rebuilt.other_context_words)
-        rebuilt.other_context_words = std::make_shared<TSortInfoRecList>();
+        rebuilt.other_context_words = NoContextWords();
     TConcordLineCut line;
     TSpanPositions positions{};
     if (!BuildLine(hit, rebuilt, line, positions))

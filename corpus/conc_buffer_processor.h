@@ -201,6 +201,8 @@ private:
     TConcordShowIndividualProgress fConcordShowIndividualProgress;
     TConcSettingsRec32 fConcSettings;
     std::vector<TSearchFound_Rec> fContextWordDetails;
+    // The tags of the line being made, before the line takes them.
+    TTagPositionsList fLineTags;
     TCollocSpan fCollocSpan;
     TCollocSpan fContextSpan;
     bool fRequiring_all_context_words = false;

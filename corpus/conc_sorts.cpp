@@ -223,6 +223,7 @@ int32_t TConcordanceList::compareWords(const TStoredWord &a, const TStoredWord &
 void TConcordanceList::SetSortBase(TMVBaseListObject *P, uint8_t SortStage)
 {
     base_compare_pointer = TStoredWord();
+    base_compare_file = NoBaseFile;
     // The list holds lines only (as Line assumes).
     auto *pivot = static_cast<TConcordanceEntry *>(P);
     if (!pivot || !validLevel(SortStage))
@@ -248,6 +249,7 @@ void TConcordanceList::SetSortBase(TMVBaseListObject *P, uint8_t SortStage)
     }
     case cst_filename: {
         const int32_t file = SourceFileIndex(d);
+        base_compare_file = file;
         base_compare_widestring = file >= 0 ? fpatrao->fFilenames->FullFilename(file) : QString();
         break;
     }
@@ -313,7 +315,10 @@ int32_t TConcordanceList::CompareAtLevel(int level, TMVBaseListObject *Item)
         return Compare2Strings(key, base_compare_widestring);
     }
     case cst_filename: {
+        // Lines of the base's own text have its very name: no collation needed.
         const int32_t file = SourceFileIndex(d);
+        if (file == base_compare_file)
+            return 0;
         return Compare2Strings(file >= 0 ? fpatrao->fFilenames->FullFilename(file) : QString(),
                                base_compare_widestring);
     }
@@ -340,6 +345,76 @@ int32_t TConcordanceList::CompareAtLevel(int level, TMVBaseListObject *Item)
             return FloatComparison(UnitPosition(d, UnitOfKind(kind), showRawNumbers()));
         return 0;
     }
+}
+
+namespace {
+
+// Appends v as four bytes whose byte order is the order of the values.
+void AppendOrderedInt(int32_t v, std::string &bytes)
+{
+    const uint32_t u = uint32_t(v) ^ 0x80000000u;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(char(uint8_t(u >> shift)));
+}
+
+}  // namespace
+
+bool TConcordanceList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys)
+{
+    // An installed replacement compares as it likes: only its routines know.
+    if (ConcordanceSorts() || !validLevel(level))
+        return false;
+    const uint8_t kind = SortKind(level);
+    if (kind != cst_filename && kind != cst_word_number)
+        return false;
+    std::vector<int32_t> rankOfFile;
+    if (kind == cst_filename) {
+        // The texts the range's lines come from, ranked by their names as
+        // the routine compares them; texts of equal names share a rank.
+        // Index 0 stands for a line outside the file-name list (no name).
+        std::vector<int32_t> files{-1};
+        std::vector<char> seen;
+        for (int32_t i = lo; i <= hi; ++i) {
+            const TConcordanceEntry *line = Line(i);
+            if (!line)
+                return false;
+            const int32_t file = SourceFileIndex(line->fData);
+            if (file < 0)
+                continue;
+            if (size_t(file) >= seen.size())
+                seen.resize(size_t(file) + 1, 0);
+            if (!seen[size_t(file)]) {
+                seen[size_t(file)] = 1;
+                files.push_back(file);
+            }
+        }
+        std::vector<QString> names(files.size());
+        for (size_t f = 1; f < files.size(); ++f)
+            names[f] = fpatrao->fFilenames->FullFilename(files[f]);
+        std::vector<size_t> order(files.size());
+        for (size_t f = 0; f < order.size(); ++f)
+            order[f] = f;
+        std::stable_sort(order.begin(), order.end(),
+                         [&names](size_t a, size_t b) { return Compare2Strings(names[a], names[b]) < 0; });
+        rankOfFile.assign(seen.size() + 1, 0);
+        int32_t rank = 0;
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (k > 0 && Compare2Strings(names[order[k - 1]], names[order[k]]) != 0)
+                ++rank;
+            rankOfFile[size_t(files[order[k]] + 1)] = rank;
+        }
+    }
+    keys.starts.reserve(size_t(hi - lo + 2));
+    keys.bytes.reserve(size_t(hi - lo + 1) * 4);
+    for (int32_t i = lo; i <= hi; ++i) {
+        const TConcordanceEntry *line = Line(i);
+        if (!line)
+            return false;
+        const TConcordEntryRec &d = line->fData;
+        AppendOrderedInt(kind == cst_filename ? rankOfFile[size_t(SourceFileIndex(d) + 1)] : d.word_num, keys.bytes);
+        keys.EndKey();
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,18 @@ uint32_t codePageOf(const TMVBaseDataClass *list)
 
 }  // namespace
 
+const std::shared_ptr<TSortInfoRecList> &NoContextWords()
+{
+    static const std::shared_ptr<TSortInfoRecList> none = std::make_shared<TSortInfoRecList>();
+    return none;
+}
+
+const QString &TConcordanceEntry::LastReadProblem() const
+{
+    static const QString none;
+    return fLastReadProblem ? *fLastReadProblem : none;
+}
+
 int32_t StoredStringCharsAllocated(const TStoredWord &w)
 {
     return int32_t(w.Length()) + 1;
@@ -287,14 +299,14 @@ bool TConcordanceEntry::readPositions(TBinaryReader &r, int32_t version, TSortIn
 bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
 {
     try {
-        fLastReadProblem.clear();
+        fLastReadProblem = nullptr;
         fData = TConcordEntryRec();
         const int32_t version = Parent ? Parent->GetVersionNumber() : FirstVersionKeepingLineChars;
         TBinaryReader r(Stream);
         const qint64 start = Stream.pos();
         const int32_t s = r.i32();
         if (!r.ok()) {
-            fLastReadProblem = ReadProblem;
+            fLastReadProblem = &ReadProblem;
             return false;
         }
         if (!Stream.seek(start))
@@ -302,7 +314,7 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
         if (s != 0 && s != TConcordEntryRec::CurrentSentinel && s != -TConcordEntryRec::CurrentSentinel)
             return readOlderLayout(r, use_Unicode, version);
         if (s == 0) {
-            fLastReadProblem = SentinelProblem;
+            fLastReadProblem = &SentinelProblem;
             return false;
         }
         if (!r.need(TConcordEntryRec::SavedSize) || !fData.LoadHead(r))

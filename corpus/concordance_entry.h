@@ -109,6 +109,12 @@ struct TConcordReadingState {
 };
 extern TConcordReadingState ConcordReadingState;
 
+// The context-word list of the lines that were searched for context words
+// and have none, shared by all of them: a line with no list at all is one
+// whose context words are unknown. It is never added to; a line that gains
+// context words takes a list of its own.
+const std::shared_ptr<TSortInfoRecList> &NoContextWords();
+
 // The characters the stored-string reader allocates for a text: its
 // length and a terminator.
 int32_t StoredStringCharsAllocated(const TStoredWord &w);
@@ -145,7 +151,7 @@ public:
     // reference word list; 1 without one.
     int32_t ComputeMeanWordRank();
     // Why the last read failed (empty after a good read).
-    const QString &LastReadProblem() const { return fLastReadProblem; }
+    const QString &LastReadProblem() const;
 
     // The list that owns the line, or null.
     TConcordanceList *ConcordanceList() const;
@@ -164,5 +170,6 @@ private:
     // Marks the owning list as holding lines with saved tags.
     void noteTagFileData();
 
-    QString fLastReadProblem;
+    // One of the reader's fixed messages, or null: a line keeps no text of its own for it.
+    const QString *fLastReadProblem = nullptr;
 };

@@ -115,6 +115,10 @@ public:
     bool ReadFromStream(QIODevice &Stream) override;
     bool SaveToStream(QIODevice &Stream) override;
     void SetBase(TMVBaseListObject *p, uint8_t SortStage) override;
+    // Keys for the sorts by source text (the rank of its name among the
+    // list's texts) and by word number, so that a sort of many lines
+    // collates each name once rather than at every comparison.
+    bool MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys) override;
     // Marks deleted every line whose search word, as it stands in the line,
     // is the stop-list word in any case; position runs from 1 to total.
     void StoplistWordFound(const QString &text, bool text_is_unicode, int32_t position, int32_t total) override;
@@ -249,6 +253,10 @@ public:
     std::array<uint8_t, 3> fSortKinds{};
     std::array<uint8_t, 3> fSortCaseSensitive{};
     double base_compare_date = 0;
+    // The source text of the file-name sort's base line (-1 for none known,
+    // NoBaseFile before a base is set).
+    static constexpr int32_t NoBaseFile = INT32_MIN;
+    int32_t base_compare_file = NoBaseFile;
 
 private:
     uint8_t &sortKindSlot(int level);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 
 using namespace concfixture;
 
@@ -282,6 +284,53 @@ TEST(ConcordanceSorts, FileNameSortBringsWordNumberWithItsDirection)
     s.list().SetSortKind(cst_percent_of_file, 1, settings);
     s.list().SetSortKind(cst_filename, 2, settings);
     EXPECT_EQ(s.list().SortKind(1), cst_percent_of_file);
+}
+
+// A sort of many lines compares their texts' names once each, by rank: the
+// order must be the one the names' own comparison gives, texts of equal
+// names tying (and then ordered by word number), lines outside the file-name
+// list sorting as an empty name.
+TEST(ConcordanceSorts, ManyLinesSortByTheNamesOfTheirTextsAsTheNamesCompare)
+{
+    TSortDoc s;
+    // After the fixture's a, b and c: names out of their list order, one
+    // repeating an earlier name, and letters outside ASCII.
+    for (const char16_t *name : {u"/t/B.txt", u"/t/été.txt", u"/t/a.txt", u"/t/A.txt", u"/t/ete.txt"}) {
+        TConcordFilenameEntryRecPlus e;
+        e.base.full_filename = QString::fromUtf16(name);
+        s.doc->Filenames().Add(TConcordFilenameEntry::CreateCopy(&s.doc->Filenames(), e));
+    }
+    const int files = s.doc->Filenames().Count();
+    struct TKey {
+        QString name;
+        int32_t word;
+    };
+    QList<TKey> keys;
+    // Word numbers unique and out of order; file numbers 0 and past the list
+    // are outside it.
+    for (int i = 0; i < 300; ++i) {
+        TConcordEntryRec d = WordsLine(Fillers());
+        d.filename_num = (i * 7) % (files + 2);
+        d.word_num = (i * 131) % 1009;
+        s.Add(d);
+        const int32_t file = s.list().SourceFileIndex(d);
+        keys.append({file >= 0 ? s.doc->Filenames().FullFilename(file) : QString(), d.word_num});
+    }
+    for (bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending);
+        QList<int> expected(keys.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const int32_t byName = Compare2Strings(keys[a].name, keys[b].name);
+            const bool before = byName != 0 ? byName < 0 : keys[a].word < keys[b].word;
+            const bool after = byName != 0 ? byName > 0 : keys[a].word > keys[b].word;
+            return ascending ? before : after;
+        });
+        s.list().SetSortLevelAscends(0, ascending);
+        s.list().SetMainSort(cst_filename);
+        s.list().CompleteResort(-1, false);
+        EXPECT_EQ(s.Order(), expected);
+    }
 }
 
 TEST(ConcordanceSorts, KindsAbove29ChangeNothing)
