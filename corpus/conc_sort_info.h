@@ -17,6 +17,7 @@
 // negative to the left), int16 word_length (0: no word there), uint8
 // barrier (boundary level; higher is stronger), one pad byte.
 
+#include "outside/base_headingsu.h"
 #include "outside/binary_stream.h"
 
 #include <QIODevice>
@@ -35,7 +36,7 @@ using TConcordance_span_type = uint8_t;
 // A boundary level (0 none, 1 punctuation, 2 sentence ... 6 end of text).
 using Tcollocates_stop_at_type = uint8_t;
 
-constexpr TConcordance_span_type SearchWordSpan = 50;
+constexpr TConcordance_span_type SearchWordSpan = NodePosition;
 constexpr TConcordance_span_type FirstFixedSpan = 45;
 constexpr TConcordance_span_type LastFixedSpan = 55;
 constexpr int FixedSortPositions = 11;

@@ -11,6 +11,7 @@
 #include "tests/testsupport/address_space.h"
 #include "tests/testsupport/concordance_one_text.h"
 #include "tests/testsupport/concordance_sublists.h"
+#include "tests/testsupport/proc_status.h"
 #include "tests/testsupport/saved_list_document.h"
 #include "tests/testsupport/testsupport.h"
 
@@ -1101,23 +1102,6 @@ struct TRowRun {
     double seconds = 0;
 };
 
-qint64 StatusKilobytes(const char *field)
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    qint64 kb = -1;
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, field, n) == 0) {
-            kb = std::atoll(line + n);
-            break;
-        }
-    std::fclose(status);
-    return kb;
-}
-
 // Starts the peak resident memory afresh at the present resident memory.
 void ResetPeak()
 {
@@ -1158,7 +1142,7 @@ TRowRun RunRow(const TMemoryRow &row, const QString &path)
         qputenv("HOME", QFile::encodeName(QFileInfo(path).absolutePath()));
         if (pages > 0 && setrlimit(RLIMIT_AS, &bounds) == 0) {
             ResetPeak();
-            const qint64 startKb = StatusKilobytes("VmRSS:");
+            const qint64 startKb = ProcStatusKiB("VmRSS");
             const auto began = std::chrono::steady_clock::now();
             try {
                 row.read(path);
@@ -1176,7 +1160,7 @@ TRowRun RunRow(const TMemoryRow &row, const QString &path)
                 std::snprintf(run.said, sizeof run.said, "an exception of no known kind");
             }
             run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-            run.peakAdded = (StatusKilobytes("VmHWM:") - startKb) * 1024;
+            run.peakAdded = (ProcStatusKiB("VmHWM") - startKb) * 1024;
         }
         [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &run, sizeof run);
         _exit(0);
