@@ -591,6 +591,8 @@ QIODevice &TAtomicSave::device() { return d->temporary.device(); }
 
 bool TAtomicSave::commit(QString *error) { return written(error) && durable(error) && named(error); }
 
+bool TAtomicSave::commitWithoutWaitingForDisk(QString *error) { return written(error) && named(error); }
+
 bool TAtomicSave::failedStep(const QString &why, QString *error)
 {
     if (d) {

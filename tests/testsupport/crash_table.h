@@ -54,6 +54,12 @@ struct TCrashRow {
     // Whether the files belong together (an old and a new one side by side
     // is a fault) or each is saved on its own.
     bool oneSet = true;
+    // Whether the save never replaces a file but takes the next free name
+    // (a page saved, a copy into a folder): a save after an ended one then
+    // keeps what the ended one saved whole and saves those files again
+    // under new numbers, so every name it adds must hold the whole content
+    // of one of the row's files.
+    bool numbersAnew = false;
 };
 
 namespace crash_table {
@@ -180,8 +186,18 @@ inline void ExpectEveryEndedSaveLeavesOldOrNew(const TCrashRow &row)
         EXPECT_TRUE(row.save(folder, again)) << again.toStdString();
         EXPECT_EQ(Held(row, folder), made) << "the save after the ended one did not make the new files";
         const std::set<QByteArray> names = Names(SnapshotTree(QFile::encodeName(folder)));
-        EXPECT_TRUE(names == namesMade) << "left beside the files: " << Listed(names).toStdString() << "\nwanted: "
-                                    << Listed(namesMade).toStdString();
+        if (row.numbersAnew) {
+            const std::set<QByteArray> wholeFiles(made.begin(), made.end());
+            for (const QByteArray &name : names)
+                if (!namesMade.count(name))
+                    EXPECT_TRUE(wholeFiles.count(WithoutFolder(RawRead(QFile::encodeName(folder) + '/' + name), folder)))
+                        << "left beside the files: " << name.toStdString() << ", no whole file of the save";
+            for (const QByteArray &name : namesMade)
+                EXPECT_TRUE(names.count(name)) << name.toStdString() << " is gone";
+        } else {
+            EXPECT_TRUE(names == namesMade) << "left beside the files: " << Listed(names).toStdString()
+                                            << "\nwanted: " << Listed(namesMade).toStdString();
+        }
     }
 }
 
