@@ -1,12 +1,14 @@
-// A batch run's saves ended at each step and run out of disk at each step:
-// the documents it saves into the batch folder, and the archive it then
-// packs the folder into, over an older archive. Each document is there
-// whole or not at all; the archive opens as the old one or the whole new
-// one; a full disk keeps what was there and the run's message names the
-// file it could not write.
+// The framework's saves ended at each step and run out of disk at each
+// step: the saves of small documents to a name the caller gives, a tool's
+// document over an older one, and a batch run's saves: the documents it
+// saves into the batch folder, and the archive it then packs the folder
+// into, over an older archive. Each document is there whole or not at all;
+// the archive opens as the old one or the whole new one; a full disk keeps
+// what was there and the message names the file it could not write.
 #include "core/batch_procedures.h"
 #include "core/work_derived.h"
 
+#include "core_named_saves.h"
 #include "crash_table.h"
 #include "testsupport.h"
 
@@ -117,4 +119,25 @@ TEST(CoreCrashTable, TheArchiveOfABatchRunOpensAsTheOldOrTheNew)
              return zipped;
          },
          {"batch/batch.zip"}, ArchiveOpenedAs});
+}
+
+TEST(CoreCrashTable, SavesToANameEndWholeOrNotAtAll)
+{
+    for (const testsupport::TNamedSave &save : corenamedsaves::NamedSaves)
+        testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks(save.operation, save.save);
+}
+
+TEST(CoreCrashTable, AToolsDocumentEndsWholeOrNotAtAll)
+{
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"a document over an older one",
+         [](const QString &folder) { Lay(At(folder, "doc.lst"), "an older document\n"); },
+         [](const QString &folder, QString &message) {
+             TMorvelinholder holder;
+             holder.ThisList = 0;
+             const bool saved = holder.SaveToFile(At(folder, "doc.lst"), 0, 0);
+             message = holder.last_save_error;
+             return saved;
+         },
+         {"doc.lst"}});
 }

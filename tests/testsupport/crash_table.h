@@ -254,6 +254,10 @@ inline void ExpectEveryStarvedSaveKeepsTheOldFiles(const TCrashRow &row)
                 EXPECT_TRUE(now[i] == old[i] || now[i] == made[i]) << row.files[i].toStdString() << " is torn";
                 savedOnTheirOwn.mayCreate << row.files[i];
                 savedOnTheirOwn.mayChange << row.files[i];
+                // A file the save takes away (a text moved) may be gone
+                // where its part of the save came through.
+                if (made[i] == Absent())
+                    savedOnTheirOwn.mayRemove << row.files[i];
                 // A file saved whole in a folder the save made needs the folder.
                 for (qsizetype slash = row.files[i].lastIndexOf('/'); slash > 0;
                      slash = row.files[i].lastIndexOf('/', slash - 1))
@@ -270,6 +274,29 @@ inline void ExpectSaveSurvivesEndsAndFullDisks(const TCrashRow &row)
 {
     ExpectEveryEndedSaveLeavesOldOrNew(row);
     ExpectEveryStarvedSaveKeepsTheOldFiles(row);
+}
+
+// The table over a save to a name the caller gives, which says only
+// whether it saved (the caller's message names the file it asked for):
+// over the user's own file of that name.
+inline void ExpectNamedSaveSurvivesEndsAndFullDisks(const char *operation,
+                                                     const std::function<bool(const QString &)> &save)
+{
+    ExpectSaveSurvivesEndsAndFullDisks(
+        {operation,
+         [](const QString &folder) {
+             QFile old(folder + QStringLiteral("/kept.txt"));
+             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+             ASSERT_EQ(old.write("The user's own file, which the save replaces.\n"), 46);
+         },
+         [&save](const QString &folder, QString &message) {
+             const QString name = folder + QStringLiteral("/kept.txt");
+             const bool saved = save(name);
+             if (!saved)
+                 message = QStringLiteral("Failed to save ") + name;
+             return saved;
+         },
+         {"kept.txt"}});
 }
 
 }  // namespace testsupport

@@ -91,3 +91,30 @@ TEST(FormatmillCrashTable, EveryConversionEndsWholeOrNotAtAll)
     for (const TCrashRow &row : rows)
         testsupport::ExpectSaveSurvivesEndsAndFullDisks(row);
 }
+
+// The filter's copy and move of the texts holding a word into the copy
+// folder: each copy is whole or not made, a moved text goes only once its
+// copy is whole, and a copy the disk cannot hold is named in the results.
+TEST(FormatmillCrashTable, EveryFilterCopyAndMoveEndsWholeOrNotAtAll)
+{
+    using namespace formatmill_crash_rows;
+    for (const TFileFilterType action : {TFCopy, TFMove}) {
+        testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+            {action == TFCopy ? "copies of the texts holding a word" : "the texts holding a word moved", TwoTexts,
+             [action](const QString &folder, QString &message) {
+                 const QStringList searchStrings{QStringLiteral("words")};
+                 TFormatmill engine(true, true, 0, nullptr);
+                 bool all = true;
+                 for (const char *name : {"texts/a.txt", "texts/b.txt"})
+                     if (!engine.FilteredAFile(At(folder, name), At(folder, "copy"), &searchStrings, QString(), {}, {},
+                                               {}, action, TFFP_anywhere, false, {}, false, true, false, false)) {
+                         all = false;
+                         message += engine.failure_reason + QLatin1Char('\n');
+                     }
+                 return all;
+             },
+             action == TFCopy ? QByteArrayList{"copy/a.txt", "copy/b.txt"}
+                              : QByteArrayList{"copy/a.txt", "copy/b.txt", "texts/a.txt", "texts/b.txt"},
+             nullptr, false, true});
+    }
+}
