@@ -234,9 +234,16 @@ int32_t ZipFolderIntoArchive(const QString &archiveName, const QString &baseFold
         return -1;
     };
 
-    // The files to add, listed before the archive is opened.
+    // The files to add, listed before the archive is opened: not the archive
+    // itself, nor what a save ended part way left beside a file (the next
+    // save of that file removes it).
     QStringList files = FilesBelow(base);
     files.removeAll(archivePath);
+    files.removeIf([](const QString &path) {
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        const qsizetype infix = name.lastIndexOf(QLatin1String(".textwork-save-"));
+        return infix > 1 && IsSaveTemporaryName(name, name.mid(1, infix - 1));
+    });
     files.sort();
 
     struct stat old {};

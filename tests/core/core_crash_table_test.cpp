@@ -6,6 +6,7 @@
 // the archive opens as the old one or the whole new one; a full disk keeps
 // what was there and the message names the file it could not write.
 #include "core/batch_procedures.h"
+#include "core/chosenfilesbase_private.h"
 #include "core/work_derived.h"
 
 #include "core_named_saves.h"
@@ -140,4 +141,31 @@ TEST(CoreCrashTable, AToolsDocumentEndsWholeOrNotAtAll)
              return saved;
          },
          {"doc.lst"}});
+}
+
+TEST(CoreCrashTable, ChosenTextsConvertedToUtf16EndWholeOrNotAtAll)
+{
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"two chosen texts converted in place",
+         [](const QString &folder) {
+             for (const char *name : {"a.txt", "b.txt"}) {
+                 QByteArray text;
+                 for (int line = 0; line < 600; ++line)
+                     text += "caf\xC3\xA9 au lait, line " + QByteArray::number(line) + " of " + name + "\n";
+                 Lay(At(folder, name), text);
+             }
+         },
+         [](const QString &folder, QString &message) {
+             TSharedChosenFilesClass set(false, {}, 10);
+             for (const char *name : {"a.txt", "b.txt"}) {
+                 if (!set.ToolAddAFile(At(folder, name)))
+                     return false;
+                 set.SetKind(set.FileCount() - 1, fcUTF8);
+             }
+             // A run after an ended one converts what the ended one left.
+             set.ConvertUTF8sToUnicode();
+             message = set.LastError();
+             return message.isEmpty();
+         },
+         {"a.txt", "b.txt"}, nullptr, false});
 }

@@ -1,7 +1,10 @@
-// Contrastor's report of word pairs ended at each step of its save and run
-// out of disk at each step, over a report the user keeps: the report is the
-// old one or the whole new one, and a full disk keeps the old one and says
-// which file could not be saved.
+// Contrastor's report of word pairs run out of disk at each step of its
+// save, over a report the user keeps: a full disk keeps the old one byte for
+// byte and says which file could not be saved. The window's run does not
+// go on in a forked child (it waits there for its column chooser), so the
+// half of the table that ends the saving process is the shared save's own
+// row of a writer handing its lines one at a time (SaveCrashTable), which
+// is the call the report makes.
 #include "contrastor_window_fixture.h"
 
 #include "crash_table.h"
@@ -23,15 +26,18 @@ void Put(const QString &path, const QByteArray &bytes)
 
 }  // namespace
 
-TEST_F(ContrastorCrashTable, TheReportEndsWholeOrNotAtAll)
+TEST_F(ContrastorCrashTable, AReportTheDiskCannotHoldKeepsTheOldOne)
 {
-    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+    testsupport::ExpectEveryStarvedSaveKeepsTheOldFiles(
         {"the report over an older one",
          [](const QString &folder) {
              QByteArray list = "Word list\r\nmade for a test\r\nword\tfrequency\r\n";
-             // Enough pairs for a report of several blocks.
-             for (int i = 0; i < 600; ++i) {
-                 const QByteArray stem = "wor" + QByteArray::number(100000 + i, 36);
+             // Pairs enough for a report of several blocks, each word
+             // like only its own pair.
+             for (int i = 0; i < 300; ++i) {
+                 QByteArray stem;
+                 for (int n = i + 1000, letter = 0; letter < 4; ++letter, n /= 7)
+                     stem += char('b' + n % 7 * 3) + QByteArray("a");
                  list += stem + "d\t3\r\n" + stem + "s\t1\r\n";
              }
              Put(At(folder, "list.txt"), list);

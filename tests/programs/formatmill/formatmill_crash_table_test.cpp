@@ -105,8 +105,10 @@ TEST(FormatmillCrashTable, EveryFilterCopyAndMoveEndsWholeOrNotAtAll)
                  const QStringList searchStrings{QStringLiteral("words")};
                  TFormatmill engine(true, true, 0, nullptr);
                  bool all = true;
+                 // The texts there, as a run lists them: one moved before stays moved.
                  for (const char *name : {"texts/a.txt", "texts/b.txt"})
-                     if (!engine.FilteredAFile(At(folder, name), At(folder, "copy"), &searchStrings, QString(), {}, {},
+                     if (QFile::exists(At(folder, name)) &&
+                         !engine.FilteredAFile(At(folder, name), At(folder, "copy"), &searchStrings, QString(), {}, {},
                                                {}, action, TFFP_anywhere, false, {}, false, true, false, false)) {
                          all = false;
                          message += engine.failure_reason + QLatin1Char('\n');

@@ -9,6 +9,8 @@
 
 #include <QListWidget>
 
+#include <map>
+
 namespace {
 
 using namespace windowfixture;
@@ -23,13 +25,18 @@ void Lay(const QString &folder, const char *name, const QByteArray &bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-// An old list long enough for several blocks of a save's steps.
+// An old English list of as many words as an old list holds (512): its
+// most frequent words tell its language, and it takes several blocks of a
+// save's steps.
 OldWordList LongList()
 {
+    std::map<QByteArray, int32_t> words{{"A", 3000}, {"AND", 4000}, {"OF", 6000}, {"THE", 9000}, {"TO", 5000}};
     // Words of letters in alphabetical order: AAA, AAB, ...
+    for (int i = 0; words.size() < 512; ++i)
+        words.emplace(QByteArray(1, char('A' + i / 676)) + char('A' + i / 26 % 26) + char('A' + i % 26), 600 - i);
     std::vector<WordFreq> entries;
-    for (int i = 0; i < 3000; ++i)
-        entries.push_back({QByteArray(1, char('A' + i / 676)) + char('A' + i / 26 % 26) + char('A' + i % 26), 3000 - i});
+    for (const auto &[word, f] : words)
+        entries.push_back({word, f});
     return WordListOf(entries, true, English);
 }
 
