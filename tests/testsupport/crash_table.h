@@ -66,6 +66,13 @@ namespace crash_table {
 
 inline QByteArray Absent() { return QByteArrayLiteral("<absent>"); }
 
+// The row's folders, each for one run of its save, all names of one length:
+// a document may hold the folder's name behind its length.
+inline QString RunFolder(const char *run, int k)
+{
+    return QStringLiteral("%1-%2").arg(QLatin1String(run)).arg(k, 4, 10, QLatin1Char('0'));
+}
+
 inline QByteArray RawRead(const QByteArray &path)
 {
     struct stat st {};
@@ -140,7 +147,7 @@ inline void ExpectEveryEndedSaveLeavesOldOrNew(const TCrashRow &row)
     using namespace crash_table;
     SCOPED_TRACE(std::string(row.what) + ", ended at each step");
     ScratchDir scratch;
-    const QString reference = scratch.file(QStringLiteral("whole"));
+    const QString reference = scratch.file(RunFolder("whole", 0));
     QDir().mkpath(reference);
     row.prepare(reference);
     const QByteArrayList old = Held(row, reference);
@@ -153,7 +160,7 @@ inline void ExpectEveryEndedSaveLeavesOldOrNew(const TCrashRow &row)
 
     for (int k = 1; k <= steps; ++k) {
         SCOPED_TRACE("ended at step " + std::to_string(k) + " of " + std::to_string(steps));
-        const QString folder = scratch.file(QStringLiteral("ended-%1").arg(k));
+        const QString folder = scratch.file(RunFolder("ended", k));
         QDir().mkpath(folder);
         row.prepare(folder);
         std::fflush(nullptr);
@@ -207,7 +214,7 @@ inline void ExpectEveryStarvedSaveKeepsTheOldFiles(const TCrashRow &row)
     using namespace crash_table;
     SCOPED_TRACE(std::string(row.what) + ", out of disk at each step");
     ScratchDir scratch;
-    const QString reference = scratch.file(QStringLiteral("whole"));
+    const QString reference = scratch.file(RunFolder("whole", 0));
     QDir().mkpath(reference);
     row.prepare(reference);
     const QByteArrayList old = Held(row, reference);
@@ -218,7 +225,7 @@ inline void ExpectEveryStarvedSaveKeepsTheOldFiles(const TCrashRow &row)
 
     for (int k = 1; k <= steps; ++k) {
         SCOPED_TRACE("no room from step " + std::to_string(k) + " of " + std::to_string(steps));
-        const QString folder = scratch.file(QStringLiteral("full-%1").arg(k));
+        const QString folder = scratch.file(RunFolder("nroom", k));
         QDir().mkpath(folder);
         row.prepare(folder);
         const TreeSnapshot before = SnapshotTree(QFile::encodeName(folder));

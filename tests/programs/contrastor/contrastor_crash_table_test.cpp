@@ -1,10 +1,9 @@
 // Contrastor's report of word pairs run out of disk at each step of its
 // save, over a report the user keeps: a full disk keeps the old one byte for
-// byte and says which file could not be saved. The window's run does not
-// go on in a forked child (it waits there for its column chooser), so the
-// half of the table that ends the saving process is the shared save's own
-// row of a writer handing its lines one at a time (SaveCrashTable), which
-// is the call the report makes.
+// byte and says which file could not be saved. The window's run hangs in a
+// forked child before its first step, so the half of the table that ends
+// the saving process is the shared save's own row of a writer handing its
+// lines one at a time (SaveCrashTable), which is the call the report makes.
 #include "contrastor_window_fixture.h"
 
 #include "crash_table.h"
