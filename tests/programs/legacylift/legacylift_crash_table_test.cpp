@@ -7,8 +7,12 @@
 
 #include "crash_table.h"
 
+#include <QDate>
 #include <QListWidget>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <map>
 
 namespace {
@@ -68,26 +72,49 @@ protected:
 
 }  // namespace
 
+// A converted document as its bytes stand for it: the time of its saving
+// (a Julian day, which the document holds as a double) taken out.
+std::function<QByteArray(const QString &)> DocumentAt(const char *name)
+{
+    return [name](const QString &folder) {
+        QByteArray bytes = testsupport::crash_table::WithoutFolder(
+            testsupport::crash_table::RawRead(QFile::encodeName(At(folder, name))), folder);
+        const double today = double(QDate::currentDate().toJulianDay());
+        for (qsizetype i = 0; i + 8 <= bytes.size(); ++i) {
+            double day = 0;
+            std::memcpy(&day, bytes.constData() + i, sizeof day);
+            if (std::fabs(day - today) < 2)
+                bytes.replace(i, 8, "<saved->");
+        }
+        return bytes;
+    };
+}
+
 TEST_F(LegacyliftCrashTable, EveryConversionEndsWholeOrNotAtAll)
 {
     const QByteArray earlierCopy = ScratchDir::read(CurrentFormatFileAt(scratch.file(QStringLiteral("earlier/x.lst"))));
+    // Each row saves one document: the files of a run are saved each on its
+    // own, and each is its old self or its whole converted self.
     const testsupport::TCrashRow rows[] = {
-        {"in place",
-         [](const QString &folder) {
-             Lay(folder, "x.lst", WordList16(LongList()));
-             Lay(folder, "conc.cnc", Conc32(SmallConc(true)));
-         },
+        {"a word list in place", [](const QString &folder) { Lay(folder, "x.lst", WordList16(LongList())); },
          [this](const QString &folder, QString &message) { return Converted(folder, false, message); },
-         {"x.lst", "conc.cnc"}, nullptr, false},
-        {"copy to a folder over an earlier copy",
+         {"x.lst"}, DocumentAt("x.lst")},
+        {"a concordance in place", [](const QString &folder) { Lay(folder, "conc.cnc", Conc32(SmallConc(true))); },
+         [this](const QString &folder, QString &message) { return Converted(folder, false, message); },
+         {"conc.cnc"}, DocumentAt("conc.cnc")},
+        {"a word list copied over an earlier copy",
          [&](const QString &folder) {
              Lay(folder, "x", WordList16(LongList()));
-             Lay(folder, "conc", Conc16(SmallConc(false)));
              Lay(folder, "copy/x.lst", earlierCopy);
          },
          [this](const QString &folder, QString &message) { return Converted(folder, true, message); },
-         {"copy/x.lst", "copy/conc.cnc"}, nullptr, false},
+         {"copy/x.lst"}, DocumentAt("copy/x.lst")},
+        {"a concordance copied into the copy folder",
+         [](const QString &folder) { Lay(folder, "conc", Conc16(SmallConc(false))); },
+         [this](const QString &folder, QString &message) { return Converted(folder, true, message); },
+         {"copy/conc.cnc"}, DocumentAt("copy/conc.cnc")},
     };
     for (const testsupport::TCrashRow &row : rows)
         testsupport::ExpectSaveSurvivesEndsAndFullDisks(row);
 }
+
