@@ -242,10 +242,12 @@ void takeOverLeftover(const QByteArray &path)
 // looks only at the names of its own target.
 class TLeftoverIndex {
 public:
+    // Never destroyed: a save made while the process ends (a store
+    // written by its own destructor) still finds it.
     static TLeftoverIndex &instance()
     {
-        static TLeftoverIndex index;
-        return index;
+        static TLeftoverIndex *const index = new TLeftoverIndex;
+        return *index;
     }
 
     // Removes what killed saves of targetName left in folder.
